@@ -30,10 +30,16 @@ function(aurevant_library NAME)
   if(AUREVANT_BUILD_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/Tests/*.cpp)
     list(FILTER tests EXCLUDE REGEX "^${dir}/Tests/Fixtures/")
+    # The target exists even before the folder has tests, so a folder's CMakeLists.txt can
+    # always attach fixtures to it.
     if(tests)
       add_executable(${NAME}_Tests ${tests})
-      target_link_libraries(${NAME}_Tests PRIVATE ${NAME} ${ARG_TEST_DEPS}
-        GTest::gtest GTest::gmock GTest::gtest_main)
+    else()
+      add_executable(${NAME}_Tests ${PROJECT_SOURCE_DIR}/cmake/NoTests.cpp)
+    endif()
+    target_link_libraries(${NAME}_Tests PRIVATE ${NAME} ${ARG_TEST_DEPS}
+      GTest::gtest GTest::gmock GTest::gtest_main)
+    if(tests)
       gtest_discover_tests(${NAME}_Tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES LABELS ${NAME}

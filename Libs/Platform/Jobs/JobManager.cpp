@@ -1,0 +1,504 @@
+#include "Platform/Jobs/JobManager.h"
+
+#include "Platform/Jobs/JobExports.h"
+#include "Platform/Jobs/JobLists.h"
+#include "Platform/Jobs/JobRecord.h"
+#include "Platform/Jobs/TbbBridge.h"
+#include "Platform/Jobs/WorkerIndex.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Platform::JobManager {
+
+using namespace JobsDetail;
+
+namespace {
+
+struct Manager {
+    std::mutex lock;                        // registry, spare arenas, Init and Shutdown
+    void* globalControl = nullptr;
+    std::atomic<int32_t> threadCount{0};
+    std::atomic<uint32_t> generation{0};    // current Init; 0 while not running
+    uint32_t lastGeneration = 0;
+    JobSetState* live = nullptr;            // states of this generation
+    // Arenas of destroyed sets, kept for later sets until Shutdown: detaching an observer
+    // while workers are inside would lose their exit notifications, and with them the
+    // worker indices they hold.
+    std::vector<TbbArena*> spareArenas;
+};
+
+Manager& GetManager()
+{
+    static Manager* manager = new Manager;
+    return *manager;
+}
+
+void DefaultAssertHandler(const char* message)
+{
+    std::fprintf(stderr, "JobManager: %s\n", message);
+#ifndef NDEBUG
+    std::abort();
+#endif
+}
+
+std::atomic<AssertHandler> g_assertHandler{&DefaultAssertHandler};
+
+void ReportMisuse(const char* message)
+{
+    g_assertHandler.load(std::memory_order_acquire)(message);
+}
+
+// Every call that takes a list index checks it the same way.
+bool CheckList(int32_t list, const char* operation)
+{
+    if (JobLists::IsInUse(list))
+        return true;
+    char message[96];
+    std::snprintf(message, sizeof(message), "%s: list %d is not in use", operation, list);
+    ReportMisuse(message);
+    return false;
+}
+
+std::atomic_ref<void*> OwnedWord(JobSet* set)
+{
+    return std::atomic_ref<void*>(set->m_ownedArena);
+}
+
+std::atomic_ref<void*> ActiveWord(JobSet* set)
+{
+    return std::atomic_ref<void*>(set->m_activeArena);
+}
+
+bool IsCurrent(const JobSetState* state)
+{
+    uint32_t generation = GetManager().generation.load(std::memory_order_acquire);
+    return generation != 0 && state->generation.load(std::memory_order_acquire) == generation;
+}
+
+TbbArena* TakeArena(Manager& manager)
+{
+    if (!manager.spareArenas.empty()) {
+        TbbArena* arena = manager.spareArenas.back();
+        manager.spareArenas.pop_back();
+        return arena;
+    }
+    return CreateArena(manager.threadCount.load(std::memory_order_relaxed));
+}
+
+void Register(Manager& manager, JobSetState* state)
+{
+    state->prevLive = nullptr;
+    state->nextLive = manager.live;
+    if (manager.live != nullptr)
+        manager.live->prevLive = state;
+    manager.live = state;
+}
+
+void Unregister(Manager& manager, JobSetState* state)
+{
+    if (state->prevLive != nullptr)
+        state->prevLive->nextLive = state->nextLive;
+    else if (manager.live == state)
+        manager.live = state->nextLive;
+    if (state->nextLive != nullptr)
+        state->nextLive->prevLive = state->prevLive;
+    state->prevLive = state->nextLive = nullptr;
+}
+
+// The set's state for the running scheduler, created on first use; null when none runs.
+JobSetState* EnsureState(JobSet* set)
+{
+    Manager& manager = GetManager();
+    uint32_t generation = manager.generation.load(std::memory_order_acquire);
+    if (generation == 0)
+        return nullptr;
+    auto owned = OwnedWord(set);
+    JobSetState* state = static_cast<JobSetState*>(owned.load(std::memory_order_acquire));
+    if (state != nullptr && state->generation.load(std::memory_order_acquire) == generation)
+        return state;
+
+    std::lock_guard<std::mutex> guard(manager.lock);
+    state = static_cast<JobSetState*>(owned.load(std::memory_order_acquire));
+    if (state != nullptr && state->generation.load(std::memory_order_relaxed) == generation)
+        return state;
+    bool fresh = state == nullptr;
+    if (fresh)
+        state = new JobSetState;
+    // A state left from before a Shutdown lost its arena there; it is given a new one.
+    state->arena = TakeArena(manager);
+    state->outstanding.store(0, std::memory_order_relaxed);
+    state->generation.store(generation, std::memory_order_release);
+    Register(manager, state);
+    owned.store(state, std::memory_order_release);
+    return state;
+}
+
+void ClearJob(JobRecord* record)
+{
+    Job* job = record->job;
+    if (job != nullptr && job->m_task == record) {
+        job->m_task = nullptr;
+        job->m_set = nullptr;
+    }
+}
+
+void ExecuteJob(Job* job, int32_t workerIndex) noexcept
+{
+    // A job that throws ends the program: the counts it would leave behind cannot be trusted.
+    job->Execute(workerIndex);
+}
+
+// Hands a record whose count reached zero to its set's group (or runs it here when no
+// scheduler runs). Its outstanding count was taken when it was reached.
+void Launch(JobRecord* record)
+{
+    JobSetState* state = record->state;
+    if (state == nullptr) {
+        RunRecord(record);
+        return;
+    }
+    record->next = nullptr;
+    record->published.store(1, std::memory_order_release);
+    RunChain(state->arena, record);
+}
+
+void Release(JobRecord* record);
+
+// A dropped record (its list was freed) whose count reached zero: nothing runs.
+void Discard(JobRecord* record)
+{
+    JobRecord* parent = record->parent;
+    FreeRecord(record);
+    if (parent != nullptr)
+        Release(parent);
+}
+
+// Takes one off a record's count; whoever brings it to zero starts it.
+void Release(JobRecord* record)
+{
+    if (record->pending.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (record->dropped.load(std::memory_order_relaxed))
+        Discard(record);
+    else
+        Launch(record);
+}
+
+// The record has been reached by AddJob or SpawnList: count it in its set.
+void Reach(JobRecord* record)
+{
+    JobSetState* state = EnsureState(record->set);
+    record->state = state;
+    if (state != nullptr) {
+        state->outstanding.fetch_add(1, std::memory_order_acq_rel);
+        ActiveWord(record->set).store(state, std::memory_order_release);
+    }
+}
+
+JobRecord* MakeRecord(Job* job, JobSet* set, JobRecord* parent, const JobDescriptor& descriptor)
+{
+    JobRecord* record = AllocateRecord();
+    record->job = job;
+    record->set = set;
+    record->parent = parent;
+    record->pending.store(1, std::memory_order_relaxed);
+    job->m_task = record;
+    job->m_set = set;
+    job->m_descriptor = descriptor;
+    return record;
+}
+
+} // namespace
+
+void Init(int32_t threadCount)
+{
+    Manager& manager = GetManager();
+    std::lock_guard<std::mutex> guard(manager.lock);
+    if (manager.generation.load(std::memory_order_relaxed) != 0)
+        return;
+    // Keep the exports linked into any program that starts the manager.
+    const void* const* volatile exports = GetExportTable();
+    (void)exports;
+
+    if (threadCount < 1)
+        threadCount = 1;
+    if (threadCount > WorkerIndex::kMaxThreads)
+        threadCount = WorkerIndex::kMaxThreads;
+    manager.globalControl = CreateGlobalControl(threadCount);
+    manager.threadCount.store(threadCount, std::memory_order_release);
+    WorkerIndex::Begin(threadCount);
+    manager.lastGeneration += 1;
+    manager.generation.store(manager.lastGeneration, std::memory_order_release);
+}
+
+void Shutdown()
+{
+    Manager& manager = GetManager();
+    // Finish every set's work while the workers still hold their indices. The lock is not
+    // held while waiting: a running job may still create the state of a new set.
+    for (;;) {
+        std::vector<JobSetState*> busy;
+        {
+            std::lock_guard<std::mutex> guard(manager.lock);
+            if (manager.generation.load(std::memory_order_relaxed) == 0)
+                return;
+            for (JobSetState* state = manager.live; state != nullptr; state = state->nextLive) {
+                if (state->outstanding.load(std::memory_order_acquire) != 0)
+                    busy.push_back(state);
+            }
+        }
+        if (busy.empty())
+            break;
+        for (JobSetState* state : busy) {
+            while (state->outstanding.load(std::memory_order_acquire) != 0) {
+                WaitInArena(state->arena);
+                if (state->outstanding.load(std::memory_order_acquire) != 0)
+                    std::this_thread::yield();
+            }
+        }
+    }
+
+    std::lock_guard<std::mutex> guard(manager.lock);
+    WorkerIndex::End();
+    manager.generation.store(0, std::memory_order_release);
+    while (JobSetState* state = manager.live) {
+        Unregister(manager, state);
+        DestroyArena(state->arena);
+        state->arena = nullptr;   // the set keeps the state until DestroyJobSet or reuse
+    }
+    for (TbbArena* arena : manager.spareArenas)
+        DestroyArena(arena);
+    manager.spareArenas.clear();
+    DestroyGlobalControl(manager.globalControl);
+    manager.globalControl = nullptr;
+    manager.threadCount.store(0, std::memory_order_release);
+}
+
+bool IsRunning()
+{
+    return GetManager().generation.load(std::memory_order_acquire) != 0;
+}
+
+int32_t GetThreadCount()
+{
+    return GetManager().threadCount.load(std::memory_order_acquire);
+}
+
+int32_t GetWorkerIndex()
+{
+    return WorkerIndex::Get();
+}
+
+void AddJob(Job* job, JobSet* set, const JobDescriptor& descriptor)
+{
+    if (job == nullptr || set == nullptr) {
+        ReportMisuse("AddJob: no job or no set");
+        return;
+    }
+    JobRecord* record = MakeRecord(job, set, nullptr, descriptor);
+    Reach(record);
+    Release(record);
+}
+
+int32_t CreateJobList()
+{
+    return JobLists::Create();
+}
+
+void PushJobOntoList(int32_t list, Job* job, JobSet* set, const JobDescriptor& descriptor)
+{
+    if (!CheckList(list, "PushJobOntoList"))
+        return;
+    if (job == nullptr || set == nullptr) {
+        ReportMisuse("PushJobOntoList: no job or no set");
+        return;
+    }
+    JobLists::Append(list, MakeRecord(job, set, nullptr, descriptor));
+}
+
+void PushChildJobOntoList(int32_t list, Job* parent, Job* job, const JobDescriptor& descriptor)
+{
+    if (!CheckList(list, "PushChildJobOntoList"))
+        return;
+    if (parent == nullptr || job == nullptr || parent->m_task == nullptr) {
+        ReportMisuse("PushChildJobOntoList: no job, or the parent is not queued");
+        return;
+    }
+    JobRecord* parentRecord = static_cast<JobRecord*>(parent->m_task);
+    parentRecord->pending.fetch_add(1, std::memory_order_acq_rel);
+    JobLists::Append(list, MakeRecord(job, parentRecord->set, parentRecord, descriptor));
+}
+
+void SpawnList(int32_t list)
+{
+    if (!CheckList(list, "SpawnList"))
+        return;
+    JobRecord* head = JobLists::Detach(list);
+    if (head == nullptr)
+        return;
+
+    // First every record is counted in its set, so a parent that a child from an earlier
+    // list starts meanwhile is already counted. Consecutive records of one set share one
+    // count update.
+    JobSet* runSet = nullptr;
+    JobSetState* runState = nullptr;
+    int64_t runCount = 0;
+    auto flush = [&] {
+        if (runState != nullptr && runCount != 0) {
+            runState->outstanding.fetch_add(runCount, std::memory_order_acq_rel);
+            ActiveWord(runSet).store(runState, std::memory_order_release);
+        }
+        runCount = 0;
+    };
+    for (JobRecord* record = head; record != nullptr; record = record->next) {
+        if (record->set != runSet) {
+            flush();
+            runSet = record->set;
+            runState = EnsureState(runSet);
+        }
+        record->state = runState;
+        ++runCount;
+    }
+    flush();
+
+    // Records whose count reaches zero here are ready; parents still waiting for children
+    // are started by their last child.
+    JobRecord* readyHead = nullptr;
+    JobRecord** readyTail = &readyHead;
+    JobSetState* commonState = nullptr;
+    bool oneSet = true;
+    bool any = false;
+    for (JobRecord* record = head; record != nullptr;) {
+        JobRecord* next = record->next;
+        if (record->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            if (!any)
+                commonState = record->state;
+            else if (record->state != commonState)
+                oneSet = false;
+            any = true;
+            record->next = nullptr;
+            *readyTail = record;
+            readyTail = &record->next;
+        }
+        record = next;
+    }
+    if (!any)
+        return;
+    if (oneSet && commonState != nullptr) {
+        // Each link is read before its record is published: after that the record belongs
+        // to whichever worker runs it.
+        for (JobRecord* ready = readyHead; ready != nullptr;) {
+            JobRecord* next = ready->next;
+            ready->published.store(1, std::memory_order_release);
+            ready = next;
+        }
+        RunChain(commonState->arena, readyHead);
+        return;
+    }
+    while (readyHead != nullptr) {
+        JobRecord* next = readyHead->next;
+        Launch(readyHead);
+        readyHead = next;
+    }
+}
+
+void FreeJobList(int32_t list)
+{
+    JobRecord* remaining = nullptr;
+    if (!JobLists::Free(list, &remaining)) {
+        if (list != 0)
+            CheckList(list, "FreeJobList");
+        return;
+    }
+    // Jobs still on the list are dropped, not run. A dropped parent is freed once its
+    // children elsewhere have finished; a dropped child releases its parent.
+    for (JobRecord* record = remaining; record != nullptr; record = record->next)
+        record->dropped.store(true, std::memory_order_relaxed);
+    while (remaining != nullptr) {
+        JobRecord* next = remaining->next;
+        ClearJob(remaining);
+        Release(remaining);
+        remaining = next;
+    }
+}
+
+void Wait(JobSet* set)
+{
+    if (set == nullptr)
+        return;
+    JobSetState* state = static_cast<JobSetState*>(OwnedWord(set).load(std::memory_order_acquire));
+    if (state != nullptr && IsCurrent(state)) {
+        while (state->outstanding.load(std::memory_order_acquire) != 0) {
+            WaitInArena(state->arena);
+            // Left over: a parent whose children are on a list not spawned yet.
+            if (state->outstanding.load(std::memory_order_acquire) != 0)
+                std::this_thread::yield();
+        }
+    }
+    ActiveWord(set).store(nullptr, std::memory_order_release);
+}
+
+bool TryWait(JobSet* set)
+{
+    if (set == nullptr)
+        return true;
+    JobSetState* state = static_cast<JobSetState*>(OwnedWord(set).load(std::memory_order_acquire));
+    if (state != nullptr && IsCurrent(state) && state->outstanding.load(std::memory_order_acquire) != 0)
+        return false;
+    ActiveWord(set).store(nullptr, std::memory_order_release);
+    return true;
+}
+
+void DestroyJobSet(JobSet* set)
+{
+    if (set == nullptr)
+        return;
+    JobSetState* state = static_cast<JobSetState*>(OwnedWord(set).load(std::memory_order_acquire));
+    if (state != nullptr) {
+        if (IsCurrent(state)) {
+            Wait(set);
+            WaitInArena(state->arena);   // tasks finishing after their count went
+            Manager& manager = GetManager();
+            std::lock_guard<std::mutex> guard(manager.lock);
+            Unregister(manager, state);
+            manager.spareArenas.push_back(state->arena);
+        }
+        // After Shutdown the arena is already gone: only the memory is left.
+        delete state;
+    }
+    OwnedWord(set).store(nullptr, std::memory_order_release);
+    ActiveWord(set).store(nullptr, std::memory_order_release);
+}
+
+AssertHandler SetAssertHandler(AssertHandler handler)
+{
+    return g_assertHandler.exchange(handler != nullptr ? handler : &DefaultAssertHandler);
+}
+
+} // namespace Platform::JobManager
+
+namespace Platform::JobsDetail {
+
+void RunRecord(JobRecord* record)
+{
+    // Pairs with the release store made before the record went to the scheduler.
+    record->published.load(std::memory_order_acquire);
+    Job* job = record->job;
+    JobSetState* state = record->state;
+    JobRecord* parent = record->parent;
+    job->m_task = nullptr;
+    job->m_set = nullptr;
+    JobManager::ExecuteJob(job, WorkerIndex::Get());
+    FreeRecord(record);
+    if (parent != nullptr)
+        JobManager::Release(parent);
+    if (state != nullptr)
+        state->outstanding.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+} // namespace Platform::JobsDetail

@@ -1,0 +1,116 @@
+#include "Platform/Jobs/TbbBridge.h"
+
+#include "Platform/Jobs/JobRecord.h"
+#include "Platform/Jobs/WorkerIndex.h"
+
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
+
+namespace Platform::JobsDetail {
+
+namespace {
+
+class WorkerObserver final : public tbb::task_scheduler_observer {
+public:
+    explicit WorkerObserver(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) {}
+
+    void on_scheduler_entry(bool isWorker) override
+    {
+        if (isWorker)
+            WorkerIndex::OnWorkerEntry();
+    }
+    void on_scheduler_exit(bool isWorker) override
+    {
+        if (isWorker)
+            WorkerIndex::OnWorkerExit();
+    }
+};
+
+// The arena whose task the current thread is running, so a job added from inside its own
+// set goes straight to the group without entering the arena again.
+thread_local TbbArena* t_currentArena = nullptr;
+
+} // namespace
+
+struct TbbArena {
+    tbb::task_arena arena;
+    tbb::task_group group;
+    WorkerObserver observer;
+
+    explicit TbbArena(int32_t threadCount) : arena(threadCount, 1), observer(arena)
+    {
+        arena.initialize();
+        // Attached before any task runs, so every worker's entry is seen.
+        observer.observe(true);
+    }
+};
+
+namespace {
+
+struct RecordTask {
+    TbbArena* arena;
+    JobRecord* record;
+
+    void operator()() const
+    {
+        TbbArena* previous = t_currentArena;
+        t_currentArena = arena;
+        RunRecord(record);
+        t_currentArena = previous;
+    }
+};
+
+} // namespace
+
+void* CreateGlobalControl(int32_t threadCount)
+{
+    return new tbb::global_control(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threadCount));
+}
+
+void DestroyGlobalControl(void* control)
+{
+    delete static_cast<tbb::global_control*>(control);
+}
+
+TbbArena* CreateArena(int32_t threadCount)
+{
+    return new TbbArena(threadCount);
+}
+
+void DestroyArena(TbbArena* arena)
+{
+    arena->arena.execute([arena] { arena->group.wait(); });
+    arena->observer.observe(false);
+    arena->arena.terminate();
+    delete arena;
+}
+
+namespace {
+
+void RunChainInside(TbbArena* arena, JobRecord* head)
+{
+    while (head != nullptr) {
+        JobRecord* next = head->next;
+        arena->group.run(RecordTask{arena, head});
+        head = next;
+    }
+}
+
+} // namespace
+
+void RunChain(TbbArena* arena, JobRecord* head)
+{
+    if (t_currentArena == arena)
+        RunChainInside(arena, head);
+    else
+        arena->arena.execute([arena, head] { RunChainInside(arena, head); });
+}
+
+void WaitInArena(TbbArena* arena)
+{
+    arena->arena.execute([arena] { arena->group.wait(); });
+}
+
+} // namespace Platform::JobsDetail

@@ -1,0 +1,26 @@
+#pragma once
+// Internal to the job manager: the only code that touches oneTBB. Its source is built
+// without ThreadSanitizer instrumentation, like libtbb itself; every hand-off between
+// threads is made visible by the records' own atomics instead.
+#include <cstdint>
+
+namespace Platform::JobsDetail {
+
+struct JobRecord;
+struct TbbArena;
+
+void* CreateGlobalControl(int32_t threadCount);
+void DestroyGlobalControl(void* control);
+
+// A task_arena(threadCount, 1) with a task_group and the worker observer attached.
+TbbArena* CreateArena(int32_t threadCount);
+// Waits for the group, terminates the arena and frees it.
+void DestroyArena(TbbArena* arena);
+
+// Runs a chain of records (linked by next) in the arena's group, with one arena entry for
+// the whole chain. Each record's next is read before the record is handed over.
+void RunChain(TbbArena* arena, JobRecord* head);
+// Helps in the arena until its group has nothing queued or running.
+void WaitInArena(TbbArena* arena);
+
+} // namespace Platform::JobsDetail

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Jobs/JobManager.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace Platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int32_t kThreads = 4;
+const JobDescriptor kDescriptor{"TestJob", 0};
+
+struct CountJob : Job {
+    std::atomic<int>* counter = nullptr;
+    void Execute(int32_t) override { counter->fetch_add(1); }
+};
+
+// Records when it ran on a shared clock.
+struct OrderJob : Job {
+    std::atomic<int>* clock = nullptr;
+    int ranAt = -1;
+    void Execute(int32_t) override { ranAt = clock->fetch_add(1); }
+};
+
+// Blocks until released.
+struct LatchJob : Job {
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    void Execute(int32_t) override
+    {
+        started = true;
+        while (!release.load())
+            std::this_thread::sleep_for(1ms);
+        done = true;
+    }
+};
+
+std::atomic<int> g_misuse{0};
+
+class JobManagerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        JobManager::Init(kThreads);
+        g_misuse = 0;
+        m_previousHandler = JobManager::SetAssertHandler([](const char*) { g_misuse.fetch_add(1); });
+    }
+    void TearDown() override
+    {
+        JobManager::SetAssertHandler(m_previousHandler);
+        JobManager::Shutdown();
+    }
+
+    JobManager::AssertHandler m_previousHandler = nullptr;
+};
+
+TEST_F(JobManagerTest, AddJobThenWaitRunsEveryJob)
+{
+    EXPECT_EQ(JobManager::GetThreadCount(), kThreads);
+    JobSet set;
+    std::atomic<int> counter{0};
+    std::vector<CountJob> jobs(500);
+    for (CountJob& job : jobs) {
+        job.counter = &counter;
+        JobManager::AddJob(&job, &set, kDescriptor);
+    }
+    JobManager::Wait(&set);
+    EXPECT_EQ(counter.load(), 500);
+    EXPECT_EQ(set.m_activeArena, nullptr);
+    for (const CountJob& job : jobs) {
+        EXPECT_EQ(job.m_task, nullptr);
+        EXPECT_EQ(job.m_set, nullptr);
+        EXPECT_STREQ(job.m_descriptor.name, "TestJob");
+    }
+    JobManager::DestroyJobSet(&set);
+}
+
+TEST_F(JobManagerTest, SixtyFifthListIsRefusedAndBadIndicesAreIgnored)
+{
+    std::vector<int32_t> lists;
+    for (int i = 0; i < JobManager::kJobListCount; ++i) {
+        int32_t list = JobManager::CreateJobList();
+        ASSERT_GE(list, 1);
+        ASSERT_LE(list, 64);
+        lists.push_back(list);
+    }
+    EXPECT_EQ(JobManager::CreateJobList(), 0);
+
+    int32_t freed = lists.back();
+    lists.pop_back();
+    JobManager::FreeJobList(freed);
+
+    JobSet set;
+    std::atomic<int> counter{0};
+    CountJob parent;
+    parent.counter = &counter;
+    JobManager::PushJobOntoList(lists[0], &parent, &set, kDescriptor);
+    for (int32_t bad : {0, 65, -1, freed}) {
+        int before = g_misuse.load();
+        CountJob job;
+        job.counter = &counter;
+        JobManager::PushJobOntoList(bad, &job, &set, kDescriptor);
+        JobManager::PushChildJobOntoList(bad, &parent, &job, kDescriptor);
+        JobManager::SpawnList(bad);
+        EXPECT_EQ(g_misuse.load(), before + 3) << bad;
+        EXPECT_EQ(job.m_task, nullptr) << bad;
+        EXPECT_EQ(job.m_set, nullptr) << bad;
+        EXPECT_EQ(job.m_descriptor.name, nullptr) << bad;
+    }
+    JobManager::Wait(&set);
+    EXPECT_EQ(counter.load(), 0);
+
+    // The parent's count was not raised by the refused children.
+    JobManager::SpawnList(lists[0]);
+    JobManager::Wait(&set);
+    EXPECT_EQ(counter.load(), 1);
+
+    JobManager::FreeJobList(0);
+    for (int32_t list : lists)
+        JobManager::FreeJobList(list);
+    EXPECT_NE(JobManager::CreateJobList(), 0);
+    JobManager::DestroyJobSet(&set);
+}
+
+TEST_F(JobManagerTest, ParentPushedFirstRunsAfterItsChildren)
+{
+    for (int round = 0; round < 50; ++round) {
+        JobSet set;
+        std::atomic<int> clock{0};
+        OrderJob parent, first, second;
+        parent.clock = first.clock = second.clock = &clock;
+        int32_t list = JobManager::CreateJobList();
+        ASSERT_NE(list, 0);
+        JobManager::PushJobOntoList(list, &parent, &set, kDescriptor);
+        JobManager::PushChildJobOntoList(list, &parent, &first, kDescriptor);
+        JobManager::PushChildJobOntoList(list, &parent, &second, kDescriptor);
+        EXPECT_EQ(first.m_set, &set);
+        JobManager::SpawnList(list);
+        JobManager::Wait(&set);
+        JobManager::FreeJobList(list);
+        ASSERT_GE(first.ranAt, 0);
+        ASSERT_GE(second.ranAt, 0);
+        ASSERT_EQ(parent.ranAt, 2) << "round " << round;
+        JobManager::DestroyJobSet(&set);
+    }
+}
+
+TEST_F(JobManagerTest, ChildrenOnAnotherListHoldTheParent)
+{
+    JobSet set;
+    std::atomic<int> clock{0};
+    OrderJob parent, child;
+    parent.clock = child.clock = &clock;
+    int32_t parents = JobManager::CreateJobList();
+    int32_t children = JobManager::CreateJobList();
+    JobManager::PushJobOntoList(parents, &parent, &set, kDescriptor);
+    JobManager::PushChildJobOntoList(children, &parent, &child, kDescriptor);
+    JobManager::SpawnList(parents);
+    EXPECT_FALSE(JobManager::TryWait(&set));
+    std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(parent.ranAt, -1);
+    JobManager::SpawnList(children);
+    JobManager::Wait(&set);
+    EXPECT_EQ(child.ranAt, 0);
+    EXPECT_EQ(parent.ranAt, 1);
+    JobManager::FreeJobList(parents);
+    JobManager::FreeJobList(children);
+    JobManager::DestroyJobSet(&set);
+}
+
+TEST_F(JobManagerTest, WaitingOnOneSetDoesNotWaitForAnother)
+{
+    JobSet a, b;
+    LatchJob blocked;
+    std::atomic<int> counter{0};
+    std::vector<CountJob> jobs(8);
+    int32_t list = JobManager::CreateJobList();
+    JobManager::PushJobOntoList(list, &blocked, &a, kDescriptor);
+    for (CountJob& job : jobs) {
+        job.counter = &counter;
+        JobManager::PushJobOntoList(list, &job, &b, kDescriptor);
+    }
+    JobManager::SpawnList(list);
+    JobManager::Wait(&b);
+    EXPECT_EQ(counter.load(), 8);
+    EXPECT_FALSE(blocked.done.load());
+    EXPECT_FALSE(JobManager::TryWait(&a));
+    EXPECT_TRUE(JobManager::TryWait(&b));
+    blocked.release = true;
+    JobManager::Wait(&a);
+    EXPECT_TRUE(blocked.done.load());
+    EXPECT_TRUE(JobManager::TryWait(&a));
+    JobManager::FreeJobList(list);
+    JobManager::DestroyJobSet(&a);
+    JobManager::DestroyJobSet(&b);
+}
+
+TEST_F(JobManagerTest, TryWaitOnUnusedSetIsTrue)
+{
+    JobSet set;
+    EXPECT_TRUE(JobManager::TryWait(&set));
+    JobManager::Wait(&set);
+    JobManager::DestroyJobSet(&set);
+    EXPECT_EQ(set.m_ownedArena, nullptr);
+}
+
+TEST_F(JobManagerTest, SetKeepsItsArenaAcrossWaits)
+{
+    JobSet set;
+    std::atomic<int> counter{0};
+    CountJob job;
+    job.counter = &counter;
+    JobManager::AddJob(&job, &set, kDescriptor);
+    JobManager::Wait(&set);
+    void* arena = set.m_ownedArena;
+    ASSERT_NE(arena, nullptr);
+    EXPECT_EQ(set.m_activeArena, nullptr);
+
+    JobManager::AddJob(&job, &set, kDescriptor);
+    EXPECT_EQ(set.m_ownedArena, arena);
+    while (!JobManager::TryWait(&set))
+        std::this_thread::yield();
+    EXPECT_EQ(counter.load(), 2);
+    EXPECT_EQ(set.m_activeArena, nullptr);
+    JobManager::DestroyJobSet(&set);
+}
+
+struct RepeatJob : Job {
+    JobSet* set = nullptr;
+    std::atomic<int> runs{0};
+    int limit = 0;
+    void Execute(int32_t) override
+    {
+        if (runs.fetch_add(1) + 1 < limit)
+            JobManager::AddJob(this, set, kDescriptor);
+    }
+};
+
+TEST_F(JobManagerTest, JobAddingItselfAgainFinishes)
+{
+    JobSet set;
+    RepeatJob job;
+    job.set = &set;
+    job.limit = 1000;
+    JobManager::AddJob(&job, &set, kDescriptor);
+    JobManager::Wait(&set);
+    EXPECT_EQ(job.runs.load(), 1000);
+    JobManager::DestroyJobSet(&set);
+}
+
+TEST_F(JobManagerTest, JobsOnFreedListNeverRun)
+{
+    JobSet set;
+    std::atomic<int> clock{0};
+    OrderJob parent, child, outside;
+    parent.clock = child.clock = outside.clock = &clock;
+    int32_t dropped = JobManager::CreateJobList();
+    int32_t spawned = JobManager::CreateJobList();
+    JobManager::PushJobOntoList(spawned, &outside, &set, kDescriptor);
+    JobManager::PushChildJobOntoList(dropped, &outside, &child, kDescriptor);
+    JobManager::PushJobOntoList(dropped, &parent, &set, kDescriptor);
+    JobManager::SpawnList(spawned);
+    JobManager::FreeJobList(dropped);
+    EXPECT_EQ(child.m_task, nullptr);
+    EXPECT_EQ(parent.m_task, nullptr);
+    // The dropped child no longer holds its parent.
+    JobManager::Wait(&set);
+    EXPECT_EQ(outside.ranAt, 0);
+    EXPECT_EQ(child.ranAt, -1);
+    EXPECT_EQ(parent.ranAt, -1);
+    JobManager::FreeJobList(spawned);
+    JobManager::DestroyJobSet(&set);
+}
+
+TEST_F(JobManagerTest, DestroyJobSetAfterShutdownOnlyClearsPointers)
+{
+    JobSet set;
+    std::atomic<int> counter{0};
+    CountJob job;
+    job.counter = &counter;
+    JobManager::AddJob(&job, &set, kDescriptor);
+    JobManager::Shutdown();
+    EXPECT_EQ(counter.load(), 1);   // Shutdown finished the set's work
+    EXPECT_FALSE(JobManager::IsRunning());
+    EXPECT_EQ(JobManager::GetThreadCount(), 0);
+    EXPECT_NE(set.m_ownedArena, nullptr);
+    JobManager::DestroyJobSet(&set);
+    EXPECT_EQ(set.m_ownedArena, nullptr);
+    EXPECT_EQ(set.m_activeArena, nullptr);
+    JobManager::Init(kThreads);
+}
+
+TEST_F(JobManagerTest, SetOutlivesShutdownAndInit)
+{
+    JobSet set;
+    std::atomic<int> counter{0};
+    CountJob job;
+    job.counter = &counter;
+    JobManager::AddJob(&job, &set, kDescriptor);
+    JobManager::Wait(&set);
+    JobManager::Shutdown();
+    JobManager::Init(kThreads);
+    JobManager::AddJob(&job, &set, kDescriptor);
+    JobManager::Wait(&set);
+    EXPECT_EQ(counter.load(), 2);
+    JobManager::DestroyJobSet(&set);
+}
+
+TEST(JobManagerStoppedTest, JobsRunInlineWithoutScheduler)
+{
+    ASSERT_FALSE(JobManager::IsRunning());
+    JobSet set;
+    std::atomic<int> clock{0};
+    OrderJob parent, child;
+    parent.clock = child.clock = &clock;
+    int32_t list = JobManager::CreateJobList();
+    JobManager::PushJobOntoList(list, &parent, &set, kDescriptor);
+    JobManager::PushChildJobOntoList(list, &parent, &child, kDescriptor);
+    JobManager::SpawnList(list);
+    EXPECT_EQ(child.ranAt, 0);
+    EXPECT_EQ(parent.ranAt, 1);
+    EXPECT_TRUE(JobManager::TryWait(&set));
+    JobManager::FreeJobList(list);
+    JobManager::DestroyJobSet(&set);
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Platform/TextHash.h"
+
+using namespace Platform;
+
+// Values of the published FNV-1a 32 reference.
+TEST(TextHash, MatchesReferenceValues)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t hash;
+    };
+    const Case cases[] = {
+        {"", 0x811c9dc5u}, {"a", 0xe40c292cu}, {"foobar", 0xbf9cf968u},
+        {"abc", 0x1a47e90bu}, {"Z\xC3\xBCrich", 0xd7007f20u},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t n = std::strlen(c.text);
+        EXPECT_EQ(HashString(c.text), c.hash) << c.text;
+        EXPECT_EQ(HashStringN(c.text, n), c.hash) << c.text;
+        EXPECT_EQ(HashBytesFNV1a(c.text, n), c.hash) << c.text;
+        EXPECT_EQ(HashCharsFNV1a(c.text, n, false), c.hash) << c.text;
+    }
+}
+
+TEST(TextHash, NullAndEmptyInputs)
+{
+    EXPECT_EQ(HashString(nullptr), 0u);
+    EXPECT_EQ(HashStringNoCase(nullptr), 0u);
+    EXPECT_EQ(HashWideNoCase(nullptr), 0u);
+    EXPECT_EQ(HashStringN(nullptr, 3), 0u);
+    EXPECT_EQ(HashStringN(nullptr, 0), kFnv1aBasis);
+    EXPECT_EQ(HashWideN(nullptr, 2), 0u);
+    EXPECT_EQ(HashWideN(u"", 0), kFnv1aBasis);
+    EXPECT_EQ(HashWideNoCase(u""), kFnv1aBasis);
+}
+
+TEST(TextHash, FoldingAndByteOrder)
+{
+    EXPECT_EQ(HashStringNoCase("ABC"), HashString("abc"));
+    EXPECT_EQ(HashCharsFNV1a("MiXeD", 5, true), HashString("mixed"));
+    // Only ASCII letters fold in the narrow forms.
+    EXPECT_NE(HashStringNoCase("\xC3\x84"), HashString("\xC3\xA4"));
+
+    // "Ab": low byte first in memory order, high byte first in the character form.
+    const unsigned char lowFirst[] = {'A', 0, 'b', 0};
+    const unsigned char highFirst[] = {0, 'A', 0, 'b'};
+    EXPECT_EQ(HashWideN(u"Ab", 2), HashBytesFNV1a(lowFirst, 4));
+    EXPECT_EQ(HashWideN(u"Ab", 2), 0xfcae33b6u);
+    EXPECT_EQ(HashWideCharsFNV1a(u"Ab", 2, false), HashBytesFNV1a(highFirst, 4));
+    EXPECT_EQ(HashWideCharsFNV1a(u"Ab", 2, false), 0x245ca884u);
+
+    EXPECT_EQ(HashWideNoCase(u"AB"), HashWideCharsFNV1a(u"ab", 2, false));
+    EXPECT_EQ(HashWideNoCase(u"\u00C4\u03A3"), HashWideCharsFNV1a(u"\u00E4\u03C3", 2, false));
+    EXPECT_EQ(HashWideCharsFNV1a(u"\u00C4B", 2, true), HashWideNoCase(u"\u00E4b"));
+}

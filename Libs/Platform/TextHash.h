@@ -1,0 +1,26 @@
+#pragma once
+// 32-bit FNV-1a hashes of text (basis 0x811c9dc5, prime 0x01000193), the keys of the
+// engine's tables. Zero-terminated forms return 0 for a null text; counted forms return 0
+// for a null text with a non-zero count, and the basis for an empty input.
+// HashWideN hashes the units low byte first, HashWideCharsFNV1a high byte first, so the two
+// give different values for the same text: each table keeps to one of them.
+#include <cstddef>
+#include <cstdint>
+
+namespace Platform
+{
+inline constexpr uint32_t kFnv1aBasis = 0x811c9dc5u;
+inline constexpr uint32_t kFnv1aPrime = 0x01000193u;
+
+uint32_t HashBytesFNV1a(const void* bytes, size_t count);
+// fold: 'A'-'Z' hashed as 'a'-'z'.
+uint32_t HashCharsFNV1a(const char* chars, size_t count, bool fold);
+// Each unit as two bytes, high byte first; fold: units through Platform::towlower.
+uint32_t HashWideCharsFNV1a(const char16_t* units, size_t count, bool fold);
+
+uint32_t HashString(const char* text);
+uint32_t HashStringN(const char* text, size_t length);
+uint32_t HashStringNoCase(const char* text);  // 'A'-'Z' folded
+uint32_t HashWideN(const char16_t* units, size_t count);  // low byte first
+uint32_t HashWideNoCase(const char16_t* text);  // HashWideCharsFNV1a with fold
+} // namespace Platform

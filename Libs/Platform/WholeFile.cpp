@@ -1,0 +1,67 @@
+#include "Platform/WholeFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/File.h"
+#include "Platform/MemoryBuffer.h"
+#include "Platform/OsPath.h"
+
+namespace Platform {
+namespace {
+
+int ReadWhole(const OsPath& path, MemoryBuffer& buffer) {
+    if (!path.IsValid())
+        return IO_FAIL;
+    File file;
+    file.m_uiOpenMode = FILE_MODE_READ;
+    file.m_uiShareMode = FILE_SHARE_READ;
+    if (File::Open(path.Get(), file) != IO_OK)
+        return IO_FAIL;
+    const int result = ReadIntoBuffer(file, 0, file.m_uiSize, buffer);
+    file.Close();
+    return result;
+}
+
+int WriteWhole(const OsPath& path, const MemoryBuffer& buffer) {
+    if (!path.IsValid() || path.Length() + 4 >= OsPath::kCapacity)
+        return IO_FAIL;
+    char temporary[OsPath::kCapacity];
+    std::memcpy(temporary, path.Get(), path.Length());
+    std::memcpy(temporary + path.Length(), ".tmp", 5);
+
+    File file;
+    file.m_uiOpenMode = FILE_MODE_WRITE | FILE_MODE_CREATE_ALWAYS;
+    file.m_uiShareMode = FILE_SHARE_READ;
+    if (File::Open(temporary, file) != IO_OK)
+        return IO_FAIL;
+    int result = file.Write(0, buffer);
+    // Keep the permission bits of the file being replaced.
+    struct stat old {};
+    if (result == IO_OK && ::stat(path.Get(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(static_cast<int>(file.m_hHandle), old.st_mode & 07777);
+    // The data must be on disk before the rename makes it the file.
+    if (result == IO_OK && ::fdatasync(static_cast<int>(file.m_hHandle)) != 0)
+        result = IO_FAIL;
+    if (file.Close() != IO_OK)
+        result = IO_FAIL;
+    if (result == IO_OK && std::rename(temporary, path.Get()) != 0)
+        result = IO_FAIL;
+    if (result != IO_OK)
+        ::unlink(temporary);
+    return result;
+}
+
+} // namespace
+
+int ReadCompleteFile(const char16_t* path, MemoryBuffer& buffer) { return ReadWhole(OsPath(path), buffer); }
+
+int ReadCompleteFile(const char* path, MemoryBuffer& buffer) { return ReadWhole(OsPath(path), buffer); }
+
+int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer) { return WriteWhole(OsPath(path), buffer); }
+
+int WriteCompleteFile(const char* path, const MemoryBuffer& buffer) { return WriteWhole(OsPath(path), buffer); }
+
+} // namespace Platform

@@ -1,0 +1,324 @@
+#include "XMLSerialization/Document.h"
+
+#include <cstring>
+#include <new>
+
+#include "Platform/File.h"
+#include "Platform/Memory.h"
+#include "XMLSerialization/Element.h"
+#include "XMLSerialization/LibraryDocument.h"
+
+namespace XMLSerialization
+{
+namespace
+{
+constexpr int kParseFlags = rapidxml::parse_no_data_nodes | rapidxml::parse_trim_whitespace |
+                            rapidxml::parse_no_string_terminators;
+
+// The pool's hooks have no context pointer: both go straight to the engine heap, which is
+// what the document's allocator uses. The library cannot take a null block, so a refusal
+// becomes std::bad_alloc, caught where the parse or the edit began.
+void* PoolAllocate(std::size_t size)
+{
+    void* p = Platform::AllocateAligned(size, 16);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+void PoolFree(void* pointer)
+{
+    Platform::Free(pointer);
+}
+
+bool StartsWith(const char* p, const char* prefix)
+{
+    return std::strncmp(p, prefix, std::strlen(prefix)) == 0;
+}
+
+// Skips to just past `terminator`, or to the end of the text.
+const char* SkipPast(const char* p, const char* terminator)
+{
+    const char* end = std::strstr(p, terminator);
+    return end ? end + std::strlen(terminator) : p + std::strlen(p);
+}
+
+const char* SkipQuoted(const char* p)
+{
+    const char quote = *p++;
+    while (*p != '\0' && *p != quote)
+        ++p;
+    return *p ? p + 1 : p;
+}
+
+// The library's parser recurses once per element level, so a deep text would exhaust the
+// stack. Count the open elements first, the way the parser will meet them; comments, CDATA,
+// processing instructions, declarations (with an internal subset) and quoted attribute
+// values cannot open elements. Unbalanced closing tags never lower the count below 0.
+bool NestingWithinLimit(const char* p, int32_t limit)
+{
+    int32_t depth = 0;
+    while (*p != '\0')
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+        if (StartsWith(p, "<!--"))
+            p = SkipPast(p + 4, "-->");
+        else if (StartsWith(p, "<![CDATA["))
+            p = SkipPast(p + 9, "]]>");
+        else if (p[1] == '?')
+            p = SkipPast(p + 2, "?>");
+        else if (p[1] == '!')
+        {
+            int32_t brackets = 0;
+            p += 2;
+            while (*p != '\0')
+            {
+                if (*p == '"' || *p == '\'')
+                {
+                    p = SkipQuoted(p);
+                    continue;
+                }
+                if (StartsWith(p, "<!--"))
+                {
+                    p = SkipPast(p + 4, "-->");
+                    continue;
+                }
+                if (*p == '[')
+                    ++brackets;
+                else if (*p == ']')
+                    --brackets;
+                else if (*p == '>' && brackets <= 0)
+                {
+                    ++p;
+                    break;
+                }
+                ++p;
+            }
+        }
+        else if (p[1] == '/')
+        {
+            if (depth > 0)
+                --depth;
+            p = SkipPast(p + 2, ">");
+        }
+        else
+        {
+            ++p;
+            char previous = '\0';
+            while (*p != '\0' && *p != '>')
+            {
+                if (*p == '"' || *p == '\'')
+                {
+                    p = SkipQuoted(p);
+                    previous = '"';
+                    continue;
+                }
+                previous = *p++;
+            }
+            if (*p == '>')
+                ++p;
+            if (previous != '/' && ++depth > limit)
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+Document::Document() : m_text(&m_allocator, 0)
+{
+    void* memory = Platform::AllocateAligned(sizeof(LibraryDocument), 16);
+    if (memory != nullptr)
+    {
+        m_pDocument = ::new (memory) LibraryDocument();
+        m_pDocument->owner = this;
+        m_pDocument->set_allocator(&PoolAllocate, &PoolFree);
+    }
+}
+
+Document::~Document()
+{
+    ResetClaims();
+    Platform::Free(m_pClaims);
+    if (m_pDocument != nullptr)
+    {
+        m_pDocument->~LibraryDocument(); // frees the pool's heap blocks
+        Platform::Free(m_pDocument);
+    }
+}
+
+void Document::ResetClaims()
+{
+    m_claimCount = 0;
+}
+
+void Document::Clear(bool releaseMemory)
+{
+    ResetClaims();
+    if (m_pDocument != nullptr)
+        m_pDocument->clear();
+    if (releaseMemory)
+    {
+        m_text.Release();
+        m_text.Reset(&m_allocator, 0);
+        Platform::Free(m_pClaims);
+        m_pClaims = nullptr;
+        m_claimCapacity = 0;
+    }
+    else
+    {
+        m_text.SetSize(0);
+    }
+}
+
+bool Document::ParseInPlace(char* text)
+{
+    ResetClaims();
+    if (m_pDocument == nullptr)
+        return false;
+    m_pDocument->clear();
+    if (text == nullptr)
+        return false;
+    if (!NestingWithinLimit(text, kMaxDepth))
+        return false;
+    try
+    {
+        m_pDocument->parse<kParseFlags>(text);
+    }
+    catch (const rapidxml::parse_error&)
+    {
+        return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return true;
+}
+
+bool Document::Parse(char* text)
+{
+    return ParseInPlace(text);
+}
+
+bool Document::LoadFile(const char16_t* path)
+{
+    ResetClaims();
+    if (m_pDocument != nullptr)
+        m_pDocument->clear();
+    m_text.SetSize(0);
+    if (path == nullptr)
+        return false;
+
+    Platform::File file;
+    file.m_uiOpenMode = Platform::FILE_MODE_READ;
+    file.m_uiShareMode = Platform::FILE_SHARE_READ;
+    if (Platform::OpenFile(path, file) != Platform::IO_OK)
+        return false;
+    const uint64_t size = file.m_uiSize;
+    bool ok = m_text.Reserve(size + 1);
+    uint64_t read = 0;
+    if (ok)
+        ok = file.Read(0, size, m_text.Data(), &read) == Platform::IO_OK && read == size;
+    file.Close();
+    if (!ok)
+        return false;
+    m_text.SetSize(read);
+    const char terminator = '\0';
+    m_text.Append(&terminator, 1);
+    // A NUL inside the file ends the text there, as for any C string.
+    return ParseInPlace(reinterpret_cast<char*>(m_text.Data()));
+}
+
+bool Document::GetRootElement(XML::Element& out) const
+{
+    out = XML::Element();
+    if (m_pDocument == nullptr)
+        return false;
+    for (Node* node = m_pDocument->first_node(); node != nullptr; node = node->next_sibling())
+    {
+        if (node->type() == rapidxml::node_element)
+        {
+            out = XML::Element::FromNode(node);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Document::GetDocumentElement(XML::Element& out) const
+{
+    out = XML::Element::FromNode(static_cast<Node*>(m_pDocument));
+    return m_pDocument != nullptr;
+}
+
+bool Document::FindClaim(const void* instanceNode, void** object,
+                         const Reflection::TypeInfo** type) const
+{
+    for (uint32_t i = 0; i < m_claimCount; ++i)
+    {
+        if (m_pClaims[i].node == instanceNode)
+        {
+            *object = m_pClaims[i].object;
+            *type = m_pClaims[i].type;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Document::AddClaim(const void* instanceNode, void* object, const Reflection::TypeInfo* type)
+{
+    if (m_claimCount == m_claimCapacity)
+    {
+        uint32_t capacity = m_claimCapacity ? m_claimCapacity * 2 : 16;
+        auto* claims = static_cast<Claim*>(Platform::Allocate(sizeof(Claim) * capacity));
+        if (claims == nullptr)
+            return false;
+        if (m_claimCount)
+            std::memcpy(claims, m_pClaims, sizeof(Claim) * m_claimCount);
+        Platform::Free(m_pClaims);
+        m_pClaims = claims;
+        m_claimCapacity = capacity;
+    }
+    m_pClaims[m_claimCount++] = Claim{instanceNode, object, type};
+    return true;
+}
+
+LibraryDocument* DocumentOf(Node* node)
+{
+    if (node == nullptr)
+        return nullptr;
+    while (node->parent() != nullptr)
+        node = node->parent();
+    if (node->type() != rapidxml::node_document)
+        return nullptr;
+    return static_cast<LibraryDocument*>(static_cast<rapidxml::xml_document<char>*>(node));
+}
+
+bool NameMatches(const char* nodeName, size_t nodeLength, const char* name, uint32_t length)
+{
+    if (name == nullptr)
+        return true;
+    const size_t wanted = length ? length : std::strlen(name);
+    return nodeLength == wanted && (wanted == 0 || std::memcmp(nodeName, name, wanted) == 0);
+}
+
+const char* CopyToPool(LibraryDocument* document, const char* text, uint32_t length)
+{
+    if (length == 0)
+        return "";
+    try
+    {
+        return document->allocate_string(text, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+} // namespace XMLSerialization
