@@ -367,36 +367,33 @@ void SpawnList(int32_t list)
     flush();
 
     // Records whose count reaches zero here are ready; parents still waiting for children
-    // are started by their last child.
+    // are started by their last child. A ready record is published once its link to the
+    // next ready one is written: after that it belongs to whichever worker runs it.
     JobRecord* readyHead = nullptr;
-    JobRecord** readyTail = &readyHead;
+    JobRecord* readyLast = nullptr;
     JobSetState* commonState = nullptr;
     bool oneSet = true;
-    bool any = false;
     for (JobRecord* record = head; record != nullptr;) {
         JobRecord* next = record->next;
         if (record->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            if (!any)
+            if (readyLast == nullptr) {
                 commonState = record->state;
-            else if (record->state != commonState)
-                oneSet = false;
-            any = true;
-            record->next = nullptr;
-            *readyTail = record;
-            readyTail = &record->next;
+                readyHead = record;
+            } else {
+                if (record->state != commonState)
+                    oneSet = false;
+                readyLast->next = record;
+                readyLast->published.store(1, std::memory_order_release);
+            }
+            readyLast = record;
         }
         record = next;
     }
-    if (!any)
+    if (readyLast == nullptr)
         return;
+    readyLast->next = nullptr;
+    readyLast->published.store(1, std::memory_order_release);
     if (oneSet && commonState != nullptr) {
-        // Each link is read before its record is published: after that the record belongs
-        // to whichever worker runs it.
-        for (JobRecord* ready = readyHead; ready != nullptr;) {
-            JobRecord* next = ready->next;
-            ready->published.store(1, std::memory_order_release);
-            ready = next;
-        }
         RunChain(commonState->arena, readyHead);
         return;
     }

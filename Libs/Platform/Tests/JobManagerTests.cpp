@@ -124,7 +124,9 @@ TEST_F(JobManagerTest, SixtyFifthListIsRefusedAndBadIndicesAreIgnored)
     JobManager::FreeJobList(0);
     for (int32_t list : lists)
         JobManager::FreeJobList(list);
-    EXPECT_NE(JobManager::CreateJobList(), 0);
+    int32_t again = JobManager::CreateJobList();
+    EXPECT_NE(again, 0);
+    JobManager::FreeJobList(again);
     JobManager::DestroyJobSet(&set);
 }
 

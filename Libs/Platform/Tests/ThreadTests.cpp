@@ -42,6 +42,7 @@ struct Ticker {
     std::atomic<bool> hold{false};     // a tick waits here while set
     std::atomic<bool> holding{false};
     Thread* deleteSelf = nullptr;      // deleted from its own first tick
+    std::atomic<bool> deleted{false};
     char osName[16] = {};
 
     static int32_t Tick(void* object, void*)
@@ -49,9 +50,8 @@ struct Ticker {
         Ticker* self = static_cast<Ticker*>(object);
         int tick = self->ticks.fetch_add(1) + 1;
         if (self->deleteSelf != nullptr && tick == 1) {
-            // Nothing of the ticker is written after this: the test sees the thread end
-            // only through /proc, which orders nothing.
             delete self->deleteSelf;
+            self->deleted.store(true); // the ticker is the test's, not the thread's
             return 0;
         }
         if (tick == 1)
@@ -203,6 +203,7 @@ void DeletingObjectEndsThread()
     ASSERT_TRUE(thread->Create(ticker.Delegate(), nullptr, "DeletesSelf", 1, kThreadStartPaused));
     uint32_t tid = thread->GetThreadId();
     thread->Resume();
+    EXPECT_TRUE(Eventually([&] { return ticker.deleted.load(); }));
     EXPECT_TRUE(Eventually([&] { return !OsThreadExists(tid); }));
     EXPECT_EQ(ticker.ticks.load(), 1);
 }
