@@ -1,0 +1,107 @@
+#pragma once
+// One mechanism for every event: an event is a type that names its system, number, record
+// size and payload; registration, dispatch entry, subscription, immediate raise and (for the
+// lock-free and buffered systems) queueing are generated from it.
+//
+// A system type provides:
+//   static Block& Get();                         // the system's block
+//   static uint32_t& RegistrationLock();         // its registration spin word
+//   static Reservation<void> Reserve(uint32_t size, uint32_t type);   // queued systems only
+#include <atomic>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+#include "Events/Core/Dispatch.h"
+#include "Events/Core/EventDescriptor.h"
+#include "Events/Queues/Reservation.h"
+#include "Platform/ProfileScope.h"
+
+namespace Events
+{
+
+// A payload with nothing in it.
+struct NoData
+{
+};
+
+template <typename System, uint32_t Number, uint32_t RecordSize, typename Payload> struct EventTemplate
+{
+    using SystemType = System;
+    using Data = Payload;
+    static constexpr uint32_t kNumber = Number;
+    static constexpr uint32_t kRecordSize = RecordSize;
+};
+
+// Per-event statics: the profiler label (the registered name) and the hitch counter.
+template <typename E> struct EventStatics
+{
+    static inline const char* s_pLabel = nullptr;
+    static inline std::atomic<uint64_t> s_uHitches{0};
+};
+
+constexpr double kDispatchHitchSeconds = 0.005;
+
+template <typename E> void DispatchThunk(void* payload, EventDescriptor* descriptor)
+{
+    const char* label = EventStatics<E>::s_pLabel;
+    Platform::ProfileScope scope(label ? label : "Unknown", kDispatchHitchSeconds, &EventStatics<E>::s_uHitches);
+    DispatchEvent(payload, descriptor, E::SystemType::RegistrationLock());
+}
+
+template <typename E> EventDescriptor& DescriptorOf()
+{
+    return E::SystemType::Get().Descriptors()[E::kNumber];
+}
+
+// Registers the event under its number; name lives as long as the program.
+template <typename E> void RegisterEvent(const char* name)
+{
+    EventStatics<E>::s_pLabel = name;
+    RegisterDescriptor(DescriptorOf<E>(), &DispatchThunk<E>);
+}
+
+// Adds a listener; returns its slot index (ListenerList::END when the event has no list).
+template <typename E> uint32_t Subscribe(ListenerDelegate listener)
+{
+    return AddListener(DescriptorOf<E>(), E::SystemType::RegistrationLock(), listener);
+}
+
+// Subscribe<E, &Widget::OnEvent>(widget)
+template <typename E, auto Member, typename Object> uint32_t Subscribe(Object* object)
+{
+    return Subscribe<E>(ListenerDelegate::Bind<Member>(object));
+}
+
+template <typename E> void Unsubscribe(ListenerDelegate listener)
+{
+    RemoveListener(&DescriptorOf<E>(), E::SystemType::RegistrationLock(), listener);
+}
+
+// Dispatches at once on this thread with the caller's payload.
+template <typename E> void Raise(typename E::Data& payload)
+{
+    EventDescriptor& descriptor = DescriptorOf<E>();
+    if (descriptor.m_pfnDispatch)
+        descriptor.m_pfnDispatch(&payload, &descriptor);
+}
+
+template <typename E> void Raise()
+{
+    typename E::Data payload{};
+    Raise<E>(payload);
+}
+
+// Reserves a record of E in its system's queue; the payload is zeroed and constructed in
+// place (so text fields point at their own characters). Empty when the queue is full.
+template <typename E> Reservation<typename E::Data> Queue()
+{
+    static_assert(sizeof(typename E::Data) + 16 <= E::kRecordSize,
+                  "payload fits the record");
+    Reservation<void> raw = E::SystemType::Reserve(E::kRecordSize, E::kNumber);
+    if (raw)
+        ::new (raw.Get()) typename E::Data();
+    return std::move(raw).template Cast<typename E::Data>();
+}
+
+} // namespace Events

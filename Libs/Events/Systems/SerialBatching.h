@@ -1,0 +1,26 @@
+#pragma once
+// Multi-record Serial posts of the user interface: hex highlights in records of 255 hexes
+// and lens clears in records of 64.
+#include <cstdint>
+
+#include "Events/Systems/SerialPayloads.h"
+
+namespace Events
+{
+
+// Highlight names and the mode hashes that select them.
+constexpr uint32_t kPlacementHighlightMode = 0xC8A93932; // "PlacementHexHighlight", layer 52
+constexpr uint32_t kMovementHighlightMode = 0xEC9C1264;  // "MovementHexHighlight", layer 53
+constexpr uint32_t kAttackHighlightMode = 0x5BE1E3A1;    // "AttackHexHighlight", layer 51
+
+// Posts HexHighlightChanged records for the plots (index = y * mapWidth + x), then LensLayerOn
+// with the layer; with show clear or no plots, one empty record and LensLayerOff. An unknown
+// mode or a map width below 1 posts nothing. A full queue ends the operation at that record.
+// Returns the number of HexHighlightChanged records posted.
+uint32_t PostHexHighlight(uint32_t modeHash, bool show, const int32_t* plots, uint32_t count, int32_t mapWidth);
+
+// Posts LensClear records of at most 64 hexes each (whole-layer flag 0); a record whose
+// reservation fails is skipped. Returns the number posted.
+uint32_t PostLensClearHexes(uint8_t layer, const SerialEvent::HexEntry* hexes, uint32_t count);
+
+} // namespace Events

@@ -1,0 +1,63 @@
+"""Checks queued event records written by the event tests, with struct and nothing else.
+Usage: check_records.py <folder>. Exits non-zero with a message on the first mismatch."""
+import os
+import struct
+import sys
+
+folder = sys.argv[1]
+
+
+def load(name):
+    with open(os.path.join(folder, name + ".bin"), "rb") as f:
+        return f.read()
+
+
+def fail(message):
+    print("check_records: " + message)
+    sys.exit(1)
+
+
+def check_gamecore(name, event_type, size, flags):
+    record = load(name)
+    if len(record) != size:
+        fail("%s: %d bytes" % (name, len(record)))
+    rsize, rtype, sequence, zero = struct.unpack_from("<4I", record, 0)
+    if (rsize, rtype, zero) != (size, event_type, 0) or sequence == 0:
+        fail("%s: header %r" % (name, (rsize, rtype, sequence, zero)))
+    part_a, part_b = struct.unpack_from("<2i", record, 16)
+    if (part_a, part_b) != (-1, -1):
+        fail("%s: participants %r" % (name, (part_a, part_b)))
+    for i in range(5):  # four objects and the location
+        ref = struct.unpack_from("<hHi", record, 24 + 8 * i)
+        if ref != (-1, 0, -1):
+            fail("%s: reference %d = %r" % (name, i, ref))
+    prerequisite, hold, order, spare = struct.unpack_from("<IiII", record, 64)
+    if (prerequisite, hold, order, spare) != (0, 0, flags, 0):
+        fail("%s: key tail %r" % (name, (prerequisite, hold, order, spare)))
+    (word,) = struct.unpack_from("<I", record, 80)
+    if word != sequence:
+        fail("%s: payload word %d, sequence %d" % (name, word, sequence))
+    return record
+
+
+turn = check_gamecore("turn_bridge", 3, 96, 8)
+(turn_value,) = struct.unpack_from("<i", turn, 84)
+if turn_value != 42:
+    fail("turn_bridge: turn %d" % turn_value)
+check_gamecore("turn_script", 3, 96, 0)
+check_gamecore("turn_held_key", 3, 96, 8)
+status = check_gamecore("status", 185, 1120, 0)
+(kind,) = struct.unpack_from("<I", status, 80 + 1028)
+if kind != 0x062F90CE:
+    fail("status: kind 0x%08X" % kind)
+
+update = load("app_update")
+if len(update) != 128:
+    fail("app_update: %d bytes" % len(update))
+header = struct.unpack_from("<4I", update, 0)
+if header != (128, 1, 0, 0):
+    fail("app_update: header %r" % (header,))
+tick, frame, seconds = struct.unpack_from("<QQf", update, 16)
+if (tick, frame) != (77, 5) or abs(seconds - 0.25) > 1e-6:
+    fail("app_update: payload %r" % ((tick, frame, seconds),))
+print("check_records: ok")
