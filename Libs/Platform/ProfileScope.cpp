@@ -6,12 +6,15 @@ namespace Platform {
 
 ProfileScope::ProfileScope(const char* name, double thresholdSeconds, std::atomic<uint64_t>* counter)
     : m_pCounter(counter), m_pName(name), m_dThreshold(thresholdSeconds) {
-    m_Timer.Start();
+    // One counter reading at each end: every engine update and render step runs inside a
+    // scope, so the cost below the threshold matters.
+    m_Timer.StartAt(GetCounter());
 }
 
 ProfileScope::~ProfileScope() {
-    double elapsedSeconds = GetSeconds() - m_Timer.m_dStartSeconds;
-    m_Timer.m_iElapsedMilliseconds = GetMilliseconds() - m_Timer.m_iStartMilliseconds;
+    const int64_t now = GetCounter();
+    double elapsedSeconds = CounterToSeconds(now) - m_Timer.m_dStartSeconds;
+    m_Timer.m_iElapsedMilliseconds = CounterToMilliseconds(now) - m_Timer.m_iStartMilliseconds;
     if (elapsedSeconds == 0.0)
         elapsedSeconds = GetSeconds() - m_Timer.m_dStartSeconds;
     m_Timer.m_dElapsedSeconds = elapsedSeconds;

@@ -63,13 +63,21 @@ int64_t GetCounter() {
     return static_cast<int64_t>(now.tv_sec) * kCounterFrequency + now.tv_nsec;
 }
 
-double GetSeconds() { return static_cast<double>(GetCounter()) * (1.0 / static_cast<double>(kCounterFrequency)); }
+double GetSeconds() { return CounterToSeconds(GetCounter()); }
 
-int64_t GetMilliseconds() { return GetCounter() / (kCounterFrequency / 1000); }
+int64_t GetMilliseconds() { return CounterToMilliseconds(GetCounter()); }
 
 int64_t Timer::Start() {
     m_dStartSeconds = GetSeconds();
     m_iStartMilliseconds = GetMilliseconds();
+    m_iElapsedMilliseconds = 0;
+    m_dElapsedSeconds = 0.0;
+    return m_iStartMilliseconds;
+}
+
+int64_t Timer::StartAt(int64_t counter) {
+    m_dStartSeconds = CounterToSeconds(counter);
+    m_iStartMilliseconds = CounterToMilliseconds(counter);
     m_iElapsedMilliseconds = 0;
     m_dElapsedSeconds = 0.0;
     return m_iStartMilliseconds;

@@ -32,10 +32,15 @@ constexpr int64_t kCounterFrequency = 1000000000;
 int64_t GetCounter();
 double GetSeconds();
 int64_t GetMilliseconds();
+inline double CounterToSeconds(int64_t counter) { return static_cast<double>(counter) * (1.0 / static_cast<double>(kCounterFrequency)); }
+inline int64_t CounterToMilliseconds(int64_t counter) { return counter / (kCounterFrequency / 1000); }
 
 class Timer {
 public:
     int64_t Start();
+    // Starts from a counter value already read, so a caller that needs both start fields
+    // pays for one reading.
+    int64_t StartAt(int64_t counter);
 
     int64_t m_iElapsedMilliseconds = 0;
     int64_t m_iStartMilliseconds = 0;
