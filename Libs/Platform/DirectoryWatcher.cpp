@@ -96,6 +96,7 @@ private:
                 return;
             }
             changed.clear();
+            bool overflowed = false;
             for (;;) {
                 const ssize_t n = ::read(m_iFd, buffer, sizeof(buffer));
                 if (n <= 0)
@@ -103,7 +104,9 @@ private:
                 for (ssize_t offset = 0; offset < n;) {
                     const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + offset);
                     offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                    if (event->mask & IN_IGNORED)
+                    if (event->mask & IN_Q_OVERFLOW)
+                        overflowed = true; // the dropped events may have been anyone's
+                    else if (event->mask & IN_IGNORED)
                         Forget(event->wd);
                     else if ((event->mask & kWatchMask) != 0 &&
                              std::find(changed.begin(), changed.end(), event->wd) == changed.end())
@@ -114,7 +117,8 @@ private:
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
                 for (const Registration& r : m_Registrations)
-                    if (std::find(changed.begin(), changed.end(), r.m_iWatch) != changed.end())
+                    if ((overflowed && r.m_iWatch >= 0) ||
+                        std::find(changed.begin(), changed.end(), r.m_iWatch) != changed.end())
                         due.push_back(r.m_iId);
             }
             for (const int64_t id : due)

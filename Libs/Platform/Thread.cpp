@@ -60,6 +60,10 @@ struct Thread::State {
 
     void Join()
     {
+        // Wait for the end outside the lock: until then the tick may still pause or resume
+        // its own thread (an update thread pauses itself after each step), which takes it.
+        if (hasHandle.load(std::memory_order_acquire))
+            ended.Wait();
         ScopedCriticalSection guard(lock);
         if (hasHandle.load(std::memory_order_acquire)) {
             pthread_join(handle, nullptr);
@@ -163,7 +167,8 @@ bool Thread::Create(ThreadDelegate tick, void* userData, const char* name, int32
     State* state = m_state;
     if (state->created.load(std::memory_order_acquire))
         return false;
-    state->waitMs = waitMs < 0 ? 0 : waitMs;
+    // Negative is the Windows INFINITE (-1 as a DWORD): sleep until woken, never spin.
+    state->waitMs = waitMs;
     if (name != nullptr) {
         std::memset(state->name, 0, sizeof(state->name));
         size_t length = strnlen(name, kNameCapacity);

@@ -43,6 +43,7 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
+    // waitMs: the sleep on the wake event between ticks; a negative wait (-1) lasts until Wake.
     virtual bool Create(ThreadDelegate tick, void* userData, const char* name, int32_t waitMs, uint32_t flags);
     virtual bool IsCreated() const;
     virtual bool IsRunning() const;

@@ -43,87 +43,115 @@ const char* SkipPast(const char* p, const char* terminator)
     return end ? end + std::strlen(terminator) : p + std::strlen(p);
 }
 
-const char* SkipQuoted(const char* p)
+// The library's character classes, so the count below splits the text exactly as the
+// parser will.
+using Lookup = rapidxml::internal::lookup_tables<0>;
+
+bool InClass(const unsigned char (&table)[256], char c)
 {
-    const char quote = *p++;
-    while (*p != '\0' && *p != quote)
+    return table[static_cast<unsigned char>(c)] != 0;
+}
+
+const char* SkipBlanks(const char* p)
+{
+    while (InClass(Lookup::lookup_whitespace, *p))
         ++p;
-    return *p ? p + 1 : p;
+    return p;
+}
+
+// After "<!DOCTYPE ": the parser's own skip, brackets counted naively (quotes and comments
+// mean nothing to it). Null when the text ends first.
+const char* SkipDoctype(const char* p)
+{
+    while (*p != '>')
+    {
+        if (*p == '\0')
+            return nullptr;
+        if (*p++ != '[')
+            continue;
+        for (int32_t depth = 1; depth > 0; ++p)
+        {
+            if (*p == '\0')
+                return nullptr;
+            if (*p == '[')
+                ++depth;
+            else if (*p == ']')
+                --depth;
+        }
+    }
+    return p + 1;
+}
+
+// After the '<' of an element: its name and attributes as the parser reads them. Sets
+// `opens` when the tag has content (ends with '>', not "/>"); null when the parser would
+// reject the tag.
+const char* SkipOpenTag(const char* p, bool& opens)
+{
+    while (InClass(Lookup::lookup_node_name, *p))
+        ++p;
+    for (;;)
+    {
+        p = SkipBlanks(p);
+        if (!InClass(Lookup::lookup_attribute_name, *p))
+            break;
+        while (InClass(Lookup::lookup_attribute_name, *p))
+            ++p;
+        p = SkipBlanks(p);
+        if (*p != '=')
+            return nullptr;
+        p = SkipBlanks(p + 1);
+        const char quote = *p;
+        if (quote != '"' && quote != '\'')
+            return nullptr;
+        for (++p; *p != quote; ++p)
+            if (*p == '\0')
+                return nullptr;
+        ++p;
+    }
+    opens = *p == '>';
+    if (opens)
+        return p + 1;
+    return p[0] == '/' && p[1] == '>' ? p + 2 : nullptr;
 }
 
 // The library's parser recurses once per element level, so a deep text would exhaust the
-// stack. Count the open elements first, the way the parser will meet them; comments, CDATA,
-// processing instructions, declarations (with an internal subset) and quoted attribute
-// values cannot open elements. Unbalanced closing tags never lower the count below 0.
+// stack. Count the open elements first, splitting the text the way the parser does:
+// comments, CDATA, processing instructions, declarations (the DOCTYPE with its internal
+// subset) and quoted attribute values cannot open elements, and only where the parser itself
+// skips them. Text the parser would reject fails here too. Unbalanced closing tags never
+// lower the count below 0.
 bool NestingWithinLimit(const char* p, int32_t limit)
 {
     int32_t depth = 0;
     while (*p != '\0')
     {
-        if (*p != '<')
-        {
-            ++p;
+        if (*p++ != '<')
             continue;
-        }
-        if (StartsWith(p, "<!--"))
-            p = SkipPast(p + 4, "-->");
-        else if (StartsWith(p, "<![CDATA["))
-            p = SkipPast(p + 9, "]]>");
-        else if (p[1] == '?')
-            p = SkipPast(p + 2, "?>");
-        else if (p[1] == '!')
-        {
-            int32_t brackets = 0;
-            p += 2;
-            while (*p != '\0')
-            {
-                if (*p == '"' || *p == '\'')
-                {
-                    p = SkipQuoted(p);
-                    continue;
-                }
-                if (StartsWith(p, "<!--"))
-                {
-                    p = SkipPast(p + 4, "-->");
-                    continue;
-                }
-                if (*p == '[')
-                    ++brackets;
-                else if (*p == ']')
-                    --brackets;
-                else if (*p == '>' && brackets <= 0)
-                {
-                    ++p;
-                    break;
-                }
-                ++p;
-            }
-        }
-        else if (p[1] == '/')
+        if (*p == '?')
+            p = SkipPast(p + 1, "?>");
+        else if (p[0] == '!' && p[1] == '-' && p[2] == '-')
+            p = SkipPast(p + 3, "-->");
+        else if (StartsWith(p, "![CDATA["))
+            p = SkipPast(p + 8, "]]>");
+        else if (StartsWith(p, "!DOCTYPE") && InClass(Lookup::lookup_whitespace, p[8]))
+            p = SkipDoctype(p + 9);
+        else if (*p == '!')
+            p = SkipPast(p + 1, ">"); // any other declaration ends at the first '>'
+        else if (*p == '/')
         {
             if (depth > 0)
                 --depth;
-            p = SkipPast(p + 2, ">");
+            p = SkipPast(p + 1, ">");
         }
         else
         {
-            ++p;
-            char previous = '\0';
-            while (*p != '\0' && *p != '>')
-            {
-                if (*p == '"' || *p == '\'')
-                {
-                    p = SkipQuoted(p);
-                    previous = '"';
-                    continue;
-                }
-                previous = *p++;
-            }
-            if (*p == '>')
-                ++p;
-            if (previous != '/' && ++depth > limit)
+            bool opens = false;
+            p = SkipOpenTag(p, opens);
+            if (opens && ++depth > limit)
                 return false;
         }
+        if (p == nullptr)
+            return false;
     }
     return true;
 }

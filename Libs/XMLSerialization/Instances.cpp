@@ -14,6 +14,19 @@ namespace
 constexpr char kInstances[] = "Instances";
 constexpr uint32_t kInstancesLength = sizeof(kInstances) - 1;
 
+// Instances reading instances recurse without the tree getting deeper: a file whose
+// instances each refer to the next would otherwise exhaust the stack.
+constexpr uint32_t kMaxInstanceNesting = 256;
+thread_local uint32_t t_uiInstanceNesting = 0;
+
+struct NestingGuard
+{
+    NestingGuard() { ++t_uiInstanceNesting; }
+    ~NestingGuard() { --t_uiInstanceNesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
 bool FitsSlot(const Reflection::TypeInfo* type, const Reflection::TypeInfo* expected)
 {
     return type != nullptr && expected != nullptr && (type == expected || type->IsDerivedFrom(expected));
@@ -92,6 +105,9 @@ bool ReadInstance(void** slot, const Reflection::TypeInfo* expected, XML::Elemen
     // The file names the type, the caller's slot decides what may go into it.
     if (!FitsSlot(type, expected) || type->size == 0)
         return false;
+    // Objects already read resolve at any depth; a new one past the limit is refused.
+    if (t_uiInstanceNesting >= kMaxInstanceNesting)
+        return false;
 
     void* object = Platform::Allocate(type->size);
     if (object == nullptr)
@@ -107,6 +123,7 @@ bool ReadInstance(void** slot, const Reflection::TypeInfo* expected, XML::Elemen
         return false;
     }
     *slot = object;
+    NestingGuard nested;
     ReadObject(object, type, instance, context);
     return true;
 }

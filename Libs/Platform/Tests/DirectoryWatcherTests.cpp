@@ -4,9 +4,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "FilesTestSupport.h"
 #include "Platform/DirectoryWatcher.h"
@@ -176,6 +179,49 @@ TEST_F(DirectoryWatcherTest, DeletedFolderEndsQuietly) {
     ASSERT_TRUE(other.WaitCalls(1));
     EXPECT_EQ(0, watcher.Close());
     EXPECT_EQ(0, watcher2.Close());
+}
+
+TEST_F(DirectoryWatcherTest, OverflowedQueueReachesEveryWatcher) {
+    // When the kernel queue overflows, the dropped events may have been anyone's: every
+    // watcher hears of that batch instead of missing its change for good.
+    long limit = 0;
+    if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+        if (std::fscanf(f, "%ld", &limit) != 1)
+            limit = 0;
+        std::fclose(f);
+    }
+    if (limit <= 0 || limit > 200000)
+        GTEST_SKIP() << "queue limit " << limit;
+    ASSERT_EQ(0, ::mkdir(Path("busy").c_str(), 0777));
+    ASSERT_EQ(0, ::mkdir(Path("quiet").c_str(), 0777));
+    Probe busy, quiet;
+    busy.m_bBlock = true;
+    DirectoryWatcher busyWatcher, quietWatcher;
+    Attach(busyWatcher, busy);
+    Attach(quietWatcher, quiet);
+    ASSERT_EQ(0, busyWatcher.Open(Path("busy").c_str()));
+    ASSERT_EQ(0, quietWatcher.Open(Path("quiet").c_str()));
+
+    // Hold the reader inside a handler while the queue fills up.
+    Touch("busy/x");
+    Touch("busy/y");
+    {
+        std::unique_lock<std::mutex> lock(busy.m_Mutex);
+        ASSERT_TRUE(busy.m_Changed.wait_for(lock, 10s, [&] { return busy.m_bEntered; }));
+    }
+    // Alternating names: the kernel merges an event only with an identical one before it.
+    const std::string x = Path("busy/x"), y = Path("busy/y");
+    for (long i = 0; i < limit + 64; ++i)
+        ASSERT_EQ(0, ::chmod((i & 1) ? x.c_str() : y.c_str(), 0644));
+    Touch("quiet/lost.txt"); // dropped by the full queue
+    {
+        std::lock_guard<std::mutex> lock(busy.m_Mutex);
+        busy.m_bRelease = true;
+    }
+    busy.m_Changed.notify_all();
+    EXPECT_TRUE(quiet.WaitCalls(1)) << "the quiet folder's change was lost with the overflow";
+    EXPECT_EQ(0, busyWatcher.Close());
+    EXPECT_EQ(0, quietWatcher.Close());
 }
 
 } // namespace

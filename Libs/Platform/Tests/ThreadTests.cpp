@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
@@ -102,6 +103,21 @@ void TicksRepeatedlyAndWakeRunsNextTick()
     EXPECT_FALSE(slowThread.Wake());
     EXPECT_TRUE(Eventually([&] { return slow.ticks.load() == 3; }, 2000ms));
     EXPECT_TRUE(slowThread.Stop(5000));
+}
+
+void NegativeWaitSleepsUntilWoken()
+{
+    // -1 is the Windows INFINITE: after the two ticks the signalled wake event allows, the
+    // thread sleeps until woken instead of ticking without a pause.
+    Ticker ticker;
+    Thread thread;
+    ASSERT_TRUE(thread.Create(ticker.Delegate(), nullptr, "Sleeper", -1, 0));
+    ASSERT_TRUE(Eventually([&] { return ticker.ticks.load() >= 2; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ticker.ticks.load(), 2);
+    thread.Wake();
+    EXPECT_TRUE(Eventually([&] { return ticker.ticks.load() == 3; }, 2000ms));
+    EXPECT_TRUE(thread.Stop(5000));
 }
 
 void NonZeroTickEndsLoop()
@@ -208,15 +224,54 @@ void DeletingObjectEndsThread()
     EXPECT_EQ(ticker.ticks.load(), 1);
 }
 
+void DeletingWhileTickPausesItself()
+{
+    // An update thread pauses itself at the end of each step. Deleting its object meanwhile
+    // must not deadlock: the delete waits for the end without holding the pause lock.
+    struct SelfPausing {
+        Thread* thread = nullptr;
+        std::atomic<bool> inTick{false};
+        std::atomic<bool> release{false};
+        static int32_t Tick(void* object, void*)
+        {
+            SelfPausing* self = static_cast<SelfPausing*>(object);
+            self->inTick.store(true);
+            while (!self->release.load())
+                std::this_thread::sleep_for(1ms);
+            self->thread->Thread::Pause(); // not through the vtable, which the destructor rewrites
+            return 0;
+        }
+    };
+    auto* self = new SelfPausing; // left behind if the delete hangs
+    self->thread = new Thread;
+    ASSERT_TRUE(self->thread->Create({self, &SelfPausing::Tick}, nullptr, "SelfPausing", 1, 0));
+    ASSERT_TRUE(Eventually([&] { return self->inTick.load(); }));
+    auto deleted = std::make_shared<std::atomic<bool>>(false);
+    std::thread deleter([self, deleted] {
+        delete self->thread;
+        deleted->store(true);
+    });
+    std::this_thread::sleep_for(20ms); // let the delete reach its wait
+    self->release.store(true);
+    if (!Eventually([&] { return deleted->load(); })) {
+        deleter.detach();
+        FAIL() << "deleting the object deadlocked with the tick's Pause";
+    }
+    deleter.join();
+    delete self;
+}
+
 const LifecycleCase kLifecycleCases[] = {
     {"StartPausedRunsNoTickUntilResume", &StartPausedRunsNoTickUntilResume},
     {"TicksRepeatedlyAndWakeRunsNextTick", &TicksRepeatedlyAndWakeRunsNextTick},
+    {"NegativeWaitSleepsUntilWoken", &NegativeWaitSleepsUntilWoken},
     {"NonZeroTickEndsLoop", &NonZeroTickEndsLoop},
     {"StopEndsPausedThread", &StopEndsPausedThread},
     {"TimedOutStopCanBeRetried", &TimedOutStopCanBeRetried},
     {"CreateTwiceFails", &CreateTwiceFails},
     {"LongNamesAreCut", &LongNamesAreCut},
     {"DeletingObjectEndsThread", &DeletingObjectEndsThread},
+    {"DeletingWhileTickPausesItself", &DeletingWhileTickPausesItself},
 };
 
 class ThreadLifecycle : public testing::TestWithParam<LifecycleCase> {};

@@ -245,23 +245,39 @@ bool BasicT<CharT>::PrintfV(const char* format, va_list args) requires(sizeof(Ch
         return count == 0;
     }
     const uint64_t bytes = uint64_t(count) + 1;
-    CharT* target = mData;
-    if (Capacity() < bytes)
+    if (Capacity() >= bytes)
     {
-        target = bytes <= kMaxCapacity ? AllocateStorage(uint32_t(bytes)) : nullptr;
-        if (!target)
+        // The arguments may point into this very text, so format beside it, never over it.
+        char small[512];
+        char* scratch = bytes <= sizeof(small) ? small : static_cast<char*>(Platform::Allocate(size_t(bytes)));
+        if (!scratch)
         {
             Free();
             return false;
         }
+        const int written = Platform::vsnprintf(scratch, size_t(bytes), format, args);
+        if (written == count)
+            Platform::memcpy(mData, scratch, size_t(bytes));
+        if (scratch != small)
+            Platform::Free(scratch);
+        if (written != count)
+        {
+            MakeEmpty();
+            return false;
+        }
+        HeaderOf(mData)->length = uint32_t(count);
+        return true;
+    }
+    CharT* target = bytes <= kMaxCapacity ? AllocateStorage(uint32_t(bytes)) : nullptr;
+    if (!target)
+    {
+        Free();
+        return false;
     }
     // Into the new block first: the arguments may point into the old one.
     const int written = Platform::vsnprintf(target, size_t(bytes), format, args);
-    if (target != mData)
-    {
-        FreeStorage(mData);
-        mData = target;
-    }
+    FreeStorage(mData);
+    mData = target;
     if (written != count)
     { // the arguments changed between measuring and writing
         MakeEmpty();

@@ -225,6 +225,17 @@ TEST(StringBasicT, PrintfMeasuresThenFormats)
     ASSERT_TRUE(s.Printf("%s|%s", s.c_str(), s.c_str()));
     EXPECT_STREQ(s.c_str(), "abcdef|abcdef");
 
+    // ... and in a block big enough to be reused: formatting over it would read back the
+    // characters just written.
+    ASSERT_TRUE(s.Reserve(64));
+    const char* reused = s.c_str();
+    ASSERT_TRUE(s.Printf("x%s", s.c_str()));
+    EXPECT_STREQ(s.c_str(), "xabcdef|abcdef");
+    EXPECT_EQ(s.c_str(), reused);
+    ASSERT_TRUE(s.Printf("%s-%s", s.c_str() + 1, s.c_str()));
+    EXPECT_STREQ(s.c_str(), "abcdef|abcdef-xabcdef|abcdef");
+    EXPECT_EQ(s.c_str(), reused);
+
     Basic formatted = Basic::Format("%05.1f %s", 3.14159, "pi");
     EXPECT_STREQ(formatted.c_str(), "003.1 pi");
     EXPECT_EQ(formatted.Length(), 8u);

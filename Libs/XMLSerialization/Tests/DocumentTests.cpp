@@ -345,6 +345,34 @@ TEST(XmlDocument, NestingLimit)
     EXPECT_TRUE(Parsed(flat + "</r>").ok);
 }
 
+// The count must split the text the way the parser does. Each of these ends a construct
+// where the parser ends it, not where a looser reading would, and so hides a deep run of
+// elements from a looser count (the parser then exhausts the stack).
+TEST(XmlDocument, NestingCountedAsTheParserReadsIt)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    const std::string texts[] = {
+        "<a'>" + deep + "'>",                      // a quote is a name character
+        "<!DOCTYPE r \">" + deep + "\">",          // the DOCTYPE ends at its first '>'
+        "<!DOCTYPE r [ <!-- ] -->" + deep + "]>",   // its brackets are counted through comments
+        "<!X '>" + deep + "'>",                    // any other declaration ends at the first '>'
+        "<r a='1' b=\"" + deep,                    // unterminated value: the parser fails too
+    };
+    for (const std::string& text : texts)
+    {
+        SCOPED_TRACE(text.substr(0, 30));
+        EXPECT_FALSE(Parsed(text).ok);
+    }
+    // The same shapes within the limit still parse.
+    EXPECT_TRUE(Parsed("<a'><b/></a'>").ok);
+    const std::string subset = "<!DOCTYPE r [ <!ENTITY e \">\"> ]>";
+    EXPECT_TRUE(Parsed(subset + Nested(256)).ok);
+    EXPECT_FALSE(Parsed(subset + Nested(257)).ok);
+    EXPECT_TRUE(Parsed("<!X '>" + Nested(256)).ok);
+}
+
 TEST(XmlDocument, SyntaxErrorsAndNullText)
 {
     const char* broken[] = {"<a", "<a x=1/>", "<a><b></a", "</a>", "<a x='1' x2></a>", "<>"};

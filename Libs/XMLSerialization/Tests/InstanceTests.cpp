@@ -229,6 +229,50 @@ TEST(XmlInstances, SelfReferenceResolvesToItself)
     EXPECT_EQ(back.m_pNext->m_sName, loop.m_sName);
 }
 
+// Instances that each refer to the next nest the reading without deepening the tree. A long
+// chain in a file stops at the limit instead of exhausting the stack.
+TEST(XmlInstances, LongChainStopsAtTheNestingLimit)
+{
+    constexpr int kLinks = 50000;
+    std::string text = "<Chain><m_pNext>c0</m_pNext></Chain><Instances>";
+    for (int i = 0; i < kLinks; ++i)
+        text += "<c" + std::to_string(i) + " Type='SerializerTest::Chain'><m_pNext>c" + std::to_string(i + 1) +
+                "</m_pNext></c" + std::to_string(i) + ">";
+    text += "</Instances>";
+    XmlTest::ParsedText in(text);
+    ASSERT_TRUE(in.ok);
+
+    Chain back;
+    XMLSerialization::ReadObject(&back, GetTypeInfo<Chain>(), in.root, nullptr);
+    Owned owned;
+    int links = 0;
+    for (Chain* link = back.m_pNext; link != nullptr; link = link->m_pNext)
+    {
+        owned.Add(link);
+        ++links;
+    }
+    EXPECT_EQ(links, 256);
+
+    // A chain within the limit is read whole.
+    std::string shortText = "<Chain><m_pNext>c0</m_pNext></Chain><Instances>";
+    for (int i = 0; i < 10; ++i)
+        shortText += "<c" + std::to_string(i) + " Type='SerializerTest::Chain'>" +
+                     (i < 9 ? "<m_pNext>c" + std::to_string(i + 1) + "</m_pNext>" : std::string()) + "</c" +
+                     std::to_string(i) + ">";
+    shortText += "</Instances>";
+    XmlTest::ParsedText shortIn(shortText);
+    ASSERT_TRUE(shortIn.ok);
+    Chain shortBack;
+    XMLSerialization::ReadObject(&shortBack, GetTypeInfo<Chain>(), shortIn.root, nullptr);
+    links = 0;
+    for (Chain* link = shortBack.m_pNext; link != nullptr; link = link->m_pNext)
+    {
+        owned.Add(link);
+        ++links;
+    }
+    EXPECT_EQ(links, 10);
+}
+
 TEST(XmlInstances, WriteNeedsADocument)
 {
     Shared shared;
