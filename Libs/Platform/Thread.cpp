@@ -1,6 +1,7 @@
 #include "Platform/Thread.h"
 
 #include "Platform/CriticalSection.h"
+#include "Platform/Crash/DebugHelper.h"
 #include "Platform/Event.h"
 
 #include <atomic>
@@ -104,6 +105,8 @@ uint32_t RunLoop(Thread::State* state)
 
 void* StartRoutine(void* argument)
 {
+    // First: a stack overflow on this thread can only be reported from an alternate stack.
+    InstallThreadCrashStack();
     Thread::State* state = static_cast<Thread::State*>(argument);
     state->threadId.store(GetCurrentThreadId(), std::memory_order_release);
     SetThreadName(state->name);

@@ -1,5 +1,6 @@
 #include "Platform/Jobs/TbbBridge.h"
 
+#include "Platform/Crash/DebugHelper.h"
 #include "Platform/Jobs/JobRecord.h"
 #include "Platform/Jobs/WorkerIndex.h"
 
@@ -18,8 +19,12 @@ public:
 
     void on_scheduler_entry(bool isWorker) override
     {
-        if (isWorker)
+        if (isWorker) {
+            // First: a stack overflow in a job can only be reported from an alternate stack.
+            // Only the first entry of each worker does any work.
+            InstallThreadCrashStack();
             WorkerIndex::OnWorkerEntry();
+        }
     }
     void on_scheduler_exit(bool isWorker) override
     {

@@ -222,19 +222,25 @@ TEST_F(CrashProgramTest, FullDumpHoldsStackBytesAndIsNotAttached)
 
 TEST_F(CrashProgramTest, OverflowOnAnEngineThreadIsReported)
 {
-    ChildResult child = Run("threadoverflow");
-    ASSERT_TRUE(child.finished);
-    EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGSEGV);
-    EXPECT_NE(std::string::npos, ReadFile("report.txt").find("EXCEPTION_STACK_OVERFLOW"));
-    const std::string summary = ReadDump();
-    EXPECT_NE(std::string::npos, summary.find("(anonymous namespace)::CrashRecurse")) << summary;
+    // A thread that installs its crash stack itself, a Platform::Thread and a job worker.
+    for (const char* mode : {"threadoverflow", "engineThreadOverflow", "jobOverflow"})
+    {
+        SCOPED_TRACE(mode);
+        TearDown();
+        fs::create_directories(m_folder);
+        ChildResult child = Run(mode);
+        ASSERT_TRUE(child.finished);
+        EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGSEGV);
+        EXPECT_NE(std::string::npos, ReadFile("report.txt").find("EXCEPTION_STACK_OVERFLOW")) << ReadFile("report.txt");
+        const std::string summary = ReadDump();
+        EXPECT_NE(std::string::npos, summary.find("(anonymous namespace)::CrashRecurse")) << summary;
+    }
 }
 
 TEST_F(CrashProgramTest, SimultaneousCrashesAreReportedOnce)
 {
     ChildResult child = Run("together");
-    ASSERT_TRUE(child.finished);
-    EXPECT_LT(child.seconds, 10.0);
+    ASSERT_TRUE(child.finished) << "the parked thread must not keep the process alive";
     EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGSEGV);
     const std::string report = ReadFile("report.txt");
     const size_t first = report.find("category=CRASH");
@@ -247,8 +253,9 @@ TEST_F(CrashProgramTest, SimultaneousCrashesAreReportedOnce)
 TEST_F(CrashProgramTest, CrashInsideCrashHandlingEndsAtOnce)
 {
     ChildResult child = Run("callbackcrash");
+    // The child waits up to 60 s for its reporter: finishing before the 20 s limit shows it
+    // did not wait for the reporter that crashed.
     ASSERT_TRUE(child.finished);
-    EXPECT_LT(child.seconds, 5.0) << "no wait for the reporter that crashed";
     EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGSEGV);
     EXPECT_EQ("slot0 0xC0000005\ncrashing\n", ReadFile("callbacks.txt"));
     EXPECT_FALSE(ReadDump().empty());

@@ -7,6 +7,8 @@
 #include "Platform/Crash/CrashState.h"
 #include "Platform/Crash/DebugHelper.h"
 #include "Platform/Crash/MiniDump.h"
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/Thread.h"
 #include "Platform/Utf.h"
 
 #include <atomic>
@@ -167,6 +169,18 @@ void* OverflowOnThread(void*)
     return nullptr;
 }
 
+// Engine threads: the thread and the job manager give their threads the crash stack.
+int32_t OverflowingTick(void*, void*)
+{
+    CrashRecurse(0);
+    return 1;
+}
+
+struct OverflowingJob : Platform::Job
+{
+    void Execute(int32_t) override { CrashRecurse(0); }
+};
+
 int32_t CallbackThatCrashes(Platform::ExceptionPointers*)
 {
     AppendToFile("callbacks.txt", "crashing\n");
@@ -306,9 +320,29 @@ int main(int argc, char** argv)
         pthread_create(&thread, &attributes, OverflowOnThread, nullptr);
         pthread_join(thread, nullptr);
     }
+    else if (mode == "engineThreadOverflow")
+    {
+        Platform::ThreadDelegate tick;
+        tick.function = OverflowingTick;
+        Platform::CreateThread(tick, nullptr, "Overflow", 1, Platform::kThreadStack256K);
+        for (;;)
+            pause();
+    }
+    else if (mode == "jobOverflow")
+    {
+        // Not waited for, so the job runs on a worker, not on this thread.
+        Platform::JobManager::Init(2);
+        static Platform::JobSet set;
+        static OverflowingJob job;
+        Platform::JobManager::AddJob(&job, &set, Platform::JobDescriptor{"Overflow", 0});
+        for (;;)
+            pause();
+    }
     else if (mode == "callbackcrash")
     {
-        // A crash inside crash handling (on the reporter) ends the process at once.
+        // A crash inside crash handling (on the reporter) ends the process at once. The long
+        // wait makes a handler that waited for the dead reporter hang past the test's limit.
+        Platform::Crash::SetReportTimeout(60000);
         helper->AddCrashCallback(CallbackThatCrashes);
         CrashWriteAddress();
     }
