@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -232,6 +233,27 @@ TEST_P(FileCaseTest, Behaves) {
 
 INSTANTIATE_TEST_SUITE_P(Files, FileCaseTest, testing::ValuesIn(kFileCases),
                          [](const testing::TestParamInfo<FileCase>& info) { return info.param.m_pName; });
+
+// Short reads are normal on Linux: a kernel-generated file hands out about one page per
+// read call, so a single pread would return a fraction of what was asked for.
+TEST(FileRead, ShortReadsAreContinuedUntilTheCount) {
+    const char* path = "/proc/kallsyms";
+    constexpr size_t kCount = 256 * 1024;
+    std::string expected(kCount, '\0');
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(expected.data(), kCount))
+        GTEST_SKIP() << path << " is not readable here or is too small";
+    File file;
+    file.m_uiOpenMode = FILE_MODE_READ;
+    ASSERT_EQ(IO_OK, OpenFileA(path, file));
+    std::string buffer(kCount, '\0');
+    uint64_t read = 0;
+    EXPECT_EQ(IO_OK, file.Read(0, kCount, buffer.data(), &read));
+    EXPECT_EQ(kCount, read);
+    EXPECT_EQ(kCount, file.m_uiPosition);
+    EXPECT_TRUE(buffer == expected) << "the bytes differ from a plain read of the file";
+    file.Close();
+}
 
 class WholeFileTest : public FilesTest::TempFolderTest {};
 
