@@ -1,5 +1,7 @@
 #include "Serialization/Reflect.h"
 
+#include "Serialization/Package/Ptr64.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -56,6 +58,14 @@ Reflection::FieldAttribute* MakeAttribute(const Reflection::Attr::Item& item)
         {
             r->word = item.word;
             r->handler = item.handler;
+            record = r;
+        }
+        break;
+    case AttributeKind::ResourceShare:
+        if (auto* r = NewRecord<ResourceShareAttribute>())
+        {
+            r->mode = int32_t(uint32_t(item.word));
+            r->shareId = int32_t(uint32_t(item.word >> 32));
             record = r;
         }
         break;
@@ -217,15 +227,27 @@ SERIALIZATION_PRIMITIVE_TYPES(SERIALIZATION_PRIMITIVE_DEFINE)
 
 const Reflection::TypeInfo* Descriptor<String::Global, void>::Get()
 {
-    static const Reflection::TypeInfo* const s_pInfo = Detail::Primitive<String::Global>::Build(
-        "String::Global", &Get, &Detail::ConstructGlobal, 0);
+    static const Reflection::TypeInfo* const s_pInfo = [] {
+        static Reflection::TypeInfo s_info{};
+        // The text reference's type first, then the record with its one field.
+        const Reflection::TypeInfo* text = GetTypeInfo<ptr64<char>>();
+        TypeRegistry::Instance().Register("String::Global", &Get);
+        s_info.name = String::Global("String::Global");
+        s_info.size = sizeof(String::Global);
+        s_info.construct = &Detail::ConstructGlobal;
+        Detail::FieldTableBuilder builder;
+        builder.AddField(text, "m_sz", offsetof(String::Global, m_sz), nullptr, 0);
+        builder.Finish(s_info);
+        return &s_info;
+    }();
     return s_pInfo;
 }
 
+// A palette id is a plain 32-bit value to the converters.
 const Reflection::TypeInfo* Descriptor<String::GlobalID, void>::Get()
 {
     static const Reflection::TypeInfo* const s_pInfo = Detail::Primitive<String::GlobalID>::Build(
-        "String::GlobalID", &Get, &Detail::ConstructGlobalID, 0);
+        "String::GlobalID", &Get, &Detail::ConstructGlobalID, Reflection::TRAIT_PLAIN_VALUE);
     return s_pInfo;
 }
 } // namespace Serialization

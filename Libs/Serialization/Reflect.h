@@ -16,6 +16,7 @@
 #include <new>
 #include <type_traits>
 
+#include "Serialization/Package/PackageHandler.h"
 #include "Serialization/Reflection/FieldAttributes.h"
 #include "Serialization/Reflection/TypeInfo.h"
 #include "Serialization/TypeRegistry.h"
@@ -23,6 +24,11 @@
 namespace Serialization
 {
 template <class T> struct Reflect;     // composite types (AUREVANT_REFLECT)
+// Types stored in packages whose first word is the virtual table (AUREVANT_PACKAGE_VTABLE).
+template <class T> struct PackageVirtualTable
+{
+    static constexpr bool value = false;
+};
 template <class E> struct ReflectEnum; // enums (AUREVANT_REFLECT_ENUM)
 template <class T, class Enable = void> struct Descriptor;
 
@@ -112,6 +118,48 @@ template <class T> const char* ReflectedName()
 {
     return Reflect<T>::Name;
 }
+
+template <class T> concept HasReflectTable = requires { Reflect<T>::Name; };
+
+// The name of T without building T's descriptor when T describes itself with a table, so
+// templates over T (pointers, ptr64, vectors) may appear inside T itself.
+template <class T> const char* TypeNameText()
+{
+    if constexpr (HasReflectTable<T>)
+        return Reflect<T>::Name;
+    else
+        return GetTypeInfo<T>()->name.m_sz;
+}
+
+// Registers T's name with T's getter; builds only types without a table of their own.
+template <class T> void RegisterPointee();
+
+// The address every instance carries in its first word, taken once from a constructed one.
+template <class T> const void* VirtualTableOf()
+{
+    static_assert(std::is_polymorphic_v<T> && std::is_default_constructible_v<T>,
+                  "package-stored polymorphic types are default-constructible");
+    alignas(T) unsigned char storage[sizeof(T)];
+    T* object = ::new (storage) T();
+    const void* table = nullptr;
+    __builtin_memcpy(&table, static_cast<const void*>(object), sizeof(table));
+    object->~T();
+    return table;
+}
+
+// Pointer fields of packages: "T*" and ptr64<T> share these (Package/Wrappers.cpp).
+void RegisterPointerHandlers(String::Global name, PackageHandlerFunction write, PackageHandlerFunction read);
+void WritePointerField(void* field, const PackageFieldContext& context, TypeProvider pointee);
+void ReadPointerField(void* field, const PackageFieldContext& context, TypeProvider pointee);
+
+template <class P> void WritePointer(void* field, PackageFieldContext context)
+{
+    WritePointerField(field, context, &Descriptor<P>::Get);
+}
+template <class P> void ReadPointer(void* field, PackageFieldContext context)
+{
+    ReadPointerField(field, context, &Descriptor<P>::Get);
+}
 } // namespace Detail
 
 // Composite types described by AUREVANT_REFLECT.
@@ -134,6 +182,8 @@ private:
         s_info.size = sizeof(T);
         s_info.traits = Detail::TraitsOf<T>();
         s_info.construct = &Detail::ConstructDefault<T>;
+        if constexpr (PackageVirtualTable<T>::value)
+            s_info.operations = Detail::VirtualTableOf<T>();
         Detail::FieldTableBuilder builder;
         Detail::FieldWriter<T> writer(builder);
         R::Describe(writer);
@@ -190,9 +240,10 @@ private:
     {
         using P = std::remove_cv_t<T>;
         static Reflection::TypeInfo s_info{};
-        TypeRegistry::Instance().Register(Detail::ReflectedName<P>(), &Descriptor<P>::Get);
-        String::Global name = Detail::FormatName("%s*", Detail::ReflectedName<P>(), 0);
+        Detail::RegisterPointee<P>();
+        String::Global name = Detail::FormatName("%s*", Detail::TypeNameText<P>(), 0);
         TypeRegistry::Instance().Register(name, &Get);
+        Detail::RegisterPointerHandlers(name, &Detail::WritePointer<P>, &Detail::ReadPointer<P>);
         s_info.name = name;
         s_info.size = sizeof(T*);
         s_info.traits = Reflection::TRAIT_POINTER;
@@ -249,6 +300,14 @@ template <class E> const EnumTable* GetEnumTable()
     return s_pTable;
 }
 
+template <class T> void Detail::RegisterPointee()
+{
+    if constexpr (Detail::HasReflectTable<T>)
+        TypeRegistry::Instance().Register(Reflect<T>::Name, &Descriptor<T>::Get);
+    else
+        GetTypeInfo<T>();
+}
+
 // The primitives: traits 4, no fields, registered under these names.
 // X(C++ type, name)
 #define SERIALIZATION_PRIMITIVE_TYPES(X) \
@@ -281,12 +340,18 @@ template <> struct Descriptor<void, void>
     static const Reflection::TypeInfo* Get() { return TypeInfo::Void(); }
 };
 
-// The interned strings are values of their own: no fields here, converted whole by handlers.
+// The interned strings: "String::Global" has its one field m_sz (ptr64<char>), "String::GlobalID"
+// is a plain 32-bit value; both are written and read whole by the package string handlers.
 template <> struct Descriptor<String::Global, void>
 {
     static const Reflection::TypeInfo* Get();
 };
 template <> struct Descriptor<String::GlobalID, void>
+{
+    static const Reflection::TypeInfo* Get();
+};
+// Type descriptors stored in packages by name.
+template <> struct Descriptor<const Reflection::TypeInfo*, void>
 {
     static const Reflection::TypeInfo* Get();
 };
@@ -319,4 +384,13 @@ template <> struct Descriptor<String::GlobalID, void>
     {                                                                                      \
         static constexpr const char* Name = #TYPE;                                         \
         static constexpr Serialization::EnumConstant Constants[] = {__VA_ARGS__};          \
+    };
+
+// Marks a polymorphic type stored in packages: its descriptor records the virtual table,
+// which the package loader writes back into every object it reads. Single inheritance
+// with the table at offset 0 only. Write at global namespace scope.
+#define AUREVANT_PACKAGE_VTABLE(TYPE)                  \
+    template <> struct Serialization::PackageVirtualTable<TYPE> \
+    {                                                  \
+        static constexpr bool value = true;            \
     };

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "Serialization/Handler.h"
+#include "Serialization/Package/PackageHandler.h"
 #include "Serialization/Reflection/TypeInfo.h"
 
 // X(identifier, kind text, payload record)
@@ -23,7 +24,7 @@
     X(Serialization, "SerializationAttribute", HandlerAttribute)                            \
     X(Deserialization, "DeserializationAttribute", HandlerAttribute)                        \
     X(SerializationIgnore, "SerializationIgnoreAttribute", FieldAttribute)                  \
-    X(ResourceShare, "ResourceShareAttribute", FieldAttribute)                              \
+    X(ResourceShare, "ResourceShareAttribute", ResourceShareAttribute)                      \
     X(CookerIgnore, "CookerIgnoreAttribute", FieldAttribute)
 
 namespace Reflection
@@ -72,6 +73,14 @@ struct DefaultValueAttribute : FieldAttribute
     }
 };
 
+// How a resource field is shared when written to a package (mode 0 private, 1 once per
+// share id, 2 referred to only).
+struct ResourceShareAttribute : FieldAttribute
+{
+    int32_t mode;
+    int32_t shareId;
+};
+
 static_assert(sizeof(HandlerAttribute) == 32, "id, next, function, invoker");
 
 // First attribute of `kind` in the list starting at `first`, or null.
@@ -113,6 +122,27 @@ inline Item Ignore() { return Kind(AttributeKind::XMLSerializationIgnore); }
 inline Item NoRead() { return Kind(AttributeKind::XMLSerializationNoRead); }
 inline Item NoWrite() { return Kind(AttributeKind::XMLSerializationNoWrite); }
 inline Item CookerIgnore() { return Kind(AttributeKind::CookerIgnore); }
+// Binary packages: skip the field, or handle it with a function of its own.
+inline Item PackageIgnore() { return Kind(AttributeKind::SerializationIgnore); }
+inline Item PackageWriter(Serialization::PackageHandlerFunction fn)
+{
+    Item s = Kind(AttributeKind::Serialization);
+    s.handler = Serialization::MakePackageHandler(fn);
+    return s;
+}
+inline Item PackageReader(Serialization::PackageHandlerFunction fn)
+{
+    Item s = Kind(AttributeKind::Deserialization);
+    s.handler = Serialization::MakePackageHandler(fn);
+    return s;
+}
+// A mode of 0 keeps the share id at 0.
+inline Item ResourceShare(int32_t mode, int32_t shareId)
+{
+    Item s = Kind(AttributeKind::ResourceShare);
+    s.word = uint32_t(mode) | (mode != 0 ? uint64_t(uint32_t(shareId)) << 32 : 0);
+    return s;
+}
 
 // Element name used instead of the field name.
 inline Item Name(const char* text)

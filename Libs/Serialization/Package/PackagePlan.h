@@ -1,0 +1,49 @@
+#pragma once
+// Cached per-type plans: which fields of a type need work when it is read from or written to
+// a package. Steps sit in the manager's one flat table; a step with a null field ends a list.
+#include <cstdint>
+
+#include "Serialization/Handler.h"
+
+namespace Reflection { struct TypeInfo; struct FieldInfo; }
+
+namespace Serialization
+{
+struct ReaderPlan;
+struct WriterPlan;
+
+// -1: nothing to do; -2: only the custom handler (or, for reader plans, the virtual table).
+inline constexpr int32_t kPlanNothing = -1;
+inline constexpr int32_t kPlanHandlerOnly = -2;
+
+struct PlanStep
+{
+    enum Kind : uint32_t
+    {
+        kReadHandler,
+        kWriteHandler,
+        kWriterPlan,
+        kReaderPlan
+    };
+    const Reflection::FieldInfo* field = nullptr;
+    Kind kind = kReadHandler;
+    Handler handler;
+    const void* plan = nullptr; // ReaderPlan or WriterPlan for nested steps
+};
+
+struct ReaderPlan
+{
+    const void* operations;
+    const Reflection::TypeInfo* type;
+    Handler handler;
+    int32_t handlerStart;
+    int32_t nestedStart;
+};
+
+struct WriterPlan
+{
+    Handler handler;
+    int32_t handlerStart;
+    int32_t nestedStart;
+};
+} // namespace Serialization

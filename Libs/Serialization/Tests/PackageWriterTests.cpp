@@ -1,0 +1,164 @@
+// Writing the test graph: what records, strings and resources the writer produces, and that
+// the package loads back to the same graph.
+#include <gtest/gtest.h>
+
+#include "PackageTestSupport.h"
+#include "Serialization/Package/PackageWriter.h"
+#include <unistd.h>
+
+#include "Platform/TextHash.h"
+#include "Serialization/Package/TypeCollector.h"
+
+using namespace Serialization;
+
+namespace
+{
+struct WrittenGraph
+{
+    PkgTest::Graph graph;
+    PkgTest::Square square;
+    WrittenGraph()
+    {
+        PkgTest::RegisterHandle();
+        PkgTest::BuildGraph(graph, square);
+    }
+    ~WrittenGraph() { graph.leaves.Release(); }
+};
+
+uint32_t CountRecords(PackageWriter& writer, const char* type)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 1; i <= writer.GetRecordCount(); ++i)
+        n += std::strcmp(writer.GetRecord(i).sTypeName.m_sz, type) == 0 && writer.GetRecord(i).wParentAlloc == 0;
+    return n;
+}
+} // namespace
+
+TEST(PackageWriter, GraphGivesSharedRecordsElementsStringsAndResources)
+{
+    WrittenGraph w;
+    PackageWriter writer;
+    ASSERT_TRUE(writer.WriteRoot(&w.graph, GetTypeInfo<PkgTest::Graph>())) << writer.GetError();
+
+    // Two pointers to one object: one record.
+    EXPECT_EQ(CountRecords(writer, "PkgTest::Leaf"), 2u); // the shared leaf and the vector's array
+    bool element = false, fiveChars = false;
+    for (uint32_t i = 1; i <= writer.GetRecordCount(); ++i)
+    {
+        const PackageAllocation& r = writer.GetRecord(i);
+        if (r.wParentAlloc != 0 && r.byAllocType == 0)
+        {
+            EXPECT_EQ(r.dwOffset, 2u);
+            element = true;
+        }
+        if (std::strcmp(r.sTypeName.m_sz, "char") == 0 && r.dwElementCount == 6)
+        {
+            EXPECT_EQ(r.byStripe, PackageAllocation::kTempData);
+            EXPECT_EQ(r.dwOffset % 16, 0u);
+            fiveChars = true;
+        }
+    }
+    EXPECT_TRUE(element);
+    EXPECT_TRUE(fiveChars);
+
+    // Mode 1 twice with equal bytes: one blob; mode 2: a reference with the share id.
+    ResourceList& resources = writer.GetResourceList();
+    ASSERT_EQ(resources.GetCount(), 2u);
+    EXPECT_EQ(resources.GetDesc(1).dwSize, 4u);
+    EXPECT_EQ(resources.GetDesc(2).dwSize, 0u);
+    EXPECT_EQ(resources.GetDesc(2).dwShareId, 77u);
+    EXPECT_EQ(resources.GetBlobBytes(), 4u);
+}
+
+TEST(PackageWriter, GraphLoadsBack)
+{
+    WrittenGraph w;
+    const std::vector<uint8_t> bytes = PkgTest::Assemble(&w.graph, GetTypeInfo<PkgTest::Graph>());
+    ASSERT_FALSE(bytes.empty());
+    PkgTest::Load load;
+    ASSERT_TRUE(load.From(bytes, GetTypeInfo<PkgTest::Graph>())) << GetLastLoadError();
+    PkgTest::Graph& g = *load.Root<PkgTest::Graph>();
+    ASSERT_EQ(g.leaves.Size(), 4u);
+    EXPECT_EQ(g.leaves[3].a, 30);
+    EXPECT_TRUE(IsPackageMemory(g.leaves.Data())); // committed in place
+    ASSERT_NE(g.first.Get(), nullptr);
+    EXPECT_EQ(g.first.Get(), g.second.Get());
+    EXPECT_EQ(g.first->a, 42);
+    EXPECT_EQ(g.third, &g.leaves[2]);
+    EXPECT_EQ(g.five, String::Global("hello"));
+    EXPECT_EQ(g.empty, String::Global(""));
+    EXPECT_NE(g.empty.m_sz, nullptr);
+    EXPECT_STREQ(g.id.GetString(), "package id text");
+    EXPECT_EQ(g.box.m_v3Max.z, 6.0f);
+    ASSERT_NE(g.square.Get(), nullptr);
+    EXPECT_EQ(g.square->Sides(), 4); // the virtual table is restored
+    EXPECT_EQ(g.square->m_fEdge, 2.5f);
+    EXPECT_EQ(g.h1.id, 5007u);
+    EXPECT_EQ(g.h2.id, 5007u);
+    EXPECT_EQ(g.color, PkgTest::Color::Blue);
+    EXPECT_STREQ(GetLastLoadError(), "");
+}
+
+TEST(PackageWriter, ParentNumbersAbove16BitsFailTheWrite)
+{
+    // 70,000 distinct strings push the array past allocation 65,535 before a pointer into it.
+    PackageWriter writer;
+    std::vector<uint64_t> words(70000);
+    for (uint32_t i = 0; i < 70000; ++i)
+    {
+        words[i] = reinterpret_cast<uint64_t>(&words[i]);
+        writer.AllocateBytes(&words[i], 1, 1, 16);
+    }
+    static PkgTest::Leaf s_array[3];
+    uint64_t arrayWord = reinterpret_cast<uint64_t>(&s_array[0]);
+    AllocateResource(writer, GetTypeInfo<PkgTest::Leaf>(), &arrayWord, 3, 1, 16);
+    ASSERT_GT(arrayWord, 0xFFFFu);
+    uint64_t elementWord = reinterpret_cast<uint64_t>(&s_array[1]);
+    AllocateResource(writer, GetTypeInfo<PkgTest::Leaf>(), &elementWord, 1, 1, 16);
+    EXPECT_TRUE(writer.HasFailed());
+    EXPECT_NE(std::string(writer.GetError()).find("16-bit"), std::string::npos);
+}
+
+TEST(PackageWriter, CollidingBlobsStayDistinct)
+{
+    // "Type222314" and "Type1090000" share the FNV-1a hash 0xEAA1139F.
+    ASSERT_EQ(Platform::HashBytesFNV1a("Type222314", 10), 0xEAA1139Fu);
+    ASSERT_EQ(Platform::HashBytesFNV1a("Type1090000", 11), 0xEAA1139Fu);
+    PkgTest::RegisterTextHandle();
+    PkgTest::TextPair pair{{1}, {2}};
+    PackageWriter writer;
+    ASSERT_TRUE(writer.WriteRoot(&pair, GetTypeInfo<PkgTest::TextPair>()));
+    ASSERT_EQ(writer.GetResourceList().GetCount(), 2u);
+    EXPECT_EQ(writer.GetResourceList().GetDesc(2).dwShareId, 0u); // the colliding one is private
+
+    const std::vector<uint8_t> bytes = PkgTest::Assemble(&pair, GetTypeInfo<PkgTest::TextPair>());
+    PkgTest::Load load;
+    ASSERT_TRUE(load.From(bytes, GetTypeInfo<PkgTest::TextPair>())) << GetLastLoadError();
+    EXPECT_EQ(load.Root<PkgTest::TextPair>()->a.id, 10u);
+    EXPECT_EQ(load.Root<PkgTest::TextPair>()->b.id, 11u);
+}
+
+TEST(PackageWriter, IndependentReaderFindsTheRecords)
+{
+    WrittenGraph w;
+    const std::vector<uint8_t> bytes = PkgTest::Assemble(&w.graph, GetTypeInfo<PkgTest::Graph>());
+    char path[] = "/tmp/aurevant-package-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(fd);
+    std::string output;
+    const int code = PkgTest::RunPackageTool(std::string("summary ") + path, output);
+    unlink(path);
+    ASSERT_EQ(code, 0) << output;
+    auto has = [&](const char* line) { return output.find(line) != std::string::npos; };
+    EXPECT_TRUE(has("root PkgTest::Graph version 5 records 9\n")) << output;
+    EXPECT_TRUE(has("record 1 stripe 0 kind 0 parent 0 offset 0 size 32 count 4 type PkgTest::Leaf\n")) << output;
+    EXPECT_TRUE(has("stripe 1 kind 0 parent 0 offset 128 size 8 count 1 type PkgTest::Leaf\n")) << output;
+    EXPECT_TRUE(has("parent 1 offset 2 size 32 count 4 type PkgTest::Leaf\n")) << output;
+    EXPECT_TRUE(has("size 6 count 6 type char\n")) << output;
+    EXPECT_TRUE(has("count 1 type PkgTest::Square\n")) << output;
+    EXPECT_TRUE(has("resource type PkgTest::Handle size 4")) << output;
+    EXPECT_TRUE(has("resource type PkgTest::Handle size 0 share 77\n")) << output;
+    EXPECT_TRUE(has("enums 1\n")) << output;
+}

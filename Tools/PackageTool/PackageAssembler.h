@@ -1,0 +1,25 @@
+#pragma once
+// Assembles a whole package file from one root object: the stripes the PackageWriter fills,
+// the resource list, the root type name and a nested type-info stripe.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Reflection { struct TypeInfo; }
+namespace Serialization { class PackageContext; class PackageWriter; }
+
+namespace PackageTool
+{
+struct AssembleOptions
+{
+    bool typeInfoStripe = true; // describe the layouts in a nested package
+    bool rootName = true;       // name the root type
+    Serialization::PackageContext* context = nullptr;
+    std::function<void(Serialization::PackageWriter&)> prepare; // runs before the root is written
+};
+
+// False and a reason when the writer fails.
+bool AssemblePackage(std::vector<uint8_t>& out, const void* root, const Reflection::TypeInfo* type,
+                     const AssembleOptions& options, std::string* error = nullptr);
+} // namespace PackageTool
