@@ -1,22 +1,22 @@
 #include "App/UserFolders.h"
 
 #include "App/Version.h"
-
-#include <cstdlib>
+#include "Window/KnownFolders.h"
 
 namespace App
 {
 std::string GetUserDocumentsFolder()
 {
-    if (const char* xdg = std::getenv("XDG_DOCUMENTS_DIR"); xdg && *xdg)
-        return xdg;
-    const char* home = std::getenv("HOME");
-    std::string base = (home && *home) ? home : ".";
-    return base + "/Documents";
+    std::string folder;
+    Window::GetDocumentsFolder(folder);
+    return folder;
 }
 
 std::string GetProductFolder()
 {
-    return GetUserDocumentsFolder() + "/My Games/" + kProductName;
+    const std::string documents = GetUserDocumentsFolder();
+    if (documents.empty())
+        return std::string();
+    return documents + "/My Games/" + kProductName;
 }
 } // namespace App

@@ -3,12 +3,12 @@
 #include <string>
 
 // Where the client keeps what it writes: the product folder below the user's documents
-// folder. The one place that decides it, so tests can point HOME elsewhere.
+// folder. The documents folder itself is the window layer's known folder (one place).
 namespace App
 {
-// XDG_DOCUMENTS_DIR when set, else $HOME/Documents (else ./Documents when HOME is unset).
+// The documents folder (see Window::GetDocumentsFolder); empty when there is no home folder.
 std::string GetUserDocumentsFolder();
 
-// "<documents>/My Games/Aurevant VI".
+// "<documents>/My Games/Aurevant VI"; empty when there is no documents folder.
 std::string GetProductFolder();
 } // namespace App

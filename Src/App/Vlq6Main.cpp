@@ -1,23 +1,31 @@
-// Program entry of the client.
-#include "App/UserFolders.h"
+// Program entry of the client: crash handling first, then the application runs through the
+// app host.
+#include "App/MinimalApp.h"
 #include "App/Version.h"
-#include "Platform/TempHeap.h"
+#include "AppHost/AppHost.h"
+#include "Platform/Crash/DebugHelper.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// The program-wide application pointer.
+AppHost::IApplication* g_application = nullptr;
+} // namespace
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    // Scratch memory for the start-up and every frame; released again at the very end.
-    constexpr uint64_t kTempHeapSize = 16u << 20;
-    Platform::GetTempHeap().Init(kTempHeapSize, nullptr);
+    // Before anything else, so a crash anywhere in start-up is reported.
+    Platform::DebugHelper::Install();
+    std::srand(AppHost::GetProgramSeed());
     std::printf("%s %d.%d.%d (%s, headless)\n", App::kProductName, App::kVersionMajor, App::kVersionMinor,
                 App::kVersionPatch, App::kExecutableName);
-    const std::string product = App::GetProductFolder();
-    std::printf("Product folder: %s\n", product.c_str());
-    std::printf("Logs folder:    %s/Logs\n", product.c_str());
-    std::printf("Dumps folder:   %s/Dumps\n", product.c_str());
-    Platform::GetTempHeap().Shutdown();
-    return 0;
+    std::fflush(stdout);
+    g_application = new App::MinimalApp();
+    // The host takes over the temp heap, the job manager and the log folder for the run.
+    const int32_t result = AppHost::Run(argc, argv, g_application);
+    delete g_application;
+    g_application = nullptr;
+    return result;
 }

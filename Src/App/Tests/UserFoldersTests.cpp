@@ -1,7 +1,9 @@
 #include "App/UserFolders.h"
+#include "AppHost/MachineFacts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -42,13 +44,25 @@ TEST(UserFolders, DocumentsFolderPrefersXdgThenHome)
 {
     {
         ScopedEnv xdg("XDG_DOCUMENTS_DIR", "/tmp/xdg-docs");
-        ScopedEnv home("HOME", "/tmp/home");
+        ScopedEnv home("HOME", "/tmp/home-without-config");
         EXPECT_EQ(App::GetUserDocumentsFolder(), "/tmp/xdg-docs");
     }
     {
         ScopedEnv xdg("XDG_DOCUMENTS_DIR", nullptr);
-        ScopedEnv home("HOME", "/tmp/home");
-        EXPECT_EQ(App::GetUserDocumentsFolder(), "/tmp/home/Documents");
-        EXPECT_EQ(App::GetProductFolder(), "/tmp/home/Documents/My Games/Aurevant VI");
+        ScopedEnv home("HOME", "/tmp/home-without-config");
+        EXPECT_EQ(App::GetUserDocumentsFolder(), "/tmp/home-without-config/Documents");
+        EXPECT_EQ(App::GetProductFolder(), "/tmp/home-without-config/Documents/My Games/Aurevant VI");
     }
+}
+
+// The host keeps earlier logs only inside the product folder it knows: it must be the
+// folder the application writes into.
+TEST(UserFolders, HostKnowsTheSameProductFolder)
+{
+    ScopedEnv xdg("XDG_DOCUMENTS_DIR", "/tmp/xdg-docs");
+    AppHost::MachineInfo machine{};
+    const std::u16string documents = u"/tmp/xdg-docs";
+    std::copy(documents.begin(), documents.end(), machine.documentsFolder);
+    EXPECT_EQ(AppHost::GetProductFolder(machine), App::GetProductFolder());
+    EXPECT_TRUE(AppHost::IsInsideFolder(App::GetProductFolder() + "/Logs", AppHost::GetProductFolder(machine)));
 }

@@ -1,0 +1,570 @@
+// Window records, monitors, display facts, cursor clip, key state, IME and file drops of the
+// headless backend. One lock guards all of it; window procedures are never called with
+// the lock held.
+#include "Window/Window.h"
+#include "Window/WindowState.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Window
+{
+namespace
+{
+struct WindowRecord
+{
+    std::string className;
+    WindowProc procedure = nullptr;
+    std::u16string caption;
+    uint32_t style = 0;
+    uint32_t exStyle = 0;
+    Rect rect{};
+};
+
+struct Drop
+{
+    std::vector<std::string> paths;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+struct State
+{
+    std::mutex lock;
+    std::map<std::string, WindowProc> classes;
+    std::map<Handle, WindowRecord> windows;
+    Handle nextWindow = 0x100;
+    Handle activeWindow = 0;
+    std::vector<MonitorInfo> monitors;
+    bool monitorsSet = false;
+    DisplayFacts facts;
+    bool factsSet = false;
+    bool clipped = false;
+    Rect clip{};
+    uint8_t keysDown[256] = {};
+    std::u16string composition;
+    bool hasComposition = false;
+    int32_t compositionCursor = 0;
+    std::map<uint64_t, Drop> drops;
+    uint64_t nextDrop = 1;
+    bool failRegister = false;
+    bool failCreate = false;
+};
+
+State& GetState()
+{
+    static State state;
+    return state;
+}
+
+// AUREVANT_HEADLESS_DISPLAY: "WxH" or "WxH@DPI"; anything else keeps 1920x1080 at 96.
+void DefaultDisplay(int32_t& width, int32_t& height, int32_t& dpi)
+{
+    width = 1920;
+    height = 1080;
+    dpi = 96;
+    const char* text = std::getenv("AUREVANT_HEADLESS_DISPLAY");
+    if (!text)
+        return;
+    int w = 0, h = 0, d = 96;
+    const int n = std::sscanf(text, "%dx%d@%d", &w, &h, &d);
+    if (n >= 2 && w >= 320 && h >= 200 && w <= 32768 && h <= 32768 && d >= 48 && d <= 960)
+    {
+        width = w;
+        height = h;
+        dpi = d;
+    }
+}
+
+// Callers hold the lock.
+void EnsureDefaults(State& state)
+{
+    if (state.monitorsSet && state.factsSet)
+        return;
+    int32_t width = 0, height = 0, dpi = 0;
+    DefaultDisplay(width, height, dpi);
+    if (!state.monitorsSet)
+    {
+        state.monitors.assign(1, MonitorInfo{{0, 0, width, height}, {0, 0, width, height}, MONITORINFOF_PRIMARY});
+        state.monitorsSet = true;
+    }
+    if (!state.factsSet)
+    {
+        state.facts = DisplayFacts{};
+        state.facts.dpi = dpi;
+        state.factsSet = true;
+    }
+}
+
+int32_t Width(const Rect& r)
+{
+    return r.right - r.left;
+}
+int32_t Height(const Rect& r)
+{
+    return r.bottom - r.top;
+}
+
+WindowRecord* FindWindow(State& state, Handle window)
+{
+    auto it = state.windows.find(window);
+    return it == state.windows.end() ? nullptr : &it->second;
+}
+
+void FrameOf(uint32_t style, Rect& frame)
+{
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        frame = Rect{kFrameBorder, kFrameBorder + kCaptionHeight, kFrameBorder, kFrameBorder};
+    else
+        frame = Rect{0, 0, 0, 0};
+}
+} // namespace
+
+namespace Detail
+{
+WindowProc GetWindowProc(Handle window)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const WindowRecord* record = FindWindow(state, window);
+    return record ? record->procedure : nullptr;
+}
+} // namespace Detail
+
+bool RegisterClass(const char* className, WindowProc procedure)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.failRegister || !className || !procedure)
+        return false;
+    state.classes[className] = procedure;
+    return true;
+}
+
+Handle CreateWindowEx(uint32_t exStyle, const char* className, const char16_t* caption, uint32_t style, int32_t x,
+                      int32_t y, int32_t width, int32_t height)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.failCreate || !className)
+        return 0;
+    auto cls = state.classes.find(className);
+    if (cls == state.classes.end())
+        return 0;
+    WindowRecord record;
+    record.className = className;
+    record.procedure = cls->second;
+    record.caption = caption ? caption : u"";
+    record.style = style;
+    record.exStyle = exStyle;
+    record.rect = Rect{x, y, x + width, y + height};
+    const Handle handle = state.nextWindow++;
+    state.windows.emplace(handle, std::move(record));
+    if (style & WS_VISIBLE)
+        state.activeWindow = handle;
+    return handle;
+}
+
+bool DestroyWindow(Handle window)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.windows.erase(window) == 0)
+        return false;
+    if (state.activeWindow == window)
+        state.activeWindow = 0;
+    return true;
+}
+
+bool IsWindow(Handle window)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return FindWindow(state, window) != nullptr;
+}
+
+uint32_t SetWindowLong(Handle window, int32_t index, uint32_t value)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    WindowRecord* record = FindWindow(state, window);
+    if (!record)
+        return 0;
+    uint32_t* field = index == GWL_STYLE ? &record->style : index == GWL_EXSTYLE ? &record->exStyle : nullptr;
+    if (!field)
+        return 0;
+    const uint32_t old = *field;
+    // The visible bit is the window's state, not part of the style a caller sets.
+    *field = index == GWL_STYLE ? (value & ~WS_VISIBLE) | (old & WS_VISIBLE) : value;
+    return old;
+}
+
+uint32_t GetWindowLong(Handle window, int32_t index)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const WindowRecord* record = FindWindow(state, window);
+    if (!record)
+        return 0;
+    return index == GWL_STYLE ? record->style : index == GWL_EXSTYLE ? record->exStyle : 0;
+}
+
+bool SetWindowPos(Handle window, Handle insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags)
+{
+    WindowPos pos{window, insertAfter, x, y, cx, cy, flags};
+    {
+        State& state = GetState();
+        std::lock_guard<std::mutex> guard(state.lock);
+        WindowRecord* record = FindWindow(state, window);
+        if (!record)
+            return false;
+        Rect& r = record->rect;
+        const int32_t width = (flags & SWP_NOSIZE) ? Width(r) : cx;
+        const int32_t height = (flags & SWP_NOSIZE) ? Height(r) : cy;
+        const int32_t left = (flags & SWP_NOMOVE) ? r.left : x;
+        const int32_t top = (flags & SWP_NOMOVE) ? r.top : y;
+        r = Rect{left, top, left + width, top + height};
+        if (flags & SWP_SHOWWINDOW)
+            record->style |= WS_VISIBLE;
+    }
+    SendMessage(window, WM_WINDOWPOSCHANGED, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(&pos)));
+    return true;
+}
+
+bool GetWindowRect(Handle window, Rect& out)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const WindowRecord* record = FindWindow(state, window);
+    if (!record)
+        return false;
+    out = record->rect;
+    return true;
+}
+
+bool GetClientRect(Handle window, Rect& out)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const WindowRecord* record = FindWindow(state, window);
+    if (!record)
+        return false;
+    Rect frame;
+    FrameOf(record->style, frame);
+    const int32_t w = Width(record->rect) - frame.left - frame.right;
+    const int32_t h = Height(record->rect) - frame.top - frame.bottom;
+    out = Rect{0, 0, w > 0 ? w : 0, h > 0 ? h : 0};
+    return true;
+}
+
+bool ClientToScreen(Handle window, int32_t& x, int32_t& y)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const WindowRecord* record = FindWindow(state, window);
+    if (!record)
+        return false;
+    Rect frame;
+    FrameOf(record->style, frame);
+    x += record->rect.left + frame.left;
+    y += record->rect.top + frame.top;
+    return true;
+}
+
+bool IsWindowVisible(Handle window)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const WindowRecord* record = FindWindow(state, window);
+    return record && (record->style & WS_VISIBLE);
+}
+
+void AdjustWindowRectEx(Rect& rect, uint32_t style, bool menu, uint32_t exStyle)
+{
+    (void)menu;
+    (void)exStyle;
+    Rect frame;
+    FrameOf(style, frame);
+    rect.left -= frame.left;
+    rect.top -= frame.top;
+    rect.right += frame.right;
+    rect.bottom += frame.bottom;
+}
+
+Handle GetActiveWindow()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.activeWindow;
+}
+
+void SetActiveWindow(Handle window)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.activeWindow = window;
+}
+
+Handle MonitorFromWindow(Handle window, uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    EnsureDefaults(state);
+    const WindowRecord* record = FindWindow(state, window);
+    if (record)
+    {
+        const int32_t cx = record->rect.left + Width(record->rect) / 2;
+        const int32_t cy = record->rect.top + Height(record->rect) / 2;
+        for (size_t i = 0; i < state.monitors.size(); ++i)
+        {
+            const Rect& m = state.monitors[i].monitor;
+            if (cx >= m.left && cx < m.right && cy >= m.top && cy < m.bottom)
+                return static_cast<Handle>(i + 1);
+        }
+    }
+    if (flags == MONITOR_DEFAULTTONULL)
+        return 0;
+    for (size_t i = 0; i < state.monitors.size(); ++i)
+    {
+        if (state.monitors[i].flags & MONITORINFOF_PRIMARY)
+            return static_cast<Handle>(i + 1);
+    }
+    return state.monitors.empty() ? 0 : 1;
+}
+
+bool GetMonitorInfo(Handle monitor, MonitorInfo& out)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    EnsureDefaults(state);
+    if (monitor == 0 || monitor > state.monitors.size())
+        return false;
+    out = state.monitors[monitor - 1];
+    return true;
+}
+
+Handle GetPrimaryMonitor()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    EnsureDefaults(state);
+    for (size_t i = 0; i < state.monitors.size(); ++i)
+    {
+        if (state.monitors[i].flags & MONITORINFOF_PRIMARY)
+            return static_cast<Handle>(i + 1);
+    }
+    return state.monitors.empty() ? 0 : 1;
+}
+
+void SetMonitors(const MonitorInfo* monitors, size_t count)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.monitors.assign(monitors, monitors + count);
+    state.monitorsSet = true;
+}
+
+size_t GetMonitorCount()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    EnsureDefaults(state);
+    return state.monitors.size();
+}
+
+DisplayFacts GetDisplayFacts()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    EnsureDefaults(state);
+    return state.facts;
+}
+
+void SetDisplayFacts(const DisplayFacts& facts)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.facts = facts;
+    state.factsSet = true;
+}
+
+int32_t GetScreenWidth()
+{
+    MonitorInfo info{};
+    return GetMonitorInfo(GetPrimaryMonitor(), info) ? Width(info.monitor) : 0;
+}
+
+int32_t GetScreenHeight()
+{
+    MonitorInfo info{};
+    return GetMonitorInfo(GetPrimaryMonitor(), info) ? Height(info.monitor) : 0;
+}
+
+void ClipCursor(const Rect* rect)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.clipped = rect != nullptr;
+    state.clip = rect ? *rect : Rect{};
+}
+
+bool GetClipCursor(Rect& out)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    out = state.clip;
+    return state.clipped;
+}
+
+int16_t GetKeyState(uint32_t virtualKey)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.keysDown[virtualKey & 0xFF] ? static_cast<int16_t>(0x8000) : 0;
+}
+
+void SetKeyDown(uint32_t virtualKey, bool down)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.keysDown[virtualKey & 0xFF] = down ? 1 : 0;
+}
+
+uint64_t ImmGetContext(Handle window)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return (state.hasComposition && FindWindow(state, window)) ? 1 : 0;
+}
+
+int32_t ImmGetCompositionString(uint64_t context, uint32_t index, void* buffer, uint32_t bufferBytes)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (context != 1 || !state.hasComposition)
+        return -1;
+    if (index == GCS_CURSORPOS)
+        return state.compositionCursor;
+    if (index != GCS_COMPSTR)
+        return -1;
+    const uint32_t bytes = static_cast<uint32_t>(state.composition.size() * sizeof(char16_t));
+    if (!buffer)
+        return static_cast<int32_t>(bytes);
+    const uint32_t copied = bytes < bufferBytes ? bytes : bufferBytes & ~1u;
+    std::memcpy(buffer, state.composition.data(), copied);
+    return static_cast<int32_t>(copied);
+}
+
+void ImmReleaseContext(Handle window, uint64_t context)
+{
+    (void)window;
+    (void)context;
+}
+
+void SetImeComposition(const char16_t* text, int32_t cursor)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.hasComposition = text != nullptr;
+    state.composition = text ? text : u"";
+    state.compositionCursor = cursor;
+}
+
+uint64_t CreateDrop(const char* const* utf8Paths, uint32_t count, int32_t x, int32_t y)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    Drop drop;
+    for (uint32_t i = 0; i < count; ++i)
+        drop.paths.emplace_back(utf8Paths[i] ? utf8Paths[i] : "");
+    drop.x = x;
+    drop.y = y;
+    const uint64_t handle = state.nextDrop++;
+    state.drops.emplace(handle, std::move(drop));
+    return handle;
+}
+
+uint32_t DragQueryFile(uint64_t drop, uint32_t index, char* buffer, uint32_t size)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    auto it = state.drops.find(drop);
+    if (it == state.drops.end())
+        return 0;
+    if (index == 0xFFFFFFFFu)
+        return static_cast<uint32_t>(it->second.paths.size());
+    if (index >= it->second.paths.size())
+        return 0;
+    const std::string& path = it->second.paths[index];
+    if (!buffer)
+        return static_cast<uint32_t>(path.size());
+    if (size == 0)
+        return 0;
+    const size_t n = path.size() < size - 1 ? path.size() : size - 1;
+    std::memcpy(buffer, path.data(), n);
+    buffer[n] = '\0';
+    return static_cast<uint32_t>(n);
+}
+
+bool DragQueryPoint(uint64_t drop, int32_t& x, int32_t& y)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    auto it = state.drops.find(drop);
+    if (it == state.drops.end())
+        return false;
+    x = it->second.x;
+    y = it->second.y;
+    return true;
+}
+
+void DragFinish(uint64_t drop)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.drops.erase(drop);
+}
+
+void SetFailRegisterClass(bool fail)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.failRegister = fail;
+}
+
+void SetFailCreateWindow(bool fail)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.failCreate = fail;
+}
+
+void ResetForTests()
+{
+    {
+        State& state = GetState();
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.classes.clear();
+        state.windows.clear();
+        state.activeWindow = 0;
+        state.monitors.clear();
+        state.monitorsSet = false;
+        state.factsSet = false;
+        state.clipped = false;
+        state.clip = Rect{};
+        std::memset(state.keysDown, 0, sizeof(state.keysDown));
+        state.composition.clear();
+        state.hasComposition = false;
+        state.compositionCursor = 0;
+        state.drops.clear();
+        state.failRegister = false;
+        state.failCreate = false;
+    }
+    Detail::ResetQueue();
+}
+} // namespace Window
