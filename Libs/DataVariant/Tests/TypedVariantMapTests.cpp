@@ -95,6 +95,30 @@ TEST(TypedVariantMap, ReadNotifiesOnceWithTheRealValues)
     EXPECT_EQ(dvt_char8, listener->m_Changes[1].m_eType);
     EXPECT_EQ(dvt_Bool, listener->m_Changes[2].m_eType);
     EXPECT_EQ(1u, listener->m_Changes[2].m_uiPayload);
+
+    // The vector map the same way, duplicate keys included.
+    TypedVariantVectorMap vectorSource;
+    vectorSource.SetInt(4, 40);
+    vectorSource.SetFloat(5, 2.5f);
+    TypedVariantMap more;
+    more.SetInt(4, 41);
+    vectorSource.AppendFrom(more, nullptr, true);
+    const std::vector<uint8_t> vectorBytes = VariantTest::WriteBytes(vectorSource);
+    TypedVariantVectorMap vectorMap;
+    auto vectorListener = VariantTest::Listen(vectorMap);
+    Serialization::PackageMemoryStream vectorStream(vectorBytes.data(), vectorBytes.size());
+    ASSERT_TRUE(vectorMap.Read(vectorStream));
+    ASSERT_EQ(3u, vectorListener->m_Changes.size());
+    const uint32_t keys[] = {4, 5, 4};
+    const uint16_t types[] = {dvt_Int32, dvt_Float, dvt_Int32};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(keys[i], vectorListener->m_Changes[i].m_uiKey) << i;
+        EXPECT_TRUE(vectorListener->m_Changes[i].m_bHasValue) << i;
+        EXPECT_EQ(types[i], vectorListener->m_Changes[i].m_eType) << i;
+    }
+    EXPECT_EQ(40u, vectorListener->m_Changes[0].m_uiPayload);
+    EXPECT_EQ(41u, vectorListener->m_Changes[2].m_uiPayload);
 }
 
 TEST(TypedVariantMap, CopyMergeAndManagerAdoption)

@@ -266,6 +266,8 @@ TEST_F(CatalogTest, OverlongPathsAreRefusedNotCut)
     EXPECT_EQ(base->AddFolder(U16(file).c_str(), 0), 0u);
     EXPECT_EQ(base->AddPath(U16(file).c_str(), 0), 0);
     EXPECT_EQ(base->AddFilePath(U16(file).c_str(), 0), 0);
+    // Its folder fits, so the walk enters it, but the file's full path does not: skipped.
+    EXPECT_EQ(base->AddFolder(U16(folder).c_str(), 0), 0u);
     EXPECT_EQ(base->GetEntryCount(), 0u);
     EXPECT_EQ(base->GetRootCount(), 0u);
 
