@@ -1,0 +1,577 @@
+#include "Graphics/Renderer.h"
+
+#include "Graphics/Image.h"
+
+#include "D3D12/D3D12.h"
+#include "Platform/StandInTrace.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Graphics
+{
+namespace
+{
+constexpr TextureHandle kBackBufferHandle = 1;
+constexpr uint32_t kMaxHandles = 0xFFFF;
+
+enum class Kind
+{
+    Free,
+    Texture,
+    DepthBuffer,
+    DepthView,
+};
+
+struct Slot
+{
+    Kind kind = Kind::Free;
+    ID3D12Resource* resource = nullptr; // a depth view holds its buffer's resource too
+    DepthBufferHandle buffer = 0;
+    std::string name;
+};
+
+struct State
+{
+    std::recursive_mutex lock;
+    bool started = false;
+    int32_t refusals = 0;
+    bool shadersFail = false;
+    bool vsync = false;
+    bool fullScreen = false;
+    uint64_t frame = 0;
+    uint32_t backBufferFormat = 28;
+    DeviceCapabilities capabilities;
+    SubmissionConfiguration submission;
+    IDXGIFactory4* factory = nullptr;
+    ID3D12Device* device = nullptr;
+    ID3D12CommandQueue* queue = nullptr;
+    ID3D12CommandAllocator* allocator = nullptr;
+    ID3D12GraphicsCommandList* list = nullptr;
+    ID3D12DescriptorHeap* views = nullptr;
+    IDXGISwapChain3* swapChain = nullptr;
+    std::vector<Slot> slots = std::vector<Slot>(2); // 0 none, 1 the back buffer
+};
+
+State& GetState()
+{
+    static State state;
+    return state;
+}
+
+void Trace(const char* what)
+{
+    Platform::StandInTrace::Record("Renderer", what);
+}
+
+template <class T>
+void SafeRelease(T*& object)
+{
+    if (object)
+        object->Release();
+    object = nullptr;
+}
+
+// Caller holds the lock.
+void ReleaseDevice(State& state)
+{
+    for (size_t i = 2; i < state.slots.size(); ++i)
+    {
+        if (state.slots[i].kind != Kind::Free)
+            SafeRelease(state.slots[i].resource);
+    }
+    state.slots.assign(2, Slot());
+    SafeRelease(state.swapChain);
+    SafeRelease(state.views);
+    SafeRelease(state.list);
+    SafeRelease(state.allocator);
+    SafeRelease(state.queue);
+    SafeRelease(state.device);
+    SafeRelease(state.factory);
+    state.started = false;
+}
+
+// Caller holds the lock.
+void Execute(State& state)
+{
+    state.list->Close();
+    ID3D12CommandList* lists[] = {state.list};
+    state.queue->ExecuteCommandLists(1, lists);
+    state.list->Reset(state.allocator, nullptr);
+}
+
+// Caller holds the lock.
+TextureHandle AddSlot(State& state, Slot&& slot)
+{
+    for (size_t i = 2; i < state.slots.size(); ++i)
+    {
+        if (state.slots[i].kind == Kind::Free)
+        {
+            state.slots[i] = std::move(slot);
+            return TextureHandle(i);
+        }
+    }
+    if (state.slots.size() >= kMaxHandles)
+    {
+        SafeRelease(slot.resource);
+        return 0;
+    }
+    state.slots.push_back(std::move(slot));
+    return TextureHandle(state.slots.size() - 1);
+}
+
+// Caller holds the lock. A new reference, or null.
+ID3D12Resource* ResourceOf(State& state, TextureHandle handle)
+{
+    if (handle == kBackBufferHandle)
+    {
+        ID3D12Resource* buffer = nullptr;
+        if (state.swapChain)
+            state.swapChain->GetBuffer(state.swapChain->GetCurrentBackBufferIndex(), &buffer);
+        return buffer;
+    }
+    if (handle < 2 || handle >= state.slots.size() || state.slots[handle].kind == Kind::Free)
+        return nullptr;
+    state.slots[handle].resource->AddRef();
+    return state.slots[handle].resource;
+}
+
+ID3D12Resource* MakeTexture(State& state, int32_t width, int32_t height, uint32_t format, int32_t samples,
+                            int32_t quality, UINT flags, D3D12_HEAP_TYPE heapType)
+{
+    if (!state.device || width <= 0 || height <= 0 || samples <= 0 || quality < 0)
+        return nullptr;
+    D3D12_HEAP_PROPERTIES heap{heapType, 0, 0, 1, 1};
+    D3D12_RESOURCE_DESC desc{};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = UINT64(width);
+    desc.Height = UINT(height);
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.Format = DXGI_FORMAT(format);
+    desc.SampleDesc = {UINT(samples), UINT(quality)};
+    desc.Flags = flags;
+    ID3D12Resource* resource = nullptr;
+    if (FAILED(state.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON,
+                                                     nullptr, &resource)))
+        return nullptr;
+    return resource;
+}
+
+bool IsValidSampleCount(int32_t count)
+{
+    return count == 1 || count == 2 || count == 4 || count == 8;
+}
+} // namespace
+
+int32_t Renderer::Startup(const RendererDescription& description)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    char line[160];
+    std::snprintf(line, sizeof(line), "Startup %dx%d windowed=%d", description.width, description.height,
+                  description.windowed ? 1 : 0);
+    Trace(line);
+    if (state.started)
+        return 0;
+    if (state.refusals > 0 || Platform::IsTestFailureRequested("renderer-startup"))
+    {
+        if (state.refusals > 0)
+            --state.refusals;
+        Trace("Startup refused");
+        return 1;
+    }
+    if (FAILED(CreateDXGIFactory2(0, &state.factory)))
+        return 2;
+    IDXGIAdapter1* adapter = nullptr;
+    if (FAILED(state.factory->EnumAdapters1(description.adapterIndex, &adapter)))
+    {
+        ReleaseDevice(state);
+        return 3;
+    }
+    DXGI_ADAPTER_DESC1 adapterDesc{};
+    adapter->GetDesc1(&adapterDesc);
+    HRESULT result = D3D12CreateDevice(adapter, D3D_FEATURE_LEVEL_11_0, &state.device);
+    adapter->Release();
+    if (FAILED(result))
+    {
+        ReleaseDevice(state);
+        return 4;
+    }
+    D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 0};
+    D3D12_DESCRIPTOR_HEAP_DESC viewDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0, 0};
+    if (FAILED(state.device->CreateCommandQueue(&queueDesc, &state.queue))
+        || FAILED(state.device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &state.allocator))
+        || FAILED(state.device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, state.allocator, nullptr,
+                                                  &state.list))
+        || FAILED(state.device->CreateDescriptorHeap(&viewDesc, &state.views)))
+    {
+        ReleaseDevice(state);
+        return 5;
+    }
+    DXGI_SWAP_CHAIN_DESC1 chainDesc{};
+    chainDesc.Width = UINT(description.width > 0 ? description.width : 0);
+    chainDesc.Height = UINT(description.height > 0 ? description.height : 0);
+    chainDesc.Format = DXGI_FORMAT(description.backBufferFormat);
+    chainDesc.SampleDesc = {1, 0};
+    chainDesc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    chainDesc.BufferCount = 2;
+    chainDesc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    if (FAILED(state.factory->CreateSwapChainForHwnd(state.queue, description.window, &chainDesc, nullptr, nullptr,
+                                                     &state.swapChain)))
+    {
+        ReleaseDevice(state);
+        return 6;
+    }
+    state.swapChain->SetFullscreenState(description.windowed ? 0 : 1, nullptr);
+    state.fullScreen = !description.windowed;
+    state.vsync = description.vsync;
+    state.backBufferFormat = description.backBufferFormat;
+    state.capabilities = DeviceCapabilities();
+    for (size_t i = 0; i + 1 < sizeof(state.capabilities.description) && adapterDesc.Description[i]; ++i)
+    {
+        char16_t unit = adapterDesc.Description[i];
+        state.capabilities.description[i] = unit < 0x80 ? char(unit) : '?';
+    }
+    state.capabilities.vendorId = adapterDesc.VendorId;
+    state.capabilities.deviceId = adapterDesc.DeviceId;
+    state.capabilities.gpuNodeCount = state.device->GetNodeCount();
+    state.frame = 0;
+    state.started = true;
+    return 0;
+}
+
+void Renderer::Shutdown()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("Shutdown");
+    ReleaseDevice(state);
+}
+
+bool Renderer::IsStarted()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    return state.started;
+}
+
+void Renderer::RenderFrame()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("RenderFrame");
+    ID3D12Resource* buffer = ResourceOf(state, kBackBufferHandle);
+    if (!buffer)
+        return;
+    state.device->CreateRenderTargetView(buffer, nullptr, state.views->GetCPUDescriptorHandleForHeapStart());
+    const FLOAT black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    state.list->ClearRenderTargetView(state.views->GetCPUDescriptorHandleForHeapStart(), black, 0, nullptr);
+    Execute(state);
+    buffer->Release();
+}
+
+bool Renderer::Present()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("Present");
+    if (!state.swapChain)
+        return false;
+    return SUCCEEDED(state.swapChain->Present(state.vsync ? 1 : 0, 0));
+}
+
+void Renderer::AdvanceFrame()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("AdvanceFrame");
+    ++state.frame;
+}
+
+void Renderer::Sync()
+{
+    Trace("Sync");
+}
+
+uint64_t Renderer::GetFrameNumber()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    return state.frame;
+}
+
+bool Renderer::ResizeBackBuffer(int32_t width, int32_t height)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    char line[64];
+    std::snprintf(line, sizeof(line), "ResizeBackBuffer %dx%d", width, height);
+    Trace(line);
+    if (!state.swapChain || width <= 0 || height <= 0)
+        return false;
+    return SUCCEEDED(state.swapChain->ResizeBuffers(0, UINT(width), UINT(height), DXGI_FORMAT_UNKNOWN, 0));
+}
+
+TextureHandle Renderer::GetBackBuffer()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    return state.swapChain ? kBackBufferHandle : 0;
+}
+
+uint32_t Renderer::GetBackBufferFormat()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    return state.backBufferFormat;
+}
+
+bool Renderer::IsFullScreen()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    return state.fullScreen;
+}
+
+const DeviceCapabilities& Renderer::GetCapabilities()
+{
+    return GetState().capabilities;
+}
+
+TextureHandle Renderer::CreateTexture(const TextureDescription& description, const char* name, uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace((std::string("CreateTexture ") + (name ? name : "")).c_str());
+    (void)flags;
+    ID3D12Resource* resource = MakeTexture(state, description.width, description.height, description.format,
+                                           description.samples, description.quality,
+                                           D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_HEAP_TYPE_DEFAULT);
+    if (!resource)
+        return 0;
+    Slot slot;
+    slot.kind = Kind::Texture;
+    slot.resource = resource;
+    slot.name = name ? name : "";
+    return AddSlot(state, std::move(slot));
+}
+
+DepthBufferHandle Renderer::CreateDepthBuffer(const DepthBufferDescription& description, uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("CreateDepthBuffer");
+    (void)flags;
+    ID3D12Resource* resource = MakeTexture(state, description.width, description.height, description.format,
+                                           description.samples, description.quality,
+                                           D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_HEAP_TYPE_DEFAULT);
+    if (!resource)
+        return 0;
+    Slot slot;
+    slot.kind = Kind::DepthBuffer;
+    slot.resource = resource;
+    return AddSlot(state, std::move(slot));
+}
+
+TextureHandle Renderer::CreateDepthView(DepthBufferHandle buffer, const char* name)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace((std::string("CreateDepthView ") + (name ? name : "")).c_str());
+    if (buffer < 2 || buffer >= state.slots.size() || state.slots[buffer].kind != Kind::DepthBuffer)
+        return 0;
+    Slot slot;
+    slot.kind = Kind::DepthView;
+    slot.resource = state.slots[buffer].resource;
+    slot.resource->AddRef();
+    slot.buffer = buffer;
+    slot.name = name ? name : "";
+    return AddSlot(state, std::move(slot));
+}
+
+void Renderer::ReleaseTexture(TextureHandle texture)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (texture < 2 || texture >= state.slots.size())
+        return;
+    Slot& slot = state.slots[texture];
+    if (slot.kind != Kind::Texture && slot.kind != Kind::DepthView)
+        return;
+    Trace((std::string("ReleaseTexture ") + slot.name).c_str());
+    SafeRelease(slot.resource);
+    slot = Slot();
+}
+
+void Renderer::ReleaseDepthBuffer(DepthBufferHandle buffer)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (buffer < 2 || buffer >= state.slots.size() || state.slots[buffer].kind != Kind::DepthBuffer)
+        return;
+    Trace("ReleaseDepthBuffer");
+    SafeRelease(state.slots[buffer].resource);
+    state.slots[buffer] = Slot();
+}
+
+uint32_t Renderer::GetLiveHandleCount()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    uint32_t count = 0;
+    for (size_t i = 2; i < state.slots.size(); ++i)
+        count += state.slots[i].kind != Kind::Free ? 1 : 0;
+    return count;
+}
+
+bool Renderer::LoadShaderPackage(const char* folder)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace((std::string("LoadShaderPackage ") + (folder ? folder : "")).c_str());
+    return !state.shadersFail && !Platform::IsTestFailureRequested("renderer-shaders");
+}
+
+uint32_t Renderer::GetSubmittedCommandSetNames(const char**, uint32_t*, uint32_t)
+{
+    return 0;
+}
+
+void Renderer::RunPendingDebugAction()
+{
+    Trace("RunPendingDebugAction");
+}
+
+bool Renderer::ReadTexture(TextureHandle texture, Image& image)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("ReadTexture");
+    ID3D12Resource* source = ResourceOf(state, texture);
+    if (!source)
+        return false;
+    D3D12_RESOURCE_DESC desc = source->GetDesc();
+    bool ok = false;
+    if (desc.SampleDesc.Count == 1 && !DXGIFormatIsDepth(desc.Format))
+    {
+        ID3D12Resource* readback = MakeTexture(state, int32_t(desc.Width), int32_t(desc.Height), desc.Format, 1, 0,
+                                               D3D12_RESOURCE_FLAG_NONE, D3D12_HEAP_TYPE_READBACK);
+        if (readback)
+        {
+            state.list->CopyResource(readback, source);
+            Execute(state);
+            void* data = nullptr;
+            if (SUCCEEDED(readback->Map(0, nullptr, &data)))
+            {
+                const uint8_t* bytes = static_cast<const uint8_t*>(data);
+                image.width = UINT(desc.Width);
+                image.height = desc.Height;
+                image.format = desc.Format;
+                image.pixels.assign(bytes, bytes + readback->GetStorageSize());
+                readback->Unmap(0, nullptr);
+                ok = true;
+            }
+            readback->Release();
+        }
+    }
+    source->Release();
+    return ok;
+}
+
+bool Renderer::ConvertImage(Image& image, uint32_t format)
+{
+    if (format != 28 || image.pixels.size() != size_t(image.width) * image.height * 4)
+        return false;
+    uint8_t* texel = image.pixels.data();
+    size_t count = size_t(image.width) * image.height;
+    switch (image.format)
+    {
+    case 28:
+    case 29:
+        break;
+    case 87:
+        for (size_t i = 0; i < count; ++i, texel += 4)
+            std::swap(texel[0], texel[2]);
+        break;
+    case 24:
+        for (size_t i = 0; i < count; ++i, texel += 4)
+        {
+            uint32_t packed;
+            std::memcpy(&packed, texel, 4);
+            texel[0] = uint8_t(((packed & 0x3FF) * 255 + 511) / 1023);
+            texel[1] = uint8_t((((packed >> 10) & 0x3FF) * 255 + 511) / 1023);
+            texel[2] = uint8_t((((packed >> 20) & 0x3FF) * 255 + 511) / 1023);
+            texel[3] = uint8_t((packed >> 30) * 85);
+        }
+        break;
+    default:
+        return false;
+    }
+    image.format = 28;
+    return true;
+}
+
+bool Renderer::ValidateMSAASampleCount(uint32_t format, int32_t& sampleCount)
+{
+    if (!DXGIFormatBytesPerPixel(DXGI_FORMAT(format)) || sampleCount < 1)
+        return false;
+    // Lowered to the largest count the device has (a hand-edited count may be huge).
+    if (sampleCount > 8)
+        sampleCount = 8;
+    while (sampleCount > 1 && !IsValidSampleCount(sampleCount))
+        --sampleCount;
+    return true;
+}
+
+bool Renderer::ValidateMSAAQualityLevel(uint32_t format, int32_t sampleCount, int32_t& qualityLevel)
+{
+    return DXGIFormatBytesPerPixel(DXGI_FORMAT(format)) && IsValidSampleCount(sampleCount) && qualityLevel == 0;
+}
+
+void Renderer::SetVSync(bool vsync)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace(vsync ? "SetVSync 1" : "SetVSync 0");
+    state.vsync = vsync;
+}
+
+bool Renderer::GetVSync()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    return state.vsync;
+}
+
+SubmissionConfiguration Renderer::GetSubmissionConfiguration()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    return state.submission;
+}
+
+void Renderer::SetSubmissionConfiguration(const SubmissionConfiguration& configuration)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    state.submission = configuration;
+}
+
+void Renderer::Test::SetStartupRefusals(int32_t count)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    state.refusals = count;
+}
+
+void Renderer::Test::SetShaderPackageFails(bool fails)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    state.shadersFail = fails;
+}
+} // namespace Graphics

@@ -1,0 +1,127 @@
+#pragma once
+// Stand-in for the renderer, replaced by the renderer: the least the application needs of it
+// over the software device (Sdk/D3D12). Start-up makes the device and a swap chain of the
+// requested size on the window; textures, depth buffers and depth views are device records
+// behind 16-bit handles; render clears the back buffer; present and read-back work; the
+// shader package always loads; MSAA counts 1, 2, 4 and 8 exist with quality 0 only; no
+// command sets are ever submitted. Every call is appended to the stand-in trace.
+//
+// Test switches: Renderer::Test, or AUREVANT_TEST_FAIL with "renderer-startup" (every
+// start-up refused), "renderer-shaders" (the shader package fails) or "d3d12-present".
+#include <cstdint>
+
+namespace Graphics
+{
+struct Image;
+
+using TextureHandle = uint16_t;     // 0: none
+using DepthBufferHandle = uint16_t; // 0: none
+
+struct RendererDescription
+{
+    uint64_t window = 0;
+    bool windowed = true;
+    uint32_t adapterIndex = 0;
+    int32_t width = 1280;
+    int32_t height = 1024;
+    int32_t refreshRateInHz = 60;
+    bool vsync = false;
+    uint32_t backBufferFormat = 28;
+    uint32_t depthFormat = 45;
+    int32_t msaaSamples = 1;
+    int32_t threadingMode = 0;
+    int32_t featureSwitch = -1;
+    uint32_t limits[6] = {1000, 10, 15, 6, 15, 100};
+};
+
+struct TextureDescription
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t format = 28;
+    int32_t samples = 1;
+    int32_t quality = 0;
+};
+
+struct DepthBufferDescription
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t format = 45;
+    int32_t samples = 1;
+    int32_t quality = 0;
+};
+
+// The device's capability record; the adapter's description text comes first.
+struct DeviceCapabilities
+{
+    char description[128] = {};
+    uint32_t vendorId = 0;
+    uint32_t deviceId = 0;
+    uint32_t gpuNodeCount = 0;
+};
+
+struct SubmissionConfiguration
+{
+    int32_t mode = 0; // 0 default, 1 no command lists, 2 command lists, 3 split, 4 aggregate, 5 hybrid
+    bool fencedFrames = false;
+    bool asyncCompute = false;
+    bool multiGpuSplitScreen = false;
+    bool fourth = false;
+    uint32_t extra[2] = {};
+};
+
+class Renderer
+{
+public:
+    // 0 on success; non-zero when refused or the device cannot start.
+    static int32_t Startup(const RendererDescription& description);
+    static void Shutdown();
+    static bool IsStarted();
+    static void RenderFrame();
+    // False when the present failed.
+    static bool Present();
+    static void AdvanceFrame();
+    static void Sync();
+    static uint64_t GetFrameNumber();
+    // Resizes the swap chain (the back-buffer handle stays the same).
+    static bool ResizeBackBuffer(int32_t width, int32_t height);
+    static TextureHandle GetBackBuffer();
+    static uint32_t GetBackBufferFormat();
+    static bool IsFullScreen();
+    static const DeviceCapabilities& GetCapabilities();
+
+    static TextureHandle CreateTexture(const TextureDescription& description, const char* name, uint32_t flags);
+    static DepthBufferHandle CreateDepthBuffer(const DepthBufferDescription& description, uint32_t flags);
+    // 0 when the buffer does not exist.
+    static TextureHandle CreateDepthView(DepthBufferHandle buffer, const char* name);
+    static void ReleaseTexture(TextureHandle texture);
+    static void ReleaseDepthBuffer(DepthBufferHandle buffer);
+    // Handles alive (textures, views and depth buffers; the back buffer not counted).
+    static uint32_t GetLiveHandleCount();
+
+    static bool LoadShaderPackage(const char* folder);
+    // Fills at most capacity names and counts; returns the number of distinct names (0).
+    static uint32_t GetSubmittedCommandSetNames(const char** names, uint32_t* counts, uint32_t capacity);
+    static void RunPendingDebugAction();
+
+    // Reads a texture (or the back buffer) back into an image in its own format.
+    static bool ReadTexture(TextureHandle texture, Image& image);
+    // Converts to 8-bit RGBA (code 28) from 28, 29, 87 and 24. False for other formats.
+    static bool ConvertImage(Image& image, uint32_t format);
+
+    static bool ValidateMSAASampleCount(uint32_t format, int32_t& sampleCount);
+    static bool ValidateMSAAQualityLevel(uint32_t format, int32_t sampleCount, int32_t& qualityLevel);
+    static void SetVSync(bool vsync);
+    static bool GetVSync();
+    static SubmissionConfiguration GetSubmissionConfiguration();
+    static void SetSubmissionConfiguration(const SubmissionConfiguration& configuration);
+
+    struct Test
+    {
+        // The next count start-ups are refused.
+        static void SetStartupRefusals(int32_t count);
+        static void SetShaderPackageFails(bool fails);
+    };
+};
+} // namespace Graphics

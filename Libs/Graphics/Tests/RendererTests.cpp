@@ -1,0 +1,125 @@
+#include "Graphics/Image.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/TgaEncoder.h"
+
+#include "D3D12/D3D12Test.h"
+#include "Platform/StandInTrace.h"
+#include "Window/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    int64_t live = D3D12Test::GetLiveObjectCount();
+    Platform::StandInTrace::Enable();
+
+    Graphics::RendererDescription description;
+    description.window = window;
+    description.width = 64;
+    description.height = 48;
+    Graphics::Renderer::Test::SetStartupRefusals(1);
+    EXPECT_NE(Graphics::Renderer::Startup(description), 0);
+    ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+    EXPECT_EQ(Graphics::Renderer::GetCapabilities().gpuNodeCount, 1u);
+    EXPECT_STREQ(Graphics::Renderer::GetCapabilities().description, "Aurevant Software Device");
+    EXPECT_FALSE(Graphics::Renderer::IsFullScreen());
+    EXPECT_TRUE(Graphics::Renderer::LoadShaderPackage("."));
+
+    Graphics::TextureDescription color{64, 48, 24, 4, 0};
+    Graphics::TextureHandle primary = Graphics::Renderer::CreateTexture(color, "PrimaryColor", 0);
+    Graphics::DepthBufferHandle depth = Graphics::Renderer::CreateDepthBuffer({64, 48, 45, 4, 0}, 1);
+    Graphics::TextureHandle view = Graphics::Renderer::CreateDepthView(depth, "PrimaryDepth");
+    EXPECT_NE(primary, 0);
+    EXPECT_NE(depth, 0);
+    EXPECT_NE(view, 0);
+    EXPECT_EQ(Graphics::Renderer::CreateDepthView(primary, "NotADepthBuffer"), 0);
+    EXPECT_EQ(Graphics::Renderer::CreateTexture({0, 48, 28, 1, 0}, "Empty", 0), 0);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 3u);
+
+    Graphics::Renderer::RenderFrame();
+    Graphics::Image image;
+    ASSERT_TRUE(Graphics::Renderer::ReadTexture(Graphics::Renderer::GetBackBuffer(), image));
+    EXPECT_EQ(image.width, 64u);
+    EXPECT_EQ(image.height, 48u);
+    ASSERT_TRUE(Graphics::Renderer::ConvertImage(image, 28));
+    EXPECT_EQ(image.pixels[3], 255); // cleared to opaque black
+    EXPECT_FALSE(Graphics::Renderer::ReadTexture(primary, image)); // multisampled
+    EXPECT_TRUE(Graphics::Renderer::Present());
+    Graphics::Renderer::AdvanceFrame();
+    EXPECT_EQ(Graphics::Renderer::GetFrameNumber(), 1u);
+    EXPECT_TRUE(Graphics::Renderer::ResizeBackBuffer(32, 32));
+    D3D12Test::SetFailure(D3D12Test::Failure::Present, true);
+    EXPECT_FALSE(Graphics::Renderer::Present());
+    D3D12Test::SetFailure(D3D12Test::Failure::Present, false);
+
+    Graphics::Renderer::ReleaseTexture(view);
+    Graphics::Renderer::ReleaseTexture(primary);
+    Graphics::Renderer::ReleaseDepthBuffer(depth);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
+    Graphics::Renderer::Shutdown();
+    EXPECT_FALSE(Graphics::Renderer::IsStarted());
+    EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
+
+    std::vector<std::string> trace = Platform::StandInTrace::Take();
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ(trace[0], "Renderer Startup 64x48 windowed=1");
+    EXPECT_EQ(trace[1], "Renderer Startup refused");
+    EXPECT_EQ(trace.back(), "Renderer Shutdown");
+    Platform::StandInTrace::Disable();
+    Window::ResetForTests();
+}
+
+TEST(RendererStandInTest, MsaaCountsAndQualities)
+{
+    struct Case
+    {
+        int32_t in;
+        bool ok;
+        int32_t out;
+    };
+    const Case counts[] = {{1, true, 1}, {2, true, 2}, {3, true, 2}, {4, true, 4}, {8, true, 8},
+                           {16, true, 8}, {INT32_MAX, true, 8}, {0, false, 0}, {-1, false, -1}};
+    for (const Case& c : counts)
+    {
+        int32_t count = c.in;
+        EXPECT_EQ(Graphics::Renderer::ValidateMSAASampleCount(24, count), c.ok) << c.in;
+        EXPECT_EQ(count, c.out) << c.in;
+    }
+    int32_t quality = 0;
+    EXPECT_TRUE(Graphics::Renderer::ValidateMSAAQualityLevel(45, 4, quality));
+    quality = 1;
+    EXPECT_FALSE(Graphics::Renderer::ValidateMSAAQualityLevel(45, 4, quality));
+    quality = -1;
+    EXPECT_FALSE(Graphics::Renderer::ValidateMSAAQualityLevel(24, 1, quality));
+    quality = 0;
+    EXPECT_FALSE(Graphics::Renderer::ValidateMSAAQualityLevel(24, 3, quality));
+}
+
+TEST(TgaEncoderTest, HeaderAndTexelOrder)
+{
+    Graphics::Image image;
+    image.width = 2;
+    image.height = 1;
+    image.format = 28;
+    image.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(Graphics::EncodeTGA(image, 0, out));
+    const std::vector<uint8_t> expected = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28,
+                                           3, 2, 1, 4, 7, 6, 5, 8};
+    EXPECT_EQ(out, expected);
+
+    image.pixels.pop_back(); // lying size
+    EXPECT_FALSE(Graphics::EncodeTGA(image, 0, out));
+    image.pixels.push_back(0);
+    image.format = 24;
+    EXPECT_FALSE(Graphics::EncodeTGA(image, 0, out));
+    image.format = 28;
+    image.width = 70000;
+    EXPECT_FALSE(Graphics::EncodeTGA(image, 0, out));
+}
+} // namespace

@@ -1,0 +1,131 @@
+#include "KilnUI/DebugConsole.h"
+
+#include "KilnUI/UIEvents.h"
+#include "Platform/StandInTrace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+namespace KilnUI
+{
+namespace
+{
+struct State
+{
+    std::mutex lock;
+    std::deque<ConsoleCommandRecord> queue;
+    char tokens[DebugConsole::kMaxTokens][DebugConsole::kTokenSize] = {};
+    std::vector<std::string> log;
+};
+
+State& GetState()
+{
+    static State state;
+    return state;
+}
+
+// Splits at blanks into the token table; returns the count.
+uint32_t Tokenize(State& state, const char* line)
+{
+    uint32_t count = 0;
+    const char* p = line;
+    while (*p && count < DebugConsole::kMaxTokens)
+    {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (!*p)
+            break;
+        size_t length = std::strcspn(p, " \t");
+        size_t kept = length < DebugConsole::kTokenSize ? length : DebugConsole::kTokenSize - 1;
+        std::memcpy(state.tokens[count], p, kept);
+        state.tokens[count][kept] = 0;
+        ++count;
+        p += length;
+    }
+    return count;
+}
+} // namespace
+
+namespace DebugConsole
+{
+bool QueueCommand(const char* line)
+{
+    if (!line)
+        return false;
+    size_t length = std::strlen(line);
+    if (length >= 255)
+        return false;
+    ConsoleCommandRecord record{};
+    std::memcpy(record.text, line, length);
+    record.length = uint32_t(length);
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.queue.push_back(record);
+    return true;
+}
+
+void PostQueued()
+{
+    State& state = GetState();
+    std::deque<ConsoleCommandRecord> batch;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        batch.swap(state.queue);
+    }
+    for (const ConsoleCommandRecord& record : batch)
+    {
+        UIEvent::DebugConsoleInputRecord input{};
+        std::memcpy(input.line, record.text, sizeof(input.line));
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            input.tokenCount = Tokenize(state, record.text);
+        }
+        Platform::StandInTrace::Record("DebugConsole", (std::string("Input ") + input.line).c_str());
+        UIEvent::Queue(UIEvent::DebugConsoleInput, &input, sizeof(input));
+    }
+}
+
+const char* GetToken(uint32_t index)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return index < kMaxTokens ? state.tokens[index] : "";
+}
+
+std::vector<std::string> TakeLog()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    std::vector<std::string> out;
+    out.swap(state.log);
+    return out;
+}
+
+void ResetForTests()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.queue.clear();
+    state.log.clear();
+    std::memset(state.tokens, 0, sizeof(state.tokens));
+}
+} // namespace DebugConsole
+
+void UILogF(void*, const char* format, ...)
+{
+    if (!format)
+        return;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    Platform::StandInTrace::Record("UILog", text);
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.log.emplace_back(text);
+}
+} // namespace KilnUI

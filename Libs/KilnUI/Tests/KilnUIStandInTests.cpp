@@ -1,0 +1,82 @@
+#include "KilnUI/DebugConsole.h"
+#include "KilnUI/UIEvents.h"
+#include "KilnUI/UIManager.h"
+
+#include "AppHost/HostEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Received
+{
+    std::vector<std::string> lines;
+    std::vector<uint32_t> counts;
+};
+
+void OnInput(void* object, const void* payload)
+{
+    auto* received = static_cast<Received*>(object);
+    auto* input = static_cast<const UIEvent::DebugConsoleInputRecord*>(payload);
+    received->lines.emplace_back(input->line);
+    received->counts.push_back(input->tokenCount);
+}
+
+TEST(KilnUIStandInTest, ConsoleLinesArriveAtTheManagersUpdate)
+{
+    UIEvent::ResetForTests();
+    KilnUI::DebugConsole::ResetForTests();
+    Received received;
+    UIEvent::Subscribe(UIEvent::DebugConsoleInput, &received, &OnInput);
+    KilnUI::KilnUI_UIManager manager;
+    KilnUI::InitializeParameters parameters;
+    parameters.width = 1280;
+    parameters.height = 1024;
+    parameters.layers = {{"Default", {4096, 0x100000, 1024, 4096}}, {"Modal", {256, 0x10000, 64, 256}}};
+    ASSERT_TRUE(manager.Initialize(parameters));
+    EXPECT_EQ(manager.GetLayerCount(), 2u);
+
+    EXPECT_TRUE(KilnUI::DebugConsole::QueueCommand("ui logtextures"));
+    EXPECT_TRUE(KilnUI::DebugConsole::QueueCommand(""));
+    EXPECT_FALSE(KilnUI::DebugConsole::QueueCommand(std::string(255, 'x').c_str()));
+    EXPECT_TRUE(received.lines.empty());
+    manager.Update(0.016f);
+    EXPECT_EQ(received.lines, (std::vector<std::string>{"ui logtextures", ""}));
+    EXPECT_EQ(received.counts, (std::vector<uint32_t>{2, 0}));
+    EXPECT_STREQ(KilnUI::DebugConsole::GetToken(1), "logtextures");
+
+    KilnUI::UILogF(nullptr, "%s %d", "value", 7);
+    KilnUI::UILogF(nullptr, "%s", std::string(400, 'y').c_str());
+    std::vector<std::string> log = KilnUI::DebugConsole::TakeLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "value 7");
+    EXPECT_EQ(log[1].size(), 255u);
+    UIEvent::Unsubscribe(UIEvent::DebugConsoleInput, &received, &OnInput);
+}
+
+TEST(KilnUIStandInTest, KeyTableTakesNoInput)
+{
+    KilnUI::KilnUI_UIManager manager;
+    AppHost::HostEventKeyDown down{};
+    down.type = AppHost::HostEventType::KeyDown;
+    down.keyCode = 106;
+    EXPECT_FALSE(manager.HandleInput(down));
+    EXPECT_TRUE(manager.IsKeyDown(106));
+    AppHost::HostEventKeyUp up{};
+    up.type = AppHost::HostEventType::KeyUp;
+    up.keyCode = 106;
+    manager.HandleInput(up);
+    EXPECT_FALSE(manager.IsKeyDown(106));
+    EXPECT_FALSE(manager.IsKeyDown(-1));
+    KilnUI::KilnUI_UIManager::SetGlobal(&manager);
+    EXPECT_EQ(KilnUI::KilnUI_UIManager::GetGlobal(), &manager);
+    KilnUI::KilnUI_UIManager::LockGlyphCache();
+    KilnUI::KilnUI_UIManager::MarkGlyphsForReraster();
+    KilnUI::KilnUI_UIManager::UnlockGlyphCache();
+    manager.SetPixelScale(2.0f);
+    EXPECT_EQ(manager.GetPixelScale(), 2.0f);
+}
+} // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// Stand-in for the UI manager, replaced by the UI framework: records initialisation,
+// resolution, pixel scale and cursors, renders nothing, takes no input but keeps a key-down
+// table from the host's key events, and publishes the UI event system when it updates.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace AppHost
+{
+struct HostEvent;
+}
+
+namespace KilnUI
+{
+struct LayerDescription
+{
+    const char* name;
+    uint32_t pools[4];
+};
+
+struct InitializeParameters
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    float scale = 1.0f;
+    std::vector<LayerDescription> layers;
+    int32_t maximumTouches = 0;
+    uint32_t pointerCapabilities = 0;
+};
+
+class KilnUI_UIManager
+{
+public:
+    static constexpr uint32_t kFlagClipCursor = 0x80;
+
+    KilnUI_UIManager() = default;
+    virtual ~KilnUI_UIManager();
+
+    // The global UI manager (not owned).
+    static KilnUI_UIManager* GetGlobal();
+    static void SetGlobal(KilnUI_UIManager* manager);
+    static void SetDefaultDebugContextName(const char* name);
+
+    bool Initialize(const InitializeParameters& parameters);
+    void Update(float frameTime);
+    void Render(uint64_t target);
+    void PostRender();
+    void SetResolution(int32_t width, int32_t height, float scale);
+    virtual void SetPixelScale(float scale);
+    float GetPixelScale() const { return m_pixelScale; }
+    void RegisterCursor(const char* file, int32_t id);
+    void SelectCursor(int32_t id);
+    void Shutdown();
+    void UpdateWatcher();
+    void ReleaseTextureCache();
+    bool LoadFontIcons(const char* path);
+    void AddIcons(const char* path);
+    void CommitIcons();
+    // Keeps the key-down table; never takes the input (false).
+    bool HandleInput(const AppHost::HostEvent& event);
+    bool IsKeyDown(int32_t keyCode) const;
+
+    uint32_t flags = 0;
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    size_t GetLayerCount() const { return m_layers.size(); }
+
+    // The glyph cache: a lock taken around a pixel-scale change and the re-raster mark.
+    static void LockGlyphCache();
+    static void UnlockGlyphCache();
+    static void MarkGlyphsForReraster();
+    static uint32_t GetRerasterCount();
+
+private:
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    float m_pixelScale = 1.0f;
+    std::vector<std::string> m_layers;
+    std::vector<int32_t> m_cursors;
+    int32_t m_cursor = -1;
+    bool m_keys[256] = {};
+};
+
+namespace TextControl
+{
+void SetDefaultFont(const char* name);
+std::string GetDefaultFont();
+} // namespace TextControl
+} // namespace KilnUI

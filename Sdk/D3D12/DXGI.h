@@ -1,0 +1,122 @@
+#pragma once
+// DXGI: formats, the factory with its adapter list, and swap chains on a window.
+// Adapters come from the software device's list (one ordinary adapter unless a test sets
+// another list, D3D12Test.h).
+#include "D3D12/Common.h"
+
+enum DXGI_FORMAT : uint32_t
+{
+    DXGI_FORMAT_UNKNOWN = 0,
+    DXGI_FORMAT_R32G32B32A32_FLOAT = 2,
+    DXGI_FORMAT_R16G16B16A16_FLOAT = 10,
+    DXGI_FORMAT_R10G10B10A2_UNORM = 24,
+    DXGI_FORMAT_R8G8B8A8_UNORM = 28,
+    DXGI_FORMAT_R8G8B8A8_UNORM_SRGB = 29,
+    DXGI_FORMAT_D32_FLOAT = 40,
+    DXGI_FORMAT_R32_FLOAT = 41,
+    DXGI_FORMAT_D24_UNORM_S8_UINT = 45,
+    DXGI_FORMAT_D16_UNORM = 55,
+    DXGI_FORMAT_B8G8R8A8_UNORM = 87,
+};
+
+// Bytes of one texel (one sample) of the formats the device knows; 0 for any other.
+uint32_t DXGIFormatBytesPerPixel(DXGI_FORMAT format);
+bool DXGIFormatIsDepth(DXGI_FORMAT format);
+
+struct DXGI_SAMPLE_DESC
+{
+    UINT Count;
+    UINT Quality;
+};
+
+struct LUID
+{
+    uint32_t LowPart;
+    int32_t HighPart;
+};
+
+enum DXGI_ADAPTER_FLAG : uint32_t
+{
+    DXGI_ADAPTER_FLAG_NONE = 0,
+    DXGI_ADAPTER_FLAG_REMOTE = 1,
+    DXGI_ADAPTER_FLAG_SOFTWARE = 2,
+};
+
+struct DXGI_ADAPTER_DESC1
+{
+    char16_t Description[128];
+    UINT VendorId;
+    UINT DeviceId;
+    UINT SubSysId;
+    UINT Revision;
+    uint64_t DedicatedVideoMemory;
+    uint64_t DedicatedSystemMemory;
+    uint64_t SharedSystemMemory;
+    LUID AdapterLuid;
+    UINT Flags;
+};
+static_assert(sizeof(DXGI_ADAPTER_DESC1) == 312, "the adapter record's layout");
+
+class IDXGIAdapter1 : public IUnknown
+{
+public:
+    virtual HRESULT GetDesc1(DXGI_ADAPTER_DESC1* desc) = 0;
+};
+
+enum DXGI_SWAP_EFFECT : uint32_t
+{
+    DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL = 3,
+    DXGI_SWAP_EFFECT_FLIP_DISCARD = 4,
+};
+
+constexpr UINT DXGI_USAGE_RENDER_TARGET_OUTPUT = 0x20;
+constexpr UINT DXGI_PRESENT_TEST = 0x1;
+
+struct DXGI_SWAP_CHAIN_DESC1
+{
+    UINT Width; // 0: the window's client width
+    UINT Height;
+    DXGI_FORMAT Format;
+    BOOL Stereo;
+    DXGI_SAMPLE_DESC SampleDesc;
+    UINT BufferUsage;
+    UINT BufferCount; // 2 to 16
+    UINT Scaling;
+    DXGI_SWAP_EFFECT SwapEffect;
+    UINT AlphaMode;
+    UINT Flags;
+};
+
+class ID3D12Resource;
+class ID3D12CommandQueue;
+
+class IDXGISwapChain3 : public IUnknown
+{
+public:
+    // A new reference to buffer index.
+    virtual HRESULT GetBuffer(UINT index, ID3D12Resource** buffer) = 0;
+    virtual UINT GetCurrentBackBufferIndex() = 0;
+    // Shows the current buffer and moves to the next. DXGI_PRESENT_TEST only checks.
+    virtual HRESULT Present(UINT syncInterval, UINT flags) = 0;
+    // Fails with DXGI_ERROR_INVALID_CALL while any buffer is still referenced elsewhere.
+    // 0 for count, width, height or format keeps the current value (width and height: the
+    // window's client size).
+    virtual HRESULT ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format, UINT flags) = 0;
+    virtual HRESULT GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc) = 0;
+    virtual HRESULT SetFullscreenState(BOOL fullscreen, void* output) = 0;
+    virtual HRESULT GetFullscreenState(BOOL* fullscreen, void** output) = 0;
+    // Presents that succeeded (the software device's own query).
+    virtual UINT64 GetPresentCount() = 0;
+};
+
+class IDXGIFactory4 : public IUnknown
+{
+public:
+    // DXGI_ERROR_NOT_FOUND past the last adapter.
+    virtual HRESULT EnumAdapters1(UINT index, IDXGIAdapter1** adapter) = 0;
+    virtual HRESULT CreateSwapChainForHwnd(ID3D12CommandQueue* queue, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc,
+                                           const void* fullscreenDesc, void* restrictToOutput,
+                                           IDXGISwapChain3** swapChain) = 0;
+};
+
+HRESULT CreateDXGIFactory2(UINT flags, IDXGIFactory4** factory);

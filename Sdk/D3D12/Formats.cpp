@@ -1,0 +1,218 @@
+#include "Internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+uint32_t DXGIFormatBytesPerPixel(DXGI_FORMAT format)
+{
+    switch (format)
+    {
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+        return 16;
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+        return 8;
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_D32_FLOAT:
+    case DXGI_FORMAT_R32_FLOAT:
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        return 4;
+    case DXGI_FORMAT_D16_UNORM:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+bool DXGIFormatIsDepth(DXGI_FORMAT format)
+{
+    return format == DXGI_FORMAT_D32_FLOAT || format == DXGI_FORMAT_D24_UNORM_S8_UINT
+           || format == DXGI_FORMAT_D16_UNORM;
+}
+
+namespace D3D12Internal
+{
+namespace
+{
+float Saturate(float value)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
+
+uint32_t Unorm(float value, uint32_t maximum)
+{
+    return uint32_t(std::lround(Saturate(value) * float(maximum)));
+}
+
+uint16_t ToHalf(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    uint32_t sign = (bits >> 16) & 0x8000;
+    int32_t exponent = int32_t((bits >> 23) & 0xFF) - 127 + 15;
+    uint32_t mantissa = bits & 0x7FFFFF;
+    if (((bits >> 23) & 0xFF) == 0xFF)
+        return uint16_t(sign | 0x7C00 | (mantissa ? 0x200 : 0));
+    if (exponent >= 31)
+        return uint16_t(sign | 0x7C00);
+    if (exponent <= 0)
+    {
+        if (exponent < -10)
+            return uint16_t(sign);
+        mantissa |= 0x800000;
+        uint32_t shift = uint32_t(14 - exponent);
+        return uint16_t(sign | ((mantissa + (1u << (shift - 1))) >> shift));
+    }
+    uint32_t half = sign | (uint32_t(exponent) << 10) | (mantissa >> 13);
+    if (mantissa & 0x1000)
+        ++half; // round to nearest (may carry into the exponent, as it should)
+    return uint16_t(half);
+}
+
+// The texel the colour becomes in the format; returns its size.
+uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
+{
+    switch (format)
+    {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+        for (int i = 0; i < 4; ++i)
+            out[i] = uint8_t(Unorm(color[i], 255));
+        return 4;
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        out[0] = uint8_t(Unorm(color[2], 255));
+        out[1] = uint8_t(Unorm(color[1], 255));
+        out[2] = uint8_t(Unorm(color[0], 255));
+        out[3] = uint8_t(Unorm(color[3], 255));
+        return 4;
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+    {
+        uint32_t packed = Unorm(color[0], 1023) | (Unorm(color[1], 1023) << 10) | (Unorm(color[2], 1023) << 20)
+                          | (Unorm(color[3], 3) << 30);
+        std::memcpy(out, &packed, 4);
+        return 4;
+    }
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+        for (int i = 0; i < 4; ++i)
+        {
+            uint16_t half = ToHalf(color[i]);
+            std::memcpy(out + 2 * i, &half, 2);
+        }
+        return 8;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+        std::memcpy(out, color, 16);
+        return 16;
+    case DXGI_FORMAT_R32_FLOAT:
+        std::memcpy(out, color, 4);
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Calls fill(texel pointer) for every texel of every sample and slice inside the rectangles.
+template <class Fill>
+void ForEachTexel(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
+{
+    D3D12_RESOURCE_DESC desc = target.GetDesc();
+    uint32_t texel = DXGIFormatBytesPerPixel(desc.Format);
+    int64_t width = int64_t(desc.Width), height = int64_t(desc.Height);
+    uint64_t planes = uint64_t(std::max<UINT>(desc.SampleDesc.Count, 1)) * std::max<uint16_t>(desc.DepthOrArraySize, 1);
+    uint64_t planeBytes = uint64_t(width) * uint64_t(height) * texel;
+    uint8_t* bytes = target.Bytes();
+    D3D12_RECT whole{0, 0, int32_t(width), int32_t(height)};
+    if (rectCount == 0 || !rects)
+    {
+        rectCount = 1;
+        rects = &whole;
+    }
+    for (UINT r = 0; r < rectCount; ++r)
+    {
+        int64_t left = std::max<int64_t>(rects[r].left, 0), top = std::max<int64_t>(rects[r].top, 0);
+        int64_t right = std::min<int64_t>(rects[r].right, width), bottom = std::min<int64_t>(rects[r].bottom, height);
+        for (uint64_t plane = 0; plane < planes; ++plane)
+        {
+            for (int64_t y = top; y < bottom; ++y)
+            {
+                uint8_t* row = bytes + plane * planeBytes + uint64_t(y) * uint64_t(width) * texel;
+                for (int64_t x = left; x < right; ++x)
+                    fill(row + uint64_t(x) * texel);
+            }
+        }
+    }
+}
+} // namespace
+
+void ClearColor(Resource& target, const FLOAT color[4], UINT rectCount, const D3D12_RECT* rects)
+{
+    uint8_t encoded[16];
+    uint32_t size = EncodeColor(target.GetDesc().Format, color, encoded);
+    if (size == 0)
+    {
+        CountRejected();
+        return;
+    }
+    ForEachTexel(target, rectCount, rects, [&](uint8_t* texel) { std::memcpy(texel, encoded, size); });
+}
+
+void ClearDepth(Resource& target, UINT flags, FLOAT depth, uint8_t stencil, UINT rectCount, const D3D12_RECT* rects)
+{
+    bool clearDepth = flags & D3D12_CLEAR_FLAG_DEPTH, clearStencil = flags & D3D12_CLEAR_FLAG_STENCIL;
+    switch (target.GetDesc().Format)
+    {
+    case DXGI_FORMAT_D32_FLOAT:
+        if (clearDepth)
+            ForEachTexel(target, rectCount, rects, [&](uint8_t* texel) { std::memcpy(texel, &depth, 4); });
+        break;
+    case DXGI_FORMAT_D16_UNORM:
+        if (clearDepth)
+        {
+            uint16_t value = uint16_t(Unorm(depth, 0xFFFF));
+            ForEachTexel(target, rectCount, rects, [&](uint8_t* texel) { std::memcpy(texel, &value, 2); });
+        }
+        break;
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+    {
+        uint32_t depthBits = Unorm(depth, 0xFFFFFF);
+        ForEachTexel(target, rectCount, rects, [&](uint8_t* texel) {
+            uint32_t value;
+            std::memcpy(&value, texel, 4);
+            if (clearDepth)
+                value = (value & 0xFF000000u) | depthBits;
+            if (clearStencil)
+                value = (value & 0x00FFFFFFu) | (uint32_t(stencil) << 24);
+            std::memcpy(texel, &value, 4);
+        });
+        break;
+    }
+    default:
+        CountRejected();
+        break;
+    }
+}
+
+uint64_t StorageSizeFor(const D3D12_RESOURCE_DESC& desc)
+{
+    constexpr uint64_t kMaxBytes = 1ull << 30;
+    if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER)
+        return desc.Width > 0 && desc.Width <= kMaxBytes ? desc.Width : 0;
+    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D)
+        return 0;
+    uint32_t texel = DXGIFormatBytesPerPixel(desc.Format);
+    UINT samples = desc.SampleDesc.Count;
+    bool samplesOk = samples == 1 || samples == 2 || samples == 4 || samples == 8;
+    if (texel == 0 || desc.Width == 0 || desc.Width > 16384 || desc.Height == 0 || desc.Height > 16384 || !samplesOk
+        || desc.SampleDesc.Quality != 0 || desc.DepthOrArraySize == 0)
+        return 0;
+    bool depth = DXGIFormatIsDepth(desc.Format);
+    if ((desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL) && !depth)
+        return 0;
+    if ((desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) && depth)
+        return 0;
+    uint64_t bytes = desc.Width * desc.Height * texel * samples * desc.DepthOrArraySize;
+    return bytes <= kMaxBytes ? bytes : 0;
+}
+} // namespace D3D12Internal

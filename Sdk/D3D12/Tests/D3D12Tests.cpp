@@ -1,0 +1,373 @@
+#include "D3D12/D3D12.h"
+#include "D3D12/D3D12Test.h"
+
+#include "Window/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Every test must give back every object it made.
+class D3D12Test_ : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        D3D12Test::ResetAdapters();
+        D3D12Test::ClearFailures();
+        m_live = D3D12Test::GetLiveObjectCount();
+    }
+    void TearDown() override
+    {
+        D3D12Test::ResetAdapters();
+        D3D12Test::ClearFailures();
+        EXPECT_EQ(D3D12Test::GetLiveObjectCount(), m_live);
+    }
+    int64_t m_live = 0;
+};
+
+DXGI_ADAPTER_DESC1 MakeAdapter(const char16_t* name, UINT device, UINT flags)
+{
+    DXGI_ADAPTER_DESC1 desc{};
+    for (size_t i = 0; name[i] && i < 127; ++i)
+        desc.Description[i] = name[i];
+    desc.VendorId = 0x10DE;
+    desc.DeviceId = device;
+    desc.Flags = flags;
+    return desc;
+}
+
+std::vector<DXGI_ADAPTER_DESC1> Enumerate()
+{
+    std::vector<DXGI_ADAPTER_DESC1> out;
+    IDXGIFactory4* factory = nullptr;
+    if (FAILED(CreateDXGIFactory2(0, &factory)))
+        return out;
+    IDXGIAdapter1* adapter = nullptr;
+    for (UINT i = 0; factory->EnumAdapters1(i, &adapter) != DXGI_ERROR_NOT_FOUND; ++i)
+    {
+        DXGI_ADAPTER_DESC1 desc;
+        EXPECT_EQ(adapter->GetDesc1(&desc), S_OK);
+        out.push_back(desc);
+        adapter->Release();
+    }
+    factory->Release();
+    return out;
+}
+
+TEST_F(D3D12Test_, AdapterListsAndDeviceCreation)
+{
+    std::vector<DXGI_ADAPTER_DESC1> adapters = Enumerate();
+    ASSERT_EQ(adapters.size(), 1u);
+    EXPECT_EQ(std::u16string(adapters[0].Description), u"Aurevant Software Device");
+    EXPECT_EQ(adapters[0].Flags & DXGI_ADAPTER_FLAG_SOFTWARE, 0u); // found without allowing software
+    EXPECT_NE(adapters[0].DeviceId, 0u);
+
+    const DXGI_ADAPTER_DESC1 list[] = {MakeAdapter(u"First", 0x1001, 0x80), MakeAdapter(u"Second", 0x1002, 0x100),
+                                       MakeAdapter(u"Warp", 0x8C, DXGI_ADAPTER_FLAG_SOFTWARE | 0x200)};
+    D3D12Test::SetAdapters(list, 3);
+    adapters = Enumerate();
+    ASSERT_EQ(adapters.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(&adapters[i], &list[i], sizeof(list[i])), 0) << i;
+
+    ID3D12Device* device = nullptr;
+    ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &device), S_OK);
+    EXPECT_EQ(device->GetNodeCount(), 1u);
+    device->Release();
+    EXPECT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, nullptr), S_FALSE);
+
+    D3D12Test::SetAdapters(nullptr, 0);
+    EXPECT_TRUE(Enumerate().empty());
+    EXPECT_TRUE(FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &device)));
+}
+
+TEST_F(D3D12Test_, InjectedFailures)
+{
+    IDXGIFactory4* factory = nullptr;
+    D3D12Test::SetFailure(D3D12Test::Failure::CreateFactory, true);
+    EXPECT_TRUE(FAILED(CreateDXGIFactory2(0, &factory)));
+    EXPECT_EQ(factory, nullptr);
+    D3D12Test::SetFailure(D3D12Test::Failure::CreateDevice, true);
+    ID3D12Device* device = nullptr;
+    EXPECT_TRUE(FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &device)));
+    D3D12Test::ClearFailures();
+    ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &device), S_OK);
+    D3D12Test::SetFailure(D3D12Test::Failure::CreateResource, true);
+    D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
+    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 64, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0}, 1, 0};
+    ID3D12Resource* resource = nullptr;
+    EXPECT_EQ(device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &resource),
+              E_OUTOFMEMORY);
+    EXPECT_EQ(resource, nullptr);
+    device->Release();
+}
+
+// A device with a queue, an allocator and a list, for the command tests.
+struct Context
+{
+    Context()
+    {
+        EXPECT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &device), S_OK);
+        D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 0};
+        EXPECT_EQ(device->CreateCommandQueue(&queueDesc, &queue), S_OK);
+        EXPECT_EQ(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &allocator), S_OK);
+        EXPECT_EQ(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, &list), S_OK);
+        D3D12_DESCRIPTOR_HEAP_DESC heapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 4, 0, 0};
+        EXPECT_EQ(device->CreateDescriptorHeap(&heapDesc, &views), S_OK);
+    }
+    ~Context()
+    {
+        views->Release();
+        list->Release();
+        allocator->Release();
+        queue->Release();
+        device->Release();
+    }
+    ID3D12Resource* Texture(D3D12_HEAP_TYPE type, UINT width, UINT height, DXGI_FORMAT format, UINT flags,
+                            UINT samples = 1)
+    {
+        D3D12_HEAP_PROPERTIES heap{type, 0, 0, 1, 1};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, 1, format, {samples, 0}, 0,
+                                 flags};
+        ID3D12Resource* resource = nullptr;
+        device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &resource);
+        return resource;
+    }
+    D3D12_CPU_DESCRIPTOR_HANDLE View(UINT index)
+    {
+        D3D12_CPU_DESCRIPTOR_HANDLE handle = views->GetCPUDescriptorHandleForHeapStart();
+        handle.ptr += index * device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
+        return handle;
+    }
+    void Run()
+    {
+        EXPECT_EQ(list->Close(), S_OK);
+        ID3D12CommandList* lists[] = {list};
+        queue->ExecuteCommandLists(1, lists);
+        EXPECT_EQ(list->Reset(allocator, nullptr), S_OK);
+    }
+    // Copies the texture into a read-back twin and returns its bytes.
+    std::vector<uint8_t> ReadBack(ID3D12Resource* texture)
+    {
+        D3D12_RESOURCE_DESC desc = texture->GetDesc();
+        ID3D12Resource* readback = Texture(D3D12_HEAP_TYPE_READBACK, UINT(desc.Width), desc.Height, desc.Format, 0,
+                                           desc.SampleDesc.Count);
+        list->CopyResource(readback, texture);
+        Run();
+        void* data = nullptr;
+        EXPECT_EQ(readback->Map(0, nullptr, &data), S_OK);
+        std::vector<uint8_t> out(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + readback->GetStorageSize());
+        readback->Unmap(0, nullptr);
+        readback->Release();
+        return out;
+    }
+
+    ID3D12Device* device = nullptr;
+    ID3D12CommandQueue* queue = nullptr;
+    ID3D12CommandAllocator* allocator = nullptr;
+    ID3D12GraphicsCommandList* list = nullptr;
+    ID3D12DescriptorHeap* views = nullptr;
+};
+
+TEST_F(D3D12Test_, ResourceDescriptionsAreChecked)
+{
+    Context context;
+    struct Case
+    {
+        UINT width, height;
+        DXGI_FORMAT format;
+        UINT flags, samples;
+        bool ok;
+    };
+    const Case cases[] = {
+        {64, 32, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, 1, true},
+        {64, 32, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, 4, true},
+        {64, 32, DXGI_FORMAT_R10G10B10A2_UNORM, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, 8, true},
+        {0, 32, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 1, false},
+        {16385, 32, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 1, false},
+        {64, 32, DXGI_FORMAT(999), 0, 1, false},
+        {64, 32, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 3, false},
+        {64, 32, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, 1, false},
+        {64, 32, DXGI_FORMAT_D32_FLOAT, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, 1, false},
+        {16384, 16384, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, false}, // 32 GiB
+    };
+    for (const Case& c : cases)
+    {
+        ID3D12Resource* texture = context.Texture(D3D12_HEAP_TYPE_DEFAULT, c.width, c.height, c.format, c.flags, c.samples);
+        EXPECT_EQ(texture != nullptr, c.ok) << c.width << "x" << c.height << " format " << c.format;
+        if (texture)
+        {
+            EXPECT_EQ(texture->GetStorageSize(),
+                      uint64_t(c.width) * c.height * c.samples * DXGIFormatBytesPerPixel(c.format));
+            void* data = nullptr;
+            EXPECT_EQ(texture->Map(0, nullptr, &data), E_INVALIDARG); // default heap
+            texture->Release();
+        }
+    }
+    D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS levels{DXGI_FORMAT_R10G10B10A2_UNORM, 8, 0, 99};
+    ASSERT_EQ(context.device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels)),
+              S_OK);
+    EXPECT_EQ(levels.NumQualityLevels, 1u);
+    levels.SampleCount = 16;
+    context.device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels));
+    EXPECT_EQ(levels.NumQualityLevels, 0u);
+}
+
+TEST_F(D3D12Test_, ClearAndReadBack)
+{
+    Context context;
+    ID3D12Resource* color = context.Texture(D3D12_HEAP_TYPE_DEFAULT, 4, 2, DXGI_FORMAT_R8G8B8A8_UNORM,
+                                            D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    ID3D12Resource* bgra = context.Texture(D3D12_HEAP_TYPE_DEFAULT, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                           D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    ASSERT_TRUE(color && bgra);
+    context.device->CreateRenderTargetView(color, nullptr, context.View(0));
+    context.device->CreateRenderTargetView(bgra, nullptr, context.View(1));
+    const FLOAT red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const FLOAT half[4] = {0.5f, 0.25f, 2.0f, -1.0f}; // out of range values saturate
+    const D3D12_RECT corner{3, 1, 10, 10};              // clipped to the texture
+    EXPECT_EQ(context.ReadBack(color), std::vector<uint8_t>(32, 0)); // fresh storage is zero
+
+    context.list->ClearRenderTargetView(context.View(0), red, 0, nullptr);
+    context.list->ClearRenderTargetView(context.View(0), half, 1, &corner);
+    context.list->ClearRenderTargetView(context.View(1), half, 0, nullptr);
+    context.Run();
+    std::vector<uint8_t> pixels = context.ReadBack(color);
+    ASSERT_EQ(pixels.size(), 32u);
+    for (int i = 0; i < 8; ++i)
+    {
+        std::vector<uint8_t> texel(pixels.begin() + 4 * i, pixels.begin() + 4 * i + 4);
+        std::vector<uint8_t> expected = i == 7 ? std::vector<uint8_t>{128, 64, 255, 0}
+                                               : std::vector<uint8_t>{255, 0, 0, 255};
+        EXPECT_EQ(texel, expected) << i;
+    }
+    EXPECT_EQ(context.ReadBack(bgra), (std::vector<uint8_t>{255, 64, 128, 0}));
+    color->Release();
+    bgra->Release();
+}
+
+TEST_F(D3D12Test_, DepthClearKeepsTheOtherPart)
+{
+    Context context;
+    ID3D12Resource* depth = context.Texture(D3D12_HEAP_TYPE_DEFAULT, 2, 1, DXGI_FORMAT_D24_UNORM_S8_UINT,
+                                            D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+    ASSERT_NE(depth, nullptr);
+    context.device->CreateDepthStencilView(depth, nullptr, context.View(2));
+    context.list->ClearDepthStencilView(context.View(2), D3D12_CLEAR_FLAG_DEPTH | D3D12_CLEAR_FLAG_STENCIL, 1.0f, 7, 0,
+                                        nullptr);
+    context.list->ClearDepthStencilView(context.View(2), D3D12_CLEAR_FLAG_DEPTH, 0.0f, 0, 0, nullptr);
+    context.Run();
+    std::vector<uint8_t> bytes = context.ReadBack(depth);
+    ASSERT_EQ(bytes.size(), 8u);
+    uint32_t texel;
+    std::memcpy(&texel, bytes.data(), 4);
+    EXPECT_EQ(texel, 7u << 24);
+    depth->Release();
+}
+
+TEST_F(D3D12Test_, MisuseIsRejectedNotFatal)
+{
+    Context context;
+    uint64_t rejected = D3D12Test::GetRejectedCommandCount();
+    ID3D12Resource* color = context.Texture(D3D12_HEAP_TYPE_DEFAULT, 2, 2, DXGI_FORMAT_R8G8B8A8_UNORM,
+                                            D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    ID3D12Resource* other = context.Texture(D3D12_HEAP_TYPE_READBACK, 3, 2, DXGI_FORMAT_R8G8B8A8_UNORM, 0);
+    context.device->CreateRenderTargetView(color, nullptr, context.View(0));
+    color->Release(); // the view is now stale
+    const FLOAT white[4] = {1, 1, 1, 1};
+    context.list->ClearRenderTargetView(context.View(0), white, 0, nullptr);
+    context.list->ClearRenderTargetView(context.View(3), white, 0, nullptr); // never written
+    ID3D12Resource* small = context.Texture(D3D12_HEAP_TYPE_DEFAULT, 2, 2, DXGI_FORMAT_R8G8B8A8_UNORM, 0);
+    context.list->CopyResource(other, small); // shapes differ
+    context.Run();
+    ID3D12CommandList* open[] = {context.list};
+    context.queue->ExecuteCommandLists(1, open); // still open
+    EXPECT_EQ(D3D12Test::GetRejectedCommandCount() - rejected, 4u);
+    other->Release();
+    small->Release();
+}
+
+TEST_F(D3D12Test_, SwapChainOnTheHeadlessWindow)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("D3D12Test", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "D3D12Test", u"test", Window::WS_POPUP, 0, 0, 320, 200);
+    ASSERT_NE(window, 0u);
+    Context context;
+    IDXGIFactory4* factory = nullptr;
+    ASSERT_EQ(CreateDXGIFactory2(0, &factory), S_OK);
+    DXGI_SWAP_CHAIN_DESC1 desc{};
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 2;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    IDXGISwapChain3* chain = nullptr;
+    EXPECT_EQ(factory->CreateSwapChainForHwnd(context.queue, window + 100, &desc, nullptr, nullptr, &chain),
+              DXGI_ERROR_INVALID_CALL);
+    ASSERT_EQ(factory->CreateSwapChainForHwnd(context.queue, window, &desc, nullptr, nullptr, &chain), S_OK);
+    DXGI_SWAP_CHAIN_DESC1 seen{};
+    chain->GetDesc1(&seen);
+    EXPECT_EQ(seen.Width, 320u); // the window's client size
+    EXPECT_EQ(seen.Height, 200u);
+
+    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u);
+    EXPECT_EQ(chain->Present(1, 0), S_OK);
+    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 1u);
+    EXPECT_EQ(chain->Present(0, 0), S_OK);
+    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u);
+    EXPECT_EQ(chain->GetPresentCount(), 2u);
+    D3D12Test::SetFailure(D3D12Test::Failure::Present, true);
+    EXPECT_EQ(chain->Present(0, 0), DXGI_ERROR_DEVICE_REMOVED);
+    D3D12Test::SetFailure(D3D12Test::Failure::Present, false);
+
+    // A held buffer blocks the resize until it is released.
+    ID3D12Resource* buffer = nullptr;
+    ASSERT_EQ(chain->GetBuffer(1, &buffer), S_OK);
+    EXPECT_EQ(buffer->GetDesc().Width, 320u);
+    EXPECT_EQ(chain->ResizeBuffers(0, 640, 480, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_INVALID_CALL);
+    buffer->Release();
+    ASSERT_EQ(chain->ResizeBuffers(3, 640, 480, DXGI_FORMAT_UNKNOWN, 0), S_OK);
+    ASSERT_EQ(chain->GetBuffer(2, &buffer), S_OK);
+    EXPECT_EQ(buffer->GetDesc().Width, 640u);
+    EXPECT_EQ(buffer->GetDesc().Height, 480u);
+    buffer->Release();
+    EXPECT_EQ(chain->GetBuffer(3, &buffer), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(chain->ResizeBuffers(1, 640, 480, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_INVALID_CALL);
+
+    BOOL fullscreen = 1;
+    chain->GetFullscreenState(&fullscreen, nullptr);
+    EXPECT_EQ(fullscreen, 0);
+    chain->SetFullscreenState(1, nullptr);
+    chain->GetFullscreenState(&fullscreen, nullptr);
+    EXPECT_EQ(fullscreen, 1);
+
+    Window::DestroyWindow(window);
+    EXPECT_EQ(chain->Present(0, 0), DXGI_ERROR_DEVICE_REMOVED); // the window is gone
+
+    D3D12Test::SetFailure(D3D12Test::Failure::CreateSwapChain, true);
+    window = Window::CreateWindowEx(0, "D3D12Test", u"test", Window::WS_POPUP, 0, 0, 320, 200);
+    IDXGISwapChain3* refused = nullptr;
+    EXPECT_TRUE(FAILED(factory->CreateSwapChainForHwnd(context.queue, window, &desc, nullptr, nullptr, &refused)));
+    EXPECT_EQ(refused, nullptr);
+    chain->Release();
+    factory->Release();
+    Window::ResetForTests();
+}
+
+TEST_F(D3D12Test_, FencesCompleteWhenSignalled)
+{
+    Context context;
+    ID3D12Fence* fence = nullptr;
+    ASSERT_EQ(context.device->CreateFence(0, 0, &fence), S_OK);
+    EXPECT_EQ(context.queue->Signal(fence, 5), S_OK);
+    EXPECT_EQ(fence->GetCompletedValue(), 5u);
+    EXPECT_EQ(fence->SetEventOnCompletion(5, nullptr), S_OK);
+    fence->Release();
+}
+} // namespace

@@ -1,0 +1,196 @@
+#include "Localization/Localization.h"
+
+#include "Database/Database.h"
+
+#include <unicode/ustring.h>
+
+#include <cctype>
+#include <mutex>
+#include <string>
+
+namespace Localization
+{
+namespace
+{
+struct State
+{
+    std::mutex lock;
+    Database::IDatabaseConnection1* connection = nullptr;
+    Database::IDatabaseStatement* query = nullptr;
+    ILocalizationLogger* logger = nullptr;
+    std::string language;
+    bool noFallback = false;
+};
+
+State& GetState()
+{
+    static State state;
+    return state;
+}
+
+void Log(State& state, const std::string& line)
+{
+    if (state.logger)
+        state.logger->LogMessage(line.c_str());
+}
+
+// UTF-8 from the database to UTF-16 through ICU; invalid bytes become U+FFFD.
+std::u16string FromUtf8(const char* text)
+{
+    std::u16string out;
+    if (!text)
+        return out;
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(nullptr, 0, &length, text, -1, 0xFFFD, nullptr, &error);
+    if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error))
+        return out;
+    out.resize(static_cast<size_t>(length));
+    error = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), length + 1, &length, text, -1, 0xFFFD, nullptr, &error);
+    if (U_FAILURE(error))
+        out.clear();
+    return out;
+}
+
+// A locale name as the databases use them: a 2- or 3-letter lower-case language, then
+// optional script, region or variant parts of 2 to 8 letters or digits ("en_US",
+// "zh_Hans_CN", "es-419").
+bool IsLocaleName(const char* language)
+{
+    if (!language)
+        return false;
+    const std::string name(language);
+    if (name.size() > 32)
+        return false;
+    size_t i = 0;
+    while (i < name.size() && name[i] >= 'a' && name[i] <= 'z')
+        ++i;
+    if (i < 2 || i > 3)
+        return false;
+    while (i < name.size())
+    {
+        if (name[i] != '_' && name[i] != '-')
+            return false;
+        size_t start = ++i;
+        while (i < name.size() && std::isalnum(static_cast<unsigned char>(name[i])))
+            ++i;
+        if (i - start < 2 || i - start > 8)
+            return false;
+    }
+    return true;
+}
+
+// Caller holds the lock.
+bool Find(State& state, const char* key, const std::string& language, std::u16string& out)
+{
+    Database::IDatabaseStatement* query = state.query;
+    query->Reset();
+    if (!query->BindText(1, key) || !query->BindText(2, language.c_str()))
+        return false;
+    bool found = false;
+    if (query->Step() == Database::StepResult::Row)
+    {
+        out = FromUtf8(query->ColumnText(0));
+        found = true;
+    }
+    query->Reset();
+    return found;
+}
+
+// Caller holds the lock.
+void ShutdownLocked(State& state)
+{
+    if (state.query)
+        state.query->Release();
+    state.query = nullptr;
+    state.connection = nullptr;
+    state.logger = nullptr;
+    state.language.clear();
+}
+} // namespace
+
+std::string String::toUTF8() const
+{
+    std::string out;
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strToUTF8WithSub(nullptr, 0, &length, m_text.data(), static_cast<int32_t>(m_text.size()), 0xFFFD, nullptr,
+                       &error);
+    if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error))
+        return out;
+    out.resize(static_cast<size_t>(length));
+    error = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), length + 1, &length, m_text.data(), static_cast<int32_t>(m_text.size()), 0xFFFD,
+                       nullptr, &error);
+    if (U_FAILURE(error))
+        out.clear();
+    return out;
+}
+
+bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConnection1* connection,
+                const char* language, bool noFallback, ILocalizationLogger* logger)
+{
+    (void)icuData;
+    (void)icuDataSize;
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    ShutdownLocked(state);
+    state.logger = logger;
+    if (!connection)
+    {
+        Log(state, "Localization: no database connection");
+        return false;
+    }
+    // The language comes from a hand-editable options file: a name that is no locale must
+    // not stop the program from starting, so it runs in the fallback language instead.
+    std::string chosen = language ? language : "";
+    if (!IsLocaleName(language))
+    {
+        Log(state, "Localization: not a language: \"" + chosen + "\"; using " + kFallbackLanguage);
+        chosen = kFallbackLanguage;
+    }
+    std::string sql = std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
+    state.query = connection->Prepare(sql.c_str());
+    if (!state.query)
+    {
+        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table");
+        state.logger = nullptr;
+        return false;
+    }
+    state.connection = connection;
+    state.language = chosen;
+    state.noFallback = noFallback;
+    Log(state, "Localization: started in " + state.language);
+    return true;
+}
+
+String Lookup(const char* key)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!key || !state.query)
+        return String();
+    std::u16string text;
+    if (Find(state, key, state.language, text))
+        return String(std::move(text));
+    if (!state.noFallback && state.language != kFallbackLanguage && Find(state, key, kFallbackLanguage, text))
+        return String(std::move(text));
+    Log(state, std::string("Localization: no text for ") + key + " in " + state.language);
+    return String(FromUtf8(key));
+}
+
+std::string GetLanguage()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.language;
+}
+
+void Shutdown()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    ShutdownLocked(state);
+}
+} // namespace Localization

@@ -1,0 +1,60 @@
+#pragma once
+// The localization library: texts by key from the localization database in the display
+// language, falling back to "en_US" unless told not to.
+//
+// Initialize takes ICU data for the library's formatting; it is accepted and ignored, since
+// the system ICU carries its own data (and the product's data file is of another ICU
+// version).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Database
+{
+class IDatabaseConnection1;
+}
+
+namespace Localization
+{
+// A localized text, UTF-16.
+class String
+{
+public:
+    String() = default;
+    explicit String(std::u16string text) : m_text(std::move(text)) {}
+
+    std::string toUTF8() const;
+    const char16_t* c_str() const { return m_text.c_str(); }
+    size_t length() const { return m_text.size(); }
+    bool empty() const { return m_text.empty(); }
+    const std::u16string& text() const { return m_text; }
+
+private:
+    std::u16string m_text;
+};
+
+class ILocalizationLogger
+{
+public:
+    virtual void LogMessage(const char* message) = 0;
+
+protected:
+    ~ILocalizationLogger() = default;
+};
+
+// The table the texts are read from: LocalizedText(Language, Tag, Text).
+constexpr const char* kTextTable = "LocalizedText";
+constexpr const char* kFallbackLanguage = "en_US";
+
+// Starts the library on the connection (which must outlive Shutdown) in the given language
+// ("en_US", logged, when it is not a locale name). False when the connection is null or the
+// database has no text table. Starting again replaces the earlier start.
+bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConnection1* connection,
+                const char* language, bool noFallback, ILocalizationLogger* logger);
+// The text of the key; when there is none, the key itself (and a log line). Empty before
+// Initialize or for a null key.
+String Lookup(const char* key);
+// The language Initialize was given ("" when not started).
+std::string GetLanguage();
+void Shutdown();
+} // namespace Localization

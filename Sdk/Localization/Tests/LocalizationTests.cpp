@@ -1,0 +1,135 @@
+#include "Localization/Localization.h"
+
+#include "Database/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct RecordingLogger : Localization::ILocalizationLogger
+{
+    void LogMessage(const char* message) override { lines.emplace_back(message); }
+    std::vector<std::string> lines;
+};
+
+class LocalizationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Database::Initialize());
+        m_connection = Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
+        ASSERT_NE(m_connection, nullptr);
+        ASSERT_TRUE(m_connection->Execute(
+            "CREATE TABLE LocalizedText(Language TEXT NOT NULL, Tag TEXT NOT NULL, Text TEXT,"
+            " PRIMARY KEY(Language, Tag));"
+            "INSERT INTO LocalizedText VALUES"
+            " ('en_US','LOC_A','Apple'), ('en_US','LOC_B','Bread'),"
+            " ('de_DE','LOC_A','Apfel'), ('fr_FR','LOC_A','Pomme \xC3\xA9t\xC3\xA9 \xE2\x82\xAC');"));
+    }
+    void TearDown() override
+    {
+        Localization::Shutdown();
+        m_connection->Release();
+        Database::Shutdown();
+    }
+
+    Database::IDatabaseConnection1* m_connection = nullptr;
+    RecordingLogger m_logger;
+};
+
+TEST_F(LocalizationTest, LookupByLanguageWithFallback)
+{
+    static const char kIcuBlob[] = "not real ICU data";
+    struct Case
+    {
+        const char* language;
+        bool noFallback;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en_US", false, "LOC_A", "Apple"},
+        {"de_DE", false, "LOC_A", "Apfel"},
+        {"de_DE", false, "LOC_B", "Bread"},   // falls back to en_US
+        {"de_DE", true, "LOC_B", "LOC_B"},    // no fallback: the key
+        {"de_DE", false, "LOC_NONE", "LOC_NONE"},
+        {"fr_FR", false, "LOC_A", "Pomme \xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Localization::Initialize(kIcuBlob, sizeof(kIcuBlob), m_connection, c.language, c.noFallback,
+                                             &m_logger));
+        Localization::String text = Localization::Lookup(c.key);
+        EXPECT_EQ(text.toUTF8(), c.expected) << c.language << " " << c.key;
+    }
+    // UTF-16 inside: the euro sign is one unit.
+    Localization::String french = Localization::Lookup("LOC_A");
+    EXPECT_EQ(french.text().back(), u'\u20AC');
+    EXPECT_EQ(french.length(), 11u);
+}
+
+TEST_F(LocalizationTest, RefusesBadStartsAndIsEmptyWhenStopped)
+{
+    EXPECT_FALSE(Localization::Initialize(nullptr, 0, nullptr, "en_US", false, &m_logger));
+    EXPECT_TRUE(Localization::Lookup("LOC_A").empty());
+    // A language that is no locale (a hand-edited options file) runs in en_US, with a log line.
+    for (const char* language : {"en_US", "zh_Hans_CN", "es-419", "ast_ES"})
+    {
+        ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, language, false, &m_logger));
+        EXPECT_EQ(Localization::GetLanguage(), language);
+    }
+    for (const char* language : {"", "!!", "../x", "EN_us", "e", "en_", "en_US_x", "en US",
+                                 static_cast<const char*>(nullptr)})
+    {
+        m_logger.lines.clear();
+        ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, language, true, &m_logger));
+        EXPECT_EQ(Localization::GetLanguage(), "en_US");
+        EXPECT_EQ(Localization::Lookup("LOC_A").toUTF8(), "Apple");
+        ASSERT_FALSE(m_logger.lines.empty());
+        EXPECT_NE(m_logger.lines[0].find("not a language"), std::string::npos);
+    }
+    Localization::Shutdown();
+
+    Database::IDatabaseConnection1* empty = Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(Localization::Initialize(nullptr, 0, empty, "en_US", false, &m_logger));
+    empty->Release();
+    EXPECT_FALSE(m_logger.lines.empty());
+
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, "en_US", false, nullptr));
+    EXPECT_EQ(Localization::GetLanguage(), "en_US");
+    EXPECT_TRUE(Localization::Lookup(nullptr).empty());
+    Localization::Shutdown();
+    EXPECT_TRUE(Localization::Lookup("LOC_A").empty());
+    EXPECT_EQ(Localization::GetLanguage(), "");
+}
+
+TEST(LocalizationStringTest, ToUtf8ReplacesUnpairedSurrogates)
+{
+    EXPECT_EQ(Localization::String(u"ok").toUTF8(), "ok");
+    EXPECT_EQ(Localization::String(std::u16string(1, char16_t(0xD800))).toUTF8(), "\xEF\xBF\xBD");
+    EXPECT_EQ(Localization::String().toUTF8(), "");
+}
+
+#ifdef AUREVANT_SHIPPED_LOCALIZATION
+// The database the program ships holds the exit prompt.
+TEST(LocalizationShippedTest, ExitPromptIsThere)
+{
+    ASSERT_TRUE(Database::Initialize());
+    Database::IDatabaseConnection1* connection =
+        Database::CreateConnection(AUREVANT_SHIPPED_LOCALIZATION, Database::kReadOnly, nullptr);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "en_US", true, nullptr));
+    std::string text = Localization::Lookup("LOC_CONFIRM_EXIT_TXT").toUTF8();
+    EXPECT_NE(text, "LOC_CONFIRM_EXIT_TXT");
+    EXPECT_FALSE(text.empty());
+    Localization::Shutdown();
+    connection->Release();
+    Database::Shutdown();
+}
+#endif
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// Stand-in for the art-definition manager, replaced by the art definitions and asset
+// objects: set-up, consumers, listeners, loads, waits, post-load, hot-load marks and
+// shut-down all succeed and do nothing but trace.
+#include <cstdint>
+
+class ArtDefProvider;
+
+class ArtDefManager
+{
+public:
+    using ChangeListener = void (*)(void* userData);
+
+    // The process-wide manager (null before Setup and after Shutdown).
+    static ArtDefManager* Get();
+    static bool Setup(ArtDefProvider* provider);
+    static void Shutdown();
+
+    // Returns the consumer's id (1, 2, ... in registration order; 0 for an empty name).
+    uint32_t RegisterConsumer(const char* name);
+    void RegisterListener(uint32_t consumer, ChangeListener listener, void* userData);
+    void RegisterTextureConsumer(const char* name);
+    uint32_t GetConsumerCount() const;
+    const char* GetConsumerName(uint32_t index) const;
+
+    void IssueAllLoads();
+    void IssueLoadByConsumer(uint32_t consumer);
+    void IssueLoadByConsumer(const char* name);
+    void WaitForLoads();
+    void PostLoad();
+    void MarkConsumersDirtyForArtDef(uint32_t artDefId);
+    void MarkLibrariesDirtyForBLP(uint32_t packageId);
+    void MarkForReload();
+    void ReissueLoads();
+    // Waits for the "Load Game Art" loads and clears the pending flag.
+    void FinishLoads();
+};

@@ -1,0 +1,146 @@
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefProvider.h"
+
+#include "Platform/StandInTrace.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::mutex g_lock;
+ArtDefProvider* g_provider = nullptr;
+ArtDefManager* g_manager = nullptr;
+std::vector<std::string> g_consumers;
+
+void TraceProvider(const std::string& what)
+{
+    Platform::StandInTrace::Record("ArtDefProvider", what.c_str());
+}
+
+void TraceManager(const std::string& what)
+{
+    Platform::StandInTrace::Record("ArtDefManager", what.c_str());
+}
+} // namespace
+
+ArtDefProvider* ArtDefProvider::Get()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_provider;
+}
+
+bool ArtDefProvider::Setup(const char* applicationRoot)
+{
+    TraceProvider(std::string("Setup ") + (applicationRoot ? applicationRoot : ""));
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_provider)
+        g_provider = new ArtDefProvider();
+    return true;
+}
+
+void ArtDefProvider::Shutdown()
+{
+    TraceProvider("Shutdown");
+    std::lock_guard<std::mutex> guard(g_lock);
+    delete g_provider;
+    g_provider = nullptr;
+}
+
+ArtDefProvider::LoadingGuard::LoadingGuard(Kind kind) : m_kind(kind)
+{
+    TraceProvider("LoadingGuard begin " + std::to_string(int(kind)));
+}
+
+ArtDefProvider::LoadingGuard::~LoadingGuard()
+{
+    TraceProvider("LoadingGuard end " + std::to_string(int(m_kind)));
+}
+
+void ArtDefProvider::RefreshEntries(const char* const*, uint32_t count)
+{
+    TraceProvider("RefreshEntries " + std::to_string(count));
+}
+
+bool ArtDefProvider::LoadArtContent(const void*, uint32_t count, char* errorText, uint32_t errorCapacity)
+{
+    TraceProvider("LoadArtContent " + std::to_string(count));
+    if (errorText && errorCapacity)
+        errorText[0] = 0;
+    return true;
+}
+
+uint32_t ArtDefProvider::ReadDependencyFiles(const char* const*, uint32_t count)
+{
+    TraceProvider("ReadDependencyFiles " + std::to_string(count));
+    return 0;
+}
+
+ArtDefManager* ArtDefManager::Get()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_manager;
+}
+
+bool ArtDefManager::Setup(ArtDefProvider*)
+{
+    TraceManager("Setup");
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_manager)
+        g_manager = new ArtDefManager();
+    return true;
+}
+
+void ArtDefManager::Shutdown()
+{
+    TraceManager("Shutdown");
+    std::lock_guard<std::mutex> guard(g_lock);
+    delete g_manager;
+    g_manager = nullptr;
+    g_consumers.clear();
+}
+
+uint32_t ArtDefManager::RegisterConsumer(const char* name)
+{
+    if (!name || !*name)
+        return 0;
+    TraceManager(std::string("RegisterConsumer ") + name);
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_consumers.emplace_back(name);
+    return uint32_t(g_consumers.size());
+}
+
+void ArtDefManager::RegisterListener(uint32_t consumer, ChangeListener, void*)
+{
+    TraceManager("RegisterListener " + std::to_string(consumer));
+}
+
+void ArtDefManager::RegisterTextureConsumer(const char* name)
+{
+    TraceManager(std::string("RegisterTextureConsumer ") + (name ? name : ""));
+}
+
+uint32_t ArtDefManager::GetConsumerCount() const
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return uint32_t(g_consumers.size());
+}
+
+const char* ArtDefManager::GetConsumerName(uint32_t index) const
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return index < g_consumers.size() ? g_consumers[index].c_str() : nullptr;
+}
+
+void ArtDefManager::IssueAllLoads() { TraceManager("IssueAllLoads"); }
+void ArtDefManager::IssueLoadByConsumer(uint32_t consumer) { TraceManager("IssueLoadByConsumer " + std::to_string(consumer)); }
+void ArtDefManager::IssueLoadByConsumer(const char* name) { TraceManager(std::string("IssueLoadByConsumer ") + (name ? name : "")); }
+void ArtDefManager::WaitForLoads() { TraceManager("WaitForLoads"); }
+void ArtDefManager::PostLoad() { TraceManager("PostLoad"); }
+void ArtDefManager::MarkConsumersDirtyForArtDef(uint32_t id) { TraceManager("MarkConsumersDirtyForArtDef " + std::to_string(id)); }
+void ArtDefManager::MarkLibrariesDirtyForBLP(uint32_t id) { TraceManager("MarkLibrariesDirtyForBLP " + std::to_string(id)); }
+void ArtDefManager::MarkForReload() { TraceManager("MarkForReload"); }
+void ArtDefManager::ReissueLoads() { TraceManager("ReissueLoads"); }
+void ArtDefManager::FinishLoads() { TraceManager("FinishLoads"); }

@@ -1,0 +1,83 @@
+#include "Graphics/RenderSettings.h"
+
+#include "AppHost/Config.h"
+#include "Graphics/Renderer.h"
+#include "Platform/StandInTrace.h"
+
+namespace
+{
+// One row per graphics option.
+struct OptionRow
+{
+    const char* name;
+    int32_t RenderSettings::*intMember;
+    bool RenderSettings::*boolMember;
+    const char* description;
+};
+
+const OptionRow kOptions[] = {
+    {"MSAA", &RenderSettings::msaaSamples, nullptr, "Multisample anti-aliasing sample count (1, 2, 4 or 8)."},
+    {"MSAAQuality", &RenderSettings::msaaQuality, nullptr, "Multisample anti-aliasing quality level."},
+    {"VSync", nullptr, &RenderSettings::vsync, "Set to 1 to wait for vertical sync."},
+    {"RefreshRateInHz", &RenderSettings::refreshRateInHz, nullptr, "Display refresh rate in full screen."},
+};
+
+const uint32_t kVideo = AppHost::Config::SectionId("Video");
+
+int32_t Get(const AppHost::Config& store, const char* name)
+{
+    return store.GetInt(kVideo, AppHost::Config::KeyId(name));
+}
+
+void Set(AppHost::Config& store, const char* name, int32_t value)
+{
+    if (Get(store, name) != value)
+        store.SetInt(kVideo, AppHost::Config::KeyId(name), value);
+}
+} // namespace
+
+void RenderSettings::SetDefaultsForDevice(const Graphics::DeviceCapabilities&)
+{
+    Platform::StandInTrace::Record("RenderSettings", "SetDefaultsForDevice");
+    *this = RenderSettings();
+}
+
+void RenderSettings::RegisterOptions(AppHost::Config& store) const
+{
+    Platform::StandInTrace::Record("RenderSettings", "RegisterOptions");
+    store.version = kOptionsVersion;
+    for (const OptionRow& row : kOptions)
+    {
+        int32_t value = row.intMember ? this->*row.intMember : (this->*row.boolMember ? 1 : 0);
+        store.AddInt("Video", row.name, value, row.description);
+    }
+}
+
+void RenderSettings::ReadOptions(const AppHost::Config& store, const Graphics::DeviceCapabilities&)
+{
+    Platform::StandInTrace::Record("RenderSettings", "ReadOptions");
+    for (const OptionRow& row : kOptions)
+    {
+        int32_t value = Get(store, row.name);
+        if (row.intMember)
+            this->*row.intMember = value;
+        else
+            this->*row.boolMember = value == 1;
+    }
+}
+
+void ValidateGraphicsOptions(AppHost::Config& store, const Graphics::DeviceCapabilities&)
+{
+    Platform::StandInTrace::Record("RenderSettings", "ValidateGraphicsOptions");
+    int32_t samples = Get(store, "MSAA");
+    if (!Graphics::Renderer::ValidateMSAASampleCount(RenderSettings::kColorFormat, samples))
+        samples = 1;
+    Set(store, "MSAA", samples);
+    int32_t quality = Get(store, "MSAAQuality");
+    if (!Graphics::Renderer::ValidateMSAAQualityLevel(RenderSettings::kColorFormat, samples, quality))
+        quality = 0;
+    Set(store, "MSAAQuality", quality);
+    Set(store, "VSync", Get(store, "VSync") == 1 ? 1 : 0);
+    int32_t refresh = Get(store, "RefreshRateInHz");
+    Set(store, "RefreshRateInHz", refresh >= 24 && refresh <= 500 ? refresh : 60);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Stand-in for the graphics settings in effect, replaced by scene rendering support: MSAA
+// count and quality, vsync and refresh rate, kept in "GraphicsOptions.txt" (version 10,
+// section "Video": "MSAA", "MSAAQuality", "VSync", "RefreshRateInHz").
+#include <cstdint>
+
+namespace AppHost
+{
+class Config;
+}
+namespace Graphics
+{
+struct DeviceCapabilities;
+}
+
+struct RenderSettings
+{
+    static constexpr uint32_t kOptionsVersion = 10;
+    static constexpr uint32_t kColorFormat = 24; // the application's render-target format
+
+    int32_t performanceLevel = 0;
+    int32_t memoryLevel = 0;
+    int32_t msaaSamples = 1;
+    int32_t msaaQuality = 0;
+    bool vsync = false;
+    int32_t refreshRateInHz = 60;
+    // A renderer feature switch: -1 lets the adapter decide.
+    int32_t featureSwitch = -1;
+
+    // Defaults for the device's performance level (low: no MSAA, no vsync, 60 Hz).
+    void SetDefaultsForDevice(const Graphics::DeviceCapabilities& capabilities);
+    // Sets the store's version and adds the entries with these values as defaults.
+    void RegisterOptions(AppHost::Config& store) const;
+    void ReadOptions(const AppHost::Config& store, const Graphics::DeviceCapabilities& capabilities);
+};
+
+// Clamps the entries to what the device can do: an MSAA count lowered to one the renderer
+// has (1 when none), a quality it rejects becomes 0, vsync 0 or 1, refresh rate within
+// 24..500 (60 outside).
+void ValidateGraphicsOptions(AppHost::Config& store, const Graphics::DeviceCapabilities& capabilities);
