@@ -1,9 +1,11 @@
 // Program entry of the client: crash handling first, then the application runs through the
 // app host.
-#include "App/MinimalApp.h"
 #include "App/Version.h"
+#include "App/Vlq6App.h"
 #include "AppHost/AppHost.h"
 #include "Platform/Crash/DebugHelper.h"
+#include "Platform/StandInTrace.h"
+#include "Window/Window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,18 +13,22 @@
 namespace
 {
 // The program-wide application pointer.
-AppHost::IApplication* g_application = nullptr;
+App::Vlq6App* g_application = nullptr;
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Before anything else, so a crash anywhere in start-up is reported.
+    // Before anything else, so a crash anywhere in start-up is reported. Dumps go to the
+    // system temp folder until the application names the user's own Dumps folder (PreInit).
     Platform::DebugHelper::Install();
     std::srand(AppHost::GetProgramSeed());
     std::printf("%s %d.%d.%d (%s, headless)\n", App::kProductName, App::kVersionMajor, App::kVersionMinor,
                 App::kVersionPatch, App::kExecutableName);
     std::fflush(stdout);
-    g_application = new App::MinimalApp();
+    // Test runs make the window fail to exercise that exit path (AUREVANT_TEST_FAIL).
+    if (Platform::IsTestFailureRequested("window-create"))
+        Window::SetFailCreateWindow(true);
+    g_application = new App::Vlq6App();
     // The host takes over the temp heap, the job manager and the log folder for the run.
     const int32_t result = AppHost::Run(argc, argv, g_application);
     delete g_application;

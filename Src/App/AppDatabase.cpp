@@ -1,0 +1,179 @@
+// Vlq6App: the databases, the store-language reconciliation and the localization library.
+#include "App/Vlq6App.h"
+
+#include "Database/ConfigurationDatabase.h"
+#include "Database/Database.h"
+#include "Database/GameplayDatabase.h"
+#include "Database/LocalizationDatabase.h"
+#include "FileSystem/Catalog/Catalog.h"
+#include "FileSystem/Catalog/CatalogManager.h"
+#include "Localization/Localization.h"
+#include "Platform/Directories.h"
+#include "Platform/File.h"
+#include "Platform/Log.h"
+#include "Platform/MemoryBuffer.h"
+#include "Platform/TempHeap.h"
+#include "Platform/Utf.h"
+#include "Platform/WholeFile.h"
+#include "Store/Steam.h"
+
+#include <cstdio>
+#include <strings.h>
+
+namespace App
+{
+namespace
+{
+constexpr const char* kIcuDataPath = "../../Assets/Text/icudt56l.dat";
+
+void StartupLine(const char* text)
+{
+    Platform::LogLinePrintf(u"Startup.log", "%s", text);
+}
+
+// Writes the library's messages to "Localization.log".
+class LocalizationLogger final : public Localization::ILocalizationLogger
+{
+public:
+    void LogMessage(const char* message) override
+    {
+        Platform::LogLinePrintf(u"Localization.log", "%s: %s\r\n", "Status", message ? message : "");
+    }
+};
+LocalizationLogger g_localizationLogger;
+
+// One text column of the first row of a query with one text parameter; false when none.
+bool QueryText(Database::IDatabaseConnection1* connection, const char* sql, const char* parameter, std::string& out,
+               bool* prepared = nullptr)
+{
+    Database::IDatabaseStatement* statement = connection ? connection->Prepare(sql) : nullptr;
+    if (prepared)
+        *prepared = statement != nullptr;
+    if (!statement)
+        return false;
+    bool found = false;
+    if (statement->BindText(1, parameter) && statement->Step() == Database::StepResult::Row)
+    {
+        if (const char* text = statement->ColumnText(0))
+        {
+            out = text;
+            found = true;
+        }
+    }
+    statement->Release();
+    return found;
+}
+} // namespace
+
+bool Vlq6App::SetupDatabase()
+{
+    const std::string cache = GetProductFolder() + "/Cache/";
+    Platform::CreateDirectories(cache.c_str());
+    if (!Database::Initialize())
+    {
+        StartupLine(" Failed to initialize database library.\r\n");
+        return false;
+    }
+    delete m_pConfigurationDatabase;
+    m_pConfigurationDatabase = new ConfigurationDatabase();
+    delete m_pGameplayDatabase;
+    m_pGameplayDatabase = new GameplayDatabase();
+    delete m_pLocalizationDatabase;
+    m_pLocalizationDatabase = new LocalizationDatabase();
+
+    if (!m_pLocalizationDatabase->Open("../../Assets/Text/Localization.sqlite"))
+        StartupLine(" Failed to initialize localization database.\r\n");
+    else if (!m_pLocalizationDatabase->Validate())
+        StartupLine(" Localization database failed validation.\r\n");
+
+    if (!m_pConfigurationDatabase->Open("../../Assets/Database/Configuration.sqlite", "../../Assets/Configuration/Data/"))
+        StartupLine(" Failed to initialize configuration database.\r\n");
+    else if (!m_pConfigurationDatabase->Validate())
+        StartupLine(" Configuration database failed validation.\r\n");
+    m_pConfigurationDatabase->SetupDebugCopy((GetProductFolder() + "/Cache/DebugConfiguration.sqlite").c_str(),
+                                             "Configuration - Debug");
+    return true;
+}
+
+void Vlq6App::SyncStoreLanguage()
+{
+    ISteamApps* apps = SteamApps();
+    if (!apps || !m_pLocalizationDatabase)
+        return;
+    const uint32_t language = AppHost::Config::SectionId("Language");
+    const char* storeLanguage = apps->GetCurrentGameLanguage();
+    if (!storeLanguage)
+        return;
+    const char* seen = m_AppOptions.GetString(language, AppHost::Config::KeyId("SteamLanguage"));
+    if (seen && strcasecmp(seen, storeLanguage) == 0)
+        return;
+    Database::IDatabaseConnection1* connection = m_pLocalizationDatabase->GetConnection();
+    std::string locale = "en_US";
+    bool prepared = false;
+    QueryText(connection, "SELECT Locale from SteamLanguages where SteamLanguage = ? LIMIT 1", storeLanguage, locale,
+              &prepared);
+    if (!prepared)
+        return;
+    std::string audio = "English(US)";
+    QueryText(connection, "SELECT AudioLanguage from DefaultAudioLanguages where Locale = ? LIMIT 1", locale.c_str(),
+              audio);
+    m_AppOptions.SetString(language, AppHost::Config::KeyId("SteamLanguage"), storeLanguage);
+    m_AppOptions.SetString(language, AppHost::Config::KeyId("DisplayLanguage"), locale.c_str());
+    m_AppOptions.SetString(language, AppHost::Config::KeyId("AudioLanguage"), audio.c_str());
+    SaveAppOptions();
+}
+
+bool Vlq6App::SetupLocalization()
+{
+    SyncStoreLanguage();
+    const uint32_t section = AppHost::Config::SectionId("Language");
+    const char* display = m_AppOptions.GetString(section, AppHost::Config::KeyId("DisplayLanguage"));
+    const int32_t fallback = m_AppOptions.GetInt(section, AppHost::Config::KeyId("EnableFallback"));
+    const char* audio = m_AppOptions.GetString(section, AppHost::Config::KeyId("AudioLanguage"));
+
+    char folder[1024];
+    std::snprintf(folder, sizeof folder, "%s/Base/Platforms/Windows/Audio/%s", "../../..", audio ? audio : "");
+    AddCatalogRoot(folder, FileSystem::kCatalogReplace, nullptr);
+
+    Platform::TempHeapAllocator allocator;
+    Platform::MemoryBuffer icu(&allocator, 0);
+    if (Platform::ReadCompleteFile(kIcuDataPath, icu) != Platform::IO_OK)
+    {
+        Platform::LogLinePrintf(u"Startup.log", " Failed to open ICU data file - %s\r\n", kIcuDataPath);
+        return false;
+    }
+    const bool started = Localization::Initialize(icu.Data(), icu.Size(), GetLocalizationDatabaseConnection(),
+                                                  display ? display : "en_US", fallback == 0, &g_localizationLogger);
+    icu.Release();
+    return started;
+}
+
+void Vlq6App::ReleaseDatabases()
+{
+    ConfigurationDatabase* configuration = m_pConfigurationDatabase;
+    m_pConfigurationDatabase = nullptr;
+    delete configuration;
+    GameplayDatabase* gameplay = m_pGameplayDatabase;
+    m_pGameplayDatabase = nullptr;
+    delete gameplay;
+    LocalizationDatabase* localization = m_pLocalizationDatabase;
+    m_pLocalizationDatabase = nullptr;
+    delete localization;
+    Database::Shutdown();
+}
+
+Database::IDatabaseConnection1* Vlq6App::GetConfigurationDatabaseConnection() const
+{
+    return m_pConfigurationDatabase ? m_pConfigurationDatabase->GetConnection() : nullptr;
+}
+
+Database::IDatabaseConnection1* Vlq6App::GetGameplayDatabaseConnection() const
+{
+    return m_pGameplayDatabase ? m_pGameplayDatabase->GetConnection() : nullptr;
+}
+
+Database::IDatabaseConnection1* Vlq6App::GetLocalizationDatabaseConnection() const
+{
+    return m_pLocalizationDatabase ? m_pLocalizationDatabase->GetConnection() : nullptr;
+}
+} // namespace App

@@ -1,0 +1,230 @@
+// Vlq6App: graphics device selection and the graphics start-up.
+#include "App/Vlq6App.h"
+
+#include "App/Options/AppOptions.h"
+#include "Graphics/AdapterRecord.h"
+#include "Graphics/RenderGlobals.h"
+#include "Graphics/RenderSettings.h"
+#include "Graphics/Renderer.h"
+#include "Platform/Log.h"
+#include "Platform/Utf.h"
+
+#include <vector>
+
+namespace App
+{
+namespace
+{
+int32_t Option(const AppHost::Config& store, const char* section, const char* key)
+{
+    return store.GetInt(AppHost::Config::SectionId(section), AppHost::Config::KeyId(key));
+}
+
+void SetOption(AppHost::Config& store, const char* section, const char* key, int32_t value)
+{
+    store.SetInt(AppHost::Config::SectionId(section), AppHost::Config::KeyId(key), value);
+}
+
+void SetDefault(AppHost::Config& store, const char* section, const char* key, int32_t value)
+{
+    store.SetDefaultInt(AppHost::Config::SectionId(section), AppHost::Config::KeyId(key), value);
+}
+
+void StartupLine(const char* text)
+{
+    Platform::LogLinePrintf(u"Startup.log", "%s", text);
+}
+} // namespace
+
+bool Vlq6App::DoGraphicsDeviceSelection()
+{
+    std::vector<AdapterRecord> adapters;
+    RenderGlobals::GetAdapterList(Option(m_AppOptions, "Video", "AllowSWRenderer") != 0, adapters);
+    if (adapters.empty())
+    {
+        StartupLine(" No compatible graphics device found. Please ensure that your system has a correctly "
+                    "configured, compatible graphics device.\r\n");
+        AppHost::ShowErrorMessage(u"No compatible graphics device found. Please ensure that your system has a "
+                                  u"correctly configured, compatible graphics device.");
+        return false;
+    }
+    SetDefault(m_AppOptions, "Video", "DeviceID", static_cast<int32_t>(adapters[0].deviceId));
+    const uint32_t stored = static_cast<uint32_t>(Option(m_AppOptions, "Video", "DeviceID"));
+    const AdapterRecord* selected = nullptr;
+    for (const AdapterRecord& adapter : adapters)
+    {
+        if (adapter.deviceId == stored)
+        {
+            selected = &adapter;
+            break;
+        }
+    }
+    const bool found = selected != nullptr;
+    if (!found)
+    {
+        Platform::LogLinePrintf(u"Startup.log",
+                                " Graphics device with ID: %u not found.  Defaulting to device index: %u.\r\n",
+                                stored, static_cast<uint32_t>(adapters[0].enumerationIndex));
+        SetOption(m_AppOptions, "Video", "DeviceID", static_cast<int32_t>(adapters[0].deviceId));
+        selected = &adapters[0];
+    }
+    const int32_t screenWidth = m_machine.screenWidth;
+    const int32_t screenHeight = m_machine.screenHeight;
+    if (selected->enumerationIndex != 0)
+    {
+        StartupLine(" Graphics device is not the primary.  Defaulting to borderless\r\n");
+        if (!found)
+        {
+            m_settings.renderWidth = screenWidth;
+            m_settings.renderHeight = screenHeight;
+            m_settings.windowMode = 2;
+            SetOption(m_AppOptions, "Video", "RenderWidth", screenWidth);
+            SetOption(m_AppOptions, "Video", "RenderHeight", screenHeight);
+            SetOption(m_AppOptions, "Video", "FullScreen", 2);
+        }
+        SetDefault(m_AppOptions, "Video", "FullScreen", 2);
+        SetOption(m_AppOptions, "Video", "RenderWidth", screenWidth);
+        SetOption(m_AppOptions, "Video", "RenderHeight", screenHeight);
+    }
+    if (selected->flags & 0x80)
+    {
+        if (!found)
+        {
+            if (screenHeight <= 768)
+            {
+                m_settings.renderWidth = screenWidth;
+                m_settings.renderHeight = screenHeight;
+                m_settings.windowMode = 2;
+            }
+            else
+            {
+                m_settings.renderWidth = 1024;
+                m_settings.renderHeight = 768;
+                m_settings.windowMode = 0;
+            }
+            SetOption(m_AppOptions, "Video", "RenderWidth", m_settings.renderWidth);
+            SetOption(m_AppOptions, "Video", "RenderHeight", m_settings.renderHeight);
+            SetOption(m_AppOptions, "Video", "FullScreen", m_settings.windowMode);
+        }
+        SetDefault(m_AppOptions, "Video", "RenderWidth", m_settings.renderWidth);
+        SetDefault(m_AppOptions, "Video", "RenderHeight", m_settings.renderHeight);
+        SetDefault(m_AppOptions, "Video", "FullScreen", m_settings.windowMode);
+    }
+    if (selected->flags & 0x100)
+    {
+        if (!found)
+        {
+            SetOption(m_AppOptions, "Performance", "TickIntervalInMS", 49);
+            SetOption(m_AppOptions, "Performance", "InactiveTickIntervalInMS", 49);
+            m_settings.tickInterval = 49;
+            m_settings.inactiveTickInterval = 49;
+        }
+        SetDefault(m_AppOptions, "Performance", "TickIntervalInMS", 49);
+        SetDefault(m_AppOptions, "Performance", "InactiveTickIntervalInMS", 49);
+    }
+    if (!found)
+        SaveAppOptions();
+
+    m_Adapter.description = Platform::Utf16ToUtf8(selected->description);
+    m_Adapter.vendorId = selected->vendorId;
+    m_Adapter.deviceId = selected->deviceId;
+    m_Adapter.flags = selected->flags;
+    m_Adapter.index = selected->enumerationIndex;
+    m_AdapterRecord = std::make_unique<AdapterRecord>(*selected);
+    Platform::LogLinePrintf(u"Startup.log", " Selected graphics device is: %s.  Device ID: %u.  Index: %u\r\n",
+                            m_Adapter.description.c_str(), m_Adapter.deviceId, static_cast<uint32_t>(m_Adapter.index));
+    return true;
+}
+
+bool Vlq6App::SetupGraphics()
+{
+    m_Targets = RenderTargetBlock{};
+    if (m_AdapterRecord)
+        RenderGlobals::InitFromAdapter(*m_AdapterRecord);
+    if (!m_pRenderSettings)
+        m_pRenderSettings = std::make_unique<RenderSettings>();
+    RenderGlobals::DetermineGraphicsPerformanceLevel();
+    const Graphics::DeviceCapabilities& capabilities = Graphics::Renderer::GetCapabilities();
+    m_pRenderSettings->SetDefaultsForDevice(capabilities);
+    m_pRenderSettings->RegisterOptions(m_GraphicsOptions);
+    LoadGraphicsOptions(m_GraphicsOptions, true);
+    m_pRenderSettings->ReadOptions(m_GraphicsOptions, capabilities);
+
+    Graphics::RendererDescription description;
+    description.window = m_machine.mainWindow;
+    description.windowed = m_settings.windowMode != 1;
+    description.adapterIndex = static_cast<uint32_t>(m_Adapter.index);
+    description.width = m_settings.renderWidth;
+    description.height = m_settings.renderHeight;
+    description.refreshRateInHz = m_pRenderSettings->refreshRateInHz;
+    description.vsync = m_pRenderSettings->vsync;
+    description.backBufferFormat = 28;
+    description.msaaSamples = 1;
+    description.featureSwitch =
+        m_pRenderSettings->featureSwitch == -1 ? ((m_Adapter.flags & 0x200) ? 0 : 1) : m_pRenderSettings->featureSwitch;
+
+    int32_t started = Graphics::Renderer::Startup(description);
+    if (started != 0 && !description.windowed)
+    {
+        description.windowed = true;
+        started = Graphics::Renderer::Startup(description);
+    }
+    if (started != 0)
+    {
+        StartupLine(" Renderer failed to start up.\r\n");
+        Platform::LogLinePrintf(u"Startup.log", " BackBufferFormat = %d.\r\n", static_cast<int>(description.backBufferFormat));
+        Platform::LogLinePrintf(u"Startup.log", " Width = %d.\r\n", description.width);
+        Platform::LogLinePrintf(u"Startup.log", " Height = %d.\r\n", description.height);
+        Platform::LogLinePrintf(u"Startup.log", " Windowed = %d.\r\n", description.windowed ? 1 : 0);
+        Platform::LogLinePrintf(u"Startup.log", " MSAASamples = %d.\r\n", description.msaaSamples);
+        Platform::LogLinePrintf(u"Startup.log", " RefreshRateInHz = %d.\r\n", description.refreshRateInHz);
+        Platform::LogLinePrintf(u"Startup.log", " VSync = %d.\r\n", description.vsync ? 1 : 0);
+        Platform::LogLinePrintf(u"Startup.log", " ThreadingMode = %d.\r\n", description.threadingMode);
+        AppHost::ShowErrorMessage(u"Graphics setup has failed. Please ensure that your system has a correctly "
+                                  u"configured, compatible graphics device.");
+        return false;
+    }
+    if (!Graphics::Renderer::LoadShaderPackage("."))
+    {
+        AppHost::ShowErrorMessage(u"Shader setup has failed. You may need to re-install the game.");
+        Graphics::Renderer::Shutdown();
+        return false;
+    }
+
+    const int32_t mode = Graphics::Renderer::IsFullScreen() ? 1 : (m_settings.windowMode == 1 ? 2 : m_settings.windowMode);
+    StoreResolution(m_settings.renderWidth, m_settings.renderHeight, m_pRenderSettings->refreshRateInHz, mode,
+                    Option(m_AppOptions, "Video", "RenderWidth"), Option(m_AppOptions, "Video", "RenderHeight"),
+                    m_AppOptions, m_GraphicsOptions);
+    SaveAppOptions();
+
+    m_Targets.backBuffer = Graphics::Renderer::GetBackBuffer();
+    m_Targets.msaaSamples = m_pRenderSettings->msaaSamples;
+    m_Targets.msaaQuality = m_pRenderSettings->msaaQuality;
+    m_Targets.width = m_settings.renderWidth;
+    m_Targets.height = m_settings.renderHeight;
+    m_Targets.uiScale = m_settings.windowScale;
+    m_Targets.window = m_machine.mainWindow;
+    m_Targets.colorFormat = 24;
+    m_Targets.depthFormat = 45;
+    CreateRenderTargets();
+    RenderGlobals::ReportSettings(*m_pRenderSettings);
+    m_bRendering.store(true);
+    return true;
+}
+
+void Vlq6App::SetRefreshRateSetting(int32_t refreshRate)
+{
+    if (m_pRenderSettings)
+        m_pRenderSettings->refreshRateInHz = refreshRate;
+}
+
+void Vlq6App::SceneSupportFrameStep()
+{
+    RenderGlobals::PerFrame();
+}
+
+void Vlq6App::ReleaseSceneResources()
+{
+    RenderGlobals::ReleaseRenderResources();
+}
+} // namespace App

@@ -1,0 +1,194 @@
+// Vlq6App: the render targets, resizing, the UI resolution, MSAA validation and resolution
+// changes with their fallback.
+#include "App/Vlq6App.h"
+
+#include "App/AppUI.h"
+#include "Events/Events_Base.h"
+#include "Events/Systems/LocalMachinePayloads.h"
+#include "Graphics/Renderer.h"
+#include "Platform/Log.h"
+
+namespace App
+{
+namespace
+{
+int32_t Option(const AppHost::Config& store, const char* section, const char* key)
+{
+    return store.GetInt(AppHost::Config::SectionId(section), AppHost::Config::KeyId(key));
+}
+
+void SetOption(AppHost::Config& store, const char* section, const char* key, int32_t value)
+{
+    store.SetInt(AppHost::Config::SectionId(section), AppHost::Config::KeyId(key), value);
+}
+} // namespace
+
+void Vlq6App::CreateRenderTargets()
+{
+    RenderTargetBlock& t = m_Targets;
+    int32_t quality = t.msaaQuality;
+    if (!Graphics::Renderer::ValidateMSAAQualityLevel(static_cast<uint32_t>(t.colorFormat), t.msaaSamples, quality) ||
+        quality != t.msaaQuality ||
+        !Graphics::Renderer::ValidateMSAAQualityLevel(static_cast<uint32_t>(t.depthFormat), t.msaaSamples, quality) ||
+        quality != t.msaaQuality)
+        t.msaaQuality = 0;
+
+    Graphics::TextureDescription color;
+    color.width = t.width;
+    color.height = t.height;
+    color.format = static_cast<uint32_t>(t.colorFormat);
+    color.samples = t.msaaSamples > 0 ? t.msaaSamples : 1;
+    color.quality = t.msaaQuality;
+    t.primaryColor = Graphics::Renderer::CreateTexture(color, "PrimaryColor", 0);
+    Graphics::DepthBufferDescription depth;
+    depth.width = t.width;
+    depth.height = t.height;
+    depth.format = static_cast<uint32_t>(t.depthFormat);
+    depth.samples = color.samples;
+    depth.quality = color.quality;
+    t.primaryDepthBuffer = Graphics::Renderer::CreateDepthBuffer(depth, 1);
+
+    color.samples = 1;
+    color.quality = 0;
+    t.auxColor = Graphics::Renderer::CreateTexture(color, "AuxColor", 0);
+    if (Graphics::Renderer::GetCapabilities().gpuNodeCount == 2)
+        t.splitScreenStaging = Graphics::Renderer::CreateTexture(color, "SplitScreenStaging", 8);
+    depth.samples = 1;
+    depth.quality = 0;
+    t.auxDepthBuffer = Graphics::Renderer::CreateDepthBuffer(depth, 1);
+    t.primaryDepth = Graphics::Renderer::CreateDepthView(t.primaryDepthBuffer, "PrimaryDepth");
+    t.auxDepth = Graphics::Renderer::CreateDepthView(t.auxDepthBuffer, "AuxDepth");
+}
+
+void Vlq6App::ReleaseRenderTargets()
+{
+    RenderTargetBlock& t = m_Targets;
+    for (uint16_t* texture : {&t.primaryColor, &t.auxColor, &t.splitScreenStaging, &t.auxDepth, &t.primaryDepth})
+    {
+        if (*texture)
+            Graphics::Renderer::ReleaseTexture(*texture);
+        *texture = 0;
+    }
+    for (uint16_t* buffer : {&t.primaryDepthBuffer, &t.auxDepthBuffer})
+    {
+        if (*buffer)
+            Graphics::Renderer::ReleaseDepthBuffer(*buffer);
+        *buffer = 0;
+    }
+}
+
+void Vlq6App::OnResize(int32_t width, int32_t height)
+{
+    ReleaseRenderTargets();
+    m_Targets.backBuffer = Graphics::Renderer::GetBackBuffer();
+    m_Targets.uiScale = m_settings.windowScale;
+    m_Targets.width = width;
+    m_Targets.height = height;
+    CreateRenderTargets();
+    ApplyUIResolution(Graphics::Renderer::IsFullScreen(), width, height);
+}
+
+void Vlq6App::ApplyUIResolution(bool fullScreen, int32_t width, int32_t height)
+{
+    float scale = GetUIScaleOption(m_AppOptions);
+    if (!IsUIResolutionSupported(width, height, scale))
+        scale = 1.0f;
+    SetUIResolution(width, height, scale);
+    LocalMachineEvent::ResolutionChangedData data{};
+    data.m_uUnused = fullScreen ? 1u : 0u;
+    data.m_iWidth = width;
+    data.m_iHeight = height;
+    Events::Raise<LocalMachineEvent::ResolutionChanged>(data);
+}
+
+bool Vlq6App::IsUIResolutionSupported(int32_t width, int32_t height, float scale) const
+{
+    // A scale of 0 or below never passes (it used to pass by dividing by zero).
+    if (!(scale > 0.0f))
+        return false;
+    return width / scale >= 1024.0f && height / scale >= 768.0f;
+}
+
+bool Vlq6App::ValidateMSAA(int32_t samples, int32_t quality) const
+{
+    if (samples == -1 || quality == -1)
+        return false;
+    int32_t count = samples;
+    if (!Graphics::Renderer::ValidateMSAASampleCount(static_cast<uint32_t>(m_Targets.colorFormat), count) ||
+        count != samples)
+        return false;
+    int32_t colorQuality = quality;
+    int32_t depthQuality = quality;
+    return Graphics::Renderer::ValidateMSAAQualityLevel(static_cast<uint32_t>(m_Targets.colorFormat), samples,
+                                                        colorQuality) &&
+           colorQuality == quality &&
+           Graphics::Renderer::ValidateMSAAQualityLevel(static_cast<uint32_t>(m_Targets.depthFormat), samples,
+                                                        depthQuality) &&
+           depthQuality == quality;
+}
+
+bool Vlq6App::ApplyResolutionChange(AppHost::Config& currentOptions, AppHost::Config& newOptions,
+                                    AppHost::Config& currentGraphics, AppHost::Config& newGraphics)
+{
+    const int32_t oldWidth = Option(currentOptions, "Video", "RenderWidth");
+    const int32_t oldHeight = Option(currentOptions, "Video", "RenderHeight");
+    const int32_t oldMode = Option(currentOptions, "Video", "FullScreen");
+    const int32_t oldRate = Option(currentGraphics, "Video", "RefreshRateInHz");
+    const int32_t newWidth = Option(newOptions, "Video", "RenderWidth");
+    const int32_t newHeight = Option(newOptions, "Video", "RenderHeight");
+    const int32_t newMode = Option(newOptions, "Video", "FullScreen");
+    const int32_t newRate = Option(newGraphics, "Video", "RefreshRateInHz");
+    if (oldWidth == newWidth && oldHeight == newHeight && oldMode == newMode && (newMode != 1 || oldRate == newRate))
+        return true;
+
+    auto attempt = [](int32_t width, int32_t height, int32_t rate, int32_t mode, int32_t& outWidth,
+                      int32_t& outHeight) {
+        int32_t samples = 1;
+        int32_t quality = 0;
+        outWidth = width;
+        outHeight = height;
+        const int32_t windowMode = (mode == 1 || mode == 2) ? mode : 0;
+        return AppHost::ChangeResolution(&outWidth, &outHeight, &samples, &quality, &rate, windowMode) == 0;
+    };
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rate = newRate;
+    int32_t mode = newMode;
+    if (!attempt(newWidth, newHeight, newRate, newMode, width, height))
+    {
+        rate = oldRate;
+        mode = oldMode;
+        if (!attempt(oldWidth, oldHeight, oldRate, oldMode, width, height))
+        {
+            StoreResolution(oldWidth, oldHeight, oldRate, oldMode, oldWidth, oldHeight, currentOptions,
+                            currentGraphics);
+            AppHost::ShowErrorMessage(u"After a failed resolution change the game also failed to change to the old "
+                                      u"resolution. Exiting.");
+            AppHost::RequestQuit(1);
+            return false;
+        }
+    }
+    OnResize(width, height);
+    StoreResolution(width, height, rate, mode, newWidth, newHeight, newOptions, newGraphics);
+    return true;
+}
+
+void Vlq6App::StoreResolution(int32_t width, int32_t height, int32_t refreshRate, int32_t windowMode,
+                              int32_t currentWidth, int32_t currentHeight, AppHost::Config& options,
+                              AppHost::Config& graphics)
+{
+    const int32_t mode = (windowMode == 1 || windowMode == 2) ? windowMode : 0;
+    m_settings.renderWidth = width;
+    m_settings.renderHeight = height;
+    m_settings.windowMode = mode;
+    m_iCurrentWidth = width;
+    m_iCurrentHeight = height;
+    SetRefreshRateSetting(refreshRate);
+    SetOption(options, "Video", "RenderWidth", mode == 1 ? width : currentWidth);
+    SetOption(options, "Video", "RenderHeight", mode == 1 ? height : currentHeight);
+    if (!IsUIResolutionSupported(width, height, GetUIScaleOption(options)))
+        options.SetFloat(AppHost::Config::SectionId("Video"), AppHost::Config::KeyId("UIUpscale"), 0.0);
+    SetOption(options, "Video", "FullScreen", mode);
+    SetOption(graphics, "Video", "RefreshRateInHz", refreshRate);
+}
+} // namespace App

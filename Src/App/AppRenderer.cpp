@@ -1,0 +1,185 @@
+// Vlq6App: the renderer glue of the frame (render, present, advance, sync), the screenshot
+// targets and their encoding, the debug dumps and the telemetry of graphics failures.
+#include "App/Vlq6App.h"
+
+#include "App/AppUI.h"
+#include "Graphics/Image.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/TgaEncoder.h"
+#include "Platform/Telemetry/EventRecord.h"
+#include "Platform/Telemetry/Telemetry.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace App
+{
+namespace
+{
+constexpr uint32_t kColorFormat = 24;
+constexpr uint32_t kDepthFormat = 45;
+
+// The screenshot's textures, alive only between preparation and capture.
+struct ScreenshotTargets
+{
+    Graphics::DepthBufferHandle depth = 0;
+    Graphics::TextureHandle color = 0;
+    Graphics::TextureHandle colorAux = 0;
+    Graphics::TextureHandle readBack = 0;
+    Graphics::DepthBufferHandle depthAux = 0;
+    Graphics::TextureHandle auxDepthView = 0;
+    Graphics::TextureHandle primaryDepthView = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+ScreenshotTargets g_shot;
+} // namespace
+
+void Vlq6App::RendererSyncStep()
+{
+    Graphics::Renderer::Sync();
+}
+
+void Vlq6App::RenderFrame()
+{
+    Graphics::Renderer::RenderFrame();
+}
+
+bool Vlq6App::PresentFrame()
+{
+    return Graphics::Renderer::Present();
+}
+
+void Vlq6App::AdvanceRendererFrame()
+{
+    Graphics::Renderer::AdvanceFrame();
+}
+
+bool Vlq6App::IsRendererFullScreen() const
+{
+    return Graphics::Renderer::IsFullScreen();
+}
+
+void Vlq6App::ShutdownRenderer()
+{
+    Graphics::Renderer::Shutdown();
+}
+
+void Vlq6App::DumpCommandSets()
+{
+    constexpr uint32_t kCapacity = 64;
+    const char* names[kCapacity] = {};
+    uint32_t counts[kCapacity] = {};
+    const uint32_t distinct = Graphics::Renderer::GetSubmittedCommandSetNames(names, counts, kCapacity);
+    char line[320];
+    std::snprintf(line, sizeof line, "***** %u submitted commandset names *****\n", distinct);
+    PostUILogLine(line);
+    for (uint32_t i = 0; i < distinct && i < kCapacity; ++i)
+    {
+        std::snprintf(line, sizeof line, "   [%s] (%u sets)", names[i] ? names[i] : "", counts[i]);
+        PostUILogLine(line);
+    }
+    if (distinct > kCapacity)
+        PostUILogLine("*****EXCESS NAMES DISCARDED. RECOMPILE TO SEE MORE*****");
+}
+
+void Vlq6App::RunRendererDebugAction()
+{
+    Graphics::Renderer::RunPendingDebugAction();
+}
+
+void Vlq6App::PrepareScreenshotTargets()
+{
+    ReleaseScreenshotTargets();
+    const int32_t width = m_Targets.width;
+    const int32_t height = m_Targets.height;
+    Graphics::DepthBufferDescription depth;
+    depth.width = width;
+    depth.height = height;
+    depth.format = kDepthFormat;
+    depth.samples = m_Targets.msaaSamples > 0 ? m_Targets.msaaSamples : 1;
+    depth.quality = m_Targets.msaaQuality;
+    g_shot.depth = Graphics::Renderer::CreateDepthBuffer(depth, 1);
+    Graphics::TextureDescription color;
+    color.width = width;
+    color.height = height;
+    color.format = kColorFormat;
+    color.samples = depth.samples;
+    color.quality = depth.quality;
+    g_shot.color = Graphics::Renderer::CreateTexture(color, "ScreenShotColor", 0);
+    color.samples = 1;
+    color.quality = 0;
+    g_shot.colorAux = Graphics::Renderer::CreateTexture(color, "ScreenshotColorAux", 0);
+    g_shot.readBack = Graphics::Renderer::CreateTexture(color, "Screenshot", 0);
+    depth.samples = 1;
+    depth.quality = 0;
+    g_shot.depthAux = Graphics::Renderer::CreateDepthBuffer(depth, 1);
+    g_shot.auxDepthView = Graphics::Renderer::CreateDepthView(g_shot.depthAux, "Aux Depth Screenshot");
+    g_shot.primaryDepthView = Graphics::Renderer::CreateDepthView(g_shot.depth, "PrimaryDepth Screenshot");
+    g_shot.width = width;
+    g_shot.height = height;
+}
+
+void Vlq6App::ReleaseScreenshotTargets()
+{
+    for (Graphics::TextureHandle texture :
+         {g_shot.color, g_shot.colorAux, g_shot.readBack, g_shot.auxDepthView, g_shot.primaryDepthView})
+    {
+        if (texture)
+            Graphics::Renderer::ReleaseTexture(texture);
+    }
+    for (Graphics::DepthBufferHandle buffer : {g_shot.depth, g_shot.depthAux})
+    {
+        if (buffer)
+            Graphics::Renderer::ReleaseDepthBuffer(buffer);
+    }
+    g_shot = ScreenshotTargets{};
+}
+
+bool Vlq6App::EncodeScreenshot(std::string& tga, bool rleVariant)
+{
+    Graphics::Image image;
+    // The stand-in renders nothing into the screenshot target; the back buffer holds the frame.
+    const Graphics::TextureHandle source = g_shot.readBack ? g_shot.readBack : Graphics::Renderer::GetBackBuffer();
+    if (!Graphics::Renderer::ReadTexture(source, image))
+        return false;
+    if (image.format != 28 && !Graphics::Renderer::ConvertImage(image, 28))
+        return false;
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        image.pixels[i] = 255;
+    std::vector<uint8_t> bytes;
+    if (!Graphics::EncodeTGA(image, rleVariant ? 64 : 0, bytes))
+        return false;
+    tga.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return true;
+}
+
+void Vlq6App::SendPresentFailTelemetry()
+{
+    Telemetry::EventRecord record;
+    Telemetry::EventRecord::Init(record, 0);
+    Telemetry::EventRecord::SetCategory(record, "Error");
+    Telemetry::EventRecord::SetName(record, "PresentFail");
+    Telemetry::EventRecord::AddUInt64(record, "DeviceID", m_Adapter.deviceId);
+    Telemetry::EventRecord::AddUInt64(record, "VendorID", m_Adapter.vendorId);
+    Telemetry::EventRecord::AddUInt64(record, "Session", Telemetry::GetSessionHash());
+    Telemetry::EventRecord::AddString(record, "DriverVersion", m_Adapter.driverVersion.c_str());
+    uint64_t api = 0;
+    std::memcpy(&api, "DX12", 4);
+    Telemetry::EventRecord::AddUInt64(record, "API", api);
+    Telemetry::QueueEvent(record);
+}
+
+void Vlq6App::SendGraphicsOptionsTelemetry()
+{
+    Telemetry::EventRecord record;
+    Telemetry::EventRecord::Init(record, 0);
+    Telemetry::EventRecord::SetName(record, "GraphicsOptions");
+    Telemetry::EventRecord::AddUInt64(record, "DeviceID", m_Adapter.deviceId);
+    Telemetry::EventRecord::AddUInt64(record, "VendorID", m_Adapter.vendorId);
+    Telemetry::EventRecord::AddInt64(record, "Width", m_Targets.width);
+    Telemetry::EventRecord::AddInt64(record, "Height", m_Targets.height);
+    Telemetry::EventRecord::AddInt64(record, "MSAA", m_Targets.msaaSamples);
+    Telemetry::QueueEvent(record);
+}
+} // namespace App

@@ -1,0 +1,317 @@
+// Vlq6App: the glue to the art manager, search engine, modding framework, movies, the model
+// kit and audio; the art hot loads and the debug console's commands.
+#include "App/Vlq6App.h"
+
+#include "App/AppUI.h"
+#include "App/Applet/ArxApplet.h"
+#include "App/GameViewState/GameViewState.h"
+#include "App/Options/AppOptions.h"
+#include "Audio/Audio.h"
+#include "Database/FullTextSearch.h"
+#include "Events/Events_Base.h"
+#include "Events/Systems/LocalMachinePayloads.h"
+#include "FileSystem/Catalog/CatalogManager.h"
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefProvider.h"
+#include "Graphics/RenderResourceRegistry.h"
+#include "Graphics/Renderer.h"
+#include "Modding/Framework.h"
+#include "Movie/MovieSystem.h"
+#include "Platform/ProfileScope.h"
+#include "Platform/Utf.h"
+#include "ZhqModelFramework/Granny.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace App
+{
+namespace
+{
+Modding::Framework* g_modding = nullptr;
+
+// Catalog lookup; a path that is not found is used unchanged.
+bool ResolveMovieFile(const char* path, char* out, uint32_t capacity)
+{
+    if (!path || !out || capacity == 0)
+        return false;
+    std::string result = path;
+    char16_t found[1024];
+    if (FileSystem::CatalogManager::FindFile(Platform::Utf8ToUtf16(path).c_str(), found, 1024) == 1)
+        result = Platform::Utf16ToUtf8(found);
+    if (result.size() + 1 > capacity)
+        return false;
+    result.copy(out, result.size());
+    out[result.size()] = '\0';
+    return true;
+}
+
+bool LoadSoundOptionsThunk(void* app)
+{
+    return static_cast<Vlq6App*>(app)->LoadSoundOptions();
+}
+
+bool SaveSoundOptionsThunk(void* app)
+{
+    return static_cast<Vlq6App*>(app)->SaveSoundOptions();
+}
+
+// Runs a hot load between the game view's suspend and resume, inside a loading guard.
+template <typename Body> void RunHotload(GameViewState* game, bool gameCurrent, Body body)
+{
+    if (gameCurrent && game)
+        game->Suspend();
+    {
+        ArtDefProvider::LoadingGuard guard(ArtDefProvider::LoadingGuard::kArtDefinitions);
+        body();
+    }
+    if (gameCurrent && game)
+        game->Resume();
+}
+} // namespace
+
+void Vlq6App::SetupArtManager()
+{
+    ArtDefProvider::Setup("../../..");
+    ArtDefManager::Setup(ArtDefProvider::Get());
+}
+
+void Vlq6App::RegisterUIArt()
+{
+    if (RenderResourceRegistry* registry = RenderResourceRegistry::Get())
+        registry->Register("UITexture", nullptr);
+    if (ArtDefManager* manager = ArtDefManager::Get())
+    {
+        const uint32_t consumer = manager->RegisterConsumer("UI");
+        manager->RegisterListener(consumer, nullptr, this);
+        manager->IssueAllLoads();
+    }
+}
+
+void Vlq6App::IssueArtLoads(bool wait)
+{
+    if (ArtDefManager* manager = ArtDefManager::Get())
+    {
+        manager->IssueAllLoads();
+        if (wait)
+            manager->WaitForLoads();
+    }
+}
+
+void Vlq6App::FinishArtLoads()
+{
+    if (ArtDefManager* manager = ArtDefManager::Get())
+        manager->FinishLoads();
+}
+
+void Vlq6App::ShutdownArt()
+{
+    ArtDefManager::Shutdown();
+    ArtDefProvider::Shutdown();
+}
+
+void Vlq6App::StartSearchEngine()
+{
+    if (!m_pSearch)
+        m_pSearch = new FullTextSearch();
+    m_pSearch->Initialize();
+}
+
+void Vlq6App::StopSearchEngine()
+{
+    if (m_pSearch)
+    {
+        m_pSearch->Shutdown();
+        delete m_pSearch;
+        m_pSearch = nullptr;
+    }
+}
+
+bool Vlq6App::CreateModding()
+{
+    g_modding = Modding::Framework::Create();
+    return g_modding != nullptr;
+}
+
+void Vlq6App::DeleteModding()
+{
+    Modding::Framework::Delete(g_modding);
+    g_modding = nullptr;
+}
+
+bool Vlq6App::LoadModDependencyFiles()
+{
+    if (!g_modding)
+        return true;
+    std::vector<int64_t> mods;
+    g_modding->ListEnabledMods(mods);
+    std::vector<std::string> dependencies;
+    for (int64_t mod : mods)
+    {
+        std::vector<std::string> files;
+        g_modding->ListModFiles(mod, files);
+        for (const std::string& file : files)
+        {
+            Modding::Framework::Log(("Mods - Loading " + file).c_str());
+            if (Modding::Framework::PathEndsWith(file.c_str(), ".dep"))
+                dependencies.push_back(file);
+        }
+    }
+    std::sort(dependencies.begin(), dependencies.end());
+    if (ArtDefProvider* provider = ArtDefProvider::Get())
+    {
+        std::vector<const char*> paths;
+        for (const std::string& path : dependencies)
+            paths.push_back(path.c_str());
+        provider->ReadDependencyFiles(paths.data(), static_cast<uint32_t>(paths.size()));
+        char error[1024] = {};
+        provider->LoadArtContent(nullptr, 0, error, sizeof error);
+        if (error[0])
+            Modding::Framework::Log(error);
+    }
+    return true;
+}
+
+void Vlq6App::StartMovies()
+{
+    Movie::Start();
+    Movie::SetFileResolver(&ResolveMovieFile);
+}
+
+void Vlq6App::StopMovies()
+{
+    Movie::Stop();
+}
+
+void Vlq6App::MovieTick()
+{
+    PLATFORM_PROFILE_SCOPE("Movie_Tick", 0.03);
+    Movie::Tick(0);
+}
+
+bool Vlq6App::StartModelKit()
+{
+    return Granny::Initialize();
+}
+
+bool Vlq6App::SetupModelSerialization()
+{
+    return ZhqModelFramework::SetupBinarySerialization();
+}
+
+bool Vlq6App::SetupAudio(uint32_t systemInitFlags)
+{
+    Audio::SetOptionsPersistence(&LoadSoundOptionsThunk, &SaveSoundOptionsThunk, this);
+    if ((systemInitFlags & kSystemInitAudio) && !Audio::Start())
+        return false;
+    Audio::SetupSoundOptions(m_SoundOptions);
+    ArxApplet::Get()->Start();
+    return true;
+}
+
+void Vlq6App::StopAudio()
+{
+    Audio::Shutdown();
+}
+
+void Vlq6App::AudioFocus(bool gained)
+{
+    if (gained)
+        Audio::OnFocusGained();
+    else
+        Audio::OnFocusLost();
+}
+
+void Vlq6App::RunAudioUpdate(float frameTime, float scaledFrameTime)
+{
+    PLATFORM_PROFILE_SCOPE("AudioMiner_Update", 0.05);
+    if (m_uSystemInitFlags & kSystemInitAudio)
+        Audio::Update(frameTime, scaledFrameTime);
+}
+
+// ---- Hot loads.
+
+void Vlq6App::OnArtDefHotload(const LocalMachineEvent::UInt32Data* data)
+{
+    ArtDefManager* manager = ArtDefManager::Get();
+    if (!data || !manager)
+        return;
+    RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, [&] {
+        manager->WaitForLoads();
+        manager->MarkConsumersDirtyForArtDef(data->m_uValue);
+        manager->IssueAllLoads();
+        manager->WaitForLoads();
+        manager->PostLoad();
+        RendererSyncStep();
+    });
+}
+
+void Vlq6App::OnBLPHotload(const LocalMachineEvent::UInt32Data* data)
+{
+    ArtDefManager* manager = ArtDefManager::Get();
+    if (!data || !manager)
+        return;
+    RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, [&] {
+        manager->WaitForLoads();
+        manager->MarkLibrariesDirtyForBLP(data->m_uValue);
+        manager->IssueAllLoads();
+        manager->WaitForLoads();
+        manager->PostLoad();
+        RendererSyncStep();
+    });
+}
+
+void Vlq6App::OnArtDefConsumerHotload(const LocalMachineEvent::UInt32Data* data)
+{
+    ArtDefManager* manager = ArtDefManager::Get();
+    if (!data || !manager)
+        return;
+    RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, [&] {
+        manager->IssueLoadByConsumer(data->m_uValue);
+        manager->WaitForLoads();
+        manager->PostLoad();
+        RendererSyncStep();
+    });
+}
+
+void Vlq6App::OnUIBLPHotload(const LocalMachineEvent::UInt32Data* data)
+{
+    (void)data;
+    if (ArtDefManager* manager = ArtDefManager::Get())
+    {
+        manager->IssueLoadByConsumer("UI");
+        manager->WaitForLoads();
+    }
+}
+
+void Vlq6App::OnBatchedHotLoad(const void* data)
+{
+    // The batch record is the hot-load tool's; until it exists no batch carries items.
+    (void)data;
+}
+
+void Vlq6App::ApplyHotload(int kind, uint32_t id)
+{
+    ArtDefManager* manager = ArtDefManager::Get();
+    if (!manager)
+        return;
+    if (kind == 0)
+        manager->MarkConsumersDirtyForArtDef(id);
+    else if (kind == 1)
+        manager->MarkLibrariesDirtyForBLP(id);
+}
+
+// ---- Debug console.
+
+void Vlq6App::OnConsoleInput(const void* data)
+{
+    ExecuteConsoleCommand(data);
+}
+
+void Vlq6App::ExecuteConsoleCommand(const void* consoleInput)
+{
+    // The console's commands arrive with the debug console; none is run yet.
+    (void)consoleInput;
+}
+} // namespace App

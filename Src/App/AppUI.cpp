@@ -1,0 +1,199 @@
+// The application's glue to the UI manager.
+#include "App/AppUI.h"
+
+#include "App/ViewState.h"
+#include "App/Vlq6App.h"
+#include "AppHost/HostEvent.h"
+#include "Events/Events_Base.h"
+#include "KilnUI/DebugConsole.h"
+#include "KilnUI/UIEvents.h"
+#include "KilnUI/UIManager.h"
+#include "Platform/ProfileScope.h"
+#include "Platform/StandInTrace.h"
+
+#include <string>
+
+namespace App
+{
+namespace
+{
+KilnUI::KilnUI_UIManager* UI()
+{
+    return KilnUI::KilnUI_UIManager::GetGlobal();
+}
+
+void OnConsoleInputThunk(void* object, const void* payload)
+{
+    static_cast<Vlq6App*>(object)->OnConsoleInput(payload);
+}
+
+uint32_t g_uiEventSystemId = 0;
+} // namespace
+
+bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags)
+{
+    KilnUI::KilnUI_UIManager::SetDefaultDebugContextName("Vlq6_DefaultDebugContext");
+    auto* manager = new KilnUI::KilnUI_UIManager();
+    KilnUI::KilnUI_UIManager::SetGlobal(manager);
+    KilnUI::TextControl::SetDefaultFont("HelveticaNeue.ttf");
+
+    KilnUI::InitializeParameters parameters;
+    parameters.width = width;
+    parameters.height = height;
+    parameters.scale = scale;
+    const KilnUI::LayerDescription kLayers[] = {
+        {"WorldAnchor", {4096, 0x100000, 1024, 4096}}, {"Default", {4096, 0x100000, 1024, 4096}},
+        {"Modal", {256, 0x10000, 64, 256}},            {"Tutorial", {4096, 0x100000, 1024, 4096}},
+        {"Drag", {256, 0x10000, 64, 256}},             {"Touch", {256, 0x10000, 64, 256}},
+        {"Debug", {4096, 0x100000, 1024, 4096}},
+    };
+    parameters.layers.assign(std::begin(kLayers), std::end(kLayers));
+    parameters.maximumTouches = maxTouch;
+    parameters.pointerCapabilities = pointerFlags;
+    const bool ok = manager->Initialize(parameters);
+    manager->LoadFontIcons("../../Assets/UI/FontIcons.xml");
+    const char* kCursors[] = {"Pointer.ani", "Waiting.ani", "Airbomb.ani", "Airbomb.ani", "Move.ani"};
+    for (int32_t id = 0; id < 5; ++id)
+        manager->RegisterCursor(kCursors[id], id);
+    manager->SelectCursor(0);
+    manager->AddIcons("../../Assets/UI/Icons");
+    manager->CommitIcons();
+    return ok;
+}
+
+void DestroyUI()
+{
+    KilnUI::KilnUI_UIManager* manager = UI();
+    if (!manager)
+        return;
+    manager->Shutdown();
+    delete manager;
+    KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+}
+
+bool HasUI()
+{
+    return UI() != nullptr;
+}
+
+void SetUICursorClip(bool on)
+{
+    if (KilnUI::KilnUI_UIManager* manager = UI())
+    {
+        if (on)
+            manager->flags |= KilnUI::KilnUI_UIManager::kFlagClipCursor;
+        else
+            manager->flags &= ~KilnUI::KilnUI_UIManager::kFlagClipCursor;
+    }
+}
+
+void SetUIResolution(int32_t width, int32_t height, float scale)
+{
+    if (KilnUI::KilnUI_UIManager* manager = UI())
+        manager->SetResolution(width, height, scale);
+}
+
+float GetUIPixelScale()
+{
+    KilnUI::KilnUI_UIManager* manager = UI();
+    return manager ? manager->GetPixelScale() : 1.0f;
+}
+
+void SetUIPixelScale(float scale)
+{
+    KilnUI::KilnUI_UIManager* manager = UI();
+    if (!manager)
+        return;
+    KilnUI::KilnUI_UIManager::LockGlyphCache();
+    KilnUI::KilnUI_UIManager::MarkGlyphsForReraster();
+    KilnUI::KilnUI_UIManager::UnlockGlyphCache();
+    manager->SetPixelScale(scale);
+}
+
+void ListenConsoleInput(Vlq6App* app, bool subscribe)
+{
+    if (subscribe)
+        UIEvent::Subscribe(UIEvent::DebugConsoleInput, app, &OnConsoleInputThunk);
+    else
+        UIEvent::Unsubscribe(UIEvent::DebugConsoleInput, app, &OnConsoleInputThunk);
+}
+
+bool IsUIKeyDown(int32_t keyCode)
+{
+    KilnUI::KilnUI_UIManager* manager = UI();
+    return manager && manager->IsKeyDown(keyCode);
+}
+
+bool UITakesInput(AppHost::HostEvent& event)
+{
+    KilnUI::KilnUI_UIManager* manager = UI();
+    return manager && manager->HandleInput(event);
+}
+
+void UIUpdateJob(float frameTime, bool rendering, const RenderTargetBlock& targets)
+{
+    KilnUI::KilnUI_UIManager* manager = UI();
+    if (!manager)
+        return;
+    {
+        PLATFORM_PROFILE_SCOPE("UIUpdateJob_FrameGlobalsUpdated", 0.01);
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("UIUpdateJob_Update", 0.03);
+        manager->Update(frameTime);
+    }
+    if (rendering)
+    {
+        PLATFORM_PROFILE_SCOPE("UIUpdateJob_Render", 0.03);
+        manager->Render(targets.primaryColor);
+    }
+}
+
+void UIPostRender()
+{
+    if (KilnUI::KilnUI_UIManager* manager = UI())
+        manager->PostRender();
+}
+
+void UIDebugOverlays(float frameTime)
+{
+    (void)frameTime;
+}
+
+void UIWatcherUpdate()
+{
+    if (KilnUI::KilnUI_UIManager* manager = UI())
+        manager->UpdateWatcher();
+}
+
+void LoadDebugContext()
+{
+    Platform::StandInTrace::Record("AppUIManager", "LoadDebugContext");
+}
+
+void UnloadDebugContext()
+{
+    Platform::StandInTrace::Record("AppUIManager", "UnloadDebugContext");
+}
+
+void ReleaseUITextures()
+{
+    Platform::StandInTrace::Record("UITextureProvider", "ReleaseCachedTextures");
+}
+
+void QueueConsoleCommand(const char* line, uint32_t length)
+{
+    (void)length;
+    KilnUI::DebugConsole::QueueCommand(line);
+}
+
+void PostUILogLine(const char* text)
+{
+    KilnUI::UILogF(nullptr, "%s", text);
+}
+
+void SetUIEventSystemId(uint32_t id)
+{
+    g_uiEventSystemId = id;
+}
+} // namespace App

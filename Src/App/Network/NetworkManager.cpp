@@ -1,0 +1,64 @@
+#include "App/Network/NetworkManager.h"
+
+#include "Platform/StandInTrace.h"
+#include "Store/Steam.h"
+
+namespace
+{
+NetworkManager* g_networkManager = nullptr;
+}
+
+NetworkManager* NetworkManager::Get()
+{
+    return g_networkManager;
+}
+
+NetworkManager* NetworkManager::Create()
+{
+    if (!g_networkManager)
+        g_networkManager = new NetworkManager();
+    return g_networkManager;
+}
+
+void NetworkManager::Destroy()
+{
+    if (g_networkManager && g_networkManager->m_iSteamState == 1)
+        SteamAPI_Shutdown();
+    delete g_networkManager;
+    g_networkManager = nullptr;
+}
+
+bool NetworkManager::InitSteamAPI()
+{
+    if (m_iSteamState < 0)
+        m_iSteamState = SteamAPI_Init() ? 1 : 0;
+    Platform::StandInTrace::Record("NetworkManager", m_iSteamState == 1 ? "InitSteamAPI ok" : "InitSteamAPI failed");
+    return m_iSteamState == 1;
+}
+
+void NetworkManager::Initialize()
+{
+    Platform::StandInTrace::Record("NetworkManager", "Initialize");
+}
+
+void NetworkManager::RegisterCallbacks()
+{
+    Platform::StandInTrace::Record("NetworkManager", "RegisterCallbacks");
+}
+
+void NetworkManager::CheckBootInvite(int32_t argumentCount, char** arguments)
+{
+    (void)argumentCount;
+    (void)arguments;
+    Platform::StandInTrace::Record("NetworkManager", "CheckBootInvite");
+}
+
+void NetworkManager::Update(float seconds)
+{
+    (void)seconds;
+}
+
+void NetworkManager::RefreshUserSettings()
+{
+    Platform::StandInTrace::Record("NetworkManager", "RefreshUserSettings");
+}

@@ -1,0 +1,250 @@
+// Whole-program runs of aurevant6 in the staged run tree, each with its own HOME: the
+// headless run to the main menu and out, the exit paths with injected failures, and the
+// logs kept from the previous run.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> ReadLines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(ReadFile(path));
+    for (std::string line; std::getline(text, line);)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// True when every expected line occurs in order (lines may lie between them).
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
+{
+    size_t at = 0;
+    for (const std::string& want : expected)
+    {
+        while (at < lines.size() && lines[at] != want)
+            ++at;
+        if (at == lines.size())
+            return ::testing::AssertionFailure() << "missing or out of order: \"" << want << "\"";
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct RunResult
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class AppRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/aurevant6-run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_home = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(m_home, ignored);
+    }
+
+    fs::path Product() const { return m_home / "Documents" / "My Games" / "Aurevant VI"; }
+    fs::path Logs() const { return Product() / "Logs"; }
+
+    // Runs the program with the smoke script; failures to inject in AUREVANT_TEST_FAIL.
+    RunResult Run(const std::string& failures = "", const std::string& program = AUREVANT6_PATH)
+    {
+        const fs::path out = m_home / "out.txt";
+        const fs::path err = m_home / "err.txt";
+        const fs::path trace = m_home / "trace.txt";
+        fs::remove(trace);
+        std::string command = "cd " + Quote(AUREVANT_SOURCE_DIR) + " && env HOME=" + Quote(m_home.string()) +
+                              " XDG_DOCUMENTS_DIR= AUREVANT_STANDIN_TRACE=" + Quote(trace.string()) +
+                              " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
+                              " -AcceptEULA -TickIntervalInMS 10 -HostScript Data/Headless/smoke.hostscript > " +
+                              Quote(out.string()) + " 2> " + Quote(err.string());
+        const int status = std::system(command.c_str());
+        RunResult result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = ReadFile(out);
+        result.err = ReadFile(err);
+        m_trace = ReadLines(trace);
+        return result;
+    }
+
+    std::vector<std::string> StartupTexts() const
+    {
+        // Without the "[date time]\t" prefix.
+        std::vector<std::string> texts;
+        for (const std::string& line : ReadLines(Logs() / "Startup.log"))
+        {
+            const size_t tab = line.find('\t');
+            texts.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+        }
+        return texts;
+    }
+
+    fs::path m_home;
+    std::vector<std::string> m_trace;
+};
+
+int RunPython(const std::string& arguments)
+{
+    const int status = std::system(("python3 " + arguments).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
+
+// The shut-down steps every run that got past GUIInit takes, in order.
+const std::vector<std::string> kNormalShutdown = {
+    "Movie Stop", "Automation Shutdown", "GameCore CloseScriptContexts", "SteamControllerInput Delete",
+    "ArtDefManager FinishLoads", "GameViewState Shutdown", "GameViewState ShutdownWorldView",
+    "UIManager Shutdown", "ArtDefManager Shutdown", "ArtDefProvider Shutdown", "RenderGlobals ReleaseRenderResources",
+    "Renderer Shutdown", "Modding Delete", "AppLuaScriptSystem Delete", "FullTextSearch Shutdown",
+    "GameCore ShutdownApplicationSupport", "OmbrelLiveClient Shutdown", "Vlq6App FinalShutdown 0"};
+
+TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
+{
+    const RunResult run = Run();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(RunPython(Quote(kFixtures + "check_startup_log.py") + " " + Quote(Logs().string())), 0);
+    for (const char* name : {"AppOptions.txt", "GraphicsOptions.txt", "SoundOpts.txt", "UserOptions.txt"})
+        EXPECT_TRUE(fs::exists(Product() / name)) << name;
+    EXPECT_TRUE(InOrder(m_trace, kNormalShutdown));
+
+    // The headless display is 1920x1080 without touch. The run keeps the defaults except the
+    // device it selected (the software device, id 6), which it saves.
+    const std::string oracle = m_home.string() + "/oracle.txt";
+    ASSERT_EQ(RunPython(Quote(kFixtures + "app_options_oracle.py") + " 1920x1080x0 | tr -d '\\000' > " + Quote(oracle)),
+              0);
+    std::string expected = ReadFile(oracle);
+    const std::string firstRun = "\r\nDeviceID 0\r\n";
+    const size_t device = expected.find(firstRun);
+    ASSERT_NE(device, std::string::npos);
+    expected.replace(device, firstRun.size(), "\r\nDeviceID 6\r\n");
+    EXPECT_EQ(ReadFile(Product() / "AppOptions.txt"), expected);
+}
+
+TEST_F(AppRunTest, LogsOfExactlyOneEarlierRunAreKept)
+{
+    ASSERT_EQ(Run().exitCode, 0);
+    std::ofstream(Logs() / "Startup.log", std::ios::app) << "first run marker\n";
+    ASSERT_EQ(Run().exitCode, 0);
+    EXPECT_NE(ReadFile(Logs() / "Previous" / "Startup.log").find("first run marker"), std::string::npos);
+    EXPECT_EQ(ReadFile(Logs() / "Startup.log").find("first run marker"), std::string::npos);
+    std::ofstream(Logs() / "Startup.log", std::ios::app) << "second run marker\n";
+    ASSERT_EQ(Run().exitCode, 0);
+    const std::string previous = ReadFile(Logs() / "Previous" / "Startup.log");
+    EXPECT_NE(previous.find("second run marker"), std::string::npos);
+    EXPECT_EQ(previous.find("first run marker"), std::string::npos);
+}
+
+struct ExitCase
+{
+    const char* failure;
+    int exitCode;
+    const char* finalShutdown;
+    std::vector<std::string> startupLines; // in order, in "Startup.log"
+    const char* stderrText;
+};
+
+class AppExitTest : public AppRunTest, public ::testing::WithParamInterface<ExitCase>
+{
+};
+
+TEST_P(AppExitTest, ShutsDownInOrderForEachExitReason)
+{
+    const ExitCase& c = GetParam();
+    const RunResult run = Run(c.failure);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.stderrText), std::string::npos) << run.err;
+    EXPECT_TRUE(InOrder(StartupTexts(), c.startupLines));
+    // Every exit ends in FinalShutdown with its reason; after a failed start the art manager
+    // and provider are shut down there, before the application support.
+    ASSERT_FALSE(m_trace.empty());
+    EXPECT_EQ(m_trace.back(), c.finalShutdown);
+    if (std::string(c.finalShutdown) != "Vlq6App FinalShutdown 0")
+        EXPECT_TRUE(InOrder(m_trace, {"ArtDefManager Shutdown", "ArtDefProvider Shutdown",
+                                      "GameCore ShutdownApplicationSupport", c.finalShutdown}));
+    else
+        EXPECT_TRUE(InOrder(m_trace, kNormalShutdown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InjectedFailures, AppExitTest,
+    ::testing::Values(
+        ExitCase{"store-init", 1, "Vlq6App FinalShutdown 1",
+                 {" SetupNetworkLobbyService()",
+                  " ERROR: Steam API failed to initialize. Make sure that you're running Steam.",
+                  " SetupNetworkLobbyService() failed."},
+                 "Steam is required to run the game. Please start Steam and try again."},
+        ExitCase{"window-create", 255, "Vlq6App FinalShutdown 2", {" Vlq6App::InitialInit end."}, "CreateWindowEx"},
+        ExitCase{"renderer-startup", 1, "Vlq6App FinalShutdown 3",
+                 {" Running SetupGraphics() ...", " Renderer failed to start up.", " BackBufferFormat = 28.",
+                  " Width = 1920.", " Height = 1080.", " Windowed = 1.", " MSAASamples = 1.", " RefreshRateInHz = 60.",
+                  " VSync = 0.", " ThreadingMode = 0.", " SetupGraphics() failed."},
+                 "Graphics setup has failed."},
+        // AppInitComplete(false) → UserConfirmedClose → the normal way out.
+        ExitCase{"audio-start", 0, "Vlq6App FinalShutdown 0",
+                 {" Running SetupAudio(uiSystemInitFlags) ...", " SetupAudio(uiSystemInitFlags) failed."}, ""}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) {
+        std::string name = info.param.failure;
+        for (char& c : name)
+            if (c == '-')
+                c = '_';
+        return name;
+    });
+
+TEST_F(AppRunTest, MissingIcuDataFailsLocalization)
+{
+    // A copy of the run tree without the ICU file.
+    const fs::path game = fs::path(AUREVANT6_PATH).parent_path().parent_path().parent_path();
+    const fs::path copy = m_home / "Game";
+    fs::copy(game, copy, fs::copy_options::recursive);
+    ASSERT_TRUE(fs::remove(copy / "Assets" / "Text" / "icudt56l.dat"));
+    const RunResult run = Run("", (copy / "Bin" / "Linux" / "aurevant6").string());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_TRUE(InOrder(StartupTexts(), {" Running SetupLocalization() ...", " SetupLocalization() failed."}));
+    ASSERT_FALSE(m_trace.empty());
+    EXPECT_EQ(m_trace.back(), "Vlq6App FinalShutdown 1");
+}
+} // namespace

@@ -1,0 +1,1107 @@
+// The application driven through the real host inside a child process (one per scenario):
+// a clock installed in the host runs the scenario's step between ticks, on the main thread,
+// where it queues events, sends host events and reads the application's state.
+#include "App/InitScreenState.h"
+#include "App/LoadGameViewState/LoadGameViewState.h"
+#include "App/MainMenuState.h"
+#include "App/StartupState.h"
+#include "App/GameViewState/GameViewState.h"
+#include "App/Vlq6App.h"
+#include "App/AppUI.h"
+#include "AppHost/AppHost.h"
+#include "AppHost/Config.h"
+#include "AppHost/HostEvent.h"
+#include "Events/Events_Base.h"
+#include "Events/Systems/LocalMachinePayloads.h"
+#include "Events/Systems/SerialPayloads.h"
+#include "Platform/StandInTrace.h"
+#include "D3D12/D3D12Test.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using App::Vlq6App;
+
+namespace
+{
+// Failures found inside the child; printed and turned into its exit code.
+std::vector<std::string> g_failures;
+
+void Check(bool ok, const std::string& what)
+{
+    if (!ok)
+        g_failures.push_back(what);
+}
+
+// Returns true when the scenario is finished (the step has asked for the end itself).
+using Step = std::function<bool(Vlq6App& app, uint64_t step)>;
+
+class ScenarioClock final : public AppHost::ITimeSource
+{
+public:
+    ScenarioClock(Vlq6App& app, Step step) : m_app(app), m_step(std::move(step)) {}
+    int64_t GetCounter() override
+    {
+        // Once per frame, after the frame's Update, before the next.
+        if (m_app.GetCurrentState() && m_app.GetFrameNumber() != m_lastFrame && !m_done)
+        {
+            m_lastFrame = m_app.GetFrameNumber();
+            m_done = m_step(m_app, m_steps++);
+            if (!m_done && m_steps > 3000)
+            {
+                g_failures.push_back("scenario did not end");
+                m_done = true;
+                AppHost::RequestQuit(99);
+            }
+        }
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    int64_t GetFrequency() override { return 1000000000; }
+    void Sleep(uint32_t milliseconds) override { usleep(milliseconds * 1000); }
+
+private:
+    Vlq6App& m_app;
+    Step m_step;
+    uint64_t m_lastFrame = ~0ull;
+    uint64_t m_steps = 0;
+    bool m_done = false;
+};
+
+fs::path g_home;
+
+fs::path Product()
+{
+    return g_home / "Documents" / "My Games" / "Aurevant VI";
+}
+
+// Runs the program in this (child) process; returns the host's exit code.
+int RunApplication(std::vector<std::string> arguments, const Step& step, const std::string& optionsFile = "")
+{
+    char pattern[] = "/tmp/aurevant6-scenario-XXXXXX";
+    g_home = mkdtemp(pattern);
+    setenv("HOME", g_home.c_str(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+    unsetenv("AUREVANT_TEST_FAIL");
+    if (!optionsFile.empty())
+    {
+        fs::create_directories(Product());
+        std::ofstream(Product() / "AppOptions.txt", std::ios::binary) << optionsFile;
+    }
+    arguments.insert(arguments.begin(), "App_Tests");
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Vlq6App* app = new Vlq6App();
+    ScenarioClock clock(*app, step);
+    AppHost::SetTimeSource(&clock);
+    const int result = AppHost::Run(static_cast<int>(arguments.size()), argv.data(), app);
+    AppHost::SetTimeSource(nullptr);
+    delete app;
+    return result;
+}
+
+// Ends the child: 0 when nothing failed and the exit code was the expected one.
+[[noreturn]] void Finish(int exitCode, int expected)
+{
+    Check(exitCode == expected, "exit code " + std::to_string(exitCode) + ", expected " + std::to_string(expected));
+    for (const std::string& failure : g_failures)
+        std::fprintf(stderr, "FAILED: %s\n", failure.c_str());
+    std::error_code ignored;
+    fs::remove_all(g_home, ignored);
+    std::exit(g_failures.empty() ? 0 : 1);
+}
+
+template <typename Body> void RunChild(Body body)
+{
+    body();
+}
+// The body runs in a child process and ends it with Finish.
+#define SCENARIO(...) EXPECT_EXIT(RunChild(([&] __VA_ARGS__)), ::testing::ExitedWithCode(0), "")
+
+// Which of the five states a pointer is.
+std::string StateName(Vlq6App& app, const App::ViewState* state)
+{
+    if (!state)
+        return "none";
+    if (state == reinterpret_cast<const App::ViewState*>(app.GetInitScreenState()))
+        return "init";
+    if (state == reinterpret_cast<const App::ViewState*>(app.GetStartupState()))
+        return "startup";
+    if (state == reinterpret_cast<const App::ViewState*>(app.GetMainMenuState()))
+        return "menu";
+    if (state == reinterpret_cast<const App::ViewState*>(app.GetLoadGameState()))
+        return "load";
+    if (state == reinterpret_cast<const App::ViewState*>(app.GetGameViewState()))
+        return "game";
+    return "?";
+}
+
+std::string Current(Vlq6App& app)
+{
+    return StateName(app, app.GetCurrentState());
+}
+
+void QueueSequenceResult(int which, int32_t value)
+{
+    switch (which)
+    {
+    case 2:
+        if (auto e = Events::Queue<SequenceEvent::MainMenuStateDone>())
+            e->m_iResult = value;
+        break;
+    case 3:
+        if (auto e = Events::Queue<SequenceEvent::LoadGameViewStateDone>())
+            e->m_iResult = value;
+        break;
+    case 4:
+        if (auto e = Events::Queue<SequenceEvent::GameViewStateDone>())
+            e->m_iResult = value;
+        break;
+    }
+}
+
+void QueueClose()
+{
+    Events::Queue<LocalMachineEvent::UserConfirmedClose>();
+}
+
+bool SendClose(Vlq6App& app)
+{
+    AppHost::HostEventClose close{};
+    close.type = AppHost::HostEventType::Close;
+    close.size = sizeof close;
+    return app.HandleEvent(close) && close.keepRunning;
+}
+
+// Waits (without -AcceptEULA) for the startup state, then runs `then` from there.
+Step FromStartup(std::function<bool(Vlq6App&, uint64_t)> then)
+{
+    auto started = std::make_shared<uint64_t>(0);
+    return [then, started](Vlq6App& app, uint64_t step) {
+        if (*started == 0)
+        {
+            if (Current(app) != "startup")
+                return false;
+            *started = step;
+        }
+        return then(app, step - *started);
+    };
+}
+
+// ---- Transitions.
+
+struct TransitionCase
+{
+    const char* name;
+    // Events to queue from the main menu, in one frame: (kind, value); kinds 2-4 are the
+    // sequence results, 5 StartLoadRequest, 6 LoadScreenClose.
+    std::vector<std::pair<int, int>> fromMenu;
+    const char* expected; // the state once the frame has switched
+};
+void PrintTo(const TransitionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+void QueueTransition(const std::pair<int, int>& e)
+{
+    if (e.first >= 2 && e.first <= 4)
+        QueueSequenceResult(e.first, e.second);
+    else if (e.first == 5)
+        Events::Queue<SerialEvent::StartLoadRequest>();
+    else if (e.first == 6)
+        Events::Queue<SequenceEvent::LoadScreenClose>();
+}
+
+class TransitionTest : public ::testing::TestWithParam<TransitionCase>
+{
+};
+
+TEST_P(TransitionTest, EventSetsPendingStateSwitchedOncePerUpdate)
+{
+    const TransitionCase c = GetParam();
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [c](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            if (phase == 0 && Current(app) == "menu")
+            {
+                for (const auto& e : c.fromMenu)
+                    QueueTransition(e);
+                phase = 1;
+                return false;
+            }
+            if (phase == 1)
+            {
+                // The load-game stand-in ends itself (LoadGameViewStateDone 0) at its first
+                // tick, so only the state right after the switch counts.
+                Check(Current(app) == c.expected, std::string(c.name) + ": " + Current(app));
+                QueueClose();
+                phase = 2;
+                return true;
+            }
+            return false;
+        });
+        Finish(code, 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, TransitionTest,
+    ::testing::Values(TransitionCase{"MainMenuDone0", {{2, 0}}, "load"},
+                      TransitionCase{"MainMenuDone1", {{2, 1}}, "menu"},
+                      TransitionCase{"StartLoadRequest", {{5, 0}}, "load"},
+                      TransitionCase{"GameViewDone1", {{4, 1}}, "load"},
+                      TransitionCase{"GameViewDone2", {{4, 2}}, "menu"},
+                      TransitionCase{"LoadScreenCloseOutsideLoading", {{6, 0}}, "menu"},
+                      // The later handler wins: StartLoadRequest (serial) is published after the
+                      // sequence events of the same frame.
+                      TransitionCase{"TwoInOneFrameLaterWins", {{2, 0}, {4, 0}}, "menu"},
+                      TransitionCase{"TwoInOneFrameSerialLast", {{4, 0}, {5, 0}}, "load"}),
+    [](const ::testing::TestParamInfo<TransitionCase>& info) { return std::string(info.param.name); });
+
+TEST(AppScenario, LoadScreenCloseInLoadingStartsGameAndChainEndsAtMenu)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            switch (phase)
+            {
+            case 0:
+                if (Current(app) != "menu")
+                    return false;
+                // MainMenuStateDone(0) and, in the same frame, LoadScreenClose: the close
+                // is published first, while the menu is still current, and is ignored.
+                QueueSequenceResult(2, 0);
+                Events::Queue<SequenceEvent::LoadScreenClose>();
+                phase = 1;
+                return false;
+            case 1:
+                Check(Current(app) == "load", "after MainMenuStateDone(0): " + Current(app));
+                Events::Queue<SequenceEvent::LoadScreenClose>();
+                phase = 2;
+                return false;
+            case 2:
+                Check(Current(app) == "game", "after LoadScreenClose while loading: " + Current(app));
+                QueueSequenceResult(4, 0);
+                phase = 3;
+                return false;
+            default:
+                Check(Current(app) == "menu", "after GameViewStateDone(0): " + Current(app));
+                QueueClose();
+                return true;
+            }
+        });
+        Finish(code, 0);
+    });
+}
+
+TEST(AppScenario, StartupChainsToMainMenuWithinOneSwitch)
+{
+    // AppInitComplete → startup; accepting the agreement → the main menu, whose Begin runs
+    // ApplyUserOptions; the init screen is never current again.
+    SCENARIO({
+        const int code = RunApplication({}, FromStartup([](Vlq6App& app, uint64_t step) {
+            if (step == 0)
+            {
+                Check((app.GetFlags() & Vlq6App::kFlagInitComplete) != 0, "init complete flag");
+                Events::Queue<LocalMachineEvent::UserAcceptsEULA>();
+                return false;
+            }
+            Check(Current(app) == "menu", "after UserAcceptsEULA: " + Current(app));
+            QueueClose();
+            return true;
+        }));
+        Finish(code, 0);
+    });
+}
+
+// ---- Close requests.
+
+struct CloseCase
+{
+    const char* name;
+    const char* where; // "init", "startup", "menu", "load"
+    bool exitOnClose;
+    const char* expected; // "quit" (flag set at once), "confirm" (UserConfirmedClose queued), "ask"
+};
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class CloseTest : public ::testing::TestWithParam<CloseCase>
+{
+};
+
+TEST_P(CloseTest, CloseRequestQuitsAsksOrConfirms)
+{
+    const CloseCase c = GetParam();
+    SCENARIO({
+        const int code = RunApplication({}, [c](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            if (phase == 0)
+            {
+                if (std::string(c.where) == "init")
+                {
+                    // Before the init job has completed (the first frame).
+                    Check((app.GetFlags() & Vlq6App::kFlagInitComplete) == 0, "init already complete");
+                }
+                else if (Current(app) == "startup" && std::string(c.where) != "startup")
+                {
+                    Events::Queue<LocalMachineEvent::UserAcceptsEULA>();
+                    return false;
+                }
+                else if (Current(app) == "menu" && std::string(c.where) == "load")
+                {
+                    QueueSequenceResult(2, 0);
+                    return false;
+                }
+                else if (Current(app) != c.where)
+                    return false;
+                app.SetExitOnClose(c.exitOnClose);
+                Check(SendClose(app), "close not handled");
+                const bool quit = (app.GetFlags() & Vlq6App::kFlagQuit) != 0;
+                Check(quit == (std::string(c.expected) == "quit"), std::string("quit flag ") + (quit ? "set" : "clear"));
+                phase = 1;
+                return quit;
+            }
+            // "confirm" ends by itself at the next publish; "ask" needs the UI's answer.
+            if (std::string(c.expected) == "ask")
+            {
+                Check((app.GetFlags() & Vlq6App::kFlagQuit) == 0, "asked close quit without confirmation");
+                QueueClose();
+                return true;
+            }
+            Check(false, "UserConfirmedClose did not quit");
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CloseTest,
+                         ::testing::Values(CloseCase{"BeforeInit", "init", false, "quit"},
+                                           CloseCase{"MainMenu", "menu", false, "ask"},
+                                           CloseCase{"MainMenuExitOnClose", "menu", true, "quit"},
+                                           CloseCase{"Loading", "load", false, "confirm"}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+TEST(AppScenario, KeysSwallowedWhileOverlayShownAndTenUpdatesAfter)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static int sinceHidden = 0;
+            if (phase == 0)
+            {
+                if (Current(app) != "menu")
+                    return false;
+                if (auto e = Events::Queue<LocalMachineEvent::SteamOverlayStatusUpdated>())
+                    e->m_bValue = 1;
+                phase = 1;
+                return false;
+            }
+            AppHost::HostEventKeyDown key{};
+            key.type = AppHost::HostEventType::KeyDown;
+            key.size = sizeof key;
+            key.keyCode = 1;
+            if (phase == 1)
+            {
+                Check(app.IsKeyboardSwallowed() && app.HandleEvent(key), "overlay shown: key not swallowed");
+                if (auto e = Events::Queue<LocalMachineEvent::SteamOverlayStatusUpdated>())
+                    e->m_bValue = 0;
+                phase = 2;
+                return false;
+            }
+            // Published in the update after phase 1; swallowed through 10 more updates.
+            ++sinceHidden;
+            // The update that publishes the hidden state starts the count of 10; the tenth
+            // update after it clears the switch.
+            if (sinceHidden <= 10)
+            {
+                Check(app.IsKeyboardSwallowed() && app.HandleEvent(key),
+                      "swallow ended early at " + std::to_string(sinceHidden));
+                return false;
+            }
+            Check(!app.IsKeyboardSwallowed(), "still swallowed after 10 updates");
+            QueueClose();
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+// ---- Start-up and options.
+
+TEST(AppScenario, InitialInitSetsExitPromptFromShippedText)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            const std::u16string prompt = app.m_settings.exitPrompt;
+            Check(!prompt.empty() && prompt != u"Are you sure you want to exit?  Any unsaved progress will be lost.",
+                  "exit prompt not from the localization database");
+            // Cross-check with the sqlite3 shell on the staged database.
+            const std::string database = fs::canonical("../../Assets/Text/Localization.sqlite").string();
+            FILE* pipe = popen(("sqlite3 -noheader '" + database +
+                                "' \"SELECT Text FROM LocalizedText WHERE Tag='LOC_CONFIRM_EXIT_TXT' AND "
+                                "Language='en_US';\"")
+                                   .c_str(),
+                               "r");
+            std::string shell;
+            char buffer[1024];
+            while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+                shell += buffer;
+            if (pipe)
+                pclose(pipe);
+            while (!shell.empty() && (shell.back() == '\n' || shell.back() == '\r'))
+                shell.pop_back();
+            std::string narrow;
+            for (char16_t ch : prompt)
+                narrow += static_cast<char>(ch); // the shipped text is ASCII
+            Check(shell == narrow, "prompt \"" + narrow + "\" vs database \"" + shell + "\"");
+            AppHost::RequestQuit(0);
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+TEST(AppScenario, TickIntervalChangedAtMainMenuIsStoredLimiterUnchanged)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            if (Current(app) != "menu")
+                return false;
+            const int32_t limiter = AppHost::GetTickInterval();
+            app.GetAppOptions().SetInt(AppHost::Config::SectionId("Performance"),
+                                       AppHost::Config::KeyId("TickIntervalInMS"), 33);
+            Check(app.ApplyOptionChanges(), "ApplyOptionChanges failed");
+            Check(app.m_settings.tickInterval == 33, "interval not stored");
+            Check(AppHost::GetTickInterval() == limiter, "limiter changed at the main menu");
+            AppHost::RequestQuit(0);
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+TEST(AppScenario, RejectedMsaaCountIsWrittenBack)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            if (Current(app) != "menu")
+                return false;
+            const uint32_t video = AppHost::Config::SectionId("Video");
+            AppHost::Config& graphics = app.GetGraphicsOptions();
+            const int32_t before = graphics.GetInt(video, AppHost::Config::KeyId("MSAA"));
+            graphics.SetInt(video, AppHost::Config::KeyId("MSAA"), 3); // no such count
+            Check(app.ApplyOptionChanges(), "ApplyOptionChanges failed");
+            Check(graphics.GetInt(video, AppHost::Config::KeyId("MSAA")) == before,
+                  "MSAA 3 kept: " + std::to_string(graphics.GetInt(video, AppHost::Config::KeyId("MSAA"))));
+            Check(app.GetRenderTargets().msaaSamples == before, "render targets use a rejected count");
+            AppHost::RequestQuit(0);
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+TEST(AppScenario, UIUpscaleOneAtFullHdGivesScaleOne)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            if (Current(app) != "menu")
+                return false;
+            // 1920 / 2 < 1024: the UI falls back to scale 1.
+            Check(!app.IsUIResolutionSupported(1920, 1080, 2.0f), "1920x1080 at scale 2 supported");
+            app.GetAppOptions().SetFloat(AppHost::Config::SectionId("Video"), AppHost::Config::KeyId("UIUpscale"), 1.0);
+            Check(app.ApplyOptionChanges(), "ApplyOptionChanges failed");
+            Check(App::GetUIPixelScale() == 1.0f, "UI scale " + std::to_string(App::GetUIPixelScale()));
+            AppHost::RequestQuit(0);
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+// ---- Frames.
+
+std::vector<std::string> ReadLines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path, std::ios::binary);
+    for (std::string line; std::getline(file, line);)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct AppUpdateCounter
+{
+    int count = 0;
+    void OnAppUpdate(const LocalMachineEvent::AppUpdateData*) { ++count; }
+};
+
+TEST(AppFrames, NoAppUpdateWhileLocalMachineLockHeldFrameStillAdvances)
+{
+    SCENARIO({
+        static AppUpdateCounter counter;
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static uint64_t frame = 0;
+            uint32_t& word = g_EventSystemLocalMachine.m_uPublishLock;
+            switch (phase)
+            {
+            case 0:
+                if (Current(app) != "menu")
+                    return false;
+                Events::Subscribe<LocalMachineEvent::AppUpdate, &AppUpdateCounter::OnAppUpdate>(&counter);
+                phase = 1;
+                return false;
+            case 1:
+                Check(counter.count == 1, "one AppUpdate per frame: " + std::to_string(counter.count));
+                Check(Events::TryTakePublishLock(word), "lock word busy");
+                frame = app.GetFrameNumber();
+                counter.count = 0;
+                phase = 2;
+                return false;
+            case 2:
+            case 3:
+            case 4:
+                ++phase;
+                return false;
+            case 5:
+                Check(app.GetFrameNumber() == frame + 4, "frame number did not advance while locked");
+                Events::ReleasePublishLock(word);
+                phase = 6;
+                return false;
+            default:
+                // Nothing was queued while the lock was held: only this frame's event came.
+                Check(counter.count == 1, "AppUpdate events after unlock: " + std::to_string(counter.count));
+                Events::Unsubscribe<LocalMachineEvent::AppUpdate>(
+                    Events::ListenerDelegate::Bind<&AppUpdateCounter::OnAppUpdate>(&counter));
+                QueueClose();
+                return true;
+            }
+        });
+        Finish(code, 0);
+    });
+}
+
+// The publish steps of one frame, from the trace.
+std::vector<std::string> PublishSteps(const std::vector<std::string>& trace)
+{
+    std::vector<std::string> steps;
+    for (const std::string& line : trace)
+        if (line.rfind("Vlq6App Publish", 0) == 0 || line.rfind("Vlq6App Raise", 0) == 0)
+            steps.push_back(line.substr(8));
+    return steps;
+}
+
+TEST(AppFrames, PublishOrderGameCoreOnlyAfterInitComplete)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t step) {
+            if (step == 0)
+            {
+                // Before the first Update: initialisation cannot have completed yet.
+                Platform::StandInTrace::Enable();
+                return false;
+            }
+            if (step == 1)
+            {
+                Check(PublishSteps(Platform::StandInTrace::Take()) ==
+                          std::vector<std::string>{"Publish Sequencer", "Publish NonSerial", "Publish Serial",
+                                                   "Publish LocalMachine"},
+                      "first frame publishes the game-core queue");
+                return false;
+            }
+            if (!(app.GetFlags() & Vlq6App::kFlagInitComplete))
+            {
+                Platform::StandInTrace::Take();
+                return false;
+            }
+            const std::vector<std::string> steps = PublishSteps(Platform::StandInTrace::Take());
+            if (std::find(steps.begin(), steps.end(), "Publish GameCore") == steps.end())
+                return false; // the frame in which AppInitComplete was published
+            Check(steps == std::vector<std::string>{"Publish Sequencer", "Publish GameCore",
+                                                    "Raise GameCoreEventPublishComplete", "Publish NonSerial",
+                                                    "Publish Serial", "Publish LocalMachine"},
+                  "publish order after init");
+            QueueClose();
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+TEST(AppFrames, NoRenderStatisticsAfterHundredFrames)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "2"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static int frames = 0;
+            if (phase == 0)
+            {
+                if (Current(app) != "menu")
+                    return false;
+                fs::remove("NoRenderFrame.log");
+                Check(!app.SetRenderingSuspended(true) == false, "was not rendering");
+                phase = 1;
+                return false;
+            }
+            if (phase == 1)
+            {
+                if (++frames < 100)
+                    return false;
+                app.SetRenderingSuspended(false);
+                phase = 2;
+                return false;
+            }
+            const std::vector<std::string> lines = ReadLines("NoRenderFrame.log");
+            Check(lines.size() == 5, "NoRenderFrame.log lines: " + std::to_string(lines.size()));
+            if (lines.size() == 5)
+            {
+                Check(lines[0] == "NumUpdates = 100.000000", lines[0]);
+                const char* labels[] = {"NumUpdates = ", "MinFrameTime = ", "MaxFrameTime = ", "AccumulatedTime = ",
+                                        "AvgTime = "};
+                for (int i = 0; i < 5; ++i)
+                    Check(lines[i].rfind(labels[i], 0) == 0, lines[i]);
+            }
+            fs::remove("NoRenderFrame.log");
+            QueueClose();
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+// ---- Screenshots.
+
+void RequestScreenshot(const char16_t* name)
+{
+    if (auto e = Events::Queue<LocalMachineEvent::ScreenShotRequested>())
+    {
+        e->m_bHideUI = 0;
+        e->m_bColorKey = 0;
+        e->m_Name.Assign(name);
+    }
+}
+
+std::vector<std::string> ListFolder(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AppScreenshots, NumberedDefaultsPlainNamesAndHostileNamesStayInside)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static const std::vector<std::u16string> hostile = {u"../x", u"a/b", u"C:x", u"..", u".hidden",
+                                                                u"bad\u0007name", u"back\\slash"};
+            const fs::path shots = Product() / "Screenshots";
+            if (phase == 0)
+            {
+                if (Current(app) != "menu")
+                    return false;
+                fs::create_directories(shots);
+                std::ofstream(shots / "Vlq6Screen0000.tga") << "x";
+                std::ofstream(shots / "Vlq6Screen0001.tga") << "x";
+                RequestScreenshot(u"");
+                phase = 1;
+                return false;
+            }
+            if (phase == 1)
+            {
+                // Published this frame, taken at the end of the next.
+                phase = 2;
+                return false;
+            }
+            if (phase == 2)
+            {
+                Check(fs::exists(shots / "Vlq6Screen0002.tga"), "empty name did not write Vlq6Screen0002.tga");
+                const std::string check = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/check_tga.py";
+                const int status = std::system(("python3 '" + check + "' '" + (shots / "Vlq6Screen0002.tga").string() +
+                                                "' 1920 1080")
+                                                   .c_str());
+                Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "TGA check failed");
+                RequestScreenshot(u"plain name");
+                phase = 3;
+                return false;
+            }
+            if (phase == 3)
+            {
+                phase = 4;
+                return false;
+            }
+            if (phase == 4)
+            {
+                Check(fs::exists(shots / "plain name.tga"), "plain name not used");
+                phase = 5;
+                return false;
+            }
+            // One hostile name per two frames.
+            static size_t next = 0;
+            static bool waiting = false;
+            if (waiting)
+            {
+                waiting = false;
+                return false;
+            }
+            if (next < hostile.size())
+            {
+                RequestScreenshot(hostile[next++].c_str());
+                waiting = true;
+                return false;
+            }
+            // Every hostile name gave a numbered file inside the folder, nothing else.
+            std::vector<std::string> expected = {"Vlq6Screen0000.tga", "Vlq6Screen0001.tga", "Vlq6Screen0002.tga",
+                                                 "plain name.tga"};
+            for (size_t i = 0; i < hostile.size(); ++i)
+            {
+                char name[32];
+                std::snprintf(name, sizeof name, "Vlq6Screen%04zu.tga", i + 3);
+                expected.push_back(name);
+            }
+            std::sort(expected.begin(), expected.end());
+            const std::vector<std::string> found = ListFolder(shots);
+            std::string list;
+            for (const std::string& n : found)
+                list += "[" + n + "]";
+            Check(found == expected, "screenshot folder: " + list);
+            Check(!fs::exists(Product() / "x.tga") && !fs::exists(Product() / "Screenshots" / "a") &&
+                      !fs::exists(Product() / ".tga"),
+                  "a file escaped the folder");
+            QueueClose();
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+// ---- Device selection.
+
+DXGI_ADAPTER_DESC1 Adapter(const char16_t* name, uint32_t deviceId, uint32_t flags)
+{
+    DXGI_ADAPTER_DESC1 desc = D3D12Test::GetDefaultAdapter();
+    std::u16string text = name;
+    std::fill(std::begin(desc.Description), std::end(desc.Description), u'\0');
+    text.copy(desc.Description, 127);
+    desc.DeviceId = deviceId;
+    desc.Flags = flags;
+    return desc;
+}
+
+struct DeviceCase
+{
+    const char* name;
+    std::vector<DXGI_ADAPTER_DESC1> adapters;
+    int32_t storedId;        // -1: none given
+    const char* display;     // AUREVANT_HEADLESS_DISPLAY
+    uint32_t selectedId;
+    int32_t width, height, windowMode; // the host's render size and mode after GUIInit
+    int32_t optionFullScreen, optionFullScreenDefault;
+    int32_t tickInterval;    // the host's tick interval (-1: not checked)
+    const char* logLine;     // expected in "Startup.log" ("" for none)
+};
+void PrintTo(const DeviceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class DeviceSelectionTest : public ::testing::TestWithParam<DeviceCase>
+{
+};
+
+TEST_P(DeviceSelectionTest, SelectsAdapterAndAdjustsDisplayOptions)
+{
+    const DeviceCase c = GetParam();
+    SCENARIO({
+        D3D12Test::SetAdapters(c.adapters.data(), static_cast<UINT>(c.adapters.size()));
+        setenv("AUREVANT_HEADLESS_DISPLAY", c.display, 1);
+        std::vector<std::string> args;
+        if (c.storedId >= 0)
+            args = {"-DeviceID", std::to_string(c.storedId)};
+        const int code = RunApplication(args, [c](Vlq6App& app, uint64_t) {
+            const uint32_t video = AppHost::Config::SectionId("Video");
+            Check(app.GetSelectedAdapter().deviceId == c.selectedId,
+                  "selected " + std::to_string(app.GetSelectedAdapter().deviceId));
+            Check(app.GetAppOptions().GetInt(video, AppHost::Config::KeyId("DeviceID")) ==
+                      static_cast<int32_t>(c.selectedId),
+                  "DeviceID option");
+            Check(app.m_settings.renderWidth == c.width && app.m_settings.renderHeight == c.height,
+                  "render size " + std::to_string(app.m_settings.renderWidth) + "x" +
+                      std::to_string(app.m_settings.renderHeight));
+            Check(app.m_settings.windowMode == c.windowMode, "window mode " + std::to_string(app.m_settings.windowMode));
+            Check(app.GetAppOptions().GetInt(video, AppHost::Config::KeyId("FullScreen")) == c.optionFullScreen,
+                  "FullScreen option");
+            Check(app.GetAppOptions().GetDefaultInt(video, AppHost::Config::KeyId("FullScreen")) ==
+                      c.optionFullScreenDefault,
+                  "FullScreen default");
+            if (c.tickInterval >= 0)
+            {
+                const uint32_t performance = AppHost::Config::SectionId("Performance");
+                Check(app.m_settings.tickInterval == c.tickInterval &&
+                          app.m_settings.inactiveTickInterval == c.tickInterval,
+                      "tick intervals " + std::to_string(app.m_settings.tickInterval));
+                Check(app.GetAppOptions().GetDefaultInt(performance, AppHost::Config::KeyId("TickIntervalInMS")) ==
+                          c.tickInterval,
+                      "tick interval default");
+            }
+            if (*c.logLine)
+            {
+                bool found = false;
+                for (const std::string& line : ReadLines(Product() / "Logs" / "Startup.log"))
+                    found = found || line.find(c.logLine) != std::string::npos;
+                Check(found, std::string("missing log line: ") + c.logLine);
+            }
+            // Not found: the id of the device chosen instead is saved. (A found id came from the
+            // command line here, and command-line values are not written to the file.)
+            if (c.storedId != static_cast<int32_t>(c.selectedId))
+            {
+                bool saved = false;
+                for (const std::string& line : ReadLines(Product() / "AppOptions.txt"))
+                    saved = saved || line == "DeviceID " + std::to_string(c.selectedId);
+                Check(saved, "AppOptions.txt does not hold the selected device");
+            }
+            AppHost::RequestQuit(0);
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, DeviceSelectionTest,
+    ::testing::Values(
+        // Found on the primary: the defaults stay (full screen, render size from the options).
+        DeviceCase{"StoredFound", {Adapter(u"A", 10, 0), Adapter(u"B", 20, 0)}, 10, "1920x1080", 10, 1920, 1080, 1, 1,
+                   1, -1, ""},
+        DeviceCase{"StoredMissing", {Adapter(u"A", 10, 0), Adapter(u"B", 20, 0)}, 99, "1920x1080", 10, 1920, 1080, 1,
+                   1, 1, -1, " Graphics device with ID: 99 not found.  Defaulting to device index: 0."},
+        // Found but not the primary: borderless becomes the default only.
+        DeviceCase{"NonPrimaryFound", {Adapter(u"A", 10, 0), Adapter(u"B", 20, 0)}, 20, "1920x1080", 20, 1920, 1080, 1,
+                   1, 2, -1, " Graphics device is not the primary.  Defaulting to borderless"},
+        // The software adapter is skipped, so the first usable one is not the primary.
+        DeviceCase{"NonPrimaryNotFound", {Adapter(u"SW", 5, 2), Adapter(u"B", 20, 0)}, -1, "1920x1080", 20, 1920, 1080,
+                   2, 2, 2, -1, " Graphics device is not the primary.  Defaulting to borderless"},
+        DeviceCase{"LimitedDisplaySmallScreen", {Adapter(u"A", 10, 0x80)}, -1, "1366x768", 10, 1366, 768, 2, 2, 2, -1,
+                   ""},
+        DeviceCase{"LimitedDisplayLargeScreen", {Adapter(u"A", 10, 0x80)}, -1, "1920x1080", 10, 1024, 768, 0, 0, 0, -1,
+                   ""},
+        DeviceCase{"FrameCapped", {Adapter(u"A", 10, 0x100)}, -1, "1920x1080", 10, 1920, 1080, 1, 1, 1, 49, ""}),
+    [](const ::testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+
+// ---- Store language.
+
+struct LanguageCase
+{
+    const char* name;
+    const char* storeLanguage;
+    const char* steam; // "SteamLanguage" after start-up
+    const char* display;
+    const char* audio;
+};
+void PrintTo(const LanguageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class StoreLanguageTest : public ::testing::TestWithParam<LanguageCase>
+{
+};
+
+std::string Sqlite(const std::string& query)
+{
+    const std::string database = fs::canonical("../../Assets/Text/Localization.sqlite").string();
+    FILE* pipe = popen(("sqlite3 -noheader '" + database + "' \"" + query + "\"").c_str(), "r");
+    std::string out;
+    char buffer[1024];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    if (pipe)
+        pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+TEST_P(StoreLanguageTest, SyncsLanguageOptionsWithShippedDatabase)
+{
+    const LanguageCase c = GetParam();
+    SCENARIO({
+        setenv("AUREVANT_STORE_LANGUAGE", c.storeLanguage, 1);
+        // A file from an earlier run in German, the store language seen then "english".
+        const std::string file = ";\r\nVersion 15\r\n\r\n[Language]\r\nSteamLanguage english\r\nDisplayLanguage de_DE\r\n"
+                                 "AudioLanguage German\r\n";
+        const int code = RunApplication({}, [c](Vlq6App& app, uint64_t) {
+            const uint32_t language = AppHost::Config::SectionId("Language");
+            auto text = [&](const char* key) {
+                const char* value = app.GetAppOptions().GetString(language, AppHost::Config::KeyId(key));
+                return std::string(value ? value : "");
+            };
+            std::string display = c.display;
+            std::string audio = c.audio;
+            if (display == "?")
+            {
+                // The rows the sync must have used, read with the sqlite3 shell.
+                display = Sqlite(std::string("SELECT Locale FROM SteamLanguages WHERE SteamLanguage='") +
+                                 c.storeLanguage + "' LIMIT 1;");
+                audio = Sqlite("SELECT AudioLanguage FROM DefaultAudioLanguages WHERE Locale='" + display + "' LIMIT 1;");
+                Check(!display.empty() && !audio.empty(), "no rows for the store language");
+            }
+            Check(text("SteamLanguage") == c.steam, "SteamLanguage " + text("SteamLanguage"));
+            Check(text("DisplayLanguage") == display, "DisplayLanguage " + text("DisplayLanguage") + " vs " + display);
+            Check(text("AudioLanguage") == audio, "AudioLanguage " + text("AudioLanguage") + " vs " + audio);
+            AppHost::RequestQuit(0);
+            return true;
+        }, file);
+        Finish(code, 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, StoreLanguageTest,
+    ::testing::Values(LanguageCase{"CaseOnlyDifference", "ENGLISH", "english", "de_DE", "German"},
+                      LanguageCase{"Unknown", "klingon", "klingon", "en_US", "English(US)"},
+                      LanguageCase{"Known", "french", "french", "?", "?"}),
+    [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
+
+// ---- PreInit.
+
+struct PreInitCase
+{
+    const char* name;
+    uint32_t processors;
+    std::vector<std::string> args;
+    int32_t threads, windowMode, width;
+};
+void PrintTo(const PreInitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class PreInitTest : public ::testing::TestWithParam<PreInitCase>
+{
+};
+
+TEST_P(PreInitTest, FillsHostSettings)
+{
+    const PreInitCase c = GetParam();
+    SCENARIO({
+        char pattern[] = "/tmp/aurevant6-preinit-XXXXXX";
+        g_home = mkdtemp(pattern);
+        Vlq6App app;
+        std::vector<std::string> arguments = c.args;
+        arguments.insert(arguments.begin(), "aurevant6");
+        std::vector<char*> argv;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        app.m_machine.argumentCount = static_cast<int32_t>(argv.size());
+        app.m_machine.argumentVector = argv.data();
+        app.m_machine.processorCount = c.processors;
+        app.m_machine.screenWidth = 1920;
+        app.m_machine.screenHeight = 1080;
+        const std::u16string documents = (g_home / "Documents").u16string();
+        documents.copy(app.m_machine.documentsFolder, documents.size());
+        Check(app.PreInit() == 0, "PreInit result");
+        Check(app.m_settings.jobThreadCount == c.threads, "threads " + std::to_string(app.m_settings.jobThreadCount));
+        Check(app.m_settings.windowMode == c.windowMode, "window mode " + std::to_string(app.m_settings.windowMode));
+        Check(app.m_settings.renderWidth == c.width, "width " + std::to_string(app.m_settings.renderWidth));
+        const uint32_t video = AppHost::Config::SectionId("Video");
+        Check(app.GetAppOptions().GetInt(video, AppHost::Config::KeyId("RenderWidth")) == c.width,
+              "RenderWidth not stored");
+        Check(fs::is_directory(Product() / "Dumps") &&
+                  (fs::status(Product() / "Dumps").permissions() & fs::perms::all) == fs::perms::owner_all,
+              "Dumps folder not private");
+        Finish(0, 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PreInitTest,
+    ::testing::Values(PreInitCase{"AutoThreadsOn2", 2, {}, 2, 1, 1920},
+                      PreInitCase{"AutoThreadsOn32", 32, {}, 16, 1, 1920},
+                      PreInitCase{"OneThread", 8, {"-MaxJobThreads", "1"}, 2, 1, 1920},
+                      PreInitCase{"FortyThreads", 8, {"-MaxJobThreads", "40"}, 16, 1, 1920},
+                      PreInitCase{"FullScreen3", 8, {"-FullScreen", "3"}, 7, 0, 1920},
+                      PreInitCase{"FullScreen2", 8, {"-FullScreen", "2"}, 7, 2, 1920},
+                      PreInitCase{"RenderWidthZero", 8, {"-RenderWidth", "0"}, 7, 1, 1920}),
+    [](const ::testing::TestParamInfo<PreInitCase>& info) { return std::string(info.param.name); });
+
+// ---- Display-mode changes.
+
+class FailingDisplay final : public AppHost::IDisplayHooks
+{
+public:
+    int calls = 0;
+    int32_t SetScreenMode(int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, bool, Window::Handle) override
+    {
+        ++calls;
+        return 1;
+    }
+    void ViewResized(int32_t, int32_t) override {}
+    void OnAppActivated() override {}
+    void OnAppDeactivated() override {}
+};
+
+TEST(AppScenario, UnchangedResolutionDoesNothingDoubleFailureQuitsWithOne)
+{
+    SCENARIO({
+        static FailingDisplay display;
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            if (phase == 0)
+            {
+                if (Current(app) != "menu")
+                    return false;
+                AppHost::SetDisplayHooks(&display);
+                Check(app.ApplyOptionChanges(), "unchanged options failed");
+                Check(display.calls == 0, "unchanged options changed the display mode");
+                Check(!app.ValidateMSAA(-1, 0) && !app.ValidateMSAA(1, -1) && app.ValidateMSAA(1, 0),
+                      "ValidateMSAA with -1");
+                app.GetAppOptions().SetInt(AppHost::Config::SectionId("Video"), AppHost::Config::KeyId("RenderWidth"),
+                                           1280);
+                Check(!app.ApplyOptionChanges(), "double failure reported success");
+                Check(display.calls == 2, "display mode attempts: " + std::to_string(display.calls));
+                phase = 1;
+                return true;
+            }
+            return true;
+        });
+        AppHost::SetDisplayHooks(nullptr);
+        Finish(code, 1);
+    });
+}
+} // namespace
