@@ -52,6 +52,7 @@ TEST(GameCoreRecords, MatchAnIndependentReader)
     const auto folder = std::filesystem::temp_directory_path() / ("eventrecords-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     GameCoreEventQueue& queue = Queue();
+    queue.m_uSequenceCounter = 0; // as at the start of a program: the first post is number 1
 
     GameCoreEvent::TurnBegin::Data turn;
     turn.m_iValue = 42;

@@ -17,12 +17,12 @@ def fail(message):
     sys.exit(1)
 
 
-def check_gamecore(name, event_type, size, flags):
+def check_gamecore(name, event_type, size, flags, sequence_expected):
     record = load(name)
     if len(record) != size:
         fail("%s: %d bytes" % (name, len(record)))
     rsize, rtype, sequence, zero = struct.unpack_from("<4I", record, 0)
-    if (rsize, rtype, zero) != (size, event_type, 0) or sequence == 0:
+    if (rsize, rtype, sequence, zero) != (size, event_type, sequence_expected, 0):
         fail("%s: header %r" % (name, (rsize, rtype, sequence, zero)))
     part_a, part_b = struct.unpack_from("<2i", record, 16)
     if (part_a, part_b) != (-1, -1):
@@ -40,13 +40,14 @@ def check_gamecore(name, event_type, size, flags):
     return record
 
 
-turn = check_gamecore("turn_bridge", 3, 96, 8)
+# The test starts a fresh sequence count: the posts are numbered 1, 2, 3, 4.
+turn = check_gamecore("turn_bridge", 3, 96, 8, 1)
 (turn_value,) = struct.unpack_from("<i", turn, 84)
 if turn_value != 42:
     fail("turn_bridge: turn %d" % turn_value)
-check_gamecore("turn_script", 3, 96, 0)
-check_gamecore("turn_held_key", 3, 96, 8)
-status = check_gamecore("status", 185, 1120, 0)
+check_gamecore("turn_script", 3, 96, 0, 2)
+check_gamecore("turn_held_key", 3, 96, 8, 3)
+status = check_gamecore("status", 185, 1120, 0, 4)
 (kind,) = struct.unpack_from("<I", status, 80 + 1028)
 if kind != 0x062F90CE:
     fail("status: kind 0x%08X" % kind)
