@@ -25,7 +25,14 @@ struct PackageWriter::Impl
         uint32_t number;
         uintptr_t start;
         uintptr_t end;
+        const Reflection::TypeInfo* type; // element type of the stored allocation
         std::vector<Element> elements;
+    };
+    // A stored copy whose own fields are still to be written.
+    struct Pending
+    {
+        void* copy;
+        const Reflection::TypeInfo* type;
     };
     struct Link
     {
@@ -37,11 +44,15 @@ struct PackageWriter::Impl
     std::vector<Range> ranges;
     std::unordered_map<const void*, Link> links;
     std::map<std::pair<const char*, uint64_t>, uint32_t> resourceNumbers;
+    // Pointer links are followed recursively up to kInlineDepth, so ordinary graphs are laid
+    // out depth first; copies reached deeper wait here, which keeps long chains off the stack.
+    std::vector<Pending> pending;
+    uint32_t depth = 0;
 
-    void AddRange(uint32_t number, uintptr_t start, uintptr_t end)
+    void AddRange(uint32_t number, uintptr_t start, uintptr_t end, const Reflection::TypeInfo* type)
     {
         const uint32_t index = uint32_t(ranges.size());
-        ranges.push_back(Range{number, start, end, {}});
+        ranges.push_back(Range{number, start, end, type, {}});
         const uintptr_t first = start >> 8, last = end >> 8;
         if (last - first >= 255)
         {
@@ -147,7 +158,10 @@ void* AllocateResource(PackageWriter& writer, const Reflection::TypeInfo* type, 
     for (uint32_t index : impl.buckets[(start >> 8) & 255])
     {
         PackageWriter::Impl::Range& range = impl.ranges[index];
-        if (range.start == start && range.end == start + size)
+        // The loader accepts a stored allocation for a pointer of its own type or of a base.
+        const bool sameType = range.type == type;
+        const bool baseType = range.type != nullptr && range.type->IsDerivedFrom(type);
+        if (range.start == start && range.end == start + size && (sameType || baseType))
         {
             *word = range.number;
             return nullptr;
@@ -157,9 +171,24 @@ void* AllocateResource(PackageWriter& writer, const Reflection::TypeInfo* type, 
             const PackageAllocation& parent = writer.GetRecord(range.number);
             const uint32_t elementSize = parent.dwElementCount ? parent.dwAllocSize / parent.dwElementCount : 0;
             *word = 0;
-            if (elementSize == 0 || elementSize != size || (start - range.start) % elementSize != 0)
+            // A base-class pointer to a stored derived object (or element) reads back as that object.
+            const bool elementPointer = (sameType && elementSize == size) || (baseType && count == 1);
+            if (elementSize == 0 || !elementPointer || (start - range.start) % elementSize != 0)
+            {
+                // Only starts of objects and elements have allocation numbers; a null here would
+                // silently drop the link.
+                writer.Fail("a pointer to %u %s falls inside allocation %u (%u %s) at byte %llu and is neither it "
+                            "nor one of its elements; it cannot be stored",
+                            count, type->name.m_sz, range.number, parent.dwElementCount, parent.sTypeName.m_sz,
+                            static_cast<unsigned long long>(start - range.start));
                 return nullptr;
+            }
             const uint32_t element = uint32_t((start - range.start) / elementSize);
+            if (baseType && count == 1 && parent.dwElementCount == 1)
+            {
+                *word = range.number; // the single stored object itself
+                return nullptr;
+            }
             for (const auto& e : range.elements)
             {
                 if (e.index == element)
@@ -226,20 +255,48 @@ void* AllocateResource(PackageWriter& writer, const Reflection::TypeInfo* type, 
         writer.GetCollector()->AddType(type);
     const uint32_t number = writer.AppendRecord(record);
     *word = number;
-    impl.AddRange(number, start, start + size);
+    impl.AddRange(number, start, start + size, type);
     return result;
 }
 
-void SerializeResource(PackageWriter& writer, void* copy, const Reflection::TypeInfo* type)
+namespace
 {
-    if (copy == nullptr || type == nullptr)
-        return;
+void WriteCopy(PackageWriter& writer, void* copy, const Reflection::TypeInfo* type)
+{
     if (writer.GetCollector() != nullptr)
         writer.GetCollector()->AddType(type);
     PackageManager& manager = PackageManager::Get();
     manager.WriteObject(writer, copy, manager.FindWriterPlan(type), nullptr);
     if (type->operations != nullptr)
         std::memset(copy, 0, sizeof(void*));
+}
+} // namespace
+
+void SerializeResource(PackageWriter& writer, void* copy, const Reflection::TypeInfo* type)
+{
+    if (copy == nullptr || type == nullptr)
+        return;
+    PackageWriter::Impl& impl = *writer.m_pImpl;
+    if (impl.depth >= PackageWriter::kInlineDepth)
+    {
+        // Stored copies stay where they are (arena blocks never move), so this can wait.
+        impl.pending.push_back({copy, type});
+        return;
+    }
+    ++impl.depth;
+    WriteCopy(writer, copy, type);
+    --impl.depth;
+    if (impl.depth != 0)
+        return;
+    while (!impl.pending.empty() && !writer.HasFailed())
+    {
+        const PackageWriter::Impl::Pending next = impl.pending.back();
+        impl.pending.pop_back();
+        ++impl.depth;
+        WriteCopy(writer, next.copy, next.type);
+        --impl.depth;
+    }
+    impl.pending.clear();
 }
 
 bool PackageWriter::WriteRoot(const void* object, const Reflection::TypeInfo* type)

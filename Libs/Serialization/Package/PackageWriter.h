@@ -51,9 +51,13 @@ public:
     uint32_t FindResourceNumber(String::Global typeName, uint64_t value) const;
     void SetResourceNumber(String::Global typeName, uint64_t value, uint32_t number);
 
+    // Pointer levels written by recursion before copies are queued instead (see SerializeResource).
+    static constexpr uint32_t kInlineDepth = 128;
+
     struct Impl;
 
 private:
+    friend void SerializeResource(PackageWriter&, void*, const Reflection::TypeInfo*);
     friend void* AllocateResource(PackageWriter&, const Reflection::TypeInfo*, void*, uint32_t, uint32_t, uint32_t);
     uint32_t AppendRecord(const PackageAllocation& record);
     void* Store(PackageAllocation& record, const void* source, uint32_t size, uint32_t stripe, uint32_t alignment);
@@ -75,8 +79,12 @@ private:
 // Records the pointee of `field` (an 8-byte word holding its address) as `count` objects of
 // `type` and puts the allocation's number in the field. Returns the stored copy when a new one
 // was made, else null (null pointer, already stored, element of a stored array, linked only).
+// A pointer into a stored object that is neither that object (or a base of it) nor one of its
+// elements has no number: it fails the write instead of being stored as null.
 void* AllocateResource(PackageWriter& writer, const Reflection::TypeInfo* type, void* field, uint32_t count,
                        uint32_t stripe, uint32_t alignment);
-// Runs the type's writer plan on a stored copy and clears its virtual-table word.
+// Runs the type's writer plan on a stored copy and clears its virtual-table word. Copies
+// reached more than kInlineDepth pointer levels down are written when the outermost call
+// returns, so a long chain needs no deep stack.
 void SerializeResource(PackageWriter& writer, void* copy, const Reflection::TypeInfo* type);
 } // namespace Serialization

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <pthread.h>
 #include <random>
 
 #include "PackageTestSupport.h"
@@ -298,29 +297,12 @@ TEST(PackageHostile, SelfReferencingTypeInfoStripe)
     EXPECT_NE(std::string(GetLastLoadError()).find("nest too deep"), std::string::npos) << GetLastLoadError();
 }
 
-namespace
-{
-void* WriteLongChain(void* out)
+TEST(PackageHostile, LongPointerChainIsCapped)
 {
     std::vector<PkgTest::Node> nodes(10000);
     for (size_t i = 0; i + 1 < nodes.size(); ++i)
         nodes[i].next = &nodes[i + 1];
-    *static_cast<std::vector<uint8_t>*>(out) = PkgTest::Assemble(&nodes[0], GetTypeInfo<PkgTest::Node>());
-    return nullptr;
-}
-} // namespace
-
-TEST(PackageHostile, LongPointerChainIsCapped)
-{
-    // The writer recurses once per link: give it a deep stack.
-    std::vector<uint8_t> bytes;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, size_t(512) << 20);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, &WriteLongChain, &bytes), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+    const std::vector<uint8_t> bytes = PkgTest::Assemble(&nodes[0], GetTypeInfo<PkgTest::Node>());
     ASSERT_FALSE(bytes.empty());
     EXPECT_FALSE(TryLoad(bytes));
     EXPECT_NE(std::string(GetLastLoadError()).find("deeper than 512"), std::string::npos) << GetLastLoadError();

@@ -9,6 +9,45 @@
 #include "Platform/TextHash.h"
 #include "Serialization/Package/TypeCollector.h"
 
+namespace PkgTest
+{
+// A pointer to a member of a stored object: no allocation number can name it.
+struct Inner
+{
+    int32_t x = 0;
+    Leaf leaf;
+};
+
+struct InnerRef
+{
+    ptr64<Inner> whole;
+    ptr64<Leaf> part;
+};
+
+// A derived type larger than its base, and one object through both.
+struct Point1
+{
+    int32_t x = 0;
+};
+
+struct Point2 : Point1
+{
+    int32_t y = 0;
+};
+
+struct PointRefs
+{
+    ptr64<Point2> full;
+    ptr64<Point1> base;
+};
+} // namespace PkgTest
+
+AUREVANT_REFLECT(PkgTest::Inner, void, AUREVANT_FIELD(x) AUREVANT_FIELD(leaf))
+AUREVANT_REFLECT(PkgTest::InnerRef, void, AUREVANT_FIELD(whole) AUREVANT_FIELD(part))
+AUREVANT_REFLECT(PkgTest::Point1, void, AUREVANT_FIELD(x))
+AUREVANT_REFLECT(PkgTest::Point2, PkgTest::Point1, AUREVANT_FIELD(y))
+AUREVANT_REFLECT(PkgTest::PointRefs, void, AUREVANT_FIELD(full) AUREVANT_FIELD(base))
+
 using namespace Serialization;
 
 namespace
@@ -161,4 +200,157 @@ TEST(PackageWriter, IndependentReaderFindsTheRecords)
     EXPECT_TRUE(has("resource type PkgTest::Handle size 4")) << output;
     EXPECT_TRUE(has("resource type PkgTest::Handle size 0 share 77\n")) << output;
     EXPECT_TRUE(has("enums 1\n")) << output;
+}
+
+TEST(PackageWriter, PointersInsideStoredObjectsFailTheWrite)
+{
+    static PkgTest::Leaf s_leaves[4];
+    static PkgTest::Point2 s_points[2];
+    auto at = [](const void* base, size_t offset) { return reinterpret_cast<uint64_t>(base) + offset; };
+    struct Case
+    {
+        const char* what;
+        uint64_t pointer;
+        const Reflection::TypeInfo* type;
+        uint32_t count;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"whole array again", at(s_leaves, 0), GetTypeInfo<PkgTest::Leaf>(), 4, false},
+        {"third element", at(s_leaves, 16), GetTypeInfo<PkgTest::Leaf>(), 1, false},
+        {"member in the middle of an element", at(s_leaves, 12), GetTypeInfo<float>(), 1, true},
+        {"first member of an element", at(s_leaves, 8), GetTypeInfo<int32_t>(), 1, true},
+        {"two elements of four", at(s_leaves, 8), GetTypeInfo<PkgTest::Leaf>(), 2, true},
+        {"element-sized but misaligned", at(s_leaves, 4), GetTypeInfo<PkgTest::Leaf>(), 1, true},
+        {"base of the second element", at(s_points, 8), GetTypeInfo<PkgTest::Point1>(), 1, false},
+        {"two bases at the start", at(s_points, 0), GetTypeInfo<PkgTest::Point1>(), 2, true},
+        {"unrelated type at an element", at(s_points, 8), GetTypeInfo<PkgTest::Leaf>(), 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PackageWriter writer;
+        uint64_t leaves = reinterpret_cast<uint64_t>(s_leaves), points = reinterpret_cast<uint64_t>(s_points);
+        AllocateResource(writer, GetTypeInfo<PkgTest::Leaf>(), &leaves, 4, 1, 16);
+        AllocateResource(writer, GetTypeInfo<PkgTest::Point2>(), &points, 2, 1, 16);
+        uint64_t word = c.pointer;
+        AllocateResource(writer, c.type, &word, c.count, 1, 16);
+        EXPECT_EQ(writer.HasFailed(), c.fails) << writer.GetError();
+        if (c.fails)
+        {
+            EXPECT_EQ(word, 0u);
+            EXPECT_NE(std::string(writer.GetError()).find("cannot be stored"), std::string::npos) << writer.GetError();
+        }
+        else
+        {
+            EXPECT_NE(word, 0u);
+        }
+    }
+}
+
+TEST(PackageWriter, MemberPointerFailsTheWholeWrite)
+{
+    PkgTest::Inner inner;
+    PkgTest::InnerRef ref;
+    ref.whole = &inner;
+    ref.part = &inner.leaf;
+    PackageWriter writer;
+    EXPECT_FALSE(writer.WriteRoot(&ref, GetTypeInfo<PkgTest::InnerRef>()));
+    EXPECT_NE(std::string(writer.GetError()).find("1 PkgTest::Leaf falls inside allocation 1 (1 PkgTest::Inner) at byte 4"),
+              std::string::npos)
+        << writer.GetError();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(PkgTest::Assemble(&ref, GetTypeInfo<PkgTest::InnerRef>()).empty());
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(PackageWriter, BasePointerToAStoredObjectLoadsAsThatObject)
+{
+    PkgTest::Point2 point;
+    point.x = 3;
+    point.y = 4;
+    PkgTest::PointRefs refs;
+    refs.full = &point;
+    refs.base = &point;
+    PackageWriter writer;
+    ASSERT_TRUE(writer.WriteRoot(&refs, GetTypeInfo<PkgTest::PointRefs>())) << writer.GetError();
+    EXPECT_EQ(writer.GetRecordCount(), 1u);
+
+    const std::vector<uint8_t> bytes = PkgTest::Assemble(&refs, GetTypeInfo<PkgTest::PointRefs>());
+    PkgTest::Load load;
+    ASSERT_TRUE(load.From(bytes, GetTypeInfo<PkgTest::PointRefs>())) << GetLastLoadError();
+    PkgTest::PointRefs& loaded = *load.Root<PkgTest::PointRefs>();
+    ASSERT_NE(loaded.full.Get(), nullptr);
+    EXPECT_EQ(static_cast<PkgTest::Point1*>(loaded.full.Get()), loaded.base.Get());
+    EXPECT_EQ(loaded.full->y, 4);
+    EXPECT_EQ(loaded.base->x, 3);
+}
+
+namespace
+{
+std::vector<PkgTest::Node> MakeChain(size_t length)
+{
+    std::vector<PkgTest::Node> nodes(length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        nodes[i].value = int32_t(i);
+        if (i + 1 < length)
+            nodes[i].next = &nodes[i + 1];
+    }
+    return nodes;
+}
+} // namespace
+
+TEST(PackageWriter, LongChainNeedsNoDeepStack)
+{
+    // Far more links than a recursive walk could take on an ordinary thread stack.
+    const uint32_t length = 100000;
+    const std::vector<PkgTest::Node> nodes = MakeChain(length);
+    PackageWriter writer;
+    ASSERT_TRUE(writer.WriteRoot(&nodes[0], GetTypeInfo<PkgTest::Node>())) << writer.GetError();
+    ASSERT_EQ(writer.GetRecordCount(), length - 1);
+
+    // Follow the stored links from the root: every node, in order, once.
+    PackageArena& temp = writer.GetStripe(PackageAllocation::kTempData);
+    std::vector<uint8_t> stripe(temp.GetTotal());
+    temp.CopyTo(stripe.data());
+    std::vector<bool> seen(length, false);
+    uint64_t offset = 0;
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        ASSERT_LE(offset + sizeof(PkgTest::Node), stripe.size());
+        PkgTest::Node stored;
+        std::memcpy(static_cast<void*>(&stored), stripe.data() + offset, sizeof(stored));
+        ASSERT_EQ(stored.value, int32_t(i));
+        uint64_t next = 0;
+        std::memcpy(&next, stripe.data() + offset, sizeof(next));
+        if (i + 1 == length)
+        {
+            EXPECT_EQ(next, 0u);
+            break;
+        }
+        ASSERT_GE(next, 1u);
+        ASSERT_LE(next, writer.GetRecordCount());
+        ASSERT_FALSE(seen[next - 1]);
+        seen[next - 1] = true;
+        offset = writer.GetRecord(uint32_t(next)).dwOffset;
+    }
+}
+
+TEST(PackageWriter, ChainDeeperThanTheInlineWalkLoadsBack)
+{
+    const uint32_t length = PackageWriter::kInlineDepth * 3 + 7; // still within the loader's nesting cap
+    const std::vector<PkgTest::Node> nodes = MakeChain(length);
+    const std::vector<uint8_t> bytes = PkgTest::Assemble(&nodes[0], GetTypeInfo<PkgTest::Node>());
+    ASSERT_FALSE(bytes.empty());
+    PkgTest::Load load;
+    ASSERT_TRUE(load.From(bytes, GetTypeInfo<PkgTest::Node>())) << GetLastLoadError();
+    const PkgTest::Node* node = load.Root<PkgTest::Node>();
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        ASSERT_NE(node, nullptr) << i;
+        EXPECT_EQ(node->value, int32_t(i));
+        node = node->next.Get();
+    }
+    EXPECT_EQ(node, nullptr);
 }
