@@ -12,6 +12,7 @@
 #include "Platform/File.h"
 #include "Platform/Log.h"
 #include "Platform/MemoryBuffer.h"
+#include "Platform/StandInTrace.h"
 #include "Platform/TempHeap.h"
 #include "Platform/Utf.h"
 #include "Platform/WholeFile.h"
@@ -160,6 +161,7 @@ void Vlq6App::ReleaseDatabases()
     m_pLocalizationDatabase = nullptr;
     delete localization;
     Database::Shutdown();
+    Platform::StandInTrace::Record("Vlq6App", "ShutdownDatabase");
 }
 
 Database::IDatabaseConnection1* Vlq6App::GetConfigurationDatabaseConnection() const

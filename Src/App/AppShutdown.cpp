@@ -45,10 +45,13 @@ int32_t Vlq6App::GUIShutdown()
     if (m_pJobs->luaSpawned)
         Platform::JobManager::Wait(&m_pJobs->luaSet);
     m_pJobs->audioSpawned = m_pJobs->initSpawned = m_pJobs->luaSpawned = false;
+    Platform::StandInTrace::Record("Vlq6App", "WaitJobSets");
     FinishArtLoads();
     ShutdownViewStates();
+    Platform::StandInTrace::Record("Vlq6App", "ShutdownViewStates");
     ShutdownAudio();
     UnsubscribeFromEvents();
+    Platform::StandInTrace::Record("Vlq6App", "UnsubscribeFromEvents");
     if (HasUI())
     {
         UnloadDebugContext();
@@ -117,7 +120,10 @@ void Vlq6App::FinalShutdown(int32_t reason)
     if (reason != 0)
         ShutdownArt();
     GameCore::ShutdownApplicationSupport();
+    // The platform layers keep no trace of their own; the steps are recorded here so the
+    // whole shut-down order shows in one trace.
     Localization::Shutdown();
+    Platform::StandInTrace::Record("Vlq6App", "ShutdownLocalization");
     ReleaseDatabases();
     OmbrelLiveClient::Shutdown();
     if (m_bEventsRegistered)
@@ -130,11 +136,13 @@ void Vlq6App::FinalShutdown(int32_t reason)
                                 static_cast<int>(g_EventSystemLocalMachine.m_Queue.m_uLargest));
     }
     Network::Shutdown();
+    Platform::StandInTrace::Record("Vlq6App", "StopSockets");
     if (m_bFileSystemStarted)
     {
         FileSystem::CatalogManager::Shutdown();
         FileSystem::CatalogManager::ShutdownNameTables();
         m_bFileSystemStarted = false;
+        Platform::StandInTrace::Record("Vlq6App", "ReleaseFileSystem");
     }
     // Nothing of the application is left after this: the store, its callbacks and the
     // event systems' tables go too.

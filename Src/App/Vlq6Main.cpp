@@ -5,6 +5,7 @@
 #include "AppHost/AppHost.h"
 #include "Platform/Crash/DebugHelper.h"
 #include "Platform/StandInTrace.h"
+#include "Types/String/StringPalette.h"
 #include "Window/Window.h"
 
 #include <cstdio>
@@ -33,5 +34,8 @@ int main(int argc, char** argv)
     const int32_t result = AppHost::Run(argc, argv, g_application);
     delete g_application;
     g_application = nullptr;
+    // The program owns the string palette: with the application gone nothing holds an
+    // interned name any more, so its texts are released here, last.
+    String::StringPalette::Get()->Clear();
     return result;
 }

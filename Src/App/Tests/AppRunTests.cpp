@@ -134,10 +134,30 @@ const std::string kFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests
 // The shut-down steps every run that got past GUIInit takes, in order.
 const std::vector<std::string> kNormalShutdown = {
     "Movie Stop", "Automation Shutdown", "GameCore CloseScriptContexts", "SteamControllerInput Delete",
-    "ArtDefManager FinishLoads", "GameViewState Shutdown", "GameViewState ShutdownWorldView",
-    "UIManager Shutdown", "ArtDefManager Shutdown", "ArtDefProvider Shutdown", "RenderGlobals ReleaseRenderResources",
-    "Renderer Shutdown", "Modding Delete", "AppLuaScriptSystem Delete", "FullTextSearch Shutdown",
-    "GameCore ShutdownApplicationSupport", "OmbrelLiveClient Shutdown", "Vlq6App FinalShutdown 0"};
+    "Vlq6App WaitJobSets", "ArtDefManager FinishLoads", "GameViewState Shutdown", "GameViewState ShutdownWorldView",
+    "Vlq6App ShutdownViewStates", "Audio Shutdown", "Audio SaveSoundOptions", "ArxApplet Reset",
+    "Vlq6App UnsubscribeFromEvents", "AppUIManager UnloadDebugContext", "UIManager Shutdown",
+    "UITextureProvider ReleaseCachedTextures", "ArtDefManager Shutdown", "ArtDefProvider Shutdown",
+    "RenderGlobals ReleaseRenderResources", "Renderer Shutdown", "PlayerColors Release", "Colors Release",
+    "Modding Delete", "AppLuaScriptSystem Delete", "FullTextSearch Shutdown", "GameCore ShutdownApplicationSupport",
+    "Vlq6App ShutdownLocalization", "Configuration Delete", "Gameplay Delete", "Localization Delete",
+    "Vlq6App ShutdownDatabase", "OmbrelLiveClient Shutdown", "Vlq6App StopSockets", "Vlq6App ReleaseFileSystem",
+    "Vlq6App FinalShutdown 0"};
+
+// FinalShutdown after a failed start: the art manager and provider first (GUIShutdown did
+// not run), then the same steps as a normal exit. Past InitialInit the databases and the
+// file system are open and are released too.
+std::vector<std::string> FailedStartShutdown(const std::string& finalShutdown, bool pastInitialInit)
+{
+    if (!pastInitialInit)
+        return {"ArtDefManager Shutdown", "ArtDefProvider Shutdown", "GameCore ShutdownApplicationSupport",
+                "Vlq6App ShutdownLocalization", "Vlq6App ShutdownDatabase", "OmbrelLiveClient Shutdown",
+                "Vlq6App StopSockets", finalShutdown};
+    return {"ArtDefManager Shutdown", "ArtDefProvider Shutdown", "GameCore ShutdownApplicationSupport",
+            "Vlq6App ShutdownLocalization", "Configuration Delete", "Gameplay Delete", "Localization Delete",
+            "Vlq6App ShutdownDatabase", "OmbrelLiveClient Shutdown", "Vlq6App StopSockets",
+            "Vlq6App ReleaseFileSystem", finalShutdown};
+}
 
 TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
 {
@@ -201,9 +221,12 @@ TEST_P(AppExitTest, ShutsDownInOrderForEachExitReason)
     // and provider are shut down there, before the application support.
     ASSERT_FALSE(m_trace.empty());
     EXPECT_EQ(m_trace.back(), c.finalShutdown);
-    if (std::string(c.finalShutdown) != "Vlq6App FinalShutdown 0")
-        EXPECT_TRUE(InOrder(m_trace, {"ArtDefManager Shutdown", "ArtDefProvider Shutdown",
-                                      "GameCore ShutdownApplicationSupport", c.finalShutdown}));
+    const std::string reason = c.finalShutdown;
+    if (reason != "Vlq6App FinalShutdown 0")
+    {
+        EXPECT_TRUE(InOrder(m_trace, FailedStartShutdown(reason, reason != "Vlq6App FinalShutdown 1")));
+        EXPECT_FALSE(InOrder(m_trace, {"Vlq6App WaitJobSets"})) << "GUIShutdown ran after a failed start";
+    }
     else
         EXPECT_TRUE(InOrder(m_trace, kNormalShutdown));
 }
@@ -246,5 +269,6 @@ TEST_F(AppRunTest, MissingIcuDataFailsLocalization)
     EXPECT_TRUE(InOrder(StartupTexts(), {" Running SetupLocalization() ...", " SetupLocalization() failed."}));
     ASSERT_FALSE(m_trace.empty());
     EXPECT_EQ(m_trace.back(), "Vlq6App FinalShutdown 1");
+    EXPECT_TRUE(InOrder(m_trace, FailedStartShutdown("Vlq6App FinalShutdown 1", false)));
 }
 } // namespace

@@ -206,6 +206,19 @@ Step FromStartup(std::function<bool(Vlq6App&, uint64_t)> then)
     };
 }
 
+std::vector<std::string> ReadLines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path, std::ios::binary);
+    for (std::string line; std::getline(file, line);)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 // ---- Transitions.
 
 struct TransitionCase
@@ -330,6 +343,85 @@ TEST(AppScenario, StartupChainsToMainMenuWithinOneSwitch)
             QueueClose();
             return true;
         }));
+        Finish(code, 0);
+    });
+}
+
+// A chain set by Begin: the load-game and game-view states get one-line scripts, and the
+// test's console sink acts on each line as the state's Begin runs it: "close" is the load
+// screen closing (pending = game view, the load-game state being current), "menu" goes back
+// to the main menu. One MainMenuStateDone(0) must then walk the whole chain in one switch.
+std::vector<std::string> ProfileMarks()
+{
+    std::vector<std::string> marks;
+    for (const std::string& line : ReadLines(Product() / "Logs" / "Profile.csv"))
+        if (line.find("****") != std::string::npos)
+            marks.push_back(line.substr(line.find("****")));
+    return marks;
+}
+
+void ChainCommand(const char* line, uint32_t length, void* user)
+{
+    Vlq6App& app = *static_cast<Vlq6App*>(user);
+    const std::string command(line, length);
+    Platform::StandInTrace::Record("Script", command.c_str());
+    if (command == "close")
+        app.OnLoadScreenClose(nullptr);
+    else if (command == "menu")
+        app.GoToMainMenu();
+}
+
+TEST(AppScenario, ChainSetByBeginIsFollowedWithinOneSwitch)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static size_t marksBefore = 0;
+            static App::ViewState::ConsoleSink sink{};
+            if (phase == 0)
+            {
+                if (Current(app) != "menu")
+                    return false;
+                const fs::path load = g_home / "load.script";
+                const fs::path game = g_home / "game.script";
+                std::ofstream(load, std::ios::binary) << "close\r\n";
+                std::ofstream(game, std::ios::binary) << "menu\r\n";
+                app.GetLoadGameState()->SetScriptFile(load.c_str());
+                app.GetGameViewState()->SetScriptFile(game.c_str());
+                sink = {&ChainCommand, nullptr, &app};
+                App::ViewState::SetConsoleSink(&sink);
+                Platform::StandInTrace::Enable();
+                marksBefore = ProfileMarks().size();
+                QueueSequenceResult(2, 0);
+                phase = 1;
+                return false;
+            }
+            // One update later: menu → load (→ game) (→ menu), each Begin setting the next.
+            Check(Current(app) == "menu", "after the chain: " + Current(app));
+            Check(app.GetPendingState() == nullptr, "a state is still pending");
+            const std::vector<std::string> marks = ProfileMarks();
+            const size_t first = std::min(marksBefore, marks.size());
+            const std::vector<std::string> chain(marks.begin() + static_cast<std::ptrdiff_t>(first), marks.end());
+            const std::vector<std::string> expected = {
+                "****MainMenuState End****",     "****LoadGameViewState Begin****", "****LoadGameViewState End****",
+                "****GameViewState Begin****",   "****GameViewState End****",       "****MainMenuState Begin****"};
+            std::string seen;
+            for (const std::string& mark : chain)
+                seen += mark + " ";
+            Check(chain == expected, "Begin/End order: " + seen);
+            // The scripts ran inside the switch, which synchronised the renderer once at its end.
+            std::vector<std::string> steps;
+            for (const std::string& line : Platform::StandInTrace::Take())
+                if (line.rfind("Script ", 0) == 0 || line == "Renderer Sync")
+                    steps.push_back(line);
+            Check(steps == std::vector<std::string>{"Script close", "Script menu", "Renderer Sync"},
+                  "scripts and renderer sync out of order or repeated");
+            Platform::StandInTrace::Disable();
+            App::ViewState::SetConsoleSink(nullptr);
+            QueueClose();
+            phase = 2;
+            return true;
+        });
         Finish(code, 0);
     });
 }
@@ -545,19 +637,6 @@ TEST(AppScenario, UIUpscaleOneAtFullHdGivesScaleOne)
 }
 
 // ---- Frames.
-
-std::vector<std::string> ReadLines(const fs::path& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream file(path, std::ios::binary);
-    for (std::string line; std::getline(file, line);)
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 struct AppUpdateCounter
 {
