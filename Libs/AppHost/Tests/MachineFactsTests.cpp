@@ -124,51 +124,69 @@ TEST(MachineFacts, ClearFolderDeletesFilesAndKeepsSubFolders)
 
 TEST(MachineFacts, InitCommonStartsOnlyWhatItIsGiven)
 {
+    // A temp heap of size 0 and zero job threads each leave just that part unstarted.
+    struct Case
+    {
+        const char* name;
+        int32_t tempHeapSize;
+        int32_t jobThreads;
+        bool bugCollection;
+    };
+    const Case cases[] = {
+        {"neither", 0, 0, false},
+        {"heap only", 1 << 20, 0, false},
+        {"jobs only", 0, 2, false},
+        {"both and the collector", 1 << 20, 2, true},
+    };
     HostTest::TempHome home;
-    HostTest::ResetAll();
-    Platform::GetTempHeap().Shutdown();
-    AppHost::MachineInfo machine{};
-    machine.inputDeviceFlags = AppHost::kInputMouse | AppHost::kInputPen;
-    machine.screenWidth = 1920;
-    machine.screenHeight = 1080;
-    AppHost::Settings settings{};
-    const std::u16string logs = Platform::Utf8ToUtf16(home.Path() + "/Logs");
-    std::copy(logs.begin(), logs.end(), settings.logFolder);
-    settings.bugCollectionEnabled = false;
-    settings.jobCapacity = 4096;
-    ASSERT_TRUE(AppHost::InitCommon(machine, settings));
-    EXPECT_FALSE(Platform::JobManager::IsRunning());
-    EXPECT_EQ(Platform::GetTempHeap().Allocate(16), nullptr);
-    EXPECT_TRUE(std::filesystem::is_directory(home.Path() + "/Logs"));
-    EXPECT_NE(EXP_GetTelemetrySessionHash(), 0u);
-    EXPECT_EQ(AppHost::GetBugCollector(), nullptr);
-    const auto sysInfo = HostTest::EventsNamed("Hardware", "SysInfo");
-    ASSERT_EQ(sysInfo.size(), 1u);
-    EXPECT_EQ(sysInfo[0].GetUInt64("HasMouse"), 1u);
-    EXPECT_EQ(sysInfo[0].GetUInt64("HasTouch"), 0u);
-    EXPECT_EQ(sysInfo[0].GetUInt64("HasPen"), 1u);
-    EXPECT_EQ(sysInfo[0].GetUInt64("DisplayWidth"), 1920u);
-    EXPECT_GE(sysInfo[0].GetUInt64("LogicalProcessors"), 1u);
-    const auto cpu = HostTest::EventsNamed("Hardware", "CPU");
-    ASSERT_EQ(cpu.size(), 1u);
-    ASSERT_NE(cpu[0].FindValue("Arch"), nullptr);
-    EXPECT_STREQ(cpu[0].FindValue("Arch")->value, "X64");
-    AppHost::ShutdownCommon();
-
-    // With sizes given, both start and the collector is made.
-    settings.tempHeapSize = 1 << 20;
-    settings.jobThreadCount = 2;
-    settings.bugCollectionEnabled = true;
-    ASSERT_TRUE(AppHost::InitCommon(machine, settings));
-    EXPECT_TRUE(Platform::JobManager::IsRunning());
-    void* block = Platform::GetTempHeap().Allocate(16);
-    EXPECT_NE(block, nullptr);
-    Platform::GetTempHeap().Free(block);
-    ASSERT_NE(AppHost::GetBugCollector(), nullptr);
-    EXPECT_EQ(AppHost::GetBugCollector()->GetSessionHash(), EXP_GetTelemetrySessionHash());
-    AppHost::ShutdownCommon();
-    EXPECT_FALSE(Platform::JobManager::IsRunning());
-    AppHost::SetBugCollector(nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HostTest::ResetAll();
+        Platform::GetTempHeap().Shutdown();
+        AppHost::MachineInfo machine{};
+        machine.inputDeviceFlags = AppHost::kInputMouse | AppHost::kInputPen;
+        machine.screenWidth = 1920;
+        machine.screenHeight = 1080;
+        AppHost::Settings settings{};
+        const std::u16string logs = Platform::Utf8ToUtf16(home.Path() + "/Logs");
+        std::copy(logs.begin(), logs.end(), settings.logFolder);
+        settings.bugCollectionEnabled = c.bugCollection;
+        settings.jobCapacity = 4096;
+        settings.tempHeapSize = c.tempHeapSize;
+        settings.jobThreadCount = c.jobThreads;
+        ASSERT_TRUE(AppHost::InitCommon(machine, settings));
+        EXPECT_EQ(Platform::JobManager::IsRunning(), c.jobThreads > 0);
+        void* block = Platform::GetTempHeap().Allocate(16);
+        EXPECT_EQ(block != nullptr, c.tempHeapSize > 0);
+        if (block)
+            Platform::GetTempHeap().Free(block);
+        EXPECT_TRUE(std::filesystem::is_directory(home.Path() + "/Logs"));
+        EXPECT_NE(EXP_GetTelemetrySessionHash(), 0u);
+        if (c.bugCollection)
+        {
+            EXPECT_NE(AppHost::GetBugCollector(), nullptr);
+            if (AppHost::GetBugCollector())
+                EXPECT_EQ(AppHost::GetBugCollector()->GetSessionHash(), EXP_GetTelemetrySessionHash());
+        }
+        else
+            EXPECT_EQ(AppHost::GetBugCollector(), nullptr);
+        const auto sysInfo = HostTest::EventsNamed("Hardware", "SysInfo");
+        ASSERT_EQ(sysInfo.size(), 1u);
+        EXPECT_EQ(sysInfo[0].GetUInt64("HasMouse"), 1u);
+        EXPECT_EQ(sysInfo[0].GetUInt64("HasTouch"), 0u);
+        EXPECT_EQ(sysInfo[0].GetUInt64("HasPen"), 1u);
+        EXPECT_EQ(sysInfo[0].GetUInt64("DisplayWidth"), 1920u);
+        EXPECT_GE(sysInfo[0].GetUInt64("LogicalProcessors"), 1u);
+        const auto cpu = HostTest::EventsNamed("Hardware", "CPU");
+        ASSERT_EQ(cpu.size(), 1u);
+        ASSERT_NE(cpu[0].FindValue("Arch"), nullptr);
+        EXPECT_STREQ(cpu[0].FindValue("Arch")->value, "X64");
+        AppHost::ShutdownCommon();
+        EXPECT_FALSE(Platform::JobManager::IsRunning());
+        EXPECT_EQ(Platform::GetTempHeap().Allocate(16), nullptr);
+        AppHost::SetBugCollector(nullptr);
+    }
     Platform::SetLogRoot(nullptr);
 }
 

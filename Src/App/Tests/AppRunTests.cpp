@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -203,7 +204,13 @@ struct ExitCase
     const char* finalShutdown;
     std::vector<std::string> startupLines; // in order, in "Startup.log"
     const char* stderrText;
+    std::vector<std::string> rendererStartups; // every "Renderer Startup…" trace line, in order
 };
+
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    *os << c.failure;
+}
 
 class AppExitTest : public AppRunTest, public ::testing::WithParamInterface<ExitCase>
 {
@@ -217,6 +224,15 @@ TEST_P(AppExitTest, ShutsDownInOrderForEachExitReason)
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.stderrText), std::string::npos) << run.err;
     EXPECT_TRUE(InOrder(StartupTexts(), c.startupLines));
+    // How often the renderer was asked to start, and how it answered.
+    std::vector<std::string> startups;
+    for (const std::string& line : m_trace)
+        if (line.rfind("Renderer Startup", 0) == 0)
+            startups.push_back(line);
+    EXPECT_EQ(startups, c.rendererStartups);
+    const std::vector<std::string> texts = StartupTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), " Renderer failed to start up."),
+              c.failure == std::string("renderer-startup") ? 1 : 0);
     // Every exit ends in FinalShutdown with its reason; after a failed start the art manager
     // and provider are shut down there, before the application support.
     ASSERT_FALSE(m_trace.empty());
@@ -238,16 +254,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {" SetupNetworkLobbyService()",
                   " ERROR: Steam API failed to initialize. Make sure that you're running Steam.",
                   " SetupNetworkLobbyService() failed."},
-                 "Steam is required to run the game. Please start Steam and try again."},
-        ExitCase{"window-create", 255, "Vlq6App FinalShutdown 2", {" Vlq6App::InitialInit end."}, "CreateWindowEx"},
+                 "Steam is required to run the game. Please start Steam and try again.",
+                 {}},
+        ExitCase{"window-create", 255, "Vlq6App FinalShutdown 2", {" Vlq6App::InitialInit end."}, "CreateWindowEx", {}},
         ExitCase{"renderer-startup", 1, "Vlq6App FinalShutdown 3",
                  {" Running SetupGraphics() ...", " Renderer failed to start up.", " BackBufferFormat = 28.",
                   " Width = 1920.", " Height = 1080.", " Windowed = 1.", " MSAASamples = 1.", " RefreshRateInHz = 60.",
                   " VSync = 0.", " ThreadingMode = 0.", " SetupGraphics() failed."},
-                 "Graphics setup has failed."},
+                 "Graphics setup has failed.",
+                 // Full screen refused, then windowed refused: two tries, one failure line.
+                 {"Renderer Startup 1920x1080 windowed=0", "Renderer Startup refused",
+                  "Renderer Startup 1920x1080 windowed=1", "Renderer Startup refused"}},
         // AppInitComplete(false) → UserConfirmedClose → the normal way out.
         ExitCase{"audio-start", 0, "Vlq6App FinalShutdown 0",
-                 {" Running SetupAudio(uiSystemInitFlags) ...", " SetupAudio(uiSystemInitFlags) failed."}, ""}),
+                 {" Running SetupAudio(uiSystemInitFlags) ...", " SetupAudio(uiSystemInitFlags) failed."}, "",
+                 {"Renderer Startup 1920x1080 windowed=0"}}),
     [](const ::testing::TestParamInfo<ExitCase>& info) {
         std::string name = info.param.failure;
         for (char& c : name)

@@ -14,6 +14,7 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Events/Systems/SerialPayloads.h"
+#include "Platform/Crash/MiniDump.h"
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
@@ -804,8 +805,26 @@ TEST(AppScreenshots, NumberedDefaultsPlainNamesAndHostileNamesStayInside)
     SCENARIO({
         const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
             static int phase = 0;
-            static const std::vector<std::u16string> hostile = {u"../x", u"a/b", u"C:x", u"..", u".hidden",
-                                                                u"bad\u0007name", u"back\\slash"};
+            // Each name with the file it must give; empty: the next numbered name. 126 units are
+            // kept; a 127th (the most the event carries) makes the name refused, not cut.
+            struct Named
+            {
+                std::u16string name;
+                std::string file;
+            };
+            static const std::vector<Named> hostile = {
+                {u"../x", ""},
+                {u"a/b", ""},
+                {u"C:x", ""},
+                {u"..", ""},
+                {u".hidden", ""},
+                {u"bad\u0007name", ""},
+                {u"back\\slash", ""},
+                {std::u16string(126, u'n'), std::string(126, 'n') + ".tga"},
+                {std::u16string(127, u'n'), ""},
+                {std::u16string(300, u'n'), ""},
+                {u"../" + std::u16string(200, u'n'), ""},
+            };
             const fs::path shots = Product() / "Screenshots";
             if (phase == 0)
             {
@@ -857,17 +876,23 @@ TEST(AppScreenshots, NumberedDefaultsPlainNamesAndHostileNamesStayInside)
             }
             if (next < hostile.size())
             {
-                RequestScreenshot(hostile[next++].c_str());
+                RequestScreenshot(hostile[next++].name.c_str());
                 waiting = true;
                 return false;
             }
-            // Every hostile name gave a numbered file inside the folder, nothing else.
+            // Every refused name gave a numbered file inside the folder, nothing else.
             std::vector<std::string> expected = {"Vlq6Screen0000.tga", "Vlq6Screen0001.tga", "Vlq6Screen0002.tga",
                                                  "plain name.tga"};
-            for (size_t i = 0; i < hostile.size(); ++i)
+            unsigned numbered = 3;
+            for (const Named& n : hostile)
             {
+                if (!n.file.empty())
+                {
+                    expected.push_back(n.file);
+                    continue;
+                }
                 char name[32];
-                std::snprintf(name, sizeof name, "Vlq6Screen%04zu.tga", i + 3);
+                std::snprintf(name, sizeof name, "Vlq6Screen%04u.tga", numbered++);
                 expected.push_back(name);
             }
             std::sort(expected.begin(), expected.end());
@@ -879,6 +904,15 @@ TEST(AppScreenshots, NumberedDefaultsPlainNamesAndHostileNamesStayInside)
             Check(!fs::exists(Product() / "x.tga") && !fs::exists(Product() / "Screenshots" / "a") &&
                       !fs::exists(Product() / ".tga"),
                   "a file escaped the folder");
+            for (const auto& entry : fs::recursive_directory_iterator(g_home))
+                Check(entry.path().extension() != ".tga" || entry.path().parent_path() == shots,
+                      "a file escaped the folder: " + entry.path().string());
+            // One log line per refused name.
+            std::ifstream log(Product() / "Logs" / "Startup.log", std::ios::binary);
+            size_t refusals = 0;
+            for (std::string line; std::getline(log, line);)
+                refusals += line.find(" Screenshot name refused; using a numbered name.") != std::string::npos;
+            Check(refusals == numbered - 3, "refusal lines: " + std::to_string(refusals));
             QueueClose();
             return true;
         });
@@ -1124,6 +1158,15 @@ TEST_P(PreInitTest, FillsHostSettings)
         Check(fs::is_directory(Product() / "Dumps") &&
                   (fs::status(Product() / "Dumps").permissions() & fs::perms::all) == fs::perms::owner_all,
               "Dumps folder not private");
+        // The crash handler writes into that folder, and "-NoAsserts" (read by the error-handling
+        // step) leaves it there.
+        const auto dumpsIn = [](const char* when) {
+            const fs::path dump = Platform::MiniDump::GetDumpPath();
+            Check(dump.parent_path() == Product() / "Dumps", std::string("dump path ") + when + ": " + dump.string());
+        };
+        dumpsIn("after PreInit");
+        Check(app.SetupErrorHandling(), "SetupErrorHandling");
+        dumpsIn("after SetupErrorHandling");
         Finish(0, 0);
     });
 }
@@ -1136,7 +1179,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PreInitCase{"FortyThreads", 8, {"-MaxJobThreads", "40"}, 16, 1, 1920},
                       PreInitCase{"FullScreen3", 8, {"-FullScreen", "3"}, 7, 0, 1920},
                       PreInitCase{"FullScreen2", 8, {"-FullScreen", "2"}, 7, 2, 1920},
-                      PreInitCase{"RenderWidthZero", 8, {"-RenderWidth", "0"}, 7, 1, 1920}),
+                      PreInitCase{"RenderWidthZero", 8, {"-RenderWidth", "0"}, 7, 1, 1920},
+                      PreInitCase{"NoAsserts", 8, {"-NoAsserts"}, 7, 1, 1920}),
     [](const ::testing::TestParamInfo<PreInitCase>& info) { return std::string(info.param.name); });
 
 // ---- Display-mode changes.
