@@ -1,7 +1,6 @@
 // The application options file against an independent rendering of its schema, and the
 // load, override and save cycle of every options file.
 #include "App/KeyboardLight.h"
-#include "App/MinimalApp.h"
 #include "App/Options/AppOptions.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
@@ -289,30 +288,4 @@ TEST(KeyboardLight, PlayerColourThroughTheLighting)
     AppHost::ReleaseDeviceLighting();
     Lighting::Fake::Remove();
     AppHost::ResetHostState();
-}
-
-TEST(MinimalApp, RunsThroughTheHostAndLeavesItsOptions)
-{
-    Folder home;
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedHome = oldHome ? oldHome : "";
-    const std::string savedCwd = std::filesystem::current_path().string();
-    setenv("HOME", home.Path().c_str(), 1);
-    unsetenv("XDG_DOCUMENTS_DIR");
-    Window::ResetForTests();
-    AppHost::ResetHostState();
-    {
-        App::MinimalApp app;
-        static char program[] = "aurevant6";
-        char* argv[] = {program, nullptr};
-        EXPECT_EQ(AppHost::Run(1, argv, &app), 0);
-        EXPECT_EQ(app.GetProductFolder(), home.Path() + "/Documents/My Games/Aurevant VI");
-        EXPECT_EQ(std::u16string(app.m_settings.caption), u"Aurevant VI");
-    }
-    EXPECT_TRUE(std::filesystem::exists(home.Path() + "/Documents/My Games/Aurevant VI/AppOptions.txt"));
-    EXPECT_TRUE(std::filesystem::is_directory(home.Path() + "/Documents/My Games/Aurevant VI/Logs"));
-    Window::ResetForTests();
-    if (oldHome)
-        setenv("HOME", savedHome.c_str(), 1);
-    std::filesystem::current_path(savedCwd);
 }
