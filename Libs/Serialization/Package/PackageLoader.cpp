@@ -114,6 +114,7 @@ private:
     bool ReadStripes();
     bool SetUpAllocations();
     bool ValidateStored(uint32_t number, const PackageAllocation& record);
+    bool IsRootRecord(uint32_t index);
     bool ResolveTypeNames();
     bool ResolveRoot();
     void WaitForJobs();
@@ -520,6 +521,16 @@ bool Loader::ReadStripes()
     return true;
 }
 
+// A pointer back to the root is written as a record describing the root's own bytes (the
+// start of the temp data). It stands for the loaded root, so it is neither copied nor converted.
+bool Loader::IsRootRecord(uint32_t index)
+{
+    const PackageAllocation& r = m_pRecords[index];
+    return r.byAllocType == PackageAllocation::kStored && r.wParentAlloc == 0 &&
+           r.byStripe == PackageAllocation::kTempData && r.dwOffset == 0 && r.dwElementCount == 1 &&
+           m_ppTypes[index] == m_pRootType && r.dwAllocSize == m_converter.StoredSize(m_pRootType);
+}
+
 bool Loader::ValidateStored(uint32_t number, const PackageAllocation& record)
 {
     if (record.byStripe == PackageAllocation::kNoData)
@@ -653,7 +664,7 @@ bool Loader::SetUpAllocations()
         if (stored * r.dwElementCount > r.dwAllocSize || uint64_t(m_ppTypes[i]->size) * r.dwElementCount > r.dwAllocSize)
             return SetError("allocation %u: %u of %s do not fit in %u bytes", number, r.dwElementCount, r.sTypeName.m_sz,
                             r.dwAllocSize);
-        if (!m_converter.IsIdentity(m_ppTypes[i]) && r.dwAllocSize > largest)
+        if (!m_converter.IsIdentity(m_ppTypes[i]) && r.dwAllocSize > largest && !IsRootRecord(i))
             largest = r.dwAllocSize;
     }
 
@@ -673,7 +684,7 @@ bool Loader::SetUpAllocations()
     {
         const PackageAllocation& r = m_pRecords[i];
         if ((r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0) ||
-            r.byStripe == PackageAllocation::kNoData || r.dwAllocSize == 0)
+            r.byStripe == PackageAllocation::kNoData || r.dwAllocSize == 0 || IsRootRecord(i))
             continue;
         extents[r.byStripe].push_back({r.dwOffset, uint64_t(r.dwOffset) + r.dwAllocSize, i + 1});
     }
@@ -699,7 +710,7 @@ bool Loader::SetUpAllocations()
         const PackageAllocation& r = m_pRecords[i];
         if ((r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0) || r.byStripe == PackageAllocation::kNoData)
             continue;
-        if (m_converter.IsIdentity(m_ppTypes[i]))
+        if (m_converter.IsIdentity(m_ppTypes[i]) || IsRootRecord(i))
             continue;
         uint8_t* data = const_cast<uint8_t*>(StripeData(r.byStripe)) + r.dwOffset;
         std::memcpy(m_pScratch, data, r.dwAllocSize);
@@ -751,6 +762,11 @@ bool Loader::ResolveRoot()
         std::memcpy(m_pDestination, m_tempData.Data(), m_pRootType->size);
     else if (!m_converter.ConvertObject(m_pDestination, m_pRootType, m_tempData.Data(), m_header.uiLinkerDataOffset))
         return SetError("the root does not convert: %s", m_converter.GetError());
+    for (uint32_t i = 0; i < m_uiRecords; ++i)
+    {
+        if (IsRootRecord(i))
+            m_ppResolved[i] = m_pDestination; // the caller's root, never owned by the load
+    }
     PackageManager::Get().ResolveObject(m_reader, m_pDestination, FindTypeHandler(m_pRootType), nullptr);
     if (m_reader.HasFailed())
         return false;

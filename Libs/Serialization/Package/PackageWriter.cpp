@@ -48,6 +48,11 @@ struct PackageWriter::Impl
     // out depth first; copies reached deeper wait here, which keeps long chains off the stack.
     std::vector<Pending> pending;
     uint32_t depth = 0;
+    // The root sits at offset 0 of the temp data without a record; a pointer back to it gets
+    // one on first use, so the loader can hand back the loaded root rather than a copy.
+    uintptr_t rootStart = 0;
+    const Reflection::TypeInfo* rootType = nullptr;
+    uint32_t rootNumber = 0;
 
     void AddRange(uint32_t number, uintptr_t start, uintptr_t end, const Reflection::TypeInfo* type)
     {
@@ -154,6 +159,22 @@ void* AllocateResource(PackageWriter& writer, const Reflection::TypeInfo* type, 
     }
     const uint32_t size = uint32_t(size64);
     PackageWriter::Impl& impl = *writer.m_pImpl;
+
+    if (start == impl.rootStart && count == 1 && (type == impl.rootType || impl.rootType->IsDerivedFrom(type)))
+    {
+        if (impl.rootNumber == 0)
+        {
+            PackageAllocation record;
+            record.byStripe = PackageAllocation::kTempData;
+            record.dwOffset = 0;
+            record.dwAllocSize = impl.rootType->size;
+            record.dwElementCount = 1;
+            record.sTypeName = impl.rootType->name;
+            impl.rootNumber = writer.AppendRecord(record);
+        }
+        *word = impl.rootNumber;
+        return nullptr;
+    }
 
     for (uint32_t index : impl.buckets[(start >> 8) & 255])
     {
@@ -313,6 +334,8 @@ bool PackageWriter::WriteRoot(const void* object, const Reflection::TypeInfo* ty
         return false;
     }
     std::memcpy(copy, object, type->size);
+    m_pImpl->rootStart = reinterpret_cast<uintptr_t>(object);
+    m_pImpl->rootType = type;
     SerializeResource(*this, copy, type);
     return !HasFailed();
 }

@@ -21,6 +21,7 @@ public:
     PackageWriter& operator=(const PackageWriter&) = delete;
 
     // Writes the root object at offset 0 of the temp data stripe, then everything it reaches.
+    // Pointers back to the root share one record over those bytes, which loads as the root itself.
     bool WriteRoot(const void* object, const Reflection::TypeInfo* type);
     // Stores the type names of every record as string allocations; call once, at the end.
     bool Finish();

@@ -40,6 +40,21 @@ struct PointRefs
     ptr64<Point2> full;
     ptr64<Point1> base;
 };
+
+// Children that point back at their parent, the root of the package.
+struct Family;
+struct Child
+{
+    ptr64<Family> parent;
+    int32_t age = 0;
+};
+
+struct Family
+{
+    ptr64<Child> first;
+    ptr64<Child> second;
+    int32_t size = 0;
+};
 } // namespace PkgTest
 
 AUREVANT_REFLECT(PkgTest::Inner, void, AUREVANT_FIELD(x) AUREVANT_FIELD(leaf))
@@ -47,6 +62,8 @@ AUREVANT_REFLECT(PkgTest::InnerRef, void, AUREVANT_FIELD(whole) AUREVANT_FIELD(p
 AUREVANT_REFLECT(PkgTest::Point1, void, AUREVANT_FIELD(x))
 AUREVANT_REFLECT(PkgTest::Point2, PkgTest::Point1, AUREVANT_FIELD(y))
 AUREVANT_REFLECT(PkgTest::PointRefs, void, AUREVANT_FIELD(full) AUREVANT_FIELD(base))
+AUREVANT_REFLECT(PkgTest::Child, void, AUREVANT_FIELD(parent) AUREVANT_FIELD(age))
+AUREVANT_REFLECT(PkgTest::Family, void, AUREVANT_FIELD(first) AUREVANT_FIELD(second) AUREVANT_FIELD(size))
 
 using namespace Serialization;
 
@@ -353,4 +370,64 @@ TEST(PackageWriter, ChainDeeperThanTheInlineWalkLoadsBack)
         node = node->next.Get();
     }
     EXPECT_EQ(node, nullptr);
+}
+
+TEST(PackageWriter, PointersBackToTheRootLoadAsTheRoot)
+{
+    PkgTest::Family family;
+    PkgTest::Child a, b;
+    a.age = 7;
+    b.age = 9;
+    a.parent = &family;
+    b.parent = &family;
+    family.first = &a;
+    family.second = &b;
+    family.size = 2;
+
+    // One record stands for the root's own bytes; no second copy of the root is stored.
+    PackageWriter writer;
+    ASSERT_TRUE(writer.WriteRoot(&family, GetTypeInfo<PkgTest::Family>())) << writer.GetError();
+    ASSERT_EQ(CountRecords(writer, "PkgTest::Family"), 1u);
+    for (uint32_t i = 1; i <= writer.GetRecordCount(); ++i)
+    {
+        const PackageAllocation& r = writer.GetRecord(i);
+        if (std::strcmp(r.sTypeName.m_sz, "PkgTest::Family") != 0)
+            continue;
+        EXPECT_EQ(r.byStripe, PackageAllocation::kTempData);
+        EXPECT_EQ(r.dwOffset, 0u);
+        EXPECT_EQ(r.dwElementCount, 1u);
+        EXPECT_EQ(r.dwAllocSize, sizeof(PkgTest::Family));
+    }
+
+    const std::vector<uint8_t> bytes = PkgTest::Assemble(&family, GetTypeInfo<PkgTest::Family>());
+    ASSERT_FALSE(bytes.empty());
+    PkgTest::Load load;
+    ASSERT_TRUE(load.From(bytes, GetTypeInfo<PkgTest::Family>())) << GetLastLoadError();
+    PkgTest::Family* root = load.Root<PkgTest::Family>();
+    ASSERT_NE(root->first.Get(), nullptr);
+    ASSERT_NE(root->second.Get(), nullptr);
+    EXPECT_EQ(root->first->parent.Get(), root);
+    EXPECT_EQ(root->second->parent.Get(), root);
+    EXPECT_EQ(root->first->age, 7);
+    EXPECT_EQ(root->second->age, 9);
+    EXPECT_EQ(root->size, 2);
+}
+
+TEST(PackageWriter, RingThroughTheRootLoadsAsARing)
+{
+    std::vector<PkgTest::Node> nodes = MakeChain(5);
+    nodes.back().next = &nodes[0];
+    const std::vector<uint8_t> bytes = PkgTest::Assemble(&nodes[0], GetTypeInfo<PkgTest::Node>());
+    ASSERT_FALSE(bytes.empty());
+    PkgTest::Load load;
+    ASSERT_TRUE(load.From(bytes, GetTypeInfo<PkgTest::Node>())) << GetLastLoadError();
+    const PkgTest::Node* root = load.Root<PkgTest::Node>();
+    const PkgTest::Node* node = root;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        ASSERT_NE(node, nullptr) << i;
+        EXPECT_EQ(node->value, i);
+        node = node->next.Get();
+    }
+    EXPECT_EQ(node, root);
 }
