@@ -1,29 +1,16 @@
 #include "Database/ApplicationDatabase.h"
 
 #include "Database/Database.h"
-#include "Platform/Log.h"
+#include "Database/DatabaseLogger.h"
 #include "Platform/StandInTrace.h"
 
-#include <string>
-
-struct ApplicationDatabase::Logger final : Database::IDatabaseLogger
-{
-    explicit Logger(const char* logName) : name(logName ? logName : "") {}
-    void LogMessage(const char* message) override
-    {
-        Platform::LogLinePrintf(u"Database.log", " %s: %s\r\n", name.c_str(), message);
-    }
-    std::string name;
-};
-
-ApplicationDatabase::ApplicationDatabase(const char* logName) : m_logger(new Logger(logName)) {}
+ApplicationDatabase::ApplicationDatabase(const char* logName) : m_logName(logName ? logName : "") {}
 
 ApplicationDatabase::~ApplicationDatabase()
 {
     // Shut-down order shows in the trace: the application deletes its three objects.
-    Platform::StandInTrace::Record(m_logger->name.c_str(), "Delete");
+    Platform::StandInTrace::Record(m_logName.c_str(), "Delete");
     Close();
-    delete m_logger;
 }
 
 bool ApplicationDatabase::Open(const char* path)
@@ -34,8 +21,9 @@ bool ApplicationDatabase::Open(const char* path)
 bool ApplicationDatabase::Open(const char* path, uint32_t connectionFlags)
 {
     Close();
-    Platform::StandInTrace::Record(m_logger->name.c_str(), (std::string("Open ") + (path ? path : "")).c_str());
-    m_connection = Database::CreateConnection(path, connectionFlags, m_logger);
+    Platform::StandInTrace::Record(m_logName.c_str(), (std::string("Open ") + (path ? path : "")).c_str());
+    // The library owns the logger from here on, also when the open fails.
+    m_connection = Database::CreateConnection(path, connectionFlags, new DatabaseLogger(m_logName.c_str()));
     return m_connection != nullptr;
 }
 
@@ -43,18 +31,21 @@ bool ApplicationDatabase::Validate()
 {
     if (!m_connection)
         return false;
-    Database::IDatabaseStatement* check = m_connection->Prepare("PRAGMA quick_check");
+    Database::DatabaseQuery* check = m_connection->Prepare("PRAGMA quick_check");
     if (!check)
         return false;
-    bool ok = check->Step() == Database::StepResult::Row && check->ColumnText(0)
-              && std::string(check->ColumnText(0)) == "ok";
+    const bool ok = check->Step() && check->GetColumnText(0) && std::string(check->GetColumnText(0)) == "ok";
     check->Release();
     return ok;
 }
 
 void ApplicationDatabase::Close()
 {
-    if (m_connection)
-        m_connection->Release();
+    if (!m_connection)
+        return;
+    if (m_connection->GetOutstandingQueryCount() > 0)
+        m_connection->LogWarning("Attempting to shutdown database with outstanding queries.");
+    m_connection->Close();
+    m_connection->Release();
     m_connection = nullptr;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Stand-in base of the application's database objects, replaced by the database subsystem:
-// opens one database file read-only, validates it with "PRAGMA quick_check", hands out its
-// connection. Library messages go to "Database.log" with the object's log name.
+// Stand-in base of the application's database objects, replaced by the application-databases
+// work: opens one database file read-only, validates it with "PRAGMA quick_check", hands out
+// its connection. Library messages go to "Database.log" under the object's log name.
 #include <cstdint>
+#include <string>
 
 namespace Database
 {
@@ -24,10 +25,10 @@ public:
     // True when the database passes its quick check.
     bool Validate();
     Database::IDatabaseConnection1* GetConnection() const { return m_connection; }
+    // Warns in the log when queries of the connection are still alive; closes all the same.
     void Close();
 
 protected:
     Database::IDatabaseConnection1* m_connection = nullptr;
-    struct Logger;
-    Logger* m_logger;
+    std::string m_logName;
 };

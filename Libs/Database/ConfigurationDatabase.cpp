@@ -1,6 +1,7 @@
 #include "Database/ConfigurationDatabase.h"
 
 #include "Database/Database.h"
+#include "Database/MakeHashFunction.h"
 
 ConfigurationDatabase::ConfigurationDatabase() : ApplicationDatabase("Configuration") {}
 
@@ -9,7 +10,10 @@ ConfigurationDatabase::~ConfigurationDatabase() = default;
 bool ConfigurationDatabase::Open(const char* path, const char* dataFolder)
 {
     m_dataFolder = dataFolder ? dataFolder : "";
-    return ApplicationDatabase::Open(path);
+    if (!ApplicationDatabase::Open(path))
+        return false;
+    RegisterMakeHash(m_connection);
+    return true;
 }
 
 bool ConfigurationDatabase::SetupDebugCopy(const char* path, const char* logName)
@@ -17,9 +21,12 @@ bool ConfigurationDatabase::SetupDebugCopy(const char* path, const char* logName
     m_debug.reset();
     if (!path || !*path)
         return false;
-    // The log name is kept by the logger; the copy records its own open in the trace.
+    // The copy records its own open in the trace.
     m_debug = std::make_unique<ApplicationDatabase>(logName ? logName : "Configuration - Debug");
-    return m_debug->Open(path, Database::kReadWrite | Database::kCreate);
+    if (!m_debug->Open(path, Database::kReadWrite | Database::kCreate))
+        return false;
+    RegisterMakeHash(m_debug->GetConnection());
+    return true;
 }
 
 Database::IDatabaseConnection1* ConfigurationDatabase::GetDebugConnection() const

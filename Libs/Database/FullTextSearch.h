@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in for the full-text search engine, replaced by the database subsystem: an in-memory
+// Stand-in for the full-text search engine, replaced by the application-databases work: an in-memory
 // database that holds no documents yet.
 namespace Database
 {

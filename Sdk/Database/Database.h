@@ -1,86 +1,171 @@
 #pragma once
-// The database library: connections to SQLite databases, prepared statements with text and
-// integer parameters, and row reading by column.
+// The database library: connections to SQLite databases, prepared queries, transactions and
+// save points, whole-database copies, custom scalar functions and a logger per connection.
 //
-// Every connection refuses what mod content and scripts must never reach: ATTACH (another
-// file joined to the connection), load_extension (native code from a file) and the
-// two-argument fts3_tokenizer (which hands the full-text module a raw function pointer).
+// The gameplay library is handed connections and calls them through this header, so the
+// virtual operations of IDatabaseConnection1, DatabaseQuery and DatabaseFunctionContext keep
+// their order and have no virtual destructor: they are destroyed only by Release.
+//
+// Every connection refuses what database content and scripts must never reach: ATTACH (and
+// so VACUUM, which attaches internally), load_extension (native code from a file) and
+// fts3_tokenizer (which hands the full-text module a raw function pointer). Read-only
+// connections do not trust their schema: views and triggers of a file from outside cannot
+// call functions that have side effects.
 #include <cstdint>
+
+#define DATABASE_API __attribute__((visibility("default")))
 
 namespace Database
 {
-// Receives the library's error messages for one connection ("<name>: <message>").
+class DatabaseFunctionContext;
+
+// Receives the library's messages for one connection. Levels: 0 message, 1 warning, 2 error.
 class IDatabaseLogger
 {
 public:
-    virtual void LogMessage(const char* message) = 0;
-
-protected:
-    ~IDatabaseLogger() = default;
+    virtual ~IDatabaseLogger() = default;
+    virtual void Log(const char* message, int32_t level) = 0;
 };
 
-// CreateConnection flags.
+// A scalar SQL function registered with CreateFunction.
+class IDatabaseFunction
+{
+public:
+    virtual ~IDatabaseFunction() = default;
+    virtual void Invoke(DatabaseFunctionContext* context) = 0;
+};
+
+// CreateConnection flags: SQLite's own open flags.
 enum ConnectionFlags : uint32_t
 {
     kReadOnly = 0x1,  // the file must exist; nothing is written
     kReadWrite = 0x2, // the file must exist
     kCreate = 0x4,    // with kReadWrite: create the file when missing
+    kUri = 0x40,      // "file:" names are URIs (the library reads them so even without)
 };
 
-enum class StepResult : int32_t
+// CreateFunction flags: 1 is UTF-8 text; SQLite's other function flags pass through.
+enum FunctionFlags : uint32_t
 {
-    Row = 0,   // a row is ready to read
-    Done = 1,  // no (more) rows; the statement ran to completion
-    Error = 2, // see the logger
+    kFunctionUtf8 = 0x1,
+    kFunctionDeterministic = 0x800,
+    kFunctionInnocuous = 0x200000,
 };
 
-class IDatabaseStatement
+// SQLite's fundamental type codes, as GetArgumentType gives them.
+enum ValueType : int32_t
+{
+    kTypeInteger = 1,
+    kTypeFloat = 2,
+    kTypeText = 3,
+    kTypeBlob = 4,
+    kTypeNull = 5,
+};
+
+class DatabaseQuery
 {
 public:
-    // Parameters count from 1, as in SQL. False when the index is out of range.
-    virtual bool BindText(int32_t index, const char* text) = 0;
-    virtual bool BindInt(int32_t index, int64_t value) = 0;
-    virtual bool BindNull(int32_t index) = 0;
-    virtual StepResult Step() = 0;
-    // Starts the statement again; bindings are kept.
-    virtual void Reset() = 0;
-    virtual int32_t ColumnCount() const = 0;
-    // Columns count from 0. Text of the current row (null for NULL or a bad column); valid
-    // until the next Step, Reset or Release.
-    virtual const char* ColumnText(int32_t column) = 0;
-    virtual int64_t ColumnInt(int32_t column) = 0;
     virtual void Release() = 0;
+    // Runs the statement to its end, discarding rows.
+    virtual bool Execute() = 0;
+    virtual bool ExecuteForAbort() = 0;
+    // True while a result row is available; false at the end and on an error (logged).
+    virtual bool Step() = 0;
+    // Rewinds for another run; bindings are kept. False only when the rewind itself fails.
+    virtual bool Reset() = 0;
+    virtual bool ResetForAbort() = 0;
+    // Parameters count from 1. Texts are always copied; a null text binds NULL.
+    virtual bool BindInt64(int32_t index, int64_t value) = 0;
+    virtual bool BindInt(int32_t index, int32_t value) = 0;
+    virtual bool BindDouble(int32_t index, double value) = 0;
+    virtual bool BindText(int32_t index, const char* text, bool copy = true) = 0;
+    virtual bool BindTextWithLength(int32_t index, const char* text, int32_t length, bool copy = true) = 0;
+    virtual bool BindNull(int32_t index) = 0;
+    // Columns count from 0, valid while a row is available. Text is null for NULL or a bad
+    // column and lives until the next Step, Reset or Release.
+    virtual const char* GetColumnText(int32_t column) = 0;
+    virtual int32_t GetColumnInt(int32_t column) = 0;
+    virtual int64_t GetColumnInt64(int32_t column) = 0;
 
 protected:
-    ~IDatabaseStatement() = default;
+    ~DatabaseQuery() = default;
+};
+
+// The arguments and result of one call of a custom function.
+class DatabaseFunctionContext
+{
+public:
+    virtual int32_t GetArgumentCount() = 0;
+    // A ValueType; 0 for an index out of range.
+    virtual int32_t GetArgumentType(int32_t index) = 0;
+    // Null for NULL or an index out of range.
+    virtual const char* GetArgumentText(int32_t index) = 0;
+    virtual void SetError(const char* message) = 0;
+    virtual void SetNull() = 0;
+    virtual void SetInt(int32_t value) = 0;
+
+protected:
+    ~DatabaseFunctionContext() = default;
 };
 
 class IDatabaseConnection1
 {
 public:
-    // Null when the text does not compile (logged).
-    virtual IDatabaseStatement* Prepare(const char* sql) = 0;
-    // Runs every statement of the text, discarding rows. False on the first error (logged).
-    virtual bool Execute(const char* sql) = 0;
-    virtual const char* GetName() const = 0;
-    // The library's message for the last failure on this connection.
-    virtual const char* GetLastError() const = 0;
-    // Closes the connection (every statement must have been released).
+    // Destroys the connection (closing it when still open).
     virtual void Release() = 0;
+    virtual void Close() = 0;
+    // Null when the SQL does not compile (the SQL and the reason are logged). length -1:
+    // NUL-terminated.
+    virtual DatabaseQuery* Prepare(const char* sql, int32_t length = -1) = 0;
+    // Runs one statement. A text holding a second statement is refused, not cut short.
+    virtual bool Execute(const char* sql, int32_t length = -1) = 0;
+    // Runs every statement of the text in turn; false at the first error (logged).
+    virtual bool ExecuteScript(const char* sql, int32_t length = -1) = 0;
+    // Differs from its earlier value whenever the content or the schema changed since, by
+    // this connection or by another one; compare for equality only.
+    virtual int32_t GetChangeCount() = 0;
+    virtual int64_t GetLastInsertRowId() = 0;
+    virtual void PostChange() = 0;
+    virtual void PostBuild() = 0;
+    virtual int32_t GetOutstandingQueryCount() = 0;
+    virtual bool BeginTransaction() = 0;
+    // False when the transaction did not commit (for example a deferred foreign-key
+    // violation); the transaction then stays open and the caller rolls back.
+    virtual bool CommitTransaction() = 0;
+    virtual bool RollbackTransaction() = 0;
+    // Save points nest inside and outside transactions; any name is allowed.
+    virtual bool CreateSavepoint(const char* name) = 0;
+    virtual bool ReleaseSavepoint(const char* name) = 0;
+    virtual bool RollbackToSavepoint(const char* name) = 0;
+    // Copies this whole database into the other connection's.
+    virtual bool BackupTo(IDatabaseConnection1* other) = 0;
+    // Replaces this database's whole content by the other connection's.
+    virtual bool CopyFrom(IDatabaseConnection1* other) = 0;
+    virtual void LogMessage(const char* text) = 0;
+    virtual void LogWarning(const char* text) = 0;
+    virtual void LogError(const char* text) = 0;
+    // Takes ownership of the function object, also when the registration fails.
+    virtual bool CreateFunction(const char* name, int32_t argumentCount, uint32_t flags,
+                                IDatabaseFunction* function) = 0;
+    // Bit 0 set when the database passes its integrity and foreign-key checks (each
+    // violation is logged).
+    virtual int32_t Validate() = 0;
+    // The last database error on this connection, or null when the last call succeeded.
+    virtual const char* GetLastErrorMessage() = 0;
 
 protected:
     ~IDatabaseConnection1() = default;
 };
 
 // Starts the library. False when it cannot start.
-bool Initialize();
+DATABASE_API bool Initialize();
 // Stops the library. Connections still open keep it running until the last is released.
-void Shutdown();
+DATABASE_API void Shutdown();
 bool IsInitialized();
-// Opens the database file name (":memory:" for a private in-memory database) with the
-// ConnectionFlags; logger may be null. Null when the library is not started or the file
-// cannot be opened (logged).
-IDatabaseConnection1* CreateConnection(const char* name, uint32_t flags, IDatabaseLogger* logger);
+// Opens a file name, ":memory:" or a "file:" URI with SQLite's open flags. The logger (may be
+// null) belongs to the library from this call on, also when the open fails. Null when the
+// library is not started or the database cannot be opened (logged).
+DATABASE_API IDatabaseConnection1* CreateConnection(const char* name, uint32_t flags, IDatabaseLogger* logger);
 
 namespace Test
 {
@@ -88,5 +173,7 @@ namespace Test
 void SetInitializeFails(bool fails);
 // Connections not yet released.
 int32_t GetOpenConnectionCount();
+// Statements prepared through Prepare since the program started.
+int64_t GetPrepareCount();
 } // namespace Test
 } // namespace Database

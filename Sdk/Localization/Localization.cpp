@@ -16,7 +16,7 @@ struct State
 {
     std::mutex lock;
     Database::IDatabaseConnection1* connection = nullptr;
-    Database::IDatabaseStatement* query = nullptr;
+    Database::DatabaseQuery* query = nullptr;
     ILocalizationLogger* logger = nullptr;
     std::string language;
     bool noFallback = false;
@@ -84,14 +84,14 @@ bool IsLocaleName(const char* language)
 // Caller holds the lock.
 bool Find(State& state, const char* key, const std::string& language, std::u16string& out)
 {
-    Database::IDatabaseStatement* query = state.query;
+    Database::DatabaseQuery* query = state.query;
     query->Reset();
     if (!query->BindText(1, key) || !query->BindText(2, language.c_str()))
         return false;
     bool found = false;
-    if (query->Step() == Database::StepResult::Row)
+    if (query->Step())
     {
-        out = FromUtf8(query->ColumnText(0));
+        out = FromUtf8(query->GetColumnText(0));
         found = true;
     }
     query->Reset();

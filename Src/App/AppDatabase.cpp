@@ -1,6 +1,8 @@
 // Vlq6App: the databases, the store-language reconciliation and the localization library.
 #include "App/Vlq6App.h"
 
+#include "App/AppDatabaseLogTarget.h"
+
 #include "Database/ConfigurationDatabase.h"
 #include "Database/Database.h"
 #include "Database/GameplayDatabase.h"
@@ -47,22 +49,29 @@ LocalizationLogger g_localizationLogger;
 bool QueryText(Database::IDatabaseConnection1* connection, const char* sql, const char* parameter, std::string& out,
                bool* prepared = nullptr)
 {
-    Database::IDatabaseStatement* statement = connection ? connection->Prepare(sql) : nullptr;
+    Database::DatabaseQuery* query = connection ? connection->Prepare(sql) : nullptr;
     if (prepared)
-        *prepared = statement != nullptr;
-    if (!statement)
+        *prepared = query != nullptr;
+    if (!query)
         return false;
     bool found = false;
-    if (statement->BindText(1, parameter) && statement->Step() == Database::StepResult::Row)
+    if (query->BindText(1, parameter) && query->Step())
     {
-        if (const char* text = statement->ColumnText(0))
+        if (const char* text = query->GetColumnText(0))
         {
             out = text;
             found = true;
         }
     }
-    statement->Release();
+    query->Release();
     return found;
+}
+
+// "Database.log" goes through the log-file set; the database layer reaches it through this.
+AppDatabaseLogTarget& GetDatabaseLogTarget()
+{
+    static AppDatabaseLogTarget target;
+    return target;
 }
 } // namespace
 
@@ -70,6 +79,7 @@ bool Vlq6App::SetupDatabase()
 {
     const std::string cache = GetProductFolder() + "/Cache/";
     Platform::CreateDirectories(cache.c_str());
+    DatabaseLogTarget::Install(&GetDatabaseLogTarget());
     if (!Database::Initialize())
     {
         StartupLine(" Failed to initialize database library.\r\n");

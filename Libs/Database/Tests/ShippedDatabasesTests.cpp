@@ -13,14 +13,14 @@ namespace
 // The first column of the first row, or "<none>".
 std::string QueryOne(Database::IDatabaseConnection1* connection, const char* sql, const char* parameter)
 {
-    Database::IDatabaseStatement* statement = connection->Prepare(sql);
-    if (!statement)
+    Database::DatabaseQuery* query = connection->Prepare(sql);
+    if (!query)
         return "<error>";
-    statement->BindText(1, parameter);
+    query->BindText(1, parameter);
     std::string value = "<none>";
-    if (statement->Step() == Database::StepResult::Row && statement->ColumnText(0))
-        value = statement->ColumnText(0);
-    statement->Release();
+    if (query->Step() && query->GetColumnText(0))
+        value = query->GetColumnText(0);
+    query->Release();
     return value;
 }
 

@@ -4,17 +4,56 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-struct RecordingLogger : Database::IDatabaseLogger
+struct LogLine
 {
-    void LogMessage(const char* message) override { lines.emplace_back(message); }
-    std::vector<std::string> lines;
+    int32_t level;
+    std::string text;
 };
+
+// What a connection's logger saw, kept beyond the logger (the library deletes it).
+struct LogRecord
+{
+    std::vector<LogLine> lines;
+    int destroyed = 0;
+
+    bool Contains(const std::string& part, int32_t level = -1) const
+    {
+        for (const LogLine& line : lines)
+            if (line.text.find(part) != std::string::npos && (level < 0 || line.level == level))
+                return true;
+        return false;
+    }
+};
+
+struct RecordingLogger final : Database::IDatabaseLogger
+{
+    explicit RecordingLogger(std::shared_ptr<LogRecord> record) : record(std::move(record)) {}
+    ~RecordingLogger() override { ++record->destroyed; }
+    void Log(const char* message, int32_t level) override { record->lines.push_back({level, message}); }
+    std::shared_ptr<LogRecord> record;
+};
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
 
 class DatabaseTest : public testing::Test
 {
@@ -28,103 +67,388 @@ protected:
     }
     void TearDown() override
     {
+        for (Database::IDatabaseConnection1* connection : m_open)
+            connection->Release();
+        EXPECT_EQ(Database::Test::GetOpenConnectionCount(), 0);
         Database::Shutdown();
         std::system(("rm -rf '" + m_folder + "'").c_str());
     }
 
-    Database::IDatabaseConnection1* OpenMemory()
+    Database::IDatabaseConnection1* Open(const std::string& name, uint32_t flags = Database::kReadWrite | Database::kCreate)
     {
-        return Database::CreateConnection(":memory:", Database::kReadWrite, &m_logger);
+        Database::IDatabaseConnection1* connection =
+            Database::CreateConnection(name.c_str(), flags, new RecordingLogger(m_log));
+        if (connection)
+            m_open.push_back(connection);
+        return connection;
     }
+    Database::IDatabaseConnection1* OpenMemory() { return Open(":memory:"); }
 
     std::string m_folder;
-    RecordingLogger m_logger;
+    std::shared_ptr<LogRecord> m_log = std::make_shared<LogRecord>();
+    std::vector<Database::IDatabaseConnection1*> m_open;
 };
 
-std::vector<std::string> Column0(Database::IDatabaseConnection1* connection, const char* sql, const char* parameter)
+// Column 0 of every row, "<null>" for NULL; {"<error>"} when the SQL does not compile.
+std::vector<std::string> Column0(Database::IDatabaseConnection1* connection, const char* sql,
+                                 const char* parameter = nullptr)
 {
+    Database::DatabaseQuery* query = connection->Prepare(sql);
+    if (!query)
+        return {"<error>"};
     std::vector<std::string> rows;
-    Database::IDatabaseStatement* statement = connection->Prepare(sql);
-    if (!statement)
-        return rows;
     if (parameter)
-        statement->BindText(1, parameter);
-    while (statement->Step() == Database::StepResult::Row)
+        query->BindText(1, parameter);
+    while (query->Step())
     {
-        const char* text = statement->ColumnText(0);
+        const char* text = query->GetColumnText(0);
         rows.emplace_back(text ? text : "<null>");
     }
-    statement->Release();
+    query->Release();
     return rows;
+}
+
+std::string One(Database::IDatabaseConnection1* connection, const char* sql)
+{
+    std::vector<std::string> rows = Column0(connection, sql);
+    return rows.empty() ? "<none>" : rows[0];
 }
 
 TEST_F(DatabaseTest, PrepareBindStepAndColumns)
 {
     Database::IDatabaseConnection1* connection = OpenMemory();
     ASSERT_NE(connection, nullptr);
-    ASSERT_TRUE(connection->Execute("CREATE TABLE T(Key TEXT, Value TEXT, N INTEGER);"
-                                    "INSERT INTO T VALUES('a','x',1),('b','y',2),('b','z',3);"));
+    ASSERT_TRUE(connection->ExecuteScript("CREATE TABLE T(Key TEXT, Value TEXT, N INTEGER);"
+                                          "INSERT INTO T VALUES('a','x',1),('b','y',2),('b','z',3);"));
     EXPECT_EQ(Column0(connection, "SELECT Value FROM T WHERE Key = ? ORDER BY N", "b"),
               (std::vector<std::string>{"y", "z"}));
-    EXPECT_TRUE(Column0(connection, "SELECT Value FROM T WHERE Key = ?", "none").empty());
 
-    Database::IDatabaseStatement* statement = connection->Prepare("SELECT Key, NULL, N FROM T WHERE N = ?");
-    ASSERT_NE(statement, nullptr);
-    EXPECT_TRUE(statement->BindInt(1, 2));
-    EXPECT_FALSE(statement->BindInt(2, 0)); // no such parameter
-    ASSERT_EQ(statement->Step(), Database::StepResult::Row);
-    EXPECT_EQ(statement->ColumnCount(), 3);
-    EXPECT_STREQ(statement->ColumnText(0), "b");
-    EXPECT_EQ(statement->ColumnText(1), nullptr);
-    EXPECT_EQ(statement->ColumnInt(2), 2);
-    EXPECT_EQ(statement->ColumnText(3), nullptr);
-    EXPECT_EQ(statement->ColumnText(-1), nullptr);
-    EXPECT_EQ(statement->Step(), Database::StepResult::Done);
-    statement->Reset();
-    EXPECT_EQ(statement->Step(), Database::StepResult::Row); // binding kept
-    statement->Release();
-    connection->Release();
+    Database::DatabaseQuery* query = connection->Prepare("SELECT Key, NULL, N, ? FROM T WHERE N = ?");
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->GetColumnText(0), nullptr); // no row yet
+    EXPECT_TRUE(query->BindInt64(1, int64_t(1) << 40));
+    EXPECT_TRUE(query->BindInt(2, 2));
+    EXPECT_FALSE(query->BindInt(3, 0)); // no such parameter
+    ASSERT_TRUE(query->Step());
+    EXPECT_STREQ(query->GetColumnText(0), "b");
+    EXPECT_EQ(query->GetColumnText(1), nullptr);
+    EXPECT_EQ(query->GetColumnInt(2), 2);
+    EXPECT_EQ(query->GetColumnInt64(3), int64_t(1) << 40);
+    EXPECT_EQ(query->GetColumnText(4), nullptr);
+    EXPECT_EQ(query->GetColumnText(-1), nullptr);
+    EXPECT_FALSE(query->Step());
+    EXPECT_TRUE(query->Reset());
+    EXPECT_TRUE(query->Step()); // bindings kept
+    query->Release();
+
+    query = connection->Prepare("SELECT ?, typeof(?), ?, typeof(?)");
+    ASSERT_NE(query, nullptr);
+    std::string text = "abc";
+    EXPECT_TRUE(query->BindText(1, text.c_str(), true));
+    text = "xyz"; // the library copied it
+    EXPECT_TRUE(query->BindDouble(2, 0.1));
+    EXPECT_TRUE(query->BindTextWithLength(3, "hello", 3, true));
+    EXPECT_TRUE(query->BindText(4, nullptr, true));
+    ASSERT_TRUE(query->Step());
+    EXPECT_STREQ(query->GetColumnText(0), "abc");
+    EXPECT_STREQ(query->GetColumnText(1), "real");
+    EXPECT_STREQ(query->GetColumnText(2), "hel");
+    EXPECT_STREQ(query->GetColumnText(3), "null");
+    query->Release();
 }
 
-TEST_F(DatabaseTest, ErrorsAreReportedNotFatal)
+// Statements that fail are reported and logged with their SQL; Execute runs exactly one.
+TEST_F(DatabaseTest, StatementsAndScripts)
 {
     Database::IDatabaseConnection1* connection = OpenMemory();
     ASSERT_NE(connection, nullptr);
-    EXPECT_EQ(connection->Prepare("SELEC nonsense"), nullptr);
+    ASSERT_TRUE(connection->Execute("CREATE TABLE T(V)"));
+    EXPECT_EQ(connection->GetLastErrorMessage(), nullptr);
+
+    struct Case
+    {
+        const char* sql;
+        bool ok;
+        const char* logged; // part of the logged line on failure
+    };
+    const Case cases[] = {
+        {"INSERT INTO T VALUES(1)", true, nullptr},
+        {"INSERT INTO T VALUES(2);", true, nullptr},
+        {"INSERT INTO T VALUES(3); ; -- done\n /* really */ ", true, nullptr},
+        {"PRAGMA table_info(T)", true, nullptr}, // rows are discarded
+        {"INSERT INTO T VALUES(4); INSERT INTO T VALUES(5)", false, "more than one statement"},
+        {"INSERT INTO T VALUES(6); garbage", false, "more than one statement"},
+        {"SELECT * FROM Missing", false, "no such table: Missing"},
+        {"SELEC nonsense", false, "SELEC nonsense"},
+        {"  -- nothing\n", false, "no statement"},
+    };
+    for (const Case& c : cases)
+    {
+        m_log->lines.clear();
+        EXPECT_EQ(connection->Execute(c.sql), c.ok) << c.sql;
+        if (c.logged)
+            EXPECT_TRUE(m_log->Contains(c.logged, 2)) << c.sql;
+        else
+            EXPECT_TRUE(m_log->lines.empty()) << c.sql;
+    }
+    // Only the three single statements ran; the refused texts ran nothing.
+    EXPECT_EQ(Column0(connection, "SELECT V FROM T ORDER BY V"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_TRUE(connection->Execute("INSERT INTO T VALUES(7) -- trailing", 23));
+
+    m_log->lines.clear();
+    EXPECT_EQ(connection->Prepare("SELECT thing FROM Nowhere"), nullptr);
+    EXPECT_TRUE(m_log->Contains("SELECT thing FROM Nowhere", 2));
+    EXPECT_TRUE(m_log->Contains("no such table: Nowhere", 2));
+    EXPECT_STREQ(connection->GetLastErrorMessage(), "no such table: Nowhere");
     EXPECT_EQ(connection->Prepare(nullptr), nullptr);
-    EXPECT_FALSE(connection->Execute("SELECT * FROM Missing"));
-    ASSERT_FALSE(m_logger.lines.empty());
-    EXPECT_NE(m_logger.lines.back().find("no such table"), std::string::npos);
-    EXPECT_NE(std::string(connection->GetLastError()).find("no such table"), std::string::npos);
-    connection->Release();
+
+    EXPECT_TRUE(connection->ExecuteScript("INSERT INTO T VALUES(8); INSERT INTO T VALUES(9);"));
+    EXPECT_EQ(connection->GetLastErrorMessage(), nullptr);
+    m_log->lines.clear();
+    EXPECT_FALSE(connection->ExecuteScript("INSERT INTO T VALUES(10); INSERT INTO Missing VALUES(1);"));
+    EXPECT_TRUE(m_log->Contains("no such table: Missing", 2));
+    EXPECT_EQ(One(connection, "SELECT group_concat(V) FROM T"), "1,2,3,7,8,9,10");
+    EXPECT_EQ(connection->GetLastErrorMessage(), nullptr); // the query after it succeeded
+    EXPECT_EQ(connection->GetLastInsertRowId(), 7);
 }
 
-TEST_F(DatabaseTest, FilesOpenByFlags)
+TEST_F(DatabaseTest, TransactionsAndSavepoints)
 {
-    std::string path = m_folder + "/a.sqlite";
-    EXPECT_EQ(Database::CreateConnection(path.c_str(), Database::kReadOnly, &m_logger), nullptr);
-    EXPECT_EQ(Database::CreateConnection(path.c_str(), Database::kReadWrite, &m_logger), nullptr);
-    Database::IDatabaseConnection1* writer =
-        Database::CreateConnection(path.c_str(), Database::kReadWrite | Database::kCreate, &m_logger);
-    ASSERT_NE(writer, nullptr);
-    ASSERT_TRUE(writer->Execute("CREATE TABLE T(V TEXT); INSERT INTO T VALUES('kept');"));
-    writer->Release();
+    Database::IDatabaseConnection1* connection = OpenMemory();
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(connection->ExecuteScript("PRAGMA foreign_keys = ON;"
+                                          "CREATE TABLE P(Id INTEGER PRIMARY KEY);"
+                                          "CREATE TABLE C(P INTEGER REFERENCES P(Id) DEFERRABLE INITIALLY DEFERRED);"));
 
-    Database::IDatabaseConnection1* reader = Database::CreateConnection(path.c_str(), Database::kReadOnly, nullptr);
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(Column0(reader, "SELECT V FROM T", nullptr), std::vector<std::string>{"kept"});
-    EXPECT_FALSE(reader->Execute("INSERT INTO T VALUES('no')"));
-    EXPECT_STREQ(reader->GetName(), path.c_str());
-    reader->Release();
+    // A deferred violation refuses the commit; the transaction stays open until rolled back.
+    ASSERT_TRUE(connection->BeginTransaction());
+    ASSERT_TRUE(connection->Execute("INSERT INTO C VALUES(5)"));
+    EXPECT_FALSE(connection->CommitTransaction());
+    EXPECT_TRUE(m_log->Contains("FOREIGN KEY constraint failed", 2));
+    EXPECT_EQ(One(connection, "SELECT count(*) FROM C"), "1");
+    EXPECT_TRUE(connection->RollbackTransaction());
+    EXPECT_EQ(One(connection, "SELECT count(*) FROM C"), "0");
+
+    // BEGIN inside a transaction fails with SQLite's own words and leaves the outer one open.
+    ASSERT_TRUE(connection->BeginTransaction());
+    ASSERT_TRUE(connection->Execute("INSERT INTO P VALUES(1)"));
+    m_log->lines.clear();
+    EXPECT_FALSE(connection->BeginTransaction());
+    EXPECT_TRUE(m_log->Contains("cannot start a transaction within a transaction", 2));
+    EXPECT_TRUE(connection->RollbackTransaction()); // still open: this undoes the insert
+    EXPECT_EQ(One(connection, "SELECT count(*) FROM P"), "0");
+
+    // Save points with names that need quoting, nested inside a transaction and alone.
+    const char* names[] = {"a b", "x\"y", "plain", "semi;colon"};
+    for (const char* name : names)
+    {
+        for (bool inTransaction : {false, true})
+        {
+            if (inTransaction)
+            {
+                ASSERT_TRUE(connection->BeginTransaction());
+            }
+            ASSERT_TRUE(connection->CreateSavepoint(name)) << name;
+            ASSERT_TRUE(connection->Execute("INSERT INTO P VALUES(2)"));
+            EXPECT_TRUE(connection->RollbackToSavepoint(name)) << name;
+            EXPECT_EQ(One(connection, "SELECT count(*) FROM P"), "0") << name;
+            ASSERT_TRUE(connection->Execute("INSERT INTO P VALUES(3)"));
+            EXPECT_TRUE(connection->ReleaseSavepoint(name)) << name;
+            EXPECT_FALSE(connection->ReleaseSavepoint(name)) << name; // gone
+            if (inTransaction)
+            {
+                EXPECT_TRUE(connection->CommitTransaction());
+            }
+            EXPECT_EQ(One(connection, "SELECT count(*) FROM P"), "1") << name;
+            ASSERT_TRUE(connection->Execute("DELETE FROM P"));
+        }
+    }
+    EXPECT_FALSE(connection->CreateSavepoint(nullptr));
+}
+
+TEST_F(DatabaseTest, BackupAndCopyRoundTrip)
+{
+    Database::IDatabaseConnection1* source = OpenMemory();
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->ExecuteScript("CREATE TABLE T(K TEXT PRIMARY KEY, V REAL);"
+                                      "CREATE INDEX TV ON T(V);"
+                                      "INSERT INTO T VALUES('one', 1.5), ('two', NULL), ('it''s', -3);"));
+    const std::string path = m_folder + "/copy.sqlite";
+    Database::IDatabaseConnection1* file = Open(path);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(source->BackupTo(file));
+
+    Database::IDatabaseConnection1* back = OpenMemory();
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(back->Execute("CREATE TABLE Old(X)"));
+    ASSERT_TRUE(back->CopyFrom(file));
+    EXPECT_EQ(Column0(back, "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY name"),
+              (std::vector<std::string>{"T", "TV"}));
+    const std::string copyPath = m_folder + "/back.sqlite";
+    Database::IDatabaseConnection1* copy = Open(copyPath);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(back->BackupTo(copy));
+
+    const std::string first = Shell("sqlite3 '" + path + "' .dump");
+    EXPECT_NE(first.find("INSERT INTO T VALUES('it''s',-3.0);"), std::string::npos) << first;
+    EXPECT_EQ(first, Shell("sqlite3 '" + copyPath + "' .dump"));
+
+    EXPECT_FALSE(source->BackupTo(nullptr));
+    EXPECT_FALSE(source->CopyFrom(source));
+}
+
+TEST_F(DatabaseTest, ValidateFindsPlantedViolation)
+{
+    const std::string path = m_folder + "/planted.sqlite";
+    Shell("sqlite3 '" + path
+          + "' \"CREATE TABLE P(Id INTEGER PRIMARY KEY); CREATE TABLE C(P INTEGER REFERENCES P(Id));"
+            " INSERT INTO P VALUES(1); INSERT INTO C VALUES(1); INSERT INTO C VALUES(9);\"");
+    Database::IDatabaseConnection1* planted = Open(path, Database::kReadOnly);
+    ASSERT_NE(planted, nullptr);
+    EXPECT_EQ(planted->Validate() & 1, 0);
+    EXPECT_TRUE(m_log->Contains("table C row 2 references P", 1));
+
+    Database::IDatabaseConnection1* clean = OpenMemory();
+    ASSERT_TRUE(clean->ExecuteScript("CREATE TABLE P(Id INTEGER PRIMARY KEY); INSERT INTO P VALUES(1);"));
+    EXPECT_EQ(clean->Validate(), 1);
+}
+
+TEST_F(DatabaseTest, ChangeCountFollowsEveryKindOfChange)
+{
+    const char* uri = "file:t-0?mode=memory&cache=shared";
+    Database::IDatabaseConnection1* connection = Open(uri, 0x46);
+    Database::IDatabaseConnection1* other = Open(uri, 0x46);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(connection->Execute("CREATE TABLE T(V)"));
+
+    struct Case
+    {
+        const char* what;
+        Database::IDatabaseConnection1* by;
+        const char* sql;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"insert", connection, "INSERT INTO T VALUES(1)", true},
+        {"select", connection, "SELECT * FROM T", false},
+        {"create index", connection, "CREATE INDEX TI ON T(V)", true},
+        {"drop index", connection, "DROP INDEX TI", true},
+        {"insert by another connection", other, "INSERT INTO T VALUES(2)", true},
+        {"select by another connection", other, "SELECT * FROM T", false},
+    };
+    for (const Case& c : cases)
+    {
+        const int32_t before = connection->GetChangeCount();
+        EXPECT_EQ(connection->GetChangeCount(), before) << c.what; // reading changes nothing
+        ASSERT_TRUE(c.by->Execute(c.sql)) << c.what;
+        EXPECT_EQ(connection->GetChangeCount() != before, c.moves) << c.what;
+    }
+}
+
+TEST_F(DatabaseTest, OutstandingQueriesAndFunctions)
+{
+    Database::IDatabaseConnection1* connection = OpenMemory();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->GetOutstandingQueryCount(), 0);
+    const int64_t prepared = Database::Test::GetPrepareCount();
+    Database::DatabaseQuery* a = connection->Prepare("SELECT 1");
+    Database::DatabaseQuery* b = connection->Prepare("SELECT 2");
+    EXPECT_EQ(connection->Prepare("SELECT thing FROM Nowhere"), nullptr);
+    EXPECT_EQ(Database::Test::GetPrepareCount() - prepared, 3);
+    EXPECT_EQ(connection->GetOutstandingQueryCount(), 2);
+    a->Release();
+    EXPECT_EQ(connection->GetOutstandingQueryCount(), 1);
+    b->Release();
+    EXPECT_EQ(connection->GetOutstandingQueryCount(), 0);
+
+    // A function object belongs to the connection and dies with it.
+    struct Twice final : Database::IDatabaseFunction
+    {
+        explicit Twice(int* deleted) : deleted(deleted) {}
+        ~Twice() override { ++*deleted; }
+        void Invoke(Database::DatabaseFunctionContext* context) override
+        {
+            if (context->GetArgumentType(0) == Database::kTypeNull)
+                context->SetNull();
+            else if (context->GetArgumentType(0) != Database::kTypeInteger)
+                context->SetError("twice wants an integer");
+            else
+                context->SetInt(2 * std::atoi(context->GetArgumentText(0)));
+            EXPECT_EQ(context->GetArgumentType(1), 0);
+            EXPECT_EQ(context->GetArgumentText(1), nullptr);
+        }
+        int* deleted;
+    };
+    int deleted = 0;
+    ASSERT_TRUE(connection->CreateFunction("Twice", 1, Database::kFunctionUtf8, new Twice(&deleted)));
+    EXPECT_EQ(One(connection, "SELECT Twice(21)"), "42");
+    EXPECT_EQ(One(connection, "SELECT Twice(NULL)"), "<null>");
+    m_log->lines.clear();
+    EXPECT_EQ(One(connection, "SELECT Twice('x')"), "<none>");
+    EXPECT_TRUE(m_log->Contains("twice wants an integer", 2));
+    // Replacing the function deletes the old object; a bad registration deletes the new one.
+    ASSERT_TRUE(connection->CreateFunction("Twice", 1, 1, new Twice(&deleted)));
+    EXPECT_EQ(deleted, 1);
+    EXPECT_FALSE(connection->CreateFunction("Twice", 1000, 1, new Twice(&deleted)));
+    EXPECT_EQ(deleted, 2);
+    m_open.clear();
+    connection->Release();
+    EXPECT_EQ(deleted, 3);
+}
+
+// A query released after its connection still finds what it needs.
+TEST_F(DatabaseTest, QueryMayOutliveItsConnection)
+{
+    Database::IDatabaseConnection1* connection = OpenMemory();
+    ASSERT_NE(connection, nullptr);
+    Database::DatabaseQuery* query = connection->Prepare("SELECT 1");
+    ASSERT_NE(query, nullptr);
+    m_open.clear();
+    connection->Close();
+    EXPECT_EQ(connection->Prepare("SELECT 1"), nullptr);
+    EXPECT_FALSE(connection->Execute("SELECT 1"));
+    connection->Release();
+    EXPECT_EQ(m_log->destroyed, 0); // the query still refers to it
+    query->Release();
+    EXPECT_EQ(m_log->destroyed, 1);
+}
+
+TEST_F(DatabaseTest, FailedOpenReleasesTheLogger)
+{
+    const std::string blocker = m_folder + "/blocker";
+    ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
+    struct Case
+    {
+        std::string name;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {blocker, 0x06},                      // a folder in the way
+        {blocker + "/missing.sqlite", 0x01},  // read-only, absent
+        {blocker + "/missing.sqlite", 0x02},  // must exist
+        {m_folder + "/x.sqlite", 0x00},       // no open mode
+        {"", 0x06},
+    };
+    for (const Case& c : cases)
+    {
+        auto record = std::make_shared<LogRecord>();
+        EXPECT_EQ(Database::CreateConnection(c.name.c_str(), c.flags, new RecordingLogger(record)), nullptr) << c.name;
+        EXPECT_EQ(record->destroyed, 1) << c.name;
+        EXPECT_FALSE(record->lines.empty()) << c.name;
+    }
+    EXPECT_EQ(Database::CreateConnection(nullptr, 0x06, nullptr), nullptr);
     EXPECT_EQ(Database::Test::GetOpenConnectionCount(), 0);
 }
 
-// The doors mod content must never open: each is refused, whatever the SQL looks like.
+// The doors database content must never open: each is refused, whatever the SQL looks like.
 TEST_F(DatabaseTest, AttachLoadExtensionAndTokenizerAreOff)
 {
-    std::string other = m_folder + "/other.sqlite";
-    Database::IDatabaseConnection1* connection = OpenMemory();
+    const std::string other = m_folder + "/other.sqlite";
+    const std::string vacuumed = m_folder + "/y.db";
+    Database::IDatabaseConnection1* connection = Open(m_folder + "/main.sqlite");
     ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(connection->Execute("CREATE TABLE T(V)"));
     const std::string cases[] = {
         "ATTACH DATABASE '" + other + "' AS other",
         "attach '" + other + "' as x",
@@ -133,26 +457,65 @@ TEST_F(DatabaseTest, AttachLoadExtensionAndTokenizerAreOff)
         "SELECT fts3_tokenizer('simple')",
         "SELECT fts3_tokenizer('simple', x'0000000000000000')",
         "SELECT * FROM (SELECT fts3_tokenizer('porter'))",
+        "VACUUM",
+        "VACUUM INTO '" + vacuumed + "'",
     };
     for (const std::string& sql : cases)
     {
+        m_log->lines.clear();
         EXPECT_FALSE(connection->Execute(sql.c_str())) << sql;
-        Database::IDatabaseStatement* statement = connection->Prepare(sql.c_str());
-        if (statement)
+        EXPECT_TRUE(m_log->Contains("", 2)) << sql;
+        EXPECT_FALSE(connection->ExecuteScript(sql.c_str())) << sql;
+        Database::DatabaseQuery* query = connection->Prepare(sql.c_str());
+        if (query)
         {
-            EXPECT_EQ(statement->Step(), Database::StepResult::Error) << sql;
-            statement->Release();
+            EXPECT_FALSE(query->Step()) << sql;
+            query->Release();
         }
     }
     // Nothing was attached and no file was created.
-    EXPECT_EQ(Column0(connection, "SELECT name FROM pragma_database_list", nullptr),
-              std::vector<std::string>{"main"});
+    EXPECT_EQ(Column0(connection, "SELECT name FROM pragma_database_list"), std::vector<std::string>{"main"});
     EXPECT_NE(access(other.c_str(), F_OK), 0);
-    // Full-text search itself still works.
-    EXPECT_TRUE(connection->Execute("CREATE VIRTUAL TABLE F USING fts4(Body); INSERT INTO F VALUES('hello world');"));
+    EXPECT_NE(access(vacuumed.c_str(), F_OK), 0);
+    // Full-text search itself still works, both modules.
+    EXPECT_TRUE(connection->ExecuteScript("CREATE VIRTUAL TABLE F USING fts4(Body); INSERT INTO F VALUES('hello world');"
+                                          "CREATE VIRTUAL TABLE G USING fts5(Body, tokenize = \"porter unicode61\");"
+                                          "INSERT INTO G VALUES('running words');"));
     EXPECT_EQ(Column0(connection, "SELECT Body FROM F WHERE F MATCH ?", "hello"),
               std::vector<std::string>{"hello world"});
-    connection->Release();
+    EXPECT_EQ(Column0(connection, "SELECT highlight(G, 0, '[', ']') FROM G WHERE G MATCH ?", "run"),
+              std::vector<std::string>{"[running] words"});
+    EXPECT_EQ(One(connection, "PRAGMA trusted_schema"), "1");
+
+    // Read-only opens do not trust the file's schema.
+    Database::IDatabaseConnection1* reader = Open(m_folder + "/main.sqlite", 0x41);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(One(reader, "PRAGMA trusted_schema"), "0");
+    EXPECT_FALSE(reader->Execute("INSERT INTO T VALUES(1)"));
+}
+
+// Table locks of shared-cache memory databases: a reader meets a writer's open transaction at
+// once and the failure is reported, not waited out.
+TEST_F(DatabaseTest, SharedCacheReaderMeetsTableLock)
+{
+    const char* uri = "file:t-lock?mode=memory&cache=shared";
+    Database::IDatabaseConnection1* writer = Open(uri, 0x46);
+    Database::IDatabaseConnection1* reader = Open(uri, 0x46);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(writer->Execute("CREATE TABLE T(V)"));
+    ASSERT_TRUE(writer->BeginTransaction());
+    ASSERT_TRUE(writer->Execute("INSERT INTO T VALUES(1)"));
+    m_log->lines.clear();
+    Database::DatabaseQuery* query = reader->Prepare("SELECT * FROM T");
+    if (query)
+    {
+        EXPECT_FALSE(query->Step());
+        EXPECT_TRUE(query->Reset());
+        query->Release();
+    }
+    EXPECT_TRUE(m_log->Contains("locked", 2));
+    EXPECT_TRUE(writer->CommitTransaction());
+    EXPECT_EQ(One(reader, "SELECT count(*) FROM T"), "1");
 }
 
 TEST(DatabaseLibraryTest, InitializeShutdownAndFailureSwitch)
@@ -171,6 +534,5 @@ TEST(DatabaseLibraryTest, InitializeShutdownAndFailureSwitch)
     EXPECT_TRUE(connection->Execute("CREATE TABLE T(V)"));
     connection->Release();
     EXPECT_EQ(Database::CreateConnection(":memory:", Database::kReadWrite, nullptr), nullptr);
-    EXPECT_EQ(Database::CreateConnection(nullptr, Database::kReadWrite, nullptr), nullptr);
 }
 } // namespace

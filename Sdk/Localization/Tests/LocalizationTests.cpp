@@ -23,7 +23,7 @@ protected:
         ASSERT_TRUE(Database::Initialize());
         m_connection = Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
         ASSERT_NE(m_connection, nullptr);
-        ASSERT_TRUE(m_connection->Execute(
+        ASSERT_TRUE(m_connection->ExecuteScript(
             "CREATE TABLE LocalizedText(Language TEXT NOT NULL, Tag TEXT NOT NULL, Text TEXT,"
             " PRIMARY KEY(Language, Tag));"
             "INSERT INTO LocalizedText VALUES"

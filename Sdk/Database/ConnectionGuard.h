@@ -1,0 +1,11 @@
+#pragma once
+// Private to the database library: the settings every connection gets at its open.
+#include <sqlite3.h>
+
+namespace Database
+{
+// Turns off ATTACH (and VACUUM with it), load_extension and fts3_tokenizer, and makes the
+// connection defensive; read-only connections also stop trusting their schema. False when a
+// setting could not be applied (the connection must not be used then).
+bool GuardConnection(sqlite3* db, bool readOnly);
+} // namespace Database
