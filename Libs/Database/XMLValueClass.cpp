@@ -243,11 +243,17 @@ bool IsSQLReference(std::string_view reference)
 void AppendSQLQuoted(std::string& out, std::string_view text, char quote)
 {
     out += quote;
-    for (char c : text)
+    for (size_t at = 0;;)
     {
-        if (c == quote)
-            out += quote;
-        out += c;
+        const size_t found = text.find(quote, at);
+        if (found == std::string_view::npos)
+        {
+            out.append(text.data() + at, text.size() - at);
+            break;
+        }
+        out.append(text.data() + at, found + 1 - at);
+        out += quote;
+        at = found + 1;
     }
     out += quote;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -130,6 +131,33 @@ int RunPython(const std::string& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// "[digits.ddd] [name]: ", "[...] Warning: " or "[...] ERROR: " at the start.
+bool IsDatabaseLogLine(const std::string& text)
+{
+    size_t at = 0;
+    auto digits = [&](size_t least, size_t most) {
+        size_t n = 0;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && n < most)
+            ++at, ++n;
+        return n >= least && (at >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at])));
+    };
+    auto literal = [&](const char* word) {
+        const std::string expected = word;
+        if (text.compare(at, expected.size(), expected) != 0)
+            return false;
+        at += expected.size();
+        return true;
+    };
+    if (!literal("[") || !digits(1, 20) || !literal(".") || !digits(3, 3) || !literal("] ["))
+        return false;
+    at = text.find(']', at);
+    if (at == std::string::npos)
+        return false;
+    ++at;
+    literal(" Warning") || literal(" ERROR");
+    return literal(": ");
+}
+
 const std::string kFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
 
 // The shut-down steps every run that got past GUIInit takes, in order.
@@ -169,6 +197,17 @@ TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
     for (const char* name : {"AppOptions.txt", "GraphicsOptions.txt", "SoundOpts.txt", "UserOptions.txt"})
         EXPECT_TRUE(fs::exists(Product() / name)) << name;
     EXPECT_TRUE(InOrder(m_trace, kNormalShutdown));
+
+    // "Database.log" has one writer, the database layer's logger: "[seconds] [Name]: text".
+    const std::vector<std::string> database = ReadLines(Logs() / "Database.log");
+    for (const std::string& text : database)
+        EXPECT_TRUE(IsDatabaseLogLine(text)) << text;
+    std::vector<std::string> search;
+    for (const std::string& text : database)
+        if (text.find("[FullTextSearch]: ") != std::string::npos)
+            search.push_back(text.substr(text.find("] ") + 2));
+    EXPECT_EQ(search, (std::vector<std::string>{"[FullTextSearch]: Initializing FullTextSearch",
+                                                "[FullTextSearch]: FullTextSearch - Shutting down"}));
 
     // The headless display is 1920x1080 without touch. The run keeps the defaults except the
     // device it selected (the software device, id 6), which it saves.
