@@ -186,12 +186,36 @@ bool IsSQLWords(std::string_view words)
     return true;
 }
 
+// Words of a type name, none of which begins a column constraint: a type cannot add
+// constraints or expressions to its column.
+static bool IsTypeWords(std::string_view words)
+{
+    static constexpr std::string_view kConstraintWords[] = {
+        "constraint", "primary", "not",       "null", "unique", "check",   "default",
+        "collate",    "references", "generated", "as",   "foreign", "on",
+    };
+    if (!IsSQLWords(words))
+        return false;
+    for (size_t i = SkipBlanks(words, 0); i < words.size(); i = SkipBlanks(words, i))
+    {
+        size_t end = i;
+        while (end < words.size() && words[end] != ' ')
+            ++end;
+        const std::string_view word = words.substr(i, end - i);
+        for (std::string_view keyword : kConstraintWords)
+            if (word.size() == keyword.size() && StartsWithNoCase(word, keyword))
+                return false;
+        i = end;
+    }
+    return true;
+}
+
 bool IsSQLTypeName(std::string_view type)
 {
     const size_t open = type.find('(');
     if (open == std::string_view::npos)
-        return IsSQLWords(type);
-    if (!IsSQLWords(type.substr(0, open)) || type.back() != ')')
+        return IsTypeWords(type);
+    if (!IsTypeWords(type.substr(0, open)) || type.back() != ')')
         return false;
     int numbers = 0;
     size_t i = open + 1;
