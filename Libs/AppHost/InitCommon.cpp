@@ -2,10 +2,10 @@
 // folder, session, bug collection, temp heap, job manager, debug helper, hardware facts.
 #include "AppHost/BugCollector.h"
 #include "AppHost/MachineFacts.h"
+#include "AppHost/WritableFolder.h"
 
 #include "Platform/Crash/BugReport.h"
 #include "Platform/Crash/DebugHelper.h"
-#include "Platform/Directories.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 #include "Platform/TempHeap.h"
@@ -45,10 +45,15 @@ bool InitCommon(MachineInfo& machine, Settings& settings)
 
     // 3. The last run's logs are kept in "Previous" rather than deleted, and only for a log
     // folder of the program's own: a log folder pointed elsewhere is never emptied.
-    Platform::CreateDirectory(settings.logFolder);
-    if (settings.clearLogFolderAtStart)
+    // A log folder that cannot take files (a file in its place, a read-only mount) is said
+    // once; the run goes on without logs rather than sending every line into a failing open.
+    const std::string logFolder = Platform::Utf16ToUtf8(settings.logFolder);
+    std::string reason;
+    const bool logsUsable = !logFolder.empty() && PrepareWritableFolder(logFolder, reason);
+    if (!logsUsable && !logFolder.empty())
+        ReportUnusablePath("log folder", logFolder, reason, "the run goes on without logs");
+    else if (logsUsable && settings.clearLogFolderAtStart)
     {
-        const std::string logFolder = Platform::Utf16ToUtf8(settings.logFolder);
         const std::string productFolder = GetProductFolder(machine);
         if (IsInsideFolder(logFolder, productFolder))
             KeepPreviousRunLogs(logFolder, productFolder);
@@ -56,7 +61,7 @@ bool InitCommon(MachineInfo& machine, Settings& settings)
             std::fprintf(stderr, "aurevant6: log folder %s is not inside the product folder; its files are left alone\n",
                          logFolder.c_str());
     }
-    Platform::SetLogRoot(settings.logFolder);
+    Platform::SetLogRoot(logsUsable ? settings.logFolder : nullptr);
 
     // 4.
     if (ShouldCollectBugs(settings))

@@ -1,5 +1,6 @@
 #include "Platform/WholeFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -49,8 +50,11 @@ int WriteWhole(const OsPath& path, const MemoryBuffer& buffer) {
         result = IO_FAIL;
     if (result == IO_OK && std::rename(temporary, path.Get()) != 0)
         result = IO_FAIL;
-    if (result != IO_OK)
+    if (result != IO_OK) {
+        const int error = errno; // the caller may report why; the clean-up must not change it
         ::unlink(temporary);
+        errno = error;
+    }
     return result;
 }
 

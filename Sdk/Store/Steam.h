@@ -253,7 +253,7 @@ ISteamUser* SteamUser();
 
 namespace Store
 {
-constexpr AppId_t kDefaultAppId = 1707220;
+constexpr AppId_t kDefaultAppId = 1; // the stand-in store's own id
 
 namespace Test
 {

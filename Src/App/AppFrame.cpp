@@ -13,6 +13,7 @@
 #include "App/Online/OmbrelLiveClient.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/StartupState.h"
+#include "AppHost/WritableFolder.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "LuaSystem/LuaSystem.h"
@@ -30,6 +31,7 @@
 #include "Store/Steam.h"
 
 #include <sched.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -366,15 +368,25 @@ std::string Vlq6App::ChooseScreenshotPath(const std::string& folder, const char1
 
 void Vlq6App::TakeScreenshot()
 {
-    const std::string folder = GetProductFolder() + "/Screenshots/";
-    Platform::CreateDirectories(folder.c_str());
-    const std::string path = ChooseScreenshotPath(folder, m_Screenshot.name);
-    std::string tga;
-    if (!path.empty() && EncodeScreenshot(tga, m_Screenshot.colorKey != 0))
+    const std::string folder = GetProductFolder() + "/Screenshots";
+    std::string reason;
+    if (!AppHost::PrepareWritableFolder(folder, reason))
     {
-        Platform::MemoryBuffer buffer(tga.data(), tga.size());
-        buffer.SetSize(tga.size());
-        Platform::WriteCompleteFile(path.c_str(), buffer);
+        AppHost::ReportUnusablePath("screenshot folder", folder, reason, "no screenshot taken");
+    }
+    else
+    {
+        const std::string path = ChooseScreenshotPath(folder + "/", m_Screenshot.name);
+        std::string tga;
+        if (!path.empty() && EncodeScreenshot(tga, m_Screenshot.colorKey != 0))
+        {
+            Platform::MemoryBuffer buffer(tga.data(), tga.size());
+            buffer.SetSize(tga.size());
+            errno = 0;
+            if (Platform::WriteCompleteFile(path.c_str(), buffer) != 0)
+                AppHost::ReportUnusablePath("screenshot file", path, std::strerror(errno ? errno : EIO),
+                                            "no screenshot taken");
+        }
     }
     ReleaseScreenshotTargets();
     m_Screenshot.name[0] = u'\0';

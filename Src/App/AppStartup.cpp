@@ -7,6 +7,7 @@
 #include "App/Options/AppOptions.h"
 #include "App/AppUI.h"
 #include "App/SteamCallbacks.h"
+#include "AppHost/WritableFolder.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "FileSystem/Catalog/Catalog.h"
@@ -75,13 +76,28 @@ bool CreatePrivateFolder(const std::string& path)
         start = slash + 1;
     }
     struct stat info{};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::chmod(path.c_str(), 0700) == 0;
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode))
+    {
+        errno = ENOTDIR; // something else stands in its place; it is left alone
+        return false;
+    }
+    return ::chmod(path.c_str(), 0700) == 0;
 }
 } // namespace
 
 int32_t Vlq6App::PreInit()
 {
+    // Options, logs and dumps all live in the product folder: a run that cannot write there
+    // would end looking like a success with nothing saved, so it ends here instead.
     const std::string folder = GetProductFolder();
+    std::string reason;
+    if (!AppHost::PrepareWritableFolder(folder, reason))
+    {
+        AppHost::ReportUnusablePath("product folder", folder, reason);
+        return -1;
+    }
     RegisterAppOptions(m_AppOptions, &m_machine);
     LoadOptionsFile(m_AppOptions, folder, "AppOptions.txt", &m_machine);
 
@@ -215,7 +231,11 @@ bool Vlq6App::UseUserDumpFolder()
         return false;
     const std::string dumps = GetProductFolder() + "/Dumps";
     if (!CreatePrivateFolder(dumps))
+    {
+        AppHost::ReportUnusablePath("dump folder", dumps, std::strerror(errno),
+                                    "crash dumps stay in the system's temporary folder");
         return false;
+    }
     Platform::MiniDump::SetDumpFolder(dumps.c_str());
     return true;
 }

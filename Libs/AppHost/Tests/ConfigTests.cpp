@@ -112,7 +112,7 @@ TEST_F(ConfigFiles, SaveWritesTheFormatAndLoadReadsItBack)
     Schema s;
     s.config.SetInt(0, Config::KeyId("RenderWidth"), 1920);
     s.config.SetFloat(0, Config::KeyId("UIUpscale"), 1.0);
-    s.config.SetString(0, Config::KeyId("PlayNowSave"), "C:/saves/a;b.Civ6Save");
+    s.config.SetString(0, Config::KeyId("PlayNowSave"), "C:/saves/a;b.Vlq6Save");
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // a comma locale where installed; must not matter
@@ -125,7 +125,7 @@ TEST_F(ConfigFiles, SaveWritesTheFormatAndLoadReadsItBack)
                          0),
               0u)
         << text;
-    EXPECT_NE(text.find("PlayNowSave C:/saves/a;b.Civ6Save\r\n"), std::string::npos);
+    EXPECT_NE(text.find("PlayNowSave C:/saves/a;b.Vlq6Save\r\n"), std::string::npos);
 
     Schema t;
     EXPECT_TRUE(t.config.Load(Path("Opts.txt").c_str()));
@@ -133,7 +133,7 @@ TEST_F(ConfigFiles, SaveWritesTheFormatAndLoadReadsItBack)
     EXPECT_EQ(t.config.GetLastLoadStatus(), Config::LoadStatus::kLoaded);
     EXPECT_EQ(t.Int("RenderWidth"), 1920);
     EXPECT_EQ(t.Float("UIUpscale"), 1.0);
-    EXPECT_EQ(t.Text("PlayNowSave"), "C:/saves/a;b.Civ6Save"); // ';' inside a value survives
+    EXPECT_EQ(t.Text("PlayNowSave"), "C:/saves/a;b.Vlq6Save"); // ';' inside a value survives
     EXPECT_FALSE(Exists(Path("Opts.txt.tmp")));
 }
 

@@ -217,7 +217,7 @@ TEST_F(WndProcTest, MouseButtonsMapToActions)
 
 TEST_F(WndProcTest, DropCarriesUtf8PathsEndToEnd)
 {
-    const char* paths[] = {"/tmp/Kärte é.Civ6Map", "/tmp/保存/game.sav"};
+    const char* paths[] = {"/tmp/Kärte é.Vlq6Map", "/tmp/保存/game.Vlq6Save"};
     const uint64_t drop = Window::CreateDrop(paths, 2, 40, 50);
     Send(Window::WM_DROPFILES, drop, 0);
     ASSERT_EQ(app.events.size(), 1u);

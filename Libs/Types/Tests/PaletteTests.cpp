@@ -149,10 +149,10 @@ TEST(PaletteTest, ThreadsInterningTheSameNamesAgree)
 
 TEST(GlobalTest, InternsThroughTheProcessPalette)
 {
-    Global a("Civilization"), b(std::string("Civilization").c_str()), c("Civilizations", 12);
+    Global a("Constitution"), b(std::string("Constitution").c_str()), c("Constitutions", 12);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, c);
-    EXPECT_EQ(a.c_str(), StringPalette::Get()->FindOrAdd("Civilization", 12)->Text());
+    EXPECT_EQ(a.c_str(), StringPalette::Get()->FindOrAdd("Constitution", 12)->Text());
     EXPECT_EQ(a.GetID(), IdBeforeText(a.c_str()));
     EXPECT_EQ(GlobalID::GetString(a.GetID()), a.c_str());
 

@@ -2,7 +2,11 @@
 
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
+#include "AppHost/WritableFolder.h"
 #include "Platform/Directories.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace App
 {
@@ -152,6 +156,21 @@ std::string BuildOptionsPath(const std::string& folder, const char* fileName)
     return path;
 }
 
+namespace
+{
+// Save writes a temporary file and renames it into place, so the file there is the old one
+// or the new one; a save that fails is said, naming the file, rather than passing unnoticed.
+bool SaveOrReport(AppHost::Config& store, const std::string& path)
+{
+    errno = 0;
+    if (store.Save(path.c_str()))
+        return true;
+    AppHost::ReportUnusablePath("options file", path, std::strerror(errno ? errno : EIO),
+                                "its settings were not saved");
+    return false;
+}
+} // namespace
+
 bool LoadOptionsFile(AppHost::Config& store, const std::string& folder, const char* fileName,
                      const AppHost::MachineInfo* machine)
 {
@@ -164,7 +183,7 @@ bool LoadOptionsFile(AppHost::Config& store, const std::string& folder, const ch
     const std::string path = BuildOptionsPath(cutFolder, fileName);
     const bool loaded = store.LoadKeepingBackup(path.c_str());
     store.ApplyCommandLine(machine->argumentCount, machine->argumentVector);
-    store.Save(path.c_str());
+    SaveOrReport(store, path);
     return loaded;
 }
 
@@ -181,7 +200,7 @@ bool LoadGraphicsOptions(AppHost::Config& store, const std::string& folder, cons
     if (save)
     {
         Platform::CreateDirectories(folder.c_str());
-        store.Save(path.c_str());
+        SaveOrReport(store, path);
     }
     return loaded;
 }
@@ -195,7 +214,7 @@ bool SaveOptionsFile(AppHost::Config& store, const std::string& folder, const ch
 {
     if (!fileName)
         return false;
-    return store.Save(BuildOptionsPath(folder, fileName).c_str());
+    return SaveOrReport(store, BuildOptionsPath(folder, fileName));
 }
 
 bool SaveAppOptions(AppHost::Config& store, const std::string& folder)

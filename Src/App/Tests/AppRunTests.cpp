@@ -3,7 +3,11 @@
 // logs kept from the previous run.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,7 +102,7 @@ protected:
         std::string command = "cd " + Quote(AUREVANT_SOURCE_DIR) + " && env HOME=" + Quote(m_home.string()) +
                               " XDG_DOCUMENTS_DIR= AUREVANT_STANDIN_TRACE=" + Quote(trace.string()) +
                               " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
-                              " -AcceptEULA -TickIntervalInMS 10 -HostScript Data/Headless/smoke.hostscript > " +
+                              " -AcceptEULA -TickIntervalInMS 10 -HostScript " + Quote(m_script) + " > " +
                               Quote(out.string()) + " 2> " + Quote(err.string());
         const int status = std::system(command.c_str());
         RunResult result;
@@ -122,6 +126,7 @@ protected:
     }
 
     fs::path m_home;
+    std::string m_script = "Data/Headless/smoke.hostscript";
     std::vector<std::string> m_trace;
 };
 
@@ -331,4 +336,148 @@ TEST_F(AppRunTest, MissingIcuDataFailsLocalization)
     EXPECT_EQ(m_trace.back(), "Vlq6App FinalShutdown 1");
     EXPECT_TRUE(InOrder(m_trace, FailedStartShutdown("Vlq6App FinalShutdown 1", false)));
 }
+// ---- A machine that gets in the way: something else where the program's folders and files
+// belong, a read-only or full product folder.
+
+// What stands in the way, relative to the product folder.
+enum class Obstacle
+{
+    kFile,      // a plain file at `where`
+    kFolder,    // a folder at `where` holding one file
+    kFullDisk,  // the product folder is a tiny file system, filled up
+    kReadOnly,  // the product folder is a file system mounted read-only
+};
+
+struct HostileCase
+{
+    const char* name;
+    Obstacle obstacle;
+    const char* where;       // the planted file or folder ("" for the product folder itself)
+    int exitCode;            // as the shell sees it
+    const char* what;        // the stderr line: "the <what> <path> cannot be used: <reason>"
+    const char* pathBelow;   // <path> relative to the product folder ("" for the folder itself)
+    const char* reason;
+    bool screenshotKey;      // the script posts a screenshot key
+    bool inStartupLog;       // the line is in "Startup.log" too
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HostileMachineTest : public AppRunTest, public ::testing::WithParamInterface<HostileCase>
+{
+protected:
+    void TearDown() override
+    {
+        if (m_mounted)
+            ::umount2(Product().c_str(), MNT_DETACH);
+        AppRunTest::TearDown();
+    }
+
+    // A 64 KiB file system on the product folder; false when this machine does not allow it.
+    bool MountTiny(const std::string& options)
+    {
+        fs::create_directories(Product());
+        if (::mount("tmpfs", Product().c_str(), "tmpfs", 0, options.c_str()) != 0)
+        {
+            m_mountError = std::strerror(errno);
+            return false;
+        }
+        m_mounted = true;
+        return true;
+    }
+
+    bool m_mounted = false;
+    std::string m_mountError;
+};
+
+TEST_P(HostileMachineTest, SaysWhatCannotBeUsedAndLeavesItAlone)
+{
+    const HostileCase& c = GetParam();
+    const std::string planted = "planted by the test\n";
+    fs::path plantedFile; // must read back unchanged
+    switch (c.obstacle)
+    {
+    case Obstacle::kFile:
+        plantedFile = (Product() / c.where).lexically_normal();
+        if (plantedFile.filename().empty()) // "" or "..": the folder itself, without the closing '/'
+            plantedFile = plantedFile.parent_path();
+        fs::create_directories(plantedFile.parent_path());
+        break;
+    case Obstacle::kFolder:
+        fs::create_directories(Product() / c.where);
+        plantedFile = Product() / c.where / "kept.txt";
+        break;
+    case Obstacle::kFullDisk:
+    case Obstacle::kReadOnly:
+        if (!MountTiny("size=64k,mode=0755"))
+            GTEST_SKIP() << "no small file system can be mounted here (" << m_mountError
+                         << "); the case needs CAP_SYS_ADMIN";
+        plantedFile = Product() / "AppOptions.txt";
+        break;
+    }
+    std::ofstream(plantedFile, std::ios::binary) << planted;
+    if (c.obstacle == Obstacle::kFullDisk)
+    {
+        std::ofstream filler(Product() / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 32 && filler; ++i)
+            filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
+    }
+    if (c.obstacle == Obstacle::kReadOnly)
+        ASSERT_EQ(::mount("tmpfs", Product().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0)
+            << std::strerror(errno);
+
+    // A short run: the screenshot key at tick 5 when asked for, the session ends at tick 20.
+    m_script = (m_home / "run.hostscript").string();
+    std::ofstream script(m_script);
+    if (c.screenshotKey)
+        script << "5 WM_KEYDOWN VK_SNAPSHOT\n6 WM_KEYUP VK_SNAPSHOT\n";
+    script << "20 WM_ENDSESSION 1\n";
+    script.close();
+
+    const RunResult run = Run();
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+    const fs::path named = *c.pathBelow ? Product() / c.pathBelow : Product();
+    const std::string line = std::string("aurevant6: the ") + c.what + " " + named.string() +
+                             " cannot be used: " + c.reason;
+    EXPECT_NE(run.err.find(line), std::string::npos) << "expected: " << line << "\nstderr:\n" << run.err;
+    if (c.inStartupLog)
+    {
+        bool found = false;
+        for (const std::string& text : StartupTexts())
+            found = found || text.rfind(std::string(" The ") + c.what + " " + named.string(), 0) == 0;
+        EXPECT_TRUE(found) << "no line about the " << c.what << " in Startup.log";
+    }
+    EXPECT_EQ(ReadFile(plantedFile), planted);
+    if (c.obstacle == Obstacle::kFolder)
+        EXPECT_EQ(std::distance(fs::directory_iterator(Product() / c.where), fs::directory_iterator()), 1);
+    // A run that ended in PreInit started nothing that writes.
+    if (c.exitCode == 255)
+        EXPECT_TRUE(m_trace.empty()) << m_trace.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, HostileMachineTest,
+    ::testing::Values(
+        HostileCase{"ProductFolderIsAFile", Obstacle::kFile, "", 255, "product folder", "", "Not a directory", false,
+                    false},
+        HostileCase{"ParentOfProductFolderIsAFile", Obstacle::kFile, "..", 255, "product folder", "",
+                    "Not a directory", false, false},
+        HostileCase{"LogsIsAFile", Obstacle::kFile, "Logs", 0, "log folder", "Logs", "Not a directory", false, false},
+        HostileCase{"ScreenshotsIsAFile", Obstacle::kFile, "Screenshots", 0, "screenshot folder", "Screenshots",
+                    "Not a directory", true, true},
+        HostileCase{"DumpsIsAFile", Obstacle::kFile, "Dumps", 0, "dump folder", "Dumps", "Not a directory", false,
+                    false},
+        HostileCase{"OptionsFileIsAFolder", Obstacle::kFolder, "GraphicsOptions.txt", 0, "options file",
+                    "GraphicsOptions.txt", "Is a directory", false, true},
+        HostileCase{"ProductFolderIsFull", Obstacle::kFullDisk, "", 255, "product folder", "",
+                    "No space left on device", false, false},
+        HostileCase{"ProductFolderIsReadOnly", Obstacle::kReadOnly, "", 255, "product folder", "",
+                    "Read-only file system", false, false}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 } // namespace
