@@ -334,12 +334,15 @@ void Config::ParseLine(char* line, uint32_t& currentSection, bool& versionSeen, 
     if (*start == ';' || *start == '\0')
         return;
 
-    if (const char* version = std::strstr(line, "Version"))
+    // The version line is the one Save writes: "Version" as the first word (after any
+    // blanks), then a blank or the end of the line. "Version" elsewhere, in a value such as
+    // a save name or in a longer key name, is ordinary text.
+    if (std::strncmp(start, "Version", 7) == 0 && (start[7] == '\0' || IsBlank(start[7])))
     {
         if (versionSeen)
             return;
         versionSeen = true;
-        const char* number = version + 7;
+        const char* number = start + 7;
         while (IsWhite(*number))
             ++number;
         int32_t value = 0;

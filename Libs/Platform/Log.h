@@ -1,7 +1,9 @@
 #pragma once
 // Per-area log files in one log folder (the log root), all text going through one
 // replaceable, process-wide sink. The default sink keeps up to 32 log files open and
-// appends to them; each file is truncated on its first use in the process.
+// appends to them; each file is truncated on its first use in the process. A file is known
+// by the path it is opened under, so every spelling of one name ("A.log", "/A.log",
+// "\A.log") writes to one file at one position.
 //
 // Wide text is UTF-16: a caller that logs a char16_t string converts it to UTF-8 first and
 // formats it with "%s" ("%ls" expects a 32-bit wchar_t here).

@@ -5,7 +5,6 @@
 #include "Platform/Log.h"
 #include "Platform/LogState.h"
 #include "Platform/TextHash.h"
-#include "Platform/WideString.h"
 
 namespace Platform {
 
@@ -14,13 +13,16 @@ constinit LogEventCallback g_LogEventCallback = &DefaultLogEventCallback;
 
 namespace {
 
+// A slot belongs to the path its file was opened under, not to the name a caller spelled:
+// "A.log", "/A.log" and "\A.log" are one file, and two slots for it would each truncate it
+// and write at their own position over the other's lines.
 struct LogSlot {
-    // Set with a release store once name and file are in place; the common path scans
+    // Set with a release store once path and file are in place; the common path scans
     // without the log spin word and reads the rest only after an acquire load of it.
     std::atomic<uint32_t> m_uiReady{0};
     uint32_t m_uiKey = 0;
-    uint32_t m_uiNameLength = 0;
-    char16_t m_Name[kLogPathCapacity] = {};
+    uint32_t m_uiPathLength = 0;
+    char16_t m_Path[kLogPathCapacity] = {};
     File m_File;
     SpinLock m_Lock;
 };
@@ -29,13 +31,13 @@ struct LogSlot {
 constinit LogSlot g_Slots[kMaxLogFiles];
 constinit uint32_t g_SlotCount = 0; // guarded by the log spin word
 
-// The key alone is not enough: two names may share a hash, so the name is compared too.
-LogSlot* FindSlot(uint32_t key, const char16_t* name, uint32_t nameLength) {
+// The key alone is not enough: two paths may share a hash, so the path is compared too.
+LogSlot* FindSlot(uint32_t key, const char16_t* path, uint32_t pathLength) {
     for (LogSlot& slot : g_Slots) {
         if (slot.m_uiReady.load(std::memory_order_acquire) == 0)
             continue;
-        if (slot.m_uiKey == key && slot.m_uiNameLength == nameLength &&
-            std::memcmp(slot.m_Name, name, nameLength * sizeof(char16_t)) == 0)
+        if (slot.m_uiKey == key && slot.m_uiPathLength == pathLength &&
+            std::memcmp(slot.m_Path, path, pathLength * sizeof(char16_t)) == 0)
             return &slot;
     }
     return nullptr;
@@ -46,25 +48,39 @@ void WriteToSlot(LogSlot& slot, const void* text, uint32_t length) {
     slot.m_File.Write(slot.m_File.m_uiPosition, length, text, nullptr);
 }
 
+// The path a name's text goes to and its key; 0 when it goes nowhere (no root, a name that
+// leaves the log folder or names the folder itself, a path too long).
+uint32_t PathOf(const char16_t* name, char16_t* path, uint32_t& key) {
+    const int32_t length = BuildLogPath(path, name);
+    if (length <= 0 || path[length - 1] == u'/')
+        return 0;
+    // The key covers the bytes of the UTF-16 path as they lie in memory.
+    key = HashBytesFNV1a(path, static_cast<size_t>(length) * sizeof(char16_t));
+    return static_cast<uint32_t>(length);
+}
+
 } // namespace
 
 void DefaultLogEventCallback(const char16_t* name, const void* text, uint32_t length, uint32_t /*flag*/) {
     if (name == nullptr || (text == nullptr && length != 0))
         return;
-    const size_t nameLength = Platform::wcslen(name);
-    if (nameLength == 0 || nameLength >= kLogPathCapacity)
-        return; // could never open
-    const uint32_t units = static_cast<uint32_t>(nameLength);
-    // The key covers the bytes of the UTF-16 name as they lie in memory.
-    const uint32_t key = HashBytesFNV1a(name, nameLength * sizeof(char16_t));
+    char16_t path[kLogPathCapacity];
+    uint32_t key = 0;
+    uint32_t pathLength = PathOf(name, path, key);
+    if (pathLength == 0)
+        return;
 
-    if (LogSlot* slot = FindSlot(key, name, units)) {
+    if (LogSlot* slot = FindSlot(key, path, pathLength)) {
         WriteToSlot(*slot, text, length);
         return;
     }
 
     SpinLockGuard lock(g_LogSpinWord);
-    if (LogSlot* slot = FindSlot(key, name, units)) {
+    // The root may have changed since the path was built: build it again under the lock.
+    pathLength = PathOf(name, path, key);
+    if (pathLength == 0)
+        return;
+    if (LogSlot* slot = FindSlot(key, path, pathLength)) {
         WriteToSlot(*slot, text, length);
         return;
     }
@@ -73,11 +89,11 @@ void DefaultLogEventCallback(const char16_t* name, const void* text, uint32_t le
     LogSlot& slot = g_Slots[g_SlotCount];
     slot.m_File.m_uiOpenMode = FILE_MODE_WRITE | FILE_MODE_CREATE_ALWAYS;
     slot.m_File.m_uiShareMode = FILE_SHARE_READ;
-    if (OpenLogFileHeld(name, slot.m_File) != IO_OK)
-        return; // dropped; the next text for this name tries again
-    std::memcpy(slot.m_Name, name, nameLength * sizeof(char16_t));
-    slot.m_Name[nameLength] = 0;
-    slot.m_uiNameLength = units;
+    if (OpenFile(path, slot.m_File) != IO_OK)
+        return; // dropped; the next text for this file tries again
+    std::memcpy(slot.m_Path, path, pathLength * sizeof(char16_t));
+    slot.m_Path[pathLength] = 0;
+    slot.m_uiPathLength = pathLength;
     slot.m_uiKey = key;
     ++g_SlotCount;
     WriteToSlot(slot, text, length);

@@ -9,9 +9,9 @@ namespace Platform {
 extern SpinLock g_LogSpinWord;
 extern LogEventCallback g_LogEventCallback;
 
-// Both with the log spin word held.
-int32_t BuildLogPathHeld(char16_t* out, const char16_t* name);
-int OpenLogFileHeld(const char16_t* name, File& file);
+// root + name as GetLogPath builds it, without taking the log spin word: the path every
+// spelling of one log file comes to ("A.log", "/A.log" and "\A.log" give one path).
+int32_t BuildLogPath(char16_t* out, const char16_t* name);
 
 // Hands the text to the current sink, read under the log spin word and called outside it.
 void SendToLogSink(const char16_t* name, const void* text, uint32_t length);

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -215,8 +216,9 @@ TEST_F(ConfigFiles, VersionHandling)
         {"16", "Version 16\r\n" + body, false, Config::LoadStatus::kRejected, 1024, 1},
         {"none", body, false, Config::LoadStatus::kRejected, 1024, 1},
         {"empty", "", false, Config::LoadStatus::kRejected, 1024, 1},
-        {"Version inside a value", "[Debug]\r\nPlayNowSave MyVersion2\r\nVersion 15\r\n" + body, false,
-         Config::LoadStatus::kRejected, 1024, 1},
+        {"Version inside a value", "[Debug]\r\nPlayNowSave MyVersion2\r\nVersion 15\r\n" + body, true,
+         Config::LoadStatus::kLoaded, 1920, 0},
+        {"Version as a longer word", "Versions 15\r\n" + body, false, Config::LoadStatus::kRejected, 1024, 1},
     };
     for (const Case& c : cases)
     {
@@ -231,6 +233,80 @@ TEST_F(ConfigFiles, VersionHandling)
     Schema missing;
     EXPECT_FALSE(missing.config.Load(Path("nothing-here.txt").c_str()));
     EXPECT_EQ(missing.config.GetLastLoadStatus(), Config::LoadStatus::kMissing);
+}
+
+// Only the line Save writes is the version line: "Version" as the first word of a line.
+// The word anywhere else (a save name, a key name) is ordinary text and its value is kept.
+TEST_F(ConfigFiles, OnlyTheRealVersionLineIsTheVersion)
+{
+    struct Values
+    {
+        std::string save, note;
+        int32_t shown, width;
+    };
+    const auto make = [] {
+        auto schema = std::make_unique<Schema>();
+        schema->config.AddString("Debug", "VersionNote", "none", "Begins with the word.");
+        schema->config.AddInt("Debug", "LastShownVersion", 0, "Ends with the word.");
+        return schema;
+    };
+    const auto read = [](const Schema& s) {
+        return Values{s.Text("PlayNowSave"), s.Text("VersionNote"), s.Int("LastShownVersion"), s.Int("RenderWidth")};
+    };
+
+    // What Save writes with such values.
+    auto written = make();
+    written->config.SetString(0, Config::KeyId("PlayNowSave"), "Version 2 test");
+    written->config.SetString(0, Config::KeyId("VersionNote"), "Version 3");
+    written->config.SetInt(0, Config::KeyId("LastShownVersion"), 14);
+    written->config.SetInt(0, Config::KeyId("RenderWidth"), 1600);
+    ASSERT_TRUE(written->config.Save(Path("Written.txt").c_str()));
+    const Values all{"Version 2 test", "Version 3", 14, 1600};
+
+    const std::string v = "Version 15\r\n";
+    const std::string debug = "[Debug]\r\nPlayNowSave Version 2 test\r\nVersionNote Version 3\r\n"
+                              "LastShownVersion 14\r\n";
+    const std::string video = "[Video]\r\nRenderWidth 1600\r\n";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool savedBySave; // saving again must give the same bytes
+    };
+    const std::vector<Case> cases = {
+        {"save name before the version line", debug + v + video, false},
+        {"save name after the version line", v + debug + video, false},
+        {"indented version line", debug + "  \t Version 15\r\n" + video, false},
+        {"version line with a tab", "Version\t15\r\n" + debug + video, false},
+        {"a second real version line is ignored", v + debug + "Version 9\r\n" + video, false},
+        {"the file Save wrote", ReadFile(Path("Written.txt")), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path("V.txt"), c.text);
+        auto s = make();
+        ASSERT_TRUE(s->config.Load(Path("V.txt").c_str()));
+        EXPECT_EQ(s->config.GetLastLoadStatus(), Config::LoadStatus::kLoaded);
+        const Values got = read(*s);
+        EXPECT_EQ(got.save, all.save);
+        EXPECT_EQ(got.note, all.note);
+        EXPECT_EQ(got.shown, all.shown);
+        EXPECT_EQ(got.width, all.width);
+
+        // Saved again and read back, nothing is lost.
+        ASSERT_TRUE(s->config.Save(Path("Again.txt").c_str()));
+        auto again = make();
+        ASSERT_TRUE(again->config.Load(Path("Again.txt").c_str()));
+        const Values back = read(*again);
+        EXPECT_EQ(back.save, all.save);
+        EXPECT_EQ(back.note, all.note);
+        EXPECT_EQ(back.shown, all.shown);
+        EXPECT_EQ(back.width, all.width);
+        EXPECT_EQ(ReadFile(Path("Again.txt")), ReadFile(Path("Written.txt")));
+        if (c.savedBySave)
+            EXPECT_EQ(ReadFile(Path("Again.txt")), c.text);
+    }
 }
 
 TEST_F(ConfigFiles, FileThatDidNotLoadIsKeptAsBackup)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -258,6 +260,99 @@ TEST_F(LogFilesTest, ThreadsWriteWholeLines) {
         "print('ok')\n",
         "'" + Path("Threads.log") + "'");
     EXPECT_EQ("ok\n", verdict);
+}
+
+// A log file is one file whatever the spelling of its name: every spelling shares one
+// descriptor and one write position, so no spelling truncates or overwrites another's lines.
+TEST_F(LogFilesTest, SpellingsOfOneNameShareOneFile) {
+    ASSERT_EQ(0, ::mkdir(Path("sub").c_str(), 0777));
+    const struct {
+        const char16_t* m_pName;
+        const char* m_pFile;
+    } kSpellings[] = {
+        {u"A.log", "A.log"},         {u"/A.log", "A.log"},         {u"\\A.log", "A.log"},
+        {u"sub/B.log", "sub/B.log"}, {u"sub\\B.log", "sub/B.log"},
+    };
+    constexpr int kThreads = 2, kRounds = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &kSpellings] {
+            int line = 0;
+            for (int round = 0; round < kRounds; ++round)
+                for (const auto& spelling : kSpellings)
+                    LogPrintf(spelling.m_pName, "thread %d line %d\r\n", t, line++);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    // No file under a spelling: a '\' never reaches the file system.
+    EXPECT_NE(0, ::access(Path("\\A.log").c_str(), F_OK));
+    EXPECT_NE(0, ::access(Path("sub\\B.log").c_str(), F_OK));
+    // Each file holds every line its spellings were sent, whole, each thread's in order.
+    for (const char* file : {"A.log", "sub/B.log"}) {
+        SCOPED_TRACE(file);
+        const std::string text = FilesTest::ReadText(Path(file));
+        EXPECT_EQ(std::string::npos, text.find('\0'));
+        std::vector<int> expected[kThreads], seen[kThreads];
+        for (int t = 0; t < kThreads; ++t) {
+            int line = 0;
+            for (int round = 0; round < kRounds; ++round)
+                for (const auto& spelling : kSpellings) {
+                    if (std::strcmp(spelling.m_pFile, file) == 0)
+                        expected[t].push_back(line);
+                    ++line;
+                }
+        }
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            int t = -1, line = -1;
+            char tail = 0;
+            const std::string one = text.substr(start, end - start);
+            ASSERT_EQ(2, std::sscanf(one.c_str(), "thread %d line %d%c", &t, &line, &tail)) << one;
+            ASSERT_TRUE(t >= 0 && t < kThreads) << one;
+            seen[t].push_back(line);
+        }
+        EXPECT_EQ(text.size(), start) << "a partial line at the end";
+        for (int t = 0; t < kThreads; ++t)
+            EXPECT_EQ(expected[t], seen[t]) << "thread " << t;
+    }
+}
+
+// The sink reads the root without the log spin word: a root that changes while another
+// thread logs sends each line whole to the file of one root or the other, never to a path
+// mixed from both, and each file is opened (and truncated) once.
+TEST_F(LogFilesTest, RootChangingWhileLoggingLosesNoLine) {
+    const std::string first = Path("first"), second = Path("second");
+    ASSERT_EQ(0, ::mkdir(first.c_str(), 0777));
+    ASSERT_EQ(0, ::mkdir(second.c_str(), 0777));
+    constexpr int kLines = 2000;
+    std::atomic<bool> done{false};
+    std::thread flipper([&] {
+        for (int i = 0; !done.load(); ++i)
+            SetLogRoot(FilesTest::Wide(i % 2 == 0 ? first : second).c_str());
+    });
+    SetLogRoot(FilesTest::Wide(first).c_str());
+    for (int i = 0; i < kLines; ++i)
+        LogPrintf(u"Flip.log", "line %d\r\n", i);
+    done = true;
+    flipper.join();
+
+    std::vector<int> lines;
+    for (const std::string& folder : {first, second}) {
+        const std::string text = FilesTest::ReadText(folder + "/Flip.log");
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            int line = -1;
+            char tail = 0;
+            ASSERT_EQ(1, std::sscanf(text.substr(start, end - start).c_str(), "line %d%c", &line, &tail));
+            lines.push_back(line);
+        }
+        EXPECT_EQ(text.size(), start) << folder;
+    }
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(static_cast<size_t>(kLines), lines.size());
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(i, lines[i]);
 }
 
 // The file table holds 32 files for the life of the process, so this runs in a fresh one.
