@@ -21,13 +21,6 @@ namespace AppHost
 namespace
 {
 bool g_jobsStarted = false;
-
-// The report builder registered with bug state 1. Building and sending reports belongs to
-// the bug collector; until it exists a report is only counted.
-void OnBugReport(const char*, const char16_t*, int32_t, const char*, const char*, const void* const*, uint32_t,
-                 const char16_t*, const char16_t*, const char16_t* const*, uint32_t, int32_t)
-{
-}
 } // namespace
 
 bool InitCommon(MachineInfo& machine, Settings& settings)

@@ -19,6 +19,7 @@ struct FakeState
     bool arxStarted = false;
     ArxCallbackContext arx{};
     bool lightFxLoaded = false;
+    std::vector<Fake::ArxContent> arxContent;
 };
 
 FakeState& GetFake()
@@ -237,6 +238,82 @@ void LogiArxShutdown()
         Record("LogiArxShutdown()");
 }
 
+namespace
+{
+std::string Narrow(const char16_t* text)
+{
+    // The fake's names are ASCII; anything else shows as '?'.
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text)
+        out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+    return out;
+}
+
+bool ArxStarted()
+{
+    FakeState& fake = GetFake();
+    std::lock_guard<std::mutex> guard(fake.lock);
+    return fake.arxStarted;
+}
+} // namespace
+
+bool LogiArxAddContentAs(const void* content, int32_t size, const char16_t* fileName, const char16_t* mimeType)
+{
+    if (!ArxStarted() || content == nullptr || size < 0 || fileName == nullptr)
+        return false;
+    Fake::ArxContent added;
+    added.name = Narrow(fileName);
+    added.mimeType = Narrow(mimeType);
+    const auto* bytes = static_cast<const uint8_t*>(content);
+    added.bytes.assign(bytes, bytes + size);
+    Record("LogiArxAddContentAs(%d,%s,%s)", size, added.name.c_str(), added.mimeType.c_str());
+    FakeState& fake = GetFake();
+    std::lock_guard<std::mutex> guard(fake.lock);
+    fake.arxContent.push_back(std::move(added));
+    return true;
+}
+
+bool LogiArxSetIndex(const char16_t* fileName)
+{
+    if (!ArxStarted())
+        return false;
+    Record("LogiArxSetIndex(%s)", Narrow(fileName).c_str());
+    return true;
+}
+
+bool LogiArxSetTagPropertyById(const char16_t* tagId, const char16_t* prop, const char16_t* newValue)
+{
+    if (!ArxStarted())
+        return false;
+    Record("LogiArxSetTagPropertyById(%s,%s,%s)", Narrow(tagId).c_str(), Narrow(prop).c_str(), Narrow(newValue).c_str());
+    return true;
+}
+
+bool LogiArxSetTagsPropertyByClass(const char16_t* tagsClass, const char16_t* prop, const char16_t* newValue)
+{
+    if (!ArxStarted())
+        return false;
+    Record("LogiArxSetTagsPropertyByClass(%s,%s,%s)", Narrow(tagsClass).c_str(), Narrow(prop).c_str(),
+           Narrow(newValue).c_str());
+    return true;
+}
+
+bool LogiArxSetTagContentById(const char16_t* tagId, const char16_t* newContent)
+{
+    if (!ArxStarted())
+        return false;
+    Record("LogiArxSetTagContentById(%s,%s)", Narrow(tagId).c_str(), Narrow(newContent).c_str());
+    return true;
+}
+
+bool LogiArxSetTagsContentByClass(const char16_t* tagsClass, const char16_t* newContent)
+{
+    if (!ArxStarted())
+        return false;
+    Record("LogiArxSetTagsContentByClass(%s,%s)", Narrow(tagsClass).c_str(), Narrow(newContent).c_str());
+    return true;
+}
+
 namespace Fake
 {
 void Install(const Options& options)
@@ -248,6 +325,7 @@ void Install(const Options& options)
     fake.calls.clear();
     fake.arxStarted = false;
     fake.arx = ArxCallbackContext{};
+    fake.arxContent.clear();
 }
 
 void Remove()
@@ -259,6 +337,7 @@ void Remove()
     fake.calls.clear();
     fake.arxStarted = false;
     fake.arx = ArxCallbackContext{};
+    fake.arxContent.clear();
 }
 
 std::vector<std::string> GetCalls()
@@ -273,6 +352,14 @@ void ClearCalls()
     FakeState& fake = GetFake();
     std::lock_guard<std::mutex> guard(fake.lock);
     fake.calls.clear();
+    fake.arxContent.clear();
+}
+
+std::vector<ArxContent> GetArxContent()
+{
+    FakeState& fake = GetFake();
+    std::lock_guard<std::mutex> guard(fake.lock);
+    return fake.arxContent;
 }
 
 void FireArxEvent(int32_t eventType, int32_t eventValue, const char16_t* eventText)

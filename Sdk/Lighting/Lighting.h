@@ -59,6 +59,14 @@ struct ArxCallbackContext
 bool LogiArxInit(const char16_t* identifier, const char16_t* friendlyName, const ArxCallbackContext* callback);
 int32_t LogiArxGetLastError();
 void LogiArxShutdown();
+// The applet's content: files by name with their MIME type, the index page, and changes to
+// the page's tags by id or by class. False while the applet is not started.
+bool LogiArxAddContentAs(const void* content, int32_t size, const char16_t* fileName, const char16_t* mimeType);
+bool LogiArxSetIndex(const char16_t* fileName);
+bool LogiArxSetTagPropertyById(const char16_t* tagId, const char16_t* prop, const char16_t* newValue);
+bool LogiArxSetTagsPropertyByClass(const char16_t* tagsClass, const char16_t* prop, const char16_t* newValue);
+bool LogiArxSetTagContentById(const char16_t* tagId, const char16_t* newContent);
+bool LogiArxSetTagsContentByClass(const char16_t* tagsClass, const char16_t* newContent);
 
 // ---- Recording fake.
 namespace Fake
@@ -76,6 +84,14 @@ void Install(const Options& options);
 void Remove();
 std::vector<std::string> GetCalls();
 void ClearCalls();
+// What LogiArxAddContentAs received, in order (names and types as UTF-8).
+struct ArxContent
+{
+    std::string name;
+    std::string mimeType;
+    std::vector<uint8_t> bytes;
+};
+std::vector<ArxContent> GetArxContent();
 // Calls the Arx callback from a new thread, as the SDK does, and waits for that thread.
 void FireArxEvent(int32_t eventType, int32_t eventValue, const char16_t* eventText);
 } // namespace Fake

@@ -150,6 +150,14 @@ void SteamAPI_UnregisterCallback(CCallbackBase* callback);
 void SteamAPI_RegisterCallResult(CCallbackBase* callback, SteamAPICall_t call);
 void SteamAPI_UnregisterCallResult(CCallbackBase* callback, SteamAPICall_t call);
 
+// ---- Crash reports (StoreCrash.cpp). Safe on the crash reporter thread: no locks, no heap.
+// Keeps a copy of the comment for the next crash record (at most 8,192 bytes; null clears).
+void SteamAPI_SetMiniDumpComment(const char* comment);
+// Writes the store's crash record "<dump folder>/<executable name>.store.dmp" (mode 0600),
+// the dump folder being the crash dumps' own: a header line, the exception code, the build
+// id and the comment.
+void SteamAPI_WriteMiniDump(uint32_t exceptionCode, void* exceptionInfo, uint32_t buildId);
+
 // A member function called for every callback of P's id, registered at construction.
 template <class T, class P>
 class CCallback final : public CCallbackBase
