@@ -32,7 +32,7 @@ namespace AppHost
 {
 namespace
 {
-HostState g_state{};
+constinit HostState g_state{};
 std::atomic<bool> g_endSession{false};
 Window::HostScript* g_script = nullptr;
 
@@ -58,7 +58,12 @@ public:
     }
 };
 
-MonotonicClock g_monotonic;
+// Built on first use: the clock's virtual destructor would otherwise be registered at load.
+MonotonicClock& Monotonic()
+{
+    static MonotonicClock clock;
+    return clock;
+}
 ITimeSource* g_timeSource = nullptr;
 bool g_seedFixed = false;
 uint32_t g_fixedSeed = 0;
@@ -287,7 +292,7 @@ void SetTimeSource(ITimeSource* source)
 
 ITimeSource& GetTimeSource()
 {
-    return g_timeSource ? *g_timeSource : g_monotonic;
+    return g_timeSource ? *g_timeSource : Monotonic();
 }
 
 uint32_t GetProgramSeed()
@@ -296,7 +301,7 @@ uint32_t GetProgramSeed()
         return static_cast<uint32_t>(std::strtoul(text, nullptr, 0));
     if (g_seedFixed)
         return g_fixedSeed;
-    return static_cast<uint32_t>(g_monotonic.GetCounter() / 1000000);
+    return static_cast<uint32_t>(Monotonic().GetCounter() / 1000000);
 }
 
 void SetProgramSeedForTests(bool fixed, uint32_t seed)

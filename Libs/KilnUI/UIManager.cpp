@@ -17,8 +17,19 @@ std::atomic<KilnUI_UIManager*> g_global{nullptr};
 std::mutex g_glyphLock;
 std::atomic<uint32_t> g_reraster{0};
 std::mutex g_namesLock;
-std::string g_defaultFont;
-std::string g_debugContextName;
+
+// Built on first use, not at load.
+std::string& DefaultFont()
+{
+    static std::string name;
+    return name;
+}
+
+std::string& DebugContextName()
+{
+    static std::string name;
+    return name;
+}
 
 void Trace(const std::string& what)
 {
@@ -45,7 +56,7 @@ void KilnUI_UIManager::SetGlobal(KilnUI_UIManager* manager)
 void KilnUI_UIManager::SetDefaultDebugContextName(const char* name)
 {
     std::lock_guard<std::mutex> guard(g_namesLock);
-    g_debugContextName = name ? name : "";
+    DebugContextName() = name ? name : "";
 }
 
 bool KilnUI_UIManager::Initialize(const InitializeParameters& parameters)
@@ -189,13 +200,13 @@ namespace TextControl
 void SetDefaultFont(const char* name)
 {
     std::lock_guard<std::mutex> guard(g_namesLock);
-    g_defaultFont = name ? name : "";
+    DefaultFont() = name ? name : "";
 }
 
 std::string GetDefaultFont()
 {
     std::lock_guard<std::mutex> guard(g_namesLock);
-    return g_defaultFont; // a copy: another thread may set a new name meanwhile
+    return DefaultFont(); // a copy: another thread may set a new name meanwhile
 }
 } // namespace TextControl
 } // namespace KilnUI

@@ -20,7 +20,12 @@ namespace {
 constexpr const char* kPowerSupplyRoot = "/sys/class/power_supply";
 
 std::mutex g_PowerRootMutex;
-std::string g_PowerRoot = kPowerSupplyRoot;
+
+// Built on first use, not at load.
+std::string& PowerRoot() {
+    static std::string root = kPowerSupplyRoot;
+    return root;
+}
 
 // First line of a small sysfs file, without the line end; false when it cannot be read.
 bool ReadFirstLine(const std::string& path, char* out, size_t size) {
@@ -72,14 +77,14 @@ bool IsDebuggerPresent() {
 
 void SetPowerSupplyRoot(const char* folder) {
     std::lock_guard<std::mutex> lock(g_PowerRootMutex);
-    g_PowerRoot = folder != nullptr ? folder : kPowerSupplyRoot;
+    PowerRoot() = folder != nullptr ? folder : kPowerSupplyRoot;
 }
 
 bool HasSystemBattery() {
     std::string root;
     {
         std::lock_guard<std::mutex> lock(g_PowerRootMutex);
-        root = g_PowerRoot;
+        root = PowerRoot();
     }
     DIR* dir = ::opendir(root.c_str());
     if (dir == nullptr)

@@ -206,7 +206,7 @@ bool Vlq6App::SetupAudio(uint32_t systemInitFlags)
     if ((systemInitFlags & kSystemInitAudio) && !Audio::Start())
         return false;
     Audio::SetupSoundOptions(m_SoundOptions);
-    ArxApplet::Get()->Start();
+    ArxApplet::Get()->MarkReady(m_machine.arxPresent);
     return true;
 }
 

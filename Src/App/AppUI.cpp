@@ -1,6 +1,7 @@
 // The application's glue to the UI manager.
 #include "App/AppUI.h"
 
+#include "App/AppUITextureProvider.h"
 #include "App/ViewState.h"
 #include "App/Vlq6App.h"
 #include "AppHost/HostEvent.h"
@@ -178,7 +179,9 @@ void UnloadDebugContext()
 
 void ReleaseUITextures()
 {
+    // Shut-down order is checked from the trace.
     Platform::StandInTrace::Record("UITextureProvider", "ReleaseCachedTextures");
+    AppUITextureProvider::Get()->Clear();
 }
 
 void QueueConsoleCommand(const char* line, uint32_t length)

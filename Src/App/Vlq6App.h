@@ -26,6 +26,7 @@ class IDatabaseConnection1;
 namespace Platform
 {
 class JobSet;
+struct ExceptionPointers;
 }
 class ConfigurationDatabase;
 class GameplayDatabase;
@@ -60,6 +61,7 @@ class SteamCallbacks;
 class SteamControllerInput;
 class SteamStats;
 struct TicketCallResult;
+struct SystemReport;
 
 // The adapter the application runs on (a copy of the scene-support layer's record).
 struct SelectedAdapter
@@ -102,6 +104,14 @@ public:
 
     // The one application (null before construction and after destruction).
     static Vlq6App* Get();
+
+    // ---- Program-wide statics and the crash report (AppStatics.cpp, AppCrash.cpp).
+    // Creates, in order, what must exist before start-up; calling it again does nothing.
+    static void RegisterStatics();
+    // Releases them in reverse order (the last thing the program does).
+    static void ReleaseStatics();
+    static int32_t WriteCrashDumpWithReport(Platform::ExceptionPointers* pointers);
+    static char* BuildSystemReport(SystemReport& report);
 
     // ---- The application interface.
     int32_t PreInit() override;

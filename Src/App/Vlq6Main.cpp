@@ -22,6 +22,8 @@ int main(int argc, char** argv)
     // Before anything else, so a crash anywhere in start-up is reported. Dumps go to the
     // system temp folder until the application names the user's own Dumps folder (PreInit).
     Platform::DebugHelper::Install();
+    // Then the program-wide objects, in a fixed order (none is built in link order).
+    App::Vlq6App::RegisterStatics();
     std::srand(AppHost::GetProgramSeed());
     std::printf("%s %d.%d.%d (%s, headless)\n", App::kProductName, App::kVersionMajor, App::kVersionMinor,
                 App::kVersionPatch, App::kExecutableName);
@@ -34,6 +36,7 @@ int main(int argc, char** argv)
     const int32_t result = AppHost::Run(argc, argv, g_application);
     delete g_application;
     g_application = nullptr;
+    App::Vlq6App::ReleaseStatics();
     // The program owns the string palette: with the application gone nothing holds an
     // interned name any more, so its texts are released here, last.
     String::StringPalette::Get()->Clear();

@@ -13,7 +13,12 @@ namespace
 std::mutex g_lock;
 ArtDefProvider* g_provider = nullptr;
 ArtDefManager* g_manager = nullptr;
-std::vector<std::string> g_consumers;
+// Built on first use, not at load.
+std::vector<std::string>& Consumers()
+{
+    static std::vector<std::string> consumers;
+    return consumers;
+}
 
 void TraceProvider(const std::string& what)
 {
@@ -99,7 +104,7 @@ void ArtDefManager::Shutdown()
     std::lock_guard<std::mutex> guard(g_lock);
     delete g_manager;
     g_manager = nullptr;
-    g_consumers.clear();
+    Consumers().clear();
 }
 
 uint32_t ArtDefManager::RegisterConsumer(const char* name)
@@ -108,8 +113,8 @@ uint32_t ArtDefManager::RegisterConsumer(const char* name)
         return 0;
     TraceManager(std::string("RegisterConsumer ") + name);
     std::lock_guard<std::mutex> guard(g_lock);
-    g_consumers.emplace_back(name);
-    return uint32_t(g_consumers.size());
+    Consumers().emplace_back(name);
+    return uint32_t(Consumers().size());
 }
 
 void ArtDefManager::RegisterListener(uint32_t consumer, ChangeListener, void*)
@@ -125,13 +130,13 @@ void ArtDefManager::RegisterTextureConsumer(const char* name)
 uint32_t ArtDefManager::GetConsumerCount() const
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    return uint32_t(g_consumers.size());
+    return uint32_t(Consumers().size());
 }
 
 const char* ArtDefManager::GetConsumerName(uint32_t index) const
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    return index < g_consumers.size() ? g_consumers[index].c_str() : nullptr;
+    return index < Consumers().size() ? Consumers()[index].c_str() : nullptr;
 }
 
 void ArtDefManager::IssueAllLoads() { TraceManager("IssueAllLoads"); }

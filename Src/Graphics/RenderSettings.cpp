@@ -22,17 +22,21 @@ const OptionRow kOptions[] = {
     {"RefreshRateInHz", &RenderSettings::refreshRateInHz, nullptr, "Display refresh rate in full screen."},
 };
 
-const uint32_t kVideo = AppHost::Config::SectionId("Video");
+uint32_t VideoSection()
+{
+    static const uint32_t id = AppHost::Config::SectionId("Video");
+    return id;
+}
 
 int32_t Get(const AppHost::Config& store, const char* name)
 {
-    return store.GetInt(kVideo, AppHost::Config::KeyId(name));
+    return store.GetInt(VideoSection(), AppHost::Config::KeyId(name));
 }
 
 void Set(AppHost::Config& store, const char* name, int32_t value)
 {
     if (Get(store, name) != value)
-        store.SetInt(kVideo, AppHost::Config::KeyId(name), value);
+        store.SetInt(VideoSection(), AppHost::Config::KeyId(name), value);
 }
 } // namespace
 
