@@ -292,6 +292,8 @@ print("OK" if not problems else "; ".join(problems))
 
 TEST_F(BugCollectorTest, AttachmentsFollowLogCollection)
 {
+    // The collector's own log line may or may not have opened Engine.log here: make it sure.
+    WriteText(Logs() / "Engine.log", "e");
     WriteText(Logs() / "Renderer.log", "r");
     WriteText(Logs() / "Lua.log", "l");
     WriteText(Logs() / "Profile.csv", "p");
@@ -308,7 +310,7 @@ TEST_F(BugCollectorTest, AttachmentsFollowLogCollection)
     };
     const Case cases[] = {
         {0, "", {"/missing//given.txt", "Renderer.log"}},
-        {1, "crash.dmp", {"/missing//given.txt", "Lua.log", "Renderer.log", "Profile.csv"}},
+        {1, "crash.dmp", {"/missing//given.txt", "Engine.log", "Lua.log", "Renderer.log", "Profile.csv"}},
     };
     for (const Case& c : cases)
     {

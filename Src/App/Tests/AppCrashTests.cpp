@@ -131,7 +131,7 @@ TEST(AppCrash, CrashLeavesSubmissionAndStoreRecordWithSystemReport)
     fs::remove_all(folder, ignored);
 }
 
-TEST(AppCrash, ReportStaysWithinItsBufferAndDropsWholeLines)
+TEST(AppCrash, ReportStartsOverEachTimeAndEndsWithAWholeLine)
 {
     // A report built twice in the same buffer starts over, and every line is whole.
     static App::SystemReport report;
