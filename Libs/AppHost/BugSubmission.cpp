@@ -24,9 +24,28 @@ namespace
 {
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
+// Texts from reports are not trusted to be UTF-8: invalid bytes become U+FFFD, so the
+// header is always valid JSON.
 void String(JsonWriter& writer, const std::string& text)
 {
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    std::string valid;
+    valid.reserve(text.size());
+    for (size_t i = 0; i < text.size();)
+    {
+        char32_t code = 0;
+        const int used = Platform::DecodeUtf8(text.data() + i, text.size() - i, code);
+        if (used > 0)
+        {
+            valid.append(text, i, static_cast<size_t>(used));
+            i += static_cast<size_t>(used);
+        }
+        else
+        {
+            valid += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
 }
 
 void WriteFileEntry(JsonWriter& writer, const BugFile& file)

@@ -171,6 +171,8 @@ TEST_F(BugCollectorTest, ReportMessagesTable)
         {"ASSERT", u"", 0, "#session # #alpha #alphabet #alphabets x#alpha\t#session", "",
          session + " # ONE TWO #alphabets xONE\t" + session, ""},
         {"ASSERT", u"", 0, "##alpha #", "", "#ONE #", ""},
+        // Bytes that are not UTF-8 never make the header invalid.
+        {"ASSERT", u"", 0, "bad \xFF\xC3 end", "", "bad \xEF\xBF\xBD\xEF\xBF\xBD end", ""},
     };
     for (const Case& c : cases)
     {
