@@ -411,6 +411,60 @@ TEST_F(BugCollectorTest, HelperRunsOncePerCollectorByAbsolutePath)
     fs::current_path(previous);
 }
 
+// The real lookup: a program copied into a folder with stub helpers starts the first of
+// them that exists there, once, and never one from its working folder.
+TEST(BugHelper, StartedFromTheExecutablesFolder)
+{
+    struct Case
+    {
+        std::vector<std::string> helpers;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"OmbrelBugReporter.exe"}, "OmbrelBugReporter.exe"},
+        {{"bughelper_Win64_DX11_Release.exe"}, "bughelper_Win64_DX11_Release.exe"},
+        {{"OmbrelBugReporter.exe", "bughelper_Win64_DX11_Release.exe"}, "OmbrelBugReporter.exe"},
+        {{}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        char pattern[] = "/tmp/bughelper-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        char resolved[PATH_MAX];
+        ASSERT_NE(realpath(pattern, resolved), nullptr);
+        const fs::path root = resolved;
+        const fs::path bin = root / "bin";
+        const fs::path work = root / "work";
+        const fs::path marker = root / "marker.txt";
+        fs::create_directories(bin);
+        fs::create_directories(work);
+        fs::copy_file(APPHOST_BUG_HELPER_PROGRAM, bin / "program");
+        for (const std::string& helper : c.helpers)
+        {
+            WriteText(bin / helper, "#!/bin/sh\necho \"" + helper + " $#|$(pwd)\" >> '" + marker.string() + "'\n");
+            chmod((bin / helper).c_str(), 0755);
+        }
+        WriteText(work / "OmbrelBugReporter.exe", "#!/bin/sh\necho planted >> '" + marker.string() + "'\n");
+        chmod((work / "OmbrelBugReporter.exe").c_str(), 0755);
+
+        const std::string command = "cd '" + work.string() + "' && '" + (bin / "program").string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const std::string expected = c.expected.empty() ? "" : c.expected + " 0|" + bin.string() + "\n";
+        std::string seen;
+        for (int i = 0; i < 300 && seen != expected; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            seen = ReadText(marker);
+        }
+        // A little longer, so a second or planted start would show.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(ReadText(marker), expected);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+}
+
 TEST(BugModules, ListMatchesTheProcessMapsAndBuildIds)
 {
     std::vector<AppHost::ModuleRecord> modules;
