@@ -214,6 +214,10 @@ int32_t BugCollector::CreateReport(const char* submissionType, const char16_t* s
 {
     if (submissionType == nullptr || submissionType[0] == 0)
         return -1;
+    // Outside the lock: the module walk takes the loader's lock, and a library being loaded
+    // may itself report a bug.
+    std::vector<ModuleRecord> modules;
+    CollectModules(modules);
     Platform::ScopedCriticalSection hold(m_lock);
     BugReport report;
     report.id = g_nextReportId.fetch_add(1);
@@ -224,7 +228,7 @@ int32_t BugCollector::CreateReport(const char* submissionType, const char16_t* s
     report.line = line;
     report.version = m_version;
     report.time = Platform::GetTime();
-    CollectModules(report.modules);
+    report.modules = std::move(modules);
     report.host = m_hostId;
     report.message = ExpandProperties(ComposeBugMessage(sourceFile, line, messageText, detailText));
     report.guid = ComputeBugGuid(report.application, report.line, report.message, report.time, report.host);
