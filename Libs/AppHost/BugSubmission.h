@@ -12,7 +12,8 @@ namespace AppHost
 {
 // Every loaded module that has a file (at most 1,024), the executable first.
 void CollectModules(std::vector<ModuleRecord>& out);
-// Fills out from one loaded image; false (out untouched) for an image without a file.
+// Fills out from one loaded image; false (out untouched) for an image without a file. A
+// file name already in out is kept (the executable's entry names no file of its own).
 bool ReadModuleRecord(const dl_phdr_info& image, ModuleRecord& out);
 
 // The compact "header.json" document of a report (UTF-8).
