@@ -1,9 +1,17 @@
 #include "KilnUI/UIManager.h"
 
 #include "AppHost/HostEvent.h"
+#include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/UIEvents.h"
+#include "Localization/Localization.h"
 #include "Platform/StandInTrace.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <new>
+#include <set>
 
 #include <atomic>
 #include <cstdio>
@@ -19,17 +27,27 @@ std::atomic<uint32_t> g_reraster{0};
 std::mutex g_namesLock;
 
 // Built on first use, not at load.
-std::string& DefaultFont()
-{
-    static std::string name;
-    return name;
-}
-
 std::string& DebugContextName()
 {
     static std::string name;
     return name;
 }
+
+std::string& TestLanguage()
+{
+    static std::string language;
+    return language;
+}
+
+std::set<std::string>& TestControls()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+std::atomic<int32_t> g_blocksAvailable{-1};
+std::recursive_mutex g_uiLock;
+bool g_hasTestLanguage = false;
 
 void Trace(const std::string& what)
 {
@@ -39,6 +57,7 @@ void Trace(const std::string& what)
 
 KilnUI_UIManager::~KilnUI_UIManager()
 {
+    delete m_tutorial;
     KilnUI_UIManager* self = this;
     g_global.compare_exchange_strong(self, nullptr);
 }
@@ -195,18 +214,136 @@ uint32_t KilnUI_UIManager::GetRerasterCount()
     return g_reraster.load();
 }
 
-namespace TextControl
+void* KilnUI_UIManager::FindBlock(size_t size, int32_t)
 {
-void SetDefaultFont(const char* name)
-{
-    std::lock_guard<std::mutex> guard(g_namesLock);
-    DefaultFont() = name ? name : "";
+    if (size > kContextBlockSize)
+        return nullptr;
+    int32_t available = g_blocksAvailable.load();
+    do
+    {
+        if (available == 0)
+            return nullptr;
+    } while (available > 0 && !g_blocksAvailable.compare_exchange_weak(available, available - 1));
+    return ::operator new(kContextBlockSize);
 }
 
-std::string GetDefaultFont()
+ContextBase* KilnUI_UIManager::CreateContextBlock()
+{
+    void* block = FindBlock(sizeof(LuaContext), 0);
+    if (!block)
+    {
+        Trace("CreateContextBlock none");
+        return nullptr;
+    }
+    return ::new (block) LuaContext();
+}
+
+void KilnUI_UIManager::ReleaseContextBlock(ContextBase* context)
+{
+    if (!context)
+        return;
+    context->~ContextBase();
+    ::operator delete(static_cast<void*>(context));
+    int32_t available = g_blocksAvailable.load();
+    while (available >= 0 && !g_blocksAvailable.compare_exchange_weak(available, available + 1))
+    {
+    }
+}
+
+void KilnUI_UIManager::SetContextBlockCapacity(int32_t blocks)
+{
+    g_blocksAvailable = blocks < 0 ? -1 : blocks;
+}
+
+int32_t KilnUI_UIManager::GetContextBlocksAvailable()
+{
+    return g_blocksAvailable.load();
+}
+
+void KilnUI_UIManager::GetLock()
+{
+    g_uiLock.lock();
+}
+
+void KilnUI_UIManager::ReleaseLock()
+{
+    g_uiLock.unlock();
+}
+
+void KilnUI_UIManager::AddRootContext(ContextBase* context)
+{
+    if (!context)
+        return;
+    Trace("AddRootContext " + context->GetName());
+    context->SetRoot(true);
+    m_roots.push_back(context);
+}
+
+void KilnUI_UIManager::RemoveRootContext(ContextBase* context)
+{
+    if (!context)
+        return;
+    Trace("RemoveRootContext " + context->GetName());
+    context->SetRoot(false);
+    m_roots.erase(std::remove(m_roots.begin(), m_roots.end(), context), m_roots.end());
+}
+
+void KilnUI_UIManager::PopAllInterrupts()
+{
+    Trace("PopAllInterrupts");
+}
+
+void KilnUI_UIManager::SetClearPrimaryTarget(bool clear)
+{
+    Trace(std::string("SetClearPrimaryTarget ") + (clear ? "1" : "0"));
+    m_clearPrimaryTarget = clear;
+}
+
+TutorialManager& KilnUI_UIManager::GetTutorialManager()
+{
+    if (!m_tutorial)
+        m_tutorial = new TutorialManager();
+    return *m_tutorial;
+}
+
+std::string KilnUI_UIManager::GetDisplayLanguage() const
+{
+    {
+        std::lock_guard<std::mutex> guard(g_namesLock);
+        if (g_hasTestLanguage)
+            return TestLanguage();
+    }
+    return Localization::GetLanguage();
+}
+
+void KilnUI_UIManager::SetDisplayLanguageForTests(const char* language)
 {
     std::lock_guard<std::mutex> guard(g_namesLock);
-    return DefaultFont(); // a copy: another thread may set a new name meanwhile
+    g_hasTestLanguage = language != nullptr;
+    TestLanguage() = language ? language : "";
 }
-} // namespace TextControl
+
+bool KilnUI_UIManager::SubtitlesNeeded() const
+{
+    return strcasecmp(GetDisplayLanguage().c_str(), "pt_BR") == 0 || m_subtitlesOption != 0;
+}
+
+void KilnUI_UIManager::RegisterTestControl(const char* name)
+{
+    std::lock_guard<std::mutex> guard(g_namesLock);
+    if (name)
+        TestControls().insert(name);
+}
+
+bool KilnUI_UIManager::IsTestControlRegistered(const char* name)
+{
+    std::lock_guard<std::mutex> guard(g_namesLock);
+    return name && TestControls().count(name) != 0;
+}
+
+void KilnUI_UIManager::ClearTestControls()
+{
+    std::lock_guard<std::mutex> guard(g_namesLock);
+    TestControls().clear();
+}
 } // namespace KilnUI

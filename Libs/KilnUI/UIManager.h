@@ -1,7 +1,10 @@
 #pragma once
 // Stand-in for the UI manager, replaced by the UI framework: records initialisation,
 // resolution, pixel scale and cursors, renders nothing, takes no input but keeps a key-down
-// table from the host's key events, and publishes the UI event system when it updates.
+// table from the host's key events, and publishes the UI event system when it updates. Its
+// context blocks come from a pool whose capacity tests can set; root contexts, interrupts
+// and the clear-primary-target flag are recorded in the stand-in trace.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +16,9 @@ struct HostEvent;
 
 namespace KilnUI
 {
+class ContextBase;
+class TutorialManager;
+
 struct LayerDescription
 {
     const char* name;
@@ -61,6 +67,40 @@ public:
     bool HandleInput(const AppHost::HostEvent& event);
     bool IsKeyDown(int32_t keyCode) const;
 
+    // ---- Contexts.
+    static constexpr size_t kContextBlockSize = 4296;
+    // A block for a control of that size, null when the pool is empty or the size too big.
+    void* FindBlock(size_t size, int32_t flags);
+    // A Lua context constructed in a block from the pool; null when none is available.
+    ContextBase* CreateContextBlock();
+    // Destroys a context made in a block and gives the block back to the pool.
+    static void ReleaseContextBlock(ContextBase* context);
+    // Blocks still available (-1: no limit, the default). Process-wide, for tests.
+    static void SetContextBlockCapacity(int32_t blocks);
+    static int32_t GetContextBlocksAvailable();
+    void GetLock();
+    void ReleaseLock();
+    void AddRootContext(ContextBase* context);
+    void RemoveRootContext(ContextBase* context);
+    size_t GetRootContextCount() const { return m_roots.size(); }
+    void PopAllInterrupts();
+    void SetClearPrimaryTarget(bool clear);
+    bool GetClearPrimaryTarget() const { return m_clearPrimaryTarget; }
+    TutorialManager& GetTutorialManager();
+
+    // The localization layer's language ("en_US"), unless a test set another.
+    std::string GetDisplayLanguage() const;
+    static void SetDisplayLanguageForTests(const char* language); // null: the layer's again
+    // [Language] "EnableSubtitles" of the application options, handed over by the application.
+    void SetSubtitlesOption(int32_t value) { m_subtitlesOption = value; }
+    // The display language is "pt_BR" (any case), or the subtitles option is set.
+    bool SubtitlesNeeded() const;
+
+    // Control lookup answers a recording text control only for these names.
+    static void RegisterTestControl(const char* name);
+    static bool IsTestControlRegistered(const char* name);
+    static void ClearTestControls();
+
     uint32_t flags = 0;
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
@@ -80,11 +120,10 @@ private:
     std::vector<int32_t> m_cursors;
     int32_t m_cursor = -1;
     bool m_keys[256] = {};
+    std::vector<ContextBase*> m_roots;
+    bool m_clearPrimaryTarget = false;
+    int32_t m_subtitlesOption = 0;
+    TutorialManager* m_tutorial = nullptr;
 };
 
-namespace TextControl
-{
-void SetDefaultFont(const char* name);
-std::string GetDefaultFont();
-} // namespace TextControl
 } // namespace KilnUI

@@ -1,11 +1,14 @@
 #include "Movie/MovieSystem.h"
 
+#include "Movie/MovieEvents.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
 
 namespace Movie
 {
+void TickFakes(); // Movie.cpp
+
 namespace
 {
 std::atomic<bool> g_started{false};
@@ -16,12 +19,14 @@ bool Start()
 {
     if (!g_started.exchange(true))
         Platform::StandInTrace::Record("Movie", "Start");
+    EventSystem_Movie::RegisterEvents();
     return true;
 }
 
 void Tick(uint32_t)
 {
     Platform::StandInTrace::Record("Movie", "Tick");
+    TickFakes();
 }
 
 void Stop()

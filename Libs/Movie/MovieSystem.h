@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in for the movie system, replaced by the movie system: start, tick, stop and the file
-// resolver do nothing but trace (no movie ever plays).
+// resolver do nothing but trace; the tick plays the fake movies of tests (Movie/Movie.h).
 #include <cstdint>
 
 namespace Movie

@@ -148,6 +148,10 @@ int32_t GetScreenHeight();
 void ClipCursor(const Rect* rect);
 // False when the cursor is not clipped.
 bool GetClipCursor(Rect& out);
+// The display counter, as Windows keeps it: true adds one, false takes one away; the cursor
+// shows while the counter is 0 or more. Returns the new counter.
+int32_t ShowCursor(bool show);
+bool IsCursorVisible();
 
 // ---- Keyboard state: the high bit of the result is set while the key is down.
 int16_t GetKeyState(uint32_t virtualKey);

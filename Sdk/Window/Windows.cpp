@@ -44,6 +44,7 @@ struct State
     bool monitorsSet = false;
     DisplayFacts facts;
     bool factsSet = false;
+    int32_t cursorCount = 0; // the display counter: visible while 0 or more
     bool clipped = false;
     Rect clip{};
     uint8_t keysDown[256] = {};
@@ -421,6 +422,21 @@ bool GetClipCursor(Rect& out)
     return state.clipped;
 }
 
+int32_t ShowCursor(bool show)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.cursorCount += show ? 1 : -1;
+    return state.cursorCount;
+}
+
+bool IsCursorVisible()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.cursorCount >= 0;
+}
+
 int16_t GetKeyState(uint32_t virtualKey)
 {
     State& state = GetState();
@@ -557,6 +573,7 @@ void ResetForTests()
         state.factsSet = false;
         state.clipped = false;
         state.clip = Rect{};
+        state.cursorCount = 0;
         std::memset(state.keysDown, 0, sizeof(state.keysDown));
         state.composition.clear();
         state.hasComposition = false;

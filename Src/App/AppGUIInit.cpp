@@ -10,6 +10,7 @@
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/InitScreenState.h"
+#include "App/Input/DefaultBindings.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/MainMenuState.h"
 #include "App/Network/NetworkManager.h"
@@ -21,6 +22,7 @@
 #include "Events/Events_Base.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
+#include "Platform/Utf.h"
 
 #include <cmath>
 #include <cstdio>
@@ -165,6 +167,7 @@ void Vlq6App::RenderFirstFrame()
 
 bool Vlq6App::SetupInput()
 {
+    SetupInputBindings(m_InputBindings, Platform::Utf8ToUtf16(GetProductFolder()));
     m_pControllerInput = std::make_unique<SteamControllerInput>();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "App/Vlq6App.h"
 #include "AppHost/HostEvent.h"
 #include "Events/Events_Base.h"
+#include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/UIEvents.h"
 #include "KilnUI/UIManager.h"

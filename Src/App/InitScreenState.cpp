@@ -1,15 +1,31 @@
 #include "App/InitScreenState.h"
 
+#include "App/FrontEndContexts.h"
+#include "App/KeyboardLight.h"
+
 namespace App
 {
+InitScreenState::~InitScreenState()
+{
+    UnloadRootContext(m_pContext);
+}
+
 void InitScreenState::Begin()
 {
-    WriteProfileMark("InitScreenState", "Begin");
-    ViewState::Begin();
+    SetKeyboardLightDefault();
+    if (GetFlags() & kFlagOwnsUIContext)
+        LoadContext();
+    RunScript();
 }
 
 void InitScreenState::End()
 {
-    WriteProfileMark("InitScreenState", "End");
+    if (GetFlags() & kFlagOwnsUIContext)
+        UnloadRootContext(m_pContext);
+}
+
+void InitScreenState::LoadContext()
+{
+    LoadRootContext(m_pContext, kLayout);
 }
 } // namespace App

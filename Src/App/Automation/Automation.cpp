@@ -2,8 +2,25 @@
 
 #include "Platform/StandInTrace.h"
 
+#include <atomic>
+
 namespace Automation
 {
+namespace
+{
+std::atomic<bool> g_active{false};
+} // namespace
+
+bool IsActive()
+{
+    return g_active;
+}
+
+void SetActiveForTests(bool active)
+{
+    g_active = active;
+}
+
 void ParseCommandLine(int32_t argumentCount, char** arguments)
 {
     (void)argumentCount;

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in for the automation harness, replaced by the automation system: it reads no
-// options and runs no scripts. Calls are recorded in the stand-in trace.
+// options and runs no scripts, so it is never active unless a test says so. Calls are
+// recorded in the stand-in trace.
 #include <cstdint>
 
 namespace Automation
@@ -8,4 +9,7 @@ namespace Automation
 void ParseCommandLine(int32_t argumentCount, char** arguments);
 void OnAppUpdateComplete(float seconds);
 void Shutdown();
+// Whether harness scripts are running.
+bool IsActive();
+void SetActiveForTests(bool active);
 } // namespace Automation

@@ -1,0 +1,122 @@
+#include "Audio/SoundEvents.h"
+
+#include "Platform/StandInTrace.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace
+{
+std::atomic<bool> g_recorder{false};
+std::mutex g_lock;
+std::map<std::string, int32_t> g_eventIds;
+int32_t g_nextObject = 1;
+
+void Record(const char* who, const std::string& what)
+{
+    if (g_recorder)
+        Platform::StandInTrace::Record(who, what.c_str());
+}
+
+const char* GroupName(int32_t group)
+{
+    static const char* const kNames[] = {"Global", "Menu", "InGame", "2D", "3D", "FMV"};
+    return group >= 0 && group < 6 ? kNames[group] : nullptr;
+}
+} // namespace
+
+namespace LLAudio
+{
+int32_t GetIDFromString(const char* name)
+{
+    if (!g_recorder || !name || !*name)
+        return -1;
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto found = g_eventIds.find(name);
+    if (found == g_eventIds.end())
+        found = g_eventIds.emplace(name, 1000 + static_cast<int32_t>(g_eventIds.size())).first;
+    return found->second;
+}
+
+int32_t PostEvent(int32_t gameObject, int32_t eventId)
+{
+    if (g_recorder)
+    {
+        std::string name = std::to_string(eventId);
+        {
+            std::lock_guard<std::mutex> guard(g_lock);
+            for (const auto& [text, id] : g_eventIds)
+            {
+                if (id == eventId)
+                    name = text;
+            }
+        }
+        Record("LLAudio", "PostEvent " + name + " on " + std::to_string(gameObject));
+    }
+    return eventId;
+}
+
+int32_t RegisterGameObject()
+{
+    if (!g_recorder)
+        return -1;
+    int32_t id;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        id = g_nextObject++;
+    }
+    Record("LLAudio", "RegisterGameObject " + std::to_string(id));
+    return id;
+}
+
+void UnregisterGameObject(int32_t gameObject)
+{
+    if (gameObject == -1 || gameObject == 0)
+        return;
+    Record("LLAudio", "UnregisterGameObject " + std::to_string(gameObject));
+}
+} // namespace LLAudio
+
+namespace AudioSoundbanks
+{
+bool LoadBankGroup(int32_t group)
+{
+    const char* name = GroupName(group);
+    if (!name)
+        return false;
+    Record("AudioSoundbanks", std::string("LoadBankGroup ") + name);
+    return true;
+}
+
+void UnloadBankGroup(int32_t group)
+{
+    if (const char* name = GroupName(group))
+        Record("AudioSoundbanks", std::string("UnloadBankGroup ") + name);
+}
+} // namespace AudioSoundbanks
+
+namespace GameAudio
+{
+void BeginFrontEnd()
+{
+    Record("GameAudio", "BeginFrontEnd");
+}
+
+void EndFrontEnd()
+{
+    Record("GameAudio", "EndFrontEnd");
+}
+} // namespace GameAudio
+
+namespace Audio::Test
+{
+void SetRecorder(bool on)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_recorder = on;
+    g_eventIds.clear();
+    g_nextObject = 1;
+}
+} // namespace Audio::Test

@@ -1,0 +1,41 @@
+#pragma once
+// Stand-in for the sound engine's events, game objects, bank groups and the front-end music
+// switch, replaced by the audio system. With audio off (the stand-in's normal answer):
+// no ids (-1), a posted event returns its id, bank groups load. In recorder mode (tests)
+// ids are handed out from 1 and every call is recorded in the stand-in trace.
+#include <cstdint>
+
+namespace LLAudio
+{
+// -1 when audio is off or the name is empty.
+int32_t GetIDFromString(const char* name);
+// The playing id (the event id itself when audio is off).
+int32_t PostEvent(int32_t gameObject, int32_t eventId);
+// -1 when audio is off.
+int32_t RegisterGameObject();
+// Nothing for -1 or 0.
+void UnregisterGameObject(int32_t gameObject);
+} // namespace LLAudio
+
+namespace AudioSoundbanks
+{
+// Groups: 0 "Global", 1 "Menu", 2 "InGame", 3 "2D", 4 "3D", 5 "FMV".
+constexpr int32_t kGroupFMV = 5;
+bool LoadBankGroup(int32_t group);
+void UnloadBankGroup(int32_t group);
+} // namespace AudioSoundbanks
+
+namespace GameAudio
+{
+void BeginFrontEnd();
+void EndFrontEnd();
+} // namespace GameAudio
+
+namespace Audio
+{
+namespace Test
+{
+// On: ids are handed out and calls recorded; off: the audio-off answers.
+void SetRecorder(bool on);
+} // namespace Test
+} // namespace Audio

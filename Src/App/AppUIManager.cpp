@@ -1,0 +1,35 @@
+#include "App/AppUIManager.h"
+
+#include "KilnUI/Context.h"
+#include "KilnUI/UIManager.h"
+#include "Platform/StandInTrace.h"
+
+#include <new>
+#include <string>
+
+namespace App
+{
+KilnUI::ContextBase* AppUIManager::CreateContext()
+{
+    KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
+    if (!manager)
+        return nullptr;
+    manager->GetLock();
+    KilnUI::ContextBase* context = nullptr;
+    if (void* block = manager->FindBlock(KilnUI::KilnUI_UIManager::kContextBlockSize, 0))
+    {
+        context = ::new (block) KilnUI::LuaContext();
+        context->flags |= kContextFlag;
+    }
+    manager->ReleaseLock();
+    return context;
+}
+
+void AppUIManager::SetUICursor(uint32_t cursorHash)
+{
+    // No named cursors are registered yet: every hash selects the default.
+    Platform::StandInTrace::Record("AppUIManager", ("SetUICursor " + std::to_string(cursorHash)).c_str());
+    if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+        manager->SelectCursor(0);
+}
+} // namespace App
