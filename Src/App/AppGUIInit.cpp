@@ -4,6 +4,7 @@
 
 #include "App/AppJobs.h"
 #include "App/AppUI.h"
+#include "App/AppUIManager.h"
 #include "App/Applet/ArxApplet.h"
 #include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkSystem.h"
@@ -115,6 +116,7 @@ bool Vlq6App::SetupUI()
     if (!IsUIResolutionSupported(width, height, scale))
         scale = 1.0f;
     CreateUI(width, height, scale, m_machine.maximumTouchPoints, m_machine.inputDeviceFlags);
+    AppUIManager::ApplyAppOptions(Option(m_AppOptions, "Language", "EnableSubtitles"));
     RegisterUIArt();
 
     UserConfiguration::RegisterOptions(m_UserOptions);

@@ -32,4 +32,10 @@ void AppUIManager::SetUICursor(uint32_t cursorHash)
     if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
         manager->SelectCursor(0);
 }
+
+void AppUIManager::ApplyAppOptions(int32_t enableSubtitles)
+{
+    if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+        manager->SetSubtitlesOption(enableSubtitles);
+}
 } // namespace App

@@ -20,5 +20,8 @@ public:
     static KilnUI::ContextBase* CreateContext();
     // Selects the UI cursor by name hash; a hash without a cursor selects the default (0).
     static void SetUICursor(uint32_t cursorHash);
+    // Hands the UI manager the application options it answers from ([Language]
+    // "EnableSubtitles").
+    static void ApplyAppOptions(int32_t enableSubtitles);
 };
 } // namespace App

@@ -263,6 +263,7 @@ public:
     uint32_t GetSystemInitFlags() const { return m_uSystemInitFlags; }
     uint32_t GetLoadGameTickInterval() const { return m_uLoadGameTickInterval; }
     bool IsKeyboardSwallowed() const { return m_bSwallowKeyboard; }
+    InputBindings& GetInputBindings() { return m_InputBindings; }
     const ScreenshotRequest& GetScreenshotRequest() const { return m_Screenshot; }
     RenderSettings* GetRenderSettings() const { return m_pRenderSettings.get(); }
     // "-AcceptEULA" was on the command line.

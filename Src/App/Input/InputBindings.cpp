@@ -3,6 +3,7 @@
 #include "App/Input/InputGesture.h"
 #include "App/Input/InputGestureParser.h"
 #include "AppHost/HostEvent.h"
+#include "Platform/Allocator.h"
 #include "Platform/FileOps.h"
 #include "Platform/Log.h"
 #include "Platform/MemoryBuffer.h"
@@ -352,10 +353,10 @@ InputBindings::LoadResult InputBindings::Load()
         m_bFileUnusable = true;
         return LoadResult::Unusable;
     };
-    Platform::MemoryBuffer bytes;
+    Platform::MemoryBuffer bytes(Platform::GetDefaultAllocator(), 0);
     if (Platform::ReadCompleteFile(m_SettingsPath.c_str(), bytes) != 0)
         return unusable("the file cannot be read");
-    if (!bytes.AppendZeros(1))
+    if (!bytes.Reserve(bytes.Size() + 1) || !bytes.AppendZeros(1))
         return unusable("out of memory");
 
     // Iterative parsing: a hostile file of deeply nested arrays cannot overflow the stack.
@@ -384,10 +385,16 @@ InputBindings::LoadResult InputBindings::Load()
         {
             for (const auto& element : member->value.GetArray())
             {
-                const auto type = element.IsObject() ? element.FindMember("type") : element.MemberEnd();
-                const auto data = element.IsObject() ? element.FindMember("data") : element.MemberEnd();
-                if (!element.IsObject() || type == element.MemberEnd() || data == element.MemberEnd() ||
-                    !type->value.IsString() || !data->value.IsString())
+                // RapidJSON asserts on the wrong kind: every kind is tested before use.
+                if (!element.IsObject())
+                {
+                    action->slots.emplace_back();
+                    continue;
+                }
+                const auto type = element.FindMember("type");
+                const auto data = element.FindMember("data");
+                if (type == element.MemberEnd() || data == element.MemberEnd() || !type->value.IsString() ||
+                    !data->value.IsString())
                 {
                     action->slots.emplace_back();
                     continue;
@@ -455,10 +462,10 @@ bool InputBindings::Save()
             return false;
         }
     }
-    Platform::MemoryBuffer bytes;
+    Platform::MemoryBuffer bytes(const_cast<char*>(buffer.GetString()), buffer.GetSize());
+    bytes.SetSize(buffer.GetSize());
     errno = 0;
-    if (!bytes.Append(buffer.GetString(), buffer.GetSize()) ||
-        Platform::WriteCompleteFile(m_SettingsPath.c_str(), bytes) != 0)
+    if (Platform::WriteCompleteFile(m_SettingsPath.c_str(), bytes) != 0)
     {
         Platform::LogLinePrintf(kLogName, " Could not save %s: %s.\r\n", fileName.c_str(),
                                 errno ? std::strerror(errno) : "the file cannot be written");

@@ -48,6 +48,7 @@ constexpr bool Equal(const char* a, const char* b)
 }
 static_assert(Equal(kKeyNames[AppHost::KEY_MEDIA_PLAY_PAUSE].text, "LOC_OPTIONS_KEY_MEDIA_PLAY_PAUSE"));
 static_assert(Equal(kKeyNames[AppHost::KEY_PAD_A].text, "LOC_OPTIONS_PAD_A"));
+static_assert(Equal(kKeyNames[AppHost::KEY_X].text, "LOC_OPTIONS_KEY_X"));
 static_assert(Equal(kKeyNames[kKeyNameCountIndex].text, "LOC_OPTIONS_KEY_NUM_KEYS"));
 } // namespace
 

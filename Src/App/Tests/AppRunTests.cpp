@@ -198,8 +198,11 @@ TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
     const RunResult run = Run();
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
-    EXPECT_EQ(RunPython(Quote(kFixtures + "check_startup_log.py") + " " + Quote(Logs().string())), 0);
-    for (const char* name : {"AppOptions.txt", "GraphicsOptions.txt", "SoundOpts.txt", "UserOptions.txt"})
+    EXPECT_EQ(RunPython(Quote(kFixtures + "check_startup_log.py") + " " + Quote(Logs().string()) + " " +
+                        Quote((m_home / "trace.txt").string())),
+              0);
+    for (const char* name :
+         {"AppOptions.txt", "GraphicsOptions.txt", "SoundOpts.txt", "UserOptions.txt", "InputSettings.json"})
         EXPECT_TRUE(fs::exists(Product() / name)) << name;
     EXPECT_TRUE(InOrder(m_trace, kNormalShutdown));
 

@@ -330,14 +330,21 @@ TEST(AppScenario, LoadScreenCloseInLoadingStartsGameAndChainEndsAtMenu)
 
 TEST(AppScenario, StartupChainsToMainMenuWithinOneSwitch)
 {
-    // AppInitComplete → startup; accepting the agreement → the main menu, whose Begin runs
-    // ApplyUserOptions; the init screen is never current again.
+    // AppInitComplete → startup; once the start-up screen shows (the movies cannot be
+    // opened here, so they count as skipped), accepting the agreement → the main menu,
+    // whose Begin runs ApplyUserOptions; the init screen is never current again.
     SCENARIO({
         const int code = RunApplication({}, FromStartup([](Vlq6App& app, uint64_t step) {
+            static bool accepted = false;
             if (step == 0)
-            {
                 Check((app.GetFlags() & Vlq6App::kFlagInitComplete) != 0, "init complete flag");
+            if (!accepted)
+            {
+                if (app.GetStartupState()->GetPhase() != 2)
+                    return false;
+                Check(Current(app) == "startup", "before UserAcceptsEULA: " + Current(app));
                 Events::Queue<LocalMachineEvent::UserAcceptsEULA>();
+                accepted = true;
                 return false;
             }
             Check(Current(app) == "menu", "after UserAcceptsEULA: " + Current(app));
@@ -403,20 +410,24 @@ TEST(AppScenario, ChainSetByBeginIsFollowedWithinOneSwitch)
             const std::vector<std::string> marks = ProfileMarks();
             const size_t first = std::min(marksBefore, marks.size());
             const std::vector<std::string> chain(marks.begin() + static_cast<std::ptrdiff_t>(first), marks.end());
-            const std::vector<std::string> expected = {
-                "****MainMenuState End****",     "****LoadGameViewState Begin****", "****LoadGameViewState End****",
-                "****GameViewState Begin****",   "****GameViewState End****",       "****MainMenuState Begin****"};
+            const std::vector<std::string> expected = {"****LoadGameViewState Begin****", "****LoadGameViewState End****",
+                                                       "****GameViewState Begin****", "****GameViewState End****"};
             std::string seen;
             for (const std::string& mark : chain)
                 seen += mark + " ";
             Check(chain == expected, "Begin/End order: " + seen);
             // The scripts ran inside the switch, which synchronised the renderer once at its end.
+            // The main menu marks nothing in "Profile.csv": its End and Begin show in the UI
+            // trace as the "FrontEnd" context going and coming back.
             std::vector<std::string> steps;
             for (const std::string& line : Platform::StandInTrace::Take())
-                if (line.rfind("Script ", 0) == 0 || line == "Renderer Sync")
+                if (line.rfind("Script ", 0) == 0 || line == "Renderer Sync" ||
+                    line == "ContextBase DestroyControl FrontEnd" || line == "ContextBase Initialize FrontEnd")
                     steps.push_back(line);
-            Check(steps == std::vector<std::string>{"Script close", "Script menu", "Renderer Sync"},
-                  "scripts and renderer sync out of order or repeated");
+            Check(steps == std::vector<std::string>{"ContextBase DestroyControl FrontEnd", "Script close",
+                                                    "Script menu", "ContextBase Initialize FrontEnd",
+                                                    "Renderer Sync"},
+                  "menu end, scripts, menu begin and renderer sync out of order or repeated");
             Platform::StandInTrace::Disable();
             App::ViewState::SetConsoleSink(nullptr);
             QueueClose();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the logs of a headless run that reached the main menu and ended normally.
 
-Usage: check_startup_log.py LOGS_FOLDER
+Usage: check_startup_log.py LOGS_FOLDER STANDIN_TRACE
+The view states are read from the UI stand-in's trace of root contexts in STANDIN_TRACE.
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
 import re
@@ -107,13 +108,23 @@ def main():
     if names and names != ["Serial", "GameCore", "LocalMachine"]:
         problems.append("publish-queue lines in the wrong order: %r" % names)
 
-    with open(folder + "/Profile.csv", "rb") as f:
-        profile = f.read().decode("utf-8")
-    states = re.findall(r"\*\*\*\*(\w+) (Begin|End)\*\*\*\*", profile)
-    wanted = [("InitScreenState", "Begin"), ("InitScreenState", "End"), ("StartupState", "Begin"),
-              ("StartupState", "End"), ("MainMenuState", "Begin")]
-    if states[:5] != wanted:
-        problems.append("view states in Profile.csv: %r" % states)
+    with open(sys.argv[2], "rb") as f:
+        trace = f.read().decode("utf-8").splitlines()
+    roots = []
+    for number, line in enumerate(trace):
+        if not line.startswith("UIManager AddRootContext"):
+            continue
+        name = line[len("UIManager AddRootContext"):].strip()
+        if not name:
+            # Added before it is built: the name comes with the next context built.
+            for later in trace[number + 1:]:
+                if later.startswith("ContextBase Initialize "):
+                    name = later[len("ContextBase Initialize "):]
+                    break
+        roots.append(name.rsplit("/", 1)[-1])
+    screens = [root for root in roots if root in ("InitScreen", "StartupScreen", "FrontEnd")]
+    if screens != ["InitScreen", "StartupScreen", "FrontEnd"]:
+        problems.append("root contexts of the view states: %r" % roots)
 
     for problem in problems:
         print(problem)
