@@ -17,6 +17,8 @@
 #include "Platform/Crash/MiniDump.h"
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
+#include "KilnUI/UIManager.h"
+#include "Window/Window.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 
 #include <gtest/gtest.h>
@@ -1239,3 +1241,99 @@ TEST(AppScenario, UnchangedResolutionDoesNothingDoubleFailureQuitsWithOne)
     });
 }
 } // namespace
+
+// ---- Hot keys through the host.
+
+struct InputEvents
+{
+    std::vector<int32_t> triggered;
+    std::vector<int32_t> recorded;
+    void OnTriggered(const LocalMachineEvent::Int32Data* data) { triggered.push_back(data->m_iValue); }
+    void OnRecorded(const LocalMachineEvent::Int32Data* data) { recorded.push_back(data->m_iValue); }
+};
+
+void PostKey(Window::Handle window, uint64_t virtualKey)
+{
+    Window::PostMessage(window, Window::WM_KEYDOWN, virtualKey, 0);
+    Window::PostMessage(window, Window::WM_KEYUP, virtualKey, 0);
+}
+
+TEST(AppScenario, HotKeysReachTheScriptsAsLocalMachineEvents)
+{
+    SCENARIO({
+        static InputEvents events;
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            uint32_t vkT = 0;
+            Window::FindVirtualKey("VK_T", vkT);
+            const Window::Handle window = app.m_machine.mainWindow;
+            // Messages posted in a step are dispatched before the next update and their
+            // events published by the update after it: every other step only waits.
+            const int step = phase++;
+            if (step % 2 == 1)
+                return false;
+            switch (step / 2)
+            {
+            case 0:
+                if (Current(app) != "menu")
+                {
+                    phase = 0;
+                    return false;
+                }
+                Check(fs::exists(Product() / "InputSettings.json"), "bindings file written at start-up");
+                Events::Subscribe<LocalMachineEvent::InputActionTriggered, &InputEvents::OnTriggered>(&events);
+                Events::Subscribe<LocalMachineEvent::InputGestureRecorded, &InputEvents::OnRecorded>(&events);
+                app.GetInputBindings().PushActiveContext(16);
+                PostKey(window, vkT);
+                return false;
+            case 1:
+                Check(events.triggered == std::vector<int32_t>{1}, "T gave ToggleTechTree once");
+                Window::PostMessage(window, Window::WM_KEYDOWN, Window::VK_CONTROL, 0);
+                PostKey(window, vkT);
+                Window::PostMessage(window, Window::WM_KEYUP, Window::VK_CONTROL, 0);
+                PostKey(window, Window::VK_ESCAPE);
+                return false;
+            case 2:
+                Check(events.triggered.size() == 1, "CONTROL+T or ESCAPE triggered an action");
+                app.GetInputBindings().BeginRecordingGestures();
+                PostKey(window, vkT);
+                return false;
+            case 3:
+                Check(events.recorded == std::vector<int32_t>{0}, "the recorded gesture's index");
+                Check(events.triggered.size() == 1, "a recorded key triggered an action");
+                // Activation clears the held keys: the CONTROL still "down" no longer counts.
+                Window::PostMessage(window, Window::WM_KEYDOWN, Window::VK_CONTROL, 0);
+                Window::PostMessage(window, Window::WM_ACTIVATE, 1, 0);
+                PostKey(window, vkT);
+                return false;
+            default:
+                Check(events.triggered == (std::vector<int32_t>{1, 1}), "T after activation");
+                Events::Unsubscribe<LocalMachineEvent::InputActionTriggered>(
+                    Events::ListenerDelegate::Bind<&InputEvents::OnTriggered>(&events));
+                Events::Unsubscribe<LocalMachineEvent::InputGestureRecorded>(
+                    Events::ListenerDelegate::Bind<&InputEvents::OnRecorded>(&events));
+                QueueClose();
+                return true;
+            }
+        });
+        Finish(code, 0);
+    });
+}
+
+TEST(AppScenario, MainMenuLimitsFramesAndTheFrontEndIsTheOnlyRoot)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            if (Current(app) != "menu")
+                return false;
+            Check(AppHost::GetTickInterval() == 14, "tick interval " + std::to_string(AppHost::GetTickInterval()));
+            Check(app.GetMainMenuState()->GetContext() != nullptr, "no front-end context");
+            Check(KilnUI::KilnUI_UIManager::GetGlobal()->GetRootContextCount() == 1,
+                  "the init screen, start-up screen or subtitles are still roots");
+            Check(Window::IsCursorVisible(), "cursor hidden");
+            QueueClose();
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
