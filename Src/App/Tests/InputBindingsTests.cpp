@@ -123,7 +123,11 @@ struct Store
 class LogCapture
 {
 public:
-    LogCapture() { s_previous = EXP_SetLogEventCallback(&Capture); }
+    LogCapture()
+    {
+        s_previous = EXP_GetLogEventCallback();
+        EXP_SetLogEventCallback(&Capture);
+    }
     ~LogCapture() { EXP_SetLogEventCallback(s_previous); }
     std::vector<std::string> Lines()
     {
