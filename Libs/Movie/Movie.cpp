@@ -40,10 +40,11 @@ Handle* Open(OpenInfo& info, const char16_t* path, const OpenOptions& options, u
     std::string line = "Open " + Platform::Utf16ToUtf8(name);
     if (options.subtitleLanguageLength > 0)
         line += " subtitles " + Platform::Utf16ToUtf8(std::u16string_view(
-                                    options.subtitleLanguage,
-                                    std::min(options.subtitleLanguageLength, OpenOptions::kLanguageCapacity)));
+                                    options.subtitleLanguage, std::min(options.subtitleLanguageLength,
+                                                                       OpenOptions::kLanguageCapacity)));
     std::lock_guard<std::mutex> guard(g_lock);
-    auto fake = std::find_if(g_fakes.begin(), g_fakes.end(), [&](const Test::FakeMovie& m) { return m.path == name; });
+    auto fake = std::find_if(g_fakes.begin(), g_fakes.end(),
+                             [&](const Test::FakeMovie& m) { return m.path == name; });
     if (fake == g_fakes.end())
     {
         Trace(line + " failed");
@@ -125,8 +126,8 @@ void MovieBlitter::Blit(uint64_t target, uint16_t texture, int32_t mode)
     (void)target;
     if (texture == 0)
         return;
-    Platform::StandInTrace::Record("MovieBlitter",
-                                   ("Blit " + std::to_string(texture) + " mode " + std::to_string(mode)).c_str());
+    Platform::StandInTrace::Record(
+        "MovieBlitter", ("Blit " + std::to_string(texture) + " mode " + std::to_string(mode)).c_str());
 }
 
 void MovieBlitter::Release()

@@ -58,8 +58,8 @@ namespace Test
 {
 struct Subtitle
 {
-    uint32_t tick;    // movie ticks after the open
-    bool show;        // false: hide
+    uint32_t tick; // movie ticks after the open
+    bool show;     // false: hide
     std::string text;
 };
 struct FakeMovie

@@ -23,10 +23,12 @@ EventSystem_Movie& Events::MovieSystem::Get()
 
 void EventSystem_Movie::RegisterEvents()
 {
-    std::call_once(g_registered, [] {
-        Events::PrepareDescriptorTable(g_EventSystemMovie.Descriptors(), kSlotsPerInstance);
-        Events::RegisterEvent<MovieEvent::ClipFinished>(MovieEvent::ClipFinished::kName);
-    });
+    std::call_once(g_registered,
+                   []
+                   {
+                       Events::PrepareDescriptorTable(g_EventSystemMovie.Descriptors(), kSlotsPerInstance);
+                       Events::RegisterEvent<MovieEvent::ClipFinished>(MovieEvent::ClipFinished::kName);
+                   });
 }
 
 void EventSystem_Movie::RemoveListener(uint32_t number, Events::ListenerDelegate listener)

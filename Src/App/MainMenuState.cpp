@@ -41,9 +41,13 @@ constexpr const char* kHelpLines[] = {
 };
 } // namespace
 
-MainMenuState::MainMenuState(Vlq6App& app) : MainMenuState(FrontEndCallsOf(app)) {}
+MainMenuState::MainMenuState(Vlq6App& app) : MainMenuState(FrontEndCallsOf(app))
+{
+}
 
-MainMenuState::MainMenuState(FrontEndCalls calls) : m_Calls(std::move(calls)) {}
+MainMenuState::MainMenuState(FrontEndCalls calls) : m_Calls(std::move(calls))
+{
+}
 
 MainMenuState::~MainMenuState()
 {
@@ -62,8 +66,10 @@ void MainMenuState::Listen(bool subscribe)
     else
         UIEvent::Unsubscribe(UIEvent::DebugConsoleInput, this, &ConsoleThunk);
     ListenTo<LocalMachineEvent::UserConfirmedClose, &MainMenuState::OnUserConfirmedClose>(this, subscribe);
-    ListenTo<LocalMachineEvent::UserAcceptsUnknownDevice, &MainMenuState::OnUserAcceptsWarning>(this, subscribe);
-    ListenTo<LocalMachineEvent::UserAcceptsOutdatedDriver, &MainMenuState::OnUserAcceptsWarning>(this, subscribe);
+    ListenTo<LocalMachineEvent::UserAcceptsUnknownDevice, &MainMenuState::OnUserAcceptsWarning>(this,
+                                                                                                subscribe);
+    ListenTo<LocalMachineEvent::UserAcceptsOutdatedDriver, &MainMenuState::OnUserAcceptsWarning>(this,
+                                                                                                 subscribe);
 }
 
 void MainMenuState::Begin()

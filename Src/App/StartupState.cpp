@@ -30,9 +30,13 @@ void SubtitleThunk(void* object, const char* text)
 }
 } // namespace
 
-StartupState::StartupState(Vlq6App& app) : StartupState(FrontEndCallsOf(app)) {}
+StartupState::StartupState(Vlq6App& app) : StartupState(FrontEndCallsOf(app))
+{
+}
 
-StartupState::StartupState(FrontEndCalls calls) : m_Calls(std::move(calls)) {}
+StartupState::StartupState(FrontEndCalls calls) : m_Calls(std::move(calls))
+{
+}
 
 StartupState::~StartupState()
 {
@@ -125,12 +129,12 @@ void StartupState::Unsubscribe()
         return;
     EventSystem_Movie::RemoveListener(MovieEvent::ClipFinished::kNumber,
                                       Events::ListenerDelegate::Bind<&StartupState::OnClipFinished>(this));
-    EventSystem_LocalMachine::RemoveListener(LocalMachineEvent::UserAcceptsEULA::kNumber,
-                                             Events::ListenerDelegate::Bind<&StartupState::OnUserAcceptsEULA>(this),
-                                             &g_EventSystemLocalMachine);
-    EventSystem_LocalMachine::RemoveListener(LocalMachineEvent::UserRequestClose::kNumber,
-                                             Events::ListenerDelegate::Bind<&StartupState::OnUserRequestClose>(this),
-                                             &g_EventSystemLocalMachine);
+    EventSystem_LocalMachine::RemoveListener(
+        LocalMachineEvent::UserAcceptsEULA::kNumber,
+        Events::ListenerDelegate::Bind<&StartupState::OnUserAcceptsEULA>(this), &g_EventSystemLocalMachine);
+    EventSystem_LocalMachine::RemoveListener(
+        LocalMachineEvent::UserRequestClose::kNumber,
+        Events::ListenerDelegate::Bind<&StartupState::OnUserRequestClose>(this), &g_EventSystemLocalMachine);
     m_bSubscribed = false;
 }
 
@@ -138,7 +142,8 @@ void StartupState::Advance()
 {
     switch (m_iPhase)
     {
-    case 0: {
+    case 0:
+    {
         m_iPhase = 1;
         if (m_bAutomation || (m_Calls.appOption && m_Calls.appOption("Video", "PlayIntroVideo") == 0))
         {
@@ -239,12 +244,14 @@ bool StartupState::HandleEvent(AppHost::HostEvent& event)
     bool skip = false;
     switch (event.type)
     {
-    case AppHost::HostEventType::KeyDown: {
+    case AppHost::HostEventType::KeyDown:
+    {
         const int32_t key = static_cast<const AppHost::HostEventKeyDown&>(event).keyCode;
         skip = key == AppHost::KEY_SPACE || key == AppHost::KEY_RETURN || key == AppHost::KEY_ESCAPE;
         break;
     }
-    case AppHost::HostEventType::MouseButton: {
+    case AppHost::HostEventType::MouseButton:
+    {
         const int32_t action = static_cast<const AppHost::HostEventMouseButton&>(event).action;
         skip = action == 1 || action == 2;
         break;

@@ -48,13 +48,13 @@ public:
 
     enum class LoadResult
     {
-        NoFile,   // no settings path, or no file there
+        NoFile, // no settings path, or no file there
         Loaded,
         Unusable, // exists but cannot be read, does not parse, or its root is not an object
     };
 
     static constexpr uint32_t kNewActionSlots = 3;
-    static constexpr uint32_t kFileSlots = 2; // slots 0 and 1 are stored
+    static constexpr uint32_t kFileSlots = 2;              // slots 0 and 1 are stored
     static constexpr uint32_t kSettingsPathCapacity = 260; // 259 characters and a terminator
     static constexpr const char16_t* kBackupSuffix = u".bak";
 
@@ -67,8 +67,8 @@ public:
 
     // ---- Registration and queries.
     // 0 (nothing changes) when a text is null or empty or the identifier exists already.
-    int32_t RegisterAction(const char* identifier, const char* name, const char* description, const char* category,
-                           uint64_t contexts);
+    int32_t RegisterAction(const char* identifier, const char* name, const char* description,
+                           const char* category, uint64_t contexts);
     uint32_t GetActionCount() const { return static_cast<uint32_t>(m_Actions.size()); }
     bool GetActionIdByIndex(uint32_t index, int32_t& id) const;
     bool GetActionIdByIdentifier(const char* identifier, int32_t& id) const;

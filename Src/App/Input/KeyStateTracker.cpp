@@ -9,7 +9,9 @@
 
 namespace App
 {
-KeyStateTracker::KeyStateTracker(InputBindings& bindings) : m_Bindings(bindings) {}
+KeyStateTracker::KeyStateTracker(InputBindings& bindings) : m_Bindings(bindings)
+{
+}
 
 void KeyStateTracker::SetIgnored(int32_t keyCode, bool ignored)
 {
@@ -37,13 +39,15 @@ bool KeyStateTracker::HandleEvent(const AppHost::HostEvent& event)
     using AppHost::HostEventType;
     switch (event.type)
     {
-    case HostEventType::KeyDown: {
+    case HostEventType::KeyDown:
+    {
         const int32_t code = static_cast<const AppHost::HostEventKeyDown&>(event).keyCode;
         if (code >= 0 && code < kKeyCount)
             m_Down[code] = 1;
         return false;
     }
-    case HostEventType::KeyUp: {
+    case HostEventType::KeyUp:
+    {
         const int32_t code = static_cast<const AppHost::HostEventKeyUp&>(event).keyCode;
         if (code < 0 || code >= kKeyCount)
             return false;
@@ -52,7 +56,8 @@ bool KeyStateTracker::HandleEvent(const AppHost::HostEvent& event)
             return false;
         return Release(code, -1);
     }
-    case HostEventType::MouseButton: {
+    case HostEventType::MouseButton:
+    {
         // Only the releases: left, right, middle, first and second extra button.
         switch (static_cast<const AppHost::HostEventMouseButton&>(event).action)
         {

@@ -8,8 +8,8 @@
 #include "AppHost/Devices.h"
 #include "AppHost/HostEvent.h"
 #include "Audio/SoundEvents.h"
-#include "Events/Events_Base.h"
 #include "Events/EventSystem_GameCore.h"
+#include "Events/Events_Base.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/UIEvents.h"
@@ -44,25 +44,32 @@ struct Calls
     App::FrontEndCalls Make()
     {
         App::FrontEndCalls calls;
-        calls.goToMainMenu = [this] {
+        calls.goToMainMenu = [this]
+        {
             ++mainMenu;
             log.push_back("App GoToMainMenu");
         };
-        calls.saveAppOptions = [this] {
+        calls.saveAppOptions = [this]
+        {
             ++saves;
             log.push_back("App SaveAppOptions");
             return true;
         };
-        calls.requestQuit = [this] {
+        calls.requestQuit = [this]
+        {
             ++quits;
             log.push_back("App RequestQuit");
         };
-        calls.applyUserOptions = [this] {
+        calls.applyUserOptions = [this]
+        {
             ++userOptions;
             log.push_back("App ApplyUserOptions");
         };
-        calls.appOption = [this](const char* section, const char* key) {
-            return std::strcmp(section, "Video") == 0 && std::strcmp(key, "PlayIntroVideo") == 0 ? playIntroVideo : 0;
+        calls.appOption = [this](const char* section, const char* key)
+        {
+            return std::strcmp(section, "Video") == 0 && std::strcmp(key, "PlayIntroVideo") == 0
+                       ? playIntroVideo
+                       : 0;
         };
         return calls;
     }
@@ -120,12 +127,25 @@ protected:
     // Moves the trace lines of interest into the log.
     void Collect()
     {
-        static const char* const kKept[] = {"Movie Open", "Movie Close", "Movie ClipFinished", "LLAudio",
-                                            "AudioSoundbanks", "UIManager AddRootContext", "UIManager RemoveRootContext",
-                                            "MovieBlitter Blit", "TextControl", "ContextBase Hide", "ContextBase Show",
-                                            "ContextBase CallShowHandler", "ContextBase Initialize",
-                                            "ContextBase DestroyControl", "UIManager SetClearPrimaryTarget",
-                                            "UIManager PopAllInterrupts", "AppHost", "GameAudio", "AppUIManager",
+        static const char* const kKept[] = {"Movie Open",
+                                            "Movie Close",
+                                            "Movie ClipFinished",
+                                            "LLAudio",
+                                            "AudioSoundbanks",
+                                            "UIManager AddRootContext",
+                                            "UIManager RemoveRootContext",
+                                            "MovieBlitter Blit",
+                                            "TextControl",
+                                            "ContextBase Hide",
+                                            "ContextBase Show",
+                                            "ContextBase CallShowHandler",
+                                            "ContextBase Initialize",
+                                            "ContextBase DestroyControl",
+                                            "UIManager SetClearPrimaryTarget",
+                                            "UIManager PopAllInterrupts",
+                                            "AppHost",
+                                            "GameAudio",
+                                            "AppUIManager",
                                             "TutorialManager"};
         for (const std::string& line : Platform::StandInTrace::Take())
         {
@@ -258,7 +278,8 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
     const StartupScenario scenarios[] = {
         {"without movies the start-up screen comes in the 7th tick", nullptr, 1, 10, 0.016f,
          [](int, App::StartupState&, std::vector<bool>&) { return true; },
-         [](const StartupRun& run) {
+         [](const StartupRun& run)
+         {
              EXPECT_NE(run.begin.find("AudioSoundbanks LoadBankGroup FMV"), std::string::npos);
              EXPECT_NE(run.begin.find("Movie Open ../../Assets/logos.bk2 failed"), std::string::npos);
              EXPECT_EQ(FirstTick(run, "LLAudio PostEvent Play_Cinematic_Intro on 1"), 1);
@@ -274,7 +295,8 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
         {"automation accepts after five seconds, every frame until the phase changes",
          [] { Automation::SetActiveForTests(true); }, 1, 16, 0.5f,
          [](int tick, App::StartupState&, std::vector<bool>&) { return tick >= 14; },
-         [](const StartupRun& run) {
+         [](const StartupRun& run)
+         {
              EXPECT_EQ(run.begin.find("Movie Open"), std::string::npos);
              EXPECT_EQ(run.begin.find("AudioSoundbanks"), std::string::npos);
              EXPECT_EQ(run.begin.find("LLAudio"), std::string::npos);
@@ -288,8 +310,12 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
              EXPECT_EQ(run.saves, 3) << "and save the options three times";
          }},
         {"a skip key during the logos is consumed once; without the intro video the screen waits",
-         [] { Movie::Test::SetFakeMovies({{kLogos, 12, {}}}); }, 0, 20, 0.016f,
-         [](int tick, App::StartupState& state, std::vector<bool>& consumed) {
+         [] {
+             Movie::Test::SetFakeMovies({{kLogos, 12, {}}});
+         },
+         0, 20, 0.016f,
+         [](int tick, App::StartupState& state, std::vector<bool>& consumed)
+         {
              if (tick == 3 || tick == 4)
              {
                  auto key = KeyDown(AppHost::KEY_SPACE);
@@ -297,7 +323,8 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
              }
              return true;
          },
-         [](const StartupRun& run) {
+         [](const StartupRun& run)
+         {
              EXPECT_EQ(run.consumed, (std::vector<bool>{true, false}));
              EXPECT_EQ(FirstTick(run, "Movie ClipFinished"), 12) << "the logos play to their end";
              EXPECT_EQ(run.ticks[10].phase, 0);
@@ -310,13 +337,15 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
              EXPECT_NE(run.end.find("LLAudio UnregisterGameObject 1"), std::string::npos);
          }},
         {"a skip during the cinematic stops it; TAB, right button, double click and other clips do not",
-         [] {
+         []
+         {
              KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests("pt_BR");
              Movie::Test::SetFakeMovies(
                  {{kLogos, 2, {}}, {kCinematic, 100, {{2, true, "First words"}, {4, false, ""}}}});
          },
          1, 24, 0.016f,
-         [](int tick, App::StartupState& state, std::vector<bool>& consumed) {
+         [](int tick, App::StartupState& state, std::vector<bool>& consumed)
+         {
              auto send = [&](AppHost::HostEvent& event) { consumed.push_back(state.HandleEvent(event)); };
              if (tick == 10)
              {
@@ -336,7 +365,8 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
              }
              return true;
          },
-         [](const StartupRun& run) {
+         [](const StartupRun& run)
+         {
              EXPECT_EQ(run.consumed, (std::vector<bool>{false, false, false, true}));
              EXPECT_EQ(FirstTick(run, "Movie Open ../../Assets/vlq6_cinematic.bk2 subtitles pt_BR"), 6);
              EXPECT_EQ(FirstTick(run, "LLAudio PostEvent Play_Cinematic_Intro on 1"), 6);
@@ -356,14 +386,15 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
         {"a Chinese display language sets the subtitle font size",
          [] { KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests("zh_Hans_CN"); }, 1, 3, 0.016f,
          [](int, App::StartupState&, std::vector<bool>&) { return true; },
-         [](const StartupRun& run) {
+         [](const StartupRun& run)
+         {
              EXPECT_EQ(FirstTick(run, "TextControl SetFontSize SubtitleText 32"), 1);
              EXPECT_EQ(FirstTick(run, "Movie Open ../../Assets/vlq6_cinematic.bk2 failed"), 1)
                  << "no subtitles asked for";
          }},
-        {"a close request is confirmed at once",
-         nullptr, 1, 3, 0.016f,
-         [](int tick, App::StartupState&, std::vector<bool>&) {
+        {"a close request is confirmed at once", nullptr, 1, 3, 0.016f,
+         [](int tick, App::StartupState&, std::vector<bool>&)
+         {
              if (tick == 1)
                  Events::Queue<LocalMachineEvent::UserRequestClose>();
              return true;
@@ -371,12 +402,14 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
          [](const StartupRun& run) { EXPECT_EQ(run.mainMenu, 0); }},
         {"with no context blocks the phases still advance",
          [] { KilnUI::KilnUI_UIManager::SetContextBlockCapacity(0); }, 1, 9, 0.016f,
-         [](int tick, App::StartupState&, std::vector<bool>&) {
+         [](int tick, App::StartupState&, std::vector<bool>&)
+         {
              if (tick == 8)
                  Events::Queue<LocalMachineEvent::UserAcceptsEULA>();
              return true;
          },
-         [](const StartupRun& run) {
+         [](const StartupRun& run)
+         {
              EXPECT_EQ(run.ticks[6].phase, 2);
              EXPECT_EQ(FirstTick(run, "UIManager AddRootContext"), -1);
              EXPECT_EQ(run.ticks[8].phase, 3);
@@ -428,8 +461,8 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
         std::ostringstream transcript;
         transcript << "begin: " << run.begin;
         for (size_t t = 0; t < run.ticks.size(); ++t)
-            transcript << "tick " << t + 1 << " phase " << run.ticks[t].phase << " delay " << run.ticks[t].delay << ": "
-                       << Joined(run.ticks[t].calls) << "\n";
+            transcript << "tick " << t + 1 << " phase " << run.ticks[t].phase << " delay "
+                       << run.ticks[t].delay << ": " << Joined(run.ticks[t].calls) << "\n";
         transcript << "end: " << run.end;
         SCOPED_TRACE(transcript.str());
         s.check(run);
@@ -438,7 +471,8 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
         int unloads = CountIn(run.end, "AudioSoundbanks UnloadBankGroup");
         for (const Tick& t : run.ticks)
             unloads += CountIn(Joined(t.calls), "AudioSoundbanks UnloadBankGroup");
-        EXPECT_EQ(unloads, CountIn(run.begin, "AudioSoundbanks LoadBankGroup")) << "each bank group loaded is unloaded once";
+        EXPECT_EQ(unloads, CountIn(run.begin, "AudioSoundbanks LoadBankGroup"))
+            << "each bank group loaded is unloaded once";
         Movie::Tick(0);
         EXPECT_EQ(Movie::Test::GetOpenCount(), 0u) << "every movie closed";
         Movie::Test::Clear();
@@ -501,7 +535,9 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
     const std::vector<std::string> help = KilnUI::DebugConsole::TakeLog();
     ASSERT_EQ(help.size(), 7u);
     EXPECT_EQ(help[1], "MainMenuState CONSOLE COMMANDS");
-    EXPECT_EQ(help[6], "   loadmap {filenamewithoutextension} : load a WorldBuilder map file (this does not start a game)");
+    EXPECT_EQ(
+        help[6],
+        "   loadmap {filenamewithoutextension} : load a WorldBuilder map file (this does not start a game)");
 
     // Each acceptance of a device warning saves the options once.
     Events::Queue<LocalMachineEvent::UserAcceptsUnknownDevice>();
@@ -596,4 +632,3 @@ TEST_F(FrontEndTest, InitScreenLightsTheKeyboardAndLoadsItsContextOnlyWhenFlagge
     Lighting::Fake::Remove();
 }
 } // namespace
-

@@ -35,12 +35,14 @@ namespace
 {
 const std::string kFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
 
-std::shared_ptr<App::InputGesture> Key(int32_t key, bool control = false, bool shift = false, bool alt = false)
+std::shared_ptr<App::InputGesture> Key(int32_t key, bool control = false, bool shift = false,
+                                       bool alt = false)
 {
     return std::make_shared<KeyboardGesture>(key, control, shift, alt);
 }
 
-std::shared_ptr<App::InputGesture> Mouse(uint8_t button, bool control = false, bool shift = false, bool alt = false)
+std::shared_ptr<App::InputGesture> Mouse(uint8_t button, bool control = false, bool shift = false,
+                                         bool alt = false)
 {
     return std::make_shared<MouseGesture>(button, control, shift, alt);
 }
@@ -59,7 +61,10 @@ public:
     explicit RecordingListener(Notes& notes) : m_notes(notes) {}
     void OnActionTriggered(int32_t id) override { m_notes.triggered.push_back(id); }
     void OnGestureRecorded(uint32_t index) override { m_notes.recorded.push_back(index); }
-    void OnActiveContextChanged(uint64_t from, uint64_t to) override { m_notes.contexts.push_back({from, to}); }
+    void OnActiveContextChanged(uint64_t from, uint64_t to) override
+    {
+        m_notes.contexts.push_back({from, to});
+    }
 
 private:
     Notes& m_notes;
@@ -247,7 +252,7 @@ TEST(InputBindingsStore, ContextStackDecidesWhatTriggersAndNotifiesChanges)
         const char* name;
         std::vector<uint64_t> pushes;
         int pops;
-        bool techTriggers;   // mask 16
+        bool techTriggers;     // mask 16
         bool anywhereTriggers; // mask 0
         std::vector<std::pair<uint64_t, uint64_t>> notes;
     };
@@ -309,8 +314,9 @@ TEST(InputBindingsStore, TrackerActsOnReleaseWithHeldModifiersAndIgnoresReserved
     // The reserved keys never trigger or record, even when bound; codes past 164 do nothing.
     const int32_t any = s.bindings.RegisterAction("Reserved", "N", "D", "C", 0);
     s.notes.triggered.clear();
-    for (int32_t key : std::initializer_list<int32_t>{AppHost::KEY_SHIFT, AppHost::KEY_CONTROL, AppHost::KEY_ALT, AppHost::KEY_ESCAPE,
-                        AppHost::KEY_LWIN, AppHost::KEY_RWIN, 165, 100000, -1})
+    for (int32_t key : std::initializer_list<int32_t>{AppHost::KEY_SHIFT, AppHost::KEY_CONTROL,
+                                                      AppHost::KEY_ALT, AppHost::KEY_ESCAPE,
+                                                      AppHost::KEY_LWIN, AppHost::KEY_RWIN, 165, 100000, -1})
     {
         SCOPED_TRACE(key);
         s.bindings.AddGesture(any, Key(key));
@@ -428,7 +434,8 @@ TEST(InputGestureText, ParserReadsAndWritesTheKBMouseText)
         {"KBMouse", "MOUSE x", nullptr},
         {"KBMouse", "MOUSE ", nullptr},
         {"KBMouse", "MOUSE 3+LOC_OPTIONS_KEY_T", Mouse(3)},
-        {"KBMouse", "LOC_OPTIONS_KEY_RCONTROL+LOC_OPTIONS_KEY_LALT+LOC_OPTIONS_KEY_T", Key(AppHost::KEY_T, true, false, true)},
+        {"KBMouse", "LOC_OPTIONS_KEY_RCONTROL+LOC_OPTIONS_KEY_LALT+LOC_OPTIONS_KEY_T",
+         Key(AppHost::KEY_T, true, false, true)},
         {"KBMouse", "LOC_OPTIONS_KEY_T+LOC_OPTIONS_KEY_SHIFT", Key(AppHost::KEY_T)},
         {"KBMouse", "LOC_OPTIONS_KEY_A+LOC_OPTIONS_KEY_B", Key(AppHost::KEY_A)},
         {"KBMouse", "LOC_OPTIONS_KEY_NUM_KEYS", nullptr},
@@ -458,7 +465,8 @@ TEST(InputGestureText, ParserReadsAndWritesTheKBMouseText)
     std::string data;
     for (int32_t key = 0; key < AppHost::kKeyCodeCount; ++key)
     {
-        const bool modifier = key == AppHost::KEY_SHIFT || key == AppHost::KEY_CONTROL || key == AppHost::KEY_ALT ||
+        const bool modifier = key == AppHost::KEY_SHIFT || key == AppHost::KEY_CONTROL ||
+                              key == AppHost::KEY_ALT ||
                               (key >= AppHost::KEY_LSHIFT && key <= AppHost::KEY_RALT);
         for (int bits = 0; bits < 8; ++bits)
         {
@@ -497,16 +505,20 @@ TEST(InputGestureText, ParserReadsAndWritesTheKBMouseText)
 TEST(InputGestureText, DisplayStringsAreTheShippedTextsJoined)
 {
     const std::string database =
-        (fs::path(AUREVANT6_PATH).parent_path() / "../../Assets/Text/Localization.sqlite").lexically_normal().string();
+        (fs::path(AUREVANT6_PATH).parent_path() / "../../Assets/Text/Localization.sqlite")
+            .lexically_normal()
+            .string();
     ASSERT_TRUE(fs::exists(database)) << database;
     ASSERT_TRUE(Database::Initialize());
-    Database::IDatabaseConnection1* connection = Database::CreateConnection(database.c_str(), Database::kReadOnly, nullptr);
+    Database::IDatabaseConnection1* connection =
+        Database::CreateConnection(database.c_str(), Database::kReadOnly, nullptr);
     ASSERT_NE(connection, nullptr);
     ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "en_US", false, nullptr));
-    auto shipped = [&](const char* tag) {
-        std::string text = RunCapture("sqlite3 -batch -noheader " + Quote(database) +
-                                      " \"SELECT Text FROM LocalizedText WHERE Language='en_US' AND Tag='" + tag +
-                                      "'\"");
+    auto shipped = [&](const char* tag)
+    {
+        std::string text =
+            RunCapture("sqlite3 -batch -noheader " + Quote(database) +
+                       " \"SELECT Text FROM LocalizedText WHERE Language='en_US' AND Tag='" + tag + "'\"");
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
         return text;
@@ -519,7 +531,8 @@ TEST(InputGestureText, DisplayStringsAreTheShippedTextsJoined)
     ASSERT_FALSE(control.empty());
     EXPECT_EQ(std::string(bindings.GetGestureDisplayString(id, 0)),
               control + "+" + shipped("LOC_OPTIONS_KEY_SHIFT") + "+" + shipped("LOC_OPTIONS_KEY_F5"));
-    EXPECT_EQ(std::string(bindings.GetGestureDisplayString(id, 1)), shipped("LOC_OPTIONS_KEY_ALT") + "+MOUSE 3");
+    EXPECT_EQ(std::string(bindings.GetGestureDisplayString(id, 1)),
+              shipped("LOC_OPTIONS_KEY_ALT") + "+MOUSE 3");
     EXPECT_EQ(bindings.GetGestureDisplayString(id, 2), nullptr);
     EXPECT_EQ(bindings.GetGestureDisplayString(id, 3), nullptr);
     EXPECT_EQ(bindings.GetGestureDisplayString(99, 0), nullptr);
@@ -614,7 +627,8 @@ TEST(InputSettingsFile, UnusableFilesKeepTheirBytesUntilASaveKeepsThemAside)
             EXPECT_EQ(ReadFile(folder.Settings().string() + ".bak"), files[i]);
             EXPECT_EQ(ReadFile(folder.Settings()), valid);
             ASSERT_TRUE(bindings.Save());
-            EXPECT_EQ(ReadFile(folder.Settings().string() + ".bak"), files[i]) << "a usable file is not kept aside";
+            EXPECT_EQ(ReadFile(folder.Settings().string() + ".bak"), files[i])
+                << "a usable file is not kept aside";
         }
     }
     const std::vector<std::string> lines = log.Lines();
@@ -627,16 +641,19 @@ TEST(InputSettingsFile, WrongKindsLoadWhatCanBeReadAndTheStartRewritesTheFile)
 {
     TempFolder folder;
     const std::string longText(1 << 20, 'T');
-    const std::string file = std::string("{\n") +
-                             "\"ToggleTechTree\": [{\"type\": 1, \"data\": 2}, {\"type\": \"KBMouse\", \"data\": "
-                             "\"LOC_OPTIONS_KEY_Q\"}],\n"
-                             "\"Toggle\xff\xfeReligion\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_Q\"}],\n"
-                             "\"ToggleReligion\": [{\"type\": \"KBMouse\", \"data\": \"" + longText + "\"}],\n"
-                             "\"Fortify\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_J\"}],\n"
-                             "\"Fortify\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_K\"}],\n"
-                             "\"Attack\": [\"text\", 5, null, [], {\"type\": \"KBMouse\"}],\n"
-                             "\"Sleep\": {\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_Z\"},\n"
-                             "\"Tog\\u0000gleGrid\": []\n}";
+    const std::string file =
+        std::string("{\n") +
+        "\"ToggleTechTree\": [{\"type\": 1, \"data\": 2}, {\"type\": \"KBMouse\", \"data\": "
+        "\"LOC_OPTIONS_KEY_Q\"}],\n"
+        "\"Toggle\xff\xfeReligion\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_Q\"}],\n"
+        "\"ToggleReligion\": [{\"type\": \"KBMouse\", \"data\": \"" +
+        longText +
+        "\"}],\n"
+        "\"Fortify\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_J\"}],\n"
+        "\"Fortify\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_K\"}],\n"
+        "\"Attack\": [\"text\", 5, null, [], {\"type\": \"KBMouse\"}],\n"
+        "\"Sleep\": {\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_Z\"},\n"
+        "\"Tog\\u0000gleGrid\": []\n}";
     WriteFile(folder.Settings(), file);
     InputBindings bindings;
     ASSERT_EQ(App::SetupInputBindings(bindings, folder.Wide()), InputBindings::LoadResult::Loaded);
