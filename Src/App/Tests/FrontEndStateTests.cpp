@@ -22,11 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -47,23 +49,23 @@ struct Calls
         calls.goToMainMenu = [this]
         {
             ++mainMenu;
-            log.push_back("App GoToMainMenu");
+            Platform::StandInTrace::Record("App", "GoToMainMenu");
         };
         calls.saveAppOptions = [this]
         {
             ++saves;
-            log.push_back("App SaveAppOptions");
+            Platform::StandInTrace::Record("App", "SaveAppOptions");
             return true;
         };
         calls.requestQuit = [this]
         {
             ++quits;
-            log.push_back("App RequestQuit");
+            Platform::StandInTrace::Record("App", "RequestQuit");
         };
         calls.applyUserOptions = [this]
         {
             ++userOptions;
-            log.push_back("App ApplyUserOptions");
+            Platform::StandInTrace::Record("App", "ApplyUserOptions");
         };
         calls.appOption = [this](const char* section, const char* key)
         {
@@ -127,7 +129,9 @@ protected:
     // Moves the trace lines of interest into the log.
     void Collect()
     {
-        static const char* const kKept[] = {"Movie Open",
+        static const char* const kKept[] = {"App ",
+                                            "Script ",
+                                            "Movie Open",
                                             "Movie Close",
                                             "Movie ClipFinished",
                                             "LLAudio",
@@ -496,6 +500,31 @@ void QueueConsoleLine(const char* text)
 TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
 {
     App::MainMenuState menu(m_calls.Make());
+    // The state's script: its lines are queued to the console as Begin runs it.
+    char pattern[] = "/tmp/aurevant6-menu-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string script = std::string(pattern) + "/menu.script";
+    {
+        FILE* file = std::fopen(script.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("first line\r\nsecond line\n", file);
+        std::fclose(file);
+    }
+    menu.SetScriptFile(script.c_str());
+    App::ViewState::ConsoleSink sink{[](const char* line, uint32_t length, void* user)
+                                     {
+                                         (void)user;
+                                         Platform::StandInTrace::Record("Script",
+                                                                        std::string(line, length).c_str());
+                                     },
+                                     nullptr, &m_calls};
+    App::ViewState::SetConsoleSink(&sink);
+    struct MenuEvents
+    {
+        int begun = 0;
+        void OnBeginMainMenu(const void*) { ++begun; }
+    } serial;
+    Events::Subscribe<SerialEvent::BeginMainMenu, &MenuEvents::OnBeginMainMenu>(&serial);
     Platform::StandInTrace::Take();
     while (Window::ShowCursor(false) >= 0)
     {
@@ -505,8 +534,11 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
     ASSERT_FALSE(Window::IsCursorVisible());
     menu.Begin();
     Collect();
-    // The Part's order: user options, "FrontEnd" added as a root before it is built, the
-    // cursor, the main-menu event, the script, the front-end audio, the listeners, 14 ms.
+    App::ViewState::SetConsoleSink(nullptr);
+    std::remove(script.c_str());
+    rmdir(pattern);
+    // In order: user options, "FrontEnd" added as a root before it is built, the cursor, the
+    // main-menu event, the script, the front-end audio, the listeners, 14 ms.
     const std::vector<std::string> expected = {
         "App ApplyUserOptions",
         "UIManager AddRootContext ",
@@ -515,9 +547,13 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
         "UIManager SetClearPrimaryTarget 1",
         "TutorialManager SetState 0",
         "ContextBase CallShowHandler FrontEnd",
+        "Script first line",
+        "Script second line",
         "GameAudio BeginFrontEnd",
     };
     EXPECT_EQ(m_calls.log, expected) << Log();
+    EventSystem_Serial::Publish();
+    EXPECT_EQ(serial.begun, 1) << "SerialEvent::BeginMainMenu queued once";
     EXPECT_TRUE(Window::IsCursorVisible());
     EXPECT_EQ(Window::ShowCursor(false), hidden) << "Begin showed the cursor once";
     Window::ShowCursor(true);
