@@ -11,7 +11,12 @@ namespace
 {
 std::atomic<bool> g_recorder{false};
 std::mutex g_lock;
-std::map<std::string, int32_t> g_eventIds;
+// Built on first use, not at load.
+std::map<std::string, int32_t>& EventIds()
+{
+    static std::map<std::string, int32_t> ids;
+    return ids;
+}
 int32_t g_nextObject = 1;
 
 void Record(const char* who, const std::string& what)
@@ -34,9 +39,9 @@ int32_t GetIDFromString(const char* name)
     if (!g_recorder || !name || !*name)
         return -1;
     std::lock_guard<std::mutex> guard(g_lock);
-    auto found = g_eventIds.find(name);
-    if (found == g_eventIds.end())
-        found = g_eventIds.emplace(name, 1000 + static_cast<int32_t>(g_eventIds.size())).first;
+    auto found = EventIds().find(name);
+    if (found == EventIds().end())
+        found = EventIds().emplace(name, 1000 + static_cast<int32_t>(EventIds().size())).first;
     return found->second;
 }
 
@@ -47,7 +52,7 @@ int32_t PostEvent(int32_t gameObject, int32_t eventId)
         std::string name = std::to_string(eventId);
         {
             std::lock_guard<std::mutex> guard(g_lock);
-            for (const auto& [text, id] : g_eventIds)
+            for (const auto& [text, id] : EventIds())
             {
                 if (id == eventId)
                     name = text;
@@ -116,7 +121,7 @@ void SetRecorder(bool on)
 {
     std::lock_guard<std::mutex> guard(g_lock);
     g_recorder = on;
-    g_eventIds.clear();
+    EventIds().clear();
     g_nextObject = 1;
 }
 } // namespace Audio::Test

@@ -23,8 +23,19 @@ struct Handle
 namespace
 {
 std::mutex g_lock;
-std::vector<Test::FakeMovie> g_fakes;
-std::vector<std::unique_ptr<Handle>> g_open;
+
+// Built on first use, not at load.
+std::vector<Test::FakeMovie>& Fakes()
+{
+    static std::vector<Test::FakeMovie> fakes;
+    return fakes;
+}
+
+std::vector<std::unique_ptr<Handle>>& OpenHandles()
+{
+    static std::vector<std::unique_ptr<Handle>> open;
+    return open;
+}
 
 void Trace(const std::string& what)
 {
@@ -43,9 +54,9 @@ Handle* Open(OpenInfo& info, const char16_t* path, const OpenOptions& options, u
                                     options.subtitleLanguage, std::min(options.subtitleLanguageLength,
                                                                        OpenOptions::kLanguageCapacity)));
     std::lock_guard<std::mutex> guard(g_lock);
-    auto fake = std::find_if(g_fakes.begin(), g_fakes.end(),
+    auto fake = std::find_if(Fakes().begin(), Fakes().end(),
                              [&](const Test::FakeMovie& m) { return m.path == name; });
-    if (fake == g_fakes.end())
+    if (fake == Fakes().end())
     {
         Trace(line + " failed");
         return nullptr;
@@ -59,15 +70,15 @@ Handle* Open(OpenInfo& info, const char16_t* path, const OpenOptions& options, u
     info.frameCount = fake->ticks;
     info.frameRateNumerator = 30;
     info.frameRateDenominator = 1;
-    info.texture = static_cast<uint16_t>(100 + g_open.size());
-    g_open.push_back(std::move(handle));
-    return g_open.back().get();
+    info.texture = static_cast<uint16_t>(100 + OpenHandles().size());
+    OpenHandles().push_back(std::move(handle));
+    return OpenHandles().back().get();
 }
 
 void Close(Handle* movie)
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    for (auto& open : g_open)
+    for (auto& open : OpenHandles())
     {
         if (open.get() == movie)
         {
@@ -85,9 +96,9 @@ void TickFakes()
     std::vector<Handle*> finished;
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        g_open.erase(std::remove_if(g_open.begin(), g_open.end(), [](const auto& h) { return h->closing; }),
-                     g_open.end());
-        for (auto& open : g_open)
+        OpenHandles().erase(std::remove_if(OpenHandles().begin(), OpenHandles().end(), [](const auto& h) { return h->closing; }),
+                     OpenHandles().end());
+        for (auto& open : OpenHandles())
         {
             if (open->finished)
                 continue;
@@ -143,20 +154,20 @@ namespace Test
 void SetFakeMovies(std::vector<FakeMovie> movies)
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    g_fakes = std::move(movies);
+    Fakes() = std::move(movies);
 }
 
 void Clear()
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    g_fakes.clear();
-    g_open.clear();
+    Fakes().clear();
+    OpenHandles().clear();
 }
 
 uint32_t GetOpenCount()
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    return static_cast<uint32_t>(g_open.size());
+    return static_cast<uint32_t>(OpenHandles().size());
 }
 } // namespace Test
 } // namespace Movie
