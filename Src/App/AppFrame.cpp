@@ -5,7 +5,10 @@
 #include "App/AppJobs.h"
 #include "App/AppUI.h"
 #include "App/Automation/Automation.h"
+#include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
+#include "GameCore/GameContext.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/MainMenuState.h"
@@ -41,8 +44,18 @@ namespace
 {
 bool GameCoreIdle()
 {
-    GameCoreController* controller = GameCoreController::Get();
-    return !controller || !controller->IsGameCoreBusy();
+    return !GameCoreController::Get()->IsGameCoreBusy();
+}
+
+// The game context reports a running game.
+bool IsGameRunning()
+{
+    GameCore::GameContext* context = GameCore::GetGameContext();
+    if (!context)
+        return false;
+    const bool running = context->IsGameRunning();
+    context->Release();
+    return running;
 }
 
 // A screenshot name from outside (scripts, mods, the console) is only ever a plain file
@@ -273,10 +286,13 @@ void Vlq6App::UpdateFrame(float scaledTime, float doublyScaledTime)
             if (NetworkManager* manager = NetworkManager::Get())
                 manager->Update(scaledTime);
         }
-        GameCoreController* controller = GameCoreController::Get();
-        if (controller && m_pCurrentState == m_pGameViewState && !GameCore::IsSaveOrLoadInProgress())
+        if (m_pCurrentState && m_pCurrentState == m_pGameViewState && IsGameRunning() &&
+            !GameCore::IsSaveOrLoadInProgress())
         {
             PLATFORM_PROFILE_SCOPE("Vlq6App_GameCoreUpdate", 0.1);
+            // The update's events stay back until the game view releases the hold.
+            GameCoreController* controller = GameCoreController::Get();
+            controller->HoldGameCoreEvents(true);
             controller->Update();
         }
     }
@@ -302,8 +318,7 @@ void Vlq6App::ScheduleLuaGarbageCollect()
 {
     const bool state = m_pCurrentState && (m_pCurrentState == m_pMainMenuState || m_pCurrentState == m_pLoadGameState ||
                                            m_pCurrentState == m_pGameViewState);
-    GameCoreController* controller = GameCoreController::Get();
-    if (!state || !controller || controller->IsGameCoreBusy())
+    if (!state || GameCoreController::Get()->IsGameCoreBusy())
         return;
     if (m_pJobs->luaSpawned && !Platform::JobManager::TryWait(&m_pJobs->luaSet))
         return;

@@ -6,6 +6,7 @@
 #include "App/Applet/ArxApplet.h"
 #include "App/Automation/Automation.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/InitScreenState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"

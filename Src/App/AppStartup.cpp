@@ -2,6 +2,7 @@
 #include "App/Vlq6App.h"
 
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Online/OmbrelLiveClient.h"
 #include "App/Options/AppOptions.h"

@@ -12,6 +12,7 @@
 #include "Graphics/RenderSettings.h"
 #include "Platform/Directories.h"
 #include "Platform/FileOps.h"
+#include "Platform/Thread.h"
 #include "Platform/Utf.h"
 #include "Store/Steam.h"
 
@@ -42,6 +43,7 @@ uint32_t CurrentAppId()
 Vlq6App::Vlq6App() : m_pJobs(std::make_unique<AppJobs>())
 {
     g_app = this;
+    m_uMainThreadId = Platform::GetCurrentThreadId();
 }
 
 Vlq6App::~Vlq6App()

@@ -253,6 +253,9 @@ public:
     Database::IDatabaseConnection1* GetGameplayDatabaseConnection() const;
     Database::IDatabaseConnection1* GetLocalizationDatabaseConnection() const;
     ViewState* GetCurrentState() const { return m_pCurrentState; }
+    // The thread that runs the frame (the one that constructed the application until
+    // InitialInit records it again).
+    uint32_t GetMainThreadId() const { return m_uMainThreadId; }
     ViewState* GetPendingState() const { return m_pPendingState; }
     InitScreenState* GetInitScreenState() const { return m_pInitScreenState; }
     StartupState* GetStartupState() const { return m_pStartupState; }

@@ -37,4 +37,14 @@ void Shutdown()
 {
     Platform::StandInTrace::Record("Automation", "Shutdown");
 }
+
+void UnloadScripts()
+{
+    Platform::StandInTrace::Record("Automation", "UnloadScripts");
+}
+
+bool IsPaused()
+{
+    return false;
+}
 } // namespace Automation

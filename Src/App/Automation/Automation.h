@@ -12,4 +12,8 @@ void Shutdown();
 // Whether harness scripts are running.
 bool IsActive();
 void SetActiveForTests(bool active);
+// Destroys the harness's script objects before the gameplay library is freed.
+void UnloadScripts();
+// The harness holds the game paused.
+bool IsPaused();
 } // namespace Automation

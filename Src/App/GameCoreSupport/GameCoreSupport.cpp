@@ -5,17 +5,6 @@
 
 namespace GameCore
 {
-bool InitializeApplicationSupport()
-{
-    Platform::StandInTrace::Record("GameCore", "InitializeApplicationSupport");
-    return true;
-}
-
-void ShutdownApplicationSupport()
-{
-    Platform::StandInTrace::Record("GameCore", "ShutdownApplicationSupport");
-}
-
 void CloseScriptContexts()
 {
     Platform::StandInTrace::Record("GameCore", "CloseScriptContexts");
@@ -32,10 +21,18 @@ bool IsSaveOrLoadInProgress()
 }
 } // namespace GameCore
 
-GameCoreController* GameCoreController::Get()
+namespace GameCoreSerializer
 {
-    return nullptr;
+void Startup()
+{
+    Platform::StandInTrace::Record("GameCoreSerializer", "Startup");
 }
+
+void Shutdown()
+{
+    Platform::StandInTrace::Record("GameCoreSerializer", "Shutdown");
+}
+} // namespace GameCoreSerializer
 
 GameCoreConfiguration* GameCoreConfiguration::Get()
 {

@@ -1,8 +1,11 @@
 #pragma once
-// Stand-ins for the gameplay library's application support, replaced by the gameplay-library
-// host: support starts and stops, no controller exists (so GameCore publishes once start-up
-// completed), no game runs, and script contexts, tuner hooks, mod lists and colours do
-// nothing. Each call is appended to the stand-in trace.
+// Stand-ins for what the gameplay library's host does not have yet, each replaced by its own
+// part of the host: script contexts, tuner hooks, the saving layer (no save or load is ever
+// in progress; start-up and shut-down do nothing), the game configuration (mod lists; the
+// game mode is 0 unless a test sets it), colours and the user options. Each call is
+// appended to the stand-in trace.
+#include <cstdint>
+
 namespace AppHost
 {
 class Config;
@@ -10,27 +13,29 @@ class Config;
 
 namespace GameCore
 {
-bool InitializeApplicationSupport();
-void ShutdownApplicationSupport();
 void CloseScriptContexts();
 void PrepareTunerHooks();
 bool IsSaveOrLoadInProgress();
 } // namespace GameCore
 
-// The gameplay library's controller; Get is null while no gameplay library is loaded.
-class GameCoreController
+// The saving layer's start-up and shut-down.
+namespace GameCoreSerializer
 {
-public:
-    static GameCoreController* Get();
-    bool IsGameCoreBusy() const { return false; }
-    void Update() {}
-};
+void Startup();
+void Shutdown();
+} // namespace GameCoreSerializer
 
 class GameCoreConfiguration
 {
 public:
     static GameCoreConfiguration* Get();
     void RebuildModLists();
+    // The "GAME_MODE" value (a name hash).
+    uint32_t GetGameMode() const { return m_uGameMode; }
+    void SetGameModeForTests(uint32_t mode) { m_uGameMode = mode; }
+
+private:
+    uint32_t m_uGameMode = 0;
 };
 
 namespace Colors

@@ -1,0 +1,53 @@
+#pragma once
+// What the sample gameplay library counts, for tests: the context answers position 0 with
+// kSampleStatsId by returning its record (no reference involved). Only tests use it; the
+// program never asks.
+#include <atomic>
+#include <cstdint>
+
+#include "GameCore/InterfaceId.h"
+
+namespace GameCoreSample
+{
+inline constexpr GameCore::InterfaceId kSampleStatsId{0x53414D504C450001ull, 0x53414D504C450002ull};
+
+constexpr int32_t kMapWidth = 80;
+constexpr int32_t kMapHeight = 50;
+constexpr int32_t kPlotCount = kMapWidth * kMapHeight;
+constexpr int32_t kPlayerCount = 2;
+constexpr int32_t kUnitsPerPlayer = 3;
+constexpr int32_t kCitiesPerPlayer = 2;
+constexpr int32_t kDistrictsPerPlayer = 2;
+constexpr int32_t kMaxVisibilityCalls = 2 * kPlotCount;
+
+struct VisibilityCall
+{
+    int32_t playerId;
+    int32_t plotIndex;
+    int32_t delta;
+};
+
+struct SampleStats
+{
+    // Contexts created since the library was loaded.
+    std::atomic<int32_t> contextsCreated{0};
+    // References handed out and not yet released, over every sub-interface.
+    std::atomic<int32_t> liveReferences{0};
+    // Context position 62: calls, and those made on a thread named "Game Core".
+    std::atomic<int32_t> updateCalls{0};
+    std::atomic<int32_t> updateCallsOnGameCoreThread{0};
+    std::atomic<uint32_t> lastUpdateThreadId{0};
+    // Game object position 4: calls, and those made while host services 5 answered true.
+    std::atomic<int32_t> stepCalls{0};
+    std::atomic<int32_t> stepCallsUnderLock{0};
+    std::atomic<int32_t> endGameCalls{0};
+    std::atomic<int32_t> restoreVisualStateCalls{0};
+    std::atomic<int32_t> visibilityCacheCalls{0};
+    std::atomic<int32_t> refreshCacheCalls{0};
+    std::atomic<int32_t> pushCalls{0};
+    std::atomic<int32_t> lastPushPosition{0};
+    // Visibility position 12, in call order.
+    std::atomic<int32_t> visibilityCallCount{0};
+    VisibilityCall visibilityCalls[kMaxVisibilityCalls];
+};
+} // namespace GameCoreSample

@@ -1,0 +1,82 @@
+#include "App/GameCoreSupport/GameCoreHostServices.h"
+
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/LogFileSet.h"
+
+#include <mutex>
+
+namespace
+{
+std::mutex g_Lock;
+GameCoreHostServices* g_pServices = nullptr;
+} // namespace
+
+GameCoreHostServices* GameCoreHostServices::Get()
+{
+    std::lock_guard<std::mutex> guard(g_Lock);
+    if (!g_pServices)
+    {
+        LogFileSet::Get();
+        g_pServices = new GameCoreHostServices;
+    }
+    return g_pServices;
+}
+
+void* GameCoreHostServices::Query(const GameCore::InterfaceId& id)
+{
+    if (id == GameCore::kBaseInterfaceId || id == GameCore::kHostServicesId)
+    {
+        m_uReferences.fetch_add(1);
+        return this;
+    }
+    return nullptr;
+}
+
+void GameCoreHostServices::Release()
+{
+    uint32_t count = m_uReferences.load();
+    while (count > 1 && !m_uReferences.compare_exchange_weak(count, count - 1))
+    {
+    }
+    if (count > 1)
+        return;
+    std::lock_guard<std::mutex> guard(g_Lock);
+    if (g_pServices == this)
+        g_pServices = nullptr;
+    delete this;
+}
+
+GameCore::ILogFileSet* GameCoreHostServices::GetLogFileSet()
+{
+    return LogFileSet::Get();
+}
+
+bool GameCoreHostServices::IsGameCoreLockedByCurrentThread()
+{
+    return GameCoreController::Get()->IsGameCoreLockedByCurrentThread();
+}
+
+void GameCoreHostServices::UnlockGameCore()
+{
+    GameCoreController::Get()->UnlockGameCore();
+}
+
+void GameCoreHostServices::LockGameCore()
+{
+    GameCoreController::Get()->LockGameCore();
+}
+
+bool GameCoreHostServices::TryLockGameCore()
+{
+    return GameCoreController::Get()->TryLockGameCore();
+}
+
+bool GameCoreHostServices::IsGameCoreThreadActive()
+{
+    return GameCoreController::Get()->IsGameCoreThreadActive();
+}
+
+bool GameCoreHostServices::IsGameCoreBusy()
+{
+    return GameCoreController::Get()->IsGameCoreBusy();
+}

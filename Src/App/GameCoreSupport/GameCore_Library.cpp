@@ -1,0 +1,122 @@
+#include "App/GameCoreSupport/GameCore_Library.h"
+
+#include "App/Automation/Automation.h"
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "GameCore/GameContext.h"
+#include "Platform/FileOps.h"
+#include "Platform/Module.h"
+#include "Platform/StandInTrace.h"
+
+#include <cstring>
+
+namespace GameCore
+{
+namespace
+{
+constexpr uint32_t kPathCapacity = 260;
+
+struct LibrarySlot
+{
+    Platform::ModuleHandle module = nullptr;
+    CreateGameContextFn create = nullptr;
+    DestroyGameContextFn destroy = nullptr;
+    char16_t path[kPathCapacity] = {};
+    uint32_t pathLength = 0;
+    GameContext* context = nullptr;
+};
+
+LibrarySlot g_Slot;
+} // namespace
+
+bool LoadGameplayDll(const char16_t* path)
+{
+    if (g_Slot.module || !path)
+        return false;
+    char16_t full[kPathCapacity];
+    if (!Platform::GetFullPath(path, full, kPathCapacity))
+        return false;
+    Platform::ModuleHandle module = Platform::LoadLibraryW(full);
+    if (!module)
+        return false;
+    g_Slot.module = module;
+    g_Slot.create = reinterpret_cast<CreateGameContextFn>(Platform::GetProcAddress(module, kCreateGameContextName));
+    g_Slot.destroy = reinterpret_cast<DestroyGameContextFn>(Platform::GetProcAddress(module, kDestroyGameContextName));
+    if (!g_Slot.create || !g_Slot.destroy)
+    {
+        UnloadGameplayDll();
+        return false;
+    }
+    uint32_t length = 0;
+    while (full[length])
+        ++length;
+    std::memcpy(g_Slot.path, full, (length + 1) * sizeof(char16_t));
+    g_Slot.pathLength = length;
+    return true;
+}
+
+bool UnloadGameplayDll()
+{
+    GameCoreController* controller = GameCoreController::Get();
+    // An update still running would execute code about to be unmapped.
+    controller->WaitForGameCoreIdle();
+    if (!g_Slot.module)
+        return true;
+    Automation::UnloadScripts();
+    if (g_Slot.context)
+    {
+        // Nothing may keep pointing into the library once it is freed.
+        if (controller->GetHeldContext() == g_Slot.context)
+            controller->ClearGameContext();
+        if (AreGameInterfacesSet())
+            ClearGameInterfaces();
+        if (g_Slot.destroy)
+            g_Slot.destroy(g_Slot.context);
+    }
+    Platform::FreeLibrary(g_Slot.module);
+    g_Slot = LibrarySlot{};
+    return true;
+}
+
+GameContext* GetGameContext()
+{
+    if (!g_Slot.context && g_Slot.create)
+        g_Slot.context = g_Slot.create();
+    return g_Slot.context;
+}
+
+void GetLoadedGameplayDllPath(char16_t* buffer, uint32_t capacity)
+{
+    if (!buffer || capacity == 0)
+        return;
+    const uint32_t n = g_Slot.pathLength < capacity - 1 ? g_Slot.pathLength : capacity - 1;
+    std::memcpy(buffer, g_Slot.path, n * sizeof(char16_t));
+    buffer[n] = u'\0';
+}
+
+bool IsGameContextActive()
+{
+    return g_Slot.context && g_Slot.context->HasScriptInterface();
+}
+
+void EndGame()
+{
+    if (g_Slot.context)
+        g_Slot.context->EndGame();
+}
+
+bool InitializeApplicationSupport()
+{
+    // Recorded so the start-up and shut-down order shows in one trace.
+    Platform::StandInTrace::Record("GameCore", "InitializeApplicationSupport");
+    GameCoreSerializer::Startup();
+    return true;
+}
+
+void ShutdownApplicationSupport()
+{
+    Platform::StandInTrace::Record("GameCore", "ShutdownApplicationSupport");
+    GameCoreSerializer::Shutdown();
+}
+} // namespace GameCore

@@ -1,0 +1,246 @@
+#include "App/GameCoreSupport/LogFileSet.h"
+
+#include "App/GameCoreSupport/GameCore_Hash.h"
+#include "App/GameCoreSupport/LogFile.h"
+#include "App/Vlq6App.h"
+#include "Platform/Directories.h"
+#include "Platform/WideString.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+constexpr size_t kMaxHeader = 255;
+
+std::mutex g_ProcessSetLock;
+LogFileSet* g_pProcessSet = nullptr;
+} // namespace
+
+LogFileSet* LogFileSet::Get()
+{
+    std::lock_guard<std::mutex> guard(g_ProcessSetLock);
+    if (!g_pProcessSet)
+        g_pProcessSet = new LogFileSet(true);
+    return g_pProcessSet;
+}
+
+LogFileSet* LogFileSet::Create()
+{
+    return new LogFileSet(false);
+}
+
+void LogFileSet::ResetForTests()
+{
+    std::lock_guard<std::mutex> guard(g_ProcessSetLock);
+    delete g_pProcessSet;
+    g_pProcessSet = nullptr;
+}
+
+LogFileSet::LogFileSet(bool processWide) : m_bProcessWide(processWide)
+{
+    // Without an application there is no documents folder, so no Logs folder either. The
+    // documents folder comes cut to 259 characters: joined with "Logs" it no longer fits
+    // and is refused, so a cut folder is never written to.
+    const App::Vlq6App* app = App::Vlq6App::Get();
+    if (!app)
+        return;
+    char16_t documents[FileSystem::PathBuffer::kCapacity];
+    app->GetDocumentsFolder(documents, FileSystem::PathBuffer::kCapacity);
+    if (!documents[0] || !m_LogsFolder.Assign(documents) || !m_LogsFolder.Append(u"Logs"))
+    {
+        m_LogsFolder.Clear();
+        return;
+    }
+    m_bHasLogsFolder = true;
+    Platform::CreateDirectory(m_LogsFolder.c_str());
+}
+
+LogFileSet::~LogFileSet()
+{
+    for (auto& [id, entry] : m_Entries)
+    {
+        (void)id;
+        entry.file->Close();
+        entry.file->Detach();
+        entry.file->Release();
+    }
+}
+
+void* LogFileSet::Query(const GameCore::InterfaceId& id)
+{
+    if (id == GameCore::kBaseInterfaceId || id == GameCore::kLogFileSetId)
+    {
+        m_uReferences.fetch_add(1);
+        return this;
+    }
+    return nullptr;
+}
+
+void LogFileSet::Release()
+{
+    uint32_t count = m_uReferences.load();
+    while (count > 1 && !m_uReferences.compare_exchange_weak(count, count - 1))
+    {
+    }
+    // The program's own set lives as long as the program: its last reference is the
+    // program's, and the library may still hold files of it.
+    if (count <= 1 && !m_bProcessWide)
+        delete this;
+}
+
+bool LogFileSet::MakePath(const char16_t* fileName, FileSystem::PathBuffer& path) const
+{
+    if (!m_bHasLogsFolder || !fileName || !*fileName)
+        return false;
+    path = m_LogsFolder;
+    return path.Append(fileName);
+}
+
+size_t LogFileSet::GetEntryCount() const
+{
+    Platform::ScopedCriticalSection guard(m_MapLock);
+    return m_Entries.size();
+}
+
+LogFileSet::Entry* LogFileSet::FindEntry(uint32_t id)
+{
+    auto found = m_Entries.find(id);
+    return found == m_Entries.end() ? nullptr : &found->second;
+}
+
+LogFileSet::Entry* LogFileSet::FindEntryByName(const char16_t* fileName)
+{
+    for (auto& [id, entry] : m_Entries)
+    {
+        (void)id;
+        const char16_t* name = entry.file->GetFileName();
+        if (name[0] && Platform::wcsicmp(name, fileName) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+LogFileSet::Entry& LogFileSet::AddEntry(uint32_t id)
+{
+    Entry& entry = m_Entries[id];
+    entry.file = new LogFile(*this);
+    entry.file->SetEnabled(true);
+    return entry;
+}
+
+void LogFileSet::StoreHeader(Entry& entry, const char* header)
+{
+    if (header)
+        entry.header.assign(header, strnlen(header, kMaxHeader));
+}
+
+LogFile* LogFileSet::OpenEntry(LogFile* file, const std::string& header)
+{
+    file->Open(header.empty() ? nullptr : header.c_str());
+    return file;
+}
+
+bool LogFileSet::IsFileEnabled(uint32_t id)
+{
+    Platform::ScopedCriticalSection guard(m_MapLock);
+    Entry* entry = FindEntry(id);
+    return entry && entry->file->IsEnabled();
+}
+
+void LogFileSet::SetFileEnabled(uint32_t id, bool enabled)
+{
+    Platform::ScopedCriticalSection guard(m_MapLock);
+    if (Entry* entry = FindEntry(id))
+        entry->file->SetEnabled(enabled);
+    else if (enabled)
+        AddEntry(id);
+}
+
+void LogFileSet::SetFileLevel(uint32_t id, uint32_t level)
+{
+    Platform::ScopedCriticalSection guard(m_MapLock);
+    Entry* entry = FindEntry(id);
+    if (!entry)
+    {
+        if (level == 0)
+            return;
+        entry = &AddEntry(id);
+    }
+    entry->file->SetLevel(level);
+}
+
+uint32_t LogFileSet::GetFileLevel(uint32_t id)
+{
+    Platform::ScopedCriticalSection guard(m_MapLock);
+    Entry* entry = FindEntry(id);
+    return entry ? entry->file->GetLevel() : 0;
+}
+
+void LogFileSet::Configure(uint32_t id, const char16_t* fileName, uint32_t flags, const char* header)
+{
+    Platform::ScopedCriticalSection guard(m_MapLock);
+    Entry* entry = FindEntry(id);
+    if (!entry)
+        entry = &AddEntry(id);
+    if (fileName)
+        entry->file->SetFileName(fileName);
+    entry->file->SetEnabled(true);
+    entry->file->SetFlags(flags);
+    StoreHeader(*entry, header);
+}
+
+GameCore::ILogFile* LogFileSet::Open(const char16_t* fileName, uint32_t flags, const char* header)
+{
+    return OpenFile(fileName, flags, header);
+}
+
+GameCore::ILogFile* LogFileSet::Find(uint32_t id)
+{
+    return FindFile(id);
+}
+
+LogFile* LogFileSet::OpenFile(const char16_t* fileName, uint32_t flags, const char* header)
+{
+    if (!fileName)
+        return nullptr;
+    char16_t lower[LogFile::kNameCapacity];
+    Platform::wcsncpy_s(lower, LogFile::kNameCapacity, fileName, Platform::kTruncate);
+    Platform::wcslwr(lower);
+    const uint32_t id = GameCore::MakeHashWide(lower);
+
+    LogFile* file;
+    std::string entryHeader;
+    {
+        Platform::ScopedCriticalSection guard(m_MapLock);
+        Entry* entry = FindEntry(id);
+        // A file configured under a fixed id keeps its one entry.
+        if (!entry)
+            entry = FindEntryByName(fileName);
+        if (!entry)
+        {
+            entry = &AddEntry(id);
+            entry->file->SetFileName(fileName);
+            entry->file->SetFlags(flags);
+            StoreHeader(*entry, header);
+        }
+        file = entry->file;
+        entryHeader = entry->header;
+    }
+    return OpenEntry(file, entryHeader);
+}
+
+LogFile* LogFileSet::FindFile(uint32_t id)
+{
+    LogFile* file;
+    std::string entryHeader;
+    {
+        Platform::ScopedCriticalSection guard(m_MapLock);
+        Entry* entry = FindEntry(id);
+        if (!entry)
+            return nullptr;
+        file = entry->file;
+        entryHeader = entry->header;
+    }
+    return OpenEntry(file, entryHeader);
+}
