@@ -152,6 +152,11 @@ public:
 template <typename Object, int32_t Count> class Collection final : public Counted<ICollection>
 {
 public:
+    Collection()
+    {
+        for (int32_t i = 0; i < Count; ++i)
+            objects[i].id = i;
+    }
     IObject* Find(int32_t objectId) override
     {
         if (objectId < 0 || objectId >= Count)

@@ -60,6 +60,8 @@ public:
     void UnlockGameCore();
     bool TryLockGameCore();
     bool IsGameCoreLockedByCurrentThread() const;
+    // 0xFFFFFFFF before the first lock, 0 after the last release, else the holder's id.
+    uint32_t GetGameCoreLockOwner() const { return m_uOwner.load(std::memory_order_relaxed); }
 
     // ---- The Game Core thread.
     // Threaded, the thread exists and an update is requested or running.
@@ -98,6 +100,7 @@ public:
     bool IsPresentationBlocked() const { return m_TurnFlags.presentationBlock; }
     GameCore::GameContext* GetHeldContext() const { return m_pContext; }
     const TurnFlags& GetTurnFlags() const { return m_TurnFlags; }
+    void SetTurnFlags(const TurnFlags& flags) { m_TurnFlags = flags; }
 
     // Whether a GC-lock wait earns a "Profile.csv" line: over 20 ms, and fewer than 500
     // lines so far (the counter counts every long wait).

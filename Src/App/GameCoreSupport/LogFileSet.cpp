@@ -42,8 +42,10 @@ LogFileSet::LogFileSet(bool processWide) : m_bProcessWide(processWide)
     // Without an application there is no documents folder, so no Logs folder either. The
     // documents folder comes cut to 259 characters: joined with "Logs" it no longer fits
     // and is refused, so a cut folder is never written to.
+    // Nor is there one before the host has found the user's documents folder (the
+    // application would then name a folder at the file-system root).
     const App::Vlq6App* app = App::Vlq6App::Get();
-    if (!app)
+    if (!app || !app->m_machine.documentsFolder[0])
         return;
     char16_t documents[FileSystem::PathBuffer::kCapacity];
     app->GetDocumentsFolder(documents, FileSystem::PathBuffer::kCapacity);
@@ -53,7 +55,7 @@ LogFileSet::LogFileSet(bool processWide) : m_bProcessWide(processWide)
         return;
     }
     m_bHasLogsFolder = true;
-    Platform::CreateDirectory(m_LogsFolder.c_str());
+    Platform::CreateDirectories(m_LogsFolder.c_str());
 }
 
 LogFileSet::~LogFileSet()

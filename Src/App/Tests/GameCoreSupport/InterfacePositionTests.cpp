@@ -1,0 +1,167 @@
+// Every interface that crosses the library boundary is called by position: each declared
+// function must sit in the slot its position names. Under the Itanium ABI a pointer to a
+// virtual member holds 1 + the byte offset of its slot.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "GameCore/GameContext.h"
+#include "GameCore/HostServices.h"
+#include "GameCore/LogFiles.h"
+
+namespace
+{
+template <typename Member> int32_t SlotOf(Member member)
+{
+    static_assert(sizeof(Member) == 2 * sizeof(void*), "Itanium pointer to member");
+    uintptr_t raw[2];
+    std::memcpy(raw, &member, sizeof raw);
+    if ((raw[0] & 1) == 0)
+        return -1; // not virtual
+    return static_cast<int32_t>((raw[0] - 1) / sizeof(void*));
+}
+
+struct PositionCase
+{
+    const char* name;
+    int32_t slot;
+    int32_t position;
+};
+
+#define POSITION(Class, Function, number) {#Class "::" #Function, SlotOf(&GameCore::Class::Function), number}
+
+const PositionCase kPositions[] = {
+    POSITION(IObject, Query, 0),
+    POSITION(IObject, Release, 1),
+    // The game context.
+    POSITION(GameContext, Query, 0),
+    POSITION(GameContext, Release, 1),
+    POSITION(GameContext, HasScriptInterface, 6),
+    POSITION(GameContext, EndGame, 7),
+    POSITION(GameContext, SetHostServices, 10),
+    POSITION(GameContext, GetScriptBridge, 11),
+    POSITION(GameContext, GetPlayerCount, 12),
+    POSITION(GameContext, GetLocalPlayerId, 13),
+    POSITION(GameContext, GetLocalObserverId, 14),
+    POSITION(GameContext, GetGameObject, 16),
+    POSITION(GameContext, GetTurnState, 17),
+    POSITION(GameContext, GetPlayers, 18),
+    POSITION(GameContext, GetMap, 20),
+    POSITION(GameContext, GetPlayer, 21),
+    POSITION(GameContext, GetVisibility, 23),
+    POSITION(GameContext, GetPlayerRecords, 24),
+    POSITION(GameContext, RestoreVisualState, 43),
+    POSITION(GameContext, UpdateVisibilityCache, 45),
+    POSITION(GameContext, Connect, 47),
+    POSITION(GameContext, IsWorldBuilder, 48),
+    POSITION(GameContext, IsTunerReady, 50),
+    POSITION(GameContext, SendMessage, 54),
+    POSITION(GameContext, SendMessageNoData, 55),
+    POSITION(GameContext, RunUpdateStep, 62),
+    POSITION(GameContext, IsGameRunning, 63),
+    // Its sub-interfaces.
+    POSITION(IGameObject, UpdateStep, 4),
+    POSITION(IScriptBridge, InstallLuaFunctions, 3),
+    POSITION(IScriptBridge, GetLuaObject0, 4),
+    POSITION(IScriptBridge, GetLuaObject1, 5),
+    POSITION(IScriptBridge, GetLuaObject2, 6),
+    POSITION(IScriptBridge, GetLuaObject3, 7),
+    POSITION(IScriptBridge, GetLuaObject4, 8),
+    POSITION(IPlayers, Prepare, 5),
+    POSITION(IPlayers, RefreshCaches, 7),
+    POSITION(IPlayers, GetPlayer, 16),
+    POSITION(IPlayers, GetCacheVersion, 27),
+    POSITION(IPlayers, HasPlayer, 32),
+    POSITION(IPlayer, GetUnits, 28),
+    POSITION(IPlayer, GetCities, 30),
+    POSITION(IPlayer, GetDistricts, 32),
+    POSITION(ICollection, Find, 2),
+    POSITION(IMap, GetPlotByIndex, 5),
+    POSITION(IMap, GetPlot, 6),
+    POSITION(IMap, GetAdjacentPlot, 9),
+    POSITION(IMap, GetPathInterface, 21),
+    POSITION(IMap, GetAuxiliaryInterface, 23),
+    POSITION(IMap, GetMapRecord, 28),
+    POSITION(IVisibility, ChangeVisibility, 12),
+    POSITION(IPlayerRecordTable, GetRecord, 2),
+    POSITION(IUnit, PushToLua, 26),
+    POSITION(ICity, PushToLua, 16),
+    POSITION(IDistrict, PushToLua, 24),
+    // The host services.
+    POSITION(IHostServices, Query, 0),
+    POSITION(IHostServices, Release, 1),
+    POSITION(IHostServices, GetScriptSystem, 2),
+    POSITION(IHostServices, GetLogFileSet, 3),
+    POSITION(IHostServices, GetAchievements, 4),
+    POSITION(IHostServices, IsGameCoreLockedByCurrentThread, 5),
+    POSITION(IHostServices, UnlockGameCore, 6),
+    POSITION(IHostServices, LockGameCore, 7),
+    POSITION(IHostServices, TryLockGameCore, 8),
+    POSITION(IHostServices, IsGameCoreThreadActive, 9),
+    POSITION(IHostServices, IsGameCoreBusy, 10),
+    POSITION(IHostServices, RequestTurnUnready, 11),
+    POSITION(IHostServices, BroadcastPayload, 12),
+    POSITION(IHostServices, Unused13, 13),
+    POSITION(IHostServices, SendPayloadToLocal, 14),
+    POSITION(IHostServices, Unused15, 15),
+    POSITION(IHostServices, RegisterDirtyMessageType, 16),
+    POSITION(IHostServices, SetDirtyKey, 17),
+    POSITION(IHostServices, ReceiveGameMessage, 18),
+    POSITION(IHostServices, Unused19, 19),
+    POSITION(IHostServices, PostCacheUpdate, 20),
+    POSITION(IHostServices, PostCacheUpdateExtra, 21),
+    POSITION(IHostServices, PostStatusMessage, 22),
+    POSITION(IHostServices, Unused23, 23),
+    POSITION(IHostServices, GetLocalNetworkPlayerId, 24),
+    POSITION(IHostServices, GetContentFiles, 25),
+    POSITION(IHostServices, Echo, 26),
+    POSITION(IHostServices, GetPlayerColorTypeName, 27),
+    POSITION(IHostServices, GetGameSyncManager, 28),
+    POSITION(IHostServices, GetAutoArchiveFactory, 29),
+    POSITION(IHostServices, Acknowledge, 30),
+    POSITION(IHostServices, IsPresentationBlocked, 31),
+    POSITION(IHostServices, SetGameConfiguration, 32),
+    POSITION(IHostServices, AnswerConfigurationRequest, 33),
+    POSITION(IHostServices, GetGameplayDatabaseUri, 34),
+    POSITION(IHostServices, IsModFileReference, 35),
+    POSITION(IHostServices, ResolveModFileReference, 36),
+    // The log-file set.
+    POSITION(ILogFileSet, Query, 0),
+    POSITION(ILogFileSet, Release, 1),
+    POSITION(ILogFileSet, IsFileEnabled, 2),
+    POSITION(ILogFileSet, IsEnabled, 3),
+    POSITION(ILogFileSet, SetEnabled, 4),
+    POSITION(ILogFileSet, SetFileEnabled, 5),
+    POSITION(ILogFileSet, SetFileLevel, 6),
+    POSITION(ILogFileSet, GetFileLevel, 7),
+    POSITION(ILogFileSet, Configure, 8),
+    POSITION(ILogFileSet, Open, 9),
+    POSITION(ILogFileSet, Find, 10),
+    // A log file.
+    POSITION(ILogFile, Query, 0),
+    POSITION(ILogFile, Release, 1),
+    POSITION(ILogFile, Printf, 2),
+    POSITION(ILogFile, SetFlags, 3),
+    POSITION(ILogFile, GetFlags, 4),
+    POSITION(ILogFile, IsEnabled, 5),
+    POSITION(ILogFile, SetEnabled, 6),
+    POSITION(ILogFile, GetLevel, 7),
+    POSITION(ILogFile, SetLevel, 8),
+    POSITION(ILogFile, Reserve, 9),
+    POSITION(ILogFile, GetFileName, 10),
+    POSITION(ILogFile, SetFileName, 11),
+    POSITION(ILogFile, Close, 12),
+    POSITION(ILogFile, Open, 13),
+    POSITION(ILogFile, WriteDate, 14),
+    POSITION(ILogFile, WriteSeparator, 15),
+    POSITION(ILogFile, WriteRaw, 16),
+};
+#undef POSITION
+
+TEST(InterfacePositions, EveryFunctionSitsInItsPositionSlot)
+{
+    for (const PositionCase& c : kPositions)
+        EXPECT_EQ(c.slot, c.position) << c.name;
+}
+} // namespace
