@@ -64,6 +64,12 @@ bool LogFile::IsOpen() const
     return m_File.IsOpen();
 }
 
+bool LogFile::HasFileName(const char16_t* name) const
+{
+    Platform::ScopedCriticalSection guard(m_Lock);
+    return m_FileName[0] && name && Platform::wcsicmp(m_FileName, name) == 0;
+}
+
 void LogFile::Reserve(uint32_t characters)
 {
     Platform::ScopedCriticalSection guard(m_Lock);

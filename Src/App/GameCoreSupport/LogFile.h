@@ -47,6 +47,8 @@ public:
 
     uint32_t GetReferenceCount() const { return m_uReferences.load(); }
     bool IsOpen() const;
+    // The file name equals name without regard to case (an empty name matches nothing).
+    bool HasFileName(const char16_t* name) const;
     // The set lets go of the file (at its own end); a later Release at count 1 frees it.
     void Detach();
 

@@ -116,8 +116,7 @@ LogFileSet::Entry* LogFileSet::FindEntryByName(const char16_t* fileName)
     for (auto& [id, entry] : m_Entries)
     {
         (void)id;
-        const char16_t* name = entry.file->GetFileName();
-        if (name[0] && Platform::wcsicmp(name, fileName) == 0)
+        if (entry.file->HasFileName(fileName))
             return &entry;
     }
     return nullptr;
