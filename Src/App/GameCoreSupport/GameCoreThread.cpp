@@ -77,13 +77,15 @@ int32_t GameCoreThread::RunOnce()
         if (!m_rOwner.IsUpdatePaused())
             context->RunUpdateStep();
     }
+    // The game object goes back before busy drops: a waiter that sees the thread idle may
+    // unload the library at once.
+    if (game)
+        game->Release();
     // Paused before busy drops, so a resume issued as soon as busy reads 0 is never lost.
     m_pPlatformThread->Pause();
     int32_t busy = m_iBusy.load();
     while (busy > 0 && !m_iBusy.compare_exchange_weak(busy, busy - 1))
     {
     }
-    if (game)
-        game->Release();
     return 0;
 }
