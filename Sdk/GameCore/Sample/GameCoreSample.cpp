@@ -54,7 +54,8 @@ void Trace(const char* what)
     const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
-    ssize_t written = ::write(fd, line, static_cast<size_t>(n < static_cast<int>(sizeof line) ? n : sizeof line - 1));
+    ssize_t written =
+        ::write(fd, line, static_cast<size_t>(n < static_cast<int>(sizeof line) ? n : sizeof line - 1));
     (void)written;
     ::close(fd);
 }
@@ -317,8 +318,10 @@ class Context final : public GameContext
 public:
     Context()
         : m_GameObject(*this), m_ScriptBridge(m_Players), m_iUpdateMs(EnvInt("AUREVANT_SAMPLE_UPDATE_MS", 0)),
-          m_iLockMs(EnvInt("AUREVANT_SAMPLE_LOCK_MS", 0)), m_iLocalPlayer(EnvInt("AUREVANT_SAMPLE_LOCAL_PLAYER", 0)),
-          m_iObserver(EnvInt("AUREVANT_SAMPLE_OBSERVER", -1)), m_bRunning(EnvInt("AUREVANT_SAMPLE_RUNNING", 1) != 0),
+          m_iLockMs(EnvInt("AUREVANT_SAMPLE_LOCK_MS", 0)),
+          m_iLocalPlayer(EnvInt("AUREVANT_SAMPLE_LOCAL_PLAYER", 0)),
+          m_iObserver(EnvInt("AUREVANT_SAMPLE_OBSERVER", -1)),
+          m_bRunning(EnvInt("AUREVANT_SAMPLE_RUNNING", 1) != 0),
           m_iLogLines(EnvInt("AUREVANT_SAMPLE_LOG_LINES", 0))
     {
         if (const char* file = std::getenv("AUREVANT_SAMPLE_LOG_FILE"))
@@ -368,7 +371,10 @@ public:
             m_pHost->Release();
         m_pHost = services && services->Query(kBaseInterfaceId) ? services : nullptr;
     }
-    IScriptBridge* GetScriptBridge() override { return static_cast<IScriptBridge*>(m_ScriptBridge.HandOut()); }
+    IScriptBridge* GetScriptBridge() override
+    {
+        return static_cast<IScriptBridge*>(m_ScriptBridge.HandOut());
+    }
     int32_t GetPlayerCount() override { return kPlayerCount; }
     int32_t GetLocalPlayerId() override { return m_iLocalPlayer; }
     int32_t GetLocalObserverId() override { return m_iObserver; }

@@ -10,7 +10,8 @@ namespace
 {
 const Hash::CRC32::Table& Table()
 {
-    static const Hash::CRC32::Table table = [] {
+    static const Hash::CRC32::Table table = []
+    {
         Hash::CRC32::Table t;
         Hash::CRC32::Init(t, 0xEDB88320u);
         return t;

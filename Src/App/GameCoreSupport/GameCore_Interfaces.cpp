@@ -238,11 +238,21 @@ IObject* GetGameObjectFromLua(LuaObjectKind kind, lua_State* state, int32_t inde
     IObject* object = nullptr;
     switch (kind)
     {
-    case kLuaObject0: object = bridge->GetLuaObject0(state, index); break;
-    case kLuaObject1: object = bridge->GetLuaObject1(state, index); break;
-    case kLuaObject2: object = bridge->GetLuaObject2(state, index); break;
-    case kLuaObject3: object = bridge->GetLuaObject3(state, index); break;
-    case kLuaObject4: object = bridge->GetLuaObject4(state, index); break;
+    case kLuaObject0:
+        object = bridge->GetLuaObject0(state, index);
+        break;
+    case kLuaObject1:
+        object = bridge->GetLuaObject1(state, index);
+        break;
+    case kLuaObject2:
+        object = bridge->GetLuaObject2(state, index);
+        break;
+    case kLuaObject3:
+        object = bridge->GetLuaObject3(state, index);
+        break;
+    case kLuaObject4:
+        object = bridge->GetLuaObject4(state, index);
+        break;
     }
     bridge->Release();
     return object;

@@ -41,8 +41,10 @@ bool LoadGameplayDll(const char16_t* path)
     if (!module)
         return false;
     g_Slot.module = module;
-    g_Slot.create = reinterpret_cast<CreateGameContextFn>(Platform::GetProcAddress(module, kCreateGameContextName));
-    g_Slot.destroy = reinterpret_cast<DestroyGameContextFn>(Platform::GetProcAddress(module, kDestroyGameContextName));
+    g_Slot.create =
+        reinterpret_cast<CreateGameContextFn>(Platform::GetProcAddress(module, kCreateGameContextName));
+    g_Slot.destroy =
+        reinterpret_cast<DestroyGameContextFn>(Platform::GetProcAddress(module, kDestroyGameContextName));
     if (!g_Slot.create || !g_Slot.destroy)
     {
         UnloadGameplayDll();

@@ -13,11 +13,14 @@ namespace
 // Month names never come from the locale.
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr char kSeparator[] = "-------------------------------------------------------------------------------";
+constexpr char kSeparator[] =
+    "-------------------------------------------------------------------------------";
 static_assert(sizeof kSeparator == 80, "79 dashes");
 } // namespace
 
-LogFile::LogFile(LogFileSet& set) : m_pSet(&set) {}
+LogFile::LogFile(LogFileSet& set) : m_pSet(&set)
+{
+}
 
 LogFile::~LogFile()
 {

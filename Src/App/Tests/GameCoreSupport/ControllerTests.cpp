@@ -78,7 +78,7 @@ TEST_F(ControllerTest, LongUpdateIsBusyUntilItEndsAndIsResumedOnce)
     m_pController->Update();
     EXPECT_TRUE(m_pController->IsGameCoreBusy());
     EXPECT_FALSE(m_pController->IsGameCoreThreadActive()); // not asked from the thread
-    m_pController->Update(); // the same frame again: nothing new is requested
+    m_pController->Update();                               // the same frame again: nothing new is requested
     m_pController->WaitForGameCoreIdle();
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(45));
     EXPECT_FALSE(m_pController->IsGameCoreBusy());
@@ -140,21 +140,27 @@ TEST_F(ControllerTest, GcLockIsRecursiveAndOnlyItsOwnerReleasesIt)
         m_pController->LockGameCore();
     EXPECT_TRUE(m_pController->IsGameCoreLockedByCurrentThread());
     bool otherTook = true;
-    std::thread([&] {
-        m_pController->UnlockGameCore(); // not the owner: nothing
-        otherTook = m_pController->TryLockGameCore();
-    }).join();
+    std::thread(
+        [&]
+        {
+            m_pController->UnlockGameCore(); // not the owner: nothing
+            otherTook = m_pController->TryLockGameCore();
+        })
+        .join();
     EXPECT_FALSE(otherTook);
     EXPECT_TRUE(m_pController->IsGameCoreLockedByCurrentThread());
     for (int i = 0; i < 3; ++i)
         m_pController->UnlockGameCore();
     EXPECT_EQ(m_pController->GetGameCoreLockOwner(), 0u);
     EXPECT_FALSE(m_pController->IsGameCoreLockedByCurrentThread());
-    std::thread([&] {
-        otherTook = m_pController->TryLockGameCore();
-        if (otherTook)
-            m_pController->UnlockGameCore();
-    }).join();
+    std::thread(
+        [&]
+        {
+            otherTook = m_pController->TryLockGameCore();
+            if (otherTook)
+                m_pController->UnlockGameCore();
+        })
+        .join();
     EXPECT_TRUE(otherTook);
     EXPECT_EQ(m_pController->GetGameCoreLockOwner(), 0u);
 }
@@ -169,13 +175,14 @@ TEST(GcLockStall, OnlyWaitsOverTwentyMillisecondsEarnALineAndAtMostFiveHundred)
         uint32_t counterAfter;
     };
     const StallCase cases[] = {
-        {0.0, 0, false, 0},     {20.0, 0, false, 0},    {20.01, 0, true, 1},
+        {0.0, 0, false, 0},     {20.0, 0, false, 0},      {20.01, 0, true, 1},
         {75.5, 499, true, 500}, {20.01, 500, false, 501}, {1000.0, 7000, false, 7001},
     };
     for (const StallCase& c : cases)
     {
         std::atomic<uint32_t> counter{c.counter};
-        EXPECT_EQ(GameCoreController::TakeStallLine(c.waitMs, counter), c.line) << c.waitMs << " " << c.counter;
+        EXPECT_EQ(GameCoreController::TakeStallLine(c.waitMs, counter), c.line)
+            << c.waitMs << " " << c.counter;
         EXPECT_EQ(counter.load(), c.counterAfter) << c.waitMs << " " << c.counter;
     }
 }
@@ -192,11 +199,13 @@ TEST_F(ControllerTest, WaitsOnALockHeldByTheLibraryAreWrittenToProfileByThread)
     ASSERT_EQ(m_pController->GetGameCoreLockOwner(), gameCoreThread);
 
     uint32_t helperId = 0;
-    std::thread helper([&] {
-        helperId = static_cast<uint32_t>(gettid());
-        m_pController->LockGameCore();
-        m_pController->UnlockGameCore();
-    });
+    std::thread helper(
+        [&]
+        {
+            helperId = static_cast<uint32_t>(gettid());
+            m_pController->LockGameCore();
+            m_pController->UnlockGameCore();
+        });
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_pController->LockGameCore();
     m_pController->UnlockGameCore();
@@ -232,7 +241,8 @@ TEST_F(ControllerTest, EventHoldPostsOneQueueFlushedAndItsListenerOneEndTurnDirt
     EXPECT_TRUE(Events::IsPublishLockTaken(g_EventSystemGameCore.m_uPublishLock));
 
     GameCoreEventQueue& queue = g_EventSystemGameCore.m_Queue;
-    const auto lastRecord = [&queue](uint32_t& type, uint32_t& size, uint32_t& sequence, uint32_t& firstWord) {
+    const auto lastRecord = [&queue](uint32_t& type, uint32_t& size, uint32_t& sequence, uint32_t& firstWord)
+    {
         Events::QueueBuffer& buffer = queue.WriteBuffer();
         uint32_t offset = 0, last = 0;
         while (offset + GameCoreEventQueue::kPayloadOffset <= buffer.m_uSize)
@@ -296,17 +306,21 @@ TEST_F(ControllerTest, ListenersChangeTheTurnFlags)
          Flags{false, true, true, true, true, true, true}},
         {"LocalPlayerChanged", [] { Events::Raise<GameCoreEvent::LocalPlayerChanged>(); }, AllSet(),
          Flags{false, true, true, true, true, true, true}},
-        {"MultiplayerHostMigrated", [] { Events::Raise<LocalMachineEvent::MultiplayerHostMigrated>(); }, AllSet(),
-         Flags{false, true, true, true, true, true, true}},
-        {"TurnEnd", [] { Events::Raise<GameCoreEvent::TurnEnd>(); }, Flags{true, true, false, false, true, true, true},
+        {"MultiplayerHostMigrated", [] { Events::Raise<LocalMachineEvent::MultiplayerHostMigrated>(); },
+         AllSet(), Flags{false, true, true, true, true, true, true}},
+        {"TurnEnd", [] { Events::Raise<GameCoreEvent::TurnEnd>(); },
+         Flags{true, true, false, false, true, true, true},
          Flags{true, true, false, true, true, true, false}},
         {"GameSyncComplete awaiting", [] { Events::Raise<LocalMachineEvent::GameSyncComplete>(); },
          Flags{true, true, false, true, true, true, true}, Flags{true, true, true, false, false, true, true}},
         {"GameSyncComplete not awaiting", [] { Events::Raise<LocalMachineEvent::GameSyncComplete>(); },
-         Flags{true, true, false, false, true, true, true}, Flags{true, true, false, false, false, true, true}},
+         Flags{true, true, false, false, true, true, true},
+         Flags{true, true, false, false, false, true, true}},
     };
-    const auto same = [](const Flags& a, const Flags& b) {
-        return a.turnCompleteSent == b.turnCompleteSent && a.readyMessageOutstanding == b.readyMessageOutstanding &&
+    const auto same = [](const Flags& a, const Flags& b)
+    {
+        return a.turnCompleteSent == b.turnCompleteSent &&
+               a.readyMessageOutstanding == b.readyMessageOutstanding &&
                a.turnStartPending == b.turnStartPending && a.awaitingTurnSync == b.awaitingTurnSync &&
                a.syncBarrierSent == b.syncBarrierSent && a.presentationBlock == b.presentationBlock &&
                a.turnTimerSuppressed == b.turnTimerSuppressed;
@@ -378,8 +392,9 @@ TEST_F(ControllerTest, NetworkGameFollowsTheGameMode)
         const char* mode;
         bool network;
     };
-    for (const ModeCase& c : {ModeCase{"LAN", true}, ModeCase{"INTERNET", true}, ModeCase{"NETWORKMULTIPLAYER", true},
-                              ModeCase{"HOTSEAT", false}, ModeCase{"SINGLEPLAYER", false}})
+    for (const ModeCase& c :
+         {ModeCase{"LAN", true}, ModeCase{"INTERNET", true}, ModeCase{"NETWORKMULTIPLAYER", true},
+          ModeCase{"HOTSEAT", false}, ModeCase{"SINGLEPLAYER", false}})
     {
         GameCoreConfiguration::Get()->SetGameModeForTests(GameCore::MakeHash(c.mode));
         EXPECT_EQ(m_pController->IsNetworkGame(), c.network) << c.mode;
@@ -437,7 +452,8 @@ TEST_F(ControllerTest, ConsoleCommands)
             EXPECT_EQ(log[4], "   reveal all -- mark all terrain as revealed.\n");
         }
         ASSERT_EQ(m_pStats->visibilityCallCount.load(), c.visibilityCalls);
-        const int32_t player = std::atoi(c.localPlayer) >= 0 ? std::atoi(c.localPlayer) : std::atoi(c.observer);
+        const int32_t player =
+            std::atoi(c.localPlayer) >= 0 ? std::atoi(c.localPlayer) : std::atoi(c.observer);
         bool inOrder = true;
         for (int32_t i = 0; i < c.visibilityCalls; ++i)
         {

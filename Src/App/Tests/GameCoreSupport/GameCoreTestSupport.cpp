@@ -33,9 +33,9 @@ const char16_t* const kNullCreatePath = u"" GAMECORE_SAMPLE_NULL_CREATE_PATH;
 
 namespace
 {
-const char* const kSampleSwitches[] = {"AUREVANT_SAMPLE_UPDATE_MS", "AUREVANT_SAMPLE_LOCK_MS",
+const char* const kSampleSwitches[] = {"AUREVANT_SAMPLE_UPDATE_MS",    "AUREVANT_SAMPLE_LOCK_MS",
                                        "AUREVANT_SAMPLE_LOCAL_PLAYER", "AUREVANT_SAMPLE_OBSERVER",
-                                       "AUREVANT_SAMPLE_RUNNING", "AUREVANT_SAMPLE_LOG_FILE",
+                                       "AUREVANT_SAMPLE_RUNNING",      "AUREVANT_SAMPLE_LOG_FILE",
                                        "AUREVANT_SAMPLE_LOG_LINES"};
 
 void RegisterEvents()

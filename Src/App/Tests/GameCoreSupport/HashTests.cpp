@@ -22,7 +22,8 @@ std::vector<std::string> GeneratedNames()
                                       "TURNTIMER_DYNAMIC",
                                       "GAME_MODE",
                                       "stone river",
-                                      "Gr\xC3\xBC\xC3\x9F" "e",
+                                      "Gr\xC3\xBC\xC3\x9F"
+                                      "e",
                                       "\xC5\x9Dtono",
                                       "\xE6\xB2\xB3\xE6\xB5\x81",
                                       "\xF0\x9F\x8C\xB2 forest",
@@ -49,9 +50,11 @@ TEST(GameCoreHash, NarrowAndWideMatchIndependentOracleAndVariantKeyHash)
         for (const std::string& name : names)
             out << name << '\n';
     }
-    const std::string oracle = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/gamecore_hash_oracle.py";
-    ASSERT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(oracle) + " " + GameCoreTest::Quote(folder + "/names.txt") +
-                                      " > " + GameCoreTest::Quote(folder + "/hashes.txt")),
+    const std::string oracle =
+        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/gamecore_hash_oracle.py";
+    ASSERT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(oracle) + " " +
+                                      GameCoreTest::Quote(folder + "/names.txt") + " > " +
+                                      GameCoreTest::Quote(folder + "/hashes.txt")),
               0);
     std::ifstream in(folder + "/hashes.txt");
     for (const std::string& name : names)

@@ -149,7 +149,8 @@ TEST_F(LogFileSetTest, DateLineUsesFixedEnglishMonthNames)
         const char* month;
     };
     // Mid-month, so that no time zone moves the day into another month.
-    for (const DateCase& c : {DateCase{1705320000, "Jan"}, DateCase{1702641600, "Dec"}, DateCase{1718452800, "Jun"}})
+    for (const DateCase& c :
+         {DateCase{1705320000, "Jan"}, DateCase{1702641600, "Dec"}, DateCase{1718452800, "Jun"}})
     {
         Platform::SetFixedTimeForTests(c.time);
         LogFile* file = m_pSet->OpenFile(u"Dates.log", 0, nullptr);
@@ -158,8 +159,8 @@ TEST_F(LogFileSetTest, DateLineUsesFixedEnglishMonthNames)
         ASSERT_TRUE(file->Open(nullptr));
         file->WriteDate();
         const std::string line = ReadLog("Dates.log");
-        EXPECT_TRUE(std::regex_match(line, std::regex(std::string("^") + c.month +
-                                                      R"( \d\d, \d{4} :\d\d:\d\d:\d\d\n$)")))
+        EXPECT_TRUE(std::regex_match(
+            line, std::regex(std::string("^") + c.month + R"( \d\d, \d{4} :\d\d:\d\d:\d\d\n$)")))
             << line;
     }
     Platform::ClearFixedTimeForTests();
@@ -216,7 +217,8 @@ TEST_F(LogFileSetTest, IdentityQueriesFollowTheRules)
          GameCore::kLogFileSetId, GameCore::kLogFileId},
         {"host services", host,
          [](GameCore::IObject* o) { return static_cast<GameCoreHostServices*>(o)->GetReferenceCount(); },
-         GameCore::kHostServicesId, GameCore::InterfaceId{GameCore::kHostServicesId.high, GameCore::kHostServicesId.low}},
+         GameCore::kHostServicesId,
+         GameCore::InterfaceId{GameCore::kHostServicesId.high, GameCore::kHostServicesId.low}},
     };
     for (const IdentityCase& c : cases)
     {
