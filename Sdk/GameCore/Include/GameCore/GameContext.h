@@ -19,11 +19,11 @@ namespace Data
 class TypedVariantMap;
 }
 
+// The placeholder rows are laid out by hand.
+// clang-format off
+
 // A placeholder for a position that no caller uses yet.
-#define GAMECORE_RESERVED(n)                                                                                 \
-    virtual void Reserved##n()                                                                               \
-    {                                                                                                        \
-    }
+#define GAMECORE_RESERVED(n) virtual void Reserved##n() {}
 
 namespace GameCore
 {
@@ -64,15 +64,14 @@ protected:
 class IUnit : public IObject
 {
 public:
-    GAMECORE_RESERVED(2)
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7)
-        GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
-            GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
-                GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
-                    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
-                        GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
-        // 26
-        virtual void PushToLua(lua_State* state) = 0;
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
+    GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
+    // 26
+    virtual void PushToLua(lua_State* state) = 0;
 
 protected:
     ~IUnit() = default;
@@ -81,12 +80,11 @@ protected:
 class ICity : public IObject
 {
 public:
-    GAMECORE_RESERVED(2)
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7)
-        GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
-            GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
-        // 16
-        virtual void PushToLua(lua_State* state) = 0;
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    // 16
+    virtual void PushToLua(lua_State* state) = 0;
 
 protected:
     ~ICity() = default;
@@ -95,14 +93,13 @@ protected:
 class IDistrict : public IObject
 {
 public:
-    GAMECORE_RESERVED(2)
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7)
-        GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
-            GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
-                GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
-                    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
-        // 24
-        virtual void PushToLua(lua_State* state) = 0;
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
+    // 24
+    virtual void PushToLua(lua_State* state) = 0;
 
 protected:
     ~IDistrict() = default;
@@ -112,16 +109,14 @@ protected:
 class IPlayer : public IObject
 {
 public:
-    GAMECORE_RESERVED(2)
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7)
-        GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
-            GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
-                GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
-                    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
-                        GAMECORE_RESERVED(24) GAMECORE_RESERVED(25) GAMECORE_RESERVED(26)
-                            GAMECORE_RESERVED(27)
-        // 28: the player's units.
-        virtual ICollection* GetUnits() = 0;
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
+    GAMECORE_RESERVED(24) GAMECORE_RESERVED(25) GAMECORE_RESERVED(26) GAMECORE_RESERVED(27)
+    // 28: the player's units.
+    virtual ICollection* GetUnits() = 0;
     GAMECORE_RESERVED(29)
     // 30: the player's cities.
     virtual ICollection* GetCities() = 0;
@@ -137,28 +132,24 @@ protected:
 class IPlayers : public IObject
 {
 public:
-    GAMECORE_RESERVED(2)
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4)
-        // 5: the host has taken the interface for a game (the host passes 1).
-        virtual void Prepare(bool prepared) = 0;
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4)
+    // 5: the host has taken the interface for a game (the host passes 1).
+    virtual void Prepare(bool prepared) = 0;
     GAMECORE_RESERVED(6)
     // 7: refreshes the players' caches; the host passes refresh = 1.
     virtual void RefreshCaches(bool refresh, bool forced) = 0;
-    GAMECORE_RESERVED(8)
-    GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11) GAMECORE_RESERVED(12)
-        GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
-        // 16: that player (one reference), or null.
-        virtual IPlayer* GetPlayer(int32_t playerId) = 0;
-    GAMECORE_RESERVED(17)
-    GAMECORE_RESERVED(18) GAMECORE_RESERVED(19) GAMECORE_RESERVED(20) GAMECORE_RESERVED(21)
-        GAMECORE_RESERVED(22) GAMECORE_RESERVED(23) GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
-            GAMECORE_RESERVED(26)
-        // 27: changes whenever the caches need a refresh.
-        virtual uint32_t GetCacheVersion() = 0;
-    GAMECORE_RESERVED(28)
-    GAMECORE_RESERVED(29) GAMECORE_RESERVED(30) GAMECORE_RESERVED(31)
-        // 32: forwarded yes/no per player.
-        virtual bool HasPlayer(int32_t playerId) = 0;
+    GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    // 16: that player (one reference), or null.
+    virtual IPlayer* GetPlayer(int32_t playerId) = 0;
+    GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19) GAMECORE_RESERVED(20)
+    GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23) GAMECORE_RESERVED(24)
+    GAMECORE_RESERVED(25) GAMECORE_RESERVED(26)
+    // 27: changes whenever the caches need a refresh.
+    virtual uint32_t GetCacheVersion() = 0;
+    GAMECORE_RESERVED(28) GAMECORE_RESERVED(29) GAMECORE_RESERVED(30) GAMECORE_RESERVED(31)
+    // 32: forwarded yes/no per player.
+    virtual bool HasPlayer(int32_t playerId) = 0;
 
 protected:
     ~IPlayers() = default;
@@ -169,29 +160,25 @@ protected:
 class IMap : public IObject
 {
 public:
-    GAMECORE_RESERVED(2)
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4)
-        // 5: the plot at that index (one reference), or null.
-        virtual IObject* GetPlotByIndex(int32_t index) = 0;
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4)
+    // 5: the plot at that index (one reference), or null.
+    virtual IObject* GetPlotByIndex(int32_t index) = 0;
     // 6
     virtual IObject* GetPlot(int32_t x, int32_t y) = 0;
-    GAMECORE_RESERVED(7)
-    GAMECORE_RESERVED(8)
-        // 9: the neighbour in direction 0 to 5, or null.
-        virtual IObject* GetAdjacentPlot(int32_t x, int32_t y, int32_t direction) = 0;
-    GAMECORE_RESERVED(10)
-    GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14)
-        GAMECORE_RESERVED(15) GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18)
-            GAMECORE_RESERVED(19) GAMECORE_RESERVED(20)
-        // 21: the map's path interface (one reference).
-        virtual IOpaque* GetPathInterface() = 0;
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
+    // 9: the neighbour in direction 0 to 5, or null.
+    virtual IObject* GetAdjacentPlot(int32_t x, int32_t y, int32_t direction) = 0;
+    GAMECORE_RESERVED(10) GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
+    GAMECORE_RESERVED(14) GAMECORE_RESERVED(15) GAMECORE_RESERVED(16) GAMECORE_RESERVED(17)
+    GAMECORE_RESERVED(18) GAMECORE_RESERVED(19) GAMECORE_RESERVED(20)
+    // 21: the map's path interface (one reference).
+    virtual IOpaque* GetPathInterface() = 0;
     GAMECORE_RESERVED(22)
     // 23: the map's auxiliary interface (one reference).
     virtual IOpaque* GetAuxiliaryInterface() = 0;
-    GAMECORE_RESERVED(24)
-    GAMECORE_RESERVED(25) GAMECORE_RESERVED(26) GAMECORE_RESERVED(27)
-        // 28: fills the record.
-        virtual void GetMapRecord(MapRecord* record) = 0;
+    GAMECORE_RESERVED(24) GAMECORE_RESERVED(25) GAMECORE_RESERVED(26) GAMECORE_RESERVED(27)
+    // 28: fills the record.
+    virtual void GetMapRecord(MapRecord* record) = 0;
 
 protected:
     ~IMap() = default;
@@ -201,11 +188,10 @@ protected:
 class IVisibility : public IObject
 {
 public:
-    GAMECORE_RESERVED(2)
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7)
-        GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
-        // 12: changes the player's visibility of a plot by delta (1 reveals, -1 hides again).
-        virtual void ChangeVisibility(int32_t playerId, int32_t plotIndex, int32_t delta) = 0;
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    // 12: changes the player's visibility of a plot by delta (1 reveals, -1 hides again).
+    virtual void ChangeVisibility(int32_t playerId, int32_t plotIndex, int32_t delta) = 0;
 
 protected:
     ~IVisibility() = default;
@@ -245,16 +231,14 @@ protected:
 class GameContext : public IObject
 {
 public:
-    GAMECORE_RESERVED(2)
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5)
-        // 6: the game's script interface is available.
-        virtual bool HasScriptInterface() = 0;
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5)
+    // 6: the game's script interface is available.
+    virtual bool HasScriptInterface() = 0;
     // 7: ends the current game (the Game Core thread has stopped).
     virtual void EndGame() = 0;
-    GAMECORE_RESERVED(8)
-    GAMECORE_RESERVED(9)
-        // 10: stores the host services; called once, right after creation.
-        virtual void SetHostServices(IHostServices* services) = 0;
+    GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
+    // 10: stores the host services; called once, right after creation.
+    virtual void SetHostServices(IHostServices* services) = 0;
     // 11: the script bridge (one reference).
     virtual IScriptBridge* GetScriptBridge() = 0;
     // 12
@@ -280,14 +264,13 @@ public:
     virtual IVisibility* GetVisibility() = 0;
     // 24
     virtual IPlayerRecordTable* GetPlayerRecords() = 0;
-    GAMECORE_RESERVED(25)
-    GAMECORE_RESERVED(26) GAMECORE_RESERVED(27) GAMECORE_RESERVED(28) GAMECORE_RESERVED(29)
-        GAMECORE_RESERVED(30) GAMECORE_RESERVED(31) GAMECORE_RESERVED(32) GAMECORE_RESERVED(33)
-            GAMECORE_RESERVED(34) GAMECORE_RESERVED(35) GAMECORE_RESERVED(36) GAMECORE_RESERVED(37)
-                GAMECORE_RESERVED(38) GAMECORE_RESERVED(39) GAMECORE_RESERVED(40) GAMECORE_RESERVED(41)
-                    GAMECORE_RESERVED(42)
-        // 43: restores the game's look after a saved game was loaded.
-        virtual void RestoreVisualState() = 0;
+    GAMECORE_RESERVED(25) GAMECORE_RESERVED(26) GAMECORE_RESERVED(27) GAMECORE_RESERVED(28)
+    GAMECORE_RESERVED(29) GAMECORE_RESERVED(30) GAMECORE_RESERVED(31) GAMECORE_RESERVED(32)
+    GAMECORE_RESERVED(33) GAMECORE_RESERVED(34) GAMECORE_RESERVED(35) GAMECORE_RESERVED(36)
+    GAMECORE_RESERVED(37) GAMECORE_RESERVED(38) GAMECORE_RESERVED(39) GAMECORE_RESERVED(40)
+    GAMECORE_RESERVED(41) GAMECORE_RESERVED(42)
+    // 43: restores the game's look after a saved game was loaded.
+    virtual void RestoreVisualState() = 0;
     GAMECORE_RESERVED(44)
     // 45: refreshes the visibility cache of the component (the host passes value 0).
     virtual void UpdateVisibilityCache(ComponentRef component, int32_t value) = 0;
@@ -299,17 +282,15 @@ public:
     GAMECORE_RESERVED(49)
     // 50: the remote tuner has been set up.
     virtual bool IsTunerReady() = 0;
-    GAMECORE_RESERVED(51)
-    GAMECORE_RESERVED(52) GAMECORE_RESERVED(53)
-        // 54: a message to the library.
-        virtual void SendMessage(uint32_t messageType, int32_t playerId, Data::TypedVariantMap* data) = 0;
+    GAMECORE_RESERVED(51) GAMECORE_RESERVED(52) GAMECORE_RESERVED(53)
+    // 54: a message to the library.
+    virtual void SendMessage(uint32_t messageType, int32_t playerId, Data::TypedVariantMap* data) = 0;
     // 55: a message without data.
     virtual void SendMessageNoData(uint32_t messageType, int32_t playerId) = 0;
-    GAMECORE_RESERVED(56)
-    GAMECORE_RESERVED(57) GAMECORE_RESERVED(58) GAMECORE_RESERVED(59) GAMECORE_RESERVED(60)
-        GAMECORE_RESERVED(61)
-        // 62: one update step on the Game Core thread.
-        virtual void RunUpdateStep() = 0;
+    GAMECORE_RESERVED(56) GAMECORE_RESERVED(57) GAMECORE_RESERVED(58) GAMECORE_RESERVED(59)
+    GAMECORE_RESERVED(60) GAMECORE_RESERVED(61)
+    // 62: one update step on the Game Core thread.
+    virtual void RunUpdateStep() = 0;
     // 63: the game is running, so the frame may update it.
     virtual bool IsGameRunning() = 0;
 
@@ -323,3 +304,4 @@ using DestroyGameContextFn = void (*)(GameContext* context);
 inline constexpr const char* kCreateGameContextName = "DllCreateGameContext";
 inline constexpr const char* kDestroyGameContextName = "DllDestroyGameContext";
 } // namespace GameCore
+// clang-format on
