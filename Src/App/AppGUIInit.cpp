@@ -17,6 +17,7 @@
 #include "App/Network/NetworkManager.h"
 #include "App/Options/AppOptions.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/SteamStandIns.h"
 #include "App/StartupState.h"
 #include "App/Tuner/TunerListeners.h"
 #include "Events/EventSystem_GameCore.h"

@@ -14,6 +14,7 @@
 #include "App/Network/NetworkManager.h"
 #include "App/Online/OmbrelLiveClient.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/SteamStandIns.h"
 #include "App/StartupState.h"
 #include "App/SteamCallbacks.h"
 #include "App/Tuner/TunerListeners.h"

@@ -1,10 +1,10 @@
 #include "Events/Lua/GameCoreEventLua.h"
 
 #include "Events/EventSystem_GameCore.h"
+#include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/GlobalFunctionTable.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/Format.h"
-#include "Platform/Log.h"
 
 #include <cmath>
 
@@ -16,14 +16,6 @@ namespace
 
 constexpr const char* kReferenceName = "ReferenceCurrentGameCoreEvent";
 constexpr const char* kReleaseName = "ReleaseGameCoreEvent";
-
-// Script errors go to "Lua.log" until the Lua host provides its error sink.
-void ReportScriptError(const char* format, const char* name, int count)
-{
-    char message[256];
-    Platform::snprintf(message, sizeof message, format, name, count);
-    Platform::LogLinePrintf(u"Lua.log", " %s\r\n", message);
-}
 
 // A script number as a sequence number: NaN, negatives and values past 2^32 - 1 give 0.
 uint32_t ToSequence(lua_Number value)
@@ -46,7 +38,7 @@ int LuaReferenceCurrentGameCoreEvent(lua_State* state)
     const int count = lua_gettop(state);
     if (count != 0)
     {
-        ReportScriptError("%s could not be called: takes no arguments but received %i.", kReferenceName, count);
+        LuaSystem::ReportError("%s could not be called: takes no arguments but received %i.", kReferenceName, count);
         return 0;
     }
     lua_pushnumber(state, static_cast<lua_Number>(HoldCurrentGameCoreEvent()));
@@ -58,7 +50,7 @@ int LuaReleaseGameCoreEvent(lua_State* state)
     const int count = lua_gettop(state);
     if (count != 1)
     {
-        ReportScriptError("%s could not be called: requires 1 argument but received %i.", kReleaseName, count);
+        LuaSystem::ReportError("%s could not be called: requires 1 argument but received %i.", kReleaseName, count);
         return 0;
     }
     const uint32_t sequence = ToSequence(lua_tonumber(state, 1));

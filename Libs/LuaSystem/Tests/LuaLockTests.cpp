@@ -1,4 +1,4 @@
-#include "LuaSystem/LuaSystem.h"
+#include "LuaSystem/LuaLock.h"
 
 #include <gtest/gtest.h>
 
