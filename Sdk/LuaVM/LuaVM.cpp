@@ -103,8 +103,12 @@ int ArgError(lua_State* state, int argument, const char* message)
         if (argument == 0)
             return luaL_error(state, "calling '%s' on bad self (%s)", name, message);
     }
-    if (!name)
-        name = GetClosureName(state, -1);
+    // The call site names nothing ("?" for a computed key): use the closure's own name.
+    if (!name || std::strcmp(name, "?") == 0)
+    {
+        if (const char* closureName = GetClosureName(state, -1))
+            name = closureName;
+    }
     lua_pop(state, 1);
     return luaL_error(state, "bad argument #%d to '%s' (%s)", argument, name ? name : "?", message);
 }

@@ -4,10 +4,54 @@
 #include "LuaSystem/ScriptLoading.h"
 #include "LuaSystem/ThreadEnvironment.h"
 
+#include "Platform/Log.h"
+
 #include <cstring>
+#include <mutex>
+#include <string_view>
 
 namespace LuaTest
 {
+namespace
+{
+std::mutex s_LogMutex;
+std::vector<std::string> s_LogLines;
+
+void CaptureLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (std::u16string_view(name) != u"Lua.log")
+        return;
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    s_LogLines.emplace_back(static_cast<const char*>(text), length);
+}
+} // namespace
+
+LuaLogCapture::LuaLogCapture()
+{
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    s_LogLines.clear();
+    EXP_SetLogEventCallback(&CaptureLog);
+}
+
+LuaLogCapture::~LuaLogCapture()
+{
+    EXP_SetLogEventCallback(nullptr);
+}
+
+std::vector<std::string> LuaLogCapture::Lines() const
+{
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    return s_LogLines;
+}
+
+std::string LuaLogCapture::Text() const
+{
+    std::string text;
+    for (const std::string& line : Lines())
+        text += line;
+    return text;
+}
+
 void ScriptSystemTest::SetUp()
 {
     m_uPreviousCeiling = LuaSystem::GetMemoryCeiling();

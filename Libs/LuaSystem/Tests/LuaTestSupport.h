@@ -12,6 +12,16 @@
 
 namespace LuaTest
 {
+// Captures what is written to "Lua.log" while it lives.
+class LuaLogCapture
+{
+public:
+    LuaLogCapture();
+    ~LuaLogCapture();
+    std::vector<std::string> Lines() const;
+    std::string Text() const;
+};
+
 class ScriptSystemTest : public ::testing::Test
 {
 protected:
