@@ -97,8 +97,13 @@ std::string ScriptSystemTest::AllReports() const
 lua_State* ScriptSystemTest::CreateFilledThread()
 {
     lua_State* thread = m_pSystem->CreateThread();
-    if (!thread)
-        return nullptr;
+    if (thread)
+        FillThread(thread);
+    return thread;
+}
+
+void ScriptSystemTest::FillThread(lua_State* thread)
+{
     LuaSystem::ScopedLock lock;
     lua_State* main = Main();
     LuaSystem::PushThreadEnvironment(main, thread);
@@ -110,6 +115,5 @@ lua_State* ScriptSystemTest::CreateFilledThread()
         lua_rawset(main, -4);
     }
     lua_pop(main, 2);
-    return thread;
 }
 } // namespace LuaTest

@@ -38,6 +38,8 @@ protected:
     void ClearReports() { m_Reports.clear(); }
     // A thread whose environment holds the main state's globals.
     lua_State* CreateFilledThread();
+    // Copies the main state's globals into the thread's environment.
+    void FillThread(lua_State* thread);
 
     std::unique_ptr<LuaSystem::LuaScriptSystem> m_pSystem;
     std::vector<std::string> m_Reports;
