@@ -23,7 +23,8 @@ TEST_F(LuaLogging, LevelsAndChannels)
     m_pSystem->LogFiltered(2, 0, "level two");
     m_pSystem->Log("ends\n");
     m_pSystem->Log("%s", "");  // an empty text still ends a line
-    m_pSystem->Log("");        // an empty format writes nothing
+    const char* emptyFormat = "";
+    m_pSystem->Log(emptyFormat, 0); // an empty format writes nothing
     m_pSystem->EnableLogChannels(4);
     m_pSystem->LogFiltered(1, 4, "four again");
     m_pSystem->DisableLogging();
