@@ -1,0 +1,7 @@
+print(string.format("%5.2f|%-5d|%05d|%x|%X|%o|%e|%g", 3.14159, 42, 42, 255, 255, 8, 12345.678, 0.0001))
+print(string.format("%q", 'a "quoted"\n line\0end'))
+print(string.format("%s %s %s", 1, "two", 3.5), pcall(string.format, "%s", true))
+print(string.format("%c%c%c", 76, 117, 97), string.format("%%"), string.format("%10s|%-10s|", "r", "l"))
+print(string.format("%.3s", "abcdef"), string.format("%i", -7), string.format("%u", 7))
+print(pcall(string.format, "%d", "x"))
+print(select("#", string.byte("abc", 1, -1)), string.char(72, 105), ("Mixed"):upper(), ("Mixed"):lower())

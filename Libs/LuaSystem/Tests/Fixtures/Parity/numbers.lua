@@ -1,0 +1,7 @@
+print(10/2, 2^53, string.format("%d", 2.5))
+print(1/3, -0.0, 1e300 * 10, -1e300 * 10, 2^63, 123456789012345)
+print(tostring(0/0) == tostring(0/0), 7 % 3, -7 % 3, 7.5 % 2, math.floor(-2.5), math.ceil(-2.5))
+print(tonumber("0x1F"), tonumber("  12  "), tonumber("1e2"), tonumber("abc"), tonumber("10", 2), tonumber("zz", 36))
+print(math.huge, -math.huge, math.max(3, 9, 1), math.min(3, 9, 1), math.fmod(7, 3), math.modf(3.75))
+print(string.rep("ab", 3), ("x"):len(), #"hello", 10 == "10", "10" + 5, "3" * "4")
+print(math.pi, math.sqrt(2), 1e15, 1e16, 0.1 + 0.2)
