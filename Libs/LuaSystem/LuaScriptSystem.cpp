@@ -58,6 +58,14 @@ int SetUpMainState(lua_State* state)
     return 0;
 }
 
+template <class Listener> Listener ReadListener(const Listener& listener)
+{
+    // Read under the lock, called outside it: a listener may take the UI lock, which comes
+    // before the Lua lock.
+    ScopedLock lock;
+    return listener;
+}
+
 struct ThreadRequest
 {
     lua_State* thread = nullptr;
@@ -119,8 +127,8 @@ LuaScriptSystem::LuaScriptSystem(lua_Alloc allocator, int collectorPause, int co
 
 LuaScriptSystem::~LuaScriptSystem()
 {
-    if (m_ShutdownListener)
-        m_ShutdownListener.function(m_ShutdownListener.object);
+    if (const NotifyListener shutdown = ReadListener(m_ShutdownListener))
+        shutdown.function(shutdown.object);
     {
         ScopedLock lock;
         if (m_pMainState)
@@ -159,22 +167,22 @@ LuaThread* LuaScriptSystem::CreateContext(int32_t kind)
 
 void LuaScriptSystem::DestroyThread(lua_State* thread)
 {
-    if (m_ThreadDestroyingListener)
-        m_ThreadDestroyingListener.function(m_ThreadDestroyingListener.object, thread);
+    if (const ThreadListener destroying = ReadListener(m_ThreadDestroyingListener))
+        destroying.function(destroying.object, thread);
     if (m_pMainState && thread)
     {
         ScopedLock lock;
         ThreadRequest request{thread, false};
         CProtectedCall(m_pMainState, &DestroyThreadInMain, &request);
     }
-    if (m_ThreadDestroyedListener)
-        m_ThreadDestroyedListener.function(m_ThreadDestroyedListener.object);
+    if (const NotifyListener destroyed = ReadListener(m_ThreadDestroyedListener))
+        destroyed.function(destroyed.object);
 }
 
 void LuaScriptSystem::NotifyThreadReady(lua_State* thread)
 {
-    if (thread && m_ThreadReadyListener)
-        m_ThreadReadyListener.function(m_ThreadReadyListener.object, thread);
+    if (const ThreadListener ready = ReadListener(m_ThreadReadyListener); thread && ready)
+        ready.function(ready.object, thread);
 }
 
 void LuaScriptSystem::InitializeContext(LuaThread* thread)

@@ -70,3 +70,22 @@ TEST_F(LuaLogging, LoadFileMemoryLinesOnlyAtLevelTwo)
     std::filesystem::remove(path);
 }
 } // namespace
+
+namespace
+{
+TEST_F(LuaLogging, ScriptFileExistsWithAndWithoutResolving)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("luaexists-" + std::to_string(::getpid()) + ".lua");
+    std::ofstream(path) << "x = 1\n";
+    const std::u16string file = Platform::Utf8ToUtf16(path.string());
+    const std::u16string missing = file + u".gone";
+    const std::u16string tooLong(400, u'a');
+    EXPECT_TRUE(m_pSystem->ScriptFileExists(file.c_str(), true));
+    EXPECT_TRUE(m_pSystem->ScriptFileExists(file.c_str(), false));
+    EXPECT_FALSE(m_pSystem->ScriptFileExists(missing.c_str(), true));
+    EXPECT_FALSE(m_pSystem->ScriptFileExists(tooLong.c_str(), true));
+    EXPECT_FALSE(m_pSystem->ScriptFileExists(nullptr, false));
+    std::filesystem::remove(path);
+}
+} // namespace
