@@ -3,6 +3,7 @@
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/NativeGuard.h"
+#include "Platform/NumberConversion.h"
 
 namespace LuaSystem
 {
@@ -82,7 +83,10 @@ bool CallNative(lua_State* state, NativeBody body, void* context, int argumentCo
 {
     ScopedLock lock;
     NativePacket packet{body, context};
-    // Stays within the stack room every state keeps for native code: no allocation here.
+    // Two slots: within the LUA_MINSTACK room every frame is guaranteed, unless the caller
+    // already used it (the stack then grows, which only fails when memory is exhausted).
+    if (lua_gettop(state) + 2 > LUA_MINSTACK)
+        lua_checkstack(state, 2);
     PushNativeCaller(state);
     lua_pushlightuserdata(state, &packet);
     lua_insert(state, -(argumentCount + 2));
@@ -96,6 +100,36 @@ bool CallNative(lua_State* state, NativeBody body, void* context, int argumentCo
         ReportCallError(state, code);
     lua_pop(state, 1);
     return false;
+}
+
+int TakeReference(lua_State* state)
+{
+    if (lua_isnil(state, -1))
+    {
+        lua_pop(state, 1);
+        return LUA_REFNIL;
+    }
+    // luaL_ref's free list: registry[0] holds the first free slot, each free slot the next.
+    // Reusing a slot writes over an existing entry and allocates nothing.
+    lua_rawgeti(state, LUA_REGISTRYINDEX, 0);
+    const int32_t freeSlot = Platform::WrapToInt32(lua_tonumber(state, -1));
+    lua_pop(state, 1);
+    if (freeSlot > 0)
+    {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, freeSlot);
+        lua_rawseti(state, LUA_REGISTRYINDEX, 0);
+        lua_rawseti(state, LUA_REGISTRYINDEX, freeSlot);
+        return freeSlot;
+    }
+    int ref = LUA_NOREF;
+    CallNative(
+        state,
+        [](lua_State* inner, void* context) {
+            *static_cast<int*>(context) = luaL_ref(inner, LUA_REGISTRYINDEX);
+            return 0;
+        },
+        &ref, 1, 0);
+    return ref;
 }
 
 void InstallNativeCaller(lua_State* state)

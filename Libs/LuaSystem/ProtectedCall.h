@@ -22,6 +22,11 @@ bool HasArgCount(lua_State* state, int count);
 using NativeBody = int (*)(lua_State* state, void* context);
 bool CallNative(lua_State* state, NativeBody body, void* context, int argumentCount, int resultCount,
                 bool withCallstack = false);
+// luaL_ref of the value on top (popped), without ever raising: a free registry slot is
+// reused directly, and only a registry that must grow is taken inside a protected call.
+// LUA_NOREF when that fails (reported). The caller holds the Lua lock.
+int TakeReference(lua_State* state);
+
 // Puts the helper CallNative uses into the VM's registry (done once per VM).
 void InstallNativeCaller(lua_State* state);
 } // namespace LuaSystem

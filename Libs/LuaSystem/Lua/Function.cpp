@@ -94,14 +94,49 @@ int CallBody(lua_State* state, void* context)
 Object Function::Call(std::initializer_list<Argument> arguments) const
 {
     LuaSystem::ScopedLock lock;
-    if (GetType() != LUA_TFUNCTION)
+    lua_State* state = GetState();
+    if (state && m_iRef != LUA_NOREF)
+    {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, GetRef());
+        if (lua_type(state, -1) != LUA_TFUNCTION)
+        {
+            lua_pop(state, 1);
+            state = nullptr;
+        }
+    }
+    else
+    {
+        state = nullptr;
+    }
+    if (!state)
     {
         LuaSystem::ReportError("Attempt to call a Lua::Function with an invalid function");
         return Object();
     }
-    CallRequest request{GetRef(), arguments, LUA_NOREF};
-    if (!LuaSystem::CallNative(GetState(), &CallBody, &request, 0, 0, true))
+    // The common case, numbers and booleans, pushes without allocating and calls directly;
+    // anything that may allocate is pushed inside the protected call. Direct pushes stay
+    // within the LUA_MINSTACK slots every frame is guaranteed.
+    bool plain = lua_gettop(state) + int(arguments.size()) <= LUA_MINSTACK;
+    for (const Argument& argument : arguments)
+        plain = plain && argument.IsPlain();
+    if (!plain)
+    {
+        lua_pop(state, 1);
+        CallRequest request{GetRef(), arguments, LUA_NOREF};
+        if (!LuaSystem::CallNative(state, &CallBody, &request, 0, 0, true))
+            return Object();
+        return Object::FromRef(GetOwnerState(), request.result, GetGeneration());
+    }
+    for (const Argument& argument : arguments)
+        argument.Push(state);
+    // ProtectedCall's work, with the lock already held.
+    const int code = LuaVM::MapResult(lua_pcall(state, int(arguments.size()), 1, 0));
+    if (code != 0)
+    {
+        LuaSystem::ReportErrorWithCallstack(state, LuaSystem::CallErrorForm(code), LuaVM::ErrorText(state, -1));
+        lua_pop(state, 1);
         return Object();
-    return Object::FromRef(GetOwnerState(), request.result, GetGeneration());
+    }
+    return Object::FromRef(GetOwnerState(), LuaSystem::TakeReference(state), GetGeneration());
 }
 } // namespace Lua

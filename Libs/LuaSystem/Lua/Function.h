@@ -18,6 +18,8 @@ public:
     Argument(const Object& value) : m_Kind(kObject), m_pObject(&value) {}
     // Pushes the argument (raises only on memory errors).
     void Push(lua_State* state) const;
+    // Numbers and booleans: pushing them never allocates.
+    bool IsPlain() const { return m_Kind == kNumber || m_Kind == kBoolean; }
 
 private:
     enum Kind

@@ -150,7 +150,7 @@ void Object::Release()
     {
         LuaSystem::ScopedLock lock;
         if (IsLive()) // the VM may have closed while we waited
-            luaL_unref(GetState(), LUA_REGISTRYINDEX, m_iRef);
+            luaL_unref(LuaSystem::Vm::WorkState(m_pState, m_uGeneration), LUA_REGISTRYINDEX, m_iRef);
     }
     Forget();
 }
