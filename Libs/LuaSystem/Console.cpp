@@ -120,7 +120,8 @@ bool EvaluateConsoleInput(lua_State* state, const char* text, char* output, size
     }
     CallNative(
         state,
-        [](lua_State* inner, void*) {
+        [](lua_State* inner, void*)
+        {
             lua_pushnil(inner);
             lua_setglobal(inner, "_cmdr");
             return 0;
@@ -156,7 +157,8 @@ void DumpStack(lua_State* state, char* buffer, size_t size)
             text = lua_tostring(state, -1);
         if (remaining > 0)
         {
-            const int written = Platform::snprintf(cursor, remaining, "%i: %s(%s), \n", position, typeName, text);
+            const int written =
+                Platform::snprintf(cursor, remaining, "%i: %s(%s), \n", position, typeName, text);
             if (written > 0)
             {
                 cursor += written;

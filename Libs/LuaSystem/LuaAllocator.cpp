@@ -21,7 +21,8 @@ uint64_t g_ceiling = kDefaultMemoryCeiling;
 void Publish()
 {
     g_figures.CurrentUserAllocatedBytes = static_cast<uint32_t>(std::min<uint64_t>(g_usable, UINT32_MAX));
-    g_figures.MaxUserAllocatedBytes = std::max(g_figures.MaxUserAllocatedBytes, g_figures.CurrentUserAllocatedBytes);
+    g_figures.MaxUserAllocatedBytes =
+        std::max(g_figures.MaxUserAllocatedBytes, g_figures.CurrentUserAllocatedBytes);
 }
 } // namespace
 

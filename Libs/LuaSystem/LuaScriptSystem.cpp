@@ -98,8 +98,8 @@ int DestroyThreadInMain(lua_State* state)
     }
     LuaVM::PushNamedCClosure(state, &LuaClearTable, "pClearLuaEnv", 0);
     lua_insert(state, -2);
-    lua_call(state, 1, 0);  // empties the environment
-    lua_call(state, 1, 0);  // _DestroyThread(thread)
+    lua_call(state, 1, 0); // empties the environment
+    lua_call(state, 1, 0); // _DestroyThread(thread)
     lua_gc(state, LUA_GCCOLLECT, 0);
     return 0;
 }
@@ -221,8 +221,8 @@ void LuaScriptSystem::Log(const char* format, ...)
 
 void LuaScriptSystem::LogFiltered(int32_t level, uint32_t channels, const char* format, ...)
 {
-    if (m_iLogLevel <= 0 || m_iLogLevel < level || (channels != 0 && (channels & m_uLogChannels) == 0) || !format ||
-        !*format)
+    if (m_iLogLevel <= 0 || m_iLogLevel < level || (channels != 0 && (channels & m_uLogChannels) == 0) ||
+        !format || !*format)
         return;
     va_list args;
     va_start(args, format);
@@ -255,7 +255,9 @@ uint32_t LuaScriptSystem::GetLogChannels() const
     return m_uLogChannels;
 }
 
-void LuaScriptSystem::EndFrame() {}
+void LuaScriptSystem::EndFrame()
+{
+}
 
 bool LuaScriptSystem::IsAvailable() const
 {

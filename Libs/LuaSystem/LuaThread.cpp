@@ -7,7 +7,9 @@
 
 namespace LuaSystem
 {
-LuaThread::LuaThread() : LuaThread(0) {}
+LuaThread::LuaThread() : LuaThread(0)
+{
+}
 
 LuaThread::LuaThread(int32_t kind) : m_iKind(kind)
 {
@@ -32,7 +34,9 @@ void LuaThread::InstallEvents(uint32_t mask)
     (void)mask;
 }
 
-void LuaThread::InstallGameCore() {}
+void LuaThread::InstallGameCore()
+{
+}
 
 void LuaThread::SetStateName(const char* name)
 {
@@ -46,7 +50,8 @@ void LuaThread::SetStateName(const char* name)
     } context{m_pThread, name};
     CallNative(
         system->GetMainState(),
-        [](lua_State* state, void* data) {
+        [](lua_State* state, void* data)
+        {
             const auto* context = static_cast<const Context*>(data);
             if (!PushThreadEnvironment(state, context->thread))
                 return 0;

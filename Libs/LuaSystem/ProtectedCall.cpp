@@ -124,7 +124,8 @@ int TakeReference(lua_State* state)
     int ref = LUA_NOREF;
     CallNative(
         state,
-        [](lua_State* inner, void* context) {
+        [](lua_State* inner, void* context)
+        {
             *static_cast<int*>(context) = luaL_ref(inner, LUA_REGISTRYINDEX);
             return 0;
         },

@@ -14,8 +14,8 @@ TEST_F(BaseExtensions, PrintWritesTheStateNameAndTextUnchanged)
     lua_State* thread = CreateFilledThread();
     ASSERT_NE(thread, nullptr);
     std::vector<std::string> printed;
-    m_pSystem->SetPrintListener(
-        {&printed, [](void* object, const char* text) { static_cast<std::vector<std::string>*>(object)->push_back(text); }});
+    m_pSystem->SetPrintListener({&printed, [](void* object, const char* text)
+                                 { static_cast<std::vector<std::string>*>(object)->push_back(text); }});
     const struct
     {
         const char* code;
@@ -51,11 +51,13 @@ TEST_F(BaseExtensions, Results)
         const char* result; // the global r, or the expected error text when `fails`
         bool fails;
     } cases[] = {
-        {"r = '' for i, v in ipairs({[0] = 'a', 'b', 'c', nil, 'd'}) do r = r .. i .. v end", "0a1b2c", false},
+        {"r = '' for i, v in ipairs({[0] = 'a', 'b', 'c', nil, 'd'}) do r = r .. i .. v end", "0a1b2c",
+         false},
         {"r = '' for i, v in ipairs({'b', 'c'}) do r = r .. i .. v end", "1b2c", false},
         {"r = '' for i, v in ipairs({}) do r = r .. i end", "", false},
         {"r = table.concat(table.fill(7, 3), ',')", "7,7,7", false},
-        {"t = {5, 5, 5} r = table.concat(t, ',', 1, 3) .. tostring(table.fill(t, 0, 2) == t) .. table.concat(t, ',')",
+        {"t = {5, 5, 5} r = table.concat(t, ',', 1, 3) .. tostring(table.fill(t, 0, 2) == t) .. "
+         "table.concat(t, ',')",
          "5,5,5true0,0,5", false},
         {"r = #table.fill('v', -4) .. #table.fill('v', 0/0)", "00", false},
         {"table.fill()", "Invalid arguments.", true},

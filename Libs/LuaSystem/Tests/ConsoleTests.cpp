@@ -16,16 +16,16 @@ TEST_F(Console, EvaluatesInput)
     const struct
     {
         std::string input;
-        const char* output;    // exact, or the start of the output when `prefix`
+        const char* output; // exact, or the start of the output when `prefix`
         bool prefix;
         bool result;
     } cases[] = {
         {"1+1, 'a'", "2, a", false, true},
         {"x = 5", "", false, true},
         {"x * 2, nil, true", "10, true", false, true}, // nil leaves no entry
-        {"1 == 1", "Syntax Error: ", true, false},   // contains "=": runs as a statement
+        {"1 == 1", "Syntax Error: ", true, false},     // contains "=": runs as a statement
         {"error('e')", "Runtime Error: ", true, false},
-        {"1 +* 2", "Syntax Error: ", true, false},    // the expression list fails; the statement's error
+        {"1 +* 2", "Syntax Error: ", true, false}, // the expression list fails; the statement's error
         {longStatement, "", false, true},
         {longExpression, "Syntax Error: ", true, false},
         {"setmetatable({}, badmt)", "Runtime Error: ", true, false},

@@ -38,6 +38,7 @@ protected:
             {"nativeboom", &LuaSystem::Guarded<NativeBoom>},
             {"nativebadalloc", &LuaSystem::Guarded<NativeBadAlloc>},
             {"nativerange", &LuaSystem::Guarded<NativeOutOfRange>},
+            {"unguarded", &NativeBoom},
         };
         for (const auto& f : functions)
         {
@@ -93,41 +94,71 @@ TEST_F(ErrorForms, EachRoadGivesItsFixedForm)
         const char* absent;
     } cases[] = {
         {"runtime error through ProtectedCall",
-         [&] { return Run("local ok = callit(function()\n error('boom')\n end) assert(ok == false)") && false; },
+         [&]
+         { return Run("local ok = callit(function()\n error('boom')\n end) assert(ok == false)") && false; },
          {"Runtime Error: chunk:2: boom", "\r\nLua callstack:\r\n", "chunk:1"},
          nullptr},
-        {"runtime error of RunBuffer", [&] { return Run("\n\nerror('late')"); },
-         {"Runtime Error: chunk:3: late\r\nLua callstack:\r\n"}, nullptr},
+        {"runtime error of RunBuffer",
+         [&] { return Run("\n\nerror('late')"); },
+         {"Runtime Error: chunk:3: late\r\nLua callstack:\r\n"},
+         nullptr},
         {"CProtectedCall error",
-         [&] {
+         [&]
+         {
              return LuaSystem::CProtectedCall(
                  Main(), [](lua_State* state) { return luaL_error(state, "c boom"); }, nullptr);
          },
-         {"Runtime Error: c boom"}, "callstack"},
+         {"Runtime Error: c boom"},
+         "callstack"},
         {"syntax error of RunBuffer", [&] { return Run("x = = 1"); }, {"Syntax Error: chunk:1:"}, nullptr},
-        {"syntax error of RunString", [&] { return LuaSystem::RunString(Main(), "x = = 1"); },
-         {"Syntax Error: [string \"x = = 1\"]:1:"}, nullptr},
-        {"runtime error of RunString", [&] { return LuaSystem::RunString(Main(), "error('s')"); },
-         {"Runtime Error: [string \"error('s')\"]:1: s"}, nullptr},
-        {"empty file", [&] { return RunFile(empty); },
-         {"Attempt to load empty file " + empty + ". Lua files must not be empty."}, nullptr},
-        {"missing file", [&] { return RunFile(missing); }, {"Error opening/reading " + missing + "."}, nullptr},
-        {"bytecode in a buffer", [&] { return LuaSystem::RunBuffer(Main(), "\x1bLua\x51", 5, "blob"); },
-         {"Syntax Error: binary chunks are not accepted"}, nullptr},
-        {"bytecode in a string", [&] { return LuaSystem::RunString(Main(), "\x1bLua"); },
-         {"Syntax Error: binary chunks are not accepted"}, nullptr},
+        {"syntax error of RunString",
+         [&] { return LuaSystem::RunString(Main(), "x = = 1"); },
+         {"Syntax Error: [string \"x = = 1\"]:1:"},
+         nullptr},
+        {"runtime error of RunString",
+         [&] { return LuaSystem::RunString(Main(), "error('s')"); },
+         {"Runtime Error: [string \"error('s')\"]:1: s"},
+         nullptr},
+        {"empty file",
+         [&] { return RunFile(empty); },
+         {"Attempt to load empty file " + empty + ". Lua files must not be empty."},
+         nullptr},
+        {"missing file",
+         [&] { return RunFile(missing); },
+         {"Error opening/reading " + missing + "."},
+         nullptr},
+        {"bytecode in a buffer",
+         [&] { return LuaSystem::RunBuffer(Main(), "\x1bLua\x51", 5, "blob"); },
+         {"Syntax Error: binary chunks are not accepted"},
+         nullptr},
+        {"bytecode in a string",
+         [&] { return LuaSystem::RunString(Main(), "\x1bLua"); },
+         {"Syntax Error: binary chunks are not accepted"},
+         nullptr},
         {"memory ceiling",
-         [&] {
+         [&]
+         {
              LuaSystem::SetMemoryCeiling(8u << 20);
              const bool ran = Run("s = string.rep('x', 2^26)");
              LuaSystem::SetMemoryCeiling(LuaSystem::kDefaultMemoryCeiling);
              return ran;
          },
-         {"Memory Allocation Error: not enough memory"}, nullptr},
-        {"native exception", [&] { return Run("nativeboom()"); }, {"Runtime Error: chunk:1: native boom"}, nullptr},
-        {"native bad_alloc", [&] { return Run("nativebadalloc()"); }, {"Runtime Error: chunk:1: std::bad_alloc"}, nullptr},
-        {"native out_of_range", [&] { return Run("nativerange()"); }, {"Runtime Error: chunk:1: vector::_M_range_check"},
+         {"Memory Allocation Error: not enough memory"},
          nullptr},
+        {"native exception",
+         [&] { return Run("nativeboom()"); },
+         {"Runtime Error: chunk:1: native boom"},
+         nullptr},
+        {"native bad_alloc",
+         [&] { return Run("nativebadalloc()"); },
+         {"Runtime Error: chunk:1: std::bad_alloc"},
+         nullptr},
+        {"native out_of_range",
+         [&] { return Run("nativerange()"); },
+         {"Runtime Error: chunk:1: vector::_M_range_check"},
+         nullptr},
+        // Without the guard Lua's protected call still catches it, with no message to show.
+        {"unguarded native exception", [&] { return Run("unguarded()"); }, {"(error object is a"}, nullptr},
     };
     for (const auto& c : cases)
     {
@@ -161,8 +192,9 @@ TEST_F(ErrorForms, EachRoadGivesItsFixedForm)
 TEST_F(ErrorForms, ReplacementSinkAndRestoredDefault)
 {
     std::vector<std::string> captured;
-    const LuaSystem::ErrorSink previous = LuaSystem::SetErrorSink(
-        {&captured, [](void* object, const char* text) { static_cast<std::vector<std::string>*>(object)->push_back(text); }});
+    const LuaSystem::ErrorSink previous =
+        LuaSystem::SetErrorSink({&captured, [](void* object, const char* text)
+                                 { static_cast<std::vector<std::string>*>(object)->push_back(text); }});
     EXPECT_FALSE(Run("error('to the sink')"));
     ASSERT_EQ(captured.size(), 1u);
     EXPECT_NE(captured[0].find("to the sink"), std::string::npos);
@@ -174,7 +206,8 @@ TEST_F(ErrorForms, ReplacementSinkAndRestoredDefault)
         m_pSystem->SetPrintListener(
             {&printed, [](void* object, const char* text) { *static_cast<std::string*>(object) += text; }});
         EXPECT_FALSE(Run("error('to the log')"));
-        EXPECT_NE(log.Text().find("Runtime Error: chunk:1: to the log\r\nLua callstack:\r\n"), std::string::npos)
+        EXPECT_NE(log.Text().find("Runtime Error: chunk:1: to the log\r\nLua callstack:\r\n"),
+                  std::string::npos)
             << log.Text();
         EXPECT_NE(printed.find("to the log"), std::string::npos);
         // With logging off the log stays quiet.

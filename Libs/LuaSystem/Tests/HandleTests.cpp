@@ -25,7 +25,8 @@ int CountReferences(lua_State* state)
     lua_pushnil(state);
     while (lua_next(state, LUA_REGISTRYINDEX))
     {
-        if (lua_type(state, -2) == LUA_TNUMBER && lua_tonumber(state, -2) >= 1 && lua_type(state, -1) != LUA_TNUMBER)
+        if (lua_type(state, -2) == LUA_TNUMBER && lua_tonumber(state, -2) >= 1 &&
+            lua_type(state, -1) != LUA_TNUMBER)
             ++count;
         lua_pop(state, 1);
     }
@@ -53,7 +54,8 @@ TEST_F(Handles, EdgeCases)
         const char* report; // a report that must appear, or null for none at all
     } cases[] = {
         {"empty copy and release",
-         [&] {
+         [&]
+         {
              Lua::Object empty;
              Lua::Object copy(empty);
              copy.Release();
@@ -63,23 +65,28 @@ TEST_F(Handles, EdgeCases)
          },
          "Invalid,-1,0", nullptr},
         {"no reference is 'no value'",
-         [&] { return std::string(Lua::Object::FromRef(Main(), -2, LuaSystem::Vm::LiveGeneration()).TypeName()); },
+         [&] {
+             return std::string(Lua::Object::FromRef(Main(), -2, LuaSystem::Vm::LiveGeneration()).TypeName());
+         },
          "no value", nullptr},
         {"cross-state key",
-         [&] {
+         [&]
+         {
              Lua::Table table(GlobalHandle(Main(), "a"));
              Lua::Object key = GlobalHandle(thread, "s");
              return std::string(table.GetField(key).TypeName());
          },
          "Invalid", "Key sent to Lua::Table::GetField belongs to a different lua state"},
         {"nil key",
-         [&] {
+         [&]
+         {
              Lua::Table table(GlobalHandle(Main(), "a"));
              return std::string(table.GetField(GlobalHandle(Main(), "missing")).TypeName());
          },
          "Invalid", "nil key sent to Lua::Table::GetField"},
         {"invalid key",
-         [&] {
+         [&]
+         {
              Lua::Table table(GlobalHandle(Main(), "a"));
              table.SetField(Lua::Object::FromRef(Main(), -2, LuaSystem::Vm::LiveGeneration()), 1.5f);
              return std::string("done");
@@ -88,45 +95,52 @@ TEST_F(Handles, EdgeCases)
         {"path a[2].b", [&] { return GlobalHandle(Main(), "a[2].b").ToString(); }, "two", nullptr},
         {"path a[1e300] reads the leading digits",
          [&] { return GlobalHandle(Main(), "a[1e300].b").ToString(); }, "one", nullptr},
-        {"path past int64", [&] { return std::string(GlobalHandle(Main(), "a[99999999999999999999]").TypeName()); },
+        {"path past int64",
+         [&] { return std::string(GlobalHandle(Main(), "a[99999999999999999999]").TypeName()); }, "nil",
+         nullptr},
+        {"missing intermediate", [&] { return std::string(GlobalHandle(Main(), "a[5].b.c").TypeName()); },
          "nil", nullptr},
-        {"missing intermediate", [&] { return std::string(GlobalHandle(Main(), "a[5].b.c").TypeName()); }, "nil",
-         nullptr},
-        {"field of a string", [&] { return std::string(GlobalHandle(Main(), "s.len").TypeName()); }, "function",
-         nullptr},
+        {"field of a string", [&] { return std::string(GlobalHandle(Main(), "s.len").TypeName()); },
+         "function", nullptr},
         {"FromCode function(x)",
-         [&] { return Lua::Function::FromCode(Main(), "function(x) return x end").Call({7}).ToString(); }, "7",
-         nullptr},
-        {"FromCode return 5", [&] { return Lua::Function::FromCode(Main(), "return 5").Call().ToString(); }, "5",
-         nullptr},
+         [&] { return Lua::Function::FromCode(Main(), "function(x) return x end").Call({7}).ToString(); },
+         "7", nullptr},
+        {"FromCode return 5", [&] { return Lua::Function::FromCode(Main(), "return 5").Call().ToString(); },
+         "5", nullptr},
         {"FromCode syntax error",
          [&] { return std::string(Lua::Function::FromCode(Main(), "return +").TypeName()); }, "Invalid",
          "Syntax Error: "},
         {"FromCode too long",
-         [&] { return std::string(Lua::Function::FromCode(Main(), ("return 1 --" + boom).c_str()).TypeName()); },
+         [&]
+         { return std::string(Lua::Function::FromCode(Main(), ("return 1 --" + boom).c_str()).TypeName()); },
          "Invalid", "Error: code too long"},
         {"FromCode bytecode", [&] { return std::string(Lua::Function::FromCode(Main(), "\x1b").TypeName()); },
          "Invalid", "Syntax Error: "},
-        {"Call of a non-function", [&] { return std::string(Lua::Function(GlobalHandle(Main(), "n")).Call().TypeName()); },
-         "Invalid", "Attempt to call a Lua::Function with an invalid function"},
+        {"Call of a non-function",
+         [&] { return std::string(Lua::Function(GlobalHandle(Main(), "n")).Call().TypeName()); }, "Invalid",
+         "Attempt to call a Lua::Function with an invalid function"},
         {"Call that raises",
          [&] {
-             return std::string(Lua::Function::FromCode(Main(), "error('called boom')").Call({true, "x"}).TypeName());
+             return std::string(
+                 Lua::Function::FromCode(Main(), "error('called boom')").Call({true, "x"}).TypeName());
          },
          "Invalid", "Runtime Error: "},
         {"ReadVector3 of a number",
-         [&] {
+         [&]
+         {
              LuaSystem::ScopedLock lock;
              lua_pushnumber(Main(), 4);
              const Lua::Vector3 v = Lua::ReadVector3(Main(), -1);
              lua_getglobal(Main(), "v");
              const Lua::Vector3 w = Lua::ReadVector3(Main(), -1);
              lua_pop(Main(), 2);
-             return std::to_string(int(v.x + v.y + v.z)) + "," + std::to_string(int(w.x * 100 + w.y * 10 + w.z));
+             return std::to_string(int(v.x + v.y + v.z)) + "," +
+                    std::to_string(int(w.x * 100 + w.y * 10 + w.z));
          },
          "0,123", nullptr},
         {"table made in one thread pushed onto another",
-         [&] {
+         [&]
+         {
              Run("mine = {tag = 'shared'}", thread);
              Lua::Table table(GlobalHandle(thread, "mine"));
              LuaSystem::ScopedLock lock;
@@ -143,10 +157,11 @@ TEST_F(Handles, EdgeCases)
         {"tostring that raises",
          [&] { return std::string(GlobalHandle(Main(), "bad").ToStringConverted().TypeName()); }, "Invalid",
          "ts boom"},
-        {"tostring of a number", [&] { return GlobalHandle(Main(), "n").ToStringConverted().ToString(); }, "7",
-         nullptr},
+        {"tostring of a number", [&] { return GlobalHandle(Main(), "n").ToStringConverted().ToString(); },
+         "7", nullptr},
         {"StackRef of a non-function",
-         [&] {
+         [&]
+         {
              LuaSystem::ScopedLock lock;
              lua_pushnumber(Main(), 1);
              bool ok = true;

@@ -55,16 +55,17 @@ using MemoryFigures = ScriptSystemTest;
 TEST_F(MemoryFigures, GrowFallAndKeepTheirMaximum)
 {
     const uint32_t* user = LuaSystem::LuaScriptSystem::GetUserMemoryFigures();
-    auto figure = [&](const char* name) {
+    auto figure = [&](const char* name)
+    {
         Run(("r = GetLuaMemoryUsage()." + std::string(name)).c_str());
         return std::stod(Global("r"));
     };
     ASSERT_TRUE(Run("collectgarbage() usage = GetLuaMemoryUsage() keys = 0 "
                     "for k, v in pairs(usage) do keys = keys + 1 assert(type(v) == 'number') end"));
     EXPECT_EQ(Global("keys"), "7");
-    for (const char* name : {"NumRegions", "MaxUserAllocatedBytes", "CurrentUserAllocatedBytes",
-                             "CurrentAllocatedBytes", "CurrentReservedBytes", "CurrentOverheadBytes",
-                             "CurrentUncommitedBytes"})
+    for (const char* name :
+         {"NumRegions", "MaxUserAllocatedBytes", "CurrentUserAllocatedBytes", "CurrentAllocatedBytes",
+          "CurrentReservedBytes", "CurrentOverheadBytes", "CurrentUncommitedBytes"})
     {
         ASSERT_TRUE(Run(("assert(usage." + std::string(name) + ")").c_str())) << name;
     }

@@ -64,7 +64,9 @@ bool AppLuaScriptSystem::GetScriptFile(int32_t index, std::vector<std::u16string
     return LuaScriptSystem::GetScriptFile(index, paths);
 }
 
-void AppLuaScriptSystem::EndFrame() {}
+void AppLuaScriptSystem::EndFrame()
+{
+}
 
 void AppLuaScriptSystem::CollectStep(int stepSize)
 {
@@ -74,7 +76,8 @@ void AppLuaScriptSystem::CollectStep(int stepSize)
     // Protected: a collection step may run finalizers, which may raise.
     LuaSystem::CallNative(
         state,
-        [](lua_State* inner, void* context) {
+        [](lua_State* inner, void* context)
+        {
             lua_gc(inner, LUA_GCSTEP, *static_cast<int*>(context));
             return 0;
         },

@@ -21,5 +21,7 @@ SteamControllerInput::~SteamControllerInput()
     Platform::StandInTrace::Record("SteamControllerInput", "Delete");
 }
 
-void SteamControllerInput::Update() {}
+void SteamControllerInput::Update()
+{
+}
 } // namespace App
