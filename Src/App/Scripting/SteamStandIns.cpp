@@ -21,7 +21,5 @@ SteamControllerInput::~SteamControllerInput()
     Platform::StandInTrace::Record("SteamControllerInput", "Delete");
 }
 
-void SteamControllerInput::Update()
-{
-}
+void SteamControllerInput::Update() {}
 } // namespace App
