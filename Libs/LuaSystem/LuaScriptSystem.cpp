@@ -342,9 +342,10 @@ bool IsCurrent(uint32_t generation)
 
 lua_State* WorkState(lua_State* state, uint32_t generation)
 {
-    if (generation == 0 || state == g_pMainState || IsLiveThread(state))
+    if (generation == 0 || state == g_pMainState)
         return state;
-    return g_pMainState;
+    ScopedLock lock; // the live-thread set changes under the lock
+    return IsLiveThread(state) ? state : g_pMainState;
 }
 
 bool SameVm(lua_State* a, lua_State* b)
