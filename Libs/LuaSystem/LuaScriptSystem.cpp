@@ -20,13 +20,19 @@
 
 namespace LuaSystem
 {
+namespace Vm::Detail
+{
+std::atomic<uint32_t> g_uLiveGeneration{0};
+lua_State* g_pMainState = nullptr;
+} // namespace Vm::Detail
+
 namespace
 {
 LuaScriptSystem* g_pSystem = nullptr;
-std::atomic<uint32_t> g_uLiveGeneration{0};
 uint32_t g_uLastGeneration = 0;
 const void* g_pMainRegistry = nullptr;
-lua_State* g_pMainState = nullptr;
+using Vm::Detail::g_pMainState;
+using Vm::Detail::g_uLiveGeneration;
 
 const void* RegistryOf(lua_State* state)
 {
@@ -320,14 +326,9 @@ const uint32_t* LuaScriptSystem::GetUserMemoryFigures()
 
 namespace Vm
 {
-uint32_t LiveGeneration()
-{
-    return g_uLiveGeneration.load();
-}
-
 uint32_t GenerationOf(lua_State* state)
 {
-    const uint32_t live = g_uLiveGeneration.load();
+    const uint32_t live = LiveGeneration();
     if (!state || live == 0)
         return 0;
     if (state == g_pMainState)
@@ -335,15 +336,8 @@ uint32_t GenerationOf(lua_State* state)
     return RegistryOf(state) == g_pMainRegistry ? live : 0;
 }
 
-bool IsCurrent(uint32_t generation)
+lua_State* Detail::WorkStateOfThread(lua_State* state)
 {
-    return generation == 0 || generation == g_uLiveGeneration.load();
-}
-
-lua_State* WorkState(lua_State* state, uint32_t generation)
-{
-    if (generation == 0 || state == g_pMainState)
-        return state;
     ScopedLock lock; // the live-thread set changes under the lock
     return IsLiveThread(state) ? state : g_pMainState;
 }

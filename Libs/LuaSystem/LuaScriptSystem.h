@@ -4,6 +4,7 @@
 // Exactly one exists at a time; the application creates its subclass during GUI start-up.
 #include "LuaVM/LuaVM.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -116,17 +117,36 @@ private:
 // made in and forgets its reference, without touching any state, once that VM has closed.
 namespace Vm
 {
+namespace Detail
+{
+// Read on every handle operation, so the checks below are inline.
+extern std::atomic<uint32_t> g_uLiveGeneration;
+extern lua_State* g_pMainState;
+lua_State* WorkStateOfThread(lua_State* state);
+} // namespace Detail
+
 // Non-zero while the script system's VM is open; a new number for every VM.
-uint32_t LiveGeneration();
+inline uint32_t LiveGeneration()
+{
+    return Detail::g_uLiveGeneration.load(std::memory_order_acquire);
+}
 // The generation a handle made in `state` records: LiveGeneration() when the state belongs
 // to the script system's VM, 0 for a state of any other VM.
 uint32_t GenerationOf(lua_State* state);
 // True when `generation` is 0 or the VM it names is still open.
-bool IsCurrent(uint32_t generation);
+inline bool IsCurrent(uint32_t generation)
+{
+    return generation == 0 || generation == LiveGeneration();
+}
 // The state to work in for a value of the script system's VM: the given one when it is the
 // main state or a live script thread, else the main state (a coroutine or destroyed thread
 // may already be freed). States of other VMs are returned unchanged.
-lua_State* WorkState(lua_State* state, uint32_t generation);
+inline lua_State* WorkState(lua_State* state, uint32_t generation)
+{
+    if (generation == 0 || state == Detail::g_pMainState)
+        return state;
+    return Detail::WorkStateOfThread(state);
+}
 // Same VM (the registry is shared by all threads of one VM).
 bool SameVm(lua_State* a, lua_State* b);
 } // namespace Vm
