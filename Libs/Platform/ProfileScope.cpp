@@ -4,21 +4,11 @@
 
 namespace Platform {
 
-ProfileScope::ProfileScope(const char* name, double thresholdSeconds, std::atomic<uint64_t>* counter)
-    : m_pCounter(counter), m_pName(name), m_dThreshold(thresholdSeconds) {
-    // One counter reading at each end: every engine update and render step runs inside a
-    // scope, so the cost below the threshold matters.
-    m_Timer.StartAt(GetCounter());
-}
-
-ProfileScope::~ProfileScope() {
-    const int64_t now = GetCounter();
-    double elapsedSeconds = CounterToSeconds(now) - m_Timer.m_dStartSeconds;
-    m_Timer.m_iElapsedMilliseconds = CounterToMilliseconds(now) - m_Timer.m_iStartMilliseconds;
-    if (elapsedSeconds == 0.0)
-        elapsedSeconds = GetSeconds() - m_Timer.m_dStartSeconds;
-    m_Timer.m_dElapsedSeconds = elapsedSeconds;
-
+void ProfileScope::Report(int64_t elapsedTicks) {
+    // No tick at all between the two readings: read once more before calling it zero.
+    if (elapsedTicks == 0)
+        elapsedTicks = GetCounter() - m_iStart;
+    const double elapsedSeconds = CounterToSeconds(elapsedTicks);
     if (elapsedSeconds < m_dThreshold || m_pCounter == nullptr)
         return;
 

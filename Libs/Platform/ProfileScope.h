@@ -13,17 +13,28 @@ public:
     static constexpr uint64_t kMaxLines = 500;
 
     // The counter belongs to the call site and is shared by every thread that runs it.
-    ProfileScope(const char* name, double thresholdSeconds, std::atomic<uint64_t>* counter);
-    ~ProfileScope();
+    // One counter reading at each end and a compare in between: every engine update and
+    // render step and every event dispatch runs inside a scope.
+    ProfileScope(const char* name, double thresholdSeconds, std::atomic<uint64_t>* counter)
+        : m_pCounter(counter), m_pName(name), m_dThreshold(thresholdSeconds), m_iStart(GetCounter()) {}
+    ~ProfileScope() {
+        const int64_t elapsed = GetCounter() - m_iStart;
+        if (static_cast<double>(elapsed) * GetCounterPeriod() < m_dThreshold && elapsed != 0)
+            return;
+        Report(elapsed);
+    }
 
     ProfileScope(const ProfileScope&) = delete;
     ProfileScope& operator=(const ProfileScope&) = delete;
 
 private:
+    // At or above the threshold: counts the line and writes it.
+    void Report(int64_t elapsedTicks);
+
     std::atomic<uint64_t>* m_pCounter;
     const char* m_pName;
     double m_dThreshold;
-    Timer m_Timer;
+    int64_t m_iStart; // counter reading at construction
 };
 
 } // namespace Platform

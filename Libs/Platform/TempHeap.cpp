@@ -18,7 +18,7 @@ static_assert(offsetof(TempHeap, m_buffer) == 64, "state word alone on its cache
 static_assert(offsetof(TempHeap, m_offset) == 72);
 static_assert(offsetof(TempHeap, m_size) == 80);
 static_assert(offsetof(TempHeap, m_flags) == 88);
-static_assert(alignof(TempHeap) == 64 && sizeof(TempHeap) == 128);
+static_assert(alignof(TempHeap) == 64 && sizeof(TempHeap) == 192, "shared fields, then our own line");
 
 constinit TempHeap g_TempHeap;
 
@@ -63,15 +63,16 @@ uint64_t TempHeap::Init(uint64_t size, void* buffer)
 
     m_buffer.store(block, std::memory_order_relaxed);
     m_size.store(size, std::memory_order_relaxed);
+    Mirror(block, size);
     m_offset.store(0, std::memory_order_relaxed);
     m_flags.store(flags, std::memory_order_relaxed);
     m_state.store(0, std::memory_order_release);
     return size;
 }
 
-void* TempHeap::Allocate(uint32_t size)
+void TempHeap::WaitToRegister()
 {
-    // Register as live: the state must be neither exclusive nor full.
+    // The word is exclusive (Init or a rewind is under way) or the live count is full.
     int32_t state = m_state.load(std::memory_order_relaxed);
     for (;;)
     {
@@ -79,7 +80,7 @@ void* TempHeap::Allocate(uint32_t size)
         {
             if (m_state.compare_exchange_weak(state, state + 1, std::memory_order_acquire,
                                               std::memory_order_relaxed))
-                break;
+                return;
         }
         else
         {
@@ -87,74 +88,40 @@ void* TempHeap::Allocate(uint32_t size)
             state = m_state.load(std::memory_order_relaxed);
         }
     }
+}
 
-    uint8_t* const base = m_buffer.load(std::memory_order_relaxed);
-    if (base)
+void TempHeap::SettleRelease(int32_t old)
+{
+    if (old == 1)
     {
-        // 64-bit arithmetic: a size near 4 GiB must not wrap to 0.
-        const uint64_t rounded = (uint64_t{size} + 15) & ~uint64_t{15};
-        if (rounded == 0)
-            return base;
-        uint64_t limit = m_size.load(std::memory_order_relaxed);
-        if (limit > kMaxOffset)
-            limit = kMaxOffset;
-        uint32_t offset = m_offset.load(std::memory_order_relaxed);
-        while (offset + rounded <= limit)
-        {
-            if (m_offset.compare_exchange_weak(offset, static_cast<uint32_t>(offset + rounded),
-                                               std::memory_order_relaxed, std::memory_order_relaxed))
-                return base + offset;
-        }
+        // Last one out rewinds, unless an allocation registers meanwhile: the swap then
+        // fails and the heap stays as it is. Failed allocations come through here too, so a
+        // full heap with nothing live is never left unrewound.
+        int32_t idle = 0;
+        if (m_state.compare_exchange_strong(idle, kExclusive, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+            Rewind();
+        return;
     }
-
-    // Nothing handed out: do not stay counted, or Init would wait forever.
-    ReleaseOne();
-    return nullptr;
+    if (old == kExclusive)
+        return; // a stray release during a rewind is wiped by the rewind's final store
+    // Nothing was live: a stray or repeated release. Undo it so the count never stays
+    // negative; while it is negative only other stray releases, which undo themselves too,
+    // change the word.
+    m_state.fetch_add(1, std::memory_order_relaxed);
 }
 
-void TempHeap::Free(void* pointer)
+void TempHeap::Mirror(uint8_t* block, uint64_t size)
 {
-    if (pointer && Contains(pointer))
-        ReleaseOne();
+    m_base.store(block, std::memory_order_relaxed);
+    m_extent.store(size, std::memory_order_relaxed);
+    m_limit.store(size < kMaxOffset ? size : kMaxOffset, std::memory_order_relaxed);
 }
 
-void TempHeap::ReleaseOne()
+void TempHeap::Rewind()
 {
-    int32_t state = m_state.load(std::memory_order_relaxed);
-    for (;;)
-    {
-        if (state <= 0)
-            return; // nothing live: a stray or repeated release
-        if (state == 1)
-        {
-            // Last one out rewinds, taking the word straight from 1 to exclusive; when an
-            // allocation registers meanwhile the swap fails and this becomes a plain release.
-            // Failed allocations come through here too, so a full heap with nothing live is
-            // never left unrewound.
-            if (m_state.compare_exchange_weak(state, kExclusive, std::memory_order_acq_rel,
-                                              std::memory_order_relaxed))
-            {
-                m_offset.store(0, std::memory_order_relaxed);
-                m_state.store(0, std::memory_order_release);
-                return;
-            }
-        }
-        else if (m_state.compare_exchange_weak(state, state - 1, std::memory_order_acq_rel,
-                                               std::memory_order_relaxed))
-        {
-            return;
-        }
-    }
-}
-
-bool TempHeap::Contains(const void* pointer) const
-{
-    const uint8_t* base = m_buffer.load(std::memory_order_relaxed);
-    if (!base || !pointer)
-        return false;
-    const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
-    const uintptr_t start = reinterpret_cast<uintptr_t>(base);
-    return address >= start && address - start < m_size.load(std::memory_order_relaxed);
+    m_offset.store(0, std::memory_order_relaxed);
+    m_state.store(0, std::memory_order_release);
 }
 
 bool TempHeap::Shutdown()
@@ -177,6 +144,7 @@ bool TempHeap::Shutdown()
     if (m_flags.load(std::memory_order_relaxed) & kOwnsBuffer)
         Platform::Free(m_buffer.load(std::memory_order_relaxed));
     m_buffer.store(nullptr, std::memory_order_relaxed);
+    Mirror(nullptr, 0);
     m_offset.store(0, std::memory_order_relaxed);
     m_size.store(0, std::memory_order_relaxed);
     m_flags.store(0, std::memory_order_relaxed);

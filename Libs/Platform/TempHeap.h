@@ -61,9 +61,83 @@ public:
     std::atomic<uint64_t> m_size{0};
     std::atomic<uint32_t> m_flags{0};
 
+    // Ours, after the shared fields: the block as Init or Shutdown last set it, on a line of
+    // its own that no allocation writes. Contains and Allocate read it there instead of from
+    // the line that every allocation's offset bump takes away from the other threads.
+    alignas(64) std::atomic<uint8_t*> m_base{nullptr};
+    std::atomic<uint64_t> m_extent{0}; // bytes in the block
+    std::atomic<uint64_t> m_limit{0};  // where offsets stop: the extent, at most kMaxOffset
+
 private:
-    void ReleaseOne();
+    // Registration when the word is exclusive or full: waits, then counts in.
+    void WaitToRegister();
+    // Counts one allocation out: a single decrement; the rare outcomes (last one out, stray
+    // release) are settled out of line.
+    void ReleaseOne()
+    {
+        const int32_t old = m_state.fetch_sub(1, std::memory_order_acq_rel);
+        if (old <= 1)
+            SettleRelease(old);
+    }
+    void SettleRelease(int32_t old);
+    // With the word held exclusively: back to the start, then open the word again.
+    void Rewind();
+    void Mirror(uint8_t* block, uint64_t size);
 };
+
+// The allocation and release paths are inline: they are the protocol's atomic steps and
+// little else, and every scratch buffer of a frame or a job goes through them.
+inline void* TempHeap::Allocate(uint32_t size)
+{
+    // Register as live: the state must be neither exclusive nor full.
+    int32_t state = m_state.load(std::memory_order_relaxed);
+    do
+    {
+        if (state < 0 || state >= kLiveMask)
+        {
+            WaitToRegister();
+            break;
+        }
+    } while (!m_state.compare_exchange_weak(state, state + 1, std::memory_order_acquire,
+                                            std::memory_order_relaxed));
+
+    uint8_t* const base = m_base.load(std::memory_order_relaxed);
+    if (base)
+    {
+        // 64-bit arithmetic: a size near 4 GiB must not wrap to 0.
+        const uint64_t rounded = (uint64_t{size} + 15) & ~uint64_t{15};
+        if (rounded == 0)
+            return base;
+        const uint64_t limit = m_limit.load(std::memory_order_relaxed);
+        uint32_t offset = m_offset.load(std::memory_order_relaxed);
+        while (offset + rounded <= limit)
+        {
+            if (m_offset.compare_exchange_weak(offset, static_cast<uint32_t>(offset + rounded),
+                                               std::memory_order_relaxed, std::memory_order_relaxed))
+                return base + offset;
+        }
+    }
+
+    // Nothing handed out: do not stay counted, or Init would wait forever.
+    ReleaseOne();
+    return nullptr;
+}
+
+inline void TempHeap::Free(void* pointer)
+{
+    if (Contains(pointer))
+        ReleaseOne();
+}
+
+inline bool TempHeap::Contains(const void* pointer) const
+{
+    const uint8_t* base = m_base.load(std::memory_order_relaxed);
+    if (!base || !pointer)
+        return false;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(base);
+    return address >= start && address - start < m_extent.load(std::memory_order_relaxed);
+}
 
 // The process-wide heap, zero-initialised before any code runs.
 extern constinit TempHeap g_TempHeap;

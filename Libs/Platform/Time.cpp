@@ -1,8 +1,13 @@
 #include "Platform/Time.h"
 
 #include <atomic>
+#include <cstdint>
 #include <climits>
 #include <ctime>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 namespace Platform {
 namespace {
@@ -57,10 +62,121 @@ int64_t GetSystemTimeMs(bool inMilliseconds, bool inUtc) {
     return value;
 }
 
-int64_t GetCounter() {
+namespace Detail {
+
+constinit std::atomic<int32_t> g_CounterSource{kCounterUnknown};
+constinit std::atomic<double> g_CounterPeriod{0.0};
+
+namespace {
+
+int64_t ReadMonotonicNs() {
     struct timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * kCounterFrequency + now.tv_nsec;
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The TSC serves only when it runs at a constant rate in every power state (invariant TSC:
+// CPUID leaf 0x80000007, EDX bit 8); otherwise its ticks do not measure time.
+int32_t DetectSource() {
+#if defined(__x86_64__)
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0x80000000u, &eax, &ebx, &ecx, &edx) && eax >= 0x80000007u &&
+        __get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx) && (edx & (1u << 8)) != 0)
+        return kCounterTsc;
+#endif
+    return kCounterMonotonic;
+}
+
+int32_t Source() {
+    int32_t source = g_CounterSource.load(std::memory_order_relaxed);
+    if (source == kCounterUnknown) {
+        // Every thread detects the same answer, so a race only repeats the work.
+        source = DetectSource();
+        g_CounterSource.store(source, std::memory_order_relaxed);
+    }
+    return source;
+}
+
+#if defined(__x86_64__)
+struct CounterPair {
+    int64_t ticks;
+    int64_t nanoseconds;
+};
+
+// A TSC reading and a CLOCK_MONOTONIC reading taken as close together as the machine allows:
+// of a few tries, the one whose bracketing TSC readings lie nearest each other.
+CounterPair ReadPair() {
+    CounterPair best{0, 0};
+    int64_t bestSpread = INT64_MAX;
+    for (int i = 0; i < 8; ++i) {
+        const int64_t before = static_cast<int64_t>(__builtin_ia32_rdtsc());
+        const int64_t ns = ReadMonotonicNs();
+        const int64_t after = static_cast<int64_t>(__builtin_ia32_rdtsc());
+        if (after - before < bestSpread) {
+            bestSpread = after - before;
+            best = CounterPair{before + (after - before) / 2, ns};
+        }
+    }
+    return best;
+}
+
+// Ticks per second over a few milliseconds of CLOCK_MONOTONIC: enough for an error of a
+// few parts per million, short enough to go unnoticed at start-up.
+int64_t MeasureTscFrequency() {
+    constexpr int64_t kWindowNs = 5000000;
+    const CounterPair start = ReadPair();
+    while (ReadMonotonicNs() - start.nanoseconds < kWindowNs) {
+    }
+    const CounterPair end = ReadPair();
+    const double seconds = static_cast<double>(end.nanoseconds - start.nanoseconds) * 1e-9;
+    const double ticks = static_cast<double>(end.ticks - start.ticks);
+    const int64_t frequency = seconds > 0.0 ? static_cast<int64_t>(ticks / seconds + 0.5) : 0;
+    return frequency > 0 ? frequency : 1000000000;
+}
+#endif
+
+int64_t MeasureFrequency() {
+#if defined(__x86_64__)
+    if (Source() == kCounterTsc)
+        return MeasureTscFrequency();
+#endif
+    return 1000000000;
+}
+
+int64_t Frequency() {
+    // Measured once by whichever thread comes first; the others wait for that result.
+    static const int64_t s_iFrequency = [] {
+        const int64_t frequency = MeasureFrequency();
+        g_CounterPeriod.store(1.0 / static_cast<double>(frequency), std::memory_order_relaxed);
+        return frequency;
+    }();
+    return s_iFrequency;
+}
+
+} // namespace
+
+int64_t ReadCounterSlow() {
+#if defined(__x86_64__)
+    if (Source() == kCounterTsc)
+        return static_cast<int64_t>(__builtin_ia32_rdtsc());
+#endif
+    return ReadMonotonicNs();
+}
+
+double CalibrateCounter() {
+    Frequency();
+    return g_CounterPeriod.load(std::memory_order_relaxed);
+}
+
+} // namespace Detail
+
+int64_t GetCounterFrequency() { return Detail::Frequency(); }
+
+bool IsCounterTsc() { return Detail::Source() == Detail::kCounterTsc; }
+
+int64_t CounterToMilliseconds(int64_t counter) {
+    const int64_t ticksPerMillisecond = Detail::Frequency() / 1000;
+    return counter / (ticksPerMillisecond > 0 ? ticksPerMillisecond : 1);
 }
 
 double GetSeconds() { return CounterToSeconds(GetCounter()); }

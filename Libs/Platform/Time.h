@@ -1,5 +1,6 @@
 #pragma once
 // Wall-clock time for log stamps and file times, and the monotonic counter for measuring.
+#include <atomic>
 #include <cstdint>
 
 namespace Platform {
@@ -27,13 +28,39 @@ void GetDateTime(DateTime& record, int64_t timeStamp);
 // 1970; local time unless inUtc.
 int64_t GetSystemTimeMs(bool inMilliseconds, bool inUtc);
 
-// Monotonic counter, valid from the first call (the frequency is a constant).
-constexpr int64_t kCounterFrequency = 1000000000;
-int64_t GetCounter();
+// The high-resolution counter. On x86-64 with an invariant time-stamp counter it is the TSC
+// itself (one instruction per reading); elsewhere CLOCK_MONOTONIC in nanoseconds. The
+// frequency of the TSC is calibrated against CLOCK_MONOTONIC once, at the first conversion,
+// and fixed from then on, so every conversion of the run agrees.
+namespace Detail {
+enum : int32_t { kCounterUnknown = 0, kCounterTsc = 1, kCounterMonotonic = 2 };
+extern constinit std::atomic<int32_t> g_CounterSource;
+extern constinit std::atomic<double> g_CounterPeriod; // seconds per tick; 0 until calibrated
+int64_t ReadCounterSlow();
+double CalibrateCounter();
+} // namespace Detail
+
+inline int64_t GetCounter() {
+#if defined(__x86_64__)
+    if (Detail::g_CounterSource.load(std::memory_order_relaxed) == Detail::kCounterTsc)
+        return static_cast<int64_t>(__builtin_ia32_rdtsc());
+#endif
+    return Detail::ReadCounterSlow();
+}
+
+// Ticks per second, and its reciprocal; both fixed for the rest of the run once known.
+int64_t GetCounterFrequency();
+inline double GetCounterPeriod() {
+    const double period = Detail::g_CounterPeriod.load(std::memory_order_relaxed);
+    return period != 0.0 ? period : Detail::CalibrateCounter();
+}
+// True when the counter is the processor's time-stamp counter.
+bool IsCounterTsc();
+
 double GetSeconds();
 int64_t GetMilliseconds();
-inline double CounterToSeconds(int64_t counter) { return static_cast<double>(counter) * (1.0 / static_cast<double>(kCounterFrequency)); }
-inline int64_t CounterToMilliseconds(int64_t counter) { return counter / (kCounterFrequency / 1000); }
+inline double CounterToSeconds(int64_t counter) { return static_cast<double>(counter) * GetCounterPeriod(); }
+int64_t CounterToMilliseconds(int64_t counter);
 
 class Timer {
 public:

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "Platform/File.h"
 #include "Platform/Memory.h"
@@ -36,11 +38,18 @@ bool StartsWith(const char* p, const char* prefix)
     return std::strncmp(p, prefix, std::strlen(prefix)) == 0;
 }
 
-// Skips to just past `terminator`, or to the end of the text.
+// Skips to just past `terminator`, or to the end of the text. A plain scan rather than
+// strstr: the sanitizers' strstr measures the whole rest of the text at every call, which
+// made this check quadratic in the length of the file.
 const char* SkipPast(const char* p, const char* terminator)
 {
-    const char* end = std::strstr(p, terminator);
-    return end ? end + std::strlen(terminator) : p + std::strlen(p);
+    const size_t length = std::strlen(terminator);
+    for (; *p != '\0'; ++p)
+    {
+        if (*p == terminator[0] && std::strncmp(p, terminator, length) == 0)
+            return p + length;
+    }
+    return p;
 }
 
 // The library's character classes, so the count below splits the text exactly as the
@@ -168,10 +177,23 @@ Document::Document() : m_text(&m_allocator, 0)
     }
 }
 
+struct Document::Lookup
+{
+    struct Claim
+    {
+        void* object;
+        const Reflection::TypeInfo* type;
+    };
+
+    bool indexed = false;          // byName describes the tree as it is
+    const Node* instances = nullptr; // the element indexed, null when the document has none
+    std::unordered_map<std::string_view, Node*> byName;
+    std::unordered_map<const void*, Claim> claims;
+};
+
 Document::~Document()
 {
-    ResetClaims();
-    Platform::Free(m_pClaims);
+    delete m_pLookup;
     if (m_pDocument != nullptr)
     {
         m_pDocument->~LibraryDocument(); // frees the pool's heap blocks
@@ -179,23 +201,31 @@ Document::~Document()
     }
 }
 
-void Document::ResetClaims()
+void Document::ResetClaims(bool releaseMemory)
 {
-    m_claimCount = 0;
+    if (m_pLookup == nullptr)
+        return;
+    if (releaseMemory)
+    {
+        delete m_pLookup;
+        m_pLookup = nullptr;
+        return;
+    }
+    m_pLookup->indexed = false;
+    m_pLookup->instances = nullptr;
+    m_pLookup->byName.clear();
+    m_pLookup->claims.clear();
 }
 
 void Document::Clear(bool releaseMemory)
 {
-    ResetClaims();
+    ResetClaims(releaseMemory);
     if (m_pDocument != nullptr)
         m_pDocument->clear();
     if (releaseMemory)
     {
         m_text.Release();
         m_text.Reset(&m_allocator, 0);
-        Platform::Free(m_pClaims);
-        m_pClaims = nullptr;
-        m_claimCapacity = 0;
     }
     else
     {
@@ -284,37 +314,98 @@ bool Document::GetDocumentElement(XML::Element& out) const
     return m_pDocument != nullptr;
 }
 
+bool Document::FindInstance(XML::Element& out, const char* name, uint32_t length)
+{
+    out = XML::Element();
+    if (m_pDocument == nullptr || name == nullptr || length == 0)
+        return false;
+    try
+    {
+        if (m_pLookup == nullptr)
+            m_pLookup = new Lookup;
+        Lookup& lookup = *m_pLookup;
+        if (!lookup.indexed)
+        {
+            lookup.byName.clear();
+            lookup.instances = nullptr;
+            constexpr char kInstances[] = "Instances";
+            for (Node* child = m_pDocument->first_node(); child != nullptr; child = child->next_sibling())
+            {
+                if (NameMatches(child->name(), child->name_size(), kInstances, sizeof(kInstances) - 1))
+                {
+                    lookup.instances = child;
+                    break;
+                }
+            }
+            if (lookup.instances != nullptr)
+            {
+                // The first of several children of one name wins, as a search from the front finds it.
+                for (Node* child = lookup.instances->first_node(); child != nullptr; child = child->next_sibling())
+                    lookup.byName.emplace(std::string_view(child->name(), child->name_size()), child);
+            }
+            lookup.indexed = true;
+        }
+        const auto found = lookup.byName.find(std::string_view(name, length));
+        if (found == lookup.byName.end())
+            return false;
+        out = XML::Element::FromNode(found->second);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No memory for the index: search the tree itself.
+        if (m_pLookup != nullptr)
+        {
+            m_pLookup->indexed = false;
+            m_pLookup->byName.clear();
+        }
+        XML::Element top;
+        XML::Element instances;
+        return GetDocumentElement(top) && top.FindChild(instances, "Instances", 9) &&
+               instances.FindChild(out, name, length);
+    }
+}
+
+void Document::NoteRenamed(const void* node)
+{
+    if (m_pLookup == nullptr || !m_pLookup->indexed || node == nullptr)
+        return;
+    // Only a top-level element (it may become or stop being "Instances") or a child of the
+    // indexed element can change what a lookup finds.
+    const Node* parent = static_cast<const Node*>(node)->parent();
+    if (parent == m_pDocument || parent == m_pLookup->instances || node == m_pLookup->instances)
+    {
+        m_pLookup->indexed = false;
+        m_pLookup->byName.clear();
+    }
+}
+
 bool Document::FindClaim(const void* instanceNode, void** object,
                          const Reflection::TypeInfo** type) const
 {
-    for (uint32_t i = 0; i < m_claimCount; ++i)
-    {
-        if (m_pClaims[i].node == instanceNode)
-        {
-            *object = m_pClaims[i].object;
-            *type = m_pClaims[i].type;
-            return true;
-        }
-    }
-    return false;
+    if (m_pLookup == nullptr)
+        return false;
+    const auto found = m_pLookup->claims.find(instanceNode);
+    if (found == m_pLookup->claims.end())
+        return false;
+    *object = found->second.object;
+    *type = found->second.type;
+    return true;
 }
 
 bool Document::AddClaim(const void* instanceNode, void* object, const Reflection::TypeInfo* type)
 {
-    if (m_claimCount == m_claimCapacity)
+    try
     {
-        uint32_t capacity = m_claimCapacity ? m_claimCapacity * 2 : 16;
-        auto* claims = static_cast<Claim*>(Platform::Allocate(sizeof(Claim) * capacity));
-        if (claims == nullptr)
-            return false;
-        if (m_claimCount)
-            std::memcpy(claims, m_pClaims, sizeof(Claim) * m_claimCount);
-        Platform::Free(m_pClaims);
-        m_pClaims = claims;
-        m_claimCapacity = capacity;
+        if (m_pLookup == nullptr)
+            m_pLookup = new Lookup;
+        m_pLookup->claims.insert_or_assign(instanceNode, Lookup::Claim{object, type});
+        return true;
     }
-    m_pClaims[m_claimCount++] = Claim{instanceNode, object, type};
-    return true;
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 }
 
 LibraryDocument* DocumentOf(Node* node)

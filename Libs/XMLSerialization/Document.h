@@ -40,6 +40,14 @@ public:
     // The document node itself: the parent of the top-level elements.
     bool GetDocumentElement(XML::Element& out) const;
 
+    // The first child named `name` of the first top-level "Instances" element. Found through
+    // an index of that element's children built on first use, so reading a document with N
+    // instances stays linear; renaming a top-level element or one of the instances drops the
+    // index, to be built again at the next lookup.
+    bool FindInstance(XML::Element& out, const char* name, uint32_t length);
+    // Called by Element::SetName after a node got a new name.
+    void NoteRenamed(const void* node);
+
     // Shared instances read from this document: instance element -> {object, type}. Kept
     // beside the tree, never written into it.
     bool FindClaim(const void* instanceNode, void** object, const Reflection::TypeInfo** type) const;
@@ -48,21 +56,15 @@ public:
     LibraryDocument* GetLibraryDocument() const { return m_pDocument; }
 
 private:
-    struct Claim
-    {
-        const void* node;
-        void* object;
-        const Reflection::TypeInfo* type;
-    };
+    struct Lookup; // the instance index and the claims, hashed
 
     bool ParseInPlace(char* text);
-    void ResetClaims();
+    // Forgets the claims and the instance index; with release, their memory too.
+    void ResetClaims(bool releaseMemory = false);
 
     Platform::HeapAllocator<0, 0> m_allocator;
     Platform::MemoryBuffer m_text;
     LibraryDocument* m_pDocument = nullptr;
-    Claim* m_pClaims = nullptr;
-    uint32_t m_claimCount = 0;
-    uint32_t m_claimCapacity = 0;
+    Lookup* m_pLookup = nullptr; // created on first use
 };
 } // namespace XMLSerialization

@@ -53,6 +53,8 @@ bool Element::SetName(const char* text, uint32_t length)
     if (copy == nullptr)
         return false;
     AsNode(m_pNode)->name(copy, n);
+    if (document->owner != nullptr)
+        document->owner->NoteRenamed(m_pNode);
     return true;
 }
 

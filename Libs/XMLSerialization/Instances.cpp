@@ -74,14 +74,9 @@ bool ReadInstance(void** slot, const Reflection::TypeInfo* expected, XML::Elemen
     if (!element.GetValue(name, nameLength) || nameLength == 0)
         return false;
     Document* document = element.GetDocument();
-    XML::Element top;
-    if (document == nullptr || !document->GetDocumentElement(top))
-        return false;
-    XML::Element instances;
     XML::Element instance;
     Attribute typeAttribute;
-    if (!top.FindChild(instances, kInstances, kInstancesLength) ||
-        !instances.FindChild(instance, name, nameLength) ||
+    if (document == nullptr || !document->FindInstance(instance, name, nameLength) ||
         !instance.FindAttribute(typeAttribute, "Type", 4))
         return false;
 

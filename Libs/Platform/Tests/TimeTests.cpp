@@ -80,7 +80,8 @@ TEST(Time, FixedStampForTests) {
 }
 
 TEST(Time, CounterValidWithoutAnyTimer) {
-    // The frequency is a constant, so these are valid before any Timer::Start.
+    // The frequency is known from the first reading on, so these are valid before any
+    // Timer::Start.
     int64_t last = GetMilliseconds();
     EXPECT_GT(last, 0);
     for (int i = 0; i < 1000; ++i) {
@@ -96,6 +97,56 @@ TEST(Time, CounterValidWithoutAnyTimer) {
     EXPECT_EQ(start, timer.m_iStartMilliseconds);
     EXPECT_EQ(0.0, timer.m_dElapsedSeconds);
     EXPECT_GT(timer.m_dStartSeconds, 0.0);
+}
+
+// The counter's ticks, through its calibrated frequency, measure the same time as
+// CLOCK_MONOTONIC, and the conversions agree with each other.
+TEST(Time, CounterMeasuresMonotonicTime) {
+    const int64_t frequency = GetCounterFrequency();
+    ASSERT_GT(frequency, 0);
+    EXPECT_DOUBLE_EQ(1.0 / static_cast<double>(frequency), GetCounterPeriod());
+    EXPECT_EQ(1000, CounterToMilliseconds(frequency));
+    EXPECT_DOUBLE_EQ(2.0, CounterToSeconds(2 * frequency));
+    if (!IsCounterTsc()) {
+        EXPECT_EQ(1000000000, frequency);
+    }
+
+    auto monotonicNs = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    };
+    const int64_t startNs = monotonicNs();
+    const int64_t start = GetCounter();
+    timespec pause{0, 40000000};
+    ::nanosleep(&pause, nullptr);
+    const int64_t end = GetCounter();
+    const int64_t endNs = monotonicNs();
+    const double counted = CounterToSeconds(end - start);
+    const double measured = static_cast<double>(endNs - startNs) * 1e-9;
+    // The counter's interval lies inside the clock's; a wrong frequency would be off by far
+    // more than the rounding allowed here.
+    EXPECT_LE(counted, measured * 1.001 + 1e-6);
+    EXPECT_GE(counted, measured * 0.99 - 1e-4);
+}
+
+// The frequency is measured once: threads asking for it at the same time all get one value.
+TEST(Time, CounterFrequencyIsFixedOnceForAllThreads) {
+    std::vector<int64_t> frequencies(8);
+    std::vector<double> periods(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < frequencies.size(); ++i)
+        threads.emplace_back([&, i] {
+            periods[i] = GetCounterPeriod();
+            frequencies[i] = GetCounterFrequency();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < frequencies.size(); ++i) {
+        EXPECT_EQ(frequencies[0], frequencies[i]);
+        EXPECT_EQ(periods[0], periods[i]);
+    }
+    EXPECT_EQ(frequencies[0], GetCounterFrequency());
 }
 
 // "Profile.csv" stays bound to its first folder for the life of the process, so the

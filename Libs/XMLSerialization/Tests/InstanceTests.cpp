@@ -273,6 +273,56 @@ TEST(XmlInstances, LongChainStopsAtTheNestingLimit)
     EXPECT_EQ(links, 10);
 }
 
+// Instances are found through an index of the document; it must follow the tree when
+// elements are renamed or instances are added after the first lookup.
+TEST(XmlInstances, LookupFollowsRenamesAndNewInstances)
+{
+    GetTypeInfo<Shared>();
+    XmlTest::ParsedText in("<Holder><m_pFirst>a</m_pFirst><m_pSecond>b</m_pSecond></Holder><Instances>"
+                           "<a Type='SerializerTest::Shared'><m_iValue>1</m_iValue></a>"
+                           "<a Type='SerializerTest::Shared'><m_iValue>2</m_iValue></a></Instances>");
+    ASSERT_TRUE(in.ok);
+    XML::Element first, second, top, instances, original, duplicate;
+    ASSERT_TRUE(in.root.FindChild(first, "m_pFirst"));
+    ASSERT_TRUE(in.root.FindChild(second, "m_pSecond"));
+    ASSERT_TRUE(in.document.GetDocumentElement(top));
+    ASSERT_TRUE(top.FindChild(instances, "Instances"));
+    Owned owned;
+
+    // Of two instances with one name, the first is the one.
+    Shared* a = nullptr;
+    ASSERT_TRUE(XMLSerialization::ReadInstance(a, first, nullptr));
+    owned.Add(a);
+    EXPECT_EQ(a->m_iValue, 1);
+    Shared* b = nullptr;
+    EXPECT_FALSE(XMLSerialization::ReadInstance(b, second, nullptr));
+
+    // Renaming the second one makes it findable under its new name.
+    ASSERT_TRUE(instances.FindChild(original, "a"));
+    ASSERT_TRUE(original.FindNextSibling(duplicate, "a"));
+    ASSERT_TRUE(duplicate.SetNameString("b"));
+    ASSERT_TRUE(XMLSerialization::ReadInstance(b, second, nullptr));
+    owned.Add(b);
+    EXPECT_EQ(b->m_iValue, 2);
+
+    // An instance written after the lookups is found too.
+    Shared written;
+    written.m_sName = String::Global("c");
+    written.m_iValue = 7;
+    ASSERT_TRUE(XMLSerialization::WriteInstance(&written, GetTypeInfo<Shared>(), "c", in.root, nullptr));
+    ASSERT_TRUE(first.SetValueString("c"));
+    Shared* c = nullptr;
+    ASSERT_TRUE(XMLSerialization::ReadInstance(c, first, nullptr));
+    owned.Add(c);
+    EXPECT_EQ(c->m_iValue, 7);
+
+    // Once the element is no longer "Instances", nothing is found by name, claimed or not.
+    ASSERT_TRUE(instances.SetNameString("Elsewhere"));
+    Shared* again = nullptr;
+    EXPECT_FALSE(XMLSerialization::ReadInstance(again, second, nullptr));
+    EXPECT_EQ(again, nullptr);
+}
+
 TEST(XmlInstances, WriteNeedsADocument)
 {
     Shared shared;
