@@ -185,7 +185,7 @@ struct Document::Lookup
         const Reflection::TypeInfo* type;
     };
 
-    bool indexed = false;          // byName describes the tree as it is
+    bool indexed = false;            // byName describes the tree as it is
     const Node* instances = nullptr; // the element indexed, null when the document has none
     std::unordered_map<std::string_view, Node*> byName;
     std::unordered_map<const void*, Claim> claims;
@@ -340,7 +340,8 @@ bool Document::FindInstance(XML::Element& out, const char* name, uint32_t length
             if (lookup.instances != nullptr)
             {
                 // The first of several children of one name wins, as a search from the front finds it.
-                for (Node* child = lookup.instances->first_node(); child != nullptr; child = child->next_sibling())
+                for (Node* child = lookup.instances->first_node(); child != nullptr;
+                     child = child->next_sibling())
                     lookup.byName.emplace(std::string_view(child->name(), child->name_size()), child);
             }
             lookup.indexed = true;

@@ -34,7 +34,9 @@ void Consume(const void* payload)
     g_uSink += static_cast<const uint8_t*>(payload)[8];
 }
 
-// Post + publish + one listener, 10,000 LocalMachine records of 128 bytes per publish.
+// Post + publish + one listener, 10,000 LocalMachine records of 128 bytes per publish. Every
+// record goes through its event's dispatch entry with the profiler scope in place, as the
+// program ships, so the figure is the one the program pays.
 void LocalMachineQueue(benchmark::State& state)
 {
     Register();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "Events/Core/Dispatch.h"
@@ -99,8 +100,13 @@ template <typename E> Reservation<typename E::Data> Queue()
     static_assert(sizeof(typename E::Data) + 16 <= E::kRecordSize,
                   "payload fits the record");
     Reservation<void> raw = E::SystemType::Reserve(E::kRecordSize, E::kNumber);
-    if (raw)
-        ::new (raw.Get()) typename E::Data();
+    // The reservation comes zeroed: a payload whose value-initialisation is all zeros is
+    // ready as it is, without a second pass over its bytes.
+    if constexpr (!std::is_trivially_default_constructible_v<typename E::Data>)
+    {
+        if (raw)
+            ::new (raw.Get()) typename E::Data();
+    }
     return std::move(raw).template Cast<typename E::Data>();
 }
 

@@ -18,7 +18,7 @@ void YieldThread()
     sched_yield();
 }
 
-void AcquireSpinWord(uint32_t& word)
+void AcquireSpinWordSlow(uint32_t& word)
 {
     std::atomic_ref<uint32_t> atom(word);
     int tries = 0;

@@ -20,8 +20,16 @@ inline bool TryAcquireSpinWord(uint32_t& word)
                                                                    std::memory_order_relaxed);
 }
 
-// Never returns until the word is taken; not recursive.
-void AcquireSpinWord(uint32_t& word);
+// Waits for a taken word; see AcquireSpinWord.
+void AcquireSpinWordSlow(uint32_t& word);
+
+// Never returns until the word is taken; not recursive. A free word costs one swap here,
+// without a call.
+inline void AcquireSpinWord(uint32_t& word)
+{
+    if (!TryAcquireSpinWord(word))
+        AcquireSpinWordSlow(word);
+}
 
 inline void ReleaseSpinWord(uint32_t& word)
 {

@@ -59,6 +59,17 @@ void BM_FourClockReads(benchmark::State& state) {
 }
 BENCHMARK(BM_FourClockReads);
 
+// The floor of a scope: the counter read at each end, nothing else.
+void BM_TwoCounterReads(benchmark::State& state) {
+    for (auto _ : state) {
+        const int64_t start = Platform::GetCounter();
+        const int64_t end = Platform::GetCounter();
+        benchmark::DoNotOptimize(start);
+        benchmark::DoNotOptimize(end);
+    }
+}
+BENCHMARK(BM_TwoCounterReads);
+
 void BM_ProfileScopeBelowThreshold(benchmark::State& state) {
     static std::atomic<uint64_t> counter{0};
     for (auto _ : state) {
