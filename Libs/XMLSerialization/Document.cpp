@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "Platform/File.h"
 #include "Platform/Memory.h"
@@ -43,11 +44,16 @@ bool StartsWith(const char* p, const char* prefix)
 // made this check quadratic in the length of the file.
 const char* SkipPast(const char* p, const char* terminator)
 {
-    const size_t length = std::strlen(terminator);
     for (; *p != '\0'; ++p)
     {
-        if (*p == terminator[0] && std::strncmp(p, terminator, length) == 0)
-            return p + length;
+        if (*p != terminator[0])
+            continue;
+        // Stops at the first difference, so never reads past the text's terminating NUL.
+        size_t i = 1;
+        while (terminator[i] != '\0' && p[i] == terminator[i])
+            ++i;
+        if (terminator[i] == '\0')
+            return p + i;
     }
     return p;
 }
@@ -185,10 +191,78 @@ struct Document::Lookup
         const Reflection::TypeInfo* type;
     };
 
+    // Instance names, open addressing in one block: no allocation per instance.
+    struct Entry
+    {
+        size_t hash;
+        Node* node; // null: free
+    };
+
     bool indexed = false;            // byName describes the tree as it is
     const Node* instances = nullptr; // the element indexed, null when the document has none
-    std::unordered_map<std::string_view, Node*> byName;
+    std::vector<Entry> byName;       // a power of two entries, at most half of them used
     std::unordered_map<const void*, Claim> claims;
+
+    static size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    static bool Holds(const Entry& entry, size_t hash, std::string_view name)
+    {
+        return entry.hash == hash && std::string_view(entry.node->name(), entry.node->name_size()) == name;
+    }
+
+    void Build(Node* element)
+    {
+        // One pass over the children (a long sibling chain is slow to walk), doubling the
+        // table from the stored hashes alone whenever it becomes half full.
+        instances = element;
+        byName.assign(64, Entry{0, nullptr});
+        size_t used = 0;
+        for (Node* child = element ? element->first_node() : nullptr; child != nullptr; child = child->next_sibling())
+        {
+            const std::string_view name(child->name(), child->name_size());
+            const size_t hash = Hash(name);
+            const size_t mask = byName.size() - 1;
+            size_t i = hash & mask;
+            // The first of several children of one name wins, as a search from the front finds it.
+            while (byName[i].node != nullptr && !Holds(byName[i], hash, name))
+                i = (i + 1) & mask;
+            if (byName[i].node != nullptr)
+                continue;
+            byName[i] = Entry{hash, child};
+            if (++used * 2 > byName.size())
+                Grow();
+        }
+        indexed = true;
+    }
+
+    void Grow()
+    {
+        std::vector<Entry> larger(byName.size() * 2, Entry{0, nullptr});
+        const size_t mask = larger.size() - 1;
+        for (const Entry& entry : byName)
+        {
+            if (entry.node == nullptr)
+                continue;
+            size_t i = entry.hash & mask;
+            while (larger[i].node != nullptr)
+                i = (i + 1) & mask;
+            larger[i] = entry;
+        }
+        byName.swap(larger);
+    }
+
+    Node* Find(std::string_view name) const
+    {
+        if (byName.empty())
+            return nullptr;
+        const size_t hash = Hash(name);
+        const size_t mask = byName.size() - 1;
+        for (size_t i = hash & mask; byName[i].node != nullptr; i = (i + 1) & mask)
+        {
+            if (Holds(byName[i], hash, name))
+                return byName[i].node;
+        }
+        return nullptr;
+    }
 };
 
 Document::~Document()
@@ -326,30 +400,22 @@ bool Document::FindInstance(XML::Element& out, const char* name, uint32_t length
         Lookup& lookup = *m_pLookup;
         if (!lookup.indexed)
         {
-            lookup.byName.clear();
-            lookup.instances = nullptr;
+            Node* instances = nullptr;
             constexpr char kInstances[] = "Instances";
             for (Node* child = m_pDocument->first_node(); child != nullptr; child = child->next_sibling())
             {
                 if (NameMatches(child->name(), child->name_size(), kInstances, sizeof(kInstances) - 1))
                 {
-                    lookup.instances = child;
+                    instances = child;
                     break;
                 }
             }
-            if (lookup.instances != nullptr)
-            {
-                // The first of several children of one name wins, as a search from the front finds it.
-                for (Node* child = lookup.instances->first_node(); child != nullptr;
-                     child = child->next_sibling())
-                    lookup.byName.emplace(std::string_view(child->name(), child->name_size()), child);
-            }
-            lookup.indexed = true;
+            lookup.Build(instances);
         }
-        const auto found = lookup.byName.find(std::string_view(name, length));
-        if (found == lookup.byName.end())
+        Node* const found = lookup.Find(std::string_view(name, length));
+        if (found == nullptr)
             return false;
-        out = XML::Element::FromNode(found->second);
+        out = XML::Element::FromNode(found);
         return true;
     }
     catch (const std::bad_alloc&)
