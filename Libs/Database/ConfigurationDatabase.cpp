@@ -1,35 +1,115 @@
 #include "Database/ConfigurationDatabase.h"
 
+#include "Database/ContentBuilds.h"
 #include "Database/Database.h"
+#include "Database/DatabaseObjectSupport.h"
 #include "Database/MakeHashFunction.h"
 
-ConfigurationDatabase::ConfigurationDatabase() : ApplicationDatabase("Configuration") {}
+#include <cstdio>
 
-ConfigurationDatabase::~ConfigurationDatabase() = default;
+using namespace DatabaseObjects;
 
-bool ConfigurationDatabase::Open(const char* path, const char* dataFolder)
+namespace
 {
-    m_dataFolder = dataFolder ? dataFolder : "";
-    if (!ApplicationDatabase::Open(path))
+constexpr uint32_t kUriFlags = Database::kReadWrite | Database::kCreate | Database::kUri;
+constexpr uint32_t kFileFlags = Database::kReadOnly | Database::kUri;
+} // namespace
+
+ConfigurationDatabase::ConfigurationDatabase(std::u16string documentsFolder)
+    : m_documentsFolder(std::move(documentsFolder))
+{
+    FormURI();
+}
+
+ConfigurationDatabase::~ConfigurationDatabase()
+{
+    CloseConnection(m_staging);
+    CloseConnection(m_connection);
+}
+
+void ConfigurationDatabase::FormURI()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "file:configuration-%i?mode=memory&cache=shared", m_uriCounter);
+    ++m_uriCounter;
+    m_uri = text;
+}
+
+bool ConfigurationDatabase::Open()
+{
+    Database::IDatabaseConnection1* uri = Connect(m_uri, kUriFlags, "Configuration");
+    if (uri)
+    {
+        RegisterMakeHash(uri);
+        bool taken = false;
+        std::string prebuilt;
+        if (Exists(ContentBuilds::kConfigurationPrebuilt) &&
+            PathToUtf8(ContentBuilds::kConfigurationPrebuilt, prebuilt))
+        {
+            Database::IDatabaseConnection1* file = Connect(prebuilt, kFileFlags, "Configuration");
+            taken = file && uri->CopyFrom(file);
+            if (file)
+                file->Release();
+        }
+        else
+        {
+            if (!m_staging)
+            {
+                m_staging = Connect(":memory:", kUriFlags, "Configuration");
+                if (m_staging)
+                {
+                    RegisterMakeHash(m_staging);
+                    if (!ContentBuilds::BuildConfiguration(m_staging, ContentBuilds::kConfigurationData))
+                        CloseConnection(m_staging);
+                }
+            }
+            taken = m_staging && uri->CopyFrom(m_staging);
+        }
+        if (taken)
+        {
+            CloseConnection(m_connection);
+            m_connection = uri;
+        }
+        else
+        {
+            uri->Release();
+        }
+    }
+    if (!m_connection)
         return false;
-    RegisterMakeHash(m_connection);
+    m_changeCount = m_connection->GetChangeCount();
     return true;
 }
 
-bool ConfigurationDatabase::SetupDebugCopy(const char* path, const char* logName)
+bool ConfigurationDatabase::RevertToOriginal()
 {
-    m_debug.reset();
-    if (!path || !*path)
+    if (m_connection && m_connection->GetChangeCount() == m_changeCount)
         return false;
-    // The copy records its own open in the trace.
-    m_debug = std::make_unique<ApplicationDatabase>(logName ? logName : "Configuration - Debug");
-    if (!m_debug->Open(path, Database::kReadWrite | Database::kCreate))
-        return false;
-    RegisterMakeHash(m_debug->GetConnection());
-    return true;
+    CloseConnection(m_connection);
+    m_changeCount = 0;
+    FormURI();
+    return Open();
 }
 
-Database::IDatabaseConnection1* ConfigurationDatabase::GetDebugConnection() const
+bool ConfigurationDatabase::Validate()
 {
-    return m_debug ? m_debug->GetConnection() : nullptr;
+    return m_connection && (m_connection->Validate() & 1) != 0;
+}
+
+bool ConfigurationDatabase::SaveDebugCopy()
+{
+    if (!m_connection || m_documentsFolder.empty())
+        return false;
+    std::string path;
+    if (!PathToUtf8(m_documentsFolder + u"/Cache/DebugConfiguration.sqlite", path))
+    {
+        m_connection->LogError("The debug copy's path is too long or not valid; no copy written.");
+        return false;
+    }
+    Database::IDatabaseConnection1* debug = Connect(path, kUriFlags, "Configuration - Debug");
+    if (!debug)
+        return false;
+    const bool copied = m_connection->BackupTo(debug);
+    debug->Release();
+    return copied;
 }

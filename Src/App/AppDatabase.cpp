@@ -85,24 +85,25 @@ bool Vlq6App::SetupDatabase()
         StartupLine(" Failed to initialize database library.\r\n");
         return false;
     }
+    // The objects hang their debug copies and the user's text content off the product folder.
+    const std::u16string documents = Platform::Utf8ToUtf16(GetProductFolder());
     delete m_pConfigurationDatabase;
-    m_pConfigurationDatabase = new ConfigurationDatabase();
+    m_pConfigurationDatabase = new ConfigurationDatabase(documents);
     delete m_pGameplayDatabase;
-    m_pGameplayDatabase = new GameplayDatabase();
+    m_pGameplayDatabase = new GameplayDatabase(documents);
     delete m_pLocalizationDatabase;
-    m_pLocalizationDatabase = new LocalizationDatabase();
+    m_pLocalizationDatabase = new LocalizationDatabase(documents);
 
-    if (!m_pLocalizationDatabase->Open("../../Assets/Text/Localization.sqlite"))
+    if (!m_pLocalizationDatabase->Open(u"../../Assets/Text/Localization.sqlite"))
         StartupLine(" Failed to initialize localization database.\r\n");
     else if (!m_pLocalizationDatabase->Validate())
         StartupLine(" Localization database failed validation.\r\n");
 
-    if (!m_pConfigurationDatabase->Open("../../Assets/Database/Configuration.sqlite", "../../Assets/Configuration/Data/"))
+    if (!m_pConfigurationDatabase->Open())
         StartupLine(" Failed to initialize configuration database.\r\n");
     else if (!m_pConfigurationDatabase->Validate())
         StartupLine(" Configuration database failed validation.\r\n");
-    m_pConfigurationDatabase->SetupDebugCopy((GetProductFolder() + "/Cache/DebugConfiguration.sqlite").c_str(),
-                                             "Configuration - Debug");
+    m_pConfigurationDatabase->SaveDebugCopy();
     return true;
 }
 
@@ -161,14 +162,21 @@ bool Vlq6App::SetupLocalization()
 
 void Vlq6App::ReleaseDatabases()
 {
+    // The trace shows the order of the three deletions.
     ConfigurationDatabase* configuration = m_pConfigurationDatabase;
     m_pConfigurationDatabase = nullptr;
+    if (configuration)
+        Platform::StandInTrace::Record("Configuration", "Delete");
     delete configuration;
     GameplayDatabase* gameplay = m_pGameplayDatabase;
     m_pGameplayDatabase = nullptr;
+    if (gameplay)
+        Platform::StandInTrace::Record("Gameplay", "Delete");
     delete gameplay;
     LocalizationDatabase* localization = m_pLocalizationDatabase;
     m_pLocalizationDatabase = nullptr;
+    if (localization)
+        Platform::StandInTrace::Record("Localization", "Delete");
     delete localization;
     Database::Shutdown();
     Platform::StandInTrace::Record("Vlq6App", "ShutdownDatabase");

@@ -17,7 +17,9 @@
 #include "Graphics/Renderer.h"
 #include "Modding/Framework.h"
 #include "Movie/MovieSystem.h"
+#include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
+#include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 #include "ZhqModelFramework/Granny.h"
 
@@ -115,13 +117,15 @@ void Vlq6App::StartSearchEngine()
 {
     if (!m_pSearch)
         m_pSearch = new FullTextSearch();
-    m_pSearch->Initialize();
+    if (!m_pSearch->Initialize())
+        Platform::LogLinePrintf(u"Startup.log", " Failed to start search engine.\r\n");
 }
 
 void Vlq6App::StopSearchEngine()
 {
     if (m_pSearch)
     {
+        Platform::StandInTrace::Record("FullTextSearch", "Shutdown");
         m_pSearch->Shutdown();
         delete m_pSearch;
         m_pSearch = nullptr;

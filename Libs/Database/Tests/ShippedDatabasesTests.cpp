@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
-#ifdef AUREVANT_SHIPPED_ASSETS
+#ifdef AUREVANT_GAME_DIR
 namespace
 {
 // The first column of the first row, or "<none>".
@@ -24,19 +25,19 @@ std::string QueryOne(Database::IDatabaseConnection1* connection, const char* sql
     return value;
 }
 
-// The build turns the SQL text of Data/ into databases that open read-only, pass their check,
-// and answer the language queries the application makes at start-up.
+// The staged run tree opens as the program opens it (from its own folder): the databases pass
+// their checks and answer the language queries the application makes at start-up.
 TEST(ShippedDatabasesTest, BuiltDatabasesOpenValidateAndAnswer)
 {
+    ASSERT_EQ(chdir(AUREVANT_GAME_DIR "/Bin/Linux"), 0);
     ASSERT_TRUE(Database::Initialize());
     {
         ConfigurationDatabase configuration;
-        ASSERT_TRUE(configuration.Open(AUREVANT_SHIPPED_ASSETS "/Database/Configuration.sqlite",
-                                       AUREVANT_SHIPPED_ASSETS "/Configuration/Data/"));
+        ASSERT_TRUE(configuration.Open());
         EXPECT_TRUE(configuration.Validate());
 
         LocalizationDatabase localization;
-        ASSERT_TRUE(localization.Open(AUREVANT_SHIPPED_ASSETS "/Text/Localization.sqlite"));
+        ASSERT_TRUE(localization.Open(u"../../Assets/Text/Localization.sqlite"));
         EXPECT_TRUE(localization.Validate());
         struct Case
         {
@@ -63,9 +64,17 @@ TEST(ShippedDatabasesTest, BuiltDatabasesOpenValidateAndAnswer)
                       c.audio)
                 << c.storeLanguage;
         }
-        // Shipped databases are never written by the program.
-        EXPECT_FALSE(localization.GetConnection()->Execute("DELETE FROM SteamLanguages"));
+        // The text content is loaded without boolean conversion: "true" stays text.
+        EXPECT_EQ(QueryOne(localization.GetConnection(),
+                           "SELECT Text FROM LocalizedText WHERE Language = 'en_US' AND Tag = ?",
+                           "LOC_OPTIONS_ENABLED"),
+                  "true");
+        // The configuration content converts booleans.
+        EXPECT_EQ(QueryOne(configuration.GetConnection(),
+                           "SELECT IsMultiplayer FROM Rulesets WHERE Ruleset = ?", "RULESET_TEAMS"),
+                  "1");
     }
+    EXPECT_EQ(Database::Test::GetOpenConnectionCount(), 0);
     Database::Shutdown();
 }
 } // namespace

@@ -1,9 +1,4 @@
--- The localization database the client ships: the store's language names with their
--- locales, each locale's default audio language, and the localized texts.
-CREATE TABLE SteamLanguages(
-    SteamLanguage TEXT NOT NULL PRIMARY KEY,
-    Locale TEXT NOT NULL
-);
+-- Language rows and the texts the program reads before any text content is loaded.
 INSERT INTO SteamLanguages(SteamLanguage, Locale) VALUES
     ('english', 'en_US'),
     ('german', 'de_DE'),
@@ -19,10 +14,6 @@ INSERT INTO SteamLanguages(SteamLanguage, Locale) VALUES
     ('schinese', 'zh_Hans_CN'),
     ('tchinese', 'zh_Hant_HK');
 
-CREATE TABLE DefaultAudioLanguages(
-    Locale TEXT NOT NULL PRIMARY KEY,
-    AudioLanguage TEXT NOT NULL
-);
 INSERT INTO DefaultAudioLanguages(Locale, AudioLanguage) VALUES
     ('en_US', 'English(US)'),
     ('de_DE', 'German'),
@@ -38,12 +29,6 @@ INSERT INTO DefaultAudioLanguages(Locale, AudioLanguage) VALUES
     ('zh_Hans_CN', 'English(US)'),
     ('zh_Hant_HK', 'English(US)');
 
-CREATE TABLE LocalizedText(
-    Language TEXT NOT NULL,
-    Tag TEXT NOT NULL,
-    Text TEXT,
-    PRIMARY KEY(Language, Tag)
-);
 INSERT INTO LocalizedText(Language, Tag, Text) VALUES
     ('en_US', 'LOC_CONFIRM_EXIT_TXT', 'Are you sure you want to exit?'),
     ('de_DE', 'LOC_CONFIRM_EXIT_TXT', 'Möchtest du das Spiel wirklich beenden?'),

@@ -1,0 +1,18 @@
+-- The localization database: the store's language names with their locales, each locale's
+-- default audio language, and the localized texts.
+CREATE TABLE SteamLanguages(
+    SteamLanguage TEXT NOT NULL PRIMARY KEY,
+    Locale TEXT NOT NULL
+);
+
+CREATE TABLE DefaultAudioLanguages(
+    Locale TEXT NOT NULL PRIMARY KEY,
+    AudioLanguage TEXT NOT NULL
+);
+
+CREATE TABLE LocalizedText(
+    Language TEXT NOT NULL,
+    Tag TEXT NOT NULL,
+    Text TEXT,
+    PRIMARY KEY(Language, Tag)
+);

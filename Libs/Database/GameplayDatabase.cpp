@@ -1,0 +1,117 @@
+#include "Database/GameplayDatabase.h"
+
+#include "Database/ContentBuilds.h"
+#include "Database/Database.h"
+#include "Database/DatabaseObjectSupport.h"
+#include "Database/GameplayContextLink.h"
+#include "Database/MakeHashFunction.h"
+
+#include <cstdio>
+
+using namespace DatabaseObjects;
+
+namespace
+{
+constexpr uint32_t kUriFlags = Database::kReadWrite | Database::kCreate | Database::kUri;
+constexpr uint32_t kFileFlags = Database::kReadOnly | Database::kUri;
+} // namespace
+
+GameplayDatabase::GameplayDatabase(std::u16string documentsFolder)
+    : m_documentsFolder(std::move(documentsFolder))
+{
+    FormURI();
+}
+
+GameplayDatabase::~GameplayDatabase()
+{
+    CloseConnection(m_connection);
+}
+
+void GameplayDatabase::FormURI()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "file:gameplay-%i?mode=memory&cache=shared", m_uriCounter);
+    ++m_uriCounter;
+    m_uri = text;
+}
+
+bool GameplayDatabase::Open()
+{
+    Database::IDatabaseConnection1* uri = Connect(m_uri, kUriFlags, "Gameplay");
+    if (uri)
+    {
+        RegisterMakeHash(uri);
+        bool taken = false;
+        std::string prebuilt;
+        if (Exists(ContentBuilds::kGameplayPrebuilt) &&
+            PathToUtf8(ContentBuilds::kGameplayPrebuilt, prebuilt))
+        {
+            Database::IDatabaseConnection1* file = Connect(prebuilt, kFileFlags, "Gameplay");
+            taken = file && uri->CopyFrom(file);
+            if (file)
+                file->Release();
+        }
+        else
+        {
+            taken = ContentBuilds::BuildGameplay(uri, ContentBuilds::kGameplayData);
+        }
+        if (taken)
+        {
+            CloseConnection(m_connection);
+            m_connection = uri;
+        }
+        else
+        {
+            uri->Release();
+        }
+    }
+    if (!m_connection)
+        return false;
+    if (GameplayContextLink* link = GameplayContextLink::Get())
+        link->HandOver(m_connection);
+    m_changeCount = m_connection->GetChangeCount();
+    return true;
+}
+
+bool GameplayDatabase::RevertToOriginal()
+{
+    if (m_connection && m_connection->GetChangeCount() == m_changeCount)
+        return false;
+    CloseConnection(m_connection);
+    m_changeCount = 0;
+    FormURI();
+    return Open();
+}
+
+bool GameplayDatabase::Validate()
+{
+    if (!m_connection)
+        return false;
+    bool valid = (m_connection->Validate() & 1) != 0;
+    if (GameplayContextLink* link = GameplayContextLink::Get())
+    {
+        bool hasContext = false;
+        const bool checked = link->Check(m_connection, hasContext);
+        if (hasContext)
+            valid = valid && checked;
+    }
+    return valid;
+}
+
+bool GameplayDatabase::SaveDebugCopy()
+{
+    if (!m_connection || m_documentsFolder.empty())
+        return false;
+    std::string path;
+    if (!PathToUtf8(m_documentsFolder + u"/Cache/DebugGameplay.sqlite", path))
+    {
+        m_connection->LogError("The debug copy's path is too long or not valid; no copy written.");
+        return false;
+    }
+    Database::IDatabaseConnection1* debug = Connect(path, kUriFlags, "Gameplay - Debug");
+    if (!debug)
+        return false;
+    const bool copied = m_connection->BackupTo(debug);
+    debug->Release();
+    return copied;
+}
