@@ -130,6 +130,32 @@ protected:
     std::vector<std::string> m_trace;
 };
 
+// The sqlite3 shell's output for the SQL text on a database file.
+std::string ShellOutput(const fs::path& file, const std::string& sql)
+{
+    std::string out;
+    if (FILE* pipe = popen(("sqlite3 -batch " + Quote(file.string()) + " " + Quote(sql) + " 2>&1").c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// "table|rows" per table of the database, in name order.
+std::string RowCounts(const fs::path& file)
+{
+    std::istringstream tables(ShellOutput(file, "SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                "AND name NOT LIKE 'sqlite_%' ORDER BY name;"));
+    std::string sql;
+    for (std::string table; std::getline(tables, table);)
+        sql += "SELECT '" + table + "', COUNT(*) FROM \"" + table + "\";";
+    return ShellOutput(file, sql);
+}
+
 int RunPython(const std::string& arguments)
 {
     const int status = std::system(("python3 " + arguments).c_str());
@@ -216,6 +242,14 @@ TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
             search.push_back(text.substr(text.find("] ") + 2));
     EXPECT_EQ(search, (std::vector<std::string>{"[FullTextSearch]: Initializing FullTextSearch",
                                                 "[FullTextSearch]: FullTextSearch - Shutting down"}));
+
+    // Start-up wrote a sound debug copy of the configuration database with the shipped rows.
+    const fs::path debugCopy = Product() / "Cache" / "DebugConfiguration.sqlite";
+    const fs::path prebuilt = fs::path(AUREVANT6_PATH).parent_path() / "../../Assets/Database/Configuration.sqlite";
+    EXPECT_EQ(ShellOutput(debugCopy, "PRAGMA integrity_check; PRAGMA foreign_key_check;"), "ok\n");
+    const std::string counts = RowCounts(debugCopy);
+    EXPECT_NE(counts.find("Rulesets|3"), std::string::npos) << counts;
+    EXPECT_EQ(counts, RowCounts(prebuilt));
 
     // The headless display is 1920x1080 without touch. The run keeps the defaults except the
     // device it selected (the software device, id 6), which it saves.
