@@ -128,6 +128,23 @@ TEST_F(ContentBuildsTest, OverlongPathFailsInsteadOfBeingCut)
     connection->Release();
 }
 
+// A file that ends before its recorded size (a kernel file reports 4,096 bytes and holds
+// fewer) fails the read with a log line instead of waiting for bytes that never come.
+TEST_F(ContentBuildsTest, FileEndingBeforeItsSizeFailsTheRead)
+{
+    const char16_t* path = u"/sys/kernel/mm/transparent_hugepage/enabled";
+    struct stat info;
+    if (stat("/sys/kernel/mm/transparent_hugepage/enabled", &info) != 0 || info.st_size != 4096)
+        GTEST_SKIP() << "no file that lies about its size here";
+    Database::IDatabaseConnection1* connection = Memory();
+    {
+        DatabaseLoadContext context(connection, true);
+        EXPECT_FALSE(context.ReadFile(path));
+        EXPECT_EQ(m_log.target.Count("the file ended early"), 1);
+    }
+    connection->Release();
+}
+
 // A folder whose every file fails, or an empty or missing one, builds nothing and fails; one
 // failing file among good ones is named and counted, and the rest load.
 TEST_F(ContentBuildsTest, BuildsFailWhenNothingLoaded)
