@@ -1,5 +1,6 @@
 #include "Graphics/Renderer.h"
 
+#include "Graphics/FrameLists.h"
 #include "Graphics/Image.h"
 
 #include "D3D12/D3D12.h"
@@ -290,6 +291,7 @@ void Renderer::AdvanceFrame()
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace("AdvanceFrame");
     ++state.frame;
+    EndCommandFrame();
 }
 
 void Renderer::Sync()

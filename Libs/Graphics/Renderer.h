@@ -3,8 +3,9 @@
 // over the software device (Sdk/D3D12). Start-up makes the device and a swap chain of the
 // requested size on the window; textures, depth buffers and depth views are device records
 // behind 16-bit handles; render clears the back buffer; present and read-back work; the
-// shader package always loads; MSAA counts 1, 2, 4 and 8 exist with quality 0 only; no
-// command sets are ever submitted. Every call is appended to the stand-in trace.
+// shader package always loads; MSAA counts 1, 2, 4 and 8 exist with quality 0 only; submitted
+// command sets are not drawn, but the frame end resets what took part as the renderer will.
+// Every call is appended to the stand-in trace.
 //
 // Test switches: Renderer::Test, or AUREVANT_TEST_FAIL with "renderer-startup" (every
 // start-up refused), "renderer-shaders" (the shader package fails) or "d3d12-present".
@@ -13,6 +14,9 @@
 namespace Graphics
 {
 struct Image;
+struct DrawState;
+struct CommandStreamNodeDesc;
+class CommandStreamNode;
 
 using TextureHandle = uint16_t;     // 0: none
 using DepthBufferHandle = uint16_t; // 0: none
@@ -116,6 +120,24 @@ public:
     static bool GetVSync();
     static SubmissionConfiguration GetSubmissionConfiguration();
     static void SetSubmissionConfiguration(const SubmissionConfiguration& configuration);
+
+    // Memory nodes, state blocks and package instances take their handles from the renderer's
+    // resource lists (Graphics/ResourceList.h).
+    // Null when the node list refuses a slot.
+    static CommandStreamNode* CreateCommandStreamNode(const CommandStreamNodeDesc& desc);
+    // The references left; 0 for null. The node is deleted at the frame end after its last release.
+    static uint32_t ReleaseCommandStreamNode(CommandStreamNode* node);
+    static CommandStreamNode* GetCommandStreamNode(uint16_t slot);
+    // 0 when the list is full.
+    static uint32_t CreateStateBlock(const DrawState& state);
+    static bool CopyStateBlock(uint32_t state, DrawState& out);
+    static void ReleaseStateBlock(uint32_t state);
+    // Stand-in: true for any state block that exists.
+    static bool ValidateStateBlock(uint32_t state, uint16_t shaderSet, uint16_t method);
+    static uint16_t CreateShaderPackageInstance(const uint16_t* constantSets, uint32_t count, uint32_t package);
+    static uint16_t CreateComputePackageInstance(const uint16_t* constantSets, uint32_t count, uint32_t package);
+    static uint32_t ReleaseShaderPackageInstance(uint16_t instance);
+    static uint32_t ReleaseComputePackageInstance(uint16_t instance);
 
     struct Test
     {

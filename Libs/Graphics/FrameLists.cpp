@@ -1,0 +1,93 @@
+#include "Graphics/FrameLists.h"
+
+#include <algorithm>
+
+#include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
+#include "Graphics/NodePageSource.h"
+#include "Graphics/RendererLog.h"
+#include "Graphics/ResourceList.h"
+#include "Graphics/SubmissionList.h"
+
+namespace Graphics
+{
+
+void CollectFrameLists(uint32_t& pairCount, uint32_t& streamCount, CommandStream** streams, NodeStreamPair* pairs,
+                       uint32_t pairCapacity)
+{
+    static RendererLog::Site s_pairsFull;
+    pairCount = 0;
+    streamCount = 0;
+    bool dropped = false;
+    ResourceList& nodes = ResourceList::Get(ResourceKind::MemoryNode);
+    auto addPair = [&](CommandStreamNode* node, CommandStream* stream) {
+        if (node == nullptr)
+            return;
+        if (pairCount == pairCapacity)
+        {
+            dropped = true;
+            return;
+        }
+        pairs[pairCount++] = NodeStreamPair{node, stream};
+    };
+
+    const SubmissionEntry* entries = SubmissionList::GetEntries();
+    const uint32_t count = SubmissionList::GetCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const SubmissionEntry& entry = entries[i];
+        streams[streamCount++] = entry.stream;
+        if (entry.set == nullptr)
+            continue;
+        if (entry.set->Kind() == CommandKind::SurfaceSet)
+        {
+            const DrawRange* ranges = entry.stream->GetRanges();
+            for (uint32_t r = entry.set->surface.firstRange; r < entry.set->surface.endRange; ++r)
+                addPair(static_cast<CommandStreamNode*>(nodes.GetPayload(ranges[r].node)), entry.stream);
+        }
+        else if (entry.set->Kind() == CommandKind::DispatchCompute)
+            addPair(entry.stream->GetNode(), entry.stream);
+    }
+    if (dropped)
+        RendererLog::Counted(s_pairsFull, "Error: CollectFrameLists() holds at most %u memory nodes per frame.",
+                             pairCapacity);
+
+    std::sort(streams, streams + streamCount);
+    streamCount = static_cast<uint32_t>(std::unique(streams, streams + streamCount) - streams);
+    std::stable_sort(pairs, pairs + pairCount,
+                     [](const NodeStreamPair& a, const NodeStreamPair& b) { return a.node < b.node; });
+    pairCount = static_cast<uint32_t>(
+        std::unique(pairs, pairs + pairCount,
+                    [](const NodeStreamPair& a, const NodeStreamPair& b) { return a.node == b.node; }) -
+        pairs);
+}
+
+void EndCommandFrame()
+{
+    constexpr uint32_t kPairCapacity = 16384;
+    static CommandStream* s_streams[SubmissionList::kCapacity];
+    static NodeStreamPair s_pairs[kPairCapacity];
+    uint32_t pairCount = 0;
+    uint32_t streamCount = 0;
+    CollectFrameLists(pairCount, streamCount, s_streams, s_pairs, kPairCapacity);
+    for (uint32_t i = 0; i < streamCount; ++i)
+        s_streams[i]->Reset();
+    for (uint32_t i = 0; i < pairCount; ++i)
+        s_pairs[i].node->Reset();
+    SubmissionList::EndFrame();
+
+    // Nodes are reset above before a released one can be deleted here.
+    for (ResourceKind kind : kRecycleOrder)
+        ResourceList::Get(kind).Recycle();
+    for (ResourceKind kind : kRecycleOrder)
+    {
+        if (kind == ResourceKind::MemoryNode)
+            ResourceList::Get(kind).Reap(
+                [](void*, uint32_t, void* payload) { delete static_cast<CommandStreamNode*>(payload); }, nullptr);
+        else
+            ResourceList::Get(kind).Reap(nullptr, nullptr);
+    }
+    NodePageSource::BeginFrame();
+}
+
+} // namespace Graphics

@@ -1,0 +1,140 @@
+// The renderer's handle-backed records that live in the resource lists: memory nodes, state
+// blocks and package instances. The tables behind state blocks and package instances are
+// stand-ins (grown on demand) until the renderer's resource interface is built.
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "Graphics/CommandRecords.h"
+#include "Graphics/D3D12/CommandStreamD3D12.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/ResourceList.h"
+
+namespace Graphics
+{
+namespace
+{
+
+struct PackageInstanceRecord
+{
+    uint32_t count;
+    uint32_t package;
+    uint16_t constantSets[4];
+};
+
+struct Tables
+{
+    std::mutex lock;
+    std::vector<DrawState> states;
+    std::vector<PackageInstanceRecord> shaderInstances;
+    std::vector<PackageInstanceRecord> computeInstances;
+};
+
+Tables& GetTables()
+{
+    static Tables* s_tables = new Tables; // lives until the program ends
+    return *s_tables;
+}
+
+template <typename T>
+void Store(std::vector<T>& table, uint32_t slot, const T& value)
+{
+    std::lock_guard<std::mutex> guard(GetTables().lock);
+    if (table.size() <= slot)
+        table.resize(size_t(slot) + 1);
+    table[slot] = value;
+}
+
+uint16_t CreateInstance(ResourceKind kind, std::vector<PackageInstanceRecord> Tables::*table,
+                        const uint16_t* constantSets, uint32_t count, uint32_t package)
+{
+    const uint32_t slot = ResourceList::Get(kind).AddResource();
+    if (slot == 0)
+        return 0;
+    PackageInstanceRecord record{count > 4 ? 4 : count, package, {}};
+    for (uint32_t i = 0; i < record.count && constantSets != nullptr; ++i)
+        record.constantSets[i] = constantSets[i];
+    Store(GetTables().*table, slot, record);
+    return static_cast<uint16_t>(slot);
+}
+
+} // namespace
+
+CommandStreamNode* Renderer::CreateCommandStreamNode(const CommandStreamNodeDesc& desc)
+{
+    ResourceList& list = ResourceList::Get(ResourceKind::MemoryNode);
+    const uint32_t slot = list.AddResource();
+    if (slot == 0)
+        return nullptr;
+    auto* node = new (std::nothrow) CommandStreamNodeD3D12(desc, static_cast<uint16_t>(slot));
+    if (node == nullptr)
+    {
+        list.ReturnResource(slot);
+        return nullptr;
+    }
+    list.SetPayload(slot, node);
+    return node;
+}
+
+uint32_t Renderer::ReleaseCommandStreamNode(CommandStreamNode* node)
+{
+    if (node == nullptr)
+        return 0;
+    return ResourceList::Get(ResourceKind::MemoryNode).RemoveResource(node->GetSlot());
+}
+
+CommandStreamNode* Renderer::GetCommandStreamNode(uint16_t slot)
+{
+    return static_cast<CommandStreamNode*>(ResourceList::Get(ResourceKind::MemoryNode).GetPayload(slot));
+}
+
+uint32_t Renderer::CreateStateBlock(const DrawState& state)
+{
+    const uint32_t slot = ResourceList::Get(ResourceKind::StateBlock).AddResource();
+    if (slot != 0)
+        Store(GetTables().states, slot, state);
+    return slot;
+}
+
+bool Renderer::CopyStateBlock(uint32_t state, DrawState& out)
+{
+    if (!ResourceList::Get(ResourceKind::StateBlock).IsLive(state))
+        return false;
+    Tables& tables = GetTables();
+    std::lock_guard<std::mutex> guard(tables.lock);
+    out = tables.states[state];
+    return true;
+}
+
+void Renderer::ReleaseStateBlock(uint32_t state)
+{
+    ResourceList::Get(ResourceKind::StateBlock).RemoveResource(state);
+}
+
+bool Renderer::ValidateStateBlock(uint32_t state, uint16_t /*shaderSet*/, uint16_t /*method*/)
+{
+    return ResourceList::Get(ResourceKind::StateBlock).IsLive(state);
+}
+
+uint16_t Renderer::CreateShaderPackageInstance(const uint16_t* constantSets, uint32_t count, uint32_t package)
+{
+    return CreateInstance(ResourceKind::ShaderInstance, &Tables::shaderInstances, constantSets, count, package);
+}
+
+uint16_t Renderer::CreateComputePackageInstance(const uint16_t* constantSets, uint32_t count, uint32_t package)
+{
+    return CreateInstance(ResourceKind::ComputeInstance, &Tables::computeInstances, constantSets, count, package);
+}
+
+uint32_t Renderer::ReleaseShaderPackageInstance(uint16_t instance)
+{
+    return ResourceList::Get(ResourceKind::ShaderInstance).RemoveResource(instance);
+}
+
+uint32_t Renderer::ReleaseComputePackageInstance(uint16_t instance)
+{
+    return ResourceList::Get(ResourceKind::ComputeInstance).RemoveResource(instance);
+}
+
+} // namespace Graphics
