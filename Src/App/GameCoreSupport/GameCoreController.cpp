@@ -180,7 +180,7 @@ void GameCoreController::LockGameCore()
     m_iDepth.store(m_iDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     m_uOwner.store(CurrentThreadId(), std::memory_order_relaxed);
     const double waited =
-        static_cast<double>(Platform::GetCounter() - start) * (1000.0 / Platform::kCounterFrequency);
+        static_cast<double>(Platform::GetCounter() - start) * (1000.0 * Platform::GetCounterPeriod());
     if (TakeStallLine(waited, g_uStallCount))
         WriteStallLine(waited);
 }
