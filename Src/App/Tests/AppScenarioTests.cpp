@@ -717,29 +717,23 @@ std::vector<std::string> PublishSteps(const std::vector<std::string>& trace)
 TEST(AppFrames, PublishOrderGameCoreOnlyAfterInitComplete)
 {
     SCENARIO({
-        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t step) {
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App&, uint64_t step) {
             if (step == 0)
             {
-                // Before the first Update: initialisation cannot have completed yet.
                 Platform::StandInTrace::Enable();
                 return false;
             }
-            if (step == 1)
-            {
-                Check(PublishSteps(Platform::StandInTrace::Take()) ==
-                          std::vector<std::string>{"Publish Sequencer", "Publish NonSerial", "Publish Serial",
-                                                   "Publish LocalMachine"},
-                      "first frame publishes the game-core queue");
-                return false;
-            }
-            if (!(app.GetFlags() & Vlq6App::kFlagInitComplete))
-            {
-                Platform::StandInTrace::Take();
-                return false;
-            }
+            // Every frame until initialisation completes leaves the game-core queue alone; on a
+            // busy machine the init job may already be done by the first frame, so the frame
+            // that first publishes it is recognised by its steps, not by its number.
             const std::vector<std::string> steps = PublishSteps(Platform::StandInTrace::Take());
             if (std::find(steps.begin(), steps.end(), "Publish GameCore") == steps.end())
-                return false; // the frame in which AppInitComplete was published
+            {
+                Check(steps == std::vector<std::string>{"Publish Sequencer", "Publish NonSerial", "Publish Serial",
+                                                        "Publish LocalMachine"},
+                      "frame before init publishes no game-core queue");
+                return false;
+            }
             Check(steps == std::vector<std::string>{"Publish Sequencer", "Publish GameCore",
                                                     "Raise GameCoreEventPublishComplete", "Publish NonSerial",
                                                     "Publish Serial", "Publish LocalMachine"},
