@@ -24,7 +24,18 @@ GameplayDatabase::GameplayDatabase(std::u16string documentsFolder)
 
 GameplayDatabase::~GameplayDatabase()
 {
+    TakeBackFromContext();
     CloseConnection(m_connection);
+}
+
+// The context keeps the handed connection until the next hand-over; it must not keep one
+// that is about to be closed.
+void GameplayDatabase::TakeBackFromContext()
+{
+    if (!m_connection)
+        return;
+    if (GameplayContextLink* link = GameplayContextLink::Get())
+        link->HandOver(nullptr);
 }
 
 void GameplayDatabase::FormURI()
@@ -77,6 +88,7 @@ bool GameplayDatabase::RevertToOriginal()
 {
     if (m_connection && m_connection->GetChangeCount() == m_changeCount)
         return false;
+    TakeBackFromContext();
     CloseConnection(m_connection);
     m_changeCount = 0;
     FormURI();

@@ -32,6 +32,7 @@ public:
 
 private:
     void FormURI();
+    void TakeBackFromContext();
 
     Database::IDatabaseConnection1* m_connection = nullptr;
     uint8_t m_uriCounter = 0;

@@ -2,6 +2,7 @@
 #include "App/Vlq6App.h"
 
 #include "App/AppDatabaseLogTarget.h"
+#include "App/GameCoreSupport/GameCoreDatabaseLink.h"
 
 #include "Database/ConfigurationDatabase.h"
 #include "Database/Database.h"
@@ -80,6 +81,8 @@ bool Vlq6App::SetupDatabase()
     const std::string cache = GetProductFolder() + "/Cache/";
     Platform::CreateDirectories(cache.c_str());
     DatabaseLogTarget::Install(&GetDatabaseLogTarget());
+    // The gameplay database hands its connection to the gameplay library's context.
+    GameplayContextLink::Install(&GameCoreDatabaseLink::Get());
     if (!Database::Initialize())
     {
         StartupLine(" Failed to initialize database library.\r\n");
@@ -178,6 +181,7 @@ void Vlq6App::ReleaseDatabases()
     if (localization)
         Platform::StandInTrace::Record("Localization", "Delete");
     delete localization;
+    GameplayContextLink::Install(nullptr);
     Database::Shutdown();
     Platform::StandInTrace::Record("Vlq6App", "ShutdownDatabase");
 }

@@ -39,7 +39,10 @@ public:
     bool HandOver(Database::IDatabaseConnection1* connection) override
     {
         handed = connection;
-        tables = Column(connection, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
+        if (connection)
+            tables = Column(connection, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
+        else
+            ++takenBack;
         return hasContext;
     }
     bool Check(Database::IDatabaseConnection1*, bool& context) override
@@ -52,6 +55,7 @@ public:
     bool answer = true;
     Database::IDatabaseConnection1* handed = nullptr;
     std::string tables;
+    int takenBack = 0;
 };
 
 // Built once: a revert copies the staging database again and reads no content file, even
@@ -133,6 +137,28 @@ TEST_F(ApplicationDatabasesTest, GameplayHandOverAndContextCheck)
         EXPECT_EQ(gameplay.Validate(), c.valid) << c.hasContext << c.answer;
         GameplayContextLink::Install(nullptr);
     }
+}
+
+// The context never keeps a connection that has been closed: a revert takes the old one back
+// before handing over the new one, and so does the database's destruction.
+TEST_F(ApplicationDatabasesTest, GameplayConnectionTakenBackBeforeClose)
+{
+    RunTree tree;
+    tree.CopyContent(ContentFolder("PartlyFailing"), "Gameplay/Data");
+    FakeContextLink link;
+    GameplayContextLink::Install(&link);
+    {
+        GameplayDatabase gameplay;
+        ASSERT_TRUE(gameplay.Open());
+        Database::IDatabaseConnection1* first = gameplay.GetConnection();
+        ASSERT_TRUE(first->Execute("CREATE TABLE Extra(Id INTEGER)"));
+        ASSERT_TRUE(gameplay.RevertToOriginal());
+        EXPECT_EQ(link.takenBack, 1);
+        EXPECT_EQ(link.handed, gameplay.GetConnection());
+        EXPECT_EQ(link.tables, "1");
+    }
+    EXPECT_EQ(link.takenBack, 2);
+    EXPECT_EQ(link.handed, nullptr);
 }
 
 // Content that breaks a deferred foreign key is loaded again with foreign keys off: every row

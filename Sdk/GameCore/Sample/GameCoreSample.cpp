@@ -11,6 +11,8 @@
 //   AUREVANT_SAMPLE_RUNNING       0 reports the game as not running, default 1
 //   AUREVANT_SAMPLE_LOG_FILE      log file each update step writes to through the host
 //   AUREVANT_SAMPLE_LOG_LINES     lines per update step, default 0
+// and read at each call:
+//   AUREVANT_SAMPLE_DATABASE_CHECK 0 fails the gameplay database check (context 65), default 1
 //
 // Built with hidden visibility and without GNU unique symbols, and with no thread_local
 // objects, so that unloading it really unmaps it; nothing but the two entry points is
@@ -30,6 +32,7 @@
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
 #include "GameCore/LogFiles.h"
+#include "Database/Database.h"
 #include "GameCore/Sample/SampleStats.h"
 #include "LuaVM/LuaVM.h"
 
@@ -71,6 +74,30 @@ bool IsGameCoreThread()
     char name[16] = "";
     pthread_getname_np(pthread_self(), name, sizeof name);
     return std::strcmp(name, "Game Core") == 0;
+}
+
+// The tables the connection shows, or -1 when the query fails.
+int32_t CountTables(Database::IDatabaseConnection1* connection)
+{
+    Database::DatabaseQuery* query =
+        connection->Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+    if (!query)
+        return -1;
+    const int32_t count = query->Step() ? query->GetColumnInt(0) : -1;
+    query->Release();
+    return count;
+}
+
+// The database's own quick check answers "ok" on its first row.
+bool QuickCheck(Database::IDatabaseConnection1* connection)
+{
+    Database::DatabaseQuery* query = connection->Prepare("PRAGMA quick_check");
+    if (!query)
+        return false;
+    const char* text = query->Step() ? query->GetColumnText(0) : nullptr;
+    const bool ok = text && std::strcmp(text, "ok") == 0;
+    query->Release();
+    return ok;
 }
 
 void SleepMs(int32_t milliseconds)
@@ -433,6 +460,22 @@ public:
         Trace("ctx 62 end");
     }
     bool IsGameRunning() override { return m_bRunning; }
+    void SetGameplayDatabase(Database::IDatabaseConnection1* connection) override
+    {
+        m_pDatabase = connection;
+        char line[48];
+        if (connection)
+            std::snprintf(line, sizeof line, "ctx 64 tables %d", CountTables(connection));
+        else
+            std::snprintf(line, sizeof line, "ctx 64 none");
+        Trace(line);
+    }
+    bool CheckGameplayDatabase(Database::IDatabaseConnection1* connection) override
+    {
+        const bool ok = connection && QuickCheck(connection) && EnvInt("AUREVANT_SAMPLE_DATABASE_CHECK", 1) != 0;
+        Trace(ok ? "ctx 65 yes" : "ctx 65 no");
+        return ok;
+    }
 
 private:
     Players m_Players;
@@ -445,6 +488,8 @@ private:
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;
     ILogFile* m_pSharedLog = nullptr;
+    // Only read inside the host's calls that pass it.
+    Database::IDatabaseConnection1* m_pDatabase = nullptr;
     char16_t m_LogFileName[128] = {};
     int32_t m_iUpdateMs;
     int32_t m_iLockMs;

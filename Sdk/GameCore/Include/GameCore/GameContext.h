@@ -19,6 +19,11 @@ namespace Data
 class TypedVariantMap;
 }
 
+namespace Database
+{
+class IDatabaseConnection1;
+}
+
 // The placeholder rows are laid out by hand.
 // clang-format off
 
@@ -293,6 +298,11 @@ public:
     virtual void RunUpdateStep() = 0;
     // 63: the game is running, so the frame may update it.
     virtual bool IsGameRunning() = 0;
+    // 64: the gameplay database connection; kept, not owned, until the next hand-over. The
+    // host hands over null before it closes the connection it handed.
+    virtual void SetGameplayDatabase(Database::IDatabaseConnection1* connection) = 0;
+    // 65: the library's own check of the gameplay database on that connection.
+    virtual bool CheckGameplayDatabase(Database::IDatabaseConnection1* connection) = 0;
 
 protected:
     ~GameContext() = default;

@@ -63,6 +63,8 @@ const PositionCase kPositions[] = {
     POSITION(GameContext, SendMessageNoData, 55),
     POSITION(GameContext, RunUpdateStep, 62),
     POSITION(GameContext, IsGameRunning, 63),
+    POSITION(GameContext, SetGameplayDatabase, 64),
+    POSITION(GameContext, CheckGameplayDatabase, 65),
     // Its sub-interfaces.
     POSITION(IGameObject, UpdateStep, 4),
     POSITION(IScriptBridge, InstallLuaFunctions, 3),
