@@ -9,6 +9,7 @@
 #include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/InitScreenState.h"
 #include "App/Input/DefaultBindings.h"

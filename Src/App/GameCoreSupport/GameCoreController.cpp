@@ -2,6 +2,7 @@
 
 #include "App/Automation/Automation.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCoreThread.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"

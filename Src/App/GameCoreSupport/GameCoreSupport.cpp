@@ -1,5 +1,6 @@
 #include "App/GameCoreSupport/GameCoreSupport.h"
 
+#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "AppHost/Config.h"
 #include "Platform/StandInTrace.h"
 
@@ -34,12 +35,7 @@ void Shutdown()
 }
 } // namespace GameCoreSerializer
 
-GameCoreConfiguration* GameCoreConfiguration::Get()
-{
-    static GameCoreConfiguration configuration;
-    return &configuration;
-}
-
+// Stand-in body of a member of the real class: the mod lists replace it.
 void GameCoreConfiguration::RebuildModLists()
 {
     Platform::StandInTrace::Record("GameCoreConfiguration", "RebuildModLists");
@@ -66,6 +62,10 @@ void Load()
 void Release()
 {
     Platform::StandInTrace::Record("PlayerColors", "Release");
+}
+void ChoosePlayerColor(GameCoreConfiguration&, int)
+{
+    Platform::StandInTrace::Record("PlayerColors", "ChoosePlayerColor");
 }
 } // namespace PlayerColors
 

@@ -1,8 +1,8 @@
 #pragma once
 // Stand-ins for what the gameplay library's host does not have yet, each replaced by its own
 // part of the host: script contexts, tuner hooks, the saving layer (no save or load is ever
-// in progress; start-up and shut-down do nothing), the game configuration (mod lists; the
-// game mode is 0 unless a test sets it), colours and the user options. Each call is
+// in progress; start-up and shut-down do nothing), the configuration's mod lists (declared
+// in GameCore_Configuration.h), colours and the user options. Each call is
 // appended to the stand-in trace.
 #include <cstdint>
 
@@ -25,29 +25,20 @@ void Startup();
 void Shutdown();
 } // namespace GameCoreSerializer
 
-class GameCoreConfiguration
-{
-public:
-    static GameCoreConfiguration* Get();
-    void RebuildModLists();
-    // The "GAME_MODE" value (a name hash).
-    uint32_t GetGameMode() const { return m_uGameMode; }
-    void SetGameModeForTests(uint32_t mode) { m_uGameMode = mode; }
-
-private:
-    uint32_t m_uGameMode = 0;
-};
-
 namespace Colors
 {
 void Load();
 void Release();
 } // namespace Colors
 
+class GameCoreConfiguration;
+
 namespace PlayerColors
 {
 void Load();
 void Release();
+// Stand-in: chooses nothing (records its call); the colour tables replace it.
+void ChoosePlayerColor(GameCoreConfiguration& configuration, int slot);
 } // namespace PlayerColors
 
 // The user options the application itself reads ("UserOptions.txt").

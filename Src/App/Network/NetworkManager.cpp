@@ -1,5 +1,7 @@
 #include "App/Network/NetworkManager.h"
 
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "DataVariant/Data_TypedVariantMap.h"
 #include "Platform/StandInTrace.h"
 #include "Store/Steam.h"
 
@@ -61,4 +63,18 @@ void NetworkManager::Update(float seconds)
 void NetworkManager::RefreshUserSettings()
 {
     Platform::StandInTrace::Record("NetworkManager", "RefreshUserSettings");
+}
+
+NetPlayerInfo::NetPlayerInfo(int32_t slot) : m_iSlot(slot), m_pMap(std::make_unique<Data::TypedVariantMap>())
+{
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    if (PlayerConfiguration* player = configuration ? configuration->GetPlayer(slot) : nullptr)
+        player->CopyToMap(*m_pMap, nullptr);
+}
+
+NetPlayerInfo::~NetPlayerInfo() = default;
+
+void NetworkManager::BroadcastMessage(const NetPlayerInfo&)
+{
+    Platform::StandInTrace::Record("NetworkManager", "BroadcastMessage");
 }

@@ -3,6 +3,27 @@
 // starts the store client through the store layer and otherwise only records its calls in
 // the stand-in trace (boot invitations are ignored).
 #include <cstdint>
+#include <memory>
+
+namespace Data
+{
+class TypedVariantMap;
+}
+
+// Stand-in for the player-info message of one slot, replaced by multiplayer networking: it
+// carries a copy of that slot's player map.
+class NetPlayerInfo
+{
+public:
+    explicit NetPlayerInfo(int32_t slot);
+    ~NetPlayerInfo();
+    int32_t GetSlot() const { return m_iSlot; }
+    const Data::TypedVariantMap* GetMap() const { return m_pMap.get(); }
+
+private:
+    int32_t m_iSlot;
+    std::unique_ptr<Data::TypedVariantMap> m_pMap;
+};
 
 class NetworkManager
 {
@@ -18,6 +39,9 @@ public:
     void CheckBootInvite(int32_t argumentCount, char** arguments);
     void Update(float seconds);
     void RefreshUserSettings();
+    // Sends the message to the other players of a network game; the stand-in has no network
+    // game and only records the call.
+    static void BroadcastMessage(const NetPlayerInfo& message);
 
 private:
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running

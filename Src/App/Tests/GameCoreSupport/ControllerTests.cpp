@@ -2,6 +2,7 @@
 
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "Events/EventSystem_GameCore.h"
@@ -396,10 +397,10 @@ TEST_F(ControllerTest, NetworkGameFollowsTheGameMode)
          {ModeCase{"LAN", true}, ModeCase{"INTERNET", true}, ModeCase{"NETWORKMULTIPLAYER", true},
           ModeCase{"HOTSEAT", false}, ModeCase{"SINGLEPLAYER", false}})
     {
-        GameCoreConfiguration::Get()->SetGameModeForTests(GameCore::MakeHash(c.mode));
+        GameCoreConfiguration::Get()->SetGameMode(GameCore::MakeHash(c.mode));
         EXPECT_EQ(m_pController->IsNetworkGame(), c.network) << c.mode;
     }
-    GameCoreConfiguration::Get()->SetGameModeForTests(0);
+    GameCoreConfiguration::Get()->SetGameMode(0);
     EXPECT_FALSE(m_pController->IsNetworkGame());
 }
 
