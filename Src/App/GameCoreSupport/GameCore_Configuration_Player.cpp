@@ -155,6 +155,26 @@ void PlayerConfiguration::Reset()
     RebuildPins();
 }
 
+void PlayerConfiguration::SetDefaults()
+{
+    if (!m_pMap)
+        return;
+    static constexpr const char* kLevel = "AUREVANT_LEVEL_FULL_VLQ";
+    m_pMap->SetString(ConfigKey::AUREVANT_LEVEL_TYPE_NAME, kLevel);
+    m_pMap->SetUInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID, GameCore::MakeHashConstexpr(kLevel));
+    if (!m_pMap->Find(ConfigKey::TEAM))
+        m_pMap->SetInt(ConfigKey::TEAM, -1);
+    if (!m_pMap->Find(ConfigKey::LEADER_TYPE_NAME))
+    {
+        m_pMap->SetString(ConfigKey::LEADER_TYPE_NAME, "");
+        m_pMap->SetUInt(ConfigKey::LEADER_TYPE_ID, kRandomLeader);
+    }
+    if (!m_pMap->Find(ConfigKey::HANDICAP_TYPE_ID))
+        SetHandicapTypeID(GameCore::MakeHashConstexpr("DIFFICULTY_PRINCE"));
+    if (!m_pMap->Find(ConfigKey::IS_ALIVE))
+        m_pMap->SetBool(ConfigKey::IS_ALIVE, true);
+}
+
 void PlayerConfiguration::RebuildPins()
 {
     m_Pins.clear();

@@ -49,6 +49,9 @@ public:
     void ApplyFromMap(const Data::TypedVariantMap& source, ConfigurationKeyFilter* filter);
     // Empties the slot: closed, no difficulty, no pins.
     void Reset();
+    // Fills what a playable slot needs and does not have yet (level, team, leader,
+    // difficulty, alive).
+    void SetDefaults();
 
     uint32_t GetAurevantTypeID() const;
     uint32_t GetAurevantLevelTypeID() const;

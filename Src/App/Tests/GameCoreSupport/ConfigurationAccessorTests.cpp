@@ -130,6 +130,24 @@ TEST_F(ConfigurationAccessorTest, PlayerPresenceRules)
     EXPECT_STREQ(player.GetLeaderName(), "");
     ASSERT_NE(player.GetMap()->Find(ConfigKey::LEADER_NAME), nullptr);
 
+    // Defaults fill only what is missing.
+    player.SetTeam(4);
+    player.SetDefaults();
+    EXPECT_EQ(player.GetTeam(), 4);
+    EXPECT_STREQ(player.GetLeaderTypeName(), "");
+    EXPECT_EQ(player.GetLeaderTypeID(), 0xFFFFFFFFu);
+    EXPECT_EQ(player.GetHandicapTypeID(), GameCore::MakeHash("DIFFICULTY_PRINCE"));
+    EXPECT_EQ(player.GetAurevantLevelTypeID(), GameCore::MakeHash("AUREVANT_LEVEL_FULL_VLQ"));
+    EXPECT_FALSE(player.IsAlive()); // set to false above, kept
+    player.Reset();
+    EXPECT_EQ(player.GetSlotStatus(), SS_CLOSED);
+    EXPECT_EQ(player.GetHandicapTypeID(), 0xFFFFFFFFu);
+    EXPECT_TRUE(player.GetMapPins().empty());
+    EXPECT_NE(player.GetMap()->Find(ConfigKey::MAP_PINS), nullptr);
+    player.SetDefaults();
+    EXPECT_TRUE(player.IsAlive());
+    EXPECT_EQ(player.GetTeam(), -1);
+
     // An unbound record reads defaults and ignores setters.
     PlayerConfiguration unbound;
     unbound.SetTeam(3);
