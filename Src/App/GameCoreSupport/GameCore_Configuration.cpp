@@ -312,7 +312,12 @@ void* GameCoreConfiguration::OnGameplayConfigurationMessage(uint32_t kind, const
             return nullptr;
         const Data::TypedVariant* value = from->Find(key);
         if (value && to->Find(key))
+        {
+            Data::TypedVariantManager* manager = to->GetManager();
             to->SetCopy(key, *value);
+            // A copied container would keep the library tree's manager.
+            ConfigurationBinding::AdoptManager(*to, manager);
+        }
     }
     return nullptr;
 }
