@@ -2,7 +2,7 @@
 #   Release - what scripts/run builds and runs.
 #   Test    - AddressSanitizer and UndefinedBehaviorSanitizer; what scripts/test and CI run.
 #   Tsan    - ThreadSanitizer, for the threaded code, run by hand.
-set(AUREVANT_SANITIZE_TEST "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
+set(AUREVANT_SANITIZE_TEST "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer")
 set(AUREVANT_SANITIZE_TSAN "-fsanitize=thread -fno-omit-frame-pointer")
 
 set(CMAKE_C_FLAGS_RELEASE "-O2 -g1 -DNDEBUG" CACHE STRING "" FORCE)
