@@ -4,6 +4,7 @@
 #include "KilnUI/UIManager.h"
 #include "Platform/StandInTrace.h"
 
+#include <atomic>
 #include <new>
 #include <string>
 
@@ -37,5 +38,24 @@ void AppUIManager::ApplyAppOptions(int32_t enableSubtitles)
 {
     if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
         manager->SetSubtitlesOption(enableSubtitles);
+}
+namespace
+{
+constinit std::atomic<uint32_t> s_uFlags{0};
+}
+
+uint32_t AppUIManager::GetFlags()
+{
+    return s_uFlags.load(std::memory_order_relaxed);
+}
+
+void AppUIManager::SetFlags(uint32_t flags)
+{
+    s_uFlags.fetch_or(flags, std::memory_order_relaxed);
+}
+
+void AppUIManager::ClearFlags(uint32_t flags)
+{
+    s_uFlags.fetch_and(~flags, std::memory_order_relaxed);
 }
 } // namespace App

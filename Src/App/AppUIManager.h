@@ -23,5 +23,13 @@ public:
     // Hands the UI manager the application options it answers from ([Language]
     // "EnableSubtitles").
     static void ApplyAppOptions(int32_t enableSubtitles);
+
+    // Turn-state flags shared by the Game Core thread (which clears them when a turn begins)
+    // and the scripts on the main thread. Stand-in word until the UI manager holds them.
+    static constexpr uint32_t CanEndTurnFlag = 0x1;
+    static constexpr uint32_t PresentationBlockFlag = 0x2;
+    static uint32_t GetFlags();
+    static void SetFlags(uint32_t flags);
+    static void ClearFlags(uint32_t flags);
 };
 } // namespace App

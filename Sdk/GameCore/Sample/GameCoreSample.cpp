@@ -417,6 +417,13 @@ public:
     }
     void RestoreVisualState() override { g_Stats.restoreVisualStateCalls.fetch_add(1); }
     void UpdateVisibilityCache(ComponentRef, int32_t) override { g_Stats.visibilityCacheCalls.fetch_add(1); }
+    void ApplyCacheUpdate(const int32_t* values) override
+    {
+        char line[80];
+        std::snprintf(line, sizeof line, "ctx 46 %d %d %d %d", int(values[0]), int(values[1]), int(values[2]),
+                      int(values[3]));
+        Trace(line);
+    }
     bool Connect(bool connected) override
     {
         Trace(connected ? "ctx 47 1" : "ctx 47 0");

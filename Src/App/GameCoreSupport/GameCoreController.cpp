@@ -6,6 +6,7 @@
 #include "App/GameCoreSupport/GameCoreThread.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
 #include "App/Vlq6App.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
@@ -111,6 +112,8 @@ void GameCoreController::SetGameContext(GameCore::GameContext* context)
     m_pContext = context;
     if (context)
     {
+        // Installs the bridge's event callbacks again.
+        GameCore::BuildMessageHandlerMap();
         context->Connect(true);
         m_bContextConnected = true;
     }
@@ -129,6 +132,8 @@ void GameCoreController::ClearGameContext()
 {
     // An update in flight still uses the context.
     WaitForGameCoreIdle();
+    // The bridge's callbacks and map copies go before the context is disconnected.
+    GameCore::RemoveEventCallbacks();
     if (!m_pContext)
         return;
     GameCore::GameContext* context = m_pContext;

@@ -97,7 +97,15 @@ public:
     // Initialised, holding a context that was connected.
     bool IsStarted() const;
     bool IsInitialized() const { return m_bInitialized; }
-    bool IsPresentationBlocked() const { return m_TurnFlags.presentationBlock; }
+    // The presentation-block flag is cleared on the Game Core thread and read on the main thread.
+    bool IsPresentationBlocked() const
+    {
+        return std::atomic_ref<bool>(const_cast<bool&>(m_TurnFlags.presentationBlock)).load(std::memory_order_relaxed);
+    }
+    void SetPresentationBlocked(bool blocked)
+    {
+        std::atomic_ref<bool>(m_TurnFlags.presentationBlock).store(blocked, std::memory_order_relaxed);
+    }
     GameCore::GameContext* GetHeldContext() const { return m_pContext; }
     const TurnFlags& GetTurnFlags() const { return m_TurnFlags; }
     void SetTurnFlags(const TurnFlags& flags) { m_TurnFlags = flags; }

@@ -1,6 +1,8 @@
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
+#include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
 #include "App/GameCoreSupport/LogFileSet.h"
 
 #include <mutex>
@@ -79,4 +81,19 @@ bool GameCoreHostServices::IsGameCoreThreadActive()
 bool GameCoreHostServices::IsGameCoreBusy()
 {
     return GameCoreController::Get()->IsGameCoreBusy();
+}
+
+void GameCoreHostServices::RegisterDirtyMessageType(uint32_t messageType)
+{
+    GameCore::RegisterDirtyMessageType(messageType);
+}
+
+void GameCoreHostServices::SetDirtyKey(uint32_t messageType, uint32_t key, uint32_t flag)
+{
+    GameCore::SetDirtyMessageKey(messageType, key, flag);
+}
+
+int32_t GameCoreHostServices::ReceiveGameMessage(uint32_t messageType, Data::TypedVariantMap* data)
+{
+    return GameCore::ReceiveGameMessage(messageType, data);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the host services, replaced by the host services for the gameplay library.
-// Identity (0), Release (1), the log-file set (3) and the GC-lock and busy forwards (5 to
-// 10) answer as they will; every other position answers 0, false or null and does nothing.
+// Identity (0), Release (1), the log-file set (3), the GC-lock and busy forwards (5 to
+// 10) and the message positions (16 to 18) answer as they will; every other position answers 0, false or null and does nothing.
 #include <atomic>
 #include <cstdint>
 
@@ -31,9 +31,9 @@ public:
     int32_t Unused13() override { return 0; }
     int32_t SendPayloadToLocal(void*, int32_t) override { return 0; }
     int32_t Unused15() override { return 0; }
-    void RegisterDirtyMessageType(uint32_t) override {}
-    void SetDirtyKey(uint32_t, uint32_t, bool) override {}
-    int32_t ReceiveGameMessage(uint32_t, Data::TypedVariantMap*) override { return 0; }
+    void RegisterDirtyMessageType(uint32_t messageType) override;
+    void SetDirtyKey(uint32_t messageType, uint32_t key, uint32_t flag) override;
+    int32_t ReceiveGameMessage(uint32_t messageType, Data::TypedVariantMap* data) override;
     int32_t Unused19() override { return 0; }
     int32_t PostCacheUpdate(int32_t, GameCore::ComponentRef) override { return 0; }
     int32_t PostCacheUpdateExtra(int32_t, int32_t, GameCore::ComponentRef) override { return 0; }

@@ -279,7 +279,8 @@ public:
     GAMECORE_RESERVED(44)
     // 45: refreshes the visibility cache of the component (the host passes value 0).
     virtual void UpdateVisibilityCache(ComponentRef component, int32_t value) = 0;
-    GAMECORE_RESERVED(46)
+    // 46: the host's cache-update event (its four payload words).
+    virtual void ApplyCacheUpdate(const int32_t* values) { (void)values; }
     // 47: connects (1) or disconnects (0) the host's event wiring.
     virtual bool Connect(bool connected) = 0;
     // 48: the game is a map-editing game.

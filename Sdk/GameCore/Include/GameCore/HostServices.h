@@ -47,7 +47,7 @@ public:
     virtual int32_t Unused15() = 0;
     // 16, 17: dirty-component tracking of message types.
     virtual void RegisterDirtyMessageType(uint32_t messageType) = 0;
-    virtual void SetDirtyKey(uint32_t messageType, uint32_t key, bool marksDirty) = 0;
+    virtual void SetDirtyKey(uint32_t messageType, uint32_t key, uint32_t flag) = 0;
     // 18: a message from the library.
     virtual int32_t ReceiveGameMessage(uint32_t messageType, Data::TypedVariantMap* data) = 0;
     // 19

@@ -1,0 +1,376 @@
+// One mechanism for every row of MessageKinds.def: validate, start from the event's default
+// payload, write the arguments, build the key, call the pre-post hook, post and leave the
+// queue lock. A few rows add a rule of their own around it.
+#include <cstring>
+
+#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/MessageBridge/GameMessage.h"
+#include "App/GameCoreSupport/MessageBridge/MessageKinds.h"
+#include "App/GameCoreSupport/MessageBridge/MessageParameters.h"
+#include "Events/EventSystem_GameCore.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Systems/EventSystem_Serial.h"
+#include "Types/Math/FloatToInt.h"
+
+namespace GameCore
+{
+namespace
+{
+// The largest record a row posts; payloads are built on the stack.
+constexpr uint32_t kMaxPayloadBytes = 256;
+
+bool IsValidRecord(const GameMessage* record)
+{
+    return record && record->BaseId == kGameMessageBaseId;
+}
+
+bool Validate(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    switch (row.m_eValidation)
+    {
+    case MessageValidation::Checked:
+        return IsValidRecord(record);
+    case MessageValidation::Map:
+        return map != nullptr;
+    case MessageValidation::None:
+        return true;
+    }
+    return false;
+}
+
+const GameMessage& RecordOrPresets(const GameMessage* record)
+{
+    static constexpr GameMessage kPresets{};
+    return record ? *record : kPresets;
+}
+
+void PairObjects(const GameMessage& record, ComponentID* first, ComponentID* second)
+{
+    const ComponentID none{-1, kComponentTypeNone, -1};
+    *first = none;
+    *second = none;
+    if (record.Value1 == kComponentTypeUnit)
+    {
+        *first = record.Unit1;
+        if (record.Value2 == kComponentTypeUnit)
+            *second = record.Unit2;
+        else if (record.Value2 == kComponentTypeDistrict)
+            *second = record.District1;
+    }
+    else if (record.Value1 == kComponentTypeDistrict || record.Value1 == kComponentTypeObject)
+    {
+        *first = record.Value1 == kComponentTypeDistrict ? record.District1 : record.Object1;
+        if (record.Value2 == kComponentTypeUnit)
+            *second = record.Unit1;
+        else if (record.Value2 == kComponentTypeDistrict)
+            *second = record.District2;
+    }
+}
+
+template <typename T> void Put(uint8_t* payload, uint32_t offset, const T& value)
+{
+    std::memcpy(payload + offset, &value, sizeof value);
+}
+
+// False when the argument declines the post.
+bool WriteArgument(const MessageArgument& argument, const GameMessage& record, const Data::TypedVariantMap* map,
+                   uint8_t* payload)
+{
+    const uint32_t at = argument.m_uOffset;
+    switch (argument.m_eSource)
+    {
+    case ArgumentSource::Unit1: Put(payload, at, record.Unit1); break;
+    case ArgumentSource::Unit2: Put(payload, at, record.Unit2); break;
+    case ArgumentSource::City1: Put(payload, at, record.City1); break;
+    case ArgumentSource::City2: Put(payload, at, record.City2); break;
+    case ArgumentSource::District1: Put(payload, at, record.District1); break;
+    case ArgumentSource::District2: Put(payload, at, record.District2); break;
+    case ArgumentSource::Object1: Put(payload, at, record.Object1); break;
+    case ArgumentSource::Object2: Put(payload, at, record.Object2); break;
+    case ArgumentSource::Location:
+        Put(payload, at, record.LocationX);
+        Put(payload, at + 4, record.LocationY);
+        break;
+    case ArgumentSource::LocationX: Put(payload, at, record.LocationX); break;
+    case ArgumentSource::LocationY: Put(payload, at, record.LocationY); break;
+    case ArgumentSource::Kind: Put(payload, at, record.Kind); break;
+    case ArgumentSource::Value1: Put(payload, at, record.Value1); break;
+    case ArgumentSource::Value2: Put(payload, at, record.Value2); break;
+    case ArgumentSource::Value3: Put(payload, at, record.Value3); break;
+    case ArgumentSource::NonZero1: Put(payload, at, uint8_t(record.Value1 != 0)); break;
+    case ArgumentSource::NonZero2: Put(payload, at, uint8_t(record.Value2 != 0)); break;
+    case ArgumentSource::CityPlayer: Put(payload, at, int32_t(record.City1.playerID)); break;
+    case ArgumentSource::MovementPoints: Put(payload, at, ToMovementPoints(record.FloatValue1)); break;
+    case ArgumentSource::AdjacentDirection:
+        Put(payload, at, record.Value1 >= 0 && record.Value1 <= 5 ? (record.Value1 + 3) % 6 : -1);
+        break;
+    case ArgumentSource::PairFirst:
+    case ArgumentSource::PairSecond:
+    {
+        ComponentID first, second;
+        PairObjects(record, &first, &second);
+        Put(payload, at, argument.m_eSource == ArgumentSource::PairFirst ? first : second);
+        break;
+    }
+    case ArgumentSource::ParamInt: Put(payload, at, ReadParameterInt(map, argument.m_uKey)); break;
+    case ArgumentSource::ParamBool: Put(payload, at, uint8_t(ReadParameterBool(map, argument.m_uKey))); break;
+    case ArgumentSource::ParamReference:
+    {
+        ComponentID reference;
+        if (!ReadParameterReference(map, argument.m_uKey, &reference))
+            return false;
+        Put(payload, at, reference);
+        break;
+    }
+    case ArgumentSource::Zero8: Put(payload, at, uint8_t(0)); break;
+    case ArgumentSource::Zero32: Put(payload, at, uint32_t(0)); break;
+    case ArgumentSource::Zero64: Put(payload, at, uint64_t(0)); break;
+    case ArgumentSource::NotificationRef:
+        Put(payload, at, ComponentID{-1, kComponentTypeNotification, -1});
+        break;
+    }
+    return true;
+}
+
+// Null for the default key block.
+const GameCoreEventKey* BuildKey(const MessageKindRow& row, const GameMessage& record, GameCoreEventKey& key)
+{
+    key = GameCoreEventKey::Default();
+    key.m_uOrderFlags = row.m_uKeyFlags;
+    auto unit = [](const ComponentID& id) {
+        GameCoreObjectRef reference = ToObjectRef(id);
+        reference.m_usClass = kComponentTypeUnit;
+        return reference;
+    };
+    switch (row.m_eKeys)
+    {
+    case MessageKeys::NoKeys:
+        return nullptr;
+    case MessageKeys::Flags:
+        break;
+    case MessageKeys::UnitIfValid:
+        if (record.Unit1.playerID == -1 || record.Unit1.componentID == -1)
+            return nullptr;
+        key.m_aObjects[0] = unit(record.Unit1);
+        break;
+    case MessageKeys::Unit:
+        key.m_aObjects[0] = unit(record.Unit1);
+        break;
+    case MessageKeys::Units:
+        key.m_aObjects[0] = unit(record.Unit1);
+        key.m_aObjects[1] = unit(record.Unit2);
+        break;
+    case MessageKeys::CityObject:
+        key.m_Location = ToObjectRef(record.City1);
+        key.m_Location.m_usClass = kComponentTypeCity;
+        break;
+    }
+    return &key;
+}
+
+// The queue lock is left whatever the post gave back.
+class PostedRecord
+{
+public:
+    PostedRecord(GameCoreEventQueue& queue, const MessageKindRow& row, const void* payload, const GameCoreEventKey* key)
+        : m_rQueue(queue), m_pPayload(queue.PostRecord(row.m_uEvent, row.m_uRecordSize, payload, key))
+    {
+    }
+    ~PostedRecord() { m_rQueue.Unlock(); }
+    PostedRecord(const PostedRecord&) = delete;
+    PostedRecord& operator=(const PostedRecord&) = delete;
+    explicit operator bool() const { return m_pPayload != nullptr; }
+
+private:
+    GameCoreEventQueue& m_rQueue;
+    void* m_pPayload;
+};
+
+bool ClearTurnFlagsAndPost(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    GameCoreController::Get()->SetPresentationBlocked(false);
+    App::AppUIManager::ClearFlags(App::AppUIManager::CanEndTurnFlag);
+    return PostMessageKind(row, record, map);
+}
+
+uint32_t PayloadBytes(const MessageKindRow& row)
+{
+    // GameCore records: 16-byte header, 64-byte key; the others: 16-byte header.
+    const uint32_t header = row.m_eSystem == MessageSystem::GameCore ? 80u : 16u;
+    return row.m_uRecordSize > header ? row.m_uRecordSize - header : 0u;
+}
+
+void HandleTurnBegin(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    ClearTurnFlagsAndPost(row, record, map);
+}
+
+void HandlePlayerTurnActivated(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                               const Data::TypedVariantMap* map)
+{
+    if (PostMessageKind(row, record, map))
+        GameCoreController::Get()->SetPresentationBlocked(false);
+}
+
+void HandlePlayerDestroyed(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!map || ReadParameterBool(map, 0x15808E44u))
+        return;
+    PostMessageKind(row, record, map);
+}
+
+void HandlePreTurnBegin(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    uint8_t payload[kMaxPayloadBytes] = {};
+    if (!Validate(row, record, map) || !BuildMessageKindPayload(row, record, map, payload, PayloadBytes(row)))
+        return;
+    // Not queued: the listeners run now, on this thread.
+    Events::EventDescriptor& descriptor = Events::DescriptorOf<SerialEvent::PreTurnBegin>();
+    if (descriptor.m_pfnDispatch)
+        descriptor.m_pfnDispatch(payload, &descriptor);
+}
+
+template <typename E> void QueueLocalMachineValue(int32_t value)
+{
+    // A full half drops the event.
+    if (auto reservation = Events::Queue<E>())
+        reservation->m_iValue = value;
+}
+
+void HandlePlayerConnected(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!Validate(row, record, map))
+        return;
+    QueueLocalMachineValue<LocalMachineEvent::MultiplayerPlayerConnected>(record->Value1);
+}
+
+void HandlePlayerDisconnected(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                              const Data::TypedVariantMap* map)
+{
+    if (!Validate(row, record, map))
+        return;
+    QueueLocalMachineValue<LocalMachineEvent::PlayerInfoChanged>(record->Value1);
+    QueueLocalMachineValue<LocalMachineEvent::MultiplayerPostPlayerDisconnected>(record->Value1);
+}
+
+template <typename... Arguments> constexpr MessageKindRow MakeRow(MessageKindRow row, Arguments... arguments)
+{
+    static_assert(sizeof...(arguments) <= kMaxMessageArguments, "too many arguments in a row");
+    const MessageArgument list[] = {arguments..., MessageArgument{}};
+    row.m_uArgumentCount = sizeof...(arguments);
+    for (uint32_t i = 0; i < sizeof...(arguments); ++i)
+        row.m_aArguments[i] = list[i];
+    return row;
+}
+
+constexpr MessageKindHandler kHandlerNone = nullptr;
+constexpr MessageKindHandler kHandlerTurnBegin = &HandleTurnBegin;
+constexpr MessageKindHandler kHandlerPlayerTurnActivated = &HandlePlayerTurnActivated;
+constexpr MessageKindHandler kHandlerPlayerDestroyed = &HandlePlayerDestroyed;
+constexpr MessageKindHandler kHandlerPreTurnBegin = &HandlePreTurnBegin;
+constexpr MessageKindHandler kHandlerPlayerConnected = &HandlePlayerConnected;
+constexpr MessageKindHandler kHandlerPlayerDisconnected = &HandlePlayerDisconnected;
+
+#define A(offset, source) MessageArgument{offset, ArgumentSource::source, 0}
+#define P(offset, source, key) MessageArgument{offset, ArgumentSource::source, key##u}
+#define MESSAGE_KIND(hash, name, system, event, validation, keys, flags, handler, ...)                             \
+    MakeRow(MessageKindRow{hash##u, name, MessageSystem::system, system##Event::event::kNumber,                   \
+                           system##Event::event::kRecordSize, #event, MessageValidation::validation,              \
+                           MessageKeys::keys, flags, kHandler##handler, 0, {}} __VA_OPT__(, ) __VA_ARGS__),
+constexpr MessageKindRow kRows[] = {
+#include "App/GameCoreSupport/MessageBridge/MessageKinds.def"
+};
+#undef MESSAGE_KIND
+#undef P
+#undef A
+} // namespace
+
+uint32_t GetArgumentWidth(ArgumentSource source)
+{
+    switch (source)
+    {
+    case ArgumentSource::Unit1:
+    case ArgumentSource::Unit2:
+    case ArgumentSource::City1:
+    case ArgumentSource::City2:
+    case ArgumentSource::District1:
+    case ArgumentSource::District2:
+    case ArgumentSource::Object1:
+    case ArgumentSource::Object2:
+    case ArgumentSource::Location:
+    case ArgumentSource::PairFirst:
+    case ArgumentSource::PairSecond:
+    case ArgumentSource::ParamReference:
+    case ArgumentSource::Zero64:
+    case ArgumentSource::NotificationRef:
+        return 8;
+    case ArgumentSource::NonZero1:
+    case ArgumentSource::NonZero2:
+    case ArgumentSource::ParamBool:
+    case ArgumentSource::Zero8:
+        return 1;
+    default:
+        return 4;
+    }
+}
+
+uint32_t GetMessageKindCount()
+{
+    return uint32_t(sizeof kRows / sizeof kRows[0]);
+}
+
+const MessageKindRow& GetMessageKind(uint32_t index)
+{
+    return kRows[index < GetMessageKindCount() ? index : 0];
+}
+
+uint32_t ToMovementPoints(float value)
+{
+    const int32_t truncated = Math::TruncateToInt32(value);
+    int32_t whole = truncated;
+    if (truncated != Math::kTruncateOutOfRange && double(truncated) != double(value) && value < 0.0f)
+        whole = truncated - 1;
+    const uint32_t fraction = uint32_t(Math::TruncateToInt32((double(value) - double(whole)) * 256.0)) & 0xFFu;
+    return (uint32_t(whole) << 8) | fraction;
+}
+
+bool BuildMessageKindPayload(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map,
+                             uint8_t* payload, uint32_t size)
+{
+    if (row.m_eSystem == MessageSystem::GameCore)
+        Events::FillGameCoreDefaults(row.m_uEvent, payload, size);
+    else
+        std::memset(payload, 0, size);
+    const GameMessage& fields = RecordOrPresets(record);
+    for (uint32_t i = 0; i < row.m_uArgumentCount; ++i)
+    {
+        const MessageArgument& argument = row.m_aArguments[i];
+        if (argument.m_uOffset + GetArgumentWidth(argument.m_eSource) > size)
+            continue;
+        if (!WriteArgument(argument, fields, map, payload))
+            return false;
+    }
+    return true;
+}
+
+bool PostMessageKind(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (row.m_eSystem != MessageSystem::GameCore || !Validate(row, record, map))
+        return false;
+    const uint32_t size = PayloadBytes(row);
+    if (size > kMaxPayloadBytes)
+        return false;
+    alignas(8) uint8_t payload[kMaxPayloadBytes];
+    if (!BuildMessageKindPayload(row, record, map, payload, size))
+        return false;
+    GameCoreEventKey keyBlock;
+    const GameCoreEventKey* key = BuildKey(row, RecordOrPresets(record), keyBlock);
+    // The hook sees the payload once, before the post sets its sequence word.
+    if (Events::EventDescriptor* descriptor = g_EventSystemGameCore.Descriptor(row.m_uEvent))
+        if (Events::EventCallback* hook = descriptor->m_pPrePost)
+            hook->m_pfnFunction(hook->m_pUserData, payload);
+    PostedRecord posted(g_EventSystemGameCore.CurrentQueue(), row, payload, key);
+    return bool(posted);
+}
+} // namespace GameCore

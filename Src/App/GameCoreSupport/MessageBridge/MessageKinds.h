@@ -1,0 +1,120 @@
+#pragma once
+// The rows of MessageKinds.def as data: which event a message kind posts and how each payload
+// argument and the key block come from the record and the parameter map.
+#include <cstdint>
+
+struct GameMessage;
+
+namespace Data
+{
+class TypedVariantMap;
+}
+
+namespace GameCore
+{
+enum class MessageSystem : uint8_t
+{
+    GameCore,
+    Serial,
+    LocalMachine,
+};
+
+enum class MessageValidation : uint8_t
+{
+    Checked, // null record or wrong BaseId: nothing
+    None,    // the record is not read
+    Map,     // the parameter map is required; the record is not read
+};
+
+enum class MessageKeys : uint8_t
+{
+    NoKeys,
+    Flags,
+    Unit,
+    Units,
+    UnitIfValid,
+    CityObject,
+};
+
+enum class ArgumentSource : uint8_t
+{
+    // Record fields: references and the location pair are 8 bytes, the rest 4.
+    Unit1,
+    Unit2,
+    City1,
+    City2,
+    District1,
+    District2,
+    Object1,
+    Object2,
+    Location,
+    LocationX,
+    LocationY,
+    Kind,
+    Value1,
+    Value2,
+    Value3,
+    // Transforms.
+    NonZero1,          // 1 byte: Value1 != 0
+    NonZero2,          // 1 byte: Value2 != 0
+    CityPlayer,        // 4 bytes: City1's player widened
+    MovementPoints,    // 4 bytes: FloatValue1 as 24.8 fixed point
+    AdjacentDirection, // 4 bytes: Value1 seen from the adjacent plot, -1 when not 0..5
+    PairFirst,         // 8 bytes: the first object of a pairing
+    PairSecond,        // 8 bytes: the second object of a pairing
+    // Parameter reads (the row's key).
+    ParamInt,          // 4 bytes
+    ParamBool,         // 1 byte
+    ParamReference,    // 8 bytes; the event is not posted when the parameter is no reference
+    // Constants.
+    Zero8,
+    Zero32,
+    Zero64,
+    NotificationRef, // {-1, 38, -1}
+};
+
+// Bytes an argument of the source writes.
+uint32_t GetArgumentWidth(ArgumentSource source);
+
+struct MessageArgument
+{
+    uint8_t m_uOffset;
+    ArgumentSource m_eSource;
+    uint32_t m_uKey;
+};
+
+inline constexpr uint32_t kMaxMessageArguments = 8;
+
+struct MessageKindRow;
+using MessageKindHandler = void (*)(const MessageKindRow& row, uint32_t messageType, const GameMessage* record,
+                                    const Data::TypedVariantMap* map);
+
+struct MessageKindRow
+{
+    uint32_t m_uHash;
+    const char* m_pName; // empty for kinds known only by hash
+    MessageSystem m_eSystem;
+    uint32_t m_uEvent;
+    uint32_t m_uRecordSize;
+    const char* m_pEventName;
+    MessageValidation m_eValidation;
+    MessageKeys m_eKeys;
+    uint32_t m_uKeyFlags;
+    MessageKindHandler m_pfnHandler; // the row's own rule; null for the generic walk
+    uint32_t m_uArgumentCount;
+    MessageArgument m_aArguments[kMaxMessageArguments];
+};
+
+uint32_t GetMessageKindCount();
+const MessageKindRow& GetMessageKind(uint32_t index);
+
+// The generic walk of a row: validate, default payload, arguments, key, pre-post hook, post.
+// Returns false when nothing was posted.
+bool PostMessageKind(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map);
+// Builds the row's payload (size bytes, defaults first) and key block; false when the row
+// declines (a reference parameter missing).
+bool BuildMessageKindPayload(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map,
+                             uint8_t* payload, uint32_t size);
+// The movement-point value of a float: floor in the high 24 bits, fraction in the low 8.
+uint32_t ToMovementPoints(float value);
+} // namespace GameCore

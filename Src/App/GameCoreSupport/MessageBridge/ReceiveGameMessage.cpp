@@ -1,0 +1,197 @@
+// A library message becomes a GameMessage: the well-known keys of its map fill the record's
+// fields, the objects they name enter the subscribed dirty sets, and the record goes to the
+// bridge's dispatch.
+#include <cstring>
+
+#include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
+#include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
+#include "App/GameCoreSupport/MessageBridge/MessageParameters.h"
+#include "DataVariant/Data_TypedVariantMap.h"
+#include "Platform/Log.h"
+
+namespace GameCore
+{
+namespace
+{
+enum class Part : uint8_t
+{
+    Whole,
+    Player,
+    Id,
+};
+
+// Writes one ComponentID field from a cell. Returns true when the whole reference was read
+// (what the dirty sets collect).
+bool FillComponent(ComponentID& field, Part part, const Data::TypedVariant& cell)
+{
+    if (part == Part::Player)
+    {
+        field.playerID = static_cast<int16_t>(ReadCellInt(cell));
+        return false;
+    }
+    if (part == Part::Id)
+    {
+        field.componentID = ReadCellInt(cell);
+        return false;
+    }
+    ComponentID value;
+    if (!ReadCellComponent(cell, &value))
+        return false;
+    // The type keeps its preset: handlers rely on it.
+    field.playerID = value.playerID;
+    field.componentID = value.componentID;
+    return true;
+}
+
+ComponentID* ComponentField(GameMessage& record, uint32_t key, Part* part)
+{
+    struct KeyRow
+    {
+        uint32_t m_uKey;
+        ComponentID GameMessage::*m_pField;
+        Part m_ePart;
+    };
+    static constexpr KeyRow kRows[] = {
+        {0xF0548BB7u, &GameMessage::Unit1, Part::Whole},     {0xD6EE6F87u, &GameMessage::Unit1, Part::Player},
+        {0x438A2440u, &GameMessage::Unit1, Part::Id},        {0x8753BB21u, &GameMessage::Unit2, Part::Whole},
+        {0x1A446F19u, &GameMessage::Unit2, Part::Player},    {0xFB364325u, &GameMessage::Unit2, Part::Id},
+        {0x23739F42u, &GameMessage::City1, Part::Whole},     {0x3FEFDF17u, &GameMessage::City1, Part::Player},
+        {0x7B21F796u, &GameMessage::City1, Part::Id},        {0x5474AFD4u, &GameMessage::City2, Part::Whole},
+        {0xF345DF89u, &GameMessage::City2, Part::Player},    {0xC39D90F3u, &GameMessage::City2, Part::Id},
+        {0xF343DC5Au, &GameMessage::District1, Part::Whole}, {0x65677463u, &GameMessage::District1, Part::Player},
+        {0x949929E4u, &GameMessage::District1, Part::Id},    {0x8444ECCCu, &GameMessage::District2, Part::Whole},
+        {0xA9CD74FDu, &GameMessage::District2, Part::Player}, {0x2C254E81u, &GameMessage::District2, Part::Id},
+        {0x064207E2u, &GameMessage::Object1, Part::Whole},   {0x82DC566Du, &GameMessage::Object1, Part::Player},
+        {0x4A1FAAFBu, &GameMessage::Object1, Part::Id},
+    };
+    for (const KeyRow& row : kRows)
+        if (row.m_uKey == key)
+        {
+            *part = row.m_ePart;
+            return &(record.*row.m_pField);
+        }
+    return nullptr;
+}
+
+// An integer held in the cell itself (text and arrays would read as 0 over a -1 preset).
+bool IsInlineInteger(const Data::TypedVariant& cell)
+{
+    if (cell.m_Value.m_uiCountAndFlags & (Data::VF_Array | Data::VF_ContainerMask))
+        return false;
+    switch (cell.m_eType)
+    {
+    case Data::dvt_Bool:
+    case Data::dvt_Int32:
+    case Data::dvt_UInt32:
+    case Data::dvt_char8:
+    case Data::dvt_Int64:
+    case Data::dvt_UInt64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LogIgnored(uint32_t messageType, uint32_t key, uint16_t kind)
+{
+    Platform::LogLinePrintf(u"Engine.log", " GameMessage 0x%08X: key 0x%08X holds a value of kind %u, field keeps its preset\r\n",
+                            messageType, key, unsigned(kind));
+}
+
+void FillValue(GameMessage& record, int32_t GameMessage::*integer, float GameMessage::*real,
+               const Data::TypedVariant& cell)
+{
+    if (cell.m_eType == Data::dvt_Float)
+        record.*real = cell.m_Value.m_Payload.m_fValue;
+    else
+        record.*integer = ReadCellInt(cell);
+}
+
+// Text only when the cell is a zero-terminated, non-empty char array.
+const char* ReadText(const Data::TypedVariant& cell)
+{
+    const Data::Variant& value = cell.m_Value;
+    if (cell.m_eType != Data::dvt_char8 || !value.IsArray() || value.m_uiElementSize != 1 || value.GetCount() < 2 ||
+        !value.m_Payload.m_pText)
+        return nullptr;
+    const char* text = value.m_Payload.m_pText;
+    if (text[0] == 0 || std::memchr(text, 0, value.GetCount()) == nullptr)
+        return nullptr;
+    return text;
+}
+} // namespace
+
+void BuildGameMessage(uint32_t messageType, const Data::TypedVariantMap* map, GameMessage& record)
+{
+    record = GameMessage{};
+    if (!map)
+        return;
+    for (const auto& [key, cell] : map->GetEntries())
+    {
+        Part part;
+        if (ComponentID* field = ComponentField(record, key, &part))
+        {
+            if (part != Part::Whole && !IsInlineInteger(cell))
+            {
+                LogIgnored(messageType, key, cell.m_eType);
+                continue;
+            }
+            const bool whole = FillComponent(*field, part, cell);
+            if (part == Part::Whole && !whole)
+            {
+                LogIgnored(messageType, key, cell.m_eType);
+                continue;
+            }
+            if (field == &record.Object1)
+                record.Object1.componentType = kComponentTypeObject;
+            if (whole)
+                AddDirtyComponent(messageType, key, *field);
+            continue;
+        }
+        switch (key)
+        {
+        case 0xA1E5A149u:
+            record.Kind = ReadCellInt(cell);
+            break;
+        case 0xD6FCF3E4u:
+            FillValue(record, &GameMessage::Value1, &GameMessage::FloatValue1, cell);
+            break;
+        case 0xA1FBC372u:
+            FillValue(record, &GameMessage::Value2, &GameMessage::FloatValue2, cell);
+            break;
+        case 0x38F292C8u:
+            FillValue(record, &GameMessage::Value3, &GameMessage::FloatValue3, cell);
+            break;
+        case 0x53777B05u:
+            record.LocationX = ReadCellInt(cell);
+            break;
+        case 0x4A6C4A44u:
+            record.LocationY = ReadCellInt(cell);
+            break;
+        case 0x8C468E3Cu:
+            if (cell.m_eType == Data::dvt_PairInt32 && !cell.m_Value.IsArray())
+            {
+                std::memcpy(&record.LocationX, cell.m_Value.m_Payload.m_aBytes, 4);
+                std::memcpy(&record.LocationY, cell.m_Value.m_Payload.m_aBytes + 4, 4);
+            }
+            else
+                LogIgnored(messageType, key, cell.m_eType);
+            break;
+        case 0xC4D568D1u:
+            if (const char* text = ReadText(cell))
+                record.Text = text;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+int32_t ReceiveGameMessage(uint32_t messageType, Data::TypedVariantMap* map)
+{
+    GameMessage record;
+    BuildGameMessage(messageType, map, record);
+    DispatchGameMessage(messageType, &record, map);
+    return 0;
+}
+} // namespace GameCore
