@@ -51,6 +51,14 @@ int32_t TruncateToInt32OrMin(double value)
     return static_cast<int32_t>(static_cast<uint32_t>(whole));
 }
 
+int32_t TruncateToInt32(double value)
+{
+    // Both bounds are exact doubles; NaN fails both comparisons.
+    if (value > -2147483649.0 && value < 2147483648.0)
+        return static_cast<int32_t>(value);
+    return std::numeric_limits<int32_t>::min();
+}
+
 int64_t ParseInt64(const char* text, const char** end)
 {
     if (end)

@@ -17,6 +17,9 @@ float NarrowToFloat(double value);
 // For event-argument readers: NaN and values outside 32 bits read as -2^31, except that
 // values from 2^31 to 2^32 - 1 keep their 32-bit pattern (hashes arrive that way).
 int32_t TruncateToInt32OrMin(double value);
+// Truncation toward zero as the x86 conversion does it: NaN and values whose truncation does
+// not fit in 32 bits give -2^31 (no exception for hash patterns).
+int32_t TruncateToInt32(double value);
 // Decimal text in the C locale: optional sign, then digits; clamped like ClampToInt64.
 // *end (when given) points after the last digit used, or at text when there is none
 // (the result is then 0).

@@ -11,7 +11,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/EventSystem_Serial.h"
-#include "Types/Math/FloatToInt.h"
+#include "Platform/NumberConversion.h"
 
 namespace GameCore
 {
@@ -327,11 +327,11 @@ const MessageKindRow& GetMessageKind(uint32_t index)
 
 uint32_t ToMovementPoints(float value)
 {
-    const int32_t truncated = Math::TruncateToInt32(value);
+    const int32_t truncated = Platform::TruncateToInt32(value);
     int32_t whole = truncated;
-    if (truncated != Math::kTruncateOutOfRange && double(truncated) != double(value) && value < 0.0f)
+    if (truncated != INT32_MIN && double(truncated) != double(value) && value < 0.0f)
         whole = truncated - 1;
-    const uint32_t fraction = uint32_t(Math::TruncateToInt32((double(value) - double(whole)) * 256.0)) & 0xFFu;
+    const uint32_t fraction = uint32_t(Platform::TruncateToInt32((double(value) - double(whole)) * 256.0)) & 0xFFu;
     return (uint32_t(whole) << 8) | fraction;
 }
 
