@@ -8,6 +8,7 @@
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/PatternGuard.h"
+#include "LuaSystem/Sandbox.h"
 #include "LuaSystem/ProtectedCall.h"
 #include "LuaSystem/ThreadEnvironment.h"
 #include "Platform/Format.h"
@@ -60,6 +61,7 @@ int SetUpMainState(lua_State* state)
     InstallBaseExtensions(state);
     InstallThreadTables(state);
     InstallPatternGuard(state);
+    InstallSandbox(state);
     InstallGlobalFunctions(state);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaScriptSystem.h"
 #include "LuaSystem/ProtectedCall.h"
+#include "LuaSystem/Sandbox.h"
 #include "LuaSystem/ThreadEnvironment.h"
 
 namespace LuaSystem
@@ -26,7 +27,8 @@ LuaThread::~LuaThread()
 
 void LuaThread::SetupEnvironment(int32_t level)
 {
-    (void)level;
+    if (LuaScriptSystem* system = LuaScriptSystem::Get(); system && m_pThread)
+        SetupSandbox(system->GetMainState(), m_pThread, level);
 }
 
 void LuaThread::InstallEvents(uint32_t mask)

@@ -18,7 +18,7 @@ public:
     LuaThread(const LuaThread&) = delete;
     LuaThread& operator=(const LuaThread&) = delete;
 
-    // Stand-in: the sandbox levels are not built yet, so the environment stays as made.
+    // Fills the environment for sandbox level 1 (restricted) or 2 (full); nothing otherwise.
     virtual void SetupEnvironment(int32_t level);
     // Empty here; the application's thread class installs the Events tables and GameCore.
     virtual void InstallEvents(uint32_t mask);
