@@ -3,7 +3,8 @@
 #include "FileSystem/PathRedirector.h"
 #include "LuaSystem/BaseExtensions.h"
 #include "LuaSystem/ErrorReporting.h"
-#include "LuaSystem/GlobalFunctionTable.h"
+#include "LuaSystem/Exposure/GlobalRegistry.h"
+#include "LuaSystem/Exposure/InstallTypes.h"
 #include "LuaSystem/LuaAllocator.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -62,7 +63,8 @@ int SetUpMainState(lua_State* state)
     InstallThreadTables(state);
     InstallPatternGuard(state);
     InstallSandbox(state);
-    InstallGlobalFunctions(state);
+    TypeExposures::InstallGlobalFunctions(state);
+    TypeExposures::InstallTypes(state, -1);
     return 0;
 }
 

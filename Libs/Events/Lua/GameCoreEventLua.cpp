@@ -2,7 +2,7 @@
 
 #include "Events/EventSystem_GameCore.h"
 #include "LuaSystem/ErrorReporting.h"
-#include "LuaSystem/GlobalFunctionTable.h"
+#include "LuaSystem/Exposure/GlobalRegistry.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/Format.h"
 
@@ -76,10 +76,10 @@ int LuaReleaseGameCoreEventSignature(lua_State* state)
 bool RegisterGameCoreLuaFunctions()
 {
     // Each addition to a full table is ignored.
-    const bool reference = LuaSystem::AddGlobalFunction(kReferenceName, &LuaReferenceCurrentGameCoreEvent,
+    const bool reference = TypeExposures::AddGlobalFunction(kReferenceName, &LuaReferenceCurrentGameCoreEvent,
                                                         &LuaReferenceCurrentGameCoreEventSignature);
     const bool release =
-        LuaSystem::AddGlobalFunction(kReleaseName, &LuaReleaseGameCoreEvent, &LuaReleaseGameCoreEventSignature);
+        TypeExposures::AddGlobalFunction(kReleaseName, &LuaReleaseGameCoreEvent, &LuaReleaseGameCoreEventSignature);
     return reference && release;
 }
 

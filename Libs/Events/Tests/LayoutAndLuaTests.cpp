@@ -3,7 +3,7 @@
 
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Lua/GameCoreEventLua.h"
-#include "LuaSystem/GlobalFunctionTable.h"
+#include "LuaSystem/Exposure/GlobalRegistry.h"
 #include "LuaVM/LuaVM.h"
 
 #include <dlfcn.h>
@@ -95,18 +95,18 @@ TEST(GameCoreLua, HoldAndReleaseFromScripts)
 {
     EventsTest::EnsureRegistered();
     EventsTest::DrainAll();
-    LuaSystem::GlobalFunctionTable& table = LuaSystem::GetGlobalFunctionTable();
-    const uint64_t before = table.m_uCount;
+    TypeExposures::GlobalRegistry& table = TypeExposures::GetGlobalRegistry();
+    const uint64_t before = table.m_uEntryCount;
     ASSERT_TRUE(Events::RegisterGameCoreLuaFunctions());
-    ASSERT_EQ(table.m_uCount, before + 2);
-    EXPECT_EQ(table.m_aEntries[before].m_iWord, -1);
+    ASSERT_EQ(table.m_uEntryCount, before + 2);
+    EXPECT_EQ(table.m_aEntries[before].m_iIndex, -1);
 
     LuaState lua;
-    LuaSystem::InstallGlobalFunctions(lua.m_pState);
+    TypeExposures::InstallGlobalFunctions(lua.m_pState);
     for (const auto& [index, expected] :
          {std::pair{before, "int ReferenceCurrentGameCoreEvent( void )"}, std::pair{before + 1, "void ReleaseGameCoreEvent( uint )"}})
     {
-        table.m_aEntries[index].m_pfnSignature(lua.m_pState);
+        table.m_aEntries[index].m_pfnDescribe(lua.m_pState);
         EXPECT_STREQ(lua_tostring(lua.m_pState, -1), expected);
         lua_pop(lua.m_pState, 1);
     }
@@ -147,11 +147,11 @@ TEST(GameCoreLua, HoldAndReleaseFromScripts)
     EventSystem_GameCore::Publish();
 
     // A full table adds nothing.
-    const uint64_t count = table.m_uCount;
-    table.m_uCount = LuaSystem::GlobalFunctionTable::kCapacity;
+    const uint64_t count = table.m_uEntryCount;
+    table.m_uEntryCount = TypeExposures::GlobalRegistry::kCapacity;
     EXPECT_FALSE(Events::RegisterGameCoreLuaFunctions());
-    EXPECT_EQ(table.m_uCount, LuaSystem::GlobalFunctionTable::kCapacity);
-    table.m_uCount = count;
+    EXPECT_EQ(table.m_uEntryCount, TypeExposures::GlobalRegistry::kCapacity);
+    table.m_uEntryCount = count;
 }
 
 TEST(DiplomacyStatement, Readers)
