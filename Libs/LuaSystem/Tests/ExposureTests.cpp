@@ -2,8 +2,10 @@
 // and DIra.
 #include "LuaTestSupport.h"
 
+#include "LuaSystem/Exposure/AppInstances.h"
 #include "LuaSystem/Exposure/DIra.h"
 #include "LuaSystem/Exposure/GlobalRegistry.h"
+#include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/Exposure/Reflection.h"
 #include "LuaSystem/Exposure/TypeInfo.h"
 #include "LuaSystem/LuaLock.h"
@@ -175,5 +177,94 @@ TEST_F(Exposure, DIraIsBuiltOnceAndCopiedPerThread)
     }
     lua_pop(Main(), 1);
     EXPECT_EQ(count, 2);
+}
+} // namespace
+
+namespace
+{
+struct Gadget
+{
+    int pokes = 0;
+};
+
+int Poke(lua_State* state)
+{
+    auto* gadget = static_cast<Gadget*>(LuaSystem::AppInstances::GetInstance(state, 1, "Gadget", true));
+    ++gadget->pokes;
+    return 0;
+}
+
+int PokeOther(lua_State* state)
+{
+    LuaSystem::AppInstances::GetInstance(state, 1, "Gadget", true);
+    auto* other = static_cast<Gadget*>(LuaSystem::AppInstances::GetInstance(state, 2, "Gadget", true));
+    ++other->pokes;
+    return 0;
+}
+
+TEST_F(Exposure, ApplicationInstancesTrustOnlyLiveObjectsOfTheirType)
+{
+    Gadget gadget;
+    Gadget destroyed;
+    int widget = 0;
+    LuaSystem::LiveObjects::Register(&gadget, "Gadget");
+    LuaSystem::LiveObjects::Register(&widget, "Widget");
+    LuaSystem::LiveObjects::Register(&widget, "Gizmo"); // one object, two exposed types
+    {
+        LuaSystem::ScopedLock lock;
+        lua_State* L = Main();
+        LuaSystem::AppInstances::PushTypeTable(L, "Gadget");
+        lua_pushcfunction(L, &LuaSystem::Guarded<Poke>);
+        lua_setfield(L, -2, "Poke");
+        lua_pushcfunction(L, &LuaSystem::Guarded<PokeOther>);
+        lua_setfield(L, -2, "PokeOther");
+        lua_pop(L, 1);
+        LuaSystem::AppInstances::PushInstance(L, "Gadget", &gadget);
+        LuaSystem::AppInstances::PushInstance(L, "Gadget", &gadget);
+        EXPECT_TRUE(lua_rawequal(L, -1, -2)); // one table per object
+        lua_setglobal(L, "g");
+        lua_pop(L, 1);
+        LuaSystem::AppInstances::PushInstance(L, "Widget", &widget);
+        lua_setglobal(L, "w");
+        LuaSystem::AppInstances::PushInstance(L, "Gadget", &destroyed); // never registered
+        lua_setglobal(L, "gone");
+        LuaSystem::AppInstances::PushInstance(L, "Gadget", nullptr);
+        EXPECT_TRUE(lua_isnil(L, -1));
+        lua_pop(L, 1);
+    }
+    const char* kNotValid = "Not a valid instance.  Either the instance is NULL or you used '.' instead of ':'.";
+    const struct
+    {
+        const char* code;
+        const char* error; // null: runs
+        int pokes;
+    } cases[] = {
+        {"g:Poke()", nullptr, 1},
+        {"g.Poke()", kNotValid, 0},
+        {"g:PokeOther(g)", nullptr, 1},
+        {"g:PokeOther(5)", "Instance does not exist.", 0},
+        {"setmetatable({__instance = w.__instance}, getmetatable(g)):Poke()", kNotValid, 0},
+        {"gone:Poke()", kNotValid, 0},
+        {"g.Poke({__instance = g.__instance})", kNotValid, 0},
+    };
+    for (const auto& c : cases)
+    {
+        ClearReports();
+        const int before = gadget.pokes;
+        const bool ran = Run(c.code);
+        EXPECT_EQ(ran, c.error == nullptr) << c.code;
+        if (c.error)
+        {
+            EXPECT_NE(AllReports().find(c.error), std::string::npos) << c.code << ": " << AllReports();
+        }
+        EXPECT_EQ(gadget.pokes - before, c.pokes) << c.code;
+        EXPECT_EQ(destroyed.pokes, 0);
+    }
+    LuaSystem::LiveObjects::Unregister(&widget, "Gizmo");
+    EXPECT_TRUE(LuaSystem::LiveObjects::IsLive(&widget, "Widget"));
+    LuaSystem::LiveObjects::UnregisterAll(&gadget);
+    EXPECT_FALSE(Run("g:Poke()"));
+    EXPECT_EQ(gadget.pokes, 2);
+    LuaSystem::LiveObjects::UnregisterAll(&widget);
 }
 } // namespace

@@ -1,6 +1,9 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 
+#include "App/Scripting/ScriptExposures.h"
+#include "LuaSystem/Exposure/DIra.h"
 #include "LuaSystem/LuaAllocator.h"
+#include "LuaSystem/LuaThread.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/ProtectedCall.h"
 #include "Platform/StandInTrace.h"
@@ -27,6 +30,8 @@ AppLuaScriptSystem* AppLuaScriptSystem::Create()
     Platform::StandInTrace::Record("AppLuaScriptSystem", "Create");
     if (!g_scriptSystem)
     {
+        RegisterScriptExposures(); // before the VM installs them
+
         g_scriptSystem = new (std::nothrow) AppLuaScriptSystem();
         if (g_scriptSystem && !g_scriptSystem->GetMainState())
         {
@@ -52,6 +57,8 @@ void AppLuaScriptSystem::Delete()
 void AppLuaScriptSystem::InitializeContext(LuaSystem::LuaThread* thread)
 {
     LuaScriptSystem::InitializeContext(thread);
+    if (thread)
+        LuaSystem::InstallDIra(thread->GetThread());
 }
 
 bool AppLuaScriptSystem::ResolvePath(const char16_t* path, char16_t* out, uint32_t capacity)
