@@ -6,7 +6,13 @@
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/ProtectedCall.h"
+#include "FileSystem/Catalog/Catalog.h"
+#include "FileSystem/Catalog/CatalogManager.h"
+#include "Platform/FileOps.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/WideString.h"
+
+#include <algorithm>
 
 #include <new>
 
@@ -18,6 +24,8 @@ AppLuaScriptSystem* g_scriptSystem = nullptr;
 
 constexpr int kCollectorPause = 110;
 constexpr int kCollectorStepMultiplier = 5;
+// Paths of at most 259 characters and the terminator.
+constexpr uint32_t kPathChars = 260;
 } // namespace
 
 AppLuaScriptSystem::AppLuaScriptSystem()
@@ -63,12 +71,35 @@ void AppLuaScriptSystem::InitializeContext(LuaSystem::LuaThread* thread)
 
 bool AppLuaScriptSystem::ResolvePath(const char16_t* path, char16_t* out, uint32_t capacity)
 {
+    if (!path || !out || capacity == 0)
+        return false;
+    char16_t found[kPathChars] = {};
+    char16_t full[kPathChars] = {};
+    if (FileSystem::CatalogManager::FindFile(path, found, kPathChars) == 1 &&
+        Platform::GetFullPath(found, full, kPathChars))
+    {
+        const size_t length = Platform::wcslen(full);
+        if (length < capacity)
+        {
+            std::copy(full, full + length + 1, out);
+            return true;
+        }
+    }
+    // No catalog holds it: the redirected path.
     return LuaScriptSystem::ResolvePath(path, out, capacity);
 }
 
 bool AppLuaScriptSystem::GetScriptFile(int32_t index, std::vector<std::u16string>& paths)
 {
-    return LuaScriptSystem::GetScriptFile(index, paths);
+    if (index != 0)
+        return false;
+    std::vector<FileSystem::CatalogEntry*> entries;
+    FileSystem::CatalogManager::Enumerate(entries, u"*.lua");
+    char16_t full[kPathChars];
+    for (const FileSystem::CatalogEntry* entry : entries)
+        if (entry && entry->GetFullPath(full, kPathChars)) // longer paths are left out
+            paths.emplace_back(full);
+    return true;
 }
 
 void AppLuaScriptSystem::EndFrame()

@@ -12,11 +12,13 @@ public:
     static AppLuaScriptSystem* Get(); // the global, null when none
     static void Delete();             // deletes the global and clears it
 
-    // Stand-ins until the sandbox and the application's libraries exist: the base set-up,
-    // the path redirector, no script list, and no end-of-frame step.
+    // The sandbox and DIra (the application's libraries are not installed yet).
     void InitializeContext(LuaSystem::LuaThread* thread) override;
+    // The catalogs' full path of the file; the redirected path when no catalog holds it.
     bool ResolvePath(const char16_t* path, char16_t* out, uint32_t capacity) override;
+    // Index 0: every catalogued "*.lua" file, newest catalog first; false for later indices.
     bool GetScriptFile(int32_t index, std::vector<std::u16string>& paths) override;
+    // Stand-in: no end-of-frame step yet.
     void EndFrame() override;
 
     lua_State* GetLuaState() const { return GetMainState(); }

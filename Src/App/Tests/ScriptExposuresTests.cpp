@@ -46,3 +46,21 @@ TEST(ScriptExposures, StartUpListRegistersItsEntriesOnceAndContextsReceiveThem)
     EXPECT_EQ(registry.m_uEntryCount, after);
 }
 } // namespace
+
+namespace
+{
+TEST(AppScriptSystem, ScriptListingAndPathsWithoutCatalogs)
+{
+    App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Create();
+    ASSERT_NE(system, nullptr);
+    std::vector<std::u16string> paths;
+    EXPECT_FALSE(system->GetScriptFile(2, paths));
+    EXPECT_FALSE(system->GetScriptFile(1, paths));
+    EXPECT_TRUE(system->GetScriptFile(0, paths));
+    // A name no catalog holds resolves to the redirected path (unchanged without redirections).
+    char16_t out[260] = {};
+    EXPECT_TRUE(system->ResolvePath(u"/nowhere/Absent.lua", out, 260));
+    EXPECT_EQ(std::u16string(out), u"/nowhere/Absent.lua");
+    App::AppLuaScriptSystem::Delete();
+}
+} // namespace
