@@ -73,6 +73,9 @@ TEST_F(MemoryFigures, GrowFallAndKeepTheirMaximum)
     ASSERT_TRUE(Run("big = string.rep('x', 2^20)"));
     const double grown = figure("CurrentUserAllocatedBytes");
     EXPECT_GE(grown - before, 1 << 20);
+    // Free the garbage of the earlier chunks, so reading the figure below does not itself
+    // raise the maximum (it would, with the collector's debt at the wrong moment).
+    ASSERT_TRUE(Run("collectgarbage()"));
     EXPECT_GE(user[0], user[1]);
     EXPECT_EQ(figure("MaxUserAllocatedBytes"), user[0]);
     ASSERT_TRUE(Run("big = nil collectgarbage()"));
