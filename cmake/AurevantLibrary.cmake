@@ -7,6 +7,36 @@
 # Tests/Fixtures/ is left to the folder's own CMakeLists.txt (helper programs, test
 # shared objects) so they do not end up inside the test binary.
 # Include paths start at Libs/, Src/ or Sdk/: #include "Platform/TempHeap.h".
+#
+# What keeps the test build fast, for every library without listing its files:
+# - Precompiled header: every NAME_Tests reuses one precompiled cmake/TestPch.h (GoogleTest
+#   and common standard headers), force-included ahead of each test file.
+# - Unity build: the test files of a library are compiled AUREVANT_UNITY_BATCH at a time in
+#   one translation unit. File-local names (anonymous namespace, static) of test files in one
+#   batch must not clash: give helpers names of their own or put them in a namespace named
+#   after the file. A file that cannot share its translation unit is kept apart in the
+#   library's CMakeLists.txt, after aurevant_library():
+#       set_source_files_properties(Tests/OddTests.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+#   -DAUREVANT_UNITY_BATCH=0 turns unity builds off (e.g. to check each file on its own).
+# - Test runs: each NAME_Tests runs as a few ctest entries "NAME_Tests/i-of-n", each one
+#   process running its share of the cases (GoogleTest sharding); a failing case shows by
+#   name with `ctest --output-on-failure`. -DAUREVANT_TEST_SHARDS=0 registers every case as
+#   its own ctest entry instead (slower: one sanitizer start-up per case).
+set(AUREVANT_UNITY_BATCH 4 CACHE STRING "Test files per unity translation unit (0: no unity build)")
+set(AUREVANT_TEST_SHARDS 8 CACHE STRING "Processes each test binary's cases are split over (0: one per case)")
+set(AUREVANT_TEST_FILES_PER_SHARD 4 CACHE STRING "Test files per extra shard, up to AUREVANT_TEST_SHARDS")
+
+# The target that owns the test precompiled header. It is an executable like the test
+# binaries, so the header is compiled with the same flags (-fPIE, GoogleTest's definitions).
+function(_aurevant_test_pch_owner)
+  if(TARGET AurevantTestPch)
+    return()
+  endif()
+  add_executable(AurevantTestPch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/TestPch.cpp)
+  target_link_libraries(AurevantTestPch PRIVATE GTest::gtest)
+  target_precompile_headers(AurevantTestPch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
+endfunction()
+
 function(aurevant_library NAME)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -39,12 +69,21 @@ function(aurevant_library NAME)
     endif()
     target_link_libraries(${NAME}_Tests PRIVATE ${NAME} ${ARG_TEST_DEPS}
       GTest::gtest GTest::gmock GTest::gtest_main)
+
+    _aurevant_test_pch_owner()
+    target_precompile_headers(${NAME}_Tests REUSE_FROM AurevantTestPch)
+    # A header that no longer matches its test files' flags is said, not silently ignored.
+    target_compile_options(${NAME}_Tests PRIVATE -Winvalid-pch)
+    if(AUREVANT_UNITY_BATCH GREATER 0)
+      set_target_properties(${NAME}_Tests PROPERTIES
+        UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${AUREVANT_UNITY_BATCH})
+      # Inside a unity file every test file counts as a header, and GCC then warns about each
+      # fixture in an anonymous namespace; that is harmless within one translation unit.
+      target_compile_options(${NAME}_Tests PRIVATE -Wno-subobject-linkage)
+    endif()
+
     if(tests)
-      gtest_discover_tests(${NAME}_Tests
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES LABELS ${NAME}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120)
+      _aurevant_add_tests(${NAME} "${tests}")
     endif()
   endif()
 
@@ -56,4 +95,31 @@ function(aurevant_library NAME)
         benchmark::benchmark benchmark::benchmark_main)
     endif()
   endif()
+endfunction()
+
+# Registers NAME_Tests with ctest: in shards (one process per shard), or one entry per case.
+function(_aurevant_add_tests NAME tests)
+  if(AUREVANT_TEST_SHARDS LESS_EQUAL 0)
+    gtest_discover_tests(${NAME}_Tests
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES LABELS ${NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120)
+    return()
+  endif()
+  # More test files, more shards: a large binary spreads over the cores, a small one pays
+  # for one sanitizer start-up only.
+  list(LENGTH tests files)
+  math(EXPR shards "(${files} + ${AUREVANT_TEST_FILES_PER_SHARD} - 1) / ${AUREVANT_TEST_FILES_PER_SHARD}")
+  if(shards GREATER AUREVANT_TEST_SHARDS)
+    set(shards ${AUREVANT_TEST_SHARDS})
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${NAME}_Tests/${number}-of-${shards})
+    add_test(NAME ${test} COMMAND ${NAME}_Tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${test} PROPERTIES LABELS ${NAME}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()

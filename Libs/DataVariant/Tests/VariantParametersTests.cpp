@@ -14,7 +14,7 @@ using namespace Data;
 
 namespace
 {
-uint32_t Key(const char* name) { return HashVariantKeyName(name); }
+uint32_t ParamKey(const char* name) { return HashVariantKeyName(name); }
 
 // The set's map as text, with the key names known to the default manager.
 std::string SetText(VariantParameters& parameters, const char* set)
@@ -86,7 +86,7 @@ TEST(VariantParameters, MergeAndReplace)
     ASSERT_NE(nullptr, items);
     ASSERT_EQ(2u, items->GetCount());
     EXPECT_STREQ("y", static_cast<const char*>(items->GetAt(1)->m_Value.m_Payload.m_pData));
-    EXPECT_EQ(2, l->Find(Key("K"))->m_Value.m_Payload.m_iValue);
+    EXPECT_EQ(2, l->Find(ParamKey("K"))->m_Value.m_Payload.m_iValue);
 
     VariantParameters replaced;
     replaced.Parse("Tests", "L={x}", false);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -65,16 +66,26 @@ TEST(Registration, NumbersNamesAndSizesComeFromTheTables)
     EXPECT_STREQ(Events::EventStatics<SequenceEvent::PostLoadBegin>::s_pLabel, "SequenceEvent::PostLoadBegin");
     EXPECT_STREQ(Events::EventStatics<SerialEvent::AddNumberToPath>::s_pLabel, "SerialEvent::AddNumberToPath");
 
-    // Every row's field text parses and fits its payload.
-    int rows = 0;
-#define GAMECORE_EVENT(number, name, bytes, key, flags, post, fields)                                    \
-    {                                                                                                    \
-        uint8_t image[bytes - 80];                                                                       \
-        EXPECT_TRUE(Events::BuildGameCorePayload(fields, image, bytes - 80)) << #name;                   \
-        ++rows;                                                                                          \
-    }
+    // Every row's field text parses and fits its payload. A table walked by one loop keeps the
+    // test to one small function instead of one expansion per row.
+    struct Row
+    {
+        const char* name;
+        uint32_t bytes;
+        const char* fields;
+    };
+    static const Row kRows[] = {
+#define GAMECORE_EVENT(number, name, bytes, key, flags, post, fields) {#name, bytes, fields},
 #include "Events/Systems/GameCoreEvents.def"
 #undef GAMECORE_EVENT
+    };
+    int rows = 0;
+    for (const Row& row : kRows)
+    {
+        std::vector<uint8_t> image(row.bytes - 80);
+        EXPECT_TRUE(Events::BuildGameCorePayload(row.fields, image.data(), row.bytes - 80)) << row.name;
+        ++rows;
+    }
     EXPECT_EQ(rows, 202);
 }
 

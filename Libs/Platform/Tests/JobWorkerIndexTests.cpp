@@ -14,7 +14,7 @@ using namespace Platform;
 
 namespace {
 
-const JobDescriptor kDescriptor{"IndexJob", 0};
+const JobDescriptor kIndexDescriptor{"IndexJob", 0};
 
 // Per-index in-use flags: a second job entering an index already in use is an overlap.
 struct IndexCheck {
@@ -64,9 +64,9 @@ void RunIndexedJobs(int count, IndexCheck& check)
         jobs[i].check = &check;
         // Half through AddJob, half through a list.
         if (i % 2 == 0)
-            JobManager::AddJob(&jobs[i], &set, kDescriptor);
+            JobManager::AddJob(&jobs[i], &set, kIndexDescriptor);
         else
-            JobManager::PushJobOntoList(list, &jobs[i], &set, kDescriptor);
+            JobManager::PushJobOntoList(list, &jobs[i], &set, kIndexDescriptor);
     }
     JobManager::SpawnList(list);
     JobManager::Wait(&set);

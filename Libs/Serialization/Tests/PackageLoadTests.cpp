@@ -20,7 +20,7 @@ std::vector<uint8_t> LeafPackage()
     return PkgTest::Assemble(&leaf, GetTypeInfo<PkgTest::Leaf>());
 }
 
-template <class T> void Put(std::vector<uint8_t>& bytes, size_t offset, T value)
+template <class T> void PutValue(std::vector<uint8_t>& bytes, size_t offset, T value)
 {
     std::memcpy(bytes.data() + offset, &value, sizeof(T));
 }
@@ -62,9 +62,9 @@ TEST(PackageFormat, PreambleAndHeaderRules)
     {
         std::vector<uint8_t> bytes = valid;
         if (c.width == 2)
-            Put<uint16_t>(bytes, c.offset, uint16_t(c.value));
+            PutValue<uint16_t>(bytes, c.offset, uint16_t(c.value));
         else
-            Put<uint32_t>(bytes, c.offset, c.value);
+            PutValue<uint32_t>(bytes, c.offset, c.value);
         PkgTest::Load load;
         EXPECT_EQ(load.From(bytes, GetTypeInfo<PkgTest::Leaf>()), c.loads) << c.what << ": " << GetLastLoadError();
         if (!c.loads)
@@ -74,8 +74,8 @@ TEST(PackageFormat, PreambleAndHeaderRules)
     }
     // Version 4 loads whatever its alignment field says.
     std::vector<uint8_t> old = valid;
-    Put<uint32_t>(old, 0, 4);
-    Put<uint16_t>(old, 6, 4);
+    PutValue<uint32_t>(old, 0, 4);
+    PutValue<uint16_t>(old, 6, 4);
     PkgTest::Load load;
     EXPECT_TRUE(load.From(old, GetTypeInfo<PkgTest::Leaf>())) << GetLastLoadError();
     EXPECT_EQ(load.Root<PkgTest::Leaf>()->a, 5);
@@ -310,9 +310,9 @@ void ReplaceResources(std::vector<uint8_t>& bytes, const std::string& names,
     }
     const uint32_t size = uint32_t(bytes.size()) - start;
     bytes.insert(bytes.end(), blobs.begin(), blobs.end());
-    Put<uint32_t>(bytes, 16 + 0, start);
-    Put<uint32_t>(bytes, 16 + 4, size);
-    Put<uint32_t>(bytes, 16 + 44, uint32_t(names.size()));
+    PutValue<uint32_t>(bytes, 16 + 0, start);
+    PutValue<uint32_t>(bytes, 16 + 4, size);
+    PutValue<uint32_t>(bytes, 16 + 44, uint32_t(names.size()));
 }
 } // namespace
 

@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
+constexpr float kMatrixPi = 3.14159265f;
 
 ::testing::AssertionResult Near(const ZhqVector3& a, const ZhqVector3& b, float tol = 1e-4f)
 {
@@ -49,7 +49,7 @@ ZhqMatrixRow RandomWellConditioned(std::mt19937& rng)
 {
     std::uniform_real_distribution<float> u(-1.0f, 1.0f), scale(0.5f, 2.0f);
     ZhqMatrixRow r, s, m;
-    ZhqMatrixRow::RotationAxis(r, {u(rng), u(rng), u(rng) + 1.5f}, u(rng) * kPi);
+    ZhqMatrixRow::RotationAxis(r, {u(rng), u(rng), u(rng) + 1.5f}, u(rng) * kMatrixPi);
     ZhqMatrixRow::Scaling(s, scale(rng), scale(rng), scale(rng));
     ZhqMatrixRow::Multiply(m, r, s);
     m.mRow3 = {u(rng) * 3.0f, u(rng) * 3.0f, u(rng) * 3.0f, 1.0f};
@@ -65,7 +65,7 @@ ZhqMatrixRow RandomRigid(std::mt19937& rng)
 {
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     ZhqMatrixRow r;
-    ZhqMatrixRow::RotationAxis(r, {u(rng), u(rng) + 1.2f, u(rng)}, u(rng) * kPi);
+    ZhqMatrixRow::RotationAxis(r, {u(rng), u(rng) + 1.2f, u(rng)}, u(rng) * kMatrixPi);
     r.mRow3 = {u(rng) * 5.0f, u(rng) * 5.0f, u(rng) * 5.0f, 1.0f};
     return r;
 }
@@ -74,7 +74,7 @@ ZhqMatrixRow CameraViewProjection()
 {
     ZhqMatrixRow view, proj, vp;
     ZhqMatrixRow::LookAt(view, {3.0f, 4.0f, 10.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
-    ZhqMatrixRow::PerspectiveFov(proj, kPi / 3.0f, 1.5f, 0.5f, 50.0f);
+    ZhqMatrixRow::PerspectiveFov(proj, kMatrixPi / 3.0f, 1.5f, 0.5f, 50.0f);
     return ZhqMatrixRow::Multiply(vp, view, proj);
 }
 
@@ -101,14 +101,14 @@ TEST(MathMatrix, EdgeCases)
          []
          {
              ZhqMatrixRow m;
-             return ZhqMatrixRow::TransformCoord({1, 0, 0}, ZhqMatrixRow::RotationZ(m, kPi / 2));
+             return ZhqMatrixRow::TransformCoord({1, 0, 0}, ZhqMatrixRow::RotationZ(m, kMatrixPi / 2));
          },
          {0, 1, 0}},
         {"PerspectiveFov near plane at depth 0",
          []
          {
              ZhqMatrixRow m;
-             ZhqMatrixRow::PerspectiveFov(m, kPi / 2, 1, 1, 100);
+             ZhqMatrixRow::PerspectiveFov(m, kMatrixPi / 2, 1, 1, 100);
              return ZhqMatrixRow::TransformCoordProject({0, 0, -1}, m);
          },
          {0, 0, 0}},
@@ -116,7 +116,7 @@ TEST(MathMatrix, EdgeCases)
          []
          {
              ZhqMatrixRow m;
-             ZhqMatrixRow::PerspectiveFov(m, kPi / 2, 1, 1, 100);
+             ZhqMatrixRow::PerspectiveFov(m, kMatrixPi / 2, 1, 1, 100);
              return ZhqMatrixRow::TransformCoordProject({0, 0, -100}, m);
          },
          {0, 0, 1}},
@@ -149,7 +149,7 @@ TEST(MathMatrix, EdgeCases)
          {1, -1, 0}},
         {"CubeCoordinateRotation(pi/3) turns (1, -1, 0) into (1, 0, -1)",
          [] {
-             return ZhqMatrixRow::TransformCoord({1, -1, 0}, Math::CubeCoordinateRotation(kPi / 3));
+             return ZhqMatrixRow::TransformCoord({1, -1, 0}, Math::CubeCoordinateRotation(kMatrixPi / 3));
          },
          {1, 0, -1}},
     };
@@ -242,7 +242,7 @@ TEST(MathMatrix, InverseRigidEqualsInverseOnRigidMatrices)
 
 TEST(MathMatrix, RotationsAgree)
 {
-    for (float angle : {-2.0f, -0.3f, 0.0f, 0.7f, kPi / 2, 3.0f})
+    for (float angle : {-2.0f, -0.3f, 0.0f, 0.7f, kMatrixPi / 2, 3.0f})
     {
         ZhqMatrixRow axis, single;
         EXPECT_TRUE(Near(ZhqMatrixRow::RotationAxis(axis, {2, 0, 0}, angle),
@@ -259,9 +259,9 @@ TEST(MathMatrix, RotationsAgree)
     // Positive angles turn counter-clockwise seen from the positive end of the axis.
     ZhqMatrixRow m;
     EXPECT_TRUE(
-        Near(ZhqMatrixRow::TransformCoord({0, 1, 0}, ZhqMatrixRow::RotationX(m, kPi / 2)), {0, 0, 1}, 1e-6f));
+        Near(ZhqMatrixRow::TransformCoord({0, 1, 0}, ZhqMatrixRow::RotationX(m, kMatrixPi / 2)), {0, 0, 1}, 1e-6f));
     EXPECT_TRUE(
-        Near(ZhqMatrixRow::TransformCoord({0, 0, 1}, ZhqMatrixRow::RotationY(m, kPi / 2)), {1, 0, 0}, 1e-6f));
+        Near(ZhqMatrixRow::TransformCoord({0, 0, 1}, ZhqMatrixRow::RotationY(m, kMatrixPi / 2)), {1, 0, 0}, 1e-6f));
 
     const float yaw = 0.4f, pitch = -1.1f, roll = 2.2f;
     ZhqMatrixRow rz, rx, ry, expected, ypr, yprCosSin;

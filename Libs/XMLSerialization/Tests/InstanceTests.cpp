@@ -233,7 +233,8 @@ TEST(XmlInstances, SelfReferenceResolvesToItself)
 // chain in a file stops at the limit instead of exhausting the stack.
 TEST(XmlInstances, LongChainStopsAtTheNestingLimit)
 {
-    constexpr int kLinks = 50000;
+    // Well past the limit of 256 links; a longer chain shows nothing more.
+    constexpr int kLinks = 1000;
     std::string text = "<Chain><m_pNext>c0</m_pNext></Chain><Instances>";
     for (int i = 0; i < kLinks; ++i)
         text += "<c" + std::to_string(i) + " Type='SerializerTest::Chain'><m_pNext>c" + std::to_string(i + 1) +

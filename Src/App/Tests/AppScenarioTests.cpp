@@ -209,7 +209,7 @@ Step FromStartup(std::function<bool(Vlq6App&, uint64_t)> then)
     };
 }
 
-std::vector<std::string> ReadLines(const fs::path& path)
+std::vector<std::string> ReadFileLines(const fs::path& path)
 {
     std::vector<std::string> lines;
     std::ifstream file(path, std::ios::binary);
@@ -364,7 +364,7 @@ TEST(AppScenario, StartupChainsToMainMenuWithinOneSwitch)
 std::vector<std::string> ProfileMarks()
 {
     std::vector<std::string> marks;
-    for (const std::string& line : ReadLines(Product() / "Logs" / "Profile.csv"))
+    for (const std::string& line : ReadFileLines(Product() / "Logs" / "Profile.csv"))
         if (line.find("****") != std::string::npos)
             marks.push_back(line.substr(line.find("****")));
     return marks;
@@ -768,7 +768,7 @@ TEST(AppFrames, NoRenderStatisticsAfterHundredFrames)
                 phase = 2;
                 return false;
             }
-            const std::vector<std::string> lines = ReadLines("NoRenderFrame.log");
+            const std::vector<std::string> lines = ReadFileLines("NoRenderFrame.log");
             Check(lines.size() == 5, "NoRenderFrame.log lines: " + std::to_string(lines.size()));
             if (lines.size() == 5)
             {
@@ -1000,7 +1000,7 @@ TEST_P(DeviceSelectionTest, SelectsAdapterAndAdjustsDisplayOptions)
             if (*c.logLine)
             {
                 bool found = false;
-                for (const std::string& line : ReadLines(Product() / "Logs" / "Startup.log"))
+                for (const std::string& line : ReadFileLines(Product() / "Logs" / "Startup.log"))
                     found = found || line.find(c.logLine) != std::string::npos;
                 Check(found, std::string("missing log line: ") + c.logLine);
             }
@@ -1009,7 +1009,7 @@ TEST_P(DeviceSelectionTest, SelectsAdapterAndAdjustsDisplayOptions)
             if (c.storedId != static_cast<int32_t>(c.selectedId))
             {
                 bool saved = false;
-                for (const std::string& line : ReadLines(Product() / "AppOptions.txt"))
+                for (const std::string& line : ReadFileLines(Product() / "AppOptions.txt"))
                     saved = saved || line == "DeviceID " + std::to_string(c.selectedId);
                 Check(saved, "AppOptions.txt does not hold the selected device");
             }
