@@ -22,6 +22,10 @@
 #   process running its share of the cases (GoogleTest sharding); a failing case shows by
 #   name with `ctest --output-on-failure`. -DAUREVANT_TEST_SHARDS=0 registers every case as
 #   its own ctest entry instead (slower: one sanitizer start-up per case).
+# The test files themselves are compiled without optimization: they are glue around the code
+# under test, which keeps the build type's flags, and the sanitizers are the same. Optimizing
+# the many GoogleTest expansions costs more than half of the test files' compile time.
+set(AUREVANT_TEST_CODE_FLAGS -O0 CACHE STRING "Extra compile flags of the test files (not of the code under test)")
 set(AUREVANT_UNITY_BATCH 4 CACHE STRING "Test files per unity translation unit (0: no unity build)")
 set(AUREVANT_TEST_SHARDS 8 CACHE STRING "Processes each test binary's cases are split over (0: one per case)")
 set(AUREVANT_TEST_FILES_PER_SHARD 4 CACHE STRING "Test files per extra shard, up to AUREVANT_TEST_SHARDS")
@@ -35,6 +39,7 @@ function(_aurevant_test_pch_owner)
   add_executable(AurevantTestPch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/TestPch.cpp)
   target_link_libraries(AurevantTestPch PRIVATE GTest::gtest)
   target_precompile_headers(AurevantTestPch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
+  target_compile_options(AurevantTestPch PRIVATE ${AUREVANT_TEST_CODE_FLAGS})
 endfunction()
 
 function(aurevant_library NAME)
@@ -73,7 +78,7 @@ function(aurevant_library NAME)
     _aurevant_test_pch_owner()
     target_precompile_headers(${NAME}_Tests REUSE_FROM AurevantTestPch)
     # A header that no longer matches its test files' flags is said, not silently ignored.
-    target_compile_options(${NAME}_Tests PRIVATE -Winvalid-pch)
+    target_compile_options(${NAME}_Tests PRIVATE -Winvalid-pch ${AUREVANT_TEST_CODE_FLAGS})
     if(AUREVANT_UNITY_BATCH GREATER 0)
       set_target_properties(${NAME}_Tests PROPERTIES
         UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${AUREVANT_UNITY_BATCH})
