@@ -57,7 +57,7 @@ protected:
     std::vector<Database::IDatabaseConnection1*> m_open;
 };
 
-std::string One(Database::IDatabaseConnection1* connection, const std::string& sql)
+std::string QueryOne(Database::IDatabaseConnection1* connection, const std::string& sql)
 {
     Database::DatabaseQuery* query = connection->Prepare(sql.c_str());
     if (!query)
@@ -152,9 +152,9 @@ TEST_F(XMLSerializerTest, RowsDeletesAndUpdates)
 
     // An empty Delete empties the table; an Update without Where changes every row.
     ASSERT_TRUE(serializer.LoadText("all.xml", "<C><Cells><Update><Set Label='x'/></Update></Cells></C>", -1));
-    EXPECT_EQ(One(connection, "select count(*) from Cells where Label = 'x'"), "4");
+    EXPECT_EQ(QueryOne(connection, "select count(*) from Cells where Label = 'x'"), "4");
     ASSERT_TRUE(serializer.LoadText("none.xml", "<C><Cells><Delete/></Cells><Empty/></C>", -1));
-    EXPECT_EQ(One(connection, "select count(*) from Cells"), "0");
+    EXPECT_EQ(QueryOne(connection, "select count(*) from Cells"), "0");
 }
 
 TEST_F(XMLSerializerTest, KeysAndIndexes)
@@ -185,7 +185,7 @@ TEST_F(XMLSerializerTest, SecondFileReusesPreparedInserts)
     const int64_t prepared = Database::Test::GetPrepareCount();
     ASSERT_TRUE(LoadFixture(serializer, "MoreKinds.xml", &cache));
     EXPECT_EQ(Database::Test::GetPrepareCount(), prepared);
-    EXPECT_EQ(One(connection, "select count(*) from Kinds"), "5");
+    EXPECT_EQ(QueryOne(connection, "select count(*) from Kinds"), "5");
 
     // A cache of another connection is refused before anything runs.
     Database::IDatabaseConnection1* other = Open();
@@ -316,11 +316,11 @@ TEST_F(XMLSerializerTest, DeleteMissingReferencesNestsInCallersWork)
         ASSERT_TRUE(connection->ExecuteScript(c.before)) << c.what;
         EXPECT_EQ(serializer.LoadText("dmr.xml", command, -1), c.ok) << c.what;
         EXPECT_TRUE(connection->ExecuteScript(c.after)) << c.what;
-        EXPECT_EQ(One(connection, remaining), c.rows) << c.what;
+        EXPECT_EQ(QueryOne(connection, remaining), c.rows) << c.what;
         // Nothing of the command is left open.
         EXPECT_TRUE(connection->Execute("BEGIN")) << c.what;
         EXPECT_TRUE(connection->Execute("ROLLBACK")) << c.what;
-        EXPECT_EQ(One(connection, "select count(*) from Lonely"), "1") << c.what;
+        EXPECT_EQ(QueryOne(connection, "select count(*) from Lonely"), "1") << c.what;
     }
 }
 
@@ -343,7 +343,7 @@ TEST_F(XMLSerializerTest, HostileContent)
         EXPECT_FALSE(serializer.Load("cut.xml", kinds.c_str(), static_cast<int32_t>(cut), &cache)) << cut;
         EXPECT_EQ(m_log.target.Count("Cannot parse file."), 1) << cut;
     }
-    EXPECT_EQ(One(connection, "select count(*) from sqlite_master where name = 'Kinds'"), "0");
+    EXPECT_EQ(QueryOne(connection, "select count(*) from sqlite_master where name = 'Kinds'"), "0");
 
     const std::string big(1 << 20, 'v');
     struct Case
@@ -401,12 +401,12 @@ TEST_F(XMLSerializerTest, HostileContent)
             ADD_FAILURE() << c.what << ": " << m_log.target.lines[0];
         for (const std::string& line : m_log.target.lines)
             EXPECT_LT(line.size(), 8192u) << c.what; // messages keep their bounds
-        EXPECT_EQ(One(connection, "select count(*) from sqlite_master where name = 'T'"), "1") << c.what;
+        EXPECT_EQ(QueryOne(connection, "select count(*) from sqlite_master where name = 'T'"), "1") << c.what;
     }
-    EXPECT_EQ(One(connection, "select length(A) from T"), std::to_string(big.size()));
-    EXPECT_EQ(One(connection, "select quote(\"a\"\"b\") || quote(\"it's\") from U"), "2'x''); DROP TABLE T; --'");
-    EXPECT_EQ(One(connection, "select dflt_value from pragma_table_info('U') where name = 'it''s'"),
+    EXPECT_EQ(QueryOne(connection, "select length(A) from T"), std::to_string(big.size()));
+    EXPECT_EQ(QueryOne(connection, "select quote(\"a\"\"b\") || quote(\"it's\") from U"), "2'x''); DROP TABLE T; --'");
+    EXPECT_EQ(QueryOne(connection, "select dflt_value from pragma_table_info('U') where name = 'it''s'"),
               "'x''); DROP TABLE T; --'");
-    EXPECT_EQ(One(connection, "select count(*) from sqlite_master where name = 'i''x'"), "1");
+    EXPECT_EQ(QueryOne(connection, "select count(*) from sqlite_master where name = 'i''x'"), "1");
 }
 } // namespace

@@ -32,7 +32,7 @@ namespace
 {
 const fs::path kArxContent = fs::path(AUREVANT_SOURCE_DIR) / "Data/Assets/ARX";
 
-std::string ReadText(const fs::path& path)
+std::string ReadFileText(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
