@@ -33,7 +33,7 @@ using App::MouseGesture;
 
 namespace
 {
-const std::string kFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
+const std::string kBindingFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
 
 std::shared_ptr<App::InputGesture> Key(int32_t key, bool control = false, bool shift = false,
                                        bool alt = false)
@@ -70,7 +70,7 @@ private:
     Notes& m_notes;
 };
 
-AppHost::HostEventKeyDown KeyDown(int32_t code)
+AppHost::HostEventKeyDown KeyDownEvent(int32_t code)
 {
     AppHost::HostEventKeyDown event{};
     event.type = AppHost::HostEventType::KeyDown;
@@ -117,7 +117,7 @@ struct Store
     }
     bool Press(int32_t code)
     {
-        auto down = KeyDown(code);
+        auto down = KeyDownEvent(code);
         auto up = KeyUp(code);
         bindings.GetKeyStateTracker().HandleEvent(down);
         return bindings.GetKeyStateTracker().HandleEvent(up);
@@ -158,7 +158,7 @@ public:
     }
 };
 
-std::string ReadFile(const fs::path& path)
+std::string ReadWholeFile(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
@@ -186,7 +186,7 @@ std::string RunCapture(const std::string& command, int* exitCode = nullptr)
     return out;
 }
 
-std::string Quote(const std::string& text)
+std::string Quoted(const std::string& text)
 {
     std::string quoted = "'";
     for (char c : text)
@@ -293,7 +293,7 @@ TEST(InputBindingsStore, TrackerActsOnReleaseWithHeldModifiersAndIgnoresReserved
     // Pressing and holding (auto-repeat included) does nothing until the release.
     for (int i = 0; i < 3; ++i)
     {
-        auto down = KeyDown(AppHost::KEY_T);
+        auto down = KeyDownEvent(AppHost::KEY_T);
         EXPECT_FALSE(tracker.HandleEvent(down));
     }
     EXPECT_TRUE(s.notes.triggered.empty());
@@ -302,7 +302,7 @@ TEST(InputBindingsStore, TrackerActsOnReleaseWithHeldModifiersAndIgnoresReserved
     EXPECT_EQ(s.notes.triggered, std::vector<int32_t>{tech});
 
     // CONTROL held: CONTROL+T, not T.
-    auto controlDown = KeyDown(AppHost::KEY_CONTROL);
+    auto controlDown = KeyDownEvent(AppHost::KEY_CONTROL);
     tracker.HandleEvent(controlDown);
     EXPECT_TRUE(s.Press(AppHost::KEY_T));
     EXPECT_EQ(s.notes.triggered.back(), control);
@@ -349,7 +349,7 @@ TEST(InputBindingsStore, RecordingRefusesBareNumpadZoomKeysAndStopsAfterOne)
     EXPECT_FALSE(s.Press(AppHost::KEY_NP_PLUS));
     EXPECT_FALSE(s.Press(AppHost::KEY_NP_MINUS));
     EXPECT_TRUE(s.bindings.IsRecordingGestures());
-    auto shift = KeyDown(AppHost::KEY_SHIFT);
+    auto shift = KeyDownEvent(AppHost::KEY_SHIFT);
     tracker.HandleEvent(shift);
     EXPECT_TRUE(s.Press(AppHost::KEY_NP_PLUS)) << "with a modifier";
     EXPECT_FALSE(s.bindings.IsRecordingGestures()) << "stop after one";
@@ -517,7 +517,7 @@ TEST(InputGestureText, DisplayStringsAreTheShippedTextsJoined)
     auto shipped = [&](const char* tag)
     {
         std::string text =
-            RunCapture("sqlite3 -batch -noheader " + Quote(database) +
+            RunCapture("sqlite3 -batch -noheader " + Quoted(database) +
                        " \"SELECT Text FROM LocalizedText WHERE Language='en_US' AND Tag='" + tag + "'\"");
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
@@ -552,18 +552,18 @@ TEST(InputSettingsFile, FirstStartMatchesAnIndependentWriterAndEditsSurviveARest
     }
     int code = -1;
     const std::string expected =
-        RunCapture("python3 " + Quote(kFixtures + "input_settings_oracle.py") + " defaults", &code);
+        RunCapture("python3 " + Quoted(kBindingFixtures + "input_settings_oracle.py") + " defaults", &code);
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(ReadFile(folder.Settings()), expected);
+    EXPECT_EQ(ReadWholeFile(folder.Settings()), expected);
 
-    ASSERT_EQ(std::system(("python3 " + Quote(kFixtures + "input_settings_oracle.py") + " edit " +
-                           Quote(folder.Settings().string()))
+    ASSERT_EQ(std::system(("python3 " + Quoted(kBindingFixtures + "input_settings_oracle.py") + " edit " +
+                           Quoted(folder.Settings().string()))
                               .c_str()),
               0);
     InputBindings bindings;
     EXPECT_EQ(App::SetupInputBindings(bindings, folder.Wide()), InputBindings::LoadResult::Loaded);
-    const std::string problems = RunCapture("python3 " + Quote(kFixtures + "input_settings_oracle.py") +
-                                                " check-edit " + Quote(folder.Settings().string()),
+    const std::string problems = RunCapture("python3 " + Quoted(kBindingFixtures + "input_settings_oracle.py") +
+                                                " check-edit " + Quoted(folder.Settings().string()),
                                             &code);
     EXPECT_EQ(code, 0) << problems;
 
@@ -575,7 +575,7 @@ TEST(InputSettingsFile, FirstStartMatchesAnIndependentWriterAndEditsSurviveARest
     ASSERT_TRUE(bindings.GetActionIdByIdentifier("EndTurn", endTurn));
     bindings.PushActiveContext(16);
     auto& tracker = bindings.GetKeyStateTracker();
-    auto down = KeyDown(AppHost::KEY_RETURN);
+    auto down = KeyDownEvent(AppHost::KEY_RETURN);
     auto up = KeyUp(AppHost::KEY_RETURN);
     tracker.HandleEvent(down);
     EXPECT_FALSE(tracker.HandleEvent(up)) << "RETURN no longer ends the turn";
@@ -588,7 +588,7 @@ TEST(InputSettingsFile, UnusableFilesKeepTheirBytesUntilASaveKeepsThemAside)
     {
         InputBindings bindings;
         App::SetupInputBindings(bindings, folder.Wide());
-        valid = ReadFile(folder.Settings());
+        valid = ReadWholeFile(folder.Settings());
     }
     std::vector<std::string> files;
     for (size_t length = 0; length < valid.size(); length += 29)
@@ -616,7 +616,7 @@ TEST(InputSettingsFile, UnusableFilesKeepTheirBytesUntilASaveKeepsThemAside)
         InputBindings bindings;
         LogCapture::Clear();
         ASSERT_EQ(App::SetupInputBindings(bindings, folder.Wide()), InputBindings::LoadResult::Unusable);
-        EXPECT_EQ(ReadFile(folder.Settings()), files[i]) << "the start-up kept the file as it was";
+        EXPECT_EQ(ReadWholeFile(folder.Settings()), files[i]) << "the start-up kept the file as it was";
         EXPECT_EQ(log.Lines().size(), 1u);
         int32_t tech = 0;
         ASSERT_TRUE(bindings.GetActionIdByIdentifier("ToggleTechTree", tech));
@@ -624,10 +624,10 @@ TEST(InputSettingsFile, UnusableFilesKeepTheirBytesUntilASaveKeepsThemAside)
         if (i % 40 == 0 || i + 1 == files.size())
         {
             ASSERT_TRUE(bindings.Save());
-            EXPECT_EQ(ReadFile(folder.Settings().string() + ".bak"), files[i]);
-            EXPECT_EQ(ReadFile(folder.Settings()), valid);
+            EXPECT_EQ(ReadWholeFile(folder.Settings().string() + ".bak"), files[i]);
+            EXPECT_EQ(ReadWholeFile(folder.Settings()), valid);
             ASSERT_TRUE(bindings.Save());
-            EXPECT_EQ(ReadFile(folder.Settings().string() + ".bak"), files[i])
+            EXPECT_EQ(ReadWholeFile(folder.Settings().string() + ".bak"), files[i])
                 << "a usable file is not kept aside";
         }
     }
@@ -657,18 +657,18 @@ TEST(InputSettingsFile, WrongKindsLoadWhatCanBeReadAndTheStartRewritesTheFile)
     WriteFile(folder.Settings(), file);
     InputBindings bindings;
     ASSERT_EQ(App::SetupInputBindings(bindings, folder.Wide()), InputBindings::LoadResult::Loaded);
-    const std::string rewritten = ReadFile(folder.Settings());
+    const std::string rewritten = ReadWholeFile(folder.Settings());
     EXPECT_NE(rewritten, file);
     EXPECT_FALSE(fs::exists(folder.Settings().string() + ".bak"));
 
     int code = -1;
     const std::string summary = RunCapture(
         "python3 -c " +
-            Quote("import json,sys\n"
+            Quoted("import json,sys\n"
                   "d=json.load(open(sys.argv[1]))\n"
                   "for k in ['ToggleTechTree','ToggleReligion','Fortify','Attack','Sleep','ToggleGrid']:\n"
                   "    print(k, [e.get('data', '-') for e in d[k]])\n") +
-            " " + Quote(folder.Settings().string()),
+            " " + Quoted(folder.Settings().string()),
         &code);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(summary, "ToggleTechTree ['-', 'LOC_OPTIONS_KEY_Q']\n"
