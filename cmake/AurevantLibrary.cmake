@@ -1,5 +1,5 @@
 # aurevant_library(NAME [DEPS targets...] [TEST_DEPS targets...] [BENCH_DEPS targets...]
-#                  [EXCLUDE files...])
+#                  [EXCLUDE files...] [TESTS_PER_CASE])
 #
 # Builds the calling folder as one static library from every .cpp below it, except
 # Tests/ and Bench/. Tests/*.cpp (recursively, except Tests/Fixtures/) become the folder's
@@ -21,7 +21,9 @@
 # - Test runs: each NAME_Tests runs as a few ctest entries "NAME_Tests/i-of-n", each one
 #   process running its share of the cases (GoogleTest sharding); a failing case shows by
 #   name with `ctest --output-on-failure`. -DAUREVANT_TEST_SHARDS=0 registers every case as
-#   its own ctest entry instead (slower: one sanitizer start-up per case).
+#   its own ctest entry instead (slower: one sanitizer start-up per case). A library whose
+#   cases each need a fresh process (they run the whole application and its process-wide
+#   registries) passes TESTS_PER_CASE to keep one entry per case whatever the setting.
 # The test files themselves are compiled without optimization: they are glue around the code
 # under test, which keeps the build type's flags, and the sanitizers are the same. Optimizing
 # the many GoogleTest expansions costs more than half of the test files' compile time.
@@ -43,7 +45,7 @@ function(_aurevant_test_pch_owner)
 endfunction()
 
 function(aurevant_library NAME)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "TESTS_PER_CASE" "" "DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
@@ -88,7 +90,7 @@ function(aurevant_library NAME)
     endif()
 
     if(tests)
-      _aurevant_add_tests(${NAME} "${tests}")
+      _aurevant_add_tests(${NAME} "${tests}" ${ARG_TESTS_PER_CASE})
     endif()
   endif()
 
@@ -103,8 +105,8 @@ function(aurevant_library NAME)
 endfunction()
 
 # Registers NAME_Tests with ctest: in shards (one process per shard), or one entry per case.
-function(_aurevant_add_tests NAME tests)
-  if(AUREVANT_TEST_SHARDS LESS_EQUAL 0)
+function(_aurevant_add_tests NAME tests per_case)
+  if(per_case OR AUREVANT_TEST_SHARDS LESS_EQUAL 0)
     gtest_discover_tests(${NAME}_Tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES LABELS ${NAME}
