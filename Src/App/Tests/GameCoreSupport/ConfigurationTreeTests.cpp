@@ -39,7 +39,7 @@ Data::TypedVariantMap* Player(GameCoreConfiguration& configuration, int slot)
 }
 
 // Game, map and player settings that exercise several kinds, nested pins included.
-void Fill(GameCoreConfiguration& configuration)
+void FillWithSamples(GameCoreConfiguration& configuration)
 {
     configuration.SetGameMode(ConfigKey::HOTSEAT);
     configuration.SetPaused(true);
@@ -93,7 +93,7 @@ TEST_F(ConfigurationTreeTest, NewConfigurationHoldsTheContainersWithTheirTypes)
 TEST_F(ConfigurationTreeTest, StreamFormAsAnIndependentReaderSeesIt)
 {
     GameCoreConfiguration configuration;
-    Fill(configuration);
+    FillWithSamples(configuration);
     const Bytes bytes = Write(configuration);
     const std::string file = m_Home + "/configuration.bin";
     {
@@ -129,7 +129,7 @@ TEST_F(ConfigurationTreeTest, StreamFormAsAnIndependentReaderSeesIt)
 TEST_F(ConfigurationTreeTest, ReadGivesAnEqualTreeWhateverTheVersionWord)
 {
     GameCoreConfiguration source;
-    Fill(source);
+    FillWithSamples(source);
     Bytes bytes = Write(source);
     ASSERT_GT(bytes.size(), 4u);
     EXPECT_EQ(bytes[0], 1u);
@@ -152,7 +152,7 @@ TEST_F(ConfigurationTreeTest, ReadGivesAnEqualTreeWhateverTheVersionWord)
 TEST_F(ConfigurationTreeTest, DamagedStreamsNeverHalfReplaceTheTree)
 {
     GameCoreConfiguration source;
-    Fill(source);
+    FillWithSamples(source);
     const Bytes bytes = Write(source);
     ASSERT_LT(bytes.size(), 16384u) << "the prefix walk reads a small configuration";
 
