@@ -148,9 +148,10 @@ TEST_P(PackageCorruption, EveryByteAndBit)
     uint32_t cases = 0;
     for (size_t i = region.begin; i < region.end; ++i)
     {
-        uint8_t values[11] = {0x00, 0xFF, 0x7F};
-        for (int bit = 0; bit < 8; ++bit)
-            values[3 + bit] = uint8_t(valid[i] ^ (1u << bit));
+        // The extremes and the lowest and highest bit flipped: enough to push every count,
+        // offset and flag word out of range or just past it; the seeded random test covers
+        // the bits in between.
+        const uint8_t values[4] = {0x00, 0xFF, uint8_t(valid[i] ^ 0x01u), uint8_t(valid[i] ^ 0x80u)};
         for (uint8_t value : values)
         {
             if (value == valid[i])

@@ -266,6 +266,9 @@ TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
 
 TEST_F(AppRunTest, LogsOfExactlyOneEarlierRunAreKept)
 {
+    // Only the start of each run matters here: a short session keeps three runs cheap.
+    m_script = (m_home / "short.hostscript").string();
+    std::ofstream(m_script) << "20 WM_ENDSESSION 1\n";
     ASSERT_EQ(Run().exitCode, 0);
     std::ofstream(Logs() / "Startup.log", std::ios::app) << "first run marker\n";
     ASSERT_EQ(Run().exitCode, 0);
