@@ -810,6 +810,8 @@ std::vector<std::string> ListFolder(const fs::path& folder)
 TEST(AppScreenshots, NumberedDefaultsPlainNamesAndHostileNamesStayInside)
 {
     SCENARIO({
+        // A small monitor keeps the dozen encoded frames cheap; the names are what is checked.
+        setenv("AUREVANT_HEADLESS_DISPLAY", "320x200", 1);
         const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
             static int phase = 0;
             // Each name with the file it must give; empty: the next numbered name. 126 units are
@@ -855,7 +857,7 @@ TEST(AppScreenshots, NumberedDefaultsPlainNamesAndHostileNamesStayInside)
                 Check(fs::exists(shots / "Vlq6Screen0002.tga"), "empty name did not write Vlq6Screen0002.tga");
                 const std::string check = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/check_tga.py";
                 const int status = std::system(("python3 '" + check + "' '" + (shots / "Vlq6Screen0002.tga").string() +
-                                                "' 1920 1080")
+                                                "' 320 200")
                                                    .c_str());
                 Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "TGA check failed");
                 RequestScreenshot(u"plain name");
