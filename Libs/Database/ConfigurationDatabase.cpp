@@ -29,10 +29,7 @@ ConfigurationDatabase::~ConfigurationDatabase()
 
 void ConfigurationDatabase::FormURI()
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "file:configuration-%i?mode=memory&cache=shared", m_uriCounter);
-    ++m_uriCounter;
-    m_uri = text;
+    m_uri = NextMemoryUri("configuration", m_uriCounter);
 }
 
 bool ConfigurationDatabase::Open()
@@ -41,17 +38,9 @@ bool ConfigurationDatabase::Open()
     if (uri)
     {
         RegisterMakeHash(uri);
-        bool taken = false;
-        std::string prebuilt;
-        if (Exists(ContentBuilds::kConfigurationPrebuilt) &&
-            PathToUtf8(ContentBuilds::kConfigurationPrebuilt, prebuilt))
-        {
-            Database::IDatabaseConnection1* file = Connect(prebuilt, kFileFlags, "Configuration");
-            taken = file && uri->CopyFrom(file);
-            if (file)
-                file->Release();
-        }
-        else
+        bool found = false;
+        bool taken = CopyPrebuilt(uri, ContentBuilds::kConfigurationPrebuilt, kFileFlags, "Configuration", found);
+        if (!found)
         {
             if (!m_staging)
             {
@@ -65,15 +54,7 @@ bool ConfigurationDatabase::Open()
             }
             taken = m_staging && uri->CopyFrom(m_staging);
         }
-        if (taken)
-        {
-            CloseConnection(m_connection);
-            m_connection = uri;
-        }
-        else
-        {
-            uri->Release();
-        }
+        Adopt(m_connection, uri, taken);
     }
     if (!m_connection)
         return false;

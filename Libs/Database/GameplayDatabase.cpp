@@ -40,10 +40,7 @@ void GameplayDatabase::TakeBackFromContext()
 
 void GameplayDatabase::FormURI()
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "file:gameplay-%i?mode=memory&cache=shared", m_uriCounter);
-    ++m_uriCounter;
-    m_uri = text;
+    m_uri = NextMemoryUri("gameplay", m_uriCounter);
 }
 
 bool GameplayDatabase::Open()
@@ -52,29 +49,13 @@ bool GameplayDatabase::Open()
     if (uri)
     {
         RegisterMakeHash(uri);
-        bool taken = false;
-        std::string prebuilt;
-        if (Exists(ContentBuilds::kGameplayPrebuilt) &&
-            PathToUtf8(ContentBuilds::kGameplayPrebuilt, prebuilt))
-        {
-            Database::IDatabaseConnection1* file = Connect(prebuilt, kFileFlags, "Gameplay");
-            taken = file && uri->CopyFrom(file);
-            if (file)
-                file->Release();
-        }
-        else
+        bool found = false;
+        bool taken = CopyPrebuilt(uri, ContentBuilds::kGameplayPrebuilt, kFileFlags, "Gameplay", found);
+        if (!found)
         {
             taken = ContentBuilds::BuildGameplay(uri, ContentBuilds::kGameplayData);
         }
-        if (taken)
-        {
-            CloseConnection(m_connection);
-            m_connection = uri;
-        }
-        else
-        {
-            uri->Release();
-        }
+        Adopt(m_connection, uri, taken);
     }
     if (!m_connection)
         return false;
