@@ -311,7 +311,24 @@ class ScriptBridge final : public Counted<IScriptBridge>
 {
 public:
     explicit ScriptBridge(Players& players) : m_rPlayers(players) {}
-    void InstallLuaFunctions(lua_State*, int32_t) override {}
+    // One function of the sample rules, so hosts can see the registration reach scripts.
+    void InstallLuaFunctions(lua_State* state, int32_t tableIndex) override
+    {
+        if (!state)
+            return;
+        if (tableIndex < 0 && tableIndex > LUA_REGISTRYINDEX)
+            tableIndex = lua_gettop(state) + tableIndex + 1;
+        if (!lua_istable(state, tableIndex))
+            return;
+        lua_pushcfunction(state, &SampleRulesVersion);
+        lua_setfield(state, tableIndex, "SampleRulesVersion");
+    }
+    static int SampleRulesVersion(lua_State* state)
+    {
+        lua_pushinteger(state, kSampleRulesVersion);
+        return 1;
+    }
+    static constexpr int kSampleRulesVersion = 1;
     // Kind 0 names a unit of player 0 by its id; the other kinds are not in the sample.
     IObject* GetLuaObject0(lua_State* state, int32_t index) override
     {
