@@ -192,9 +192,13 @@ TEST_F(AppScriptContext, ContextsShareLibrariesThroughOwnProxiesAndOwnTables)
     EXPECT_TRUE(lua_istable(main, -1));
     EXPECT_FALSE(lua_rawequal(main, -1, -2));
     // The enumeration libraries are built once: a second context finds the first tables.
-    field(first->GetThread(), "LensLayers");
-    field(second->GetThread(), "LensLayers");
-    EXPECT_TRUE(lua_rawequal(main, -1, -2));
+    for (const char* name : {"LensLayers", "Keys"})
+    {
+        field(first->GetThread(), name);
+        field(second->GetThread(), name);
+        EXPECT_TRUE(lua_istable(main, -1)) << name;
+        EXPECT_TRUE(lua_rawequal(main, -1, -2)) << name;
+    }
     lua_settop(main, 0);
 }
 
