@@ -311,6 +311,8 @@ TEST_F(AppScriptContext, ManyContextsLeaveNothingBehind)
     for (int round = 0; round < 200; ++round)
     {
         Context context = NewContext(m_pSystem);
+        // An event object and its handler thread go with the context.
+        ASSERT_TRUE(LuaSystem::RunString(context->GetThread(), "LuaEvents.Cycle.Add(function() end)"));
         context.reset();
         if (round == 0)
             afterFirst = memory();
