@@ -32,13 +32,27 @@ TEST(UIEnums, LibraryTablesAndKeys)
         const char* name;
         double value;
     } cases[] = {
-        {"ButtonStates", "eSelectedDown", 6}, {"Mouse", "eDblTap", 7},         {"Drag", "eDrop", 2},
-        {"KeyEvents", "KeyUp", 1},            {"MouseEvents", "MouseFirst", 12}, {"MouseEvents", "MouseMove", 12},
-        {"MouseEvents", "MouseLast", 23},     {"MouseEvents", "PointerUpdate", 28}, {"Gestures", "Any", 288},
-        {"Keys", "A", 1},                     {"Keys", "Z", 26},               {"Keys", "0", 27},
-        {"Keys", "9", 36},                    {"Keys", "VK_SPACE", 100},       {"Keys", "VK_ALT", 108},
-        {"Keys", "VK_MENU", 108},             {"Keys", "VK_NUMPAD9", 46},      {"Keys", "VK_F24", 76},
-        {"Keys", "VK_SLEEP", 95},             {"Keys", "VK_OEM_5", 95},        {"Keys", "VK_OEM_CLEAR", 254},
+        {"ButtonStates", "eSelectedDown", 6},
+        {"Mouse", "eDblTap", 7},
+        {"Drag", "eDrop", 2},
+        {"KeyEvents", "KeyUp", 1},
+        {"MouseEvents", "MouseFirst", 12},
+        {"MouseEvents", "MouseMove", 12},
+        {"MouseEvents", "MouseLast", 23},
+        {"MouseEvents", "PointerUpdate", 28},
+        {"Gestures", "Any", 288},
+        {"Keys", "A", 1},
+        {"Keys", "Z", 26},
+        {"Keys", "0", 27},
+        {"Keys", "9", 36},
+        {"Keys", "VK_SPACE", 100},
+        {"Keys", "VK_ALT", 108},
+        {"Keys", "VK_MENU", 108},
+        {"Keys", "VK_NUMPAD9", 46},
+        {"Keys", "VK_F24", 76},
+        {"Keys", "VK_SLEEP", 95},
+        {"Keys", "VK_OEM_5", 95},
+        {"Keys", "VK_OEM_CLEAR", 254},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Field(state, c.table, c.name), c.value) << c.table << "." << c.name;

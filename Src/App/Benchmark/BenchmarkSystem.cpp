@@ -1,8 +1,8 @@
 #include "App/Benchmark/BenchmarkSystem.h"
 
 #include "LuaSystem/Libraries.h"
-#include "Platform/StandInTrace.h"
 #include "LuaVM/LuaVM.h"
+#include "Platform/StandInTrace.h"
 
 void BenchmarkSystem::ParseCommandLine(int32_t argumentCount, char** arguments)
 {

@@ -1,8 +1,8 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 
 #include "App/Automation/Automation.h"
-#include "App/GameCoreSupport/GameCoreLua.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreLua.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "GameCore/GameContext.h"

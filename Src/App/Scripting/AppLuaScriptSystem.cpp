@@ -6,12 +6,12 @@
 #include "App/Scripting/ContextInstallation.h"
 #include "App/Scripting/ScriptExposures.h"
 #include "App/Vlq6App.h"
-#include "LuaSystem/LuaAllocator.h"
-#include "LuaSystem/LuaThread.h"
-#include "LuaSystem/LuaLock.h"
-#include "LuaSystem/ProtectedCall.h"
 #include "FileSystem/Catalog/Catalog.h"
 #include "FileSystem/Catalog/CatalogManager.h"
+#include "LuaSystem/LuaAllocator.h"
+#include "LuaSystem/LuaLock.h"
+#include "LuaSystem/LuaThread.h"
+#include "LuaSystem/ProtectedCall.h"
 #include "Platform/FileOps.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/WideString.h"
@@ -126,7 +126,8 @@ bool AppLuaScriptSystem::StepAtFrameEnd(bool loadGameViewCurrent)
 {
     if (!loadGameViewCurrent || !GetMainState())
         return false;
-    if (const GameCoreController* controller = GameCoreController::Get(); controller && controller->IsGameCoreBusy())
+    if (const GameCoreController* controller = GameCoreController::Get();
+        controller && controller->IsGameCoreBusy())
         return false;
     if (!LuaSystem::TryLock())
         return false;

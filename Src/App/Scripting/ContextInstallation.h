@@ -37,9 +37,9 @@ struct InstallStep
     int32_t step; // several rows may belong to one step of the order
     const char* name;
     InstallKind kind;
-    TableFiller fill = nullptr;          // ThreadTable, MainStateTable (may be null)
-    lua_CFunction create = nullptr;      // Library
-    ContextInstaller install = nullptr;  // Installer
+    TableFiller fill = nullptr;         // ThreadTable, MainStateTable (may be null)
+    lua_CFunction create = nullptr;     // Library
+    ContextInstaller install = nullptr; // Installer
 };
 
 // The application's rows, in order.

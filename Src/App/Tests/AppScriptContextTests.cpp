@@ -32,8 +32,8 @@ struct Reports
     LuaSystem::ErrorSink previous;
     Reports()
     {
-        previous = LuaSystem::SetErrorSink(
-            {this, [](void* self, const char* text) { static_cast<Reports*>(self)->lines.emplace_back(text); }});
+        previous = LuaSystem::SetErrorSink({this, [](void* self, const char* text)
+                                            { static_cast<Reports*>(self)->lines.emplace_back(text); }});
     }
     ~Reports() { LuaSystem::RestoreErrorSink(previous); }
     std::string All() const
@@ -96,19 +96,49 @@ protected:
 TEST_F(AppScriptContext, RowsRunInTheApplicationsOrder)
 {
     // Transcribed once from the order the application's threads are set up in.
-    const std::vector<std::string> expected = {
-        "1 SetupEnvironment", "1 InstallEvents", "2 DIra", "3 UI", "4 UILens", "5 SimUnitSystem",
-        "6 AssetPreview", "7 NetGameCore", "8 GameConfiguration", "9 MapConfiguration",
-        "10 UserConfiguration", "11 PlayerConfigurations", "12 EnumTables", "13 DirtyComponents",
-        "14 LuaEvents", "15 UIEnumsLibrary", "16 AppUIEnumsLibrary", "17 Search", "17 Achievements",
-        "17 Input", "17 Locale", "17 Modding", "17 DB", "17 GameInfo", "17 GlobalParameters", "17 Path",
-        "17 Options", "17 Matchmaking", "18 LuaMatchmakingEnumsLibrary", "19 Network",
-        "20 LuaNetworkEnumsLibrary", "21 Benchmark", "21 Steam", "21 GameEvents", "22 Automation",
-        "23 OmbrelLive", "24 GameplayFunctions"};
+    const std::vector<std::string> expected = {"1 SetupEnvironment",
+                                               "1 InstallEvents",
+                                               "2 DIra",
+                                               "3 UI",
+                                               "4 UILens",
+                                               "5 SimUnitSystem",
+                                               "6 AssetPreview",
+                                               "7 NetGameCore",
+                                               "8 GameConfiguration",
+                                               "9 MapConfiguration",
+                                               "10 UserConfiguration",
+                                               "11 PlayerConfigurations",
+                                               "12 EnumTables",
+                                               "13 DirtyComponents",
+                                               "14 LuaEvents",
+                                               "15 UIEnumsLibrary",
+                                               "16 AppUIEnumsLibrary",
+                                               "17 Search",
+                                               "17 Achievements",
+                                               "17 Input",
+                                               "17 Locale",
+                                               "17 Modding",
+                                               "17 DB",
+                                               "17 GameInfo",
+                                               "17 GlobalParameters",
+                                               "17 Path",
+                                               "17 Options",
+                                               "17 Matchmaking",
+                                               "18 LuaMatchmakingEnumsLibrary",
+                                               "19 Network",
+                                               "20 LuaNetworkEnumsLibrary",
+                                               "21 Benchmark",
+                                               "21 Steam",
+                                               "21 GameEvents",
+                                               "22 Automation",
+                                               "23 OmbrelLive",
+                                               "24 GameplayFunctions"};
     std::vector<std::string> trace;
     App::SetInstallationListener(
-        [](void* user, const App::InstallStep& step)
-        { static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(step.step) + " " + step.name); },
+        [](void* user, const App::InstallStep& step) {
+            static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(step.step) + " " +
+                                                                    step.name);
+        },
         &trace);
     Reports reports;
     Context context = NewContext(m_pSystem);
@@ -123,19 +153,19 @@ TEST_F(AppScriptContext, RowsRunInTheApplicationsOrder)
         const char* expression;
         const char* value;
     } cases[] = {
-        {"type(rawget)", "nil"},                             // sandboxed
-        {"type(IsNull)", "function"},                        // DIra
-        {"pcall(function() Locale.X = 1 end)", "false"},     // library proxy
-        {"next(GameConfiguration)", "nil"},                  // thread table, empty stand-in
+        {"type(rawget)", "nil"},                         // sandboxed
+        {"type(IsNull)", "function"},                    // DIra
+        {"pcall(function() Locale.X = 1 end)", "false"}, // library proxy
+        {"next(GameConfiguration)", "nil"},              // thread table, empty stand-in
         {"type(DirtyComponents)", "table"},
         {"type(PlayerConfigurations)", "table"},
-        {"TeamTypes.NO_TEAM", "-1"},                         // enumerations
-        {"PopupPriority.Default", "10000"},                  // copied from the main state
+        {"TeamTypes.NO_TEAM", "-1"},        // enumerations
+        {"PopupPriority.Default", "10000"}, // copied from the main state
         {"ButtonStates.eDisabled", "3"},
         {"getmetatable(LuaEvents)", "false"},
         {"type(Benchmark) .. type(Automation) .. type(GameEvents)", "tabletabletable"},
         {"OmbrelLive", "nil"},
-        {"GameCore", "nil"},                                 // a separate operation
+        {"GameCore", "nil"}, // a separate operation
     };
     for (const auto& c : cases)
         EXPECT_EQ(Eval(thread, c.expression), c.value) << c.expression;
@@ -150,8 +180,14 @@ TEST_F(AppScriptContext, FailingRowIsReportedAndLaterRowsRun)
         {1, "Before", ThreadTable, nullptr},
         {2, "Broken", ThreadTable, [](lua_State* state) { luaL_error(state, "filler gave up"); }},
         {3, "After", ThreadTable, nullptr},
-        {4, "BrokenLibrary", Library, nullptr, [](lua_State* state) { return luaL_error(state, "no library"); }},
-        {5, "Last", MainStateTable, [](lua_State* state) { lua_pushinteger(state, 7); lua_setfield(state, -2, "Seven"); }},
+        {4, "BrokenLibrary", Library, nullptr,
+         [](lua_State* state) { return luaL_error(state, "no library"); }},
+        {5, "Last", MainStateTable,
+         [](lua_State* state)
+         {
+             lua_pushinteger(state, 7);
+             lua_setfield(state, -2, "Seven");
+         }},
     };
     Reports reports;
     Context context(m_pSystem->CreateContext(0));
@@ -243,9 +279,9 @@ TEST_F(AppScriptContext, HashedEntriesAgreeWithAnIndependentOracle)
     std::string dump;
     {
         LuaSystem::ScopedLock lock;
-        for (const char* name : {"GameStateTypes", "InterfaceModeTypes", "PlotHighlightTypes", "CombatTypes",
-                                 "GameModeTypes", "TurnTimerTypes", "TurnLimitTypes", "CursorTypes",
-                                 "AurevantLevelTypes"})
+        for (const char* name :
+             {"GameStateTypes", "InterfaceModeTypes", "PlotHighlightTypes", "CombatTypes", "GameModeTypes",
+              "TurnTimerTypes", "TurnLimitTypes", "CursorTypes", "AurevantLevelTypes"})
         {
             lua_getglobal(thread, name);
             ASSERT_TRUE(lua_istable(thread, -1)) << name;
@@ -262,8 +298,10 @@ TEST_F(AppScriptContext, HashedEntriesAgreeWithAnIndependentOracle)
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("script-enums-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file) << dump;
-    const std::string oracle = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/script_enum_oracle.py";
-    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(oracle) + " " + GameCoreTest::Quote(file.string())), 0)
+    const std::string oracle =
+        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/script_enum_oracle.py";
+    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(oracle) + " " + GameCoreTest::Quote(file.string())),
+              0)
         << dump;
     std::filesystem::remove(file);
 }

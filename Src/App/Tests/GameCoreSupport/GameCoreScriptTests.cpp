@@ -23,8 +23,9 @@ protected:
         GameCoreFixture::SetUp();
         m_pSystem = App::AppLuaScriptSystem::Create();
         ASSERT_NE(m_pSystem, nullptr);
-        m_Previous = LuaSystem::SetErrorSink(
-            {this, [](void* self, const char* text) { static_cast<GameCoreScripts*>(self)->m_Reports.emplace_back(text); }});
+        m_Previous =
+            LuaSystem::SetErrorSink({this, [](void* self, const char* text)
+                                     { static_cast<GameCoreScripts*>(self)->m_Reports.emplace_back(text); }});
     }
     void TearDown() override
     {
@@ -99,9 +100,12 @@ TEST_F(GameCoreScripts, ContextsReceiveTheLibrarysFunctionsAsTheirOwnCopies)
     EXPECT_EQ(Eval(b, "SampleRulesVersion()"), "1");
     // NetGameCore: empty and read-only.
     EXPECT_EQ(Eval(b, "next(NetGameCore)"), "nil");
-    EXPECT_EQ(Eval(b, "select(2, pcall(function() NetGameCore.X = 1 end)):find('Attempt to modify read-only table', 1, "
-                      "true) ~= nil"),
-              "true");
+    EXPECT_EQ(
+        Eval(
+            b,
+            "select(2, pcall(function() NetGameCore.X = 1 end)):find('Attempt to modify read-only table', 1, "
+            "true) ~= nil"),
+        "true");
 
     // Unloading the library drops the module; the next request builds it again.
     GameCore::UnloadGameplayDll();
