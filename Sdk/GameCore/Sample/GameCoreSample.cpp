@@ -345,6 +345,17 @@ private:
     Players& m_rPlayers;
 };
 
+// Every conversion adds 0x100, so tests see that the value went through the library.
+class TypeNames final : public Counted<ITypeNames>
+{
+public:
+    static constexpr uint32_t kOffset = 0x100;
+    uint32_t ConvertTurnTimerType(uint32_t value) override { return value + kOffset; }
+    uint32_t ConvertDifficultyType(uint32_t value) override { return value + kOffset; }
+    uint32_t ConvertGameSpeedType(uint32_t value) override { return value + kOffset; }
+    uint32_t ConvertEraType(uint32_t value) override { return value + kOffset; }
+};
+
 class Context;
 
 class GameObject final : public Counted<IGameObject>
@@ -427,6 +438,7 @@ public:
     IPlayers* GetPlayers() override { return static_cast<IPlayers*>(m_Players.HandOut()); }
     IMap* GetMap() override { return static_cast<IMap*>(m_Map.HandOut()); }
     IPlayer* GetPlayer(int32_t playerId) override { return m_Players.GetPlayer(playerId); }
+    ITypeNames* GetTypeNames() override { return static_cast<ITypeNames*>(m_TypeNames.HandOut()); }
     IVisibility* GetVisibility() override { return static_cast<IVisibility*>(m_Visibility.HandOut()); }
     IPlayerRecordTable* GetPlayerRecords() override
     {
@@ -509,6 +521,7 @@ private:
     GameObject m_GameObject;
     ScriptBridge m_ScriptBridge;
     Counted<IOpaque> m_TurnState;
+    TypeNames m_TypeNames;
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;
     ILogFile* m_pSharedLog = nullptr;
