@@ -491,4 +491,6 @@ void UserConfiguration::ResetForTests()
     m_Locked.Clear();
     m_Checkpoint.Clear();
     m_bHasCheckpoint = false;
+    // Tests register the event systems afresh, which drops the listeners.
+    m_bListenersRegistered = false;
 }

@@ -102,7 +102,7 @@ public:
     using GameRunningQuery = bool (*)();
     static void SetStoreSourceForTests(StoreSource source);
     static void SetGameRunningQueryForTests(GameRunningQuery query);
-    // Back to the state at program start (no entries, nothing locked); listeners stay.
+    // Back to the state at program start: no entries, nothing locked, not subscribed.
     void ResetForTests();
 
 private:
