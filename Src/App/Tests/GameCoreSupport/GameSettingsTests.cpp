@@ -395,4 +395,167 @@ TEST_F(GameSettingsTest, ModListsFollowTheFramework)
     EXPECT_EQ(configuration.GetEnabledModCount(), 0u);
     EXPECT_EQ(configuration.GetEnabledModId(0), nullptr);
 }
+
+// Slot layouts, one letter per slot from 0: O open, C computer, X closed, H human (taken),
+// B observer; lower case marks a locked slot. Slots past the text are closed.
+void Arrange(GameCoreConfiguration& configuration, const std::string& layout)
+{
+    for (int slot = 0; slot < ConfigKey::kPlayerSlots; ++slot)
+    {
+        PlayerConfiguration& player = *configuration.GetPlayer(slot);
+        player.Reset();
+        const char letter = size_t(slot) < layout.size() ? layout[size_t(slot)] : 'X';
+        const std::string letters = "OCXHB";
+        const size_t status = letters.find(char(std::toupper(static_cast<unsigned char>(letter))));
+        player.SetSlotStatus(int32_t(status));
+        player.SetLocked(std::islower(static_cast<unsigned char>(letter)) != 0);
+        if (status == SS_COMPUTER || status == SS_TAKEN)
+            player.SetDefaults();
+    }
+}
+
+std::string Layout(GameCoreConfiguration& configuration)
+{
+    std::string layout;
+    for (int slot = 0; slot < ConfigKey::kPlayerSlots; ++slot)
+    {
+        const PlayerConfiguration& player = *configuration.GetPlayer(slot);
+        const int32_t status = player.GetSlotStatus();
+        char letter = status >= 0 && status < 5 ? "OCXHB"[status] : '?';
+        if (player.IsLocked())
+            letter = char(std::tolower(static_cast<unsigned char>(letter)));
+        layout += letter;
+    }
+    while (!layout.empty() && layout.back() == 'X')
+        layout.pop_back();
+    return layout;
+}
+
+TEST_F(GameSettingsTest, ParticipantCountAndRemovedPlayers)
+{
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        int32_t (*act)(GameCoreConfiguration&);
+        int32_t result;
+        const char* after;
+    };
+    const std::string computers59(59, 'C');
+    const Case cases[] = {
+        {"count 7 from two humans and three computers", "HHCCC",
+         [](GameCoreConfiguration& c) { return c.SetParticipatingPlayerCount(7); }, 2, "HHCCCCC"},
+        {"count 4 from six computers", "CCCCCC",
+         [](GameCoreConfiguration& c) { return c.SetParticipatingPlayerCount(4); }, -2, "CCCC"},
+        {"count 3 takes the open slot first and opens the closed one", "HOXC",
+         [](GameCoreConfiguration& c) { return c.SetParticipatingPlayerCount(3); }, 1, "HCOC"},
+        {"count 2 keeps a locked and a hidden computer", "HcCC",
+         [](GameCoreConfiguration& c)
+         {
+             c.GetPlayer(2)->SetHidden(true);
+             return c.SetParticipatingPlayerCount(2);
+         },
+         -1, "HcC"},
+        {"count 70 touches only the 64 slots", "HHCCC",
+         [](GameCoreConfiguration& c) { return c.SetParticipatingPlayerCount(70); }, 59, nullptr},
+        {"count -3 keeps the humans", "HHCCC",
+         [](GameCoreConfiguration& c) { return c.SetParticipatingPlayerCount(-3); }, -3, "HH"},
+        {"count of the lowest int", "HC",
+         [](GameCoreConfiguration& c) { return c.SetParticipatingPlayerCount(INT32_MIN); }, -1, "H"},
+        {"remove 1 with compact moves slot 3 past the locked slot 2", "HCcH",
+         [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(1, true)); }, 1, "HHcO"},
+        {"remove without compact", "HCH",
+         [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(1, false)); }, 1, "HOH"},
+        {"remove stops at a closed seat", "HHXH",
+         [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(0, true)); }, 1, "HOXH"},
+        {"remove a locked slot", "Hc", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(1, true)); }, 0,
+         "Hc"},
+        {"remove slot 64", "HC", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(64, true)); }, 0, "HC"},
+        {"remove slot -1", "HC", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(-1, true)); }, 0, "HC"},
+    };
+    for (const Case& c : cases)
+    {
+        GameCoreConfiguration configuration;
+        Arrange(configuration, c.before);
+        EXPECT_EQ(c.act(configuration), c.result) << c.name;
+        EXPECT_EQ(Layout(configuration), c.after ? c.after : "HHCCC" + computers59) << c.name;
+    }
+
+    // New computers get the player defaults.
+    GameCoreConfiguration grown;
+    Arrange(grown, "HHCCC");
+    grown.SetParticipatingPlayerCount(7);
+    for (int slot : {5, 6})
+    {
+        EXPECT_EQ(grown.GetPlayer(slot)->GetAurevantLevelTypeID(), Hash("AUREVANT_LEVEL_FULL_VLQ")) << slot;
+        EXPECT_TRUE(grown.GetPlayer(slot)->IsAlive()) << slot;
+    }
+
+    // The moved player keeps its values and takes the new seat's id.
+    GameCoreConfiguration compacted;
+    Arrange(compacted, "HCcH");
+    compacted.GetPlayer(3)->SetNickName("stone");
+    compacted.GetPlayer(2)->SetNickName("locked");
+    ASSERT_TRUE(compacted.RemovePlayer(1, true));
+    EXPECT_EQ(Text(compacted.GetPlayer(1)->GetNickName()), "stone");
+    EXPECT_EQ(ReadNumber(Cell(compacted.GetPlayer(1)->GetMap(), ConfigKey::PLAYER_ID)), 1u);
+    EXPECT_EQ(Text(compacted.GetPlayer(2)->GetNickName()), "locked");
+}
+
+TEST_F(GameSettingsTest, SlotCountsAndTeams)
+{
+    GameCoreConfiguration configuration;
+    Arrange(configuration, "ccOOOO");
+    configuration.SetGameState(ConfigKey::GAMESTATE_PREGAME);
+    configuration.GetMapConfiguration().SetMaxMajorPlayers(8);
+    EXPECT_EQ(configuration.GetOpenSlotCount(), 4);
+    EXPECT_EQ(configuration.GetFirstUnlockedSlot(0), 2);
+    EXPECT_EQ(configuration.GetFirstUnlockedSlot(70), 64);
+
+    // After the start: full, alive and unlocked participants.
+    Arrange(configuration, "cHCCB");
+    configuration.GetPlayer(3)->GetMap()->SetBool(ConfigKey::IS_ALIVE, false);
+    configuration.SetGameState(Hash("GAMESTATE_LAUNCHED"));
+    EXPECT_EQ(configuration.GetOpenSlotCount(), 2);
+
+    struct CountCase
+    {
+        const char* name;
+        int32_t value;
+        int32_t expected;
+    };
+    configuration.GetPlayer(1)->SetTeam(2);
+    configuration.GetPlayer(2)->SetTeam(2);
+    configuration.GetPlayer(2)->SetHidden(true);
+    configuration.GetPlayer(2)->SetWantsPause(true);
+    const CountCase counts[] = {
+        {"AI", configuration.GetAIPlayerCount(), 3},
+        {"human", configuration.GetHumanPlayerCount(), 1},
+        {"observer", configuration.GetObserverCount(), 1},
+        {"hidden", configuration.GetHiddenPlayerCount(), 1},
+        {"available", configuration.GetAvailablePlayerCount(), 0},
+        {"participants", configuration.GetParticipatingPlayerCount(false, false, false), 4},
+        {"alive participants", configuration.GetParticipatingPlayerCount(false, true, false), 3},
+        {"unlocked participants", configuration.GetParticipatingPlayerCount(false, false, true), 3},
+        {"team 2", configuration.GetTeamPlayerCount(2, false), 2},
+        {"team 2 humans", configuration.GetTeamPlayerCount(2, true), 1},
+        {"first available", configuration.GetFirstAvailablePlayer(), -1},
+        {"pause player", configuration.GetPausePlayer(), 2},
+        {"wants pause 2", configuration.WantsPause(2), 1},
+        {"wants pause 64", configuration.WantsPause(64), 0},
+        {"players want pause (a computer only)", configuration.PlayersWantPause(), 0},
+    };
+    for (const CountCase& c : counts)
+        EXPECT_EQ(c.value, c.expected) << c.name;
+    configuration.GetPlayer(1)->SetWantsPause(true);
+    EXPECT_TRUE(configuration.PlayersWantPause());
+
+    configuration.GetPlayer(1)->SetReady(true);
+    configuration.ClearReadyFlags();
+    EXPECT_FALSE(configuration.GetPlayer(1)->GetReady());
+
+    EXPECT_EQ(configuration.GetTeamName(-1), "No Team");
+    EXPECT_EQ(configuration.GetTeamName(3), "Team 3");
+    EXPECT_EQ(configuration.GetTeamName(-7), "Team -7");
+}
 } // namespace GameSettingsTests
