@@ -358,6 +358,26 @@ TEST_F(UserConfigurationTest, DuringAGameOnlyTheLocalPlayersOptionsAreWritten)
     EXPECT_EQ(StoreInt("Gameplay", "AutoSaveKeepCount"), 10);
 }
 
+TEST_F(UserConfigurationTest, StoreReadersBypassTheEntries)
+{
+    EXPECT_EQ(UserConfiguration::GetAutoSaveFrequency(), 1);
+    EXPECT_EQ(UserConfiguration::GetAutoSaveKeepCount(), 10);
+    EXPECT_EQ(UserConfiguration::GetLANPlayerName(), "");
+    EXPECT_TRUE(UserConfiguration::IsNetMessageLoggingEnabled());
+    m_Store.SetInt(Section("Gameplay"), Id("AutoSaveFrequency"), 5);
+    m_Store.SetInt(Section("Gameplay"), Id("AutoSaveKeepCount"), 2);
+    m_Store.SetString(Section("Multiplayer"), Id("LANPlayerName"), "Den");
+    m_Store.SetInt(Section("Logging"), Id("NetMessageLogs"), 0);
+    EXPECT_EQ(UserConfiguration::GetAutoSaveFrequency(), 5);
+    EXPECT_EQ(UserConfiguration::GetAutoSaveKeepCount(), 2);
+    EXPECT_EQ(UserConfiguration::GetLANPlayerName(), "Den");
+    EXPECT_FALSE(UserConfiguration::IsNetMessageLoggingEnabled());
+    g_pStore = nullptr; // no application store
+    EXPECT_EQ(UserConfiguration::GetAutoSaveFrequency(), 0);
+    EXPECT_EQ(UserConfiguration::GetLANPlayerName(), "");
+    EXPECT_FALSE(UserConfiguration::IsNetMessageLoggingEnabled());
+}
+
 class UserConfigurationStreamTest : public UserConfigurationTest
 {
 protected:
