@@ -178,8 +178,14 @@ void GameCoreConfiguration::SetGuidSourceForTests(GuidSource source)
     g_Guid = source ? source : &SystemGuid;
 }
 
-uint32_t GameCoreConfiguration::GetGameState() const { return ReadSetting(m_pGame, kGameState); }
-void GameCoreConfiguration::SetGameState(uint32_t state) { WriteSetting(m_pGame, kGameState, state); }
+uint32_t GameCoreConfiguration::GetGameState() const
+{
+    return ReadSetting(m_pGame, kGameState);
+}
+void GameCoreConfiguration::SetGameState(uint32_t state)
+{
+    WriteSetting(m_pGame, kGameState, state);
+}
 
 bool GameCoreConfiguration::IsGameStarted() const
 {
@@ -192,39 +198,114 @@ const char* GameCoreConfiguration::GetGameName() const
     return ReadText(Cell(m_pGame, ConfigKey::GAME_NAME), "Game Name");
 }
 
-uint32_t GameCoreConfiguration::GetGameSpeedType() const { return ReadSetting(m_pGame, kGameSpeedType); }
-void GameCoreConfiguration::SetGameSpeedType(uint32_t speed) { WriteSetting(m_pGame, kGameSpeedType, speed); }
+uint32_t GameCoreConfiguration::GetGameSpeedType() const
+{
+    return ReadSetting(m_pGame, kGameSpeedType);
+}
+void GameCoreConfiguration::SetGameSpeedType(uint32_t speed)
+{
+    WriteSetting(m_pGame, kGameSpeedType, speed);
+}
 const char* GameCoreConfiguration::GetGameSpeedName() const
 {
     return ReadText(Cell(m_pGame, ConfigKey::GAME_SPEED_NAME), nullptr);
 }
-uint32_t GameCoreConfiguration::GetHandicapType() const { return ReadSetting(m_pGame, kHandicapType); }
-void GameCoreConfiguration::SetHandicapType(uint32_t handicap) { WriteSetting(m_pGame, kHandicapType, handicap); }
-uint32_t GameCoreConfiguration::GetStartEra() const { return ReadSetting(m_pGame, kStartEra); }
-void GameCoreConfiguration::SetStartEra(uint32_t era) { WriteSetting(m_pGame, kStartEra, era); }
-uint32_t GameCoreConfiguration::GetTurnTimerType() const { return ReadSetting(m_pGame, kTurnTimerType); }
-void GameCoreConfiguration::SetTurnTimerType(uint32_t timer) { WriteSetting(m_pGame, kTurnTimerType, timer); }
-uint32_t GameCoreConfiguration::GetTurnTimerTime() const { return ReadSetting(m_pGame, kTurnTimerTime); }
-uint32_t GameCoreConfiguration::GetTurnLimitType() const { return ReadSetting(m_pGame, kTurnLimitType); }
-void GameCoreConfiguration::SetTurnLimitType(uint32_t limit) { WriteSetting(m_pGame, kTurnLimitType, limit); }
-int32_t GameCoreConfiguration::GetStartTurn() const { return int32_t(ReadSetting(m_pGame, kStartTurn)); }
-void GameCoreConfiguration::SetStartTurn(int32_t turn) { WriteSetting(m_pGame, kStartTurn, uint32_t(turn)); }
-int32_t GameCoreConfiguration::GetStartYear() const { return int32_t(ReadSetting(m_pGame, kStartYear)); }
-void GameCoreConfiguration::SetStartYear(int32_t year) { WriteSetting(m_pGame, kStartYear, uint32_t(year)); }
-int32_t GameCoreConfiguration::GetMaxTurns() const { return int32_t(ReadSetting(m_pGame, kMaxTurns)); }
-void GameCoreConfiguration::SetMaxTurns(int32_t turns) { WriteSetting(m_pGame, kMaxTurns, uint32_t(turns)); }
-int32_t GameCoreConfiguration::GetCalendarType() const { return int32_t(ReadSetting(m_pGame, kCalendarType)); }
+uint32_t GameCoreConfiguration::GetHandicapType() const
+{
+    return ReadSetting(m_pGame, kHandicapType);
+}
+void GameCoreConfiguration::SetHandicapType(uint32_t handicap)
+{
+    WriteSetting(m_pGame, kHandicapType, handicap);
+}
+uint32_t GameCoreConfiguration::GetStartEra() const
+{
+    return ReadSetting(m_pGame, kStartEra);
+}
+void GameCoreConfiguration::SetStartEra(uint32_t era)
+{
+    WriteSetting(m_pGame, kStartEra, era);
+}
+uint32_t GameCoreConfiguration::GetTurnTimerType() const
+{
+    return ReadSetting(m_pGame, kTurnTimerType);
+}
+void GameCoreConfiguration::SetTurnTimerType(uint32_t timer)
+{
+    WriteSetting(m_pGame, kTurnTimerType, timer);
+}
+uint32_t GameCoreConfiguration::GetTurnTimerTime() const
+{
+    return ReadSetting(m_pGame, kTurnTimerTime);
+}
+uint32_t GameCoreConfiguration::GetTurnLimitType() const
+{
+    return ReadSetting(m_pGame, kTurnLimitType);
+}
+void GameCoreConfiguration::SetTurnLimitType(uint32_t limit)
+{
+    WriteSetting(m_pGame, kTurnLimitType, limit);
+}
+int32_t GameCoreConfiguration::GetStartTurn() const
+{
+    return int32_t(ReadSetting(m_pGame, kStartTurn));
+}
+void GameCoreConfiguration::SetStartTurn(int32_t turn)
+{
+    WriteSetting(m_pGame, kStartTurn, uint32_t(turn));
+}
+int32_t GameCoreConfiguration::GetStartYear() const
+{
+    return int32_t(ReadSetting(m_pGame, kStartYear));
+}
+void GameCoreConfiguration::SetStartYear(int32_t year)
+{
+    WriteSetting(m_pGame, kStartYear, uint32_t(year));
+}
+int32_t GameCoreConfiguration::GetMaxTurns() const
+{
+    return int32_t(ReadSetting(m_pGame, kMaxTurns));
+}
+void GameCoreConfiguration::SetMaxTurns(int32_t turns)
+{
+    WriteSetting(m_pGame, kMaxTurns, uint32_t(turns));
+}
+int32_t GameCoreConfiguration::GetCalendarType() const
+{
+    return int32_t(ReadSetting(m_pGame, kCalendarType));
+}
 void GameCoreConfiguration::SetCalendarType(int32_t calendar)
 {
     WriteSetting(m_pGame, kCalendarType, uint32_t(calendar));
 }
-uint32_t GameCoreConfiguration::GetSyncRandomSeed() const { return ReadSetting(m_pGame, kSyncRandomSeed); }
-bool GameCoreConfiguration::IsPrivateGame() const { return ReadSetting(m_pGame, kPrivateGame) != 0; }
-bool GameCoreConfiguration::IsSavedGame() const { return ReadSetting(m_pGame, kSavedGame) != 0; }
-void GameCoreConfiguration::SetSavedGame(bool saved) { WriteSetting(m_pGame, kSavedGame, saved); }
-bool GameCoreConfiguration::IsWorldBuilder() const { return ReadSetting(m_pGame, kWorldBuilder) != 0; }
-void GameCoreConfiguration::SetWorldBuilder(bool worldBuilder) { WriteSetting(m_pGame, kWorldBuilder, worldBuilder); }
-bool GameCoreConfiguration::IsSavingDisabled() const { return ReadSetting(m_pGame, kSavingDisabled) != 0; }
+uint32_t GameCoreConfiguration::GetSyncRandomSeed() const
+{
+    return ReadSetting(m_pGame, kSyncRandomSeed);
+}
+bool GameCoreConfiguration::IsPrivateGame() const
+{
+    return ReadSetting(m_pGame, kPrivateGame) != 0;
+}
+bool GameCoreConfiguration::IsSavedGame() const
+{
+    return ReadSetting(m_pGame, kSavedGame) != 0;
+}
+void GameCoreConfiguration::SetSavedGame(bool saved)
+{
+    WriteSetting(m_pGame, kSavedGame, saved);
+}
+bool GameCoreConfiguration::IsWorldBuilder() const
+{
+    return ReadSetting(m_pGame, kWorldBuilder) != 0;
+}
+void GameCoreConfiguration::SetWorldBuilder(bool worldBuilder)
+{
+    WriteSetting(m_pGame, kWorldBuilder, worldBuilder);
+}
+bool GameCoreConfiguration::IsSavingDisabled() const
+{
+    return ReadSetting(m_pGame, kSavingDisabled) != 0;
+}
 
 const char* GameCoreConfiguration::GetRuleset() const
 {
@@ -283,8 +364,9 @@ void GameCoreConfiguration::SetDefaults(uint32_t gameMode)
     if (game)
     {
         game->SetUInt(ConfigKey::GAME_MODE, gameMode);
-        game->SetUInt(ConfigKey::GAME_SPEED_TYPE, singlePlayer ? GameCore::MakeHashConstexpr("GAMESPEED_STANDARD")
-                                                               : GameCore::MakeHashConstexpr("GAMESPEED_ONLINE"));
+        game->SetUInt(ConfigKey::GAME_SPEED_TYPE, singlePlayer
+                                                      ? GameCore::MakeHashConstexpr("GAMESPEED_STANDARD")
+                                                      : GameCore::MakeHashConstexpr("GAMESPEED_ONLINE"));
         game->SetString(ConfigKey::GAME_SPEED_NAME, singlePlayer ? "{\"LOC_GAMESPEED_STANDARD_NAME\":[]}"
                                                                  : "{\"LOC_GAMESPEED_ONLINE_NAME\":[]}");
         game->SetInt(ConfigKey::CALENDAR_TYPE, 0);

@@ -87,12 +87,14 @@ int32_t GameCoreConfiguration::GetFirstUnlockedSlot(int32_t from) const
     return kSlots;
 }
 
-int32_t GameCoreConfiguration::GetParticipatingPlayerCount(bool fullOnly, bool aliveOnly, bool unlockedOnly) const
+int32_t GameCoreConfiguration::GetParticipatingPlayerCount(bool fullOnly, bool aliveOnly,
+                                                           bool unlockedOnly) const
 {
     return CountSlots(m_Players,
                       [=](const PlayerConfiguration& p)
                       {
-                          return p.IsParticipant() && (!fullOnly || p.GetAurevantLevelTypeID() == kFullLevel) &&
+                          return p.IsParticipant() &&
+                                 (!fullOnly || p.GetAurevantLevelTypeID() == kFullLevel) &&
                                  (!aliveOnly || p.IsAlive()) && (!unlockedOnly || !p.IsLocked());
                       });
 }
@@ -100,8 +102,7 @@ int32_t GameCoreConfiguration::GetParticipatingPlayerCount(bool fullOnly, bool a
 int32_t GameCoreConfiguration::GetTeamPlayerCount(int32_t team, bool humansOnly) const
 {
     return CountSlots(m_Players,
-                      [=](const PlayerConfiguration& p)
-                      {
+                      [=](const PlayerConfiguration& p) {
                           return p.IsParticipant() && p.GetTeam() == team &&
                                  (!humansOnly || p.GetSlotStatus() == SS_TAKEN);
                       });

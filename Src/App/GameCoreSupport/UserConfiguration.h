@@ -90,11 +90,23 @@ public:
     void OnLocalPlayerChanged(const void* payload);
     void OnLoadComplete(const void* payload);
 
-    size_t GetEntryCount() const { return m_Entries.size(); }
+    size_t GetEntryCount() const
+    {
+        return m_Entries.size();
+    }
     // -1 with no current entry.
-    int32_t GetCurrentPlayerId() const { return m_pCurrent ? m_pCurrent->playerId : -1; }
-    const Data::TypedVariantMap* GetCurrentOptions() const { return m_pCurrent ? &m_pCurrent->options : nullptr; }
-    const Data::TypedVariantMap& GetLockedValues() const { return m_Locked; }
+    int32_t GetCurrentPlayerId() const
+    {
+        return m_pCurrent ? m_pCurrent->playerId : -1;
+    }
+    const Data::TypedVariantMap* GetCurrentOptions() const
+    {
+        return m_pCurrent ? &m_pCurrent->options : nullptr;
+    }
+    const Data::TypedVariantMap& GetLockedValues() const
+    {
+        return m_Locked;
+    }
 
     // Where the options store of SwitchToPlayer, the reload and the event handlers comes
     // from (the application's), and whether a game is running (the game view is current).
@@ -113,7 +125,10 @@ private:
     };
 
     const Data::TypedVariant& Lookup(uint32_t key) const;
-    Data::TypedVariantMap* CurrentOptions() { return m_pCurrent ? &m_pCurrent->options : nullptr; }
+    Data::TypedVariantMap* CurrentOptions()
+    {
+        return m_pCurrent ? &m_pCurrent->options : nullptr;
+    }
     void LoadFromApplicationStore();
 
     Entry* m_pCurrent = nullptr;

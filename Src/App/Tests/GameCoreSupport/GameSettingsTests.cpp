@@ -8,8 +8,8 @@
 #include "App/Modding/ModdingMetaData.h"
 #include "App/Network/NetworkManager.h"
 #include "AppHost/Config.h"
-#include "Database/Database.h"
 #include "DataVariant/Data_TypedVariantMap.h"
+#include "Database/Database.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
 
@@ -67,10 +67,10 @@ protected:
     void SetUp() override
     {
         GameCoreFixture::SetUp();
-        const std::string database = (std::filesystem::path(AUREVANT6_PATH).parent_path() /
-                                      "../../Assets/Text/Localization.sqlite")
-                                         .lexically_normal()
-                                         .string();
+        const std::string database =
+            (std::filesystem::path(AUREVANT6_PATH).parent_path() / "../../Assets/Text/Localization.sqlite")
+                .lexically_normal()
+                .string();
         ASSERT_TRUE(Database::Initialize());
         m_pConnection = Database::CreateConnection(database.c_str(), Database::kReadOnly, nullptr);
         ASSERT_NE(m_pConnection, nullptr);
@@ -118,10 +118,12 @@ TEST_F(GameSettingsTest, DefaultsOfEachMode)
         const char* script;
     };
     const ModeCase modes[] = {
-        {"single player", ConfigKey::SINGLEPLAYER, Hash("GAMESPEED_STANDARD"), "{\"LOC_GAMESPEED_STANDARD_NAME\":[]}",
-         "Continents.lua"},
-        {"hot seat", ConfigKey::HOTSEAT, Hash("GAMESPEED_ONLINE"), "{\"LOC_GAMESPEED_ONLINE_NAME\":[]}", "Pangaea.lua"},
-        {"LAN", ConfigKey::LAN, Hash("GAMESPEED_ONLINE"), "{\"LOC_GAMESPEED_ONLINE_NAME\":[]}", "Pangaea.lua"},
+        {"single player", ConfigKey::SINGLEPLAYER, Hash("GAMESPEED_STANDARD"),
+         "{\"LOC_GAMESPEED_STANDARD_NAME\":[]}", "Continents.lua"},
+        {"hot seat", ConfigKey::HOTSEAT, Hash("GAMESPEED_ONLINE"), "{\"LOC_GAMESPEED_ONLINE_NAME\":[]}",
+         "Pangaea.lua"},
+        {"LAN", ConfigKey::LAN, Hash("GAMESPEED_ONLINE"), "{\"LOC_GAMESPEED_ONLINE_NAME\":[]}",
+         "Pangaea.lua"},
     };
     // Subscribed once: the recorder stays subscribed for the test.
     GameCoreTest::ConfigurationEventRecorder recorder;
@@ -245,7 +247,8 @@ TEST_F(GameSettingsTest, TypeValuesGoThroughTheLibrary)
          [](const GameCoreConfiguration& c, const PlayerConfiguration&) { return c.GetStartEra(); }},
         {"timer", [](GameCoreConfiguration& c, PlayerConfiguration&, uint32_t v) { c.SetTurnTimerType(v); },
          [](const GameCoreConfiguration& c, const PlayerConfiguration&) { return c.GetTurnTimerType(); }},
-        {"player handicap", [](GameCoreConfiguration&, PlayerConfiguration& p, uint32_t v) { p.SetHandicapTypeID(v); },
+        {"player handicap",
+         [](GameCoreConfiguration&, PlayerConfiguration& p, uint32_t v) { p.SetHandicapTypeID(v); },
          [](const GameCoreConfiguration&, const PlayerConfiguration& p) { return p.GetHandicapTypeID(); }},
     };
     // Without a library the value is stored unchanged; with the sample library the stored
@@ -358,8 +361,8 @@ TEST_F(GameSettingsTest, ModListsFollowTheFramework)
     EXPECT_EQ(Text(configuration.GetEnabledModId(1)), "lake-mod");
     EXPECT_EQ(Text(configuration.GetEnabledModTitleKey(1)), "Unknown Mod");
     EXPECT_EQ(Text(configuration.GetEnabledModSubscriptionId(1)), "");
-    EXPECT_EQ(Text(ConfigurationValue::GetArrayElementString(*configuration.GetGameMap(), ConfigKey::ENABLED_MODS,
-                                                             0, ConfigKey::MOD_VERSION)),
+    EXPECT_EQ(Text(ConfigurationValue::GetArrayElementString(
+                  *configuration.GetGameMap(), ConfigKey::ENABLED_MODS, 0, ConfigKey::MOD_VERSION)),
               "1");
     EXPECT_EQ(configuration.GetEnabledModId(2), nullptr); // index = count
     EXPECT_EQ(configuration.GetRequiredModCount(), 0u);
@@ -468,10 +471,12 @@ TEST_F(GameSettingsTest, ParticipantCountAndRemovedPlayers)
          [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(1, false)); }, 1, "HOH"},
         {"remove stops at a closed seat", "HHXH",
          [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(0, true)); }, 1, "HOXH"},
-        {"remove a locked slot", "Hc", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(1, true)); }, 0,
-         "Hc"},
-        {"remove slot 64", "HC", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(64, true)); }, 0, "HC"},
-        {"remove slot -1", "HC", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(-1, true)); }, 0, "HC"},
+        {"remove a locked slot", "Hc",
+         [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(1, true)); }, 0, "Hc"},
+        {"remove slot 64", "HC", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(64, true)); },
+         0, "HC"},
+        {"remove slot -1", "HC", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(-1, true)); },
+         0, "HC"},
     };
     for (const Case& c : cases)
     {
