@@ -26,6 +26,8 @@ protected:
         Database::IDatabaseConnection1* old = Database::CreateConnection(m_modsPath.c_str(), 0x06, nullptr);
         ASSERT_NE(old, nullptr);
         ASSERT_TRUE(old->CopyFrom(m_bootstrap));
+        // One transaction: a commit per row would wait for the disk each time.
+        ASSERT_TRUE(old->BeginTransaction());
         for (int i = 0; i < mods; ++i)
         {
             FixtureMod mod{m_folder + "/Old" + std::to_string(i) + "/Old.modinfo", "Old" + std::to_string(i)};
@@ -33,6 +35,7 @@ protected:
             mod.files = {"Data/One.xml", "Data/Two.sql"};
             ASSERT_NE(StoreFixtureMod(old, mod).modRowId, 0u);
         }
+        ASSERT_TRUE(old->CommitTransaction());
         ASSERT_TRUE(old->Execute("PRAGMA user_version = 0;"));
         old->Release();
         ASSERT_EQ(Shell("SELECT count(*) FROM Mods;"), std::to_string(mods) + "\n");
@@ -181,6 +184,11 @@ TEST_F(FrameworkStartupTest, VersionCases)
             EXPECT_STREQ(framework.GetDatabaseUri(), "");
         }
         EXPECT_EQ(std::filesystem::exists(m_modsPath + ".bad"), c.movedAside);
+        int movedLines = 0;
+        for (const LogLine& line : *m_lines)
+            movedLines += line.level == 2 && line.text == "Modding database " + m_modsPath +
+                                                              " is damaged; moving it to " + m_modsPath + ".bad.";
+        EXPECT_EQ(movedLines, c.movedAside ? 1 : 0);
         if (c.initialized && c.setup != Setup::kFolderInTheWay)
         {
             framework.Shutdown();

@@ -66,11 +66,28 @@ std::vector<uint32_t> StoreParts(Runner& run, int64_t modRowId, const std::vecto
 }
 } // namespace
 
+namespace
+{
+StoredMod StoreRows(Database::IDatabaseConnection1* mods, const FixtureMod& mod);
+} // namespace
+
 StoredMod StoreFixtureMod(Database::IDatabaseConnection1* mods, const FixtureMod& mod)
 {
     StoredMod stored;
     if (!mods)
         return stored;
+    // One commit per mod; a save point nests inside a caller's transaction too.
+    mods->CreateSavepoint("StoreFixtureMod");
+    stored = StoreRows(mods, mod);
+    mods->ReleaseSavepoint("StoreFixtureMod");
+    return stored;
+}
+
+namespace
+{
+StoredMod StoreRows(Database::IDatabaseConnection1* mods, const FixtureMod& mod)
+{
+    StoredMod stored;
     Runner run(mods);
     const int64_t scanned = run.Run(run.m_modding, "AddScannedFile", mod.metadataPath, int64_t{1});
     if (scanned <= 0)
@@ -93,4 +110,5 @@ StoredMod StoreFixtureMod(Database::IDatabaseConnection1* mods, const FixtureMod
     stored.modRowId = static_cast<uint32_t>(modRowId);
     return stored;
 }
+} // namespace
 } // namespace ModdingTests
