@@ -97,12 +97,12 @@ void GameCoreConfiguration::RebuildModLists()
     {
         m_pGame->Remove(ConfigKey::REQUIRED_MODS);
         m_pGame->Remove(ConfigKey::ENABLED_MODS);
-        if (const Modding::Framework* framework = AppModdingFramework::GetFramework())
+        if (Modding::Framework* framework = AppModdingFramework::GetFramework())
         {
-            std::vector<int64_t> rowIds;
+            Modding::RowIdList rowIds;
             framework->ListEnabledMods(rowIds);
             std::string modId;
-            for (int64_t rowId : rowIds)
+            for (uint32_t rowId : rowIds)
                 if (framework->GetModIdByModRowId(rowId, modId))
                     ModdingMetaData::GetModRecord(*m_pGame, ConfigKey::ENABLED_MODS, rowId);
         }
@@ -115,7 +115,7 @@ void GameCoreConfiguration::ResolveRequiredMods()
     if (m_pGame)
     {
         m_pGame->Remove(ConfigKey::ENABLED_MODS);
-        const Modding::Framework* framework = AppModdingFramework::GetFramework();
+        Modding::Framework* framework = AppModdingFramework::GetFramework();
         const uint32_t count = ConfigurationValue::GetArrayCount(*m_pGame, ConfigKey::REQUIRED_MODS);
         for (uint32_t i = 0; framework && i < count; ++i)
         {
@@ -124,7 +124,7 @@ void GameCoreConfiguration::ResolveRequiredMods()
             if (!text)
                 continue;
             const std::string modId = text;
-            int64_t rowId = 0;
+            uint32_t rowId = 0;
             if (framework->GetFirstModRowIdByModId(modId.c_str(), rowId))
                 ModdingMetaData::GetModRecord(*m_pGame, ConfigKey::ENABLED_MODS, rowId);
         }

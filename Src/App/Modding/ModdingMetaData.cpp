@@ -21,8 +21,10 @@ namespace ModdingMetaData
 uint32_t GetModRecord(Data::TypedVariantMap& map, uint32_t listKey, int64_t modRowId)
 {
     std::string modId;
-    if (const Modding::Framework* framework = AppModdingFramework::GetFramework())
-        framework->GetModIdByModRowId(modRowId, modId);
+    // Row ids of the mods database are 32-bit; any other value names no mod.
+    Modding::Framework* framework = AppModdingFramework::GetFramework();
+    if (framework && modRowId > 0 && modRowId <= int64_t(UINT32_MAX))
+        framework->GetModIdByModRowId(uint32_t(modRowId), modId);
     return AddModEntry(map, listKey, modId.c_str(), "1", "Unknown Mod", "");
 }
 

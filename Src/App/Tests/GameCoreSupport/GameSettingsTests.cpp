@@ -12,6 +12,7 @@
 #include "Database/Database.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
+#include "Modding/Tests/ModFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,15 @@ protected:
         ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_pConnection, "en_US", false, nullptr));
         GameCoreConfiguration::SetClockForTests(&FixedClock);
         GameCoreConfiguration::SetGuidSourceForTests(&CountingGuid);
-        m_pFramework = Modding::Framework::Create();
+        // A real framework over a fresh mods database, started from the shipped bootstrap.
+        const std::string bootstrapPath =
+            (std::filesystem::path(AUREVANT6_PATH).parent_path() / "../../Assets/Database/Modding.sqlite")
+                .lexically_normal()
+                .string();
+        m_pBootstrap = Database::CreateConnection(bootstrapPath.c_str(), Database::kReadOnly, nullptr);
+        ASSERT_NE(m_pBootstrap, nullptr);
+        m_pFramework = new Modding::Framework();
+        ASSERT_TRUE(m_pFramework->Initialize(m_pBootstrap, (m_Home + "/Mods.sqlite").c_str()));
         AppModdingFramework::SetFramework(m_pFramework);
         AppModdingFramework::ClearConfigurationDirty();
         UserConfiguration::DeclareUserOptions(m_Options);
@@ -92,7 +101,9 @@ protected:
         g_pOptions = nullptr;
         AppModdingFramework::SetFramework(nullptr);
         AppModdingFramework::ClearConfigurationDirty();
-        Modding::Framework::Delete(m_pFramework);
+        delete m_pFramework;
+        if (m_pBootstrap)
+            m_pBootstrap->Release();
         GameCoreConfiguration::SetClockForTests(nullptr);
         GameCoreConfiguration::SetGuidSourceForTests(nullptr);
         Localization::Shutdown();
@@ -102,7 +113,18 @@ protected:
         GameCoreFixture::TearDown();
     }
 
+    // Stores an installed mod; its row id, or 0.
+    uint32_t InstallMod(const char* modId, bool enabled)
+    {
+        ModdingTests::FixtureMod mod;
+        mod.metadataPath = m_Home + "/Mods/" + modId + "/" + modId + ".modinfo";
+        mod.modId = modId;
+        mod.enabled = enabled;
+        return ModdingTests::StoreFixtureMod(m_pFramework->GetDatabase(), mod).modRowId;
+    }
+
     Database::IDatabaseConnection1* m_pConnection = nullptr;
+    Database::IDatabaseConnection1* m_pBootstrap = nullptr;
     Modding::Framework* m_pFramework = nullptr;
     AppHost::Config m_Options;
 };
@@ -350,9 +372,12 @@ TEST_F(GameSettingsTest, DefaultGameNameFromThePlayersName)
 
 TEST_F(GameSettingsTest, ModListsFollowTheFramework)
 {
-    m_pFramework->AddModForTests(11, "river-mod", true);
-    m_pFramework->AddModForTests(12, "hill-mod", false);
-    m_pFramework->AddModForTests(13, "lake-mod", true);
+    const uint32_t river = InstallMod("river-mod", true);
+    const uint32_t hill = InstallMod("hill-mod", false);
+    const uint32_t lake = InstallMod("lake-mod", true);
+    ASSERT_NE(river, 0u);
+    ASSERT_NE(hill, 0u);
+    ASSERT_NE(lake, 0u);
     GameCoreConfiguration configuration;
     configuration.RebuildModLists();
     EXPECT_TRUE(AppModdingFramework::IsConfigurationDirty());
@@ -370,9 +395,9 @@ TEST_F(GameSettingsTest, ModListsFollowTheFramework)
     // Three required mods, one of them not installed: two enabled, in the required order.
     AppModdingFramework::ClearConfigurationDirty();
     Data::TypedVariantMap& game = *configuration.GetGameMap();
-    configuration.AddRequiredMod(13);
+    configuration.AddRequiredMod(lake);
     EXPECT_EQ(ModdingMetaData::AddModEntry(game, ConfigKey::REQUIRED_MODS, "gone-mod", "1", "Gone", ""), 2u);
-    configuration.AddRequiredMod(12);
+    configuration.AddRequiredMod(hill);
     ASSERT_EQ(configuration.GetRequiredModCount(), 3u);
     EXPECT_EQ(Text(configuration.GetRequiredModTitleKey(1)), "Gone");
     configuration.ResolveRequiredMods();
@@ -392,7 +417,7 @@ TEST_F(GameSettingsTest, ModListsFollowTheFramework)
 
     // A key holding something else is never turned into a list.
     game.SetInt(ConfigKey::ENABLED_MODS, 4);
-    configuration.AddEnabledMod(11);
+    configuration.AddEnabledMod(river);
     EXPECT_EQ(ModdingMetaData::AddModEntry(game, ConfigKey::ENABLED_MODS, "x", "1", "X", ""), 0u);
     EXPECT_EQ(KindOf(&game, ConfigKey::ENABLED_MODS), Data::dvt_Int32);
     EXPECT_EQ(configuration.GetEnabledModCount(), 0u);
