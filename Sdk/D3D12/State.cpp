@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <map>
 #include <mutex>
 #include <typeinfo>
@@ -70,20 +72,16 @@ const char* const kFailureNames[] = {"d3d12-factory", "d3d12-device", "d3d12-swa
                                      "d3d12-present", "d3d12-debug"};
 static_assert(sizeof(kFailureNames) / sizeof(kFailureNames[0]) == size_t(D3D12Test::Failure::Count));
 
-const char* ShortTypeName(const IUnknown* object)
+// The class name without its namespaces ("Resource", "Device").
+std::string ShortTypeName(const IUnknown* object)
 {
-    // Class names of the device are unmangled enough to read: the last identifier of the
-    // mangled name.
-    const char* name = typeid(*object).name();
-    const char* last = name;
-    for (const char* p = name; *p; ++p)
-    {
-        if (*p >= '0' && *p <= '9' && (p == name || !(p[-1] >= '0' && p[-1] <= '9')))
-            last = p;
-    }
-    while (*last >= '0' && *last <= '9')
-        ++last;
-    return *last ? last : name;
+    const char* mangled = typeid(*object).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 } // namespace
 
