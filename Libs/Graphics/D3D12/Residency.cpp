@@ -83,7 +83,8 @@ bool ResidencySet::Reserve(int32_t wanted)
 
 bool ResidencySet::Grow()
 {
-    int64_t wanted = capacity == 0 ? kFirstSetCapacity : int64_t(capacity) + capacity / 2;
+    // 1.5 times, and at least one more (a set reserved for one entry must still grow).
+    int64_t wanted = capacity == 0 ? kFirstSetCapacity : int64_t(capacity) + std::max(capacity / 2, 1);
     if (wanted > INT32_MAX)
         return false;
     return Reserve(int32_t(wanted));
