@@ -433,13 +433,13 @@ void ReportSelectedDevice(IDXGIAdapter3* adapter, ID3D12Device* device)
     Telemetry::EventRecord::AddUInt64(record, "FeatureBits1", GetFeatureBits1(device));
     DriverVersionInfo driver = DeviceDatabase::GetDriverVersion(desc.DeviceId, desc.VendorId, name.c_str());
     Telemetry::EventRecord::AddString(record, "D3DDriverVersion", driver.driverVersion);
-    // The sizes are printed as 32-bit values, as the log has always shown them.
+    // Memory sizes in full: adapters have more than 4 GiB.
     RendererLog::Info("Selected GPU device:\r\n    Device: %s\r\n    DeviceID: %x\r\n    SubsystemId: %x\r\n    "
-                      "RevisionId: %x\r\n    Driver Version: %s\r\n    DedicatedVidMem: %u\r\n    DedicatedSysMem: "
-                      "%u\r\n    SharedMem: %u\r\n    Nodes: %u\r\n",
+                      "RevisionId: %x\r\n    Driver Version: %s\r\n    DedicatedVidMem: %llu\r\n    DedicatedSysMem: "
+                      "%llu\r\n    SharedMem: %llu\r\n    Nodes: %u\r\n",
                       name.c_str(), desc.DeviceId, desc.SubSysId, desc.Revision, driver.driverVersion,
-                      uint32_t(desc.DedicatedVideoMemory), uint32_t(desc.DedicatedSystemMemory),
-                      uint32_t(desc.SharedSystemMemory), nodes);
+                      (unsigned long long)desc.DedicatedVideoMemory, (unsigned long long)desc.DedicatedSystemMemory,
+                      (unsigned long long)desc.SharedSystemMemory, nodes);
     Telemetry::QueueEvent(record);
     RendererLog::Info("Physical system memory size: %.2fGB",
                       double(Platform::GetPhysicalMemorySize()) / double(1ull << 30));

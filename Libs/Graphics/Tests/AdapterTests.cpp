@@ -356,6 +356,9 @@ TEST_F(AdapterTest, RootSignatureOneOneNeedsTheDeviceAndThePermission)
 
 TEST_F(AdapterTest, ReportWritesTheLogAndOneTelemetryRecord)
 {
+    D3D12Test::AdapterSetup large = D3D12Test::GetDefaultAdapterSetup();
+    large.desc.DedicatedVideoMemory = 6ull << 30; // over 32 bits: logged in full
+    Use({large});
     GraphicsTest::RendererLogCapture log;
     ASSERT_TRUE(Select({{-2, -1}, {1, 1}}));
     std::vector<Telemetry::EventRecord> events = Telemetry::GetRecentEvents();
@@ -366,7 +369,7 @@ TEST_F(AdapterTest, ReportWritesTheLogAndOneTelemetryRecord)
     EXPECT_STREQ(record.eventName, "Graphics_DX12");
     EXPECT_EQ(record.GetUInt64("VendorID"), 0xAE76u);
     EXPECT_EQ(record.GetUInt64("DeviceID"), 6u);
-    EXPECT_EQ(record.GetUInt64("DedicatedVidMem"), 256ull << 20);
+    EXPECT_EQ(record.GetUInt64("DedicatedVidMem"), 6ull << 30);
     EXPECT_EQ(record.GetUInt64("SharedMem"), 1ull << 30);
     EXPECT_EQ(record.GetUInt64("NodeCount"), 1u);
     // Double precision, 16-bit minimum precision, expanded compute states; preemption 1 and 2.
@@ -379,7 +382,7 @@ TEST_F(AdapterTest, ReportWritesTheLogAndOneTelemetryRecord)
     EXPECT_STREQ(record.FindValue("D3DDriverVersion")->value, "26.12.0.6");
     EXPECT_EQ(log.CountContaining("Selected GPU device:\r\n    Device: Aurevant Software Device\r\n    DeviceID: 6\r\n"
                                   "    SubsystemId: 0\r\n    RevisionId: 0\r\n    Driver Version: 26.12.0.6\r\n"
-                                  "    DedicatedVidMem: 268435456\r\n    DedicatedSysMem: 0\r\n"
+                                  "    DedicatedVidMem: 6442450944\r\n    DedicatedSysMem: 0\r\n"
                                   "    SharedMem: 1073741824\r\n    Nodes: 1\r\n"),
               1u);
     EXPECT_EQ(log.CountContaining("Physical system memory size: "), 1u);
