@@ -32,8 +32,9 @@ struct MemoryState
 
 MemoryState& Memory()
 {
-    static MemoryState state;
-    return state;
+    // Never destroyed: objects released during exit (static renderer parts) still find it.
+    static MemoryState* state = new MemoryState();
+    return *state;
 }
 
 D3D12Internal::Resource* AsResource(ID3D12Pageable* object)

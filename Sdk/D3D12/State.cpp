@@ -36,8 +36,9 @@ struct SharedState
 
 SharedState& State()
 {
-    static SharedState state;
-    return state;
+    // Never destroyed: objects released during exit (static renderer parts) still find it.
+    static SharedState* state = new SharedState();
+    return *state;
 }
 
 // Live objects by serial, for the reports; its own lock, taken in every constructor.
@@ -49,8 +50,9 @@ struct LiveRegistry
 
 LiveRegistry& Live()
 {
-    static LiveRegistry registry;
-    return registry;
+    // Never destroyed: objects released during exit (static renderer parts) still find it.
+    static LiveRegistry* registry = new LiveRegistry();
+    return *registry;
 }
 
 struct MessageState
@@ -64,8 +66,9 @@ struct MessageState
 
 MessageState& Messages()
 {
-    static MessageState state;
-    return state;
+    // Never destroyed: objects released during exit (static renderer parts) still find it.
+    static MessageState* state = new MessageState();
+    return *state;
 }
 
 const char* const kFailureNames[] = {"d3d12-factory", "d3d12-device", "d3d12-swapchain", "d3d12-resource",
