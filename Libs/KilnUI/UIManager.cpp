@@ -7,7 +7,7 @@
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Core/UIObjectCache.h"
 #include "KilnUI/Core/UIString.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "Types/List.h"
 #include "Localization/Localization.h"
 #include "Platform/StandInTrace.h"
@@ -67,6 +67,11 @@ void Trace(const std::string& what)
 }
 } // namespace
 
+KilnUI_UIManager::KilnUI_UIManager()
+{
+    UIEventSystem::RegisterEvents();
+}
+
 KilnUI_UIManager::~KilnUI_UIManager()
 {
     ReleaseMemBlocks();
@@ -110,7 +115,7 @@ void KilnUI_UIManager::Update(float)
 {
     Trace("Update");
     DebugConsole::PostQueued();
-    UIEvent::Publish();
+    UIEventSystem::Publish();
 }
 
 void KilnUI_UIManager::Render(uint64_t)

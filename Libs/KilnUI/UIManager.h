@@ -45,7 +45,8 @@ class KilnUI_UIManager
 public:
     static constexpr uint32_t kFlagClipCursor = 0x80;
 
-    KilnUI_UIManager() = default;
+    // Registers the UI events (once per process).
+    KilnUI_UIManager();
     // Frees the UI memory blocks: every pooled object must be destroyed by then.
     virtual ~KilnUI_UIManager();
 
