@@ -401,3 +401,30 @@ TEST_F(UILuaBinding, RegistrationOrderAndReinstallKeepTheTables)
     TypeExposures::InstallTypes(L, -1);
     EXPECT_EQ(tables(), first) << "a second pass reuses every metatable";
 }
+
+TEST_F(UILuaBinding, MuxCallsTheWhenHiddenAndWhenShownCallbacks)
+{
+    {
+        KilnUI::ScopedUILock ui;
+        LuaSystem::ScopedLock lua;
+        const Lua::Function hidden =
+            Lua::Function::FromCode(Thread(), "function(control) hides = (hides or 0) + 1; last = control end");
+        const Lua::Function shown = Lua::Function::FromCode(Thread(), "function(control) shows = (shows or 0) + 1 end");
+        ASSERT_TRUE(hidden.IsFunction() && shown.IsFunction()) << Reports();
+        m_pA->RegisterWhenHidden(hidden);
+        m_pB->RegisterWhenHidden(hidden);
+        m_pB->RegisterWhenShown(shown);
+        m_pRoot->RequestMux(nullptr);
+    }
+    EXPECT_TRUE(m_pA->IsHidden() && m_pB->IsHidden() && m_pPanel->IsHidden());
+    EXPECT_EQ(Eval("hides"), "2");
+    EXPECT_EQ(Eval("last == b"), "true");
+    {
+        KilnUI::ScopedUILock ui;
+        m_pRoot->RequestMux(m_pB);
+    }
+    EXPECT_EQ(Eval("hides"), "3");
+    EXPECT_EQ(Eval("shows"), "1");
+    EXPECT_FALSE(m_pB->IsHidden());
+    EXPECT_TRUE(m_Reports.empty()) << Reports();
+}
