@@ -8,13 +8,16 @@
 #include "KilnUI/Core/MemBlocks.h"
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Core/UIString.h"
+#include "KilnUI/Lua/TypeDescriptor.h"
 #include "KilnUI/UIManager.h"
 #include "LuaSystem/LuaLock.h"
+#include "Platform/Log.h"
 #include "Platform/Thread.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -352,4 +355,48 @@ TEST_F(UIObjectModel, DestroyingOwnsOnlyLayoutChildrenAndMuxHides)
     EXPECT_EQ(std::strlen(attached->GetToolTipString()), 8091u);
     attached->SetToolTipString("");
     EXPECT_EQ(attached->GetToolTipString(), nullptr);
+}
+
+namespace
+{
+std::vector<std::string>& UILogLines()
+{
+    static std::vector<std::string> s_lines;
+    return s_lines;
+}
+
+void CaptureUILog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (std::u16string(name) == u"UserInterface.log")
+        UILogLines().emplace_back(static_cast<const char*>(text), length);
+}
+
+int NoThunk(lua_State*)
+{
+    return 0;
+}
+} // namespace
+
+TEST_F(UIObjectModel, LimitsAreLoggedNotOverrun)
+{
+    UILogLines().clear();
+    EXP_SetLogEventCallback(&CaptureUILog);
+
+    // A descriptor keeps 128 methods; the 129th is dropped with one line.
+    static TypeExposures::TypeDescriptor s_descriptor{};
+    TypeExposures::SetTypeName(s_descriptor, "Crowded");
+    EXPECT_STREQ(s_descriptor.m_szConstTypeName, "const Crowded");
+    for (int i = 0; i < 129; ++i)
+        TypeExposures::AddEntry(s_descriptor, {"Method", -1, &NoThunk, &NoThunk, 0});
+    EXPECT_EQ(s_descriptor.m_uNumEntries, 128u);
+
+    // An ID longer than the largest UI string leaves none, with its length in the log.
+    ControlBase* control = Keep(Make("kept"));
+    control->SetID(std::string(10000, 'x').c_str());
+    EXPECT_EQ(control->GetID(), nullptr);
+
+    EXP_SetLogEventCallback(nullptr);
+    ASSERT_EQ(UILogLines().size(), 2u);
+    EXPECT_NE(UILogLines()[0].find("Crowded: method Method dropped"), std::string::npos) << UILogLines()[0];
+    EXPECT_NE(UILogLines()[1].find("ID of 10000 characters"), std::string::npos) << UILogLines()[1];
 }
