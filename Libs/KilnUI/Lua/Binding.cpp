@@ -22,6 +22,22 @@ const char* TypeNameOf(const TypeDescriptor& descriptor, bool constType)
 {
     return constType ? descriptor.m_szConstTypeName : descriptor.m_pszTypeName;
 }
+
+// The registry keeps each class's metatables under the descriptor's address, so the type
+// check finds them with one raw read.
+void* CacheKey(const TypeDescriptor& descriptor, bool constType)
+{
+    return const_cast<void*>(constType ? static_cast<const void*>(descriptor.m_szConstTypeName)
+                                       : static_cast<const void*>(&descriptor.m_aEntries[0]));
+}
+
+// With the metatable on top: remembers it for the class.
+void CacheMetatable(const TypeDescriptor& descriptor, lua_State* state, bool constType)
+{
+    lua_pushlightuserdata(state, CacheKey(descriptor, constType));
+    lua_pushvalue(state, -2);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+}
 } // namespace
 
 void SetTypeName(TypeDescriptor& descriptor, const char* name)
@@ -73,6 +89,7 @@ void PushTypeMetatable(const TypeDescriptor& descriptor, lua_State* state, bool 
     lua_pushvalue(state, metatable);
     lua_setfield(state, -2, name);
     lua_pop(state, 1);
+    CacheMetatable(descriptor, state, constType);
 }
 
 void PushMethodTable(const TypeDescriptor& descriptor, lua_State* state, bool constType)
@@ -91,11 +108,17 @@ void PushMethodTable(const TypeDescriptor& descriptor, lua_State* state, bool co
 
 void PushClassMetatable(const TypeDescriptor& descriptor, lua_State* state, bool constType)
 {
+    lua_pushlightuserdata(state, CacheKey(descriptor, constType));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    if (lua_istable(state, -1))
+        return;
+    lua_pop(state, 1);
     Lua::Reflection::PushExposedTypes(state);
     lua_getfield(state, -1, TypeNameOf(descriptor, constType));
     if (lua_istable(state, -1))
     {
         lua_remove(state, -2);
+        CacheMetatable(descriptor, state, constType);
         return;
     }
     lua_pop(state, 2);
@@ -119,7 +142,12 @@ void RegisterType(const TypeDescriptor& descriptor, lua_State* state)
             lua_pop(state, 1);
             PushTypeMetatable(descriptor, state, constType);
         }
+        else
+            CacheMetatable(descriptor, state, constType);
         PushMethodTable(descriptor, state, constType);
+        lua_pushlightuserdata(state, MethodTableKey());
+        lua_pushvalue(state, -2);
+        lua_rawset(state, -4);
         lua_rawset(state, members);
     }
 }
@@ -148,6 +176,14 @@ bool IsTypeOf(lua_State* state, int index, MetatablePusher pusher)
     index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state) + index + 1 : index;
     const int top = lua_gettop(state);
     pusher(state);
+    // The usual case first: the value is of the class itself.
+    if (lua_getmetatable(state, index))
+    {
+        const bool same = lua_rawequal(state, -1, -2) != 0;
+        lua_settop(state, same ? top : top + 1);
+        if (same)
+            return true;
+    }
     const int target = lua_gettop(state);
     bool found = false;
     if (lua_getmetatable(state, index))

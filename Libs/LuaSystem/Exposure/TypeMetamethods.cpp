@@ -12,6 +12,7 @@ namespace
 const char kIndexKey = 0;
 const char kToStringKey = 0;
 const char kEqualsKey = 0;
+const char kMethodTableKey = 0;
 
 // A base chain longer than this is a cycle someone built by hand.
 constexpr int kMaxBaseDepth = 64;
@@ -23,8 +24,19 @@ int IndexBody(lua_State* state)
         lua_pushnil(state);
         return 1;
     }
-    const int metatable = lua_gettop(state);
-    Lua::Reflection::PushExposedMembers(state);
+    // The usual case: the instance's own type has the method.
+    lua_pushlightuserdata(state, const_cast<char*>(&kMethodTableKey));
+    lua_rawget(state, 3);
+    if (lua_istable(state, 4))
+    {
+        lua_pushvalue(state, 2);
+        lua_rawget(state, 4);
+        if (!lua_isnil(state, -1))
+            return 1;
+    }
+    lua_settop(state, 3);
+    const int metatable = 3;
+    Lua::Reflection::PushExposedMembersTable(state);
     const int members = lua_gettop(state);
     for (int depth = 0; depth < kMaxBaseDepth && lua_istable(state, metatable); ++depth)
     {
@@ -103,6 +115,11 @@ void PushShared(lua_State* state, const char* key, lua_CFunction function, const
     lua_rawset(state, LUA_REGISTRYINDEX);
 }
 } // namespace
+
+void* MethodTableKey()
+{
+    return const_cast<char*>(&kMethodTableKey);
+}
 
 void* CDataPointer(lua_State* state, int index)
 {

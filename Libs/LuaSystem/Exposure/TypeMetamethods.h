@@ -16,6 +16,10 @@ int DefaultToString(lua_State* state);
 // neither has one.
 int Equals(lua_State* state);
 
+// The key under which a type's metatable may keep its own method table (the same table
+// as `ExposedMembers`[metatable]), so a lookup needs no detour through ExposedMembers.
+void* MethodTableKey();
+
 // The pointer a `CData` value stands for: a full userdata's payload address, a light
 // userdata's value, else null.
 void* CDataPointer(lua_State* state, int index);
