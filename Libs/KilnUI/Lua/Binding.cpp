@@ -6,6 +6,9 @@
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/Exposure/Reflection.h"
 #include "LuaSystem/Exposure/TypeMetamethods.h"
+#include "LuaSystem/Lua/StackRef.h"
+#include "LuaSystem/Lua/Vectors.h"
+#include "LuaSystem/LuaLock.h"
 #include "Platform/Format.h"
 #include "Platform/NumberConversion.h"
 
@@ -257,6 +260,11 @@ void ReportArgumentCount(const char* qualifiedName, int found, int expected)
 #pragma GCC diagnostic pop
 }
 
+void ReportInvalidArgument(const char* qualifiedName)
+{
+    LuaSystem::ReportError("%s could not be called: received an invalid argument.", qualifiedName);
+}
+
 void ReportNullObject(const char* qualifiedName)
 {
     LuaSystem::ReportError("%s could not be called: Call cannot be made on NULL", qualifiedName);
@@ -309,6 +317,32 @@ uint32_t ToUInt(lua_State* state, int index)
 float ToFloat(lua_State* state, int index)
 {
     return Platform::NarrowToFloat(lua_tonumber(state, index));
+}
+
+ZhqVector2 ToVector2(lua_State* state, int index)
+{
+    LuaSystem::ScopedLock lock;
+    const Lua::Vector2 value = Lua::ReadVector2(state, index);
+    return {value.x, value.y};
+}
+
+ZhqVector3 ToVector3(lua_State* state, int index)
+{
+    LuaSystem::ScopedLock lock;
+    const Lua::Vector3 value = Lua::ReadVector3(state, index);
+    return {value.x, value.y, value.z};
+}
+
+void PushVector2(lua_State* state, const ZhqVector2& value)
+{
+    Lua::PushVector2(state, {value.x, value.y});
+}
+
+bool CheckFunction(lua_State* state, int index)
+{
+    bool ok = true;
+    Lua::StackRef(state, index).CheckFunction(ok, state);
+    return ok;
 }
 } // namespace Detail
 

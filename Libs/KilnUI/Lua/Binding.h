@@ -10,8 +10,11 @@
 
 #include "KilnUI/Lua/TypeDescriptor.h"
 #include "LuaSystem/Exposure/RegistrationCallbacks.h"
+#include "LuaSystem/Lua/Function.h"
+#include "LuaSystem/Lua/Table.h"
 #include "LuaSystem/NativeGuard.h"
 #include "LuaVM/LuaVM.h"
+#include "Types/Math/ZhqVector.h"
 
 namespace TypeExposures
 {
@@ -34,6 +37,7 @@ void PushInstanceWith(lua_State* state, void* object, MetatablePusher pusher);
 
 // Thunk reports.
 void ReportArgumentCount(const char* qualifiedName, int found, int expected);
+void ReportInvalidArgument(const char* qualifiedName);
 void ReportNullObject(const char* qualifiedName);
 // Pushes the signature text.
 int PushSignature(lua_State* state, const char* returnText, const char* returnMark, const char* name,
@@ -122,6 +126,11 @@ namespace Detail
 int32_t ToInt(lua_State* state, int index);
 uint32_t ToUInt(lua_State* state, int index);
 float ToFloat(lua_State* state, int index);
+ZhqVector2 ToVector2(lua_State* state, int index);
+ZhqVector3 ToVector3(lua_State* state, int index);
+void PushVector2(lua_State* state, const ZhqVector2& value);
+// Reports a value that is not a function (with the call stack); false then.
+bool CheckFunction(lua_State* state, int index);
 
 template <typename T> struct Convert;
 
@@ -161,6 +170,39 @@ template <> struct Convert<const char*>
             lua_pushnil(state);
     }
 };
+template <> struct Convert<ZhqVector2>
+{
+    static constexpr const char* kText = "ZhqVector2";
+    static ZhqVector2 From(lua_State* state, int index) { return ToVector2(state, index); }
+    static void Push(lua_State* state, const ZhqVector2& value) { PushVector2(state, value); }
+};
+template <> struct Convert<ZhqVector3>
+{
+    static constexpr const char* kText = "ZhqVector3";
+    static ZhqVector3 From(lua_State* state, int index) { return ToVector3(state, index); }
+};
+// A function argument must be a function: otherwise the method is not called.
+template <> struct Convert<Lua::Function>
+{
+    static constexpr const char* kText = "function";
+    static bool Check(lua_State* state, int index) { return CheckFunction(state, index); }
+    static Lua::Function From(lua_State* state, int index) { return Lua::Function(state, index); }
+};
+template <> struct Convert<Lua::Table>
+{
+    static constexpr const char* kText = "table";
+    static Lua::Table From(lua_State* state, int index) { return Lua::Table(state, index); }
+    // Onto this state's stack, whichever thread of the VM the handle was taken in.
+    static void Push(lua_State* state, const Lua::Table& value)
+    {
+        if (value.HasRef())
+            lua_rawgeti(state, LUA_REGISTRYINDEX, value.GetRef());
+        else
+            lua_pushnil(state);
+    }
+};
+template <typename T> constexpr bool kHasCheck = requires(lua_State* state) { Convert<T>::Check(state, 1); };
+
 template <typename C> struct Convert<C*>
 {
     static C* From(lua_State* state, int index) { return ToObject<C>(state, index); }
@@ -169,7 +211,10 @@ template <typename C> struct Convert<C*>
 
 template <typename T> const char* TypeText()
 {
-    if constexpr (std::is_void_v<T>)
+    using D = std::decay_t<T>;
+    if constexpr (!std::is_same_v<T, D>)
+        return TypeText<D>();
+    else if constexpr (std::is_void_v<T>)
         return "void";
     else if constexpr (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>)
         return ExposedClass<std::remove_cv_t<std::remove_pointer_t<T>>>::s_pszTypeName;
@@ -179,7 +224,7 @@ template <typename T> const char* TypeText()
 
 template <typename T> constexpr const char* PointerMark()
 {
-    return std::is_pointer_v<T> ? "*" : "";
+    return std::is_pointer_v<std::decay_t<T>> ? "*" : "";
 }
 
 template <typename M> struct MemberTraits;
@@ -203,8 +248,22 @@ template <typename C, typename R, typename... A> struct MemberTraits<R (C::*)(A.
 template <typename C, typename Row, typename Result, typename... A, size_t... I>
 int Invoke(lua_State* state, C* object, std::tuple<A...>*, std::index_sequence<I...>)
 {
+    // Arguments that must have a type (functions) are checked before anything is called.
+    bool valid = true;
+    (
+        [&]
+        {
+            if constexpr (kHasCheck<std::decay_t<A>>)
+                valid = Convert<std::decay_t<A>>::Check(state, static_cast<int>(I) + 2) && valid;
+        }(),
+        ...);
+    if (!valid)
+    {
+        ReportInvalidArgument(Row::kQualified);
+        return 0;
+    }
     // Every argument is converted before the call, left to right.
-    std::tuple<A...> arguments{Convert<A>::From(state, static_cast<int>(I) + 2)...};
+    std::tuple<std::decay_t<A>...> arguments{Convert<std::decay_t<A>>::From(state, static_cast<int>(I) + 2)...};
     if constexpr (std::is_void_v<Result>)
     {
         (object->*Row::kMember)(std::get<I>(arguments)...);
@@ -213,7 +272,7 @@ int Invoke(lua_State* state, C* object, std::tuple<A...>*, std::index_sequence<I
     else
     {
         Result result = (object->*Row::kMember)(std::get<I>(arguments)...);
-        Convert<Result>::Push(state, result);
+        Convert<std::decay_t<Result>>::Push(state, result);
         return 1;
     }
 }

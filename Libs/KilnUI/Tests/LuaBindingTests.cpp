@@ -40,6 +40,21 @@ public:
     void SetWidth(float width) { m_Size.x = width; }
     float GetWidth() const { return m_Size.x; }
     void PushSelf(lua_State* state) override { TypeExposures::PushInstance<TestPanel>(state, this); }
+    void SetSizeVector(ZhqVector2 size) { m_Size = size; }
+    ZhqVector2 GetSizeVector() const { return m_Size; }
+    void SetDepth(const ZhqVector3& depth) { m_fDepth = depth.z; }
+    void SetCallback(const Lua::Function& callback)
+    {
+        m_Callback = callback;
+        ++m_uCallbackSets;
+    }
+    void SetData(const Lua::Table& data) { m_Data = data; }
+    Lua::Table GetData() const { return m_Data; }
+
+    float m_fDepth = 0.0f;
+    Lua::Function m_Callback;
+    uint32_t m_uCallbackSets = 0;
+    Lua::Table m_Data;
 };
 
 using PanelUIntConst = uint32_t (TestPanel::*)() const;
@@ -48,6 +63,18 @@ using PanelVoidFloat = void (TestPanel::*)(float);
 KILN_TYPE_ROW(TestPanel, GetTag, GetTag, PanelUIntConst, Const)
 KILN_TYPE_ROW(TestPanel, GetWidth, GetWidth, PanelFloatConst, Const)
 KILN_TYPE_ROW(TestPanel, SetWidth, SetWidth, PanelVoidFloat, Plain)
+using PanelVoidVector = void (TestPanel::*)(ZhqVector2);
+using PanelVectorConst = ZhqVector2 (TestPanel::*)() const;
+using PanelVoidVector3 = void (TestPanel::*)(const ZhqVector3&);
+using PanelVoidFunction = void (TestPanel::*)(const Lua::Function&);
+using PanelVoidTable = void (TestPanel::*)(const Lua::Table&);
+using PanelTableConst = Lua::Table (TestPanel::*)() const;
+KILN_TYPE_ROW(TestPanel, SetSizeVector, SetSizeVector, PanelVoidVector, Plain)
+KILN_TYPE_ROW(TestPanel, GetSizeVector, GetSizeVector, PanelVectorConst, Const)
+KILN_TYPE_ROW(TestPanel, SetDepth, SetDepth, PanelVoidVector3, Plain)
+KILN_TYPE_ROW(TestPanel, SetCallback, SetCallback, PanelVoidFunction, Plain)
+KILN_TYPE_ROW(TestPanel, SetData, SetData, PanelVoidTable, Plain)
+KILN_TYPE_ROW(TestPanel, GetData, GetData, PanelTableConst, Const)
 
 void RegisterTestPanelLuaType()
 {
@@ -59,6 +86,12 @@ void RegisterTestPanelLuaType()
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_GetTag>());
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_GetWidth>());
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_SetWidth>());
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_SetSizeVector>());
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_GetSizeVector>());
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_SetDepth>());
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_SetCallback>());
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_SetData>());
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_GetData>());
     Exposed::SetBase<ControlBase>();
 }
 
@@ -108,6 +141,11 @@ protected:
 
     void TearDown() override
     {
+        {
+            LuaSystem::ScopedLock lua;
+            m_pPanel->m_Callback.Release();
+            m_pPanel->m_Data.Release();
+        }
         delete m_pPanel;
         if (m_pB)
             m_pB->DestroyControl();
@@ -426,5 +464,39 @@ TEST_F(UILuaBinding, MuxCallsTheWhenHiddenAndWhenShownCallbacks)
     EXPECT_EQ(Eval("hides"), "3");
     EXPECT_EQ(Eval("shows"), "1");
     EXPECT_FALSE(m_pB->IsHidden());
+    EXPECT_TRUE(m_Reports.empty()) << Reports();
+}
+
+TEST_F(UILuaBinding, VectorFunctionAndTableArguments)
+{
+    EXPECT_EQ(Eval("panel.SetSizeVector"), "void SetSizeVector( ZhqVector2 )");
+    EXPECT_EQ(Eval("panel.GetSizeVector"), "ZhqVector2 GetSizeVector( void ) const");
+    EXPECT_EQ(Eval("panel.SetDepth"), "void SetDepth( ZhqVector3 )");
+    EXPECT_EQ(Eval("panel.SetCallback"), "void SetCallback( function )");
+    EXPECT_EQ(Eval("panel.GetData"), "table GetData( void ) const");
+
+    EXPECT_TRUE(Run("panel:SetSizeVector({x = 3, y = 4.5}); v = panel:GetSizeVector()"));
+    EXPECT_EQ(m_pPanel->GetSizeVector(), ZhqVector2(3.0f, 4.5f));
+    EXPECT_EQ(Eval("v.x .. ',' .. v.y"), "3,4.5");
+    EXPECT_TRUE(Run("panel:SetSizeVector(5)"));
+    EXPECT_EQ(m_pPanel->GetSizeVector(), ZhqVector2(0.0f, 0.0f)) << "not a table: (0, 0)";
+    EXPECT_TRUE(Run("panel:SetSizeVector({x = 1e300, y = 'no'})"));
+    EXPECT_EQ(m_pPanel->GetSizeVector().y, 0.0f);
+    EXPECT_TRUE(Run("panel:SetDepth({x = 1, y = 2, z = 7})"));
+    EXPECT_EQ(m_pPanel->m_fDepth, 7.0f);
+
+    EXPECT_TRUE(Run("panel:SetCallback(function() called = true end)"));
+    EXPECT_EQ(m_pPanel->m_uCallbackSets, 1u);
+    EXPECT_TRUE(m_pPanel->m_Callback.IsFunction());
+    EXPECT_TRUE(m_Reports.empty()) << Reports();
+    EXPECT_TRUE(Run("panel:SetCallback(5)"));
+    EXPECT_EQ(m_pPanel->m_uCallbackSets, 1u) << "a non-function stops the call";
+    ASSERT_EQ(m_Reports.size(), 2u) << Reports();
+    EXPECT_EQ(m_Reports[0].rfind("Bad argument: Expected function but got number", 0), 0u) << m_Reports[0];
+    EXPECT_EQ(m_Reports[1], "TestPanel::SetCallback could not be called: received an invalid argument.");
+    m_Reports.clear();
+
+    EXPECT_TRUE(Run("t = {1, 2, 3}; panel:SetData(t); same = panel:GetData() == t"));
+    EXPECT_EQ(Eval("same"), "true");
     EXPECT_TRUE(m_Reports.empty()) << Reports();
 }
