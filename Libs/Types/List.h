@@ -41,7 +41,10 @@ public:
     {
         return IsUsed(index) ? (m_pSlots[index].m_uPrevious & ~IN_USE) : END;
     }
-    bool IsUsed(uint32_t index) const { return index < m_uSize && (m_pSlots[index].m_uPrevious & IN_USE) != 0; }
+    bool IsUsed(uint32_t index) const
+    {
+        return index < m_uSize && (m_pSlots[index].m_uPrevious & IN_USE) != 0;
+    }
     T& operator[](uint32_t index) { return m_pSlots[index].m_Element; }
     const T& operator[](uint32_t index) const { return m_pSlots[index].m_Element; }
 

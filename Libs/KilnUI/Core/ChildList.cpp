@@ -65,7 +65,8 @@ void ChildList::RemoveAt(uint32_t position)
 {
     if (position >= m_uCount)
         return;
-    std::memmove(m_ppData + position, m_ppData + position + 1, (m_uCount - position - 1) * sizeof(ControlBase*));
+    std::memmove(m_ppData + position, m_ppData + position + 1,
+                 (m_uCount - position - 1) * sizeof(ControlBase*));
     --m_uCount;
 }
 

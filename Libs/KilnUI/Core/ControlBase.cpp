@@ -133,8 +133,12 @@ void ControlBase::RegisterTreeToContext(ContextBase* context)
         m_pChildren->m_ppData[i]->RegisterTreeToContext(context);
 }
 
-void ControlBase::BuildFromXML(const XML::Element&, ContextBase*) {}
-void ControlBase::ProcessAnchoring() {}
+void ControlBase::BuildFromXML(const XML::Element&, ContextBase*)
+{
+}
+void ControlBase::ProcessAnchoring()
+{
+}
 
 bool ControlBase::IsSelfOrAncestorOf(const ControlBase* control) const
 {
@@ -221,8 +225,12 @@ bool ControlBase::ProcessInput(const InputStruct&, const ZhqVector2&)
 {
     return false;
 }
-void ControlBase::GrantedMouseOver() {}
-void ControlBase::LostMouseOver() {}
+void ControlBase::GrantedMouseOver()
+{
+}
+void ControlBase::LostMouseOver()
+{
+}
 bool ControlBase::TestHit(const ZhqVector2&, const ZhqVector2&)
 {
     return false;
@@ -231,13 +239,16 @@ bool ControlBase::ClipTestHit(const ZhqVector2&, const ZhqVector2&, const ZhqVec
 {
     return false;
 }
-void ControlBase::Render(Graphics::CommandStream*, const ZhqVector2&, const float&, const float&, const float&) {}
-void ControlBase::ClipRender(Graphics::CommandStream*, const ZhqVector2&, const float&, const float&, const float&,
-                             const AABB&)
+void ControlBase::Render(Graphics::CommandStream*, const ZhqVector2&, const float&, const float&,
+                         const float&)
 {
 }
-void ControlBase::PerspectiveRender(Graphics::CommandStream*, const ZhqVector2&, const float&, const ZhqVector3&,
-                                    const float&)
+void ControlBase::ClipRender(Graphics::CommandStream*, const ZhqVector2&, const float&, const float&,
+                             const float&, const AABB&)
+{
+}
+void ControlBase::PerspectiveRender(Graphics::CommandStream*, const ZhqVector2&, const float&,
+                                    const ZhqVector3&, const float&)
 {
 }
 
@@ -279,23 +290,37 @@ void ControlBase::ExposeTree(Lua::Table& table, bool registerNames)
         m_pChildren->m_ppData[i]->ExposeTree(table, registerNames);
 }
 
-void ControlBase::CalculateSize() {}
-void ControlBase::CalculateVisibilityBox() {}
+void ControlBase::CalculateSize()
+{
+}
+void ControlBase::CalculateVisibilityBox()
+{
+}
 
 const char16_t* ControlBase::GetBaseFileName() const
 {
     return u"";
 }
 
-void ControlBase::SetColor(uint32_t) {}
-void ControlBase::SetColorSet(const char*) {}
+void ControlBase::SetColor(uint32_t)
+{
+}
+void ControlBase::SetColorSet(const char*)
+{
+}
 bool ControlBase::HasFocus() const
 {
     return false;
 }
-void ControlBase::LostFocus() {}
-void ControlBase::TestDropFocus() {}
-void ControlBase::TakeFocus() {}
+void ControlBase::LostFocus()
+{
+}
+void ControlBase::TestDropFocus()
+{
+}
+void ControlBase::TakeFocus()
+{
+}
 int32_t ControlBase::GetFocusStop() const
 {
     return -1;
@@ -333,19 +358,27 @@ void ControlBase::CallWhenHiddenOrShown(bool hide)
     callback.Call({Lua::Argument(self)});
 }
 
-void ControlBase::SetSizeVal(float, float) {}
-void ControlBase::SetInnerPaddingVal(float, float) {}
+void ControlBase::SetSizeVal(float, float)
+{
+}
+void ControlBase::SetInnerPaddingVal(float, float)
+{
+}
 
 void ControlBase::GetCompoundChildren(Types::List<const ControlBase*>& list) const
 {
     list.Clear();
 }
-void ControlBase::CompoundChildUpdated(ControlBase*) {}
+void ControlBase::CompoundChildUpdated(ControlBase*)
+{
+}
 bool ControlBase::IsCompoundChild(const ControlBase*) const
 {
     return false;
 }
-void ControlBase::OnContextSignal(uint32_t, uint32_t, bool) {}
+void ControlBase::OnContextSignal(uint32_t, uint32_t, bool)
+{
+}
 
 void ControlBase::RemoveChild(ControlBase* child)
 {
@@ -471,7 +504,8 @@ void ControlBase::SetText(UIStringBase*& slot, const char* text, const char* wha
     UIStringBase* string = AllocateString(length + 1);
     if (!string)
     {
-        LogUI("%s of %zu characters is longer than a UI string holds; the control keeps none\r\n", what, length);
+        LogUI("%s of %zu characters is longer than a UI string holds; the control keeps none\r\n", what,
+              length);
         return;
     }
     string->Assign(text, length);

@@ -20,7 +20,8 @@ using IntVoidConst = int32_t (ControlBase::*)() const;
 using UIntVoidConst = uint32_t (ControlBase::*)() const;
 using ControlVoid = ControlBase* (ControlBase::*)();
 
-#define CONTROL_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(ControlBase, luaName, member, kind, constness)
+#define CONTROL_METHOD(luaName, member, kind, constness)                                                     \
+    KILN_TYPE_ROW(ControlBase, luaName, member, kind, constness)
 #include "KilnUI/Lua/ControlBase.methods.def"
 #undef CONTROL_METHOD
 
@@ -44,7 +45,7 @@ void RegisterControlBaseLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName(kControlBaseTypeName);
-#define CONTROL_METHOD(luaName, member, kind, constness)                                                             \
+#define CONTROL_METHOD(luaName, member, kind, constness)                                                     \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
 #include "KilnUI/Lua/ControlBase.methods.def"
 #undef CONTROL_METHOD

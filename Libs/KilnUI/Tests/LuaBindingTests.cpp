@@ -113,8 +113,9 @@ protected:
         }();
         (void)s_registered;
         KilnUI::ResetClassCachesForTests();
-        m_PreviousSink = LuaSystem::SetErrorSink(
-            {this, [](void* object, const char* text) { static_cast<UILuaBinding*>(object)->m_Reports.push_back(text); }});
+        m_PreviousSink =
+            LuaSystem::SetErrorSink({this, [](void* object, const char* text)
+                                     { static_cast<UILuaBinding*>(object)->m_Reports.push_back(text); }});
         m_pSystem = std::make_unique<LuaSystem::LuaScriptSystem>(&LuaSystem::LuaAllocator, 110, 5);
         m_pThread.reset(m_pSystem->CreateContext(0));
         m_pThread->SetupEnvironment(LuaSystem::kSandboxRestricted);
@@ -212,7 +213,8 @@ protected:
     TestPanel* m_pPanel = nullptr;
 };
 
-constexpr const char* kNullSetAlpha = "ControlBase::SetAlpha could not be called: Call cannot be made on NULL";
+constexpr const char* kNullSetAlpha =
+    "ControlBase::SetAlpha could not be called: Call cannot be made on NULL";
 } // namespace
 
 TEST_F(UILuaBinding, MethodsSignaturesAndInstances)
@@ -286,8 +288,9 @@ TEST_F(UILuaBinding, MisuseGivesTheReportsAndChangesNothing)
     EXPECT_TRUE(Run("c.SetAlpha(0.5)"));
     EXPECT_EQ(m_pA->GetAlpha(), 1.0f);
     ASSERT_EQ(m_Reports.size(), 1u) << Reports();
-    EXPECT_EQ(m_Reports[0], "ControlBase::SetAlpha could not be called: 1 values on stack.  Expected 1 parent table and 1 "
-                            "argument.");
+    EXPECT_EQ(m_Reports[0],
+              "ControlBase::SetAlpha could not be called: 1 values on stack.  Expected 1 parent table and 1 "
+              "argument.");
     m_Reports.clear();
 
     // A const instance offers only const methods; the plain closure refuses it.
@@ -304,7 +307,9 @@ TEST_F(UILuaBinding, MisuseGivesTheReportsAndChangesNothing)
     // A number as the object: reported with the call stack, then the NULL report.
     EXPECT_TRUE(Run("c.SetAlpha(3, 0.5)"));
     ASSERT_EQ(m_Reports.size(), 2u) << Reports();
-    EXPECT_EQ(m_Reports[0].rfind("Incorrect type for pointer argument.  Using NULL instead.\r\nLua callstack:\r\n", 0), 0u)
+    EXPECT_EQ(m_Reports[0].rfind(
+                  "Incorrect type for pointer argument.  Using NULL instead.\r\nLua callstack:\r\n", 0),
+              0u)
         << m_Reports[0];
     EXPECT_NE(m_Reports[0].find("binding:1"), std::string::npos) << m_Reports[0];
     EXPECT_EQ(m_Reports[1], kNullSetAlpha);
@@ -445,9 +450,10 @@ TEST_F(UILuaBinding, MuxCallsTheWhenHiddenAndWhenShownCallbacks)
     {
         KilnUI::ScopedUILock ui;
         LuaSystem::ScopedLock lua;
-        const Lua::Function hidden =
-            Lua::Function::FromCode(Thread(), "function(control) hides = (hides or 0) + 1; last = control end");
-        const Lua::Function shown = Lua::Function::FromCode(Thread(), "function(control) shows = (shows or 0) + 1 end");
+        const Lua::Function hidden = Lua::Function::FromCode(
+            Thread(), "function(control) hides = (hides or 0) + 1; last = control end");
+        const Lua::Function shown =
+            Lua::Function::FromCode(Thread(), "function(control) shows = (shows or 0) + 1 end");
         ASSERT_TRUE(hidden.IsFunction() && shown.IsFunction()) << Reports();
         m_pA->RegisterWhenHidden(hidden);
         m_pB->RegisterWhenHidden(hidden);

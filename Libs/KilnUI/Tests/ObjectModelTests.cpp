@@ -12,8 +12,8 @@
 #include "KilnUI/UIManager.h"
 #include "LuaSystem/LuaLock.h"
 #include "Platform/Log.h"
-#include "Platform/Thread.h"
 #include "Platform/TextHash.h"
+#include "Platform/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -79,16 +79,18 @@ KilnUI::UIObjectCache& Cache(CacheId id)
 TEST_F(UIObjectModel, CachesMemoryAndStrings)
 {
     // Every cache exists with its own name and has handed out nothing.
-    const char* const names[] = {"ControlBase", "ControlChildList", "UIMaskInfo", "UIQuad", "UIString8092",
-                                 "PlatformControl", "ColorBoxControl", "DLLContext",
-                                 "TextureBarControl::InternalAnimControl"};
+    const char* const names[] = {
+        "ControlBase",     "ControlChildList", "UIMaskInfo",
+        "UIQuad",          "UIString8092",     "PlatformControl",
+        "ColorBoxControl", "DLLContext",       "TextureBarControl::InternalAnimControl"};
     ASSERT_EQ(KilnUI::kNumClassCaches, 54u);
     std::vector<std::string> all;
     for (uint32_t i = 0; i < KilnUI::kNumClassCaches; ++i)
     {
         const KilnUI::UIObjectCache* cache = KilnUI::GetClassCacheAt(i);
         all.emplace_back(cache->GetName());
-        EXPECT_EQ(cache->GetNumCreated() + cache->GetNumInUse() + cache->GetNumRecycled(), 0u) << cache->GetName();
+        EXPECT_EQ(cache->GetNumCreated() + cache->GetNumInUse() + cache->GetNumRecycled(), 0u)
+            << cache->GetName();
     }
     for (const char* name : names)
         EXPECT_EQ(std::count(all.begin(), all.end(), name), 1) << name;
@@ -117,7 +119,8 @@ TEST_F(UIObjectModel, CachesMemoryAndStrings)
         size_t length;
         uint32_t capacity; // 0: null
     };
-    const Case cases[] = {{0, 32}, {32, 32}, {33, 64}, {1000, 1024}, {4097, 8092}, {8092, 8092}, {8093, 0}, {100000, 0}};
+    const Case cases[] = {{0, 32},      {32, 32},     {33, 64},  {1000, 1024},
+                          {4097, 8092}, {8092, 8092}, {8093, 0}, {100000, 0}};
     for (const Case& c : cases)
     {
         KilnUI::UIStringBase* string = KilnUI::AllocateString(c.length);
@@ -235,9 +238,10 @@ TEST_F(UIObjectModel, TreeOperations)
         const char* expected;
     };
     const Case cases[] = {
-        {"", 'c', 3, "c"},      {"ab", 'c', 0, "cab"},     {"ab", 'c', 5, "acb"},     {"ab", 'c', -4, "cab"},
-        {"abc", 'a', 5, "bca"}, {"abc", 'c', 1, "abc"},    {"abc", 'b', 1, "abc"},    {"abcd", 'd', 0, "dabc"},
-        {"abcd", 'a', 1, "bacd"}, {"abcd", 'a', 2, "bcda"}, {"abcdef", 'e', 5, "abcdfe"},
+        {"", 'c', 3, "c"},        {"ab", 'c', 0, "cab"},        {"ab", 'c', 5, "acb"},
+        {"ab", 'c', -4, "cab"},   {"abc", 'a', 5, "bca"},       {"abc", 'c', 1, "abc"},
+        {"abc", 'b', 1, "abc"},   {"abcd", 'd', 0, "dabc"},     {"abcd", 'a', 1, "bacd"},
+        {"abcd", 'a', 2, "bcda"}, {"abcdef", 'e', 5, "abcdfe"},
     };
     for (const Case& c : cases)
     {
@@ -286,7 +290,8 @@ TEST_F(UIObjectModel, TreeOperations)
     const uint32_t listsCreated = Cache(CacheId::ControlChildList).GetNumCreated();
     single->AddChild(only);
     EXPECT_NE(single->GetChildList(), nullptr);
-    EXPECT_EQ(Cache(CacheId::ControlChildList).GetNumCreated(), listsCreated) << "the returned block is reused";
+    EXPECT_EQ(Cache(CacheId::ControlChildList).GetNumCreated(), listsCreated)
+        << "the returned block is reused";
 
     // Cycles change nothing.
     ControlBase* grand = Keep(Make("g"));
