@@ -120,7 +120,7 @@ void ControlBase::Initialize()
     m_uFlags |= INITIALIZED;
     if (!m_pChildren)
         return;
-    for (uint32_t i = 0; i < m_pChildren->m_uCount; ++i)
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
         m_pChildren->m_ppData[i]->Initialize();
 }
 
@@ -129,7 +129,7 @@ void ControlBase::RegisterTreeToContext(ContextBase* context)
     // Names are registered with the context once contexts are controls; the walk is kept.
     if ((m_uFlags & NOT_REGISTERED) || !m_pChildren)
         return;
-    for (uint32_t i = 0; i < m_pChildren->m_uCount; ++i)
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
         m_pChildren->m_ppData[i]->RegisterTreeToContext(context);
 }
 
@@ -213,7 +213,7 @@ void ControlBase::Update(float dt)
 {
     if (!m_pChildren)
         return;
-    for (uint32_t i = 0; i < m_pChildren->m_uCount; ++i)
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
     {
         ControlBase* child = m_pChildren->m_ppData[i];
         if (!(child->m_uFlags & (HIDDEN | SKIPPED | GLOBAL_UPDATE)))
@@ -256,7 +256,7 @@ void ControlBase::BranchResetAnimation()
 {
     if (!m_pChildren)
         return;
-    for (uint32_t i = 0; i < m_pChildren->m_uCount; ++i)
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
     {
         ControlBase* child = m_pChildren->m_ppData[i];
         if (!(child->m_uFlags & (HIDDEN | SKIPPED)))
@@ -273,7 +273,7 @@ uint32_t ControlBase::GetChildMemSize()
 {
     uint32_t total = 0;
     if (m_pChildren)
-        for (uint32_t i = 0; i < m_pChildren->m_uCount; ++i)
+        for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
             total += m_pChildren->m_ppData[i]->GetMemSize();
     return total;
 }
@@ -286,7 +286,7 @@ void ControlBase::ExposeTree(Lua::Table& table, bool registerNames)
     (void)registerNames; // registering with the context waits for contexts that are controls
     if (!m_pChildren)
         return;
-    for (uint32_t i = 0; i < m_pChildren->m_uCount; ++i)
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
         m_pChildren->m_ppData[i]->ExposeTree(table, registerNames);
 }
 
@@ -345,9 +345,10 @@ void ControlBase::SetHide(bool hide)
 
 void ControlBase::CallWhenHiddenOrShown(bool hide)
 {
-    const Lua::Function& callback = hide ? m_WhenHiddenCallback : m_WhenShownCallback;
-    if (!callback.HasRef())
+    if (!(hide ? m_WhenHiddenCallback : m_WhenShownCallback).HasRef())
         return;
+    // A copy: the callback may destroy this control, and its handles with it.
+    const Lua::Function callback = hide ? m_WhenHiddenCallback : m_WhenShownCallback;
     LuaSystem::ScopedLock lock;
     lua_State* state = callback.GetState();
     if (!state || !callback.IsFunction())
@@ -463,7 +464,7 @@ void ControlBase::RequestMux(ControlBase* chosen)
 {
     if (!m_pChildren)
         return;
-    for (uint32_t i = 0; i < m_pChildren->m_uCount; ++i)
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
     {
         ControlBase* child = m_pChildren->m_ppData[i];
         child->SetHide(child != chosen);
@@ -477,7 +478,7 @@ void ControlBase::RegisterInstanceTree(InstanceMap& map)
         map.Set(HashName(id, std::strlen(id)), this);
     if (!m_pChildren)
         return;
-    for (uint32_t i = 0; i < m_pChildren->m_uCount; ++i)
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
         m_pChildren->m_ppData[i]->RegisterInstanceTree(map);
 }
 

@@ -506,3 +506,29 @@ TEST_F(UILuaBinding, VectorFunctionAndTableArguments)
     EXPECT_EQ(Eval("same"), "true");
     EXPECT_TRUE(m_Reports.empty()) << Reports();
 }
+
+TEST_F(UILuaBinding, ACallbackThatDestroysTheTreeStopsTheMux)
+{
+    ControlBase* parent = ControlBase::Create();
+    ControlBase* first = ControlBase::Create();
+    ControlBase* second = ControlBase::Create();
+    first->SetFlags(ControlBase::OWNED_BY_PARENT);
+    second->SetFlags(ControlBase::OWNED_BY_PARENT);
+    parent->AddChild(first);
+    parent->AddChild(second);
+    Expose("p", parent);
+    {
+        KilnUI::ScopedUILock ui;
+        LuaSystem::ScopedLock lua;
+        const Lua::Function destroyAll =
+            Lua::Function::FromCode(Thread(), "function(control) p:DestroyAllChildren(); gone = control end");
+        first->RegisterWhenHidden(destroyAll);
+        second->RegisterWhenHidden(destroyAll);
+        parent->RequestMux(nullptr);
+    }
+    EXPECT_EQ(parent->GetNumChildren(), 0);
+    EXPECT_EQ(Eval("IsNull(gone) or gone:GetAlpha()"), "nil")
+        << "the destroyed control is no longer reachable";
+    EXPECT_EQ(KilnUI::GetClassCache(KilnUI::CacheId::ControlBase).GetNumInUse(), 4u) << "root, a, b and p";
+    parent->DestroyControl();
+}
