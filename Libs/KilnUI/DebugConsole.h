@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in for the debug console, replaced by the UI framework: a queue of typed command
-// lines (288-byte records) that the UI manager's update turns into UIEvent::DebugConsoleInput,
+// lines (288-byte records) that the UI manager's update posts as UIEvent::DebugConsoleInput,
 // a token table of 256-byte tokens, and UILogF's output.
 #include <cstdint>
 #include <string>

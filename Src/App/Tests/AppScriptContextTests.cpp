@@ -357,6 +357,8 @@ TEST_F(AppScriptContext, ManyContextsLeaveNothingBehind)
     }
     EXPECT_EQ(CountTable(main, "Threads", false), threads);
     EXPECT_EQ(CountTable(main, "WeakThreads", true), weak);
-    EXPECT_LE(std::abs(memory() - afterFirst), 4 * 1024);
+    // Only growth means something stayed behind: the collector may shrink its string table
+    // once the first contexts' strings are gone.
+    EXPECT_LE(memory() - afterFirst, 4 * 1024);
 }
 } // namespace AppScriptContextTests
