@@ -20,6 +20,20 @@ int32_t TruncateToInt32OrMin(double value);
 // Truncation toward zero as the x86 conversion does it: NaN and values whose truncation does
 // not fit in 32 bits give -2^31 (no exception for hash patterns).
 int32_t TruncateToInt32(double value);
+// floor(value) limited to [low, high] (low <= high); NaN gives low. Inline: grid lookups run
+// it per sample. The limits are applied in float before the cast, so the cast is always in
+// range.
+inline int32_t FloorToInt32Clamped(float value, int32_t low, int32_t high)
+{
+    const float lowF = static_cast<float>(low);
+    const float highF = static_cast<float>(high);
+    if (!(value > lowF))
+        return low;
+    if (value >= highF)
+        return high;
+    const int32_t truncated = static_cast<int32_t>(value);
+    return static_cast<float>(truncated) > value ? truncated - 1 : truncated;
+}
 // Decimal text in the C locale: optional sign, then digits; clamped like ClampToInt64.
 // *end (when given) points after the last digit used, or at text when there is none
 // (the result is then 0).
