@@ -22,17 +22,17 @@ int32_t TruncateToInt32OrMin(double value);
 int32_t TruncateToInt32(double value);
 // floor(value) limited to [low, high] (low <= high); NaN gives low. Inline: grid lookups run
 // it per sample. The limits are applied in float before the cast, so the cast is always in
-// range.
+// range; values inside take no branch but the rare one at the top.
 inline int32_t FloorToInt32Clamped(float value, int32_t low, int32_t high)
 {
     const float lowF = static_cast<float>(low);
     const float highF = static_cast<float>(high);
-    if (!(value > lowF))
-        return low;
-    if (value >= highF)
+    const float v = value > lowF ? value : lowF;
+    if (v >= highF)
         return high;
-    const int32_t truncated = static_cast<int32_t>(value);
-    return static_cast<float>(truncated) > value ? truncated - 1 : truncated;
+    const int32_t truncated = static_cast<int32_t>(v);
+    const int32_t floored = truncated - (static_cast<float>(truncated) > v ? 1 : 0);
+    return floored < low ? low : floored;
 }
 // Decimal text in the C locale: optional sign, then digits; clamped like ClampToInt64.
 // *end (when given) points after the last digit used, or at text when there is none

@@ -91,37 +91,48 @@ float HeightGrid::GetSample(int32_t x, int32_t y) const
     return TileSample(m_pTiles, m_uTilesPerRow, cx, cy);
 }
 
+namespace
+{
+// u and v in grid samples, already inside [0, width - 1] x [0, height - 1]. The four samples
+// are found from the first: one step right or down stays in the tile unless it leaves it.
+inline float Bilinear(const float* tiles, uint32_t tilesPerRow, uint32_t width, uint32_t height, float u, float v)
+{
+    const int32_t x0 = Platform::FloorToInt32Clamped(u, 0, static_cast<int32_t>(width - 1));
+    const int32_t y0 = Platform::FloorToInt32Clamped(v, 0, static_cast<int32_t>(height - 1));
+    const float fx = u - static_cast<float>(x0);
+    const float fy = v - static_cast<float>(y0);
+    const uint32_t ux = static_cast<uint32_t>(x0);
+    const uint32_t uy = static_cast<uint32_t>(y0);
+    const size_t i00 = (static_cast<size_t>(uy >> 5) * tilesPerRow + (ux >> 5)) * HeightGrid::kTileSamples +
+                       ((uy & 31u) << 5) + (ux & 31u);
+    const size_t stepX = ux + 1 >= width ? 0 : ((ux & 31u) == 31u ? HeightGrid::kTileSamples - 31 : 1);
+    const size_t stepY = uy + 1 >= height
+                             ? 0
+                             : ((uy & 31u) == 31u ? size_t{tilesPerRow} * HeightGrid::kTileSamples - 31 * 32 : 32);
+    const float h00 = tiles[i00];
+    const float h10 = tiles[i00 + stepX];
+    const float h01 = tiles[i00 + stepY];
+    const float h11 = tiles[i00 + stepX + stepY];
+    return ((1.0f - fx) * h00 + fx * h10) * (1.0f - fy) + ((1.0f - fx) * h01 + fx * h11) * fy;
+}
+
+inline float ClampToGrid(float value, float last)
+{
+    // NaN fails the first test and takes 0.
+    const float low = value > 0.0f ? value : 0.0f;
+    return low < last ? low : last;
+}
+} // namespace
+
 float HeightGrid::Sample(float x, float y) const
 {
     if (!m_pTiles)
         return 0.0f;
     // Clamping u and v to the grid gives what the edge samples would (the outer sample is
     // the clamped edge sample again), and keeps the fractions finite.
-    const float lastX = static_cast<float>(m_uWidth - 1);
-    const float lastY = static_cast<float>(m_uHeight - 1);
-    float u = (x - m_fMinX) * m_fScaleX;
-    float v = (y - m_fMinY) * m_fScaleY;
-    if (!(u > 0.0f))
-        u = 0.0f;
-    if (u > lastX)
-        u = lastX;
-    if (!(v > 0.0f))
-        v = 0.0f;
-    if (v > lastY)
-        v = lastY;
-    const int32_t x0 = Platform::FloorToInt32Clamped(u, 0, static_cast<int32_t>(m_uWidth - 1));
-    const int32_t y0 = Platform::FloorToInt32Clamped(v, 0, static_cast<int32_t>(m_uHeight - 1));
-    const float fx = u - static_cast<float>(x0);
-    const float fy = v - static_cast<float>(y0);
-    const uint32_t ux0 = static_cast<uint32_t>(x0);
-    const uint32_t uy0 = static_cast<uint32_t>(y0);
-    const uint32_t ux1 = ux0 + 1 < m_uWidth ? ux0 + 1 : ux0;
-    const uint32_t uy1 = uy0 + 1 < m_uHeight ? uy0 + 1 : uy0;
-    const float h00 = TileSample(m_pTiles, m_uTilesPerRow, ux0, uy0);
-    const float h10 = TileSample(m_pTiles, m_uTilesPerRow, ux1, uy0);
-    const float h01 = TileSample(m_pTiles, m_uTilesPerRow, ux0, uy1);
-    const float h11 = TileSample(m_pTiles, m_uTilesPerRow, ux1, uy1);
-    return ((1.0f - fx) * h00 + fx * h10) * (1.0f - fy) + ((1.0f - fx) * h01 + fx * h11) * fy;
+    const float u = ClampToGrid((x - m_fMinX) * m_fScaleX, static_cast<float>(m_uWidth - 1));
+    const float v = ClampToGrid((y - m_fMinY) * m_fScaleY, static_cast<float>(m_uHeight - 1));
+    return Bilinear(m_pTiles, m_uTilesPerRow, m_uWidth, m_uHeight, u, v);
 }
 
 bool TerrainHeightSampler::Initialize(const TerrainHeightParameters& parameters, const PlotMask* layer)
@@ -170,7 +181,11 @@ float TerrainHeightSampler::GetHeightAt(ZhqVector2& position) const
         y = m_Parameters.maxY - 0.1f;
     position.x = x;
     position.y = y;
-    const float h = m_Grid.Sample(x, y);
+    // The grid's Sample, inlined: this is the per-object lookup of the world view.
+    const HeightGrid& g = m_Grid;
+    const float u = ClampToGrid((x - g.m_fMinX) * g.m_fScaleX, static_cast<float>(g.m_uWidth - 1));
+    const float v = ClampToGrid((y - g.m_fMinY) * g.m_fScaleY, static_cast<float>(g.m_uHeight - 1));
+    const float h = Bilinear(g.m_pTiles, g.m_uTilesPerRow, g.m_uWidth, g.m_uHeight, u, v);
     if (!m_pLayer)
         return h;
     const float w = m_pLayer->GetWeight(x, y);

@@ -43,6 +43,8 @@ public:
     void SetSample(uint32_t x, uint32_t y, float height);
 
 private:
+    friend class TerrainHeightSampler;
+
     float* m_pTiles = nullptr;
     uint32_t m_uWidth = 0;
     uint32_t m_uHeight = 0;
