@@ -4,6 +4,7 @@
 #include "Platform/NumberConversion.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace Engine
@@ -26,9 +27,12 @@ bool HeightGrid::Initialize(uint32_t width, uint32_t height, float minX, float m
     const uint64_t tilesPerRow = (static_cast<uint64_t>(width) + kTileSize - 1) / kTileSize;
     const uint64_t tileRows = (static_cast<uint64_t>(height) + kTileSize - 1) / kTileSize;
     const uint64_t samples = tilesPerRow * tileRows * kTileSamples;
-    float* tiles = new (std::nothrow) float[samples]();
+    // Cache-line aligned, so a tile row is exactly two lines.
+    float* tiles = static_cast<float*>(
+        ::operator new(static_cast<size_t>(samples) * sizeof(float), std::align_val_t{64}, std::nothrow));
     if (!tiles)
         return false;
+    std::memset(tiles, 0, static_cast<size_t>(samples) * sizeof(float));
     Release();
     m_pTiles = tiles;
     m_uWidth = width;
@@ -41,12 +45,15 @@ bool HeightGrid::Initialize(uint32_t width, uint32_t height, float minX, float m
     m_fScaleY = static_cast<float>(height - 1) / (maxY - minY);
     m_fInverseScaleX = m_fScaleX > 0.0f ? 1.0f / m_fScaleX : 0.0f;
     m_fInverseScaleY = m_fScaleY > 0.0f ? 1.0f / m_fScaleY : 0.0f;
+    m_fLastX = static_cast<float>(width - 1);
+    m_fLastY = static_cast<float>(height - 1);
     return true;
 }
 
 void HeightGrid::Release()
 {
-    delete[] m_pTiles;
+    if (m_pTiles)
+        ::operator delete(m_pTiles, std::align_val_t{64});
     m_pTiles = nullptr;
     m_uWidth = m_uHeight = m_uTilesPerRow = m_uTileRows = 0;
 }
@@ -130,8 +137,8 @@ float HeightGrid::Sample(float x, float y) const
         return 0.0f;
     // Clamping u and v to the grid gives what the edge samples would (the outer sample is
     // the clamped edge sample again), and keeps the fractions finite.
-    const float u = ClampToGrid((x - m_fMinX) * m_fScaleX, static_cast<float>(m_uWidth - 1));
-    const float v = ClampToGrid((y - m_fMinY) * m_fScaleY, static_cast<float>(m_uHeight - 1));
+    const float u = ClampToGrid((x - m_fMinX) * m_fScaleX, m_fLastX);
+    const float v = ClampToGrid((y - m_fMinY) * m_fScaleY, m_fLastY);
     return Bilinear(m_pTiles, m_uTilesPerRow, m_uWidth, m_uHeight, u, v);
 }
 
@@ -144,6 +151,8 @@ bool TerrainHeightSampler::Initialize(const TerrainHeightParameters& parameters,
     m_Parameters = parameters;
     m_fCellSizeX = (parameters.maxX - parameters.minX) / static_cast<float>(parameters.width);
     m_fCellSizeY = (parameters.maxY - parameters.minY) / static_cast<float>(parameters.height);
+    m_fClampX = parameters.maxX - 0.1f;
+    m_fClampY = parameters.maxY - 0.1f;
     m_pLayer = layer;
     m_bInitialized = true;
     return true;
@@ -173,21 +182,25 @@ float TerrainHeightSampler::GetHeightAt(ZhqVector2& position) const
     // NaN fails the first test and lands on the minimum.
     if (!(x >= m_Parameters.minX))
         x = m_Parameters.minX;
-    if (x >= m_Parameters.maxX - 0.1f)
-        x = m_Parameters.maxX - 0.1f;
+    if (x >= m_fClampX)
+        x = m_fClampX;
     if (!(y >= m_Parameters.minY))
         y = m_Parameters.minY;
-    if (y >= m_Parameters.maxY - 0.1f)
-        y = m_Parameters.maxY - 0.1f;
+    if (y >= m_fClampY)
+        y = m_fClampY;
     position.x = x;
     position.y = y;
     // The grid's Sample, inlined: this is the per-object lookup of the world view.
     const HeightGrid& g = m_Grid;
-    const float u = ClampToGrid((x - g.m_fMinX) * g.m_fScaleX, static_cast<float>(g.m_uWidth - 1));
-    const float v = ClampToGrid((y - g.m_fMinY) * g.m_fScaleY, static_cast<float>(g.m_uHeight - 1));
+    const float u = ClampToGrid((x - g.m_fMinX) * g.m_fScaleX, g.m_fLastX);
+    const float v = ClampToGrid((y - g.m_fMinY) * g.m_fScaleY, g.m_fLastY);
     const float h = Bilinear(g.m_pTiles, g.m_uTilesPerRow, g.m_uWidth, g.m_uHeight, u, v);
-    if (!m_pLayer)
-        return h;
+    return m_pLayer ? Lower(h, x, y) : h;
+}
+
+float TerrainHeightSampler::Lower(float h, float x, float y) const
+{
+    // Kept out of the lookup, so the common case without a layer calls nothing.
     const float w = m_pLayer->GetWeight(x, y);
     const float lowered = (1.0f - w) * m_Parameters.baseHeight + w * h;
     return lowered < h ? lowered : h;

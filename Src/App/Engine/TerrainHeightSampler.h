@@ -56,6 +56,9 @@ private:
     float m_fScaleY = 0.0f;
     float m_fInverseScaleX = 0.0f;
     float m_fInverseScaleY = 0.0f;
+    // width - 1 and height - 1, the largest sample coordinates.
+    float m_fLastX = 0.0f;
+    float m_fLastY = 0.0f;
 };
 
 struct TerrainHeightParameters
@@ -96,10 +99,16 @@ public:
     const HeightGrid& GetGrid() const { return m_Grid; }
 
 private:
+    // The height pulled towards the base level by the layer's weight at (x, y).
+    __attribute__((noinline)) float Lower(float h, float x, float y) const;
+
     HeightGrid m_Grid;
     TerrainHeightParameters m_Parameters;
     float m_fCellSizeX = 0.0f;
     float m_fCellSizeY = 0.0f;
+    // Positions are clamped below these: max - 0.1.
+    float m_fClampX = 0.0f;
+    float m_fClampY = 0.0f;
     const PlotMask* m_pLayer = nullptr;
     bool m_bInitialized = false;
 };
