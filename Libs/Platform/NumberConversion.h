@@ -34,6 +34,15 @@ inline int32_t FloorToInt32Clamped(float value, int32_t low, int32_t high)
     const int32_t floored = truncated - (static_cast<float>(truncated) > v ? 1 : 0);
     return floored < low ? low : floored;
 }
+// floor(value) for the non-negative range: NaN and negative values give 0, values from 2^31
+// on give the largest float below 2^31. No branch: for lookups whose coordinates are clamped
+// already.
+inline int32_t FloorNonNegativeToInt32(float value)
+{
+    const float low = value > 0.0f ? value : 0.0f;
+    const float v = low < 2147483520.0f ? low : 2147483520.0f;
+    return static_cast<int32_t>(v);
+}
 // Decimal text in the C locale: optional sign, then digits; clamped like ClampToInt64.
 // *end (when given) points after the last digit used, or at text when there is none
 // (the result is then 0).

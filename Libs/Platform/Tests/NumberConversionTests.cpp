@@ -107,5 +107,13 @@ TEST(NumberConversion, FloorWithinLimits)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Platform::FloorToInt32Clamped(c.value, c.low, c.high), c.expected) << c.value;
+
+    const struct
+    {
+        float value;
+        int32_t expected;
+    } nonNegative[] = {{0.0f, 0}, {2.9f, 2}, {-0.5f, 0}, {std::nanf(""), 0}, {kInfF, 2147483520}, {3e9f, 2147483520}};
+    for (const auto& c : nonNegative)
+        EXPECT_EQ(Platform::FloorNonNegativeToInt32(c.value), c.expected) << c.value;
 }
 } // namespace

@@ -104,8 +104,8 @@ namespace
 // are found from the first: one step right or down stays in the tile unless it leaves it.
 inline float Bilinear(const float* tiles, uint32_t tilesPerRow, uint32_t width, uint32_t height, float u, float v)
 {
-    const int32_t x0 = Platform::FloorToInt32Clamped(u, 0, static_cast<int32_t>(width - 1));
-    const int32_t y0 = Platform::FloorToInt32Clamped(v, 0, static_cast<int32_t>(height - 1));
+    const int32_t x0 = Platform::FloorNonNegativeToInt32(u);
+    const int32_t y0 = Platform::FloorNonNegativeToInt32(v);
     const float fx = u - static_cast<float>(x0);
     const float fy = v - static_cast<float>(y0);
     const uint32_t ux = static_cast<uint32_t>(x0);

@@ -53,8 +53,10 @@ struct PlainGrid
         const float last = static_cast<float>(kSize - 1);
         u = u > last ? last : u;
         v = v > last ? last : v;
-        const int32_t x0 = Platform::FloorToInt32Clamped(u, 0, kSize - 1);
-        const int32_t y0 = Platform::FloorToInt32Clamped(v, 0, kSize - 1);
+        u = u > 0.0f ? u : 0.0f;
+        v = v > 0.0f ? v : 0.0f;
+        const int32_t x0 = Platform::FloorNonNegativeToInt32(u);
+        const int32_t y0 = Platform::FloorNonNegativeToInt32(v);
         const float fx = u - static_cast<float>(x0), fy = v - static_cast<float>(y0);
         const uint32_t x1 = static_cast<uint32_t>(x0) + 1 < kSize ? x0 + 1 : x0;
         const uint32_t y1 = static_cast<uint32_t>(y0) + 1 < kSize ? y0 + 1 : y0;
