@@ -77,6 +77,9 @@ bool GameSplineDatabase::Initialize(const ZhqMatrixRow& transform, int32_t width
     // A zero or negative size would leave the column wrap without an end.
     if (m_bInitialized || width <= 0 || height <= 0)
         return false;
+    // Sizes come from saved games: far beyond any map is refused rather than allocated.
+    if (static_cast<int64_t>(width) * height > kMaxPlots)
+        return false;
     const size_t cellCount = static_cast<size_t>(width) * static_cast<size_t>(height);
     Entry** cells = new (std::nothrow) Entry*[cellCount]();
     if (!cells)

@@ -54,6 +54,8 @@ public:
     static constexpr int32_t kJointPoints = 3;
     // Points appended after a line's first two, for the caller to fill.
     static constexpr int32_t kOutlineReservedPoints = 32;
+    // Larger maps are refused.
+    static constexpr int64_t kMaxPlots = int64_t{1} << 24;
 
     GameSplineDatabase() = default;
     ~GameSplineDatabase();

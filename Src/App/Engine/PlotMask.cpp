@@ -27,6 +27,9 @@ bool PlotMask::Initialize(int32_t width, int32_t height, int32_t wrap, const Zhq
     if (width <= 0 || height <= 0)
         return false;
     const int64_t count = static_cast<int64_t>(width) * height;
+    // Sizes come from saved games: far beyond any map is refused rather than allocated.
+    if (count > kMaxPlots)
+        return false;
     uint8_t* data = new (std::nothrow) uint8_t[static_cast<size_t>(count)]();
     if (!data)
         return false;

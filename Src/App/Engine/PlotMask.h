@@ -13,6 +13,8 @@ class PlotMask
 {
 public:
     static constexpr uint8_t kMarkedBit = 0x40;
+    // Larger maps are refused.
+    static constexpr int64_t kMaxPlots = int64_t{1} << 24;
 
     PlotMask() = default;
     ~PlotMask();

@@ -20,13 +20,16 @@ bool HeightGrid::Initialize(uint32_t width, uint32_t height, float minX, float m
     if (width == 0 || height == 0 || !(maxX > minX) || !(maxY > minY) || !std::isfinite(maxX - minX) ||
         !std::isfinite(maxY - minY))
         return false;
-    // Samples are addressed with 32-bit signed columns and rows.
+    // Samples are addressed with 32-bit signed columns and rows; sizes far beyond any
+    // terrain are refused rather than allocated.
     if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
         return false;
     // Whole tiles: a size that is not a multiple of 32 still has its last samples in a tile.
     const uint64_t tilesPerRow = (static_cast<uint64_t>(width) + kTileSize - 1) / kTileSize;
     const uint64_t tileRows = (static_cast<uint64_t>(height) + kTileSize - 1) / kTileSize;
     const uint64_t samples = tilesPerRow * tileRows * kTileSamples;
+    if (samples > kMaxSamples)
+        return false;
     // Cache-line aligned, so a tile row is exactly two lines.
     float* tiles = static_cast<float*>(
         ::operator new(static_cast<size_t>(samples) * sizeof(float), std::align_val_t{64}, std::nothrow));

@@ -16,6 +16,8 @@ class HeightGrid
 public:
     static constexpr uint32_t kTileSize = 32;
     static constexpr uint32_t kTileSamples = kTileSize * kTileSize;
+    // Larger grids (1 GiB of heights) are refused.
+    static constexpr uint64_t kMaxSamples = uint64_t{1} << 28;
 
     HeightGrid() = default;
     ~HeightGrid();

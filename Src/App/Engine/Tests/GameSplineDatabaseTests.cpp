@@ -96,6 +96,16 @@ TEST(GameSplineDatabase, StoredSegmentsAndJoints)
     computed = false;
     EXPECT_EQ(db.GetJoint(Edge(3, 2, 1), -1, nullptr, &computed), 3);
     EXPECT_TRUE(computed);
+
+    // A joint that belongs to the plot across the wrap (column -1 is column 9) reads back
+    // next to whichever side asks: as given from the west, 10 X over from the east alias.
+    db.AddJoint(Edge(0, 0, 1), -1, joint);
+    EXPECT_EQ(db.GetJoint(Edge(0, 0, 1), -1, out, &computed), 3);
+    EXPECT_FALSE(computed);
+    ExpectPoints(out, {{1, 0}, {2, 0}, {3, 0}}, "joint across the wrap, west");
+    EXPECT_EQ(db.GetJoint(Edge(10, 0, 1), -1, out, &computed), 3);
+    EXPECT_FALSE(computed);
+    ExpectPoints(out, {{21, 5}, {22, 5}, {23, 5}}, "joint across the wrap, east");
 }
 
 TEST(GameSplineDatabase, ComputedDefaultsFollowTheHexGeometry)

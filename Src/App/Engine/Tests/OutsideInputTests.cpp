@@ -28,8 +28,9 @@ TEST(OutsideInput, SizesAreCheckedBeforeUse)
         int32_t width, height;
         bool accepted;
     };
-    const SizeCase sizes[] = {{0, 5, false}, {5, 0, false}, {-1, 5, false}, {5, -1, false},
-                              {1, 1, true},  {33, 1, true}, {32, 32, true}};
+    const SizeCase sizes[] = {{0, 5, false},          {5, 0, false},   {-1, 5, false},
+                              {5, -1, false},         {1, 1, true},    {33, 1, true},
+                              {32, 32, true},         {INT_MAX, 2, false}, {65536, 65536, false}};
     for (const SizeCase& c : sizes)
     {
         GameSplineDatabase splines;
