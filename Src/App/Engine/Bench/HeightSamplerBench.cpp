@@ -30,38 +30,43 @@ float Height(uint32_t x, uint32_t y)
     return static_cast<float>((x * 7 + y * 13) % 101) * 0.5f;
 }
 
-// The plain lookup: the sampler's clamps, then bilinear on a row-major array.
+// The plain lookup: the sampler's clamps, then bilinear on a row-major array. Sizes and bounds
+// are read at run time as the sampler reads them, so only the layout differs.
 struct PlainGrid
 {
-    std::vector<float> heights = std::vector<float>(size_t{kSize} * kSize);
-    float scale = static_cast<float>(kSize - 1) / kWorld;
+    std::vector<float> heights;
+    uint32_t width = kSize, height = kSize;
+    float minX = 0.0f, minY = 0.0f, clampX = kWorld - 0.1f, clampY = kWorld - 0.1f;
+    float scaleX = static_cast<float>(kSize - 1) / kWorld, scaleY = scaleX;
+    float lastX = static_cast<float>(kSize - 1), lastY = lastX;
+
+    PlainGrid() : heights(size_t{kSize} * kSize) {}
 
     // Out of line like the sampler's lookup, so both pay one call.
     __attribute__((noinline)) float At(ZhqVector2& position) const
     {
         float x = position.x, y = position.y;
-        if (!(x >= 0.0f))
-            x = 0.0f;
-        if (x >= kWorld - 0.1f)
-            x = kWorld - 0.1f;
-        if (!(y >= 0.0f))
-            y = 0.0f;
-        if (y >= kWorld - 0.1f)
-            y = kWorld - 0.1f;
+        if (!(x >= minX))
+            x = minX;
+        if (x >= clampX)
+            x = clampX;
+        if (!(y >= minY))
+            y = minY;
+        if (y >= clampY)
+            y = clampY;
         position = {x, y};
-        float u = x * scale, v = y * scale;
-        const float last = static_cast<float>(kSize - 1);
-        u = u > last ? last : u;
-        v = v > last ? last : v;
+        float u = (x - minX) * scaleX, v = (y - minY) * scaleY;
         u = u > 0.0f ? u : 0.0f;
+        u = u < lastX ? u : lastX;
         v = v > 0.0f ? v : 0.0f;
+        v = v < lastY ? v : lastY;
         const int32_t x0 = Platform::FloorNonNegativeToInt32(u);
         const int32_t y0 = Platform::FloorNonNegativeToInt32(v);
         const float fx = u - static_cast<float>(x0), fy = v - static_cast<float>(y0);
-        const uint32_t x1 = static_cast<uint32_t>(x0) + 1 < kSize ? x0 + 1 : x0;
-        const uint32_t y1 = static_cast<uint32_t>(y0) + 1 < kSize ? y0 + 1 : y0;
-        const float* row0 = heights.data() + size_t(y0) * kSize;
-        const float* row1 = heights.data() + size_t(y1) * kSize;
+        const uint32_t x1 = static_cast<uint32_t>(x0) + 1 < width ? x0 + 1 : x0;
+        const uint32_t y1 = static_cast<uint32_t>(y0) + 1 < height ? y0 + 1 : y0;
+        const float* row0 = heights.data() + size_t(y0) * width;
+        const float* row1 = heights.data() + size_t(y1) * width;
         return ((1 - fx) * row0[x0] + fx * row0[x1]) * (1 - fy) + ((1 - fx) * row1[x0] + fx * row1[x1]) * fy;
     }
 };
