@@ -103,6 +103,7 @@ public:
     IPlayer* GetPlayer(int32_t id) override { return players.GetPlayer(id); }
     IVisibility* GetVisibility() override { return nullptr; }
     IPlayerRecordTable* GetPlayerRecords() override { return nullptr; }
+    ITypeNames* GetTypeNames() override { return nullptr; }
     void RestoreVisualState() override {}
     void UpdateVisibilityCache(ComponentRef, int32_t) override {}
     bool Connect(bool) override { return true; }
