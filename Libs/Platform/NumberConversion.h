@@ -20,6 +20,29 @@ int32_t TruncateToInt32OrMin(double value);
 // Truncation toward zero as the x86 conversion does it: NaN and values whose truncation does
 // not fit in 32 bits give -2^31 (no exception for hash patterns).
 int32_t TruncateToInt32(double value);
+// floor(value) limited to [low, high] (low <= high); NaN gives low. Inline: grid lookups run
+// it per sample. The limits are applied in float before the cast, so the cast is always in
+// range; values inside take no branch but the rare one at the top.
+inline int32_t FloorToInt32Clamped(float value, int32_t low, int32_t high)
+{
+    const float lowF = static_cast<float>(low);
+    const float highF = static_cast<float>(high);
+    const float v = value > lowF ? value : lowF;
+    if (v >= highF)
+        return high;
+    const int32_t truncated = static_cast<int32_t>(v);
+    const int32_t floored = truncated - (static_cast<float>(truncated) > v ? 1 : 0);
+    return floored < low ? low : floored;
+}
+// floor(value) for the non-negative range: NaN and negative values give 0, values from 2^31
+// on give the largest float below 2^31. No branch: for lookups whose coordinates are clamped
+// already.
+inline int32_t FloorNonNegativeToInt32(float value)
+{
+    const float low = value > 0.0f ? value : 0.0f;
+    const float v = low < 2147483520.0f ? low : 2147483520.0f;
+    return static_cast<int32_t>(v);
+}
 // Decimal text in the C locale: optional sign, then digits; clamped like ClampToInt64.
 // *end (when given) points after the last digit used, or at text when there is none
 // (the result is then 0).

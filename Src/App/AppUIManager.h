@@ -3,6 +3,8 @@
 // states, the UI cursor). Grown by the issues that need more of it.
 #include <cstdint>
 
+#include "GameCore/Records.h"
+
 namespace KilnUI
 {
 class ContextBase;
@@ -31,5 +33,11 @@ public:
     static uint32_t GetFlags();
     static void SetFlags(uint32_t flags);
     static void ClearFlags(uint32_t flags);
+
+    // The city the UI has selected ({-1, 0, -1} for none), where the city cycle list starts
+    // when its own reference is gone. Main thread. Stand-in field until the UI layer keeps
+    // its selection.
+    static GameCore::ComponentRef GetSelectedCity();
+    static void SetSelectedCity(GameCore::ComponentRef city);
 };
 } // namespace App

@@ -91,4 +91,29 @@ TEST(NumberConversion, DecimalTextClampsLikeNumbers)
     }
     EXPECT_EQ(Platform::ParseInt64(nullptr, nullptr), 0);
 }
+// Grid lookups: floor, then the limits, all before the cast.
+TEST(NumberConversion, FloorWithinLimits)
+{
+    constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
+    const struct
+    {
+        float value;
+        int32_t low, high, expected;
+    } cases[] = {
+        {2.7f, 0, 10, 2},           {-0.5f, -5, 5, -1},        {-3.0f, -5, 5, -3},
+        {std::nanf(""), -2, 9, -2}, {kInfF, 0, 9, 9},          {-kInfF, 0, 9, 0},
+        {1e30f, kMin32, kMax32, kMax32}, {-1e30f, kMin32, kMax32, kMin32}, {9.99f, 0, 9, 9},
+        {10.0f, 0, 9, 9},           {-0.0f, 0, 9, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::FloorToInt32Clamped(c.value, c.low, c.high), c.expected) << c.value;
+
+    const struct
+    {
+        float value;
+        int32_t expected;
+    } nonNegative[] = {{0.0f, 0}, {2.9f, 2}, {-0.5f, 0}, {std::nanf(""), 0}, {kInfF, 2147483520}, {3e9f, 2147483520}};
+    for (const auto& c : nonNegative)
+        EXPECT_EQ(Platform::FloorNonNegativeToInt32(c.value), c.expected) << c.value;
+}
 } // namespace

@@ -60,6 +60,18 @@ class ICollection : public IObject
 public:
     // 2: the object with that id (one reference), or null.
     virtual IObject* Find(int32_t objectId) = 0;
+    // 3 to 7: the objects in the collection's order. A cursor is the library's own; Next
+    // from the last object gives End. The bodies here answer for an empty collection.
+    // 3
+    virtual int32_t GetCount() { return 0; }
+    // 4: the cursor of the first object (End when there is none).
+    virtual const void* Begin() { return nullptr; }
+    // 5
+    virtual const void* Next(const void* cursor) { (void)cursor; return End(); }
+    // 6
+    virtual const void* End() { return nullptr; }
+    // 7: the object at the cursor (one reference), or null.
+    virtual IObject* GetAt(const void* cursor) { (void)cursor; return nullptr; }
 
 protected:
     ~ICollection() = default;
@@ -85,7 +97,14 @@ protected:
 class ICity : public IObject
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    // 2
+    virtual int32_t GetId() { return -1; }
+    GAMECORE_RESERVED(3)
+    // 4: the owning player's id.
+    virtual int32_t GetOwner() { return kNoPlayer; }
+    GAMECORE_RESERVED(5)
+    // 6: -9999 on both axes when the city is not on the map.
+    virtual PlotCoordinates GetPlotCoordinates() { return {kNoPlotCoordinate, kNoPlotCoordinate}; }
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     // 16
@@ -160,8 +179,8 @@ protected:
     ~IPlayers() = default;
 };
 
-// The map (context 20). Positions 10, 13, 14 and 15 are plot-coordinate conversions that
-// the world view names when it needs them.
+// The map (context 20). Positions 13, 14 and 15 are plot-coordinate conversions that the
+// world view names when it needs them.
 class IMap : public IObject
 {
 public:
@@ -173,7 +192,9 @@ public:
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
     // 9: the neighbour in direction 0 to 5, or null.
     virtual IObject* GetAdjacentPlot(int32_t x, int32_t y, int32_t direction) = 0;
-    GAMECORE_RESERVED(10) GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
+    // 10: the distance in plots between two plots.
+    virtual int32_t GetPlotDistance(PlotCoordinates from, PlotCoordinates to) { (void)from; (void)to; return 0; }
+    GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
     GAMECORE_RESERVED(14) GAMECORE_RESERVED(15) GAMECORE_RESERVED(16) GAMECORE_RESERVED(17)
     GAMECORE_RESERVED(18) GAMECORE_RESERVED(19) GAMECORE_RESERVED(20)
     // 21: the map's path interface (one reference).

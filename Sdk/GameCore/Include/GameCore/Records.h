@@ -37,6 +37,15 @@ struct MapRecord
 };
 static_assert(sizeof(MapRecord) == 32 && __builtin_offsetof(MapRecord, wrapX) == 24, "map record layout");
 
+// A plot by its map coordinates; -9999 on an axis means not on the map.
+struct PlotCoordinates
+{
+    int32_t x;
+    int32_t y;
+};
+static_assert(sizeof(PlotCoordinates) == 8, "two 32-bit coordinates");
+constexpr int32_t kNoPlotCoordinate = -9999;
+
 // Player ids with a meaning of their own.
 constexpr int32_t kNoPlayer = -1;
 constexpr int32_t kObserverPlayer = 1000;
