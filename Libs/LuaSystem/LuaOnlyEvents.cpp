@@ -375,6 +375,11 @@ int InstallBody(lua_State* state, void* data)
 }
 } // namespace
 
+void PushLuaOnlyEventFactory(lua_State* state)
+{
+    LuaVM::PushNamedCClosure(state, &Guarded<Create>, "LuaSystem::LuaOnlyEvent::lCreate", 1);
+}
+
 bool InstallLuaEvents(lua_State* thread)
 {
     LuaScriptSystem* system = LuaScriptSystem::Get();

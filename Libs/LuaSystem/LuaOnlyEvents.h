@@ -14,4 +14,9 @@ namespace LuaSystem
 // Makes sure the factory exists and gives the thread's environment a new `LuaEvents`.
 // A protected call in the main state; false when it failed (reported).
 bool InstallLuaEvents(lua_State* thread);
+
+// Pops the instance list on top (a weak-valued table) and pushes the factory of Lua-only
+// event objects over it, "LuaSystem::LuaOnlyEvent::lCreate". Every object it makes joins the
+// list, so Call on any of them runs the handlers of all.
+void PushLuaOnlyEventFactory(lua_State* state);
 } // namespace LuaSystem

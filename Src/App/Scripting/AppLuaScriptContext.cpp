@@ -1,7 +1,7 @@
 #include "App/Scripting/AppLuaScriptContext.h"
 
 #include "App/GameCoreSupport/GameCoreLua.h"
-#include "App/Scripting/EventTablesStandIn.h"
+#include "App/Scripting/LuaEvents/InstallEvents.h"
 
 namespace App
 {

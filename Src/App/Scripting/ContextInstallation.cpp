@@ -8,6 +8,7 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Online/LuaOmbrelLiveLibrary.h"
 #include "App/Scripting/AppUIEnums.h"
+#include "App/Scripting/LuaEvents/InstallEvents.h"
 #include "App/Scripting/ScriptLibraryStandIns.h"
 #include "App/Vlq6App.h"
 #include "GameCore/GameContext.h"
@@ -101,7 +102,7 @@ void SetupSandbox(lua_State*, LuaSystem::LuaThread* thread)
 
 void InstallEventTables(lua_State*, LuaSystem::LuaThread* thread)
 {
-    thread->InstallEvents(0xFFFFFF);
+    thread->InstallEvents(LuaSystem::kAppEventsKey);
 }
 
 void InstallDIra(lua_State*, LuaSystem::LuaThread* thread)

@@ -1,0 +1,38 @@
+#include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
+
+#include "LuaSystem/Events/EventBinding.h"
+#include "LuaSystem/NativeGuard.h"
+
+namespace LuaSystem
+{
+namespace
+{
+void InitialiseHandle(void* block, lua_State* thread, uint32_t row)
+{
+    auto* handle = static_cast<AppLuaEventBaseHandle*>(block);
+    handle->m_pThread = thread;
+    handle->m_bSubscribed = 0;
+    handle->m_uRow = static_cast<uint16_t>(row);
+}
+} // namespace
+
+const EventHandleKind& AppEventHandleKind()
+{
+    static constexpr EventHandleKind kKind = {sizeof(AppLuaEventBaseHandle), &InitialiseHandle,
+                                              &Guarded<lDestroyEventHandle>};
+    return kKind;
+}
+
+int lDestroyEventHandle(lua_State* state)
+{
+    if (lua_type(state, 1) != LUA_TUSERDATA || lua_objlen(state, 1) != sizeof(AppLuaEventBaseHandle))
+        return 0;
+    auto* handle = static_cast<AppLuaEventBaseHandle*>(lua_touserdata(state, 1));
+    if (handle->m_bSubscribed)
+    {
+        // Nothing subscribes yet: the listener and its removal come with event delivery.
+        handle->m_bSubscribed = 0;
+    }
+    return 0;
+}
+} // namespace LuaSystem
