@@ -49,9 +49,9 @@ namespace LuaEvent
 {
 const EventMethods& PendingEventMethods()
 {
-    static constexpr EventMethods kPending = {&Guarded<PendingAdd>,      &Guarded<PendingCall>,
+    static constexpr EventMethods kPending = {&Guarded<PendingAdd>,           &Guarded<PendingCall>,
                                               &Guarded<PendingCallImmediate>, &Guarded<PendingDispatch>,
-                                              &Guarded<PendingRemove>,   &Guarded<PendingRemoveAll>};
+                                              &Guarded<PendingRemove>,        &Guarded<PendingRemoveAll>};
     return kPending;
 }
 
@@ -102,9 +102,12 @@ void AddMethods(lua_State* state, const EventMethods& methods)
         const char* name;
         lua_CFunction function;
     };
-    const Method list[] = {{"Add", methods.add},           {"Call", methods.call},
-                           {"CallImmediate", methods.callImmediate}, {"Count", &Guarded<lCount>},
-                           {"Dispatch", methods.dispatch}, {"Remove", methods.remove},
+    const Method list[] = {{"Add", methods.add},
+                           {"Call", methods.call},
+                           {"CallImmediate", methods.callImmediate},
+                           {"Count", &Guarded<lCount>},
+                           {"Dispatch", methods.dispatch},
+                           {"Remove", methods.remove},
                            {"RemoveAll", methods.removeAll}};
     luaL_checkstack(state, 3, "event methods");
     const int handlers = lua_gettop(state);

@@ -145,7 +145,8 @@ TEST(LuaEventCatalogue, RowsAgreeWithTheEventTablesAndTheChecker)
     const LuaSystem::LuaEventRow* endTurn = LuaSystem::FindLuaEventRow("EndTurnDirty");
     const LuaSystem::LuaEventRow* selection = LuaSystem::FindLuaEventRow("UnitSelectionChanged");
     ASSERT_TRUE(endTurn && selection);
-    EXPECT_STREQ(endTurn->factoryName, "(LuaSystem::LuaEvent<GameCoreEvent::EndTurnDirty, AppLuaEventBaseHandle>::lCreate)");
+    EXPECT_STREQ(endTurn->factoryName,
+                 "(LuaSystem::LuaEvent<GameCoreEvent::EndTurnDirty, AppLuaEventBaseHandle>::lCreate)");
     EXPECT_EQ(endTurn->id, 1u);
     EXPECT_EQ(selection->id, 1u);
     EXPECT_EQ(selection->system, LuaSystem::BoundEventSystem::Serial);
@@ -158,15 +159,17 @@ TEST(LuaEventCatalogue, RowsAgreeWithTheEventTablesAndTheChecker)
     for (size_t i = 0; i < LuaSystem::LuaEventRowCount(); ++i)
     {
         const LuaSystem::LuaEventRow& row = LuaSystem::GetLuaEventRow(i);
-        dump += std::string(systems[int(row.system)]) + " " + row.luaName + " " + std::to_string(row.id) + " " +
-                std::to_string(row.signature) + " " + (row.bound ? "1" : "0") + "\n";
+        dump += std::string(systems[int(row.system)]) + " " + row.luaName + " " + std::to_string(row.id) +
+                " " + std::to_string(row.signature) + " " + (row.bound ? "1" : "0") + "\n";
     }
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("lua-event-rows-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file) << dump;
-    const std::string checker = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/check_catalogue.py";
-    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(checker) + " " + GameCoreTest::Quote(AUREVANT_SOURCE_DIR) +
-                                      " " + GameCoreTest::Quote(file.string())),
+    const std::string checker =
+        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/check_catalogue.py";
+    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(checker) + " " +
+                                      GameCoreTest::Quote(AUREVANT_SOURCE_DIR) + " " +
+                                      GameCoreTest::Quote(file.string())),
               0);
     std::filesystem::remove(file);
 }
@@ -178,9 +181,9 @@ TEST_F(LuaEventTables, RegistrarsStoreEveryBoundNameOnceWithItsFactoryName)
     lua_newtable(state);
     const int table = lua_gettop(state);
     size_t stored = 0;
-    for (auto registrar : {&LuaSystem::RegisterLocalMachineAndSequenceEvents, &LuaSystem::RegisterSerialEvents,
-                           &LuaSystem::RegisterLocalMachineAndUIEvents, &LuaSystem::RegisterGameCoreEvents,
-                           &LuaSystem::RegisterLuaOnlyEventFactory})
+    for (auto registrar : {&LuaSystem::RegisterLocalMachineAndSequenceEvents,
+                           &LuaSystem::RegisterSerialEvents, &LuaSystem::RegisterLocalMachineAndUIEvents,
+                           &LuaSystem::RegisterGameCoreEvents, &LuaSystem::RegisterLuaOnlyEventFactory})
     {
         registrar(state);
         EXPECT_EQ(lua_gettop(state), table);
@@ -243,7 +246,8 @@ TEST_F(LuaEventTables, EventsTablesMakeOneObjectPerNameAndContext)
         {ta, "type(rawget(Events, 'TurnBegin'))", "table"},
         {ta, "type(Events.LuaEvent)", "table"},
         {ta, "rawequal(Events.LuaEvent, Events.LuaEvent)", "true"},
-        {ta, "type(Events.BeginGameView) .. type(Events.AppInitComplete) .. type(Events.UnitSelectionChanged)",
+        {ta,
+         "type(Events.BeginGameView) .. type(Events.AppInitComplete) .. type(Events.UnitSelectionChanged)",
          "tabletabletable"},
         {ta, "Events.DragCamera", "nil"}, // bound once the UI event system lands
     };
@@ -336,7 +340,8 @@ TEST_F(LuaEventTables, EventObjectsHaveSevenMethodsAndAHiddenCallableMetatable)
         const char* value;
     };
     const Case cases[] = {
-        {"(function() local n = 0 for k, v in pairs(E) do n = n + (type(v) == 'function' and 1 or 0) end return n end)()",
+        {"(function() local n = 0 for k, v in pairs(E) do n = n + (type(v) == 'function' and 1 or 0) end "
+         "return n end)()",
          "7"},
         {"E.Count()", "0"},
         {"E:Count()", "0"},
@@ -363,7 +368,8 @@ TEST_F(LuaEventTables, EventObjectsHaveSevenMethodsAndAHiddenCallableMetatable)
                                 {"Remove", "Events.Remove is not available yet"},
                                 {"RemoveAll", "Events.RemoveAll is not available yet"}};
     for (const auto& method : pending)
-        EXPECT_EQ(EvalIn(ta, std::string("select(2, pcall(F.") + method[0] + ", function() end))"), method[1]);
+        EXPECT_EQ(EvalIn(ta, std::string("select(2, pcall(F.") + method[0] + ", function() end))"),
+                  method[1]);
 
     LuaSystem::ScopedLock lock;
     lua_getglobal(ta, "F");
@@ -419,7 +425,8 @@ TEST_F(LuaEventTables, HandleAndCallbackThread)
     lua_settop(ta, 0);
 
     // In the callback thread, _Event is the object; other globals are the context's.
-    const char* chunk = "Seen = (rawequal(_Event, G) and 'same' or 'other') .. ' ' .. StateName; NewGlobal = 1";
+    const char* chunk =
+        "Seen = (rawequal(_Event, G) and 'same' or 'other') .. ' ' .. StateName; NewGlobal = 1";
     ASSERT_EQ(LuaVM::LoadText(callback, chunk, std::strlen(chunk), "callback"), 0);
     ASSERT_EQ(lua_pcall(callback, 0, 0, 0), 0) << lua_tostring(callback, -1);
     lua_getglobal(ta, "Seen");
@@ -493,6 +500,15 @@ TEST_F(LuaEventTables, InstallationFailuresAndTheThreadAnchor)
         }
         EXPECT_FALSE(LuaSystem::InstallEvents(a->GetThread(), 9));
         EXPECT_EQ(reports.lines.size(), 1u);
+        // A global EventFactories that is not a table is refused, not written into.
+        LuaSystem::ScopedLock lock;
+        lua_getglobal(main, "EventFactories");
+        lua_pushnumber(main, 5);
+        lua_setglobal(main, "EventFactories");
+        EXPECT_FALSE(LuaSystem::InstallEvents(a->GetThread(), LuaSystem::kAppEventsKey));
+        EXPECT_EQ(reports.lines.size(), 2u);
+        lua_setglobal(main, "EventFactories");
+        EXPECT_TRUE(LuaSystem::InstallEvents(a->GetThread(), LuaSystem::kAppEventsKey));
     }
 
     // With the handle alone held, the callback thread stays alive until the handle's __gc ran.

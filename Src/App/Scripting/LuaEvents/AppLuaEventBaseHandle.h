@@ -21,7 +21,8 @@ struct AppLuaEventBaseHandle
     uint32_t m_uPadding;
 };
 
-static_assert(offsetof(AppLuaEventBaseHandle, m_pThread) == 0 && offsetof(AppLuaEventBaseHandle, m_pEvent) == 8 &&
+static_assert(offsetof(AppLuaEventBaseHandle, m_pThread) == 0 &&
+                  offsetof(AppLuaEventBaseHandle, m_pEvent) == 8 &&
                   offsetof(AppLuaEventBaseHandle, m_bSubscribed) == 16 && sizeof(AppLuaEventBaseHandle) == 24,
               "the event system and the gameplay library see this layout");
 

@@ -32,7 +32,8 @@ namespace
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.def"
 #undef LUA_EVENT
 
-#define LUA_EVENT_FACTORY_NAME(prefix, name) "(LuaSystem::LuaEvent<" prefix "::" #name ", AppLuaEventBaseHandle>::lCreate)"
+#define LUA_EVENT_FACTORY_NAME(prefix, name)                                                                 \
+    "(LuaSystem::LuaEvent<" prefix "::" #name ", AppLuaEventBaseHandle>::lCreate)"
 #define LUA_EVENT_BOUND_ROW(system, prefix, name, signature)                                                 \
     {#name,                                                                                                  \
      prefix "::" #name,                                                                                      \
@@ -43,15 +44,25 @@ namespace
      signature,                                                                                              \
      true},
 #define LUA_EVENT(system, name, signature) LUA_EVENT_ROW_##system(name, signature)
-#define LUA_EVENT_ROW_GameCore(name, signature) LUA_EVENT_BOUND_ROW(GameCore, "GameCoreEvent", name, signature)
+#define LUA_EVENT_ROW_GameCore(name, signature)                                                              \
+    LUA_EVENT_BOUND_ROW(GameCore, "GameCoreEvent", name, signature)
 #define LUA_EVENT_ROW_LocalMachine(name, signature)                                                          \
     LUA_EVENT_BOUND_ROW(LocalMachine, "LocalMachineEvent", name, signature)
 #define LUA_EVENT_ROW_Serial(name, signature) LUA_EVENT_BOUND_ROW(Serial, "SerialEvent", name, signature)
-#define LUA_EVENT_ROW_Sequence(name, signature) LUA_EVENT_BOUND_ROW(Sequence, "SequenceEvent", name, signature)
+#define LUA_EVENT_ROW_Sequence(name, signature)                                                              \
+    LUA_EVENT_BOUND_ROW(Sequence, "SequenceEvent", name, signature)
 // The UI event system's table has not landed: its two rows stay in the catalogue, unbound,
 // until they can take their ids from it.
 #define LUA_EVENT_ROW_UI(name, signature)                                                                    \
-    {#name, "UIEvent::" #name, LUA_EVENT_FACTORY_NAME("UIEvent", name), BoundEventSystem::UI, 0, 0, signature, false},
+    {                                                                                                        \
+        #name,                                                                                               \
+        "UIEvent::" #name,                                                                                   \
+        LUA_EVENT_FACTORY_NAME("UIEvent", name),                                                             \
+        BoundEventSystem::UI,                                                                                \
+        0,                                                                                                   \
+        0,                                                                                                   \
+        signature,                                                                                           \
+        false},
 
 constexpr LuaEventRow kRows[] = {
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.def"
@@ -78,7 +89,8 @@ constexpr bool GroupHolds(Group group, BoundEventSystem a, BoundEventSystem b)
             return false;
     return true;
 }
-static_assert(GroupHolds(kLocalMachineAndSequence, BoundEventSystem::LocalMachine, BoundEventSystem::Sequence));
+static_assert(GroupHolds(kLocalMachineAndSequence, BoundEventSystem::LocalMachine,
+                         BoundEventSystem::Sequence));
 static_assert(GroupHolds(kSerial, BoundEventSystem::Serial, BoundEventSystem::Serial));
 static_assert(GroupHolds(kLocalMachineAndUI, BoundEventSystem::LocalMachine, BoundEventSystem::UI));
 static_assert(GroupHolds(kGameCore, BoundEventSystem::GameCore, BoundEventSystem::GameCore));
@@ -88,11 +100,13 @@ template <size_t Row> int CreateRow(lua_State* state)
 {
     return LuaEvent::Create(state, AppEventHandleKind(), Row, LuaEvent::PendingEventMethods());
 }
-template <size_t... Rows> constexpr std::array<lua_CFunction, sizeof...(Rows)> MakeFactories(std::index_sequence<Rows...>)
+template <size_t... Rows>
+constexpr std::array<lua_CFunction, sizeof...(Rows)> MakeFactories(std::index_sequence<Rows...>)
 {
     return {&Guarded<&CreateRow<Rows>>...};
 }
-constexpr std::array<lua_CFunction, kRowCount> kFactories = MakeFactories(std::make_index_sequence<kRowCount>());
+constexpr std::array<lua_CFunction, kRowCount> kFactories =
+    MakeFactories(std::make_index_sequence<kRowCount>());
 
 void RegisterGroup(lua_State* state, Group group)
 {
