@@ -127,6 +127,8 @@ void EventTables_BytesPerObject(benchmark::State& state)
     {
         lua_newtable(rig.thread);
         const int list = lua_gettop(rig.thread);
+        // Objects of the last round hold a finalised handle: they go in the second collection.
+        lua_gc(rig.thread, LUA_GCCOLLECT, 0);
         lua_gc(rig.thread, LUA_GCCOLLECT, 0);
         const int before = lua_gc(rig.thread, LUA_GCCOUNT, 0) * 1024 + lua_gc(rig.thread, LUA_GCCOUNTB, 0);
         for (int i = 0; i < kObjects; ++i)
