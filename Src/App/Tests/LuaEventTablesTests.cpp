@@ -150,6 +150,10 @@ TEST(LuaEventCatalogue, RowsAgreeWithTheEventTablesAndTheChecker)
     EXPECT_EQ(endTurn->id, 1u);
     EXPECT_EQ(selection->id, 1u);
     EXPECT_EQ(selection->system, LuaSystem::BoundEventSystem::Serial);
+    const LuaSystem::LuaEventRow* drag = LuaSystem::FindLuaEventRow("DragCamera");
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->system, LuaSystem::BoundEventSystem::UI);
+    EXPECT_EQ(drag->id, 16u);
     EXPECT_EQ(LuaSystem::FindLuaEventRow("DemoExit"), nullptr);
     EXPECT_EQ(LuaSystem::FindLuaEventRow("AppUpdate"), nullptr);
 
@@ -160,7 +164,7 @@ TEST(LuaEventCatalogue, RowsAgreeWithTheEventTablesAndTheChecker)
     {
         const LuaSystem::LuaEventRow& row = LuaSystem::GetLuaEventRow(i);
         dump += std::string(systems[int(row.system)]) + " " + row.luaName + " " + std::to_string(row.id) +
-                " " + std::to_string(row.signature) + " " + (row.bound ? "1" : "0") + "\n";
+                " " + std::to_string(row.signature) + "\n";
     }
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("lua-event-rows-" + std::to_string(::getpid()) + ".txt");
@@ -197,15 +201,11 @@ TEST_F(LuaEventTables, RegistrarsStoreEveryBoundNameOnceWithItsFactoryName)
         EXPECT_EQ(lua_type(state, -1), LUA_TFUNCTION);
         lua_pop(state, 1);
     }
-    size_t bound = 0;
-    for (size_t i = 0; i < LuaSystem::LuaEventRowCount(); ++i)
-        bound += LuaSystem::GetLuaEventRow(i).bound ? 1 : 0;
-    // The two UI rows wait for the UI event system.
-    EXPECT_EQ(bound, 300u);
-    EXPECT_EQ(stored, bound + 1);
+    EXPECT_EQ(LuaSystem::LuaEventRowCount(), 302u);
+    EXPECT_EQ(stored, 302u + 1);
     EXPECT_EQ(names.size(), stored);
     EXPECT_TRUE(names.count("LuaEvent"));
-    EXPECT_FALSE(names.count("DragCamera"));
+    EXPECT_TRUE(names.count("DragCamera") && names.count("SystemUpdateUI"));
     lua_getfield(state, table, "EndTurnDirty");
     EXPECT_STREQ(LuaVM::GetClosureName(state, -1),
                  "(LuaSystem::LuaEvent<GameCoreEvent::EndTurnDirty, AppLuaEventBaseHandle>::lCreate)");
@@ -249,7 +249,7 @@ TEST_F(LuaEventTables, EventsTablesMakeOneObjectPerNameAndContext)
         {ta,
          "type(Events.BeginGameView) .. type(Events.AppInitComplete) .. type(Events.UnitSelectionChanged)",
          "tabletabletable"},
-        {ta, "Events.DragCamera", "nil"}, // bound once the UI event system lands
+        {ta, "type(Events.DragCamera) .. type(Events.SystemUpdateUI)", "tabletable"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(EvalIn(c.thread, c.expression), c.value) << c.expression;
@@ -597,8 +597,7 @@ TEST_F(LuaEventTables, EveryNameAndManyContexts)
     std::string all = "local n = 0 for _, name in ipairs({";
     std::vector<std::string> names;
     for (size_t i = 0; i < LuaSystem::LuaEventRowCount(); ++i)
-        if (LuaSystem::GetLuaEventRow(i).bound)
-            names.push_back(LuaSystem::GetLuaEventRow(i).luaName);
+        names.push_back(LuaSystem::GetLuaEventRow(i).luaName);
     for (const std::string& name : names)
         all += "'" + name + "',";
     all += "}) do if Events[name].Count() == 0 then n = n + 1 end end Made = n";

@@ -5,6 +5,7 @@
 #include "Events/Systems/EventSystem_Sequence.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Events/Systems/GameCoreEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "LuaSystem/Events/EventObject.h"
 #include "LuaSystem/LuaOnlyEvents.h"
 #include "LuaSystem/NativeGuard.h"
@@ -17,8 +18,8 @@ namespace LuaSystem
 {
 namespace
 {
-// Every row names an event of its system's table, and (outside GameCore, whose events are
-// all visible) one marked Exposed there.
+// Every row names an event of its system's table, and (outside GameCore and UI, whose tables
+// mark nothing hidden) one marked Exposed there.
 #define LUA_EVENT(system, name, signature) LUA_EVENT_CHECK_##system(name, signature)
 #define LUA_EVENT_CHECK_GameCore(name, signature)                                                            \
     static_assert(GameCoreEvent::name::kNumber > 0 && (signature) >= 31 && (signature) < 80, #name);
@@ -28,7 +29,8 @@ namespace
     static_assert(SerialEvent::name::kExposed && (signature) < 31, #name " is Exposed");
 #define LUA_EVENT_CHECK_Sequence(name, signature)                                                            \
     static_assert(SequenceEvent::name::kExposed && (signature) < 31, #name " is Exposed");
-#define LUA_EVENT_CHECK_UI(name, signature) static_assert((signature) < 31, #name);
+#define LUA_EVENT_CHECK_UI(name, signature)                                                                  \
+    static_assert(UIEvent::name::kNumber > 0 && (signature) < 31, #name);
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.def"
 #undef LUA_EVENT
 
@@ -41,8 +43,7 @@ namespace
      BoundEventSystem::system,                                                                               \
      system##Event::name::kNumber,                                                                           \
      system##Event::name::kRecordSize,                                                                       \
-     signature,                                                                                              \
-     true},
+     signature},
 #define LUA_EVENT(system, name, signature) LUA_EVENT_ROW_##system(name, signature)
 #define LUA_EVENT_ROW_GameCore(name, signature)                                                              \
     LUA_EVENT_BOUND_ROW(GameCore, "GameCoreEvent", name, signature)
@@ -51,18 +52,7 @@ namespace
 #define LUA_EVENT_ROW_Serial(name, signature) LUA_EVENT_BOUND_ROW(Serial, "SerialEvent", name, signature)
 #define LUA_EVENT_ROW_Sequence(name, signature)                                                              \
     LUA_EVENT_BOUND_ROW(Sequence, "SequenceEvent", name, signature)
-// The UI event system's table has not landed: its two rows stay in the catalogue, unbound,
-// until they can take their ids from it.
-#define LUA_EVENT_ROW_UI(name, signature)                                                                    \
-    {                                                                                                        \
-        #name,                                                                                               \
-        "UIEvent::" #name,                                                                                   \
-        LUA_EVENT_FACTORY_NAME("UIEvent", name),                                                             \
-        BoundEventSystem::UI,                                                                                \
-        0,                                                                                                   \
-        0,                                                                                                   \
-        signature,                                                                                           \
-        false},
+#define LUA_EVENT_ROW_UI(name, signature) LUA_EVENT_BOUND_ROW(UI, "UIEvent", name, signature)
 
 constexpr LuaEventRow kRows[] = {
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.def"
@@ -115,8 +105,6 @@ void RegisterGroup(lua_State* state, Group group)
     for (size_t i = group.first; i < group.end; ++i)
     {
         const LuaEventRow& row = kRows[i];
-        if (!row.bound)
-            continue;
         lua_pushstring(state, row.luaName);
         LuaVM::PushNamedCClosure(state, kFactories[i], row.factoryName, 0);
         lua_rawset(state, table);

@@ -27,10 +27,9 @@ struct LuaEventRow
     uint32_t id;         // the event's number in its system
     uint32_t recordSize; // bytes of one queued record
     uint32_t signature;  // what handlers receive, 0..79
-    bool bound;          // false for rows whose event system has not landed yet
 };
 
-// Every row of the table, in its order (bound or not).
+// Every row of the table, in its order.
 size_t LuaEventRowCount();
 const LuaEventRow& GetLuaEventRow(size_t index);
 // The row of a Lua name, or null.

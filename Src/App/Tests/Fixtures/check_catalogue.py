@@ -5,7 +5,7 @@ files directly (not through the C++ macros).
 usage: check_catalogue.py SOURCE_DIR [ROWS_DUMP]
 
 ROWS_DUMP, when given, holds the rows as the program sees them, one per line:
-"system name id signature bound"; every bound row must carry the id of its system's table.
+"system name id signature"; every row must carry the id of its system's table.
 Prints what is wrong and exits 1, else exits 0."""
 import os
 import re
@@ -17,7 +17,10 @@ SYSTEM_TABLES = {
     "LocalMachine": ("Libs/Events/Systems/LocalMachineEvents.def", "LOCALMACHINE_EVENT", 256),
     "Serial": ("Libs/Events/Systems/SerialEvents.def", "SERIAL_EVENT", 128),
     "Sequence": ("Libs/Events/Systems/SequenceEvents.def", "SEQUENCE_EVENT", 32),
+    "UI": ("Libs/KilnUI/Events/UIEvents.def", "UI_EVENT", 512),
 }
+# Tables whose rows say nothing of scripts: every event there may be bound.
+NO_EXPOSURE = {"GameCore", "UI"}
 ROW = re.compile(r"^LUA_EVENT\(\s*(\w+)\s*,\s*(\w+)\s*,\s*(\d+)\s*\)\s*$")
 
 
@@ -77,7 +80,7 @@ def main():
         bound = {name for s, name, _ in rows if s == system}
         for name in sorted(bound - set(events)):
             errors.append("%s: %s is not in its table" % (system, name))
-        if system == "GameCore":
+        if system in NO_EXPOSURE:
             continue
         for name, (_, exposure) in sorted(events.items()):
             if exposure == "Exposed" and name not in bound:
@@ -90,13 +93,13 @@ def main():
         with open(sys.argv[2]) as f:
             for line in f:
                 parts = line.split()
-                if len(parts) != 5:
+                if len(parts) != 4:
                     continue
-                system, name, number, signature, bound = parts
+                system, name, number, signature = parts
                 seen += 1
                 if (system, name, int(signature)) not in rows:
                     errors.append("program row %s %s %s is not in the table" % (system, name, signature))
-                if bound == "1" and system in tables:
+                if system in tables:
                     expected = tables[system].get(name, (None,))[0]
                     if expected != int(number):
                         errors.append("program row %s %s has id %s, its table %s" % (system, name, number, expected))
