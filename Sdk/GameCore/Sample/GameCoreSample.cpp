@@ -11,6 +11,7 @@
 //   AUREVANT_SAMPLE_RUNNING       0 reports the game as not running, default 1
 //   AUREVANT_SAMPLE_LOG_FILE      log file each update step writes to through the host
 //   AUREVANT_SAMPLE_LOG_LINES     lines per update step, default 0
+//   AUREVANT_SAMPLE_MESSAGES      fixture of messages the update steps send (MessagePlayer.h)
 // and read at each call:
 //   AUREVANT_SAMPLE_DATABASE_CHECK 0 fails the gameplay database check (context 65), default 1
 //
@@ -35,6 +36,7 @@
 #include "Database/Database.h"
 #include "GameCore/Sample/SampleStats.h"
 #include "LuaVM/LuaVM.h"
+#include "MessagePlayer.h"
 
 namespace
 {
@@ -358,6 +360,9 @@ public:
                 m_LogFileName[i] = static_cast<unsigned char>(file[i]);
             m_LogFileName[i] = 0;
         }
+        if (const char* messages = std::getenv("AUREVANT_SAMPLE_MESSAGES"); messages && *messages)
+            if (!m_Messages.Load(messages, &Trace))
+                Trace("player no file");
     }
 
     // Gives back what the host was handed a reference to.
@@ -397,6 +402,7 @@ public:
         if (m_pHost)
             m_pHost->Release();
         m_pHost = services && services->Query(kBaseInterfaceId) ? services : nullptr;
+        m_Messages.RegisterDirtyKeys(m_pHost);
     }
     IScriptBridge* GetScriptBridge() override
     {
@@ -457,6 +463,8 @@ public:
             m_pHost->UnlockGameCore();
         }
         SleepMs(m_iUpdateMs);
+        if (!m_Messages.IsEmpty())
+            m_Messages.PlayFrame(m_pHost);
         if (m_iLogLines > 0 && m_pLogFileSet && m_LogFileName[0])
         {
             if (!m_pSharedLog)
@@ -492,6 +500,7 @@ private:
     GameObject m_GameObject;
     ScriptBridge m_ScriptBridge;
     Counted<IOpaque> m_TurnState;
+    MessagePlayer m_Messages;
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;
     ILogFile* m_pSharedLog = nullptr;
