@@ -12,6 +12,12 @@
 //   AUREVANT_SAMPLE_LOG_FILE      log file each update step writes to through the host
 //   AUREVANT_SAMPLE_LOG_LINES     lines per update step, default 0
 //   AUREVANT_SAMPLE_MESSAGES      fixture of messages the update steps send (MessagePlayer.h)
+//   AUREVANT_SAMPLE_PRESENTED     player the game object presents (position 23), default 0
+//
+// The world the message queries see: plot (x, y) is owned by player 0 for x < 40, player 1
+// for x >= 40 and nobody in rows 45 and up; its appeal is (7x + y) mod 50. Players have type
+// index 10 + id; type hashes are index + 0x100. Faith answers (100p + 1, 100p + 2), the
+// treasury (100p + 11, 100p + 12); player 1 has no treasury.
 // and read at each call:
 //   AUREVANT_SAMPLE_DATABASE_CHECK 0 fails the gameplay database check (context 65), default 1
 //
@@ -136,9 +142,35 @@ private:
     std::atomic<int32_t> m_References{0};
 };
 
-class Plot final : public Counted<IObject>
+class Plot final : public Counted<IPlot>
 {
 public:
+    int32_t GetOwner() override { return y >= 45 ? -1 : (x < 40 ? 0 : 1); }
+    int32_t GetAppeal() override { return (7 * x + y) % 50; }
+    int32_t GetImprovementType() override { return (x + y) % 5; }
+    int32_t GetImprovementOwner() override { return GetOwner(); }
+    int32_t GetImprovementValue() override { return x % 2; }
+    uint8_t GetImprovementByte() override { return static_cast<uint8_t>(y); }
+    void GetOwnershipRecord(PlotOwnershipRecord* record, int32_t) override
+    {
+        if (!record)
+            return;
+        record->cityId = x % 2;
+        record->districtId = y % 2;
+        record->owner = static_cast<int8_t>(GetOwner());
+        record->flag = 1;
+    }
+    void GetTerrainRecord(PlotTerrainRecord* record, int32_t) override
+    {
+        if (!record)
+            return;
+        record->featureType = static_cast<int16_t>(x % 3);
+        record->resourceType = static_cast<int16_t>(y % 4);
+        record->routeType = 1;
+        record->typeIndex = 5;
+        record->flags = 0x6;
+    }
+    // The plots interface hands out pointers to these.
     int32_t x = 0;
     int32_t y = 0;
 };
@@ -151,6 +183,12 @@ public:
         g_Stats.pushCalls.fetch_add(1);
         g_Stats.lastPushPosition.store(26);
         lua_pushinteger(state, id);
+    }
+    void GetMovementRecord(UnitMovementRecord* record, int32_t) override
+    {
+        Trace("q unit 22");
+        if (record)
+            record->activity = 0xAC000000u + static_cast<uint32_t>(id);
     }
     int32_t id = 0;
 };
@@ -196,9 +234,45 @@ public:
     Object objects[Count];
 };
 
+// Faith or treasury: position 3 is traced before position 2 when the host keeps the order.
+class PlayerValues final : public Counted<IPlayerValues>
+{
+public:
+    const int32_t* GetFirstValue(int32_t* scratch) override
+    {
+        Trace("q values 2");
+        if (scratch)
+            *scratch = first;
+        return scratch;
+    }
+    const int32_t* GetSecondValue(int32_t* scratch) override
+    {
+        Trace("q values 3");
+        if (scratch)
+            *scratch = second;
+        return scratch;
+    }
+    int32_t first = 0;
+    int32_t second = 0;
+};
+
 class Player final : public Counted<IPlayer>
 {
 public:
+    int32_t GetTypeIndex() override { return 10 + id; }
+    IPlayerValues* GetFaith() override { return faith.HandOut(); }
+    IPlayerValues* GetTreasury() override { return id == 1 ? nullptr : treasury.HandOut(); }
+    void SetId(int32_t playerId)
+    {
+        id = playerId;
+        faith.first = 100 * id + 1;
+        faith.second = 100 * id + 2;
+        treasury.first = 100 * id + 11;
+        treasury.second = 100 * id + 12;
+    }
+    int32_t id = 0;
+    PlayerValues faith;
+    PlayerValues treasury;
     ICollection* GetUnits() override { return units.HandOut(); }
     ICollection* GetCities() override { return cities.HandOut(); }
     ICollection* GetDistricts() override { return districts.HandOut(); }
@@ -211,6 +285,11 @@ public:
 class Players final : public Counted<IPlayers>
 {
 public:
+    Players()
+    {
+        for (int32_t i = 0; i < kPlayerCount; ++i)
+            players[i].SetId(i);
+    }
     void Prepare(bool prepared) override { m_bPrepared = prepared; }
     void RefreshCaches(bool, bool) override { g_Stats.refreshCacheCalls.fetch_add(1); }
     IPlayer* GetPlayer(int32_t playerId) override
@@ -277,6 +356,38 @@ public:
     Counted<IOpaque> auxiliary;
 };
 
+class Plots final : public Counted<IPlots>
+{
+public:
+    explicit Plots(Map& map) : m_rMap(map) {}
+    IPlot* GetPlot(int32_t x, int32_t y) override { return static_cast<IPlot*>(m_rMap.GetPlot(x, y)); }
+    const int32_t* GetPlotXY(int32_t index) override
+    {
+        return index >= 0 && index < kPlotCount ? &m_rMap.plots[index].x : nullptr;
+    }
+    const int32_t* GetNeighbourXY(const int32_t* xy, int32_t direction) override
+    {
+        if (!xy)
+            return nullptr;
+        IObject* plot = m_rMap.GetAdjacentPlot(xy[0], xy[1], direction);
+        if (!plot)
+            return nullptr;
+        const int32_t* at = &static_cast<Plot*>(plot)->x;
+        plot->Release();
+        return at;
+    }
+
+private:
+    Map& m_rMap;
+};
+
+class Types final : public Counted<ITypes>
+{
+public:
+    uint32_t GetTypeHash(int32_t index) override { return static_cast<uint32_t>(index) + 0x100u; }
+    uint32_t GetBuildingTypeHash(int32_t index) override { return static_cast<uint32_t>(index) + 0x100u; }
+};
+
 class Visibility final : public Counted<IVisibility>
 {
 public:
@@ -337,6 +448,7 @@ class GameObject final : public Counted<IGameObject>
 public:
     explicit GameObject(Context& context) : m_rContext(context) {}
     void UpdateStep() override;
+    int32_t GetPresentedPlayerId() override { return EnvInt("AUREVANT_SAMPLE_PRESENTED", 0); }
 
 private:
     Context& m_rContext;
@@ -346,7 +458,7 @@ class Context final : public GameContext
 {
 public:
     Context()
-        : m_GameObject(*this), m_ScriptBridge(m_Players), m_iUpdateMs(EnvInt("AUREVANT_SAMPLE_UPDATE_MS", 0)),
+        : m_Plots(m_Map), m_GameObject(*this), m_ScriptBridge(m_Players), m_iUpdateMs(EnvInt("AUREVANT_SAMPLE_UPDATE_MS", 0)),
           m_iLockMs(EnvInt("AUREVANT_SAMPLE_LOCK_MS", 0)),
           m_iLocalPlayer(EnvInt("AUREVANT_SAMPLE_LOCAL_PLAYER", 0)),
           m_iObserver(EnvInt("AUREVANT_SAMPLE_OBSERVER", -1)),
@@ -414,6 +526,8 @@ public:
     IGameObject* GetGameObject() override { return static_cast<IGameObject*>(m_GameObject.HandOut()); }
     IOpaque* GetTurnState() override { return static_cast<IOpaque*>(m_TurnState.HandOut()); }
     IPlayers* GetPlayers() override { return static_cast<IPlayers*>(m_Players.HandOut()); }
+    IPlots* GetPlots() override { return static_cast<IPlots*>(m_Plots.HandOut()); }
+    ITypes* GetTypes() override { return static_cast<ITypes*>(m_Types.HandOut()); }
     IMap* GetMap() override { return static_cast<IMap*>(m_Map.HandOut()); }
     IPlayer* GetPlayer(int32_t playerId) override { return m_Players.GetPlayer(playerId); }
     IVisibility* GetVisibility() override { return static_cast<IVisibility*>(m_Visibility.HandOut()); }
@@ -495,6 +609,8 @@ public:
 private:
     Players m_Players;
     Map m_Map;
+    Plots m_Plots;
+    Types m_Types;
     Visibility m_Visibility;
     PlayerRecords m_PlayerRecords;
     GameObject m_GameObject;

@@ -49,6 +49,12 @@ public:
     GAMECORE_RESERVED(3)
     // 4: one update step, run on the main thread under the GC lock.
     virtual void UpdateStep() = 0;
+    GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
+    GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22)
+    // 23: the player whose turn the game presents, -1 for none.
+    virtual int32_t GetPresentedPlayerId() { return -1; }
 
 protected:
     ~IGameObject() = default;
@@ -65,16 +71,34 @@ protected:
     ~ICollection() = default;
 };
 
-// The three kinds of game object that push themselves onto a Lua stack.
-class IUnit : public IObject
+// A game object taken from a collection: released through position 2 with a count rather
+// than through position 1.
+class ICollected : public IObject
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    // 2
+    virtual void ReleaseReferences(int32_t count)
+    {
+        while (count-- > 0)
+            Release();
+    }
+
+protected:
+    ~ICollected() = default;
+};
+
+// The three kinds of game object that push themselves onto a Lua stack.
+class IUnit : public ICollected
+{
+public:
+    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
-    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
-    GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
+    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21)
+    // 22: fills the movement record (the host passes 0).
+    virtual void GetMovementRecord(UnitMovementRecord* record, int32_t unused) { (void)record; (void)unused; }
+    GAMECORE_RESERVED(23) GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
     // 26
     virtual void PushToLua(lua_State* state) = 0;
 
@@ -82,10 +106,10 @@ protected:
     ~IUnit() = default;
 };
 
-class ICity : public IObject
+class ICity : public ICollected
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     // 16
@@ -95,10 +119,10 @@ protected:
     ~ICity() = default;
 };
 
-class IDistrict : public IObject
+class IDistrict : public ICollected
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
@@ -110,16 +134,36 @@ protected:
     ~IDistrict() = default;
 };
 
+// A player's faith or treasury (player 22 and 26).
+class IPlayerValues : public IObject
+{
+public:
+    // 2, 3: the two values of the event; scratch may receive them.
+    virtual const int32_t* GetFirstValue(int32_t* scratch) = 0;
+    virtual const int32_t* GetSecondValue(int32_t* scratch) = 0;
+
+protected:
+    ~IPlayerValues() = default;
+};
+
 // One player (context 21, players 16).
 class IPlayer : public IObject
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(2)
+    // 3: the player's type index (type interface 23 gives its hash).
+    virtual int32_t GetTypeIndex() { return -1; }
+    GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
-    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
-    GAMECORE_RESERVED(24) GAMECORE_RESERVED(25) GAMECORE_RESERVED(26) GAMECORE_RESERVED(27)
+    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21)
+    // 22: the player's faith (one reference), or null.
+    virtual IPlayerValues* GetFaith() { return nullptr; }
+    GAMECORE_RESERVED(23) GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
+    // 26: the player's treasury (one reference), or null.
+    virtual IPlayerValues* GetTreasury() { return nullptr; }
+    GAMECORE_RESERVED(27)
     // 28: the player's units.
     virtual ICollection* GetUnits() = 0;
     GAMECORE_RESERVED(29)
@@ -187,6 +231,76 @@ public:
 
 protected:
     ~IMap() = default;
+};
+
+// One plot, from the plots interface (context 19).
+class IPlot : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3)
+    // 4: the owner's player id, -1 for none.
+    virtual int32_t GetOwner() { return -1; }
+    GAMECORE_RESERVED(5)
+    // 6: the plot's appeal.
+    virtual int32_t GetAppeal() { return 0; }
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
+    // 10, 11: the improvement type and its owner.
+    virtual int32_t GetImprovementType() { return -1; }
+    virtual int32_t GetImprovementOwner() { return -1; }
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    GAMECORE_RESERVED(20)
+    // 21: tested > 0; 22: one byte of the improvement.
+    virtual int32_t GetImprovementValue() { return 0; }
+    virtual uint8_t GetImprovementByte() { return 0; }
+    GAMECORE_RESERVED(23) GAMECORE_RESERVED(24) GAMECORE_RESERVED(25) GAMECORE_RESERVED(26)
+    GAMECORE_RESERVED(27) GAMECORE_RESERVED(28) GAMECORE_RESERVED(29) GAMECORE_RESERVED(30)
+    GAMECORE_RESERVED(31) GAMECORE_RESERVED(32) GAMECORE_RESERVED(33) GAMECORE_RESERVED(34)
+    GAMECORE_RESERVED(35) GAMECORE_RESERVED(36) GAMECORE_RESERVED(37) GAMECORE_RESERVED(38)
+    GAMECORE_RESERVED(39) GAMECORE_RESERVED(40)
+    // 41, 42: fill the ownership and terrain records (the host passes 0).
+    virtual void GetOwnershipRecord(PlotOwnershipRecord* record, int32_t unused) { (void)record; (void)unused; }
+    virtual void GetTerrainRecord(PlotTerrainRecord* record, int32_t unused) { (void)record; (void)unused; }
+
+protected:
+    ~IPlot() = default;
+};
+
+// Plot lookups (context 19).
+class IPlots : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5)
+    // 6: the plot at x, y (one reference), or null.
+    virtual IPlot* GetPlot(int32_t x, int32_t y) = 0;
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10)
+    // 11: the (x, y) of a plot index, owned by the library, or null.
+    virtual const int32_t* GetPlotXY(int32_t index) = 0;
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14)
+    // 15: the (x, y) of the neighbour in direction 0 to 5, owned by the library, or null.
+    virtual const int32_t* GetNeighbourXY(const int32_t* xy, int32_t direction) = 0;
+
+protected:
+    ~IPlots() = default;
+};
+
+// Type lookups (context 30).
+class ITypes : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22)
+    // 23: the hash of a player or terrain type index.
+    virtual uint32_t GetTypeHash(int32_t index) = 0;
+    GAMECORE_RESERVED(24)
+    // 25: the hash of a building type index.
+    virtual uint32_t GetBuildingTypeHash(int32_t index) = 0;
+
+protected:
+    ~ITypes() = default;
 };
 
 // What each player has seen (context 23).
@@ -259,7 +373,8 @@ public:
     virtual IOpaque* GetTurnState() = 0;
     // 18
     virtual IPlayers* GetPlayers() = 0;
-    GAMECORE_RESERVED(19)
+    // 19: the plots interface (one reference), or null.
+    virtual IPlots* GetPlots() { return nullptr; }
     // 20
     virtual IMap* GetMap() = 0;
     // 21: that player (one reference), or null.
@@ -270,7 +385,10 @@ public:
     // 24
     virtual IPlayerRecordTable* GetPlayerRecords() = 0;
     GAMECORE_RESERVED(25) GAMECORE_RESERVED(26) GAMECORE_RESERVED(27) GAMECORE_RESERVED(28)
-    GAMECORE_RESERVED(29) GAMECORE_RESERVED(30) GAMECORE_RESERVED(31) GAMECORE_RESERVED(32)
+    GAMECORE_RESERVED(29)
+    // 30: the type interface (one reference), or null.
+    virtual ITypes* GetTypes() { return nullptr; }
+    GAMECORE_RESERVED(31) GAMECORE_RESERVED(32)
     GAMECORE_RESERVED(33) GAMECORE_RESERVED(34) GAMECORE_RESERVED(35) GAMECORE_RESERVED(36)
     GAMECORE_RESERVED(37) GAMECORE_RESERVED(38) GAMECORE_RESERVED(39) GAMECORE_RESERVED(40)
     GAMECORE_RESERVED(41) GAMECORE_RESERVED(42)

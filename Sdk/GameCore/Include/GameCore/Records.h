@@ -37,6 +37,58 @@ struct MapRecord
 };
 static_assert(sizeof(MapRecord) == 32 && __builtin_offsetof(MapRecord, wrapX) == 24, "map record layout");
 
+// Filled by unit position 22. The host presets the two values at 0 and 4 to -9999 and the
+// engine string at 16 to the shared empty string, and frees the string afterwards.
+struct UnitMovementRecord
+{
+    int32_t first;
+    int32_t second;
+    uint8_t unread[8];
+    char* name; // an engine string (its characters)
+    uint8_t unread2[4];
+    uint32_t activity;
+};
+static_assert(sizeof(UnitMovementRecord) == 32 && __builtin_offsetof(UnitMovementRecord, name) == 16 &&
+                  __builtin_offsetof(UnitMovementRecord, activity) == 28,
+              "movement record layout");
+
+// Filled by plot position 41.
+struct PlotOwnershipRecord
+{
+    uint8_t unread[4];
+    int32_t cityId;
+    int32_t districtId;
+    int8_t owner;
+    uint8_t unread2;
+    uint8_t flag;
+    uint8_t rest[33];
+};
+static_assert(__builtin_offsetof(PlotOwnershipRecord, cityId) == 4 &&
+                  __builtin_offsetof(PlotOwnershipRecord, districtId) == 8 &&
+                  __builtin_offsetof(PlotOwnershipRecord, owner) == 12 &&
+                  __builtin_offsetof(PlotOwnershipRecord, flag) == 14,
+              "ownership record layout");
+
+// Filled by plot position 42.
+struct PlotTerrainRecord
+{
+    uint8_t unread[2];
+    int16_t featureType;
+    int16_t resourceType;
+    uint8_t unread2[5];
+    int8_t routeType;
+    uint8_t typeIndex;
+    uint8_t unread3;
+    uint8_t flags;
+    uint8_t rest;
+};
+static_assert(sizeof(PlotTerrainRecord) == 16 && __builtin_offsetof(PlotTerrainRecord, featureType) == 2 &&
+                  __builtin_offsetof(PlotTerrainRecord, resourceType) == 4 &&
+                  __builtin_offsetof(PlotTerrainRecord, routeType) == 11 &&
+                  __builtin_offsetof(PlotTerrainRecord, typeIndex) == 12 &&
+                  __builtin_offsetof(PlotTerrainRecord, flags) == 14,
+              "terrain record layout");
+
 // Player ids with a meaning of their own.
 constexpr int32_t kNoPlayer = -1;
 constexpr int32_t kObserverPlayer = 1000;

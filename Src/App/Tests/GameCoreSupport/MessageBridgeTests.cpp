@@ -93,25 +93,50 @@ std::vector<Field> ParseFields(const char* text)
     return fields;
 }
 
-// Arguments the event table does not list (the bridge writes them all the same).
+// Arguments the event table does not list (the bridge writes them all the same), by event:
+// the offsets they start at.
 struct Unlisted
 {
     const char* m_pEvent;
-    uint32_t m_uOffset;
+    const char* m_pOffsets;
 };
 const Unlisted kUnlisted[] = {
-    {"UnitEmbarkedStateChanged", 16}, {"CitySiegeStatusChanged", 16}, {"PlayerTurnActivated", 8},
-    {"PlayerBordersChanged", 8},      {"WMDFalloutChanged", 12},      {"RiverAddedToMap", 12},
-    {"RiverAddedToMap", 24},          {"RiverRemovedFromMap", 12},    {"RiverRemovedFromMap", 24},
-    {"CliffAddedToMap", 12},          {"CliffAddedToMap", 24},        {"CliffRemovedFromMap", 12},
-    {"CliffRemovedFromMap", 24},
+    {"UnitEmbarkedStateChanged", "16"},
+    {"CitySiegeStatusChanged", "16"},
+    {"PlayerTurnActivated", "8"},
+    {"PlayerBordersChanged", "8"},
+    {"WMDFalloutChanged", "12"},
+    {"RiverAddedToMap", "12 24"},
+    {"RiverRemovedFromMap", "12 24"},
+    {"CliffAddedToMap", "12 24"},
+    {"CliffRemovedFromMap", "12 24"},
+    // The visibility value, and the kind where the table leaves it out.
+    {"UnitVisibilityChanged", "28"},
+    {"CityVisibilityChanged", "28"},
+    {"PlotVisibilityChanged", "16 28"},
+    {"FeatureVisibilityChanged", "28"},
+    {"ResourceVisibilityChanged", "28"},
+    {"RouteVisibilityChanged", "28"},
+    {"TreasuryChanged", "4 8 12"},
+    {"FaithChanged", "4 8 12"},
+    // The improvement record after the city reference.
+    {"ImprovementAddedToMap", "24 28 32 36 40 44 48 49"},
+    {"ImprovementChanged", "24 28 32 36 40 44 48 49"},
+    {"ImprovementOwnershipChanged", "24 28 32 36 40 44 48 49"},
+    {"ImprovementVisibilityChanged", "24 28 32 36 40 44 48 49 68"},
 };
 
 bool IsUnlisted(const char* event, uint32_t offset)
 {
     for (const Unlisted& entry : kUnlisted)
-        if (std::strcmp(entry.m_pEvent, event) == 0 && entry.m_uOffset == offset)
-            return true;
+    {
+        if (std::strcmp(entry.m_pEvent, event) != 0)
+            continue;
+        std::istringstream offsets(entry.m_pOffsets);
+        for (uint32_t listed; offsets >> listed;)
+            if (listed == offset)
+                return true;
+    }
     return false;
 }
 
@@ -473,9 +498,11 @@ protected:
 
 TEST_F(MessageBridgeTest, MapHoldsEveryKindOnceAndRebuildsTheSame)
 {
-    ASSERT_EQ(GameCore::GetMessageHandlerCount(), 152u);
+    // 152 field-copying kinds and 24 that ask the game.
+    constexpr uint32_t kKinds = 176;
+    ASSERT_EQ(GameCore::GetMessageHandlerCount(), kKinds);
     std::vector<std::pair<uint32_t, int32_t>> before;
-    for (uint32_t i = 0; i < 152; ++i)
+    for (uint32_t i = 0; i < kKinds; ++i)
     {
         const uint32_t key = GameCore::GetMessageHandlerKey(i);
         if (i)
@@ -487,15 +514,15 @@ TEST_F(MessageBridgeTest, MapHoldsEveryKindOnceAndRebuildsTheSame)
     std::set<std::pair<int, uint32_t>> events;
     for (uint32_t i = 0; i < GameCore::GetMessageKindCount(); ++i)
         events.insert({int(GameCore::GetMessageKind(i).m_eSystem), GameCore::GetMessageKind(i).m_uEvent});
-    EXPECT_EQ(events.size(), 149u) << "three event pairs are shared";
+    EXPECT_EQ(events.size(), kKinds - 3 + 1) << "three event pairs are shared; one extra event has no kind";
     const uint32_t shared[][2] = {{0x45B4E4F8u, 0xCC1B6864u}, {0x89FACDC3u, 0x8EE31E6Fu}, {0xC1F57315u, 0x4CE3627Au}};
     for (const auto& pair : shared)
         EXPECT_EQ(GameCore::GetMessageKind(GameCore::FindMessageHandlerRow(pair[0])).m_uEvent,
                   GameCore::GetMessageKind(GameCore::FindMessageHandlerRow(pair[1])).m_uEvent);
 
     GameCore::BuildMessageHandlerMap();
-    ASSERT_EQ(GameCore::GetMessageHandlerCount(), 152u);
-    for (uint32_t i = 0; i < 152; ++i)
+    ASSERT_EQ(GameCore::GetMessageHandlerCount(), kKinds);
+    for (uint32_t i = 0; i < kKinds; ++i)
         EXPECT_EQ(before[i], std::make_pair(GameCore::GetMessageHandlerKey(i),
                                             GameCore::FindMessageHandlerRow(GameCore::GetMessageHandlerKey(i))));
 }

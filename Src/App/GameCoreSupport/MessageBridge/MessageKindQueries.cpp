@@ -1,0 +1,335 @@
+// The builders of the message kinds that ask the game. Each runs on the thread that delivers
+// the message with the GC lock held, takes its references through GameRef and hands the
+// generic walk its values in row order; a failed lookup leaves the value at its preset.
+#include "App/GameCoreSupport/MessageBridge/MessageKindQueries.h"
+
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/MessageBridge/GameMessage.h"
+#include "App/GameCoreSupport/MessageBridge/GameQueries.h"
+#include "App/GameCoreSupport/MessageBridge/MessageKinds.h"
+#include "App/GameCoreSupport/MessageBridge/MessageParameters.h"
+#include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
+#include "DataVariant/Data_TypedVariantMap.h"
+#include "Events/EventSystem_GameCore.h"
+#include "GameCore/GameContext.h"
+#include "Types/String/BasicT.h"
+
+namespace GameCore
+{
+namespace
+{
+constexpr int32_t kNoCoordinate = -9999;
+
+void AddReference(MessageValues& values, const ComponentID& reference)
+{
+    values.AddReference(reference.playerID, reference.componentType, reference.componentID);
+}
+
+// Kind, x and y, value, revealing object.
+void AddVisibility(MessageValues& values, int32_t kind, const Data::TypedVariantMap* map)
+{
+    const Visibility visibility = ReadVisibility(map);
+    values.AddInt(kind);
+    values.AddPair(visibility.m_iX, visibility.m_iY);
+    values.AddInt(visibility.m_iValue);
+    AddReference(values, visibility.m_Revealer);
+}
+
+GameRef TheContext()
+{
+    return GameRef::Interface(GetGameContext());
+}
+
+// The appeal of the plot at x, y; -1 without a plot.
+int32_t PlotAppeal(int32_t x, int32_t y)
+{
+    GameRef plot = FindPlotAt(x, y);
+    return plot ? plot.As<IPlot>()->GetAppeal() : -1;
+}
+
+// Location's improvement: city reference, type, owner, the owner's two type hashes, resource,
+// appeal and two bytes. Without a plot, the preset reference and zeros.
+void AddImprovementRecord(MessageValues& values, const GameMessage& record)
+{
+    GameRef plot = FindPlotAt(record.LocationX, record.LocationY);
+    if (!plot)
+    {
+        values.AddReference(-1, kComponentTypeCity, -1);
+        for (int i = 0; i < 8; ++i)
+            values.Add(0);
+        return;
+    }
+    IPlot* at = plot.As<IPlot>();
+    PlotOwnershipRecord ownership;
+    PlotTerrainRecord terrain;
+    ReadPlotOwnership(*at, ownership);
+    ReadPlotTerrain(*at, terrain);
+    values.AddReference(ownership.owner, kComponentTypeCity, ownership.cityId);
+    values.AddInt(at->GetImprovementType());
+    const int32_t owner = at->GetImprovementOwner();
+    values.AddInt(owner);
+    values.AddInt(GetPlayerTypeHash(owner));
+    values.AddInt(GetAurevantTypeHash(owner));
+    values.AddInt(terrain.resourceType);
+    values.AddInt(at->GetAppeal());
+    values.Add(at->GetImprovementByte());
+    values.Add(at->GetImprovementValue() > 0 ? 1u : 0u);
+}
+} // namespace
+
+void BuildCombat(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    static constexpr uint32_t kCombatantKeys[4] = {0x55592F25u, 0x9EB82C8Bu, 0x2EEA931Fu, 0x1D6A8599u};
+    ComponentID combatants[4];
+    GameCoreEventKey key = GameCoreEventKey::Default();
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        combatants[i] = {-1, kComponentTypeNone, -1};
+        const Data::TypedVariant* cell = map->Find(kCombatantKeys[i]);
+        if (cell && cell->m_eType == Data::dvt_TypedVariantMap)
+            ReadComponentParameter(cell->AsTypedVariantMap(), 0x57C6ED30u, &combatants[i]);
+        if (combatants[i].componentType == kComponentTypeUnit)
+            key.m_aObjects[i] = ToObjectRef(combatants[i]);
+        else if (combatants[i].componentType == kComponentTypeCity)
+            key.m_Location = ToObjectRef(combatants[i]); // a later city replaces an earlier one
+    }
+    bool localCombatant = false;
+    if (IPlayers* players = GetPlayersInterface())
+        for (uint32_t i = 0; i < 2; ++i)
+            if (combatants[i].playerID != -1 && combatants[i].componentID != -1 &&
+                players->HasPlayer(combatants[i].playerID))
+                localCombatant = true;
+    key.m_uOrderFlags = localCombatant ? 18u : 1u;
+
+    const uint32_t id = TypedVariantMapStore::Add(map);
+    MessageValues values;
+    for (const ComponentID& combatant : combatants)
+        AddReference(values, combatant);
+    values.Add(id);
+    values.m_pKey = &key;
+    // The Combat callback gives the copy back after the listeners; without a post, now.
+    if (!PostMessageKind(row, record, map, &values))
+        TypedVariantMapStore::ReleaseById(id);
+}
+
+void BuildDiplomacy(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    Data::TypedVariantMap* copy = nullptr;
+    if (map)
+    {
+        TypedVariantMapStore::Add(map, &copy);
+        NoteLocalDiplomacy();
+    }
+    MessageValues values;
+    values.AddInt(copy ? ReadParameterInt(copy, 0x9C594AFFu) : -1);
+    values.AddInt(copy ? ReadParameterInt(copy, 0x18383F56u) : -1);
+    values.AddInt(copy ? ReadParameterInt(copy, 0x9EC5F4E8u) : 0);
+    values.Add(copy && ReadParameterBool(copy, 0x27035944u) ? 1u : 0u);
+    values.Add(reinterpret_cast<uintptr_t>(copy));
+    if (!PostMessageKind(row, record, map, &values) && copy)
+        TypedVariantMapStore::ReleaseByObject(copy);
+}
+
+void BuildUnitVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                         const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    AddVisibility(values, record->Value1 == 2 ? 2 : 0, map);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    AddVisibility(values, record->Value1, map);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildPlayerValues(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    GameRef context = TheContext();
+    if (!context)
+        return;
+    const int32_t playerId = record->Value1;
+    GameRef player = GameRef::Interface(context.As<GameContext>()->GetPlayer(playerId));
+    if (!player)
+        return;
+    const bool treasury = row.m_uEvent == GameCoreEvent::TreasuryChanged::kNumber;
+    GameRef source =
+        GameRef::Interface(treasury ? player.As<IPlayer>()->GetTreasury() : player.As<IPlayer>()->GetFaith());
+    if (!source)
+        return;
+    // Position 3 is asked first.
+    int32_t secondScratch = 0;
+    int32_t firstScratch = 0;
+    const int32_t* second = source.As<IPlayerValues>()->GetSecondValue(&secondScratch);
+    const int32_t* first = source.As<IPlayerValues>()->GetFirstValue(&firstScratch);
+    MessageValues values;
+    values.AddInt(playerId);
+    values.AddInt(first ? *first : 0);
+    values.AddInt(second ? *second : 0);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildUnitMoveComplete(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                           const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    uint32_t activity = 0x6B25012Eu; // ACTIVITY_AWAKE
+    if (GameRef unit = FindPlayerUnit(record->Unit1))
+    {
+        UnitMovementRecord movement{};
+        movement.first = kNoCoordinate;
+        movement.second = kNoCoordinate;
+        movement.name = EXP_GetEmptyBasicString();
+        unit.As<IUnit>()->GetMovementRecord(&movement, 0);
+        activity = movement.activity;
+        String::BasicT<char>::FreeStorage(movement.name);
+    }
+    MessageValues values;
+    values.Add(activity);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildPlotOwnership(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    values.AddInt(GetPlotOwner(record->LocationX, record->LocationY));
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildPlotAppeal(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const int32_t x = record->LocationX;
+    const int32_t y = record->LocationY;
+    MessageValues own;
+    own.AddInt(x);
+    own.AddInt(y);
+    own.AddInt(PlotAppeal(x, y));
+    PostMessageKind(row, record, map, &own);
+
+    GameRef context = TheContext();
+    GameRef plots = context ? GameRef::Interface(context.As<GameContext>()->GetPlots()) : GameRef();
+    const int32_t xy[2] = {x, y};
+    for (int32_t direction = 0; direction < 6; ++direction)
+    {
+        int32_t nx = kNoCoordinate;
+        int32_t ny = kNoCoordinate;
+        if (plots)
+            if (const int32_t* neighbour = plots.As<IPlots>()->GetNeighbourXY(xy, direction))
+            {
+                nx = neighbour[0];
+                ny = neighbour[1];
+            }
+        MessageValues values;
+        values.AddInt(nx);
+        values.AddInt(ny);
+        values.AddInt(PlotAppeal(nx, ny));
+        PostMessageKind(row, record, map, &values);
+    }
+}
+
+void BuildResource(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    values.AddInt(GetPlotResourceType(record->LocationX, record->LocationY));
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildFeatureVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                            const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    AddVisibility(values, record->Value1, map);
+    values.AddInt(GetPlotFeatureType(record->LocationX, record->LocationY));
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildResourceVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                             const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    AddVisibility(values, record->Value1, map);
+    values.AddInt(GetPlotResourceType(record->LocationX, record->LocationY));
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildCityPlacement(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const int32_t owner = GetPlotOwner(record->LocationX, record->LocationY);
+    MessageValues values;
+    values.AddInt(owner);
+    values.AddInt(GetPlayerTypeHash(owner));
+    values.AddInt(GetAurevantTypeHash(owner));
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildCityPopulation(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    values.AddInt(GetAurevantTypeHash(record->City1.playerID));
+    values.AddInt(GetPlayerTypeHash(record->City1.playerID));
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildCityProductionCompleted(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                                  const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    PostMessageKind(row, record, map);
+    if (record->Value1 != 3) // only a project completes a project
+        return;
+    const MessageKindRow* project = FindExtraEventRow(GameCoreEvent::CityProjectCompleted::kNumber);
+    if (!project)
+        return;
+    // The project's plot stays unknown (-9999, -9999): see the closing note of this kind.
+    MessageValues values;
+    values.AddPair(kNoCoordinate, kNoCoordinate);
+    PostMessageKind(*project, record, map, &values);
+}
+
+void BuildImprovement(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    AddImprovementRecord(values, *record);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildImprovementVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                                const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    AddImprovementRecord(values, *record);
+    AddVisibility(values, record->Value1, map);
+    PostMessageKind(row, record, map, &values);
+}
+} // namespace GameCore
