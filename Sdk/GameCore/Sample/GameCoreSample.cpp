@@ -17,7 +17,10 @@
 // The world the message queries see: plot (x, y) is owned by player 0 for x < 40, player 1
 // for x >= 40 and nobody in rows 45 and up; its appeal is (7x + y) mod 50. Players have type
 // index 10 + id; type hashes are index + 0x100. Faith answers (100p + 1, 100p + 2), the
-// treasury (100p + 11, 100p + 12); player 1 has no treasury.
+// treasury (100p + 11, 100p + 12); player 1 has no treasury. Unit u has type index 20 + u
+// ("UNIT_WALKER", "UNIT_RIDER", "UNIT_BOATMAN"), unit 1 a second type 3 ("UNIT_RIDER_ELITE"),
+// value 10u + 5, operation value 77 + u; unit 2 carries the marker. The unit commands let
+// unit 0 (result list {5, 9}) and unit 1 (a list of 64-bit values) promote, not unit 2.
 // and read at each call:
 //   AUREVANT_SAMPLE_DATABASE_CHECK 0 fails the gameplay database check (context 65), default 1
 //
@@ -40,6 +43,7 @@
 #include "GameCore/HostServices.h"
 #include "GameCore/LogFiles.h"
 #include "Database/Database.h"
+#include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/Sample/SampleStats.h"
 #include "LuaVM/LuaVM.h"
 #include "MessagePlayer.h"
@@ -183,6 +187,23 @@ public:
         g_Stats.pushCalls.fetch_add(1);
         g_Stats.lastPushPosition.store(26);
         lua_pushinteger(state, id);
+    }
+    int32_t GetTypeIndex() override { return 20 + id; }
+    int32_t GetSecondTypeIndex() override { return id == 1 ? 3 : -1; }
+    int32_t GetUnitValue() override { return 10 * id + 5; }
+    bool IsMarked() override { return id == 2; }
+    int32_t GetOperationValue() override
+    {
+        Trace("q unit 20");
+        return 77 + id;
+    }
+    void GetOperationParameters(Data::TypedVariantMap* parameters) override
+    {
+        if (!parameters)
+            return;
+        parameters->SetInt(0xCBCB6FB5u, 1);
+        parameters->SetInt(0xF6DDB036u, 2);
+        parameters->SetInt(0x72206D37u, 3);
     }
     void GetMovementRecord(UnitMovementRecord* record, int32_t) override
     {
@@ -337,6 +358,10 @@ public:
         const int32_t(*step)[2] = (y & 1) ? kOdd : kEven;
         return GetPlot(x + step[direction][0], y + step[direction][1]);
     }
+    int32_t GetPlotKey(int32_t x, int32_t y) override
+    {
+        return x >= 0 && x < kMapWidth && y >= 0 && y < kMapHeight ? y * kMapWidth + x : -1;
+    }
     IOpaque* GetPathInterface() override { return path.HandOut(); }
     IOpaque* GetAuxiliaryInterface() override { return auxiliary.HandOut(); }
     void GetMapRecord(MapRecord* record) override
@@ -386,6 +411,47 @@ class Types final : public Counted<ITypes>
 public:
     uint32_t GetTypeHash(int32_t index) override { return static_cast<uint32_t>(index) + 0x100u; }
     uint32_t GetBuildingTypeHash(int32_t index) override { return static_cast<uint32_t>(index) + 0x100u; }
+    const char* GetSecondTypeName(int32_t index) override { return index == 3 ? "UNIT_RIDER_ELITE" : nullptr; }
+    const char* GetPlayerTypeName(int32_t index) override
+    {
+        static constexpr const char* kNames[] = {"PLAYER_NORTH", "PLAYER_SOUTH"};
+        return index >= 10 && index < 12 ? kNames[index - 10] : nullptr;
+    }
+    const char* GetUnitTypeName(int32_t index) override
+    {
+        static constexpr const char* kNames[] = {"UNIT_WALKER", "UNIT_RIDER", "UNIT_BOATMAN"};
+        return index >= 20 && index < 23 ? kNames[index - 20] : nullptr;
+    }
+};
+
+class UnitCommands final : public Counted<IUnitCommands>
+{
+public:
+    bool CanStartCommand(ComponentRef* unit, uint32_t command, Data::TypedVariantMap*, uint8_t,
+                         Data::TypedVariantMap* result) override
+    {
+        Trace("q commands 2");
+        if (!unit || command != 0xB4EDD43Fu || !result || unit->id < 0 || unit->id > 1)
+            return false;
+        if (unit->id == 0)
+        {
+            const int32_t list[2] = {5, 9};
+            result->SetData(0x315247E7u, Data::dvt_Int32, list, sizeof list[0], 2, Data::VF_Owned);
+        }
+        else
+        {
+            const int64_t list[1] = {5};
+            result->SetData(0x315247E7u, Data::dvt_Int32, list, sizeof list[0], 1, Data::VF_Owned);
+        }
+        return true;
+    }
+};
+
+class RouteValues final : public Counted<IRouteValues>
+{
+public:
+    uint8_t GetRouteByte(int32_t x, int32_t y) override { return static_cast<uint8_t>(x + y); }
+    uint64_t GetRouteValue(int32_t x, int32_t) override { return 0x1122334400000000ull + static_cast<uint32_t>(x); }
 };
 
 class Visibility final : public Counted<IVisibility>
@@ -449,9 +515,11 @@ public:
     explicit GameObject(Context& context) : m_rContext(context) {}
     void UpdateStep() override;
     int32_t GetPresentedPlayerId() override { return EnvInt("AUREVANT_SAMPLE_PRESENTED", 0); }
+    IRouteValues* GetRouteValues() override { return static_cast<IRouteValues*>(m_Routes.HandOut()); }
 
 private:
     Context& m_rContext;
+    RouteValues m_Routes;
 };
 
 class Context final : public GameContext
@@ -528,6 +596,7 @@ public:
     IPlayers* GetPlayers() override { return static_cast<IPlayers*>(m_Players.HandOut()); }
     IPlots* GetPlots() override { return static_cast<IPlots*>(m_Plots.HandOut()); }
     ITypes* GetTypes() override { return static_cast<ITypes*>(m_Types.HandOut()); }
+    IUnitCommands* GetUnitCommands() override { return static_cast<IUnitCommands*>(m_UnitCommands.HandOut()); }
     IMap* GetMap() override { return static_cast<IMap*>(m_Map.HandOut()); }
     IPlayer* GetPlayer(int32_t playerId) override { return m_Players.GetPlayer(playerId); }
     IVisibility* GetVisibility() override { return static_cast<IVisibility*>(m_Visibility.HandOut()); }
@@ -611,6 +680,7 @@ private:
     Map m_Map;
     Plots m_Plots;
     Types m_Types;
+    UnitCommands m_UnitCommands;
     Visibility m_Visibility;
     PlayerRecords m_PlayerRecords;
     GameObject m_GameObject;

@@ -41,6 +41,21 @@ protected:
     ~IOpaque() = default;
 };
 
+// Values of the route on a plot (game object 9).
+class IRouteValues : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
+    // 14: one byte of the route at x, y; 15: a 64-bit value of it.
+    virtual uint8_t GetRouteByte(int32_t x, int32_t y) = 0;
+    virtual uint64_t GetRouteValue(int32_t x, int32_t y) = 0;
+
+protected:
+    ~IRouteValues() = default;
+};
+
 // The game object (context 16).
 class IGameObject : public IObject
 {
@@ -50,7 +65,9 @@ public:
     // 4: one update step, run on the main thread under the GC lock.
     virtual void UpdateStep() = 0;
     GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
-    GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    // 9: the route values (one reference), or null.
+    virtual IRouteValues* GetRouteValues() { return nullptr; }
+    GAMECORE_RESERVED(10) GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
     GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22)
     // 23: the player whose turn the game presents, -1 for none.
@@ -91,11 +108,21 @@ protected:
 class IUnit : public ICollected
 {
 public:
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
-    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4)
+    // 5: the unit's type index.
+    virtual int32_t GetTypeIndex() { return -1; }
+    GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
+    // 10: a second type index, -1 for none; 11: the unit's value.
+    virtual int32_t GetSecondTypeIndex() { return -1; }
+    virtual int32_t GetUnitValue() { return 0; }
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
-    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
-    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21)
+    GAMECORE_RESERVED(16)
+    // 17: the unit carries the marker.
+    virtual bool IsMarked() { return false; }
+    GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    // 20: the value of the unit's operation; 21: fills the operation's parameters.
+    virtual int32_t GetOperationValue() { return 0; }
+    virtual void GetOperationParameters(Data::TypedVariantMap* parameters) { (void)parameters; }
     // 22: fills the movement record (the host passes 0).
     virtual void GetMovementRecord(UnitMovementRecord* record, int32_t unused) { (void)record; (void)unused; }
     GAMECORE_RESERVED(23) GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
@@ -218,8 +245,10 @@ public:
     // 9: the neighbour in direction 0 to 5, or null.
     virtual IObject* GetAdjacentPlot(int32_t x, int32_t y, int32_t direction) = 0;
     GAMECORE_RESERVED(10) GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
-    GAMECORE_RESERVED(14) GAMECORE_RESERVED(15) GAMECORE_RESERVED(16) GAMECORE_RESERVED(17)
-    GAMECORE_RESERVED(18) GAMECORE_RESERVED(19) GAMECORE_RESERVED(20)
+    GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    // 16: the key of the plot at x, y.
+    virtual int32_t GetPlotKey(int32_t x, int32_t y) { (void)x; (void)y; return -1; }
+    GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19) GAMECORE_RESERVED(20)
     // 21: the map's path interface (one reference).
     virtual IOpaque* GetPathInterface() = 0;
     GAMECORE_RESERVED(22)
@@ -298,9 +327,46 @@ public:
     GAMECORE_RESERVED(24)
     // 25: the hash of a building type index.
     virtual uint32_t GetBuildingTypeHash(int32_t index) = 0;
+    GAMECORE_RESERVED(26) GAMECORE_RESERVED(27) GAMECORE_RESERVED(28) GAMECORE_RESERVED(29)
+    GAMECORE_RESERVED(30) GAMECORE_RESERVED(31) GAMECORE_RESERVED(32) GAMECORE_RESERVED(33)
+    GAMECORE_RESERVED(34) GAMECORE_RESERVED(35) GAMECORE_RESERVED(36) GAMECORE_RESERVED(37)
+    GAMECORE_RESERVED(38) GAMECORE_RESERVED(39) GAMECORE_RESERVED(40) GAMECORE_RESERVED(41)
+    GAMECORE_RESERVED(42) GAMECORE_RESERVED(43) GAMECORE_RESERVED(44) GAMECORE_RESERVED(45)
+    GAMECORE_RESERVED(46) GAMECORE_RESERVED(47) GAMECORE_RESERVED(48) GAMECORE_RESERVED(49)
+    GAMECORE_RESERVED(50) GAMECORE_RESERVED(51) GAMECORE_RESERVED(52) GAMECORE_RESERVED(53)
+    GAMECORE_RESERVED(54) GAMECORE_RESERVED(55) GAMECORE_RESERVED(56) GAMECORE_RESERVED(57)
+    GAMECORE_RESERVED(58) GAMECORE_RESERVED(59) GAMECORE_RESERVED(60) GAMECORE_RESERVED(61)
+    GAMECORE_RESERVED(62) GAMECORE_RESERVED(63) GAMECORE_RESERVED(64) GAMECORE_RESERVED(65)
+    GAMECORE_RESERVED(66) GAMECORE_RESERVED(67) GAMECORE_RESERVED(68)
+    // 69, 89, 100: type names (zero-terminated, owned by the library) of a unit's second type,
+    // a player type and a unit type; null for an unknown index.
+    virtual const char* GetSecondTypeName(int32_t index) { (void)index; return nullptr; }
+    GAMECORE_RESERVED(70) GAMECORE_RESERVED(71) GAMECORE_RESERVED(72) GAMECORE_RESERVED(73)
+    GAMECORE_RESERVED(74) GAMECORE_RESERVED(75) GAMECORE_RESERVED(76) GAMECORE_RESERVED(77)
+    GAMECORE_RESERVED(78) GAMECORE_RESERVED(79) GAMECORE_RESERVED(80) GAMECORE_RESERVED(81)
+    GAMECORE_RESERVED(82) GAMECORE_RESERVED(83) GAMECORE_RESERVED(84) GAMECORE_RESERVED(85)
+    GAMECORE_RESERVED(86) GAMECORE_RESERVED(87) GAMECORE_RESERVED(88)
+    virtual const char* GetPlayerTypeName(int32_t index) { (void)index; return nullptr; }
+    GAMECORE_RESERVED(90) GAMECORE_RESERVED(91) GAMECORE_RESERVED(92) GAMECORE_RESERVED(93)
+    GAMECORE_RESERVED(94) GAMECORE_RESERVED(95) GAMECORE_RESERVED(96) GAMECORE_RESERVED(97)
+    GAMECORE_RESERVED(98) GAMECORE_RESERVED(99)
+    virtual const char* GetUnitTypeName(int32_t index) { (void)index; return nullptr; }
 
 protected:
     ~ITypes() = default;
+};
+
+// Unit commands (context 26).
+class IUnitCommands : public IObject
+{
+public:
+    // 2: whether the unit (its reference may be rewritten) can carry out the command; fills
+    // result.
+    virtual bool CanStartCommand(ComponentRef* unit, uint32_t command, Data::TypedVariantMap* parameters,
+                                 uint8_t testOnly, Data::TypedVariantMap* result) = 0;
+
+protected:
+    ~IUnitCommands() = default;
 };
 
 // What each player has seen (context 23).
@@ -384,8 +450,10 @@ public:
     virtual IVisibility* GetVisibility() = 0;
     // 24
     virtual IPlayerRecordTable* GetPlayerRecords() = 0;
-    GAMECORE_RESERVED(25) GAMECORE_RESERVED(26) GAMECORE_RESERVED(27) GAMECORE_RESERVED(28)
-    GAMECORE_RESERVED(29)
+    GAMECORE_RESERVED(25)
+    // 26: the unit-command interface (one reference), or null.
+    virtual IUnitCommands* GetUnitCommands() { return nullptr; }
+    GAMECORE_RESERVED(27) GAMECORE_RESERVED(28) GAMECORE_RESERVED(29)
     // 30: the type interface (one reference), or null.
     virtual ITypes* GetTypes() { return nullptr; }
     GAMECORE_RESERVED(31) GAMECORE_RESERVED(32)

@@ -11,6 +11,8 @@
 #include "App/GameCoreSupport/MessageBridge/MessageParameters.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/GameContext.h"
+#include "Graphics/UnitCultureMap.h"
+#include "Platform/TextHash.h"
 
 namespace GameCore
 {
@@ -150,6 +152,15 @@ int32_t GetAurevantTypeHash(int32_t playerId)
     GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
     PlayerConfiguration* player = configuration ? configuration->GetPlayer(playerId) : nullptr;
     return player ? static_cast<int32_t>(player->GetAurevantTypeID()) : -1;
+}
+
+uint32_t GetPlayerCulture(int32_t playerId)
+{
+    static const uint32_t kDefaultCulture = Platform::HashStringNoCase("DEFAULT");
+    uint32_t culture = kDefaultCulture;
+    if (playerId != kNoPlayer)
+        UnitCultureMap::Get().Find(static_cast<uint32_t>(GetAurevantTypeHash(playerId)), &culture);
+    return culture;
 }
 
 Visibility ReadVisibility(const Data::TypedVariantMap* map)

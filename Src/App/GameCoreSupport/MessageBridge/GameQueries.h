@@ -66,6 +66,9 @@ bool ReadPlotTerrain(IPlot& plot, PlotTerrainRecord& record);
 int32_t GetPlayerTypeHash(int32_t playerId);
 // The player's configured type hash; -1 for player -1.
 int32_t GetAurevantTypeHash(int32_t playerId);
+// The culture of the player's configured type, or the hash of "DEFAULT" for player -1 and
+// types without an entry.
+uint32_t GetPlayerCulture(int32_t playerId);
 
 // The visibility arguments: x and y stay -9999 and value 0 unless the game interfaces are
 // cached and the map names a plot index (0xA1FBC372) of a map with a width; value is then the

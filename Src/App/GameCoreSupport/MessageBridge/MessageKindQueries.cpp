@@ -3,6 +3,8 @@
 // generic walk its values in row order; a failed lookup leaves the value at its preset.
 #include "App/GameCoreSupport/MessageBridge/MessageKindQueries.h"
 
+#include <cstring>
+
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/MessageBridge/GameMessage.h"
@@ -12,7 +14,9 @@
 #include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
+#include "App/AppUIManager.h"
 #include "GameCore/GameContext.h"
+#include "Platform/TextHash.h"
 #include "Types/String/BasicT.h"
 
 namespace GameCore
@@ -75,6 +79,23 @@ void AddImprovementRecord(MessageValues& values, const GameMessage& record)
     values.AddInt(at->GetAppeal());
     values.Add(at->GetImprovementByte());
     values.Add(at->GetImprovementValue() > 0 ? 1u : 0u);
+}
+// FNV-1a of a library type name; 0 for none.
+uint32_t NameHash(const char* name)
+{
+    return name ? Platform::HashString(name) : 0u;
+}
+
+// The first signed 32-bit element of a list held out of line; -1 for anything else.
+int32_t FirstListInt(const Data::TypedVariantMap& map, uint32_t key)
+{
+    const Data::TypedVariant* cell = map.Find(key);
+    if (!cell || cell->m_eType != Data::dvt_Int32 || !cell->m_Value.IsArray() || !cell->m_Value.m_Payload.m_pData ||
+        cell->m_Value.m_uiElementSize != sizeof(int32_t) || cell->m_Value.GetCount() == 0)
+        return -1;
+    int32_t value;
+    std::memcpy(&value, cell->m_Value.m_Payload.m_pData, sizeof value);
+    return value;
 }
 } // namespace
 
@@ -330,6 +351,137 @@ void BuildImprovementVisibility(const MessageKindRow& row, uint32_t, const GameM
     MessageValues values;
     AddImprovementRecord(values, *record);
     AddVisibility(values, record->Value1, map);
+    PostMessageKind(row, record, map, &values);
+}
+void BuildUnitAddedToMap(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    // The unit through the player the context names; without it everything after the
+    // location stays 0.
+    GameRef context = TheContext();
+    GameRef player =
+        context ? GameRef::Interface(context.As<GameContext>()->GetPlayer(record->Unit1.playerID)) : GameRef();
+    GameRef units = player ? GameRef::Interface(player.As<IPlayer>()->GetUnits()) : GameRef();
+    GameRef unit = units ? GameRef::Collected(units.As<ICollection>()->Find(record->Unit1.componentID)) : GameRef();
+    if (unit)
+    {
+        IUnit* at = unit.As<IUnit>();
+        GameRef types = GameRef::Interface(context.As<GameContext>()->GetTypes());
+        ITypes* names = types.As<ITypes>();
+        const int32_t typeIndex = at->GetTypeIndex();
+        const uint32_t firstName = names ? NameHash(names->GetUnitTypeName(typeIndex)) : 0u;
+        uint32_t name = firstName;
+        const int32_t secondIndex = at->GetSecondTypeIndex();
+        if (names && secondIndex != -1)
+            if (const char* second = names->GetSecondTypeName(secondIndex))
+                name = NameHash(second);
+        const uint32_t playerName = names ? NameHash(names->GetPlayerTypeName(player.As<IPlayer>()->GetTypeIndex())) : 0u;
+        const bool marked = at->IsMarked() || ReadParameterInt(map, 0x15808E44u) == 0x0FBB4F61;
+        values.AddInt(typeIndex);
+        values.Add(name);
+        values.Add(firstName);
+        values.Add(GetPlayerCulture(record->Unit1.playerID));
+        values.Add(playerName);
+        values.AddInt(at->GetUnitValue());
+        values.AddInt(record->Value2);
+        values.AddInt(marked ? 0x0FBB4F61 : -1);
+    }
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildUnitActivity(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    int32_t operation = 0;
+    int32_t entries[4] = {-1, -1, -1, -1};
+    // Only an operation asks the unit.
+    if (uint32_t(record->Value1) == 0x490CC8E1u) // ACTIVITY_OPERATION
+        if (GameRef unit = FindPlayerUnit(record->Unit1))
+        {
+            operation = unit.As<IUnit>()->GetOperationValue();
+            Data::TypedVariantMap parameters;
+            unit.As<IUnit>()->GetOperationParameters(&parameters);
+            static constexpr uint32_t kKeys[4] = {0xCBCB6FB5u, 0xF6DDB036u, 0x72206D37u, 0x27394309u};
+            for (uint32_t i = 0; i < 4; ++i)
+                if (const Data::TypedVariant* cell = parameters.Find(kKeys[i]))
+                    if (!cell->m_Value.IsArray())
+                        entries[i] = ReadCellInt(*cell);
+        }
+    MessageValues values;
+    values.AddInt(operation);
+    for (int32_t entry : entries)
+        values.AddInt(entry);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildUnitExperience(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    PostMessageKind(row, record, map);
+    GameRef context = TheContext();
+    GameRef commands = context ? GameRef::Interface(context.As<GameContext>()->GetUnitCommands()) : GameRef();
+    const MessageKindRow* promotion = FindExtraEventRow(GameCoreEvent::UnitPromotionAvailable::kNumber);
+    if (!commands || !promotion)
+        return;
+    ComponentRef unit{record->Unit1.playerID, record->Unit1.componentType, record->Unit1.componentID};
+    Data::TypedVariantMap parameters;
+    Data::TypedVariantMap result;
+    if (!commands.As<IUnitCommands>()->CanStartCommand(&unit, 0xB4EDD43Fu /* UNITCOMMAND_PROMOTE */, &parameters, 1,
+                                                        &result))
+        return;
+    MessageValues values;
+    values.AddReference(unit.playerId, unit.type, unit.id);
+    values.AddInt(FirstListInt(result, 0x315247E7u));
+    PostMessageKind(*promotion, record, map, &values);
+}
+
+void BuildNaturalWonder(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    NoteLocalPresentation();
+    App::AppUIManager::SetFlags(App::AppUIManager::CanEndTurnFlag);
+    GameCoreEventKey key = GameCoreEventKey::Default();
+    if (IMap* cached = GetMap())
+        key.m_iParticipantA = cached->GetPlotKey(record->LocationX, record->LocationY);
+    ComponentID finder{-1, 0, -1};
+    key.m_uOrderFlags =
+        ReadComponentParameter(map, 0x5B55A347u, &finder) && finder.playerID == GetLocalPlayerID() ? 2u : 0u;
+    MessageValues values;
+    values.m_pKey = &key;
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildRoute(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    // Without a plot only the location is set.
+    if (GameRef plot = FindPlotAt(record->LocationX, record->LocationY))
+    {
+        PlotTerrainRecord terrain;
+        PlotOwnershipRecord ownership;
+        ReadPlotTerrain(*plot.As<IPlot>(), terrain);
+        ReadPlotOwnership(*plot.As<IPlot>(), ownership);
+        GameRef context = TheContext();
+        GameRef types = context ? GameRef::Interface(context.As<GameContext>()->GetTypes()) : GameRef();
+        GameRef game = context ? GameRef::Interface(context.As<GameContext>()->GetGameObject()) : GameRef();
+        GameRef routes = game ? GameRef::Interface(game.As<IGameObject>()->GetRouteValues()) : GameRef();
+        values.AddInt(terrain.routeType);
+        values.Add(types ? types.As<ITypes>()->GetTypeHash(terrain.typeIndex) : 0u);
+        values.Add(routes ? routes.As<IRouteValues>()->GetRouteValue(record->LocationX, record->LocationY) : 0u);
+        values.AddInt(record->Value2);
+        values.AddInt(record->Value1);
+        values.Add(ownership.districtId != -1 ? 1u : 0u);
+        values.Add(routes ? routes.As<IRouteValues>()->GetRouteByte(record->LocationX, record->LocationY) : 0u);
+        values.Add((terrain.flags >> 1) & 1u);
+        values.Add((terrain.flags >> 2) & 1u);
+    }
     PostMessageKind(row, record, map, &values);
 }
 } // namespace GameCore

@@ -31,7 +31,12 @@ struct MessageKindRow;
     X(CityPopulation)                                                                                        \
     X(CityProductionCompleted)                                                                               \
     X(Improvement)                                                                                           \
-    X(ImprovementVisibility)
+    X(ImprovementVisibility)                                                                                  \
+    X(UnitAddedToMap)                                                                                        \
+    X(UnitActivity)                                                                                          \
+    X(UnitExperience)                                                                                        \
+    X(NaturalWonder)                                                                                         \
+    X(Route)
 
 #define GAMECORE_BUILDER_DECLARE(name)                                                                       \
     void Build##name(const MessageKindRow& row, uint32_t messageType, const GameMessage* record,                   \

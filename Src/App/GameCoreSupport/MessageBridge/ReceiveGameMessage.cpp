@@ -1,6 +1,8 @@
 // A library message becomes a GameMessage: the well-known keys of its map fill the record's
 // fields, the objects they name enter the subscribed dirty sets, and the record goes to the
 // bridge's dispatch.
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
@@ -51,7 +53,7 @@ ComponentID* ComponentField(GameMessage& record, uint32_t key, Part* part)
         ComponentID GameMessage::*m_pField;
         Part m_ePart;
     };
-    static constexpr KeyRow kRows[] = {
+    static constexpr KeyRow kListed[] = {
         {0xF0548BB7u, &GameMessage::Unit1, Part::Whole},     {0xD6EE6F87u, &GameMessage::Unit1, Part::Player},
         {0x438A2440u, &GameMessage::Unit1, Part::Id},        {0x8753BB21u, &GameMessage::Unit2, Part::Whole},
         {0x1A446F19u, &GameMessage::Unit2, Part::Player},    {0xFB364325u, &GameMessage::Unit2, Part::Id},
@@ -64,13 +66,19 @@ ComponentID* ComponentField(GameMessage& record, uint32_t key, Part* part)
         {0x064207E2u, &GameMessage::Object1, Part::Whole},   {0x82DC566Du, &GameMessage::Object1, Part::Player},
         {0x4A1FAAFBu, &GameMessage::Object1, Part::Id},
     };
-    for (const KeyRow& row : kRows)
-        if (row.m_uKey == key)
-        {
-            *part = row.m_ePart;
-            return &(record.*row.m_pField);
-        }
-    return nullptr;
+    // Every key of every message passes here: search the rows sorted once, at compile time.
+    static constexpr auto kRows = [] {
+        std::array<KeyRow, std::size(kListed)> rows{};
+        std::copy(std::begin(kListed), std::end(kListed), rows.begin());
+        std::sort(rows.begin(), rows.end(), [](const KeyRow& a, const KeyRow& b) { return a.m_uKey < b.m_uKey; });
+        return rows;
+    }();
+    const auto found = std::lower_bound(kRows.begin(), kRows.end(), key,
+                                        [](const KeyRow& row, uint32_t wanted) { return row.m_uKey < wanted; });
+    if (found == kRows.end() || found->m_uKey != key)
+        return nullptr;
+    *part = found->m_ePart;
+    return &(record.*found->m_pField);
 }
 
 // An integer held in the cell itself (text and arrays would read as 0 over a -1 preset).

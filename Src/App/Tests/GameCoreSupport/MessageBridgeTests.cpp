@@ -124,6 +124,10 @@ const Unlisted kUnlisted[] = {
     {"ImprovementChanged", "24 28 32 36 40 44 48 49"},
     {"ImprovementOwnershipChanged", "24 28 32 36 40 44 48 49"},
     {"ImprovementVisibilityChanged", "24 28 32 36 40 44 48 49 68"},
+    {"UnitAddedToMap", "28"},
+    {"NaturalWonderRevealed", "16"},
+    {"RouteAddedToMap", "16 20 24 32 36 40 41 42 43"},
+    {"RouteChanged", "16 20 24 32 36 40 41 42 43"},
 };
 
 bool IsUnlisted(const char* event, uint32_t offset)
@@ -498,8 +502,8 @@ protected:
 
 TEST_F(MessageBridgeTest, MapHoldsEveryKindOnceAndRebuildsTheSame)
 {
-    // 152 field-copying kinds and 24 that ask the game.
-    constexpr uint32_t kKinds = 176;
+    // 152 field-copying kinds and 30 that ask the game (two extra events have no kind).
+    constexpr uint32_t kKinds = 182;
     ASSERT_EQ(GameCore::GetMessageHandlerCount(), kKinds);
     std::vector<std::pair<uint32_t, int32_t>> before;
     for (uint32_t i = 0; i < kKinds; ++i)
@@ -514,7 +518,7 @@ TEST_F(MessageBridgeTest, MapHoldsEveryKindOnceAndRebuildsTheSame)
     std::set<std::pair<int, uint32_t>> events;
     for (uint32_t i = 0; i < GameCore::GetMessageKindCount(); ++i)
         events.insert({int(GameCore::GetMessageKind(i).m_eSystem), GameCore::GetMessageKind(i).m_uEvent});
-    EXPECT_EQ(events.size(), kKinds - 3 + 1) << "three event pairs are shared; one extra event has no kind";
+    EXPECT_EQ(events.size(), kKinds - 3 + 2) << "three event pairs are shared; two extra events have no kind";
     const uint32_t shared[][2] = {{0x45B4E4F8u, 0xCC1B6864u}, {0x89FACDC3u, 0x8EE31E6Fu}, {0xC1F57315u, 0x4CE3627Au}};
     for (const auto& pair : shared)
         EXPECT_EQ(GameCore::GetMessageKind(GameCore::FindMessageHandlerRow(pair[0])).m_uEvent,

@@ -22,6 +22,7 @@
 #include "Events/Core/Dispatch.h"
 #include "Events/EventSystem_GameCore.h"
 #include "GameCoreTestSupport.h"
+#include "Graphics/UnitCultureMap.h"
 
 namespace
 {
@@ -96,6 +97,15 @@ void PutLocation(Data::TypedVariantMap& map, int32_t x, int32_t y)
 {
     map.SetInt(0x53777B05u, x);
     map.SetInt(0x4A6C4A44u, y);
+}
+
+// FNV-1a, written out here so the test does not lean on the hash it checks.
+constexpr uint32_t SampleNameHash(const char* text)
+{
+    uint32_t hash = 0x811C9DC5u;
+    for (; *text; ++text)
+        hash = (hash ^ static_cast<uint8_t>(*text)) * 0x01000193u;
+    return hash;
 }
 
 constexpr uint32_t kUnit1 = 0xF0548BB7u;
@@ -482,5 +492,173 @@ TEST_F(MessageQueryTest, DiplomacyStatementCarriesItsCopyAndNotesTheLocalTurn)
     EXPECT_EQ(events[0].At<int32_t>(16), 0);
     EXPECT_EQ(events[0].At<uint8_t>(20), 0);
     EXPECT_EQ(events[0].At<uint64_t>(24), 0u);
+}
+TEST_F(MessageQueryTest, UnitAddedToMapNamesCultureAndMarker)
+{
+    StartGame();
+    const uint32_t aurevant0 = GameCoreConfiguration::Get()->GetPlayer(0)->GetAurevantTypeID();
+    struct Case
+    {
+        ComponentID m_Unit;
+        int32_t m_iMarkerParameter; // 0: none
+        uint32_t m_uCulture;        // set in the stand-in table first; 0xFFFFFFFF: no entry
+        int32_t m_aExpected[9];     // @24 ... @56 in steps of 4
+    };
+    const int32_t walker = int32_t(SampleNameHash("UNIT_WALKER"));
+    const int32_t rider = int32_t(SampleNameHash("UNIT_RIDER"));
+    const int32_t elite = int32_t(SampleNameHash("UNIT_RIDER_ELITE"));
+    const int32_t north = int32_t(SampleNameHash("PLAYER_NORTH"));
+    const int32_t fallback = int32_t(0x933B5BDEu); // "DEFAULT"
+    const Case cases[] = {
+        {{0, 1, 0}, 0, 0xFFFFFFFFu, {20, 0, walker, walker, fallback, north, 5, 8, -1}},
+        {{0, 1, 0}, 0x0FBB4F61, 0xC0FFEEu, {20, 0, walker, walker, 0xC0FFEE, north, 5, 8, 0x0FBB4F61}},
+        {{0, 1, 1}, 0, 0u, {21, 0, elite, rider, 0, north, 15, 8, -1}},
+        {{0, 1, 2}, 0, 0xFFFFFFFFu, {22, 0, int32_t(SampleNameHash("UNIT_BOATMAN")),
+                                     int32_t(SampleNameHash("UNIT_BOATMAN")), fallback, north, 25, 8, 0x0FBB4F61}},
+        {{0, 1, 9}, 0, 0xFFFFFFFFu, {0, 0, 0, 0, 0, 0, 0, 0, 0}}, // no such unit
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "unit " << c.m_Unit.componentID << " culture " << std::hex << c.m_uCulture);
+        UnitCultureMap::Get().Clear();
+        if (c.m_uCulture != 0xFFFFFFFFu)
+            UnitCultureMap::Get().Set(aurevant0, c.m_uCulture);
+        Data::TypedVariantMap map;
+        PutReference(map, kUnit1, c.m_Unit);
+        PutLocation(map, 6, 7);
+        map.SetInt(kValue2, 8);
+        if (c.m_iMarkerParameter)
+            map.SetInt(0x15808E44u, c.m_iMarkerParameter);
+        const std::vector<QueriedEvent> events = Send(0xB8515A41u, &map);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].m_uNumber, GameCoreEvent::UnitAddedToMap::kNumber);
+        EXPECT_EQ(events[0].RefAt(8), c.m_Unit);
+        EXPECT_EQ(events[0].At<int32_t>(16), 6);
+        EXPECT_EQ(events[0].At<int32_t>(20), 7);
+        for (uint32_t i = 0; i < 9; ++i)
+            EXPECT_EQ(events[0].At<int32_t>(24 + 4 * i), c.m_aExpected[i]) << "offset " << 24 + 4 * i;
+    }
+    UnitCultureMap::Get().Clear();
+}
+
+TEST_F(MessageQueryTest, UnitActivityAsksTheUnitOnlyForOperations)
+{
+    StartGame();
+    struct Case
+    {
+        uint32_t m_uActivity;
+        int32_t m_iUnit;
+        int32_t m_aExpected[5];
+        bool m_bAsked;
+    };
+    const Case cases[] = {
+        {0x490CC8E1u, 1, {78, 1, 2, 3, -1}, true},
+        {0x490CC8E1u, 9, {0, -1, -1, -1, -1}, false},
+        {0x6B25012Eu, 1, {0, -1, -1, -1, -1}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.m_uActivity << std::dec << " unit " << c.m_iUnit);
+        ClearTrace();
+        Data::TypedVariantMap map;
+        PutReference(map, kUnit1, {0, 1, c.m_iUnit});
+        map.SetUInt(kValue1, c.m_uActivity);
+        const std::vector<QueriedEvent> events = Send(0xE23B112Du, &map);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].At<uint32_t>(16), c.m_uActivity);
+        for (uint32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(events[0].At<int32_t>(20 + 4 * i), c.m_aExpected[i]) << "offset " << 20 + 4 * i;
+        const std::vector<std::string> trace = Trace();
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "q unit 20"), c.m_bAsked ? 1 : 0);
+    }
+}
+
+TEST_F(MessageQueryTest, ExperienceOffersAPromotionWhenTheCommandsSayYes)
+{
+    StartGame();
+    struct Case
+    {
+        int32_t m_iUnit;
+        bool m_bPromotion;
+        int32_t m_iValue;
+    };
+    const Case cases[] = {{0, true, 5}, {1, true, -1} /* 8-byte elements */, {2, false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "unit " << c.m_iUnit);
+        Data::TypedVariantMap map;
+        PutReference(map, kUnit1, {0, 1, c.m_iUnit});
+        const std::vector<QueriedEvent> events = Send(0xA479F83Fu, &map);
+        ASSERT_EQ(events.size(), c.m_bPromotion ? 2u : 1u);
+        EXPECT_EQ(events[0].m_uNumber, GameCoreEvent::UnitExperienceChanged::kNumber);
+        EXPECT_EQ(events[0].RefAt(8), (ComponentID{0, 1, int32_t(c.m_iUnit)}));
+        if (!c.m_bPromotion)
+            continue;
+        EXPECT_EQ(events[1].m_uNumber, GameCoreEvent::UnitPromotionAvailable::kNumber);
+        EXPECT_EQ(events[1].RefAt(8), (ComponentID{0, 1, int32_t(c.m_iUnit)}));
+        EXPECT_EQ(events[1].At<int32_t>(16), c.m_iValue);
+        EXPECT_EQ(events[1].m_Key.m_aObjects[0], (GameCoreObjectRef{0, 1, c.m_iUnit}));
+    }
+}
+
+TEST_F(MessageQueryTest, NaturalWonderKeysItsPlotAndItsFinder)
+{
+    Data::TypedVariantMap map;
+    PutLocation(map, 5, 2);
+    map.SetInt(kValue1, 3);
+    map.SetInt(kValue2, 4);
+    PutReference(map, 0x5B55A347u, {0, 1, 1});
+    EXPECT_TRUE(Send(0x36C9B2B4u, &map).empty()) << "no game interfaces";
+
+    StartGame();
+    GameCoreController::Get()->SetPresentationBlocked(false);
+    std::vector<QueriedEvent> events = Send(0x36C9B2B4u, &map);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_uNumber, GameCoreEvent::NaturalWonderRevealed::kNumber);
+    EXPECT_EQ(events[0].At<int32_t>(4), 5);
+    EXPECT_EQ(events[0].At<int32_t>(8), 2);
+    EXPECT_EQ(events[0].At<int32_t>(12), 3);
+    EXPECT_EQ(events[0].At<uint8_t>(16), 1);
+    EXPECT_EQ(events[0].m_Key.m_iParticipantA, 2 * GameCoreSample::kMapWidth + 5);
+    EXPECT_EQ(events[0].m_Key.m_uOrderFlags, 2u) << "the local player found it";
+    EXPECT_TRUE(GameCoreController::Get()->IsPresentationBlocked()) << "the local player's turn is presented";
+    EXPECT_NE(App::AppUIManager::GetFlags() & App::AppUIManager::CanEndTurnFlag, 0u);
+
+    PutReference(map, 0x5B55A347u, {1, 1, 1});
+    events = Send(0x36C9B2B4u, &map);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_Key.m_uOrderFlags, 0u);
+}
+
+TEST_F(MessageQueryTest, RouteRecordComesFromThePlotAndTheRouteValues)
+{
+    StartGame();
+    Data::TypedVariantMap map;
+    PutLocation(map, 3, 4);
+    map.SetInt(kValue1, 21);
+    map.SetInt(kValue2, 22);
+    std::vector<QueriedEvent> events = Send(0x5D0F4014u, &map);
+    ASSERT_EQ(events.size(), 1u);
+    const QueriedEvent& route = events[0];
+    EXPECT_EQ(route.m_uNumber, GameCoreEvent::RouteAddedToMap::kNumber);
+    EXPECT_EQ(route.At<int32_t>(8), 3);
+    EXPECT_EQ(route.At<int32_t>(12), 4);
+    EXPECT_EQ(route.At<int32_t>(16), 1);          // route type
+    EXPECT_EQ(route.At<uint32_t>(20), 5u + 0x100); // hash of the terrain's type index 5
+    EXPECT_EQ(route.At<uint64_t>(24), 0x1122334400000003ull);
+    EXPECT_EQ(route.At<int32_t>(32), 22);
+    EXPECT_EQ(route.At<int32_t>(36), 21);
+    const uint8_t bytes[4] = {1, 7, 1, 1}; // district set, route byte, flag bits 1 and 2
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(route.At<uint8_t>(40 + i), bytes[i]) << "byte " << 40 + i;
+
+    Data::TypedVariantMap nowhere;
+    PutLocation(nowhere, 3, 70);
+    nowhere.SetInt(kValue1, 21);
+    events = Send(0x7B65FF2Eu, &nowhere);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].At<int32_t>(12), 70);
+    for (uint32_t offset = 16; offset < 48; ++offset)
+        EXPECT_EQ(events[0].At<uint8_t>(offset), 0) << "byte " << offset;
 }
 } // namespace
