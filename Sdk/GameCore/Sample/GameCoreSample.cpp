@@ -21,6 +21,10 @@
 // ("UNIT_WALKER", "UNIT_RIDER", "UNIT_BOATMAN"), unit 1 a second type 3 ("UNIT_RIDER_ELITE"),
 // value 10u + 5, operation value 77 + u; unit 2 carries the marker. The unit commands let
 // unit 0 (result list {5, 9}) and unit 1 (a list of 64-bit values) promote, not unit 2.
+// District d of player p has type 30 + d, city {p, 2, d}, plot (10 + d, 20 + p), data byte
+// 0x40 + d, damage 2 * kind; its buildings have type index 7 (a wonder, hash 0x62F1B509) in
+// district 0 and 8 elsewhere. The park at a plot lists plots 0, 81, 162 (40 plots at x 40,
+// none at x 77); park {0, 70, 5} lists plots 0 and 81.
 // and read at each call:
 //   AUREVANT_SAMPLE_DATABASE_CHECK 0 fails the gameplay database check (context 65), default 1
 //
@@ -45,6 +49,7 @@
 #include "Database/Database.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/Sample/SampleStats.h"
+#include "Platform/Memory.h"
 #include "LuaVM/LuaVM.h"
 #include "MessagePlayer.h"
 
@@ -229,6 +234,34 @@ public:
 class District final : public Counted<IDistrict>
 {
 public:
+    int32_t GetDistrictType() override { return 30 + id; }
+    const ComponentRef* GetCity(ComponentRef* scratch) override
+    {
+        if (scratch)
+            *scratch = {static_cast<int16_t>(owner), kComponentCity, id};
+        return scratch;
+    }
+    const int32_t* GetPlotXY(int32_t* scratch) override
+    {
+        if (scratch)
+        {
+            scratch[0] = 10 + id;
+            scratch[1] = 20 + owner;
+        }
+        return scratch;
+    }
+    int32_t GetDamage(int32_t kind) override { return 2 * kind; }
+    void GetDataRecord(DistrictDataRecord* record, int32_t) override
+    {
+        if (record)
+            record->value = static_cast<uint8_t>(0x40 + id);
+    }
+    void GetBuildingTypeIndex(BuildingTypeQuery* query) override
+    {
+        if (query)
+            query->typeIndex = query->district.id == 0 ? 7 : 8;
+    }
+    int32_t owner = 0;
     void PushToLua(lua_State* state) override
     {
         g_Stats.pushCalls.fetch_add(1);
@@ -286,6 +319,8 @@ public:
     void SetId(int32_t playerId)
     {
         id = playerId;
+        for (District& district : districts.objects)
+            district.owner = playerId;
         faith.first = 100 * id + 1;
         faith.second = 100 * id + 2;
         treasury.first = 100 * id + 11;
@@ -410,7 +445,10 @@ class Types final : public Counted<ITypes>
 {
 public:
     uint32_t GetTypeHash(int32_t index) override { return static_cast<uint32_t>(index) + 0x100u; }
-    uint32_t GetBuildingTypeHash(int32_t index) override { return static_cast<uint32_t>(index) + 0x100u; }
+    uint32_t GetBuildingTypeHash(int32_t index) override
+    {
+        return index == 7 ? 0x62F1B509u : static_cast<uint32_t>(index) + 0x100u;
+    }
     const char* GetSecondTypeName(int32_t index) override { return index == 3 ? "UNIT_RIDER_ELITE" : nullptr; }
     const char* GetPlayerTypeName(int32_t index) override
     {
@@ -444,6 +482,39 @@ public:
             result->SetData(0x315247E7u, Data::dvt_Int32, list, sizeof list[0], 1, Data::VF_Owned);
         }
         return true;
+    }
+};
+
+class NationalParks final : public Counted<INationalParks>
+{
+public:
+    bool FindParkAt(const int32_t* xy, NationalParkQuery* query) override
+    {
+        if (!xy || !query || xy[0] == 77)
+            return false;
+        Fill(query, xy[0] == 40 ? 40 : 3);
+        query->park = {0, 70, 5};
+        return true;
+    }
+    bool FindParkPlots(const ComponentRef* park, NationalParkQuery* query) override
+    {
+        if (!park || !query || park->id != 5)
+            return false;
+        Fill(query, 2);
+        return true;
+    }
+
+private:
+    // The list comes from the executable's allocator: the host frees it.
+    static void Fill(NationalParkQuery* query, uint32_t count)
+    {
+        query->plots = static_cast<int32_t*>(Platform::Allocate(count * sizeof(int32_t)));
+        if (!query->plots)
+            return;
+        for (uint32_t i = 0; i < count; ++i)
+            query->plots[i] = static_cast<int32_t>(i) * (kMapWidth + 1);
+        query->count = count;
+        query->capacity = count;
     }
 };
 
@@ -516,10 +587,12 @@ public:
     void UpdateStep() override;
     int32_t GetPresentedPlayerId() override { return EnvInt("AUREVANT_SAMPLE_PRESENTED", 0); }
     IRouteValues* GetRouteValues() override { return static_cast<IRouteValues*>(m_Routes.HandOut()); }
+    INationalParks* GetNationalParks() override { return static_cast<INationalParks*>(m_Parks.HandOut()); }
 
 private:
     Context& m_rContext;
     RouteValues m_Routes;
+    NationalParks m_Parks;
 };
 
 class Context final : public GameContext

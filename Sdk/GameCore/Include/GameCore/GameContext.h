@@ -56,6 +56,19 @@ protected:
     ~IRouteValues() = default;
 };
 
+// National parks (game object 11). Both fill the query record and answer whether a park was
+// found: 4 by a plot's (x, y), 5 by the park's reference.
+class INationalParks : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3)
+    virtual bool FindParkAt(const int32_t* xy, NationalParkQuery* query) = 0;
+    virtual bool FindParkPlots(const ComponentRef* park, NationalParkQuery* query) = 0;
+
+protected:
+    ~INationalParks() = default;
+};
+
 // The game object (context 16).
 class IGameObject : public IObject
 {
@@ -67,7 +80,10 @@ public:
     GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
     // 9: the route values (one reference), or null.
     virtual IRouteValues* GetRouteValues() { return nullptr; }
-    GAMECORE_RESERVED(10) GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    GAMECORE_RESERVED(10)
+    // 11: the national parks (one reference), or null.
+    virtual INationalParks* GetNationalParks() { return nullptr; }
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
     GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22)
     // 23: the player whose turn the game presents, -1 for none.
@@ -149,9 +165,22 @@ protected:
 class IDistrict : public ICollected
 {
 public:
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
-    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
-    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    GAMECORE_RESERVED(3)
+    // 4: the district's type.
+    virtual int32_t GetDistrictType() { return -1; }
+    GAMECORE_RESERVED(5)
+    // 6: the district's city; 7: its plot (x, y). Either points at scratch or at the
+    // library's own copy, or is null.
+    virtual const ComponentRef* GetCity(ComponentRef* scratch) { (void)scratch; return nullptr; }
+    virtual const int32_t* GetPlotXY(int32_t* scratch) { (void)scratch; return nullptr; }
+    GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10)
+    // 11: the damage value for a kind.
+    virtual int32_t GetDamage(int32_t kind) { (void)kind; return 0; }
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
+    // 14: fills the district data record (the host passes 0).
+    virtual void GetDataRecord(DistrictDataRecord* record, int32_t unused) { (void)record; (void)unused; }
+    // 15: writes the building's type index 12 bytes after the start of the reference.
+    virtual void GetBuildingTypeIndex(BuildingTypeQuery* query) { (void)query; }
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
     GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
     // 24

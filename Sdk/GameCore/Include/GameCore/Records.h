@@ -89,6 +89,36 @@ static_assert(sizeof(PlotTerrainRecord) == 16 && __builtin_offsetof(PlotTerrainR
                   __builtin_offsetof(PlotTerrainRecord, flags) == 14,
               "terrain record layout");
 
+// Filled by district position 14; the host reads the byte at 29.
+struct DistrictDataRecord
+{
+    uint8_t unread[29];
+    uint8_t value;
+    uint8_t rest[2];
+};
+static_assert(sizeof(DistrictDataRecord) == 32 && __builtin_offsetof(DistrictDataRecord, value) == 29,
+              "district data record layout");
+
+// District position 15 writes the type index 12 bytes after the reference's start.
+struct BuildingTypeQuery
+{
+    ComponentRef district;
+    int32_t unread;
+    int32_t typeIndex;
+};
+static_assert(__builtin_offsetof(BuildingTypeQuery, typeIndex) == 12, "type index 12 bytes after the reference");
+
+// Filled by the national parks (game object 11). The library allocates the plot list with the
+// executable's Platform::Allocate and the name as an engine string; the host frees both.
+struct NationalParkQuery
+{
+    int32_t* plots; // plot indices
+    uint32_t count;
+    uint32_t capacity;
+    char* name; // engine string characters, preset to the shared empty string
+    ComponentRef park;
+};
+
 // Player ids with a meaning of their own.
 constexpr int32_t kNoPlayer = -1;
 constexpr int32_t kObserverPlayer = 1000;

@@ -142,6 +142,14 @@ bool WriteArgument(const MessageArgument& argument, const GameMessage& record, c
         std::memcpy(payload + at, &value, GetArgumentWidth(argument.m_eSource));
         break;
     }
+    case ArgumentSource::BuiltBlock:
+    {
+        if (!values || nextValue >= values->m_uCount)
+            break;
+        if (const void* bytes = reinterpret_cast<const void*>(uintptr_t(values->m_aValues[nextValue++])))
+            std::memcpy(payload + at, bytes, argument.m_uKey);
+        break;
+    }
     case ArgumentSource::Zero8: Put(payload, at, uint8_t(0)); break;
     case ArgumentSource::Zero32: Put(payload, at, uint32_t(0)); break;
     case ArgumentSource::Zero64: Put(payload, at, uint64_t(0)); break;
@@ -362,6 +370,8 @@ uint32_t GetArgumentWidth(ArgumentSource source)
         return 8;
     case ArgumentSource::Text:
         return 256;
+    case ArgumentSource::BuiltBlock:
+        return 0;
     default:
         return 4;
     }
@@ -370,6 +380,11 @@ uint32_t GetArgumentWidth(ArgumentSource source)
 bool ValidateMessageKind(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map)
 {
     return Validate(row, record, map);
+}
+
+uint32_t GetArgumentWidth(const MessageArgument& argument)
+{
+    return argument.m_eSource == ArgumentSource::BuiltBlock ? argument.m_uKey : GetArgumentWidth(argument.m_eSource);
 }
 
 uint32_t GetMessageKindCount()
@@ -428,7 +443,7 @@ bool BuildMessageKindPayload(const MessageKindRow& row, const GameMessage* recor
     for (uint32_t i = 0; i < row.m_uArgumentCount; ++i)
     {
         const MessageArgument& argument = row.m_aArguments[i];
-        if (argument.m_uOffset + GetArgumentWidth(argument.m_eSource) > size)
+        if (argument.m_uOffset + GetArgumentWidth(argument) > size)
             continue;
         if (!WriteArgument(argument, fields, map, values, nextValue, payload))
             return false;

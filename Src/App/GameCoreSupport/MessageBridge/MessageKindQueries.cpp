@@ -3,6 +3,7 @@
 // generic walk its values in row order; a failed lookup leaves the value at its preset.
 #include "App/GameCoreSupport/MessageBridge/MessageKindQueries.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
@@ -15,6 +16,8 @@
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
 #include "App/AppUIManager.h"
+#include "App/Vlq6App.h"
+#include "Platform/Memory.h"
 #include "GameCore/GameContext.h"
 #include "Platform/TextHash.h"
 #include "Types/String/BasicT.h"
@@ -96,6 +99,148 @@ int32_t FirstListInt(const Data::TypedVariantMap& map, uint32_t key)
     int32_t value;
     std::memcpy(&value, cell->m_Value.m_Payload.m_pData, sizeof value);
     return value;
+}
+
+// What the district records need of a district; presets when it is not found.
+struct DistrictFacts
+{
+    int32_t m_iType = -1;
+    ComponentRef m_City{-1, kComponentTypeNone, -1};
+    int32_t m_iX = kNoCoordinate;
+    int32_t m_iY = kNoCoordinate;
+    uint8_t m_uData = 0;
+    int32_t m_iDamage = 0;
+};
+
+DistrictFacts ReadDistrict(const ComponentID& reference, const int32_t* damageKind = nullptr)
+{
+    DistrictFacts facts;
+    GameRef found = FindPlayerDistrict(reference);
+    if (!found)
+        return facts;
+    IDistrict* district = found.As<IDistrict>();
+    facts.m_iType = district->GetDistrictType();
+    ComponentRef cityScratch{-1, kComponentTypeNone, -1};
+    if (const ComponentRef* city = district->GetCity(&cityScratch))
+        facts.m_City = *city;
+    int32_t plotScratch[2] = {kNoCoordinate, kNoCoordinate};
+    if (const int32_t* xy = district->GetPlotXY(plotScratch))
+    {
+        facts.m_iX = xy[0];
+        facts.m_iY = xy[1];
+    }
+    DistrictDataRecord data{};
+    district->GetDataRecord(&data, 0);
+    facts.m_uData = data.value;
+    if (damageKind)
+        facts.m_iDamage = district->GetDamage(*damageKind);
+    return facts;
+}
+
+void AddRef(MessageValues& values, const ComponentRef& reference)
+{
+    values.AddReference(reference.playerId, reference.type, reference.id);
+}
+
+// District, location (row), type, city, the owner's two hashes, value, appeal, data byte.
+void AddDistrictRecord(MessageValues& values, const GameMessage& record, const DistrictFacts& facts, int32_t value)
+{
+    values.AddInt(facts.m_iType);
+    AddRef(values, facts.m_City);
+    values.AddInt(GetPlayerTypeHash(record.District1.playerID));
+    values.AddInt(GetAurevantTypeHash(record.District1.playerID));
+    values.AddInt(value);
+    values.AddInt(PlotAppeal(record.LocationX, record.LocationY));
+    values.Add(facts.m_uData);
+}
+
+// The building's references and ownership byte from the plot at the location.
+struct BuildingFacts
+{
+    bool m_bPlot = false;
+    ComponentRef m_City{-1, kComponentTypeCity, -1};
+    ComponentRef m_District{-1, kComponentTypeDistrict, -1};
+    uint8_t m_uByte = 0;
+    int32_t m_iOwner = -1;
+};
+
+BuildingFacts ReadBuilding(int32_t x, int32_t y)
+{
+    BuildingFacts facts;
+    GameRef plot = FindPlotAt(x, y);
+    if (!plot)
+        return facts;
+    PlotOwnershipRecord ownership;
+    ReadPlotOwnership(*plot.As<IPlot>(), ownership);
+    facts.m_bPlot = true;
+    facts.m_iOwner = ownership.owner;
+    facts.m_City = {ownership.owner, kComponentTypeCity, ownership.cityId};
+    facts.m_District = {ownership.owner, kComponentTypeDistrict, ownership.districtId};
+    facts.m_uByte = ownership.flag;
+    return facts;
+}
+
+bool IsKnownCoordinate(int32_t x, int32_t y)
+{
+    return x >= -9998 && y >= -9998;
+}
+
+// Plot indices as (x, y) pairs, at most 32; pairs without a map width stay -9999.
+struct PlotPairs
+{
+    int32_t m_aXY[64];
+    uint32_t m_uCount = 0;
+};
+
+void FillPlotPairs(const NationalParkQuery& query, PlotPairs& pairs)
+{
+    for (int32_t& value : pairs.m_aXY)
+        value = kNoCoordinate;
+    pairs.m_uCount = query.plots ? std::min<uint32_t>(query.count, 32u) : 0u;
+    for (uint32_t i = 0; i < pairs.m_uCount; ++i)
+        if (GetMapWidth() > 0 && query.plots[i] >= 0)
+            PlotIndexToXY(query.plots[i], pairs.m_aXY[2 * i], pairs.m_aXY[2 * i + 1]);
+}
+
+// The national-park queries answer only in a game that is not being loaded.
+bool ParksAvailable(const Data::TypedVariantMap* map)
+{
+    const App::Vlq6App* app = App::Vlq6App::Get();
+    return map && AreGameInterfacesSet() && !(app && app->IsLoadGameViewCurrent());
+}
+
+// The location pair held in 0x8C468E3C, or -9999, -9999.
+void ReadParkLocation(const Data::TypedVariantMap* map, int32_t* xy)
+{
+    xy[0] = kNoCoordinate;
+    xy[1] = kNoCoordinate;
+    const Data::TypedVariant* cell = map ? map->Find(0x8C468E3Cu) : nullptr;
+    if (!cell)
+        return;
+    if (cell->m_Value.IsArray() && cell->m_Value.m_Payload.m_pData && cell->m_Value.GetArrayBytes() >= 8)
+        std::memcpy(xy, cell->m_Value.m_Payload.m_pData, 8);
+}
+
+// Asks the national parks by location (position 4) or by park (position 5); the list and
+// name the library filled are freed here.
+bool QueryParks(bool byPark, const int32_t* xy, const ComponentRef& park, PlotPairs& pairs)
+{
+    pairs = PlotPairs{};
+    for (int32_t& value : pairs.m_aXY)
+        value = kNoCoordinate;
+    GameRef context = TheContext();
+    GameRef game = context ? GameRef::Interface(context.As<GameContext>()->GetGameObject()) : GameRef();
+    GameRef parks = game ? GameRef::Interface(game.As<IGameObject>()->GetNationalParks()) : GameRef();
+    if (!parks)
+        return false;
+    NationalParkQuery query{nullptr, 0, 0, EXP_GetEmptyBasicString(), {-1, 70, -1}};
+    const bool found = byPark ? parks.As<INationalParks>()->FindParkPlots(&park, &query)
+                              : parks.As<INationalParks>()->FindParkAt(xy, &query);
+    if (found)
+        FillPlotPairs(query, pairs);
+    Platform::Free(query.plots);
+    String::BasicT<char>::FreeStorage(query.name);
+    return found;
 }
 } // namespace
 
@@ -482,6 +627,315 @@ void BuildRoute(const MessageKindRow& row, uint32_t, const GameMessage* record, 
         values.Add((terrain.flags >> 1) & 1u);
         values.Add((terrain.flags >> 2) & 1u);
     }
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildDistrictRecord(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    MessageValues values;
+    AddDistrictRecord(values, *record, ReadDistrict(record->District1), record->Value1);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildDistrictChanged(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                          const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const DistrictFacts facts = ReadDistrict(record->District1);
+    MessageValues progress;
+    AddDistrictRecord(progress, *record, facts, record->Value2);
+    const uint32_t reason = uint32_t(record->Kind);
+    // A completed build reports its progress twice, as the library's own handler does.
+    if (reason == 0xCCB6D5BEu)
+        PostMessageKind(row, record, map, &progress);
+    PostMessageKind(row, record, map, &progress);
+    if (reason != 0x51330671u)
+        return;
+    if (const MessageKindRow* pillaged = FindExtraEventRow(GameCoreEvent::DistrictPillaged::kNumber))
+    {
+        MessageValues values;
+        values.AddInt(facts.m_iType);
+        AddRef(values, facts.m_City);
+        values.AddInt(record->Value2);
+        values.Add(facts.m_uData);
+        PostMessageKind(*pillaged, record, map, &values);
+    }
+}
+
+void BuildDistrictRemoved(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                          const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const DistrictFacts facts = ReadDistrict(record->District1);
+    MessageValues values;
+    values.AddInt(facts.m_iType);
+    AddRef(values, facts.m_City);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildDistrictCombat(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                         const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const DistrictFacts facts = ReadDistrict(record->District1);
+    MessageValues values;
+    values.AddPair(kNoCoordinate, kNoCoordinate);
+    values.AddInt(facts.m_iType);
+    AddRef(values, facts.m_City);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildDistrictDamage(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                         const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const DistrictFacts facts = ReadDistrict(record->District1, &record->Kind);
+    MessageValues values;
+    values.AddPair(facts.m_iX, facts.m_iY);
+    values.AddInt(facts.m_iType);
+    AddRef(values, facts.m_City);
+    values.AddInt(facts.m_iDamage);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildDistrictVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                             const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const DistrictFacts facts = ReadDistrict(record->District1);
+    MessageValues values;
+    values.AddPair(facts.m_iX, facts.m_iY);
+    values.AddInt(facts.m_iType);
+    AddRef(values, facts.m_City);
+    AddVisibility(values, record->Value1, map);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildDistrictBuildingRestore(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                                  const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const DistrictFacts facts = ReadDistrict(record->District1);
+    struct Entry
+    {
+        int32_t a, b, typeHash, aurevantHash, c;
+        uint8_t d;
+        uint8_t unused[3];
+    };
+    static_assert(sizeof(Entry) == 24);
+    struct SourceEntry
+    {
+        int32_t a, b, c;
+        uint8_t d;
+        uint8_t unused[3];
+    };
+    static_assert(sizeof(SourceEntry) == 16);
+    Entry entries[32] = {};
+    uint32_t count = 0;
+    // Only a list held out of line, with 16-byte elements, is read.
+    const Data::TypedVariant* list = map ? map->Find(0xC1641D80u) : nullptr;
+    if (list && list->m_Value.IsArray() && list->m_Value.m_Payload.m_pData &&
+        list->m_Value.m_uiElementSize == sizeof(SourceEntry))
+    {
+        const uint32_t listed = list->m_Value.m_uiCountAndFlags & 0x00FFFFFFu;
+        count = std::min<uint32_t>(listed, 32u);
+        const int32_t player = record->City1.playerID;
+        const int32_t typeHash = GetPlayerTypeHash(player);
+        const int32_t aurevantHash = GetAurevantTypeHash(player);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            SourceEntry source;
+            std::memcpy(&source, static_cast<const uint8_t*>(list->m_Value.m_Payload.m_pData) + i * sizeof source,
+                        sizeof source);
+            entries[i] = {source.a, source.b, typeHash, aurevantHash, source.c, source.d, {}};
+        }
+    }
+    MessageValues values;
+    values.AddPair(facts.m_iX, facts.m_iY);
+    values.AddInt(facts.m_iType);
+    values.AddInt(int32_t(count));
+    values.Add(reinterpret_cast<uintptr_t>(entries));
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildBuildingAdded(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const BuildingFacts facts = ReadBuilding(record->LocationX, record->LocationY);
+    MessageValues values;
+    AddRef(values, facts.m_City);
+    AddRef(values, facts.m_District);
+    values.Add(facts.m_uByte);
+    values.AddInt(facts.m_bPlot ? record->Value1 : 0);
+    values.AddInt(facts.m_iOwner);
+    values.AddInt(facts.m_bPlot ? record->Value2 : 0);
+    values.Add(0);
+    values.AddInt(facts.m_bPlot ? GetPlayerTypeHash(facts.m_iOwner) : -1);
+    values.AddInt(facts.m_bPlot ? GetAurevantTypeHash(facts.m_iOwner) : -1);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildBuildingRemoved(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                          const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const BuildingFacts facts = ReadBuilding(record->LocationX, record->LocationY);
+    MessageValues values;
+    AddRef(values, facts.m_City);
+    AddRef(values, facts.m_District);
+    values.Add(facts.m_uByte);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildBuildingVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                             const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const BuildingFacts facts = ReadBuilding(record->LocationX, record->LocationY);
+    MessageValues values;
+    AddRef(values, facts.m_City);
+    AddRef(values, facts.m_District);
+    values.Add(facts.m_uByte);
+    AddVisibility(values, record->Value1, map);
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildBuildingChanged(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                          const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const uint32_t reason = uint32_t(record->Kind);
+    const bool pillaged = reason == 0x51330671u;
+    const bool progress = reason == 0x79F8C073u || reason == 0xCCB6D5BEu;
+    if (!pillaged && !progress)
+        return;
+    // The city is the message's; the district comes from the plot, when there is one to ask.
+    const bool known = IsKnownCoordinate(record->LocationX, record->LocationY);
+    const BuildingFacts facts = known ? ReadBuilding(record->LocationX, record->LocationY) : BuildingFacts{};
+    auto building = [&](MessageValues& values) {
+        AddRef(values, facts.m_District);
+        values.Add(facts.m_uByte);
+    };
+    if (pillaged)
+    {
+        if (const MessageKindRow* event = FindExtraEventRow(GameCoreEvent::BuildingPillaged::kNumber))
+        {
+            MessageValues values;
+            building(values);
+            PostMessageKind(*event, record, map, &values);
+        }
+        return;
+    }
+    MessageValues values;
+    building(values);
+    PostMessageKind(row, record, map, &values);
+    if (const MessageKindRow* changed = FindExtraEventRow(GameCoreEvent::BuildingChanged::kNumber))
+    {
+        MessageValues change;
+        building(change);
+        // Skipped plot: the values after the record keep the event's defaults.
+        if (known)
+        {
+            change.AddInt(record->Value1);
+            change.AddInt(record->City1.playerID);
+            change.AddInt(record->Value2);
+        }
+        PostMessageKind(*changed, record, map, &change);
+    }
+    if (reason != 0xCCB6D5BEu || record->Value2 < 100 || !known || !HasGameView())
+        return;
+    const ComponentID districtId{facts.m_District.playerId, kComponentTypeDistrict, facts.m_District.id};
+    GameRef district = FindPlayerDistrict(districtId);
+    if (!district)
+        return;
+    BuildingTypeQuery query{facts.m_District, 0, -1};
+    district.As<IDistrict>()->GetBuildingTypeIndex(&query);
+    GameRef context = TheContext();
+    GameRef types = context ? GameRef::Interface(context.As<GameContext>()->GetTypes()) : GameRef();
+    if (!types || types.As<ITypes>()->GetBuildingTypeHash(query.typeIndex) != 0x62F1B509u)
+        return;
+    if (const MessageKindRow* wonder = FindExtraEventRow(GameCoreEvent::WonderCompleted::kNumber))
+    {
+        MessageValues completed;
+        building(completed);
+        completed.AddInt(100);
+        PostMessageKind(*wonder, record, map, &completed);
+    }
+    NoteLocalPresentation();
+    App::AppUIManager::SetFlags(App::AppUIManager::CanEndTurnFlag);
+}
+
+void BuildGreatWorkCreated(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                           const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map))
+        return;
+    const BuildingFacts facts = ReadBuilding(record->LocationX, record->LocationY);
+    MessageValues values;
+    AddRef(values, facts.m_City);
+    values.AddReference(-1, kComponentTypeDistrict, -1);
+    if (facts.m_bPlot)
+    {
+        values.AddInt(record->Value1);
+        values.AddInt(facts.m_iOwner);
+        values.AddInt(record->Value2);
+        AddReference(values, record->Unit1);
+    }
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildNationalPark(const MessageKindRow& row, uint32_t messageType, const GameMessage* record,
+                       const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map) || !ParksAvailable(map))
+        return;
+    const bool removed = messageType == 0x6359A82Cu;
+    ComponentID park{-1, 70, -1};
+    ReadComponentParameter(map, 0x1C6A0A9Eu, &park);
+    int32_t xy[2] = {kNoCoordinate, kNoCoordinate};
+    const int32_t player = removed ? -1 : ReadParameterInt(map, 0xF06A2AF2u);
+    if (!removed)
+        ReadParkLocation(map, xy);
+    PlotPairs pairs;
+    const ComponentRef parkRef{park.playerID, park.componentType, park.componentID};
+    if (!QueryParks(removed, xy, parkRef, pairs))
+        pairs.m_uCount = 0;
+    MessageValues values;
+    values.AddInt(player);
+    values.AddInt(removed ? -1 : GetPlayerTypeHash(player));
+    values.AddInt(removed ? -1 : GetAurevantTypeHash(player));
+    values.AddPair(xy[0], xy[1]);
+    AddReference(values, park);
+    values.AddInt(int32_t(pairs.m_uCount));
+    values.Add(reinterpret_cast<uintptr_t>(pairs.m_aXY));
+    PostMessageKind(row, record, map, &values);
+}
+
+void BuildNationalParkVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                                 const Data::TypedVariantMap* map)
+{
+    if (!ValidateMessageKind(row, record, map) || !ParksAvailable(map))
+        return;
+    ComponentID park{-1, 70, -1};
+    ReadComponentParameter(map, 0x1C6A0A9Eu, &park);
+    int32_t xy[2];
+    ReadParkLocation(map, xy);
+    MessageValues values;
+    AddVisibility(values, ReadParameterInt(map, 0xF36F4928u), map);
+    AddReference(values, park);
+    values.AddPair(xy[0], xy[1]);
     PostMessageKind(row, record, map, &values);
 }
 } // namespace GameCore

@@ -36,7 +36,21 @@ struct MessageKindRow;
     X(UnitActivity)                                                                                          \
     X(UnitExperience)                                                                                        \
     X(NaturalWonder)                                                                                         \
-    X(Route)
+    X(Route)                                                                                                 \
+    X(DistrictRecord)                                                                                        \
+    X(DistrictChanged)                                                                                       \
+    X(DistrictRemoved)                                                                                       \
+    X(DistrictCombat)                                                                                        \
+    X(DistrictDamage)                                                                                        \
+    X(DistrictVisibility)                                                                                    \
+    X(DistrictBuildingRestore)                                                                               \
+    X(BuildingAdded)                                                                                         \
+    X(BuildingRemoved)                                                                                       \
+    X(BuildingVisibility)                                                                                    \
+    X(BuildingChanged)                                                                                       \
+    X(GreatWorkCreated)                                                                                      \
+    X(NationalPark)                                                                                          \
+    X(NationalParkVisibility)
 
 #define GAMECORE_BUILDER_DECLARE(name)                                                                       \
     void Build##name(const MessageKindRow& row, uint32_t messageType, const GameMessage* record,                   \

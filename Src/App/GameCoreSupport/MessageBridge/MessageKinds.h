@@ -78,6 +78,7 @@ enum class ArgumentSource : uint8_t
     Built8,
     Built32,
     Built64,
+    BuiltBlock, // the builder's value points at the bytes; the row's key field is the width
     // Constants.
     Zero8,
     Zero32,
@@ -85,8 +86,10 @@ enum class ArgumentSource : uint8_t
     NotificationRef, // {-1, 38, -1}
 };
 
-// Bytes an argument of the source writes.
+// Bytes an argument of the source writes (0 for BuiltBlock, whose row gives the width).
 uint32_t GetArgumentWidth(ArgumentSource source);
+struct MessageArgument;
+uint32_t GetArgumentWidth(const MessageArgument& argument);
 
 struct MessageArgument
 {

@@ -128,6 +128,16 @@ const Unlisted kUnlisted[] = {
     {"NaturalWonderRevealed", "16"},
     {"RouteAddedToMap", "16 20 24 32 36 40 41 42 43"},
     {"RouteChanged", "16 20 24 32 36 40 41 42 43"},
+    {"DistrictVisibilityChanged", "52"},
+    {"DistrictPillaged", "24 40 44"},
+    {"DistrictBuildingRestore", "44"},
+    {"BuildingVisibilityChanged", "52"},
+    {"BuildingBuildProgressChanged", "16 24 32 36 40"},
+    {"BuildingPillaged", "8 16 24 32 36 40"},
+    {"BuildingChanged", "32 36 40 44"},
+    {"WonderCompleted", "32 36 40 44"},
+    {"NationalParkAdded", "40"},
+    {"NationalParkVisibilityChanged", "8 12 20 24 32 40"},
 };
 
 bool IsUnlisted(const char* event, uint32_t offset)
@@ -163,7 +173,7 @@ TEST(MessageKindTable, ArgumentsCoverTheEventPayloadsExactly)
         {
             const GameCore::MessageArgument& argument = row.m_aArguments[a];
             const uint32_t begin = argument.m_uOffset;
-            const uint32_t end = begin + GameCore::GetArgumentWidth(argument.m_eSource);
+            const uint32_t end = begin + GameCore::GetArgumentWidth(argument);
             ASSERT_GE(begin, 4u) << "the sequence word is the post's";
             ASSERT_LE(end, payloadBytes) << "argument at " << begin;
             for (uint32_t b = begin; b < end; ++b)
@@ -502,8 +512,8 @@ protected:
 
 TEST_F(MessageBridgeTest, MapHoldsEveryKindOnceAndRebuildsTheSame)
 {
-    // 152 field-copying kinds and 30 that ask the game (two extra events have no kind).
-    constexpr uint32_t kKinds = 182;
+    // 152 field-copying kinds and 45 that ask the game (six extra events have no kind).
+    constexpr uint32_t kKinds = 197;
     ASSERT_EQ(GameCore::GetMessageHandlerCount(), kKinds);
     std::vector<std::pair<uint32_t, int32_t>> before;
     for (uint32_t i = 0; i < kKinds; ++i)
@@ -518,7 +528,9 @@ TEST_F(MessageBridgeTest, MapHoldsEveryKindOnceAndRebuildsTheSame)
     std::set<std::pair<int, uint32_t>> events;
     for (uint32_t i = 0; i < GameCore::GetMessageKindCount(); ++i)
         events.insert({int(GameCore::GetMessageKind(i).m_eSystem), GameCore::GetMessageKind(i).m_uEvent});
-    EXPECT_EQ(events.size(), kKinds - 3 + 2) << "three event pairs are shared; two extra events have no kind";
+    // Three field-copying pairs share an event, as do the two national-park additions; six
+    // extra events have no kind of their own.
+    EXPECT_EQ(events.size(), kKinds - 3 - 1 + 6) << "shared and extra events";
     const uint32_t shared[][2] = {{0x45B4E4F8u, 0xCC1B6864u}, {0x89FACDC3u, 0x8EE31E6Fu}, {0xC1F57315u, 0x4CE3627Au}};
     for (const auto& pair : shared)
         EXPECT_EQ(GameCore::GetMessageKind(GameCore::FindMessageHandlerRow(pair[0])).m_uEvent,

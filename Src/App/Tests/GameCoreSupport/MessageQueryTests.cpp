@@ -661,4 +661,304 @@ TEST_F(MessageQueryTest, RouteRecordComesFromThePlotAndTheRouteValues)
     for (uint32_t offset = 16; offset < 48; ++offset)
         EXPECT_EQ(events[0].At<uint8_t>(offset), 0) << "byte " << offset;
 }
+constexpr uint32_t kDistrict1 = 0xF343DC5Au;
+
+TEST_F(MessageQueryTest, DistrictRecordsAndTheKindsThatChooseByReason)
+{
+    StartGame();
+    const int32_t typeHash0 = 10 + 0x100;
+    const int32_t aurevant0 = int32_t(GameCoreConfiguration::Get()->GetPlayer(0)->GetAurevantTypeID());
+    auto send = [&](uint32_t type, ComponentID district, int32_t kind) {
+        Data::TypedVariantMap map;
+        PutReference(map, kDistrict1, district);
+        PutLocation(map, 3, 4);
+        map.SetInt(kKind, kind);
+        map.SetInt(kValue1, 9);
+        map.SetInt(kValue2, 12);
+        return Send(type, &map);
+    };
+    // District 1 of player 0: type 31, city {0, 2, 1}, data byte 0x41; plot (3, 4) has appeal 25.
+    std::vector<QueriedEvent> events = send(0xC3183902u, {0, 3, 1}, 0);
+    ASSERT_EQ(events.size(), 1u);
+    const int32_t record[] = {31, 0x00020000, 1, typeHash0, aurevant0, 9, 25, 0x41};
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(events[0].At<int32_t>(i < 1 ? 24 : 28 + 4 * i), record[i]) << i;
+    EXPECT_EQ(events[0].RefAt(8), (ComponentID{0, 3, 1}));
+
+    // Without the district: type -1, the preset city, data byte 0.
+    events = send(0xC3183902u, {0, 3, 9}, 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].At<int32_t>(24), -1);
+    EXPECT_EQ(events[0].RefAt(32), (ComponentID{-1, 0, -1}));
+    EXPECT_EQ(events[0].At<uint8_t>(56), 0);
+
+    struct Reason
+    {
+        int32_t m_iKind;
+        std::vector<uint32_t> m_aEvents;
+    };
+    const uint32_t progress = GameCoreEvent::DistrictBuildProgressChanged::kNumber;
+    const Reason reasons[] = {
+        {int32_t(0xCCB6D5BEu), {progress, progress}},
+        {int32_t(0x51330671u), {progress, GameCoreEvent::DistrictPillaged::kNumber}},
+        {5, {progress}},
+    };
+    for (const Reason& reason : reasons)
+    {
+        events = send(0x6D7163B0u, {0, 3, 1}, reason.m_iKind);
+        std::vector<uint32_t> numbers;
+        for (const QueriedEvent& event : events)
+            numbers.push_back(event.m_uNumber);
+        EXPECT_EQ(numbers, reason.m_aEvents) << std::hex << reason.m_iKind;
+        EXPECT_EQ(events[0].At<int32_t>(48), 12) << "progress carries Value2";
+    }
+    events = send(0x6D7163B0u, {0, 3, 1}, int32_t(0x51330671u));
+    ASSERT_EQ(events.size(), 2u);
+    const QueriedEvent& pillaged = events.back();
+    EXPECT_EQ(pillaged.At<int32_t>(16), 3);
+    EXPECT_EQ(pillaged.At<int32_t>(24), 31);
+    EXPECT_EQ(pillaged.RefAt(32), (ComponentID{0, 2, 1}));
+    EXPECT_EQ(pillaged.At<int32_t>(40), 12);
+    EXPECT_EQ(pillaged.At<uint8_t>(44), 0x41);
+
+    // Removal, combat, damage and visibility share the lookup.
+    events = send(0xFDF12323u, {1, 3, 0}, 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].At<int32_t>(24), 30);
+    EXPECT_EQ(events[0].RefAt(32), (ComponentID{1, 2, 0}));
+    events = send(0x47261A7Du, {1, 3, 0}, 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].At<int32_t>(8), 0);
+    EXPECT_EQ(events[0].RefAt(16), (ComponentID{1, 3, 0}));
+    EXPECT_EQ(events[0].At<int32_t>(24), -9999);
+    EXPECT_EQ(events[0].At<int32_t>(28), -9999);
+    EXPECT_EQ(events[0].At<int32_t>(32), 30);
+    events = send(0xF74AFC79u, {1, 3, 0}, 6);
+    ASSERT_EQ(events.size(), 1u);
+    const int32_t damage[] = {10, 21, 30};
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(events[0].At<int32_t>(16 + 4 * i), damage[i]) << i;
+    EXPECT_EQ(events[0].At<int32_t>(40), 6);
+    EXPECT_EQ(events[0].At<int32_t>(44), 9);
+    EXPECT_EQ(events[0].At<int32_t>(48), 12);
+    EXPECT_EQ(events[0].At<int32_t>(52), 12) << "district position 11 with the kind";
+    events = send(0x28D6EBBEu, {0, 3, 9}, 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].At<int32_t>(16), -9999) << "no district, no plot";
+    EXPECT_EQ(events[0].At<int32_t>(40), 9) << "visibility kind Value1";
+}
+
+TEST_F(MessageQueryTest, BuildingRestoreReadsOnlyAWellFormedList)
+{
+    StartGame();
+    struct Element
+    {
+        int32_t a, b, c;
+        uint8_t d;
+        uint8_t unused[3];
+    };
+    std::vector<Element> forty(40);
+    for (int32_t i = 0; i < 40; ++i)
+        forty[size_t(i)] = {i, 100 + i, 200 + i, uint8_t(i), {}};
+    struct Case
+    {
+        const char* m_pName;
+        uint32_t m_uElementSize; // 0: an integer instead of a list
+        uint32_t m_uCount;
+        uint32_t m_uExpected;
+    };
+    const Case cases[] = {
+        {"forty elements", 16, 40, 32}, {"three elements", 16, 3, 3}, {"twelve-byte elements", 12, 40, 0},
+        {"not a list", 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        Data::TypedVariantMap map;
+        PutReference(map, kDistrict1, {0, 3, 1});
+        PutReference(map, kCity1, {1, 2, 0});
+        if (c.m_uElementSize)
+            map.SetData(0xC1641D80u, 1024, forty.data(), c.m_uElementSize, c.m_uCount, Data::VF_Owned);
+        else
+            map.SetInt(0xC1641D80u, 7);
+        const std::vector<QueriedEvent> events = Send(0xD4D926B0u, &map);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].At<int32_t>(16), 11);
+        EXPECT_EQ(events[0].At<int32_t>(20), 20);
+        EXPECT_EQ(events[0].At<int32_t>(24), 31);
+        EXPECT_EQ(events[0].RefAt(32), (ComponentID{1, 2, 0}));
+        EXPECT_EQ(events[0].At<uint32_t>(40), c.m_uExpected);
+        for (uint32_t i = 0; i < c.m_uExpected; ++i)
+        {
+            const uint32_t at = 44 + 24 * i;
+            EXPECT_EQ(events[0].At<int32_t>(at), int32_t(i));
+            EXPECT_EQ(events[0].At<int32_t>(at + 4), int32_t(100 + i));
+            EXPECT_EQ(events[0].At<int32_t>(at + 8), 11 + 0x100) << "player 1's type hash";
+            EXPECT_EQ(events[0].At<int32_t>(at + 16), int32_t(200 + i));
+            EXPECT_EQ(events[0].At<uint8_t>(at + 20), uint8_t(i));
+        }
+        EXPECT_EQ(events[0].At<int32_t>(44 + 24 * c.m_uExpected), 0) << "nothing past the count";
+    }
+}
+
+TEST_F(MessageQueryTest, BuildingKindsReadTheOwnershipRecord)
+{
+    StartGame();
+    const int32_t aurevant0 = int32_t(GameCoreConfiguration::Get()->GetPlayer(0)->GetAurevantTypeID());
+    auto send = [&](uint32_t type, int32_t x, int32_t y, int32_t kind, int32_t value2) {
+        Data::TypedVariantMap map;
+        PutLocation(map, x, y);
+        PutReference(map, kCity1, {1, 2, 1});
+        map.SetInt(kKind, kind);
+        map.SetInt(kValue1, 9);
+        map.SetInt(kValue2, value2);
+        return Send(type, &map);
+    };
+    // Plot (3, 4): city {0, 2, 1}, district {0, 3, 0}, ownership byte 1, owner 0.
+    std::vector<QueriedEvent> events = send(0x07C83DAEu, 3, 4, 0, 12);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].RefAt(16), (ComponentID{0, 2, 1}));
+    EXPECT_EQ(events[0].RefAt(24), (ComponentID{0, 3, 0}));
+    EXPECT_EQ(events[0].At<uint8_t>(32), 1);
+    const int32_t added[] = {9, 0, 12};
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(events[0].At<int32_t>(36 + 4 * i), added[i]) << i;
+    EXPECT_EQ(events[0].At<int32_t>(56), 10 + 0x100);
+    EXPECT_EQ(events[0].At<int32_t>(60), aurevant0);
+
+    events = send(0x07C83DAEu, 3, 70, 0, 12);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].RefAt(16), (ComponentID{-1, 2, -1}));
+    EXPECT_EQ(events[0].RefAt(24), (ComponentID{-1, 3, -1}));
+    EXPECT_EQ(events[0].At<int32_t>(36), 0);
+    EXPECT_EQ(events[0].At<int32_t>(40), -1);
+    EXPECT_EQ(events[0].At<int32_t>(56), -1);
+    EXPECT_EQ(events[0].At<int32_t>(60), -1);
+
+    events = send(0x037A1BEEu, 3, 4, 5, 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].At<int32_t>(36), 5) << "Kind";
+    EXPECT_EQ(events[0].At<int32_t>(40), 9) << "visibility kind Value1";
+
+    // Changes choose their events by the reason; no game view, so no wonder.
+    struct Reason
+    {
+        uint32_t m_uKind;
+        std::vector<uint32_t> m_aEvents;
+    };
+    const Reason reasons[] = {
+        {0x51330671u, {GameCoreEvent::BuildingPillaged::kNumber}},
+        {0x79F8C073u,
+         {GameCoreEvent::BuildingBuildProgressChanged::kNumber, GameCoreEvent::BuildingChanged::kNumber}},
+        {0xCCB6D5BEu,
+         {GameCoreEvent::BuildingBuildProgressChanged::kNumber, GameCoreEvent::BuildingChanged::kNumber}},
+        {0x12345678u, {}},
+    };
+    for (const Reason& reason : reasons)
+    {
+        events = send(0xE66012A7u, 3, 4, int32_t(reason.m_uKind), 100);
+        std::vector<uint32_t> numbers;
+        for (const QueriedEvent& event : events)
+            numbers.push_back(event.m_uNumber);
+        EXPECT_EQ(numbers, reason.m_aEvents) << std::hex << reason.m_uKind;
+        if (!events.empty())
+        {
+            EXPECT_EQ(events[0].RefAt(16), (ComponentID{1, 2, 1})) << "the message's city";
+            EXPECT_EQ(events[0].RefAt(24), (ComponentID{0, 3, 0})) << "the plot's district";
+        }
+    }
+    events = send(0xE66012A7u, 3, 4, int32_t(0x79F8C073u), 100);
+    ASSERT_EQ(events.size(), 2u);
+    const int32_t changed[] = {9, 1, 100};
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(events[1].At<int32_t>(36 + 4 * i), changed[i]) << i;
+
+    // A location the library marks unknown skips the plot: the change keeps its defaults.
+    events = send(0xE66012A7u, -9999, 4, int32_t(0x79F8C073u), 100);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].RefAt(24), (ComponentID{-1, 3, -1}));
+    for (uint32_t offset = 36; offset < 48; offset += 4)
+        EXPECT_EQ(events[1].At<int32_t>(offset), 0) << offset;
+
+    // Great works: the plot's city, no district, then the values and the unit.
+    Data::TypedVariantMap work;
+    PutLocation(work, 3, 4);
+    PutReference(work, kUnit1, {0, 1, 2});
+    work.SetInt(kValue1, 9);
+    work.SetInt(kValue2, 12);
+    events = Send(0x1A71E9F0u, &work);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].RefAt(16), (ComponentID{0, 2, 1}));
+    EXPECT_EQ(events[0].RefAt(24), (ComponentID{-1, 3, -1}));
+    EXPECT_EQ(events[0].At<int32_t>(36), 9);
+    EXPECT_EQ(events[0].At<int32_t>(40), 0);
+    EXPECT_EQ(events[0].At<int32_t>(56), 12);
+    EXPECT_EQ(events[0].RefAt(64), (ComponentID{0, 1, 2}));
+}
+
+TEST_F(MessageQueryTest, NationalParksListTheirPlots)
+{
+    auto added = [&](int32_t x) {
+        Data::TypedVariantMap map;
+        map.SetInt(0xF06A2AF2u, 0);
+        const int32_t xy[2] = {x, 1};
+        map.SetData(0x8C468E3Cu, Data::dvt_Int32, xy, 4, 2, Data::VF_Owned);
+        return Send(0xBE698D56u, &map);
+    };
+    EXPECT_TRUE(added(3).empty()) << "no game interfaces";
+    StartGame();
+    struct Case
+    {
+        int32_t m_iX;
+        uint32_t m_uCount;
+    };
+    for (const Case& c : {Case{3, 3}, Case{40, 32}, Case{77, 0}})
+    {
+        SCOPED_TRACE(c.m_iX);
+        const std::vector<QueriedEvent> events = added(c.m_iX);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].At<int32_t>(8), 0);
+        EXPECT_EQ(events[0].At<int32_t>(12), 10 + 0x100);
+        EXPECT_EQ(events[0].At<int32_t>(20), c.m_iX);
+        EXPECT_EQ(events[0].At<int32_t>(24), 1);
+        EXPECT_EQ(events[0].At<uint32_t>(40), c.m_uCount);
+        for (uint32_t i = 0; i < c.m_uCount; ++i)
+        {
+            // Plot i * 81 is (i mod 80 + i / 80 ..., i): (i, i) while i < 80.
+            EXPECT_EQ(events[0].At<int32_t>(44 + 8 * i), int32_t(i)) << i;
+            EXPECT_EQ(events[0].At<int32_t>(48 + 8 * i), int32_t(i)) << i;
+        }
+        if (c.m_uCount < 32)
+        {
+            EXPECT_EQ(events[0].At<int32_t>(44 + 8 * c.m_uCount), -9999) << "unused pairs keep their preset";
+        }
+    }
+
+    // Removal asks by park: player -1, hashes -1, location unknown.
+    Data::TypedVariantMap removed;
+    PutReference(removed, 0x1C6A0A9Eu, {0, 70, 5});
+    std::vector<QueriedEvent> events = Send(0x6359A82Cu, &removed);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_uNumber, GameCoreEvent::NationalParkAdded::kNumber);
+    EXPECT_EQ(events[0].At<int32_t>(8), -1);
+    EXPECT_EQ(events[0].At<int32_t>(12), -1);
+    EXPECT_EQ(events[0].At<int32_t>(20), -9999);
+    EXPECT_EQ(events[0].RefAt(32), (ComponentID{0, 70, 5}));
+    EXPECT_EQ(events[0].At<uint32_t>(40), 2u);
+    EXPECT_EQ(events[0].At<int32_t>(52), 1);
+
+    Data::TypedVariantMap seen;
+    seen.SetInt(0xF36F4928u, 2);
+    seen.SetInt(kValue2, 85);
+    seen.SetInt(kValue3, 4);
+    PutReference(seen, 0x1C6A0A9Eu, {0, 70, 5});
+    events = Send(0xD5243371u, &seen);
+    ASSERT_EQ(events.size(), 1u);
+    const int32_t block[] = {2, 5, 1, 4};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(events[0].At<int32_t>(8 + 4 * i), block[i]) << i;
+    EXPECT_EQ(events[0].RefAt(32), (ComponentID{0, 70, 5}));
+    EXPECT_EQ(events[0].At<int32_t>(40), -9999);
+    EXPECT_TRUE(Send(0xD5243371u, nullptr).empty()) << "no parameter map";
+}
 } // namespace
