@@ -117,6 +117,14 @@ bool QuickCheck(Database::IDatabaseConnection1* connection)
     return ok;
 }
 
+// After each message the player sends: what the host still holds of the sample's objects.
+void TraceReferences()
+{
+    char line[32];
+    std::snprintf(line, sizeof line, "refs %d", int(g_Stats.liveReferences.load()));
+    Trace(line);
+}
+
 void SleepMs(int32_t milliseconds)
 {
     if (milliseconds > 0)
@@ -720,7 +728,7 @@ public:
         }
         SleepMs(m_iUpdateMs);
         if (!m_Messages.IsEmpty())
-            m_Messages.PlayFrame(m_pHost);
+            m_Messages.PlayFrame(m_pHost, &TraceReferences);
         if (m_iLogLines > 0 && m_pLogFileSet && m_LogFileName[0])
         {
             if (!m_pSharedLog)

@@ -222,7 +222,7 @@ void MessagePlayer::RegisterDirtyKeys(GameCore::IHostServices* host) const
     }
 }
 
-int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host)
+int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach)())
 {
     int32_t sent = 0;
     while (host && m_uNext < m_aLines.size())
@@ -268,6 +268,8 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host)
         host->ReceiveGameMessage(line.m_uType, map);
         host->UnlockGameCore();
         delete map;
+        if (afterEach)
+            afterEach();
         ++sent;
     }
     return sent;

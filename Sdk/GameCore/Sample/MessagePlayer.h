@@ -28,8 +28,9 @@ public:
     bool Load(const char* path, void (*trace)(const char*));
     // Host services 16 and 17 for every "dirty" line, in file order.
     void RegisterDirtyKeys(GameCore::IHostServices* host) const;
-    // Sends the messages up to the next "frame" line; each under the GC lock. Returns how many.
-    int32_t PlayFrame(GameCore::IHostServices* host);
+    // Sends the messages up to the next "frame" line; each under the GC lock, afterEach (when
+    // given) called after each. Returns how many.
+    int32_t PlayFrame(GameCore::IHostServices* host, void (*afterEach)() = nullptr);
     bool IsEmpty() const { return m_aLines.empty(); }
 
 private:

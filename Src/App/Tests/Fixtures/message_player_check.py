@@ -5,8 +5,10 @@ records: per event, little-endian u32 frame of the publish that delivered it, u3
 64-byte key block and the payload (its first word is the queue's sequence number).
 names: "<number> <name>" per line. expected: JSON list of
 {"frame" (the frame that sent it), "event", "fields": [[offset, format, value]], "key": {"flags", "objects", "location"}}
-with formats i, I, B, q (struct codes), ref ([player, type, id]) and pair ([x, y]).
-Key parts not given must hold the default block. Exit 0 when everything matches."""
+with formats i, I, B, q, f (struct codes), ref ([player, type, id]), pair ([x, y]) and text
+([letter, count]: the zero-terminated UTF-8 text is the letter repeated). A value {"fnv": name}
+is the 32-bit FNV-1a hash of the name. Key parts not given ("participants", "objects",
+"location", "flags") must hold the default block. Exit 0 when everything matches."""
 import json
 import struct
 import sys
@@ -30,7 +32,23 @@ def read_records(path):
     return records
 
 
+def fnv1a(text):
+    value = 0x811C9DC5
+    for byte in text.encode("utf-8"):
+        value = ((value ^ byte) * 0x01000193) & 0xFFFFFFFF
+    return value
+
+
+def expected_value(value):
+    if isinstance(value, dict) and "fnv" in value:
+        return fnv1a(value["fnv"])
+    return value
+
+
 def read_field(payload, offset, kind):
+    if kind == "text":
+        end = payload.index(b"\0", offset)
+        return payload[offset:end].decode("utf-8", errors="replace")
     if kind == "ref":
         return list(struct.unpack_from("<hHi", payload, offset))
     if kind == "pair":
@@ -65,6 +83,7 @@ def main():
         last_sequence = sequence
         for offset, kind, value in want["fields"]:
             got = read_field(payload, offset, kind)
+            value = value[0] * value[1] if kind == "text" else expected_value(value)
             if got != value:
                 errors.append("%s: @%d %s is %r, expected %r" % (where, offset, kind, got, value))
         want_key = want.get("key", {})
@@ -73,7 +92,7 @@ def main():
         location = list(struct.unpack_from("<hHi", key, 40))
         flags = struct.unpack_from("<I", key, 56)[0]
         want_objects = want_key.get("objects", []) + [UNSET] * 4
-        if participants != [-1, -1]:
+        if participants != want_key.get("participants", [-1, -1]):
             errors.append("%s: participants %r" % (where, participants))
         if objects != want_objects[:4]:
             errors.append("%s: key objects %r, expected %r" % (where, objects, want_objects[:4]))

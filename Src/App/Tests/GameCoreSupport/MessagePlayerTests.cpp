@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
+#include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
 #include "Events/Core/Dispatch.h"
 #include "Events/EventSystem_GameCore.h"
 #include "GameCoreTestSupport.h"
@@ -96,6 +98,22 @@ protected:
 
     static std::string Fixtures() { return std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/"; }
 
+    // Writes the recorded events and the event names, and runs the comparison with the list.
+    int CompareWith(const PlayedEventRecorder& recorder, const std::string& expected)
+    {
+        const std::string records = m_Home + "/records.bin";
+        const std::string names = m_Home + "/names.txt";
+        std::ofstream(records, std::ios::binary) << recorder.m_Bytes;
+        {
+            std::ofstream out(names);
+            for (const PlayedEventInfo& event : kPlayedEvents)
+                out << event.m_uNumber << ' ' << event.m_pName << '\n';
+        }
+        using GameCoreTest::Quote;
+        return GameCoreTest::RunPython(Quote(Fixtures() + "message_player_check.py") + " " + Quote(records) + " " +
+                                       Quote(names) + " " + Quote(Fixtures() + expected));
+    }
+
     void PlayFrame()
     {
         GameCoreController* controller = GameCoreController::Get();
@@ -144,18 +162,54 @@ TEST_F(MessagePlayerTest, FixturePlayedOnTheGameCoreThreadArrivesInMessageOrder)
     const std::vector<std::string> trace = Trace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "player skip 64"), 1) << "the line with an unknown kind";
 
-    const std::string records = m_Home + "/records.bin";
-    const std::string names = m_Home + "/names.txt";
-    std::ofstream(records, std::ios::binary) << recorder.m_Bytes;
+    EXPECT_EQ(CompareWith(recorder, "message_player_demo.json"), 0);
+}
+
+TEST_F(MessagePlayerTest, KindsThatAskTheGameAnswerFromTheSampleWorld)
+{
+    setenv("AUREVANT_SAMPLE_MESSAGES", (Fixtures() + "message_player_queries.txt").c_str(), 1);
+    PlayedEventRecorder recorder;
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController* controller = GameCoreController::Get();
+    controller->Initialize();
+    controller->BeginGame();
+    ASSERT_TRUE(GameCore::AreGameInterfacesSet());
+    for (uint32_t frame = 1; frame <= 5; ++frame)
     {
-        std::ofstream out(names);
-        for (const PlayedEventInfo& event : kPlayedEvents)
-            out << event.m_uNumber << ' ' << event.m_pName << '\n';
+        recorder.m_uFrame = frame;
+        PlayFrame();
     }
-    using GameCoreTest::Quote;
-    EXPECT_EQ(GameCoreTest::RunPython(Quote(Fixtures() + "message_player_check.py") + " " + Quote(records) + " " +
-                                      Quote(names) + " " + Quote(Fixtures() + "message_player_demo.json")),
-              0);
+    // Every message gave back each reference it took: the count after each is the count the
+    // interface cache holds.
+    std::vector<std::string> references;
+    for (const std::string& line : Trace())
+        if (line.rfind("refs ", 0) == 0)
+            references.push_back(line);
+    ASSERT_EQ(references.size(), 27u);
+    EXPECT_EQ(std::count(references.begin(), references.end(), references.front()), 27) << references.front();
+    EXPECT_EQ(TypedVariantMapStore::GetCount(), 0u) << "the combat and statement copies went after their listeners";
+    EXPECT_EQ(CompareWith(recorder, "message_player_queries.json"), 0);
+}
+
+TEST_F(MessagePlayerTest, CombatAndStatementCopiesFromTheGameCoreThreadAreAllReleased)
+{
+    // The library sends on the Game Core thread while the main thread publishes and releases.
+    const std::string fixture = m_Home + "/copies.txt";
+    {
+        std::ofstream out(fixture);
+        for (int frame = 0; frame < 100; ++frame)
+            out << "msg COMBAT 0x55592F25=i:1\nmsg DIPLOMACY 0x9C594AFF=i:" << frame << "\nframe\n";
+    }
+    setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+    PlayedEventRecorder recorder;
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController* controller = GameCoreController::Get();
+    controller->Initialize();
+    controller->BeginGame();
+    for (int frame = 0; frame < 102; ++frame)
+        PlayFrame();
+    EXPECT_EQ(recorder.m_uCount, 200u);
+    EXPECT_EQ(TypedVariantMapStore::GetCount(), 0u);
 }
 
 TEST_F(MessagePlayerTest, MissingFixtureAndBadLinesPlayNothing)
