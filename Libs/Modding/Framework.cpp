@@ -22,6 +22,41 @@ void Framework::Delete(Framework* framework)
 void Framework::ListEnabledMods(std::vector<int64_t>& rowIds) const
 {
     rowIds.clear();
+    for (const Mod& mod : m_Mods)
+        if (mod.enabled)
+            rowIds.push_back(mod.rowId);
+}
+
+bool Framework::GetModIdByModRowId(int64_t rowId, std::string& modId) const
+{
+    for (const Mod& mod : m_Mods)
+    {
+        if (mod.rowId == rowId)
+        {
+            modId = mod.modId;
+            return true;
+        }
+    }
+    modId.clear();
+    return false;
+}
+
+bool Framework::GetFirstModRowIdByModId(const char* modId, int64_t& rowId) const
+{
+    for (const Mod& mod : m_Mods)
+    {
+        if (modId && mod.modId == modId)
+        {
+            rowId = mod.rowId;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Framework::AddModForTests(int64_t rowId, const char* modId, bool enabled)
+{
+    m_Mods.push_back(Mod{rowId, modId ? modId : "", enabled});
 }
 
 void Framework::ListModFiles(int64_t, std::vector<std::string>& paths) const

@@ -5,6 +5,7 @@
 #include "App/AppUI.h"
 #include "App/Applet/ArxApplet.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Modding/AppModdingFramework.h"
 #include "App/Options/AppOptions.h"
 #include "Audio/Audio.h"
 #include "Database/FullTextSearch.h"
@@ -135,11 +136,13 @@ void Vlq6App::StopSearchEngine()
 bool Vlq6App::CreateModding()
 {
     g_modding = Modding::Framework::Create();
+    AppModdingFramework::SetFramework(g_modding);
     return g_modding != nullptr;
 }
 
 void Vlq6App::DeleteModding()
 {
+    AppModdingFramework::SetFramework(nullptr);
     Modding::Framework::Delete(g_modding);
     g_modding = nullptr;
 }

@@ -449,27 +449,6 @@ private:
     Map& m_rMap;
 };
 
-class Types final : public Counted<ITypes>
-{
-public:
-    uint32_t GetTypeHash(int32_t index) override { return static_cast<uint32_t>(index) + 0x100u; }
-    uint32_t GetBuildingTypeHash(int32_t index) override
-    {
-        return index == 7 ? 0x62F1B509u : static_cast<uint32_t>(index) + 0x100u;
-    }
-    const char* GetSecondTypeName(int32_t index) override { return index == 3 ? "UNIT_RIDER_ELITE" : nullptr; }
-    const char* GetPlayerTypeName(int32_t index) override
-    {
-        static constexpr const char* kNames[] = {"PLAYER_NORTH", "PLAYER_SOUTH"};
-        return index >= 10 && index < 12 ? kNames[index - 10] : nullptr;
-    }
-    const char* GetUnitTypeName(int32_t index) override
-    {
-        static constexpr const char* kNames[] = {"UNIT_WALKER", "UNIT_RIDER", "UNIT_BOATMAN"};
-        return index >= 20 && index < 23 ? kNames[index - 20] : nullptr;
-    }
-};
-
 class UnitCommands final : public Counted<IUnitCommands>
 {
 public:
@@ -569,7 +548,24 @@ class ScriptBridge final : public Counted<IScriptBridge>
 {
 public:
     explicit ScriptBridge(Players& players) : m_rPlayers(players) {}
-    void InstallLuaFunctions(lua_State*, int32_t) override {}
+    // One function of the sample rules, so hosts can see the registration reach scripts.
+    void InstallLuaFunctions(lua_State* state, int32_t tableIndex) override
+    {
+        if (!state)
+            return;
+        if (tableIndex < 0 && tableIndex > LUA_REGISTRYINDEX)
+            tableIndex = lua_gettop(state) + tableIndex + 1;
+        if (!lua_istable(state, tableIndex))
+            return;
+        lua_pushcfunction(state, &SampleRulesVersion);
+        lua_setfield(state, tableIndex, "SampleRulesVersion");
+    }
+    static int SampleRulesVersion(lua_State* state)
+    {
+        lua_pushinteger(state, kSampleRulesVersion);
+        return 1;
+    }
+    static constexpr int kSampleRulesVersion = 1;
     // Kind 0 names a unit of player 0 by its id; the other kinds are not in the sample.
     IObject* GetLuaObject0(lua_State* state, int32_t index) override
     {
@@ -584,6 +580,32 @@ public:
 
 private:
     Players& m_rPlayers;
+};
+
+// Every conversion adds 0x100, so tests see that the value went through the library.
+class TypeNames final : public Counted<ITypeNames>
+{
+public:
+    static constexpr uint32_t kOffset = 0x100;
+    uint32_t ConvertTurnTimerType(uint32_t value) override { return value + kOffset; }
+    uint32_t ConvertDifficultyType(uint32_t value) override { return value + kOffset; }
+    uint32_t ConvertGameSpeedType(uint32_t value) override { return value + kOffset; }
+    uint32_t ConvertEraType(uint32_t value) override { return value + kOffset; }
+    uint32_t GetBuildingTypeHash(int32_t index) override
+    {
+        return index == 7 ? 0x62F1B509u : static_cast<uint32_t>(index) + kOffset;
+    }
+    const char* GetSecondTypeName(int32_t index) override { return index == 3 ? "UNIT_RIDER_ELITE" : nullptr; }
+    const char* GetPlayerTypeName(int32_t index) override
+    {
+        static constexpr const char* kNames[] = {"PLAYER_NORTH", "PLAYER_SOUTH"};
+        return index >= 10 && index < 12 ? kNames[index - 10] : nullptr;
+    }
+    const char* GetUnitTypeName(int32_t index) override
+    {
+        static constexpr const char* kNames[] = {"UNIT_WALKER", "UNIT_RIDER", "UNIT_BOATMAN"};
+        return index >= 20 && index < 23 ? kNames[index - 20] : nullptr;
+    }
 };
 
 class Context;
@@ -676,10 +698,10 @@ public:
     IOpaque* GetTurnState() override { return static_cast<IOpaque*>(m_TurnState.HandOut()); }
     IPlayers* GetPlayers() override { return static_cast<IPlayers*>(m_Players.HandOut()); }
     IPlots* GetPlots() override { return static_cast<IPlots*>(m_Plots.HandOut()); }
-    ITypes* GetTypes() override { return static_cast<ITypes*>(m_Types.HandOut()); }
     IUnitCommands* GetUnitCommands() override { return static_cast<IUnitCommands*>(m_UnitCommands.HandOut()); }
     IMap* GetMap() override { return static_cast<IMap*>(m_Map.HandOut()); }
     IPlayer* GetPlayer(int32_t playerId) override { return m_Players.GetPlayer(playerId); }
+    ITypeNames* GetTypeNames() override { return static_cast<ITypeNames*>(m_TypeNames.HandOut()); }
     IVisibility* GetVisibility() override { return static_cast<IVisibility*>(m_Visibility.HandOut()); }
     IPlayerRecordTable* GetPlayerRecords() override
     {
@@ -760,13 +782,13 @@ private:
     Players m_Players;
     Map m_Map;
     Plots m_Plots;
-    Types m_Types;
     UnitCommands m_UnitCommands;
     Visibility m_Visibility;
     PlayerRecords m_PlayerRecords;
     GameObject m_GameObject;
     ScriptBridge m_ScriptBridge;
     Counted<IOpaque> m_TurnState;
+    TypeNames m_TypeNames;
     MessagePlayer m_Messages;
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;

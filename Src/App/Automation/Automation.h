@@ -4,6 +4,8 @@
 // recorded in the stand-in trace.
 #include <cstdint>
 
+struct lua_State;
+
 namespace Automation
 {
 void ParseCommandLine(int32_t argumentCount, char** arguments);
@@ -16,4 +18,6 @@ void SetActiveForTests(bool active);
 void UnloadScripts();
 // The harness holds the game paused.
 bool IsPaused();
+// Fills the table on top of the state's stack with the automation functions (none yet).
+void RegisterLuaFunctions(lua_State* state);
 } // namespace Automation

@@ -139,10 +139,10 @@ int32_t GetPlayerTypeHash(int32_t playerId)
     GameRef player = GameRef::Interface(context.As<GameContext>()->GetPlayer(playerId));
     if (!player)
         return -1;
-    GameRef types = GameRef::Interface(context.As<GameContext>()->GetTypes());
+    GameRef types = GameRef::Interface(context.As<GameContext>()->GetTypeNames());
     if (!types)
         return -1;
-    return static_cast<int32_t>(types.As<ITypes>()->GetTypeHash(player.As<IPlayer>()->GetTypeIndex()));
+    return static_cast<int32_t>(types.As<ITypeNames>()->GetTypeHash(player.As<IPlayer>()->GetTypeIndex()));
 }
 
 int32_t GetAurevantTypeHash(int32_t playerId)

@@ -513,8 +513,8 @@ void BuildUnitAddedToMap(const MessageKindRow& row, uint32_t, const GameMessage*
     if (unit)
     {
         IUnit* at = unit.As<IUnit>();
-        GameRef types = GameRef::Interface(context.As<GameContext>()->GetTypes());
-        ITypes* names = types.As<ITypes>();
+        GameRef types = GameRef::Interface(context.As<GameContext>()->GetTypeNames());
+        ITypeNames* names = types.As<ITypeNames>();
         const int32_t typeIndex = at->GetTypeIndex();
         const uint32_t firstName = names ? NameHash(names->GetUnitTypeName(typeIndex)) : 0u;
         uint32_t name = firstName;
@@ -614,11 +614,11 @@ void BuildRoute(const MessageKindRow& row, uint32_t, const GameMessage* record, 
         ReadPlotTerrain(*plot.As<IPlot>(), terrain);
         ReadPlotOwnership(*plot.As<IPlot>(), ownership);
         GameRef context = TheContext();
-        GameRef types = context ? GameRef::Interface(context.As<GameContext>()->GetTypes()) : GameRef();
+        GameRef types = context ? GameRef::Interface(context.As<GameContext>()->GetTypeNames()) : GameRef();
         GameRef game = context ? GameRef::Interface(context.As<GameContext>()->GetGameObject()) : GameRef();
         GameRef routes = game ? GameRef::Interface(game.As<IGameObject>()->GetRouteValues()) : GameRef();
         values.AddInt(terrain.routeType);
-        values.Add(types ? types.As<ITypes>()->GetTypeHash(terrain.typeIndex) : 0u);
+        values.Add(types ? types.As<ITypeNames>()->GetTypeHash(terrain.typeIndex) : 0u);
         values.Add(routes ? routes.As<IRouteValues>()->GetRouteValue(record->LocationX, record->LocationY) : 0u);
         values.AddInt(record->Value2);
         values.AddInt(record->Value1);
@@ -863,8 +863,8 @@ void BuildBuildingChanged(const MessageKindRow& row, uint32_t, const GameMessage
     BuildingTypeQuery query{facts.m_District, 0, -1};
     district.As<IDistrict>()->GetBuildingTypeIndex(&query);
     GameRef context = TheContext();
-    GameRef types = context ? GameRef::Interface(context.As<GameContext>()->GetTypes()) : GameRef();
-    if (!types || types.As<ITypes>()->GetBuildingTypeHash(query.typeIndex) != 0x62F1B509u)
+    GameRef types = context ? GameRef::Interface(context.As<GameContext>()->GetTypeNames()) : GameRef();
+    if (!types || types.As<ITypeNames>()->GetBuildingTypeHash(query.typeIndex) != 0x62F1B509u)
         return;
     if (const MessageKindRow* wonder = FindExtraEventRow(GameCoreEvent::WonderCompleted::kNumber))
     {
