@@ -239,12 +239,24 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach
             const int64_t* numbers = entry.m_aNumbers;
             switch (entry.m_eKind)
             {
-            case ValueKind::Bool: map->SetBool(entry.m_uKey, numbers[0] != 0); break;
-            case ValueKind::Int: map->SetInt(entry.m_uKey, static_cast<int32_t>(numbers[0])); break;
-            case ValueKind::UInt: map->SetUInt(entry.m_uKey, static_cast<uint32_t>(numbers[0])); break;
-            case ValueKind::Int64: map->SetInt64(entry.m_uKey, numbers[0]); break;
-            case ValueKind::Float: map->SetFloat(entry.m_uKey, entry.m_fValue); break;
-            case ValueKind::Text: map->SetString(entry.m_uKey, entry.m_Text.c_str()); break;
+            case ValueKind::Bool:
+                map->SetBool(entry.m_uKey, numbers[0] != 0);
+                break;
+            case ValueKind::Int:
+                map->SetInt(entry.m_uKey, static_cast<int32_t>(numbers[0]));
+                break;
+            case ValueKind::UInt:
+                map->SetUInt(entry.m_uKey, static_cast<uint32_t>(numbers[0]));
+                break;
+            case ValueKind::Int64:
+                map->SetInt64(entry.m_uKey, numbers[0]);
+                break;
+            case ValueKind::Float:
+                map->SetFloat(entry.m_uKey, entry.m_fValue);
+                break;
+            case ValueKind::Text:
+                map->SetString(entry.m_uKey, entry.m_Text.c_str());
+                break;
             case ValueKind::Pair:
             {
                 // A fresh cell: a repeated key must not write over an owned array.

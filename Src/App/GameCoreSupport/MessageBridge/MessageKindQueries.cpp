@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/MessageBridge/GameMessage.h"
@@ -13,12 +14,11 @@
 #include "App/GameCoreSupport/MessageBridge/MessageKinds.h"
 #include "App/GameCoreSupport/MessageBridge/MessageParameters.h"
 #include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
+#include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
-#include "App/AppUIManager.h"
-#include "App/Vlq6App.h"
-#include "Platform/Memory.h"
 #include "GameCore/GameContext.h"
+#include "Platform/Memory.h"
 #include "Platform/TextHash.h"
 #include "Types/String/BasicT.h"
 
@@ -93,8 +93,9 @@ uint32_t NameHash(const char* name)
 int32_t FirstListInt(const Data::TypedVariantMap& map, uint32_t key)
 {
     const Data::TypedVariant* cell = map.Find(key);
-    if (!cell || cell->m_eType != Data::dvt_Int32 || !cell->m_Value.IsArray() || !cell->m_Value.m_Payload.m_pData ||
-        cell->m_Value.m_uiElementSize != sizeof(int32_t) || cell->m_Value.GetCount() == 0)
+    if (!cell || cell->m_eType != Data::dvt_Int32 || !cell->m_Value.IsArray() ||
+        !cell->m_Value.m_Payload.m_pData || cell->m_Value.m_uiElementSize != sizeof(int32_t) ||
+        cell->m_Value.GetCount() == 0)
         return -1;
     int32_t value;
     std::memcpy(&value, cell->m_Value.m_Payload.m_pData, sizeof value);
@@ -143,7 +144,8 @@ void AddRef(MessageValues& values, const ComponentRef& reference)
 }
 
 // District, location (row), type, city, the owner's two hashes, value, appeal, data byte.
-void AddDistrictRecord(MessageValues& values, const GameMessage& record, const DistrictFacts& facts, int32_t value)
+void AddDistrictRecord(MessageValues& values, const GameMessage& record, const DistrictFacts& facts,
+                       int32_t value)
 {
     values.AddInt(facts.m_iType);
     AddRef(values, facts.m_City);
@@ -244,7 +246,8 @@ bool QueryParks(bool byPark, const int32_t* xy, const ComponentRef& park, PlotPa
 }
 } // namespace
 
-void BuildCombat(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildCombat(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                 const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -281,7 +284,8 @@ void BuildCombat(const MessageKindRow& row, uint32_t, const GameMessage* record,
         TypedVariantMapStore::ReleaseById(id);
 }
 
-void BuildDiplomacy(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildDiplomacy(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                    const Data::TypedVariantMap* map)
 {
     Data::TypedVariantMap* copy = nullptr;
     if (map)
@@ -309,7 +313,8 @@ void BuildUnitVisibility(const MessageKindRow& row, uint32_t, const GameMessage*
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                     const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -318,7 +323,8 @@ void BuildVisibility(const MessageKindRow& row, uint32_t, const GameMessage* rec
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildPlayerValues(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildPlayerValues(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                       const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -367,7 +373,8 @@ void BuildUnitMoveComplete(const MessageKindRow& row, uint32_t, const GameMessag
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildPlotOwnership(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildPlotOwnership(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                        const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -376,7 +383,8 @@ void BuildPlotOwnership(const MessageKindRow& row, uint32_t, const GameMessage* 
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildPlotAppeal(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildPlotAppeal(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                     const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -409,7 +417,8 @@ void BuildPlotAppeal(const MessageKindRow& row, uint32_t, const GameMessage* rec
     }
 }
 
-void BuildResource(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildResource(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                   const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -440,7 +449,8 @@ void BuildResourceVisibility(const MessageKindRow& row, uint32_t, const GameMess
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildCityPlacement(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildCityPlacement(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                        const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -452,7 +462,8 @@ void BuildCityPlacement(const MessageKindRow& row, uint32_t, const GameMessage* 
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildCityPopulation(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildCityPopulation(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                         const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -479,7 +490,8 @@ void BuildCityProductionCompleted(const MessageKindRow& row, uint32_t, const Gam
     PostMessageKind(*project, record, map, &values);
 }
 
-void BuildImprovement(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildImprovement(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                      const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -498,7 +510,8 @@ void BuildImprovementVisibility(const MessageKindRow& row, uint32_t, const GameM
     AddVisibility(values, record->Value1, map);
     PostMessageKind(row, record, map, &values);
 }
-void BuildUnitAddedToMap(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildUnitAddedToMap(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                         const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -506,10 +519,12 @@ void BuildUnitAddedToMap(const MessageKindRow& row, uint32_t, const GameMessage*
     // The unit through the player the context names; without it everything after the
     // location stays 0.
     GameRef context = TheContext();
-    GameRef player =
-        context ? GameRef::Interface(context.As<GameContext>()->GetPlayer(record->Unit1.playerID)) : GameRef();
+    GameRef player = context
+                         ? GameRef::Interface(context.As<GameContext>()->GetPlayer(record->Unit1.playerID))
+                         : GameRef();
     GameRef units = player ? GameRef::Interface(player.As<IPlayer>()->GetUnits()) : GameRef();
-    GameRef unit = units ? GameRef::Collected(units.As<ICollection>()->Find(record->Unit1.componentID)) : GameRef();
+    GameRef unit =
+        units ? GameRef::Collected(units.As<ICollection>()->Find(record->Unit1.componentID)) : GameRef();
     if (unit)
     {
         IUnit* at = unit.As<IUnit>();
@@ -522,7 +537,8 @@ void BuildUnitAddedToMap(const MessageKindRow& row, uint32_t, const GameMessage*
         if (names && secondIndex != -1)
             if (const char* second = names->GetSecondTypeName(secondIndex))
                 name = NameHash(second);
-        const uint32_t playerName = names ? NameHash(names->GetPlayerTypeName(player.As<IPlayer>()->GetTypeIndex())) : 0u;
+        const uint32_t playerName =
+            names ? NameHash(names->GetPlayerTypeName(player.As<IPlayer>()->GetTypeIndex())) : 0u;
         const bool marked = at->IsMarked() || ReadParameterInt(map, 0x15808E44u) == 0x0FBB4F61;
         values.AddInt(typeIndex);
         values.Add(name);
@@ -536,7 +552,8 @@ void BuildUnitAddedToMap(const MessageKindRow& row, uint32_t, const GameMessage*
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildUnitActivity(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildUnitActivity(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                       const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -562,7 +579,8 @@ void BuildUnitActivity(const MessageKindRow& row, uint32_t, const GameMessage* r
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildUnitExperience(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildUnitExperience(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                         const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -575,8 +593,8 @@ void BuildUnitExperience(const MessageKindRow& row, uint32_t, const GameMessage*
     ComponentRef unit{record->Unit1.playerID, record->Unit1.componentType, record->Unit1.componentID};
     Data::TypedVariantMap parameters;
     Data::TypedVariantMap result;
-    if (!commands.As<IUnitCommands>()->CanStartCommand(&unit, 0xB4EDD43Fu /* UNITCOMMAND_PROMOTE */, &parameters, 1,
-                                                        &result))
+    if (!commands.As<IUnitCommands>()->CanStartCommand(&unit, 0xB4EDD43Fu /* UNITCOMMAND_PROMOTE */,
+                                                       &parameters, 1, &result))
         return;
     MessageValues values;
     values.AddReference(unit.playerId, unit.type, unit.id);
@@ -584,7 +602,8 @@ void BuildUnitExperience(const MessageKindRow& row, uint32_t, const GameMessage*
     PostMessageKind(*promotion, record, map, &values);
 }
 
-void BuildNaturalWonder(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildNaturalWonder(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                        const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -601,7 +620,8 @@ void BuildNaturalWonder(const MessageKindRow& row, uint32_t, const GameMessage* 
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildRoute(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildRoute(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -619,18 +639,21 @@ void BuildRoute(const MessageKindRow& row, uint32_t, const GameMessage* record, 
         GameRef routes = game ? GameRef::Interface(game.As<IGameObject>()->GetRouteValues()) : GameRef();
         values.AddInt(terrain.routeType);
         values.Add(types ? types.As<ITypeNames>()->GetTypeHash(terrain.typeIndex) : 0u);
-        values.Add(routes ? routes.As<IRouteValues>()->GetRouteValue(record->LocationX, record->LocationY) : 0u);
+        values.Add(routes ? routes.As<IRouteValues>()->GetRouteValue(record->LocationX, record->LocationY)
+                          : 0u);
         values.AddInt(record->Value2);
         values.AddInt(record->Value1);
         values.Add(ownership.districtId != -1 ? 1u : 0u);
-        values.Add(routes ? routes.As<IRouteValues>()->GetRouteByte(record->LocationX, record->LocationY) : 0u);
+        values.Add(routes ? routes.As<IRouteValues>()->GetRouteByte(record->LocationX, record->LocationY)
+                          : 0u);
         values.Add((terrain.flags >> 1) & 1u);
         values.Add((terrain.flags >> 2) & 1u);
     }
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildDistrictRecord(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildDistrictRecord(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                         const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -753,7 +776,8 @@ void BuildDistrictBuildingRestore(const MessageKindRow& row, uint32_t, const Gam
         for (uint32_t i = 0; i < count; ++i)
         {
             SourceEntry source;
-            std::memcpy(&source, static_cast<const uint8_t*>(list->m_Value.m_Payload.m_pData) + i * sizeof source,
+            std::memcpy(&source,
+                        static_cast<const uint8_t*>(list->m_Value.m_Payload.m_pData) + i * sizeof source,
                         sizeof source);
             entries[i] = {source.a, source.b, typeHash, aurevantHash, source.c, source.d, {}};
         }
@@ -766,7 +790,8 @@ void BuildDistrictBuildingRestore(const MessageKindRow& row, uint32_t, const Gam
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildBuildingAdded(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void BuildBuildingAdded(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                        const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -824,7 +849,8 @@ void BuildBuildingChanged(const MessageKindRow& row, uint32_t, const GameMessage
     // The city is the message's; the district comes from the plot, when there is one to ask.
     const bool known = IsKnownCoordinate(record->LocationX, record->LocationY);
     const BuildingFacts facts = known ? ReadBuilding(record->LocationX, record->LocationY) : BuildingFacts{};
-    auto building = [&](MessageValues& values) {
+    auto building = [&](MessageValues& values)
+    {
         AddRef(values, facts.m_District);
         values.Add(facts.m_uByte);
     };

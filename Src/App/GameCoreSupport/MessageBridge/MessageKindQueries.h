@@ -31,7 +31,7 @@ struct MessageKindRow;
     X(CityPopulation)                                                                                        \
     X(CityProductionCompleted)                                                                               \
     X(Improvement)                                                                                           \
-    X(ImprovementVisibility)                                                                                  \
+    X(ImprovementVisibility)                                                                                 \
     X(UnitAddedToMap)                                                                                        \
     X(UnitActivity)                                                                                          \
     X(UnitExperience)                                                                                        \
@@ -53,7 +53,7 @@ struct MessageKindRow;
     X(NationalParkVisibility)
 
 #define GAMECORE_BUILDER_DECLARE(name)                                                                       \
-    void Build##name(const MessageKindRow& row, uint32_t messageType, const GameMessage* record,                   \
+    void Build##name(const MessageKindRow& row, uint32_t messageType, const GameMessage* record,             \
                      const Data::TypedVariantMap* map);
 #define GAMECORE_BUILDER_CONSTANT(name) constexpr MessageKindHandler kHandler##name = &Build##name;
 

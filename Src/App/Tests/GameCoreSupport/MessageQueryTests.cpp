@@ -168,7 +168,9 @@ TEST(WorldTextCopy, CutsAtTheLastWholeLetterAndTerminates)
         size_t m_uExpectedBytes;
     };
     const Case cases[] = {
-        {nullptr, 0}, {"", 0}, {"short", 5}, {ascii.c_str(), 255}, {twoByte.c_str(), 254}, {threeByte.c_str(), 254},
+        {nullptr, 0},           {"", 0},
+        {"short", 5},           {ascii.c_str(), 255},
+        {twoByte.c_str(), 254}, {threeByte.c_str(), 254},
     };
     for (const Case& c : cases)
     {
@@ -206,7 +208,8 @@ TEST_F(MessageQueryTest, WorldTextNeedsTheGameAndKeysItsPlotAndObjects)
     EXPECT_EQ(text.At<float>(8), 1.5f);
     EXPECT_EQ(text.At<int32_t>(12), 5);
     EXPECT_EQ(text.At<int32_t>(16), 2);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.m_aPayload.data() + 20)), letters.substr(0, 254));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.m_aPayload.data() + 20)),
+              letters.substr(0, 254));
     EXPECT_EQ(text.m_Key.m_iParticipantB, 2 * GameCoreSample::kMapWidth + 5);
     EXPECT_EQ(text.m_Key.m_aObjects[0], (GameCoreObjectRef{0, 1, 2}));
     EXPECT_EQ(text.m_Key.m_aObjects[1], GameCoreObjectRef::Unset()) << "no second unit";
@@ -291,20 +294,44 @@ TEST_F(MessageQueryTest, PlotContentsComeFromThePlotRecords)
         {0x878CD252u, 5, 1, GameCoreEvent::FeatureVisibilityChanged::kNumber, {{8, 5}, {12, 1}, {40, 2}}},
         {0x9AEA8529u, 5, 2, GameCoreEvent::ResourceVisibilityChanged::kNumber, {{40, 2}}},
         // The owner of the plot and its two type hashes.
-        {0xFA5B1159u, 3, 4, GameCoreEvent::CityAddedToMap::kNumber, {{24, 0}, {28, ownerTypeHash}, {32, aurevant0}}},
+        {0xFA5B1159u,
+         3,
+         4,
+         GameCoreEvent::CityAddedToMap::kNumber,
+         {{24, 0}, {28, ownerTypeHash}, {32, aurevant0}}},
         {0x2B1BA0F8u, 3, 60, GameCoreEvent::CityInitialized::kNumber, {{24, -1}, {28, -1}, {32, -1}}},
-        {0x10419F1Fu, 3, 4, GameCoreEvent::CityPopulationChanged::kNumber, {{16, 6}, {20, aurevant1}, {24, 11 + 0x100}}},
+        {0x10419F1Fu,
+         3,
+         4,
+         GameCoreEvent::CityPopulationChanged::kNumber,
+         {{16, 6}, {20, aurevant1}, {24, 11 + 0x100}}},
         // Improvement record of plot (3, 4): city {0, 2, 1}, type 2, owner 0, resource 0,
         // appeal 25, byte 4, value 3 % 2 > 0.
-        {0xE5B20B82u, 3, 4, GameCoreEvent::ImprovementAddedToMap::kNumber,
-         {{8, 3}, {12, 4}, {16, 0x00020000}, {20, 1}, {24, 2}, {28, 0}, {32, ownerTypeHash}, {36, aurevant0},
-          {40, 0}, {44, 25}, {48, 0x0104}}},
-        {0x30AE2A3Du, 3, 70, GameCoreEvent::ImprovementChanged::kNumber,
+        {0xE5B20B82u,
+         3,
+         4,
+         GameCoreEvent::ImprovementAddedToMap::kNumber,
+         {{8, 3},
+          {12, 4},
+          {16, 0x00020000},
+          {20, 1},
+          {24, 2},
+          {28, 0},
+          {32, ownerTypeHash},
+          {36, aurevant0},
+          {40, 0},
+          {44, 25},
+          {48, 0x0104}}},
+        {0x30AE2A3Du,
+         3,
+         70,
+         GameCoreEvent::ImprovementChanged::kNumber,
          {{8, 3}, {12, 70}, {16, int32_t(0x0002FFFF)}, {20, -1}, {24, 0}, {28, 0}, {48, 0}}},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << std::hex << c.m_uType << std::dec << " at " << c.m_iX << "," << c.m_iY);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.m_uType << std::dec << " at " << c.m_iX << "," << c.m_iY);
         Data::TypedVariantMap map;
         PutLocation(map, c.m_iX, c.m_iY);
         PutReference(map, kCity1, {1, 2, 1});
@@ -326,8 +353,8 @@ TEST_F(MessageQueryTest, AppealOfAPlotAndItsSixNeighbours)
     ASSERT_EQ(events.size(), 7u);
     auto appeal = [](int32_t x, int32_t y) { return (7 * x + y) % 50; };
     // Row 0 is even: neighbours (5,1) (6,0) (5,-1) (4,-1) (4,0) (4,1); row -1 has no plots.
-    const int32_t expected[7][3] = {{5, 0, appeal(5, 0)}, {5, 1, appeal(5, 1)},       {6, 0, appeal(6, 0)},
-                                    {-9999, -9999, -1},    {-9999, -9999, -1},         {4, 0, appeal(4, 0)},
+    const int32_t expected[7][3] = {{5, 0, appeal(5, 0)}, {5, 1, appeal(5, 1)}, {6, 0, appeal(6, 0)},
+                                    {-9999, -9999, -1},   {-9999, -9999, -1},   {4, 0, appeal(4, 0)},
                                     {4, 1, appeal(4, 1)}};
     for (size_t i = 0; i < 7; ++i)
     {
@@ -349,7 +376,8 @@ TEST_F(MessageQueryTest, TreasuryAndFaithAskTheSecondValueFirst)
         int32_t m_iFirst, m_iSecond;
     };
     const Case cases[] = {
-        {0x20F2116Eu, 0, true, 11, 12},  {0xB3495127u, 1, true, 101, 102},
+        {0x20F2116Eu, 0, true, 11, 12},
+        {0xB3495127u, 1, true, 101, 102},
         {0x20F2116Eu, 1, false, 0, 0}, // player 1 has no treasury
         {0xB3495127u, 7, false, 0, 0}, // no such player
     };
@@ -380,8 +408,8 @@ TEST_F(MessageQueryTest, TreasuryAndFaithAskTheSecondValueFirst)
 TEST_F(MessageQueryTest, MoveCompleteReadsTheUnitsActivity)
 {
     StartGame();
-    for (const auto& [unit, activity] : {std::pair{ComponentID{0, 1, 2}, 0xAC000002u},
-                                         std::pair{ComponentID{0, 1, 9}, 0x6B25012Eu}})
+    for (const auto& [unit, activity] :
+         {std::pair{ComponentID{0, 1, 2}, 0xAC000002u}, std::pair{ComponentID{0, 1, 9}, 0x6B25012Eu}})
     {
         Data::TypedVariantMap map;
         PutReference(map, kUnit1, unit);
@@ -423,7 +451,8 @@ TEST_F(MessageQueryTest, ProjectCompletionPostsBothEventsKeyedByTheLocalPlayer)
 
 TEST_F(MessageQueryTest, CombatKeepsACopyUntilItsListenersRan)
 {
-    auto combatant = [](Data::TypedVariantMap& map, uint32_t key, ComponentID reference) {
+    auto combatant = [](Data::TypedVariantMap& map, uint32_t key, ComponentID reference)
+    {
         auto* nested = new Data::TypedVariantMap;
         PutReference(*nested, 0x57C6ED30u, reference);
         map.SetMap(key, nested);
@@ -478,12 +507,14 @@ TEST_F(MessageQueryTest, DiplomacyStatementCarriesItsCopyAndNotesTheLocalTurn)
     EXPECT_NE(events[0].At<uint64_t>(24), 0u);
     EXPECT_EQ(m_pCapture->m_uStoredDuringListeners, 1u);
     EXPECT_EQ(TypedVariantMapStore::GetCount(), 0u);
-    EXPECT_EQ(App::AppUIManager::GetFlags() & App::AppUIManager::CanEndTurnFlag, App::AppUIManager::CanEndTurnFlag);
+    EXPECT_EQ(App::AppUIManager::GetFlags() & App::AppUIManager::CanEndTurnFlag,
+              App::AppUIManager::CanEndTurnFlag);
 
     App::AppUIManager::ClearFlags(~0u);
     setenv("AUREVANT_SAMPLE_PRESENTED", "1", 1);
     ASSERT_EQ(Send(0xFC731E25u, &map).size(), 1u);
-    EXPECT_EQ(App::AppUIManager::GetFlags() & App::AppUIManager::CanEndTurnFlag, 0u) << "another player's turn";
+    EXPECT_EQ(App::AppUIManager::GetFlags() & App::AppUIManager::CanEndTurnFlag, 0u)
+        << "another player's turn";
 
     events = Send(0xFC731E25u, nullptr);
     ASSERT_EQ(events.size(), 1u);
@@ -513,13 +544,17 @@ TEST_F(MessageQueryTest, UnitAddedToMapNamesCultureAndMarker)
         {{0, 1, 0}, 0, 0xFFFFFFFFu, {20, 0, walker, walker, fallback, north, 5, 8, -1}},
         {{0, 1, 0}, 0x0FBB4F61, 0xC0FFEEu, {20, 0, walker, walker, 0xC0FFEE, north, 5, 8, 0x0FBB4F61}},
         {{0, 1, 1}, 0, 0u, {21, 0, elite, rider, 0, north, 15, 8, -1}},
-        {{0, 1, 2}, 0, 0xFFFFFFFFu, {22, 0, int32_t(SampleNameHash("UNIT_BOATMAN")),
-                                     int32_t(SampleNameHash("UNIT_BOATMAN")), fallback, north, 25, 8, 0x0FBB4F61}},
+        {{0, 1, 2},
+         0,
+         0xFFFFFFFFu,
+         {22, 0, int32_t(SampleNameHash("UNIT_BOATMAN")), int32_t(SampleNameHash("UNIT_BOATMAN")), fallback,
+          north, 25, 8, 0x0FBB4F61}},
         {{0, 1, 9}, 0, 0xFFFFFFFFu, {0, 0, 0, 0, 0, 0, 0, 0, 0}}, // no such unit
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "unit " << c.m_Unit.componentID << " culture " << std::hex << c.m_uCulture);
+        SCOPED_TRACE(testing::Message()
+                     << "unit " << c.m_Unit.componentID << " culture " << std::hex << c.m_uCulture);
         UnitCultureMap::Get().Clear();
         if (c.m_uCulture != 0xFFFFFFFFu)
             UnitCultureMap::Get().Set(aurevant0, c.m_uCulture);
@@ -643,7 +678,7 @@ TEST_F(MessageQueryTest, RouteRecordComesFromThePlotAndTheRouteValues)
     EXPECT_EQ(route.m_uNumber, GameCoreEvent::RouteAddedToMap::kNumber);
     EXPECT_EQ(route.At<int32_t>(8), 3);
     EXPECT_EQ(route.At<int32_t>(12), 4);
-    EXPECT_EQ(route.At<int32_t>(16), 1);          // route type
+    EXPECT_EQ(route.At<int32_t>(16), 1);           // route type
     EXPECT_EQ(route.At<uint32_t>(20), 5u + 0x100); // hash of the terrain's type index 5
     EXPECT_EQ(route.At<uint64_t>(24), 0x1122334400000003ull);
     EXPECT_EQ(route.At<int32_t>(32), 22);
@@ -668,7 +703,8 @@ TEST_F(MessageQueryTest, DistrictRecordsAndTheKindsThatChooseByReason)
     StartGame();
     const int32_t typeHash0 = 10 + 0x100;
     const int32_t aurevant0 = int32_t(GameCoreConfiguration::Get()->GetPlayer(0)->GetAurevantTypeID());
-    auto send = [&](uint32_t type, ComponentID district, int32_t kind) {
+    auto send = [&](uint32_t type, ComponentID district, int32_t kind)
+    {
         Data::TypedVariantMap map;
         PutReference(map, kDistrict1, district);
         PutLocation(map, 3, 4);
@@ -768,7 +804,9 @@ TEST_F(MessageQueryTest, BuildingRestoreReadsOnlyAWellFormedList)
         uint32_t m_uExpected;
     };
     const Case cases[] = {
-        {"forty elements", 16, 40, 32}, {"three elements", 16, 3, 3}, {"twelve-byte elements", 12, 40, 0},
+        {"forty elements", 16, 40, 32},
+        {"three elements", 16, 3, 3},
+        {"twelve-byte elements", 12, 40, 0},
         {"not a list", 0, 0, 0},
     };
     for (const Case& c : cases)
@@ -805,7 +843,8 @@ TEST_F(MessageQueryTest, BuildingKindsReadTheOwnershipRecord)
 {
     StartGame();
     const int32_t aurevant0 = int32_t(GameCoreConfiguration::Get()->GetPlayer(0)->GetAurevantTypeID());
-    auto send = [&](uint32_t type, int32_t x, int32_t y, int32_t kind, int32_t value2) {
+    auto send = [&](uint32_t type, int32_t x, int32_t y, int32_t kind, int32_t value2)
+    {
         Data::TypedVariantMap map;
         PutLocation(map, x, y);
         PutReference(map, kCity1, {1, 2, 1});
@@ -898,7 +937,8 @@ TEST_F(MessageQueryTest, BuildingKindsReadTheOwnershipRecord)
 
 TEST_F(MessageQueryTest, NationalParksListTheirPlots)
 {
-    auto added = [&](int32_t x) {
+    auto added = [&](int32_t x)
+    {
         Data::TypedVariantMap map;
         map.SetInt(0xF06A2AF2u, 0);
         const int32_t xy[2] = {x, 1};
