@@ -15,11 +15,20 @@ namespace GameCore
 {
 namespace
 {
+// What a well-known key fills: part of a ComponentID field, or one of the other fields.
 enum class Part : uint8_t
 {
     Whole,
     Player,
     Id,
+    Kind,
+    Value1,
+    Value2,
+    Value3,
+    X,
+    Y,
+    Pair,
+    Text,
 };
 
 // Writes one ComponentID field from a cell. Returns true when the whole reference was read
@@ -45,14 +54,16 @@ bool FillComponent(ComponentID& field, Part part, const Data::TypedVariant& cell
     return true;
 }
 
-ComponentID* ComponentField(GameMessage& record, uint32_t key, Part* part)
+struct KeyRow
 {
-    struct KeyRow
-    {
-        uint32_t m_uKey;
-        ComponentID GameMessage::*m_pField;
-        Part m_ePart;
-    };
+    uint32_t m_uKey;
+    ComponentID GameMessage::*m_pField; // null for the other fields
+    Part m_ePart;
+};
+
+// The row of a well-known key, or null.
+const KeyRow* FindKey(uint32_t key)
+{
     static constexpr KeyRow kListed[] = {
         {0xF0548BB7u, &GameMessage::Unit1, Part::Whole},     {0xD6EE6F87u, &GameMessage::Unit1, Part::Player},
         {0x438A2440u, &GameMessage::Unit1, Part::Id},        {0x8753BB21u, &GameMessage::Unit2, Part::Whole},
@@ -65,6 +76,10 @@ ComponentID* ComponentField(GameMessage& record, uint32_t key, Part* part)
         {0xA9CD74FDu, &GameMessage::District2, Part::Player}, {0x2C254E81u, &GameMessage::District2, Part::Id},
         {0x064207E2u, &GameMessage::Object1, Part::Whole},   {0x82DC566Du, &GameMessage::Object1, Part::Player},
         {0x4A1FAAFBu, &GameMessage::Object1, Part::Id},
+        {0xA1E5A149u, nullptr, Part::Kind},                  {0xD6FCF3E4u, nullptr, Part::Value1},
+        {0xA1FBC372u, nullptr, Part::Value2},                {0x38F292C8u, nullptr, Part::Value3},
+        {0x53777B05u, nullptr, Part::X},                     {0x4A6C4A44u, nullptr, Part::Y},
+        {0x8C468E3Cu, nullptr, Part::Pair},                  {0xC4D568D1u, nullptr, Part::Text},
     };
     // Every key of every message passes here: search the rows sorted once, at compile time.
     static constexpr auto kRows = [] {
@@ -75,10 +90,7 @@ ComponentID* ComponentField(GameMessage& record, uint32_t key, Part* part)
     }();
     const auto found = std::lower_bound(kRows.begin(), kRows.end(), key,
                                         [](const KeyRow& row, uint32_t wanted) { return row.m_uKey < wanted; });
-    if (found == kRows.end() || found->m_uKey != key)
-        return nullptr;
-    *part = found->m_ePart;
-    return &(record.*found->m_pField);
+    return found != kRows.end() && found->m_uKey == key ? &*found : nullptr;
 }
 
 // An integer held in the cell itself (text and arrays would read as 0 over a -1 preset).
@@ -136,9 +148,13 @@ void BuildGameMessage(uint32_t messageType, const Data::TypedVariantMap* map, Ga
         return;
     for (const auto& [key, cell] : map->GetEntries())
     {
-        Part part;
-        if (ComponentID* field = ComponentField(record, key, &part))
+        const KeyRow* row = FindKey(key);
+        if (!row)
+            continue;
+        const Part part = row->m_ePart;
+        if (row->m_pField)
         {
+            ComponentID* field = &(record.*row->m_pField);
             if (part != Part::Whole && !IsInlineInteger(cell))
             {
                 LogIgnored(messageType, key, cell.m_eType);
@@ -156,27 +172,27 @@ void BuildGameMessage(uint32_t messageType, const Data::TypedVariantMap* map, Ga
                 AddDirtyComponent(messageType, key, *field);
             continue;
         }
-        switch (key)
+        switch (part)
         {
-        case 0xA1E5A149u:
+        case Part::Kind:
             record.Kind = ReadCellInt(cell);
             break;
-        case 0xD6FCF3E4u:
+        case Part::Value1:
             FillValue(record, &GameMessage::Value1, &GameMessage::FloatValue1, cell);
             break;
-        case 0xA1FBC372u:
+        case Part::Value2:
             FillValue(record, &GameMessage::Value2, &GameMessage::FloatValue2, cell);
             break;
-        case 0x38F292C8u:
+        case Part::Value3:
             FillValue(record, &GameMessage::Value3, &GameMessage::FloatValue3, cell);
             break;
-        case 0x53777B05u:
+        case Part::X:
             record.LocationX = ReadCellInt(cell);
             break;
-        case 0x4A6C4A44u:
+        case Part::Y:
             record.LocationY = ReadCellInt(cell);
             break;
-        case 0x8C468E3Cu:
+        case Part::Pair:
             if (cell.m_eType == Data::dvt_PairInt32 && !cell.m_Value.IsArray())
             {
                 std::memcpy(&record.LocationX, cell.m_Value.m_Payload.m_aBytes, 4);
@@ -185,11 +201,13 @@ void BuildGameMessage(uint32_t messageType, const Data::TypedVariantMap* map, Ga
             else
                 LogIgnored(messageType, key, cell.m_eType);
             break;
-        case 0xC4D568D1u:
+        case Part::Text:
             if (const char* text = ReadText(cell))
                 record.Text = text;
             break;
-        default:
+        case Part::Whole:
+        case Part::Player:
+        case Part::Id:
             break;
         }
     }
