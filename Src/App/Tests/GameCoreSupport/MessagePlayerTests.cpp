@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -195,10 +196,13 @@ TEST_F(MessagePlayerTest, KindsThatAskTheGameAnswerFromTheSampleWorld)
 TEST_F(MessagePlayerTest, CombatAndStatementCopiesFromTheGameCoreThreadAreAllReleased)
 {
     // The library sends on the Game Core thread while the main thread publishes and releases.
+    // 100 frames here; AUREVANT_COPY_FRAMES sets more for a run by hand (ThreadSanitizer).
+    const char* frames = std::getenv("AUREVANT_COPY_FRAMES");
+    const int frameCount = frames && std::atoi(frames) > 0 ? std::atoi(frames) : 100;
     const std::string fixture = m_Home + "/copies.txt";
     {
         std::ofstream out(fixture);
-        for (int frame = 0; frame < 100; ++frame)
+        for (int frame = 0; frame < frameCount; ++frame)
             out << "msg COMBAT 0x55592F25=i:1\nmsg DIPLOMACY 0x9C594AFF=i:" << frame << "\nframe\n";
     }
     setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
@@ -207,9 +211,9 @@ TEST_F(MessagePlayerTest, CombatAndStatementCopiesFromTheGameCoreThreadAreAllRel
     GameCoreController* controller = GameCoreController::Get();
     controller->Initialize();
     controller->BeginGame();
-    for (int frame = 0; frame < 102; ++frame)
+    for (int frame = 0; frame < frameCount + 2; ++frame)
         PlayFrame();
-    EXPECT_EQ(recorder.m_uCount, 200u);
+    EXPECT_EQ(recorder.m_uCount, 2u * uint32_t(frameCount));
     EXPECT_EQ(TypedVariantMapStore::GetCount(), 0u);
 }
 
