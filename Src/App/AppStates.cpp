@@ -108,6 +108,11 @@ bool Vlq6App::IsInGameOrLoading() const
     return m_pCurrentState && (m_pCurrentState == m_pGameViewState || m_pCurrentState == m_pLoadGameState);
 }
 
+bool Vlq6App::IsLoadGameViewCurrent() const
+{
+    return m_pCurrentState && m_pCurrentState == m_pLoadGameState;
+}
+
 bool Vlq6App::IsInMainMenu() const
 {
     return m_pCurrentState && m_pCurrentState == m_pMainMenuState;

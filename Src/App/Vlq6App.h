@@ -197,6 +197,8 @@ public:
     void RequestQuit();
     void GoToMainMenu();
     bool IsInGameView() const;
+    // The current state is the load-game state (a game is being loaded).
+    bool IsLoadGameViewCurrent() const;
     bool IsInGameOrLoading() const;
     bool IsInMainMenu() const;
     void SetExitOnClose(bool on) { m_bExitOnClose = on; }

@@ -11,6 +11,20 @@
 //   AUREVANT_SAMPLE_RUNNING       0 reports the game as not running, default 1
 //   AUREVANT_SAMPLE_LOG_FILE      log file each update step writes to through the host
 //   AUREVANT_SAMPLE_LOG_LINES     lines per update step, default 0
+//   AUREVANT_SAMPLE_MESSAGES      fixture of messages the update steps send (MessagePlayer.h)
+//   AUREVANT_SAMPLE_PRESENTED     player the game object presents (position 23), default 0
+//
+// The world the message queries see: plot (x, y) is owned by player 0 for x < 40, player 1
+// for x >= 40 and nobody in rows 45 and up; its appeal is (7x + y) mod 50. Players have type
+// index 10 + id; type hashes are index + 0x100. Faith answers (100p + 1, 100p + 2), the
+// treasury (100p + 11, 100p + 12); player 1 has no treasury. Unit u has type index 20 + u
+// ("UNIT_WALKER", "UNIT_RIDER", "UNIT_BOATMAN"), unit 1 a second type 3 ("UNIT_RIDER_ELITE"),
+// value 10u + 5, operation value 77 + u; unit 2 carries the marker. The unit commands let
+// unit 0 (result list {5, 9}) and unit 1 (a list of 64-bit values) promote, not unit 2.
+// District d of player p has type 30 + d, city {p, 2, d}, plot (10 + d, 20 + p), data byte
+// 0x40 + d, damage 2 * kind; its buildings have type index 7 (a wonder, hash 0x62F1B509) in
+// district 0 and 8 elsewhere. The park at a plot lists plots 0, 81, 162 (40 plots at x 40,
+// none at x 77); park {0, 70, 5} lists plots 0 and 81.
 // and read at each call:
 //   AUREVANT_SAMPLE_DATABASE_CHECK 0 fails the gameplay database check (context 65), default 1
 //
@@ -33,8 +47,11 @@
 #include "GameCore/HostServices.h"
 #include "GameCore/LogFiles.h"
 #include "Database/Database.h"
+#include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/Sample/SampleStats.h"
+#include "Platform/Memory.h"
 #include "LuaVM/LuaVM.h"
+#include "MessagePlayer.h"
 
 namespace
 {
@@ -100,6 +117,14 @@ bool QuickCheck(Database::IDatabaseConnection1* connection)
     return ok;
 }
 
+// After each message the player sends: what the host still holds of the sample's objects.
+void TraceReferences()
+{
+    char line[32];
+    std::snprintf(line, sizeof line, "refs %d", int(g_Stats.liveReferences.load()));
+    Trace(line);
+}
+
 void SleepMs(int32_t milliseconds)
 {
     if (milliseconds > 0)
@@ -134,9 +159,35 @@ private:
     std::atomic<int32_t> m_References{0};
 };
 
-class Plot final : public Counted<IObject>
+class Plot final : public Counted<IPlot>
 {
 public:
+    int32_t GetOwner() override { return y >= 45 ? -1 : (x < 40 ? 0 : 1); }
+    int32_t GetAppeal() override { return (7 * x + y) % 50; }
+    int32_t GetImprovementType() override { return (x + y) % 5; }
+    int32_t GetImprovementOwner() override { return GetOwner(); }
+    int32_t GetImprovementValue() override { return x % 2; }
+    uint8_t GetImprovementByte() override { return static_cast<uint8_t>(y); }
+    void GetOwnershipRecord(PlotOwnershipRecord* record, int32_t) override
+    {
+        if (!record)
+            return;
+        record->cityId = x % 2;
+        record->districtId = y % 2;
+        record->owner = static_cast<int8_t>(GetOwner());
+        record->flag = 1;
+    }
+    void GetTerrainRecord(PlotTerrainRecord* record, int32_t) override
+    {
+        if (!record)
+            return;
+        record->featureType = static_cast<int16_t>(x % 3);
+        record->resourceType = static_cast<int16_t>(y % 4);
+        record->routeType = 1;
+        record->typeIndex = 5;
+        record->flags = 0x6;
+    }
+    // The plots interface hands out pointers to these.
     int32_t x = 0;
     int32_t y = 0;
 };
@@ -149,6 +200,29 @@ public:
         g_Stats.pushCalls.fetch_add(1);
         g_Stats.lastPushPosition.store(26);
         lua_pushinteger(state, id);
+    }
+    int32_t GetTypeIndex() override { return 20 + id; }
+    int32_t GetSecondTypeIndex() override { return id == 1 ? 3 : -1; }
+    int32_t GetUnitValue() override { return 10 * id + 5; }
+    bool IsMarked() override { return id == 2; }
+    int32_t GetOperationValue() override
+    {
+        Trace("q unit 20");
+        return 77 + id;
+    }
+    void GetOperationParameters(Data::TypedVariantMap* parameters) override
+    {
+        if (!parameters)
+            return;
+        parameters->SetInt(0xCBCB6FB5u, 1);
+        parameters->SetInt(0xF6DDB036u, 2);
+        parameters->SetInt(0x72206D37u, 3);
+    }
+    void GetMovementRecord(UnitMovementRecord* record, int32_t) override
+    {
+        Trace("q unit 22");
+        if (record)
+            record->activity = 0xAC000000u + static_cast<uint32_t>(id);
     }
     int32_t id = 0;
 };
@@ -168,6 +242,34 @@ public:
 class District final : public Counted<IDistrict>
 {
 public:
+    int32_t GetDistrictType() override { return 30 + id; }
+    const ComponentRef* GetCity(ComponentRef* scratch) override
+    {
+        if (scratch)
+            *scratch = {static_cast<int16_t>(owner), kComponentCity, id};
+        return scratch;
+    }
+    const int32_t* GetPlotXY(int32_t* scratch) override
+    {
+        if (scratch)
+        {
+            scratch[0] = 10 + id;
+            scratch[1] = 20 + owner;
+        }
+        return scratch;
+    }
+    int32_t GetDamage(int32_t kind) override { return 2 * kind; }
+    void GetDataRecord(DistrictDataRecord* record, int32_t) override
+    {
+        if (record)
+            record->value = static_cast<uint8_t>(0x40 + id);
+    }
+    void GetBuildingTypeIndex(BuildingTypeQuery* query) override
+    {
+        if (query)
+            query->typeIndex = query->district.id == 0 ? 7 : 8;
+    }
+    int32_t owner = 0;
     void PushToLua(lua_State* state) override
     {
         g_Stats.pushCalls.fetch_add(1);
@@ -194,9 +296,47 @@ public:
     Object objects[Count];
 };
 
+// Faith or treasury: position 3 is traced before position 2 when the host keeps the order.
+class PlayerValues final : public Counted<IPlayerValues>
+{
+public:
+    const int32_t* GetFirstValue(int32_t* scratch) override
+    {
+        Trace("q values 2");
+        if (scratch)
+            *scratch = first;
+        return scratch;
+    }
+    const int32_t* GetSecondValue(int32_t* scratch) override
+    {
+        Trace("q values 3");
+        if (scratch)
+            *scratch = second;
+        return scratch;
+    }
+    int32_t first = 0;
+    int32_t second = 0;
+};
+
 class Player final : public Counted<IPlayer>
 {
 public:
+    int32_t GetTypeIndex() override { return 10 + id; }
+    IPlayerValues* GetFaith() override { return faith.HandOut(); }
+    IPlayerValues* GetTreasury() override { return id == 1 ? nullptr : treasury.HandOut(); }
+    void SetId(int32_t playerId)
+    {
+        id = playerId;
+        for (District& district : districts.objects)
+            district.owner = playerId;
+        faith.first = 100 * id + 1;
+        faith.second = 100 * id + 2;
+        treasury.first = 100 * id + 11;
+        treasury.second = 100 * id + 12;
+    }
+    int32_t id = 0;
+    PlayerValues faith;
+    PlayerValues treasury;
     ICollection* GetUnits() override { return units.HandOut(); }
     ICollection* GetCities() override { return cities.HandOut(); }
     ICollection* GetDistricts() override { return districts.HandOut(); }
@@ -209,6 +349,11 @@ public:
 class Players final : public Counted<IPlayers>
 {
 public:
+    Players()
+    {
+        for (int32_t i = 0; i < kPlayerCount; ++i)
+            players[i].SetId(i);
+    }
     void Prepare(bool prepared) override { m_bPrepared = prepared; }
     void RefreshCaches(bool, bool) override { g_Stats.refreshCacheCalls.fetch_add(1); }
     IPlayer* GetPlayer(int32_t playerId) override
@@ -256,6 +401,10 @@ public:
         const int32_t(*step)[2] = (y & 1) ? kOdd : kEven;
         return GetPlot(x + step[direction][0], y + step[direction][1]);
     }
+    int32_t GetPlotKey(int32_t x, int32_t y) override
+    {
+        return x >= 0 && x < kMapWidth && y >= 0 && y < kMapHeight ? y * kMapWidth + x : -1;
+    }
     IOpaque* GetPathInterface() override { return path.HandOut(); }
     IOpaque* GetAuxiliaryInterface() override { return auxiliary.HandOut(); }
     void GetMapRecord(MapRecord* record) override
@@ -273,6 +422,94 @@ public:
     Plot plots[kPlotCount];
     Counted<IOpaque> path;
     Counted<IOpaque> auxiliary;
+};
+
+class Plots final : public Counted<IPlots>
+{
+public:
+    explicit Plots(Map& map) : m_rMap(map) {}
+    IPlot* GetPlot(int32_t x, int32_t y) override { return static_cast<IPlot*>(m_rMap.GetPlot(x, y)); }
+    const int32_t* GetPlotXY(int32_t index) override
+    {
+        return index >= 0 && index < kPlotCount ? &m_rMap.plots[index].x : nullptr;
+    }
+    const int32_t* GetNeighbourXY(const int32_t* xy, int32_t direction) override
+    {
+        if (!xy)
+            return nullptr;
+        IObject* plot = m_rMap.GetAdjacentPlot(xy[0], xy[1], direction);
+        if (!plot)
+            return nullptr;
+        const int32_t* at = &static_cast<Plot*>(plot)->x;
+        plot->Release();
+        return at;
+    }
+
+private:
+    Map& m_rMap;
+};
+
+class UnitCommands final : public Counted<IUnitCommands>
+{
+public:
+    bool CanStartCommand(ComponentRef* unit, uint32_t command, Data::TypedVariantMap*, uint8_t,
+                         Data::TypedVariantMap* result) override
+    {
+        Trace("q commands 2");
+        if (!unit || command != 0xB4EDD43Fu || !result || unit->id < 0 || unit->id > 1)
+            return false;
+        if (unit->id == 0)
+        {
+            const int32_t list[2] = {5, 9};
+            result->SetData(0x315247E7u, Data::dvt_Int32, list, sizeof list[0], 2, Data::VF_Owned);
+        }
+        else
+        {
+            const int64_t list[1] = {5};
+            result->SetData(0x315247E7u, Data::dvt_Int32, list, sizeof list[0], 1, Data::VF_Owned);
+        }
+        return true;
+    }
+};
+
+class NationalParks final : public Counted<INationalParks>
+{
+public:
+    bool FindParkAt(const int32_t* xy, NationalParkQuery* query) override
+    {
+        if (!xy || !query || xy[0] == 77)
+            return false;
+        Fill(query, xy[0] == 40 ? 40 : 3);
+        query->park = {0, 70, 5};
+        return true;
+    }
+    bool FindParkPlots(const ComponentRef* park, NationalParkQuery* query) override
+    {
+        if (!park || !query || park->id != 5)
+            return false;
+        Fill(query, 2);
+        return true;
+    }
+
+private:
+    // The list comes from the executable's allocator: the host frees it.
+    static void Fill(NationalParkQuery* query, uint32_t count)
+    {
+        query->plots = static_cast<int32_t*>(Platform::Allocate(count * sizeof(int32_t)));
+        if (!query->plots)
+            return;
+        for (uint32_t i = 0; i < count; ++i)
+            query->plots[i] = static_cast<int32_t>(i) * (kMapWidth + 1);
+        query->count = count;
+        query->capacity = count;
+    }
+};
+
+class RouteValues final : public Counted<IRouteValues>
+{
+public:
+    uint8_t GetRouteByte(int32_t x, int32_t y) override { return static_cast<uint8_t>(x + y); }
+    uint64_t GetRouteValue(int32_t x, int32_t) override { return 0x1122334400000000ull + static_cast<uint32_t>(x); }
 };
 
 class Visibility final : public Counted<IVisibility>
@@ -354,6 +591,21 @@ public:
     uint32_t ConvertDifficultyType(uint32_t value) override { return value + kOffset; }
     uint32_t ConvertGameSpeedType(uint32_t value) override { return value + kOffset; }
     uint32_t ConvertEraType(uint32_t value) override { return value + kOffset; }
+    uint32_t GetBuildingTypeHash(int32_t index) override
+    {
+        return index == 7 ? 0x62F1B509u : static_cast<uint32_t>(index) + kOffset;
+    }
+    const char* GetSecondTypeName(int32_t index) override { return index == 3 ? "UNIT_RIDER_ELITE" : nullptr; }
+    const char* GetPlayerTypeName(int32_t index) override
+    {
+        static constexpr const char* kNames[] = {"PLAYER_NORTH", "PLAYER_SOUTH"};
+        return index >= 10 && index < 12 ? kNames[index - 10] : nullptr;
+    }
+    const char* GetUnitTypeName(int32_t index) override
+    {
+        static constexpr const char* kNames[] = {"UNIT_WALKER", "UNIT_RIDER", "UNIT_BOATMAN"};
+        return index >= 20 && index < 23 ? kNames[index - 20] : nullptr;
+    }
 };
 
 class Context;
@@ -363,16 +615,21 @@ class GameObject final : public Counted<IGameObject>
 public:
     explicit GameObject(Context& context) : m_rContext(context) {}
     void UpdateStep() override;
+    int32_t GetPresentedPlayerId() override { return EnvInt("AUREVANT_SAMPLE_PRESENTED", 0); }
+    IRouteValues* GetRouteValues() override { return static_cast<IRouteValues*>(m_Routes.HandOut()); }
+    INationalParks* GetNationalParks() override { return static_cast<INationalParks*>(m_Parks.HandOut()); }
 
 private:
     Context& m_rContext;
+    RouteValues m_Routes;
+    NationalParks m_Parks;
 };
 
 class Context final : public GameContext
 {
 public:
     Context()
-        : m_GameObject(*this), m_ScriptBridge(m_Players), m_iUpdateMs(EnvInt("AUREVANT_SAMPLE_UPDATE_MS", 0)),
+        : m_Plots(m_Map), m_GameObject(*this), m_ScriptBridge(m_Players), m_iUpdateMs(EnvInt("AUREVANT_SAMPLE_UPDATE_MS", 0)),
           m_iLockMs(EnvInt("AUREVANT_SAMPLE_LOCK_MS", 0)),
           m_iLocalPlayer(EnvInt("AUREVANT_SAMPLE_LOCAL_PLAYER", 0)),
           m_iObserver(EnvInt("AUREVANT_SAMPLE_OBSERVER", -1)),
@@ -386,6 +643,9 @@ public:
                 m_LogFileName[i] = static_cast<unsigned char>(file[i]);
             m_LogFileName[i] = 0;
         }
+        if (const char* messages = std::getenv("AUREVANT_SAMPLE_MESSAGES"); messages && *messages)
+            if (!m_Messages.Load(messages, &Trace))
+                Trace("player no file");
     }
 
     // Gives back what the host was handed a reference to.
@@ -425,6 +685,7 @@ public:
         if (m_pHost)
             m_pHost->Release();
         m_pHost = services && services->Query(kBaseInterfaceId) ? services : nullptr;
+        m_Messages.RegisterDirtyKeys(m_pHost);
     }
     IScriptBridge* GetScriptBridge() override
     {
@@ -436,6 +697,8 @@ public:
     IGameObject* GetGameObject() override { return static_cast<IGameObject*>(m_GameObject.HandOut()); }
     IOpaque* GetTurnState() override { return static_cast<IOpaque*>(m_TurnState.HandOut()); }
     IPlayers* GetPlayers() override { return static_cast<IPlayers*>(m_Players.HandOut()); }
+    IPlots* GetPlots() override { return static_cast<IPlots*>(m_Plots.HandOut()); }
+    IUnitCommands* GetUnitCommands() override { return static_cast<IUnitCommands*>(m_UnitCommands.HandOut()); }
     IMap* GetMap() override { return static_cast<IMap*>(m_Map.HandOut()); }
     IPlayer* GetPlayer(int32_t playerId) override { return m_Players.GetPlayer(playerId); }
     ITypeNames* GetTypeNames() override { return static_cast<ITypeNames*>(m_TypeNames.HandOut()); }
@@ -486,6 +749,8 @@ public:
             m_pHost->UnlockGameCore();
         }
         SleepMs(m_iUpdateMs);
+        if (!m_Messages.IsEmpty())
+            m_Messages.PlayFrame(m_pHost, &TraceReferences);
         if (m_iLogLines > 0 && m_pLogFileSet && m_LogFileName[0])
         {
             if (!m_pSharedLog)
@@ -516,12 +781,15 @@ public:
 private:
     Players m_Players;
     Map m_Map;
+    Plots m_Plots;
+    UnitCommands m_UnitCommands;
     Visibility m_Visibility;
     PlayerRecords m_PlayerRecords;
     GameObject m_GameObject;
     ScriptBridge m_ScriptBridge;
     Counted<IOpaque> m_TurnState;
     TypeNames m_TypeNames;
+    MessagePlayer m_Messages;
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;
     ILogFile* m_pSharedLog = nullptr;

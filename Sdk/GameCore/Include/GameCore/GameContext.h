@@ -41,6 +41,34 @@ protected:
     ~IOpaque() = default;
 };
 
+// Values of the route on a plot (game object 9).
+class IRouteValues : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
+    // 14: one byte of the route at x, y; 15: a 64-bit value of it.
+    virtual uint8_t GetRouteByte(int32_t x, int32_t y) = 0;
+    virtual uint64_t GetRouteValue(int32_t x, int32_t y) = 0;
+
+protected:
+    ~IRouteValues() = default;
+};
+
+// National parks (game object 11). Both fill the query record and answer whether a park was
+// found: 4 by a plot's (x, y), 5 by the park's reference.
+class INationalParks : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3)
+    virtual bool FindParkAt(const int32_t* xy, NationalParkQuery* query) = 0;
+    virtual bool FindParkPlots(const ComponentRef* park, NationalParkQuery* query) = 0;
+
+protected:
+    ~INationalParks() = default;
+};
+
 // The game object (context 16).
 class IGameObject : public IObject
 {
@@ -49,6 +77,17 @@ public:
     GAMECORE_RESERVED(3)
     // 4: one update step, run on the main thread under the GC lock.
     virtual void UpdateStep() = 0;
+    GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
+    // 9: the route values (one reference), or null.
+    virtual IRouteValues* GetRouteValues() { return nullptr; }
+    GAMECORE_RESERVED(10)
+    // 11: the national parks (one reference), or null.
+    virtual INationalParks* GetNationalParks() { return nullptr; }
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22)
+    // 23: the player whose turn the game presents, -1 for none.
+    virtual int32_t GetPresentedPlayerId() { return -1; }
 
 protected:
     ~IGameObject() = default;
@@ -77,16 +116,44 @@ protected:
     ~ICollection() = default;
 };
 
-// The three kinds of game object that push themselves onto a Lua stack.
-class IUnit : public IObject
+// A game object taken from a collection: released through position 2 with a count rather
+// than through position 1.
+class ICollected : public IObject
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
-    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    // 2
+    virtual void ReleaseReferences(int32_t count)
+    {
+        while (count-- > 0)
+            Release();
+    }
+
+protected:
+    ~ICollected() = default;
+};
+
+// The three kinds of game object that push themselves onto a Lua stack.
+class IUnit : public ICollected
+{
+public:
+    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4)
+    // 5: the unit's type index.
+    virtual int32_t GetTypeIndex() { return -1; }
+    GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
+    // 10: a second type index, -1 for none; 11: the unit's value.
+    virtual int32_t GetSecondTypeIndex() { return -1; }
+    virtual int32_t GetUnitValue() { return 0; }
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
-    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
-    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
-    GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
+    GAMECORE_RESERVED(16)
+    // 17: the unit carries the marker.
+    virtual bool IsMarked() { return false; }
+    GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    // 20: the value of the unit's operation; 21: fills the operation's parameters.
+    virtual int32_t GetOperationValue() { return 0; }
+    virtual void GetOperationParameters(Data::TypedVariantMap* parameters) { (void)parameters; }
+    // 22: fills the movement record (the host passes 0).
+    virtual void GetMovementRecord(UnitMovementRecord* record, int32_t unused) { (void)record; (void)unused; }
+    GAMECORE_RESERVED(23) GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
     // 26
     virtual void PushToLua(lua_State* state) = 0;
 
@@ -94,12 +161,12 @@ protected:
     ~IUnit() = default;
 };
 
-class ICity : public IObject
+class ICity : public ICollected
 {
 public:
-    // 2
+    // 3: the city's id. Position 2 of every collected object is the counted release the
+    // message handlers rely on, so the id sits in the next slot.
     virtual int32_t GetId() { return -1; }
-    GAMECORE_RESERVED(3)
     // 4: the owning player's id.
     virtual int32_t GetOwner() { return kNoPlayer; }
     GAMECORE_RESERVED(5)
@@ -114,12 +181,25 @@ protected:
     ~ICity() = default;
 };
 
-class IDistrict : public IObject
+class IDistrict : public ICollected
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
-    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
-    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    GAMECORE_RESERVED(3)
+    // 4: the district's type.
+    virtual int32_t GetDistrictType() { return -1; }
+    GAMECORE_RESERVED(5)
+    // 6: the district's city; 7: its plot (x, y). Either points at scratch or at the
+    // library's own copy, or is null.
+    virtual const ComponentRef* GetCity(ComponentRef* scratch) { (void)scratch; return nullptr; }
+    virtual const int32_t* GetPlotXY(int32_t* scratch) { (void)scratch; return nullptr; }
+    GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10)
+    // 11: the damage value for a kind.
+    virtual int32_t GetDamage(int32_t kind) { (void)kind; return 0; }
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
+    // 14: fills the district data record (the host passes 0).
+    virtual void GetDataRecord(DistrictDataRecord* record, int32_t unused) { (void)record; (void)unused; }
+    // 15: writes the building's type index 12 bytes after the start of the reference.
+    virtual void GetBuildingTypeIndex(BuildingTypeQuery* query) { (void)query; }
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
     GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
     // 24
@@ -129,16 +209,36 @@ protected:
     ~IDistrict() = default;
 };
 
+// A player's faith or treasury (player 22 and 26).
+class IPlayerValues : public IObject
+{
+public:
+    // 2, 3: the two values of the event; scratch may receive them.
+    virtual const int32_t* GetFirstValue(int32_t* scratch) = 0;
+    virtual const int32_t* GetSecondValue(int32_t* scratch) = 0;
+
+protected:
+    ~IPlayerValues() = default;
+};
+
 // One player (context 21, players 16).
 class IPlayer : public IObject
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(2)
+    // 3: the player's type index (type interface 23 gives its hash).
+    virtual int32_t GetTypeIndex() { return -1; }
+    GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
-    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22) GAMECORE_RESERVED(23)
-    GAMECORE_RESERVED(24) GAMECORE_RESERVED(25) GAMECORE_RESERVED(26) GAMECORE_RESERVED(27)
+    GAMECORE_RESERVED(20) GAMECORE_RESERVED(21)
+    // 22: the player's faith (one reference), or null.
+    virtual IPlayerValues* GetFaith() { return nullptr; }
+    GAMECORE_RESERVED(23) GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
+    // 26: the player's treasury (one reference), or null.
+    virtual IPlayerValues* GetTreasury() { return nullptr; }
+    GAMECORE_RESERVED(27)
     // 28: the player's units.
     virtual ICollection* GetUnits() = 0;
     GAMECORE_RESERVED(29)
@@ -195,8 +295,10 @@ public:
     // 10: the distance in plots between two plots.
     virtual int32_t GetPlotDistance(PlotCoordinates from, PlotCoordinates to) { (void)from; (void)to; return 0; }
     GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
-    GAMECORE_RESERVED(14) GAMECORE_RESERVED(15) GAMECORE_RESERVED(16) GAMECORE_RESERVED(17)
-    GAMECORE_RESERVED(18) GAMECORE_RESERVED(19) GAMECORE_RESERVED(20)
+    GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    // 16: the key of the plot at x, y.
+    virtual int32_t GetPlotKey(int32_t x, int32_t y) { (void)x; (void)y; return -1; }
+    GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19) GAMECORE_RESERVED(20)
     // 21: the map's path interface (one reference).
     virtual IOpaque* GetPathInterface() = 0;
     GAMECORE_RESERVED(22)
@@ -208,6 +310,70 @@ public:
 
 protected:
     ~IMap() = default;
+};
+
+// One plot, from the plots interface (context 19).
+class IPlot : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3)
+    // 4: the owner's player id, -1 for none.
+    virtual int32_t GetOwner() { return -1; }
+    GAMECORE_RESERVED(5)
+    // 6: the plot's appeal.
+    virtual int32_t GetAppeal() { return 0; }
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
+    // 10, 11: the improvement type and its owner.
+    virtual int32_t GetImprovementType() { return -1; }
+    virtual int32_t GetImprovementOwner() { return -1; }
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    GAMECORE_RESERVED(20)
+    // 21: tested > 0; 22: one byte of the improvement.
+    virtual int32_t GetImprovementValue() { return 0; }
+    virtual uint8_t GetImprovementByte() { return 0; }
+    GAMECORE_RESERVED(23) GAMECORE_RESERVED(24) GAMECORE_RESERVED(25) GAMECORE_RESERVED(26)
+    GAMECORE_RESERVED(27) GAMECORE_RESERVED(28) GAMECORE_RESERVED(29) GAMECORE_RESERVED(30)
+    GAMECORE_RESERVED(31) GAMECORE_RESERVED(32) GAMECORE_RESERVED(33) GAMECORE_RESERVED(34)
+    GAMECORE_RESERVED(35) GAMECORE_RESERVED(36) GAMECORE_RESERVED(37) GAMECORE_RESERVED(38)
+    GAMECORE_RESERVED(39) GAMECORE_RESERVED(40)
+    // 41, 42: fill the ownership and terrain records (the host passes 0).
+    virtual void GetOwnershipRecord(PlotOwnershipRecord* record, int32_t unused) { (void)record; (void)unused; }
+    virtual void GetTerrainRecord(PlotTerrainRecord* record, int32_t unused) { (void)record; (void)unused; }
+
+protected:
+    ~IPlot() = default;
+};
+
+// Plot lookups (context 19).
+class IPlots : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5)
+    // 6: the plot at x, y (one reference), or null.
+    virtual IPlot* GetPlot(int32_t x, int32_t y) = 0;
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10)
+    // 11: the (x, y) of a plot index, owned by the library, or null.
+    virtual const int32_t* GetPlotXY(int32_t index) = 0;
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14)
+    // 15: the (x, y) of the neighbour in direction 0 to 5, owned by the library, or null.
+    virtual const int32_t* GetNeighbourXY(const int32_t* xy, int32_t direction) = 0;
+
+protected:
+    ~IPlots() = default;
+};
+
+// Unit commands (context 26).
+class IUnitCommands : public IObject
+{
+public:
+    // 2: whether the unit (its reference may be rewritten) can carry out the command; fills
+    // result.
+    virtual bool CanStartCommand(ComponentRef* unit, uint32_t command, Data::TypedVariantMap* parameters,
+                                 uint8_t testOnly, Data::TypedVariantMap* result) = 0;
+
+protected:
+    ~IUnitCommands() = default;
 };
 
 // What each player has seen (context 23).
@@ -272,6 +438,36 @@ public:
     GAMECORE_RESERVED(22)
     // 23: an era.
     virtual uint32_t ConvertEraType(uint32_t value) = 0;
+    GAMECORE_RESERVED(24)
+    // 25: the hash of a building type index.
+    virtual uint32_t GetBuildingTypeHash(int32_t index) { (void)index; return 0; }
+    GAMECORE_RESERVED(26) GAMECORE_RESERVED(27) GAMECORE_RESERVED(28) GAMECORE_RESERVED(29)
+    GAMECORE_RESERVED(30) GAMECORE_RESERVED(31) GAMECORE_RESERVED(32) GAMECORE_RESERVED(33)
+    GAMECORE_RESERVED(34) GAMECORE_RESERVED(35) GAMECORE_RESERVED(36) GAMECORE_RESERVED(37)
+    GAMECORE_RESERVED(38) GAMECORE_RESERVED(39) GAMECORE_RESERVED(40) GAMECORE_RESERVED(41)
+    GAMECORE_RESERVED(42) GAMECORE_RESERVED(43) GAMECORE_RESERVED(44) GAMECORE_RESERVED(45)
+    GAMECORE_RESERVED(46) GAMECORE_RESERVED(47) GAMECORE_RESERVED(48) GAMECORE_RESERVED(49)
+    GAMECORE_RESERVED(50) GAMECORE_RESERVED(51) GAMECORE_RESERVED(52) GAMECORE_RESERVED(53)
+    GAMECORE_RESERVED(54) GAMECORE_RESERVED(55) GAMECORE_RESERVED(56) GAMECORE_RESERVED(57)
+    GAMECORE_RESERVED(58) GAMECORE_RESERVED(59) GAMECORE_RESERVED(60) GAMECORE_RESERVED(61)
+    GAMECORE_RESERVED(62) GAMECORE_RESERVED(63) GAMECORE_RESERVED(64) GAMECORE_RESERVED(65)
+    GAMECORE_RESERVED(66) GAMECORE_RESERVED(67) GAMECORE_RESERVED(68)
+    // 69, 89, 100: type names (zero-terminated, owned by the library) of a unit's second type,
+    // a player type and a unit type; null for an unknown index.
+    virtual const char* GetSecondTypeName(int32_t index) { (void)index; return nullptr; }
+    GAMECORE_RESERVED(70) GAMECORE_RESERVED(71) GAMECORE_RESERVED(72) GAMECORE_RESERVED(73)
+    GAMECORE_RESERVED(74) GAMECORE_RESERVED(75) GAMECORE_RESERVED(76) GAMECORE_RESERVED(77)
+    GAMECORE_RESERVED(78) GAMECORE_RESERVED(79) GAMECORE_RESERVED(80) GAMECORE_RESERVED(81)
+    GAMECORE_RESERVED(82) GAMECORE_RESERVED(83) GAMECORE_RESERVED(84) GAMECORE_RESERVED(85)
+    GAMECORE_RESERVED(86) GAMECORE_RESERVED(87) GAMECORE_RESERVED(88)
+    virtual const char* GetPlayerTypeName(int32_t index) { (void)index; return nullptr; }
+    GAMECORE_RESERVED(90) GAMECORE_RESERVED(91) GAMECORE_RESERVED(92) GAMECORE_RESERVED(93)
+    GAMECORE_RESERVED(94) GAMECORE_RESERVED(95) GAMECORE_RESERVED(96) GAMECORE_RESERVED(97)
+    GAMECORE_RESERVED(98) GAMECORE_RESERVED(99)
+    virtual const char* GetUnitTypeName(int32_t index) { (void)index; return nullptr; }
+
+    // Position 23 gives the hash of any type index of the game's tables (players, terrain).
+    uint32_t GetTypeHash(int32_t index) { return ConvertEraType(static_cast<uint32_t>(index)); }
 
 protected:
     ~ITypeNames() = default;
@@ -304,7 +500,8 @@ public:
     virtual IOpaque* GetTurnState() = 0;
     // 18
     virtual IPlayers* GetPlayers() = 0;
-    GAMECORE_RESERVED(19)
+    // 19: the plots interface (one reference), or null.
+    virtual IPlots* GetPlots() { return nullptr; }
     // 20
     virtual IMap* GetMap() = 0;
     // 21: that player (one reference), or null.
@@ -314,8 +511,10 @@ public:
     virtual IVisibility* GetVisibility() = 0;
     // 24
     virtual IPlayerRecordTable* GetPlayerRecords() = 0;
-    GAMECORE_RESERVED(25) GAMECORE_RESERVED(26) GAMECORE_RESERVED(27) GAMECORE_RESERVED(28)
-    GAMECORE_RESERVED(29)
+    GAMECORE_RESERVED(25)
+    // 26: the unit-command interface (one reference), or null.
+    virtual IUnitCommands* GetUnitCommands() { return nullptr; }
+    GAMECORE_RESERVED(27) GAMECORE_RESERVED(28) GAMECORE_RESERVED(29)
     // 30: the type-name interface (one reference), or null.
     virtual ITypeNames* GetTypeNames() = 0;
     GAMECORE_RESERVED(31) GAMECORE_RESERVED(32)

@@ -104,9 +104,11 @@ void BuildMessageHandlerMap()
     InstallEventCallbacks();
     if (s_uHandlerCount.load(std::memory_order_acquire) != 0)
         return; // the rows never change: a rebuild would write the same pairs
-    const uint32_t rows = std::min(GetMessageKindCount(), kMaxHandlers);
-    for (uint32_t i = 0; i < rows; ++i)
-        s_aHandlers[i] = {GetMessageKind(i).m_uHash, uint16_t(i)};
+    // Hash 0 marks the extra events of kinds that post several: no message type of their own.
+    uint32_t rows = 0;
+    for (uint32_t i = 0; i < GetMessageKindCount() && rows < kMaxHandlers; ++i)
+        if (GetMessageKind(i).m_uHash != 0)
+            s_aHandlers[rows++] = {GetMessageKind(i).m_uHash, uint16_t(i)};
     std::sort(s_aHandlers, s_aHandlers + rows,
               [](const HandlerEntry& a, const HandlerEntry& b) { return a.m_uType < b.m_uType; });
     // One row per message type: a duplicate keeps the later row, as insert-or-assign would.

@@ -5,7 +5,9 @@
 
 #include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/MessageBridge/GameMessage.h"
+#include "App/GameCoreSupport/MessageBridge/MessageKindQueries.h"
 #include "App/GameCoreSupport/MessageBridge/MessageKinds.h"
 #include "App/GameCoreSupport/MessageBridge/MessageParameters.h"
 #include "Events/EventSystem_GameCore.h"
@@ -18,7 +20,7 @@ namespace GameCore
 namespace
 {
 // The largest record a row posts; payloads are built on the stack.
-constexpr uint32_t kMaxPayloadBytes = 256;
+constexpr uint32_t kMaxPayloadBytes = 1024;
 
 bool IsValidRecord(const GameMessage* record)
 {
@@ -35,6 +37,10 @@ bool Validate(const MessageKindRow& row, const GameMessage* record, const Data::
         return map != nullptr;
     case MessageValidation::None:
         return true;
+    case MessageValidation::CheckedInterfaces:
+        return IsValidRecord(record) && AreGameInterfacesSet();
+    case MessageValidation::MapInterfaces:
+        return map != nullptr && AreGameInterfacesSet();
     }
     return false;
 }
@@ -73,9 +79,9 @@ template <typename T> void Put(uint8_t* payload, uint32_t offset, const T& value
     std::memcpy(payload + offset, &value, sizeof value);
 }
 
-// False when the argument declines the post.
+// False when the argument declines the post. Built arguments take the builder's next value.
 bool WriteArgument(const MessageArgument& argument, const GameMessage& record, const Data::TypedVariantMap* map,
-                   uint8_t* payload)
+                   const MessageValues* values, uint32_t& nextValue, uint8_t* payload)
 {
     const uint32_t at = argument.m_uOffset;
     switch (argument.m_eSource)
@@ -123,6 +129,27 @@ bool WriteArgument(const MessageArgument& argument, const GameMessage& record, c
         Put(payload, at, reference);
         break;
     }
+    case ArgumentSource::FloatValue1: Put(payload, at, record.FloatValue1); break;
+    case ArgumentSource::Text: CopyWorldText(record.Text, reinterpret_cast<char*>(payload + at)); break;
+    case ArgumentSource::Built8:
+    case ArgumentSource::Built32:
+    case ArgumentSource::Built64:
+    {
+        // A builder that hands over fewer values leaves the defaults.
+        if (!values || nextValue >= values->m_uCount)
+            break;
+        const uint64_t value = values->m_aValues[nextValue++];
+        std::memcpy(payload + at, &value, GetArgumentWidth(argument.m_eSource));
+        break;
+    }
+    case ArgumentSource::BuiltBlock:
+    {
+        if (!values || nextValue >= values->m_uCount)
+            break;
+        if (const void* bytes = reinterpret_cast<const void*>(uintptr_t(values->m_aValues[nextValue++])))
+            std::memcpy(payload + at, bytes, argument.m_uKey);
+        break;
+    }
     case ArgumentSource::Zero8: Put(payload, at, uint8_t(0)); break;
     case ArgumentSource::Zero32: Put(payload, at, uint32_t(0)); break;
     case ArgumentSource::Zero64: Put(payload, at, uint64_t(0)); break;
@@ -133,8 +160,14 @@ bool WriteArgument(const MessageArgument& argument, const GameMessage& record, c
     return true;
 }
 
+bool IsSetReference(const ComponentID& id)
+{
+    return id.playerID != -1 && id.componentID != -1;
+}
+
 // Null for the default key block.
-const GameCoreEventKey* BuildKey(const MessageKindRow& row, const GameMessage& record, GameCoreEventKey& key)
+const GameCoreEventKey* BuildKey(const MessageKindRow& row, const GameMessage& record, const MessageValues* values,
+                                 GameCoreEventKey& key)
 {
     key = GameCoreEventKey::Default();
     key.m_uOrderFlags = row.m_uKeyFlags;
@@ -164,6 +197,26 @@ const GameCoreEventKey* BuildKey(const MessageKindRow& row, const GameMessage& r
     case MessageKeys::CityObject:
         key.m_Location = ToObjectRef(record.City1);
         key.m_Location.m_usClass = kComponentTypeCity;
+        break;
+    case MessageKeys::CityPlayerLocal:
+        key.m_uOrderFlags = record.City1.playerID == GetLocalPlayerID() ? 18u : 2u;
+        break;
+    case MessageKeys::WorldText:
+        key.m_iParticipantB = PlotXYToIndex(record.LocationX, record.LocationY);
+        if (IsSetReference(record.Unit1))
+            key.m_aObjects[0] = unit(record.Unit1);
+        if (IsSetReference(record.Unit2))
+            key.m_aObjects[1] = unit(record.Unit2);
+        if (IsSetReference(record.City1))
+        {
+            key.m_Location = ToObjectRef(record.City1);
+            key.m_Location.m_usClass = kComponentTypeCity;
+        }
+        break;
+    case MessageKeys::Built:
+        if (!values || !values->m_pKey)
+            return nullptr;
+        key = *values->m_pKey;
         break;
     }
     return &key;
@@ -254,6 +307,8 @@ void HandlePlayerDisconnected(const MessageKindRow& row, uint32_t, const GameMes
     QueueLocalMachineValue<LocalMachineEvent::MultiplayerPostPlayerDisconnected>(record->Value1);
 }
 
+GAMECORE_MESSAGE_BUILDERS(GAMECORE_BUILDER_CONSTANT)
+
 template <typename... Arguments> constexpr MessageKindRow MakeRow(MessageKindRow row, Arguments... arguments)
 {
     static_assert(sizeof...(arguments) <= kMaxMessageArguments, "too many arguments in a row");
@@ -309,10 +364,27 @@ uint32_t GetArgumentWidth(ArgumentSource source)
     case ArgumentSource::NonZero2:
     case ArgumentSource::ParamBool:
     case ArgumentSource::Zero8:
+    case ArgumentSource::Built8:
         return 1;
+    case ArgumentSource::Built64:
+        return 8;
+    case ArgumentSource::Text:
+        return 256;
+    case ArgumentSource::BuiltBlock:
+        return 0;
     default:
         return 4;
     }
+}
+
+bool ValidateMessageKind(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map)
+{
+    return Validate(row, record, map);
+}
+
+uint32_t GetArgumentWidth(const MessageArgument& argument)
+{
+    return argument.m_eSource == ArgumentSource::BuiltBlock ? argument.m_uKey : GetArgumentWidth(argument.m_eSource);
 }
 
 uint32_t GetMessageKindCount()
@@ -323,6 +395,30 @@ uint32_t GetMessageKindCount()
 const MessageKindRow& GetMessageKind(uint32_t index)
 {
     return kRows[index < GetMessageKindCount() ? index : 0];
+}
+
+const MessageKindRow* FindExtraEventRow(uint32_t event)
+{
+    for (const MessageKindRow& row : kRows)
+        if (row.m_uHash == 0 && row.m_uEvent == event)
+            return &row;
+    return nullptr;
+}
+
+void CopyWorldText(const char* text, char* field)
+{
+    constexpr size_t kMaxBytes = 255;
+    size_t length = text ? strnlen(text, kMaxBytes + 1) : 0;
+    if (length > kMaxBytes)
+    {
+        // Cut back to the first byte of the letter that does not fit whole.
+        length = kMaxBytes;
+        while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0u) == 0x80u)
+            --length;
+    }
+    if (length)
+        std::memcpy(field, text, length);
+    field[length] = 0;
 }
 
 uint32_t ToMovementPoints(float value)
@@ -336,25 +432,27 @@ uint32_t ToMovementPoints(float value)
 }
 
 bool BuildMessageKindPayload(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map,
-                             uint8_t* payload, uint32_t size)
+                             uint8_t* payload, uint32_t size, const MessageValues* values)
 {
     if (row.m_eSystem == MessageSystem::GameCore)
         Events::FillGameCoreDefaults(row.m_uEvent, payload, size);
     else
         std::memset(payload, 0, size);
     const GameMessage& fields = RecordOrPresets(record);
+    uint32_t nextValue = 0;
     for (uint32_t i = 0; i < row.m_uArgumentCount; ++i)
     {
         const MessageArgument& argument = row.m_aArguments[i];
-        if (argument.m_uOffset + GetArgumentWidth(argument.m_eSource) > size)
+        if (argument.m_uOffset + GetArgumentWidth(argument) > size)
             continue;
-        if (!WriteArgument(argument, fields, map, payload))
+        if (!WriteArgument(argument, fields, map, values, nextValue, payload))
             return false;
     }
     return true;
 }
 
-bool PostMessageKind(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map)
+bool PostMessageKind(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map,
+                     const MessageValues* values)
 {
     if (row.m_eSystem != MessageSystem::GameCore || !Validate(row, record, map))
         return false;
@@ -362,10 +460,10 @@ bool PostMessageKind(const MessageKindRow& row, const GameMessage* record, const
     if (size > kMaxPayloadBytes)
         return false;
     alignas(8) uint8_t payload[kMaxPayloadBytes];
-    if (!BuildMessageKindPayload(row, record, map, payload, size))
+    if (!BuildMessageKindPayload(row, record, map, payload, size, values))
         return false;
     GameCoreEventKey keyBlock;
-    const GameCoreEventKey* key = BuildKey(row, RecordOrPresets(record), keyBlock);
+    const GameCoreEventKey* key = BuildKey(row, RecordOrPresets(record), values, keyBlock);
     // The hook sees the payload once, before the post sets its sequence word.
     if (Events::EventDescriptor* descriptor = g_EventSystemGameCore.Descriptor(row.m_uEvent))
         if (Events::EventCallback* hook = descriptor->m_pPrePost)

@@ -1,6 +1,8 @@
 // A library message becomes a GameMessage: the well-known keys of its map fill the record's
 // fields, the objects they name enter the subscribed dirty sets, and the record goes to the
 // bridge's dispatch.
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
@@ -13,11 +15,20 @@ namespace GameCore
 {
 namespace
 {
+// What a well-known key fills: part of a ComponentID field, or one of the other fields.
 enum class Part : uint8_t
 {
     Whole,
     Player,
     Id,
+    Kind,
+    Value1,
+    Value2,
+    Value3,
+    X,
+    Y,
+    Pair,
+    Text,
 };
 
 // Writes one ComponentID field from a cell. Returns true when the whole reference was read
@@ -43,15 +54,17 @@ bool FillComponent(ComponentID& field, Part part, const Data::TypedVariant& cell
     return true;
 }
 
-ComponentID* ComponentField(GameMessage& record, uint32_t key, Part* part)
+struct KeyRow
 {
-    struct KeyRow
-    {
-        uint32_t m_uKey;
-        ComponentID GameMessage::*m_pField;
-        Part m_ePart;
-    };
-    static constexpr KeyRow kRows[] = {
+    uint32_t m_uKey;
+    ComponentID GameMessage::*m_pField; // null for the other fields
+    Part m_ePart;
+};
+
+// The row of a well-known key, or null.
+const KeyRow* FindKey(uint32_t key)
+{
+    static constexpr KeyRow kListed[] = {
         {0xF0548BB7u, &GameMessage::Unit1, Part::Whole},     {0xD6EE6F87u, &GameMessage::Unit1, Part::Player},
         {0x438A2440u, &GameMessage::Unit1, Part::Id},        {0x8753BB21u, &GameMessage::Unit2, Part::Whole},
         {0x1A446F19u, &GameMessage::Unit2, Part::Player},    {0xFB364325u, &GameMessage::Unit2, Part::Id},
@@ -63,14 +76,21 @@ ComponentID* ComponentField(GameMessage& record, uint32_t key, Part* part)
         {0xA9CD74FDu, &GameMessage::District2, Part::Player}, {0x2C254E81u, &GameMessage::District2, Part::Id},
         {0x064207E2u, &GameMessage::Object1, Part::Whole},   {0x82DC566Du, &GameMessage::Object1, Part::Player},
         {0x4A1FAAFBu, &GameMessage::Object1, Part::Id},
+        {0xA1E5A149u, nullptr, Part::Kind},                  {0xD6FCF3E4u, nullptr, Part::Value1},
+        {0xA1FBC372u, nullptr, Part::Value2},                {0x38F292C8u, nullptr, Part::Value3},
+        {0x53777B05u, nullptr, Part::X},                     {0x4A6C4A44u, nullptr, Part::Y},
+        {0x8C468E3Cu, nullptr, Part::Pair},                  {0xC4D568D1u, nullptr, Part::Text},
     };
-    for (const KeyRow& row : kRows)
-        if (row.m_uKey == key)
-        {
-            *part = row.m_ePart;
-            return &(record.*row.m_pField);
-        }
-    return nullptr;
+    // Every key of every message passes here: search the rows sorted once, at compile time.
+    static constexpr auto kRows = [] {
+        std::array<KeyRow, std::size(kListed)> rows{};
+        std::copy(std::begin(kListed), std::end(kListed), rows.begin());
+        std::sort(rows.begin(), rows.end(), [](const KeyRow& a, const KeyRow& b) { return a.m_uKey < b.m_uKey; });
+        return rows;
+    }();
+    const auto found = std::lower_bound(kRows.begin(), kRows.end(), key,
+                                        [](const KeyRow& row, uint32_t wanted) { return row.m_uKey < wanted; });
+    return found != kRows.end() && found->m_uKey == key ? &*found : nullptr;
 }
 
 // An integer held in the cell itself (text and arrays would read as 0 over a -1 preset).
@@ -128,9 +148,13 @@ void BuildGameMessage(uint32_t messageType, const Data::TypedVariantMap* map, Ga
         return;
     for (const auto& [key, cell] : map->GetEntries())
     {
-        Part part;
-        if (ComponentID* field = ComponentField(record, key, &part))
+        const KeyRow* row = FindKey(key);
+        if (!row)
+            continue;
+        const Part part = row->m_ePart;
+        if (row->m_pField)
         {
+            ComponentID* field = &(record.*row->m_pField);
             if (part != Part::Whole && !IsInlineInteger(cell))
             {
                 LogIgnored(messageType, key, cell.m_eType);
@@ -148,27 +172,27 @@ void BuildGameMessage(uint32_t messageType, const Data::TypedVariantMap* map, Ga
                 AddDirtyComponent(messageType, key, *field);
             continue;
         }
-        switch (key)
+        switch (part)
         {
-        case 0xA1E5A149u:
+        case Part::Kind:
             record.Kind = ReadCellInt(cell);
             break;
-        case 0xD6FCF3E4u:
+        case Part::Value1:
             FillValue(record, &GameMessage::Value1, &GameMessage::FloatValue1, cell);
             break;
-        case 0xA1FBC372u:
+        case Part::Value2:
             FillValue(record, &GameMessage::Value2, &GameMessage::FloatValue2, cell);
             break;
-        case 0x38F292C8u:
+        case Part::Value3:
             FillValue(record, &GameMessage::Value3, &GameMessage::FloatValue3, cell);
             break;
-        case 0x53777B05u:
+        case Part::X:
             record.LocationX = ReadCellInt(cell);
             break;
-        case 0x4A6C4A44u:
+        case Part::Y:
             record.LocationY = ReadCellInt(cell);
             break;
-        case 0x8C468E3Cu:
+        case Part::Pair:
             if (cell.m_eType == Data::dvt_PairInt32 && !cell.m_Value.IsArray())
             {
                 std::memcpy(&record.LocationX, cell.m_Value.m_Payload.m_aBytes, 4);
@@ -177,11 +201,13 @@ void BuildGameMessage(uint32_t messageType, const Data::TypedVariantMap* map, Ga
             else
                 LogIgnored(messageType, key, cell.m_eType);
             break;
-        case 0xC4D568D1u:
+        case Part::Text:
             if (const char* text = ReadText(cell))
                 record.Text = text;
             break;
-        default:
+        case Part::Whole:
+        case Part::Player:
+        case Part::Id:
             break;
         }
     }

@@ -93,25 +93,64 @@ std::vector<Field> ParseFields(const char* text)
     return fields;
 }
 
-// Arguments the event table does not list (the bridge writes them all the same).
+// Arguments the event table does not list (the bridge writes them all the same), by event:
+// the offsets they start at.
 struct Unlisted
 {
     const char* m_pEvent;
-    uint32_t m_uOffset;
+    const char* m_pOffsets;
 };
 const Unlisted kUnlisted[] = {
-    {"UnitEmbarkedStateChanged", 16}, {"CitySiegeStatusChanged", 16}, {"PlayerTurnActivated", 8},
-    {"PlayerBordersChanged", 8},      {"WMDFalloutChanged", 12},      {"RiverAddedToMap", 12},
-    {"RiverAddedToMap", 24},          {"RiverRemovedFromMap", 12},    {"RiverRemovedFromMap", 24},
-    {"CliffAddedToMap", 12},          {"CliffAddedToMap", 24},        {"CliffRemovedFromMap", 12},
-    {"CliffRemovedFromMap", 24},
+    {"UnitEmbarkedStateChanged", "16"},
+    {"CitySiegeStatusChanged", "16"},
+    {"PlayerTurnActivated", "8"},
+    {"PlayerBordersChanged", "8"},
+    {"WMDFalloutChanged", "12"},
+    {"RiverAddedToMap", "12 24"},
+    {"RiverRemovedFromMap", "12 24"},
+    {"CliffAddedToMap", "12 24"},
+    {"CliffRemovedFromMap", "12 24"},
+    // The visibility value, and the kind where the table leaves it out.
+    {"UnitVisibilityChanged", "28"},
+    {"CityVisibilityChanged", "28"},
+    {"PlotVisibilityChanged", "16 28"},
+    {"FeatureVisibilityChanged", "28"},
+    {"ResourceVisibilityChanged", "28"},
+    {"RouteVisibilityChanged", "28"},
+    {"TreasuryChanged", "4 8 12"},
+    {"FaithChanged", "4 8 12"},
+    // The improvement record after the city reference.
+    {"ImprovementAddedToMap", "24 28 32 36 40 44 48 49"},
+    {"ImprovementChanged", "24 28 32 36 40 44 48 49"},
+    {"ImprovementOwnershipChanged", "24 28 32 36 40 44 48 49"},
+    {"ImprovementVisibilityChanged", "24 28 32 36 40 44 48 49 68"},
+    {"UnitAddedToMap", "28"},
+    {"NaturalWonderRevealed", "16"},
+    {"RouteAddedToMap", "16 20 24 32 36 40 41 42 43"},
+    {"RouteChanged", "16 20 24 32 36 40 41 42 43"},
+    {"DistrictVisibilityChanged", "52"},
+    {"DistrictPillaged", "24 40 44"},
+    {"DistrictBuildingRestore", "44"},
+    {"BuildingVisibilityChanged", "52"},
+    {"BuildingBuildProgressChanged", "16 24 32 36 40"},
+    {"BuildingPillaged", "8 16 24 32 36 40"},
+    {"BuildingChanged", "32 36 40 44"},
+    {"WonderCompleted", "32 36 40 44"},
+    {"NationalParkAdded", "40"},
+    {"NationalParkVisibilityChanged", "8 12 20 24 32 40"},
 };
 
 bool IsUnlisted(const char* event, uint32_t offset)
 {
     for (const Unlisted& entry : kUnlisted)
-        if (std::strcmp(entry.m_pEvent, event) == 0 && entry.m_uOffset == offset)
-            return true;
+    {
+        if (std::strcmp(entry.m_pEvent, event) != 0)
+            continue;
+        std::istringstream offsets(entry.m_pOffsets);
+        for (uint32_t listed; offsets >> listed;)
+            if (listed == offset)
+                return true;
+    }
     return false;
 }
 
@@ -134,7 +173,7 @@ TEST(MessageKindTable, ArgumentsCoverTheEventPayloadsExactly)
         {
             const GameCore::MessageArgument& argument = row.m_aArguments[a];
             const uint32_t begin = argument.m_uOffset;
-            const uint32_t end = begin + GameCore::GetArgumentWidth(argument.m_eSource);
+            const uint32_t end = begin + GameCore::GetArgumentWidth(argument);
             ASSERT_GE(begin, 4u) << "the sequence word is the post's";
             ASSERT_LE(end, payloadBytes) << "argument at " << begin;
             for (uint32_t b = begin; b < end; ++b)
@@ -473,9 +512,11 @@ protected:
 
 TEST_F(MessageBridgeTest, MapHoldsEveryKindOnceAndRebuildsTheSame)
 {
-    ASSERT_EQ(GameCore::GetMessageHandlerCount(), 152u);
+    // 152 field-copying kinds and 45 that ask the game (six extra events have no kind).
+    constexpr uint32_t kKinds = 197;
+    ASSERT_EQ(GameCore::GetMessageHandlerCount(), kKinds);
     std::vector<std::pair<uint32_t, int32_t>> before;
-    for (uint32_t i = 0; i < 152; ++i)
+    for (uint32_t i = 0; i < kKinds; ++i)
     {
         const uint32_t key = GameCore::GetMessageHandlerKey(i);
         if (i)
@@ -487,15 +528,17 @@ TEST_F(MessageBridgeTest, MapHoldsEveryKindOnceAndRebuildsTheSame)
     std::set<std::pair<int, uint32_t>> events;
     for (uint32_t i = 0; i < GameCore::GetMessageKindCount(); ++i)
         events.insert({int(GameCore::GetMessageKind(i).m_eSystem), GameCore::GetMessageKind(i).m_uEvent});
-    EXPECT_EQ(events.size(), 149u) << "three event pairs are shared";
+    // Three field-copying pairs share an event, as do the two national-park additions; six
+    // extra events have no kind of their own.
+    EXPECT_EQ(events.size(), kKinds - 3 - 1 + 6) << "shared and extra events";
     const uint32_t shared[][2] = {{0x45B4E4F8u, 0xCC1B6864u}, {0x89FACDC3u, 0x8EE31E6Fu}, {0xC1F57315u, 0x4CE3627Au}};
     for (const auto& pair : shared)
         EXPECT_EQ(GameCore::GetMessageKind(GameCore::FindMessageHandlerRow(pair[0])).m_uEvent,
                   GameCore::GetMessageKind(GameCore::FindMessageHandlerRow(pair[1])).m_uEvent);
 
     GameCore::BuildMessageHandlerMap();
-    ASSERT_EQ(GameCore::GetMessageHandlerCount(), 152u);
-    for (uint32_t i = 0; i < 152; ++i)
+    ASSERT_EQ(GameCore::GetMessageHandlerCount(), kKinds);
+    for (uint32_t i = 0; i < kKinds; ++i)
         EXPECT_EQ(before[i], std::make_pair(GameCore::GetMessageHandlerKey(i),
                                             GameCore::FindMessageHandlerRow(GameCore::GetMessageHandlerKey(i))));
 }

@@ -1,0 +1,289 @@
+#include "MessagePlayer.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "DataVariant/Data_TypedVariantMap.h"
+#include "GameCore/HostServices.h"
+
+namespace GameCoreSample
+{
+namespace
+{
+// The library's own kind for a component reference held out of line.
+constexpr uint16_t kReferenceKind = 1024;
+
+struct Reference
+{
+    int16_t player;
+    uint16_t type;
+    int32_t id;
+};
+static_assert(sizeof(Reference) == 8);
+
+bool ReadInteger(const std::string& text, int64_t low, int64_t high, int64_t* value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const bool negative = text[0] == '-';
+    // Hex words above INT64_MAX are not needed; unsigned values come in as int64.
+    const long long parsed = std::strtoll(text.c_str(), &end, 0);
+    if (errno != 0 || !end || *end != 0 || (negative && parsed > 0))
+        return false;
+    if (parsed < low || parsed > high)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool ReadName(const std::string& text, uint32_t* hash)
+{
+    if (text.empty())
+        return false;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    {
+        int64_t value = 0;
+        if (!ReadInteger(text, 0, 0xFFFFFFFFll, &value))
+            return false;
+        *hash = static_cast<uint32_t>(value);
+        return true;
+    }
+    *hash = HashName(text.data(), text.size());
+    return true;
+}
+
+// "a,b,c" into up to count integers; false unless exactly count.
+bool ReadList(const std::string& text, int64_t* values, int count, int64_t low, int64_t high)
+{
+    size_t start = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const size_t comma = text.find(',', start);
+        const bool last = i + 1 == count;
+        if (last != (comma == std::string::npos))
+            return false;
+        if (!ReadInteger(text.substr(start, last ? std::string::npos : comma - start), low, high, &values[i]))
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
+} // namespace
+
+uint32_t HashName(const char* text, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i)
+    {
+        crc ^= static_cast<uint8_t>(text[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
+
+bool MessagePlayer::ReadEntry(const std::string& token, Entry& entry)
+{
+    const size_t equals = token.find('=');
+    const size_t colon = equals == std::string::npos ? std::string::npos : token.find(':', equals);
+    if (colon == std::string::npos || !ReadName(token.substr(0, equals), &entry.m_uKey))
+        return false;
+    const std::string kind = token.substr(equals + 1, colon - equals - 1);
+    const std::string value = token.substr(colon + 1);
+    int64_t* numbers = entry.m_aNumbers;
+    numbers[0] = numbers[1] = numbers[2] = 0;
+    if (kind == "b")
+    {
+        entry.m_eKind = ValueKind::Bool;
+        return ReadInteger(value, 0, 1, &numbers[0]);
+    }
+    if (kind == "i")
+    {
+        entry.m_eKind = ValueKind::Int;
+        return ReadInteger(value, INT32_MIN, INT32_MAX, &numbers[0]);
+    }
+    if (kind == "u")
+    {
+        entry.m_eKind = ValueKind::UInt;
+        return ReadInteger(value, 0, UINT32_MAX, &numbers[0]);
+    }
+    if (kind == "i64")
+    {
+        entry.m_eKind = ValueKind::Int64;
+        return ReadInteger(value, INT64_MIN, INT64_MAX, &numbers[0]);
+    }
+    if (kind == "f")
+    {
+        entry.m_eKind = ValueKind::Float;
+        char* end = nullptr;
+        entry.m_fValue = std::strtof(value.c_str(), &end);
+        return !value.empty() && end && *end == 0;
+    }
+    if (kind == "s")
+    {
+        entry.m_eKind = ValueKind::Text;
+        entry.m_Text = value;
+        return true;
+    }
+    if (kind == "pair")
+    {
+        entry.m_eKind = ValueKind::Pair;
+        return ReadList(value, numbers, 2, INT32_MIN, INT32_MAX);
+    }
+    if (kind == "ref")
+    {
+        entry.m_eKind = ValueKind::Reference;
+        return ReadList(value, numbers, 3, INT32_MIN, INT32_MAX) && numbers[0] >= INT16_MIN &&
+               numbers[0] <= INT16_MAX && numbers[1] >= 0 && numbers[1] <= UINT16_MAX;
+    }
+    return false;
+}
+
+bool MessagePlayer::Load(const char* path, void (*trace)(const char*))
+{
+    m_aLines.clear();
+    m_uNext = 0;
+    m_pfnTrace = trace;
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    int32_t number = 0;
+    for (std::string text; std::getline(in, text);)
+    {
+        ++number;
+        text = text.substr(0, text.find('#'));
+        std::istringstream words(text);
+        std::string command;
+        if (!(words >> command))
+            continue;
+        Line line{LineKind::Frame, 0, 0, {}};
+        bool ok = true;
+        if (command == "frame")
+            ok = !(words >> command);
+        else if (command == "dirty" || command == "msg")
+        {
+            std::string type;
+            ok = (words >> type) && ReadName(type, &line.m_uType);
+            line.m_eKind = command == "dirty" ? LineKind::Dirty : LineKind::Message;
+            for (std::string token; ok && (words >> token);)
+            {
+                Entry entry{};
+                if (line.m_eKind == LineKind::Message)
+                {
+                    ok = ReadEntry(token, entry);
+                    line.m_aEntries.push_back(std::move(entry));
+                    continue;
+                }
+                // dirty: exactly one key=flag
+                const size_t equals = token.find('=');
+                int64_t flag = 0;
+                ok = line.m_aEntries.empty() && equals != std::string::npos &&
+                     ReadName(token.substr(0, equals), &entry.m_uKey) &&
+                     ReadInteger(token.substr(equals + 1), 0, UINT32_MAX, &flag);
+                line.m_uFlag = static_cast<uint32_t>(flag);
+                line.m_aEntries.push_back(std::move(entry));
+            }
+            ok = ok && (line.m_eKind == LineKind::Message || line.m_aEntries.size() == 1);
+        }
+        else
+            ok = false;
+        if (!ok)
+        {
+            if (m_pfnTrace)
+            {
+                char note[40];
+                std::snprintf(note, sizeof note, "player skip %d", int(number));
+                m_pfnTrace(note);
+            }
+            continue;
+        }
+        m_aLines.push_back(std::move(line));
+    }
+    return true;
+}
+
+void MessagePlayer::RegisterDirtyKeys(GameCore::IHostServices* host) const
+{
+    if (!host)
+        return;
+    for (const Line& line : m_aLines)
+    {
+        if (line.m_eKind != LineKind::Dirty)
+            continue;
+        host->RegisterDirtyMessageType(line.m_uType);
+        host->SetDirtyKey(line.m_uType, line.m_aEntries[0].m_uKey, line.m_uFlag);
+    }
+}
+
+int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach)())
+{
+    int32_t sent = 0;
+    while (host && m_uNext < m_aLines.size())
+    {
+        const Line& line = m_aLines[m_uNext++];
+        if (line.m_eKind == LineKind::Frame)
+            break;
+        if (line.m_eKind != LineKind::Message)
+            continue;
+        // The map and its values come from the host's own variant types.
+        Data::TypedVariantMap* map = new Data::TypedVariantMap();
+        for (const Entry& entry : line.m_aEntries)
+        {
+            const int64_t* numbers = entry.m_aNumbers;
+            switch (entry.m_eKind)
+            {
+            case ValueKind::Bool:
+                map->SetBool(entry.m_uKey, numbers[0] != 0);
+                break;
+            case ValueKind::Int:
+                map->SetInt(entry.m_uKey, static_cast<int32_t>(numbers[0]));
+                break;
+            case ValueKind::UInt:
+                map->SetUInt(entry.m_uKey, static_cast<uint32_t>(numbers[0]));
+                break;
+            case ValueKind::Int64:
+                map->SetInt64(entry.m_uKey, numbers[0]);
+                break;
+            case ValueKind::Float:
+                map->SetFloat(entry.m_uKey, entry.m_fValue);
+                break;
+            case ValueKind::Text:
+                map->SetString(entry.m_uKey, entry.m_Text.c_str());
+                break;
+            case ValueKind::Pair:
+            {
+                // A fresh cell: a repeated key must not write over an owned array.
+                map->Remove(entry.m_uKey);
+                Data::TypedVariant& cell = map->GetOrAdd(entry.m_uKey, Data::dvt_PairInt32, 0);
+                const int32_t pair[2] = {static_cast<int32_t>(numbers[0]), static_cast<int32_t>(numbers[1])};
+                std::memcpy(cell.m_Value.m_Payload.m_aBytes, pair, sizeof pair);
+                break;
+            }
+            case ValueKind::Reference:
+            {
+                const Reference reference{static_cast<int16_t>(numbers[0]), static_cast<uint16_t>(numbers[1]),
+                                          static_cast<int32_t>(numbers[2])};
+                map->SetData(entry.m_uKey, kReferenceKind, &reference, sizeof reference, 1, Data::VF_Owned);
+                break;
+            }
+            }
+        }
+        // The library sends its messages while it holds the GC lock.
+        host->LockGameCore();
+        host->ReceiveGameMessage(line.m_uType, map);
+        host->UnlockGameCore();
+        delete map;
+        if (afterEach)
+            afterEach();
+        ++sent;
+    }
+    return sent;
+}
+} // namespace GameCoreSample

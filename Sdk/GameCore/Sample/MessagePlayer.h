@@ -1,0 +1,78 @@
+#pragma once
+// The sample library's message player: a fixture of library messages read from a text file,
+// sent to the host one frame at a time, as the real library sends them from its update step.
+//
+// Lines (anything after '#' is a comment):
+//   dirty <TYPE> <key>=<flag>          registered through host services 16 and 17
+//   msg <TYPE> [<key>=<kind>:<value> ...] one message through host services 18
+//   frame                              ends the messages of one update step
+// TYPE and key: 0xHHHHHHHH, or a name hashed as the host hashes names.
+// kinds: b (0/1), i, u, f, s (text up to the next blank; "s:" is empty), pair (x,y), i64,
+// ref (player,type,id: kind 1024, 8 bytes out of line).
+// A line that does not read is skipped and traced ("player skip <line number>").
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace GameCore
+{
+class IHostServices;
+}
+
+namespace GameCoreSample
+{
+class MessagePlayer
+{
+public:
+    // Reads the fixture; false (and nothing to play) when the file cannot be opened.
+    bool Load(const char* path, void (*trace)(const char*));
+    // Host services 16 and 17 for every "dirty" line, in file order.
+    void RegisterDirtyKeys(GameCore::IHostServices* host) const;
+    // Sends the messages up to the next "frame" line; each under the GC lock, afterEach (when
+    // given) called after each. Returns how many.
+    int32_t PlayFrame(GameCore::IHostServices* host, void (*afterEach)() = nullptr);
+    bool IsEmpty() const { return m_aLines.empty(); }
+
+private:
+    enum class ValueKind : uint8_t
+    {
+        Bool,
+        Int,
+        UInt,
+        Float,
+        Text,
+        Pair,
+        Int64,
+        Reference,
+    };
+    struct Entry
+    {
+        uint32_t m_uKey;
+        ValueKind m_eKind;
+        int64_t m_aNumbers[3]; // pair: x, y; reference: player, type, id
+        float m_fValue;
+        std::string m_Text;
+    };
+    static bool ReadEntry(const std::string& token, Entry& entry);
+    enum class LineKind : uint8_t
+    {
+        Dirty,
+        Message,
+        Frame,
+    };
+    struct Line
+    {
+        LineKind m_eKind;
+        uint32_t m_uType;
+        uint32_t m_uFlag; // dirty lines
+        std::vector<Entry> m_aEntries;
+    };
+
+    std::vector<Line> m_aLines;
+    size_t m_uNext = 0;
+    void (*m_pfnTrace)(const char*) = nullptr;
+};
+
+// The host's name hash (CRC-32 without the final inversion).
+uint32_t HashName(const char* text, size_t length);
+} // namespace GameCoreSample

@@ -1,0 +1,242 @@
+// The sample library plays a fixture of messages from its update steps on the Game Core
+// thread; the main thread's publish after each frame hands the matching events to a recorder,
+// and a script compares them with a list written by hand.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
+#include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
+#include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
+#include "Events/Core/Dispatch.h"
+#include "Events/EventSystem_GameCore.h"
+#include "GameCoreTestSupport.h"
+
+namespace
+{
+struct PlayedEventInfo
+{
+    uint32_t m_uNumber;
+    const char* m_pName;
+    uint32_t m_uBytes;
+};
+
+const PlayedEventInfo kPlayedEvents[] = {
+#define GAMECORE_EVENT(number, name, bytes, key, flags, post, fields) {number, #name, bytes},
+#include "Events/Systems/GameCoreEvents.def"
+#undef GAMECORE_EVENT
+};
+
+// Appends {frame, event, payload size, key block, payload} for every game-core event.
+class PlayedEventRecorder
+{
+public:
+    struct Listener
+    {
+        PlayedEventRecorder* m_pOwner;
+        uint32_t m_uNumber;
+        uint32_t m_uBytes;
+        void OnEvent(const void* payload)
+        {
+            GameCoreEventKey key = GameCoreEventKey::Default();
+            if (g_EventSystemGameCore.m_Current.m_pKey)
+                key = *g_EventSystemGameCore.m_Current.m_pKey;
+            const uint32_t head[3] = {m_pOwner->m_uFrame, m_uNumber, m_uBytes};
+            std::string& out = m_pOwner->m_Bytes;
+            out.append(reinterpret_cast<const char*>(head), sizeof head);
+            out.append(reinterpret_cast<const char*>(&key), sizeof key);
+            out.append(static_cast<const char*>(payload), m_uBytes);
+            ++m_pOwner->m_uCount;
+            m_pOwner->m_bOffMainThread |= gettid() != getpid();
+        }
+    };
+
+    PlayedEventRecorder()
+    {
+        for (const PlayedEventInfo& event : kPlayedEvents)
+        {
+            // The controller's own frame events come from no message.
+            if (event.m_uNumber == GameCoreEvent::QueueFlushed::kNumber ||
+                event.m_uNumber == GameCoreEvent::EndTurnDirty::kNumber)
+                continue;
+            m_aListeners.push_back({this, event.m_uNumber, event.m_uBytes - 80});
+            Events::AddListener(g_EventSystemGameCore.Descriptors()[event.m_uNumber],
+                                Events::GameCoreSystem::RegistrationLock(),
+                                Events::ListenerDelegate::Bind<&Listener::OnEvent>(&m_aListeners.back()));
+        }
+    }
+
+    std::deque<Listener> m_aListeners;
+    std::string m_Bytes;
+    uint32_t m_uFrame = 0;
+    uint32_t m_uCount = 0;
+    bool m_bOffMainThread = false;
+};
+
+class MessagePlayerTest : public GameCoreTest::GameCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameCoreFixture::SetUp();
+        setenv("AUREVANT_SAMPLE_MESSAGES", (Fixtures() + "message_player_demo.txt").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("AUREVANT_SAMPLE_MESSAGES");
+        GameCoreFixture::TearDown();
+    }
+
+    static std::string Fixtures() { return std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/"; }
+
+    // Writes the recorded events and the event names, and runs the comparison with the list.
+    int CompareWith(const PlayedEventRecorder& recorder, const std::string& expected)
+    {
+        const std::string records = m_Home + "/records.bin";
+        const std::string names = m_Home + "/names.txt";
+        std::ofstream(records, std::ios::binary) << recorder.m_Bytes;
+        {
+            std::ofstream out(names);
+            for (const PlayedEventInfo& event : kPlayedEvents)
+                out << event.m_uNumber << ' ' << event.m_pName << '\n';
+        }
+        using GameCoreTest::Quote;
+        return GameCoreTest::RunPython(Quote(Fixtures() + "message_player_check.py") + " " + Quote(records) +
+                                       " " + Quote(names) + " " + Quote(Fixtures() + expected));
+    }
+
+    void PlayFrame()
+    {
+        GameCoreController* controller = GameCoreController::Get();
+        controller->HoldGameCoreEvents(true);
+        controller->Update();
+        controller->WaitForGameCoreIdle();
+        controller->HoldGameCoreEvents(false);
+        EventSystem_GameCore::Publish();
+    }
+};
+
+TEST_F(MessagePlayerTest, FixturePlayedOnTheGameCoreThreadArrivesInMessageOrder)
+{
+    PlayedEventRecorder recorder;
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController::Get()->Initialize();
+    ASSERT_TRUE(GameCoreController::Get()->IsThreadedMode());
+
+    // The "dirty" lines reached host services 16 and 17, names hashed as the host hashes them.
+    EXPECT_EQ(GameCore::GetDirtyMessageKeyFlag(0xBE121408u, 0xF0548BB7u), 1u);
+    EXPECT_EQ(GameCore::GetDirtyMessageKeyFlag(0x754CBD1Bu, 0x8753BB21u), 1u);
+    EXPECT_EQ(GameCore::GetDirtyMessageKeyFlag(0x754CBD1Bu, 0xF0548BB7u), 0u);
+    DirtyComponents* set = DirtyComponents::Create();
+    ASSERT_TRUE(DirtyComponents::Subscribe(set, 0xBE121408u));
+    ASSERT_TRUE(DirtyComponents::Subscribe(set, 0x754CBD1Bu));
+
+    // Records behind a barrier or stop-behind key may wait a publish or two; the script
+    // checks that none arrives before the frame that sent it. The fourth frame sends nothing.
+    for (uint32_t frame = 1; frame <= 5; ++frame)
+    {
+        recorder.m_uFrame = frame;
+        PlayFrame();
+    }
+    EXPECT_FALSE(recorder.m_bOffMainThread) << "events reach listeners at the main thread's publish";
+
+    // Whole unit references of the two subscribed kinds, each once; the part-wise unit and
+    // the text under a unit key add nothing.
+    ASSERT_EQ(DirtyComponents::GetCount(set), 2u);
+    ComponentID entry{};
+    ASSERT_TRUE(DirtyComponents::GetEntry(set, 0, &entry));
+    EXPECT_EQ(entry, (ComponentID{0, 1, 2}));
+    ASSERT_TRUE(DirtyComponents::GetEntry(set, 1, &entry));
+    EXPECT_EQ(entry, (ComponentID{1, 1, 2}));
+    DirtyComponents::Destroy(set);
+
+    const std::vector<std::string> trace = Trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "player skip 64"), 1) << "the line with an unknown kind";
+
+    EXPECT_EQ(CompareWith(recorder, "message_player_demo.json"), 0);
+}
+
+TEST_F(MessagePlayerTest, KindsThatAskTheGameAnswerFromTheSampleWorld)
+{
+    setenv("AUREVANT_SAMPLE_MESSAGES", (Fixtures() + "message_player_queries.txt").c_str(), 1);
+    PlayedEventRecorder recorder;
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController* controller = GameCoreController::Get();
+    controller->Initialize();
+    controller->BeginGame();
+    ASSERT_TRUE(GameCore::AreGameInterfacesSet());
+    for (uint32_t frame = 1; frame <= 5; ++frame)
+    {
+        recorder.m_uFrame = frame;
+        PlayFrame();
+    }
+    // Every message gave back each reference it took: the count after each is the count the
+    // interface cache holds.
+    std::vector<std::string> references;
+    for (const std::string& line : Trace())
+        if (line.rfind("refs ", 0) == 0)
+            references.push_back(line);
+    ASSERT_EQ(references.size(), 27u);
+    EXPECT_EQ(std::count(references.begin(), references.end(), references.front()), 27) << references.front();
+    EXPECT_EQ(TypedVariantMapStore::GetCount(), 0u)
+        << "the combat and statement copies went after their listeners";
+    EXPECT_EQ(CompareWith(recorder, "message_player_queries.json"), 0);
+}
+
+TEST_F(MessagePlayerTest, CombatAndStatementCopiesFromTheGameCoreThreadAreAllReleased)
+{
+    // The library sends on the Game Core thread while the main thread publishes and releases.
+    // 100 frames here; AUREVANT_COPY_FRAMES sets more for a run by hand (ThreadSanitizer).
+    const char* frames = std::getenv("AUREVANT_COPY_FRAMES");
+    const int frameCount = frames && std::atoi(frames) > 0 ? std::atoi(frames) : 100;
+    const std::string fixture = m_Home + "/copies.txt";
+    {
+        std::ofstream out(fixture);
+        for (int frame = 0; frame < frameCount; ++frame)
+            out << "msg COMBAT 0x55592F25=i:1\nmsg DIPLOMACY 0x9C594AFF=i:" << frame << "\nframe\n";
+    }
+    setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+    PlayedEventRecorder recorder;
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController* controller = GameCoreController::Get();
+    controller->Initialize();
+    controller->BeginGame();
+    for (int frame = 0; frame < frameCount + 2; ++frame)
+        PlayFrame();
+    EXPECT_EQ(recorder.m_uCount, 2u * uint32_t(frameCount));
+    EXPECT_EQ(TypedVariantMapStore::GetCount(), 0u);
+}
+
+TEST_F(MessagePlayerTest, MissingFixtureAndBadLinesPlayNothing)
+{
+    const std::string fixture = m_Home + "/bad.txt";
+    std::ofstream(fixture) << "msg\nmsg TURN_BEGIN 0xD6FCF3E4=i:99999999999\nfrobnicate\n"
+                              "dirty UNIT_MOVED 0xF0548BB7\nmsg UNIT_MOVED 0x8C468E3C=pair:1\n"
+                              "msg UNIT_MOVED 0xF0548BB7=ref:1,70000,2\nframe extra\n";
+    setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+    PlayedEventRecorder recorder;
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController::Get()->Initialize();
+    PlayFrame();
+    EXPECT_EQ(recorder.m_uCount, 0u);
+    std::vector<std::string> trace = Trace();
+    for (int line = 1; line <= 7; ++line)
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "player skip " + std::to_string(line)), 1) << line;
+
+    setenv("AUREVANT_SAMPLE_MESSAGES", (m_Home + "/absent.txt").c_str(), 1);
+    ClearTrace();
+    ASSERT_NE(LoadSample(), nullptr);
+    trace = Trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "player no file"), 1);
+}
+} // namespace
