@@ -1,8 +1,13 @@
 #include "App/GameCoreSupport/GameCoreSupport.h"
 
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "AppHost/Config.h"
 #include "Platform/StandInTrace.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 namespace GameCore
 {
@@ -20,6 +25,29 @@ bool IsSaveOrLoadInProgress()
 {
     return false;
 }
+
+int32_t GetPlotDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    int32_t width = 0, height = 0;
+    GetMapSize(width, height);
+    if (width <= 0 || height <= 0)
+        return 0;
+    // Cube coordinates of the offset layout (odd rows shifted right); across the seam the
+    // nearer of the copies one map width away counts.
+    auto distance = [](int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+        const int64_t aq = ax - (ay >> 1), bq = bx - (by >> 1);
+        const int64_t dq = aq - bq, dr = ay - by;
+        const int64_t ds = -dq - dr;
+        return std::max({dq < 0 ? -dq : dq, dr < 0 ? -dr : dr, ds < 0 ? -ds : ds});
+    };
+    int64_t best = distance(x0, y0, x1, y1);
+    if (IsMapWrapX())
+    {
+        best = std::min(best, distance(x0, y0, static_cast<int64_t>(x1) + width, y1));
+        best = std::min(best, distance(x0, y0, static_cast<int64_t>(x1) - width, y1));
+    }
+    return static_cast<int32_t>(std::min<int64_t>(best, INT32_MAX));
+}
 } // namespace GameCore
 
 namespace GameCoreSerializer
@@ -32,6 +60,21 @@ void Startup()
 void Shutdown()
 {
     Platform::StandInTrace::Record("GameCoreSerializer", "Shutdown");
+}
+
+namespace
+{
+constinit std::atomic<int32_t> s_iScriptedRequest{0};
+}
+
+int32_t ServiceRequest()
+{
+    return s_iScriptedRequest.exchange(0, std::memory_order_relaxed);
+}
+
+void ScriptServiceRequestForTests(int32_t result)
+{
+    s_iScriptedRequest.store(result, std::memory_order_relaxed);
 }
 } // namespace GameCoreSerializer
 
@@ -88,6 +131,7 @@ void UserConfiguration::ResetDefaults()
     Platform::StandInTrace::Record("UserConfiguration", "ResetDefaults");
     clipCursor = 1;
     cameraLookAtTimeScale = 1.0f;
+    quickMovement = false;
 }
 
 void UserConfiguration::LoadOptions(const AppHost::Config& store)

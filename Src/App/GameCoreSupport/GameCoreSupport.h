@@ -16,6 +16,9 @@ namespace GameCore
 void CloseScriptContexts();
 void PrepareTunerHooks();
 bool IsSaveOrLoadInProgress();
+// Steps between two plots of the cached map (across the seam when it wraps in x); 0 without
+// a map.
+int32_t GetPlotDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 } // namespace GameCore
 
 // The saving layer's start-up and shut-down.
@@ -23,6 +26,11 @@ namespace GameCoreSerializer
 {
 void Startup();
 void Shutdown();
+// The frame's save or load request: 0 none, 1 a save was written this frame, 2 a load
+// request was taken and the game already shut down. Stand-in: 0 unless a test scripts the
+// next answer.
+int32_t ServiceRequest();
+void ScriptServiceRequestForTests(int32_t result);
 } // namespace GameCoreSerializer
 
 namespace Colors
@@ -52,6 +60,9 @@ public:
     void ResetDefaults();
     void LoadOptions(const AppHost::Config& store);
 
+    bool IsQuickMovement() const { return quickMovement; }
+
     int clipCursor = 1;
     float cameraLookAtTimeScale = 1.0f;
+    bool quickMovement = false;
 };
