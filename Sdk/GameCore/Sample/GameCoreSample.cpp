@@ -29,10 +29,10 @@
 #include <new>
 #include <thread>
 
+#include "Database/Database.h"
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
 #include "GameCore/LogFiles.h"
-#include "Database/Database.h"
 #include "GameCore/Sample/SampleStats.h"
 #include "LuaVM/LuaVM.h"
 
@@ -328,6 +328,41 @@ private:
     Players& m_rPlayers;
 };
 
+// One per player; all answers come from the test knobs.
+class UpdateEntry final : public Counted<IUpdateEntry>
+{
+public:
+    void SetPlayer(int32_t player) { m_iPlayer = player; }
+    int32_t GetPlayerId() override { return m_iPlayer; }
+    bool IsSelected() override { return true; }
+    bool IsActive() override { return true; }
+    bool IsDeciding() override { return g_Stats.entryDeciding.load(); }
+    bool IsHotseatTurn() override { return g_Stats.entryHotseatTurn.load(); }
+
+private:
+    int32_t m_iPlayer = -1;
+};
+
+class UpdateObject final : public Counted<IUpdateObject>
+{
+public:
+    UpdateObject()
+    {
+        for (int32_t i = 0; i < kPlayerCount; ++i)
+            m_Entries[i].SetPlayer(i);
+    }
+    bool HasWork() override { return g_Stats.hasWork.load(); }
+    IUpdateEntry* GetEntry(int32_t index) override
+    {
+        if (index < 0 || index >= kPlayerCount)
+            return nullptr;
+        return static_cast<IUpdateEntry*>(m_Entries[index].HandOut());
+    }
+
+private:
+    UpdateEntry m_Entries[kPlayerCount];
+};
+
 class Context;
 
 class GameObject final : public Counted<IGameObject>
@@ -439,7 +474,18 @@ public:
         }
         return true;
     }
-    bool IsWorldBuilder() override { return false; }
+    bool IsWorldBuilder() override { return g_Stats.worldBuilder.load(); }
+    void HostStep(int32_t value, bool isHost) override
+    {
+        (void)value;
+        (void)isHost;
+        g_Stats.hostSteps.fetch_add(1);
+    }
+    IUpdateObject* GetUpdateObject() override
+    {
+        g_Stats.updateObjectRequests.fetch_add(1);
+        return static_cast<IUpdateObject*>(m_UpdateObject.HandOut());
+    }
     bool IsTunerReady() override { return false; }
     void SendMessage(uint32_t, int32_t, Data::TypedVariantMap*) override {}
     void SendMessageNoData(uint32_t, int32_t) override {}
@@ -479,7 +525,8 @@ public:
     }
     bool CheckGameplayDatabase(Database::IDatabaseConnection1* connection) override
     {
-        const bool ok = connection && QuickCheck(connection) && EnvInt("AUREVANT_SAMPLE_DATABASE_CHECK", 1) != 0;
+        const bool ok =
+            connection && QuickCheck(connection) && EnvInt("AUREVANT_SAMPLE_DATABASE_CHECK", 1) != 0;
         Trace(ok ? "ctx 65 yes" : "ctx 65 no");
         return ok;
     }
@@ -492,6 +539,7 @@ private:
     GameObject m_GameObject;
     ScriptBridge m_ScriptBridge;
     Counted<IOpaque> m_TurnState;
+    UpdateObject m_UpdateObject;
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;
     ILogFile* m_pSharedLog = nullptr;

@@ -1,7 +1,10 @@
 #include "App/GameCoreSupport/GameCoreSupport.h"
 
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/Network/NetworkManager.h"
+#include "GameCore/GameContext.h"
 #include "AppHost/Config.h"
 #include "Platform/StandInTrace.h"
 
@@ -24,6 +27,18 @@ void PrepareTunerHooks()
 bool IsSaveOrLoadInProgress()
 {
     return false;
+}
+
+int32_t GetVisibilityVersion()
+{
+    IPlayers* players = GetPlayersInterface();
+    return players ? static_cast<int32_t>(players->GetCacheVersion()) : 0;
+}
+
+int32_t GetLocalPlayerOrObserverID()
+{
+    const int32_t player = GetLocalPlayerID();
+    return player != -1 ? player : GetLocalObserverID();
 }
 
 int32_t GetPlotDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
@@ -77,6 +92,31 @@ void ScriptServiceRequestForTests(int32_t result)
     s_iScriptedRequest.store(result, std::memory_order_relaxed);
 }
 } // namespace GameCoreSerializer
+
+// Stand-in bodies of the controller's turn messages: the turn messages and turn timer
+// replace them.
+void GameCoreController::SendTurnReady(bool advance)
+{
+    if (!NetworkManager::IsHost() || !IsStarted())
+        return;
+    if (!advance && m_TurnFlags.readyMessageOutstanding)
+        return;
+    m_TurnFlags.readyMessageOutstanding = true;
+    if (advance)
+        m_TurnFlags.turnStartPending = false;
+    ++m_iTurnReadySent;
+    Platform::StandInTrace::Record("GameCoreController", advance ? "SendTurnReady 1" : "SendTurnReady 0");
+}
+
+void GameCoreController::StartTurnSync()
+{
+    if (IsGameCoreBusy() || m_TurnFlags.syncBarrierSent)
+        return;
+    m_TurnFlags.syncBarrierSent = true;
+    Platform::StandInTrace::Record("GameCoreController", "StartTurnSync");
+}
+
+void GameCoreController::UpdateTurnTimer() {}
 
 // Stand-in body of a member of the real class: the mod lists replace it.
 void GameCoreConfiguration::RebuildModLists()

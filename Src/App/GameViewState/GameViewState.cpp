@@ -1,16 +1,22 @@
 #include "App/GameViewState/GameViewState.h"
 
 #include "App/AppUIManager.h"
+#include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkSystem.h"
+#include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameViewState/GameViewCoordinates.h"
+#include "App/InGameUIController.h"
+#include "App/Network/NetworkManager.h"
 #include "App/Simulation/CombatPresentation.h"
 #include "App/Vlq6App.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "GameCore/GameContext.h"
 #include "Graphics/Overlays/Minimap.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
@@ -161,6 +167,8 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
         UpdateCursor();
         const int32_t request = GameCoreSerializer::ServiceRequest();
         // 2: a load request was taken and the game is already shut down.
+        if (request == 0)
+            UpdateGameCore(frame.frameTime);
         if (request != 2)
         {
             const uint32_t worker = WorkerIndex();
@@ -211,6 +219,159 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
         if (Vlq6App* app = Vlq6App::Get())
             app->RequestQuit();
     }
+}
+
+namespace
+{
+// Whether the host is ready for the library to go on, and the advance flag to send with it.
+struct Readiness
+{
+    bool ready = false;
+    bool advance = false;
+};
+
+Readiness DecideReadiness(GameCoreController& controller, GameCore::GameContext& context, bool eventsPending)
+{
+    Readiness r;
+    if (controller.IsTurnStartPending())
+    {
+        GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        r.ready = r.advance = !(configuration && configuration->IsPaused()) && !eventsPending;
+        return r;
+    }
+    if (eventsPending)
+        return r;
+    GameCore::IUpdateObject* update = context.GetUpdateObject();
+    if (!update)
+        return r;
+    if (update->HasWork())
+    {
+        r.ready = true;
+    }
+    else
+    {
+        const int32_t players = context.GetPlayerCount();
+        for (int32_t i = 0; i < players; ++i)
+        {
+            GameCore::IUpdateEntry* entry = update->GetEntry(i);
+            if (!entry)
+                continue;
+            const bool deciding = entry->IsSelected() && entry->IsActive() && entry->IsDeciding();
+            if (deciding)
+            {
+                GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+                const int32_t player = entry->GetPlayerId();
+                bool wantsPause = false;
+                if (entry->IsHotseatTurn() && configuration && configuration->IsHotseat())
+                {
+                    PlayerConfiguration* slot = configuration->GetPlayer(player);
+                    wantsPause = slot && slot->GetWantsPause();
+                }
+                r.ready = !wantsPause;
+            }
+            entry->Release();
+            if (deciding)
+                break;
+        }
+    }
+    update->Release();
+    return r;
+}
+} // namespace
+
+void GameViewState::UpdateGameCore(float frameTime)
+{
+    GameCoreController* controller = GameCoreController::Get();
+    if (!controller)
+        return;
+    PLATFORM_PROFILE_SCOPE("GameViewState_UpdateGameCore", 0.05);
+    if (m_bRunning && controller->IsStarted())
+    {
+        GameCore::GameContext* context = GameCore::GetGameContext();
+        // The library's state is only touched while its thread is idle.
+        const bool busy = controller->IsGameCoreBusy();
+        const bool worldBuilder = !busy && context && context->IsWorldBuilder();
+        const bool mayStep = !controller->IsAwaitingTurnSync() && !controller->IsUpdatePaused() && !busy &&
+                             context && !worldBuilder;
+        if (mayStep)
+        {
+            context->HostStep(0, NetworkManager::IsHost());
+            GameCoreEventQueue& queue = g_EventSystemGameCore.CurrentQueue();
+            const Readiness readiness =
+                DecideReadiness(*controller, *context, GameCoreEventQueue::HasPendingEvents(queue));
+            if (controller->IsEventHoldActive())
+            {
+                PLATFORM_PROFILE_SCOPE("GameViewState_Synchronize", 0.05);
+                controller->WaitForGameCoreIdle();
+                // The update's events go out at the next publish, after QueueFlushed.
+                controller->HoldGameCoreEvents(false);
+                if (!GameCoreEventQueue::HasPendingEvents(queue))
+                    UpdateVisibilityCache();
+            }
+            else if (GameCoreEventQueue::HasPendingEvents(queue))
+            {
+                m_bVisibilityCacheDirty = true;
+                if (readiness.ready)
+                    controller->SendTurnReady(readiness.advance);
+            }
+            else if (m_bVisibilityCacheDirty)
+            {
+                UpdateVisibilityCache();
+            }
+            else if (readiness.ready)
+            {
+                controller->SendTurnReady(readiness.advance);
+            }
+        }
+        else
+        {
+            if (controller->IsAwaitingTurnSync())
+            {
+                PLATFORM_PROFILE_SCOPE("GameViewState_UpdateTurnSynchronizationBarrier", 0.05);
+                controller->StartTurnSync();
+            }
+            if (!busy && (Automation::IsPaused() || worldBuilder))
+                controller->HoldGameCoreEvents(false);
+        }
+        if (context)
+            context->Release();
+        {
+            PLATFORM_PROFILE_SCOPE("GameViewState_UpdateUI", 0.05);
+            InGameUIController::Update(frameTime);
+        }
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("GameViewState_GameCoreController_Update", 0.05);
+        controller->UpdateTurnTimer();
+    }
+}
+
+void GameViewState::UpdateVisibilityCache()
+{
+    GameCoreController* controller = GameCoreController::Get();
+    const int32_t version = GameCore::GetVisibilityVersion();
+    if (controller && (version != m_iVisibilityVersion || m_bCacheCheck))
+    {
+        PLATFORM_PROFILE_SCOPE("GameViewState_UpdateCache", 0.05);
+        controller->UpdateCaches(m_bCacheCheck);
+        m_iVisibilityVersion = version;
+    }
+    else if (controller)
+    {
+        const int32_t viewer = GameCore::GetLocalPlayerOrObserverID();
+        // 1000 is the observer, who has no visibility of his own.
+        if (viewer != -1 && viewer != 1000)
+        {
+            PLATFORM_PROFILE_SCOPE("GameViewState_UpdatePlayerVisCache", 0.01);
+            GameCore::ComponentRef component{};
+            component.playerId = static_cast<int16_t>(viewer);
+            component.type = 37;
+            component.id = 0;
+            controller->UpdateVisibilityCache(component, 0);
+        }
+    }
+    Events::Raise<SerialEvent::GameCoreEventPublishComplete>();
+    m_bVisibilityCacheDirty = false;
 }
 
 void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings)
@@ -267,6 +428,10 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     m_bLastOnMap = false;
     m_bReportedOffMapPlot = false;
 
+    if (GameCoreController* controller = GameCoreController::Get())
+        controller->Initialize();
+    InGameUIController::BeginGame();
+
     m_bWraps = wraps;
     WorldGrid::Init(m_Grid, {std::max(width, 0), std::max(height, 0)}, wraps, kHexSize);
     m_Camera.Setup(m_Grid, 16.0f / 9.0f);
@@ -299,7 +464,11 @@ void GameViewState::Shutdown()
     StrategicView_Shutdown();
     if (!IsWorldViewDisabled())
         CombatVis::EndGame();
+    InGameUIController::EndGame();
     PlotVisibilityMap::Get().Release();
+    if (GameCoreController* controller = GameCoreController::Get())
+        controller->Shutdown();
+    GameCore::EndGame();
     // Only the game's own unpublished events go: a close request, a finished save or a hot
     // load queued in this frame on the other systems must still arrive.
     EventSystem_GameCore::Discard();

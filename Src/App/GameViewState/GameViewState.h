@@ -67,6 +67,14 @@ public:
     // (x0, y0, x1, y1) of what the local player has revealed, with the map pins he sees.
     ZhqVector4 ComputeRevealedBounds() const;
 
+    // The frame's step of the gameplay library: ends the synchronisation with the Game Core
+    // thread, keeps the visibility cache current and tells the library when the host is ready.
+    void UpdateGameCore(float frameTime);
+    void UpdateVisibilityCache();
+    void SetCacheCheck(bool on) { m_bCacheCheck = on; }
+    bool IsCacheCheckOn() const { return m_bCacheCheck; }
+    bool IsVisibilityCacheDirty() const { return m_bVisibilityCacheDirty; }
+
     void UpdateCursor();
     void UpdateRenderView(const GameViewFrameInfo& frame);
 
@@ -131,6 +139,7 @@ private:
     bool m_bRunning = false;
     bool m_bGridShown = true;
     bool m_bVisibilityCacheDirty = false;
+    bool m_bCacheCheck = false;
     bool m_bPostLoadUpdatePending = false;
     bool m_bUIOnlyRendering = false;
     bool m_bProgramListeners = false;

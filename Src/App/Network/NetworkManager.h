@@ -42,6 +42,8 @@ public:
     // Sends the message to the other players of a network game; the stand-in has no network
     // game and only records the call.
     static void BroadcastMessage(const NetPlayerInfo& message);
+    // Stand-in: this machine hosts every game (there is no network game).
+    static bool IsHost() { return true; }
 
 private:
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running

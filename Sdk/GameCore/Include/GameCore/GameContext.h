@@ -54,6 +54,36 @@ protected:
     ~IGameObject() = default;
 };
 
+// One entry of the update object (update object 3): a player the library may be waiting for.
+class IUpdateEntry : public IObject
+{
+public:
+    // 2
+    virtual int32_t GetPlayerId() = 0;
+    // 3, 4, 5: the entry decides the host's readiness when all three answer yes.
+    virtual bool IsSelected() = 0;
+    virtual bool IsActive() = 0;
+    virtual bool IsDeciding() = 0;
+    // 6: the player takes part in a hot-seat turn (combined by the host with WANTS_PAUSE).
+    virtual bool IsHotseatTurn() = 0;
+
+protected:
+    ~IUpdateEntry() = default;
+};
+
+// What the library still has to do this turn (context 34).
+class IUpdateObject : public IObject
+{
+public:
+    // 2: the library has work of its own pending.
+    virtual bool HasWork() = 0;
+    // 3: entry i (one reference), or null.
+    virtual IUpdateEntry* GetEntry(int32_t index) = 0;
+
+protected:
+    ~IUpdateObject() = default;
+};
+
 // A collection of a player's game objects (player 28, 30, 32).
 class ICollection : public IObject
 {
@@ -271,7 +301,11 @@ public:
     virtual IPlayerRecordTable* GetPlayerRecords() = 0;
     GAMECORE_RESERVED(25) GAMECORE_RESERVED(26) GAMECORE_RESERVED(27) GAMECORE_RESERVED(28)
     GAMECORE_RESERVED(29) GAMECORE_RESERVED(30) GAMECORE_RESERVED(31) GAMECORE_RESERVED(32)
-    GAMECORE_RESERVED(33) GAMECORE_RESERVED(34) GAMECORE_RESERVED(35) GAMECORE_RESERVED(36)
+    // 33: the host's per-frame step (the host passes 0 and whether it hosts the game).
+    virtual void HostStep(int32_t value, bool isHost) = 0;
+    // 34: the update object (one reference), or null.
+    virtual IUpdateObject* GetUpdateObject() = 0;
+    GAMECORE_RESERVED(35) GAMECORE_RESERVED(36)
     GAMECORE_RESERVED(37) GAMECORE_RESERVED(38) GAMECORE_RESERVED(39) GAMECORE_RESERVED(40)
     GAMECORE_RESERVED(41) GAMECORE_RESERVED(42)
     // 43: restores the game's look after a saved game was loaded.
