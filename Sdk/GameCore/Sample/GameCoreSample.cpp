@@ -481,6 +481,27 @@ public:
         (void)isHost;
         g_Stats.hostSteps.fetch_add(1);
     }
+    void StartGame() override
+    {
+        Trace("ctx 35");
+        g_Stats.gamesStarted.fetch_add(1);
+    }
+    bool WantsReducedPresentation() override { return g_Stats.reducedPresentation.load(); }
+    void SetSyncRandomSeed(uint32_t seed) override
+    {
+        char line[32];
+        std::snprintf(line, sizeof line, "ctx 56 %u", seed);
+        Trace(line);
+    }
+    void ConfigureGame(Data::TypedVariantMap*) override { Trace("ctx 57"); }
+    void ConfigureMap(Data::TypedVariantMap*) override { Trace("ctx 58"); }
+    void ConfigurePlayers(Data::TypedVariantMap*) override { Trace("ctx 59"); }
+    void ConfigureFinal(Data::TypedVariantMap*) override { Trace("ctx 60"); }
+    void OnGameStarted(bool loaded) override
+    {
+        Trace(loaded ? "ctx 61 1" : "ctx 61 0");
+        g_Stats.gamesAnnounced.fetch_add(1);
+    }
     IUpdateObject* GetUpdateObject() override
     {
         g_Stats.updateObjectRequests.fetch_add(1);

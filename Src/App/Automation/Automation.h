@@ -16,4 +16,6 @@ void SetActiveForTests(bool active);
 void UnloadScripts();
 // The harness holds the game paused.
 bool IsPaused();
+// A game was set up (loaded: from a saved game); the harness's game scripts may start.
+void OnPostGameInitialization(bool loaded);
 } // namespace Automation

@@ -91,6 +91,104 @@ void ScriptServiceRequestForTests(int32_t result)
 {
     s_iScriptedRequest.store(result, std::memory_order_relaxed);
 }
+
+// Written by a test before the load starts and read by the load job afterwards.
+namespace
+{
+constinit std::atomic<int32_t> s_iPendingType{0};
+constinit std::atomic<int32_t> s_iReadingRounds{0};
+constinit std::atomic<int32_t> s_iBeginStatus{0};
+constinit std::atomic<int32_t> s_iLoadResult{0};
+constinit std::atomic<int32_t> s_iLoadStatus{0};
+constinit std::atomic<bool> s_bLoaded{false};
+const char kLoadedGameToken = 0;
+} // namespace
+
+int32_t GetPendingRequestType()
+{
+    return s_iPendingType.load();
+}
+
+int32_t BeginLoad()
+{
+    Platform::StandInTrace::Record("GameCoreSerializer", "BeginLoad");
+    const int32_t status = s_iBeginStatus.load();
+    s_iLoadStatus.store(status);
+    return status;
+}
+
+int32_t GetLoadStatus()
+{
+    if (s_iReadingRounds.load() > 0)
+    {
+        s_iReadingRounds.fetch_sub(1);
+        return 1;
+    }
+    if (s_iLoadStatus.load() == 0)
+        s_bLoaded.store(true);
+    return s_iLoadStatus.load();
+}
+
+int32_t ApplyLoadedConfiguration()
+{
+    Platform::StandInTrace::Record("GameCoreSerializer", "ApplyLoadedConfiguration");
+    return 0;
+}
+
+const void* GetLoadedGame()
+{
+    return s_bLoaded.load() ? &kLoadedGameToken : nullptr;
+}
+
+int32_t LoadGameState(int32_t mode, void* data)
+{
+    (void)mode;
+    (void)data;
+    Platform::StandInTrace::Record("GameCoreSerializer", "LoadGameState");
+    return s_bLoaded.load() ? s_iLoadResult.load() : 5;
+}
+
+void ReleaseLoadedGame()
+{
+    s_bLoaded.store(false);
+}
+
+void ClearRequest()
+{
+    s_iPendingType.store(0);
+}
+
+void SetLoadFinished(int32_t finished)
+{
+    (void)finished;
+    Platform::StandInTrace::Record("GameCoreSerializer", "SetLoadFinished");
+}
+
+void RefreshSaveHeader()
+{
+    Platform::StandInTrace::Record("GameCoreSerializer", "RefreshSaveHeader");
+}
+
+void ScriptLoadForTests(const ScriptedLoad& load)
+{
+    s_iPendingType.store(2);
+    s_iReadingRounds.store(load.readingRounds);
+    s_iBeginStatus.store(load.beginStatus);
+    s_iLoadResult.store(load.loadResult);
+    s_iLoadStatus.store(0);
+    s_bLoaded.store(false);
+}
+
+void ClearScriptForTests()
+{
+    s_iPendingType.store(0);
+    s_iReadingRounds.store(0);
+    s_iBeginStatus.store(0);
+    s_iLoadResult.store(0);
+    s_iLoadStatus.store(0);
+    s_bLoaded.store(false);
+    s_iScriptedRequest.store(0);
+}
 } // namespace GameCoreSerializer
 
 // Stand-in bodies of the controller's turn messages: the turn messages and turn timer
@@ -117,6 +215,12 @@ void GameCoreController::StartTurnSync()
 }
 
 void GameCoreController::UpdateTurnTimer() {}
+
+// Stand-in body of a member of the real class: the colour tables replace it.
+void GameCoreConfiguration::AssignPlayerColors()
+{
+    Platform::StandInTrace::Record("GameCoreConfiguration", "AssignPlayerColors");
+}
 
 // Stand-in body of a member of the real class: the mod lists replace it.
 void GameCoreConfiguration::RebuildModLists()

@@ -35,6 +35,29 @@ void Shutdown();
 // next answer.
 int32_t ServiceRequest();
 void ScriptServiceRequestForTests(int32_t result);
+
+// The request waiting: 0 none, 1 save, 2 load. The stand-in has none unless a test scripts a
+// load: then BeginLoad answers 0 (reading), GetLoadStatus answers the scripted statuses in
+// turn (then 0, read), and LoadGameState the scripted result.
+int32_t GetPendingRequestType();
+int32_t BeginLoad();
+int32_t GetLoadStatus();
+int32_t ApplyLoadedConfiguration();
+// The loaded save (an opaque token), or null.
+const void* GetLoadedGame();
+int32_t LoadGameState(int32_t mode, void* data);
+void ReleaseLoadedGame();
+void ClearRequest();
+void SetLoadFinished(int32_t finished);
+void RefreshSaveHeader();
+struct ScriptedLoad
+{
+    int32_t readingRounds = 0; // GetLoadStatus answers 1 this many times, then 0
+    int32_t beginStatus = 0;
+    int32_t loadResult = 0;
+};
+void ScriptLoadForTests(const ScriptedLoad& load);
+void ClearScriptForTests();
 } // namespace GameCoreSerializer
 
 namespace Colors
@@ -69,4 +92,6 @@ public:
     int clipCursor = 1;
     float cameraLookAtTimeScale = 1.0f;
     bool quickMovement = false;
+    // [Gameplay] "StartInStrategicView".
+    int startInStrategicView = 0;
 };

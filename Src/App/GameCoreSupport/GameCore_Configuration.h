@@ -75,6 +75,10 @@ public:
                                                 Data::TypedVariantMap* root);
 
     // Game settings.
+    // "GAME_SYNC_RANDOM_SEED", 0 when unset.
+    uint32_t GetSyncRandomSeed() const;
+    // Players without a colour get one (stand-in until the colour tables: records the call).
+    void AssignPlayerColors();
     uint32_t GetGameMode() const;
     void SetGameMode(uint32_t mode);
     bool IsPaused() const;

@@ -21,6 +21,8 @@
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "KilnUI/Context.h"
+#include "KilnUI/UIManager.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
@@ -114,6 +116,8 @@ void GameViewState::SubscribeActivationListeners(bool subscribe)
 void GameViewState::Begin()
 {
     WriteProfileMark("GameViewState", "Begin");
+    if (m_pInGameRoot)
+        m_pInGameRoot->SetHide(false);
     SubscribeActivationListeners(true);
     RunScript();
     Events::Queue<LocalMachineEvent::BeginGameView>();
@@ -122,6 +126,8 @@ void GameViewState::Begin()
 void GameViewState::End()
 {
     WriteProfileMark("GameViewState", "End");
+    if (m_pInGameRoot)
+        m_pInGameRoot->SetHide(true);
     SubscribeActivationListeners(false);
     Shutdown();
     Events::Queue<LocalMachineEvent::EndGameView>();
@@ -464,6 +470,7 @@ void GameViewState::Shutdown()
     StrategicView_Shutdown();
     if (!IsWorldViewDisabled())
         CombatVis::EndGame();
+    DestroyUIRoots();
     InGameUIController::EndGame();
     PlotVisibilityMap::Get().Release();
     if (GameCoreController* controller = GameCoreController::Get())
@@ -472,6 +479,93 @@ void GameViewState::Shutdown()
     // Only the game's own unpublished events go: a close request, a finished save or a hot
     // load queued in this frame on the other systems must still arrive.
     EventSystem_GameCore::Discard();
+}
+
+void GameViewState::CreateUIRoots()
+{
+    DestroyUIRoots();
+    const UserConfiguration* user = UserConfiguration::Get();
+    if (m_iAvailableViews == kStrategicOnly)
+        m_iRenderViewSelection = kStrategicView;
+    else if (m_iAvailableViews != kWorldOnly && user && user->startInStrategicView > 0)
+        m_iRenderViewSelection = kStrategicView;
+    else
+        m_iRenderViewSelection = kWorldView;
+    // The library may ask for the strategic view only.
+    if (IsWorldViewDisabled())
+        m_iRenderViewSelection = kStrategicView;
+
+    bool worldBuilder = false;
+    if (GameCore::GameContext* context = GameCore::GetGameContext())
+    {
+        worldBuilder = context->IsWorldBuilder();
+        context->Release();
+    }
+    KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
+    if (!manager)
+        return;
+    m_pInGameRoot = AppUIManager::CreateContext();
+    if (m_pInGameRoot)
+        static_cast<KilnUI::LuaContext*>(m_pInGameRoot)
+            ->SetBaseFileNameAndInitialize(worldBuilder ? u"WorldBuilder" : u"InGame");
+    m_pTutorialRoot = AppUIManager::CreateContext();
+    if (m_pTutorialRoot)
+    {
+        static_cast<KilnUI::LuaContext*>(m_pTutorialRoot)->SetBaseFileNameAndInitialize(u"TutorialUIRoot");
+        manager->AddRootContext(m_pTutorialRoot);
+    }
+    if (m_pInGameRoot)
+    {
+        manager->AddRootContext(m_pInGameRoot);
+        m_pInGameRoot->SetHide(true);
+    }
+}
+
+void GameViewState::DestroyUIRoots()
+{
+    if (!m_pInGameRoot && !m_pTutorialRoot)
+        return;
+    KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
+    if (manager)
+        manager->PopAllInterrupts();
+    for (KilnUI::ContextBase** root : {&m_pInGameRoot, &m_pTutorialRoot})
+    {
+        if (!*root)
+            continue;
+        if (manager)
+            manager->RemoveRootContext(*root);
+        (*root)->Shutdown();
+        (*root)->DestroyControl();
+        *root = nullptr;
+    }
+}
+
+bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
+{
+    if (IsWorldViewDisabled())
+        return false;
+    m_Camera.Update(frame.frameTime, frame.aspectRatio, kStrategicView);
+    const uint32_t worker = WorkerIndex();
+    if (m_bPostLoadUpdatePending)
+    {
+        UpdateRenderView(frame);
+        m_bPostLoadUpdatePending = WorldView_PostLoadUpdate(worker, frame.frameTime);
+        return true;
+    }
+    if (m_iPostLoadFramesLeft <= 0)
+        return false;
+    --m_iPostLoadFramesLeft;
+    UpdateRenderView(frame);
+    WorldView_Update(worker, m_RenderView);
+    m_RenderView.backgroundColor[0] = m_RenderView.backgroundColor[1] = m_RenderView.backgroundColor[2] = 0.0f;
+    StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);
+    if (!m_bUIOnlyRendering)
+    {
+        if (m_bMinimapShown)
+            Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+        WorldView_Render(worker, m_RenderView, m_Grid);
+    }
+    return true;
 }
 
 void GameViewState::ShutdownWorldView()
@@ -688,8 +782,8 @@ void GameViewState::OnPlotVisibilityChanged(const void* payload)
         if (!m_bReportedOffMapPlot)
         {
             m_bReportedOffMapPlot = true;
-            Platform::LogPrintf(u"GameCore.log",
-                                "Plot visibility change outside the map ignored: (%d, %d)\r\n", x, y);
+            Platform::LogLinePrintf(u"Engine.log", " Plot visibility change outside the map ignored: (%d, %d)\r\n", x,
+                                    y);
         }
         return;
     }

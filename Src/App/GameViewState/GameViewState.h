@@ -16,6 +16,11 @@
 
 struct RenderSettings;
 
+namespace KilnUI
+{
+class ContextBase;
+}
+
 namespace App
 {
 class GameViewState final : public ViewState
@@ -56,6 +61,12 @@ public:
     void SetupWorldView(uint32_t workerIndex, int32_t setupFlags);
     void SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlags, int32_t width, int32_t height,
                               bool wraps);
+    // The in-game UI roots ("InGame" or "WorldBuilder", and "TutorialUIRoot"), hidden until
+    // Begin; the start view from "AvailableViews" and [Gameplay] "StartInStrategicView".
+    void CreateUIRoots();
+    void DestroyUIRoots();
+    // One frame of the load's last phase; true while frames remain.
+    bool PostLoadStep(const GameViewFrameInfo& frame);
     // Ends the running game; nothing when none is running.
     void Shutdown();
 
@@ -111,6 +122,9 @@ private:
     void SubscribeProgramListeners(bool subscribe);
     void SubscribeActivationListeners(bool subscribe);
     void LimitCameraToRevealedBounds();
+
+    KilnUI::ContextBase* m_pInGameRoot = nullptr;
+    KilnUI::ContextBase* m_pTutorialRoot = nullptr;
 
     // Cursor tracking.
     ZhqVector3 m_LastWorld = {0.0f, 0.0f, 0.0f};

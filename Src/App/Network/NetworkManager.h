@@ -44,6 +44,8 @@ public:
     static void BroadcastMessage(const NetPlayerInfo& message);
     // Stand-in: this machine hosts every game (there is no network game).
     static bool IsHost() { return true; }
+    // Leaves the network game (there is none) and raises LeaveGameComplete.
+    static void LeaveGame();
 
 private:
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running

@@ -1333,3 +1333,76 @@ TEST(AppScenario, MainMenuLimitsFramesAndTheFrontEndIsTheOnlyRoot)
         Finish(code, 0);
     });
 }
+
+namespace
+{
+struct LoadResults
+{
+    int32_t last = -1;
+    void OnDone(const void* data) { last = static_cast<const SequenceEvent::StateResultData*>(data)->m_iResult; }
+};
+} // namespace
+
+// A new game from the main menu: the menu's script and the load screen's would queue the two
+// events this test queues; the game then plays a hundred frames (each frame clears the
+// software back buffer, which dominates under the sanitizers) and goes back.
+TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
+{
+    SCENARIO({
+        Platform::StandInTrace::Enable();
+        static LoadResults results;
+        static int gameFrames = 0;
+        const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "1"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            switch (phase)
+            {
+            case 0:
+                if (Current(app) != "menu")
+                    return false;
+                Events::Subscribe<SequenceEvent::LoadGameViewStateDone, &LoadResults::OnDone>(&results);
+                QueueSequenceResult(2, 0);
+                phase = 1;
+                return false;
+            case 1:
+                if (results.last == 0)
+                {
+                    Check(false, "the load failed");
+                    QueueClose();
+                    return true;
+                }
+                if (results.last != 1)
+                    return false;
+                Check(Current(app) == "load", "load reported done in " + Current(app));
+                Events::Queue<SequenceEvent::LoadScreenClose>();
+                phase = 2;
+                return false;
+            case 2:
+                if (Current(app) != "game")
+                    return false;
+                Check(app.GetGameViewState()->IsRunning(), "no game running in the game view");
+                if (++gameFrames < 100)
+                    return false;
+                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                phase = 3;
+                return false;
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                Check(!app.GetGameViewState()->IsRunning(), "the game still runs in the menu");
+                QueueClose();
+                return true;
+            }
+        });
+        int turnsReady = 0;
+        for (const std::string& line : Platform::StandInTrace::Lines())
+            if (line.rfind("GameCoreController SendTurnReady", 0) == 0)
+                ++turnsReady;
+        Check(turnsReady > 0, "no turn-ready request sent");
+        std::string script = __FILE__;
+        script = script.substr(0, script.rfind('/')) + "/Fixtures/check_game_logs.py";
+        const std::string command =
+            "python3 '" + script + "' '" + (Product() / "Logs").string() + "' 1>&2";
+        Check(std::system(command.c_str()) == 0, "the logs do not hold the game's lines");
+        Finish(code, 0);
+    });
+}

@@ -305,7 +305,10 @@ public:
     virtual void HostStep(int32_t value, bool isHost) = 0;
     // 34: the update object (one reference), or null.
     virtual IUpdateObject* GetUpdateObject() = 0;
-    GAMECORE_RESERVED(35) GAMECORE_RESERVED(36)
+    // 35: starts a new game once the configuration has been handed over.
+    virtual void StartGame() = 0;
+    // 36: the game wants the reduced presentation (no 3D world view, the strategic view only).
+    virtual bool WantsReducedPresentation() = 0;
     GAMECORE_RESERVED(37) GAMECORE_RESERVED(38) GAMECORE_RESERVED(39) GAMECORE_RESERVED(40)
     GAMECORE_RESERVED(41) GAMECORE_RESERVED(42)
     // 43: restores the game's look after a saved game was loaded.
@@ -327,8 +330,16 @@ public:
     virtual void SendMessage(uint32_t messageType, int32_t playerId, Data::TypedVariantMap* data) = 0;
     // 55: a message without data.
     virtual void SendMessageNoData(uint32_t messageType, int32_t playerId) = 0;
-    GAMECORE_RESERVED(56) GAMECORE_RESERVED(57) GAMECORE_RESERVED(58) GAMECORE_RESERVED(59)
-    GAMECORE_RESERVED(60) GAMECORE_RESERVED(61)
+    // 56: the synchronised random seed of the game about to start.
+    virtual void SetSyncRandomSeed(uint32_t seed) = 0;
+    // 57-60: the game configuration's value store, handed over in this order when a new game
+    // starts (60 after the load screen was told its content is ready).
+    virtual void ConfigureGame(Data::TypedVariantMap* configuration) = 0;
+    virtual void ConfigureMap(Data::TypedVariantMap* configuration) = 0;
+    virtual void ConfigurePlayers(Data::TypedVariantMap* configuration) = 0;
+    virtual void ConfigureFinal(Data::TypedVariantMap* configuration) = 0;
+    // 61: the game has been set up, loaded from a saved game or new.
+    virtual void OnGameStarted(bool loaded) = 0;
     // 62: one update step on the Game Core thread.
     virtual void RunUpdateStep() = 0;
     // 63: the game is running, so the frame may update it.

@@ -57,5 +57,10 @@ struct SampleStats
     std::atomic<bool> hasWork{false};
     std::atomic<bool> entryDeciding{true};
     std::atomic<bool> entryHotseatTurn{false};
+    // Context 36.
+    std::atomic<bool> reducedPresentation{false};
+    // Context 35 and 61.
+    std::atomic<int32_t> gamesStarted{0};
+    std::atomic<int32_t> gamesAnnounced{0};
 };
 } // namespace GameCoreSample
