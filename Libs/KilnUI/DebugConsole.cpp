@@ -88,6 +88,16 @@ void PostQueued()
     }
 }
 
+void ParseCommand(const char* line, UIEvent::DebugConsoleInputRecord& record)
+{
+    record = UIEvent::DebugConsoleInputRecord{};
+    if (line)
+        std::strncpy(record.line, line, sizeof(record.line) - 1);
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    record.tokenCount = Tokenize(state, record.line);
+}
+
 const char* GetToken(uint32_t index)
 {
     State& state = GetState();

@@ -22,6 +22,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
+#include "KilnUI/UIEvents.h"
 #include "KilnUI/UIManager.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
@@ -56,6 +57,11 @@ template <typename E, auto Member> void Listen(GameViewState* state, bool subscr
         Events::Subscribe<E>(listener);
     else
         Events::Unsubscribe<E>(listener);
+}
+
+void ConsoleThunk(void* object, const void* payload)
+{
+    static_cast<GameViewState*>(object)->ExecuteConsoleCommand(payload);
 }
 
 uint32_t WorkerIndex()
@@ -95,6 +101,10 @@ void GameViewState::SubscribeProgramListeners(bool subscribe)
     m_bProgramListeners = subscribe;
     Listen<LocalMachineEvent::ExitToMainMenu, &GameViewState::OnExitToMainMenu>(this, subscribe);
     Listen<LocalMachineEvent::UserConfirmedClose, &GameViewState::OnUserConfirmedClose>(this, subscribe);
+    if (subscribe)
+        UIEvent::Subscribe(UIEvent::DebugConsoleInput, this, &ConsoleThunk);
+    else
+        UIEvent::Unsubscribe(UIEvent::DebugConsoleInput, this, &ConsoleThunk);
     Listen<LocalMachineEvent::ResolutionChanged, &GameViewState::OnResolutionChanged>(this, subscribe);
     Listen<GameCoreEvent::PlotVisibilityChanged, &GameViewState::OnPlotVisibilityChanged>(this, subscribe);
     Listen<GameCoreEvent::LocalPlayerChanged, &GameViewState::OnLocalPlayerChanged>(this, subscribe);
@@ -389,18 +399,6 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
 
-void GameViewState::RunCommandLineScript(int32_t argumentCount, char** arguments)
-{
-    for (int32_t i = 1; i + 1 < argumentCount; ++i)
-    {
-        if (arguments[i] && std::strcmp(arguments[i], "-gameviewscript") == 0)
-        {
-            SetScriptFile(arguments[i + 1]);
-            break;
-        }
-    }
-}
-
 void GameViewState::SetupCamera()
 {
     Platform::StandInTrace::Record("GameViewState", "SetupCamera");
@@ -557,7 +555,8 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     --m_iPostLoadFramesLeft;
     UpdateRenderView(frame);
     WorldView_Update(worker, m_RenderView);
-    m_RenderView.backgroundColor[0] = m_RenderView.backgroundColor[1] = m_RenderView.backgroundColor[2] = 0.0f;
+    m_RenderView.backgroundColor[0] = m_RenderView.backgroundColor[1] = m_RenderView.backgroundColor[2] =
+        0.0f;
     StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);
     if (!m_bUIOnlyRendering)
     {
@@ -782,8 +781,8 @@ void GameViewState::OnPlotVisibilityChanged(const void* payload)
         if (!m_bReportedOffMapPlot)
         {
             m_bReportedOffMapPlot = true;
-            Platform::LogLinePrintf(u"Engine.log", " Plot visibility change outside the map ignored: (%d, %d)\r\n", x,
-                                    y);
+            Platform::LogLinePrintf(u"Engine.log",
+                                    " Plot visibility change outside the map ignored: (%d, %d)\r\n", x, y);
         }
         return;
     }

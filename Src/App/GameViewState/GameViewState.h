@@ -50,7 +50,13 @@ public:
 
     // Once per program.
     void SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings);
+    // The last "-gameviewscript <file>" pair names the script Begin runs.
     void RunCommandLineScript(int32_t argumentCount, char** arguments);
+    // Runs the script's lines at once through this state's and the world view's console
+    // handlers ("#" lines are comments).
+    void RunScript();
+    // Listener of the debug console's input (a DebugConsoleInputRecord).
+    void ExecuteConsoleCommand(const void* record);
     void SetupCamera();
     void ShutdownWorldView();
     void Suspend() {}
@@ -111,6 +117,10 @@ public:
     void SetUIOnlyRendering(bool on) { m_bUIOnlyRendering = on; }
     bool IsLeaderScreenShown() const { return m_bLeaderScreenShown; }
     bool IsGridShown() const { return m_bGridShown; }
+    bool IsMinimapShown() const { return m_bMinimapShown; }
+    bool IsShadowClipOn() const { return m_bShadowClip; }
+    bool IsMarketingModeOn() const { return (m_iMarketingFlags & 1) != 0; }
+    bool IsWrapOn() const { return m_bWraps; }
     TZhqInt2 GetLastCursorHex() const { return m_LastHex; }
     bool IsCursorOnMap() const { return m_bLastOnMap; }
     double GetTotalTime() const { return m_dTotalTime; }
@@ -119,6 +129,7 @@ public:
     GameCamera& GetCamera() { return m_Camera; }
 
 private:
+    friend struct GameViewConsole;
     void SubscribeProgramListeners(bool subscribe);
     void SubscribeActivationListeners(bool subscribe);
     void LimitCameraToRevealedBounds();

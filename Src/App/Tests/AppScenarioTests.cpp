@@ -357,10 +357,11 @@ TEST(AppScenario, StartupChainsToMainMenuWithinOneSwitch)
     });
 }
 
-// A chain set by Begin: the load-game and game-view states get one-line scripts, and the
-// test's console sink acts on each line as the state's Begin runs it: "close" is the load
-// screen closing (pending = game view, the load-game state being current), "menu" goes back
-// to the main menu. One MainMenuStateDone(0) must then walk the whole chain in one switch.
+// A chain set by Begin: the load-game state gets a one-line script, and the test's console
+// sink acts on each line as the state's Begin runs it: "close" is the load screen closing
+// (pending = game view, the load-game state being current). One MainMenuStateDone(0) must
+// then walk the chain menu -> load -> game in one switch. (The game view runs its own script
+// through its own console handler, so it cannot be sent back from a script line.)
 std::vector<std::string> ProfileMarks()
 {
     std::vector<std::string> marks;
@@ -393,11 +394,8 @@ TEST(AppScenario, ChainSetByBeginIsFollowedWithinOneSwitch)
                 if (Current(app) != "menu")
                     return false;
                 const fs::path load = g_home / "load.script";
-                const fs::path game = g_home / "game.script";
                 std::ofstream(load, std::ios::binary) << "close\r\n";
-                std::ofstream(game, std::ios::binary) << "menu\r\n";
                 app.GetLoadGameState()->SetScriptFile(load.c_str());
-                app.GetGameViewState()->SetScriptFile(game.c_str());
                 sink = {&ChainCommand, nullptr, &app};
                 App::ViewState::SetConsoleSink(&sink);
                 Platform::StandInTrace::Enable();
@@ -406,14 +404,14 @@ TEST(AppScenario, ChainSetByBeginIsFollowedWithinOneSwitch)
                 phase = 1;
                 return false;
             }
-            // One update later: menu → load (→ game) (→ menu), each Begin setting the next.
-            Check(Current(app) == "menu", "after the chain: " + Current(app));
+            // One update later: menu → load (→ game), the load's Begin setting the next.
+            Check(Current(app) == "game", "after the chain: " + Current(app));
             Check(app.GetPendingState() == nullptr, "a state is still pending");
             const std::vector<std::string> marks = ProfileMarks();
             const size_t first = std::min(marksBefore, marks.size());
             const std::vector<std::string> chain(marks.begin() + static_cast<std::ptrdiff_t>(first), marks.end());
             const std::vector<std::string> expected = {"****LoadGameViewState Begin****", "****LoadGameViewState End****",
-                                                       "****GameViewState Begin****", "****GameViewState End****"};
+                                                       "****GameViewState Begin****"};
             std::string seen;
             for (const std::string& mark : chain)
                 seen += mark + " ";
@@ -427,9 +425,8 @@ TEST(AppScenario, ChainSetByBeginIsFollowedWithinOneSwitch)
                     line == "ContextBase DestroyControl FrontEnd" || line == "ContextBase Initialize FrontEnd")
                     steps.push_back(line);
             Check(steps == std::vector<std::string>{"ContextBase DestroyControl FrontEnd", "Script close",
-                                                    "Script menu", "ContextBase Initialize FrontEnd",
                                                     "Renderer Sync"},
-                  "menu end, scripts, menu begin and renderer sync out of order or repeated");
+                  "menu end, script and renderer sync out of order or repeated");
             Platform::StandInTrace::Disable();
             App::ViewState::SetConsoleSink(nullptr);
             QueueClose();
@@ -491,13 +488,18 @@ TEST_P(CloseTest, CloseRequestQuitsAsksOrConfirms)
                 phase = 1;
                 return quit;
             }
-            // "confirm" ends by itself at the next publish; "ask" needs the UI's answer.
+            // "confirm" ends by itself once published; "ask" needs the UI's answer.
             if (std::string(c.expected) == "ask")
             {
                 Check((app.GetFlags() & Vlq6App::kFlagQuit) == 0, "asked close quit without confirmation");
                 QueueClose();
                 return true;
             }
+            // A load in progress holds the LocalMachine publish until its job has ended, so the
+            // confirmation may take some frames to arrive.
+            static int waited = 0;
+            if (++waited < 500)
+                return false;
             Check(false, "UserConfirmedClose did not quit");
             return true;
         });

@@ -3,6 +3,7 @@
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
+#include <string>
 
 namespace
 {
@@ -55,4 +56,9 @@ bool WorldView_PostLoadUpdate(uint32_t worker, float frameTime)
 void WorldView_Shutdown()
 {
     Platform::StandInTrace::Record("WorldView", "Shutdown");
+}
+
+void WorldView_OnDebugConsoleCommand(const char* line)
+{
+    Platform::StandInTrace::Record("WorldView", (std::string("Console ") + (line ? line : "")).c_str());
 }

@@ -17,3 +17,5 @@ ZhqVector3 WorldView_GetSunDirection();
 // True while the world view needs more post-load frames.
 bool WorldView_PostLoadUpdate(uint32_t worker, float frameTime);
 void WorldView_Shutdown();
+// The world view's own debug console commands.
+void WorldView_OnDebugConsoleCommand(const char* line);
