@@ -8,14 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "KilnUI/Core/ControlBase.h"
+
 namespace KilnUI
 {
-class ControlBase
-{
-public:
-    virtual ~ControlBase() = default;
-};
-
 class TextControl : public ControlBase
 {
 public:
@@ -34,14 +30,14 @@ private:
     int32_t m_iFontSize = 0;
 };
 
-class ContextBase : public ControlBase
+class ContextBase
 {
 public:
     static constexpr uint32_t kFlagHidden = 0x4;
     static constexpr uint32_t kBaseNameCapacity = 260; // 259 characters
 
     ContextBase();
-    ~ContextBase() override;
+    virtual ~ContextBase();
 
     // The layout's base name, cut to 259 characters.
     void SetBaseFileName(const char16_t* name);

@@ -1,6 +1,6 @@
 #include "KilnUI/DebugConsole.h"
 
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/StandInTrace.h"
 
 #include <cstdarg>
@@ -77,25 +77,31 @@ void PostQueued()
     }
     for (const ConsoleCommandRecord& record : batch)
     {
-        UIEvent::DebugConsoleInputRecord input{};
-        std::memcpy(input.line, record.text, sizeof(input.line));
+        uint32_t words = 0;
         {
             std::lock_guard<std::mutex> guard(state.lock);
-            input.tokenCount = Tokenize(state, record.text);
+            words = Tokenize(state, record.text);
         }
-        Platform::StandInTrace::Record("DebugConsole", (std::string("Input ") + input.line).c_str());
-        UIEvent::Queue(UIEvent::DebugConsoleInput, &input, sizeof(input));
+        char line[sizeof record.text + 1];
+        std::memcpy(line, record.text, sizeof record.text);
+        line[sizeof record.text] = 0;
+        Platform::StandInTrace::Record("DebugConsole", (std::string("Input ") + line).c_str());
+        if (auto input = Events::Queue<UIEvent::DebugConsoleInput>())
+        {
+            input->m_uWordCount = words;
+            std::memcpy(input->m_szText, record.text, sizeof input->m_szText);
+        }
     }
 }
 
-void ParseCommand(const char* line, UIEvent::DebugConsoleInputRecord& record)
+void ParseCommand(const char* line, UIEvent::UIE_DebugConsoleInputData& record)
 {
-    record = UIEvent::DebugConsoleInputRecord{};
+    record = UIEvent::UIE_DebugConsoleInputData{};
     if (line)
-        std::strncpy(record.line, line, sizeof(record.line) - 1);
+        std::strncpy(record.m_szText, line, sizeof(record.m_szText) - 1);
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    record.tokenCount = Tokenize(state, record.line);
+    record.m_uWordCount = Tokenize(state, record.m_szText);
 }
 
 const char* GetToken(uint32_t index)

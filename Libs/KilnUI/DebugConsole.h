@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in for the debug console, replaced by the UI framework: a queue of typed command
-// lines (288-byte records) that the UI manager's update turns into UIEvent::DebugConsoleInput,
+// lines (288-byte records) that the UI manager's update posts as UIEvent::DebugConsoleInput,
 // a token table of 256-byte tokens, and UILogF's output.
 #include <cstdint>
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace UIEvent
 {
-struct DebugConsoleInputRecord;
+struct UIE_DebugConsoleInputData;
 }
 
 namespace KilnUI
@@ -34,7 +34,7 @@ void PostQueued();
 const char* GetToken(uint32_t index);
 // Builds the record of a line run at once (not queued), filling the token table as a typed
 // line would; the line is cut to 255 characters.
-void ParseCommand(const char* line, UIEvent::DebugConsoleInputRecord& record);
+void ParseCommand(const char* line, UIEvent::UIE_DebugConsoleInputData& record);
 // The lines UILogF posted.
 std::vector<std::string> TakeLog();
 void ResetForTests();

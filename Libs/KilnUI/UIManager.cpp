@@ -3,7 +3,12 @@
 #include "AppHost/HostEvent.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Core/MemBlocks.h"
+#include "KilnUI/Core/UILock.h"
+#include "KilnUI/Core/UIObjectCache.h"
+#include "KilnUI/Core/UIString.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "Types/List.h"
 #include "Localization/Localization.h"
 #include "Platform/StandInTrace.h"
 
@@ -46,7 +51,14 @@ std::set<std::string>& TestControls()
 }
 
 std::atomic<int32_t> g_blocksAvailable{-1};
-std::recursive_mutex g_uiLock;
+
+// The registered caches, in registration order.
+Types::List<IUIObjectCache*>& CacheObjects()
+{
+    static Types::List<IUIObjectCache*> s_caches;
+    return s_caches;
+}
+std::mutex g_cachesLock;
 bool g_hasTestLanguage = false;
 
 void Trace(const std::string& what)
@@ -55,8 +67,14 @@ void Trace(const std::string& what)
 }
 } // namespace
 
+KilnUI_UIManager::KilnUI_UIManager()
+{
+    UIEventSystem::RegisterEvents();
+}
+
 KilnUI_UIManager::~KilnUI_UIManager()
 {
+    ReleaseMemBlocks();
     delete m_tutorial;
     KilnUI_UIManager* self = this;
     g_global.compare_exchange_strong(self, nullptr);
@@ -97,7 +115,7 @@ void KilnUI_UIManager::Update(float)
 {
     Trace("Update");
     DebugConsole::PostQueued();
-    UIEvent::Publish();
+    UIEventSystem::Publish();
 }
 
 void KilnUI_UIManager::Render(uint64_t)
@@ -262,12 +280,55 @@ int32_t KilnUI_UIManager::GetContextBlocksAvailable()
 
 void KilnUI_UIManager::GetLock()
 {
-    g_uiLock.lock();
+    GetUILock();
 }
 
 void KilnUI_UIManager::ReleaseLock()
 {
-    g_uiLock.unlock();
+    ReleaseUILock();
+}
+
+UIStringBase* KilnUI_UIManager::AllocateString(size_t length)
+{
+    return KilnUI::AllocateString(length);
+}
+
+MemBlockArray& KilnUI_UIManager::MemBlocks()
+{
+    return GetMemBlocks();
+}
+
+uint32_t KilnUI_UIManager::NumControls()
+{
+    return NumCarvedObjects();
+}
+
+uint32_t KilnUI_UIManager::NumMemBlocks()
+{
+    return GetMemBlocks().m_uCount;
+}
+
+void KilnUI_UIManager::RegisterObjectCache(IUIObjectCache* cache)
+{
+    std::lock_guard<std::mutex> guard(g_cachesLock);
+    if (cache && CacheObjects().Find(cache) == Types::List<IUIObjectCache*>::END)
+        CacheObjects().PushBack(cache);
+}
+
+uint32_t KilnUI_UIManager::GetNumCacheObjects()
+{
+    std::lock_guard<std::mutex> guard(g_cachesLock);
+    return CacheObjects().GetCount();
+}
+
+IUIObjectCache* KilnUI_UIManager::GetCacheObject(uint32_t position)
+{
+    std::lock_guard<std::mutex> guard(g_cachesLock);
+    const Types::List<IUIObjectCache*>& list = CacheObjects();
+    uint32_t i = list.Head();
+    for (; i != Types::List<IUIObjectCache*>::END && position; i = list.Next(i))
+        --position;
+    return i == Types::List<IUIObjectCache*>::END ? nullptr : list[i];
 }
 
 void KilnUI_UIManager::AddRootContext(ContextBase* context)

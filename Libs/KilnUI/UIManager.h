@@ -1,5 +1,7 @@
 #pragma once
-// Stand-in for the UI manager, replaced by the UI framework: records initialisation,
+// Stand-in for the UI manager, replaced by the UI framework's manager with its life cycle
+// and layouts. Real already: the UI lock (GetLock/ReleaseLock), the memory blocks, the
+// object-cache list and AllocateString, which forward to KilnUI/Core. The rest: records initialisation,
 // resolution, pixel scale and cursors, renders nothing, takes no input but keeps a key-down
 // table from the host's key events, and publishes the UI event system when it updates. Its
 // context blocks come from a pool whose capacity tests can set; root contexts, interrupts
@@ -17,6 +19,9 @@ struct HostEvent;
 namespace KilnUI
 {
 class ContextBase;
+class IUIObjectCache;
+class UIStringBase;
+struct MemBlockArray;
 class TutorialManager;
 
 struct LayerDescription
@@ -40,7 +45,9 @@ class KilnUI_UIManager
 public:
     static constexpr uint32_t kFlagClipCursor = 0x80;
 
-    KilnUI_UIManager() = default;
+    // Registers the UI events (once per process).
+    KilnUI_UIManager();
+    // Frees the UI memory blocks: every pooled object must be destroyed by then.
     virtual ~KilnUI_UIManager();
 
     // The global UI manager (not owned).
@@ -78,8 +85,19 @@ public:
     // Blocks still available (-1: no limit, the default). Process-wide, for tests.
     static void SetContextBlockCapacity(int32_t blocks);
     static int32_t GetContextBlocksAvailable();
+    // The recursive UI lock; only its owner releases it.
     void GetLock();
     void ReleaseLock();
+    // A cleared string of at least `length` characters; null above 8,092.
+    UIStringBase* AllocateString(size_t length);
+    // The memory blocks, objects ever carved from them, and the number of blocks.
+    static MemBlockArray& MemBlocks();
+    static uint32_t NumControls();
+    static uint32_t NumMemBlocks();
+    // Caches registered for the allocation report (none of the framework's own).
+    static void RegisterObjectCache(IUIObjectCache* cache);
+    static uint32_t GetNumCacheObjects();
+    static IUIObjectCache* GetCacheObject(uint32_t position);
     void AddRootContext(ContextBase* context);
     void RemoveRootContext(ContextBase* context);
     size_t GetRootContextCount() const { return m_roots.size(); }

@@ -16,20 +16,34 @@ Platform::CriticalSection& GlobalLock()
     static Platform::CriticalSection* s_lock = new (s_storage) Platform::CriticalSection();
     return *s_lock;
 }
+
+// How often this thread holds the lock (it is recursive).
+thread_local int t_depth = 0;
 } // namespace
 
 void Lock()
 {
     GlobalLock().Enter();
+    ++t_depth;
 }
 
 bool TryLock()
 {
-    return GlobalLock().TryEnter();
+    if (!GlobalLock().TryEnter())
+        return false;
+    ++t_depth;
+    return true;
 }
 
 void Unlock()
 {
+    if (t_depth > 0)
+        --t_depth;
     GlobalLock().Leave();
+}
+
+bool IsHeldByThisThread()
+{
+    return t_depth > 0;
 }
 } // namespace LuaSystem

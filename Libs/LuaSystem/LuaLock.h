@@ -9,6 +9,8 @@ void Lock();
 // True when taken without waiting (the caller then calls Unlock).
 bool TryLock();
 void Unlock();
+// True while the calling thread holds the lock.
+bool IsHeldByThisThread();
 
 // Holds the lock for a scope.
 class ScopedLock

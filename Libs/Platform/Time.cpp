@@ -31,6 +31,14 @@ void SetFixedTimeForTests(int64_t timeStamp) { g_FixedTime.store(timeStamp, std:
 
 void ClearFixedTimeForTests() { g_FixedTime.store(kNoFixedTime, std::memory_order_relaxed); }
 
+bool GetFixedTimeForTests(int64_t& timeStamp) {
+    const int64_t fixed = g_FixedTime.load(std::memory_order_relaxed);
+    if (fixed == kNoFixedTime)
+        return false;
+    timeStamp = fixed;
+    return true;
+}
+
 void GetDateTime(DateTime& record, int64_t timeStamp) {
     const time_t t = static_cast<time_t>(timeStamp);
     struct tm local {};

@@ -21,6 +21,9 @@ int64_t GetTime();
 // Tests only: make GetTime return a fixed stamp (log lines can then be compared exactly).
 void SetFixedTimeForTests(int64_t timeStamp);
 void ClearFixedTimeForTests();
+// True (and the stamp) while a test has fixed the time; clocks that measure intervals in
+// seconds (the renderer's residency grace periods) follow it then.
+bool GetFixedTimeForTests(int64_t& timeStamp);
 
 void GetDateTime(DateTime& record, int64_t timeStamp);
 

@@ -11,6 +11,8 @@
 
 enum D3D_FEATURE_LEVEL : uint32_t
 {
+    D3D_FEATURE_LEVEL_10_0 = 0xA000,
+    D3D_FEATURE_LEVEL_10_1 = 0xA100,
     D3D_FEATURE_LEVEL_11_0 = 0xB000,
     D3D_FEATURE_LEVEL_11_1 = 0xB100,
     D3D_FEATURE_LEVEL_12_0 = 0xC000,
@@ -39,7 +41,9 @@ enum D3D12_RESOURCE_DIMENSION : uint32_t
 {
     D3D12_RESOURCE_DIMENSION_UNKNOWN = 0,
     D3D12_RESOURCE_DIMENSION_BUFFER = 1,
+    D3D12_RESOURCE_DIMENSION_TEXTURE1D = 2,
     D3D12_RESOURCE_DIMENSION_TEXTURE2D = 3,
+    D3D12_RESOURCE_DIMENSION_TEXTURE3D = 4,
 };
 
 enum D3D12_RESOURCE_FLAGS : uint32_t
@@ -67,6 +71,239 @@ struct D3D12_RESOURCE_DESC
     UINT Flags; // D3D12_RESOURCE_FLAGS
 };
 
+// View descriptions. A 3-D render-target view's WSize 0 means every slice here (D3D12 writes
+// -1 for that).
+constexpr UINT D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING = 0x1688;
+
+enum D3D12_SRV_DIMENSION : uint32_t
+{
+    D3D12_SRV_DIMENSION_UNKNOWN = 0,
+    D3D12_SRV_DIMENSION_BUFFER = 1,
+    D3D12_SRV_DIMENSION_TEXTURE2D = 4,
+    D3D12_SRV_DIMENSION_TEXTURE2DARRAY = 5,
+    D3D12_SRV_DIMENSION_TEXTURE2DMS = 6,
+    D3D12_SRV_DIMENSION_TEXTURE2DMSARRAY = 7,
+    D3D12_SRV_DIMENSION_TEXTURE3D = 8,
+    D3D12_SRV_DIMENSION_TEXTURECUBE = 9,
+    D3D12_SRV_DIMENSION_TEXTURECUBEARRAY = 10,
+};
+
+struct D3D12_SHADER_RESOURCE_VIEW_DESC
+{
+    DXGI_FORMAT Format;
+    D3D12_SRV_DIMENSION ViewDimension;
+    UINT Shader4ComponentMapping;
+    union
+    {
+        struct
+        {
+            UINT64 FirstElement;
+            UINT NumElements;
+            UINT StructureByteStride;
+            UINT Flags;
+        } Buffer;
+        struct
+        {
+            UINT MostDetailedMip;
+            UINT MipLevels;
+            UINT PlaneSlice;
+            FLOAT ResourceMinLODClamp;
+        } Texture2D;
+        struct
+        {
+            UINT MostDetailedMip;
+            UINT MipLevels;
+            UINT FirstArraySlice;
+            UINT ArraySize;
+            UINT PlaneSlice;
+            FLOAT ResourceMinLODClamp;
+        } Texture2DArray;
+        struct
+        {
+            UINT UnusedField_NothingToDefine;
+        } Texture2DMS;
+        struct
+        {
+            UINT FirstArraySlice;
+            UINT ArraySize;
+        } Texture2DMSArray;
+        struct
+        {
+            UINT MostDetailedMip;
+            UINT MipLevels;
+            FLOAT ResourceMinLODClamp;
+        } Texture3D;
+        struct
+        {
+            UINT MostDetailedMip;
+            UINT MipLevels;
+            FLOAT ResourceMinLODClamp;
+        } TextureCube;
+        struct
+        {
+            UINT MostDetailedMip;
+            UINT MipLevels;
+            UINT First2DArrayFace;
+            UINT NumCubes;
+            FLOAT ResourceMinLODClamp;
+        } TextureCubeArray;
+    };
+};
+
+enum D3D12_UAV_DIMENSION : uint32_t
+{
+    D3D12_UAV_DIMENSION_UNKNOWN = 0,
+    D3D12_UAV_DIMENSION_BUFFER = 1,
+    D3D12_UAV_DIMENSION_TEXTURE2D = 4,
+    D3D12_UAV_DIMENSION_TEXTURE2DARRAY = 5,
+    D3D12_UAV_DIMENSION_TEXTURE3D = 8,
+};
+
+struct D3D12_UNORDERED_ACCESS_VIEW_DESC
+{
+    DXGI_FORMAT Format;
+    D3D12_UAV_DIMENSION ViewDimension;
+    union
+    {
+        struct
+        {
+            UINT64 FirstElement;
+            UINT NumElements;
+            UINT StructureByteStride;
+            UINT64 CounterOffsetInBytes;
+            UINT Flags;
+        } Buffer;
+        struct
+        {
+            UINT MipSlice;
+            UINT PlaneSlice;
+        } Texture2D;
+        struct
+        {
+            UINT MipSlice;
+            UINT FirstArraySlice;
+            UINT ArraySize;
+            UINT PlaneSlice;
+        } Texture2DArray;
+        struct
+        {
+            UINT MipSlice;
+            UINT FirstWSlice;
+            UINT WSize;
+        } Texture3D;
+    };
+};
+
+enum D3D12_RTV_DIMENSION : uint32_t
+{
+    D3D12_RTV_DIMENSION_UNKNOWN = 0,
+    D3D12_RTV_DIMENSION_TEXTURE2D = 4,
+    D3D12_RTV_DIMENSION_TEXTURE2DARRAY = 5,
+    D3D12_RTV_DIMENSION_TEXTURE2DMS = 6,
+    D3D12_RTV_DIMENSION_TEXTURE2DMSARRAY = 7,
+    D3D12_RTV_DIMENSION_TEXTURE3D = 8,
+};
+
+struct D3D12_RENDER_TARGET_VIEW_DESC
+{
+    DXGI_FORMAT Format;
+    D3D12_RTV_DIMENSION ViewDimension;
+    union
+    {
+        struct
+        {
+            UINT MipSlice;
+            UINT PlaneSlice;
+        } Texture2D;
+        struct
+        {
+            UINT MipSlice;
+            UINT FirstArraySlice;
+            UINT ArraySize;
+            UINT PlaneSlice;
+        } Texture2DArray;
+        struct
+        {
+            UINT UnusedField_NothingToDefine;
+        } Texture2DMS;
+        struct
+        {
+            UINT FirstArraySlice;
+            UINT ArraySize;
+        } Texture2DMSArray;
+        struct
+        {
+            UINT MipSlice;
+            UINT FirstWSlice;
+            UINT WSize;
+        } Texture3D;
+    };
+};
+
+enum D3D12_DSV_DIMENSION : uint32_t
+{
+    D3D12_DSV_DIMENSION_UNKNOWN = 0,
+    D3D12_DSV_DIMENSION_TEXTURE2D = 3,
+    D3D12_DSV_DIMENSION_TEXTURE2DARRAY = 4,
+    D3D12_DSV_DIMENSION_TEXTURE2DMS = 5,
+    D3D12_DSV_DIMENSION_TEXTURE2DMSARRAY = 6,
+};
+
+struct D3D12_DEPTH_STENCIL_VIEW_DESC
+{
+    DXGI_FORMAT Format;
+    D3D12_DSV_DIMENSION ViewDimension;
+    UINT Flags;
+    union
+    {
+        struct
+        {
+            UINT MipSlice;
+        } Texture2D;
+        struct
+        {
+            UINT MipSlice;
+            UINT FirstArraySlice;
+            UINT ArraySize;
+        } Texture2DArray;
+        struct
+        {
+            UINT UnusedField_NothingToDefine;
+        } Texture2DMS;
+        struct
+        {
+            UINT FirstArraySlice;
+            UINT ArraySize;
+        } Texture2DMSArray;
+    };
+};
+
+struct D3D12_RESOURCE_ALLOCATION_INFO
+{
+    UINT64 SizeInBytes;
+    UINT64 Alignment;
+};
+
+struct D3D12_SUBRESOURCE_FOOTPRINT
+{
+    DXGI_FORMAT Format;
+    UINT Width;
+    UINT Height;
+    UINT Depth;
+    UINT RowPitch;
+};
+
+struct D3D12_PLACED_SUBRESOURCE_FOOTPRINT
+{
+    UINT64 Offset;
+    D3D12_SUBRESOURCE_FOOTPRINT Footprint;
+};
+
+constexpr UINT D3D12_TEXTURE_DATA_PITCH_ALIGNMENT = 256;
+constexpr UINT D3D12_TEXTURE_DATA_PLACEMENT_ALIGNMENT = 512;
+constexpr UINT64 D3D12_DEFAULT_RESOURCE_PLACEMENT_ALIGNMENT = 65536;
+constexpr UINT64 D3D12_DEFAULT_MSAA_RESOURCE_PLACEMENT_ALIGNMENT = 4194304;
+
 enum D3D12_RESOURCE_STATES : uint32_t
 {
     D3D12_RESOURCE_STATE_COMMON = 0,
@@ -76,6 +313,7 @@ enum D3D12_RESOURCE_STATES : uint32_t
     D3D12_RESOURCE_STATE_COPY_DEST = 0x400,
     D3D12_RESOURCE_STATE_COPY_SOURCE = 0x800,
     D3D12_RESOURCE_STATE_GENERIC_READ = 0xAC3,
+    D3D12_RESOURCE_STATE_UNORDERED_ACCESS = 0x8,
 };
 
 struct D3D12_DEPTH_STENCIL_VALUE
@@ -168,7 +406,96 @@ struct D3D12_RESOURCE_BARRIER
 
 enum D3D12_FEATURE : uint32_t
 {
+    D3D12_FEATURE_D3D12_OPTIONS = 0,
+    D3D12_FEATURE_ARCHITECTURE = 1,
+    D3D12_FEATURE_FEATURE_LEVELS = 2,
     D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS = 4,
+    D3D12_FEATURE_GPU_VIRTUAL_ADDRESS_SUPPORT = 6,
+    D3D12_FEATURE_SHADER_MODEL = 7,
+    D3D12_FEATURE_D3D12_OPTIONS1 = 8,
+    D3D12_FEATURE_ROOT_SIGNATURE = 12,
+};
+
+enum D3D12_RESOURCE_BINDING_TIER : uint32_t
+{
+    D3D12_RESOURCE_BINDING_TIER_1 = 1,
+    D3D12_RESOURCE_BINDING_TIER_2 = 2,
+    D3D12_RESOURCE_BINDING_TIER_3 = 3,
+};
+
+constexpr UINT D3D12_SHADER_MIN_PRECISION_SUPPORT_10_BIT = 0x1;
+constexpr UINT D3D12_SHADER_MIN_PRECISION_SUPPORT_16_BIT = 0x2;
+
+struct D3D12_FEATURE_DATA_D3D12_OPTIONS
+{
+    BOOL DoublePrecisionFloatShaderOps;
+    BOOL OutputMergerLogicOp;
+    UINT MinPrecisionSupport;
+    UINT TiledResourcesTier;
+    UINT ResourceBindingTier;
+    BOOL PSSpecifiedStencilRefSupported;
+    BOOL TypedUAVLoadAdditionalFormats;
+    BOOL ROVsSupported;
+    UINT ConservativeRasterizationTier;
+    UINT MaxGPUVirtualAddressBitsPerResource;
+    BOOL StandardSwizzle64KBSupported;
+    UINT CrossNodeSharingTier;
+    BOOL CrossAdapterRowMajorTextureSupported;
+    BOOL VPAndRTArrayIndexFromAnyShaderFeedingRasterizerSupportedWithoutGSEmulation;
+    UINT ResourceHeapTier;
+};
+
+struct D3D12_FEATURE_DATA_ARCHITECTURE
+{
+    UINT NodeIndex; // in
+    BOOL TileBasedRenderer;
+    BOOL UMA;
+    BOOL CacheCoherentUMA;
+};
+
+struct D3D12_FEATURE_DATA_FEATURE_LEVELS
+{
+    UINT NumFeatureLevels;                         // in
+    const D3D_FEATURE_LEVEL* pFeatureLevelsRequested; // in
+    D3D_FEATURE_LEVEL MaxSupportedFeatureLevel;    // out: the highest requested level supported
+};
+
+struct D3D12_FEATURE_DATA_GPU_VIRTUAL_ADDRESS_SUPPORT
+{
+    UINT MaxGPUVirtualAddressBitsPerResource;
+    UINT MaxGPUVirtualAddressBitsPerProcess;
+};
+
+enum D3D_SHADER_MODEL : uint32_t
+{
+    D3D_SHADER_MODEL_5_1 = 0x51,
+    D3D_SHADER_MODEL_6_0 = 0x60,
+};
+
+struct D3D12_FEATURE_DATA_SHADER_MODEL
+{
+    D3D_SHADER_MODEL HighestShaderModel; // in: the highest asked for; out: the highest supported
+};
+
+struct D3D12_FEATURE_DATA_D3D12_OPTIONS1
+{
+    BOOL WaveOps;
+    UINT WaveLaneCountMin;
+    UINT WaveLaneCountMax;
+    UINT TotalLaneCount;
+    BOOL ExpandedComputeResourceStates;
+    BOOL Int64ShaderOps;
+};
+
+enum D3D_ROOT_SIGNATURE_VERSION : uint32_t
+{
+    D3D_ROOT_SIGNATURE_VERSION_1_0 = 1,
+    D3D_ROOT_SIGNATURE_VERSION_1_1 = 2,
+};
+
+struct D3D12_FEATURE_DATA_ROOT_SIGNATURE
+{
+    D3D_ROOT_SIGNATURE_VERSION HighestVersion; // in: the highest asked for; out: supported
 };
 
 struct D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS
@@ -179,7 +506,32 @@ struct D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS
     UINT NumQualityLevels; // out: 1 for the counts 1, 2, 4 and 8 (quality 0 only), else 0
 };
 
-class ID3D12Resource : public IUnknown
+// Names and private data of device objects.
+class ID3D12Object : public IUnknown
+{
+public:
+    ~ID3D12Object() override;
+    // A copy of the text is kept (null: no name).
+    virtual void SetName(const char16_t* name);
+    // The name given last (the software device's own query); empty when none.
+    const char16_t* GetName() const;
+    // size 0 or null data removes the entry. Copies the bytes.
+    virtual HRESULT SetPrivateData(const GUID& guid, UINT size, const void* data);
+    // DXGI_ERROR_NOT_FOUND when absent; DXGI_ERROR_MORE_DATA (size set) when the buffer is too
+    // small; null data asks for the size only.
+    virtual HRESULT GetPrivateData(const GUID& guid, UINT* size, void* data);
+
+private:
+    struct Data;
+    Data* m_data = nullptr;
+};
+
+// What MakeResident and Evict take. Every pageable starts resident.
+class ID3D12Pageable : public ID3D12Object
+{
+};
+
+class ID3D12Resource : public ID3D12Pageable
 {
 public:
     virtual D3D12_RESOURCE_DESC GetDesc() = 0;
@@ -187,25 +539,24 @@ public:
     // Upload and read-back heaps only; subresource 0. The range read is ignored.
     virtual HRESULT Map(UINT subresource, const D3D12_RANGE* readRange, void** data) = 0;
     virtual void Unmap(UINT subresource, const D3D12_RANGE* writtenRange) = 0;
-    virtual void SetName(const char16_t* name) = 0;
     // Bytes of storage (all samples).
     virtual UINT64 GetStorageSize() = 0;
 };
 
-class ID3D12DescriptorHeap : public IUnknown
+class ID3D12DescriptorHeap : public ID3D12Pageable
 {
 public:
     virtual D3D12_DESCRIPTOR_HEAP_DESC GetDesc() = 0;
     virtual D3D12_CPU_DESCRIPTOR_HANDLE GetCPUDescriptorHandleForHeapStart() = 0;
 };
 
-class ID3D12CommandAllocator : public IUnknown
+class ID3D12CommandAllocator : public ID3D12Object
 {
 public:
     virtual HRESULT Reset() = 0;
 };
 
-class ID3D12CommandList : public IUnknown
+class ID3D12CommandList : public ID3D12Object
 {
 public:
     virtual D3D12_COMMAND_LIST_TYPE GetType() = 0;
@@ -225,26 +576,49 @@ public:
     virtual void ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) = 0;
 };
 
-class ID3D12Fence : public IUnknown
+// The completion event of fences: auto-reset, set by the fence.
+class FenceEvent
+{
+public:
+    FenceEvent();
+    ~FenceEvent();
+    FenceEvent(const FenceEvent&) = delete;
+    FenceEvent& operator=(const FenceEvent&) = delete;
+    void Set();
+    // True when set within the time (and resets it).
+    bool Wait(uint32_t milliseconds);
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};
+
+class ID3D12Fence : public ID3D12Object
 {
 public:
     virtual UINT64 GetCompletedValue() = 0;
     virtual HRESULT Signal(UINT64 value) = 0;
     // Work is complete when signalled, so there is never anything to wait for.
-    virtual HRESULT SetEventOnCompletion(UINT64 value, void* event) = 0;
+    // The event is set when the value is reached: at once when it already is. Queues finish
+    // at once, so a value not yet reached can only come from a later Signal on the CPU; one
+    // that was never signalled is a device error (D3D12Test.h) and E_FAIL, not a hang.
+    virtual HRESULT SetEventOnCompletion(UINT64 value, FenceEvent* event) = 0;
 };
 
-class ID3D12CommandQueue : public IUnknown
+class ID3D12CommandQueue : public ID3D12Object
 {
 public:
     // Runs the closed lists in order; lists still open are skipped (and counted, see
     // D3D12Test.h).
     virtual void ExecuteCommandLists(UINT count, ID3D12CommandList* const* lists) = 0;
     virtual HRESULT Signal(ID3D12Fence* fence, UINT64 value) = 0;
+    // Later lists run once the fence has the value. Work completes at once here, so a wait for
+    // a value the fence has not reached would never end: a device error instead.
+    virtual HRESULT Wait(ID3D12Fence* fence, UINT64 value) = 0;
     virtual D3D12_COMMAND_QUEUE_DESC GetDesc() = 0;
 };
 
-class ID3D12Device : public IUnknown
+class ID3D12Device : public ID3D12Object
 {
 public:
     virtual UINT GetNodeCount() = 0;
@@ -266,6 +640,94 @@ public:
     virtual HRESULT CreateFence(UINT64 initialValue, UINT flags, ID3D12Fence** fence) = 0;
     virtual HRESULT CheckFeatureSupport(D3D12_FEATURE feature, void* data, UINT size) = 0;
     virtual HRESULT GetDeviceRemovedReason() = 0;
+    // Sizes as D3D12 lays resources out: buffers and textures in 64 KiB steps, multisampled
+    // textures in 4 MiB steps. Size UINT64_MAX for a description that cannot be made.
+    virtual D3D12_RESOURCE_ALLOCATION_INFO GetResourceAllocationInfo(UINT visibleMask, UINT count,
+                                                                     const D3D12_RESOURCE_DESC* descs) = 0;
+    // Upload layout of subresources: rows 256-byte aligned, subresources 512-byte aligned.
+    // Any of the outputs may be null.
+    virtual void GetCopyableFootprints(const D3D12_RESOURCE_DESC* desc, UINT firstSubresource, UINT count,
+                                       UINT64 baseOffset, D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts,
+                                       UINT* rowCounts, UINT64* rowSizes, UINT64* totalBytes) = 0;
+    // Residency is counted per object, as in D3D12: each MakeResident needs an Evict before the
+    // object leaves memory. Evicting an object that is not resident is a device error.
+    virtual HRESULT MakeResident(UINT count, ID3D12Pageable* const* objects) = 0;
+    virtual HRESULT Evict(UINT count, ID3D12Pageable* const* objects) = 0;
+};
+
+// The debug layer: enabled for the devices made after EnableDebugLayer.
+class ID3D12Debug : public IUnknown
+{
+public:
+    virtual void EnableDebugLayer() = 0;
+};
+
+// iid: IID_ID3D12Debug. Fails when a test switch says the layer is missing.
+HRESULT D3D12GetDebugInterface(const IID& iid, void** debug);
+
+enum D3D12_MESSAGE_SEVERITY : uint32_t
+{
+    D3D12_MESSAGE_SEVERITY_CORRUPTION = 0,
+    D3D12_MESSAGE_SEVERITY_ERROR = 1,
+    D3D12_MESSAGE_SEVERITY_WARNING = 2,
+    D3D12_MESSAGE_SEVERITY_INFO = 3,
+    D3D12_MESSAGE_SEVERITY_MESSAGE = 4,
+};
+
+using D3D12_MESSAGE_ID = uint32_t;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_CLEARRENDERTARGETVIEW_MISMATCHINGCLEARVALUE = 820;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_CLEARDEPTHSTENCILVIEW_MISMATCHINGCLEARVALUE = 821;
+// The software device's own checks and reports.
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_SOFTWARE_DEVICE_ERROR = 0x7000;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_LIVE_OBJECT = 0x7001;
+
+struct D3D12_MESSAGE
+{
+    UINT Category;
+    D3D12_MESSAGE_SEVERITY Severity;
+    D3D12_MESSAGE_ID ID;
+    const char* pDescription;
+    size_t DescriptionByteLength; // with the terminating zero
+};
+
+struct D3D12_INFO_QUEUE_FILTER_DESC
+{
+    UINT NumCategories;
+    UINT* pCategoryList;
+    UINT NumSeverities;
+    D3D12_MESSAGE_SEVERITY* pSeverityList;
+    UINT NumIDs;
+    D3D12_MESSAGE_ID* pIDList;
+};
+
+struct D3D12_INFO_QUEUE_FILTER
+{
+    D3D12_INFO_QUEUE_FILTER_DESC AllowList;
+    D3D12_INFO_QUEUE_FILTER_DESC DenyList;
+};
+
+// The debug layer's message queue (from the device, when the layer is on). The storage filter
+// decides what is kept; the retrieval filter what the counts and GetMessage see.
+class ID3D12InfoQueue : public IUnknown
+{
+public:
+    virtual HRESULT AddStorageFilterEntries(const D3D12_INFO_QUEUE_FILTER* filter) = 0;
+    virtual HRESULT AddRetrievalFilterEntries(const D3D12_INFO_QUEUE_FILTER* filter) = 0;
+    virtual UINT64 GetNumStoredMessages() = 0;
+    virtual UINT64 GetNumStoredMessagesAllowedByRetrievalFilter() = 0;
+    // Index among the messages the retrieval filter allows. With message null, only the size
+    // needed is written; otherwise the size given must be at least that.
+    virtual HRESULT GetMessage(UINT64 index, D3D12_MESSAGE* message, size_t* byteLength) = 0;
+    virtual void ClearStoredMessages() = 0;
+};
+
+// From the device, when the layer is on.
+class ID3D12DebugDevice : public IUnknown
+{
+public:
+    // Stores one INFO message per object alive that was made after the device (the debug
+    // device itself aside) and returns S_OK; S_FALSE when there are some.
+    virtual HRESULT ReportLiveDeviceObjects(UINT flags) = 0;
 };
 
 // adapter null: the first adapter. A feature level above 12_1 is refused.

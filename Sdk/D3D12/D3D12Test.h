@@ -1,8 +1,12 @@
 #pragma once
-// Test switches of the software device: the adapter list and injected failures. Failures can
-// also be named in AUREVANT_TEST_FAIL: "d3d12-factory", "d3d12-device", "d3d12-swapchain",
-// "d3d12-resource", "d3d12-present".
-#include "D3D12/DXGI.h"
+// Test switches of the software device: the adapter list with each adapter's answers, the
+// video-memory budget, the debug layer, injected failures, and what the device found wrong.
+// Failures can also be named in AUREVANT_TEST_FAIL: "d3d12-factory", "d3d12-device",
+// "d3d12-swapchain", "d3d12-resource", "d3d12-present", "d3d12-debug".
+#include "D3D12/D3D12.h"
+
+#include <string>
+#include <vector>
 
 namespace D3D12Test
 {
@@ -13,20 +17,78 @@ enum class Failure : uint32_t
     CreateSwapChain,
     CreateResource,
     Present,
+    DebugInterface, // D3D12GetDebugInterface fails
     Count
 };
+
+// One adapter and what its devices answer. The default is the ordinary adapter of the
+// software device: binding tier 3, 40 virtual-address bits, level 12_1, shader model 5.1,
+// root signature 1.1, one node.
+struct AdapterSetup
+{
+    DXGI_ADAPTER_DESC1 desc;
+    UINT graphicsPreemptionGranularity;
+    UINT computePreemptionGranularity;
+    bool createDeviceFails;
+    bool lacksAdapter3; // QueryInterface to IDXGIAdapter2/3 fails
+    UINT nodeCount;     // 1 or 2
+    D3D_FEATURE_LEVEL maxFeatureLevel;
+    D3D12_FEATURE_DATA_D3D12_OPTIONS options;
+    D3D12_FEATURE_DATA_GPU_VIRTUAL_ADDRESS_SUPPORT virtualAddress;
+    D3D12_FEATURE_DATA_ARCHITECTURE architecture; // NodeIndex ignored
+    D3D12_FEATURE_DATA_D3D12_OPTIONS1 options1;
+    D3D_SHADER_MODEL highestShaderModel;
+    D3D_ROOT_SIGNATURE_VERSION highestRootSignature;
+    uint32_t failingQueries; // bit (1 << D3D12_FEATURE): that CheckFeatureSupport fails
+    char driverVersion[64];
+};
+AdapterSetup GetDefaultAdapterSetup();
+// The default answers under another description.
+AdapterSetup MakeAdapterSetup(const DXGI_ADAPTER_DESC1& desc);
 
 // Replaces the adapter list (count 0: no adapter at all). ResetAdapters restores the one
 // ordinary adapter of the software device.
 void SetAdapters(const DXGI_ADAPTER_DESC1* adapters, UINT count);
+void SetAdapterSetups(const AdapterSetup* adapters, UINT count);
 void ResetAdapters();
 DXGI_ADAPTER_DESC1 GetDefaultAdapter();
 
+// Budget of a node's segment group and the usage of everything else on it; the usage the
+// adapter reports adds the resident resources made on that node (default heaps are local,
+// upload and read-back heaps non-local). Defaults: local 256 MiB, non-local 1 GiB, no other use.
+void SetVideoMemory(UINT node, DXGI_MEMORY_SEGMENT_GROUP group, uint64_t budget, uint64_t otherUsage);
+void ResetVideoMemory();
+uint64_t GetResidentBytes(UINT node, DXGI_MEMORY_SEGMENT_GROUP group);
+
+// Objects named in MakeResident and Evict calls since the start of the run.
+struct ResidencyCounters
+{
+    uint64_t madeResident;
+    uint64_t evicted;
+};
+ResidencyCounters GetResidencyCounters();
+bool IsResident(ID3D12Pageable* object);
+
 void SetFailure(Failure failure, bool on);
 void ClearFailures();
+// Turns the debug layer off again (EnableDebugLayer keeps it on for the rest of the run).
+void ResetDebugLayer();
+bool IsDebugLayerEnabled();
+
+// Errors the device found (debug-layer errors, with or without the layer): misuse, rejected
+// commands, evicted objects used, waits that could never end. Returns those raised since the
+// last call and forgets them.
+std::vector<std::string> TakeDeviceErrors();
 
 // Objects alive (for leak checks) and command lists that were executed while still open,
 // or commands that named a view or resource that no longer exists.
 int64_t GetLiveObjectCount();
 uint64_t GetRejectedCommandCount();
+// The serial the next object gets, and the objects alive made at or after a serial, one line
+// each ("<class> refs=<n> name=<name>").
+uint64_t GetNextSerial();
+std::vector<std::string> ListLiveObjects(uint64_t sinceSerial);
+
+// Adapters, failures, video memory and the debug layer back to their defaults; errors dropped.
+void ResetAll();
 } // namespace D3D12Test

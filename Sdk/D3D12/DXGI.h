@@ -4,24 +4,38 @@
 // another list, D3D12Test.h).
 #include "D3D12/Common.h"
 
+#include <cstddef>
+
 enum DXGI_FORMAT : uint32_t
 {
     DXGI_FORMAT_UNKNOWN = 0,
     DXGI_FORMAT_R32G32B32A32_FLOAT = 2,
     DXGI_FORMAT_R16G16B16A16_FLOAT = 10,
+    DXGI_FORMAT_R32G8X24_TYPELESS = 19,
+    DXGI_FORMAT_D32_FLOAT_S8X24_UINT = 20,
+    DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS = 21,
     DXGI_FORMAT_R10G10B10A2_UNORM = 24,
     DXGI_FORMAT_R8G8B8A8_UNORM = 28,
     DXGI_FORMAT_R8G8B8A8_UNORM_SRGB = 29,
+    DXGI_FORMAT_R32_TYPELESS = 39,
     DXGI_FORMAT_D32_FLOAT = 40,
     DXGI_FORMAT_R32_FLOAT = 41,
+    DXGI_FORMAT_R24G8_TYPELESS = 44,
     DXGI_FORMAT_D24_UNORM_S8_UINT = 45,
+    DXGI_FORMAT_R24_UNORM_X8_TYPELESS = 46,
+    DXGI_FORMAT_R16_TYPELESS = 53,
     DXGI_FORMAT_D16_UNORM = 55,
+    DXGI_FORMAT_R16_UNORM = 56,
     DXGI_FORMAT_B8G8R8A8_UNORM = 87,
 };
 
 // Bytes of one texel (one sample) of the formats the device knows; 0 for any other.
 uint32_t DXGIFormatBytesPerPixel(DXGI_FORMAT format);
 bool DXGIFormatIsDepth(DXGI_FORMAT format);
+// Copy layout of any format (buffers, footprints): bytes of one element and the element's
+// size in texels (4 x 4 for block-compressed formats, 1 x 1 otherwise). False for formats
+// that have no layout (UNKNOWN, video formats).
+bool DXGIFormatElement(DXGI_FORMAT format, uint32_t& bytes, uint32_t& blockWidth, uint32_t& blockHeight);
 
 struct DXGI_SAMPLE_DESC
 {
@@ -57,10 +71,74 @@ struct DXGI_ADAPTER_DESC1
 };
 static_assert(sizeof(DXGI_ADAPTER_DESC1) == 312, "the adapter record's layout");
 
-class IDXGIAdapter1 : public IUnknown
+struct DXGI_ADAPTER_DESC
+{
+    char16_t Description[128];
+    UINT VendorId;
+    UINT DeviceId;
+    UINT SubSysId;
+    UINT Revision;
+    uint64_t DedicatedVideoMemory;
+    uint64_t DedicatedSystemMemory;
+    uint64_t SharedSystemMemory;
+    LUID AdapterLuid;
+};
+
+struct DXGI_ADAPTER_DESC2
+{
+    char16_t Description[128];
+    UINT VendorId;
+    UINT DeviceId;
+    UINT SubSysId;
+    UINT Revision;
+    uint64_t DedicatedVideoMemory;
+    uint64_t DedicatedSystemMemory;
+    uint64_t SharedSystemMemory;
+    LUID AdapterLuid;
+    UINT Flags;
+    UINT GraphicsPreemptionGranularity;
+    UINT ComputePreemptionGranularity;
+};
+
+enum DXGI_MEMORY_SEGMENT_GROUP : uint32_t
+{
+    DXGI_MEMORY_SEGMENT_GROUP_LOCAL = 0,
+    DXGI_MEMORY_SEGMENT_GROUP_NON_LOCAL = 1,
+};
+
+struct DXGI_QUERY_VIDEO_MEMORY_INFO
+{
+    uint64_t Budget;
+    uint64_t CurrentUsage;
+    uint64_t AvailableForReservation;
+    uint64_t CurrentReservation;
+};
+
+class IDXGIAdapter : public IUnknown
+{
+public:
+    virtual HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) = 0;
+};
+
+class IDXGIAdapter1 : public IDXGIAdapter
 {
 public:
     virtual HRESULT GetDesc1(DXGI_ADAPTER_DESC1* desc) = 0;
+};
+
+class IDXGIAdapter2 : public IDXGIAdapter1
+{
+public:
+    virtual HRESULT GetDesc2(DXGI_ADAPTER_DESC2* desc) = 0;
+};
+
+// Budget and usage per GPU node and segment group. The usage is what the test switches give
+// plus the bytes of the resident resources made on that node (D3D12Test.h).
+class IDXGIAdapter3 : public IDXGIAdapter2
+{
+public:
+    virtual HRESULT QueryVideoMemoryInfo(UINT nodeIndex, DXGI_MEMORY_SEGMENT_GROUP group,
+                                         DXGI_QUERY_VIDEO_MEMORY_INFO* info) = 0;
 };
 
 enum DXGI_SWAP_EFFECT : uint32_t
@@ -112,6 +190,7 @@ public:
 class IDXGIFactory4 : public IUnknown
 {
 public:
+    virtual HRESULT EnumAdapters(UINT index, IDXGIAdapter** adapter) = 0;
     // DXGI_ERROR_NOT_FOUND past the last adapter.
     virtual HRESULT EnumAdapters1(UINT index, IDXGIAdapter1** adapter) = 0;
     virtual HRESULT CreateSwapChainForHwnd(ID3D12CommandQueue* queue, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc,
@@ -120,3 +199,10 @@ public:
 };
 
 HRESULT CreateDXGIFactory2(UINT flags, IDXGIFactory4** factory);
+// iid: IID_IDXGIFactory4.
+HRESULT CreateDXGIFactory1(const IID& iid, void** factory);
+
+// The display driver's version text of the adapter (the software device's own query; a fixed
+// text unless a test sets one). Writes at most capacity - 1 bytes and a terminating zero;
+// false (and an empty text) for a null adapter.
+bool DXGIGetDriverVersion(IDXGIAdapter* adapter, char* text, size_t capacity);

@@ -10,8 +10,34 @@
 namespace D3D12Internal
 {
 bool IsFailing(D3D12Test::Failure failure);
-void CountRejected();
+// A command the device refuses: counted, and a device error.
+void CountRejected(const char* what = "a command was rejected");
 std::vector<DXGI_ADAPTER_DESC1> GetAdapters();
+std::vector<D3D12Test::AdapterSetup> GetAdapterSetups();
+// The answers of an adapter the factory made; null for anything else.
+const D3D12Test::AdapterSetup* SetupOfAdapter(IUnknown* adapter);
+
+// Debug-layer messages: errors go to the test list (D3D12Test::TakeDeviceErrors) and, like
+// every other message, to the info queue of each device made with the layer on.
+void RaiseMessage(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_ID id, const std::string& text);
+void RaiseError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+class InfoQueue;
+void RegisterInfoQueue(InfoQueue* queue);
+void UnregisterInfoQueue(InfoQueue* queue);
+void DeliverToQueue(InfoQueue* queue, D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_ID id, const std::string& text);
+bool DebugLayerEnabled();
+void EnableDebugLayerForDevices();
+ID3D12InfoQueue* CreateInfoQueue();
+ID3D12DebugDevice* CreateDebugDevice(uint64_t deviceSerial);
+
+// The answers to CheckFeatureSupport.
+HRESULT AnswerFeature(const D3D12Test::AdapterSetup& setup, D3D12_FEATURE feature, void* data, UINT size);
+
+// Layout rules of D3D12 (Layout.cpp).
+D3D12_RESOURCE_ALLOCATION_INFO AllocationInfoFor(const D3D12_RESOURCE_DESC& desc);
+void CopyableFootprints(const D3D12_RESOURCE_DESC& desc, UINT first, UINT count, UINT64 baseOffset,
+                        D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, UINT* rowCounts, UINT64* rowSizes,
+                        UINT64* totalBytes);
 
 // Every live resource has a process-unique id; views hold ids, so a view of a released
 // resource is found to be stale instead of reaching freed memory.
@@ -24,28 +50,48 @@ Resource* FindResource(uint64_t id);
 class Resource final : public ID3D12Resource
 {
 public:
-    Resource(const D3D12_RESOURCE_DESC& desc, D3D12_HEAP_TYPE heap, uint64_t storageSize);
+    Resource(const D3D12_RESOURCE_DESC& desc, D3D12_HEAP_TYPE heap, uint64_t storageSize, UINT node,
+             const D3D12_CLEAR_VALUE* clearValue);
     ~Resource() override;
 
     D3D12_RESOURCE_DESC GetDesc() override { return m_desc; }
     D3D12_HEAP_TYPE GetHeapType() override { return m_heap; }
     HRESULT Map(UINT subresource, const D3D12_RANGE* readRange, void** data) override;
     void Unmap(UINT, const D3D12_RANGE*) override {}
-    void SetName(const char16_t* name) override;
     UINT64 GetStorageSize() override { return m_storageSize; }
 
     uint64_t GetId() const { return m_id; }
     // Storage is made (zero-filled) on first use.
     uint8_t* Bytes();
 
+    // Residency (Residency.cpp): a count, resident while above 0; the bytes it takes in its
+    // node's segment group are its allocation size.
+    UINT GetNode() const { return m_node; }
+    bool IsLocal() const { return m_heap == D3D12_HEAP_TYPE_DEFAULT; }
+    uint64_t GetAllocationSize() const { return m_allocationSize; }
+    bool IsResident() const { return m_residency > 0; }
+    int32_t m_residency = 1;
+
+    bool HasClearValue() const { return m_hasClearValue; }
+    const D3D12_CLEAR_VALUE& GetClearValue() const { return m_clearValue; }
+
 private:
     D3D12_RESOURCE_DESC m_desc;
     D3D12_HEAP_TYPE m_heap;
     uint64_t m_storageSize;
     uint64_t m_id;
+    UINT m_node;
+    uint64_t m_allocationSize;
+    bool m_hasClearValue;
+    D3D12_CLEAR_VALUE m_clearValue{};
     std::vector<uint8_t> m_storage;
-    std::u16string m_name;
 };
+
+// Video-memory accounting of resident resources (Residency.cpp).
+void AddResidentBytes(UINT node, bool local, int64_t bytes);
+HRESULT QueryVideoMemory(UINT node, DXGI_MEMORY_SEGMENT_GROUP group, DXGI_QUERY_VIDEO_MEMORY_INFO* info);
+HRESULT MakeResident(UINT count, ID3D12Pageable* const* objects);
+HRESULT Evict(UINT count, ID3D12Pageable* const* objects);
 
 // Validates the description and works out the bytes it needs; 0 when it is refused.
 uint64_t StorageSizeFor(const D3D12_RESOURCE_DESC& desc);

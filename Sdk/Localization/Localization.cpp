@@ -110,6 +110,54 @@ void ShutdownLocked(State& state)
 }
 } // namespace
 
+String& String::PushArgument(const char* utf8Text)
+{
+    m_arguments.push_back(FromUtf8(utf8Text));
+    Render();
+    return *this;
+}
+
+String& String::PushArgument(int64_t value)
+{
+    const std::string digits = std::to_string(value);
+    m_arguments.emplace_back(digits.begin(), digits.end());
+    Render();
+    return *this;
+}
+
+void String::Render()
+{
+    std::u16string out;
+    out.reserve(m_template.size());
+    size_t i = 0;
+    while (i < m_template.size())
+    {
+        const char16_t c = m_template[i];
+        if (c == u'{')
+        {
+            // "{n}" or "{n_Name}" with n a decimal argument number from 1.
+            size_t j = i + 1;
+            size_t number = 0;
+            while (j < m_template.size() && m_template[j] >= u'0' && m_template[j] <= u'9' && number < 1000)
+                number = number * 10 + size_t(m_template[j++] - u'0');
+            const bool hasNumber = j > i + 1;
+            if (hasNumber && j < m_template.size() && m_template[j] == u'_')
+                while (j < m_template.size() && m_template[j] != u'}' && m_template[j] != u'{')
+                    ++j;
+            if (hasNumber && j < m_template.size() && m_template[j] == u'}' && number >= 1 &&
+                number <= m_arguments.size())
+            {
+                out += m_arguments[number - 1];
+                i = j + 1;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    m_text = std::move(out);
+}
+
 std::string String::toUTF8() const
 {
     std::string out;

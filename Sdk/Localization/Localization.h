@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Database
 {
@@ -21,7 +22,13 @@ class String
 {
 public:
     String() = default;
-    explicit String(std::u16string text) : m_text(std::move(text)) {}
+    explicit String(std::u16string text) : m_template(text), m_text(std::move(text)) {}
+
+    // Fills the next argument: the first push fills every "{1}" and "{1_AnyName}", the second
+    // "{2...}", and so on. Arguments are placed in one pass over the original text, so an
+    // argument that itself looks like a placeholder stays as it is.
+    String& PushArgument(const char* utf8Text);
+    String& PushArgument(int64_t value);
 
     std::string toUTF8() const;
     const char16_t* c_str() const { return m_text.c_str(); }
@@ -30,6 +37,10 @@ public:
     const std::u16string& text() const { return m_text; }
 
 private:
+    void Render();
+
+    std::u16string m_template;
+    std::vector<std::u16string> m_arguments;
     std::u16string m_text;
 };
 

@@ -10,6 +10,7 @@
 #include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/InitScreenState.h"
 #include "App/Input/DefaultBindings.h"
@@ -25,6 +26,7 @@
 #include "Events/Events_Base.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
+#include "Platform/NumberConversion.h"
 #include "Platform/Utf.h"
 
 #include <cmath>
@@ -121,8 +123,9 @@ bool Vlq6App::SetupUI()
     AppUIManager::ApplyAppOptions(Option(m_AppOptions, "Language", "EnableSubtitles"));
     RegisterUIArt();
 
-    UserConfiguration::RegisterOptions(m_UserOptions);
+    UserConfiguration::DeclareUserOptions(m_UserOptions);
     LoadOptionsFile(m_UserOptions, GetProductFolder(), "UserOptions.txt", &m_machine);
+    UserConfiguration::Get()->Initialize();
     UserConfiguration::Get()->LoadOptions(m_UserOptions);
     if (NetworkManager* manager = NetworkManager::Get())
         manager->RefreshUserSettings();
@@ -223,9 +226,9 @@ void Vlq6App::AppInitialInit(Vlq6App* app, uint32_t workerIndex, uint32_t system
     BenchmarkSystem::ParseCommandLine(app->m_machine.argumentCount, app->m_machine.argumentVector);
     if (GameViewState* game = app->m_pGameViewState)
     {
-        float lookAt = UserConfiguration::Get()->cameraLookAtTimeScale;
-        if (!(lookAt <= 50.0f))
-            lookAt = 50.0f;
+        const double option = app->m_UserOptions.GetFloat(AppHost::Config::SectionId("Gameplay"),
+                                                          AppHost::Config::KeyId("CameraLookAtTimeScale"));
+        const float lookAt = option <= 50.0 ? Platform::NarrowToFloat(option) : 50.0f;
         game->SetupGameView(workerIndex, lookAt, app->m_pRenderSettings.get());
         game->RunCommandLineScript(app->m_machine.argumentCount, app->m_machine.argumentVector);
         game->SetupCamera();

@@ -5,6 +5,8 @@
 #include "App/AppUI.h"
 #include "App/Applet/ArxApplet.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Modding/AppModdingFramework.h"
+#include "App/Modding/ModdingLogger.h"
 #include "App/Options/AppOptions.h"
 #include "Audio/Audio.h"
 #include "Database/FullTextSearch.h"
@@ -15,6 +17,7 @@
 #include "Graphics/ArtDefProvider.h"
 #include "Graphics/RenderResourceRegistry.h"
 #include "Graphics/Renderer.h"
+#include "Modding/FileService.h"
 #include "Modding/Framework.h"
 #include "Movie/MovieSystem.h"
 #include "Platform/Log.h"
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace App
@@ -32,6 +36,14 @@ namespace App
 namespace
 {
 Modding::Framework* g_modding = nullptr;
+
+bool PathEndsWith(const char* path, const char* suffix)
+{
+    if (!path || !suffix)
+        return false;
+    const std::string_view text(path), end(suffix);
+    return end.size() <= text.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 // Catalog lookup; a path that is not found is used unchanged.
 bool ResolveMovieFile(const char* path, char* out, uint32_t capacity)
@@ -134,32 +146,42 @@ void Vlq6App::StopSearchEngine()
 
 bool Vlq6App::CreateModding()
 {
-    g_modding = Modding::Framework::Create();
-    return g_modding != nullptr;
+    g_modding = new Modding::Framework();
+    g_modding->SetLogger(new ModdingLogger());
+    AppModdingFramework::SetFramework(g_modding);
+    return true;
 }
 
 void Vlq6App::DeleteModding()
 {
-    Modding::Framework::Delete(g_modding);
+    AppModdingFramework::SetFramework(nullptr);
+    Platform::StandInTrace::Record("Modding", "Delete");
+    delete g_modding;
     g_modding = nullptr;
 }
 
+// Until the framework is initialized these lists are empty.
 bool Vlq6App::LoadModDependencyFiles()
 {
     if (!g_modding)
         return true;
-    std::vector<int64_t> mods;
+    Modding::RowIdList mods;
     g_modding->ListEnabledMods(mods);
+    Modding::FileService* files = g_modding->GetFileService();
     std::vector<std::string> dependencies;
-    for (int64_t mod : mods)
+    for (uint32_t mod : mods)
     {
-        std::vector<std::string> files;
-        g_modding->ListModFiles(mod, files);
-        for (const std::string& file : files)
+        Modding::FilePathList paths;
+        if (!files || !files->ListPathsByModRowId(mod, paths))
+            continue;
+        for (const Modding::FilePath& path : paths)
         {
-            Modding::Framework::Log(("Mods - Loading " + file).c_str());
-            if (Modding::Framework::PathEndsWith(file.c_str(), ".dep"))
-                dependencies.push_back(file);
+            Modding::FilePath full;
+            if (!files->GetModFilePath(mod, path, full))
+                continue;
+            g_modding->LogMessage((std::string("Mods - Loading ") + full.GetUtf8()).c_str());
+            if (PathEndsWith(full.GetUtf8(), ".dep"))
+                dependencies.push_back(full.GetUtf8());
         }
     }
     std::sort(dependencies.begin(), dependencies.end());
@@ -172,7 +194,7 @@ bool Vlq6App::LoadModDependencyFiles()
         char error[1024] = {};
         provider->LoadArtContent(nullptr, 0, error, sizeof error);
         if (error[0])
-            Modding::Framework::Log(error);
+            g_modding->LogError(error);
     }
     return true;
 }

@@ -8,7 +8,7 @@
 #include "Events/Events_Base.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/UIManager.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
@@ -29,7 +29,6 @@ void OnConsoleInputThunk(void* object, const void* payload)
     static_cast<Vlq6App*>(object)->OnConsoleInput(payload);
 }
 
-uint32_t g_uiEventSystemId = 0;
 } // namespace
 
 bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags)
@@ -115,9 +114,9 @@ void SetUIPixelScale(float scale)
 void ListenConsoleInput(Vlq6App* app, bool subscribe)
 {
     if (subscribe)
-        UIEvent::Subscribe(UIEvent::DebugConsoleInput, app, &OnConsoleInputThunk);
+        Events::Subscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(app, &OnConsoleInputThunk));
     else
-        UIEvent::Unsubscribe(UIEvent::DebugConsoleInput, app, &OnConsoleInputThunk);
+        Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(app, &OnConsoleInputThunk));
 }
 
 bool IsUIKeyDown(int32_t keyCode)
@@ -198,6 +197,6 @@ void PostUILogLine(const char* text)
 
 void SetUIEventSystemId(uint32_t id)
 {
-    g_uiEventSystemId = id;
+    g_UIEventSystem.m_uSystemId = id;
 }
 } // namespace App

@@ -6,7 +6,7 @@
 #include "Events/Events_Base.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/UIManager.h"
 #include "Window/Window.h"
 
@@ -62,9 +62,9 @@ void MainMenuState::Listen(bool subscribe)
     m_bListening = subscribe;
     // In the order of the table; removed in the same order.
     if (subscribe)
-        UIEvent::Subscribe(UIEvent::DebugConsoleInput, this, &ConsoleThunk);
+        Events::Subscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(this, &ConsoleThunk));
     else
-        UIEvent::Unsubscribe(UIEvent::DebugConsoleInput, this, &ConsoleThunk);
+        Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(this, &ConsoleThunk));
     ListenTo<LocalMachineEvent::UserConfirmedClose, &MainMenuState::OnUserConfirmedClose>(this, subscribe);
     ListenTo<LocalMachineEvent::UserAcceptsUnknownDevice, &MainMenuState::OnUserAcceptsWarning>(this,
                                                                                                 subscribe);
@@ -134,10 +134,10 @@ void MainMenuState::UnloadContext()
 
 void MainMenuState::ExecuteConsoleCommand(const void* consoleInput)
 {
-    const auto* input = static_cast<const UIEvent::DebugConsoleInputRecord*>(consoleInput);
+    const auto* input = static_cast<const UIEvent::UIE_DebugConsoleInputData*>(consoleInput);
     if (!input)
         return;
-    if (strcasecmp(input->line, "help") != 0)
+    if (strncasecmp(input->m_szText, "help", sizeof input->m_szText) != 0)
         return;
     for (const char* line : kHelpLines)
         KilnUI::UILogF(nullptr, "%s", line);

@@ -280,3 +280,9 @@ INSERT INTO LocalizedText(Language, Tag, Text) VALUES
     ('en_US', 'LOC_OPTIONS_HOTKEY_LENSES_GOVERNMENT_HELP', 'Shortcut for: Government Lens.'),
     ('en_US', 'LOC_OPTIONS_HOTKEY_LENSES_POLITICAL', 'Political Lens'),
     ('en_US', 'LOC_OPTIONS_HOTKEY_LENSES_POLITICAL_HELP', 'Shortcut for: Political Lens.');
+
+-- Default names of network games and teams.
+INSERT INTO LocalizedText(Language, Tag, Text) VALUES
+    ('en_US', 'LOC_MULTIPLAYER_DEFAULT_GAME_NAME', '{1_PlayerName}''s Game'),
+    ('en_US', 'LOC_MULTIPLAYER_DEFAULT_TEAM_NAME', 'Team {1_TeamNumber}'),
+    ('en_US', 'LOC_MULTIPLAYER_DEFAULT_NO_TEAM_NAME', 'No Team');

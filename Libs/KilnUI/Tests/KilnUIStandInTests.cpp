@@ -1,5 +1,5 @@
 #include "KilnUI/DebugConsole.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/UIManager.h"
 
 #include "AppHost/HostEvent.h"
@@ -20,17 +20,17 @@ struct Received
 void OnInput(void* object, const void* payload)
 {
     auto* received = static_cast<Received*>(object);
-    auto* input = static_cast<const UIEvent::DebugConsoleInputRecord*>(payload);
-    received->lines.emplace_back(input->line);
-    received->counts.push_back(input->tokenCount);
+    auto* input = static_cast<const UIEvent::UIE_DebugConsoleInputData*>(payload);
+    received->lines.emplace_back(input->m_szText);
+    received->counts.push_back(input->m_uWordCount);
 }
 
 TEST(KilnUIStandInTest, ConsoleLinesArriveAtTheManagersUpdate)
 {
-    UIEvent::ResetForTests();
+    KilnUI::UIEventSystem::ResetForTests();
     KilnUI::DebugConsole::ResetForTests();
     Received received;
-    UIEvent::Subscribe(UIEvent::DebugConsoleInput, &received, &OnInput);
+    Events::Subscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(&received, &OnInput));
     KilnUI::KilnUI_UIManager manager;
     KilnUI::InitializeParameters parameters;
     parameters.width = 1280;
@@ -54,7 +54,7 @@ TEST(KilnUIStandInTest, ConsoleLinesArriveAtTheManagersUpdate)
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], "value 7");
     EXPECT_EQ(log[1].size(), 255u);
-    UIEvent::Unsubscribe(UIEvent::DebugConsoleInput, &received, &OnInput);
+    Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(&received, &OnInput));
 }
 
 TEST(KilnUIStandInTest, KeyTableTakesNoInput)

@@ -73,4 +73,27 @@ void PushExposedMembers(lua_State* state)
 {
     PushShared(state, &kExposedMembersKey, "ExposedMembers", false);
 }
+
+namespace
+{
+void PushTable(lua_State* state, const char* key, void (*create)(lua_State*))
+{
+    lua_pushlightuserdata(state, const_cast<char*>(key));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    if (lua_istable(state, -1))
+        return;
+    lua_pop(state, 1);
+    create(state);
+}
+} // namespace
+
+void PushExposedTypesTable(lua_State* state)
+{
+    PushTable(state, &kExposedTypesKey, &PushExposedTypes);
+}
+
+void PushExposedMembersTable(lua_State* state)
+{
+    PushTable(state, &kExposedMembersKey, &PushExposedMembers);
+}
 } // namespace Lua::Reflection

@@ -13,4 +13,8 @@ namespace Lua::Reflection
 void PushExposedTypes(lua_State* state);
 // The same for `ExposedMembers` (created empty).
 void PushExposedMembers(lua_State* state);
+// Only the real tables, for the binding's hot paths: no look at the state's globals once
+// the tables exist.
+void PushExposedTypesTable(lua_State* state);
+void PushExposedMembersTable(lua_State* state);
 } // namespace Lua::Reflection

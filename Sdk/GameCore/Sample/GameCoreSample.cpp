@@ -311,7 +311,24 @@ class ScriptBridge final : public Counted<IScriptBridge>
 {
 public:
     explicit ScriptBridge(Players& players) : m_rPlayers(players) {}
-    void InstallLuaFunctions(lua_State*, int32_t) override {}
+    // One function of the sample rules, so hosts can see the registration reach scripts.
+    void InstallLuaFunctions(lua_State* state, int32_t tableIndex) override
+    {
+        if (!state)
+            return;
+        if (tableIndex < 0 && tableIndex > LUA_REGISTRYINDEX)
+            tableIndex = lua_gettop(state) + tableIndex + 1;
+        if (!lua_istable(state, tableIndex))
+            return;
+        lua_pushcfunction(state, &SampleRulesVersion);
+        lua_setfield(state, tableIndex, "SampleRulesVersion");
+    }
+    static int SampleRulesVersion(lua_State* state)
+    {
+        lua_pushinteger(state, kSampleRulesVersion);
+        return 1;
+    }
+    static constexpr int kSampleRulesVersion = 1;
     // Kind 0 names a unit of player 0 by its id; the other kinds are not in the sample.
     IObject* GetLuaObject0(lua_State* state, int32_t index) override
     {
@@ -361,6 +378,17 @@ public:
 
 private:
     UpdateEntry m_Entries[kPlayerCount];
+};
+
+// Every conversion adds 0x100, so tests see that the value went through the library.
+class TypeNames final : public Counted<ITypeNames>
+{
+public:
+    static constexpr uint32_t kOffset = 0x100;
+    uint32_t ConvertTurnTimerType(uint32_t value) override { return value + kOffset; }
+    uint32_t ConvertDifficultyType(uint32_t value) override { return value + kOffset; }
+    uint32_t ConvertGameSpeedType(uint32_t value) override { return value + kOffset; }
+    uint32_t ConvertEraType(uint32_t value) override { return value + kOffset; }
 };
 
 class Context;
@@ -445,6 +473,7 @@ public:
     IPlayers* GetPlayers() override { return static_cast<IPlayers*>(m_Players.HandOut()); }
     IMap* GetMap() override { return static_cast<IMap*>(m_Map.HandOut()); }
     IPlayer* GetPlayer(int32_t playerId) override { return m_Players.GetPlayer(playerId); }
+    ITypeNames* GetTypeNames() override { return static_cast<ITypeNames*>(m_TypeNames.HandOut()); }
     IVisibility* GetVisibility() override { return static_cast<IVisibility*>(m_Visibility.HandOut()); }
     IPlayerRecordTable* GetPlayerRecords() override
     {
@@ -561,6 +590,7 @@ private:
     ScriptBridge m_ScriptBridge;
     Counted<IOpaque> m_TurnState;
     UpdateObject m_UpdateObject;
+    TypeNames m_TypeNames;
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;
     ILogFile* m_pSharedLog = nullptr;

@@ -133,3 +133,33 @@ TEST(LocalizationShippedTest, ExitPromptIsThere)
 }
 #endif
 } // namespace
+
+TEST(LocalizationStringTest, PushArgumentFillsNumberedPlaceholders)
+{
+    struct Case
+    {
+        const char16_t* text;
+        std::vector<std::string> textArguments;
+        bool integer;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {u"{1_PlayerName}'s Game", {"bob"}, false, "bob's Game"},
+        {u"Team {1_TeamNumber}", {}, true, "Team 3"},
+        {u"{2} after {1}, {1} again", {"one", "two"}, false, "two after one, one again"},
+        {u"{1} left, {2} waits", {"x"}, false, "x left, {2} waits"},
+        {u"no placeholder", {"x"}, false, "no placeholder"},
+        {u"{1}", {"{1}{2}"}, false, "{1}{2}"},
+        {u"{} {x} {1 {1", {"a"}, false, "{} {x} {1 {1"},
+        {u"{1_a{1}}", {"z"}, false, "{1_az}"},
+    };
+    for (const Case& c : cases)
+    {
+        Localization::String text{std::u16string(c.text)};
+        for (const std::string& argument : c.textArguments)
+            text.PushArgument(argument.c_str());
+        if (c.integer)
+            text.PushArgument(int64_t(3));
+        EXPECT_EQ(text.toUTF8(), c.expected) << c.expected;
+    }
+}

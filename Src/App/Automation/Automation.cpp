@@ -52,4 +52,9 @@ bool IsPaused()
 {
     return false;
 }
+
+void RegisterLuaFunctions(lua_State* state)
+{
+    (void)state;
+}
 } // namespace Automation

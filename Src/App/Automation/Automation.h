@@ -4,6 +4,8 @@
 // recorded in the stand-in trace.
 #include <cstdint>
 
+struct lua_State;
+
 namespace Automation
 {
 void ParseCommandLine(int32_t argumentCount, char** arguments);
@@ -18,4 +20,6 @@ void UnloadScripts();
 bool IsPaused();
 // A game was set up (loaded: from a saved game); the harness's game scripts may start.
 void OnPostGameInitialization(bool loaded);
+// Fills the table on top of the state's stack with the automation functions (none yet).
+void RegisterLuaFunctions(lua_State* state);
 } // namespace Automation

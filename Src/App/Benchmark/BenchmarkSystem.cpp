@@ -1,5 +1,7 @@
 #include "App/Benchmark/BenchmarkSystem.h"
 
+#include "LuaSystem/Libraries.h"
+#include "LuaVM/LuaVM.h"
 #include "Platform/StandInTrace.h"
 
 #include <string>
@@ -17,4 +19,18 @@ void BenchmarkSystem::StartForFrames(int32_t mode, int32_t flags, int32_t frameC
     (void)flags;
     Platform::StandInTrace::Record("BenchmarkSystem",
                                    ("StartForFrames " + std::to_string(frameCount) + " " + (name ? name : "")).c_str());
+}
+
+namespace
+{
+int CreateBenchmarkLibrary(lua_State* state)
+{
+    lua_newtable(state);
+    return 1;
+}
+} // namespace
+
+void BenchmarkSystem::RegisterLua(lua_State* mainState, lua_State* thread)
+{
+    LuaSystem::RegisterLibrary(mainState, thread, "Benchmark", &CreateBenchmarkLibrary);
 }

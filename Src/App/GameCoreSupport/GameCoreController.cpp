@@ -11,7 +11,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/Log.h"
 #include "Platform/Thread.h"
 #include "Platform/Time.h"
@@ -62,10 +62,10 @@ template <typename E> void PostGameCoreEvent()
 
 void ConsoleListener(void* object, const void* payload)
 {
-    const auto* record = static_cast<const UIEvent::DebugConsoleInputRecord*>(payload);
-    char line[sizeof record->line + 1];
-    std::memcpy(line, record->line, sizeof record->line);
-    line[sizeof record->line] = '\0';
+    const auto* record = static_cast<const UIEvent::UIE_DebugConsoleInputData*>(payload);
+    char line[sizeof record->m_szText + 1];
+    std::memcpy(line, record->m_szText, sizeof record->m_szText);
+    line[sizeof record->m_szText] = '\0';
     static_cast<GameCoreController*>(object)->OnConsoleInput(line);
 }
 } // namespace
@@ -394,7 +394,7 @@ void GameCoreController::AddListeners()
     Events::Subscribe<LocalMachineEvent::MultiplayerHostMigrated, &GameCoreController::OnTurnBegin>(this);
     Events::Subscribe<LocalMachineEvent::GameSyncComplete, &GameCoreController::OnGameSyncComplete>(this);
     Events::Subscribe<GameCoreEvent::QueueFlushed, &GameCoreController::OnQueueFlushed>(this);
-    UIEvent::Subscribe(UIEvent::DebugConsoleInput, this, &ConsoleListener);
+    Events::Subscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(this, &ConsoleListener));
 }
 
 void GameCoreController::RemoveListeners()
@@ -413,5 +413,5 @@ void GameCoreController::RemoveListeners()
         ListenerDelegate::Bind<&GameCoreController::OnGameSyncComplete>(this));
     Events::Unsubscribe<GameCoreEvent::QueueFlushed>(
         ListenerDelegate::Bind<&GameCoreController::OnQueueFlushed>(this));
-    UIEvent::Unsubscribe(UIEvent::DebugConsoleInput, this, &ConsoleListener);
+    Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(this, &ConsoleListener));
 }

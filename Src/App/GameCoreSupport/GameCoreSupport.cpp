@@ -5,7 +5,6 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/Network/NetworkManager.h"
 #include "GameCore/GameContext.h"
-#include "AppHost/Config.h"
 #include "Platform/StandInTrace.h"
 
 #include <algorithm>
@@ -222,12 +221,6 @@ void GameCoreConfiguration::AssignPlayerColors()
     Platform::StandInTrace::Record("GameCoreConfiguration", "AssignPlayerColors");
 }
 
-// Stand-in body of a member of the real class: the mod lists replace it.
-void GameCoreConfiguration::RebuildModLists()
-{
-    Platform::StandInTrace::Record("GameCoreConfiguration", "RebuildModLists");
-}
-
 namespace Colors
 {
 void Load()
@@ -255,33 +248,3 @@ void ChoosePlayerColor(GameCoreConfiguration&, int)
     Platform::StandInTrace::Record("PlayerColors", "ChoosePlayerColor");
 }
 } // namespace PlayerColors
-
-UserConfiguration* UserConfiguration::Get()
-{
-    static UserConfiguration configuration;
-    return &configuration;
-}
-
-void UserConfiguration::RegisterOptions(AppHost::Config& store)
-{
-    store.version = kOptionsVersion;
-    store.AddInt("Gameplay", "ClipCursor ", 1, "");
-    store.AddFloat("Gameplay", "CameraLookAtTimeScale", 1.0,
-                   "Modifies how fast the camera moves to the target location during 'look-at' events.");
-}
-
-void UserConfiguration::ResetDefaults()
-{
-    Platform::StandInTrace::Record("UserConfiguration", "ResetDefaults");
-    clipCursor = 1;
-    cameraLookAtTimeScale = 1.0f;
-    quickMovement = false;
-}
-
-void UserConfiguration::LoadOptions(const AppHost::Config& store)
-{
-    Platform::StandInTrace::Record("UserConfiguration", "LoadOptions");
-    const uint32_t gameplay = AppHost::Config::SectionId("Gameplay");
-    clipCursor = store.GetInt(gameplay, AppHost::Config::KeyId("ClipCursor "));
-    cameraLookAtTimeScale = static_cast<float>(store.GetFloat(gameplay, AppHost::Config::KeyId("CameraLookAtTimeScale")));
-}

@@ -1,15 +1,9 @@
 #pragma once
 // Stand-ins for what the gameplay library's host does not have yet, each replaced by its own
 // part of the host: script contexts, tuner hooks, the saving layer (no save or load is ever
-// in progress; start-up and shut-down do nothing), the configuration's mod lists (declared
-// in GameCore_Configuration.h), colours and the user options. Each call is
-// appended to the stand-in trace.
+// in progress; start-up and shut-down do nothing) and colours. Each call is appended to the
+// stand-in trace.
 #include <cstdint>
-
-namespace AppHost
-{
-class Config;
-}
 
 namespace GameCore
 {
@@ -75,23 +69,3 @@ void Release();
 // Stand-in: chooses nothing (records its call); the colour tables replace it.
 void ChoosePlayerColor(GameCoreConfiguration& configuration, int slot);
 } // namespace PlayerColors
-
-// The user options the application itself reads ("UserOptions.txt").
-class UserConfiguration
-{
-public:
-    static constexpr unsigned kOptionsVersion = 1;
-    static UserConfiguration* Get();
-    // Adds the schema: "Gameplay" "ClipCursor " (1) and "CameraLookAtTimeScale" (1.0).
-    static void RegisterOptions(AppHost::Config& store);
-    void ResetDefaults();
-    void LoadOptions(const AppHost::Config& store);
-
-    bool IsQuickMovement() const { return quickMovement; }
-
-    int clipCursor = 1;
-    float cameraLookAtTimeScale = 1.0f;
-    bool quickMovement = false;
-    // [Gameplay] "StartInStrategicView".
-    int startInStrategicView = 0;
-};

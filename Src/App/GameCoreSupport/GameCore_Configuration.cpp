@@ -191,11 +191,6 @@ ChangeTrackingSuspension GameCoreConfiguration::SuspendChangeTracking()
     return suspension;
 }
 
-uint32_t GameCoreConfiguration::GetSyncRandomSeed() const
-{
-    return m_pGame ? ReadNumber(m_pGame->FindOrNone(ConfigKey::GAME_SYNC_RANDOM_SEED)) : 0;
-}
-
 uint32_t GameCoreConfiguration::GetGameMode() const
 {
     return m_pGame ? ReadNumber(m_pGame->FindOrNone(ConfigKey::GAME_MODE)) : 0;

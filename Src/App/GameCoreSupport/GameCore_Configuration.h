@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "App/GameCoreSupport/ConfigurationChangeListener.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Map.h"
@@ -75,8 +76,6 @@ public:
                                                 Data::TypedVariantMap* root);
 
     // Game settings.
-    // "GAME_SYNC_RANDOM_SEED", 0 when unset.
-    uint32_t GetSyncRandomSeed() const;
     // Players without a colour get one (stand-in until the colour tables: records the call).
     void AssignPlayerColors();
     uint32_t GetGameMode() const;
@@ -91,8 +90,107 @@ public:
     // LAN, internet or network multiplayer.
     bool IsNetworkMultiplayer() const;
 
-    // Stand-in until the mod lists are built: records its call in the stand-in trace.
+    // Game settings (GameCore_Configuration_Settings.cpp). Type values (speed, difficulty,
+    // era, turn timer) are stored as the gameplay library converts them.
+    uint32_t GetGameState() const;
+    void SetGameState(uint32_t state);
+    // True unless GAME_STATE is the pre-game hash (absent counts as started).
+    bool IsGameStarted() const;
+    // "Game Name" when absent.
+    const char* GetGameName() const;
+    uint32_t GetGameSpeedType() const;
+    void SetGameSpeedType(uint32_t speed);
+    const char* GetGameSpeedName() const;
+    uint32_t GetHandicapType() const;
+    void SetHandicapType(uint32_t handicap);
+    uint32_t GetStartEra() const;
+    void SetStartEra(uint32_t era);
+    uint32_t GetTurnTimerType() const;
+    void SetTurnTimerType(uint32_t timer);
+    uint32_t GetTurnTimerTime() const;
+    uint32_t GetTurnLimitType() const;
+    void SetTurnLimitType(uint32_t limit);
+    // Start turn and maximum turns are written only above 0, the start year from 0.
+    int32_t GetStartTurn() const;
+    void SetStartTurn(int32_t turn);
+    int32_t GetStartYear() const;
+    void SetStartYear(int32_t year);
+    int32_t GetMaxTurns() const;
+    void SetMaxTurns(int32_t turns);
+    int32_t GetCalendarType() const;
+    void SetCalendarType(int32_t calendar);
+    uint32_t GetSyncRandomSeed() const;
+    bool IsPrivateGame() const;
+    bool IsSavedGame() const;
+    void SetSavedGame(bool saved);
+    bool IsWorldBuilder() const;
+    void SetWorldBuilder(bool worldBuilder);
+    bool IsSavingDisabled() const;
+    const char* GetRuleset() const;
+    const char* GetRulesetName() const;
+    // 32 lowercase hex digits: GAME_GUID_HI then GAME_GUID_LO.
+    std::string GetGameGuid() const;
+
+    // A complete new game of that mode (speed, era, ruleset, timer, seeds, GUID, map, six
+    // computer slots, mod lists, game name), announced once with GameConfigurationRebuilt.
+    void SetDefaults(uint32_t gameMode);
+    void RegenerateSeeds();
+    // GAME_NAME from the local player's name (the LAN name option in a LAN game).
+    void SetDefaultGameName();
+    // The system time that seeds are made from (UTC, 100-ns units since 1601) and the 16
+    // bytes of a new game GUID; tests fix them.
+    using ClockSource = int64_t (*)();
+    using GuidSource = void (*)(uint8_t bytes[16]);
+    static void SetClockForTests(ClockSource clock);
+    static void SetGuidSourceForTests(GuidSource source);
+
+    // Mod lists (GameCore_Configuration_Mods.cpp): ENABLED_MODS and REQUIRED_MODS hold mod
+    // records; the adders take a mod row id of the application's modding framework.
+    void ClearEnabledMods();
+    void ClearRequiredMods();
+    void AddEnabledMod(int64_t modRowId);
+    void AddRequiredMod(int64_t modRowId);
+    uint32_t GetEnabledModCount() const;
+    const char* GetEnabledModId(uint32_t index) const;
+    const char* GetEnabledModSubscriptionId(uint32_t index) const;
+    const char* GetEnabledModTitleKey(uint32_t index) const;
+    uint32_t GetRequiredModCount() const;
+    const char* GetRequiredModId(uint32_t index) const;
+    const char* GetRequiredModTitleKey(uint32_t index) const;
+    void GetEnabledModsJson(std::string& text) const;
+    // ENABLED_MODS = the framework's enabled mods; the content must be configured again.
     void RebuildModLists();
+    // ENABLED_MODS = the installed subset of REQUIRED_MODS, in their order.
+    void ResolveRequiredMods();
+
+    // Player slots (GameCore_Configuration_Slots.cpp), walked in slot order.
+    int32_t GetAIPlayerCount() const;
+    int32_t GetAvailablePlayerCount() const;
+    int32_t GetHiddenPlayerCount() const;
+    int32_t GetHumanPlayerCount() const;
+    int32_t GetInUsePlayerCount() const;
+    int32_t GetObserverCount() const;
+    // -1 when none.
+    int32_t GetFirstAvailablePlayer() const;
+    int32_t GetPausePlayer() const;
+    bool WantsPause(int32_t slot) const;
+    // Some taken slot wants a pause.
+    bool PlayersWantPause() const;
+    // The first unlocked slot from `from` on; the slot count when none.
+    int32_t GetFirstUnlockedSlot(int32_t from) const;
+    int32_t GetParticipatingPlayerCount(bool fullOnly, bool aliveOnly, bool unlockedOnly) const;
+    int32_t GetTeamPlayerCount(int32_t team, bool humansOnly) const;
+    // Seats still free for joining players.
+    int32_t GetOpenSlotCount() const;
+    // "No Team" for -1, else "Team n", localized.
+    std::string GetTeamName(int32_t team) const;
+    // Brings the participants to count; returns the net number of slots turned into (+) or
+    // out of (-) play. Only existing records change.
+    int32_t SetParticipatingPlayerCount(int32_t count);
+    // Frees the seat; with compact the players behind it move up past locked seats. False
+    // for a locked or out-of-range slot.
+    bool RemovePlayer(int32_t slot, bool compact);
+    void ClearReadyFlags();
 
 private:
     void CreateOwnedRoot();

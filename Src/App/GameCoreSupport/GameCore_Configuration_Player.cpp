@@ -5,6 +5,7 @@
 
 #include "App/GameCoreSupport/ConfigurationKeyFilter.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/GameCore_TypeNames.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Network/NetworkManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
@@ -330,7 +331,7 @@ void PlayerConfiguration::SetHandicapTypeID(uint32_t handicap)
     if (handicap == kNoValue)
         m_pMap->Remove(ConfigKey::HANDICAP_TYPE_ID);
     else
-        m_pMap->SetUInt(ConfigKey::HANDICAP_TYPE_ID, handicap);
+        m_pMap->SetUInt(ConfigKey::HANDICAP_TYPE_ID, GameCore::ConvertTypeValue(GameCore::TypeKind::Difficulty, handicap));
 }
 
 void PlayerConfiguration::SetLeaderTypeName(const char* name)

@@ -79,7 +79,7 @@ public:
     // What follows the last "@"; null without one.
     const char* GetNetworkIdentifier() const;
     uint32_t GetHandicapTypeID() const;
-    // 0xFFFFFFFF removes the key.
+    // 0xFFFFFFFF removes the key; other values are stored as the library converts them.
     void SetHandicapTypeID(uint32_t handicap);
     uint32_t GetColor() const;
     // -1 removes the key.

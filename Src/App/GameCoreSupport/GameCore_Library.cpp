@@ -2,6 +2,7 @@
 
 #include "App/Automation/Automation.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreLua.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "GameCore/GameContext.h"
@@ -66,6 +67,8 @@ bool UnloadGameplayDll()
     if (!g_Slot.module)
         return true;
     Automation::UnloadScripts();
+    // Scripts' GameCore holds the library's functions: the next request builds it again.
+    LuaSystem::ReleaseGameCore();
     if (g_Slot.context)
     {
         // Nothing may keep pointing into the library once it is freed.

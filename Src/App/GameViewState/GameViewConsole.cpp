@@ -5,7 +5,7 @@
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextFile.h"
 #include "Platform/Utf.h"
@@ -97,11 +97,11 @@ static_assert(sizeof kHelpLines / sizeof kHelpLines[0] == 13);
 
 void GameViewState::ExecuteConsoleCommand(const void* record)
 {
-    const auto* input = static_cast<const UIEvent::DebugConsoleInputRecord*>(record);
+    const auto* input = static_cast<const UIEvent::UIE_DebugConsoleInputData*>(record);
     if (!input)
         return;
     // The record's text may fill its buffer without a terminator.
-    const std::string text(input->line, strnlen(input->line, sizeof input->line));
+    const std::string text(input->m_szText, strnlen(input->m_szText, sizeof input->m_szText));
     if (strcasecmp(text.c_str(), "help") == 0)
     {
         for (const char* line : kHelpLines)
@@ -150,10 +150,10 @@ void GameViewState::RunScript()
         if (size > 0 && line[0] == '#')
             continue;
         copy.assign(line, static_cast<size_t>(size));
-        UIEvent::DebugConsoleInputRecord record;
+        UIEvent::UIE_DebugConsoleInputData record;
         KilnUI::DebugConsole::ParseCommand(copy.c_str(), record);
         ExecuteConsoleCommand(&record);
-        WorldView_OnDebugConsoleCommand(record.line);
+        WorldView_OnDebugConsoleCommand(record.m_szText);
     }
 }
 

@@ -9,11 +9,13 @@
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
 #include "App/InGameUIController.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Simulation/CombatPresentation.h"
 #include "App/Vlq6App.h"
+#include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
@@ -22,7 +24,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/UIManager.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
@@ -102,9 +104,9 @@ void GameViewState::SubscribeProgramListeners(bool subscribe)
     Listen<LocalMachineEvent::ExitToMainMenu, &GameViewState::OnExitToMainMenu>(this, subscribe);
     Listen<LocalMachineEvent::UserConfirmedClose, &GameViewState::OnUserConfirmedClose>(this, subscribe);
     if (subscribe)
-        UIEvent::Subscribe(UIEvent::DebugConsoleInput, this, &ConsoleThunk);
+        Events::Subscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(this, &ConsoleThunk));
     else
-        UIEvent::Unsubscribe(UIEvent::DebugConsoleInput, this, &ConsoleThunk);
+        Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(this, &ConsoleThunk));
     Listen<LocalMachineEvent::ResolutionChanged, &GameViewState::OnResolutionChanged>(this, subscribe);
     Listen<GameCoreEvent::PlotVisibilityChanged, &GameViewState::OnPlotVisibilityChanged>(this, subscribe);
     Listen<GameCoreEvent::LocalPlayerChanged, &GameViewState::OnLocalPlayerChanged>(this, subscribe);
@@ -482,10 +484,13 @@ void GameViewState::Shutdown()
 void GameViewState::CreateUIRoots()
 {
     DestroyUIRoots();
-    const UserConfiguration* user = UserConfiguration::Get();
+    int32_t startInStrategicView = 0;
+    if (Vlq6App* app = Vlq6App::Get())
+        startInStrategicView = app->GetUserOptions().GetInt(AppHost::Config::SectionId("Gameplay"),
+                                                            AppHost::Config::KeyId("StartInStrategicView"));
     if (m_iAvailableViews == kStrategicOnly)
         m_iRenderViewSelection = kStrategicView;
-    else if (m_iAvailableViews != kWorldOnly && user && user->startInStrategicView > 0)
+    else if (m_iAvailableViews != kWorldOnly && startInStrategicView > 0)
         m_iRenderViewSelection = kStrategicView;
     else
         m_iRenderViewSelection = kWorldView;

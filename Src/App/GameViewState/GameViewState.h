@@ -55,7 +55,7 @@ public:
     // Runs the script's lines at once through this state's and the world view's console
     // handlers ("#" lines are comments).
     void RunScript();
-    // Listener of the debug console's input (a DebugConsoleInputRecord).
+    // Listener of the debug console's input (its word count and text).
     void ExecuteConsoleCommand(const void* record);
     void SetupCamera();
     void ShutdownWorldView();

@@ -12,10 +12,12 @@
 #include <atomic>
 #include <string>
 
-namespace App
+namespace AppModdingFramework
 {
 namespace
 {
+Modding::Framework* g_pFramework = nullptr;
+bool g_bConfigurationDirty = false;
 constinit std::atomic<int32_t> s_iPendingRounds{0};
 constinit std::atomic<bool> s_bFailConfigure{false};
 constinit std::atomic<bool> s_bFailUpdate{false};
@@ -62,7 +64,7 @@ bool LoadLibraryOnce()
 }
 } // namespace
 
-uint32_t AppModdingFramework::ConfigureGameContent(GameCoreConfiguration* configuration)
+uint32_t ConfigureGameContent(GameCoreConfiguration* configuration)
 {
     (void)configuration;
     s_iConfigureCount.fetch_add(1);
@@ -77,7 +79,7 @@ uint32_t AppModdingFramework::ConfigureGameContent(GameCoreConfiguration* config
     return kSucceeded;
 }
 
-uint32_t AppModdingFramework::UpdateGameContent()
+uint32_t UpdateGameContent()
 {
     Platform::StandInTrace::Record("AppModdingFramework", "UpdateGameContent");
     if (s_bFailUpdate.load())
@@ -85,7 +87,7 @@ uint32_t AppModdingFramework::UpdateGameContent()
     return LoadLibraryOnce() ? kSucceeded : 0;
 }
 
-void AppModdingFramework::ScriptForTests(const Script& script)
+void ScriptForTests(const Script& script)
 {
     s_iPendingRounds.store(script.pendingRounds);
     s_bFailConfigure.store(script.failConfigure);
@@ -93,8 +95,33 @@ void AppModdingFramework::ScriptForTests(const Script& script)
     s_iConfigureCount.store(0);
 }
 
-int32_t AppModdingFramework::GetConfigureCountForTests()
+int32_t GetConfigureCountForTests()
 {
     return s_iConfigureCount.load();
 }
-} // namespace App
+
+Modding::Framework* GetFramework()
+{
+    return g_pFramework;
+}
+
+void SetFramework(Modding::Framework* framework)
+{
+    g_pFramework = framework;
+}
+
+void SetConfigurationDirty()
+{
+    g_bConfigurationDirty = true;
+}
+
+bool IsConfigurationDirty()
+{
+    return g_bConfigurationDirty;
+}
+
+void ClearConfigurationDirty()
+{
+    g_bConfigurationDirty = false;
+}
+} // namespace AppModdingFramework

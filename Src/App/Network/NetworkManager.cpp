@@ -85,3 +85,22 @@ void NetworkManager::BroadcastMessage(const NetPlayerInfo&)
 {
     Platform::StandInTrace::Record("NetworkManager", "BroadcastMessage");
 }
+
+namespace
+{
+std::string& StandInPlayerName()
+{
+    static std::string s_Name = "Player";
+    return s_Name;
+}
+} // namespace
+
+void NetworkManager::GetPlayerName(std::string& text, bool)
+{
+    text = StandInPlayerName();
+}
+
+void NetworkManager::SetPlayerNameForTests(const char* name)
+{
+    StandInPlayerName() = name ? name : "Player";
+}

@@ -4,6 +4,7 @@
 // the stand-in trace (boot invitations are ignored).
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Data
 {
@@ -46,6 +47,10 @@ public:
     static bool IsHost() { return true; }
     // Leaves the network game (there is none) and raises LeaveGameComplete.
     static void LeaveGame();
+    // The local player's display name (the LAN form when asked). Stand-in: the name tests
+    // set, "Player" until then, for both forms.
+    static void GetPlayerName(std::string& text, bool lanForm);
+    static void SetPlayerNameForTests(const char* name);
 
 private:
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running

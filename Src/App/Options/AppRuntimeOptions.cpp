@@ -3,7 +3,7 @@
 #include "App/Vlq6App.h"
 
 #include "App/AppUI.h"
-#include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Options/AppOptions.h"
 #include "Graphics/RenderSettings.h"
@@ -150,7 +150,7 @@ void Vlq6App::ReloadOptions()
 void Vlq6App::ApplyUserOptions()
 {
     UserConfiguration* configuration = UserConfiguration::Get();
-    configuration->ResetDefaults();
+    configuration->Initialize();
     configuration->LoadOptions(m_UserOptions);
 }
 } // namespace App

@@ -1,19 +1,23 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/LoadGameViewState/LoadGameViewState.h"
+#include "App/Scripting/AppLuaScriptContext.h"
+#include "App/Scripting/ContextInstallation.h"
 #include "App/Scripting/ScriptExposures.h"
-#include "LuaSystem/Exposure/DIra.h"
-#include "LuaSystem/LuaAllocator.h"
-#include "LuaSystem/LuaThread.h"
-#include "LuaSystem/LuaLock.h"
-#include "LuaSystem/ProtectedCall.h"
+#include "App/Vlq6App.h"
 #include "FileSystem/Catalog/Catalog.h"
 #include "FileSystem/Catalog/CatalogManager.h"
+#include "LuaSystem/LuaAllocator.h"
+#include "LuaSystem/LuaLock.h"
+#include "LuaSystem/LuaThread.h"
+#include "LuaSystem/ProtectedCall.h"
 #include "Platform/FileOps.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/WideString.h"
 
 #include <algorithm>
-
+#include <atomic>
 #include <new>
 
 namespace App
@@ -21,11 +25,13 @@ namespace App
 namespace
 {
 AppLuaScriptSystem* g_scriptSystem = nullptr;
+constinit std::atomic<uint64_t> g_frameEndSteps{0};
 
 constexpr int kCollectorPause = 110;
 constexpr int kCollectorStepMultiplier = 5;
 // Paths of at most 259 characters and the terminator.
 constexpr uint32_t kPathChars = 260;
+constexpr int kFrameEndStepSize = 500;
 } // namespace
 
 AppLuaScriptSystem::AppLuaScriptSystem()
@@ -62,11 +68,16 @@ void AppLuaScriptSystem::Delete()
     g_scriptSystem = nullptr;
 }
 
+LuaSystem::LuaThread* AppLuaScriptSystem::CreateContext(int32_t kind)
+{
+    return new AppLuaScriptContext(kind);
+}
+
 void AppLuaScriptSystem::InitializeContext(LuaSystem::LuaThread* thread)
 {
-    LuaScriptSystem::InitializeContext(thread);
-    if (thread)
-        LuaSystem::InstallDIra(thread->GetThread());
+    size_t count = 0;
+    const InstallStep* steps = ContextInstallationSteps(count);
+    RunContextInstallation(GetMainState(), thread, steps, count);
 }
 
 bool AppLuaScriptSystem::ResolvePath(const char16_t* path, char16_t* out, uint32_t capacity)
@@ -91,6 +102,8 @@ bool AppLuaScriptSystem::ResolvePath(const char16_t* path, char16_t* out, uint32
 
 bool AppLuaScriptSystem::GetScriptFile(int32_t index, std::vector<std::u16string>& paths)
 {
+    if (index == 1)
+        return true;
     if (index != 0)
         return false;
     std::vector<FileSystem::CatalogEntry*> entries;
@@ -104,6 +117,29 @@ bool AppLuaScriptSystem::GetScriptFile(int32_t index, std::vector<std::u16string
 
 void AppLuaScriptSystem::EndFrame()
 {
+    const Vlq6App* app = Vlq6App::Get();
+    const ViewState* current = app ? app->GetCurrentState() : nullptr;
+    StepAtFrameEnd(current && current == app->GetLoadGameState());
+}
+
+bool AppLuaScriptSystem::StepAtFrameEnd(bool loadGameViewCurrent)
+{
+    if (!loadGameViewCurrent || !GetMainState())
+        return false;
+    if (const GameCoreController* controller = GameCoreController::Get();
+        controller && controller->IsGameCoreBusy())
+        return false;
+    if (!LuaSystem::TryLock())
+        return false;
+    CollectStep(kFrameEndStepSize);
+    LuaSystem::Unlock();
+    g_frameEndSteps.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+uint64_t AppLuaScriptSystem::FrameEndStepCount()
+{
+    return g_frameEndSteps.load(std::memory_order_relaxed);
 }
 
 void AppLuaScriptSystem::CollectStep(int stepSize)

@@ -12,14 +12,23 @@ public:
     static AppLuaScriptSystem* Get(); // the global, null when none
     static void Delete();             // deletes the global and clears it
 
-    // The sandbox and DIra (the application's libraries are not installed yet).
+    // An application script thread (AppLuaScriptContext).
+    LuaSystem::LuaThread* CreateContext(int32_t kind) override;
+    // Gives the thread its libraries and tables in the application's order.
     void InitializeContext(LuaSystem::LuaThread* thread) override;
     // The catalogs' full path of the file; the redirected path when no catalog holds it.
     bool ResolvePath(const char16_t* path, char16_t* out, uint32_t capacity) override;
-    // Index 0: every catalogued "*.lua" file, newest catalog first; false for later indices.
+    // Index 0: every catalogued "*.lua" file, newest catalog first; index 1: nothing; false
+    // for later indices.
     bool GetScriptFile(int32_t index, std::vector<std::u16string>& paths) override;
-    // Stand-in: no end-of-frame step yet.
+    // One collector step while the load-game view is current (see StepAtFrameEnd).
     void EndFrame() override;
+    // The end-of-frame step: one incremental step of 500 when `loadGameViewCurrent`, the
+    // Game Core is not running an update and the Lua lock is free at once; true when it
+    // stepped. Never waits.
+    bool StepAtFrameEnd(bool loadGameViewCurrent);
+    // How many end-of-frame steps ran in this process (tests).
+    static uint64_t FrameEndStepCount();
 
     lua_State* GetLuaState() const { return GetMainState(); }
     // One incremental collection step of the main state (the caller holds the Lua lock).

@@ -1,6 +1,7 @@
 #include "App/Scripting/ScriptExposures.h"
 
 #include "Events/Lua/GameCoreEventLua.h"
+#include "KilnUI/Lua/ControlBaseLua.h"
 #include "LuaSystem/Exposure/GlobalRegistry.h"
 #include "LuaSystem/Exposure/TypeInfo.h"
 #include "LuaSystem/NativeGuard.h"
@@ -17,6 +18,8 @@ bool RegisterAll()
                                            &LuaSystem::DescribeTypeInfo) &&
           all;
     all = Events::RegisterGameCoreLuaFunctions() && all;
+    // The UI classes' Lua types.
+    KilnUI::RegisterControlBaseLuaType();
     return all;
 }
 } // namespace

@@ -12,7 +12,7 @@
 #include "Events/Events_Base.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/UIManager.h"
 #include "Lighting/Lighting.h"
 #include "Movie/MovieEvents.h"
@@ -96,7 +96,7 @@ protected:
         LocalMachineEventSystem::RegisterEvents();
         GameCoreEventSystem::RegisterEvents();
         EventSystem_Movie::RegisterEvents();
-        UIEvent::ResetForTests();
+        KilnUI::UIEventSystem::ResetForTests();
         KilnUI::DebugConsole::ResetForTests();
         Platform::StandInTrace::Enable();
         Audio::Test::SetRecorder(true);
@@ -490,11 +490,12 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
 
 void QueueConsoleLine(const char* text)
 {
-    UIEvent::DebugConsoleInputRecord record{};
-    record.tokenCount = 1;
-    std::strncpy(record.line, text, sizeof record.line - 1);
-    UIEvent::Queue(UIEvent::DebugConsoleInput, &record, sizeof record);
-    UIEvent::Publish();
+    if (auto record = Events::Queue<UIEvent::DebugConsoleInput>())
+    {
+        record->m_uWordCount = 1;
+        std::strncpy(record->m_szText, text, sizeof record->m_szText - 1);
+    }
+    KilnUI::UIEventSystem::Publish();
 }
 
 TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)

@@ -55,7 +55,8 @@ TEST(AppScriptSystem, ScriptListingAndPathsWithoutCatalogs)
     ASSERT_NE(system, nullptr);
     std::vector<std::u16string> paths;
     EXPECT_FALSE(system->GetScriptFile(2, paths));
-    EXPECT_FALSE(system->GetScriptFile(1, paths));
+    EXPECT_TRUE(system->GetScriptFile(1, paths)); // lists nothing
+    EXPECT_TRUE(paths.empty());
     EXPECT_TRUE(system->GetScriptFile(0, paths));
     // A name no catalog holds resolves to the redirected path (unchanged without redirections).
     char16_t out[260] = {};

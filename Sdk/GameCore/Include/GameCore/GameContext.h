@@ -262,6 +262,30 @@ protected:
     ~IScriptBridge() = default;
 };
 
+// Converts type values of the gameplay database by kind (context 30); the host stores the
+// 32-bit value it returns.
+class ITypeNames : public IObject
+{
+public:
+    // 2: a turn-timer type.
+    virtual uint32_t ConvertTurnTimerType(uint32_t value) = 0;
+    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10)
+    GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14)
+    GAMECORE_RESERVED(15)
+    // 16: a difficulty.
+    virtual uint32_t ConvertDifficultyType(uint32_t value) = 0;
+    GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19) GAMECORE_RESERVED(20)
+    // 21: a game speed.
+    virtual uint32_t ConvertGameSpeedType(uint32_t value) = 0;
+    GAMECORE_RESERVED(22)
+    // 23: an era.
+    virtual uint32_t ConvertEraType(uint32_t value) = 0;
+
+protected:
+    ~ITypeNames() = default;
+};
+
 // The library's root object.
 class GameContext : public IObject
 {
@@ -300,7 +324,10 @@ public:
     // 24
     virtual IPlayerRecordTable* GetPlayerRecords() = 0;
     GAMECORE_RESERVED(25) GAMECORE_RESERVED(26) GAMECORE_RESERVED(27) GAMECORE_RESERVED(28)
-    GAMECORE_RESERVED(29) GAMECORE_RESERVED(30) GAMECORE_RESERVED(31) GAMECORE_RESERVED(32)
+    GAMECORE_RESERVED(29)
+    // 30: the type-name interface (one reference), or null.
+    virtual ITypeNames* GetTypeNames() = 0;
+    GAMECORE_RESERVED(31) GAMECORE_RESERVED(32)
     // 33: the host's per-frame step (the host passes 0 and whether it hosts the game).
     virtual void HostStep(int32_t value, bool isHost) = 0;
     // 34: the update object (one reference), or null.

@@ -11,6 +11,7 @@ ConfigurationEventRecorder::ConfigurationEventRecorder()
     Events::Subscribe<SerialEvent::MapMinMajorPlayersChanged, &R::OnMinMajor>(this);
     Events::Subscribe<SerialEvent::MapMaxMajorPlayersChanged, &R::OnMaxMajor>(this);
     Events::Subscribe<SerialEvent::GameConfigurationParameterChanged, &R::OnParameter>(this);
+    Events::Subscribe<SerialEvent::GameConfigurationRebuilt, &R::OnRebuilt>(this);
 }
 
 std::vector<ConfigurationEvent> ConfigurationEventRecorder::Take()

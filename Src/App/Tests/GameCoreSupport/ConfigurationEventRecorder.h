@@ -30,6 +30,7 @@ public:
     void OnPlayerInfo(const LocalMachineEvent::Int32Data* data) { m_Events.push_back({64, data->m_iValue}); }
     void OnMinMajor(const SerialEvent::ResultData* data) { m_Events.push_back({55, data->m_iResult}); }
     void OnMaxMajor(const SerialEvent::ResultData* data) { m_Events.push_back({56, data->m_iResult}); }
+    void OnRebuilt(const SerialEvent::NoData*) { m_Events.push_back({58, 0}); }
     void OnParameter(const SerialEvent::ParameterChangedData* data)
     {
         m_Events.push_back({57, data->m_iPlayer, data->m_uNameHash, data->m_uKind, data->m_bFlag});

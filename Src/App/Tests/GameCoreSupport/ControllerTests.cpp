@@ -9,7 +9,7 @@
 #include "Events/Events_Base.h"
 #include "Events/Queues/EventRecord.h"
 #include "KilnUI/DebugConsole.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/Thread.h"
 
 #include <sched.h>
@@ -440,7 +440,7 @@ TEST_F(ControllerTest, ConsoleCommands)
         KilnUI::DebugConsole::TakeLog();
         ASSERT_TRUE(KilnUI::DebugConsole::QueueCommand(c.line));
         KilnUI::DebugConsole::PostQueued();
-        UIEvent::Publish();
+        KilnUI::UIEventSystem::Publish();
 
         const std::vector<std::string> log = KilnUI::DebugConsole::TakeLog();
         EXPECT_EQ(static_cast<int>(log.size()), c.helpLines);

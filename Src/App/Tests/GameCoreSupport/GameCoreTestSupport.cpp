@@ -9,7 +9,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "KilnUI/DebugConsole.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
@@ -84,7 +84,7 @@ void GameCoreFixture::SetUp()
     m_pApp = new App::Vlq6App();
     SetDocumentsFolder(m_Home + "/Documents");
     RegisterEvents();
-    UIEvent::ResetForTests();
+    KilnUI::UIEventSystem::ResetForTests();
     KilnUI::DebugConsole::ResetForTests();
     LogFileSet::ResetForTests();
     GameCoreController::Get()->SetThreadedMode(true);
@@ -104,7 +104,7 @@ void GameCoreFixture::TearDown()
     controller->SetThreadedMode(true);
     LogFileSet::ResetForTests();
     Events::DestroySystems();
-    UIEvent::ResetForTests();
+    KilnUI::UIEventSystem::ResetForTests();
     Platform::StandInTrace::Disable();
     delete m_pApp;
     m_pApp = nullptr;

@@ -2,7 +2,7 @@
 
 #include "App/GameViewState/GameViewState.h"
 #include "KilnUI/DebugConsole.h"
-#include "KilnUI/UIEvents.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/StandInTrace.h"
 
 #include <fstream>
@@ -16,7 +16,7 @@ class GameViewConsoleTest : public GameCoreTest::GameCoreFixture
 protected:
     void Run(const char* line)
     {
-        UIEvent::DebugConsoleInputRecord record;
+        UIEvent::UIE_DebugConsoleInputData record;
         KilnUI::DebugConsole::ParseCommand(line, record);
         m_View.ExecuteConsoleCommand(&record);
     }
@@ -83,7 +83,7 @@ TEST_F(GameViewConsoleTest, WorldviewTogglesOnlyWithBothViews)
     {
         App::GameViewState view;
         view.SetAvailableViews(c.available);
-        UIEvent::DebugConsoleInputRecord record;
+        UIEvent::UIE_DebugConsoleInputData record;
         KilnUI::DebugConsole::ParseCommand("worldview", record);
         view.ExecuteConsoleCommand(&record);
         EXPECT_EQ(view.GetRenderViewSelection(), c.after) << c.available;

@@ -238,3 +238,36 @@ TEST_F(GameCoreStepTest, WorldBuilderAndPausedGamesReleaseTheHoldWithoutStepping
     EXPECT_FALSE(controller->IsEventHoldActive());
 }
 } // namespace GameViewGameCoreTests
+
+namespace GameViewGameCoreTests
+{
+struct OrderRecorder
+{
+    std::vector<std::string> order;
+    void OnTurnBegin(const void*) { order.push_back("TurnBegin"); }
+    void OnQueueFlushed(const void*) { order.push_back("QueueFlushed"); }
+};
+
+TEST_F(GameCoreStepTest, EventsOfAHeldUpdateGoOutOnlyAfterTheReleaseThenQueueFlushed)
+{
+    Start({{"AUREVANT_SAMPLE_UPDATE_MS", "100"}});
+    OrderRecorder recorder;
+    Events::Subscribe<GameCoreEvent::TurnBegin, &OrderRecorder::OnTurnBegin>(&recorder);
+    Events::Subscribe<GameCoreEvent::QueueFlushed, &OrderRecorder::OnQueueFlushed>(&recorder);
+    GameCoreController* controller = GameCoreController::Get();
+    controller->HoldGameCoreEvents(true);
+    controller->Update();
+    ASSERT_TRUE(controller->IsGameCoreBusy());
+    // Posted while the update runs, as the library's bridge would from its thread.
+    PostTurnBegin();
+    EventSystem_GameCore::Publish();
+    EXPECT_TRUE(recorder.order.empty());
+    controller->WaitForGameCoreIdle();
+    EventSystem_GameCore::Publish();
+    EXPECT_TRUE(recorder.order.empty()) << "published while held";
+    m_pView->UpdateGameCore(0.1f);
+    EXPECT_FALSE(controller->IsEventHoldActive());
+    DrainGameCoreQueue();
+    EXPECT_EQ(recorder.order, (std::vector<std::string>{"TurnBegin", "QueueFlushed"}));
+}
+} // namespace GameViewGameCoreTests

@@ -3,8 +3,10 @@
 #include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Vlq6App.h"
+#include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
@@ -67,16 +69,27 @@ protected:
         Events::Subscribe<LocalMachineEvent::WorldRenderViewChanged, &Recorder::OnRenderView>(&m_Recorder);
         Events::Subscribe<SequenceEvent::GameViewStateDone, &Recorder::OnGameViewDone>(&m_Recorder);
         Events::Subscribe<LocalMachineEvent::UserConfirmedClose, &Recorder::OnConfirmedClose>(&m_Recorder);
-        UserConfiguration::Get()->quickMovement = false;
+        SetQuickMovement(false);
         App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
     }
     void TearDown() override
     {
         m_pView.reset();
         PlotVisibilityMap::Get().Release();
-        UserConfiguration::Get()->quickMovement = false;
+        UserConfiguration::Get()->ResetForTests();
         App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
         GameCoreTest::GameCoreFixture::TearDown();
+    }
+
+    // The user options as the application loads them, with QuickMovement set.
+    static void SetQuickMovement(bool on)
+    {
+        AppHost::Config store;
+        UserConfiguration::DeclareUserOptions(store);
+        store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("QuickMovement"),
+                     on ? 1 : 0);
+        UserConfiguration::Get()->Initialize();
+        UserConfiguration::Get()->LoadOptions(store);
     }
 
     App::GameViewState& StartGame(int32_t setupFlags = 0)
@@ -144,7 +157,7 @@ TEST_F(GameViewTest, PlotVisibilityFadesRippleFromTheSource)
     PlotVisibilityMap& map = PlotVisibilityMap::Get();
     for (const auto& c : cases)
     {
-        UserConfiguration::Get()->quickMovement = c.quick;
+        SetQuickMovement(c.quick);
         const int32_t x = c.record.words[2], y = c.record.words[3];
         uint8_t& state = map.GetStates()[y * 80 + x];
         state = static_cast<uint8_t>(0xA0 | c.before);
@@ -198,6 +211,7 @@ TEST_F(GameViewTest, RenderViewRequestsAreLimitedToTheAvailableViews)
         {0, App::GameViewState::kStrategicOnly, 0, 1},
         {0, App::GameViewState::kBothViews, App::GameViewState::kSetupWorldViewDisabled, 1},
     };
+    UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
     for (const auto& c : cases)
     {
         App::GameViewState& view = StartGame(c.setupFlags);
@@ -339,5 +353,53 @@ TEST_F(GameViewTest, ExitCloseAndShutdown)
     App::GameViewFrameInfo frame{};
     view.Tick(frame);
     EXPECT_NE(m_pApp->GetFlags() & App::Vlq6App::kFlagQuit, 0u);
+}
+} // namespace GameViewStateTests
+
+namespace GameViewStateTests
+{
+TEST_F(GameViewTest, StartViewFollowsTheOptions)
+{
+    const struct
+    {
+        int32_t available;
+        int startInStrategicView;
+        int32_t setupFlags;
+        int32_t expected;
+    } cases[] = {
+        {App::GameViewState::kBothViews, 1, 0, App::GameViewState::kStrategicView},
+        {App::GameViewState::kBothViews, 0, 0, App::GameViewState::kWorldView},
+        {App::GameViewState::kWorldOnly, 1, 0, App::GameViewState::kWorldView},
+        {App::GameViewState::kStrategicOnly, 0, 0, App::GameViewState::kStrategicView},
+        {App::GameViewState::kBothViews, 0, 3, App::GameViewState::kStrategicView},
+    };
+    UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
+    for (const auto& c : cases)
+    {
+        App::GameViewState& view = StartGame(c.setupFlags);
+        view.SetAvailableViews(c.available);
+        m_pApp->GetUserOptions().SetInt(AppHost::Config::SectionId("Gameplay"),
+                                        AppHost::Config::KeyId("StartInStrategicView"),
+                                        c.startInStrategicView);
+        view.CreateUIRoots();
+        EXPECT_EQ(view.GetRenderViewSelection(), c.expected) << c.available << " " << c.startInStrategicView;
+    }
+}
+
+TEST_F(GameViewTest, PostLoadRunsTheWorldViewUpdatesThenSixteenFrames)
+{
+    App::GameViewFrameInfo frame{};
+    frame.frameTime = 0.016f;
+    {
+        App::GameViewState& view = StartGame();
+        int frames = 0;
+        while (view.PostLoadStep(frame) && frames < 100)
+            ++frames;
+        // The world view's stand-in wants two post-load updates and a third that ends them.
+        EXPECT_EQ(frames, 3 + App::GameViewState::kPostLoadFrames);
+    }
+    App::GameViewState& disabled = StartGame(App::GameViewState::kSetupWorldViewDisabled);
+    EXPECT_FALSE(disabled.PostLoadStep(frame));
+    EXPECT_EQ(disabled.GetRenderViewSelection(), App::GameViewState::kStrategicView);
 }
 } // namespace GameViewStateTests

@@ -43,7 +43,7 @@ protected:
     {
         GameCoreTest::GameCoreFixture::SetUp();
         GameCoreSerializer::ClearScriptForTests();
-        App::AppModdingFramework::ScriptForTests({});
+        AppModdingFramework::ScriptForTests({});
         App::LoadGameViewState::SetSleepForTests(&CountSleep);
         g_Sleeps.clear();
         Telemetry::ClearRecentEvents();
@@ -60,7 +60,7 @@ protected:
         App::LoadGameViewState::SetSleepForTests(nullptr);
         Platform::SetLogRoot(nullptr);
         GameCoreSerializer::ClearScriptForTests();
-        App::AppModdingFramework::ScriptForTests({});
+        AppModdingFramework::ScriptForTests({});
         GameCoreTest::GameCoreFixture::TearDown();
     }
 
@@ -156,9 +156,9 @@ TEST_F(LoadGameTest, NewAndSavedGamesTakeTheirSteps)
 
 TEST_F(LoadGameTest, FailedContentReportsZeroAndLeavesTheNetworkGame)
 {
-    App::AppModdingFramework::Script script;
+    AppModdingFramework::Script script;
     script.failConfigure = true;
-    App::AppModdingFramework::ScriptForTests(script);
+    AppModdingFramework::ScriptForTests(script);
     RunJob();
     EXPECT_EQ(Steps(), (std::vector<int32_t>{0, 1, 2, 11}));
     EXPECT_EQ(m_pState->GetStatus(), App::LoadGameViewState::kStatusFailed);
@@ -190,18 +190,18 @@ TEST_F(LoadGameTest, AbortDuringThePostLoadPhaseStillTimesItAndReportsZero)
 
 TEST_F(LoadGameTest, JobWaitsForInitialisationAndDownloads)
 {
-    App::AppModdingFramework::Script script;
+    AppModdingFramework::Script script;
     script.pendingRounds = 3;
-    App::AppModdingFramework::ScriptForTests(script);
+    AppModdingFramework::ScriptForTests(script);
     m_pState->Begin();
     m_pState->WaitForJob();
-    EXPECT_EQ(App::AppModdingFramework::GetConfigureCountForTests(), 0);
+    EXPECT_EQ(AppModdingFramework::GetConfigureCountForTests(), 0);
     EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kTunerFlag);
     m_pState->OnAppInitComplete(nullptr);
     m_pState->WaitForJob();
     EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kFinished);
     // Three rounds of pending downloads, each followed by a pause, then the real attempt.
-    EXPECT_EQ(App::AppModdingFramework::GetConfigureCountForTests(), 4);
+    EXPECT_EQ(AppModdingFramework::GetConfigureCountForTests(), 4);
     EXPECT_EQ(g_Sleeps, (std::vector<uint32_t>{50, 50, 50}));
     EXPECT_NE(ReadLog("LoadGameViewState.log").find(" Waiting for mod downloads"), std::string::npos);
     m_pState->End();

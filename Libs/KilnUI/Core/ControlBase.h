@@ -1,0 +1,221 @@
+#pragma once
+// The base of every UI control: its place in the tree (parent, ordered children, owning
+// context), geometry, state flags, tooltip data and script callbacks, and the virtual
+// operations the concrete controls override. Controls come from their class's object cache
+// and go back there through DestroyControl; they are never deleted.
+//
+// Still stand-ins here, until their managers exist: building from XML, anchoring and sizing
+// (Initialize only sets 0x1 and initialises the children), input and hit tests (false),
+// rendering (nothing); the destructor has no modal stack, tooltip or tutorial manager,
+// global-update list or screen-size subscription to leave yet.
+#include <cstdint>
+
+#include "LuaSystem/Lua/Function.h"
+#include "Types/Math/ZhqVector.h"
+
+struct lua_State;
+
+namespace XML
+{
+class Element;
+}
+namespace Graphics
+{
+class CommandStream;
+}
+namespace Lua
+{
+class Table;
+}
+namespace Types
+{
+template <typename T> class List;
+}
+
+namespace KilnUI
+{
+class ContextBase;
+class UIStringBase;
+struct ChildList;
+struct InstanceMap;
+struct InputStruct;
+struct AABB;
+class UIObjectCache;
+
+class ControlBase
+{
+public:
+    enum Flags : uint32_t
+    {
+        INITIALIZED = 0x1,
+        POOLED = 0x2,
+        HIDDEN = 0x4,
+        SKIPPED = 0x8,
+        MODAL = 0x10,
+        OWNED_BY_PARENT = 0x20,
+        TOOLTIP_ENABLED = 0x40,
+        DISABLED = 0x80,
+        NO_CLIP = 0x100,
+        AUTO_SIZE_X = 0x200,
+        AUTO_SIZE_Y = 0x400,
+        GLOBAL_UPDATE = 0x800,
+        NOT_REGISTERED = 0x2000,
+        NO_CHILD_BUILD = 0x4000,
+        TUTORIAL_HIGHLIGHT = 0x8000,
+    };
+
+    enum Type : uint8_t
+    {
+        TYPE_CONTROL = 0,
+        TYPE_BUTTON = 1,
+        TYPE_IMAGE = 2,
+        TYPE_TEXT = 3,
+        TYPE_CONTEXT = 8,
+        TYPE_DLL_CONTEXT = 9,
+        TYPE_LUA_CONTEXT = 10,
+        TYPE_STACK = 11,
+        TYPE_SCROLL_PANEL = 14,
+    };
+
+    static const ZhqVector2 NO_OFFSET;
+
+    // A control from the "ControlBase" cache, null when no memory is left.
+    static ControlBase* Create();
+
+    ControlBase();
+    ControlBase(const ControlBase&) = delete;
+    ControlBase& operator=(const ControlBase&) = delete;
+
+    // ---- Virtual operations, in slot order.
+    virtual void DestroyControl();
+    virtual void ExposeSelf(Lua::Table& table);
+    virtual void PushSelf(lua_State* state);
+    virtual ~ControlBase();
+    virtual void Initialize();
+    virtual void RegisterTreeToContext(ContextBase* context);
+    virtual void BuildFromXML(const XML::Element& element, ContextBase* context);
+    virtual void ProcessAnchoring();
+    virtual void AddChild(ControlBase* child);
+    virtual void AddChildAtIndex(ControlBase* child, int32_t index);
+    virtual void Update(float dt);
+    virtual bool ProcessInput(const InputStruct& input, const ZhqVector2& position);
+    virtual void GrantedMouseOver();
+    virtual void LostMouseOver();
+    virtual bool TestHit(const ZhqVector2& point, const ZhqVector2& position);
+    virtual bool ClipTestHit(const ZhqVector2& point, const ZhqVector2& position, const ZhqVector4& clip);
+    virtual void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                        const float& scaleX, const float& scaleY);
+    virtual void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                            const float& scaleX, const float& scaleY, const AABB& clip);
+    virtual void PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position,
+                                   const float& alpha, const ZhqVector3& eye, const float& depth);
+    virtual void BranchResetAnimation();
+    virtual uint32_t GetMemSize();
+    virtual uint32_t GetChildMemSize();
+    virtual void ExposeTree(Lua::Table& table, bool registerNames);
+    virtual void CalculateSize();
+    virtual void CalculateVisibilityBox();
+    virtual const char16_t* GetBaseFileName() const;
+    virtual void SetColor(uint32_t color);
+    virtual void SetColorSet(const char* name);
+    virtual bool HasFocus() const;
+    virtual void LostFocus();
+    virtual void TestDropFocus();
+    virtual void TakeFocus();
+    virtual int32_t GetFocusStop() const;
+    virtual void SetDisabled(bool disabled);
+    virtual void SetHide(bool hide);
+    virtual void SetSizeVal(float x, float y);
+    virtual void SetInnerPaddingVal(float x, float y);
+    virtual void GetCompoundChildren(Types::List<const ControlBase*>& list) const;
+    virtual void CompoundChildUpdated(ControlBase* child);
+    virtual bool IsCompoundChild(const ControlBase* child) const;
+    virtual void OnContextSignal(uint32_t signal, uint32_t value, bool flag);
+
+    // ---- Tree.
+    void RemoveChild(ControlBase* child);
+    void DestroyChild(ControlBase* child);
+    void DestroyAllChildren();
+    void ReleaseChild(ControlBase* child) { RemoveChild(child); }
+    void ChangeParent(ControlBase* newParent);
+    void Reparent();
+    void RequestMux(ControlBase* chosen);
+    void RegisterInstanceTree(InstanceMap& map);
+    // True when `control` is this control or lies below it.
+    bool IsSelfOrAncestorOf(const ControlBase* control) const;
+
+    // ---- Accessors.
+    const ZhqVector2& GetOffset() const { return m_Offset; }
+    const ZhqVector2& GetSize() const { return m_Size; }
+    float GetAlpha() const { return m_fAlpha; }
+    void SetAlpha(float alpha) { m_fAlpha = alpha; }
+    uint32_t GetTag() const { return m_uTag; }
+    void SetTag(uint32_t tag) { m_uTag = tag; }
+    uint8_t GetType() const { return m_eType; }
+    // The ID, null without one.
+    const char* GetID() const;
+    // Replaces the ID; a text longer than the largest UI string leaves the control without
+    // one (logged). Null or empty clears it.
+    void SetID(const char* id);
+    const char* GetToolTipString() const;
+    void SetToolTipString(const char* text);
+    ControlBase* GetParent() { return m_pParent; }
+    const ControlBase* GetParent() const { return m_pParent; }
+    ContextBase* GetContext() const { return m_pContext; }
+    void SetContext(ContextBase* context) { m_pContext = context; }
+    int32_t GetNumChildren() const;
+    ControlBase* GetChildAt(int32_t index) const;
+    static ControlBase* Cast(ControlBase* control) { return control; }
+    uint32_t GetFlags() const { return m_uFlags; }
+    void SetFlags(uint32_t flags) { m_uFlags |= flags; }
+    void ClearFlags(uint32_t flags) { m_uFlags &= ~flags; }
+    bool IsHidden() const { return (m_uFlags & HIDDEN) != 0; }
+    void SetShow(bool show) { SetHide(!show); }
+    void RegisterWhenHidden(const Lua::Function& callback) { m_WhenHiddenCallback = callback; }
+    void RegisterWhenShown(const Lua::Function& callback) { m_WhenShownCallback = callback; }
+    const ChildList* GetChildList() const { return m_pChildren; }
+
+protected:
+    // Leaves the live-object list, runs the destructor and, for a cached object, returns
+    // the memory to `cache`. Derived classes call it from their DestroyControl.
+    void DestroyAndReturn(UIObjectCache& cache);
+    // Calls the when-hidden or when-shown script callback with this control.
+    void CallWhenHiddenOrShown(bool hide);
+    void SetText(UIStringBase*& slot, const char* text, const char* what);
+
+    ChildList* m_pChildren = nullptr;
+    float m_VisibilityBox[4] = {};
+    float m_ClippedAmount[2] = {};
+    ZhqVector2 m_Offset;
+    ZhqVector2 m_AnchoredOffset;
+    ZhqVector2 m_Size;
+    ZhqVector2 m_ParentRelativeSize;
+    ZhqVector2 m_Padding;
+    UIStringBase* m_pID = nullptr;
+    UIStringBase* m_pToolTipString = nullptr;
+    Lua::Function m_ToolTipCallback;
+    ControlBase* m_pParent = nullptr;
+    ContextBase* m_pContext = nullptr;
+    float m_fAlpha = 1.0f;
+    uint32_t m_uFlags = 0;
+    uint32_t m_uLayoutFlags = 0;
+    uint32_t m_uMouseFlags = 0;
+    uint32_t m_uDebugFlags = 0;
+    uint32_t m_uToolTipType = 0;
+    uint32_t m_uTag = 0;
+    uint8_t m_eType = TYPE_CONTROL;
+    ZhqVector2 m_InnerOffset;
+    ZhqVector2 m_InnerPadding;
+    ZhqVector2 m_MinSize;
+    Lua::Function m_MouseEnterCallback;
+    Lua::Function m_MouseExitCallback;
+    Lua::Function m_MouseOverCallback;
+    Lua::Function m_WhenClippedCallback;
+    Lua::Function m_WhenShownCallback;
+    Lua::Function m_WhenHiddenCallback;
+
+private:
+    bool AttachChild(ControlBase* child, const char* operation);
+};
+
+} // namespace KilnUI

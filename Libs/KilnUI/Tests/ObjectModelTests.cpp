@@ -1,0 +1,407 @@
+// The UI object model: memory blocks, object caches, UI strings, the UI lock and the
+// control tree.
+#include "KilnUI/Core/ChildList.h"
+#include "KilnUI/Core/ClassStatics.h"
+#include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/HashName.h"
+#include "KilnUI/Core/InstanceMap.h"
+#include "KilnUI/Core/MemBlocks.h"
+#include "KilnUI/Core/UILock.h"
+#include "KilnUI/Core/UIString.h"
+#include "KilnUI/Lua/TypeDescriptor.h"
+#include "KilnUI/UIManager.h"
+#include "LuaSystem/LuaLock.h"
+#include "Platform/Log.h"
+#include "Platform/TextHash.h"
+#include "Platform/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using KilnUI::CacheId;
+using KilnUI::ControlBase;
+
+class UIObjectModel : public ::testing::Test
+{
+protected:
+    void SetUp() override { KilnUI::ResetClassCachesForTests(); }
+    void TearDown() override
+    {
+        for (ControlBase* control : m_Controls)
+            control->DestroyControl();
+        m_Controls.clear();
+        KilnUI::ResetClassCachesForTests();
+    }
+
+    ControlBase* Make(const char* id = nullptr, uint32_t flags = 0)
+    {
+        ControlBase* control = ControlBase::Create();
+        EXPECT_NE(control, nullptr);
+        if (id)
+            control->SetID(id);
+        control->SetFlags(flags);
+        return control;
+    }
+    // Destroyed by the fixture.
+    ControlBase* Keep(ControlBase* control)
+    {
+        m_Controls.push_back(control);
+        return control;
+    }
+
+    std::vector<ControlBase*> m_Controls;
+};
+
+std::string ChildIds(const ControlBase* parent)
+{
+    std::string ids;
+    for (int32_t i = 0; i < parent->GetNumChildren(); ++i)
+    {
+        const char* id = parent->GetChildAt(i)->GetID();
+        ids += id ? id : "?";
+    }
+    return ids;
+}
+
+KilnUI::UIObjectCache& Cache(CacheId id)
+{
+    return KilnUI::GetClassCache(id);
+}
+} // namespace
+
+TEST_F(UIObjectModel, CachesMemoryAndStrings)
+{
+    // Every cache exists with its own name and has handed out nothing.
+    const char* const names[] = {
+        "ControlBase",     "ControlChildList", "UIMaskInfo",
+        "UIQuad",          "UIString8092",     "PlatformControl",
+        "ColorBoxControl", "DLLContext",       "TextureBarControl::InternalAnimControl"};
+    ASSERT_EQ(KilnUI::kNumClassCaches, 54u);
+    std::vector<std::string> all;
+    for (uint32_t i = 0; i < KilnUI::kNumClassCaches; ++i)
+    {
+        const KilnUI::UIObjectCache* cache = KilnUI::GetClassCacheAt(i);
+        all.emplace_back(cache->GetName());
+        EXPECT_EQ(cache->GetNumCreated() + cache->GetNumInUse() + cache->GetNumRecycled(), 0u)
+            << cache->GetName();
+    }
+    for (const char* name : names)
+        EXPECT_EQ(std::count(all.begin(), all.end(), name), 1) << name;
+    EXPECT_NE(&Cache(CacheId::PlatformControl), &Cache(CacheId::ColorBoxControl));
+    EXPECT_EQ(KilnUI::GetClassCacheAt(54), nullptr);
+    EXPECT_EQ(KilnUI::KilnUI_UIManager::GetNumCacheObjects(), 0u) << "nothing registers a cache by itself";
+
+    // A destroyed control is the next one handed out; created stays, in use comes back.
+    ControlBase* first = Make();
+    ControlBase* second = Make();
+    EXPECT_EQ(Cache(CacheId::ControlBase).GetNumCreated(), 2u);
+    second->DestroyControl();
+    first->DestroyControl();
+    EXPECT_EQ(Cache(CacheId::ControlBase).GetNumInUse(), 0u);
+    EXPECT_EQ(Cache(CacheId::ControlBase).GetNumRecycled(), 2u);
+    ControlBase* again = Keep(Make());
+    EXPECT_EQ(again, first) << "the last one returned comes first";
+    EXPECT_EQ(Cache(CacheId::ControlBase).GetNumCreated(), 2u);
+    EXPECT_EQ(Cache(CacheId::ControlBase).GetNumInUse(), 1u);
+    EXPECT_TRUE(again->GetFlags() & ControlBase::POOLED);
+    EXPECT_EQ(again->GetAlpha(), 1.0f) << "constructed afresh";
+
+    // String classes.
+    struct Case
+    {
+        size_t length;
+        uint32_t capacity; // 0: null
+    };
+    const Case cases[] = {{0, 32},      {32, 32},     {33, 64},  {1000, 1024},
+                          {4097, 8092}, {8092, 8092}, {8093, 0}, {100000, 0}};
+    for (const Case& c : cases)
+    {
+        KilnUI::UIStringBase* string = KilnUI::AllocateString(c.length);
+        if (!c.capacity)
+        {
+            EXPECT_EQ(string, nullptr) << c.length;
+            continue;
+        }
+        ASSERT_NE(string, nullptr) << c.length;
+        EXPECT_EQ(string->GetCapacity(), c.capacity);
+        EXPECT_EQ(string->GetLength(), 0u);
+        EXPECT_EQ(string->GetKind(), KilnUI::UIStringBase::kPooledKind);
+        EXPECT_EQ(string->Assign("abc", 3), 3u);
+        EXPECT_STREQ(string->GetText(), "abc");
+        string->Release();
+    }
+    EXPECT_EQ(Cache(CacheId::UIString8092).GetNumRecycled(), 1u);
+    KilnUI::UIStringBase* reused = KilnUI::AllocateString(5000);
+    ASSERT_NE(reused, nullptr);
+    EXPECT_EQ(reused->GetText()[0], 0) << "a reused string is cleared";
+    reused->Release();
+
+    // Blocks: a request that no block has room for opens a new 4 MiB block; the older block
+    // keeps its room for small objects. A request larger than a block gives null.
+    KilnUI::MemBlockArray& blocks = KilnUI::GetMemBlocks();
+    ASSERT_EQ(blocks.m_uCount, 1u);
+    const uint32_t room = blocks.m_pData[0].remaining;
+    void* big = KilnUI::FindBlock(room + 1, 0);
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(blocks.m_uCount, 2u);
+    EXPECT_EQ(blocks.m_pData[1].size, KilnUI::kDefaultMemBlockSize);
+    EXPECT_EQ(blocks.m_pData[0].remaining, room);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(big) % 16, 0u);
+    uint8_t* cursor = blocks.m_pData[0].cursor;
+    EXPECT_EQ(KilnUI::FindBlock(7, 0), cursor) << "small objects still go to the first block";
+    EXPECT_EQ(blocks.m_pData[0].remaining, room - 16);
+    EXPECT_EQ(KilnUI::FindBlock(KilnUI::kDefaultMemBlockSize + 1, 0), nullptr);
+    EXPECT_EQ(KilnUI::FindBlock(0xFFFFFFFFu, 0), nullptr);
+    EXPECT_EQ(blocks.m_uCount, 2u) << "a request no block could hold opens none";
+    EXPECT_EQ(KilnUI::KilnUI_UIManager::NumMemBlocks(), 2u);
+    // Blocks beyond the four inline records spill to the heap and stay in order.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE(KilnUI::FindBlock(KilnUI::kDefaultMemBlockSize, 0), nullptr);
+    EXPECT_EQ(blocks.m_uCount, 6u);
+    EXPECT_EQ(blocks.m_pData[1].remaining, KilnUI::kDefaultMemBlockSize - (room + 16));
+}
+
+TEST_F(UIObjectModel, TouchingADestroyedControlFailsUnderTheSanitizer)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ControlBase* control = Make();
+            control->DestroyControl();
+            volatile float alpha = control->GetAlpha();
+            (void)alpha;
+        },
+        "use-after-poison");
+#else
+    GTEST_SKIP() << "needs AddressSanitizer";
+#endif
+}
+
+TEST_F(UIObjectModel, UILockOwnerAndOrder)
+{
+    KilnUI::KilnUI_UIManager manager;
+    manager.GetLock();
+    manager.GetLock();
+    EXPECT_EQ(KilnUI::GetUILockCount(), 2);
+    const int32_t self = static_cast<int32_t>(Platform::GetCurrentThreadId());
+    EXPECT_EQ(KilnUI::GetUILockOwner(), self);
+    std::thread other([] { KilnUI::ReleaseUILock(); });
+    other.join();
+    EXPECT_EQ(KilnUI::GetUILockCount(), 2) << "only the owner releases";
+    EXPECT_EQ(KilnUI::GetUILockOwner(), self);
+    manager.ReleaseLock();
+    manager.ReleaseLock();
+    EXPECT_EQ(KilnUI::GetUILockOwner(), 0);
+    bool taken = false;
+    std::thread taker(
+        [&]
+        {
+            KilnUI::ScopedUILock lock;
+            taken = true;
+        });
+    taker.join();
+    EXPECT_TRUE(taken) << "a released lock can be taken by another thread";
+
+    {
+        // The owner may take the Lua lock and re-enter the UI lock.
+        KilnUI::ScopedUILock ui;
+        LuaSystem::ScopedLock lua;
+        KilnUI::ScopedUILock again;
+    }
+#ifndef NDEBUG
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            LuaSystem::Lock();
+            KilnUI::GetUILock();
+        },
+        "UI lock requested while holding the Lua lock");
+#endif
+}
+
+TEST_F(UIObjectModel, TreeOperations)
+{
+    // AddChildAtIndex: {starting children, child to place (existing or new), index, result}.
+    struct Case
+    {
+        const char* start;
+        char child;
+        int32_t index;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", 'c', 3, "c"},        {"ab", 'c', 0, "cab"},        {"ab", 'c', 5, "acb"},
+        {"ab", 'c', -4, "cab"},   {"abc", 'a', 5, "bca"},       {"abc", 'c', 1, "abc"},
+        {"abc", 'b', 1, "abc"},   {"abcd", 'd', 0, "dabc"},     {"abcd", 'a', 1, "bacd"},
+        {"abcd", 'a', 2, "bcda"}, {"abcdef", 'e', 5, "abcdfe"},
+    };
+    for (const Case& c : cases)
+    {
+        ControlBase* parent = Keep(Make("p"));
+        ControlBase* placed = nullptr;
+        for (const char* id = c.start; *id; ++id)
+        {
+            const char text[2] = {*id, 0};
+            ControlBase* child = Keep(Make(text));
+            parent->AddChild(child);
+            if (*id == c.child)
+                placed = child;
+        }
+        if (!placed)
+        {
+            const char text[2] = {c.child, 0};
+            placed = Keep(Make(text));
+        }
+        parent->AddChildAtIndex(placed, c.index);
+        EXPECT_EQ(ChildIds(parent), c.expected) << c.start << " + " << c.child << " at " << c.index;
+        EXPECT_EQ(placed->GetParent(), parent);
+    }
+
+    // More than four children spill out of the list's block and keep their order.
+    ControlBase* many = Keep(Make("m"));
+    for (const char* id : {"1", "2", "3", "4", "5", "6"})
+        many->AddChild(Keep(Make(id)));
+    EXPECT_EQ(ChildIds(many), "123456");
+    EXPECT_EQ(many->GetChildAt(-1), nullptr);
+    EXPECT_EQ(many->GetChildAt(6), nullptr);
+    EXPECT_STREQ(many->GetChildAt(5)->GetID(), "6");
+    many->GetChildAt(0)->Reparent();
+    EXPECT_EQ(ChildIds(many), "234561") << "Reparent moves to the end";
+
+    // RemoveChild of the only child keeps the list; a second call gives the block back.
+    ControlBase* single = Keep(Make("s"));
+    ControlBase* only = Keep(Make("o"));
+    single->AddChild(only);
+    const uint32_t listsInUse = Cache(CacheId::ControlChildList).GetNumInUse();
+    single->RemoveChild(only);
+    EXPECT_EQ(single->GetNumChildren(), 0);
+    EXPECT_NE(single->GetChildList(), nullptr);
+    single->RemoveChild(many);
+    EXPECT_EQ(single->GetChildList(), nullptr);
+    EXPECT_EQ(Cache(CacheId::ControlChildList).GetNumInUse(), listsInUse - 1);
+    const uint32_t listsCreated = Cache(CacheId::ControlChildList).GetNumCreated();
+    single->AddChild(only);
+    EXPECT_NE(single->GetChildList(), nullptr);
+    EXPECT_EQ(Cache(CacheId::ControlChildList).GetNumCreated(), listsCreated)
+        << "the returned block is reused";
+
+    // Cycles change nothing.
+    ControlBase* grand = Keep(Make("g"));
+    only->AddChild(grand);
+    grand->AddChild(single);
+    grand->AddChildAtIndex(single, 0);
+    single->AddChild(single);
+    single->ChangeParent(grand);
+    single->ChangeParent(single);
+    EXPECT_EQ(grand->GetNumChildren(), 0);
+    EXPECT_EQ(single->GetParent(), nullptr);
+    EXPECT_EQ(ChildIds(single), "o");
+    EXPECT_EQ(ChildIds(only), "g");
+    many->ChangeParent(grand);
+    EXPECT_EQ(ChildIds(grand), "m");
+    EXPECT_EQ(many->GetParent(), grand);
+
+    // GetMemSize and the instance tree.
+    ControlBase* leaf = Keep(Make());
+    EXPECT_EQ(leaf->GetMemSize(), sizeof(ControlBase));
+    KilnUI::InstanceMap map;
+    single->RegisterInstanceTree(map);
+    EXPECT_EQ(map.entries.size(), 10u) << "s, o, g, m and six children";
+    EXPECT_EQ(map.Find(Platform::HashStringN("g", 1)), grand);
+    EXPECT_EQ(map.Find(KilnUI::HashName("m")), many);
+    EXPECT_EQ(single->GetMemSize(), 10 * sizeof(ControlBase));
+}
+
+TEST_F(UIObjectModel, DestroyingOwnsOnlyLayoutChildrenAndMuxHides)
+{
+    ControlBase* parent = Make("p");
+    ControlBase* owned = Make("owned", ControlBase::OWNED_BY_PARENT);
+    ControlBase* attached = Keep(Make("attached"));
+    ControlBase* ownedGrandchild = Make("deep", ControlBase::OWNED_BY_PARENT);
+    owned->AddChild(ownedGrandchild);
+    parent->AddChild(owned);
+    parent->AddChild(attached);
+
+    parent->RequestMux(nullptr);
+    EXPECT_TRUE(owned->IsHidden());
+    EXPECT_TRUE(attached->IsHidden());
+    parent->RequestMux(attached);
+    EXPECT_TRUE(owned->IsHidden());
+    EXPECT_FALSE(attached->IsHidden());
+
+    EXPECT_EQ(Cache(CacheId::ControlBase).GetNumInUse(), 4u);
+    parent->DestroyAllChildren();
+    EXPECT_EQ(parent->GetNumChildren(), 0);
+    EXPECT_EQ(Cache(CacheId::ControlBase).GetNumInUse(), 2u) << "owned and its child are gone";
+    EXPECT_EQ(attached->GetParent(), nullptr);
+
+    ControlBase* owned2 = Make("owned2", ControlBase::OWNED_BY_PARENT);
+    parent->AddChild(owned2);
+    parent->AddChild(attached);
+    parent->DestroyChild(attached);
+    EXPECT_EQ(Cache(CacheId::ControlBase).GetNumInUse(), 3u) << "a child without the flag is only removed";
+    parent->DestroyControl();
+    EXPECT_EQ(Cache(CacheId::ControlBase).GetNumInUse(), 1u) << "the parent takes its layout children along";
+    EXPECT_STREQ(attached->GetID(), "attached");
+
+    // IDs and tooltips longer than a UI string leave the control without one.
+    const std::string longText(10000, 'x');
+    attached->SetID(longText.c_str());
+    EXPECT_EQ(attached->GetID(), nullptr);
+    attached->SetToolTipString(std::string(8091, 'y').c_str());
+    EXPECT_EQ(std::strlen(attached->GetToolTipString()), 8091u);
+    attached->SetToolTipString("");
+    EXPECT_EQ(attached->GetToolTipString(), nullptr);
+}
+
+namespace
+{
+std::vector<std::string>& UILogLines()
+{
+    static std::vector<std::string> s_lines;
+    return s_lines;
+}
+
+void CaptureUILog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (std::u16string(name) == u"UserInterface.log")
+        UILogLines().emplace_back(static_cast<const char*>(text), length);
+}
+
+int NoThunk(lua_State*)
+{
+    return 0;
+}
+} // namespace
+
+TEST_F(UIObjectModel, LimitsAreLoggedNotOverrun)
+{
+    UILogLines().clear();
+    EXP_SetLogEventCallback(&CaptureUILog);
+
+    // A descriptor keeps 128 methods; the 129th is dropped with one line.
+    static TypeExposures::TypeDescriptor s_descriptor{};
+    TypeExposures::SetTypeName(s_descriptor, "Crowded");
+    EXPECT_STREQ(s_descriptor.m_szConstTypeName, "const Crowded");
+    for (int i = 0; i < 129; ++i)
+        TypeExposures::AddEntry(s_descriptor, {"Method", -1, &NoThunk, &NoThunk, 0});
+    EXPECT_EQ(s_descriptor.m_uNumEntries, 128u);
+
+    // An ID longer than the largest UI string leaves none, with its length in the log.
+    ControlBase* control = Keep(Make("kept"));
+    control->SetID(std::string(10000, 'x').c_str());
+    EXPECT_EQ(control->GetID(), nullptr);
+
+    EXP_SetLogEventCallback(nullptr);
+    ASSERT_EQ(UILogLines().size(), 2u);
+    EXPECT_NE(UILogLines()[0].find("Crowded: method Method dropped"), std::string::npos) << UILogLines()[0];
+    EXPECT_NE(UILogLines()[1].find("ID of 10000 characters"), std::string::npos) << UILogLines()[1];
+}

@@ -1,0 +1,292 @@
+#include "Texture/Texture.h"
+
+#include "Platform/MemoryBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Texture
+{
+namespace
+{
+struct FormatRow
+{
+    uint16_t first, last;
+    uint8_t bitsPerPixel;
+    uint8_t channels;
+    bool block; // 4 x 4 blocks
+};
+
+// DXGI formats by family, then the engine's own.
+constexpr FormatRow kFormats[] = {
+    {1, 4, 128, 4, false},  {5, 8, 96, 3, false},    {9, 14, 64, 4, false},   {15, 18, 64, 2, false},
+    {19, 22, 64, 2, false}, {23, 25, 32, 4, false},  {26, 26, 32, 3, false},  {27, 32, 32, 4, false},
+    {33, 38, 32, 2, false}, {39, 43, 32, 1, false},  {44, 47, 32, 2, false},  {48, 52, 16, 2, false},
+    {53, 59, 16, 1, false}, {60, 65, 8, 1, false},   {67, 67, 32, 3, false},  {68, 69, 16, 4, false},
+    {70, 72, 4, 4, true},   {73, 78, 8, 4, true},    {79, 81, 4, 1, true},    {82, 84, 8, 2, true},
+    {85, 85, 16, 3, false}, {86, 86, 16, 4, false},  {87, 87, 32, 4, false},  {88, 88, 32, 3, false},
+    {89, 91, 32, 4, false}, {92, 93, 32, 3, false},  {94, 96, 8, 3, true},    {97, 99, 8, 4, true},
+    {115, 115, 16, 4, false}, {1001, 1001, 32, 4, false}, {1002, 1002, 32, 3, false},
+};
+
+const FormatRow* Find(uint32_t format)
+{
+    for (const FormatRow& row : kFormats)
+    {
+        if (format >= row.first && format <= row.last)
+            return &row;
+    }
+    return nullptr;
+}
+
+struct SrgbPair
+{
+    uint16_t linear, srgb;
+};
+constexpr SrgbPair kSrgbPairs[] = {{28, 29}, {71, 72}, {74, 75}, {77, 78}, {87, 91}, {88, 93}, {98, 99}};
+
+uint8_t ToByte(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 1.0f)
+        return 255;
+    return uint8_t(std::lround(value * 255.0f));
+}
+} // namespace
+
+uint32_t GetBitsPerPixel(uint32_t format)
+{
+    const FormatRow* row = Find(format);
+    return row ? row->bitsPerPixel : 0;
+}
+
+bool IsBlockCompressed(uint32_t format)
+{
+    const FormatRow* row = Find(format);
+    return row && row->block;
+}
+
+uint32_t GetChannelCount(uint32_t format)
+{
+    const FormatRow* row = Find(format);
+    return row ? row->channels : 0;
+}
+
+uint32_t GetSRGBFormat(uint32_t format)
+{
+    for (const SrgbPair& pair : kSrgbPairs)
+    {
+        if (pair.linear == format || pair.srgb == format)
+            return pair.srgb;
+    }
+    return format;
+}
+
+uint32_t GetMipCount(uint32_t width, uint32_t height, uint32_t depth)
+{
+    uint32_t largest = std::max({width, height, depth});
+    uint32_t count = 0;
+    while (largest)
+    {
+        ++count;
+        largest >>= 1;
+    }
+    return count;
+}
+
+uint64_t GetRowPitch(uint32_t format, uint32_t width, uint32_t height, uint64_t& rowSize, uint64_t& sliceSize)
+{
+    const FormatRow* row = Find(format);
+    if (!row)
+    {
+        rowSize = sliceSize = 0;
+        return 0;
+    }
+    if (row->block)
+    {
+        uint64_t blockBytes = uint64_t(row->bitsPerPixel) * 16 / 8;
+        rowSize = blockBytes * ((uint64_t(width) + 3) / 4);
+        sliceSize = rowSize * ((uint64_t(height) + 3) / 4);
+    }
+    else
+    {
+        rowSize = uint64_t(width) * row->bitsPerPixel / 8;
+        sliceSize = rowSize * height;
+    }
+    return sliceSize;
+}
+
+uint64_t GetSurfaceSize(uint32_t format, uint32_t width, uint32_t height, uint32_t depth, uint32_t mipCount)
+{
+    if (mipCount == 0)
+        mipCount = GetMipCount(width, height, depth);
+    uint64_t total = 0;
+    for (uint32_t mip = 0; mip < mipCount; ++mip)
+    {
+        uint64_t rowSize, sliceSize;
+        GetRowPitch(format, std::max(width >> mip, 1u), std::max(height >> mip, 1u), rowSize, sliceSize);
+        total += sliceSize * std::max(depth >> mip, 1u);
+    }
+    return total;
+}
+
+bool ImageDesc::Init(ImageDesc& image, void* memory, uint32_t kind, uint32_t format, uint32_t width, uint32_t height,
+                     uint32_t depth, uint32_t mipCount)
+{
+    std::memset(&image, 0, sizeof(image));
+    uint32_t full = GetMipCount(width, height, depth);
+    if (mipCount == 0)
+        mipCount = full;
+    if (kind > 2 || width == 0 || height == 0 || depth == 0 || height > 0xFFFF || depth > 0xFFFF
+        || mipCount > full || mipCount > kMaxMips || (kind != 1 && depth != 1) || GetBitsPerPixel(format) == 0)
+        return false;
+    image.pixelFormat = format;
+    image.kind = kind;
+    image.mipCount = uint8_t(mipCount);
+    image.width = width;
+    image.height = uint16_t(height);
+    image.depth = uint16_t(depth);
+    if (!memory)
+        return true;
+    auto* bytes = static_cast<uint8_t*>(memory);
+    for (uint32_t face = 0; face < image.GetFaceCount(); ++face)
+    {
+        for (uint32_t mip = 0; mip < mipCount; ++mip)
+        {
+            image.data[face * mipCount + mip] = bytes;
+            uint64_t rowSize, sliceSize;
+            GetRowPitch(format, std::max(width >> mip, 1u), std::max(height >> mip, 1u), rowSize, sliceSize);
+            bytes += sliceSize * std::max(depth >> mip, 1u);
+        }
+    }
+    return true;
+}
+
+uint8_t* ImageDesc::GetData(uint32_t face, uint32_t mip) const
+{
+    if (face >= GetFaceCount() || mip >= mipCount)
+        return nullptr;
+    return data[face * mipCount + mip];
+}
+
+uint64_t ImageDesc::GetTotalSize() const
+{
+    return GetSurfaceSize(pixelFormat, width, height, depth, mipCount) * GetFaceCount();
+}
+
+bool ImageDesc::FillPerTexel(TexelFunction function, void* user)
+{
+    if (kind != 1 || !function || !data[0])
+        return false;
+    if (pixelFormat != 2 && pixelFormat != 28 && pixelFormat != 1001)
+        return false;
+    uint8_t* out = data[0];
+    for (uint32_t z = 0; z < depth; ++z)
+    {
+        for (uint32_t y = 0; y < height; ++y)
+        {
+            for (uint32_t x = 0; x < width; ++x)
+            {
+                float rgba[4] = {0, 0, 0, 0};
+                function((float(x) + 0.5f) / float(width), (float(y) + 0.5f) / float(height),
+                         (float(z) + 0.5f) / float(depth), user, rgba);
+                if (pixelFormat == 2)
+                {
+                    std::memcpy(out, rgba, 16);
+                    out += 16;
+                    continue;
+                }
+                uint8_t texel[4] = {ToByte(rgba[0]), ToByte(rgba[1]), ToByte(rgba[2]), ToByte(rgba[3])};
+                if (pixelFormat == 1001)
+                    std::swap(texel[0], texel[2]);
+                std::memcpy(out, texel, 4);
+                out += 4;
+            }
+        }
+    }
+    return true;
+}
+
+bool ImageDesc::CreateCheckerboard(Platform::MemoryBuffer& buffer, uint32_t format)
+{
+    if (format != 28 && format != 1001)
+        return false;
+    constexpr uint32_t kSide = 8;
+    uint64_t start = buffer.Size();
+    if (!buffer.Reserve(start + kSide * kSide * 4) || !buffer.AppendZeros(kSide * kSide * 4))
+        return false;
+    uint8_t* pixels = buffer.Data() + start;
+    const uint32_t red = format == 28 ? 0xFF0000FFu : 0xFFFF0000u;
+    for (uint32_t i = 0; i < kSide; ++i)
+    {
+        for (uint32_t j = 0; j < kSide; ++j)
+        {
+            uint32_t texel = (i + j) % 2 ? 0xFFFFFFFFu : red;
+            std::memcpy(pixels + (i * kSide + j) * 4, &texel, 4);
+        }
+    }
+    return Init(*this, pixels, 0, format, kSide, kSide, 1, 1);
+}
+
+bool SwapRedBlue(ImageDesc& image)
+{
+    if (image.pixelFormat != 28 && image.pixelFormat != 1001 && image.pixelFormat != 1002)
+        return false;
+    for (uint32_t face = 0; face < image.GetFaceCount(); ++face)
+    {
+        for (uint32_t mip = 0; mip < image.mipCount; ++mip)
+        {
+            uint8_t* texels = image.GetData(face, mip);
+            if (!texels)
+                continue;
+            uint64_t bytes = GetSurfaceSize(image.pixelFormat, std::max(image.width >> mip, 1u),
+                                            std::max(uint32_t(image.height) >> mip, 1u),
+                                            std::max(uint32_t(image.depth) >> mip, 1u), 1);
+            for (uint64_t i = 0; i + 3 < bytes; i += 4)
+                std::swap(texels[i], texels[i + 2]);
+        }
+    }
+    return true;
+}
+
+bool ConvertImage(ImageDesc& destination, const ImageDesc& source)
+{
+    if (destination.kind != source.kind || destination.width != source.width || destination.height != source.height
+        || destination.depth != source.depth || destination.mipCount != source.mipCount)
+        return false;
+    bool copy = destination.pixelFormat == source.pixelFormat;
+    if (!copy && !(source.pixelFormat == 2 && destination.pixelFormat == 28))
+        return false;
+    for (uint32_t face = 0; face < source.GetFaceCount(); ++face)
+    {
+        for (uint32_t mip = 0; mip < source.mipCount; ++mip)
+        {
+            const uint8_t* from = source.GetData(face, mip);
+            uint8_t* to = destination.GetData(face, mip);
+            if (!from || !to)
+                return false;
+            uint64_t texels = uint64_t(std::max(source.width >> mip, 1u))
+                              * std::max(uint32_t(source.height) >> mip, 1u)
+                              * std::max(uint32_t(source.depth) >> mip, 1u);
+            if (copy)
+            {
+                std::memcpy(to, from,
+                            GetSurfaceSize(source.pixelFormat, std::max(source.width >> mip, 1u),
+                                           std::max(uint32_t(source.height) >> mip, 1u),
+                                           std::max(uint32_t(source.depth) >> mip, 1u), 1));
+                continue;
+            }
+            for (uint64_t i = 0; i < texels; ++i)
+            {
+                float rgba[4];
+                std::memcpy(rgba, from + i * 16, 16);
+                for (int c = 0; c < 4; ++c)
+                    to[i * 4 + uint64_t(c)] = ToByte(rgba[c]);
+            }
+        }
+    }
+    return true;
+}
+} // namespace Texture

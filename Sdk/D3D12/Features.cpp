@@ -1,0 +1,111 @@
+// CheckFeatureSupport: what a device answers, from its adapter's set-up (D3D12Test.h).
+#include "Internal.h"
+
+namespace D3D12Internal
+{
+namespace
+{
+template <class T>
+T* As(void* data, UINT size)
+{
+    return data && size == sizeof(T) ? static_cast<T*>(data) : nullptr;
+}
+} // namespace
+
+HRESULT AnswerFeature(const D3D12Test::AdapterSetup& setup, D3D12_FEATURE feature, void* data, UINT size)
+{
+    if (uint32_t(feature) < 32 && (setup.failingQueries & (1u << uint32_t(feature))))
+        return E_INVALIDARG;
+    switch (feature)
+    {
+    case D3D12_FEATURE_D3D12_OPTIONS:
+        if (auto* out = As<D3D12_FEATURE_DATA_D3D12_OPTIONS>(data, size))
+        {
+            *out = setup.options;
+            return S_OK;
+        }
+        break;
+    case D3D12_FEATURE_ARCHITECTURE:
+        if (auto* out = As<D3D12_FEATURE_DATA_ARCHITECTURE>(data, size))
+        {
+            if (out->NodeIndex >= setup.nodeCount)
+                return E_INVALIDARG;
+            UINT node = out->NodeIndex;
+            *out = setup.architecture;
+            out->NodeIndex = node;
+            return S_OK;
+        }
+        break;
+    case D3D12_FEATURE_FEATURE_LEVELS:
+        if (auto* out = As<D3D12_FEATURE_DATA_FEATURE_LEVELS>(data, size))
+        {
+            if (out->NumFeatureLevels == 0 || !out->pFeatureLevelsRequested)
+                return E_INVALIDARG;
+            D3D_FEATURE_LEVEL best{};
+            bool found = false;
+            for (UINT i = 0; i < out->NumFeatureLevels; ++i)
+            {
+                D3D_FEATURE_LEVEL level = out->pFeatureLevelsRequested[i];
+                if (level <= setup.maxFeatureLevel && (!found || level > best))
+                {
+                    best = level;
+                    found = true;
+                }
+            }
+            if (!found)
+                return DXGI_ERROR_UNSUPPORTED;
+            out->MaxSupportedFeatureLevel = best;
+            return S_OK;
+        }
+        break;
+    case D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS:
+        if (auto* levels = As<D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS>(data, size))
+        {
+            UINT count = levels->SampleCount;
+            bool supported = DXGIFormatBytesPerPixel(levels->Format) != 0
+                             && (count == 1 || count == 2 || count == 4 || count == 8);
+            levels->NumQualityLevels = supported ? 1 : 0;
+            return S_OK;
+        }
+        break;
+    case D3D12_FEATURE_GPU_VIRTUAL_ADDRESS_SUPPORT:
+        if (auto* out = As<D3D12_FEATURE_DATA_GPU_VIRTUAL_ADDRESS_SUPPORT>(data, size))
+        {
+            *out = setup.virtualAddress;
+            return S_OK;
+        }
+        break;
+    case D3D12_FEATURE_SHADER_MODEL:
+        if (auto* out = As<D3D12_FEATURE_DATA_SHADER_MODEL>(data, size))
+        {
+            // The answer is the lower of what is asked and what the device has; asking
+            // below 5.1 is refused, as D3D12 does.
+            if (out->HighestShaderModel < D3D_SHADER_MODEL_5_1)
+                return E_INVALIDARG;
+            if (out->HighestShaderModel > setup.highestShaderModel)
+                out->HighestShaderModel = setup.highestShaderModel;
+            return S_OK;
+        }
+        break;
+    case D3D12_FEATURE_D3D12_OPTIONS1:
+        if (auto* out = As<D3D12_FEATURE_DATA_D3D12_OPTIONS1>(data, size))
+        {
+            *out = setup.options1;
+            return S_OK;
+        }
+        break;
+    case D3D12_FEATURE_ROOT_SIGNATURE:
+        if (auto* out = As<D3D12_FEATURE_DATA_ROOT_SIGNATURE>(data, size))
+        {
+            if (out->HighestVersion < D3D_ROOT_SIGNATURE_VERSION_1_0
+                || out->HighestVersion > D3D_ROOT_SIGNATURE_VERSION_1_1)
+                return E_INVALIDARG;
+            if (out->HighestVersion > setup.highestRootSignature)
+                out->HighestVersion = setup.highestRootSignature;
+            return S_OK;
+        }
+        break;
+    }
+    return E_INVALIDARG;
+}
+} // namespace D3D12Internal

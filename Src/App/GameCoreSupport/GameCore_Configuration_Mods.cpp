@@ -1,0 +1,133 @@
+// The configuration's two mod lists: ENABLED_MODS (the mods the game wants) and REQUIRED_MODS
+// (the mods whose content the game runs with), both lists of mod records.
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+
+#include <vector>
+
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/Modding/AppModdingFramework.h"
+#include "App/Modding/ModListJson.h"
+#include "App/Modding/ModdingMetaData.h"
+#include "DataVariant/Data_TypedVariantMap.h"
+#include "Modding/Framework.h"
+
+void GameCoreConfiguration::ClearEnabledMods()
+{
+    if (m_pGame)
+        m_pGame->Remove(ConfigKey::ENABLED_MODS);
+}
+
+void GameCoreConfiguration::ClearRequiredMods()
+{
+    if (m_pGame)
+        m_pGame->Remove(ConfigKey::REQUIRED_MODS);
+}
+
+void GameCoreConfiguration::AddEnabledMod(int64_t modRowId)
+{
+    if (m_pGame)
+        ModdingMetaData::GetModRecord(*m_pGame, ConfigKey::ENABLED_MODS, modRowId);
+}
+
+void GameCoreConfiguration::AddRequiredMod(int64_t modRowId)
+{
+    if (m_pGame)
+        ModdingMetaData::GetModRecord(*m_pGame, ConfigKey::REQUIRED_MODS, modRowId);
+}
+
+uint32_t GameCoreConfiguration::GetEnabledModCount() const
+{
+    return m_pGame ? ConfigurationValue::GetArrayCount(*m_pGame, ConfigKey::ENABLED_MODS) : 0;
+}
+
+const char* GameCoreConfiguration::GetEnabledModId(uint32_t index) const
+{
+    return m_pGame ? ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::ENABLED_MODS, index,
+                                                               ConfigKey::MOD_ID)
+                   : nullptr;
+}
+
+const char* GameCoreConfiguration::GetEnabledModSubscriptionId(uint32_t index) const
+{
+    return m_pGame ? ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::ENABLED_MODS, index,
+                                                               ConfigKey::MOD_SUBSCRIPTION_ID)
+                   : nullptr;
+}
+
+const char* GameCoreConfiguration::GetEnabledModTitleKey(uint32_t index) const
+{
+    return m_pGame ? ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::ENABLED_MODS, index,
+                                                               ConfigKey::MOD_TITLE_KEY)
+                   : nullptr;
+}
+
+uint32_t GameCoreConfiguration::GetRequiredModCount() const
+{
+    return m_pGame ? ConfigurationValue::GetArrayCount(*m_pGame, ConfigKey::REQUIRED_MODS) : 0;
+}
+
+const char* GameCoreConfiguration::GetRequiredModId(uint32_t index) const
+{
+    return m_pGame ? ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::REQUIRED_MODS, index,
+                                                               ConfigKey::MOD_ID)
+                   : nullptr;
+}
+
+const char* GameCoreConfiguration::GetRequiredModTitleKey(uint32_t index) const
+{
+    return m_pGame ? ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::REQUIRED_MODS, index,
+                                                               ConfigKey::MOD_TITLE_KEY)
+                   : nullptr;
+}
+
+void GameCoreConfiguration::GetEnabledModsJson(std::string& text) const
+{
+    text.clear();
+    if (!m_pGame)
+        return;
+    Data::TypedVariantMap keyHolder;
+    const Data::TypedVariant* key = keyHolder.SetUInt(0, ConfigKey::ENABLED_MODS);
+    if (key)
+        ModListJson::Write(text, *m_pGame, *key);
+}
+
+void GameCoreConfiguration::RebuildModLists()
+{
+    if (m_pGame)
+    {
+        m_pGame->Remove(ConfigKey::REQUIRED_MODS);
+        m_pGame->Remove(ConfigKey::ENABLED_MODS);
+        if (Modding::Framework* framework = AppModdingFramework::GetFramework())
+        {
+            Modding::RowIdList rowIds;
+            framework->ListEnabledMods(rowIds);
+            std::string modId;
+            for (uint32_t rowId : rowIds)
+                if (framework->GetModIdByModRowId(rowId, modId))
+                    ModdingMetaData::GetModRecord(*m_pGame, ConfigKey::ENABLED_MODS, rowId);
+        }
+    }
+    AppModdingFramework::SetConfigurationDirty();
+}
+
+void GameCoreConfiguration::ResolveRequiredMods()
+{
+    if (m_pGame)
+    {
+        m_pGame->Remove(ConfigKey::ENABLED_MODS);
+        Modding::Framework* framework = AppModdingFramework::GetFramework();
+        const uint32_t count = ConfigurationValue::GetArrayCount(*m_pGame, ConfigKey::REQUIRED_MODS);
+        for (uint32_t i = 0; framework && i < count; ++i)
+        {
+            const char* text = ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::REQUIRED_MODS,
+                                                                         i, ConfigKey::MOD_ID);
+            if (!text)
+                continue;
+            const std::string modId = text;
+            uint32_t rowId = 0;
+            if (framework->GetFirstModRowIdByModId(modId.c_str(), rowId))
+                ModdingMetaData::GetModRecord(*m_pGame, ConfigKey::ENABLED_MODS, rowId);
+        }
+    }
+    AppModdingFramework::SetConfigurationDirty();
+}

@@ -1,0 +1,87 @@
+#include "App/Modding/ModdingMetaData.h"
+
+#include <string>
+
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/Modding/AppModdingFramework.h"
+#include "DataVariant/Data_TypedVariantMap.h"
+#include "DataVariant/Data_TypedVariantVector.h"
+#include "Modding/Framework.h"
+
+namespace
+{
+Data::TypedVariantVector* ListOf(const Data::TypedVariant& value)
+{
+    return value.m_eType == Data::dvt_TypedVariantVector ? value.AsTypedVariantVector() : nullptr;
+}
+} // namespace
+
+namespace ModdingMetaData
+{
+uint32_t GetModRecord(Data::TypedVariantMap& map, uint32_t listKey, int64_t modRowId)
+{
+    std::string modId;
+    // Row ids of the mods database are 32-bit; any other value names no mod.
+    Modding::Framework* framework = AppModdingFramework::GetFramework();
+    if (framework && modRowId > 0 && modRowId <= int64_t(UINT32_MAX))
+        framework->GetModIdByModRowId(uint32_t(modRowId), modId);
+    return AddModEntry(map, listKey, modId.c_str(), "1", "Unknown Mod", "");
+}
+
+uint32_t AddModEntry(Data::TypedVariantMap& map, uint32_t listKey, const char* modId, const char* version,
+                     const char* title, const char* subscriptionId)
+{
+    Data::TypedVariant* value = map.Find(listKey);
+    if (!value)
+        value = map.SetVector(listKey, new Data::TypedVariantVector(map.GetManager()));
+    Data::TypedVariantVector* list = value ? ListOf(*value) : nullptr;
+    if (!list)
+        return 0;
+
+    auto* record = new Data::TypedVariantMap(map.GetManager());
+    record->SetString(ConfigKey::MOD_ID, modId ? modId : "");
+    record->SetString(ConfigKey::MOD_VERSION, version ? version : "");
+    record->SetString(ConfigKey::MOD_TITLE_KEY, title ? title : "");
+    record->SetString(ConfigKey::MOD_SUBSCRIPTION_ID, subscriptionId ? subscriptionId : "");
+    // The map value is built in a holder cell, then moved into the list.
+    Data::TypedVariantMap holder(map.GetManager());
+    Data::TypedVariant* cell = holder.SetMap(0, record);
+    if (!cell || !list->Append(*cell))
+        return 0;
+    return list->GetCount();
+}
+} // namespace ModdingMetaData
+
+namespace ConfigurationValue
+{
+uint32_t ArrayCount(const Data::TypedVariant& value)
+{
+    const Data::TypedVariantVector* list = ListOf(value);
+    return list ? list->GetCount() : 0;
+}
+
+uint32_t GetArrayCount(const Data::TypedVariantMap& map, uint32_t key)
+{
+    return ArrayCount(map.FindOrNone(key));
+}
+
+const char* ArrayElementString(const Data::TypedVariant& value, uint32_t index, uint32_t member)
+{
+    const Data::TypedVariantVector* list = ListOf(value);
+    if (!list || index >= list->GetCount())
+        return nullptr;
+    const Data::TypedVariant* element = list->GetAt(index);
+    if (!element || element->m_eType != Data::dvt_TypedVariantMap)
+        return nullptr;
+    const Data::TypedVariantMap* record = element->AsTypedVariantMap();
+    if (!record)
+        return nullptr;
+    return ConfigurationKeys::ReadText(record->FindOrNone(member), nullptr);
+}
+
+const char* GetArrayElementString(const Data::TypedVariantMap& map, uint32_t key, uint32_t index,
+                                  uint32_t member)
+{
+    return ArrayElementString(map.FindOrNone(key), index, member);
+}
+} // namespace ConfigurationValue

@@ -1,0 +1,241 @@
+#include "App/Scripting/ContextInstallation.h"
+
+#include "App/AppUILibraries.h"
+#include "App/Automation/Automation.h"
+#include "App/Benchmark/BenchmarkSystem.h"
+#include "App/GameCoreSupport/ConfigurationLuaStandIns.h"
+#include "App/GameCoreSupport/GameCoreLua.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/Online/LuaOmbrelLiveLibrary.h"
+#include "App/Scripting/AppUIEnums.h"
+#include "App/Scripting/ScriptLibraryStandIns.h"
+#include "App/Vlq6App.h"
+#include "GameCore/GameContext.h"
+#include "KilnUI/Lua/UIEnums.h"
+#include "LuaSystem/Exposure/DIra.h"
+#include "LuaSystem/Libraries.h"
+#include "LuaSystem/LuaLock.h"
+#include "LuaSystem/LuaOnlyEvents.h"
+#include "LuaSystem/LuaThread.h"
+#include "LuaSystem/ProtectedCall.h"
+#include "LuaSystem/Sandbox.h"
+#include "LuaSystem/ThreadEnvironment.h"
+
+#include <iterator>
+
+namespace App
+{
+namespace
+{
+constinit InstallationListener g_listener = nullptr;
+constinit void* g_listenerUser = nullptr;
+
+int FillThreadTable(lua_State* state)
+{
+    const auto* step = static_cast<const InstallStep*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    LuaSystem::EnsureGlobalTable(state, step->name);
+    if (step->fill)
+        step->fill(state);
+    return 0;
+}
+
+struct MainStateRequest
+{
+    const InstallStep* step;
+    lua_State* thread;
+};
+
+int CopyMainStateTable(lua_State* state, void* data)
+{
+    const auto* request = static_cast<const MainStateRequest*>(data);
+    lua_getglobal(state, request->step->name);
+    if (lua_isnil(state, -1))
+    {
+        lua_pop(state, 1);
+        lua_newtable(state);
+        lua_pushvalue(state, -1);
+        lua_setglobal(state, request->step->name);
+        if (request->step->fill)
+            request->step->fill(state);
+    }
+    if (!lua_istable(state, -1))
+        return luaL_error(state, "%s is not a table.", request->step->name);
+    const int table = lua_gettop(state);
+    if (LuaSystem::PushThreadEnvironment(state, request->thread))
+        LuaSystem::CopyTable(state, table);
+    lua_settop(state, table - 1);
+    return 0;
+}
+
+void RunStep(lua_State* mainState, LuaSystem::LuaThread* thread, const InstallStep& step)
+{
+    lua_State* state = thread->GetThread();
+    switch (step.kind)
+    {
+    case InstallKind::ThreadTable:
+        LuaSystem::CProtectedCall(state, &FillThreadTable, const_cast<InstallStep*>(&step));
+        break;
+    case InstallKind::Library:
+        if (step.create)
+            LuaSystem::RegisterLibrary(mainState, state, step.name, step.create);
+        break;
+    case InstallKind::MainStateTable:
+    {
+        MainStateRequest request{&step, state};
+        LuaSystem::CallNative(mainState, &CopyMainStateTable, &request, 0, 0);
+        break;
+    }
+    case InstallKind::Installer:
+        if (step.install)
+            step.install(mainState, thread);
+        break;
+    }
+}
+
+// ---- Installers of the rows that are not a plain table or library.
+void SetupSandbox(lua_State*, LuaSystem::LuaThread* thread)
+{
+    thread->SetupEnvironment(LuaSystem::kSandboxRestricted);
+}
+
+void InstallEventTables(lua_State*, LuaSystem::LuaThread* thread)
+{
+    thread->InstallEvents(0xFFFFFF);
+}
+
+void InstallDIra(lua_State*, LuaSystem::LuaThread* thread)
+{
+    LuaSystem::InstallDIra(thread->GetThread());
+}
+
+void InstallNetGameCore(lua_State* mainState, LuaSystem::LuaThread* thread)
+{
+    LuaSystem::RegisterNetGameCore(mainState, thread->GetThread());
+}
+
+void InstallPlayerConfigurations(lua_State*, LuaSystem::LuaThread* thread)
+{
+    GameCore::InstallPlayerConfigurations(thread->GetThread());
+}
+
+void InstallEnumTables(lua_State*, LuaSystem::LuaThread* thread)
+{
+    LuaSystem::InstallEnumTables(thread->GetThread());
+}
+
+void InstallLuaEvents(lua_State*, LuaSystem::LuaThread* thread)
+{
+    LuaSystem::InstallLuaEvents(thread->GetThread());
+}
+
+void InstallBenchmark(lua_State* mainState, LuaSystem::LuaThread* thread)
+{
+    BenchmarkSystem::RegisterLua(mainState, thread->GetThread());
+}
+
+void InstallOmbrelLive(lua_State* mainState, LuaSystem::LuaThread* thread)
+{
+    LuaOmbrelLiveLibrary::Register(mainState, thread->GetThread());
+}
+
+int RegisterGameplayFunctions(lua_State* state)
+{
+    auto* bridge = static_cast<GameCore::IScriptBridge*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    bridge->InstallLuaFunctions(state, 1);
+    return 0;
+}
+
+// The gameplay library's own functions for a UI thread, once a game is on screen.
+void InstallGameplayFunctions(lua_State*, LuaSystem::LuaThread* thread)
+{
+    const Vlq6App* app = Vlq6App::Get();
+    if (!app || !app->IsInGameView() || !GameCore::IsGameContextActive())
+        return;
+    GameCore::GameContext* context = GameCore::GetGameContext();
+    if (!context)
+        return;
+    if (GameCore::IScriptBridge* bridge = context->GetScriptBridge())
+    {
+        LuaSystem::CProtectedCall(thread->GetThread(), &RegisterGameplayFunctions, bridge);
+        bridge->Release();
+    }
+    context->Release();
+}
+
+const InstallStep* BuildSteps(size_t& count)
+{
+    using enum InstallKind;
+    static const InstallStep kSteps[] = {
+        {1, "SetupEnvironment", Installer, nullptr, nullptr, &SetupSandbox},
+        {1, "InstallEvents", Installer, nullptr, nullptr, &InstallEventTables},
+        {2, "DIra", Installer, nullptr, nullptr, &InstallDIra},
+        {3, "UI", Library, nullptr, &CreateUILibrary},
+        {4, "UILens", Library, nullptr, &CreateUILensLibrary},
+        {5, "SimUnitSystem", ThreadTable, &FillNothing},
+        {6, "AssetPreview", ThreadTable, &FillNothing},
+        {7, "NetGameCore", Installer, nullptr, nullptr, &InstallNetGameCore},
+        {8, "GameConfiguration", ThreadTable, &GameCore::FillGameConfigurationTable},
+        {9, "MapConfiguration", ThreadTable, &GameCore::FillMapConfigurationTable},
+        {10, "UserConfiguration", ThreadTable, &GameCore::FillUserConfigurationTable},
+        {11, "PlayerConfigurations", Installer, nullptr, nullptr, &InstallPlayerConfigurations},
+        {12, "EnumTables", Installer, nullptr, nullptr, &InstallEnumTables},
+        {13, "DirtyComponents", ThreadTable, &GameCore::FillDirtyComponentsTable},
+        {14, "LuaEvents", Installer, nullptr, nullptr, &InstallLuaEvents},
+        {15, KilnUI::UIEnumsLibraryName(), MainStateTable, &KilnUI::FillUIEnums},
+        {16, AppUIEnumsLibraryName(), MainStateTable, &FillAppUIEnums},
+        {17, "Search", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Achievements", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Input", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Locale", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Modding", Library, nullptr, &CreateEmptyLibrary},
+        {17, "DB", Library, nullptr, &CreateEmptyLibrary},
+        {17, "GameInfo", Library, nullptr, &CreateEmptyLibrary},
+        {17, "GlobalParameters", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Path", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Options", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Matchmaking", Library, nullptr, &CreateEmptyLibrary},
+        // Built once and left empty.
+        {18, "LuaMatchmakingEnumsLibrary", MainStateTable, nullptr},
+        {19, "Network", Library, nullptr, &CreateEmptyLibrary},
+        {20, "LuaNetworkEnumsLibrary", MainStateTable, &FillNothing},
+        {21, "Benchmark", Installer, nullptr, nullptr, &InstallBenchmark},
+        {21, "Steam", Library, nullptr, &CreateEmptyLibrary},
+        {21, "GameEvents", Library, nullptr, &CreateEmptyLibrary},
+        {22, "Automation", ThreadTable, &Automation::RegisterLuaFunctions},
+        {23, "OmbrelLive", Installer, nullptr, nullptr, &InstallOmbrelLive},
+        {24, "GameplayFunctions", Installer, nullptr, nullptr, &InstallGameplayFunctions},
+    };
+    count = std::size(kSteps);
+    return kSteps;
+}
+} // namespace
+
+const InstallStep* ContextInstallationSteps(size_t& count)
+{
+    return BuildSteps(count);
+}
+
+void RunContextInstallation(lua_State* mainState, LuaSystem::LuaThread* thread, const InstallStep* steps,
+                            size_t count)
+{
+    if (!mainState || !thread || !thread->GetThread() || !steps)
+        return;
+    LuaSystem::ScopedLock lock;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (g_listener)
+            g_listener(g_listenerUser, steps[i]);
+        RunStep(mainState, thread, steps[i]);
+    }
+}
+
+void SetInstallationListener(InstallationListener listener, void* user)
+{
+    LuaSystem::ScopedLock lock;
+    g_listener = listener;
+    g_listenerUser = user;
+}
+} // namespace App
