@@ -1,9 +1,10 @@
 # aurevant_library(NAME [DEPS targets...] [TEST_DEPS targets...] [BENCH_DEPS targets...]
 #                  [EXCLUDE files...] [TESTS_PER_CASE])
 #
-# Builds the calling folder as one static library from every .cpp below it, except
-# Tests/ and Bench/. Tests/*.cpp (recursively, except Tests/Fixtures/) become the folder's
-# one GoogleTest binary NAME_Tests; Bench/*.cpp become NAME_Bench (Google Benchmark).
+# Builds the calling folder as one static library from every .cpp below it, except those
+# in Tests/ and Bench/ folders at any depth. Tests/**/*.cpp (except Tests/Fixtures/) become
+# the folder's one GoogleTest binary NAME_Tests; Bench/*.cpp become NAME_Bench (Google
+# Benchmark).
 # Tests/Fixtures/ is left to the folder's own CMakeLists.txt (helper programs, test
 # shared objects) so they do not end up inside the test binary.
 # Include paths start at Libs/, Src/ or Sdk/: #include "Platform/TempHeap.h".
@@ -49,12 +50,16 @@ function(aurevant_library NAME)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-  list(FILTER sources EXCLUDE REGEX "^${dir}/(Tests|Bench)/")
-  # A subfolder with a CMakeLists.txt of its own is a library of its own (Src/App/Engine).
+  # Tests/ and Bench/ at any depth belong to the folder's test and benchmark binaries.
+  list(FILTER sources EXCLUDE REGEX "^${dir}/(.*/)?(Tests|Bench)/")
+  # A subfolder with a CMakeLists.txt of its own is a library of its own (Src/App/Engine):
+  # its sources, tests and benchmarks are not this folder's.
+  set(nested_dirs)
   file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
   foreach(nested_list ${nested_lists})
     get_filename_component(nested_dir ${nested_list} DIRECTORY)
     if(NOT nested_dir MATCHES "/(Tests|Bench)(/|$)")
+      list(APPEND nested_dirs ${nested_dir})
       list(FILTER sources EXCLUDE REGEX "^${nested_dir}/")
     endif()
   endforeach()
@@ -73,8 +78,12 @@ function(aurevant_library NAME)
   target_link_libraries(${NAME} ${scope} ${ARG_DEPS} Threads::Threads ${CMAKE_DL_LIBS})
 
   if(AUREVANT_BUILD_TESTS)
-    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/Tests/*.cpp)
-    list(FILTER tests EXCLUDE REGEX "^${dir}/Tests/Fixtures/")
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(FILTER tests INCLUDE REGEX "^${dir}/(.*/)?Tests/")
+    list(FILTER tests EXCLUDE REGEX "^${dir}/(.*/)?Tests/Fixtures/")
+    foreach(nested_dir ${nested_dirs})
+      list(FILTER tests EXCLUDE REGEX "^${nested_dir}/")
+    endforeach()
     # The target exists even before the folder has tests, so a folder's CMakeLists.txt can
     # always attach fixtures to it.
     if(tests)
@@ -103,7 +112,11 @@ function(aurevant_library NAME)
   endif()
 
   if(AUREVANT_BUILD_BENCH)
-    file(GLOB_RECURSE benches CONFIGURE_DEPENDS ${dir}/Bench/*.cpp)
+    file(GLOB_RECURSE benches CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(FILTER benches INCLUDE REGEX "^${dir}/(.*/)?Bench/")
+    foreach(nested_dir ${nested_dirs})
+      list(FILTER benches EXCLUDE REGEX "^${nested_dir}/")
+    endforeach()
     if(benches)
       add_executable(${NAME}_Bench ${benches})
       target_link_libraries(${NAME}_Bench PRIVATE ${NAME} ${ARG_BENCH_DEPS}

@@ -94,6 +94,16 @@ void PostQueued()
     }
 }
 
+void ParseCommand(const char* line, UIEvent::UIE_DebugConsoleInputData& record)
+{
+    record = UIEvent::UIE_DebugConsoleInputData{};
+    if (line)
+        std::strncpy(record.m_szText, line, sizeof(record.m_szText) - 1);
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    record.m_uWordCount = Tokenize(state, record.m_szText);
+}
+
 const char* GetToken(uint32_t index)
 {
     State& state = GetState();

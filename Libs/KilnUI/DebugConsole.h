@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+namespace UIEvent
+{
+struct UIE_DebugConsoleInputData;
+}
+
 namespace KilnUI
 {
 struct ConsoleCommandRecord
@@ -27,6 +32,9 @@ bool QueueCommand(const char* line);
 void PostQueued();
 // The tokens of the line being delivered.
 const char* GetToken(uint32_t index);
+// Builds the record of a line run at once (not queued), filling the token table as a typed
+// line would; the line is cut to 255 characters.
+void ParseCommand(const char* line, UIEvent::UIE_DebugConsoleInputData& record);
 // The lines UILogF posted.
 std::vector<std::string> TakeLog();
 void ResetForTests();

@@ -23,6 +23,17 @@ int64_t ClampToInt64(double value)
     return static_cast<int64_t>(value);
 }
 
+int32_t ClampToInt32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= kTwo31)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -kTwo31)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
 int32_t WrapToInt32(double value)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ClampToInt64(value))));

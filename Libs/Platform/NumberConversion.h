@@ -9,6 +9,9 @@ namespace Platform
 // NaN gives 0, values beyond the range give the nearest limit, others are truncated
 // toward zero.
 int64_t ClampToInt64(double value);
+// NaN gives 0, values beyond the int32 range give the nearest limit, others are truncated
+// toward zero. For world positions turned into grid columns and rows.
+int32_t ClampToInt32(double value);
 // ClampToInt64, then the low 32 bits.
 int32_t WrapToInt32(double value);
 uint32_t WrapToUInt32(double value);

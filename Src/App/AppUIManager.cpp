@@ -44,6 +44,23 @@ namespace
 constinit std::atomic<uint32_t> s_uFlags{0};
 }
 
+namespace
+{
+constinit std::atomic<float> s_fCursorX{0.5f};
+constinit std::atomic<float> s_fCursorY{0.5f};
+} // namespace
+
+AppUIManager::CursorPosition AppUIManager::GetCursorPosition()
+{
+    return {s_fCursorX.load(std::memory_order_relaxed), s_fCursorY.load(std::memory_order_relaxed)};
+}
+
+void AppUIManager::SetCursorPosition(float x, float y)
+{
+    s_fCursorX.store(x, std::memory_order_relaxed);
+    s_fCursorY.store(y, std::memory_order_relaxed);
+}
+
 uint32_t AppUIManager::GetFlags()
 {
     return s_uFlags.load(std::memory_order_relaxed);

@@ -31,6 +31,14 @@ public:
     static constexpr uint32_t CanEndTurnFlag = 0x1;
     static constexpr uint32_t PresentationBlockFlag = 0x2;
     static uint32_t GetFlags();
+    // The cursor's position on the screen, normalised (0..1, y down). The window's input
+    // sets it; the centre until then.
+    struct CursorPosition
+    {
+        float x, y;
+    };
+    static CursorPosition GetCursorPosition();
+    static void SetCursorPosition(float x, float y);
     static void SetFlags(uint32_t flags);
     static void ClearFlags(uint32_t flags);
 

@@ -23,6 +23,8 @@ public:
     uint32_t GetConsumerCount() const;
     const char* GetConsumerName(uint32_t index) const;
 
+    // In game, the game's consumers load; leaving clears their pending state.
+    void SetInGame(bool inGame);
     void IssueAllLoads();
     void IssueLoadByConsumer(uint32_t consumer);
     void IssueLoadByConsumer(const char* name);

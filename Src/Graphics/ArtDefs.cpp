@@ -139,6 +139,7 @@ const char* ArtDefManager::GetConsumerName(uint32_t index) const
     return index < Consumers().size() ? Consumers()[index].c_str() : nullptr;
 }
 
+void ArtDefManager::SetInGame(bool inGame) { TraceManager(inGame ? "SetInGame 1" : "SetInGame 0"); }
 void ArtDefManager::IssueAllLoads() { TraceManager("IssueAllLoads"); }
 void ArtDefManager::IssueLoadByConsumer(uint32_t consumer) { TraceManager("IssueLoadByConsumer " + std::to_string(consumer)); }
 void ArtDefManager::IssueLoadByConsumer(const char* name) { TraceManager(std::string("IssueLoadByConsumer ") + (name ? name : "")); }

@@ -59,6 +59,18 @@ void* GameCoreEventQueue::PostRecord(uint32_t type, uint32_t recordSize, const v
     return queued;
 }
 
+bool GameCoreEventQueue::HasPendingEvents(GameCoreEventQueue& queue)
+{
+    // The read half belongs to the publishing (main) thread; the write half is posted into
+    // from the Game Core thread.
+    if (queue.ReadBuffer().m_uSize != 0)
+        return true;
+    queue.Lock();
+    const bool pending = queue.WriteBuffer().m_uSize != 0;
+    queue.Unlock();
+    return pending;
+}
+
 GameCoreEventKey* GameCoreEventQueue::FindBySequence(GameCoreEventQueue* queue, uint32_t sequence)
 {
     if (!queue)

@@ -91,6 +91,9 @@ struct GameCoreEventQueue
 #undef GAMECORE_POST_NoPost_Keyed
 #undef GAMECORE_POST_NoPost_NoKey
 
+    // Records wait in the read half, or (read under the lock) in the write half.
+    static bool HasPendingEvents(GameCoreEventQueue& queue);
+
     // The key of the read-buffer record with this header sequence, or null.
     static GameCoreEventKey* FindBySequence(GameCoreEventQueue* queue, uint32_t sequence);
 };

@@ -117,3 +117,27 @@ TEST(NumberConversion, FloorWithinLimits)
         EXPECT_EQ(Platform::FloorNonNegativeToInt32(c.value), c.expected) << c.value;
 }
 } // namespace
+
+TEST(NumberConversion, ClampToInt32SaturatesAndGivesZeroForNaN)
+{
+    const struct
+    {
+        double input;
+        int32_t expected;
+    } cases[] = {
+        {std::nan(""), 0},
+        {std::numeric_limits<double>::infinity(), INT32_MAX},
+        {-std::numeric_limits<double>::infinity(), INT32_MIN},
+        {1e30, INT32_MAX},
+        {-1e30, INT32_MIN},
+        {2147483647.9, INT32_MAX},
+        {2147483648.0, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
+        {-2147483648.9, INT32_MIN},
+        {-2.7, -2},
+        {2.7, 2},
+        {-0.0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::ClampToInt32(c.input), c.expected) << c.input;
+}

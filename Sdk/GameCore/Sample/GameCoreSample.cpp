@@ -43,6 +43,7 @@
 #include <new>
 #include <thread>
 
+#include "Database/Database.h"
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
 #include "GameCore/LogFiles.h"
@@ -582,6 +583,41 @@ private:
     Players& m_rPlayers;
 };
 
+// One per player; all answers come from the test knobs.
+class UpdateEntry final : public Counted<IUpdateEntry>
+{
+public:
+    void SetPlayer(int32_t player) { m_iPlayer = player; }
+    int32_t GetPlayerId() override { return m_iPlayer; }
+    bool IsSelected() override { return true; }
+    bool IsActive() override { return true; }
+    bool IsDeciding() override { return g_Stats.entryDeciding.load(); }
+    bool IsHotseatTurn() override { return g_Stats.entryHotseatTurn.load(); }
+
+private:
+    int32_t m_iPlayer = -1;
+};
+
+class UpdateObject final : public Counted<IUpdateObject>
+{
+public:
+    UpdateObject()
+    {
+        for (int32_t i = 0; i < kPlayerCount; ++i)
+            m_Entries[i].SetPlayer(i);
+    }
+    bool HasWork() override { return g_Stats.hasWork.load(); }
+    IUpdateEntry* GetEntry(int32_t index) override
+    {
+        if (index < 0 || index >= kPlayerCount)
+            return nullptr;
+        return static_cast<IUpdateEntry*>(m_Entries[index].HandOut());
+    }
+
+private:
+    UpdateEntry m_Entries[kPlayerCount];
+};
+
 // Every conversion adds 0x100, so tests see that the value went through the library.
 class TypeNames final : public Counted<ITypeNames>
 {
@@ -731,7 +767,39 @@ public:
         }
         return true;
     }
-    bool IsWorldBuilder() override { return false; }
+    bool IsWorldBuilder() override { return g_Stats.worldBuilder.load(); }
+    void HostStep(int32_t value, bool isHost) override
+    {
+        (void)value;
+        (void)isHost;
+        g_Stats.hostSteps.fetch_add(1);
+    }
+    void StartGame() override
+    {
+        Trace("ctx 35");
+        g_Stats.gamesStarted.fetch_add(1);
+    }
+    bool WantsReducedPresentation() override { return g_Stats.reducedPresentation.load(); }
+    void SetSyncRandomSeed(uint32_t seed) override
+    {
+        char line[32];
+        std::snprintf(line, sizeof line, "ctx 56 %u", seed);
+        Trace(line);
+    }
+    void ConfigureGame(Data::TypedVariantMap*) override { Trace("ctx 57"); }
+    void ConfigureMap(Data::TypedVariantMap*) override { Trace("ctx 58"); }
+    void ConfigurePlayers(Data::TypedVariantMap*) override { Trace("ctx 59"); }
+    void ConfigureFinal(Data::TypedVariantMap*) override { Trace("ctx 60"); }
+    void OnGameStarted(bool loaded) override
+    {
+        Trace(loaded ? "ctx 61 1" : "ctx 61 0");
+        g_Stats.gamesAnnounced.fetch_add(1);
+    }
+    IUpdateObject* GetUpdateObject() override
+    {
+        g_Stats.updateObjectRequests.fetch_add(1);
+        return static_cast<IUpdateObject*>(m_UpdateObject.HandOut());
+    }
     bool IsTunerReady() override { return false; }
     void SendMessage(uint32_t, int32_t, Data::TypedVariantMap*) override {}
     void SendMessageNoData(uint32_t, int32_t) override {}
@@ -773,7 +841,8 @@ public:
     }
     bool CheckGameplayDatabase(Database::IDatabaseConnection1* connection) override
     {
-        const bool ok = connection && QuickCheck(connection) && EnvInt("AUREVANT_SAMPLE_DATABASE_CHECK", 1) != 0;
+        const bool ok =
+            connection && QuickCheck(connection) && EnvInt("AUREVANT_SAMPLE_DATABASE_CHECK", 1) != 0;
         Trace(ok ? "ctx 65 yes" : "ctx 65 no");
         return ok;
     }
@@ -788,6 +857,7 @@ private:
     GameObject m_GameObject;
     ScriptBridge m_ScriptBridge;
     Counted<IOpaque> m_TurnState;
+    UpdateObject m_UpdateObject;
     TypeNames m_TypeNames;
     MessagePlayer m_Messages;
     IHostServices* m_pHost = nullptr;

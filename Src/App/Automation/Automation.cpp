@@ -43,6 +43,11 @@ void UnloadScripts()
     Platform::StandInTrace::Record("Automation", "UnloadScripts");
 }
 
+void OnPostGameInitialization(bool loaded)
+{
+    Platform::StandInTrace::Record("Automation", loaded ? "OnPostGameInitialization 1" : "OnPostGameInitialization 0");
+}
+
 bool IsPaused()
 {
     return false;

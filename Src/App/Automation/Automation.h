@@ -18,6 +18,8 @@ void SetActiveForTests(bool active);
 void UnloadScripts();
 // The harness holds the game paused.
 bool IsPaused();
+// A game was set up (loaded: from a saved game); the harness's game scripts may start.
+void OnPostGameInitialization(bool loaded);
 // Fills the table on top of the state's stack with the automation functions (none yet).
 void RegisterLuaFunctions(lua_State* state);
 } // namespace Automation

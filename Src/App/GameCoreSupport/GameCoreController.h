@@ -114,6 +114,21 @@ public:
     // lines so far (the counter counts every long wait).
     static bool TakeStallLine(double waitMilliseconds, std::atomic<uint32_t>& stallCounter);
 
+    // ---- Turn messages. Stand-in bodies (GameCoreSupport.cpp) until the turn messages and
+    // the turn timer exist: they keep the turn flags and record their calls.
+    // The library expects the host to advance the game.
+    bool IsTurnStartPending() const { return m_TurnFlags.turnStartPending; }
+    void SetTurnStartPending(bool pending) { m_TurnFlags.turnStartPending = pending; }
+    // A turn-synchronisation barrier is active.
+    bool IsAwaitingTurnSync() const { return m_TurnFlags.awaitingTurnSync; }
+    // Host only, while started: tells the library the host is ready, advancing with true (which
+    // also clears the pending advance); a second plain ready while one is outstanding is not sent.
+    void SendTurnReady(bool advance);
+    int32_t GetTurnReadyCount() const { return m_iTurnReadySent; }
+    // One barrier step.
+    void StartTurnSync();
+    void UpdateTurnTimer();
+
     // Event listeners (payload as queued).
     void OnTurnBegin(const void* payload);
     void OnTurnEnd(const void* payload);
@@ -138,6 +153,7 @@ private:
     bool m_bInitialized = false;
     bool m_bContextConnected = false;
     std::atomic<int32_t> m_iPauseCount{0};
+    int32_t m_iTurnReadySent = 0;
     std::atomic<int32_t> m_iPendingFlushCount{0};
     GameCore::GameContext* m_pContext = nullptr;
     GameCoreThread* m_pThread = nullptr;

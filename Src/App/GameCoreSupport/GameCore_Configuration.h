@@ -76,6 +76,8 @@ public:
                                                 Data::TypedVariantMap* root);
 
     // Game settings.
+    // Players without a colour get one (stand-in until the colour tables: records the call).
+    void AssignPlayerColors();
     uint32_t GetGameMode() const;
     void SetGameMode(uint32_t mode);
     bool IsPaused() const;

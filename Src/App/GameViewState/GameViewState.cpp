@@ -1,40 +1,404 @@
 #include "App/GameViewState/GameViewState.h"
 
+#include "App/AppUIManager.h"
+#include "App/Automation/Automation.h"
+#include "App/Benchmark/BenchmarkSystem.h"
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameViewState/GameViewCoordinates.h"
+#include "App/InGameUIController.h"
+#include "App/Network/NetworkManager.h"
+#include "App/Simulation/CombatPresentation.h"
+#include "App/Vlq6App.h"
+#include "AppHost/Config.h"
+#include "Events/EventSystem_GameCore.h"
+#include "Events/Events_Base.h"
+#include "GameCore/GameContext.h"
+#include "Graphics/Overlays/Minimap.h"
+#include "Graphics/Scene/LeaderScreen.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "KilnUI/Context.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/UIManager.h"
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/Log.h"
+#include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace App
 {
+namespace
+{
+// A record without a source carries this (or less) as its source position.
+constexpr int32_t kNoSource = -9999;
+// Players whose map pins bound the camera.
+constexpr int32_t kPinPlayers = 22;
+
+int32_t ReadInt32(const void* payload, size_t offset)
+{
+    int32_t value;
+    std::memcpy(&value, static_cast<const uint8_t*>(payload) + offset, sizeof value);
+    return value;
+}
+
+template <typename E, auto Member> void Listen(GameViewState* state, bool subscribe)
+{
+    const Events::ListenerDelegate listener = Events::ListenerDelegate::Bind<Member>(state);
+    if (subscribe)
+        Events::Subscribe<E>(listener);
+    else
+        Events::Unsubscribe<E>(listener);
+}
+
+void ConsoleThunk(void* object, const void* payload)
+{
+    static_cast<GameViewState*>(object)->ExecuteConsoleCommand(payload);
+}
+
+uint32_t WorkerIndex()
+{
+    const int32_t worker = Platform::JobManager::GetWorkerIndex();
+    return worker < 0 ? 0u : static_cast<uint32_t>(worker);
+}
+
+// Fills what the game view owns of a fade record; the renderer's own fields stay.
+void StartFade(PlotFadeRecord& fade, uint8_t active, uint8_t previous, float duration, float delay)
+{
+    fade.active = active;
+    fade.previousState = previous;
+    fade.start[0] = fade.start[1] = 0.0f;
+    fade.flags = 0;
+    fade.duration = duration;
+    fade.delay = delay;
+    fade.progress = 0;
+}
+
+// The fog of war's full-fog parchment transform (scale x, y, offset x, y).
+constexpr float kParchmentTransform[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+} // namespace
+
+GameViewState::GameViewState() = default;
+
+GameViewState::~GameViewState()
+{
+    SubscribeActivationListeners(false);
+    SubscribeProgramListeners(false);
+}
+
+void GameViewState::SubscribeProgramListeners(bool subscribe)
+{
+    if (m_bProgramListeners == subscribe)
+        return;
+    m_bProgramListeners = subscribe;
+    Listen<LocalMachineEvent::ExitToMainMenu, &GameViewState::OnExitToMainMenu>(this, subscribe);
+    Listen<LocalMachineEvent::UserConfirmedClose, &GameViewState::OnUserConfirmedClose>(this, subscribe);
+    if (subscribe)
+        Events::Subscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(this, &ConsoleThunk));
+    else
+        Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(this, &ConsoleThunk));
+    Listen<LocalMachineEvent::ResolutionChanged, &GameViewState::OnResolutionChanged>(this, subscribe);
+    Listen<GameCoreEvent::PlotVisibilityChanged, &GameViewState::OnPlotVisibilityChanged>(this, subscribe);
+    Listen<GameCoreEvent::LocalPlayerChanged, &GameViewState::OnLocalPlayerChanged>(this, subscribe);
+}
+
+void GameViewState::SubscribeActivationListeners(bool subscribe)
+{
+    if (m_bActivationListeners == subscribe)
+        return;
+    m_bActivationListeners = subscribe;
+    Listen<LocalMachineEvent::ShowLeaderScreen, &GameViewState::OnShowLeaderScreen>(this, subscribe);
+    Listen<LocalMachineEvent::HideLeaderScreen, &GameViewState::OnHideLeaderScreen>(this, subscribe);
+    Listen<LocalMachineEvent::ToggleGrid, &GameViewState::OnToggleGrid>(this, subscribe);
+    Listen<LocalMachineEvent::SetWorldRenderView, &GameViewState::OnSetWorldRenderView>(this, subscribe);
+    Listen<LocalMachineEvent::BeginWonderReveal, &GameViewState::OnBeginWonderReveal>(this, subscribe);
+    Listen<LocalMachineEvent::EndWonderReveal, &GameViewState::OnEndWonderReveal>(this, subscribe);
+}
+
 void GameViewState::Begin()
 {
     WriteProfileMark("GameViewState", "Begin");
-    ViewState::Begin();
+    if (m_pInGameRoot)
+        m_pInGameRoot->SetHide(false);
+    SubscribeActivationListeners(true);
+    RunScript();
+    Events::Queue<LocalMachineEvent::BeginGameView>();
 }
 
 void GameViewState::End()
 {
     WriteProfileMark("GameViewState", "End");
+    if (m_pInGameRoot)
+        m_pInGameRoot->SetHide(true);
+    SubscribeActivationListeners(false);
+    Shutdown();
+    Events::Queue<LocalMachineEvent::EndGameView>();
+}
+
+bool GameViewState::HandleEvent(AppHost::HostEvent& event)
+{
+    return m_Camera.HandleInput(event);
+}
+
+void GameViewState::LimitCameraToRevealedBounds()
+{
+    ZhqVector4 bounds = ComputeRevealedBounds();
+    const WorldGrid& grid = m_Camera.GetGrid();
+    const float limit = static_cast<float>(grid.columns) * static_cast<float>(kHexSize);
+    uint32_t flags = m_Camera.GetFlags() & ~GameCamera::kFlagSpansMap;
+    const float span = bounds.z - bounds.x;
+    if (span >= limit)
+        flags |= GameCamera::kFlagSpansMap;
+    bounds.z = bounds.x + std::min(span, limit);
+    m_Camera.SetFlags(flags);
+    m_Camera.SetBounds(bounds);
+}
+
+void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
+{
+    if (!m_bRunning)
+        return;
+    PLATFORM_PROFILE_SCOPE("GameViewState_PreAsyncSetup", 0.01);
+    LimitCameraToRevealedBounds();
+    m_Camera.Update(frame.frameTime, frame.aspectRatio, kStrategicView);
+    UpdateRenderView(frame);
+}
+
+void GameViewState::Tick(const GameViewFrameInfo& frame)
+{
+    PLATFORM_PROFILE_SCOPE("GameViewState_Tick", 0.1);
+    if (m_bRunning)
+    {
+        m_dTotalTime += frame.frameTime;
+        if (BenchmarkSystem::IsRunning())
+            BenchmarkSystem::Update(frame.frameTime, m_bWorldSettling);
+        UpdateCursor();
+        const int32_t request = GameCoreSerializer::ServiceRequest();
+        // 2: a load request was taken and the game is already shut down.
+        if (request == 0)
+            UpdateGameCore(frame.frameTime);
+        if (request != 2)
+        {
+            const uint32_t worker = WorkerIndex();
+            if (!IsWorldViewDisabled())
+                CombatVis::Update(m_RenderView);
+            UnitSim::Update(worker, m_RenderView);
+            if (m_bLeaderScreenShown)
+                LeaderScreen_Update(static_cast<float>(m_dTotalTime), frame.frameTime);
+            if (!IsWorldViewDisabled())
+            {
+                WorldView_Update(worker, m_RenderView);
+                if (WorldView_GetTerrainState() == 0)
+                    m_bWorldSettling = false;
+            }
+            else
+            {
+                m_bWorldSettling = false;
+            }
+            if (!m_bLeaderScreenShown)
+            {
+                StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);
+                if (m_iRenderViewSelection == kStrategicView)
+                    StrategicView_Prepare(m_StrategicScene, m_RenderView, kParchmentTransform);
+            }
+            m_RenderView.backgroundColor[0] = 0.0f;
+            m_RenderView.backgroundColor[1] = 0.0f;
+            m_RenderView.backgroundColor[2] = 0.0f;
+            if (!m_bUIOnlyRendering)
+            {
+                if (m_bLeaderScreenShown)
+                {
+                    LeaderScreen_Render(worker);
+                }
+                else
+                {
+                    if (m_bMinimapShown)
+                        Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+                    if (m_iRenderViewSelection == kWorldView)
+                        WorldView_Render(worker, m_RenderView, m_Grid);
+                    else
+                        StrategicView_Render(worker, m_RenderView, m_StrategicScene);
+                }
+            }
+        }
+    }
+    if (m_bQuitRequested)
+    {
+        if (Vlq6App* app = Vlq6App::Get())
+            app->RequestQuit();
+    }
+}
+
+namespace
+{
+// Whether the host is ready for the library to go on, and the advance flag to send with it.
+struct Readiness
+{
+    bool ready = false;
+    bool advance = false;
+};
+
+Readiness DecideReadiness(GameCoreController& controller, GameCore::GameContext& context, bool eventsPending)
+{
+    Readiness r;
+    if (controller.IsTurnStartPending())
+    {
+        GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        r.ready = r.advance = !(configuration && configuration->IsPaused()) && !eventsPending;
+        return r;
+    }
+    if (eventsPending)
+        return r;
+    GameCore::IUpdateObject* update = context.GetUpdateObject();
+    if (!update)
+        return r;
+    if (update->HasWork())
+    {
+        r.ready = true;
+    }
+    else
+    {
+        const int32_t players = context.GetPlayerCount();
+        for (int32_t i = 0; i < players; ++i)
+        {
+            GameCore::IUpdateEntry* entry = update->GetEntry(i);
+            if (!entry)
+                continue;
+            const bool deciding = entry->IsSelected() && entry->IsActive() && entry->IsDeciding();
+            if (deciding)
+            {
+                GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+                const int32_t player = entry->GetPlayerId();
+                bool wantsPause = false;
+                if (entry->IsHotseatTurn() && configuration && configuration->IsHotseat())
+                {
+                    PlayerConfiguration* slot = configuration->GetPlayer(player);
+                    wantsPause = slot && slot->GetWantsPause();
+                }
+                r.ready = !wantsPause;
+            }
+            entry->Release();
+            if (deciding)
+                break;
+        }
+    }
+    update->Release();
+    return r;
+}
+} // namespace
+
+void GameViewState::UpdateGameCore(float frameTime)
+{
+    GameCoreController* controller = GameCoreController::Get();
+    if (!controller)
+        return;
+    PLATFORM_PROFILE_SCOPE("GameViewState_UpdateGameCore", 0.05);
+    if (m_bRunning && controller->IsStarted())
+    {
+        GameCore::GameContext* context = GameCore::GetGameContext();
+        // The library's state is only touched while its thread is idle.
+        const bool busy = controller->IsGameCoreBusy();
+        const bool worldBuilder = !busy && context && context->IsWorldBuilder();
+        const bool mayStep = !controller->IsAwaitingTurnSync() && !controller->IsUpdatePaused() && !busy &&
+                             context && !worldBuilder;
+        if (mayStep)
+        {
+            context->HostStep(0, NetworkManager::IsHost());
+            GameCoreEventQueue& queue = g_EventSystemGameCore.CurrentQueue();
+            const Readiness readiness =
+                DecideReadiness(*controller, *context, GameCoreEventQueue::HasPendingEvents(queue));
+            if (controller->IsEventHoldActive())
+            {
+                PLATFORM_PROFILE_SCOPE("GameViewState_Synchronize", 0.05);
+                controller->WaitForGameCoreIdle();
+                // The update's events go out at the next publish, after QueueFlushed.
+                controller->HoldGameCoreEvents(false);
+                if (!GameCoreEventQueue::HasPendingEvents(queue))
+                    UpdateVisibilityCache();
+            }
+            else if (GameCoreEventQueue::HasPendingEvents(queue))
+            {
+                m_bVisibilityCacheDirty = true;
+                if (readiness.ready)
+                    controller->SendTurnReady(readiness.advance);
+            }
+            else if (m_bVisibilityCacheDirty)
+            {
+                UpdateVisibilityCache();
+            }
+            else if (readiness.ready)
+            {
+                controller->SendTurnReady(readiness.advance);
+            }
+        }
+        else
+        {
+            if (controller->IsAwaitingTurnSync())
+            {
+                PLATFORM_PROFILE_SCOPE("GameViewState_UpdateTurnSynchronizationBarrier", 0.05);
+                controller->StartTurnSync();
+            }
+            if (!busy && (Automation::IsPaused() || worldBuilder))
+                controller->HoldGameCoreEvents(false);
+        }
+        if (context)
+            context->Release();
+        {
+            PLATFORM_PROFILE_SCOPE("GameViewState_UpdateUI", 0.05);
+            InGameUIController::Update(frameTime);
+        }
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("GameViewState_GameCoreController_Update", 0.05);
+        controller->UpdateTurnTimer();
+    }
+}
+
+void GameViewState::UpdateVisibilityCache()
+{
+    GameCoreController* controller = GameCoreController::Get();
+    const int32_t version = GameCore::GetVisibilityVersion();
+    if (controller && (version != m_iVisibilityVersion || m_bCacheCheck))
+    {
+        PLATFORM_PROFILE_SCOPE("GameViewState_UpdateCache", 0.05);
+        controller->UpdateCaches(m_bCacheCheck);
+        m_iVisibilityVersion = version;
+    }
+    else if (controller)
+    {
+        const int32_t viewer = GameCore::GetLocalPlayerOrObserverID();
+        // 1000 is the observer, who has no visibility of his own.
+        if (viewer != -1 && viewer != 1000)
+        {
+            PLATFORM_PROFILE_SCOPE("GameViewState_UpdatePlayerVisCache", 0.01);
+            GameCore::ComponentRef component{};
+            component.playerId = static_cast<int16_t>(viewer);
+            component.type = 37;
+            component.id = 0;
+            controller->UpdateVisibilityCache(component, 0);
+        }
+    }
+    Events::Raise<SerialEvent::GameCoreEventPublishComplete>();
+    m_bVisibilityCacheDirty = false;
 }
 
 void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings)
 {
     (void)workerIndex;
-    (void)cameraLookAtTimeScale;
     (void)settings;
+    SubscribeProgramListeners(true);
+    m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
-}
-
-void GameViewState::RunCommandLineScript(int32_t argumentCount, char** arguments)
-{
-    for (int32_t i = 1; i + 1 < argumentCount; ++i)
-    {
-        if (arguments[i] && std::strcmp(arguments[i], "-gameviewscript") == 0)
-        {
-            SetScriptFile(arguments[i + 1]);
-            break;
-        }
-    }
 }
 
 void GameViewState::SetupCamera()
@@ -42,20 +406,426 @@ void GameViewState::SetupCamera()
     Platform::StandInTrace::Record("GameViewState", "SetupCamera");
 }
 
+void GameViewState::SetupWorldView(uint32_t workerIndex, int32_t setupFlags)
+{
+    int32_t width = 0, height = 0;
+    GameCore::GetMapSize(width, height);
+    SetupWorldViewForMap(workerIndex, setupFlags, width, height, GameCore::IsMapWrapX());
+}
+
+void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlags, int32_t width,
+                                         int32_t height, bool wraps)
+{
+    (void)workerIndex;
+    m_LastWorld = {0.0f, 0.0f, 0.0f};
+    m_LastHex = {-1, -1};
+    m_LastComputedHex = {-1, -1};
+    m_bWorldSettling = true;
+    m_bLeaderScreenShown = false;
+    m_iPostLoadFramesLeft = kPostLoadFrames;
+    m_bRunning = true;
+    m_bGridShown = true;
+    m_bVisibilityCacheDirty = false;
+    m_bPostLoadUpdatePending = true;
+    m_dTotalTime = 0.0;
+    m_iMarketingFlags = 0;
+    m_iSetupFlags = setupFlags;
+    m_iVisibilityVersion = 0;
+    m_bLastOnMap = false;
+    m_bReportedOffMapPlot = false;
+
+    if (GameCoreController* controller = GameCoreController::Get())
+        controller->Initialize();
+    InGameUIController::BeginGame();
+
+    m_bWraps = wraps;
+    WorldGrid::Init(m_Grid, {std::max(width, 0), std::max(height, 0)}, wraps, kHexSize);
+    m_Camera.Setup(m_Grid, 16.0f / 9.0f);
+    m_Camera.SetWraps(wraps);
+    PlotVisibilityMap::Get().Init(m_Grid);
+    if (!IsWorldViewDisabled())
+    {
+        CombatVis::BeginGame();
+        WorldView_Create(m_Grid);
+    }
+    else
+    {
+        m_iRenderViewSelection = kStrategicView;
+    }
+    LimitCameraToRevealedBounds();
+}
+
 void GameViewState::Shutdown()
 {
+    // Traced on every call: the application's shut-down order is checked through it.
     Platform::StandInTrace::Record("GameViewState", "Shutdown");
+    if (!m_bRunning)
+        return;
+    m_bRunning = false;
+    m_Camera.ClearDefinition();
+    if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
+        LeaderScreen_ReleaseLeaders();
+    if (!IsWorldViewDisabled())
+        WorldView_Shutdown();
+    StrategicView_Shutdown();
+    if (!IsWorldViewDisabled())
+        CombatVis::EndGame();
+    DestroyUIRoots();
+    InGameUIController::EndGame();
+    PlotVisibilityMap::Get().Release();
+    if (GameCoreController* controller = GameCoreController::Get())
+        controller->Shutdown();
+    GameCore::EndGame();
+    // Only the game's own unpublished events go: a close request, a finished save or a hot
+    // load queued in this frame on the other systems must still arrive.
+    EventSystem_GameCore::Discard();
+}
+
+void GameViewState::CreateUIRoots()
+{
+    DestroyUIRoots();
+    int32_t startInStrategicView = 0;
+    if (Vlq6App* app = Vlq6App::Get())
+        startInStrategicView = app->GetUserOptions().GetInt(AppHost::Config::SectionId("Gameplay"),
+                                                            AppHost::Config::KeyId("StartInStrategicView"));
+    if (m_iAvailableViews == kStrategicOnly)
+        m_iRenderViewSelection = kStrategicView;
+    else if (m_iAvailableViews != kWorldOnly && startInStrategicView > 0)
+        m_iRenderViewSelection = kStrategicView;
+    else
+        m_iRenderViewSelection = kWorldView;
+    // The library may ask for the strategic view only.
+    if (IsWorldViewDisabled())
+        m_iRenderViewSelection = kStrategicView;
+
+    bool worldBuilder = false;
+    if (GameCore::GameContext* context = GameCore::GetGameContext())
+    {
+        worldBuilder = context->IsWorldBuilder();
+        context->Release();
+    }
+    KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
+    if (!manager)
+        return;
+    m_pInGameRoot = AppUIManager::CreateContext();
+    if (m_pInGameRoot)
+        static_cast<KilnUI::LuaContext*>(m_pInGameRoot)
+            ->SetBaseFileNameAndInitialize(worldBuilder ? u"WorldBuilder" : u"InGame");
+    m_pTutorialRoot = AppUIManager::CreateContext();
+    if (m_pTutorialRoot)
+    {
+        static_cast<KilnUI::LuaContext*>(m_pTutorialRoot)->SetBaseFileNameAndInitialize(u"TutorialUIRoot");
+        manager->AddRootContext(m_pTutorialRoot);
+    }
+    if (m_pInGameRoot)
+    {
+        manager->AddRootContext(m_pInGameRoot);
+        m_pInGameRoot->SetHide(true);
+    }
+}
+
+void GameViewState::DestroyUIRoots()
+{
+    if (!m_pInGameRoot && !m_pTutorialRoot)
+        return;
+    KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
+    if (manager)
+        manager->PopAllInterrupts();
+    for (KilnUI::ContextBase** root : {&m_pInGameRoot, &m_pTutorialRoot})
+    {
+        if (!*root)
+            continue;
+        if (manager)
+            manager->RemoveRootContext(*root);
+        (*root)->Shutdown();
+        (*root)->DestroyControl();
+        *root = nullptr;
+    }
+}
+
+bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
+{
+    if (IsWorldViewDisabled())
+        return false;
+    m_Camera.Update(frame.frameTime, frame.aspectRatio, kStrategicView);
+    const uint32_t worker = WorkerIndex();
+    if (m_bPostLoadUpdatePending)
+    {
+        UpdateRenderView(frame);
+        m_bPostLoadUpdatePending = WorldView_PostLoadUpdate(worker, frame.frameTime);
+        return true;
+    }
+    if (m_iPostLoadFramesLeft <= 0)
+        return false;
+    --m_iPostLoadFramesLeft;
+    UpdateRenderView(frame);
+    WorldView_Update(worker, m_RenderView);
+    m_RenderView.backgroundColor[0] = m_RenderView.backgroundColor[1] = m_RenderView.backgroundColor[2] =
+        0.0f;
+    StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);
+    if (!m_bUIOnlyRendering)
+    {
+        if (m_bMinimapShown)
+            Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+        WorldView_Render(worker, m_RenderView, m_Grid);
+    }
+    return true;
 }
 
 void GameViewState::ShutdownWorldView()
 {
+    SubscribeProgramListeners(false);
     Platform::StandInTrace::Record("GameViewState", "ShutdownWorldView");
 }
 
-void GameViewState::OnGraphicsOptionsChanged(const RenderSettings* oldSettings, const RenderSettings* newSettings)
+void GameViewState::OnGraphicsOptionsChanged(const RenderSettings* oldSettings,
+                                             const RenderSettings* newSettings)
 {
     (void)oldSettings;
     (void)newSettings;
     Platform::StandInTrace::Record("GameViewState", "OnGraphicsOptionsChanged");
+}
+
+ZhqVector3 GameViewState::ScreenToWorld(float x, float y) const
+{
+    return m_Camera.ScreenToGround(x, y);
+}
+
+ZhqVector3 GameViewState::WrapWorldPosition(float x, float y) const
+{
+    return GameViewCoordinates::WrapWorldPosition(m_Grid, m_bWraps, ScreenToWorld(x, y));
+}
+
+TZhqInt2 GameViewState::WorldToHex(const ZhqVector3& world) const
+{
+    return GameViewCoordinates::WorldToHex(m_Grid, m_bWraps, world);
+}
+
+int32_t GameViewState::GetHexDirectionAt(const ZhqVector3& world) const
+{
+    return GameViewCoordinates::GetHexDirectionAt(m_Grid, world);
+}
+
+ZhqVector4 GameViewState::ComputeRevealedBounds() const
+{
+    std::vector<TZhqInt2> pins;
+    int32_t viewer = GameCore::GetLocalPlayerID();
+    if (viewer == -1)
+        viewer = GameCore::GetLocalObserverID();
+    if (viewer != -1)
+    {
+        if (GameCoreConfiguration* configuration = GameCoreConfiguration::Get())
+        {
+            for (int32_t slot = 0; slot < kPinPlayers; ++slot)
+            {
+                PlayerConfiguration* player = configuration->GetPlayer(slot);
+                if (!player)
+                    continue;
+                for (const MapPinConfiguration& pin : player->GetMapPins())
+                {
+                    if (pin.IsVisible(viewer))
+                        pins.push_back(
+                            {static_cast<int32_t>(pin.GetHexX()), static_cast<int32_t>(pin.GetHexY())});
+                }
+            }
+        }
+    }
+    const PlotVisibilityMap& map = PlotVisibilityMap::Get();
+    const bool mapMatches = map.GetWidth() == static_cast<int32_t>(m_Grid.columns) &&
+                            map.GetHeight() == static_cast<int32_t>(m_Grid.rows);
+    return GameViewCoordinates::ComputeRevealedBounds(m_Grid, mapMatches ? map.GetStates() : nullptr,
+                                                      pins.data(), pins.size());
+}
+
+void GameViewState::UpdateCursor()
+{
+    const AppUIManager::CursorPosition cursor = AppUIManager::GetCursorPosition();
+    const ZhqVector3 world = WrapWorldPosition(cursor.x, cursor.y);
+    const TZhqInt2 hex = WorldToHex(world);
+    const bool onMap = hex.i >= 0 && hex.i < static_cast<int32_t>(m_Grid.columns) && hex.j >= 0 &&
+                       hex.j < static_cast<int32_t>(m_Grid.rows);
+
+    // A NaN coordinate compares equal here, as the comparison below reads.
+    const bool moved = world.x > m_LastWorld.x || world.x < m_LastWorld.x || world.y > m_LastWorld.y ||
+                       world.y < m_LastWorld.y || world.z > m_LastWorld.z || world.z < m_LastWorld.z;
+    if (moved || onMap != m_bLastOnMap)
+    {
+        if (onMap == m_bLastOnMap)
+            m_LastWorld = world;
+        if (auto e = Events::Queue<LocalMachineEvent::CursorWorldPositionChanged>())
+        {
+            e->m_fX = m_LastWorld.x;
+            e->m_fY = m_LastWorld.y;
+            e->m_fZ = m_LastWorld.z;
+            e->m_bOnMap = onMap;
+        }
+    }
+    // Compared with the hex computed last frame, not only the last one on the map, so a
+    // cursor resting off the map reports once.
+    if (hex != m_LastComputedHex || onMap != m_bLastOnMap)
+    {
+        m_LastComputedHex = hex;
+        if (onMap)
+            m_LastHex = hex;
+        if (auto e = Events::Queue<LocalMachineEvent::CursorHexPositionChanged>())
+        {
+            e->m_iX = m_LastHex.i;
+            e->m_iY = m_LastHex.j;
+            e->m_iPlot =
+                static_cast<int32_t>(static_cast<int64_t>(m_LastHex.j) * m_Grid.columns + m_LastHex.i);
+            e->m_bOnMap = onMap;
+        }
+    }
+    m_bLastOnMap = onMap;
+}
+
+void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
+{
+    uint32_t flags = 0;
+    if (m_bGridShown)
+        flags |= RenderView::kFlagGrid;
+    if (!m_bWraps)
+        flags |= RenderView::kFlagNoWrap;
+    if (m_bShadowClip)
+        flags |= RenderView::kFlagShadowClip;
+    const RenderView::CameraInputs camera = {m_Camera.GetView(),
+                                             m_Camera.GetProjection(),
+                                             m_Camera.GetZoom(),
+                                             false,
+                                             (m_Camera.GetFlags() & GameCamera::kFlagSpansMap) != 0,
+                                             10.0f,
+                                             10000.0f};
+    RenderView::Build(m_RenderView, frame.targets.width, frame.targets.height, camera, m_dTotalTime,
+                      frame.frameTime, m_Grid, WorldView_GetSunDirection(), flags);
+    m_RenderView.revealedBounds = ComputeRevealedBounds();
+}
+
+void GameViewState::OnShowLeaderScreen(const void* payload)
+{
+    const auto* data = static_cast<const LocalMachineEvent::ShowLeaderScreen::Data*>(payload);
+    // At most 255 characters whatever the payload holds.
+    std::memcpy(m_szLeaderName, data->m_szLeader, sizeof m_szLeaderName - 1);
+    m_szLeaderName[sizeof m_szLeaderName - 1] = '\0';
+    m_bLeaderScreenShown = true;
+    LeaderScreen_Show(true, data->m_bFlag != 0, m_szLeaderName);
+    Platform::StandInTrace::Record("Audio", "Enter_Leader_Screen");
+}
+
+void GameViewState::OnHideLeaderScreen(const void* payload)
+{
+    (void)payload;
+    m_bLeaderScreenShown = false;
+}
+
+void GameViewState::OnToggleGrid(const void* payload)
+{
+    m_bGridShown = static_cast<const uint8_t*>(payload)[0] != 0;
+}
+
+void GameViewState::OnSetWorldRenderView(const void* payload)
+{
+    const uint32_t requested = static_cast<uint32_t>(ReadInt32(payload, 0));
+    // Only the 3D world (0) and the strategic view (1) exist; anything else is the latter.
+    int32_t view = requested == 0 ? kWorldView : kStrategicView;
+    if (m_iAvailableViews == kWorldOnly)
+        view = kWorldView;
+    if (m_iAvailableViews == kStrategicOnly)
+        view = kStrategicView;
+    if (IsWorldViewDisabled())
+        view = kStrategicView;
+    m_iRenderViewSelection = view;
+    if (auto e = Events::Queue<LocalMachineEvent::WorldRenderViewChanged>())
+        e->m_iValue = view;
+}
+
+void GameViewState::OnBeginWonderReveal(const void* payload)
+{
+    (void)payload;
+}
+
+void GameViewState::OnEndWonderReveal(const void* payload)
+{
+    (void)payload;
+}
+
+void GameViewState::OnExitToMainMenu(const void* payload)
+{
+    (void)payload;
+    Vlq6App* app = Vlq6App::Get();
+    if (!app || app->GetCurrentState() != this || !m_bRunning)
+        return;
+    if (auto e = Events::Queue<SequenceEvent::GameViewStateDone>())
+        e->m_iResult = 0;
+}
+
+void GameViewState::OnUserConfirmedClose(const void* payload)
+{
+    (void)payload;
+    m_bQuitRequested = true;
+}
+
+void GameViewState::OnResolutionChanged(const void* payload)
+{
+    (void)payload;
+}
+
+void GameViewState::OnPlotVisibilityChanged(const void* payload)
+{
+    const int32_t x = ReadInt32(payload, 8);
+    const int32_t y = ReadInt32(payload, 12);
+    const int32_t state = ReadInt32(payload, 16);
+    const int32_t sourceX = ReadInt32(payload, 20);
+    const int32_t sourceY = ReadInt32(payload, 24);
+    const int32_t radius = ReadInt32(payload, 28);
+    if (state < 0 || state > 2)
+        return;
+    PlotVisibilityMap& map = PlotVisibilityMap::Get();
+    if (!map.Contains(x, y))
+    {
+        // The library named a plot that is not on the map: nothing to write.
+        if (!m_bReportedOffMapPlot)
+        {
+            m_bReportedOffMapPlot = true;
+            Platform::LogLinePrintf(u"Engine.log",
+                                    " Plot visibility change outside the map ignored: (%d, %d)\r\n", x, y);
+        }
+        return;
+    }
+    uint8_t& plot = map.GetStates()[static_cast<size_t>(y) * static_cast<size_t>(map.GetWidth()) +
+                                    static_cast<size_t>(x)];
+    const uint8_t old = plot & PlotVisibilityMap::kStateMask;
+
+    const UserConfiguration* user = UserConfiguration::Get();
+    const float step = user && user->IsQuickMovement() ? 0.1f : 1.0f;
+    float delay1 = 0.0f, duration1 = 0.0f, delay2 = 0.0f, duration2 = 0.0f;
+    if (sourceX > kNoSource && sourceY > kNoSource)
+    {
+        const int32_t distance = GameCore::GetPlotDistance(sourceX, sourceY, x, y);
+        duration1 = step;
+        duration2 = 2.0f * step;
+        if (state == 2)
+        {
+            // Reveals ripple outward from the source.
+            delay1 = static_cast<float>(std::max(distance - 1, 0)) * step;
+            delay2 = delay1 + step * 0.5f;
+        }
+        else
+        {
+            // Hides ripple inward.
+            const int64_t t = std::max<int64_t>(static_cast<int64_t>(radius) - distance - 1, 0);
+            delay1 = static_cast<float>(t) * step + step * 0.5f;
+            delay2 = static_cast<float>(t) * step;
+        }
+    }
+    StartFade(map.GetFade(0, x, y), 1, old, duration1, delay1);
+    // The second layer only fades in from hidden.
+    StartFade(map.GetFade(1, x, y), old == 0 ? 1 : 0, old, duration2, delay2);
+    plot = static_cast<uint8_t>((plot & ~PlotVisibilityMap::kStateMask) | state);
+}
+
+void GameViewState::OnLocalPlayerChanged(const void* payload)
+{
+    (void)payload;
+    PlotVisibilityMap::Get().SetAll(0);
 }
 } // namespace App

@@ -1,30 +1,177 @@
 #pragma once
-// Stand-in for the game view, replaced by the game view state: set-up, script entry,
-// camera, suspend/resume around art reloads and shut-down do nothing; Begin and End mark
-// themselves in "Profile.csv".
+// The view state that is current while a game is played: steps the gameplay library, tracks
+// the cursor in hexes, keeps the plot visibility the library reports, rebuilds the frame's
+// render view and draws the 3D world, the strategic view or the leader screen.
+//
+// Three layers of life: once per program (SetupGameView, SetupCamera; ShutdownWorldView at
+// exit), once per game (SetupWorldView while the load-game state loads, Shutdown when the
+// game ends) and once per activation (Begin, End and the frame calls while current).
 #include "App/ViewState.h"
+#include "Graphics/Scene/GameCamera.h"
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/StrategicView/StrategicView.h"
 
 #include <cstdint>
 
 struct RenderSettings;
+
+namespace KilnUI
+{
+class ContextBase;
+}
 
 namespace App
 {
 class GameViewState final : public ViewState
 {
 public:
+    // Set-up flags.
+    static constexpr int32_t kSetupSkipLeaderQuality = 0x1;
+    static constexpr int32_t kSetupWorldViewDisabled = 0x2;
+    static constexpr int32_t kPostLoadFrames = 16;
+    static constexpr int32_t kHexSize = 64;
+    // Render view selection.
+    static constexpr int32_t kWorldView = 0;
+    static constexpr int32_t kStrategicView = 1;
+    // Available views.
+    static constexpr int32_t kStrategicOnly = 0;
+    static constexpr int32_t kWorldOnly = 1;
+    static constexpr int32_t kBothViews = 2;
+
+    GameViewState();
+    ~GameViewState() override;
+
     void Begin() override;
     void End() override;
-    void PreAsyncSetup(const GameViewFrameInfo& frame) override { (void)frame; }
-    void Tick(const GameViewFrameInfo& frame) override { (void)frame; }
+    void PreAsyncSetup(const GameViewFrameInfo& frame) override;
+    void Tick(const GameViewFrameInfo& frame) override;
+    bool HandleEvent(AppHost::HostEvent& event) override;
 
+    // Once per program.
     void SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings);
+    // The last "-gameviewscript <file>" pair names the script Begin runs.
     void RunCommandLineScript(int32_t argumentCount, char** arguments);
+    // Runs the script's lines at once through this state's and the world view's console
+    // handlers ("#" lines are comments).
+    void RunScript();
+    // Listener of the debug console's input (its word count and text).
+    void ExecuteConsoleCommand(const void* record);
     void SetupCamera();
+    void ShutdownWorldView();
     void Suspend() {}
     void Resume() {}
-    void Shutdown();
-    void ShutdownWorldView();
     void OnGraphicsOptionsChanged(const RenderSettings* oldSettings, const RenderSettings* newSettings);
+
+    // Once per game: the map's size and wrap come from the game's interface cache.
+    void SetupWorldView(uint32_t workerIndex, int32_t setupFlags);
+    void SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlags, int32_t width, int32_t height,
+                              bool wraps);
+    // The in-game UI roots ("InGame" or "WorldBuilder", and "TutorialUIRoot"), hidden until
+    // Begin; the start view from "AvailableViews" and [Gameplay] "StartInStrategicView".
+    void CreateUIRoots();
+    void DestroyUIRoots();
+    // One frame of the load's last phase; true while frames remain.
+    bool PostLoadStep(const GameViewFrameInfo& frame);
+    // Ends the running game; nothing when none is running.
+    void Shutdown();
+
+    // Queries of the UI layer (only while this state is current).
+    ZhqVector3 ScreenToWorld(float x, float y) const;
+    ZhqVector3 WrapWorldPosition(float x, float y) const;
+    TZhqInt2 WorldToHex(const ZhqVector3& world) const;
+    int32_t GetHexDirectionAt(const ZhqVector3& world) const;
+    // (x0, y0, x1, y1) of what the local player has revealed, with the map pins he sees.
+    ZhqVector4 ComputeRevealedBounds() const;
+
+    // The frame's step of the gameplay library: ends the synchronisation with the Game Core
+    // thread, keeps the visibility cache current and tells the library when the host is ready.
+    void UpdateGameCore(float frameTime);
+    void UpdateVisibilityCache();
+    void SetCacheCheck(bool on) { m_bCacheCheck = on; }
+    bool IsCacheCheckOn() const { return m_bCacheCheck; }
+    bool IsVisibilityCacheDirty() const { return m_bVisibilityCacheDirty; }
+
+    void UpdateCursor();
+    void UpdateRenderView(const GameViewFrameInfo& frame);
+
+    // Event handlers (payload as queued).
+    void OnShowLeaderScreen(const void* payload);
+    void OnHideLeaderScreen(const void* payload);
+    void OnToggleGrid(const void* payload);
+    void OnSetWorldRenderView(const void* payload);
+    void OnBeginWonderReveal(const void* payload);
+    void OnEndWonderReveal(const void* payload);
+    void OnExitToMainMenu(const void* payload);
+    void OnUserConfirmedClose(const void* payload);
+    void OnResolutionChanged(const void* payload);
+    void OnPlotVisibilityChanged(const void* payload);
+    void OnLocalPlayerChanged(const void* payload);
+
+    bool IsRunning() const { return m_bRunning; }
+    bool IsQuitRequested() const { return m_bQuitRequested; }
+    bool IsWorldViewDisabled() const { return (m_iSetupFlags & kSetupWorldViewDisabled) != 0; }
+    int32_t GetRenderViewSelection() const { return m_iRenderViewSelection; }
+    int32_t GetAvailableViews() const { return m_iAvailableViews; }
+    void SetAvailableViews(int32_t views) { m_iAvailableViews = views; }
+    void SetUIOnlyRendering(bool on) { m_bUIOnlyRendering = on; }
+    bool IsLeaderScreenShown() const { return m_bLeaderScreenShown; }
+    bool IsGridShown() const { return m_bGridShown; }
+    bool IsMinimapShown() const { return m_bMinimapShown; }
+    bool IsShadowClipOn() const { return m_bShadowClip; }
+    bool IsMarketingModeOn() const { return (m_iMarketingFlags & 1) != 0; }
+    bool IsWrapOn() const { return m_bWraps; }
+    TZhqInt2 GetLastCursorHex() const { return m_LastHex; }
+    bool IsCursorOnMap() const { return m_bLastOnMap; }
+    double GetTotalTime() const { return m_dTotalTime; }
+    const WorldGrid& GetWorldGrid() const { return m_Grid; }
+    const RenderView& GetRenderView() const { return m_RenderView; }
+    GameCamera& GetCamera() { return m_Camera; }
+
+private:
+    friend struct GameViewConsole;
+    void SubscribeProgramListeners(bool subscribe);
+    void SubscribeActivationListeners(bool subscribe);
+    void LimitCameraToRevealedBounds();
+
+    KilnUI::ContextBase* m_pInGameRoot = nullptr;
+    KilnUI::ContextBase* m_pTutorialRoot = nullptr;
+
+    // Cursor tracking.
+    ZhqVector3 m_LastWorld = {0.0f, 0.0f, 0.0f};
+    TZhqInt2 m_LastHex = {-1, -1};
+    // The hex last computed, on the map or not: only a change of it is reported.
+    TZhqInt2 m_LastComputedHex = {-1, -1};
+    bool m_bLastOnMap = false;
+
+    int32_t m_iSetupFlags = 0;
+    int32_t m_iMarketingFlags = 0;
+    double m_dTotalTime = 0.0;
+    int32_t m_iVisibilityVersion = 0;
+    WorldGrid m_Grid;
+    RenderView m_RenderView;
+    GameCamera m_Camera;
+    StrategicViewScene m_StrategicScene;
+    int32_t m_iRenderViewSelection = kStrategicView;
+    int32_t m_iAvailableViews = kBothViews;
+
+    bool m_bWraps = true;
+    bool m_bWorldSettling = false;
+    bool m_bLeaderScreenShown = false;
+    bool m_bMinimapShown = true;
+    bool m_bShadowClip = true;
+    bool m_bQuitRequested = false;
+    bool m_bRunning = false;
+    bool m_bGridShown = true;
+    bool m_bVisibilityCacheDirty = false;
+    bool m_bCacheCheck = false;
+    bool m_bPostLoadUpdatePending = false;
+    bool m_bUIOnlyRendering = false;
+    bool m_bProgramListeners = false;
+    bool m_bActivationListeners = false;
+    // One line per game for plots the library reports outside the map.
+    bool m_bReportedOffMapPlot = false;
+    int32_t m_iPostLoadFramesLeft = 0;
+    char m_szLeaderName[256] = {};
 };
 } // namespace App

@@ -2,6 +2,7 @@
 
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "DataVariant/Data_TypedVariantMap.h"
+#include "Events/Events_Base.h"
 #include "Platform/StandInTrace.h"
 #include "Store/Steam.h"
 
@@ -73,6 +74,12 @@ NetPlayerInfo::NetPlayerInfo(int32_t slot) : m_iSlot(slot), m_pMap(std::make_uni
 }
 
 NetPlayerInfo::~NetPlayerInfo() = default;
+
+void NetworkManager::LeaveGame()
+{
+    Platform::StandInTrace::Record("NetworkManager", "LeaveGame");
+    Events::Raise<LocalMachineEvent::LeaveGameComplete>();
+}
 
 void NetworkManager::BroadcastMessage(const NetPlayerInfo&)
 {

@@ -43,6 +43,10 @@ public:
     // Sends the message to the other players of a network game; the stand-in has no network
     // game and only records the call.
     static void BroadcastMessage(const NetPlayerInfo& message);
+    // Stand-in: this machine hosts every game (there is no network game).
+    static bool IsHost() { return true; }
+    // Leaves the network game (there is none) and raises LeaveGameComplete.
+    static void LeaveGame();
     // The local player's display name (the LAN form when asked). Stand-in: the name tests
     // set, "Player" until then, for both forms.
     static void GetPlayerName(std::string& text, bool lanForm);

@@ -357,10 +357,11 @@ TEST(AppScenario, StartupChainsToMainMenuWithinOneSwitch)
     });
 }
 
-// A chain set by Begin: the load-game and game-view states get one-line scripts, and the
-// test's console sink acts on each line as the state's Begin runs it: "close" is the load
-// screen closing (pending = game view, the load-game state being current), "menu" goes back
-// to the main menu. One MainMenuStateDone(0) must then walk the whole chain in one switch.
+// A chain set by Begin: the load-game state gets a one-line script, and the test's console
+// sink acts on each line as the state's Begin runs it: "close" is the load screen closing
+// (pending = game view, the load-game state being current). One MainMenuStateDone(0) must
+// then walk the chain menu -> load -> game in one switch. (The game view runs its own script
+// through its own console handler, so it cannot be sent back from a script line.)
 std::vector<std::string> ProfileMarks()
 {
     std::vector<std::string> marks;
@@ -393,11 +394,8 @@ TEST(AppScenario, ChainSetByBeginIsFollowedWithinOneSwitch)
                 if (Current(app) != "menu")
                     return false;
                 const fs::path load = g_home / "load.script";
-                const fs::path game = g_home / "game.script";
                 std::ofstream(load, std::ios::binary) << "close\r\n";
-                std::ofstream(game, std::ios::binary) << "menu\r\n";
                 app.GetLoadGameState()->SetScriptFile(load.c_str());
-                app.GetGameViewState()->SetScriptFile(game.c_str());
                 sink = {&ChainCommand, nullptr, &app};
                 App::ViewState::SetConsoleSink(&sink);
                 Platform::StandInTrace::Enable();
@@ -406,14 +404,14 @@ TEST(AppScenario, ChainSetByBeginIsFollowedWithinOneSwitch)
                 phase = 1;
                 return false;
             }
-            // One update later: menu → load (→ game) (→ menu), each Begin setting the next.
-            Check(Current(app) == "menu", "after the chain: " + Current(app));
+            // One update later: menu → load (→ game), the load's Begin setting the next.
+            Check(Current(app) == "game", "after the chain: " + Current(app));
             Check(app.GetPendingState() == nullptr, "a state is still pending");
             const std::vector<std::string> marks = ProfileMarks();
             const size_t first = std::min(marksBefore, marks.size());
             const std::vector<std::string> chain(marks.begin() + static_cast<std::ptrdiff_t>(first), marks.end());
             const std::vector<std::string> expected = {"****LoadGameViewState Begin****", "****LoadGameViewState End****",
-                                                       "****GameViewState Begin****", "****GameViewState End****"};
+                                                       "****GameViewState Begin****"};
             std::string seen;
             for (const std::string& mark : chain)
                 seen += mark + " ";
@@ -427,9 +425,8 @@ TEST(AppScenario, ChainSetByBeginIsFollowedWithinOneSwitch)
                     line == "ContextBase DestroyControl FrontEnd" || line == "ContextBase Initialize FrontEnd")
                     steps.push_back(line);
             Check(steps == std::vector<std::string>{"ContextBase DestroyControl FrontEnd", "Script close",
-                                                    "Script menu", "ContextBase Initialize FrontEnd",
                                                     "Renderer Sync"},
-                  "menu end, scripts, menu begin and renderer sync out of order or repeated");
+                  "menu end, script and renderer sync out of order or repeated");
             Platform::StandInTrace::Disable();
             App::ViewState::SetConsoleSink(nullptr);
             QueueClose();
@@ -491,13 +488,18 @@ TEST_P(CloseTest, CloseRequestQuitsAsksOrConfirms)
                 phase = 1;
                 return quit;
             }
-            // "confirm" ends by itself at the next publish; "ask" needs the UI's answer.
+            // "confirm" ends by itself once published; "ask" needs the UI's answer.
             if (std::string(c.expected) == "ask")
             {
                 Check((app.GetFlags() & Vlq6App::kFlagQuit) == 0, "asked close quit without confirmation");
                 QueueClose();
                 return true;
             }
+            // A load in progress holds the LocalMachine publish until its job has ended, so the
+            // confirmation may take some frames to arrive.
+            static int waited = 0;
+            if (++waited < 500)
+                return false;
             Check(false, "UserConfirmedClose did not quit");
             return true;
         });
@@ -1330,6 +1332,79 @@ TEST(AppScenario, MainMenuLimitsFramesAndTheFrontEndIsTheOnlyRoot)
             QueueClose();
             return true;
         });
+        Finish(code, 0);
+    });
+}
+
+namespace
+{
+struct LoadResults
+{
+    int32_t last = -1;
+    void OnDone(const void* data) { last = static_cast<const SequenceEvent::StateResultData*>(data)->m_iResult; }
+};
+} // namespace
+
+// A new game from the main menu: the menu's script and the load screen's would queue the two
+// events this test queues; the game then plays a hundred frames (each frame clears the
+// software back buffer, which dominates under the sanitizers) and goes back.
+TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
+{
+    SCENARIO({
+        Platform::StandInTrace::Enable();
+        static LoadResults results;
+        static int gameFrames = 0;
+        const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "1"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            switch (phase)
+            {
+            case 0:
+                if (Current(app) != "menu")
+                    return false;
+                Events::Subscribe<SequenceEvent::LoadGameViewStateDone, &LoadResults::OnDone>(&results);
+                QueueSequenceResult(2, 0);
+                phase = 1;
+                return false;
+            case 1:
+                if (results.last == 0)
+                {
+                    Check(false, "the load failed");
+                    QueueClose();
+                    return true;
+                }
+                if (results.last != 1)
+                    return false;
+                Check(Current(app) == "load", "load reported done in " + Current(app));
+                Events::Queue<SequenceEvent::LoadScreenClose>();
+                phase = 2;
+                return false;
+            case 2:
+                if (Current(app) != "game")
+                    return false;
+                Check(app.GetGameViewState()->IsRunning(), "no game running in the game view");
+                if (++gameFrames < 100)
+                    return false;
+                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                phase = 3;
+                return false;
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                Check(!app.GetGameViewState()->IsRunning(), "the game still runs in the menu");
+                QueueClose();
+                return true;
+            }
+        });
+        int turnsReady = 0;
+        for (const std::string& line : Platform::StandInTrace::Lines())
+            if (line.rfind("GameCoreController SendTurnReady", 0) == 0)
+                ++turnsReady;
+        Check(turnsReady > 0, "no turn-ready request sent");
+        std::string script = __FILE__;
+        script = script.substr(0, script.rfind('/')) + "/Fixtures/check_game_logs.py";
+        const std::string command =
+            "python3 '" + script + "' '" + (Product() / "Logs").string() + "' 1>&2";
+        Check(std::system(command.c_str()) == 0, "the logs do not hold the game's lines");
         Finish(code, 0);
     });
 }

@@ -1,8 +1,25 @@
 #include "App/Tuner/TunerListeners.h"
 
+#include <atomic>
+
 #include "Platform/StandInTrace.h"
 
 #include <string>
+
+namespace
+{
+constinit std::atomic<bool> s_bTunerActive{false};
+}
+
+void Tuner2Listener::SetTunerActive(bool active)
+{
+    s_bTunerActive.store(active, std::memory_order_relaxed);
+}
+
+bool Tuner2Listener::IsTunerActive()
+{
+    return s_bTunerActive.load(std::memory_order_relaxed);
+}
 
 Tuner2Listener* Tuner2Listener::Get()
 {

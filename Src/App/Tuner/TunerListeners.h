@@ -10,6 +10,10 @@ public:
     bool Start(const char* address); // "host:port"
     void Shutdown();
     bool IsStarted() const { return m_started; }
+    // No remote tuner ever connects to the stand-in.
+    static bool IsPeerConnected() { return false; }
+    static void SetTunerActive(bool active);
+    static bool IsTunerActive();
 
 private:
     bool m_started = false;

@@ -93,6 +93,36 @@ protected:
     ~IGameObject() = default;
 };
 
+// One entry of the update object (update object 3): a player the library may be waiting for.
+class IUpdateEntry : public IObject
+{
+public:
+    // 2
+    virtual int32_t GetPlayerId() = 0;
+    // 3, 4, 5: the entry decides the host's readiness when all three answer yes.
+    virtual bool IsSelected() = 0;
+    virtual bool IsActive() = 0;
+    virtual bool IsDeciding() = 0;
+    // 6: the player takes part in a hot-seat turn (combined by the host with WANTS_PAUSE).
+    virtual bool IsHotseatTurn() = 0;
+
+protected:
+    ~IUpdateEntry() = default;
+};
+
+// What the library still has to do this turn (context 34).
+class IUpdateObject : public IObject
+{
+public:
+    // 2: the library has work of its own pending.
+    virtual bool HasWork() = 0;
+    // 3: entry i (one reference), or null.
+    virtual IUpdateEntry* GetEntry(int32_t index) = 0;
+
+protected:
+    ~IUpdateObject() = default;
+};
+
 // A collection of a player's game objects (player 28, 30, 32).
 class ICollection : public IObject
 {
@@ -518,7 +548,15 @@ public:
     // 30: the type-name interface (one reference), or null.
     virtual ITypeNames* GetTypeNames() = 0;
     GAMECORE_RESERVED(31) GAMECORE_RESERVED(32)
-    GAMECORE_RESERVED(33) GAMECORE_RESERVED(34) GAMECORE_RESERVED(35) GAMECORE_RESERVED(36)
+    // 33 to 36 and 56 to 61 have default bodies, so libraries without them still load.
+    // 33: the host's per-frame step (the host passes 0 and whether it hosts the game).
+    virtual void HostStep(int32_t value, bool isHost) { (void)value; (void)isHost; }
+    // 34: the update object (one reference), or null.
+    virtual IUpdateObject* GetUpdateObject() { return nullptr; }
+    // 35: starts a new game once the configuration has been handed over.
+    virtual void StartGame() {}
+    // 36: the game wants the reduced presentation (no 3D world view, the strategic view only).
+    virtual bool WantsReducedPresentation() { return false; }
     GAMECORE_RESERVED(37) GAMECORE_RESERVED(38) GAMECORE_RESERVED(39) GAMECORE_RESERVED(40)
     GAMECORE_RESERVED(41) GAMECORE_RESERVED(42)
     // 43: restores the game's look after a saved game was loaded.
@@ -540,8 +578,16 @@ public:
     virtual void SendMessage(uint32_t messageType, int32_t playerId, Data::TypedVariantMap* data) = 0;
     // 55: a message without data.
     virtual void SendMessageNoData(uint32_t messageType, int32_t playerId) = 0;
-    GAMECORE_RESERVED(56) GAMECORE_RESERVED(57) GAMECORE_RESERVED(58) GAMECORE_RESERVED(59)
-    GAMECORE_RESERVED(60) GAMECORE_RESERVED(61)
+    // 56: the synchronised random seed of the game about to start.
+    virtual void SetSyncRandomSeed(uint32_t seed) { (void)seed; }
+    // 57-60: the game configuration's value store, handed over in this order when a new game
+    // starts (60 after the load screen was told its content is ready).
+    virtual void ConfigureGame(Data::TypedVariantMap* configuration) { (void)configuration; }
+    virtual void ConfigureMap(Data::TypedVariantMap* configuration) { (void)configuration; }
+    virtual void ConfigurePlayers(Data::TypedVariantMap* configuration) { (void)configuration; }
+    virtual void ConfigureFinal(Data::TypedVariantMap* configuration) { (void)configuration; }
+    // 61: the game has been set up, loaded from a saved game or new.
+    virtual void OnGameStarted(bool loaded) { (void)loaded; }
     // 62: one update step on the Game Core thread.
     virtual void RunUpdateStep() = 0;
     // 63: the game is running, so the frame may update it.

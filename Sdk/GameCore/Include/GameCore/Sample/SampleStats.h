@@ -49,5 +49,18 @@ struct SampleStats
     // Visibility position 12, in call order.
     std::atomic<int32_t> visibilityCallCount{0};
     VisibilityCall visibilityCalls[kMaxVisibilityCalls];
+    // Context position 33 (host step) and 34 (update object handed out).
+    std::atomic<int32_t> hostSteps{0};
+    std::atomic<int32_t> updateObjectRequests{0};
+    // Answers tests set: context 48, update object 2, and every update entry's 3-5 and 6.
+    std::atomic<bool> worldBuilder{false};
+    std::atomic<bool> hasWork{false};
+    std::atomic<bool> entryDeciding{true};
+    std::atomic<bool> entryHotseatTurn{false};
+    // Context 36.
+    std::atomic<bool> reducedPresentation{false};
+    // Context 35 and 61.
+    std::atomic<int32_t> gamesStarted{0};
+    std::atomic<int32_t> gamesAnnounced{0};
 };
 } // namespace GameCoreSample

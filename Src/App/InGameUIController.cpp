@@ -1,0 +1,37 @@
+#include "App/InGameUIController.h"
+
+#include "Platform/StandInTrace.h"
+
+#include <atomic>
+
+namespace App
+{
+namespace InGameUIController
+{
+namespace
+{
+constinit std::atomic<int> s_iUpdates{0};
+}
+
+void BeginGame()
+{
+    Platform::StandInTrace::Record("InGameUIController", "BeginGame");
+}
+
+void Update(float seconds)
+{
+    (void)seconds;
+    s_iUpdates.fetch_add(1, std::memory_order_relaxed);
+}
+
+void EndGame()
+{
+    Platform::StandInTrace::Record("InGameUIController", "EndGame");
+}
+
+int GetUpdateCountForTests()
+{
+    return s_iUpdates.load(std::memory_order_relaxed);
+}
+} // namespace InGameUIController
+} // namespace App

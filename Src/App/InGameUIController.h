@@ -1,0 +1,13 @@
+#pragma once
+// Stand-in for the in-game UI controller, replaced by the app UI layer: it counts its frame
+// updates and records its game begin and end in Platform::StandInTrace.
+namespace App
+{
+namespace InGameUIController
+{
+void BeginGame();
+void Update(float seconds);
+void EndGame();
+int GetUpdateCountForTests();
+} // namespace InGameUIController
+} // namespace App

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Checks the logs of a headless run that loaded a new game, played it and went back.
+
+Usage: check_game_logs.py LOGS_FOLDER
+Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
+"""
+import os
+import re
+import sys
+
+STAMP = re.compile(r"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]\t")
+TIMING = r"\d+\.\d{4}"
+
+# In order within the load log; each a regular expression for the text after the stamp.
+LOAD_LINES = [
+    r" LoadGameViewState::Begin\(\)",
+    r" LoadGameViewState::LoadUI\(\)",
+    r" InitializeNewGame took " + TIMING + " seconds",
+    r" Block on asset load took " + TIMING + " seconds",
+    r" Post-GameCore load took " + TIMING + " seconds",
+    r" LoadUI took " + TIMING + " seconds",
+    r" GVSStartupGame took " + TIMING + " seconds",
+    r" PostLoadTime: " + TIMING + " seconds",
+    r" LoadGameViewState::End\(\)",
+    r" LoadGameViewState::UnloadUI\(\)",
+]
+
+
+def lines_of(path):
+    with open(path, "rb") as f:
+        return f.read().decode("utf-8").replace("\r\n", "\n").split("\n")[:-1]
+
+
+def main():
+    logs = sys.argv[1]
+    problems = []
+    load = lines_of(os.path.join(logs, "LoadGameViewState.log"))
+    texts = []
+    for line in load:
+        if not STAMP.match(line):
+            problems.append("no date prefix: %r" % line)
+        texts.append(STAMP.sub("", line))
+    at = 0
+    for pattern in LOAD_LINES:
+        while at < len(texts) and not re.fullmatch(pattern, texts[at]):
+            at += 1
+        if at == len(texts):
+            problems.append("missing or out of order in LoadGameViewState.log: %s" % pattern)
+            break
+        at += 1
+    profile = lines_of(os.path.join(logs, "Profile.csv"))
+    marks = [l for l in profile if "GameViewState" in l and "****" in l and "LoadGameViewState" not in l]
+    wanted = [" , ****GameViewState Begin****", " , ****GameViewState End****"]
+    found = [m for m in marks if any(m.endswith(w) for w in wanted)]
+    if len(found) != 2 or not found[0].endswith(wanted[0]) or not found[1].endswith(wanted[1]):
+        problems.append("Profile.csv game view marks: %r" % marks)
+    for m in found:
+        if not STAMP.match(m):
+            problems.append("no date prefix in Profile.csv: %r" % m)
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

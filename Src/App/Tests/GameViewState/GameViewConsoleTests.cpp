@@ -1,0 +1,140 @@
+#include "../GameCoreSupport/GameCoreTestSupport.h"
+
+#include "App/GameViewState/GameViewState.h"
+#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "Platform/StandInTrace.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace GameViewConsoleTests
+{
+class GameViewConsoleTest : public GameCoreTest::GameCoreFixture
+{
+protected:
+    void Run(const char* line)
+    {
+        UIEvent::UIE_DebugConsoleInputData record;
+        KilnUI::DebugConsole::ParseCommand(line, record);
+        m_View.ExecuteConsoleCommand(&record);
+    }
+    static std::vector<std::string> Benchmarks()
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : Platform::StandInTrace::Take())
+            if (line.rfind("BenchmarkSystem StartForFrames", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
+    App::GameViewState m_View;
+};
+
+TEST_F(GameViewConsoleTest, CommandsMatchWholeTextWithoutCase)
+{
+    const struct
+    {
+        const char* line;
+        bool minimap;
+        bool shadowClip;
+        bool wrap;
+    } cases[] = {
+        {"TOGGLE MINIMAP", false, true, true},
+        {"toggle minimap now", false, true, true},
+        {"toggle minimap", true, true, true},
+        {"toggle shadowclip", true, false, true},
+        {"a savegame toggle shadowclip", true, false, true},
+        {"Wrap", true, false, false},
+        {"wrap it", true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        Run(c.line);
+        EXPECT_EQ(m_View.IsMinimapShown(), c.minimap) << c.line;
+        EXPECT_EQ(m_View.IsShadowClipOn(), c.shadowClip) << c.line;
+        EXPECT_EQ(m_View.IsWrapOn(), c.wrap) << c.line;
+    }
+}
+
+TEST_F(GameViewConsoleTest, BenchmarkWordsCountFromTheStartAndSavegameStopsEverything)
+{
+    Platform::StandInTrace::Take();
+    Run("run benchmark abc 100");
+    EXPECT_EQ(Benchmarks(), std::vector<std::string>{"BenchmarkSystem StartForFrames 0 benchmark"});
+    Run("benchmark results 250");
+    EXPECT_EQ(Benchmarks(), std::vector<std::string>{"BenchmarkSystem StartForFrames 250 results"});
+    Run("savegame benchmark 10");
+    Run("mysavegames benchmark 10");
+    EXPECT_TRUE(Benchmarks().empty());
+}
+
+TEST_F(GameViewConsoleTest, WorldviewTogglesOnlyWithBothViews)
+{
+    const struct
+    {
+        int32_t available;
+        int32_t after;
+    } cases[] = {{App::GameViewState::kBothViews, 0},
+                 {App::GameViewState::kWorldOnly, 1},
+                 {App::GameViewState::kStrategicOnly, 1}};
+    for (const auto& c : cases)
+    {
+        App::GameViewState view;
+        view.SetAvailableViews(c.available);
+        UIEvent::UIE_DebugConsoleInputData record;
+        KilnUI::DebugConsole::ParseCommand("worldview", record);
+        view.ExecuteConsoleCommand(&record);
+        EXPECT_EQ(view.GetRenderViewSelection(), c.after) << c.available;
+    }
+}
+
+TEST_F(GameViewConsoleTest, PrintedLines)
+{
+    KilnUI::DebugConsole::TakeLog();
+    Run("help");
+    std::vector<std::string> help = KilnUI::DebugConsole::TakeLog();
+    ASSERT_EQ(help.size(), 13u);
+    EXPECT_EQ(help[1], "GameViewState CONSOLE COMMANDS");
+    EXPECT_EQ(help[12], "   toggle cachecheck");
+    Run("marketing mode");
+    Run("toggle cachecheck");
+    Run("Marketing Mode");
+    EXPECT_EQ(
+        KilnUI::DebugConsole::TakeLog(),
+        (std::vector<std::string>{"Marketing mode is on", "Cache check is on", "Marketing mode is off"}));
+    EXPECT_TRUE(m_View.IsCacheCheckOn());
+    EXPECT_FALSE(m_View.IsMarketingModeOn());
+}
+
+TEST_F(GameViewConsoleTest, ScriptSkipsCommentsAndReportsLongLines)
+{
+    const std::string first = m_Home + "/first.script";
+    const std::string second = m_Home + "/second.script";
+    std::ofstream(first, std::ios::binary) << "toggle shadowclip\n";
+    const std::string longLine(300, 'x');
+    std::ofstream(second, std::ios::binary) << "# toggle minimap\r\n" << longLine << "\r\ntoggle minimap\r\n";
+    std::vector<std::string> arguments = {"aurevant6", "-gameviewscript", first, "-gameviewscript",
+                                          second,      "-gameviewscript"};
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    m_View.RunCommandLineScript(static_cast<int32_t>(argv.size()), argv.data());
+    KilnUI::DebugConsole::TakeLog();
+    Platform::StandInTrace::Take();
+    m_View.RunScript();
+    // Only the second script ran: the comment is skipped, the long line reported, the last
+    // line run here and in the world view.
+    EXPECT_TRUE(m_View.IsShadowClipOn());
+    EXPECT_FALSE(m_View.IsMinimapShown());
+    EXPECT_EQ(KilnUI::DebugConsole::TakeLog(),
+              std::vector<std::string>{"  Script error: Command exceeds max length: " + std::string(64, 'x') +
+                                       "..."});
+    std::vector<std::string> worldView;
+    for (const std::string& line : Platform::StandInTrace::Take())
+        if (line.rfind("WorldView Console", 0) == 0)
+            worldView.push_back(line);
+    EXPECT_EQ(worldView, std::vector<std::string>{"WorldView Console toggle minimap"});
+}
+} // namespace GameViewConsoleTests

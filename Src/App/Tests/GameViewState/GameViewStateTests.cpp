@@ -1,0 +1,405 @@
+#include "../GameCoreSupport/GameCoreTestSupport.h"
+
+#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameViewState/GameViewState.h"
+#include "App/Vlq6App.h"
+#include "AppHost/Config.h"
+#include "Events/EventSystem_GameCore.h"
+#include "Events/Events_Base.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Platform/StandInTrace.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace GameViewStateTests
+{
+struct Recorder
+{
+    std::vector<LocalMachineEvent::CursorHexPositionChanged::Data> hexes;
+    std::vector<LocalMachineEvent::CursorWorldPositionChanged::Data> worlds;
+    std::vector<int32_t> renderViews;
+    int32_t gameViewDone = 0;
+    int32_t confirmedCloses = 0;
+
+    void OnHex(const void* p)
+    {
+        hexes.push_back(*static_cast<const LocalMachineEvent::CursorHexPositionChanged::Data*>(p));
+    }
+    void OnWorld(const void* p)
+    {
+        worlds.push_back(*static_cast<const LocalMachineEvent::CursorWorldPositionChanged::Data*>(p));
+    }
+    void OnRenderView(const void* p) { renderViews.push_back(*static_cast<const int32_t*>(p)); }
+    void OnGameViewDone(const void*) { ++gameViewDone; }
+    void OnConfirmedClose(const void*) { ++confirmedCloses; }
+};
+
+// A plot-visibility record as the library posts it.
+struct PlotRecord
+{
+    int32_t words[12] = {};
+    PlotRecord(int32_t x, int32_t y, int32_t state, int32_t sourceX, int32_t sourceY, int32_t radius)
+    {
+        words[2] = x;
+        words[3] = y;
+        words[4] = state;
+        words[5] = sourceX;
+        words[6] = sourceY;
+        words[7] = radius;
+    }
+};
+
+class GameViewTest : public GameCoreTest::GameCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::GameCoreFixture::SetUp();
+        m_pContext = LoadSample();
+        ASSERT_NE(m_pContext, nullptr);
+        GameCoreController::Get()->BeginGame();
+        Events::Subscribe<LocalMachineEvent::CursorHexPositionChanged, &Recorder::OnHex>(&m_Recorder);
+        Events::Subscribe<LocalMachineEvent::CursorWorldPositionChanged, &Recorder::OnWorld>(&m_Recorder);
+        Events::Subscribe<LocalMachineEvent::WorldRenderViewChanged, &Recorder::OnRenderView>(&m_Recorder);
+        Events::Subscribe<SequenceEvent::GameViewStateDone, &Recorder::OnGameViewDone>(&m_Recorder);
+        Events::Subscribe<LocalMachineEvent::UserConfirmedClose, &Recorder::OnConfirmedClose>(&m_Recorder);
+        SetQuickMovement(false);
+        App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
+    }
+    void TearDown() override
+    {
+        m_pView.reset();
+        PlotVisibilityMap::Get().Release();
+        UserConfiguration::Get()->ResetForTests();
+        App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
+        GameCoreTest::GameCoreFixture::TearDown();
+    }
+
+    // The user options as the application loads them, with QuickMovement set.
+    static void SetQuickMovement(bool on)
+    {
+        AppHost::Config store;
+        UserConfiguration::DeclareUserOptions(store);
+        store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("QuickMovement"),
+                     on ? 1 : 0);
+        UserConfiguration::Get()->Initialize();
+        UserConfiguration::Get()->LoadOptions(store);
+    }
+
+    App::GameViewState& StartGame(int32_t setupFlags = 0)
+    {
+        m_pView = std::make_unique<App::GameViewState>();
+        m_pView->SetupGameView(0, 1.0f, nullptr);
+        m_pView->SetupWorldView(0, setupFlags);
+        return *m_pView;
+    }
+
+    static void PublishAll()
+    {
+        EventSystem_LocalMachine::Publish();
+        EventSystem_Sequence::Publish();
+    }
+
+    static std::vector<std::string> TraceOf(const char* who)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : Platform::StandInTrace::Take())
+            if (line.rfind(who, 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
+    GameCore::GameContext* m_pContext = nullptr;
+    std::unique_ptr<App::GameViewState> m_pView;
+    Recorder m_Recorder;
+};
+
+TEST_F(GameViewTest, SetUpTakesTheGamesMapAndRevealsNothing)
+{
+    App::GameViewState& view = StartGame();
+    EXPECT_TRUE(view.IsRunning());
+    EXPECT_EQ(view.GetWorldGrid().columns, 80u);
+    EXPECT_EQ(view.GetWorldGrid().rows, 50u);
+    EXPECT_EQ(view.GetWorldGrid().wraps, 1u);
+    EXPECT_EQ(view.GetLastCursorHex(), (TZhqInt2{-1, -1}));
+    EXPECT_EQ(PlotVisibilityMap::Get().GetWidth(), 80);
+    const WorldGrid& grid = view.GetWorldGrid();
+    EXPECT_EQ(view.ComputeRevealedBounds(),
+              (ZhqVector4{grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y}));
+}
+
+TEST_F(GameViewTest, PlotVisibilityFadesRippleFromTheSource)
+{
+    const struct
+    {
+        const char* name;
+        bool quick;
+        uint8_t before;
+        PlotRecord record;
+        float delay1, delay2, duration1, duration2;
+        uint8_t secondActive;
+    } cases[] = {
+        {"visible at distance 3", false, 0, {13, 10, 2, 10, 10, 5}, 2.0f, 2.5f, 1.0f, 2.0f, 1},
+        {"quick movement", true, 0, {13, 10, 2, 10, 10, 5}, 0.2f, 0.25f, 0.1f, 0.2f, 1},
+        {"no source", false, 0, {13, 10, 2, -9999, -9999, 5}, 0.0f, 0.0f, 0.0f, 0.0f, 1},
+        {"hide at distance 1, radius 3", false, 2, {11, 10, 1, 10, 10, 3}, 1.5f, 1.0f, 1.0f, 2.0f, 0},
+        {"from revealed to visible", false, 1, {13, 10, 2, 10, 10, 5}, 2.0f, 2.5f, 1.0f, 2.0f, 0},
+        // distance counted across the seam of the wrapping map
+        {"across the seam", false, 0, {78, 10, 2, 1, 10, 5}, 2.0f, 2.5f, 1.0f, 2.0f, 1},
+    };
+    App::GameViewState& view = StartGame();
+    PlotVisibilityMap& map = PlotVisibilityMap::Get();
+    for (const auto& c : cases)
+    {
+        SetQuickMovement(c.quick);
+        const int32_t x = c.record.words[2], y = c.record.words[3];
+        uint8_t& state = map.GetStates()[y * 80 + x];
+        state = static_cast<uint8_t>(0xA0 | c.before);
+        view.OnPlotVisibilityChanged(&c.record);
+        EXPECT_EQ(state, 0xA0 | c.record.words[4]) << c.name;
+        const PlotFadeRecord& first = map.GetFade(0, x, y);
+        const PlotFadeRecord& second = map.GetFade(1, x, y);
+        EXPECT_EQ(first.active, 1) << c.name;
+        EXPECT_EQ(first.previousState, c.before) << c.name;
+        EXPECT_FLOAT_EQ(first.delay, c.delay1) << c.name;
+        EXPECT_FLOAT_EQ(first.duration, c.duration1) << c.name;
+        EXPECT_EQ(second.active, c.secondActive) << c.name;
+        EXPECT_FLOAT_EQ(second.delay, c.delay2) << c.name;
+        EXPECT_FLOAT_EQ(second.duration, c.duration2) << c.name;
+    }
+}
+
+TEST_F(GameViewTest, BadPlotVisibilityRecordsChangeNothing)
+{
+    App::GameViewState& view = StartGame();
+    PlotVisibilityMap& map = PlotVisibilityMap::Get();
+    const std::vector<uint8_t> before(map.GetStates(), map.GetStates() + 80 * 50);
+    const PlotRecord records[] = {
+        {5, 5, 3, 10, 10, 5},  {5, 5, -1, 10, 10, 5}, {80, 5, 2, 10, 10, 5},
+        {-1, 5, 2, 10, 10, 5}, {5, 50, 2, 10, 10, 5}, {INT32_MIN, INT32_MAX, 2, 0, 0, INT32_MAX},
+    };
+    for (const PlotRecord& r : records)
+        view.OnPlotVisibilityChanged(&r);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), map.GetStates()));
+    EXPECT_EQ(map.GetFade(0, 5, 5).active, 0);
+
+    // A change of local player hides every plot and keeps the other bits.
+    map.GetStates()[7] = 0xF2;
+    view.OnLocalPlayerChanged(nullptr);
+    EXPECT_EQ(map.GetStates()[7], 0xF0);
+}
+
+TEST_F(GameViewTest, RenderViewRequestsAreLimitedToTheAvailableViews)
+{
+    const struct
+    {
+        int32_t requested;
+        int32_t available;
+        int32_t setupFlags;
+        int32_t expected;
+    } cases[] = {
+        {7, App::GameViewState::kBothViews, 0, 1},
+        {2, App::GameViewState::kBothViews, 0, 1},
+        {0, App::GameViewState::kBothViews, 0, 0},
+        {1, App::GameViewState::kWorldOnly, 0, 0},
+        {0, App::GameViewState::kStrategicOnly, 0, 1},
+        {0, App::GameViewState::kBothViews, App::GameViewState::kSetupWorldViewDisabled, 1},
+    };
+    UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
+    for (const auto& c : cases)
+    {
+        App::GameViewState& view = StartGame(c.setupFlags);
+        view.SetAvailableViews(c.available);
+        m_Recorder.renderViews.clear();
+        view.OnSetWorldRenderView(&c.requested);
+        PublishAll();
+        EXPECT_EQ(view.GetRenderViewSelection(), c.expected) << c.requested << " of " << c.available;
+        EXPECT_EQ(m_Recorder.renderViews, std::vector<int32_t>{c.expected});
+    }
+}
+
+TEST_F(GameViewTest, CursorLeavingTheMapReportsTheLastHexOnItOnce)
+{
+    App::GameViewState& view = StartGame();
+    // The default camera looks straight down on the map's centre.
+    view.UpdateCursor();
+    PublishAll();
+    ASSERT_EQ(m_Recorder.hexes.size(), 1u);
+    const LocalMachineEvent::CursorHexPositionChanged::Data centre = m_Recorder.hexes[0];
+    EXPECT_EQ(centre.m_bOnMap, 1);
+    EXPECT_EQ(centre.m_iX, 40);
+    EXPECT_EQ(centre.m_iY, 25);
+    EXPECT_EQ(centre.m_iPlot, 25 * 80 + 40);
+    ASSERT_EQ(m_Recorder.worlds.size(), 1u);
+
+    // Resting: nothing new.
+    view.UpdateCursor();
+    PublishAll();
+    EXPECT_EQ(m_Recorder.hexes.size(), 1u);
+    EXPECT_EQ(m_Recorder.worlds.size(), 1u);
+
+    // Off the top of the map (rows never wrap): one hex event with the last hex on the map.
+    App::AppUIManager::SetCursorPosition(0.5f, 0.0f);
+    ZhqMatrixRow lookAtTop;
+    ZhqMatrixRow::LookAt(lookAtTop, {0.0f, 1300.0f, 2000.0f}, {0.0f, 1300.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    view.GetCamera().SetViewForTests(lookAtTop, view.GetCamera().GetProjection());
+    view.UpdateCursor();
+    PublishAll();
+    ASSERT_EQ(m_Recorder.hexes.size(), 2u);
+    EXPECT_EQ(m_Recorder.hexes[1].m_bOnMap, 0);
+    EXPECT_EQ(m_Recorder.hexes[1].m_iX, 40);
+    EXPECT_EQ(m_Recorder.hexes[1].m_iY, 25);
+    ASSERT_EQ(m_Recorder.worlds.size(), 2u);
+    EXPECT_EQ(m_Recorder.worlds[1].m_bOnMap, 0);
+    EXPECT_EQ(m_Recorder.worlds[1].m_fX, m_Recorder.worlds[0].m_fX);
+    EXPECT_EQ(m_Recorder.worlds[1].m_fY, m_Recorder.worlds[0].m_fY);
+
+    // Resting off the map: no hex event; the world position catches up once.
+    view.UpdateCursor();
+    view.UpdateCursor();
+    PublishAll();
+    EXPECT_EQ(m_Recorder.hexes.size(), 2u);
+    ASSERT_EQ(m_Recorder.worlds.size(), 3u);
+    EXPECT_EQ(m_Recorder.worlds[2].m_bOnMap, 0);
+    EXPECT_GT(m_Recorder.worlds[2].m_fY, m_Recorder.worlds[0].m_fY);
+    // Moving to another hex off the map: one event, still naming the last hex on it.
+    App::AppUIManager::SetCursorPosition(0.6f, 0.0f);
+    view.UpdateCursor();
+    PublishAll();
+    ASSERT_EQ(m_Recorder.hexes.size(), 3u);
+    EXPECT_EQ(m_Recorder.hexes[2].m_iX, 40);
+    EXPECT_EQ(m_Recorder.hexes[2].m_bOnMap, 0);
+    EXPECT_EQ(m_Recorder.worlds.size(), 4u);
+}
+
+TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
+{
+    const struct
+    {
+        const char* name;
+        int32_t serviceRequest;
+        bool uiOnly;
+        int32_t setupFlags;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"strategic view",
+         0,
+         false,
+         0,
+         {"CombatVis Update", "UnitSim Update", "WorldView Update", "StrategicView Update",
+          "StrategicView Prepare", "Minimap Render", "StrategicView Render"}},
+        {"load request taken", 2, false, 0, {}},
+        {"UI only",
+         0,
+         true,
+         0,
+         {"CombatVis Update", "UnitSim Update", "WorldView Update", "StrategicView Update",
+          "StrategicView Prepare"}},
+        {"world view disabled",
+         0,
+         false,
+         App::GameViewState::kSetupWorldViewDisabled,
+         {"UnitSim Update", "StrategicView Update", "StrategicView Prepare", "Minimap Render",
+          "StrategicView Render"}},
+    };
+    for (const auto& c : cases)
+    {
+        App::GameViewState& view = StartGame(c.setupFlags);
+        view.SetUIOnlyRendering(c.uiOnly);
+        GameCoreSerializer::ScriptServiceRequestForTests(c.serviceRequest);
+        Platform::StandInTrace::Take();
+        App::GameViewFrameInfo frame{};
+        frame.frameTime = 0.25f;
+        view.Tick(frame);
+        std::vector<std::string> drawn;
+        for (const std::string& line : Platform::StandInTrace::Take())
+            for (const char* who :
+                 {"CombatVis", "UnitSim", "WorldView", "StrategicView", "Minimap", "LeaderScreen"})
+                if (line.rfind(who, 0) == 0)
+                    drawn.push_back(line);
+        EXPECT_EQ(drawn, c.expected) << c.name;
+        EXPECT_DOUBLE_EQ(view.GetTotalTime(), 0.25) << c.name;
+    }
+    GameCoreSerializer::ScriptServiceRequestForTests(0);
+}
+
+TEST_F(GameViewTest, ExitCloseAndShutdown)
+{
+    App::GameViewState& view = StartGame();
+    // Not the current view state: exit queues nothing.
+    view.OnExitToMainMenu(nullptr);
+    PublishAll();
+    EXPECT_EQ(m_Recorder.gameViewDone, 0);
+
+    // A close request queued in the frame the game ends still arrives.
+    Events::Queue<LocalMachineEvent::UserConfirmedClose>();
+    view.Shutdown();
+    EXPECT_FALSE(view.IsRunning());
+    EXPECT_EQ(PlotVisibilityMap::Get().GetStates(), nullptr);
+    PublishAll();
+    EXPECT_EQ(m_Recorder.confirmedCloses, 1);
+    EXPECT_TRUE(view.IsQuitRequested());
+    Platform::StandInTrace::Take();
+    view.Shutdown();
+    EXPECT_TRUE(TraceOf("WorldView").empty());
+
+    // The quit flag asks the application to quit even without a game.
+    App::GameViewFrameInfo frame{};
+    view.Tick(frame);
+    EXPECT_NE(m_pApp->GetFlags() & App::Vlq6App::kFlagQuit, 0u);
+}
+} // namespace GameViewStateTests
+
+namespace GameViewStateTests
+{
+TEST_F(GameViewTest, StartViewFollowsTheOptions)
+{
+    const struct
+    {
+        int32_t available;
+        int startInStrategicView;
+        int32_t setupFlags;
+        int32_t expected;
+    } cases[] = {
+        {App::GameViewState::kBothViews, 1, 0, App::GameViewState::kStrategicView},
+        {App::GameViewState::kBothViews, 0, 0, App::GameViewState::kWorldView},
+        {App::GameViewState::kWorldOnly, 1, 0, App::GameViewState::kWorldView},
+        {App::GameViewState::kStrategicOnly, 0, 0, App::GameViewState::kStrategicView},
+        {App::GameViewState::kBothViews, 0, 3, App::GameViewState::kStrategicView},
+    };
+    UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
+    for (const auto& c : cases)
+    {
+        App::GameViewState& view = StartGame(c.setupFlags);
+        view.SetAvailableViews(c.available);
+        m_pApp->GetUserOptions().SetInt(AppHost::Config::SectionId("Gameplay"),
+                                        AppHost::Config::KeyId("StartInStrategicView"),
+                                        c.startInStrategicView);
+        view.CreateUIRoots();
+        EXPECT_EQ(view.GetRenderViewSelection(), c.expected) << c.available << " " << c.startInStrategicView;
+    }
+}
+
+TEST_F(GameViewTest, PostLoadRunsTheWorldViewUpdatesThenSixteenFrames)
+{
+    App::GameViewFrameInfo frame{};
+    frame.frameTime = 0.016f;
+    {
+        App::GameViewState& view = StartGame();
+        int frames = 0;
+        while (view.PostLoadStep(frame) && frames < 100)
+            ++frames;
+        // The world view's stand-in wants two post-load updates and a third that ends them.
+        EXPECT_EQ(frames, 3 + App::GameViewState::kPostLoadFrames);
+    }
+    App::GameViewState& disabled = StartGame(App::GameViewState::kSetupWorldViewDisabled);
+    EXPECT_FALSE(disabled.PostLoadStep(frame));
+    EXPECT_EQ(disabled.GetRenderViewSelection(), App::GameViewState::kStrategicView);
+}
+} // namespace GameViewStateTests

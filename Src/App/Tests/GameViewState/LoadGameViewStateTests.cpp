@@ -1,0 +1,236 @@
+#include "../GameCoreSupport/GameCoreTestSupport.h"
+
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_Hash.h"
+#include "App/GameCoreSupport/LogFileSet.h"
+#include "App/LoadGameViewState/LoadGameViewState.h"
+#include "App/LoadGameViewState/LocalizationLogSink.h"
+#include "App/Modding/AppModdingFramework.h"
+#include "App/Vlq6App.h"
+#include "AppHost/Config.h"
+#include "Events/Events_Base.h"
+#include "Platform/Log.h"
+#include "Platform/StandInTrace.h"
+#include "Platform/Telemetry/Telemetry.h"
+#include "Platform/Utf.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace LoadGameViewStateTests
+{
+struct DoneRecorder
+{
+    std::vector<int32_t> results;
+    void OnDone(const void* data)
+    {
+        results.push_back(static_cast<const SequenceEvent::StateResultData*>(data)->m_iResult);
+    }
+};
+
+std::vector<uint32_t> g_Sleeps;
+void CountSleep(uint32_t milliseconds)
+{
+    g_Sleeps.push_back(milliseconds);
+}
+
+class LoadGameTest : public GameCoreTest::GameCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::GameCoreFixture::SetUp();
+        GameCoreSerializer::ClearScriptForTests();
+        AppModdingFramework::ScriptForTests({});
+        App::LoadGameViewState::SetSleepForTests(&CountSleep);
+        g_Sleeps.clear();
+        Telemetry::ClearRecentEvents();
+        m_Done = DoneRecorder{};
+        // The state's own log goes to the Logs folder of the test's home.
+        LogFileSet::Get();
+        Platform::SetLogRoot(Platform::Utf8ToUtf16(m_Home + "/Documents/My Games/Aurevant VI/Logs/").c_str());
+        Events::Subscribe<SequenceEvent::LoadGameViewStateDone, &DoneRecorder::OnDone>(&m_Done);
+        m_pState = std::make_unique<App::LoadGameViewState>(*m_pApp);
+    }
+    void TearDown() override
+    {
+        m_pState.reset();
+        App::LoadGameViewState::SetSleepForTests(nullptr);
+        Platform::SetLogRoot(nullptr);
+        GameCoreSerializer::ClearScriptForTests();
+        AppModdingFramework::ScriptForTests({});
+        GameCoreTest::GameCoreFixture::TearDown();
+    }
+
+    // Begins the state with initialisation complete and waits for the job.
+    void RunJob()
+    {
+        m_pState->OnAppInitComplete(nullptr);
+        m_pState->Begin();
+        m_pState->WaitForJob();
+    }
+
+    std::vector<int32_t> Steps() const
+    {
+        int32_t steps[App::LoadGameViewState::kStepTraceCapacity];
+        const int32_t n = m_pState->CopyStepTrace(steps, App::LoadGameViewState::kStepTraceCapacity);
+        std::vector<int32_t> trace(steps, steps + n);
+        trace.push_back(m_pState->GetStep());
+        return trace;
+    }
+
+    // Publishes the sequence events and ticks until the state reports.
+    void TickUntilDone()
+    {
+        App::GameViewFrameInfo frame{};
+        for (int i = 0; i < 8 && m_Done.results.empty(); ++i)
+        {
+            EventSystem_Sequence::Publish();
+            m_pState->Tick(frame);
+            EventSystem_Sequence::Publish();
+        }
+    }
+
+    static std::vector<std::string> TimingNames()
+    {
+        std::vector<std::string> names;
+        for (const Telemetry::EventRecord& record : Telemetry::GetRecentEvents())
+        {
+            if (std::string(record.eventName) != "StartupGameTimings")
+                continue;
+            for (const char* name :
+                 {"InitializeNewGame", "Post-GameCore asset load", "GVSStartupGame", "PostLoad"})
+                if (record.FindValue(name))
+                    names.push_back(name);
+        }
+        return names;
+    }
+
+    std::unique_ptr<App::LoadGameViewState> m_pState;
+    DoneRecorder m_Done;
+};
+
+TEST_F(LoadGameTest, NewAndSavedGamesTakeTheirSteps)
+{
+    const struct
+    {
+        const char* name;
+        bool saved;
+        std::vector<int32_t> steps;
+        std::vector<std::string> timings;
+    } cases[] = {
+        {"new game",
+         false,
+         {0, 1, 2, 3, 6, 8, 9, 10},
+         {"InitializeNewGame", "Post-GameCore asset load", "GVSStartupGame", "PostLoad"}},
+        {"saved game",
+         true,
+         {0, 1, 4, 5, 5, 2, 3, 7, 8, 9, 10},
+         {"Post-GameCore asset load", "GVSStartupGame", "PostLoad"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.saved)
+        {
+            GameCoreSerializer::ScriptedLoad load;
+            load.readingRounds = 1;
+            GameCoreSerializer::ScriptLoadForTests(load);
+        }
+        RunJob();
+        EXPECT_EQ(Steps(), c.steps);
+        EXPECT_EQ(m_pState->GetStatus(), App::LoadGameViewState::kRunning);
+        EXPECT_TRUE(m_pState->HasGameStarted());
+        EXPECT_NE(GameCoreController::Get()->GetHeldContext(), nullptr);
+        TickUntilDone();
+        EXPECT_EQ(m_Done.results, std::vector<int32_t>{1});
+        EXPECT_EQ(TimingNames(), c.timings);
+        m_pState->End();
+        EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kFinished);
+    }
+}
+
+TEST_F(LoadGameTest, FailedContentReportsZeroAndLeavesTheNetworkGame)
+{
+    AppModdingFramework::Script script;
+    script.failConfigure = true;
+    AppModdingFramework::ScriptForTests(script);
+    RunJob();
+    EXPECT_EQ(Steps(), (std::vector<int32_t>{0, 1, 2, 11}));
+    EXPECT_EQ(m_pState->GetStatus(), App::LoadGameViewState::kStatusFailed);
+    Platform::StandInTrace::Take();
+    TickUntilDone();
+    EXPECT_EQ(m_Done.results, std::vector<int32_t>{0});
+    EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kAbandoned);
+    const std::vector<std::string> trace = Platform::StandInTrace::Take();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "NetworkManager LeaveGame"), trace.end());
+    m_pState->End();
+}
+
+TEST_F(LoadGameTest, AbortDuringThePostLoadPhaseStillTimesItAndReportsZero)
+{
+    RunJob();
+    EventSystem_Sequence::Publish(); // PostLoadBegin
+    ASSERT_TRUE(m_pState->IsPostLoadRunning());
+    m_pState->OnExitToMainMenu(nullptr);
+    TickUntilDone();
+    EXPECT_EQ(m_Done.results, std::vector<int32_t>{0});
+    EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kAbandoned);
+    EXPECT_EQ(TimingNames().back(), "PostLoad");
+    EXPECT_NE(ReadLog("LoadGameViewState.log").find(" PostLoadTime: "), std::string::npos);
+    // A late PostLoadBegin for the abandoned load starts nothing.
+    m_pState->OnPostLoadBegin(nullptr);
+    EXPECT_FALSE(m_pState->IsPostLoadRunning());
+    m_pState->End();
+}
+
+TEST_F(LoadGameTest, JobWaitsForInitialisationAndDownloads)
+{
+    AppModdingFramework::Script script;
+    script.pendingRounds = 3;
+    AppModdingFramework::ScriptForTests(script);
+    m_pState->Begin();
+    m_pState->WaitForJob();
+    EXPECT_EQ(AppModdingFramework::GetConfigureCountForTests(), 0);
+    EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kTunerFlag);
+    m_pState->OnAppInitComplete(nullptr);
+    m_pState->WaitForJob();
+    EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kFinished);
+    // Three rounds of pending downloads, each followed by a pause, then the real attempt.
+    EXPECT_EQ(AppModdingFramework::GetConfigureCountForTests(), 4);
+    EXPECT_EQ(g_Sleeps, (std::vector<uint32_t>{50, 50, 50}));
+    EXPECT_NE(ReadLog("LoadGameViewState.log").find(" Waiting for mod downloads"), std::string::npos);
+    m_pState->End();
+}
+
+TEST_F(LoadGameTest, GameplayLogLevelsComeFromTheUserOptions)
+{
+    AppHost::Config& options = m_pApp->GetUserOptions();
+    options.AddInt("Gameplay", "GameEffectsLogLevel", 0, "");
+    options.AddInt("Gameplay", "AI_MasterLogging", 0, "");
+    options.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("GameEffectsLogLevel"), 2);
+    RunJob();
+    LogFileSet* logs = LogFileSet::Get();
+    ASSERT_NE(logs, nullptr);
+    EXPECT_TRUE(logs->IsFileEnabled(0xC95E0BC4u));
+    EXPECT_EQ(logs->GetFileLevel(0xC95E0BC4u), 2u);
+    EXPECT_FALSE(logs->IsFileEnabled(GameCore::MakeHash("AI_MASTER_LOGGING")));
+    m_pState->End();
+}
+
+TEST_F(LoadGameTest, LocalizationSinkWritesKnownSeveritiesOnly)
+{
+    App::LocalizationLogSink sink;
+    sink.Log("a missing text", 1);
+    sink.Log("not written", 3);
+    sink.Log("also not", -1);
+    const std::string log = ReadLog("Localization.log");
+    EXPECT_NE(log.find("Warning: a missing text"), std::string::npos);
+    EXPECT_EQ(log.find("not written"), std::string::npos);
+    EXPECT_EQ(log.find("also not"), std::string::npos);
+}
+} // namespace LoadGameViewStateTests

@@ -1,0 +1,28 @@
+#include "Graphics/Scene/RenderView.h"
+
+void RenderView::Build(RenderView& out, int32_t width, int32_t height, const CameraInputs& camera,
+                       double totalTime, float frameTime, const WorldGrid& grid,
+                       const ZhqVector3& sunDirection, uint32_t flags)
+{
+    (void)grid;
+    out.view = camera.view;
+    out.projection = camera.projection;
+    out.zoom = camera.zoom;
+    out.cameraTransition = camera.transition;
+    out.cameraSpansMap = camera.spansMap;
+    out.nearValue = camera.nearValue;
+    out.farValue = camera.farValue;
+    out.totalTime = totalTime;
+    out.frameTime = frameTime;
+    out.sunDirection = sunDirection;
+    out.flags = flags;
+    out.width = width;
+    out.height = height;
+    ++out.builds;
+}
+
+float RenderView::GetCascadeSplitDistance(int32_t i) const
+{
+    constexpr float kSplits[kMaxShadowCascades] = {500.0f, 1200.0f, 2500.0f, 5000.0f};
+    return i >= 0 && i < kMaxShadowCascades ? kSplits[i] : 0.0f;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Stand-in for the frame's render view, replaced by scene rendering support: Build copies
+// its inputs, the shadow cascades are four at fixed split distances, and nothing is derived
+// from the camera beyond what the game view stores itself.
+#include "Types/Math/ZhqMatrixRow.h"
+
+#include <cstdint>
+
+struct WorldGrid;
+
+struct RenderView
+{
+    static constexpr uint32_t kFlagGrid = 0x1;
+    static constexpr uint32_t kFlagNoWrap = 0x8;
+    static constexpr uint32_t kFlagShadowClip = 0x10;
+    static constexpr uint32_t kFlagMultiGpu = 0x20;
+
+    ZhqMatrixRow view = ZhqMatrixRow::Identity();
+    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
+    float zoom = 0.0f;
+    bool cameraTransition = false;
+    bool cameraSpansMap = false;
+    float nearValue = 0.0f;
+    float farValue = 0.0f;
+    double totalTime = 0.0;
+    float frameTime = 0.0f;
+    ZhqVector3 sunDirection = {0.0f, 0.0f, 1.0f};
+    uint32_t flags = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    float backgroundColor[3] = {0.0f, 0.0f, 0.0f};
+    ZhqVector4 revealedBounds = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t builds = 0;
+
+    struct CameraInputs
+    {
+        ZhqMatrixRow view;
+        ZhqMatrixRow projection;
+        float zoom;
+        bool transition;
+        bool spansMap;
+        float nearValue;
+        float farValue;
+    };
+    static void Build(RenderView& out, int32_t width, int32_t height, const CameraInputs& camera,
+                      double totalTime, float frameTime, const WorldGrid& grid,
+                      const ZhqVector3& sunDirection, uint32_t flags);
+
+    static constexpr int32_t kMaxShadowCascades = 4;
+    int32_t GetShadowCascadeCount() const { return kMaxShadowCascades; }
+    // Distance from the camera where cascade i ends.
+    float GetCascadeSplitDistance(int32_t i) const;
+};
