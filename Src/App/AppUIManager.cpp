@@ -1,5 +1,6 @@
 #include "App/AppUIManager.h"
 
+#include "DataVariant/Data_VariantParameters.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/UIManager.h"
 #include "Platform/StandInTrace.h"
@@ -42,6 +43,12 @@ void AppUIManager::ApplyAppOptions(int32_t enableSubtitles)
 namespace
 {
 constinit std::atomic<uint32_t> s_uFlags{0};
+}
+
+Data::VariantParameters& AppUIManager::GetNamedMaps()
+{
+    static Data::VariantParameters maps;
+    return maps;
 }
 
 uint32_t AppUIManager::GetFlags()

@@ -8,6 +8,11 @@ namespace KilnUI
 class ContextBase;
 }
 
+namespace Data
+{
+class VariantParameters;
+}
+
 namespace App
 {
 class AppUIManager
@@ -29,6 +34,9 @@ public:
     static constexpr uint32_t CanEndTurnFlag = 0x1;
     static constexpr uint32_t PresentationBlockFlag = 0x2;
     static uint32_t GetFlags();
+    // The game view's named maps, which saved games carry. Stand-in: one process-wide set
+    // until the UI layer owns it.
+    static Data::VariantParameters& GetNamedMaps();
     static void SetFlags(uint32_t flags);
     static void ClearFlags(uint32_t flags);
 };

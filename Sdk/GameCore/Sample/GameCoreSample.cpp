@@ -21,6 +21,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
@@ -197,6 +199,7 @@ public:
 class Player final : public Counted<IPlayer>
 {
 public:
+    uint32_t GetEraIndex() override { return static_cast<uint32_t>(EnvInt("AUREVANT_SAMPLE_ERA", 2)); }
     ICollection* GetUnits() override { return units.HandOut(); }
     ICollection* GetCities() override { return cities.HandOut(); }
     ICollection* GetDistricts() override { return districts.HandOut(); }
@@ -354,7 +357,42 @@ public:
     uint32_t ConvertDifficultyType(uint32_t value) override { return value + kOffset; }
     uint32_t ConvertGameSpeedType(uint32_t value) override { return value + kOffset; }
     uint32_t ConvertEraType(uint32_t value) override { return value + kOffset; }
+    // Index n is "TYPE_n" with the key "LOC_TYPE_n_NAME"; indexes from 1000 on are unknown.
+    bool GetTypeName(uint32_t index, char* out, uint32_t capacity) override
+    {
+        return index < 1000 && Format(out, capacity, "TYPE_%u", index);
+    }
+    bool GetTypeTextKey(uint32_t index, char* out, uint32_t capacity) override
+    {
+        return index < 1000 && Format(out, capacity, "LOC_TYPE_%u_NAME", index);
+    }
+
+private:
+    static bool Format(char* out, uint32_t capacity, const char* format, uint32_t index)
+    {
+        const int n = out ? std::snprintf(out, capacity, format, index) : -1;
+        return n > 0 && static_cast<uint32_t>(n) < capacity;
+    }
 };
+
+// The library's saved state: AUREVANT_SAMPLE_STATE_BYTES bytes, the first
+// AUREVANT_SAMPLE_STATE_RANDOM of them pseudo-random (a fixed xorshift), the rest lines of text,
+// so tests see both what compresses badly and what compresses well.
+uint8_t StateByte(uint64_t index, uint64_t randomBytes, uint64_t& random)
+{
+    if (index < randomBytes)
+    {
+        random ^= random << 13;
+        random ^= random >> 7;
+        random ^= random << 17;
+        return static_cast<uint8_t>(random >> 24);
+    }
+    static constexpr char kLine[] = "the river turns west past the old mill and the stone bridge\n";
+    return static_cast<uint8_t>(kLine[(index - randomBytes) % (sizeof kLine - 1)]);
+}
+
+constexpr uint64_t kStateSeed = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kStateBlock = 65536;
 
 class Context;
 
@@ -363,6 +401,8 @@ class GameObject final : public Counted<IGameObject>
 public:
     explicit GameObject(Context& context) : m_rContext(context) {}
     void UpdateStep() override;
+    int32_t GetTurn() override { return EnvInt("AUREVANT_SAMPLE_TURN", 1); }
+    bool IsTurnEnding() override { return EnvInt("AUREVANT_SAMPLE_TURN_ENDING", 0) != 0; }
 
 private:
     Context& m_rContext;
@@ -468,7 +508,57 @@ public:
         }
         return true;
     }
-    bool IsWorldBuilder() override { return false; }
+    bool IsWorldBuilder() override { return EnvInt("AUREVANT_SAMPLE_WORLDBUILDER", 0) != 0; }
+    void SetConfiguration(const Data::TypedVariantMap* root) override
+    {
+        Trace(root ? "ctx 32 map" : "ctx 32 null");
+        g_Stats.configurationCalls.fetch_add(1);
+    }
+    void PrepareLoadStep(int32_t value) override
+    {
+        char line[32];
+        std::snprintf(line, sizeof line, "ctx 39 %d", int(value));
+        Trace(line);
+        g_Stats.prepareLoadCalls.fetch_add(1);
+    }
+    int32_t WriteState(IStateOutput* output) override
+    {
+        g_Stats.writeStateCalls.fetch_add(1);
+        const uint64_t total = static_cast<uint64_t>(EnvInt("AUREVANT_SAMPLE_STATE_BYTES", 4096));
+        const uint64_t randomBytes = static_cast<uint64_t>(EnvInt("AUREVANT_SAMPLE_STATE_RANDOM", 0));
+        uint64_t random = kStateSeed;
+        std::vector<uint8_t> block(kStateBlock);
+        for (uint64_t done = 0; output && done < total;)
+        {
+            const uint64_t n = std::min(kStateBlock, total - done);
+            for (uint64_t i = 0; i < n; ++i)
+                block[i] = StateByte(done + i, randomBytes, random);
+            if (!output->Write(block.data(), n))
+                return 1;
+            done += n;
+        }
+        return 0;
+    }
+    int32_t ReadState(IStateInput* input) override
+    {
+        g_Stats.readStateCalls.fetch_add(1);
+        const uint64_t total = static_cast<uint64_t>(EnvInt("AUREVANT_SAMPLE_STATE_BYTES", 4096));
+        const uint64_t randomBytes = static_cast<uint64_t>(EnvInt("AUREVANT_SAMPLE_STATE_RANDOM", 0));
+        uint64_t random = kStateSeed;
+        std::vector<uint8_t> block(kStateBlock);
+        for (uint64_t done = 0; done < total;)
+        {
+            const uint64_t n = std::min(kStateBlock, total - done);
+            if (!input || input->Read(block.data(), n) != n)
+                return kStateMismatch;
+            for (uint64_t i = 0; i < n; ++i)
+                if (block[i] != StateByte(done + i, randomBytes, random))
+                    return kStateMismatch;
+            done += n;
+        }
+        g_Stats.stateMatches.fetch_add(1);
+        return 0;
+    }
     bool IsTunerReady() override { return false; }
     void SendMessage(uint32_t, int32_t, Data::TypedVariantMap*) override {}
     void SendMessageNoData(uint32_t, int32_t) override {}

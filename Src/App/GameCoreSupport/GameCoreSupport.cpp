@@ -44,6 +44,12 @@ void Release()
 {
     Platform::StandInTrace::Record("Colors", "Release");
 }
+
+const PlayerColor& FindPlayerColor(uint32_t /*colorType*/)
+{
+    static constexpr PlayerColor kDefault{0xFFFFFFFFu, 0u};
+    return kDefault;
+}
 } // namespace Colors
 
 namespace PlayerColors

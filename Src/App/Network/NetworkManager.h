@@ -47,6 +47,12 @@ public:
     // set, "Player" until then, for both forms.
     static void GetPlayerName(std::string& text, bool lanForm);
     static void SetPlayerNameForTests(const char* name);
+    // The host player's id, -1 without a network game. Stand-in: the id tests set.
+    static int32_t GetHostPlayerID();
+    static void SetHostPlayerIDForTests(int32_t playerId);
+    // Leaves the network game before a load and hosts a local one after it. Stand-in: recorded.
+    static void LeaveGame();
+    static void HostGame(int32_t serverType);
 
 private:
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running

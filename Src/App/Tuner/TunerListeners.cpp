@@ -1,8 +1,29 @@
 #include "App/Tuner/TunerListeners.h"
 
+#include <atomic>
+
 #include "Platform/StandInTrace.h"
 
 #include <string>
+
+namespace
+{
+std::atomic<bool>& TunerActiveFlag()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+} // namespace
+
+bool Tuner2Listener::IsTunerActive()
+{
+    return TunerActiveFlag().load();
+}
+
+void Tuner2Listener::SetTunerActive(bool active)
+{
+    TunerActiveFlag().store(active);
+}
 
 Tuner2Listener* Tuner2Listener::Get()
 {

@@ -10,6 +10,9 @@ public:
     bool Start(const char* address); // "host:port"
     void Shutdown();
     bool IsStarted() const { return m_started; }
+    // Set once the tuner has been used on this game; saved games keep it. Tests set it.
+    static bool IsTunerActive();
+    static void SetTunerActive(bool active);
 
 private:
     bool m_started = false;

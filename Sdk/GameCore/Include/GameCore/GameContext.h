@@ -49,6 +49,16 @@ public:
     GAMECORE_RESERVED(3)
     // 4: one update step, run on the main thread under the GC lock.
     virtual void UpdateStep() = 0;
+    GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
+    GAMECORE_RESERVED(10) GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
+    GAMECORE_RESERVED(14) GAMECORE_RESERVED(15) GAMECORE_RESERVED(16) GAMECORE_RESERVED(17)
+    GAMECORE_RESERVED(18) GAMECORE_RESERVED(19) GAMECORE_RESERVED(20) GAMECORE_RESERVED(21)
+    GAMECORE_RESERVED(22) GAMECORE_RESERVED(23) GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
+    GAMECORE_RESERVED(26)
+    // 27: the game's turn number.
+    virtual int32_t GetTurn() = 0;
+    // 28: the turn's end has begun (a save then counts the next turn).
+    virtual bool IsTurnEnding() = 0;
 
 protected:
     ~IGameObject() = default;
@@ -114,7 +124,10 @@ protected:
 class IPlayer : public IObject
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(2)
+    // 3: the index of the player's current era.
+    virtual uint32_t GetEraIndex() = 0;
+    GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
@@ -251,9 +264,35 @@ public:
     GAMECORE_RESERVED(22)
     // 23: an era.
     virtual uint32_t ConvertEraType(uint32_t value) = 0;
+    // 24: the type name of a type index into out (UTF-8, terminated); false when unknown.
+    virtual bool GetTypeName(uint32_t index, char* out, uint32_t capacity) = 0;
+    // 25: the localization key of the same index.
+    virtual bool GetTypeTextKey(uint32_t index, char* out, uint32_t capacity) = 0;
 
 protected:
     ~ITypeNames() = default;
+};
+
+// Where the library writes its own state when a game is saved (context 41).
+class IStateOutput
+{
+public:
+    // False when the bytes could not be taken.
+    virtual bool Write(const void* data, uint64_t size) = 0;
+
+protected:
+    ~IStateOutput() = default;
+};
+
+// Where the library reads its state back when a game is loaded (context 42).
+class IStateInput
+{
+public:
+    // The bytes delivered; fewer than asked at the end of the state or when it is damaged.
+    virtual uint64_t Read(void* data, uint64_t size) = 0;
+
+protected:
+    ~IStateInput() = default;
 };
 
 // The library's root object.
@@ -297,10 +336,18 @@ public:
     GAMECORE_RESERVED(29)
     // 30: the type-name interface (one reference), or null.
     virtual ITypeNames* GetTypeNames() = 0;
-    GAMECORE_RESERVED(31) GAMECORE_RESERVED(32)
+    GAMECORE_RESERVED(31)
+    // 32: the game configuration's root map after a saved configuration was read.
+    virtual void SetConfiguration(const Data::TypedVariantMap* root) = 0;
     GAMECORE_RESERVED(33) GAMECORE_RESERVED(34) GAMECORE_RESERVED(35) GAMECORE_RESERVED(36)
-    GAMECORE_RESERVED(37) GAMECORE_RESERVED(38) GAMECORE_RESERVED(39) GAMECORE_RESERVED(40)
-    GAMECORE_RESERVED(41) GAMECORE_RESERVED(42)
+    GAMECORE_RESERVED(37) GAMECORE_RESERVED(38)
+    // 39: a load step is about to run (the host passes 0).
+    virtual void PrepareLoadStep(int32_t value) = 0;
+    GAMECORE_RESERVED(40)
+    // 41: writes the library's state through output; the library's result code.
+    virtual int32_t WriteState(IStateOutput* output) = 0;
+    // 42: reads the state back; 0 on success, else the library's result code.
+    virtual int32_t ReadState(IStateInput* input) = 0;
     // 43: restores the game's look after a saved game was loaded.
     virtual void RestoreVisualState() = 0;
     GAMECORE_RESERVED(44)
