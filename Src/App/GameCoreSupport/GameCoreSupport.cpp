@@ -14,25 +14,7 @@ void PrepareTunerHooks()
 {
     Platform::StandInTrace::Record("GameCore", "PrepareTunerHooks");
 }
-
-bool IsSaveOrLoadInProgress()
-{
-    return false;
-}
 } // namespace GameCore
-
-namespace GameCoreSerializer
-{
-void Startup()
-{
-    Platform::StandInTrace::Record("GameCoreSerializer", "Startup");
-}
-
-void Shutdown()
-{
-    Platform::StandInTrace::Record("GameCoreSerializer", "Shutdown");
-}
-} // namespace GameCoreSerializer
 
 namespace Colors
 {

@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins for what the gameplay library's host does not have yet, each replaced by its own
-// part of the host: script contexts, tuner hooks, the saving layer (no save or load is ever
-// in progress; start-up and shut-down do nothing) and colours. Each call is appended to the
+// part of the host: script contexts, tuner hooks and colours. Each call is appended to the
 // stand-in trace.
 #include <cstdint>
 
@@ -9,15 +8,7 @@ namespace GameCore
 {
 void CloseScriptContexts();
 void PrepareTunerHooks();
-bool IsSaveOrLoadInProgress();
 } // namespace GameCore
-
-// The saving layer's start-up and shut-down.
-namespace GameCoreSerializer
-{
-void Startup();
-void Shutdown();
-} // namespace GameCoreSerializer
 
 namespace Colors
 {

@@ -49,6 +49,8 @@ inline constexpr uint64_t kSaveBufferCapacity = 0x400000;
 inline constexpr uint64_t kSaveBufferGrowth = 0x10000;
 // A gameplay state that inflates to more than this is treated as damaged.
 inline constexpr uint64_t kMaxGameplayStateBytes = uint64_t(1) << 30;
+// A save file larger than this is not opened.
+inline constexpr uint64_t kMaxStreamBytes = uint64_t(1) << 30;
 
 // Writes the whole stream with name as the display name, and copies the header written into
 // the current game's header. 0, or 4 when there is no game context or any part could not be
