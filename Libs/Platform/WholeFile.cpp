@@ -3,9 +3,9 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <string>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,13 +13,10 @@
 #include "Platform/MemoryBuffer.h"
 #include "Platform/OsPath.h"
 
-namespace Platform
-{
-namespace
-{
+namespace Platform {
+namespace {
 
-int ReadWhole(const OsPath& path, MemoryBuffer& buffer)
-{
+int ReadWhole(const OsPath& path, MemoryBuffer& buffer) {
     if (!path.IsValid())
         return IO_FAIL;
     File file;
@@ -33,11 +30,9 @@ int ReadWhole(const OsPath& path, MemoryBuffer& buffer)
 }
 
 // Syncs the folder that holds path, so a rename into it is on disk.
-bool SyncParentFolder(const char* path)
-{
+bool SyncParentFolder(const char* path) {
     const char* slash = std::strrchr(path, '/');
-    std::string folder =
-        slash ? std::string(path, slash == path ? 1 : size_t(slash - path)) : std::string(".");
+    const std::string folder = slash ? std::string(path, slash == path ? 1 : size_t(slash - path)) : std::string(".");
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -46,8 +41,7 @@ bool SyncParentFolder(const char* path)
     return synced;
 }
 
-int WriteWhole(const OsPath& path, const MemoryBuffer& buffer, WriteFailure& failure)
-{
+int WriteWhole(const OsPath& path, const MemoryBuffer& buffer, WriteFailure& failure) {
     failure = WriteFailure::CreateTemporary;
     if (!path.IsValid() || path.Length() + 4 >= OsPath::kCapacity)
         return IO_FAIL;
@@ -63,9 +57,7 @@ int WriteWhole(const OsPath& path, const MemoryBuffer& buffer, WriteFailure& fai
     failure = WriteFailure::Store;
     int result = file.Write(0, buffer);
     // Keep the permission bits of the file being replaced.
-    struct stat old
-    {
-    };
+    struct stat old {};
     if (result == IO_OK && ::stat(path.Get(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(static_cast<int>(file.m_hHandle), old.st_mode & 07777);
     // The data must be on disk before the rename makes it the file.
@@ -79,8 +71,7 @@ int WriteWhole(const OsPath& path, const MemoryBuffer& buffer, WriteFailure& fai
         return IO_FAIL; // renamed already: nothing to clean up
     if (result == IO_OK)
         failure = WriteFailure::None;
-    if (result != IO_OK)
-    {
+    if (result != IO_OK) {
         const int error = errno; // the caller may report why; the clean-up must not change it
         ::unlink(temporary);
         errno = error;
@@ -90,30 +81,21 @@ int WriteWhole(const OsPath& path, const MemoryBuffer& buffer, WriteFailure& fai
 
 } // namespace
 
-int ReadCompleteFile(const char16_t* path, MemoryBuffer& buffer)
-{
-    return ReadWhole(OsPath(path), buffer);
-}
+int ReadCompleteFile(const char16_t* path, MemoryBuffer& buffer) { return ReadWhole(OsPath(path), buffer); }
 
-int ReadCompleteFile(const char* path, MemoryBuffer& buffer)
-{
-    return ReadWhole(OsPath(path), buffer);
-}
+int ReadCompleteFile(const char* path, MemoryBuffer& buffer) { return ReadWhole(OsPath(path), buffer); }
 
-int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer)
-{
+int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer) {
     WriteFailure failure;
     return WriteWhole(OsPath(path), buffer, failure);
 }
 
-int WriteCompleteFile(const char* path, const MemoryBuffer& buffer)
-{
+int WriteCompleteFile(const char* path, const MemoryBuffer& buffer) {
     WriteFailure failure;
     return WriteWhole(OsPath(path), buffer, failure);
 }
 
-int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer, WriteFailure& failure)
-{
+int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer, WriteFailure& failure) {
     return WriteWhole(OsPath(path), buffer, failure);
 }
 
