@@ -5,6 +5,7 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_SaveHeader.h"
+#include "App/GameCoreSupport/GameCore_SaveListQueries.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
@@ -291,6 +292,7 @@ struct Listeners
         request.m_iSlot = -1;
         Request(name, REQUEST_SAVE, request, nullptr, nullptr);
     }
+    void OnQuerySaveGames(const void*) { ProcessNextQuery(); }
     void OnPreTurn(const void* payload)
     {
         int32_t turn = 0;
@@ -367,6 +369,7 @@ void Initialize()
     }
     Events::Subscribe<SerialEvent::RequestSave, &Listeners::OnRequestSave>(&GetListeners());
     Events::Subscribe<SerialEvent::PreTurnBegin, &Listeners::OnPreTurn>(&GetListeners());
+    Events::Subscribe<SerialEvent::QuerySaveGames, &Listeners::OnQuerySaveGames>(&GetListeners());
 }
 
 void Shutdown()
@@ -383,6 +386,8 @@ void Shutdown()
         Events::ListenerDelegate::Bind<&Listeners::OnRequestSave>(&GetListeners()));
     Events::Unsubscribe<SerialEvent::PreTurnBegin>(
         Events::ListenerDelegate::Bind<&Listeners::OnPreTurn>(&GetListeners()));
+    Events::Unsubscribe<SerialEvent::QuerySaveGames>(
+        Events::ListenerDelegate::Bind<&Listeners::OnQuerySaveGames>(&GetListeners()));
 }
 
 bool Request(const char16_t* name, uint32_t kind, const SaveRequest& request,
@@ -403,6 +408,8 @@ bool Request(const char16_t* name, uint32_t kind, const SaveRequest& request,
     if (io && ((kind == REQUEST_SAVE && !saveTarget) || (kind == REQUEST_LOAD && !loadSource)))
         return false;
 
+    if (kind == REQUEST_SAVE)
+        TakeSaveListSnapshot();
     std::unique_ptr<LoadedStream> copied;
     if (io && kind == REQUEST_LOAD)
     {
@@ -476,6 +483,8 @@ uint32_t Update()
                 reason = 2;
             else if (flushing)
                 reason = 3;
+            else if (request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD && IsQueryProcessing())
+                reason = 4;
             else if (state.pending == REQUEST_SAVE && !state.inProgress)
             {
                 // Marked under the lock, so the other thread sees the save in progress.

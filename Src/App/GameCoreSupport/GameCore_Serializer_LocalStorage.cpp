@@ -283,7 +283,7 @@ int DeleteSave(const char16_t* name, const SaveRequest& request)
         return DeleteLocal(name, local);
     }
     if (request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD)
-        return kResultCannotDelete; // the cloud slots answer nothing yet
+        return kResultUnsupportedDelete; // the cloud slots answer nothing yet
     return kResultUnsupportedDelete;
 }
 

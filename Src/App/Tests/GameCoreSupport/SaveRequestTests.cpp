@@ -7,6 +7,7 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_SaveHeader.h"
+#include "App/GameCoreSupport/GameCore_SaveListQueries.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
@@ -603,5 +604,156 @@ TEST_F(AutosaveTest, NoAutosaveWhenSwitchedOff)
     EXPECT_FALSE(fs::exists(Saves() + "/Single/auto"));
     for (const Completion& c : m_pRecorder->Take())
         ADD_FAILURE() << "event " << c.event << " result " << c.result;
+}
+} // namespace SaveRequestTests
+
+// ---- save lists ---------------------------------------------------------------------------------
+
+namespace SaveRequestTests
+{
+struct Finished
+{
+    uint32_t id;
+    std::vector<std::string> files;
+};
+
+std::vector<Finished> g_Finished;
+
+void OnListed(void*, const std::vector<SaveListEntry>& results, uint32_t id)
+{
+    Finished finished{id, {}};
+    for (const SaveListEntry& entry : results)
+        finished.files.push_back(fs::path(Platform::Utf16ToUtf8(entry.m_Path)).filename().string());
+    g_Finished.push_back(finished);
+}
+
+class SaveListTest : public SaveRequestTest
+{
+protected:
+    void SetUp() override
+    {
+        SaveRequestTest::SetUp();
+        g_Finished.clear();
+    }
+    void TearDown() override
+    {
+        GS::CloseAllQueries();
+        SaveRequestTest::TearDown();
+    }
+    void Touch(const std::string& relative, const std::string& bytes = "not a save")
+    {
+        const fs::path path = Saves() + "/" + relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static void Run()
+    {
+        for (int i = 0; i < 4; ++i)
+            EventSystem_Serial::Publish();
+    }
+};
+
+TEST_F(SaveListTest, SourcesAreListedInOrder)
+{
+    Touch("Single/b.Vlq6Save");
+    Touch("Single/A.vlq6save");
+    Touch("Single/notes.txt");
+    Touch("Single/quick/QuickSave.Vlq6Save");
+    Touch("Single/auto/AutoSave_0001.Vlq6Save");
+    const std::vector<SaveRequest> sources = {Local(SAVE_TYPE_SINGLE_PLAYER, 0),
+                                              Local(SAVE_TYPE_SINGLE_PLAYER, SAVE_OPTION_QUICKSAVE)};
+    ASSERT_TRUE(GS::QueueSaveListQuery(sources, &OnListed, nullptr, 3));
+    SaveRequest steam = sources[0];
+    steam.m_iLocation = SAVE_LOCATION_STEAM_CLOUD;
+    ASSERT_TRUE(GS::QueueSaveListQuery({steam}, &OnListed, nullptr, 4)); // no path serves it
+    ASSERT_TRUE(GS::QueueSaveListQuery({sources[1]}, &OnListed, nullptr, 5));
+    Run();
+    ASSERT_EQ(g_Finished.size(), 3u);
+    EXPECT_EQ(g_Finished[0].id, 3u);
+    EXPECT_EQ(g_Finished[0].files,
+              (std::vector<std::string>{"A.vlq6save", "b.Vlq6Save", "QuickSave.Vlq6Save"}));
+    EXPECT_EQ(g_Finished[1].id, 4u);
+    EXPECT_TRUE(g_Finished[1].files.empty());
+    EXPECT_EQ(g_Finished[2].id, 5u);
+    EXPECT_TRUE(GS::IsQueryComplete(3) && GS::IsQueryComplete(4) && GS::IsQueryComplete(5));
+    const SaveListQuery* newest = GS::GetNewestQuery();
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->m_uiId, 5u);
+    const SaveListEntry* entry = GS::GetQueryEntry(3, newest->m_Results.front().m_uiId);
+    EXPECT_EQ(entry, nullptr); // that entry belongs to query 5
+    EXPECT_NE(GS::GetQueryEntry(5, newest->m_Results.front().m_uiId), nullptr);
+}
+
+TEST_F(SaveListTest, MostRecentOnlyReadsOneHeader)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    ASSERT_TRUE(GS::RequestSave(u"Older", Local(SAVE_TYPE_SINGLE_PLAYER, 0), nullptr));
+    ASSERT_TRUE(
+        GS::RequestSave(u"AutoSave_0009", Local(SAVE_TYPE_SINGLE_PLAYER, SAVE_OPTION_AUTOSAVE), nullptr));
+    ASSERT_TRUE(GS::RequestSave(u"Middle", Local(SAVE_TYPE_SINGLE_PLAYER, 0), nullptr));
+    const std::string set =
+        "-c \"import os,sys; [os.utime(p, ns=(int(t), int(t))) for p, t in zip(sys.argv[1::2], "
+        "sys.argv[2::2])]\" " +
+        GameCoreTest::Quote(Saves() + "/Single/Older.Vlq6Save") + " 1000000000000000000 " +
+        GameCoreTest::Quote(Saves() + "/Single/auto/AutoSave_0009.Vlq6Save") + " 1300000000000000000 " +
+        GameCoreTest::Quote(Saves() + "/Single/Middle.Vlq6Save") + " 1200000000000000000";
+    ASSERT_EQ(GameCoreTest::RunPython(set), 0);
+    const uint32_t options = SAVE_OPTION_MOST_RECENT_ONLY | SAVE_OPTION_LOAD_METADATA;
+    GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, options),
+                            Local(SAVE_TYPE_SINGLE_PLAYER, options | SAVE_OPTION_AUTOSAVE)},
+                           &OnListed, nullptr, 8);
+    Run();
+    const SaveListQuery* query = GS::GetNewestQuery();
+    ASSERT_NE(query, nullptr);
+    ASSERT_EQ(query->m_Results.size(), 1u);
+    EXPECT_EQ(fs::path(Platform::Utf16ToUtf8(query->m_Results[0].m_Path)).filename(),
+              "AutoSave_0009.Vlq6Save");
+    EXPECT_EQ(query->m_Results[0].m_uiTime, 1300000000000000000ull / 100 + 116444736000000000ull);
+    EXPECT_NE(query->m_Results[0].m_Header.Find(SaveHeader::kDisplayName), nullptr);
+}
+
+TEST_F(SaveListTest, BrokenFilesGiveEmptyHeaders)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    ASSERT_TRUE(GS::RequestSave(u"Good", Local(SAVE_TYPE_SINGLE_PLAYER, 0), nullptr));
+    const std::string good = ReadAll(Saves() + "/Single/Good.Vlq6Save");
+    Touch("Single/Cut.Vlq6Save", good.substr(0, 20));
+    Touch("Single/Wrong.Vlq6Save", "VLQ5" + good.substr(4));
+    std::string lying = good;
+    const uint32_t huge = 0xFFFFFFFFu;
+    std::memcpy(lying.data() + 8, &huge, 4);
+    Touch("Single/Lying.Vlq6Save", lying);
+    GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, SAVE_OPTION_LOAD_METADATA)}, &OnListed, nullptr,
+                           9);
+    Run();
+    const SaveListQuery* query = GS::GetNewestQuery();
+    ASSERT_NE(query, nullptr);
+    ASSERT_EQ(query->m_Results.size(), 4u);
+    for (const SaveListEntry& entry : query->m_Results)
+    {
+        const bool isGood = fs::path(Platform::Utf16ToUtf8(entry.m_Path)).filename() == "Good.Vlq6Save";
+        EXPECT_EQ(entry.m_Header.GetCount() != 0, isGood) << Platform::Utf16ToUtf8(entry.m_Path);
+    }
+}
+
+TEST_F(SaveListTest, ClosingAndMadeMetaData)
+{
+    EXPECT_EQ(GS::GetQueryEntry(0, 0), nullptr);
+    GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, 0)}, &OnListed, nullptr, 7);
+    Run();
+    Touch("Single/Later.Vlq6Save");
+    GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, 0)}, &OnListed, nullptr, 7);
+    Run();
+    GS::CloseQuery(7);
+    ASSERT_TRUE(GS::IsQueryComplete(7));
+    EXPECT_EQ(GS::GetNewestQuery()->m_Results.size(), 1u); // the later one stayed
+    GS::CloseQuery(7);
+    EXPECT_FALSE(GS::IsQueryComplete(7));
+
+    std::vector<SaveListEntry>& made = GS::MakeSaveGameMetaData();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(GS::GetQueryEntry(0, 12345), &made.front());
+    EXPECT_EQ(made.front().m_Request.m_iSlot, -1);
+    EXPECT_NE(made.front().m_Header.Find(SaveHeader::kCurrentTurn), nullptr);
 }
 } // namespace SaveRequestTests
