@@ -9,6 +9,7 @@
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Tuner/TunerListeners.h"
 #include "App/Vlq6App.h"
@@ -133,7 +134,11 @@ bool IsLoadGameViewCurrent()
         std::lock_guard<std::mutex> guard(state.lock);
         query = state.isLoadGameView;
     }
-    return query && query();
+    if (query)
+        return query();
+    const App::Vlq6App* app = App::Vlq6App::Get();
+    return app && app->GetLoadGameState() &&
+           app->GetCurrentState() == static_cast<const App::ViewState*>(app->GetLoadGameState());
 }
 
 void PostSaveComplete(int result, const SaveRequest& request)
