@@ -1,7 +1,7 @@
 // The game-state stream against plain zlib. Run by hand in a Release build:
 //   App_Bench --benchmark_filter=SaveStream
 // Each pair runs in the same process on the same 64 MiB of state (half random, half text):
-//   SaveStream_Write (stream framing, 4 MiB buffer growing by 64 KiB, chunked deflate, written
+//   SaveStream_Write (stream framing, the save buffer, chunked deflate, written
 //   in the 64 KiB pieces a gameplay library uses) should take at most 1.25x SaveStream_Compress2;
 //   SaveStream_CheckAndRead (the whole-stream check, then the inflating reader) at most 2.5x
 //   SaveStream_Uncompress.
@@ -57,7 +57,7 @@ const std::vector<uint8_t>& State()
 
 // A whole stream around the state, as a save writes it (empty maps stand for the header,
 // configuration and named maps).
-bool WriteStream(Serialization::MemoryOutputStream& stream)
+bool WriteStream(Serialization::OutputStream& stream)
 {
     const std::vector<uint8_t>& state = State();
     bool ok = stream.WriteBytes(GS::kMagic, 4) && stream.WriteU32(GS::kHeaderVersion) && stream.WriteU32(0) &&
@@ -75,13 +75,13 @@ bool WriteStream(Serialization::MemoryOutputStream& stream)
 
 void SaveStream_Write(benchmark::State& run)
 {
+    State(); // made once, outside the timing
     for (auto _ : run)
     {
-        Serialization::MemoryOutputStream stream(Platform::GetDefaultAllocator(), GS::kSaveBufferCapacity,
-                                                 GS::kSaveBufferGrowth);
+        GS::SaveBuffer stream;
         if (!WriteStream(stream))
             run.SkipWithError("write failed");
-        benchmark::DoNotOptimize(stream.GetData());
+        benchmark::DoNotOptimize(stream.GetStream().GetData());
     }
     run.SetBytesProcessed(int64_t(run.iterations() * kStateBytes));
 }
@@ -103,13 +103,13 @@ BENCHMARK(SaveStream_Compress2)->Unit(benchmark::kMillisecond);
 
 void SaveStream_CheckAndRead(benchmark::State& run)
 {
-    Serialization::MemoryOutputStream saved(Platform::GetDefaultAllocator(), GS::kSaveBufferCapacity,
-                                            GS::kSaveBufferGrowth);
-    if (!WriteStream(saved))
+    GS::SaveBuffer buffer;
+    if (!WriteStream(buffer))
     {
         run.SkipWithError("write failed");
         return;
     }
+    const Serialization::MemoryOutputStream& saved = buffer.GetStream();
     std::vector<uint8_t> piece(kPiece);
     for (auto _ : run)
     {

@@ -10,7 +10,9 @@
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_VariantParameters.h"
 #include "GameCore/GameContext.h"
+#include "Platform/Allocator.h"
 #include "Platform/Log.h"
+#include "Platform/MemoryBuffer.h"
 #include "Serialization/Streams/DeflateOutputStream.h"
 #include "Serialization/Streams/InflateInputStream.h"
 #include "Serialization/Streams/InputStream.h"
@@ -286,6 +288,24 @@ private:
     StreamCheck m_Check;
 };
 } // namespace
+
+SaveBuffer::SaveBuffer() : m_Stream(Platform::GetDefaultAllocator(), kSaveBufferCapacity, kSaveBufferGrowth)
+{
+}
+
+int SaveBuffer::Write(const Platform::MemoryBuffer& buffer)
+{
+    return Write(buffer.Data(), buffer.Size());
+}
+
+int SaveBuffer::Write(const void* data, uint64_t size)
+{
+    const Platform::MemoryBuffer& buffer = m_Stream.GetBuffer();
+    if (buffer.Size() + size > buffer.Capacity())
+        m_Stream.SetGrowthIncrement(buffer.Capacity() > kSaveBufferGrowth ? buffer.Capacity()
+                                                                          : kSaveBufferGrowth);
+    return m_Stream.Write(data, size);
+}
 
 int WriteGameState(Serialization::OutputStream& stream, const char16_t* name, uint64_t* headerSize)
 {

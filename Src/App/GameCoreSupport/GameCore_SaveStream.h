@@ -17,10 +17,12 @@ namespace Data
 class TypedVariantMap;
 }
 
+#include "Serialization/Streams/MemoryOutputStream.h"
+#include "Serialization/Streams/OutputStream.h"
+
 namespace Serialization
 {
 class InputStream;
-class OutputStream;
 } // namespace Serialization
 
 namespace GameCoreSerializer
@@ -51,6 +53,25 @@ inline constexpr uint64_t kSaveBufferGrowth = 0x10000;
 inline constexpr uint64_t kMaxGameplayStateBytes = uint64_t(1) << 30;
 // A save file larger than this is not opened.
 inline constexpr uint64_t kMaxStreamBytes = uint64_t(1) << 30;
+
+// The in-memory stream a save is built in: it starts at kSaveBufferCapacity and grows by at
+// least kSaveBufferGrowth, but by its own size once it is larger, so a large game is not
+// copied over and over while it is written.
+class SaveBuffer final : public Serialization::OutputStream
+{
+public:
+    SaveBuffer();
+    bool IsValid() const override { return m_Stream.IsValid(); }
+    uint64_t GetPosition() const override { return m_Stream.GetPosition(); }
+    void SetPosition(uint64_t position) override { m_Stream.SetPosition(position); }
+    int Write(const Platform::MemoryBuffer& buffer) override;
+    int Write(const void* data, uint64_t size) override;
+    bool IsMemoryBacked() const override { return true; }
+    const Serialization::MemoryOutputStream& GetStream() const { return m_Stream; }
+
+private:
+    Serialization::MemoryOutputStream m_Stream;
+};
 
 // Writes the whole stream with name as the display name, and copies the header written into
 // the current game's header. 0, or 4 when there is no game context or any part could not be

@@ -213,8 +213,7 @@ void DoGameStateSaveRequest()
     }
     else
     {
-        Serialization::MemoryOutputStream stream(Platform::GetDefaultAllocator(), kSaveBufferCapacity,
-                                                 kSaveBufferGrowth);
+        SaveBuffer stream;
         result = WriteGameState(stream, name, nullptr);
         if (result == kResultOk)
         {
@@ -223,7 +222,7 @@ void DoGameStateSaveRequest()
             {
                 SaveRequest local = request;
                 local.m_iLocation = SAVE_LOCATION_LOCAL_STORAGE;
-                result = WriteLocal(stream, name, local);
+                result = WriteLocal(stream.GetStream(), name, local);
             }
             else
             {
