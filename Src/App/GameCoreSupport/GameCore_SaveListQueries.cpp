@@ -3,6 +3,7 @@
 #include "App/GameCoreSupport/GameCore_SaveHeader.h"
 #include "App/GameCoreSupport/GameCore_SaveStream.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
+#include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
 #include "Events/Events_Base.h"
 #include "Platform/Directories.h"
 #include "Platform/FileOps.h"
@@ -149,14 +150,16 @@ void ProcessNextQuery()
     }
     const int32_t location =
         query.m_Sources.empty() ? SAVE_LOCATION_STEAM_CLOUD : AsLocal(query.m_Sources.front()).m_iLocation;
-    // Cloud listings find nothing yet; a first source that no path serves finishes at once
-    // with no entries rather than blocking every later query.
     if (location == SAVE_LOCATION_LOCAL_STORAGE)
         RunLocalQuery(query);
     {
         std::lock_guard<std::mutex> guard(queries.lock);
         queries.current = std::move(query);
     }
+    // A cloud listing may finish later; a first source that no path serves finishes at once
+    // with no entries rather than blocking every later query.
+    if (location == SAVE_LOCATION_OMBREL_CLOUD && !StartCloudListing())
+        return;
     FinishQuery();
 }
 

@@ -7,6 +7,7 @@
 #include "App/GameCoreSupport/GameCore_SaveHeader.h"
 #include "App/GameCoreSupport/GameCore_SaveListQueries.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
+#include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
@@ -224,9 +225,13 @@ void DoGameStateSaveRequest()
                 local.m_iLocation = SAVE_LOCATION_LOCAL_STORAGE;
                 result = WriteLocal(stream.GetStream(), name, local);
             }
+            else if (request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD)
+            {
+                result = SaveToCloud();
+            }
             else
             {
-                result = kResultCannotOpen; // the cloud slots take nothing yet
+                result = kResultCannotOpen;
             }
         }
     }
@@ -566,6 +571,8 @@ int OpenFromSource(const char16_t* name, const SaveRequest& request, const OpenH
     }
     case SAVE_LOCATION_LOCAL_STORAGE:
         return OpenLocal(name, copy, handler);
+    case SAVE_LOCATION_OMBREL_CLOUD:
+        return OpenFromCloud();
     default:
         // Cloud slots are not served yet; other locations never are.
         return handler.m_pfnFunction

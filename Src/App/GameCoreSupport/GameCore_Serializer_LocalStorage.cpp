@@ -2,6 +2,7 @@
 
 #include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Vlq6App.h"
 #include "Platform/Allocator.h"
@@ -283,7 +284,7 @@ int DeleteSave(const char16_t* name, const SaveRequest& request)
         return DeleteLocal(name, local);
     }
     if (request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD)
-        return kResultUnsupportedDelete; // the cloud slots answer nothing yet
+        return DeleteFromCloud();
     return kResultUnsupportedDelete;
 }
 
@@ -298,8 +299,10 @@ uint64_t GetLocalModificationTime(const char16_t* name, const SaveRequest& reque
 
 uint64_t GetModificationTime(const char16_t* name, const SaveRequest& request)
 {
+    if (request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD)
+        return GetCloudModificationTime();
     if (!IsLocal(request))
-        return 0; // cloud slots report no time yet
+        return 0;
     SaveRequest local = request;
     local.m_iLocation = SAVE_LOCATION_LOCAL_STORAGE;
     return GetLocalModificationTime(name, local);

@@ -10,6 +10,7 @@
 #include "App/GameCoreSupport/GameCore_SaveListQueries.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
+#include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Tuner/TunerListeners.h"
 #include "App/Vlq6App.h"
@@ -734,6 +735,34 @@ TEST_F(SaveListTest, BrokenFilesGiveEmptyHeaders)
         const bool isGood = fs::path(Platform::Utf16ToUtf8(entry.m_Path)).filename() == "Good.Vlq6Save";
         EXPECT_EQ(entry.m_Header.GetCount() != 0, isGood) << Platform::Utf16ToUtf8(entry.m_Path);
     }
+}
+
+TEST_F(SaveListTest, CloudSaveWaitsForTheListingWithReasonFour)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    GS::HoldCloudListingsForTests(true);
+    SaveRequest cloud = Local(SAVE_TYPE_SINGLE_PLAYER, 0);
+    cloud.m_iLocation = SAVE_LOCATION_OMBREL_CLOUD;
+    GS::QueueSaveListQuery({cloud}, &OnListed, nullptr, 11);
+    Run();
+    ASSERT_TRUE(GS::IsQueryProcessing());
+    GameCoreTest::SinkCapture log(u"net_connection_debug.log");
+    ASSERT_TRUE(GS::RequestSave(u"Cloudy", cloud, nullptr));
+    EXPECT_EQ(GS::Update(), 0u);
+    EXPECT_EQ(GS::GetWaitReason(), 4);
+    EXPECT_TRUE(m_pRecorder->Take().empty());
+    GS::ReleaseCloudListingForTests();
+    GS::HoldCloudListingsForTests(false);
+    ASSERT_EQ(g_Finished.size(), 1u);
+    EXPECT_TRUE(g_Finished[0].files.empty());
+    EXPECT_EQ(GS::Update(), 1u);
+    // The cloud slots take nothing yet.
+    EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 3, 1, 0}}));
+    size_t waiting = 0;
+    for (const std::string& line : log.Lines())
+        waiting += line.find(" Serialization, waiting for request of type SAVE, reason = 4\r\n") !=
+                   std::string::npos;
+    EXPECT_EQ(waiting, 1u);
 }
 
 TEST_F(SaveListTest, ClosingAndMadeMetaData)
