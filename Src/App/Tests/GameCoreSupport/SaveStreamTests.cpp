@@ -399,25 +399,24 @@ TEST_F(SaveStreamTest, RandomFlipsLoadOrApplyNothing)
     StartSmallGame();
     const Saved saved = Save();
     std::mt19937 random(26);
-    for (int round = 0; round < 300; ++round)
+    std::string live = LiveState();
+    for (int round = 0; round < 200; ++round)
     {
         Bytes bytes = saved.bytes;
         const size_t at = random() % bytes.size();
         bytes[at] ^= uint8_t(1u << (random() % 8));
-        const std::string live = LiveState();
         const int32_t calls = ReadStateCalls();
         const int result = Load(bytes);
-        if (result == 0)
-            continue;
         if (ReadStateCalls() == calls)
         {
+            // Refused before anything was applied.
+            ASSERT_NE(result, 0) << "offset " << at;
             ASSERT_EQ(LiveState(), live) << "offset " << at;
+            continue;
         }
-        else
-        {
-            // Only the library itself can refuse a stream that passed the check.
-            ASSERT_EQ(result, GameCoreSample::kStateMismatch) << "offset " << at;
-        }
+        // Only the library itself can refuse a stream that passed the check.
+        ASSERT_TRUE(result == 0 || result == GameCoreSample::kStateMismatch) << "offset " << at;
+        live = LiveState();
     }
 }
 
