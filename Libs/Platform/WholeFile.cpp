@@ -1,6 +1,9 @@
 #include "Platform/WholeFile.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <string>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -26,7 +29,20 @@ int ReadWhole(const OsPath& path, MemoryBuffer& buffer) {
     return result;
 }
 
-int WriteWhole(const OsPath& path, const MemoryBuffer& buffer) {
+// Syncs the folder that holds path, so a rename into it is on disk.
+bool SyncParentFolder(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const std::string folder = slash ? std::string(path, slash == path ? 1 : size_t(slash - path)) : std::string(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+int WriteWhole(const OsPath& path, const MemoryBuffer& buffer, WriteFailure& failure) {
+    failure = WriteFailure::CreateTemporary;
     if (!path.IsValid() || path.Length() + 4 >= OsPath::kCapacity)
         return IO_FAIL;
     char temporary[OsPath::kCapacity];
@@ -38,6 +54,7 @@ int WriteWhole(const OsPath& path, const MemoryBuffer& buffer) {
     file.m_uiShareMode = FILE_SHARE_READ;
     if (File::Open(temporary, file) != IO_OK)
         return IO_FAIL;
+    failure = WriteFailure::Store;
     int result = file.Write(0, buffer);
     // Keep the permission bits of the file being replaced.
     struct stat old {};
@@ -50,6 +67,10 @@ int WriteWhole(const OsPath& path, const MemoryBuffer& buffer) {
         result = IO_FAIL;
     if (result == IO_OK && std::rename(temporary, path.Get()) != 0)
         result = IO_FAIL;
+    if (result == IO_OK && !SyncParentFolder(path.Get()))
+        return IO_FAIL; // renamed already: nothing to clean up
+    if (result == IO_OK)
+        failure = WriteFailure::None;
     if (result != IO_OK) {
         const int error = errno; // the caller may report why; the clean-up must not change it
         ::unlink(temporary);
@@ -64,8 +85,18 @@ int ReadCompleteFile(const char16_t* path, MemoryBuffer& buffer) { return ReadWh
 
 int ReadCompleteFile(const char* path, MemoryBuffer& buffer) { return ReadWhole(OsPath(path), buffer); }
 
-int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer) { return WriteWhole(OsPath(path), buffer); }
+int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer) {
+    WriteFailure failure;
+    return WriteWhole(OsPath(path), buffer, failure);
+}
 
-int WriteCompleteFile(const char* path, const MemoryBuffer& buffer) { return WriteWhole(OsPath(path), buffer); }
+int WriteCompleteFile(const char* path, const MemoryBuffer& buffer) {
+    WriteFailure failure;
+    return WriteWhole(OsPath(path), buffer, failure);
+}
+
+int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer, WriteFailure& failure) {
+    return WriteWhole(OsPath(path), buffer, failure);
+}
 
 } // namespace Platform

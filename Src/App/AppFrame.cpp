@@ -8,6 +8,7 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/MainMenuState.h"

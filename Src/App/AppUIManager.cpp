@@ -1,5 +1,6 @@
 #include "App/AppUIManager.h"
 
+#include "DataVariant/Data_VariantParameters.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/UIManager.h"
 #include "Platform/StandInTrace.h"
@@ -59,6 +60,12 @@ void AppUIManager::SetCursorPosition(float x, float y)
 {
     s_fCursorX.store(x, std::memory_order_relaxed);
     s_fCursorY.store(y, std::memory_order_relaxed);
+}
+
+Data::VariantParameters& AppUIManager::GetNamedMaps()
+{
+    static Data::VariantParameters maps;
+    return maps;
 }
 
 uint32_t AppUIManager::GetFlags()

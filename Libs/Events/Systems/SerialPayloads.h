@@ -162,6 +162,17 @@ struct LensGrowthHexData
 };
 EVENTS_PAYLOAD_AT(LensGrowthHexData, m_iValueC, 20)
 
+// A save request from a script or the network layer: the name (UTF-16, at most 259 units
+// read; the terminator may be missing), then the request's type, location and options.
+struct RequestSaveData
+{
+    char16_t m_szName[260];
+    uint32_t m_uiType;
+    uint32_t m_uiLocation;
+    uint32_t m_uiOptions;
+};
+static_assert(sizeof(RequestSaveData) == 532, "name and three words");
+
 struct SaveCompleteData
 {
     int32_t m_iResult, m_iValueA, m_iValueB;

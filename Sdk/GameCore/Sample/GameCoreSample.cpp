@@ -35,6 +35,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +43,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "Database/Database.h"
 #include "GameCore/GameContext.h"
@@ -322,7 +324,8 @@ public:
 class Player final : public Counted<IPlayer>
 {
 public:
-    int32_t GetTypeIndex() override { return 10 + id; }
+    // Player n answers 10 + n; AUREVANT_SAMPLE_ERA, when set, gives every player that index.
+    int32_t GetTypeIndex() override { return EnvInt("AUREVANT_SAMPLE_ERA", 10 + id); }
     IPlayerValues* GetFaith() override { return faith.HandOut(); }
     IPlayerValues* GetTreasury() override { return id == 1 ? nullptr : treasury.HandOut(); }
     void SetId(int32_t playerId)
@@ -642,7 +645,42 @@ public:
         static constexpr const char* kNames[] = {"UNIT_WALKER", "UNIT_RIDER", "UNIT_BOATMAN"};
         return index >= 20 && index < 23 ? kNames[index - 20] : nullptr;
     }
+    // Index n is "TYPE_n" with the key "LOC_TYPE_n_NAME"; indexes from 1000 on are unknown.
+    bool GetTypeName(uint32_t index, char* out, uint32_t capacity) override
+    {
+        return index < 1000 && Format(out, capacity, "TYPE_%u", index);
+    }
+    bool GetTypeTextKey(uint32_t index, char* out, uint32_t capacity) override
+    {
+        return index < 1000 && Format(out, capacity, "LOC_TYPE_%u_NAME", index);
+    }
+
+private:
+    static bool Format(char* out, uint32_t capacity, const char* format, uint32_t index)
+    {
+        const int n = out ? std::snprintf(out, capacity, format, index) : -1;
+        return n > 0 && static_cast<uint32_t>(n) < capacity;
+    }
 };
+
+// The library's saved state: AUREVANT_SAMPLE_STATE_BYTES bytes, the first
+// AUREVANT_SAMPLE_STATE_RANDOM of them pseudo-random (a fixed xorshift), the rest lines of text,
+// so tests see both what compresses badly and what compresses well.
+uint8_t StateByte(uint64_t index, uint64_t randomBytes, uint64_t& random)
+{
+    if (index < randomBytes)
+    {
+        random ^= random << 13;
+        random ^= random >> 7;
+        random ^= random << 17;
+        return static_cast<uint8_t>(random >> 24);
+    }
+    static constexpr char kLine[] = "the river turns west past the old mill and the stone bridge\n";
+    return static_cast<uint8_t>(kLine[(index - randomBytes) % (sizeof kLine - 1)]);
+}
+
+constexpr uint64_t kStateSeed = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kStateBlock = 65536;
 
 class Context;
 
@@ -654,6 +692,8 @@ public:
     int32_t GetPresentedPlayerId() override { return EnvInt("AUREVANT_SAMPLE_PRESENTED", 0); }
     IRouteValues* GetRouteValues() override { return static_cast<IRouteValues*>(m_Routes.HandOut()); }
     INationalParks* GetNationalParks() override { return static_cast<INationalParks*>(m_Parks.HandOut()); }
+    int32_t GetTurn() override { return EnvInt("AUREVANT_SAMPLE_TURN", 1); }
+    bool IsTurnEnding() override { return EnvInt("AUREVANT_SAMPLE_TURN_ENDING", 0) != 0; }
 
 private:
     Context& m_rContext;
@@ -767,7 +807,10 @@ public:
         }
         return true;
     }
-    bool IsWorldBuilder() override { return g_Stats.worldBuilder.load(); }
+    bool IsWorldBuilder() override
+    {
+        return g_Stats.worldBuilder.load() || EnvInt("AUREVANT_SAMPLE_WORLDBUILDER", 0) != 0;
+    }
     void HostStep(int32_t value, bool isHost) override
     {
         (void)value;
@@ -799,6 +842,56 @@ public:
     {
         g_Stats.updateObjectRequests.fetch_add(1);
         return static_cast<IUpdateObject*>(m_UpdateObject.HandOut());
+    }
+    void SetConfiguration(const Data::TypedVariantMap* root) override
+    {
+        Trace(root ? "ctx 32 map" : "ctx 32 null");
+        g_Stats.configurationCalls.fetch_add(1);
+    }
+    void PrepareLoadStep(int32_t value) override
+    {
+        char line[32];
+        std::snprintf(line, sizeof line, "ctx 39 %d", int(value));
+        Trace(line);
+        g_Stats.prepareLoadCalls.fetch_add(1);
+    }
+    int32_t WriteState(IStateOutput* output) override
+    {
+        g_Stats.writeStateCalls.fetch_add(1);
+        const uint64_t total = static_cast<uint64_t>(EnvInt("AUREVANT_SAMPLE_STATE_BYTES", 4096));
+        const uint64_t randomBytes = static_cast<uint64_t>(EnvInt("AUREVANT_SAMPLE_STATE_RANDOM", 0));
+        uint64_t random = kStateSeed;
+        std::vector<uint8_t> block(kStateBlock);
+        for (uint64_t done = 0; output && done < total;)
+        {
+            const uint64_t n = std::min(kStateBlock, total - done);
+            for (uint64_t i = 0; i < n; ++i)
+                block[i] = StateByte(done + i, randomBytes, random);
+            if (!output->Write(block.data(), n))
+                return 1;
+            done += n;
+        }
+        return 0;
+    }
+    int32_t ReadState(IStateInput* input) override
+    {
+        g_Stats.readStateCalls.fetch_add(1);
+        const uint64_t total = static_cast<uint64_t>(EnvInt("AUREVANT_SAMPLE_STATE_BYTES", 4096));
+        const uint64_t randomBytes = static_cast<uint64_t>(EnvInt("AUREVANT_SAMPLE_STATE_RANDOM", 0));
+        uint64_t random = kStateSeed;
+        std::vector<uint8_t> block(kStateBlock);
+        for (uint64_t done = 0; done < total;)
+        {
+            const uint64_t n = std::min(kStateBlock, total - done);
+            if (!input || input->Read(block.data(), n) != n)
+                return kStateMismatch;
+            for (uint64_t i = 0; i < n; ++i)
+                if (block[i] != StateByte(done + i, randomBytes, random))
+                    return kStateMismatch;
+            done += n;
+        }
+        g_Stats.stateMatches.fetch_add(1);
+        return 0;
     }
     bool IsTunerReady() override { return false; }
     void SendMessage(uint32_t, int32_t, Data::TypedVariantMap*) override {}

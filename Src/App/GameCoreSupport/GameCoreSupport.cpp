@@ -23,11 +23,6 @@ void PrepareTunerHooks()
     Platform::StandInTrace::Record("GameCore", "PrepareTunerHooks");
 }
 
-bool IsSaveOrLoadInProgress()
-{
-    return false;
-}
-
 int32_t GetVisibilityVersion()
 {
     IPlayers* players = GetPlayersInterface();
@@ -66,16 +61,6 @@ int32_t GetPlotDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 
 namespace GameCoreSerializer
 {
-void Startup()
-{
-    Platform::StandInTrace::Record("GameCoreSerializer", "Startup");
-}
-
-void Shutdown()
-{
-    Platform::StandInTrace::Record("GameCoreSerializer", "Shutdown");
-}
-
 namespace
 {
 constinit std::atomic<int32_t> s_iScriptedRequest{0};
@@ -230,6 +215,12 @@ void Load()
 void Release()
 {
     Platform::StandInTrace::Record("Colors", "Release");
+}
+
+const PlayerColor& FindPlayerColor(uint32_t /*colorType*/)
+{
+    static constexpr PlayerColor kDefault{0xFFFFFFFFu, 0u};
+    return kDefault;
 }
 } // namespace Colors
 

@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins for what the gameplay library's host does not have yet, each replaced by its own
-// part of the host: script contexts, tuner hooks, the saving layer (no save or load is ever
-// in progress; start-up and shut-down do nothing) and colours. Each call is appended to the
+// part of the host: script contexts, tuner hooks and colours. Each call is appended to the
 // stand-in trace.
 #include <cstdint>
 
@@ -9,7 +8,6 @@ namespace GameCore
 {
 void CloseScriptContexts();
 void PrepareTunerHooks();
-bool IsSaveOrLoadInProgress();
 // Steps between two plots of the cached map (across the seam when it wraps in x); 0 without
 // a map.
 int32_t GetPlotDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
@@ -19,11 +17,10 @@ int32_t GetVisibilityVersion();
 int32_t GetLocalPlayerOrObserverID();
 } // namespace GameCore
 
-// The saving layer's start-up and shut-down.
+// Stand-ins of the load-game state's requests to the saving layer, until the load state
+// drives the saving layer's own load sequence.
 namespace GameCoreSerializer
 {
-void Startup();
-void Shutdown();
 // The frame's save or load request: 0 none, 1 a save was written this frame, 2 a load
 // request was taken and the game already shut down. Stand-in: 0 unless a test scripts the
 // next answer.
@@ -58,6 +55,15 @@ namespace Colors
 {
 void Load();
 void Release();
+
+struct PlayerColor
+{
+    uint32_t m_uiPrimary;
+    uint32_t m_uiSecondary;
+};
+// The colour entry of a player colour type. Stand-in: always the default entry
+// {0xFFFFFFFF, 0}; the colour tables replace it.
+const PlayerColor& FindPlayerColor(uint32_t colorType);
 } // namespace Colors
 
 class GameCoreConfiguration;

@@ -5,6 +5,7 @@
 #include "App/GameCoreSupport/GameCoreLua.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "GameCore/GameContext.h"
 #include "Platform/FileOps.h"
 #include "Platform/Module.h"
@@ -115,7 +116,7 @@ bool InitializeApplicationSupport()
 {
     // Recorded so the start-up and shut-down order shows in one trace.
     Platform::StandInTrace::Record("GameCore", "InitializeApplicationSupport");
-    GameCoreSerializer::Startup();
+    GameCoreSerializer::Initialize();
     return true;
 }
 

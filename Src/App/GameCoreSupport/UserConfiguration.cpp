@@ -246,15 +246,12 @@ bool UserConfiguration::IsNetMessageLoggingEnabled()
 
 int UserConfiguration::Write(Serialization::OutputStream& stream) const
 {
-    stream.WriteU32(kStreamVersion);
-    m_Locked.Write(stream);
-    stream.WriteU32(uint32_t(m_Entries.size()));
-    for (const Entry& entry : m_Entries)
-    {
-        stream.WriteU32(uint32_t(entry.playerId));
-        entry.options.Write(stream);
-    }
-    return 0;
+    // A save that lost part of this block would be misread, so every write is checked.
+    bool written = stream.WriteU32(kStreamVersion) && m_Locked.Write(stream) &&
+                   stream.WriteU32(uint32_t(m_Entries.size()));
+    for (auto entry = m_Entries.begin(); written && entry != m_Entries.end(); ++entry)
+        written = stream.WriteU32(uint32_t(entry->playerId)) && entry->options.Write(stream);
+    return written ? 0 : kWriteFailed;
 }
 
 int UserConfiguration::Read(Serialization::InputStream& stream, bool merge)

@@ -32,6 +32,8 @@ public:
     // Read results: the block was written by a newer program, or it cannot be read.
     static constexpr int kReadNewerVersion = 2;
     static constexpr int kReadDamaged = 5;
+    // Write result: the stream did not take the whole block.
+    static constexpr int kWriteFailed = 4;
     // A saved block holds a handful of local players; more is a damaged or hostile block.
     static constexpr uint32_t kMaxStreamEntries = 256;
 

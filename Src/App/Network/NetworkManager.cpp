@@ -6,6 +6,8 @@
 #include "Platform/StandInTrace.h"
 #include "Store/Steam.h"
 
+#include <atomic>
+
 namespace
 {
 NetworkManager* g_networkManager = nullptr;
@@ -103,4 +105,28 @@ void NetworkManager::GetPlayerName(std::string& text, bool)
 void NetworkManager::SetPlayerNameForTests(const char* name)
 {
     StandInPlayerName() = name ? name : "Player";
+}
+
+namespace
+{
+std::atomic<int32_t>& StandInHostPlayerId()
+{
+    static std::atomic<int32_t> id{-1};
+    return id;
+}
+} // namespace
+
+int32_t NetworkManager::GetHostPlayerID()
+{
+    return StandInHostPlayerId().load();
+}
+
+void NetworkManager::SetHostPlayerIDForTests(int32_t playerId)
+{
+    StandInHostPlayerId().store(playerId);
+}
+
+void NetworkManager::HostGame(int32_t serverType)
+{
+    Platform::StandInTrace::Record("NetworkManager", serverType == 0 ? "HostGame 0" : "HostGame");
 }

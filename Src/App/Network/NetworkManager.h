@@ -51,6 +51,11 @@ public:
     // set, "Player" until then, for both forms.
     static void GetPlayerName(std::string& text, bool lanForm);
     static void SetPlayerNameForTests(const char* name);
+    // The host player's id, -1 without a network game. Stand-in: the id tests set.
+    static int32_t GetHostPlayerID();
+    static void SetHostPlayerIDForTests(int32_t playerId);
+    // Hosts a local game after a load. Stand-in: recorded.
+    static void HostGame(int32_t serverType);
 
 private:
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running

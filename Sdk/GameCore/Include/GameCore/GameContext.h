@@ -88,6 +88,11 @@ public:
     GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22)
     // 23: the player whose turn the game presents, -1 for none.
     virtual int32_t GetPresentedPlayerId() { return -1; }
+    GAMECORE_RESERVED(24) GAMECORE_RESERVED(25) GAMECORE_RESERVED(26)
+    // 27: the game's turn number.
+    virtual int32_t GetTurn() { return 0; }
+    // 28: the turn's end has begun (a save then counts the next turn).
+    virtual bool IsTurnEnding() { return false; }
 
 protected:
     ~IGameObject() = default;
@@ -256,8 +261,10 @@ class IPlayer : public IObject
 {
 public:
     GAMECORE_RESERVED(2)
-    // 3: the player's type index (type interface 23 gives its hash).
+    // 3: the player's era index, which is also the index the type interface turns into the
+    // player's type hash and type name (positions 23 and 89).
     virtual int32_t GetTypeIndex() { return -1; }
+    uint32_t GetEraIndex() { return static_cast<uint32_t>(GetTypeIndex()); }
     GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
@@ -471,7 +478,19 @@ public:
     GAMECORE_RESERVED(24)
     // 25: the hash of a building type index.
     virtual uint32_t GetBuildingTypeHash(int32_t index) { (void)index; return 0; }
-    GAMECORE_RESERVED(26) GAMECORE_RESERVED(27) GAMECORE_RESERVED(28) GAMECORE_RESERVED(29)
+    // 26: the type name of a type index into out (UTF-8, terminated); false when unknown.
+    virtual bool GetTypeName(uint32_t index, char* out, uint32_t capacity)
+    {
+        (void)index; (void)out; (void)capacity;
+        return false;
+    }
+    // 27: the localization key of the same index.
+    virtual bool GetTypeTextKey(uint32_t index, char* out, uint32_t capacity)
+    {
+        (void)index; (void)out; (void)capacity;
+        return false;
+    }
+    GAMECORE_RESERVED(28) GAMECORE_RESERVED(29)
     GAMECORE_RESERVED(30) GAMECORE_RESERVED(31) GAMECORE_RESERVED(32) GAMECORE_RESERVED(33)
     GAMECORE_RESERVED(34) GAMECORE_RESERVED(35) GAMECORE_RESERVED(36) GAMECORE_RESERVED(37)
     GAMECORE_RESERVED(38) GAMECORE_RESERVED(39) GAMECORE_RESERVED(40) GAMECORE_RESERVED(41)
@@ -501,6 +520,28 @@ public:
 
 protected:
     ~ITypeNames() = default;
+};
+
+// Where the library writes its own state when a game is saved (context 41).
+class IStateOutput
+{
+public:
+    // False when the bytes could not be taken.
+    virtual bool Write(const void* data, uint64_t size) = 0;
+
+protected:
+    ~IStateOutput() = default;
+};
+
+// Where the library reads its state back when a game is loaded (context 42).
+class IStateInput
+{
+public:
+    // The bytes delivered; fewer than asked at the end of the state or when it is damaged.
+    virtual uint64_t Read(void* data, uint64_t size) = 0;
+
+protected:
+    ~IStateInput() = default;
 };
 
 // The library's root object.
@@ -547,7 +588,9 @@ public:
     GAMECORE_RESERVED(27) GAMECORE_RESERVED(28) GAMECORE_RESERVED(29)
     // 30: the type-name interface (one reference), or null.
     virtual ITypeNames* GetTypeNames() = 0;
-    GAMECORE_RESERVED(31) GAMECORE_RESERVED(32)
+    GAMECORE_RESERVED(31)
+    // 32: the game configuration's root map after a saved configuration was read.
+    virtual void SetConfiguration(const Data::TypedVariantMap* root) { (void)root; }
     // 33 to 36 and 56 to 61 have default bodies, so libraries without them still load.
     // 33: the host's per-frame step (the host passes 0 and whether it hosts the game).
     virtual void HostStep(int32_t value, bool isHost) { (void)value; (void)isHost; }
@@ -557,8 +600,15 @@ public:
     virtual void StartGame() {}
     // 36: the game wants the reduced presentation (no 3D world view, the strategic view only).
     virtual bool WantsReducedPresentation() { return false; }
-    GAMECORE_RESERVED(37) GAMECORE_RESERVED(38) GAMECORE_RESERVED(39) GAMECORE_RESERVED(40)
-    GAMECORE_RESERVED(41) GAMECORE_RESERVED(42)
+    GAMECORE_RESERVED(37) GAMECORE_RESERVED(38)
+    // 39: a load step is about to run (the host passes 0).
+    virtual void PrepareLoadStep(int32_t value) { (void)value; }
+    GAMECORE_RESERVED(40)
+    // 41: writes the library's state through output; the library's result code (1, a failure,
+    // from a library without saved games).
+    virtual int32_t WriteState(IStateOutput* output) { (void)output; return 1; }
+    // 42: reads the state back; 0 on success, else the library's result code.
+    virtual int32_t ReadState(IStateInput* input) { (void)input; return 1; }
     // 43: restores the game's look after a saved game was loaded.
     virtual void RestoreVisualState() = 0;
     GAMECORE_RESERVED(44)

@@ -36,7 +36,10 @@ namespace
 const char* const kSampleSwitches[] = {"AUREVANT_SAMPLE_UPDATE_MS",    "AUREVANT_SAMPLE_LOCK_MS",
                                        "AUREVANT_SAMPLE_LOCAL_PLAYER", "AUREVANT_SAMPLE_OBSERVER",
                                        "AUREVANT_SAMPLE_RUNNING",      "AUREVANT_SAMPLE_LOG_FILE",
-                                       "AUREVANT_SAMPLE_LOG_LINES"};
+                                       "AUREVANT_SAMPLE_LOG_LINES",    "AUREVANT_SAMPLE_STATE_BYTES",
+                                       "AUREVANT_SAMPLE_STATE_RANDOM", "AUREVANT_SAMPLE_TURN",
+                                       "AUREVANT_SAMPLE_TURN_ENDING",  "AUREVANT_SAMPLE_ERA",
+                                       "AUREVANT_SAMPLE_WORLDBUILDER"};
 
 void RegisterEvents()
 {

@@ -19,6 +19,8 @@ constexpr int32_t kUnitsPerPlayer = 3;
 constexpr int32_t kCitiesPerPlayer = 2;
 constexpr int32_t kDistrictsPerPlayer = 2;
 constexpr int32_t kMaxVisibilityCalls = 2 * kPlotCount;
+// Context position 42's answer when the state it reads back differs from what 41 wrote.
+constexpr int32_t kStateMismatch = 9;
 
 struct VisibilityCall
 {
@@ -46,6 +48,12 @@ struct SampleStats
     std::atomic<int32_t> refreshCacheCalls{0};
     std::atomic<int32_t> pushCalls{0};
     std::atomic<int32_t> lastPushPosition{0};
+    // Context positions 32, 39, 41 and 42, and the reads that matched what was written.
+    std::atomic<int32_t> configurationCalls{0};
+    std::atomic<int32_t> prepareLoadCalls{0};
+    std::atomic<int32_t> writeStateCalls{0};
+    std::atomic<int32_t> readStateCalls{0};
+    std::atomic<int32_t> stateMatches{0};
     // Visibility position 12, in call order.
     std::atomic<int32_t> visibilityCallCount{0};
     VisibilityCall visibilityCalls[kMaxVisibilityCalls];
