@@ -105,7 +105,9 @@ template <typename Visit> void ForEachChild(const XML::Element& parent, const Mo
     {
         if (!NameOf(child).empty())
             visit(child);
-        more = section.child ? child.FindNextSibling(child, section.child) : child.GetNextSibling(child);
+        XML::Element next; // the lookups clear their output first, so it must not be the source
+        more = section.child ? child.FindNextSibling(next, section.child) : child.GetNextSibling(next);
+        child = next;
     }
 }
 
@@ -172,12 +174,14 @@ struct Reader
                     break;
                 }
                 XML::Element text;
-                for (bool more = child.GetFirstChild(text); more; more = text.GetNextSibling(text))
+                for (bool more = child.GetFirstChild(text); more;)
                 {
-                    const std::string locale = NameOf(text);
+                    XML::Element current = text;
+                    more = current.GetNextSibling(text);
+                    const std::string locale = NameOf(current);
                     if (locale.empty())
                         continue;
-                    const std::string value = ValueOf(text);
+                    const std::string value = ValueOf(current);
                     store.AddLocalizedText(modRowId, tag, locale, value.c_str());
                 }
                 break;
