@@ -376,6 +376,31 @@ TEST_F(DiscoveryTest, DiscoveryNeedsItsProcedures)
     EXPECT_FALSE(Discovery().DiscoverMods(mods, deleted, true));
 }
 
+TEST_F(DiscoveryTest, LoaderNeedsAllItsProcedures)
+{
+    ASSERT_TRUE(m_framework->GetDatabase()->Execute(
+        "DELETE FROM StoredProcedures WHERE Context = 'Modding_LoadMod' AND Name IN ('AddMod', 'GetComponentId')"));
+    m_lines->clear();
+    Modding::ModLoader bare;
+    EXPECT_FALSE(bare.Initialize(nullptr));
+    auto* loader = new Modding::ModLoader();
+    EXPECT_FALSE(loader->Initialize(m_framework));
+    EXPECT_TRUE(Has(2, "Missing Stored Procedure - AddMod"));
+    EXPECT_TRUE(Has(2, "Missing Stored Procedure - GetComponentId"));
+    m_framework->SetModLoaderService(loader);
+
+    // Every load then fails, and a map file next to the metadata is never discovered.
+    WriteFile(m_mods + "/One.modinfo", "<Mod id='one'/>");
+    WriteFile(m_mods + "/Map.vlq6map", "");
+    m_lines->clear();
+    RowIdList mods;
+    uint32_t deleted = 0;
+    ASSERT_TRUE(Discovery().DiscoverMods(mods, deleted, true));
+    EXPECT_TRUE(mods.empty());
+    EXPECT_TRUE(Has(2, "Failed to load mod :("));
+    EXPECT_EQ(Query("SELECT Path LIKE '%One.modinfo' FROM ScannedFiles;"), "1\n");
+}
+
 // Hostile metadata: each load fails or stores its own rows only; the rows of the mod stored
 // before are unchanged.
 TEST_F(DiscoveryTest, HostileModInfoFiles)
