@@ -628,41 +628,4 @@ bool Framework::ApplySettings(const RowIdList& settings)
     return result;
 }
 
-// Enabling, disabling and the ordered settings list belong to the mod association work; until
-// it lands they refuse, allow nothing and leave lists as they are.
-bool Framework::EnableMod(uint32_t, bool)
-{
-    return false;
-}
-bool Framework::EnableMods(const RowIdList&, bool)
-{
-    return false;
-}
-int32_t Framework::CanEnableMod(uint32_t, bool, ModRelationshipList*, ModRelationshipList*)
-{
-    return 0;
-}
-int32_t Framework::CanEnableMods(const RowIdList&, bool, ModRelationshipList*, ModRelationshipList*)
-{
-    return 0;
-}
-bool Framework::DisableMod(uint32_t)
-{
-    return false;
-}
-bool Framework::DisableMods(const RowIdList&)
-{
-    return false;
-}
-int32_t Framework::CanDisableMod(uint32_t, ModRelationshipList*, ModRelationshipList*)
-{
-    return 0;
-}
-int32_t Framework::CanDisableMods(const RowIdList&, ModRelationshipList*, ModRelationshipList*)
-{
-    return 0;
-}
-void Framework::ListSettings(const RowIdList&, RowIdList&)
-{
-}
 } // namespace Modding
