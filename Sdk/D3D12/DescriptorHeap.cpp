@@ -9,6 +9,8 @@
 
 namespace D3D12Internal
 {
+constexpr size_t kGuardBytes = 65536;
+
 class DescriptorHeapObject final : public ID3D12DescriptorHeap
 {
 public:
@@ -82,10 +84,18 @@ const char* TypeName(D3D12_DESCRIPTOR_HEAP_TYPE type)
 
 DescriptorHeapObject::DescriptorHeapObject(const D3D12_DESCRIPTOR_HEAP_DESC& desc) : m_desc(desc)
 {
-    m_bytes = size_t(desc.NumDescriptors) * sizeof(Descriptor);
-    void* base = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // A guard gap after the descriptors, so a handle just past one heap never lands in the
+    // next heap's mapping (it is reported instead).
+    size_t used = size_t(desc.NumDescriptors) * sizeof(Descriptor);
+    m_bytes = used + kGuardBytes;
+    void* base = mmap(nullptr, m_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED)
         return;
+    if (mprotect(base, used, PROT_READ | PROT_WRITE) != 0)
+    {
+        munmap(base, m_bytes);
+        return;
+    }
     m_base = base;
     HeapRegistry& registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
