@@ -149,25 +149,30 @@ uint32_t CmdList::Gather(ID3D12CommandList** lists, ResidencySet** sets)
     if (openList)
         CloseSegment();
     uint32_t count = 0;
+    // Null outputs: the lists are gathered (and the list moves on) without being handed out.
+    auto put = [&](ID3D12CommandList* list, ResidencySet* set) {
+        if (lists)
+            lists[count] = list;
+        if (sets)
+            sets[count] = set;
+        ++count;
+    };
     if (!preBarriers.empty())
     {
         if (RecordBarrierList(preBarrierList, preBarriers))
         {
-            lists[count] = preBarrierList;
-            sets[count++] = nullptr;
+            put(preBarrierList, nullptr);
         }
     }
     for (uint32_t i = 0; i < segmentCount; ++i)
     {
-        lists[count] = segmentLists[i];
-        sets[count++] = residencySets[i];
+        put(segmentLists[i], residencySets[i]);
     }
     if (!postBarriers.empty())
     {
         if (RecordBarrierList(postBarrierList, postBarriers))
         {
-            lists[count] = postBarrierList;
-            sets[count++] = nullptr;
+            put(postBarrierList, nullptr);
         }
     }
     gatheredCount = count;

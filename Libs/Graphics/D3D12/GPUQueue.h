@@ -2,6 +2,7 @@
 // The command queues of each GPU node, each with its fence: signals, CPU and cross-queue
 // waits, frame pacing, and the execution of tracked command lists through the node's
 // residency manager.
+#include "Graphics/CommandRecords.h"
 #include "Platform/SpinLock.h"
 
 #include "D3D12/D3D12.h"
@@ -12,15 +13,10 @@ namespace Graphics
 {
 class CmdList;
 
-// Queue slots of a node. Slots 3-5 (the further compute queues) are never created; they are
-// kept so queue numbers stay those of the command records.
-enum QueueSlot : uint32_t
-{
-    kGfxQueue = 0,
-    kCopyQueue = 1,
-    kComputeQueue0 = 2,
-    kQueueSlots = 6,
-};
+// Queue slots of a node: kGfxQueue (direct), kCopyQueue and kComputeQueue0, the queue
+// numbers of the command records. Slots 3-5 (the further compute queues) are never created;
+// they are kept so those numbers stay as they are.
+constexpr uint32_t kQueueSlots = 6;
 
 // What the queue layer needs of the renderer's device: set at start-up (and by tests).
 struct RenderContext

@@ -20,13 +20,14 @@
 
 class RendererNodeTest : public ExpectNoDeviceErrors
 {
-protected:
+public:
     struct TrackedBuffer
     {
         Graphics::TrackedResource record;
         ID3D12Resource* resource = nullptr;
     };
 
+protected:
     void SetUp() override
     {
         ExpectNoDeviceErrors::SetUp();
@@ -120,6 +121,8 @@ protected:
         buffer.record.nodeState[0] = state;
         return buffer;
     }
+
+protected:
     static uint8_t* Bytes(ID3D12Resource* resource)
     {
         void* data = nullptr;
