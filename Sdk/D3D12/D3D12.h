@@ -308,12 +308,20 @@ enum D3D12_RESOURCE_STATES : uint32_t
 {
     D3D12_RESOURCE_STATE_COMMON = 0,
     D3D12_RESOURCE_STATE_PRESENT = 0,
+    D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER = 0x1,
+    D3D12_RESOURCE_STATE_INDEX_BUFFER = 0x2,
     D3D12_RESOURCE_STATE_RENDER_TARGET = 0x4,
+    D3D12_RESOURCE_STATE_UNORDERED_ACCESS = 0x8,
     D3D12_RESOURCE_STATE_DEPTH_WRITE = 0x10,
+    D3D12_RESOURCE_STATE_DEPTH_READ = 0x20,
+    D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE = 0x40,
+    D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE = 0x80,
+    D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT = 0x200,
     D3D12_RESOURCE_STATE_COPY_DEST = 0x400,
     D3D12_RESOURCE_STATE_COPY_SOURCE = 0x800,
+    D3D12_RESOURCE_STATE_RESOLVE_DEST = 0x1000,
+    D3D12_RESOURCE_STATE_RESOLVE_SOURCE = 0x2000,
     D3D12_RESOURCE_STATE_GENERIC_READ = 0xAC3,
-    D3D12_RESOURCE_STATE_UNORDERED_ACCESS = 0x8,
 };
 
 struct D3D12_DEPTH_STENCIL_VALUE
@@ -348,6 +356,11 @@ struct D3D12_CPU_DESCRIPTOR_HANDLE
     UINT64 ptr;
 };
 
+struct D3D12_GPU_DESCRIPTOR_HANDLE
+{
+    UINT64 ptr;
+};
+
 enum D3D12_DESCRIPTOR_HEAP_TYPE : uint32_t
 {
     D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV = 0,
@@ -355,6 +368,9 @@ enum D3D12_DESCRIPTOR_HEAP_TYPE : uint32_t
     D3D12_DESCRIPTOR_HEAP_TYPE_RTV = 2,
     D3D12_DESCRIPTOR_HEAP_TYPE_DSV = 3,
 };
+
+constexpr UINT D3D12_DESCRIPTOR_HEAP_FLAG_NONE = 0;
+constexpr UINT D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE = 1;
 
 struct D3D12_DESCRIPTOR_HEAP_DESC
 {
@@ -367,8 +383,12 @@ struct D3D12_DESCRIPTOR_HEAP_DESC
 enum D3D12_COMMAND_LIST_TYPE : uint32_t
 {
     D3D12_COMMAND_LIST_TYPE_DIRECT = 0,
+    D3D12_COMMAND_LIST_TYPE_COMPUTE = 2,
     D3D12_COMMAND_LIST_TYPE_COPY = 3,
 };
+
+constexpr int32_t D3D12_COMMAND_QUEUE_PRIORITY_NORMAL = 0;
+constexpr int32_t D3D12_COMMAND_QUEUE_PRIORITY_HIGH = 100;
 
 struct D3D12_COMMAND_QUEUE_DESC
 {
@@ -387,7 +407,12 @@ enum D3D12_CLEAR_FLAGS : uint32_t
 enum D3D12_RESOURCE_BARRIER_TYPE : uint32_t
 {
     D3D12_RESOURCE_BARRIER_TYPE_TRANSITION = 0,
+    D3D12_RESOURCE_BARRIER_TYPE_ALIASING = 1,
+    D3D12_RESOURCE_BARRIER_TYPE_UAV = 2,
 };
+
+constexpr UINT D3D12_RESOURCE_BARRIER_FLAG_NONE = 0;
+constexpr UINT D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES = 0xFFFFFFFF;
 
 struct D3D12_RESOURCE_TRANSITION_BARRIER
 {
@@ -397,11 +422,37 @@ struct D3D12_RESOURCE_TRANSITION_BARRIER
     D3D12_RESOURCE_STATES StateAfter;
 };
 
+struct D3D12_RESOURCE_UAV_BARRIER
+{
+    ID3D12Resource* pResource; // null: every unordered-access use
+};
+
 struct D3D12_RESOURCE_BARRIER
 {
     D3D12_RESOURCE_BARRIER_TYPE Type;
     UINT Flags;
-    D3D12_RESOURCE_TRANSITION_BARRIER Transition;
+    union
+    {
+        D3D12_RESOURCE_TRANSITION_BARRIER Transition;
+        D3D12_RESOURCE_UAV_BARRIER UAV;
+    };
+};
+
+enum D3D12_TEXTURE_COPY_TYPE : uint32_t
+{
+    D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX = 0,
+    D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT = 1,
+};
+
+struct D3D12_BOX
+{
+    UINT left, top, front, right, bottom, back;
+};
+
+struct D3D12_CONSTANT_BUFFER_VIEW_DESC
+{
+    UINT64 BufferLocation;
+    UINT SizeInBytes;
 };
 
 enum D3D12_FEATURE : uint32_t
@@ -543,13 +594,25 @@ public:
     virtual UINT64 GetStorageSize() = 0;
 };
 
+// Descriptor heaps. A descriptor is a small record {kind, resource id, view description};
+// handles are base + index x increment, CPU and GPU handles have the same value, and only
+// shader-visible heaps have a GPU start (0 otherwise). Heaps are reserved address space:
+// only the descriptors written cost memory.
 class ID3D12DescriptorHeap : public ID3D12Pageable
 {
 public:
     virtual D3D12_DESCRIPTOR_HEAP_DESC GetDesc() = 0;
     virtual D3D12_CPU_DESCRIPTOR_HANDLE GetCPUDescriptorHandleForHeapStart() = 0;
+    virtual D3D12_GPU_DESCRIPTOR_HANDLE GetGPUDescriptorHandleForHeapStart() = 0;
 };
 
+// A root signature: the blob is not interpreted.
+class ID3D12RootSignature : public ID3D12Object
+{
+};
+
+// An allocator is in flight from the execution of a list recorded on it until that
+// execution has run (immediately, unless a queue Wait holds it).
 class ID3D12CommandAllocator : public ID3D12Object
 {
 public:
@@ -562,10 +625,25 @@ public:
     virtual D3D12_COMMAND_LIST_TYPE GetType() = 0;
 };
 
+struct D3D12_TEXTURE_COPY_LOCATION
+{
+    ID3D12Resource* pResource;
+    D3D12_TEXTURE_COPY_TYPE Type;
+    union
+    {
+        D3D12_PLACED_SUBRESOURCE_FOOTPRINT PlacedFootprint;
+        UINT SubresourceIndex;
+    };
+};
+
+// Lists record; checks that need the execution order (resource states, evicted resources)
+// happen when a queue runs them, the others (closed list, descriptor heaps) at recording.
+// A refused call records nothing and is a device error.
 class ID3D12GraphicsCommandList : public ID3D12CommandList
 {
 public:
     virtual HRESULT Close() = 0;
+    // Fails (device error) while the list is open or its new allocator is in flight.
     virtual HRESULT Reset(ID3D12CommandAllocator* allocator, void* initialState) = 0;
     virtual void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4], UINT rectCount,
                                        const D3D12_RECT* rects) = 0;
@@ -573,10 +651,40 @@ public:
                                        uint8_t stencil, UINT rectCount, const D3D12_RECT* rects) = 0;
     // Whole resources of the same dimension, size, format and sample count.
     virtual void CopyResource(ID3D12Resource* destination, ID3D12Resource* source) = 0;
+    // Buffers: bytes [sourceOffset, sourceOffset + size) to destinationOffset.
+    virtual void CopyBufferRegion(ID3D12Resource* destination, UINT64 destinationOffset, ID3D12Resource* source,
+                                  UINT64 sourceOffset, UINT64 size) = 0;
+    // Runs: a placed footprint of a buffer into subresource 0 of a texture at (x, y), z 0,
+    // no source box; subresource to subresource of the same shape. Other forms are refused.
+    virtual void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* destination, UINT x, UINT y, UINT z,
+                                   const D3D12_TEXTURE_COPY_LOCATION* source, const D3D12_BOX* box) = 0;
+    virtual void ClearUnorderedAccessViewFloat(D3D12_GPU_DESCRIPTOR_HANDLE gpuView, D3D12_CPU_DESCRIPTOR_HANDLE view,
+                                               ID3D12Resource* resource, const FLOAT values[4], UINT rectCount,
+                                               const D3D12_RECT* rects) = 0;
+    virtual void ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE gpuView, D3D12_CPU_DESCRIPTOR_HANDLE view,
+                                              ID3D12Resource* resource, const UINT values[4], UINT rectCount,
+                                              const D3D12_RECT* rects) = 0;
+    virtual void DiscardResource(ID3D12Resource* resource, const void* region) = 0;
+    virtual void ResolveSubresource(ID3D12Resource* destination, UINT destinationSubresource, ID3D12Resource* source,
+                                    UINT sourceSubresource, DXGI_FORMAT format) = 0;
+    // Nothing is rasterised or computed: draws and dispatches are recorded for their checks.
+    virtual void DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance) = 0;
+    virtual void DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, int32_t baseVertex,
+                                      UINT startInstance) = 0;
+    virtual void Dispatch(UINT x, UINT y, UINT z) = 0;
+    // Transitions (all subresources or one) and UAV barriers; applied when the list runs,
+    // where each before-state is checked against the state the device tracks.
     virtual void ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) = 0;
+    virtual void SetGraphicsRootSignature(ID3D12RootSignature* rootSignature) = 0;
+    virtual void SetComputeRootSignature(ID3D12RootSignature* rootSignature) = 0;
+    // Shader-visible heaps, at most one CBV_SRV_UAV and one SAMPLER heap.
+    virtual void SetDescriptorHeaps(UINT count, ID3D12DescriptorHeap* const* heaps) = 0;
+    // The handle must lie in a shader-visible heap bound by SetDescriptorHeaps.
+    virtual void SetGraphicsRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) = 0;
+    virtual void SetComputeRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) = 0;
 };
 
-// The completion event of fences: auto-reset, set by the fence.
+// The completion event of fences: auto-reset (one waiter released per set), set by the fence.
 class FenceEvent
 {
 public:
@@ -587,6 +695,8 @@ public:
     void Set();
     // True when set within the time (and resets it).
     bool Wait(uint32_t milliseconds);
+    // Waits until set ("infinite wait").
+    void Wait();
 
 private:
     struct Impl;
@@ -598,22 +708,23 @@ class ID3D12Fence : public ID3D12Object
 public:
     virtual UINT64 GetCompletedValue() = 0;
     virtual HRESULT Signal(UINT64 value) = 0;
-    // Work is complete when signalled, so there is never anything to wait for.
-    // The event is set when the value is reached: at once when it already is. Queues finish
-    // at once, so a value not yet reached can only come from a later Signal on the CPU; one
-    // that was never signalled is a device error (D3D12Test.h) and E_FAIL, not a hang.
+    // The event is set when the value is reached: at once when it already is, later when a
+    // queue holding work behind a Wait signals it. A value that no queued signal will reach
+    // (or that only a held queue whose wait can never end would reach) is a device error and
+    // E_FAIL, not a hang.
     virtual HRESULT SetEventOnCompletion(UINT64 value, FenceEvent* event) = 0;
 };
 
 class ID3D12CommandQueue : public ID3D12Object
 {
 public:
-    // Runs the closed lists in order; lists still open are skipped (and counted, see
-    // D3D12Test.h).
+    // Runs the closed lists in order; open lists and lists of another type are refused
+    // (device errors).
     virtual void ExecuteCommandLists(UINT count, ID3D12CommandList* const* lists) = 0;
     virtual HRESULT Signal(ID3D12Fence* fence, UINT64 value) = 0;
-    // Later lists run once the fence has the value. Work completes at once here, so a wait for
-    // a value the fence has not reached would never end: a device error instead.
+    // Until the fence has the value, later executions and signals on this queue are held;
+    // they run when another queue (or the CPU) signals it. Held work that can never run is
+    // reported (device error) when the queue is flushed or released (D3D12Test::FlushQueues).
     virtual HRESULT Wait(ID3D12Fence* fence, UINT64 value) = 0;
     virtual D3D12_COMMAND_QUEUE_DESC GetDesc() = 0;
 };
@@ -624,19 +735,36 @@ public:
     virtual UINT GetNodeCount() = 0;
     virtual HRESULT CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC* desc, ID3D12CommandQueue** queue) = 0;
     virtual HRESULT CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator** allocator) = 0;
+    // The list is open; its type is fixed and must match the allocator's. The initial
+    // pipeline state is accepted and not used.
     virtual HRESULT CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator,
                                       void* initialState, ID3D12GraphicsCommandList** list) = 0;
     virtual HRESULT CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heap, UINT heapFlags,
                                             const D3D12_RESOURCE_DESC* desc, D3D12_RESOURCE_STATES initialState,
                                             const D3D12_CLEAR_VALUE* optimizedClearValue,
                                             ID3D12Resource** resource) = 0;
+    // Up to 1,000,000 descriptors.
     virtual HRESULT CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, ID3D12DescriptorHeap** heap) = 0;
     virtual UINT GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE type) = 0;
-    // The view names the whole resource; the view description is not used.
+    // The view names the whole resource; the view description is kept in the descriptor but
+    // not used. A destination outside every heap of the matching type is refused.
     virtual void CreateRenderTargetView(ID3D12Resource* resource, const void* desc,
                                         D3D12_CPU_DESCRIPTOR_HANDLE destination) = 0;
     virtual void CreateDepthStencilView(ID3D12Resource* resource, const void* desc,
                                         D3D12_CPU_DESCRIPTOR_HANDLE destination) = 0;
+    // Null resources give null descriptors of the view's kind.
+    virtual void CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* desc,
+                                          D3D12_CPU_DESCRIPTOR_HANDLE destination) = 0;
+    virtual void CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
+                                          D3D12_CPU_DESCRIPTOR_HANDLE destination) = 0;
+    virtual void CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource* counter,
+                                           const D3D12_UNORDERED_ACCESS_VIEW_DESC* desc,
+                                           D3D12_CPU_DESCRIPTOR_HANDLE destination) = 0;
+    // Both ranges must lie inside heaps of the type.
+    virtual void CopyDescriptorsSimple(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE destination,
+                                       D3D12_CPU_DESCRIPTOR_HANDLE source, D3D12_DESCRIPTOR_HEAP_TYPE type) = 0;
+    virtual HRESULT CreateRootSignature(UINT nodeMask, const void* blob, size_t size,
+                                        ID3D12RootSignature** rootSignature) = 0;
     virtual HRESULT CreateFence(UINT64 initialValue, UINT flags, ID3D12Fence** fence) = 0;
     virtual HRESULT CheckFeatureSupport(D3D12_FEATURE feature, void* data, UINT size) = 0;
     virtual HRESULT GetDeviceRemovedReason() = 0;
@@ -680,6 +808,18 @@ constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_CLEARDEPTHSTENCILVIEW_MISMATCHINGCLE
 // The software device's own checks and reports.
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_SOFTWARE_DEVICE_ERROR = 0x7000;
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_LIVE_OBJECT = 0x7001;
+// The checks the software device makes of command lists, queues, fences and descriptors.
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_BARRIER_BEFORE_STATE_MISMATCH = 0x7010;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_RESOURCE_STATE_DISALLOWS_COMMAND = 0x7011;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_RECORDING_INTO_CLOSED_LIST = 0x7012;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_EXECUTING_OPEN_LIST = 0x7013;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_ALLOCATOR_IN_FLIGHT = 0x7014;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_LIST_TYPE_MISMATCH = 0x7015;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_DESCRIPTOR_OUTSIDE_HEAP = 0x7016;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_TABLE_HEAP_NOT_BOUND = 0x7017;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_TABLE_IN_CPU_ONLY_HEAP = 0x7018;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_FENCE_VALUE_NEVER_REACHED = 0x7019;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_QUEUE_WAIT_NEVER_SATISFIED = 0x701A;
 
 struct D3D12_MESSAGE
 {

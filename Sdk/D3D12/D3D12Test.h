@@ -89,6 +89,12 @@ uint64_t GetRejectedCommandCount();
 uint64_t GetNextSerial();
 std::vector<std::string> ListLiveObjects(uint64_t sinceSerial);
 
+// Reports every queue still holding work behind a Wait that nothing queued will satisfy (a
+// device error each, naming the wait) and drops that work. Released queues do the same.
+void FlushQueues();
+// The state the device tracks for a subresource; UINT32_MAX for a bad subresource.
+uint32_t GetResourceState(ID3D12Resource* resource, UINT subresource);
+
 // Adapters, failures, video memory and the debug layer back to their defaults; errors dropped.
 void ResetAll();
 } // namespace D3D12Test

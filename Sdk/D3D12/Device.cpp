@@ -11,9 +11,10 @@
 namespace D3D12Internal
 {
 Resource::Resource(const D3D12_RESOURCE_DESC& desc, D3D12_HEAP_TYPE heap, uint64_t storageSize, UINT node,
-                   const D3D12_CLEAR_VALUE* clearValue)
+                   const D3D12_CLEAR_VALUE* clearValue, uint32_t initialState)
     : m_desc(desc), m_heap(heap), m_storageSize(storageSize), m_id(RegisterResource(this)), m_node(node),
-      m_allocationSize(AllocationInfoFor(desc).SizeInBytes), m_hasClearValue(clearValue != nullptr)
+      m_allocationSize(AllocationInfoFor(desc).SizeInBytes), m_hasClearValue(clearValue != nullptr),
+      m_states(SubresourceCountFor(desc), initialState)
 {
     if (m_allocationSize == UINT64_MAX)
         m_allocationSize = storageSize;
@@ -49,285 +50,8 @@ uint8_t* Resource::Bytes()
 
 namespace
 {
-class DescriptorHeap final : public ID3D12DescriptorHeap
+class RootSignature final : public ID3D12RootSignature
 {
-public:
-    explicit DescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC& desc) : m_desc(desc), m_slots(desc.NumDescriptors, 0) {}
-    D3D12_DESCRIPTOR_HEAP_DESC GetDesc() override { return m_desc; }
-    D3D12_CPU_DESCRIPTOR_HANDLE GetCPUDescriptorHandleForHeapStart() override
-    {
-        return {reinterpret_cast<UINT64>(m_slots.data())};
-    }
-
-private:
-    D3D12_DESCRIPTOR_HEAP_DESC m_desc;
-    std::vector<uint64_t> m_slots; // resource ids; a handle is the address of a slot
-};
-
-// A descriptor handle is the address of a slot holding a resource id. Handles that point at
-// nothing are the caller's fault, exactly as with a real device.
-uint64_t* Slot(D3D12_CPU_DESCRIPTOR_HANDLE handle)
-{
-    return reinterpret_cast<uint64_t*>(handle.ptr);
-}
-
-class CommandAllocator final : public ID3D12CommandAllocator
-{
-public:
-    HRESULT Reset() override { return S_OK; }
-};
-
-struct Command
-{
-    enum Kind
-    {
-        ClearColor,
-        ClearDepth,
-        Copy,
-    } kind;
-    uint64_t target;
-    uint64_t source;
-    FLOAT color[4];
-    UINT flags;
-    FLOAT depth;
-    uint8_t stencil;
-    std::vector<D3D12_RECT> rects;
-};
-
-class CommandList final : public ID3D12GraphicsCommandList
-{
-public:
-    explicit CommandList(D3D12_COMMAND_LIST_TYPE type) : m_type(type) {}
-
-    D3D12_COMMAND_LIST_TYPE GetType() override { return m_type; }
-    HRESULT Close() override
-    {
-        if (m_closed)
-            return E_FAIL;
-        m_closed = true;
-        return S_OK;
-    }
-    HRESULT Reset(ID3D12CommandAllocator* allocator, void*) override
-    {
-        if (!allocator || !m_closed)
-            return E_FAIL;
-        m_commands.clear();
-        m_closed = false;
-        return S_OK;
-    }
-    void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4], UINT rectCount,
-                               const D3D12_RECT* rects) override
-    {
-        Command command = Make(Command::ClearColor, view, rectCount, rects);
-        if (color)
-            std::memcpy(command.color, color, sizeof(command.color));
-        Add(std::move(command));
-    }
-    void ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, UINT flags, FLOAT depth, uint8_t stencil,
-                               UINT rectCount, const D3D12_RECT* rects) override
-    {
-        Command command = Make(Command::ClearDepth, view, rectCount, rects);
-        command.flags = flags;
-        command.depth = depth;
-        command.stencil = stencil;
-        Add(std::move(command));
-    }
-    void CopyResource(ID3D12Resource* destination, ID3D12Resource* source) override
-    {
-        if (!destination || !source || destination == source)
-        {
-            CountRejected();
-            return;
-        }
-        Command command{};
-        command.kind = Command::Copy;
-        command.target = static_cast<Resource*>(destination)->GetId();
-        command.source = static_cast<Resource*>(source)->GetId();
-        Add(std::move(command));
-    }
-    void ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override
-    {
-        for (UINT i = 0; i < count && barriers; ++i)
-        {
-            if (!barriers[i].Transition.pResource)
-                CountRejected();
-        }
-    }
-
-    bool IsClosed() const { return m_closed; }
-    void Run();
-
-private:
-    static Command Make(Command::Kind kind, D3D12_CPU_DESCRIPTOR_HANDLE view, UINT rectCount, const D3D12_RECT* rects)
-    {
-        Command command{};
-        command.kind = kind;
-        command.target = view.ptr ? *Slot(view) : 0;
-        if (rects)
-            command.rects.assign(rects, rects + rectCount);
-        return command;
-    }
-    void Add(Command&& command)
-    {
-        if (m_closed)
-        {
-            CountRejected();
-            return;
-        }
-        m_commands.push_back(std::move(command));
-    }
-
-    D3D12_COMMAND_LIST_TYPE m_type;
-    bool m_closed = false;
-    std::vector<Command> m_commands;
-};
-
-void CommandList::Run()
-{
-    for (const Command& command : m_commands)
-    {
-        Resource* target = FindResource(command.target);
-        if (!target)
-        {
-            CountRejected("ExecuteCommandLists: a command names a view or resource that no longer exists");
-            continue;
-        }
-        Resource* source = command.kind == Command::Copy ? FindResource(command.source) : nullptr;
-        if (!target->IsResident() || (source && !source->IsResident()))
-        {
-            CountRejected("ExecuteCommandLists: a command list uses an evicted resource");
-            continue;
-        }
-        const D3D12_RECT* rects = command.rects.empty() ? nullptr : command.rects.data();
-        UINT rectCount = UINT(command.rects.size());
-        switch (command.kind)
-        {
-        case Command::ClearColor:
-            if (DXGIFormatIsDepth(target->GetDesc().Format))
-                CountRejected("ClearRenderTargetView: the view is a depth view");
-            else
-            {
-                if (target->HasClearValue()
-                    && std::memcmp(target->GetClearValue().Color, command.color, sizeof(command.color)) != 0)
-                    RaiseMessage(D3D12_MESSAGE_SEVERITY_WARNING,
-                                 D3D12_MESSAGE_ID_CLEARRENDERTARGETVIEW_MISMATCHINGCLEARVALUE,
-                                 "ClearRenderTargetView: the colour differs from the resource's clear value");
-                D3D12Internal::ClearColor(*target, command.color, rectCount, rects);
-            }
-            break;
-        case Command::ClearDepth:
-            if (target->HasClearValue()
-                && (((command.flags & D3D12_CLEAR_FLAG_DEPTH)
-                     && target->GetClearValue().DepthStencil.Depth != command.depth)
-                    || ((command.flags & D3D12_CLEAR_FLAG_STENCIL)
-                        && target->GetClearValue().DepthStencil.Stencil != command.stencil)))
-                RaiseMessage(D3D12_MESSAGE_SEVERITY_WARNING,
-                             D3D12_MESSAGE_ID_CLEARDEPTHSTENCILVIEW_MISMATCHINGCLEARVALUE,
-                             "ClearDepthStencilView: the value differs from the resource's clear value");
-            D3D12Internal::ClearDepth(*target, command.flags, command.depth, command.stencil, rectCount, rects);
-            break;
-        case Command::Copy:
-        {
-            if (!source)
-            {
-                CountRejected("CopyResource: the source no longer exists");
-                break;
-            }
-            D3D12_RESOURCE_DESC a = target->GetDesc(), b = source->GetDesc();
-            if (a.Dimension != b.Dimension || a.Width != b.Width || a.Height != b.Height || a.Format != b.Format
-                || a.SampleDesc.Count != b.SampleDesc.Count || a.DepthOrArraySize != b.DepthOrArraySize
-                || target->GetStorageSize() != source->GetStorageSize())
-            {
-                CountRejected("CopyResource: the resources differ in shape");
-                break;
-            }
-            std::memcpy(target->Bytes(), source->Bytes(), target->GetStorageSize());
-            break;
-        }
-        }
-    }
-}
-
-class Fence final : public ID3D12Fence
-{
-public:
-    explicit Fence(UINT64 value) : m_value(value) {}
-    UINT64 GetCompletedValue() override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_value;
-    }
-    HRESULT Signal(UINT64 value) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_value = value;
-        return S_OK;
-    }
-    HRESULT SetEventOnCompletion(UINT64 value, FenceEvent* event) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (value > m_value)
-        {
-            RaiseError("SetEventOnCompletion: fence value %llu is never signalled (completed %llu)",
-                       (unsigned long long)value, (unsigned long long)m_value);
-            return E_FAIL;
-        }
-        if (event)
-            event->Set();
-        return S_OK;
-    }
-
-private:
-    std::mutex m_lock;
-    UINT64 m_value;
-};
-
-class Device;
-
-class CommandQueue final : public ID3D12CommandQueue
-{
-public:
-    CommandQueue(ID3D12Device* device, const D3D12_COMMAND_QUEUE_DESC& desc) : m_device(device), m_desc(desc)
-    {
-        m_device->AddRef();
-    }
-    ~CommandQueue() override { m_device->Release(); }
-
-    void ExecuteCommandLists(UINT count, ID3D12CommandList* const* lists) override
-    {
-        for (UINT i = 0; i < count && lists; ++i)
-        {
-            auto* list = static_cast<CommandList*>(lists[i]);
-            if (!list || !list->IsClosed())
-            {
-                CountRejected("ExecuteCommandLists: a command list is still open");
-                continue;
-            }
-            list->Run();
-        }
-    }
-    HRESULT Signal(ID3D12Fence* fence, UINT64 value) override
-    {
-        return fence ? fence->Signal(value) : E_INVALIDARG;
-    }
-    HRESULT Wait(ID3D12Fence* fence, UINT64 value) override
-    {
-        if (!fence)
-            return E_INVALIDARG;
-        if (fence->GetCompletedValue() < value)
-        {
-            RaiseError("ID3D12CommandQueue::Wait: fence value %llu is never signalled (completed %llu)",
-                       (unsigned long long)value, (unsigned long long)fence->GetCompletedValue());
-            return E_FAIL;
-        }
-        return S_OK;
-    }
-    D3D12_COMMAND_QUEUE_DESC GetDesc() override { return m_desc; }
-    ID3D12Device* GetDevice() { return m_device; }
-
-private:
-    ID3D12Device* m_device;
-    D3D12_COMMAND_QUEUE_DESC m_desc;
 };
 
 class Device final : public ID3D12Device
@@ -380,28 +104,31 @@ public:
 
     HRESULT CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC* desc, ID3D12CommandQueue** queue) override
     {
-        if (!desc || !queue)
+        if (!queue)
+            return E_POINTER;
+        *queue = nullptr;
+        if (!desc || !ValidType(desc->Type) || !ValidMask(desc->NodeMask))
             return E_INVALIDARG;
-        *queue = new CommandQueue(this, *desc);
+        *queue = CreateQueueObject(this, *desc);
         return S_OK;
     }
-    HRESULT CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE, ID3D12CommandAllocator** allocator) override
+    HRESULT CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator** allocator) override
     {
-        if (!allocator)
+        if (!allocator || !ValidType(type))
             return E_INVALIDARG;
-        *allocator = new CommandAllocator();
+        *allocator = CreateAllocator(type);
         return S_OK;
     }
-    HRESULT CreateCommandList(UINT, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator, void*,
+    HRESULT CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator, void*,
                               ID3D12GraphicsCommandList** list) override
     {
-        if (!allocator || !list)
+        if (!allocator || !list || !ValidType(type) || !ValidMask(nodeMask))
             return E_INVALIDARG;
-        *list = new CommandList(type);
-        return S_OK;
+        *list = nullptr;
+        return CreateList(type, allocator, list);
     }
     HRESULT CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heap, UINT, const D3D12_RESOURCE_DESC* desc,
-                                    D3D12_RESOURCE_STATES, const D3D12_CLEAR_VALUE* optimizedClearValue,
+                                    D3D12_RESOURCE_STATES initialState, const D3D12_CLEAR_VALUE* optimizedClearValue,
                                     ID3D12Resource** resource) override
     {
         if (!resource)
@@ -417,30 +144,71 @@ public:
             return E_INVALIDARG;
         if (IsFailing(D3D12Test::Failure::CreateResource))
             return E_OUTOFMEMORY;
-        *resource = new Resource(*desc, heap->Type, size, node, optimizedClearValue);
+        *resource = new Resource(*desc, heap->Type, size, node, optimizedClearValue, initialState);
         return S_OK;
     }
     HRESULT CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, ID3D12DescriptorHeap** heap) override
     {
-        if (!desc || !heap || desc->NumDescriptors == 0 || desc->NumDescriptors > 1000000)
+        if (!desc || !heap || desc->NumDescriptors == 0 || desc->NumDescriptors > 1000000
+            || desc->Type > D3D12_DESCRIPTOR_HEAP_TYPE_DSV || !ValidMask(desc->NodeMask))
             return E_INVALIDARG;
-        *heap = new DescriptorHeap(*desc);
+        // Only view and sampler heaps can be shader visible.
+        if ((desc->Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) && desc->Type > D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER)
+            return E_INVALIDARG;
+        *heap = CreateDescriptorHeapObject(*desc);
+        return *heap ? S_OK : E_OUTOFMEMORY;
+    }
+    UINT GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE) override { return sizeof(Descriptor); }
+    void CreateRenderTargetView(ID3D12Resource* resource, const void* desc,
+                                D3D12_CPU_DESCRIPTOR_HANDLE destination) override
+    {
+        WriteView(resource, desc, sizeof(D3D12_RENDER_TARGET_VIEW_DESC), destination, false);
+    }
+    void CreateDepthStencilView(ID3D12Resource* resource, const void* desc,
+                                D3D12_CPU_DESCRIPTOR_HANDLE destination) override
+    {
+        WriteView(resource, desc, sizeof(D3D12_DEPTH_STENCIL_VIEW_DESC), destination, true);
+    }
+    void CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* desc,
+                                  D3D12_CPU_DESCRIPTOR_HANDLE destination) override
+    {
+        Descriptor descriptor = MakeDescriptor(Descriptor::ConstantBufferView, nullptr, desc, sizeof(*desc));
+        WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor, "CreateConstantBufferView");
+    }
+    void CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
+                                  D3D12_CPU_DESCRIPTOR_HANDLE destination) override
+    {
+        Descriptor descriptor = MakeDescriptor(Descriptor::ShaderResourceView, resource, desc, sizeof(*desc));
+        WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor, "CreateShaderResourceView");
+    }
+    void CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource*,
+                                   const D3D12_UNORDERED_ACCESS_VIEW_DESC* desc,
+                                   D3D12_CPU_DESCRIPTOR_HANDLE destination) override
+    {
+        Descriptor descriptor = MakeDescriptor(Descriptor::UnorderedAccessView, resource, desc, sizeof(*desc));
+        WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor, "CreateUnorderedAccessView");
+    }
+    void CopyDescriptorsSimple(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE destination, D3D12_CPU_DESCRIPTOR_HANDLE source,
+                               D3D12_DESCRIPTOR_HEAP_TYPE type) override
+    {
+        CopyDescriptors(count, destination, source, type);
+    }
+    HRESULT CreateRootSignature(UINT nodeMask, const void* blob, size_t size,
+                                ID3D12RootSignature** rootSignature) override
+    {
+        if (!rootSignature)
+            return E_POINTER;
+        *rootSignature = nullptr;
+        if (!blob || size == 0 || !ValidMask(nodeMask))
+            return E_INVALIDARG;
+        *rootSignature = new RootSignature();
         return S_OK;
-    }
-    UINT GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE) override { return sizeof(uint64_t); }
-    void CreateRenderTargetView(ID3D12Resource* resource, const void*, D3D12_CPU_DESCRIPTOR_HANDLE destination) override
-    {
-        WriteView(resource, destination, false);
-    }
-    void CreateDepthStencilView(ID3D12Resource* resource, const void*, D3D12_CPU_DESCRIPTOR_HANDLE destination) override
-    {
-        WriteView(resource, destination, true);
     }
     HRESULT CreateFence(UINT64 initialValue, UINT, ID3D12Fence** fence) override
     {
         if (!fence)
             return E_POINTER;
-        *fence = new Fence(initialValue);
+        *fence = CreateFenceObject(initialValue);
         return S_OK;
     }
     HRESULT CheckFeatureSupport(D3D12_FEATURE feature, void* data, UINT size) override
@@ -488,63 +256,45 @@ private:
     bool m_debugLayer;
     ID3D12InfoQueue* m_infoQueue = nullptr;
 
-    static void WriteView(ID3D12Resource* resource, D3D12_CPU_DESCRIPTOR_HANDLE destination, bool depth)
+    static bool ValidType(D3D12_COMMAND_LIST_TYPE type)
     {
-        if (!destination.ptr)
-        {
-            CountRejected();
-            return;
-        }
-        uint64_t id = 0;
+        return type == D3D12_COMMAND_LIST_TYPE_DIRECT || type == D3D12_COMMAND_LIST_TYPE_COMPUTE
+               || type == D3D12_COMMAND_LIST_TYPE_COPY;
+    }
+    // 0 means node 0; otherwise one bit of an existing node.
+    bool ValidMask(UINT mask) const { return mask == 0 || (__builtin_popcount(mask) == 1 && mask < (1u << m_setup.nodeCount)); }
+
+    static Descriptor MakeDescriptor(Descriptor::Kind kind, ID3D12Resource* resource, const void* view, size_t size)
+    {
+        Descriptor descriptor{};
+        descriptor.kind = kind;
+        descriptor.resource = resource ? static_cast<Resource*>(resource)->GetId() : 0;
+        if (view)
+            std::memcpy(descriptor.view, view, std::min(size, sizeof(descriptor.view)));
+        return descriptor;
+    }
+    static void WriteView(ID3D12Resource* resource, const void* view, size_t size,
+                          D3D12_CPU_DESCRIPTOR_HANDLE destination, bool depth)
+    {
+        const char* call = depth ? "CreateDepthStencilView" : "CreateRenderTargetView";
+        Descriptor descriptor =
+            MakeDescriptor(depth ? Descriptor::DepthStencilView : Descriptor::RenderTargetView, nullptr, view, size);
         if (resource)
         {
             D3D12_RESOURCE_DESC desc = resource->GetDesc();
             if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || DXGIFormatIsDepth(desc.Format) != depth)
-                CountRejected();
+                CountRejected(depth ? "CreateDepthStencilView: not a 2-D depth texture"
+                                    : "CreateRenderTargetView: not a 2-D colour texture");
             else
-                id = static_cast<Resource*>(resource)->GetId();
+                descriptor.resource = static_cast<Resource*>(resource)->GetId();
         }
-        *Slot(destination) = id;
+        WriteDescriptor(destination, depth ? D3D12_DESCRIPTOR_HEAP_TYPE_DSV : D3D12_DESCRIPTOR_HEAP_TYPE_RTV,
+                        descriptor, call);
     }
 };
 } // namespace
 
-ID3D12Device* GetQueueDevice(ID3D12CommandQueue* queue)
-{
-    return queue ? static_cast<CommandQueue*>(queue)->GetDevice() : nullptr;
-}
 } // namespace D3D12Internal
-
-struct FenceEvent::Impl
-{
-    std::mutex lock;
-    std::condition_variable changed;
-    bool set = false;
-};
-
-FenceEvent::FenceEvent() : m_impl(new Impl()) {}
-
-FenceEvent::~FenceEvent()
-{
-    delete m_impl;
-}
-
-void FenceEvent::Set()
-{
-    {
-        std::lock_guard<std::mutex> guard(m_impl->lock);
-        m_impl->set = true;
-    }
-    m_impl->changed.notify_all();
-}
-
-bool FenceEvent::Wait(uint32_t milliseconds)
-{
-    std::unique_lock<std::mutex> guard(m_impl->lock);
-    bool set = m_impl->changed.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] { return m_impl->set; });
-    m_impl->set = false;
-    return set;
-}
 
 HRESULT D3D12CreateDevice(IUnknown* adapter, D3D_FEATURE_LEVEL minimumLevel, ID3D12Device** device)
 {

@@ -4,6 +4,7 @@
 #include "D3D12/D3D12Test.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace D3D12Internal
 bool IsFailing(D3D12Test::Failure failure);
 // A command the device refuses: counted, and a device error.
 void CountRejected(const char* what = "a command was rejected");
+void CountRejectedAs(D3D12_MESSAGE_ID id, const char* what);
 std::vector<DXGI_ADAPTER_DESC1> GetAdapters();
 std::vector<D3D12Test::AdapterSetup> GetAdapterSetups();
 // The answers of an adapter the factory made; null for anything else.
@@ -21,6 +23,8 @@ const D3D12Test::AdapterSetup* SetupOfAdapter(IUnknown* adapter);
 // every other message, to the info queue of each device made with the layer on.
 void RaiseMessage(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_ID id, const std::string& text);
 void RaiseError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// An error of one of the device's own checks (the ids in D3D12.h).
+void RaiseCheck(D3D12_MESSAGE_ID id, const char* format, ...) __attribute__((format(printf, 2, 3)));
 class InfoQueue;
 void RegisterInfoQueue(InfoQueue* queue);
 void UnregisterInfoQueue(InfoQueue* queue);
@@ -51,7 +55,7 @@ class Resource final : public ID3D12Resource
 {
 public:
     Resource(const D3D12_RESOURCE_DESC& desc, D3D12_HEAP_TYPE heap, uint64_t storageSize, UINT node,
-             const D3D12_CLEAR_VALUE* clearValue);
+             const D3D12_CLEAR_VALUE* clearValue, uint32_t initialState);
     ~Resource() override;
 
     D3D12_RESOURCE_DESC GetDesc() override { return m_desc; }
@@ -72,6 +76,11 @@ public:
     bool IsResident() const { return m_residency > 0; }
     int32_t m_residency = 1;
 
+    // Tracked states, one per subresource (Validation.cpp).
+    UINT GetSubresourceCount() const { return UINT(m_states.size()); }
+    uint32_t GetState(UINT subresource) const { return m_states[subresource]; }
+    void SetState(UINT subresource, uint32_t state) { m_states[subresource] = state; }
+
     bool HasClearValue() const { return m_hasClearValue; }
     const D3D12_CLEAR_VALUE& GetClearValue() const { return m_clearValue; }
 
@@ -85,7 +94,73 @@ private:
     bool m_hasClearValue;
     D3D12_CLEAR_VALUE m_clearValue{};
     std::vector<uint8_t> m_storage;
+    std::vector<uint32_t> m_states;
 };
+
+// Resource states (Validation.cpp). A transition's before-state must equal the tracked state
+// of every subresource it names; false (device error, nothing changed) otherwise.
+UINT SubresourceCountFor(const D3D12_RESOURCE_DESC& desc);
+bool ApplyTransition(Resource& resource, UINT subresource, uint32_t before, uint32_t after);
+// Whether every subresource is in a state that allows a command needing one of the bits of
+// `allowed`. COMMON is promoted implicitly (as D3D12 does for buffers): any use passes.
+bool CheckUse(Resource& resource, uint32_t allowed, const char* command);
+
+// Descriptors (DescriptorHeap.cpp): a handle is the address of one of these.
+struct Descriptor
+{
+    enum Kind : uint32_t
+    {
+        Empty,
+        ConstantBufferView,
+        ShaderResourceView,
+        UnorderedAccessView,
+        Sampler,
+        RenderTargetView,
+        DepthStencilView,
+    };
+    uint32_t kind;
+    uint32_t reserved;
+    uint64_t resource; // id, 0 for a null view
+    uint8_t view[48];  // the view description, as given
+};
+static_assert(sizeof(Descriptor) == 64, "descriptor records are 64 bytes");
+
+class DescriptorHeapObject;
+// The heap holding [handle, handle + count descriptors) of the type; null (device error
+// naming `call`) when the range is not inside one heap.
+DescriptorHeapObject* FindHeapRange(uint64_t handle, UINT count, D3D12_DESCRIPTOR_HEAP_TYPE type, const char* call);
+// The heap containing the handle, of any type; null when none.
+DescriptorHeapObject* FindHeapOf(uint64_t handle);
+bool IsShaderVisible(DescriptorHeapObject* heap);
+ID3D12DescriptorHeap* AsInterface(DescriptorHeapObject* heap);
+ID3D12DescriptorHeap* CreateDescriptorHeapObject(const D3D12_DESCRIPTOR_HEAP_DESC& desc);
+Descriptor* DescriptorAt(uint64_t handle);
+// Writes a descriptor after checking the destination; false when refused.
+bool WriteDescriptor(D3D12_CPU_DESCRIPTOR_HANDLE destination, D3D12_DESCRIPTOR_HEAP_TYPE type,
+                     const Descriptor& descriptor, const char* call);
+void CopyDescriptors(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE destination, D3D12_CPU_DESCRIPTOR_HANDLE source,
+                     D3D12_DESCRIPTOR_HEAP_TYPE type);
+
+// Command lists (CommandList.cpp).
+ID3D12CommandAllocator* CreateAllocator(D3D12_COMMAND_LIST_TYPE type);
+D3D12_COMMAND_LIST_TYPE AllocatorType(ID3D12CommandAllocator* allocator);
+HRESULT CreateList(D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator, ID3D12GraphicsCommandList** list);
+bool ListIsClosed(ID3D12CommandList* list);
+// A held list and its allocator are referenced, and the allocator counts as in flight, from
+// HoldList until DropHeldList.
+ID3D12CommandAllocator* HoldList(ID3D12CommandList* list);
+void RunList(ID3D12CommandList* list);
+void DropHeldList(ID3D12CommandList* list, ID3D12CommandAllocator* allocator);
+
+// Fences (Fence.cpp) and queues (Queue.cpp). One lock orders every queue and fence
+// operation, so held work runs in signal order.
+std::recursive_mutex& QueueLock();
+ID3D12Fence* CreateFenceObject(UINT64 initialValue);
+// Runs the work of held queues whose waits are now satisfied.
+void RunHeldQueues();
+// Whether a held queue has a queued signal of the fence reaching the value.
+bool HeldSignalReaches(ID3D12Fence* fence, UINT64 value);
+ID3D12CommandQueue* CreateQueueObject(ID3D12Device* device, const D3D12_COMMAND_QUEUE_DESC& desc);
 
 // Video-memory accounting of resident resources (Residency.cpp).
 void AddResidentBytes(UINT node, bool local, int64_t bytes);

@@ -141,6 +141,12 @@ void CountRejected(const char* what)
     RaiseError("%s", what);
 }
 
+void CountRejectedAs(D3D12_MESSAGE_ID id, const char* what)
+{
+    g_rejected.fetch_add(1);
+    RaiseMessage(D3D12_MESSAGE_SEVERITY_ERROR, id, what);
+}
+
 std::vector<D3D12Test::AdapterSetup> GetAdapterSetups()
 {
     SharedState& state = State();
@@ -181,6 +187,16 @@ void RaiseError(const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
     RaiseMessage(D3D12_MESSAGE_SEVERITY_ERROR, D3D12_MESSAGE_ID_SOFTWARE_DEVICE_ERROR, text);
+}
+
+void RaiseCheck(D3D12_MESSAGE_ID id, const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    RaiseMessage(D3D12_MESSAGE_SEVERITY_ERROR, id, text);
 }
 
 void RegisterInfoQueue(InfoQueue* queue)

@@ -383,7 +383,9 @@ TEST_F(ResidencyTest, SyncPointWaitForAValueNeverSignalledDoesNotHang)
     EXPECT_EQ(fence->SetEventOnCompletion(0, &event), S_OK);
     EXPECT_TRUE(event.Wait(0));
     EXPECT_EQ(fence->SetEventOnCompletion(5, &event), E_FAIL);
-    EXPECT_EQ(m_queue->Wait(fence, 5), E_FAIL);
+    // A queue wait holds the queue's later work; nothing will signal 5, which the flush reports.
+    EXPECT_EQ(m_queue->Wait(fence, 5), S_OK);
+    D3D12Test::FlushQueues();
     EXPECT_EQ(TakeExpectedErrors().size(), 2u);
     fence->Release();
 }

@@ -119,10 +119,13 @@ struct Context
         EXPECT_EQ(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, &list), S_OK);
         D3D12_DESCRIPTOR_HEAP_DESC heapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 4, 0, 0};
         EXPECT_EQ(device->CreateDescriptorHeap(&heapDesc, &views), S_OK);
+        D3D12_DESCRIPTOR_HEAP_DESC depthDesc{D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 4, 0, 0};
+        EXPECT_EQ(device->CreateDescriptorHeap(&depthDesc, &depthViews), S_OK);
     }
     ~Context()
     {
         views->Release();
+        depthViews->Release();
         list->Release();
         allocator->Release();
         queue->Release();
@@ -142,6 +145,12 @@ struct Context
     {
         D3D12_CPU_DESCRIPTOR_HANDLE handle = views->GetCPUDescriptorHandleForHeapStart();
         handle.ptr += index * device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
+        return handle;
+    }
+    D3D12_CPU_DESCRIPTOR_HANDLE DepthView(UINT index)
+    {
+        D3D12_CPU_DESCRIPTOR_HANDLE handle = depthViews->GetCPUDescriptorHandleForHeapStart();
+        handle.ptr += index * device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_DSV);
         return handle;
     }
     void Run()
@@ -172,6 +181,7 @@ struct Context
     ID3D12CommandAllocator* allocator = nullptr;
     ID3D12GraphicsCommandList* list = nullptr;
     ID3D12DescriptorHeap* views = nullptr;
+    ID3D12DescriptorHeap* depthViews = nullptr;
 };
 
 TEST_F(D3D12Test_, ResourceDescriptionsAreChecked)
@@ -257,10 +267,10 @@ TEST_F(D3D12Test_, DepthClearKeepsTheOtherPart)
     ID3D12Resource* depth = context.Texture(D3D12_HEAP_TYPE_DEFAULT, 2, 1, DXGI_FORMAT_D24_UNORM_S8_UINT,
                                             D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
     ASSERT_NE(depth, nullptr);
-    context.device->CreateDepthStencilView(depth, nullptr, context.View(2));
-    context.list->ClearDepthStencilView(context.View(2), D3D12_CLEAR_FLAG_DEPTH | D3D12_CLEAR_FLAG_STENCIL, 1.0f, 7, 0,
+    context.device->CreateDepthStencilView(depth, nullptr, context.DepthView(0));
+    context.list->ClearDepthStencilView(context.DepthView(0), D3D12_CLEAR_FLAG_DEPTH | D3D12_CLEAR_FLAG_STENCIL, 1.0f, 7, 0,
                                         nullptr);
-    context.list->ClearDepthStencilView(context.View(2), D3D12_CLEAR_FLAG_DEPTH, 0.0f, 0, 0, nullptr);
+    context.list->ClearDepthStencilView(context.DepthView(0), D3D12_CLEAR_FLAG_DEPTH, 0.0f, 0, 0, nullptr);
     context.Run();
     std::vector<uint8_t> bytes = context.ReadBack(depth);
     ASSERT_EQ(bytes.size(), 8u);

@@ -1,0 +1,109 @@
+// Resource states of tracked lists: RequireState within a list, the snapshot that frees the
+// per-list entries, and the resolve that turns each list's first states into pre-barriers
+// against the node's state, in execution order.
+#include "Graphics/D3D12/CmdList.h"
+#include "Graphics/D3D12/Residency.h"
+
+#include <cstring>
+
+namespace Graphics
+{
+void TrackedResource::Init(TrackedResource& record)
+{
+    for (uint32_t node = 0; node < kMaxNodes; ++node)
+    {
+        record.residentObject[node] = nullptr;
+        record.resource[node] = nullptr;
+        record.nodeState[node] = 0;
+        for (ListState& entry : record.listStates[node])
+            entry = {kStateUnused, kStateUnused};
+    }
+    record.flags &= uint8_t(~(kSharedByAllNodes | kResourcePerNode));
+}
+
+D3D12_RESOURCE_BARRIER MakeTransition(ID3D12Resource* resource, uint32_t before, uint32_t after)
+{
+    D3D12_RESOURCE_BARRIER barrier;
+    std::memset(&barrier, 0, sizeof(barrier));
+    barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+    barrier.Flags = D3D12_RESOURCE_BARRIER_FLAG_NONE;
+    barrier.Transition.pResource = resource;
+    barrier.Transition.Subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES;
+    barrier.Transition.StateBefore = D3D12_RESOURCE_STATES(before);
+    barrier.Transition.StateAfter = D3D12_RESOURCE_STATES(after);
+    return barrier;
+}
+
+D3D12_RESOURCE_BARRIER MakeUAVBarrier(ID3D12Resource* resource)
+{
+    D3D12_RESOURCE_BARRIER barrier;
+    std::memset(&barrier, 0, sizeof(barrier));
+    barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_UAV;
+    barrier.UAV.pResource = resource;
+    return barrier;
+}
+
+void CmdList::RequireState(TrackedResource& record, uint32_t wanted)
+{
+    // Without an open segment (a refused one) the command is dropped, and so is its state.
+    if (!openList || slot >= kListSlots)
+        return;
+    ListState& entry = record.listStates[node][slot];
+    if (entry.first == kStateUnused)
+    {
+        if (record.residentObject[node] && openSet)
+            openSet->Insert(record.residentObject[node]);
+        entry.first = uint16_t(wanted);
+        entry.current = uint16_t(wanted);
+        touched.push_back({&record, uint16_t(wanted), uint16_t(wanted)});
+        return;
+    }
+    if (NeedsTransition(entry.current, wanted))
+    {
+        pendingBarriers.push_back(MakeTransition(record.resource[node], entry.current, wanted));
+        entry.current = uint16_t(wanted);
+    }
+    else if (entry.current & D3D12_RESOURCE_STATE_UNORDERED_ACCESS)
+        pendingBarriers.push_back(MakeUAVBarrier(record.resource[node]));
+}
+
+void CmdList::FlushBarriers()
+{
+    if (pendingBarriers.empty())
+        return;
+    if (openList)
+        openList->ResourceBarrier(UINT(pendingBarriers.size()), pendingBarriers.data());
+    barrierCount += uint32_t(pendingBarriers.size());
+    pendingBarriers.clear();
+}
+
+void CmdList::SnapshotStates()
+{
+    if (slot < kListSlots)
+    {
+        for (TouchedResource& entry : touched)
+        {
+            ListState& listState = entry.record->listStates[node][slot];
+            entry.first = listState.first;
+            entry.final = listState.current;
+            listState = {kStateUnused, kStateUnused};
+        }
+    }
+    state = kSnapshotted;
+}
+
+void CmdList::ResolveStates()
+{
+    for (const TouchedResource& entry : touched)
+    {
+        uint32_t nodeState = entry.record->nodeState[node];
+        if (NeedsTransition(nodeState, entry.first))
+            preBarriers.push_back(MakeTransition(entry.record->resource[node], nodeState, entry.first));
+        else if (nodeState & D3D12_RESOURCE_STATE_UNORDERED_ACCESS)
+            preBarriers.push_back(MakeUAVBarrier(entry.record->resource[node]));
+    }
+    for (const TouchedResource& entry : touched)
+        entry.record->nodeState[node] = entry.final;
+    state = kResolved;
+}
+} // namespace Graphics

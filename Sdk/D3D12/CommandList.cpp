@@ -1,0 +1,615 @@
+// Command allocators and lists: what a list records, the checks made while recording, and
+// running a list when a queue executes it (states, copies, clears).
+#include "Internal.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace D3D12Internal
+{
+namespace
+{
+class CommandAllocator final : public ID3D12CommandAllocator
+{
+public:
+    explicit CommandAllocator(D3D12_COMMAND_LIST_TYPE type) : m_type(type) {}
+    HRESULT Reset() override
+    {
+        if (m_inFlight.load() > 0)
+        {
+            RaiseCheck(D3D12_MESSAGE_ID_ALLOCATOR_IN_FLIGHT,
+                       "ID3D12CommandAllocator::Reset: the allocator's lists have not finished executing");
+            return E_FAIL;
+        }
+        return S_OK;
+    }
+    D3D12_COMMAND_LIST_TYPE GetType() const { return m_type; }
+    std::atomic<int32_t> m_inFlight{0};
+
+private:
+    D3D12_COMMAND_LIST_TYPE m_type;
+};
+
+struct BarrierRecord
+{
+    D3D12_RESOURCE_BARRIER_TYPE type;
+    uint64_t resource;
+    UINT subresource;
+    uint32_t before;
+    uint32_t after;
+};
+
+struct Command
+{
+    enum Kind
+    {
+        ClearColor,
+        ClearDepth,
+        Copy,
+        CopyBuffer,
+        CopyTexture,
+        ClearUav,
+        Resolve,
+        Barrier,
+    } kind;
+    uint64_t target = 0;
+    uint64_t source = 0;
+    FLOAT color[4] = {};
+    UINT flags = 0;
+    FLOAT depth = 0;
+    uint8_t stencil = 0;
+    uint64_t targetOffset = 0;
+    uint64_t sourceOffset = 0;
+    uint64_t size = 0;
+    UINT x = 0, y = 0;
+    D3D12_SUBRESOURCE_FOOTPRINT footprint{};
+    uint32_t word = 0; // unordered-access clear value
+    std::vector<D3D12_RECT> rects;
+    std::vector<BarrierRecord> barriers;
+};
+
+const char* TypeName(D3D12_COMMAND_LIST_TYPE type)
+{
+    switch (type)
+    {
+    case D3D12_COMMAND_LIST_TYPE_DIRECT:
+        return "DIRECT";
+    case D3D12_COMMAND_LIST_TYPE_COMPUTE:
+        return "COMPUTE";
+    case D3D12_COMMAND_LIST_TYPE_COPY:
+        return "COPY";
+    }
+    return "unknown";
+}
+
+uint64_t IdOf(ID3D12Resource* resource)
+{
+    return resource ? static_cast<Resource*>(resource)->GetId() : 0;
+}
+
+class CommandList final : public ID3D12GraphicsCommandList
+{
+public:
+    CommandList(D3D12_COMMAND_LIST_TYPE type, CommandAllocator* allocator) : m_type(type), m_allocator(allocator)
+    {
+        m_allocator->AddRef();
+    }
+    ~CommandList() override { m_allocator->Release(); }
+
+    D3D12_COMMAND_LIST_TYPE GetType() override { return m_type; }
+    HRESULT Close() override
+    {
+        if (m_closed)
+        {
+            RaiseCheck(D3D12_MESSAGE_ID_RECORDING_INTO_CLOSED_LIST, "Close: the command list is already closed");
+            return E_FAIL;
+        }
+        m_closed = true;
+        return S_OK;
+    }
+    HRESULT Reset(ID3D12CommandAllocator* allocator, void*) override
+    {
+        auto* own = static_cast<CommandAllocator*>(allocator);
+        if (!own || !m_closed)
+        {
+            RaiseCheck(D3D12_MESSAGE_ID_RECORDING_INTO_CLOSED_LIST,
+                       own ? "Reset: the command list is still open" : "Reset: no allocator");
+            return E_FAIL;
+        }
+        if (own->GetType() != m_type)
+        {
+            RaiseCheck(D3D12_MESSAGE_ID_LIST_TYPE_MISMATCH, "Reset: a %s allocator for a %s list",
+                       TypeName(own->GetType()), TypeName(m_type));
+            return E_INVALIDARG;
+        }
+        if (own->m_inFlight.load() > 0)
+        {
+            RaiseCheck(D3D12_MESSAGE_ID_ALLOCATOR_IN_FLIGHT,
+                       "Reset: the allocator's earlier lists have not finished executing");
+            return E_FAIL;
+        }
+        own->AddRef();
+        m_allocator->Release();
+        m_allocator = own;
+        m_commands.clear();
+        m_boundHeaps[0] = m_boundHeaps[1] = nullptr;
+        m_closed = false;
+        return S_OK;
+    }
+    void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4], UINT rectCount,
+                               const D3D12_RECT* rects) override
+    {
+        if (!Open("ClearRenderTargetView"))
+            return;
+        Command command = Make(Command::ClearColor, rectCount, rects);
+        if (!ReadView(view, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, "ClearRenderTargetView", command.target))
+            return;
+        if (color)
+            std::memcpy(command.color, color, sizeof(command.color));
+        m_commands.push_back(std::move(command));
+    }
+    void ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, UINT flags, FLOAT depth, uint8_t stencil,
+                               UINT rectCount, const D3D12_RECT* rects) override
+    {
+        if (!Open("ClearDepthStencilView"))
+            return;
+        Command command = Make(Command::ClearDepth, rectCount, rects);
+        if (!ReadView(view, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, "ClearDepthStencilView", command.target))
+            return;
+        command.flags = flags;
+        command.depth = depth;
+        command.stencil = stencil;
+        m_commands.push_back(std::move(command));
+    }
+    void CopyResource(ID3D12Resource* destination, ID3D12Resource* source) override
+    {
+        if (!Open("CopyResource"))
+            return;
+        if (!destination || !source || destination == source)
+        {
+            CountRejected("CopyResource: null or identical resources");
+            return;
+        }
+        Command command{Command::Copy};
+        command.target = IdOf(destination);
+        command.source = IdOf(source);
+        m_commands.push_back(std::move(command));
+    }
+    void CopyBufferRegion(ID3D12Resource* destination, UINT64 destinationOffset, ID3D12Resource* source,
+                          UINT64 sourceOffset, UINT64 size) override
+    {
+        if (!Open("CopyBufferRegion"))
+            return;
+        if (!destination || !source)
+        {
+            CountRejected("CopyBufferRegion: null resource");
+            return;
+        }
+        Command command{Command::CopyBuffer};
+        command.target = IdOf(destination);
+        command.source = IdOf(source);
+        command.targetOffset = destinationOffset;
+        command.sourceOffset = sourceOffset;
+        command.size = size;
+        m_commands.push_back(std::move(command));
+    }
+    void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* destination, UINT x, UINT y, UINT z,
+                           const D3D12_TEXTURE_COPY_LOCATION* source, const D3D12_BOX* box) override
+    {
+        if (!Open("CopyTextureRegion"))
+            return;
+        if (!destination || !source || !destination->pResource || !source->pResource || z != 0 || box)
+        {
+            CountRejected("CopyTextureRegion: a form the software device does not run");
+            return;
+        }
+        Command command{Command::CopyTexture};
+        command.target = IdOf(destination->pResource);
+        command.source = IdOf(source->pResource);
+        if (destination->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX && destination->SubresourceIndex == 0
+            && source->Type == D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT)
+        {
+            command.x = x;
+            command.y = y;
+            command.sourceOffset = source->PlacedFootprint.Offset;
+            command.footprint = source->PlacedFootprint.Footprint;
+        }
+        else if (destination->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX
+                 && source->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX && destination->SubresourceIndex == 0
+                 && source->SubresourceIndex == 0 && x == 0 && y == 0)
+            command.kind = Command::Copy; // whole first subresources of the same shape
+        else
+        {
+            CountRejected("CopyTextureRegion: a form the software device does not run");
+            return;
+        }
+        m_commands.push_back(std::move(command));
+    }
+    void ClearUnorderedAccessViewFloat(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
+                                       ID3D12Resource* resource, const FLOAT values[4], UINT rectCount,
+                                       const D3D12_RECT* rects) override
+    {
+        uint32_t word = 0;
+        if (values)
+            std::memcpy(&word, &values[0], sizeof(word));
+        AddUavClear(resource, word, rectCount, rects);
+    }
+    void ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
+                                      ID3D12Resource* resource, const UINT values[4], UINT rectCount,
+                                      const D3D12_RECT* rects) override
+    {
+        AddUavClear(resource, values ? values[0] : 0, rectCount, rects);
+    }
+    void DiscardResource(ID3D12Resource*, const void*) override { Open("DiscardResource"); }
+    void ResolveSubresource(ID3D12Resource* destination, UINT, ID3D12Resource* source, UINT, DXGI_FORMAT) override
+    {
+        if (!Open("ResolveSubresource"))
+            return;
+        if (!destination || !source)
+        {
+            CountRejected("ResolveSubresource: null resource");
+            return;
+        }
+        Command command{Command::Resolve};
+        command.target = IdOf(destination);
+        command.source = IdOf(source);
+        m_commands.push_back(std::move(command));
+    }
+    void DrawInstanced(UINT, UINT, UINT, UINT) override { Open("DrawInstanced"); }
+    void DrawIndexedInstanced(UINT, UINT, UINT, int32_t, UINT) override { Open("DrawIndexedInstanced"); }
+    void Dispatch(UINT, UINT, UINT) override { Open("Dispatch"); }
+    void ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override
+    {
+        if (!Open("ResourceBarrier"))
+            return;
+        Command command{Command::Barrier};
+        for (UINT i = 0; i < count && barriers; ++i)
+        {
+            const D3D12_RESOURCE_BARRIER& barrier = barriers[i];
+            if (barrier.Type == D3D12_RESOURCE_BARRIER_TYPE_TRANSITION)
+            {
+                if (!barrier.Transition.pResource)
+                {
+                    CountRejected("ResourceBarrier: a transition without a resource");
+                    continue;
+                }
+                command.barriers.push_back({barrier.Type, IdOf(barrier.Transition.pResource),
+                                            barrier.Transition.Subresource, barrier.Transition.StateBefore,
+                                            barrier.Transition.StateAfter});
+            }
+            else if (barrier.Type == D3D12_RESOURCE_BARRIER_TYPE_UAV)
+                command.barriers.push_back({barrier.Type, IdOf(barrier.UAV.pResource), 0, 0, 0});
+            else
+                CountRejected("ResourceBarrier: a barrier type the software device does not take");
+        }
+        if (!command.barriers.empty())
+            m_commands.push_back(std::move(command));
+    }
+    void SetGraphicsRootSignature(ID3D12RootSignature* rootSignature) override
+    {
+        if (Open("SetGraphicsRootSignature") && !rootSignature)
+            CountRejected("SetGraphicsRootSignature: null root signature");
+    }
+    void SetComputeRootSignature(ID3D12RootSignature* rootSignature) override
+    {
+        if (Open("SetComputeRootSignature") && !rootSignature)
+            CountRejected("SetComputeRootSignature: null root signature");
+    }
+    void SetDescriptorHeaps(UINT count, ID3D12DescriptorHeap* const* heaps) override
+    {
+        if (!Open("SetDescriptorHeaps"))
+            return;
+        ID3D12DescriptorHeap* bound[2] = {};
+        for (UINT i = 0; i < count && heaps; ++i)
+        {
+            ID3D12DescriptorHeap* heap = heaps[i];
+            D3D12_DESCRIPTOR_HEAP_DESC desc = heap ? heap->GetDesc() : D3D12_DESCRIPTOR_HEAP_DESC{};
+            if (!heap || !(desc.Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE))
+            {
+                RaiseCheck(D3D12_MESSAGE_ID_TABLE_IN_CPU_ONLY_HEAP,
+                           "SetDescriptorHeaps: heap %u is null or not shader visible", i);
+                return;
+            }
+            if (desc.Type > D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER || bound[desc.Type])
+            {
+                CountRejected("SetDescriptorHeaps: heaps must be one CBV_SRV_UAV and one SAMPLER heap at most");
+                return;
+            }
+            bound[desc.Type] = heap;
+        }
+        m_boundHeaps[0] = bound[0];
+        m_boundHeaps[1] = bound[1];
+    }
+    void SetGraphicsRootDescriptorTable(UINT, D3D12_GPU_DESCRIPTOR_HANDLE table) override
+    {
+        CheckTable(table, "SetGraphicsRootDescriptorTable");
+    }
+    void SetComputeRootDescriptorTable(UINT, D3D12_GPU_DESCRIPTOR_HANDLE table) override
+    {
+        CheckTable(table, "SetComputeRootDescriptorTable");
+    }
+
+    bool IsClosed() const { return m_closed; }
+    CommandAllocator* GetAllocator() const { return m_allocator; }
+    void Run();
+
+private:
+    bool Open(const char* call)
+    {
+        if (!m_closed)
+            return true;
+        std::string text = std::string(call) + ": the command list is closed";
+        CountRejectedAs(D3D12_MESSAGE_ID_RECORDING_INTO_CLOSED_LIST, text.c_str());
+        return false;
+    }
+    static Command Make(Command::Kind kind, UINT rectCount, const D3D12_RECT* rects)
+    {
+        Command command{kind};
+        if (rects)
+            command.rects.assign(rects, rects + rectCount);
+        return command;
+    }
+    // A handle the caller never wrote names resource 0, found stale when the list runs.
+    static bool ReadView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_DESCRIPTOR_HEAP_TYPE type, const char* call,
+                         uint64_t& resource)
+    {
+        if (!FindHeapRange(view.ptr, 1, type, call))
+            return false;
+        resource = DescriptorAt(view.ptr)->resource;
+        return true;
+    }
+    void AddUavClear(ID3D12Resource* resource, uint32_t word, UINT rectCount, const D3D12_RECT* rects)
+    {
+        if (!Open("ClearUnorderedAccessView"))
+            return;
+        if (!resource)
+        {
+            CountRejected("ClearUnorderedAccessView: null resource");
+            return;
+        }
+        Command command = Make(Command::ClearUav, rectCount, rects);
+        command.target = IdOf(resource);
+        command.word = word;
+        m_commands.push_back(std::move(command));
+    }
+    void CheckTable(D3D12_GPU_DESCRIPTOR_HANDLE table, const char* call)
+    {
+        if (!Open(call))
+            return;
+        DescriptorHeapObject* heap = FindHeapOf(table.ptr);
+        if (!heap)
+        {
+            RaiseCheck(D3D12_MESSAGE_ID_DESCRIPTOR_OUTSIDE_HEAP, "%s: handle 0x%llx is not inside any heap", call,
+                       (unsigned long long)table.ptr);
+            return;
+        }
+        if (!IsShaderVisible(heap))
+        {
+            RaiseCheck(D3D12_MESSAGE_ID_TABLE_IN_CPU_ONLY_HEAP, "%s: handle 0x%llx is in a heap that is not shader visible",
+                       call, (unsigned long long)table.ptr);
+            return;
+        }
+        ID3D12DescriptorHeap* own = AsInterface(heap);
+        if (own != m_boundHeaps[0] && own != m_boundHeaps[1])
+            RaiseCheck(D3D12_MESSAGE_ID_TABLE_HEAP_NOT_BOUND,
+                       "%s: the table's heap was not bound by SetDescriptorHeaps", call);
+    }
+    void RunCopy(const Command& command, Resource& target, Resource& source);
+
+    D3D12_COMMAND_LIST_TYPE m_type;
+    CommandAllocator* m_allocator;
+    bool m_closed = false;
+    std::vector<Command> m_commands;
+    ID3D12DescriptorHeap* m_boundHeaps[2] = {};
+};
+
+void CommandList::RunCopy(const Command& command, Resource& target, Resource& source)
+{
+    switch (command.kind)
+    {
+    case Command::Copy:
+    {
+        D3D12_RESOURCE_DESC a = target.GetDesc(), b = source.GetDesc();
+        if (a.Dimension != b.Dimension || a.Width != b.Width || a.Height != b.Height || a.Format != b.Format
+            || a.SampleDesc.Count != b.SampleDesc.Count || a.DepthOrArraySize != b.DepthOrArraySize
+            || target.GetStorageSize() != source.GetStorageSize())
+        {
+            CountRejected("CopyResource: the resources differ in shape");
+            return;
+        }
+        std::memcpy(target.Bytes(), source.Bytes(), target.GetStorageSize());
+        return;
+    }
+    case Command::CopyBuffer:
+        if (target.GetDesc().Dimension != D3D12_RESOURCE_DIMENSION_BUFFER
+            || source.GetDesc().Dimension != D3D12_RESOURCE_DIMENSION_BUFFER
+            || command.sourceOffset > source.GetStorageSize()
+            || command.size > source.GetStorageSize() - command.sourceOffset
+            || command.targetOffset > target.GetStorageSize()
+            || command.size > target.GetStorageSize() - command.targetOffset)
+        {
+            CountRejected("CopyBufferRegion: a range outside the buffers");
+            return;
+        }
+        std::memmove(target.Bytes() + command.targetOffset, source.Bytes() + command.sourceOffset, command.size);
+        return;
+    case Command::CopyTexture:
+    {
+        D3D12_RESOURCE_DESC desc = target.GetDesc();
+        const D3D12_SUBRESOURCE_FOOTPRINT& footprint = command.footprint;
+        uint32_t bytes = DXGIFormatBytesPerPixel(desc.Format);
+        uint64_t width = footprint.Width, height = footprint.Height;
+        uint64_t lastByte = command.sourceOffset + (height ? (height - 1) * footprint.RowPitch : 0) + width * bytes;
+        if (source.GetDesc().Dimension != D3D12_RESOURCE_DIMENSION_BUFFER
+            || desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || bytes == 0 || footprint.Format != desc.Format
+            || footprint.Depth > 1 || command.x + width > desc.Width || command.y + height > desc.Height
+            || footprint.RowPitch < width * bytes || lastByte > source.GetStorageSize())
+        {
+            CountRejected("CopyTextureRegion: the footprint does not fit the buffer or the texture");
+            return;
+        }
+        for (uint64_t row = 0; row < height; ++row)
+            std::memcpy(target.Bytes() + ((command.y + row) * desc.Width + command.x) * bytes,
+                        source.Bytes() + command.sourceOffset + row * footprint.RowPitch, width * bytes);
+        return;
+    }
+    case Command::Resolve:
+        if (target.GetStorageSize() <= source.GetStorageSize())
+            std::memcpy(target.Bytes(), source.Bytes(), target.GetStorageSize());
+        return;
+    default:
+        return;
+    }
+}
+
+void CommandList::Run()
+{
+    for (const Command& command : m_commands)
+    {
+        if (command.kind == Command::Barrier)
+        {
+            for (const BarrierRecord& barrier : command.barriers)
+            {
+                Resource* resource = barrier.resource ? FindResource(barrier.resource) : nullptr;
+                if (barrier.type == D3D12_RESOURCE_BARRIER_TYPE_UAV)
+                {
+                    if (barrier.resource && !resource)
+                        CountRejected("ResourceBarrier: a UAV barrier names a resource that no longer exists");
+                    continue;
+                }
+                if (!resource)
+                    CountRejected("ResourceBarrier: a transition names a resource that no longer exists");
+                else
+                    ApplyTransition(*resource, barrier.subresource, barrier.before, barrier.after);
+            }
+            continue;
+        }
+        Resource* target = FindResource(command.target);
+        if (!target)
+        {
+            CountRejected("ExecuteCommandLists: a command names a view or resource that no longer exists");
+            continue;
+        }
+        bool hasSource = command.kind == Command::Copy || command.kind == Command::CopyBuffer
+                         || command.kind == Command::CopyTexture || command.kind == Command::Resolve;
+        Resource* source = hasSource ? FindResource(command.source) : nullptr;
+        if (hasSource && !source)
+        {
+            CountRejected("ExecuteCommandLists: a copy source no longer exists");
+            continue;
+        }
+        if (!target->IsResident() || (source && !source->IsResident()))
+        {
+            CountRejected("ExecuteCommandLists: a command list uses an evicted resource");
+            continue;
+        }
+        const D3D12_RECT* rects = command.rects.empty() ? nullptr : command.rects.data();
+        UINT rectCount = UINT(command.rects.size());
+        switch (command.kind)
+        {
+        case Command::ClearColor:
+            if (!CheckUse(*target, D3D12_RESOURCE_STATE_RENDER_TARGET, "ClearRenderTargetView"))
+                break;
+            if (DXGIFormatIsDepth(target->GetDesc().Format))
+                CountRejected("ClearRenderTargetView: the view is a depth view");
+            else
+            {
+                if (target->HasClearValue()
+                    && std::memcmp(target->GetClearValue().Color, command.color, sizeof(command.color)) != 0)
+                    RaiseMessage(D3D12_MESSAGE_SEVERITY_WARNING,
+                                 D3D12_MESSAGE_ID_CLEARRENDERTARGETVIEW_MISMATCHINGCLEARVALUE,
+                                 "ClearRenderTargetView: the colour differs from the resource's clear value");
+                D3D12Internal::ClearColor(*target, command.color, rectCount, rects);
+            }
+            break;
+        case Command::ClearDepth:
+            if (!CheckUse(*target, D3D12_RESOURCE_STATE_DEPTH_WRITE, "ClearDepthStencilView"))
+                break;
+            if (target->HasClearValue()
+                && (((command.flags & D3D12_CLEAR_FLAG_DEPTH)
+                     && target->GetClearValue().DepthStencil.Depth != command.depth)
+                    || ((command.flags & D3D12_CLEAR_FLAG_STENCIL)
+                        && target->GetClearValue().DepthStencil.Stencil != command.stencil)))
+                RaiseMessage(D3D12_MESSAGE_SEVERITY_WARNING,
+                             D3D12_MESSAGE_ID_CLEARDEPTHSTENCILVIEW_MISMATCHINGCLEARVALUE,
+                             "ClearDepthStencilView: the value differs from the resource's clear value");
+            D3D12Internal::ClearDepth(*target, command.flags, command.depth, command.stencil, rectCount, rects);
+            break;
+        case Command::ClearUav:
+            if (!CheckUse(*target, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, "ClearUnorderedAccessView"))
+                break;
+            if (target->GetDesc().Dimension == D3D12_RESOURCE_DIMENSION_BUFFER)
+            {
+                for (uint64_t i = 0; i + 4 <= target->GetStorageSize(); i += 4)
+                    std::memcpy(target->Bytes() + i, &command.word, 4);
+            }
+            break;
+        case Command::Resolve:
+            if (CheckUse(*target, D3D12_RESOURCE_STATE_RESOLVE_DEST, "ResolveSubresource")
+                && CheckUse(*source, D3D12_RESOURCE_STATE_RESOLVE_SOURCE, "ResolveSubresource"))
+                RunCopy(command, *target, *source);
+            break;
+        default:
+            if (CheckUse(*target, D3D12_RESOURCE_STATE_COPY_DEST, "copy destination")
+                && CheckUse(*source, D3D12_RESOURCE_STATE_COPY_SOURCE, "copy source"))
+                RunCopy(command, *target, *source);
+            break;
+        }
+    }
+}
+} // namespace
+
+ID3D12CommandAllocator* CreateAllocator(D3D12_COMMAND_LIST_TYPE type)
+{
+    return new CommandAllocator(type);
+}
+
+D3D12_COMMAND_LIST_TYPE AllocatorType(ID3D12CommandAllocator* allocator)
+{
+    return static_cast<CommandAllocator*>(allocator)->GetType();
+}
+
+HRESULT CreateList(D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator, ID3D12GraphicsCommandList** list)
+{
+    auto* own = static_cast<CommandAllocator*>(allocator);
+    if (own->GetType() != type)
+    {
+        RaiseCheck(D3D12_MESSAGE_ID_LIST_TYPE_MISMATCH, "CreateCommandList: a %s allocator for a %s list",
+                   TypeName(own->GetType()), TypeName(type));
+        return E_INVALIDARG;
+    }
+    if (own->m_inFlight.load() > 0)
+    {
+        RaiseCheck(D3D12_MESSAGE_ID_ALLOCATOR_IN_FLIGHT, "CreateCommandList: the allocator is in flight");
+        return E_FAIL;
+    }
+    *list = new CommandList(type, own);
+    return S_OK;
+}
+
+bool ListIsClosed(ID3D12CommandList* list)
+{
+    return static_cast<CommandList*>(list)->IsClosed();
+}
+
+ID3D12CommandAllocator* HoldList(ID3D12CommandList* list)
+{
+    list->AddRef();
+    CommandAllocator* allocator = static_cast<CommandList*>(list)->GetAllocator();
+    allocator->AddRef();
+    allocator->m_inFlight.fetch_add(1);
+    return allocator;
+}
+
+void RunList(ID3D12CommandList* list)
+{
+    static_cast<CommandList*>(list)->Run();
+}
+
+void DropHeldList(ID3D12CommandList* list, ID3D12CommandAllocator* allocator)
+{
+    static_cast<CommandAllocator*>(allocator)->m_inFlight.fetch_sub(1);
+    allocator->Release();
+    list->Release();
+}
+} // namespace D3D12Internal
