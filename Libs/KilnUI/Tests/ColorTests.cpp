@@ -188,3 +188,21 @@ TEST_F(LuaColorTest, RgbaNumbersSwapBytesAndNextFollowsTheColour)
     EXPECT_FALSE(ColorTables::GetColor(nullptr, color, 1, 0, nullptr, false));
 }
 } // namespace
+
+namespace
+{
+TEST(ShippedUIFiles, ColourAtlasAndStylesLoad)
+{
+    std::string root = __FILE__;
+    root = root.substr(0, root.find("/Libs/KilnUI/")) + "/Data/Assets/KilnUI_Assets/";
+    ColorTables colors;
+    const std::u16string atlas = KilnUITest::ToU16(root + "ColorAtlas.xml");
+    colors.LoadColorAtlas(atlas.c_str(), false);
+    uint32_t color = 0;
+    ASSERT_TRUE(colors.GetColor("Shadow", color));
+    EXPECT_EQ(color, 0x80000000u);
+    ColorSet set{};
+    ASSERT_TRUE(colors.GetColorSetByName("HeaderText", set));
+    EXPECT_EQ(set.primary, 0xFF00C8FFu);
+}
+} // namespace
