@@ -7,6 +7,7 @@
 // context blocks come from a pool whose capacity tests can set; root contexts, interrupts
 // and the clear-primary-target flag are recorded in the stand-in trace.
 #include "KilnUI/Manager/Colors.h"
+#include "KilnUI/Manager/Localize.h"
 #include "KilnUI/Manager/ScreenMetrics.h"
 #include "KilnUI/Manager/StyleDocs.h"
 
@@ -93,6 +94,9 @@ public:
     bool IsHotLoad() const { return (flags & 0x40) != 0; }
     void LoadColorAtlas(const char16_t* path) { m_Colors.LoadColorAtlas(path, IsHotLoad()); }
     void LoadStyleDoc(const char16_t* path) { m_Styles.LoadStyleDoc(path); }
+    // No translation here: a copy of the text (the application's manager translates).
+    virtual LocalizedString Localize(const char* text) { return LocalizeCopy(text); }
+    virtual LocalizedString Localize(const char16_t* text) { return LocalizeCopy(text); }
 
     // ---- Contexts.
     static constexpr size_t kContextBlockSize = 4296;

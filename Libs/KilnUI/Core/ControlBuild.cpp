@@ -193,10 +193,14 @@ void ControlBase::BuildFromXML(const XML::Element& element, ContextBase* context
         m_fAlpha = TokenToFloat(UIToken{value, static_cast<uint32_t>(std::strlen(value))});
     if (ReadAttribute(element, "ToolTip", value))
     {
-        // The manager's Localize copies the text until translation arrives with its layer.
-        SetToolTipString(value);
-        if (value[0])
+        if (!value[0])
+            SetToolTipString("");
+        else
+        {
+            const LocalizedString text = manager ? manager->Localize(value) : LocalizeCopy(value);
+            SetToolTipString(text.GetText());
             m_uFlags |= TOOLTIP_ENABLED;
+        }
     }
     if (ReadAttribute(element, "ToolTipType", value))
     {

@@ -297,3 +297,24 @@ TEST(UIText, SplitWordsIsCutToTheRecordsField)
     EXPECT_STREQ(KilnUI::GetWord(2), "");
 }
 } // namespace
+
+namespace
+{
+TEST(UILocalize, CopiesAreSharedAndWideTextIsConverted)
+{
+    KilnUI::LocalizedString empty = KilnUI::LocalizeCopy(static_cast<const char*>(nullptr));
+    EXPECT_FALSE(empty.HasText());
+    EXPECT_STREQ(empty.GetText(), "");
+    KilnUI::LocalizedString first = KilnUI::LocalizeCopy("Hello");
+    {
+        KilnUI::LocalizedString second = first;
+        KilnUI::LocalizedString third;
+        third = second;
+        third = third;
+        EXPECT_STREQ(third.GetText(), "Hello");
+    }
+    EXPECT_STREQ(first.GetText(), "Hello");
+    EXPECT_STREQ(KilnUI::LocalizeCopy(u"caf\u00e9").GetText(), "caf\xC3\xA9");
+    EXPECT_FALSE(KilnUI::LocalizeCopy(u"").HasText());
+}
+} // namespace
