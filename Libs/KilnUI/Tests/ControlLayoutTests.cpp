@@ -132,15 +132,18 @@ TEST_F(ControlLayoutTest, ScreenSizeChangesReachFullControlsOnly)
     }
     EXPECT_EQ(full->GetSize(), ZhqVector2(3840, 2160));
 
-    // Other update kinds are ignored by the controls.
+    // Other update kinds are ignored by the controls. An auto-sizing "full" control keeps
+    // the size its children give until a screen resize arrives.
     screen.SetScreenSize(TZhqInt2{800, 600}, 1.0f);
-    full->SetFlags(0);
-    UIEvent::UIE_SystemUpdateUIData unload{};
-    unload.m_iKind = UIEvent::UNLOAD;
-    ControlBase* later = Build(R"(<Container Size="full,full"/>)");
+    ControlBase* later = Build(R"(<Container Size="full,full" AutoSize="1"/>)");
     later->Initialize();
-    m_Manager->GetScreen().SetScreenSize(TZhqInt2{800, 600}, 1.0f);
-    Events::Raise<UIEvent::SystemUpdateUI>(unload);
+    EXPECT_EQ(later->GetSize(), ZhqVector2(0, 0));
+    UIEvent::UIE_SystemUpdateUIData record{};
+    record.m_iKind = UIEvent::UNLOAD;
+    Events::Raise<UIEvent::SystemUpdateUI>(record);
+    EXPECT_EQ(later->GetSize(), ZhqVector2(0, 0));
+    record.m_iKind = UIEvent::SCREEN_RESIZE;
+    Events::Raise<UIEvent::SystemUpdateUI>(record);
     EXPECT_EQ(later->GetSize(), ZhqVector2(800, 600));
 }
 
