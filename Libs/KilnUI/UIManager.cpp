@@ -117,7 +117,21 @@ bool KilnUI_UIManager::Initialize(const InitializeParameters& parameters)
     m_layers.clear();
     for (const LayerDescription& layer : parameters.layers)
         m_layers.emplace_back(layer.name ? layer.name : "");
+    if (parameters.width > 0 && parameters.height > 0)
+        m_Screen.SetScreenSize(TZhqInt2{parameters.width, parameters.height}, parameters.scale);
+    if (!m_bStylesLoaded)
+    {
+        m_bStylesLoaded = true;
+        InitializeStyles();
+    }
     return true;
+}
+
+void KilnUI_UIManager::InitializeStyles()
+{
+    // Relative to the executable's folder, where the run tree stages the assets.
+    LoadStyleDoc(u"../../Assets/KilnUI_Assets/CoreStyles.xml");
+    LoadColorAtlas(u"../../Assets/KilnUI_Assets/ColorAtlas.xml");
 }
 
 void KilnUI_UIManager::Update(float)

@@ -94,6 +94,8 @@ public:
     bool IsHotLoad() const { return (flags & 0x40) != 0; }
     void LoadColorAtlas(const char16_t* path) { m_Colors.LoadColorAtlas(path, IsHotLoad()); }
     void LoadStyleDoc(const char16_t* path) { m_Styles.LoadStyleDoc(path); }
+    // Loads the framework's core styles and colour atlas (once, from Initialize).
+    virtual void InitializeStyles();
     // No translation here: a copy of the text (the application's manager translates).
     virtual LocalizedString Localize(const char* text) { return LocalizeCopy(text); }
     virtual LocalizedString Localize(const char16_t* text) { return LocalizeCopy(text); }
@@ -169,6 +171,7 @@ private:
     ColorTables m_Colors;
     StyleDocs m_Styles;
     ScreenMetrics m_Screen;
+    bool m_bStylesLoaded = false;
 };
 
 } // namespace KilnUI

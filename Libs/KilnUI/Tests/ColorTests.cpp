@@ -206,3 +206,43 @@ TEST(ShippedUIFiles, ColourAtlasAndStylesLoad)
     EXPECT_EQ(set.primary, 0xFF00C8FFu);
 }
 } // namespace
+
+#include "KilnUI/UIManager.h"
+#include "XMLSerialization/Element.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace
+{
+TEST(ShippedUIFiles, InitializeLoadsThemFromTheExecutablesFolder)
+{
+    std::string source = __FILE__;
+    source = source.substr(0, source.find("/Libs/KilnUI/")) + "/Data/Assets/KilnUI_Assets";
+    KilnUITest::TempFolder folder;
+    const std::filesystem::path bin = std::filesystem::path(folder.Path()) / "Game/Bin/Linux";
+    const std::filesystem::path assets = std::filesystem::path(folder.Path()) / "Game/Assets/KilnUI_Assets";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(assets);
+    for (const char* name : {"CoreStyles.xml", "ColorAtlas.xml"})
+        std::filesystem::copy_file(std::filesystem::path(source) / name, assets / name);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(bin);
+    {
+        KilnUI::KilnUI_UIManager manager;
+        KilnUI::InitializeParameters parameters;
+        parameters.width = 1920;
+        parameters.height = 1080;
+        parameters.scale = 1.5f;
+        ASSERT_TRUE(manager.Initialize(parameters));
+        ASSERT_TRUE(manager.Initialize(parameters)); // styles are loaded once
+        EXPECT_EQ(manager.GetStyles().GetNumDocs(), 1u);
+        uint32_t gold = 0;
+        EXPECT_TRUE(manager.GetColors().GetColorByName("Gold", 4, gold));
+        XML::Element style;
+        EXPECT_TRUE(manager.GetStyles().GetStyleElement(style, "FullScreen"));
+        EXPECT_EQ(manager.GetScreen().GetScreenSize(), (TZhqInt2{1280, 720}));
+    }
+    std::filesystem::current_path(previous);
+}
+} // namespace
