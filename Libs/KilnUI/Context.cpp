@@ -1,6 +1,10 @@
 #include "KilnUI/Context.h"
 
+#include "KilnUI/Core/ClassStatics.h"
+#include "KilnUI/Core/UIObjectCache.h"
 #include "KilnUI/UIManager.h"
+
+#include <new>
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 
@@ -24,6 +28,21 @@ void Trace(const char* who, const std::string& what)
     Platform::StandInTrace::Record(who, what.c_str());
 }
 } // namespace
+
+TextControl* TextControl::Create()
+{
+    void* memory = GetClassCache(CacheId::TextControl).Take(sizeof(TextControl));
+    if (!memory)
+        return nullptr;
+    auto* control = ::new (memory) TextControl();
+    control->SetFlags(POOLED);
+    return control;
+}
+
+void TextControl::DestroyControl()
+{
+    DestroyAndReturn(GetClassCache(CacheId::TextControl));
+}
 
 void TextControl::SetDefaultFont(const char* name)
 {

@@ -18,7 +18,11 @@ public:
     static void SetDefaultFont(const char* name);
     static std::string GetDefaultFont();
 
-    explicit TextControl(std::string name) : m_Name(std::move(name)) {}
+    explicit TextControl(std::string name) : m_Name(std::move(name)) { m_eType = TYPE_TEXT; }
+    TextControl() { m_eType = TYPE_TEXT; }
+    // A label from the "TextControl" cache (layouts), null when no memory is left.
+    static TextControl* Create();
+    void DestroyControl() override;
     void SetText(const char* text);
     void SetFontSize(int32_t size);
     const std::string& GetText() const { return m_Text; }

@@ -1,5 +1,7 @@
 #include "KilnUI/UIManager.h"
 
+#include "KilnUI/Core/ControlFactory.h"
+
 #include "AppHost/HostEvent.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
@@ -77,7 +79,8 @@ KilnUI_UIManager::~KilnUI_UIManager()
     ReleaseMemBlocks();
     delete m_tutorial;
     KilnUI_UIManager* self = this;
-    g_global.compare_exchange_strong(self, nullptr);
+    if (g_global.compare_exchange_strong(self, nullptr))
+        SetScreenMetrics(nullptr);
 }
 
 KilnUI_UIManager* KilnUI_UIManager::GetGlobal()
@@ -88,6 +91,12 @@ KilnUI_UIManager* KilnUI_UIManager::GetGlobal()
 void KilnUI_UIManager::SetGlobal(KilnUI_UIManager* manager)
 {
     g_global = manager;
+    SetScreenMetrics(manager ? &manager->m_Screen : nullptr);
+}
+
+ControlBase* KilnUI_UIManager::BuildControl(const XML::Element& element, ContextBase* context)
+{
+    return BuildControlFromElement(element, context);
 }
 
 void KilnUI_UIManager::SetDefaultDebugContextName(const char* name)
@@ -108,7 +117,21 @@ bool KilnUI_UIManager::Initialize(const InitializeParameters& parameters)
     m_layers.clear();
     for (const LayerDescription& layer : parameters.layers)
         m_layers.emplace_back(layer.name ? layer.name : "");
+    if (parameters.width > 0 && parameters.height > 0)
+        m_Screen.SetScreenSize(TZhqInt2{parameters.width, parameters.height}, parameters.scale);
+    if (!m_bStylesLoaded)
+    {
+        m_bStylesLoaded = true;
+        InitializeStyles();
+    }
     return true;
+}
+
+void KilnUI_UIManager::InitializeStyles()
+{
+    // Relative to the executable's folder, where the run tree stages the assets.
+    LoadStyleDoc(u"../../Assets/KilnUI_Assets/CoreStyles.xml");
+    LoadColorAtlas(u"../../Assets/KilnUI_Assets/ColorAtlas.xml");
 }
 
 void KilnUI_UIManager::Update(float)
@@ -136,6 +159,7 @@ void KilnUI_UIManager::SetResolution(int32_t width, int32_t height, float scale)
     m_width = width;
     m_height = height;
     m_pixelScale = scale;
+    m_Screen.SetScreenSize(TZhqInt2{width, height}, scale);
 }
 
 void KilnUI_UIManager::SetPixelScale(float scale)
@@ -144,6 +168,7 @@ void KilnUI_UIManager::SetPixelScale(float scale)
     std::snprintf(line, sizeof(line), "SetPixelScale %g", double(scale));
     Trace(line);
     m_pixelScale = scale;
+    m_Screen.SetPixelScale(scale);
 }
 
 void KilnUI_UIManager::RegisterCursor(const char* file, int32_t id)

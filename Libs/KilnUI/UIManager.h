@@ -6,6 +6,11 @@
 // table from the host's key events, and publishes the UI event system when it updates. Its
 // context blocks come from a pool whose capacity tests can set; root contexts, interrupts
 // and the clear-primary-target flag are recorded in the stand-in trace.
+#include "KilnUI/Manager/Colors.h"
+#include "KilnUI/Manager/Localize.h"
+#include "KilnUI/Manager/ScreenMetrics.h"
+#include "KilnUI/Manager/StyleDocs.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,9 +21,15 @@ namespace AppHost
 struct HostEvent;
 }
 
+namespace XML
+{
+class Element;
+}
+
 namespace KilnUI
 {
 class ContextBase;
+class ControlBase;
 class IUIObjectCache;
 class UIStringBase;
 struct MemBlockArray;
@@ -73,6 +84,21 @@ public:
     // Keeps the key-down table; never takes the input (false).
     bool HandleInput(const AppHost::HostEvent& event);
     bool IsKeyDown(int32_t keyCode) const;
+
+    // ---- Layouts: the control factory, styles, colours and the screen metrics.
+    ControlBase* BuildControl(const XML::Element& element, ContextBase* context);
+    ColorTables& GetColors() { return m_Colors; }
+    StyleDocs& GetStyles() { return m_Styles; }
+    ScreenMetrics& GetScreen() { return m_Screen; }
+    // Hot load (a context reload under way): colour sets are redefined by the atlas.
+    bool IsHotLoad() const { return (flags & 0x40) != 0; }
+    void LoadColorAtlas(const char16_t* path) { m_Colors.LoadColorAtlas(path, IsHotLoad()); }
+    void LoadStyleDoc(const char16_t* path) { m_Styles.LoadStyleDoc(path); }
+    // Loads the framework's core styles and colour atlas (once, from Initialize).
+    virtual void InitializeStyles();
+    // No translation here: a copy of the text (the application's manager translates).
+    virtual LocalizedString Localize(const char* text) { return LocalizeCopy(text); }
+    virtual LocalizedString Localize(const char16_t* text) { return LocalizeCopy(text); }
 
     // ---- Contexts.
     static constexpr size_t kContextBlockSize = 4296;
@@ -142,6 +168,10 @@ private:
     bool m_clearPrimaryTarget = false;
     int32_t m_subtitlesOption = 0;
     TutorialManager* m_tutorial = nullptr;
+    ColorTables m_Colors;
+    StyleDocs m_Styles;
+    ScreenMetrics m_Screen;
+    bool m_bStylesLoaded = false;
 };
 
 } // namespace KilnUI

@@ -27,8 +27,7 @@ struct ChildList
     // Position of the first occurrence, or -1.
     int32_t Find(const ControlBase* child) const;
     void Clear() { m_uCount = 0; }
-
-private:
+    // Makes room for `required` children; false when the array cannot grow.
     bool Grow(uint32_t required);
 };
 

@@ -1,5 +1,7 @@
 #include "KilnUI/Core/ControlBase.h"
 
+#include "KilnUI/Events/UIEventSystem.h"
+
 #include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/HashName.h"
@@ -39,6 +41,8 @@ ControlBase::ControlBase()
 ControlBase::~ControlBase()
 {
     LuaSystem::LiveObjects::UnregisterAll(this);
+    if (m_bScreenListener)
+        Events::Unsubscribe<UIEvent::SystemUpdateUI>(Events::ListenerDelegate::Bind<&ControlBase::OnSystemUpdateUI>(this));
     // A parent must not keep a pointer to a destroyed child.
     if (m_pParent && m_pParent->m_pChildren)
     {
@@ -115,14 +119,6 @@ void ControlBase::PushSelf(lua_State* state)
     PushControlBase(state, this);
 }
 
-void ControlBase::Initialize()
-{
-    m_uFlags |= INITIALIZED;
-    if (!m_pChildren)
-        return;
-    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
-        m_pChildren->m_ppData[i]->Initialize();
-}
 
 void ControlBase::RegisterTreeToContext(ContextBase* context)
 {
@@ -133,12 +129,6 @@ void ControlBase::RegisterTreeToContext(ContextBase* context)
         m_pChildren->m_ppData[i]->RegisterTreeToContext(context);
 }
 
-void ControlBase::BuildFromXML(const XML::Element&, ContextBase*)
-{
-}
-void ControlBase::ProcessAnchoring()
-{
-}
 
 bool ControlBase::IsSelfOrAncestorOf(const ControlBase* control) const
 {
@@ -290,23 +280,15 @@ void ControlBase::ExposeTree(Lua::Table& table, bool registerNames)
         m_pChildren->m_ppData[i]->ExposeTree(table, registerNames);
 }
 
-void ControlBase::CalculateSize()
-{
-}
-void ControlBase::CalculateVisibilityBox()
-{
-}
 
 const char16_t* ControlBase::GetBaseFileName() const
 {
     return u"";
 }
 
-void ControlBase::SetColor(uint32_t)
+void ControlBase::SetColor(uint32_t color)
 {
-}
-void ControlBase::SetColorSet(const char*)
-{
+    m_uColor = color;
 }
 bool ControlBase::HasFocus() const
 {
@@ -359,12 +341,6 @@ void ControlBase::CallWhenHiddenOrShown(bool hide)
     callback.Call({Lua::Argument(self)});
 }
 
-void ControlBase::SetSizeVal(float, float)
-{
-}
-void ControlBase::SetInnerPaddingVal(float, float)
-{
-}
 
 void ControlBase::GetCompoundChildren(Types::List<const ControlBase*>& list) const
 {

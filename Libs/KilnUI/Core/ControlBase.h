@@ -4,10 +4,10 @@
 // operations the concrete controls override. Controls come from their class's object cache
 // and go back there through DestroyControl; they are never deleted.
 //
-// Still stand-ins here, until their managers exist: building from XML, anchoring and sizing
-// (Initialize only sets 0x1 and initialises the children), input and hit tests (false),
-// rendering (nothing); the destructor has no modal stack, tooltip or tutorial manager,
-// global-update list or screen-size subscription to leave yet.
+// Still stand-ins here, until their managers exist: input and hit tests (false), rendering
+// (nothing); the destructor has no modal stack, tooltip or tutorial manager or global-update
+// list to leave yet. Building from XML is in ControlBuild.cpp, anchoring and sizing in
+// ControlLayout.cpp.
 #include <cstdint>
 
 #include "LuaSystem/Lua/Function.h"
@@ -132,6 +132,40 @@ public:
     virtual bool IsCompoundChild(const ControlBase* child) const;
     virtual void OnContextSignal(uint32_t signal, uint32_t value, bool flag);
 
+    // ---- Building (ControlBuild.cpp).
+    // Applies every style the element names ("Style" attributes, in order).
+    void BuildFromStyle(const XML::Element& element, ContextBase* context);
+    static uint8_t LoadAnchorFlags(const char* text);
+    static uint8_t LoadAnchorSideFlags(const char* text);
+
+    // ---- Anchoring and sizing (ControlLayout.cpp).
+    void ReprocessAnchoring();
+    void DoAutoSize();
+    void ApplyParentSizing(const ZhqVector2& parentSize);
+    ZhqVector2 CalcTotalSize() const;
+    ZhqVector2 GetParentRelativeOffset() const;
+    void SetOffsetVal(float x, float y);
+    void SetOffset(const ZhqVector2& offset) { SetOffsetVal(offset.x, offset.y); }
+    void SetOffsetX(float x) { SetOffsetVal(x, m_Offset.y); }
+    void SetOffsetY(float y) { SetOffsetVal(m_Offset.x, y); }
+    void SetSize(const ZhqVector2& size) { SetSizeVal(size.x, size.y); }
+    void SetSizeX(float x) { SetSizeVal(x, m_Size.y); }
+    void SetSizeY(float y) { SetSizeVal(m_Size.x, y); }
+    void SetParentRelativeSizeVal(float x, float y);
+    void SetParentRelativeSize(const ZhqVector2& size) { SetParentRelativeSizeVal(size.x, size.y); }
+    void SetParentRelativeSizeX(float x);
+    void SetParentRelativeSizeY(float y);
+    void SetInnerPadding(const ZhqVector2& padding) { SetInnerPaddingVal(padding.x, padding.y); }
+    void SetInnerPaddingX(float x) { SetInnerPaddingVal(x, m_InnerPadding.y); }
+    void SetInnerPaddingY(float y) { SetInnerPaddingVal(m_InnerPadding.x, y); }
+    void SetInnerOffsetVal(float x, float y);
+    void SetInnerOffset(const ZhqVector2& offset) { SetInnerOffsetVal(offset.x, offset.y); }
+    void SetnnerOffsetX(float x) { SetInnerOffsetVal(x, m_InnerOffset.y); }
+    void SetnnerOffsetY(float y) { SetInnerOffsetVal(m_InnerOffset.x, y); }
+    void SetAnchor(const char* text);
+    // SystemUpdateUI listener: follows screen resizes (kind 0) only.
+    void OnSystemUpdateUI(const void* record);
+
     // ---- Tree.
     void RemoveChild(ControlBase* child);
     void DestroyChild(ControlBase* child);
@@ -147,6 +181,18 @@ public:
     // ---- Accessors.
     const ZhqVector2& GetOffset() const { return m_Offset; }
     const ZhqVector2& GetSize() const { return m_Size; }
+    const ZhqVector2& GetAnchoredOffset() const { return m_AnchoredOffset; }
+    const ZhqVector2& GetParentRelativeSizeValue() const { return m_ParentRelativeSize; }
+    const ZhqVector2& GetPadding() const { return m_Padding; }
+    const ZhqVector2& GetInnerOffset() const { return m_InnerOffset; }
+    const ZhqVector2& GetInnerPadding() const { return m_InnerPadding; }
+    const ZhqVector2& GetMinSize() const { return m_MinSize; }
+    const float* GetVisibilityBox() const { return m_VisibilityBox; }
+    uint32_t GetLayoutFlags() const { return m_uLayoutFlags; }
+    uint32_t GetMouseFlags() const { return m_uMouseFlags; }
+    uint32_t GetDebugFlags() const { return m_uDebugFlags; }
+    uint32_t GetToolTipType() const { return m_uToolTipType; }
+    uint32_t GetColorValue() const { return m_uColor; }
     float GetAlpha() const { return m_fAlpha; }
     void SetAlpha(float alpha) { m_fAlpha = alpha; }
     uint32_t GetTag() const { return m_uTag; }
@@ -176,6 +222,11 @@ public:
     const ChildList* GetChildList() const { return m_pChildren; }
 
 protected:
+    // The nearest ancestor size that is not computed from its children (the screen at the root).
+    ZhqVector2 GetSizeOfNextParentWhoDoesNotAutosize(const ControlBase* control) const;
+    void BuildChildren(const XML::Element& element, ContextBase* context);
+    void BuildMouseOverGroup(const XML::Element& element, const char* name, ContextBase* context);
+
     // Leaves the live-object list, runs the destructor and, for a cached object, returns
     // the memory to `cache`. Derived classes call it from their DestroyControl.
     void DestroyAndReturn(UIObjectCache& cache);
@@ -213,6 +264,9 @@ protected:
     Lua::Function m_WhenClippedCallback;
     Lua::Function m_WhenShownCallback;
     Lua::Function m_WhenHiddenCallback;
+    // Kept here until the drawing controls own their colours.
+    uint32_t m_uColor = 0xFFFFFFFFu;
+    bool m_bScreenListener = false;
 
 private:
     bool AttachChild(ControlBase* child, const char* operation);

@@ -1,0 +1,72 @@
+// ReprocessAnchoring of a 10,000-control tree (100 panels of 99 children, anchored in turn
+// left, centre and right) against a plain recursive walk that adds each control's offset to
+// its parent's. The goal: at most twice the plain walk.
+#include "KilnUI/Core/ClassStatics.h"
+#include "KilnUI/Core/ControlBase.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+struct Tree
+{
+    KilnUI::ControlBase* root = nullptr;
+
+    Tree()
+    {
+        root = KilnUI::ControlBase::Create();
+        root->SetSizeVal(1280, 720);
+        const char* anchors[] = {"L,T", "C,C", "R,B"};
+        for (int p = 0; p < 100; ++p)
+        {
+            KilnUI::ControlBase* panel = KilnUI::ControlBase::Create();
+            panel->SetFlags(KilnUI::ControlBase::OWNED_BY_PARENT);
+            root->AddChild(panel);
+            panel->SetSizeVal(400, 300);
+            panel->SetOffsetVal(float(p % 10) * 5, float(p / 10) * 5);
+            for (int c = 0; c < 99; ++c)
+            {
+                KilnUI::ControlBase* child = KilnUI::ControlBase::Create();
+                child->SetFlags(KilnUI::ControlBase::OWNED_BY_PARENT);
+                panel->AddChild(child);
+                child->SetAnchor(anchors[c % 3]);
+                child->SetSizeVal(20, 10);
+                child->SetOffsetVal(float(c % 7), float(c % 5));
+            }
+        }
+    }
+    ~Tree()
+    {
+        root->DestroyControl();
+        KilnUI::ResetClassCachesForTests();
+    }
+};
+
+float PlainWalk(const KilnUI::ControlBase* control, float parentX)
+{
+    const float x = parentX + control->GetOffset().x;
+    float sum = x;
+    for (int32_t i = 0; i < control->GetNumChildren(); ++i)
+        sum += PlainWalk(control->GetChildAt(i), x);
+    return sum;
+}
+
+void ReprocessAnchoring(benchmark::State& state)
+{
+    Tree tree;
+    for (auto _ : state)
+    {
+        tree.root->ReprocessAnchoring();
+        benchmark::DoNotOptimize(tree.root->GetChildAt(0)->GetAnchoredOffset());
+    }
+}
+BENCHMARK(ReprocessAnchoring)->Unit(benchmark::kMicrosecond);
+
+void PlainRecursiveWalk(benchmark::State& state)
+{
+    Tree tree;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlainWalk(tree.root, 0.0f));
+}
+BENCHMARK(PlainRecursiveWalk)->Unit(benchmark::kMicrosecond);
+} // namespace

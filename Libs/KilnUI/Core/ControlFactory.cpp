@@ -1,0 +1,110 @@
+#include "KilnUI/Core/ControlFactory.h"
+
+#include "KilnUI/Context.h"
+#include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/Core/ControlBase.h"
+#include "XMLSerialization/Element.h"
+
+#include <cstring>
+
+namespace KilnUI
+{
+namespace
+{
+template <typename C> ControlBase* Make()
+{
+    return C::Create();
+}
+
+// Contexts, tutorial and platform controls are not controls of their own yet: their rows
+// give null, so the element and its children are skipped.
+constexpr ControlFactoryRow kRows[] = {
+    {"ScrollAnim", &Make<ScrollAnim>},
+    {"FlipAnim", &Make<FlipAnim>},
+    {"SlideAnim", &Make<SlideAnim>},
+    {"AlphaAnim", &Make<AlphaAnim>},
+    {"Button", &Make<ButtonControl>},
+    {"TextButton", &Make<TextButtonControl>},
+    {"Image", &Make<ImageControl>},
+    {"Label", &Make<TextControl>},
+    {"Stack", &Make<StackControl>},
+    {"Context", nullptr},
+    {"DLLContext", nullptr},
+    {"LuaContext", nullptr},
+    {"CheckBox", &Make<CheckBoxControl>},
+    {"GridButton", &Make<GridButtonControl>},
+    {"Grid", &Make<GridControl>},
+    {"ScrollPanel", &Make<ScrollPanelControl>},
+    {"Meter", &Make<MeterControl>},
+    {"Bar", &Make<BarControl>},
+    {"TextureBar", &Make<TextureBarControl>},
+    {"Box", &Make<ColorBoxControl>},
+    {"ColorBox", &Make<ColorBoxControl>},
+    {"Drag", &Make<DragControl>},
+    {"BoxButton", &Make<ColorBoxButtonControl>},
+    {"WorldAnchor", &Make<WorldAnchorControl>},
+    {"RadioButton", &Make<RadioButtonControl>},
+    {"Container", &Make<ControlBase>},
+    {"Slider", &Make<SliderControl>},
+    {"EditBox", &Make<EditBoxControl>},
+    {"PullDown", &Make<PullDownControl>},
+    {"SimplePullDown", &Make<SimplePullDownControl>},
+    {"TabControl", &Make<TabControl>},
+    {"Line", &Make<LineControl>},
+    {"ToolTipType", nullptr}, // read by the tooltip manager, never a control
+    {"Tutorial", nullptr},
+    {"Movie", &Make<MovieControl>},
+    {"Render", &Make<RenderControl>},
+    {"Platform", nullptr},
+    {"ListBox", &Make<ListBoxControl>},
+    {"MultiSelectListBox", &Make<MultiSelectListBoxControl>},
+    {"Graph", &Make<GraphControl>},
+};
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == 40);
+
+constexpr const char* kDataTags[] = {"ColorSet",     "Instance",     "Thumb",           "UpButton",
+                                     "DownButton",   "ScrollBar",    "ButtonData",      "StackData",
+                                     "GridData",     "InstanceData", "ScrollPanelData", "ShowOnMouseOver",
+                                     "HideOnMouseOver"};
+} // namespace
+
+const ControlFactoryRow* GetControlFactoryRows(uint32_t& count)
+{
+    count = sizeof(kRows) / sizeof(kRows[0]);
+    return kRows;
+}
+
+const char* const* GetDataTags(uint32_t& count)
+{
+    count = sizeof(kDataTags) / sizeof(kDataTags[0]);
+    return kDataTags;
+}
+
+const ControlFactoryRow* FindControlFactoryRow(const char* name, uint32_t length)
+{
+    if (!name)
+        return nullptr;
+    for (const ControlFactoryRow& row : kRows)
+        if (std::strlen(row.tag) == length && std::memcmp(row.tag, name, length) == 0)
+            return &row;
+    return nullptr;
+}
+
+ControlBase* BuildControlFromElement(const XML::Element& element, ContextBase* context)
+{
+    const char* name = nullptr;
+    uint32_t length = 0;
+    if (!element.GetNameString(name, length))
+        return nullptr;
+    const ControlFactoryRow* row = FindControlFactoryRow(name, length);
+    if (!row || !row->create)
+        return nullptr; // data tags and unknown names build nothing
+    ControlBase* control = row->create();
+    if (!control)
+        return nullptr;
+    if (control->GetType() == ControlBase::TYPE_CONTROL)
+        control->BuildFromStyle(element, context);
+    control->BuildFromXML(element, context);
+    return control;
+}
+} // namespace KilnUI

@@ -1,0 +1,112 @@
+// Layout geometry through the headless harness, and hostile layouts.
+#include "KilnUI/Tests/UITestFiles.h"
+#include "UiHarness/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+std::u16string FixtureLayout(const char* name)
+{
+    std::string path = __FILE__;
+    path = path.substr(0, path.find_last_of('/')) + "/Fixtures/Layouts/" + name;
+    return KilnUITest::ToU16(path);
+}
+
+TEST(UiHarness, AnchorsLayout)
+{
+    const std::string expected = R"(Container "Frame" type=0 at=(0,0) size=(200,100) state=0x23 layout=0x0
+  Container "Corner" type=0 at=(141,69) size=(50,20) state=0x23 layout=0x12
+  Box "Middle" type=16 at=(75,40) size=(50,20) state=0x23 layout=0x9
+  Image "Odd" type=2 at=(75,40) size=(51,20) state=0x23 layout=0x9
+Container "Plain" type=0 at=(0,0) size=(200,100) state=0x23 layout=0x0
+  Container "Quarter" type=0 at=(50,0) size=(10,10) state=0x23 layout=0x400
+  Container "LeftOut" type=0 at=(-43,0) size=(40,10) state=0x23 layout=0x4
+  Container "RightOut" type=0 at=(203,0) size=(40,10) state=0x23 layout=0x6
+)";
+    EXPECT_EQ(UiHarness::Run(FixtureLayout("Anchors.xml").c_str(), {}), expected);
+}
+
+TEST(UiHarness, SizesFollowTheScreen)
+{
+    const std::string common = R"(Container "Auto" type=0 at=(0,0) size=(44,24) state=0x623 layout=0x0
+  Container "" type=0 at=(-10,0) size=(20,20) state=0x23 layout=0x0
+  Container "" type=0 at=(30,5) size=(10,10) state=0x23 layout=0x0
+  Container "Gone" type=0 at=(0,0) size=(90,90) state=0x27 layout=0x0
+)";
+    const std::u16string layout = FixtureLayout("Sizes.xml");
+    UiHarness::Options options;
+    EXPECT_EQ(UiHarness::Run(layout.c_str(), options),
+              common + R"(Container "Full" type=0 at=(0,0) size=(1280,720) state=0x23 layout=0xc0
+Stack "Half" type=11 at=(320,0) size=(640,40) state=0x23 layout=0x101
+  Label "Tip" type=3 at=(0,0) size=(0,0) state=0x2b layout=0x0
+)");
+    // 1920x1080 at 1.5 is the same UI; 1600x900 moves the screen- and parent-sized controls.
+    options.resizeWidth = 1920;
+    options.resizeHeight = 1080;
+    options.resizeScale = 1.5f;
+    EXPECT_EQ(UiHarness::Run(layout.c_str(), options), UiHarness::Run(layout.c_str(), {}));
+    options.resizeWidth = 1600;
+    options.resizeHeight = 900;
+    options.resizeScale = 1.0f;
+    EXPECT_EQ(UiHarness::Run(layout.c_str(), options),
+              common + R"(Container "Full" type=0 at=(0,0) size=(1600,900) state=0x23 layout=0xc0
+Stack "Half" type=11 at=(320,0) size=(960,40) state=0x23 layout=0x101
+  Label "Tip" type=3 at=(0,0) size=(0,0) state=0x2b layout=0x0
+)");
+}
+
+TEST(UiHarness, HostileLayoutsNeverCrash)
+{
+    KilnUITest::TempFolder folder;
+    std::string wide = "<L>";
+    for (int i = 0; i < 10000; ++i)
+        wide += "<Container/>";
+    wide += "</L>";
+    std::string deep = "<L>";
+    for (int i = 0; i < 254; ++i)
+        deep += "<Container Size=\"parent-1,parent-1\">";
+    for (int i = 0; i < 254; ++i)
+        deep += "</Container>";
+    deep += "</L>";
+    std::string tooDeep = "<L>";
+    for (int i = 0; i < 300; ++i)
+        tooDeep += "<Container>";
+    const std::string longValue(300, '9');
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        size_t minLines; // lines printed at least (0: an error is fine)
+    };
+    const Case cases[] = {
+        {"wide.xml", "<L><Container ID=\"w\">" + wide.substr(3, wide.size() - 7) + "</Container></L>", 10001},
+        {"deep.xml", deep, 254},
+        {"toodeep.xml", tooDeep, 0},
+        {"values.xml",
+         "<L><Container ID=\"" + std::string(10000, 'i') + "\" Size=\"1e999,nan\" Offset=\"-99999999999,x,,x\" "
+         "Color=\"" + longValue + "\" d=\"#99999999999\" Alpha=\"\xC3\xA9\" Anchor=\"\" InnerPadding=\"" +
+             longValue + "\"/></L>",
+         1},
+        {"truncated.xml", "<L><Container Size=\"10,10\"><Image", 0},
+        {"empty.xml", "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::u16string path = KilnUITest::ToU16(folder.Write(c.name, c.text));
+        UiHarness::Options options;
+        options.resizeWidth = 640;
+        options.resizeHeight = 480;
+        const std::string tree = UiHarness::Run(path.c_str(), options);
+        size_t lines = 0;
+        for (char ch : tree)
+            lines += ch == '\n';
+        EXPECT_GE(lines, c.minLines);
+        if (c.minLines == 0)
+            EXPECT_EQ(tree.rfind("error:", 0), 0u) << tree.substr(0, 200);
+    }
+}
+} // namespace
