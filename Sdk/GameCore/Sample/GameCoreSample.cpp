@@ -363,6 +363,7 @@ class GameObject final : public Counted<IGameObject>
 public:
     explicit GameObject(Context& context) : m_rContext(context) {}
     void UpdateStep() override;
+    int32_t GetLocalPlayer() override;
 
 private:
     Context& m_rContext;
@@ -535,6 +536,11 @@ private:
     bool m_bRunning;
     int32_t m_iLogLines;
 };
+
+int32_t GameObject::GetLocalPlayer()
+{
+    return m_rContext.GetLocalPlayerId();
+}
 
 void GameObject::UpdateStep()
 {
