@@ -470,7 +470,11 @@ public:
         return true;
     }
     bool IsWorldBuilder() override { return false; }
-    bool IsTunerReady() override { return false; }
+    bool IsTunerReady() override
+    {
+        g_Stats.tunerReadyCalls.fetch_add(1);
+        return false;
+    }
     void SendMessage(uint32_t, int32_t, Data::TypedVariantMap*) override {}
     void SendMessageNoData(uint32_t, int32_t) override {}
     void RunUpdateStep() override

@@ -5,16 +5,6 @@
 
 namespace GameCore
 {
-void CloseScriptContexts()
-{
-    Platform::StandInTrace::Record("GameCore", "CloseScriptContexts");
-}
-
-void PrepareTunerHooks()
-{
-    Platform::StandInTrace::Record("GameCore", "PrepareTunerHooks");
-}
-
 bool IsSaveOrLoadInProgress()
 {
     return false;

@@ -1,14 +1,12 @@
 #pragma once
 // Stand-ins for what the gameplay library's host does not have yet, each replaced by its own
-// part of the host: script contexts, tuner hooks, the saving layer (no save or load is ever
+// part of the host: the saving layer (no save or load is ever
 // in progress; start-up and shut-down do nothing) and colours. Each call is appended to the
 // stand-in trace.
 #include <cstdint>
 
 namespace GameCore
 {
-void CloseScriptContexts();
-void PrepareTunerHooks();
 bool IsSaveOrLoadInProgress();
 } // namespace GameCore
 

@@ -49,5 +49,7 @@ struct SampleStats
     // Visibility position 12, in call order.
     std::atomic<int32_t> visibilityCallCount{0};
     VisibilityCall visibilityCalls[kMaxVisibilityCalls];
+    // Context position 50 (the host's tuner is set up).
+    std::atomic<int32_t> tunerReadyCalls{0};
 };
 } // namespace GameCoreSample
