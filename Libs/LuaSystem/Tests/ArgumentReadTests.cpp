@@ -73,9 +73,20 @@ TEST(ArgumentReaders, ToStringAtReadsStackAndPseudoIndicesAndNothingBeyond)
         int index;
         const char* expected;
     } const cases[] = {
-        {1, "first"}, {-3, "first"}, {-1, "12"}, {3, "12"}, {2, "<null>"}, {-2, "<null>"},
-        {4, "<null>"}, {100, "<null>"}, {-4, "<null>"}, {-9999, "<null>"}, {LUA_GLOBALSINDEX, "<null>"},
-        {LUA_REGISTRYINDEX, "<null>"}, {0, "<null>"}, {lua_upvalueindex(1), "<null>"},
+        {1, "first"},
+        {-3, "first"},
+        {-1, "12"},
+        {3, "12"},
+        {2, "<null>"},
+        {-2, "<null>"},
+        {4, "<null>"},
+        {100, "<null>"},
+        {-4, "<null>"},
+        {-9999, "<null>"},
+        {LUA_GLOBALSINDEX, "<null>"},
+        {LUA_REGISTRYINDEX, "<null>"},
+        {0, "<null>"},
+        {lua_upvalueindex(1), "<null>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextOrNull(Lua::ToStringAt(L, c.index)), c.expected) << c.index;
@@ -110,7 +121,8 @@ TEST(ArgumentReaders, TypeAndPlainHashesOfEveryValueKind)
         {"empty", [](lua_State* s, auto&, auto&) { lua_pushstring(s, ""); }, -1, -1},
         {"SINGLEPLAYER", [](lua_State* s, auto&, auto&) { lua_pushstring(s, "SINGLEPLAYER"); }, -379035929,
          -379035929},
-        {"unsigned", [](lua_State* s, auto&, auto&) { lua_pushnumber(s, 3915931367.0); }, -379035929, -379035929},
+        {"unsigned", [](lua_State* s, auto&, auto&) { lua_pushnumber(s, 3915931367.0); }, -379035929,
+         -379035929},
         {"nan", [](lua_State* s, auto&, auto&) { lua_pushnumber(s, std::nan("")); }, 0, 0},
         {"inf", [](lua_State* s, auto&, auto&) { lua_pushnumber(s, HUGE_VAL); }, INT32_MAX, INT32_MAX},
         {"table", [](lua_State* s, auto&, auto&) { lua_newtable(s); }, -1, 0},

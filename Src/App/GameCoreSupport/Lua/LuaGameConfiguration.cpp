@@ -68,7 +68,8 @@ int PushValueAt(lua_State* state, const Data::TypedVariant& value, int depth)
             lua_pushnil(state);
             return 1;
         }
-        const std::string text = count ? Platform::Utf16ToUtf8(std::u16string_view(wide, count - 1)) : std::string();
+        const std::string text =
+            count ? Platform::Utf16ToUtf8(std::u16string_view(wide, count - 1)) : std::string();
         lua_pushlstring(state, text.data(), text.size());
         return 1;
     }
@@ -345,9 +346,9 @@ int SetGameMode(lua_State* state)
 
 int SetToDefaults(lua_State* state)
 {
-    const uint32_t mode =
-        lua_gettop(state) >= 1 && lua_isnumber(state, 1) ? uint32_t(Lua::HashFromNumber(lua_tonumber(state, 1)))
-                                                         : ConfigKey::SINGLEPLAYER;
+    const uint32_t mode = lua_gettop(state) >= 1 && lua_isnumber(state, 1)
+                              ? uint32_t(Lua::HashFromNumber(lua_tonumber(state, 1)))
+                              : ConfigKey::SINGLEPLAYER;
     if (Config* configuration = Config::Get())
         configuration->SetDefaults(mode);
     if (UserConfiguration* user = UserConfiguration::Get())
@@ -381,7 +382,8 @@ int GetParticipatingPlayerCount(lua_State* state)
 {
     const bool fullOnly = ReadStrictFlag(state, 1);
     Config* configuration = Config::Get();
-    lua_pushnumber(state, configuration ? configuration->GetParticipatingPlayerCount(fullOnly, false, false) : 0);
+    lua_pushnumber(state,
+                   configuration ? configuration->GetParticipatingPlayerCount(fullOnly, false, false) : 0);
     return 1;
 }
 
@@ -391,7 +393,8 @@ int GetPossibleParticipatingPlayerIDs(lua_State* state)
     int next = 1;
     if (Config* configuration = Config::Get())
         for (int slot = 0; slot < 64; ++slot)
-            if (const PlayerConfiguration* player = configuration->GetPlayer(slot); player->IsPossibleParticipant())
+            if (const PlayerConfiguration* player = configuration->GetPlayer(slot);
+                player->IsPossibleParticipant())
             {
                 lua_pushnumber(state, player->GetID());
                 lua_rawseti(state, -2, next++);

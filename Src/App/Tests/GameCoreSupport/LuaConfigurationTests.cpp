@@ -8,8 +8,8 @@
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "AppHost/Config.h"
-#include "Events/Events_Base.h"
 #include "DataVariant/Data_TypedVariantMap.h"
+#include "Events/Events_Base.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -146,9 +146,10 @@ TEST_F(LuaConfigurationTest, SetValueStoresByTheValueKindTable)
         }
         ASSERT_NE(cell, nullptr) << c.statement;
         EXPECT_EQ(cell->m_eType, c.kind) << c.statement;
-        const int64_t stored = c.kind == Data::dvt_Bool    ? int64_t(ConfigurationKeys::ReadFlag(*cell))
-                               : c.kind == Data::dvt_Int32 ? int64_t(int32_t(ConfigurationKeys::ReadNumber(*cell)))
-                                                           : int64_t(ConfigurationKeys::ReadNumber(*cell));
+        const int64_t stored = c.kind == Data::dvt_Bool ? int64_t(ConfigurationKeys::ReadFlag(*cell))
+                               : c.kind == Data::dvt_Int32
+                                   ? int64_t(int32_t(ConfigurationKeys::ReadNumber(*cell)))
+                                   : int64_t(ConfigurationKeys::ReadNumber(*cell));
         EXPECT_EQ(stored, c.number) << c.statement;
     }
     // Text values and keys given as numbers.
@@ -171,8 +172,9 @@ TEST_F(LuaConfigurationTest, TypedSettersReadTheirArgumentsByReader)
         const char* read;
         const char* expected;
     } const cases[] = {
-        {"GameConfiguration.SetGameSpeedType('GAMESPEED_QUICK')", "GameConfiguration.GetGameSpeedType() == "
-                                                                  "GameConfiguration.MakeHash('GAMESPEED_QUICK')",
+        {"GameConfiguration.SetGameSpeedType('GAMESPEED_QUICK')",
+         "GameConfiguration.GetGameSpeedType() == "
+         "GameConfiguration.MakeHash('GAMESPEED_QUICK')",
          "1:true"},
         {"GameConfiguration.SetGameSpeedType('')", "GameConfiguration.GetGameSpeedType()", "1:-1"},
         {"GameConfiguration.SetGameSpeedType(7)", "GameConfiguration.GetGameSpeedType()", "1:7"},
@@ -210,7 +212,7 @@ TEST_F(LuaConfigurationTest, PlayerListsAndCounts)
     m_pLive->GetPlayer(2)->SetSlotStatus(SS_TAKEN);
     m_pLive->GetPlayer(6)->SetSlotStatus(SS_COMPUTER);
     m_pLive->GetPlayer(6)->GetMap()->SetUInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID,
-                                            GameCore::MakeHashConstexpr("AUREVANT_LEVEL_FULL_VLQ"));
+                                             GameCore::MakeHashConstexpr("AUREVANT_LEVEL_FULL_VLQ"));
     struct Case
     {
         const char* call;
@@ -284,17 +286,24 @@ TEST_F(LuaConfigurationTest, HostileArgumentsGiveDefinedResults)
 {
     // Every reader over values scripts should not send: each call returns or raises a Lua
     // error, nothing else (the sanitizers watch the conversions).
-    const char* const values[] = {"0/0",        "1/0",    "-1/0",     "1e300", "-0.0",
-                                  "2^53 + 1",   "string.rep('x', 1048576)", "'a\\0b'", "{}",
-                                  "print",      "nil"};
+    const char* const values[] = {
+        "0/0",     "1/0", "-1/0",  "1e300", "-0.0", "2^53 + 1", "string.rep('x', 1048576)",
+        "'a\\0b'", "{}",  "print", "nil"};
     const char* const calls[] = {
-        "GameConfiguration.SetStartTurn(%s)",   "GameConfiguration.SetGameSpeedType(%s)",
-        "GameConfiguration.SetGameMode(%s)",    "GameConfiguration.SetWorldBuilder(%s)",
-        "GameConfiguration.SetValue(%s, %s)",   "GameConfiguration.SetValueHash('K', %s)",
-        "GameConfiguration.GetValue(%s)",       "GameConfiguration.MakeHash(%s)",
-        "GameConfiguration.GetAurevantUsageIDs(%s)", "GameConfiguration.GetParticipatingPlayerCount(%s)",
-        "GameConfiguration.SetToDefaults(%s)",  "MapConfiguration.SetScript(%s)",
-        "MapConfiguration.SetMaxMinorPlayers(%s)", "GameConfiguration.GetTeamName(%s)",
+        "GameConfiguration.SetStartTurn(%s)",
+        "GameConfiguration.SetGameSpeedType(%s)",
+        "GameConfiguration.SetGameMode(%s)",
+        "GameConfiguration.SetWorldBuilder(%s)",
+        "GameConfiguration.SetValue(%s, %s)",
+        "GameConfiguration.SetValueHash('K', %s)",
+        "GameConfiguration.GetValue(%s)",
+        "GameConfiguration.MakeHash(%s)",
+        "GameConfiguration.GetAurevantUsageIDs(%s)",
+        "GameConfiguration.GetParticipatingPlayerCount(%s)",
+        "GameConfiguration.SetToDefaults(%s)",
+        "MapConfiguration.SetScript(%s)",
+        "MapConfiguration.SetMaxMinorPlayers(%s)",
+        "GameConfiguration.GetTeamName(%s)",
         "GameConfiguration.AddEnabledMods(%s)",
     };
     for (const char* value : values)
@@ -321,12 +330,14 @@ TEST_F(LuaConfigurationTest, PlayerObjectsAreCachedAndCheckSelf)
     } const cases[] = {
         {"type(PlayerConfigurations[0]), type(PlayerConfigurations[63]), PlayerConfigurations[64]",
          "3:table,table,nil"},
-        {"PlayerConfigurations[5] == PlayerConfigurations[5], PlayerConfiguration.TypeName", "2:true,PlayerConfiguration"},
+        {"PlayerConfigurations[5] == PlayerConfigurations[5], PlayerConfiguration.TypeName",
+         "2:true,PlayerConfiguration"},
         {"PlayerConfigurations[0]:GetStartingPosition().x, PlayerConfigurations[0]:GetStartingPosition().y",
          "2:-9999,-9999"},
         {"PlayerConfigurations[1]:GetNickName(), PlayerConfigurations[1]:GetLeaderName()", "2:,nil"},
         {"PlayerConfigurations[2]:SetTeam(3.7) or PlayerConfigurations[2]:GetTeam()", "1:3"},
-        {"PlayerConfigurations[2]:SetValue('P_KEY', 'v') or PlayerConfigurations[2]:GetValue('P_KEY')", "1:v"},
+        {"PlayerConfigurations[2]:SetValue('P_KEY', 'v') or PlayerConfigurations[2]:GetValue('P_KEY')",
+         "1:v"},
         {"PlayerConfigurations[3]:GetHandicapTypeID(), PlayerConfigurations[3]:GetColor()", "2:-1,-1"},
         {"PlayerConfigurations[4]:SetLocked(1) or PlayerConfigurations[4]:IsLocked()", "1:true"},
     };
@@ -349,7 +360,8 @@ TEST_F(LuaConfigurationTest, PlayerObjectsAreCachedAndCheckSelf)
         "PlayerConfigurations[0].GetTeam()",
         "PlayerConfigurations[0].GetTeam({})",
         "PlayerConfiguration.GetTeam({__instance = PlayerConfigurations[0].__instance})",
-        "PlayerConfiguration.GetTeam(setmetatable({__instance = 12345}, getmetatable(PlayerConfigurations[0])))",
+        "PlayerConfiguration.GetTeam(setmetatable({__instance = 12345}, "
+        "getmetatable(PlayerConfigurations[0])))",
         "PlayerConfiguration.GetTeam(PlayerConfigurations[0]:GetMapPin(1, 1))",
         "MapPinConfiguration.GetHexX(PlayerConfigurations[0])",
         "MapPinConfiguration.GetHexX({__instance = PlayerConfigurations[0].__instance})",
@@ -359,7 +371,8 @@ TEST_F(LuaConfigurationTest, PlayerObjectsAreCachedAndCheckSelf)
     for (const char* misuse : misuses)
     {
         const std::string result = Eval(misuse);
-        EXPECT_NE(result.find(std::string(": ") + kNotValid), std::string::npos) << misuse << " -> " << result;
+        EXPECT_NE(result.find(std::string(": ") + kNotValid), std::string::npos)
+            << misuse << " -> " << result;
     }
     EXPECT_TRUE(m_Reports.empty());
 }
@@ -372,14 +385,17 @@ TEST_F(LuaConfigurationTest, MapPinsResolveByPlayerAndId)
         const char* expected;
     } const cases[] = {
         {"PlayerConfigurations[1]:GetMapPin(3, 4) == PlayerConfigurations[1]:GetMapPin(3, 4)", "1:true"},
-        {"#PlayerConfigurations[1]:GetMapPins() + (PlayerConfigurations[1]:GetMapPins()[0] and 1 or 0)", "1:1"},
+        {"#PlayerConfigurations[1]:GetMapPins() + (PlayerConfigurations[1]:GetMapPins()[0] and 1 or 0)",
+         "1:1"},
         {"PlayerConfigurations[1]:GetMapPin(3, 4):GetVisibility()", "1:-1"},
-        {"PlayerConfigurations[1]:GetMapPin(3, 4):GetIconName(), PlayerConfigurations[1]:GetMapPin(3, 4):GetName()",
+        {"PlayerConfigurations[1]:GetMapPin(3, 4):GetIconName(), PlayerConfigurations[1]:GetMapPin(3, "
+         "4):GetName()",
          "2:ICON_MAP_PIN_TRIANGLE,"},
         {"PlayerConfigurations[1]:GetMapPin(3)", "0:"},
         {"PlayerConfigurations[1]:GetMapPin('a', 4)", "0:"},
         {"PlayerConfigurations[1]:GetMapPinID(0):GetHexY(), PlayerConfigurations[1]:GetMapPinID(7)", "1:4"},
-        {"PlayerConfigurations[1]:GetMapPin(5, 5):GetID(), PlayerConfigurations[1]:GetMapPin(6, 6):GetID()", "2:1,2"},
+        {"PlayerConfigurations[1]:GetMapPin(5, 5):GetID(), PlayerConfigurations[1]:GetMapPin(6, 6):GetID()",
+         "2:1,2"},
         {"PlayerConfigurations[1]:DeleteMapPin(1)", "0:"},
     };
     for (const Case& c : cases)
@@ -410,13 +426,14 @@ struct OptionEventLog
     std::vector<std::string> lines;
     void On(const SerialEvent::UserOptionData* data)
     {
-        lines.push_back(std::to_string(data->m_uSection) + "/" + std::to_string(int32_t(data->m_uNameHash)) + "/" +
-                        std::to_string(data->m_iValue));
+        lines.push_back(std::to_string(data->m_uSection) + "/" + std::to_string(int32_t(data->m_uNameHash)) +
+                        "/" + std::to_string(data->m_iValue));
     }
     static OptionEventLog& Get()
     {
         static OptionEventLog log;
-        static const bool subscribed = [] {
+        static const bool subscribed = []
+        {
             Events::Subscribe<SerialEvent::UserOptionChanged, &OptionEventLog::On>(&log);
             return true;
         }();
@@ -477,48 +494,84 @@ TEST_F(LuaUserConfigurationTest, ValuesFollowTheCurrentKindAndAnnounceChanges)
         const char* expected;
         std::vector<std::string> events;
     } const cases[] = {
-        {"UserConfiguration.SetValue('TestOption', 2)", "UserConfiguration.GetValue('TestOption')", "1:2",
+        {"UserConfiguration.SetValue('TestOption', 2)",
+         "UserConfiguration.GetValue('TestOption')",
+         "1:2",
          {tag + "/" + k + "/2"}},
-        {"UserConfiguration.SetValue('TestOption', 2)", "UserConfiguration.GetValue('TestOption')", "1:2", {}},
-        {"UserConfiguration.SetValue('TestOption', 7.9)", "UserConfiguration.GetValue('TestOption')", "1:7",
+        {"UserConfiguration.SetValue('TestOption', 2)",
+         "UserConfiguration.GetValue('TestOption')",
+         "1:2",
+         {}},
+        {"UserConfiguration.SetValue('TestOption', 7.9)",
+         "UserConfiguration.GetValue('TestOption')",
+         "1:7",
          {tag + "/" + k + "/7"}},
         // 7 is already true.
-        {"UserConfiguration.SetValue('TestOption', true)", "UserConfiguration.GetValue('TestOption')", "1:7", {}},
+        {"UserConfiguration.SetValue('TestOption', true)",
+         "UserConfiguration.GetValue('TestOption')",
+         "1:7",
+         {}},
         {"UserConfiguration.SetValue('TestOption', nil) UserConfiguration.SetValue('TestOption', 'x')",
-         "UserConfiguration.GetValue('TestOption')", "1:7", {}},
-        {"UserConfiguration.SetValue('FloatOption', 2.5)", "UserConfiguration.GetValue('FloatOption')", "1:2.5",
+         "UserConfiguration.GetValue('TestOption')",
+         "1:7",
+         {}},
+        {"UserConfiguration.SetValue('FloatOption', 2.5)",
+         "UserConfiguration.GetValue('FloatOption')",
+         "1:2.5",
          {tag + "/" + std::to_string(int32_t(GameCore::MakeHashConstexpr("FloatOption"))) + "/2"}},
-        {"UserConfiguration.SetValue('FloatOption', true)", "UserConfiguration.GetValue('FloatOption')", "1:2.5", {}},
+        {"UserConfiguration.SetValue('FloatOption', true)",
+         "UserConfiguration.GetValue('FloatOption')",
+         "1:2.5",
+         {}},
         {"UserConfiguration.SetValue('FloatOption', 0/0) UserConfiguration.SetValue('FloatOption', 1e300)",
-         "UserConfiguration.GetValue('FloatOption') > 1e30", "1:true",
+         "UserConfiguration.GetValue('FloatOption') > 1e30",
+         "1:true",
          {tag + "/" + std::to_string(int32_t(GameCore::MakeHashConstexpr("FloatOption"))) + "/0",
           tag + "/" + std::to_string(int32_t(GameCore::MakeHashConstexpr("FloatOption"))) + "/2147483647"}},
         {"UserConfiguration.LockValue('AutoEndTurn', true) UserConfiguration.SetValue('AutoEndTurn', true)",
-         "UserConfiguration.IsAutoEndTurn(), UserConfiguration.IsValueLocked('AutoEndTurn')", "2:false,true",
+         "UserConfiguration.IsAutoEndTurn(), UserConfiguration.IsValueLocked('AutoEndTurn')",
+         "2:false,true",
          {tag + "/" + auto_ + "/1"}},
-        {"UserConfiguration.SetLockedValue('AutoEndTurn', true)", "UserConfiguration.IsAutoEndTurn()", "1:true",
+        {"UserConfiguration.SetLockedValue('AutoEndTurn', true)",
+         "UserConfiguration.IsAutoEndTurn()",
+         "1:true",
          {tag + "/" + auto_ + "/1"}},
-        {"UserConfiguration.LockValue('AutoEndTurn')", "UserConfiguration.IsAutoEndTurn(), "
-                                                       "UserConfiguration.IsValueLocked('AutoEndTurn')",
-         "2:false,false", {}},
-        {"UserConfiguration.LockValue('NoValueYet', true)", "UserConfiguration.IsValueLocked('NoValueYet')",
-         "1:false", {}},
-        {"UserConfiguration.SetLockedValue('NoValueYet', 4)", "UserConfiguration.IsValueLocked('NoValueYet'), "
-                                                              "UserConfiguration.GetValue('NoValueYet')",
-         "2:true,4", {tag + "/" + std::to_string(int32_t(GameCore::MakeHashConstexpr("NoValueYet"))) + "/4"}},
-        {"UserConfiguration.IsAutoEndTurn(true)", "UserConfiguration.IsAutoEndTurn(false)", "0:",
+        {"UserConfiguration.LockValue('AutoEndTurn')",
+         "UserConfiguration.IsAutoEndTurn(), "
+         "UserConfiguration.IsValueLocked('AutoEndTurn')",
+         "2:false,false",
+         {}},
+        {"UserConfiguration.LockValue('NoValueYet', true)",
+         "UserConfiguration.IsValueLocked('NoValueYet')",
+         "1:false",
+         {}},
+        {"UserConfiguration.SetLockedValue('NoValueYet', 4)",
+         "UserConfiguration.IsValueLocked('NoValueYet'), "
+         "UserConfiguration.GetValue('NoValueYet')",
+         "2:true,4",
+         {tag + "/" + std::to_string(int32_t(GameCore::MakeHashConstexpr("NoValueYet"))) + "/4"}},
+        {"UserConfiguration.IsAutoEndTurn(true)",
+         "UserConfiguration.IsAutoEndTurn(false)",
+         "0:",
          {tag + "/" + auto_ + "/1", tag + "/" + auto_ + "/0"}},
         {"UserConfiguration.RestoreCheckpoint()", "UserConfiguration.IsAutoEndTurn()", "1:false", {}},
         {"UserConfiguration.SaveCheckpoint() UserConfiguration.IsAutoEndTurn(true) "
          "UserConfiguration.RestoreCheckpoint() UserConfiguration.RestoreCheckpoint()",
-         "UserConfiguration.IsAutoEndTurn()", "1:false", {tag + "/" + auto_ + "/1"}},
+         "UserConfiguration.IsAutoEndTurn()",
+         "1:false",
+         {tag + "/" + auto_ + "/1"}},
         {"UserConfiguration.SetCivicsTreeSearchString('abc') UserConfiguration.SetTechTreeFilterIndex(3.9)",
          "UserConfiguration.GetCivicsTreeSearchString(), UserConfiguration.GetTechTreeFilterIndex(), "
          "UserConfiguration.GetTechTreeSearchString()",
-         "3:abc,3,nil", {}},
-        {"UserConfiguration.SetValue('', 1) UserConfiguration.SetValue({}, 1)", "UserConfiguration.GetValue('')", "0:",
+         "3:abc,3,nil",
          {}},
-        {"UserConfiguration.TutorialLevel(2)", "UserConfiguration.TutorialLevel()", "1:2",
+        {"UserConfiguration.SetValue('', 1) UserConfiguration.SetValue({}, 1)",
+         "UserConfiguration.GetValue('')",
+         "0:",
+         {}},
+        {"UserConfiguration.TutorialLevel(2)",
+         "UserConfiguration.TutorialLevel()",
+         "1:2",
          {tag + "/" + std::to_string(int32_t(ConfigKey::TutorialLevel)) + "/2"}},
     };
     TakeEvents();
@@ -540,7 +593,9 @@ TEST_F(LuaUserConfigurationTest, CommittedOptionsReachTheOptionsFile)
     AppHost::Config reread;
     UserConfiguration::DeclareUserOptions(reread);
     ASSERT_TRUE(reread.Load(file.c_str()));
-    EXPECT_EQ(reread.GetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("AutoEndTurn")), 1);
-    EXPECT_EQ(reread.GetInt(AppHost::Config::SectionId("Tutorial"), AppHost::Config::KeyId("TutorialLevel")), 3);
+    EXPECT_EQ(reread.GetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("AutoEndTurn")),
+              1);
+    EXPECT_EQ(reread.GetInt(AppHost::Config::SectionId("Tutorial"), AppHost::Config::KeyId("TutorialLevel")),
+              3);
 }
 } // namespace LuaConfigurationTests
