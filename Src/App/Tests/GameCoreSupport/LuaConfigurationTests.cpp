@@ -368,6 +368,11 @@ TEST_F(LuaConfigurationTest, PlayerObjectsAreCachedAndCheckSelf)
         "MapPinConfiguration.GetHexX(setmetatable({__instance = PlayerConfigurations[0].__instance}, "
         "getmetatable(PlayerConfigurations[0]:GetMapPin(1, 1))))",
     };
+    // A script that breaks the class's instance cache gets fresh, working instances.
+    EXPECT_EQ(Eval("(function() PlayerConfigurations[0]:GetMapPin(1, 1) "
+                   "PlayerConfiguration.__instances = 5 MapPinConfiguration.__instances = nil "
+                   "return PlayerConfigurations[0]:GetMapPin(2, 2):GetHexX() end)()"),
+              "1:2");
     for (const char* misuse : misuses)
     {
         const std::string result = Eval(misuse);
