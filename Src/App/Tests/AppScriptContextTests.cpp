@@ -157,7 +157,7 @@ TEST_F(AppScriptContext, RowsRunInTheApplicationsOrder)
         {"type(IsNull)", "function"},                     // DIra
         {"pcall(function() Locale.X = 1 end)", "false"},  // library proxy
         {"type(GameConfiguration.MakeHash)", "function"}, // thread table
-        {"next(DirtyComponents)", "nil"},                 // thread table, empty stand-in
+        {"type(DirtyComponents.Create)", "function"},
         {"type(PlayerConfigurations[63])", "table"},
         {"TeamTypes.NO_TEAM", "-1"},        // enumerations
         {"PopupPriority.Default", "10000"}, // copied from the main state

@@ -5,6 +5,7 @@
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "AppHost/Config.h"
@@ -602,5 +603,44 @@ TEST_F(LuaUserConfigurationTest, CommittedOptionsReachTheOptionsFile)
               1);
     EXPECT_EQ(reread.GetInt(AppHost::Config::SectionId("Tutorial"), AppHost::Config::KeyId("TutorialLevel")),
               3);
+}
+
+TEST_F(LuaConfigurationTest, DirtySetsCollectWhatMessagesName)
+{
+    constexpr uint32_t kType = GameCore::MakeHashConstexpr("UNIT_MOVED");
+    constexpr uint32_t kMarked = 0x1001;
+    constexpr uint32_t kUnmarked = 0x1002;
+    GameCore::SetDirtyMessageKey(kType, kMarked, 1);
+    GameCore::SetDirtyMessageKey(kType, kUnmarked, 0);
+    ASSERT_TRUE(
+        Run("Set = DirtyComponents.Create() Set:AddEvent('UNIT_MOVED') Set:AddEvent(0) Set:AddEvent()"));
+    EXPECT_EQ(GameCore::AddDirtyComponent(kType, kMarked, ComponentID{2, 1, 40}), 1u);
+    EXPECT_EQ(GameCore::AddDirtyComponent(kType, kUnmarked, ComponentID{2, 1, 41}), 0u);
+    ASSERT_TRUE(Run("Set:AddComponent(3, 17, 1) Set:AddComponent(3, 17, 1) Set:AddComponent(3, 17) "
+                    "Set:AddComponent(1e300, 0/0, -1e300)"));
+    EXPECT_EQ(Eval("Set:GetCount()"), "1:3");
+    EXPECT_EQ(Eval("(function() local out = {} for player, id in Set:Members() do out[#out + 1] = player .. "
+                   "'/' .. id "
+                   "end return table.concat(out, ' ') end)()"),
+              "1:2/40 3/17 32767/0");
+    ASSERT_TRUE(Run("Set:Clear()"));
+    EXPECT_EQ(
+        Eval("Set:GetCount(), (function() for p in Set:Members() do return 'entry' end return 'none' end)()"),
+        "2:0,none");
+    const char* const misuses[] = {
+        "Set.GetCount()",
+        "DirtyComponents.Destroy({__instance = Set.__instance})",
+        "Set.GetCount(setmetatable({__instance = PlayerConfigurations[0].__instance}, getmetatable(Set)))",
+        "PlayerConfiguration.GetTeam(Set)",
+    };
+    for (const char* misuse : misuses)
+    {
+        const std::string result = Eval(misuse);
+        EXPECT_NE(result.find(kNotValid), std::string::npos) << misuse << " -> " << result;
+    }
+    ASSERT_TRUE(Run("DirtyComponents.Destroy(Set)"));
+    EXPECT_NE(Eval("Set:GetCount()").find(kNotValid), std::string::npos);
+    EXPECT_EQ(GameCore::AddDirtyComponent(kType, kMarked, ComponentID{2, 1, 42}), 0u);
+    EXPECT_TRUE(m_Reports.empty());
 }
 } // namespace LuaConfigurationTests
