@@ -9,6 +9,7 @@
 #include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_TunerScripts.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
@@ -209,7 +210,7 @@ bool Vlq6App::SetupTuner()
         std::snprintf(address, sizeof address, "%s:%d", host, 4319);
         KitvaultListener::Get()->Start(address);
     }
-    GameCore::PrepareTunerHooks();
+    GameCore::NotifyTunerEnabled();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "App/Applet/ArxApplet.h"
 #include "App/Automation/Automation.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_TunerScripts.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/InitScreenState.h"
@@ -33,7 +34,7 @@ int32_t Vlq6App::GUIShutdown()
 {
     StopMovies();
     Automation::Shutdown();
-    GameCore::CloseScriptContexts();
+    GameCore::UnloadAllTunerScripts();
     if (m_AppOptions.GetInt(AppHost::Config::SectionId("Debug"), AppHost::Config::KeyId("EnableTuner")) != 0)
     {
         Tuner2Listener::Get()->Shutdown();

@@ -36,15 +36,19 @@ void PushInstance(lua_State* state, const char* typeName, void* object)
     const int type = lua_gettop(state);
     lua_getfield(state, type, "__instances");
     const int instances = lua_gettop(state);
-    lua_pushlightuserdata(state, object);
-    lua_rawget(state, instances);
-    if (lua_istable(state, -1))
+    // Scripts can replace the cache; a raw read of a non-table is undefined in the VM.
+    if (lua_istable(state, instances))
     {
-        lua_replace(state, type);
-        lua_settop(state, type);
-        return;
+        lua_pushlightuserdata(state, object);
+        lua_rawget(state, instances);
+        if (lua_istable(state, -1))
+        {
+            lua_replace(state, type);
+            lua_settop(state, type);
+            return;
+        }
+        lua_pop(state, 1);
     }
-    lua_pop(state, 1);
     lua_createtable(state, 0, 1);
     lua_pushlightuserdata(state, object);
     lua_setfield(state, -2, "__instance");

@@ -694,6 +694,7 @@ public:
     INationalParks* GetNationalParks() override { return static_cast<INationalParks*>(m_Parks.HandOut()); }
     int32_t GetTurn() override { return EnvInt("AUREVANT_SAMPLE_TURN", 1); }
     bool IsTurnEnding() override { return EnvInt("AUREVANT_SAMPLE_TURN_ENDING", 0) != 0; }
+    int32_t GetLocalPlayer() override;
 
 private:
     Context& m_rContext;
@@ -893,7 +894,11 @@ public:
         g_Stats.stateMatches.fetch_add(1);
         return 0;
     }
-    bool IsTunerReady() override { return false; }
+    bool IsTunerReady() override
+    {
+        g_Stats.tunerReadyCalls.fetch_add(1);
+        return false;
+    }
     void SendMessage(uint32_t, int32_t, Data::TypedVariantMap*) override {}
     void SendMessageNoData(uint32_t, int32_t) override {}
     void RunUpdateStep() override
@@ -966,6 +971,11 @@ private:
     bool m_bRunning;
     int32_t m_iLogLines;
 };
+
+int32_t GameObject::GetLocalPlayer()
+{
+    return m_rContext.GetLocalPlayerId();
+}
 
 void GameObject::UpdateStep()
 {

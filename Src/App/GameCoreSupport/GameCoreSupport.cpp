@@ -13,16 +13,6 @@
 
 namespace GameCore
 {
-void CloseScriptContexts()
-{
-    Platform::StandInTrace::Record("GameCore", "CloseScriptContexts");
-}
-
-void PrepareTunerHooks()
-{
-    Platform::StandInTrace::Record("GameCore", "PrepareTunerHooks");
-}
-
 int32_t GetVisibilityVersion()
 {
     IPlayers* players = GetPlayersInterface();

@@ -1,13 +1,11 @@
 #pragma once
 // Stand-ins for what the gameplay library's host does not have yet, each replaced by its own
-// part of the host: script contexts, tuner hooks and colours. Each call is appended to the
+// part of the host: colours and the load-game state's saving requests. Each call is appended to the
 // stand-in trace.
 #include <cstdint>
 
 namespace GameCore
 {
-void CloseScriptContexts();
-void PrepareTunerHooks();
 // Steps between two plots of the cached map (across the seam when it wraps in x); 0 without
 // a map.
 int32_t GetPlotDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

@@ -452,6 +452,11 @@ float UserConfiguration::GetPlotTooltipDelay() const
     return ReadFloat(Lookup(ConfigKey::PlotTooltipDelay));
 }
 
+AppHost::Config* UserConfiguration::GetOptionsStore()
+{
+    return g_StoreSource();
+}
+
 void UserConfiguration::OnUserOptionChanged(const void* payload)
 {
     const auto* data = static_cast<const SerialEvent::UserOptionData*>(payload);

@@ -115,6 +115,8 @@ public:
     using StoreSource = AppHost::Config* (*)();
     using GameRunningQuery = bool (*)();
     static void SetStoreSourceForTests(StoreSource source);
+    // The options store those come from (null when there is none).
+    static AppHost::Config* GetOptionsStore();
     static void SetGameRunningQueryForTests(GameRunningQuery query);
     // Back to the state at program start: no entries, nothing locked, not subscribed.
     void ResetForTests();

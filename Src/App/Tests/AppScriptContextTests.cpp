@@ -153,12 +153,12 @@ TEST_F(AppScriptContext, RowsRunInTheApplicationsOrder)
         const char* expression;
         const char* value;
     } cases[] = {
-        {"type(rawget)", "nil"},                         // sandboxed
-        {"type(IsNull)", "function"},                    // DIra
-        {"pcall(function() Locale.X = 1 end)", "false"}, // library proxy
-        {"next(GameConfiguration)", "nil"},              // thread table, empty stand-in
-        {"type(DirtyComponents)", "table"},
-        {"type(PlayerConfigurations)", "table"},
+        {"type(rawget)", "nil"},                          // sandboxed
+        {"type(IsNull)", "function"},                     // DIra
+        {"pcall(function() Locale.X = 1 end)", "false"},  // library proxy
+        {"type(GameConfiguration.MakeHash)", "function"}, // thread table
+        {"type(DirtyComponents.Create)", "function"},
+        {"type(PlayerConfigurations[63])", "table"},
         {"TeamTypes.NO_TEAM", "-1"},        // enumerations
         {"PopupPriority.Default", "10000"}, // copied from the main state
         {"ButtonStates.eDisabled", "3"},

@@ -93,6 +93,9 @@ public:
     virtual int32_t GetTurn() { return 0; }
     // 28: the turn's end has begun (a save then counts the next turn).
     virtual bool IsTurnEnding() { return false; }
+    GAMECORE_RESERVED(29) GAMECORE_RESERVED(30)
+    // 31: the local player's id (kNoPlayer when there is none).
+    virtual int32_t GetLocalPlayer() { return kNoPlayer; }
 
 protected:
     ~IGameObject() = default;

@@ -98,6 +98,7 @@ const PositionCase kPositions[] = {
     POSITION(GameContext, CheckGameplayDatabase, 65),
     // Its sub-interfaces.
     POSITION(IGameObject, UpdateStep, 4),
+    POSITION(IGameObject, GetLocalPlayer, 31),
     POSITION(IScriptBridge, InstallLuaFunctions, 3),
     POSITION(IScriptBridge, GetLuaObject0, 4),
     POSITION(IScriptBridge, GetLuaObject1, 5),

@@ -70,5 +70,7 @@ struct SampleStats
     // Context 35 and 61.
     std::atomic<int32_t> gamesStarted{0};
     std::atomic<int32_t> gamesAnnounced{0};
+    // Context position 50 (the host's tuner is set up).
+    std::atomic<int32_t> tunerReadyCalls{0};
 };
 } // namespace GameCoreSample
