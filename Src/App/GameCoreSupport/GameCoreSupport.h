@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins for what the gameplay library's host does not have yet, each replaced by its own
-// part of the host: colours and the load-game state's saving requests. Each call is appended to the
-// stand-in trace.
+// Helpers of the gameplay library's host, and stand-ins for what it does not have yet, each
+// replaced by its own part of the host: colours and the load-game state's saving requests.
+// Each stand-in call is appended to the stand-in trace.
 #include <cstdint>
 
 namespace GameCore
