@@ -1,6 +1,11 @@
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 
+#include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCore_Serializer_StatusMessage.h"
+#include "App/Vlq6App.h"
+#include "Database/GameplayDatabase.h"
+#include "App/GameCoreSupport/LogFile.h"
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
 #include "App/GameCoreSupport/LogFileSet.h"
@@ -42,10 +47,18 @@ void GameCoreHostServices::Release()
     }
     if (count > 1)
         return;
+    // Only the host's own reference is left: the next context would get a freed object.
+    if (m_bExtraReleaseLogged.exchange(true))
+        return;
+    if (LogFile* file = LogFileSet::Get()->OpenFile(u"GameCore.log", 0, nullptr))
+        file->Printf("GameCoreHostServices: a release without a reference was ignored.");
+}
+
+void GameCoreHostServices::Destroy()
+{
     std::lock_guard<std::mutex> guard(g_Lock);
-    if (g_pServices == this)
-        g_pServices = nullptr;
-    delete this;
+    delete g_pServices;
+    g_pServices = nullptr;
 }
 
 GameCore::ILogFileSet* GameCoreHostServices::GetLogFileSet()
@@ -96,4 +109,34 @@ void GameCoreHostServices::SetDirtyKey(uint32_t messageType, uint32_t key, uint3
 int32_t GameCoreHostServices::ReceiveGameMessage(uint32_t messageType, Data::TypedVariantMap* data)
 {
     return GameCore::ReceiveGameMessage(messageType, data);
+}
+
+int32_t GameCoreHostServices::PostStatusMessage(int32_t value, int32_t playerId, Data::TypedVariantMap* data)
+{
+    GameCoreSerializer::PostStatusMessage(value, playerId, data);
+    return 0;
+}
+
+const char* GameCoreHostServices::GetPlayerColorTypeName(uint32_t colorType)
+{
+    const PlayerColors::Entry* entry = PlayerColors::FindEntryOrNull(colorType);
+    return entry && entry->m_pName ? entry->m_pName : "";
+}
+
+void GameCoreHostServices::Acknowledge(uint32_t messageType)
+{
+    if (messageType == kReadyAcknowledgement)
+        GameCoreController::Get()->ClearReadyMessageOutstanding();
+}
+
+bool GameCoreHostServices::IsPresentationBlocked()
+{
+    return GameCoreController::Get()->IsPresentationBlocked();
+}
+
+const char* GameCoreHostServices::GetGameplayDatabaseUri()
+{
+    App::Vlq6App* app = App::Vlq6App::Get();
+    GameplayDatabase* database = app ? app->GetGameplayDatabase() : nullptr;
+    return database ? database->GetURI() : nullptr;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Stand-ins for what the gameplay library's host does not have yet, each replaced by its own
-// part of the host: script contexts, tuner hooks, the saving layer (no save or load is ever
-// in progress; start-up and shut-down do nothing) and colours. Each call is appended to the
-// stand-in trace.
+// part of the host: script contexts, tuner hooks and the saving layer (no save or load is ever
+// in progress; start-up and shut-down do nothing). Each call is appended to the stand-in trace.
 #include <cstdint>
 
 namespace GameCore
@@ -18,19 +17,3 @@ namespace GameCoreSerializer
 void Startup();
 void Shutdown();
 } // namespace GameCoreSerializer
-
-namespace Colors
-{
-void Load();
-void Release();
-} // namespace Colors
-
-class GameCoreConfiguration;
-
-namespace PlayerColors
-{
-void Load();
-void Release();
-// Stand-in: chooses nothing (records its call); the colour tables replace it.
-void ChoosePlayerColor(GameCoreConfiguration& configuration, int slot);
-} // namespace PlayerColors
