@@ -3,13 +3,16 @@
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Serializer_StatusMessage.h"
+#include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
+#include "App/GameCoreSupport/LogFile.h"
+#include "App/GameCoreSupport/LogFileSet.h"
+#include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
 #include "App/Vlq6App.h"
 #include "Database/GameplayDatabase.h"
-#include "App/GameCoreSupport/LogFile.h"
-#include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
-#include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
-#include "App/GameCoreSupport/LogFileSet.h"
+#include "Events/EventSystem_GameCore.h"
+#include "Events/Queues/GameCoreEventQueue.h"
 
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -139,4 +142,20 @@ const char* GameCoreHostServices::GetGameplayDatabaseUri()
     App::Vlq6App* app = App::Vlq6App::Get();
     GameplayDatabase* database = app ? app->GetGameplayDatabase() : nullptr;
     return database ? database->GetURI() : nullptr;
+}
+
+int32_t GameCoreHostServices::PostCacheUpdateExtra(int32_t value, int32_t extra,
+                                                   GameCore::ComponentRef component)
+{
+    GameCoreEvent::CacheUpdate::Data payload{};
+    uint32_t words[4] = {uint32_t(value), uint32_t(extra), 0, 0};
+    static_assert(sizeof component == 8 && sizeof payload >= 4 + sizeof words);
+    std::memcpy(&words[2], &component, sizeof component);
+    std::memcpy(reinterpret_cast<uint8_t*>(&payload) + 4, words, sizeof words);
+    Events::EventDescriptor& descriptor = Events::DescriptorOf<GameCoreEvent::CacheUpdate>();
+    if (Events::EventCallback* hook = descriptor.m_pPrePost; hook && hook->m_pfnFunction)
+        hook->m_pfnFunction(hook->m_pUserData, &payload);
+    GameCoreEventQueue::Posted<GameCoreEvent::CacheUpdate> posted(g_EventSystemGameCore.CurrentQueue(),
+                                                                  payload);
+    return 0;
 }

@@ -6,8 +6,7 @@
 //
 // Not wired yet (answer 0, false or null and do nothing): the script system (2), the
 // achievements (4), turn-unready requests (11), network sends and objects (12, 14, 28, 29),
-// cache updates (20, 21), content files (25), configuration exchange (32, 33) and mod file
-// resolution (36).
+// content files (25), configuration exchange (32, 33) and mod file resolution (36).
 #include <atomic>
 #include <cstdint>
 
@@ -47,8 +46,13 @@ public:
     void SetDirtyKey(uint32_t messageType, uint32_t key, uint32_t flag) override;
     int32_t ReceiveGameMessage(uint32_t messageType, Data::TypedVariantMap* data) override;
     int32_t Unused19() override { return 0; }
-    int32_t PostCacheUpdate(int32_t, GameCore::ComponentRef) override { return 0; }
-    int32_t PostCacheUpdateExtra(int32_t, int32_t, GameCore::ComponentRef) override { return 0; }
+    // Queue a CacheUpdate record {sequence, value, extra, reference low, reference high}; the
+    // message bridge hands it back to the context on the main thread.
+    int32_t PostCacheUpdate(int32_t value, GameCore::ComponentRef component) override
+    {
+        return PostCacheUpdateExtra(value, 0, component);
+    }
+    int32_t PostCacheUpdateExtra(int32_t value, int32_t extra, GameCore::ComponentRef component) override;
     int32_t PostStatusMessage(int32_t value, int32_t playerId, Data::TypedVariantMap* data) override;
     int32_t Unused23() override { return 0; }
     // No network session exists yet.

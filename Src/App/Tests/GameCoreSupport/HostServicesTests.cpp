@@ -10,9 +10,12 @@
 #include "App/Vlq6App.h"
 #include "Database/Database.h"
 #include "Database/GameplayDatabase.h"
+#include "Events/EventSystem_GameCore.h"
+#include "Events/Queues/GameCoreEventQueue.h"
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -141,6 +144,37 @@ TEST_F(HostServicesTest, PositionsAnsweredByTheHost)
     {
         controller->SetPresentationBlocked(blocked);
         EXPECT_EQ(host->IsPresentationBlocked(), blocked);
+    }
+}
+
+TEST_F(HostServicesTest, CacheUpdatesAreQueuedWithTheirReference)
+{
+    GameCoreHostServices* host = GameCoreHostServices::Get();
+    Events::QueueBuffer& buffer = g_EventSystemGameCore.CurrentQueue().WriteBuffer();
+    struct Case
+    {
+        bool withExtra;
+        int32_t value, extra;
+        GameCore::ComponentRef component;
+    } cases[] = {{false, 5, 0, {1, 2, 3}}, {true, -6, 7, {-1, 37, -1}}};
+    for (const Case& c : cases)
+    {
+        const uint32_t before = buffer.m_pData ? buffer.m_uSize : 0;
+        EXPECT_EQ(c.withExtra ? host->PostCacheUpdateExtra(c.value, c.extra, c.component)
+                              : host->PostCacheUpdate(c.value, c.component),
+                  0);
+        ASSERT_EQ(buffer.m_uSize - before, 112u);
+        uint32_t header[2];
+        int32_t words[5];
+        std::memcpy(header, buffer.m_pData + before, sizeof header);
+        std::memcpy(words, buffer.m_pData + before + 80, sizeof words);
+        EXPECT_EQ(header[0], 112u);
+        EXPECT_EQ(header[1], 199u);
+        EXPECT_EQ(words[1], c.value);
+        EXPECT_EQ(words[2], c.extra);
+        EXPECT_EQ(uint32_t(words[3]),
+                  uint32_t(uint16_t(c.component.playerId)) | uint32_t(uint16_t(c.component.type)) << 16);
+        EXPECT_EQ(words[4], c.component.id);
     }
 }
 
