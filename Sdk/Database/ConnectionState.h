@@ -48,6 +48,7 @@ public:
     const char* GetColumnText(int32_t column) override;
     int32_t GetColumnInt(int32_t column) override;
     int64_t GetColumnInt64(int32_t column) override;
+    double GetColumnDouble(int32_t column) override;
 
 private:
     ~Query() = default;

@@ -86,6 +86,9 @@ public:
     virtual const char* GetColumnText(int32_t column) = 0;
     virtual int32_t GetColumnInt(int32_t column) = 0;
     virtual int64_t GetColumnInt64(int32_t column) = 0;
+    // SQLite's own conversion: NULL and text that is no number read 0. Last, so the earlier
+    // operations keep their places.
+    virtual double GetColumnDouble(int32_t column) = 0;
 
 protected:
     ~DatabaseQuery() = default;

@@ -116,4 +116,9 @@ int64_t Query::GetColumnInt64(int32_t column)
 {
     return HasColumn(column) ? sqlite3_column_int64(m_statement, column) : 0;
 }
+
+double Query::GetColumnDouble(int32_t column)
+{
+    return HasColumn(column) ? sqlite3_column_double(m_statement, column) : 0.0;
+}
 } // namespace Database

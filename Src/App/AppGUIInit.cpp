@@ -8,6 +8,7 @@
 #include "App/Applet/ArxApplet.h"
 #include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkSystem.h"
+#include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_TunerScripts.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
@@ -56,6 +57,12 @@ int32_t Option(const AppHost::Config& store, const char* section, const char* ke
 {
     return store.GetInt(AppHost::Config::SectionId(section), AppHost::Config::KeyId(key));
 }
+
+Database::IDatabaseConnection1* GameplayConnection()
+{
+    Vlq6App* app = Vlq6App::Get();
+    return app ? app->GetGameplayDatabaseConnection() : nullptr;
+}
 } // namespace
 
 int32_t Vlq6App::GUIInit()
@@ -85,8 +92,9 @@ int32_t Vlq6App::GUIInit()
     if (GameCoreConfiguration* configuration = GameCoreConfiguration::Get())
         configuration->RebuildModLists();
     LoadModDependencyFiles();
-    Colors::Load();
-    PlayerColors::Load();
+    // Player colours resolve their colour names through the colour table: it loads first.
+    Colors::Initialize(&GameplayConnection);
+    PlayerColors::Initialize(&GameplayConnection);
     if (!RunStep("SetupTuner()", [this] { return SetupTuner(); }))
         return 1;
     Automation::ParseCommandLine(m_machine.argumentCount, m_machine.argumentVector);

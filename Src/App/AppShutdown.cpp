@@ -5,6 +5,7 @@
 #include "App/AppUI.h"
 #include "App/Applet/ArxApplet.h"
 #include "App/Automation/Automation.h"
+#include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_TunerScripts.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
@@ -68,8 +69,10 @@ int32_t Vlq6App::GUIShutdown()
     m_Targets.colorFormat = m_Targets.depthFormat = m_Targets.width = m_Targets.height = 0;
     m_Targets.msaaSamples = m_Targets.msaaQuality = 0;
     ShutdownRenderer();
-    PlayerColors::Release();
-    Colors::Release();
+    PlayerColors::Shutdown();
+    Platform::StandInTrace::Record("PlayerColors", "Shutdown");
+    Colors::Shutdown();
+    Platform::StandInTrace::Record("Colors", "Shutdown");
     DeleteModding();
     AppLuaScriptSystem::Delete();
     StopSearchEngine();

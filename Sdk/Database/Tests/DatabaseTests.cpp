@@ -136,9 +136,21 @@ TEST_F(DatabaseTest, PrepareBindStepAndColumns)
     EXPECT_EQ(query->GetColumnInt64(3), int64_t(1) << 40);
     EXPECT_EQ(query->GetColumnText(4), nullptr);
     EXPECT_EQ(query->GetColumnText(-1), nullptr);
+    EXPECT_EQ(query->GetColumnDouble(2), 2.0);
+    EXPECT_EQ(query->GetColumnDouble(1), 0.0); // NULL
+    EXPECT_EQ(query->GetColumnDouble(0), 0.0); // text that is no number
+    EXPECT_EQ(query->GetColumnDouble(9), 0.0); // no such column
     EXPECT_FALSE(query->Step());
     EXPECT_TRUE(query->Reset());
     EXPECT_TRUE(query->Step()); // bindings kept
+    query->Release();
+
+    query = connection->Prepare("SELECT 0.25, '1.5', 1e300");
+    ASSERT_NE(query, nullptr);
+    ASSERT_TRUE(query->Step());
+    EXPECT_EQ(query->GetColumnDouble(0), 0.25);
+    EXPECT_EQ(query->GetColumnDouble(1), 1.5);
+    EXPECT_EQ(query->GetColumnDouble(2), 1e300);
     query->Release();
 
     query = connection->Prepare("SELECT ?, typeof(?), ?, typeof(?)");

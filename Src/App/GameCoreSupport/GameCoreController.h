@@ -106,6 +106,11 @@ public:
     {
         std::atomic_ref<bool>(m_TurnFlags.presentationBlock).store(blocked, std::memory_order_relaxed);
     }
+    // The library acknowledged the turn-ready message (Game Core thread).
+    void ClearReadyMessageOutstanding()
+    {
+        std::atomic_ref<bool>(m_TurnFlags.readyMessageOutstanding).store(false, std::memory_order_relaxed);
+    }
     GameCore::GameContext* GetHeldContext() const { return m_pContext; }
     const TurnFlags& GetTurnFlags() const { return m_TurnFlags; }
     void SetTurnFlags(const TurnFlags& flags) { m_TurnFlags = flags; }

@@ -1,7 +1,12 @@
 #pragma once
-// Stand-in for the host services, replaced by the host services for the gameplay library.
-// Identity (0), Release (1), the log-file set (3), the GC-lock and busy forwards (5 to
-// 10) and the message positions (16 to 18) answer as they will; every other position answers 0, false or null and does nothing.
+// The program's services to the gameplay library: one object per process, handed to every new
+// game context. The host keeps its creation reference for the whole run and drops it at
+// application-support shut-down; the library's references are those it takes through Query
+// and drops through Release.
+//
+// Not wired yet (answer 0, false or null and do nothing): the script system (2), the
+// achievements (4), turn-unready requests (11), network sends and objects (12, 14, 28, 29),
+// content files (25), configuration exchange (32, 33) and mod file resolution (36).
 #include <atomic>
 #include <cstdint>
 
@@ -13,9 +18,15 @@ public:
     // The one object of the process, created on first use with the log-file set (count 1,
     // the program's own reference).
     static GameCoreHostServices* Get();
+    // The same object; named for the library loader, which creates it on the first load.
+    static GameCoreHostServices* Create() { return Get(); }
+    // Drops the host's own reference after the last library unload: the object is destroyed
+    // whatever the library still claims to hold. The next Get creates a new one.
+    static void Destroy();
 
     void* Query(const GameCore::InterfaceId& id) override;
-    // At count 1 destroys the object; the next Get creates a new one.
+    // Lowers the count; a release that would drop the host's own reference is ignored (logged
+    // once), so the next context never receives a freed object.
     void Release() override;
     void* GetScriptSystem() override { return nullptr; }
     GameCore::ILogFileSet* GetLogFileSet() override;
@@ -35,32 +46,42 @@ public:
     void SetDirtyKey(uint32_t messageType, uint32_t key, uint32_t flag) override;
     int32_t ReceiveGameMessage(uint32_t messageType, Data::TypedVariantMap* data) override;
     int32_t Unused19() override { return 0; }
-    int32_t PostCacheUpdate(int32_t, GameCore::ComponentRef) override { return 0; }
-    int32_t PostCacheUpdateExtra(int32_t, int32_t, GameCore::ComponentRef) override { return 0; }
-    int32_t PostStatusMessage(int32_t, int32_t, Data::TypedVariantMap*) override { return 0; }
+    // Queue a CacheUpdate record {sequence, value, extra, reference low, reference high}; the
+    // message bridge hands it back to the context on the main thread.
+    int32_t PostCacheUpdate(int32_t value, GameCore::ComponentRef component) override
+    {
+        return PostCacheUpdateExtra(value, 0, component);
+    }
+    int32_t PostCacheUpdateExtra(int32_t value, int32_t extra, GameCore::ComponentRef component) override;
+    int32_t PostStatusMessage(int32_t value, int32_t playerId, Data::TypedVariantMap* data) override;
     int32_t Unused23() override { return 0; }
-    int32_t GetLocalNetworkPlayerId() override { return 0; }
+    // No network session exists yet.
+    int32_t GetLocalNetworkPlayerId() override { return -1; }
     int32_t GetContentFiles(const char*, void*) override { return 0; }
-    int32_t Echo(int32_t) override { return 0; }
-    const char* GetPlayerColorTypeName(uint32_t) override { return nullptr; }
+    int32_t Echo(int32_t value) override { return value; }
+    const char* GetPlayerColorTypeName(uint32_t colorType) override;
     void* GetGameSyncManager() override { return nullptr; }
     void* GetAutoArchiveFactory() override { return nullptr; }
-    void Acknowledge(uint32_t) override {}
-    bool IsPresentationBlocked() override { return false; }
+    void Acknowledge(uint32_t messageType) override;
+    bool IsPresentationBlocked() override;
     void SetGameConfiguration(Data::TypedVariantMap*) override {}
     bool AnswerConfigurationRequest(uint32_t, Data::TypedVariantMap*, Data::TypedVariantMap*) override
     {
         return false;
     }
-    const char* GetGameplayDatabaseUri() override { return nullptr; }
-    bool IsModFileReference(const char16_t*) override { return false; }
+    const char* GetGameplayDatabaseUri() override;
+    bool IsModFileReference(const char16_t* text) override { return text && text[0] == u'{'; }
     bool ResolveModFileReference(const char16_t*, char16_t*) override { return false; }
 
     uint32_t GetReferenceCount() const { return m_uReferences.load(); }
+
+    // The acknowledged message type that clears the controller's ready-message flag.
+    static constexpr uint32_t kReadyAcknowledgement = 0xB186B9FBu;
 
 private:
     GameCoreHostServices() = default;
     ~GameCoreHostServices() = default;
 
     std::atomic<uint32_t> m_uReferences{1};
+    std::atomic<bool> m_bExtraReleaseLogged{false};
 };

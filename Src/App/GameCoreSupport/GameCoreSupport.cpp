@@ -1,5 +1,7 @@
 #include "App/GameCoreSupport/GameCoreSupport.h"
 
+#include "App/GameCoreSupport/Colors.h"
+
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
@@ -190,42 +192,9 @@ void GameCoreController::StartTurnSync()
 
 void GameCoreController::UpdateTurnTimer() {}
 
-// Stand-in body of a member of the real class: the colour tables replace it.
+// A started game gives every slot in use that has no colour yet its colour.
 void GameCoreConfiguration::AssignPlayerColors()
 {
-    Platform::StandInTrace::Record("GameCoreConfiguration", "AssignPlayerColors");
+    PlayerColors::AssignMissingPlayerColors(*this);
 }
 
-namespace Colors
-{
-void Load()
-{
-    Platform::StandInTrace::Record("Colors", "Load");
-}
-void Release()
-{
-    Platform::StandInTrace::Record("Colors", "Release");
-}
-
-const PlayerColor& FindPlayerColor(uint32_t /*colorType*/)
-{
-    static constexpr PlayerColor kDefault{0xFFFFFFFFu, 0u};
-    return kDefault;
-}
-} // namespace Colors
-
-namespace PlayerColors
-{
-void Load()
-{
-    Platform::StandInTrace::Record("PlayerColors", "Load");
-}
-void Release()
-{
-    Platform::StandInTrace::Record("PlayerColors", "Release");
-}
-void ChoosePlayerColor(GameCoreConfiguration&, int)
-{
-    Platform::StandInTrace::Record("PlayerColors", "ChoosePlayerColor");
-}
-} // namespace PlayerColors

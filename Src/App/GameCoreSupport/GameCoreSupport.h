@@ -48,28 +48,3 @@ struct ScriptedLoad
 void ScriptLoadForTests(const ScriptedLoad& load);
 void ClearScriptForTests();
 } // namespace GameCoreSerializer
-
-namespace Colors
-{
-void Load();
-void Release();
-
-struct PlayerColor
-{
-    uint32_t m_uiPrimary;
-    uint32_t m_uiSecondary;
-};
-// The colour entry of a player colour type. Stand-in: always the default entry
-// {0xFFFFFFFF, 0}; the colour tables replace it.
-const PlayerColor& FindPlayerColor(uint32_t colorType);
-} // namespace Colors
-
-class GameCoreConfiguration;
-
-namespace PlayerColors
-{
-void Load();
-void Release();
-// Stand-in: chooses nothing (records its call); the colour tables replace it.
-void ChoosePlayerColor(GameCoreConfiguration& configuration, int slot);
-} // namespace PlayerColors

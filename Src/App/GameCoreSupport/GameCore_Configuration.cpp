@@ -3,6 +3,7 @@
 #include <new>
 
 #include "App/GameCoreSupport/ConfigurationKeyFilter.h"
+#include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "DataVariant/Data_TypedVariantMap.h"

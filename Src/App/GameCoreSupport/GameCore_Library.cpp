@@ -2,6 +2,7 @@
 
 #include "App/Automation/Automation.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCoreLua.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
@@ -124,5 +125,8 @@ void ShutdownApplicationSupport()
 {
     Platform::StandInTrace::Record("GameCore", "ShutdownApplicationSupport");
     GameCoreSerializer::Shutdown();
+    // The host's own reference goes only once no library can call the object any more.
+    if (!g_Slot.module)
+        GameCoreHostServices::Destroy();
 }
 } // namespace GameCore

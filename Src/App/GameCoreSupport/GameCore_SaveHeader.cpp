@@ -1,5 +1,6 @@
 #include "App/GameCoreSupport/GameCore_SaveHeader.h"
 
+#include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
@@ -198,9 +199,9 @@ void WriteSaveHeader(Data::TypedVariantMap& map, const char16_t* name)
     map.SetUInt(kGameType, configuration ? configuration->GetGameMode() : 0);
     if (host)
     {
-        const Colors::PlayerColor& color = Colors::FindPlayerColor(host->GetColor());
-        map.SetUInt(kHostForegroundColorValue, color.m_uiPrimary);
-        map.SetUInt(kHostBackgroundColorValue, color.m_uiSecondary);
+        const PlayerColors::Entry& color = Colors::FindPlayerColor(host->GetColor());
+        map.SetUInt(kHostForegroundColorValue, color.m_uPrimary);
+        map.SetUInt(kHostBackgroundColorValue, color.m_uSecondary);
     }
     if (Tuner2Listener::IsTunerActive())
         map.SetBool(kTunerActive, true);

@@ -198,7 +198,7 @@ const std::vector<std::string> kNormalShutdown = {
     "Vlq6App ShutdownViewStates", "Audio Shutdown", "Audio SaveSoundOptions", "ArxApplet Reset",
     "Vlq6App UnsubscribeFromEvents", "AppUIManager UnloadDebugContext", "UIManager Shutdown",
     "UITextureProvider ReleaseCachedTextures", "ArtDefManager Shutdown", "ArtDefProvider Shutdown",
-    "RenderGlobals ReleaseRenderResources", "Renderer Shutdown", "PlayerColors Release", "Colors Release",
+    "RenderGlobals ReleaseRenderResources", "Renderer Shutdown", "PlayerColors Shutdown", "Colors Shutdown",
     "Modding Delete", "AppLuaScriptSystem Delete", "FullTextSearch Shutdown", "GameCore ShutdownApplicationSupport",
     "Vlq6App ShutdownLocalization", "Configuration Delete", "Gameplay Delete", "Localization Delete",
     "Vlq6App ShutdownDatabase", "OmbrelLiveClient Shutdown", "Vlq6App StopSockets", "Vlq6App ReleaseFileSystem",

@@ -1,6 +1,7 @@
 #include "ConfigurationEventRecorder.h"
 #include "GameCoreTestSupport.h"
 
+#include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/ConfigurationKeyFilter.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
@@ -165,7 +166,7 @@ TEST_F(ConfigurationWholeTreeTest, GameplayConfigurationMessages)
         bool liveHasKey;    // the live slot already holds NICK_NAME
         bool libraryIsLive; // root is the live root
         const char* nick;   // the live slot's NICK_NAME afterwards
-        bool colour;        // the stand-in colour choice ran
+        bool colour;        // the live slot got the chosen colour
     } cases[] = {
         {"value, both hold the key", kValue, ConfigKey::NICK_NAME, 2, true, false, "library", false},
         {"value, live lacks the key", kValue, ConfigKey::NICK_NAME, 2, false, false, nullptr, false},
@@ -178,6 +179,7 @@ TEST_F(ConfigurationWholeTreeTest, GameplayConfigurationMessages)
         {"update, live root", kUpdate, 0x45cc4a59u, 2, true, true, "live", false},
         {"other kind", 0x1u, 0x45cc4a59u, 2, true, false, "live", false},
     };
+    PlayerColors::Load(nullptr);
     for (const Case& c : cases)
     {
         GameCoreConfiguration* live = GameCoreConfiguration::Get();
@@ -188,6 +190,8 @@ TEST_F(ConfigurationWholeTreeTest, GameplayConfigurationMessages)
         GameCoreConfiguration library;
         library.GetPlayer(2)->GetMap()->SetString(ConfigKey::NICK_NAME, "library");
         library.GetPlayer(2)->GetMap()->SetInt(ConfigKey::TEAM, 4);
+        // The default colour is the only known one: a leader of that type gets it.
+        library.GetPlayer(2)->GetMap()->SetUInt(ConfigKey::LEADER_TYPE_ID, PlayerColors::GetDefaultKey());
         Data::TypedVariantMap message;
         message.SetUInt(kWhat, c.field);
         message.SetUInt(kSlot, c.slot);
@@ -199,10 +203,7 @@ TEST_F(ConfigurationWholeTreeTest, GameplayConfigurationMessages)
         // The slot keeps its own id and stays bound.
         EXPECT_EQ(live->GetPlayer(2)->GetMap(), liveSlot) << c.what;
         EXPECT_EQ(ReadNumber(liveSlot->FindOrNone(ConfigKey::PLAYER_ID)), 2u) << c.what;
-        bool chosen = false;
-        for (const std::string& line : Platform::StandInTrace::Take())
-            chosen |= line.find("ChoosePlayerColor") != std::string::npos;
-        EXPECT_EQ(chosen, c.colour) << c.what;
+        EXPECT_EQ(live->GetPlayer(2)->GetColor(), c.colour ? PlayerColors::GetDefaultKey() : 0xFFFFFFFFu) << c.what;
     }
 }
 
