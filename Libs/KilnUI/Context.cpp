@@ -2,7 +2,7 @@
 
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/UIObjectCache.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 
 #include <new>
 #include "Platform/StandInTrace.h"

@@ -42,6 +42,8 @@ public:
 
     ContextBase();
     virtual ~ContextBase();
+    // The frame update of a root context (nothing to update yet).
+    virtual void Update(float dt) { (void)dt; }
 
     // The layout's base name, cut to 259 characters.
     void SetBaseFileName(const char16_t* name);

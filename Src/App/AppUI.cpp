@@ -9,7 +9,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
 
@@ -38,20 +38,23 @@ bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint
     KilnUI::KilnUI_UIManager::SetGlobal(manager);
     KilnUI::TextControl::SetDefaultFont("HelveticaNeue.ttf");
 
-    KilnUI::InitializeParameters parameters;
-    parameters.width = width;
-    parameters.height = height;
-    parameters.scale = scale;
-    const KilnUI::LayerDescription kLayers[] = {
-        {"WorldAnchor", {4096, 0x100000, 1024, 4096}}, {"Default", {4096, 0x100000, 1024, 4096}},
-        {"Modal", {256, 0x10000, 64, 256}},            {"Tutorial", {4096, 0x100000, 1024, 4096}},
-        {"Drag", {256, 0x10000, 64, 256}},             {"Touch", {256, 0x10000, 64, 256}},
-        {"Debug", {4096, 0x100000, 1024, 4096}},
-    };
-    parameters.layers.assign(std::begin(kLayers), std::end(kLayers));
-    parameters.maximumTouches = maxTouch;
-    parameters.pointerCapabilities = pointerFlags;
-    const bool ok = manager->Initialize(parameters);
+    // The seven layers, by index; the renderer's layer streams are not handed over yet.
+    KilnUI::StartupDesc desc;
+    const char* const kLayers[] = {"WorldAnchor", "Default", "Modal", "Tutorial", "Drag", "Touch", "Debug"};
+    for (uint32_t i = 0; i < 7; ++i)
+        desc.layers[i].name = kLayers[i];
+    desc.screenWidth = width > 0 ? uint32_t(width) : 0;
+    desc.screenHeight = height > 0 ? uint32_t(height) : 0;
+    desc.pixelScale = scale;
+    desc.defaultLayer = 1;
+    desc.modalLayer = 2;
+    desc.tutorialLayer = 3;
+    desc.dragLayer = 4;
+    desc.numpadLayer = 5;
+    desc.debugLayer = 6;
+    desc.touchPoints = maxTouch > 0 ? uint32_t(maxTouch) : 0;
+    desc.digitizerFlags = pointerFlags;
+    const bool ok = manager->Initialize(desc);
     manager->LoadFontIcons("../../Assets/UI/FontIcons.xml");
     const char* kCursors[] = {"Pointer.ani", "Waiting.ani", "Airbomb.ani", "Airbomb.ani", "Move.ani"};
     for (int32_t id = 0; id < 5; ++id)
@@ -91,7 +94,7 @@ void SetUICursorClip(bool on)
 void SetUIResolution(int32_t width, int32_t height, float scale)
 {
     if (KilnUI::KilnUI_UIManager* manager = UI())
-        manager->SetResolution(width, height, scale);
+        manager->SetScreenSize(TZhqInt2{width, height}, scale);
 }
 
 float GetUIPixelScale()

@@ -2,7 +2,7 @@
 
 #include "DataVariant/Data_VariantParameters.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "App/FrontEndContexts.h"
 
 #include "KilnUI/Context.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 
 namespace App
 {

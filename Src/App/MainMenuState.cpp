@@ -7,7 +7,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "Window/Window.h"
 
 #include <strings.h>

@@ -7,7 +7,7 @@
 #include "Audio/SoundEvents.h"
 #include "Events/Events_Base.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "Movie/MovieEvents.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Utf.h"

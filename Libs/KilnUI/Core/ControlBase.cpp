@@ -9,6 +9,7 @@
 #include "KilnUI/Core/UILog.h"
 #include "KilnUI/Core/UIString.h"
 #include "KilnUI/Lua/ControlBaseLua.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/Lua/Table.h"
 #include "LuaSystem/LuaLock.h"
@@ -41,6 +42,9 @@ ControlBase::ControlBase()
 ControlBase::~ControlBase()
 {
     LuaSystem::LiveObjects::UnregisterAll(this);
+    // The manager's per-frame lists must not keep a destroyed control.
+    if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
+        manager->ForgetControl(this);
     if (m_bScreenListener)
         Events::Unsubscribe<UIEvent::SystemUpdateUI>(Events::ListenerDelegate::Bind<&ControlBase::OnSystemUpdateUI>(this));
     // A parent must not keep a pointer to a destroyed child.

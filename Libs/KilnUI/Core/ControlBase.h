@@ -5,8 +5,8 @@
 // and go back there through DestroyControl; they are never deleted.
 //
 // Still stand-ins here, until their managers exist: input and hit tests (false), rendering
-// (nothing); the destructor has no modal stack, tooltip or tutorial manager or global-update
-// list to leave yet. Building from XML is in ControlBuild.cpp, anchoring and sizing in
+// (nothing); the destructor leaves the manager's global-update list and modal stack but has no
+// tooltip or tutorial manager to leave yet. Building from XML is in ControlBuild.cpp, anchoring and sizing in
 // ControlLayout.cpp.
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/ScreenMetrics.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "XMLSerialization/Attribute.h"
 #include "XMLSerialization/Element.h"
 

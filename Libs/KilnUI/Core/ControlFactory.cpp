@@ -3,6 +3,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "XMLSerialization/Element.h"
 
 #include <cstring>
@@ -106,5 +107,29 @@ ControlBase* BuildControlFromElement(const XML::Element& element, ContextBase* c
         control->BuildFromStyle(element, context);
     control->BuildFromXML(element, context);
     return control;
+}
+
+namespace
+{
+// The Lua context's factory: Lua contexts are built by the contexts work; none yet.
+ContextBase* CreateLuaContext()
+{
+    return nullptr;
+}
+} // namespace
+
+bool KilnUI_UIManager::BuildNumpadControl()
+{
+    m_pNumpadContext = CreateLuaContext();
+    if (!m_pNumpadContext)
+        return false;
+    if (m_pNumpadContext->GetBaseFileName().empty())
+        m_pNumpadContext->SetBaseFileName(u"../../Assets/KilnUI_Assets/NumberPadContext");
+    constexpr uint32_t kDeferredLoad = 0x10000; // the layout loads when first shown
+    m_pNumpadContext->flags |= kDeferredLoad;
+    m_pNumpadContext->Initialize();
+    // The "NumberPad" control is looked up once contexts can find their controls by name.
+    m_pNumpadControl = nullptr;
+    return true;
 }
 } // namespace KilnUI

@@ -4,6 +4,7 @@
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/ScreenMetrics.h"
+#include "KilnUI/Manager/UIManager.h"
 
 #include <cmath>
 
@@ -249,7 +250,9 @@ void ControlBase::Initialize()
     }
     if ((m_uMouseFlags & kMouseOverBits) && m_pParent)
         m_pParent->m_uMouseFlags |= kMouseNeedsMouseOver;
-    // Global updates are registered with the manager once it keeps that list.
+    if (m_uFlags & GLOBAL_UPDATE)
+        if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
+            manager->RegisterForGlobalUpdate(this);
     if (m_uFlags & kAutoSize)
     {
         CalculateSize();

@@ -207,7 +207,7 @@ TEST(ShippedUIFiles, ColourAtlasAndStylesLoad)
 }
 } // namespace
 
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "XMLSerialization/Element.h"
 
 #include <filesystem>
@@ -230,10 +230,10 @@ TEST(ShippedUIFiles, InitializeLoadsThemFromTheExecutablesFolder)
     std::filesystem::current_path(bin);
     {
         KilnUI::KilnUI_UIManager manager;
-        KilnUI::InitializeParameters parameters;
-        parameters.width = 1920;
-        parameters.height = 1080;
-        parameters.scale = 1.5f;
+        KilnUI::StartupDesc parameters;
+        parameters.screenWidth = 1920;
+        parameters.screenHeight = 1080;
+        parameters.pixelScale = 1.5f;
         ASSERT_TRUE(manager.Initialize(parameters));
         ASSERT_TRUE(manager.Initialize(parameters)); // styles are loaded once
         EXPECT_EQ(manager.GetStyles().GetNumDocs(), 1u);

@@ -1,5 +1,5 @@
 #include "KilnUI/Context.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 
 #include <gtest/gtest.h>
 

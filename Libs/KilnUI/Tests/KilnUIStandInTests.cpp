@@ -1,6 +1,6 @@
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 
 #include "AppHost/HostEvent.h"
 
@@ -32,10 +32,11 @@ TEST(KilnUIStandInTest, ConsoleLinesArriveAtTheManagersUpdate)
     Received received;
     Events::Subscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(&received, &OnInput));
     KilnUI::KilnUI_UIManager manager;
-    KilnUI::InitializeParameters parameters;
-    parameters.width = 1280;
-    parameters.height = 1024;
-    parameters.layers = {{"Default", {4096, 0x100000, 1024, 4096}}, {"Modal", {256, 0x10000, 64, 256}}};
+    KilnUI::StartupDesc parameters;
+    parameters.screenWidth = 1280;
+    parameters.screenHeight = 1024;
+    parameters.layers[0].name = "Default";
+    parameters.layers[1].name = "Modal";
     ASSERT_TRUE(manager.Initialize(parameters));
     EXPECT_EQ(manager.GetLayerCount(), 2u);
 

@@ -4,7 +4,7 @@
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Events/UIEventSystem.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "XMLSerialization/Document.h"
 #include "XMLSerialization/Element.h"
 

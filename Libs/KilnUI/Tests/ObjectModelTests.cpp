@@ -9,7 +9,7 @@
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Core/UIString.h"
 #include "KilnUI/Lua/TypeDescriptor.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/LuaLock.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"

@@ -25,7 +25,7 @@
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Events/UIEventSystem.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"

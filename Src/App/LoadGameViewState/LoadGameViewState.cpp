@@ -20,7 +20,7 @@
 #include "GameCore/GameContext.h"
 #include "Graphics/ArtDefManager.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"

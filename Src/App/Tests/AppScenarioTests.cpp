@@ -17,7 +17,7 @@
 #include "Platform/Crash/MiniDump.h"
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "Window/Window.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 

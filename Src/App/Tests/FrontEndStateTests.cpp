@@ -13,7 +13,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
-#include "KilnUI/UIManager.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "Lighting/Lighting.h"
 #include "Movie/MovieEvents.h"
 #include "Movie/MovieSystem.h"

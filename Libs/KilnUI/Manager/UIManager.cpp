@@ -1,0 +1,238 @@
+// The UI manager's members, construction and destruction, the root-context and global-update
+// lists and the flag accessors.
+#include "KilnUI/Manager/UIManager.h"
+
+#include "KilnUI/Context.h"
+#include "KilnUI/Core/ControlFactory.h"
+#include "KilnUI/Core/MemBlocks.h"
+#include "KilnUI/Core/UILock.h"
+#include "KilnUI/Core/UIObjectCache.h"
+#include "KilnUI/Core/UIString.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "Localization/Localization.h"
+#include "Platform/Log.h"
+#include "Platform/StandInTrace.h"
+#include "Types/List.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace KilnUI
+{
+namespace
+{
+std::atomic<KilnUI_UIManager*> g_global{nullptr};
+std::mutex g_namesLock;
+bool g_hasTestLanguage = false;
+
+// Built on first use, not at load.
+std::string& DebugContextName()
+{
+    static std::string name;
+    return name;
+}
+
+std::string& TestLanguage()
+{
+    static std::string language;
+    return language;
+}
+
+// The registered caches, in registration order.
+Types::List<IUIObjectCache*>& CacheObjects()
+{
+    static Types::List<IUIObjectCache*> s_caches;
+    return s_caches;
+}
+std::mutex g_cachesLock;
+
+void Trace(const std::string& what)
+{
+    Platform::StandInTrace::Record("UIManager", what.c_str());
+}
+} // namespace
+
+KilnUI_UIManager::KilnUI_UIManager()
+{
+    UIEventSystem::RegisterEvents();
+    m_bExtendedFont = false;
+    Platform::LogWrite(u"UserInterface.log", "KilnUI started up!\r\n");
+}
+
+KilnUI_UIManager::~KilnUI_UIManager()
+{
+    Platform::LogWrite(u"UserInterface.log", "KilnUI shutting down.\r\n");
+    if (flags & kFlagOwnsTextureLoader)
+        delete m_pTextureLoader;
+    m_pTextureLoader = nullptr;
+    ReleaseMemBlocks();
+    delete m_tutorial;
+    KilnUI_UIManager* self = this;
+    if (g_global.compare_exchange_strong(self, nullptr))
+        SetScreenMetrics(nullptr);
+}
+
+KilnUI_UIManager* KilnUI_UIManager::GetGlobal()
+{
+    return g_global;
+}
+
+void KilnUI_UIManager::SetGlobal(KilnUI_UIManager* manager)
+{
+    g_global = manager;
+    SetScreenMetrics(manager ? &manager->m_Screen : nullptr);
+}
+
+ControlBase* KilnUI_UIManager::BuildControl(const XML::Element& element, ContextBase* context)
+{
+    return BuildControlFromElement(element, context);
+}
+
+void KilnUI_UIManager::SetDefaultDebugContextName(const char* name)
+{
+    std::lock_guard<std::mutex> guard(g_namesLock);
+    DebugContextName() = name ? name : "";
+}
+
+size_t KilnUI_UIManager::GetLayerCount() const
+{
+    size_t count = 0;
+    for (const LayerEntry& layer : m_Layers)
+        count += (layer.stream || layer.name[0]) ? 1 : 0;
+    return count;
+}
+
+void KilnUI_UIManager::GetLock()
+{
+    GetUILock();
+}
+
+void KilnUI_UIManager::ReleaseLock()
+{
+    ReleaseUILock();
+}
+
+UIStringBase* KilnUI_UIManager::AllocateString(size_t length)
+{
+    return KilnUI::AllocateString(length);
+}
+
+MemBlockArray& KilnUI_UIManager::MemBlocks()
+{
+    return GetMemBlocks();
+}
+
+uint32_t KilnUI_UIManager::NumControls()
+{
+    return NumCarvedObjects();
+}
+
+uint32_t KilnUI_UIManager::NumMemBlocks()
+{
+    return GetMemBlocks().m_uCount;
+}
+
+void KilnUI_UIManager::RegisterObjectCache(IUIObjectCache* cache)
+{
+    std::lock_guard<std::mutex> guard(g_cachesLock);
+    if (cache && CacheObjects().Find(cache) == Types::List<IUIObjectCache*>::END)
+        CacheObjects().PushBack(cache);
+}
+
+uint32_t KilnUI_UIManager::GetNumCacheObjects()
+{
+    std::lock_guard<std::mutex> guard(g_cachesLock);
+    return CacheObjects().GetCount();
+}
+
+IUIObjectCache* KilnUI_UIManager::GetCacheObject(uint32_t position)
+{
+    std::lock_guard<std::mutex> guard(g_cachesLock);
+    const Types::List<IUIObjectCache*>& list = CacheObjects();
+    uint32_t i = list.Head();
+    for (; i != Types::List<IUIObjectCache*>::END && position; i = list.Next(i))
+        --position;
+    return i == Types::List<IUIObjectCache*>::END ? nullptr : list[i];
+}
+
+void KilnUI_UIManager::AddRootContext(ContextBase* context)
+{
+    if (!context)
+        return;
+    Trace("AddRootContext " + context->GetName());
+    GetLock();
+    context->SetRoot(true);
+    // The front is the most recently added: it updates and draws first, takes input last.
+    if (std::find(m_roots.begin(), m_roots.end(), context) == m_roots.end())
+        m_roots.insert(m_roots.begin(), context);
+    ReleaseLock();
+}
+
+void KilnUI_UIManager::RemoveRootContext(ContextBase* context)
+{
+    if (!context)
+        return;
+    Trace("RemoveRootContext " + context->GetName());
+    GetLock();
+    context->SetRoot(false);
+    m_roots.erase(std::remove(m_roots.begin(), m_roots.end(), context), m_roots.end());
+    ReleaseLock();
+}
+
+void KilnUI_UIManager::RegisterForGlobalUpdate(ControlBase* control)
+{
+    if (control)
+        m_GlobalUpdate.push_back(control);
+}
+
+void KilnUI_UIManager::UnregisterForGlobalUpdate(ControlBase* control)
+{
+    auto found = std::find(m_GlobalUpdate.begin(), m_GlobalUpdate.end(), control);
+    if (found != m_GlobalUpdate.end())
+        m_GlobalUpdate.erase(found);
+}
+
+void KilnUI_UIManager::QueueModalPop(ControlBase* control)
+{
+    if (control)
+        m_PendingModalPops.push_back(control);
+}
+
+void KilnUI_UIManager::ForgetControl(ControlBase* control)
+{
+    for (std::vector<ControlBase*>* list : {&m_GlobalUpdate, &m_ModalStack, &m_PendingModalPops})
+        list->erase(std::remove(list->begin(), list->end(), control), list->end());
+}
+
+void KilnUI_UIManager::SetClearPrimaryTarget(bool clear)
+{
+    Trace(std::string("SetClearPrimaryTarget ") + (clear ? "1" : "0"));
+    m_clearPrimaryTarget = clear;
+    SetFlag(kFlagClearPrimaryTarget, clear);
+}
+
+std::string KilnUI_UIManager::GetDisplayLanguage() const
+{
+    {
+        std::lock_guard<std::mutex> guard(g_namesLock);
+        if (g_hasTestLanguage)
+            return TestLanguage();
+    }
+    return Localization::GetLanguage();
+}
+
+void KilnUI_UIManager::SetDisplayLanguageForTests(const char* language)
+{
+    std::lock_guard<std::mutex> guard(g_namesLock);
+    g_hasTestLanguage = language != nullptr;
+    TestLanguage() = language ? language : "";
+}
+
+bool KilnUI_UIManager::SubtitlesNeeded() const
+{
+    return strcasecmp(GetDisplayLanguage().c_str(), "pt_BR") == 0 || m_subtitlesOption != 0;
+}
+} // namespace KilnUI

@@ -1,0 +1,202 @@
+// The UI manager's start-up and shut-down: Initialize, InitializeRenderer, Shutdown, the game
+// start and end, application focus and the screen size.
+#include "KilnUI/Manager/UIManager.h"
+
+#include "KilnUI/Context.h"
+#include "Platform/Log.h"
+#include "Platform/NumberConversion.h"
+#include "Platform/StandInTrace.h"
+#include "Platform/Time.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace KilnUI
+{
+namespace
+{
+void Trace(const char* what)
+{
+    Platform::StandInTrace::Record("UIManager", what);
+}
+
+// One step of the shut-down whose subsystem is not here yet; the order is checked from the trace.
+void ShutdownStep(const char* what)
+{
+    Platform::StandInTrace::Record("UIManagerShutdown", what);
+}
+} // namespace
+
+bool KilnUI_UIManager::Initialize(const StartupDesc& desc)
+{
+    if (flags & kFlagInitialized)
+        return true;
+    char line[96];
+    std::snprintf(line, sizeof(line), "Initialize %ux%u scale %g", desc.screenWidth, desc.screenHeight,
+                  double(desc.pixelScale));
+    Trace(line);
+
+    // The text control statics are prepared by the text work; nothing to do yet.
+    m_pTextureLoader = desc.textureLoader;
+    if (!m_pTextureLoader)
+    {
+        m_pTextureLoader = new DefaultUITextureLoader();
+        flags |= kFlagOwnsTextureLoader;
+    }
+
+    TZhqInt2 window = m_Screen.GetWindowSize();
+    if (desc.screenWidth != 0 && desc.screenHeight != 0)
+        window = TZhqInt2{Platform::ClampToInt32(double(desc.screenWidth)),
+                          Platform::ClampToInt32(double(desc.screenHeight))};
+    SetScreenSize(window, desc.pixelScale);
+
+    if (desc.cursor3D)
+        flags |= kFlagWorldCursor;
+    if (!InitializeRenderer())
+        return false;
+
+    for (uint32_t i = 0; i < StartupDesc::kNumLayers; ++i)
+    {
+        const StartupDesc::Layer& layer = desc.layers[i];
+        // Until the renderer hands out layer streams the application names its layers only.
+        if (!layer.stream && !layer.name)
+            continue;
+        m_Layers[i].stream = layer.stream;
+        std::snprintf(m_Layers[i].name, sizeof(m_Layers[i].name), "%s", layer.name ? layer.name : "");
+    }
+
+    auto index = [](uint32_t value) { return int32_t(std::min<uint32_t>(value, 0x7FFFFFFF)); };
+    m_iLayerIndex[kDebugLayer] = index(desc.debugLayer);
+    m_iLayerIndex[kNumpadLayer] = index(desc.numpadLayer);
+    m_iLayerIndex[kDragLayer] = index(desc.dragLayer);
+    m_iLayerIndex[kTutorialLayer] = index(desc.tutorialLayer);
+    m_iLayerIndex[kModalLayer] = index(desc.modalLayer);
+    m_iLayerIndex[kDefaultLayer] = index(desc.defaultLayer);
+    CreateToolTipManager(desc.modalLayer);
+
+    if (desc.debugLayer >= StartupDesc::kNumLayers)
+        m_iLayerIndex[kDebugLayer] = m_iLayerIndex[kDefaultLayer];
+
+    if (desc.touchPoints <= 1)
+    {
+        flags |= kFlagMouseInput;
+        flags &= ~kFlagTouch;
+    }
+    else
+    {
+        flags &= ~kFlagMouseInput;
+        flags |= kFlagTouch;
+        // An external pen only gets no number pad.
+        if ((desc.digitizerFlags & 0xC) != 0x8)
+            BuildNumpadControl();
+    }
+
+    flags |= kFlagInitialized;
+    PublishEvents();
+    return true;
+}
+
+bool KilnUI_UIManager::InitializeRenderer()
+{
+    if (flags & kFlagRendererReady)
+        return true;
+    m_Screen.UpdateScreenMatrix();
+    // Shader sets, the UI quad, the grid's render data and the fonts come with the renderer
+    // and font work; they create nothing yet.
+    InitializeStyles();
+    flags |= kFlagRendererReady;
+    return true;
+}
+
+void KilnUI_UIManager::InitializeStyles()
+{
+    // Relative to the executable's folder, where the run tree stages the assets.
+    LoadStyleDoc(u"../../Assets/KilnUI_Assets/CoreStyles.xml");
+    LoadColorAtlas(u"../../Assets/KilnUI_Assets/ColorAtlas.xml");
+}
+
+void KilnUI_UIManager::Shutdown()
+{
+    Trace("Shutdown");
+    GetLock();
+    WriteReportHeader("SHUTDOWN");
+    WriteAllocationReport();
+    WriteControlReport();
+    ShutdownStep("DebugConsole");
+    ShutdownStep("NumberPad");
+    if (m_pNumpadContext)
+    {
+        ReleaseContextBlock(m_pNumpadContext);
+        m_pNumpadContext = nullptr;
+    }
+    m_pNumpadControl = nullptr;
+    ShutdownStep("ShaderSets");
+    ShutdownStep("ToolTipManager");
+    ShutdownStep("TouchManager");
+    ShutdownStep("TutorialManager");
+    delete m_tutorial;
+    m_tutorial = nullptr;
+    ShutdownStep("QuadBuffers");
+    ShutdownStep("Layers");
+    for (LayerEntry& layer : m_Layers)
+        layer = LayerEntry{};
+    m_iLayerIndex[kDebugLayer] = -2;
+    ShutdownStep("IconQuads");
+    ShutdownStep("TextureLoader");
+    if (m_pTextureLoader)
+    {
+        m_pTextureLoader->Shutdown();
+        if (flags & kFlagOwnsTextureLoader)
+            delete m_pTextureLoader;
+    }
+    flags &= ~kFlagOwnsTextureLoader;
+    m_pTextureLoader = nullptr;
+    ShutdownStep("Textures");
+    m_Colors.ClearColorSets();
+    ShutdownStep("Fonts");
+    m_cursors.clear();
+    ReleaseLock();
+}
+
+void KilnUI_UIManager::StartupGame()
+{
+    // The world cursor is a world-anchor control, which does not exist yet.
+    if (flags & kFlagWorldCursor)
+        Trace("StartupGame WorldCursor");
+}
+
+void KilnUI_UIManager::ShutdownGame()
+{
+    if (flags & kFlagWorldCursor)
+        Trace("ShutdownGame WorldCursor");
+}
+
+void KilnUI_UIManager::SetAppFocus(bool focus)
+{
+    // The contexts' focus handlers come with the Lua contexts; the walk is in place.
+    for (ContextBase* context : m_roots)
+        (void)context, (void)focus;
+}
+
+void KilnUI_UIManager::SetScreenSize(TZhqInt2 size, float pixelScale)
+{
+    char line[64];
+    std::snprintf(line, sizeof(line), "SetScreenSize %dx%d scale %g", size.i, size.j, double(pixelScale));
+    Trace(line);
+    m_Screen.SetScreenSize(size, pixelScale);
+}
+
+void KilnUI_UIManager::SetResolution(int32_t width, int32_t height, float scale)
+{
+    SetScreenSize(TZhqInt2{width, height}, scale);
+}
+
+void KilnUI_UIManager::SetPixelScale(float scale)
+{
+    char line[48];
+    std::snprintf(line, sizeof(line), "SetPixelScale %g", double(scale));
+    Trace(line);
+    m_Screen.SetPixelScale(scale);
+}
+} // namespace KilnUI

@@ -1,0 +1,87 @@
+// The UI manager's frame update and its periodic reports to the UI log.
+#include "KilnUI/Manager/UIManager.h"
+
+#include "KilnUI/Context.h"
+#include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "Platform/Log.h"
+#include "Platform/StandInTrace.h"
+#include "Platform/Time.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+namespace KilnUI
+{
+namespace
+{
+constexpr float kPartialReportSeconds = 300.0f;
+constexpr float kFullReportSeconds = 900.0f;
+} // namespace
+
+void KilnUI_UIManager::PublishEvents()
+{
+    DebugConsole::PostQueued();
+    UIEventSystem::Publish();
+}
+
+void KilnUI_UIManager::WriteReportHeader(const char* kind)
+{
+    char line[96];
+    std::snprintf(line, sizeof(line), "[%lld] (%s) ===============================\r\n",
+                  static_cast<long long>(Platform::GetSystemTimeMs(true, true)), kind);
+    Platform::LogWrite(u"UserInterface.log", line);
+}
+
+void KilnUI_UIManager::Update(float frameTime)
+{
+    Platform::StandInTrace::Record("UIManager", "Update");
+    if (!(flags & kFlagMouseInput) && m_pNumpadContext)
+        m_pNumpadContext->Update(frameTime);
+    PublishEvents();
+
+    if (flags & kFlagLogMemory)
+    {
+        m_fPartialReportTimer -= frameTime;
+        if (m_fPartialReportTimer <= 0.0f)
+        {
+            m_fPartialReportTimer += kPartialReportSeconds;
+            WriteReportHeader("auto-partial");
+            WriteAllocationReport();
+        }
+        m_fFullReportTimer -= frameTime;
+        if (m_fFullReportTimer <= 0.0f)
+        {
+            m_fFullReportTimer += kFullReportSeconds;
+            WriteReportHeader("auto-full");
+            WriteAllocationReport();
+            WriteControlReport();
+        }
+    }
+
+    for (ControlBase* control : m_PendingModalPops)
+    {
+        auto found = std::find(m_ModalStack.begin(), m_ModalStack.end(), control);
+        if (found != m_ModalStack.end())
+            m_ModalStack.erase(found);
+    }
+    m_PendingModalPops.clear();
+
+    // By index: an update may register further controls.
+    for (size_t i = 0; i < m_GlobalUpdate.size(); ++i)
+        m_GlobalUpdate[i]->Update(frameTime);
+
+    for (size_t i = 0; i < m_ModalStack.size(); ++i)
+        if (!m_ModalStack[i]->IsHidden())
+            m_ModalStack[i]->Update(frameTime);
+
+    GetLock();
+    for (size_t i = 0; i < m_roots.size(); ++i)
+        if (!m_roots[i]->IsHidden())
+            m_roots[i]->Update(frameTime);
+    ReleaseLock();
+    // Tooltips, the hover re-send and the world cursor come with their managers and input.
+}
+} // namespace KilnUI
