@@ -1,4 +1,5 @@
 // Vlq6App: GUIShutdown and FinalShutdown, each the reverse of what start-up brought up.
+#include "App/Modding/AppModdingFramework.h"
 #include "App/Vlq6App.h"
 
 #include "App/AppJobs.h"
@@ -69,7 +70,7 @@ int32_t Vlq6App::GUIShutdown()
     ShutdownRenderer();
     PlayerColors::Release();
     Colors::Release();
-    DeleteModding();
+    AppModdingFramework::DestroyInstance();
     AppLuaScriptSystem::Delete();
     StopSearchEngine();
     if (m_uFlags.load() & kFlagDisplayFailed)
