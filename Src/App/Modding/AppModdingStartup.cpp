@@ -103,7 +103,10 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
     const std::string modsDatabase = NormalizeSlashes(documents + "/Mods.sqlite", false);
 
     framework.SetLogger(new App::ModdingLogger());
-    if (database.Open())
+    // Without the user's documents folder there is nowhere to keep mods: run without them.
+    if (documents.empty())
+        framework.LogError("No documents folder; mods are not available.");
+    else if (database.Open())
     {
         const bool pathsFit = FitsPath(framework, modsFolder) && FitsPath(framework, userDataFolder) &&
                               FitsPath(framework, modsDatabase);
@@ -127,7 +130,7 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
                 for (const char* folder : kShippedSearchPaths)
                     discovery->AddSearchPath(Modding::FilePath(folder), 0);
                 const std::string worldBuilder = NormalizeSlashes(documents + "/Saves/WorldBuilder/", true);
-                if (!documents.empty() && FitsPath(framework, worldBuilder))
+                if (FitsPath(framework, worldBuilder))
                     discovery->AddSearchPath(Modding::FilePath(worldBuilder), 0);
                 discovery->AddSearchPath(Modding::FilePath(modsFolder), 0);
                 discovery->DiscoverMods();
