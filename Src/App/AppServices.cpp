@@ -145,6 +145,7 @@ void Vlq6App::StopSearchEngine()
 // Until the framework is initialized these lists are empty.
 bool Vlq6App::LoadModDependencyFiles()
 {
+    const AppModdingFramework::ScopedLock modLock = AppModdingFramework::Lock();
     Modding::Framework* modding = AppModdingFramework::GetFramework();
     if (!modding)
         return true;

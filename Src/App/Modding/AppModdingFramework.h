@@ -7,8 +7,12 @@
 // content handlers yet, so configuring succeeds and updating keeps the library loaded at
 // start-up. Tests can script failures and rounds of pending mod downloads. The runs are
 // recorded in Platform::StandInTrace.
+#include "Modding/FilePath.h"
+
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 class GameCoreConfiguration;
@@ -17,6 +21,22 @@ namespace Modding
 {
 class Framework;
 }
+
+// A gameplay script a mod's component asked for (full path).
+struct GameplayScriptEntry
+{
+    uint32_t componentRowId = 0;
+    Modding::FilePath scriptPath;
+};
+
+// A user-interface context a mod's component adds.
+struct UserInterfaceEntry
+{
+    uint32_t componentRowId = 0;
+    std::string context;
+    Modding::FilePath filePath;
+    std::string contextPath; // full path without the extension
+};
 
 class AppModdingFramework
 {
@@ -43,6 +63,20 @@ public:
     void InitializeGameplayLibrary();
 
     const std::vector<uint32_t>& GetActiveMods() const { return m_activeMods; }
+    const std::vector<GameplayScriptEntry>& GetGameplayScripts() const { return m_gameplayScripts; }
+    const std::vector<UserInterfaceEntry>& GetUserInterfaces() const { return m_userInterfaces; }
+    void AddGameplayScript(uint32_t componentRowId, const Modding::FilePath& path);
+    void AddUserInterface(uint32_t componentRowId, const char* context, const Modding::FilePath& filePath,
+                          const char* contextPath);
+
+    // The full paths of a resource's content files, in the file finder's order; only
+    // "WorldBuilder/SerializationSchema" (any letter case) has any. Returns the count.
+    static uint32_t ListContentFiles(const char* name, std::vector<std::u16string>& files);
+
+    // Content runs may happen on a worker while the main thread reads the framework: every
+    // user of the framework outside the runs holds this lock.
+    using ScopedLock = std::unique_lock<std::recursive_mutex>;
+    static ScopedLock Lock();
 
     // Result bits of the content runs.
     static constexpr uint32_t kSucceeded = 0x1;
@@ -73,4 +107,6 @@ private:
     std::vector<uint32_t> m_activeMods;
     std::vector<uint32_t> m_appliedComponents;
     std::vector<uint32_t> m_appliedSettings;
+    std::vector<GameplayScriptEntry> m_gameplayScripts;
+    std::vector<UserInterfaceEntry> m_userInterfaces;
 };

@@ -24,6 +24,8 @@
 
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <charconv>
 #include <string>
 
@@ -307,4 +309,43 @@ void AppModdingFramework::InitializeGameplayLibrary()
     context->SetHostServices(GameCoreHostServices::Get());
     GameCoreController::Get()->SetGameContext(context);
     context->Release();
+}
+
+void AppModdingFramework::AddGameplayScript(uint32_t componentRowId, const Modding::FilePath& path)
+{
+    m_gameplayScripts.push_back({componentRowId, path});
+}
+
+void AppModdingFramework::AddUserInterface(uint32_t componentRowId, const char* context,
+                                           const Modding::FilePath& filePath, const char* contextPath)
+{
+    m_userInterfaces.push_back({componentRowId, context ? context : "", filePath, contextPath ? contextPath : ""});
+}
+
+namespace
+{
+void CollectContentFile(const char16_t* path, int kind, void* data)
+{
+    if (kind != Platform::FIND_KIND_FILE)
+        return;
+    auto* files = static_cast<std::vector<std::u16string>*>(data);
+    const std::string normalized = NormalizeSlashes(Platform::Utf16ToUtf8(path), false);
+    if (normalized.size() <= kMaxPathLength)
+        files->push_back(Platform::Utf8ToUtf16(normalized));
+}
+} // namespace
+
+uint32_t AppModdingFramework::ListContentFiles(const char* name, std::vector<std::u16string>& files)
+{
+    files.clear();
+    if (!name || strcasecmp(name, "WorldBuilder/SerializationSchema") != 0)
+        return 0;
+    Platform::FindFiles(u"../../Assets/WorldBuilder/Data/Schema", u"*.*", true, &CollectContentFile, &files);
+    return static_cast<uint32_t>(files.size());
+}
+
+AppModdingFramework::ScopedLock AppModdingFramework::Lock()
+{
+    static std::recursive_mutex mutex;
+    return ScopedLock(mutex);
 }

@@ -1,5 +1,6 @@
-// Where the gameplay library is looked for: the working folder first, then beside the
-// executable, with the release suffix and the Linux file name.
+// Where the gameplay library is looked for (the working folder first, then beside the
+// executable, with the release suffix and the Linux file name), and the content files the
+// library may ask for.
 #include "App/Modding/AppModdingFramework.h"
 #include "AppHost/MachineFacts.h"
 #include "Platform/Utf.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -92,5 +94,37 @@ TEST_F(LibraryResolutionTest, NamesAreFormedAndMissingFilesRefused)
     char16_t small[8] = {};
     ASSERT_TRUE(AppModdingFramework::ResolveGameplayLibraryPath(u"Plain", small, 8));
     EXPECT_EQ(Platform::Utf16ToUtf8(small), here.substr(0, 7));
+}
+
+TEST_F(LibraryResolutionTest, ContentFilesOnlyForTheSchemaResource)
+{
+    // The run folder lies two levels below the assets, as in the shipped tree.
+    const fsys::path schema = m_folder / "Assets" / "WorldBuilder" / "Data" / "Schema";
+    fsys::create_directories(schema / "Nested");
+    fsys::create_directories(m_folder / "Game" / "Bin");
+    std::ofstream(schema / "b.xml") << "x";
+    std::ofstream(schema / "A.xml") << "x";
+    std::ofstream(schema / "Nested" / "c.xml") << "x";
+    fsys::current_path(m_folder / "Game" / "Bin");
+
+    std::vector<std::u16string> files = {u"stale"};
+    ASSERT_EQ(AppModdingFramework::ListContentFiles("worldbuilder/serializationschema", files), 3u);
+    std::vector<std::string> listed;
+    for (const std::u16string& file : files)
+        listed.push_back(Platform::Utf16ToUtf8(file));
+    // Sub-folders first, then names upper-cased in order; '/' only, no doubled separators.
+    EXPECT_EQ(listed, (std::vector<std::string>{"../../Assets/WorldBuilder/Data/Schema/Nested/c.xml",
+                                                "../../Assets/WorldBuilder/Data/Schema/A.xml",
+                                                "../../Assets/WorldBuilder/Data/Schema/b.xml"}));
+
+    for (const char* other : {"WorldBuilder/Other", "", "WorldBuilder/SerializationSchemaX"})
+    {
+        files = {u"stale"};
+        EXPECT_EQ(AppModdingFramework::ListContentFiles(other, files), 0u) << other;
+        EXPECT_TRUE(files.empty()) << other;
+    }
+    files = {u"stale"};
+    EXPECT_EQ(AppModdingFramework::ListContentFiles(nullptr, files), 0u);
+    EXPECT_TRUE(files.empty());
 }
 } // namespace
