@@ -1,5 +1,6 @@
 // Vlq6App: GUIInit and its steps, the asynchronous "AppInitialInit" job, audio and model
 // start-up.
+#include "App/Modding/AppModdingFramework.h"
 #include "App/Vlq6App.h"
 
 #include "App/AppJobs.h"
@@ -87,8 +88,7 @@ int32_t Vlq6App::GUIInit()
     StartupLine(" Setting up scripting.\r\n");
     AppLuaScriptSystem::Create();
     StartupLine(" Setting up modding.\r\n");
-    if (!CreateModding())
-        return 1;
+    AppModdingFramework::CreateInstance();
     if (GameCoreConfiguration* configuration = GameCoreConfiguration::Get())
         configuration->RebuildModLists();
     LoadModDependencyFiles();

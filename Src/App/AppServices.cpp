@@ -6,7 +6,6 @@
 #include "App/Applet/ArxApplet.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Modding/AppModdingFramework.h"
-#include "App/Modding/ModdingLogger.h"
 #include "App/Options/AppOptions.h"
 #include "Audio/Audio.h"
 #include "Database/FullTextSearch.h"
@@ -35,7 +34,6 @@ namespace App
 {
 namespace
 {
-Modding::Framework* g_modding = nullptr;
 
 bool PathEndsWith(const char* path, const char* suffix)
 {
@@ -144,30 +142,16 @@ void Vlq6App::StopSearchEngine()
     }
 }
 
-bool Vlq6App::CreateModding()
-{
-    g_modding = new Modding::Framework();
-    g_modding->SetLogger(new ModdingLogger());
-    AppModdingFramework::SetFramework(g_modding);
-    return true;
-}
-
-void Vlq6App::DeleteModding()
-{
-    AppModdingFramework::SetFramework(nullptr);
-    Platform::StandInTrace::Record("Modding", "Delete");
-    delete g_modding;
-    g_modding = nullptr;
-}
-
 // Until the framework is initialized these lists are empty.
 bool Vlq6App::LoadModDependencyFiles()
 {
-    if (!g_modding)
+    const AppModdingFramework::ScopedLock modLock = AppModdingFramework::Lock();
+    Modding::Framework* modding = AppModdingFramework::GetFramework();
+    if (!modding)
         return true;
     Modding::RowIdList mods;
-    g_modding->ListEnabledMods(mods);
-    Modding::FileService* files = g_modding->GetFileService();
+    modding->ListEnabledMods(mods);
+    Modding::FileService* files = modding->GetFileService();
     std::vector<std::string> dependencies;
     for (uint32_t mod : mods)
     {
@@ -179,7 +163,7 @@ bool Vlq6App::LoadModDependencyFiles()
             Modding::FilePath full;
             if (!files->GetModFilePath(mod, path, full))
                 continue;
-            g_modding->LogMessage((std::string("Mods - Loading ") + full.GetUtf8()).c_str());
+            modding->LogMessage((std::string("Mods - Loading ") + full.GetUtf8()).c_str());
             if (PathEndsWith(full.GetUtf8(), ".dep"))
                 dependencies.push_back(full.GetUtf8());
         }
@@ -194,7 +178,7 @@ bool Vlq6App::LoadModDependencyFiles()
         char error[1024] = {};
         provider->LoadArtContent(nullptr, 0, error, sizeof error);
         if (error[0])
-            g_modding->LogError(error);
+            modding->LogError(error);
     }
     return true;
 }

@@ -1,4 +1,5 @@
 // Vlq6App: GUIShutdown and FinalShutdown, each the reverse of what start-up brought up.
+#include "App/Modding/AppModdingFramework.h"
 #include "App/Vlq6App.h"
 
 #include "App/AppJobs.h"
@@ -73,7 +74,7 @@ int32_t Vlq6App::GUIShutdown()
     Platform::StandInTrace::Record("PlayerColors", "Shutdown");
     Colors::Shutdown();
     Platform::StandInTrace::Record("Colors", "Shutdown");
-    DeleteModding();
+    AppModdingFramework::DestroyInstance();
     AppLuaScriptSystem::Delete();
     StopSearchEngine();
     if (m_uFlags.load() & kFlagDisplayFailed)

@@ -307,8 +307,6 @@ private:
     void ShutdownRenderer();
     void StartSearchEngine();
     void StopSearchEngine();
-    bool CreateModding();
-    void DeleteModding();
     void StartMovies();
     void StopMovies();
     bool StartModelKit();

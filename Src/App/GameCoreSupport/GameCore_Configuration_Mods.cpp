@@ -97,6 +97,7 @@ void GameCoreConfiguration::RebuildModLists()
     {
         m_pGame->Remove(ConfigKey::REQUIRED_MODS);
         m_pGame->Remove(ConfigKey::ENABLED_MODS);
+        const AppModdingFramework::ScopedLock modLock = AppModdingFramework::Lock();
         if (Modding::Framework* framework = AppModdingFramework::GetFramework())
         {
             Modding::RowIdList rowIds;
@@ -115,6 +116,7 @@ void GameCoreConfiguration::ResolveRequiredMods()
     if (m_pGame)
     {
         m_pGame->Remove(ConfigKey::ENABLED_MODS);
+        const AppModdingFramework::ScopedLock modLock = AppModdingFramework::Lock();
         Modding::Framework* framework = AppModdingFramework::GetFramework();
         const uint32_t count = ConfigurationValue::GetArrayCount(*m_pGame, ConfigKey::REQUIRED_MODS);
         for (uint32_t i = 0; framework && i < count; ++i)

@@ -110,8 +110,11 @@ void WriteRequiredMods(Data::TypedVariantMap& map)
 {
     map.Remove(kRequiredMods);
     Modding::RowIdList rowIds;
-    if (Modding::Framework* framework = AppModdingFramework::GetFramework())
-        framework->ListEnabledMods(rowIds);
+    {
+        const AppModdingFramework::ScopedLock modLock = AppModdingFramework::Lock();
+        if (Modding::Framework* framework = AppModdingFramework::GetFramework())
+            framework->ListEnabledMods(rowIds);
+    }
     for (uint32_t rowId : rowIds)
         ModdingMetaData::GetModRecord(map, kRequiredMods, rowId);
     // The key is always there, so a reader can tell "no mods" from an older header.

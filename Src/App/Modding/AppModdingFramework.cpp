@@ -4,6 +4,7 @@
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "GameCore/GameContext.h"
+#include "Modding/Framework.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 
@@ -12,12 +13,11 @@
 #include <atomic>
 #include <string>
 
-namespace AppModdingFramework
-{
 namespace
 {
-Modding::Framework* g_pFramework = nullptr;
-bool g_bConfigurationDirty = false;
+AppModdingFramework* g_pInstance = nullptr;
+Modding::Framework* g_pTestFramework = nullptr;
+bool g_bConfigurationDirty = true;
 constinit std::atomic<int32_t> s_iPendingRounds{0};
 constinit std::atomic<bool> s_bFailConfigure{false};
 constinit std::atomic<bool> s_bFailUpdate{false};
@@ -64,7 +64,26 @@ bool LoadLibraryOnce()
 }
 } // namespace
 
-uint32_t ConfigureGameContent(GameCoreConfiguration* configuration)
+bool AppModdingFramework::CreateInstance()
+{
+    if (!g_pInstance)
+        g_pInstance = new AppModdingFramework();
+    return true;
+}
+
+void AppModdingFramework::DestroyInstance()
+{
+    Platform::StandInTrace::Record("Modding", "Delete");
+    delete g_pInstance;
+    g_pInstance = nullptr;
+}
+
+AppModdingFramework* AppModdingFramework::GetInstance()
+{
+    return g_pInstance;
+}
+
+uint32_t AppModdingFramework::ConfigureGameContent(GameCoreConfiguration* configuration)
 {
     (void)configuration;
     s_iConfigureCount.fetch_add(1);
@@ -79,7 +98,7 @@ uint32_t ConfigureGameContent(GameCoreConfiguration* configuration)
     return kSucceeded;
 }
 
-uint32_t UpdateGameContent()
+uint32_t AppModdingFramework::UpdateGameContent()
 {
     Platform::StandInTrace::Record("AppModdingFramework", "UpdateGameContent");
     if (s_bFailUpdate.load())
@@ -87,7 +106,7 @@ uint32_t UpdateGameContent()
     return LoadLibraryOnce() ? kSucceeded : 0;
 }
 
-void ScriptForTests(const Script& script)
+void AppModdingFramework::ScriptForTests(const Script& script)
 {
     s_iPendingRounds.store(script.pendingRounds);
     s_bFailConfigure.store(script.failConfigure);
@@ -95,33 +114,34 @@ void ScriptForTests(const Script& script)
     s_iConfigureCount.store(0);
 }
 
-int32_t GetConfigureCountForTests()
+int32_t AppModdingFramework::GetConfigureCountForTests()
 {
     return s_iConfigureCount.load();
 }
 
-Modding::Framework* GetFramework()
+Modding::Framework* AppModdingFramework::GetFramework()
 {
-    return g_pFramework;
+    if (g_pTestFramework)
+        return g_pTestFramework;
+    return g_pInstance ? g_pInstance->m_framework.get() : nullptr;
 }
 
-void SetFramework(Modding::Framework* framework)
+void AppModdingFramework::SetFrameworkForTests(Modding::Framework* framework)
 {
-    g_pFramework = framework;
+    g_pTestFramework = framework;
 }
 
-void SetConfigurationDirty()
+void AppModdingFramework::SetConfigurationDirty()
 {
     g_bConfigurationDirty = true;
 }
 
-bool IsConfigurationDirty()
+bool AppModdingFramework::IsConfigurationDirty()
 {
     return g_bConfigurationDirty;
 }
 
-void ClearConfigurationDirty()
+void AppModdingFramework::ClearConfigurationDirty()
 {
     g_bConfigurationDirty = false;
 }
-} // namespace AppModdingFramework

@@ -22,6 +22,7 @@ uint32_t GetModRecord(Data::TypedVariantMap& map, uint32_t listKey, int64_t modR
 {
     std::string modId;
     // Row ids of the mods database are 32-bit; any other value names no mod.
+    const AppModdingFramework::ScopedLock modLock = AppModdingFramework::Lock();
     Modding::Framework* framework = AppModdingFramework::GetFramework();
     if (framework && modRowId > 0 && modRowId <= int64_t(UINT32_MAX))
         framework->GetModIdByModRowId(uint32_t(modRowId), modId);

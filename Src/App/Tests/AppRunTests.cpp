@@ -520,4 +520,74 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ProductFolderIsReadOnly", Obstacle::kReadOnly, "", 255, "product folder", "",
                     "Read-only file system", false, false}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// "Modding.log" lines without their "[time] Level: " prefix.
+std::vector<std::string> ModdingLogTexts(const fs::path& log)
+{
+    std::vector<std::string> texts;
+    for (const std::string& line : ReadLines(log))
+    {
+        const size_t colon = line.find(": ");
+        texts.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
+    }
+    return texts;
+}
+
+void WriteStartupMod(const fs::path& mods, const std::string& id, const std::string& properties,
+                     const std::string& dependencies = "")
+{
+    fs::create_directories(mods / id);
+    std::ofstream(mods / id / (id + ".modinfo")) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Mod id=\"" << id
+                                                 << "\"><Properties>" << properties << "</Properties>"
+                                                 << dependencies << "</Mod>\n";
+}
+
+TEST_F(AppRunTest, ModdingStartsAndBootstrapsGameContent)
+{
+    m_script = (m_home / "short.hostscript").string();
+    std::ofstream(m_script) << "20 WM_ENDSESSION 1\n";
+    ASSERT_EQ(Run().exitCode, 0);
+    EXPECT_TRUE(fs::is_directory(Product() / "Mods"));
+    EXPECT_TRUE(fs::is_directory(Product() / "ModUserData"));
+    EXPECT_TRUE(fs::is_regular_file(Product() / "Cache" / "DebugGameplay.sqlite"));
+    EXPECT_TRUE(InOrder(ModdingLogTexts(Logs() / "Modding.log"),
+                        {"Initializing Modding Framework.", "Modding Framework is initialized.",
+                         "Verifying enabled mods can coexist.", "Bootstrapping game content", "Loading Vanilla DLL.",
+                         "Building gameplay database.", "Initializing Vanilla DLL.",
+                         "Instantiate GameCore UI Manager.", "Saving a debug version of the gameplay database.",
+                         "Successfully bootstrapped game content.", "Modding Framework - Shutting down framework."}));
+    // The library was found, so nothing warns about it.
+    EXPECT_EQ(ReadFile(Logs() / "Modding.log").find("Warning"), std::string::npos);
+    EXPECT_TRUE(InOrder(m_trace, {"AppModdingFramework InstantiateGameCoreUIManager", "Modding Delete"}));
+}
+
+TEST_F(AppRunTest, ModdingStartupRepairsTheEnabledSet)
+{
+    m_script = (m_home / "short.hostscript").string();
+    std::ofstream(m_script) << "20 WM_ENDSESSION 1\n";
+    // Only a decimal value of 1 disables at start-up; every new mod starts enabled.
+    const fs::path mods = Product() / "Mods";
+    WriteStartupMod(mods, "start-one", "<DisabledAtStartup>1</DisabledAtStartup>");
+    WriteStartupMod(mods, "start-zero-one", "<DisabledAtStartup>01</DisabledAtStartup>");
+    WriteStartupMod(mods, "start-yes", "<DisabledAtStartup>yes</DisabledAtStartup>");
+    WriteStartupMod(mods, "start-empty", "<DisabledAtStartup></DisabledAtStartup>");
+    WriteStartupMod(mods, "start-two", "<DisabledAtStartup>2</DisabledAtStartup>");
+    WriteStartupMod(mods, "start-needy", "", "<Dependencies><Mod id=\"start-absent\" title=\"Absent\"/></Dependencies>");
+    ASSERT_EQ(Run().exitCode, 0);
+    const fs::path database = Product() / "Mods.sqlite";
+    const std::string query = "SELECT ModId, Enabled FROM Mods WHERE ModId <> 'start-needy' ORDER BY ModId;";
+    const std::string expected = "start-empty|1\nstart-one|0\nstart-two|1\nstart-yes|1\nstart-zero-one|0\n";
+    EXPECT_EQ(ShellOutput(database, query), expected);
+
+    // A mod enabled behind the framework's back whose dependency is missing breaks the set.
+    ShellOutput(database, "UPDATE Mods SET Enabled = 1 WHERE ModId = 'start-needy';");
+    ASSERT_EQ(Run().exitCode, 0);
+    const std::vector<std::string> log = ModdingLogTexts(Logs() / "Modding.log");
+    EXPECT_TRUE(InOrder(log, {"Verifying enabled mods can coexist.", "There is a problem with the enabled set of mods!",
+                              "Disabling everything and individually re-enabling.",
+                              "Double checking that mods can coexist.",
+                              "Excellent! The enabled mods can now coexist.", "Bootstrapping game content"}));
+    EXPECT_EQ(ShellOutput(database, "SELECT Enabled FROM Mods WHERE ModId = 'start-needy';"), "0\n");
+    EXPECT_EQ(ShellOutput(database, query), expected);
+}
 } // namespace

@@ -87,7 +87,7 @@ protected:
         ASSERT_NE(m_pBootstrap, nullptr);
         m_pFramework = new Modding::Framework();
         ASSERT_TRUE(m_pFramework->Initialize(m_pBootstrap, (m_Home + "/Mods.sqlite").c_str()));
-        AppModdingFramework::SetFramework(m_pFramework);
+        AppModdingFramework::SetFrameworkForTests(m_pFramework);
         AppModdingFramework::ClearConfigurationDirty();
         UserConfiguration::DeclareUserOptions(m_Options);
         g_pOptions = &m_Options;
@@ -99,7 +99,7 @@ protected:
         NetworkManager::SetPlayerNameForTests(nullptr);
         UserConfiguration::SetStoreSourceForTests(nullptr);
         g_pOptions = nullptr;
-        AppModdingFramework::SetFramework(nullptr);
+        AppModdingFramework::SetFrameworkForTests(nullptr);
         AppModdingFramework::ClearConfigurationDirty();
         delete m_pFramework;
         if (m_pBootstrap)

@@ -33,7 +33,7 @@ protected:
         ASSERT_NE(m_pBootstrap, nullptr);
         m_pFramework = new Modding::Framework();
         ASSERT_TRUE(m_pFramework->Initialize(m_pBootstrap, (m_Home + "/Mods.sqlite").c_str()));
-        AppModdingFramework::SetFramework(m_pFramework);
+        AppModdingFramework::SetFrameworkForTests(m_pFramework);
         m_pSystem = App::AppLuaScriptSystem::Create();
         ASSERT_NE(m_pSystem, nullptr);
         m_pContext.reset(m_pSystem->CreateContext(0));
@@ -44,7 +44,7 @@ protected:
         m_pContext.reset();
         App::AppLuaScriptSystem::Delete();
         GameCoreConfiguration::Get()->Reset();
-        AppModdingFramework::SetFramework(nullptr);
+        AppModdingFramework::SetFrameworkForTests(nullptr);
         AppModdingFramework::ClearConfigurationDirty();
         delete m_pFramework;
         if (m_pBootstrap)
