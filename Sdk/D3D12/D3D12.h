@@ -592,6 +592,9 @@ public:
     virtual void Unmap(UINT subresource, const D3D12_RANGE* writtenRange) = 0;
     // Bytes of storage (all samples).
     virtual UINT64 GetStorageSize() = 0;
+    // Buffers only (0 for textures): a fake but stable base, distinct per resource, with room
+    // for 4 GiB of offsets behind it.
+    virtual UINT64 GetGPUVirtualAddress() = 0;
 };
 
 // Descriptor heaps. A descriptor is a small record {kind, resource id, view description};
