@@ -1,6 +1,7 @@
 #include "GraphicsTestSupport.h"
 
 #include "Graphics/D3D12/BufferAllocator.h"
+#include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/GPUQueue.h"
 
 #include "D3D12/D3D12.h"
@@ -24,8 +25,7 @@ protected:
     void SetUp() override { ExpectNoDeviceErrors::SetUp(); }
     void TearDown() override
     {
-        for (uint32_t usage = 0; usage < kUsageCount; ++usage)
-            BufferAllocator::Get(usage).ReleaseAll();
+        ShutdownBufferResources();
         Graphics::GetRenderContext() = Graphics::RenderContext();
         if (m_device)
             m_device->Release();
@@ -262,6 +262,16 @@ TEST_F(BufferAllocatorTest, TwoNodesGetAResourceEachOrOneShared)
     EXPECT_EQ(shared.resource[0], shared.resource[1]);
     EXPECT_NE(shared.resource[0], nullptr);
     EXPECT_EQ(shared.flags, TrackedResource::kSharedByAllNodes);
+    // Handles over them: two addresses each, equal for the shared resource.
+    BufferAddress localAddress{}, dynamicAddress{};
+    BufferView localView{}, dynamicView{};
+    ASSERT_TRUE(CreateBufferStorage(localAddress, localView, kUsageGpuOnly, nullptr, 100, 0));
+    ASSERT_TRUE(CreateBufferStorage(dynamicAddress, dynamicView, kUsageDynamic, nullptr, 100, 0));
+    EXPECT_NE(localAddress.gpuAddress[0], 0u);
+    EXPECT_NE(localAddress.gpuAddress[1], 0u);
+    EXPECT_NE(localAddress.gpuAddress[0], localAddress.gpuAddress[1]);
+    EXPECT_NE(dynamicAddress.gpuAddress[0], 0u);
+    EXPECT_EQ(dynamicAddress.gpuAddress[0], dynamicAddress.gpuAddress[1]);
     // Released once per node at shutdown; nothing is left alive (checked at tear-down).
 }
 
