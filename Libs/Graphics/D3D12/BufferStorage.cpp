@@ -173,8 +173,11 @@ void UnlockResourceTables()
     ResourceTableLock().Unlock();
 }
 
-bool CreateBufferStorage(BufferAddress& address, BufferView& view, uint32_t usage, const void* data,
-                         uint32_t length, uint32_t kind)
+namespace
+{
+// alignmentOverride 0: the kind's alignment.
+bool CreateStorage(BufferAddress& address, BufferView& view, uint32_t usage, const void* data, uint32_t length,
+                   uint32_t kind, uint32_t alignmentOverride)
 {
     static RendererLog::Site refused;
     if (usage > kUsageReadback)
@@ -190,6 +193,8 @@ bool CreateBufferStorage(BufferAddress& address, BufferView& view, uint32_t usag
         alignment = address.view[0];
     else if (kind == kStorageStaging || kind == kStorageRaw)
         alignment = 512;
+    if (alignmentOverride)
+        alignment = alignmentOverride;
     bool versioned = usage == kUsageDynamic || usage == kUsageDynamicPool;
     uint64_t request = versioned ? rounded * 3 : rounded;
     if (request > UINT32_MAX)
@@ -221,6 +226,39 @@ bool CreateBufferStorage(BufferAddress& address, BufferView& view, uint32_t usag
     }
     RetireOldStorage(view);
     Attach(address, view, allocation, uint32_t(rounded));
+    return true;
+}
+} // namespace
+
+bool CreateBufferStorage(BufferAddress& address, BufferView& view, uint32_t usage, const void* data,
+                         uint32_t length, uint32_t kind)
+{
+    return CreateStorage(address, view, usage, data, length, kind, 0);
+}
+
+bool CreateIndexBufferStorage(BufferAddress& address, BufferView& view, uint32_t usage, bool index32,
+                              uint32_t indexCount, const void* data, uint8_t flags)
+{
+    static RendererLog::Site refused;
+    const uint32_t indexSize = index32 ? 4 : 2;
+    const uint64_t size = uint64_t(indexCount) * indexSize;
+    if (size > UINT32_MAX)
+    {
+        RendererLog::Counted(refused, "Index buffer of %u indices refused: too large", indexCount);
+        return false;
+    }
+    // The strided kind aligns to the index size (the format code in the first word is no alignment).
+    const uint32_t kind = flags & kStorageVertex;
+    const uint32_t words[3] = {index32 ? kIndexFormat32 : kIndexFormat16, uint32_t(size), index32 ? 1u : 0u};
+    BufferAddress updated = address;
+    std::memcpy(updated.view, words, sizeof(words));
+    if (!CreateStorage(updated, view, usage, data, uint32_t(size), kind, kind ? indexSize : 0))
+        return false;
+    std::memcpy(address.view, words, sizeof(words));
+    address.block = updated.block;
+    std::memcpy(address.gpuAddress, updated.gpuAddress, sizeof(address.gpuAddress));
+    view.address = &address;
+    view.flags = flags;
     return true;
 }
 

@@ -54,6 +54,13 @@ void UnlockResourceTables();
 // keeps what it had.
 bool CreateBufferStorage(BufferAddress& address, BufferView& view, uint32_t usage, const void* data,
                          uint32_t length, uint32_t kind);
+// Index buffers: the address record's words become {format, size, 32-bit flag}, the view
+// keeps the flags, the storage kind is flags & 2 (aligned to the index size, 4 or 2). False,
+// with nothing changed, when the size does not fit 32 bits or no memory could be had.
+constexpr uint32_t kIndexFormat32 = 42; // R32_UINT
+constexpr uint32_t kIndexFormat16 = 57; // R16_UINT
+bool CreateIndexBufferStorage(BufferAddress& address, BufferView& view, uint32_t usage, bool index32,
+                              uint32_t indexCount, const void* data, uint8_t flags);
 // Transient-pool storage: usage 2, three slices of the size rounded to 256; the mapped
 // address of the first slice, or null.
 uint8_t* AllocatePoolBuffer(BufferAddress& address, BufferView& view, uint32_t size);

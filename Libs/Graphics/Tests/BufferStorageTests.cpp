@@ -96,6 +96,46 @@ TEST_F(BufferStorageTest, KindsRoundAndAlignTheirStorage)
     EXPECT_EQ(vertex.view.size, 24u);
 }
 
+TEST_F(BufferStorageTest, IndexBuffersWriteTheirWordsAndAlignToTheIndexSize)
+{
+    Handle small;
+    ASSERT_TRUE(CreateBufferStorage(small.address, small.view, kUsageGpuOnly, nullptr, 5, 0));
+    const struct
+    {
+        bool index32;
+        uint32_t count;
+        uint8_t flags;
+        uint32_t start;
+        uint32_t format;
+        uint32_t size;
+    } rows[] = {
+        {false, 3, 2, 6, kIndexFormat16, 6}, // after 5 bytes: aligned to 2
+        {true, 3, 2, 12, kIndexFormat32, 12},
+        {true, 1, 0, 32, kIndexFormat32, 4}, // kind 0: alignment 16
+    };
+    std::vector<Handle> handles(3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        Handle& handle = handles[i];
+        ASSERT_TRUE(CreateIndexBufferStorage(handle.address, handle.view, kUsageGpuOnly, rows[i].index32,
+                                             rows[i].count, nullptr, rows[i].flags));
+        EXPECT_EQ(handle.view.allocation->start, rows[i].start);
+        EXPECT_EQ(handle.address.view[0], rows[i].format);
+        EXPECT_EQ(handle.address.view[1], rows[i].size);
+        EXPECT_EQ(handle.address.view[2], rows[i].index32 ? 1u : 0u);
+        EXPECT_EQ(handle.view.flags, rows[i].flags);
+        EXPECT_EQ(handle.view.address, &handle.address);
+        EXPECT_EQ(handle.address.gpuAddress[0],
+                  handle.view.allocation->block->resource[0]->GetGPUVirtualAddress() + rows[i].start);
+    }
+    const BufferAddress before = handles[0].address;
+    EXPECT_FALSE(CreateIndexBufferStorage(handles[0].address, handles[0].view, kUsageGpuOnly, true, 0x40000000u,
+                                          nullptr, 2));
+    EXPECT_EQ(handles[0].address.view[1], before.view[1]);
+    EXPECT_EQ(handles[0].view.allocation->start, 6u);
+}
+
 TEST_F(BufferStorageTest, InitialBytesReachBothKindsOfBlock)
 {
     std::vector<uint8_t> bytes(300);
