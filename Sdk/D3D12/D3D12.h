@@ -587,11 +587,15 @@ class ID3D12Resource : public ID3D12Pageable
 public:
     virtual D3D12_RESOURCE_DESC GetDesc() = 0;
     virtual D3D12_HEAP_TYPE GetHeapType() = 0;
-    // Upload and read-back heaps only; subresource 0. The range read is ignored.
+    // Upload and read-back heaps only; subresource 0. A read range outside the resource, or a
+    // map of a default-heap resource, is a device error (E_INVALIDARG).
     virtual HRESULT Map(UINT subresource, const D3D12_RANGE* readRange, void** data) = 0;
     virtual void Unmap(UINT subresource, const D3D12_RANGE* writtenRange) = 0;
     // Bytes of storage (all samples).
     virtual UINT64 GetStorageSize() = 0;
+    // Buffers only (0 for textures): a fake but stable base, distinct per resource, with room
+    // for 4 GiB of offsets behind it.
+    virtual UINT64 GetGPUVirtualAddress() = 0;
 };
 
 // Descriptor heaps. A descriptor is a small record {kind, resource id, view description};
@@ -820,6 +824,7 @@ constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_TABLE_HEAP_NOT_BOUND = 0x7017;
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_TABLE_IN_CPU_ONLY_HEAP = 0x7018;
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_FENCE_VALUE_NEVER_REACHED = 0x7019;
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_QUEUE_WAIT_NEVER_SATISFIED = 0x701A;
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_MAP_INVALID = 0x701B;
 
 struct D3D12_MESSAGE
 {

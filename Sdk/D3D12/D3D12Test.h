@@ -94,6 +94,9 @@ std::vector<std::string> ListLiveObjects(uint64_t sinceSerial);
 void FlushQueues();
 // The state the device tracks for a subresource; UINT32_MAX for a bad subresource.
 uint32_t GetResourceState(ID3D12Resource* resource, UINT subresource);
+// Copies stored bytes of any resource (DEFAULT heaps included) in storage order; false when
+// the range lies outside the resource.
+bool ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, void* out, uint64_t size);
 
 // Adapters, failures, video memory and the debug layer back to their defaults; errors dropped.
 void ResetAll();

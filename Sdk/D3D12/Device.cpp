@@ -30,12 +30,26 @@ Resource::~Resource()
     UnregisterResource(m_id);
 }
 
-HRESULT Resource::Map(UINT subresource, const D3D12_RANGE*, void** data)
+HRESULT Resource::Map(UINT subresource, const D3D12_RANGE* readRange, void** data)
 {
     if (!data)
         return E_POINTER;
     *data = nullptr;
-    if (subresource != 0 || m_heap == D3D12_HEAP_TYPE_DEFAULT)
+    if (m_heap == D3D12_HEAP_TYPE_DEFAULT)
+    {
+        RaiseCheck(D3D12_MESSAGE_ID_MAP_INVALID, "Map: resource %llu is on a default heap",
+                   (unsigned long long)m_id);
+        return E_INVALIDARG;
+    }
+    if (readRange && readRange->End > readRange->Begin
+        && (readRange->End > m_storageSize || readRange->Begin > m_storageSize))
+    {
+        RaiseCheck(D3D12_MESSAGE_ID_MAP_INVALID, "Map: read range %llu..%llu outside resource %llu of %llu bytes",
+                   (unsigned long long)readRange->Begin, (unsigned long long)readRange->End,
+                   (unsigned long long)m_id, (unsigned long long)m_storageSize);
+        return E_INVALIDARG;
+    }
+    if (subresource != 0)
         return E_INVALIDARG;
     *data = Bytes();
     return S_OK;

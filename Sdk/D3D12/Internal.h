@@ -63,6 +63,10 @@ public:
     HRESULT Map(UINT subresource, const D3D12_RANGE* readRange, void** data) override;
     void Unmap(UINT, const D3D12_RANGE*) override {}
     UINT64 GetStorageSize() override { return m_storageSize; }
+    UINT64 GetGPUVirtualAddress() override
+    {
+        return m_desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER ? m_id << 32 : 0;
+    }
 
     uint64_t GetId() const { return m_id; }
     // Storage is made (zero-filled) on first use.

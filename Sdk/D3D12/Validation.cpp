@@ -3,6 +3,7 @@
 #include "Internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace D3D12Internal
 {
@@ -63,6 +64,15 @@ bool CheckUse(Resource& resource, uint32_t allowed, const char* command)
     return true;
 }
 } // namespace D3D12Internal
+
+bool D3D12Test::ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, void* out, uint64_t size)
+{
+    auto* own = static_cast<D3D12Internal::Resource*>(resource);
+    if (!own || !out || offset > own->GetStorageSize() || size > own->GetStorageSize() - offset)
+        return false;
+    std::memcpy(out, own->Bytes() + offset, size);
+    return true;
+}
 
 uint32_t D3D12Test::GetResourceState(ID3D12Resource* resource, UINT subresource)
 {

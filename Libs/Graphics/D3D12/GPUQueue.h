@@ -24,6 +24,7 @@ struct RenderContext
     ID3D12Device* device = nullptr;
     uint32_t nodeCount = 1;
     uint32_t frameSlot = 0; // the swap chain's back-buffer index, 0..2
+    uint64_t frameCounter = 0; // frames completed
     void* defaultPipelineState = nullptr; // initial pipeline state of new lists
 };
 RenderContext& GetRenderContext();

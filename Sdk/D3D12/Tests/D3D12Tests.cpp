@@ -216,6 +216,7 @@ TEST_F(D3D12Test_, ResourceDescriptionsAreChecked)
                       uint64_t(c.width) * c.height * c.samples * DXGIFormatBytesPerPixel(c.format));
             void* data = nullptr;
             EXPECT_EQ(texture->Map(0, nullptr, &data), E_INVALIDARG); // default heap
+            EXPECT_EQ(D3D12Test::TakeDeviceErrors().size(), 1u);
             texture->Release();
         }
     }

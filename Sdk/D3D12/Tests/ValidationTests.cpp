@@ -238,6 +238,23 @@ TEST_F(ValidationTest, EachMisuseIsReportedWithItsIdAndSkipped)
              EXPECT_EQ(other->SetEventOnCompletion(1, &event), E_FAIL); // a flush: reported, no hang
              D3D12Test::FlushQueues();
          }},
+        {"a map of a default-heap buffer", D3D12_MESSAGE_ID_MAP_INVALID,
+         [](ValidationTest& t) {
+             ID3D12Resource* buffer = t.Buffer(D3D12_HEAP_TYPE_DEFAULT, D3D12_RESOURCE_STATE_COMMON);
+             void* data = &t;
+             EXPECT_EQ(buffer->Map(0, nullptr, &data), E_INVALIDARG);
+             EXPECT_EQ(data, nullptr);
+         }},
+        {"a map read range past the end", D3D12_MESSAGE_ID_MAP_INVALID,
+         [](ValidationTest& t) {
+             ID3D12Resource* buffer = t.Buffer(D3D12_HEAP_TYPE_READBACK, D3D12_RESOURCE_STATE_COPY_DEST);
+             const D3D12_RANGE range{0, buffer->GetStorageSize() + 1};
+             void* data = nullptr;
+             EXPECT_EQ(buffer->Map(0, &range, &data), E_INVALIDARG);
+             EXPECT_EQ(data, nullptr);
+             const D3D12_RANGE whole{0, buffer->GetStorageSize()};
+             EXPECT_EQ(buffer->Map(0, &whole, &data), S_OK); // the last byte itself is fine
+         }},
     };
     for (const Case& entry : cases)
     {
