@@ -41,7 +41,6 @@ struct Cloud
     int32_t state = kCloudIdle;
     int64_t listingStart = 0;
     PendingOpen open;
-    SaveRequest lastRequest;
     GameCoreSerializer::CloudClockFn clock = nullptr;
 };
 
@@ -55,7 +54,8 @@ int64_t Now()
 {
     if (GetCloud().clock)
         return GetCloud().clock();
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -138,11 +138,20 @@ bool SaveRequest::GetCloudKeyPrefix(std::string& out) const
     const char* suffix = nullptr;
     switch (m_iType)
     {
-    case SAVE_TYPE_SINGLE_PLAYER: suffix = "_SINGLE"; break;
-    case SAVE_TYPE_NETWORK_MULTIPLAYER: suffix = "_MULTI"; break;
-    case SAVE_TYPE_HOTSEAT: suffix = "_HOT"; break;
-    case SAVE_TYPE_WORLDBUILDER_MAP: suffix = "_WBMAP"; break;
-    default: return false;
+    case SAVE_TYPE_SINGLE_PLAYER:
+        suffix = "_SINGLE";
+        break;
+    case SAVE_TYPE_NETWORK_MULTIPLAYER:
+        suffix = "_MULTI";
+        break;
+    case SAVE_TYPE_HOTSEAT:
+        suffix = "_HOT";
+        break;
+    case SAVE_TYPE_WORLDBUILDER_MAP:
+        suffix = "_WBMAP";
+        break;
+    default:
+        return false;
     }
     out = "V6GAME";
     out += suffix;
@@ -192,9 +201,9 @@ bool ChooseCloudSlot(std::string& keyOut, const char16_t* name, const SaveReques
             return !keyOut.empty();
         }
     const size_t cloudEntries =
-        size_t(std::count_if(snapshot.begin(), snapshot.end(), [](const SaveListEntry& entry) {
-            return entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD;
-        }));
+        size_t(std::count_if(snapshot.begin(), snapshot.end(),
+                             [](const SaveListEntry& entry)
+                             { return entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD; }));
     if (cloudEntries >= kMaxCloudSaves)
         return false;
     std::string prefix;
@@ -233,8 +242,7 @@ void ReadCloudMetadata(SaveListEntry& entry, const void* data, uint32_t size)
 {
     entry.m_Header.Clear();
     Serialization::PackageMemoryStream stream(data, size);
-    if (ReadHeader(stream) != kResultOk ||
-        ReadHeaderMap(stream, &entry.m_Header) != kResultOk)
+    if (ReadHeader(stream) != kResultOk || ReadHeaderMap(stream, &entry.m_Header) != kResultOk)
     {
         entry.m_Header.Clear();
         return;
@@ -257,7 +265,6 @@ int CloudSave(const uint8_t* data, uint64_t size, const char16_t* name, const Sa
     AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
     if (!client || size > UINT32_MAX || headerSize > size)
         return kResultWriteFailed;
-    GetCloud().lastRequest = request;
     const std::string metaKey = key + kMetaSuffix;
     if (!client->KVPDataUpdate(metaKey.c_str(), data, uint32_t(headerSize)))
         return kResultWriteFailed;
@@ -349,14 +356,15 @@ void OnKeyDataResult(const void* payload)
             return;
         if (!data->m_bSuccess || !data->m_pData)
         {
-            open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, nullptr, open.m_Request.m_iType, kResultCannotOpen,
-                                         nullptr);
+            open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, nullptr, open.m_Request.m_iType,
+                                         kResultCannotOpen, nullptr);
             return;
         }
         const auto* bytes = static_cast<const uint8_t*>(data->m_pData);
         auto* stream = new LoadedStream(std::vector<uint8_t>(bytes, bytes + data->m_uSize));
         bool accepted = false;
-        open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, stream, open.m_Request.m_iType, kResultOk, &accepted);
+        open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, stream, open.m_Request.m_iType, kResultOk,
+                                     &accepted);
         if (!accepted)
             delete stream;
         return;
@@ -386,8 +394,8 @@ void OnKeyDataError(const void*)
         PendingOpen open = cloud.open;
         cloud.open = PendingOpen();
         if (open.m_Handler.m_pfnFunction)
-            open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, nullptr, open.m_Request.m_iType, kResultCannotOpen,
-                                         nullptr);
+            open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, nullptr, open.m_Request.m_iType,
+                                         kResultCannotOpen, nullptr);
         return;
     }
     // Entries still waiting keep an empty header.
@@ -408,7 +416,6 @@ int CloudOpen(const char16_t*, const SaveRequest& request, const OpenHandler& ha
     cloud.open.m_Key = key;
     cloud.open.m_Request = request;
     cloud.open.m_Handler = handler;
-    cloud.lastRequest = request;
     return kResultPending;
 }
 
@@ -444,11 +451,15 @@ uint64_t GetCloudSaveTime(const char16_t*, const SaveRequest& request)
     switch (time->m_eType)
     {
     case Data::dvt_Int32:
-    case Data::dvt_UInt32: return time->m_Value.m_Payload.m_uiValue;
-    case Data::dvt_Bool: return time->m_Value.m_Payload.m_bValue ? 1 : 0;
+    case Data::dvt_UInt32:
+        return time->m_Value.m_Payload.m_uiValue;
+    case Data::dvt_Bool:
+        return time->m_Value.m_Payload.m_bValue ? 1 : 0;
     case Data::dvt_Int64:
-    case Data::dvt_UInt64: return time->m_Value.m_Payload.m_ui64Value;
-    default: return 0;
+    case Data::dvt_UInt64:
+        return time->m_Value.m_Payload.m_ui64Value;
+    default:
+        return 0;
     }
 }
 
@@ -457,17 +468,20 @@ bool IsCloudFull()
     const SaveListQuery* query = GetNewestQuery();
     if (!query)
         return true;
-    const auto count = std::count_if(query->m_Results.begin(), query->m_Results.end(), [](const SaveListEntry& entry) {
-        return entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD;
-    });
+    const auto count = std::count_if(query->m_Results.begin(), query->m_Results.end(),
+                                     [](const SaveListEntry& entry)
+                                     { return entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD; });
     return size_t(count) >= kMaxCloudSaves;
 }
 
 void SubscribeCloudListeners()
 {
-    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyListResult, &CloudListeners::OnKeyList>(&GetCloudListeners());
-    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataResult, &CloudListeners::OnKeyData>(&GetCloudListeners());
-    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataError, &CloudListeners::OnKeyError>(&GetCloudListeners());
+    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyListResult, &CloudListeners::OnKeyList>(
+        &GetCloudListeners());
+    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataResult, &CloudListeners::OnKeyData>(
+        &GetCloudListeners());
+    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataError, &CloudListeners::OnKeyError>(
+        &GetCloudListeners());
 }
 
 void UnsubscribeCloudListeners()

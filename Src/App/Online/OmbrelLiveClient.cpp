@@ -123,6 +123,7 @@ bool OmbrelLiveClient::IsValidKey(const char* key)
 void OmbrelLiveClient::SetFolderRoot(const std::string& root)
 {
     m_root = root;
+    std::lock_guard<std::mutex> guard(m_Lock);
     m_Requests.clear();
     m_bLoggedOn = true;
 }
@@ -131,11 +132,12 @@ bool OmbrelLiveClient::Send(RequestKind kind, const char* key, const void* data,
 {
     if (!IsLoggedOn())
         return false;
-    if (m_uRefuseIn > 0 && --m_uRefuseIn == 0)
-        return false;
     if (kind != RequestKind::KeyList && !IsValidKey(key))
         return false;
     if (kind == RequestKind::Update && (!data || size == 0))
+        return false;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (m_uRefuseIn > 0 && --m_uRefuseIn == 0)
         return false;
     Request& request = m_Requests.emplace_back();
     request.m_eKind = kind;
@@ -177,7 +179,10 @@ void OmbrelLiveClient::Update()
 {
     // Answers may send new requests; those wait for the next frame.
     std::vector<Request> requests;
-    requests.swap(m_Requests);
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        requests.swap(m_Requests);
+    }
     for (const Request& request : requests)
         Answer(request);
 }
@@ -193,7 +198,8 @@ void OmbrelLiveClient::Answer(const Request& request)
         std::filesystem::create_directories(m_root, error);
         const bool ok = !request.m_bFail && WriteValue(path, request.m_Data.data(), request.m_Data.size());
         if (ok)
-            Platform::LogLinePrintf(kClientLog, "KVPData update success, requestID = %d\n", int(request.m_uId));
+            Platform::LogLinePrintf(kClientLog, "KVPData update success, requestID = %d\n",
+                                    int(request.m_uId));
         else
             Platform::LogLinePrintf(kClientLog, "KVPData update failed\n");
         if (auto event = Events::Queue<LocalMachineEvent::OmbrelLiveKeyDataTransferResult>())
@@ -208,7 +214,8 @@ void OmbrelLiveClient::Answer(const Request& request)
         std::vector<uint8_t> bytes;
         if (!request.m_bFail && ReadValue(path, bytes))
         {
-            Platform::LogLinePrintf(kClientLog, "KVPData retrieve success, requestID = %d\n", int(request.m_uId));
+            Platform::LogLinePrintf(kClientLog, "KVPData retrieve success, requestID = %d\n",
+                                    int(request.m_uId));
             LocalMachineEvent::KeyDataResultData payload{};
             payload.m_pKey = request.m_Key.c_str();
             payload.m_pData = bytes.data();
@@ -233,7 +240,8 @@ void OmbrelLiveClient::Answer(const Request& request)
     {
         const bool ok = !request.m_bFail && std::filesystem::remove(path, error) && !error;
         if (ok)
-            Platform::LogLinePrintf(kClientLog, "KVPData remove success, requestID = %d\n", int(request.m_uId));
+            Platform::LogLinePrintf(kClientLog, "KVPData remove success, requestID = %d\n",
+                                    int(request.m_uId));
         else
             Platform::LogLinePrintf(kClientLog, "KVPData remove failed\n");
         break;

@@ -9,6 +9,7 @@
 // Requests answer at once whether they went out; their answers come from Update, as
 // local-machine events.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,7 @@ private:
 
     std::string m_ticket;
     std::string m_root;
+    std::mutex m_Lock; // requests may be sent from the Game Core thread (saves)
     std::vector<Request> m_Requests;
     uint32_t m_uNextRequestId = 1;
     bool m_bLoggedOn = true;
