@@ -26,6 +26,7 @@ public:
     static OmbrelLiveClient* Get(); // null until Start
     static void Start(bool flag);
     static void Shutdown();
+    virtual ~OmbrelLiveClient() = default; // Start makes the derived client; Shutdown deletes it here
 
     bool IsRunning() const { return !m_root.empty(); }
     bool IsLoggedOn() const { return !m_root.empty() && m_bLoggedOn; }
