@@ -199,6 +199,20 @@ struct KeyListResultData
 };
 EVENTS_PAYLOAD_AT(KeyListResultData, m_uValue, 4)
 
+// Raised at once: the key and the data belong to the client and live only during the raise.
+struct KeyDataResultData
+{
+    const char* m_pKey;
+    const void* m_pData;
+    uint32_t m_uSize;
+    uint32_t m_uRequestId;
+    uint8_t m_bSuccess;
+};
+EVENTS_PAYLOAD_AT(KeyDataResultData, m_pData, 8)
+EVENTS_PAYLOAD_AT(KeyDataResultData, m_uSize, 16)
+EVENTS_PAYLOAD_AT(KeyDataResultData, m_uRequestId, 20)
+EVENTS_PAYLOAD_AT(KeyDataResultData, m_bSuccess, 24)
+
 struct KeyDataErrorData
 {
     uint8_t m_bSuccess;

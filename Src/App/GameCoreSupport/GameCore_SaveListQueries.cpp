@@ -137,6 +137,8 @@ bool QueueSaveListQuery(const std::vector<SaveRequest>& sources, SaveListCallbac
 
 void ProcessNextQuery()
 {
+    // A cloud listing whose answer was lost must not block every later query.
+    CheckCloudListingTimeout();
     Queries& queries = Get();
     SaveListQuery query;
     {
@@ -156,8 +158,8 @@ void ProcessNextQuery()
         std::lock_guard<std::mutex> guard(queries.lock);
         queries.current = std::move(query);
     }
-    // A cloud listing may finish later; a first source that no path serves finishes at once
-    // with no entries rather than blocking every later query.
+    // A cloud listing finishes when its answers arrive; a first source that no path serves
+    // finishes at once with no entries rather than blocking every later query.
     if (location == SAVE_LOCATION_OMBREL_CLOUD && !StartCloudListing())
         return;
     FinishQuery();
@@ -202,6 +204,7 @@ void CloseQuery(uint32_t id)
 
 void CloseAllQueries()
 {
+    ResetCloudState();
     Queries& queries = Get();
     std::lock_guard<std::mutex> guard(queries.lock);
     queries.completed.clear();
@@ -298,6 +301,23 @@ void TakeSaveListSnapshot()
     if (!queries.completed.empty())
         for (const SaveListEntry& entry : queries.completed.back().m_Results)
             queries.snapshot.push_back(entry);
+}
+
+SaveListQuery& GetCurrentQuery()
+{
+    return Get().current;
+}
+
+uint32_t NewSaveListEntryId()
+{
+    return NextEntryId();
+}
+
+void SetSaveListSnapshotForTests(std::vector<SaveListEntry> snapshot)
+{
+    Queries& queries = Get();
+    std::lock_guard<std::mutex> guard(queries.lock);
+    queries.snapshot = std::move(snapshot);
 }
 
 const std::vector<SaveListEntry>& GetSaveListSnapshot()

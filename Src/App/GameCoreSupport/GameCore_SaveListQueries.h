@@ -54,5 +54,9 @@ std::vector<SaveListEntry>& MakeSaveGameMetaData();
 void GetCurrentSaveMetaData(std::vector<SaveListEntry>& list);
 // The newest query's results, copied when a save is filed (cloud slots choose from them).
 void TakeSaveListSnapshot();
+// The running query (main thread only, for the cloud listing that fills it).
+SaveListQuery& GetCurrentQuery();
+uint32_t NewSaveListEntryId();
 const std::vector<SaveListEntry>& GetSaveListSnapshot();
+void SetSaveListSnapshotForTests(std::vector<SaveListEntry> snapshot);
 } // namespace GameCoreSerializer

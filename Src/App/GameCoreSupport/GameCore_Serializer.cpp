@@ -215,7 +215,8 @@ void DoGameStateSaveRequest()
     else
     {
         SaveBuffer stream;
-        result = WriteGameState(stream, name, nullptr);
+        uint64_t headerSize = 0;
+        result = WriteGameState(stream, name, &headerSize);
         if (result == kResultOk)
         {
             if (request.m_iLocation == SAVE_LOCATION_DEFAULT ||
@@ -227,7 +228,8 @@ void DoGameStateSaveRequest()
             }
             else if (request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD)
             {
-                result = SaveToCloud();
+                const Serialization::MemoryOutputStream& bytes = stream.GetStream();
+                result = CloudSave(bytes.GetData(), bytes.GetSize(), name, request, headerSize);
             }
             else
             {
@@ -379,6 +381,7 @@ void Initialize()
     Events::Subscribe<SerialEvent::RequestSave, &Listeners::OnRequestSave>(&GetListeners());
     Events::Subscribe<SerialEvent::PreTurnBegin, &Listeners::OnPreTurn>(&GetListeners());
     Events::Subscribe<SerialEvent::QuerySaveGames, &Listeners::OnQuerySaveGames>(&GetListeners());
+    SubscribeCloudListeners();
 }
 
 void Shutdown()
@@ -397,6 +400,7 @@ void Shutdown()
         Events::ListenerDelegate::Bind<&Listeners::OnPreTurn>(&GetListeners()));
     Events::Unsubscribe<SerialEvent::QuerySaveGames>(
         Events::ListenerDelegate::Bind<&Listeners::OnQuerySaveGames>(&GetListeners()));
+    UnsubscribeCloudListeners();
 }
 
 bool Request(const char16_t* name, uint32_t kind, const SaveRequest& request,
@@ -572,7 +576,7 @@ int OpenFromSource(const char16_t* name, const SaveRequest& request, const OpenH
     case SAVE_LOCATION_LOCAL_STORAGE:
         return OpenLocal(name, copy, handler);
     case SAVE_LOCATION_OMBREL_CLOUD:
-        return OpenFromCloud();
+        return CloudOpen(name, copy, handler);
     default:
         // Cloud slots are not served yet; other locations never are.
         return handler.m_pfnFunction

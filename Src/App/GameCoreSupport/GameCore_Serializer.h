@@ -8,6 +8,7 @@
 // and ReleaseLoadedStream(); later Reset().
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "App/GameCoreSupport/GameCore_SaveStream.h"
@@ -70,6 +71,10 @@ struct SaveRequest
     int32_t m_iDirectory = SAVE_DIRECTORY_DEFAULT;
     uint32_t m_uiOptions = SAVE_OPTION_NONE;
     int32_t m_iSlot = -1;
+
+    // "V6GAME" and the type's suffix (and "_QUICK" for a quick save); false for a type that
+    // cannot go to the cloud.
+    bool GetCloudKeyPrefix(std::string& out) const;
 };
 static_assert(sizeof(SaveRequest) == 20, "five 32-bit fields");
 

@@ -284,7 +284,7 @@ int DeleteSave(const char16_t* name, const SaveRequest& request)
         return DeleteLocal(name, local);
     }
     if (request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD)
-        return DeleteFromCloud();
+        return CloudDelete(name, request);
     return kResultUnsupportedDelete;
 }
 
@@ -300,7 +300,7 @@ uint64_t GetLocalModificationTime(const char16_t* name, const SaveRequest& reque
 uint64_t GetModificationTime(const char16_t* name, const SaveRequest& request)
 {
     if (request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD)
-        return GetCloudModificationTime();
+        return GetCloudSaveTime(name, request);
     if (!IsLocal(request))
         return 0;
     SaveRequest local = request;

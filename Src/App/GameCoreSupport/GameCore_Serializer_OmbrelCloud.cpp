@@ -1,63 +1,511 @@
 #include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
 
+#include "App/GameCoreSupport/GameCore_SaveHeader.h"
 #include "App/GameCoreSupport/GameCore_SaveListQueries.h"
 #include "App/GameCoreSupport/GameCore_SaveStream.h"
+#include "App/Online/OmbrelLiveClient.h"
+#include "Events/Events_Base.h"
+#include "Platform/Log.h"
+#include "Platform/Utf.h"
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 
-namespace GameCoreSerializer
-{
 namespace
 {
-struct CloudState
+constexpr size_t kMaxDisplayName = 255;
+constexpr size_t kMaxSlotPath = 259;
+constexpr size_t kMaxPrefixForSlot = 61;
+constexpr const char* kMetaSuffix = "_META";
+constexpr int kResultRemoveFailed = 6;
+constexpr int kResultNoCompletedQuery = 13;
+
+enum CloudStates : int32_t
 {
-    std::atomic<bool> hold{false};
-    std::atomic<bool> held{false};
+    kCloudIdle = 0,
+    kCloudKeyListRequested = 1,
+    kCloudFetchingMetadata = 2,
 };
 
-CloudState& Cloud()
+struct PendingOpen
 {
-    static CloudState state;
-    return state;
+    bool m_bActive = false;
+    std::string m_Key;
+    SaveRequest m_Request;
+    GameCoreSerializer::OpenHandler m_Handler;
+};
+
+struct Cloud
+{
+    int32_t state = kCloudIdle;
+    int64_t listingStart = 0;
+    PendingOpen open;
+    GameCoreSerializer::CloudClockFn clock = nullptr;
+};
+
+Cloud& GetCloud()
+{
+    static Cloud cloud;
+    return cloud;
+}
+
+int64_t Now()
+{
+    if (GetCloud().clock)
+        return GetCloud().clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    const size_t length = std::char_traits<char>::length(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The first units of a name, never cutting a surrogate pair.
+std::u16string CutName(const char16_t* name, size_t limit)
+{
+    std::u16string text = name ? std::u16string(name) : std::u16string();
+    if (text.size() > limit)
+    {
+        size_t cut = limit;
+        if (text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF)
+            --cut;
+        text.resize(cut);
+    }
+    return text;
+}
+
+// A cloud entry's slot key is the key it was listed under.
+std::string EntryKey(const SaveListEntry& entry)
+{
+    return Platform::Utf16ToUtf8(entry.m_Path);
+}
+
+std::u16string WideText(const Data::TypedVariant* cell)
+{
+    if (!cell || cell->m_eType != Data::dvt_char16 || !cell->m_Value.IsArray() ||
+        cell->m_Value.m_uiElementSize != sizeof(char16_t) || !cell->m_Value.m_Payload.m_pData)
+        return {};
+    const auto* data = static_cast<const char16_t*>(cell->m_Value.m_Payload.m_pData);
+    std::u16string text(data, cell->m_Value.GetCount());
+    if (const size_t end = text.find(u'\0'); end != std::u16string::npos)
+        text.resize(end);
+    return text;
+}
+
+const SaveListEntry* FindCompletedEntry(const std::string& key)
+{
+    const SaveListQuery* query = GameCoreSerializer::GetNewestQuery();
+    if (!query)
+        return nullptr;
+    for (const SaveListEntry& entry : query->m_Results)
+        if (entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD && EntryKey(entry) == key)
+            return &entry;
+    return nullptr;
+}
+
+void FinishListing()
+{
+    GetCloud().state = kCloudIdle;
+    GameCoreSerializer::FinishQuery();
+}
+
+struct CloudListeners
+{
+    void OnKeyList(const void* payload) { GameCoreSerializer::OnKeyListResult(payload); }
+    void OnKeyData(const void* payload) { GameCoreSerializer::OnKeyDataResult(payload); }
+    void OnKeyError(const void* payload) { GameCoreSerializer::OnKeyDataError(payload); }
+};
+
+CloudListeners& GetCloudListeners()
+{
+    static CloudListeners listeners;
+    return listeners;
 }
 } // namespace
 
-int SaveToCloud()
+bool SaveRequest::GetCloudKeyPrefix(std::string& out) const
 {
-    return kResultCannotOpen;
+    const char* suffix = nullptr;
+    switch (m_iType)
+    {
+    case SAVE_TYPE_SINGLE_PLAYER:
+        suffix = "_SINGLE";
+        break;
+    case SAVE_TYPE_NETWORK_MULTIPLAYER:
+        suffix = "_MULTI";
+        break;
+    case SAVE_TYPE_HOTSEAT:
+        suffix = "_HOT";
+        break;
+    case SAVE_TYPE_WORLDBUILDER_MAP:
+        suffix = "_WBMAP";
+        break;
+    default:
+        return false;
+    }
+    out = "V6GAME";
+    out += suffix;
+    if (m_uiOptions & SAVE_OPTION_QUICKSAVE)
+        out += "_QUICK";
+    return true;
 }
 
-int OpenFromCloud()
+namespace GameCoreSerializer
 {
-    return kResultCannotOpen;
+bool GetCloudSlotKey(const SaveRequest& request, std::string& out)
+{
+    if (!request.GetCloudKeyPrefix(out))
+        return false;
+    if (request.m_iSlot != -1 && out.size() <= kMaxPrefixForSlot)
+    {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "_%02d", int(request.m_iSlot));
+        out += suffix;
+    }
+    return true;
 }
 
-int DeleteFromCloud()
+bool ParseCloudSlotNumber(const std::string& key, uint32_t& slot)
 {
-    return kResultUnsupportedDelete;
+    size_t digits = 0;
+    while (digits < key.size() && key[key.size() - 1 - digits] >= '0' && key[key.size() - 1 - digits] <= '9')
+        ++digits;
+    if (digits > 9)
+        return false;
+    slot = 0;
+    for (size_t i = key.size() - digits; i < key.size(); ++i)
+        slot = slot * 10 + uint32_t(key[i] - '0');
+    return true;
 }
 
-uint64_t GetCloudModificationTime()
+bool ChooseCloudSlot(std::string& keyOut, const char16_t* name, const SaveRequest& request)
 {
-    return 0;
+    const std::u16string wanted = CutName(name, kMaxDisplayName);
+    const std::vector<SaveListEntry>& snapshot = GetSaveListSnapshot();
+    for (const SaveListEntry& entry : snapshot)
+        if (entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD && !entry.m_DisplayName.empty() &&
+            entry.m_DisplayName == wanted)
+        {
+            // The same name overwrites its slot, even when the cloud is full.
+            keyOut = EntryKey(entry);
+            return !keyOut.empty();
+        }
+    const size_t cloudEntries =
+        size_t(std::count_if(snapshot.begin(), snapshot.end(),
+                             [](const SaveListEntry& entry)
+                             { return entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD; }));
+    if (cloudEntries >= kMaxCloudSaves)
+        return false;
+    std::string prefix;
+    if (!request.GetCloudKeyPrefix(prefix) || prefix.size() > kMaxPrefixForSlot)
+        return false;
+    int64_t slot = request.m_iSlot;
+    if (slot == -1)
+    {
+        std::vector<int64_t> used;
+        for (const SaveListEntry& entry : snapshot)
+        {
+            const std::string key = EntryKey(entry);
+            uint32_t number = 0;
+            if (StartsWith(key, prefix) && !EndsWith(key, kMetaSuffix) && ParseCloudSlotNumber(key, number))
+                used.push_back(number);
+        }
+        std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
+        slot = 0;
+        for (size_t i = 0; i < used.size(); ++i)
+            if (i + 1 == used.size() || used[i + 1] != used[i] + 1)
+            {
+                slot = used[i] + 1;
+                break;
+            }
+        if (slot > INT32_MAX)
+            return false;
+    }
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "_%02lld", static_cast<long long>(slot));
+    keyOut = prefix + suffix;
+    return true;
+}
+
+void ReadCloudMetadata(SaveListEntry& entry, const void* data, uint32_t size)
+{
+    entry.m_Header.Clear();
+    Serialization::PackageMemoryStream stream(data, size);
+    if (ReadHeader(stream) != kResultOk || ReadHeaderMap(stream, &entry.m_Header) != kResultOk)
+    {
+        entry.m_Header.Clear();
+        return;
+    }
+    std::u16string name = WideText(entry.m_Header.Find(SaveHeader::kDisplayName));
+    if (name.empty())
+        name = WideText(entry.m_Header.Find(SaveHeader::kOldDisplayName));
+    if (!name.empty())
+        entry.m_DisplayName = CutName(name.c_str(), kMaxDisplayName);
+}
+
+int CloudSave(const uint8_t* data, uint64_t size, const char16_t* name, const SaveRequest& request,
+              uint64_t headerSize)
+{
+    if (request.m_iLocation != SAVE_LOCATION_OMBREL_CLOUD)
+        return kResultWriteFailed;
+    std::string key;
+    if (!ChooseCloudSlot(key, name, request))
+        return kResultWriteFailed;
+    AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
+    if (!client || size > UINT32_MAX || headerSize > size)
+        return kResultWriteFailed;
+    const std::string metaKey = key + kMetaSuffix;
+    if (!client->KVPDataUpdate(metaKey.c_str(), data, uint32_t(headerSize)))
+        return kResultWriteFailed;
+    return client->KVPDataUpdate(key.c_str(), data, uint32_t(size)) ? kResultOk : kResultWriteFailed;
 }
 
 bool StartCloudListing()
 {
-    if (!Cloud().hold.load())
+    AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
+    if (!client || !client->IsLoggedOn() || !client->RequestKeyList())
         return true;
-    Cloud().held.store(true);
+    GetCloud().state = kCloudKeyListRequested;
+    GetCloud().listingStart = Now();
     return false;
 }
 
-void HoldCloudListingsForTests(bool hold)
+void CheckCloudListingTimeout()
 {
-    Cloud().hold.store(hold);
+    Cloud& cloud = GetCloud();
+    if ((cloud.state == kCloudKeyListRequested || cloud.state == kCloudFetchingMetadata) &&
+        Now() - cloud.listingStart >= kCloudListingTimeoutSeconds)
+    {
+        Platform::LogLinePrintf(u"net_connection_debug.log", " Serialization, cloud listing timed out\r\n");
+        FinishListing();
+    }
 }
 
-void ReleaseCloudListingForTests()
+void OnKeyListResult(const void* payload)
 {
-    if (Cloud().held.exchange(false))
-        FinishQuery();
+    Cloud& cloud = GetCloud();
+    if (cloud.state != kCloudKeyListRequested)
+        return;
+    const auto* data = static_cast<const LocalMachineEvent::KeyListResultData*>(payload);
+    AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
+    if (!data->m_bSuccess || !client)
+    {
+        FinishListing();
+        return;
+    }
+    SaveListQuery& query = GetCurrentQuery();
+    query.m_Results.clear();
+    const std::vector<std::string>& keys = client->keyList;
+    for (const SaveRequest& source : query.m_Sources)
+    {
+        std::string prefix;
+        if (!source.GetCloudKeyPrefix(prefix))
+            continue;
+        for (const std::string& key : keys)
+        {
+            uint32_t slot = 0;
+            if (!StartsWith(key, prefix) || EndsWith(key, kMetaSuffix) || !ParseCloudSlotNumber(key, slot))
+                continue;
+            if (!std::binary_search(keys.begin(), keys.end(), key + kMetaSuffix))
+                continue;
+            SaveListEntry& entry = query.m_Results.emplace_back();
+            entry.m_uiId = NewSaveListEntryId();
+            entry.m_Request = source;
+            entry.m_Request.m_iLocation = SAVE_LOCATION_OMBREL_CLOUD;
+            entry.m_Request.m_iSlot = int32_t(slot);
+            entry.m_Path = CutName(Platform::Utf8ToUtf16(key).c_str(), kMaxSlotPath);
+        }
+    }
+    bool waiting = false;
+    if (client->IsLoggedOn())
+        for (SaveListEntry& entry : query.m_Results)
+        {
+            const std::string metaKey = EntryKey(entry) + kMetaSuffix;
+            entry.m_bNeedsFetch = client->KVPDataRetrieve(metaKey.c_str());
+            waiting = waiting || entry.m_bNeedsFetch;
+        }
+    if (waiting)
+    {
+        cloud.state = kCloudFetchingMetadata;
+        return;
+    }
+    FinishListing();
+}
+
+void OnKeyDataResult(const void* payload)
+{
+    const auto* data = static_cast<const LocalMachineEvent::KeyDataResultData*>(payload);
+    const std::string key = data->m_pKey ? data->m_pKey : "";
+    Cloud& cloud = GetCloud();
+    if (cloud.open.m_bActive && key == cloud.open.m_Key)
+    {
+        PendingOpen open = cloud.open;
+        cloud.open = PendingOpen();
+        if (!open.m_Handler.m_pfnFunction)
+            return;
+        if (!data->m_bSuccess || !data->m_pData)
+        {
+            open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, nullptr, open.m_Request.m_iType,
+                                         kResultCannotOpen, nullptr);
+            return;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(data->m_pData);
+        auto* stream = new LoadedStream(std::vector<uint8_t>(bytes, bytes + data->m_uSize));
+        bool accepted = false;
+        open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, stream, open.m_Request.m_iType, kResultOk,
+                                     &accepted);
+        if (!accepted)
+            delete stream;
+        return;
+    }
+    if (cloud.state != kCloudFetchingMetadata || !EndsWith(key, kMetaSuffix))
+        return;
+    SaveListQuery& query = GetCurrentQuery();
+    bool matched = false;
+    for (SaveListEntry& entry : query.m_Results)
+        if (entry.m_bNeedsFetch && EntryKey(entry) + kMetaSuffix == key)
+        {
+            if (data->m_bSuccess && data->m_pData)
+                ReadCloudMetadata(entry, data->m_pData, data->m_uSize);
+            entry.m_bNeedsFetch = false;
+            matched = true;
+        }
+    if (matched && std::none_of(query.m_Results.begin(), query.m_Results.end(),
+                                [](const SaveListEntry& entry) { return entry.m_bNeedsFetch; }))
+        FinishListing();
+}
+
+void OnKeyDataError(const void*)
+{
+    Cloud& cloud = GetCloud();
+    if (cloud.open.m_bActive)
+    {
+        PendingOpen open = cloud.open;
+        cloud.open = PendingOpen();
+        if (open.m_Handler.m_pfnFunction)
+            open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, nullptr, open.m_Request.m_iType,
+                                         kResultCannotOpen, nullptr);
+        return;
+    }
+    // Entries still waiting keep an empty header.
+    if (cloud.state == kCloudFetchingMetadata)
+        FinishListing();
+}
+
+int CloudOpen(const char16_t*, const SaveRequest& request, const OpenHandler& handler)
+{
+    AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
+    std::string key;
+    if (request.m_iLocation != SAVE_LOCATION_OMBREL_CLOUD || !client || !GetCloudSlotKey(request, key))
+        return kResultCannotOpen;
+    if (!client->KVPDataRetrieve(key.c_str()))
+        return kResultCannotOpen;
+    Cloud& cloud = GetCloud();
+    cloud.open.m_bActive = true;
+    cloud.open.m_Key = key;
+    cloud.open.m_Request = request;
+    cloud.open.m_Handler = handler;
+    return kResultPending;
+}
+
+int CloudDelete(const char16_t*, const SaveRequest& request)
+{
+    if (request.m_iLocation != SAVE_LOCATION_OMBREL_CLOUD)
+        return kResultUnsupportedDelete;
+    std::string key;
+    GetCloudSlotKey(request, key);
+    if (!GetNewestQuery())
+        return kResultNoCompletedQuery;
+    AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
+    if (key.empty() || !FindCompletedEntry(key) || !client)
+        return kResultCannotDelete;
+    const std::string metaKey = key + kMetaSuffix;
+    const bool sent = client->KVPDataRemove(metaKey.c_str()) && client->KVPDataRemove(key.c_str());
+    return sent ? kResultOk : kResultRemoveFailed;
+}
+
+uint64_t GetCloudSaveTime(const char16_t*, const SaveRequest& request)
+{
+    std::string key;
+    if (request.m_iLocation != SAVE_LOCATION_OMBREL_CLOUD || !GetCloudSlotKey(request, key))
+        return 0;
+    const SaveListEntry* entry = FindCompletedEntry(key);
+    if (!entry)
+        return 0;
+    const Data::TypedVariant* time = entry->m_Header.Find(SaveHeader::kSaveTime);
+    if (!time)
+        time = entry->m_Header.Find(SaveHeader::kOldSaveTime);
+    if (!time || time->m_Value.IsArray())
+        return 0;
+    switch (time->m_eType)
+    {
+    case Data::dvt_Int32:
+    case Data::dvt_UInt32:
+        return time->m_Value.m_Payload.m_uiValue;
+    case Data::dvt_Bool:
+        return time->m_Value.m_Payload.m_bValue ? 1 : 0;
+    case Data::dvt_Int64:
+    case Data::dvt_UInt64:
+        return time->m_Value.m_Payload.m_ui64Value;
+    default:
+        return 0;
+    }
+}
+
+bool IsCloudFull()
+{
+    const SaveListQuery* query = GetNewestQuery();
+    if (!query)
+        return true;
+    const auto count = std::count_if(query->m_Results.begin(), query->m_Results.end(),
+                                     [](const SaveListEntry& entry)
+                                     { return entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD; });
+    return size_t(count) >= kMaxCloudSaves;
+}
+
+void SubscribeCloudListeners()
+{
+    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyListResult, &CloudListeners::OnKeyList>(
+        &GetCloudListeners());
+    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataResult, &CloudListeners::OnKeyData>(
+        &GetCloudListeners());
+    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataError, &CloudListeners::OnKeyError>(
+        &GetCloudListeners());
+}
+
+void UnsubscribeCloudListeners()
+{
+    Events::Unsubscribe<LocalMachineEvent::OmbrelLiveKeyListResult>(
+        Events::ListenerDelegate::Bind<&CloudListeners::OnKeyList>(&GetCloudListeners()));
+    Events::Unsubscribe<LocalMachineEvent::OmbrelLiveKeyDataResult>(
+        Events::ListenerDelegate::Bind<&CloudListeners::OnKeyData>(&GetCloudListeners()));
+    Events::Unsubscribe<LocalMachineEvent::OmbrelLiveKeyDataError>(
+        Events::ListenerDelegate::Bind<&CloudListeners::OnKeyError>(&GetCloudListeners()));
+}
+
+int32_t GetCloudState()
+{
+    return GetCloud().state;
+}
+
+void ResetCloudState()
+{
+    GetCloud().state = kCloudIdle;
+}
+
+void SetCloudClockForTests(CloudClockFn clock)
+{
+    GetCloud().clock = clock;
 }
 } // namespace GameCoreSerializer

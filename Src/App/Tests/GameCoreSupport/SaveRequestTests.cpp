@@ -12,6 +12,7 @@
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/Online/OmbrelLiveClient.h"
 #include "App/Tuner/TunerListeners.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
@@ -740,7 +741,10 @@ TEST_F(SaveListTest, BrokenFilesGiveEmptyHeaders)
 TEST_F(SaveListTest, CloudSaveWaitsForTheListingWithReasonFour)
 {
     ASSERT_NE(LoadSample(), nullptr);
-    GS::HoldCloudListingsForTests(true);
+    OmbrelLiveClient::Start(false);
+    AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
+    ASSERT_NE(client, nullptr);
+    client->SetFolderRoot(m_Home + "/keyvalue");
     SaveRequest cloud = Local(SAVE_TYPE_SINGLE_PLAYER, 0);
     cloud.m_iLocation = SAVE_LOCATION_OMBREL_CLOUD;
     GS::QueueSaveListQuery({cloud}, &OnListed, nullptr, 11);
@@ -751,18 +755,21 @@ TEST_F(SaveListTest, CloudSaveWaitsForTheListingWithReasonFour)
     EXPECT_EQ(GS::Update(), 0u);
     EXPECT_EQ(GS::GetWaitReason(), 4);
     EXPECT_TRUE(m_pRecorder->Take().empty());
-    GS::ReleaseCloudListingForTests();
-    GS::HoldCloudListingsForTests(false);
+    // The listing's answer arrives with the client's frame.
+    client->Update();
+    EventSystem_LocalMachine::Publish();
     ASSERT_EQ(g_Finished.size(), 1u);
     EXPECT_TRUE(g_Finished[0].files.empty());
     EXPECT_EQ(GS::Update(), 1u);
-    // The cloud slots take nothing yet.
-    EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 3, 1, 0}}));
+    EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 0, 1, 0}}));
+    client->Update();
+    EXPECT_TRUE(fs::exists(m_Home + "/keyvalue/V6GAME_SINGLE_00"));
     size_t waiting = 0;
     for (const std::string& line : log.Lines())
         waiting += line.find(" Serialization, waiting for request of type SAVE, reason = 4\r\n") !=
                    std::string::npos;
     EXPECT_EQ(waiting, 1u);
+    client->SetFolderRoot("");
 }
 
 TEST_F(SaveListTest, ClosingAndMadeMetaData)
@@ -784,5 +791,475 @@ TEST_F(SaveListTest, ClosingAndMadeMetaData)
     EXPECT_EQ(GS::GetQueryEntry(0, 12345), &made.front());
     EXPECT_EQ(made.front().m_Request.m_iSlot, -1);
     EXPECT_NE(made.front().m_Header.Find(SaveHeader::kCurrentTurn), nullptr);
+}
+} // namespace SaveRequestTests
+
+// ---- cloud slots ---------------------------------------------------------------------------------
+
+namespace SaveRequestTests
+{
+struct KeyValueAnswer
+{
+    int event;
+    std::string key;
+    std::string data;
+    uint32_t success;
+    int32_t error;
+    bool operator==(const KeyValueAnswer&) const = default;
+};
+
+// The client's answers as they are raised or published.
+class KeyValueRecorder
+{
+public:
+    KeyValueRecorder()
+    {
+        Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyListResult, &KeyValueRecorder::OnList>(this);
+        Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataResult, &KeyValueRecorder::OnData>(this);
+        Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataError, &KeyValueRecorder::OnError>(this);
+        Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataTransferResult, &KeyValueRecorder::OnTransfer>(this);
+    }
+    ~KeyValueRecorder()
+    {
+        Events::Unsubscribe<LocalMachineEvent::OmbrelLiveKeyListResult>(
+            Events::ListenerDelegate::Bind<&KeyValueRecorder::OnList>(this));
+        Events::Unsubscribe<LocalMachineEvent::OmbrelLiveKeyDataResult>(
+            Events::ListenerDelegate::Bind<&KeyValueRecorder::OnData>(this));
+        Events::Unsubscribe<LocalMachineEvent::OmbrelLiveKeyDataError>(
+            Events::ListenerDelegate::Bind<&KeyValueRecorder::OnError>(this));
+        Events::Unsubscribe<LocalMachineEvent::OmbrelLiveKeyDataTransferResult>(
+            Events::ListenerDelegate::Bind<&KeyValueRecorder::OnTransfer>(this));
+    }
+    KeyValueRecorder(const KeyValueRecorder&) = delete;
+    KeyValueRecorder& operator=(const KeyValueRecorder&) = delete;
+    void OnList(const LocalMachineEvent::KeyListResultData* data) { m_Answers.push_back({77, "", "", data->m_bSuccess, 0}); }
+    void OnData(const LocalMachineEvent::KeyDataResultData* data)
+    {
+        m_Answers.push_back({78, data->m_pKey, std::string(static_cast<const char*>(data->m_pData), data->m_uSize),
+                             data->m_bSuccess, 0});
+    }
+    void OnError(const LocalMachineEvent::KeyDataErrorData* data)
+    {
+        m_Answers.push_back({79, "", "", data->m_bSuccess, data->m_iErrorFlags});
+    }
+    void OnTransfer(const LocalMachineEvent::KeyListResultData* data)
+    {
+        m_Answers.push_back({80, "", "", data->m_bSuccess, 0});
+    }
+    std::vector<KeyValueAnswer> m_Answers;
+};
+
+class CloudSaveTest : public SaveListTest
+{
+protected:
+    void SetUp() override
+    {
+        SaveListTest::SetUp();
+        OmbrelLiveClient::Start(false);
+        m_pClient = AppOmbrelLiveClient::Get();
+        ASSERT_NE(m_pClient, nullptr);
+        m_Root = m_Home + "/keyvalue";
+        m_pClient->SetFolderRoot(m_Root);
+    }
+    void TearDown() override
+    {
+        GS::SetCloudClockForTests(nullptr);
+        if (m_pClient)
+            m_pClient->SetFolderRoot("");
+        SaveListTest::TearDown();
+    }
+    // The client's frames and the queues they feed.
+    void Frames(int count = 3)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_pClient->Update();
+            EventSystem_LocalMachine::Publish();
+            Run();
+        }
+    }
+    void Put(const std::string& key, const std::string& value)
+    {
+        ASSERT_TRUE(m_pClient->PutKeyForTests(key.c_str(), value.data(), value.size()));
+    }
+    std::string Value(const std::string& key) const { return ReadAll(m_Root + "/" + key); }
+    static SaveRequest Cloud(int32_t type, uint32_t options = 0, int32_t slot = -1)
+    {
+        SaveRequest request = Local(type, options);
+        request.m_iLocation = SAVE_LOCATION_OMBREL_CLOUD;
+        request.m_iSlot = slot;
+        return request;
+    }
+    const SaveListQuery* List(uint32_t id, uint32_t options = SAVE_OPTION_LOAD_METADATA)
+    {
+        GS::QueueSaveListQuery({Cloud(SAVE_TYPE_SINGLE_PLAYER, options)}, &OnListed, nullptr, id);
+        Run();
+        Frames();
+        return GS::GetNewestQuery();
+    }
+    // "My Game" of the running sample, saved to the cloud.
+    void SaveMyGame()
+    {
+        ASSERT_TRUE(GS::RequestSave(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER), nullptr));
+        ASSERT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 0, 1, 0}}));
+        Frames(1);
+    }
+
+    AppOmbrelLiveClient* m_pClient = nullptr;
+    std::string m_Root;
+};
+
+SaveListEntry CloudEntry(const char* key, const char16_t* name = u"")
+{
+    SaveListEntry entry;
+    entry.m_Request.m_iType = SAVE_TYPE_SINGLE_PLAYER;
+    entry.m_Request.m_iLocation = SAVE_LOCATION_OMBREL_CLOUD;
+    entry.m_Path = Platform::Utf8ToUtf16(key);
+    entry.m_DisplayName = name;
+    return entry;
+}
+
+TEST_F(CloudSaveTest, SlotChoiceFollowsTheSnapshot)
+{
+    std::vector<const char*> twenty;
+    static const char* const kTwenty[20] = {
+        "V6GAME_SINGLE_00", "V6GAME_SINGLE_01", "V6GAME_SINGLE_02", "V6GAME_SINGLE_03", "V6GAME_SINGLE_04",
+        "V6GAME_SINGLE_05", "V6GAME_SINGLE_06", "V6GAME_SINGLE_07", "V6GAME_SINGLE_08", "V6GAME_SINGLE_09",
+        "V6GAME_SINGLE_10", "V6GAME_SINGLE_11", "V6GAME_SINGLE_12", "V6GAME_SINGLE_13", "V6GAME_SINGLE_14",
+        "V6GAME_SINGLE_15", "V6GAME_SINGLE_16", "V6GAME_SINGLE_17", "V6GAME_SINGLE_18", "V6GAME_SINGLE_19"};
+    twenty.assign(std::begin(kTwenty), std::end(kTwenty));
+    struct Case
+    {
+        std::vector<const char*> keys;
+        SaveRequest request;
+        const char* expected; // null: no slot
+        const char* named = nullptr; // the key whose entry is called "My Game"
+    };
+    const std::vector<Case> cases = {
+        {{"V6GAME_SINGLE_00", "V6GAME_SINGLE_01", "V6GAME_SINGLE_03"}, Cloud(SAVE_TYPE_SINGLE_PLAYER), "V6GAME_SINGLE_02"},
+        {{"V6GAME_SINGLE_01", "V6GAME_SINGLE_02"}, Cloud(SAVE_TYPE_SINGLE_PLAYER), "V6GAME_SINGLE_03"},
+        {{"V6GAME_SINGLE_00", "V6GAME_SINGLE_QUICK_00", "V6GAME_SINGLE_01"}, Cloud(SAVE_TYPE_SINGLE_PLAYER),
+         "V6GAME_SINGLE_02"},
+        {{"V6GAME_SINGLE_00", "V6GAME_SINGLE_QUICK_00", "V6GAME_SINGLE_01"},
+         Cloud(SAVE_TYPE_SINGLE_PLAYER, SAVE_OPTION_QUICKSAVE), "V6GAME_SINGLE_QUICK_01"},
+        {{}, Cloud(SAVE_TYPE_HOTSEAT), "V6GAME_HOT_00"},
+        {{"V6GAME_SINGLE_00"}, Cloud(SAVE_TYPE_SINGLE_PLAYER, 0, 7), "V6GAME_SINGLE_07"},
+        {{}, Cloud(SAVE_TYPE_DEFAULT), nullptr},
+        {twenty, Cloud(SAVE_TYPE_SINGLE_PLAYER), nullptr},
+        {twenty, Cloud(SAVE_TYPE_SINGLE_PLAYER), "V6GAME_SINGLE_13", "V6GAME_SINGLE_13"},
+        {{"V6GAME_SINGLE_00", "V6GAME_SINGLE_000000000007"}, Cloud(SAVE_TYPE_SINGLE_PLAYER), "V6GAME_SINGLE_01"},
+        {{"V6GAME_SINGLE_999999999"}, Cloud(SAVE_TYPE_SINGLE_PLAYER), "V6GAME_SINGLE_1000000000"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<SaveListEntry> snapshot;
+        for (const char* key : c.keys)
+            snapshot.push_back(CloudEntry(key, c.named && std::strcmp(key, c.named) == 0 ? u"My Game" : u"Other"));
+        GS::SetSaveListSnapshotForTests(snapshot);
+        std::string key;
+        const bool chosen = GS::ChooseCloudSlot(key, u"My Game", c.request);
+        const std::string expected = c.expected ? c.expected : "";
+        EXPECT_EQ(chosen, c.expected != nullptr) << expected;
+        if (chosen)
+            EXPECT_EQ(key, expected);
+    }
+    GS::SetSaveListSnapshotForTests({});
+}
+
+TEST_F(CloudSaveTest, FolderClientRefusesBadKeysAndAnswersFromItsFrame)
+{
+    KeyValueRecorder answers;
+    GameCoreTest::SinkCapture clientLog(u"OmbrelLive.log");
+    const char data[] = "value";
+    for (const char* key : {"../x", "a/b", "", "x.tmp", "0123456789012345678901234567890123456789012345678901234567890123"})
+        EXPECT_FALSE(m_pClient->KVPDataUpdate(key, data, 5)) << key;
+    EXPECT_FALSE(m_pClient->KVPDataUpdate(nullptr, data, 5));
+    EXPECT_FALSE(m_pClient->KVPDataUpdate("Good", nullptr, 5));
+    EXPECT_FALSE(m_pClient->KVPDataUpdate("Good", data, 0));
+    EXPECT_FALSE(m_pClient->KVPDataRetrieve("../x"));
+    EXPECT_FALSE(m_pClient->KVPDataRemove("a/b"));
+    ASSERT_TRUE(m_pClient->KVPDataUpdate("Good-Key_1", data, 5));
+    ASSERT_TRUE(m_pClient->KVPDataRetrieve("Missing"));
+    // Nothing happens before the frame.
+    EXPECT_FALSE(fs::exists(m_Root + "/Good-Key_1"));
+    m_pClient->Update();
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(Value("Good-Key_1"), "value");
+    EXPECT_EQ(answers.m_Answers, (std::vector<KeyValueAnswer>{{80, "", "", 1, 0}, {79, "", "", 0, 7}}));
+    answers.m_Answers.clear();
+
+    ASSERT_TRUE(m_pClient->KVPDataRetrieve("Good-Key_1"));
+    m_pClient->Update(); // raised at once
+    EXPECT_EQ(answers.m_Answers, (std::vector<KeyValueAnswer>{{78, "Good-Key_1", "value", 1, 0}}));
+    answers.m_Answers.clear();
+    ASSERT_TRUE(m_pClient->RequestKeyList());
+    Put("B_key", "b");
+    Put("A_key", "a");
+    m_pClient->Update();
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(m_pClient->keyList, (std::vector<std::string>{"A_key", "B_key", "Good-Key_1"}));
+    EXPECT_EQ(answers.m_Answers, (std::vector<KeyValueAnswer>{{77, "", "", 1, 0}}));
+    ASSERT_TRUE(m_pClient->KVPDataRemove("A_key"));
+    m_pClient->Update();
+    EXPECT_FALSE(fs::exists(m_Root + "/A_key"));
+
+    // Test hooks: refuse, fail, drop, log off.
+    m_pClient->RefuseRequestForTests();
+    EXPECT_FALSE(m_pClient->KVPDataRetrieve("B_key"));
+    answers.m_Answers.clear();
+    m_pClient->FailNextAnswerForTests();
+    ASSERT_TRUE(m_pClient->KVPDataRetrieve("B_key"));
+    m_pClient->DropNextAnswerForTests();
+    ASSERT_TRUE(m_pClient->KVPDataRetrieve("B_key"));
+    m_pClient->Update();
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(answers.m_Answers, (std::vector<KeyValueAnswer>{{79, "", "", 0, 7}}));
+    m_pClient->SetLoggedOnForTests(false);
+    EXPECT_FALSE(m_pClient->KVPDataRetrieve("B_key"));
+    EXPECT_FALSE(m_pClient->RequestKeyList());
+
+    // Only keys ever reach the folder.
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(m_Root))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"B_key", "Good-Key_1"}));
+    std::string log;
+    for (const std::string& line : clientLog.Lines())
+        log += line;
+    EXPECT_NE(log.find("KVPData update success, requestID = 1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("KVPData retrieve failed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("KVPData remove success"), std::string::npos) << log;
+
+    // Without a root the client is off.
+    m_pClient->SetFolderRoot("");
+    EXPECT_FALSE(m_pClient->IsRunning());
+    EXPECT_FALSE(m_pClient->IsLoggedOn());
+    EXPECT_FALSE(m_pClient->KVPDataUpdate("Good", data, 5));
+    EXPECT_FALSE(m_pClient->RequestKeyList());
+}
+
+TEST_F(CloudSaveTest, SaveListLoadAndDeleteThroughSlots)
+{
+    GameCore::GameContext* context = LoadSample();
+    ASSERT_NE(context, nullptr);
+    SaveMyGame();
+    const std::string slot = Value("V6GAME_SINGLE_00");
+    const std::string meta = Value("V6GAME_SINGLE_00_META");
+    ASSERT_FALSE(meta.empty());
+    ASSERT_GT(slot.size(), meta.size());
+    EXPECT_EQ(slot.compare(0, meta.size(), meta), 0);
+    EXPECT_EQ(GameCoreTest::RunPython(Checker() + " " + GameCoreTest::Quote(m_Root + "/V6GAME_SINGLE_00_META") +
+                                      " --header-only"),
+              0);
+    EXPECT_EQ(GameCoreTest::RunPython(Checker() + " " + GameCoreTest::Quote(m_Root + "/V6GAME_SINGLE_00")), 0);
+
+    // Nothing completed yet.
+    EXPECT_TRUE(GS::IsCloudFull());
+    EXPECT_EQ(GS::DeleteSave(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER, 0, 0)), 13);
+
+    const SaveListQuery* query = List(21);
+    ASSERT_NE(query, nullptr);
+    ASSERT_EQ(g_Finished.size(), 1u);
+    ASSERT_EQ(query->m_Results.size(), 1u);
+    EXPECT_EQ(query->m_Results[0].m_DisplayName, u"My Game");
+    EXPECT_EQ(query->m_Results[0].m_Request.m_iSlot, 0);
+    EXPECT_FALSE(GS::IsCloudFull());
+    EXPECT_EQ(GS::GetModificationTime(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER, 0, 0)), uint64_t(kRequestSaveTime));
+    EXPECT_EQ(GS::GetModificationTime(u"My Game", Local(SAVE_TYPE_SINGLE_PLAYER, 0)), 0u);
+
+    // Saving the same name again reuses its slot.
+    GS::TakeSaveListSnapshot();
+    std::string key;
+    ASSERT_TRUE(GS::ChooseCloudSlot(key, u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER)));
+    EXPECT_EQ(key, "V6GAME_SINGLE_00");
+
+    // Load it back: pending until the client's frame, then the usual steps.
+    GameCoreConfiguration::Get()->Reset();
+    const SaveRequest slot0 = Cloud(SAVE_TYPE_SINGLE_PLAYER, 0, 0);
+    ASSERT_TRUE(GS::RequestLoad(u"My Game", slot0, nullptr));
+    m_pRecorder->Take();
+    EXPECT_EQ(GS::StartLoad(), 1);
+    Frames(1);
+    EXPECT_EQ(GS::GetLastResult(), 0u);
+    EXPECT_EQ(GS::LoadGameConfiguration(nullptr), 0);
+    EXPECT_EQ(GS::Unserialize(0, nullptr), 0);
+    GS::ReleaseLoadedStream();
+    GS::Reset();
+    EXPECT_EQ(Stats(context)->stateMatches.load(), 1);
+
+    // Delete: both keys go; an unknown slot, a local request.
+    EXPECT_EQ(GS::DeleteSave(u"Nothing", Cloud(SAVE_TYPE_SINGLE_PLAYER, 0, 5)), 11);
+    EXPECT_EQ(GS::DeleteSave(u"My Game", slot0), 0);
+    Frames(1);
+    EXPECT_FALSE(fs::exists(m_Root + "/V6GAME_SINGLE_00"));
+    EXPECT_FALSE(fs::exists(m_Root + "/V6GAME_SINGLE_00_META"));
+    SaveRequest steam = slot0;
+    steam.m_iLocation = SAVE_LOCATION_STEAM_CLOUD;
+    EXPECT_EQ(GS::DeleteSave(u"My Game", steam), 12);
+}
+
+TEST_F(CloudSaveTest, RefusedUpdatesFailTheSave)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    m_pClient->RefuseRequestForTests(); // the metadata update
+    ASSERT_TRUE(GS::RequestSave(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER), nullptr));
+    EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 4, 1, 0}}));
+    Frames(1);
+    EXPECT_FALSE(fs::exists(m_Root));
+
+    // The metadata goes out, the slot is refused: the lone metadata key is never listed.
+    m_pClient->RefuseRequestForTests(1);
+    ASSERT_TRUE(GS::RequestSave(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER), nullptr));
+    EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 4, 1, 0}}));
+    Frames(1);
+    EXPECT_TRUE(fs::exists(m_Root + "/V6GAME_SINGLE_00_META"));
+    EXPECT_FALSE(fs::exists(m_Root + "/V6GAME_SINGLE_00"));
+    const SaveListQuery* query = List(22);
+    ASSERT_NE(query, nullptr);
+    EXPECT_TRUE(query->m_Results.empty());
+    EXPECT_EQ(GS::GetCloudState(), 0);
+}
+
+TEST_F(CloudSaveTest, ListingSkipsBrokenSlotsAndNeverBlocks)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    SaveMyGame();
+    const std::string meta = Value("V6GAME_SINGLE_00_META");
+    Put("V6GAME_SINGLE_01", Value("V6GAME_SINGLE_00"));
+    Put("V6GAME_SINGLE_01_META", meta.substr(0, meta.size() / 2));
+    Put("V6GAME_MULTI_05", "x");
+    GS::QueueSaveListQuery({Cloud(SAVE_TYPE_SINGLE_PLAYER), Cloud(SAVE_TYPE_NETWORK_MULTIPLAYER)}, &OnListed, nullptr,
+                           30);
+    Run();
+    Frames();
+    ASSERT_EQ(g_Finished.size(), 1u);
+    const SaveListQuery* query = GS::GetNewestQuery();
+    ASSERT_EQ(query->m_Results.size(), 2u);
+    EXPECT_EQ(query->m_Results[0].m_DisplayName, u"My Game");
+    EXPECT_NE(query->m_Results[0].m_Header.GetCount(), 0u);
+    EXPECT_EQ(query->m_Results[1].m_Path, u"V6GAME_SINGLE_01");
+    EXPECT_EQ(query->m_Results[1].m_Header.GetCount(), 0u);
+
+    // An answer in state 0 is ignored.
+    LocalMachineEvent::KeyListResultData stray{1, 0};
+    GS::OnKeyListResult(&stray);
+    EXPECT_EQ(g_Finished.size(), 1u);
+
+    // Every prefix and 300 seeded corruptions of a metadata value: an empty or partial
+    // header, never a crash.
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < meta.size() + 300; ++i)
+    {
+        std::string bad = meta;
+        if (i < meta.size())
+            bad.resize(i);
+        else
+        {
+            seed = seed * 1664525u + 1013904223u;
+            bad[(seed >> 8) % bad.size()] ^= char(1 + (seed >> 24) % 255);
+        }
+        SaveListEntry entry;
+        GS::ReadCloudMetadata(entry, bad.data(), uint32_t(bad.size()));
+        EXPECT_LE(entry.m_DisplayName.size(), 255u);
+        if (i < meta.size())
+            EXPECT_EQ(entry.m_Header.GetCount(), 0u) << i;
+    }
+
+    // Logged off, then no root: the cloud query ends empty and the local one after it runs.
+    for (int round = 0; round < 2; ++round)
+    {
+        g_Finished.clear();
+        if (round == 0)
+            m_pClient->SetLoggedOnForTests(false);
+        else
+            m_pClient->SetFolderRoot("");
+        GS::QueueSaveListQuery({Cloud(SAVE_TYPE_SINGLE_PLAYER)}, &OnListed, nullptr, 31);
+        GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, 0)}, &OnListed, nullptr, 32);
+        Run();
+        ASSERT_EQ(g_Finished.size(), 2u) << round;
+        EXPECT_TRUE(g_Finished[0].files.empty());
+        EXPECT_EQ(g_Finished[1].id, 32u);
+    }
+}
+
+int64_t g_CloudNow = 1000;
+int64_t CloudNow()
+{
+    return g_CloudNow;
+}
+
+TEST_F(CloudSaveTest, LostAndFailedAnswersEndTheWait)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    SaveMyGame();
+    GS::SetCloudClockForTests(&CloudNow);
+
+    // An error while metadata is fetched ends the query.
+    GS::QueueSaveListQuery({Cloud(SAVE_TYPE_SINGLE_PLAYER)}, &OnListed, nullptr, 40);
+    Run();
+    Frames(1); // the key list; the metadata fetch goes out
+    ASSERT_EQ(GS::GetCloudState(), 2);
+    m_pClient->SetFolderRoot(m_Root); // forget the fetch...
+    LocalMachineEvent::KeyDataErrorData error{0, 7, 1};
+    GS::OnKeyDataError(&error); // ...and fail it
+    ASSERT_EQ(g_Finished.size(), 1u);
+    EXPECT_EQ(GS::GetCloudState(), 0);
+
+    // A dropped answer: the next query finishes it after 60 s.
+    g_Finished.clear();
+    m_pClient->DropNextAnswerForTests();
+    GS::QueueSaveListQuery({Cloud(SAVE_TYPE_SINGLE_PLAYER)}, &OnListed, nullptr, 41);
+    Run();
+    Frames();
+    EXPECT_TRUE(g_Finished.empty());
+    GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, 0)}, &OnListed, nullptr, 42);
+    Run();
+    EXPECT_TRUE(g_Finished.empty());
+    g_CloudNow += 60;
+    GS::ProcessNextQuery();
+    Run();
+    ASSERT_EQ(g_Finished.size(), 2u);
+    EXPECT_EQ(g_Finished[0].id, 41u);
+    EXPECT_EQ(g_Finished[1].id, 42u);
+
+    // A missing slot fails the open; a "_META" answer during an open is ignored.
+    ASSERT_TRUE(GS::RequestLoad(u"Gone", Cloud(SAVE_TYPE_SINGLE_PLAYER, 0, 9), nullptr));
+    EXPECT_EQ(GS::StartLoad(), 1);
+    const char bytes[] = "VLQ6";
+    LocalMachineEvent::KeyDataResultData stray{"V6GAME_SINGLE_09_META", bytes, 4, 0, 1};
+    GS::OnKeyDataResult(&stray);
+    EXPECT_EQ(GS::GetLastResult(), 1u);
+    Frames(1);
+    EXPECT_EQ(GS::GetLastResult(), 3u);
+    GS::Reset();
+}
+
+TEST_F(CloudSaveTest, DamagedSlotValuesLoadNothing)
+{
+    GameCore::GameContext* context = LoadSample();
+    ASSERT_NE(context, nullptr);
+    GameCoreConfiguration::Get()->SetStartTurn(5);
+    SaveMyGame();
+    const std::string good = Value("V6GAME_SINGLE_00");
+    std::vector<std::string> damaged;
+    for (size_t cut = 64; cut < good.size(); cut += 64)
+        damaged.push_back(good.substr(0, cut));
+    for (const std::string& value : damaged)
+    {
+        Put("V6GAME_SINGLE_00", value);
+        GameCoreConfiguration::Get()->SetStartTurn(9);
+        ASSERT_TRUE(GS::RequestLoad(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER, 0, 0), nullptr));
+        ASSERT_EQ(GS::StartLoad(), 1);
+        Frames(1);
+        int result = int(GS::GetLastResult());
+        if (result == 0)
+            result = GS::LoadGameConfiguration(nullptr);
+        EXPECT_NE(result, 0) << value.size();
+        EXPECT_EQ(GameCoreConfiguration::Get()->GetStartTurn(), 9);
+        GS::ReleaseLoadedStream();
+        GS::Reset();
+    }
+    EXPECT_EQ(Stats(context)->stateMatches.load(), 0);
 }
 } // namespace SaveRequestTests
