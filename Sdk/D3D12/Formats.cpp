@@ -113,9 +113,10 @@ uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
     }
 }
 
-// Calls fill(texel pointer) for every texel of every sample and slice inside the rectangles.
+// Calls fill(first texel, texel count) for every row of every sample and slice inside the
+// rectangles.
 template <class Fill>
-void ForEachTexel(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
+void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
 {
     D3D12_RESOURCE_DESC desc = target.GetDesc();
     uint32_t texel = DXGIFormatBytesPerPixel(desc.Format);
@@ -135,14 +136,42 @@ void ForEachTexel(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fil
         int64_t right = std::min<int64_t>(rects[r].right, width), bottom = std::min<int64_t>(rects[r].bottom, height);
         for (uint64_t plane = 0; plane < planes; ++plane)
         {
+            if (left >= right)
+                continue;
             for (int64_t y = top; y < bottom; ++y)
             {
                 uint8_t* row = bytes + plane * planeBytes + uint64_t(y) * uint64_t(width) * texel;
-                for (int64_t x = left; x < right; ++x)
-                    fill(row + uint64_t(x) * texel);
+                fill(row + uint64_t(left) * texel, uint64_t(right - left));
             }
         }
     }
+}
+
+// Calls fill(texel pointer) for every texel of every sample and slice inside the rectangles.
+template <class Fill>
+void ForEachTexel(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
+{
+    const uint32_t texel = DXGIFormatBytesPerPixel(target.GetDesc().Format);
+    ForEachRow(target, rectCount, rects, [&](uint8_t* first, uint64_t count) {
+        for (uint64_t x = 0; x < count; ++x)
+            fill(first + x * texel);
+    });
+}
+
+// Writes the size-byte pattern into every texel inside the rectangles: one texel, then the
+// row doubled into itself, so a full-screen clear costs a few copies per row, not one per texel.
+void FillTexels(Resource& target, UINT rectCount, const D3D12_RECT* rects, const void* pattern, uint32_t size)
+{
+    ForEachRow(target, rectCount, rects, [&](uint8_t* first, uint64_t count) {
+        const uint64_t total = count * size;
+        std::memcpy(first, pattern, size);
+        for (uint64_t filled = size; filled < total;)
+        {
+            const uint64_t step = std::min(filled, total - filled);
+            std::memcpy(first + filled, first, step);
+            filled += step;
+        }
+    });
 }
 } // namespace
 
@@ -155,7 +184,7 @@ void ClearColor(Resource& target, const FLOAT color[4], UINT rectCount, const D3
         CountRejected();
         return;
     }
-    ForEachTexel(target, rectCount, rects, [&](uint8_t* texel) { std::memcpy(texel, encoded, size); });
+    FillTexels(target, rectCount, rects, encoded, size);
 }
 
 void ClearDepth(Resource& target, UINT flags, FLOAT depth, uint8_t stencil, UINT rectCount, const D3D12_RECT* rects)
@@ -165,13 +194,13 @@ void ClearDepth(Resource& target, UINT flags, FLOAT depth, uint8_t stencil, UINT
     {
     case DXGI_FORMAT_D32_FLOAT:
         if (clearDepth)
-            ForEachTexel(target, rectCount, rects, [&](uint8_t* texel) { std::memcpy(texel, &depth, 4); });
+            FillTexels(target, rectCount, rects, &depth, 4);
         break;
     case DXGI_FORMAT_D16_UNORM:
         if (clearDepth)
         {
             uint16_t value = uint16_t(Unorm(depth, 0xFFFF));
-            ForEachTexel(target, rectCount, rects, [&](uint8_t* texel) { std::memcpy(texel, &value, 2); });
+            FillTexels(target, rectCount, rects, &value, 2);
         }
         break;
     case DXGI_FORMAT_D24_UNORM_S8_UINT:
