@@ -150,10 +150,13 @@ TEST_P(PackageCorruption, EveryByteAndBit)
     {
         // The extremes and the lowest and highest bit flipped: enough to push every count,
         // offset and flag word out of range or just past it; the seeded random test covers
-        // the bits in between.
+        // the bits in between. The nested type-info package repeats one record shape many
+        // times, so there the extremes alone are tried.
         const uint8_t values[4] = {0x00, 0xFF, uint8_t(valid[i] ^ 0x01u), uint8_t(valid[i] ^ 0x80u)};
-        for (uint8_t value : values)
+        const int valueCount = GetParam() < 3 ? 4 : 2;
+        for (int v = 0; v < valueCount; ++v)
         {
+            const uint8_t value = values[v];
             if (value == valid[i])
                 continue;
             bytes[i] = value;

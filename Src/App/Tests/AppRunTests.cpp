@@ -93,7 +93,8 @@ protected:
     fs::path Logs() const { return Product() / "Logs"; }
 
     // Runs the program with the smoke script; failures to inject in AUREVANT_TEST_FAIL.
-    RunResult Run(const std::string& failures = "", const std::string& program = AUREVANT6_PATH)
+    RunResult Run(const std::string& failures = "", const std::string& program = AUREVANT6_PATH,
+                  int tickIntervalMs = 10)
     {
         const fs::path out = m_home / "out.txt";
         const fs::path err = m_home / "err.txt";
@@ -102,7 +103,7 @@ protected:
         std::string command = "cd " + Quote(AUREVANT_SOURCE_DIR) + " && env HOME=" + Quote(m_home.string()) +
                               " XDG_DOCUMENTS_DIR= AUREVANT_STANDIN_TRACE=" + Quote(trace.string()) +
                               " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
-                              " -AcceptEULA -TickIntervalInMS 10 -HostScript " + Quote(m_script) + " > " +
+                              " -AcceptEULA -TickIntervalInMS " + std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + " > " +
                               Quote(out.string()) + " 2> " + Quote(err.string());
         const int status = std::system(command.c_str());
         RunResult result;
@@ -221,7 +222,8 @@ std::vector<std::string> FailedStartShutdown(const std::string& finalShutdown, b
 
 TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
 {
-    const RunResult run = Run();
+    // The smoke script's 200 ticks at 1 ms: the same road as scripts/run, without its waiting.
+    const RunResult run = Run("", AUREVANT6_PATH, 1);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
     EXPECT_EQ(RunPython(Quote(kFixtures + "check_startup_log.py") + " " + Quote(Logs().string()) + " " +

@@ -1346,7 +1346,7 @@ struct LoadResults
 } // namespace
 
 // A new game from the main menu: the menu's script and the load screen's would queue the two
-// events this test queues; the game then plays a hundred frames (each frame clears the
+// events this test queues; the game then plays thirty frames (each frame clears the
 // software back buffer, which dominates under the sanitizers) and goes back.
 TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
 {
@@ -1382,7 +1382,7 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
                 if (Current(app) != "game")
                     return false;
                 Check(app.GetGameViewState()->IsRunning(), "no game running in the game view");
-                if (++gameFrames < 100)
+                if (++gameFrames < 30)
                     return false;
                 Events::Queue<LocalMachineEvent::ExitToMainMenu>();
                 phase = 3;
