@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include "BestOf.h"
 
 #include "D3D12/D3D12.h"
 #include "Graphics/D3D12/BufferAllocator.h"
@@ -108,29 +109,9 @@ void BM_BufferAllocatorAgainstMalloc(benchmark::State& state)
     MallocRound baseline;
     allocator.Run();
     baseline.Run();
-    auto best = [](auto& work) {
-        double fastest = 1e30;
-        for (int i = 0; i < 200; ++i)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            work.Run();
-            const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
-            fastest = std::min(fastest, elapsed.count());
-        }
-        return fastest;
-    };
-    double ratio = 0;
-    for (auto _ : state)
-    {
-        const double allocatorUs = best(allocator);
-        const double mallocUs = best(baseline);
-        ratio = allocatorUs / mallocUs;
-        state.counters["allocator_us"] = allocatorUs;
-        state.counters["malloc_us"] = mallocUs;
-    }
-    state.counters["ratio"] = ratio;
-    if (ratio > 2.0)
-        state.SkipWithError("BufferAllocator Allocate + Free cost more than twice malloc + free");
+    GraphicsBench::CompareBestOf(
+        state, [&] { allocator.Run(); }, "allocator_us", [&] { baseline.Run(); }, "malloc_us", 200, 2.0,
+        "BufferAllocator Allocate + Free cost more than twice malloc + free");
 }
 BENCHMARK(BM_BufferAllocatorAgainstMalloc)->Iterations(1)->Unit(benchmark::kMicrosecond);
 } // namespace

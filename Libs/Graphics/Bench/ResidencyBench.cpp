@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include "BestOf.h"
 
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12Test.h"
@@ -132,29 +133,9 @@ void BM_ExecuteAgainstPushAndSort(benchmark::State& state)
 {
     Execution execution;
     PushAndSort baseline(execution);
-    auto best = [](auto& work) {
-        double fastest = 1e30;
-        for (int i = 0; i < 50; ++i)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            work.Run();
-            const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
-            fastest = std::min(fastest, elapsed.count());
-        }
-        return fastest;
-    };
-    double ratio = 0;
-    for (auto _ : state)
-    {
-        const double executeUs = best(execution);
-        const double sortUs = best(baseline);
-        ratio = executeUs / sortUs;
-        state.counters["execute_us"] = executeUs;
-        state.counters["push_sort_us"] = sortUs;
-    }
-    state.counters["ratio"] = ratio;
-    if (ratio > 3.0)
-        state.SkipWithError("an execution costs more than three times pushing and sorting the pointers");
+    GraphicsBench::CompareBestOf(
+        state, [&] { execution.Run(); }, "execute_us", [&] { baseline.Run(); }, "push_sort_us", 50, 3.0,
+        "an execution costs more than three times pushing and sorting the pointers");
 }
 BENCHMARK(BM_ExecuteAgainstPushAndSort)->Iterations(1)->Unit(benchmark::kMicrosecond);
 } // namespace

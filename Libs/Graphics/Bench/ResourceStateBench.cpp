@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include "BestOf.h"
 
 #include "D3D12/D3D12.h"
 #include "Graphics/D3D12/CmdList.h"
@@ -127,29 +128,9 @@ void BM_RequireStateAgainstPlainWrites(benchmark::State& state)
 {
     Tracking tracking;
     PlainWrites baseline(tracking);
-    auto best = [](auto& work) {
-        double fastest = 1e30;
-        for (int i = 0; i < 50; ++i)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            work.Run();
-            const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
-            fastest = std::min(fastest, elapsed.count());
-        }
-        return fastest;
-    };
-    double ratio = 0;
-    for (auto _ : state)
-    {
-        const double trackingUs = best(tracking);
-        const double plainUs = best(baseline);
-        ratio = trackingUs / plainUs;
-        state.counters["tracking_us"] = trackingUs;
-        state.counters["plain_us"] = plainUs;
-    }
-    state.counters["ratio"] = ratio;
-    if (ratio > 3.0)
-        state.SkipWithError("RequireState and FlushBarriers cost more than three times writing the barriers");
+    GraphicsBench::CompareBestOf(
+        state, [&] { tracking.Run(); }, "tracking_us", [&] { baseline.Run(); }, "plain_us", 50, 3.0,
+        "RequireState and FlushBarriers cost more than three times writing the barriers");
 }
 BENCHMARK(BM_RequireStateAgainstPlainWrites)->Iterations(1)->Unit(benchmark::kMicrosecond);
 } // namespace
