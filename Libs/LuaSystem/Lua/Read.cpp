@@ -42,12 +42,7 @@ int32_t HashFromNumber(double value)
 
 int32_t IntegerFromNumber(double value)
 {
-    const int64_t wide = Platform::ClampToInt64(value);
-    if (wide > INT32_MAX)
-        return INT32_MAX;
-    if (wide < INT32_MIN)
-        return INT32_MIN;
-    return int32_t(wide);
+    return Platform::ClampToInt32(value);
 }
 
 const char* ToStringAt(lua_State* state, int index)
