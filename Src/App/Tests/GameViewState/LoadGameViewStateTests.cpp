@@ -12,7 +12,7 @@
 #include "Events/Events_Base.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
-#include "Platform/Telemetry/Telemetry.h"
+#include "Events/Tests/TelemetryCapture.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
@@ -46,7 +46,7 @@ protected:
         AppModdingFramework::ScriptForTests({});
         App::LoadGameViewState::SetSleepForTests(&CountSleep);
         g_Sleeps.clear();
-        Telemetry::ClearRecentEvents();
+        TelemetryTest::Clear();
         m_Done = DoneRecorder{};
         // The state's own log goes to the Logs folder of the test's home.
         LogFileSet::Get();
@@ -96,7 +96,7 @@ protected:
     static std::vector<std::string> TimingNames()
     {
         std::vector<std::string> names;
-        for (const Telemetry::EventRecord& record : Telemetry::GetRecentEvents())
+        for (const Telemetry::EventRecord& record : TelemetryTest::Records())
         {
             if (std::string(record.eventName) != "StartupGameTimings")
                 continue;
