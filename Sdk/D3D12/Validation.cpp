@@ -11,7 +11,7 @@ UINT SubresourceCountFor(const D3D12_RESOURCE_DESC& desc)
 {
     if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER)
         return 1;
-    UINT mips = std::max<UINT>(1, desc.MipLevels);
+    UINT mips = MipCountOf(desc);
     if (desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D)
         return mips;
     return mips * std::max<UINT>(1, desc.DepthOrArraySize);
