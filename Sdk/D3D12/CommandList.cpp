@@ -3,6 +3,8 @@
 #include "Internal.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace D3D12Internal
@@ -71,6 +73,18 @@ struct Command
     std::vector<BarrierRecord> barriers;
 };
 
+// A refused copy: counted, and a device error with the check's id.
+void Refuse(D3D12_MESSAGE_ID id, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Refuse(D3D12_MESSAGE_ID id, const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    CountRejectedAs(id, text);
+}
+
 // One side of a texture copy: a texture subresource, or a placed footprint in a buffer.
 struct CopySide
 {
@@ -92,7 +106,7 @@ bool DescribeSide(Resource& resource, const D3D12_TEXTURE_COPY_LOCATION& locatio
             || !StoredSubresource(desc, location.SubresourceIndex, layout))
         {
             if (report)
-                RaiseCheck(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE, "%s: subresource %u does not exist or cannot be copied",
+                Refuse(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE, "%s: subresource %u does not exist or cannot be copied",
                            call, location.SubresourceIndex);
             return false;
         }
@@ -112,7 +126,7 @@ bool DescribeSide(Resource& resource, const D3D12_TEXTURE_COPY_LOCATION& locatio
         || uint64_t(footprint.Width / bw) * bytes > footprint.RowPitch)
     {
         if (report)
-            RaiseCheck(D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID,
+            Refuse(D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID,
                        "%s: footprint at %llu (row pitch %u, format %u, %ux%ux%u) is not a valid placed footprint",
                        call, (unsigned long long)placed.Offset, footprint.RowPitch, uint32_t(footprint.Format),
                        footprint.Width, footprint.Height, footprint.Depth);
@@ -126,7 +140,7 @@ bool DescribeSide(Resource& resource, const D3D12_TEXTURE_COPY_LOCATION& locatio
     if (last > resource.GetStorageSize())
     {
         if (report)
-            RaiseCheck(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE, "%s: the footprint ends at %llu, past the buffer's %llu bytes",
+            Refuse(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE, "%s: the footprint ends at %llu, past the buffer's %llu bytes",
                        call, (unsigned long long)last, (unsigned long long)resource.GetStorageSize());
         return false;
     }
@@ -146,7 +160,7 @@ bool PlanTextureCopy(Resource& target, Resource& source, const Command& command,
                                      || command.copyTarget.Type != command.copySource.Type))
     {
         if (report)
-            RaiseCheck(D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID, "%s: format %u does not match format %u", call,
+            Refuse(D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID, "%s: format %u does not match format %u", call,
                        uint32_t(from.format), uint32_t(to.format));
         return false;
     }
@@ -161,7 +175,7 @@ bool PlanTextureCopy(Resource& target, Resource& source, const Command& command,
     if (!inside)
     {
         if (report)
-            RaiseCheck(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE,
+            Refuse(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE,
                        "%s: box (%u,%u,%u)-(%u,%u,%u) to (%u,%u,%u) lies outside the source (%ux%ux%u) or the "
                        "destination (%ux%ux%u)",
                        call, box.left, box.top, box.front, box.right, box.bottom, box.back, command.x, command.y,
@@ -323,10 +337,7 @@ public:
         D3D12_BOX region{};
         if (!PlanTextureCopy(*static_cast<Resource*>(destination->pResource),
                              *static_cast<Resource*>(source->pResource), command, to, from, region, true))
-        {
-            CountRejected("CopyTextureRegion: the copy was refused");
             return;
-        }
         m_commands.push_back(std::move(command));
     }
     void ClearUnorderedAccessViewFloat(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
