@@ -636,7 +636,8 @@ bool CreateDepthResource(uint32_t depthHandle, const DepthResourceDesc& request,
     record.dsv = BuildDSVDesc(shape);
     record.shaderFormat = uint16_t(GetDepthShaderFormat(GetDepthTypelessFormat(request.depthFormat)));
     ID3D12Device* device = GetRenderContext().device;
-    for (uint32_t node = 0; slot.record && device && node < kMaxNodes; ++node)
+    // A failed re-creation keeps the earlier resource and writes no views for it.
+    for (uint32_t node = 0; resource && device && node < kMaxNodes; ++node)
     {
         ID3D12Resource* nodeResource = slot.record->resource[node];
         NodeDescriptorHeaps& heaps = GetNodeDescriptorHeaps(node);

@@ -26,6 +26,7 @@ constexpr uint16_t kTextureFlagAllNodes = 0x8; // one resource visible to every 
 bool CreateRenderTexture(uint32_t handle, uint32_t width, uint32_t height, uint32_t mipCount, uint32_t format,
                          const char* name, int32_t sampleCount, uint16_t flags, bool cube, uint32_t arraySize,
                          int32_t sampleQuality);
+// image: the first of arrayCount descriptions (one per slice, or per cube), one after another.
 // Always true (a failed allocation leaves the handle as it was).
 bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint32_t arrayCount, const char* name);
 
