@@ -104,6 +104,9 @@ uint32_t GetResourceState(ID3D12Resource* resource, UINT subresource);
 // the range lies outside the resource.
 bool ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, void* out, uint64_t size);
 
+// Whether the descriptor at the handle (inside a live heap) is a view of the resource.
+bool IsViewOf(D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource);
+
 // Adapters, failures, video memory and the debug layer back to their defaults; errors dropped.
 void ResetAll();
 } // namespace D3D12Test

@@ -74,6 +74,15 @@ bool D3D12Test::ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, voi
     return true;
 }
 
+bool D3D12Test::IsViewOf(D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource)
+{
+    auto* own = static_cast<D3D12Internal::Resource*>(resource);
+    if (!own || !D3D12Internal::FindHeapOf(view.ptr))
+        return false;
+    const D3D12Internal::Descriptor* descriptor = D3D12Internal::DescriptorAt(view.ptr);
+    return descriptor->kind != D3D12Internal::Descriptor::Empty && descriptor->resource == own->GetId();
+}
+
 uint32_t D3D12Test::GetResourceState(ID3D12Resource* resource, UINT subresource)
 {
     auto* own = static_cast<D3D12Internal::Resource*>(resource);

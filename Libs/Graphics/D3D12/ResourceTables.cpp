@@ -3,7 +3,9 @@
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Textures.h"
+#include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
+#include "Graphics/VertexFormatStrides.h"
 
 #include <algorithm>
 #include <vector>
@@ -60,6 +62,31 @@ BufferHandleRecord& GetIndexBufferRecord(uint32_t handle)
 BufferHandleRecord& GetConstantBufferRecord(uint32_t handle)
 {
     return GetBufferTables().constant[handle % kConstantBufferHandles];
+}
+
+bool CreateVertexBufferStorage(uint32_t handle, uint32_t usage, uint32_t vertexFormat, uint32_t vertexCount,
+                               const void* data, uint8_t flags)
+{
+    static RendererLog::Site refused;
+    uint32_t stride = GetVertexFormatStride(vertexFormat);
+    uint64_t size = uint64_t(stride) * vertexCount;
+    if (stride == 0 || size > UINT32_MAX)
+    {
+        RendererLog::Counted(refused, "Vertex buffer of %u vertices of format %u refused", vertexCount, vertexFormat);
+        return false;
+    }
+    BufferHandleRecord& record = GetVertexBufferRecord(handle);
+    ResourceManager::BufferAddress address = record.address;
+    address.view[0] = stride;
+    address.view[1] = uint32_t(size);
+    address.view[2] = vertexFormat;
+    if (!ResourceManager::CreateBufferStorage(address, record.view, usage, data, uint32_t(size),
+                                              flags & ResourceManager::kStorageVertex))
+        return false;
+    record.address = address;
+    record.view.address = &record.address;
+    record.view.flags = flags;
+    return true;
 }
 
 bool CreateConstantBufferStorage(uint32_t handle, uint32_t usage, const void* data, uint32_t length)

@@ -23,6 +23,12 @@ BufferHandleRecord& GetVertexBufferRecord(uint32_t handle);
 BufferHandleRecord& GetIndexBufferRecord(uint32_t handle);
 BufferHandleRecord& GetConstantBufferRecord(uint32_t handle);
 
+// Vertex buffers: stride from the vertex format, words {stride, size, format}, the flags kept,
+// storage kind flags & 2. False, with the handle unchanged, for a format without a stride, a
+// size that does not fit 32 bits, or when no storage could be had.
+bool CreateVertexBufferStorage(uint32_t handle, uint32_t usage, uint32_t vertexFormat, uint32_t vertexCount,
+                               const void* data, uint8_t flags);
+
 // Constant buffers: storage of kind 1 (256-byte rounding), then one constant-buffer view per
 // node at the handle's slot. False when no storage could be had (the handle keeps its own).
 bool CreateConstantBufferStorage(uint32_t handle, uint32_t usage, const void* data, uint32_t length);

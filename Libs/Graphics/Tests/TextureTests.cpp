@@ -6,6 +6,7 @@
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/D3D12/Textures.h"
 #include "Graphics/ResourceList.h"
+#include "Graphics/VertexFormatStrides.h"
 #include "Texture/Texture.h"
 
 #include "D3D12/D3D12Test.h"
@@ -159,6 +160,11 @@ TEST_F(TextureTest, RenderTextureRecordsFollowTheirRequest)
         EXPECT_TRUE(desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
         EXPECT_EQ((desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) != 0, test.allowsUav);
         EXPECT_TRUE(AsTextureResource(GetTextureSlot(handle).record)->flags & TextureResourceRecord::kRenderTarget);
+        NodeDescriptorHeaps& heaps = GetNodeDescriptorHeaps(0);
+        EXPECT_TRUE(D3D12Test::IsViewOf(heaps.shaderResourceViews.At(handle), resource));
+        EXPECT_TRUE(D3D12Test::IsViewOf(heaps.renderTargetViews.At(handle), resource));
+        EXPECT_EQ(D3D12Test::IsViewOf(heaps.unorderedAccessViews.At(handle), resource),
+                  test.uavView != D3D12_UAV_DIMENSION_UNKNOWN);
     }
     EXPECT_EQ(GetLiveTextureRecordCount(), 6u);
 }
@@ -462,5 +468,73 @@ TEST_F(TextureTest, ConstantBuffersMapIntoTheirFrameSlice)
     EXPECT_EQ(MapConstantBuffer(10), nullptr);
     EXPECT_EQ(MapConstantBuffer(11), nullptr);
     EXPECT_EQ(log.CountContaining("Buffer map operation has failed"), 2u);
+}
+TEST_F(TextureTest, VertexBuffersTakeTheirFormatsStride)
+{
+    using namespace ResourceManager;
+    RegisterVertexFormatStride(3, 20);
+    ASSERT_TRUE(CreateVertexBufferStorage(1, kUsageGpuOnly, 3, 10, nullptr, 0)); // 200 bytes at 0
+    ASSERT_TRUE(CreateVertexBufferStorage(2, kUsageGpuOnly, 3, 5, nullptr, kStorageVertex));
+    const BufferHandleRecord& record = GetVertexBufferRecord(2);
+    EXPECT_EQ(record.address.view[0], 20u);
+    EXPECT_EQ(record.address.view[1], 100u);
+    EXPECT_EQ(record.address.view[2], 3u);
+    EXPECT_EQ(record.view.flags, kStorageVertex);
+    EXPECT_EQ(record.view.allocation->start, 200u); // aligned to the stride
+    GraphicsTest::RendererLogCapture log;
+    EXPECT_FALSE(CreateVertexBufferStorage(2, kUsageGpuOnly, 4, 5, nullptr, 0)); // no stride registered
+    EXPECT_FALSE(CreateVertexBufferStorage(2, kUsageGpuOnly, 3, 0x10000000u, nullptr, 0)); // past 32 bits
+    EXPECT_EQ(log.CountContaining("refused"), 2u);
+    EXPECT_EQ(record.address.view[1], 100u);
+    RegisterVertexFormatStride(3, 0);
+}
+
+class TwoNodeTextureTest : public ExpectNoDeviceErrors
+{
+protected:
+    void SetUp() override
+    {
+        ExpectNoDeviceErrors::SetUp();
+        D3D12Test::AdapterSetup setup = D3D12Test::GetDefaultAdapterSetup();
+        setup.nodeCount = 2;
+        D3D12Test::SetAdapterSetups(&setup, 1);
+        ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &m_device), S_OK);
+        RenderContext& context = GetRenderContext();
+        context = RenderContext();
+        context.device = m_device;
+        context.nodeCount = 2;
+        for (uint32_t node = 0; node < 2; ++node)
+            ASSERT_TRUE(CreateNodeDescriptorHeaps(m_device, node, 1000));
+    }
+    void TearDown() override
+    {
+        ShutdownResources();
+        for (uint32_t node = 0; node < 2; ++node)
+            ReleaseNodeDescriptorHeaps(node);
+        GetRenderContext() = RenderContext();
+        if (m_device)
+            m_device->Release();
+        ExpectNoDeviceErrors::TearDown();
+    }
+    ID3D12Device* m_device = nullptr;
+};
+
+TEST_F(TwoNodeTextureTest, EveryNodeGetsItsResourceAndViews)
+{
+    ASSERT_TRUE(CreateRenderTexture(6, 16, 16, 2, 28, "both", 1, kTextureFlagUav, false, 1, 0));
+    ASSERT_TRUE(CreateDepthResource(2, DepthResourceDesc{16, 16, 1, 1, 0, 40}, 0, false));
+    const TrackedResource& texture = *GetTextureSlot(6).record;
+    const TrackedResource& depth = *GetDepthSlot(2).record;
+    ASSERT_TRUE(texture.resource[0] && texture.resource[1] && depth.resource[0] && depth.resource[1]);
+    EXPECT_NE(texture.resource[0], texture.resource[1]);
+    for (uint32_t node = 0; node < 2; ++node)
+    {
+        NodeDescriptorHeaps& heaps = GetNodeDescriptorHeaps(node);
+        EXPECT_TRUE(D3D12Test::IsViewOf(heaps.shaderResourceViews.At(6), texture.resource[node])) << node;
+        EXPECT_TRUE(D3D12Test::IsViewOf(heaps.renderTargetViews.At(6), texture.resource[node])) << node;
+        EXPECT_TRUE(D3D12Test::IsViewOf(heaps.unorderedAccessViews.At(6), texture.resource[node])) << node;
+        EXPECT_TRUE(D3D12Test::IsViewOf(heaps.depthStencilViews.At(2), depth.resource[node])) << node;
+        EXPECT_EQ(ResidencyManager::Get(node).GetResidentCount(), 1u) << node;
+    }
 }
 } // namespace
