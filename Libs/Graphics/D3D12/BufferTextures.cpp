@@ -21,7 +21,8 @@ void PrepareBufferRecord(uint32_t handle)
     TextureRecord& record = GetTextureRecord(handle);
     if (record.kind == kStructuredBuffer || record.kind == kTypedBuffer)
         return;
-    if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) && !(record.texture.viewFlags & kSharesResource))
+    if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) &&
+        !(record.texture.viewFlags & kSharesResource))
         DeferTextureResource(slot.record);
     slot = TextureSlot{};
     record.buffer = BufferTextureViews{};
@@ -54,7 +55,8 @@ void PointSlotAtBlock(uint32_t handle, const TextureRecord& record, bool bufferB
 {
     TextureSlot& slot = GetTextureSlot(handle);
     slot.record = record.buffer.address.block;
-    slot.flags = bufferBit ? (slot.flags | TextureSlot::kBufferBlock) : (slot.flags & ~TextureSlot::kBufferBlock);
+    slot.flags =
+        bufferBit ? (slot.flags | TextureSlot::kBufferBlock) : (slot.flags & ~TextureSlot::kBufferBlock);
 }
 } // namespace
 
@@ -66,8 +68,8 @@ bool CreateStructuredBufferTexture(uint32_t handle, uint32_t usage, uint32_t ele
     TextureRecord& record = GetTextureRecord(handle);
     BufferTextureViews& buffer = record.buffer;
     // Enough room already: nothing changes (the data is not uploaded again).
-    if (record.kind == kStructuredBuffer && buffer.view.allocation && buffer.address.view[0] == elementSize
-        && record.width >= count)
+    if (record.kind == kStructuredBuffer && buffer.view.allocation && buffer.address.view[0] == elementSize &&
+        record.width >= count)
         return true;
     uint64_t length = uint64_t(elementSize) * count;
     if (elementSize == 0 || length == 0 || length > UINT32_MAX)
@@ -98,8 +100,8 @@ bool CreateStructuredBufferTexture(uint32_t handle, uint32_t usage, uint32_t ele
     return true;
 }
 
-bool CreateTypedBufferTexture(uint32_t handle, uint32_t usage, uint32_t format, uint32_t count, const void* data,
-                              uint8_t flags)
+bool CreateTypedBufferTexture(uint32_t handle, uint32_t usage, uint32_t format, uint32_t count,
+                              const void* data, uint8_t flags)
 {
     static RendererLog::Site refused;
     uint32_t elementSize = BytesPerElement(format);
@@ -134,7 +136,8 @@ bool CreateTypedBufferTexture(uint32_t handle, uint32_t usage, uint32_t format, 
     return true;
 }
 
-bool CreateVertexBufferTexture(uint32_t handle, BufferAddress& vertexAddress, BufferView& vertexView, uint32_t format)
+bool CreateVertexBufferTexture(uint32_t handle, BufferAddress& vertexAddress, BufferView& vertexView,
+                               uint32_t format)
 {
     uint32_t elementSize = BytesPerElement(format);
     if (elementSize == 0 || !vertexView.allocation)

@@ -48,9 +48,8 @@ bool CreateDynamicTextureResource(TextureRecord& record, const D3D12_RESOURCE_DE
     buffer.SampleDesc = {1, 0};
     buffer.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
     ID3D12Resource* staging = nullptr;
-    if (slice == 0
-        || FAILED(context.device->CreateCommittedResource(&heap, 0, &buffer, D3D12_RESOURCE_STATE_GENERIC_READ,
-                                                          nullptr, &staging)))
+    if (slice == 0 || FAILED(context.device->CreateCommittedResource(
+                          &heap, 0, &buffer, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &staging)))
     {
         // Without its staging buffer the texture could never be written: the creation fails.
         RendererLog::Counted(noStaging, "Texture allocation failed!");
@@ -80,7 +79,8 @@ bool CreateDynamicTexture(uint32_t handle, const DynamicTextureDesc& desc)
     record.height = uint16_t(desc.height);
     record.depth = uint16_t(desc.depth);
     record.arrayLayers = 1;
-    record.byteSize = ChainBytes(desc.format, desc.width, desc.height, desc.depth, 1, desc.kind == kTextureCube ? 6 : 1);
+    record.byteSize =
+        ChainBytes(desc.format, desc.width, desc.height, desc.depth, 1, desc.kind == kTextureCube ? 6 : 1);
     record.sequence = 0;
     record.bytesPerElement = BytesPerElement(desc.format);
     record.format = desc.format;
@@ -132,7 +132,8 @@ void RecordDynamicTextureUpload(TextureSlot& slot)
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{};
     UINT64 total = 0;
     device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
-    footprint.Offset = uint64_t(resource->flags & TextureResourceRecord::kFrameSlotMask) * ((total + 511) / 512 * 512);
+    footprint.Offset =
+        uint64_t(resource->flags & TextureResourceRecord::kFrameSlotMask) * ((total + 511) / 512 * 512);
     int32_t worker = Platform::JobManager::GetWorkerIndex();
     for (uint32_t node = 0; node < kMaxNodes; ++node)
     {

@@ -24,7 +24,8 @@ bool CreateReadbackTexture(uint32_t handle, const ReadbackTextureDesc& desc, con
     TextureRecord& record = GetTextureRecord(handle);
     if (record.kind != kStructuredBuffer && record.kind != kTypedBuffer)
     {
-        if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) && !(record.texture.viewFlags & kSharesResource))
+        if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) &&
+            !(record.texture.viewFlags & kSharesResource))
             DeferTextureResource(slot.record);
         slot = TextureSlot{};
         record.buffer = BufferTextureViews{};

@@ -72,7 +72,8 @@ bool CreateVertexBufferStorage(uint32_t handle, uint32_t usage, uint32_t vertexF
     uint64_t size = uint64_t(stride) * vertexCount;
     if (stride == 0 || size > UINT32_MAX)
     {
-        RendererLog::Counted(refused, "Vertex buffer of %u vertices of format %u refused", vertexCount, vertexFormat);
+        RendererLog::Counted(refused, "Vertex buffer of %u vertices of format %u refused", vertexCount,
+                             vertexFormat);
         return false;
     }
     BufferHandleRecord& record = GetVertexBufferRecord(handle);
@@ -126,10 +127,10 @@ void ReapReleasedResources()
     ResourceList::Get(ResourceKind::VertexBuffer).Reap(ReapBuffer, &tables.vertex);
     ResourceList::Get(ResourceKind::IndexBuffer).Reap(ReapBuffer, &tables.index);
     ResourceList::Get(ResourceKind::ConstantSet).Reap(ReapBuffer, &tables.constant);
-    ResourceList::Get(ResourceKind::Texture).Reap([](void*, uint32_t handle, void*) { ReapTexture(handle); },
-                                                  nullptr);
-    ResourceList::Get(ResourceKind::DepthTarget).Reap([](void*, uint32_t handle, void*) { ReapDepth(handle); },
-                                                      nullptr);
+    ResourceList::Get(ResourceKind::Texture)
+        .Reap([](void*, uint32_t handle, void*) { ReapTexture(handle); }, nullptr);
+    ResourceList::Get(ResourceKind::DepthTarget)
+        .Reap([](void*, uint32_t handle, void*) { ReapDepth(handle); }, nullptr);
     ResourceManager::WorkOffDeferredFrees();
 }
 

@@ -152,8 +152,7 @@ void Defer(TrackedResource* old)
 // Publishes a new resource record in a slot; the old one, if any, is deferred. Only a slot
 // that held a texture resource defers it (a buffer block belongs to the buffer allocator).
 // Callers replacing a record hold the resource-table lock as readers.
-template <class Slot>
-void Publish(Slot& slot, TextureResourceRecord* record)
+template <class Slot> void Publish(Slot& slot, TextureResourceRecord* record)
 {
     TrackedResource* old = slot.record;
     bool oldIsTexture = old && !(slot.flags & TextureSlot::kBufferBlock);
@@ -192,10 +191,11 @@ void SetResidency(TextureResourceRecord& record, const D3D12_RESOURCE_DESC& desc
     uint64_t size;
     if (desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D)
         size = Texture::GetSurfaceSize(format, uint32_t(desc.Width), desc.Height, desc.DepthOrArraySize,
-                                       desc.MipLevels) * samples;
+                                       desc.MipLevels) *
+               samples;
     else
-        size = Texture::GetSurfaceSize(format, uint32_t(desc.Width), desc.Height, 1, desc.MipLevels)
-               * desc.DepthOrArraySize * samples;
+        size = Texture::GetSurfaceSize(format, uint32_t(desc.Width), desc.Height, 1, desc.MipLevels) *
+               desc.DepthOrArraySize * samples;
     for (uint32_t node = 0; node < kMaxNodes; ++node)
     {
         ResidentObject* object = record.tracked.residentObject[node];
@@ -263,7 +263,8 @@ TextureResourceRecord* AllocateTextureResource(const D3D12_RESOURCE_DESC& desc, 
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, NodeMask(node),
                                    allNodes ? AllNodesMask(nodes) : NodeMask(node)};
         ID3D12Resource* resource = nullptr;
-        created = SUCCEEDED(context.device->CreateCommittedResource(&heap, 0, &desc, state, nullptr, &resource));
+        created =
+            SUCCEEDED(context.device->CreateCommittedResource(&heap, 0, &desc, state, nullptr, &resource));
         record->tracked.resource[node] = resource;
     }
     if (!created)
@@ -294,8 +295,8 @@ uint64_t GetSubresourceFootprintSize(ID3D12Resource* resource, uint32_t first, u
     return total == UINT64_MAX ? 0 : total;
 }
 
-uint64_t UploadTextureImage(TextureResourceRecord& record, ID3D12Resource* staging, uint64_t offset, uint32_t first,
-                            uint32_t count, const Texture::ImageDesc* images, uint32_t layers)
+uint64_t UploadTextureImage(TextureResourceRecord& record, ID3D12Resource* staging, uint64_t offset,
+                            uint32_t first, uint32_t count, const Texture::ImageDesc* images, uint32_t layers)
 {
     ID3D12Device* device = GetRenderContext().device;
     std::vector<D3D12_PLACED_SUBRESOURCE_FOOTPRINT> layouts(count);
@@ -303,7 +304,8 @@ uint64_t UploadTextureImage(TextureResourceRecord& record, ID3D12Resource* stagi
     std::vector<UINT64> rowSizes(count);
     D3D12_RESOURCE_DESC desc = record.tracked.resource[0]->GetDesc();
     UINT64 total = 0;
-    device->GetCopyableFootprints(&desc, first, count, offset, layouts.data(), rows.data(), rowSizes.data(), &total);
+    device->GetCopyableFootprints(&desc, first, count, offset, layouts.data(), rows.data(), rowSizes.data(),
+                                  &total);
     uint64_t filled = FillUploadBuffer(staging, count, total, layouts.data(), rows.data(), images, layers);
     if (!filled)
         return 0; // nothing written: no copies of stale staging bytes
@@ -329,8 +331,9 @@ uint64_t UploadTextureImage(TextureResourceRecord& record, ID3D12Resource* stagi
     return filled;
 }
 
-bool CreateTextureResource(const Texture::ImageDesc* images, const D3D12_RESOURCE_DESC& desc, TextureSlot& slot,
-                           TextureRecord& record, uint32_t format, bool allNodes, const char* name)
+bool CreateTextureResource(const Texture::ImageDesc* images, const D3D12_RESOURCE_DESC& desc,
+                           TextureSlot& slot, TextureRecord& record, uint32_t format, bool allNodes,
+                           const char* name)
 {
     static RendererLog::Site noStaging;
     uint32_t usage = 0;
@@ -338,7 +341,8 @@ bool CreateTextureResource(const Texture::ImageDesc* images, const D3D12_RESOURC
         usage |= kUsageRenderTarget;
     if (desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL)
         usage |= kUsageDepthStencil;
-    D3D12_RESOURCE_STATES state = GetInitialResourceState(usage, images != nullptr, images != nullptr || allNodes);
+    D3D12_RESOURCE_STATES state =
+        GetInitialResourceState(usage, images != nullptr, images != nullptr || allNodes);
     TextureResourceRecord* resource = AllocateTextureResource(desc, state, !allNodes, allNodes);
     if (!resource)
         return false;
@@ -370,8 +374,8 @@ bool CreateTextureResource(const Texture::ImageDesc* images, const D3D12_RESOURC
         void* mapped = nullptr;
         const D3D12_RANGE nothingRead{0, 0};
         ID3D12Resource* stagingResource = staging ? staging->block->resource[0] : nullptr;
-        if (!stagingResource || FAILED(stagingResource->Map(0, &nothingRead, &mapped))
-            || !UploadTextureImage(*resource, stagingResource, staging->current, 0, count, images, layers))
+        if (!stagingResource || FAILED(stagingResource->Map(0, &nothingRead, &mapped)) ||
+            !UploadTextureImage(*resource, stagingResource, staging->current, 0, count, images, layers))
             RendererLog::Counted(noStaging, "Texture %s: its image could not be uploaded", name ? name : "");
         if (staging)
             DeferFreeStaging(staging);
@@ -397,8 +401,8 @@ TextureDesc DescOf(const TextureRecord& record, uint32_t arraySize)
     return desc;
 }
 
-void WriteTextureViews(uint32_t handle, const TextureSlot& slot, const TextureRecord& record, bool srv, bool rtv,
-                       bool uav)
+void WriteTextureViews(uint32_t handle, const TextureSlot& slot, const TextureRecord& record, bool srv,
+                       bool rtv, bool uav)
 {
     ID3D12Device* device = GetRenderContext().device;
     if (!slot.record || !device)
@@ -412,7 +416,8 @@ void WriteTextureViews(uint32_t handle, const TextureSlot& slot, const TextureRe
         if (rtv && heaps.renderTargetViews.heap)
             device->CreateRenderTargetView(resource, &record.texture.rtv, heaps.renderTargetViews.At(handle));
         if (srv && heaps.shaderResourceViews.heap)
-            device->CreateShaderResourceView(resource, &record.texture.srv, heaps.shaderResourceViews.At(handle));
+            device->CreateShaderResourceView(resource, &record.texture.srv,
+                                             heaps.shaderResourceViews.At(handle));
         if (uav && heaps.unorderedAccessViews.heap)
             device->CreateUnorderedAccessView(resource, nullptr, &record.texture.uav,
                                               heaps.unorderedAccessViews.At(handle));
@@ -432,7 +437,8 @@ void WriteBufferViews(uint32_t handle, const TextureRecord& record, bool uav)
             continue;
         NodeDescriptorHeaps& heaps = GetNodeDescriptorHeaps(node);
         if (heaps.shaderResourceViews.heap)
-            device->CreateShaderResourceView(resource, &record.buffer.view.srv, heaps.shaderResourceViews.At(handle));
+            device->CreateShaderResourceView(resource, &record.buffer.view.srv,
+                                             heaps.shaderResourceViews.At(handle));
         if (uav && heaps.unorderedAccessViews.heap)
             device->CreateUnorderedAccessView(resource, nullptr, &record.buffer.view.uav,
                                               heaps.unorderedAccessViews.At(handle));
@@ -484,8 +490,9 @@ uint32_t HighestSampleCount(uint32_t format)
     for (uint32_t count = 32; device && count > 1; count /= 2)
     {
         D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS levels{DXGI_FORMAT(format), count, 0, 0};
-        if (SUCCEEDED(device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels)))
-            && levels.NumQualityLevels > 0)
+        if (SUCCEEDED(device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels,
+                                                  sizeof(levels))) &&
+            levels.NumQualityLevels > 0)
             return count;
     }
     return 1;
@@ -495,9 +502,10 @@ uint32_t HighestQuality(uint32_t format, uint32_t count)
 {
     ID3D12Device* device = GetRenderContext().device;
     D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS levels{DXGI_FORMAT(format), count, 0, 0};
-    if (!device
-        || FAILED(device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels)))
-        || levels.NumQualityLevels == 0)
+    if (!device ||
+        FAILED(
+            device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels))) ||
+        levels.NumQualityLevels == 0)
         return 0;
     return levels.NumQualityLevels - 1;
 }
@@ -516,8 +524,8 @@ bool CreateRenderTexture(uint32_t handle, uint32_t width, uint32_t height, uint3
     if (samples == 1)
         quality = 0;
     uint32_t layers = cube ? arrays * 6 : arrays;
-    uint32_t kind = cube ? (arrays > 1 ? kTextureCubeArray : kTextureCube)
-                         : (arrays > 1 ? kTexture2DArray : kTexture2D);
+    uint32_t kind =
+        cube ? (arrays > 1 ? kTextureCubeArray : kTextureCube) : (arrays > 1 ? kTexture2DArray : kTexture2D);
 
     TextureRecord record = GetTextureRecord(handle);
     record.writable = 1;
@@ -550,7 +558,8 @@ bool CreateRenderTexture(uint32_t handle, uint32_t width, uint32_t height, uint3
         desc.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
 
     TextureSlot& slot = GetTextureSlot(handle);
-    if (!CreateTextureResource(nullptr, desc, slot, record, format, (flags & kTextureFlagAllNodes) != 0, name))
+    if (!CreateTextureResource(nullptr, desc, slot, record, format, (flags & kTextureFlagAllNodes) != 0,
+                               name))
         return false; // the handle keeps what it had; no views
     TextureDesc shape = DescOf(record, arrays);
     record.texture.rtv = BuildRTVDesc(shape, desc);
@@ -562,7 +571,8 @@ bool CreateRenderTexture(uint32_t handle, uint32_t width, uint32_t height, uint3
     return true;
 }
 
-bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint32_t arrayCount, const char* name)
+bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint32_t arrayCount,
+                          const char* name)
 {
     uint32_t count = arrayCount ? arrayCount : 1;
     TextureRecord record = GetTextureRecord(handle);
@@ -587,7 +597,8 @@ bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint
     TextureDesc shape = DescOf(record, count);
     D3D12_RESOURCE_DESC desc = BuildTextureResourceDesc(shape, 0);
     TextureSlot& slot = GetTextureSlot(handle);
-    if (!CreateTextureResource(image.data[0] ? &image : nullptr, desc, slot, record, record.format, false, name))
+    if (!CreateTextureResource(image.data[0] ? &image : nullptr, desc, slot, record, record.format, false,
+                               name))
         return true;
     record.texture.srv = BuildTextureSRVDesc(shape);
     record.texture.rtv = {};
@@ -604,7 +615,8 @@ bool CreateDepthResource(uint32_t depthHandle, const DepthResourceDesc& request,
     uint32_t quality = samples == 1 ? 0 : request.sampleQuality;
     uint16_t arraySize = std::max<uint16_t>(request.arraySize, 1);
     DepthTextureDesc shape{request.width, request.height, arraySize, samples, quality, request.depthFormat};
-    D3D12_RESOURCE_DESC desc = BuildDepthResourceDesc(shape, (flags & kTextureFlagUav) ? kUsageDepthStencil : 0);
+    D3D12_RESOURCE_DESC desc =
+        BuildDepthResourceDesc(shape, (flags & kTextureFlagUav) ? kUsageDepthStencil : 0);
     D3D12_RESOURCE_STATES state = GetInitialResourceState(kUsageDepthStencil, false, false);
     TextureResourceRecord* resource = AllocateTextureResource(desc, state, false, false);
     DepthSlot& slot = GetDepthSlot(depthHandle);
@@ -642,7 +654,8 @@ bool CreateDepthResource(uint32_t depthHandle, const DepthResourceDesc& request,
         ID3D12Resource* nodeResource = slot.record->resource[node];
         NodeDescriptorHeaps& heaps = GetNodeDescriptorHeaps(node);
         if (nodeResource && heaps.depthStencilViews.heap)
-            device->CreateDepthStencilView(nodeResource, &record.dsv, heaps.depthStencilViews.At(depthHandle));
+            device->CreateDepthStencilView(nodeResource, &record.dsv,
+                                           heaps.depthStencilViews.At(depthHandle));
     }
     return resource != nullptr;
 }
@@ -737,7 +750,8 @@ void AdjustSRV(D3D12_SHADER_RESOURCE_VIEW_DESC& view, uint32_t shift, uint32_t f
     case D3D12_SRV_DIMENSION_TEXTURECUBEARRAY:
     {
         bool array = view.ViewDimension == D3D12_SRV_DIMENSION_TEXTURECUBEARRAY;
-        uint32_t mostDetailed = (array ? view.TextureCubeArray.MostDetailedMip : view.TextureCube.MostDetailedMip) + shift;
+        uint32_t mostDetailed =
+            (array ? view.TextureCubeArray.MostDetailedMip : view.TextureCube.MostDetailedMip) + shift;
         if (facesAsArray)
         {
             // Faces as a plain array (one cube has first face 0).
@@ -885,8 +899,8 @@ void ReapTexture(uint32_t handle)
         record.buffer.view = {};
         record.buffer.address = {};
     }
-    else if (!(record.texture.viewFlags & kSharesResource) && slot.record
-             && !(slot.flags & TextureSlot::kBufferBlock))
+    else if (!(record.texture.viewFlags & kSharesResource) && slot.record &&
+             !(slot.flags & TextureSlot::kBufferBlock))
         Defer(slot.record);
     record = TextureRecord{};
     slot = TextureSlot{};

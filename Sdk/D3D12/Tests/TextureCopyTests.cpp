@@ -21,7 +21,9 @@ protected:
         D3D12_COMMAND_QUEUE_DESC desc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
         ASSERT_EQ(m_device->CreateCommandQueue(&desc, &m_queue), S_OK);
         ASSERT_EQ(m_device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &m_allocator), S_OK);
-        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list), S_OK);
+        ASSERT_EQ(
+            m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list),
+            S_OK);
     }
     void TearDown() override
     {
@@ -47,10 +49,12 @@ protected:
     }
     ID3D12Resource* MakeBuffer(D3D12_HEAP_TYPE type, uint64_t bytes)
     {
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+        D3D12_RESOURCE_DESC desc{
+            D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+            D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         return Make(type, desc,
-                    type == D3D12_HEAP_TYPE_UPLOAD ? D3D12_RESOURCE_STATE_GENERIC_READ : D3D12_RESOURCE_STATE_COPY_DEST);
+                    type == D3D12_HEAP_TYPE_UPLOAD ? D3D12_RESOURCE_STATE_GENERIC_READ
+                                                   : D3D12_RESOURCE_STATE_COPY_DEST);
     }
     void Run()
     {
@@ -74,7 +78,8 @@ protected:
         location.SubresourceIndex = subresource;
         return location;
     }
-    static D3D12_TEXTURE_COPY_LOCATION At(ID3D12Resource* resource, const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout)
+    static D3D12_TEXTURE_COPY_LOCATION At(ID3D12Resource* resource,
+                                          const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout)
     {
         D3D12_TEXTURE_COPY_LOCATION location{};
         location.pResource = resource;
@@ -103,20 +108,28 @@ TEST_F(TextureCopyTest, EverySubresourceRoundTripsThroughFootprints)
         uint64_t storage; // packed: every subresource's rows of blocks, one after another
     };
     const Shape shapes[] = {
-        {"2-D array, three mips", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 8, 4, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM, 6,
-         2 * (128 + 32 + 8)},
+        {"2-D array, three mips", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 8, 4, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM,
+         6, 2 * (128 + 32 + 8)},
         {"volume, two mips", D3D12_RESOURCE_DIMENSION_TEXTURE3D, 4, 4, 4, 2, DXGI_FORMAT_R8G8B8A8_UNORM, 2,
          256 + 32},
-        {"block-compressed, two mips", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 16, 8, 1, 2, DXGI_FORMAT_BC1_UNORM, 2,
-         64 + 16},
-        {"full chain (mips 0) of 4 x 2", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 4, 2, 1, 0, DXGI_FORMAT_R8_UNORM, 3,
-         8 + 2 + 1},
+        {"block-compressed, two mips", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 16, 8, 1, 2, DXGI_FORMAT_BC1_UNORM,
+         2, 64 + 16},
+        {"full chain (mips 0) of 4 x 2", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 4, 2, 1, 0, DXGI_FORMAT_R8_UNORM,
+         3, 8 + 2 + 1},
     };
     for (const Shape& shape : shapes)
     {
         SCOPED_TRACE(shape.name);
-        D3D12_RESOURCE_DESC desc{shape.dimension, 0, shape.width, shape.height, shape.depthOrArray, shape.mips,
-                                 shape.format, {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN, 0};
+        D3D12_RESOURCE_DESC desc{shape.dimension,
+                                 0,
+                                 shape.width,
+                                 shape.height,
+                                 shape.depthOrArray,
+                                 shape.mips,
+                                 shape.format,
+                                 {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                 0};
         ID3D12Resource* texture = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->GetStorageSize(), shape.storage);
@@ -150,8 +163,8 @@ TEST_F(TextureCopyTest, EverySubresourceRoundTripsThroughFootprints)
             {
                 for (UINT row = 0; row < rows[i]; ++row)
                 {
-                    uint64_t at = layouts[i].Offset
-                                  + uint64_t(layouts[i].Footprint.RowPitch) * (uint64_t(slice) * rows[i] + row);
+                    uint64_t at = layouts[i].Offset +
+                                  uint64_t(layouts[i].Footprint.RowPitch) * (uint64_t(slice) * rows[i] + row);
                     ASSERT_EQ(std::memcmp(out + at, in + at, rowSizes[i]), 0)
                         << "subresource " << i << " slice " << slice << " row " << row;
                 }
@@ -164,7 +177,7 @@ TEST_F(TextureCopyTest, BoxesPickRegionsOfTexturesAndVolumes)
 {
     // 2-D: the 2 x 2 texels at (2, 1) of a counting source land at (0, 2) of the target.
     D3D12_RESOURCE_DESC flat{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 1, 1, DXGI_FORMAT_R32_UINT, {1, 0},
-                             D3D12_TEXTURE_LAYOUT_UNKNOWN, 0};
+                             D3D12_TEXTURE_LAYOUT_UNKNOWN,       0};
     ID3D12Resource* source = Make(D3D12_HEAP_TYPE_DEFAULT, flat, D3D12_RESOURCE_STATE_COMMON);
     ID3D12Resource* target = Make(D3D12_HEAP_TYPE_DEFAULT, flat, D3D12_RESOURCE_STATE_COMMON);
     ID3D12Resource* upload = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, 4 * 256);
@@ -178,7 +191,8 @@ TEST_F(TextureCopyTest, BoxesPickRegionsOfTexturesAndVolumes)
         }
     }
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout{0, {DXGI_FORMAT_R32_UINT, 4, 4, 1, 256}};
-    D3D12_TEXTURE_COPY_LOCATION sourceAt = At(source, 0), targetAt = At(target, 0), uploadAt = At(upload, layout);
+    D3D12_TEXTURE_COPY_LOCATION sourceAt = At(source, 0), targetAt = At(target, 0),
+                                uploadAt = At(upload, layout);
     m_list->CopyTextureRegion(&sourceAt, 0, 0, 0, &uploadAt, nullptr);
     const D3D12_BOX box{2, 1, 0, 4, 3, 1};
     m_list->CopyTextureRegion(&targetAt, 0, 2, 0, &sourceAt, &box);
@@ -190,7 +204,7 @@ TEST_F(TextureCopyTest, BoxesPickRegionsOfTexturesAndVolumes)
 
     // Volume: depth slices 1..2 of a 2 x 1 x 4 volume go to slices 0..1 of another.
     D3D12_RESOURCE_DESC volume{D3D12_RESOURCE_DIMENSION_TEXTURE3D, 0, 2, 1, 4, 1, DXGI_FORMAT_R8_UINT, {1, 0},
-                               D3D12_TEXTURE_LAYOUT_UNKNOWN, 0};
+                               D3D12_TEXTURE_LAYOUT_UNKNOWN,       0};
     ID3D12Resource* deep = Make(D3D12_HEAP_TYPE_DEFAULT, volume, D3D12_RESOURCE_STATE_COMMON);
     ID3D12Resource* shallow = Make(D3D12_HEAP_TYPE_DEFAULT, volume, D3D12_RESOURCE_STATE_COMMON);
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT slices{0, {DXGI_FORMAT_R8_UINT, 2, 1, 4, 256}};
@@ -199,7 +213,8 @@ TEST_F(TextureCopyTest, BoxesPickRegionsOfTexturesAndVolumes)
         in[z * 256] = uint8_t(100 + z);
         in[z * 256 + 1] = uint8_t(200 + z);
     }
-    D3D12_TEXTURE_COPY_LOCATION deepAt = At(deep, 0), shallowAt = At(shallow, 0), slicesAt = At(upload, slices);
+    D3D12_TEXTURE_COPY_LOCATION deepAt = At(deep, 0), shallowAt = At(shallow, 0),
+                                slicesAt = At(upload, slices);
     m_list->CopyTextureRegion(&deepAt, 0, 0, 0, &slicesAt, nullptr);
     const D3D12_BOX middle{0, 0, 1, 2, 1, 3};
     m_list->CopyTextureRegion(&shallowAt, 0, 0, 0, &deepAt, &middle);
@@ -212,8 +227,9 @@ TEST_F(TextureCopyTest, BoxesPickRegionsOfTexturesAndVolumes)
 
 TEST_F(TextureCopyTest, CopyResourceTakesEveryMipAndRefusesOtherShapes)
 {
-    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
-                             D3D12_TEXTURE_LAYOUT_UNKNOWN, 0};
+    D3D12_RESOURCE_DESC desc{
+        D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
+        D3D12_TEXTURE_LAYOUT_UNKNOWN,       0};
     ID3D12Resource* source = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
     ID3D12Resource* target = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
     ID3D12Resource* upload = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, 512);
@@ -239,9 +255,12 @@ TEST_F(TextureCopyTest, CopyResourceTakesEveryMipAndRefusesOtherShapes)
 
 TEST_F(TextureCopyTest, MultisampleQualitiesFollowTheTable)
 {
-    auto levels = [&](DXGI_FORMAT format, UINT count) {
+    auto levels = [&](DXGI_FORMAT format, UINT count)
+    {
         D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS data{format, count, 0, 0};
-        EXPECT_EQ(m_device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &data, sizeof(data)), S_OK);
+        EXPECT_EQ(
+            m_device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &data, sizeof(data)),
+            S_OK);
         return data.NumQualityLevels;
     };
     const struct
@@ -249,22 +268,32 @@ TEST_F(TextureCopyTest, MultisampleQualitiesFollowTheTable)
         DXGI_FORMAT format;
         UINT count, levels;
     } defaults[] = {
-        {DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1}, {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 1}, {DXGI_FORMAT_R8G8B8A8_UNORM, 16, 0},
-        {DXGI_FORMAT_BC1_UNORM, 1, 1},      {DXGI_FORMAT_BC1_UNORM, 4, 0},      {DXGI_FORMAT(999), 1, 0},
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1},  {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 1},
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 16, 0}, {DXGI_FORMAT_BC1_UNORM, 1, 1},
+        {DXGI_FORMAT_BC1_UNORM, 4, 0},       {DXGI_FORMAT(999), 1, 0},
     };
     for (const auto& entry : defaults)
         EXPECT_EQ(levels(entry.format, entry.count), entry.levels) << entry.format << " x" << entry.count;
 
     D3D12Test::SetMultisampleQualityLevels(DXGI_FORMAT_R8G8B8A8_UNORM, 4, 3);
     EXPECT_EQ(levels(DXGI_FORMAT_R8G8B8A8_UNORM, 4), 3u);
-    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 8, 8, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {4, 2},
-                             D3D12_TEXTURE_LAYOUT_UNKNOWN, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                             0,
+                             8,
+                             8,
+                             1,
+                             1,
+                             DXGI_FORMAT_R8G8B8A8_UNORM,
+                             {4, 2},
+                             D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                             D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
     EXPECT_NE(Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON), nullptr);
     desc.SampleDesc.Quality = 3;
     D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
     ID3D12Resource* refused = nullptr;
-    EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &refused),
-              E_INVALIDARG);
+    EXPECT_EQ(
+        m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &refused),
+        E_INVALIDARG);
     D3D12Test::ResetMultisampleQualityLevels();
     EXPECT_EQ(levels(DXGI_FORMAT_R8G8B8A8_UNORM, 4), 1u);
 }
