@@ -388,16 +388,17 @@ TEST_F(WorldBuilderMapTest, DamagedMapsLoadAsFarAsTheyRead)
         const std::vector<std::vector<int32_t>> seen = m_pCompletions->Take();
         ASSERT_EQ(seen.size(), 1u) << i;
         EXPECT_EQ(seen[0][1], result) << i;
-        // Only the map's own keys may change.
-        std::map<uint32_t, std::string> after = LiveEntries();
+        // Only the map's own keys may change (the whole tree is compared in text form now
+        // and then, which is what costs the time).
+        const Data::TypedVariantMap* root = GameCoreConfiguration::Get()->GetRoot();
         for (const auto& [key, text] : before)
-        {
-            if (std::find(std::begin(imported), std::end(imported), key) != std::end(imported))
-                continue;
-            const auto found = after.find(key);
-            ASSERT_NE(found, after.end()) << i << " " << key;
-            EXPECT_EQ(found->second, text) << i << " " << key;
-        }
+            ASSERT_NE(root->Find(key), nullptr) << i << " " << key;
+        if (i % 50 != 0 && i + 1 != damaged.size())
+            continue;
+        const std::map<uint32_t, std::string> after = LiveEntries();
+        for (const auto& [key, text] : before)
+            if (std::find(std::begin(imported), std::end(imported), key) == std::end(imported))
+                EXPECT_EQ(after.at(key), text) << i << " " << key;
     }
     EXPECT_EQ(FileBytes(save), "a saved game");
     EXPECT_EQ(Database::Test::GetOpenConnectionCount(), 0);
