@@ -586,7 +586,7 @@ int OpenFromSource(const char16_t* name, const SaveRequest& request, const OpenH
     case SAVE_LOCATION_OMBREL_CLOUD:
         return CloudOpen(name, copy, handler);
     default:
-        // Cloud slots are not served yet; other locations never are.
+        // STEAM_CLOUD and unknown locations are never served.
         return handler.m_pfnFunction
                    ? handler.m_pfnFunction(handler.m_pUser, nullptr, copy.m_iType, kResultCannotOpen, nullptr)
                    : kResultCannotOpen;
