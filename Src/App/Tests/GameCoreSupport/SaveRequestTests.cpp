@@ -1290,6 +1290,29 @@ TEST_F(CloudSaveTest, DamagedSlotValuesLoadNothing)
     std::vector<std::string> damaged;
     for (size_t cut = 64; cut < good.size(); cut += 64)
         damaged.push_back(good.substr(0, cut));
+    // A first gameplay chunk whose length lies (70000, over the 64 KiB chunk limit): found as
+    // the first length word followed by a zlib header, and confirmed by the check's answer.
+    const size_t meta = Value("V6GAME_SINGLE_00_META").size();
+    size_t chunk = meta;
+    for (; chunk + 6 <= good.size(); ++chunk)
+    {
+        uint32_t length = 0;
+        std::memcpy(&length, good.data() + chunk, 4);
+        const auto cmf = uint8_t(good[chunk + 4]);
+        const auto flg = uint8_t(good[chunk + 5]);
+        if (length >= 1 && length <= 65536 && cmf == 0x78 && (cmf * 256 + flg) % 31 == 0)
+            break;
+    }
+    ASSERT_LT(chunk + 6, good.size());
+    std::string lying = good;
+    const uint32_t tooLong = 70000;
+    std::memcpy(lying.data() + chunk, &tooLong, 4);
+    Serialization::PackageMemoryStream lyingReader(reinterpret_cast<const uint8_t*>(lying.data()), lying.size());
+    const GS::StreamCheck lyingCheck = GS::CheckStream(lyingReader);
+    EXPECT_EQ(lyingCheck.m_iResult, 5);
+    EXPECT_STREQ(lyingCheck.m_pszSection, "gameplay chunk");
+    EXPECT_EQ(lyingCheck.m_uiOffset, chunk);
+    damaged.push_back(lying);
     for (const std::string& value : damaged)
     {
         Put("V6GAME_SINGLE_00", value);
