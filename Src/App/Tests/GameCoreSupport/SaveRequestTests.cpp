@@ -1191,10 +1191,10 @@ TEST_F(CloudSaveTest, ListingSkipsBrokenSlotsAndNeverBlocks)
     GS::OnKeyListResult(&stray);
     EXPECT_EQ(g_Finished.size(), 1u);
 
-    // Every prefix and 300 seeded corruptions of a metadata value: an empty or partial
+    // Every prefix and 500 seeded corruptions of a metadata value: an empty or partial
     // header, never a crash.
     uint32_t seed = 12345;
-    for (size_t i = 0; i < meta.size() + 300; ++i)
+    for (size_t i = 0; i < meta.size() + 500; ++i)
     {
         std::string bad = meta;
         if (i < meta.size())
