@@ -41,7 +41,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -684,6 +686,99 @@ constexpr uint64_t kStateBlock = 65536;
 
 class Context;
 
+// The UTF-8 form of a wide path; empty when it is not valid UTF-16.
+std::string NarrowPath(const char16_t* path)
+{
+    std::string out;
+    for (size_t i = 0; path && path[i]; ++i)
+    {
+        uint32_t c = path[i];
+        if (c >= 0xD800 && c <= 0xDBFF && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return std::string();
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else if (c < 0x800)
+            out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        else if (c < 0x10000)
+            out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+        else
+            out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                    static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    return out;
+}
+
+// The sample's map: the three tables the host reads or writes, and its own SampleMap table,
+// which is how it recognises a map of its own.
+constexpr const char* kSampleMapSchema =
+    "CREATE TABLE MetaData (Name TEXT NOT NULL, Value);"
+    "CREATE TABLE ModProperties (Name TEXT NOT NULL, Value);"
+    "CREATE TABLE GameConfig (ID TEXT NOT NULL, Value TEXT);"
+    "CREATE TABLE SampleMap (Width INTEGER NOT NULL, Height INTEGER NOT NULL);"
+    "INSERT INTO ModProperties (Name, Value) VALUES ('DBVersion', 3);"
+    "INSERT INTO SampleMap (Width, Height) VALUES (80, 50);";
+
+class MapDatabase final : public Counted<IMapDatabase>
+{
+public:
+    Database::IDatabaseConnection1* WriteMapDatabase(const char16_t* path) override
+    {
+        g_Stats.mapWrites.fetch_add(1);
+        Trace("map 5");
+        const std::string name = NarrowPath(path);
+        if (name.empty())
+            return nullptr;
+        Database::IDatabaseConnection1* connection =
+            Database::CreateConnection(name.c_str(), Database::kReadWrite | Database::kCreate, nullptr);
+        if (connection && !connection->ExecuteScript(kSampleMapSchema))
+        {
+            connection->Release();
+            return nullptr;
+        }
+        return connection;
+    }
+    bool LoadMapDatabase(const char16_t* path) override
+    {
+        g_Stats.mapLoadCalls.fetch_add(1);
+        const std::string name = NarrowPath(path);
+        Database::IDatabaseConnection1* connection =
+            name.empty() ? nullptr : Database::CreateConnection(name.c_str(), Database::kReadOnly, nullptr);
+        bool known = false;
+        if (connection)
+        {
+            if (Database::DatabaseQuery* query = connection->Prepare("SELECT Width, Height FROM SampleMap"))
+            {
+                known = query->Step() && query->GetColumnInt(0) == kMapWidth && query->GetColumnInt(1) == kMapHeight;
+                query->Release();
+            }
+            connection->Release();
+        }
+        known = known && !g_Stats.refuseMaps.load();
+        if (known)
+            g_Stats.mapsRecognised.fetch_add(1);
+        Trace(known ? "map 6 yes" : "map 6 no");
+        return known;
+    }
+    void OnMapLoaded() override
+    {
+        Trace("map 7");
+        g_Stats.mapLoadedCalls.fetch_add(1);
+    }
+    void OnMetaDataWritten() override
+    {
+        Trace("map 8");
+        g_Stats.mapMetaDataCalls.fetch_add(1);
+    }
+    void OnMapDatabaseDone() override
+    {
+        Trace("map 9");
+        g_Stats.mapDoneCalls.fetch_add(1);
+    }
+};
+
 class GameObject final : public Counted<IGameObject>
 {
 public:
@@ -846,9 +941,21 @@ public:
     }
     void SetConfiguration(const Data::TypedVariantMap* root) override
     {
+        m_pConfiguration = root;
         Trace(root ? "ctx 32 map" : "ctx 32 null");
         g_Stats.configurationCalls.fetch_add(1);
     }
+    // The map's configuration is the one the host handed at 32, kept as the library's own.
+    const Data::TypedVariantMap* GetLoadedConfiguration() override
+    {
+        g_Stats.loadedConfigurationRequests.fetch_add(1);
+        Trace("ctx 37");
+        if (!m_pConfiguration)
+            return nullptr;
+        m_pLoadedConfiguration = std::make_unique<Data::TypedVariantMap>(*m_pConfiguration);
+        return m_pLoadedConfiguration.get();
+    }
+    IMapDatabase* GetMapDatabase() override { return static_cast<IMapDatabase*>(m_MapDatabase.HandOut()); }
     void PrepareLoadStep(int32_t value) override
     {
         char line[32];
@@ -958,6 +1065,9 @@ private:
     UpdateObject m_UpdateObject;
     TypeNames m_TypeNames;
     MessagePlayer m_Messages;
+    MapDatabase m_MapDatabase;
+    const Data::TypedVariantMap* m_pConfiguration = nullptr;
+    std::unique_ptr<Data::TypedVariantMap> m_pLoadedConfiguration;
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;
     ILogFile* m_pSharedLog = nullptr;

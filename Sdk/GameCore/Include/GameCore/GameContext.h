@@ -547,6 +547,27 @@ protected:
     ~IStateInput() = default;
 };
 
+// The map database of a map-editing game (context 49). Paths are wide; the library writes
+// and reads the database itself, with the host's database layer.
+class IMapDatabase : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4)
+    // 5: writes the map database at path; a connection on it that the host releases, or null.
+    virtual Database::IDatabaseConnection1* WriteMapDatabase(const char16_t* path) = 0;
+    // 6: loads the map from the database at path; false when the library does not know it.
+    virtual bool LoadMapDatabase(const char16_t* path) = 0;
+    // 7: the map was loaded.
+    virtual void OnMapLoaded() = 0;
+    // 8: the host added its metadata rows.
+    virtual void OnMetaDataWritten() = 0;
+    // 9: the host is done with the map database (after a save and at the end of a load).
+    virtual void OnMapDatabaseDone() = 0;
+
+protected:
+    ~IMapDatabase() = default;
+};
+
 // The library's root object.
 class GameContext : public IObject
 {
@@ -603,7 +624,10 @@ public:
     virtual void StartGame() {}
     // 36: the game wants the reduced presentation (no 3D world view, the strategic view only).
     virtual bool WantsReducedPresentation() { return false; }
-    GAMECORE_RESERVED(37) GAMECORE_RESERVED(38)
+    // 37: the configuration the library holds after a map was loaded (not owned), or null.
+    // Handed to the live configuration as a loaded one.
+    virtual const Data::TypedVariantMap* GetLoadedConfiguration() { return nullptr; }
+    GAMECORE_RESERVED(38)
     // 39: a load step is about to run (the host passes 0).
     virtual void PrepareLoadStep(int32_t value) { (void)value; }
     GAMECORE_RESERVED(40)
@@ -623,7 +647,8 @@ public:
     virtual bool Connect(bool connected) = 0;
     // 48: the game is a map-editing game.
     virtual bool IsWorldBuilder() = 0;
-    GAMECORE_RESERVED(49)
+    // 49: the map-database interface (one reference), or null.
+    virtual IMapDatabase* GetMapDatabase() { return nullptr; }
     // 50: the remote tuner has been set up.
     virtual bool IsTunerReady() = 0;
     GAMECORE_RESERVED(51) GAMECORE_RESERVED(52) GAMECORE_RESERVED(53)

@@ -242,6 +242,14 @@ const PositionCase kPositions[] = {
     POSITION(ILogFile, WriteDate, 14),
     POSITION(ILogFile, WriteSeparator, 15),
     POSITION(ILogFile, WriteRaw, 16),
+    // Map files of a map-editing game.
+    POSITION(GameContext, GetLoadedConfiguration, 37),
+    POSITION(GameContext, GetMapDatabase, 49),
+    POSITION(IMapDatabase, WriteMapDatabase, 5),
+    POSITION(IMapDatabase, LoadMapDatabase, 6),
+    POSITION(IMapDatabase, OnMapLoaded, 7),
+    POSITION(IMapDatabase, OnMetaDataWritten, 8),
+    POSITION(IMapDatabase, OnMapDatabaseDone, 9),
 };
 #undef POSITION
 

@@ -72,5 +72,15 @@ struct SampleStats
     std::atomic<int32_t> gamesAnnounced{0};
     // Context position 50 (the host's tuner is set up).
     std::atomic<int32_t> tunerReadyCalls{0};
+    // The map database (context 49): positions 5 to 9, the maps 6 recognised, and context 37.
+    std::atomic<int32_t> mapWrites{0};
+    std::atomic<int32_t> mapLoadCalls{0};
+    std::atomic<int32_t> mapsRecognised{0};
+    std::atomic<int32_t> mapLoadedCalls{0};
+    std::atomic<int32_t> mapMetaDataCalls{0};
+    std::atomic<int32_t> mapDoneCalls{0};
+    std::atomic<int32_t> loadedConfigurationRequests{0};
+    // Test answer: position 6 refuses every map.
+    std::atomic<bool> refuseMaps{false};
 };
 } // namespace GameCoreSample
