@@ -1,12 +1,18 @@
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 
+#include "App/AppUIManager.h"
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreTurnTimer.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Serializer_StatusMessage.h"
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
 #include "App/GameCoreSupport/LogFile.h"
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
+#include "App/Network/NetworkManager.h"
+#include "App/Scripting/SteamStandIns.h"
+#include "App/Tuner/TunerListeners.h"
 #include "App/Vlq6App.h"
 #include "Database/GameplayDatabase.h"
 #include "Events/EventSystem_GameCore.h"
@@ -30,6 +36,13 @@ GameCoreHostServices* GameCoreHostServices::Get()
         g_pServices = new GameCoreHostServices;
     }
     return g_pServices;
+}
+
+GameCoreHostServices::GameCoreHostServices() : m_pAchievements(new HostAchievements) {}
+
+GameCoreHostServices::~GameCoreHostServices()
+{
+    m_pAchievements->Destroy(true);
 }
 
 void* GameCoreHostServices::Query(const GameCore::InterfaceId& id)
@@ -126,6 +139,54 @@ const char* GameCoreHostServices::GetPlayerColorTypeName(uint32_t colorType)
     return entry && entry->m_pName ? entry->m_pName : "";
 }
 
+bool GameCoreHostServices::RequestTurnUnready(int32_t playerId, uint32_t reason, int32_t data)
+{
+    GameCoreTurnTimer::WriteNetMessageLine(" RequestTurnUnready: Player %i, eReason: %u, iData: %i\r\n", playerId,
+                                           reason, data);
+    if (playerId == GameCore::GetLocalPlayerID())
+        GameCoreController::Get()->SetTurnCompleteSent(false);
+    if (reason == GameCoreTurnTimer::kPresentationReasonA || reason == GameCoreTurnTimer::kPresentationReasonB)
+        App::AppUIManager::SetFlags(App::AppUIManager::PresentationBlockFlag);
+    return true;
+}
+
+namespace
+{
+NetGameCoreMessage WrapPayload(const GameCore::NetPayload* payload)
+{
+    return payload ? NetGameCoreMessage(payload->data, payload->size) : NetGameCoreMessage(nullptr, 0);
+}
+} // namespace
+
+int32_t GameCoreHostServices::BroadcastPayload(const GameCore::NetPayload* payload, int32_t)
+{
+    NetworkManager::BroadcastMessage(WrapPayload(payload));
+    return 0;
+}
+
+int32_t GameCoreHostServices::SendPayloadToLocal(const GameCore::NetPayload* payload, int32_t)
+{
+    const int32_t local = NetworkManager::GetLocalPlayerID();
+    if (local != -1)
+        FNetSession::SendToPlayer(WrapPayload(payload), local, 1);
+    return 0;
+}
+
+int32_t GameCoreHostServices::GetLocalNetworkPlayerId()
+{
+    return NetworkManager::GetLocalPlayerID();
+}
+
+void* GameCoreHostServices::GetGameSyncManager()
+{
+    return FGameSyncManager::Get();
+}
+
+void* GameCoreHostServices::GetAutoArchiveFactory()
+{
+    return FAutoArchiveFactory::Get();
+}
+
 void GameCoreHostServices::Acknowledge(uint32_t messageType)
 {
     if (messageType == kReadyAcknowledgement)
@@ -158,4 +219,99 @@ int32_t GameCoreHostServices::PostCacheUpdateExtra(int32_t value, int32_t extra,
     GameCoreEventQueue::Posted<GameCoreEvent::CacheUpdate> posted(g_EventSystemGameCore.CurrentQueue(),
                                                                   payload);
     return 0;
+}
+
+// ---- Achievements.
+
+namespace
+{
+App::SteamStats* Achievements()
+{
+    App::Vlq6App* app = App::Vlq6App::Get();
+    return app ? app->GetAchievements() : nullptr;
+}
+
+// The player's record stays as it was once the remote tuner has been used in this run.
+App::SteamStats* RecordChanges()
+{
+    return Tuner2Listener::IsTunerActive() ? nullptr : Achievements();
+}
+} // namespace
+
+void HostAchievements::Destroy(bool free)
+{
+    if (free)
+        delete this;
+}
+
+bool HostAchievements::IsAchievementUnlocked(const char* name)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name && stats->IsAchievementUnlocked(name);
+}
+
+bool HostAchievements::GetStatFloat(const char* name, float* value)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name && value && stats->GetStatFloat(name, *value);
+}
+
+bool HostAchievements::GetStatInt(const char* name, int32_t* value)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name && value && stats->GetStatInt(name, *value);
+}
+
+bool HostAchievements::UnlockAchievement(const char* name)
+{
+    App::SteamStats* stats = RecordChanges();
+    return stats && name && stats->UnlockAchievement(name);
+}
+
+bool HostAchievements::SetAchievementProgress(const char* name, uint32_t current, uint32_t maximum)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name && stats->SetAchievementProgress(name, current, maximum);
+}
+
+bool HostAchievements::UpdateAverageRateStat(const char* name, float count, double seconds)
+{
+    App::SteamStats* stats = RecordChanges();
+    return stats && name && stats->UpdateAverageRateStat(name, count, seconds);
+}
+
+bool HostAchievements::AddToStatFloat(const char* name, float delta)
+{
+    App::SteamStats* stats = RecordChanges();
+    return stats && name && stats->AddToStatFloat(name, delta);
+}
+
+bool HostAchievements::AddToStatInt(const char* name, int32_t delta)
+{
+    App::SteamStats* stats = RecordChanges();
+    return stats && name && stats->AddToStatInt(name, delta);
+}
+
+uint32_t HostAchievements::GetAchievementHash(const char* name)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name ? stats->GetAchievementHash(name) : 0;
+}
+
+const char* HostAchievements::GetAchievementName(uint32_t hash)
+{
+    App::SteamStats* stats = Achievements();
+    return stats ? stats->GetAchievementName(hash) : "";
+}
+
+const char* HostAchievements::GetAchievementDisplayName(const char* name)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name ? stats->GetAchievementDisplayName(name) : "";
+}
+
+const char* HostAchievements::GetAchievementDescription(const char* name)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name ? stats->GetAchievementDescription(name) : "";
 }
