@@ -10,6 +10,7 @@
 #include "App/GameCoreSupport/LogFile.h"
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
+#include "App/Modding/AppModdingFramework.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/SteamStandIns.h"
 #include "App/Tuner/TunerListeners.h"
@@ -18,7 +19,15 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Queues/GameCoreEventQueue.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "Modding/FileService.h"
+#include "Modding/Framework.h"
+#include "Platform/Utf.h"
 #include <mutex>
 
 namespace
@@ -314,4 +323,59 @@ const char* HostAchievements::GetAchievementDescription(const char* name)
 {
     App::SteamStats* stats = Achievements();
     return stats && name ? stats->GetAchievementDescription(name) : "";
+}
+
+// ---- Content files and mod files.
+
+int32_t GameCoreHostServices::GetContentFiles(const char* contentSet, GameCore::ContentFileList* result)
+{
+    std::vector<std::u16string> files;
+    AppModdingFramework::ListContentFiles(contentSet, files);
+    if (!result)
+        return static_cast<int32_t>(files.size());
+    result->count = 0;
+    constexpr uint32_t kUnits = GameCore::ContentFileList::kPathUnits;
+    for (const std::u16string& file : files)
+    {
+        if (result->count >= result->capacity || !result->entries)
+        {
+            const uint32_t needed = result->count + 1;
+            const uint32_t grown = std::max(needed, 2 * result->capacity);
+            void* entries = std::realloc(result->entries, size_t(grown) * sizeof result->entries[0]);
+            if (!entries)
+                return -1;
+            result->entries = static_cast<char16_t(*)[kUnits]>(entries);
+            result->capacity = grown;
+        }
+        char16_t* entry = result->entries[result->count++];
+        const size_t units = std::min<size_t>(file.size(), kUnits - 1);
+        std::memcpy(entry, file.data(), units * sizeof(char16_t));
+        entry[units] = u'\0';
+    }
+    return static_cast<int32_t>(result->count);
+}
+
+bool GameCoreHostServices::ResolveModFileReference(const char16_t* text, char16_t* path)
+{
+    if (!IsModFileReference(text) || !path)
+        return false;
+    bool converted = false;
+    const std::string reference = Platform::Utf16ToUtf8(std::u16string_view(text), &converted);
+    if (!converted)
+        return false;
+    AppModdingFramework::ScopedLock lock = AppModdingFramework::Lock();
+    Modding::Framework* framework = AppModdingFramework::GetFramework();
+    Modding::FileService* files = framework ? framework->GetFileService() : nullptr;
+    Modding::FilePath full;
+    if (!files || !files->ResolveModFileReference(reference.c_str(), full))
+        return false;
+    const char16_t* wide = full.GetWide();
+    if (!wide)
+        return false;
+    const size_t length = std::char_traits<char16_t>::length(wide);
+    // A cut path would name another file.
+    if (length >= GameCore::ContentFileList::kPathUnits)
+        return false;
+    std::memcpy(path, wide, (length + 1) * sizeof(char16_t));
+    return true;
 }

@@ -4,8 +4,8 @@
 // application-support shut-down; the library's references are those it takes through Query
 // and drops through Release.
 //
-// Not wired yet (answer 0, false or null and do nothing): the script system (2), content files (25), configuration exchange (32, 33) and mod file
-// resolution (36).
+// Not wired yet (answer 0, false or null and do nothing): the script system (2) and the
+// configuration exchange (32, 33).
 #include <atomic>
 #include <cstdint>
 
@@ -86,7 +86,8 @@ public:
     int32_t Unused23() override { return 0; }
     // -1 without a network session.
     int32_t GetLocalNetworkPlayerId() override;
-    int32_t GetContentFiles(const char*, void*) override { return 0; }
+    // The content side's files of the set; the count, or -1 when the list cannot grow.
+    int32_t GetContentFiles(const char* contentSet, GameCore::ContentFileList* result) override;
     int32_t Echo(int32_t value) override { return value; }
     const char* GetPlayerColorTypeName(uint32_t colorType) override;
     void* GetGameSyncManager() override;
@@ -100,7 +101,10 @@ public:
     }
     const char* GetGameplayDatabaseUri() override;
     bool IsModFileReference(const char16_t* text) override { return text && text[0] == u'{'; }
-    bool ResolveModFileReference(const char16_t*, char16_t*) override { return false; }
+    // "{mod id}relative/path" to the file's full path (260 units with the terminator), under
+    // the modding framework's lock; false for other texts, unknown mods, paths leaving the
+    // mod's folder and paths that do not fit.
+    bool ResolveModFileReference(const char16_t* text, char16_t* path) override;
 
     uint32_t GetReferenceCount() const { return m_uReferences.load(); }
 

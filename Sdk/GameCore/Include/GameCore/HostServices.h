@@ -54,6 +54,18 @@ struct NetPayload
     uint32_t size;
 };
 
+// The file list of a content set (position 25). The host sets count to 0, then appends one
+// path per entry (260 units, terminated); when an entry does not fit it grows the entries to
+// the larger of the needed count and twice the capacity. The entries live on the C heap
+// (malloc/realloc/free), so either side may grow or free them.
+struct ContentFileList
+{
+    static constexpr uint32_t kPathUnits = 260;
+    uint32_t count;
+    uint32_t capacity;
+    char16_t (*entries)[kPathUnits];
+};
+
 inline constexpr InterfaceId kHostServicesId{0x41D578A827CE99C2ull, 0xAF473E087C56A291ull};
 
 class IHostServices : public IObject
@@ -99,7 +111,7 @@ public:
     // 24: -1 without a network session.
     virtual int32_t GetLocalNetworkPlayerId() = 0;
     // 25: the file list of a named content set; returns the count.
-    virtual int32_t GetContentFiles(const char* contentSet, void* result) = 0;
+    virtual int32_t GetContentFiles(const char* contentSet, ContentFileList* result) = 0;
     // 26: returns the value.
     virtual int32_t Echo(int32_t value) = 0;
     // 27: the type name of a player colour, or "".

@@ -12,6 +12,7 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/Network/NetworkManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
+#include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Platform/StandInTrace.h"
