@@ -6,6 +6,7 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/Vlq6App.h"
 #include "Database/Database.h"
@@ -193,5 +194,23 @@ TEST_F(HostServicesTest, TheGameplayDatabaseUriIsTheCurrentOne)
     EXPECT_STREQ(uri, m_pApp->GetGameplayDatabase()->GetURI());
     m_pApp->ReleaseDatabases();
     ASSERT_EQ(chdir(saved), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(HostServicesTest, ReloadsHandTheSameObjectAndUnloadsGiveTheirReferencesBack)
+{
+    GameCoreHostServices* host = GameCoreHostServices::Get();
+    for (int round = 0; round < 3; ++round)
+    {
+        // The loading sequence of the content side: the new context takes one reference.
+        ASSERT_NE(LoadSample(), nullptr) << round;
+        EXPECT_EQ(GameCoreHostServices::Get(), host) << round;
+        EXPECT_EQ(host->GetReferenceCount(), 2u) << round;
+        GameCoreController::Get()->ClearGameContext();
+        GameCore::UnloadGameplayDll();
+        EXPECT_EQ(host->GetReferenceCount(), 1u) << round;
+    }
 }
 } // namespace
