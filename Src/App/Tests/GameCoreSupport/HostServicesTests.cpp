@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -176,6 +177,22 @@ TEST_F(HostServicesTest, CacheUpdatesAreQueuedWithTheirReference)
         EXPECT_EQ(uint32_t(words[3]),
                   uint32_t(uint16_t(c.component.playerId)) | uint32_t(uint16_t(c.component.type)) << 16);
         EXPECT_EQ(words[4], c.component.id);
+
+        // The same record read back with Python's struct: header, then the five payload words.
+        const std::string dump = m_Home + "/cache-update.bin";
+        std::ofstream(dump, std::ios::binary)
+            .write(reinterpret_cast<const char*>(buffer.m_pData + before), 112);
+        const std::string out = m_Home + "/cache-update.txt";
+        ASSERT_EQ(GameCoreTest::RunPython(
+                      GameCoreTest::Quote(std::string(AUREVANT_SOURCE_DIR) +
+                                          "/Src/App/Tests/Fixtures/event_record_fields.py") +
+                      " " + GameCoreTest::Quote(dump) + " 0:2I 80:i 84:2i 92:Hh 96:i > " + GameCoreTest::Quote(out)),
+                  0);
+        std::string fields;
+        std::getline(std::ifstream(out), fields);
+        EXPECT_EQ(fields, "112 112,199 " + std::to_string(words[0]) + " " + std::to_string(c.value) + "," +
+                              std::to_string(c.extra) + " " + std::to_string(uint16_t(c.component.playerId)) + "," +
+                              std::to_string(c.component.type) + " " + std::to_string(c.component.id));
     }
 }
 
