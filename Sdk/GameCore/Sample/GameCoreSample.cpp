@@ -328,6 +328,8 @@ class Player final : public Counted<IPlayer>
 public:
     // Player n answers 10 + n; AUREVANT_SAMPLE_ERA, when set, gives every player that index.
     int32_t GetTypeIndex() override { return EnvInt("AUREVANT_SAMPLE_ERA", 10 + id); }
+    bool IsTurnActive() override { return g_Stats.playerTurnActive.load(); }
+    bool HasEndedTurn() override { return g_Stats.playerEndedTurn.load(); }
     IPlayerValues* GetFaith() override { return faith.HandOut(); }
     IPlayerValues* GetTreasury() override { return id == 1 ? nullptr : treasury.HandOut(); }
     void SetId(int32_t playerId)
@@ -350,6 +352,28 @@ public:
     Collection<Unit, kUnitsPerPlayer> units;
     Collection<City, kCitiesPerPlayer> cities;
     Collection<District, kDistrictsPerPlayer> districts;
+};
+
+// The turn state answers what tests set in the stats.
+class TurnState final : public Counted<ITurnState>
+{
+public:
+    int32_t GetCurrentTurn() override { return g_Stats.currentTurn.load(); }
+    double GetElapsedPhaseTime(int32_t playerId) override
+    {
+        char line[48];
+        std::snprintf(line, sizeof line, "turn 10 %d", int(playerId));
+        Trace(line);
+        return g_Stats.elapsedPhaseTime.load();
+    }
+    uint32_t GetDynamicTurnTime(int32_t playerId) override
+    {
+        char line[48];
+        std::snprintf(line, sizeof line, "turn 11 %d", int(playerId));
+        Trace(line);
+        return g_Stats.dynamicTurnTime.load();
+    }
+    int32_t GetTurnPlayer() override { return g_Stats.turnPlayer.load(); }
 };
 
 class Players final : public Counted<IPlayers>
@@ -867,7 +891,7 @@ public:
     int32_t GetLocalPlayerId() override { return m_iLocalPlayer; }
     int32_t GetLocalObserverId() override { return m_iObserver; }
     IGameObject* GetGameObject() override { return static_cast<IGameObject*>(m_GameObject.HandOut()); }
-    IOpaque* GetTurnState() override { return static_cast<IOpaque*>(m_TurnState.HandOut()); }
+    ITurnState* GetTurnState() override { return m_TurnState.HandOut(); }
     IPlayers* GetPlayers() override { return static_cast<IPlayers*>(m_Players.HandOut()); }
     IPlots* GetPlots() override { return static_cast<IPlots*>(m_Plots.HandOut()); }
     IUnitCommands* GetUnitCommands() override { return static_cast<IUnitCommands*>(m_UnitCommands.HandOut()); }
@@ -1006,8 +1030,29 @@ public:
         g_Stats.tunerReadyCalls.fetch_add(1);
         return false;
     }
-    void SendMessage(uint32_t, int32_t, Data::TypedVariantMap*) override {}
-    void SendMessageNoData(uint32_t, int32_t) override {}
+    // "ctx 54 <type> <player> <first boolean of the map, or -1>".
+    void SendMessage(uint32_t messageType, int32_t playerId, Data::TypedVariantMap* data) override
+    {
+        g_Stats.messagesWithData.fetch_add(1);
+        int flag = -1;
+        if (data)
+            for (const auto& entry : data->GetEntries())
+                if (entry.second.m_eType == Data::dvt_Bool)
+                {
+                    flag = entry.second.m_Value.m_Payload.m_bValue ? 1 : 0;
+                    break;
+                }
+        char line[64];
+        std::snprintf(line, sizeof line, "ctx 54 %08x %d %d", messageType, int(playerId), flag);
+        Trace(line);
+    }
+    void SendMessageNoData(uint32_t messageType, int32_t playerId) override
+    {
+        g_Stats.messagesWithoutData.fetch_add(1);
+        char line[48];
+        std::snprintf(line, sizeof line, "ctx 55 %08x %d", messageType, int(playerId));
+        Trace(line);
+    }
     void RunUpdateStep() override
     {
         Trace("ctx 62 begin");
@@ -1061,7 +1106,7 @@ private:
     PlayerRecords m_PlayerRecords;
     GameObject m_GameObject;
     ScriptBridge m_ScriptBridge;
-    Counted<IOpaque> m_TurnState;
+    TurnState m_TurnState;
     UpdateObject m_UpdateObject;
     TypeNames m_TypeNames;
     MessagePlayer m_Messages;

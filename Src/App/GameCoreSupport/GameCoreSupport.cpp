@@ -167,31 +167,6 @@ void ClearScriptForTests()
 }
 } // namespace GameCoreSerializer
 
-// Stand-in bodies of the controller's turn messages: the turn messages and turn timer
-// replace them.
-void GameCoreController::SendTurnReady(bool advance)
-{
-    if (!NetworkManager::IsHost() || !IsStarted())
-        return;
-    if (!advance && m_TurnFlags.readyMessageOutstanding)
-        return;
-    m_TurnFlags.readyMessageOutstanding = true;
-    if (advance)
-        m_TurnFlags.turnStartPending = false;
-    ++m_iTurnReadySent;
-    Platform::StandInTrace::Record("GameCoreController", advance ? "SendTurnReady 1" : "SendTurnReady 0");
-}
-
-void GameCoreController::StartTurnSync()
-{
-    if (IsGameCoreBusy() || m_TurnFlags.syncBarrierSent)
-        return;
-    m_TurnFlags.syncBarrierSent = true;
-    Platform::StandInTrace::Record("GameCoreController", "StartTurnSync");
-}
-
-void GameCoreController::UpdateTurnTimer() {}
-
 // A started game gives every slot in use that has no colour yet its colour.
 void GameCoreConfiguration::AssignPlayerColors()
 {

@@ -20,6 +20,7 @@
 #include "KilnUI/Manager/UIManager.h"
 #include "Window/Window.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "App/GameCoreSupport/GameCoreController.h"
 
 #include <gtest/gtest.h>
 
@@ -1395,11 +1396,7 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
                 return true;
             }
         });
-        int turnsReady = 0;
-        for (const std::string& line : Platform::StandInTrace::Lines())
-            if (line.rfind("GameCoreController SendTurnReady", 0) == 0)
-                ++turnsReady;
-        Check(turnsReady > 0, "no turn-ready request sent");
+        Check(GameCoreController::Get()->GetTurnReadyCount() > 0, "no turn-ready request sent");
         std::string script = __FILE__;
         script = script.substr(0, script.rfind('/')) + "/Fixtures/check_game_logs.py";
         const std::string command =

@@ -119,6 +119,25 @@ protected:
 };
 
 // What the library still has to do this turn (context 34).
+// The turn state (context 17): what the turn timer reads.
+class ITurnState : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5)
+    GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
+    // 9: the current turn number.
+    virtual int32_t GetCurrentTurn() = 0;
+    // 10: seconds elapsed in the player's current phase.
+    virtual double GetElapsedPhaseTime(int32_t playerId) = 0;
+    // 11: the player's dynamic turn time, in seconds.
+    virtual uint32_t GetDynamicTurnTime(int32_t playerId) = 0;
+    // 12: the player whose turn the timer tracks.
+    virtual int32_t GetTurnPlayer() = 0;
+
+protected:
+    ~ITurnState() = default;
+};
+
 class IUpdateObject : public IObject
 {
 public:
@@ -268,7 +287,10 @@ public:
     // player's type hash and type name (positions 23 and 89).
     virtual int32_t GetTypeIndex() { return -1; }
     uint32_t GetEraIndex() { return static_cast<uint32_t>(GetTypeIndex()); }
-    GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    GAMECORE_RESERVED(4)
+    // 5 and 6: the turn timer ends the player's turn only when 5 answers yes and 6 no.
+    virtual bool IsTurnActive() { return false; }
+    virtual bool HasEndedTurn() { return false; }
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
@@ -591,8 +613,8 @@ public:
     GAMECORE_RESERVED(15)
     // 16: the game object (one reference), or null before a game exists.
     virtual IGameObject* GetGameObject() = 0;
-    // 17: the turn state (one reference).
-    virtual IOpaque* GetTurnState() = 0;
+    // 17: the turn state (one reference), or null.
+    virtual ITurnState* GetTurnState() = 0;
     // 18
     virtual IPlayers* GetPlayers() = 0;
     // 19: the plots interface (one reference), or null.

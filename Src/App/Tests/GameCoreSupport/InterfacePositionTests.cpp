@@ -250,6 +250,27 @@ const PositionCase kPositions[] = {
     POSITION(IMapDatabase, OnMapLoaded, 7),
     POSITION(IMapDatabase, OnMetaDataWritten, 8),
     POSITION(IMapDatabase, OnMapDatabaseDone, 9),
+    // The turn state and the player's turn queries.
+    POSITION(ITurnState, GetCurrentTurn, 9),
+    POSITION(ITurnState, GetElapsedPhaseTime, 10),
+    POSITION(ITurnState, GetDynamicTurnTime, 11),
+    POSITION(ITurnState, GetTurnPlayer, 12),
+    POSITION(IPlayer, IsTurnActive, 5),
+    POSITION(IPlayer, HasEndedTurn, 6),
+    // The achievements interface.
+    POSITION(IAchievements, Destroy, 0),
+    POSITION(IAchievements, IsAchievementUnlocked, 1),
+    POSITION(IAchievements, GetStatFloat, 2),
+    POSITION(IAchievements, GetStatInt, 3),
+    POSITION(IAchievements, UnlockAchievement, 4),
+    POSITION(IAchievements, SetAchievementProgress, 5),
+    POSITION(IAchievements, UpdateAverageRateStat, 6),
+    POSITION(IAchievements, AddToStatFloat, 7),
+    POSITION(IAchievements, AddToStatInt, 8),
+    POSITION(IAchievements, GetAchievementHash, 9),
+    POSITION(IAchievements, GetAchievementName, 10),
+    POSITION(IAchievements, GetAchievementDisplayName, 11),
+    POSITION(IAchievements, GetAchievementDescription, 12),
 };
 #undef POSITION
 

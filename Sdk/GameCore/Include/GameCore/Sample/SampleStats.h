@@ -82,5 +82,15 @@ struct SampleStats
     std::atomic<int32_t> loadedConfigurationRequests{0};
     // Test answer: position 6 refuses every map.
     std::atomic<bool> refuseMaps{false};
+    // Turn-state answers (positions 9 to 12) and every player's positions 5 and 6.
+    std::atomic<int32_t> currentTurn{2};
+    std::atomic<double> elapsedPhaseTime{0.0};
+    std::atomic<uint32_t> dynamicTurnTime{0};
+    std::atomic<int32_t> turnPlayer{0};
+    std::atomic<bool> playerTurnActive{true};
+    std::atomic<bool> playerEndedTurn{false};
+    // Context positions 54 and 55: messages received (each is also traced).
+    std::atomic<int32_t> messagesWithData{0};
+    std::atomic<int32_t> messagesWithoutData{0};
 };
 } // namespace GameCoreSample
