@@ -326,6 +326,7 @@ class Player final : public Counted<IPlayer>
 public:
     // Player n answers 10 + n; AUREVANT_SAMPLE_ERA, when set, gives every player that index.
     int32_t GetTypeIndex() override { return EnvInt("AUREVANT_SAMPLE_ERA", 10 + id); }
+    bool IsPresent() override { return true; }
     IPlayerValues* GetFaith() override { return faith.HandOut(); }
     IPlayerValues* GetTreasury() override { return id == 1 ? nullptr : treasury.HandOut(); }
     void SetId(int32_t playerId)
@@ -622,6 +623,18 @@ private:
 };
 
 // Every conversion adds 0x100, so tests see that the value went through the library.
+// Four entries, the third without a name.
+class ColorList final : public Counted<IColorList>
+{
+public:
+    int32_t GetCount() override { return 4; }
+    const char* GetName(int32_t index) override
+    {
+        static constexpr const char* kNames[] = {"PLAIN", "GREY", nullptr, "MISSING"};
+        return index >= 0 && index < 4 ? kNames[index] : nullptr;
+    }
+};
+
 class TypeNames final : public Counted<ITypeNames>
 {
 public:
@@ -824,6 +837,7 @@ public:
         g_Stats.gamesStarted.fetch_add(1);
     }
     bool WantsReducedPresentation() override { return g_Stats.reducedPresentation.load(); }
+    IColorList* GetColorList() override { return static_cast<IColorList*>(m_ColorList.HandOut()); }
     void SetSyncRandomSeed(uint32_t seed) override
     {
         char line[32];
@@ -957,6 +971,7 @@ private:
     Counted<IOpaque> m_TurnState;
     UpdateObject m_UpdateObject;
     TypeNames m_TypeNames;
+    ColorList m_ColorList;
     MessagePlayer m_Messages;
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;

@@ -3,10 +3,13 @@
 #include "App/AppUIManager.h"
 #include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkSystem.h"
+#include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
@@ -19,7 +22,10 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
+#include "Graphics/ArtDefManager.h"
 #include "Graphics/Overlays/Minimap.h"
+#include "Graphics/RenderSettings.h"
+#include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -30,9 +36,11 @@
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/TextHash.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -82,6 +90,65 @@ void StartFade(PlotFadeRecord& fade, uint8_t active, uint8_t previous, float dur
     fade.duration = duration;
     fade.delay = delay;
     fade.progress = 0;
+}
+
+// A packed colour (red in the low byte) as linear red, green and blue with straight alpha.
+void ToLinearColor(uint32_t packed, float out[4])
+{
+    for (int channel = 0; channel < 3; ++channel)
+        out[channel] = static_cast<float>(std::pow(static_cast<double>((packed >> (8 * channel)) & 0xFFu) / 255.0, 2.2));
+    out[3] = static_cast<float>(static_cast<double>(packed >> 24) / 255.0);
+}
+
+void SetWhite(float out[4])
+{
+    out[0] = out[1] = out[2] = out[3] = 1.0f;
+}
+
+// The players' colours and full-level mask, and the game's colour list into colors (four
+// floats per entry).
+void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
+{
+    const uint32_t fullLevel = GameCore::MakeHash("AUREVANT_LEVEL_FULL_VLQ");
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    for (uint32_t id = 0; id < WorldViewCreateInfo::kPlayerCount; ++id)
+    {
+        SetWhite(info.primaryColors[id]);
+        SetWhite(info.secondaryColors[id]);
+        GameCore::IPlayer* player = GameCore::GetPlayer(static_cast<int32_t>(id));
+        if (!player)
+            continue;
+        const bool present = player->IsPresent();
+        player->Release();
+        PlayerConfiguration* slot = configuration ? configuration->GetPlayer(static_cast<int32_t>(id)) : nullptr;
+        if (!present || !slot)
+            continue;
+        const PlayerColors::Entry& entry = Colors::FindPlayerColor(slot->GetColor());
+        ToLinearColor(entry.m_uPrimary, info.primaryColors[id]);
+        ToLinearColor(entry.m_uSecondary, info.secondaryColors[id]);
+        if (slot->GetAurevantLevelTypeID() == fullLevel)
+            info.fullLevelMask |= uint64_t{1} << id;
+    }
+
+    GameCore::GameContext* context = GameCore::GetGameContext();
+    GameCore::IColorList* list = context ? context->GetColorList() : nullptr;
+    const int32_t count = list ? std::max(list->GetCount(), 0) : 0;
+    colors.assign(static_cast<size_t>(count) * 4, 1.0f);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const char* name = list->GetName(i);
+        if (!name)
+            continue; // white
+        char key[256];
+        std::snprintf(key, sizeof key, "COLOR_%s", name);
+        ToLinearColor(Colors::FindColor(GameCore::MakeHash(key), 0), &colors[static_cast<size_t>(i) * 4]);
+    }
+    info.colors = colors.data();
+    info.colorCount = static_cast<uint32_t>(count);
+    if (list)
+        list->Release();
+    if (context)
+        context->Release();
 }
 
 // The fog of war's full-fog parchment transform (scale x, y, offset x, y).
@@ -183,11 +250,12 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
         if (BenchmarkSystem::IsRunning())
             BenchmarkSystem::Update(frame.frameTime, m_bWorldSettling);
         UpdateCursor();
-        const int32_t request = GameCoreSerializer::ServiceRequest();
-        // 2: a load request was taken and the game is already shut down.
-        if (request == 0)
+        // 1: a save was written this frame; 2: a load request was taken and the game is
+        // already shut down.
+        const uint32_t request = GameCoreSerializer::Update();
+        if (request == GameCoreSerializer::REQUEST_NONE)
             UpdateGameCore(frame.frameTime);
-        if (request != 2)
+        if (request != GameCoreSerializer::REQUEST_LOAD)
         {
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
@@ -392,18 +460,35 @@ void GameViewState::UpdateVisibilityCache()
     m_bVisibilityCacheDirty = false;
 }
 
+namespace
+{
+void CreateBloomChain()
+{
+    const Vlq6App* app = Vlq6App::Get();
+    const RenderTargetBlock* targets = app ? &app->GetRenderTargets() : nullptr;
+    BloomChain::Create(targets ? static_cast<uint32_t>(std::max(targets->width, 0)) : 0u,
+                       targets ? static_cast<uint32_t>(std::max(targets->height, 0)) : 0u);
+}
+} // namespace
+
 void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings)
 {
     (void)workerIndex;
-    (void)settings;
     SubscribeProgramListeners(true);
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
+    if (settings && settings->enableBloom)
+        CreateBloomChain();
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
 
 void GameViewState::SetupCamera()
 {
     Platform::StandInTrace::Record("GameViewState", "SetupCamera");
+    // The camera, the fog of war's background colour, the fog of war and the sky box load
+    // their art through the manager; the other systems register their own consumers.
+    if (ArtDefManager* art = ArtDefManager::Get())
+        for (const char* consumer : {"Camera", "FOW", "FOW", "SkyBox"})
+            art->RegisterConsumer(consumer);
 }
 
 void GameViewState::SetupWorldView(uint32_t workerIndex, int32_t setupFlags)
@@ -443,10 +528,18 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     m_Camera.Setup(m_Grid, 16.0f / 9.0f);
     m_Camera.SetWraps(wraps);
     PlotVisibilityMap::Get().Init(m_Grid);
+
+    WorldViewCreateInfo info;
+    info.grid = m_Grid;
+    info.lightingHash = Platform::HashString("DEFAULT_LIGHTING");
+    info.waterHash = Platform::HashString("DEFAULT_WATER");
+    // Only while the record is built.
+    std::vector<float> colors;
+    FillWorldViewColors(info, colors);
     if (!IsWorldViewDisabled())
     {
         CombatVis::BeginGame();
-        WorldView_Create(m_Grid);
+        WorldView_Create(info);
     }
     else
     {
@@ -462,6 +555,9 @@ void GameViewState::Shutdown()
     if (!m_bRunning)
         return;
     m_bRunning = false;
+    // A load request has already left the network game.
+    if (GameCoreSerializer::GetActiveRequestType() != GameCoreSerializer::REQUEST_LOAD)
+        NetworkManager::LeaveGame();
     m_Camera.ClearDefinition();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_ReleaseLeaders();
@@ -574,6 +670,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
 
 void GameViewState::ShutdownWorldView()
 {
+    BloomChain::Destroy();
     SubscribeProgramListeners(false);
     Platform::StandInTrace::Record("GameViewState", "ShutdownWorldView");
 }
@@ -581,9 +678,13 @@ void GameViewState::ShutdownWorldView()
 void GameViewState::OnGraphicsOptionsChanged(const RenderSettings* oldSettings,
                                              const RenderSettings* newSettings)
 {
-    (void)oldSettings;
-    (void)newSettings;
     Platform::StandInTrace::Record("GameViewState", "OnGraphicsOptionsChanged");
+    if (!oldSettings || !newSettings || oldSettings->enableBloom == newSettings->enableBloom)
+        return;
+    if (newSettings->enableBloom)
+        CreateBloomChain();
+    else
+        BloomChain::Destroy();
 }
 
 ZhqVector3 GameViewState::ScreenToWorld(float x, float y) const

@@ -259,6 +259,16 @@ protected:
     ~IPlayerValues() = default;
 };
 
+// The named colours the game's presentation needs (context 37).
+class IColorList : public IObject
+{
+public:
+    // 2: the number of entries.
+    virtual int32_t GetCount() = 0;
+    // 3: the name of entry i (without the "COLOR_" prefix), or null.
+    virtual const char* GetName(int32_t index) = 0;
+};
+
 // One player (context 21, players 16).
 class IPlayer : public IObject
 {
@@ -268,7 +278,9 @@ public:
     // player's type hash and type name (positions 23 and 89).
     virtual int32_t GetTypeIndex() { return -1; }
     uint32_t GetEraIndex() { return static_cast<uint32_t>(GetTypeIndex()); }
-    GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    // 4: the player takes part in the game (a slot in use, not a placeholder).
+    virtual bool IsPresent() { return false; }
+    GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
@@ -603,7 +615,9 @@ public:
     virtual void StartGame() {}
     // 36: the game wants the reduced presentation (no 3D world view, the strategic view only).
     virtual bool WantsReducedPresentation() { return false; }
-    GAMECORE_RESERVED(37) GAMECORE_RESERVED(38)
+    // 37: the game's colour list (one reference), or null.
+    virtual IColorList* GetColorList() { return nullptr; }
+    GAMECORE_RESERVED(38)
     // 39: a load step is about to run (the host passes 0).
     virtual void PrepareLoadStep(int32_t value) { (void)value; }
     GAMECORE_RESERVED(40)
