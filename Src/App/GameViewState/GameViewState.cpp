@@ -24,8 +24,10 @@
 #include "GameCore/GameContext.h"
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/Overlays/Minimap.h"
+#include "Graphics/RenderGlobals.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Scene/BloomChain.h"
+#include "Graphics/Scene/SceneResources.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -155,6 +157,13 @@ void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
 constexpr float kParchmentTransform[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 } // namespace
 
+void FOWBackgroundColor::Configure(uint8_t red, uint8_t green, uint8_t blue)
+{
+    rgb[0] = static_cast<float>(red) / 255.0f;
+    rgb[1] = static_cast<float>(green) / 255.0f;
+    rgb[2] = static_cast<float>(blue) / 255.0f;
+}
+
 GameViewState::GameViewState() = default;
 
 GameViewState::~GameViewState()
@@ -239,6 +248,29 @@ void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
     LimitCameraToRevealedBounds();
     m_Camera.Update(frame.frameTime, frame.aspectRatio, kStrategicView);
     UpdateRenderView(frame);
+    PublishShadowCascades();
+}
+
+void GameViewState::PublishShadowCascades() const
+{
+    ShadowCascadeData data;
+    data.count = std::min(m_RenderView.GetShadowCascadeCount(), ShadowCascadeData::kMaxCascades);
+    data.projection = m_RenderView.projection;
+    for (int32_t i = 0; i < data.count; ++i)
+    {
+        const float split = m_RenderView.GetCascadeSplitDistance(i);
+        data.splits[i] = {split, 0.0f, 0};
+        ZhqMatrixRow translation;
+        ZhqMatrixRow::Translation(translation, split, 0.0f, 0.0f);
+        data.matrices[i] = translation * m_RenderView.view;
+    }
+    RenderGlobals::PublishShadowCascades(data);
+}
+
+void GameViewState::CopyFogBackground()
+{
+    for (int channel = 0; channel < 3; ++channel)
+        m_RenderView.backgroundColor[channel] = m_FogBackground.rgb[channel];
 }
 
 void GameViewState::Tick(const GameViewFrameInfo& frame)
@@ -279,9 +311,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                 if (m_iRenderViewSelection == kStrategicView)
                     StrategicView_Prepare(m_StrategicScene, m_RenderView, kParchmentTransform);
             }
-            m_RenderView.backgroundColor[0] = 0.0f;
-            m_RenderView.backgroundColor[1] = 0.0f;
-            m_RenderView.backgroundColor[2] = 0.0f;
+            CopyFogBackground();
             if (!m_bUIOnlyRendering)
             {
                 if (m_bLeaderScreenShown)
@@ -475,6 +505,18 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
 {
     (void)workerIndex;
     SubscribeProgramListeners(true);
+    ColorKey::Setup();
+    SkyBox::Load();
+    bool shadows = false;
+    int32_t shadowMapResolution = 0;
+    if (Vlq6App* app = Vlq6App::Get())
+    {
+        const AppHost::Config& graphics = app->GetGraphicsOptions();
+        shadows = graphics.GetInt(AppHost::Config::SectionId("Shadows"), AppHost::Config::KeyId("EnableShadows")) != 0;
+        shadowMapResolution =
+            graphics.GetInt(AppHost::Config::SectionId("Video"), AppHost::Config::KeyId("ShadowMapResolution"));
+    }
+    GameLighting::Load("../../Assets", shadows, shadowMapResolution, 40);
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
     if (settings && settings->enableBloom)
         CreateBloomChain();
@@ -656,8 +698,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     --m_iPostLoadFramesLeft;
     UpdateRenderView(frame);
     WorldView_Update(worker, m_RenderView);
-    m_RenderView.backgroundColor[0] = m_RenderView.backgroundColor[1] = m_RenderView.backgroundColor[2] =
-        0.0f;
+    CopyFogBackground();
     StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);
     if (!m_bUIOnlyRendering)
     {
@@ -670,7 +711,10 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
 
 void GameViewState::ShutdownWorldView()
 {
+    ColorKey::Shutdown();
     BloomChain::Destroy();
+    GameLighting::Unload();
+    SkyBox::Unload();
     SubscribeProgramListeners(false);
     Platform::StandInTrace::Record("GameViewState", "ShutdownWorldView");
 }
@@ -867,7 +911,12 @@ void GameViewState::OnUserConfirmedClose(const void* payload)
 
 void GameViewState::OnResolutionChanged(const void* payload)
 {
-    (void)payload;
+    if (!BloomChain::Exists())
+        return;
+    const auto* data = static_cast<const LocalMachineEvent::ResolutionChanged::Data*>(payload);
+    BloomChain::Destroy();
+    BloomChain::Create(static_cast<uint32_t>(std::max(data->m_iWidth, 0)),
+                       static_cast<uint32_t>(std::max(data->m_iHeight, 0)));
 }
 
 void GameViewState::OnPlotVisibilityChanged(const void* payload)

@@ -23,6 +23,15 @@ class ContextBase;
 
 namespace App
 {
+// The fog of war's background colour, as the art consumer "FOW" configures it from the
+// "FOWConfig" collection (element "Default", RGB "BackgroundColor", 0..255 per channel);
+// black until then.
+struct FOWBackgroundColor
+{
+    float rgb[3] = {0.0f, 0.0f, 0.0f};
+    void Configure(uint8_t red, uint8_t green, uint8_t blue);
+};
+
 class GameViewState final : public ViewState
 {
 public:
@@ -127,12 +136,15 @@ public:
     const WorldGrid& GetWorldGrid() const { return m_Grid; }
     const RenderView& GetRenderView() const { return m_RenderView; }
     GameCamera& GetCamera() { return m_Camera; }
+    FOWBackgroundColor& GetFogBackground() { return m_FogBackground; }
 
 private:
     friend struct GameViewConsole;
     void SubscribeProgramListeners(bool subscribe);
     void SubscribeActivationListeners(bool subscribe);
     void LimitCameraToRevealedBounds();
+    void PublishShadowCascades() const;
+    void CopyFogBackground();
 
     KilnUI::ContextBase* m_pInGameRoot = nullptr;
     KilnUI::ContextBase* m_pTutorialRoot = nullptr;
@@ -152,6 +164,7 @@ private:
     RenderView m_RenderView;
     GameCamera m_Camera;
     StrategicViewScene m_StrategicScene;
+    FOWBackgroundColor m_FogBackground;
     int32_t m_iRenderViewSelection = kStrategicView;
     int32_t m_iAvailableViews = kBothViews;
 

@@ -50,7 +50,7 @@ TEST(SceneStandInTest, GraphicsOptionsRegisterReadAndClamp)
     AppHost::Config store;
     defaults.RegisterOptions(store);
     EXPECT_EQ(store.version, 10u);
-    EXPECT_EQ(store.GetEntryCount(), 4u);
+    EXPECT_EQ(store.GetEntryCount(), 5u); // four "Video" entries and "EnableBloom"
     const uint32_t video = AppHost::Config::SectionId("Video");
     struct Case
     {
@@ -76,7 +76,12 @@ TEST(SceneStandInTest, GraphicsOptionsRegisterReadAndClamp)
         EXPECT_EQ(settings.msaaQuality, c.qualityOut) << c.quality;
         EXPECT_EQ(settings.vsync, c.vsyncOut == 1) << c.vsync;
         EXPECT_EQ(settings.refreshRateInHz, c.refreshOut) << c.refresh;
+        EXPECT_FALSE(settings.enableBloom);
     }
+    store.SetInt(AppHost::Config::SectionId("Bloom"), AppHost::Config::KeyId("EnableBloom"), 1);
+    RenderSettings bloom;
+    bloom.ReadOptions(store, capabilities);
+    EXPECT_TRUE(bloom.enableBloom);
 }
 
 TEST(SceneStandInTest, RegistryAndArtAreTraced)

@@ -17,6 +17,7 @@
 #include "Database/Database.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Graphics/RenderGlobals.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
@@ -524,5 +525,58 @@ TEST_F(GameViewTest, BloomChainFollowsTheGraphicsOption)
     plain.SetupGameView(0, 1.0f, &off);
     EXPECT_FALSE(BloomChain::Exists());
     plain.ShutdownWorldView();
+}
+
+TEST_F(GameViewTest, FrameSetUpPublishesCascadesAndTheFogColour)
+{
+    App::GameViewState& view = StartGame();
+    App::GameViewFrameInfo frame{};
+    frame.frameTime = 0.1f;
+    view.PreAsyncSetup(frame);
+    const ShadowCascadeData& cascades = RenderGlobals::GetShadowCascades();
+    const RenderView& rendered = view.GetRenderView();
+    ASSERT_EQ(cascades.count, 4);
+    EXPECT_EQ(cascades.projection, rendered.projection);
+    for (int32_t i = 0; i < cascades.count; ++i)
+    {
+        const float split = rendered.GetCascadeSplitDistance(i);
+        EXPECT_EQ(cascades.splits[i].distance, split) << i;
+        EXPECT_EQ(cascades.splits[i].zero, 0.0f) << i;
+        // The shift comes first: the cascade's origin is the view of the point (split, 0, 0).
+        const ZhqVector4& origin = cascades.matrices[i].mRow3;
+        const ZhqVector4& x = rendered.view.mRow0;
+        const ZhqVector4& w = rendered.view.mRow3;
+        EXPECT_FLOAT_EQ(origin.x, split * x.x + w.x) << i;
+        EXPECT_FLOAT_EQ(origin.y, split * x.y + w.y) << i;
+        EXPECT_FLOAT_EQ(origin.z, split * x.z + w.z) << i;
+        EXPECT_FLOAT_EQ(origin.w, split * x.w + w.w) << i;
+    }
+
+    // The fog's background colour reaches the render view each tick (black until configured).
+    view.Tick(frame);
+    EXPECT_EQ(view.GetRenderView().backgroundColor[0], 0.0f);
+    view.GetFogBackground().Configure(255, 51, 0);
+    view.Tick(frame);
+    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[0], 1.0f);
+    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[1], 0.2f);
+    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[2], 0.0f);
+}
+
+TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
+{
+    App::GameViewState view;
+    LocalMachineEvent::ResolutionChanged::Data resized{};
+    resized.m_iWidth = 1280;
+    resized.m_iHeight = 720;
+    view.OnResolutionChanged(&resized);
+    EXPECT_FALSE(BloomChain::Exists());
+    RenderSettings on;
+    on.enableBloom = true;
+    view.SetupGameView(0, 1.0f, &on);
+    view.OnResolutionChanged(&resized);
+    ASSERT_TRUE(BloomChain::Exists());
+    EXPECT_EQ(BloomChain::GetWidth(), 1280u);
+    EXPECT_EQ(BloomChain::GetHeight(), 720u);
+    view.ShutdownWorldView();
 }
 } // namespace GameViewStateTests
