@@ -567,7 +567,14 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
 
     m_bWraps = wraps;
     WorldGrid::Init(m_Grid, {std::max(width, 0), std::max(height, 0)}, wraps, kHexSize);
-    m_Camera.Setup(m_Grid, 16.0f / 9.0f);
+    float aspectRatio = 16.0f / 9.0f;
+    if (const Vlq6App* app = Vlq6App::Get())
+    {
+        const RenderTargetBlock& targets = app->GetRenderTargets();
+        if (targets.width > 0 && targets.height > 0)
+            aspectRatio = static_cast<float>(targets.width) / static_cast<float>(targets.height);
+    }
+    m_Camera.Setup(GameCamera::FindDefaultDefinition(), m_Grid, aspectRatio);
     m_Camera.SetWraps(wraps);
     PlotVisibilityMap::Get().Init(m_Grid);
 
@@ -842,6 +849,21 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
                                              10000.0f};
     RenderView::Build(m_RenderView, frame.targets.width, frame.targets.height, camera, m_dTotalTime,
                       frame.frameTime, m_Grid, WorldView_GetSunDirection(), flags);
+    if (!IsWorldViewDisabled())
+        WorldView_CompleteRenderView(m_RenderView);
+    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+    m_RenderView.fieldOfViewScale =
+        static_cast<float>(1.0 / std::cos(static_cast<double>(m_Camera.GetFieldOfView()) * kRadiansPerDegree));
+    m_RenderView.zoom = m_Camera.GetZoom();
+    if (const GameCameraDefinition* definition = m_Camera.GetDefinition())
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            m_RenderView.zoomValues[i] = definition->zoomCurves[i].Evaluate(m_RenderView.zoom * 100.0f);
+            m_RenderView.definitionValues[i] = definition->values[i];
+        }
+        m_RenderView.powerOfTwo = std::exp2(std::max(definition->powerExponent, 0.0f));
+    }
     m_RenderView.revealedBounds = ComputeRevealedBounds();
 }
 

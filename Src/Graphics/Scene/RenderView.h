@@ -30,6 +30,12 @@ struct RenderView
     int32_t height = 0;
     float backgroundColor[3] = {0.0f, 0.0f, 0.0f};
     ZhqVector4 revealedBounds = {0.0f, 0.0f, 0.0f, 0.0f};
+    // From the camera and its definition: 1 / cos(field of view), the definition's zoom
+    // curves at zoom x 100, its three further values and 2 to the power of its exponent.
+    float fieldOfViewScale = 1.0f;
+    float zoomValues[3] = {0.0f, 0.0f, 0.0f};
+    float definitionValues[3] = {0.0f, 0.0f, 0.0f};
+    float powerOfTwo = 1.0f;
     uint32_t builds = 0;
 
     struct CameraInputs

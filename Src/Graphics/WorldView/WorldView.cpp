@@ -92,3 +92,8 @@ void WorldView_OnDebugConsoleCommand(const char* line)
 {
     Platform::StandInTrace::Record("WorldView", (std::string("Console ") + (line ? line : "")).c_str());
 }
+
+void WorldView_CompleteRenderView(RenderView& view)
+{
+    (void)view;
+}

@@ -39,6 +39,8 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
 ZhqVector3 WorldView_GetSunDirection();
 // True while the world view needs more post-load frames.
 bool WorldView_PostLoadUpdate(uint32_t worker, float frameTime);
+// Fills the render view's values that depend on the world view (nothing in the stand-in).
+void WorldView_CompleteRenderView(RenderView& view);
 void WorldView_Shutdown();
 // The world view's own debug console commands.
 void WorldView_OnDebugConsoleCommand(const char* line);

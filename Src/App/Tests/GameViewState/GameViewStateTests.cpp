@@ -579,4 +579,43 @@ TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
     EXPECT_EQ(BloomChain::GetHeight(), 720u);
     view.ShutdownWorldView();
 }
+
+TEST_F(GameViewTest, RenderViewTakesTheCameraDefinitionsValuesAtTheZoom)
+{
+    GameCameraDefinition definition;
+    definition.fieldOfView = 60.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        definition.zoomCurves[i].count = 2;
+        definition.zoomCurves[i].x[0] = 0.0f;
+        definition.zoomCurves[i].x[1] = 100.0f;
+        definition.zoomCurves[i].y[0] = 10.0f * float(i);
+        definition.zoomCurves[i].y[1] = 10.0f * float(i) + 100.0f;
+        definition.values[i] = float(i) + 0.5f;
+    }
+    const struct
+    {
+        float exponent;
+        float power;
+    } cases[] = {{3.0f, 8.0f}, {0.0f, 1.0f}, {-2.0f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        definition.powerExponent = c.exponent;
+        GameCamera::SetDefaultDefinitionForTests(&definition);
+        App::GameViewState& view = StartGame();
+        App::GameViewFrameInfo frame{};
+        view.PreAsyncSetup(frame);
+        const RenderView& rendered = view.GetRenderView();
+        const float zoom = view.GetCamera().GetZoom();
+        EXPECT_NEAR(rendered.fieldOfViewScale, 2.0f, 1e-5f);
+        EXPECT_EQ(rendered.zoom, zoom);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(rendered.zoomValues[i], 10.0f * float(i) + zoom * 100.0f, 1e-3f) << i;
+            EXPECT_EQ(rendered.definitionValues[i], float(i) + 0.5f) << i;
+        }
+        EXPECT_EQ(rendered.powerOfTwo, c.power) << c.exponent;
+    }
+    GameCamera::SetDefaultDefinitionForTests(nullptr);
+}
 } // namespace GameViewStateTests
