@@ -618,6 +618,9 @@ void GameViewState::Shutdown()
     DestroyUIRoots();
     InGameUIController::EndGame();
     PlotVisibilityMap::Get().Release();
+    // The manager leaves its in-game mode; the game's consumers drop their pending loads.
+    if (ArtDefManager* art = ArtDefManager::Get())
+        art->SetInGame(false);
     if (GameCoreController* controller = GameCoreController::Get())
         controller->Shutdown();
     GameCore::EndGame();
@@ -865,6 +868,26 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
         m_RenderView.powerOfTwo = std::exp2(std::max(definition->powerExponent, 0.0f));
     }
     m_RenderView.revealedBounds = ComputeRevealedBounds();
+    BuildSceneConstants();
+}
+
+void GameViewState::BuildSceneConstants()
+{
+    SceneConstants constants{};
+    constants.view = m_RenderView.view;
+    constants.projection = m_RenderView.projection;
+    constants.viewProjection = m_RenderView.view * m_RenderView.projection;
+    constants.sunDirection = {m_RenderView.sunDirection.x, m_RenderView.sunDirection.y,
+                              m_RenderView.sunDirection.z, 0.0f};
+    constants.revealedBounds = m_RenderView.revealedBounds;
+    constants.totalTime = static_cast<float>(m_RenderView.totalTime);
+    constants.frameTime = m_RenderView.frameTime;
+    constants.nearValue = m_RenderView.nearValue;
+    constants.farValue = m_RenderView.farValue;
+    constants.zoom = m_RenderView.zoom;
+    constants.cameraSpansMap = m_RenderView.cameraSpansMap ? 1 : 0;
+    constants.valid = 1;
+    std::memcpy(m_SceneConstantBlock, &constants, sizeof constants);
 }
 
 void GameViewState::OnShowLeaderScreen(const void* payload)

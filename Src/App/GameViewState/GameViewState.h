@@ -135,6 +135,9 @@ public:
     double GetTotalTime() const { return m_dTotalTime; }
     const WorldGrid& GetWorldGrid() const { return m_Grid; }
     const RenderView& GetRenderView() const { return m_RenderView; }
+    // The scene constants of the last render view, then zeros.
+    const uint8_t* GetSceneConstantBlock() const { return m_SceneConstantBlock; }
+    void BuildSceneConstants();
     GameCamera& GetCamera() { return m_Camera; }
     FOWBackgroundColor& GetFogBackground() { return m_FogBackground; }
 
@@ -162,6 +165,7 @@ private:
     int32_t m_iVisibilityVersion = 0;
     WorldGrid m_Grid;
     RenderView m_RenderView;
+    alignas(16) uint8_t m_SceneConstantBlock[kSceneConstantBlockSize] = {};
     GameCamera m_Camera;
     StrategicViewScene m_StrategicScene;
     FOWBackgroundColor m_FogBackground;

@@ -8,6 +8,27 @@
 
 struct WorldGrid;
 
+// The frame's scene constants as the shaders read them, at the start of the 256-byte
+// scene-constant block.
+struct SceneConstants
+{
+    ZhqMatrixRow view;
+    ZhqMatrixRow projection;
+    ZhqMatrixRow viewProjection;
+    ZhqVector4 sunDirection; // w 0
+    ZhqVector4 revealedBounds;
+    float totalTime;
+    float frameTime;
+    float nearValue;
+    float farValue;
+    float zoom;
+    uint8_t cameraSpansMap;
+    uint8_t valid; // 1 once built
+    uint8_t unused[2];
+};
+static_assert(sizeof(SceneConstants) == 248, "the record the shaders read");
+constexpr uint32_t kSceneConstantBlockSize = 256;
+
 struct RenderView
 {
     static constexpr uint32_t kFlagGrid = 0x1;

@@ -365,15 +365,23 @@ TEST_F(GameViewTest, ExitCloseAndShutdown)
 
     // A close request queued in the frame the game ends still arrives.
     Events::Queue<LocalMachineEvent::UserConfirmedClose>();
+    Platform::StandInTrace::Take();
     view.Shutdown();
     EXPECT_FALSE(view.IsRunning());
+    // No load request is pending: the network game is left.
+    const std::vector<std::string> ended = Platform::StandInTrace::Take();
+    EXPECT_EQ(std::count(ended.begin(), ended.end(), "NetworkManager LeaveGame"), 1);
     EXPECT_EQ(PlotVisibilityMap::Get().GetStates(), nullptr);
     PublishAll();
     EXPECT_EQ(m_Recorder.confirmedCloses, 1);
     EXPECT_TRUE(view.IsQuitRequested());
     Platform::StandInTrace::Take();
     view.Shutdown();
-    EXPECT_TRUE(TraceOf("WorldView").empty());
+    const std::vector<std::string> again = Platform::StandInTrace::Take();
+    EXPECT_EQ(std::count(again.begin(), again.end(), "NetworkManager LeaveGame"), 0);
+    EXPECT_EQ(std::count_if(again.begin(), again.end(),
+                            [](const std::string& line) { return line.rfind("WorldView", 0) == 0; }),
+              0);
 
     // The quit flag asks the application to quit even without a game.
     App::GameViewFrameInfo frame{};
@@ -617,5 +625,40 @@ TEST_F(GameViewTest, RenderViewTakesTheCameraDefinitionsValuesAtTheZoom)
         EXPECT_EQ(rendered.powerOfTwo, c.power) << c.exponent;
     }
     GameCamera::SetDefaultDefinitionForTests(nullptr);
+}
+
+TEST_F(GameViewTest, SceneConstantsFollowTheRenderViewAtTheirOffsets)
+{
+    App::GameViewState& view = StartGame();
+    App::GameViewFrameInfo frame{};
+    frame.frameTime = 0.125f;
+    view.Tick(frame);
+    view.PreAsyncSetup(frame);
+    const RenderView& rendered = view.GetRenderView();
+    const uint8_t* block = view.GetSceneConstantBlock();
+    auto floatAt = [block](size_t offset) {
+        float value;
+        std::memcpy(&value, block + offset, sizeof value);
+        return value;
+    };
+    ZhqMatrixRow matrices[3];
+    std::memcpy(matrices, block, sizeof matrices);
+    EXPECT_EQ(matrices[0], rendered.view);
+    EXPECT_EQ(matrices[1], rendered.projection);
+    EXPECT_EQ(matrices[2], rendered.view * rendered.projection);
+    EXPECT_EQ(floatAt(192), rendered.sunDirection.x);
+    EXPECT_EQ(floatAt(200), rendered.sunDirection.z);
+    EXPECT_EQ(floatAt(204), 0.0f);
+    EXPECT_EQ(floatAt(208), rendered.revealedBounds.x);
+    EXPECT_EQ(floatAt(220), rendered.revealedBounds.w);
+    EXPECT_EQ(floatAt(224), float(rendered.totalTime));
+    EXPECT_EQ(floatAt(228), 0.125f);
+    EXPECT_EQ(floatAt(232), 10.0f);
+    EXPECT_EQ(floatAt(236), 10000.0f);
+    EXPECT_EQ(floatAt(240), rendered.zoom);
+    EXPECT_EQ(block[244], rendered.cameraSpansMap ? 1 : 0);
+    EXPECT_EQ(block[245], 1);
+    for (size_t i = 248; i < kSceneConstantBlockSize; ++i)
+        EXPECT_EQ(block[i], 0) << i;
 }
 } // namespace GameViewStateTests
