@@ -195,14 +195,16 @@ bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConn
     std::string chosen = language ? language : "";
     if (!IsLocaleName(language))
     {
-        Log(state, "Localization: not a language: \"" + chosen + "\"; using " + kFallbackLanguage, kLogWarning);
+        Log(state, "Localization: not a language: \"" + chosen + "\"; using " + kFallbackLanguage,
+            kLogWarning);
         chosen = kFallbackLanguage;
     }
     std::string sql = std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
     state.query = connection->Prepare(sql.c_str());
     if (!state.query)
     {
-        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table", kLogError);
+        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table",
+            kLogError);
         state.logger = nullptr;
         return false;
     }

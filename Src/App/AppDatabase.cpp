@@ -155,8 +155,9 @@ bool Vlq6App::SetupLocalization()
         Platform::LogLinePrintf(u"Startup.log", " Failed to open ICU data file - %s\r\n", kIcuDataPath);
         return false;
     }
-    const bool started = Localization::Initialize(icu.Data(), icu.Size(), GetLocalizationDatabaseConnection(),
-                                                  display ? display : "en_US", fallback == 0, &GetLocalizationLogSink());
+    const bool started =
+        Localization::Initialize(icu.Data(), icu.Size(), GetLocalizationDatabaseConnection(),
+                                 display ? display : "en_US", fallback == 0, &GetLocalizationLogSink());
     icu.Release();
     return started;
 }

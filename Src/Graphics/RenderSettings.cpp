@@ -69,7 +69,8 @@ void RenderSettings::ReadOptions(const AppHost::Config& store, const Graphics::D
         else
             this->*row.boolMember = value == 1;
     }
-    enableBloom = store.GetInt(AppHost::Config::SectionId("Bloom"), AppHost::Config::KeyId("EnableBloom")) == 1;
+    enableBloom =
+        store.GetInt(AppHost::Config::SectionId("Bloom"), AppHost::Config::KeyId("EnableBloom")) == 1;
 }
 
 void ValidateGraphicsOptions(AppHost::Config& store, const Graphics::DeviceCapabilities&)

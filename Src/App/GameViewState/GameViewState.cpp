@@ -6,12 +6,12 @@
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
-#include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
 #include "App/InGameUIController.h"
@@ -27,9 +27,9 @@
 #include "Graphics/RenderGlobals.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Scene/BloomChain.h"
-#include "Graphics/Scene/SceneResources.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/Scene/SceneResources.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Events/UIEventSystem.h"
@@ -98,7 +98,8 @@ void StartFade(PlotFadeRecord& fade, uint8_t active, uint8_t previous, float dur
 void ToLinearColor(uint32_t packed, float out[4])
 {
     for (int channel = 0; channel < 3; ++channel)
-        out[channel] = static_cast<float>(std::pow(static_cast<double>((packed >> (8 * channel)) & 0xFFu) / 255.0, 2.2));
+        out[channel] =
+            static_cast<float>(std::pow(static_cast<double>((packed >> (8 * channel)) & 0xFFu) / 255.0, 2.2));
     out[3] = static_cast<float>(static_cast<double>(packed >> 24) / 255.0);
 }
 
@@ -122,7 +123,8 @@ void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
             continue;
         const bool present = player->IsPresent();
         player->Release();
-        PlayerConfiguration* slot = configuration ? configuration->GetPlayer(static_cast<int32_t>(id)) : nullptr;
+        PlayerConfiguration* slot =
+            configuration ? configuration->GetPlayer(static_cast<int32_t>(id)) : nullptr;
         if (!present || !slot)
             continue;
         const PlayerColors::Entry& entry = Colors::FindPlayerColor(slot->GetColor());
@@ -512,9 +514,10 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     if (Vlq6App* app = Vlq6App::Get())
     {
         const AppHost::Config& graphics = app->GetGraphicsOptions();
-        shadows = graphics.GetInt(AppHost::Config::SectionId("Shadows"), AppHost::Config::KeyId("EnableShadows")) != 0;
-        shadowMapResolution =
-            graphics.GetInt(AppHost::Config::SectionId("Video"), AppHost::Config::KeyId("ShadowMapResolution"));
+        shadows = graphics.GetInt(AppHost::Config::SectionId("Shadows"),
+                                  AppHost::Config::KeyId("EnableShadows")) != 0;
+        shadowMapResolution = graphics.GetInt(AppHost::Config::SectionId("Video"),
+                                              AppHost::Config::KeyId("ShadowMapResolution"));
     }
     GameLighting::Load("../../Assets", shadows, shadowMapResolution, 40);
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
@@ -855,8 +858,8 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
     if (!IsWorldViewDisabled())
         WorldView_CompleteRenderView(m_RenderView);
     constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
-    m_RenderView.fieldOfViewScale =
-        static_cast<float>(1.0 / std::cos(static_cast<double>(m_Camera.GetFieldOfView()) * kRadiansPerDegree));
+    m_RenderView.fieldOfViewScale = static_cast<float>(
+        1.0 / std::cos(static_cast<double>(m_Camera.GetFieldOfView()) * kRadiansPerDegree));
     m_RenderView.zoom = m_Camera.GetZoom();
     if (const GameCameraDefinition* definition = m_Camera.GetDefinition())
     {

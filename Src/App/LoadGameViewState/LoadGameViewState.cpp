@@ -272,8 +272,9 @@ void LoadGameViewState::StartGame(int32_t workerIndex)
         break;
     case kChoosePath:
         // A load request taken by the saving layer stays active until its stream is opened.
-        m_iStep = GameCoreSerializer::GetActiveRequestType() == GameCoreSerializer::REQUEST_LOAD ? kBeginReadSave
-                                                                                                 : kContent;
+        m_iStep = GameCoreSerializer::GetActiveRequestType() == GameCoreSerializer::REQUEST_LOAD
+                      ? kBeginReadSave
+                      : kContent;
         break;
     case kContent:
         StepContent();

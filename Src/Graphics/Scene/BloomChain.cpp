@@ -19,8 +19,8 @@ void Create(uint32_t width, uint32_t height)
     s_uWidth = width;
     s_uHeight = height;
     s_bExists = true;
-    Platform::StandInTrace::Record("BloomChain",
-                                   ("Create " + std::to_string(width) + "x" + std::to_string(height)).c_str());
+    Platform::StandInTrace::Record(
+        "BloomChain", ("Create " + std::to_string(width) + "x" + std::to_string(height)).c_str());
 }
 
 void Destroy()

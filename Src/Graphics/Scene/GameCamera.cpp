@@ -9,7 +9,8 @@ namespace
 {
 const GameCameraDefinition& BuiltInDefinition()
 {
-    static const GameCameraDefinition definition = [] {
+    static const GameCameraDefinition definition = []
+    {
         GameCameraDefinition d;
         // Closer in, the view tilts more and the far plane comes nearer.
         for (GameCameraCurve& curve : d.zoomCurves)

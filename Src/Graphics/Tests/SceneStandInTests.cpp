@@ -137,7 +137,7 @@ TEST(SceneStandInTest, CameraCurvesAreLinearBetweenPointsAndFlatOutside)
     const struct
     {
         float at, value;
-    } cases[] = {{-5.0f, 10.0f}, {0.0f, 10.0f}, {25.0f, 15.0f}, {50.0f, 20.0f},
+    } cases[] = {{-5.0f, 10.0f}, {0.0f, 10.0f},  {25.0f, 15.0f}, {50.0f, 20.0f},
                  {75.0f, 10.0f}, {100.0f, 0.0f}, {250.0f, 0.0f}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(curve.Evaluate(c.at), c.value) << c.at;

@@ -13,7 +13,7 @@ struct RenderView;
 struct WorldViewCreateInfo
 {
     static constexpr uint32_t kPlayerCount = 64;
-    WorldGrid grid; // matrices and bounds
+    WorldGrid grid;            // matrices and bounds
     uint32_t lightingHash = 0; // FNV-1a of the lighting and water definitions' names
     uint32_t waterHash = 0;
     // Linear red, green, blue and alpha of each player's two colours.

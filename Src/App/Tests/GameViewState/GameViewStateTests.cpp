@@ -4,10 +4,10 @@
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
-#include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
@@ -450,7 +450,8 @@ TEST_F(GameViewTest, WorldViewCreationRecordMatchesAPythonReadingOfTheColours)
     const std::string fixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
     const std::string database = m_Home + "/record_colors.sqlite";
     ASSERT_TRUE(Database::Initialize());
-    g_pRecordColors = Database::CreateConnection(database.c_str(), Database::kReadWrite | Database::kCreate, nullptr);
+    g_pRecordColors =
+        Database::CreateConnection(database.c_str(), Database::kReadWrite | Database::kCreate, nullptr);
     ASSERT_NE(g_pRecordColors, nullptr);
     std::ifstream script(fixtures + "colors_edge.sql");
     std::stringstream sql;
@@ -636,7 +637,8 @@ TEST_F(GameViewTest, SceneConstantsFollowTheRenderViewAtTheirOffsets)
     view.PreAsyncSetup(frame);
     const RenderView& rendered = view.GetRenderView();
     const uint8_t* block = view.GetSceneConstantBlock();
-    auto floatAt = [block](size_t offset) {
+    auto floatAt = [block](size_t offset)
+    {
         float value;
         std::memcpy(&value, block + offset, sizeof value);
         return value;

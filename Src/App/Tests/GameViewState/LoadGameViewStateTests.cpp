@@ -1,9 +1,9 @@
 #include "../GameCoreSupport/GameCoreTestSupport.h"
 
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/LoadGameViewState/LocalizationLogSink.h"
