@@ -17,6 +17,7 @@
 #include "Platform/Utf.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -220,15 +221,28 @@ TEST_F(LoadGameTest, FailedContentReportsZeroAndLeavesTheNetworkGame)
 
 TEST_F(LoadGameTest, SavedGamesThatCannotBeReadFailTheLoad)
 {
+    enum Damage
+    {
+        kRemove,
+        kTruncate,
+        kLibraryRefuses, // the library expects a longer state
+    };
     const struct
     {
         const char* name;
-        bool damage; // else the file is removed
+        Damage damage;
         std::vector<int32_t> steps;
         const char* line;
     } cases[] = {
-        {"missing file", false, {0, 1, 4, 11}, " The saved game could not be opened (result 3)"},
-        {"truncated file", true, {0, 1, 4, 5, 11}, " The saved game has a damaged configuration (result 5)"},
+        {"missing file", kRemove, {0, 1, 4, 11}, " The saved game could not be opened (result 3)"},
+        {"truncated file",
+         kTruncate,
+         {0, 1, 4, 5, 11},
+         " The saved game has a damaged configuration (result 5)"},
+        {"state refused by the library",
+         kLibraryRefuses,
+         {0, 1, 4, 5, 2, 3, 7, 11},
+         " The saved game could not be loaded into the game (result 9)"},
     };
     for (const auto& c : cases)
     {
@@ -236,12 +250,15 @@ TEST_F(LoadGameTest, SavedGamesThatCannotBeReadFailTheLoad)
         TearDown();
         SetUp();
         const std::string file = SaveCheckpoint();
-        if (c.damage)
+        if (c.damage == kTruncate)
             std::filesystem::resize_file(file, 40);
-        else
+        else if (c.damage == kRemove)
             std::filesystem::remove(file);
+        else
+            setenv("AUREVANT_SAMPLE_STATE_BYTES", "8192", 1);
         RequestCheckpointLoad();
         RunJob();
+        unsetenv("AUREVANT_SAMPLE_STATE_BYTES");
         EXPECT_EQ(Steps(), c.steps);
         EXPECT_EQ(m_pState->GetStatus(), App::LoadGameViewState::kStatusFailed);
         TickUntilDone();
