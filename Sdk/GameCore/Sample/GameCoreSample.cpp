@@ -330,6 +330,7 @@ public:
     int32_t GetTypeIndex() override { return EnvInt("AUREVANT_SAMPLE_ERA", 10 + id); }
     bool IsTurnActive() override { return g_Stats.playerTurnActive.load(); }
     bool HasEndedTurn() override { return g_Stats.playerEndedTurn.load(); }
+    bool IsPresent() override { return true; }
     IPlayerValues* GetFaith() override { return faith.HandOut(); }
     IPlayerValues* GetTreasury() override { return id == 1 ? nullptr : treasury.HandOut(); }
     void SetId(int32_t playerId)
@@ -648,6 +649,18 @@ private:
 };
 
 // Every conversion adds 0x100, so tests see that the value went through the library.
+// Four entries, the third without a name.
+class ColorList final : public Counted<IColorList>
+{
+public:
+    int32_t GetCount() override { return 4; }
+    const char* GetName(int32_t index) override
+    {
+        static constexpr const char* kNames[] = {"PLAIN", "GREY", nullptr, "MISSING"};
+        return index >= 0 && index < 4 ? kNames[index] : nullptr;
+    }
+};
+
 class TypeNames final : public Counted<ITypeNames>
 {
 public:
@@ -943,6 +956,7 @@ public:
         g_Stats.gamesStarted.fetch_add(1);
     }
     bool WantsReducedPresentation() override { return g_Stats.reducedPresentation.load(); }
+    IColorList* GetColorList() override { return static_cast<IColorList*>(m_ColorList.HandOut()); }
     void SetSyncRandomSeed(uint32_t seed) override
     {
         char line[32];
@@ -1109,6 +1123,7 @@ private:
     TurnState m_TurnState;
     UpdateObject m_UpdateObject;
     TypeNames m_TypeNames;
+    ColorList m_ColorList;
     MessagePlayer m_Messages;
     MapDatabase m_MapDatabase;
     const Data::TypedVariantMap* m_pConfiguration = nullptr;

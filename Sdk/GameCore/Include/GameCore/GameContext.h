@@ -278,6 +278,16 @@ protected:
     ~IPlayerValues() = default;
 };
 
+// The named colours the game's presentation needs (context 37).
+class IColorList : public IObject
+{
+public:
+    // 2: the number of entries.
+    virtual int32_t GetCount() = 0;
+    // 3: the name of entry i (without the "COLOR_" prefix), or null.
+    virtual const char* GetName(int32_t index) = 0;
+};
+
 // One player (context 21, players 16).
 class IPlayer : public IObject
 {
@@ -287,7 +297,8 @@ public:
     // player's type hash and type name (positions 23 and 89).
     virtual int32_t GetTypeIndex() { return -1; }
     uint32_t GetEraIndex() { return static_cast<uint32_t>(GetTypeIndex()); }
-    GAMECORE_RESERVED(4)
+    // 4: the player takes part in the game (a slot in use, not a placeholder).
+    virtual bool IsPresent() { return false; }
     // 5 and 6: the turn timer ends the player's turn only when 5 answers yes and 6 no.
     virtual bool IsTurnActive() { return false; }
     virtual bool HasEndedTurn() { return false; }
@@ -649,7 +660,8 @@ public:
     // 37: the configuration the library holds after a map was loaded (not owned), or null.
     // Handed to the live configuration as a loaded one.
     virtual const Data::TypedVariantMap* GetLoadedConfiguration() { return nullptr; }
-    GAMECORE_RESERVED(38)
+    // 38: the game's colour list (one reference), or null.
+    virtual IColorList* GetColorList() { return nullptr; }
     // 39: a load step is about to run (the host passes 0).
     virtual void PrepareLoadStep(int32_t value) { (void)value; }
     GAMECORE_RESERVED(40)
