@@ -1,6 +1,7 @@
 #include "GraphicsTestSupport.h"
 #include "QueueFixture.h"
 
+#include "Graphics/FrameLists.h"
 #include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/Descriptions.h"
 #include "Graphics/D3D12/ResourceTables.h"
@@ -435,7 +436,7 @@ TEST_F(TextureTest, ReleasedTexturesGoAwayAtTheThirdFrameEnd)
     EXPECT_EQ(GetLiveTextureRecordCount(), 0u);
     EXPECT_EQ(ResidencyManager::Get(0).GetResidentCount(), 0u);
 
-    // Through the texture list and the frame-end steps.
+    // Through the texture list and the renderer's frame end.
     ResourceList& textures = ResourceList::Get(ResourceKind::Texture);
     uint32_t handle = textures.AddResource();
     ASSERT_NE(handle, 0u);
@@ -445,11 +446,7 @@ TEST_F(TextureTest, ReleasedTexturesGoAwayAtTheThirdFrameEnd)
     while (D3D12Test::GetLiveObjectCount() != live && frames < 10)
     {
         ++frames;
-        ResourceManager::LockResourceTables();
-        ProcessDeferredReleases();
-        ReapReleasedResources();
-        ReleaseQueuedResources();
-        ResourceManager::UnlockResourceTables();
+        EndCommandFrame();
     }
     // Reaped at the third frame end (the list's delay), released at the third after that.
     EXPECT_EQ(frames, 6);
