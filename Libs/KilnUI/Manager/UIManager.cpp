@@ -65,9 +65,14 @@ KilnUI_UIManager::KilnUI_UIManager()
 KilnUI_UIManager::~KilnUI_UIManager()
 {
     Platform::LogWrite(u"UserInterface.log", "KilnUI shutting down.\r\n");
-    if (flags & kFlagOwnsTextureLoader)
+    if (m_pTextureLoader && (flags & kFlagOwnsTextureLoader))
+    {
+        m_pTextureLoader->Shutdown();
         delete m_pTextureLoader;
+    }
     m_pTextureLoader = nullptr;
+    m_Textures.clear();
+    ReleaseRenderResources();
     ReleaseMemBlocks();
     delete m_tutorial;
     KilnUI_UIManager* self = this;

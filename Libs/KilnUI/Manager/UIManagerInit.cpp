@@ -3,6 +3,8 @@
 #include "KilnUI/Manager/UIManager.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Textures/UITextureFileLoader.h"
+#include "Graphics/Renderer.h"
 #include "Platform/Log.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/StandInTrace.h"
@@ -41,7 +43,7 @@ bool KilnUI_UIManager::Initialize(const StartupDesc& desc)
     m_pTextureLoader = desc.textureLoader;
     if (!m_pTextureLoader)
     {
-        m_pTextureLoader = new DefaultUITextureLoader();
+        m_pTextureLoader = new UITextureFileLoader();
         flags |= kFlagOwnsTextureLoader;
     }
 
@@ -102,8 +104,14 @@ bool KilnUI_UIManager::InitializeRenderer()
     if (flags & kFlagRendererReady)
         return true;
     m_Screen.UpdateScreenMatrix();
-    // Shader sets, the UI quad, the grid's render data and the fonts come with the renderer
-    // and font work; they create nothing yet.
+    // The frame constants, the screen-matrix buffer and the unit quad. The grid's render data
+    // and the fonts come with their controls.
+    if (m_uFrameConstants == 0)
+        m_uFrameConstants = Graphics::Renderer::CreateConstantSet(240, "UIFrameConstants");
+    if (m_uScreenMatrixConstants == 0)
+        m_uScreenMatrixConstants = Graphics::Renderer::CreateConstantSet(64, "UIScreenMatrix");
+    if (m_uFrameConstants == 0 || m_uScreenMatrixConstants == 0 || !BuildUIQuad())
+        return false;
     InitializeStyles();
     flags |= kFlagRendererReady;
     return true;
@@ -138,6 +146,7 @@ void KilnUI_UIManager::Shutdown()
     delete m_tutorial;
     m_tutorial = nullptr;
     ShutdownStep("QuadBuffers");
+    ReleaseRenderResources();
     ShutdownStep("Layers");
     for (LayerEntry& layer : m_Layers)
         layer = LayerEntry{};
@@ -153,6 +162,7 @@ void KilnUI_UIManager::Shutdown()
     flags &= ~kFlagOwnsTextureLoader;
     m_pTextureLoader = nullptr;
     ShutdownStep("Textures");
+    m_Textures.clear();
     m_Colors.ClearColorSets();
     ShutdownStep("Fonts");
     m_cursors.clear();
