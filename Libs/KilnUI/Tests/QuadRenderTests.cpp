@@ -6,6 +6,9 @@
 #include "RenderTestSupport.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
 
 namespace QuadRenderTests
 {
@@ -75,6 +78,18 @@ TEST_F(QuadTest, ImageInAContainerWritesTheWholeRecord)
     EXPECT_EQ(draw.state.vertexBuffer, m_Manager->GetQuadVertexBuffer());
     EXPECT_EQ(draw.state.textureCount, 4u);
     EXPECT_EQ(draw.state.textures[0], image->GetQuad()->GetTexture()->ownHandle);
+
+    // The same record read by an independent reader, with its float32 arithmetic.
+    if (std::system("python3 -c pass >/dev/null 2>&1") == 0)
+    {
+        std::string script = __FILE__;
+        script = script.substr(0, script.find_last_of('/')) + "/Fixtures/check_quad_record.py";
+        const std::string dump = testing::TempDir() + "quad-record-" + std::to_string(::getpid()) + ".bin";
+        std::ofstream(dump, std::ios::binary)
+            .write(reinterpret_cast<const char*>(draw.constants.data()), std::streamsize(draw.constants.size()));
+        EXPECT_EQ(std::system(("python3 " + script + " " + dump).c_str()), 0);
+        std::remove(dump.c_str());
+    }
 
     // Clipped, at pixel scale 2: the clip words are scaled and word 39 drops to 0.
     m_Manager->SetPixelScale(2.0f);

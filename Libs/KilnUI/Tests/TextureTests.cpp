@@ -4,6 +4,7 @@
 #include "KilnUI/Textures/UITextureFileLoader.h"
 #include "Platform/Utf.h"
 #include "RenderTestSupport.h"
+#include "UiHarness/UiHarness.h"
 
 #include <unistd.h>
 
@@ -200,6 +201,62 @@ TEST_F(LoaderTest, FormatsAndSizes)
     }
 }
 
+// Pillow's reader, where it is installed: "python3" or the system's own.
+std::string PythonWithPillow()
+{
+    for (const char* python : {"python3", "/usr/bin/python3"})
+    {
+        if (std::system((std::string(python) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0)
+            return python;
+    }
+    return std::string();
+}
+
+TEST_F(LoaderTest, AnIndependentReaderAgreesWithTheFiles)
+{
+    const std::string python = PythonWithPillow();
+    if (python.empty())
+        GTEST_SKIP() << "python3-pil is not installed";
+    DdsSpec argb;
+    argb.width = 256;
+    argb.height = 128;
+    DdsSpec dxt1;
+    dxt1.width = dxt1.height = 64;
+    dxt1.pixelFlags = 0x4;
+    dxt1.fourCC = "DXT1";
+    dxt1.blockBytes = 8;
+    DdsSpec dxt5 = dxt1;
+    dxt5.fourCC = "DXT5";
+    dxt5.blockBytes = 16;
+    Write("Argb.dds", MakeDds(argb));
+    Write("Dxt1.dds", MakeDds(dxt1));
+    Write("Dxt5.dds", MakeDds(dxt5));
+    const KilnUI::UITextureInfo* loaded = m_FileLoader.Load(u"Argb.dds");
+    ASSERT_NE(loaded, nullptr);
+    const uint8_t* first = Graphics::Renderer::GetTextureBytes(loaded->ownHandle);
+    ASSERT_NE(first, nullptr);
+    char ours[64];
+    std::snprintf(ours, sizeof(ours), "Argb.dds %ux%u RGBA %u,%u,%u,%u", loaded->width, loaded->height,
+                  unsigned(first[0]), unsigned(first[1]), unsigned(first[2]), unsigned(first[3]));
+
+    std::string script = __FILE__;
+    script = script.substr(0, script.find_last_of('/')) + "/Fixtures/check_dds.py";
+    const std::string assets = (m_Root / "Game/Assets/").string();
+    const std::string output = assets + "pillow.txt";
+    const std::string command = python + " " + script + " " + assets + "Argb.dds " + assets + "Dxt1.dds " + assets +
+                                "Dxt5.dds > " + output;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(output);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], ours) << "size and first pixel, red first";
+    EXPECT_EQ(lines[1], "Dxt1.dds 64x64 RGBA 0,0,0,255");
+    EXPECT_EQ(lines[2], "Dxt5.dds 64x64 RGBA 0,0,0,0");
+}
+
 TEST_F(LoaderTest, BlockTextureFromTheTypeName)
 {
     DdsSpec spec;
@@ -313,6 +370,26 @@ TEST_F(LoaderTest, HostileFilesAndNamesLoadNothing)
     EXPECT_EQ(m_FileLoader.Load(u"../../Mods/Neutral/Art.dds"), nullptr);
     m_FileLoader.AddContentRoot((m_Root / "Mods").c_str());
     EXPECT_NE(m_FileLoader.Load(u"../../Mods/Neutral/Art.dds"), nullptr);
+}
+
+TEST_F(LoaderTest, HarnessPrintsTheFramesDraws)
+{
+    DdsSpec wide;
+    wide.width = 256;
+    wide.height = 128;
+    Write("UI/Left.dds", MakeDds(wide));
+    Write("UI/Right.dds", MakeDds(DdsSpec{}));
+    UiHarness::Options options;
+    options.draws = true;
+    std::string layout = __FILE__;
+    layout = layout.substr(0, layout.find_last_of('/')) + "/Fixtures/Layouts/Images.xml";
+    const std::u16string path(layout.begin(), layout.end());
+    const std::string out = UiHarness::Run(path.c_str(), options);
+    EXPECT_NE(out.find("set \"UI Direct Render\" template=73 targets=1 view=1 draws=2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("variant=1 state=0x80000000 textures=["), std::string::npos) << out;
+    EXPECT_NE(out.find("size=(64,64) at=(15,26) opacity=1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("size=(32,16) at=(110,26) opacity=1\n"), std::string::npos) << out;
+    EXPECT_EQ(KilnUI::KilnUI_UIManager::GetGlobal(), m_Manager.get());
 }
 
 TEST(DdsReaderTest, EveryCutOfAMipmappedFileIsRefused)
