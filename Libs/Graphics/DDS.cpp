@@ -172,7 +172,8 @@ bool ReadDDSHeader(Texture::ImageDesc& image, const uint8_t* data, size_t size)
     {
         uint64_t rowSize = 0;
         uint64_t sliceSize = 0;
-        Texture::GetRowPitch(format, std::max(width >> mip, 1u), std::max(height >> mip, 1u), rowSize, sliceSize);
+        Texture::GetRowPitch(format, std::max(width >> mip, 1u), std::max(height >> mip, 1u), rowSize,
+                             sliceSize);
         if (sliceSize == 0)
             return false;
         total += sliceSize * std::max(depth >> mip, 1u);

@@ -125,7 +125,8 @@ uint16_t Renderer::CreateConstantSet(uint32_t size, const char* name)
         return 0;
     BufferTables& tables = GetBufferTables();
     std::lock_guard<std::mutex> guard(tables.lock);
-    Platform::StandInTrace::Record("Renderer", (std::string("CreateConstantSet ") + (name ? name : "")).c_str());
+    Platform::StandInTrace::Record("Renderer",
+                                   (std::string("CreateConstantSet ") + (name ? name : "")).c_str());
     return AddBuffer(tables.constants, std::vector<uint8_t>(size));
 }
 

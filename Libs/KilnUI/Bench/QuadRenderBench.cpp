@@ -151,4 +151,3 @@ void PlainRecordLoop(benchmark::State& state)
 BENCHMARK(RenderQuadTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainRecordLoop)->Unit(benchmark::kMicrosecond);
 } // namespace
-

@@ -33,8 +33,8 @@ float ClippedFraction(float start, float length, float low, float high)
 
 bool Overlaps(const float* box, const ZhqVector2& origin, const AABB& clip)
 {
-    return clip.minX <= box[2] + origin.x && box[0] + origin.x <= clip.maxX && clip.minY <= box[3] + origin.y &&
-           box[1] + origin.y <= clip.maxY;
+    return clip.minX <= box[2] + origin.x && box[0] + origin.x <= clip.maxX &&
+           clip.minY <= box[3] + origin.y && box[1] + origin.y <= clip.maxY;
 }
 } // namespace
 

@@ -93,8 +93,8 @@ void LineRenderer::DrawChunk(Graphics::CommandStream* stream, uint32_t pipeline,
     stream->Draw(id, shaders ? shaders->instance : 0, variant);
 }
 
-void LineRenderer::Submit(Graphics::CommandStream* stream, const ZhqMatrixRow& transform, const ZhqVector2& offset,
-                          float alpha, const ZhqVector4& color)
+void LineRenderer::Submit(Graphics::CommandStream* stream, const ZhqMatrixRow& transform,
+                          const ZhqVector2& offset, float alpha, const ZhqVector4& color)
 {
     PLATFORM_PROFILE_SCOPE("LineRenderer_SubmitClipped", 0.01);
     if (stream != nullptr)

@@ -125,7 +125,8 @@ void KilnUI_UIManager::RenderPasses()
     }
     // Tooltips and the world cursor draw here once the tooltip manager exists.
     if (m_pNumpadControl && !m_pNumpadControl->IsHidden())
-        m_pNumpadControl->Render(GetNamedLayerStream(kNumpadLayer), ControlBase::NO_OFFSET, kOne, kOne, kZero);
+        m_pNumpadControl->Render(GetNamedLayerStream(kNumpadLayer), ControlBase::NO_OFFSET, kOne, kOne,
+                                 kZero);
 }
 
 void KilnUI_UIManager::WriteFrameConstants()
@@ -149,7 +150,8 @@ void KilnUI_UIManager::WriteFrameConstants()
         std::memcpy(constants + 208, &axisY, 12);
         std::memcpy(constants + 224, &kWorldCursorConstant, 4);
     }
-    if (uint8_t* constants = Graphics::Renderer::MapBuffer(m_uScreenMatrixConstants, kScreenMatrixBytes, worker))
+    if (uint8_t* constants =
+            Graphics::Renderer::MapBuffer(m_uScreenMatrixConstants, kScreenMatrixBytes, worker))
         std::memcpy(constants, &screen, 64);
 }
 
@@ -164,13 +166,13 @@ void KilnUI_UIManager::SubmitCommandSets()
             continue;
         if (count == kMaxRenderControls)
             break;
-        requests[count++] = ExternalRenderRequest{control->textureHandle & 0xFFFF, control->rendererData,
-                                                  control->renderer,
-                                                  control->cameraFlag ? control->camera : nullptr};
+        requests[count++] =
+            ExternalRenderRequest{control->textureHandle & 0xFFFF, control->rendererData, control->renderer,
+                                  control->cameraFlag ? control->camera : nullptr};
     }
-    std::sort(requests, requests + count, [](const ExternalRenderRequest& a, const ExternalRenderRequest& b) {
-        return a.renderer < b.renderer;
-    });
+    std::sort(requests, requests + count,
+              [](const ExternalRenderRequest& a, const ExternalRenderRequest& b)
+              { return a.renderer < b.renderer; });
     for (uint32_t first = 0; first < count;)
     {
         uint32_t end = first + 1;
@@ -196,8 +198,8 @@ void KilnUI_UIManager::DirectRenderControl(ControlBase* control, const DirectRen
         return;
     static const float kOne = 1.0f;
     static const float kZero = 0.0f;
-    const uint32_t set = data.stream->BeginCommandSet(kUIPipelineTemplate, kUITargetCount, data.views, 0, nullptr,
-                                                      0, "UI Direct Render", 0);
+    const uint32_t set = data.stream->BeginCommandSet(kUIPipelineTemplate, kUITargetCount, data.views, 0,
+                                                      nullptr, 0, "UI Direct Render", 0);
     for (uint16_t slot = 0; slot < 4; ++slot)
         data.stream->SetResource(slot, data.resources[slot]);
     control->Render(data.stream, ControlBase::NO_OFFSET, kOne, kOne, kZero);

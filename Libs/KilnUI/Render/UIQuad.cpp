@@ -59,12 +59,18 @@ uint16_t RemapVariant(uint16_t mode)
 {
     switch (mode)
     {
-    case 0: return 1;
-    case 2: return 3;
-    case 5: return 4;
-    case 7: return 8;
-    case 9: return 10;
-    default: return mode;
+    case 0:
+        return 1;
+    case 2:
+        return 3;
+    case 5:
+        return 4;
+    case 7:
+        return 8;
+    case 9:
+        return 10;
+    default:
+        return mode;
     }
 }
 
@@ -268,8 +274,8 @@ void UIQuad::Render(Graphics::CommandStream* stream, const ZhqVector2& position,
     Draw(stream, DrawArgs{DrawKind::Plain, position, alpha, valueA, valueB, nullptr, {}});
 }
 
-void UIQuad::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha, float valueA,
-                        float valueB, const AABB& clip)
+void UIQuad::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha,
+                        float valueA, float valueB, const AABB& clip)
 {
     Draw(stream, DrawArgs{DrawKind::Clipped, position, alpha, valueA, valueB, &clip, {}});
 }
@@ -337,7 +343,8 @@ void UIQuad::Draw(Graphics::CommandStream* stream, const DrawArgs& args)
     PutWord(record, QuadWord::kShading3, pixelScale <= 1.0f ? m_Shading[2] : 0u);
     PutWord(record, QuadWord::kShading1, m_Shading[0]);
     PutWord(record, QuadWord::kTwoHandles, m_pTexture != nullptr ? m_pTexture->extra : 0u);
-    PutTextureSize(record, QuadWord::kTextureSize1, m_pTexture != nullptr ? m_pTexture->drawHandle : m_uTextureHandle);
+    PutTextureSize(record, QuadWord::kTextureSize1,
+                   m_pTexture != nullptr ? m_pTexture->drawHandle : m_uTextureHandle);
     PutTextureSize(record, QuadWord::kTextureSize2, m_pTexture != nullptr ? m_pTexture->ownHandle : 0);
     if (m_pMask != nullptr)
     {

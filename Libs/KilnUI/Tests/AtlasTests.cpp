@@ -13,16 +13,19 @@ namespace AtlasTests
 BLP::UITextureAtlasPackage MakePackage()
 {
     BLP::UITextureAtlasPackage package;
-    auto image = [](const char* name, uint32_t width, uint32_t height) {
-        return BLP::AtlasTextureRecord{name, width, height, 28, std::vector<uint8_t>(size_t(width) * height * 4, 9)};
+    auto image = [](const char* name, uint32_t width, uint32_t height)
+    {
+        return BLP::AtlasTextureRecord{name, width, height, 28,
+                                       std::vector<uint8_t>(size_t(width) * height * 4, 9)};
     };
     package.textures = {image("page0", 128, 64), image("page1 data", 64, 64), image("page1 index", 16, 16),
                         image("page2", 32, 32)};
     package.pages = {{0, 0, 0, 128, 64, false}, {1, 2, 77, 64, 64, true}, {3, 0, 0, 32, 32, false}};
-    auto atlas = [](const char* name, uint32_t page, uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+    auto atlas = [](const char* name, uint32_t page, uint16_t x, uint16_t y, uint16_t w, uint16_t h)
+    {
         const std::u16string wide(name, name + std::strlen(name));
-        return BLP::RegisteredAtlasTexture{name, KilnUI::KilnUI_UIManager::GetFilenameHash(wide.c_str()), page, x, y,
-                                           w, h};
+        return BLP::RegisteredAtlasTexture{
+            name, KilnUI::KilnUI_UIManager::GetFilenameHash(wide.c_str()), page, x, y, w, h};
     };
     package.atlasTextures = {atlas("Star", 0, 0, 0, 32, 32), atlas("Moon", 0, 64, 32, 64, 32),
                              atlas("Sun", 1, 0, 0, 64, 64), atlas("Cloud", 2, 0, 0, 32, 32)};
@@ -88,12 +91,13 @@ TEST(AtlasTest, RebuildKeepsEntriesInUseBoundAndTheReportListsUsedPages)
     EXPECT_EQ(star->drawHandle, bound);
 
     const std::string report = atlas.WriteMemoryReport();
-    const std::string expected = "FLAT PAGE:  128x64  32768\r\n"
-                                 "    Moon  \r\n"
-                                 "    Star  USED\r\n"
-                                 "COMPRESSED PAGE:  64x64  idx:1024 data:16384\r\n"
-                                 "    Sun  USED\r\n"
-                                 "****TOTALS***\r\nUncompressed: 0.03\r\nBlocks: 0.02\r\nIndex: 0.00\r\nTotal: 0.05\r\n";
+    const std::string expected =
+        "FLAT PAGE:  128x64  32768\r\n"
+        "    Moon  \r\n"
+        "    Star  USED\r\n"
+        "COMPRESSED PAGE:  64x64  idx:1024 data:16384\r\n"
+        "    Sun  USED\r\n"
+        "****TOTALS***\r\nUncompressed: 0.03\r\nBlocks: 0.02\r\nIndex: 0.00\r\nTotal: 0.05\r\n";
     EXPECT_EQ(report, expected);
     atlas.ResetUsage();
     EXPECT_EQ(atlas.GetPageUsers(0), 0u);

@@ -33,10 +33,10 @@ protected:
 // An image with opacity 0.5 in a container with opacity 0.5, over a 256 x 128 texture.
 TEST_F(QuadTest, ImageInAContainerWritesTheWholeRecord)
 {
-    KilnUI::ControlBase* root = Build(
-        "<Container ID='Box' Offset='10,20' Size='400,300'>"
-        "<Image ID='Pic' Offset='5,6' Size='64,64' Texture='Fixture.dds' TextureOffset='32,0' TextureSize='64,64'/>"
-        "</Container>");
+    KilnUI::ControlBase* root = Build("<Container ID='Box' Offset='10,20' Size='400,300'>"
+                                      "<Image ID='Pic' Offset='5,6' Size='64,64' Texture='Fixture.dds' "
+                                      "TextureOffset='32,0' TextureSize='64,64'/>"
+                                      "</Container>");
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->GetNumChildren(), 1);
     auto* image = static_cast<KilnUI::ImageControl*>(root->GetChildAt(0));
@@ -86,7 +86,8 @@ TEST_F(QuadTest, ImageInAContainerWritesTheWholeRecord)
         script = script.substr(0, script.find_last_of('/')) + "/Fixtures/check_quad_record.py";
         const std::string dump = testing::TempDir() + "quad-record-" + std::to_string(::getpid()) + ".bin";
         std::ofstream(dump, std::ios::binary)
-            .write(reinterpret_cast<const char*>(draw.constants.data()), std::streamsize(draw.constants.size()));
+            .write(reinterpret_cast<const char*>(draw.constants.data()),
+                   std::streamsize(draw.constants.size()));
         EXPECT_EQ(std::system(("python3 " + script + " " + dump).c_str()), 0);
         std::remove(dump.c_str());
     }
@@ -114,7 +115,17 @@ TEST_F(QuadTest, BindingAndVariantTable)
     maskWithoutHandle.ownHandle = maskWithoutHandle.drawHandle = 0;
     const uint16_t raw = Texture(8, 8);
 
-    enum class Kind { None, Raw, Single, TwoHandles, TwoMissing, Masked, MaskedMissing, Perspective };
+    enum class Kind
+    {
+        None,
+        Raw,
+        Single,
+        TwoHandles,
+        TwoMissing,
+        Masked,
+        MaskedMissing,
+        Perspective
+    };
     struct Case
     {
         Kind kind;
@@ -142,11 +153,20 @@ TEST_F(QuadTest, BindingAndVariantTable)
         quad.SetDrawMode(test.mode);
         switch (test.kind)
         {
-        case Kind::None: break;
-        case Kind::Raw: quad.SetTextureHandle(raw); break;
-        case Kind::Single: quad.SetTexture(&single, false); break;
-        case Kind::TwoHandles: quad.SetTexture(&twoHandles, false); break;
-        case Kind::TwoMissing: quad.SetTexture(&twoHandlesMissing, false); break;
+        case Kind::None:
+            break;
+        case Kind::Raw:
+            quad.SetTextureHandle(raw);
+            break;
+        case Kind::Single:
+            quad.SetTexture(&single, false);
+            break;
+        case Kind::TwoHandles:
+            quad.SetTexture(&twoHandles, false);
+            break;
+        case Kind::TwoMissing:
+            quad.SetTexture(&twoHandlesMissing, false);
+            break;
         case Kind::Masked:
             quad.SetTexture(&single, false);
             quad.SetMaskTexture(&single, false);
@@ -155,7 +175,9 @@ TEST_F(QuadTest, BindingAndVariantTable)
             quad.SetTexture(&single, false);
             quad.SetMaskTexture(&maskWithoutHandle, false);
             break;
-        case Kind::Perspective: quad.SetTexture(&single, false); break;
+        case Kind::Perspective:
+            quad.SetTexture(&single, false);
+            break;
         }
         if (test.kind == Kind::Perspective)
             quad.PerspectiveRender(stream, ZhqVector2{1, 2}, 1.0f, ZhqVector3{3, 4, 5}, 0.5f);
@@ -254,13 +276,13 @@ TEST_F(ControlRenderTest, ClippedAmountTable)
     };
     // The clip box is (100, 100) - (500, 500).
     const Case cases[] = {
-        {"200,70", "50,100", 0.0f, 0.3f},   // 30 of 100 above the top
-        {"200,200", "50,100", 0.0f, 0.0f},  // inside
-        {"200,450", "50,100", 0.0f, 0.5f},  // half below the bottom
-        {"600,600", "50,100", 1.0f, 1.0f},  // outside (NoClip below keeps it drawn)
-        {"200,200", "50,0", 0.0f, 0.0f},    // no height, edge inside
-        {"200,700", "50,0", 0.0f, 1.0f},    // no height, edge outside
-        {"50,200", "0,10", 1.0f, 0.0f},     // no width, edge outside
+        {"200,70", "50,100", 0.0f, 0.3f},  // 30 of 100 above the top
+        {"200,200", "50,100", 0.0f, 0.0f}, // inside
+        {"200,450", "50,100", 0.0f, 0.5f}, // half below the bottom
+        {"600,600", "50,100", 1.0f, 1.0f}, // outside (NoClip below keeps it drawn)
+        {"200,200", "50,0", 0.0f, 0.0f},   // no height, edge inside
+        {"200,700", "50,0", 0.0f, 1.0f},   // no height, edge outside
+        {"50,200", "0,10", 1.0f, 0.0f},    // no width, edge outside
     };
     const KilnUI::AABB clip{100, 100, 500, 500};
     for (const Case& test : cases)
@@ -310,8 +332,9 @@ TEST_F(ControlRenderTest, CullingHiddenNoClipAndDragFocus)
 
 TEST_F(ControlRenderTest, HiddenChildStillWidensTheBox)
 {
-    KilnUI::ControlBase* panel = Build("<Container Size='100,100'>"
-                                       "<Image Offset='150,0' Size='50,50' Hidden='1' Texture='A.dds'/></Container>");
+    KilnUI::ControlBase* panel =
+        Build("<Container Size='100,100'>"
+              "<Image Offset='150,0' Size='50,50' Hidden='1' Texture='A.dds'/></Container>");
     ASSERT_NE(panel, nullptr);
     panel->CalculateVisibilityBox();
     EXPECT_EQ(panel->GetVisibilityBox()[2], 200.0f);
@@ -322,9 +345,10 @@ TEST_F(ControlRenderTest, HiddenChildStillWidensTheBox)
 
 TEST_F(ControlRenderTest, TutorialHighlightedChildrenDrawIntoTheTutorialLayer)
 {
-    KilnUI::ControlBase* panel = Build("<Container Size='100,100'>"
-                                       "<Image Size='10,10' Texture='A.dds'/>"
-                                       "<Image Size='10,10' Texture='B.dds' TutorialActive='1'/></Container>");
+    KilnUI::ControlBase* panel =
+        Build("<Container Size='100,100'>"
+              "<Image Size='10,10' Texture='A.dds'/>"
+              "<Image Size='10,10' Texture='B.dds' TutorialActive='1'/></Container>");
     ASSERT_NE(panel, nullptr);
     for (bool tutorial : {false, true})
     {

@@ -160,14 +160,16 @@ TEST_F(PassTest, FrameConstantsCarryTheMatricesAndScreenAxes)
         float angle;
         float scale;
     };
-    const Case cases[] = {{"identity", 0.0f, 1.0f}, {"rotated", 0.7f, 1.0f}, {"rotated and scaled", -1.2f, 3.0f}};
+    const Case cases[] = {
+        {"identity", 0.0f, 1.0f}, {"rotated", 0.7f, 1.0f}, {"rotated and scaled", -1.2f, 3.0f}};
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
         ZhqMatrixRow::RotationZ(camera.matrixA, test.angle);
         ZhqMatrixRow::Scaling(camera.matrixB, test.scale, test.scale, test.scale);
         m_Manager->Render(uint16_t(1));
-        const uint8_t* constants = Graphics::Renderer::MapBuffer(m_Manager->GetFrameConstantsBuffer(), 240, 0);
+        const uint8_t* constants =
+            Graphics::Renderer::MapBuffer(m_Manager->GetFrameConstantsBuffer(), 240, 0);
         ASSERT_NE(constants, nullptr);
         float words[60];
         std::memcpy(words, constants, sizeof(words));
@@ -198,7 +200,8 @@ TEST_F(PassTest, FrameConstantsCarryTheMatricesAndScreenAxes)
 TEST_F(PassTest, UnitQuadBuffers)
 {
     uint32_t bytes = 0;
-    const uint8_t* vertices = Graphics::Renderer::GetVertexBufferData(m_Manager->GetQuadVertexBuffer(), bytes);
+    const uint8_t* vertices =
+        Graphics::Renderer::GetVertexBufferData(m_Manager->GetQuadVertexBuffer(), bytes);
     ASSERT_NE(vertices, nullptr);
     ASSERT_EQ(bytes, 128u);
     const float positions[4][2] = {{1, 1}, {0, 1}, {1, 0}, {0, 0}};
@@ -282,7 +285,8 @@ TEST_F(PassTest, ExternalRenderersAreCalledOncePerRendererWithTheirRequests)
 
 TEST_F(PassTest, DirectRenderControlOpensBindsAndSubmits)
 {
-    KilnUI::ControlBase* panel = Build("<Container Size='100,100'><Image Size='10,10' Texture='A.dds'/></Container>");
+    KilnUI::ControlBase* panel =
+        Build("<Container Size='100,100'><Image Size='10,10' Texture='A.dds'/></Container>");
     ASSERT_NE(panel, nullptr);
     Graphics::CommandStream* target = MakeStream();
     KilnUI::DirectRenderData data;
@@ -308,7 +312,8 @@ TEST_F(PassTest, DirectRenderControlOpensBindsAndSubmits)
 
 TEST_F(PassTest, VisibleHierarchyFollowsEveryParent)
 {
-    KilnUI::ControlBase* panel = Build("<Container Size='100,100'><Image Size='10,10' Texture='A.dds'/></Container>");
+    KilnUI::ControlBase* panel =
+        Build("<Container Size='100,100'><Image Size='10,10' Texture='A.dds'/></Container>");
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(m_Manager->IsInVisibleHierarchy(panel->GetChildAt(0)));
     panel->SetHide(true);

@@ -116,7 +116,8 @@ protected:
         m_Manager = std::make_unique<KilnUI::KilnUI_UIManager>();
         KilnUI::KilnUI_UIManager::SetGlobal(m_Manager.get());
         KilnUI::StartupDesc desc;
-        const char* const names[kLayerCount] = {"WorldAnchor", "Default", "Modal", "Tutorial", "Drag", "Touch", "Debug"};
+        const char* const names[kLayerCount] = {"WorldAnchor", "Default", "Modal", "Tutorial",
+                                                "Drag",        "Touch",   "Debug"};
         for (uint32_t i = 0; i < kLayerCount; ++i)
         {
             desc.layers[i].name = names[i];
@@ -186,7 +187,8 @@ protected:
         {
             SeenDraw draw{node->GetDraws()[i], {}, {}};
             if (draw.record.constants)
-                draw.constants.assign(draw.record.constants, draw.record.constants + draw.record.constantSize);
+                draw.constants.assign(draw.record.constants,
+                                      draw.record.constants + draw.record.constantSize);
             if (draw.record.state & Graphics::kStreamStateBit)
                 draw.state = device->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
             else
@@ -199,7 +201,8 @@ protected:
     static std::vector<uint8_t> LastConstants(Graphics::CommandStream* stream)
     {
         const uint8_t* data = stream->GetLastConstants();
-        return data ? std::vector<uint8_t>(data, data + stream->GetLastConstantSize()) : std::vector<uint8_t>();
+        return data ? std::vector<uint8_t>(data, data + stream->GetLastConstantSize())
+                    : std::vector<uint8_t>();
     }
 
     // Builds the layout's root element and initialises it; destroyed at the end.

@@ -21,8 +21,8 @@ struct DdsSpec
 {
     uint32_t width = 16;
     uint32_t height = 16;
-    uint32_t mips = 1;       // header mip count
-    uint32_t dataMips = 1;   // mips whose bytes are written
+    uint32_t mips = 1;     // header mip count
+    uint32_t dataMips = 1; // mips whose bytes are written
     uint32_t pixelFlags = 0x41;
     const char* fourCC = nullptr;
     uint32_t bits = 32;
@@ -167,9 +167,12 @@ TEST_F(LoaderTest, FormatsAndSizes)
         uint64_t bytes;
     };
     const Case cases[] = {
-        {"UI/Argb.dds", argb, 28, 256, 128, 256 * 128 * 4}, {"UI/Rgba.dds", rgba, 28, 256, 128, 256 * 128 * 4},
-        {"UI/Dxt1.dds", dxt1, 71, 64, 64, 16 * 16 * 8},     {"UI/Dxt5.dds", dxt5, 77, 64, 64, 16 * 16 * 16},
-        {"UI/Chain.dds", chain, 28, 16, 16, 16 * 16 * 4},   {"UI/Wide.dds", dx10, 28, 16, 16, 16 * 16 * 4},
+        {"UI/Argb.dds", argb, 28, 256, 128, 256 * 128 * 4},
+        {"UI/Rgba.dds", rgba, 28, 256, 128, 256 * 128 * 4},
+        {"UI/Dxt1.dds", dxt1, 71, 64, 64, 16 * 16 * 8},
+        {"UI/Dxt5.dds", dxt5, 77, 64, 64, 16 * 16 * 16},
+        {"UI/Chain.dds", chain, 28, 16, 16, 16 * 16 * 4},
+        {"UI/Wide.dds", dx10, 28, 16, 16, 16 * 16 * 4},
     };
     for (const Case& test : cases)
     {
@@ -243,8 +246,8 @@ TEST_F(LoaderTest, AnIndependentReaderAgreesWithTheFiles)
     script = script.substr(0, script.find_last_of('/')) + "/Fixtures/check_dds.py";
     const std::string assets = (m_Root / "Game/Assets/").string();
     const std::string output = assets + "pillow.txt";
-    const std::string command = python + " " + script + " " + assets + "Argb.dds " + assets + "Dxt1.dds " + assets +
-                                "Dxt5.dds > " + output;
+    const std::string command = python + " " + script + " " + assets + "Argb.dds " + assets + "Dxt1.dds " +
+                                assets + "Dxt5.dds > " + output;
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(output);
     std::string line;
@@ -349,9 +352,9 @@ TEST_F(LoaderTest, HostileFilesAndNamesLoadNothing)
     fs::create_directories(m_Root / "Game/etc");
     Write("../etc/hosts", MakeDds(DdsSpec{}));
     const std::u16string longName(300, u'a');
-    const char16_t* names[] = {u"UI/Huge.dds",         u"UI/Mips.dds", u"UI/Cube.dds",  u"UI/Short.dds",
-                               u"UI/Dx10.dds",         u"UI/Chain.dds", u"UI/Empty.dds", u"UI/Missing.dds",
-                               u"../../../etc/hosts",  u"../etc/hosts", u"/etc/hosts",   u"C:\\x",
+    const char16_t* names[] = {u"UI/Huge.dds",        u"UI/Mips.dds",  u"UI/Cube.dds",  u"UI/Short.dds",
+                               u"UI/Dx10.dds",        u"UI/Chain.dds", u"UI/Empty.dds", u"UI/Missing.dds",
+                               u"../../../etc/hosts", u"../etc/hosts", u"/etc/hosts",   u"C:\\x",
                                longName.c_str()};
     const uint32_t live = Graphics::Renderer::GetLiveHandleCount();
     for (const char16_t* name : names)
@@ -385,7 +388,8 @@ TEST_F(LoaderTest, HarnessPrintsTheFramesDraws)
     layout = layout.substr(0, layout.find_last_of('/')) + "/Fixtures/Layouts/Images.xml";
     const std::u16string path(layout.begin(), layout.end());
     const std::string out = UiHarness::Run(path.c_str(), options);
-    EXPECT_NE(out.find("set \"UI Direct Render\" template=73 targets=1 view=1 draws=2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("set \"UI Direct Render\" template=73 targets=1 view=1 draws=2\n"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("variant=1 state=0x80000000 textures=["), std::string::npos) << out;
     EXPECT_NE(out.find("size=(64,64) at=(15,26) opacity=1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("size=(32,16) at=(110,26) opacity=1\n"), std::string::npos) << out;
@@ -406,7 +410,8 @@ TEST(DdsReaderTest, EveryCutOfAMipmappedFileIsRefused)
     {
         // An exact-size copy, so a read past the end shows under the address sanitizer.
         std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(length));
-        ASSERT_FALSE(Graphics::ReadDDSHeader(image, cut.empty() ? nullptr : cut.data(), cut.size())) << length;
+        ASSERT_FALSE(Graphics::ReadDDSHeader(image, cut.empty() ? nullptr : cut.data(), cut.size()))
+            << length;
     }
     EXPECT_FALSE(Graphics::ReadDDSHeader(image, nullptr, 0));
 }

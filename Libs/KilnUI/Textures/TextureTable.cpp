@@ -150,11 +150,11 @@ void KilnUI_UIManager::ReleaseAndUnloadTextureByName(const char16_t* path)
         if (texture->references > 0)
         {
             DebugText("KilnUI_UIManager unload request on texture failed. [%d] references remain on: [%s]\n",
-                                  texture->references, Narrow(path).c_str());
+                      texture->references, Narrow(path).c_str());
             return;
         }
         DebugText("KilnUI_UIManager unloading texture: [%s] [%d]\n", Narrow(path).c_str(),
-                              texture->references);
+                  texture->references);
         if (m_pTextureLoader)
             m_pTextureLoader->Unload(texture);
         m_Textures.erase(m_Textures.begin() + std::ptrdiff_t(i));
