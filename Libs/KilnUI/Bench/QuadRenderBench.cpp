@@ -114,7 +114,7 @@ void RenderQuadTree(benchmark::State& state)
     {
         const uint32_t set = BeginSet(scene.stream);
         scene.root->Render(scene.stream, KilnUI::ControlBase::NO_OFFSET, one, one, zero);
-        benchmark::DoNotOptimize(scene.stream->GetDrawCount());
+        state.counters["draws"] = double(scene.stream->GetDrawCount());
         EndFrame(scene.stream, set);
     }
     state.SetItemsProcessed(state.iterations() * kPanels * kImages);
@@ -142,7 +142,7 @@ void PlainRecordLoop(benchmark::State& state)
             drawState.textures[0] = scene.texture.ownHandle;
             scene.stream->Draw(scene.stream->AddStateRecord(drawState), shaders, 1);
         }
-        benchmark::DoNotOptimize(scene.stream->GetDrawCount());
+        state.counters["draws"] = double(scene.stream->GetDrawCount());
         EndFrame(scene.stream, set);
     }
     state.SetItemsProcessed(state.iterations() * kPanels * kImages);
