@@ -330,6 +330,22 @@ TEST_F(ControlRenderTest, CullingHiddenNoClipAndDragFocus)
     m_Manager->SetDragFocus(nullptr);
 }
 
+TEST_F(ControlRenderTest, DebugFramesFollowTheBoundsFlagAndTheSuppressBit)
+{
+    KilnUI::ControlBase* panel = Build("<Container Size='100,100'><Image Size='10,10' Texture='A.dds'/>"
+                                       "<Image Size='10,10' Texture='B.dds' debug='33'/>"
+                                       "<Image Size='10,10' Texture='C.dds' debug='1'/></Container>");
+    ASSERT_NE(panel, nullptr);
+    Graphics::CommandStream* stream = MakeStream();
+    const uint32_t before = m_Manager->GetRenderDebugCount();
+    panel->Render(stream, KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    EXPECT_EQ(m_Manager->GetRenderDebugCount(), before + 1) << "the control with its own debug flags";
+    m_Manager->SetDrawControlBounds(true);
+    panel->Render(stream, KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    EXPECT_EQ(m_Manager->GetRenderDebugCount(), before + 4) << "all but the one with 0x20 (suppress)";
+    m_Manager->SetDrawControlBounds(false);
+}
+
 TEST_F(ControlRenderTest, HiddenChildStillWidensTheBox)
 {
     KilnUI::ControlBase* panel =

@@ -323,6 +323,28 @@ TEST_F(LoaderTest, HotReloadReplacesTexturesInPlaceAndKeepsThemOnFailure)
     EXPECT_EQ(Draws(stream).size(), 1u);
 }
 
+TEST_F(LoaderTest, TheTableReloadsATouchedFileDuringAHotLoad)
+{
+    Write("UI/Hot.dds", MakeDds(DdsSpec{}));
+    KilnUI::UITextureInfo* texture = m_Manager->GetTexture("UI/Hot.dds", nullptr);
+    ASSERT_NE(texture, nullptr);
+    const uint16_t first = texture->ownHandle;
+    m_Manager->flags |= KilnUI::KilnUI_UIManager::kFlagHotLoad;
+    EXPECT_EQ(m_Manager->GetTexture("UI/Hot.dds", nullptr), texture);
+    EXPECT_EQ(texture->ownHandle, first) << "unchanged: not read again";
+    DdsSpec larger;
+    larger.width = 64;
+    Write("UI/Hot.dds", MakeDds(larger));
+    Touch("UI/Hot.dds", 5);
+    EXPECT_EQ(m_Manager->GetTexture("UI/Hot.dds", nullptr), texture);
+    EXPECT_EQ(texture->width, 64u);
+    EXPECT_EQ(texture->references, 3);
+    Graphics::TextureRecord record;
+    EXPECT_FALSE(Graphics::Renderer::GetTextureRecord(first, record) && record.width == 16)
+        << "the old renderer texture is released";
+    m_Manager->flags &= ~KilnUI::KilnUI_UIManager::kFlagHotLoad;
+}
+
 TEST_F(LoaderTest, HostileFilesAndNamesLoadNothing)
 {
     DdsSpec huge;
