@@ -2,6 +2,8 @@
 // lists and the flag accessors.
 #include "KilnUI/Manager/UIManager.h"
 
+#include "KilnUI/Core/ControlBase.h"
+
 #include "KilnUI/Context.h"
 #include "KilnUI/Core/ControlFactory.h"
 #include "KilnUI/Core/MemBlocks.h"
@@ -73,6 +75,9 @@ KilnUI_UIManager::~KilnUI_UIManager()
     m_pTextureLoader = nullptr;
     m_Textures.clear();
     ReleaseRenderResources();
+    if (m_pWorldCursor)
+        m_pWorldCursor->DestroyControl();
+    m_pWorldCursor = m_pWorldCursorAnim = nullptr;
     ReleaseMemBlocks();
     delete m_tutorial;
     KilnUI_UIManager* self = this;

@@ -286,6 +286,26 @@ public:
                      uint32_t debugFlags);
     uint32_t GetRenderDebugCount() const { return m_uRenderDebugCalls; }
 
+    // ---- The world cursor (Render/RenderPass.cpp): 64 cursor entries the application fills,
+    // the current index, and the world cursor with its animation child.
+    struct CursorEntry
+    {
+        uint32_t frameWidth = 0;
+        uint32_t frameHeight = 0;
+        float hotspotX = 0.0f;
+        float hotspotY = 0.0f;
+        uint32_t frameCount = 0;
+        float frameTime = 0.0f;
+        UITextureInfo* texture = nullptr; // the cursor image
+        bool animated = false;
+    };
+    static constexpr uint32_t kNumCursorEntries = 64;
+    CursorEntry* GetCursorEntry(uint32_t index) { return index < kNumCursorEntries ? &m_Cursors[index] : nullptr; }
+    void SetCurrentCursorIndex(uint32_t index) { m_uCurrentCursor = index; }
+    ControlBase* GetWorldCursor() const { return m_pWorldCursor; }
+    ControlBase* GetWorldCursorAnim() const { return m_pWorldCursorAnim; }
+    void SetWorldCursorShown(bool shown) { m_bWorldCursorShown = shown; }
+
     // ---- Textures (Textures/TextureTable.cpp): one table keyed by the file's base name.
     static uint32_t GetFilenameHash(const char16_t* path);
     virtual UITextureInfo* GetTextureInfo(const char16_t* path, uint32_t& hash);
@@ -306,6 +326,8 @@ protected:
     // The unit quad's buffers, once; false when they cannot be made.
     virtual bool BuildUIQuad();
     virtual void Process3DCursor() {}
+    // Replaces the world cursor's animation child by one for the current cursor entry.
+    virtual void Set3DCursorCurrentAnim();
 
     // The periodic reports of the UI log: allocations, and controls for the full one.
     virtual void WriteAllocationReport() {}
@@ -348,6 +370,11 @@ private:
     uint16_t m_uFrameConstants = 0;
     uint16_t m_uScreenMatrixConstants = 0;
     uint32_t m_uRenderDebugCalls = 0;
+    CursorEntry m_Cursors[kNumCursorEntries];
+    uint32_t m_uCurrentCursor = 0;
+    ControlBase* m_pWorldCursor = nullptr;
+    ControlBase* m_pWorldCursorAnim = nullptr;
+    bool m_bWorldCursorShown = false;
     int32_t m_iLayerIndex[kNumLayerIndices] = {-1, 0, 0, 0, 0, -1};
     float m_fPartialReportTimer = 0.0f;
     float m_fFullReportTimer = 0.0f;

@@ -3,6 +3,7 @@
 #include "KilnUI/Manager/UIManager.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Textures/UITextureFileLoader.h"
 #include "Graphics/Renderer.h"
 #include "Platform/Log.h"
@@ -171,15 +172,27 @@ void KilnUI_UIManager::Shutdown()
 
 void KilnUI_UIManager::StartupGame()
 {
-    // The world cursor is a world-anchor control, which does not exist yet.
-    if (flags & kFlagWorldCursor)
-        Trace("StartupGame WorldCursor");
+    if (!(flags & kFlagWorldCursor))
+        return;
+    Trace("StartupGame WorldCursor");
+    if (!m_pWorldCursor)
+        m_pWorldCursor = WorldAnchorControl::Create();
+    if (!m_pWorldCursor)
+        return;
+    Set3DCursorCurrentAnim();
+    m_pWorldCursor->Initialize();
 }
 
 void KilnUI_UIManager::ShutdownGame()
 {
-    if (flags & kFlagWorldCursor)
-        Trace("ShutdownGame WorldCursor");
+    if (!(flags & kFlagWorldCursor))
+        return;
+    Trace("ShutdownGame WorldCursor");
+    if (m_pWorldCursor)
+        m_pWorldCursor->DestroyControl(); // its animation child goes with it
+    m_pWorldCursor = nullptr;
+    m_pWorldCursorAnim = nullptr;
+    m_bWorldCursorShown = false;
 }
 
 void KilnUI_UIManager::SetAppFocus(bool focus)

@@ -123,7 +123,9 @@ void KilnUI_UIManager::RenderPasses()
         if (control && (control->GetFlags() & ControlBase::MODAL) && !control->IsHidden())
             control->Render(modal, ControlBase::NO_OFFSET, kOne, kOne, kZero);
     }
-    // Tooltips and the world cursor draw here once the tooltip manager exists.
+    // Tooltips draw here once the tooltip manager exists; then the shown world cursor.
+    if ((flags & kFlagWorldCursor) && m_bWorldCursorShown && m_pWorldCursor && !m_pWorldCursor->IsHidden())
+        m_pWorldCursor->Render(GetNamedLayerStream(kDefaultLayer), ControlBase::NO_OFFSET, kOne, kOne, kZero);
     if (m_pNumpadControl && !m_pNumpadControl->IsHidden())
         m_pNumpadControl->Render(GetNamedLayerStream(kNumpadLayer), ControlBase::NO_OFFSET, kOne, kOne,
                                  kZero);
@@ -265,6 +267,30 @@ void KilnUI_UIManager::RenderDebug(Graphics::CommandStream* stream, const ZhqVec
     // Debug boxes are drawn by the diagnostics work; the calls are counted for now.
     (void)stream, (void)position, (void)size, (void)debugFlags;
     ++m_uRenderDebugCalls;
+}
+
+void KilnUI_UIManager::Set3DCursorCurrentAnim()
+{
+    if (!m_pWorldCursor)
+        return;
+    if (m_pWorldCursorAnim)
+        m_pWorldCursor->DestroyChild(m_pWorldCursorAnim);
+    m_pWorldCursorAnim = nullptr;
+    const CursorEntry* entry = m_uCurrentCursor < kNumCursorEntries ? &m_Cursors[m_uCurrentCursor] : nullptr;
+    if (!entry || !entry->animated)
+        return;
+    FlipAnim* anim = FlipAnim::Create();
+    if (!anim)
+        return;
+    anim->texture = entry->texture;
+    anim->SetSizeVal(float(entry->frameWidth), float(entry->frameHeight));
+    anim->SetOffsetVal(-entry->hotspotX, -entry->hotspotY);
+    anim->lastFrame = entry->frameCount > 0 ? entry->frameCount - 1 : 0;
+    anim->frameTime = entry->frameTime;
+    anim->SetFlags(ControlBase::OWNED_BY_PARENT);
+    m_pWorldCursor->AddChild(anim);
+    anim->Initialize();
+    m_pWorldCursorAnim = anim;
 }
 
 bool KilnUI_UIManager::BuildUIQuad()

@@ -310,6 +310,44 @@ TEST_F(PassTest, DirectRenderControlOpensBindsAndSubmits)
     EXPECT_EQ(Draws(target).size(), 1u);
 }
 
+TEST_F(PassTest, AnAnimatedCursorEntryGivesTheWorldCursorAFlipAnim)
+{
+    KilnUI::UITextureInfo image;
+    KilnUI::KilnUI_UIManager::CursorEntry* entry = m_Manager->GetCursorEntry(2);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(m_Manager->GetCursorEntry(64), nullptr);
+    *entry = KilnUI::KilnUI_UIManager::CursorEntry{32, 24, 4.0f, 6.0f, 8, 0.1f, &image, true};
+    m_Manager->SetCurrentCursorIndex(2);
+    m_Manager->StartupGame();
+    EXPECT_EQ(m_Manager->GetWorldCursor(), nullptr) << "no world cursor without flag 0x4";
+    m_Manager->flags |= KilnUI::KilnUI_UIManager::kFlagWorldCursor;
+    m_Manager->StartupGame();
+    ASSERT_NE(m_Manager->GetWorldCursor(), nullptr);
+    auto* anim = static_cast<KilnUI::FlipAnim*>(m_Manager->GetWorldCursorAnim());
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->GetType(), KilnUI::FlipAnim::kTypeCode);
+    EXPECT_EQ(anim->GetParent(), m_Manager->GetWorldCursor());
+    EXPECT_EQ(anim->texture, &image);
+    EXPECT_EQ(anim->GetSize().x, 32.0f);
+    EXPECT_EQ(anim->GetSize().y, 24.0f);
+    EXPECT_EQ(anim->GetOffset().x, -4.0f);
+    EXPECT_EQ(anim->GetOffset().y, -6.0f);
+    EXPECT_EQ(anim->lastFrame, 7u);
+    EXPECT_EQ(anim->frameTime, 0.1f);
+
+    m_Manager->SetWorldCursorShown(true);
+    m_Manager->Render(uint16_t(1));
+
+    // A still cursor entry: the animation child goes.
+    m_Manager->SetCurrentCursorIndex(0);
+    m_Manager->StartupGame();
+    EXPECT_EQ(m_Manager->GetWorldCursorAnim(), nullptr);
+    EXPECT_EQ(m_Manager->GetWorldCursor()->GetNumChildren(), 0);
+    m_Manager->ShutdownGame();
+    EXPECT_EQ(m_Manager->GetWorldCursor(), nullptr);
+    m_Manager->flags &= ~KilnUI::KilnUI_UIManager::kFlagWorldCursor;
+}
+
 TEST_F(PassTest, VisibleHierarchyFollowsEveryParent)
 {
     KilnUI::ControlBase* panel =
