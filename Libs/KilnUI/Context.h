@@ -44,6 +44,13 @@ public:
     virtual ~ContextBase();
     // The frame update of a root context (nothing to update yet).
     virtual void Update(float dt) { (void)dt; }
+    // Draws the context's controls; a null stream means the context's own layer. The stand-in
+    // has no controls, so nothing is drawn.
+    virtual void Render(Graphics::CommandStream* stream, const ZhqVector2& offset, const float& alpha,
+                        const float& valueA, const float& valueB)
+    {
+        (void)stream, (void)offset, (void)alpha, (void)valueA, (void)valueB;
+    }
 
     // The layout's base name, cut to 259 characters.
     void SetBaseFileName(const char16_t* name);

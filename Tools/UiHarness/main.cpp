@@ -1,4 +1,4 @@
-// uiharness LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]
+// uiharness [--draws] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]
 #include "UiHarness/UiHarness.h"
 
 #include <cstdint>
@@ -8,12 +8,18 @@
 
 int main(int argc, char** argv)
 {
+    UiHarness::Options options;
+    if (argc > 1 && std::string(argv[1]) == "--draws")
+    {
+        options.draws = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: uiharness LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]\n");
+        std::fprintf(stderr, "usage: uiharness [--draws] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]\n");
         return 2;
     }
-    UiHarness::Options options;
     auto integer = [&](int index, int32_t fallback) {
         return argc > index ? static_cast<int32_t>(std::strtol(argv[index], nullptr, 10) & 0x7fffffff) : fallback;
     };

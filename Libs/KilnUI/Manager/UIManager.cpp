@@ -2,6 +2,8 @@
 // lists and the flag accessors.
 #include "KilnUI/Manager/UIManager.h"
 
+#include "KilnUI/Core/ControlBase.h"
+
 #include "KilnUI/Context.h"
 #include "KilnUI/Core/ControlFactory.h"
 #include "KilnUI/Core/MemBlocks.h"
@@ -65,9 +67,17 @@ KilnUI_UIManager::KilnUI_UIManager()
 KilnUI_UIManager::~KilnUI_UIManager()
 {
     Platform::LogWrite(u"UserInterface.log", "KilnUI shutting down.\r\n");
-    if (flags & kFlagOwnsTextureLoader)
+    if (m_pTextureLoader && (flags & kFlagOwnsTextureLoader))
+    {
+        m_pTextureLoader->Shutdown();
         delete m_pTextureLoader;
+    }
     m_pTextureLoader = nullptr;
+    m_Textures.clear();
+    ReleaseRenderResources();
+    if (m_pWorldCursor)
+        m_pWorldCursor->DestroyControl();
+    m_pWorldCursor = m_pWorldCursorAnim = nullptr;
     ReleaseMemBlocks();
     delete m_tutorial;
     KilnUI_UIManager* self = this;
