@@ -49,6 +49,7 @@
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
 #include "GameCore/LogFiles.h"
+#include "GameCore/ScriptSystem.h"
 #include "Database/Database.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/Sample/SampleStats.h"
@@ -682,6 +683,60 @@ uint8_t StateByte(uint64_t index, uint64_t randomBytes, uint64_t& random)
 constexpr uint64_t kStateSeed = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kStateBlock = 65536;
 
+
+// Drives the program's script system the way the library's own update thread does.
+class Scripts final : public SampleScripts
+{
+public:
+    IGameCoreScriptSystem* ScriptSystem() override { return m_pScripts; }
+    void Connect(IHostServices* host) { m_pScripts = host ? host->GetScriptSystem() : nullptr; }
+
+    void RunFromOwnThread(const char* gameEvent, const char* luaEvent, ScriptProbeResult* result) override
+    {
+        if (!m_pScripts || !result)
+            return;
+        std::thread worker([&] { Run(gameEvent, luaEvent, *result); });
+        worker.join();
+    }
+
+private:
+    struct Probe final : ScriptArgumentObject
+    {
+        explicit Probe(ScriptProbeResult& result) : m_rResult(result) {}
+        ~Probe() override { ++m_rResult.objectsDestroyed; }
+        ScriptProbeResult& m_rResult;
+    };
+
+    void Run(const char* gameEvent, const char* luaEvent, ScriptProbeResult& result)
+    {
+        pthread_setname_np(pthread_self(), "Game Core");
+        IGameCoreScriptSystem* scripts = m_pScripts;
+        scripts->Lock();
+        result.locked = true;
+        ITypedDataVariantParameters* list = scripts->CreateEmptyArgumentList();
+        if (list)
+        {
+            list->PushInt(7);
+            list->PushFloat(2.5f);
+            list->PushString("probe!", 5);
+            list->PushBool(true);
+            list->PushObject(new Probe(result));
+            result.count = list->GetCount();
+            for (uint32_t i = 0; i < 5; ++i)
+                result.kinds[i] = list->GetValueKind(i);
+            bool answer = false;
+            result.gameEventRan = scripts->CallGameEvent(gameEvent, list, &answer);
+            result.luaEventReturned = scripts->CallLuaEvent(0, luaEvent, list);
+            scripts->DestroyArgumentList(list);
+        }
+        scripts->CollectGarbage(nullptr);
+        scripts->Log("Sample script probe %u", result.count);
+        scripts->Unlock();
+    }
+
+    IGameCoreScriptSystem* m_pScripts = nullptr;
+};
+
 class Context;
 
 class GameObject final : public Counted<IGameObject>
@@ -748,7 +803,12 @@ public:
 
     IHostServices* Host() const { return m_pHost; }
 
-    void* Query(const InterfaceId& id) override { return id == kSampleStatsId ? &g_Stats : nullptr; }
+    void* Query(const InterfaceId& id) override
+    {
+        if (id == kSampleScriptsId)
+            return static_cast<SampleScripts*>(&m_Scripts);
+        return id == kSampleStatsId ? &g_Stats : nullptr;
+    }
     void Release() override { Trace("ctx 1"); }
     bool HasScriptInterface() override { return true; }
     void EndGame() override
@@ -763,6 +823,7 @@ public:
             m_pHost->Release();
         m_pHost = services && services->Query(kBaseInterfaceId) ? services : nullptr;
         m_Messages.RegisterDirtyKeys(m_pHost);
+        m_Scripts.Connect(m_pHost);
     }
     IScriptBridge* GetScriptBridge() override
     {
@@ -958,6 +1019,7 @@ private:
     UpdateObject m_UpdateObject;
     TypeNames m_TypeNames;
     MessagePlayer m_Messages;
+    Scripts m_Scripts;
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;
     ILogFile* m_pSharedLog = nullptr;

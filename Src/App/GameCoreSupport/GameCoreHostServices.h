@@ -4,7 +4,7 @@
 // application-support shut-down; the library's references are those it takes through Query
 // and drops through Release.
 //
-// Not wired yet (answer 0, false or null and do nothing): the script system (2), the
+// Not wired yet (answer 0, false or null and do nothing): the
 // achievements (4), turn-unready requests (11), network sends and objects (12, 14, 28, 29),
 // content files (25), configuration exchange (32, 33) and mod file resolution (36).
 #include <atomic>
@@ -28,7 +28,8 @@ public:
     // Lowers the count; a release that would drop the host's own reference is ignored (logged
     // once), so the next context never receives a freed object.
     void Release() override;
-    void* GetScriptSystem() override { return nullptr; }
+    // 2: created with this object and destroyed with it.
+    GameCore::IGameCoreScriptSystem* GetScriptSystem() override;
     GameCore::ILogFileSet* GetLogFileSet() override;
     GameCore::IAchievements* GetAchievements() override { return nullptr; }
     bool IsGameCoreLockedByCurrentThread() override;

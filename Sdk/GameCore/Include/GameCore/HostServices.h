@@ -16,14 +16,15 @@ namespace GameCore
 {
 class ILogFileSet;
 class IAchievements;
+class IGameCoreScriptSystem;
 
 inline constexpr InterfaceId kHostServicesId{0x41D578A827CE99C2ull, 0xAF473E087C56A291ull};
 
 class IHostServices : public IObject
 {
 public:
-    // 2: the gameplay script system, or null.
-    virtual void* GetScriptSystem() = 0;
+    // 2: the gameplay script system (owned by the program; no reference added).
+    virtual IGameCoreScriptSystem* GetScriptSystem() = 0;
     // 3: the log-file set (owned by the program; no reference added).
     virtual ILogFileSet* GetLogFileSet() = 0;
     // 4: the achievements and statistics interface.
