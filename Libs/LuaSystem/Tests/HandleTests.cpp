@@ -302,10 +302,7 @@ TEST_F(Handles, FieldRefTextOfEveryFieldKind)
         const char* text = field.GetString();
         // A number's converted text is held by the handle, so it survives a full collection.
         lua_gc(Main(), LUA_GCCOLLECT, 0);
-        if (c.text)
-            EXPECT_STREQ(text, c.text) << c.key;
-        else
-            EXPECT_EQ(text, nullptr) << c.key;
+        EXPECT_STREQ(text, c.text) << c.key; // null for null
         EXPECT_EQ(lua_gettop(Main()), 0) << c.key;
     }
     EXPECT_EQ(Lua::FieldRef().GetString(), nullptr);

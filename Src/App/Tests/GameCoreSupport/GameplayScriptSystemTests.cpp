@@ -104,10 +104,11 @@ TEST(GameplayArgumentLists, KindsGettersOwnershipAndGrowth)
         EXPECT_EQ(grown->GetCapacity(), c.capacity) << c.reserved << "/" << c.pushes;
         EXPECT_EQ(grown->UsesInlineRoom(), c.inlineRoom) << c.reserved << "/" << c.pushes;
         for (uint32_t i = 0; i < c.pushes; ++i)
-            if (i % 2)
-                EXPECT_TRUE(grown->GetInt(i, &integer) && integer == int32_t(i) * 3) << i;
-            else
-                EXPECT_TRUE(grown->GetString(i, &text) && std::strcmp(text, "v") == 0) << i;
+        {
+            const bool same = i % 2 ? grown->GetInt(i, &integer) && integer == int32_t(i) * 3
+                                    : grown->GetString(i, &text) && std::strcmp(text, "v") == 0;
+            EXPECT_TRUE(same) << i;
+        }
         scripts->DestroyArgumentList(grown);
     }
     GameCoreScriptSystem::DestroyInstance();
@@ -360,13 +361,21 @@ TEST_F(GameplayScriptSystemTest, ValuesToAndFromLua)
         EXPECT_EQ(value.m_eType, c.type) << c.chunk;
         const Data::Variant::Payload& payload = value.m_Value.m_Payload;
         if (c.type == Data::dvt_Int32)
+        {
             EXPECT_EQ(payload.m_iValue, int32_t(c.number)) << c.chunk;
-        if (c.type == Data::dvt_Float)
+        }
+        else if (c.type == Data::dvt_Float)
+        {
             EXPECT_FLOAT_EQ(payload.m_fValue, float(c.number)) << c.chunk;
-        if (c.type == Data::dvt_Bool)
+        }
+        else if (c.type == Data::dvt_Bool)
+        {
             EXPECT_EQ(payload.m_bValue, c.number != 0) << c.chunk;
-        if (c.text)
+        }
+        else if (c.text)
+        {
             EXPECT_STREQ(payload.m_pText, c.text) << c.chunk;
+        }
         value.Release(nullptr);
         lua_settop(state, 0);
     }
