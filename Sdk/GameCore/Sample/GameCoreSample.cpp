@@ -228,7 +228,9 @@ public:
         if (record)
             record->activity = 0xAC000000u + static_cast<uint32_t>(id);
     }
+    ComponentRef GetComponentRef() override { return {static_cast<int16_t>(owner), kComponentUnit, id}; }
     int32_t id = 0;
+    int32_t owner = 0;
 };
 
 class City final : public Counted<ICity>
@@ -334,6 +336,8 @@ public:
         id = playerId;
         for (District& district : districts.objects)
             district.owner = playerId;
+        for (Unit& unit : units.objects)
+            unit.owner = playerId;
         faith.first = 100 * id + 1;
         faith.second = 100 * id + 2;
         treasury.first = 100 * id + 11;
@@ -579,7 +583,21 @@ public:
         return m_rPlayers.players[0].units.Find(static_cast<int32_t>(lua_tointeger(state, index)));
     }
     IObject* GetLuaObject1(lua_State*, int32_t) override { return nullptr; }
-    IObject* GetLuaObject2(lua_State*, int32_t) override { return nullptr; }
+    // Kind 2 (position 6) names a unit by a table {owner = player, id = unit id}.
+    IObject* GetLuaObject2(lua_State* state, int32_t index) override
+    {
+        if (!state || !lua_istable(state, index))
+            return nullptr;
+        lua_getfield(state, index, "owner");
+        lua_getfield(state, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index, "id");
+        const bool numbers = lua_isnumber(state, -1) && lua_isnumber(state, -2);
+        const double owner = numbers ? lua_tonumber(state, -2) : -1;
+        const double unit = numbers ? lua_tonumber(state, -1) : -1;
+        lua_pop(state, 2);
+        if (!(owner >= 0 && owner < kPlayerCount && unit >= 0 && unit < kUnitsPerPlayer))
+            return nullptr;
+        return m_rPlayers.players[static_cast<int32_t>(owner)].units.Find(static_cast<int32_t>(unit));
+    }
     IObject* GetLuaObject3(lua_State*, int32_t) override { return nullptr; }
     IObject* GetLuaObject4(lua_State*, int32_t) override { return nullptr; }
 

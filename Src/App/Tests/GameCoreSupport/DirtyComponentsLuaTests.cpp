@@ -74,7 +74,8 @@ protected:
 
 TEST_F(DirtyComponentsLuaTest, ASetSubscribedByNameCollectsTheLibrarysUnits)
 {
-    ASSERT_NE(LoadSample(), nullptr);
+    GameCore::GameContext* context = LoadSample();
+    ASSERT_NE(context, nullptr);
     GameCoreController::Get()->Initialize();
     ASSERT_EQ(Run("Moved = DirtyComponents.Create()\n"
                   "Moved:AddEvent('UNIT_MOVED')\n"
@@ -91,6 +92,19 @@ TEST_F(DirtyComponentsLuaTest, ASetSubscribedByNameCollectsTheLibrarysUnits)
               "2 0 0:2,1:2");
     // A script's own additions join the set once.
     EXPECT_EQ(Run("Moved:AddComponent(3, 17, 1) Moved:AddComponent(3, 17, 1) return Moved:GetCount()"), "3");
+    // A unit object of the library's Lua functions names its component; each reference the
+    // lookup took is given back. Values that name no object add nothing.
+    const int32_t references = Stats(context)->liveReferences.load();
+    EXPECT_EQ(Run("Moved:AddComponent({owner = 1, id = 1})\n"
+                  "Moved:AddComponent({owner = 0, id = 2})\n" // already there from a message
+                  "Moved:AddComponent({owner = 9, id = 1})\n"
+                  "Moved:AddComponent('unit')\n"
+                  "Moved:AddComponent(nil)\n"
+                  "local seen = {}\n"
+                  "for player, id in Moved:Members() do seen[#seen + 1] = player .. ':' .. id end\n"
+                  "return table.concat(seen, ',')"),
+              "0:2,1:2,3:17,1:1");
+    EXPECT_EQ(Stats(context)->liveReferences.load(), references);
     EXPECT_EQ(Run("Moved:Clear() return Moved:GetCount()"), "0");
     // A destroyed set is no longer an instance.
     EXPECT_EQ(Run("DirtyComponents.Destroy(Moved) return 'done'"), "done");

@@ -286,6 +286,9 @@ const PositionCase kPositions[] = {
     POSITION(ITypedDataVariantParameters, GetInt, 11),
     POSITION(ITypedDataVariantParameters, GetString, 12),
     POSITION(ITypedDataVariantParameters, GetObject, 13),
+    // Game objects a dirty-component set takes from scripts.
+    POSITION(IUnit, GetComponentRef, 4),
+    POSITION(IScriptComponent, GetComponentRef, 3),
 };
 #undef POSITION
 
