@@ -36,8 +36,6 @@ static_assert(sizeof(Data::TypedVariant) == 24, "the inline room holds 16 varian
 
 namespace
 {
-// Kinds of the stored values.
-constexpr uint16_t kObjectKind = 0x402;
 constexpr int32_t kGameplayContextKind = 1;
 constexpr int kCollectStepSize = 100;
 // Paths of at most 259 characters and the terminator.
@@ -56,24 +54,16 @@ TypedDataVariantParameters* Implementation(GameCore::ITypedDataVariantParameters
 
 // ---- Argument lists
 
-TypedDataVariantParameters::TypedDataVariantParameters() : m_pValues(reinterpret_cast<Data::TypedVariant*>(m_Inline))
+TypedDataVariantParameters* TypedDataVariantParameters::CreateSlow(uint32_t capacity)
 {
+    void* block = Platform::AllocateAligned(sizeof(TypedDataVariantParameters), alignof(TypedDataVariantParameters));
+    return block ? Prepare(block, capacity) : nullptr;
 }
 
-TypedDataVariantParameters::~TypedDataVariantParameters()
+TypedDataVariantParameters* TypedDataVariantParameters::Prepare(void* block, uint32_t capacity)
 {
-    ReleaseValues();
-}
-
-TypedDataVariantParameters* TypedDataVariantParameters::Create(uint32_t capacity)
-{
-    void* block = Platform::GetTempHeap().Allocate(sizeof(TypedDataVariantParameters));
-    if (!block)
-        block = Platform::AllocateAligned(sizeof(TypedDataVariantParameters), alignof(TypedDataVariantParameters));
-    if (!block)
-        return nullptr;
     auto* list = new (block) TypedDataVariantParameters();
-    if (capacity && !list->Reserve(capacity, true))
+    if (capacity && !list->Grow(capacity, true))
     {
         Delete(list);
         return nullptr;
@@ -81,51 +71,35 @@ TypedDataVariantParameters* TypedDataVariantParameters::Create(uint32_t capacity
     return list;
 }
 
-void TypedDataVariantParameters::Delete(TypedDataVariantParameters* list)
+void TypedDataVariantParameters::FreeBlock(void* block)
 {
-    if (list)
-        list->Destroy(true);
-}
-
-void TypedDataVariantParameters::Destroy(bool freeMemory)
-{
-    if (!freeMemory)
-    {
-        ReleaseValues();
-        return;
-    }
-    this->~TypedDataVariantParameters();
     Platform::TempHeap& heap = Platform::GetTempHeap();
-    if (heap.Contains(this))
-        heap.Free(this);
+    if (heap.Contains(block))
+        heap.Free(block);
     else
-        Platform::Free(this);
+        Platform::Free(block);
 }
 
 void TypedDataVariantParameters::ReleaseValues()
 {
-    for (uint32_t i = 0; i < m_uCount; ++i)
+    for (uint32_t i = 0; m_bOwnsData && i < m_uCount; ++i)
     {
         Data::TypedVariant& value = m_pValues[i];
         if (value.m_eType == Data::dvt_char8)
             delete[] static_cast<char*>(value.m_Value.m_Payload.m_pData);
-        else if (value.m_eType == kObjectKind)
+        else if (value.m_eType == TypedDataVariantParameters::kObjectKind)
             delete static_cast<GameCore::ScriptArgumentObject*>(value.m_Value.m_Payload.m_pData);
         value.~TypedVariant();
     }
     m_uCount = 0;
+    m_bOwnsData = false;
     if (!UsesInlineRoom())
         Platform::Free(m_pValues);
     m_pValues = reinterpret_cast<Data::TypedVariant*>(m_Inline);
     m_uCapacity = 0;
 }
 
-bool TypedDataVariantParameters::UsesInlineRoom() const
-{
-    return reinterpret_cast<const unsigned char*>(m_pValues) == m_Inline;
-}
-
-bool TypedDataVariantParameters::Reserve(uint32_t requested, bool exact)
+bool TypedDataVariantParameters::Grow(uint32_t requested, bool exact)
 {
     if (requested <= m_uCapacity)
         return true;
@@ -154,13 +128,6 @@ bool TypedDataVariantParameters::Reserve(uint32_t requested, bool exact)
     return true;
 }
 
-Data::TypedVariant* TypedDataVariantParameters::Append()
-{
-    if (m_uCount == m_uCapacity && (m_uCount == 0xFFFFFFFEu || !Reserve(m_uCount + 1, false)))
-        return nullptr;
-    return new (&m_pValues[m_uCount]) Data::TypedVariant();
-}
-
 uint32_t TypedDataVariantParameters::PushObject(GameCore::ScriptArgumentObject* object)
 {
     Data::TypedVariant* value = Append();
@@ -169,28 +136,9 @@ uint32_t TypedDataVariantParameters::PushObject(GameCore::ScriptArgumentObject* 
         delete object; // the list owns what it is given
         return kNoIndex;
     }
-    value->m_eType = kObjectKind;
+    value->m_eType = TypedDataVariantParameters::kObjectKind;
     value->m_Value.m_Payload.m_pData = object;
-    return m_uCount++;
-}
-
-uint32_t TypedDataVariantParameters::PushFloat(float number)
-{
-    Data::TypedVariant* value = Append();
-    if (!value)
-        return kNoIndex;
-    value->m_eType = Data::dvt_Float;
-    value->m_Value.m_Payload.m_fValue = number;
-    return m_uCount++;
-}
-
-uint32_t TypedDataVariantParameters::PushInt(int32_t number)
-{
-    Data::TypedVariant* value = Append();
-    if (!value)
-        return kNoIndex;
-    value->m_eType = Data::dvt_Int32;
-    value->m_Value.m_Payload.m_iValue = number;
+    m_bOwnsData = true;
     return m_uCount++;
 }
 
@@ -215,23 +163,7 @@ uint32_t TypedDataVariantParameters::PushString(const char* bytes, uint32_t leng
     value->m_Value.m_uiElementSize = 1;
     const uint32_t count = length < Data::kMaxVariantCount ? length + 1 : 0;
     value->m_Value.m_uiCountAndFlags = Data::VF_Array | count;
-    return m_uCount++;
-}
-
-uint32_t TypedDataVariantParameters::PushBool(bool flag)
-{
-    Data::TypedVariant* value = Append();
-    if (!value)
-        return kNoIndex;
-    value->m_eType = Data::dvt_Bool;
-    value->m_Value.m_Payload.m_bValue = flag;
-    return m_uCount++;
-}
-
-uint32_t TypedDataVariantParameters::PushNil()
-{
-    if (!Append())
-        return kNoIndex;
+    m_bOwnsData = true;
     return m_uCount++;
 }
 
@@ -251,48 +183,16 @@ uint32_t TypedDataVariantParameters::GetValueKind(uint32_t index)
         return GameCore::kScriptValueInt;
     case Data::dvt_Float:
         return GameCore::kScriptValueFloat;
-    case kObjectKind:
+    case TypedDataVariantParameters::kObjectKind:
         return GameCore::kScriptValueObject;
     default:
         return GameCore::kScriptValueUnknown;
     }
 }
 
-const Data::TypedVariant* TypedDataVariantParameters::At(uint32_t index, uint16_t kind) const
-{
-    return index < m_uCount && m_pValues[index].m_eType == kind ? &m_pValues[index] : nullptr;
-}
-
 const Data::TypedVariant* TypedDataVariantParameters::GetValue(uint32_t index) const
 {
     return index < m_uCount ? &m_pValues[index] : nullptr;
-}
-
-bool TypedDataVariantParameters::GetBool(uint32_t index, bool* out)
-{
-    const Data::TypedVariant* value = At(index, Data::dvt_Bool);
-    if (!value || !out)
-        return false;
-    *out = value->m_Value.m_Payload.m_bValue;
-    return true;
-}
-
-bool TypedDataVariantParameters::GetFloat(uint32_t index, float* out)
-{
-    const Data::TypedVariant* value = At(index, Data::dvt_Float);
-    if (!value || !out)
-        return false;
-    *out = value->m_Value.m_Payload.m_fValue;
-    return true;
-}
-
-bool TypedDataVariantParameters::GetInt(uint32_t index, int32_t* out)
-{
-    const Data::TypedVariant* value = At(index, Data::dvt_Int32);
-    if (!value || !out)
-        return false;
-    *out = value->m_Value.m_Payload.m_iValue;
-    return true;
 }
 
 bool TypedDataVariantParameters::GetString(uint32_t index, const char** out)
@@ -306,7 +206,7 @@ bool TypedDataVariantParameters::GetString(uint32_t index, const char** out)
 
 bool TypedDataVariantParameters::GetObject(uint32_t index, GameCore::ScriptArgumentObject** out)
 {
-    const Data::TypedVariant* value = At(index, kObjectKind);
+    const Data::TypedVariant* value = At(index, TypedDataVariantParameters::kObjectKind);
     if (!value || !out)
         return false;
     *out = static_cast<GameCore::ScriptArgumentObject*>(value->m_Value.m_Payload.m_pData);

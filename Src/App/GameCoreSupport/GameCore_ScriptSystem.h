@@ -5,9 +5,12 @@
 // DestroyArgumentList.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
+#include "DataVariant/Data_TypedVariant.h"
 #include "GameCore/ScriptSystem.h"
+#include "Platform/TempHeap.h"
 
 namespace LuaSystem
 {
@@ -20,6 +23,8 @@ class TypedDataVariantParameters final : public GameCore::ITypedDataVariantParam
 {
 public:
     static constexpr uint32_t kInlineValues = 16;
+    // The stored kind of an object.
+    static constexpr uint16_t kObjectKind = 0x402;
     // What a push returns when the value could not be stored (no memory).
     static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 
@@ -44,18 +49,29 @@ public:
     bool GetObject(uint32_t index, GameCore::ScriptArgumentObject** object) override;
 
     uint32_t GetCapacity() const { return m_uCapacity; }
-    bool UsesInlineRoom() const;
+    bool UsesInlineRoom() const { return reinterpret_cast<const unsigned char*>(m_pValues) == m_Inline; }
     // The stored value (kinds 0 nil, 1 bool, 2 int, 4 float, 5 text, 1026 object), or null.
     const Data::TypedVariant* GetValue(uint32_t index) const;
     // Pushes every value onto the state in order (an object as nil); returns the count.
     int PushValues(lua_State* state) const;
 
 private:
-    TypedDataVariantParameters();
-    ~TypedDataVariantParameters();
-    // Room for `requested` values: up to 16 the inline room, else a heap block of the
-    // requested size (exact) or of max(2 x capacity, requested).
-    bool Reserve(uint32_t requested, bool exact);
+    TypedDataVariantParameters() : m_pValues(reinterpret_cast<Data::TypedVariant*>(m_Inline)) {}
+    ~TypedDataVariantParameters() { Clear(); }
+    static TypedDataVariantParameters* CreateSlow(uint32_t capacity);
+    static TypedDataVariantParameters* Prepare(void* block, uint32_t capacity);
+    static void FreeBlock(void* block);
+    // Releases the values; only lists with texts, objects or heap storage need the full walk.
+    void Clear()
+    {
+        if (m_bOwnsData || !UsesInlineRoom())
+            ReleaseValues();
+        m_uCount = 0;
+        m_uCapacity = 0;
+    }
+    // Room for `requested` values (more than the capacity): up to 16 the inline room, else a
+    // heap block of the requested size (exact) or of max(2 x capacity, requested).
+    bool Grow(uint32_t requested, bool exact);
     // The slot at the end, or null without memory.
     Data::TypedVariant* Append();
     const Data::TypedVariant* At(uint32_t index, uint16_t kind) const;
@@ -65,7 +81,114 @@ private:
     Data::TypedVariant* m_pValues;
     uint32_t m_uCapacity = 0;
     uint32_t m_uCount = 0;
+    bool m_bOwnsData = false; // a string or object was pushed since the last release
 };
+
+// Creation, destruction, the plain pushes and the getters are inline: a typical call makes a
+// list, pushes a few values and reads them back.
+inline TypedDataVariantParameters* TypedDataVariantParameters::Create(uint32_t capacity)
+{
+    void* block = Platform::GetTempHeap().Allocate(sizeof(TypedDataVariantParameters));
+    if (!block)
+        return CreateSlow(capacity);
+    if (capacity)
+        return Prepare(block, capacity);
+    return new (block) TypedDataVariantParameters();
+}
+
+inline void TypedDataVariantParameters::Delete(TypedDataVariantParameters* list)
+{
+    if (list)
+        list->Destroy(true);
+}
+
+inline void TypedDataVariantParameters::Destroy(bool freeMemory)
+{
+    if (!freeMemory)
+    {
+        Clear();
+        return;
+    }
+    this->~TypedDataVariantParameters();
+    Platform::TempHeap& heap = Platform::GetTempHeap();
+    if (heap.Contains(this))
+        heap.Free(this);
+    else
+        FreeBlock(this);
+}
+inline Data::TypedVariant* TypedDataVariantParameters::Append()
+{
+    if (m_uCount == m_uCapacity && (m_uCount == 0xFFFFFFFEu || !Grow(m_uCount + 1, false)))
+        return nullptr;
+    return new (&m_pValues[m_uCount]) Data::TypedVariant();
+}
+
+inline uint32_t TypedDataVariantParameters::PushFloat(float number)
+{
+    Data::TypedVariant* value = Append();
+    if (!value)
+        return kNoIndex;
+    value->m_eType = Data::dvt_Float;
+    value->m_Value.m_Payload.m_fValue = number;
+    return m_uCount++;
+}
+
+inline uint32_t TypedDataVariantParameters::PushInt(int32_t number)
+{
+    Data::TypedVariant* value = Append();
+    if (!value)
+        return kNoIndex;
+    value->m_eType = Data::dvt_Int32;
+    value->m_Value.m_Payload.m_iValue = number;
+    return m_uCount++;
+}
+
+inline uint32_t TypedDataVariantParameters::PushBool(bool flag)
+{
+    Data::TypedVariant* value = Append();
+    if (!value)
+        return kNoIndex;
+    value->m_eType = Data::dvt_Bool;
+    value->m_Value.m_Payload.m_bValue = flag;
+    return m_uCount++;
+}
+
+inline uint32_t TypedDataVariantParameters::PushNil()
+{
+    return Append() ? m_uCount++ : kNoIndex;
+}
+
+inline const Data::TypedVariant* TypedDataVariantParameters::At(uint32_t index, uint16_t kind) const
+{
+    return index < m_uCount && m_pValues[index].m_eType == kind ? &m_pValues[index] : nullptr;
+}
+
+inline bool TypedDataVariantParameters::GetBool(uint32_t index, bool* out)
+{
+    const Data::TypedVariant* value = At(index, Data::dvt_Bool);
+    if (!value || !out)
+        return false;
+    *out = value->m_Value.m_Payload.m_bValue;
+    return true;
+}
+
+inline bool TypedDataVariantParameters::GetFloat(uint32_t index, float* out)
+{
+    const Data::TypedVariant* value = At(index, Data::dvt_Float);
+    if (!value || !out)
+        return false;
+    *out = value->m_Value.m_Payload.m_fValue;
+    return true;
+}
+
+inline bool TypedDataVariantParameters::GetInt(uint32_t index, int32_t* out)
+{
+    const Data::TypedVariant* value = At(index, Data::dvt_Int32);
+    if (!value || !out)
+        return false;
+    *out = value->m_Value.m_Payload.m_iValue;
+    return true;
+}
 
 class GameCoreScriptSystem final : public GameCore::IGameCoreScriptSystem
 {
