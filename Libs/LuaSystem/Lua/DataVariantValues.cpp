@@ -20,8 +20,7 @@ using Data::TypedVariant;
 using Data::Variant;
 
 // The terminated text of an out-of-line array of CharT, else null.
-template <typename CharT>
-const CharT* TerminatedText(const TypedVariant& value)
+template <typename CharT> const CharT* TerminatedText(const TypedVariant& value)
 {
     static const CharT kEmpty[1] = {0};
     if (!value.m_Value.IsArray())

@@ -26,9 +26,9 @@
 #include "LuaSystem/Sandbox.h"
 #include "LuaSystem/ThreadEnvironment.h"
 #include "LuaVM/LuaVM.h"
-#include "Platform/Memory.h"
 #include "Platform/FileOps.h"
 #include "Platform/Format.h"
+#include "Platform/Memory.h"
 #include "Platform/TempHeap.h"
 #include "Platform/WideString.h"
 
@@ -56,7 +56,8 @@ TypedDataVariantParameters* Implementation(GameCore::ITypedDataVariantParameters
 
 TypedDataVariantParameters* TypedDataVariantParameters::CreateSlow(uint32_t capacity)
 {
-    void* block = Platform::AllocateAligned(sizeof(TypedDataVariantParameters), alignof(TypedDataVariantParameters));
+    void* block =
+        Platform::AllocateAligned(sizeof(TypedDataVariantParameters), alignof(TypedDataVariantParameters));
     return block ? Prepare(block, capacity) : nullptr;
 }
 
@@ -439,26 +440,28 @@ bool GameCoreScriptSystem::CallGameEvent(const char* name, GameCore::ITypedDataV
     return GameEvents::Call(name, Implementation(arguments), result);
 }
 
-bool GameCoreScriptSystem::AccumulateGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
+bool GameCoreScriptSystem::AccumulateGameEvent(const char* name,
+                                               GameCore::ITypedDataVariantParameters* arguments,
                                                float* result)
 {
     return GameEvents::CallAccumulate(name, Implementation(arguments), result);
 }
 
 bool GameCoreScriptSystem::AccumulateGameEventInt(const char* name,
-                                                  GameCore::ITypedDataVariantParameters* arguments, int32_t* result)
+                                                  GameCore::ITypedDataVariantParameters* arguments,
+                                                  int32_t* result)
 {
     return GameEvents::CallAccumulateINT(name, Implementation(arguments), result);
 }
 
-bool GameCoreScriptSystem::TestAllGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
-                                            bool* result)
+bool GameCoreScriptSystem::TestAllGameEvent(const char* name,
+                                            GameCore::ITypedDataVariantParameters* arguments, bool* result)
 {
     return GameEvents::CallTestAll(name, Implementation(arguments), result);
 }
 
-bool GameCoreScriptSystem::TestAnyGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
-                                            bool* result)
+bool GameCoreScriptSystem::TestAnyGameEvent(const char* name,
+                                            GameCore::ITypedDataVariantParameters* arguments, bool* result)
 {
     return GameEvents::CallTestAny(name, Implementation(arguments), result);
 }
@@ -508,8 +511,8 @@ void GameCoreScriptSystem::PushMapOrNil(lua_State* state, const Data::TypedVaria
         lua_pushnil(state);
 }
 
-bool GameCoreScriptSystem::ReadValue(lua_State* state, Data::TypedVariant* value, Data::TypedVariantManager* owner,
-                                     int32_t index)
+bool GameCoreScriptSystem::ReadValue(lua_State* state, Data::TypedVariant* value,
+                                     Data::TypedVariantManager* owner, int32_t index)
 {
     if (!state || !value)
         return false;

@@ -94,7 +94,8 @@ public:
     virtual bool ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultCount) = 0;
     // 12 to 16: GameEvents calls; each returns whether the call ran.
     virtual bool CallGameEvent(const char* name, ITypedDataVariantParameters* arguments, bool* result) = 0;
-    virtual bool AccumulateGameEvent(const char* name, ITypedDataVariantParameters* arguments, float* result) = 0;
+    virtual bool AccumulateGameEvent(const char* name, ITypedDataVariantParameters* arguments,
+                                     float* result) = 0;
     virtual bool AccumulateGameEventInt(const char* name, ITypedDataVariantParameters* arguments,
                                         int32_t* result) = 0;
     virtual bool TestAllGameEvent(const char* name, ITypedDataVariantParameters* arguments, bool* result) = 0;

@@ -103,7 +103,8 @@ void ArgumentList_AgainstVector(benchmark::State& state)
     {
         static char message[160];
         std::snprintf(message, sizeof message,
-                      "An argument list costs more than a third of a vector made with new (ratio %.3f)", ratio);
+                      "An argument list costs more than a third of a vector made with new (ratio %.3f)",
+                      ratio);
         state.SkipWithError(message);
     }
 }

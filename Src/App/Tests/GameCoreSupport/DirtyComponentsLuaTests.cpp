@@ -25,7 +25,8 @@ protected:
     {
         GameCoreFixture::SetUp();
         setenv("AUREVANT_SAMPLE_MESSAGES",
-               (std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/message_player_demo.txt").c_str(), 1);
+               (std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/message_player_demo.txt").c_str(),
+               1);
         App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Create();
         ASSERT_NE(system, nullptr);
         m_Previous = LuaSystem::SetErrorSink(

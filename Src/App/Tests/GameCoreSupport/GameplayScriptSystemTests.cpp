@@ -147,7 +147,8 @@ protected:
              { static_cast<GameplayScriptSystemTest*>(self)->m_Reports.emplace_back(text); }});
         m_pContext = LoadSample();
         ASSERT_NE(m_pContext, nullptr);
-        m_pSample = static_cast<GameCoreSample::SampleScripts*>(m_pContext->Query(GameCoreSample::kSampleScriptsId));
+        m_pSample =
+            static_cast<GameCoreSample::SampleScripts*>(m_pContext->Query(GameCoreSample::kSampleScriptsId));
         ASSERT_NE(m_pSample, nullptr);
         m_pScripts = m_pSample->ScriptSystem();
         ASSERT_NE(m_pScripts, nullptr);
@@ -198,8 +199,9 @@ TEST_F(GameplayScriptSystemTest, ContextsFilesAndStacks)
                                                "GameInfo", "GlobalParameters", "Path", "Locale", "GameCore",
                                                "GameEvents"}));
 
-    const std::u16string probe = WriteScript(
-        "Probe.lua", "Seen = StateName .. ' ' .. type(ButtonStates) .. ' ' .. tostring(PopupPriority.High)\n");
+    const std::u16string probe =
+        WriteScript("Probe.lua",
+                    "Seen = StateName .. ' ' .. type(ButtonStates) .. ' ' .. tostring(PopupPriority.High)\n");
     ASSERT_TRUE(m_pScripts->LoadFile(state, probe.c_str()));
     EXPECT_EQ(Global(state, "Seen"), "GameplayScripts table 1000");
     EXPECT_TRUE(m_Reports.empty()) << m_Reports.front();
@@ -216,7 +218,7 @@ TEST_F(GameplayScriptSystemTest, ContextsFilesAndStacks)
         bool resolve;
         bool exists;
     } const exists[] = {
-        {probe, false, true}, {probe, true, true},   {probe + u"x", false, false},
+        {probe, false, true},     {probe, true, true},     {probe + u"x", false, false},
         {longPath, false, false}, {longPath, true, false}, {u"", false, false},
     };
     for (const ExistsCase& c : exists)
@@ -331,7 +333,8 @@ TEST_F(GameplayScriptSystemTest, ValuesToAndFromLua)
     m_pScripts->PushMapOrNil(state, &map, false);
     EXPECT_TRUE(lua_istable(state, -1));
     lua_settop(state, 0);
-    ASSERT_EQ(luaL_dostring(state, "Shape = table.concat({M[5], M[6], M[7][1], M[7][2], tostring(M[8][1]), V}, ',')"),
+    ASSERT_EQ(luaL_dostring(
+                  state, "Shape = table.concat({M[5], M[6], M[7][1], M[7][2], tostring(M[8][1]), V}, ',')"),
               0);
     lua_getglobal(state, "Shape");
     EXPECT_STREQ(lua_tostring(state, -1), "-3,six,0.5,1.5,true,-3");
