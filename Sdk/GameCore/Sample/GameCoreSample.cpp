@@ -51,6 +51,7 @@
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
 #include "GameCore/LogFiles.h"
+#include "GameCore/ScriptSystem.h"
 #include "Database/Database.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/Sample/SampleStats.h"
@@ -229,7 +230,9 @@ public:
         if (record)
             record->activity = 0xAC000000u + static_cast<uint32_t>(id);
     }
+    ComponentRef GetComponentRef() override { return {static_cast<int16_t>(owner), kComponentUnit, id}; }
     int32_t id = 0;
+    int32_t owner = 0;
 };
 
 class City final : public Counted<ICity>
@@ -338,6 +341,8 @@ public:
         id = playerId;
         for (District& district : districts.objects)
             district.owner = playerId;
+        for (Unit& unit : units.objects)
+            unit.owner = playerId;
         faith.first = 100 * id + 1;
         faith.second = 100 * id + 2;
         treasury.first = 100 * id + 11;
@@ -605,7 +610,21 @@ public:
         return m_rPlayers.players[0].units.Find(static_cast<int32_t>(lua_tointeger(state, index)));
     }
     IObject* GetLuaObject1(lua_State*, int32_t) override { return nullptr; }
-    IObject* GetLuaObject2(lua_State*, int32_t) override { return nullptr; }
+    // Kind 2 (position 6) names a unit by a table {owner = player, id = unit id}.
+    IObject* GetLuaObject2(lua_State* state, int32_t index) override
+    {
+        if (!state || !lua_istable(state, index))
+            return nullptr;
+        lua_getfield(state, index, "owner");
+        lua_getfield(state, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index, "id");
+        const bool numbers = lua_isnumber(state, -1) && lua_isnumber(state, -2);
+        const double owner = numbers ? lua_tonumber(state, -2) : -1;
+        const double unit = numbers ? lua_tonumber(state, -1) : -1;
+        lua_pop(state, 2);
+        if (!(owner >= 0 && owner < kPlayerCount && unit >= 0 && unit < kUnitsPerPlayer))
+            return nullptr;
+        return m_rPlayers.players[static_cast<int32_t>(owner)].units.Find(static_cast<int32_t>(unit));
+    }
     IObject* GetLuaObject3(lua_State*, int32_t) override { return nullptr; }
     IObject* GetLuaObject4(lua_State*, int32_t) override { return nullptr; }
 
@@ -720,6 +739,60 @@ uint8_t StateByte(uint64_t index, uint64_t randomBytes, uint64_t& random)
 
 constexpr uint64_t kStateSeed = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kStateBlock = 65536;
+
+
+// Drives the program's script system the way the library's own update thread does.
+class Scripts final : public SampleScripts
+{
+public:
+    IGameCoreScriptSystem* ScriptSystem() override { return m_pScripts; }
+    void Connect(IHostServices* host) { m_pScripts = host ? host->GetScriptSystem() : nullptr; }
+
+    void RunFromOwnThread(const char* gameEvent, const char* luaEvent, ScriptProbeResult* result) override
+    {
+        if (!m_pScripts || !result)
+            return;
+        std::thread worker([&] { Run(gameEvent, luaEvent, *result); });
+        worker.join();
+    }
+
+private:
+    struct Probe final : ScriptArgumentObject
+    {
+        explicit Probe(ScriptProbeResult& result) : m_rResult(result) {}
+        ~Probe() override { ++m_rResult.objectsDestroyed; }
+        ScriptProbeResult& m_rResult;
+    };
+
+    void Run(const char* gameEvent, const char* luaEvent, ScriptProbeResult& result)
+    {
+        pthread_setname_np(pthread_self(), "Game Core");
+        IGameCoreScriptSystem* scripts = m_pScripts;
+        scripts->Lock();
+        result.locked = true;
+        ITypedDataVariantParameters* list = scripts->CreateEmptyArgumentList();
+        if (list)
+        {
+            list->PushInt(7);
+            list->PushFloat(2.5f);
+            list->PushString("probe!", 5);
+            list->PushBool(true);
+            list->PushObject(new Probe(result));
+            result.count = list->GetCount();
+            for (uint32_t i = 0; i < 5; ++i)
+                result.kinds[i] = list->GetValueKind(i);
+            bool answer = false;
+            result.gameEventRan = scripts->CallGameEvent(gameEvent, list, &answer);
+            result.luaEventReturned = scripts->CallLuaEvent(0, luaEvent, list);
+            scripts->DestroyArgumentList(list);
+        }
+        scripts->CollectGarbage(nullptr);
+        scripts->Log("Sample script probe %u", result.count);
+        scripts->Unlock();
+    }
+
+    IGameCoreScriptSystem* m_pScripts = nullptr;
+};
 
 class Context;
 
@@ -880,7 +953,12 @@ public:
 
     IHostServices* Host() const { return m_pHost; }
 
-    void* Query(const InterfaceId& id) override { return id == kSampleStatsId ? &g_Stats : nullptr; }
+    void* Query(const InterfaceId& id) override
+    {
+        if (id == kSampleScriptsId)
+            return static_cast<SampleScripts*>(&m_Scripts);
+        return id == kSampleStatsId ? &g_Stats : nullptr;
+    }
     void Release() override { Trace("ctx 1"); }
     bool HasScriptInterface() override { return true; }
     void EndGame() override
@@ -895,6 +973,7 @@ public:
             m_pHost->Release();
         m_pHost = services && services->Query(kBaseInterfaceId) ? services : nullptr;
         m_Messages.RegisterDirtyKeys(m_pHost);
+        m_Scripts.Connect(m_pHost);
     }
     IScriptBridge* GetScriptBridge() override
     {
@@ -1128,6 +1207,7 @@ private:
     MapDatabase m_MapDatabase;
     const Data::TypedVariantMap* m_pConfiguration = nullptr;
     std::unique_ptr<Data::TypedVariantMap> m_pLoadedConfiguration;
+    Scripts m_Scripts;
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;
     ILogFile* m_pSharedLog = nullptr;

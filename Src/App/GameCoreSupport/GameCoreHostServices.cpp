@@ -5,6 +5,7 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreTurnTimer.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/GameCoreSupport/GameCore_Serializer_StatusMessage.h"
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
 #include "App/GameCoreSupport/LogFile.h"
@@ -42,6 +43,7 @@ GameCoreHostServices* GameCoreHostServices::Get()
     if (!g_pServices)
     {
         LogFileSet::Get();
+        GameCoreScriptSystem::Get();
         g_pServices = new GameCoreHostServices;
     }
     return g_pServices;
@@ -84,6 +86,12 @@ void GameCoreHostServices::Destroy()
     std::lock_guard<std::mutex> guard(g_Lock);
     delete g_pServices;
     g_pServices = nullptr;
+    GameCoreScriptSystem::DestroyInstance();
+}
+
+GameCore::IGameCoreScriptSystem* GameCoreHostServices::GetScriptSystem()
+{
+    return GameCoreScriptSystem::Get();
 }
 
 GameCore::ILogFileSet* GameCoreHostServices::GetLogFileSet()

@@ -4,8 +4,7 @@
 // application-support shut-down; the library's references are those it takes through Query
 // and drops through Release.
 //
-// Not wired yet (answer 0, false or null and do nothing): the script system (2) and the
-// configuration exchange (32, 33).
+// Not wired yet (answer 0, false or null and do nothing): the configuration exchange (32, 33).
 #include <atomic>
 #include <cstdint>
 
@@ -53,7 +52,8 @@ public:
     // Lowers the count; a release that would drop the host's own reference is ignored (logged
     // once), so the next context never receives a freed object.
     void Release() override;
-    void* GetScriptSystem() override { return nullptr; }
+    // 2: created with this object and destroyed with it.
+    GameCore::IGameCoreScriptSystem* GetScriptSystem() override;
     GameCore::ILogFileSet* GetLogFileSet() override;
     GameCore::IAchievements* GetAchievements() override { return m_pAchievements; }
     bool IsGameCoreLockedByCurrentThread() override;

@@ -193,7 +193,9 @@ protected:
 class IUnit : public ICollected
 {
 public:
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4)
+    GAMECORE_RESERVED(3)
+    // 4: the unit as a component (script-bridge kind 6 objects answer here).
+    virtual ComponentRef GetComponentRef() { return {int16_t(kNoPlayer), kComponentUnit, -1}; }
     // 5: the unit's type index.
     virtual int32_t GetTypeIndex() { return -1; }
     GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
@@ -719,5 +721,17 @@ using CreateGameContextFn = GameContext* (*)();
 using DestroyGameContextFn = void (*)(GameContext* context);
 inline constexpr const char* kCreateGameContextName = "DllCreateGameContext";
 inline constexpr const char* kDestroyGameContextName = "DllDestroyGameContext";
+
+// Script-bridge objects of kinds 7 and 8 (positions 7 and 8): the component they name.
+class IScriptComponent : public IObject
+{
+public:
+    GAMECORE_RESERVED(2)
+    // 3
+    virtual ComponentRef GetComponentRef() = 0;
+
+protected:
+    ~IScriptComponent() = default;
+};
 } // namespace GameCore
 // clang-format on

@@ -15,6 +15,7 @@ class TypedVariantMap;
 namespace GameCore
 {
 class ILogFileSet;
+class IGameCoreScriptSystem;
 
 // The store's achievements and statistics (host services 4). The host owns it; position 0
 // is an explicit destroy, not a destructor. Names are the store's API names.
@@ -71,8 +72,8 @@ inline constexpr InterfaceId kHostServicesId{0x41D578A827CE99C2ull, 0xAF473E087C
 class IHostServices : public IObject
 {
 public:
-    // 2: the gameplay script system, or null.
-    virtual void* GetScriptSystem() = 0;
+    // 2: the gameplay script system (owned by the program; no reference added).
+    virtual IGameCoreScriptSystem* GetScriptSystem() = 0;
     // 3: the log-file set (owned by the program; no reference added).
     virtual ILogFileSet* GetLogFileSet() = 0;
     // 4: the achievements and statistics interface.

@@ -5,6 +5,7 @@
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
+#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/LogFileSet.h"
@@ -103,7 +104,7 @@ TEST_F(HostServicesTest, PositionsAnsweredByTheHost)
     EXPECT_EQ(host->Unused23(), 0);
     EXPECT_EQ(host->GetLocalNetworkPlayerId(), -1);
     EXPECT_EQ(uint32_t(host->Echo(int32_t(0xDEADBEEFu))), 0xDEADBEEFu);
-    EXPECT_EQ(host->GetScriptSystem(), nullptr);
+    EXPECT_EQ(host->GetScriptSystem(), static_cast<GameCore::IGameCoreScriptSystem*>(GameCoreScriptSystem::Get()));
     EXPECT_EQ(host->GetLogFileSet(), static_cast<GameCore::ILogFileSet*>(LogFileSet::Get()));
 
     struct TextCase

@@ -9,6 +9,7 @@
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
 #include "GameCore/LogFiles.h"
+#include "GameCore/ScriptSystem.h"
 
 namespace
 {
@@ -275,6 +276,52 @@ const PositionCase kPositions[] = {
     POSITION(IAchievements, GetAchievementName, 10),
     POSITION(IAchievements, GetAchievementDisplayName, 11),
     POSITION(IAchievements, GetAchievementDescription, 12),
+    // The gameplay script system and its argument lists.
+    POSITION(IGameCoreScriptSystem, CreateContext, 0),
+    POSITION(IGameCoreScriptSystem, DestroyContext, 1),
+    POSITION(IGameCoreScriptSystem, AnnounceState, 2),
+    POSITION(IGameCoreScriptSystem, LoadFile, 3),
+    POSITION(IGameCoreScriptSystem, FileExists, 4),
+    POSITION(IGameCoreScriptSystem, GetGameplayScriptCount, 5),
+    POSITION(IGameCoreScriptSystem, GetGameplayScriptPath, 6),
+    POSITION(IGameCoreScriptSystem, CreateArgumentList, 7),
+    POSITION(IGameCoreScriptSystem, CreateEmptyArgumentList, 8),
+    POSITION(IGameCoreScriptSystem, DestroyArgumentList, 9),
+    POSITION(IGameCoreScriptSystem, CProtectedCall, 10),
+    POSITION(IGameCoreScriptSystem, ProtectedCall, 11),
+    POSITION(IGameCoreScriptSystem, CallGameEvent, 12),
+    POSITION(IGameCoreScriptSystem, AccumulateGameEvent, 13),
+    POSITION(IGameCoreScriptSystem, AccumulateGameEventInt, 14),
+    POSITION(IGameCoreScriptSystem, TestAllGameEvent, 15),
+    POSITION(IGameCoreScriptSystem, TestAnyGameEvent, 16),
+    POSITION(IGameCoreScriptSystem, CallLuaEvent, 17),
+    POSITION(IGameCoreScriptSystem, DumpStack, 18),
+    POSITION(IGameCoreScriptSystem, PushValue, 19),
+    POSITION(IGameCoreScriptSystem, PushMap, 20),
+    POSITION(IGameCoreScriptSystem, PushMapOrNil, 21),
+    POSITION(IGameCoreScriptSystem, ReadValue, 22),
+    POSITION(IGameCoreScriptSystem, Lock, 23),
+    POSITION(IGameCoreScriptSystem, Unlock, 24),
+    POSITION(IGameCoreScriptSystem, CollectGarbage, 25),
+    POSITION(IGameCoreScriptSystem, Log, 26),
+    POSITION(IGameCoreScriptSystem, Destroy, 27),
+    POSITION(ITypedDataVariantParameters, Destroy, 0),
+    POSITION(ITypedDataVariantParameters, PushObject, 1),
+    POSITION(ITypedDataVariantParameters, PushFloat, 2),
+    POSITION(ITypedDataVariantParameters, PushInt, 3),
+    POSITION(ITypedDataVariantParameters, PushString, 4),
+    POSITION(ITypedDataVariantParameters, PushBool, 5),
+    POSITION(ITypedDataVariantParameters, PushNil, 6),
+    POSITION(ITypedDataVariantParameters, GetCount, 7),
+    POSITION(ITypedDataVariantParameters, GetValueKind, 8),
+    POSITION(ITypedDataVariantParameters, GetBool, 9),
+    POSITION(ITypedDataVariantParameters, GetFloat, 10),
+    POSITION(ITypedDataVariantParameters, GetInt, 11),
+    POSITION(ITypedDataVariantParameters, GetString, 12),
+    POSITION(ITypedDataVariantParameters, GetObject, 13),
+    // Game objects a dirty-component set takes from scripts.
+    POSITION(IUnit, GetComponentRef, 4),
+    POSITION(IScriptComponent, GetComponentRef, 3),
 };
 #undef POSITION
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "GameCore/InterfaceId.h"
+#include "GameCore/ScriptSystem.h"
 
 namespace GameCoreSample
 {
@@ -92,5 +93,38 @@ struct SampleStats
     // Context positions 54 and 55: messages received (each is also traced).
     std::atomic<int32_t> messagesWithData{0};
     std::atomic<int32_t> messagesWithoutData{0};
+};
+
+// The sample's use of the program's gameplay script system (host services position 2): the
+// context answers position 0 with kSampleScriptsId by returning this object.
+inline constexpr GameCore::InterfaceId kSampleScriptsId{0x53414D504C450003ull, 0x53414D504C450004ull};
+
+struct ScriptProbeResult
+{
+    // Lock held (position 23) while the sequence ran.
+    bool locked = false;
+    // The argument list: count and the kinds of its values (int, float, text, bool, object).
+    uint32_t count = 0;
+    uint32_t kinds[5] = {};
+    // Positions 12 and 17.
+    bool gameEventRan = true;
+    bool luaEventReturned = false;
+    // Objects of the list destroyed with it.
+    int32_t objectsDestroyed = 0;
+};
+
+class SampleScripts
+{
+public:
+    // The object host services gave the sample with the services (null before).
+    virtual GameCore::IGameCoreScriptSystem* ScriptSystem() = 0;
+    // On a thread of its own, joined before it returns: Lock; an argument list of Int 7,
+    // Float 2.5, "probe", true and one object; the GameEvents call of gameEvent; CallLuaEvent
+    // kind 0 of luaEvent with the list; the list destroyed; CollectGarbage(null); one Log
+    // line "Sample script probe <count>"; Unlock.
+    virtual void RunFromOwnThread(const char* gameEvent, const char* luaEvent, ScriptProbeResult* result) = 0;
+
+protected:
+    ~SampleScripts() = default;
 };
 } // namespace GameCoreSample
