@@ -2,13 +2,16 @@
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Modding/AppModdingFramework.h"
+#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Modding/ModdingComponentDiscoveryService.h"
+#include "App/Modding/ModdingDatabaseHandlers.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
 #include "App/Modding/ModdingLogger.h"
 #include "App/Vlq6App.h"
 #include "AppHost/MachineFacts.h"
 #include "Database/GameplayDatabase.h"
 #include "Database/ModdingDatabase.h"
+#include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
 #include "Modding/FileService.h"
 #include "Modding/Framework.h"
@@ -41,6 +44,38 @@ constexpr const char* kShippedSearchPaths[] = {
     "../../Assets/Maps/",
     "../../../DLC/",
 };
+
+// The application's component and setting handlers, registered under the hash of their type
+// names. The store's, file, script, interface, art and map handlers join this table.
+struct HandlerRow
+{
+    const char* typeName;
+    Modding::IComponentHandler* (*component)();
+    Modding::SettingHandler* (*setting)();
+};
+constexpr HandlerRow kHandlerRows[] = {
+    {"UpdateDatabase", &App::CreateUpdateDatabaseHandler, nullptr},
+    {"LocalizedText", &App::CreateLocalizedTextHandler, nullptr},
+    {"LocalizedText", nullptr, &App::CreateLocalizedTextSettingHandler},
+    {"Custom", nullptr, &App::CreateUpdateConfigurationDatabaseHandler},
+};
+
+// Frame and configure-finished listeners of the instance.
+Events::ListenerDelegate AppUpdateDelegate(AppModdingFramework* instance)
+{
+    return Events::ListenerDelegate::Bind<&AppModdingFramework::OnAppUpdate>(instance);
+}
+
+struct ConfigureFinishedListener
+{
+    void OnEvent(const void* data) { AppModdingFramework::OnConfigureFinished(data); }
+};
+
+Events::ListenerDelegate ConfigureFinishedDelegate()
+{
+    static ConfigureFinishedListener listener;
+    return Events::ListenerDelegate::Bind<&ConfigureFinishedListener::OnEvent>(&listener);
+}
 
 // Collapses runs of '/' and turns '\' into '/'.
 std::string NormalizeSlashes(const std::string& path, bool trailing)
@@ -127,6 +162,7 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
 
         if (pathsFit && framework.Initialize(database.GetConnection(), modsDatabase.c_str()))
         {
+            RegisterHandlers();
             if (Modding::ModDiscoveryService* discovery = framework.GetModDiscoveryService())
             {
                 for (const char* folder : kShippedSearchPaths)
@@ -139,16 +175,34 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
             }
         }
     }
+    m_downloadWait.SetCallback([this]() { PostDownloadStatus(); });
     RepairEnabledMods();
+    Events::Subscribe<LocalMachineEvent::AppUpdate>(AppUpdateDelegate(this));
+    Events::Subscribe<SerialEvent::FinishedGameplayContentConfigure>(ConfigureFinishedDelegate());
     BootstrapGameContent();
 }
 
 AppModdingFramework::~AppModdingFramework()
 {
+    Events::Unsubscribe<LocalMachineEvent::AppUpdate>(AppUpdateDelegate(this));
+    Events::Unsubscribe<SerialEvent::FinishedGameplayContentConfigure>(ConfigureFinishedDelegate());
+    m_downloadWait.ClearCallback();
     GameCoreController::Get()->ClearGameContext();
     GameCore::UnloadGameplayDll();
     m_framework->Shutdown();
     m_framework.reset();
+}
+
+void AppModdingFramework::RegisterHandlers()
+{
+    for (const HandlerRow& row : kHandlerRows)
+    {
+        const uint32_t typeKey = GameCore::MakeHash(row.typeName);
+        if (row.component)
+            m_framework->RegisterComponentHandler(typeKey, row.component());
+        if (row.setting)
+            m_framework->RegisterSettingHandler(typeKey, row.setting());
+    }
 }
 
 void AppModdingFramework::RepairEnabledMods()

@@ -26,6 +26,14 @@ private:
     std::unique_ptr<Data::TypedVariantMap> m_pMap;
 };
 
+// Stand-in for the network session of a running network game, replaced by multiplayer
+// networking: abandoning logs the reason and records the call.
+class FNetSession
+{
+public:
+    void AbandonGame(int32_t reason);
+};
+
 class NetworkManager
 {
 public:
@@ -56,6 +64,9 @@ public:
     static void SetHostPlayerIDForTests(int32_t playerId);
     // Hosts a local game after a load. Stand-in: recorded.
     static void HostGame(int32_t serverType);
+    // The session of the network game, null without one. Stand-in: tests switch one on.
+    static FNetSession* GetSession();
+    static void SetSessionForTests(bool exists);
 
 private:
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running
