@@ -22,6 +22,11 @@ namespace Modding
 class Framework;
 }
 
+namespace FileSystem
+{
+class Catalog;
+}
+
 // A gameplay script a mod's component asked for (full path).
 struct GameplayScriptEntry
 {
@@ -104,6 +109,16 @@ public:
     void AddUserInterface(uint32_t componentRowId, const char* context, const Modding::FilePath& filePath,
                           const char* contextPath);
 
+    // Adds a mod's file (a '*' in the name adds every match) to the import catalog, which file
+    // lookups try before the shipped files, until the next content change.
+    bool AddImportFile(const char16_t* path);
+
+    // Scripts the tuner had the library run; run again after every reload. A path already
+    // listed (in any letter case) is neither listed nor run again.
+    void AddTunerScript(const char16_t* path);
+    void ReloadTunerScripts();
+    const std::vector<std::u16string>& GetTunerScripts() const { return m_tunerScripts; }
+
     // The full paths of a resource's content files, in the file finder's order; only
     // "WorldBuilder/SerializationSchema" (any letter case) has any. Returns the count.
     static uint32_t ListContentFiles(const char* name, std::vector<std::u16string>& files);
@@ -143,9 +158,11 @@ private:
     ~AppModdingFramework();
     void RepairEnabledMods();
     void RegisterHandlers();
+    void DestroyImportCatalog();
     void StartDownloads(const std::vector<uint32_t>& missing, GameplayContentConfigureResult& result);
     bool DiscoverComponents(const std::vector<uint32_t>& mods, std::vector<uint32_t>& components);
 
+    std::vector<std::u16string> m_tunerScripts;
     std::unique_ptr<Modding::Framework> m_framework;
     std::vector<uint32_t> m_currentMods;
     std::vector<uint32_t> m_activeMods;
@@ -156,6 +173,7 @@ private:
     int32_t m_configureLocalizationStamp = 0;
     int32_t m_updateLocalizationStamp = 0;
     std::vector<uint64_t> m_pendingDownloads;
+    FileSystem::Catalog* m_importCatalog = nullptr;
     uint16_t m_queuedDownloads = 0;
     ModDownloadWaitTimer m_downloadWait;
 };

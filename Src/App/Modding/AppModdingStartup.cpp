@@ -12,6 +12,8 @@
 #include "Database/GameplayDatabase.h"
 #include "Database/ModdingDatabase.h"
 #include "Events/Events_Base.h"
+#include "FileSystem/Catalog/Catalog.h"
+#include "FileSystem/Catalog/CatalogManager.h"
 #include "GameCore/GameContext.h"
 #include "Modding/FileService.h"
 #include "Modding/Framework.h"
@@ -184,6 +186,7 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
 
 AppModdingFramework::~AppModdingFramework()
 {
+    DestroyImportCatalog();
     Events::Unsubscribe<LocalMachineEvent::AppUpdate>(AppUpdateDelegate(this));
     Events::Unsubscribe<SerialEvent::FinishedGameplayContentConfigure>(ConfigureFinishedDelegate());
     m_downloadWait.ClearCallback();
@@ -361,7 +364,68 @@ void AppModdingFramework::InitializeGameplayLibrary()
     if (!context)
         return;
     context->SetHostServices(GameCoreHostServices::Get());
+    context->Initialize();
     GameCoreController::Get()->SetGameContext(context);
+    context->Release();
+}
+
+bool AppModdingFramework::AddImportFile(const char16_t* path)
+{
+    if (!m_importCatalog)
+    {
+        m_importCatalog = FileSystem::CatalogManager::CreateCatalog();
+        if (m_importCatalog)
+            m_importCatalog->SetName(u"Modding Search Path");
+    }
+    if (!m_importCatalog)
+        return false;
+    if (path)
+        m_importCatalog->AddFiles(path, FileSystem::kCatalogReplace);
+    return true;
+}
+
+void AppModdingFramework::DestroyImportCatalog()
+{
+    if (m_importCatalog)
+        FileSystem::CatalogManager::DestroyCatalog(m_importCatalog, true);
+    m_importCatalog = nullptr;
+}
+
+void AppModdingFramework::AddTunerScript(const char16_t* path)
+{
+    if (!path)
+        return;
+    for (const std::u16string& listed : m_tunerScripts)
+        if (Platform::wcsicmp(listed.c_str(), path) == 0)
+            return;
+    const std::u16string script(path);
+    if (script.size() > kMaxPathLength)
+    {
+        m_framework->LogError(("Path too long for modding: " + Platform::Utf16ToUtf8(script)).c_str());
+        return;
+    }
+    m_tunerScripts.push_back(script);
+    if (GameCore::GameContext* context = GameCore::GetGameContext())
+    {
+        context->RunTunerScript(script.c_str());
+        context->Release();
+    }
+}
+
+void AppModdingFramework::ReloadTunerScripts()
+{
+    GameCore::GameContext* context = GameCore::GetGameContext();
+    if (!context)
+        return;
+    if (context->HasScriptInterface())
+    {
+        context->IsTunerReady();
+        for (const std::u16string& script : m_tunerScripts)
+        {
+            context->ResetTunerScript(script.c_str());
+            context->RunTunerScript(script.c_str());
+        }
+    }
     context->Release();
 }
 

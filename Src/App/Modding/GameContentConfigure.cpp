@@ -3,6 +3,7 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Network/NetworkManager.h"
+#include "App/Scripting/GameInfoStandIn.h"
 #include "App/Vlq6App.h"
 #include "Database/ConfigurationDatabase.h"
 #include "Database/Database.h"
@@ -416,6 +417,7 @@ Result& AppModdingFramework::UpdateGameContent(Result& result)
         framework.LogMessage("Initializing Gameplay DLL.");
         InitializeGameplayLibrary();
         framework.LogMessage("Reloading Tuner states.");
+        ReloadTunerScripts();
         framework.LogMessage("Saving a debug version of the gameplay database.");
         if (gameplay)
             gameplay->SaveDebugCopy();
@@ -425,6 +427,7 @@ Result& AppModdingFramework::UpdateGameContent(Result& result)
             result.flags |= Result::kSucceeded;
         else
             result.flags &= static_cast<uint8_t>(~Result::kSucceeded);
+        GameInfo::Rebuild();
         RaiseResult<SerialEvent::AfterGameplayContentChange>(result.flags & 0x7, result.code);
     }
     else
@@ -514,8 +517,10 @@ bool AppModdingFramework::NormalizeEnabledMods(GameCoreConfiguration& configurat
 void AppModdingFramework::PreContentChange()
 {
     RaiseResult<SerialEvent::BeforeGameplayContentChange>(0, 0);
+    DestroyImportCatalog();
     m_gameplayScripts.clear();
     m_userInterfaces.clear();
+    GameInfo::ReleaseGameData();
 }
 
 void AppModdingFramework::OnConfigureFinished(const void* data)

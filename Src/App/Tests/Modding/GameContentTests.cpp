@@ -10,15 +10,18 @@
 #include "Database/Database.h"
 #include "Database/LocalizationDatabase.h"
 #include "Events/Events_Base.h"
+#include "FileSystem/Catalog/CatalogManager.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/Utf.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -442,5 +445,53 @@ TEST_F(GameContentTest, ReopenedLocalizationIsReadThroughTheNewConnection)
     Localization::GetStringDictionary()->NotifyDatabaseUpdated(m_pApp->GetLocalizationDatabaseConnection());
     EXPECT_EQ(Localization::Lookup("LOC_REOPEN_PROBE").toUTF8(), "LOC_REOPEN_PROBE");
     EXPECT_EQ(Localization::Lookup("LOC_MAIN_MENU_EXIT").toUTF8(), "Exit");
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameContentTest, StartupInitialisesTheLibraryAndTunerScriptsRunAgainAfterAReload)
+{
+    // Created, host services, connected, the database handed over, then initialised.
+    EXPECT_TRUE(InOrder(Trace(), {"create 1", "ctx 10", "ctx 47 1", "ctx 64 tables 4", "ctx 10", "ctx 4"}))
+        << ::testing::PrintToString(Trace());
+
+    ClearTrace();
+    m_pModding->AddTunerScript(u"/tuner/Probe.lua");
+    m_pModding->AddTunerScript(u"/TUNER/probe.LUA");
+    m_pModding->AddTunerScript(nullptr);
+    EXPECT_EQ(m_pModding->GetTunerScripts().size(), 1u);
+    m_pModding->AddTunerScript(u"/tuner/Second.lua");
+    std::vector<std::string> runs = Trace();
+    runs.erase(std::remove(runs.begin(), runs.end(), "ctx 1"), runs.end()); // releases
+    EXPECT_EQ(runs, (std::vector<std::string>{"ctx 51 Probe.lua", "ctx 51 Second.lua"}));
+
+    ClearTrace();
+    Enable("Test.A");
+    Update();
+    const std::vector<std::string> trace = Trace();
+    EXPECT_TRUE(InOrder(trace, {"ctx 4", "ctx 52 Probe.lua", "ctx 51 Probe.lua", "ctx 52 Second.lua",
+                                "ctx 51 Second.lua"}))
+        << ::testing::PrintToString(trace);
+}
+
+TEST_F(GameContentTest, ImportedFileWinsLookupsUntilTheNextContentChange)
+{
+    const fs::path shipped = fs::path(m_Home) / "Shipped";
+    fs::create_directories(shipped);
+    std::ofstream(shipped / "Rows.xml") << "<Content/>\n";
+    ASSERT_NE(FileSystem::CatalogManager::CreateBaseCatalog(Platform::Utf8ToUtf16(shipped.string()).c_str()), nullptr);
+    const fs::path imported = m_Product / "Mods" / "Test.A" / "Data" / "Rows.xml";
+    const auto found = []() {
+        char16_t out[260] = {};
+        return FileSystem::CatalogManager::FindFile(u"Rows.xml", out, 260) ? Platform::Utf16ToUtf8(out) : std::string();
+    };
+    EXPECT_EQ(found(), (shipped / "Rows.xml").string());
+    EXPECT_TRUE(m_pModding->AddImportFile(Platform::Utf8ToUtf16(imported.string()).c_str()));
+    EXPECT_EQ(found(), imported.string());
+    Enable("Test.A");
+    Update();
+    EXPECT_EQ(found(), (shipped / "Rows.xml").string());
+    FileSystem::CatalogManager::Shutdown();
 }
 } // namespace
