@@ -1,3 +1,4 @@
+#include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
@@ -23,7 +24,6 @@
 #include "Modding/PropertiesService.h"
 #include "Platform/Directories.h"
 #include "Platform/FileOps.h"
-#include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 #include "Platform/WideString.h"
 
@@ -274,7 +274,7 @@ bool AppModdingFramework::BootstrapGameContent()
     framework.LogMessage("Initializing Vanilla DLL.");
     InitializeGameplayLibrary();
     framework.LogMessage("Instantiate GameCore UI Manager.");
-    Platform::StandInTrace::Record("AppModdingFramework", "InstantiateGameCoreUIManager");
+    App::AppUIManager::InstantiateGameCoreUIManager();
     framework.LogMessage("Saving a debug version of the gameplay database.");
     if (gameplay)
         gameplay->SaveDebugCopy();
