@@ -13,6 +13,7 @@
 #include "Database/GameplayDatabase.h"
 #include "Database/ModdingDatabase.h"
 #include "Events/Events_Base.h"
+#include "Graphics/ModArtHandler.h"
 #include "FileSystem/Catalog/Catalog.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "GameCore/GameContext.h"
@@ -56,6 +57,7 @@ struct HandlerRow
     Modding::SettingHandler* (*setting)();
 };
 constexpr HandlerRow kHandlerRows[] = {
+    {"ModArt", &CreateModArtHandler, nullptr},
     {"UpdateDatabase", &App::CreateUpdateDatabaseHandler, nullptr},
     {"LocalizedText", &App::CreateLocalizedTextHandler, nullptr},
     {"LocalizedText", nullptr, &App::CreateLocalizedTextSettingHandler},

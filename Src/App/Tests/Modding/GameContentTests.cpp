@@ -11,6 +11,7 @@
 #include "Database/LocalizationDatabase.h"
 #include "Events/Events_Base.h"
 #include "FileSystem/Catalog/CatalogManager.h"
+#include "Graphics/ModArtHandler.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
 #include "Platform/StandInTrace.h"
@@ -235,6 +236,7 @@ TEST_F(GameContentTest, EnabledModIsAppliedAndRemovedAgain)
               "Test Ruleset\n");
     EXPECT_EQ(Localization::Lookup("LOC_TEST_A_GREETING").toUTF8(), "Greetings from the test mod");
     EXPECT_EQ(CreatedLibraries(), 1u); // reloaded once for the change
+    EXPECT_EQ(ModArtHandler::GetAppliedForTests().size(), 1u);
     EXPECT_EQ(m_pModding->GetActiveMods().size(), 1u);
     EXPECT_STREQ(GameCoreConfiguration::Get()->GetRequiredModId(0), "Test.A");
 
