@@ -10,6 +10,7 @@
 #include "Database/GameplayDatabase.h"
 #include "Database/LocalizationDatabase.h"
 #include "Events/Events_Base.h"
+#include "KilnUI/Manager/IconManager.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
 
@@ -21,6 +22,21 @@
 namespace
 {
 using Result = GameplayContentConfigureResult;
+
+// Mods' icon files sit at this priority in the UI's icon manager.
+constexpr int32_t kModIconPriority = 10;
+
+void RemoveModIcons()
+{
+    if (KilnUI::IconManager* icons = KilnUI::IconManager::Get())
+        icons->RemoveIconFiles(kModIconPriority);
+}
+
+void RebuildIcons()
+{
+    if (KilnUI::IconManager* icons = KilnUI::IconManager::Get())
+        icons->Rebuild();
+}
 
 LocalizationDatabase* Localizations()
 {
@@ -259,6 +275,7 @@ Result& AppModdingFramework::ConfigureGameContent(Result& result)
         framework.LogMessage("Game configuration needs to change to match target config.");
         framework.LogMessage("Performing pre-configure processing.");
         RaiseResult<SerialEvent::BeforeGameplayContentConfigure>(0, 0);
+        RemoveModIcons();
 
         framework.LogMessage("Rebuilding configuration database.");
         bool localizationReverted = false;
@@ -283,6 +300,7 @@ Result& AppModdingFramework::ConfigureGameContent(Result& result)
             framework.LogWarning("Configuration database is in an invalid state!");
         m_configureLocalizationStamp = LocalizationChangeCount(localization);
         m_updateLocalizationStamp = -1;
+        RebuildIcons();
         if (result.code == Result::kNoError)
             result.flags |= Result::kSucceeded;
         else
@@ -370,6 +388,7 @@ Result& AppModdingFramework::UpdateGameContent(Result& result)
         framework.LogMessage("Game content needs to change to match target config.");
         framework.LogMessage("Performing pre configure processing.");
         PreContentChange();
+        RemoveModIcons();
 
         framework.LogMessage("Unloading Gameplay DLL.");
         GameCoreController::Get()->ClearGameContext();
@@ -408,6 +427,7 @@ Result& AppModdingFramework::UpdateGameContent(Result& result)
             framework.LogError("Gameplay database failed validation!  See Database.log for additional details.");
         m_updateLocalizationStamp = LocalizationChangeCount(localization);
         m_configureLocalizationStamp = -1;
+        RebuildIcons();
         if (localization && (localizationReverted || LocalizationChangeCount(localization) != localizationCount))
         {
             framework.LogMessage("Localization database has been updated.  Caching data.");

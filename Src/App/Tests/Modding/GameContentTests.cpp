@@ -12,6 +12,7 @@
 #include "Events/Events_Base.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "Graphics/ModArtHandler.h"
+#include "KilnUI/Manager/IconManager.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
 #include "Platform/StandInTrace.h"
@@ -270,8 +271,17 @@ TEST_F(GameContentTest, EnabledModIsAppliedAndRemovedAgain)
 
 TEST_F(GameContentTest, RepeatedRunsAndOrderOfSettings)
 {
+    // A run that changes content drops the mods' icon files (priority 10) and rebuilds.
+    KilnUI::IconManager* icons = KilnUI::IconManager::Get();
+    ASSERT_NE(icons, nullptr);
+    EXPECT_TRUE(icons->AddIconFile("ModIcons.xml", 10));
+    EXPECT_FALSE(icons->AddIconFile("ModIcons.xml", 10));
+    EXPECT_TRUE(icons->AddIconFile("Shipped.xml", 0));
+    const uint32_t rebuilds = icons->GetRebuildCount();
     // Nothing enabled, nothing changed: the second configure matches.
     Configure();
+    EXPECT_EQ(icons->GetIconFiles().size(), 1u);
+    EXPECT_EQ(icons->GetRebuildCount(), rebuilds + 1);
     MarkLog();
     m_Events.heard.clear();
     const Result again = Configure();
