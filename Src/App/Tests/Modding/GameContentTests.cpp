@@ -21,10 +21,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -505,5 +507,33 @@ TEST_F(GameContentTest, ImportedFileWinsLookupsUntilTheNextContentChange)
     Update();
     EXPECT_EQ(found(), (shipped / "Rows.xml").string());
     FileSystem::CatalogManager::Shutdown();
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameContentTest, UpdateOnAWorkerWhileTheMainThreadQueriesThroughTheLock)
+{
+    Enable("Test.A");
+    std::atomic<bool> done{false};
+    Result result;
+    std::thread worker([&]() {
+        m_pModding->UpdateGameContent(result);
+        done.store(true);
+    });
+    size_t queries = 0;
+    while (!done.load())
+    {
+        const AppModdingFramework::ScopedLock lock = AppModdingFramework::Lock();
+        Modding::RowIdList mods;
+        AppModdingFramework::GetFramework()->ListMods(mods, false);
+        EXPECT_EQ(mods.size(), 6u);
+        ++queries;
+    }
+    worker.join();
+    EventSystem_Serial::Publish();
+    EXPECT_GT(queries, 0u);
+    EXPECT_EQ(result.flags & Result::kSucceeded, Result::kSucceeded);
+    EXPECT_EQ(Gameplay("SELECT count(*) FROM Types WHERE Kind = 'KIND_TEST_A';"), "2\n");
 }
 } // namespace
