@@ -127,6 +127,8 @@ public:
     // user of the framework outside the runs holds this lock.
     using ScopedLock = std::unique_lock<std::recursive_mutex>;
     static ScopedLock Lock();
+    // The lock when it is free now (owns_lock() tells).
+    static ScopedLock TryLock();
 
     // The content runs; each takes the lock for its whole length.
     GameplayContentConfigureResult& ConfigureGameContent(GameplayContentConfigureResult& result);

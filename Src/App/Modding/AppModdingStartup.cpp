@@ -464,8 +464,21 @@ uint32_t AppModdingFramework::ListContentFiles(const char* name, std::vector<std
     return static_cast<uint32_t>(files.size());
 }
 
-AppModdingFramework::ScopedLock AppModdingFramework::Lock()
+namespace
+{
+std::recursive_mutex& FrameworkMutex()
 {
     static std::recursive_mutex mutex;
-    return ScopedLock(mutex);
+    return mutex;
+}
+} // namespace
+
+AppModdingFramework::ScopedLock AppModdingFramework::Lock()
+{
+    return ScopedLock(FrameworkMutex());
+}
+
+AppModdingFramework::ScopedLock AppModdingFramework::TryLock()
+{
+    return ScopedLock(FrameworkMutex(), std::try_to_lock);
 }

@@ -348,7 +348,7 @@ bool AppModdingFramework::DiscoverComponents(const std::vector<uint32_t>& mods, 
 
 Result& AppModdingFramework::UpdateGameContent(Result& result)
 {
-    const ScopedLock lock = Lock();
+    ScopedLock lock = Lock();
     Modding::Framework& framework = *m_framework;
     Result configured;
     ConfigureGameContent(configured);
@@ -391,7 +391,10 @@ Result& AppModdingFramework::UpdateGameContent(Result& result)
         RemoveModIcons();
 
         framework.LogMessage("Unloading Gameplay DLL.");
+        // Clearing waits for the Game Core thread, whose host calls may take this lock.
+        lock.unlock();
         GameCoreController::Get()->ClearGameContext();
+        lock.lock();
         GameCore::UnloadGameplayDll();
         framework.LogMessage("Reloading Gameplay DLL.");
         if (!ReloadGameplayLibrary(true))

@@ -17,7 +17,10 @@ void ModDownloadWaitTimer::Advance(int64_t elapsedMicroseconds)
 
 void AppModdingFramework::OnAppUpdate(const void* data)
 {
-    const ScopedLock lock = Lock();
+    // A content run on the load job holds the lock: the frame goes on and the next one looks again.
+    const ScopedLock lock = TryLock();
+    if (!lock.owns_lock())
+        return;
     if (IsConfigurationDirty())
     {
         GameplayContentConfigureResult result;
