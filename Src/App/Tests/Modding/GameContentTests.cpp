@@ -537,3 +537,21 @@ TEST_F(GameContentTest, UpdateOnAWorkerWhileTheMainThreadQueriesThroughTheLock)
     EXPECT_EQ(Gameplay("SELECT count(*) FROM Types WHERE Kind = 'KIND_TEST_A';"), "2\n");
 }
 } // namespace
+
+namespace
+{
+TEST_F(GameContentTest, LibraryThatCannotBeLoadedFailsTheReload)
+{
+    // A file of the library's name in the working folder that is no loadable library.
+    const fs::path folder = fs::path(m_Home) / "BrokenLibrary";
+    fs::create_directories(folder);
+    std::ofstream(folder / "GameCore_Base_FinalRelease.so") << "not a library\n";
+    const fs::path program = fs::current_path();
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    EXPECT_FALSE(m_pModding->ReloadGameplayLibrary(true));
+    ASSERT_EQ(chdir(program.c_str()), 0);
+    // Beside the executable again: loaded.
+    EXPECT_TRUE(m_pModding->ReloadGameplayLibrary(true));
+    EXPECT_NE(GameCoreController::Get()->GetHeldContext(), nullptr);
+}
+} // namespace
