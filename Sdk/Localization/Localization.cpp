@@ -260,7 +260,7 @@ void StringDictionary::NotifyDatabaseUpdated(Database::IDatabaseConnection1* con
         std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
     state.query = connection->Prepare(sql.c_str());
     if (!state.query)
-        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table");
+        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table", kLogError);
 }
 
 StringDictionary* GetStringDictionary()
