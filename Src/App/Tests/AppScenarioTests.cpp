@@ -20,6 +20,7 @@
 #include "KilnUI/Manager/UIManager.h"
 #include "Window/Window.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Tests/TelemetryCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -1405,6 +1406,86 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
         const std::string command =
             "python3 '" + script + "' '" + (Product() / "Logs").string() + "' 1>&2";
         Check(std::system(command.c_str()) == 0, "the logs do not hold the game's lines");
+        Finish(code, 0);
+    });
+}
+
+// ---- Graphics options telemetry.
+
+// The event's values: names, order and types.
+static void CheckGraphicsOptionsRecord(const Telemetry::EventRecord& record)
+{
+    using R = Telemetry::EventRecord;
+    static constexpr const char* kIntNames[] = {
+        "RenderWidth", "RenderHeight", "PixelScale", "WindowMode", "RefreshRateInHz", "AnimatedTimeOfDay",
+        "PerformanceImpact", "MemoryImpact", "VSync", "TickIntervalInMS", "MSAASamples", "MSAAQuality",
+        "ReducedAssetTextures", "VFXDetailLevel", "AOEnabled", "AODepthResolution", "AORenderResolution",
+        "BloomEnabled", "DynamicLightingEnabled", "ShadowsEnabled", "ShadowmapResolution", "OverlayResolution",
+        "ScreenSpaceOverlayEnabled", "FOWMaskResolution", "TerrainQuality", "TerrainSynthesisDetailLevel",
+        "ReducedTerrainMaterials", "LowQualityTerrainShading", "ClutterDetailLevel", "UseLowResWater",
+        "LowQualityWaterShading", "SSReflectPasses", "Leaders.quality"};
+    Check(record.kind == 4, "kind " + std::to_string(record.kind));
+    Check(std::string(record.category) == "Options", std::string("category ") + record.category);
+    Check(record.slots[4].type == R::kUInt64 && std::string(record.slots[4].name) == "Session", "slot 4 not Session");
+    Check(record.GetUInt64("Session") == EXP_GetTelemetrySessionHash(), "session hash");
+    Check(record.slots[5].type == R::kText && std::string(record.slots[5].name) == "Device", "slot 5 not Device");
+    for (size_t i = 0; i < std::size(kIntNames); ++i)
+    {
+        const R::Slot& slot = record.slots[6 + i];
+        Check(slot.type == R::kInt64 && std::string(slot.name) == kIntNames[i],
+              "slot " + std::to_string(6 + i) + " is " + slot.name + ", expected " + kIntNames[i]);
+    }
+    Check(record.slots[6 + std::size(kIntNames)].type == R::kFree, "more than 35 values");
+    Check(record.GetInt64("RenderWidth") > 0 && record.GetInt64("MSAASamples") >= 1, "render values missing");
+}
+
+TEST(AppScenario, GraphicsOptionsSentOncePerOptionsFileWhenTheLoadScreenCloses)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            const auto sent = [] { return TelemetryTest::Named("Options", "GraphicsOptions"); };
+            switch (phase)
+            {
+            case 0:
+                if (Current(app) != "menu")
+                    return false;
+                TelemetryTest::Clear();
+                QueueSequenceResult(2, 0);
+                phase = 1;
+                return false;
+            case 1:
+                Check(Current(app) == "load", "not loading: " + Current(app));
+                Check(sent().empty(), "sent before the load screen closed");
+                Events::Queue<SequenceEvent::LoadScreenClose>();
+                phase = 2;
+                return false;
+            case 2:
+            {
+                Check(Current(app) == "game", "after LoadScreenClose: " + Current(app));
+                const std::vector<Telemetry::EventRecord> records = sent();
+                Check(records.size() == 1, "GraphicsOptions sent " + std::to_string(records.size()) + " times");
+                if (!records.empty())
+                    CheckGraphicsOptionsRecord(records[0]);
+                const std::vector<std::string> lines = ReadFileLines(Product() / "AppOptions.txt");
+                Check(std::find(lines.begin(), lines.end(), "TelemetryUploadNecessary 0") != lines.end(),
+                      "the saved options still ask for the upload");
+                QueueSequenceResult(4, 1); // back to loading
+                phase = 3;
+                return false;
+            }
+            case 3:
+                Check(Current(app) == "load", "not loading again: " + Current(app));
+                Events::Queue<SequenceEvent::LoadScreenClose>();
+                phase = 4;
+                return false;
+            default:
+                Check(Current(app) == "game", "after the second close: " + Current(app));
+                Check(sent().size() == 1, "GraphicsOptions sent again by the second load");
+                QueueClose();
+                return true;
+            }
+        });
         Finish(code, 0);
     });
 }
