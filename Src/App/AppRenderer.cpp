@@ -95,14 +95,17 @@ void Vlq6App::RunRendererDebugAction()
 void Vlq6App::PrepareScreenshotTargets()
 {
     ReleaseScreenshotTargets();
-    const int32_t width = m_Targets.width;
-    const int32_t height = m_Targets.height;
+    // The console's overrides; 0 keeps the current value.
+    const int32_t* overrides = m_iScreenshotOverrides;
+    const int32_t width = overrides[0] ? overrides[0] : m_Targets.width;
+    const int32_t height = overrides[1] ? overrides[1] : m_Targets.height;
+    const int32_t samples = overrides[2] ? overrides[2] : m_Targets.msaaSamples;
     Graphics::DepthBufferDescription depth;
     depth.width = width;
     depth.height = height;
     depth.format = kDepthFormat;
-    depth.samples = m_Targets.msaaSamples > 0 ? m_Targets.msaaSamples : 1;
-    depth.quality = m_Targets.msaaQuality;
+    depth.samples = samples > 0 ? samples : 1;
+    depth.quality = overrides[3] ? overrides[3] : m_Targets.msaaQuality;
     g_shot.depth = Graphics::Renderer::CreateDepthBuffer(depth, 1);
     Graphics::TextureDescription color;
     color.width = width;
