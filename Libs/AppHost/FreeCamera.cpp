@@ -14,9 +14,9 @@ static_assert(KEY_LEFT == 83 && KEY_UP == 84 && KEY_RIGHT == 85 && KEY_DOWN == 8
 
 namespace
 {
-constexpr float kDamping = 0.55f;       // share of the velocity lost per second
-constexpr float kStepKeep = 0.25f;      // rotation smoothing: old step share
-constexpr float kStepTake = 0.75f;      // new step share
+constexpr float kDamping = 0.55f;  // share of the velocity lost per second
+constexpr float kStepKeep = 0.25f; // rotation smoothing: old step share
+constexpr float kStepTake = 0.75f; // new step share
 } // namespace
 
 FreeCamera::FreeCamera() = default;
@@ -97,7 +97,8 @@ bool FreeCamera::HandleEvent(const HostEvent& event)
         default:
             return false;
         }
-    case HostEventType::MouseWheel: {
+    case HostEventType::MouseWheel:
+    {
         const float delta = static_cast<float>(static_cast<const HostEventMouseWheel&>(event).delta);
         m_fSpeed += delta * m_fWheelFactor;
         if (m_fSpeed < m_fMinSpeed)
@@ -106,7 +107,8 @@ bool FreeCamera::HandleEvent(const HostEvent& event)
             m_fSpeed = m_fMaxSpeed;
         return consumed;
     }
-    case HostEventType::MouseMove: {
+    case HostEventType::MouseMove:
+    {
         const auto& move = static_cast<const HostEventMouseMove&>(event);
         if (!m_bMouseKnown)
         {
@@ -163,7 +165,8 @@ void FreeCamera::Update(float dt, ZhqMatrixRow* camera)
     const ZhqVector3 eye = CameraUtil::GetPosition(*camera) + m_Velocity * dt;
 
     m_fYawStep = kStepKeep * m_fYawStep + kStepTake * (-static_cast<float>(m_iDeltaX) * m_fYawSensitivity);
-    m_fPitchStep = kStepKeep * m_fPitchStep + kStepTake * (-static_cast<float>(m_iDeltaY) * m_fPitchSensitivity);
+    m_fPitchStep =
+        kStepKeep * m_fPitchStep + kStepTake * (-static_cast<float>(m_iDeltaY) * m_fPitchSensitivity);
 
     ZhqVector3 f = CameraUtil::GetLookDirection(*camera);
     if (m_bControl)

@@ -259,7 +259,8 @@ struct ConsoleCommands
         {
             if (std::strstr(rest, kModes[mode]))
             {
-                Graphics::SubmissionConfiguration configuration = Graphics::Renderer::GetSubmissionConfiguration();
+                Graphics::SubmissionConfiguration configuration =
+                    Graphics::Renderer::GetSubmissionConfiguration();
                 configuration.mode = mode;
                 Graphics::Renderer::SetSubmissionConfiguration(configuration);
                 return;
@@ -300,12 +301,12 @@ namespace
 {
 enum class Match : uint8_t
 {
-    kLineIs,           // the whole line, case-sensitive
-    kLineIsAnyCase,    // the whole line, any case
-    kLineHas,          // the line contains the word
-    kLineStarts,       // the line begins with the word
-    kCommandSet,       // "commandset " then the word somewhere after it
-    kTokens,           // token 0 (case as told) and token 1, at least minTokens tokens
+    kLineIs,        // the whole line, case-sensitive
+    kLineIsAnyCase, // the whole line, any case
+    kLineHas,       // the line contains the word
+    kLineStarts,    // the line begins with the word
+    kCommandSet,    // "commandset " then the word somewhere after it
+    kTokens,        // token 0 (case as told) and token 1, at least minTokens tokens
     kTokensFirstAnyCase,
     kTokensAllAnyCase, // token 0, 1 and 2 in any case
 };
@@ -330,7 +331,8 @@ constexpr ConsoleCommand kCommands[] = {
     {Match::kCommandSet, "listnames", nullptr, nullptr, 0, &ConsoleCommands::ListCommandSets},
     {Match::kCommandSet, "log", nullptr, nullptr, 0, &ConsoleCommands::LogCommandSets},
     {Match::kTokens, "mipdisplay", nullptr, nullptr, 0, &ConsoleCommands::MipDisplay},
-    {Match::kLineHas, "graphics toggle asynccompute", nullptr, nullptr, 0, &ConsoleCommands::ToggleAsyncCompute},
+    {Match::kLineHas, "graphics toggle asynccompute", nullptr, nullptr, 0,
+     &ConsoleCommands::ToggleAsyncCompute},
     {Match::kLineHas, "graphics toggle multigpu", nullptr, nullptr, 0, &ConsoleCommands::ToggleMultiGpu},
     {Match::kLineHas, "graphics threadmode ", nullptr, nullptr, 0, &ConsoleCommands::ThreadMode},
     {Match::kLineHas, "graphics fencedframe", nullptr, nullptr, 0, &ConsoleCommands::ToggleFencedFrame},
@@ -356,20 +358,21 @@ bool Matches(const ConsoleCommand& command, const ConsoleLine& line)
         return std::strstr(text, command.word0) != nullptr;
     case Match::kLineStarts:
         return std::strncmp(text, command.word0, std::strlen(command.word0)) == 0;
-    case Match::kCommandSet: {
+    case Match::kCommandSet:
+    {
         const char* at = std::strstr(text, "commandset ");
         return at && std::strstr(at + std::strlen("commandset "), command.word0) != nullptr;
     }
     case Match::kTokens:
     case Match::kTokensFirstAnyCase:
-    case Match::kTokensAllAnyCase: {
+    case Match::kTokensAllAnyCase:
+    {
         if (line.tokens < command.minTokens)
             return false;
         const bool firstAnyCase = command.match != Match::kTokens;
         const bool restAnyCase = command.match == Match::kTokensAllAnyCase;
-        const auto same = [](const char* token, const char* word, bool anyCase) {
-            return anyCase ? strcasecmp(token, word) == 0 : std::strcmp(token, word) == 0;
-        };
+        const auto same = [](const char* token, const char* word, bool anyCase)
+        { return anyCase ? strcasecmp(token, word) == 0 : std::strcmp(token, word) == 0; };
         if (!same(line.Token(0), command.word0, firstAnyCase))
             return false;
         if (command.word1 && !same(line.Token(1), command.word1, restAnyCase))
@@ -390,7 +393,7 @@ void Vlq6App::ExecuteConsoleCommand(const void* consoleInput)
     // The record's text may fill its buffer without a terminator.
     line.text.assign(input->m_szText, strnlen(input->m_szText, sizeof input->m_szText));
     line.tokens = input->m_uWordCount < KilnUI::DebugConsole::kMaxTokens ? input->m_uWordCount
-                                                                          : KilnUI::DebugConsole::kMaxTokens;
+                                                                         : KilnUI::DebugConsole::kMaxTokens;
     for (const ConsoleCommand& command : kCommands)
         if (Matches(command, line))
             command.run(*this, line);

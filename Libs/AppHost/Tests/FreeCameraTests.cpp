@@ -72,7 +72,9 @@ TEST(FreeCamera, KeysMoveAlongTheCameraAxesWithDamping)
     } cases[] = {
         {"right", {AppHost::KEY_RIGHT}, {2.5f, 0, 0}},
         {"left and right", {AppHost::KEY_LEFT, AppHost::KEY_RIGHT}, {0, 0, 0}},
-        {"left and up: one key's speed", {AppHost::KEY_LEFT, AppHost::KEY_UP}, {-2.5f / std::sqrt(2.0f), 0, 2.5f / std::sqrt(2.0f)}},
+        {"left and up: one key's speed",
+         {AppHost::KEY_LEFT, AppHost::KEY_UP},
+         {-2.5f / std::sqrt(2.0f), 0, 2.5f / std::sqrt(2.0f)}},
     };
     for (const auto& c : cases)
     {
@@ -228,8 +230,8 @@ TEST(CameraUtil, LookAtRefusesDegenerateInputAndViewInvertsWorld)
 {
     ZhqMatrixRow out = LevelCamera();
     const ZhqMatrixRow kept = out;
-    EXPECT_FALSE(CameraUtil::LookAt(out, {1, 2, 3}, {1, 2, 3}, {0, 0, 1}));   // target on the eye
-    EXPECT_FALSE(CameraUtil::LookAt(out, {0, 0, 0}, {0, 0, 5}, {0, 0, 1}));   // up along the view
+    EXPECT_FALSE(CameraUtil::LookAt(out, {1, 2, 3}, {1, 2, 3}, {0, 0, 1})); // target on the eye
+    EXPECT_FALSE(CameraUtil::LookAt(out, {0, 0, 0}, {0, 0, 5}, {0, 0, 1})); // up along the view
     EXPECT_EQ(out, kept);
 
     ZhqMatrixRow world;

@@ -26,8 +26,8 @@
 
 #include <atomic>
 #include <cfloat>
-#include <cstdarg>
 #include <clocale>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <locale.h>
@@ -141,7 +141,8 @@ void Listen(Run& run, bool on)
     if (on)
     {
         Events::Subscribe<LocalMachineEvent::EndGameView, &Listener::OnEndGameView>(&run.listener);
-        Events::Subscribe<GameCoreEvent::PlayerTurnActivated, &Listener::OnPlayerTurnActivated>(&run.listener);
+        Events::Subscribe<GameCoreEvent::PlayerTurnActivated, &Listener::OnPlayerTurnActivated>(
+            &run.listener);
     }
     else
     {
@@ -241,8 +242,8 @@ void SendResult(const Run& run)
         const size_t frames = run.frameTimesMs.size();
         Telemetry::EventRecord::SetName(record, "GraphicsBenchmark");
         Telemetry::EventRecord::AddUInt64(record, "Session", EXP_GetTelemetrySessionHash());
-        Telemetry::EventRecord::AddFloat(record, "AvgFrameTime",
-                                         frames ? static_cast<float>(run.totalSeconds * 1000.0 / frames) : 0.0f);
+        Telemetry::EventRecord::AddFloat(
+            record, "AvgFrameTime", frames ? static_cast<float>(run.totalSeconds * 1000.0 / frames) : 0.0f);
         Telemetry::EventRecord::AddFloat(record, "99thPercentile", run.percentile);
         Telemetry::EventRecord::AddFloat(record, "TotalTime", static_cast<float>(run.totalSeconds));
         Telemetry::EventRecord::AddInt64(record, "TotalFrames", static_cast<int64_t>(frames));
@@ -252,8 +253,8 @@ void SendResult(const Run& run)
         const size_t turns = run.turnTimes.size();
         Telemetry::EventRecord::SetName(record, "AIBenchmark");
         Telemetry::EventRecord::AddUInt64(record, "Session", EXP_GetTelemetrySessionHash());
-        Telemetry::EventRecord::AddFloat(record, "AvgTurnTime",
-                                         turns ? static_cast<float>(run.totalSeconds * 1000.0 / turns) : 0.0f);
+        Telemetry::EventRecord::AddFloat(
+            record, "AvgTurnTime", turns ? static_cast<float>(run.totalSeconds * 1000.0 / turns) : 0.0f);
         Telemetry::EventRecord::AddFloat(record, "TotalTime", static_cast<float>(run.totalSeconds));
     }
     Telemetry::QueueEvent(record);
@@ -309,7 +310,8 @@ void Finish(Run& run)
     }
     else
     {
-        Platform::LogLinePrintf(u"Benchmark.log", " Could not create %s in the Logs folder.\r\n", fileName.c_str());
+        Platform::LogLinePrintf(u"Benchmark.log", " Could not create %s in the Logs folder.\r\n",
+                                fileName.c_str());
     }
     if (run.automationDriven)
         SendResult(run);
@@ -337,8 +339,8 @@ std::string BenchmarkSystem::DefaultResultName()
     std::tm local{};
     localtime_r(&now, &local);
     char name[64];
-    std::snprintf(name, sizeof name, "Benchmark-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(name, sizeof name, "Benchmark-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return name;
 }
 
@@ -446,7 +448,8 @@ void BenchmarkSystem::OnPlayerTurnActivated(const void* payload)
     const auto* turn = static_cast<const GameCoreEvent::PlayerTurnActivated::Data*>(payload);
     Run& run = GetRun();
     std::lock_guard<std::recursive_mutex> guard(run.lock);
-    if (!turn || run.state != kMeasuring || turn->m_iValue != GameCore::GetLocalObserverID() || turn->m_iValue2 == 0)
+    if (!turn || run.state != kMeasuring || turn->m_iValue != GameCore::GetLocalObserverID() ||
+        turn->m_iValue2 == 0)
         return;
     if (run.turnsLeft != kNoLimit)
         --run.turnsLeft;
@@ -527,6 +530,13 @@ float BenchmarkSystem::GetPercentile99()
     Run& run = GetRun();
     std::lock_guard<std::recursive_mutex> guard(run.lock);
     return run.percentile;
+}
+
+std::vector<float> BenchmarkSystem::GetFrameTimesMs()
+{
+    Run& run = GetRun();
+    std::lock_guard<std::recursive_mutex> guard(run.lock);
+    return run.frameTimesMs;
 }
 
 void BenchmarkSystem::SetupAutomation(const char* saveName, int32_t saveDirectory)

@@ -6,6 +6,7 @@
 // except the command-line start, which runs under the UI-context lock.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct lua_State;
 
@@ -59,6 +60,8 @@ public:
     // The CSV's name without ".csv".
     static std::string GetResultName();
     static float GetPercentile99();
+    // The measured frame times (ms) of the current or finished run, until it is stopped.
+    static std::vector<float> GetFrameTimesMs();
     // Counts a turn of the local observer (flag set): turn budget, AI turn time.
     static void OnPlayerTurnActivated(const void* payload);
 

@@ -164,10 +164,8 @@ TEST_F(ConsoleTest, SwitchesOfTheRendererAndTheApplication)
         const char* line;
         int32_t mode;
     } modes[] = {
-        {"graphics threadmode nocommandlists", 1},
-        {"graphics threadmode commandlists", 2},
-        {"graphics threadmode hybrid 4", 5},
-        {"graphics threadmode unknown", 5}, // kept
+        {"graphics threadmode nocommandlists", 1}, {"graphics threadmode commandlists", 2},
+        {"graphics threadmode hybrid 4", 5},       {"graphics threadmode unknown", 5}, // kept
         {"graphics threadmode default", 0},
     };
     for (const auto& c : modes)
@@ -181,7 +179,8 @@ TEST_F(ConsoleTest, SwitchesOfTheRendererAndTheApplication)
     Run("graphics toggle multigpu");
     Run("graphics fencedframe");
     Graphics::SubmissionConfiguration configuration = Graphics::Renderer::GetSubmissionConfiguration();
-    EXPECT_TRUE(configuration.asyncCompute && configuration.multiGpuSplitScreen && configuration.fencedFrames);
+    EXPECT_TRUE(configuration.asyncCompute && configuration.multiGpuSplitScreen &&
+                configuration.fencedFrames);
     Run("graphics toggle asynccompute");
     EXPECT_FALSE(Graphics::Renderer::GetSubmissionConfiguration().asyncCompute);
 
@@ -220,8 +219,8 @@ TEST_F(ConsoleTest, UIScaleRefusesValuesLayoutCannotDivideBy)
 {
     UseUI();
     App::SetUIPixelScale(1.0f);
-    for (const char* line : {"ui scale 0", "ui scale -2", "ui scale nan", "ui scale inf", "ui scale 1e99",
-                             "ui scale abc"})
+    for (const char* line :
+         {"ui scale 0", "ui scale -2", "ui scale nan", "ui scale inf", "ui scale 1e99", "ui scale abc"})
     {
         SCOPED_TRACE(line);
         const std::vector<std::string> printed = Run(line);
@@ -268,7 +267,8 @@ TEST_F(ConsoleTest, HelpPrintsTheCommandListThenTheArtConsumers)
         "    hybrid <n>",
         "graphics toggle asynccompute - Toggle use of compute queues in DX12, if supported",
         "graphics toggle multigpu - Toggle use of multiple GPUs rendering in splitscreen, if supported",
-        "lens #/<name>   - Turn on/off a lens layer (by #), or force loading lense layer set by it's artdef name",
+        "lens #/<name>   - Turn on/off a lens layer (by #), or force loading lense layer set by it's artdef "
+        "name",
         "remarks                 - Control the Remark() that are sent to the output debug window",
         "   on|off               - Turn either on or off, default is on",
         "   level:x              - Set the remark level, default is 0.",

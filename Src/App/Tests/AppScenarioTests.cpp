@@ -8,6 +8,7 @@
 #include "App/GameViewState/GameViewState.h"
 #include "App/Vlq6App.h"
 #include "App/AppUI.h"
+#include "App/Benchmark/BenchmarkSystem.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
 #include "AppHost/HostEvent.h"
@@ -1488,4 +1489,91 @@ TEST(AppScenario, GraphicsOptionsSentOncePerOptionsFileWhenTheLoadScreenCloses)
         });
         Finish(code, 0);
     });
+}
+
+// ---- Benchmark, end to end.
+
+// The game view's script starts a 100-frame benchmark once the game runs; its CSV holds the
+// measured frame times and the results panel shows.
+TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
+{
+    const std::string script = "/tmp/aurevant6-bench-" + std::to_string(getpid()) + ".script";
+    std::ofstream(script, std::ios::binary) << "benchmark bench1 100\n";
+    SCENARIO({
+        Platform::StandInTrace::Enable();
+        static LoadResults results;
+        static std::vector<float> measured;
+        const int code = RunApplication(
+            {"-AcceptEULA", "-TickIntervalInMS", "1", "-gameviewscript", script}, [](Vlq6App& app, uint64_t) {
+                static int phase = 0;
+                static int gameFrames = 0;
+                switch (phase)
+                {
+                case 0:
+                    if (Current(app) != "menu")
+                        return false;
+                    Events::Subscribe<SequenceEvent::LoadGameViewStateDone, &LoadResults::OnDone>(&results);
+                    QueueSequenceResult(2, 0);
+                    phase = 1;
+                    return false;
+                case 1:
+                    if (results.last == 0)
+                    {
+                        Check(false, "the load failed");
+                        QueueClose();
+                        return true;
+                    }
+                    if (results.last != 1)
+                        return false;
+                    Events::Queue<SequenceEvent::LoadScreenClose>();
+                    phase = 2;
+                    return false;
+                case 2:
+                    if (Current(app) != "game")
+                        return false;
+                    if (BenchmarkSystem::GetState() != BenchmarkSystem::kResults)
+                    {
+                        if (++gameFrames > 400)
+                        {
+                            Check(false, "the benchmark did not finish");
+                            QueueClose();
+                            return true;
+                        }
+                        return false;
+                    }
+                    measured = BenchmarkSystem::GetFrameTimesMs();
+                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                    phase = 3;
+                    return false;
+                default:
+                    if (Current(app) != "menu")
+                        return false;
+                    QueueClose();
+                    return true;
+                }
+            });
+        Check(measured.size() == 100, "measured " + std::to_string(measured.size()) + " frames");
+        const fs::path expected = g_home / "expected.txt";
+        {
+            std::ofstream out(expected);
+            char line[32];
+            for (float ms : measured)
+            {
+                std::snprintf(line, sizeof line, "%.9g\n", static_cast<double>(ms));
+                out << line;
+            }
+        }
+        std::string checker = __FILE__;
+        checker = checker.substr(0, checker.rfind('/')) + "/Fixtures/benchmark_csv.py";
+        const std::string command = "python3 '" + checker + "' '" + (Product() / "Logs" / "bench1.csv").string() +
+                                    "' '" + expected.string() + "' 1>&2";
+        Check(std::system(command.c_str()) == 0, "Logs/bench1.csv does not hold the measured frame times");
+        const std::vector<std::string> trace = Platform::StandInTrace::Lines();
+        Check(std::find(trace.begin(), trace.end(), "BenchmarkSystem ShowPanel 2") != trace.end(),
+              "the results panel was not shown");
+        Check(!BenchmarkSystem::IsRunning() && BenchmarkSystem::GetState() == BenchmarkSystem::kIdle,
+              "the run did not end with the game");
+        Finish(code, 0);
+    });
+    std::remove(script.c_str());
 }

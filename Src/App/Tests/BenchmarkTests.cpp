@@ -66,7 +66,14 @@ TEST(BenchmarkCommandLine, OptionsAndDefaults)
         {{"prog", "-benchmark"}, true, 0, -1, -1, true, 30.0f, nullptr},
         {{"prog", "-BenchMark", "mode=ai", "frames=100"}, true, 1, 100, -1, false, 0.0f, nullptr},
         {{"prog", "-benchmark", "mode=AI"}, true, 1, -1, 10, false, 0.0f, nullptr},
-        {{"prog", "-benchmark", "mode=other", "time=12.5", "file=run1"}, true, 0, -1, -1, true, 12.5f, "run1"},
+        {{"prog", "-benchmark", "mode=other", "time=12.5", "file=run1"},
+         true,
+         0,
+         -1,
+         -1,
+         true,
+         12.5f,
+         "run1"},
         {{"prog", "-benchmark", "help", "turns=3"}, true, 0, -1, 3, false, 0.0f, nullptr},
         // Everything after the first "-benchmark" is an option, a second one included.
         {{"prog", "-benchmark", "-benchmark", "mode=ai"}, true, 1, -1, 10, false, 0.0f, nullptr},
@@ -110,8 +117,11 @@ TEST(BenchmarkStatistics, HistogramSplitsFramesAndStaysBounded)
         bool grows;
         int32_t range;
         int32_t tick;
-    } ranges[] = {{18.0f, false, 0, 0}, {20.0f, false, 0, 0}, {20.2f, true, 21, 5},
-                  {57.0f, true, 57, 5}, {120.0f, true, 120, 15}};
+    } ranges[] = {{18.0f, false, 0, 0},
+                  {20.0f, false, 0, 0},
+                  {20.2f, true, 21, 5},
+                  {57.0f, true, 57, 5},
+                  {120.0f, true, 120, 15}};
     for (const auto& r : ranges)
     {
         SCOPED_TRACE(r.percentile);
@@ -137,7 +147,8 @@ TEST(BenchmarkStatistics, HistogramSplitsFramesAndStaysBounded)
 std::vector<float> FrameTimes(int shape, size_t count)
 {
     uint64_t seed = 12345 + static_cast<uint64_t>(shape);
-    const auto uniform = [&seed] {
+    const auto uniform = [&seed]
+    {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
     };
@@ -164,7 +175,8 @@ std::vector<float> FrameTimes(int shape, size_t count)
 
 TEST(BenchmarkStatistics, PercentileMatchesNearestRank)
 {
-    const fs::path file = fs::temp_directory_path() / ("benchmark-times-" + std::to_string(getpid()) + ".txt");
+    const fs::path file =
+        fs::temp_directory_path() / ("benchmark-times-" + std::to_string(getpid()) + ".txt");
     for (int shape = 0; shape < 3; ++shape)
         for (size_t count : {1000u, 100000u})
         {
@@ -181,7 +193,8 @@ TEST(BenchmarkStatistics, PercentileMatchesNearestRank)
                     out << line;
                 }
             }
-            const std::string command = "python3 '" + FixturePath("benchmark_percentile.py") + "' '" + file.string() + "'";
+            const std::string command =
+                "python3 '" + FixturePath("benchmark_percentile.py") + "' '" + file.string() + "'";
             FILE* pipe = popen(command.c_str(), "r");
             ASSERT_NE(pipe, nullptr);
             char text[64] = {};
@@ -308,7 +321,8 @@ TEST_F(BenchmarkRunTest, UnsafeNamesBecomeTheDatedNameInsideLogs)
         SCOPED_TRACE(name);
         KilnUI::DebugConsole::TakeLog();
         BenchmarkSystem::StartForFrames(BenchmarkSystem::kGraphics, 0, 1, name);
-        EXPECT_TRUE(std::regex_match(BenchmarkSystem::GetResultName(), std::regex("^Benchmark-\\d{8}-\\d{6}$")));
+        EXPECT_TRUE(
+            std::regex_match(BenchmarkSystem::GetResultName(), std::regex("^Benchmark-\\d{8}-\\d{6}$")));
         EXPECT_EQ(KilnUI::DebugConsole::TakeLog().size(), 1u);
         RunFrames({0.01f, 0.01f});
         EXPECT_TRUE(fs::exists(Logs() / (BenchmarkSystem::GetResultName() + ".csv")));
@@ -333,7 +347,8 @@ TEST_F(BenchmarkRunTest, TurnsCountOnlyForTheLocalObserverWithItsFlag)
     BenchmarkSystem::Start(BenchmarkSystem::kAI, 0, BenchmarkSystem::kNoLimit, 2, -1.0f, "ai1");
     RunFrames({0.5f});
     ASSERT_TRUE(BenchmarkSystem::IsMeasuring());
-    const auto turn = [](int32_t player, int32_t flag) {
+    const auto turn = [](int32_t player, int32_t flag)
+    {
         GameCoreEvent::PlayerTurnActivated::Data payload;
         payload.m_iValue = player;
         payload.m_iValue2 = flag;
@@ -364,10 +379,10 @@ TEST_F(BenchmarkRunTest, AutomationRunsSetUpTheHarnessReportAndClose)
     {
         const char* key;
         const char* value;
-    } newGame[] = {{"RunTests/Test", "text:PlayGame"},     {"RunTests/Turns", "int:50"},
-                   {"RunTests/Force3DView", "bool:true"},  {"RunTests/GameSeed", "int:3735928559"},
+    } newGame[] = {{"RunTests/Test", "text:PlayGame"},      {"RunTests/Turns", "int:50"},
+                   {"RunTests/Force3DView", "bool:true"},   {"RunTests/GameSeed", "int:3735928559"},
                    {"RunTests/QuickMovement", "text:TRUE"}, {"RunTests/QuickCombat", "text:TRUE"},
-                   {"RunTests/MapSeed", "int:3131746989"}, {"RunTests/SaveName", ""}};
+                   {"RunTests/MapSeed", "int:3131746989"},  {"RunTests/SaveName", ""}};
     for (const auto& entry : newGame)
         EXPECT_EQ(Automation::GetParameter("Startup", entry.key), entry.value) << entry.key;
     EXPECT_EQ(Automation::GetScripts("Startup"),
@@ -383,8 +398,9 @@ TEST_F(BenchmarkRunTest, AutomationRunsSetUpTheHarnessReportAndClose)
     ASSERT_FALSE(folder.empty());
     const std::u16string file = folder + u"/" + GameCoreSerializer::BuildSaveFileName(u"Bench", request);
     std::ofstream(Platform::Utf16ToUtf8(file)) << "save";
-    BenchmarkSystem::SetupAutomation(Platform::Utf16ToUtf8(GameCoreSerializer::BuildSaveFileName(u"Bench", request)).c_str(),
-                                     request.m_iDirectory);
+    BenchmarkSystem::SetupAutomation(
+        Platform::Utf16ToUtf8(GameCoreSerializer::BuildSaveFileName(u"Bench", request)).c_str(),
+        request.m_iDirectory);
     EXPECT_EQ(Automation::GetParameter("Startup", "RunTests/Test"), "text:LoadGame");
     EXPECT_EQ(Automation::GetParameter("Startup", "RunTests/MapSeed"), "");
     EXPECT_EQ(Automation::GetParameter("Startup", "RunTests/SaveDirectory"),
