@@ -595,6 +595,18 @@ void Renderer::SetSubmissionConfiguration(const SubmissionConfiguration& configu
     state.submission = configuration;
 }
 
+void Renderer::ReloadShaders(const char* sourceFolder, const char* outputFolder)
+{
+    Trace((std::string("ReloadShaders ") + (sourceFolder ? sourceFolder : "") + " " +
+           (outputFolder ? outputFolder : ""))
+              .c_str());
+}
+
+void Renderer::RequestResourceReport()
+{
+    Trace("RequestResourceReport");
+}
+
 void Renderer::Test::SetStartupRefusals(int32_t count)
 {
     State& state = GetState();

@@ -146,6 +146,10 @@ public:
     static bool GetVSync();
     static SubmissionConfiguration GetSubmissionConfiguration();
     static void SetSubmissionConfiguration(const SubmissionConfiguration& configuration);
+    // Recompiles the shaders from the source folder into the output folder.
+    static void ReloadShaders(const char* sourceFolder, const char* outputFolder);
+    // Asks for the resource report (written by the full renderer; recorded here).
+    static void RequestResourceReport();
 
     // Memory nodes, state blocks and package instances take their handles from the renderer's
     // resource lists (Graphics/ResourceList.h).

@@ -3,9 +3,13 @@
 #include "App/Vlq6App.h"
 
 #include "App/AppUI.h"
+#include "AppHost/AppHost.h"
+#include "AppHost/Config.h"
 #include "Graphics/Image.h"
+#include "Graphics/RenderSettings.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/TgaEncoder.h"
+#include "Platform/NumberConversion.h"
 #include "Platform/Telemetry/EventRecord.h"
 #include "Platform/Telemetry/Telemetry.h"
 
@@ -91,14 +95,17 @@ void Vlq6App::RunRendererDebugAction()
 void Vlq6App::PrepareScreenshotTargets()
 {
     ReleaseScreenshotTargets();
-    const int32_t width = m_Targets.width;
-    const int32_t height = m_Targets.height;
+    // The console's overrides; 0 keeps the current value.
+    const int32_t* overrides = m_iScreenshotOverrides;
+    const int32_t width = overrides[0] ? overrides[0] : m_Targets.width;
+    const int32_t height = overrides[1] ? overrides[1] : m_Targets.height;
+    const int32_t samples = overrides[2] ? overrides[2] : m_Targets.msaaSamples;
     Graphics::DepthBufferDescription depth;
     depth.width = width;
     depth.height = height;
     depth.format = kDepthFormat;
-    depth.samples = m_Targets.msaaSamples > 0 ? m_Targets.msaaSamples : 1;
-    depth.quality = m_Targets.msaaQuality;
+    depth.samples = samples > 0 ? samples : 1;
+    depth.quality = overrides[3] ? overrides[3] : m_Targets.msaaQuality;
     g_shot.depth = Graphics::Renderer::CreateDepthBuffer(depth, 1);
     Graphics::TextureDescription color;
     color.width = width;
@@ -172,14 +179,59 @@ void Vlq6App::SendPresentFailTelemetry()
 
 void Vlq6App::SendGraphicsOptionsTelemetry()
 {
+    const RenderSettings defaults;
+    const RenderSettings& render = m_pRenderSettings ? *m_pRenderSettings : defaults;
+    const AppHost::Config& options = m_AppOptions;
+    const int64_t windowMode =
+        options.GetInt(AppHost::Config::SectionId("Video"), AppHost::Config::KeyId("FullScreen"));
+    // The online services read these by name and in this order.
+    const struct
+    {
+        const char* name;
+        int64_t value;
+    } values[] = {
+        {"RenderWidth", m_Targets.width},
+        {"RenderHeight", m_Targets.height},
+        {"PixelScale", Platform::ClampToInt64(GetUIPixelScale())},
+        {"WindowMode", windowMode},
+        {"RefreshRateInHz", render.refreshRateInHz},
+        {"AnimatedTimeOfDay", render.animatedTimeOfDay},
+        {"PerformanceImpact", render.performanceLevel},
+        {"MemoryImpact", render.memoryLevel},
+        {"VSync", render.vsync},
+        {"TickIntervalInMS", AppHost::GetTickInterval()},
+        {"MSAASamples", render.msaaSamples},
+        {"MSAAQuality", render.msaaQuality},
+        {"ReducedAssetTextures", render.reducedAssetTextures},
+        {"VFXDetailLevel", render.vfxDetailLevel},
+        {"AOEnabled", render.aoEnabled},
+        {"AODepthResolution", render.aoDepthResolution},
+        {"AORenderResolution", render.aoRenderResolution},
+        {"BloomEnabled", render.bloomEnabled},
+        {"DynamicLightingEnabled", render.dynamicLightingEnabled},
+        {"ShadowsEnabled", render.shadowsEnabled},
+        {"ShadowmapResolution", render.shadowmapResolution},
+        {"OverlayResolution", render.overlayResolution},
+        {"ScreenSpaceOverlayEnabled", render.screenSpaceOverlayEnabled},
+        {"FOWMaskResolution", render.fowMaskResolution},
+        {"TerrainQuality", render.terrainQuality},
+        {"TerrainSynthesisDetailLevel", render.terrainSynthesisDetailLevel},
+        {"ReducedTerrainMaterials", render.reducedTerrainMaterials},
+        {"LowQualityTerrainShading", render.lowQualityTerrainShading},
+        {"ClutterDetailLevel", render.clutterDetailLevel},
+        {"UseLowResWater", render.useLowResWater},
+        {"LowQualityWaterShading", render.lowQualityWaterShading},
+        {"SSReflectPasses", render.ssReflectPasses},
+        {"Leaders.quality", render.leaderQuality},
+    };
     Telemetry::EventRecord record;
-    Telemetry::EventRecord::Init(record, 0);
+    Telemetry::EventRecord::Init(record, 4);
     Telemetry::EventRecord::SetName(record, "GraphicsOptions");
-    Telemetry::EventRecord::AddUInt64(record, "DeviceID", m_Adapter.deviceId);
-    Telemetry::EventRecord::AddUInt64(record, "VendorID", m_Adapter.vendorId);
-    Telemetry::EventRecord::AddInt64(record, "Width", m_Targets.width);
-    Telemetry::EventRecord::AddInt64(record, "Height", m_Targets.height);
-    Telemetry::EventRecord::AddInt64(record, "MSAA", m_Targets.msaaSamples);
+    Telemetry::EventRecord::SetCategory(record, "Options");
+    Telemetry::EventRecord::AddUInt64(record, "Session", EXP_GetTelemetrySessionHash());
+    Telemetry::EventRecord::AddString(record, "Device", m_Adapter.description.c_str());
+    for (const auto& value : values)
+        Telemetry::EventRecord::AddInt64(record, value.name, value.value);
     Telemetry::QueueEvent(record);
 }
 } // namespace App

@@ -318,10 +318,4 @@ void Vlq6App::OnConsoleInput(const void* data)
 {
     ExecuteConsoleCommand(data);
 }
-
-void Vlq6App::ExecuteConsoleCommand(const void* consoleInput)
-{
-    // The console's commands arrive with the debug console; none is run yet.
-    (void)consoleInput;
-}
 } // namespace App

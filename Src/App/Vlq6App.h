@@ -87,6 +87,8 @@ struct ScreenshotRequest
 
 class Vlq6App final : public AppHost::IApplication
 {
+    friend struct ConsoleCommands;
+
 public:
     enum Flags : uint32_t
     {
@@ -203,6 +205,12 @@ public:
     bool IsInMainMenu() const;
     void SetExitOnClose(bool on) { m_bExitOnClose = on; }
     void ExecuteConsoleCommand(const void* consoleInput);
+    // What the console's commands set (AppConsole.cpp).
+    float GetDebugTimeScale() const { return m_fTimeScale[1]; }
+    // Screenshot width, height, MSAA count and quality; 0 keeps the current value.
+    const int32_t* GetScreenshotOverrides() const { return m_iScreenshotOverrides; }
+    bool IsCommandSetListRequested() const { return m_bDumpCommandSets; }
+    bool IsCommandSetLogRequested() const { return m_bRendererDebug; }
 
     void OnAppInitComplete(const SequenceEvent::SuccessData* data);
     void OnMainMenuStateDone(const SequenceEvent::StateResultData* data);
@@ -359,6 +367,7 @@ private:
     float m_fNoRenderTime = 0.0f;
     bool m_bDumpCommandSets = false;
     bool m_bRendererDebug = false;
+    int32_t m_iScreenshotOverrides[4] = {};
     RenderTargetBlock m_Targets{};
     ScreenshotRequest m_Screenshot;
     uint32_t m_uScreenshotCounter = 0;

@@ -2,7 +2,8 @@
 // Stand-in for the graphics settings in effect, replaced by scene rendering support: MSAA
 // count and quality, vsync and refresh rate, kept in "GraphicsOptions.txt" (version 10,
 // section "Video": "MSAA", "MSAAQuality", "VSync", "RefreshRateInHz"; section "Bloom":
-// "EnableBloom").
+// "EnableBloom"). The detail levels, resolutions and switches below are not stored yet: they
+// hold the low profile's values.
 #include <cstdint>
 
 namespace AppHost
@@ -28,6 +29,30 @@ struct RenderSettings
     // A renderer feature switch: -1 lets the adapter decide.
     int32_t featureSwitch = -1;
     bool enableBloom = false;
+
+    // Low-profile detail settings (not in the options file yet).
+    bool animatedTimeOfDay = false;
+    bool reducedAssetTextures = true;
+    int32_t vfxDetailLevel = 0;
+    bool aoEnabled = false;
+    int32_t aoDepthResolution = 512;
+    int32_t aoRenderResolution = 512;
+    bool bloomEnabled = false;
+    bool dynamicLightingEnabled = false;
+    bool shadowsEnabled = false;
+    int32_t shadowmapResolution = 1024;
+    int32_t overlayResolution = 1024;
+    bool screenSpaceOverlayEnabled = false;
+    int32_t fowMaskResolution = 512;
+    int32_t terrainQuality = 0;
+    int32_t terrainSynthesisDetailLevel = 0;
+    bool reducedTerrainMaterials = true;
+    bool lowQualityTerrainShading = true;
+    int32_t clutterDetailLevel = 0;
+    bool useLowResWater = true;
+    bool lowQualityWaterShading = true;
+    int32_t ssReflectPasses = 0;
+    int32_t leaderQuality = 0;
 
     // Defaults for the device's performance level (low: no MSAA, no vsync, 60 Hz).
     void SetDefaultsForDevice(const Graphics::DeviceCapabilities& capabilities);

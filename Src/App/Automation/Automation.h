@@ -3,6 +3,8 @@
 // options and runs no scripts, so it is never active unless a test says so. Calls are
 // recorded in the stand-in trace.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct lua_State;
 
@@ -22,4 +24,19 @@ bool IsPaused();
 void OnPostGameInitialization(bool loaded);
 // Fills the table on top of the state's stack with the automation functions (none yet).
 void RegisterLuaFunctions(lua_State* state);
+
+// The named parameter sets and script sets the harness reads when it starts. Values are kept
+// as typed text ("text:PlayGame", "int:50", "bool:true"); a nested set's entry is named
+// "Outer/Inner".
+void ClearParameterSet(const char* set);
+void SetParameterText(const char* set, const char* key, const char* value);
+void SetParameterInt(const char* set, const char* key, int64_t value);
+void SetParameterBool(const char* set, const char* key, bool value);
+// "" when the entry is not set.
+std::string GetParameter(const char* set, const char* key);
+// Adds "a.lua; b.lua" (separated by ';', spaces trimmed) to the script set.
+void AddScripts(const char* set, const char* scripts);
+std::vector<std::string> GetScripts(const char* set);
+// Switches the harness off.
+void Stop();
 } // namespace Automation

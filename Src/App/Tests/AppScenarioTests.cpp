@@ -9,6 +9,7 @@
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/Vlq6App.h"
 #include "App/AppUI.h"
+#include "App/Benchmark/BenchmarkSystem.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
 #include "AppHost/HostEvent.h"
@@ -21,6 +22,7 @@
 #include "KilnUI/Manager/UIManager.h"
 #include "Window/Window.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Tests/TelemetryCapture.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 
 #include <gtest/gtest.h>
@@ -1494,4 +1496,171 @@ TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
         Check(fs::exists(Product() / "Saves" / "Single" / "Checkpoint.Vlq6Save"), "no save file");
         Finish(code, 0);
     });
+}
+
+// ---- Graphics options telemetry.
+
+// The event's values: names, order and types.
+static void CheckGraphicsOptionsRecord(const Telemetry::EventRecord& record)
+{
+    using R = Telemetry::EventRecord;
+    static constexpr const char* kIntNames[] = {
+        "RenderWidth", "RenderHeight", "PixelScale", "WindowMode", "RefreshRateInHz", "AnimatedTimeOfDay",
+        "PerformanceImpact", "MemoryImpact", "VSync", "TickIntervalInMS", "MSAASamples", "MSAAQuality",
+        "ReducedAssetTextures", "VFXDetailLevel", "AOEnabled", "AODepthResolution", "AORenderResolution",
+        "BloomEnabled", "DynamicLightingEnabled", "ShadowsEnabled", "ShadowmapResolution", "OverlayResolution",
+        "ScreenSpaceOverlayEnabled", "FOWMaskResolution", "TerrainQuality", "TerrainSynthesisDetailLevel",
+        "ReducedTerrainMaterials", "LowQualityTerrainShading", "ClutterDetailLevel", "UseLowResWater",
+        "LowQualityWaterShading", "SSReflectPasses", "Leaders.quality"};
+    Check(record.kind == 4, "kind " + std::to_string(record.kind));
+    Check(std::string(record.category) == "Options", std::string("category ") + record.category);
+    Check(record.slots[4].type == R::kUInt64 && std::string(record.slots[4].name) == "Session", "slot 4 not Session");
+    Check(record.GetUInt64("Session") == EXP_GetTelemetrySessionHash(), "session hash");
+    Check(record.slots[5].type == R::kText && std::string(record.slots[5].name) == "Device", "slot 5 not Device");
+    for (size_t i = 0; i < std::size(kIntNames); ++i)
+    {
+        const R::Slot& slot = record.slots[6 + i];
+        Check(slot.type == R::kInt64 && std::string(slot.name) == kIntNames[i],
+              "slot " + std::to_string(6 + i) + " is " + slot.name + ", expected " + kIntNames[i]);
+    }
+    Check(record.slots[6 + std::size(kIntNames)].type == R::kFree, "more than 35 values");
+    Check(record.GetInt64("RenderWidth") > 0 && record.GetInt64("MSAASamples") >= 1, "render values missing");
+}
+
+TEST(AppScenario, GraphicsOptionsSentOncePerOptionsFileWhenTheLoadScreenCloses)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            const auto sent = [] { return TelemetryTest::Named("Options", "GraphicsOptions"); };
+            switch (phase)
+            {
+            case 0:
+                if (Current(app) != "menu")
+                    return false;
+                TelemetryTest::Clear();
+                QueueSequenceResult(2, 0);
+                phase = 1;
+                return false;
+            case 1:
+                Check(Current(app) == "load", "not loading: " + Current(app));
+                Check(sent().empty(), "sent before the load screen closed");
+                Events::Queue<SequenceEvent::LoadScreenClose>();
+                phase = 2;
+                return false;
+            case 2:
+            {
+                Check(Current(app) == "game", "after LoadScreenClose: " + Current(app));
+                const std::vector<Telemetry::EventRecord> records = sent();
+                Check(records.size() == 1, "GraphicsOptions sent " + std::to_string(records.size()) + " times");
+                if (!records.empty())
+                    CheckGraphicsOptionsRecord(records[0]);
+                const std::vector<std::string> lines = ReadFileLines(Product() / "AppOptions.txt");
+                Check(std::find(lines.begin(), lines.end(), "TelemetryUploadNecessary 0") != lines.end(),
+                      "the saved options still ask for the upload");
+                QueueSequenceResult(4, 1); // back to loading
+                phase = 3;
+                return false;
+            }
+            case 3:
+                Check(Current(app) == "load", "not loading again: " + Current(app));
+                Events::Queue<SequenceEvent::LoadScreenClose>();
+                phase = 4;
+                return false;
+            default:
+                Check(Current(app) == "game", "after the second close: " + Current(app));
+                Check(sent().size() == 1, "GraphicsOptions sent again by the second load");
+                QueueClose();
+                return true;
+            }
+        });
+        Finish(code, 0);
+    });
+}
+
+// ---- Benchmark, end to end.
+
+// The game view's script starts a 100-frame benchmark once the game runs; its CSV holds the
+// measured frame times and the results panel shows.
+TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
+{
+    const std::string script = "/tmp/aurevant6-bench-" + std::to_string(getpid()) + ".script";
+    std::ofstream(script, std::ios::binary) << "benchmark bench1 100\n";
+    SCENARIO({
+        Platform::StandInTrace::Enable();
+        static LoadResults results;
+        static std::vector<float> measured;
+        const int code = RunApplication(
+            {"-AcceptEULA", "-TickIntervalInMS", "1", "-gameviewscript", script}, [](Vlq6App& app, uint64_t) {
+                static int phase = 0;
+                static int gameFrames = 0;
+                switch (phase)
+                {
+                case 0:
+                    if (Current(app) != "menu")
+                        return false;
+                    Events::Subscribe<SequenceEvent::LoadGameViewStateDone, &LoadResults::OnDone>(&results);
+                    QueueSequenceResult(2, 0);
+                    phase = 1;
+                    return false;
+                case 1:
+                    if (results.last == 0)
+                    {
+                        Check(false, "the load failed");
+                        QueueClose();
+                        return true;
+                    }
+                    if (results.last != 1)
+                        return false;
+                    Events::Queue<SequenceEvent::LoadScreenClose>();
+                    phase = 2;
+                    return false;
+                case 2:
+                    if (Current(app) != "game")
+                        return false;
+                    if (BenchmarkSystem::GetState() != BenchmarkSystem::kResults)
+                    {
+                        if (++gameFrames > 400)
+                        {
+                            Check(false, "the benchmark did not finish");
+                            QueueClose();
+                            return true;
+                        }
+                        return false;
+                    }
+                    measured = BenchmarkSystem::GetFrameTimesMs();
+                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                    phase = 3;
+                    return false;
+                default:
+                    if (Current(app) != "menu")
+                        return false;
+                    QueueClose();
+                    return true;
+                }
+            });
+        Check(measured.size() == 100, "measured " + std::to_string(measured.size()) + " frames");
+        const fs::path expected = g_home / "expected.txt";
+        {
+            std::ofstream out(expected);
+            char line[32];
+            for (float ms : measured)
+            {
+                std::snprintf(line, sizeof line, "%.9g\n", static_cast<double>(ms));
+                out << line;
+            }
+        }
+        std::string checker = __FILE__;
+        checker = checker.substr(0, checker.rfind('/')) + "/Fixtures/benchmark_csv.py";
+        const std::string command = "python3 '" + checker + "' '" + (Product() / "Logs" / "bench1.csv").string() +
+                                    "' '" + expected.string() + "' 1>&2";
+        Check(std::system(command.c_str()) == 0, "Logs/bench1.csv does not hold the measured frame times");
+        const std::vector<std::string> trace = Platform::StandInTrace::Lines();
+        Check(std::find(trace.begin(), trace.end(), "BenchmarkSystem ShowPanel 2") != trace.end(),
+              "the results panel was not shown");
+        Check(!BenchmarkSystem::IsRunning() && BenchmarkSystem::GetState() == BenchmarkSystem::kIdle,
+              "the run did not end with the game");
+        Finish(code, 0);
+    });
+    std::remove(script.c_str());
 }

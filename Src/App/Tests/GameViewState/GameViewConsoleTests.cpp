@@ -1,5 +1,6 @@
 #include "../GameCoreSupport/GameCoreTestSupport.h"
 
+#include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameViewState/GameViewState.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
@@ -63,6 +64,7 @@ TEST_F(GameViewConsoleTest, BenchmarkWordsCountFromTheStartAndSavegameStopsEvery
     Platform::StandInTrace::Take();
     Run("run benchmark abc 100");
     EXPECT_EQ(Benchmarks(), std::vector<std::string>{"BenchmarkSystem StartForFrames 0 benchmark"});
+    BenchmarkSystem::Stop(); // a new run starts only when none is active
     Run("benchmark results 250");
     EXPECT_EQ(Benchmarks(), std::vector<std::string>{"BenchmarkSystem StartForFrames 250 results"});
     Run("savegame benchmark 10");

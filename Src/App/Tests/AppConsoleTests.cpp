@@ -1,0 +1,295 @@
+// The application's debug console commands, run as typed lines against an application that
+// has not started: what they print, queue and switch.
+#include "App/AppUI.h"
+#include "App/Vlq6App.h"
+#include "Events/EventSystem_GameCore.h"
+#include "Events/Events_Base.h"
+#include "Events/Systems/LocalMachinePayloads.h"
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/Renderer.h"
+#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Manager/UIManager.h"
+#include "Platform/StandInTrace.h"
+#include "Platform/Utf.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace AppConsoleTests
+{
+struct Queued
+{
+    struct Shot
+    {
+        int hideUI;
+        int colorKey;
+        std::string name;
+        bool operator==(const Shot&) const = default;
+    };
+    std::vector<Shot> shots;
+    std::vector<uint32_t> hotloads;
+
+    void OnShot(const void* payload)
+    {
+        const auto* shot = static_cast<const LocalMachineEvent::ScreenShotRequestedData*>(payload);
+        shots.push_back({shot->m_bHideUI, shot->m_bColorKey, Platform::Utf16ToUtf8(shot->m_Name.c_str())});
+    }
+    void OnHotload(const void* payload)
+    {
+        hotloads.push_back(static_cast<const LocalMachineEvent::UInt32Data*>(payload)->m_uValue);
+    }
+};
+
+class ConsoleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SequenceEventSystem::RegisterEvents();
+        SerialEventSystem::RegisterEvents();
+        LocalMachineEventSystem::RegisterEvents();
+        GameCoreEventSystem::RegisterEvents();
+        KilnUI::UIEventSystem::ResetForTests();
+        KilnUI::DebugConsole::ResetForTests();
+        Platform::StandInTrace::Enable();
+        Graphics::Renderer::SetSubmissionConfiguration({});
+        Events::Subscribe<LocalMachineEvent::ScreenShotRequested, &Queued::OnShot>(&m_queued);
+        Events::Subscribe<LocalMachineEvent::ArtDefConsumerHotload, &Queued::OnHotload>(&m_queued);
+    }
+    void TearDown() override
+    {
+        if (m_manager)
+        {
+            delete m_manager;
+            KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+        }
+        Graphics::Renderer::SetSubmissionConfiguration({});
+        Platform::StandInTrace::Disable();
+        Events::DestroySystems();
+    }
+
+    // Runs one line; returns what it printed (the queued events are in m_queued).
+    std::vector<std::string> Run(const char* line)
+    {
+        KilnUI::DebugConsole::TakeLog();
+        UIEvent::UIE_DebugConsoleInputData record;
+        KilnUI::DebugConsole::ParseCommand(line, record);
+        m_app.ExecuteConsoleCommand(&record);
+        EventSystem_LocalMachine::Publish();
+        return KilnUI::DebugConsole::TakeLog();
+    }
+
+    void UseUI()
+    {
+        m_manager = new KilnUI::KilnUI_UIManager();
+        KilnUI::KilnUI_UIManager::SetGlobal(m_manager);
+    }
+
+    App::Vlq6App m_app;
+    Queued m_queued;
+    KilnUI::KilnUI_UIManager* m_manager = nullptr;
+};
+
+std::vector<std::string> CheatSheet()
+{
+    return {"    MIP DISPLAY CHEAT SHEET",
+            "                         ABSOLUTE   RELATIVE",
+            "------------------------------------------------",
+            "green/solid square        4096     Top mip",
+            "yellow/solid circle       2048      -1 mip",
+            "red/hollow square         1024      -2 mips",
+            "purple/hollow circle       512      -3 mips",
+            "darkgreen/solid square     256      -4 mips",
+            "darkyellow/solid circle    128      -5 mips",
+            "darkred/hollow square       64      -6 mips",
+            "darkpurple/hollow circle    32      -7 mips",
+            "black/solid square     <=   16      -8+ mips",
+            "-----------------------------------------------",
+            "command: mipdisplay <mode> <style> <type>",
+            " <mode> is either 'abs' or 'rel'",
+            " <style> is either 'color' or 'shape",
+            " <type> (optional) is texture type"};
+}
+
+std::vector<std::string> WithErrorLine(std::vector<std::string> sheet)
+{
+    sheet.insert(sheet.begin(), "Incorrect mipdisplay command.  Printing help...");
+    return sheet;
+}
+
+TEST_F(ConsoleTest, LinesPrintAndQueueWhatTheirCommandsSay)
+{
+    using Shot = Queued::Shot;
+    const struct
+    {
+        const char* line;
+        std::vector<std::string> printed;
+        std::vector<Shot> shots;
+        std::vector<uint32_t> hotloads; // case-folded 32-bit FNV-1a, computed by Python
+    } cases[] = {
+        {"Help", {}, {}, {}},
+        {"SCREENSHOT NoUI shot1 extra", {}, {{1, 0, "shot1"}}, {}},
+        {"screenshot colorkey", {}, {{0, 1, ""}}, {}},
+        {"screenshot", {}, {{0, 0, ""}}, {}},
+        {"artdef reload", {}, {}, {}},
+        {"ArtDef reload Units LANDMARKS", {}, {}, {0xc918a49cu, 0xebce3cf2u}},
+        {"artdef Reload Units", {}, {}, {}},
+        {"mipdisplay abs color", {}, {}, {}},
+        {"mipdisplay rel shape", {}, {}, {}},
+        {"mipdisplay help", CheatSheet(), {}, {}},
+        {"mipdisplay abs", WithErrorLine(CheatSheet()), {}, {}},
+        {"mipdisplay abs size", WithErrorLine(CheatSheet()), {}, {}},
+        {"remarks on", {"Remarks:Off Level:0 TimeStamps:No Filter:\"\""}, {}, {}},
+        {"ui listloose", {}, {}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        m_queued = Queued{};
+        EXPECT_EQ(Run(c.line), c.printed);
+        EXPECT_EQ(m_queued.shots, c.shots);
+        EXPECT_EQ(m_queued.hotloads, c.hotloads);
+    }
+}
+
+TEST_F(ConsoleTest, SwitchesOfTheRendererAndTheApplication)
+{
+    const auto mode = [] { return Graphics::Renderer::GetSubmissionConfiguration().mode; };
+    const struct
+    {
+        const char* line;
+        int32_t mode;
+    } modes[] = {
+        {"graphics threadmode nocommandlists", 1}, {"graphics threadmode commandlists", 2},
+        {"graphics threadmode hybrid 4", 5},       {"graphics threadmode unknown", 5}, // kept
+        {"graphics threadmode default", 0},
+    };
+    for (const auto& c : modes)
+    {
+        SCOPED_TRACE(c.line);
+        Run(c.line);
+        EXPECT_EQ(mode(), c.mode);
+    }
+
+    Run("graphics toggle asynccompute");
+    Run("graphics toggle multigpu");
+    Run("graphics fencedframe");
+    Graphics::SubmissionConfiguration configuration = Graphics::Renderer::GetSubmissionConfiguration();
+    EXPECT_TRUE(configuration.asyncCompute && configuration.multiGpuSplitScreen &&
+                configuration.fencedFrames);
+    Run("graphics toggle asynccompute");
+    EXPECT_FALSE(Graphics::Renderer::GetSubmissionConfiguration().asyncCompute);
+
+    Run("Render Off");
+    EXPECT_TRUE(m_app.IsRenderingSuspended());
+    Run("render on");
+    EXPECT_FALSE(m_app.IsRenderingSuspended());
+
+    Run("ss settings 640 480");
+    Run("ss settings 800 600 4 1");
+    Run("ss settings 640 480");
+    const int32_t* overrides = m_app.GetScreenshotOverrides();
+    EXPECT_EQ(std::vector<int32_t>(overrides, overrides + 4), (std::vector<int32_t>{640, 480, 4, 1}));
+
+    Run("timescale 0.25");
+    EXPECT_FLOAT_EQ(m_app.GetDebugTimeScale(), 0.25f);
+    Run("timescale");
+    EXPECT_EQ(m_app.GetDebugTimeScale(), 0.0f);
+
+    // One line that several commands match runs each of them.
+    EXPECT_FALSE(m_app.IsCommandSetListRequested() || m_app.IsCommandSetLogRequested());
+    Run("commandset listnames log timescale 2");
+    EXPECT_TRUE(m_app.IsCommandSetListRequested());
+    EXPECT_TRUE(m_app.IsCommandSetLogRequested());
+    EXPECT_EQ(m_app.GetDebugTimeScale(), 2.0f);
+
+    Platform::StandInTrace::Take();
+    Run("RELOAD SHADERS");
+    Run("graphics LOG resources");
+    const std::vector<std::string> trace = Platform::StandInTrace::Take();
+    for (const char* call : {"Renderer ReloadShaders . .", "Renderer RequestResourceReport"})
+        EXPECT_NE(std::find(trace.begin(), trace.end(), call), trace.end()) << call;
+}
+
+TEST_F(ConsoleTest, UIScaleRefusesValuesLayoutCannotDivideBy)
+{
+    UseUI();
+    App::SetUIPixelScale(1.0f);
+    for (const char* line :
+         {"ui scale 0", "ui scale -2", "ui scale nan", "ui scale inf", "ui scale 1e99", "ui scale abc"})
+    {
+        SCOPED_TRACE(line);
+        const std::vector<std::string> printed = Run(line);
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_NE(printed[0].find("refused"), std::string::npos);
+        EXPECT_EQ(App::GetUIPixelScale(), 1.0f);
+    }
+    EXPECT_TRUE(Run("ui scale 1.5").empty());
+    EXPECT_EQ(App::GetUIPixelScale(), 1.5f);
+    Run("ui scale"); // too few words: not the command
+    EXPECT_EQ(App::GetUIPixelScale(), 1.5f);
+}
+
+TEST_F(ConsoleTest, HelpPrintsTheCommandListThenTheArtConsumers)
+{
+    const std::string rule(70, '-');
+    std::vector<std::string> expected = {
+        rule,
+        "Vlq6App CONSOLE COMMANDS",
+        rule,
+        "focus pause {0,1} - pauses the main loop when app loses focus",
+        "mipdisplay help   - Prints mip display help",
+        "commandset listnames    - List all rendered command set names",
+        "commandset white <name> - Toggle white PS by CSet name",
+        "commandset black <name> - Toggle black PS by CSet name",
+        "commandset zero  <name> - Force zero primitivies by CSet name",
+        "commandset one   <name> - Force one primitive by CSet name",
+        "commandset reset <name> - Clear all commandset overrides by CSet name",
+        "commandset discard <name> - Cancel commandset by CSet name",
+        "commandset nomap <name> - Stop updating dynamic constants for CSet, by name",
+        "commandset notex <name> - Stop binding textures for CSet by name",
+        "commandset nocb <name>  - Stop binding CBs for CSet, by name",
+        "commandset resetall     - Clear overides for all command sets",
+        "commandset zeroall      - Zero prims for all command sets",
+        "commandset log          - Log all command sets for this frame",
+        "graphics log resources  - Generate resource report",
+        "graphics SubIndexCB [on/off] - Toggle CB subindexing (DX11.1 only)",
+        "graphics threadmode     - Set graphics submission policy",
+        "    default",
+        "    nocommandlists",
+        "    threadcsets",
+        "    split <n>",
+        "    aggregate <n>",
+        "    hybrid <n>",
+        "graphics toggle asynccompute - Toggle use of compute queues in DX12, if supported",
+        "graphics toggle multigpu - Toggle use of multiple GPUs rendering in splitscreen, if supported",
+        "lens #/<name>   - Turn on/off a lens layer (by #), or force loading lense layer set by it's artdef "
+        "name",
+        "remarks                 - Control the Remark() that are sent to the output debug window",
+        "   on|off               - Turn either on or off, default is on",
+        "   level:x              - Set the remark level, default is 0.",
+        "   filter:x             - Filter output based on filename, a case insensitive check is done",
+        "                          up to 8 filters can be specified, separated by \";\"",
+        "   timestamp:yes|no     - Display a millisecond timestamp in the output window, off by default",
+        "screenshot [noui] [colorkey] [name] - Take screenshot, save to 'name.tga' instead of numbered files",
+        "timescale <value>  - Sets the debug timescale.",
+        "reload shaders  - Recompile the shaders.",
+        "ui listloose    - Print a list of UI textures from loose files",
+        "ui logtextures  - Print a list of UI textures",
+        "ui scale <value> - Override the UI scale (may cause artifacts with fractional values)",
+    };
+    EXPECT_EQ(Run("help"), expected);
+
+    ArtDefManager::Setup(nullptr);
+    ArtDefManager::Get()->RegisterConsumer("Units");
+    ArtDefManager::Get()->RegisterConsumer("Landmarks");
+    expected.push_back("   artdef reload Units");
+    expected.push_back("   artdef reload Landmarks");
+    EXPECT_EQ(Run("help"), expected);
+    ArtDefManager::Shutdown();
+}
+} // namespace AppConsoleTests
