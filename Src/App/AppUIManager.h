@@ -55,5 +55,11 @@ public:
     // its selection.
     static GameCore::ComponentRef GetSelectedCity();
     static void SetSelectedCity(GameCore::ComponentRef city);
+
+    // The debug overlay's accumulated AI processing time, in seconds (stand-in counter until
+    // the debug overlay keeps it).
+    static void ResetTotalAITime();
+    static void AddTotalAITime(double seconds);
+    static double GetTotalAITime();
 };
 } // namespace App
