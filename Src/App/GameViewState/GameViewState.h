@@ -77,8 +77,6 @@ public:
     // The systems' art consumers, then this state's own.
     void SetupCamera();
     void ShutdownWorldView();
-    void Suspend() {}
-    void Resume() {}
     void OnGraphicsOptionsChanged(const RenderSettings* oldSettings, const RenderSettings* newSettings);
     // Around art reloads while this state is current.
     void OnBeginContentHotload();
