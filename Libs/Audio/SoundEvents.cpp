@@ -18,6 +18,9 @@ std::map<std::string, int32_t>& EventIds()
     return ids;
 }
 int32_t g_nextObject = 1;
+std::atomic<bool> g_atWar{false};
+std::atomic<bool> g_menuMusic{false};
+std::atomic<bool> g_gameStartMusic{false};
 
 void Record(const char* who, const std::string& what)
 {
@@ -113,7 +116,49 @@ void EndFrontEnd()
 {
     Record("GameAudio", "EndFrontEnd");
 }
+
+void BeginGame()
+{
+    Record("GameAudio", "BeginGame");
+}
+
+void EndGame()
+{
+    Record("GameAudio", "EndGame");
+}
+
+bool IsLocalPlayerAtWar()
+{
+    return g_atWar.load();
+}
+
+void RegisterArtDefConsumers(ConsumerRegistration registration, void* manager)
+{
+    if (registration)
+        registration(manager, "Audio");
+}
 } // namespace GameAudio
+
+namespace AudioMusic
+{
+void PlayMenuMusic()
+{
+    // The start flag: the next game start plays its own music once.
+    if (g_menuMusic.exchange(true))
+        return;
+    g_gameStartMusic = true;
+    Record("AudioMusic", "Play_Menu_Music");
+}
+
+void StartGameMusic()
+{
+    Record("AudioMusic", "GAME_VIEWS NORMAL_VIEW");
+    if (g_gameStartMusic.exchange(false))
+        Record("AudioMusic", "Game_Start_Music");
+    Record("AudioMusic", "Play_Map_Ambience");
+    g_menuMusic = false;
+}
+} // namespace AudioMusic
 
 namespace Audio::Test
 {
@@ -123,5 +168,13 @@ void SetRecorder(bool on)
     g_recorder = on;
     EventIds().clear();
     g_nextObject = 1;
+    g_atWar = false;
+    g_menuMusic = false;
+    g_gameStartMusic = false;
+}
+
+void SetLocalPlayerAtWar(bool atWar)
+{
+    g_atWar = atWar;
 }
 } // namespace Audio::Test

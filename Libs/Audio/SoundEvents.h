@@ -29,7 +29,24 @@ namespace GameAudio
 {
 void BeginFrontEnd();
 void EndFrontEnd();
+// The game's music and ambience state.
+void BeginGame();
+void EndGame();
+// The local player is hostile with a player still in the game (never, unless a test says so).
+bool IsLocalPlayerAtWar();
+// Registers "Audio" through the art-definition manager's registration (manager, name).
+using ConsumerRegistration = uint32_t (*)(void* manager, const char* name);
+void RegisterArtDefConsumers(ConsumerRegistration registration, void* manager);
 } // namespace GameAudio
+
+namespace AudioMusic
+{
+// "Play_Menu_Music" unless the menu music already plays.
+void PlayMenuMusic();
+// The in-game music: "GAME_VIEWS" to "NORMAL_VIEW", "Game_Start_Music" (once per menu music),
+// then "Play_Map_Ambience".
+void StartGameMusic();
+} // namespace AudioMusic
 
 namespace Audio
 {
@@ -37,5 +54,6 @@ namespace Test
 {
 // On: ids are handed out and calls recorded; off: the audio-off answers.
 void SetRecorder(bool on);
+void SetLocalPlayerAtWar(bool atWar);
 } // namespace Test
 } // namespace Audio

@@ -69,17 +69,17 @@ bool SaveSoundOptionsThunk(void* app)
     return static_cast<Vlq6App*>(app)->SaveSoundOptions();
 }
 
-// Runs a hot load between the game view's suspend and resume, inside a loading guard.
+// Runs a hot load between the game view's content hot-load hooks, inside a loading guard.
 template <typename Body> void RunHotload(GameViewState* game, bool gameCurrent, Body body)
 {
     if (gameCurrent && game)
-        game->Suspend();
+        game->OnBeginContentHotload();
     {
         ArtDefProvider::LoadingGuard guard(ArtDefProvider::LoadingGuard::kArtDefinitions);
         body();
     }
     if (gameCurrent && game)
-        game->Resume();
+        game->OnEndContentHotload();
 }
 } // namespace
 

@@ -113,4 +113,28 @@ uint32_t AppUIManager::GetGameCoreUIManagerCount()
 {
     return s_uGameCoreUIManagers.load(std::memory_order_relaxed);
 }
+
+namespace
+{
+constinit std::atomic<double> s_dTotalAITime{0.0};
+}
+
+void AppUIManager::ResetTotalAITime()
+{
+    s_dTotalAITime.store(0.0);
+    Platform::StandInTrace::Record("AppUIManager", "ResetTotalAITime");
+}
+
+void AppUIManager::AddTotalAITime(double seconds)
+{
+    double total = s_dTotalAITime.load();
+    while (!s_dTotalAITime.compare_exchange_weak(total, total + seconds))
+    {
+    }
+}
+
+double AppUIManager::GetTotalAITime()
+{
+    return s_dTotalAITime.load();
+}
 } // namespace App

@@ -61,5 +61,10 @@ public:
     // until the game-core UI layer exists.
     static void InstantiateGameCoreUIManager();
     static uint32_t GetGameCoreUIManagerCount();
+    // The debug overlay's accumulated AI processing time, in seconds (stand-in counter until
+    // the debug overlay keeps it).
+    static void ResetTotalAITime();
+    static void AddTotalAITime(double seconds);
+    static double GetTotalAITime();
 };
 } // namespace App

@@ -1,5 +1,6 @@
 #include "App/InGameUIController.h"
 
+#include "Graphics/ArtDefManager.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
@@ -32,6 +33,11 @@ void EndGame()
 int GetUpdateCountForTests()
 {
     return s_iUpdates.load(std::memory_order_relaxed);
+}
+
+void RegisterArtDefConsumers(ArtDefManager& manager)
+{
+    manager.RegisterConsumer("Lenses");
 }
 } // namespace InGameUIController
 } // namespace App

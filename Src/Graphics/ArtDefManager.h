@@ -18,7 +18,10 @@ public:
 
     // Returns the consumer's id (1, 2, ... in registration order; 0 for an empty name).
     uint32_t RegisterConsumer(const char* name);
+    // The listener is called each time the consumer's loads are issued (IssueAllLoads).
     void RegisterListener(uint32_t consumer, ChangeListener listener, void* userData);
+    // Drops every listener registered with this user data.
+    void UnregisterListeners(void* userData);
     void RegisterTextureConsumer(const char* name);
     uint32_t GetConsumerCount() const;
     const char* GetConsumerName(uint32_t index) const;

@@ -20,6 +20,18 @@ std::vector<std::string>& Consumers()
     return consumers;
 }
 
+struct ConsumerListener
+{
+    uint32_t consumer;
+    ArtDefManager::ChangeListener listener;
+    void* userData;
+};
+std::vector<ConsumerListener>& Listeners()
+{
+    static std::vector<ConsumerListener> listeners;
+    return listeners;
+}
+
 void TraceProvider(const std::string& what)
 {
     Platform::StandInTrace::Record("ArtDefProvider", what.c_str());
@@ -105,6 +117,7 @@ void ArtDefManager::Shutdown()
     delete g_manager;
     g_manager = nullptr;
     Consumers().clear();
+    Listeners().clear();
 }
 
 uint32_t ArtDefManager::RegisterConsumer(const char* name)
@@ -117,9 +130,20 @@ uint32_t ArtDefManager::RegisterConsumer(const char* name)
     return uint32_t(Consumers().size());
 }
 
-void ArtDefManager::RegisterListener(uint32_t consumer, ChangeListener, void*)
+void ArtDefManager::RegisterListener(uint32_t consumer, ChangeListener listener, void* userData)
 {
     TraceManager("RegisterListener " + std::to_string(consumer));
+    if (!listener)
+        return;
+    std::lock_guard<std::mutex> guard(g_lock);
+    Listeners().push_back({consumer, listener, userData});
+}
+
+void ArtDefManager::UnregisterListeners(void* userData)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    std::vector<ConsumerListener>& listeners = Listeners();
+    std::erase_if(listeners, [userData](const ConsumerListener& entry) { return entry.userData == userData; });
 }
 
 void ArtDefManager::RegisterTextureConsumer(const char* name)
@@ -140,7 +164,18 @@ const char* ArtDefManager::GetConsumerName(uint32_t index) const
 }
 
 void ArtDefManager::SetInGame(bool inGame) { TraceManager(inGame ? "SetInGame 1" : "SetInGame 0"); }
-void ArtDefManager::IssueAllLoads() { TraceManager("IssueAllLoads"); }
+void ArtDefManager::IssueAllLoads()
+{
+    TraceManager("IssueAllLoads");
+    std::vector<ConsumerListener> listeners;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        listeners = Listeners();
+    }
+    // Outside the lock: a consumer's load may register or read further.
+    for (const ConsumerListener& entry : listeners)
+        entry.listener(entry.userData);
+}
 void ArtDefManager::IssueLoadByConsumer(uint32_t consumer) { TraceManager("IssueLoadByConsumer " + std::to_string(consumer)); }
 void ArtDefManager::IssueLoadByConsumer(const char* name) { TraceManager(std::string("IssueLoadByConsumer ") + (name ? name : "")); }
 void ArtDefManager::WaitForLoads() { TraceManager("WaitForLoads"); }

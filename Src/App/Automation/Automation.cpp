@@ -138,6 +138,11 @@ void OnPostGameInitialization(bool loaded)
     Platform::StandInTrace::Record("Automation", loaded ? "OnPostGameInitialization 1" : "OnPostGameInitialization 0");
 }
 
+void OnGameEnded()
+{
+    Platform::StandInTrace::Record("Automation", "OnGameEnded");
+}
+
 bool IsPaused()
 {
     return false;

@@ -22,6 +22,8 @@ void UnloadScripts();
 bool IsPaused();
 // A game was set up (loaded: from a saved game); the harness's game scripts may start.
 void OnPostGameInitialization(bool loaded);
+// The game ended; the harness's scripts hear of it while it is active.
+void OnGameEnded();
 // Fills the table on top of the state's stack with the automation functions (none yet).
 void RegisterLuaFunctions(lua_State* state);
 

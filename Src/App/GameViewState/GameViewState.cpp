@@ -15,14 +15,20 @@
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
 #include "App/InGameUIController.h"
+#include "App/KeyboardLight.h"
+#include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Simulation/CombatPresentation.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
+#include "Audio/SoundEvents.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
 #include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefValues.h"
+#include "Graphics/CommandStream.h"
+#include "Graphics/GraphicsEntryKinds.h"
 #include "Graphics/Overlays/Minimap.h"
 #include "Graphics/RenderGlobals.h"
 #include "Graphics/RenderSettings.h"
@@ -166,12 +172,23 @@ void FOWBackgroundColor::Configure(uint8_t red, uint8_t green, uint8_t blue)
     rgb[2] = static_cast<float>(blue) / 255.0f;
 }
 
+void FOWBackgroundColor::Configure()
+{
+    uint8_t color[3] = {0, 0, 0};
+    ArtDefValues::FindRGB("FOWConfig", "Default", "BackgroundColor", color);
+    Configure(color[0], color[1], color[2]);
+}
+
 GameViewState::GameViewState() = default;
 
 GameViewState::~GameViewState()
 {
     SubscribeActivationListeners(false);
     SubscribeProgramListeners(false);
+    // A state set up but never shut down (start-up failed) still leaves nothing behind.
+    if (ArtDefManager* art = ArtDefManager::Get())
+        art->UnregisterListeners(this);
+    Graphics::CommandStream::Destroy(m_pCommandStream);
 }
 
 void GameViewState::SubscribeProgramListeners(bool subscribe)
@@ -211,16 +228,19 @@ void GameViewState::Begin()
     SubscribeActivationListeners(true);
     RunScript();
     Events::Queue<LocalMachineEvent::BeginGameView>();
+    UIPreview::SetGameViewActive(true);
 }
 
 void GameViewState::End()
 {
     WriteProfileMark("GameViewState", "End");
+    SetKeyboardLightDefault();
     if (m_pInGameRoot)
         m_pInGameRoot->SetHide(true);
     SubscribeActivationListeners(false);
     Shutdown();
     Events::Queue<LocalMachineEvent::EndGameView>();
+    UIPreview::SetGameViewActive(false);
 }
 
 bool GameViewState::HandleEvent(AppHost::HostEvent& event)
@@ -503,14 +523,34 @@ void CreateBloomChain()
 }
 } // namespace
 
+namespace
+{
+// The primary colour of the player's configured colour, red in the lowest byte.
+uint32_t LocalPlayerPrimaryColor(int32_t player, void*)
+{
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    PlayerConfiguration* slot = configuration ? configuration->GetPlayer(player) : nullptr;
+    return slot ? Colors::FindPlayerColor(slot->GetColor()).m_uPrimary : 0u;
+}
+} // namespace
+
 void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings)
 {
-    (void)workerIndex;
     SubscribeProgramListeners(true);
+    GraphicsEntryKinds::RegisterAll();
+    // A zeroed description whose fifth word, the command-set count, is 2.
+    Graphics::CommandStreamDesc streamDesc{};
+    streamDesc.commandSets = 2;
+    if (!m_pCommandStream)
+        m_pCommandStream = Graphics::CommandStream::Create(streamDesc, workerIndex);
+    GameCamera::Load();
     ColorKey::Setup();
+    UnitSim::Setup();
+    FOWSystem_Load(m_Fog);
     SkyBox::Load();
     bool shadows = false;
     int32_t shadowMapResolution = 0;
+    int32_t leaderQuality = 0;
     if (Vlq6App* app = Vlq6App::Get())
     {
         const AppHost::Config& graphics = app->GetGraphicsOptions();
@@ -518,22 +558,54 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
                                   AppHost::Config::KeyId("EnableShadows")) != 0;
         shadowMapResolution = graphics.GetInt(AppHost::Config::SectionId("Video"),
                                               AppHost::Config::KeyId("ShadowMapResolution"));
+        leaderQuality = graphics.GetInt(AppHost::Config::SectionId("Leaders"), AppHost::Config::KeyId("Quality"));
     }
     GameLighting::Load("../../Assets", shadows, shadowMapResolution, 40);
+    LeaderScreen_Load(workerIndex, leaderQuality, GameLighting::GetFirstHandle(), GameLighting::GetSecondHandle());
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
+    WorldViewSystems systems;
+    systems.fog = &m_Fog;
+    systems.plotVisibility = &PlotVisibilityMap::Get();
+    systems.skyBoxLoaded = true;
+    systems.lightingLoaded = GameLighting::IsLoaded();
+    WorldView_Load(workerIndex, settings, systems);
     if (settings && settings->enableBloom)
         CreateBloomChain();
+    if (m_iAvailableViews != kWorldOnly)
+        m_StrategicScene.Init();
+    StrategicView_Load(workerIndex, settings, systems);
+    Minimap_Load(settings);
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
 
 void GameViewState::SetupCamera()
 {
     Platform::StandInTrace::Record("GameViewState", "SetupCamera");
+    ArtDefManager* art = ArtDefManager::Get();
+    if (!art)
+        return;
+    ColorKey::RegisterArtDefConsumers(*art);
+    LeaderScreen_RegisterArtDefConsumers();
+    // Both are off when only the 3D view is available.
+    if (m_iAvailableViews != kWorldOnly)
+    {
+        StrategicView_RegisterArtDefConsumers(*art);
+        Minimap_RegisterArtDefConsumers(*art);
+    }
+    UnitSim::RegisterArtDefConsumers(*art);
+    GameAudio::RegisterArtDefConsumers(
+        [](void* manager, const char* name) { return static_cast<ArtDefManager*>(manager)->RegisterConsumer(name); },
+        art);
+    InGameUIController::RegisterArtDefConsumers(*art);
+    WorldView_RegisterArtDefConsumers(*art);
     // The camera, the fog of war's background colour, the fog of war and the sky box load
-    // their art through the manager; the other systems register their own consumers.
-    if (ArtDefManager* art = ArtDefManager::Get())
-        for (const char* consumer : {"Camera", "FOW", "FOW", "SkyBox"})
-            art->RegisterConsumer(consumer);
+    // their art through the manager.
+    art->RegisterConsumer("Camera");
+    const uint32_t fogBackground = art->RegisterConsumer("FOW");
+    art->RegisterListener(
+        fogBackground, [](void* state) { static_cast<GameViewState*>(state)->m_FogBackground.Configure(); }, this);
+    art->RegisterConsumer("FOW");
+    art->RegisterConsumer("SkyBox");
 }
 
 void GameViewState::SetupWorldView(uint32_t workerIndex, int32_t setupFlags)
@@ -546,7 +618,6 @@ void GameViewState::SetupWorldView(uint32_t workerIndex, int32_t setupFlags)
 void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlags, int32_t width,
                                          int32_t height, bool wraps)
 {
-    (void)workerIndex;
     m_LastWorld = {0.0f, 0.0f, 0.0f};
     m_LastHex = {-1, -1};
     m_LastComputedHex = {-1, -1};
@@ -588,6 +659,7 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     // Only while the record is built.
     std::vector<float> colors;
     FillWorldViewColors(info, colors);
+    UnitSim::FillCreateInfo(info);
     if (!IsWorldViewDisabled())
     {
         CombatVis::BeginGame();
@@ -597,7 +669,22 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     {
         m_iRenderViewSelection = kStrategicView;
     }
+    StrategicView_Create(workerIndex, info);
+    Minimap_Create(m_Grid, info);
     LimitCameraToRevealedBounds();
+    if (!(setupFlags & kSetupSkipLeaderQuality))
+    {
+        int32_t quality = 0;
+        if (Vlq6App* app = Vlq6App::Get())
+            quality = app->GetGraphicsOptions().GetInt(AppHost::Config::SectionId("Leaders"),
+                                                       AppHost::Config::KeyId("Quality"));
+        LeaderScreen_SetQuality(quality);
+    }
+    GameAudio::BeginGame();
+    if (GameAudio::IsLocalPlayerAtWar())
+        SetKeyboardLightAlert();
+    else
+        SetKeyboardLightPlayerColor(GameCore::GetLocalPlayerOrObserverID(), LocalPlayerPrimaryColor, nullptr);
 }
 
 void GameViewState::Shutdown()
@@ -610,14 +697,18 @@ void GameViewState::Shutdown()
     // A load request has already left the network game.
     if (GameCoreSerializer::GetActiveRequestType() != GameCoreSerializer::REQUEST_LOAD)
         NetworkManager::LeaveGame();
+    Automation::OnGameEnded();
     m_Camera.ClearDefinition();
+    GameAudio::EndGame();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_ReleaseLeaders();
+    Minimap_Shutdown();
     if (!IsWorldViewDisabled())
         WorldView_Shutdown();
     StrategicView_Shutdown();
     if (!IsWorldViewDisabled())
         CombatVis::EndGame();
+    UnitSim::Shutdown();
     DestroyUIRoots();
     InGameUIController::EndGame();
     PlotVisibilityMap::Get().Release();
@@ -725,9 +816,21 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
 void GameViewState::ShutdownWorldView()
 {
     ColorKey::Shutdown();
+    LeaderScreen_Unload();
     BloomChain::Destroy();
     GameLighting::Unload();
+    WorldView_Init();
+    if (m_iAvailableViews != kWorldOnly)
+        m_StrategicScene.Release();
+    StrategicView_Unload();
+    Minimap_Unload();
+    GameCamera::Unload();
+    FOWSystem::Unload(m_Fog);
     SkyBox::Unload();
+    Graphics::CommandStream::Destroy(m_pCommandStream);
+    m_pCommandStream = nullptr;
+    if (ArtDefManager* art = ArtDefManager::Get())
+        art->UnregisterListeners(this);
     SubscribeProgramListeners(false);
     Platform::StandInTrace::Record("GameViewState", "ShutdownWorldView");
 }
@@ -736,12 +839,25 @@ void GameViewState::OnGraphicsOptionsChanged(const RenderSettings* oldSettings,
                                              const RenderSettings* newSettings)
 {
     Platform::StandInTrace::Record("GameViewState", "OnGraphicsOptionsChanged");
+    WorldView_UpdateGraphicsOptions(oldSettings, newSettings, m_Grid);
     if (!oldSettings || !newSettings || oldSettings->enableBloom == newSettings->enableBloom)
         return;
     if (newSettings->enableBloom)
         CreateBloomChain();
     else
         BloomChain::Destroy();
+}
+
+void GameViewState::OnBeginContentHotload()
+{
+    if (!IsWorldViewDisabled())
+        WorldView_OnBeginContentHotload(WorkerIndex());
+}
+
+void GameViewState::OnEndContentHotload()
+{
+    if (!IsWorldViewDisabled())
+        WorldView_OnEndContentHotload(WorkerIndex());
 }
 
 ZhqVector3 GameViewState::ScreenToWorld(float x, float y) const

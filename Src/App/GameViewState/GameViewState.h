@@ -7,6 +7,7 @@
 // exit), once per game (SetupWorldView while the load-game state loads, Shutdown when the
 // game ends) and once per activation (Begin, End and the frame calls while current).
 #include "App/ViewState.h"
+#include "Graphics/Overlays/FOWSystem.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
@@ -15,6 +16,11 @@
 #include <cstdint>
 
 struct RenderSettings;
+
+namespace Graphics
+{
+class CommandStream;
+}
 
 namespace KilnUI
 {
@@ -30,6 +36,8 @@ struct FOWBackgroundColor
 {
     float rgb[3] = {0.0f, 0.0f, 0.0f};
     void Configure(uint8_t red, uint8_t green, uint8_t blue);
+    // The consumer's load: reads the colour from the art definitions (black when missing).
+    void Configure();
 };
 
 class GameViewState final : public ViewState
@@ -66,11 +74,13 @@ public:
     void RunScript();
     // Listener of the debug console's input (its word count and text).
     void ExecuteConsoleCommand(const void* record);
+    // The systems' art consumers, then this state's own.
     void SetupCamera();
     void ShutdownWorldView();
-    void Suspend() {}
-    void Resume() {}
     void OnGraphicsOptionsChanged(const RenderSettings* oldSettings, const RenderSettings* newSettings);
+    // Around art reloads while this state is current.
+    void OnBeginContentHotload();
+    void OnEndContentHotload();
 
     // Once per game: the map's size and wrap come from the game's interface cache.
     void SetupWorldView(uint32_t workerIndex, int32_t setupFlags);
@@ -140,6 +150,9 @@ public:
     void BuildSceneConstants();
     GameCamera& GetCamera() { return m_Camera; }
     FOWBackgroundColor& GetFogBackground() { return m_FogBackground; }
+    const FOWSystem& GetFogSystem() const { return m_Fog; }
+    const StrategicViewScene& GetStrategicScene() const { return m_StrategicScene; }
+    Graphics::CommandStream* GetCommandStream() const { return m_pCommandStream; }
 
 private:
     friend struct GameViewConsole;
@@ -169,6 +182,8 @@ private:
     GameCamera m_Camera;
     StrategicViewScene m_StrategicScene;
     FOWBackgroundColor m_FogBackground;
+    FOWSystem m_Fog;
+    Graphics::CommandStream* m_pCommandStream = nullptr;
     int32_t m_iRenderViewSelection = kStrategicView;
     int32_t m_iAvailableViews = kBothViews;
 

@@ -17,6 +17,7 @@
 #include "App/Vlq6App.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
+#include "Audio/SoundEvents.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
@@ -135,6 +136,7 @@ void LoadGameViewState::Begin()
     }
     LoadUI();
     AppHost::SetTickInterval(static_cast<int32_t>(m_App.GetLoadGameTickInterval()));
+    AudioMusic::PlayMenuMusic();
     if (m_bInitComplete)
         StartLoadJob();
 }
@@ -152,6 +154,7 @@ void LoadGameViewState::End()
         m_bExitListener = false;
     }
     AppHost::SetTickInterval(m_App.m_settings.tickInterval);
+    AudioMusic::StartGameMusic();
     m_bBegun = false;
     m_iStep = kFinished;
 }
@@ -181,6 +184,7 @@ void LoadGameViewState::OnPostLoadBegin(const void* payload)
     // Only for the load this state is running, once its job has finished.
     if (!m_bBegun || m_iStep.load() != kFinished)
         return;
+    AppUIManager::ResetTotalAITime();
     m_bPostLoadRunning = true;
     m_PostLoadTimer.Start();
 }
@@ -389,6 +393,11 @@ void LoadGameViewState::FinishGameStart()
     context->Connect(false);
     GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
     Data::TypedVariantMap* store = configuration ? configuration->GetRoot() : nullptr;
+    // The library's hand-overs are not changes of the players' configuration: change tracking
+    // stays off until the game has started.
+    ChangeTrackingSuspension hold;
+    if (configuration)
+        hold = configuration->SuspendChangeTracking();
     context->SetSyncRandomSeed(configuration ? configuration->GetSyncRandomSeed() : 0);
     context->ConfigureGame(store);
     context->ConfigureMap(store);
@@ -406,6 +415,7 @@ void LoadGameViewState::FinishGameStart()
     context->Connect(true);
     context->StartGame();
     QueueGameCoreRequest();
+    hold.Restore();
     context->Release();
 }
 

@@ -1,5 +1,6 @@
 #include "App/Simulation/CombatPresentation.h"
 
+#include "Graphics/ArtDefManager.h"
 #include "Platform/StandInTrace.h"
 
 namespace CombatVis
@@ -28,5 +29,30 @@ void Update(uint32_t worker, const RenderView& view)
     (void)worker;
     (void)view;
     Platform::StandInTrace::Record("UnitSim", "Update");
+}
+} // namespace UnitSim
+
+namespace UnitSim
+{
+void Setup()
+{
+    Platform::StandInTrace::Record("UnitSim", "Setup");
+}
+
+void Shutdown()
+{
+    Platform::StandInTrace::Record("UnitSim", "Shutdown");
+}
+
+void RegisterArtDefConsumers(ArtDefManager& manager)
+{
+    manager.RegisterConsumer("Cultures");
+    manager.RegisterConsumer("UnitSimulation");
+}
+
+void FillCreateInfo(WorldViewCreateInfo& info)
+{
+    (void)info;
+    Platform::StandInTrace::Record("UnitSim", "FillCreateInfo");
 }
 } // namespace UnitSim

@@ -1,5 +1,6 @@
 #include "Graphics/Overlays/Minimap.h"
 
+#include "Graphics/ArtDefManager.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
@@ -40,4 +41,32 @@ ZhqVector4 Minimap_GetLookAtRectangle()
 void Minimap_SetFramedWidthForTests(float width)
 {
     g_fFramedWidth.store(width, std::memory_order_relaxed);
+}
+
+void Minimap_Load(const RenderSettings* settings)
+{
+    (void)settings;
+    Platform::StandInTrace::Record("Minimap", "Load");
+}
+
+void Minimap_Unload()
+{
+    Platform::StandInTrace::Record("Minimap", "Unload");
+}
+
+void Minimap_RegisterArtDefConsumers(ArtDefManager& manager)
+{
+    manager.RegisterConsumer("Minimap");
+}
+
+void Minimap_Create(const WorldGrid& grid, const WorldViewCreateInfo& info)
+{
+    (void)grid;
+    (void)info;
+    Platform::StandInTrace::Record("Minimap", "Create");
+}
+
+void Minimap_Shutdown()
+{
+    Platform::StandInTrace::Record("Minimap", "Shutdown");
 }

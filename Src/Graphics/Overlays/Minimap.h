@@ -5,6 +5,18 @@
 #include "Types/Math/ZhqVector.h"
 
 struct WorldGrid;
+struct WorldViewCreateInfo;
+struct RenderSettings;
+class ArtDefManager;
+
+// Program lifetime.
+void Minimap_Load(const RenderSettings* settings);
+void Minimap_Unload();
+// Registers "Minimap".
+void Minimap_RegisterArtDefConsumers(ArtDefManager& manager);
+// Once per game: the per-game targets.
+void Minimap_Create(const WorldGrid& grid, const WorldViewCreateInfo& info);
+void Minimap_Shutdown();
 
 // (x0, y0, x1, y1) framed at the minimap's aspect ratio.
 ZhqVector4 Minimap_BuildFrameData(const ZhqVector4& rectangle);

@@ -128,3 +128,13 @@ ZhqVector3 GameCamera::ScreenToGround(float x, float y) const
         return {0.0f, 0.0f, 0.0f};
     return hit;
 }
+
+void GameCamera::Load()
+{
+    Platform::StandInTrace::Record("GameCamera", "Load");
+}
+
+void GameCamera::Unload()
+{
+    Platform::StandInTrace::Record("GameCamera", "Unload");
+}

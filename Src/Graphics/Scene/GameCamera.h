@@ -43,6 +43,9 @@ public:
     // The definition named "DEFAULT_CAMERA" (the stand-in has that one only; tests may
     // replace it, null restores it).
     static const GameCameraDefinition* FindDefaultDefinition();
+    // Program lifetime: the camera's own resources.
+    static void Load();
+    static void Unload();
     static void SetDefaultDefinitionForTests(const GameCameraDefinition* definition);
 
     void Setup(const GameCameraDefinition* definition, const WorldGrid& grid, float aspectRatio);

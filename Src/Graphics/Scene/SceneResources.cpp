@@ -1,5 +1,6 @@
 #include "Graphics/Scene/SceneResources.h"
 
+#include "Graphics/ArtDefManager.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
@@ -15,6 +16,11 @@ void Setup()
 void Shutdown()
 {
     Platform::StandInTrace::Record("ColorKey", "Shutdown");
+}
+
+void RegisterArtDefConsumers(ArtDefManager& manager)
+{
+    manager.RegisterConsumer("ColorKeys");
 }
 } // namespace ColorKey
 

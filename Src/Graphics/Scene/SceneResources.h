@@ -4,10 +4,14 @@
 // in Platform::StandInTrace; the lighting hands out two fixed resource handles.
 #include <cstdint>
 
+class ArtDefManager;
+
 namespace ColorKey
 {
 void Setup();
 void Shutdown();
+// Registers "ColorKeys".
+void RegisterArtDefConsumers(ArtDefManager& manager);
 } // namespace ColorKey
 
 namespace SkyBox

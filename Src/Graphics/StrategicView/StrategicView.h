@@ -4,12 +4,35 @@
 #include <cstdint>
 
 struct RenderView;
+struct RenderSettings;
+struct WorldViewCreateInfo;
+struct WorldViewSystems;
+class ArtDefManager;
 
 // The renderer resources the strategic view draws with.
 struct StrategicViewScene
 {
+    static constexpr uint32_t kVertexCount = 8192;
+    static constexpr uint32_t kVertexUsage = 2;
+    static constexpr uint32_t kVertexFormat = 30;
+
     uint32_t vertexBuffer = 0;
+    uint32_t vertexCount = 0;
+    uint32_t vertexUsage = 0;
+    uint32_t vertexFormat = 0;
+
+    // Creates the scene's renderer resources and its vertex buffer (a fresh id per call).
+    void Init();
+    void Release();
 };
+
+// Program lifetime, with the fog, the plot visibility, the sky box and the lighting.
+void StrategicView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems);
+void StrategicView_Unload();
+// Registers the strategic view's art consumers, "Overlay" last.
+void StrategicView_RegisterArtDefConsumers(ArtDefManager& manager);
+// Once per game.
+void StrategicView_Create(uint32_t worker, const WorldViewCreateInfo& info);
 
 void StrategicView_Update(bool gridShown);
 void StrategicView_Prepare(StrategicViewScene& scene, const RenderView& view, const float parchment[4]);

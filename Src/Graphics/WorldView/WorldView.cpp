@@ -97,3 +97,43 @@ void WorldView_CompleteRenderView(RenderView& view)
 {
     (void)view;
 }
+
+void WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems)
+{
+    (void)worker;
+    (void)settings;
+    (void)systems;
+    Platform::StandInTrace::Record("WorldView", "Load");
+}
+
+void WorldView_Init()
+{
+    Platform::StandInTrace::Record("WorldView", "Init");
+}
+
+void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
+{
+    (void)manager;
+    Platform::StandInTrace::Record("WorldView", "RegisterArtDefConsumers");
+}
+
+void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
+                                     const WorldGrid& grid)
+{
+    (void)oldSettings;
+    (void)newSettings;
+    (void)grid;
+    Platform::StandInTrace::Record("WorldView", "UpdateGraphicsOptions");
+}
+
+void WorldView_OnBeginContentHotload(uint32_t worker)
+{
+    (void)worker;
+    Platform::StandInTrace::Record("WorldView", "OnBeginContentHotload");
+}
+
+void WorldView_OnEndContentHotload(uint32_t worker)
+{
+    (void)worker;
+    Platform::StandInTrace::Record("WorldView", "OnEndContentHotload");
+}

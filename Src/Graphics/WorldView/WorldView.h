@@ -8,6 +8,30 @@
 #include <cstdint>
 
 struct RenderView;
+struct RenderSettings;
+class ArtDefManager;
+class FOWSystem;
+class PlotVisibilityMap;
+
+// The game view's systems the world view and the strategic view draw with.
+struct WorldViewSystems
+{
+    FOWSystem* fog = nullptr;
+    PlotVisibilityMap* plotVisibility = nullptr;
+    bool skyBoxLoaded = false;
+    bool lightingLoaded = false;
+};
+
+// Program lifetime.
+void WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems);
+// Returns every world-view system's globals to their initial state.
+void WorldView_Init();
+void WorldView_RegisterArtDefConsumers(ArtDefManager& manager);
+void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
+                                     const WorldGrid& grid);
+// Around art reloads.
+void WorldView_OnBeginContentHotload(uint32_t worker);
+void WorldView_OnEndContentHotload(uint32_t worker);
 
 // What the world view is created from, once per game.
 struct WorldViewCreateInfo

@@ -11,17 +11,23 @@
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/UIPreview.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
+#include "AppHost/Devices.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Database/Database.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Audio/SoundEvents.h"
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefValues.h"
 #include "Graphics/RenderGlobals.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
 
 #include <algorithm>
@@ -662,5 +668,236 @@ TEST_F(GameViewTest, SceneConstantsFollowTheRenderViewAtTheirOffsets)
     EXPECT_EQ(block[245], 1);
     for (size_t i = 248; i < kSceneConstantBlockSize; ++i)
         EXPECT_EQ(block[i], 0) << i;
+}
+} // namespace GameViewStateTests
+
+namespace GameViewStateTests
+{
+// The trace lines of the presentation systems the game view sets up and shuts down, in order
+// (the application's own stand-ins and queues are left out).
+std::vector<std::string> PresentationTrace()
+{
+    static const char* const kSystems[] = {
+        "GraphicsEntryKinds", "GameCamera", "ColorKey",     "UnitSim",  "FOWSystem",  "SkyBox",
+        "GameLighting",       "LeaderScreen", "WorldView",  "BloomChain", "StrategicViewScene",
+        "StrategicView",      "Minimap",    "CombatVis",    "GameAudio", "Automation OnGameEnded",
+        "InGameUIController BeginGame", "InGameUIController EndGame"};
+    std::vector<std::string> lines;
+    for (const std::string& line : Platform::StandInTrace::Take())
+        for (const char* system : kSystems)
+            if (line.rfind(system, 0) == 0 && (line.size() == std::strlen(system) || line[std::strlen(system)] == ' '))
+            {
+                // The lighting's and bloom chain's values are checked elsewhere.
+                const bool valuesElsewhere = line.rfind("GameLighting", 0) == 0 || line.rfind("BloomChain", 0) == 0;
+                lines.push_back(valuesElsewhere ? line.substr(0, line.find(' ', line.find(' ') + 1)) : line);
+                break;
+            }
+    return lines;
+}
+
+class GameViewSetupTest : public GameViewTest
+{
+protected:
+    void SetUp() override
+    {
+        GameViewTest::SetUp();
+        if (!ArtDefManager::Get())
+        {
+            ArtDefManager::Setup(nullptr);
+            m_bOwnsArt = true;
+        }
+        Audio::Test::SetRecorder(true);
+        m_pApp->GetGraphicsOptions().AddInt("Leaders", "Quality", 3, "");
+    }
+    void TearDown() override
+    {
+        Audio::Test::SetRecorder(false);
+        ArtDefValues::ClearForTests();
+        m_pView.reset();
+        if (m_bOwnsArt)
+            ArtDefManager::Shutdown();
+        GameViewTest::TearDown();
+    }
+
+    static std::vector<std::string> ConsumerNames()
+    {
+        std::vector<std::string> names;
+        const ArtDefManager* art = ArtDefManager::Get();
+        for (uint32_t i = 0; i < art->GetConsumerCount(); ++i)
+            names.push_back(art->GetConsumerName(i));
+        return names;
+    }
+
+    bool m_bOwnsArt = false;
+};
+
+// Program start-up and exit, with both views and with the 3D view alone: the strategic
+// view's scene and the strategic view's and minimap's art consumers exist only with both.
+TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
+{
+    const std::vector<std::string> strategicConsumers = {
+        "StrategicView_Properties",   "StrategicView_Sprite",       "StrategicView_Route",
+        "StrategicView_TerrainType", "StrategicView_TerrainBlendCorners", "StrategicView_TerrainBlend",
+        "StrategicView_Translate",   "Overlay",                   "Minimap"};
+    for (const int32_t views : {App::GameViewState::kBothViews, App::GameViewState::kWorldOnly})
+    {
+        SCOPED_TRACE(views);
+        const bool both = views == App::GameViewState::kBothViews;
+        const uint32_t consumersBefore = ArtDefManager::Get()->GetConsumerCount();
+        RenderSettings bloom;
+        bloom.enableBloom = true;
+        App::GameViewState view;
+        view.SetAvailableViews(views);
+        Platform::StandInTrace::Take();
+        view.SetupGameView(0, 2.5f, &bloom);
+        view.SetupCamera();
+        std::vector<std::string> expected = {
+            "GraphicsEntryKinds RegisterAll", "GameCamera Load", "ColorKey Setup", "UnitSim Setup",
+            "FOWSystem Load", "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
+            "WorldView Load", "BloomChain Create"};
+        if (both)
+            expected.push_back("StrategicViewScene Init");
+        expected.insert(expected.end(), {"StrategicView Load", "Minimap Load", "LeaderScreen RegisterArtDefConsumers",
+                                         "WorldView RegisterArtDefConsumers"});
+        EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_NE(view.GetCommandStream(), nullptr);
+        EXPECT_TRUE(view.GetFogSystem().IsLoaded());
+        EXPECT_EQ(view.GetStrategicScene().vertexCount, both ? 8192u : 0u);
+
+        std::vector<std::string> consumers = {"ColorKeys"};
+        if (both)
+            consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
+        consumers.insert(consumers.end(), {"Cultures", "UnitSimulation", "Audio", "Lenses", "Camera", "FOW", "FOW", "SkyBox"});
+        std::vector<std::string> names = ConsumerNames();
+        names.erase(names.begin(), names.begin() + consumersBefore);
+        EXPECT_EQ(names, consumers);
+
+        view.ShutdownWorldView();
+        expected = {"ColorKey Shutdown", "LeaderScreen Unload", "BloomChain Destroy", "GameLighting Unload",
+                    "WorldView Init"};
+        if (both)
+            expected.push_back("StrategicViewScene Release");
+        expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Unload",
+                                         "FOWSystem Unload", "SkyBox Unload"});
+        EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_EQ(view.GetCommandStream(), nullptr);
+        EXPECT_FALSE(view.GetFogSystem().IsLoaded());
+        EXPECT_EQ(view.GetStrategicScene().vertexBuffer, 0u);
+    }
+}
+
+// A game set up and shut down, with the full presentation and with the library's reduced one
+// (no leader quality, no world view).
+TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
+{
+    const struct
+    {
+        int32_t flags;
+        std::vector<std::string> setup;
+        std::vector<std::string> shutdown;
+    } cases[] = {
+        {0,
+         {"InGameUIController BeginGame", "GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "WorldView Create",
+          "StrategicView Create", "Minimap Create", "LeaderScreen SetQuality 3", "GameAudio BeginGame"},
+         {"Automation OnGameEnded", "GameCamera ClearDefinition", "GameAudio EndGame", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
+          "WorldView Shutdown", "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown",
+          "InGameUIController EndGame"}},
+        {3,
+         {"InGameUIController BeginGame", "GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
+          "GameAudio BeginGame"},
+         {"Automation OnGameEnded", "GameCamera ClearDefinition", "GameAudio EndGame", "Minimap Shutdown", "StrategicView Shutdown",
+          "UnitSim Shutdown", "InGameUIController EndGame"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        m_pView = std::make_unique<App::GameViewState>();
+        m_pView->SetupGameView(0, 1.0f, nullptr);
+        Platform::StandInTrace::Take();
+        m_pView->SetupWorldView(0, c.flags);
+        EXPECT_EQ(PresentationTrace(), c.setup);
+        m_pView->Shutdown();
+        EXPECT_EQ(PresentationTrace(), c.shutdown);
+        m_pView->Shutdown();
+        EXPECT_TRUE(PresentationTrace().empty());
+        m_pView->ShutdownWorldView();
+    }
+}
+
+// The fog's background colour comes from the art definitions when the manager issues the
+// consumers' loads; the content hot-load hooks reach the world view unless it is disabled;
+// the previewer draws only while the game view is current.
+TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
+{
+    ArtDefValues::SetRGBForTests("FOWConfig", "Default", "BackgroundColor", 255, 51, 0);
+    App::GameViewState& view = StartGame();
+    view.SetupCamera();
+    EXPECT_EQ(view.GetFogBackground().rgb[0], 0.0f);
+    ArtDefManager::Get()->IssueAllLoads();
+    EXPECT_FLOAT_EQ(view.GetFogBackground().rgb[0], 1.0f);
+    EXPECT_FLOAT_EQ(view.GetFogBackground().rgb[1], 0.2f);
+    EXPECT_FLOAT_EQ(view.GetFogBackground().rgb[2], 0.0f);
+    // Missing values: black.
+    ArtDefValues::ClearForTests();
+    ArtDefManager::Get()->IssueAllLoads();
+    EXPECT_EQ(view.GetFogBackground().rgb[0], 0.0f);
+
+    Platform::StandInTrace::Take();
+    view.OnBeginContentHotload();
+    view.OnEndContentHotload();
+    EXPECT_EQ(PresentationTrace(),
+              (std::vector<std::string>{"WorldView OnBeginContentHotload", "WorldView OnEndContentHotload"}));
+    view.ShutdownWorldView();
+    // The state's listener went with it: loads issued now reach nobody.
+    ArtDefManager::Get()->IssueAllLoads();
+
+    App::GameViewState& disabled = StartGame(App::GameViewState::kSetupWorldViewDisabled);
+    Platform::StandInTrace::Take();
+    disabled.OnBeginContentHotload();
+    disabled.OnEndContentHotload();
+    EXPECT_TRUE(PresentationTrace().empty());
+
+    disabled.Begin();
+    EXPECT_TRUE(App::UIPreview::IsGameViewActive());
+    disabled.End();
+    EXPECT_FALSE(App::UIPreview::IsGameViewActive());
+}
+} // namespace GameViewStateTests
+
+namespace GameViewStateTests
+{
+std::string LedCall(uint32_t rgb)
+{
+    char call[64];
+    std::snprintf(call, sizeof call, "LogiLedSetLighting(%u,%u,%u)", (rgb & 0xFF) * 100 / 256,
+                  ((rgb >> 8) & 0xFF) * 100 / 256, ((rgb >> 16) & 0xFF) * 100 / 256);
+    return call;
+}
+
+// A game starts with the keyboard in the local player's colour, or in the alert colour while
+// he is at war; leaving the game view puts the default colour back.
+TEST_F(GameViewSetupTest, KeyboardLightFollowsWarAndTheGameViewsEnd)
+{
+    Lighting::Fake::Options options;
+    options.led = true;
+    Lighting::Fake::Install(options);
+    AppHost::ProbeDeviceLighting();
+    std::vector<std::string> playerColour;
+    const int32_t local = GameCore::GetLocalPlayerOrObserverID();
+    if (PlayerConfiguration* slot = GameCoreConfiguration::Get()->GetPlayer(local))
+        playerColour.push_back(LedCall(Colors::FindPlayerColor(slot->GetColor()).m_uPrimary));
+    for (const bool atWar : {false, true})
+    {
+        SCOPED_TRACE(atWar);
+        Audio::Test::SetLocalPlayerAtWar(atWar);
+        Lighting::Fake::ClearCalls();
+        App::GameViewState& view = StartGame();
+        EXPECT_EQ(Lighting::Fake::GetCalls(), atWar ? std::vector<std::string>{LedCall(0x0000B3)} : playerColour);
+        Lighting::Fake::ClearCalls();
+        view.End();
+        EXPECT_EQ(Lighting::Fake::GetCalls(), std::vector<std::string>{LedCall(0x945C1A)});
+    }
+    AppHost::ReleaseDeviceLighting();
+    Lighting::Fake::Remove();
 }
 } // namespace GameViewStateTests

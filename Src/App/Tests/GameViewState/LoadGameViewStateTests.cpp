@@ -4,6 +4,7 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
@@ -17,6 +18,7 @@
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "Database/Database.h"
+#include "Audio/SoundEvents.h"
 #include "Events/Events_Base.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
@@ -403,5 +405,40 @@ TEST_F(LoadGameTest, LocalizationSinkWritesKnownSeveritiesOnly)
     EXPECT_NE(log.find("Warning: a missing text"), std::string::npos);
     EXPECT_EQ(log.find("not written"), std::string::npos);
     EXPECT_EQ(log.find("also not"), std::string::npos);
+}
+} // namespace LoadGameViewStateTests
+
+namespace LoadGameViewStateTests
+{
+// The menu music plays while loading and the in-game music starts when the state ends; the
+// AI time restarts with the post-load phase; the configuration's change tracking is held
+// off while the library takes the configuration and is then as it was.
+TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
+{
+    Audio::Test::SetRecorder(true);
+    for (const bool tracking : {true, false})
+    {
+        SCOPED_TRACE(tracking);
+        TearDown();
+        SetUp();
+        ConfigurationChangeListener* listener = GameCoreConfiguration::Get()->GetListener();
+        ASSERT_NE(listener, nullptr);
+        listener->SetEnabled(tracking);
+        App::AppUIManager::AddTotalAITime(2.5);
+        Platform::StandInTrace::Take();
+        RunJob();
+        EXPECT_EQ(listener->IsEnabled(), tracking);
+        EXPECT_EQ(App::AppUIManager::GetTotalAITime(), 2.5);
+        TickUntilDone();
+        EXPECT_EQ(App::AppUIManager::GetTotalAITime(), 0.0);
+        m_pState->End();
+        std::vector<std::string> music;
+        for (const std::string& line : Platform::StandInTrace::Take())
+            if (line.rfind("AudioMusic", 0) == 0)
+                music.push_back(line);
+        EXPECT_EQ(music, (std::vector<std::string>{"AudioMusic Play_Menu_Music", "AudioMusic GAME_VIEWS NORMAL_VIEW",
+                                                   "AudioMusic Game_Start_Music", "AudioMusic Play_Map_Ambience"}));
+    }
+    Audio::Test::SetRecorder(false);
 }
 } // namespace LoadGameViewStateTests
