@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -535,3 +541,139 @@ TEST(ShaderDefTest, ValuesOutsideTheRendererTablesAreRefusedByName)
     }
 }
 } // namespace
+
+namespace ShaderDefScriptTest
+{
+using namespace Graphics::Internal;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    return text;
+}
+
+template <typename W> std::string List(const W* words, uint32_t count)
+{
+    if (count == 0)
+        return "-";
+    std::string text;
+    for (uint32_t i = 0; i < count; ++i)
+        text += (i ? "," : "") + std::to_string(words[i].value);
+    return text;
+}
+
+// The lines the script prints, from the relocated records.
+std::string Describe(const ShaderDefContents& c, const uint8_t* base, uint32_t size)
+{
+    auto off = [base](const void* p) { return static_cast<long long>(static_cast<const uint8_t*>(p) - base); };
+    auto name = [](const char* text, uint8_t length) { return length ? std::string(text) : std::string("-"); };
+    std::string out = Format("size %u platform %u\n", size, c.platform);
+    out += Format("counts %u %u %u %u %u %u %u %u %u\n", c.programCount, c.packageCount, c.computePackageCount,
+                  c.constantSetCount, c.templateCount, c.blendStateCount, c.depthRasterStateCount, c.samplerCount,
+                  c.auxiliaryListCount);
+    out += Format("arrays %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", off(c.programs), off(c.packages),
+                  off(c.computePackages), off(c.constantSets), off(c.templates), off(c.blendStates),
+                  off(c.depthRasterStates), off(c.samplers), off(c.auxiliaryLists));
+    auto textures = [&](const char* kind, uint32_t index, const ShaderTextureEntry* entries, uint32_t count) {
+        for (uint32_t t = 0; t < count; ++t)
+            out += Format("texture %s %u %u hash=0x%x slot=%u name=%s\n", kind, index, t, entries[t].nameHash,
+                          entries[t].slot, name(entries[t].name, entries[t].nameLength).c_str());
+    };
+    for (uint32_t i = 0; i < c.programCount; ++i)
+    {
+        const ShaderProgram& p = c.programs[i];
+        out += Format("program %u variants=%u table=%lld form=%u mask=0x%llx\n", i, p.variantCount, off(p.variants),
+                      p.codeForm, static_cast<unsigned long long>(p.textureMask));
+        for (uint32_t v = 0; v < p.variantCount; ++v)
+            out += Format("variant %u %u code=%lld size=%u kind=%u\n", i, v, off(p.variants[v].code),
+                          p.variants[v].size, p.variants[v].kind);
+    }
+    for (uint32_t i = 0; i < c.packageCount; ++i)
+    {
+        const ShaderPackage& p = c.packages[i];
+        out += Format("package %u index=%u methods=%u at=%lld textures=%u names=%u globals=%u mutables=%u\n", i,
+                      p.index, p.methodCount, off(p.methods), p.textureCount, p.nameCount, p.globalCount,
+                      p.mutableCount);
+        for (uint32_t m = 0; m < p.methodCount; ++m)
+        {
+            const ShaderMethod& s = p.methods[m];
+            out += Format("method %u %u hash=0x%x stages=%u sets=%s templates=%s formats=%s topologies=%s vs=%u ps=%u\n",
+                          i, m, s.nameHash, s.stageMask, List(s.constantSetIds, s.constantSetCount).c_str(),
+                          List(s.templates, s.templateCount).c_str(), List(s.vertexFormats, s.vertexFormatCount).c_str(),
+                          List(s.topologies, s.topologyCount).c_str(), s.programs[0], s.programs[1]);
+        }
+        textures("package", i, p.textures, p.textureCount);
+    }
+    for (uint32_t i = 0; i < c.computePackageCount; ++i)
+    {
+        const ComputePackage& p = c.computePackages[i];
+        out += Format("compute %u index=%u kernels=%u at=%lld\n", i, p.index, p.kernelCount, off(p.kernels));
+        for (uint32_t k = 0; k < p.kernelCount; ++k)
+            out += Format("kernel %u %u hash=0x%x sets=%s program=%u\n", i, k, p.kernels[k].nameHash,
+                          List(p.kernels[k].constantSetIds, p.kernels[k].constantSetCount).c_str(),
+                          p.kernels[k].program);
+        textures("compute", i, p.textures, p.textureCount);
+    }
+    for (uint32_t i = 0; i < c.constantSetCount; ++i)
+    {
+        const ConstantSetRecord& s = c.constantSets[i];
+        out += Format("constantset %u hash=0x%x id=%u kind=%u size=%u variables=%u\n", i, s.nameHash, s.id, s.kind,
+                      s.size, s.variableCount);
+        for (uint32_t v = 0; v < s.variableCount; ++v)
+            out += Format("variable %u %u hash=0x%x offset=%u name=%s\n", i, v, s.variables[v].nameHash,
+                          s.variables[v].offset, name(s.variables[v].name, s.variables[v].nameLength).c_str());
+    }
+    for (uint32_t i = 0; i < c.templateCount; ++i)
+    {
+        const PipelineTemplate& t = c.templates[i];
+        out += Format("template %u index=%u blend=%u depth=%u configs=%u outputs=%u\n", i, t.index, t.blendState,
+                      t.depthRasterState, t.configCount, t.outputCount);
+        for (uint32_t k = 0; k < t.configCount; ++k)
+        {
+            const PipelineFormatConfig& f = t.configs[k];
+            out += Format("config %u %u formats=%u,%u,%u,%u aa=%u targets=%u depth=%u\n", i, k, f.pColorFormats[0],
+                          f.pColorFormats[1], f.pColorFormats[2], f.pColorFormats[3], f.nAAMode, f.nColorTargets,
+                          f.nDepthFormat);
+        }
+    }
+    for (uint32_t i = 0; i < c.samplerCount; ++i)
+        out += Format("sampler %u index=%u\n", i, c.samplers[i].index);
+    for (uint32_t i = 0; i < c.auxiliaryListCount; ++i)
+        out += Format("auxiliary %u hash=0x%x entries=%u at=%lld\n", i, c.auxiliaryLists[i].nameHash,
+                      c.auxiliaryLists[i].count, off(c.auxiliaryLists[i].entries));
+    return out;
+}
+
+TEST(ShaderDefScriptTest, IndependentReaderSeesTheSameLayout)
+{
+    if (std::system("python3 -c pass >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not available";
+    SamplePackage sample;
+    const std::vector<uint8_t> bytes = WriteSample(sample.contents);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("shader-package-" + std::to_string(getpid()) + ".bs");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/Fixtures/read_bs.py " + path.string();
+    std::string printed;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char chunk[4096];
+        size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0)
+            printed.append(chunk, got);
+        EXPECT_EQ(pclose(pipe), 0) << command;
+    }
+    std::filesystem::remove(path);
+
+    LoadedPackage loaded(bytes);
+    ShaderDefContents c{};
+    ASSERT_TRUE(loaded.Read(c));
+    EXPECT_EQ(printed, Describe(c, loaded.buffer.Data(), static_cast<uint32_t>(bytes.size())));
+}
+} // namespace ShaderDefScriptTest
