@@ -253,7 +253,7 @@ struct DepthRasterStateRecord
     uint8_t stencilEnable;
     uint8_t stencilReadMask;
     uint8_t stencilWriteMask;
-    uint8_t backStencil[4];  // pass, fail, depth-fail, function
+    uint8_t backStencil[4]; // pass, fail, depth-fail, function
     uint8_t frontStencil[4];
 };
 
@@ -339,12 +339,14 @@ static_assert(sizeof(PipelineFormatConfig) == 16 && offsetof(PipelineFormatConfi
               offsetof(PipelineFormatConfig, nDepthFormat) == 10);
 static_assert(sizeof(TemplateOutput) == 8);
 static_assert(sizeof(PipelineTemplate) == 32 && offsetof(PipelineTemplate, nameHash) == 16 &&
-              offsetof(PipelineTemplate, blendState) == 22 && offsetof(PipelineTemplate, depthRasterState) == 24 &&
+              offsetof(PipelineTemplate, blendState) == 22 &&
+              offsetof(PipelineTemplate, depthRasterState) == 24 &&
               offsetof(PipelineTemplate, configCount) == 26 && offsetof(PipelineTemplate, outputCount) == 28);
 static_assert(sizeof(BlendStateRecord) == 32 && offsetof(BlendStateRecord, index) == 16 &&
               offsetof(BlendStateRecord, nameHash) == 24 && offsetof(BlendStateRecord, destBlendAlpha) == 28);
 static_assert(sizeof(DepthRasterStateRecord) == 24 && offsetof(DepthRasterStateRecord, index) == 8 &&
-              offsetof(DepthRasterStateRecord, backStencil) == 16 && offsetof(DepthRasterStateRecord, frontStencil) == 20);
+              offsetof(DepthRasterStateRecord, backStencil) == 16 &&
+              offsetof(DepthRasterStateRecord, frontStencil) == 20);
 static_assert(sizeof(SamplerStateRecord) == 32 && offsetof(SamplerStateRecord, nameHash) == 12 &&
               offsetof(SamplerStateRecord, index) == 16 && offsetof(SamplerStateRecord, magFilter) == 20 &&
               offsetof(SamplerStateRecord, comparison) == 26);
@@ -352,8 +354,10 @@ static_assert(sizeof(AuxiliaryEntry) == 16);
 static_assert(sizeof(AuxiliaryList) == 24 && offsetof(AuxiliaryList, count) == 8 &&
               offsetof(AuxiliaryList, entries) == 16);
 static_assert(sizeof(ShaderDefContents) == 136 && offsetof(ShaderDefContents, platform) == 16 &&
-              offsetof(ShaderDefContents, programs) == 24 && offsetof(ShaderDefContents, auxiliaryLists) == 88 &&
-              offsetof(ShaderDefContents, programCount) == 96 && offsetof(ShaderDefContents, auxiliaryListCount) == 128);
+              offsetof(ShaderDefContents, programs) == 24 &&
+              offsetof(ShaderDefContents, auxiliaryLists) == 88 &&
+              offsetof(ShaderDefContents, programCount) == 96 &&
+              offsetof(ShaderDefContents, auxiliaryListCount) == 128);
 
 // Checks the header, every offset, count, string and the indices into the renderer's fixed
 // tables, then relocates the buffer in place and copies the relocated table of contents out.

@@ -37,7 +37,8 @@ uint64_t TextureNameBytes(const ShaderTextureEntry* entries, uint32_t count)
 uint64_t ComputeSize(const ShaderDefContents& c)
 {
     uint64_t size = sizeof(ShaderDefHeader) + sizeof(ShaderDefContents);
-    size += uint64_t{c.programCount} * sizeof(ShaderProgram) + uint64_t{c.packageCount} * sizeof(ShaderPackage) +
+    size += uint64_t{c.programCount} * sizeof(ShaderProgram) +
+            uint64_t{c.packageCount} * sizeof(ShaderPackage) +
             uint64_t{c.computePackageCount} * sizeof(ComputePackage) +
             uint64_t{c.constantSetCount} * sizeof(ConstantSetRecord) +
             uint64_t{c.templateCount} * sizeof(PipelineTemplate) +
@@ -119,7 +120,8 @@ private:
     uint64_t m_cursor = sizeof(ShaderDefHeader) + sizeof(ShaderDefContents);
 };
 
-void PutTextureNames(Layout& layout, ShaderTextureEntry* copies, const ShaderTextureEntry* sources, uint32_t count)
+void PutTextureNames(Layout& layout, ShaderTextureEntry* copies, const ShaderTextureEntry* sources,
+                     uint32_t count)
 {
     for (uint32_t t = 0; t < count; ++t)
         if (sources[t].nameLength != 0)
@@ -176,7 +178,8 @@ uint64_t WriteShaderDef(Platform::MemoryBuffer& buffer, const ShaderDefContents&
         d.entries40 = layout.Put(s.entries40, s.entry40Count);
         ComputeKernel* kernels = layout.At(d.kernels);
         for (uint32_t k = 0; k < s.kernelCount; ++k)
-            kernels[k].constantSetIds = layout.Put(s.kernels[k].constantSetIds, s.kernels[k].constantSetCount);
+            kernels[k].constantSetIds =
+                layout.Put(s.kernels[k].constantSetIds, s.kernels[k].constantSetCount);
         PutTextureNames(layout, layout.At(d.textures), s.textures, s.textureCount);
     }
 
@@ -231,7 +234,8 @@ uint64_t WriteShaderDef(Platform::MemoryBuffer& buffer, const ShaderDefContents&
         programCopies[i].variants = layout.Put(s.variants, s.variantCount);
         ShaderVariant* variants = layout.At(programCopies[i].variants);
         for (uint32_t v = 0; v < s.variantCount; ++v)
-            variants[v].code = layout.Put(s.variants[v].code, s.variants[v].size, RoundUp8(s.variants[v].size));
+            variants[v].code =
+                layout.Put(s.variants[v].code, s.variants[v].size, RoundUp8(s.variants[v].size));
     }
 
     std::memcpy(base + kShaderDefContentsOffset, &toc, sizeof(toc));

@@ -22,10 +22,26 @@ TEST(ResourceInterfaceTest, HashNameIsFnv1aOfEveryByte)
 
     if (std::system("python3 -c pass >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 is not available";
-    const std::vector<std::string> names = {
-        "a", "b", "ab", "ba", "Diffuse", "diffuse", "DIFFUSE", "Null Texture", "Black 2D", "White CUBE",
-        "Color Key Identity", "Flat Normal Map", "FontShader", "MenuShader", "UILineShader", "GridShader",
-        "PrimaryColor", "with space", "0123456789", "x.y/z_w-1"};
+    const std::vector<std::string> names = {"a",
+                                            "b",
+                                            "ab",
+                                            "ba",
+                                            "Diffuse",
+                                            "diffuse",
+                                            "DIFFUSE",
+                                            "Null Texture",
+                                            "Black 2D",
+                                            "White CUBE",
+                                            "Color Key Identity",
+                                            "Flat Normal Map",
+                                            "FontShader",
+                                            "MenuShader",
+                                            "UILineShader",
+                                            "GridShader",
+                                            "PrimaryColor",
+                                            "with space",
+                                            "0123456789",
+                                            "x.y/z_w-1"};
     std::string script = "import sys\n"
                          "for n in sys.argv[1:]:\n"
                          "    h = 0x811c9dc5\n"
@@ -87,8 +103,9 @@ TEST(ResourceInterfaceTest, PackageInstancesTakeAtMostFourConstantSets)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(testing::Message() << "compute " << test.compute << " count " << test.count);
-        const uint16_t instance = test.compute ? Renderer::CreateComputePackageInstance(handles, test.count, 1)
-                                               : Renderer::CreateShaderPackageInstance(handles, test.count, 1);
+        const uint16_t instance = test.compute
+                                      ? Renderer::CreateComputePackageInstance(handles, test.count, 1)
+                                      : Renderer::CreateShaderPackageInstance(handles, test.count, 1);
         EXPECT_EQ(instance != 0, test.made);
         if (instance != 0)
         {
@@ -98,6 +115,7 @@ TEST(ResourceInterfaceTest, PackageInstancesTakeAtMostFourConstantSets)
                 Renderer::ReleaseShaderPackageInstance(instance);
         }
     }
-    EXPECT_EQ(log.CountContaining("Package instance of package 1 with 5 constant sets refused (at most 4)"), 2u);
+    EXPECT_EQ(log.CountContaining("Package instance of package 1 with 5 constant sets refused (at most 4)"),
+              2u);
 }
 } // namespace
