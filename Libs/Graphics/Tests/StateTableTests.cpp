@@ -1,3 +1,4 @@
+#include "Graphics/D3D12/ShaderNames.h"
 #include "Graphics/D3D12/StateTables.h"
 #include "Graphics/ShaderDef.h"
 
@@ -126,3 +127,68 @@ TEST(StateTableTest, BlendStatesMapFactorsAndOperations)
     EXPECT_EQ(entry.blendFactor[2], 0.75f);
 }
 } // namespace
+
+namespace ShaderNameTests
+{
+using namespace Graphics::Internal;
+
+TEST(ShaderNamesTest, TablesByIndexAndByName)
+{
+    struct Case
+    {
+        ShaderNameTable table;
+        uint32_t count;
+        uint32_t index;
+        const char* name;
+    };
+    const Case cases[] = {
+        {ShaderNameTable::UniformType, 11, 10, "Zhq_GL_NUM_UNIFORM_TYPES"},
+        {ShaderNameTable::CullMode, 3, 0, "ZhqCULL_CW"},
+        {ShaderNameTable::D3DCapability, 12, 10, "Zhq_D3D_DC_SM50"},
+        {ShaderNameTable::GLCapability, 4, 3, "Zhq_GL_DC_GL4"},
+        {ShaderNameTable::Filter, 4, 3, "ZhqT_ANISO"},
+        {ShaderNameTable::AddressMode, 4, 3, "ZhqT_BORDER_ZERO"},
+        {ShaderNameTable::StencilOp, 8, 3, "Zhq_STENCIL_INCRSAT"},
+        {ShaderNameTable::Comparison, 8, 1, "ZhqCMP_LESS"},
+        {ShaderNameTable::BlendOp, 5, 4, "ZhqBLEND_SUBTRACT"},
+        {ShaderNameTable::BlendFactor, 14, 13, "Graphics::ZhqBLEND_INVSRCCOLOR1"},
+        {ShaderNameTable::VertexElementFormat, 40, 39, "VEF_565_UNORM"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(GetShaderNameCount(test.table), test.count);
+        EXPECT_STREQ(GetShaderName(test.table, test.index), test.name);
+        EXPECT_EQ(GetShaderName(test.table, test.count), nullptr);
+        EXPECT_EQ(FindShaderName(test.table, test.name), test.index);
+        EXPECT_EQ(FindShaderName(test.table, "zhq"), test.count); // exact comparison
+        for (uint32_t i = 0; i < test.count; ++i)
+            EXPECT_EQ(FindShaderName(test.table, GetShaderName(test.table, i)), i);
+    }
+    // The state lists agree with the mapping tables' sizes.
+    EXPECT_EQ(GetShaderNameCount(ShaderNameTable::BlendFactor), kBlendFactorCount);
+    EXPECT_EQ(GetShaderNameCount(ShaderNameTable::BlendOp), kBlendOpCount);
+    EXPECT_EQ(GetShaderNameCount(ShaderNameTable::Comparison), kComparisonCount);
+    EXPECT_EQ(GetShaderNameCount(ShaderNameTable::StencilOp), kStencilOpCount);
+    EXPECT_EQ(GetShaderNameCount(ShaderNameTable::CullMode), kCullModeCount);
+    EXPECT_EQ(GetShaderNameCount(ShaderNameTable::AddressMode), kAddressModeCount);
+    EXPECT_EQ(GetShaderNameCount(ShaderNameTable::Filter), kFilterCount);
+}
+
+TEST(ShaderNamesTest, VertexElementFormats)
+{
+    struct Case
+    {
+        uint32_t element, format, components, bytes;
+    };
+    const Case cases[] = {{0, 41, 1, 4},  {3, 2, 4, 16}, {14, 10, 4, 8}, {29, 28, 4, 4},
+                          {39, 85, 3, 2}, {40, 0, 0, 0}, {1000, 0, 0, 0}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.element);
+        EXPECT_EQ(GetVertexElementFormat(test.element), test.format);
+        EXPECT_EQ(GetVertexElementComponents(test.element), test.components);
+        EXPECT_EQ(GetVertexElementBytes(test.element), test.bytes);
+    }
+}
+} // namespace ShaderNameTests
