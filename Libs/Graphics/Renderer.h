@@ -164,10 +164,15 @@ public:
     static void ReleaseStateBlock(uint32_t state);
     // Stand-in: true for any state block that exists.
     static bool ValidateStateBlock(uint32_t state, uint16_t shaderSet, uint16_t method);
+    // At most four mutable constant sets; more are refused with handle 0.
     static uint16_t CreateShaderPackageInstance(const uint16_t* constantSets, uint32_t count, uint32_t package);
     static uint16_t CreateComputePackageInstance(const uint16_t* constantSets, uint32_t count, uint32_t package);
+    // The references left. The last release of a shader package instance also releases the
+    // constant sets it was made with; a compute package instance leaves them alone.
     static uint32_t ReleaseShaderPackageInstance(uint16_t instance);
     static uint32_t ReleaseComputePackageInstance(uint16_t instance);
+    // 32-bit FNV-1a of the name's bytes, case included; "" (and null) give 0x811c9dc5.
+    static uint32_t HashName(const char* name);
 
     struct Test
     {

@@ -9,7 +9,9 @@
 #include "Graphics/CommandRecords.h"
 #include "Graphics/D3D12/CommandStreamD3D12.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
+#include "Platform/TextHash.h"
 
 namespace Graphics
 {
@@ -46,13 +48,23 @@ void Store(std::vector<T>& table, uint32_t slot, const T& value)
     table[slot] = value;
 }
 
+constexpr uint32_t kMaxMutablesPerInstance = 4;
+
 uint16_t CreateInstance(ResourceKind kind, std::vector<PackageInstanceRecord> Tables::*table,
                         const uint16_t* constantSets, uint32_t count, uint32_t package)
 {
+    // The record holds four sets: more would be cut off silently and never released.
+    static RendererLog::Site tooMany;
+    if (count > kMaxMutablesPerInstance)
+    {
+        RendererLog::Counted(tooMany, "Package instance of package %u with %u constant sets refused (at most %u)",
+                             package, count, kMaxMutablesPerInstance);
+        return 0;
+    }
     const uint32_t slot = ResourceList::Get(kind).AddResource();
     if (slot == 0)
         return 0;
-    PackageInstanceRecord record{count > 4 ? 4 : count, package, {}};
+    PackageInstanceRecord record{count, package, {}};
     for (uint32_t i = 0; i < record.count && constantSets != nullptr; ++i)
         record.constantSets[i] = constantSets[i];
     Store(GetTables().*table, slot, record);
@@ -129,7 +141,26 @@ uint16_t Renderer::CreateComputePackageInstance(const uint16_t* constantSets, ui
 
 uint32_t Renderer::ReleaseShaderPackageInstance(uint16_t instance)
 {
-    return ResourceList::Get(ResourceKind::ShaderInstance).RemoveResource(instance);
+    // Read before the release: the slot may be handed out again once it reaches 0.
+    PackageInstanceRecord record{};
+    {
+        Tables& tables = GetTables();
+        std::lock_guard<std::mutex> guard(tables.lock);
+        if (instance != 0 && instance < tables.shaderInstances.size())
+            record = tables.shaderInstances[instance];
+    }
+    const uint32_t left = ResourceList::Get(ResourceKind::ShaderInstance).RemoveResource(instance);
+    // A shader package instance owns the mutable constant sets it was made with.
+    if (instance != 0 && left == 0)
+        for (uint32_t i = 0; i < record.count; ++i)
+            if (record.constantSets[i] != 0)
+                ResourceList::Get(ResourceKind::ConstantSet).RemoveResource(record.constantSets[i]);
+    return left;
+}
+
+uint32_t Renderer::HashName(const char* name)
+{
+    return name ? Platform::HashString(name) : Platform::kFnv1aBasis;
 }
 
 uint32_t Renderer::ReleaseComputePackageInstance(uint16_t instance)
