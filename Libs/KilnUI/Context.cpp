@@ -136,7 +136,8 @@ void TextControl::SetText(const char* text)
 void TextControl::SetFontSize(int32_t size)
 {
     m_iFontSize = size;
-    Trace("TextControl", "SetFontSize " + m_Name + " " + std::to_string(size));
+    const char* id = GetID();
+    Trace("TextControl", "SetFontSize " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + std::to_string(size));
 }
 
 void TutorialManager::SetState(int32_t state)
