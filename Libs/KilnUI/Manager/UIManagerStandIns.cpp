@@ -19,7 +19,6 @@
 #include <atomic>
 #include <mutex>
 #include <new>
-#include <set>
 
 namespace KilnUI
 {
