@@ -89,3 +89,20 @@ TEST_F(ContextTest, BrokenLayoutsReloadWithoutControlsAndRecover)
         << "a context without an ID is named by its reload";
 }
 } // namespace
+
+namespace
+{
+TEST_F(ContextTest, AChangedStyleFileIsReadAtTheNextReload)
+{
+    const std::string styles = m_Folder.Write("Styles.xml", R"(<S><Big FontSize="30"/></S>)");
+    m_Manager->LoadStyleDoc(KilnUITest::ToU16(styles).c_str());
+    KilnUI::LuaContext* context = Load("Styled", R"(<Context Name="Styled" Style="Big"/>)", "x = 1");
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetDefaultFontSize(), 30);
+    Rewrite(styles, R"(<S><Big FontSize="40"/></S>)");
+    EXPECT_EQ(context->GetDefaultFontSize(), 30) << "nothing reads it before a reload";
+    Rewrite(m_Folder.Path() + "/Styled.lua", "x = 2");
+    ASSERT_TRUE(PollWatcher(*m_Manager, [&] { return Global(context, "x") == "2"; }));
+    EXPECT_EQ(context->GetDefaultFontSize(), 40);
+}
+} // namespace
