@@ -4,6 +4,8 @@
 
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/D3D12/BufferStorage.h"
+#include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/NodePageSource.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
@@ -76,17 +78,33 @@ void EndCommandFrame()
         s_pairs[i].node->Reset();
     SubmissionList::EndFrame();
 
-    // Nodes are reset above before a released one can be deleted here.
-    for (ResourceKind kind : kRecycleOrder)
-        ResourceList::Get(kind).Recycle();
+    // Nodes are reset above before a released one can be deleted here. Buffer, texture and
+    // depth handles give their records and GPU resources back through the resource tables;
+    // the other kinds hold nothing to free but their slots.
+    ResourceManager::LockResourceTables();
+    ProcessDeferredReleases();
+    ReapReleasedResources();
     for (ResourceKind kind : kRecycleOrder)
     {
-        if (kind == ResourceKind::MemoryNode)
+        switch (kind)
+        {
+        case ResourceKind::VertexBuffer:
+        case ResourceKind::IndexBuffer:
+        case ResourceKind::ConstantSet:
+        case ResourceKind::Texture:
+        case ResourceKind::DepthTarget:
+            break; // reaped with their tables above
+        case ResourceKind::MemoryNode:
             ResourceList::Get(kind).Reap(
                 [](void*, uint32_t, void* payload) { delete static_cast<CommandStreamNode*>(payload); }, nullptr);
-        else
+            break;
+        default:
             ResourceList::Get(kind).Reap(nullptr, nullptr);
+            break;
+        }
     }
+    ReleaseQueuedResources();
+    ResourceManager::UnlockResourceTables();
     NodePageSource::BeginFrame();
 }
 

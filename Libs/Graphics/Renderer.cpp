@@ -2,6 +2,8 @@
 
 #include "Graphics/FrameLists.h"
 #include "Graphics/Image.h"
+#include "Graphics/SubmissionList.h"
+#include "Texture/Texture.h"
 
 #include "D3D12/D3D12.h"
 #include "Platform/StandInTrace.h"
@@ -33,6 +35,9 @@ struct Slot
     ID3D12Resource* resource = nullptr; // a depth view holds its buffer's resource too
     DepthBufferHandle buffer = 0;
     std::string name;
+    // Textures made from images: no device resource, the record and level 0's bytes.
+    TextureRecord record;
+    std::vector<uint8_t> bytes;
 };
 
 struct State
@@ -134,7 +139,8 @@ ID3D12Resource* ResourceOf(State& state, TextureHandle handle)
             state.swapChain->GetBuffer(state.swapChain->GetCurrentBackBufferIndex(), &buffer);
         return buffer;
     }
-    if (handle < 2 || handle >= state.slots.size() || state.slots[handle].kind == Kind::Free)
+    if (handle < 2 || handle >= state.slots.size() || state.slots[handle].kind == Kind::Free ||
+        state.slots[handle].resource == nullptr)
         return nullptr;
     state.slots[handle].resource->AddRef();
     return state.slots[handle].resource;
@@ -438,9 +444,35 @@ bool Renderer::LoadShaderPackage(const char* folder)
     return !state.shadersFail && !Platform::IsTestFailureRequested("renderer-shaders");
 }
 
-uint32_t Renderer::GetSubmittedCommandSetNames(const char**, uint32_t*, uint32_t)
+uint32_t Renderer::GetSubmittedCommandSetNames(const char** names, uint32_t* counts, uint32_t capacity)
 {
-    return 0;
+    // Distinct names of this frame's submitted sets, in first-submission order.
+    std::vector<std::pair<const char*, uint32_t>> found;
+    const SubmissionEntry* entries = SubmissionList::GetEntries();
+    for (uint32_t i = 0; i < SubmissionList::GetCount(); ++i)
+    {
+        const char* name = entries[i].set != nullptr && entries[i].set->name != nullptr ? entries[i].set->name : "";
+        bool known = false;
+        for (auto& entry : found)
+        {
+            if (std::strcmp(entry.first, name) == 0)
+            {
+                ++entry.second;
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            found.emplace_back(name, 1u);
+    }
+    for (uint32_t i = 0; i < found.size() && i < capacity; ++i)
+    {
+        if (names)
+            names[i] = found[i].first;
+        if (counts)
+            counts[i] = found[i].second;
+    }
+    return static_cast<uint32_t>(found.size());
 }
 
 void Renderer::RunPendingDebugAction()
@@ -576,4 +608,55 @@ void Renderer::Test::SetShaderPackageFails(bool fails)
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     state.shadersFail = fails;
 }
+TextureHandle Renderer::CreateTextureFromImage(const Texture::ImageDesc& image, const char* name)
+{
+    if (image.data[0] == nullptr || image.width == 0 || image.height == 0)
+        return 0;
+    uint64_t rowSize = 0;
+    uint64_t sliceSize = 0;
+    Texture::GetRowPitch(image.pixelFormat, image.width, image.height, rowSize, sliceSize);
+    const uint64_t depth = image.kind == 1 ? (image.depth ? image.depth : 1) : 1;
+    const uint64_t faceBytes = sliceSize * depth;
+    if (faceBytes == 0)
+        return 0;
+    Slot slot;
+    slot.kind = Kind::Texture;
+    slot.name = name ? name : "";
+    slot.record.width = image.width;
+    slot.record.height = image.height;
+    slot.record.format = image.pixelFormat;
+    slot.record.mipCount = image.mipCount;
+    for (uint32_t face = 0; face < image.GetFaceCount(); ++face)
+    {
+        const uint8_t* bytes = image.GetData(face, 0);
+        if (bytes == nullptr)
+            return 0;
+        slot.bytes.insert(slot.bytes.end(), bytes, bytes + faceBytes);
+    }
+    slot.record.byteSize = slot.bytes.size();
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace((std::string("CreateTextureFromImage ") + slot.name).c_str());
+    return AddSlot(state, std::move(slot));
+}
+
+bool Renderer::GetTextureRecord(TextureHandle texture, TextureRecord& record)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (texture < 2 || texture >= state.slots.size() || state.slots[texture].kind != Kind::Texture)
+        return false;
+    record = state.slots[texture].record;
+    return true;
+}
+
+const uint8_t* Renderer::GetTextureBytes(TextureHandle texture)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (texture < 2 || texture >= state.slots.size() || state.slots[texture].bytes.empty())
+        return nullptr;
+    return state.slots[texture].bytes.data();
+}
+
 } // namespace Graphics

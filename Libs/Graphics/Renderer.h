@@ -11,6 +11,11 @@
 // start-up refused), "renderer-shaders" (the shader package fails) or "d3d12-present".
 #include <cstdint>
 
+namespace Texture
+{
+struct ImageDesc;
+}
+
 namespace Graphics
 {
 struct Image;
@@ -63,6 +68,27 @@ struct DeviceCapabilities
     uint32_t vendorId = 0;
     uint32_t deviceId = 0;
     uint32_t gpuNodeCount = 0;
+};
+
+// What the renderer keeps of a texture made from an image.
+struct TextureRecord
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint64_t byteSize = 0; // level 0 of every face
+    uint32_t format = 0;
+    uint32_t mipCount = 0;
+};
+
+// The UI shader sets, found by name: "FontShader" 69, "MenuShader" 73, "UILineShader" 74.
+// Stand-in: the instance is a fixed non-zero number per set.
+struct ShaderSet
+{
+    const char* name;
+    uint16_t package;
+    uint16_t instance;
+    // Null for a name that is not a shader set.
+    static const ShaderSet* Find(const char* name);
 };
 
 struct SubmissionConfiguration
@@ -145,5 +171,32 @@ public:
         static void SetStartupRefusals(int32_t count);
         static void SetShaderPackageFails(bool fails);
     };
+
+    // ---- Textures, buffers and constants of the UI (stand-in: plain memory, no device work).
+    // A texture slot holding the image's format, size, mip count and a copy of level 0 (every
+    // face); 0 when the image has no pixels or no slot is left. Released by ReleaseTexture.
+    static TextureHandle CreateTextureFromImage(const Texture::ImageDesc& image, const char* name);
+    // False for a handle that is no texture.
+    static bool GetTextureRecord(TextureHandle texture, TextureRecord& record);
+    // The bytes kept for a texture made from an image (null otherwise), for tests.
+    static const uint8_t* GetTextureBytes(TextureHandle texture);
+    // A dynamic constant buffer of `size` bytes (at most 64 KB); 0 when refused.
+    static uint16_t CreateConstantSet(uint32_t size, const char* name);
+    static void ReleaseConstantSet(uint16_t buffer);
+    // This frame's memory of a constant buffer, null for an unknown handle or a size above
+    // the buffer's. The worker is the calling job worker's index.
+    static uint8_t* MapBuffer(uint16_t buffer, uint32_t size, uint32_t worker);
+    // Static buffers; the data (count elements) is copied. Handles start at 2; 0 when refused.
+    static uint16_t CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count, const void* data,
+                                       uint32_t flags, uint32_t reserved, uint32_t worker);
+    static uint16_t CreateIndexBuffer(uint32_t usage, uint32_t indexBytes, uint32_t count, const void* data,
+                                      uint32_t flags, uint32_t worker);
+    static void ReleaseVertexBuffer(uint16_t buffer);
+    static void ReleaseIndexBuffer(uint16_t buffer);
+    // The kept bytes of a buffer (null when it does not exist) and their size.
+    static const uint8_t* GetVertexBufferData(uint16_t buffer, uint32_t& bytes);
+    static const uint8_t* GetIndexBufferData(uint16_t buffer, uint32_t& bytes);
+    // Buffers and constant sets alive, for leak checks.
+    static uint32_t GetLiveBufferCount();
 };
 } // namespace Graphics

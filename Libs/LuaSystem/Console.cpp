@@ -155,17 +155,13 @@ void DumpStack(lua_State* state, char* buffer, size_t size)
         const bool converted = lua_pcall(state, 1, 1, 0) == 0 && lua_isstring(state, -1);
         if (converted)
             text = lua_tostring(state, -1);
-        if (remaining > 0)
-        {
-            const int written =
-                Platform::snprintf(cursor, remaining, "%i: %s(%s), \n", position, typeName, text);
-            if (written > 0)
-            {
-                cursor += written;
-                remaining -= size_t(written);
-            }
-        }
+        const int written = Platform::snprintf(cursor, remaining, "%i: %s(%s), \n", position, typeName, text);
         lua_pop(state, 1);
+        // A cut entry ends the text: later entries must not overwrite it.
+        if (written < 0 || size_t(written) >= remaining)
+            break;
+        cursor += written;
+        remaining -= size_t(written);
     }
 }
 } // namespace LuaSystem

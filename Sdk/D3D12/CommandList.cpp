@@ -3,6 +3,8 @@
 #include "Internal.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace D3D12Internal
@@ -61,12 +63,127 @@ struct Command
     uint64_t targetOffset = 0;
     uint64_t sourceOffset = 0;
     uint64_t size = 0;
-    UINT x = 0, y = 0;
-    D3D12_SUBRESOURCE_FOOTPRINT footprint{};
+    UINT x = 0, y = 0, z = 0;
+    D3D12_TEXTURE_COPY_LOCATION copyTarget{};
+    D3D12_TEXTURE_COPY_LOCATION copySource{};
+    bool hasBox = false;
+    D3D12_BOX box{};
     uint32_t word = 0; // unordered-access clear value
     std::vector<D3D12_RECT> rects;
     std::vector<BarrierRecord> barriers;
 };
+
+// A refused copy: counted, and a device error with the check's id.
+void Refuse(D3D12_MESSAGE_ID id, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Refuse(D3D12_MESSAGE_ID id, const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    CountRejectedAs(id, text);
+}
+
+// One side of a texture copy: a texture subresource, or a placed footprint in a buffer.
+struct CopySide
+{
+    uint64_t offset;
+    uint64_t rowPitch, slicePitch;
+    UINT width, height, depth; // texels (whole blocks)
+    UINT blockWidth, blockHeight, blockBytes;
+    DXGI_FORMAT format;
+};
+
+bool DescribeSide(Resource& resource, const D3D12_TEXTURE_COPY_LOCATION& location, CopySide& side,
+                  bool report, const char* call)
+{
+    D3D12_RESOURCE_DESC desc = resource.GetDesc();
+    if (location.Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX)
+    {
+        SubresourceLayout layout{};
+        if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER || desc.SampleDesc.Count > 1
+            || !StoredSubresource(desc, location.SubresourceIndex, layout))
+        {
+            if (report)
+                Refuse(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE, "%s: subresource %u does not exist or cannot be copied",
+                           call, location.SubresourceIndex);
+            return false;
+        }
+        uint32_t bytes, bw, bh;
+        DXGIFormatElement(desc.Format, bytes, bw, bh);
+        side = {layout.offset, layout.rowBytes, layout.rowBytes * layout.rows,
+                UINT((layout.width + bw - 1) / bw * bw), layout.rows * bh, layout.depth, bw, bh, bytes, desc.Format};
+        return true;
+    }
+    const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& placed = location.PlacedFootprint;
+    const D3D12_SUBRESOURCE_FOOTPRINT& footprint = placed.Footprint;
+    uint32_t bytes, bw, bh;
+    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER || !DXGIFormatElement(footprint.Format, bytes, bw, bh)
+        || footprint.RowPitch % D3D12_TEXTURE_DATA_PITCH_ALIGNMENT != 0
+        || placed.Offset % D3D12_TEXTURE_DATA_PLACEMENT_ALIGNMENT != 0 || footprint.Width == 0
+        || footprint.Height == 0 || footprint.Depth == 0 || footprint.Width % bw != 0 || footprint.Height % bh != 0
+        || uint64_t(footprint.Width / bw) * bytes > footprint.RowPitch)
+    {
+        if (report)
+            Refuse(D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID,
+                       "%s: footprint at %llu (row pitch %u, format %u, %ux%ux%u) is not a valid placed footprint",
+                       call, (unsigned long long)placed.Offset, footprint.RowPitch, uint32_t(footprint.Format),
+                       footprint.Width, footprint.Height, footprint.Depth);
+        return false;
+    }
+    uint64_t rows = footprint.Height / bh;
+    side = {placed.Offset, footprint.RowPitch, footprint.RowPitch * rows, footprint.Width, footprint.Height,
+            footprint.Depth, bw, bh, bytes, footprint.Format};
+    uint64_t last = side.offset + side.slicePitch * (footprint.Depth - 1) + side.rowPitch * (rows - 1)
+                    + uint64_t(footprint.Width / bw) * bytes;
+    if (last > resource.GetStorageSize())
+    {
+        if (report)
+            Refuse(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE, "%s: the footprint ends at %llu, past the buffer's %llu bytes",
+                       call, (unsigned long long)last, (unsigned long long)resource.GetStorageSize());
+        return false;
+    }
+    return true;
+}
+
+// Checks a texture copy and works out both sides and the source box; false (an error when
+// report is set) when the copy cannot run.
+bool PlanTextureCopy(Resource& target, Resource& source, const Command& command, CopySide& to, CopySide& from,
+                     D3D12_BOX& box, bool report)
+{
+    const char* call = "CopyTextureRegion";
+    if (!DescribeSide(target, command.copyTarget, to, report, call)
+        || !DescribeSide(source, command.copySource, from, report, call))
+        return false;
+    if (from.format != to.format && (from.blockBytes != to.blockBytes || from.blockWidth != to.blockWidth
+                                     || command.copyTarget.Type != command.copySource.Type))
+    {
+        if (report)
+            Refuse(D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID, "%s: format %u does not match format %u", call,
+                       uint32_t(from.format), uint32_t(to.format));
+        return false;
+    }
+    box = command.hasBox ? command.box : D3D12_BOX{0, 0, 0, from.width, from.height, from.depth};
+    bool inside = box.left < box.right && box.top < box.bottom && box.front < box.back && box.right <= from.width
+                  && box.bottom <= from.height && box.back <= from.depth && box.left % from.blockWidth == 0
+                  && box.top % from.blockHeight == 0 && box.right % from.blockWidth == 0
+                  && box.bottom % from.blockHeight == 0 && command.x % to.blockWidth == 0
+                  && command.y % to.blockHeight == 0 && uint64_t(command.x) + (box.right - box.left) <= to.width
+                  && uint64_t(command.y) + (box.bottom - box.top) <= to.height
+                  && uint64_t(command.z) + (box.back - box.front) <= to.depth;
+    if (!inside)
+    {
+        if (report)
+            Refuse(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE,
+                       "%s: box (%u,%u,%u)-(%u,%u,%u) to (%u,%u,%u) lies outside the source (%ux%ux%u) or the "
+                       "destination (%ux%ux%u)",
+                       call, box.left, box.top, box.front, box.right, box.bottom, box.back, command.x, command.y,
+                       command.z, from.width, from.height, from.depth, to.width, to.height, to.depth);
+        return false;
+    }
+    return true;
+}
 
 const char* TypeName(D3D12_COMMAND_LIST_TYPE type)
 {
@@ -198,31 +315,29 @@ public:
     {
         if (!Open("CopyTextureRegion"))
             return;
-        if (!destination || !source || !destination->pResource || !source->pResource || z != 0 || box)
+        if (!destination || !source || !destination->pResource || !source->pResource)
         {
-            CountRejected("CopyTextureRegion: a form the software device does not run");
+            CountRejected("CopyTextureRegion: null location or resource");
             return;
         }
         Command command{Command::CopyTexture};
         command.target = IdOf(destination->pResource);
         command.source = IdOf(source->pResource);
-        if (destination->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX && destination->SubresourceIndex == 0
-            && source->Type == D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT)
-        {
-            command.x = x;
-            command.y = y;
-            command.sourceOffset = source->PlacedFootprint.Offset;
-            command.footprint = source->PlacedFootprint.Footprint;
-        }
-        else if (destination->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX
-                 && source->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX && destination->SubresourceIndex == 0
-                 && source->SubresourceIndex == 0 && x == 0 && y == 0)
-            command.kind = Command::Copy; // whole first subresources of the same shape
-        else
-        {
-            CountRejected("CopyTextureRegion: a form the software device does not run");
+        command.x = x;
+        command.y = y;
+        command.z = z;
+        command.copyTarget = *destination;
+        command.copySource = *source;
+        command.copyTarget.pResource = command.copySource.pResource = nullptr; // ids only past this point
+        command.hasBox = box != nullptr;
+        if (box)
+            command.box = *box;
+        // The shapes never change, so the checks are made once, here.
+        CopySide to{}, from{};
+        D3D12_BOX region{};
+        if (!PlanTextureCopy(*static_cast<Resource*>(destination->pResource),
+                             *static_cast<Resource*>(source->pResource), command, to, from, region, true))
             return;
-        }
         m_commands.push_back(std::move(command));
     }
     void ClearUnorderedAccessViewFloat(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
@@ -410,7 +525,8 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
     case Command::Copy:
     {
         D3D12_RESOURCE_DESC a = target.GetDesc(), b = source.GetDesc();
-        if (a.Dimension != b.Dimension || a.Width != b.Width || a.Height != b.Height || a.Format != b.Format
+        if (a.Dimension != b.Dimension || a.Width != b.Width || a.Height != b.Height
+            || MipCountOf(a) != MipCountOf(b) || DXGIFormatBytesPerPixel(a.Format) != DXGIFormatBytesPerPixel(b.Format)
             || a.SampleDesc.Count != b.SampleDesc.Count || a.DepthOrArraySize != b.DepthOrArraySize
             || target.GetStorageSize() != source.GetStorageSize())
         {
@@ -435,22 +551,25 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
         return;
     case Command::CopyTexture:
     {
-        D3D12_RESOURCE_DESC desc = target.GetDesc();
-        const D3D12_SUBRESOURCE_FOOTPRINT& footprint = command.footprint;
-        uint32_t bytes = DXGIFormatBytesPerPixel(desc.Format);
-        uint64_t width = footprint.Width, height = footprint.Height;
-        uint64_t lastByte = command.sourceOffset + (height ? (height - 1) * footprint.RowPitch : 0) + width * bytes;
-        if (source.GetDesc().Dimension != D3D12_RESOURCE_DIMENSION_BUFFER
-            || desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || bytes == 0 || footprint.Format != desc.Format
-            || footprint.Depth > 1 || command.x + width > desc.Width || command.y + height > desc.Height
-            || footprint.RowPitch < width * bytes || lastByte > source.GetStorageSize())
-        {
-            CountRejected("CopyTextureRegion: the footprint does not fit the buffer or the texture");
+        CopySide to{}, from{};
+        D3D12_BOX box{};
+        if (!PlanTextureCopy(target, source, command, to, from, box, false))
             return;
+        uint64_t rowBytes = uint64_t(box.right - box.left) / from.blockWidth * from.blockBytes;
+        uint64_t fromX = uint64_t(box.left) / from.blockWidth * from.blockBytes;
+        uint64_t toX = uint64_t(command.x) / to.blockWidth * to.blockBytes;
+        uint64_t rows = (box.bottom - box.top) / from.blockHeight;
+        for (uint64_t slice = 0; slice < uint64_t(box.back - box.front); ++slice)
+        {
+            for (uint64_t row = 0; row < rows; ++row)
+            {
+                const uint8_t* in = source.Bytes() + from.offset + (box.front + slice) * from.slicePitch
+                                    + (box.top / from.blockHeight + row) * from.rowPitch + fromX;
+                uint8_t* out = target.Bytes() + to.offset + (command.z + slice) * to.slicePitch
+                               + (command.y / to.blockHeight + row) * to.rowPitch + toX;
+                std::memmove(out, in, rowBytes);
+            }
         }
-        for (uint64_t row = 0; row < height; ++row)
-            std::memcpy(target.Bytes() + ((command.y + row) * desc.Width + command.x) * bytes,
-                        source.Bytes() + command.sourceOffset + row * footprint.RowPitch, width * bytes);
         return;
     }
     case Command::Resolve:

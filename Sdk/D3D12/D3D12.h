@@ -825,6 +825,13 @@ constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_TABLE_IN_CPU_ONLY_HEAP = 0x7018;
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_FENCE_VALUE_NEVER_REACHED = 0x7019;
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_QUEUE_WAIT_NEVER_SATISFIED = 0x701A;
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_MAP_INVALID = 0x701B;
+// A view of a resource without the matching ALLOW flag, or a buffer view past its end.
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_VIEW_INVALID = 0x701C;
+// A copy region outside its resource.
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE = 0x701D;
+// A placed footprint with a row pitch that is not a multiple of 256, an offset that is not
+// 512-aligned, or a format other than the texture's.
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID = 0x701E;
 
 struct D3D12_MESSAGE
 {

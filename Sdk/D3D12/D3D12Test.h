@@ -53,6 +53,12 @@ void SetAdapterSetups(const AdapterSetup* adapters, UINT count);
 void ResetAdapters();
 DXGI_ADAPTER_DESC1 GetDefaultAdapter();
 
+// What CheckFeatureSupport(MULTISAMPLE_QUALITY_LEVELS) answers for a format and sample count,
+// and which qualities resources may be made with. Default: one level at 1, 2, 4 and 8 samples
+// for every format with a texel layout (1 sample only for block formats), none otherwise.
+void SetMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount, UINT levels);
+void ResetMultisampleQualityLevels();
+
 // Budget of a node's segment group and the usage of everything else on it; the usage the
 // adapter reports adds the resident resources made on that node (default heaps are local,
 // upload and read-back heaps non-local). Defaults: local 256 MiB, non-local 1 GiB, no other use.
@@ -97,6 +103,9 @@ uint32_t GetResourceState(ID3D12Resource* resource, UINT subresource);
 // Copies stored bytes of any resource (DEFAULT heaps included) in storage order; false when
 // the range lies outside the resource.
 bool ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, void* out, uint64_t size);
+
+// Whether the descriptor at the handle (inside a live heap) is a view of the resource.
+bool IsViewOf(D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource);
 
 // Adapters, failures, video memory and the debug layer back to their defaults; errors dropped.
 void ResetAll();

@@ -27,6 +27,11 @@ enum DXGI_FORMAT : uint32_t
     DXGI_FORMAT_D16_UNORM = 55,
     DXGI_FORMAT_R16_UNORM = 56,
     DXGI_FORMAT_B8G8R8A8_UNORM = 87,
+    DXGI_FORMAT_R16G16_FLOAT = 34,
+    DXGI_FORMAT_R32_UINT = 42,
+    DXGI_FORMAT_R8_UNORM = 61,
+    DXGI_FORMAT_R8_UINT = 62,
+    DXGI_FORMAT_BC1_UNORM = 71,
 };
 
 // Bytes of one texel (one sample) of the formats the device knows; 0 for any other.

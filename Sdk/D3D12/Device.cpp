@@ -186,12 +186,18 @@ public:
     void CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* desc,
                                   D3D12_CPU_DESCRIPTOR_HANDLE destination) override
     {
+        if (desc && desc->BufferLocation && !ConstantViewFits(*desc))
+            return;
         Descriptor descriptor = MakeDescriptor(Descriptor::ConstantBufferView, nullptr, desc, sizeof(*desc));
         WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor, "CreateConstantBufferView");
     }
     void CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
                                   D3D12_CPU_DESCRIPTOR_HANDLE destination) override
     {
+        if (resource && desc && desc->ViewDimension == D3D12_SRV_DIMENSION_BUFFER
+            && !BufferViewFits(resource, desc->Buffer.FirstElement, desc->Buffer.NumElements,
+                               desc->Buffer.StructureByteStride, desc->Format, "CreateShaderResourceView"))
+            return;
         Descriptor descriptor = MakeDescriptor(Descriptor::ShaderResourceView, resource, desc, sizeof(*desc));
         WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor, "CreateShaderResourceView");
     }
@@ -199,6 +205,16 @@ public:
                                    const D3D12_UNORDERED_ACCESS_VIEW_DESC* desc,
                                    D3D12_CPU_DESCRIPTOR_HANDLE destination) override
     {
+        if (resource && !(resource->GetDesc().Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS))
+        {
+            RaiseCheck(D3D12_MESSAGE_ID_VIEW_INVALID,
+                       "CreateUnorderedAccessView: the resource was made without ALLOW_UNORDERED_ACCESS");
+            return;
+        }
+        if (resource && desc && desc->ViewDimension == D3D12_UAV_DIMENSION_BUFFER
+            && !BufferViewFits(resource, desc->Buffer.FirstElement, desc->Buffer.NumElements,
+                               desc->Buffer.StructureByteStride, desc->Format, "CreateUnorderedAccessView"))
+            return;
         Descriptor descriptor = MakeDescriptor(Descriptor::UnorderedAccessView, resource, desc, sizeof(*desc));
         WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor, "CreateUnorderedAccessView");
     }
@@ -278,6 +294,37 @@ private:
     // 0 means node 0; otherwise one bit of an existing node.
     bool ValidMask(UINT mask) const { return mask == 0 || (__builtin_popcount(mask) == 1 && mask < (1u << m_setup.nodeCount)); }
 
+    // Buffer views must lie inside their buffer; the element size is the stride, or the
+    // format's for typed views.
+    static bool BufferViewFits(ID3D12Resource* resource, UINT64 first, UINT count, UINT stride, DXGI_FORMAT format,
+                               const char* call)
+    {
+        D3D12_RESOURCE_DESC desc = resource->GetDesc();
+        uint64_t element = stride ? stride : DXGIFormatBytesPerPixel(format);
+        if (format == DXGI_FORMAT_R32_TYPELESS && !stride)
+            element = 4; // raw views
+        bool fits = desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER && element != 0 && first <= desc.Width / element
+                    && count <= desc.Width / element - first;
+        if (!fits)
+            RaiseCheck(D3D12_MESSAGE_ID_VIEW_INVALID, "%s: elements %llu..+%u of %llu bytes lie outside the buffer (%llu bytes)",
+                       call, (unsigned long long)first, count, (unsigned long long)element,
+                       (unsigned long long)desc.Width);
+        return fits;
+    }
+    // A constant-buffer view's address range must lie inside one live buffer (addresses are
+    // the resource id in the high half).
+    static bool ConstantViewFits(const D3D12_CONSTANT_BUFFER_VIEW_DESC& desc)
+    {
+        Resource* owner = FindResource(desc.BufferLocation >> 32);
+        uint64_t offset = desc.BufferLocation & 0xFFFFFFFFull;
+        bool fits = owner && owner->GetDesc().Dimension == D3D12_RESOURCE_DIMENSION_BUFFER
+                    && offset <= owner->GetStorageSize() && desc.SizeInBytes <= owner->GetStorageSize() - offset;
+        if (!fits)
+            RaiseCheck(D3D12_MESSAGE_ID_VIEW_INVALID,
+                       "CreateConstantBufferView: %u bytes at 0x%llx lie outside any live buffer", desc.SizeInBytes,
+                       (unsigned long long)desc.BufferLocation);
+        return fits;
+    }
     static Descriptor MakeDescriptor(Descriptor::Kind kind, ID3D12Resource* resource, const void* view, size_t size)
     {
         Descriptor descriptor{};
@@ -296,9 +343,16 @@ private:
         if (resource)
         {
             D3D12_RESOURCE_DESC desc = resource->GetDesc();
-            if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || DXGIFormatIsDepth(desc.Format) != depth)
+            UINT allow = depth ? D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL : D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+            if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D)
                 CountRejected(depth ? "CreateDepthStencilView: not a 2-D depth texture"
                                     : "CreateRenderTargetView: not a 2-D colour texture");
+            else if (!(desc.Flags & allow))
+            {
+                RaiseCheck(D3D12_MESSAGE_ID_VIEW_INVALID, "%s: the resource was made without %s", call,
+                           depth ? "ALLOW_DEPTH_STENCIL" : "ALLOW_RENDER_TARGET");
+                return;
+            }
             else
                 descriptor.resource = static_cast<Resource*>(resource)->GetId();
         }

@@ -1,8 +1,72 @@
 // CheckFeatureSupport: what a device answers, from its adapter's set-up (D3D12Test.h).
 #include "Internal.h"
 
+#include <mutex>
+#include <vector>
+
+namespace
+{
+struct QualityEntry
+{
+    DXGI_FORMAT format;
+    UINT count;
+    UINT levels;
+};
+struct QualityTable
+{
+    std::mutex lock;
+    std::vector<QualityEntry> entries; // overrides of the default answer
+};
+QualityTable& GetQualityTable()
+{
+    static QualityTable table;
+    return table;
+}
+} // namespace
+
+void D3D12Test::SetMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount, UINT levels)
+{
+    QualityTable& table = GetQualityTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (QualityEntry& entry : table.entries)
+    {
+        if (entry.format == format && entry.count == sampleCount)
+        {
+            entry.levels = levels;
+            return;
+        }
+    }
+    table.entries.push_back({format, sampleCount, levels});
+}
+
+void D3D12Test::ResetMultisampleQualityLevels()
+{
+    QualityTable& table = GetQualityTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.entries.clear();
+}
+
 namespace D3D12Internal
 {
+UINT MultisampleQualityLevels(DXGI_FORMAT format, UINT count)
+{
+    {
+        QualityTable& table = GetQualityTable();
+        std::lock_guard<std::mutex> guard(table.lock);
+        for (const QualityEntry& entry : table.entries)
+        {
+            if (entry.format == format && entry.count == count)
+                return entry.levels;
+        }
+    }
+    // By default every format with a texel layout has one level at 1, 2, 4 and 8 samples.
+    uint32_t bytes, bw, bh;
+    bool known = DXGIFormatElement(format, bytes, bw, bh);
+    if (count == 1)
+        return known ? 1 : 0;
+    return known && bw == 1 && (count == 2 || count == 4 || count == 8) ? 1 : 0;
+}
+
 namespace
 {
 template <class T>
@@ -61,10 +125,7 @@ HRESULT AnswerFeature(const D3D12Test::AdapterSetup& setup, D3D12_FEATURE featur
     case D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS:
         if (auto* levels = As<D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS>(data, size))
         {
-            UINT count = levels->SampleCount;
-            bool supported = DXGIFormatBytesPerPixel(levels->Format) != 0
-                             && (count == 1 || count == 2 || count == 4 || count == 8);
-            levels->NumQualityLevels = supported ? 1 : 0;
+            levels->NumQualityLevels = MultisampleQualityLevels(levels->Format, levels->SampleCount);
             return S_OK;
         }
         break;

@@ -121,8 +121,17 @@ void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill 
     D3D12_RESOURCE_DESC desc = target.GetDesc();
     uint32_t texel = DXGIFormatBytesPerPixel(desc.Format);
     int64_t width = int64_t(desc.Width), height = int64_t(desc.Height);
-    uint64_t planes = uint64_t(std::max<UINT>(desc.SampleDesc.Count, 1)) * std::max<uint16_t>(desc.DepthOrArraySize, 1);
+    uint64_t samples = std::max<UINT>(desc.SampleDesc.Count, 1);
+    uint64_t slices = std::max<uint16_t>(desc.DepthOrArraySize, 1);
     uint64_t planeBytes = uint64_t(width) * uint64_t(height) * texel;
+    // Mip 0 of every slice; with a single mip the slices follow each other.
+    uint64_t mips = MipCountOf(desc);
+    auto sliceOffset = [&](uint64_t slice) {
+        SubresourceLayout layout{};
+        if (mips > 1 && StoredSubresource(desc, UINT(slice * mips), layout))
+            return layout.offset;
+        return slice * samples * planeBytes;
+    };
     uint8_t* bytes = target.Bytes();
     D3D12_RECT whole{0, 0, int32_t(width), int32_t(height)};
     if (rectCount == 0 || !rects)
@@ -134,13 +143,14 @@ void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill 
     {
         int64_t left = std::max<int64_t>(rects[r].left, 0), top = std::max<int64_t>(rects[r].top, 0);
         int64_t right = std::min<int64_t>(rects[r].right, width), bottom = std::min<int64_t>(rects[r].bottom, height);
-        for (uint64_t plane = 0; plane < planes; ++plane)
+        for (uint64_t plane = 0; plane < samples * slices; ++plane)
         {
             if (left >= right)
                 continue;
+            uint64_t base = sliceOffset(plane / samples) + (plane % samples) * planeBytes;
             for (int64_t y = top; y < bottom; ++y)
             {
-                uint8_t* row = bytes + plane * planeBytes + uint64_t(y) * uint64_t(width) * texel;
+                uint8_t* row = bytes + base + uint64_t(y) * uint64_t(width) * texel;
                 fill(row + uint64_t(left) * texel, uint64_t(right - left));
             }
         }
@@ -190,12 +200,15 @@ void ClearColor(Resource& target, const FLOAT color[4], UINT rectCount, const D3
 void ClearDepth(Resource& target, UINT flags, FLOAT depth, uint8_t stencil, UINT rectCount, const D3D12_RECT* rects)
 {
     bool clearDepth = flags & D3D12_CLEAR_FLAG_DEPTH, clearStencil = flags & D3D12_CLEAR_FLAG_STENCIL;
-    switch (target.GetDesc().Format)
+    // Typeless depth resources (read by shaders too) clear as their depth format.
+    switch (uint32_t(target.GetDesc().Format))
     {
+    case 39: // R32_TYPELESS
     case DXGI_FORMAT_D32_FLOAT:
         if (clearDepth)
             FillTexels(target, rectCount, rects, &depth, 4);
         break;
+    case 53: // R16_TYPELESS
     case DXGI_FORMAT_D16_UNORM:
         if (clearDepth)
         {
@@ -203,6 +216,7 @@ void ClearDepth(Resource& target, UINT flags, FLOAT depth, uint8_t stencil, UINT
             FillTexels(target, rectCount, rects, &value, 2);
         }
         break;
+    case 44: // R24G8_TYPELESS
     case DXGI_FORMAT_D24_UNORM_S8_UINT:
     {
         uint32_t depthBits = Unorm(depth, 0xFFFFFF);
@@ -228,20 +242,23 @@ uint64_t StorageSizeFor(const D3D12_RESOURCE_DESC& desc)
     constexpr uint64_t kMaxBytes = 1ull << 30;
     if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER)
         return desc.Width > 0 && desc.Width <= kMaxBytes ? desc.Width : 0;
-    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D)
+    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D && desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE3D)
         return 0;
-    uint32_t texel = DXGIFormatBytesPerPixel(desc.Format);
     UINT samples = desc.SampleDesc.Count;
     bool samplesOk = samples == 1 || samples == 2 || samples == 4 || samples == 8;
-    if (texel == 0 || desc.Width == 0 || desc.Width > 16384 || desc.Height == 0 || desc.Height > 16384 || !samplesOk
-        || desc.SampleDesc.Quality != 0 || desc.DepthOrArraySize == 0)
+    if (!samplesOk || desc.SampleDesc.Quality >= MultisampleQualityLevels(desc.Format, samples))
         return 0;
-    bool depth = DXGIFormatIsDepth(desc.Format);
+    // Multisampled resources have one mip and are 2-D; typeless formats are accepted.
+    if (samples > 1 && (desc.MipLevels > 1 || desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D))
+        return 0;
+    uint32_t format = desc.Format;
+    bool depth = DXGIFormatIsDepth(desc.Format) || format == 20 || format == 19 || format == 39 || format == 44
+                 || format == 53; // depth formats and their typeless families
     if ((desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL) && !depth)
         return 0;
     if ((desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) && depth)
         return 0;
-    uint64_t bytes = desc.Width * desc.Height * texel * samples * desc.DepthOrArraySize;
+    uint64_t bytes = StoredTextureSize(desc);
     return bytes <= kMaxBytes ? bytes : 0;
 }
 } // namespace D3D12Internal

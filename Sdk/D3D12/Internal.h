@@ -43,6 +43,25 @@ void CopyableFootprints(const D3D12_RESOURCE_DESC& desc, UINT first, UINT count,
                         D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, UINT* rowCounts, UINT64* rowSizes,
                         UINT64* totalBytes);
 
+// Where a texture subresource lives in the device's storage: subresources one after another
+// (index = mip + mips x slice), each tightly packed rows of texel blocks, depth slices, then
+// samples. False for a bad description or subresource.
+struct SubresourceLayout
+{
+    uint64_t offset;
+    uint64_t rowBytes;
+    UINT rows; // block rows
+    UINT width, height, depth; // texels
+    UINT blockWidth, blockHeight;
+    UINT samples;
+};
+bool StoredSubresource(const D3D12_RESOURCE_DESC& desc, UINT subresource, SubresourceLayout& out);
+uint64_t StoredTextureSize(const D3D12_RESOURCE_DESC& desc);
+// MipLevels 0 is the full chain (1 for multisampled and bad descriptions).
+UINT MipCountOf(const D3D12_RESOURCE_DESC& desc);
+// The quality levels the device reports for a format and sample count (D3D12Test table).
+UINT MultisampleQualityLevels(DXGI_FORMAT format, UINT count);
+
 // Every live resource has a process-unique id; views hold ids, so a view of a released
 // resource is found to be stale instead of reaching freed memory.
 class Resource;

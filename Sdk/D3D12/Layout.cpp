@@ -53,7 +53,8 @@ bool TextureShape(const D3D12_RESOURCE_DESC& desc, uint32_t& mips, uint32_t& sub
         || desc.Width > 16384 || desc.Height == 0 || desc.Height > 16384 || desc.DepthOrArraySize == 0)
         return false;
     bool volume = desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
-    uint32_t full = FullMipCount(desc.Width, desc.Height, volume ? desc.DepthOrArraySize : 1);
+    // Multisampled resources have one mip only.
+    uint32_t full = desc.SampleDesc.Count > 1 ? 1 : FullMipCount(desc.Width, desc.Height, volume ? desc.DepthOrArraySize : 1);
     mips = desc.MipLevels ? desc.MipLevels : full;
     if (mips > full)
         return false;
@@ -144,6 +145,51 @@ void CopyableFootprints(const D3D12_RESOURCE_DESC& desc, UINT first, UINT count,
     }
     if (totalBytes)
         *totalBytes = total;
+}
+
+bool StoredSubresource(const D3D12_RESOURCE_DESC& desc, UINT subresource, SubresourceLayout& out)
+{
+    uint32_t mips, subresources, bytes, bw, bh;
+    if (!TextureShape(desc, mips, subresources) || subresource >= subresources)
+        return false;
+    DXGIFormatElement(desc.Format, bytes, bw, bh);
+    bool volume = desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    uint64_t samples = std::max<UINT>(desc.SampleDesc.Count, 1);
+    uint64_t offset = 0;
+    for (UINT i = 0; i <= subresource; ++i)
+    {
+        uint32_t mip = i % mips;
+        uint64_t width = std::max<uint64_t>(desc.Width >> mip, 1);
+        uint64_t height = std::max<uint64_t>(desc.Height >> mip, 1);
+        out.offset = offset;
+        out.width = UINT(width);
+        out.height = UINT(height);
+        out.depth = volume ? std::max<UINT>(UINT(desc.DepthOrArraySize) >> mip, 1) : 1;
+        out.rowBytes = (width + bw - 1) / bw * bytes;
+        out.rows = UINT((height + bh - 1) / bh);
+        out.blockWidth = bw;
+        out.blockHeight = bh;
+        out.samples = UINT(samples);
+        offset += out.rowBytes * out.rows * out.depth * samples;
+    }
+    return true;
+}
+
+UINT MipCountOf(const D3D12_RESOURCE_DESC& desc)
+{
+    uint32_t mips = 1, subresources = 1;
+    if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER || !TextureShape(desc, mips, subresources))
+        return 1;
+    return mips;
+}
+
+uint64_t StoredTextureSize(const D3D12_RESOURCE_DESC& desc)
+{
+    uint32_t mips, subresources;
+    SubresourceLayout last{};
+    if (!TextureShape(desc, mips, subresources) || !StoredSubresource(desc, subresources - 1, last))
+        return 0;
+    return last.offset + last.rowBytes * last.rows * last.depth * last.samples;
 }
 
 D3D12_RESOURCE_ALLOCATION_INFO AllocationInfoFor(const D3D12_RESOURCE_DESC& desc)

@@ -413,6 +413,7 @@ void ResetAll()
     ResetAdapters();
     ClearFailures();
     ResetVideoMemory();
+    ResetMultisampleQualityLevels();
     ResetDebugLayer();
     TakeDeviceErrors();
 }

@@ -11,7 +11,7 @@ UINT SubresourceCountFor(const D3D12_RESOURCE_DESC& desc)
 {
     if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER)
         return 1;
-    UINT mips = std::max<UINT>(1, desc.MipLevels);
+    UINT mips = MipCountOf(desc);
     if (desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D)
         return mips;
     return mips * std::max<UINT>(1, desc.DepthOrArraySize);
@@ -72,6 +72,15 @@ bool D3D12Test::ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, voi
         return false;
     std::memcpy(out, own->Bytes() + offset, size);
     return true;
+}
+
+bool D3D12Test::IsViewOf(D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource)
+{
+    auto* own = static_cast<D3D12Internal::Resource*>(resource);
+    if (!own || !D3D12Internal::FindHeapOf(view.ptr))
+        return false;
+    const D3D12Internal::Descriptor* descriptor = D3D12Internal::DescriptorAt(view.ptr);
+    return descriptor->kind != D3D12Internal::Descriptor::Empty && descriptor->resource == own->GetId();
 }
 
 uint32_t D3D12Test::GetResourceState(ID3D12Resource* resource, UINT subresource)

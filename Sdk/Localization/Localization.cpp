@@ -28,10 +28,10 @@ State& GetState()
     return state;
 }
 
-void Log(State& state, const std::string& line)
+void Log(State& state, const std::string& line, int32_t severity)
 {
     if (state.logger)
-        state.logger->LogMessage(line.c_str());
+        state.logger->LogMessage(line.c_str(), severity);
 }
 
 // UTF-8 from the database to UTF-16 through ICU; invalid bytes become U+FFFD.
@@ -187,7 +187,7 @@ bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConn
     state.logger = logger;
     if (!connection)
     {
-        Log(state, "Localization: no database connection");
+        Log(state, "Localization: no database connection", kLogError);
         return false;
     }
     // The language comes from a hand-editable options file: a name that is no locale must
@@ -195,21 +195,23 @@ bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConn
     std::string chosen = language ? language : "";
     if (!IsLocaleName(language))
     {
-        Log(state, "Localization: not a language: \"" + chosen + "\"; using " + kFallbackLanguage);
+        Log(state, "Localization: not a language: \"" + chosen + "\"; using " + kFallbackLanguage,
+            kLogWarning);
         chosen = kFallbackLanguage;
     }
     std::string sql = std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
     state.query = connection->Prepare(sql.c_str());
     if (!state.query)
     {
-        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table");
+        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table",
+            kLogError);
         state.logger = nullptr;
         return false;
     }
     state.connection = connection;
     state.language = chosen;
     state.noFallback = noFallback;
-    Log(state, "Localization: started in " + state.language);
+    Log(state, "Localization: started in " + state.language, kLogStatus);
     return true;
 }
 
@@ -224,7 +226,7 @@ String Lookup(const char* key)
         return String(std::move(text));
     if (!state.noFallback && state.language != kFallbackLanguage && Find(state, key, kFallbackLanguage, text))
         return String(std::move(text));
-    Log(state, std::string("Localization: no text for ") + key + " in " + state.language);
+    Log(state, std::string("Localization: no text for ") + key + " in " + state.language, kLogWarning);
     return String(FromUtf8(key));
 }
 

@@ -44,10 +44,18 @@ private:
     std::u16string m_text;
 };
 
+// Severities of the library's messages.
+enum LogSeverity : int32_t
+{
+    kLogStatus = 0,
+    kLogWarning = 1,
+    kLogError = 2,
+};
+
 class ILocalizationLogger
 {
 public:
-    virtual void LogMessage(const char* message) = 0;
+    virtual void LogMessage(const char* message, int32_t severity) = 0;
 
 protected:
     ~ILocalizationLogger() = default;

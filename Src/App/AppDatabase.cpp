@@ -3,6 +3,7 @@
 
 #include "App/AppDatabaseLogTarget.h"
 #include "App/GameCoreSupport/GameCoreDatabaseLink.h"
+#include "App/LoadGameViewState/LocalizationLogSink.h"
 
 #include "Database/ConfigurationDatabase.h"
 #include "Database/Database.h"
@@ -35,16 +36,13 @@ void StartupLine(const char* text)
     Platform::LogLinePrintf(u"Startup.log", "%s", text);
 }
 
-// Writes the library's messages to "Localization.log".
-class LocalizationLogger final : public Localization::ILocalizationLogger
+// The library's messages go to "Localization.log" of the log-file set; made at the first
+// localization set-up, once the set exists.
+LocalizationLogSink& GetLocalizationLogSink()
 {
-public:
-    void LogMessage(const char* message) override
-    {
-        Platform::LogLinePrintf(u"Localization.log", "%s: %s\r\n", "Status", message ? message : "");
-    }
-};
-LocalizationLogger g_localizationLogger;
+    static LocalizationLogSink sink;
+    return sink;
+}
 
 // One text column of the first row of a query with one text parameter; false when none.
 bool QueryText(Database::IDatabaseConnection1* connection, const char* sql, const char* parameter, std::string& out,
@@ -157,8 +155,9 @@ bool Vlq6App::SetupLocalization()
         Platform::LogLinePrintf(u"Startup.log", " Failed to open ICU data file - %s\r\n", kIcuDataPath);
         return false;
     }
-    const bool started = Localization::Initialize(icu.Data(), icu.Size(), GetLocalizationDatabaseConnection(),
-                                                  display ? display : "en_US", fallback == 0, &g_localizationLogger);
+    const bool started =
+        Localization::Initialize(icu.Data(), icu.Size(), GetLocalizationDatabaseConnection(),
+                                 display ? display : "en_US", fallback == 0, &GetLocalizationLogSink());
     icu.Release();
     return started;
 }

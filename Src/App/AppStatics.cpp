@@ -7,9 +7,11 @@
 #include "App/Applet/ArxApplet.h"
 #include "App/Tuner/TunerListeners.h"
 #include "App/Vlq6App.h"
+#include "Events/Systems/EventSystem_Telemetry.h"
 #include "Platform/Crash/BugReport.h"
 #include "Platform/Crash/DebugHelper.h"
 #include "Platform/TempHeap.h"
+#include "Platform/Telemetry/Telemetry.h"
 #include "Types/String/StringPalette.h"
 
 #include <cstring>
@@ -38,6 +40,18 @@ bool RegisterCrashCallback()
     return g_crashSlot >= 0;
 }
 
+// Telemetry queued anywhere goes into the telemetry event system from here on.
+bool InstallTelemetryQueue()
+{
+    Telemetry::InstallQueue(&Telemetry::PushRecord);
+    return true;
+}
+
+void RemoveTelemetryQueue()
+{
+    Telemetry::InstallQueue(nullptr);
+}
+
 void ClearTextureProvider()
 {
     AppUITextureProvider::Get()->Clear();
@@ -48,6 +62,7 @@ constexpr StaticRow kStatics[] = {
     {"BugState", [] { return EXP_GetBugState() != nullptr; }, nullptr},
     {"TempHeap", [] { return &Platform::GetTempHeap() != nullptr; }, nullptr},
     {"DebugHelper", [] { return GetDebugHelperForDLL() != nullptr; }, nullptr},
+    {"TelemetryQueue", &InstallTelemetryQueue, &RemoveTelemetryQueue},
     {"KitvaultListener", [] { return KitvaultListener::Get() != nullptr; }, nullptr},
     {"Tuner2Listener", [] { return Tuner2Listener::Get() != nullptr; }, nullptr},
     {"CrashReportCallback", &RegisterCrashCallback, nullptr},

@@ -7,6 +7,7 @@
 #include "App/Vlq6App.h"
 #include "AppHost/HostEvent.h"
 #include "Events/Events_Base.h"
+#include "Graphics/CommandStream.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
@@ -30,6 +31,30 @@ void OnConsoleInputThunk(void* object, const void* payload)
     static_cast<Vlq6App*>(object)->OnConsoleInput(payload);
 }
 
+// The UI's layer streams, made at CreateUI and destroyed after the manager's Shutdown.
+Graphics::CommandStream* g_LayerStreams[KilnUI::StartupDesc::kNumLayers] = {};
+
+struct LayerPool
+{
+    const char* name;
+    bool large;
+};
+// SetupUI's seven layers in index order; the eighth entry stays empty.
+constexpr LayerPool kLayerPools[] = {
+    {"WorldAnchor", true}, {"Default", true}, {"Modal", false}, {"Tutorial", true},
+    {"Drag", false},       {"Touch", false},  {"Debug", true},
+};
+
+Graphics::CommandStream* CreateLayerStream(bool large)
+{
+    Graphics::CommandStreamDesc desc{};
+    desc.nodeDraws = large ? 16384 : 1024;
+    desc.nodeConstantBudget = large ? 4u * 1024 * 1024 : 256u * 1024;
+    desc.commandSets = 8;
+    desc.stateRecords = large ? 16384 : 1024;
+    return Graphics::CommandStream::Create(desc, 0);
+}
+
 } // namespace
 
 bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags)
@@ -39,11 +64,14 @@ bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint
     KilnUI::KilnUI_UIManager::SetGlobal(manager);
     KilnUI::TextControl::SetDefaultFont("HelveticaNeue.ttf");
 
-    // The seven layers, by index; the renderer's layer streams are not handed over yet.
+    // The seven layers, by index, each with a stream of its pool's size.
     KilnUI::StartupDesc desc;
-    const char* const kLayers[] = {"WorldAnchor", "Default", "Modal", "Tutorial", "Drag", "Touch", "Debug"};
-    for (uint32_t i = 0; i < 7; ++i)
-        desc.layers[i].name = kLayers[i];
+    for (uint32_t i = 0; i < sizeof(kLayerPools) / sizeof(kLayerPools[0]); ++i)
+    {
+        desc.layers[i].name = kLayerPools[i].name;
+        g_LayerStreams[i] = CreateLayerStream(kLayerPools[i].large);
+        desc.layers[i].stream = g_LayerStreams[i];
+    }
     desc.screenWidth = width > 0 ? uint32_t(width) : 0;
     desc.screenHeight = height > 0 ? uint32_t(height) : 0;
     desc.pixelScale = scale;
@@ -74,6 +102,12 @@ void DestroyUI()
     manager->Shutdown();
     delete manager;
     KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+    for (Graphics::CommandStream*& stream : g_LayerStreams)
+    {
+        if (stream)
+            Graphics::CommandStream::Destroy(stream);
+        stream = nullptr;
+    }
 }
 
 bool HasUI()
@@ -157,7 +191,7 @@ void UIUpdateJob(float frameTime, bool rendering, const RenderTargetBlock& targe
 void UIPostRender()
 {
     if (KilnUI::KilnUI_UIManager* manager = UI())
-        manager->PostRender();
+        manager->SubmitCommandSets();
 }
 
 void UIDebugOverlays(float frameTime)
@@ -186,6 +220,8 @@ void ReleaseUITextures()
     // Shut-down order is checked from the trace.
     Platform::StandInTrace::Record("UITextureProvider", "ReleaseCachedTextures");
     AppUITextureProvider::Get()->Clear();
+    if (KilnUI::KilnUI_UIManager* manager = UI())
+        manager->UnloadUnreferencedTextures();
 }
 
 void QueueConsoleCommand(const char* line, uint32_t length)

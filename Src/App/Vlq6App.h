@@ -264,6 +264,8 @@ public:
     MainMenuState* GetMainMenuState() const { return m_pMainMenuState; }
     LoadGameViewState* GetLoadGameState() const { return m_pLoadGameState; }
     GameViewState* GetGameViewState() const { return m_pGameViewState; }
+    // The store's achievements and statistics object, null before GUI start-up made it.
+    SteamStats* GetAchievements() const { return m_pAchievements.get(); }
     uint32_t GetFlags() const { return m_uFlags.load(); }
     uint32_t GetSystemInitFlags() const { return m_uSystemInitFlags; }
     uint32_t GetLoadGameTickInterval() const { return m_uLoadGameTickInterval; }

@@ -76,3 +76,22 @@ void RenderGlobals::ReportSettings(const RenderSettings&)
 {
     Platform::StandInTrace::Record("RenderGlobals", "ReportSettings");
 }
+
+namespace
+{
+ShadowCascadeData& ShadowCascades()
+{
+    static ShadowCascadeData data;
+    return data;
+}
+} // namespace
+
+void RenderGlobals::PublishShadowCascades(const ShadowCascadeData& data)
+{
+    ShadowCascades() = data;
+}
+
+const ShadowCascadeData& RenderGlobals::GetShadowCascades()
+{
+    return ShadowCascades();
+}

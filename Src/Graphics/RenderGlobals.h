@@ -3,10 +3,28 @@
 // support: the adapter list from the graphics device layer, the performance level ("low",
 // logged to "Startup.log"), and per-frame, release and report steps that only trace.
 #include "Graphics/AdapterRecord.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <vector>
 
 struct RenderSettings;
+
+// The shadow cascades of the frame's render view, published before the frame's jobs start.
+struct ShadowCascadeData
+{
+    static constexpr int32_t kMaxCascades = 4;
+    struct Split
+    {
+        float distance;
+        float zero;
+        uint32_t unused;
+    };
+    int32_t count = 0;
+    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
+    Split splits[kMaxCascades] = {};
+    ZhqMatrixRow matrices[kMaxCascades] = {ZhqMatrixRow::Identity(), ZhqMatrixRow::Identity(),
+                                           ZhqMatrixRow::Identity(), ZhqMatrixRow::Identity()};
+};
 
 class RenderGlobals
 {
@@ -30,4 +48,7 @@ public:
     static void PerFrame();
     static void ReleaseRenderResources();
     static void ReportSettings(const RenderSettings& settings);
+    // Main thread, between frames' jobs.
+    static void PublishShadowCascades(const ShadowCascadeData& data);
+    static const ShadowCascadeData& GetShadowCascades();
 };

@@ -55,6 +55,7 @@ void RenderSettings::RegisterOptions(AppHost::Config& store) const
         int32_t value = row.intMember ? this->*row.intMember : (this->*row.boolMember ? 1 : 0);
         store.AddInt("Video", row.name, value, row.description);
     }
+    store.AddInt("Bloom", "EnableBloom", enableBloom ? 1 : 0, "Set to 1 to draw the bloom effect.");
 }
 
 void RenderSettings::ReadOptions(const AppHost::Config& store, const Graphics::DeviceCapabilities&)
@@ -68,6 +69,8 @@ void RenderSettings::ReadOptions(const AppHost::Config& store, const Graphics::D
         else
             this->*row.boolMember = value == 1;
     }
+    enableBloom =
+        store.GetInt(AppHost::Config::SectionId("Bloom"), AppHost::Config::KeyId("EnableBloom")) == 1;
 }
 
 void ValidateGraphicsOptions(AppHost::Config& store, const Graphics::DeviceCapabilities&)

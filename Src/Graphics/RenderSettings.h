@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for the graphics settings in effect, replaced by scene rendering support: MSAA
 // count and quality, vsync and refresh rate, kept in "GraphicsOptions.txt" (version 10,
-// section "Video": "MSAA", "MSAAQuality", "VSync", "RefreshRateInHz").
+// section "Video": "MSAA", "MSAAQuality", "VSync", "RefreshRateInHz"; section "Bloom":
+// "EnableBloom").
 #include <cstdint>
 
 namespace AppHost
@@ -26,6 +27,7 @@ struct RenderSettings
     int32_t refreshRateInHz = 60;
     // A renderer feature switch: -1 lets the adapter decide.
     int32_t featureSwitch = -1;
+    bool enableBloom = false;
 
     // Defaults for the device's performance level (low: no MSAA, no vsync, 60 Hz).
     void SetDefaultsForDevice(const Graphics::DeviceCapabilities& capabilities);

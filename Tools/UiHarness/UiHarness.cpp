@@ -1,6 +1,15 @@
 #include "UiHarness/UiHarness.h"
 
+#include "Graphics/CommandRecords.h"
+#include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
+#include "Graphics/D3D12/CommandStreamD3D12.h"
+#include "Graphics/FrameLists.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/SubmissionList.h"
 #include "KilnUI/Core/ClassStatics.h"
+#include "KilnUI/Render/QuadDrawRecord.h"
+#include "KilnUI/Render/RenderTypes.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Core/ControlFactory.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -8,6 +17,7 @@
 #include "XMLSerialization/Element.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -87,6 +97,62 @@ void CollectTags(const XML::Element& element, std::vector<std::string>& tags, in
         child = next;
     }
 }
+float RecordFloat(const Graphics::DrawRecord& draw, uint32_t word)
+{
+    float value = 0.0f;
+    if (draw.constants && (word + 1) * 4 <= draw.constantSize)
+        std::memcpy(&value, draw.constants + word * 4, 4);
+    return value;
+}
+
+// The frame's submitted sets of the stream and the draws its node holds.
+void PrintDraws(std::string& out, Graphics::CommandStream* stream)
+{
+    char line[512];
+    const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+    const Graphics::CommandStreamNode* node = stream->GetNode();
+    const auto* device = static_cast<const Graphics::CommandStreamD3D12*>(stream);
+    for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
+    {
+        if (entries[i].stream != stream || !entries[i].set)
+            continue;
+        const Graphics::CommandSet& set = *entries[i].set;
+        const uint32_t draws = node ? node->GetDrawCount() : 0;
+        std::snprintf(line, sizeof(line), "set \"%.63s\" template=%u targets=%u view=%u draws=%u\n",
+                      set.name ? set.name : "", unsigned(set.surface.pipelineTemplate),
+                      unsigned(set.surface.targetCount), unsigned(set.surface.targets[0]), draws);
+        out += line;
+        for (uint32_t d = 0; d < draws; ++d)
+        {
+            const Graphics::DrawRecord& draw = node->GetDraws()[d];
+            std::string textures;
+            if (draw.state & Graphics::kStreamStateBit)
+            {
+                const Graphics::DrawState& state = device->GetStateRecords()[draw.state & ~Graphics::kStreamStateBit];
+                for (uint32_t t = 0; t < 31 && state.textures[t]; ++t)
+                    textures += (t ? "," : "") + std::to_string(state.textures[t]);
+            }
+            namespace W = KilnUI::QuadWord;
+            std::snprintf(line, sizeof(line),
+                          "  draw shader=%u variant=%u state=0x%x textures=[%s] size=(%g,%g) at=(%g,%g) opacity=%g\n",
+                          unsigned(draw.shaderSet), unsigned(draw.method), draw.state, textures.c_str(),
+                          double(RecordFloat(draw, W::kSize)), double(RecordFloat(draw, W::kSize + 1)),
+                          double(RecordFloat(draw, W::kPosition)), double(RecordFloat(draw, W::kPosition + 1)),
+                          double(RecordFloat(draw, W::kOpacity)));
+            out += line;
+        }
+    }
+}
+
+Graphics::CommandStream* MakeHarnessStream()
+{
+    Graphics::CommandStreamDesc desc{};
+    desc.nodeDraws = 16384;
+    desc.nodeConstantBudget = 4u * 1024 * 1024;
+    desc.commandSets = 4;
+    desc.stateRecords = 1024;
+    return Graphics::CommandStream::Create(desc, 0);
+}
 } // namespace
 
 std::string Run(const char16_t* layoutPath, const Options& options)
@@ -100,6 +166,26 @@ std::string Run(const char16_t* layoutPath, const Options& options)
     KilnUI::KilnUI_UIManager* previous = KilnUI::KilnUI_UIManager::GetGlobal();
     KilnUI::KilnUI_UIManager::SetGlobal(manager.get());
     manager->GetScreen().SetScreenSize(TZhqInt2{options.width, options.height}, options.scale);
+    Graphics::CommandStream* stream = nullptr;
+    if (options.draws)
+    {
+        Graphics::EndCommandFrame();
+        stream = MakeHarnessStream();
+        KilnUI::StartupDesc desc;
+        desc.layers[1].name = "Default";
+        desc.layers[1].stream = stream;
+        desc.defaultLayer = 1;
+        desc.screenWidth = uint32_t(options.width > 0 ? options.width : 0);
+        desc.screenHeight = uint32_t(options.height > 0 ? options.height : 0);
+        desc.pixelScale = options.scale;
+        if (!stream || !manager->Initialize(desc))
+        {
+            KilnUI::KilnUI_UIManager::SetGlobal(previous);
+            if (stream)
+                Graphics::CommandStream::Destroy(stream);
+            return "error: the drawing pieces cannot start\n";
+        }
+    }
 
     KilnUI::ControlBase* container = KilnUI::ControlBase::Create();
     std::string result;
@@ -133,7 +219,24 @@ std::string Run(const char16_t* layoutPath, const Options& options)
         Printer printer;
         Print(printer, *container, tags);
         result = printer.out;
+        if (stream)
+        {
+            KilnUI::DirectRenderData data;
+            data.stream = stream;
+            data.views[0] = 1;
+            data.resources[0] = manager->GetFrameConstantsBuffer();
+            data.resources[2] = manager->GetScreenMatrixBuffer();
+            manager->DirectRenderControl(container, data);
+            PrintDraws(result, stream);
+        }
         container->DestroyControl();
+    }
+    if (stream)
+    {
+        manager->Shutdown();
+        Graphics::EndCommandFrame();
+        Graphics::CommandStream::Destroy(stream);
+        Graphics::EndCommandFrame();
     }
     KilnUI::KilnUI_UIManager::SetGlobal(previous);
     return result;

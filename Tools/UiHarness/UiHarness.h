@@ -1,6 +1,9 @@
 #pragma once
 // Loads a layout file under a container of screen size and prints one line per control:
 //   <indent>Tag "ID" type=N at=(x,y) size=(w,h) state=0x.. layout=0x..
+// With draws, then one line per command set and one per draw:
+//   set "NAME" template=T targets=N view=V draws=K
+//     draw shader=S variant=V state=0x.. textures=[h,...] size=(w,h) at=(x,y) opacity=A
 #include <cstdint>
 #include <string>
 
@@ -15,6 +18,9 @@ struct Options
     int32_t resizeWidth = 0;
     int32_t resizeHeight = 0;
     float resizeScale = 1.0f;
+    // Also draws the tree once into a recording stream and prints its set and draws.
+    // Textures load from "../../Assets/" beside the working folder.
+    bool draws = false;
 };
 
 // The printed tree, or a line starting with "error:" when the layout cannot be read.

@@ -1,4 +1,4 @@
-// uiharness LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]
+// uiharness [--draws] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]
 // uiharness --context ASSETS [NAME [FRAMES [EDITFRAME LINE]]]
 #include "UiHarness/UiHarness.h"
 
@@ -9,12 +9,7 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-    {
-        std::fprintf(stderr, "usage: uiharness LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]\n");
-        return 2;
-    }
-    if (std::string(argv[1]) == "--context")
+    if (argc > 1 && std::string(argv[1]) == "--context")
     {
         if (argc < 3)
         {
@@ -37,6 +32,17 @@ int main(int argc, char** argv)
         return text.rfind("error:", 0) == 0 ? 1 : 0;
     }
     UiHarness::Options options;
+    if (argc > 1 && std::string(argv[1]) == "--draws")
+    {
+        options.draws = true;
+        --argc;
+        ++argv;
+    }
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: uiharness [--draws] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]\n");
+        return 2;
+    }
     auto integer = [&](int index, int32_t fallback) {
         return argc > index ? static_cast<int32_t>(std::strtol(argv[index], nullptr, 10) & 0x7fffffff) : fallback;
     };

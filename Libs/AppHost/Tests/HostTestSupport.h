@@ -7,7 +7,7 @@
 #include "AppHost/HostState.h"
 
 #include "Platform/Log.h"
-#include "Platform/Telemetry/Telemetry.h"
+#include "Events/Tests/TelemetryCapture.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"
 #include "Window/Window.h"
@@ -296,13 +296,7 @@ private:
 // Telemetry records of a category and name queued since the last clear.
 inline std::vector<Telemetry::EventRecord> EventsNamed(const char* category, const char* name)
 {
-    std::vector<Telemetry::EventRecord> found;
-    for (const Telemetry::EventRecord& record : Telemetry::GetRecentEvents())
-    {
-        if (std::string(record.category) == category && std::string(record.eventName) == name)
-            found.push_back(record);
-    }
-    return found;
+    return TelemetryTest::Named(category, name);
 }
 
 // Host, window layer and telemetry back to a clean start.
@@ -312,7 +306,7 @@ inline void ResetAll()
     AppHost::ResetHostState();
     AppHost::SetDisplayHooks(nullptr);
     AppHost::SetTimeSource(nullptr);
-    Telemetry::ClearRecentEvents();
+    TelemetryTest::Clear();
     // A run leaves its collector in place (as a process would until it ends).
     AppHost::SetBugCollector(nullptr);
 }

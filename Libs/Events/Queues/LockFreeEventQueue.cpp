@@ -42,7 +42,7 @@ void Empty(LockFreeHalf& half)
 
 } // namespace
 
-Reservation<void> LockFreeEventQueue::Reserve(uint32_t recordSize, uint32_t type)
+Reservation<void> LockFreeEventQueue::Reserve(uint32_t recordSize, uint32_t type, bool zeroPayload)
 {
     if (recordSize < kRecordHeaderSize || recordSize > LockFreeHalf::kAreaSize)
         return {};
@@ -74,7 +74,8 @@ Reservation<void> LockFreeEventQueue::Reserve(uint32_t recordSize, uint32_t type
         uint8_t* record = half.m_aArea + offset;
         const EventRecordHeader header{recordSize, type, 0, 0};
         std::memcpy(record, &header, sizeof header);
-        std::memset(record + kRecordHeaderSize, 0, recordSize - kRecordHeaderSize);
+        if (zeroPayload)
+            std::memset(record + kRecordHeaderSize, 0, recordSize - kRecordHeaderSize);
         return Reservation<void>(record + kRecordHeaderSize, &half.m_uInFlight, &CountOut);
     }
 }

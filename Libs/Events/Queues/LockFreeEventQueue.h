@@ -36,8 +36,9 @@ struct LockFreeEventQueue
     uint32_t m_uLargest;  // largest used count of a published half
 
     // Reserves a record of recordSize bytes (header included) for the event type; the header
-    // is written and the payload zeroed. Empty when the write half is full.
-    Reservation<void> Reserve(uint32_t recordSize, uint32_t type);
+    // is written and the payload zeroed, unless the caller overwrites all of it anyway.
+    // Empty when the write half is full.
+    Reservation<void> Reserve(uint32_t recordSize, uint32_t type, bool zeroPayload = true);
 
     // Flips, waits for the old half's posters, walks it through the descriptors and empties
     // it. Returns the size field of the last record walked (the half's length when empty).

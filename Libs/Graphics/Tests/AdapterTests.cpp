@@ -5,7 +5,7 @@
 
 #include "D3D12/D3D12.h"
 #include "D3D12/ExpectNoDeviceErrors.h"
-#include "Platform/Telemetry/Telemetry.h"
+#include "Events/Tests/TelemetryCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ protected:
         ExpectNoDeviceErrors::SetUp();
         Graphics::ReleaseAdaptersAndDevices();
         Graphics::AdaptersTest::ForgetDeviceInfo();
-        Telemetry::ClearRecentEvents();
+        TelemetryTest::Clear();
     }
     void TearDown() override
     {
@@ -230,15 +230,15 @@ TEST_F(AdapterTest, SameSelectionKeepsTheDevicesAndRecomputesNodes)
     ID3D12Device* device = GetDeviceSlot(0).device;
     IDXGIAdapter3* adapter = GetDeviceSlot(0).adapter;
     EXPECT_EQ(GetDeviceSlot(0).nodeCount, 2u);
-    size_t reports = Telemetry::GetRecentEvents().size();
+    size_t reports = TelemetryTest::Records().size();
     ASSERT_TRUE(Select({{-2, -1}, {1, 1}}));
     EXPECT_EQ(GetDeviceSlot(0).device, device);
     EXPECT_EQ(GetDeviceSlot(0).adapter, adapter);
     EXPECT_EQ(GetDeviceSlot(0).nodeCount, 1u);
-    EXPECT_EQ(Telemetry::GetRecentEvents().size(), reports); // no new device
+    EXPECT_EQ(TelemetryTest::Records().size(), reports); // no new device
     // Index 0 names the same adapter as -2, but it is a changed selection: a new device.
     ASSERT_TRUE(Select({{0, -1}, {1, 1}}));
-    EXPECT_EQ(Telemetry::GetRecentEvents().size(), reports + 1);
+    EXPECT_EQ(TelemetryTest::Records().size(), reports + 1);
 }
 
 TEST_F(AdapterTest, ReleaseLogsWhatIsStillReferencedAndLeavesNothingAlive)
@@ -361,7 +361,7 @@ TEST_F(AdapterTest, ReportWritesTheLogAndOneTelemetryRecord)
     Use({large});
     GraphicsTest::RendererLogCapture log;
     ASSERT_TRUE(Select({{-2, -1}, {1, 1}}));
-    std::vector<Telemetry::EventRecord> events = Telemetry::GetRecentEvents();
+    std::vector<Telemetry::EventRecord> events = TelemetryTest::Records();
     ASSERT_EQ(events.size(), 1u);
     const Telemetry::EventRecord& record = events[0];
     EXPECT_EQ(record.kind, 4);

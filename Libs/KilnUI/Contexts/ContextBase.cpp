@@ -97,6 +97,30 @@ bool ContextBase::ProcessInput(const InputStruct& input, const ZhqVector2& posit
     return m_InputHandler ? m_InputHandler(input) : false;
 }
 
+void ContextBase::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                         const float& scaleX, const float& scaleY)
+{
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    Graphics::CommandStream* target = stream;
+    if (manager && (manager->flags & KilnUI_UIManager::kFlagTutorialMode) && (m_uFlags & TUTORIAL_HIGHLIGHT))
+        target = manager->GetNamedLayerStream(KilnUI_UIManager::kTutorialLayer);
+    else if (manager && (!stream || (m_uFlags & OWN_LAYER)))
+        target = manager->GetLayerStream(m_uLayer);
+    const float inherited = m_fAlpha * alpha;
+    ControlBase::Render(target, position, inherited, scaleX, scaleY);
+}
+
+void ContextBase::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                             const float& scaleX, const float& scaleY, const AABB& clip)
+{
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    Graphics::CommandStream* target = stream;
+    if (manager && (!stream || (m_uFlags & OWN_LAYER)))
+        target = manager->GetLayerStream(m_uLayer);
+    const float inherited = m_fAlpha * alpha;
+    ControlBase::ClipRender(target, position, inherited, scaleX, scaleY, clip);
+}
+
 void ContextBase::CallShowHandler()
 {
     if (m_ShowHandler)

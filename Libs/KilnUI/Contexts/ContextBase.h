@@ -3,8 +3,8 @@
 // children, keeps a registry of named controls (found by name or by path) and the layout's
 // Instance templates, hands its default font and colours to the controls built inside it,
 // watches its file and reloads when it changes, and raises ContextLoaded once initialised.
-// Lua contexts derive from it. Drawing of a context's subtree is left to the renderer work:
-// see RenderLayer.
+// Lua contexts derive from it. A context draws its subtree into its own layer's stream when
+// it has one (or when no stream is given).
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -58,6 +58,12 @@ public:
     uint32_t GetMemSize() override;
     const char16_t* GetBaseFileName() const override { return m_BaseFileName.c_str(); }
     void SetHide(bool hide) override;
+    // The opacity handed down is the context's own times the given one (so it acts squared
+    // on the subtree, as the control base applies it again).
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                const float& scaleX, const float& scaleY) override;
+    void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                    const float& scaleX, const float& scaleY, const AABB& clip) override;
 
     // ---- Own virtual operations.
     virtual void Shutdown();
@@ -74,8 +80,6 @@ public:
     virtual ControlBase* BuildTestInstance(const char* name);
     virtual ControlBase* BuildInstanceFromElement(const XML::Element& element, InstanceMap& names,
                                                   ControlBase* parent);
-    // The renderer's hook: the layer a context's subtree is drawn in (its own or the given).
-    virtual uint32_t RenderLayer(uint32_t given) const { return (m_uFlags & OWN_LAYER) ? m_uLayer : given; }
 
     // ---- Loading.
     bool LoadXML();

@@ -20,3 +20,4 @@ namespace KilnUI
 #include "KilnUI/Controls/Placeholders.def"
 #undef UI_PLACEHOLDER
 } // namespace KilnUI
+#include "KilnUI/Controls/DrawingPlaceholders.h"

@@ -239,18 +239,7 @@ bool ControlBase::ClipTestHit(const ZhqVector2&, const ZhqVector2&, const ZhqVec
 {
     return false;
 }
-void ControlBase::Render(Graphics::CommandStream*, const ZhqVector2&, const float&, const float&,
-                         const float&)
-{
-}
-void ControlBase::ClipRender(Graphics::CommandStream*, const ZhqVector2&, const float&, const float&,
-                             const float&, const AABB&)
-{
-}
-void ControlBase::PerspectiveRender(Graphics::CommandStream*, const ZhqVector2&, const float&,
-                                    const ZhqVector3&, const float&)
-{
-}
+// Rendering is in Render/ControlRender.cpp.
 
 void ControlBase::BranchResetAnimation()
 {

@@ -4,8 +4,7 @@
 // operations the concrete controls override. Controls come from their class's object cache
 // and go back there through DestroyControl; they are never deleted.
 //
-// Still stand-ins here, until their managers exist: input and hit tests (false), rendering
-// (nothing); the destructor leaves the manager's global-update list and modal stack but has no
+// Still stand-ins here, until their managers exist: input and hit tests (false); the destructor leaves the manager's global-update list and modal stack but has no
 // tooltip or tutorial manager to leave yet. Building from XML is in ControlBuild.cpp, anchoring and sizing in
 // ControlLayout.cpp.
 #include <cstdint>
@@ -188,6 +187,8 @@ public:
     const ZhqVector2& GetInnerPadding() const { return m_InnerPadding; }
     const ZhqVector2& GetMinSize() const { return m_MinSize; }
     const float* GetVisibilityBox() const { return m_VisibilityBox; }
+    // Per axis, the fraction outside the clip box at the last clipped render.
+    const float* GetClippedAmount() const { return m_ClippedAmount; }
     uint32_t GetLayoutFlags() const { return m_uLayoutFlags; }
     uint32_t GetMouseFlags() const { return m_uMouseFlags; }
     uint32_t GetDebugFlags() const { return m_uDebugFlags; }

@@ -54,6 +54,18 @@ ZhqVector2 ScreenSize()
     return GetScreenMetrics().GetScreenSizeF();
 }
 
+// std::fmin/std::fmax with their NaN rule (a NaN operand loses), written out: the library
+// calls they compile to were a sixth of a whole re-layout.
+inline float MinOf(float a, float b)
+{
+    return (b < a || a != a) ? b : a;
+}
+
+inline float MaxOf(float a, float b)
+{
+    return (b > a || a != a) ? b : a;
+}
+
 bool SameVector(const ZhqVector2& a, float x, float y)
 {
     return a.x == x && a.y == y;
@@ -155,9 +167,16 @@ void ControlBase::ProcessAnchoring()
 void ControlBase::ReprocessAnchoring()
 {
     ProcessAnchoring();
-    CalculateVisibilityBox();
+    // A control that sizes itself from its children must know its size before they anchor
+    // against it. Any other control's box only gathers the children's boxes, so it is taken
+    // after them, while their boxes are still in the cache; the result is the same.
+    const bool sizesFromChildren = (m_uFlags & kAutoSize) || m_eType == TYPE_TEXT;
+    if (sizesFromChildren)
+        CalculateVisibilityBox();
     for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
         m_pChildren->m_ppData[i]->ReprocessAnchoring();
+    if (!sizesFromChildren)
+        CalculateVisibilityBox();
 }
 
 void ControlBase::CalculateSize()
@@ -185,8 +204,8 @@ void ControlBase::CalculateSize()
         m_Size.x += 2.0f * m_Padding.x + m_InnerPadding.x;
     if (doY)
         m_Size.y += 2.0f * m_Padding.y + m_InnerPadding.y;
-    m_Size.x = std::fmax(m_Size.x, m_MinSize.x);
-    m_Size.y = std::fmax(m_Size.y, m_MinSize.y);
+    m_Size.x = MaxOf(m_Size.x, m_MinSize.x);
+    m_Size.y = MaxOf(m_Size.y, m_MinSize.y);
 }
 
 void ControlBase::DoAutoSize()
@@ -203,21 +222,23 @@ void ControlBase::CalculateVisibilityBox()
     for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
     {
         const float* child = m_pChildren->m_ppData[i]->m_VisibilityBox;
-        box[0] = std::fmin(box[0], child[0]);
-        box[1] = std::fmin(box[1], child[1]);
-        box[2] = std::fmax(box[2], child[2]);
-        box[3] = std::fmax(box[3], child[3]);
+        box[0] = MinOf(box[0], child[0]);
+        box[1] = MinOf(box[1], child[1]);
+        box[2] = MaxOf(box[2], child[2]);
+        box[3] = MaxOf(box[3], child[3]);
     }
-    const float updated[4] = {m_AnchoredOffset.x, m_AnchoredOffset.y,
-                              m_AnchoredOffset.x + std::fabs(box[2] - box[0]),
-                              m_AnchoredOffset.y + std::fabs(box[3] - box[1])};
     bool changed = false;
-    for (int i = 0; i < 4; ++i)
-        if (!(updated[i] == m_VisibilityBox[i]))
+    auto update = [&changed](float& slot, float value) {
+        if (!(value == slot))
         {
+            slot = value;
             changed = true;
-            m_VisibilityBox[i] = updated[i];
         }
+    };
+    update(m_VisibilityBox[0], m_AnchoredOffset.x);
+    update(m_VisibilityBox[1], m_AnchoredOffset.y);
+    update(m_VisibilityBox[2], m_AnchoredOffset.x + std::fabs(box[2] - box[0]));
+    update(m_VisibilityBox[3], m_AnchoredOffset.y + std::fabs(box[3] - box[1]));
     if (changed && m_pParent)
         m_pParent->CalculateVisibilityBox();
 }

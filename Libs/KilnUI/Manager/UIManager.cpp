@@ -3,6 +3,8 @@
 #include "KilnUI/Manager/UIManager.h"
 
 #include "FileSystem/FileWatcher.h"
+#include "KilnUI/Core/ControlBase.h"
+
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ControlFactory.h"
@@ -78,9 +80,17 @@ KilnUI_UIManager::~KilnUI_UIManager()
     }
     m_pWatcher.reset();
     Platform::LogWrite(u"UserInterface.log", "KilnUI shutting down.\r\n");
-    if (flags & kFlagOwnsTextureLoader)
+    if (m_pTextureLoader && (flags & kFlagOwnsTextureLoader))
+    {
+        m_pTextureLoader->Shutdown();
         delete m_pTextureLoader;
+    }
     m_pTextureLoader = nullptr;
+    m_Textures.clear();
+    ReleaseRenderResources();
+    if (m_pWorldCursor)
+        m_pWorldCursor->DestroyControl();
+    m_pWorldCursor = m_pWorldCursorAnim = nullptr;
     ReleaseMemBlocks();
     delete m_tutorial;
     KilnUI_UIManager* self = this;

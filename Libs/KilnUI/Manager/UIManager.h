@@ -64,6 +64,11 @@ class IUIObjectCache;
 class UIStringBase;
 struct MemBlockArray;
 class TutorialManager;
+class UITextureInfo;
+class IExternalRenderer;
+class ICameraMatrixSource;
+class RenderControl;
+struct DirectRenderData;
 
 
 // What the application hands to Initialize (read once).
@@ -157,12 +162,9 @@ public:
     // The window size given to SetScreenSize.
     TZhqInt2 GetWindowSize() const { return m_Screen.GetWindowSize(); }
     void SetResolution(int32_t width, int32_t height, float scale);
-    void Render(uint64_t target);
-    void PostRender();
     void RegisterCursor(const char* file, int32_t id);
     void SelectCursor(int32_t id);
     void UpdateWatcher();
-    void ReleaseTextureCache();
     bool LoadFontIcons(const char* path);
     void AddIcons(const char* path);
     void CommitIcons();
@@ -333,7 +335,86 @@ public:
     static void MarkGlyphsForReraster();
     static uint32_t GetRerasterCount();
 
+    // ---- Drawing (Render/RenderPass.cpp).
+    // Writes the frame constants, opens one "UI" command set per layer stream (the view
+    // repeated, or one view per layer), lets the UI draw under the lock and closes the sets.
+    virtual void Render(uint16_t view);
+    virtual void Render(const uint16_t views[StartupDesc::kNumLayers]);
+    // External renderers first (once per renderer), then each layer's set in layer order.
+    virtual void SubmitCommandSets();
+    void SubmitCommandSetToStream(int32_t layer);
+    Graphics::CommandStream* GetLayerStream(uint32_t layer) const { return layer < 8 ? m_Layers[layer].stream : nullptr; }
+    // The stream of one of the named layer indices; null without one.
+    Graphics::CommandStream* GetNamedLayerStream(LayerIndex which) const;
+    uint32_t GetLayerCommandSet(uint32_t layer) const { return layer < 8 ? m_uLayerSets[layer] : 0; }
+    // Draws one control into the data's stream in a set of its own, submitted at once.
+    void DirectRenderControl(ControlBase* control, const DirectRenderData& data);
+    // A name already registered keeps its first renderer.
+    void RegisterExternalRenderer(const char* name, IExternalRenderer* renderer);
+    IExternalRenderer* FindExternalRendererByName(const char* name) const;
+    // False for null or when eight controls are registered.
+    bool RegisterForExternalRendering(RenderControl* control);
+    void UnregisterForExternalRendering(RenderControl* control);
+    // The control and all its parents are shown.
+    bool IsInVisibleHierarchy(const ControlBase* control) const;
+    void SetClearColor(const float color[4]);
+    // The control being dragged: drawn even when culled.
+    ControlBase* GetDragFocus() const { return m_pDragFocus; }
+    void SetDragFocus(ControlBase* control) { m_pDragFocus = control; }
+    // Null: identity matrices.
+    void SetCameraMatrixSource(ICameraMatrixSource* source) { m_pCameraSource = source; }
+    uint16_t GetQuadIndexBuffer() const { return m_uQuadIndexBuffer; }
+    uint16_t GetQuadVertexBuffer() const { return m_uQuadVertexBuffer; }
+    uint16_t GetFrameConstantsBuffer() const { return m_uFrameConstants; }
+    uint16_t GetScreenMatrixBuffer() const { return m_uScreenMatrixConstants; }
+    // Debug frames of controls, drawn into the debug layer. Records its calls.
+    void RenderDebug(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
+                     uint32_t debugFlags);
+    uint32_t GetRenderDebugCount() const { return m_uRenderDebugCalls; }
+
+    // ---- The world cursor (Render/RenderPass.cpp): 64 cursor entries the application fills,
+    // the current index, and the world cursor with its animation child.
+    struct CursorEntry
+    {
+        uint32_t frameWidth = 0;
+        uint32_t frameHeight = 0;
+        float hotspotX = 0.0f;
+        float hotspotY = 0.0f;
+        uint32_t frameCount = 0;
+        float frameTime = 0.0f;
+        UITextureInfo* texture = nullptr; // the cursor image
+        bool animated = false;
+    };
+    static constexpr uint32_t kNumCursorEntries = 64;
+    CursorEntry* GetCursorEntry(uint32_t index) { return index < kNumCursorEntries ? &m_Cursors[index] : nullptr; }
+    void SetCurrentCursorIndex(uint32_t index) { m_uCurrentCursor = index; }
+    ControlBase* GetWorldCursor() const { return m_pWorldCursor; }
+    ControlBase* GetWorldCursorAnim() const { return m_pWorldCursorAnim; }
+    void SetWorldCursorShown(bool shown) { m_bWorldCursorShown = shown; }
+
+    // ---- Textures (Textures/TextureTable.cpp): one table keyed by the file's base name.
+    static uint32_t GetFilenameHash(const char16_t* path);
+    virtual UITextureInfo* GetTextureInfo(const char16_t* path, uint32_t& hash);
+    virtual UITextureInfo* GetTexture(const char16_t* path, ControlBase* requester);
+    virtual UITextureInfo* GetTexture(const char* path, ControlBase* requester);
+    virtual void ReleaseTextureByName(const char16_t* path);
+    virtual void ReleaseTextureByName(const char* path);
+    virtual void ReleaseTexture(UITextureInfo* texture);
+    virtual void ReleaseAndUnloadTextureByName(const char16_t* path);
+    virtual void ReleaseAndUnloadTextureByName(const char* path);
+    virtual void ReleaseAndUnloadTexture(UITextureInfo* texture);
+    virtual void UnloadUnreferencedTextures();
+    virtual UITextureInfo* GetErrorTexture() { return nullptr; }
+    size_t GetTextureCount() const { return m_Textures.size(); }
+    IUITextureLoader* GetTextureLoader() const { return m_pTextureLoader; }
+
 protected:
+    // The unit quad's buffers, once; false when they cannot be made.
+    virtual bool BuildUIQuad();
+    virtual void Process3DCursor() {}
+    // Replaces the world cursor's animation child by one for the current cursor entry.
+    virtual void Set3DCursorCurrentAnim();
+
     // The periodic reports of the UI log: allocations, and controls for the full one.
     virtual void WriteAllocationReport() {}
     virtual void WriteControlReport() {}
@@ -348,7 +429,38 @@ private:
     void SetFlag(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
     void WriteReportHeader(const char* kind);
 
+    struct TextureEntry
+    {
+        uint32_t hash;
+        UITextureInfo* texture;
+    };
+    struct ExternalRendererEntry
+    {
+        uint32_t hash;
+        IExternalRenderer* renderer;
+    };
+    void WriteFrameConstants();
+    void RenderPasses();
+    void ReleaseRenderResources();
+
     LayerEntry m_Layers[StartupDesc::kNumLayers];
+    uint32_t m_uLayerSets[StartupDesc::kNumLayers] = {};
+    float m_ClearColor[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    std::vector<TextureEntry> m_Textures;
+    std::vector<ExternalRendererEntry> m_ExternalRenderers;
+    std::vector<RenderControl*> m_RenderControls;
+    ControlBase* m_pDragFocus = nullptr;
+    ICameraMatrixSource* m_pCameraSource = nullptr;
+    uint16_t m_uQuadIndexBuffer = 0;
+    uint16_t m_uQuadVertexBuffer = 0;
+    uint16_t m_uFrameConstants = 0;
+    uint16_t m_uScreenMatrixConstants = 0;
+    uint32_t m_uRenderDebugCalls = 0;
+    CursorEntry m_Cursors[kNumCursorEntries];
+    uint32_t m_uCurrentCursor = 0;
+    ControlBase* m_pWorldCursor = nullptr;
+    ControlBase* m_pWorldCursorAnim = nullptr;
+    bool m_bWorldCursorShown = false;
     int32_t m_iLayerIndex[kNumLayerIndices] = {-1, 0, 0, 0, 0, -1};
     float m_fPartialReportTimer = 0.0f;
     float m_fFullReportTimer = 0.0f;

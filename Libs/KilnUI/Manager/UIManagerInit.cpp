@@ -5,6 +5,9 @@
 #include "KilnUI/Contexts/ContextBase.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/Textures/UITextureFileLoader.h"
+#include "Graphics/Renderer.h"
 #include "Platform/Log.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/StandInTrace.h"
@@ -43,7 +46,7 @@ bool KilnUI_UIManager::Initialize(const StartupDesc& desc)
     m_pTextureLoader = desc.textureLoader;
     if (!m_pTextureLoader)
     {
-        m_pTextureLoader = new DefaultUITextureLoader();
+        m_pTextureLoader = new UITextureFileLoader();
         flags |= kFlagOwnsTextureLoader;
     }
 
@@ -104,8 +107,14 @@ bool KilnUI_UIManager::InitializeRenderer()
     if (flags & kFlagRendererReady)
         return true;
     m_Screen.UpdateScreenMatrix();
-    // Shader sets, the UI quad, the grid's render data and the fonts come with the renderer
-    // and font work; they create nothing yet.
+    // The frame constants, the screen-matrix buffer and the unit quad. The grid's render data
+    // and the fonts come with their controls.
+    if (m_uFrameConstants == 0)
+        m_uFrameConstants = Graphics::Renderer::CreateConstantSet(240, "UIFrameConstants");
+    if (m_uScreenMatrixConstants == 0)
+        m_uScreenMatrixConstants = Graphics::Renderer::CreateConstantSet(64, "UIScreenMatrix");
+    if (m_uFrameConstants == 0 || m_uScreenMatrixConstants == 0 || !BuildUIQuad())
+        return false;
     InitializeStyles();
     flags |= kFlagRendererReady;
     return true;
@@ -141,6 +150,7 @@ void KilnUI_UIManager::Shutdown()
     delete m_tutorial;
     m_tutorial = nullptr;
     ShutdownStep("QuadBuffers");
+    ReleaseRenderResources();
     ShutdownStep("Layers");
     for (LayerEntry& layer : m_Layers)
         layer = LayerEntry{};
@@ -156,6 +166,7 @@ void KilnUI_UIManager::Shutdown()
     flags &= ~kFlagOwnsTextureLoader;
     m_pTextureLoader = nullptr;
     ShutdownStep("Textures");
+    m_Textures.clear();
     m_Colors.ClearColorSets();
     ShutdownStep("Fonts");
     m_cursors.clear();
@@ -164,15 +175,27 @@ void KilnUI_UIManager::Shutdown()
 
 void KilnUI_UIManager::StartupGame()
 {
-    // The world cursor is a world-anchor control, which does not exist yet.
-    if (flags & kFlagWorldCursor)
-        Trace("StartupGame WorldCursor");
+    if (!(flags & kFlagWorldCursor))
+        return;
+    Trace("StartupGame WorldCursor");
+    if (!m_pWorldCursor)
+        m_pWorldCursor = WorldAnchorControl::Create();
+    if (!m_pWorldCursor)
+        return;
+    Set3DCursorCurrentAnim();
+    m_pWorldCursor->Initialize();
 }
 
 void KilnUI_UIManager::ShutdownGame()
 {
-    if (flags & kFlagWorldCursor)
-        Trace("ShutdownGame WorldCursor");
+    if (!(flags & kFlagWorldCursor))
+        return;
+    Trace("ShutdownGame WorldCursor");
+    if (m_pWorldCursor)
+        m_pWorldCursor->DestroyControl(); // its animation child goes with it
+    m_pWorldCursor = nullptr;
+    m_pWorldCursorAnim = nullptr;
+    m_bWorldCursorShown = false;
 }
 
 void KilnUI_UIManager::SetAppFocus(bool focus)

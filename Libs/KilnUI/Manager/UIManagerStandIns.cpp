@@ -1,7 +1,6 @@
 // Stand-in members of the UI manager, kept with the behaviour the application relies on until
 // the real pieces arrive. What replaces each:
-// - cursors (RegisterCursor, SelectCursor), Render, PostRender, ReleaseTextureCache: the UI
-//   drawing work (cursor table, layer command streams, UI textures);
+// - cursors (RegisterCursor, SelectCursor): the cursor table;
 // - LoadFontIcons, AddIcons, CommitIcons, the glyph-cache lock and re-raster mark: the fonts
 //   and icon work;
 // - HandleInput and IsKeyDown with their key table: the input routing work deletes them;
@@ -33,16 +32,6 @@ void StandInTrace(const std::string& what)
 }
 } // namespace
 
-void KilnUI_UIManager::Render(uint64_t)
-{
-    StandInTrace("Render");
-}
-
-void KilnUI_UIManager::PostRender()
-{
-    StandInTrace("PostRender");
-}
-
 void KilnUI_UIManager::RegisterCursor(const char* file, int32_t id)
 {
     StandInTrace(std::string("RegisterCursor ") + (file ? file : "") + " " + std::to_string(id));
@@ -53,11 +42,6 @@ void KilnUI_UIManager::SelectCursor(int32_t id)
 {
     StandInTrace("SelectCursor " + std::to_string(id));
     m_cursor = id;
-}
-
-void KilnUI_UIManager::ReleaseTextureCache()
-{
-    StandInTrace("ReleaseTextureCache");
 }
 
 bool KilnUI_UIManager::LoadFontIcons(const char* path)

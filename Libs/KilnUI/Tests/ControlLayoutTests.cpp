@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -188,5 +190,51 @@ TEST_F(ControlLayoutTest, SettersTruncateAndIgnoreTheCurrentValues)
     EXPECT_EQ(child->GetLayoutFlags() & 0x300u, 0x100u);
     EXPECT_EQ(child->GetSize().x, 70.0f);
     EXPECT_EQ(child->CalcTotalSize(), ZhqVector2(74, 12));
+}
+TEST_F(ControlLayoutTest, RelayoutAfterAResizeMatchesAFreshLayout)
+{
+    // A plain panel over an auto-sizing one, children anchored to every side: resizing the root
+    // re-lays the tree out, and every box must equal those of a tree built at the new size.
+    auto tree = [this](int width, int height) {
+        const std::string xml = "<Container Size=\"" + std::to_string(width) + "," + std::to_string(height) +
+                                R"(">
+  <Container Anchor="R,B" Size="120,80" Offset="5,5">
+    <Container Anchor="C,C" Size="30,20"/>
+    <Container Anchor="R,T" Size="10,10" Offset="-15,2"/>
+    <Container Anchor="L,B" AutoSize="1">
+      <Container Anchor="R,B" Size="40,30" Offset="3,4"/>
+      <Container Offset="-7,0" Size="12,12"/>
+    </Container>
+  </Container>
+  <Container Anchor="C,B" Size="50,5"/>
+</Container>)";
+        ControlBase* root = Build(xml.c_str());
+        if (root)
+            root->Initialize();
+        return root;
+    };
+    auto boxes = [](ControlBase* root) {
+        std::vector<float> all;
+        std::vector<ControlBase*> open{root};
+        while (!open.empty())
+        {
+            ControlBase* control = open.back();
+            open.pop_back();
+            all.insert(all.end(), control->GetVisibilityBox(), control->GetVisibilityBox() + 4);
+            all.push_back(control->GetAnchoredOffset().x);
+            all.push_back(control->GetAnchoredOffset().y);
+            for (int32_t i = 0; i < control->GetNumChildren(); ++i)
+                open.push_back(control->GetChildAt(i));
+        }
+        return all;
+    };
+    ControlBase* resized = tree(300, 200);
+    ControlBase* fresh = tree(170, 90);
+    ASSERT_NE(resized, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    const std::vector<float> before = boxes(resized);
+    resized->SetSizeVal(170, 90);
+    EXPECT_NE(boxes(resized), before);
+    EXPECT_EQ(boxes(resized), boxes(fresh));
 }
 } // namespace

@@ -93,6 +93,14 @@ private:
 class MgrTrackedLoader : public KilnUI::IUITextureLoader
 {
 public:
+    KilnUI::UITextureInfo* Load(const char16_t*) override { return nullptr; }
+    void Reload(KilnUI::UITextureInfo*, const char16_t*) override {}
+    void Unload(KilnUI::UITextureInfo*) override {}
+    void RedirectPath(const char16_t*, char16_t* out, size_t size) override
+    {
+        if (size)
+            out[0] = 0;
+    }
     void Shutdown() override { ++shutdowns; }
     int shutdowns = 0;
 };

@@ -77,6 +77,12 @@ TEST_F(Console, DumpStack)
     LuaSystem::DumpStack(Main(), tiny, sizeof tiny);
     EXPECT_EQ(std::string(tiny).size(), sizeof tiny - 1);
     EXPECT_EQ(lua_gettop(Main()), 3);
+    // A cut entry ends the text: the shorter entries below it do not overwrite it.
+    lua_pushliteral(Main(), "a text longer than the buffer");
+    char cut[16];
+    LuaSystem::DumpStack(Main(), cut, sizeof cut);
+    EXPECT_EQ(std::string(cut), "-1: string(a te");
+    lua_pop(Main(), 1);
     lua_settop(Main(), 0);
 }
 } // namespace

@@ -2,6 +2,7 @@
 // that outlive their thread or the VM.
 #include "LuaTestSupport.h"
 
+#include "LuaSystem/Lua/FieldRef.h"
 #include "LuaSystem/Lua/Function.h"
 #include "LuaSystem/Lua/Path.h"
 #include "LuaSystem/Lua/Push.h"
@@ -281,5 +282,29 @@ TEST_F(Handles, ReleasedAfterTheVmClosed)
     // A new VM does not revive them.
     m_pSystem = std::make_unique<LuaSystem::LuaScriptSystem>(&LuaSystem::LuaAllocator, 110, 5);
     EXPECT_STREQ(copy.TypeName(), "Invalid");
+}
+TEST_F(Handles, FieldRefTextOfEveryFieldKind)
+{
+    ASSERT_TRUE(Run("Request = { name = 'Save 1', count = 12, flag = true, sub = {} }"));
+    const Lua::Table request(Lua::Object(Main(), "Request"));
+    struct Case
+    {
+        const char* key;
+        const char* text; // null: no text form
+    } const cases[] = {{"name", "Save 1"}, {"count", "12"}, {"flag", nullptr}, {"sub", nullptr}, {"absent", nullptr}};
+    for (const Case& c : cases)
+    {
+        LuaSystem::ScopedLock lock;
+        lua_pushstring(Main(), c.key);
+        Lua::Object key(Main(), -1);
+        lua_pop(Main(), 1);
+        const Lua::FieldRef field(request, key);
+        const char* text = field.GetString();
+        // A number's converted text is held by the handle, so it survives a full collection.
+        lua_gc(Main(), LUA_GCCOLLECT, 0);
+        EXPECT_STREQ(text, c.text) << c.key; // null for null
+        EXPECT_EQ(lua_gettop(Main()), 0) << c.key;
+    }
+    EXPECT_EQ(Lua::FieldRef().GetString(), nullptr);
 }
 } // namespace

@@ -1,26 +1,33 @@
 #include "Platform/Telemetry/Telemetry.h"
 
 #include <atomic>
-#include <deque>
-#include <mutex>
+#include <sched.h>
 
 namespace Telemetry
 {
 namespace
 {
-std::atomic<uint64_t> g_sessionHash{0};
+constinit std::atomic<uint64_t> g_sessionHash{0};
+constinit std::atomic<PushFunction> g_push{nullptr};
+// Pushes from any thread queue one at a time; a taken lock yields the time slice.
+constinit std::atomic<int32_t> g_pushLock{0};
 
-struct Recent
+class PushLock
 {
-    std::mutex lock;
-    std::deque<EventRecord> records;
+public:
+    PushLock()
+    {
+        int32_t expected = 0;
+        while (!g_pushLock.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        {
+            expected = 0;
+            sched_yield();
+        }
+    }
+    ~PushLock() { g_pushLock.store(0, std::memory_order_release); }
+    PushLock(const PushLock&) = delete;
+    PushLock& operator=(const PushLock&) = delete;
 };
-
-Recent& GetRecent()
-{
-    static Recent recent;
-    return recent;
-}
 } // namespace
 
 void SetSessionHash(uint64_t hash)
@@ -35,26 +42,17 @@ uint64_t GetSessionHash()
 
 bool QueueEvent(const EventRecord& record)
 {
-    Recent& recent = GetRecent();
-    std::lock_guard<std::mutex> guard(recent.lock);
-    if (recent.records.size() >= kRecentCapacity)
-        recent.records.pop_front();
-    recent.records.push_back(record);
-    return true;
+    // The record is copied straight from the caller's: the push reads it once, under the lock.
+    PushLock lock;
+    const PushFunction push = g_push.load(std::memory_order_acquire);
+    return push != nullptr && push(record);
 }
 
-std::vector<EventRecord> GetRecentEvents()
+PushFunction InstallQueue(PushFunction push)
 {
-    Recent& recent = GetRecent();
-    std::lock_guard<std::mutex> guard(recent.lock);
-    return std::vector<EventRecord>(recent.records.begin(), recent.records.end());
-}
-
-void ClearRecentEvents()
-{
-    Recent& recent = GetRecent();
-    std::lock_guard<std::mutex> guard(recent.lock);
-    recent.records.clear();
+    // Taken under the push lock, so a queue being removed sees no push after this returns.
+    PushLock lock;
+    return g_push.exchange(push, std::memory_order_acq_rel);
 }
 } // namespace Telemetry
 

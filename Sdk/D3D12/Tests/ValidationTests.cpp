@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,6 +97,26 @@ public: // the case table reaches in
         m_info->ClearStoredMessages();
         return ids;
     }
+    // An 8-bit RGBA texture on the default heap, in COMMON (promoted by copies).
+    ID3D12Resource* Texture(UINT width, UINT height, UINT flags)
+    {
+        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, 1,
+                                 DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, 0, flags};
+        ID3D12Resource* resource = nullptr;
+        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &resource),
+                  S_OK);
+        m_objects.push_back(resource);
+        return resource;
+    }
+    const D3D12_TEXTURE_COPY_LOCATION& Subresource(ID3D12Resource* resource, UINT index)
+    {
+        m_locations.push_back({});
+        m_locations.back().pResource = resource;
+        m_locations.back().Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        m_locations.back().SubresourceIndex = index;
+        return m_locations.back();
+    }
     static uint8_t FirstByte(ID3D12Resource* resource)
     {
         void* data = nullptr;
@@ -125,6 +146,7 @@ public: // the case table reaches in
     ID3D12GraphicsCommandList* m_list = nullptr;
     ID3D12Fence* m_fence = nullptr;
     std::vector<IUnknown*> m_objects;
+    std::deque<D3D12_TEXTURE_COPY_LOCATION> m_locations;
 };
 
 TEST_F(ValidationTest, EachMisuseIsReportedWithItsIdAndSkipped)
@@ -254,6 +276,63 @@ TEST_F(ValidationTest, EachMisuseIsReportedWithItsIdAndSkipped)
              EXPECT_EQ(data, nullptr);
              const D3D12_RANGE whole{0, buffer->GetStorageSize()};
              EXPECT_EQ(buffer->Map(0, &whole, &data), S_OK); // the last byte itself is fine
+         }},
+        {"a copy box outside the source texture", D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE,
+         [](ValidationTest& t) {
+             ID3D12Resource* source = t.Texture(8, 8, 0);
+             ID3D12Resource* target = t.Texture(8, 8, 0);
+             const D3D12_BOX box{4, 4, 0, 12, 8, 1};
+             t.m_list->CopyTextureRegion(&t.Subresource(target, 0), 0, 0, 0, &t.Subresource(source, 0), &box);
+             const D3D12_BOX fits{4, 4, 0, 8, 8, 1};
+             t.m_list->CopyTextureRegion(&t.Subresource(target, 0), 6, 0, 0, &t.Subresource(source, 0), &fits);
+             t.Run();
+         }},
+        {"footprints with a bad row pitch, offset or format", D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID,
+         [](ValidationTest& t) {
+             ID3D12Resource* upload = t.Buffer(D3D12_HEAP_TYPE_UPLOAD, D3D12_RESOURCE_STATE_GENERIC_READ, 4096);
+             ID3D12Resource* texture = t.Texture(8, 8, 0);
+             D3D12_TEXTURE_COPY_LOCATION footprint{};
+             footprint.pResource = upload;
+             footprint.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+             footprint.PlacedFootprint = {0, {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 8, 1, 100}};
+             t.m_list->CopyTextureRegion(&t.Subresource(texture, 0), 0, 0, 0, &footprint, nullptr);
+             footprint.PlacedFootprint = {256, {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 8, 1, 256}};
+             t.m_list->CopyTextureRegion(&t.Subresource(texture, 0), 0, 0, 0, &footprint, nullptr);
+             footprint.PlacedFootprint = {0, {DXGI_FORMAT_R16G16_FLOAT, 8, 8, 1, 256}};
+             t.m_list->CopyTextureRegion(&t.Subresource(texture, 0), 0, 0, 0, &footprint, nullptr);
+             t.Run();
+         }},
+        {"a footprint that ends past its buffer", D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE,
+         [](ValidationTest& t) {
+             ID3D12Resource* upload = t.Buffer(D3D12_HEAP_TYPE_UPLOAD, D3D12_RESOURCE_STATE_GENERIC_READ, 2048);
+             ID3D12Resource* texture = t.Texture(8, 8, 0);
+             D3D12_TEXTURE_COPY_LOCATION footprint{};
+             footprint.pResource = upload;
+             footprint.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+             footprint.PlacedFootprint = {512, {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 8, 1, 256}};
+             t.m_list->CopyTextureRegion(&t.Subresource(texture, 0), 0, 0, 0, &footprint, nullptr);
+             t.Run();
+         }},
+        {"views of a resource made without the matching allow flag", D3D12_MESSAGE_ID_VIEW_INVALID,
+         [](ValidationTest& t) {
+             ID3D12Resource* texture = t.Texture(8, 8, 0);
+             ID3D12DescriptorHeap* rtvs = t.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0);
+             ID3D12DescriptorHeap* views = t.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1, 0);
+             t.m_device->CreateRenderTargetView(texture, nullptr, rtvs->GetCPUDescriptorHandleForHeapStart());
+             t.m_device->CreateUnorderedAccessView(texture, nullptr, nullptr, views->GetCPUDescriptorHandleForHeapStart());
+         }},
+        {"buffer and constant-buffer views past the end of their buffer", D3D12_MESSAGE_ID_VIEW_INVALID,
+         [](ValidationTest& t) {
+             ID3D12Resource* buffer = t.Buffer(D3D12_HEAP_TYPE_UPLOAD, D3D12_RESOURCE_STATE_GENERIC_READ, 256);
+             ID3D12DescriptorHeap* views = t.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1, 0);
+             D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+             srv.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
+             srv.Buffer = {60, 5, 4, 0}; // elements 60..64 of 64
+             t.m_device->CreateShaderResourceView(buffer, &srv, views->GetCPUDescriptorHandleForHeapStart());
+             srv.Buffer = {60, 4, 4, 0}; // fits
+             t.m_device->CreateShaderResourceView(buffer, &srv, views->GetCPUDescriptorHandleForHeapStart());
+             D3D12_CONSTANT_BUFFER_VIEW_DESC cbv{buffer->GetGPUVirtualAddress() + 128, 256};
+             t.m_device->CreateConstantBufferView(&cbv, views->GetCPUDescriptorHandleForHeapStart());
          }},
     };
     for (const Case& entry : cases)

@@ -41,7 +41,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,6 +51,7 @@
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
 #include "GameCore/LogFiles.h"
+#include "GameCore/ScriptSystem.h"
 #include "Database/Database.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/Sample/SampleStats.h"
@@ -227,7 +230,9 @@ public:
         if (record)
             record->activity = 0xAC000000u + static_cast<uint32_t>(id);
     }
+    ComponentRef GetComponentRef() override { return {static_cast<int16_t>(owner), kComponentUnit, id}; }
     int32_t id = 0;
+    int32_t owner = 0;
 };
 
 class City final : public Counted<ICity>
@@ -326,6 +331,9 @@ class Player final : public Counted<IPlayer>
 public:
     // Player n answers 10 + n; AUREVANT_SAMPLE_ERA, when set, gives every player that index.
     int32_t GetTypeIndex() override { return EnvInt("AUREVANT_SAMPLE_ERA", 10 + id); }
+    bool IsTurnActive() override { return g_Stats.playerTurnActive.load(); }
+    bool HasEndedTurn() override { return g_Stats.playerEndedTurn.load(); }
+    bool IsPresent() override { return true; }
     IPlayerValues* GetFaith() override { return faith.HandOut(); }
     IPlayerValues* GetTreasury() override { return id == 1 ? nullptr : treasury.HandOut(); }
     void SetId(int32_t playerId)
@@ -333,6 +341,8 @@ public:
         id = playerId;
         for (District& district : districts.objects)
             district.owner = playerId;
+        for (Unit& unit : units.objects)
+            unit.owner = playerId;
         faith.first = 100 * id + 1;
         faith.second = 100 * id + 2;
         treasury.first = 100 * id + 11;
@@ -348,6 +358,28 @@ public:
     Collection<Unit, kUnitsPerPlayer> units;
     Collection<City, kCitiesPerPlayer> cities;
     Collection<District, kDistrictsPerPlayer> districts;
+};
+
+// The turn state answers what tests set in the stats.
+class TurnState final : public Counted<ITurnState>
+{
+public:
+    int32_t GetCurrentTurn() override { return g_Stats.currentTurn.load(); }
+    double GetElapsedPhaseTime(int32_t playerId) override
+    {
+        char line[48];
+        std::snprintf(line, sizeof line, "turn 10 %d", int(playerId));
+        Trace(line);
+        return g_Stats.elapsedPhaseTime.load();
+    }
+    uint32_t GetDynamicTurnTime(int32_t playerId) override
+    {
+        char line[48];
+        std::snprintf(line, sizeof line, "turn 11 %d", int(playerId));
+        Trace(line);
+        return g_Stats.dynamicTurnTime.load();
+    }
+    int32_t GetTurnPlayer() override { return g_Stats.turnPlayer.load(); }
 };
 
 class Players final : public Counted<IPlayers>
@@ -578,7 +610,21 @@ public:
         return m_rPlayers.players[0].units.Find(static_cast<int32_t>(lua_tointeger(state, index)));
     }
     IObject* GetLuaObject1(lua_State*, int32_t) override { return nullptr; }
-    IObject* GetLuaObject2(lua_State*, int32_t) override { return nullptr; }
+    // Kind 2 (position 6) names a unit by a table {owner = player, id = unit id}.
+    IObject* GetLuaObject2(lua_State* state, int32_t index) override
+    {
+        if (!state || !lua_istable(state, index))
+            return nullptr;
+        lua_getfield(state, index, "owner");
+        lua_getfield(state, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index, "id");
+        const bool numbers = lua_isnumber(state, -1) && lua_isnumber(state, -2);
+        const double owner = numbers ? lua_tonumber(state, -2) : -1;
+        const double unit = numbers ? lua_tonumber(state, -1) : -1;
+        lua_pop(state, 2);
+        if (!(owner >= 0 && owner < kPlayerCount && unit >= 0 && unit < kUnitsPerPlayer))
+            return nullptr;
+        return m_rPlayers.players[static_cast<int32_t>(owner)].units.Find(static_cast<int32_t>(unit));
+    }
     IObject* GetLuaObject3(lua_State*, int32_t) override { return nullptr; }
     IObject* GetLuaObject4(lua_State*, int32_t) override { return nullptr; }
 
@@ -622,6 +668,18 @@ private:
 };
 
 // Every conversion adds 0x100, so tests see that the value went through the library.
+// Four entries, the third without a name.
+class ColorList final : public Counted<IColorList>
+{
+public:
+    int32_t GetCount() override { return 4; }
+    const char* GetName(int32_t index) override
+    {
+        static constexpr const char* kNames[] = {"PLAIN", "GREY", nullptr, "MISSING"};
+        return index >= 0 && index < 4 ? kNames[index] : nullptr;
+    }
+};
+
 class TypeNames final : public Counted<ITypeNames>
 {
 public:
@@ -682,7 +740,154 @@ uint8_t StateByte(uint64_t index, uint64_t randomBytes, uint64_t& random)
 constexpr uint64_t kStateSeed = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kStateBlock = 65536;
 
+
+// Drives the program's script system the way the library's own update thread does.
+class Scripts final : public SampleScripts
+{
+public:
+    IGameCoreScriptSystem* ScriptSystem() override { return m_pScripts; }
+    void Connect(IHostServices* host) { m_pScripts = host ? host->GetScriptSystem() : nullptr; }
+
+    void RunFromOwnThread(const char* gameEvent, const char* luaEvent, ScriptProbeResult* result) override
+    {
+        if (!m_pScripts || !result)
+            return;
+        std::thread worker([&] { Run(gameEvent, luaEvent, *result); });
+        worker.join();
+    }
+
+private:
+    struct Probe final : ScriptArgumentObject
+    {
+        explicit Probe(ScriptProbeResult& result) : m_rResult(result) {}
+        ~Probe() override { ++m_rResult.objectsDestroyed; }
+        ScriptProbeResult& m_rResult;
+    };
+
+    void Run(const char* gameEvent, const char* luaEvent, ScriptProbeResult& result)
+    {
+        pthread_setname_np(pthread_self(), "Game Core");
+        IGameCoreScriptSystem* scripts = m_pScripts;
+        scripts->Lock();
+        result.locked = true;
+        ITypedDataVariantParameters* list = scripts->CreateEmptyArgumentList();
+        if (list)
+        {
+            list->PushInt(7);
+            list->PushFloat(2.5f);
+            list->PushString("probe!", 5);
+            list->PushBool(true);
+            list->PushObject(new Probe(result));
+            result.count = list->GetCount();
+            for (uint32_t i = 0; i < 5; ++i)
+                result.kinds[i] = list->GetValueKind(i);
+            bool answer = false;
+            result.gameEventRan = scripts->CallGameEvent(gameEvent, list, &answer);
+            result.luaEventReturned = scripts->CallLuaEvent(0, luaEvent, list);
+            scripts->DestroyArgumentList(list);
+        }
+        scripts->CollectGarbage(nullptr);
+        scripts->Log("Sample script probe %u", result.count);
+        scripts->Unlock();
+    }
+
+    IGameCoreScriptSystem* m_pScripts = nullptr;
+};
+
 class Context;
+
+// The UTF-8 form of a wide path; empty when it is not valid UTF-16.
+std::string NarrowPath(const char16_t* path)
+{
+    std::string out;
+    for (size_t i = 0; path && path[i]; ++i)
+    {
+        uint32_t c = path[i];
+        if (c >= 0xD800 && c <= 0xDBFF && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return std::string();
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else if (c < 0x800)
+            out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        else if (c < 0x10000)
+            out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+        else
+            out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                    static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    return out;
+}
+
+// The sample's map: the three tables the host reads or writes, and its own SampleMap table,
+// which is how it recognises a map of its own.
+constexpr const char* kSampleMapSchema =
+    "CREATE TABLE MetaData (Name TEXT NOT NULL, Value);"
+    "CREATE TABLE ModProperties (Name TEXT NOT NULL, Value);"
+    "CREATE TABLE GameConfig (ID TEXT NOT NULL, Value TEXT);"
+    "CREATE TABLE SampleMap (Width INTEGER NOT NULL, Height INTEGER NOT NULL);"
+    "INSERT INTO ModProperties (Name, Value) VALUES ('DBVersion', 3);"
+    "INSERT INTO SampleMap (Width, Height) VALUES (80, 50);";
+
+class MapDatabase final : public Counted<IMapDatabase>
+{
+public:
+    Database::IDatabaseConnection1* WriteMapDatabase(const char16_t* path) override
+    {
+        g_Stats.mapWrites.fetch_add(1);
+        Trace("map 5");
+        const std::string name = NarrowPath(path);
+        if (name.empty())
+            return nullptr;
+        Database::IDatabaseConnection1* connection =
+            Database::CreateConnection(name.c_str(), Database::kReadWrite | Database::kCreate, nullptr);
+        if (connection && !connection->ExecuteScript(kSampleMapSchema))
+        {
+            connection->Release();
+            return nullptr;
+        }
+        return connection;
+    }
+    bool LoadMapDatabase(const char16_t* path) override
+    {
+        g_Stats.mapLoadCalls.fetch_add(1);
+        const std::string name = NarrowPath(path);
+        Database::IDatabaseConnection1* connection =
+            name.empty() ? nullptr : Database::CreateConnection(name.c_str(), Database::kReadOnly, nullptr);
+        bool known = false;
+        if (connection)
+        {
+            if (Database::DatabaseQuery* query = connection->Prepare("SELECT Width, Height FROM SampleMap"))
+            {
+                known = query->Step() && query->GetColumnInt(0) == kMapWidth && query->GetColumnInt(1) == kMapHeight;
+                query->Release();
+            }
+            connection->Release();
+        }
+        known = known && !g_Stats.refuseMaps.load();
+        if (known)
+            g_Stats.mapsRecognised.fetch_add(1);
+        Trace(known ? "map 6 yes" : "map 6 no");
+        return known;
+    }
+    void OnMapLoaded() override
+    {
+        Trace("map 7");
+        g_Stats.mapLoadedCalls.fetch_add(1);
+    }
+    void OnMetaDataWritten() override
+    {
+        Trace("map 8");
+        g_Stats.mapMetaDataCalls.fetch_add(1);
+    }
+    void OnMapDatabaseDone() override
+    {
+        Trace("map 9");
+        g_Stats.mapDoneCalls.fetch_add(1);
+    }
+};
 
 class GameObject final : public Counted<IGameObject>
 {
@@ -748,7 +953,12 @@ public:
 
     IHostServices* Host() const { return m_pHost; }
 
-    void* Query(const InterfaceId& id) override { return id == kSampleStatsId ? &g_Stats : nullptr; }
+    void* Query(const InterfaceId& id) override
+    {
+        if (id == kSampleScriptsId)
+            return static_cast<SampleScripts*>(&m_Scripts);
+        return id == kSampleStatsId ? &g_Stats : nullptr;
+    }
     void Release() override { Trace("ctx 1"); }
     bool HasScriptInterface() override { return true; }
     void EndGame() override
@@ -763,6 +973,7 @@ public:
             m_pHost->Release();
         m_pHost = services && services->Query(kBaseInterfaceId) ? services : nullptr;
         m_Messages.RegisterDirtyKeys(m_pHost);
+        m_Scripts.Connect(m_pHost);
     }
     IScriptBridge* GetScriptBridge() override
     {
@@ -772,7 +983,7 @@ public:
     int32_t GetLocalPlayerId() override { return m_iLocalPlayer; }
     int32_t GetLocalObserverId() override { return m_iObserver; }
     IGameObject* GetGameObject() override { return static_cast<IGameObject*>(m_GameObject.HandOut()); }
-    IOpaque* GetTurnState() override { return static_cast<IOpaque*>(m_TurnState.HandOut()); }
+    ITurnState* GetTurnState() override { return m_TurnState.HandOut(); }
     IPlayers* GetPlayers() override { return static_cast<IPlayers*>(m_Players.HandOut()); }
     IPlots* GetPlots() override { return static_cast<IPlots*>(m_Plots.HandOut()); }
     IUnitCommands* GetUnitCommands() override { return static_cast<IUnitCommands*>(m_UnitCommands.HandOut()); }
@@ -824,6 +1035,7 @@ public:
         g_Stats.gamesStarted.fetch_add(1);
     }
     bool WantsReducedPresentation() override { return g_Stats.reducedPresentation.load(); }
+    IColorList* GetColorList() override { return static_cast<IColorList*>(m_ColorList.HandOut()); }
     void SetSyncRandomSeed(uint32_t seed) override
     {
         char line[32];
@@ -846,9 +1058,21 @@ public:
     }
     void SetConfiguration(const Data::TypedVariantMap* root) override
     {
+        m_pConfiguration = root;
         Trace(root ? "ctx 32 map" : "ctx 32 null");
         g_Stats.configurationCalls.fetch_add(1);
     }
+    // The map's configuration is the one the host handed at 32, kept as the library's own.
+    const Data::TypedVariantMap* GetLoadedConfiguration() override
+    {
+        g_Stats.loadedConfigurationRequests.fetch_add(1);
+        Trace("ctx 37");
+        if (!m_pConfiguration)
+            return nullptr;
+        m_pLoadedConfiguration = std::make_unique<Data::TypedVariantMap>(*m_pConfiguration);
+        return m_pLoadedConfiguration.get();
+    }
+    IMapDatabase* GetMapDatabase() override { return static_cast<IMapDatabase*>(m_MapDatabase.HandOut()); }
     void PrepareLoadStep(int32_t value) override
     {
         char line[32];
@@ -899,8 +1123,29 @@ public:
         g_Stats.tunerReadyCalls.fetch_add(1);
         return false;
     }
-    void SendMessage(uint32_t, int32_t, Data::TypedVariantMap*) override {}
-    void SendMessageNoData(uint32_t, int32_t) override {}
+    // "ctx 54 <type> <player> <first boolean of the map, or -1>".
+    void SendMessage(uint32_t messageType, int32_t playerId, Data::TypedVariantMap* data) override
+    {
+        g_Stats.messagesWithData.fetch_add(1);
+        int flag = -1;
+        if (data)
+            for (const auto& entry : data->GetEntries())
+                if (entry.second.m_eType == Data::dvt_Bool)
+                {
+                    flag = entry.second.m_Value.m_Payload.m_bValue ? 1 : 0;
+                    break;
+                }
+        char line[64];
+        std::snprintf(line, sizeof line, "ctx 54 %08x %d %d", messageType, int(playerId), flag);
+        Trace(line);
+    }
+    void SendMessageNoData(uint32_t messageType, int32_t playerId) override
+    {
+        g_Stats.messagesWithoutData.fetch_add(1);
+        char line[48];
+        std::snprintf(line, sizeof line, "ctx 55 %08x %d", messageType, int(playerId));
+        Trace(line);
+    }
     void RunUpdateStep() override
     {
         Trace("ctx 62 begin");
@@ -954,10 +1199,15 @@ private:
     PlayerRecords m_PlayerRecords;
     GameObject m_GameObject;
     ScriptBridge m_ScriptBridge;
-    Counted<IOpaque> m_TurnState;
+    TurnState m_TurnState;
     UpdateObject m_UpdateObject;
     TypeNames m_TypeNames;
+    ColorList m_ColorList;
     MessagePlayer m_Messages;
+    MapDatabase m_MapDatabase;
+    const Data::TypedVariantMap* m_pConfiguration = nullptr;
+    std::unique_ptr<Data::TypedVariantMap> m_pLoadedConfiguration;
+    Scripts m_Scripts;
     IHostServices* m_pHost = nullptr;
     ILogFileSet* m_pLogFileSet = nullptr;
     ILogFile* m_pSharedLog = nullptr;

@@ -10,6 +10,7 @@
 
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/HostServices.h"
+#include "GameCore/LogFiles.h"
 
 namespace GameCoreSample
 {
@@ -163,10 +164,23 @@ bool MessagePlayer::Load(const char* path, void (*trace)(const char*))
         std::string command;
         if (!(words >> command))
             continue;
-        Line line{LineKind::Frame, 0, 0, {}};
+        Line line{LineKind::Frame, 0, 0, {}, {}};
         bool ok = true;
         if (command == "frame")
             ok = !(words >> command);
+        else if (command == "host")
+        {
+            line.m_eKind = LineKind::Host;
+            int64_t position = 0;
+            std::string token;
+            ok = (words >> token) && ReadInteger(token, 0, 36, &position);
+            line.m_uType = static_cast<uint32_t>(position);
+            for (int64_t value = 0; ok && (words >> token);)
+            {
+                ok = ReadInteger(token, INT32_MIN, UINT32_MAX, &value);
+                line.m_aArguments.push_back(value);
+            }
+        }
         else if (command == "dirty" || command == "msg")
         {
             std::string type;
@@ -230,6 +244,14 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach
         const Line& line = m_aLines[m_uNext++];
         if (line.m_eKind == LineKind::Frame)
             break;
+        if (line.m_eKind == LineKind::Host)
+        {
+            const std::string answer =
+                "host " + std::to_string(line.m_uType) + " " + CallHost(host, line.m_uType, line.m_aArguments);
+            if (m_pfnTrace)
+                m_pfnTrace(answer.c_str());
+            continue;
+        }
         if (line.m_eKind != LineKind::Message)
             continue;
         // The map and its values come from the host's own variant types.
@@ -285,5 +307,72 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach
         ++sent;
     }
     return sent;
+}
+std::string MessagePlayer::CallHost(GameCore::IHostServices* host, uint32_t position,
+                                    const std::vector<int64_t>& arguments)
+{
+    auto argument = [&](size_t i) { return i < arguments.size() ? arguments[i] : 0; };
+    auto yes = [](bool value) { return std::string(value ? "1" : "0"); };
+    auto text = [](const char* value) { return value ? std::string("\"") + value + "\"" : std::string("null"); };
+    switch (position)
+    {
+    case 2:
+        return host->GetScriptSystem() ? "object" : "null";
+    case 3:
+    {
+        GameCore::ILogFileSet* set = host->GetLogFileSet();
+        // The set answers the common base identity at its own position 0.
+        const bool base = set && set->Query(GameCore::kBaseInterfaceId) == set;
+        if (base)
+            set->Release();
+        return base ? "set" : "null";
+    }
+    case 4:
+        return host->GetAchievements() ? "object" : "null";
+    case 5:
+        return yes(host->IsGameCoreLockedByCurrentThread());
+    case 6:
+        host->UnlockGameCore();
+        return "done";
+    case 7:
+        host->LockGameCore();
+        return "done";
+    case 8:
+        return yes(host->TryLockGameCore());
+    case 9:
+        return yes(host->IsGameCoreThreadActive());
+    case 10:
+        return yes(host->IsGameCoreBusy());
+    case 11:
+        return yes(host->RequestTurnUnready(static_cast<int32_t>(argument(0)), static_cast<uint32_t>(argument(1)),
+                                            static_cast<int32_t>(argument(2))));
+    case 13:
+        return std::to_string(host->Unused13());
+    case 15:
+        return std::to_string(host->Unused15());
+    case 19:
+        return std::to_string(host->Unused19());
+    case 23:
+        return std::to_string(host->Unused23());
+    case 24:
+        return std::to_string(host->GetLocalNetworkPlayerId());
+    case 26:
+        return std::to_string(static_cast<uint32_t>(host->Echo(static_cast<int32_t>(argument(0)))));
+    case 27:
+        return text(host->GetPlayerColorTypeName(static_cast<uint32_t>(argument(0))));
+    case 28:
+        return host->GetGameSyncManager() ? "object" : "null";
+    case 29:
+        return host->GetAutoArchiveFactory() ? "object" : "null";
+    case 30:
+        host->Acknowledge(static_cast<uint32_t>(argument(0)));
+        return "done";
+    case 31:
+        return yes(host->IsPresentationBlocked());
+    case 34:
+        return text(host->GetGameplayDatabaseUri());
+    default:
+        return "unsupported";
+    }
 }
 } // namespace GameCoreSample

@@ -5,6 +5,8 @@
 // Lines (anything after '#' is a comment):
 //   dirty <TYPE> <key>=<flag>          registered through host services 16 and 17
 //   msg <TYPE> [<key>=<kind>:<value> ...] one message through host services 18
+//   host <position> [<integer> ...]    calls that host-services position with the integers
+//                                      and traces "host <position> <answer>"
 //   frame                              ends the messages of one update step
 // TYPE and key: 0xHHHHHHHH, or a name hashed as the host hashes names.
 // kinds: b (0/1), i, u, f, s (text up to the next blank; "s:" is empty), pair (x,y), i64,
@@ -59,13 +61,17 @@ private:
         Dirty,
         Message,
         Frame,
+        Host,
     };
+    // "host" lines: the answer as trace text.
+    static std::string CallHost(GameCore::IHostServices* host, uint32_t position, const std::vector<int64_t>& arguments);
     struct Line
     {
         LineKind m_eKind;
         uint32_t m_uType;
         uint32_t m_uFlag; // dirty lines
         std::vector<Entry> m_aEntries;
+        std::vector<int64_t> m_aArguments; // host lines
     };
 
     std::vector<Line> m_aLines;

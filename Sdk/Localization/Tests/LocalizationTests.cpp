@@ -11,8 +11,13 @@ namespace
 {
 struct RecordingLogger : Localization::ILocalizationLogger
 {
-    void LogMessage(const char* message) override { lines.emplace_back(message); }
+    void LogMessage(const char* message, int32_t severity) override
+    {
+        lines.emplace_back(message);
+        severities.push_back(severity);
+    }
     std::vector<std::string> lines;
+    std::vector<int32_t> severities;
 };
 
 class LocalizationTest : public testing::Test
@@ -86,19 +91,23 @@ TEST_F(LocalizationTest, RefusesBadStartsAndIsEmptyWhenStopped)
                                  static_cast<const char*>(nullptr)})
     {
         m_logger.lines.clear();
+        m_logger.severities.clear();
         ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, language, true, &m_logger));
         EXPECT_EQ(Localization::GetLanguage(), "en_US");
         EXPECT_EQ(Localization::Lookup("LOC_A").toUTF8(), "Apple");
         ASSERT_FALSE(m_logger.lines.empty());
         EXPECT_NE(m_logger.lines[0].find("not a language"), std::string::npos);
+        EXPECT_EQ(m_logger.severities[0], Localization::kLogWarning);
     }
     Localization::Shutdown();
 
     Database::IDatabaseConnection1* empty = Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
     ASSERT_NE(empty, nullptr);
+    m_logger.severities.clear();
     EXPECT_FALSE(Localization::Initialize(nullptr, 0, empty, "en_US", false, &m_logger));
     empty->Release();
     EXPECT_FALSE(m_logger.lines.empty());
+    EXPECT_EQ(m_logger.severities.back(), Localization::kLogError);
 
     ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, "en_US", false, nullptr));
     EXPECT_EQ(Localization::GetLanguage(), "en_US");

@@ -352,7 +352,7 @@ bool GameCoreController::IsStarted() const
 void GameCoreController::OnTurnBegin(const void* payload)
 {
     (void)payload;
-    m_TurnFlags.turnCompleteSent = false;
+    SetTurnCompleteSent(false);
 }
 
 void GameCoreController::OnTurnEnd(const void* payload)

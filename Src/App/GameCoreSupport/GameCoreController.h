@@ -119,20 +119,31 @@ public:
     // lines so far (the counter counts every long wait).
     static bool TakeStallLine(double waitMilliseconds, std::atomic<uint32_t>& stallCounter);
 
-    // ---- Turn messages. Stand-in bodies (GameCoreSupport.cpp) until the turn messages and
-    // the turn timer exist: they keep the turn flags and record their calls.
-    // The library expects the host to advance the game.
+    // ---- Turn timer and turn messages (GameCoreTurnTimer.cpp). Main thread; the library's
+    // acknowledgement and unready requests write their flags from the Game Core thread.
+    // The next turn-ready message starts a turn.
     bool IsTurnStartPending() const { return m_TurnFlags.turnStartPending; }
     void SetTurnStartPending(bool pending) { m_TurnFlags.turnStartPending = pending; }
-    // A turn-synchronisation barrier is active.
+    // A turn has ended and the players are not synchronised yet.
     bool IsAwaitingTurnSync() const { return m_TurnFlags.awaitingTurnSync; }
-    // Host only, while started: tells the library the host is ready, advancing with true (which
-    // also clears the pending advance); a second plain ready while one is outstanding is not sent.
-    void SendTurnReady(bool advance);
+    // Tells the library the host is ready (message 0xB186B9FB to the turn player); a turn
+    // start also clears turn-start-pending, even on a client. Only the initialised host
+    // sends, and a plain ready is not sent while one is outstanding.
+    void SendTurnReady(bool turnStart);
+    // Turn-ready messages sent since the program started.
     int32_t GetTurnReadyCount() const { return m_iTurnReadySent; }
-    // One barrier step.
+    // Ends the player's turn (message 0x2CC9A6B5); the local player's only once a turn.
+    void SendTurnComplete(int32_t player);
+    void SendPlayerRequestA(int32_t player);
+    void SendPlayerRequestB(int32_t player);
+    // Starts the network's game-sync check once per turn end, unless the Game Core is busy.
     void StartTurnSync();
+    // Once a frame: ends a timed turn that ran out and publishes TurnTimerUpdated.
     void UpdateTurnTimer();
+    // The player whose turn the timer tracks, -1 without a context.
+    int32_t GetTurnPlayer() const;
+    bool IsTurnCompleteSent() const;
+    void SetTurnCompleteSent(bool sent);
 
     // Event listeners (payload as queued).
     void OnTurnBegin(const void* payload);

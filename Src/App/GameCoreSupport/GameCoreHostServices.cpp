@@ -1,18 +1,34 @@
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 
+#include "App/AppUIManager.h"
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreTurnTimer.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/GameCoreSupport/GameCore_Serializer_StatusMessage.h"
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
 #include "App/GameCoreSupport/LogFile.h"
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
+#include "App/Modding/AppModdingFramework.h"
+#include "App/Network/NetworkManager.h"
+#include "App/Scripting/SteamStandIns.h"
+#include "App/Tuner/TunerListeners.h"
 #include "App/Vlq6App.h"
 #include "Database/GameplayDatabase.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Queues/GameCoreEventQueue.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "Modding/FileService.h"
+#include "Modding/Framework.h"
+#include "Platform/Utf.h"
 #include <mutex>
 
 namespace
@@ -27,9 +43,17 @@ GameCoreHostServices* GameCoreHostServices::Get()
     if (!g_pServices)
     {
         LogFileSet::Get();
+        GameCoreScriptSystem::Get();
         g_pServices = new GameCoreHostServices;
     }
     return g_pServices;
+}
+
+GameCoreHostServices::GameCoreHostServices() : m_pAchievements(new HostAchievements) {}
+
+GameCoreHostServices::~GameCoreHostServices()
+{
+    m_pAchievements->Destroy(true);
 }
 
 void* GameCoreHostServices::Query(const GameCore::InterfaceId& id)
@@ -62,6 +86,12 @@ void GameCoreHostServices::Destroy()
     std::lock_guard<std::mutex> guard(g_Lock);
     delete g_pServices;
     g_pServices = nullptr;
+    GameCoreScriptSystem::DestroyInstance();
+}
+
+GameCore::IGameCoreScriptSystem* GameCoreHostServices::GetScriptSystem()
+{
+    return GameCoreScriptSystem::Get();
 }
 
 GameCore::ILogFileSet* GameCoreHostServices::GetLogFileSet()
@@ -126,6 +156,54 @@ const char* GameCoreHostServices::GetPlayerColorTypeName(uint32_t colorType)
     return entry && entry->m_pName ? entry->m_pName : "";
 }
 
+bool GameCoreHostServices::RequestTurnUnready(int32_t playerId, uint32_t reason, int32_t data)
+{
+    GameCoreTurnTimer::WriteNetMessageLine(" RequestTurnUnready: Player %i, eReason: %u, iData: %i\r\n", playerId,
+                                           reason, data);
+    if (playerId == GameCore::GetLocalPlayerID())
+        GameCoreController::Get()->SetTurnCompleteSent(false);
+    if (reason == GameCoreTurnTimer::kPresentationReasonA || reason == GameCoreTurnTimer::kPresentationReasonB)
+        App::AppUIManager::SetFlags(App::AppUIManager::PresentationBlockFlag);
+    return true;
+}
+
+namespace
+{
+NetGameCoreMessage WrapPayload(const GameCore::NetPayload* payload)
+{
+    return payload ? NetGameCoreMessage(payload->data, payload->size) : NetGameCoreMessage(nullptr, 0);
+}
+} // namespace
+
+int32_t GameCoreHostServices::BroadcastPayload(const GameCore::NetPayload* payload, int32_t)
+{
+    NetworkManager::BroadcastMessage(WrapPayload(payload));
+    return 0;
+}
+
+int32_t GameCoreHostServices::SendPayloadToLocal(const GameCore::NetPayload* payload, int32_t)
+{
+    const int32_t local = NetworkManager::GetLocalPlayerID();
+    if (local != -1)
+        FNetSession::SendToPlayer(WrapPayload(payload), local, 1);
+    return 0;
+}
+
+int32_t GameCoreHostServices::GetLocalNetworkPlayerId()
+{
+    return NetworkManager::GetLocalPlayerID();
+}
+
+void* GameCoreHostServices::GetGameSyncManager()
+{
+    return FGameSyncManager::Get();
+}
+
+void* GameCoreHostServices::GetAutoArchiveFactory()
+{
+    return FAutoArchiveFactory::Get();
+}
+
 void GameCoreHostServices::Acknowledge(uint32_t messageType)
 {
     if (messageType == kReadyAcknowledgement)
@@ -158,4 +236,154 @@ int32_t GameCoreHostServices::PostCacheUpdateExtra(int32_t value, int32_t extra,
     GameCoreEventQueue::Posted<GameCoreEvent::CacheUpdate> posted(g_EventSystemGameCore.CurrentQueue(),
                                                                   payload);
     return 0;
+}
+
+// ---- Achievements.
+
+namespace
+{
+App::SteamStats* Achievements()
+{
+    App::Vlq6App* app = App::Vlq6App::Get();
+    return app ? app->GetAchievements() : nullptr;
+}
+
+// The player's record stays as it was once the remote tuner has been used in this run.
+App::SteamStats* RecordChanges()
+{
+    return Tuner2Listener::IsTunerActive() ? nullptr : Achievements();
+}
+} // namespace
+
+void HostAchievements::Destroy(bool free)
+{
+    if (free)
+        delete this;
+}
+
+bool HostAchievements::IsAchievementUnlocked(const char* name)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name && stats->IsAchievementUnlocked(name);
+}
+
+bool HostAchievements::GetStatFloat(const char* name, float* value)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name && value && stats->GetStatFloat(name, *value);
+}
+
+bool HostAchievements::GetStatInt(const char* name, int32_t* value)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name && value && stats->GetStatInt(name, *value);
+}
+
+bool HostAchievements::UnlockAchievement(const char* name)
+{
+    App::SteamStats* stats = RecordChanges();
+    return stats && name && stats->UnlockAchievement(name);
+}
+
+bool HostAchievements::SetAchievementProgress(const char* name, uint32_t current, uint32_t maximum)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name && stats->SetAchievementProgress(name, current, maximum);
+}
+
+bool HostAchievements::UpdateAverageRateStat(const char* name, float count, double seconds)
+{
+    App::SteamStats* stats = RecordChanges();
+    return stats && name && stats->UpdateAverageRateStat(name, count, seconds);
+}
+
+bool HostAchievements::AddToStatFloat(const char* name, float delta)
+{
+    App::SteamStats* stats = RecordChanges();
+    return stats && name && stats->AddToStatFloat(name, delta);
+}
+
+bool HostAchievements::AddToStatInt(const char* name, int32_t delta)
+{
+    App::SteamStats* stats = RecordChanges();
+    return stats && name && stats->AddToStatInt(name, delta);
+}
+
+uint32_t HostAchievements::GetAchievementHash(const char* name)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name ? stats->GetAchievementHash(name) : 0;
+}
+
+const char* HostAchievements::GetAchievementName(uint32_t hash)
+{
+    App::SteamStats* stats = Achievements();
+    return stats ? stats->GetAchievementName(hash) : "";
+}
+
+const char* HostAchievements::GetAchievementDisplayName(const char* name)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name ? stats->GetAchievementDisplayName(name) : "";
+}
+
+const char* HostAchievements::GetAchievementDescription(const char* name)
+{
+    App::SteamStats* stats = Achievements();
+    return stats && name ? stats->GetAchievementDescription(name) : "";
+}
+
+// ---- Content files and mod files.
+
+int32_t GameCoreHostServices::GetContentFiles(const char* contentSet, GameCore::ContentFileList* result)
+{
+    std::vector<std::u16string> files;
+    AppModdingFramework::ListContentFiles(contentSet, files);
+    if (!result)
+        return static_cast<int32_t>(files.size());
+    result->count = 0;
+    constexpr uint32_t kUnits = GameCore::ContentFileList::kPathUnits;
+    for (const std::u16string& file : files)
+    {
+        if (result->count >= result->capacity || !result->entries)
+        {
+            const uint32_t needed = result->count + 1;
+            const uint32_t grown = std::max(needed, 2 * result->capacity);
+            void* entries = std::realloc(result->entries, size_t(grown) * sizeof result->entries[0]);
+            if (!entries)
+                return -1;
+            result->entries = static_cast<char16_t(*)[kUnits]>(entries);
+            result->capacity = grown;
+        }
+        char16_t* entry = result->entries[result->count++];
+        const size_t units = std::min<size_t>(file.size(), kUnits - 1);
+        std::memcpy(entry, file.data(), units * sizeof(char16_t));
+        entry[units] = u'\0';
+    }
+    return static_cast<int32_t>(result->count);
+}
+
+bool GameCoreHostServices::ResolveModFileReference(const char16_t* text, char16_t* path)
+{
+    if (!IsModFileReference(text) || !path)
+        return false;
+    bool converted = false;
+    const std::string reference = Platform::Utf16ToUtf8(std::u16string_view(text), &converted);
+    if (!converted)
+        return false;
+    AppModdingFramework::ScopedLock lock = AppModdingFramework::Lock();
+    Modding::Framework* framework = AppModdingFramework::GetFramework();
+    Modding::FileService* files = framework ? framework->GetFileService() : nullptr;
+    Modding::FilePath full;
+    if (!files || !files->ResolveModFileReference(reference.c_str(), full))
+        return false;
+    const char16_t* wide = full.GetWide();
+    if (!wide)
+        return false;
+    const size_t length = std::char_traits<char16_t>::length(wide);
+    // A cut path would name another file.
+    if (length >= GameCore::ContentFileList::kPathUnits)
+        return false;
+    std::memcpy(path, wide, (length + 1) * sizeof(char16_t));
+    return true;
 }

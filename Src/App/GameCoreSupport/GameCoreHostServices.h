@@ -4,13 +4,37 @@
 // application-support shut-down; the library's references are those it takes through Query
 // and drops through Release.
 //
-// Not wired yet (answer 0, false or null and do nothing): the script system (2), the
-// achievements (4), turn-unready requests (11), network sends and objects (12, 14, 28, 29),
-// content files (25), configuration exchange (32, 33) and mod file resolution (36).
+// Not wired yet (answer 0, false or null and do nothing): the configuration exchange (32, 33).
 #include <atomic>
 #include <cstdint>
 
 #include "GameCore/HostServices.h"
+
+// The achievements interface (host services 4): forwards to the application's achievements
+// object; without one every call answers false, 0 or "". Once the remote tuner has been used
+// in this run, the four operations that change the player's record refuse.
+class HostAchievements final : public GameCore::IAchievements
+{
+public:
+    void Destroy(bool free) override;
+    bool IsAchievementUnlocked(const char* name) override;
+    bool GetStatFloat(const char* name, float* value) override;
+    bool GetStatInt(const char* name, int32_t* value) override;
+    bool UnlockAchievement(const char* name) override;
+    bool SetAchievementProgress(const char* name, uint32_t current, uint32_t maximum) override;
+    bool UpdateAverageRateStat(const char* name, float count, double seconds) override;
+    bool AddToStatFloat(const char* name, float delta) override;
+    bool AddToStatInt(const char* name, int32_t delta) override;
+    uint32_t GetAchievementHash(const char* name) override;
+    const char* GetAchievementName(uint32_t hash) override;
+    const char* GetAchievementDisplayName(const char* name) override;
+    const char* GetAchievementDescription(const char* name) override;
+
+private:
+    friend class GameCoreHostServices;
+    HostAchievements() = default;
+    ~HostAchievements() = default;
+};
 
 class GameCoreHostServices final : public GameCore::IHostServices
 {
@@ -28,19 +52,24 @@ public:
     // Lowers the count; a release that would drop the host's own reference is ignored (logged
     // once), so the next context never receives a freed object.
     void Release() override;
-    void* GetScriptSystem() override { return nullptr; }
+    // 2: created with this object and destroyed with it.
+    GameCore::IGameCoreScriptSystem* GetScriptSystem() override;
     GameCore::ILogFileSet* GetLogFileSet() override;
-    GameCore::IAchievements* GetAchievements() override { return nullptr; }
+    GameCore::IAchievements* GetAchievements() override { return m_pAchievements; }
     bool IsGameCoreLockedByCurrentThread() override;
     void UnlockGameCore() override;
     void LockGameCore() override;
     bool TryLockGameCore() override;
     bool IsGameCoreThreadActive() override;
     bool IsGameCoreBusy() override;
-    bool RequestTurnUnready(int32_t, uint32_t, int32_t) override { return false; }
-    int32_t BroadcastPayload(void*, int32_t) override { return 0; }
+    // Logs the request to "net_message_debug.log"; the local player's turn may be ended
+    // again, and two reasons hold the presentation back. Always true.
+    bool RequestTurnUnready(int32_t playerId, uint32_t reason, int32_t data) override;
+    // The payload's bytes go to every peer (12) or to the local player's network id (14,
+    // nothing without a session).
+    int32_t BroadcastPayload(const GameCore::NetPayload* payload, int32_t value) override;
     int32_t Unused13() override { return 0; }
-    int32_t SendPayloadToLocal(void*, int32_t) override { return 0; }
+    int32_t SendPayloadToLocal(const GameCore::NetPayload* payload, int32_t value) override;
     int32_t Unused15() override { return 0; }
     void RegisterDirtyMessageType(uint32_t messageType) override;
     void SetDirtyKey(uint32_t messageType, uint32_t key, uint32_t flag) override;
@@ -55,13 +84,14 @@ public:
     int32_t PostCacheUpdateExtra(int32_t value, int32_t extra, GameCore::ComponentRef component) override;
     int32_t PostStatusMessage(int32_t value, int32_t playerId, Data::TypedVariantMap* data) override;
     int32_t Unused23() override { return 0; }
-    // No network session exists yet.
-    int32_t GetLocalNetworkPlayerId() override { return -1; }
-    int32_t GetContentFiles(const char*, void*) override { return 0; }
+    // -1 without a network session.
+    int32_t GetLocalNetworkPlayerId() override;
+    // The content side's files of the set; the count, or -1 when the list cannot grow.
+    int32_t GetContentFiles(const char* contentSet, GameCore::ContentFileList* result) override;
     int32_t Echo(int32_t value) override { return value; }
     const char* GetPlayerColorTypeName(uint32_t colorType) override;
-    void* GetGameSyncManager() override { return nullptr; }
-    void* GetAutoArchiveFactory() override { return nullptr; }
+    void* GetGameSyncManager() override;
+    void* GetAutoArchiveFactory() override;
     void Acknowledge(uint32_t messageType) override;
     bool IsPresentationBlocked() override;
     void SetGameConfiguration(Data::TypedVariantMap*) override {}
@@ -71,7 +101,10 @@ public:
     }
     const char* GetGameplayDatabaseUri() override;
     bool IsModFileReference(const char16_t* text) override { return text && text[0] == u'{'; }
-    bool ResolveModFileReference(const char16_t*, char16_t*) override { return false; }
+    // "{mod id}relative/path" to the file's full path (260 units with the terminator), under
+    // the modding framework's lock; false for other texts, unknown mods, paths leaving the
+    // mod's folder and paths that do not fit.
+    bool ResolveModFileReference(const char16_t* text, char16_t* path) override;
 
     uint32_t GetReferenceCount() const { return m_uReferences.load(); }
 
@@ -79,8 +112,10 @@ public:
     static constexpr uint32_t kReadyAcknowledgement = 0xB186B9FBu;
 
 private:
-    GameCoreHostServices() = default;
-    ~GameCoreHostServices() = default;
+    GameCoreHostServices();
+    ~GameCoreHostServices();
+
+    HostAchievements* m_pAchievements;
 
     std::atomic<uint32_t> m_uReferences{1};
     std::atomic<bool> m_bExtraReleaseLogged{false};

@@ -8,6 +8,7 @@
 #include "App/GameCoreSupport/GameCore_SaveListQueries.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
+#include "App/GameCoreSupport/GameCore_Serializer_WorldBuilder.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
@@ -249,8 +250,15 @@ void DoSave()
     }
     if (mapEditing)
     {
-        // Map files are not written yet.
-        FinishSave(kResultCannotOpen);
+        State& state = Get();
+        SaveRequest request;
+        char16_t name[kNameCapacity];
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            request = state.request;
+            std::memcpy(name, state.name, sizeof name);
+        }
+        FinishSave(DoWorldBuilderMapSave(request, name));
         return;
     }
     DoGameStateSaveRequest();
@@ -578,7 +586,7 @@ int OpenFromSource(const char16_t* name, const SaveRequest& request, const OpenH
     case SAVE_LOCATION_OMBREL_CLOUD:
         return CloudOpen(name, copy, handler);
     default:
-        // Cloud slots are not served yet; other locations never are.
+        // STEAM_CLOUD and unknown locations are never served.
         return handler.m_pfnFunction
                    ? handler.m_pfnFunction(handler.m_pUser, nullptr, copy.m_iType, kResultCannotOpen, nullptr)
                    : kResultCannotOpen;
@@ -625,7 +633,12 @@ int LoadGameConfiguration(LoadedStream* stream)
         return kResultDamaged;
     const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
     if (configuration && configuration->IsWorldBuilder())
-        return kResultCannotOpen; // map files are not read yet
+    {
+        // A map carries no configuration section: its database goes to the temporary file,
+        // which the content configuration reads; a failed store fails the map's load later.
+        StoreMapDatabaseFile(loaded);
+        return kResultOk;
+    }
     Data::TypedVariantMap header;
     const int result = ReadConfigurationPart(*loaded, header, false);
     loaded->GetStream().SetPosition(0);
@@ -654,7 +667,7 @@ int Unserialize(int32_t type, LoadedStream* stream)
     if (!stream)
         return kResultDamaged;
     if (type == SAVE_TYPE_WORLDBUILDER_MAP)
-        return kResultCannotOpen; // map files are not read yet
+        return LoadWorldBuilderMap(stream);
     return UnserializeGameState(stream);
 }
 
@@ -712,6 +725,14 @@ int LoadFromIOStream(const char16_t* name, const SaveRequest& request)
         state.request = request;
     }
     return OpenFromSource(name, request, OpenHandler{&OnNetworkLoadOpened, nullptr});
+}
+
+void EndLoadRequest(int result)
+{
+    State& state = Get();
+    std::lock_guard<std::mutex> guard(state.lock);
+    ClearRequestLocked(state);
+    state.lastResult = uint32_t(result);
 }
 
 void Reset()

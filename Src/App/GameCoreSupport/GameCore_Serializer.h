@@ -145,6 +145,8 @@ int LoadGameConfiguration(LoadedStream* stream);
 int Unserialize(int32_t type, LoadedStream* stream);
 int UnserializeGameState(LoadedStream* stream);
 int LoadFromIOStream(const char16_t* name, const SaveRequest& request);
+// Ends the running load: the request is cleared and result becomes the last result.
+void EndLoadRequest(int result);
 void Reset();
 
 uint32_t GetLastResult();

@@ -5,6 +5,7 @@
 #include "App/GameCoreSupport/GameCore_SaveStream.h"
 #include "App/Online/OmbrelLiveClient.h"
 #include "Events/Events_Base.h"
+#include "LuaVM/LuaVM.h"
 #include "Platform/Log.h"
 #include "Platform/Utf.h"
 
@@ -472,6 +473,16 @@ bool IsCloudFull()
                                      [](const SaveListEntry& entry)
                                      { return entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD; });
     return size_t(count) >= kMaxCloudSaves;
+}
+
+int LuaIsAtMaxSaveCount(lua_State* state)
+{
+    SaveRequest request;
+    const bool full =
+        !ReadRequestFromLuaTable(state, 1, request) ||
+        (request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD && IsCloudFull());
+    lua_pushboolean(state, full ? 1 : 0);
+    return 1;
 }
 
 void SubscribeCloudListeners()

@@ -41,6 +41,9 @@ int CloudDelete(const char16_t* name, const SaveRequest& request);
 // Seconds since 1970 from the newest completed query's header of the slot; 0 when none.
 uint64_t GetCloudSaveTime(const char16_t* name, const SaveRequest& request);
 bool IsCloudFull();
+// The UI's IsAtMaxSaveCount(request table): true when the table cannot be read, IsCloudFull
+// for a cloud request, false for every other location.
+int LuaIsAtMaxSaveCount(lua_State* state);
 
 void SubscribeCloudListeners();
 void UnsubscribeCloudListeners();

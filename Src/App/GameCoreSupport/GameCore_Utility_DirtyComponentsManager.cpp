@@ -1,6 +1,7 @@
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -13,6 +14,9 @@ struct DirtyComponentsState
     std::map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> m_Keys;
     std::vector<DirtyComponents*> m_Live;
     std::map<uint32_t, std::vector<DirtyComponents*>> m_Subscriptions;
+    // Pairs in m_Subscriptions, readable without the lock: every object a library message
+    // names passes AddDirtyComponent, and while no set subscribes it need not queue on it.
+    std::atomic<uint32_t> m_uSubscriptionCount{0};
 
     static DirtyComponentsState& Get()
     {
@@ -89,6 +93,8 @@ uint32_t GetDirtyMessageKeyFlag(uint32_t messageType, uint32_t key)
 uint32_t AddDirtyComponent(uint32_t messageType, uint32_t key, const ComponentID& component)
 {
     DirtyComponentsState& state = DirtyComponentsState::Get();
+    if (state.m_uSubscriptionCount.load(std::memory_order_acquire) == 0)
+        return 0;
     std::lock_guard<std::mutex> guard(state.m_Lock);
     auto sets = state.m_Subscriptions.find(messageType);
     if (sets == state.m_Subscriptions.end() || sets->second.empty() || !(state.Flag(messageType, key) & 1u))
@@ -121,7 +127,9 @@ bool DirtyComponents::Destroy(DirtyComponents* set)
         for (auto& subscription : state.m_Subscriptions)
         {
             auto& sets = subscription.second;
-            sets.erase(std::remove(sets.begin(), sets.end(), set), sets.end());
+            const auto kept = std::remove(sets.begin(), sets.end(), set);
+            state.m_uSubscriptionCount.fetch_sub(uint32_t(sets.end() - kept), std::memory_order_release);
+            sets.erase(kept, sets.end());
         }
     }
     std::free(set->m_pEntries);
@@ -144,7 +152,10 @@ bool DirtyComponents::Subscribe(DirtyComponents* set, uint32_t messageType)
         return false;
     auto& sets = state.m_Subscriptions[messageType];
     if (std::find(sets.begin(), sets.end(), set) == sets.end())
+    {
         sets.push_back(set);
+        state.m_uSubscriptionCount.fetch_add(1, std::memory_order_release);
+    }
     return true;
 }
 

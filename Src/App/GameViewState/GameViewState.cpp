@@ -3,12 +3,15 @@
 #include "App/AppUIManager.h"
 #include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkSystem.h"
+#include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
 #include "App/InGameUIController.h"
@@ -19,9 +22,14 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
+#include "Graphics/ArtDefManager.h"
 #include "Graphics/Overlays/Minimap.h"
+#include "Graphics/RenderGlobals.h"
+#include "Graphics/RenderSettings.h"
+#include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/Scene/SceneResources.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Events/UIEventSystem.h"
@@ -30,9 +38,11 @@
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/TextHash.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -84,9 +94,77 @@ void StartFade(PlotFadeRecord& fade, uint8_t active, uint8_t previous, float dur
     fade.progress = 0;
 }
 
+// A packed colour (red in the low byte) as linear red, green and blue with straight alpha.
+void ToLinearColor(uint32_t packed, float out[4])
+{
+    for (int channel = 0; channel < 3; ++channel)
+        out[channel] =
+            static_cast<float>(std::pow(static_cast<double>((packed >> (8 * channel)) & 0xFFu) / 255.0, 2.2));
+    out[3] = static_cast<float>(static_cast<double>(packed >> 24) / 255.0);
+}
+
+void SetWhite(float out[4])
+{
+    out[0] = out[1] = out[2] = out[3] = 1.0f;
+}
+
+// The players' colours and full-level mask, and the game's colour list into colors (four
+// floats per entry).
+void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
+{
+    const uint32_t fullLevel = GameCore::MakeHash("AUREVANT_LEVEL_FULL_VLQ");
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    for (uint32_t id = 0; id < WorldViewCreateInfo::kPlayerCount; ++id)
+    {
+        SetWhite(info.primaryColors[id]);
+        SetWhite(info.secondaryColors[id]);
+        GameCore::IPlayer* player = GameCore::GetPlayer(static_cast<int32_t>(id));
+        if (!player)
+            continue;
+        const bool present = player->IsPresent();
+        player->Release();
+        PlayerConfiguration* slot =
+            configuration ? configuration->GetPlayer(static_cast<int32_t>(id)) : nullptr;
+        if (!present || !slot)
+            continue;
+        const PlayerColors::Entry& entry = Colors::FindPlayerColor(slot->GetColor());
+        ToLinearColor(entry.m_uPrimary, info.primaryColors[id]);
+        ToLinearColor(entry.m_uSecondary, info.secondaryColors[id]);
+        if (slot->GetAurevantLevelTypeID() == fullLevel)
+            info.fullLevelMask |= uint64_t{1} << id;
+    }
+
+    GameCore::GameContext* context = GameCore::GetGameContext();
+    GameCore::IColorList* list = context ? context->GetColorList() : nullptr;
+    const int32_t count = list ? std::max(list->GetCount(), 0) : 0;
+    colors.assign(static_cast<size_t>(count) * 4, 1.0f);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const char* name = list->GetName(i);
+        if (!name)
+            continue; // white
+        char key[256];
+        std::snprintf(key, sizeof key, "COLOR_%s", name);
+        ToLinearColor(Colors::FindColor(GameCore::MakeHash(key), 0), &colors[static_cast<size_t>(i) * 4]);
+    }
+    info.colors = colors.data();
+    info.colorCount = static_cast<uint32_t>(count);
+    if (list)
+        list->Release();
+    if (context)
+        context->Release();
+}
+
 // The fog of war's full-fog parchment transform (scale x, y, offset x, y).
 constexpr float kParchmentTransform[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 } // namespace
+
+void FOWBackgroundColor::Configure(uint8_t red, uint8_t green, uint8_t blue)
+{
+    rgb[0] = static_cast<float>(red) / 255.0f;
+    rgb[1] = static_cast<float>(green) / 255.0f;
+    rgb[2] = static_cast<float>(blue) / 255.0f;
+}
 
 GameViewState::GameViewState() = default;
 
@@ -172,6 +250,29 @@ void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
     LimitCameraToRevealedBounds();
     m_Camera.Update(frame.frameTime, frame.aspectRatio, kStrategicView);
     UpdateRenderView(frame);
+    PublishShadowCascades();
+}
+
+void GameViewState::PublishShadowCascades() const
+{
+    ShadowCascadeData data;
+    data.count = std::min(m_RenderView.GetShadowCascadeCount(), ShadowCascadeData::kMaxCascades);
+    data.projection = m_RenderView.projection;
+    for (int32_t i = 0; i < data.count; ++i)
+    {
+        const float split = m_RenderView.GetCascadeSplitDistance(i);
+        data.splits[i] = {split, 0.0f, 0};
+        ZhqMatrixRow translation;
+        ZhqMatrixRow::Translation(translation, split, 0.0f, 0.0f);
+        data.matrices[i] = translation * m_RenderView.view;
+    }
+    RenderGlobals::PublishShadowCascades(data);
+}
+
+void GameViewState::CopyFogBackground()
+{
+    for (int channel = 0; channel < 3; ++channel)
+        m_RenderView.backgroundColor[channel] = m_FogBackground.rgb[channel];
 }
 
 void GameViewState::Tick(const GameViewFrameInfo& frame)
@@ -183,11 +284,12 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
         if (BenchmarkSystem::IsRunning())
             BenchmarkSystem::Update(frame.frameTime, m_bWorldSettling);
         UpdateCursor();
-        const int32_t request = GameCoreSerializer::ServiceRequest();
-        // 2: a load request was taken and the game is already shut down.
-        if (request == 0)
+        // 1: a save was written this frame; 2: a load request was taken and the game is
+        // already shut down.
+        const uint32_t request = GameCoreSerializer::Update();
+        if (request == GameCoreSerializer::REQUEST_NONE)
             UpdateGameCore(frame.frameTime);
-        if (request != 2)
+        if (request != GameCoreSerializer::REQUEST_LOAD)
         {
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
@@ -211,9 +313,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                 if (m_iRenderViewSelection == kStrategicView)
                     StrategicView_Prepare(m_StrategicScene, m_RenderView, kParchmentTransform);
             }
-            m_RenderView.backgroundColor[0] = 0.0f;
-            m_RenderView.backgroundColor[1] = 0.0f;
-            m_RenderView.backgroundColor[2] = 0.0f;
+            CopyFogBackground();
             if (!m_bUIOnlyRendering)
             {
                 if (m_bLeaderScreenShown)
@@ -392,18 +492,48 @@ void GameViewState::UpdateVisibilityCache()
     m_bVisibilityCacheDirty = false;
 }
 
+namespace
+{
+void CreateBloomChain()
+{
+    const Vlq6App* app = Vlq6App::Get();
+    const RenderTargetBlock* targets = app ? &app->GetRenderTargets() : nullptr;
+    BloomChain::Create(targets ? static_cast<uint32_t>(std::max(targets->width, 0)) : 0u,
+                       targets ? static_cast<uint32_t>(std::max(targets->height, 0)) : 0u);
+}
+} // namespace
+
 void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings)
 {
     (void)workerIndex;
-    (void)settings;
     SubscribeProgramListeners(true);
+    ColorKey::Setup();
+    SkyBox::Load();
+    bool shadows = false;
+    int32_t shadowMapResolution = 0;
+    if (Vlq6App* app = Vlq6App::Get())
+    {
+        const AppHost::Config& graphics = app->GetGraphicsOptions();
+        shadows = graphics.GetInt(AppHost::Config::SectionId("Shadows"),
+                                  AppHost::Config::KeyId("EnableShadows")) != 0;
+        shadowMapResolution = graphics.GetInt(AppHost::Config::SectionId("Video"),
+                                              AppHost::Config::KeyId("ShadowMapResolution"));
+    }
+    GameLighting::Load("../../Assets", shadows, shadowMapResolution, 40);
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
+    if (settings && settings->enableBloom)
+        CreateBloomChain();
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
 
 void GameViewState::SetupCamera()
 {
     Platform::StandInTrace::Record("GameViewState", "SetupCamera");
+    // The camera, the fog of war's background colour, the fog of war and the sky box load
+    // their art through the manager; the other systems register their own consumers.
+    if (ArtDefManager* art = ArtDefManager::Get())
+        for (const char* consumer : {"Camera", "FOW", "FOW", "SkyBox"})
+            art->RegisterConsumer(consumer);
 }
 
 void GameViewState::SetupWorldView(uint32_t workerIndex, int32_t setupFlags)
@@ -440,13 +570,28 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
 
     m_bWraps = wraps;
     WorldGrid::Init(m_Grid, {std::max(width, 0), std::max(height, 0)}, wraps, kHexSize);
-    m_Camera.Setup(m_Grid, 16.0f / 9.0f);
+    float aspectRatio = 16.0f / 9.0f;
+    if (const Vlq6App* app = Vlq6App::Get())
+    {
+        const RenderTargetBlock& targets = app->GetRenderTargets();
+        if (targets.width > 0 && targets.height > 0)
+            aspectRatio = static_cast<float>(targets.width) / static_cast<float>(targets.height);
+    }
+    m_Camera.Setup(GameCamera::FindDefaultDefinition(), m_Grid, aspectRatio);
     m_Camera.SetWraps(wraps);
     PlotVisibilityMap::Get().Init(m_Grid);
+
+    WorldViewCreateInfo info;
+    info.grid = m_Grid;
+    info.lightingHash = Platform::HashString("DEFAULT_LIGHTING");
+    info.waterHash = Platform::HashString("DEFAULT_WATER");
+    // Only while the record is built.
+    std::vector<float> colors;
+    FillWorldViewColors(info, colors);
     if (!IsWorldViewDisabled())
     {
         CombatVis::BeginGame();
-        WorldView_Create(m_Grid);
+        WorldView_Create(info);
     }
     else
     {
@@ -462,6 +607,9 @@ void GameViewState::Shutdown()
     if (!m_bRunning)
         return;
     m_bRunning = false;
+    // A load request has already left the network game.
+    if (GameCoreSerializer::GetActiveRequestType() != GameCoreSerializer::REQUEST_LOAD)
+        NetworkManager::LeaveGame();
     m_Camera.ClearDefinition();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_ReleaseLeaders();
@@ -473,6 +621,9 @@ void GameViewState::Shutdown()
     DestroyUIRoots();
     InGameUIController::EndGame();
     PlotVisibilityMap::Get().Release();
+    // The manager leaves its in-game mode; the game's consumers drop their pending loads.
+    if (ArtDefManager* art = ArtDefManager::Get())
+        art->SetInGame(false);
     if (GameCoreController* controller = GameCoreController::Get())
         controller->Shutdown();
     GameCore::EndGame();
@@ -560,8 +711,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     --m_iPostLoadFramesLeft;
     UpdateRenderView(frame);
     WorldView_Update(worker, m_RenderView);
-    m_RenderView.backgroundColor[0] = m_RenderView.backgroundColor[1] = m_RenderView.backgroundColor[2] =
-        0.0f;
+    CopyFogBackground();
     StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);
     if (!m_bUIOnlyRendering)
     {
@@ -574,6 +724,10 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
 
 void GameViewState::ShutdownWorldView()
 {
+    ColorKey::Shutdown();
+    BloomChain::Destroy();
+    GameLighting::Unload();
+    SkyBox::Unload();
     SubscribeProgramListeners(false);
     Platform::StandInTrace::Record("GameViewState", "ShutdownWorldView");
 }
@@ -581,9 +735,13 @@ void GameViewState::ShutdownWorldView()
 void GameViewState::OnGraphicsOptionsChanged(const RenderSettings* oldSettings,
                                              const RenderSettings* newSettings)
 {
-    (void)oldSettings;
-    (void)newSettings;
     Platform::StandInTrace::Record("GameViewState", "OnGraphicsOptionsChanged");
+    if (!oldSettings || !newSettings || oldSettings->enableBloom == newSettings->enableBloom)
+        return;
+    if (newSettings->enableBloom)
+        CreateBloomChain();
+    else
+        BloomChain::Destroy();
 }
 
 ZhqVector3 GameViewState::ScreenToWorld(float x, float y) const
@@ -697,7 +855,42 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
                                              10000.0f};
     RenderView::Build(m_RenderView, frame.targets.width, frame.targets.height, camera, m_dTotalTime,
                       frame.frameTime, m_Grid, WorldView_GetSunDirection(), flags);
+    if (!IsWorldViewDisabled())
+        WorldView_CompleteRenderView(m_RenderView);
+    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+    m_RenderView.fieldOfViewScale = static_cast<float>(
+        1.0 / std::cos(static_cast<double>(m_Camera.GetFieldOfView()) * kRadiansPerDegree));
+    m_RenderView.zoom = m_Camera.GetZoom();
+    if (const GameCameraDefinition* definition = m_Camera.GetDefinition())
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            m_RenderView.zoomValues[i] = definition->zoomCurves[i].Evaluate(m_RenderView.zoom * 100.0f);
+            m_RenderView.definitionValues[i] = definition->values[i];
+        }
+        m_RenderView.powerOfTwo = std::exp2(std::max(definition->powerExponent, 0.0f));
+    }
     m_RenderView.revealedBounds = ComputeRevealedBounds();
+    BuildSceneConstants();
+}
+
+void GameViewState::BuildSceneConstants()
+{
+    SceneConstants constants{};
+    constants.view = m_RenderView.view;
+    constants.projection = m_RenderView.projection;
+    constants.viewProjection = m_RenderView.view * m_RenderView.projection;
+    constants.sunDirection = {m_RenderView.sunDirection.x, m_RenderView.sunDirection.y,
+                              m_RenderView.sunDirection.z, 0.0f};
+    constants.revealedBounds = m_RenderView.revealedBounds;
+    constants.totalTime = static_cast<float>(m_RenderView.totalTime);
+    constants.frameTime = m_RenderView.frameTime;
+    constants.nearValue = m_RenderView.nearValue;
+    constants.farValue = m_RenderView.farValue;
+    constants.zoom = m_RenderView.zoom;
+    constants.cameraSpansMap = m_RenderView.cameraSpansMap ? 1 : 0;
+    constants.valid = 1;
+    std::memcpy(m_SceneConstantBlock, &constants, sizeof constants);
 }
 
 void GameViewState::OnShowLeaderScreen(const void* payload)
@@ -766,7 +959,12 @@ void GameViewState::OnUserConfirmedClose(const void* payload)
 
 void GameViewState::OnResolutionChanged(const void* payload)
 {
-    (void)payload;
+    if (!BloomChain::Exists())
+        return;
+    const auto* data = static_cast<const LocalMachineEvent::ResolutionChanged::Data*>(payload);
+    BloomChain::Destroy();
+    BloomChain::Create(static_cast<uint32_t>(std::max(data->m_iWidth, 0)),
+                       static_cast<uint32_t>(std::max(data->m_iHeight, 0)));
 }
 
 void GameViewState::OnPlotVisibilityChanged(const void* payload)

@@ -23,6 +23,15 @@ class ContextBase;
 
 namespace App
 {
+// The fog of war's background colour, as the art consumer "FOW" configures it from the
+// "FOWConfig" collection (element "Default", RGB "BackgroundColor", 0..255 per channel);
+// black until then.
+struct FOWBackgroundColor
+{
+    float rgb[3] = {0.0f, 0.0f, 0.0f};
+    void Configure(uint8_t red, uint8_t green, uint8_t blue);
+};
+
 class GameViewState final : public ViewState
 {
 public:
@@ -126,13 +135,19 @@ public:
     double GetTotalTime() const { return m_dTotalTime; }
     const WorldGrid& GetWorldGrid() const { return m_Grid; }
     const RenderView& GetRenderView() const { return m_RenderView; }
+    // The scene constants of the last render view, then zeros.
+    const uint8_t* GetSceneConstantBlock() const { return m_SceneConstantBlock; }
+    void BuildSceneConstants();
     GameCamera& GetCamera() { return m_Camera; }
+    FOWBackgroundColor& GetFogBackground() { return m_FogBackground; }
 
 private:
     friend struct GameViewConsole;
     void SubscribeProgramListeners(bool subscribe);
     void SubscribeActivationListeners(bool subscribe);
     void LimitCameraToRevealedBounds();
+    void PublishShadowCascades() const;
+    void CopyFogBackground();
 
     KilnUI::ContextBase* m_pInGameRoot = nullptr;
     KilnUI::ContextBase* m_pTutorialRoot = nullptr;
@@ -150,8 +165,10 @@ private:
     int32_t m_iVisibilityVersion = 0;
     WorldGrid m_Grid;
     RenderView m_RenderView;
+    alignas(16) uint8_t m_SceneConstantBlock[kSceneConstantBlockSize] = {};
     GameCamera m_Camera;
     StrategicViewScene m_StrategicScene;
+    FOWBackgroundColor m_FogBackground;
     int32_t m_iRenderViewSelection = kStrategicView;
     int32_t m_iAvailableViews = kBothViews;
 

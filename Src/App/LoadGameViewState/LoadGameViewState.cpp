@@ -3,10 +3,12 @@
 #include "App/AppUIManager.h"
 #include "App/Automation/Automation.h"
 #include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/GameCore_SaveHeader.h"
+#include "App/GameCoreSupport/GameCore_SaveStream.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Modding/AppModdingFramework.h"
@@ -269,7 +271,10 @@ void LoadGameViewState::StartGame(int32_t workerIndex)
             Tuner2Listener::SetTunerActive(false);
         break;
     case kChoosePath:
-        m_iStep = GameCoreSerializer::GetPendingRequestType() == 2 ? kBeginReadSave : kContent;
+        // A load request taken by the saving layer stays active until its stream is opened.
+        m_iStep = GameCoreSerializer::GetActiveRequestType() == GameCoreSerializer::REQUEST_LOAD
+                      ? kBeginReadSave
+                      : kContent;
         break;
     case kContent:
         StepContent();
@@ -278,25 +283,17 @@ void LoadGameViewState::StartGame(int32_t workerIndex)
         StepLogLevels();
         break;
     case kBeginReadSave:
-        if (GameCoreSerializer::BeginLoad() > 1)
-            Fail();
+    {
+        const int result = GameCoreSerializer::StartLoad();
+        if (result > GameCoreSerializer::kResultPending)
+            FailLoad("could not be opened", result);
         else
             m_iStep = kWaitReadSave;
         break;
-    case kWaitReadSave:
-    {
-        const int32_t status = GameCoreSerializer::GetLoadStatus();
-        if (status == 0)
-        {
-            GameCoreSerializer::ApplyLoadedConfiguration();
-            m_iStep = kContent;
-        }
-        else if (status != 1)
-        {
-            Fail();
-        }
-        break;
     }
+    case kWaitReadSave:
+        StepWaitReadSave();
+        break;
     case kNewGame:
         StepNewGame();
         break;
@@ -356,15 +353,15 @@ void LoadGameViewState::StepLogLevels()
         }
     }
     m_bGameStarted = true;
-    m_iStep = GameCoreSerializer::GetLoadedGame() ? kLoadSavedGame : kNewGame;
+    m_iStep = GameCoreSerializer::GetLoadedStream() ? kLoadSavedGame : kNewGame;
 }
 
 void LoadGameViewState::StepNewGame()
 {
     Platform::Timer timer;
     timer.Start();
-    GameCoreSerializer::ReleaseLoadedGame();
-    GameCoreSerializer::ClearRequest();
+    GameCoreSerializer::ReleaseLoadedStream();
+    GameCoreSerializer::Reset();
     FinishGameStart();
     const double seconds = SecondsSince(timer);
     Platform::LogLinePrintf(kLogName, " InitializeNewGame took %.4f seconds\r\n", seconds);
@@ -393,7 +390,7 @@ void LoadGameViewState::FinishGameStart()
     Events::Queue<SequenceEvent::LoadScreenContentReady>();
     context->ConfigureFinal(store);
     controller->SetGameContext(context);
-    GameCoreSerializer::RefreshSaveHeader();
+    GameCoreSerializer::ResetCurrentHeader(u"");
     controller->BeginGame();
     Automation::OnPostGameInitialization(false);
     context->OnGameStarted(false);
@@ -404,23 +401,57 @@ void LoadGameViewState::FinishGameStart()
     context->Release();
 }
 
+void LoadGameViewState::StepWaitReadSave()
+{
+    const uint32_t result = GameCoreSerializer::GetLastResult();
+    if (result == GameCoreSerializer::kResultPending)
+    {
+        // The stream is still on its way: wait a little instead of spinning with the publish
+        // locks held.
+        s_pSleep.load()(kDownloadWaitMs);
+        return;
+    }
+    if (result != GameCoreSerializer::kResultOk)
+    {
+        FailLoad("could not be read", static_cast<int>(result));
+        return;
+    }
+    const int configured = GameCoreSerializer::LoadGameConfiguration(nullptr);
+    if (configured != GameCoreSerializer::kResultOk)
+    {
+        FailLoad("has a damaged configuration", configured);
+        return;
+    }
+    m_iStep = kContent;
+}
+
+void LoadGameViewState::FailLoad(const char* what, int result)
+{
+    Platform::LogLinePrintf(kLogName, " The saved game %s (result %d)\r\n", what, result);
+    Fail();
+}
+
 void LoadGameViewState::StepLoadSavedGame()
 {
     GameCoreController* controller = GameCoreController::Get();
     controller->SetContextConnected(false);
-    if (GameCoreSerializer::LoadGameState(0, nullptr) != 0)
+    const int result = GameCoreSerializer::Unserialize(0, nullptr);
+    if (result != GameCoreSerializer::kResultOk)
     {
-        Fail();
-        GameCoreSerializer::ReleaseLoadedGame();
+        FailLoad("could not be loaded into the game", result);
+        GameCoreSerializer::ReleaseLoadedStream();
         return;
     }
     GameCore::GameContext* context = GameCore::GetGameContext();
     if (!context)
     {
         Fail();
-        GameCoreSerializer::ReleaseLoadedGame();
+        GameCoreSerializer::ReleaseLoadedStream();
         return;
     }
+    // A save from before a player had a colour gives him one now, as a new game does.
+    if (GameCoreConfiguration* configuration = GameCoreConfiguration::Get())
+        configuration->AssignPlayerColors();
     controller->SetGameContext(context);
     controller->BeginGame();
     Automation::OnPostGameInitialization(true);
@@ -430,9 +461,9 @@ void LoadGameViewState::StepLoadSavedGame()
     controller->SetContextConnected(true);
     QueueGameCoreRequest();
     m_iStep = kWaitForArt;
-    GameCoreSerializer::SetLoadFinished(1);
+    GameCoreSerializer::SetAutosaveHousekeepingDone(true);
     context->Release();
-    GameCoreSerializer::ReleaseLoadedGame();
+    GameCoreSerializer::ReleaseLoadedStream();
 }
 
 void LoadGameViewState::StepWaitForArt()
@@ -520,8 +551,8 @@ void LoadGameViewState::Tick(const GameViewFrameInfo& frame)
         Platform::JobManager::Wait(&m_JobSet);
         m_iStep = kAbandoned;
         ReportDone(0);
-        GameCoreSerializer::ReleaseLoadedGame();
-        GameCoreSerializer::ClearRequest();
+        GameCoreSerializer::ReleaseLoadedStream();
+        GameCoreSerializer::Reset();
         NetworkManager::LeaveGame();
     }
     else if (step == kFinished && m_iStatus.load() != kRunning)

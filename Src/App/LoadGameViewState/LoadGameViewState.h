@@ -101,6 +101,8 @@ private:
     void StepContent();
     void StepLogLevels();
     void StepNewGame();
+    void StepWaitReadSave();
+    void FailLoad(const char* what, int result);
     void StepLoadSavedGame();
     void StepWaitForArt();
     void StepSetupWorldView(int32_t workerIndex);

@@ -14,7 +14,7 @@ LocalizationLogSink::LocalizationLogSink()
     }
 }
 
-void LocalizationLogSink::Log(const char* message, int32_t severity)
+void LocalizationLogSink::LogMessage(const char* message, int32_t severity)
 {
     static constexpr const char* kWords[] = {"Status", "Warning", "ERROR"};
     if (severity < 0 || severity > 2)

@@ -130,3 +130,84 @@ void NetworkManager::HostGame(int32_t serverType)
 {
     Platform::StandInTrace::Record("NetworkManager", serverType == 0 ? "HostGame 0" : "HostGame");
 }
+
+namespace
+{
+std::atomic<bool>& StandInIsHost()
+{
+    static std::atomic<bool> host{true};
+    return host;
+}
+
+std::atomic<int32_t>& StandInLocalPlayerId()
+{
+    static std::atomic<int32_t> id{-1};
+    return id;
+}
+
+// "<what> <peer> <payload bytes in hex>".
+void RecordMessage(const char* what, int32_t peer, const std::string& bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string line = std::string(what) + " " + std::to_string(peer) + " ";
+    for (unsigned char c : bytes)
+    {
+        line += kDigits[c >> 4];
+        line += kDigits[c & 15];
+    }
+    Platform::StandInTrace::Record("NetworkManager", line.c_str());
+}
+} // namespace
+
+bool NetworkManager::IsHost()
+{
+    return StandInIsHost().load(std::memory_order_relaxed);
+}
+
+void NetworkManager::SetHostForTests(bool host)
+{
+    StandInIsHost().store(host);
+}
+
+int32_t NetworkManager::GetLocalPlayerID()
+{
+    return StandInLocalPlayerId().load(std::memory_order_relaxed);
+}
+
+void NetworkManager::SetLocalPlayerIDForTests(int32_t playerId)
+{
+    StandInLocalPlayerId().store(playerId);
+}
+
+NetGameCoreMessage::NetGameCoreMessage(const void* data, uint32_t size)
+    : m_Bytes(data ? std::string(static_cast<const char*>(data), size) : std::string())
+{
+}
+
+void NetworkManager::BroadcastMessage(const NetGameCoreMessage& message)
+{
+    RecordMessage("BroadcastMessage", -1, message.GetBytes());
+}
+
+void FNetSession::SendToPlayer(const NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag)
+{
+    (void)flag;
+    RecordMessage("SendToPlayer", playerNetworkId, message.GetBytes());
+}
+
+FGameSyncManager* FGameSyncManager::Get()
+{
+    static FGameSyncManager manager;
+    return &manager;
+}
+
+void FGameSyncManager::StartGameSyncCheck()
+{
+    Platform::StandInTrace::Record("FGameSyncManager", "StartGameSyncCheck");
+}
+
+FAutoArchiveFactory* FAutoArchiveFactory::Get()
+{
+    static FAutoArchiveFactory factory;
+    return &factory;
+}

@@ -26,6 +26,43 @@ private:
     std::unique_ptr<Data::TypedVariantMap> m_pMap;
 };
 
+// Stand-in for network message type 3, replaced by multiplayer networking: an opaque payload
+// of the gameplay library, copied byte for byte.
+class NetGameCoreMessage
+{
+public:
+    static constexpr uint32_t kType = 3;
+    NetGameCoreMessage(const void* data, uint32_t size);
+    const std::string& GetBytes() const { return m_Bytes; }
+
+private:
+    std::string m_Bytes;
+};
+
+// Stand-in for the network session, replaced by multiplayer networking: sends are recorded.
+class FNetSession
+{
+public:
+    static void SendToPlayer(const NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag);
+};
+
+// Stand-in for the game-sync manager, replaced by multiplayer networking: a check is recorded
+// and never completes by itself (tests raise GameSyncComplete).
+class FGameSyncManager
+{
+public:
+    static FGameSyncManager* Get();
+    static void StartGameSyncCheck();
+};
+
+// Stand-in for the network's auto-archive factory, replaced by multiplayer networking: an
+// object the gameplay library may hold, with nothing behind it.
+class FAutoArchiveFactory
+{
+public:
+    static FAutoArchiveFactory* Get();
+};
+
 class NetworkManager
 {
 public:
@@ -43,8 +80,13 @@ public:
     // Sends the message to the other players of a network game; the stand-in has no network
     // game and only records the call.
     static void BroadcastMessage(const NetPlayerInfo& message);
-    // Stand-in: this machine hosts every game (there is no network game).
-    static bool IsHost() { return true; }
+    static void BroadcastMessage(const NetGameCoreMessage& message);
+    // Stand-in: this machine hosts every game unless tests say otherwise.
+    static bool IsHost();
+    static void SetHostForTests(bool host);
+    // The local player's network id, -1 without a session. Stand-in: the id tests set.
+    static int32_t GetLocalPlayerID();
+    static void SetLocalPlayerIDForTests(int32_t playerId);
     // Leaves the network game (there is none) and raises LeaveGameComplete.
     static void LeaveGame();
     // The local player's display name (the LAN form when asked). Stand-in: the name tests

@@ -1,6 +1,7 @@
 #include "App/Online/OmbrelLiveClient.h"
 
 #include "Events/Events_Base.h"
+#include "Events/Systems/EventSystem_Telemetry.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 
@@ -40,6 +41,8 @@ void OmbrelLiveClient::Start(bool flag)
     if (!g_client)
     {
         g_client = new AppOmbrelLiveClient();
+        // The client sends telemetry, so it prepares the queue it will flush.
+        Telemetry::InitializeEventSystem("Tag");
         if (const char* root = std::getenv("AUREVANT_KEYVALUE_FOLDER"); root && *root)
             g_client->SetFolderRoot(root);
     }
@@ -177,6 +180,8 @@ bool OmbrelLiveClient::PutKeyForTests(const char* key, const void* data, size_t 
 
 void OmbrelLiveClient::Update()
 {
+    // Nothing is sent anywhere yet; the flush hands the records to their listeners.
+    Telemetry::FlushEvents();
     // Answers may send new requests; those wait for the next frame.
     std::vector<Request> requests;
     {

@@ -9,6 +9,7 @@
 #include "App/GameCoreSupport/Lua/LuaPlayerConfiguration.h"
 #include "App/GameCoreSupport/Lua/LuaUserConfiguration.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/Online/LuaOmbrelLiveLibrary.h"
 #include "App/Scripting/AppUIEnums.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
@@ -128,6 +129,16 @@ void InstallEnumTables(lua_State*, LuaSystem::LuaThread* thread)
     LuaSystem::InstallEnumTables(thread->GetThread());
 }
 
+void InstallUIEnums(lua_State* mainState, LuaSystem::LuaThread* thread)
+{
+    LuaSystem::CProtectedCall(mainState, &GameCore::InstallUIEnumsLibrary, thread->GetThread());
+}
+
+void InstallAppUIEnums(lua_State* mainState, LuaSystem::LuaThread* thread)
+{
+    LuaSystem::CProtectedCall(mainState, &GameCore::InstallAppUIEnumsLibrary, thread->GetThread());
+}
+
 void InstallLuaEvents(lua_State*, LuaSystem::LuaThread* thread)
 {
     LuaSystem::InstallLuaEvents(thread->GetThread());
@@ -188,8 +199,8 @@ const InstallStep* BuildSteps(size_t& count)
         {12, "EnumTables", Installer, nullptr, nullptr, &InstallEnumTables},
         {13, "DirtyComponents", ThreadTable, &GameCore::FillDirtyComponentsTable},
         {14, "LuaEvents", Installer, nullptr, nullptr, &InstallLuaEvents},
-        {15, KilnUI::UIEnumsLibraryName(), MainStateTable, &KilnUI::FillUIEnums},
-        {16, AppUIEnumsLibraryName(), MainStateTable, &FillAppUIEnums},
+        {15, KilnUI::UIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallUIEnums},
+        {16, AppUIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallAppUIEnums},
         {17, "Search", Library, nullptr, &CreateEmptyLibrary},
         {17, "Achievements", Library, nullptr, &CreateEmptyLibrary},
         {17, "Input", Library, nullptr, &CreateEmptyLibrary},

@@ -6,6 +6,7 @@
 #include "App/MainMenuState.h"
 #include "App/StartupState.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/Vlq6App.h"
 #include "App/AppUI.h"
 #include "AppHost/AppHost.h"
@@ -20,6 +21,7 @@
 #include "KilnUI/Manager/UIManager.h"
 #include "Window/Window.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "App/GameCoreSupport/GameCoreController.h"
 
 #include <gtest/gtest.h>
 
@@ -1395,16 +1397,101 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
                 return true;
             }
         });
-        int turnsReady = 0;
-        for (const std::string& line : Platform::StandInTrace::Lines())
-            if (line.rfind("GameCoreController SendTurnReady", 0) == 0)
-                ++turnsReady;
-        Check(turnsReady > 0, "no turn-ready request sent");
+        Check(GameCoreController::Get()->GetTurnReadyCount() > 0, "no turn-ready request sent");
         std::string script = __FILE__;
         script = script.substr(0, script.rfind('/')) + "/Fixtures/check_game_logs.py";
         const std::string command =
             "python3 '" + script + "' '" + (Product() / "Logs").string() + "' 1>&2";
         Check(std::system(command.c_str()) == 0, "the logs do not hold the game's lines");
+        Finish(code, 0);
+    });
+}
+
+namespace
+{
+struct SerialResults
+{
+    int32_t saved = -1;
+    int32_t loaded = -1;
+    int32_t loadsDone = 0;
+    int32_t lastLoadDone = -1;
+    void OnSaved(const void* data) { saved = static_cast<const int32_t*>(data)[0]; }
+    void OnLoaded(const void* data) { loaded = static_cast<const int32_t*>(data)[0]; }
+    void OnLoadDone(const void* data)
+    {
+        ++loadsDone;
+        lastLoadDone = static_cast<const SequenceEvent::StateResultData*>(data)->m_iResult;
+    }
+};
+} // namespace
+
+// A game saved in the game view comes back through the load-game state: the save request is
+// the in-game menu's, the load request the load menu's; the load screen's close is queued as
+// its script would.
+TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
+{
+    SCENARIO({
+        static SerialResults results;
+        static int frames = 0;
+        const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "1"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            SaveRequest request;
+            request.m_iType = SAVE_TYPE_SINGLE_PLAYER;
+            request.m_iLocation = SAVE_LOCATION_LOCAL_STORAGE;
+            switch (phase)
+            {
+            case 0:
+                if (Current(app) != "menu")
+                    return false;
+                Events::Subscribe<SequenceEvent::LoadGameViewStateDone, &SerialResults::OnLoadDone>(&results);
+                Events::Subscribe<SerialEvent::SaveComplete, &SerialResults::OnSaved>(&results);
+                Events::Subscribe<SerialEvent::LoadComplete, &SerialResults::OnLoaded>(&results);
+                QueueSequenceResult(2, 0);
+                phase = 1;
+                return false;
+            case 1:
+            case 4:
+                if (results.lastLoadDone == 0)
+                {
+                    Check(false, "a load failed");
+                    QueueClose();
+                    return true;
+                }
+                if (results.loadsDone != (phase == 1 ? 1 : 2))
+                    return false;
+                Events::Queue<SequenceEvent::LoadScreenClose>();
+                frames = 0;
+                phase = phase == 1 ? 2 : 5;
+                return false;
+            case 2:
+                if (Current(app) != "game" || ++frames < 5)
+                    return false;
+                Check(GameCoreSerializer::RequestSave(u"Checkpoint", request, nullptr), "save refused");
+                phase = 3;
+                return false;
+            case 3:
+                if (results.saved < 0)
+                    return false;
+                Check(results.saved == 0, "save result " + std::to_string(results.saved));
+                Check(GameCoreSerializer::RequestLoad(u"Checkpoint", request, nullptr), "load refused");
+                phase = 4;
+                return false;
+            case 5:
+                if (Current(app) != "game" || ++frames < 5)
+                    return false;
+                Check(app.GetGameViewState()->IsRunning(), "no game running after the load");
+                Check(results.loaded == 0, "load result " + std::to_string(results.loaded));
+                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                phase = 6;
+                return false;
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                QueueClose();
+                return true;
+            }
+        });
+        Check(fs::exists(Product() / "Saves" / "Single" / "Checkpoint.Vlq6Save"), "no save file");
         Finish(code, 0);
     });
 }

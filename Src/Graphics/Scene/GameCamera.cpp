@@ -3,6 +3,69 @@
 #include "Platform/StandInTrace.h"
 #include "Types/Math/Bounds.h"
 
+#include <atomic>
+
+namespace
+{
+const GameCameraDefinition& BuiltInDefinition()
+{
+    static const GameCameraDefinition definition = []
+    {
+        GameCameraDefinition d;
+        // Closer in, the view tilts more and the far plane comes nearer.
+        for (GameCameraCurve& curve : d.zoomCurves)
+        {
+            curve.count = 2;
+            curve.x[0] = 0.0f;
+            curve.x[1] = 100.0f;
+        }
+        d.zoomCurves[0].y[0] = 30.0f;
+        d.zoomCurves[0].y[1] = 60.0f;
+        d.zoomCurves[1].y[0] = 400.0f;
+        d.zoomCurves[1].y[1] = 4000.0f;
+        d.zoomCurves[2].y[0] = 1.0f;
+        d.zoomCurves[2].y[1] = 0.5f;
+        d.values[0] = 1.0f;
+        d.values[1] = 0.5f;
+        d.values[2] = 0.25f;
+        d.powerExponent = 3.0f;
+        return d;
+    }();
+    return definition;
+}
+
+constinit std::atomic<const GameCameraDefinition*> s_pTestDefinition{nullptr};
+} // namespace
+
+float GameCameraCurve::Evaluate(float at) const
+{
+    const uint32_t n = count < kMaxPoints ? count : kMaxPoints;
+    if (n == 0)
+        return 0.0f;
+    if (!(at > x[0]))
+        return y[0];
+    for (uint32_t i = 1; i < n; ++i)
+    {
+        if (at <= x[i])
+        {
+            const float span = x[i] - x[i - 1];
+            return span > 0.0f ? y[i - 1] + (y[i] - y[i - 1]) * ((at - x[i - 1]) / span) : y[i];
+        }
+    }
+    return y[n - 1];
+}
+
+const GameCameraDefinition* GameCamera::FindDefaultDefinition()
+{
+    const GameCameraDefinition* test = s_pTestDefinition.load();
+    return test ? test : &BuiltInDefinition();
+}
+
+void GameCamera::SetDefaultDefinitionForTests(const GameCameraDefinition* definition)
+{
+    s_pTestDefinition.store(definition);
+}
+
 GameCamera::GameCamera()
 {
     LookDownOnCentre(16.0f / 9.0f);
@@ -16,8 +79,9 @@ void GameCamera::LookDownOnCentre(float aspectRatio)
     ZhqMatrixRow::PerspectiveFov(m_Projection, 0.7853982f, aspectRatio, 10.0f, 10000.0f);
 }
 
-void GameCamera::Setup(const WorldGrid& grid, float aspectRatio)
+void GameCamera::Setup(const GameCameraDefinition* definition, const WorldGrid& grid, float aspectRatio)
 {
+    m_pDefinition = definition;
     m_Grid = grid;
     if (!m_bViewFromTest)
         LookDownOnCentre(aspectRatio);
@@ -26,6 +90,7 @@ void GameCamera::Setup(const WorldGrid& grid, float aspectRatio)
 
 void GameCamera::ClearDefinition()
 {
+    m_pDefinition = nullptr;
     Platform::StandInTrace::Record("GameCamera", "ClearDefinition");
 }
 

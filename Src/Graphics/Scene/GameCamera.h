@@ -11,6 +11,28 @@ namespace AppHost
 struct HostEvent;
 }
 
+// A curve of up to eight points with ascending x, linear between them and flat outside.
+struct GameCameraCurve
+{
+    static constexpr uint32_t kMaxPoints = 8;
+    uint32_t count = 0;
+    float x[kMaxPoints] = {};
+    float y[kMaxPoints] = {};
+    // 0 for a curve without points.
+    float Evaluate(float at) const;
+};
+
+// What the render view reads of a camera definition: the field of view, three curves over
+// the zoom (in percent), three further values and one used as a power of two.
+struct GameCameraDefinition
+{
+    const char* name = "DEFAULT_CAMERA";
+    float fieldOfView = 45.0f; // degrees
+    GameCameraCurve zoomCurves[3];
+    float values[3] = {};
+    float powerExponent = 0.0f;
+};
+
 class GameCamera
 {
 public:
@@ -18,8 +40,16 @@ public:
 
     GameCamera();
 
-    void Setup(const WorldGrid& grid, float aspectRatio);
+    // The definition named "DEFAULT_CAMERA" (the stand-in has that one only; tests may
+    // replace it, null restores it).
+    static const GameCameraDefinition* FindDefaultDefinition();
+    static void SetDefaultDefinitionForTests(const GameCameraDefinition* definition);
+
+    void Setup(const GameCameraDefinition* definition, const WorldGrid& grid, float aspectRatio);
     void ClearDefinition();
+    // Null without a definition.
+    const GameCameraDefinition* GetDefinition() const { return m_pDefinition; }
+    float GetFieldOfView() const { return m_pDefinition ? m_pDefinition->fieldOfView : 45.0f; }
     void Update(float frameTime, float aspectRatio, int32_t renderViewSelection);
     bool HandleInput(const AppHost::HostEvent& event);
 
@@ -45,6 +75,7 @@ private:
     void LookDownOnCentre(float aspectRatio);
 
     WorldGrid m_Grid;
+    const GameCameraDefinition* m_pDefinition = nullptr;
     ZhqMatrixRow m_View;
     ZhqMatrixRow m_Projection;
     ZhqVector4 m_Bounds = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -8,6 +8,27 @@
 
 struct WorldGrid;
 
+// The frame's scene constants as the shaders read them, at the start of the 256-byte
+// scene-constant block.
+struct SceneConstants
+{
+    ZhqMatrixRow view;
+    ZhqMatrixRow projection;
+    ZhqMatrixRow viewProjection;
+    ZhqVector4 sunDirection; // w 0
+    ZhqVector4 revealedBounds;
+    float totalTime;
+    float frameTime;
+    float nearValue;
+    float farValue;
+    float zoom;
+    uint8_t cameraSpansMap;
+    uint8_t valid; // 1 once built
+    uint8_t unused[2];
+};
+static_assert(sizeof(SceneConstants) == 248, "the record the shaders read");
+constexpr uint32_t kSceneConstantBlockSize = 256;
+
 struct RenderView
 {
     static constexpr uint32_t kFlagGrid = 0x1;
@@ -30,6 +51,12 @@ struct RenderView
     int32_t height = 0;
     float backgroundColor[3] = {0.0f, 0.0f, 0.0f};
     ZhqVector4 revealedBounds = {0.0f, 0.0f, 0.0f, 0.0f};
+    // From the camera and its definition: 1 / cos(field of view), the definition's zoom
+    // curves at zoom x 100, its three further values and 2 to the power of its exponent.
+    float fieldOfViewScale = 1.0f;
+    float zoomValues[3] = {0.0f, 0.0f, 0.0f};
+    float definitionValues[3] = {0.0f, 0.0f, 0.0f};
+    float powerOfTwo = 1.0f;
     uint32_t builds = 0;
 
     struct CameraInputs

@@ -9,7 +9,11 @@
 #include "Graphics/Renderer.h"
 #include "Platform/StandInTrace.h"
 
+#include "Graphics/Scene/GameCamera.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace
 {
@@ -50,7 +54,7 @@ TEST(SceneStandInTest, GraphicsOptionsRegisterReadAndClamp)
     AppHost::Config store;
     defaults.RegisterOptions(store);
     EXPECT_EQ(store.version, 10u);
-    EXPECT_EQ(store.GetEntryCount(), 4u);
+    EXPECT_EQ(store.GetEntryCount(), 5u); // four "Video" entries and "EnableBloom"
     const uint32_t video = AppHost::Config::SectionId("Video");
     struct Case
     {
@@ -76,7 +80,12 @@ TEST(SceneStandInTest, GraphicsOptionsRegisterReadAndClamp)
         EXPECT_EQ(settings.msaaQuality, c.qualityOut) << c.quality;
         EXPECT_EQ(settings.vsync, c.vsyncOut == 1) << c.vsync;
         EXPECT_EQ(settings.refreshRateInHz, c.refreshOut) << c.refresh;
+        EXPECT_FALSE(settings.enableBloom);
     }
+    store.SetInt(AppHost::Config::SectionId("Bloom"), AppHost::Config::KeyId("EnableBloom"), 1);
+    RenderSettings bloom;
+    bloom.ReadOptions(store, capabilities);
+    EXPECT_TRUE(bloom.enableBloom);
 }
 
 TEST(SceneStandInTest, RegistryAndArtAreTraced)
@@ -114,3 +123,28 @@ TEST(SceneStandInTest, RegistryAndArtAreTraced)
     Platform::StandInTrace::Disable();
 }
 } // namespace
+
+TEST(SceneStandInTest, CameraCurvesAreLinearBetweenPointsAndFlatOutside)
+{
+    GameCameraCurve curve;
+    curve.count = 3;
+    curve.x[0] = 0.0f;
+    curve.y[0] = 10.0f;
+    curve.x[1] = 50.0f;
+    curve.y[1] = 20.0f;
+    curve.x[2] = 100.0f;
+    curve.y[2] = 0.0f;
+    const struct
+    {
+        float at, value;
+    } cases[] = {{-5.0f, 10.0f}, {0.0f, 10.0f},  {25.0f, 15.0f}, {50.0f, 20.0f},
+                 {75.0f, 10.0f}, {100.0f, 0.0f}, {250.0f, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(curve.Evaluate(c.at), c.value) << c.at;
+    EXPECT_EQ(curve.Evaluate(std::numeric_limits<float>::quiet_NaN()), 10.0f);
+    EXPECT_EQ(GameCameraCurve{}.Evaluate(3.0f), 0.0f);
+    // A count beyond the points held reads the points held.
+    curve.count = 100;
+    EXPECT_FLOAT_EQ(curve.Evaluate(1000.0f), curve.y[GameCameraCurve::kMaxPoints - 1]);
+    EXPECT_STREQ(GameCamera::FindDefaultDefinition()->name, "DEFAULT_CAMERA");
+}

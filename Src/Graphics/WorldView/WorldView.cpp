@@ -4,17 +4,47 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace
 {
 std::atomic<int32_t> g_iPostLoadFramesLeft{2};
-}
 
-void WorldView_Create(const WorldGrid& grid)
+struct LastCreate
 {
-    (void)grid;
+    WorldViewCreateInfo info;
+    std::vector<float> colors;
+};
+
+LastCreate& GetLastCreate()
+{
+    static LastCreate last;
+    return last;
+}
+} // namespace
+
+void WorldView_Create(const WorldViewCreateInfo& info)
+{
+    LastCreate& last = GetLastCreate();
+    last.info = info;
+    last.info.colors = nullptr;
+    last.colors.clear();
+    if (info.colors)
+        last.colors.assign(info.colors, info.colors + static_cast<size_t>(info.colorCount) * 4);
     g_iPostLoadFramesLeft = 2;
     Platform::StandInTrace::Record("WorldView", "Create");
+}
+
+const WorldViewCreateInfo& WorldView_GetLastCreateInfo()
+{
+    return GetLastCreate().info;
+}
+
+const float* WorldView_GetLastCreateColors(uint32_t& count)
+{
+    LastCreate& last = GetLastCreate();
+    count = static_cast<uint32_t>(last.colors.size() / 4);
+    return last.colors.data();
 }
 
 void WorldView_Update(uint32_t worker, const RenderView& view)
@@ -61,4 +91,9 @@ void WorldView_Shutdown()
 void WorldView_OnDebugConsoleCommand(const char* line)
 {
     Platform::StandInTrace::Record("WorldView", (std::string("Console ") + (line ? line : "")).c_str());
+}
+
+void WorldView_CompleteRenderView(RenderView& view)
+{
+    (void)view;
 }

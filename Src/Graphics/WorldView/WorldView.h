@@ -2,20 +2,45 @@
 // Stand-in for the world view, replaced by the world view core: every entry records its call
 // in Platform::StandInTrace; the sun shines straight down, the terrain is idle (state 0), and
 // the post-load update wants two frames after each creation.
+#include "Graphics/Scene/WorldGrid.h"
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdint>
 
 struct RenderView;
-struct WorldGrid;
 
-void WorldView_Create(const WorldGrid& grid);
+// What the world view is created from, once per game.
+struct WorldViewCreateInfo
+{
+    static constexpr uint32_t kPlayerCount = 64;
+    WorldGrid grid;            // matrices and bounds
+    uint32_t lightingHash = 0; // FNV-1a of the lighting and water definitions' names
+    uint32_t waterHash = 0;
+    // Linear red, green, blue and alpha of each player's two colours.
+    float primaryColors[kPlayerCount][4] = {};
+    float secondaryColors[kPlayerCount][4] = {};
+    // Bit i: player i plays at the full level.
+    uint64_t fullLevelMask = 0;
+    uint32_t playerCount = kPlayerCount;
+    // The game's colour list, converted the same way: four floats per entry (owned by the
+    // caller).
+    const float* colors = nullptr;
+    uint32_t colorCount = 0;
+};
+
+void WorldView_Create(const WorldViewCreateInfo& info);
+// Tests: the last creation record (colors null) and a copy of its colour list, four floats
+// per entry.
+const WorldViewCreateInfo& WorldView_GetLastCreateInfo();
+const float* WorldView_GetLastCreateColors(uint32_t& count);
 void WorldView_Update(uint32_t worker, const RenderView& view);
 int32_t WorldView_GetTerrainState();
 void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid);
 ZhqVector3 WorldView_GetSunDirection();
 // True while the world view needs more post-load frames.
 bool WorldView_PostLoadUpdate(uint32_t worker, float frameTime);
+// Fills the render view's values that depend on the world view (nothing in the stand-in).
+void WorldView_CompleteRenderView(RenderView& view);
 void WorldView_Shutdown();
 // The world view's own debug console commands.
 void WorldView_OnDebugConsoleCommand(const char* line);

@@ -119,6 +119,25 @@ protected:
 };
 
 // What the library still has to do this turn (context 34).
+// The turn state (context 17): what the turn timer reads.
+class ITurnState : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5)
+    GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
+    // 9: the current turn number.
+    virtual int32_t GetCurrentTurn() = 0;
+    // 10: seconds elapsed in the player's current phase.
+    virtual double GetElapsedPhaseTime(int32_t playerId) = 0;
+    // 11: the player's dynamic turn time, in seconds.
+    virtual uint32_t GetDynamicTurnTime(int32_t playerId) = 0;
+    // 12: the player whose turn the timer tracks.
+    virtual int32_t GetTurnPlayer() = 0;
+
+protected:
+    ~ITurnState() = default;
+};
+
 class IUpdateObject : public IObject
 {
 public:
@@ -174,7 +193,9 @@ protected:
 class IUnit : public ICollected
 {
 public:
-    GAMECORE_RESERVED(3) GAMECORE_RESERVED(4)
+    GAMECORE_RESERVED(3)
+    // 4: the unit as a component (script-bridge kind 6 objects answer here).
+    virtual ComponentRef GetComponentRef() { return {int16_t(kNoPlayer), kComponentUnit, -1}; }
     // 5: the unit's type index.
     virtual int32_t GetTypeIndex() { return -1; }
     GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
@@ -259,6 +280,16 @@ protected:
     ~IPlayerValues() = default;
 };
 
+// The named colours the game's presentation needs (context 37).
+class IColorList : public IObject
+{
+public:
+    // 2: the number of entries.
+    virtual int32_t GetCount() = 0;
+    // 3: the name of entry i (without the "COLOR_" prefix), or null.
+    virtual const char* GetName(int32_t index) = 0;
+};
+
 // One player (context 21, players 16).
 class IPlayer : public IObject
 {
@@ -268,7 +299,11 @@ public:
     // player's type hash and type name (positions 23 and 89).
     virtual int32_t GetTypeIndex() { return -1; }
     uint32_t GetEraIndex() { return static_cast<uint32_t>(GetTypeIndex()); }
-    GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    // 4: the player takes part in the game (a slot in use, not a placeholder).
+    virtual bool IsPresent() { return false; }
+    // 5 and 6: the turn timer ends the player's turn only when 5 answers yes and 6 no.
+    virtual bool IsTurnActive() { return false; }
+    virtual bool HasEndedTurn() { return false; }
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
@@ -547,6 +582,27 @@ protected:
     ~IStateInput() = default;
 };
 
+// The map database of a map-editing game (context 49). Paths are wide; the library writes
+// and reads the database itself, with the host's database layer.
+class IMapDatabase : public IObject
+{
+public:
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4)
+    // 5: writes the map database at path; a connection on it that the host releases, or null.
+    virtual Database::IDatabaseConnection1* WriteMapDatabase(const char16_t* path) = 0;
+    // 6: loads the map from the database at path; false when the library does not know it.
+    virtual bool LoadMapDatabase(const char16_t* path) = 0;
+    // 7: the map was loaded.
+    virtual void OnMapLoaded() = 0;
+    // 8: the host added its metadata rows.
+    virtual void OnMetaDataWritten() = 0;
+    // 9: the host is done with the map database (after a save and at the end of a load).
+    virtual void OnMapDatabaseDone() = 0;
+
+protected:
+    ~IMapDatabase() = default;
+};
+
 // The library's root object.
 class GameContext : public IObject
 {
@@ -570,8 +626,8 @@ public:
     GAMECORE_RESERVED(15)
     // 16: the game object (one reference), or null before a game exists.
     virtual IGameObject* GetGameObject() = 0;
-    // 17: the turn state (one reference).
-    virtual IOpaque* GetTurnState() = 0;
+    // 17: the turn state (one reference), or null.
+    virtual ITurnState* GetTurnState() = 0;
     // 18
     virtual IPlayers* GetPlayers() = 0;
     // 19: the plots interface (one reference), or null.
@@ -603,7 +659,11 @@ public:
     virtual void StartGame() {}
     // 36: the game wants the reduced presentation (no 3D world view, the strategic view only).
     virtual bool WantsReducedPresentation() { return false; }
-    GAMECORE_RESERVED(37) GAMECORE_RESERVED(38)
+    // 37: the configuration the library holds after a map was loaded (not owned), or null.
+    // Handed to the live configuration as a loaded one.
+    virtual const Data::TypedVariantMap* GetLoadedConfiguration() { return nullptr; }
+    // 38: the game's colour list (one reference), or null.
+    virtual IColorList* GetColorList() { return nullptr; }
     // 39: a load step is about to run (the host passes 0).
     virtual void PrepareLoadStep(int32_t value) { (void)value; }
     GAMECORE_RESERVED(40)
@@ -623,7 +683,8 @@ public:
     virtual bool Connect(bool connected) = 0;
     // 48: the game is a map-editing game.
     virtual bool IsWorldBuilder() = 0;
-    GAMECORE_RESERVED(49)
+    // 49: the map-database interface (one reference), or null.
+    virtual IMapDatabase* GetMapDatabase() { return nullptr; }
     // 50: the remote tuner has been set up.
     virtual bool IsTunerReady() = 0;
     GAMECORE_RESERVED(51) GAMECORE_RESERVED(52) GAMECORE_RESERVED(53)
@@ -660,5 +721,17 @@ using CreateGameContextFn = GameContext* (*)();
 using DestroyGameContextFn = void (*)(GameContext* context);
 inline constexpr const char* kCreateGameContextName = "DllCreateGameContext";
 inline constexpr const char* kDestroyGameContextName = "DllDestroyGameContext";
+
+// Script-bridge objects of kinds 7 and 8 (positions 7 and 8): the component they name.
+class IScriptComponent : public IObject
+{
+public:
+    GAMECORE_RESERVED(2)
+    // 3
+    virtual ComponentRef GetComponentRef() = 0;
+
+protected:
+    ~IScriptComponent() = default;
+};
 } // namespace GameCore
 // clang-format on

@@ -4,7 +4,10 @@
 #include <iterator>
 #include <string>
 
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
+#include "GameCore/GameContext.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/Lua/Read.h"
 #include "LuaSystem/NativeGuard.h"
@@ -68,17 +71,51 @@ int AddEvent(lua_State* state)
 }
 
 // (player, id, type) as three numbers; other argument lists add nothing.
+// One game object of the library's Lua functions: asked for as script-bridge kind 6, 7 and 8
+// in that order; the first that answers names the component, and its reference is dropped.
+bool ReadGameObject(lua_State* state, int index, ComponentID& component)
+{
+    if (!GameCore::IsGameContextActive())
+        return false;
+    for (GameCore::LuaObjectKind kind : {GameCore::kLuaObject2, GameCore::kLuaObject3, GameCore::kLuaObject4})
+    {
+        GameCore::IObject* object = GameCore::GetGameObjectFromLua(kind, state, index);
+        if (!object)
+            continue;
+        GameCore::ComponentRef reference{};
+        if (kind == GameCore::kLuaObject2)
+        {
+            auto* unit = static_cast<GameCore::IUnit*>(object);
+            reference = unit->GetComponentRef();
+            unit->ReleaseReferences(1);
+        }
+        else
+        {
+            auto* named = static_cast<GameCore::IScriptComponent*>(object);
+            reference = named->GetComponentRef();
+            named->Release();
+        }
+        component.playerID = reference.playerId;
+        component.componentType = reference.type;
+        component.componentID = reference.id;
+        return true;
+    }
+    return false;
+}
+
 int AddComponent(lua_State* state)
 {
     DirtyComponents* set = SetArg(state, 1);
+    ComponentID component{};
     if (lua_gettop(state) == 4 && lua_isnumber(state, 2) && lua_isnumber(state, 3) && lua_isnumber(state, 4))
     {
-        ComponentID component{};
         component.playerID = ToInt16(state, 2);
         component.componentID = Lua::IntegerFromNumber(lua_tonumber(state, 3));
         component.componentType = ToInt16(state, 4);
         DirtyComponents::Add(set, component);
     }
+    else if (lua_gettop(state) == 2 && ReadGameObject(state, 2, component))
+        DirtyComponents::Add(set, component);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "DataVariant/Data_TypedVariantMap.h"
+#include "LuaSystem/Lua/DataVariantValues.h"
 #include "LuaSystem/Lua/Read.h"
 #include "LuaSystem/NativeGuard.h"
 #include "LuaVM/LuaVM.h"
@@ -21,82 +22,11 @@ namespace LuaConfiguration
 {
 namespace
 {
-// Nested maps are pushed as nested tables; a deeper tree is cut (a damaged save must not
-// run the C stack out).
-constexpr int kMaxPushDepth = 16;
-
 uint32_t HashText(const char* text)
 {
     if (GameCoreConfiguration* configuration = GameCoreConfiguration::Get())
         return configuration->GetRegistry().HashKeyName(text);
     return Data::HashVariantKeyName(text);
-}
-
-void PushMapTable(lua_State* state, const Data::TypedVariantMap& map, int depth);
-
-int PushValueAt(lua_State* state, const Data::TypedVariant& value, int depth)
-{
-    using namespace Data;
-    if (value.IsNone())
-        return 0;
-    const Variant::Payload& payload = value.m_Value.m_Payload;
-    switch (value.m_eType)
-    {
-    case dvt_Bool:
-        lua_pushboolean(state, ConfigurationKeys::ReadFlag(value));
-        return 1;
-    case dvt_Int32:
-    case dvt_UInt32:
-        lua_pushnumber(state, int32_t(ConfigurationKeys::ReadNumber(value)));
-        return 1;
-    case dvt_Float:
-        lua_pushnumber(state, value.m_Value.IsArray() ? 0.0 : double(payload.m_fValue));
-        return 1;
-    case dvt_char8:
-        if (const char* text = ConfigurationKeys::ReadText(value, nullptr))
-            lua_pushstring(state, text);
-        else
-            lua_pushnil(state);
-        return 1;
-    case dvt_char16:
-    {
-        const uint32_t count = value.m_Value.GetCount();
-        const auto* wide = static_cast<const char16_t*>(payload.m_pData);
-        if (!value.m_Value.IsArray() || value.m_Value.m_uiElementSize != 2 ||
-            (count && (!wide || wide[count - 1] != 0)))
-        {
-            lua_pushnil(state);
-            return 1;
-        }
-        const std::string text =
-            count ? Platform::Utf16ToUtf8(std::u16string_view(wide, count - 1)) : std::string();
-        lua_pushlstring(state, text.data(), text.size());
-        return 1;
-    }
-    case dvt_TypedVariantMap:
-        if (const TypedVariantMap* map = value.AsTypedVariantMap(); map && depth < kMaxPushDepth)
-        {
-            PushMapTable(state, *map, depth + 1);
-            return 1;
-        }
-        lua_pushnil(state);
-        return 1;
-    default:
-        lua_pushnumber(state, 0);
-        return 1;
-    }
-}
-
-void PushMapTable(lua_State* state, const Data::TypedVariantMap& map, int depth)
-{
-    lua_createtable(state, 0, int(std::min<uint32_t>(map.GetCount(), 64)));
-    for (const auto& entry : map.GetEntries())
-    {
-        lua_pushnumber(state, int32_t(entry.first));
-        if (PushValueAt(state, entry.second, depth) == 0)
-            lua_pushnil(state);
-        lua_rawset(state, -3);
-    }
 }
 } // namespace
 
@@ -137,7 +67,10 @@ bool ReadStrictFlag(lua_State* state, int index)
 
 int PushValue(lua_State* state, const Data::TypedVariant* value)
 {
-    return value ? PushValueAt(state, *value, 0) : 0;
+    if (!value || value->IsNone())
+        return 0;
+    LuaSupport::PushDataVariantValue(state, *value);
+    return 1;
 }
 
 int GetMapValue(lua_State* state, const Data::TypedVariantMap* map, int keyIndex)

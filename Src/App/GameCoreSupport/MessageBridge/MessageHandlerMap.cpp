@@ -28,14 +28,42 @@ constexpr uint32_t kMaxHandlers = 256;
 constinit HandlerEntry s_aHandlers[kMaxHandlers] = {};
 constinit std::atomic<uint32_t> s_uHandlerCount{0};
 
+// Every message passes the lookup: an open-addressed index (at most half full) beside the
+// sorted array finds a type in one or two probes where a binary search mispredicts its way
+// down eight levels. Slots hold entry index + 1; 0 is empty.
+constexpr uint32_t kIndexBits = 9;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+static_assert(kMaxHandlers * 2 <= (1u << kIndexBits), "the index stays at most half full");
+constinit uint16_t s_aIndex[1u << kIndexBits] = {};
+
+constexpr uint32_t IndexSlot(uint32_t messageType)
+{
+    return (messageType * 0x9E3779B1u) >> (32 - kIndexBits);
+}
+
+void BuildIndex(uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t slot = IndexSlot(s_aHandlers[i].m_uType);
+        while (s_aIndex[slot] != 0)
+            slot = (slot + 1) & kIndexMask;
+        s_aIndex[slot] = uint16_t(i + 1);
+    }
+}
+
 const HandlerEntry* Find(uint32_t messageType)
 {
-    const uint32_t count = s_uHandlerCount.load(std::memory_order_acquire);
-    const HandlerEntry* begin = s_aHandlers;
-    const HandlerEntry* end = begin + count;
-    const HandlerEntry* found = std::lower_bound(
-        begin, end, messageType, [](const HandlerEntry& entry, uint32_t type) { return entry.m_uType < type; });
-    return found != end && found->m_uType == messageType ? found : nullptr;
+    if (s_uHandlerCount.load(std::memory_order_acquire) == 0)
+        return nullptr;
+    for (uint32_t slot = IndexSlot(messageType);; slot = (slot + 1) & kIndexMask)
+    {
+        const uint16_t entry = s_aIndex[slot];
+        if (entry == 0)
+            return nullptr;
+        if (s_aHandlers[entry - 1].m_uType == messageType)
+            return &s_aHandlers[entry - 1];
+    }
 }
 
 void ReleaseCombatCopy(void* payload)
@@ -120,6 +148,7 @@ void BuildMessageHandlerMap()
         else
             s_aHandlers[count++] = s_aHandlers[i];
     }
+    BuildIndex(count);
     s_uHandlerCount.store(count, std::memory_order_release);
 }
 

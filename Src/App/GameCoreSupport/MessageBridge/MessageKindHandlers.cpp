@@ -1,6 +1,7 @@
 // One mechanism for every row of MessageKinds.def: validate, start from the event's default
 // payload, write the arguments, build the key, call the pre-post hook, post and leave the
 // queue lock. A few rows add a rule of their own around it.
+#include <array>
 #include <cstring>
 
 #include "App/AppUIManager.h"
@@ -21,6 +22,60 @@ namespace
 {
 // The largest record a row posts; payloads are built on the stack.
 constexpr uint32_t kMaxPayloadBytes = 1024;
+
+constexpr uint32_t WidthOfSource(ArgumentSource source)
+{
+    switch (source)
+    {
+    case ArgumentSource::Unit1:
+    case ArgumentSource::Unit2:
+    case ArgumentSource::City1:
+    case ArgumentSource::City2:
+    case ArgumentSource::District1:
+    case ArgumentSource::District2:
+    case ArgumentSource::Object1:
+    case ArgumentSource::Object2:
+    case ArgumentSource::Location:
+    case ArgumentSource::PairFirst:
+    case ArgumentSource::PairSecond:
+    case ArgumentSource::ParamReference:
+    case ArgumentSource::Zero64:
+    case ArgumentSource::NotificationRef:
+        return 8;
+    case ArgumentSource::NonZero1:
+    case ArgumentSource::NonZero2:
+    case ArgumentSource::ParamBool:
+    case ArgumentSource::Zero8:
+    case ArgumentSource::Built8:
+        return 1;
+    case ArgumentSource::Built64:
+        return 8;
+    case ArgumentSource::Text:
+        return 256;
+    case ArgumentSource::BuiltBlock:
+        return 0;
+    default:
+        return 4;
+    }
+}
+
+// Looked up for every argument of every posted message: a table, not a call and a switch.
+constexpr auto kArgumentWidths = [] {
+    std::array<uint16_t, size_t(ArgumentSource::NotificationRef) + 1> widths{};
+    for (size_t i = 0; i < widths.size(); ++i)
+        widths[i] = uint16_t(WidthOfSource(ArgumentSource(i)));
+    return widths;
+}();
+
+inline uint32_t ArgumentWidth(ArgumentSource source)
+{
+    return size_t(source) < kArgumentWidths.size() ? kArgumentWidths[size_t(source)] : 4u;
+}
+
+inline uint32_t ArgumentWidth(const MessageArgument& argument)
+{
+    return argument.m_eSource == ArgumentSource::BuiltBlock ? argument.m_uKey : ArgumentWidth(argument.m_eSource);
+}
 
 bool IsValidRecord(const GameMessage* record)
 {
@@ -139,7 +194,7 @@ bool WriteArgument(const MessageArgument& argument, const GameMessage& record, c
         if (!values || nextValue >= values->m_uCount)
             break;
         const uint64_t value = values->m_aValues[nextValue++];
-        std::memcpy(payload + at, &value, GetArgumentWidth(argument.m_eSource));
+        std::memcpy(payload + at, &value, ArgumentWidth(argument.m_eSource));
         break;
     }
     case ArgumentSource::BuiltBlock:
@@ -343,38 +398,7 @@ constexpr MessageKindRow kRows[] = {
 
 uint32_t GetArgumentWidth(ArgumentSource source)
 {
-    switch (source)
-    {
-    case ArgumentSource::Unit1:
-    case ArgumentSource::Unit2:
-    case ArgumentSource::City1:
-    case ArgumentSource::City2:
-    case ArgumentSource::District1:
-    case ArgumentSource::District2:
-    case ArgumentSource::Object1:
-    case ArgumentSource::Object2:
-    case ArgumentSource::Location:
-    case ArgumentSource::PairFirst:
-    case ArgumentSource::PairSecond:
-    case ArgumentSource::ParamReference:
-    case ArgumentSource::Zero64:
-    case ArgumentSource::NotificationRef:
-        return 8;
-    case ArgumentSource::NonZero1:
-    case ArgumentSource::NonZero2:
-    case ArgumentSource::ParamBool:
-    case ArgumentSource::Zero8:
-    case ArgumentSource::Built8:
-        return 1;
-    case ArgumentSource::Built64:
-        return 8;
-    case ArgumentSource::Text:
-        return 256;
-    case ArgumentSource::BuiltBlock:
-        return 0;
-    default:
-        return 4;
-    }
+    return ArgumentWidth(source);
 }
 
 bool ValidateMessageKind(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map)
@@ -384,7 +408,7 @@ bool ValidateMessageKind(const MessageKindRow& row, const GameMessage* record, c
 
 uint32_t GetArgumentWidth(const MessageArgument& argument)
 {
-    return argument.m_eSource == ArgumentSource::BuiltBlock ? argument.m_uKey : GetArgumentWidth(argument.m_eSource);
+    return ArgumentWidth(argument);
 }
 
 uint32_t GetMessageKindCount()
@@ -443,7 +467,7 @@ bool BuildMessageKindPayload(const MessageKindRow& row, const GameMessage* recor
     for (uint32_t i = 0; i < row.m_uArgumentCount; ++i)
     {
         const MessageArgument& argument = row.m_aArguments[i];
-        if (argument.m_uOffset + GetArgumentWidth(argument) > size)
+        if (argument.m_uOffset + ArgumentWidth(argument) > size)
             continue;
         if (!WriteArgument(argument, fields, map, values, nextValue, payload))
             return false;

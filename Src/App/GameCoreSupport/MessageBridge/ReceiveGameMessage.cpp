@@ -1,8 +1,6 @@
 // A library message becomes a GameMessage: the well-known keys of its map fill the record's
 // fields, the objects they name enter the subscribed dirty sets, and the record goes to the
 // bridge's dispatch.
-#include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
@@ -61,6 +59,44 @@ struct KeyRow
     Part m_ePart;
 };
 
+constexpr uint32_t kKeySlotBits = 7;
+constexpr uint8_t kNoKeyRow = 0xFF;
+
+constexpr uint32_t KeySlot(uint32_t key, uint32_t multiplier)
+{
+    return (key * multiplier) >> (32 - kKeySlotBits);
+}
+
+struct KeySlots
+{
+    uint32_t m_uMultiplier = 0;
+    uint8_t m_aSlots[1u << kKeySlotBits] = {};
+};
+
+// The first odd multiplier of a fixed sequence under which no two rows share a slot.
+template <size_t N> constexpr KeySlots BuildKeySlots(const KeyRow (&rows)[N])
+{
+    static_assert(N < kNoKeyRow, "row indices fit a byte");
+    uint32_t candidate = 0x9E3779B1u;
+    for (int attempt = 0; attempt < 100000; ++attempt, candidate += 0x6A09E668u)
+    {
+        KeySlots slots;
+        slots.m_uMultiplier = candidate | 1u;
+        for (uint8_t& slot : slots.m_aSlots)
+            slot = kNoKeyRow;
+        bool clash = false;
+        for (size_t i = 0; i < N && !clash; ++i)
+        {
+            uint8_t& slot = slots.m_aSlots[KeySlot(rows[i].m_uKey, slots.m_uMultiplier)];
+            clash = slot != kNoKeyRow;
+            slot = uint8_t(i);
+        }
+        if (!clash)
+            return slots;
+    }
+    throw "no collision-free multiplier"; // fails the constant evaluation
+}
+
 // The row of a well-known key, or null.
 const KeyRow* FindKey(uint32_t key)
 {
@@ -81,16 +117,12 @@ const KeyRow* FindKey(uint32_t key)
         {0x53777B05u, nullptr, Part::X},                     {0x4A6C4A44u, nullptr, Part::Y},
         {0x8C468E3Cu, nullptr, Part::Pair},                  {0xC4D568D1u, nullptr, Part::Text},
     };
-    // Every key of every message passes here: search the rows sorted once, at compile time.
-    static constexpr auto kRows = [] {
-        std::array<KeyRow, std::size(kListed)> rows{};
-        std::copy(std::begin(kListed), std::end(kListed), rows.begin());
-        std::sort(rows.begin(), rows.end(), [](const KeyRow& a, const KeyRow& b) { return a.m_uKey < b.m_uKey; });
-        return rows;
-    }();
-    const auto found = std::lower_bound(kRows.begin(), kRows.end(), key,
-                                        [](const KeyRow& row, uint32_t wanted) { return row.m_uKey < wanted; });
-    return found != kRows.end() && found->m_uKey == key ? &*found : nullptr;
+    // Every key of every message passes here, and a binary search over the rows mispredicts at
+    // most of its steps. A multiplicative hash chosen at compile time puts each listed key in a
+    // slot of its own, so a lookup is one multiply and one compare.
+    static constexpr auto kSlots = BuildKeySlots(kListed);
+    const uint8_t slot = kSlots.m_aSlots[KeySlot(key, kSlots.m_uMultiplier)];
+    return slot != kNoKeyRow && kListed[slot].m_uKey == key ? &kListed[slot] : nullptr;
 }
 
 // An integer held in the cell itself (text and arrays would read as 0 over a -1 preset).

@@ -97,7 +97,7 @@ public:
     int32_t GetLocalPlayerId() override { return 3; }
     int32_t GetLocalObserverId() override { return -1; }
     IGameObject* GetGameObject() override { return nullptr; }
-    IOpaque* GetTurnState() override { return nullptr; }
+    ITurnState* GetTurnState() override { return nullptr; }
     IPlayers* GetPlayers() override { return &players; }
     IMap* GetMap() override { return &map; }
     IPlayer* GetPlayer(int32_t id) override { return players.GetPlayer(id); }

@@ -8,6 +8,7 @@
 #include "App/Vlq6App.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/Log.h"
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -209,5 +211,22 @@ int RunPython(const std::string& arguments)
 {
     const int status = std::system(("python3 " + arguments).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+std::vector<std::vector<uint8_t>> LocalMachineRecords(uint32_t type)
+{
+    const Events::LockFreeEventQueue& queue = g_EventSystemLocalMachine.CurrentQueue();
+    const Events::LockFreeHalf& half = queue.m_aHalves[queue.m_uSelector & 1];
+    std::vector<std::vector<uint8_t>> records;
+    for (uint32_t at = 0; at + 16 <= half.m_uUsed;)
+    {
+        uint32_t header[2];
+        std::memcpy(header, half.m_aArea + at, sizeof header);
+        if (header[0] < 16)
+            break;
+        if (header[1] == type)
+            records.emplace_back(half.m_aArea + at, half.m_aArea + at + header[0]);
+        at += header[0];
+    }
+    return records;
 }
 } // namespace GameCoreTest

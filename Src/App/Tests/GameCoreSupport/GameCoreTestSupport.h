@@ -58,4 +58,6 @@ public:
 
 std::string Quote(const std::string& text);
 int RunPython(const std::string& arguments);
+// The whole records of one event type waiting in the local-machine queue, header included.
+std::vector<std::vector<uint8_t>> LocalMachineRecords(uint32_t type);
 } // namespace GameCoreTest

@@ -5,7 +5,9 @@
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
+#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/Vlq6App.h"
 #include "Database/Database.h"
@@ -17,6 +19,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -101,7 +104,7 @@ TEST_F(HostServicesTest, PositionsAnsweredByTheHost)
     EXPECT_EQ(host->Unused23(), 0);
     EXPECT_EQ(host->GetLocalNetworkPlayerId(), -1);
     EXPECT_EQ(uint32_t(host->Echo(int32_t(0xDEADBEEFu))), 0xDEADBEEFu);
-    EXPECT_EQ(host->GetScriptSystem(), nullptr);
+    EXPECT_EQ(host->GetScriptSystem(), static_cast<GameCore::IGameCoreScriptSystem*>(GameCoreScriptSystem::Get()));
     EXPECT_EQ(host->GetLogFileSet(), static_cast<GameCore::ILogFileSet*>(LogFileSet::Get()));
 
     struct TextCase
@@ -175,6 +178,22 @@ TEST_F(HostServicesTest, CacheUpdatesAreQueuedWithTheirReference)
         EXPECT_EQ(uint32_t(words[3]),
                   uint32_t(uint16_t(c.component.playerId)) | uint32_t(uint16_t(c.component.type)) << 16);
         EXPECT_EQ(words[4], c.component.id);
+
+        // The same record read back with Python's struct: header, then the five payload words.
+        const std::string dump = m_Home + "/cache-update.bin";
+        std::ofstream(dump, std::ios::binary)
+            .write(reinterpret_cast<const char*>(buffer.m_pData + before), 112);
+        const std::string out = m_Home + "/cache-update.txt";
+        ASSERT_EQ(GameCoreTest::RunPython(
+                      GameCoreTest::Quote(std::string(AUREVANT_SOURCE_DIR) +
+                                          "/Src/App/Tests/Fixtures/event_record_fields.py") +
+                      " " + GameCoreTest::Quote(dump) + " 0:2I 80:i 84:2i 92:Hh 96:i > " + GameCoreTest::Quote(out)),
+                  0);
+        std::string fields;
+        std::getline(std::ifstream(out), fields);
+        EXPECT_EQ(fields, "112 112,199 " + std::to_string(words[0]) + " " + std::to_string(c.value) + "," +
+                              std::to_string(c.extra) + " " + std::to_string(uint16_t(c.component.playerId)) + "," +
+                              std::to_string(c.component.type) + " " + std::to_string(c.component.id));
     }
 }
 
@@ -193,5 +212,23 @@ TEST_F(HostServicesTest, TheGameplayDatabaseUriIsTheCurrentOne)
     EXPECT_STREQ(uri, m_pApp->GetGameplayDatabase()->GetURI());
     m_pApp->ReleaseDatabases();
     ASSERT_EQ(chdir(saved), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(HostServicesTest, ReloadsHandTheSameObjectAndUnloadsGiveTheirReferencesBack)
+{
+    GameCoreHostServices* host = GameCoreHostServices::Get();
+    for (int round = 0; round < 3; ++round)
+    {
+        // The loading sequence of the content side: the new context takes one reference.
+        ASSERT_NE(LoadSample(), nullptr) << round;
+        EXPECT_EQ(GameCoreHostServices::Get(), host) << round;
+        EXPECT_EQ(host->GetReferenceCount(), 2u) << round;
+        GameCoreController::Get()->ClearGameContext();
+        GameCore::UnloadGameplayDll();
+        EXPECT_EQ(host->GetReferenceCount(), 1u) << round;
+    }
 }
 } // namespace

@@ -426,6 +426,18 @@ TEST(GameMessageRecord, DirtyKeysFillTheSubscribedSetsOnce)
     ASSERT_TRUE(DirtyComponents::GetEntry(set, 1, &entry));
     EXPECT_EQ(entry, (ComponentID{2, 1, 9}));
     DirtyComponents::Destroy(set);
+
+    // Destroying the last subscriber drops the type's subscriptions; a later subscriber is
+    // filled again, and a message with none subscribed collects nothing.
+    GameCore::BuildGameMessage(kType, &map, record);
+    DirtyComponents* later = DirtyComponents::Create();
+    GameCore::BuildGameMessage(kType, &map, record);
+    EXPECT_EQ(DirtyComponents::GetCount(later), 0u) << "not subscribed";
+    ASSERT_TRUE(DirtyComponents::Subscribe(later, kType));
+    ASSERT_TRUE(DirtyComponents::Subscribe(later, kType)) << "a second subscribe is kept once";
+    GameCore::BuildGameMessage(kType, &map, record);
+    EXPECT_EQ(DirtyComponents::GetCount(later), 2u);
+    DirtyComponents::Destroy(later);
 }
 
 // ---- Dispatch ----
@@ -524,7 +536,19 @@ TEST_F(MessageBridgeTest, MapHoldsEveryKindOnceAndRebuildsTheSame)
             EXPECT_LT(GameCore::GetMessageHandlerKey(i - 1), key);
         }
         before.emplace_back(key, GameCore::FindMessageHandlerRow(key));
+        ASSERT_GE(before.back().second, 0) << std::hex << key;
+        EXPECT_EQ(GameCore::GetMessageKind(uint32_t(before.back().second)).m_uHash, key);
     }
+    // Types that are no kind: the lookup walks off its probe chain to an empty slot.
+    std::set<uint32_t> listed;
+    for (const auto& entry : before)
+        listed.insert(entry.first);
+    for (uint32_t type : {0u, 1u, 0xFFFFFFFFu, before.front().first - 1, before.back().first + 1})
+        if (!listed.count(type))
+            EXPECT_EQ(GameCore::FindMessageHandlerRow(type), -1) << std::hex << type;
+    for (const auto& entry : before)
+        if (!listed.count(entry.first ^ 0x80000000u))
+            EXPECT_EQ(GameCore::FindMessageHandlerRow(entry.first ^ 0x80000000u), -1);
     std::set<std::pair<int, uint32_t>> events;
     for (uint32_t i = 0; i < GameCore::GetMessageKindCount(); ++i)
         events.insert({int(GameCore::GetMessageKind(i).m_eSystem), GameCore::GetMessageKind(i).m_uEvent});

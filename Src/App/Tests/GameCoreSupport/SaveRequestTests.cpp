@@ -835,6 +835,9 @@ public:
     void OnList(const LocalMachineEvent::KeyListResultData* data) { m_Answers.push_back({77, "", "", data->m_bSuccess, 0}); }
     void OnData(const LocalMachineEvent::KeyDataResultData* data)
     {
+        m_LastData.assign(reinterpret_cast<const char*>(data), sizeof *data);
+        m_LastFields = {reinterpret_cast<uintptr_t>(data->m_pKey), reinterpret_cast<uintptr_t>(data->m_pData),
+                        data->m_uSize, data->m_uRequestId, data->m_bSuccess};
         m_Answers.push_back({78, data->m_pKey, std::string(static_cast<const char*>(data->m_pData), data->m_uSize),
                              data->m_bSuccess, 0});
     }
@@ -847,6 +850,9 @@ public:
         m_Answers.push_back({80, "", "", data->m_bSuccess, 0});
     }
     std::vector<KeyValueAnswer> m_Answers;
+    // The last payload of 78 as bytes, and its fields as the record names them.
+    std::string m_LastData;
+    std::vector<uint64_t> m_LastFields;
 };
 
 class CloudSaveTest : public SaveListTest
@@ -992,6 +998,24 @@ TEST_F(CloudSaveTest, FolderClientRefusesBadKeysAndAnswersFromItsFrame)
     m_pClient->Update(); // raised at once
     EXPECT_EQ(answers.m_Answers, (std::vector<KeyValueAnswer>{{78, "Good-Key_1", "value", 1, 0}}));
     answers.m_Answers.clear();
+    {
+        // The payload of 78 read back with the online service's layout: two pointers, two
+        // 32-bit words, a byte, little-endian, at 0, 8, 16, 20 and 24.
+        const std::string payload = m_Home + "/payload78.bin";
+        std::ofstream(payload, std::ios::binary) << answers.m_LastData;
+        const std::string script = m_Home + "/payload78.py";
+        std::ofstream(script) << "import struct, sys\n"
+                                 "data = open(sys.argv[1], 'rb').read()\n"
+                                 "fields = struct.unpack_from('<QQIIB', data)\n"
+                                 "expected = tuple(int(x) for x in sys.argv[2:])\n"
+                                 "sys.exit(0 if struct.calcsize('<QQIIB') == 25 and len(data) >= 25 and fields == expected else 1)\n";
+        std::string arguments = GameCoreTest::Quote(script) + " " + GameCoreTest::Quote(payload);
+        for (uint64_t field : answers.m_LastFields)
+            arguments += " " + std::to_string(field);
+        EXPECT_EQ(GameCoreTest::RunPython(arguments), 0) << arguments;
+        EXPECT_EQ(answers.m_LastFields[2], 5u);
+        EXPECT_EQ(answers.m_LastFields[4], 1u);
+    }
     ASSERT_TRUE(m_pClient->RequestKeyList());
     Put("B_key", "b");
     Put("A_key", "a");
@@ -1054,8 +1078,27 @@ TEST_F(CloudSaveTest, SaveListLoadAndDeleteThroughSlots)
               0);
     EXPECT_EQ(GameCoreTest::RunPython(Checker() + " " + GameCoreTest::Quote(m_Root + "/V6GAME_SINGLE_00")), 0);
 
+    // The UI's IsAtMaxSaveCount over a request table (or something that is none).
+    lua_State* lua = luaL_newstate();
+    ASSERT_NE(lua, nullptr);
+    lua_register(lua, "IsAtMaxSaveCount", &GS::LuaIsAtMaxSaveCount);
+    auto atMax = [lua](const char* argument)
+    {
+        const std::string chunk = std::string("return IsAtMaxSaveCount(") + argument + ")";
+        if (luaL_dostring(lua, chunk.c_str()) != 0 || !lua_isboolean(lua, -1))
+            return std::string("error");
+        const bool full = lua_toboolean(lua, -1) != 0;
+        lua_settop(lua, 0);
+        return std::string(full ? "full" : "room");
+    };
     // Nothing completed yet.
     EXPECT_TRUE(GS::IsCloudFull());
+    EXPECT_EQ(atMax("{Location='OMBREL_CLOUD'}"), "full");
+    EXPECT_EQ(atMax("{Location=3, Type='SINGLE_PLAYER'}"), "full");
+    EXPECT_EQ(atMax("{Location='LOCAL_STORAGE'}"), "room");
+    EXPECT_EQ(atMax("{}"), "room");
+    EXPECT_EQ(atMax("5"), "full");
+    EXPECT_EQ(atMax(""), "full");
     EXPECT_EQ(GS::DeleteSave(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER, 0, 0)), 13);
 
     const SaveListQuery* query = List(21);
@@ -1065,6 +1108,8 @@ TEST_F(CloudSaveTest, SaveListLoadAndDeleteThroughSlots)
     EXPECT_EQ(query->m_Results[0].m_DisplayName, u"My Game");
     EXPECT_EQ(query->m_Results[0].m_Request.m_iSlot, 0);
     EXPECT_FALSE(GS::IsCloudFull());
+    EXPECT_EQ(atMax("{Location='OMBREL_CLOUD'}"), "room");
+    lua_close(lua);
     EXPECT_EQ(GS::GetModificationTime(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER, 0, 0)), uint64_t(kRequestSaveTime));
     EXPECT_EQ(GS::GetModificationTime(u"My Game", Local(SAVE_TYPE_SINGLE_PLAYER, 0)), 0u);
 
@@ -1146,10 +1191,10 @@ TEST_F(CloudSaveTest, ListingSkipsBrokenSlotsAndNeverBlocks)
     GS::OnKeyListResult(&stray);
     EXPECT_EQ(g_Finished.size(), 1u);
 
-    // Every prefix and 300 seeded corruptions of a metadata value: an empty or partial
+    // Every prefix and 500 seeded corruptions of a metadata value: an empty or partial
     // header, never a crash.
     uint32_t seed = 12345;
-    for (size_t i = 0; i < meta.size() + 300; ++i)
+    for (size_t i = 0; i < meta.size() + 500; ++i)
     {
         std::string bad = meta;
         if (i < meta.size())
@@ -1245,6 +1290,29 @@ TEST_F(CloudSaveTest, DamagedSlotValuesLoadNothing)
     std::vector<std::string> damaged;
     for (size_t cut = 64; cut < good.size(); cut += 64)
         damaged.push_back(good.substr(0, cut));
+    // A first gameplay chunk whose length lies (70000, over the 64 KiB chunk limit): found as
+    // the first length word followed by a zlib header, and confirmed by the check's answer.
+    const size_t meta = Value("V6GAME_SINGLE_00_META").size();
+    size_t chunk = meta;
+    for (; chunk + 6 <= good.size(); ++chunk)
+    {
+        uint32_t length = 0;
+        std::memcpy(&length, good.data() + chunk, 4);
+        const auto cmf = uint8_t(good[chunk + 4]);
+        const auto flg = uint8_t(good[chunk + 5]);
+        if (length >= 1 && length <= 65536 && cmf == 0x78 && (cmf * 256 + flg) % 31 == 0)
+            break;
+    }
+    ASSERT_LT(chunk + 6, good.size());
+    std::string lying = good;
+    const uint32_t tooLong = 70000;
+    std::memcpy(lying.data() + chunk, &tooLong, 4);
+    Serialization::PackageMemoryStream lyingReader(reinterpret_cast<const uint8_t*>(lying.data()), lying.size());
+    const GS::StreamCheck lyingCheck = GS::CheckStream(lyingReader);
+    EXPECT_EQ(lyingCheck.m_iResult, 5);
+    EXPECT_STREQ(lyingCheck.m_pszSection, "gameplay chunk");
+    EXPECT_EQ(lyingCheck.m_uiOffset, chunk);
+    damaged.push_back(lying);
     for (const std::string& value : damaged)
     {
         Put("V6GAME_SINGLE_00", value);

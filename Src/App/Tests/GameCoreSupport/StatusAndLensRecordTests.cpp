@@ -201,6 +201,28 @@ TEST_F(LensRecordTest, EachReservationGivesItsRecordPrepared)
         EXPECT_EQ(header[0], c.size) << c.id;
         EXPECT_EQ(header[1], c.id) << c.id;
         const uint32_t payloadBytes = c.size - 16;
+        if (c.id == 22 || c.id == 27)
+        {
+            // The clear and the path records read back with Python's struct as well.
+            const std::string dump = m_Home + "/lens.bin";
+            std::ofstream(dump, std::ios::binary).write(reinterpret_cast<const char*>(payload - 16), c.size);
+            const std::string out = m_Home + "/lens.txt";
+            const char* layout = c.id == 22 ? " 0:2I 16:H 20:128I 532:B" : " 0:2I 16:516i 2080:i";
+            ASSERT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(kRecordFixtures + "event_record_fields.py") + " " +
+                                              GameCoreTest::Quote(dump) + layout + " > " + GameCoreTest::Quote(out)),
+                      0);
+            std::string fields;
+            std::getline(std::ifstream(out), fields);
+            auto zeros = [](int n)
+            {
+                std::string text = "0";
+                for (int i = 1; i < n; ++i)
+                    text += ",0";
+                return text;
+            };
+            const std::string head = std::to_string(c.size) + " " + std::to_string(c.size) + "," + std::to_string(c.id);
+            EXPECT_EQ(fields, c.id == 22 ? head + " 0 " + zeros(128) + " 0" : head + " " + zeros(516) + " -1");
+        }
         if (c.id == 27 || c.id == 28)
         {
             int32_t tail = 0;

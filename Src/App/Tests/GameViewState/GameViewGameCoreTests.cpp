@@ -83,7 +83,7 @@ TEST_F(GameCoreStepTest, ReadinessDecidesTheTurnReadySent)
         std::vector<std::string> sent;
         bool advancePendingAfter;
     } cases[] = {
-        {"advance expected, nothing pending", [] {}, {"GameCoreController SendTurnReady 1"}, false},
+        {"advance expected, nothing pending", [] {}, {"ctx 54 b186b9fb 0 1"}, false},
         {"advance expected, game paused", [&] { configuration->SetPaused(true); }, {}, true},
         {"library has work",
          [&]
@@ -91,11 +91,11 @@ TEST_F(GameCoreStepTest, ReadinessDecidesTheTurnReadySent)
              controller->SetTurnStartPending(false);
              m_pStats->hasWork = true;
          },
-         {"GameCoreController SendTurnReady 0"},
+         {"ctx 54 b186b9fb 0 0"},
          false},
         {"deciding player",
          [&] { controller->SetTurnStartPending(false); },
-         {"GameCoreController SendTurnReady 0"},
+         {"ctx 54 b186b9fb 0 0"},
          false},
         {"hot seat, player wants a pause",
          [&]
@@ -114,7 +114,7 @@ TEST_F(GameCoreStepTest, ReadinessDecidesTheTurnReadySent)
              m_pStats->entryHotseatTurn = true;
              configuration->SetGameMode(ConfigKey::HOTSEAT);
          },
-         {"GameCoreController SendTurnReady 0"},
+         {"ctx 54 b186b9fb 0 0"},
          false},
         {"nobody deciding",
          [&]
@@ -137,11 +137,11 @@ TEST_F(GameCoreStepTest, ReadinessDecidesTheTurnReadySent)
         c.arrange();
         const int32_t stepsBefore = m_pStats->hostSteps.load();
         const int32_t referencesBefore = m_pStats->liveReferences.load();
-        Platform::StandInTrace::Take();
+        ClearTrace();
         m_pView->UpdateGameCore(0.1f);
         std::vector<std::string> sent;
-        for (const std::string& line : Platform::StandInTrace::Take())
-            if (line.rfind("GameCoreController SendTurnReady", 0) == 0)
+        for (const std::string& line : Trace())
+            if (line.rfind("ctx 54 b186b9fb", 0) == 0)
                 sent.push_back(line);
         EXPECT_EQ(sent, c.sent) << c.name;
         EXPECT_EQ(m_pStats->hostSteps.load(), stepsBefore + 1) << c.name;

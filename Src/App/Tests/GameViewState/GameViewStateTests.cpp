@@ -1,19 +1,34 @@
 #include "../GameCoreSupport/GameCoreTestSupport.h"
 
 #include "App/AppUIManager.h"
+#include "App/GameCoreSupport/Colors.h"
+#include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/GameCore_Hash.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
+#include "DataVariant/Data_TypedVariantMap.h"
+#include "Database/Database.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Graphics/RenderGlobals.h"
+#include "Graphics/RenderSettings.h"
+#include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/WorldView.h"
 #include "Platform/StandInTrace.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,36 +298,43 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
     const struct
     {
         const char* name;
-        int32_t serviceRequest;
+        bool loadRequest;
         bool uiOnly;
         int32_t setupFlags;
         std::vector<std::string> expected;
     } cases[] = {
         {"strategic view",
-         0,
+         false,
          false,
          0,
          {"CombatVis Update", "UnitSim Update", "WorldView Update", "StrategicView Update",
           "StrategicView Prepare", "Minimap Render", "StrategicView Render"}},
-        {"load request taken", 2, false, 0, {}},
         {"UI only",
-         0,
+         false,
          true,
          0,
          {"CombatVis Update", "UnitSim Update", "WorldView Update", "StrategicView Update",
           "StrategicView Prepare"}},
         {"world view disabled",
-         0,
+         false,
          false,
          App::GameViewState::kSetupWorldViewDisabled,
          {"UnitSim Update", "StrategicView Update", "StrategicView Prepare", "Minimap Render",
           "StrategicView Render"}},
+        // Last: taking the load ends the game.
+        {"load request taken", true, false, 0, {}},
     };
+    // Requests wait for the frame's call, as in the game view.
+    GameCoreSerializer::SetViewQueriesForTests([] { return true; }, [] { return false; });
     for (const auto& c : cases)
     {
         App::GameViewState& view = StartGame(c.setupFlags);
         view.SetUIOnlyRendering(c.uiOnly);
-        GameCoreSerializer::ScriptServiceRequestForTests(c.serviceRequest);
+        SaveRequest request;
+        request.m_iType = SAVE_TYPE_SINGLE_PLAYER;
+        request.m_iLocation = SAVE_LOCATION_LOCAL_STORAGE;
+        if (c.loadRequest)
+            ASSERT_TRUE(GameCoreSerializer::RequestLoad(u"Elsewhere", request, nullptr));
         Platform::StandInTrace::Take();
         App::GameViewFrameInfo frame{};
         frame.frameTime = 0.25f;
@@ -325,8 +347,12 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
                     drawn.push_back(line);
         EXPECT_EQ(drawn, c.expected) << c.name;
         EXPECT_DOUBLE_EQ(view.GetTotalTime(), 0.25) << c.name;
+        EXPECT_EQ(GameCoreSerializer::GetActiveRequestType(),
+                  c.loadRequest ? GameCoreSerializer::REQUEST_LOAD : GameCoreSerializer::REQUEST_NONE)
+            << c.name;
     }
-    GameCoreSerializer::ScriptServiceRequestForTests(0);
+    GameCoreSerializer::Reset();
+    GameCoreSerializer::SetViewQueriesForTests(nullptr, nullptr);
 }
 
 TEST_F(GameViewTest, ExitCloseAndShutdown)
@@ -339,15 +365,23 @@ TEST_F(GameViewTest, ExitCloseAndShutdown)
 
     // A close request queued in the frame the game ends still arrives.
     Events::Queue<LocalMachineEvent::UserConfirmedClose>();
+    Platform::StandInTrace::Take();
     view.Shutdown();
     EXPECT_FALSE(view.IsRunning());
+    // No load request is pending: the network game is left.
+    const std::vector<std::string> ended = Platform::StandInTrace::Take();
+    EXPECT_EQ(std::count(ended.begin(), ended.end(), "NetworkManager LeaveGame"), 1);
     EXPECT_EQ(PlotVisibilityMap::Get().GetStates(), nullptr);
     PublishAll();
     EXPECT_EQ(m_Recorder.confirmedCloses, 1);
     EXPECT_TRUE(view.IsQuitRequested());
     Platform::StandInTrace::Take();
     view.Shutdown();
-    EXPECT_TRUE(TraceOf("WorldView").empty());
+    const std::vector<std::string> again = Platform::StandInTrace::Take();
+    EXPECT_EQ(std::count(again.begin(), again.end(), "NetworkManager LeaveGame"), 0);
+    EXPECT_EQ(std::count_if(again.begin(), again.end(),
+                            [](const std::string& line) { return line.rfind("WorldView", 0) == 0; }),
+              0);
 
     // The quit flag asks the application to quit even without a game.
     App::GameViewFrameInfo frame{};
@@ -401,5 +435,232 @@ TEST_F(GameViewTest, PostLoadRunsTheWorldViewUpdatesThenSixteenFrames)
     App::GameViewState& disabled = StartGame(App::GameViewState::kSetupWorldViewDisabled);
     EXPECT_FALSE(disabled.PostLoadStep(frame));
     EXPECT_EQ(disabled.GetRenderViewSelection(), App::GameViewState::kStrategicView);
+}
+
+Database::IDatabaseConnection1* g_pRecordColors = nullptr;
+Database::IDatabaseConnection1* RecordColorsConnection()
+{
+    return g_pRecordColors;
+}
+
+// The world view is created from the players' colours, their level and the game's colour
+// list, all converted to linear colour; a Python reading of the same colour rows agrees.
+TEST_F(GameViewTest, WorldViewCreationRecordMatchesAPythonReadingOfTheColours)
+{
+    const std::string fixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
+    const std::string database = m_Home + "/record_colors.sqlite";
+    ASSERT_TRUE(Database::Initialize());
+    g_pRecordColors =
+        Database::CreateConnection(database.c_str(), Database::kReadWrite | Database::kCreate, nullptr);
+    ASSERT_NE(g_pRecordColors, nullptr);
+    std::ifstream script(fixtures + "colors_edge.sql");
+    std::stringstream sql;
+    sql << script.rdbuf();
+    ASSERT_TRUE(g_pRecordColors->ExecuteScript(sql.str().c_str()));
+    Colors::Initialize(&RecordColorsConnection);
+    PlayerColors::Initialize(&RecordColorsConnection);
+
+    GameCoreConfiguration& configuration = *GameCoreConfiguration::Get();
+    configuration.GetPlayer(0)->SetColor(int32_t(GameCore::MakeHash("PLAYERCOLOR_AMBER")));
+    configuration.GetPlayer(1)->SetColor(int32_t(GameCore::MakeHash("PLAYERCOLOR_BIRCH")));
+    configuration.GetPlayer(1)->GetMap()->SetUInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID,
+                                                  GameCore::MakeHash("AUREVANT_LEVEL_FULL_VLQ"));
+    // A slot that the game does not have keeps white whatever its configuration says.
+    configuration.GetPlayer(5)->SetColor(int32_t(GameCore::MakeHash("PLAYERCOLOR_AMBER")));
+    configuration.GetPlayer(5)->GetMap()->SetUInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID,
+                                                  GameCore::MakeHash("AUREVANT_LEVEL_FULL_VLQ"));
+    App::GameViewState& view = StartGame();
+
+    const WorldViewCreateInfo& info = WorldView_GetLastCreateInfo();
+    EXPECT_EQ(std::memcmp(&info.grid, &view.GetWorldGrid(), sizeof info.grid), 0);
+    uint32_t colorCount = 0;
+    const float* colors = WorldView_GetLastCreateColors(colorCount);
+    const std::string record = m_Home + "/record.txt";
+    {
+        std::FILE* out = std::fopen(record.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fprintf(out, "lighting %08X\nwater %08X\nmask %016llX\ncount %u\n", unsigned(info.lightingHash),
+                     unsigned(info.waterHash), static_cast<unsigned long long>(info.fullLevelMask),
+                     unsigned(info.playerCount));
+        std::fprintf(out, "hash TURNTIMER_NONE %08X\n", unsigned(GameCore::MakeHash("TURNTIMER_NONE")));
+        for (uint32_t id = 0; id < WorldViewCreateInfo::kPlayerCount; ++id)
+        {
+            std::fprintf(out, "player %u", unsigned(id));
+            for (const float* values : {info.primaryColors[id], info.secondaryColors[id]})
+                for (int c = 0; c < 4; ++c)
+                    std::fprintf(out, " %.9g", double(values[c]));
+            std::fprintf(out, "\n");
+        }
+        for (uint32_t i = 0; i < colorCount; ++i)
+            std::fprintf(out, "color %.9g %.9g %.9g %.9g\n", double(colors[i * 4]), double(colors[i * 4 + 1]),
+                         double(colors[i * 4 + 2]), double(colors[i * 4 + 3]));
+        std::fclose(out);
+    }
+    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(fixtures + "world_view_record.py") + " " +
+                                      GameCoreTest::Quote(database) + " " + GameCoreTest::Quote(record)),
+              0);
+    EXPECT_EQ(GameCore::MakeHash("TURNTIMER_NONE"), 0xA5196DABu);
+
+    m_pView.reset();
+    configuration.Reset();
+    Colors::Shutdown();
+    PlayerColors::Shutdown();
+    g_pRecordColors->Release();
+    g_pRecordColors = nullptr;
+    Database::Shutdown();
+}
+
+TEST_F(GameViewTest, BloomChainFollowsTheGraphicsOption)
+{
+    RenderSettings on;
+    on.enableBloom = true;
+    RenderSettings off;
+    App::GameViewState view;
+    view.SetupGameView(0, 1.0f, &on);
+    ASSERT_TRUE(BloomChain::Exists());
+    EXPECT_EQ(BloomChain::GetWidth(), uint32_t(std::max(m_pApp->GetRenderTargets().width, 0)));
+    EXPECT_EQ(BloomChain::GetHeight(), uint32_t(std::max(m_pApp->GetRenderTargets().height, 0)));
+    view.OnGraphicsOptionsChanged(&on, &off);
+    EXPECT_FALSE(BloomChain::Exists());
+    view.OnGraphicsOptionsChanged(&off, &off);
+    EXPECT_FALSE(BloomChain::Exists());
+    view.OnGraphicsOptionsChanged(&off, &on);
+    EXPECT_TRUE(BloomChain::Exists());
+    view.ShutdownWorldView();
+    EXPECT_FALSE(BloomChain::Exists());
+
+    // Off at start-up: no chain until the option is turned on.
+    App::GameViewState plain;
+    plain.SetupGameView(0, 1.0f, &off);
+    EXPECT_FALSE(BloomChain::Exists());
+    plain.ShutdownWorldView();
+}
+
+TEST_F(GameViewTest, FrameSetUpPublishesCascadesAndTheFogColour)
+{
+    App::GameViewState& view = StartGame();
+    App::GameViewFrameInfo frame{};
+    frame.frameTime = 0.1f;
+    view.PreAsyncSetup(frame);
+    const ShadowCascadeData& cascades = RenderGlobals::GetShadowCascades();
+    const RenderView& rendered = view.GetRenderView();
+    ASSERT_EQ(cascades.count, 4);
+    EXPECT_EQ(cascades.projection, rendered.projection);
+    for (int32_t i = 0; i < cascades.count; ++i)
+    {
+        const float split = rendered.GetCascadeSplitDistance(i);
+        EXPECT_EQ(cascades.splits[i].distance, split) << i;
+        EXPECT_EQ(cascades.splits[i].zero, 0.0f) << i;
+        // The shift comes first: the cascade's origin is the view of the point (split, 0, 0).
+        const ZhqVector4& origin = cascades.matrices[i].mRow3;
+        const ZhqVector4& x = rendered.view.mRow0;
+        const ZhqVector4& w = rendered.view.mRow3;
+        EXPECT_FLOAT_EQ(origin.x, split * x.x + w.x) << i;
+        EXPECT_FLOAT_EQ(origin.y, split * x.y + w.y) << i;
+        EXPECT_FLOAT_EQ(origin.z, split * x.z + w.z) << i;
+        EXPECT_FLOAT_EQ(origin.w, split * x.w + w.w) << i;
+    }
+
+    // The fog's background colour reaches the render view each tick (black until configured).
+    view.Tick(frame);
+    EXPECT_EQ(view.GetRenderView().backgroundColor[0], 0.0f);
+    view.GetFogBackground().Configure(255, 51, 0);
+    view.Tick(frame);
+    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[0], 1.0f);
+    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[1], 0.2f);
+    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[2], 0.0f);
+}
+
+TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
+{
+    App::GameViewState view;
+    LocalMachineEvent::ResolutionChanged::Data resized{};
+    resized.m_iWidth = 1280;
+    resized.m_iHeight = 720;
+    view.OnResolutionChanged(&resized);
+    EXPECT_FALSE(BloomChain::Exists());
+    RenderSettings on;
+    on.enableBloom = true;
+    view.SetupGameView(0, 1.0f, &on);
+    view.OnResolutionChanged(&resized);
+    ASSERT_TRUE(BloomChain::Exists());
+    EXPECT_EQ(BloomChain::GetWidth(), 1280u);
+    EXPECT_EQ(BloomChain::GetHeight(), 720u);
+    view.ShutdownWorldView();
+}
+
+TEST_F(GameViewTest, RenderViewTakesTheCameraDefinitionsValuesAtTheZoom)
+{
+    GameCameraDefinition definition;
+    definition.fieldOfView = 60.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        definition.zoomCurves[i].count = 2;
+        definition.zoomCurves[i].x[0] = 0.0f;
+        definition.zoomCurves[i].x[1] = 100.0f;
+        definition.zoomCurves[i].y[0] = 10.0f * float(i);
+        definition.zoomCurves[i].y[1] = 10.0f * float(i) + 100.0f;
+        definition.values[i] = float(i) + 0.5f;
+    }
+    const struct
+    {
+        float exponent;
+        float power;
+    } cases[] = {{3.0f, 8.0f}, {0.0f, 1.0f}, {-2.0f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        definition.powerExponent = c.exponent;
+        GameCamera::SetDefaultDefinitionForTests(&definition);
+        App::GameViewState& view = StartGame();
+        App::GameViewFrameInfo frame{};
+        view.PreAsyncSetup(frame);
+        const RenderView& rendered = view.GetRenderView();
+        const float zoom = view.GetCamera().GetZoom();
+        EXPECT_NEAR(rendered.fieldOfViewScale, 2.0f, 1e-5f);
+        EXPECT_EQ(rendered.zoom, zoom);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(rendered.zoomValues[i], 10.0f * float(i) + zoom * 100.0f, 1e-3f) << i;
+            EXPECT_EQ(rendered.definitionValues[i], float(i) + 0.5f) << i;
+        }
+        EXPECT_EQ(rendered.powerOfTwo, c.power) << c.exponent;
+    }
+    GameCamera::SetDefaultDefinitionForTests(nullptr);
+}
+
+TEST_F(GameViewTest, SceneConstantsFollowTheRenderViewAtTheirOffsets)
+{
+    App::GameViewState& view = StartGame();
+    App::GameViewFrameInfo frame{};
+    frame.frameTime = 0.125f;
+    view.Tick(frame);
+    view.PreAsyncSetup(frame);
+    const RenderView& rendered = view.GetRenderView();
+    const uint8_t* block = view.GetSceneConstantBlock();
+    auto floatAt = [block](size_t offset)
+    {
+        float value;
+        std::memcpy(&value, block + offset, sizeof value);
+        return value;
+    };
+    ZhqMatrixRow matrices[3];
+    std::memcpy(matrices, block, sizeof matrices);
+    EXPECT_EQ(matrices[0], rendered.view);
+    EXPECT_EQ(matrices[1], rendered.projection);
+    EXPECT_EQ(matrices[2], rendered.view * rendered.projection);
+    EXPECT_EQ(floatAt(192), rendered.sunDirection.x);
+    EXPECT_EQ(floatAt(200), rendered.sunDirection.z);
+    EXPECT_EQ(floatAt(204), 0.0f);
+    EXPECT_EQ(floatAt(208), rendered.revealedBounds.x);
+    EXPECT_EQ(floatAt(220), rendered.revealedBounds.w);
+    EXPECT_EQ(floatAt(224), float(rendered.totalTime));
+    EXPECT_EQ(floatAt(228), 0.125f);
+    EXPECT_EQ(floatAt(232), 10.0f);
+    EXPECT_EQ(floatAt(236), 10000.0f);
+    EXPECT_EQ(floatAt(240), rendered.zoom);
+    EXPECT_EQ(block[244], rendered.cameraSpansMap ? 1 : 0);
+    EXPECT_EQ(block[245], 1);
+    for (size_t i = 248; i < kSceneConstantBlockSize; ++i)
+        EXPECT_EQ(block[i], 0) << i;
 }
 } // namespace GameViewStateTests

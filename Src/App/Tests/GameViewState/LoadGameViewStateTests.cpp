@@ -1,8 +1,9 @@
 #include "../GameCoreSupport/GameCoreTestSupport.h"
 
 #include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/LoadGameViewState/LocalizationLogSink.h"
@@ -12,10 +13,13 @@
 #include "Events/Events_Base.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
-#include "Platform/Telemetry/Telemetry.h"
+#include "Events/Tests/TelemetryCapture.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,11 +46,12 @@ protected:
     void SetUp() override
     {
         GameCoreTest::GameCoreFixture::SetUp();
-        GameCoreSerializer::ClearScriptForTests();
+        GameCoreSerializer::Reset();
+        GameCoreSerializer::ReleaseLoadedStream();
         AppModdingFramework::ScriptForTests({});
         App::LoadGameViewState::SetSleepForTests(&CountSleep);
         g_Sleeps.clear();
-        Telemetry::ClearRecentEvents();
+        TelemetryTest::Clear();
         m_Done = DoneRecorder{};
         // The state's own log goes to the Logs folder of the test's home.
         LogFileSet::Get();
@@ -59,7 +64,8 @@ protected:
         m_pState.reset();
         App::LoadGameViewState::SetSleepForTests(nullptr);
         Platform::SetLogRoot(nullptr);
-        GameCoreSerializer::ClearScriptForTests();
+        GameCoreSerializer::Reset();
+        GameCoreSerializer::ReleaseLoadedStream();
         AppModdingFramework::ScriptForTests({});
         GameCoreTest::GameCoreFixture::TearDown();
     }
@@ -96,7 +102,7 @@ protected:
     static std::vector<std::string> TimingNames()
     {
         std::vector<std::string> names;
-        for (const Telemetry::EventRecord& record : Telemetry::GetRecentEvents())
+        for (const Telemetry::EventRecord& record : TelemetryTest::Records())
         {
             if (std::string(record.eventName) != "StartupGameTimings")
                 continue;
@@ -106,6 +112,42 @@ protected:
                     names.push_back(name);
         }
         return names;
+    }
+
+    static SaveRequest LocalSave()
+    {
+        SaveRequest request;
+        request.m_iType = SAVE_TYPE_SINGLE_PLAYER;
+        request.m_iLocation = SAVE_LOCATION_LOCAL_STORAGE;
+        return request;
+    }
+
+    // Saves the sample's game as "Checkpoint"; its path.
+    std::string SaveCheckpoint()
+    {
+        EXPECT_NE(LoadSample(), nullptr);
+        EXPECT_TRUE(GameCoreSerializer::RequestSave(u"Checkpoint", LocalSave(), nullptr));
+        EXPECT_FALSE(GameCoreSerializer::IsRequestPending());
+        char16_t documents[260] = u"";
+        m_pApp->GetDocumentsFolder(documents, 260);
+        return Platform::Utf16ToUtf8(documents) + "/Saves/Single/Checkpoint.Vlq6Save";
+    }
+
+    // Files the load as the menu would: the request is taken at once outside the game view.
+    void RequestCheckpointLoad()
+    {
+        ASSERT_TRUE(GameCoreSerializer::RequestLoad(u"Checkpoint", LocalSave(), nullptr));
+        ASSERT_EQ(GameCoreSerializer::GetActiveRequestType(), GameCoreSerializer::REQUEST_LOAD);
+    }
+
+    static int32_t StateMatches()
+    {
+        GameCore::GameContext* context = GameCore::GetGameContext();
+        GameCoreSample::SampleStats* stats = Stats(context);
+        const int32_t matches = stats ? stats->stateMatches.load() : -1;
+        if (context)
+            context->Release();
+        return matches;
     }
 
     std::unique_ptr<App::LoadGameViewState> m_pState;
@@ -127,7 +169,7 @@ TEST_F(LoadGameTest, NewAndSavedGamesTakeTheirSteps)
          {"InitializeNewGame", "Post-GameCore asset load", "GVSStartupGame", "PostLoad"}},
         {"saved game",
          true,
-         {0, 1, 4, 5, 5, 2, 3, 7, 8, 9, 10},
+         {0, 1, 4, 5, 2, 3, 7, 8, 9, 10},
          {"Post-GameCore asset load", "GVSStartupGame", "PostLoad"}},
     };
     for (const auto& c : cases)
@@ -135,17 +177,23 @@ TEST_F(LoadGameTest, NewAndSavedGamesTakeTheirSteps)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        int32_t matchesBefore = 0;
         if (c.saved)
         {
-            GameCoreSerializer::ScriptedLoad load;
-            load.readingRounds = 1;
-            GameCoreSerializer::ScriptLoadForTests(load);
+            ASSERT_TRUE(std::filesystem::exists(SaveCheckpoint()));
+            RequestCheckpointLoad();
+            matchesBefore = StateMatches();
         }
         RunJob();
         EXPECT_EQ(Steps(), c.steps);
         EXPECT_EQ(m_pState->GetStatus(), App::LoadGameViewState::kRunning);
         EXPECT_TRUE(m_pState->HasGameStarted());
         EXPECT_NE(GameCoreController::Get()->GetHeldContext(), nullptr);
+        // The saved state reached the library; the stream is gone and the request finished.
+        EXPECT_EQ(StateMatches() - matchesBefore, c.saved ? 1 : 0);
+        EXPECT_EQ(GameCoreSerializer::GetLoadedStream(), nullptr);
+        EXPECT_EQ(GameCoreSerializer::IsAutosaveHousekeepingDone(), c.saved);
+        EXPECT_FALSE(GameCoreSerializer::IsRequestPending());
         TickUntilDone();
         EXPECT_EQ(m_Done.results, std::vector<int32_t>{1});
         EXPECT_EQ(TimingNames(), c.timings);
@@ -169,6 +217,57 @@ TEST_F(LoadGameTest, FailedContentReportsZeroAndLeavesTheNetworkGame)
     const std::vector<std::string> trace = Platform::StandInTrace::Take();
     EXPECT_NE(std::find(trace.begin(), trace.end(), "NetworkManager LeaveGame"), trace.end());
     m_pState->End();
+}
+
+TEST_F(LoadGameTest, SavedGamesThatCannotBeReadFailTheLoad)
+{
+    enum Damage
+    {
+        kRemove,
+        kTruncate,
+        kLibraryRefuses, // the library expects a longer state
+    };
+    const struct
+    {
+        const char* name;
+        Damage damage;
+        std::vector<int32_t> steps;
+        const char* line;
+    } cases[] = {
+        {"missing file", kRemove, {0, 1, 4, 11}, " The saved game could not be opened (result 3)"},
+        {"truncated file",
+         kTruncate,
+         {0, 1, 4, 5, 11},
+         " The saved game has a damaged configuration (result 5)"},
+        {"state refused by the library",
+         kLibraryRefuses,
+         {0, 1, 4, 5, 2, 3, 7, 11},
+         " The saved game could not be loaded into the game (result 9)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string file = SaveCheckpoint();
+        if (c.damage == kTruncate)
+            std::filesystem::resize_file(file, 40);
+        else if (c.damage == kRemove)
+            std::filesystem::remove(file);
+        else
+            setenv("AUREVANT_SAMPLE_STATE_BYTES", "8192", 1);
+        RequestCheckpointLoad();
+        RunJob();
+        unsetenv("AUREVANT_SAMPLE_STATE_BYTES");
+        EXPECT_EQ(Steps(), c.steps);
+        EXPECT_EQ(m_pState->GetStatus(), App::LoadGameViewState::kStatusFailed);
+        TickUntilDone();
+        EXPECT_EQ(m_Done.results, std::vector<int32_t>{0});
+        EXPECT_EQ(GameCoreSerializer::GetLoadedStream(), nullptr);
+        EXPECT_FALSE(GameCoreSerializer::IsRequestPending());
+        EXPECT_NE(ReadLog("LoadGameViewState.log").find(c.line), std::string::npos);
+        m_pState->End();
+    }
 }
 
 TEST_F(LoadGameTest, AbortDuringThePostLoadPhaseStillTimesItAndReportsZero)
@@ -225,9 +324,9 @@ TEST_F(LoadGameTest, GameplayLogLevelsComeFromTheUserOptions)
 TEST_F(LoadGameTest, LocalizationSinkWritesKnownSeveritiesOnly)
 {
     App::LocalizationLogSink sink;
-    sink.Log("a missing text", 1);
-    sink.Log("not written", 3);
-    sink.Log("also not", -1);
+    sink.LogMessage("a missing text", 1);
+    sink.LogMessage("not written", 3);
+    sink.LogMessage("also not", -1);
     const std::string log = ReadLog("Localization.log");
     EXPECT_NE(log.find("Warning: a missing text"), std::string::npos);
     EXPECT_EQ(log.find("not written"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "GameCore/InterfaceId.h"
+#include "GameCore/ScriptSystem.h"
 
 namespace GameCoreSample
 {
@@ -72,5 +73,58 @@ struct SampleStats
     std::atomic<int32_t> gamesAnnounced{0};
     // Context position 50 (the host's tuner is set up).
     std::atomic<int32_t> tunerReadyCalls{0};
+    // The map database (context 49): positions 5 to 9, the maps 6 recognised, and context 37.
+    std::atomic<int32_t> mapWrites{0};
+    std::atomic<int32_t> mapLoadCalls{0};
+    std::atomic<int32_t> mapsRecognised{0};
+    std::atomic<int32_t> mapLoadedCalls{0};
+    std::atomic<int32_t> mapMetaDataCalls{0};
+    std::atomic<int32_t> mapDoneCalls{0};
+    std::atomic<int32_t> loadedConfigurationRequests{0};
+    // Test answer: position 6 refuses every map.
+    std::atomic<bool> refuseMaps{false};
+    // Turn-state answers (positions 9 to 12) and every player's positions 5 and 6.
+    std::atomic<int32_t> currentTurn{2};
+    std::atomic<double> elapsedPhaseTime{0.0};
+    std::atomic<uint32_t> dynamicTurnTime{0};
+    std::atomic<int32_t> turnPlayer{0};
+    std::atomic<bool> playerTurnActive{true};
+    std::atomic<bool> playerEndedTurn{false};
+    // Context positions 54 and 55: messages received (each is also traced).
+    std::atomic<int32_t> messagesWithData{0};
+    std::atomic<int32_t> messagesWithoutData{0};
+};
+
+// The sample's use of the program's gameplay script system (host services position 2): the
+// context answers position 0 with kSampleScriptsId by returning this object.
+inline constexpr GameCore::InterfaceId kSampleScriptsId{0x53414D504C450003ull, 0x53414D504C450004ull};
+
+struct ScriptProbeResult
+{
+    // Lock held (position 23) while the sequence ran.
+    bool locked = false;
+    // The argument list: count and the kinds of its values (int, float, text, bool, object).
+    uint32_t count = 0;
+    uint32_t kinds[5] = {};
+    // Positions 12 and 17.
+    bool gameEventRan = true;
+    bool luaEventReturned = false;
+    // Objects of the list destroyed with it.
+    int32_t objectsDestroyed = 0;
+};
+
+class SampleScripts
+{
+public:
+    // The object host services gave the sample with the services (null before).
+    virtual GameCore::IGameCoreScriptSystem* ScriptSystem() = 0;
+    // On a thread of its own, joined before it returns: Lock; an argument list of Int 7,
+    // Float 2.5, "probe", true and one object; the GameEvents call of gameEvent; CallLuaEvent
+    // kind 0 of luaEvent with the list; the list destroyed; CollectGarbage(null); one Log
+    // line "Sample script probe <count>"; Unlock.
+    virtual void RunFromOwnThread(const char* gameEvent, const char* luaEvent, ScriptProbeResult* result) = 0;
+
+protected:
+    ~SampleScripts() = default;
 };
 } // namespace GameCoreSample

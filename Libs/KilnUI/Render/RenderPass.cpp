@@ -1,0 +1,314 @@
+// The UI manager's drawing pass: frame constants, one command set per layer stream, the
+// top-level pieces of the UI drawn under the lock, external renderers and the layer
+// submissions, direct rendering of one control, and the shared unit quad.
+#include "KilnUI/Manager/UIManager.h"
+
+#include "Graphics/CommandStream.h"
+#include "Graphics/Renderer.h"
+#include "KilnUI/Context.h"
+#include "KilnUI/Controls/DrawingPlaceholders.h"
+#include "KilnUI/Render/RenderTypes.h"
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/StandInTrace.h"
+#include "Platform/TextHash.h"
+#include "Types/Math/ZhqMatrixRow.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace KilnUI
+{
+namespace
+{
+constexpr uint16_t kUIPipelineTemplate = 73;
+constexpr uint8_t kUITargetCount = 1;
+constexpr uint32_t kClearTargets = 4;
+constexpr uint32_t kMaxRenderControls = 8;
+constexpr float kWorldCursorConstant = 0.15f;
+constexpr uint32_t kFrameConstantBytes = 240;
+constexpr uint32_t kScreenMatrixBytes = 64;
+
+struct QuadVertex
+{
+    float position[3];
+    float uv[2];
+    float uv2[2];
+    uint32_t color;
+};
+static_assert(sizeof(QuadVertex) == 32, "vertex format 10 is 32 bytes");
+
+constexpr QuadVertex kQuadVertices[4] = {
+    {{1, 1, 0}, {1, 1}, {1, 1}, 0xFFFFFFFFu},
+    {{0, 1, 0}, {0, 1}, {0, 1}, 0xFFFFFFFFu},
+    {{1, 0, 0}, {1, 0}, {1, 0}, 0xFFFFFFFFu},
+    {{0, 0, 0}, {0, 0}, {0, 0}, 0xFFFFFFFFu},
+};
+constexpr uint16_t kQuadIndices[6] = {2, 1, 0, 3, 1, 2};
+
+uint32_t Worker()
+{
+    const int32_t worker = Platform::JobManager::GetWorkerIndex();
+    return worker > 0 ? uint32_t(worker) : 0u;
+}
+
+uint32_t BeginUISet(Graphics::CommandStream* stream, uint16_t view, const char* name)
+{
+    const uint16_t targets[1] = {view};
+    return stream->BeginCommandSet(kUIPipelineTemplate, kUITargetCount, targets, 0, nullptr, 0, name, 0);
+}
+} // namespace
+
+Graphics::CommandStream* KilnUI_UIManager::GetNamedLayerStream(LayerIndex which) const
+{
+    const int32_t layer = which < kNumLayerIndices ? m_iLayerIndex[which] : -1;
+    return layer >= 0 && layer < int32_t(StartupDesc::kNumLayers) ? m_Layers[layer].stream : nullptr;
+}
+
+void KilnUI_UIManager::SetClearColor(const float color[4])
+{
+    std::memcpy(m_ClearColor, color, sizeof(m_ClearColor));
+}
+
+void KilnUI_UIManager::Render(uint16_t view)
+{
+    uint16_t views[StartupDesc::kNumLayers];
+    std::fill(views, views + StartupDesc::kNumLayers, view);
+    Render(views);
+}
+
+void KilnUI_UIManager::Render(const uint16_t views[StartupDesc::kNumLayers])
+{
+    Process3DCursor();
+    WriteFrameConstants();
+    std::fill(m_uLayerSets, m_uLayerSets + StartupDesc::kNumLayers, 0u);
+    // The text renderer's frame begins here once fonts exist.
+    for (uint32_t layer = 0; layer < StartupDesc::kNumLayers; ++layer)
+    {
+        if (m_Layers[layer].stream)
+            m_uLayerSets[layer] = BeginUISet(m_Layers[layer].stream, views[layer], "UI");
+    }
+    if (flags & kFlagClearPrimaryTarget)
+    {
+        if (Graphics::CommandStream* stream = GetNamedLayerStream(kDefaultLayer))
+            stream->SetClearValues(kClearTargets, m_ClearColor, 0.0f, 0);
+    }
+    if (!(flags & kFlagHideAll))
+    {
+        GetLock();
+        RenderPasses();
+        ReleaseLock();
+    }
+    for (LayerEntry& layer : m_Layers)
+    {
+        if (layer.stream)
+            layer.stream->EndCommandSet();
+    }
+    // The text renderer and font manager flush here once fonts exist.
+}
+
+void KilnUI_UIManager::RenderPasses()
+{
+    static const float kOne = 1.0f;
+    static const float kZero = 0.0f;
+    // The tutorial overlay draws first once the tutorial manager exists.
+    for (ContextBase* context : m_roots)
+    {
+        if (context && !context->IsHidden())
+            context->Render(nullptr, ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    }
+    // The popup queue comes with the modal stack work.
+    Graphics::CommandStream* modal = GetNamedLayerStream(kModalLayer);
+    for (ControlBase* control : m_ModalStack)
+    {
+        if (control && (control->GetFlags() & ControlBase::MODAL) && !control->IsHidden())
+            control->Render(modal, ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    }
+    // Tooltips draw here once the tooltip manager exists; then the shown world cursor.
+    if ((flags & kFlagWorldCursor) && m_bWorldCursorShown && m_pWorldCursor && !m_pWorldCursor->IsHidden())
+        m_pWorldCursor->Render(GetNamedLayerStream(kDefaultLayer), ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    if (m_pNumpadControl && !m_pNumpadControl->IsHidden())
+        m_pNumpadControl->Render(GetNamedLayerStream(kNumpadLayer), ControlBase::NO_OFFSET, kOne, kOne,
+                                 kZero);
+}
+
+void KilnUI_UIManager::WriteFrameConstants()
+{
+    ZhqMatrixRow matrixA = ZhqMatrixRow::Identity();
+    ZhqMatrixRow matrixB = ZhqMatrixRow::Identity();
+    if (m_pCameraSource)
+        m_pCameraSource->GetCameraMatrices(matrixA, matrixB);
+    ZhqMatrixRow inverse;
+    ZhqMatrixRow::Inverse(inverse, ZhqMatrixRow::Multiply(matrixA, matrixB));
+    const ZhqVector3 axisX = ZhqMatrixRow::TransformNormal(ZhqVector3{1, 0, 0}, inverse).Normalized();
+    const ZhqVector3 axisY = ZhqMatrixRow::TransformNormal(ZhqVector3{0, 1, 0}, inverse).Normalized();
+    const ZhqMatrixRow& screen = m_Screen.GetScreenMatrix();
+    const uint32_t worker = Worker();
+    if (uint8_t* constants = Graphics::Renderer::MapBuffer(m_uFrameConstants, kFrameConstantBytes, worker))
+    {
+        std::memcpy(constants, &screen, 64);
+        std::memcpy(constants + 64, &matrixB, 64);
+        std::memcpy(constants + 128, &matrixA, 64);
+        std::memcpy(constants + 192, &axisX, 12);
+        std::memcpy(constants + 208, &axisY, 12);
+        std::memcpy(constants + 224, &kWorldCursorConstant, 4);
+    }
+    if (uint8_t* constants =
+            Graphics::Renderer::MapBuffer(m_uScreenMatrixConstants, kScreenMatrixBytes, worker))
+        std::memcpy(constants, &screen, 64);
+}
+
+void KilnUI_UIManager::SubmitCommandSets()
+{
+    ExternalRenderRequest requests[kMaxRenderControls];
+    uint32_t count = 0;
+    for (RenderControl* control : m_RenderControls)
+    {
+        if ((control->textureHandle & 0xFFFF) == 0 || !control->renderer || !control->rendererData ||
+            control->IsHidden())
+            continue;
+        if (count == kMaxRenderControls)
+            break;
+        requests[count++] =
+            ExternalRenderRequest{control->textureHandle & 0xFFFF, control->rendererData, control->renderer,
+                                  control->cameraFlag ? control->camera : nullptr};
+    }
+    std::sort(requests, requests + count,
+              [](const ExternalRenderRequest& a, const ExternalRenderRequest& b)
+              { return a.renderer < b.renderer; });
+    for (uint32_t first = 0; first < count;)
+    {
+        uint32_t end = first + 1;
+        while (end < count && requests[end].renderer == requests[first].renderer)
+            ++end;
+        requests[first].renderer->Render(requests + first, end - first);
+        first = end;
+    }
+    for (uint32_t layer = 0; layer < StartupDesc::kNumLayers; ++layer)
+        SubmitCommandSetToStream(int32_t(layer));
+}
+
+void KilnUI_UIManager::SubmitCommandSetToStream(int32_t layer)
+{
+    if (layer < 0 || layer >= int32_t(StartupDesc::kNumLayers) || !m_Layers[layer].stream)
+        return;
+    m_Layers[layer].stream->Submit(m_uLayerSets[layer]);
+}
+
+void KilnUI_UIManager::DirectRenderControl(ControlBase* control, const DirectRenderData& data)
+{
+    if (!control || !data.stream)
+        return;
+    static const float kOne = 1.0f;
+    static const float kZero = 0.0f;
+    const uint32_t set = data.stream->BeginCommandSet(kUIPipelineTemplate, kUITargetCount, data.views, 0,
+                                                      nullptr, 0, "UI Direct Render", 0);
+    for (uint16_t slot = 0; slot < 4; ++slot)
+        data.stream->SetResource(slot, data.resources[slot]);
+    control->Render(data.stream, ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    data.stream->EndCommandSet();
+    data.stream->Submit(set);
+}
+
+void KilnUI_UIManager::RegisterExternalRenderer(const char* name, IExternalRenderer* renderer)
+{
+    const uint32_t hash = Platform::HashString(name ? name : "");
+    for (const ExternalRendererEntry& entry : m_ExternalRenderers)
+    {
+        if (entry.hash == hash)
+            return;
+    }
+    m_ExternalRenderers.push_back(ExternalRendererEntry{hash, renderer});
+}
+
+IExternalRenderer* KilnUI_UIManager::FindExternalRendererByName(const char* name) const
+{
+    const uint32_t hash = Platform::HashString(name ? name : "");
+    for (const ExternalRendererEntry& entry : m_ExternalRenderers)
+    {
+        if (entry.hash == hash)
+            return entry.renderer;
+    }
+    return nullptr;
+}
+
+bool KilnUI_UIManager::RegisterForExternalRendering(RenderControl* control)
+{
+    if (!control || m_RenderControls.size() >= kMaxRenderControls)
+        return false;
+    m_RenderControls.push_back(control);
+    return true;
+}
+
+void KilnUI_UIManager::UnregisterForExternalRendering(RenderControl* control)
+{
+    auto found = std::find(m_RenderControls.begin(), m_RenderControls.end(), control);
+    if (found == m_RenderControls.end())
+        return;
+    *found = m_RenderControls.back();
+    m_RenderControls.pop_back();
+}
+
+bool KilnUI_UIManager::IsInVisibleHierarchy(const ControlBase* control) const
+{
+    // Popups are queued by the modal stack work; until then the plain hierarchy walk.
+    if (!control)
+        return false;
+    for (const ControlBase* walk = control; walk; walk = walk->GetParent())
+    {
+        if (walk->IsHidden())
+            return false;
+    }
+    return true;
+}
+
+void KilnUI_UIManager::RenderDebug(Graphics::CommandStream* stream, const ZhqVector2& position,
+                                   const ZhqVector2& size, uint32_t debugFlags)
+{
+    // Debug boxes are drawn by the diagnostics work; the calls are counted for now.
+    (void)stream, (void)position, (void)size, (void)debugFlags;
+    ++m_uRenderDebugCalls;
+}
+
+void KilnUI_UIManager::Set3DCursorCurrentAnim()
+{
+    if (!m_pWorldCursor)
+        return;
+    if (m_pWorldCursorAnim)
+        m_pWorldCursor->DestroyChild(m_pWorldCursorAnim);
+    m_pWorldCursorAnim = nullptr;
+    const CursorEntry* entry = m_uCurrentCursor < kNumCursorEntries ? &m_Cursors[m_uCurrentCursor] : nullptr;
+    if (!entry || !entry->animated)
+        return;
+    FlipAnim* anim = FlipAnim::Create();
+    if (!anim)
+        return;
+    anim->texture = entry->texture;
+    anim->SetSizeVal(float(entry->frameWidth), float(entry->frameHeight));
+    anim->SetOffsetVal(-entry->hotspotX, -entry->hotspotY);
+    anim->lastFrame = entry->frameCount > 0 ? entry->frameCount - 1 : 0;
+    anim->frameTime = entry->frameTime;
+    anim->SetFlags(ControlBase::OWNED_BY_PARENT);
+    m_pWorldCursor->AddChild(anim);
+    anim->Initialize();
+    m_pWorldCursorAnim = anim;
+}
+
+bool KilnUI_UIManager::BuildUIQuad()
+{
+    if (m_uQuadIndexBuffer != 0)
+        return true;
+    const uint32_t worker = Worker();
+    m_uQuadVertexBuffer = Graphics::Renderer::CreateVertexBuffer(0, 10, 4, kQuadVertices, 0, 0, worker);
+    m_uQuadIndexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 2, 6, kQuadIndices, 0, worker);
+    return m_uQuadVertexBuffer != 0 && m_uQuadIndexBuffer != 0;
+}
+
+void KilnUI_UIManager::ReleaseRenderResources()
+{
+    Graphics::Renderer::ReleaseVertexBuffer(m_uQuadVertexBuffer);
+    Graphics::Renderer::ReleaseIndexBuffer(m_uQuadIndexBuffer);
+    Graphics::Renderer::ReleaseConstantSet(m_uFrameConstants);
+    Graphics::Renderer::ReleaseConstantSet(m_uScreenMatrixConstants);
+    m_uQuadVertexBuffer = m_uQuadIndexBuffer = m_uFrameConstants = m_uScreenMatrixConstants = 0;
+}
+} // namespace KilnUI

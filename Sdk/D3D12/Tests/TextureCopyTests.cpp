@@ -1,0 +1,300 @@
+// Texture storage and copies of the software device: every subresource of arrays, mip chains,
+// volumes and block-compressed formats goes in through placed footprints and comes back out
+// byte for byte; boxes pick regions; multisample qualities follow the settable table.
+#include "D3D12/D3D12.h"
+#include "D3D12/ExpectNoDeviceErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+class TextureCopyTest : public ExpectNoDeviceErrors
+{
+protected:
+    void SetUp() override
+    {
+        ExpectNoDeviceErrors::SetUp();
+        ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &m_device), S_OK);
+        D3D12_COMMAND_QUEUE_DESC desc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
+        ASSERT_EQ(m_device->CreateCommandQueue(&desc, &m_queue), S_OK);
+        ASSERT_EQ(m_device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &m_allocator), S_OK);
+        ASSERT_EQ(
+            m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list),
+            S_OK);
+    }
+    void TearDown() override
+    {
+        D3D12Test::FlushQueues();
+        for (IUnknown* object : m_objects)
+            object->Release();
+        IUnknown* own[] = {m_list, m_allocator, m_queue, m_device};
+        for (IUnknown* object : own)
+        {
+            if (object)
+                object->Release();
+        }
+        ExpectNoDeviceErrors::TearDown();
+    }
+    ID3D12Resource* Make(D3D12_HEAP_TYPE type, const D3D12_RESOURCE_DESC& desc, D3D12_RESOURCE_STATES state)
+    {
+        D3D12_HEAP_PROPERTIES heap{type, 0, 0, 1, 1};
+        ID3D12Resource* resource = nullptr;
+        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, state, nullptr, &resource), S_OK);
+        if (resource)
+            m_objects.push_back(resource);
+        return resource;
+    }
+    ID3D12Resource* MakeBuffer(D3D12_HEAP_TYPE type, uint64_t bytes)
+    {
+        D3D12_RESOURCE_DESC desc{
+            D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+            D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
+        return Make(type, desc,
+                    type == D3D12_HEAP_TYPE_UPLOAD ? D3D12_RESOURCE_STATE_GENERIC_READ
+                                                   : D3D12_RESOURCE_STATE_COPY_DEST);
+    }
+    void Run()
+    {
+        ASSERT_EQ(m_list->Close(), S_OK);
+        ID3D12CommandList* list = m_list;
+        m_queue->ExecuteCommandLists(1, &list);
+        D3D12Test::FlushQueues();
+        ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
+    }
+    static uint8_t* Mapped(ID3D12Resource* resource)
+    {
+        void* data = nullptr;
+        EXPECT_EQ(resource->Map(0, nullptr, &data), S_OK);
+        return static_cast<uint8_t*>(data);
+    }
+    static D3D12_TEXTURE_COPY_LOCATION At(ID3D12Resource* resource, UINT subresource)
+    {
+        D3D12_TEXTURE_COPY_LOCATION location{};
+        location.pResource = resource;
+        location.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        location.SubresourceIndex = subresource;
+        return location;
+    }
+    static D3D12_TEXTURE_COPY_LOCATION At(ID3D12Resource* resource,
+                                          const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout)
+    {
+        D3D12_TEXTURE_COPY_LOCATION location{};
+        location.pResource = resource;
+        location.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+        location.PlacedFootprint = layout;
+        return location;
+    }
+
+    ID3D12Device* m_device = nullptr;
+    ID3D12CommandQueue* m_queue = nullptr;
+    ID3D12CommandAllocator* m_allocator = nullptr;
+    ID3D12GraphicsCommandList* m_list = nullptr;
+    std::vector<IUnknown*> m_objects;
+};
+
+TEST_F(TextureCopyTest, EverySubresourceRoundTripsThroughFootprints)
+{
+    struct Shape
+    {
+        const char* name;
+        D3D12_RESOURCE_DIMENSION dimension;
+        UINT width, height;
+        uint16_t depthOrArray, mips;
+        DXGI_FORMAT format;
+        UINT subresources;
+        uint64_t storage; // packed: every subresource's rows of blocks, one after another
+    };
+    const Shape shapes[] = {
+        {"2-D array, three mips", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 8, 4, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM,
+         6, 2 * (128 + 32 + 8)},
+        {"volume, two mips", D3D12_RESOURCE_DIMENSION_TEXTURE3D, 4, 4, 4, 2, DXGI_FORMAT_R8G8B8A8_UNORM, 2,
+         256 + 32},
+        {"block-compressed, two mips", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 16, 8, 1, 2, DXGI_FORMAT_BC1_UNORM,
+         2, 64 + 16},
+        {"full chain (mips 0) of 4 x 2", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 4, 2, 1, 0, DXGI_FORMAT_R8_UNORM,
+         3, 8 + 2 + 1},
+    };
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(shape.name);
+        D3D12_RESOURCE_DESC desc{shape.dimension,
+                                 0,
+                                 shape.width,
+                                 shape.height,
+                                 shape.depthOrArray,
+                                 shape.mips,
+                                 shape.format,
+                                 {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                 0};
+        ID3D12Resource* texture = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetStorageSize(), shape.storage);
+        std::vector<D3D12_PLACED_SUBRESOURCE_FOOTPRINT> layouts(shape.subresources);
+        std::vector<UINT> rows(shape.subresources);
+        std::vector<UINT64> rowSizes(shape.subresources);
+        UINT64 total = 0;
+        m_device->GetCopyableFootprints(&desc, 0, shape.subresources, 0, layouts.data(), rows.data(),
+                                        rowSizes.data(), &total);
+        ASSERT_NE(total, UINT64_MAX);
+        ID3D12Resource* upload = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, total);
+        ID3D12Resource* readback = MakeBuffer(D3D12_HEAP_TYPE_READBACK, total);
+        uint8_t* in = Mapped(upload);
+        for (UINT64 i = 0; i < total; ++i)
+            in[i] = uint8_t(i * 7 + i / 256);
+        for (UINT i = 0; i < shape.subresources; ++i)
+        {
+            D3D12_TEXTURE_COPY_LOCATION to = At(texture, i), from = At(upload, layouts[i]);
+            m_list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+        }
+        for (UINT i = 0; i < shape.subresources; ++i)
+        {
+            D3D12_TEXTURE_COPY_LOCATION to = At(readback, layouts[i]), from = At(texture, i);
+            m_list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+        }
+        Run();
+        const uint8_t* out = Mapped(readback);
+        for (UINT i = 0; i < shape.subresources; ++i)
+        {
+            for (UINT slice = 0; slice < layouts[i].Footprint.Depth; ++slice)
+            {
+                for (UINT row = 0; row < rows[i]; ++row)
+                {
+                    uint64_t at = layouts[i].Offset +
+                                  uint64_t(layouts[i].Footprint.RowPitch) * (uint64_t(slice) * rows[i] + row);
+                    ASSERT_EQ(std::memcmp(out + at, in + at, rowSizes[i]), 0)
+                        << "subresource " << i << " slice " << slice << " row " << row;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TextureCopyTest, BoxesPickRegionsOfTexturesAndVolumes)
+{
+    // 2-D: the 2 x 2 texels at (2, 1) of a counting source land at (0, 2) of the target.
+    D3D12_RESOURCE_DESC flat{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 1, 1, DXGI_FORMAT_R32_UINT, {1, 0},
+                             D3D12_TEXTURE_LAYOUT_UNKNOWN,       0};
+    ID3D12Resource* source = Make(D3D12_HEAP_TYPE_DEFAULT, flat, D3D12_RESOURCE_STATE_COMMON);
+    ID3D12Resource* target = Make(D3D12_HEAP_TYPE_DEFAULT, flat, D3D12_RESOURCE_STATE_COMMON);
+    ID3D12Resource* upload = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, 4 * 256);
+    uint8_t* in = Mapped(upload);
+    for (uint32_t y = 0; y < 4; ++y)
+    {
+        for (uint32_t x = 0; x < 4; ++x)
+        {
+            uint32_t value = 10 * y + x;
+            std::memcpy(in + y * 256 + x * 4, &value, 4);
+        }
+    }
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout{0, {DXGI_FORMAT_R32_UINT, 4, 4, 1, 256}};
+    D3D12_TEXTURE_COPY_LOCATION sourceAt = At(source, 0), targetAt = At(target, 0),
+                                uploadAt = At(upload, layout);
+    m_list->CopyTextureRegion(&sourceAt, 0, 0, 0, &uploadAt, nullptr);
+    const D3D12_BOX box{2, 1, 0, 4, 3, 1};
+    m_list->CopyTextureRegion(&targetAt, 0, 2, 0, &sourceAt, &box);
+    Run();
+    uint32_t texels[16] = {};
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(target, 0, texels, sizeof(texels)));
+    const uint32_t expected[16] = {0, 0, 0, 0, 0, 0, 0, 0, 12, 13, 0, 0, 22, 23, 0, 0};
+    EXPECT_EQ(std::memcmp(texels, expected, sizeof(texels)), 0);
+
+    // Volume: depth slices 1..2 of a 2 x 1 x 4 volume go to slices 0..1 of another.
+    D3D12_RESOURCE_DESC volume{D3D12_RESOURCE_DIMENSION_TEXTURE3D, 0, 2, 1, 4, 1, DXGI_FORMAT_R8_UINT, {1, 0},
+                               D3D12_TEXTURE_LAYOUT_UNKNOWN,       0};
+    ID3D12Resource* deep = Make(D3D12_HEAP_TYPE_DEFAULT, volume, D3D12_RESOURCE_STATE_COMMON);
+    ID3D12Resource* shallow = Make(D3D12_HEAP_TYPE_DEFAULT, volume, D3D12_RESOURCE_STATE_COMMON);
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT slices{0, {DXGI_FORMAT_R8_UINT, 2, 1, 4, 256}};
+    for (uint32_t z = 0; z < 4; ++z)
+    {
+        in[z * 256] = uint8_t(100 + z);
+        in[z * 256 + 1] = uint8_t(200 + z);
+    }
+    D3D12_TEXTURE_COPY_LOCATION deepAt = At(deep, 0), shallowAt = At(shallow, 0),
+                                slicesAt = At(upload, slices);
+    m_list->CopyTextureRegion(&deepAt, 0, 0, 0, &slicesAt, nullptr);
+    const D3D12_BOX middle{0, 0, 1, 2, 1, 3};
+    m_list->CopyTextureRegion(&shallowAt, 0, 0, 0, &deepAt, &middle);
+    Run();
+    uint8_t bytes[8] = {};
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(shallow, 0, bytes, sizeof(bytes)));
+    const uint8_t expectedBytes[8] = {101, 201, 102, 202, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(bytes, expectedBytes, sizeof(bytes)), 0);
+}
+
+TEST_F(TextureCopyTest, CopyResourceTakesEveryMipAndRefusesOtherShapes)
+{
+    D3D12_RESOURCE_DESC desc{
+        D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
+        D3D12_TEXTURE_LAYOUT_UNKNOWN,       0};
+    ID3D12Resource* source = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
+    ID3D12Resource* target = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
+    ID3D12Resource* upload = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, 512);
+    std::memset(Mapped(upload), 0x5A, 512);
+    // The last subresource (mip 2 of slice 1: one texel).
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout{0, {DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, 256}};
+    D3D12_TEXTURE_COPY_LOCATION last = At(source, 5), from = At(upload, layout);
+    m_list->CopyTextureRegion(&last, 0, 0, 0, &from, nullptr);
+    m_list->CopyResource(target, source);
+    Run();
+    uint32_t texel = 0;
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(target, target->GetStorageSize() - 4, &texel, 4));
+    EXPECT_EQ(texel, 0x5A5A5A5Au);
+
+    desc.MipLevels = 2;
+    ID3D12Resource* fewerMips = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
+    uint64_t rejected = D3D12Test::GetRejectedCommandCount();
+    m_list->CopyResource(fewerMips, source);
+    Run();
+    EXPECT_EQ(D3D12Test::GetRejectedCommandCount(), rejected + 1);
+    EXPECT_EQ(TakeExpectedErrors().size(), 1u);
+}
+
+TEST_F(TextureCopyTest, MultisampleQualitiesFollowTheTable)
+{
+    auto levels = [&](DXGI_FORMAT format, UINT count)
+    {
+        D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS data{format, count, 0, 0};
+        EXPECT_EQ(
+            m_device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &data, sizeof(data)),
+            S_OK);
+        return data.NumQualityLevels;
+    };
+    const struct
+    {
+        DXGI_FORMAT format;
+        UINT count, levels;
+    } defaults[] = {
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1},  {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 1},
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 16, 0}, {DXGI_FORMAT_BC1_UNORM, 1, 1},
+        {DXGI_FORMAT_BC1_UNORM, 4, 0},       {DXGI_FORMAT(999), 1, 0},
+    };
+    for (const auto& entry : defaults)
+        EXPECT_EQ(levels(entry.format, entry.count), entry.levels) << entry.format << " x" << entry.count;
+
+    D3D12Test::SetMultisampleQualityLevels(DXGI_FORMAT_R8G8B8A8_UNORM, 4, 3);
+    EXPECT_EQ(levels(DXGI_FORMAT_R8G8B8A8_UNORM, 4), 3u);
+    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                             0,
+                             8,
+                             8,
+                             1,
+                             1,
+                             DXGI_FORMAT_R8G8B8A8_UNORM,
+                             {4, 2},
+                             D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                             D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+    EXPECT_NE(Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON), nullptr);
+    desc.SampleDesc.Quality = 3;
+    D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
+    ID3D12Resource* refused = nullptr;
+    EXPECT_EQ(
+        m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &refused),
+        E_INVALIDARG);
+    D3D12Test::ResetMultisampleQualityLevels();
+    EXPECT_EQ(levels(DXGI_FORMAT_R8G8B8A8_UNORM, 4), 1u);
+}
+} // namespace

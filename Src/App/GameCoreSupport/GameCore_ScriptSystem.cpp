@@ -1,0 +1,658 @@
+#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "App/Modding/AppModdingFramework.h"
+#include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/AppUIEnums.h"
+#include "App/Scripting/ContextInstallation.h"
+#include "App/Scripting/GameEventsStandIns.h"
+#include "App/Scripting/LuaEvents/InstallEvents.h"
+#include "App/Scripting/ScriptLibraryStandIns.h"
+#include "DataVariant/Data_TypedVariant.h"
+#include "DataVariant/Data_TypedVariantMap.h"
+#include "KilnUI/Lua/UIEnums.h"
+#include "LuaSystem/Console.h"
+#include "LuaSystem/Exposure/DIra.h"
+#include "LuaSystem/Libraries.h"
+#include "LuaSystem/Lua/DataVariantValues.h"
+#include "LuaSystem/LuaLock.h"
+#include "LuaSystem/LuaOnlyEvents.h"
+#include "LuaSystem/LuaThread.h"
+#include "LuaSystem/ProtectedCall.h"
+#include "LuaSystem/Sandbox.h"
+#include "LuaSystem/ThreadEnvironment.h"
+#include "LuaVM/LuaVM.h"
+#include "Platform/FileOps.h"
+#include "Platform/Format.h"
+#include "Platform/Memory.h"
+#include "Platform/TempHeap.h"
+#include "Platform/WideString.h"
+
+static_assert(sizeof(Data::TypedVariant) == 24, "the inline room holds 16 variants");
+
+namespace
+{
+constexpr int32_t kGameplayContextKind = 1;
+constexpr int kCollectStepSize = 100;
+// Paths of at most 259 characters and the terminator.
+constexpr uint32_t kPathChars = 260;
+constexpr size_t kLogLineChars = 1024;
+
+std::mutex g_InstanceLock;
+GameCoreScriptSystem* g_pInstance = nullptr;
+
+TypedDataVariantParameters* Implementation(GameCore::ITypedDataVariantParameters* list)
+{
+    // Every list the library holds was made by CreateArgumentList.
+    return static_cast<TypedDataVariantParameters*>(list);
+}
+} // namespace
+
+// ---- Argument lists
+
+TypedDataVariantParameters* TypedDataVariantParameters::CreateSlow(uint32_t capacity)
+{
+    void* block =
+        Platform::AllocateAligned(sizeof(TypedDataVariantParameters), alignof(TypedDataVariantParameters));
+    return block ? Prepare(block, capacity) : nullptr;
+}
+
+TypedDataVariantParameters* TypedDataVariantParameters::Prepare(void* block, uint32_t capacity)
+{
+    auto* list = new (block) TypedDataVariantParameters();
+    if (capacity && !list->Grow(capacity, true))
+    {
+        Delete(list);
+        return nullptr;
+    }
+    return list;
+}
+
+void TypedDataVariantParameters::FreeBlock(void* block)
+{
+    Platform::TempHeap& heap = Platform::GetTempHeap();
+    if (heap.Contains(block))
+        heap.Free(block);
+    else
+        Platform::Free(block);
+}
+
+void TypedDataVariantParameters::ReleaseValues()
+{
+    for (uint32_t i = 0; m_bOwnsData && i < m_uCount; ++i)
+    {
+        Data::TypedVariant& value = m_pValues[i];
+        if (value.m_eType == Data::dvt_char8)
+            delete[] static_cast<char*>(value.m_Value.m_Payload.m_pData);
+        else if (value.m_eType == TypedDataVariantParameters::kObjectKind)
+            delete static_cast<GameCore::ScriptArgumentObject*>(value.m_Value.m_Payload.m_pData);
+        value.~TypedVariant();
+    }
+    m_uCount = 0;
+    m_bOwnsData = false;
+    if (!UsesInlineRoom())
+        Platform::Free(m_pValues);
+    m_pValues = reinterpret_cast<Data::TypedVariant*>(m_Inline);
+    m_uCapacity = 0;
+}
+
+bool TypedDataVariantParameters::Grow(uint32_t requested, bool exact)
+{
+    if (requested <= m_uCapacity)
+        return true;
+    if (requested <= kInlineValues)
+    {
+        // Only ever reached while the values still sit in the inline room.
+        m_uCapacity = exact ? requested : kInlineValues;
+        return true;
+    }
+    uint32_t capacity = requested;
+    if (!exact && m_uCapacity <= 0x7FFFFFFFu && m_uCapacity * 2 > requested)
+        capacity = m_uCapacity * 2;
+    const uint64_t bytes = uint64_t(capacity) * sizeof(Data::TypedVariant);
+    if (bytes > 0xFFFFFFFFull)
+        return false;
+    void* block = Platform::AllocateAligned(size_t(bytes), 16);
+    if (!block)
+        return false;
+    // Variants move bitwise.
+    if (m_uCount)
+        std::memcpy(block, static_cast<void*>(m_pValues), size_t(m_uCount) * sizeof(Data::TypedVariant));
+    if (!UsesInlineRoom())
+        Platform::Free(m_pValues);
+    m_pValues = static_cast<Data::TypedVariant*>(block);
+    m_uCapacity = capacity;
+    return true;
+}
+
+uint32_t TypedDataVariantParameters::PushObject(GameCore::ScriptArgumentObject* object)
+{
+    Data::TypedVariant* value = Append();
+    if (!value)
+    {
+        delete object; // the list owns what it is given
+        return kNoIndex;
+    }
+    value->m_eType = TypedDataVariantParameters::kObjectKind;
+    value->m_Value.m_Payload.m_pData = object;
+    m_bOwnsData = true;
+    return m_uCount++;
+}
+
+uint32_t TypedDataVariantParameters::PushString(const char* bytes, uint32_t length)
+{
+    if (!bytes)
+        length = 0;
+    Data::TypedVariant* value = Append();
+    char* copy = value ? new (std::nothrow) char[size_t(length) + 1] : nullptr;
+    if (!copy)
+    {
+        if (value)
+            value->~TypedVariant();
+        return kNoIndex;
+    }
+    if (length)
+        std::memcpy(copy, bytes, length);
+    copy[length] = 0;
+    // An array cell of the text and its terminator (not marked owned: the list frees it).
+    value->m_eType = Data::dvt_char8;
+    value->m_Value.m_Payload.m_pData = copy;
+    value->m_Value.m_uiElementSize = 1;
+    const uint32_t count = length < Data::kMaxVariantCount ? length + 1 : 0;
+    value->m_Value.m_uiCountAndFlags = Data::VF_Array | count;
+    m_bOwnsData = true;
+    return m_uCount++;
+}
+
+uint32_t TypedDataVariantParameters::GetValueKind(uint32_t index)
+{
+    if (index >= m_uCount)
+        return GameCore::kScriptValueUnknown;
+    switch (m_pValues[index].m_eType)
+    {
+    case Data::dvt_None:
+        return GameCore::kScriptValueNil;
+    case Data::dvt_Bool:
+        return GameCore::kScriptValueBool;
+    case Data::dvt_char8:
+        return GameCore::kScriptValueString;
+    case Data::dvt_Int32:
+        return GameCore::kScriptValueInt;
+    case Data::dvt_Float:
+        return GameCore::kScriptValueFloat;
+    case TypedDataVariantParameters::kObjectKind:
+        return GameCore::kScriptValueObject;
+    default:
+        return GameCore::kScriptValueUnknown;
+    }
+}
+
+const Data::TypedVariant* TypedDataVariantParameters::GetValue(uint32_t index) const
+{
+    return index < m_uCount ? &m_pValues[index] : nullptr;
+}
+
+bool TypedDataVariantParameters::GetString(uint32_t index, const char** out)
+{
+    const Data::TypedVariant* value = At(index, Data::dvt_char8);
+    if (!value || !out)
+        return false;
+    *out = value->m_Value.m_Payload.m_pText;
+    return true;
+}
+
+bool TypedDataVariantParameters::GetObject(uint32_t index, GameCore::ScriptArgumentObject** out)
+{
+    const Data::TypedVariant* value = At(index, TypedDataVariantParameters::kObjectKind);
+    if (!value || !out)
+        return false;
+    *out = static_cast<GameCore::ScriptArgumentObject*>(value->m_Value.m_Payload.m_pData);
+    return true;
+}
+
+int TypedDataVariantParameters::PushValues(lua_State* state) const
+{
+    if (!lua_checkstack(state, int(m_uCount < 8000 ? m_uCount : 8000)))
+        return 0;
+    int pushed = 0;
+    for (uint32_t i = 0; i < m_uCount && pushed < 8000; ++i, ++pushed)
+    {
+        const Data::TypedVariant& value = m_pValues[i];
+        switch (value.m_eType)
+        {
+        case Data::dvt_Bool:
+            lua_pushboolean(state, value.m_Value.m_Payload.m_bValue);
+            break;
+        case Data::dvt_Int32:
+            lua_pushnumber(state, value.m_Value.m_Payload.m_iValue);
+            break;
+        case Data::dvt_Float:
+            lua_pushnumber(state, double(value.m_Value.m_Payload.m_fValue));
+            break;
+        case Data::dvt_char8:
+            lua_pushstring(state, value.m_Value.m_Payload.m_pText);
+            break;
+        default: // nil, and objects (scripts get no native addresses)
+            lua_pushnil(state);
+            break;
+        }
+    }
+    return pushed;
+}
+
+// ---- The script system
+
+namespace
+{
+void SetupLibrarySet(lua_State*, LuaSystem::LuaThread* thread)
+{
+    thread->SetupEnvironment(LuaSystem::kSandboxRestricted);
+}
+
+void InstallEventTables(lua_State*, LuaSystem::LuaThread* thread)
+{
+    thread->InstallEvents(LuaSystem::kAppEventsKey);
+}
+
+void InstallExposure(lua_State*, LuaSystem::LuaThread* thread)
+{
+    LuaSystem::InstallDIra(thread->GetThread());
+}
+
+void InstallLuaEventsTable(lua_State*, LuaSystem::LuaThread* thread)
+{
+    LuaSystem::InstallLuaEvents(thread->GetThread());
+}
+
+void InstallUIEnums(lua_State* mainState, LuaSystem::LuaThread* thread)
+{
+    LuaSystem::CProtectedCall(mainState, &GameCore::InstallUIEnumsLibrary, thread->GetThread());
+}
+
+void InstallAppUIEnums(lua_State* mainState, LuaSystem::LuaThread* thread)
+{
+    LuaSystem::CProtectedCall(mainState, &GameCore::InstallAppUIEnumsLibrary, thread->GetThread());
+}
+
+void FinishContext(lua_State*, LuaSystem::LuaThread* thread)
+{
+    thread->InstallGameCore();
+}
+
+// What a gameplay script context receives, in order.
+const App::InstallStep* GameplayContextSteps(size_t& count)
+{
+    using enum App::InstallKind;
+    static const App::InstallStep kSteps[] = {
+        {1, "SetupEnvironment", Installer, nullptr, nullptr, &SetupLibrarySet},
+        {2, "InstallEvents", Installer, nullptr, nullptr, &InstallEventTables},
+        {3, "DIra", Installer, nullptr, nullptr, &InstallExposure},
+        {4, "LuaEvents", Installer, nullptr, nullptr, &InstallLuaEventsTable},
+        {5, KilnUI::UIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallUIEnums},
+        {6, App::AppUIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallAppUIEnums},
+        {7, "Achievements", Library, nullptr, &App::CreateEmptyLibrary},
+        {7, "DB", Library, nullptr, &App::CreateEmptyLibrary},
+        {7, "GameInfo", Library, nullptr, &App::CreateEmptyLibrary},
+        {7, "GlobalParameters", Library, nullptr, &App::CreateEmptyLibrary},
+        {7, "Path", Library, nullptr, &App::CreateEmptyLibrary},
+        {7, "Locale", Library, nullptr, &App::CreateEmptyLibrary},
+        {8, "GameCore", Installer, nullptr, nullptr, &FinishContext},
+        {9, "GameEvents", Library, nullptr, &App::CreateEmptyLibrary},
+    };
+    count = std::size(kSteps);
+    return kSteps;
+}
+
+bool PathFits(const char16_t* path)
+{
+    size_t length = 0;
+    while (path[length] && length < kPathChars)
+        ++length;
+    return length < kPathChars;
+}
+} // namespace
+
+GameCoreScriptSystem* GameCoreScriptSystem::Get()
+{
+    std::lock_guard<std::mutex> guard(g_InstanceLock);
+    if (!g_pInstance)
+        g_pInstance = new GameCoreScriptSystem;
+    return g_pInstance;
+}
+
+void GameCoreScriptSystem::DestroyInstance()
+{
+    GameCoreScriptSystem* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_InstanceLock);
+        instance = g_pInstance;
+        g_pInstance = nullptr;
+    }
+    if (instance)
+        instance->Destroy(true);
+}
+
+lua_State* GameCoreScriptSystem::CreateContext(const char* name)
+{
+    App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Get();
+    if (!system || !system->GetMainState())
+        return nullptr;
+    LuaSystem::ScopedLock lock;
+    std::shared_ptr<LuaSystem::LuaThread> context(system->CreateContext(kGameplayContextKind));
+    if (!context || !context->GetThread())
+        return nullptr;
+    m_Contexts.push_back(context);
+    context->SetStateName(name ? name : "");
+    size_t count = 0;
+    const App::InstallStep* steps = GameplayContextSteps(count);
+    App::RunContextInstallation(system->GetMainState(), context.get(), steps, count);
+    return context->GetThread();
+}
+
+void GameCoreScriptSystem::DestroyContext(lua_State* state)
+{
+    if (!state)
+        return;
+    for (size_t i = m_Contexts.size(); i-- > 0;)
+        if (m_Contexts[i] && m_Contexts[i]->GetThread() == state)
+        {
+            // Out of the list first: closing the context may run script code.
+            std::shared_ptr<LuaSystem::LuaThread> context = std::move(m_Contexts[i]);
+            m_Contexts.erase(m_Contexts.begin() + std::ptrdiff_t(i));
+            return;
+        }
+}
+
+void GameCoreScriptSystem::AnnounceState(lua_State* state, void*, void*)
+{
+    if (LuaSystem::LuaScriptSystem* system = LuaSystem::LuaScriptSystem::Get(); system && state)
+        system->NotifyThreadReady(state);
+}
+
+bool GameCoreScriptSystem::LoadFile(lua_State* state, const char16_t* path)
+{
+    LuaSystem::LuaScriptSystem* system = LuaSystem::LuaScriptSystem::Get();
+    return system && state && path && system->RunFile(state, path);
+}
+
+bool GameCoreScriptSystem::FileExists(const char16_t* path, bool resolve)
+{
+    // A path that does not fit the 260-character buffer would name another file once cut.
+    if (!path || !path[0] || !PathFits(path))
+        return false;
+    if (!resolve)
+        return Platform::FileExists(path);
+    LuaSystem::LuaScriptSystem* system = LuaSystem::LuaScriptSystem::Get();
+    char16_t resolved[kPathChars] = {};
+    if (!system || !system->ResolvePath(path, resolved, kPathChars))
+        return false;
+    return resolved[0] && Platform::wcslen(resolved) < kPathChars - 1 && Platform::FileExists(resolved);
+}
+
+uint32_t GameCoreScriptSystem::GetGameplayScriptCount()
+{
+    AppModdingFramework::ScopedLock lock = AppModdingFramework::Lock();
+    const AppModdingFramework* modding = AppModdingFramework::GetInstance();
+    return modding ? uint32_t(modding->GetGameplayScripts().size()) : 0;
+}
+
+const char16_t* GameCoreScriptSystem::GetGameplayScriptPath(uint32_t index)
+{
+    AppModdingFramework::ScopedLock lock = AppModdingFramework::Lock();
+    const AppModdingFramework* modding = AppModdingFramework::GetInstance();
+    if (!modding || index >= modding->GetGameplayScripts().size())
+        return nullptr;
+    return modding->GetGameplayScripts()[index].scriptPath.GetWide();
+}
+
+GameCore::ITypedDataVariantParameters* GameCoreScriptSystem::CreateArgumentList(uint32_t capacity)
+{
+    return TypedDataVariantParameters::Create(capacity);
+}
+
+GameCore::ITypedDataVariantParameters* GameCoreScriptSystem::CreateEmptyArgumentList()
+{
+    return TypedDataVariantParameters::Create(0);
+}
+
+void GameCoreScriptSystem::DestroyArgumentList(GameCore::ITypedDataVariantParameters* list)
+{
+    TypedDataVariantParameters::Delete(Implementation(list));
+}
+
+bool GameCoreScriptSystem::CProtectedCall(lua_State* state, lua_CFunction function, void* user)
+{
+    return state && function && LuaSystem::CProtectedCall(state, function, user);
+}
+
+bool GameCoreScriptSystem::ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultCount)
+{
+    return state && LuaSystem::ProtectedCall(state, argumentCount, resultCount);
+}
+
+bool GameCoreScriptSystem::CallGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
+                                         bool* result)
+{
+    return GameEvents::Call(name, Implementation(arguments), result);
+}
+
+bool GameCoreScriptSystem::AccumulateGameEvent(const char* name,
+                                               GameCore::ITypedDataVariantParameters* arguments,
+                                               float* result)
+{
+    return GameEvents::CallAccumulate(name, Implementation(arguments), result);
+}
+
+bool GameCoreScriptSystem::AccumulateGameEventInt(const char* name,
+                                                  GameCore::ITypedDataVariantParameters* arguments,
+                                                  int32_t* result)
+{
+    return GameEvents::CallAccumulateINT(name, Implementation(arguments), result);
+}
+
+bool GameCoreScriptSystem::TestAllGameEvent(const char* name,
+                                            GameCore::ITypedDataVariantParameters* arguments, bool* result)
+{
+    return GameEvents::CallTestAll(name, Implementation(arguments), result);
+}
+
+bool GameCoreScriptSystem::TestAnyGameEvent(const char* name,
+                                            GameCore::ITypedDataVariantParameters* arguments, bool* result)
+{
+    return GameEvents::CallTestAny(name, Implementation(arguments), result);
+}
+
+bool GameCoreScriptSystem::CallLuaEvent(int32_t kind, const char* name,
+                                        GameCore::ITypedDataVariantParameters* arguments)
+{
+    if (kind < 0 || kind > 2)
+        return true;
+    if (App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Get(); system && system->GetMainState())
+        LuaEvents::CallInState(system->GetMainState(), name, Implementation(arguments));
+    return true;
+}
+
+void GameCoreScriptSystem::DumpStack(lua_State* state, char* buffer, uint32_t size)
+{
+    LuaSystem::DumpStack(state, buffer, size);
+}
+
+void GameCoreScriptSystem::PushValue(lua_State* state, const Data::TypedVariant* value)
+{
+    if (!state)
+        return;
+    LuaSystem::ScopedLock lock;
+    if (value)
+        LuaSupport::PushDataVariantValue(state, *value);
+    else
+        lua_pushnil(state);
+}
+
+void GameCoreScriptSystem::PushMap(lua_State* state, const Data::TypedVariantMap* map, bool flag)
+{
+    if (!state)
+        return;
+    LuaSystem::ScopedLock lock;
+    LuaSupport::PushDataVariantObject(state, map, flag);
+}
+
+void GameCoreScriptSystem::PushMapOrNil(lua_State* state, const Data::TypedVariantMap* map, bool flag)
+{
+    if (!state)
+        return;
+    LuaSystem::ScopedLock lock;
+    if (map && map->GetCount())
+        LuaSupport::PushDataVariantObject(state, map, flag);
+    else
+        lua_pushnil(state);
+}
+
+bool GameCoreScriptSystem::ReadValue(lua_State* state, Data::TypedVariant* value,
+                                     Data::TypedVariantManager* owner, int32_t index)
+{
+    if (!state || !value)
+        return false;
+    LuaSystem::ScopedLock lock;
+    return LuaSupport::ReadDataVariantValue(state, *value, owner, index);
+}
+
+void GameCoreScriptSystem::Lock()
+{
+    LuaSystem::Lock();
+}
+
+void GameCoreScriptSystem::Unlock()
+{
+    LuaSystem::Unlock();
+}
+
+void GameCoreScriptSystem::CollectGarbage(lua_State* state)
+{
+    LuaSystem::LuaScriptSystem* system = LuaSystem::LuaScriptSystem::Get();
+    lua_State* target = state ? state : (system ? system->GetMainState() : nullptr);
+    if (!target)
+        return;
+    int stepSize = kCollectStepSize;
+    LuaSystem::ScopedLock lock;
+    // Protected: a step may run finalizers, which may raise.
+    LuaSystem::CallNative(
+        target,
+        [](lua_State* inner, void* context)
+        {
+            lua_gc(inner, LUA_GCSTEP, *static_cast<int*>(context));
+            return 0;
+        },
+        &stepSize, 0, 0);
+}
+
+void GameCoreScriptSystem::Log(const char* format, ...)
+{
+    LuaSystem::LuaScriptSystem* system = LuaSystem::LuaScriptSystem::Get();
+    if (!system || !format)
+        return;
+    char line[kLogLineChars];
+    va_list arguments;
+    va_start(arguments, format);
+    Platform::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    system->Log("%s", line);
+}
+
+void GameCoreScriptSystem::Destroy(bool freeMemory)
+{
+    std::vector<std::shared_ptr<LuaSystem::LuaThread>> contexts;
+    contexts.swap(m_Contexts);
+    contexts.clear();
+    if (freeMemory)
+        delete this;
+}
+
+// ---- Enum libraries
+
+namespace
+{
+int InstallEnumLibrary(lua_State* mainState, const char* name, void (*fill)(lua_State*))
+{
+    lua_State* target = nullptr;
+    if (lua_type(mainState, 1) == LUA_TLIGHTUSERDATA)
+        target = static_cast<lua_State*>(lua_touserdata(mainState, 1));
+    else if (lua_type(mainState, 1) == LUA_TUSERDATA && lua_objlen(mainState, 1) >= sizeof(lua_State*))
+        std::memcpy(&target, lua_touserdata(mainState, 1), sizeof target);
+    if (!target)
+        return luaL_error(mainState, "No script context for %s.", name);
+    lua_getglobal(mainState, name);
+    if (lua_isnil(mainState, -1))
+    {
+        lua_pop(mainState, 1);
+        lua_newtable(mainState);
+        lua_pushvalue(mainState, -1);
+        lua_setglobal(mainState, name);
+        fill(mainState);
+    }
+    if (!lua_istable(mainState, -1))
+        return luaL_error(mainState, "%s is not a table.", name);
+    const int library = lua_gettop(mainState);
+    if (LuaSystem::PushThreadEnvironment(mainState, target))
+        LuaSystem::CopyTable(mainState, library);
+    lua_settop(mainState, library - 1);
+    return 0;
+}
+} // namespace
+
+namespace GameCore
+{
+int InstallUIEnumsLibrary(lua_State* mainState)
+{
+    return InstallEnumLibrary(mainState, KilnUI::UIEnumsLibraryName(), &KilnUI::FillUIEnums);
+}
+
+int InstallAppUIEnumsLibrary(lua_State* mainState)
+{
+    return InstallEnumLibrary(mainState, App::AppUIEnumsLibraryName(), &App::FillAppUIEnums);
+}
+} // namespace GameCore
+
+namespace LuaEvents
+{
+namespace
+{
+struct CallRequest
+{
+    const char* name;
+    const TypedDataVariantParameters* arguments;
+    bool found;
+};
+
+int CallBody(lua_State* state, void* data)
+{
+    auto* request = static_cast<CallRequest*>(data);
+    lua_getglobal(state, "LuaEvents");
+    if (!lua_istable(state, -1))
+        return 0;
+    request->found = true;
+    lua_getfield(state, -1, request->name);
+    if (!lua_istable(state, -1))
+        return 0;
+    lua_getfield(state, -1, "Call");
+    if (!lua_isfunction(state, -1))
+        return 0;
+    const int count = request->arguments ? request->arguments->PushValues(state) : 0;
+    lua_call(state, count, 0);
+    return 0;
+}
+} // namespace
+
+bool CallInState(lua_State* state, const char* name, TypedDataVariantParameters* arguments)
+{
+    if (!state || !name)
+        return false;
+    CallRequest request{name, arguments, false};
+    LuaSystem::ScopedLock lock;
+    LuaSystem::CallNative(state, &CallBody, &request, 0, 0);
+    return request.found;
+}
+} // namespace LuaEvents
