@@ -55,6 +55,11 @@ bool GameplayDatabase::Open()
         {
             taken = ContentBuilds::BuildGameplay(uri, ContentBuilds::kGameplayData);
         }
+        else
+        {
+            // A copy keeps SQLite's default (off); mods' rows are checked against the keys.
+            uri->Execute("PRAGMA foreign_keys = ON;");
+        }
         Adopt(m_connection, uri, taken);
     }
     if (!m_connection)

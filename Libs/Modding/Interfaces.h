@@ -137,8 +137,19 @@ public:
     virtual bool Resolve(const char* modId, uint32_t& modRowId) = 0;
 };
 
+// Store items (published-file ids) the program can download. The store's own service fills
+// these in; without it nothing can be downloaded.
 class SubscriptionService : public IService
 {
+public:
+    virtual bool StartDownload(uint64_t publishedFileId) { (void)publishedFileId; return false; }
+    virtual bool IsInstalled(uint64_t publishedFileId) { (void)publishedFileId; return false; }
+    virtual bool GetDownloadProgress(uint64_t publishedFileId, uint64_t& downloaded, uint64_t& total)
+    {
+        (void)publishedFileId;
+        downloaded = total = 0;
+        return false;
+    }
 };
 
 class UserDataService : public IService

@@ -243,4 +243,29 @@ void Shutdown()
     std::lock_guard<std::mutex> guard(state.lock);
     ShutdownLocked(state);
 }
+
+void StringDictionary::NotifyDatabaseUpdated(Database::IDatabaseConnection1* connection)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.language.empty())
+        return; // not started
+    if (state.query)
+        state.query->Release();
+    state.query = nullptr;
+    state.connection = connection;
+    if (!connection)
+        return;
+    const std::string sql =
+        std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
+    state.query = connection->Prepare(sql.c_str());
+    if (!state.query)
+        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table", kLogError);
+}
+
+StringDictionary* GetStringDictionary()
+{
+    static StringDictionary dictionary;
+    return &dictionary;
+}
 } // namespace Localization

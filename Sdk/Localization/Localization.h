@@ -76,4 +76,15 @@ String Lookup(const char* key);
 // The language Initialize was given ("" when not started).
 std::string GetLanguage();
 void Shutdown();
+
+// The cache of texts read through Lookup. After the localization database was rewritten (or
+// reopened on a new connection) the dictionary is told so: it drops what it prepared on the
+// connection it had and reads the given one from then on (null: no texts until told again).
+class StringDictionary
+{
+public:
+    void NotifyDatabaseUpdated(Database::IDatabaseConnection1* connection);
+};
+// The one dictionary of the process.
+StringDictionary* GetStringDictionary();
 } // namespace Localization

@@ -99,4 +99,20 @@ void AppUIManager::SetSelectedCity(GameCore::ComponentRef city)
 {
     s_SelectedCity = city;
 }
+
+namespace
+{
+constinit std::atomic<uint32_t> s_uGameCoreUIManagers{0};
+}
+
+void AppUIManager::InstantiateGameCoreUIManager()
+{
+    s_uGameCoreUIManagers.fetch_add(1, std::memory_order_relaxed);
+    Platform::StandInTrace::Record("AppUIManager", "InstantiateGameCoreUIManager");
+}
+
+uint32_t AppUIManager::GetGameCoreUIManagerCount()
+{
+    return s_uGameCoreUIManagers.load(std::memory_order_relaxed);
+}
 } // namespace App

@@ -53,5 +53,11 @@ public:
     // its selection.
     static GameCore::ComponentRef GetSelectedCity();
     static void SetSelectedCity(GameCore::ComponentRef city);
+
+    // Destroys the game-core UI manager held so far and installs a new one, once the gameplay
+    // library is in place. Stand-in: counts the installs (recorded in the stand-in trace)
+    // until the game-core UI layer exists.
+    static void InstantiateGameCoreUIManager();
+    static uint32_t GetGameCoreUIManagerCount();
 };
 } // namespace App

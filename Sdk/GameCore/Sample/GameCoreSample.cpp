@@ -131,6 +131,19 @@ void TraceReferences()
     Trace(line);
 }
 
+// "<prefix><file name>" of a tuner script path (ASCII names only; others show '?').
+void TraceTunerScript(const char* prefix, const char16_t* path)
+{
+    std::string line = prefix;
+    const char16_t* name = path;
+    for (const char16_t* p = path; p && *p; ++p)
+        if (*p == u'/')
+            name = p + 1;
+    for (const char16_t* p = name; p && *p && line.size() < 100; ++p)
+        line.push_back(*p < 0x80 ? static_cast<char>(*p) : '?');
+    Trace(line.c_str());
+}
+
 void SleepMs(int32_t milliseconds)
 {
     if (milliseconds > 0)
@@ -961,6 +974,9 @@ public:
     }
     void Release() override { Trace("ctx 1"); }
     bool HasScriptInterface() override { return true; }
+    void Initialize() override { Trace("ctx 4"); }
+    void RunTunerScript(const char16_t* path) override { TraceTunerScript("ctx 51 ", path); }
+    void ResetTunerScript(const char16_t* path) override { TraceTunerScript("ctx 52 ", path); }
     void EndGame() override
     {
         Trace("ctx 7");

@@ -314,13 +314,20 @@ void LoadGameViewState::StartGame(int32_t workerIndex)
 void LoadGameViewState::StepContent()
 {
     Automation::UnloadScripts();
-    const uint32_t configured = AppModdingFramework::ConfigureGameContent(GameCoreConfiguration::Get());
-    if (!(configured & AppModdingFramework::kSucceeded))
+    AppModdingFramework* modding = AppModdingFramework::GetInstance();
+    if (!modding)
     {
         Fail();
         return;
     }
-    if (configured & AppModdingFramework::kDownloadsPending)
+    GameplayContentConfigureResult configured;
+    modding->ConfigureGameContent(configured);
+    if (!(configured.flags & GameplayContentConfigureResult::kSucceeded))
+    {
+        Fail();
+        return;
+    }
+    if (configured.flags & GameplayContentConfigureResult::kDownloadsPending)
     {
         // The job comes back to this step; wait a little instead of spinning with the
         // publish locks held.
@@ -332,7 +339,8 @@ void LoadGameViewState::StepContent()
         s_pSleep.load()(kDownloadWaitMs);
         return;
     }
-    if (AppModdingFramework::UpdateGameContent() & AppModdingFramework::kSucceeded)
+    GameplayContentConfigureResult updated;
+    if (modding->UpdateGameContent(updated).flags & GameplayContentConfigureResult::kSucceeded)
         m_iStep = kLogLevels;
     else
         Fail();

@@ -3,13 +3,13 @@
 // gives it the application's logger and services, prepares the mods folders, repairs the
 // enabled set at start-up and loads the gameplay library for the first time.
 //
-// The content runs (ConfigureGameContent, UpdateGameContent) are still a stand-in: there are no
-// content handlers yet, so configuring succeeds and updating keeps the library loaded at
-// start-up. Tests can script failures and rounds of pending mod downloads. The runs are
-// recorded in Platform::StandInTrace.
+// From then on the two content runs bring the program's content into line with the game
+// configuration's enabled mods: configure applies the mods' settings (and starts downloads of
+// missing mods), update applies their components and reloads the gameplay library.
 #include "Modding/FilePath.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +20,11 @@ class GameCoreConfiguration;
 namespace Modding
 {
 class Framework;
+}
+
+namespace FileSystem
+{
+class Catalog;
 }
 
 // A gameplay script a mod's component asked for (full path).
@@ -36,6 +41,41 @@ struct UserInterfaceEntry
     std::string context;
     Modding::FilePath filePath;
     std::string contextPath; // full path without the extension
+};
+
+// What a content run reports; the caller hands it in zeroed.
+struct GameplayContentConfigureResult
+{
+    static constexpr uint8_t kSucceeded = 0x1;
+    static constexpr uint8_t kContentChanged = 0x2;
+    static constexpr uint8_t kDownloadsPending = 0x4;
+    static constexpr uint8_t kRolledBack = 0x8; // to a clean configuration (no mods)
+
+    static constexpr int32_t kNoError = 0;
+    static constexpr int32_t kMissingMods = 1;      // configure: missing mods cannot be obtained
+    static constexpr int32_t kApplyFailed = 2;      // update: applying components failed
+    static constexpr int32_t kReloadFailed = 3;     // update: reloading the gameplay library failed
+
+    uint8_t flags = 0;
+    int32_t code = 0;
+};
+
+// Posts the download status while mod downloads are pending.
+class ModDownloadWaitTimer
+{
+public:
+    static constexpr int64_t kSecond = 1000000;
+    void SetCallback(std::function<void()> callback) { m_callback = std::move(callback); }
+    void ClearCallback() { m_callback = nullptr; }
+    // Counts the frame down; on expiry reloads from the period and calls the callback.
+    void Advance(int64_t elapsedMicroseconds);
+    void SetPeriod(int64_t microseconds) { m_period = microseconds; }
+    int64_t GetPeriod() const { return m_period; }
+
+private:
+    int64_t m_period = kSecond;
+    int64_t m_remaining = kSecond;
+    std::function<void()> m_callback;
 };
 
 class AppModdingFramework
@@ -69,6 +109,16 @@ public:
     void AddUserInterface(uint32_t componentRowId, const char* context, const Modding::FilePath& filePath,
                           const char* contextPath);
 
+    // Adds a mod's file (a '*' in the name adds every match) to the import catalog, which file
+    // lookups try before the shipped files, until the next content change.
+    bool AddImportFile(const char16_t* path);
+
+    // Scripts the tuner had the library run; run again after every reload. A path already
+    // listed (in any letter case) is neither listed nor run again.
+    void AddTunerScript(const char16_t* path);
+    void ReloadTunerScripts();
+    const std::vector<std::u16string>& GetTunerScripts() const { return m_tunerScripts; }
+
     // The full paths of a resource's content files, in the file finder's order; only
     // "WorldBuilder/SerializationSchema" (any letter case) has any. Returns the count.
     static uint32_t ListContentFiles(const char* name, std::vector<std::u16string>& files);
@@ -77,22 +127,30 @@ public:
     // user of the framework outside the runs holds this lock.
     using ScopedLock = std::unique_lock<std::recursive_mutex>;
     static ScopedLock Lock();
+    // The lock when it is free now (owns_lock() tells).
+    static ScopedLock TryLock();
 
-    // Result bits of the content runs.
-    static constexpr uint32_t kSucceeded = 0x1;
-    static constexpr uint32_t kDownloadsPending = 0x4;
-    static uint32_t ConfigureGameContent(GameCoreConfiguration* configuration);
-    static uint32_t UpdateGameContent();
+    // The content runs; each takes the lock for its whole length.
+    GameplayContentConfigureResult& ConfigureGameContent(GameplayContentConfigureResult& result);
+    GameplayContentConfigureResult& UpdateGameContent(GameplayContentConfigureResult& result);
+    // Keeps only the installed enabled mods that contribute a component, in row-id order.
+    bool NormalizeEnabledMods(GameCoreConfiguration& configuration);
+    // Rewrites the configuration's required mods when the components' mods differ from them.
+    bool UpdateRequiredMods(const std::vector<uint32_t>& components);
+    // Sorted distinct mod ids of the components' mods.
+    void GetModIdsOfComponents(const std::vector<uint32_t>& components, std::vector<std::string>& ids);
+    void LogModConfiguration(const std::vector<uint32_t>& mods);
+    void LogComponentConfiguration(const std::vector<uint32_t>& components);
+    // Before the library goes: listeners hear of it, the handler-filled lists are emptied.
+    void PreContentChange();
 
-    struct Script
-    {
-        int32_t pendingRounds = 0; // ConfigureGameContent reports downloads this many times
-        bool failConfigure = false;
-        bool failUpdate = false;
-    };
-    static void ScriptForTests(const Script& script);
-    // ConfigureGameContent calls since the last script.
-    static int32_t GetConfigureCountForTests();
+    // Frame listener: runs configure when it is wanted and waits for downloads.
+    void OnAppUpdate(const void* data);
+    void PostDownloadStatus();
+    // A configure run that failed ends a running network game.
+    static void OnConfigureFinished(const void* data);
+    const std::vector<uint64_t>& GetPendingDownloads() const { return m_pendingDownloads; }
+    uint16_t GetQueuedDownloadCount() const { return m_queuedDownloads; }
 
     AppModdingFramework(const AppModdingFramework&) = delete;
     AppModdingFramework& operator=(const AppModdingFramework&) = delete;
@@ -101,7 +159,12 @@ private:
     AppModdingFramework();
     ~AppModdingFramework();
     void RepairEnabledMods();
+    void RegisterHandlers();
+    void DestroyImportCatalog();
+    void StartDownloads(const std::vector<uint32_t>& missing, GameplayContentConfigureResult& result);
+    bool DiscoverComponents(const std::vector<uint32_t>& mods, std::vector<uint32_t>& components);
 
+    std::vector<std::u16string> m_tunerScripts;
     std::unique_ptr<Modding::Framework> m_framework;
     std::vector<uint32_t> m_currentMods;
     std::vector<uint32_t> m_activeMods;
@@ -109,4 +172,10 @@ private:
     std::vector<uint32_t> m_appliedSettings;
     std::vector<GameplayScriptEntry> m_gameplayScripts;
     std::vector<UserInterfaceEntry> m_userInterfaces;
+    int32_t m_configureLocalizationStamp = 0;
+    int32_t m_updateLocalizationStamp = 0;
+    std::vector<uint64_t> m_pendingDownloads;
+    FileSystem::Catalog* m_importCatalog = nullptr;
+    uint16_t m_queuedDownloads = 0;
+    ModDownloadWaitTimer m_downloadWait;
 };

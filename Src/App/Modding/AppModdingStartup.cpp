@@ -1,14 +1,21 @@
+#include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Modding/AppModdingFramework.h"
+#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Modding/ModdingComponentDiscoveryService.h"
+#include "App/Modding/ModdingDatabaseHandlers.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
 #include "App/Modding/ModdingLogger.h"
 #include "App/Vlq6App.h"
 #include "AppHost/MachineFacts.h"
 #include "Database/GameplayDatabase.h"
 #include "Database/ModdingDatabase.h"
+#include "Events/Events_Base.h"
+#include "Graphics/ModArtHandler.h"
+#include "FileSystem/Catalog/Catalog.h"
+#include "FileSystem/Catalog/CatalogManager.h"
 #include "GameCore/GameContext.h"
 #include "Modding/FileService.h"
 #include "Modding/Framework.h"
@@ -18,7 +25,6 @@
 #include "Modding/PropertiesService.h"
 #include "Platform/Directories.h"
 #include "Platform/FileOps.h"
-#include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 #include "Platform/WideString.h"
 
@@ -41,6 +47,39 @@ constexpr const char* kShippedSearchPaths[] = {
     "../../Assets/Maps/",
     "../../../DLC/",
 };
+
+// The application's component and setting handlers, registered under the hash of their type
+// names. The store's, file, script, interface, art and map handlers join this table.
+struct HandlerRow
+{
+    const char* typeName;
+    Modding::IComponentHandler* (*component)();
+    Modding::SettingHandler* (*setting)();
+};
+constexpr HandlerRow kHandlerRows[] = {
+    {"ModArt", &CreateModArtHandler, nullptr},
+    {"UpdateDatabase", &App::CreateUpdateDatabaseHandler, nullptr},
+    {"LocalizedText", &App::CreateLocalizedTextHandler, nullptr},
+    {"LocalizedText", nullptr, &App::CreateLocalizedTextSettingHandler},
+    {"Custom", nullptr, &App::CreateUpdateConfigurationDatabaseHandler},
+};
+
+// Frame and configure-finished listeners of the instance.
+Events::ListenerDelegate AppUpdateDelegate(AppModdingFramework* instance)
+{
+    return Events::ListenerDelegate::Bind<&AppModdingFramework::OnAppUpdate>(instance);
+}
+
+struct ConfigureFinishedListener
+{
+    void OnEvent(const void* data) { AppModdingFramework::OnConfigureFinished(data); }
+};
+
+Events::ListenerDelegate ConfigureFinishedDelegate()
+{
+    static ConfigureFinishedListener listener;
+    return Events::ListenerDelegate::Bind<&ConfigureFinishedListener::OnEvent>(&listener);
+}
 
 // Collapses runs of '/' and turns '\' into '/'.
 std::string NormalizeSlashes(const std::string& path, bool trailing)
@@ -127,6 +166,7 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
 
         if (pathsFit && framework.Initialize(database.GetConnection(), modsDatabase.c_str()))
         {
+            RegisterHandlers();
             if (Modding::ModDiscoveryService* discovery = framework.GetModDiscoveryService())
             {
                 for (const char* folder : kShippedSearchPaths)
@@ -139,16 +179,35 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
             }
         }
     }
+    m_downloadWait.SetCallback([this]() { PostDownloadStatus(); });
     RepairEnabledMods();
+    Events::Subscribe<LocalMachineEvent::AppUpdate>(AppUpdateDelegate(this));
+    Events::Subscribe<SerialEvent::FinishedGameplayContentConfigure>(ConfigureFinishedDelegate());
     BootstrapGameContent();
 }
 
 AppModdingFramework::~AppModdingFramework()
 {
+    DestroyImportCatalog();
+    Events::Unsubscribe<LocalMachineEvent::AppUpdate>(AppUpdateDelegate(this));
+    Events::Unsubscribe<SerialEvent::FinishedGameplayContentConfigure>(ConfigureFinishedDelegate());
+    m_downloadWait.ClearCallback();
     GameCoreController::Get()->ClearGameContext();
     GameCore::UnloadGameplayDll();
     m_framework->Shutdown();
     m_framework.reset();
+}
+
+void AppModdingFramework::RegisterHandlers()
+{
+    for (const HandlerRow& row : kHandlerRows)
+    {
+        const uint32_t typeKey = GameCore::MakeHash(row.typeName);
+        if (row.component)
+            m_framework->RegisterComponentHandler(typeKey, row.component());
+        if (row.setting)
+            m_framework->RegisterSettingHandler(typeKey, row.setting());
+    }
 }
 
 void AppModdingFramework::RepairEnabledMods()
@@ -217,7 +276,7 @@ bool AppModdingFramework::BootstrapGameContent()
     framework.LogMessage("Initializing Vanilla DLL.");
     InitializeGameplayLibrary();
     framework.LogMessage("Instantiate GameCore UI Manager.");
-    Platform::StandInTrace::Record("AppModdingFramework", "InstantiateGameCoreUIManager");
+    App::AppUIManager::InstantiateGameCoreUIManager();
     framework.LogMessage("Saving a debug version of the gameplay database.");
     if (gameplay)
         gameplay->SaveDebugCopy();
@@ -307,7 +366,68 @@ void AppModdingFramework::InitializeGameplayLibrary()
     if (!context)
         return;
     context->SetHostServices(GameCoreHostServices::Get());
+    context->Initialize();
     GameCoreController::Get()->SetGameContext(context);
+    context->Release();
+}
+
+bool AppModdingFramework::AddImportFile(const char16_t* path)
+{
+    if (!m_importCatalog)
+    {
+        m_importCatalog = FileSystem::CatalogManager::CreateCatalog();
+        if (m_importCatalog)
+            m_importCatalog->SetName(u"Modding Search Path");
+    }
+    if (!m_importCatalog)
+        return false;
+    if (path)
+        m_importCatalog->AddFiles(path, FileSystem::kCatalogReplace);
+    return true;
+}
+
+void AppModdingFramework::DestroyImportCatalog()
+{
+    if (m_importCatalog)
+        FileSystem::CatalogManager::DestroyCatalog(m_importCatalog, true);
+    m_importCatalog = nullptr;
+}
+
+void AppModdingFramework::AddTunerScript(const char16_t* path)
+{
+    if (!path)
+        return;
+    for (const std::u16string& listed : m_tunerScripts)
+        if (Platform::wcsicmp(listed.c_str(), path) == 0)
+            return;
+    const std::u16string script(path);
+    if (script.size() > kMaxPathLength)
+    {
+        m_framework->LogError(("Path too long for modding: " + Platform::Utf16ToUtf8(script)).c_str());
+        return;
+    }
+    m_tunerScripts.push_back(script);
+    if (GameCore::GameContext* context = GameCore::GetGameContext())
+    {
+        context->RunTunerScript(script.c_str());
+        context->Release();
+    }
+}
+
+void AppModdingFramework::ReloadTunerScripts()
+{
+    GameCore::GameContext* context = GameCore::GetGameContext();
+    if (!context)
+        return;
+    if (context->HasScriptInterface())
+    {
+        context->IsTunerReady();
+        for (const std::u16string& script : m_tunerScripts)
+        {
+            context->ResetTunerScript(script.c_str());
+            context->RunTunerScript(script.c_str());
+        }
+    }
     context->Release();
 }
 
@@ -344,8 +464,21 @@ uint32_t AppModdingFramework::ListContentFiles(const char* name, std::vector<std
     return static_cast<uint32_t>(files.size());
 }
 
-AppModdingFramework::ScopedLock AppModdingFramework::Lock()
+namespace
+{
+std::recursive_mutex& FrameworkMutex()
 {
     static std::recursive_mutex mutex;
-    return ScopedLock(mutex);
+    return mutex;
+}
+} // namespace
+
+AppModdingFramework::ScopedLock AppModdingFramework::Lock()
+{
+    return ScopedLock(FrameworkMutex());
+}
+
+AppModdingFramework::ScopedLock AppModdingFramework::TryLock()
+{
+    return ScopedLock(FrameworkMutex(), std::try_to_lock);
 }

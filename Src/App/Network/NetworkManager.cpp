@@ -3,6 +3,7 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
+#include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Store/Steam.h"
 
@@ -210,4 +211,26 @@ FAutoArchiveFactory* FAutoArchiveFactory::Get()
 {
     static FAutoArchiveFactory factory;
     return &factory;
+}
+
+namespace
+{
+constinit std::atomic<bool> s_bSessionForTests{false};
+}
+
+FNetSession* NetworkManager::GetSession()
+{
+    static FNetSession session;
+    return s_bSessionForTests.load() ? &session : nullptr;
+}
+
+void NetworkManager::SetSessionForTests(bool exists)
+{
+    s_bSessionForTests.store(exists);
+}
+
+void FNetSession::AbandonGame(int32_t reason)
+{
+    Platform::LogLinePrintf(u"Net.log", " Abandoning game. Reason: %i\r\n", reason);
+    Platform::StandInTrace::Record("FNetSession", ("AbandonGame " + std::to_string(reason)).c_str());
 }

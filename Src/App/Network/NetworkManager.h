@@ -39,11 +39,13 @@ private:
     std::string m_Bytes;
 };
 
-// Stand-in for the network session, replaced by multiplayer networking: sends are recorded.
+// Stand-in for the network session, replaced by multiplayer networking: sends are recorded;
+// abandoning a running network game logs the reason and records the call.
 class FNetSession
 {
 public:
     static void SendToPlayer(const NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag);
+    void AbandonGame(int32_t reason);
 };
 
 // Stand-in for the game-sync manager, replaced by multiplayer networking: a check is recorded
@@ -98,6 +100,9 @@ public:
     static void SetHostPlayerIDForTests(int32_t playerId);
     // Hosts a local game after a load. Stand-in: recorded.
     static void HostGame(int32_t serverType);
+    // The session of the network game, null without one. Stand-in: tests switch one on.
+    static FNetSession* GetSession();
+    static void SetSessionForTests(bool exists);
 
 private:
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running

@@ -424,7 +424,10 @@ protected:
 class IPlots : public IObject
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5)
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3)
+    // 4: the content is in place (database handed over, host services set): initialise.
+    virtual void Initialize() {}
+    GAMECORE_RESERVED(5)
     // 6: the plot at x, y (one reference), or null.
     virtual IPlot* GetPlot(int32_t x, int32_t y) = 0;
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10)
@@ -607,7 +610,10 @@ protected:
 class GameContext : public IObject
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5)
+    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3)
+    // 4: the content is in place (database handed over, host services set): initialise.
+    virtual void Initialize() {}
+    GAMECORE_RESERVED(5)
     // 6: the game's script interface is available.
     virtual bool HasScriptInterface() = 0;
     // 7: ends the current game (the Game Core thread has stopped).
@@ -687,7 +693,11 @@ public:
     virtual IMapDatabase* GetMapDatabase() { return nullptr; }
     // 50: the remote tuner has been set up.
     virtual bool IsTunerReady() = 0;
-    GAMECORE_RESERVED(51) GAMECORE_RESERVED(52) GAMECORE_RESERVED(53)
+    // 51: runs a script the tuner sent (a full path).
+    virtual void RunTunerScript(const char16_t* path) { (void)path; }
+    // 52: forgets what an earlier run of that tuner script left, before it runs again.
+    virtual void ResetTunerScript(const char16_t* path) { (void)path; }
+    GAMECORE_RESERVED(53)
     // 54: a message to the library.
     virtual void SendMessage(uint32_t messageType, int32_t playerId, Data::TypedVariantMap* data) = 0;
     // 55: a message without data.

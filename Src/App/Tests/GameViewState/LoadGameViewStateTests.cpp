@@ -1,6 +1,9 @@
 #include "../GameCoreSupport/GameCoreTestSupport.h"
 
+#include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
@@ -8,13 +11,19 @@
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/LoadGameViewState/LocalizationLogSink.h"
 #include "App/Modding/AppModdingFramework.h"
+#include "App/Modding/ModdingMetaData.h"
+#include "Modding/Framework.h"
+#include "Modding/Tests/ModFixtures.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
+#include "Database/Database.h"
 #include "Events/Events_Base.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Events/Tests/TelemetryCapture.h"
 #include "Platform/Utf.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,9 +44,57 @@ struct DoneRecorder
 };
 
 std::vector<uint32_t> g_Sleeps;
+// Runs at a sleep, on the job's thread; stands for what arrives while the job waits.
+void (*g_pOnSleep)(size_t sleeps) = nullptr;
 void CountSleep(uint32_t milliseconds)
 {
     g_Sleeps.push_back(milliseconds);
+    if (g_pOnSleep)
+        g_pOnSleep(g_Sleeps.size());
+}
+
+// The store's side of mod downloads: every download starts.
+struct StartingSubscriptions : Modding::SubscriptionService
+{
+    bool Initialize(Modding::IFramework*) override { return true; }
+    bool Shutdown() override { return true; }
+    bool StartDownload(uint64_t id) override
+    {
+        started.push_back(id);
+        return true;
+    }
+    std::vector<uint64_t> started;
+};
+
+// The mod the tests' configuration asks for, once it has "arrived".
+void StoreAwaitedMod(size_t sleeps)
+{
+    if (sleeps == 3)
+    {
+        ModdingTests::FixtureMod mod;
+        mod.metadataPath = "/tmp/awaited/awaited.modinfo";
+        mod.modId = "awaited.mod";
+        EXPECT_NE(ModdingTests::StoreFixtureMod(AppModdingFramework::GetFramework()->GetDatabase(), mod).modRowId, 0u);
+    }
+    else if (sleeps > 10)
+    {
+        // Never waits for ever: without the mod the job would come back to this step again.
+        GameCoreConfiguration::Get()->ClearEnabledMods();
+    }
+}
+
+void AskForMod(const char* subscriptionId)
+{
+    ModdingMetaData::AddModEntry(*GameCoreConfiguration::Get()->GetGameMap(), ConfigKey::ENABLED_MODS, "awaited.mod",
+                                 "1", "Awaited", subscriptionId);
+}
+
+size_t CountLines(const std::string& text, const std::string& line)
+{
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    return count;
 }
 
 class LoadGameTest : public GameCoreTest::GameCoreFixture
@@ -48,15 +105,24 @@ protected:
         GameCoreTest::GameCoreFixture::SetUp();
         GameCoreSerializer::Reset();
         GameCoreSerializer::ReleaseLoadedStream();
-        AppModdingFramework::ScriptForTests({});
         App::LoadGameViewState::SetSleepForTests(&CountSleep);
         g_Sleeps.clear();
+        g_pOnSleep = nullptr;
         TelemetryTest::Clear();
         m_Done = DoneRecorder{};
         // The state's own log goes to the Logs folder of the test's home.
         LogFileSet::Get();
         Platform::SetLogRoot(Platform::Utf8ToUtf16(m_Home + "/Documents/My Games/Aurevant VI/Logs/").c_str());
         Events::Subscribe<SequenceEvent::LoadGameViewStateDone, &DoneRecorder::OnDone>(&m_Done);
+        GameCoreConfiguration::Get()->Reset();
+        // The modding object with its framework on a mods database in the test's home.
+        // Its start-up reads the shipped content relative to the program's folder.
+        ASSERT_TRUE(Database::Initialize());
+        char saved[4096] = {};
+        ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+        ASSERT_EQ(chdir(std::filesystem::read_symlink("/proc/self/exe").parent_path().c_str()), 0);
+        AppModdingFramework::CreateInstance();
+        ASSERT_EQ(chdir(saved), 0);
         m_pState = std::make_unique<App::LoadGameViewState>(*m_pApp);
     }
     void TearDown() override
@@ -66,7 +132,10 @@ protected:
         Platform::SetLogRoot(nullptr);
         GameCoreSerializer::Reset();
         GameCoreSerializer::ReleaseLoadedStream();
-        AppModdingFramework::ScriptForTests({});
+        g_pOnSleep = nullptr;
+        AppModdingFramework::DestroyInstance();
+        Database::Shutdown();
+        GameCoreConfiguration::Get()->Reset();
         GameCoreTest::GameCoreFixture::TearDown();
     }
 
@@ -204,9 +273,8 @@ TEST_F(LoadGameTest, NewAndSavedGamesTakeTheirSteps)
 
 TEST_F(LoadGameTest, FailedContentReportsZeroAndLeavesTheNetworkGame)
 {
-    AppModdingFramework::Script script;
-    script.failConfigure = true;
-    AppModdingFramework::ScriptForTests(script);
+    // A mod the game needs that is not installed and cannot be downloaded.
+    AskForMod("");
     RunJob();
     EXPECT_EQ(Steps(), (std::vector<int32_t>{0, 1, 2, 11}));
     EXPECT_EQ(m_pState->GetStatus(), App::LoadGameViewState::kStatusFailed);
@@ -289,18 +357,22 @@ TEST_F(LoadGameTest, AbortDuringThePostLoadPhaseStillTimesItAndReportsZero)
 
 TEST_F(LoadGameTest, JobWaitsForInitialisationAndDownloads)
 {
-    AppModdingFramework::Script script;
-    script.pendingRounds = 3;
-    AppModdingFramework::ScriptForTests(script);
+    auto* subscriptions = new StartingSubscriptions();
+    AppModdingFramework::GetFramework()->SetSubscriptionService(subscriptions);
+    AskForMod("76561198000000042");
+    g_pOnSleep = &StoreAwaitedMod;
+    const auto configureRuns = [this]() { return CountLines(ReadLog("Modding.log"), "Configuring game content"); };
     m_pState->Begin();
     m_pState->WaitForJob();
-    EXPECT_EQ(AppModdingFramework::GetConfigureCountForTests(), 0);
+    EXPECT_EQ(configureRuns(), 0u);
     EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kTunerFlag);
     m_pState->OnAppInitComplete(nullptr);
     m_pState->WaitForJob();
     EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kFinished);
-    // Three rounds of pending downloads, each followed by a pause, then the real attempt.
-    EXPECT_EQ(AppModdingFramework::GetConfigureCountForTests(), 4);
+    // Three rounds of pending downloads, each followed by a pause, then the mod is there:
+    // configure once more, and once inside the update.
+    EXPECT_EQ(configureRuns(), 5u);
+    EXPECT_EQ(subscriptions->started, std::vector<uint64_t>{76561198000000042ull});
     EXPECT_EQ(g_Sleeps, (std::vector<uint32_t>{50, 50, 50}));
     EXPECT_NE(ReadLog("LoadGameViewState.log").find(" Waiting for mod downloads"), std::string::npos);
     m_pState->End();

@@ -1,0 +1,1 @@
+INSERT INTO Kinds(Kind) VALUES('KIND_BROKEN_4');

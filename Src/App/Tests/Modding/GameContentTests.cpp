@@ -1,0 +1,557 @@
+#include "App/Tests/GameCoreSupport/GameCoreTestSupport.h"
+
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/Modding/AppModdingFramework.h"
+#include "App/Modding/ModdingMetaData.h"
+#include "App/Network/NetworkManager.h"
+#include "App/Vlq6App.h"
+#include "Database/Database.h"
+#include "Database/LocalizationDatabase.h"
+#include "Events/Events_Base.h"
+#include "FileSystem/Catalog/CatalogManager.h"
+#include "Graphics/ModArtHandler.h"
+#include "KilnUI/Manager/IconManager.h"
+#include "Localization/Localization.h"
+#include "Modding/Framework.h"
+#include "Platform/StandInTrace.h"
+#include "Platform/Utf.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using Result = GameplayContentConfigureResult;
+
+std::string ContentShell(const fs::path& database, const std::string& sql)
+{
+    std::string output;
+    const std::string command = "sqlite3 '" + database.string() + "' \"" + sql + "\" 2>&1";
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// The content events with their payloads, in the order heard.
+struct ContentEventRecorder
+{
+    std::vector<std::string> heard;
+    void Note(const char* name, const void* data)
+    {
+        const auto* payload = static_cast<const SerialEvent::ContentConfigureData*>(data);
+        heard.push_back(std::string(name) + " " + std::to_string(payload->m_uResultFlags) + " " +
+                        std::to_string(payload->m_uResult));
+    }
+    void OnBeforeConfigure(const void* data) { Note("BeforeConfigure", data); }
+    void OnAfterConfigure(const void* data) { Note("AfterConfigure", data); }
+    void OnFinishedConfigure(const void* data) { Note("FinishedConfigure", data); }
+    void OnBeforeChange(const void* data) { Note("BeforeChange", data); }
+    void OnAfterChange(const void* data) { Note("AfterChange", data); }
+    void OnFinishedChange(const void* data) { Note("FinishedChange", data); }
+    void OnDownloadStatus(const void* data)
+    {
+        const auto* status = static_cast<const SerialEvent::DownloadStatusData*>(data);
+        heard.push_back("Status " + std::to_string(status->m_uDownloading) + " " +
+                        std::to_string(status->m_uSecondCount) + " " + std::to_string(status->m_uBytesDownloaded) +
+                        " " + std::to_string(status->m_uBytesTotal));
+    }
+};
+
+// A store double: downloads start; installed and progress as the test sets them.
+struct SubscriptionDouble : Modding::SubscriptionService
+{
+    bool Initialize(Modding::IFramework*) override { return true; }
+    bool Shutdown() override { return true; }
+    bool StartDownload(uint64_t id) override
+    {
+        started.push_back(id);
+        return true;
+    }
+    bool IsInstalled(uint64_t id) override { return std::find(installed.begin(), installed.end(), id) != installed.end(); }
+    bool GetDownloadProgress(uint64_t, uint64_t& downloaded, uint64_t& total) override
+    {
+        downloaded = 100;
+        total = 400;
+        return true;
+    }
+    std::vector<uint64_t> started;
+    std::vector<uint64_t> installed;
+};
+
+// The application's databases and its modding object, in the staged program folder, with the
+// fixture mods in the user's mods folder.
+class GameContentTest : public GameCoreTest::GameCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameCoreFixture::SetUp();
+        ASSERT_NE(getcwd(m_SavedFolder, sizeof m_SavedFolder), nullptr);
+        const fs::path program = fs::read_symlink("/proc/self/exe");
+        ASSERT_EQ(chdir(program.parent_path().c_str()), 0);
+        m_Product = m_pApp->GetProductFolder();
+        fs::create_directories(m_Product / "Mods");
+        fs::copy(fs::path(AUREVANT_SOURCE_DIR) / "Src/App/Tests/Fixtures/Mods", m_Product / "Mods",
+                 fs::copy_options::recursive);
+        ASSERT_TRUE(m_pApp->SetupDatabase());
+        Localization::Initialize(nullptr, 0, m_pApp->GetLocalizationDatabaseConnection(), "en_US", false, nullptr);
+        GameCoreConfiguration::Get()->Reset();
+        AppModdingFramework::CreateInstance();
+        m_pModding = AppModdingFramework::GetInstance();
+        ASSERT_NE(m_pModding, nullptr);
+        Events::Subscribe<SerialEvent::BeforeGameplayContentConfigure, &ContentEventRecorder::OnBeforeConfigure>(&m_Events);
+        Events::Subscribe<SerialEvent::AfterGameplayContentConfigure, &ContentEventRecorder::OnAfterConfigure>(&m_Events);
+        Events::Subscribe<SerialEvent::FinishedGameplayContentConfigure, &ContentEventRecorder::OnFinishedConfigure>(
+            &m_Events);
+        Events::Subscribe<SerialEvent::BeforeGameplayContentChange, &ContentEventRecorder::OnBeforeChange>(&m_Events);
+        Events::Subscribe<SerialEvent::AfterGameplayContentChange, &ContentEventRecorder::OnAfterChange>(&m_Events);
+        Events::Subscribe<SerialEvent::FinishedGameplayContentChange, &ContentEventRecorder::OnFinishedChange>(&m_Events);
+        Events::Subscribe<SerialEvent::SubscriptionDownloadStatus, &ContentEventRecorder::OnDownloadStatus>(&m_Events);
+    }
+    void TearDown() override
+    {
+        NetworkManager::SetSessionForTests(false);
+        AppModdingFramework::DestroyInstance();
+        Localization::Shutdown();
+        GameCoreConfiguration::Get()->Reset();
+        m_pApp->ReleaseDatabases();
+        EXPECT_EQ(chdir(m_SavedFolder), 0);
+        GameCoreFixture::TearDown();
+    }
+
+    static void Enable(const char* modId, const char* subscriptionId = "")
+    {
+        ModdingMetaData::AddModEntry(*GameCoreConfiguration::Get()->GetGameMap(), ConfigKey::ENABLED_MODS, modId, "1",
+                                     modId, subscriptionId);
+    }
+
+    Result Configure()
+    {
+        Result result;
+        m_pModding->ConfigureGameContent(result);
+        EventSystem_Serial::Publish();
+        return result;
+    }
+    Result Update()
+    {
+        Result result;
+        m_pModding->UpdateGameContent(result);
+        EventSystem_Serial::Publish();
+        return result;
+    }
+
+    // "Modding.log" texts without the time and level, from the mark on.
+    std::vector<std::string> LogTexts() const
+    {
+        std::vector<std::string> texts;
+        const std::string log = ReadLog("Modding.log");
+        size_t start = 0;
+        while (start < log.size())
+        {
+            size_t end = log.find('\n', start);
+            if (end == std::string::npos)
+                end = log.size();
+            std::string line = log.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const size_t colon = line.find(": ");
+            texts.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
+            start = end + 1;
+        }
+        return std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(std::min(m_LogMark, texts.size())),
+                                        texts.end());
+    }
+    std::string Joined() const
+    {
+        std::string text;
+        for (const std::string& line : LogTexts())
+            text += line + "\n";
+        return text;
+    }
+    void MarkLog() { m_LogMark = LogTexts().size() + m_LogMark; }
+    size_t CountText(const std::string& text) const
+    {
+        const std::vector<std::string> texts = LogTexts();
+        return static_cast<size_t>(std::count(texts.begin(), texts.end(), text));
+    }
+    static bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
+    {
+        auto at = lines.begin();
+        for (const std::string& line : wanted)
+        {
+            at = std::find(at, lines.end(), line);
+            if (at == lines.end())
+            {
+                ADD_FAILURE() << "missing in order: " << line;
+                return false;
+            }
+            ++at;
+        }
+        return true;
+    }
+
+    std::string Gameplay(const std::string& sql) const
+    {
+        return ContentShell(m_Product / "Cache" / "DebugGameplay.sqlite", sql);
+    }
+    size_t CreatedLibraries() const
+    {
+        const std::vector<std::string> trace = Trace();
+        return static_cast<size_t>(
+            std::count_if(trace.begin(), trace.end(), [](const std::string& line) { return line.rfind("create", 0) == 0; }));
+    }
+
+    char m_SavedFolder[4096] = {};
+    fs::path m_Product;
+    AppModdingFramework* m_pModding = nullptr;
+    ContentEventRecorder m_Events;
+    size_t m_LogMark = 0;
+};
+
+TEST_F(GameContentTest, EnabledModIsAppliedAndRemovedAgain)
+{
+    Enable("Test.A");
+    ClearTrace();
+    const Result result = Update();
+    EXPECT_EQ(result.flags, Result::kSucceeded | Result::kContentChanged);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(Gameplay("SELECT Type, Kind FROM Types WHERE Kind = 'KIND_TEST_A' ORDER BY Type;"),
+              "TYPE_TEST_A|KIND_TEST_A\nTYPE_TEST_A_SQL|KIND_TEST_A\n");
+    EXPECT_EQ(ContentShell(m_Product / "Cache" / "DebugConfiguration.sqlite",
+                           "SELECT Name FROM Rulesets WHERE Ruleset = 'RULESET_TEST_A';"),
+              "Test Ruleset\n");
+    EXPECT_EQ(Localization::Lookup("LOC_TEST_A_GREETING").toUTF8(), "Greetings from the test mod");
+    EXPECT_EQ(CreatedLibraries(), 1u); // reloaded once for the change
+    EXPECT_EQ(ModArtHandler::GetAppliedForTests().size(), 1u);
+    EXPECT_EQ(m_pModding->GetActiveMods().size(), 1u);
+    EXPECT_STREQ(GameCoreConfiguration::Get()->GetRequiredModId(0), "Test.A");
+
+    const std::vector<std::string> log = LogTexts();
+    EXPECT_TRUE(InOrder(log, {"Configuring game content", "Game configuration needs to change to match target config.",
+                              "Applying settings.", "Successfully reconfigured game.", "Updating game content",
+                              "Game content needs to change to match target config.",
+                              "Performing pre configure processing.", "Unloading Gameplay DLL.",
+                              "Reloading Gameplay DLL.", "Rebuilding gameplay database.", "Applying mod components.",
+                              "UpdateDatabase - Loading Data/Rows.xml", "UpdateDatabase - Loading Data/More.sql",
+                              "UpdateDatabase - Loading Data/Notes.txt",
+                              "UpdateDatabase - Could not load file. Unknown extension.",
+                              "Successfully released save point.", "LocalizedText - Loading Text/Texts.xml",
+                              "Applied all components of enabled mods.",
+                              "Localization database has been updated.  Caching data.", "Initializing Gameplay DLL.",
+                              "Saving a debug version of the gameplay database.",
+                              "Performing post configure processing.", "Successfully reconfigured game."}));
+    EXPECT_EQ(m_Events.heard, (std::vector<std::string>{"BeforeConfigure 0 0", "AfterConfigure 3 0",
+                                                         "BeforeChange 0 0", "AfterChange 3 0", "FinishedChange 3 0",
+                                                         "FinishedConfigure 3 0"}));
+
+    // Without the mod, its rows go with the next update.
+    GameCoreConfiguration::Get()->ClearEnabledMods();
+    EXPECT_EQ(Update().flags & Result::kContentChanged, Result::kContentChanged);
+    EXPECT_EQ(Gameplay("SELECT count(*) FROM Types WHERE Kind = 'KIND_TEST_A';"), "0\n");
+    EXPECT_EQ(ContentShell(m_Product / "Cache" / "DebugConfiguration.sqlite",
+                           "SELECT count(*) FROM Rulesets WHERE Ruleset = 'RULESET_TEST_A';"),
+              "0\n");
+    EXPECT_EQ(GameCoreConfiguration::Get()->GetRequiredModCount(), 0u);
+}
+
+TEST_F(GameContentTest, RepeatedRunsAndOrderOfSettings)
+{
+    // A run that changes content drops the mods' icon files (priority 10) and rebuilds.
+    KilnUI::IconManager* icons = KilnUI::IconManager::Get();
+    ASSERT_NE(icons, nullptr);
+    EXPECT_TRUE(icons->AddIconFile("ModIcons.xml", 10));
+    EXPECT_FALSE(icons->AddIconFile("ModIcons.xml", 10));
+    EXPECT_TRUE(icons->AddIconFile("Shipped.xml", 0));
+    const uint32_t rebuilds = icons->GetRebuildCount();
+    // Nothing enabled, nothing changed: the second configure matches.
+    Configure();
+    EXPECT_EQ(icons->GetIconFiles().size(), 1u);
+    EXPECT_EQ(icons->GetRebuildCount(), rebuilds + 1);
+    MarkLog();
+    m_Events.heard.clear();
+    const Result again = Configure();
+    EXPECT_EQ(again.flags, Result::kSucceeded);
+    EXPECT_EQ(CountText("No active mods."), 2u);
+    EXPECT_EQ(CountText("Game configuration matches target configuration."), 1u);
+    EXPECT_EQ(m_Events.heard, std::vector<std::string>{"FinishedConfigure 1 0"});
+
+    // Two updates in a row both reload the library: each run's stamp makes the other revert.
+    Enable("Test.A");
+    ClearTrace();
+    EXPECT_EQ(Update().flags & Result::kContentChanged, Result::kContentChanged);
+    EXPECT_EQ(Update().flags & Result::kContentChanged, Result::kContentChanged);
+    EXPECT_EQ(CreatedLibraries(), 2u);
+    EXPECT_EQ(Gameplay("SELECT count(*) FROM Types WHERE Kind = 'KIND_TEST_A';"), "2\n");
+}
+
+TEST_F(GameContentTest, ViolatingAndHostileModsAreRolledBackPerItem)
+{
+    const std::string kindsBefore = Gameplay("SELECT count(*) FROM Kinds;");
+    for (const char* mod : {"Test.A", "Test.FK", "Test.Quote", "Test.Hostile", "Test.Commit", "Test.Broken"})
+        Enable(mod);
+    ClearTrace();
+    const Result result = Update();
+    EXPECT_EQ(result.code, Result::kApplyFailed);
+    EXPECT_EQ(result.flags & Result::kSucceeded, 0);
+    EXPECT_EQ(CountText("Failed to apply enabled components."), 1u);
+    EXPECT_EQ(CountText("Initializing Gameplay DLL."), 1u);
+    EXPECT_NE(GameCoreController::Get()->GetHeldContext(), nullptr);
+
+    // Foreign-key violation: the whole item goes, the others stay.
+    EXPECT_EQ(Gameplay("SELECT count(*) FROM Types WHERE Type IN ('TYPE_ORPHAN', 'TYPE_QUOTE');"), "0\n");
+    EXPECT_EQ(Gameplay("SELECT count(*) FROM Kinds WHERE Kind = 'KIND_QUOTE';"), "0\n");
+    EXPECT_EQ(Gameplay("SELECT count(*) FROM Types WHERE Kind = 'KIND_TEST_A';"), "2\n");
+    // The quoted component id named a save point and nothing else.
+    EXPECT_EQ(Gameplay("SELECT count(*) FROM sqlite_master WHERE name IN ('Kinds', 'Types');"), "2\n");
+
+    // ATTACH, VACUUM INTO and a nested BEGIN fail and write nothing outside the databases.
+    EXPECT_GE(CountText("UpdateDatabase - Error Loading SQL."), 3u);
+    for (const char* name : {"hostile-attached.sqlite", "hostile-copy.sqlite"})
+    {
+        EXPECT_FALSE(fs::exists(fs::current_path() / name)) << name;
+        EXPECT_FALSE(fs::exists(m_Product / name)) << name;
+    }
+    EXPECT_EQ(Gameplay("SELECT Kind FROM Kinds WHERE Kind LIKE 'KIND_HOSTILE_%' ORDER BY Kind;"),
+              "KIND_HOSTILE_1\nKIND_HOSTILE_2\nKIND_HOSTILE_3\n");
+
+    // A COMMIT inside the mod's SQL ends the save point: the release fails and is reported.
+    EXPECT_GE(CountText("Failed to release save point."), 3u);
+
+    // Broken files fail one by one; the valid ones beside them load. Bytes that are not UTF-8
+    // and an empty script are no error to the database layer.
+    const std::vector<std::string> log = LogTexts();
+    const auto after = [&log](const std::string& line) {
+        const auto at = std::find(log.begin(), log.end(), line);
+        return at == log.end() || at + 1 == log.end() ? std::string() : *(at + 1);
+    };
+    EXPECT_EQ(after("UpdateDatabase - Loading Cut.xml"), "UpdateDatabase - Error Loading XML.") << Joined();
+    EXPECT_EQ(after("UpdateDatabase - Loading CutString.sql"), "UpdateDatabase - Error Loading SQL.");
+    EXPECT_EQ(after("UpdateDatabase - Loading Good4.sql"), "Successfully released save point.");
+    EXPECT_EQ(Gameplay("SELECT Kind FROM Kinds WHERE Kind LIKE 'KIND_BROKEN_%' ORDER BY Kind;"),
+              "KIND_BROKEN_1\nKIND_BROKEN_2\nKIND_BROKEN_3\nKIND_BROKEN_4\n");
+    EXPECT_EQ(Gameplay("SELECT count(*) FROM Kinds WHERE Kind LIKE 'KIND_CUT%';"), "0\n");
+    // The shipped rows are all still there.
+    EXPECT_EQ(Gameplay("SELECT count(*) FROM Kinds WHERE Kind NOT LIKE 'KIND_%TEST%' AND Kind NOT LIKE "
+                       "'KIND_HOSTILE%' AND Kind NOT LIKE 'KIND_BROKEN%' AND Kind NOT LIKE 'KIND_COMMIT' AND Kind "
+                       "NOT LIKE 'KIND_%BAD';"),
+              kindsBefore);
+}
+
+TEST_F(GameContentTest, MissingModsAndTheirSubscriptionIds)
+{
+    // No subscription id: a clean configuration, and a running network game is abandoned.
+    NetworkManager::SetSessionForTests(true);
+    Enable("Test.Absent");
+    Platform::StandInTrace::Take();
+    const Result result = Configure();
+    EXPECT_EQ(result.flags & (Result::kSucceeded | Result::kRolledBack), Result::kRolledBack);
+    EXPECT_EQ(result.code, Result::kMissingMods);
+    EXPECT_EQ(CountText("[0] Test.Absent - Test.Absent (Cannot download, no subscription id)"), 1u);
+    EXPECT_EQ(CountText("There were issues reconfiguring the game."), 1u);
+    EXPECT_EQ(CountText("Successfully reconfigured game."), 0u);
+    const std::vector<std::string> trace = Platform::StandInTrace::Take();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "FNetSession AbandonGame 8"), 1);
+    EXPECT_EQ(m_Events.heard.back(), "FinishedConfigure 10 1"); // the first run also changes content
+
+    auto* store = new SubscriptionDouble();
+    AppModdingFramework::GetFramework()->SetSubscriptionService(store);
+    const struct
+    {
+        const char* id;
+        bool downloadable;
+    } cases[] = {
+        {"76561198000000042", true}, {"18446744073709551615", true}, {"12x", false},
+        {"-1", false},              {"0", false},                  {"18446744073709551616", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        GameCoreConfiguration::Get()->ClearEnabledMods();
+        Enable("Test.Absent", c.id);
+        store->started.clear();
+        const Result run = Configure();
+        if (c.downloadable)
+        {
+            EXPECT_EQ(store->started.size(), 1u);
+            if (!store->started.empty())
+                EXPECT_EQ(std::to_string(store->started[0]), c.id);
+            EXPECT_EQ(run.flags & Result::kDownloadsPending, Result::kDownloadsPending);
+        }
+        else
+        {
+            EXPECT_TRUE(store->started.empty());
+            EXPECT_EQ(run.code, Result::kMissingMods);
+            EXPECT_EQ(CountText(std::string("[") + c.id + "] Test.Absent - Test.Absent (Cannot download, invalid "
+                                                          "subscription id)"),
+                      1u);
+        }
+    }
+}
+
+TEST_F(GameContentTest, DownloadWaitPostsStatusAndAsksForConfigure)
+{
+    auto* store = new SubscriptionDouble();
+    AppModdingFramework::GetFramework()->SetSubscriptionService(store);
+    Enable("Test.Absent", "76561198000000042");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Configure().flags & Result::kDownloadsPending, Result::kDownloadsPending);
+    // Repeated runs start the download once.
+    EXPECT_EQ(store->started.size(), 1u);
+    EXPECT_EQ(m_pModding->GetPendingDownloads().size(), 1u);
+    EXPECT_EQ(m_pModding->GetQueuedDownloadCount(), 1u);
+
+    AppModdingFramework::ClearConfigurationDirty();
+    m_Events.heard.clear();
+    LocalMachineEvent::AppUpdateData frame{};
+    frame.m_fFrameTime = 0.25f;
+    std::vector<int> statusFrames;
+    for (int i = 1; i <= 12; ++i)
+    {
+        const size_t before = m_Events.heard.size();
+        m_pModding->OnAppUpdate(&frame);
+        EventSystem_Serial::Publish();
+        if (m_Events.heard.size() > before)
+            statusFrames.push_back(i);
+    }
+    // First expiry, one frame later, then once a second.
+    EXPECT_EQ(statusFrames, (std::vector<int>{5, 6, 11}));
+    EXPECT_EQ(m_Events.heard.front(), "Status 1 1 100 400");
+
+    store->installed.push_back(76561198000000042ull);
+    MarkLog();
+    m_pModding->OnAppUpdate(&frame);
+    EXPECT_EQ(CountText("Finished waiting for mods to download!  Requesting configure content."), 1u);
+    EXPECT_TRUE(AppModdingFramework::IsConfigurationDirty());
+    EXPECT_EQ(m_pModding->GetQueuedDownloadCount(), 0u);
+    store->installed.clear();
+    m_pModding->OnAppUpdate(&frame);
+    EXPECT_EQ(CountText("Configuring game content"), 1u);
+    EXPECT_FALSE(AppModdingFramework::IsConfigurationDirty());
+}
+
+TEST_F(GameContentTest, ReopenedLocalizationIsReadThroughTheNewConnection)
+{
+    Database::IDatabaseConnection1* connection = m_pApp->GetLocalizationDatabaseConnection();
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(connection->Execute(
+        "INSERT OR REPLACE INTO LocalizedText(Language, Tag, Text) VALUES('en_US', 'LOC_REOPEN_PROBE', 'probe');"));
+    // A failed roll-back to the open's save point makes the revert reopen the file.
+    connection->ReleaseSavepoint("Origin");
+    ASSERT_TRUE(m_pApp->GetLocalizationDatabase()->RevertToOriginal());
+    ASSERT_NE(m_pApp->GetLocalizationDatabaseConnection(), nullptr);
+    Localization::GetStringDictionary()->NotifyDatabaseUpdated(m_pApp->GetLocalizationDatabaseConnection());
+    EXPECT_EQ(Localization::Lookup("LOC_REOPEN_PROBE").toUTF8(), "LOC_REOPEN_PROBE");
+    EXPECT_EQ(Localization::Lookup("LOC_MAIN_MENU_EXIT").toUTF8(), "Exit");
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameContentTest, StartupInitialisesTheLibraryAndTunerScriptsRunAgainAfterAReload)
+{
+    // Created, host services, connected, the database handed over, then initialised.
+    EXPECT_TRUE(InOrder(Trace(), {"create 1", "ctx 10", "ctx 47 1", "ctx 64 tables 4", "ctx 10", "ctx 4"}))
+        << ::testing::PrintToString(Trace());
+
+    ClearTrace();
+    m_pModding->AddTunerScript(u"/tuner/Probe.lua");
+    m_pModding->AddTunerScript(u"/TUNER/probe.LUA");
+    m_pModding->AddTunerScript(nullptr);
+    EXPECT_EQ(m_pModding->GetTunerScripts().size(), 1u);
+    m_pModding->AddTunerScript(u"/tuner/Second.lua");
+    std::vector<std::string> runs = Trace();
+    runs.erase(std::remove(runs.begin(), runs.end(), "ctx 1"), runs.end()); // releases
+    EXPECT_EQ(runs, (std::vector<std::string>{"ctx 51 Probe.lua", "ctx 51 Second.lua"}));
+
+    ClearTrace();
+    Enable("Test.A");
+    Update();
+    const std::vector<std::string> trace = Trace();
+    EXPECT_TRUE(InOrder(trace, {"ctx 4", "ctx 52 Probe.lua", "ctx 51 Probe.lua", "ctx 52 Second.lua",
+                                "ctx 51 Second.lua"}))
+        << ::testing::PrintToString(trace);
+}
+
+TEST_F(GameContentTest, ImportedFileWinsLookupsUntilTheNextContentChange)
+{
+    const fs::path shipped = fs::path(m_Home) / "Shipped";
+    fs::create_directories(shipped);
+    std::ofstream(shipped / "Rows.xml") << "<Content/>\n";
+    ASSERT_NE(FileSystem::CatalogManager::CreateBaseCatalog(Platform::Utf8ToUtf16(shipped.string()).c_str()), nullptr);
+    const fs::path imported = m_Product / "Mods" / "Test.A" / "Data" / "Rows.xml";
+    const auto found = []() {
+        char16_t out[260] = {};
+        return FileSystem::CatalogManager::FindFile(u"Rows.xml", out, 260) ? Platform::Utf16ToUtf8(out) : std::string();
+    };
+    EXPECT_EQ(found(), (shipped / "Rows.xml").string());
+    EXPECT_TRUE(m_pModding->AddImportFile(Platform::Utf8ToUtf16(imported.string()).c_str()));
+    EXPECT_EQ(found(), imported.string());
+    Enable("Test.A");
+    Update();
+    EXPECT_EQ(found(), (shipped / "Rows.xml").string());
+    FileSystem::CatalogManager::Shutdown();
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameContentTest, UpdateOnAWorkerWhileTheMainThreadQueriesThroughTheLock)
+{
+    Enable("Test.A");
+    std::atomic<bool> done{false};
+    Result result;
+    std::thread worker([&]() {
+        m_pModding->UpdateGameContent(result);
+        done.store(true);
+    });
+    size_t queries = 0;
+    while (!done.load())
+    {
+        const AppModdingFramework::ScopedLock lock = AppModdingFramework::Lock();
+        Modding::RowIdList mods;
+        AppModdingFramework::GetFramework()->ListMods(mods, false);
+        EXPECT_EQ(mods.size(), 6u);
+        ++queries;
+    }
+    worker.join();
+    EventSystem_Serial::Publish();
+    EXPECT_GT(queries, 0u);
+    EXPECT_EQ(result.flags & Result::kSucceeded, Result::kSucceeded);
+    EXPECT_EQ(Gameplay("SELECT count(*) FROM Types WHERE Kind = 'KIND_TEST_A';"), "2\n");
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameContentTest, LibraryThatCannotBeLoadedFailsTheReload)
+{
+    // A file of the library's name in the working folder that is no loadable library.
+    const fs::path folder = fs::path(m_Home) / "BrokenLibrary";
+    fs::create_directories(folder);
+    std::ofstream(folder / "GameCore_Base_FinalRelease.so") << "not a library\n";
+    const fs::path program = fs::current_path();
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    EXPECT_FALSE(m_pModding->ReloadGameplayLibrary(true));
+    ASSERT_EQ(chdir(program.c_str()), 0);
+    // Beside the executable again: loaded.
+    EXPECT_TRUE(m_pModding->ReloadGameplayLibrary(true));
+    EXPECT_NE(GameCoreController::Get()->GetHeldContext(), nullptr);
+}
+} // namespace
