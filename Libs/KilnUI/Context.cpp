@@ -1,6 +1,9 @@
 #include "KilnUI/Context.h"
 
 #include "KilnUI/Core/ClassStatics.h"
+#include "KilnUI/Core/UIText.h"
+#include "KilnUI/Lua/Binding.h"
+#include "LuaSystem/Exposure/LiveObjects.h"
 #include "KilnUI/Core/UIObjectCache.h"
 #include "KilnUI/Manager/UIManager.h"
 
@@ -29,6 +32,18 @@ void Trace(const char* who, const std::string& what)
 }
 } // namespace
 
+TextControl::TextControl(std::string name) : m_Name(std::move(name))
+{
+    m_eType = TYPE_TEXT;
+    LuaSystem::LiveObjects::Register(this, "TextControl");
+}
+
+TextControl::TextControl()
+{
+    m_eType = TYPE_TEXT;
+    LuaSystem::LiveObjects::Register(this, "TextControl");
+}
+
 TextControl* TextControl::Create()
 {
     void* memory = GetClassCache(CacheId::TextControl).Take(sizeof(TextControl));
@@ -42,6 +57,61 @@ TextControl* TextControl::Create()
 void TextControl::DestroyControl()
 {
     DestroyAndReturn(GetClassCache(CacheId::TextControl));
+}
+
+void TextControl::PushSelf(lua_State* state)
+{
+    TypeExposures::PushInstance<TextControl>(state, this);
+}
+
+void TextControl::BuildFromXML(const XML::Element& element, ContextBase* context)
+{
+    ControlBase::BuildFromXML(element, context);
+    char value[kMaxAttributeLength];
+    if (ReadAttribute(element, "String", value))
+    {
+        KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+        SetText(manager ? manager->Localize(value).GetText() : value);
+    }
+}
+
+int TextControl::lSetText(lua_State* state)
+{
+    const int top = lua_gettop(state);
+    if (top != 2)
+    {
+        TypeExposures::ReportArgumentCount("TextControl::SetText", top, 1);
+        return 0;
+    }
+    TextControl* control = TypeExposures::ToObject<TextControl>(state, 1);
+    if (!control)
+    {
+        TypeExposures::ReportNullObject("TextControl::SetText");
+        return 0;
+    }
+    control->SetText(lua_tostring(state, 2));
+    return 0;
+}
+
+namespace
+{
+using TextConst = const char* (TextControl::*)() const;
+KILN_TYPE_ROW(TextControl, GetText, GetTextChars, TextConst, Const)
+KILN_RAW_ROW(SetString, &TextControl::lSetText, Plain)
+KILN_RAW_ROW(SetText, &TextControl::lSetText, Plain)
+} // namespace
+
+void RegisterTextControlLuaType()
+{
+    using Exposed = TypeExposures::ExposedClass<TextControl>;
+    TypeExposures::TypeDescriptor& descriptor = Exposed::GetTypeDescriptor();
+    if (descriptor.m_uNumEntries != 0)
+        return;
+    Exposed::SetName("TextControl");
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_GetText>());
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_SetString>());
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_SetText>());
+    Exposed::SetBase<ControlBase>();
 }
 
 void TextControl::SetDefaultFont(const char* name)
@@ -59,83 +129,15 @@ std::string TextControl::GetDefaultFont()
 void TextControl::SetText(const char* text)
 {
     m_Text = text ? text : "";
-    Trace("TextControl", "SetText " + m_Name + " " + m_Text);
+    const char* id = GetID();
+    Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + m_Text);
 }
 
 void TextControl::SetFontSize(int32_t size)
 {
     m_iFontSize = size;
-    Trace("TextControl", "SetFontSize " + m_Name + " " + std::to_string(size));
-}
-
-ContextBase::ContextBase() = default;
-
-ContextBase::~ContextBase() = default;
-
-std::string ContextBase::GetName() const
-{
-    return Platform::Utf16ToUtf8(m_BaseName);
-}
-
-void ContextBase::SetBaseFileName(const char16_t* name)
-{
-    m_BaseName = name ? std::u16string(name).substr(0, kBaseNameCapacity - 1) : std::u16string();
-}
-
-bool ContextBase::Initialize()
-{
-    m_bInitialized = true;
-    Trace("ContextBase", "Initialize " + GetName());
-    return true;
-}
-
-void ContextBase::SetHide(bool hidden)
-{
-    if (hidden)
-        flags |= kFlagHidden;
-    else
-        flags &= ~kFlagHidden;
-    Trace("ContextBase", std::string(hidden ? "Hide " : "Show ") + GetName());
-}
-
-void ContextBase::CallShowHandler()
-{
-    ++m_uShowCalls;
-    Trace("ContextBase", "CallShowHandler " + GetName());
-}
-
-void ContextBase::Shutdown()
-{
-    m_Controls.clear();
-    m_bInitialized = false;
-    Trace("ContextBase", "Shutdown " + GetName());
-}
-
-void ContextBase::DestroyControl()
-{
-    Trace("ContextBase", "DestroyControl " + GetName());
-    KilnUI_UIManager::ReleaseContextBlock(this);
-}
-
-ControlBase* ContextBase::InternalLookUpControl(const char* name)
-{
-    if (!name)
-        return nullptr;
-    auto found = m_Controls.find(name);
-    if (found != m_Controls.end())
-        return found->second.get();
-    if (!KilnUI_UIManager::IsTestControlRegistered(name))
-        return nullptr;
-    auto control = std::make_unique<TextControl>(name);
-    TextControl* result = control.get();
-    m_Controls.emplace(name, std::move(control));
-    return result;
-}
-
-bool LuaContext::SetBaseFileNameAndInitialize(const char16_t* name)
-{
-    SetBaseFileName(name);
-    return Initialize();
+    const char* id = GetID();
+    Trace("TextControl", "SetFontSize " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + std::to_string(size));
 }
 
 void TutorialManager::SetState(int32_t state)

@@ -2,6 +2,7 @@
 #include "App/AppUI.h"
 
 #include "App/AppUITextureProvider.h"
+#include "App/AppUIManager.h"
 #include "App/ViewState.h"
 #include "App/Vlq6App.h"
 #include "AppHost/HostEvent.h"
@@ -59,7 +60,7 @@ Graphics::CommandStream* CreateLayerStream(bool large)
 bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags)
 {
     KilnUI::KilnUI_UIManager::SetDefaultDebugContextName("Vlq6_DefaultDebugContext");
-    auto* manager = new KilnUI::KilnUI_UIManager();
+    auto* manager = new AppUIManager();
     KilnUI::KilnUI_UIManager::SetGlobal(manager);
     KilnUI::TextControl::SetDefaultFont("HelveticaNeue.ttf");
 

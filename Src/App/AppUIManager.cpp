@@ -1,6 +1,7 @@
 #include "App/AppUIManager.h"
 
 #include "DataVariant/Data_VariantParameters.h"
+#include "App/Scripting/AppLuaScriptSystem.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Platform/StandInTrace.h"
@@ -11,18 +12,19 @@
 
 namespace App
 {
+LuaSystem::LuaThread* AppUIManager::CreateContextThread()
+{
+    AppLuaScriptSystem* system = AppLuaScriptSystem::Get();
+    return system ? system->CreateContext(2) : nullptr;
+}
+
 KilnUI::ContextBase* AppUIManager::CreateContext()
 {
     KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
     if (!manager)
         return nullptr;
     manager->GetLock();
-    KilnUI::ContextBase* context = nullptr;
-    if (void* block = manager->FindBlock(KilnUI::KilnUI_UIManager::kContextBlockSize, 0))
-    {
-        context = ::new (block) KilnUI::LuaContext();
-        context->flags |= kContextFlag;
-    }
+    KilnUI::ContextBase* context = KilnUI::LuaContext::Create();
     manager->ReleaseLock();
     return context;
 }

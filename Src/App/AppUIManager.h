@@ -4,11 +4,7 @@
 #include <cstdint>
 
 #include "GameCore/Records.h"
-
-namespace KilnUI
-{
-class ContextBase;
-}
+#include "KilnUI/Manager/UIManager.h"
 
 namespace Data
 {
@@ -17,13 +13,15 @@ class VariantParameters;
 
 namespace App
 {
-class AppUIManager
+// Stand-in: the least form of the application's UI manager, replaced by the app UI layer.
+// Its one override gives Lua contexts threads of the application's script system, so they
+// get the application's libraries.
+class AppUIManager : public KilnUI::KilnUI_UIManager
 {
 public:
-    static constexpr uint32_t kContextFlag = 0x2;
+    LuaSystem::LuaThread* CreateContextThread() override;
 
-    // A Lua context in a block of the UI manager, flagged as the application's; null when
-    // there is no UI manager or no block is available.
+    // A Lua context from the factory; null when there is no UI manager or none can be had.
     static KilnUI::ContextBase* CreateContext();
     // Selects the UI cursor by name hash; a hash without a cursor selects the default (0).
     static void SetUICursor(uint32_t cursorHash);

@@ -109,7 +109,7 @@ void MainMenuState::LoadFrontEnd()
     KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
     // Added before it is loaded, so its script finds itself among the roots.
     manager->AddRootContext(context);
-    static_cast<KilnUI::LuaContext*>(context)->SetBaseFileNameAndInitialize(kLayout);
+    static_cast<KilnUI::LuaContext*>(context)->InitializeFromFile(kLayout);
     m_pContext = context;
     AppUIManager::SetUICursor(0);
     manager->SetClearPrimaryTarget(true);

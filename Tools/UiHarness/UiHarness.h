@@ -25,4 +25,20 @@ struct Options
 
 // The printed tree, or a line starting with "error:" when the layout cannot be read.
 std::string Run(const char16_t* layoutPath, const Options& options);
+
+// A Lua context run as a root context for some frames.
+struct ContextOptions
+{
+    std::string contentRoot; // the Assets folder of a run tree
+    std::string name = "UI/Hello"; // the context's files below it, without extension
+    int32_t frames = 5;
+    // At this frame (1-based; 0: never) the script file gets `editLine` appended, in a copy
+    // of the content folder, and the run waits for the reload.
+    int32_t editFrame = 0;
+    std::string editLine;
+};
+
+// The control tree (one line per control: type, ID, label text), then the new lines of
+// "Lua.log" and "UserInterface.log"; a line starting with "error:" when nothing could run.
+std::string RunContext(const ContextOptions& options);
 } // namespace UiHarness

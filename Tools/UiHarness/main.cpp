@@ -1,4 +1,5 @@
 // uiharness [--draws] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]
+// uiharness --context ASSETS [NAME [FRAMES [EDITFRAME LINE]]]
 #include "UiHarness/UiHarness.h"
 
 #include <cstdint>
@@ -8,6 +9,28 @@
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--context")
+    {
+        if (argc < 3)
+        {
+            std::fprintf(stderr, "usage: uiharness --context ASSETS [NAME [FRAMES [EDITFRAME LINE]]]\n");
+            return 2;
+        }
+        UiHarness::ContextOptions context;
+        context.contentRoot = argv[2];
+        if (argc > 3)
+            context.name = argv[3];
+        if (argc > 4)
+            context.frames = static_cast<int32_t>(std::strtol(argv[4], nullptr, 10) & 0xffff);
+        if (argc > 6)
+        {
+            context.editFrame = static_cast<int32_t>(std::strtol(argv[5], nullptr, 10) & 0xffff);
+            context.editLine = argv[6];
+        }
+        const std::string text = UiHarness::RunContext(context);
+        std::fputs(text.c_str(), stdout);
+        return text.rfind("error:", 0) == 0 ? 1 : 0;
+    }
     UiHarness::Options options;
     if (argc > 1 && std::string(argv[1]) == "--draws")
     {

@@ -1,5 +1,7 @@
 #include "KilnUI/Core/ControlBase.h"
 
+#include "KilnUI/Contexts/ContextBase.h"
+
 #include "KilnUI/Events/UIEventSystem.h"
 
 #include "KilnUI/Core/ChildList.h"
@@ -126,8 +128,12 @@ void ControlBase::PushSelf(lua_State* state)
 
 void ControlBase::RegisterTreeToContext(ContextBase* context)
 {
-    // Names are registered with the context once contexts are controls; the walk is kept.
-    if ((m_uFlags & NOT_REGISTERED) || !m_pChildren)
+    if (m_uFlags & NOT_REGISTERED)
+        return;
+    const char* id = GetID();
+    if (context && id && *id)
+        context->RegisterControlName(id, this);
+    if (!m_pChildren)
         return;
     for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
         m_pChildren->m_ppData[i]->RegisterTreeToContext(context);
@@ -266,7 +272,8 @@ void ControlBase::ExposeTree(Lua::Table& table, bool registerNames)
     const char* id = GetID();
     if (id && *id)
         ExposeSelf(table);
-    (void)registerNames; // registering with the context waits for contexts that are controls
+    if (registerNames && m_pContext && id && *id && !(m_uFlags & NOT_REGISTERED))
+        m_pContext->RegisterControlName(id, this);
     if (!m_pChildren)
         return;
     for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
@@ -489,7 +496,18 @@ void ControlBase::SetID(const char* id)
 
 void ControlBase::SetToolTipString(const char* text)
 {
+    if (!text)
+    {
+        SetText(m_pToolTipString, nullptr, "Tooltip");
+        m_uFlags &= ~TOOLTIP_ENABLED;
+        return;
+    }
     SetText(m_pToolTipString, text, "Tooltip");
+    // A text too long to keep leaves no tooltip rather than an empty one.
+    if (*text && !m_pToolTipString)
+        m_uFlags &= ~TOOLTIP_ENABLED;
+    else
+        m_uFlags |= TOOLTIP_ENABLED;
 }
 
 int32_t ControlBase::GetNumChildren() const

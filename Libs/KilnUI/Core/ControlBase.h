@@ -210,6 +210,8 @@ public:
     const ControlBase* GetParent() const { return m_pParent; }
     ContextBase* GetContext() const { return m_pContext; }
     void SetContext(ContextBase* context) { m_pContext = context; }
+    // Forgets the parent without touching its child list (the parent is dropping the list).
+    void ClearParentLink() { m_pParent = nullptr; }
     int32_t GetNumChildren() const;
     ControlBase* GetChildAt(int32_t index) const;
     static ControlBase* Cast(ControlBase* control) { return control; }
@@ -220,6 +222,50 @@ public:
     void SetShow(bool show) { SetHide(!show); }
     void RegisterWhenHidden(const Lua::Function& callback) { m_WhenHiddenCallback = callback; }
     void RegisterWhenShown(const Lua::Function& callback) { m_WhenShownCallback = callback; }
+
+    // ---- State, tooltip and callback accessors (ControlState.cpp).
+    enum MouseFlags : uint32_t
+    {
+        MOUSE_CONSUME_BUTTON = 0x8,
+        MOUSE_CONSUME_MOVE = 0x10,
+        MOUSE_CONSUME_WHEEL = 0x20,
+        MOUSE_NEEDS_MOUSE_OVER = 0x40,
+        MOUSE_HAS_MOUSE_OVER = 0x80,
+    };
+    float GetOffsetX() const { return m_Offset.x; }
+    float GetOffsetY() const { return m_Offset.y; }
+    float GetSizeX() const { return m_Size.x; }
+    float GetSizeY() const { return m_Size.y; }
+    float GetParentRelativeSizeX() const { return m_ParentRelativeSize.x; }
+    float GetParentRelativeSizeY() const { return m_ParentRelativeSize.y; }
+    bool GetConsumeMouseButton() const { return (m_uMouseFlags & MOUSE_CONSUME_BUTTON) != 0; }
+    bool GetConsumeMouseOver() const { return (m_uMouseFlags & MOUSE_CONSUME_MOVE) != 0; }
+    bool GetConsumeMouseWheel() const { return (m_uMouseFlags & MOUSE_CONSUME_WHEEL) != 0; }
+    bool HasMouseOver() const { return (m_uMouseFlags & MOUSE_HAS_MOUSE_OVER) != 0; }
+    bool IsDisabled() const { return (m_uFlags & DISABLED) != 0; }
+    bool IsHiddenFlag() const { return IsHidden(); }
+    bool IsModal() const { return (m_uFlags & MODAL) != 0; }
+    bool IsToolTipEnabled() const { return (m_uFlags & TOOLTIP_ENABLED) != 0; }
+    void SetConsumeMouseButton(bool on) { SetMouseBit(MOUSE_CONSUME_BUTTON, on); }
+    void SetConsumeMouseOver(bool on) { SetMouseBit(MOUSE_CONSUME_MOVE, on); }
+    void SetConsumeMouseWheel(bool on) { SetMouseBit(MOUSE_CONSUME_WHEEL, on); }
+    void SetModal(bool on) { SetStateBit(MODAL, on); }
+    void SetNoClip(bool on) { SetStateBit(NO_CLIP, on); }
+    void EnableToolTip(bool on) { SetStateBit(TOOLTIP_ENABLED, on); }
+    void RegisterMouseEnterCallback(const Lua::Function& callback);
+    void RegisterMouseExitCallback(const Lua::Function& callback);
+    void RegisterMouseOverCallback(const Lua::Function& callback);
+    void RegisterWhenClippedCallback(const Lua::Function& callback) { m_WhenClippedCallback = callback; }
+    void ClearMouseEnterCallback();
+    void ClearMouseExitCallback();
+    void ClearMouseOverCallback();
+    void ClearWhenClippedCallback();
+    void SetToolTipCallback(const Lua::Function& callback);
+    void ClearToolTipCallback();
+    void SetToolTipTypeHash(uint32_t type) { m_uToolTipType = type; }
+    // Sorts the children with a script comparison; stays in the list and ends for any
+    // comparison, and keeps the order the script left when it changed the children.
+    void SortChildren(const Lua::Function& compare);
     const ChildList* GetChildList() const { return m_pChildren; }
 
 protected:
@@ -271,6 +317,8 @@ protected:
 
 private:
     bool AttachChild(ControlBase* child, const char* operation);
+    void SetMouseBit(uint32_t bit, bool on) { m_uMouseFlags = on ? (m_uMouseFlags | bit) : (m_uMouseFlags & ~bit); }
+    void SetStateBit(uint32_t bit, bool on) { m_uFlags = on ? (m_uFlags | bit) : (m_uFlags & ~bit); }
 };
 
 } // namespace KilnUI

@@ -1,6 +1,7 @@
 #include "KilnUI/Core/ControlFactory.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Contexts/LuaContext.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -17,8 +18,8 @@ template <typename C> ControlBase* Make()
     return C::Create();
 }
 
-// Contexts, tutorial and platform controls are not controls of their own yet: their rows
-// give null, so the element and its children are skipped.
+// Native-module contexts, tutorial and platform controls are not controls of their own yet:
+// their rows give null, so the element and its children are skipped.
 constexpr ControlFactoryRow kRows[] = {
     {"ScrollAnim", &Make<ScrollAnim>},
     {"FlipAnim", &Make<FlipAnim>},
@@ -29,9 +30,9 @@ constexpr ControlFactoryRow kRows[] = {
     {"Image", &Make<ImageControl>},
     {"Label", &Make<TextControl>},
     {"Stack", &Make<StackControl>},
-    {"Context", nullptr},
+    {"Context", &Make<ContextBase>},
     {"DLLContext", nullptr},
-    {"LuaContext", nullptr},
+    {"LuaContext", &Make<LuaContext>},
     {"CheckBox", &Make<CheckBoxControl>},
     {"GridButton", &Make<GridButtonControl>},
     {"Grid", &Make<GridControl>},
@@ -109,27 +110,17 @@ ControlBase* BuildControlFromElement(const XML::Element& element, ContextBase* c
     return control;
 }
 
-namespace
-{
-// The Lua context's factory: Lua contexts are built by the contexts work; none yet.
-ContextBase* CreateLuaContext()
-{
-    return nullptr;
-}
-} // namespace
-
 bool KilnUI_UIManager::BuildNumpadControl()
 {
-    m_pNumpadContext = CreateLuaContext();
-    if (!m_pNumpadContext)
+    LuaContext* numpad = LuaContext::Create();
+    if (!numpad)
         return false;
-    if (m_pNumpadContext->GetBaseFileName().empty())
-        m_pNumpadContext->SetBaseFileName(u"../../Assets/KilnUI_Assets/NumberPadContext");
-    constexpr uint32_t kDeferredLoad = 0x10000; // the layout loads when first shown
-    m_pNumpadContext->flags |= kDeferredLoad;
-    m_pNumpadContext->Initialize();
-    // The "NumberPad" control is looked up once contexts can find their controls by name.
-    m_pNumpadControl = nullptr;
+    m_pNumpadContext = numpad;
+    if (numpad->GetBaseFileName()[0] == 0)
+        numpad->SetBaseFileName(u"../../Assets/KilnUI_Assets/NumberPadContext");
+    numpad->SetFlags(ContextBase::DEFERRED); // the layout loads when first shown
+    numpad->Initialize();
+    m_pNumpadControl = numpad->InternalLookUpControl("NumberPad");
     return true;
 }
 } // namespace KilnUI

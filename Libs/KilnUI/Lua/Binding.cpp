@@ -43,6 +43,12 @@ void CacheMetatable(const TypeDescriptor& descriptor, lua_State* state, bool con
 }
 } // namespace
 
+int PushRawSignature(lua_State* state, const char* name)
+{
+    lua_pushfstring(state, "CFunction: %s", name ? name : "");
+    return 1;
+}
+
 void SetTypeName(TypeDescriptor& descriptor, const char* name)
 {
     descriptor.m_pszTypeName = name;

@@ -330,7 +330,29 @@ template <typename Row> MemberEntry MakeEntry()
                        &LuaSystem::Guarded<&DescribeMethod<Row>>, static_cast<uint8_t>(Row::kConst ? 1 : 0)};
 }
 
+// A raw Lua C function of a class: it reads its own arguments; its signature text is
+// "CFunction: " and its name.
+int PushRawSignature(lua_State* state, const char* name);
+template <typename Row> int DescribeRawFunction(lua_State* state)
+{
+    return PushRawSignature(state, Row::kName);
+}
+template <typename Row> MemberEntry MakeRawEntry()
+{
+    return MemberEntry{Row::kName, -1, &LuaSystem::Guarded<Row::kFunction>,
+                       &LuaSystem::Guarded<&DescribeRawFunction<Row>>, static_cast<uint8_t>(Row::kConst ? 1 : 0)};
+}
+
 } // namespace TypeExposures
+
+// A raw function row: KILN_RAW_ROW(luaName, function, Const/Plain).
+#define KILN_RAW_ROW(luaName, function, constness)                                                           \
+    struct Row_##luaName                                                                                     \
+    {                                                                                                        \
+        static constexpr const char* kName = #luaName;                                                       \
+        static constexpr lua_CFunction kFunction = function;                                                 \
+        static constexpr bool kConst = ::TypeExposures::k##constness;                                        \
+    };
 
 // A class's method rows: one struct per row, then the entries in row order.
 //   #define KILN_ROW(luaName, member, kind, constness) ...

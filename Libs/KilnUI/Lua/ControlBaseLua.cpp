@@ -1,7 +1,9 @@
 #include "KilnUI/Lua/ControlBaseLua.h"
 
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/HashName.h"
 #include "KilnUI/Lua/Binding.h"
+#include "KilnUI/Manager/UIManager.h"
 
 namespace KilnUI
 {
@@ -19,17 +21,157 @@ using TextVoidConst = const char* (ControlBase::*)() const;
 using IntVoidConst = int32_t (ControlBase::*)() const;
 using UIntVoidConst = uint32_t (ControlBase::*)() const;
 using ControlVoid = ControlBase* (ControlBase::*)();
+using BoolVoidConst = bool (ControlBase::*)() const;
+using VectorVoidConst = const ZhqVector2& (ControlBase::*)() const;
+using VoidFunction = void (ControlBase::*)(const Lua::Function&);
+using VoidVector = void (ControlBase::*)(const ZhqVector2&);
+using VoidFloatFloat = void (ControlBase::*)(float, float);
+
+ControlBase* Self(lua_State* state, const char* name)
+{
+    ControlBase* control = lua_gettop(state) >= 1 ? TypeExposures::ToObject<ControlBase>(state, 1) : nullptr;
+    if (!control)
+        TypeExposures::ReportNullObject(name);
+    return control;
+}
+
+int PushPair(lua_State* state, float x, float y)
+{
+    lua_pushnumber(state, x);
+    lua_pushnumber(state, y);
+    return 2;
+}
+
+int lGetChildren(lua_State* state)
+{
+    ControlBase* control = Self(state, "ControlBase::GetChildren");
+    if (!control)
+        return 0;
+    const int count = control->GetNumChildren();
+    lua_createtable(state, count, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        PushControlBase(state, control->GetChildAt(i));
+        lua_rawseti(state, -2, i + 1);
+    }
+    return 1;
+}
+
+int lGetOffsetVal(lua_State* state)
+{
+    ControlBase* control = Self(state, "ControlBase::GetOffsetVal");
+    return control ? PushPair(state, control->GetOffset().x, control->GetOffset().y) : 0;
+}
+
+int lGetParentRelativeOffset(lua_State* state)
+{
+    ControlBase* control = Self(state, "ControlBase::GetParentRelativeOffset");
+    if (!control)
+        return 0;
+    const ZhqVector2 offset = control->GetParentRelativeOffset();
+    return PushPair(state, offset.x, offset.y);
+}
+
+int lGetParentRelativeSizeVal(lua_State* state)
+{
+    ControlBase* control = Self(state, "ControlBase::GetParentRelativeSizeVal");
+    return control ? PushPair(state, control->GetParentRelativeSizeX(), control->GetParentRelativeSizeY()) : 0;
+}
+
+int lGetScreenOffset(lua_State* state)
+{
+    ControlBase* control = Self(state, "ControlBase::GetScreenOffset");
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    if (!control || !manager)
+        return 0;
+    const ZhqVector2 position = manager->GetPositionRelativeToScreen(control);
+    return PushPair(state, position.x, position.y);
+}
+
+int lGetSizeVal(lua_State* state)
+{
+    ControlBase* control = Self(state, "ControlBase::GetSizeVal");
+    return control ? PushPair(state, control->GetSizeX(), control->GetSizeY()) : 0;
+}
+
+int lLocalizeAndSetToolTip(lua_State* state)
+{
+    ControlBase* control = Self(state, "ControlBase::LocalizeAndSetToolTip");
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    const char* text = lua_gettop(state) >= 2 ? lua_tostring(state, 2) : nullptr;
+    if (!control || !manager || !text)
+        return 0;
+    // The values after the text fill its parameters once texts are translated.
+    control->SetToolTipString(manager->Localize(text).GetText());
+    return 0;
+}
+
+int lSetColor(lua_State* state)
+{
+    ControlBase* control = Self(state, "ControlBase::SetColor");
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    if (!control)
+        return 0;
+    uint32_t color = 0;
+    int next = 0;
+    const bool rgba = manager && (manager->flags & KilnUI_UIManager::kFlagColorRGBA) != 0;
+    if (ColorTables::GetColor(state, color, 2, 0, &next, rgba))
+        control->SetColor(color);
+    return 0;
+}
+
+int lSetColorByName(lua_State* state)
+{
+    ControlBase* control = Self(state, "ControlBase::SetColorByName");
+    if (control && lua_gettop(state) >= 2)
+        if (const char* name = lua_tostring(state, 2))
+            control->SetColorSet(name);
+    return 0;
+}
+
+int lSetToolTipString(lua_State* state)
+{
+    ControlBase* control = Self(state, "ControlBase::SetToolTipString");
+    if (!control)
+        return 0;
+    const char* text = lua_gettop(state) >= 2 ? lua_tostring(state, 2) : nullptr;
+    control->SetToolTipString(text && *text ? text : nullptr);
+    return 0;
+}
+
+int lSetToolTipType(lua_State* state)
+{
+    ControlBase* control = Self(state, "ControlBase::SetToolTipType");
+    if (!control)
+        return 0;
+    const char* name = lua_gettop(state) >= 2 ? lua_tostring(state, 2) : nullptr;
+    // The tooltip manager learns of the change once it exists.
+    if (!name)
+    {
+        control->EnableToolTip(false);
+        control->SetToolTipTypeHash(0);
+        return 0;
+    }
+    control->SetToolTipTypeHash(HashName(name));
+    control->EnableToolTip(true);
+    return 0;
+}
 
 #define CONTROL_METHOD(luaName, member, kind, constness)                                                     \
     KILN_TYPE_ROW(ControlBase, luaName, member, kind, constness)
+#define CONTROL_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/ControlBase.methods.def"
 #undef CONTROL_METHOD
+#undef CONTROL_RAW
 
 constexpr unsigned kRows = 0
 #define CONTROL_METHOD(luaName, member, kind, constness) +1
+#define CONTROL_RAW(luaName, function) +1
 #include "KilnUI/Lua/ControlBase.methods.def"
 #undef CONTROL_METHOD
+#undef CONTROL_RAW
     ;
+static_assert(kRows == 80, "the control base offers 80 methods");
 static_assert(kRows <= TypeExposures::TypeDescriptor::kMaxEntries, "a type holds at most 128 methods");
 } // namespace
 
@@ -47,8 +189,10 @@ void RegisterControlBaseLuaType()
     Exposed::SetName(kControlBaseTypeName);
 #define CONTROL_METHOD(luaName, member, kind, constness)                                                     \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
+#define CONTROL_RAW(luaName, function) TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
 #include "KilnUI/Lua/ControlBase.methods.def"
 #undef CONTROL_METHOD
+#undef CONTROL_RAW
 }
 
 } // namespace KilnUI

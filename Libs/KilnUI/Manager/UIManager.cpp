@@ -2,9 +2,11 @@
 // lists and the flag accessors.
 #include "KilnUI/Manager/UIManager.h"
 
+#include "FileSystem/FileWatcher.h"
 #include "KilnUI/Core/ControlBase.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ControlFactory.h"
 #include "KilnUI/Core/MemBlocks.h"
 #include "KilnUI/Core/UILock.h"
@@ -12,6 +14,7 @@
 #include "KilnUI/Core/UIString.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Localization/Localization.h"
+#include "LuaSystem/Exposure/LiveObjects.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Types/List.h"
@@ -61,11 +64,21 @@ KilnUI_UIManager::KilnUI_UIManager()
 {
     UIEventSystem::RegisterEvents();
     m_bExtendedFont = false;
+    LuaSystem::LiveObjects::Register(this, "KilnUI_UIManager");
     Platform::LogWrite(u"UserInterface.log", "KilnUI started up!\r\n");
 }
 
 KilnUI_UIManager::~KilnUI_UIManager()
 {
+    LuaSystem::LiveObjects::UnregisterAll(this);
+    // A number pad still here (no Shutdown) goes before the memory it lives in.
+    if (m_pNumpadContext)
+    {
+        m_pNumpadContext->Shutdown();
+        m_pNumpadContext->DestroyControl();
+        m_pNumpadContext = nullptr;
+    }
+    m_pWatcher.reset();
     Platform::LogWrite(u"UserInterface.log", "KilnUI shutting down.\r\n");
     if (m_pTextureLoader && (flags & kFlagOwnsTextureLoader))
     {
@@ -174,7 +187,6 @@ void KilnUI_UIManager::AddRootContext(ContextBase* context)
         return;
     Trace("AddRootContext " + context->GetName());
     GetLock();
-    context->SetRoot(true);
     // The front is the most recently added: it updates and draws first, takes input last.
     if (std::find(m_roots.begin(), m_roots.end(), context) == m_roots.end())
         m_roots.insert(m_roots.begin(), context);
@@ -187,7 +199,6 @@ void KilnUI_UIManager::RemoveRootContext(ContextBase* context)
         return;
     Trace("RemoveRootContext " + context->GetName());
     GetLock();
-    context->SetRoot(false);
     m_roots.erase(std::remove(m_roots.begin(), m_roots.end(), context), m_roots.end());
     ReleaseLock();
 }
@@ -215,6 +226,10 @@ void KilnUI_UIManager::ForgetControl(ControlBase* control)
 {
     for (std::vector<ControlBase*>* list : {&m_GlobalUpdate, &m_ModalStack, &m_PendingModalPops})
         list->erase(std::remove(list->begin(), list->end(), control), list->end());
+    // A destroyed root context leaves the roots too.
+    m_roots.erase(std::remove_if(m_roots.begin(), m_roots.end(),
+                                 [control](ContextBase* root) { return static_cast<ControlBase*>(root) == control; }),
+                  m_roots.end());
 }
 
 void KilnUI_UIManager::SetClearPrimaryTarget(bool clear)

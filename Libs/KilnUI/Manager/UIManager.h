@@ -10,9 +10,11 @@
 #include "KilnUI/Manager/ScreenMetrics.h"
 #include "KilnUI/Manager/StyleDocs.h"
 #include "KilnUI/Manager/UITextureLoader.h"
+#include "Types/FastDelegate.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,32 @@ namespace XML
 class Element;
 }
 
+namespace FileSystem
+{
+class FileWatcher;
+}
+
+namespace LuaSystem
+{
+class LuaThread;
+}
+
+namespace Lua
+{
+class Table;
+}
+
+namespace Types
+{
+template <typename T> class List;
+}
+
+struct lua_State;
+
 namespace KilnUI
 {
 class ContextBase;
+class LuaContext;
 class ControlBase;
 class IUIObjectCache;
 class UIStringBase;
@@ -163,16 +188,82 @@ public:
     virtual LocalizedString Localize(const char16_t* text) { return LocalizeCopy(text); }
 
     // ---- Contexts.
-    static constexpr size_t kContextBlockSize = 4296;
-    // A block for a control of that size, null when the pool is empty or the size too big.
-    void* FindBlock(size_t size, int32_t flags);
-    // A Lua context constructed in a block from the pool; null when none is available.
+    // The factory's take of a plain context; null when none can be had.
     ContextBase* CreateContextBlock();
-    // Destroys a context made in a block and gives the block back to the pool.
-    static void ReleaseContextBlock(ContextBase* context);
-    // Blocks still available (-1: no limit, the default). Process-wide, for tests.
+    // Contexts still allowed to be taken (-1: no limit, the default). Process-wide; tests
+    // limit it to see how callers cope without a context.
     static void SetContextBlockCapacity(int32_t blocks);
     static int32_t GetContextBlocksAvailable();
+    static bool TakeContextAllowance();
+    static void ReturnContextAllowance();
+    // Contexts being built and initialised inside one another. Past kMaxContextDepth the
+    // factory gives no context (one log line): a layout or script that loads itself stops.
+    static constexpr int32_t kMaxContextDepth = 32;
+    bool MayBuildContext();
+    int32_t GetContextDepth() const { return m_iContextDepth; }
+    class ContextBuildScope
+    {
+    public:
+        explicit ContextBuildScope(KilnUI_UIManager* manager);
+        ~ContextBuildScope();
+        ContextBuildScope(const ContextBuildScope&) = delete;
+        ContextBuildScope& operator=(const ContextBuildScope&) = delete;
+
+    private:
+        KilnUI_UIManager* m_pManager;
+    };
+    // Maps a layout or script name to the path that is read; the base copies it. False when
+    // it does not fit.
+    virtual bool RedirectFilePath(const char16_t* name, char16_t* out, size_t size);
+    // Folders that layouts and scripts may be read from: the run tree's Assets folder until
+    // one is added (the application adds its catalog roots, tests their temporary tree).
+    void AddContentRoot(const char16_t* folder);
+    void ClearContentRoots();
+    bool IsInsideContentRoots(const char16_t* path) const;
+    // The UI cursor; returns the previous one.
+    int32_t SetUICursor(int32_t cursor);
+    // A script thread for a Lua context (kind 2); null without a script system.
+    virtual LuaSystem::LuaThread* CreateContextThread();
+    // ---- Scripts (UIManagerLua.cpp).
+    virtual void ExposeManagers(Lua::Table& table);
+    virtual void RegisterContextLibraries(LuaContext* context);
+    // The control a path names: "<root context ID>/<path in it>" or "*/<path>"; null when none.
+    ControlBase* InternalLookUpControl(const char* path);
+    bool ControlExists(const char* path, ControlBase** out);
+    // Every control whose ID hashes to `value` or, for a non-zero value, whose tag is it:
+    // roots newest first, each tree depth first. The caller owns the list.
+    Types::List<ControlBase*>* FindControlsWithIdOrTag(uint32_t value);
+    static int lGetHash(lua_State* state);
+    static int lGetMouseDelta(lua_State* state);
+    static int lGetMousePos(lua_State* state);
+    static int lGetNormalizedMousePos(lua_State* state);
+    static int lGetScreenSizeVal(lua_State* state);
+    static int lLog(lua_State* state);
+    static int lLogAllocations(lua_State* state);
+    static int lPushModal(lua_State* state);
+    static int lReleaseTextureByName(lua_State* state);
+    static int lReleaseAndUnloadTextureByName(lua_State* state);
+    static void Log(const char* text);
+    // ---- Modal stack and popup queue (stand-ins: calls are recorded, queries answer false).
+    virtual void PushModal(ControlBase* control, bool flag);
+    virtual void PopModal(ControlBase* control);
+    virtual bool IsModal(ControlBase* control);
+    virtual bool IsTopModal(ControlBase* control);
+    virtual void QueuePopup(ContextBase* context, uint32_t priority);
+    virtual void DequeuePopup(ContextBase* context);
+    virtual bool IsInPopupQueue(ContextBase* context);
+    virtual void RequestReloadUI();
+    virtual void RequestReprocessAnchoring();
+    // ---- File watches (FileWatches.cpp).
+    void AddFileChangedWatch(const char16_t* path, fastdelegate::FastDelegate1<const char16_t*> watch);
+    void RemoveFileChangedWatch(const char16_t* path);
+    // The span of a context reload after a file change: hot load is on inside it.
+    void ContextReloadBegin(ContextBase* context);
+    void ContextReloadEnd();
+    uint32_t GetWatchCount() const;
+    // The screen position of a control: its anchored offset plus the placement of it and of
+    // each ancestor in its parent.
+    ZhqVector2 GetPositionRelativeToScreen(const ControlBase* control) const;
     // The recursive UI lock; only its owner releases it.
     void GetLock();
     void ReleaseLock();
@@ -202,7 +293,7 @@ public:
     void QueueModalPop(ControlBase* control);
     // Drops every entry of a control being destroyed from the per-frame lists.
     void ForgetControl(ControlBase* control);
-    void PopAllInterrupts();
+    virtual void PopAllInterrupts();
     void SetClearPrimaryTarget(bool clear);
     bool GetClearPrimaryTarget() const { return m_clearPrimaryTarget; }
     TutorialManager& GetTutorialManager();
@@ -214,11 +305,6 @@ public:
     void SetSubtitlesOption(int32_t value) { m_subtitlesOption = value; }
     // The display language is "pt_BR" (any case), or the subtitles option is set.
     bool SubtitlesNeeded() const;
-
-    // Control lookup answers a recording text control only for these names.
-    static void RegisterTestControl(const char* name);
-    static bool IsTestControlRegistered(const char* name);
-    static void ClearTestControls();
 
     uint32_t flags = kFlagTouch;
     int32_t GetWidth() const { return m_Screen.GetWindowSize().i; }
@@ -395,6 +481,9 @@ private:
     ColorTables m_Colors;
     StyleDocs m_Styles;
     ScreenMetrics m_Screen;
+    int32_t m_iContextDepth = 0;
+    std::vector<std::u16string> m_ContentRoots;
+    std::unique_ptr<FileSystem::FileWatcher> m_pWatcher;
 };
 
 } // namespace KilnUI

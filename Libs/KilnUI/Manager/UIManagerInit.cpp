@@ -2,6 +2,8 @@
 // start and end, application focus and the screen size.
 #include "KilnUI/Manager/UIManager.h"
 
+#include "KilnUI/Contexts/ContextBase.h"
+
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Textures/UITextureFileLoader.h"
@@ -136,7 +138,8 @@ void KilnUI_UIManager::Shutdown()
     ShutdownStep("NumberPad");
     if (m_pNumpadContext)
     {
-        ReleaseContextBlock(m_pNumpadContext);
+        m_pNumpadContext->Shutdown();
+        m_pNumpadContext->DestroyControl();
         m_pNumpadContext = nullptr;
     }
     m_pNumpadControl = nullptr;
@@ -197,9 +200,14 @@ void KilnUI_UIManager::ShutdownGame()
 
 void KilnUI_UIManager::SetAppFocus(bool focus)
 {
-    // The contexts' focus handlers come with the Lua contexts; the walk is in place.
-    for (ContextBase* context : m_roots)
-        (void)context, (void)focus;
+    // By index: a handler may add or remove roots.
+    for (size_t i = 0; i < m_roots.size(); ++i)
+    {
+        if (focus)
+            m_roots[i]->CallAppRegainedFocusHandler();
+        else
+            m_roots[i]->CallAppLostFocusHandler();
+    }
 }
 
 void KilnUI_UIManager::SetScreenSize(TZhqInt2 size, float pixelScale)

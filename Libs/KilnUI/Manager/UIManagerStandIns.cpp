@@ -4,18 +4,20 @@
 // - LoadFontIcons, AddIcons, CommitIcons, the glyph-cache lock and re-raster mark: the fonts
 //   and icon work;
 // - HandleInput and IsKeyDown with their key table: the input routing work deletes them;
-// - UpdateWatcher, the context blocks and the test control names: the Lua contexts work;
+// - the context allowance (a limit tests set on contexts taken): the UI memory report work;
+// - the modal stack and popup queue (recorded; queries answer false), RequestReloadUI and
+//   RequestReprocessAnchoring (nothing): the UI input work;
 // - the tutorial manager object and CreateToolTipManager: the UI helper managers work.
 #include "KilnUI/Manager/UIManager.h"
 
 #include "AppHost/HostEvent.h"
 #include "KilnUI/Context.h"
+#include "KilnUI/Contexts/ContextBase.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
 #include <mutex>
 #include <new>
-#include <set>
 
 namespace KilnUI
 {
@@ -24,14 +26,6 @@ namespace
 std::mutex g_glyphLock;
 std::atomic<uint32_t> g_reraster{0};
 std::atomic<int32_t> g_blocksAvailable{-1};
-std::mutex g_testNamesLock;
-
-std::set<std::string>& TestControls()
-{
-    static std::set<std::string> names;
-    return names;
-}
-
 void StandInTrace(const std::string& what)
 {
     Platform::StandInTrace::Record("UIManager", what.c_str());
@@ -49,8 +43,6 @@ void KilnUI_UIManager::SelectCursor(int32_t id)
     StandInTrace("SelectCursor " + std::to_string(id));
     m_cursor = id;
 }
-
-void KilnUI_UIManager::UpdateWatcher() {}
 
 bool KilnUI_UIManager::LoadFontIcons(const char* path)
 {
@@ -112,36 +104,19 @@ uint32_t KilnUI_UIManager::GetRerasterCount()
     return g_reraster.load();
 }
 
-void* KilnUI_UIManager::FindBlock(size_t size, int32_t)
+bool KilnUI_UIManager::TakeContextAllowance()
 {
-    if (size > kContextBlockSize)
-        return nullptr;
     int32_t available = g_blocksAvailable.load();
     do
     {
         if (available == 0)
-            return nullptr;
+            return false;
     } while (available > 0 && !g_blocksAvailable.compare_exchange_weak(available, available - 1));
-    return ::operator new(kContextBlockSize);
+    return true;
 }
 
-ContextBase* KilnUI_UIManager::CreateContextBlock()
+void KilnUI_UIManager::ReturnContextAllowance()
 {
-    void* block = FindBlock(sizeof(LuaContext), 0);
-    if (!block)
-    {
-        StandInTrace("CreateContextBlock none");
-        return nullptr;
-    }
-    return ::new (block) LuaContext();
-}
-
-void KilnUI_UIManager::ReleaseContextBlock(ContextBase* context)
-{
-    if (!context)
-        return;
-    context->~ContextBase();
-    ::operator delete(static_cast<void*>(context));
     int32_t available = g_blocksAvailable.load();
     while (available >= 0 && !g_blocksAvailable.compare_exchange_weak(available, available + 1))
     {
@@ -176,22 +151,47 @@ void KilnUI_UIManager::CreateToolTipManager(uint32_t layer)
     (void)layer;
 }
 
-void KilnUI_UIManager::RegisterTestControl(const char* name)
+void KilnUI_UIManager::PushModal(ControlBase*, bool flag)
 {
-    std::lock_guard<std::mutex> guard(g_testNamesLock);
-    if (name)
-        TestControls().insert(name);
+    StandInTrace(std::string("PushModal ") + (flag ? "1" : "0"));
 }
 
-bool KilnUI_UIManager::IsTestControlRegistered(const char* name)
+void KilnUI_UIManager::PopModal(ControlBase*)
 {
-    std::lock_guard<std::mutex> guard(g_testNamesLock);
-    return name && TestControls().count(name) != 0;
+    StandInTrace("PopModal");
 }
 
-void KilnUI_UIManager::ClearTestControls()
+bool KilnUI_UIManager::IsModal(ControlBase*)
 {
-    std::lock_guard<std::mutex> guard(g_testNamesLock);
-    TestControls().clear();
+    return false;
 }
+
+bool KilnUI_UIManager::IsTopModal(ControlBase*)
+{
+    return false;
+}
+
+void KilnUI_UIManager::QueuePopup(ContextBase*, uint32_t priority)
+{
+    StandInTrace("QueuePopup " + std::to_string(priority));
+}
+
+void KilnUI_UIManager::DequeuePopup(ContextBase*)
+{
+    StandInTrace("DequeuePopup");
+}
+
+bool KilnUI_UIManager::IsInPopupQueue(ContextBase*)
+{
+    return false;
+}
+
+void KilnUI_UIManager::RequestReloadUI()
+{
+}
+
+void KilnUI_UIManager::RequestReprocessAnchoring()
+{
+}
+
 } // namespace KilnUI

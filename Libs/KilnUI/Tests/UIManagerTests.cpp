@@ -55,7 +55,7 @@ private:
     Platform::LogEventCallback m_previous = nullptr;
 };
 
-// Counts number-pad attempts (the Lua context factory gives none yet).
+// Counts number-pad attempts.
 class MgrNumpadCounter : public KilnUI::KilnUI_UIManager
 {
 public:
@@ -142,7 +142,7 @@ TEST(UIManagerTest, InputModeFollowsTouchPointsAndPenBitsAndKeepsOtherFlags)
         EXPECT_EQ(manager.IsMouseInputOn(), c.mouse);
         EXPECT_EQ(manager.IsTouchEnabled(), !c.mouse);
         EXPECT_EQ(manager.numpadAttempts, c.numpadAttempts);
-        EXPECT_EQ(manager.GetNumpadContext(), nullptr); // no Lua contexts to build it from yet
+        EXPECT_EQ(manager.GetNumpadContext() != nullptr, c.numpadAttempts == 1) << "built deferred, in touch mode";
         EXPECT_NE(manager.flags & 0x4, 0u);
         EXPECT_NE(manager.flags & 0x10, 0u);
         EXPECT_NE(manager.flags & 0x1000, 0u);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace
@@ -108,5 +109,31 @@ TEST(UiHarness, HostileLayoutsNeverCrash)
         if (c.minLines == 0)
             EXPECT_EQ(tree.rfind("error:", 0), 0u) << tree.substr(0, 200);
     }
+}
+} // namespace
+
+namespace
+{
+// The demo context of the run tree, five frames.
+TEST(UiHarness, HelloContextRunsItsScript)
+{
+    UiHarness::ContextOptions options;
+    options.contentRoot =
+        (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "Data" / "Assets").string();
+    const std::string out = UiHarness::RunContext(options);
+    EXPECT_NE(out.find("type=10 \"Hello\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"Title\" text=\"Hello from Lua\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"Body\" text=\"frame 3\""), std::string::npos) << out;
+    EXPECT_NE(out.find("Hello: loaded"), std::string::npos) << out;
+    EXPECT_NE(out.find("Hello: wrote frame 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("START  LuaContext::Initialize() id: ''"), std::string::npos) << out;
+    EXPECT_NE(out.find("END    LuaContext::Initialize() id: 'Hello'\r\n"), std::string::npos) << out;
+
+    // An edit of the script in the middle of the run reloads the context.
+    options.editFrame = 2;
+    options.editLine = "print(\"edited\")";
+    const std::string edited = UiHarness::RunContext(options);
+    EXPECT_NE(edited.find("reloaded at frame 2"), std::string::npos) << edited;
+    EXPECT_NE(edited.find("Hello: edited"), std::string::npos) << edited;
 }
 } // namespace

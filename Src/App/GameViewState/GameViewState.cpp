@@ -752,11 +752,11 @@ void GameViewState::CreateUIRoots()
     m_pInGameRoot = AppUIManager::CreateContext();
     if (m_pInGameRoot)
         static_cast<KilnUI::LuaContext*>(m_pInGameRoot)
-            ->SetBaseFileNameAndInitialize(worldBuilder ? u"WorldBuilder" : u"InGame");
+            ->InitializeFromFile(worldBuilder ? u"WorldBuilder" : u"InGame");
     m_pTutorialRoot = AppUIManager::CreateContext();
     if (m_pTutorialRoot)
     {
-        static_cast<KilnUI::LuaContext*>(m_pTutorialRoot)->SetBaseFileNameAndInitialize(u"TutorialUIRoot");
+        static_cast<KilnUI::LuaContext*>(m_pTutorialRoot)->InitializeFromFile(u"TutorialUIRoot");
         manager->AddRootContext(m_pTutorialRoot);
     }
     if (m_pInGameRoot)

@@ -208,7 +208,7 @@ void LoadGameViewState::LoadUI()
         return;
     manager->GetTutorialManager().SetState(0);
     manager->AddRootContext(context);
-    static_cast<KilnUI::LuaContext*>(context)->SetBaseFileNameAndInitialize(u"LoadScreen");
+    static_cast<KilnUI::LuaContext*>(context)->InitializeFromFile(u"LoadScreen");
     m_pLoadScreen = context;
 }
 

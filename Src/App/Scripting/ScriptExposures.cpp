@@ -1,7 +1,7 @@
 #include "App/Scripting/ScriptExposures.h"
 
 #include "Events/Lua/GameCoreEventLua.h"
-#include "KilnUI/Lua/ControlBaseLua.h"
+#include "KilnUI/Contexts/LuaContext.h"
 #include "LuaSystem/Exposure/GlobalRegistry.h"
 #include "LuaSystem/Exposure/TypeInfo.h"
 #include "LuaSystem/NativeGuard.h"
@@ -19,7 +19,7 @@ bool RegisterAll()
           all;
     all = Events::RegisterGameCoreLuaFunctions() && all;
     // The UI classes' Lua types.
-    KilnUI::RegisterControlBaseLuaType();
+    KilnUI::RegisterContextLuaTypes();
     return all;
 }
 } // namespace

@@ -426,9 +426,9 @@ TEST(AppScenario, ChainSetByBeginIsFollowedWithinOneSwitch)
             std::vector<std::string> steps;
             for (const std::string& line : Platform::StandInTrace::Take())
                 if (line.rfind("Script ", 0) == 0 || line == "Renderer Sync" ||
-                    line == "ContextBase DestroyControl FrontEnd" || line == "ContextBase Initialize FrontEnd")
+                    line == "UIManager RemoveRootContext FrontEnd" || line == "UIManager AddRootContext FrontEnd")
                     steps.push_back(line);
-            Check(steps == std::vector<std::string>{"ContextBase DestroyControl FrontEnd", "Script close",
+            Check(steps == std::vector<std::string>{"UIManager RemoveRootContext FrontEnd", "Script close",
                                                     "Renderer Sync"},
                   "menu end, script and renderer sync out of order or repeated");
             Platform::StandInTrace::Disable();

@@ -24,6 +24,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -86,6 +88,48 @@ struct Queued
     void OnConfirmedClose(const void*) { ++confirmedCloses; }
 };
 
+// A UI manager that reads the "../../Assets/" names of the front end from a temporary
+// content folder holding the subtitle and init-screen layouts.
+class FrontEndUIManager : public KilnUI::KilnUI_UIManager
+{
+public:
+    FrontEndUIManager()
+    {
+        char pattern[] = "/tmp/frontend-ui-XXXXXX";
+        if (mkdtemp(pattern))
+            m_folder = pattern;
+        std::filesystem::create_directories(m_folder + "/UI/FrontEnd");
+        std::ofstream(m_folder + "/UI/SubtitleContext.xml") << "<Context><Label ID=\"SubtitleText\"/></Context>";
+        std::ofstream(m_folder + "/UI/FrontEnd/InitScreen.xml") << "<Context/>";
+        const std::u16string root(m_folder.begin(), m_folder.end());
+        AddContentRoot(root.c_str());
+    }
+    ~FrontEndUIManager() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    bool RedirectFilePath(const char16_t* name, char16_t* out, size_t size) override
+    {
+        std::u16string text(name ? name : u"");
+        const std::u16string prefix = u"../../Assets/";
+        if (text.rfind(prefix, 0) == 0)
+            text = std::u16string(m_folder.begin(), m_folder.end()) + u"/" + text.substr(prefix.size());
+        return KilnUI_UIManager::RedirectFilePath(text.c_str(), out, size);
+    }
+
+private:
+    std::string m_folder;
+};
+
+bool IsRootContext(KilnUI::KilnUI_UIManager* manager, KilnUI::ContextBase* context)
+{
+    for (size_t i = 0; i < manager->GetRootContextCount(); ++i)
+        if (manager->GetRootContext(i) == context)
+            return true;
+    return false;
+}
+
 class FrontEndTest : public ::testing::Test
 {
 protected:
@@ -104,8 +148,7 @@ protected:
         Automation::SetActiveForTests(false);
         KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
         KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests("en_US");
-        KilnUI::KilnUI_UIManager::RegisterTestControl("SubtitleText");
-        m_manager = new KilnUI::KilnUI_UIManager();
+        m_manager = new FrontEndUIManager();
         KilnUI::KilnUI_UIManager::SetGlobal(m_manager);
         AppHost::SetTickInterval(0);
         Events::Subscribe<LocalMachineEvent::UserAcceptsEULA, &Queued::OnAccept>(&m_queued);
@@ -115,7 +158,6 @@ protected:
     {
         delete m_manager;
         KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
-        KilnUI::KilnUI_UIManager::ClearTestControls();
         KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests(nullptr);
         KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
         Automation::SetActiveForTests(false);
@@ -140,11 +182,6 @@ protected:
                                             "UIManager RemoveRootContext",
                                             "MovieBlitter Blit",
                                             "TextControl",
-                                            "ContextBase Hide",
-                                            "ContextBase Show",
-                                            "ContextBase CallShowHandler",
-                                            "ContextBase Initialize",
-                                            "ContextBase DestroyControl",
                                             "UIManager SetClearPrimaryTarget",
                                             "UIManager PopAllInterrupts",
                                             "AppHost",
@@ -375,8 +412,6 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
              EXPECT_EQ(FirstTick(run, "Movie Open ../../Assets/vlq6_cinematic.bk2 subtitles pt_BR"), 6);
              EXPECT_EQ(FirstTick(run, "LLAudio PostEvent Play_Cinematic_Intro on 1"), 6);
              EXPECT_EQ(FirstTick(run, "TextControl SetText SubtitleText First words"), 8);
-             EXPECT_EQ(FirstTick(run, "ContextBase Show ../../Assets/UI/SubtitleContext"), 8);
-             EXPECT_TRUE(Has(run.ticks[9].calls, "ContextBase Hide ../../Assets/UI/SubtitleContext"));
              EXPECT_TRUE(Has(run.ticks[10].calls, "MovieBlitter Blit")) << "the cinematic is drawn";
              EXPECT_EQ(run.ticks[10].phase, 1) << "another clip's end is ignored";
              EXPECT_EQ(FirstTick(run, "LLAudio PostEvent Stop_Cinematic_Intro on 1"), 12);
@@ -543,11 +578,9 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
     const std::vector<std::string> expected = {
         "App ApplyUserOptions",
         "UIManager AddRootContext ",
-        "ContextBase Initialize FrontEnd",
         "AppUIManager SetUICursor 0",
         "UIManager SetClearPrimaryTarget 1",
         "TutorialManager SetState 0",
-        "ContextBase CallShowHandler FrontEnd",
         "Script first line",
         "Script second line",
         "GameAudio BeginFrontEnd",
@@ -560,8 +593,8 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
     Window::ShowCursor(true);
     EXPECT_EQ(AppHost::GetTickInterval(), 14);
     ASSERT_NE(menu.GetContext(), nullptr);
-    EXPECT_TRUE(menu.GetContext()->IsRoot());
-    EXPECT_EQ(menu.GetContext()->flags & 0x2u, 0x2u) << "an application context";
+    EXPECT_TRUE(IsRootContext(m_manager, menu.GetContext()));
+    EXPECT_EQ(menu.GetContext()->GetType(), KilnUI::ControlBase::TYPE_LUA_CONTEXT) << "an application context";
 
     // The console: "help" prints the seven lines, other commands nothing.
     KilnUI::DebugConsole::TakeLog();
@@ -600,11 +633,11 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
     Platform::StandInTrace::Take();
     menu.Begin();
     Collect();
-    ASSERT_GE(m_calls.log.size(), 6u);
+    ASSERT_GE(m_calls.log.size(), 5u);
     EXPECT_EQ(m_calls.log[1], "UIManager PopAllInterrupts");
     EXPECT_EQ(m_calls.log[2], "UIManager SetClearPrimaryTarget 0");
     EXPECT_EQ(m_calls.log[3], "UIManager RemoveRootContext FrontEnd");
-    EXPECT_EQ(m_calls.log[4], "ContextBase DestroyControl FrontEnd");
+    EXPECT_EQ(m_calls.log[4], "UIManager AddRootContext ") << "added again before it is loaded";
     EXPECT_EQ(m_manager->GetRootContextCount(), 1u);
 
     // End unloads and removes the listeners; the tick interval stays.
@@ -650,13 +683,12 @@ TEST_F(FrontEndTest, InitScreenLightsTheKeyboardAndLoadsItsContextOnlyWhenFlagge
         ASSERT_NE(screen.GetContext(), nullptr);
         KilnUI::ContextBase* first = screen.GetContext();
         EXPECT_EQ(first->GetName(), "../../Assets/UI/FrontEnd/InitScreen");
-        EXPECT_TRUE(first->IsInitialized() && first->IsRoot());
+        EXPECT_TRUE(first->IsInitialized() && IsRootContext(m_manager, first));
         EXPECT_TRUE(m_manager->GetClearPrimaryTarget());
         screen.Begin();
         Collect();
         EXPECT_NE(Log().find("UIManager RemoveRootContext ../../Assets/UI/FrontEnd/InitScreen\n"
-                             "ContextBase DestroyControl ../../Assets/UI/FrontEnd/InitScreen\n"
-                             "ContextBase Initialize ../../Assets/UI/FrontEnd/InitScreen\n"),
+                             "UIManager AddRootContext ../../Assets/UI/FrontEnd/InitScreen\n"),
                   std::string::npos)
             << Log();
         EXPECT_EQ(m_manager->GetRootContextCount(), 1u);

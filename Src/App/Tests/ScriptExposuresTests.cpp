@@ -26,7 +26,7 @@ TEST(ScriptExposures, StartUpListRegistersItsEntriesOnceAndContextsReceiveThem)
         names.emplace_back(registry.m_aEntries[i].m_pName);
     // The list's entries, in its order, each once (nothing else registers in this binary).
     const std::vector<std::string> expected = {"IsNull", "TypeInfo", "ReferenceCurrentGameCoreEvent",
-                                               "ReleaseGameCoreEvent"};
+                                               "ReleaseGameCoreEvent", "LookUpControl"};
     EXPECT_EQ(names, expected);
 
     App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Create();

@@ -116,10 +116,10 @@ def main():
             continue
         name = line[len("UIManager AddRootContext"):].strip()
         if not name:
-            # Added before it is built: the name comes with the next context built.
+            # Added before it is built: the name comes with its removal.
             for later in trace[number + 1:]:
-                if later.startswith("ContextBase Initialize "):
-                    name = later[len("ContextBase Initialize "):]
+                if later.startswith("UIManager RemoveRootContext "):
+                    name = later[len("UIManager RemoveRootContext "):]
                     break
         roots.append(name.rsplit("/", 1)[-1])
     screens = [root for root in roots if root in ("InitScreen", "StartupScreen", "FrontEnd")]

@@ -5,7 +5,7 @@
 
 namespace
 {
-TEST(KilnUIContextStandIn, BlockPoolCapacityIsGivenBackOnDestroy)
+TEST(KilnUIContextAllowance, CapacityIsGivenBackOnDestroy)
 {
     KilnUI::KilnUI_UIManager manager;
     KilnUI::KilnUI_UIManager::SetContextBlockCapacity(2);
@@ -14,39 +14,31 @@ TEST(KilnUIContextStandIn, BlockPoolCapacityIsGivenBackOnDestroy)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(manager.CreateContextBlock(), nullptr);
-    EXPECT_EQ(manager.FindBlock(KilnUI::KilnUI_UIManager::kContextBlockSize, 0), nullptr);
     first->DestroyControl();
     EXPECT_EQ(KilnUI::KilnUI_UIManager::GetContextBlocksAvailable(), 1);
     KilnUI::ContextBase* third = manager.CreateContextBlock();
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(manager.FindBlock(KilnUI::KilnUI_UIManager::kContextBlockSize + 1, 0), nullptr) << "too big";
     second->DestroyControl();
     third->DestroyControl();
     KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
 }
 
-TEST(KilnUIContextStandIn, RootsLookupAndSubtitles)
+TEST(KilnUIContextAllowance, RootsAndSubtitles)
 {
     KilnUI::KilnUI_UIManager manager;
     KilnUI::ContextBase* context = manager.CreateContextBlock();
     ASSERT_NE(context, nullptr);
     context->SetBaseFileName(std::u16string(300, u'a').c_str());
-    EXPECT_EQ(context->GetBaseFileName().size(), 259u);
+    EXPECT_EQ(context->GetBaseFileName()[0], u'\0') << "an overlong name is refused, never cut";
+    context->SetBaseFileName(std::u16string(259, u'a').c_str());
+    EXPECT_EQ(std::u16string(context->GetBaseFileName()).size(), 259u);
     manager.AddRootContext(context);
-    EXPECT_TRUE(context->IsRoot());
     EXPECT_EQ(manager.GetRootContextCount(), 1u);
     manager.RemoveRootContext(context);
     EXPECT_EQ(manager.GetRootContextCount(), 0u);
     context->SetHide(true);
-    EXPECT_EQ(context->flags & KilnUI::ContextBase::kFlagHidden, KilnUI::ContextBase::kFlagHidden);
-
-    EXPECT_EQ(context->InternalLookUpControl("Label"), nullptr) << "only registered names answer";
-    KilnUI::KilnUI_UIManager::RegisterTestControl("Label");
-    KilnUI::ControlBase* label = context->InternalLookUpControl("Label");
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(context->InternalLookUpControl("Label"), label) << "the same control again";
-    EXPECT_NE(dynamic_cast<KilnUI::TextControl*>(label), nullptr);
-    KilnUI::KilnUI_UIManager::ClearTestControls();
+    EXPECT_TRUE(context->IsHidden());
+    EXPECT_EQ(context->InternalLookUpControl("Label"), nullptr) << "nothing loaded, nothing found";
     context->Shutdown();
     context->DestroyControl();
 
