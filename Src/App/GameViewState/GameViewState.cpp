@@ -610,6 +610,7 @@ void GameViewState::Shutdown()
     // A load request has already left the network game.
     if (GameCoreSerializer::GetActiveRequestType() != GameCoreSerializer::REQUEST_LOAD)
         NetworkManager::LeaveGame();
+    Automation::OnGameEnded();
     m_Camera.ClearDefinition();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_ReleaseLeaders();
