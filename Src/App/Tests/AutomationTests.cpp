@@ -259,9 +259,10 @@ TEST_F(AutomationTest, SaveNamesRandomNumbersAndTestComplete)
     char tight[8] = "$(ID)";
     Automation::ExpandSaveName(tight, sizeof tight, 7);
     EXPECT_STREQ(tight, "0007");
-    char small[6] = "$(ID)"; // "0002" and its terminator fit exactly, a longer token would not
-    Automation::ExpandSaveName(small, 5);
-    EXPECT_STREQ(small, "$(ID)");
+    // The run name does not fit a 16-character buffer: the token stays.
+    char small[16] = "$(Automation)";
+    Automation::ExpandSaveName(small, sizeof small);
+    EXPECT_STREQ(small, "$(Automation)");
 
     Automation::SeedRandom(1234);
     std::vector<int> counts(10, 0);

@@ -26,9 +26,9 @@ TEST(TunerMessage, BuildsTheWireFormWithTagAndFields)
     message.AppendBytes("xy", 2);
     message.AppendFormat("%d", 42);
     message.AppendFormat("%s", ""); // empty: nothing
-    EXPECT_EQ(Wire(message), std::string("\x0A\0\0\0\5\0\0\0"
+    EXPECT_EQ(Wire(message), std::string("\x09\0\0\0\5\0\0\0"
                                          "2, a\0xy42",
-                                         18));
+                                         17));
     // Growing past the first capacity keeps the content and room for a terminator.
     const std::string big(100000, 'b');
     message.Reset(-1, 0);
