@@ -129,14 +129,18 @@ struct EventCall
 {
     const char* name;
     int argument; // -1 none, else a boolean
+    bool missingTable = false;
 };
 
 int CallEventBody(lua_State* state, void* context)
 {
-    const EventCall& call = *static_cast<const EventCall*>(context);
+    EventCall& call = *static_cast<EventCall*>(context);
     lua_getglobal(state, "LuaEvents");
     if (!lua_istable(state, -1))
+    {
+        call.missingTable = true;
         return 0;
+    }
     lua_getfield(state, -1, call.name);
     if (lua_isnil(state, -1))
         return 0;
@@ -157,13 +161,14 @@ void RaiseNotification(const char* name, int argument = -1)
         return;
     LuaSystem::ScopedLock lock;
     lua_State* state = system->GetMainState();
-    lua_getglobal(state, "LuaEvents");
-    const bool present = lua_istable(state, -1);
-    lua_pop(state, 1);
-    if (!present && !LuaSystem::InstallLuaEvents(state))
-        return;
     EventCall call{name, argument};
     LuaSystem::CallNative(state, &CallEventBody, &call, 0, 0);
+    // The main state gets its own `LuaEvents` on first use; its objects reach every context.
+    if (call.missingTable && LuaSystem::InstallLuaEvents(state))
+    {
+        call.missingTable = false;
+        LuaSystem::CallNative(state, &CallEventBody, &call, 0, 0);
+    }
 }
 
 void SwitchOn()
