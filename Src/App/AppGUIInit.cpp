@@ -25,6 +25,7 @@
 #include "App/Scripting/SteamStandIns.h"
 #include "App/StartupState.h"
 #include "App/Tuner/TunerListeners.h"
+#include "App/Tuner/TunerPeerPolicy.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Platform/Jobs/JobManager.h"
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace App
 {
@@ -212,6 +214,12 @@ bool Vlq6App::SetupTuner()
                 break;
             }
         }
+        // Another host than loopback only with the remote-access token.
+        std::string reason;
+        const std::string bound = TunerPeerPolicy::FromEnvironment().BindHost(host, reason);
+        if (!reason.empty())
+            StartupLine((" " + reason + "\r\n").c_str());
+        host = bound.c_str();
         char address[300];
         std::snprintf(address, sizeof address, "%s:%d", host, 4318);
         Tuner2Listener::Get()->Start(address);

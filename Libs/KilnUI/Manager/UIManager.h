@@ -168,8 +168,13 @@ public:
     bool LoadFontIcons(const char* path);
     void AddIcons(const char* path);
     void CommitIcons();
-    // Keeps the key-down table; never takes the input (false).
+    // Keeps the key-down table; takes the input (true) only when a pre-processor does.
     bool HandleInput(const AppHost::HostEvent& event);
+    // Functions that see every input before the UI (the automation harness); one returning
+    // true consumes the input. Process-wide, main thread only.
+    using InputPreProcessor = bool (*)(const AppHost::HostEvent& event);
+    static void AddInputPreProcessor(InputPreProcessor function);
+    static void RemoveInputPreProcessor(InputPreProcessor function);
     bool IsKeyDown(int32_t keyCode) const;
 
     // ---- Layouts: the control factory, styles, colours and the screen metrics.

@@ -15,9 +15,12 @@
 #include "KilnUI/Contexts/ContextBase.h"
 #include "Platform/StandInTrace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <set>
+#include <vector>
 
 namespace KilnUI
 {
@@ -60,8 +63,34 @@ void KilnUI_UIManager::CommitIcons()
     StandInTrace("CommitIcons");
 }
 
+namespace
+{
+std::vector<KilnUI_UIManager::InputPreProcessor>& PreProcessors()
+{
+    static std::vector<KilnUI_UIManager::InputPreProcessor> functions;
+    return functions;
+}
+} // namespace
+
+void KilnUI_UIManager::AddInputPreProcessor(InputPreProcessor function)
+{
+    if (function)
+        PreProcessors().push_back(function);
+}
+
+void KilnUI_UIManager::RemoveInputPreProcessor(InputPreProcessor function)
+{
+    std::vector<InputPreProcessor>& functions = PreProcessors();
+    functions.erase(std::remove(functions.begin(), functions.end(), function), functions.end());
+}
+
 bool KilnUI_UIManager::HandleInput(const AppHost::HostEvent& event)
 {
+    // A copy: a pre-processor may remove itself while it runs.
+    const std::vector<InputPreProcessor> functions = PreProcessors();
+    for (InputPreProcessor function : functions)
+        if (function(event))
+            return true;
     if (event.type == AppHost::HostEventType::KeyDown || event.type == AppHost::HostEventType::KeyUp)
     {
         int32_t code = event.type == AppHost::HostEventType::KeyDown

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <cctype>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,7 +104,7 @@ protected:
         std::string command = "cd " + Quote(AUREVANT_SOURCE_DIR) + " && env HOME=" + Quote(m_home.string()) +
                               " XDG_DOCUMENTS_DIR= AUREVANT_STANDIN_TRACE=" + Quote(trace.string()) +
                               " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
-                              " -AcceptEULA -TickIntervalInMS " + std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + " > " +
+                              " -AcceptEULA -TickIntervalInMS " + std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + m_extraArguments + " > " +
                               Quote(out.string()) + " 2> " + Quote(err.string());
         const int status = std::system(command.c_str());
         RunResult result;
@@ -128,6 +129,7 @@ protected:
 
     fs::path m_home;
     std::string m_script = "Data/Headless/smoke.hostscript";
+    std::string m_extraArguments; // appended to the command line, each with a leading blank
     std::vector<std::string> m_trace;
 };
 
@@ -591,5 +593,43 @@ TEST_F(AppRunTest, ModdingStartupRepairsTheEnabledSet)
                               "Excellent! The enabled mods can now coexist.", "Bootstrapping game content"}));
     EXPECT_EQ(ShellOutput(database, "SELECT Enabled FROM Mods WHERE ModId = 'start-needy';"), "0\n");
     EXPECT_EQ(ShellOutput(database, query), expected);
+}
+
+// The harness runs scripts named on the command line or in a JSON file once start-up is
+// complete; the smoke script logs its parameters and two generated save names.
+TEST_F(AppRunTest, AutomationScriptsRunFromTheCommandLineAndJson)
+{
+    const std::string smoke = std::string(AUREVANT_SOURCE_DIR) + "/Data/Automation/smoke.lua";
+    const fs::path json = m_home / "run.json";
+    std::ofstream(json) << "{\"Scripts\":[\"" << smoke << "\"],\"Tests\":[\"Test=Smoke\"]}";
+    const std::string runs[] = {" -autoscript " + Quote(smoke) + " -autoparams " + Quote("Test=Smoke;Turns=2"),
+                                " -autojson " + Quote(json.string())};
+    m_script = (m_home / "short.hostscript").string();
+    std::ofstream(m_script) << "20 WM_ENDSESSION 1\n";
+    for (const std::string& arguments : runs)
+    {
+        m_extraArguments = arguments;
+        ASSERT_EQ(Run().exitCode, 0) << arguments;
+        const std::vector<std::string> lines = ReadLines(Logs() / "Automation.log");
+        EXPECT_TRUE(InOrder(lines, {std::string(79, '-'), "Logging Startup:"})) << arguments;
+        const std::regex date(R"([A-Z][a-z]{2} \d{2}, \d{4} :\d{2}:\d{2}:\d{2}$)");
+        const std::regex save(R"(^Save: X_(Automation_\d{4}_\d{2}_\d{2}__\d{2}_\d{2}_\d{2})_(\d{4})$)");
+        std::vector<std::string> names;
+        bool dated = false;
+        for (const std::string& line : lines)
+        {
+            std::smatch match;
+            dated = dated || std::regex_search(line, date);
+            if (std::regex_match(line, match, save))
+                names.push_back(match[1].str() + "_" + match[2].str());
+        }
+        EXPECT_TRUE(dated) << arguments;
+        ASSERT_EQ(names.size(), 2u) << arguments;
+        EXPECT_EQ(names[0].substr(names[0].size() - 4), "0000") << arguments;
+        EXPECT_EQ(names[0].substr(0, names[0].size() - 4) + "0001", names[1]) << arguments;
+        const bool fromJson = arguments.find("autojson") != std::string::npos;
+        const std::string parameters = fromJson ? "Smoke test: Smoke, turns 0" : "Smoke test: Smoke, turns 2";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), parameters), lines.end()) << arguments;
+    }
 }
 } // namespace
