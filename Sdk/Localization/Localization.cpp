@@ -289,7 +289,8 @@ String LookupBundle(const char* text, size_t length, int32_t languageIndex)
         }
         return rendered;
     }
-    const rapidjson::Value* first = nullptr;
+    // The entry of the current language, else the first entry with a text.
+    const rapidjson::Value* chosen = nullptr;
     for (const auto& value : entries.GetArray())
     {
         if (!value.IsObject())
@@ -297,15 +298,16 @@ String LookupBundle(const char* text, size_t length, int32_t languageIndex)
         const auto textMember = value.FindMember("text");
         if (textMember == value.MemberEnd() || !textMember->value.IsString())
             continue;
-        if (!first)
-            first = &textMember->value;
         const auto localeMember = value.FindMember("locale");
-        if (localeMember != value.MemberEnd() && localeMember->value.IsString() &&
-            language == localeMember->value.GetString())
-            return String(FromUtf8(std::string(textMember->value.GetString(), textMember->value.GetStringLength()).c_str()));
+        const bool current = localeMember != value.MemberEnd() && localeMember->value.IsString() &&
+                             language == localeMember->value.GetString();
+        if (!chosen || current)
+            chosen = &textMember->value;
+        if (current)
+            break;
     }
-    if (first)
-        return String(FromUtf8(std::string(first->GetString(), first->GetStringLength()).c_str()));
+    if (chosen)
+        return String(FromUtf8(std::string(chosen->GetString(), chosen->GetStringLength()).c_str()));
     return String();
 }
 

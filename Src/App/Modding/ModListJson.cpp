@@ -89,7 +89,8 @@ std::vector<ModRecord> Read(const std::string& text)
 {
     std::vector<ModRecord> records;
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
+    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text.data(),
+                                                                                           text.size());
     if (document.HasParseError() || !document.IsObject())
         return records;
     const auto mods = document.FindMember("mods");
