@@ -150,6 +150,14 @@ public:
         downloaded = total = 0;
         return false;
     }
+    // The published-file id of the workshop item that holds the mod; false for mods of the
+    // application's own folders.
+    virtual bool GetSubscriptionIdForMod(uint32_t modRowId, uint64_t& publishedFileId)
+    {
+        (void)modRowId;
+        publishedFileId = 0;
+        return false;
+    }
 };
 
 class UserDataService : public IService

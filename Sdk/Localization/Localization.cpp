@@ -4,6 +4,8 @@
 
 #include <unicode/ustring.h>
 
+#include "rapidjson/document.h"
+
 #include <cctype>
 #include <mutex>
 #include <string>
@@ -235,6 +237,78 @@ std::string GetLanguage()
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
     return state.language;
+}
+
+int32_t GetCurrentLanguageIndex()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.language.empty() ? -1 : 0;
+}
+
+String LookupBundle(const char* text, size_t length, int32_t languageIndex)
+{
+    if (!text || length == 0)
+        return String();
+    // The text may come from peers and scripts: iterative parse, validated encoding, and every
+    // value's kind tested before it is read.
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text, length);
+    if (document.HasParseError() || !document.IsObject() || document.MemberCount() != 1)
+        return String();
+    const auto& member = *document.MemberBegin();
+    if (!member.name.IsString() || !member.value.IsArray())
+        return String();
+    const std::string tag(member.name.GetString(), member.name.GetStringLength());
+    const auto& entries = member.value;
+
+    State& state = GetState();
+    std::unique_lock<std::mutex> guard(state.lock);
+    if (state.language.empty() || languageIndex != 0)
+        return String();
+    const std::string language = state.language;
+    std::u16string found;
+    bool fromDatabase = false;
+    if (state.query && !tag.empty())
+    {
+        fromDatabase = Find(state, tag.c_str(), language, found);
+        if (!fromDatabase && !state.noFallback && language != kFallbackLanguage)
+            fromDatabase = Find(state, tag.c_str(), kFallbackLanguage, found);
+    }
+    guard.unlock();
+
+    if (fromDatabase)
+    {
+        String rendered(std::move(found));
+        for (const auto& value : entries.GetArray())
+        {
+            if (value.IsString())
+                rendered.PushArgument(std::string(value.GetString(), value.GetStringLength()).c_str());
+            else if (value.IsInt64())
+                rendered.PushArgument(value.GetInt64());
+        }
+        return rendered;
+    }
+    // The entry of the current language, else the first entry with a text.
+    const rapidjson::Value* chosen = nullptr;
+    for (const auto& value : entries.GetArray())
+    {
+        if (!value.IsObject())
+            continue;
+        const auto textMember = value.FindMember("text");
+        if (textMember == value.MemberEnd() || !textMember->value.IsString())
+            continue;
+        const auto localeMember = value.FindMember("locale");
+        const bool current = localeMember != value.MemberEnd() && localeMember->value.IsString() &&
+                             language == localeMember->value.GetString();
+        if (!chosen || current)
+            chosen = &textMember->value;
+        if (current)
+            break;
+    }
+    if (chosen)
+        return String(FromUtf8(std::string(chosen->GetString(), chosen->GetStringLength()).c_str()));
+    return String();
 }
 
 void Shutdown()

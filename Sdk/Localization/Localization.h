@@ -75,6 +75,15 @@ bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConn
 String Lookup(const char* key);
 // The language Initialize was given ("" when not started).
 std::string GetLanguage();
+// The current language's index in the layer's language table: the layer holds one language
+// at a time, so 0 once started and -1 before.
+int32_t GetCurrentLanguageIndex();
+// Renders a bundle text {"TAG":[{"locale":"..","text":".."}, args...]} in the language of that
+// index: the database's text of TAG (array values that are not objects are its arguments),
+// else the entry whose "locale" is the language, else the first entry with a "text", else
+// empty. Anything that is not such a bundle, or an index that is not current, renders empty.
+// Logs nothing: callers fall back to Lookup.
+String LookupBundle(const char* text, size_t length, int32_t languageIndex);
 void Shutdown();
 
 // The cache of texts read through Lookup. After the localization database was rewritten (or

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,4 +172,44 @@ TEST(LocalizationStringTest, PushArgumentFillsNumberedPlaceholders)
             text.PushArgument(int64_t(3));
         EXPECT_EQ(text.toUTF8(), c.expected) << c.expected;
     }
+}
+
+TEST(LookupBundle, PicksTheDatabaseThenTheLocaleThenTheFirstText)
+{
+    ASSERT_TRUE(Database::Initialize());
+    Database::IDatabaseConnection1* connection =
+        Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(connection->ExecuteScript("CREATE TABLE LocalizedText(Language TEXT, Tag TEXT, Text TEXT);"
+                                          "INSERT INTO LocalizedText VALUES ('fr_FR','LOC_T','Titre');"));
+    struct Case
+    {
+        const char* bundle;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{\"LOC_T\":[{\"locale\":\"fr_FR\",\"text\":\"ignored\"}]}", "Titre"},
+        {"{\"LOC_U\":[{\"locale\":\"en_US\",\"text\":\"A\"},{\"locale\":\"fr_FR\",\"text\":\"B\"}]}", "B"},
+        {"{\"LOC_U\":[{\"locale\":\"en_US\"},{\"locale\":\"de_DE\",\"text\":\"C\"}]}", "C"},
+        {"{\"LOC_U\":[]}", ""},
+        {"{\"LOC_U\":[1,null,{\"text\":5}]}", ""},
+        {"{\"LOC_U\":{}}", ""},
+        {"{\"a\":[],\"b\":[]}", ""},
+        {"LOC_T", ""},
+        {"[{\"text\":\"x\"}]", ""},
+        {"", ""},
+    };
+    // Before the layer starts there is no current language.
+    EXPECT_EQ(Localization::GetCurrentLanguageIndex(), -1);
+    EXPECT_EQ(Localization::LookupBundle(cases[1].bundle, std::strlen(cases[1].bundle), 0).toUTF8(), "");
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "fr_FR", true, nullptr));
+    const int32_t index = Localization::GetCurrentLanguageIndex();
+    EXPECT_EQ(index, 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(Localization::LookupBundle(c.bundle, std::strlen(c.bundle), index).toUTF8(), c.expected)
+            << c.bundle;
+    EXPECT_EQ(Localization::LookupBundle(cases[1].bundle, std::strlen(cases[1].bundle), 3).toUTF8(), "");
+    Localization::Shutdown();
+    connection->Release();
+    Database::Shutdown();
 }

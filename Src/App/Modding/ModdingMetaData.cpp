@@ -1,5 +1,6 @@
 #include "App/Modding/ModdingMetaData.h"
 
+#include <charconv>
 #include <string>
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
@@ -7,6 +8,7 @@
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_TypedVariantVector.h"
 #include "Modding/Framework.h"
+#include "Modding/PropertiesService.h"
 
 namespace
 {
@@ -21,12 +23,33 @@ namespace ModdingMetaData
 uint32_t GetModRecord(Data::TypedVariantMap& map, uint32_t listKey, int64_t modRowId)
 {
     std::string modId;
+    std::string title = "Unknown Mod";
+    std::string subscriptionId;
     // Row ids of the mods database are 32-bit; any other value names no mod.
     const AppModdingFramework::ScopedLock modLock = AppModdingFramework::Lock();
     Modding::Framework* framework = AppModdingFramework::GetFramework();
     if (framework && modRowId > 0 && modRowId <= int64_t(UINT32_MAX))
-        framework->GetModIdByModRowId(uint32_t(modRowId), modId);
-    return AddModEntry(map, listKey, modId.c_str(), "1", "Unknown Mod", "");
+    {
+        const uint32_t rowId = uint32_t(modRowId);
+        framework->GetModIdByModRowId(rowId, modId);
+        std::string name;
+        if (Modding::PropertiesService* properties = framework->GetPropertiesService();
+            properties && properties->GetModProperty(rowId, "Name", name))
+        {
+            title = name;
+            if (Modding::LocalizationService* localization = framework->GetLocalizationService())
+                localization->MakeLocalizedBundle(rowId, title);
+        }
+        uint64_t publishedFileId = 0;
+        if (Modding::SubscriptionService* subscriptions = framework->GetSubscriptionService();
+            subscriptions && subscriptions->GetSubscriptionIdForMod(rowId, publishedFileId))
+        {
+            char digits[24] = {};
+            const auto result = std::to_chars(digits, digits + sizeof(digits), publishedFileId);
+            subscriptionId.assign(digits, result.ptr);
+        }
+    }
+    return AddModEntry(map, listKey, modId.c_str(), "1", title.c_str(), subscriptionId.c_str());
 }
 
 uint32_t AddModEntry(Data::TypedVariantMap& map, uint32_t listKey, const char* modId, const char* version,

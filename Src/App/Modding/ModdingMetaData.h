@@ -13,9 +13,9 @@ class TypedVariantMap;
 namespace ModdingMetaData
 {
 // Appends the record of the installed mod with that row id: its id from the application's
-// framework, version "1", title "Unknown Mod" and no subscription id (the framework has no
-// properties, localization or subscription service yet). The list's element count, 0 when
-// the key holds something that is not a list.
+// framework, version "1", its "Name" property made a localized bundle ("Unknown Mod" without
+// one) and its workshop item id as decimal text (empty for the application's own mods). The
+// list's element count, 0 when the key holds something that is not a list.
 uint32_t GetModRecord(Data::TypedVariantMap& map, uint32_t listKey, int64_t modRowId);
 // Appends one record (null texts are stored empty); creates the list when the key is absent.
 // The element count, 0 when the key holds something that is not a list.

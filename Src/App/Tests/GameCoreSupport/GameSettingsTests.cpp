@@ -5,6 +5,8 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Modding/AppModdingFramework.h"
+#include "App/Modding/ModListJson.h"
+#include "App/Modding/ModdingLocalizedTextService.h"
 #include "App/Modding/ModdingMetaData.h"
 #include "App/Network/NetworkManager.h"
 #include "AppHost/Config.h"
@@ -12,6 +14,7 @@
 #include "Database/Database.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
+#include "Modding/PropertiesService.h"
 #include "Modding/Tests/ModFixtures.h"
 
 #include <gtest/gtest.h>
@@ -408,7 +411,12 @@ TEST_F(GameSettingsTest, ModListsFollowTheFramework)
 
     std::string json = "stale";
     configuration.GetEnabledModsJson(json);
-    EXPECT_EQ(json, "");
+    const std::vector<ModRecord> records = ModListJson::Read(json);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].modId, "lake-mod");
+    EXPECT_EQ(records[1].modId, "hill-mod");
+    EXPECT_EQ(records[1].version, "1");
+    EXPECT_EQ(records[1].name, "Unknown Mod");
 
     configuration.ClearEnabledMods();
     configuration.ClearRequiredMods();
@@ -422,6 +430,65 @@ TEST_F(GameSettingsTest, ModListsFollowTheFramework)
     EXPECT_EQ(KindOf(&game, ConfigKey::ENABLED_MODS), Data::dvt_Int32);
     EXPECT_EQ(configuration.GetEnabledModCount(), 0u);
     EXPECT_EQ(configuration.GetEnabledModId(0), nullptr);
+}
+
+// Answers a workshop id for the mods it was told about, as the store's service does from the
+// search-folder tags.
+class TaggedSubscriptions final : public Modding::SubscriptionService
+{
+public:
+    bool Initialize(Modding::IFramework*) override { return true; }
+    bool Shutdown() override { return true; }
+    bool GetSubscriptionIdForMod(uint32_t modRowId, uint64_t& publishedFileId) override
+    {
+        publishedFileId = modRowId == m_rowId ? m_id : 0;
+        return publishedFileId != 0;
+    }
+    uint32_t m_rowId = 0;
+    uint64_t m_id = 0;
+};
+
+TEST_F(GameSettingsTest, ModRecordsCarryTheNameBundleAndTheWorkshopId)
+{
+    ModdingTests::FixtureMod named;
+    named.metadataPath = m_Home + "/Workshop/76561198000000042/valley.modinfo";
+    named.modId = "valley-mod";
+    named.properties = {{"Name", "LOC_VALLEY_NAME"}};
+    named.localizedTexts = {{"LOC_VALLEY_NAME", "en_US", "Green Valley"}};
+    const uint32_t valley = ModdingTests::StoreFixtureMod(m_pFramework->GetDatabase(), named).modRowId;
+    const uint32_t plain = InstallMod("plain-mod", true);
+    ASSERT_NE(valley, 0u);
+    ASSERT_NE(plain, 0u);
+    m_pFramework->SetPropertiesService(new Modding::PropertiesService());
+    auto* texts = new App::ModdingLocalizedTextService();
+    ASSERT_TRUE(texts->Initialize(m_pFramework));
+    m_pFramework->SetLocalizationService(texts);
+    auto* subscriptions = new TaggedSubscriptions();
+    subscriptions->m_rowId = valley;
+    subscriptions->m_id = 76561198000000042ull;
+    m_pFramework->SetSubscriptionService(subscriptions);
+    ASSERT_TRUE(m_pFramework->GetPropertiesService()->Initialize(m_pFramework));
+
+    GameCoreConfiguration configuration;
+    configuration.AddEnabledMod(valley);
+    configuration.AddEnabledMod(plain);
+    ASSERT_EQ(configuration.GetEnabledModCount(), 2u);
+    EXPECT_EQ(Text(configuration.GetEnabledModTitleKey(0)),
+              "{\"LOC_VALLEY_NAME\":[{\"locale\":\"en_US\", \"text\":\"Green Valley\"}]}");
+    EXPECT_EQ(Text(configuration.GetEnabledModSubscriptionId(0)), "76561198000000042");
+    EXPECT_EQ(Text(configuration.GetEnabledModTitleKey(1)), "Unknown Mod");
+    EXPECT_EQ(Text(configuration.GetEnabledModSubscriptionId(1)), "");
+
+    std::string json;
+    configuration.GetEnabledModsJson(json);
+    const std::vector<ModRecord> records = ModListJson::Read(json);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].name, "Green Valley");
+    EXPECT_EQ(records[0].subscriptionId, "76561198000000042");
+    EXPECT_EQ(records[1].name, "Unknown Mod");
+    m_pFramework->SetSubscriptionService(nullptr);
+    m_pFramework->SetLocalizationService(nullptr);
+    m_pFramework->SetPropertiesService(nullptr);
 }
 
 // Slot layouts, one letter per slot from 0: O open, C computer, X closed, H human (taken),
