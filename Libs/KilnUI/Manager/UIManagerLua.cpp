@@ -176,14 +176,33 @@ int KilnUI_UIManager::lPushModal(lua_State* state)
     return 0;
 }
 
-int KilnUI_UIManager::lReleaseTextureByName(lua_State*)
+namespace
 {
-    // UI textures come with the drawing work.
+// The path of the texture calls: the first text argument, so both UI.Release…(path) and a
+// method-style call with the table first find it.
+const char* TexturePathArgument(lua_State* state)
+{
+    const int count = lua_gettop(state) < 2 ? lua_gettop(state) : 2;
+    for (int i = 1; i <= count; ++i)
+        if (lua_type(state, i) == LUA_TSTRING)
+            return lua_tostring(state, i);
+    return nullptr;
+}
+} // namespace
+
+int KilnUI_UIManager::lReleaseTextureByName(lua_State* state)
+{
+    KilnUI_UIManager* manager = GetGlobal();
+    if (const char* path = TexturePathArgument(state); manager && path)
+        manager->ReleaseTextureByName(path);
     return 0;
 }
 
-int KilnUI_UIManager::lReleaseAndUnloadTextureByName(lua_State*)
+int KilnUI_UIManager::lReleaseAndUnloadTextureByName(lua_State* state)
 {
+    KilnUI_UIManager* manager = GetGlobal();
+    if (const char* path = TexturePathArgument(state); manager && path)
+        manager->ReleaseAndUnloadTextureByName(path);
     return 0;
 }
 

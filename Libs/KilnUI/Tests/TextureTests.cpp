@@ -2,6 +2,7 @@
 #include "Graphics/DDS.h"
 #include "KilnUI/Render/UIQuad.h"
 #include "KilnUI/Textures/UITextureFileLoader.h"
+#include "LuaVM/LuaVM.h"
 #include "Platform/Utf.h"
 #include "RenderTestSupport.h"
 #include "UiHarness/UiHarness.h"
@@ -443,6 +444,25 @@ TEST(DdsReaderTest, EveryCutOfAMipmappedFileIsRefused)
 class TableTest : public KilnUITest::RenderFixture
 {
 };
+
+TEST_F(TableTest, ScriptsReleaseTexturesByName)
+{
+    KilnUI::UITextureInfo* star = m_Manager->GetTexture("Star.dds", nullptr);
+    ASSERT_NE(star, nullptr);
+    m_Manager->GetTexture("Star.dds", nullptr);
+    ASSERT_EQ(star->references, 2);
+    lua_State* state = luaL_newstate();
+    lua_pushcfunction(state, &KilnUI::KilnUI_UIManager::lReleaseTextureByName);
+    lua_setglobal(state, "Release");
+    lua_pushcfunction(state, &KilnUI::KilnUI_UIManager::lReleaseAndUnloadTextureByName);
+    lua_setglobal(state, "Unload");
+    // Arguments that are no path do nothing; the path is found first or second.
+    const char* script = "Release() Release(7) Release({}) Unload(nil) Release('Star.dds') Unload({}, 'Star.dds')";
+    ASSERT_EQ(luaL_dostring(state, script), 0) << lua_tostring(state, -1);
+    lua_close(state);
+    EXPECT_EQ(m_Manager->GetTextureCount(), 0u) << "released once, then released and unloaded";
+    EXPECT_EQ(m_Loader.unloads, 1);
+}
 
 TEST_F(TableTest, ReferenceCountingTable)
 {

@@ -4,6 +4,7 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Vlq6App.h"
 #include "AppHost/HostEvent.h"
+#include "DataVariant/Data_TypedVariantManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_VariantParameters.h"
 #include "Events/Events_Base.h"
