@@ -172,6 +172,50 @@ TEST_F(GameDataScripts, GameInfoLooksRowsUpAndLinksThem)
     EXPECT_EQ(Dump(), before);
 }
 
+// Every table as the scripts see it, against the sqlite3 shell's reading of the same file.
+constexpr const char* kDumpGameInfo = R"(
+local function encode(value)
+    local kind = type(value)
+    if kind == 'string' then
+        return '"' .. (value:gsub('[%c"\\]', function(c) return string.format('\\u%04x', c:byte()) end)) .. '"'
+    elseif kind == 'number' then
+        if value == math.floor(value) and math.abs(value) < 2^53 then
+            return string.format('%d', value)
+        end
+        return string.format('%.17g', value)
+    end
+    return tostring(value)
+end
+local lines = {}
+for _, t in ipairs(DB.Query("select name from sqlite_master where type = 'table' and name <> 'NavigationProperties'")) do
+    for row in GameInfo[t.name]() do
+        local keys = {}
+        for k, v in pairs(row) do
+            if type(v) ~= 'table' then keys[#keys + 1] = k end
+        end
+        table.sort(keys)
+        local fields = {}
+        for _, k in ipairs(keys) do fields[#fields + 1] = encode(k) .. ':' .. encode(row[k]) end
+        lines[#lines + 1] = '{"table":' .. encode(t.name) .. ',"row":{' .. table.concat(fields, ',') .. '}}'
+    end
+end
+Dumped = table.concat(lines, '\n')
+)";
+
+TEST_F(GameDataScripts, EveryTableMatchesTheShellsReading)
+{
+    StartScripts();
+    ASSERT_TRUE(LuaSystem::RunString(m_context->GetThread(), kDumpGameInfo));
+    const std::string dumped = Eval("Dumped");
+    const std::string dumpPath = m_folder + "/dump.jsonl";
+    FILE* file = fopen(dumpPath.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fwrite(dumped.data(), 1, dumped.size(), file);
+    fclose(file);
+    const std::string oracle = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/gameinfo_oracle.py";
+    EXPECT_EQ(RunShell("python3 '" + oracle + "' '" + m_path + "' '" + dumpPath + "' 2>&1"), "OK\n");
+}
+
 TEST_F(GameDataScripts, RebuildRefillsTheSameTableAndReleaseEmptiesIt)
 {
     StartScripts();
