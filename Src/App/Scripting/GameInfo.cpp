@@ -54,7 +54,8 @@ std::string PrimaryKeyColumn(Database::IDatabaseConnection1* connection, const c
 
 bool IsUsableKey(lua_State* state, int index)
 {
-    return !lua_isnil(state, index) && !(lua_type(state, index) == LUA_TNUMBER && lua_tonumber(state, index) != lua_tonumber(state, index));
+    return !lua_isnil(state, index) && !(lua_type(state, index) == LUA_TNUMBER &&
+                                         lua_tonumber(state, index) != lua_tonumber(state, index));
 }
 
 // Sets key -> value into the table, both popped; a nil or NaN key is dropped.
@@ -123,8 +124,9 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
 }
 
 // Step 3: one navigation property over every row of its base table.
-void LinkRows(lua_State* state, int scratch, Database::IDatabaseConnection1* connection, const std::string& base,
-              const std::string& property, const std::string& target, bool collection, const std::string& sql)
+void LinkRows(lua_State* state, int scratch, Database::IDatabaseConnection1* connection,
+              const std::string& base, const std::string& property, const std::string& target,
+              bool collection, const std::string& sql)
 {
     lua_getfield(state, scratch, base.c_str());
     lua_getfield(state, scratch, target.c_str());

@@ -21,7 +21,8 @@
 
 namespace GameDataScriptTests
 {
-const std::string kGameDataFixture = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/GameData.sql";
+const std::string kGameDataFixture =
+    std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/GameData.sql";
 
 std::string RunShell(const std::string& command)
 {
@@ -162,10 +163,13 @@ TEST_F(GameDataScripts, GameInfoLooksRowsUpAndLinksThem)
         {"GameInfo.NavigationProperties", "nil"},
         {"GameInfo.NoSuchTable", "nil"},
         // Iteration, protection, shared rows.
-        {"(function() local n = 0 for r in GameInfo.Units() do n = n + r.Index + 1 end return n end)()", "10"},
+        {"(function() local n = 0 for r in GameInfo.Units() do n = n + r.Index + 1 end return n end)()",
+         "10"},
         {"getmetatable(GameInfo.Units)", "false"},
-        {"(select(2, pcall(function() GameInfo.Units.UNIT_ALPHA = 1 end))):match('Table is read%-only%.$')", "Table is read-only."},
-        {"(select(2, pcall(function() GameInfo.Units[0] = 1 end))):match('Table is read%-only%.$')", "Table is read-only."},
+        {"(select(2, pcall(function() GameInfo.Units.UNIT_ALPHA = 1 end))):match('Table is read%-only%.$')",
+         "Table is read-only."},
+        {"(select(2, pcall(function() GameInfo.Units[0] = 1 end))):match('Table is read%-only%.$')",
+         "Table is read-only."},
         {"pcall(rawset, GameInfo.Units, 1, 1)", "false"},
         {"(function() GameInfo.Units.UNIT_ALPHA.Extra = 5 return GameInfo.Units[0].Extra end)()", "5"},
     });
@@ -212,7 +216,8 @@ TEST_F(GameDataScripts, EveryTableMatchesTheShellsReading)
     ASSERT_NE(file, nullptr);
     fwrite(dumped.data(), 1, dumped.size(), file);
     fclose(file);
-    const std::string oracle = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/gameinfo_oracle.py";
+    const std::string oracle =
+        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/gameinfo_oracle.py";
     EXPECT_EQ(RunShell("python3 '" + oracle + "' '" + m_path + "' '" + dumpPath + "' 2>&1"), "OK\n");
 }
 
@@ -252,20 +257,23 @@ TEST_F(GameDataScripts, QueriesBindReadAndNeverWrite)
     const std::string before = Dump();
     StartScripts();
     ExpectAll({
-        {"DB.Query('select typeof(?) as a, typeof(?) as b, typeof(?) as c, typeof(?) as d', true, 2, nil, 'x')[1].a",
+        {"DB.Query('select typeof(?) as a, typeof(?) as b, typeof(?) as c, typeof(?) as d', true, 2, nil, "
+         "'x')[1].a",
          "integer"},
         {"DB.Query('select ? as a, ? as b', true, 2)[1].a", "1"},
         {"DB.Query('select typeof(?) as b', 2)[1].b", "real"},
         {"DB.Query('select typeof(?) as c', nil)[1].c", "null"},
         {"DB.Query('select ? || ? as s', 'a', 'b')[1].s", "ab"},
         {"#DB.Query('select UnitType from Units order by rowid')", "4"},
-        {"DB.Query('select UnitType from Units where Naval = ? order by rowid', true)[2].UnitType", "UNIT_GAMMA"},
+        {"DB.Query('select UnitType from Units where Naval = ? order by rowid', true)[2].UnitType",
+         "UNIT_GAMMA"},
         {"DB.Query('select Naval from Units order by rowid')[2].Naval", "true"},
         {"#DB.Query('select 1 where 0')", "0"},
         {"select('#', DB.Query('select from nowhere'))", "0"},
         {"select(2, pcall(DB.Query, 'select ?, ?', 1, {}))",
          "bad argument #3 to '?' (Invalid argument for database query.)"},
-        {"(select(2, pcall(DB.Query, 'select ?', print)):find('Invalid argument for database query.', 1, true) ~= nil)",
+        {"(select(2, pcall(DB.Query, 'select ?', print)):find('Invalid argument for database query.', 1, "
+         "true) ~= nil)",
          "true"},
         {"DB.MakeHash('UNIT_ALPHA')", "-1474387817"},
         {"DB.MakeHash('UNIT_BETA')", "2041260845"},
