@@ -90,6 +90,36 @@ public:
         return new Query(m_state, statement);
     }
 
+    DatabaseQuery* PrepareReadOnly(const char* sql, int32_t length) override
+    {
+        if (!sql || !m_state->db)
+            return nullptr;
+        DatabaseQuery* query = nullptr;
+        {
+            ReadOnlyPrepareScope scope(m_state->db);
+            query = Prepare(sql, length);
+        }
+        if (!query)
+            return nullptr;
+        // The authorizer has no say over statements such as ANALYZE's side tables or
+        // VACUUM INTO; SQLite's own verdict closes what the action list misses.
+        if (!sqlite3_stmt_readonly(static_cast<Query*>(query)->Handle()))
+        {
+            m_state->LogFailure("PrepareReadOnly", sql, length, "the statement would write");
+            query->Release();
+            return nullptr;
+        }
+        return query;
+    }
+
+    const char* GetQuerySQL(int32_t index) override
+    {
+        std::lock_guard<std::mutex> guard(m_state->liveLock);
+        if (index < 0 || static_cast<size_t>(index) >= m_state->live.size())
+            return nullptr;
+        return sqlite3_sql(m_state->live[static_cast<size_t>(index)]);
+    }
+
     bool Execute(const char* sql, int32_t length) override
     {
         sqlite3* db = m_state->db;

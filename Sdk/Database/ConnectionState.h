@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace Database
 {
@@ -23,6 +25,9 @@ struct ConnectionState
     sqlite3* db = nullptr;
     IDatabaseLogger* logger = nullptr; // owned
     std::atomic<int32_t> outstandingQueries{0};
+    // Live statements in creation order, for GetQuerySQL.
+    std::mutex liveLock;
+    std::vector<sqlite3_stmt*> live;
 };
 
 // Counts prepares for tests (cache hits must not prepare again).
@@ -49,6 +54,15 @@ public:
     int32_t GetColumnInt(int32_t column) override;
     int64_t GetColumnInt64(int32_t column) override;
     double GetColumnDouble(int32_t column) override;
+    sqlite3_stmt* Handle() const { return m_statement; }
+    int32_t GetColumnCount() override;
+    const char* GetColumnName(int32_t column) override;
+    int32_t GetColumnType(int32_t column) override;
+    bool IsColumnBoolean(int32_t column) override;
+    bool GetColumnBool(int32_t column) override;
+    int32_t GetColumnIndex(const char* name) override;
+    const char* GetColumnTextByName(const char* name) override;
+    int32_t GetColumnIntByName(const char* name) override;
 
 private:
     ~Query() = default;

@@ -89,6 +89,22 @@ public:
     // SQLite's own conversion: NULL and text that is no number read 0. Last, so the earlier
     // operations keep their places.
     virtual double GetColumnDouble(int32_t column) = 0;
+    // Appended after the operations above, which keep their places.
+    // Columns of the result, also before the first Step.
+    virtual int32_t GetColumnCount() = 0;
+    // Null for a column out of range.
+    virtual const char* GetColumnName(int32_t column) = 0;
+    // A ValueType of the current row's value; 0 when no row is available or the column is
+    // out of range.
+    virtual int32_t GetColumnType(int32_t column) = 0;
+    // True for an integer column declared BOOLEAN (in any case); the value is then
+    // GetColumnBool.
+    virtual bool IsColumnBoolean(int32_t column) = 0;
+    virtual bool GetColumnBool(int32_t column) = 0;
+    // The first column of that name (case-insensitive), or -1.
+    virtual int32_t GetColumnIndex(const char* name) = 0;
+    virtual const char* GetColumnTextByName(const char* name) = 0;
+    virtual int32_t GetColumnIntByName(const char* name) = 0;
 
 protected:
     ~DatabaseQuery() = default;
@@ -155,6 +171,14 @@ public:
     virtual int32_t Validate() = 0;
     // The last database error on this connection, or null when the last call succeeded.
     virtual const char* GetLastErrorMessage() = 0;
+    // Appended after the operations above, which keep their places.
+    // The SQL text of the live query at a 0-based position in creation order (see
+    // GetOutstandingQueryCount); null outside 0 to count - 1.
+    virtual const char* GetQuerySQL(int32_t index) = 0;
+    // Prepares the first statement of the text for reading only: anything that would change a
+    // database, its schema, its settings or the transaction state is refused (null, logged).
+    // Reading PRAGMAs that list a table's columns, indexes and foreign keys are allowed.
+    virtual DatabaseQuery* PrepareReadOnly(const char* sql, int32_t length = -1) = 0;
 
 protected:
     ~IDatabaseConnection1() = default;

@@ -1,5 +1,6 @@
 #include "Database/ConnectionState.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Database
@@ -8,10 +9,16 @@ Query::Query(std::shared_ptr<ConnectionState> state, sqlite3_stmt* statement)
     : m_state(std::move(state)), m_statement(statement)
 {
     m_state->outstandingQueries.fetch_add(1);
+    std::lock_guard<std::mutex> guard(m_state->liveLock);
+    m_state->live.push_back(statement);
 }
 
 void Query::Release()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_state->liveLock);
+        std::erase(m_state->live, m_statement);
+    }
     sqlite3_finalize(m_statement);
     m_state->outstandingQueries.fetch_sub(1);
     delete this;
@@ -120,5 +127,59 @@ int64_t Query::GetColumnInt64(int32_t column)
 double Query::GetColumnDouble(int32_t column)
 {
     return HasColumn(column) ? sqlite3_column_double(m_statement, column) : 0.0;
+}
+
+int32_t Query::GetColumnCount()
+{
+    return sqlite3_column_count(m_statement);
+}
+
+const char* Query::GetColumnName(int32_t column)
+{
+    if (column < 0 || column >= sqlite3_column_count(m_statement))
+        return nullptr;
+    return sqlite3_column_name(m_statement, column);
+}
+
+int32_t Query::GetColumnType(int32_t column)
+{
+    return HasColumn(column) ? sqlite3_column_type(m_statement, column) : 0;
+}
+
+bool Query::IsColumnBoolean(int32_t column)
+{
+    if (GetColumnType(column) != kTypeInteger)
+        return false;
+    const char* declared = sqlite3_column_decltype(m_statement, column);
+    return declared && sqlite3_stricmp(declared, "BOOLEAN") == 0;
+}
+
+bool Query::GetColumnBool(int32_t column)
+{
+    return HasColumn(column) && sqlite3_column_int64(m_statement, column) != 0;
+}
+
+int32_t Query::GetColumnIndex(const char* name)
+{
+    if (!name)
+        return -1;
+    const int count = sqlite3_column_count(m_statement);
+    for (int column = 0; column < count; ++column)
+    {
+        const char* columnName = sqlite3_column_name(m_statement, column);
+        if (columnName && sqlite3_stricmp(columnName, name) == 0)
+            return column;
+    }
+    return -1;
+}
+
+const char* Query::GetColumnTextByName(const char* name)
+{
+    return GetColumnText(GetColumnIndex(name));
+}
+
+int32_t Query::GetColumnIntByName(const char* name)
+{
+    return GetColumnInt(GetColumnIndex(name));
 }
 } // namespace Database

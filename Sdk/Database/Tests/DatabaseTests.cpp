@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -504,6 +505,140 @@ TEST_F(DatabaseTest, AttachLoadExtensionAndTokenizerAreOff)
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(One(reader, "PRAGMA trusted_schema"), "0");
     EXPECT_FALSE(reader->Execute("INSERT INTO T VALUES(1)"));
+}
+
+// Statements prepared for reading only: everything that changes a database, its schema, its
+// settings or the transaction state is refused; reading goes on as before.
+TEST_F(DatabaseTest, PrepareReadOnlyRefusesEveryWrite)
+{
+    const std::string path = m_folder + "/game.sqlite";
+    const std::string attached = m_folder + "/p.db";
+    Database::IDatabaseConnection1* connection = Open(path);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(connection->ExecuteScript("CREATE TABLE Units(UnitType TEXT PRIMARY KEY, Cost INTEGER);"
+                                          "INSERT INTO Units VALUES('ALPHA', 1), ('BETA', 2);"
+                                          "CREATE INDEX UnitsCost ON Units(Cost);"));
+    const std::string refused[] = {
+        "ATTACH DATABASE '" + attached + "' AS p",
+        "select fts3_tokenizer('simple')",
+        "select load_extension('libm.so.6')",
+        "DELETE FROM Units",
+        "UPDATE Units SET Cost = 0",
+        "INSERT INTO Units VALUES('GAMMA', 3)",
+        "DROP TABLE Units",
+        "CREATE TABLE x(a)",
+        "CREATE TEMP TABLE x(a)",
+        "CREATE TRIGGER t AFTER INSERT ON Units BEGIN DELETE FROM Units; END",
+        "PRAGMA writable_schema=1",
+        "PRAGMA writable_schema",
+        "PRAGMA user_version=7",
+        "PRAGMA journal_mode",
+        "BEGIN",
+        "COMMIT",
+        "SAVEPOINT s",
+        "ANALYZE",
+        "VACUUM",
+        "REINDEX",
+        "WITH c(n) AS (SELECT 1) DELETE FROM Units",
+    };
+    for (const std::string& sql : refused)
+    {
+        m_log->lines.clear();
+        Database::DatabaseQuery* query = connection->PrepareReadOnly(sql.c_str());
+        EXPECT_EQ(query, nullptr) << sql;
+        if (query)
+            query->Release();
+        EXPECT_TRUE(m_log->Contains("", 2)) << sql;
+    }
+    EXPECT_NE(access(attached.c_str(), F_OK), 0);
+    EXPECT_EQ(Shell("sqlite3 '" + path + "' 'select count(*) from Units; select count(*) from sqlite_master'"),
+              "2\n3\n");
+
+    // Reading, including the pragmas that describe a table, and only the first statement.
+    const std::pair<std::string, std::vector<std::string>> allowed[] = {
+        {"select UnitType from Units order by rowid", {"ALPHA", "BETA"}},
+        {"pragma table_info(\"Units\")", {"0", "1"}},
+        {"PRAGMA index_list('Units')", {"0", "1"}},
+        {"PRAGMA table_xinfo(Units)", {"0", "1"}},
+        {"WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3) SELECT n FROM c",
+         {"1", "2", "3"}},
+        {"select upper(UnitType) from Units where Cost = 2", {"BETA"}},
+        {"select 1; drop table Units", {"1"}},
+    };
+    for (const auto& [sql, rows] : allowed)
+    {
+        Database::DatabaseQuery* query = connection->PrepareReadOnly(sql.c_str());
+        ASSERT_NE(query, nullptr) << sql;
+        std::vector<std::string> seen;
+        while (query->Step())
+            seen.emplace_back(query->GetColumnText(0));
+        query->Release();
+        EXPECT_EQ(seen, rows) << sql;
+    }
+    // The ordinary prepare on the same connection is not limited afterwards.
+    EXPECT_TRUE(connection->Execute("INSERT INTO Units VALUES('GAMMA', 3)"));
+    EXPECT_EQ(One(connection, "select count(*) from Units"), "3");
+}
+
+TEST_F(DatabaseTest, ColumnDescriptionAndLiveQueryTexts)
+{
+    Database::IDatabaseConnection1* connection = OpenMemory();
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(connection->ExecuteScript(
+        "CREATE TABLE T(Name TEXT, Flag BOOLEAN, Other boolean, Amount REAL, Big INTEGER, Data BLOB, Empty);"
+        "INSERT INTO T VALUES('a', 1, 0, 1.5, 5000000000, x'0102', NULL);"
+        "INSERT INTO T VALUES('b', 'yes', 7, 2, 3, NULL, NULL);"));
+    Database::DatabaseQuery* query = connection->Prepare("SELECT Name, Flag, Other, Amount, Big, Data, Empty FROM T");
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->GetColumnCount(), 7);
+    EXPECT_STREQ(query->GetColumnName(3), "Amount");
+    EXPECT_EQ(query->GetColumnName(7), nullptr);
+    EXPECT_EQ(query->GetColumnName(-1), nullptr);
+    EXPECT_EQ(query->GetColumnType(0), 0); // no row yet
+    EXPECT_EQ(query->GetColumnIndex("amount"), 3);
+    EXPECT_EQ(query->GetColumnIndex("Missing"), -1);
+    EXPECT_EQ(query->GetColumnIndex(nullptr), -1);
+
+    ASSERT_TRUE(query->Step());
+    const int32_t kinds[] = {Database::kTypeText,    Database::kTypeInteger, Database::kTypeInteger, Database::kTypeFloat,
+                             Database::kTypeInteger, Database::kTypeBlob,    Database::kTypeNull};
+    for (int32_t column = 0; column < 7; ++column)
+        EXPECT_EQ(query->GetColumnType(column), kinds[column]) << column;
+    EXPECT_EQ(query->GetColumnType(7), 0);
+    EXPECT_TRUE(query->IsColumnBoolean(1));
+    EXPECT_TRUE(query->IsColumnBoolean(2));
+    EXPECT_FALSE(query->IsColumnBoolean(4));
+    EXPECT_TRUE(query->GetColumnBool(1));
+    EXPECT_FALSE(query->GetColumnBool(2));
+    EXPECT_DOUBLE_EQ(query->GetColumnDouble(3), 1.5);
+    EXPECT_EQ(query->GetColumnInt(4), 705032704); // 32-bit read of 5,000,000,000
+    EXPECT_STREQ(query->GetColumnTextByName("NAME"), "a");
+    EXPECT_EQ(query->GetColumnTextByName("Missing"), nullptr);
+    EXPECT_EQ(query->GetColumnIntByName("Big"), 705032704);
+    EXPECT_EQ(query->GetColumnIntByName("Missing"), 0);
+
+    // A BOOLEAN column holding text is no boolean; a non-zero integer is true.
+    ASSERT_TRUE(query->Step());
+    EXPECT_FALSE(query->IsColumnBoolean(1));
+    EXPECT_TRUE(query->IsColumnBoolean(2));
+    EXPECT_TRUE(query->GetColumnBool(2));
+    EXPECT_FALSE(query->Step());
+    EXPECT_EQ(query->GetColumnType(0), 0);
+    EXPECT_FALSE(query->GetColumnBool(1));
+
+    // Live queries by position in creation order.
+    Database::DatabaseQuery* second = connection->Prepare("SELECT 2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(connection->GetOutstandingQueryCount(), 2);
+    EXPECT_STREQ(connection->GetQuerySQL(0), "SELECT Name, Flag, Other, Amount, Big, Data, Empty FROM T");
+    EXPECT_STREQ(connection->GetQuerySQL(1), "SELECT 2");
+    EXPECT_EQ(connection->GetQuerySQL(2), nullptr);
+    EXPECT_EQ(connection->GetQuerySQL(-1), nullptr);
+    query->Release();
+    EXPECT_STREQ(connection->GetQuerySQL(0), "SELECT 2");
+    EXPECT_EQ(connection->GetQuerySQL(1), nullptr);
+    second->Release();
+    EXPECT_EQ(connection->GetQuerySQL(0), nullptr);
 }
 
 // Table locks of shared-cache memory databases: a reader meets a writer's open transaction at

@@ -10,6 +10,7 @@
 #include "App/Scripting/AppUIEnums.h"
 #include "App/Scripting/ContextInstallation.h"
 #include "App/Scripting/GameEventsStandIns.h"
+#include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
 #include "App/Scripting/ScriptLibraryStandIns.h"
 #include "DataVariant/Data_TypedVariant.h"
@@ -295,9 +296,9 @@ const App::InstallStep* GameplayContextSteps(size_t& count)
         {5, KilnUI::UIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallUIEnums},
         {6, App::AppUIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallAppUIEnums},
         {7, "Achievements", Library, nullptr, &App::CreateEmptyLibrary},
-        {7, "DB", Library, nullptr, &App::CreateEmptyLibrary},
-        {7, "GameInfo", Library, nullptr, &App::CreateEmptyLibrary},
-        {7, "GlobalParameters", Library, nullptr, &App::CreateEmptyLibrary},
+        {7, "DB", Library, nullptr, &LuaDatabaseLibraries::OpenDB},
+        {7, "GameInfo", Library, nullptr, &LuaDatabaseLibraries::OpenGameInfo},
+        {7, "GlobalParameters", Library, nullptr, &LuaDatabaseLibraries::OpenGlobalParameters},
         {7, "Path", Library, nullptr, &App::CreateEmptyLibrary},
         {7, "Locale", Library, nullptr, &App::CreateEmptyLibrary},
         {8, "GameCore", Installer, nullptr, nullptr, &FinishContext},

@@ -3,7 +3,7 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Scripting/GameInfoStandIn.h"
+#include "App/Scripting/GameInfo.h"
 #include "App/Vlq6App.h"
 #include "Database/ConfigurationDatabase.h"
 #include "Database/Database.h"

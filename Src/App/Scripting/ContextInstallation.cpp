@@ -12,6 +12,7 @@
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/Online/LuaOmbrelLiveLibrary.h"
 #include "App/Scripting/AppUIEnums.h"
+#include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
 #include "App/Scripting/ScriptLibraryStandIns.h"
 #include "App/Vlq6App.h"
@@ -206,9 +207,9 @@ const InstallStep* BuildSteps(size_t& count)
         {17, "Input", Library, nullptr, &CreateEmptyLibrary},
         {17, "Locale", Library, nullptr, &CreateEmptyLibrary},
         {17, "Modding", Library, nullptr, &CreateEmptyLibrary},
-        {17, "DB", Library, nullptr, &CreateEmptyLibrary},
-        {17, "GameInfo", Library, nullptr, &CreateEmptyLibrary},
-        {17, "GlobalParameters", Library, nullptr, &CreateEmptyLibrary},
+        {17, "DB", Library, nullptr, &LuaDatabaseLibraries::OpenDB},
+        {17, "GameInfo", Library, nullptr, &LuaDatabaseLibraries::OpenGameInfo},
+        {17, "GlobalParameters", Library, nullptr, &LuaDatabaseLibraries::OpenGlobalParameters},
         {17, "Path", Library, nullptr, &CreateEmptyLibrary},
         {17, "Options", Library, nullptr, &CreateEmptyLibrary},
         {17, "Matchmaking", Library, nullptr, &CreateEmptyLibrary},

@@ -1,0 +1,413 @@
+#include "App/Scripting/GameInfo.h"
+
+#include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/LuaDatabaseLibraries.h"
+#include "Database/Database.h"
+#include "LuaSystem/NativeGuard.h"
+#include "LuaSystem/ProtectedCall.h"
+#include "Platform/NumberConversion.h"
+
+#include <memory>
+#include <string>
+
+namespace GameInfo
+{
+namespace
+{
+struct QueryRelease
+{
+    void operator()(Database::DatabaseQuery* query) const { query->Release(); }
+};
+using QueryHandle = std::unique_ptr<Database::DatabaseQuery, QueryRelease>;
+
+// Table names come from the database, which mods fill: quoted, never pasted in bare.
+std::string Quoted(const char* name)
+{
+    std::string out = "\"";
+    for (const char* p = name; *p; ++p)
+    {
+        if (*p == '"')
+            out += '"';
+        out += *p;
+    }
+    out += '"';
+    return out;
+}
+
+// The first column of the primary key; empty when the table has none.
+std::string PrimaryKeyColumn(Database::IDatabaseConnection1* connection, const char* table)
+{
+    const std::string sql = "pragma table_info(" + Quoted(table) + ");";
+    QueryHandle query(connection->Prepare(sql.c_str()));
+    if (!query)
+        return {};
+    while (query->Step())
+    {
+        if (query->GetColumnIntByName("pk") == 1)
+        {
+            const char* name = query->GetColumnTextByName("name");
+            return name ? name : "";
+        }
+    }
+    return {};
+}
+
+bool IsUsableKey(lua_State* state, int index)
+{
+    return !lua_isnil(state, index) && !(lua_type(state, index) == LUA_TNUMBER &&
+                                         lua_tonumber(state, index) != lua_tonumber(state, index));
+}
+
+// Sets key -> value into the table, both popped; a nil or NaN key is dropped.
+void SetUnlessBadKey(lua_State* state, int table)
+{
+    if (IsUsableKey(state, -2))
+        lua_rawset(state, table);
+    else
+        lua_pop(state, 2);
+}
+
+void SetField(lua_State* state, int table, const char* name)
+{
+    lua_pushstring(state, name);
+    lua_insert(state, -2);
+    lua_rawset(state, table);
+}
+
+// Step 2: every row of one table into a new rows table (row id -> row), left on the stack.
+bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, const char* table,
+              Database::DatabaseQuery* hashQuery)
+{
+    const std::string primaryKey = PrimaryKeyColumn(connection, table);
+    const std::string sql = "SELECT rowid, * FROM " + Quoted(table) + " order by rowid";
+    QueryHandle query(connection->Prepare(sql.c_str()));
+    if (!query)
+        return false;
+    const int32_t keyColumn = primaryKey.empty() ? -1 : query->GetColumnIndex(primaryKey.c_str());
+    lua_newtable(state);
+    const int rows = lua_gettop(state);
+    int32_t counter = 0;
+    while (query->Step())
+    {
+        luaL_checkstack(state, 6, "GameInfo row");
+        lua_newtable(state);
+        const int row = lua_gettop(state);
+        const int32_t rowId = query->GetColumnInt(0);
+        lua_pushnumber(state, rowId);
+        SetField(state, row, "RowId");
+        if (keyColumn >= 0 && query->GetColumnType(keyColumn) == Database::kTypeText)
+        {
+            hashQuery->BindText(1, query->GetColumnText(keyColumn));
+            if (hashQuery->Step())
+            {
+                lua_pushnumber(state, hashQuery->GetColumnInt(0));
+                SetField(state, row, "Hash");
+            }
+            hashQuery->Reset();
+        }
+        lua_pushnumber(state, counter);
+        SetField(state, row, "Index");
+        const int32_t columns = query->GetColumnCount();
+        for (int32_t column = 0; column < columns; ++column)
+        {
+            const char* name = query->GetColumnName(column);
+            if (!name)
+                continue;
+            lua_pushstring(state, name);
+            LuaDatabaseLibraries::PushColumnValue(state, query.get(), column);
+            lua_rawset(state, row);
+        }
+        lua_rawseti(state, rows, rowId);
+        ++counter;
+    }
+    return true;
+}
+
+// Step 3: one navigation property over every row of its base table.
+void LinkRows(lua_State* state, int scratch, Database::IDatabaseConnection1* connection,
+              const std::string& base, const std::string& property, const std::string& target,
+              bool collection, const std::string& sql)
+{
+    lua_getfield(state, scratch, base.c_str());
+    lua_getfield(state, scratch, target.c_str());
+    const int baseRows = lua_gettop(state) - 1;
+    const int targetRows = baseRows + 1;
+    if (!lua_istable(state, baseRows) || !lua_istable(state, targetRows))
+    {
+        lua_pop(state, 2);
+        return;
+    }
+    // Mod data gives the query text: it may only read.
+    QueryHandle query(connection->PrepareReadOnly(sql.c_str()));
+    if (!query)
+    {
+        lua_pop(state, 2);
+        return;
+    }
+    lua_pushnil(state);
+    while (lua_next(state, baseRows))
+    {
+        luaL_checkstack(state, 4, "GameInfo navigation");
+        const int row = lua_gettop(state);
+        query->BindInt(1, Platform::WrapToInt32(lua_tonumber(state, -2)));
+        if (collection)
+        {
+            lua_newtable(state);
+            int element = 1;
+            while (query->Step())
+            {
+                lua_rawgeti(state, targetRows, query->GetColumnInt(0));
+                lua_rawseti(state, -2, element++);
+            }
+            lua_pushstring(state, property.c_str());
+            lua_insert(state, -2);
+            lua_rawset(state, row);
+        }
+        else if (query->Step())
+        {
+            lua_pushstring(state, property.c_str());
+            lua_rawgeti(state, targetRows, query->GetColumnInt(0));
+            lua_rawset(state, row);
+        }
+        query->Reset();
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 2);
+}
+
+int ReturnValue(lua_State* state)
+{
+    lua_pushvalue(state, lua_upvalueindex(1));
+    return 1;
+}
+
+int ErrorReadOnly(lua_State* state)
+{
+    return luaL_error(state, "Table is read-only.");
+}
+
+int IndexTable(lua_State* state)
+{
+    const bool number = lua_type(state, 2) == LUA_TNUMBER;
+    if (number)
+    {
+        for (int lookup : {1, 2})
+        {
+            lua_pushvalue(state, 2);
+            lua_rawget(state, lua_upvalueindex(lookup));
+            if (!lua_isnil(state, -1))
+                return 1;
+            lua_pop(state, 1);
+        }
+    }
+    lua_pushvalue(state, 2);
+    lua_rawget(state, lua_upvalueindex(3));
+    if (!lua_isnil(state, -1))
+        return 1;
+    lua_pop(state, 1);
+    if (number)
+    {
+        lua_pushvalue(state, 2);
+        lua_rawget(state, lua_upvalueindex(4));
+        if (!lua_isnil(state, -1))
+            return 1;
+        lua_pop(state, 1);
+    }
+    return 0;
+}
+
+int IterateTableAux(lua_State* state)
+{
+    lua_rawgeti(state, lua_upvalueindex(1), 1);
+    if (!lua_next(state, lua_upvalueindex(2)))
+        return 0;
+    lua_pushvalue(state, -2);
+    lua_rawseti(state, lua_upvalueindex(1), 1);
+    return 1;
+}
+
+int IterateTable(lua_State* state)
+{
+    lua_newtable(state);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<IterateTableAux>, "lGameInfo_IterateTableAux", 2);
+    return 1;
+}
+
+// Step 4: the proxy of one table, from its rows table on top of the stack (left there).
+void PushProxy(lua_State* state, Database::IDatabaseConnection1* connection, const char* table)
+{
+    luaL_checkstack(state, 12, "GameInfo proxy");
+    const int rows = lua_gettop(state);
+    const std::string primaryKey = PrimaryKeyColumn(connection, table);
+
+    lua_newuserdata(state, 4);
+    lua_newtable(state);
+    const int metatable = lua_gettop(state);
+    int count = 0;
+    lua_pushnil(state);
+    while (lua_next(state, rows))
+    {
+        ++count;
+        lua_pop(state, 1);
+    }
+    lua_pushnumber(state, count);
+    LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<ReturnValue>, "lGameInfo_ReturnValue", 1);
+    lua_setfield(state, metatable, "__len");
+    LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<ErrorReadOnly>, "lGameInfo_ErrorReadOnly", 0);
+    lua_setfield(state, metatable, "__newindex");
+    // Every context sees this metatable: scripts must not rewrite it.
+    lua_pushboolean(state, 0);
+    lua_setfield(state, metatable, "__metatable");
+
+    lua_newtable(state); // by hash
+    lua_newtable(state); // by index
+    lua_newtable(state); // by primary key
+    lua_newtable(state); // by row id
+    const int byRowId = lua_gettop(state);
+    const int byHash = byRowId - 3;
+    const int byIndex = byRowId - 2;
+    const int byKey = byRowId - 1;
+    lua_pushnil(state);
+    while (lua_next(state, rows))
+    {
+        const int row = lua_gettop(state);
+        lua_pushvalue(state, row - 1);
+        lua_pushvalue(state, row);
+        SetUnlessBadKey(state, byRowId);
+        lua_getfield(state, row, "Hash");
+        if (!lua_isnil(state, -1))
+        {
+            lua_pushvalue(state, row);
+            SetUnlessBadKey(state, byHash);
+        }
+        else
+            lua_pop(state, 1);
+        lua_getfield(state, row, "Index");
+        lua_pushvalue(state, row);
+        SetUnlessBadKey(state, byIndex);
+        if (!primaryKey.empty())
+        {
+            lua_getfield(state, row, primaryKey.c_str());
+            lua_pushvalue(state, row);
+            SetUnlessBadKey(state, byKey);
+        }
+        lua_pop(state, 1);
+    }
+    LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<IndexTable>, "lGameInfo_IndexTable", 4);
+    lua_setfield(state, metatable, "__index");
+    lua_pushvalue(state, rows);
+    LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<IterateTable>, "lGameInfo_IterateTable", 1);
+    lua_setfield(state, metatable, "__call");
+    lua_setmetatable(state, -2);
+}
+
+void ClearTable(lua_State* state, int table)
+{
+    lua_pushnil(state);
+    while (lua_next(state, table))
+    {
+        lua_pop(state, 1);
+        lua_pushvalue(state, -1);
+        lua_pushnil(state);
+        lua_rawset(state, table);
+    }
+}
+
+lua_State* MainState()
+{
+    App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Get();
+    return system ? system->GetMainState() : nullptr;
+}
+
+int RebuildBody(lua_State* state)
+{
+    lua_getglobal(state, "GameInfo_Data");
+    if (!lua_istable(state, -1))
+        return 0;
+    const int table = lua_gettop(state);
+    ClearTable(state, table);
+    BuildTables(state, table, LuaDatabaseLibraries::GameplayConnection());
+    return 0;
+}
+
+int ReleaseBody(lua_State* state)
+{
+    lua_getglobal(state, "GameInfo_Data");
+    if (lua_istable(state, -1))
+        ClearTable(state, lua_gettop(state));
+    lua_pop(state, 1);
+    lua_pushnil(state);
+    lua_setglobal(state, "GameCore");
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    return 0;
+}
+} // namespace
+
+void BuildTables(lua_State* state, int target, Database::IDatabaseConnection1* connection)
+{
+    if (!connection)
+        return;
+    if (target < 0 && target > LUA_REGISTRYINDEX)
+        target = lua_gettop(state) + target + 1;
+    luaL_checkstack(state, 16, "GameInfo");
+    const int base = lua_gettop(state);
+    lua_newtable(state);
+    const int scratch = lua_gettop(state);
+    {
+        QueryHandle hashQuery(connection->Prepare("select Hash from Types where Type = ? LIMIT 1"));
+        QueryHandle names(connection->Prepare(
+            "select name from sqlite_master where type = 'table' and name <> 'NavigationProperties'"));
+        if (hashQuery && names)
+        {
+            while (names->Step())
+            {
+                const char* text = names->GetColumnText(0);
+                if (!text)
+                    continue;
+                const std::string table = text;
+                if (ReadRows(state, connection, table.c_str(), hashQuery.get()))
+                    lua_setfield(state, scratch, table.c_str());
+            }
+        }
+    }
+    {
+        QueryHandle navigation(connection->Prepare(
+            "SELECT BaseTable, PropertyName, TargetTable, IsCollection, Query from NavigationProperties;"));
+        while (navigation && navigation->Step())
+        {
+            const char* base = navigation->GetColumnText(0);
+            const char* property = navigation->GetColumnText(1);
+            const char* target = navigation->GetColumnText(2);
+            const char* sql = navigation->GetColumnText(4);
+            if (!base || !property || !target || !sql)
+                continue;
+            LinkRows(state, scratch, connection, base, property, target, navigation->GetColumnBool(3), sql);
+        }
+    }
+    lua_pushnil(state);
+    while (lua_next(state, scratch))
+    {
+        if (lua_type(state, -2) == LUA_TSTRING)
+        {
+            const std::string table = lua_tostring(state, -2);
+            PushProxy(state, connection, table.c_str());
+            lua_setfield(state, target, table.c_str());
+        }
+        lua_pop(state, 1);
+    }
+    lua_settop(state, base);
+}
+
+void Rebuild()
+{
+    if (lua_State* state = MainState())
+        LuaSystem::CProtectedCall(state, &LuaSystem::Guarded<RebuildBody>, nullptr);
+}
+
+void ReleaseGameData()
+{
+    if (lua_State* state = MainState())
+        LuaSystem::CProtectedCall(state, &LuaSystem::Guarded<ReleaseBody>, nullptr);
+}
+} // namespace GameInfo
