@@ -166,7 +166,9 @@ TEST_F(DatabaseLayerTest, MakeHash)
         m_log.target.Clear();
         EXPECT_EQ(One(connection, c.sql), c.result) << c.sql;
         if (c.error)
+        {
             EXPECT_EQ(m_log.target.Count(c.error), 1) << c.sql;
+        }
     }
 
     std::vector<std::string> names;
