@@ -52,6 +52,48 @@ constexpr uint32_t kRecordsPerChunk = 12;
 constexpr uint32_t kResidentsPerChunk = 42;
 constexpr uint32_t kDeferredFrames = 3;
 
+// A free list over chunks of N items that stay allocated until shutdown; an item's `free`
+// byte marks it. The caller holds the pool lock.
+template <typename T, uint32_t N> struct ChunkPool
+{
+    uint32_t inUse = 0;
+    std::vector<T*> chunks;
+    std::vector<T*> freeItems;
+
+    T* Take()
+    {
+        if (freeItems.empty())
+        {
+            auto* chunk = new T[N]();
+            chunks.push_back(chunk);
+            for (uint32_t i = N; i-- > 0;)
+            {
+                chunk[i].free = 1;
+                freeItems.push_back(&chunk[i]);
+            }
+        }
+        T* item = freeItems.back();
+        freeItems.pop_back();
+        ++inUse;
+        item->free = 0;
+        return item;
+    }
+    void GiveBack(T* item)
+    {
+        item->free = 1;
+        freeItems.push_back(item);
+        --inUse;
+    }
+    void Clear()
+    {
+        for (T* chunk : chunks)
+            delete[] chunk;
+        chunks.clear();
+        freeItems.clear();
+        inUse = 0;
+    }
+};
+
 struct TextureResourceManager
 {
     Platform::SpinLock deferredLock;
@@ -59,30 +101,13 @@ struct TextureResourceManager
     std::vector<ID3D12Resource*> releaseList;
 
     Platform::SpinLock poolLock;
-    uint32_t recordsInUse = 0;
-    std::vector<TextureResourceRecord*> recordChunks;
-    std::vector<TextureResourceRecord*> freeRecords;
-    uint32_t residentsInUse = 0;
-    std::vector<PooledResident*> residentChunks;
-    std::vector<PooledResident*> freeResidents;
+    ChunkPool<TextureResourceRecord, kRecordsPerChunk> records;
+    ChunkPool<PooledResident, kResidentsPerChunk> residents;
 
     // Pool lock held.
     TextureResourceRecord* TakeRecord()
     {
-        if (freeRecords.empty())
-        {
-            auto* chunk = new TextureResourceRecord[kRecordsPerChunk]();
-            recordChunks.push_back(chunk);
-            for (uint32_t i = kRecordsPerChunk; i-- > 0;)
-            {
-                chunk[i].free = 1;
-                freeRecords.push_back(&chunk[i]);
-            }
-        }
-        TextureResourceRecord* record = freeRecords.back();
-        freeRecords.pop_back();
-        ++recordsInUse;
-        record->free = 0;
+        TextureResourceRecord* record = records.Take();
         TrackedResource::Init(record->tracked);
         record->staging = nullptr;
         record->flags = 0;
@@ -90,21 +115,8 @@ struct TextureResourceManager
     }
     ResidentObject* TakeResident()
     {
-        if (freeResidents.empty())
-        {
-            auto* chunk = new PooledResident[kResidentsPerChunk]();
-            residentChunks.push_back(chunk);
-            for (uint32_t i = kResidentsPerChunk; i-- > 0;)
-            {
-                chunk[i].free = 1;
-                freeResidents.push_back(&chunk[i]);
-            }
-        }
-        PooledResident* pooled = freeResidents.back();
-        freeResidents.pop_back();
-        ++residentsInUse;
+        PooledResident* pooled = residents.Take();
         pooled->object = ResidentObject{};
-        pooled->free = 0;
         return &pooled->object;
     }
     void GiveBack(TextureResourceRecord* record)
@@ -113,16 +125,11 @@ struct TextureResourceManager
         {
             if (!object)
                 continue;
-            auto* pooled = reinterpret_cast<PooledResident*>(object);
             *object = ResidentObject{};
-            pooled->free = 1;
-            freeResidents.push_back(pooled);
-            --residentsInUse;
+            residents.GiveBack(reinterpret_cast<PooledResident*>(object));
             object = nullptr;
         }
-        record->free = 1;
-        freeRecords.push_back(record);
-        --recordsInUse;
+        records.GiveBack(record);
     }
 };
 
@@ -938,7 +945,7 @@ void ReleaseAllTextures()
         manager.releaseList.shrink_to_fit();
     }
     std::lock_guard<Platform::SpinLock> guard(manager.poolLock);
-    for (TextureResourceRecord* chunk : manager.recordChunks)
+    for (TextureResourceRecord* chunk : manager.records.chunks)
     {
         for (uint32_t i = 0; i < kRecordsPerChunk; ++i)
         {
@@ -955,16 +962,9 @@ void ReleaseAllTextures()
             if (record.staging)
                 record.staging->Release();
         }
-        delete[] chunk;
     }
-    for (PooledResident* chunk : manager.residentChunks)
-        delete[] chunk;
-    manager.recordChunks.clear();
-    manager.residentChunks.clear();
-    manager.freeRecords.clear();
-    manager.freeResidents.clear();
-    manager.recordsInUse = 0;
-    manager.residentsInUse = 0;
+    manager.records.Clear();
+    manager.residents.Clear();
     Tables& tables = GetTables();
     std::fill(tables.slots.begin(), tables.slots.end(), TextureSlot{});
     std::fill(tables.records.begin(), tables.records.end(), TextureRecord{});
@@ -983,6 +983,6 @@ uint32_t GetLiveTextureRecordCount()
 {
     TextureResourceManager& manager = Manager();
     std::lock_guard<Platform::SpinLock> guard(manager.poolLock);
-    return manager.recordsInUse;
+    return manager.records.inUse;
 }
 } // namespace Graphics
