@@ -4,6 +4,8 @@
 #include "LuaVM/LuaVM.h"
 #include "Platform/NumberConversion.h"
 
+#include <cmath>
+
 namespace Lua
 {
 namespace
@@ -28,6 +30,22 @@ bool IsReachable(lua_State* state, int index)
     lua_pop(state, 1);
     const int upvalue = LUA_GLOBALSINDEX - index;
     return isC && upvalue <= int(info.nups);
+}
+
+// A number, or a string Lua itself reads as a finite number ("7", " 7 ", "0x10"). Lua's
+// reader takes "nan" and "inf" as numbers too; those stay names and are hashed.
+bool NumberAt(lua_State* state, int index, double& value)
+{
+    const int type = lua_type(state, index);
+    if (type == LUA_TNUMBER)
+    {
+        value = lua_tonumber(state, index);
+        return true;
+    }
+    if (type != LUA_TSTRING || !lua_isnumber(state, index))
+        return false;
+    value = lua_tonumber(state, index);
+    return std::isfinite(value);
 }
 } // namespace
 
@@ -56,8 +74,9 @@ int32_t ToTypeHashAt(lua_State* state, int index)
 {
     if (!state || !IsReachable(state, index))
         return -1;
-    if (lua_type(state, index) == LUA_TNUMBER)
-        return HashFromNumber(lua_tonumber(state, index));
+    double number = 0;
+    if (NumberAt(state, index, number))
+        return HashFromNumber(number);
     if (lua_type(state, index) == LUA_TSTRING)
     {
         const char* text = lua_tostring(state, index);
@@ -70,8 +89,9 @@ int32_t ToHashAt(lua_State* state, int index)
 {
     if (!state || !IsReachable(state, index))
         return 0;
-    if (lua_type(state, index) == LUA_TNUMBER)
-        return HashFromNumber(lua_tonumber(state, index));
+    double number = 0;
+    if (NumberAt(state, index, number))
+        return HashFromNumber(number);
     if (lua_type(state, index) == LUA_TSTRING)
         return int32_t(Data::HashVariantKeyName(lua_tostring(state, index)));
     return 0;

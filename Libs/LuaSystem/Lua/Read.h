@@ -18,6 +18,8 @@ int32_t IntegerFromNumber(double value);
 // without a text form or an index outside the stack. Pseudo-indices (registry, environment,
 // globals, upvalues) are accepted.
 const char* ToStringAt(lua_State* state, int index);
+// A number, or a string that reads as a finite number ("7"), goes by the hash rule; other
+// strings are names.
 // -1 above the top; a number by the hash rule; a non-empty string its name hash; else -1.
 int32_t ToTypeHashAt(lua_State* state, int index);
 // A number by the hash rule, a string its name hash (the empty text 0xFFFFFFFF), else 0.

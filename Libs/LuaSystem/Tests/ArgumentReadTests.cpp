@@ -1,5 +1,6 @@
 // The shared argument readers: text at any index, type hashes, the hash rule for numbers,
 // global reads, plot tables.
+#include "DataVariant/Data_TypedVariantManager.h"
 #include "LuaSystem/Lua/Path.h"
 #include "LuaSystem/Lua/Read.h"
 #include "LuaVM/LuaVM.h"
@@ -17,6 +18,11 @@ struct RawState
     lua_State* state = luaL_newstate();
     ~RawState() { lua_close(state); }
 };
+
+int32_t NameHash(const char* name)
+{
+    return int32_t(Data::HashVariantKeyName(name));
+}
 
 std::string TextOrNull(const char* text)
 {
@@ -118,6 +124,15 @@ TEST(ArgumentReaders, TypeAndPlainHashesOfEveryValueKind)
     } const cases[] = {
         {"7", [](lua_State* s, auto&, auto&) { lua_pushnumber(s, 7); }, 7, 7},
         {"LAN", [](lua_State* s, auto&, auto&) { lua_pushstring(s, "LAN"); }, 20463770, 20463770},
+        // Numeric strings read as numbers; names Lua's reader would also take stay names.
+        {"\"7\"", [](lua_State* s, auto&, auto&) { lua_pushstring(s, "7"); }, 7, 7},
+        {"\" -2.9 \"", [](lua_State* s, auto&, auto&) { lua_pushstring(s, " -2.9 "); }, -2, -2},
+        {"\"0x10\"", [](lua_State* s, auto&, auto&) { lua_pushstring(s, "0x10"); }, 16, 16},
+        {"\"3915931367\"", [](lua_State* s, auto&, auto&) { lua_pushstring(s, "3915931367"); }, -379035929,
+         -379035929},
+        {"\"7a\"", [](lua_State* s, auto&, auto&) { lua_pushstring(s, "7a"); }, NameHash("7a"), NameHash("7a")},
+        {"\"nan\"", [](lua_State* s, auto&, auto&) { lua_pushstring(s, "nan"); }, NameHash("nan"), NameHash("nan")},
+        {"\"inf\"", [](lua_State* s, auto&, auto&) { lua_pushstring(s, "inf"); }, NameHash("inf"), NameHash("inf")},
         {"empty", [](lua_State* s, auto&, auto&) { lua_pushstring(s, ""); }, -1, -1},
         {"SINGLEPLAYER", [](lua_State* s, auto&, auto&) { lua_pushstring(s, "SINGLEPLAYER"); }, -379035929,
          -379035929},
