@@ -82,7 +82,8 @@ template <typename Desc> std::string Serialise(const Desc& desc, D3D_ROOT_SIGNAT
 
 template <typename Desc> bool ValidDesc(const Desc& desc)
 {
-    if ((desc.NumParameters != 0 && !desc.pParameters) || (desc.NumStaticSamplers != 0 && !desc.pStaticSamplers))
+    if ((desc.NumParameters != 0 && !desc.pParameters) ||
+        (desc.NumStaticSamplers != 0 && !desc.pStaticSamplers))
         return false;
     for (uint32_t i = 0; i < desc.NumParameters; ++i)
     {
@@ -91,7 +92,8 @@ template <typename Desc> bool ValidDesc(const Desc& desc)
             parameter.ShaderVisibility > D3D12_SHADER_VISIBILITY_PIXEL)
             return false;
         if (parameter.ParameterType == D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE &&
-            (parameter.DescriptorTable.NumDescriptorRanges == 0 || !parameter.DescriptorTable.pDescriptorRanges))
+            (parameter.DescriptorTable.NumDescriptorRanges == 0 ||
+             !parameter.DescriptorTable.pDescriptorRanges))
             return false;
     }
     return true;
@@ -215,13 +217,15 @@ bool D3D12Internal::DecodeRootSignature(const void* blob, size_t size, D3D12Test
                     return false;
             }
         }
-        else if (!in.Get(parameter.shaderRegister) || !in.Get(parameter.registerSpace) || !in.Get(parameter.values))
+        else if (!in.Get(parameter.shaderRegister) || !in.Get(parameter.registerSpace) ||
+                 !in.Get(parameter.values))
             return false;
     }
     if (samplers > in.Left() / sizeof(D3D12_STATIC_SAMPLER_DESC))
         return false;
     copy.staticSamplers.resize(samplers);
-    if (samplers != 0 && !in.GetBytes(copy.staticSamplers.data(), samplers * sizeof(D3D12_STATIC_SAMPLER_DESC)))
+    if (samplers != 0 &&
+        !in.GetBytes(copy.staticSamplers.data(), samplers * sizeof(D3D12_STATIC_SAMPLER_DESC)))
         return false;
     return in.AtEnd();
 }

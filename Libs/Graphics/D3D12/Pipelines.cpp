@@ -166,10 +166,11 @@ uint32_t FindPipelineState(const PipelineLookupState& state, uint32_t first, uin
             return index;
     }
     static RendererLog::Site s_missing;
-    RendererLog::Counted(s_missing,
-                         "Unable to locate appropriate Pipeline State Object. SP: %d SM: %d Vertex Format: %d "
-                         "Topology: %d\nPossible causes include binding incorrect VB, wrong topology, etc.\n",
-                         int(state.package), int(state.method), int(state.vertexFormat), int(state.topologyType));
+    RendererLog::Counted(
+        s_missing,
+        "Unable to locate appropriate Pipeline State Object. SP: %d SM: %d Vertex Format: %d "
+        "Topology: %d\nPossible causes include binding incorrect VB, wrong topology, etc.\n",
+        int(state.package), int(state.method), int(state.vertexFormat), int(state.topologyType));
     return 0;
 }
 

@@ -24,12 +24,12 @@ const TopologyEntry& GetTopology(uint32_t index); // index below kTopologyCount
 // The translation state that selects a pipeline.
 struct PipelineLookupState
 {
-    uint16_t package;       // SP, 10 bits
-    uint8_t method;         // SM, 6 bits
+    uint16_t package; // SP, 10 bits
+    uint8_t method;   // SM, 6 bits
     uint16_t templateIndex;
-    uint8_t configIndex;    // format configuration within the template
-    uint8_t sampleBit;      // 1, 2, 4 or 8
-    uint8_t vertexFormat;   // kNoVertexFormat without vertex input
+    uint8_t configIndex;  // format configuration within the template
+    uint8_t sampleBit;    // 1, 2, 4 or 8
+    uint8_t vertexFormat; // kNoVertexFormat without vertex input
     uint8_t topologyType;
 };
 

@@ -35,11 +35,19 @@ void FillStaticSamplers(D3D12_STATIC_SAMPLER_DESC* samplers, uint32_t count)
     for (uint32_t i = 0; i < count; ++i)
     {
         const D3D12_SAMPLER_DESC& state = GetSamplerState(i).desc;
-        samplers[i] = {state.Filter,        state.AddressU,       state.AddressV,
-                       state.AddressW,      state.MipLODBias,     state.MaxAnisotropy,
-                       state.ComparisonFunc, D3D12_STATIC_BORDER_COLOR_OPAQUE_BLACK,
-                       state.MinLOD,        state.MaxLOD,         i,
-                       0,                   D3D12_SHADER_VISIBILITY_ALL};
+        samplers[i] = {state.Filter,
+                       state.AddressU,
+                       state.AddressV,
+                       state.AddressW,
+                       state.MipLODBias,
+                       state.MaxAnisotropy,
+                       state.ComparisonFunc,
+                       D3D12_STATIC_BORDER_COLOR_OPAQUE_BLACK,
+                       state.MinLOD,
+                       state.MaxLOD,
+                       i,
+                       0,
+                       D3D12_SHADER_VISIBILITY_ALL};
     }
 }
 
@@ -121,7 +129,8 @@ ID3D12RootSignature* BuildRootSignature(ID3D12Device* device, uint32_t nodeMask,
         return nullptr;
     }
     ID3D12RootSignature* rootSignature = nullptr;
-    result = device->CreateRootSignature(nodeMask, blob->GetBufferPointer(), blob->GetBufferSize(), &rootSignature);
+    result = device->CreateRootSignature(nodeMask, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                         &rootSignature);
     blob->Release();
     if (FAILED(result))
     {
