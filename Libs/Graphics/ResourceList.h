@@ -152,6 +152,8 @@ public:
     // The next index, or 0 when full. One thread at a time.
     uint32_t AddResource();
     uint32_t GetCount() const { return m_counter; }
+    // Back to 1 (a reload renumbers every pipeline state).
+    void Reset() { m_counter = 1; }
 
 private:
     uint32_t m_counter = 1;

@@ -2,6 +2,8 @@
 // lists and fences.
 #include "Internal.h"
 
+#include "D3D12/D3D12RootSignature.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -66,6 +68,8 @@ namespace
 {
 class RootSignature final : public ID3D12RootSignature
 {
+public:
+    D3D12Test::RootSignatureCopy copy;
 };
 
 class Device final : public ID3D12Device
@@ -231,7 +235,13 @@ public:
         *rootSignature = nullptr;
         if (!blob || size == 0 || !ValidMask(nodeMask))
             return E_INVALIDARG;
-        *rootSignature = new RootSignature();
+        auto* created = new RootSignature();
+        if (!D3D12Internal::DecodeRootSignature(blob, size, created->copy))
+        {
+            created->Release();
+            return E_INVALIDARG;
+        }
+        *rootSignature = created;
         return S_OK;
     }
     HRESULT CreateFence(UINT64 initialValue, UINT, ID3D12Fence** fence) override
@@ -384,4 +394,13 @@ HRESULT D3D12CreateDevice(IUnknown* adapter, D3D_FEATURE_LEVEL minimumLevel, ID3
         return S_FALSE; // the capability check of the real call
     *device = new D3D12Internal::Device(setup, D3D12Internal::DebugLayerEnabled());
     return S_OK;
+}
+
+bool D3D12Test::GetRootSignatureCopy(ID3D12RootSignature* rootSignature, RootSignatureCopy& copy)
+{
+    auto* own = dynamic_cast<D3D12Internal::RootSignature*>(rootSignature);
+    if (!own)
+        return false;
+    copy = own->copy;
+    return true;
 }

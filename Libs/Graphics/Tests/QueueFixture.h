@@ -10,6 +10,7 @@
 #include "Graphics/D3D12/UploadLists.h"
 
 #include "D3D12/D3D12.h"
+#include "D3D12/D3D12RootSignature.h"
 #include "D3D12/ExpectNoDeviceErrors.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,15 @@ protected:
         ASSERT_TRUE(
             Graphics::GPUQueue::Get(0, Graphics::kComputeQueue0).Create(m_device, 0, D3D12_COMMAND_LIST_TYPE_COMPUTE));
         ASSERT_TRUE(Graphics::CreateNodeDescriptorHeaps(m_device, 0, FrameCapacity()));
-        const uint8_t blob[4] = {1, 2, 3, 4};
-        ASSERT_EQ(m_device->CreateRootSignature(0, blob, sizeof(blob), &m_rootSignature), S_OK);
-        ASSERT_EQ(m_device->CreateRootSignature(0, blob, sizeof(blob), &m_otherRootSignature), S_OK);
+        const D3D12_ROOT_SIGNATURE_DESC empty{};
+        ID3DBlob* blob = nullptr;
+        ASSERT_EQ(D3D12SerializeRootSignature(&empty, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
+        ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_rootSignature),
+                  S_OK);
+        ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                                &m_otherRootSignature),
+                  S_OK);
+        blob->Release();
     }
     void TearDown() override
     {
