@@ -43,7 +43,8 @@ template <typename T> const T& As(const AppHost::HostEvent& event)
 // undefined).
 int16_t Low16(float value)
 {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(Platform::WrapToInt32(value)) & 0xFFFFu));
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<uint32_t>(Platform::WrapToInt32(value)) & 0xFFFFu));
 }
 
 int16_t Low16(int32_t value)
@@ -239,7 +240,8 @@ InputStruct TouchRecord(const Manager& manager, const AppHost::HostEventPointer&
     const float scale = manager.GetPixelScale();
     uint8_t flags = 0;
     AddModifierBits(flags);
-    InputStruct input = InputStruct::Pointer(type, Low16(float(pointer.x) / scale), Low16(float(pointer.y) / scale), flags);
+    InputStruct input =
+        InputStruct::Pointer(type, Low16(float(pointer.x) / scale), Low16(float(pointer.y) / scale), flags);
     std::memcpy(&input.m_uWord1, &pointer.pointerId, sizeof pointer.pointerId);
     return input;
 }

@@ -54,7 +54,8 @@ void KilnUI_UIManager::MoveMouseTo(const ZhqVector2& position)
     m_Mouse.position = position;
     // Before the first screen size there is no UI size to divide by.
     const ZhqVector2 size = m_Screen.GetScreenSizeF();
-    m_Mouse.normalized = ZhqVector2(size.x != 0.0f ? position.x / size.x : 0.0f, size.y != 0.0f ? position.y / size.y : 0.0f);
+    m_Mouse.normalized =
+        ZhqVector2(size.x != 0.0f ? position.x / size.x : 0.0f, size.y != 0.0f ? position.y / size.y : 0.0f);
     m_Mouse.normalizedDelta = m_Mouse.normalized - oldNormalized;
 }
 } // namespace KilnUI

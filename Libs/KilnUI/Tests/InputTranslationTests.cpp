@@ -81,7 +81,8 @@ void XlateOnOrphan(void*, const void* payload)
 {
     InputStruct input;
     std::memcpy(&input, static_cast<const UIEvent::UIE_InputData*>(payload)->m_aRecord, sizeof input);
-    XlateEvents().push_back("orphan " + std::to_string(input.GetMessageType()) + " " + std::to_string(input.GetKey()));
+    XlateEvents().push_back("orphan " + std::to_string(input.GetMessageType()) + " " +
+                            std::to_string(input.GetKey()));
 }
 void XlateOnForced(void*, const void* payload)
 {
@@ -346,15 +347,13 @@ TEST_F(InputTranslation, MouseButtonsKeepBitsAndKeysAndPostForcedUps)
         int32_t action;
         uint32_t type;
         uint8_t bitsAfter; // from no button held
-        int32_t key; // entry set to down, -1 none
+        int32_t key;       // entry set to down, -1 none
         bool forced;
     };
     const Case cases[] = {
-        {1, 13, 0x20, AppHost::KEY_LBUTTON, false}, {2, 14, 0x00, -1, true},
-        {3, 15, 0x20, -1, false},                   {4, 16, 0x40, AppHost::KEY_RBUTTON, false},
-        {5, 17, 0x00, -1, true},                    {6, 18, 0x40, -1, false},
-        {7, 19, 0x80, AppHost::KEY_MBUTTON, false}, {8, 20, 0x00, -1, true},
-        {9, 21, 0x80, -1, false},
+        {1, 13, 0x20, AppHost::KEY_LBUTTON, false}, {2, 14, 0x00, -1, true}, {3, 15, 0x20, -1, false},
+        {4, 16, 0x40, AppHost::KEY_RBUTTON, false}, {5, 17, 0x00, -1, true}, {6, 18, 0x40, -1, false},
+        {7, 19, 0x80, AppHost::KEY_MBUTTON, false}, {8, 20, 0x00, -1, true}, {9, 21, 0x80, -1, false},
     };
     m_Manager.takes = false;
     for (const Case& test : cases)
@@ -364,14 +363,17 @@ TEST_F(InputTranslation, MouseButtonsKeepBitsAndKeysAndPostForcedUps)
         EXPECT_FALSE(Button(test.action)) << test.action;
         EXPECT_EQ(KilnUI::GetMouseButtonBits(), test.bitsAfter) << test.action;
         if (test.key >= 0)
+        {
             EXPECT_TRUE(KilnUI::IsKeyDown(test.key)) << test.action;
+        }
         ASSERT_EQ(m_Manager.routed.size(), 1u);
         EXPECT_EQ(m_Manager.routed[0].GetMessageType(), test.type);
         EXPECT_EQ(m_Manager.routed[0].GetFlags() & 0xE0u, 0u); // button records carry no button bits
         std::vector<std::string> expected;
         if (test.forced)
             expected.push_back("forced " + std::to_string(test.type)); // posted before the record
-        expected.push_back("orphan " + std::to_string(test.type) + " " + std::to_string(m_Manager.routed[0].GetKey()));
+        expected.push_back("orphan " + std::to_string(test.type) + " " +
+                           std::to_string(m_Manager.routed[0].GetKey()));
         EXPECT_EQ(Events(), expected) << test.action;
     }
     // Up clears the entry; X buttons and unknown actions are not for the UI, not even orphans.
@@ -415,7 +417,8 @@ TEST_F(InputTranslation, TouchLeaveUnknownKindsAndPreProcessors)
     EXPECT_EQ(m_Manager.routed[2].GetMessageType(), 30u);
     EXPECT_EQ(m_Manager.routed[2].GetTouchID(), 7);
     EXPECT_EQ(m_Manager.routed[3].GetMessageType(), 33u);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"orphan 29 " + std::to_string((40 << 16) | 30), "orphan 30 0", "orphan 33 0", "orphan 0 0"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"orphan 29 " + std::to_string((40 << 16) | 30),
+                                                  "orphan 30 0", "orphan 33 0", "orphan 0 0"}));
 
     // A host-event pre-processor that takes the event stops the translation.
     m_Manager.routed.clear();
@@ -440,11 +443,20 @@ TEST(KeyboardLayoutTest, MapsUsCharactersWithShift)
         char shifted;
     };
     const Case cases[] = {
-        {AppHost::KEY_A, 'a', 'A'},         {AppHost::KEY_Z, 'z', 'Z'},         {AppHost::KEY_0, '0', ')'},
-        {AppHost::KEY_9, '9', '('},         {AppHost::KEY_SPACE, ' ', ' '},     {AppHost::KEY_SEMICOLON, ';', ':'},
-        {AppHost::KEY_QUOTE, '\'', '"'},    {AppHost::KEY_BACKSLASH, '\\', '|'}, {AppHost::KEY_TILDE, '`', '~'},
-        {AppHost::KEY_F1, 0, 0},            {AppHost::KEY_NP_1, 0, 0},          {AppHost::KEY_UNDERSCORE, 0, 0},
-        {-1, 0, 0},                         {165, 0, 0},
+        {AppHost::KEY_A, 'a', 'A'},
+        {AppHost::KEY_Z, 'z', 'Z'},
+        {AppHost::KEY_0, '0', ')'},
+        {AppHost::KEY_9, '9', '('},
+        {AppHost::KEY_SPACE, ' ', ' '},
+        {AppHost::KEY_SEMICOLON, ';', ':'},
+        {AppHost::KEY_QUOTE, '\'', '"'},
+        {AppHost::KEY_BACKSLASH, '\\', '|'},
+        {AppHost::KEY_TILDE, '`', '~'},
+        {AppHost::KEY_F1, 0, 0},
+        {AppHost::KEY_NP_1, 0, 0},
+        {AppHost::KEY_UNDERSCORE, 0, 0},
+        {-1, 0, 0},
+        {165, 0, 0},
     };
     for (const Case& test : cases)
     {
