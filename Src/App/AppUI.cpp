@@ -11,6 +11,8 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Input/KeyState.h"
+#include "KilnUI/Input/TranslateAppInput.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
@@ -159,14 +161,12 @@ void ListenConsoleInput(Vlq6App* app, bool subscribe)
 
 bool IsUIKeyDown(int32_t keyCode)
 {
-    KilnUI::KilnUI_UIManager* manager = UI();
-    return manager && manager->IsKeyDown(keyCode);
+    return KilnUI::IsKeyDown(keyCode);
 }
 
 bool UITakesInput(AppHost::HostEvent& event)
 {
-    KilnUI::KilnUI_UIManager* manager = UI();
-    return manager && manager->HandleInput(event);
+    return UI() && KilnUI::TranslateAppInput(event);
 }
 
 void UIUpdateJob(float frameTime, bool rendering, const RenderTargetBlock& targets)

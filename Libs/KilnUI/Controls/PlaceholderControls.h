@@ -17,7 +17,22 @@ namespace KilnUI
         Class();                                                                                             \
         void DestroyControl() override;                                                                      \
     };
+// The edit box as keyboard focus: virtual so a test can record what reaches it.
+#define UI_PLACEHOLDER_EDIT(Class, Cache, Code)                                                               \
+    class Class : public ControlBase                                                                         \
+    {                                                                                                        \
+    public:                                                                                                  \
+        static constexpr uint8_t kTypeCode = Code;                                                           \
+        static Class* Create();                                                                              \
+        Class();                                                                                             \
+        void DestroyControl() override;                                                                      \
+        /* True when the edit box takes the character or key. */                                            \
+        virtual bool HandleCharacter(uint16_t character);                                                    \
+        virtual bool HandleKeyDown(int32_t keyCode, bool alreadyDown);                                       \
+        virtual bool HandleKeyUp(int32_t keyCode);                                                           \
+    };
 #include "KilnUI/Controls/Placeholders.def"
+#undef UI_PLACEHOLDER_EDIT
 #undef UI_PLACEHOLDER
 } // namespace KilnUI
 #include "KilnUI/Controls/DrawingPlaceholders.h"

@@ -33,6 +33,32 @@ InputStruct InputStruct::Pointer(uint8_t type, int16_t x, int16_t y, uint8_t fla
     return input;
 }
 
+static_assert(sizeof(InputStruct) == 32, "records are copied into 32-byte event payloads");
+
+void InputStruct::SetAnalog(float first, float second)
+{
+    std::memcpy(&m_uWord1, &first, sizeof first);
+    uint16_t halves[2];
+    std::memcpy(halves, &second, sizeof second);
+    std::memcpy(&m_iDY, &halves[0], sizeof halves[0]);
+    m_uAfterDY = halves[1];
+}
+
+float InputStruct::GetAnalogFirst() const
+{
+    float value;
+    std::memcpy(&value, &m_uWord1, sizeof value);
+    return value;
+}
+
+float InputStruct::GetAnalogSecond() const
+{
+    const uint16_t halves[2] = {static_cast<uint16_t>(m_iDY), m_uAfterDY};
+    float value;
+    std::memcpy(&value, halves, sizeof value);
+    return value;
+}
+
 void InputStruct::SetWheel(int16_t wheel, int16_t dx)
 {
     const int16_t halves[2] = {wheel, dx};

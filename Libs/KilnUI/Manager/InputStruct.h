@@ -21,16 +21,22 @@ struct InputStruct
     uint32_t m_uWord0 = 0; // x and y (16 bits each), or the key code
     uint32_t m_uWord1 = 0; // touch identifier, or wheel delta and dx (16 bits each)
     int16_t m_iDY = 0;
+    uint16_t m_uAfterDY = 0; // analog records: dy and this form the second float
     float m_fNormalizedX = 0.0f;
     float m_fNormalizedY = 0.0f;
     float m_fNormalizedDX = 0.0f;
     float m_fNormalizedDY = 0.0f;
     uint8_t m_uMessageType = 0;
     uint8_t m_uFlags = 0;
+    uint8_t m_uCharacter = 0; // key records: the character the key gives (US layout), or 0
 
     static InputStruct Key(uint8_t type, uint32_t key, uint8_t flags = 0);
     static InputStruct Pointer(uint8_t type, int16_t x, int16_t y, uint8_t flags = 0);
     void SetWheel(int16_t wheel, int16_t dx);
+    // Analog records: two floats in the second and third 32-bit words.
+    void SetAnalog(float first, float second);
+    float GetAnalogFirst() const;
+    float GetAnalogSecond() const;
 
     int32_t GetX() const { return Half(m_uWord0, 0); }
     int32_t GetY() const { return Half(m_uWord0, 1); }
@@ -53,6 +59,7 @@ struct InputStruct
     bool IsRButtonDown() const { return (m_uFlags & kRightButton) != 0; }
     bool IsMButtonDown() const { return (m_uFlags & kMiddleButton) != 0; }
     bool IsAnyButtonDown() const { return m_uFlags >= 32; }
+    uint32_t GetCharacter() const { return m_uCharacter; }
 
 private:
     static int32_t Half(uint32_t word, int which)

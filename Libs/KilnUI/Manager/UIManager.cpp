@@ -4,6 +4,7 @@
 
 #include "FileSystem/FileWatcher.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Controls/PlaceholderControls.h"
 
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
@@ -226,6 +227,11 @@ void KilnUI_UIManager::ForgetControl(ControlBase* control)
 {
     for (std::vector<ControlBase*>* list : {&m_GlobalUpdate, &m_ModalStack, &m_PendingModalPops})
         list->erase(std::remove(list->begin(), list->end(), control), list->end());
+    // No call on a dying control: the focus just forgets it.
+    if (m_pDragFocus == control)
+        m_pDragFocus = nullptr;
+    if (m_pKeyboardFocus && static_cast<ControlBase*>(m_pKeyboardFocus) == control)
+        m_pKeyboardFocus = nullptr;
     // A destroyed root context leaves the roots too.
     m_roots.erase(std::remove_if(m_roots.begin(), m_roots.end(),
                                  [control](ContextBase* root) { return static_cast<ControlBase*>(root) == control; }),

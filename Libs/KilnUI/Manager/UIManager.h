@@ -60,6 +60,8 @@ namespace KilnUI
 class ContextBase;
 class LuaContext;
 class ControlBase;
+class EditBoxControl;
+struct InputStruct;
 class IUIObjectCache;
 class UIStringBase;
 struct MemBlockArray;
@@ -168,14 +170,33 @@ public:
     bool LoadFontIcons(const char* path);
     void AddIcons(const char* path);
     void CommitIcons();
-    // Keeps the key-down table; takes the input (true) only when a pre-processor does.
-    bool HandleInput(const AppHost::HostEvent& event);
-    // Functions that see every input before the UI (the automation harness); one returning
-    // true consumes the input. Process-wide, main thread only.
+    // Functions that see every host event before the UI translates it (the automation
+    // harness); one returning true consumes the input. Process-wide, main thread only.
     using InputPreProcessor = bool (*)(const AppHost::HostEvent& event);
     static void AddInputPreProcessor(InputPreProcessor function);
     static void RemoveInputPreProcessor(InputPreProcessor function);
-    bool IsKeyDown(int32_t keyCode) const;
+    // True when one of them took the event.
+    static bool OfferToInputPreProcessors(const AppHost::HostEvent& event);
+
+    // ---- Input (Manager/InputRouting.cpp). Main thread only.
+    // Routes one translated record; true when the UI took it.
+    virtual bool ProcessInput(const InputStruct& input);
+    // The edit box that receives keys and characters first; the old one loses the focus.
+    void SetKeyboardFocus(EditBoxControl* control);
+    EditBoxControl* GetKeyboardFocus() const { return m_pKeyboardFocus; }
+    // The pointer in UI pixels, kept current by the input translation.
+    struct MouseState
+    {
+        ZhqVector2 position;
+        ZhqVector2 lastPosition;
+        ZhqVector2 delta; // last position - position
+        ZhqVector2 normalized; // position / UI size
+        ZhqVector2 normalizedDelta; // new normalized - old normalized
+    };
+    const MouseState& GetMouseState() const { return m_Mouse; }
+    void SetMousePos(float x, float y);
+    // Moves the pointer to a new position: delta, last position and the normalized pair.
+    void MoveMouseTo(const ZhqVector2& position);
 
     // ---- Layouts: the control factory, styles, colours and the screen metrics.
     ControlBase* BuildControl(const XML::Element& element, ContextBase* context);
@@ -455,6 +476,8 @@ private:
     std::vector<ExternalRendererEntry> m_ExternalRenderers;
     std::vector<RenderControl*> m_RenderControls;
     ControlBase* m_pDragFocus = nullptr;
+    EditBoxControl* m_pKeyboardFocus = nullptr;
+    MouseState m_Mouse;
     ICameraMatrixSource* m_pCameraSource = nullptr;
     uint16_t m_uQuadIndexBuffer = 0;
     uint16_t m_uQuadVertexBuffer = 0;
@@ -478,7 +501,6 @@ private:
     bool m_bExtendedFont = false;
     std::vector<int32_t> m_cursors;
     int32_t m_cursor = -1;
-    bool m_keys[256] = {};
     std::vector<ContextBase*> m_roots;
     bool m_clearPrimaryTarget = false;
     int32_t m_subtitlesOption = 0;

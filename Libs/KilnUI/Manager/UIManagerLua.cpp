@@ -110,26 +110,32 @@ int KilnUI_UIManager::lGetHash(lua_State* state)
     return 1;
 }
 
+namespace
+{
+// The pair of the global manager's pointer state, (0, 0) without a manager.
+int PushMousePair(lua_State* state, ZhqVector2 KilnUI_UIManager::MouseState::*member)
+{
+    const KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    const ZhqVector2 value = manager ? manager->GetMouseState().*member : ZhqVector2();
+    lua_pushnumber(state, value.x);
+    lua_pushnumber(state, value.y);
+    return 2;
+}
+} // namespace
+
 int KilnUI_UIManager::lGetMouseDelta(lua_State* state)
 {
-    // No pointer state until input routing exists.
-    lua_pushnumber(state, 0);
-    lua_pushnumber(state, 0);
-    return 2;
+    return PushMousePair(state, &MouseState::delta);
 }
 
 int KilnUI_UIManager::lGetMousePos(lua_State* state)
 {
-    lua_pushnumber(state, 0);
-    lua_pushnumber(state, 0);
-    return 2;
+    return PushMousePair(state, &MouseState::position);
 }
 
 int KilnUI_UIManager::lGetNormalizedMousePos(lua_State* state)
 {
-    lua_pushnumber(state, 0);
-    lua_pushnumber(state, 0);
-    return 2;
+    return PushMousePair(state, &MouseState::normalized);
 }
 
 int KilnUI_UIManager::lGetScreenSizeVal(lua_State* state)

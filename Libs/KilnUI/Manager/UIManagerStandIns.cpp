@@ -3,7 +3,8 @@
 // - cursors (RegisterCursor, SelectCursor): the cursor table;
 // - LoadFontIcons, AddIcons, CommitIcons, the glyph-cache lock and re-raster mark: the fonts
 //   and icon work;
-// - HandleInput and IsKeyDown with their key table: the input routing work deletes them;
+// - the host-event pre-processors (the automation hook): the input routing work's record
+//   pre-processors;
 // - the context allowance (a limit tests set on contexts taken): the UI memory report work;
 // - the modal stack and popup queue (recorded; queries answer false), RequestReloadUI and
 //   RequestReprocessAnchoring (nothing): the UI input work;
@@ -84,32 +85,14 @@ void KilnUI_UIManager::RemoveInputPreProcessor(InputPreProcessor function)
     functions.erase(std::remove(functions.begin(), functions.end(), function), functions.end());
 }
 
-bool KilnUI_UIManager::HandleInput(const AppHost::HostEvent& event)
+bool KilnUI_UIManager::OfferToInputPreProcessors(const AppHost::HostEvent& event)
 {
     // A copy: a pre-processor may remove itself while it runs.
     const std::vector<InputPreProcessor> functions = PreProcessors();
     for (InputPreProcessor function : functions)
         if (function(event))
             return true;
-    if (event.type == AppHost::HostEventType::KeyDown || event.type == AppHost::HostEventType::KeyUp)
-    {
-        int32_t code = event.type == AppHost::HostEventType::KeyDown
-                           ? static_cast<const AppHost::HostEventKeyDown&>(event).keyCode
-                           : static_cast<const AppHost::HostEventKeyUp&>(event).keyCode;
-        if (code >= 0 && code < 256)
-            m_keys[code] = event.type == AppHost::HostEventType::KeyDown;
-    }
-    else if (event.type == AppHost::HostEventType::Deactivated)
-    {
-        for (bool& key : m_keys)
-            key = false;
-    }
     return false;
-}
-
-bool KilnUI_UIManager::IsKeyDown(int32_t keyCode) const
-{
-    return keyCode >= 0 && keyCode < 256 && m_keys[keyCode];
 }
 
 void KilnUI_UIManager::LockGlyphCache()

@@ -58,20 +58,9 @@ TEST(KilnUIStandInTest, ConsoleLinesArriveAtTheManagersUpdate)
     Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(&received, &OnInput));
 }
 
-TEST(KilnUIStandInTest, KeyTableTakesNoInput)
+TEST(KilnUIStandInTest, GlobalManagerGlyphLockAndPixelScale)
 {
     KilnUI::KilnUI_UIManager manager;
-    AppHost::HostEventKeyDown down{};
-    down.type = AppHost::HostEventType::KeyDown;
-    down.keyCode = 106;
-    EXPECT_FALSE(manager.HandleInput(down));
-    EXPECT_TRUE(manager.IsKeyDown(106));
-    AppHost::HostEventKeyUp up{};
-    up.type = AppHost::HostEventType::KeyUp;
-    up.keyCode = 106;
-    manager.HandleInput(up);
-    EXPECT_FALSE(manager.IsKeyDown(106));
-    EXPECT_FALSE(manager.IsKeyDown(-1));
     KilnUI::KilnUI_UIManager::SetGlobal(&manager);
     EXPECT_EQ(KilnUI::KilnUI_UIManager::GetGlobal(), &manager);
     KilnUI::KilnUI_UIManager::LockGlyphCache();

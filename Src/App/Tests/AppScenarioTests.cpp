@@ -563,6 +563,36 @@ TEST(AppScenario, KeysSwallowedWhileOverlayShownAndTenUpdatesAfter)
     });
 }
 
+TEST(AppScenario, HostKeysReachTheUIKeyTable)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            if (Current(app) != "menu")
+                return false;
+            AppHost::HostEventKeyDown down{};
+            down.type = AppHost::HostEventType::KeyDown;
+            down.size = sizeof down;
+            down.keyCode = AppHost::KEY_SHIFT;
+            app.HandleEvent(down);
+            Check(App::IsUIKeyDown(AppHost::KEY_SHIFT), "Shift down not in the UI's key table");
+            AppHost::HostEventKeyUp up{};
+            up.type = AppHost::HostEventType::KeyUp;
+            up.size = sizeof up;
+            up.keyCode = AppHost::KEY_SHIFT;
+            app.HandleEvent(up);
+            Check(!App::IsUIKeyDown(AppHost::KEY_SHIFT), "Shift still down after its key-up");
+            AppHost::HostEventMouseButton button{};
+            button.type = AppHost::HostEventType::MouseButton;
+            button.size = sizeof button;
+            button.action = 10; // an X button: the UI never takes it
+            Check(!app.HandleEvent(button), "X button taken");
+            QueueClose();
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
 // ---- Start-up and options.
 
 TEST(AppScenario, InitialInitSetsExitPromptFromShippedText)
