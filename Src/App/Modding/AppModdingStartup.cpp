@@ -8,6 +8,7 @@
 #include "App/Modding/ModdingDatabaseHandlers.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
 #include "App/Modding/ModdingLogger.h"
+#include "App/Modding/ModdingScriptHandlers.h"
 #include "App/Vlq6App.h"
 #include "AppHost/MachineFacts.h"
 #include "Database/GameplayDatabase.h"
@@ -62,6 +63,9 @@ constexpr HandlerRow kHandlerRows[] = {
     {"LocalizedText", &App::CreateLocalizedTextHandler, nullptr},
     {"LocalizedText", nullptr, &App::CreateLocalizedTextSettingHandler},
     {"Custom", nullptr, &App::CreateUpdateConfigurationDatabaseHandler},
+    {"ImportFiles", &App::CreateImportFilesHandler, nullptr},
+    {"GameplayScripts", &App::CreateGameplayScriptsHandler, nullptr},
+    {"UserInterface", &App::CreateUserInterfaceHandler, nullptr},
 };
 
 // Frame and configure-finished listeners of the instance.
