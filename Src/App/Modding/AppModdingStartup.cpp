@@ -7,6 +7,7 @@
 #include "App/Modding/ModdingComponentDiscoveryService.h"
 #include "App/Modding/ModdingDatabaseHandlers.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
+#include "App/Modding/ModdingIconsHandlers.h"
 #include "App/Modding/ModdingLogger.h"
 #include "App/Modding/ModdingScriptHandlers.h"
 #include "App/Vlq6App.h"
@@ -66,6 +67,8 @@ constexpr HandlerRow kHandlerRows[] = {
     {"ImportFiles", &App::CreateImportFilesHandler, nullptr},
     {"GameplayScripts", &App::CreateGameplayScriptsHandler, nullptr},
     {"UserInterface", &App::CreateUserInterfaceHandler, nullptr},
+    {"Icons", &App::CreateIconsHandler, nullptr},
+    {"Icons", nullptr, &App::CreateIconsSettingHandler},
 };
 
 // Frame and configure-finished listeners of the instance.

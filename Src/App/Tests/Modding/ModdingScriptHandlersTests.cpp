@@ -3,7 +3,9 @@
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Modding/ModdingScriptHandlers.h"
 #include "App/Vlq6App.h"
+#include "App/Modding/ModdingIconsHandlers.h"
 #include "FileSystem/Catalog/CatalogManager.h"
+#include "KilnUI/Manager/IconManager.h"
 #include "Modding/Framework.h"
 #include "Modding/Tests/ModFixtures.h"
 #include "Platform/Utf.h"
@@ -259,5 +261,57 @@ TEST_F(ScriptHandlerTest, UserInterfaceAddsContextsOfItsXmlFiles)
     EXPECT_EQ(entries[0].context, "InGame");
     EXPECT_STREQ(entries[0].filePath.GetUtf8(), "UI/Screen.xml");
     EXPECT_EQ(entries[0].contextPath, m_modFolder + "/UI/Screen");
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptHandlerTest, IconsJoinTheIconManagerAtTheModsPriority)
+{
+    KilnUI::IconManager* icons = KilnUI::IconManager::Get();
+    ASSERT_NE(icons, nullptr);
+    icons->RemoveIconFiles(App::kModIconPriority);
+    const uint32_t component =
+        StoreComponent("Icons", {{"Icons/Units.xml", "<Icons/>"}, {"Icons/Atlas.png", "png"}, {"Icons/Gone.xml", ""}});
+    const std::string componentFolder = m_modFolder;
+
+    m_log.clear();
+    EXPECT_TRUE(Apply(&App::CreateIconsHandler, component));
+    EXPECT_TRUE(Apply(&App::CreateIconsHandler, 99999)); // no owning mod
+    EXPECT_EQ(m_log, (std::vector<std::string>{"Icons - Loading Icons/Units.xml", "Icons - Loading Icons/Atlas.png",
+                                               "Icons - Could not load file. Unknown extension.",
+                                               "Icons - Loading Icons/Gone.xml"}));
+    std::vector<std::string> added;
+    for (const KilnUI::IconManager::IconFile& file : icons->GetIconFiles())
+        if (file.priority == App::kModIconPriority)
+            added.push_back(file.path);
+    // A listed file missing on disk still resolves (the manager reads files when it rebuilds).
+    EXPECT_EQ(added, (std::vector<std::string>{componentFolder + "/Icons/Units.xml", componentFolder + "/Icons/Gone.xml"}));
+
+    // The setting reads its files by setting row.
+    const std::string folder = m_Home + "/ScriptMods/IconSetting";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/Menu.xml") << "<Icons/>";
+    ModdingTests::FixtureMod mod{folder + "/Mod.modinfo", "icon-setting", 1, true};
+    mod.files.push_back("Menu.xml");
+    mod.settings.push_back({"menu", "Icons", {}, {{"Menu.xml", 0}}});
+    const ModdingTests::StoredMod stored = ModdingTests::StoreFixtureMod(m_framework->GetDatabase(), mod);
+    ASSERT_EQ(stored.settings.size(), 1u);
+    std::unique_ptr<Modding::SettingHandler> setting(App::CreateIconsSettingHandler());
+    EXPECT_TRUE(setting->BeginApplySettings(m_framework));
+    EXPECT_TRUE(setting->ApplySettings(stored.settings[0]));
+    EXPECT_TRUE(setting->EndApplySettings());
+    const std::vector<KilnUI::IconManager::IconFile> files = icons->GetIconFiles();
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const KilnUI::IconManager::IconFile& file) {
+        return file.path == folder + "/Menu.xml" && file.priority == App::kModIconPriority;
+    }));
+    EXPECT_TRUE(icons->RemoveIconFiles(App::kModIconPriority));
+
+    // Without the icon manager nothing is read.
+    KilnUI::IconManager::SetPresentForTests(false);
+    m_log.clear();
+    EXPECT_FALSE(Apply(&App::CreateIconsHandler, component));
+    EXPECT_TRUE(m_log.empty());
+    KilnUI::IconManager::SetPresentForTests(true);
 }
 } // namespace
