@@ -7,6 +7,7 @@
 #include "App/Modding/ModdingComponentDiscoveryService.h"
 #include "App/Modding/ModdingDatabaseHandlers.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
+#include "App/Modding/ModdingFileHandlers.h"
 #include "App/Modding/ModdingIconsHandlers.h"
 #include "App/Modding/ModdingLogger.h"
 #include "App/Modding/ModdingScriptHandlers.h"
@@ -68,6 +69,7 @@ constexpr HandlerRow kHandlerRows[] = {
     {"GameplayScripts", &App::CreateGameplayScriptsHandler, nullptr},
     {"UserInterface", &App::CreateUserInterfaceHandler, nullptr},
     {"Icons", &App::CreateIconsHandler, nullptr},
+    {"UpdateARX", &App::CreateUpdateARXHandler, nullptr},
     {"Icons", nullptr, &App::CreateIconsSettingHandler},
 };
 

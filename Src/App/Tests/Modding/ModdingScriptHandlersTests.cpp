@@ -3,6 +3,7 @@
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Modding/ModdingScriptHandlers.h"
 #include "App/Vlq6App.h"
+#include "App/Modding/ModdingFileHandlers.h"
 #include "App/Modding/ModdingIconsHandlers.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "KilnUI/Manager/IconManager.h"
@@ -313,5 +314,38 @@ TEST_F(ScriptHandlerTest, IconsJoinTheIconManagerAtTheModsPriority)
     EXPECT_FALSE(Apply(&App::CreateIconsHandler, component));
     EXPECT_TRUE(m_log.empty());
     KilnUI::IconManager::SetPresentForTests(true);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptHandlerTest, ArxPagesAndImagesBecomeFindableByName)
+{
+    const fs::path shipped = fs::path(m_Home) / "ShippedArx";
+    fs::create_directories(shipped);
+    ASSERT_NE(FileSystem::CatalogManager::CreateBaseCatalog(Platform::Utf8ToUtf16(shipped.string()).c_str()), nullptr);
+    const auto found = [](const char16_t* name) {
+        char16_t out[260] = {};
+        return FileSystem::CatalogManager::FindFile(name, out, 260) ? Platform::Utf16ToUtf8(out) : std::string();
+    };
+    fs::create_directories(m_Home + "/ScriptMods/outside");
+    std::ofstream(m_Home + "/ScriptMods/outside/Far.png") << "png";
+    const uint32_t row = StoreComponent("UpdateARX", {{"Arx/Page.HTML", "<html/>"},
+                                                      {"Img/Logo.png", "png"},
+                                                      {"Arx/Notes.txt", "text"},
+                                                      {"../outside/Far.png", ""}});
+    const std::string folder = m_modFolder;
+    EXPECT_EQ(found(u"Page.HTML"), "");
+    m_log.clear();
+    EXPECT_TRUE(Apply(&App::CreateUpdateARXHandler, row));
+    EXPECT_TRUE(Apply(&App::CreateUpdateARXHandler, 99999)); // no owning mod
+    EXPECT_EQ(m_log, (std::vector<std::string>{"UpdateARX - Loading Arx/Page.HTML", "UpdateARX - Loading Img/Logo.png",
+                                               "UpdateARX - Loading Arx/Notes.txt",
+                                               "UpdateARX - Could not load file. Unknown extension.",
+                                               "Refused a mod file path that leaves its mod folder: ../outside/Far.png"}));
+    EXPECT_EQ(found(u"Page.HTML"), folder + "/Arx/Page.HTML");
+    EXPECT_EQ(found(u"Logo.png"), folder + "/Img/Logo.png");
+    EXPECT_EQ(found(u"Far.png"), "");
+    FileSystem::CatalogManager::Shutdown();
 }
 } // namespace
