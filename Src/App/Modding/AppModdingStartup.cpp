@@ -7,7 +7,10 @@
 #include "App/Modding/ModdingComponentDiscoveryService.h"
 #include "App/Modding/ModdingDatabaseHandlers.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
+#include "App/Modding/ModdingFileHandlers.h"
+#include "App/Modding/ModdingIconsHandlers.h"
 #include "App/Modding/ModdingLogger.h"
+#include "App/Modding/ModdingScriptHandlers.h"
 #include "App/Vlq6App.h"
 #include "AppHost/MachineFacts.h"
 #include "Database/GameplayDatabase.h"
@@ -62,6 +65,12 @@ constexpr HandlerRow kHandlerRows[] = {
     {"LocalizedText", &App::CreateLocalizedTextHandler, nullptr},
     {"LocalizedText", nullptr, &App::CreateLocalizedTextSettingHandler},
     {"Custom", nullptr, &App::CreateUpdateConfigurationDatabaseHandler},
+    {"ImportFiles", &App::CreateImportFilesHandler, nullptr},
+    {"GameplayScripts", &App::CreateGameplayScriptsHandler, nullptr},
+    {"UserInterface", &App::CreateUserInterfaceHandler, nullptr},
+    {"Icons", &App::CreateIconsHandler, nullptr},
+    {"UpdateARX", &App::CreateUpdateARXHandler, nullptr},
+    {"Icons", nullptr, &App::CreateIconsSettingHandler},
 };
 
 // Frame and configure-finished listeners of the instance.

@@ -10,6 +10,7 @@
 #include "Database/GameplayDatabase.h"
 #include "Database/LocalizationDatabase.h"
 #include "Events/Events_Base.h"
+#include "App/Modding/ModdingIconsHandlers.h"
 #include "KilnUI/Manager/IconManager.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
@@ -23,8 +24,7 @@ namespace
 {
 using Result = GameplayContentConfigureResult;
 
-// Mods' icon files sit at this priority in the UI's icon manager.
-constexpr int32_t kModIconPriority = 10;
+using App::kModIconPriority;
 
 void RemoveModIcons()
 {

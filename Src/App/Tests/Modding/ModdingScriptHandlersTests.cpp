@@ -1,0 +1,351 @@
+#include "App/Tests/GameCoreSupport/GameCoreTestSupport.h"
+
+#include "App/Modding/AppModdingFramework.h"
+#include "App/Modding/ModdingScriptHandlers.h"
+#include "App/Vlq6App.h"
+#include "App/Modding/ModdingFileHandlers.h"
+#include "App/Modding/ModdingIconsHandlers.h"
+#include "FileSystem/Catalog/CatalogManager.h"
+#include "KilnUI/Manager/IconManager.h"
+#include "Modding/Framework.h"
+#include "Modding/Tests/ModFixtures.h"
+#include "Platform/Utf.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct ScriptHandlerLog final : Modding::ILogger
+{
+    explicit ScriptHandlerLog(std::vector<std::string>* sink) : lines(sink) {}
+    void Log(const char* text, int32_t) override { lines->push_back(text); }
+    std::vector<std::string>* lines;
+};
+
+// The application's modding object in the staged program folder; its framework logs into
+// m_log, and each test stores its own mods (files under the temporary home).
+class ScriptHandlerTest : public GameCoreTest::GameCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameCoreFixture::SetUp();
+        ASSERT_NE(getcwd(m_savedFolder, sizeof m_savedFolder), nullptr);
+        const fs::path program = fs::read_symlink("/proc/self/exe");
+        ASSERT_EQ(chdir(program.parent_path().c_str()), 0);
+        ASSERT_TRUE(m_pApp->SetupDatabase());
+        AppModdingFramework::CreateInstance();
+        m_app = AppModdingFramework::GetInstance();
+        ASSERT_NE(m_app, nullptr);
+        m_framework = AppModdingFramework::GetFramework();
+        ASSERT_NE(m_framework, nullptr);
+        ASSERT_TRUE(m_framework->IsInitialized());
+        m_framework->SetLogger(new ScriptHandlerLog(&m_log));
+    }
+    void TearDown() override
+    {
+        AppModdingFramework::DestroyInstance();
+        m_pApp->ReleaseDatabases();
+        EXPECT_EQ(chdir(m_savedFolder), 0);
+        GameCoreFixture::TearDown();
+    }
+
+    // One component of the type listing the files; a file with text is written into the mod's folder.
+    uint32_t StoreComponent(const char* type, const std::vector<std::pair<std::string, std::string>>& files,
+                            const ModdingTests::Pairs& properties = {})
+    {
+        m_modFolder = m_Home + "/ScriptMods/Mod" + std::to_string(++m_mods);
+        fs::create_directories(m_modFolder);
+        ModdingTests::FixtureMod mod{m_modFolder + "/Mod.modinfo", "script-mod-" + std::to_string(m_mods), 1, true};
+        ModdingTests::FixturePart part{"part", type, properties, {}};
+        for (const auto& [name, text] : files)
+        {
+            if (!text.empty())
+            {
+                fs::create_directories(fs::path(m_modFolder + "/" + name).parent_path());
+                std::ofstream(m_modFolder + "/" + name) << text;
+            }
+            mod.files.push_back(name);
+            part.files.push_back({name, 0});
+        }
+        mod.components.push_back(part);
+        const ModdingTests::StoredMod stored = ModdingTests::StoreFixtureMod(m_framework->GetDatabase(), mod);
+        return stored.components.empty() ? 0 : stored.components[0];
+    }
+
+    // Begin, one apply, End.
+    bool Apply(Modding::IComponentHandler* (*create)(), uint32_t row)
+    {
+        std::unique_ptr<Modding::IComponentHandler> handler(create());
+        EXPECT_TRUE(handler->BeginApplyComponents(m_framework));
+        const bool result = handler->ApplyComponent(row);
+        EXPECT_TRUE(handler->EndApplyComponents());
+        return result;
+    }
+
+    bool Logged(const std::string& text) const { return std::find(m_log.begin(), m_log.end(), text) != m_log.end(); }
+
+    char m_savedFolder[4096] = {};
+    AppModdingFramework* m_app = nullptr;
+    Modding::Framework* m_framework = nullptr;
+    std::vector<std::string> m_log;
+    std::string m_modFolder;
+    int m_mods = 0;
+};
+
+TEST_F(ScriptHandlerTest, BeginNeedsTheFrameworkTheModdingObjectAndItsServices)
+{
+    Modding::Framework bare; // no file or properties service
+    std::vector<std::string> bareLog;
+    bare.SetLogger(new ScriptHandlerLog(&bareLog));
+    const struct
+    {
+        const char* name;
+        Modding::IComponentHandler* (*create)();
+        const char* missingFiles;
+    } cases[] = {
+        {"ImportFiles", &App::CreateImportFilesHandler,
+         "ImportFile Components require the Modding File service which cannot be found."},
+        {"GameplayScripts", &App::CreateGameplayScriptsHandler,
+         "GameplayScript Components require the Modding File service which cannot be found."},
+        {"UserInterface", &App::CreateUserInterfaceHandler,
+         "UserInterface Components require the Modding File service which cannot be found."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Modding::IComponentHandler> handler(c.create());
+        EXPECT_FALSE(handler->BeginApplyComponents(nullptr));
+        EXPECT_FALSE(handler->ApplyComponent(1)); // never begun
+        bareLog.clear();
+        EXPECT_FALSE(handler->BeginApplyComponents(&bare));
+        EXPECT_EQ(bareLog, std::vector<std::string>{c.missingFiles});
+        EXPECT_TRUE(handler->EndApplyComponents());
+        EXPECT_TRUE(handler->BeginApplyComponents(m_framework));
+        EXPECT_TRUE(handler->EndApplyComponents());
+    }
+
+    AppModdingFramework::DestroyInstance();
+    std::unique_ptr<Modding::IComponentHandler> scripts(App::CreateGameplayScriptsHandler());
+    bareLog.clear();
+    EXPECT_FALSE(scripts->BeginApplyComponents(&bare));
+    EXPECT_EQ(bareLog, std::vector<std::string>{
+                           "GameplayScript Components require the App-side Modding framework which cannot be found."});
+}
+
+TEST_F(ScriptHandlerTest, GameplayScriptsRegisterTheFirstLuaFileOnly)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        bool result;
+        const char* registered; // file name, or null
+        const char* logged;     // or null: nothing logged
+    } cases[] = {
+        {"two scripts", {{"First.lua", "x = 1"}, {"Second.lua", "y = 2"}}, true, "First.lua", nullptr},
+        // The file service answers for files the mod lists, on disk or not: the script's run reports it.
+        {"listed, not on disk", {{"Gone.lua", ""}}, true, "Gone.lua", nullptr},
+        {"not lua", {{"Notes.txt", "text"}}, true, nullptr,
+         "GameplayScript components require only .lua files to be specified."},
+        {"upper-case extension", {{"Loud.LUA", "z = 3"}}, true, "Loud.LUA", nullptr},
+        {"empty list", {}, false, nullptr, "No files were specified in the GameplayScript component."},
+        {"outside the mod", {{"../outside/Escape.lua", ""}}, true, nullptr,
+         "Refused a mod file path that leaves its mod folder: ../outside/Escape.lua"},
+    };
+    fs::create_directories(m_Home + "/ScriptMods/outside");
+    std::ofstream(m_Home + "/ScriptMods/outside/Escape.lua") << "e = 1";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t row = StoreComponent("GameplayScripts", c.files);
+        ASSERT_NE(row, 0u);
+        const size_t before = m_app->GetGameplayScripts().size();
+        m_log.clear();
+        EXPECT_EQ(Apply(&App::CreateGameplayScriptsHandler, row), c.result);
+        const auto& scripts = m_app->GetGameplayScripts();
+        if (c.registered)
+        {
+            ASSERT_EQ(scripts.size(), before + 1);
+            EXPECT_EQ(scripts.back().componentRowId, row);
+            const std::string path = m_modFolder + "/" + c.registered;
+            EXPECT_STREQ(scripts.back().scriptPath.GetUtf8(), path.c_str());
+            EXPECT_TRUE(Logged("GameplayScripts - Registering " + path));
+        }
+        else
+        {
+            EXPECT_EQ(scripts.size(), before);
+            if (c.logged)
+                EXPECT_TRUE(Logged(c.logged)) << ::testing::PrintToString(m_log);
+            else
+                EXPECT_TRUE(m_log.empty()) << ::testing::PrintToString(m_log);
+        }
+    }
+    m_log.clear();
+    EXPECT_FALSE(Apply(&App::CreateGameplayScriptsHandler, 99999)); // no owning mod: false, silently
+    EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(ScriptHandlerTest, ImportedFilesWinLookupsByName)
+{
+    const fs::path shipped = fs::path(m_Home) / "Shipped";
+    fs::create_directories(shipped);
+    std::ofstream(shipped / "Units.xml") << "<Game/>\n";
+    std::ofstream(shipped / "Other.xml") << "<Game/>\n";
+    ASSERT_NE(FileSystem::CatalogManager::CreateBaseCatalog(Platform::Utf8ToUtf16(shipped.string()).c_str()), nullptr);
+    const auto found = [](const char16_t* name) {
+        char16_t out[260] = {};
+        return FileSystem::CatalogManager::FindFile(name, out, 260) ? Platform::Utf16ToUtf8(out) : std::string();
+    };
+
+    m_log.clear();
+    EXPECT_FALSE(Apply(&App::CreateImportFilesHandler, 99999));
+    EXPECT_TRUE(Logged("Could not deduce mod handle from component handle."));
+
+    m_log.clear();
+    EXPECT_TRUE(Apply(&App::CreateImportFilesHandler, StoreComponent("ImportFiles", {})));
+    EXPECT_TRUE(Logged("No files were specified in the ImportFile component."));
+
+    // A file outside the mod's folder is refused; the mod's own wins.
+    fs::create_directories(m_Home + "/ScriptMods/outside");
+    std::ofstream(m_Home + "/ScriptMods/outside/Other.xml") << "<Out/>\n";
+    const uint32_t row = StoreComponent(
+        "ImportFiles", {{"Data/Units.xml", "<Mod/>"}, {"../outside/Other.xml", ""}});
+    EXPECT_EQ(found(u"Units.xml"), (shipped / "Units.xml").string());
+    m_log.clear();
+    EXPECT_TRUE(Apply(&App::CreateImportFilesHandler, row));
+    EXPECT_EQ(m_log, std::vector<std::string>{"Refused a mod file path that leaves its mod folder: ../outside/Other.xml"});
+    EXPECT_EQ(found(u"Units.xml"), m_modFolder + "/Data/Units.xml");
+    EXPECT_EQ(found(u"Other.xml"), (shipped / "Other.xml").string());
+    FileSystem::CatalogManager::Shutdown();
+}
+
+TEST_F(ScriptHandlerTest, UserInterfaceAddsContextsOfItsXmlFiles)
+{
+    m_log.clear();
+    EXPECT_FALSE(Apply(&App::CreateUserInterfaceHandler, 99999));
+    EXPECT_TRUE(Logged("Could not deduce mod handle from component handle."));
+
+    m_log.clear();
+    EXPECT_FALSE(Apply(&App::CreateUserInterfaceHandler, StoreComponent("UserInterface", {{"UI/Screen.xml", "<UI/>"}})));
+    EXPECT_TRUE(Logged("UserInterface component requires 'Context' to be specified."));
+    EXPECT_TRUE(m_app->GetUserInterfaces().empty());
+
+    m_log.clear();
+    EXPECT_TRUE(Apply(&App::CreateUserInterfaceHandler, StoreComponent("UserInterface", {}, {{"Context", "InGame"}})));
+    EXPECT_TRUE(Logged("No files were specified in the UserInterface component."));
+
+    // A listed script is refused and the next file still taken; a file outside the mod adds nothing.
+    fs::create_directories(m_Home + "/ScriptMods/outside");
+    std::ofstream(m_Home + "/ScriptMods/outside/Panel.xml") << "<UI/>";
+    m_log.clear();
+    const uint32_t row = StoreComponent("UserInterface",
+                                        {{"UI/Screen.lua", "x = 1"},
+                                         {"UI/Screen.xml", "<UI/>"},
+                                         {"../outside/Panel.xml", ""}},
+                                        {{"Context", "InGame"}});
+    EXPECT_TRUE(Apply(&App::CreateUserInterfaceHandler, row));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"UserInterface components require only the .xml file to be specified.",
+                                               "Refused a mod file path that leaves its mod folder: ../outside/Panel.xml"}));
+    const auto& entries = m_app->GetUserInterfaces();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].componentRowId, row);
+    EXPECT_EQ(entries[0].context, "InGame");
+    EXPECT_STREQ(entries[0].filePath.GetUtf8(), "UI/Screen.xml");
+    EXPECT_EQ(entries[0].contextPath, m_modFolder + "/UI/Screen");
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptHandlerTest, IconsJoinTheIconManagerAtTheModsPriority)
+{
+    KilnUI::IconManager* icons = KilnUI::IconManager::Get();
+    ASSERT_NE(icons, nullptr);
+    icons->RemoveIconFiles(App::kModIconPriority);
+    const uint32_t component =
+        StoreComponent("Icons", {{"Icons/Units.xml", "<Icons/>"}, {"Icons/Atlas.png", "png"}, {"Icons/Gone.xml", ""}});
+    const std::string componentFolder = m_modFolder;
+
+    m_log.clear();
+    EXPECT_TRUE(Apply(&App::CreateIconsHandler, component));
+    EXPECT_TRUE(Apply(&App::CreateIconsHandler, 99999)); // no owning mod
+    EXPECT_EQ(m_log, (std::vector<std::string>{"Icons - Loading Icons/Units.xml", "Icons - Loading Icons/Atlas.png",
+                                               "Icons - Could not load file. Unknown extension.",
+                                               "Icons - Loading Icons/Gone.xml"}));
+    std::vector<std::string> added;
+    for (const KilnUI::IconManager::IconFile& file : icons->GetIconFiles())
+        if (file.priority == App::kModIconPriority)
+            added.push_back(file.path);
+    // A listed file missing on disk still resolves (the manager reads files when it rebuilds).
+    EXPECT_EQ(added, (std::vector<std::string>{componentFolder + "/Icons/Units.xml", componentFolder + "/Icons/Gone.xml"}));
+
+    // The setting reads its files by setting row.
+    const std::string folder = m_Home + "/ScriptMods/IconSetting";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/Menu.xml") << "<Icons/>";
+    ModdingTests::FixtureMod mod{folder + "/Mod.modinfo", "icon-setting", 1, true};
+    mod.files.push_back("Menu.xml");
+    mod.settings.push_back({"menu", "Icons", {}, {{"Menu.xml", 0}}});
+    const ModdingTests::StoredMod stored = ModdingTests::StoreFixtureMod(m_framework->GetDatabase(), mod);
+    ASSERT_EQ(stored.settings.size(), 1u);
+    std::unique_ptr<Modding::SettingHandler> setting(App::CreateIconsSettingHandler());
+    EXPECT_TRUE(setting->BeginApplySettings(m_framework));
+    EXPECT_TRUE(setting->ApplySettings(stored.settings[0]));
+    EXPECT_TRUE(setting->EndApplySettings());
+    const std::vector<KilnUI::IconManager::IconFile> files = icons->GetIconFiles();
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const KilnUI::IconManager::IconFile& file) {
+        return file.path == folder + "/Menu.xml" && file.priority == App::kModIconPriority;
+    }));
+    EXPECT_TRUE(icons->RemoveIconFiles(App::kModIconPriority));
+
+    // Without the icon manager nothing is read.
+    KilnUI::IconManager::SetPresentForTests(false);
+    m_log.clear();
+    EXPECT_FALSE(Apply(&App::CreateIconsHandler, component));
+    EXPECT_TRUE(m_log.empty());
+    KilnUI::IconManager::SetPresentForTests(true);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptHandlerTest, ArxPagesAndImagesBecomeFindableByName)
+{
+    const fs::path shipped = fs::path(m_Home) / "ShippedArx";
+    fs::create_directories(shipped);
+    ASSERT_NE(FileSystem::CatalogManager::CreateBaseCatalog(Platform::Utf8ToUtf16(shipped.string()).c_str()), nullptr);
+    const auto found = [](const char16_t* name) {
+        char16_t out[260] = {};
+        return FileSystem::CatalogManager::FindFile(name, out, 260) ? Platform::Utf16ToUtf8(out) : std::string();
+    };
+    fs::create_directories(m_Home + "/ScriptMods/outside");
+    std::ofstream(m_Home + "/ScriptMods/outside/Far.png") << "png";
+    const uint32_t row = StoreComponent("UpdateARX", {{"Arx/Page.HTML", "<html/>"},
+                                                      {"Img/Logo.png", "png"},
+                                                      {"Arx/Notes.txt", "text"},
+                                                      {"../outside/Far.png", ""}});
+    const std::string folder = m_modFolder;
+    EXPECT_EQ(found(u"Page.HTML"), "");
+    m_log.clear();
+    EXPECT_TRUE(Apply(&App::CreateUpdateARXHandler, row));
+    EXPECT_TRUE(Apply(&App::CreateUpdateARXHandler, 99999)); // no owning mod
+    EXPECT_EQ(m_log, (std::vector<std::string>{"UpdateARX - Loading Arx/Page.HTML", "UpdateARX - Loading Img/Logo.png",
+                                               "UpdateARX - Loading Arx/Notes.txt",
+                                               "UpdateARX - Could not load file. Unknown extension.",
+                                               "Refused a mod file path that leaves its mod folder: ../outside/Far.png"}));
+    EXPECT_EQ(found(u"Page.HTML"), folder + "/Arx/Page.HTML");
+    EXPECT_EQ(found(u"Logo.png"), folder + "/Img/Logo.png");
+    EXPECT_EQ(found(u"Far.png"), "");
+    FileSystem::CatalogManager::Shutdown();
+}
+} // namespace
