@@ -121,13 +121,27 @@ bool Socket::Accept()
     Platform::ScopedCriticalSection hold(m_CloseLock);
     if (m_iFd < 0)
         return false;
-    const int accepted = ::accept4(m_iFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t peerSize = sizeof(peer);
+    const int accepted =
+        ::accept4(m_iFd, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (accepted < 0)
         return false;
+    const bool isIpv4 = peerSize >= sizeof(peer) && peer.sin_family == AF_INET;
     Close(); // the listening descriptor
     ApplyOptions(accepted);
     m_iFd = accepted;
+    m_uPeerAddress = isIpv4 ? ntohl(peer.sin_addr.s_addr) : 0;
+    m_bHasPeerAddress = isIpv4;
     m_bConnecting = true;
+    return true;
+}
+
+bool Socket::GetPeerAddress(uint32_t& address) const
+{
+    if (!m_bHasPeerAddress)
+        return false;
+    address = m_uPeerAddress;
     return true;
 }
 
@@ -156,6 +170,7 @@ void Socket::Close()
     }
     m_bConnected = false;
     m_bConnecting = false;
+    m_bHasPeerAddress = false;
 }
 
 bool Socket::Send(const void* data, uint32_t length)

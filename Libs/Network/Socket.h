@@ -36,6 +36,9 @@ public:
     // Takes one pending connection: the listening descriptor is closed and the socket
     // carries the connection from now on. False when none is waiting or already connected.
     virtual bool Accept();
+    // The peer's IPv4 address (host byte order) of the connection taken by Accept; false
+    // when the socket did not accept one.
+    bool GetPeerAddress(uint32_t& address) const;
     virtual bool Listen();
     virtual bool IsConnected();
     // Closes the descriptor, empties the ring and the queue, clears every flag. A close
@@ -78,6 +81,8 @@ private:
     std::atomic<bool> m_bConnected{false};
     std::atomic<bool> m_bConnecting{false};
     std::atomic<bool> m_bSendInFlight{false};
+    std::atomic<uint32_t> m_uPeerAddress{0};
+    std::atomic<bool> m_bHasPeerAddress{false};
 };
 
 } // namespace Network

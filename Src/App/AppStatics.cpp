@@ -5,7 +5,8 @@
 
 #include "App/AppUITextureProvider.h"
 #include "App/Applet/ArxApplet.h"
-#include "App/Tuner/TunerListeners.h"
+#include "App/Tuner/Kitvault_Listener.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "Events/Systems/EventSystem_Telemetry.h"
 #include "Platform/Crash/BugReport.h"

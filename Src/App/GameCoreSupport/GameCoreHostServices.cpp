@@ -14,7 +14,7 @@
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/SteamStandIns.h"
-#include "App/Tuner/TunerListeners.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "Database/GameplayDatabase.h"
 #include "Events/EventSystem_GameCore.h"

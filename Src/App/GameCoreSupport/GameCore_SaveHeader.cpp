@@ -10,7 +10,7 @@
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Modding/ModdingMetaData.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Tuner/TunerListeners.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_TypedVariantVector.h"

@@ -13,7 +13,7 @@
 #include "App/GameViewState/GameViewState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Tuner/TunerListeners.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"

@@ -13,7 +13,7 @@
 #include "App/GameViewState/GameViewState.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Tuner/TunerListeners.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"

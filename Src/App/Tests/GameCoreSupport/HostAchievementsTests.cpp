@@ -6,7 +6,7 @@
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Scripting/SteamStandIns.h"
-#include "App/Tuner/TunerListeners.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 

@@ -13,7 +13,7 @@
 #include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Online/OmbrelLiveClient.h"
-#include "App/Tuner/TunerListeners.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "DataVariant/Data_TypedVariantMap.h"

@@ -11,7 +11,7 @@
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Modding/ModdingMetaData.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Tuner/TunerListeners.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_VariantParameters.h"
 #include "Database/Database.h"
