@@ -53,6 +53,19 @@ protected:
         m_framework->LogError((std::string(m_kind) + " Components require the " + what + " which cannot be found.").c_str());
     }
     bool Ready() const { return m_framework && m_app && m_files; }
+    // The component's listed files; false (logged) when they cannot be listed. An empty list
+    // is warned about and still true.
+    bool ListFiles(uint32_t componentRowId, Modding::FilePathList& paths)
+    {
+        if (!m_files->ListPathsByComponentRowId(componentRowId, paths))
+        {
+            m_framework->LogError(kListingFailed);
+            return false;
+        }
+        if (paths.empty())
+            m_framework->LogWarning((std::string("No files were specified in the ") + m_kind + " component.").c_str());
+        return true;
+    }
 
     const char* m_kind;
     Modding::IFramework* m_framework = nullptr;
@@ -75,13 +88,8 @@ public:
             return false;
         }
         Modding::FilePathList paths;
-        if (!m_files->ListPathsByComponentRowId(componentRowId, paths))
-        {
-            m_framework->LogError(kListingFailed);
+        if (!ListFiles(componentRowId, paths))
             return false;
-        }
-        if (paths.empty())
-            m_framework->LogWarning("No files were specified in the ImportFile component.");
         for (const Modding::FilePath& listed : paths)
         {
             Modding::FilePath resolved;
@@ -104,16 +112,8 @@ public:
         if (!m_framework->GetModRowIdByComponentRowId(componentRowId, modRowId))
             return false;
         Modding::FilePathList paths;
-        if (!m_files->ListPathsByComponentRowId(componentRowId, paths))
-        {
-            m_framework->LogError(kListingFailed);
+        if (!ListFiles(componentRowId, paths) || paths.empty())
             return false;
-        }
-        if (paths.empty())
-        {
-            m_framework->LogWarning("No files were specified in the GameplayScript component.");
-            return false;
-        }
         // One script per component: the first listed file.
         Modding::FilePath resolved;
         if (!m_files->GetModFilePath(modRowId, paths.front(), resolved))
@@ -167,13 +167,8 @@ public:
             return false;
         }
         Modding::FilePathList paths;
-        if (!m_files->ListPathsByComponentRowId(componentRowId, paths))
-        {
-            m_framework->LogError(kListingFailed);
+        if (!ListFiles(componentRowId, paths))
             return false;
-        }
-        if (paths.empty())
-            m_framework->LogWarning("No files were specified in the UserInterface component.");
         for (const Modding::FilePath& listed : paths)
         {
             if (!Modding::FilePath::HasExtension(listed, ".xml"))
