@@ -10,6 +10,7 @@
 #include "App/Modding/ModdingFileHandlers.h"
 #include "App/Modding/ModdingIconsHandlers.h"
 #include "App/Modding/ModdingLogger.h"
+#include "App/Modding/ModdingMapHandlers.h"
 #include "App/Modding/ModdingScriptHandlers.h"
 #include "App/Vlq6App.h"
 #include "AppHost/MachineFacts.h"
@@ -71,6 +72,8 @@ constexpr HandlerRow kHandlerRows[] = {
     {"Icons", &App::CreateIconsHandler, nullptr},
     {"UpdateARX", &App::CreateUpdateARXHandler, nullptr},
     {"Icons", nullptr, &App::CreateIconsSettingHandler},
+    {"Map", nullptr, &App::CreateMapSettingHandler},
+    {"WorldBuilder", nullptr, &App::CreateWorldBuilderSettingHandler},
 };
 
 // Frame and configure-finished listeners of the instance.
