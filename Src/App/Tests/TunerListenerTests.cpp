@@ -281,3 +281,94 @@ TEST_F(TlListenerFixture, RemotePeersMustAuthenticateBeforeAnyCommand)
 }
 
 } // namespace
+
+namespace
+{
+std::string TlReply(int32_t tag, const std::string& payload)
+{
+    return TlFrame(uint32_t(payload.size()), tag, payload);
+}
+
+std::string TlTrackerValue(void*)
+{
+    return "v";
+}
+}  // namespace
+
+TEST_F(TlListenerFixture, CommandsAnswerFromTheCommandTable)
+{
+    using namespace std::string_literals;
+    tuner.AddTracker("Speed", nullptr, &TlTrackerValue);
+    struct Case
+    {
+        const char* request;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"LSQ:", ""},  // no Lua state announced
+        {"CMD:7:x", "ERR:Invalid Lua State\0"s},
+        {"CMD:-1:x", "ERR:Invalid Lua State\0"s},
+        {"CMD:x", "ERR:Invalid Lua State\0"s},
+        {"TREE:-1", "-1\0"s},
+        {"TREE:0", ""},
+        {"STRACKERS:", "TrackerList\0Speed\0"s},
+        {"HOTLOAD:ARTDEF:Rock", "ArtDef reload queued\0"s},
+        {"HOTLOAD:UI:Panel", "UI reload queued\0"s},
+        {"HOTLOAD:BLP:x:Pack", "BLP reload queued\0"s},
+        {"HOTLOAD:BLP:Pack", ""},
+        {"HOTLOAD:ARTDEF", ""},
+        {"LOAD:test", ""},
+        {"NOPE:0:x", ""},
+        {"cmd:0:x", ""},  // case matters
+    };
+    Start(tuner);
+    TlClient client(port, tuner);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        client.received.clear();
+        client.Send(TlRequest(11, c.request), tuner);
+        const std::string expected = TlReply(11, c.payload);
+        client.Pump(tuner, expected.size());
+        EXPECT_EQ(client.received, expected);
+    }
+
+    client.received.clear();
+    client.Send(TlRequest(12, "APP:"), tuner);
+    client.Pump(tuner, 8 + 32 + 2);
+    client.Settle(tuner);
+    ASSERT_GT(client.received.size(), 8u + 32u);
+    const std::string block = client.received.substr(8, 32);
+    EXPECT_EQ(block, "Vlq6\0Aurevant VI"s + std::string(32 - 16, '\0'));
+    const std::string path = client.received.substr(40);
+    EXPECT_EQ(path.back(), '\0');
+    EXPECT_EQ(path.front(), '/');
+    EXPECT_TRUE(path.size() > 7 && path.compare(path.size() - 7, 6, "/Debug") == 0) << path;
+}
+
+TEST_F(TlListenerFixture, StartedTrackerSendsEveryFrameUntilStoppedWithItsTag)
+{
+    tuner.AddTracker("Speed", nullptr, &TlTrackerValue);
+    Start(tuner);
+    TlClient client(port, tuner);
+    client.Send(TlRequest(5, "START_TRACKER:0"), tuner);
+    client.Send(TlRequest(8, "START_TRACKER:9"), tuner);  // beyond the table: never sends
+    const std::string value = TlReply(5, std::string("v", 2));
+    const std::string expected = TlReply(5, "") + TlReply(8, "") + value + value;
+    client.Pump(tuner, expected.size());
+    // The two empty START replies, then one value with tag 5 per frame.
+    EXPECT_EQ(client.received.substr(0, expected.size()), expected);
+
+    client.Send(TlRequest(6, "STOP_TRACKER:"), tuner);  // another tag leaves it running
+    client.received.clear();
+    client.Pump(tuner, 3 * value.size());
+    EXPECT_NE(client.received.find(value), std::string::npos);
+
+    client.Send(TlRequest(5, "STOP_TRACKER:"), tuner);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (client.received.find(TlReply(5, "")) == std::string::npos && std::chrono::steady_clock::now() < end)
+        client.Step(tuner, 0.05f);  // drain until the stop reply has been seen
+    client.received.clear();
+    client.Settle(tuner);
+    EXPECT_EQ(client.received, "");
+}

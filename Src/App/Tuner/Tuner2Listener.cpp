@@ -1,6 +1,7 @@
 #include "App/Tuner/Tuner2Listener.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "Platform/StandInTrace.h"
@@ -46,17 +47,27 @@ bool Tuner2Listener::IsTunerActive()
     return s_bTunerActive.load(std::memory_order_relaxed);
 }
 
-bool Tuner2Listener::HandleRequest(TunerMessage& request, TunerMessage&)
+void Tuner2Listener::AddTracker(const char* name, void* userData, TrackerCallback callback)
 {
-    const char* text = reinterpret_cast<const char*>(request.GetPayload());
-    const char* colon = std::strchr(text, ':');
-    if (!colon)
-        return true;
-    SetTunerActive(true);
-    if (colon - text == 5 && std::strncmp(text, "CLOSE", 5) == 0)
+    Tracker tracker{};
+    std::snprintf(tracker.name, sizeof tracker.name, "%s", name ? name : "");
+    tracker.userData = userData;
+    tracker.callback = callback;
+    m_Trackers.push_back(tracker);
+}
+
+void Tuner2Listener::AfterRequests()
+{
+    // A copy: a callback may not change the list, but a lost peer must not cut the loop short.
+    const std::vector<ActiveTracker> active = m_ActiveTrackers;
+    for (const ActiveTracker& entry : active)
     {
-        CloseByRequest();
-        return false;
+        if (entry.index >= m_Trackers.size())
+            continue;
+        const Tracker& tracker = m_Trackers[entry.index];
+        const std::string value = tracker.callback ? tracker.callback(tracker.userData) : std::string();
+        Push().Reset(entry.tag, kReplyCapacity);
+        Push().AppendString(value.c_str());
+        SendPush();
     }
-    return true;
 }

@@ -1,0 +1,207 @@
+// The remote tuning tool's requests: "COMMAND:arguments", dispatched through one table.
+// Commands after the listener-wide ones take "state:text" and run against one Lua state.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "App/Tuner/Tuner2Listener.h"
+#include "Events/Events_Base.h"
+#include "Events/Systems/LocalMachinePayloads.h"
+#include "Platform/FileOps.h"
+#include "Platform/TextHash.h"
+#include "Platform/Utf.h"
+
+struct Tuner2Commands
+{
+    struct Request
+    {
+        Tuner2Listener& listener;
+        TunerMessage& reply;
+        int32_t tag;
+        const char* arguments;
+        // State commands: the selected state index (-1 for none) and the text after it.
+        int32_t state;
+        bool closed;
+    };
+    using Handler = void (*)(Request&);
+    struct Command
+    {
+        std::string_view name;
+        Handler handler;
+        bool takesState;
+    };
+
+    static void Lsq(Request& r)
+    {
+        for (size_t i = 0; i < r.listener.m_StateNames.size(); ++i)
+        {
+            r.reply.AppendString(std::to_string(i).c_str());
+            r.reply.AppendString(r.listener.m_StateNames[i].c_str());
+        }
+    }
+
+    static void App(Request& r) { AppendAppInfo(r.reply); }
+
+    static void Close(Request& r)
+    {
+        r.listener.CloseByRequest();
+        r.closed = true;
+    }
+
+    // No tree roots are registered by the program: a negative index answers "-1" alone.
+    static void Tree(Request& r)
+    {
+        if (std::atoi(r.arguments) < 0)
+            r.reply.AppendString("-1");
+    }
+
+    static void StartTracker(Request& r)
+    {
+        const uint32_t index = uint32_t(std::atoi(r.arguments));
+        r.listener.m_ActiveTrackers.insert(r.listener.m_ActiveTrackers.begin(), {index, r.tag});
+    }
+
+    static void StopTracker(Request& r)
+    {
+        auto& active = r.listener.m_ActiveTrackers;
+        for (auto it = active.begin(); it != active.end(); ++it)
+            if (it->tag == r.tag)
+            {
+                active.erase(it);
+                return;
+            }
+    }
+
+    static void Trackers(Request& r)
+    {
+        r.reply.AppendString("TrackerList");
+        for (const auto& tracker : r.listener.m_Trackers)
+            r.reply.AppendString(tracker.name);
+    }
+
+    // Script loads need the gameplay script list; nothing to answer either way.
+    static void Load(Request&) {}
+
+    static uint32_t HashWideName(const char* text)
+    {
+        std::u16string wide = Platform::Utf8ToUtf16(text);
+        if (wide.size() > 259)
+            wide.resize(259);
+        return Platform::HashWideNoCase(wide.c_str());
+    }
+
+    template <class Event>
+    static bool QueueHash(uint32_t hash)
+    {
+        auto record = Events::Queue<Event>();
+        if (!record)
+            return false;
+        record->m_uValue = hash;
+        return true;
+    }
+
+    static void HotLoad(Request& r)
+    {
+        const char* colon = std::strchr(r.arguments, ':');
+        if (!colon)
+            return;
+        const std::string_view kind(r.arguments, size_t(colon - r.arguments));
+        const char* rest = colon + 1;
+        // A full queue drops the event: say so instead of claiming it was queued.
+        if (kind == "ARTDEF")
+        {
+            const bool queued = QueueHash<LocalMachineEvent::ArtDefHotload>(HashWideName(rest));
+            r.reply.AppendString(queued ? "ArtDef reload queued" : "ArtDef reload dropped");
+        }
+        else if (kind == "UI")
+        {
+            const bool queued = QueueHash<LocalMachineEvent::UIBLPHotload>(Platform::HashString(rest));
+            r.reply.AppendString(queued ? "UI reload queued" : "UI reload dropped");
+        }
+        else
+        {
+            const char* name = std::strchr(rest, ':');
+            if (!name)
+                return;
+            const bool queued = QueueHash<LocalMachineEvent::BLPHotload>(HashWideName(name + 1));
+            r.reply.AppendString(queued ? "BLP reload queued" : "BLP reload dropped");
+        }
+    }
+
+    static void Cmd(Request& r)
+    {
+        // No Lua state is announced to the listener yet, so none can be selected.
+        if (r.state < 0)
+            r.reply.AppendString("ERR:Invalid Lua State");
+    }
+
+    // Inspection commands: routed, answered empty until inspection exists.
+    static void Inspect(Request&) {}
+
+    static constexpr Command kCommands[] = {
+        {"LSQ", Lsq, false},
+        {"APP", App, false},
+        {"CLOSE", Close, false},
+        {"TREE", Tree, false},
+        {"STRACKERS", Trackers, false},
+        {"START_TRACKER", StartTracker, false},
+        {"STOP_TRACKER", StopTracker, false},
+        {"LOAD", Load, false},
+        {"HOTLOAD", HotLoad, false},
+        {"CMD", Cmd, true},
+        {"HELP", Inspect, true},
+        {"HELPT", Inspect, true},
+        {"VAL", Inspect, true},
+        {"QRY", Inspect, true},
+        {"KILLQRY", Inspect, true},
+        {"TABLE", Inspect, true},
+        {"LIST", Inspect, true},
+        {"LISTSEL", Inspect, true},
+        {"MLIST", Inspect, true},
+    };
+};
+
+void AppendAppInfo(TunerMessage& reply)
+{
+    char block[32] = {};
+    std::memcpy(block, "Vlq6", 5);
+    std::memcpy(block + 5, "Aurevant VI", 12);
+    reply.AppendBytes(block, sizeof block);
+    char path[260] = {};
+    if (!Platform::GetFullPath("../Debug", path, sizeof path))
+        path[0] = '\0';
+    reply.AppendString(path);
+}
+
+bool Tuner2Listener::HandleRequest(TunerMessage& request, TunerMessage& reply)
+{
+    const char* text = reinterpret_cast<const char*>(request.GetPayload());
+    const char* colon = std::strchr(text, ':');
+    if (!colon)
+        return true;
+    SetTunerActive(true);
+    const std::string_view name(text, size_t(colon - text));
+    Tuner2Commands::Request r{*this, reply, request.GetTag(), colon + 1, -1, false};
+    bool stateParsed = false;
+    for (const Tuner2Commands::Command& command : Tuner2Commands::kCommands)
+    {
+        if (command.takesState && !stateParsed)
+        {
+            stateParsed = true;
+            if (const char* split = std::strchr(r.arguments, ':'))
+            {
+                const uint32_t index = uint32_t(std::atoi(r.arguments));
+                if (index < m_StateNames.size())
+                    r.state = int32_t(index);
+                r.arguments = split + 1;
+            }
+        }
+        if (command.name == name)
+        {
+            command.handler(r);
+            break;
+        }
+    }
+    return !r.closed;
+}
