@@ -287,7 +287,8 @@ public:
             CountRejected("CopyResource: null or identical resources");
             return;
         }
-        Command command{Command::Copy};
+        Command command;
+        command.kind = Command::Copy;
         command.target = IdOf(destination);
         command.source = IdOf(source);
         m_commands.push_back(std::move(command));
@@ -302,7 +303,8 @@ public:
             CountRejected("CopyBufferRegion: null resource");
             return;
         }
-        Command command{Command::CopyBuffer};
+        Command command;
+        command.kind = Command::CopyBuffer;
         command.target = IdOf(destination);
         command.source = IdOf(source);
         command.targetOffset = destinationOffset;
@@ -320,7 +322,8 @@ public:
             CountRejected("CopyTextureRegion: null location or resource");
             return;
         }
-        Command command{Command::CopyTexture};
+        Command command;
+        command.kind = Command::CopyTexture;
         command.target = IdOf(destination->pResource);
         command.source = IdOf(source->pResource);
         command.x = x;
@@ -365,7 +368,8 @@ public:
             CountRejected("ResolveSubresource: null resource");
             return;
         }
-        Command command{Command::Resolve};
+        Command command;
+        command.kind = Command::Resolve;
         command.target = IdOf(destination);
         command.source = IdOf(source);
         m_commands.push_back(std::move(command));
@@ -377,7 +381,8 @@ public:
     {
         if (!Open("ResourceBarrier"))
             return;
-        Command command{Command::Barrier};
+        Command command;
+        command.kind = Command::Barrier;
         for (UINT i = 0; i < count && barriers; ++i)
         {
             const D3D12_RESOURCE_BARRIER& barrier = barriers[i];

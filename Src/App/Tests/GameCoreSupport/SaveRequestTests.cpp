@@ -1208,7 +1208,9 @@ TEST_F(CloudSaveTest, ListingSkipsBrokenSlotsAndNeverBlocks)
         GS::ReadCloudMetadata(entry, bad.data(), uint32_t(bad.size()));
         EXPECT_LE(entry.m_DisplayName.size(), 255u);
         if (i < meta.size())
+        {
             EXPECT_EQ(entry.m_Header.GetCount(), 0u) << i;
+        }
     }
 
     // Logged off, then no root: the cloud query ends empty and the local one after it runs.
