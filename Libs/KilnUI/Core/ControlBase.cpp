@@ -221,23 +221,12 @@ void ControlBase::Update(float dt)
     }
 }
 
-bool ControlBase::ProcessInput(const InputStruct&, const ZhqVector2&)
-{
-    return false;
-}
+// Input, hit tests and focus search are in ControlInput.cpp.
 void ControlBase::GrantedMouseOver()
 {
 }
 void ControlBase::LostMouseOver()
 {
-}
-bool ControlBase::TestHit(const ZhqVector2&, const ZhqVector2&)
-{
-    return false;
-}
-bool ControlBase::ClipTestHit(const ZhqVector2&, const ZhqVector2&, const ZhqVector4&)
-{
-    return false;
 }
 // Rendering is in Render/ControlRender.cpp.
 

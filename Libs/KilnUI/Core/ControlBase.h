@@ -268,6 +268,18 @@ public:
     void SortChildren(const Lua::Function& compare);
     const ChildList* GetChildList() const { return m_pChildren; }
 
+    // ---- Input (ControlInput.cpp).
+    // Children topmost first, then this control's hit; true when something consumed it.
+    bool BaseProcessInput(const InputStruct& input, const ZhqVector2& parentOrigin);
+    // By the consume bits, for a hit at the pointer; a disabled control consumes nothing.
+    bool DoConsumeMouse(uint8_t type, const ZhqVector2& parentOrigin);
+    // By the consume bits alone: `hit` for a matching type, else false.
+    bool DoConsumeMouse(uint8_t type, bool hit) const;
+    // The focused control among the descendants, or null.
+    ControlBase* FindCurrentFocus();
+    // The control with the next focus stop after (or before) `current`, wrapping once.
+    ControlBase* FindNextFocus(int32_t current, bool backwards);
+
 protected:
     // The nearest ancestor size that is not computed from its children (the screen at the root).
     ZhqVector2 GetSizeOfNextParentWhoDoesNotAutosize(const ControlBase* control) const;
