@@ -221,13 +221,7 @@ void ControlBase::Update(float dt)
     }
 }
 
-// Input, hit tests and focus search are in ControlInput.cpp.
-void ControlBase::GrantedMouseOver()
-{
-}
-void ControlBase::LostMouseOver()
-{
-}
+// Input, hit tests, mouse-over and focus search are in ControlInput.cpp.
 // Rendering is in Render/ControlRender.cpp.
 
 void ControlBase::BranchResetAnimation()

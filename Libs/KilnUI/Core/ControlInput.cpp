@@ -3,6 +3,8 @@
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "LuaSystem/LuaLock.h"
+#include "LuaVM/LuaVM.h"
 
 namespace KilnUI
 {
@@ -134,6 +136,91 @@ ControlBase* ControlBase::FindNextFocus(int32_t current, bool backwards)
     if (!best)
         SearchFocus(m_pChildren, best, backwards ? 0x7FFFFFFF : -1, backwards);
     return best;
+}
+
+} // namespace KilnUI
+
+namespace KilnUI
+{
+namespace
+{
+// One counter for the program: an enter callback that grants the mouse-over to another
+// control (a child, say) must not run a second grant inside the first. Main thread only.
+int s_iGrantDepth = 0;
+
+constexpr uint32_t kGroupBits =
+    ControlBase::MOUSE_SHOW_ON_OUT | ControlBase::MOUSE_SHOW_ON_OVER | ControlBase::MOUSE_HIDE_ON_OVER;
+
+// The state bit SKIPPED a group member has with the pointer over (or not over) its parent.
+bool GroupHidden(uint32_t mouseFlags, bool over)
+{
+    if (mouseFlags & ControlBase::MOUSE_SHOW_ON_OVER)
+        return !over;
+    return over;
+}
+} // namespace
+
+void ControlBase::CallWithSelf(const Lua::Function& slot)
+{
+    if (!slot.HasRef())
+        return;
+    // A copy: the callback may destroy this control, and its handles with it.
+    const Lua::Function callback = slot;
+    LuaSystem::ScopedLock lock;
+    lua_State* state = callback.GetState();
+    if (!state || !callback.IsFunction())
+        return;
+    PushSelf(state);
+    Lua::Object self = Lua::Object(state, -1);
+    lua_pop(state, 1);
+    callback.Call({Lua::Argument(self)});
+}
+
+void ControlBase::GrantedMouseOver()
+{
+    if (s_iGrantDepth != 0)
+        return;
+    ++s_iGrantDepth;
+    m_uMouseFlags |= MOUSE_HAS_MOUSE_OVER;
+    if (!(m_uFlags & DISABLED))
+    {
+        if (m_uMouseFlags & kGroupBits)
+            SetStateBit(SKIPPED, GroupHidden(m_uMouseFlags, true));
+        for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
+        {
+            ControlBase* child = m_pChildren->m_ppData[i];
+            if (child && (child->m_uMouseFlags & kGroupBits))
+                child->SetStateBit(SKIPPED, GroupHidden(child->m_uMouseFlags, true));
+        }
+    }
+    CallWithSelf(m_MouseEnterCallback);
+    --s_iGrantDepth;
+}
+
+void ControlBase::LostMouseOver()
+{
+    m_uMouseFlags &= ~MOUSE_HAS_MOUSE_OVER;
+    if (!(m_uFlags & DISABLED))
+    {
+        if (m_uMouseFlags & kGroupBits)
+            SetStateBit(SKIPPED, GroupHidden(m_uMouseFlags, false));
+        ShowMouseOverChildren(false);
+    }
+    CallWithSelf(m_MouseExitCallback);
+}
+
+void ControlBase::ShowMouseOverChildren(bool over)
+{
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
+    {
+        ControlBase* child = m_pChildren->m_ppData[i];
+        if (!child || !(child->m_uMouseFlags & kGroupBits))
+            continue;
+        const uint32_t before = child->m_uFlags;
+        child->SetStateBit(SKIPPED, GroupHidden(child->m_uMouseFlags, over));
+        if (!over && child->m_uFlags != before)
+            child->BranchResetAnimation();
+    }
 }
 
 } // namespace KilnUI

@@ -24,6 +24,7 @@ public:
         delete this;
     }
     int32_t GetFocusStop() const override { return m_iStop; }
+    void AddMouseBits(uint32_t bits) { m_uMouseFlags |= bits; }
     bool HasFocus() const override { return m_bFocus; }
     bool ProcessInput(const KilnUI::InputStruct& input, const ZhqVector2& position) override
     {
@@ -209,4 +210,46 @@ TEST_F(ControlInputTest, FocusSearchWrapsAndSkipsDisabledAndHiddenStops)
     EXPECT_EQ(root->FindCurrentFocus(), disabled);
 }
 
+TEST_F(ControlInputTest, MouseOverGroupBitsOnGrantAndLoss)
+{
+    ControlBase* parent = Keep(Make(100, 100));
+    struct Member
+    {
+        const char* name;
+        uint32_t group;
+        bool hiddenOver;
+        bool hiddenOut;
+    };
+    const Member members[] = {
+        {"show on out", 0x1, true, false},
+        {"show on over", 0x2, false, true},
+        {"hide on over", 0x4, true, false},
+        {"no group", 0x0, false, false},
+    };
+    std::vector<ControlBase*> children;
+    for (const Member& m : members)
+    {
+        auto* child = new StopControl(-1);
+        parent->AddChild(child);
+        child->AddMouseBits(m.group);
+        children.push_back(child);
+    }
+    parent->GrantedMouseOver();
+    EXPECT_TRUE(parent->HasMouseOver());
+    for (size_t i = 0; i < children.size(); ++i)
+        EXPECT_EQ((children[i]->GetFlags() & ControlBase::SKIPPED) != 0, members[i].hiddenOver) << members[i].name;
+    parent->LostMouseOver();
+    EXPECT_FALSE(parent->HasMouseOver());
+    for (size_t i = 0; i < children.size(); ++i)
+        EXPECT_EQ((children[i]->GetFlags() & ControlBase::SKIPPED) != 0, members[i].hiddenOut) << members[i].name;
+
+    // A disabled control keeps its children as they are, but still takes and gives up the bit.
+    parent->SetDisabled(true);
+    parent->GrantedMouseOver();
+    EXPECT_TRUE(parent->HasMouseOver());
+    for (size_t i = 0; i < children.size(); ++i)
+        EXPECT_EQ((children[i]->GetFlags() & ControlBase::SKIPPED) != 0, members[i].hiddenOut) << members[i].name;
+    parent->LostMouseOver();
+    EXPECT_FALSE(parent->HasMouseOver());
+}
 } // namespace
