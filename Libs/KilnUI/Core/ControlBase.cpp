@@ -221,24 +221,7 @@ void ControlBase::Update(float dt)
     }
 }
 
-bool ControlBase::ProcessInput(const InputStruct&, const ZhqVector2&)
-{
-    return false;
-}
-void ControlBase::GrantedMouseOver()
-{
-}
-void ControlBase::LostMouseOver()
-{
-}
-bool ControlBase::TestHit(const ZhqVector2&, const ZhqVector2&)
-{
-    return false;
-}
-bool ControlBase::ClipTestHit(const ZhqVector2&, const ZhqVector2&, const ZhqVector4&)
-{
-    return false;
-}
+// Input, hit tests, mouse-over and focus search are in ControlInput.cpp.
 // Rendering is in Render/ControlRender.cpp.
 
 void ControlBase::BranchResetAnimation()

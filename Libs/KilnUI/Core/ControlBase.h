@@ -226,6 +226,9 @@ public:
     // ---- State, tooltip and callback accessors (ControlState.cpp).
     enum MouseFlags : uint32_t
     {
+        MOUSE_SHOW_ON_OUT = 0x1,
+        MOUSE_SHOW_ON_OVER = 0x2,
+        MOUSE_HIDE_ON_OVER = 0x4,
         MOUSE_CONSUME_BUTTON = 0x8,
         MOUSE_CONSUME_MOVE = 0x10,
         MOUSE_CONSUME_WHEEL = 0x20,
@@ -268,6 +271,20 @@ public:
     void SortChildren(const Lua::Function& compare);
     const ChildList* GetChildList() const { return m_pChildren; }
 
+    // ---- Input (ControlInput.cpp).
+    // Children topmost first, then this control's hit; true when something consumed it.
+    bool BaseProcessInput(const InputStruct& input, const ZhqVector2& parentOrigin);
+    // By the consume bits, for a hit at the pointer; a disabled control consumes nothing.
+    bool DoConsumeMouse(uint8_t type, const ZhqVector2& parentOrigin);
+    // By the consume bits alone: `hit` for a matching type, else false.
+    bool DoConsumeMouse(uint8_t type, bool hit) const;
+    // Applies the children's mouse-over group bits for the pointer entering or leaving.
+    void ShowMouseOverChildren(bool over);
+    // The focused control among the descendants, or null.
+    ControlBase* FindCurrentFocus();
+    // The control with the next focus stop after (or before) `current`, wrapping once.
+    ControlBase* FindNextFocus(int32_t current, bool backwards);
+
 protected:
     // The nearest ancestor size that is not computed from its children (the screen at the root).
     ZhqVector2 GetSizeOfNextParentWhoDoesNotAutosize(const ControlBase* control) const;
@@ -279,6 +296,8 @@ protected:
     void DestroyAndReturn(UIObjectCache& cache);
     // Calls the when-hidden or when-shown script callback with this control.
     void CallWhenHiddenOrShown(bool hide);
+    // Calls a script callback with this control (under the Lua lock).
+    void CallWithSelf(const Lua::Function& slot);
     void SetText(UIStringBase*& slot, const char* text, const char* what);
 
     ChildList* m_pChildren = nullptr;

@@ -1,0 +1,226 @@
+// Control input: the walk over the children, hit tests, mouse consumption and focus search.
+#include "KilnUI/Core/ChildList.h"
+#include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Manager/UIManager.h"
+#include "LuaSystem/LuaLock.h"
+#include "LuaVM/LuaVM.h"
+
+namespace KilnUI
+{
+namespace
+{
+ZhqVector2 PointerPosition()
+{
+    const KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    return manager ? manager->GetMouseState().position : ZhqVector2();
+}
+
+bool IsButtonType(uint8_t type)
+{
+    return (type >= 13 && type <= 18) || type == 29;
+}
+} // namespace
+
+bool ControlBase::ProcessInput(const InputStruct& input, const ZhqVector2& position)
+{
+    if (BaseProcessInput(input, position))
+        return true;
+    return DoConsumeMouse(static_cast<uint8_t>(input.GetMessageType()), position);
+}
+
+bool ControlBase::BaseProcessInput(const InputStruct& input, const ZhqVector2& parentOrigin)
+{
+    if (m_pChildren)
+    {
+        const ZhqVector2 origin(parentOrigin.x + m_AnchoredOffset.x, parentOrigin.y + m_AnchoredOffset.y);
+        const uint32_t count = m_pChildren->m_uCount;
+        for (uint32_t i = count; i-- > 0;)
+        {
+            ControlBase* child = m_pChildren->m_ppData[i];
+            if (!child || (child->m_uFlags & (HIDDEN | SKIPPED)))
+                continue;
+            if (child->ProcessInput(input, origin))
+                return true;
+            // A handler added or removed children: the walk cannot go on safely.
+            if (!m_pChildren || m_pChildren->m_uCount != count)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool ControlBase::TestHit(const ZhqVector2& point, const ZhqVector2& position)
+{
+    const float left = position.x + m_AnchoredOffset.x;
+    const float top = position.y + m_AnchoredOffset.y;
+    return left <= point.x && point.x <= left + m_Size.x - 1.0f && top <= point.y &&
+           point.y <= top + m_Size.y - 1.0f;
+}
+
+bool ControlBase::ClipTestHit(const ZhqVector2& point, const ZhqVector2& position, const ZhqVector4& clip)
+{
+    if (point.x < clip.x || point.x > clip.y || point.y < clip.z || point.y > clip.w)
+        return false;
+    return TestHit(point, position);
+}
+
+bool ControlBase::DoConsumeMouse(uint8_t type, const ZhqVector2& parentOrigin)
+{
+    if (m_uFlags & DISABLED)
+        return false;
+    const bool wanted = ((m_uMouseFlags & MOUSE_CONSUME_BUTTON) && IsButtonType(type)) ||
+                        ((m_uMouseFlags & MOUSE_CONSUME_MOVE) && (type == 12 || type == 28)) ||
+                        ((m_uMouseFlags & MOUSE_CONSUME_WHEEL) && type == 22);
+    return wanted && TestHit(PointerPosition(), parentOrigin);
+}
+
+bool ControlBase::DoConsumeMouse(uint8_t type, bool hit) const
+{
+    const bool wanted = ((m_uMouseFlags & MOUSE_CONSUME_BUTTON) && (IsButtonType(type) || type == 30)) ||
+                        ((m_uMouseFlags & MOUSE_CONSUME_MOVE) && (type == 12 || type == 28)) ||
+                        ((m_uMouseFlags & MOUSE_CONSUME_WHEEL) && (type == 22 || type == 37));
+    return wanted && hit;
+}
+
+ControlBase* ControlBase::FindCurrentFocus()
+{
+    if (!m_pChildren)
+        return nullptr;
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
+    {
+        ControlBase* child = m_pChildren->m_ppData[i];
+        if (child && child->HasFocus())
+            return child;
+    }
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
+    {
+        ControlBase* child = m_pChildren->m_ppData[i];
+        if (ControlBase* found = child ? child->FindCurrentFocus() : nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+namespace
+{
+void SearchFocus(const ChildList* children, ControlBase*& best, int32_t current, bool backwards)
+{
+    if (!children)
+        return;
+    for (uint32_t i = 0; i < children->m_uCount; ++i)
+    {
+        ControlBase* child = children->m_ppData[i];
+        if (!child)
+            continue;
+        if (!(child->GetFlags() & (ControlBase::DISABLED | ControlBase::HIDDEN)))
+        {
+            const int32_t stop = child->GetFocusStop();
+            if (stop >= 0)
+            {
+                const bool better = backwards ? (stop < current && (!best || stop > best->GetFocusStop()))
+                                              : (stop > current && (!best || stop < best->GetFocusStop()));
+                if (better)
+                    best = child;
+            }
+        }
+        SearchFocus(child->GetChildList(), best, current, backwards);
+    }
+}
+} // namespace
+
+ControlBase* ControlBase::FindNextFocus(int32_t current, bool backwards)
+{
+    ControlBase* best = nullptr;
+    SearchFocus(m_pChildren, best, current, backwards);
+    if (!best)
+        SearchFocus(m_pChildren, best, backwards ? 0x7FFFFFFF : -1, backwards);
+    return best;
+}
+
+} // namespace KilnUI
+
+namespace KilnUI
+{
+namespace
+{
+// One counter for the program: an enter callback that grants the mouse-over to another
+// control (a child, say) must not run a second grant inside the first. Main thread only.
+int s_iGrantDepth = 0;
+
+constexpr uint32_t kGroupBits =
+    ControlBase::MOUSE_SHOW_ON_OUT | ControlBase::MOUSE_SHOW_ON_OVER | ControlBase::MOUSE_HIDE_ON_OVER;
+
+// The state bit SKIPPED a group member has with the pointer over (or not over) its parent.
+bool GroupHidden(uint32_t mouseFlags, bool over)
+{
+    if (mouseFlags & ControlBase::MOUSE_SHOW_ON_OVER)
+        return !over;
+    return over;
+}
+} // namespace
+
+void ControlBase::CallWithSelf(const Lua::Function& slot)
+{
+    if (!slot.HasRef())
+        return;
+    // A copy: the callback may destroy this control, and its handles with it.
+    const Lua::Function callback = slot;
+    LuaSystem::ScopedLock lock;
+    lua_State* state = callback.GetState();
+    if (!state || !callback.IsFunction())
+        return;
+    PushSelf(state);
+    Lua::Object self = Lua::Object(state, -1);
+    lua_pop(state, 1);
+    callback.Call({Lua::Argument(self)});
+}
+
+void ControlBase::GrantedMouseOver()
+{
+    if (s_iGrantDepth != 0)
+        return;
+    ++s_iGrantDepth;
+    m_uMouseFlags |= MOUSE_HAS_MOUSE_OVER;
+    if (!(m_uFlags & DISABLED))
+    {
+        if (m_uMouseFlags & kGroupBits)
+            SetStateBit(SKIPPED, GroupHidden(m_uMouseFlags, true));
+        for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
+        {
+            ControlBase* child = m_pChildren->m_ppData[i];
+            if (child && (child->m_uMouseFlags & kGroupBits))
+                child->SetStateBit(SKIPPED, GroupHidden(child->m_uMouseFlags, true));
+        }
+    }
+    CallWithSelf(m_MouseEnterCallback);
+    --s_iGrantDepth;
+}
+
+void ControlBase::LostMouseOver()
+{
+    m_uMouseFlags &= ~MOUSE_HAS_MOUSE_OVER;
+    if (!(m_uFlags & DISABLED))
+    {
+        if (m_uMouseFlags & kGroupBits)
+            SetStateBit(SKIPPED, GroupHidden(m_uMouseFlags, false));
+        ShowMouseOverChildren(false);
+    }
+    CallWithSelf(m_MouseExitCallback);
+}
+
+void ControlBase::ShowMouseOverChildren(bool over)
+{
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
+    {
+        ControlBase* child = m_pChildren->m_ppData[i];
+        if (!child || !(child->m_uMouseFlags & kGroupBits))
+            continue;
+        const uint32_t before = child->m_uFlags;
+        child->SetStateBit(SKIPPED, GroupHidden(child->m_uMouseFlags, over));
+        if (!over && child->m_uFlags != before)
+            child->BranchResetAnimation();
+    }
+}
+
+} // namespace KilnUI
