@@ -56,6 +56,8 @@ void RenderSettings::RegisterOptions(AppHost::Config& store) const
         store.AddInt("Video", row.name, value, row.description);
     }
     store.AddInt("Bloom", "EnableBloom", enableBloom ? 1 : 0, "Set to 1 to draw the bloom effect.");
+    store.AddInt("General", "AvailableViews", 2, "Views offered in game: 0 strategic only, 1 3D only, 2 both.");
+    store.AddInt("Debug", "UIOnlyRendering", 0, "Set to 1 to draw only the user interface in game.");
 }
 
 void RenderSettings::ReadOptions(const AppHost::Config& store, const Graphics::DeviceCapabilities&)

@@ -536,6 +536,19 @@ uint32_t LocalPlayerPrimaryColor(int32_t player, void*)
 
 void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings)
 {
+    // Read only when declared: an undeclared "AvailableViews" would read 0 (strategic only).
+    if (Vlq6App* app = Vlq6App::Get())
+    {
+        const AppHost::Config& graphics = app->GetGraphicsOptions();
+        const uint32_t availableId = AppHost::Config::KeyId("AvailableViews");
+        const uint32_t generalId = AppHost::Config::SectionId("General");
+        if (graphics.FindEntry(generalId, availableId))
+            m_iAvailableViews = graphics.GetInt(generalId, availableId);
+        const uint32_t uiOnlyId = AppHost::Config::KeyId("UIOnlyRendering");
+        const uint32_t debugId = AppHost::Config::SectionId("Debug");
+        if (graphics.FindEntry(debugId, uiOnlyId))
+            m_bUIOnlyRendering = graphics.GetInt(debugId, uiOnlyId) != 0;
+    }
     SubscribeProgramListeners(true);
     GraphicsEntryKinds::RegisterAll();
     // A zeroed description whose fifth word, the command-set count, is 2.

@@ -134,6 +134,7 @@ public:
     int32_t GetAvailableViews() const { return m_iAvailableViews; }
     void SetAvailableViews(int32_t views) { m_iAvailableViews = views; }
     void SetUIOnlyRendering(bool on) { m_bUIOnlyRendering = on; }
+    bool IsUIOnlyRendering() const { return m_bUIOnlyRendering; }
     bool IsLeaderScreenShown() const { return m_bLeaderScreenShown; }
     bool IsGridShown() const { return m_bGridShown; }
     bool IsMinimapShown() const { return m_bMinimapShown; }

@@ -54,7 +54,7 @@ TEST(SceneStandInTest, GraphicsOptionsRegisterReadAndClamp)
     AppHost::Config store;
     defaults.RegisterOptions(store);
     EXPECT_EQ(store.version, 10u);
-    EXPECT_EQ(store.GetEntryCount(), 5u); // four "Video" entries and "EnableBloom"
+    EXPECT_EQ(store.GetEntryCount(), 7u); // four "Video" entries, "EnableBloom", "AvailableViews", "UIOnlyRendering"
     const uint32_t video = AppHost::Config::SectionId("Video");
     struct Case
     {

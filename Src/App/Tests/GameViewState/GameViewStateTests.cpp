@@ -398,32 +398,54 @@ TEST_F(GameViewTest, ExitCloseAndShutdown)
 
 namespace GameViewStateTests
 {
+// The views come from the graphics options once their keys are declared; the start view
+// from them and [Gameplay] "StartInStrategicView".
 TEST_F(GameViewTest, StartViewFollowsTheOptions)
 {
     const struct
     {
         int32_t available;
         int startInStrategicView;
+        int32_t uiOnly;
         int32_t setupFlags;
         int32_t expected;
     } cases[] = {
-        {App::GameViewState::kBothViews, 1, 0, App::GameViewState::kStrategicView},
-        {App::GameViewState::kBothViews, 0, 0, App::GameViewState::kWorldView},
-        {App::GameViewState::kWorldOnly, 1, 0, App::GameViewState::kWorldView},
-        {App::GameViewState::kStrategicOnly, 0, 0, App::GameViewState::kStrategicView},
-        {App::GameViewState::kBothViews, 0, 3, App::GameViewState::kStrategicView},
+        {App::GameViewState::kBothViews, 1, 0, 0, App::GameViewState::kStrategicView},
+        {App::GameViewState::kBothViews, 0, 1, 0, App::GameViewState::kWorldView},
+        {App::GameViewState::kWorldOnly, 1, 0, 0, App::GameViewState::kWorldView},
+        {App::GameViewState::kWorldOnly, 0, 1, 0, App::GameViewState::kWorldView},
+        {App::GameViewState::kStrategicOnly, 0, 0, 0, App::GameViewState::kStrategicView},
+        {App::GameViewState::kStrategicOnly, 1, 0, 0, App::GameViewState::kStrategicView},
+        {App::GameViewState::kBothViews, 0, 0, 3, App::GameViewState::kStrategicView},
     };
     UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
+    AppHost::Config& graphics = m_pApp->GetGraphicsOptions();
+    RenderSettings().RegisterOptions(graphics);
     for (const auto& c : cases)
     {
-        App::GameViewState& view = StartGame(c.setupFlags);
-        view.SetAvailableViews(c.available);
+        graphics.SetInt(AppHost::Config::SectionId("General"), AppHost::Config::KeyId("AvailableViews"), c.available);
+        graphics.SetInt(AppHost::Config::SectionId("Debug"), AppHost::Config::KeyId("UIOnlyRendering"), c.uiOnly);
         m_pApp->GetUserOptions().SetInt(AppHost::Config::SectionId("Gameplay"),
                                         AppHost::Config::KeyId("StartInStrategicView"),
                                         c.startInStrategicView);
+        App::GameViewState& view = StartGame(c.setupFlags);
+        EXPECT_EQ(view.GetAvailableViews(), c.available);
+        EXPECT_EQ(view.IsUIOnlyRendering(), c.uiOnly == 1);
         view.CreateUIRoots();
         EXPECT_EQ(view.GetRenderViewSelection(), c.expected) << c.available << " " << c.startInStrategicView;
     }
+}
+
+// Undeclared keys leave the state's own values (both views, UI-only rendering off).
+TEST_F(GameViewTest, UndeclaredViewOptionsKeepTheDefaults)
+{
+    App::GameViewState& view = StartGame();
+    EXPECT_EQ(view.GetAvailableViews(), App::GameViewState::kBothViews);
+    EXPECT_FALSE(view.IsUIOnlyRendering());
+    AppHost::Config declared;
+    RenderSettings().RegisterOptions(declared);
+    EXPECT_EQ(declared.GetInt(AppHost::Config::SectionId("General"), AppHost::Config::KeyId("AvailableViews")), 2);
+    EXPECT_EQ(declared.GetInt(AppHost::Config::SectionId("Debug"), AppHost::Config::KeyId("UIOnlyRendering")), 0);
 }
 
 TEST_F(GameViewTest, PostLoadRunsTheWorldViewUpdatesThenSixteenFrames)
