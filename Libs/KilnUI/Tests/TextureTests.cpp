@@ -18,7 +18,7 @@ namespace TextureTests
 namespace fs = std::filesystem;
 
 // ---- DDS files written here, field by field.
-struct DdsSpec
+struct DdsLayout
 {
     uint32_t width = 16;
     uint32_t height = 16;
@@ -42,51 +42,51 @@ void Put(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
     std::memcpy(bytes.data() + offset, &value, 4);
 }
 
-std::vector<uint8_t> MakeDds(const DdsSpec& spec, uint8_t fill = 0)
+std::vector<uint8_t> MakeDds(const DdsLayout& layout, uint8_t fill = 0)
 {
-    std::vector<uint8_t> bytes(spec.dx10 ? 148 : 128, 0);
+    std::vector<uint8_t> bytes(layout.dx10 ? 148 : 128, 0);
     std::memcpy(bytes.data(), "DDS ", 4);
     Put(bytes, 4, 124);
     Put(bytes, 8, 0x1007);
-    Put(bytes, 12, spec.height);
-    Put(bytes, 16, spec.width);
-    Put(bytes, 28, spec.mips);
-    if (spec.typeName)
+    Put(bytes, 12, layout.height);
+    Put(bytes, 16, layout.width);
+    Put(bytes, 28, layout.mips);
+    if (layout.typeName)
     {
         std::memcpy(bytes.data() + 32, "ZOKT", 4);
         std::memcpy(bytes.data() + 36, "neutral name", 12);
         std::memcpy(bytes.data() + 68, "abc", 3);
-        std::memcpy(bytes.data() + 116, spec.typeName, std::strlen(spec.typeName));
+        std::memcpy(bytes.data() + 116, layout.typeName, std::strlen(layout.typeName));
     }
-    Put(bytes, 76, spec.pixelFormatSize);
-    Put(bytes, 80, spec.dx10 ? 0x4 : spec.pixelFlags);
-    if (spec.dx10)
+    Put(bytes, 76, layout.pixelFormatSize);
+    Put(bytes, 80, layout.dx10 ? 0x4 : layout.pixelFlags);
+    if (layout.dx10)
         std::memcpy(bytes.data() + 84, "DX10", 4);
-    else if (spec.fourCC)
-        std::memcpy(bytes.data() + 84, spec.fourCC, 4);
-    Put(bytes, 88, spec.bits);
+    else if (layout.fourCC)
+        std::memcpy(bytes.data() + 84, layout.fourCC, 4);
+    Put(bytes, 88, layout.bits);
     for (int i = 0; i < 4; ++i)
-        Put(bytes, 92 + 4 * i, spec.masks[i]);
+        Put(bytes, 92 + 4 * i, layout.masks[i]);
     Put(bytes, 108, 0x1000);
-    if (!spec.typeName)
-        Put(bytes, 112, spec.caps2);
-    if (spec.dx10)
+    if (!layout.typeName)
+        Put(bytes, 112, layout.caps2);
+    if (layout.dx10)
     {
-        Put(bytes, 128, spec.dxgiFormat);
+        Put(bytes, 128, layout.dxgiFormat);
         Put(bytes, 132, 3);
         Put(bytes, 140, 1);
     }
-    for (uint32_t face = 0; face < spec.faces; ++face)
+    for (uint32_t face = 0; face < layout.faces; ++face)
     {
-        for (uint32_t mip = 0; mip < spec.dataMips; ++mip)
+        for (uint32_t mip = 0; mip < layout.dataMips; ++mip)
         {
-            const uint32_t w = std::max(spec.width >> mip, 1u);
-            const uint32_t h = std::max(spec.height >> mip, 1u);
-            const size_t size = spec.blockBytes ? size_t((w + 3) / 4) * ((h + 3) / 4) * spec.blockBytes
-                                                : size_t(w) * h * spec.bits / 8;
+            const uint32_t w = std::max(layout.width >> mip, 1u);
+            const uint32_t h = std::max(layout.height >> mip, 1u);
+            const size_t size = layout.blockBytes ? size_t((w + 3) / 4) * ((h + 3) / 4) * layout.blockBytes
+                                                : size_t(w) * h * layout.bits / 8;
             const size_t at = bytes.size();
             bytes.resize(at + size, fill);
-            if (mip == 0 && face == 0 && !spec.blockBytes && size >= 4)
+            if (mip == 0 && face == 0 && !layout.blockBytes && size >= 4)
             {
                 const uint8_t first[4] = {0x10, 0x20, 0x30, 0xFF}; // B, G, R, A for A8R8G8B8
                 std::memcpy(bytes.data() + at, first, 4);
@@ -138,30 +138,30 @@ protected:
 
 TEST_F(LoaderTest, FormatsAndSizes)
 {
-    DdsSpec argb;
+    DdsLayout argb;
     argb.width = 256;
     argb.height = 128;
-    DdsSpec rgba = argb;
+    DdsLayout rgba = argb;
     rgba.masks[0] = 0xFF;
     rgba.masks[2] = 0xFF0000;
-    DdsSpec dxt1;
+    DdsLayout dxt1;
     dxt1.width = dxt1.height = 64;
     dxt1.pixelFlags = 0x4;
     dxt1.fourCC = "DXT1";
     dxt1.blockBytes = 8;
-    DdsSpec dxt5 = dxt1;
+    DdsLayout dxt5 = dxt1;
     dxt5.fourCC = "DXT5";
     dxt5.blockBytes = 16;
-    DdsSpec chain;
+    DdsLayout chain;
     chain.width = chain.height = 16;
     chain.mips = chain.dataMips = 5;
-    DdsSpec dx10;
+    DdsLayout dx10;
     dx10.dx10 = true;
     dx10.masks[0] = 0;
     struct Case
     {
         const char* name;
-        DdsSpec spec;
+        DdsLayout layout;
         uint32_t format;
         uint32_t width;
         uint32_t height;
@@ -178,7 +178,7 @@ TEST_F(LoaderTest, FormatsAndSizes)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
-        const std::vector<uint8_t> file = MakeDds(test.spec);
+        const std::vector<uint8_t> file = MakeDds(test.layout);
         Write(test.name, file);
         const std::u16string path = Platform::Utf8ToUtf16(test.name);
         KilnUI::UITextureInfo* texture = m_FileLoader.Load(path.c_str());
@@ -195,7 +195,7 @@ TEST_F(LoaderTest, FormatsAndSizes)
         EXPECT_EQ(texture->extra, 0u);
         const std::u16string full = u"../../Assets/" + path;
         EXPECT_EQ(std::u16string(texture->path), full);
-        if (test.spec.masks[0] == 0xFF0000 && !test.spec.blockBytes && !test.spec.dx10)
+        if (test.layout.masks[0] == 0xFF0000 && !test.layout.blockBytes && !test.layout.dx10)
         {
             const uint8_t* bytes = Graphics::Renderer::GetTextureBytes(texture->ownHandle);
             ASSERT_NE(bytes, nullptr);
@@ -221,15 +221,15 @@ TEST_F(LoaderTest, AnIndependentReaderAgreesWithTheFiles)
     const std::string python = PythonWithPillow();
     if (python.empty())
         GTEST_SKIP() << "python3-pil is not installed";
-    DdsSpec argb;
+    DdsLayout argb;
     argb.width = 256;
     argb.height = 128;
-    DdsSpec dxt1;
+    DdsLayout dxt1;
     dxt1.width = dxt1.height = 64;
     dxt1.pixelFlags = 0x4;
     dxt1.fourCC = "DXT1";
     dxt1.blockBytes = 8;
-    DdsSpec dxt5 = dxt1;
+    DdsLayout dxt5 = dxt1;
     dxt5.fourCC = "DXT5";
     dxt5.blockBytes = 16;
     Write("Argb.dds", MakeDds(argb));
@@ -263,11 +263,11 @@ TEST_F(LoaderTest, AnIndependentReaderAgreesWithTheFiles)
 
 TEST_F(LoaderTest, BlockTextureFromTheTypeName)
 {
-    DdsSpec spec;
-    spec.width = 32;
-    spec.height = 8;
-    spec.typeName = "BC4";
-    Write("Block.dds", MakeDds(spec));
+    DdsLayout layout;
+    layout.width = 32;
+    layout.height = 8;
+    layout.typeName = "BC4";
+    Write("Block.dds", MakeDds(layout));
     KilnUI::UITextureInfo* texture = m_FileLoader.Load(u"Block.dds");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->extra, 4u);
@@ -280,8 +280,8 @@ TEST_F(LoaderTest, BlockTextureFromTheTypeName)
 TEST_F(LoaderTest, HotReloadReplacesTexturesInPlaceAndKeepsThemOnFailure)
 {
     KilnUI::UIQuad quad;
-    DdsSpec spec;
-    Write("UI/Live.dds", MakeDds(spec));
+    DdsLayout layout;
+    Write("UI/Live.dds", MakeDds(layout));
     KilnUI::UITextureInfo* texture = m_FileLoader.Load(u"UI/Live.dds");
     ASSERT_NE(texture, nullptr);
     quad.SetTexture(texture, false);
@@ -290,8 +290,8 @@ TEST_F(LoaderTest, HotReloadReplacesTexturesInPlaceAndKeepsThemOnFailure)
     m_FileLoader.Reload(texture, u"UI/Live.dds");
     EXPECT_EQ(texture->ownHandle, first) << "an unchanged file is not read again";
 
-    spec.width = 32;
-    Write("UI/Live.dds", MakeDds(spec));
+    layout.width = 32;
+    Write("UI/Live.dds", MakeDds(layout));
     Touch("UI/Live.dds", 5);
     m_FileLoader.Reload(texture, u"UI/Live.dds");
     EXPECT_NE(texture->ownHandle, 0);
@@ -301,7 +301,7 @@ TEST_F(LoaderTest, HotReloadReplacesTexturesInPlaceAndKeepsThemOnFailure)
     // Cut in the middle of its pixels: the old image, handles and record stay.
     const size_t freeBefore = m_FileLoader.GetFreeCount();
     const uint32_t liveBefore = Graphics::Renderer::GetLiveHandleCount();
-    std::vector<uint8_t> cut = MakeDds(spec);
+    std::vector<uint8_t> cut = MakeDds(layout);
     cut.resize(128 + 100);
     Write("UI/Live.dds", cut);
     Touch("UI/Live.dds", 10);
@@ -326,14 +326,14 @@ TEST_F(LoaderTest, HotReloadReplacesTexturesInPlaceAndKeepsThemOnFailure)
 
 TEST_F(LoaderTest, TheTableReloadsATouchedFileDuringAHotLoad)
 {
-    Write("UI/Hot.dds", MakeDds(DdsSpec{}));
+    Write("UI/Hot.dds", MakeDds(DdsLayout{}));
     KilnUI::UITextureInfo* texture = m_Manager->GetTexture("UI/Hot.dds", nullptr);
     ASSERT_NE(texture, nullptr);
     const uint16_t first = texture->ownHandle;
     m_Manager->flags |= KilnUI::KilnUI_UIManager::kFlagHotLoad;
     EXPECT_EQ(m_Manager->GetTexture("UI/Hot.dds", nullptr), texture);
     EXPECT_EQ(texture->ownHandle, first) << "unchanged: not read again";
-    DdsSpec larger;
+    DdsLayout larger;
     larger.width = 64;
     Write("UI/Hot.dds", MakeDds(larger));
     Touch("UI/Hot.dds", 5);
@@ -348,20 +348,20 @@ TEST_F(LoaderTest, TheTableReloadsATouchedFileDuringAHotLoad)
 
 TEST_F(LoaderTest, HostileFilesAndNamesLoadNothing)
 {
-    DdsSpec huge;
+    DdsLayout huge;
     huge.width = huge.height = 65536;
     huge.mips = 16;
     huge.dataMips = 0;
-    DdsSpec manyMips;
+    DdsLayout manyMips;
     manyMips.mips = 200;
-    DdsSpec partialCube;
+    DdsLayout partialCube;
     partialCube.caps2 = 0x200 | 0x400 | 0x800;
-    DdsSpec shortFormat;
+    DdsLayout shortFormat;
     shortFormat.pixelFormatSize = 31;
-    DdsSpec unknownDx10;
+    DdsLayout unknownDx10;
     unknownDx10.dx10 = true;
     unknownDx10.dxgiFormat = 400;
-    DdsSpec tooManyForTheChain;
+    DdsLayout tooManyForTheChain;
     tooManyForTheChain.width = tooManyForTheChain.height = 4;
     tooManyForTheChain.mips = 5;
     tooManyForTheChain.dataMips = 3;
@@ -373,7 +373,7 @@ TEST_F(LoaderTest, HostileFilesAndNamesLoadNothing)
     Write("UI/Chain.dds", MakeDds(tooManyForTheChain));
     Write("UI/Empty.dds", {});
     fs::create_directories(m_Root / "Game/etc");
-    Write("../etc/hosts", MakeDds(DdsSpec{}));
+    Write("../etc/hosts", MakeDds(DdsLayout{}));
     const std::u16string longName(300, u'a');
     const char16_t* names[] = {u"UI/Huge.dds",        u"UI/Mips.dds",  u"UI/Cube.dds",  u"UI/Short.dds",
                                u"UI/Dx10.dds",        u"UI/Chain.dds", u"UI/Empty.dds", u"UI/Missing.dds",
@@ -392,7 +392,7 @@ TEST_F(LoaderTest, HostileFilesAndNamesLoadNothing)
 
     // A content root added for mods lets names reach it, and only it.
     fs::create_directories(m_Root / "Mods/Neutral");
-    Write("../../Mods/Neutral/Art.dds", MakeDds(DdsSpec{}));
+    Write("../../Mods/Neutral/Art.dds", MakeDds(DdsLayout{}));
     EXPECT_EQ(m_FileLoader.Load(u"../../Mods/Neutral/Art.dds"), nullptr);
     m_FileLoader.AddContentRoot((m_Root / "Mods").c_str());
     EXPECT_NE(m_FileLoader.Load(u"../../Mods/Neutral/Art.dds"), nullptr);
@@ -400,11 +400,11 @@ TEST_F(LoaderTest, HostileFilesAndNamesLoadNothing)
 
 TEST_F(LoaderTest, HarnessPrintsTheFramesDraws)
 {
-    DdsSpec wide;
+    DdsLayout wide;
     wide.width = 256;
     wide.height = 128;
     Write("UI/Left.dds", MakeDds(wide));
-    Write("UI/Right.dds", MakeDds(DdsSpec{}));
+    Write("UI/Right.dds", MakeDds(DdsLayout{}));
     UiHarness::Options options;
     options.draws = true;
     std::string layout = __FILE__;
@@ -421,9 +421,9 @@ TEST_F(LoaderTest, HarnessPrintsTheFramesDraws)
 
 TEST(DdsReaderTest, EveryCutOfAMipmappedFileIsRefused)
 {
-    DdsSpec spec;
-    spec.mips = spec.dataMips = 5;
-    const std::vector<uint8_t> file = MakeDds(spec);
+    DdsLayout layout;
+    layout.mips = layout.dataMips = 5;
+    const std::vector<uint8_t> file = MakeDds(layout);
     Texture::ImageDesc image;
     ASSERT_TRUE(Graphics::ReadDDSHeader(image, file.data(), file.size()));
     EXPECT_EQ(image.mipCount, 5);

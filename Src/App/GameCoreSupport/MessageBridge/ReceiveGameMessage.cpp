@@ -13,8 +13,8 @@ namespace GameCore
 {
 namespace
 {
-// What a well-known key fills: part of a ComponentID field, or one of the other fields.
-enum class Part : uint8_t
+// What a well-known key fills: all or one member of a ComponentID field, or another field.
+enum class Target : uint8_t
 {
     Whole,
     Player,
@@ -31,14 +31,14 @@ enum class Part : uint8_t
 
 // Writes one ComponentID field from a cell. Returns true when the whole reference was read
 // (what the dirty sets collect).
-bool FillComponent(ComponentID& field, Part part, const Data::TypedVariant& cell)
+bool FillComponent(ComponentID& field, Target target, const Data::TypedVariant& cell)
 {
-    if (part == Part::Player)
+    if (target == Target::Player)
     {
         field.playerID = static_cast<int16_t>(ReadCellInt(cell));
         return false;
     }
-    if (part == Part::Id)
+    if (target == Target::Id)
     {
         field.componentID = ReadCellInt(cell);
         return false;
@@ -56,7 +56,7 @@ struct KeyRow
 {
     uint32_t m_uKey;
     ComponentID GameMessage::*m_pField; // null for the other fields
-    Part m_ePart;
+    Target m_eTarget;
 };
 
 constexpr uint32_t kKeySlotBits = 7;
@@ -101,21 +101,21 @@ template <size_t N> constexpr KeySlots BuildKeySlots(const KeyRow (&rows)[N])
 const KeyRow* FindKey(uint32_t key)
 {
     static constexpr KeyRow kListed[] = {
-        {0xF0548BB7u, &GameMessage::Unit1, Part::Whole},     {0xD6EE6F87u, &GameMessage::Unit1, Part::Player},
-        {0x438A2440u, &GameMessage::Unit1, Part::Id},        {0x8753BB21u, &GameMessage::Unit2, Part::Whole},
-        {0x1A446F19u, &GameMessage::Unit2, Part::Player},    {0xFB364325u, &GameMessage::Unit2, Part::Id},
-        {0x23739F42u, &GameMessage::City1, Part::Whole},     {0x3FEFDF17u, &GameMessage::City1, Part::Player},
-        {0x7B21F796u, &GameMessage::City1, Part::Id},        {0x5474AFD4u, &GameMessage::City2, Part::Whole},
-        {0xF345DF89u, &GameMessage::City2, Part::Player},    {0xC39D90F3u, &GameMessage::City2, Part::Id},
-        {0xF343DC5Au, &GameMessage::District1, Part::Whole}, {0x65677463u, &GameMessage::District1, Part::Player},
-        {0x949929E4u, &GameMessage::District1, Part::Id},    {0x8444ECCCu, &GameMessage::District2, Part::Whole},
-        {0xA9CD74FDu, &GameMessage::District2, Part::Player}, {0x2C254E81u, &GameMessage::District2, Part::Id},
-        {0x064207E2u, &GameMessage::Object1, Part::Whole},   {0x82DC566Du, &GameMessage::Object1, Part::Player},
-        {0x4A1FAAFBu, &GameMessage::Object1, Part::Id},
-        {0xA1E5A149u, nullptr, Part::Kind},                  {0xD6FCF3E4u, nullptr, Part::Value1},
-        {0xA1FBC372u, nullptr, Part::Value2},                {0x38F292C8u, nullptr, Part::Value3},
-        {0x53777B05u, nullptr, Part::X},                     {0x4A6C4A44u, nullptr, Part::Y},
-        {0x8C468E3Cu, nullptr, Part::Pair},                  {0xC4D568D1u, nullptr, Part::Text},
+        {0xF0548BB7u, &GameMessage::Unit1, Target::Whole},     {0xD6EE6F87u, &GameMessage::Unit1, Target::Player},
+        {0x438A2440u, &GameMessage::Unit1, Target::Id},        {0x8753BB21u, &GameMessage::Unit2, Target::Whole},
+        {0x1A446F19u, &GameMessage::Unit2, Target::Player},    {0xFB364325u, &GameMessage::Unit2, Target::Id},
+        {0x23739F42u, &GameMessage::City1, Target::Whole},     {0x3FEFDF17u, &GameMessage::City1, Target::Player},
+        {0x7B21F796u, &GameMessage::City1, Target::Id},        {0x5474AFD4u, &GameMessage::City2, Target::Whole},
+        {0xF345DF89u, &GameMessage::City2, Target::Player},    {0xC39D90F3u, &GameMessage::City2, Target::Id},
+        {0xF343DC5Au, &GameMessage::District1, Target::Whole}, {0x65677463u, &GameMessage::District1, Target::Player},
+        {0x949929E4u, &GameMessage::District1, Target::Id},    {0x8444ECCCu, &GameMessage::District2, Target::Whole},
+        {0xA9CD74FDu, &GameMessage::District2, Target::Player}, {0x2C254E81u, &GameMessage::District2, Target::Id},
+        {0x064207E2u, &GameMessage::Object1, Target::Whole},   {0x82DC566Du, &GameMessage::Object1, Target::Player},
+        {0x4A1FAAFBu, &GameMessage::Object1, Target::Id},
+        {0xA1E5A149u, nullptr, Target::Kind},                  {0xD6FCF3E4u, nullptr, Target::Value1},
+        {0xA1FBC372u, nullptr, Target::Value2},                {0x38F292C8u, nullptr, Target::Value3},
+        {0x53777B05u, nullptr, Target::X},                     {0x4A6C4A44u, nullptr, Target::Y},
+        {0x8C468E3Cu, nullptr, Target::Pair},                  {0xC4D568D1u, nullptr, Target::Text},
     };
     // Every key of every message passes here, and a binary search over the rows mispredicts at
     // most of its steps. A multiplicative hash chosen at compile time puts each listed key in a
@@ -183,17 +183,17 @@ void BuildGameMessage(uint32_t messageType, const Data::TypedVariantMap* map, Ga
         const KeyRow* row = FindKey(key);
         if (!row)
             continue;
-        const Part part = row->m_ePart;
+        const Target target = row->m_eTarget;
         if (row->m_pField)
         {
             ComponentID* field = &(record.*row->m_pField);
-            if (part != Part::Whole && !IsInlineInteger(cell))
+            if (target != Target::Whole && !IsInlineInteger(cell))
             {
                 LogIgnored(messageType, key, cell.m_eType);
                 continue;
             }
-            const bool whole = FillComponent(*field, part, cell);
-            if (part == Part::Whole && !whole)
+            const bool whole = FillComponent(*field, target, cell);
+            if (target == Target::Whole && !whole)
             {
                 LogIgnored(messageType, key, cell.m_eType);
                 continue;
@@ -204,27 +204,27 @@ void BuildGameMessage(uint32_t messageType, const Data::TypedVariantMap* map, Ga
                 AddDirtyComponent(messageType, key, *field);
             continue;
         }
-        switch (part)
+        switch (target)
         {
-        case Part::Kind:
+        case Target::Kind:
             record.Kind = ReadCellInt(cell);
             break;
-        case Part::Value1:
+        case Target::Value1:
             FillValue(record, &GameMessage::Value1, &GameMessage::FloatValue1, cell);
             break;
-        case Part::Value2:
+        case Target::Value2:
             FillValue(record, &GameMessage::Value2, &GameMessage::FloatValue2, cell);
             break;
-        case Part::Value3:
+        case Target::Value3:
             FillValue(record, &GameMessage::Value3, &GameMessage::FloatValue3, cell);
             break;
-        case Part::X:
+        case Target::X:
             record.LocationX = ReadCellInt(cell);
             break;
-        case Part::Y:
+        case Target::Y:
             record.LocationY = ReadCellInt(cell);
             break;
-        case Part::Pair:
+        case Target::Pair:
             if (cell.m_eType == Data::dvt_PairInt32 && !cell.m_Value.IsArray())
             {
                 std::memcpy(&record.LocationX, cell.m_Value.m_Payload.m_aBytes, 4);
@@ -233,13 +233,13 @@ void BuildGameMessage(uint32_t messageType, const Data::TypedVariantMap* map, Ga
             else
                 LogIgnored(messageType, key, cell.m_eType);
             break;
-        case Part::Text:
+        case Target::Text:
             if (const char* text = ReadText(cell))
                 record.Text = text;
             break;
-        case Part::Whole:
-        case Part::Player:
-        case Part::Id:
+        case Target::Whole:
+        case Target::Player:
+        case Target::Id:
             break;
         }
     }
