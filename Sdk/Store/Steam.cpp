@@ -1,4 +1,5 @@
 #include "Store/Steam.h"
+#include "Store/Ugc.h"
 
 #include "Platform/StandInTrace.h"
 
@@ -115,6 +116,8 @@ void SteamAPI_Shutdown()
 void SteamAPI_RunCallbacks()
 {
     StoreState& state = State();
+    if (Store::Detail::IsStoreInitialized())
+        Store::Detail::StepWorkshopDownloads(); // what a download finishes is delivered by this pump
     std::deque<Pending> batch;
     {
         std::lock_guard<std::recursive_mutex> guard(state.lock);
@@ -373,17 +376,28 @@ int32_t GetRegisteredCallbackCount()
 
 void Reset()
 {
-    StoreState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    state.initialized = false;
-    state.initFails = false;
-    state.appId = Store::kDefaultAppId;
-    state.overlayPosition = k_EPositionBottomRight;
-    state.queue.clear();
-    state.callResults.clear();
-    state.ticketResult = k_EResultOK;
-    state.ticketIoFailure = false;
-    state.ticketReady = false;
-    state.lastTicketRequest.clear();
+    {
+        StoreState& state = State();
+        std::lock_guard<std::recursive_mutex> guard(state.lock);
+        state.initialized = false;
+        state.initFails = false;
+        state.appId = Store::kDefaultAppId;
+        state.overlayPosition = k_EPositionBottomRight;
+        state.queue.clear();
+        state.callResults.clear();
+        state.ticketResult = k_EResultOK;
+        state.ticketIoFailure = false;
+        state.ticketReady = false;
+        state.lastTicketRequest.clear();
+    }
+    // Outside the store's lock: the workshop takes its own lock first, then the store's.
+    Store::Detail::ResetWorkshop();
 }
 } // namespace Store::Test
+
+bool Store::Detail::IsStoreInitialized()
+{
+    StoreState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    return state.initialized;
+}

@@ -279,7 +279,8 @@ size_t GetLastTicketRequest(uint8_t* out, size_t capacity);
 void SetAppId(AppId_t id);
 ENotificationPosition GetOverlayNotificationPosition();
 int32_t GetRegisteredCallbackCount();
-// Back to the state before the first SteamAPI_Init (switches, queue, registrations kept).
+// Back to the state before the first SteamAPI_Init (switches, queue, registrations kept);
+// the workshop (Store/Ugc.h) forgets its root, downloads and switches.
 void Reset();
 } // namespace Test
 } // namespace Store
