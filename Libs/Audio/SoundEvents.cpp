@@ -98,10 +98,13 @@ bool LoadBankGroup(int32_t group)
     return true;
 }
 
+void MarkGroupUnloaded(int32_t group); // BankLists.cpp
+
 void UnloadBankGroup(int32_t group)
 {
     if (const char* name = GroupName(group))
         Record("AudioSoundbanks", std::string("UnloadBankGroup ") + name);
+    MarkGroupUnloaded(group);
 }
 } // namespace AudioSoundbanks
 

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in for the sound engine's events, game objects, bank groups and the front-end music
-// switch, replaced by the audio system. With audio off (the stand-in's normal answer):
+// switch, and the bank lists; replaced by the audio system. With audio off (the stand-in's normal answer):
 // no ids (-1), a posted event returns its id, bank groups load. In recorder mode (tests)
 // ids are handed out from 1 and every call is recorded in the stand-in trace.
 #include <cstdint>
@@ -22,7 +22,28 @@ namespace AudioSoundbanks
 // Groups: 0 "Global", 1 "Menu", 2 "InGame", 3 "2D", 4 "3D", 5 "FMV".
 constexpr int32_t kGroupFMV = 5;
 bool LoadBankGroup(int32_t group);
+// Also marks the group's banks not loaded (the bank lists below).
 void UnloadBankGroup(int32_t group);
+
+// The bank lists (BankLists.cpp). A bank list file has section lines ("[Global]", "[Menu]",
+// "[InGame]", "[2D]", "[3D]", "[FMV]", case-sensitive) and one bank file name per line; ';'
+// starts a comment. Each group lists its banks newest first. The file is looked up through
+// the file catalogs first, then taken as a path. Without append every list is emptied first.
+// False when the file cannot be read. globalOrMenu (may be null) is set when a bank lands in
+// group 0 or 1.
+bool ReadBankList(const char16_t* file, bool append, bool* globalOrMenu = nullptr);
+// Finds each bank of the group that is not loaded through the file catalogs and marks it
+// loaded; true when none is missing.
+bool LoadTextTable(int32_t group);
+
+struct BankEntry
+{
+    char16_t name[128];
+    bool loaded;
+};
+// The group's entries in list order (empty for an unknown group).
+uint32_t GetBankCount(int32_t group);
+bool GetBank(int32_t group, uint32_t index, BankEntry& entry);
 } // namespace AudioSoundbanks
 
 namespace GameAudio

@@ -158,6 +158,23 @@ public:
         publishedFileId = 0;
         return false;
     }
+    // With download set, the item is requested once and downloaded; otherwise only subscribed.
+    virtual void Subscribe(uint64_t publishedFileId, bool download) { (void)publishedFileId, (void)download; }
+    // The store call's handle (0 when there is no store).
+    virtual uint64_t Unsubscribe(uint64_t publishedFileId) { (void)publishedFileId; return 0; }
+    virtual void ListSubscriptions(std::vector<uint64_t>& ids) { ids.clear(); }
+    virtual void GetRequestedDownloads(std::vector<uint64_t>& ids) { ids.clear(); }
+    virtual bool IsSubscribed(uint64_t publishedFileId) { (void)publishedFileId; return false; }
+    virtual bool NeedsUpdate(uint64_t publishedFileId) { (void)publishedFileId; return false; }
+    virtual bool IsDownloading(uint64_t publishedFileId) { (void)publishedFileId; return false; }
+    virtual bool IsDownloadPending(uint64_t publishedFileId) { (void)publishedFileId; return false; }
+    virtual bool IsRequested(uint64_t publishedFileId) { (void)publishedFileId; return false; }
+    virtual bool GetInstalledSize(uint64_t publishedFileId, uint64_t& size)
+    {
+        (void)publishedFileId;
+        size = 0;
+        return false;
+    }
 };
 
 class UserDataService : public IService

@@ -39,4 +39,7 @@ public:
     void ReissueLoads();
     // Waits for the "Load Game Art" loads and clears the pending flag.
     void FinishLoads();
+    // Reloads every art definition (the stand-in counts the reloads).
+    void ReloadDefinitions();
+    uint32_t GetReloadCount() const;
 };

@@ -2,6 +2,10 @@
 #include "Graphics/ArtDefProvider.h"
 
 #include "Platform/StandInTrace.h"
+#include "Platform/Utf.h"
+
+#include <atomic>
+#include <fstream>
 
 #include <cstdio>
 #include <mutex>
@@ -185,3 +189,46 @@ void ArtDefManager::MarkLibrariesDirtyForBLP(uint32_t id) { TraceManager("MarkLi
 void ArtDefManager::MarkForReload() { TraceManager("MarkForReload"); }
 void ArtDefManager::ReissueLoads() { TraceManager("ReissueLoads"); }
 void ArtDefManager::FinishLoads() { TraceManager("FinishLoads"); }
+
+namespace
+{
+std::atomic<uint32_t> g_reloads{0};
+std::atomic<uint32_t> g_nextPackage{1};
+} // namespace
+
+void ArtDefManager::ReloadDefinitions()
+{
+    ++g_reloads;
+    TraceManager("ReloadDefinitions");
+}
+
+uint32_t ArtDefManager::GetReloadCount() const
+{
+    return g_reloads;
+}
+
+void ArtDefDependencies::AddFile(const char16_t* path)
+{
+    if (path && *path)
+        m_files.emplace_back(path);
+}
+
+std::vector<uint32_t> ArtDefProvider::ResolveDependencies(const ArtDefDependencies& dependencies)
+{
+    std::vector<uint32_t> packages;
+    for (uint32_t i = 0; i < dependencies.GetFileCount(); ++i)
+    {
+        const std::string path = Platform::Utf16ToUtf8(dependencies.GetFile(i));
+        if (std::ifstream(path, std::ios::binary).good())
+            packages.push_back(g_nextPackage++);
+    }
+    TraceProvider("ResolveDependencies " + std::to_string(dependencies.GetFileCount()) + " -> " +
+                  std::to_string(packages.size()));
+    return packages;
+}
+
+bool ArtDefProvider::AcceptPackage(uint32_t package)
+{
+    TraceProvider("AcceptPackage " + std::to_string(package));
+    return true;
+}

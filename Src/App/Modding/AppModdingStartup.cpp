@@ -12,6 +12,7 @@
 #include "App/Modding/ModdingLogger.h"
 #include "App/Modding/ModdingMapHandlers.h"
 #include "App/Modding/ModdingScriptHandlers.h"
+#include "App/Modding/ModdingUISettingHandler.h"
 #include "App/Vlq6App.h"
 #include "AppHost/MachineFacts.h"
 #include "Database/GameplayDatabase.h"
@@ -27,6 +28,7 @@
 #include "Modding/ModDiscoveryService.h"
 #include "Modding/ModLoaderService.h"
 #include "Modding/PropertiesService.h"
+#include "Modding/SubscriptionService.h"
 #include "Platform/Directories.h"
 #include "Platform/FileOps.h"
 #include "Platform/Utf.h"
@@ -74,6 +76,8 @@ constexpr HandlerRow kHandlerRows[] = {
     {"Icons", nullptr, &App::CreateIconsSettingHandler},
     {"Map", nullptr, &App::CreateMapSettingHandler},
     {"WorldBuilder", nullptr, &App::CreateWorldBuilderSettingHandler},
+    {"UpdateAudio", &App::CreateUpdateAudioHandler, nullptr},
+    {"ModArt", nullptr, &App::CreateUISettingHandler},
 };
 
 // Frame and configure-finished listeners of the instance.
@@ -175,6 +179,10 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
         framework.SetModLoaderService(new Modding::ModLoader());
         framework.SetPropertiesService(new Modding::PropertiesService());
         framework.SetLocalizationService(new App::ModdingLocalizedTextService());
+        auto* subscriptions = new Modding::Subscriptions();
+        // Store notices arrive on the frame's pump; a content run may be using the framework.
+        subscriptions->SetNotificationGuard([] { return Lock(); });
+        framework.SetSubscriptionService(subscriptions);
 
         if (pathsFit && framework.Initialize(database.GetConnection(), modsDatabase.c_str()))
         {

@@ -1,5 +1,7 @@
 #include "App/Modding/ModdingFileHandlers.h"
 
+#include "Audio/SoundEvents.h"
+
 #include "FileSystem/Catalog/Catalog.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "Modding/FilePath.h"
@@ -14,6 +16,7 @@ namespace
 enum class FileAction
 {
     AddCatalogRoot,
+    AppendBankList,
 };
 
 struct ExtensionRow
@@ -27,6 +30,14 @@ constexpr ExtensionRow kArxExtensions[] = {
     {".png", FileAction::AddCatalogRoot},
 };
 
+constexpr ExtensionRow kAudioExtensions[] = {
+    {".bnk", FileAction::AddCatalogRoot}, {".wem", FileAction::AddCatalogRoot},
+    {".txt", FileAction::AddCatalogRoot}, {".xml", FileAction::AddCatalogRoot},
+    {".ini", FileAction::AppendBankList},
+};
+
+constexpr int32_t kGlobalBanks = 0;
+
 // What tells the file handlers apart.
 struct FileHandlerTraits
 {
@@ -36,6 +47,8 @@ struct FileHandlerTraits
 };
 
 constexpr FileHandlerTraits kArx{"UpdateARX", kArxExtensions, sizeof kArxExtensions / sizeof kArxExtensions[0]};
+constexpr FileHandlerTraits kAudio{"UpdateAudio", kAudioExtensions,
+                                   sizeof kAudioExtensions / sizeof kAudioExtensions[0]};
 
 void AddCatalogRoot(const Modding::FilePath& file)
 {
@@ -76,6 +89,9 @@ bool ApplyFiles(const FileHandlerTraits& traits, Modding::IFramework* framework,
         case FileAction::AddCatalogRoot:
             AddCatalogRoot(resolved);
             break;
+        case FileAction::AppendBankList:
+            AudioSoundbanks::ReadBankList(resolved.GetWide(), true);
+            break;
         }
     }
     return true;
@@ -101,7 +117,38 @@ private:
     const FileHandlerTraits& m_traits;
     Modding::IFramework* m_framework = nullptr;
 };
+
+// Mods' sound banks: the global banks are unloaded and "Banks.ini" read afresh before the run
+// (dropping what earlier runs appended); after it they load again with the mods' banks.
+class AudioHandler final : public Modding::IComponentHandler
+{
+public:
+    bool BeginApplyComponents(Modding::IFramework* framework) override
+    {
+        m_framework = framework;
+        AudioSoundbanks::UnloadBankGroup(kGlobalBanks);
+        AudioSoundbanks::ReadBankList(u"Banks.ini", false);
+        AudioSoundbanks::LoadTextTable(kGlobalBanks);
+        return true;
+    }
+    bool ApplyComponent(uint32_t componentRowId) override { return ApplyFiles(kAudio, m_framework, componentRowId); }
+    bool EndApplyComponents() override
+    {
+        AudioSoundbanks::UnloadBankGroup(kGlobalBanks);
+        AudioSoundbanks::LoadTextTable(kGlobalBanks);
+        m_framework = nullptr;
+        return true;
+    }
+
+private:
+    Modding::IFramework* m_framework = nullptr;
+};
 } // namespace
+
+Modding::IComponentHandler* CreateUpdateAudioHandler()
+{
+    return new AudioHandler();
+}
 
 Modding::IComponentHandler* CreateUpdateARXHandler()
 {

@@ -17,6 +17,7 @@
 #include "Modding/Framework.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
+#include "Store/Ugc.h"
 
 #include <unistd.h>
 
@@ -553,5 +554,71 @@ TEST_F(GameContentTest, LibraryThatCannotBeLoadedFailsTheReload)
     // Beside the executable again: loaded.
     EXPECT_TRUE(m_pModding->ReloadGameplayLibrary(true));
     EXPECT_NE(GameCoreController::Get()->GetHeldContext(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// A configuration naming a workshop mod that is not installed: it comes down through the
+// folder-backed workshop over four frames and is applied by the next update.
+TEST_F(GameContentTest, MissingWorkshopModIsDownloadedDiscoveredAndApplied)
+{
+    constexpr uint64_t kItem = 76561198000000042ull;
+    const fs::path root = fs::path(m_Home) / "Workshop";
+    const fs::path item = root / "available" / std::to_string(kItem);
+    fs::create_directories(item / "Data");
+    std::ofstream(item / "Test.Workshop.modinfo")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Mod id=\"Test.Workshop\" version=\"1\">\n"
+           "  <Properties><Name>Workshop Item</Name></Properties>\n"
+           "  <Components><UpdateDatabase id=\"w-data\"><Items><File>Data/Rows.sql</File></Items></UpdateDatabase>"
+           "</Components>\n  <Files><File>Data/Rows.sql</File></Files>\n</Mod>\n";
+    std::ofstream(item / "Data" / "Rows.sql") << "INSERT INTO Kinds(Kind) VALUES('KIND_WORKSHOP');\n"
+                                                 "INSERT INTO Types(Type, Kind) VALUES('TYPE_WORKSHOP', 'KIND_WORKSHOP');\n";
+    Store::Test::Reset();
+    Store::Test::SetWorkshopRoot(root.c_str());
+    Store::Test::SetWorkshopDownloadShare(0.25);
+    ASSERT_TRUE(SteamAPI_Init());
+
+    Enable("Test.Workshop", "76561198000000042");
+    EXPECT_EQ(Configure().flags & Result::kDownloadsPending, Result::kDownloadsPending);
+    AppModdingFramework::ClearConfigurationDirty();
+    m_Events.heard.clear();
+    MarkLog();
+
+    LocalMachineEvent::AppUpdateData frame{};
+    frame.m_fFrameTime = 0.5f; // the wait posts its first status at the third frame
+    std::vector<std::string> expectedStatus;
+    for (int i = 0; i < 4; ++i)
+    {
+        SteamAPI_RunCallbacks();
+        uint64_t done = 0, total = 0;
+        if (SteamUGC()->GetItemState(kItem) & k_EItemStateDownloading)
+        {
+            ASSERT_TRUE(SteamUGC()->GetItemDownloadInfo(kItem, &done, &total));
+            expectedStatus.push_back("Status 1 1 " + std::to_string(done) + " " + std::to_string(total));
+        }
+        const size_t before = m_Events.heard.size();
+        m_pModding->OnAppUpdate(&frame);
+        EventSystem_Serial::Publish();
+        if (m_Events.heard.size() > before)
+            EXPECT_EQ(m_Events.heard.back(), expectedStatus.back());
+    }
+    EXPECT_FALSE(m_Events.heard.empty()); // a status was posted while it came down
+    EXPECT_EQ(CountText("SteamCallback - DownloadItemResult_t - Result: 1, FileId: 76561198000000042"), 1u);
+    EXPECT_EQ(CountText("Finished waiting for mods to download!  Requesting configure content."), 1u);
+    EXPECT_TRUE(fs::exists(root / "installed" / std::to_string(kItem) / "Data" / "Rows.sql"));
+    uint32_t row = 0;
+    ASSERT_TRUE(AppModdingFramework::GetFramework()->GetFirstModRowIdByModId("Test.Workshop", row));
+    uint64_t tag = 0;
+    EXPECT_TRUE(AppModdingFramework::GetFramework()->GetSubscriptionService()->GetSubscriptionIdForMod(row, tag));
+    EXPECT_EQ(tag, kItem);
+
+    // The next frame configures with the mod found; the update applies its rows.
+    m_pModding->OnAppUpdate(&frame);
+    EXPECT_EQ(CountText("The following mods are missing:"), 0u);
+    Update();
+    EXPECT_EQ(Gameplay("SELECT Type FROM Types WHERE Kind = 'KIND_WORKSHOP';"), "TYPE_WORKSHOP\n");
+    SteamAPI_Shutdown();
+    Store::Test::Reset();
 }
 } // namespace

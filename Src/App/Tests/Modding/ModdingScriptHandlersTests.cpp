@@ -5,10 +5,15 @@
 #include "App/Vlq6App.h"
 #include "App/Modding/ModdingFileHandlers.h"
 #include "App/Modding/ModdingIconsHandlers.h"
+#include "App/Modding/ModdingUISettingHandler.h"
+#include "Audio/SoundEvents.h"
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefProvider.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "KilnUI/Manager/IconManager.h"
 #include "Modding/Framework.h"
 #include "Modding/Tests/ModFixtures.h"
+#include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 
 #include <unistd.h>
@@ -347,5 +352,117 @@ TEST_F(ScriptHandlerTest, ArxPagesAndImagesBecomeFindableByName)
     EXPECT_EQ(found(u"Logo.png"), folder + "/Img/Logo.png");
     EXPECT_EQ(found(u"Far.png"), "");
     FileSystem::CatalogManager::Shutdown();
+}
+} // namespace
+
+namespace
+{
+// Group 0 as "name loaded|missing", in list order.
+std::vector<std::string> GlobalBanks()
+{
+    std::vector<std::string> banks;
+    AudioSoundbanks::BankEntry entry{};
+    for (uint32_t i = 0; AudioSoundbanks::GetBank(0, i, entry); ++i)
+        banks.push_back(Platform::Utf16ToUtf8(entry.name) + (entry.loaded ? " loaded" : " missing"));
+    return banks;
+}
+
+TEST_F(ScriptHandlerTest, AudioBanksOfModsLoadWithTheGlobalBanksUntilTheNextRun)
+{
+    const fs::path shipped = fs::path(m_Home) / "ShippedAudio";
+    fs::create_directories(shipped);
+    std::ofstream(shipped / "Banks.ini") << "; shipped banks\r\n[Global]\r\nBase.bnk\r\n; always\r\nLost.bnk\r\n"
+                                             "[Menu]\r\nMenu.bnk\r\n[Other]\r\nIgnored.bnk\r\n";
+    std::ofstream(shipped / "Base.bnk") << "bank";
+    ASSERT_NE(FileSystem::CatalogManager::CreateBaseCatalog(Platform::Utf8ToUtf16(shipped.string()).c_str()), nullptr);
+    fs::create_directories(m_Home + "/ScriptMods/outside");
+    std::ofstream(m_Home + "/ScriptMods/outside/Far.bnk") << "bank";
+    const uint32_t row = StoreComponent("UpdateAudio", {{"Audio/Mod.BNK", "bank"},
+                                                        {"Audio/ModBanks.ini", "[Global]\nMod.BNK\nNowhere.bnk\n"},
+                                                        {"Audio/Readme.doc", "words"},
+                                                        {"../outside/Far.bnk", ""}});
+    std::unique_ptr<Modding::IComponentHandler> handler(App::CreateUpdateAudioHandler());
+    ASSERT_TRUE(handler->BeginApplyComponents(m_framework));
+    EXPECT_EQ(GlobalBanks(), (std::vector<std::string>{"Lost.bnk missing", "Base.bnk loaded"}));
+    m_log.clear();
+    EXPECT_TRUE(handler->ApplyComponent(row));
+    EXPECT_TRUE(handler->ApplyComponent(99999)); // no owning mod
+    EXPECT_EQ(m_log, (std::vector<std::string>{"UpdateAudio - Loading Audio/Mod.BNK", "UpdateAudio - Loading Audio/ModBanks.ini",
+                                               "UpdateAudio - Loading Audio/Readme.doc",
+                                               "UpdateAudio - Could not load file. Unknown extension.",
+                                               "Refused a mod file path that leaves its mod folder: ../outside/Far.bnk"}));
+    char16_t out[260] = {};
+    EXPECT_TRUE(FileSystem::CatalogManager::FindFile(u"Mod.BNK", out, 260));
+    EXPECT_FALSE(FileSystem::CatalogManager::FindFile(u"Far.bnk", out, 260));
+    ASSERT_TRUE(handler->EndApplyComponents());
+    EXPECT_EQ(GlobalBanks(), (std::vector<std::string>{"Nowhere.bnk missing", "Mod.BNK loaded", "Lost.bnk missing",
+                                                       "Base.bnk loaded"}));
+    EXPECT_EQ(AudioSoundbanks::GetBankCount(1), 1u);
+
+    // The next run reads the shipped list afresh: the mod's banks are gone.
+    ASSERT_TRUE(handler->BeginApplyComponents(m_framework));
+    EXPECT_EQ(GlobalBanks(), (std::vector<std::string>{"Lost.bnk missing", "Base.bnk loaded"}));
+    EXPECT_TRUE(handler->EndApplyComponents());
+    FileSystem::CatalogManager::Shutdown();
+}
+
+TEST_F(ScriptHandlerTest, ArtDependencySettingResolvesPackagesAndReloadsOnce)
+{
+    const bool ownArt = ArtDefProvider::Get() == nullptr;
+    if (ownArt)
+    {
+        ArtDefProvider::Setup(".");
+        ArtDefManager::Setup(ArtDefProvider::Get());
+    }
+    ASSERT_NE(ArtDefManager::Get(), nullptr);
+    const auto storeSetting = [this](const std::vector<std::pair<std::string, std::string>>& files) {
+        m_modFolder = m_Home + "/ArtMods/Mod" + std::to_string(++m_mods);
+        ModdingTests::FixtureMod mod{m_modFolder + "/Mod.modinfo", "art-mod-" + std::to_string(m_mods), 1, true};
+        ModdingTests::FixturePart part{"art", "ModArt", {}, {}};
+        for (const auto& [name, text] : files)
+        {
+            if (!text.empty())
+            {
+                fs::create_directories(fs::path(m_modFolder + "/" + name).parent_path());
+                std::ofstream(m_modFolder + "/" + name) << text;
+            }
+            mod.files.push_back(name);
+            part.files.push_back({name, 0});
+        }
+        mod.settings.push_back(part);
+        const ModdingTests::StoredMod stored = ModdingTests::StoreFixtureMod(m_framework->GetDatabase(), mod);
+        return stored.settings.empty() ? 0u : stored.settings[0];
+    };
+    const uint32_t both = storeSetting({{"Art/One.dep", "dep"}, {"Art/Two.DEP", "dep"}, {"Art/Notes.txt", "t"}});
+    const uint32_t textOnly = storeSetting({{"Art/Only.txt", "t"}});
+    const uint32_t reloads = ArtDefManager::Get()->GetReloadCount();
+    std::unique_ptr<Modding::SettingHandler> handler(App::CreateUISettingHandler());
+    ASSERT_TRUE(handler->BeginApplySettings(m_framework));
+    m_log.clear();
+    Platform::StandInTrace::Enable();
+    EXPECT_TRUE(handler->ApplySettings(both));
+    const std::vector<std::string> trace = Platform::StandInTrace::Take();
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                            [](const std::string& line) { return line == "ArtDefProvider ResolveDependencies 2 -> 2"; }),
+              1);
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                            [](const std::string& line) { return line.rfind("ArtDefProvider AcceptPackage", 0) == 0; }),
+              2);
+    EXPECT_EQ(ArtDefManager::Get()->GetReloadCount(), reloads + 1);
+    EXPECT_TRUE(handler->ApplySettings(textOnly));
+    EXPECT_TRUE(handler->ApplySettings(99999)); // no owning mod: nothing collected
+    EXPECT_EQ(ArtDefManager::Get()->GetReloadCount(), reloads + 1);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"UISettingHandler - Loading Art/One.dep", "UISettingHandler - Loading Art/Two.DEP",
+                                               "UISettingHandler - Loading Art/Notes.txt",
+                                               "UISettingHandler - Could not load file. Unknown extension.",
+                                               "UISettingHandler - Loading Art/Only.txt",
+                                               "UISettingHandler - Could not load file. Unknown extension."}));
+    EXPECT_TRUE(handler->EndApplySettings());
+    Platform::StandInTrace::Disable();
+    if (ownArt)
+    {
+        ArtDefManager::Shutdown();
+        ArtDefProvider::Shutdown();
+    }
 }
 } // namespace
