@@ -157,9 +157,9 @@ bool WorldBuilderSettingHandler::ApplySettings(uint32_t settingRowId)
             }
             // A map comes from a mod or the workshop: open it read-only with a plain name, so its
             // schema is not trusted and nothing in it can write.
-            DatabaseLogger logger("WorldBuilder - Map Settings");
-            Database::IDatabaseConnection1* map =
-                Database::CreateConnection(resolved.GetUtf8(), Database::kReadOnly, &logger);
+            // The connection owns its logger.
+            Database::IDatabaseConnection1* map = Database::CreateConnection(
+                resolved.GetUtf8(), Database::kReadOnly, new DatabaseLogger("WorldBuilder - Map Settings"));
             if (!map)
                 continue;
             ReadMapSettings(m_connection, resolved.GetUtf8(), map, version, group);
