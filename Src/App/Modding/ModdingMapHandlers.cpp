@@ -160,9 +160,16 @@ bool WorldBuilderSettingHandler::ApplySettings(uint32_t settingRowId)
             // The connection owns its logger.
             Database::IDatabaseConnection1* map = Database::CreateConnection(
                 resolved.GetUtf8(), Database::kReadOnly, new DatabaseLogger("WorldBuilder - Map Settings"));
-            if (!map)
+            // A file that is not a map is named in the log and passed over.
+            if (!map || !ReadMapSettings(m_connection, resolved.GetUtf8(), map, version, group))
+            {
+                m_framework->LogWarning(
+                    (std::string("ModdingWorldBuilderSettingHandler - Could not read map file ") + listed.GetUtf8())
+                        .c_str());
+                if (map)
+                    map->Release();
                 continue;
-            ReadMapSettings(m_connection, resolved.GetUtf8(), map, version, group);
+            }
             m_framework->LogMessage("Loaded WorldBuilder settings!");
             map->Release();
         }
@@ -184,6 +191,7 @@ bool ReadMapSettings(Database::IDatabaseConnection1* configuration, const char* 
                                      : nullptr);
 
     QueryHolder dbVersion(map->PrepareReadOnly("SELECT Value from ModProperties where Name = 'DBVersion'", -1));
+    const bool readable = dbVersion.query != nullptr;
     if (dbVersion.query && dbVersion.query->Step())
         version = dbVersion.query->GetColumnInt(0);
 
@@ -236,7 +244,7 @@ bool ReadMapSettings(Database::IDatabaseConnection1* configuration, const char* 
             }
         }
     }
-    return true;
+    return readable;
 }
 
 Modding::SettingHandler* CreateMapSettingHandler()

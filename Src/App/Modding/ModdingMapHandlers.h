@@ -17,7 +17,8 @@ Modding::SettingHandler* CreateMapSettingHandler();
 Modding::SettingHandler* CreateWorldBuilderSettingHandler();
 
 // Reads one map file's players, size and ruleset domain into MapSupportedValues of the
-// configuration database; version is the map's DBVersion (0 without one).
+// configuration database; version is the map's DBVersion (0 without one). False when the file
+// is not a readable map (not a database, or no ModProperties table).
 bool ReadMapSettings(Database::IDatabaseConnection1* configuration, const char* mapPath,
                      Database::IDatabaseConnection1* map, int32_t& version, std::string& domain);
 } // namespace App

@@ -169,12 +169,13 @@ TEST_F(MapSettingsRead, HostileMapFilesGiveNoRowsAndStayUnchanged)
     {
         std::string path;
         std::string rows;
+        bool readable;
     };
     const Case cases[] = {
-        {half, ""},
-        {noise, ""},
-        {view, ""},
-        {trigger, trigger + "|NULL|StandardMapSizes|MAPSIZE_SMALL\n"},
+        {half, "", false},
+        {noise, "", false},
+        {view, "", true},
+        {trigger, trigger + "|NULL|StandardMapSizes|MAPSIZE_SMALL\n", true},
     };
     for (const Case& c : cases)
     {
@@ -183,7 +184,7 @@ TEST_F(MapSettingsRead, HostileMapFilesGiveNoRowsAndStayUnchanged)
         m_config->Execute("DELETE FROM MapSupportedValues", -1);
         int32_t version = -1;
         std::string domain;
-        Read(c.path, version, domain);
+        EXPECT_EQ(Read(c.path, version, domain), c.readable);
         EXPECT_EQ(version, 0);
         EXPECT_EQ(domain, "");
         EXPECT_EQ(SupportedValues(), c.rows);
@@ -325,7 +326,9 @@ TEST_F(MapHandlerFlow, MapSettingRegistersOneFileWithItsName)
         m_log.clear();
         EXPECT_EQ(handler->ApplySettings(row), c.result);
         if (c.error)
+        {
             EXPECT_EQ(m_log, std::vector<std::string>{c.error});
+        }
         const std::string query = "SELECT File, Name, Description, Domain FROM Maps WHERE File LIKE '{" + m_modId + "}%'";
         EXPECT_EQ(Rows(query.c_str()), c.row ? "{" + m_modId + "}" + c.row + "\n" : std::string());
     }
@@ -359,7 +362,11 @@ TEST_F(MapHandlerFlow, WorldBuilderMapsAddTheirValuesAndRowsPastHostileFiles)
     // A hostile file first: the run goes on and the later maps still land.
     const uint32_t noisy = StoreSetting("WorldBuilder", {{"Noise.vlq6map", "", noise}}, {{"Name", "Noise"}});
     const std::string noisePath = m_modFolder + "/Noise.vlq6map";
+    m_log.clear();
     EXPECT_TRUE(handler->ApplySettings(noisy));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"ModdingWorldBuilderSettingHandler - Loading Noise.vlq6map",
+                                               "ModdingWorldBuilderSettingHandler - Could not read map file "
+                                               "Noise.vlq6map"}));
     const uint32_t spied = StoreSetting("WorldBuilder", {{"Spy.vlq6map", trigger, ""}}, {{"Name", "Spy"}});
     const std::string spyMod = m_modId;
     const std::string spyPath = m_modFolder + "/Spy.vlq6map";
