@@ -48,7 +48,10 @@ bool ValidGroup(int32_t group)
 bool ReadWhole(const char16_t* file, std::string& text)
 {
     char16_t found[256] = {};
-    for (const char16_t* path : {FileSystem::CatalogManager::FindFile(file, found, 256) ? static_cast<const char16_t*>(found) : nullptr, file})
+    for (const char16_t* path :
+         {FileSystem::CatalogManager::FindFile(file, found, 256) ? static_cast<const char16_t*>(found)
+                                                                 : nullptr,
+          file})
     {
         if (!path)
             continue;
@@ -100,7 +103,8 @@ bool ReadBankList(const char16_t* file, bool append, bool* globalOrMenu)
         if (line[0] == '[')
         {
             const size_t close = line.find(']');
-            const std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            const std::string name =
+                line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
             section = -1;
             for (int32_t g = 0; g < kGroupCount; ++g)
                 if (name == kSections[g])

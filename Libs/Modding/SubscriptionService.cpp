@@ -23,8 +23,8 @@ bool Contains(const std::vector<uint64_t>& ids, uint64_t id)
 struct Subscriptions::Callbacks
 {
     explicit Callbacks(Subscriptions* owner)
-        : owner(owner), downloadResult(this, &Callbacks::OnDownloadResult), installed(this, &Callbacks::OnInstalled),
-          subscribed(this, &Callbacks::OnSubscribed)
+        : owner(owner), downloadResult(this, &Callbacks::OnDownloadResult),
+          installed(this, &Callbacks::OnInstalled), subscribed(this, &Callbacks::OnSubscribed)
     {
     }
     void OnDownloadResult(DownloadItemResult_t* data)
@@ -49,7 +49,9 @@ struct Subscriptions::Callbacks
     CCallback<Callbacks, RemoteStoragePublishedFileSubscribed_t> subscribed;
 };
 
-Subscriptions::Subscriptions() : m_callbacks(std::make_unique<Callbacks>(this)) {}
+Subscriptions::Subscriptions() : m_callbacks(std::make_unique<Callbacks>(this))
+{
+}
 
 Subscriptions::~Subscriptions() = default;
 
@@ -231,8 +233,8 @@ void Subscriptions::OnDownloadResult(uint64_t publishedFileId, int32_t result)
     if (m_guard)
         lock = m_guard();
     char line[256];
-    std::snprintf(line, sizeof(line), "SteamCallback - DownloadItemResult_t - Result: %i, FileId: %" PRIu64, int(result),
-                  publishedFileId);
+    std::snprintf(line, sizeof(line), "SteamCallback - DownloadItemResult_t - Result: %i, FileId: %" PRIu64,
+                  int(result), publishedFileId);
     if (m_framework)
         m_framework->LogMessage(line);
     m_inFlight.erase(std::remove(m_inFlight.begin(), m_inFlight.end(), publishedFileId), m_inFlight.end());
