@@ -348,6 +348,7 @@ TEST_F(MapHandlerFlow, WorldBuilderMapsAddTheirValuesAndRowsPastHostileFiles)
                                                         "INSERT INTO MapAttributes VALUES('Ruleset', 'RULESET_STANDARD');";
     const std::string old = std::string(kMapTables) + "INSERT INTO ModProperties VALUES('DBVersion', '1');"
                                                       "INSERT INTO Players VALUES(0, 'LEADER_D');"
+                                                      "INSERT INTO Players VALUES(1, 'LEADER_D');"
                                                       "INSERT INTO Map VALUES(NULL);";
     std::string noise;
     for (int i = 0; i < 4096; ++i)
@@ -399,7 +400,7 @@ TEST_F(MapHandlerFlow, WorldBuilderMapsAddTheirValuesAndRowsPastHostileFiles)
                    "ORDER BY rowid"),
               worldPath + "|0|StandardPlayers|LEADER_A\n" + worldPath + "|1|StandardPlayers|LEADER_B\n" + worldPath +
                   "|2|StandardPlayers|LEADER_C\n" + worldPath + "|NULL|StandardMapSizes|MAPSIZE_SMALL\n" + oldPath +
-                  "|0|StandardPlayers|LEADER_D\n");
+                  "|0|StandardPlayers|LEADER_D\n" + oldPath + "|1|StandardPlayers|LEADER_D\n");
     std::string noiseAfter;
     {
         std::ifstream in(noisePath, std::ios::binary);
