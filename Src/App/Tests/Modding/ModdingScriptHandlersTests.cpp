@@ -380,7 +380,8 @@ TEST_F(ScriptHandlerTest, AudioBanksOfModsLoadWithTheGlobalBanksUntilTheNextRun)
     const uint32_t row = StoreComponent("UpdateAudio", {{"Audio/Mod.BNK", "bank"},
                                                         {"Audio/ModBanks.ini", "[Global]\nMod.BNK\nNowhere.bnk\n"},
                                                         {"Audio/Readme.doc", "words"},
-                                                        {"../outside/Far.bnk", ""}});
+                                                        {"../outside/Far.bnk", ""},
+                                                        {m_Home + "/ScriptMods/outside/Far.bnk", ""}});
     std::unique_ptr<Modding::IComponentHandler> handler(App::CreateUpdateAudioHandler());
     ASSERT_TRUE(handler->BeginApplyComponents(m_framework));
     EXPECT_EQ(GlobalBanks(), (std::vector<std::string>{"Lost.bnk missing", "Base.bnk loaded"}));
@@ -390,7 +391,9 @@ TEST_F(ScriptHandlerTest, AudioBanksOfModsLoadWithTheGlobalBanksUntilTheNextRun)
     EXPECT_EQ(m_log, (std::vector<std::string>{"UpdateAudio - Loading Audio/Mod.BNK", "UpdateAudio - Loading Audio/ModBanks.ini",
                                                "UpdateAudio - Loading Audio/Readme.doc",
                                                "UpdateAudio - Could not load file. Unknown extension.",
-                                               "Refused a mod file path that leaves its mod folder: ../outside/Far.bnk"}));
+                                               "Refused a mod file path that leaves its mod folder: ../outside/Far.bnk",
+                                               "Refused a mod file path that leaves its mod folder: " + m_Home +
+                                                   "/ScriptMods/outside/Far.bnk"}));
     char16_t out[260] = {};
     EXPECT_TRUE(FileSystem::CatalogManager::FindFile(u"Mod.BNK", out, 260));
     EXPECT_FALSE(FileSystem::CatalogManager::FindFile(u"Far.bnk", out, 260));
