@@ -10,9 +10,22 @@
 #include <unistd.h>
 #include <vector>
 
+#include "App/GameCoreSupport/GameCore_TunerScripts.h"
+#include "App/Modding/AppModdingFramework.h"
+#include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Tuner/Kitvault_Listener.h"
 #include "App/Tuner/Tuner2Listener.h"
+#include "App/Vlq6App.h"
+#include "Events/Events_Base.h"
+#include "Events/Systems/LocalMachinePayloads.h"
+#include "GameCoreSupport/GameCoreTestSupport.h"
+#include "LuaSystem/LuaThread.h"
 #include "Network/SocketRegistry.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 namespace
 {
@@ -371,4 +384,281 @@ TEST_F(TlListenerFixture, StartedTrackerSendsEveryFrameUntilStoppedWithItsTag)
     client.received.clear();
     client.Settle(tuner);
     EXPECT_EQ(client.received, "");
+}
+
+namespace
+{
+// A listener that follows a script system of its own, served over loopback.
+struct TlLuaFixture : GameCoreTest::GameCoreFixture
+{
+    uint16_t port = TlFreePort();
+    std::unique_ptr<Tuner2Listener> tuner;
+    std::vector<std::unique_ptr<LuaSystem::LuaThread>> contexts;
+
+    void SetUp() override
+    {
+        GameCoreFixture::SetUp();
+        ASSERT_NE(App::AppLuaScriptSystem::Create(), nullptr);
+        tuner = std::make_unique<Tuner2Listener>();
+        tuner->InstallLuaCallbacks();
+        tuner->Start(("127.0.0.1:" + std::to_string(port)).c_str());
+        tuner->SetInitialised(true);
+    }
+    void TearDown() override
+    {
+        tuner->Shutdown();
+        Network::UpdateSockets();
+        GameCore::UnloadAllTunerScripts();
+        contexts.clear();
+        App::AppLuaScriptSystem::Delete();
+        tuner.reset();
+        Tuner2Listener::SetTunerActive(false);
+        GameCoreFixture::TearDown();
+    }
+    // A context announced as ready; without a name it has no "StateName".
+    lua_State* AddContext(const char* name)
+    {
+        App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Get();
+        contexts.emplace_back(system->CreateContext(0));
+        LuaSystem::LuaThread* context = contexts.back().get();
+        system->InitializeContext(context);
+        if (name)
+            context->SetStateName(name);
+        system->NotifyThreadReady(context->GetThread());
+        return context->GetThread();
+    }
+    // The payload of the reply with `tag` to one request; notices on the way are skipped.
+    std::string Ask(TlClient& client, int32_t tag, const std::string& request);
+    // Sends one request and waits for `expected` bytes; gives what arrived.
+    std::string Exchange(TlClient& client, int32_t tag, const std::string& request, size_t expected)
+    {
+        client.received.clear();
+        client.Send(TlRequest(tag, request), *tuner);
+        client.Pump(*tuner, expected);
+        return client.received;
+    }
+};
+
+std::string TlStates(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += std::to_string(i) + '\0' + names[i] + '\0';
+    return list;
+}
+
+struct TlMessage
+{
+    int32_t tag;
+    std::string payload;
+};
+
+// The complete messages in a received stream.
+std::vector<TlMessage> TlSplit(const std::string& bytes)
+{
+    std::vector<TlMessage> messages;
+    size_t at = 0;
+    while (bytes.size() - at >= 8)
+    {
+        uint32_t length = 0;
+        uint32_t tag = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            length |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+            tag |= uint32_t(uint8_t(bytes[at + 4 + i])) << (8 * i);
+        }
+        if (bytes.size() - at - 8 < length)
+            break;
+        messages.push_back({int32_t(tag), bytes.substr(at + 8, length)});
+        at += 8 + length;
+    }
+    return messages;
+}
+
+std::string TlThreadName(lua_State* state)
+{
+    return "Thread: " + std::to_string(int32_t(uint32_t(reinterpret_cast<uintptr_t>(state) & 0xFFFFFFFFu)));
+}
+} // namespace
+
+TEST_F(TlLuaFixture, StatesAreListedAndEveryChangeIsAnnounced)
+{
+    using namespace std::string_literals;
+    AddContext("Alpha");
+    lua_State* unnamed = AddContext(nullptr);
+    AddContext("Gamma");
+    TlClient client(port, *tuner);
+
+    const std::string all = TlStates({"Main State", "Alpha", TlThreadName(unnamed), "Gamma"});
+    EXPECT_EQ(Exchange(client, 3, "LSQ:", 8 + all.size()), TlReply(3, all));
+
+    // Alpha goes: the notice lists the later states one index lower.
+    client.received.clear();
+    contexts.erase(contexts.begin());
+    const std::string moved = "L\0"s + TlStates({"Main State", TlThreadName(unnamed), "Gamma"});
+    client.Pump(*tuner, 8 + moved.size());
+    EXPECT_EQ(client.received, TlReply(-1, moved));
+    EXPECT_EQ(tuner->GetStateNames(), (std::vector<std::string>{"Main State", TlThreadName(unnamed), "Gamma"}));
+
+    // A new state is announced the same way.
+    client.received.clear();
+    AddContext("Delta");
+    const std::string added = "L\0"s + TlStates({"Main State", TlThreadName(unnamed), "Gamma", "Delta"});
+    client.Pump(*tuner, 8 + added.size());
+    EXPECT_EQ(client.received, TlReply(-1, added));
+}
+
+TEST_F(TlLuaFixture, CommandsRunInTheSelectedStateAndPrintsArriveAsNotices)
+{
+    using namespace std::string_literals;
+    AddContext("Alpha");
+    AddContext("Beta");
+    TlClient client(port, *tuner);
+    struct Case
+    {
+        const char* request;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"CMD:0:1+1, 'a'", "2, a\0"s},
+        {"CMD:1:x = 3", "\0"s},
+        {"CMD:1:x", "3\0"s},
+        {"CMD:2:x", "\0"s},  // each state has its own globals: nil gives no result
+        {"CMD:1:return 1", "\0"s},  // a statement runs and answers nothing
+        {"CMD:7:x", "ERR:Invalid Lua State\0"s},
+        {"CMD:-1:x", "ERR:Invalid Lua State\0"s},
+        {"NOPE:1:x", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(Exchange(client, 11, c.request, 8 + c.payload.size()), TlReply(11, c.payload));
+    }
+
+    // An error answers "ERR:" and the error text (captured, so no notice goes out).
+    Exchange(client, 12, "CMD:1:error('boom')", 8 + 5);
+    client.Settle(*tuner);
+    const std::vector<TlMessage> messages = TlSplit(client.received);
+    ASSERT_EQ(messages.size(), 1u) << client.received;
+    EXPECT_EQ(messages[0].tag, 12);
+    EXPECT_EQ(messages[0].payload.substr(0, 4), "ERR:");
+    EXPECT_NE(messages[0].payload.find("boom"), std::string::npos) << messages[0].payload;
+
+    // The application's print names the context.
+    const std::string printed = TlReply(-1, "O\0Beta: hello\0"s);
+    EXPECT_EQ(Exchange(client, 13, "CMD:2:print('hello')", printed.size() + 9), printed + TlReply(13, "\0"s));
+}
+
+std::string TlLuaFixture::Ask(TlClient& client, int32_t tag, const std::string& request)
+{
+    client.received.clear();
+    client.Send(TlRequest(tag, request), *tuner);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end && !client.closed)
+    {
+        for (const TlMessage& message : TlSplit(client.received))
+            if (message.tag == tag)
+                return message.payload;
+        client.Step(*tuner, 0.05f);
+    }
+    ADD_FAILURE() << "no reply to " << request;
+    return std::string();
+}
+
+TEST_F(TlLuaFixture, LoadHandsScriptsToTheGameplayListAndToContextsOfTheirOwn)
+{
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(std::filesystem::read_symlink("/proc/self/exe").parent_path().c_str()), 0);
+    ASSERT_TRUE(m_pApp->SetupDatabase());
+    AppModdingFramework::CreateInstance();
+    ASSERT_NE(AppModdingFramework::GetInstance(), nullptr);
+
+    std::ofstream(m_Home + "/panel.lua") << "value = 42\n";
+    TlClient client(port, *tuner);
+    const std::string panel = "UI:" + m_Home + "/panel";
+    EXPECT_EQ(Ask(client, 4, "LOAD:test;" + panel + ",," + panel + ";notes.txt"), "");
+
+    // Once each, with ".lua" added only where the name had no extension.
+    EXPECT_EQ(AppModdingFramework::GetInstance()->GetTunerScripts(),
+              (std::vector<std::u16string>{u"test.lua", u"notes.txt"}));
+    // The second load of the panel replaced the first context.
+    ASSERT_EQ(GameCore::GetTunerScriptCount(), 1u);
+    EXPECT_EQ(GameCore::GetTunerScriptName(0), "panel");
+    const std::vector<std::string> states = tuner->GetStateNames();
+    EXPECT_EQ(std::count(states.begin(), states.end(), "panel"), 1) << ::testing::PrintToString(states);
+    EXPECT_EQ(Ask(client, 5, "CMD:1:value"), std::string("42", 3));
+
+    GameCore::UnloadAllTunerScripts();
+    AppModdingFramework::DestroyInstance();
+    m_pApp->ReleaseDatabases();
+    EXPECT_EQ(chdir(saved), 0);
+}
+
+TEST_F(TlLuaFixture, ReloadRequestsSayWhenTheQueueDroppedThem)
+{
+    // Fill the LocalMachine queue's write half.
+    size_t queued = 0;
+    while (queued < 100000 && Events::Queue<LocalMachineEvent::ArtDefHotload>())
+        ++queued;
+    ASSERT_LT(queued, 100000u);
+    TlClient client(port, *tuner);
+    EXPECT_EQ(Ask(client, 1, "HOTLOAD:ARTDEF:Rock"), std::string("ArtDef reload dropped", 22));
+    EXPECT_EQ(Ask(client, 2, "HOTLOAD:UI:Panel"), std::string("UI reload dropped", 18));
+    EXPECT_EQ(Ask(client, 3, "HOTLOAD:BLP:x:Pack"), std::string("BLP reload dropped", 19));
+}
+
+namespace
+{
+// A tree node with a fixed text, children and one data item.
+struct TlNode : TunerTreeNode
+{
+    std::string text;
+    std::vector<TunerTreeNode*> children;
+    explicit TlNode(std::string t) : text(std::move(t)) {}
+    void Describe(TunerMessage& reply) override { reply.AppendFormat("%s", text.c_str()); }
+    void GetChildren(std::vector<TunerTreeNode*>& out) override { out = children; }
+    void GetDataItems(std::vector<DataItem>& items) override { items.push_back(MakeItem("name", text.c_str())); }
+};
+} // namespace
+
+TEST_F(TlListenerFixture, TreeListsRootsThenChildrenAndDataByRegistryIndex)
+{
+    using namespace std::string_literals;
+    TlNode root("Root");
+    TlNode first("First");
+    auto second = std::make_unique<TlNode>("Second");
+    root.children = {&first, nullptr, second.get()};
+    ASSERT_TRUE(tuner.AddTreeRoot(&root));
+    Tuner2Listener other;
+    EXPECT_FALSE(other.AddTreeRoot(&root));  // belongs to the first listener
+    Start(tuner);
+    TlClient client(port, tuner);
+    struct Case
+    {
+        const char* request;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"TREE:-1", "-1\0N0Root"s},
+        {"TREE:0", "0N1FirstN2SecondDname = Root"s},  // children get registry indexes
+        {"TREE:0", "0N1FirstN2SecondDname = Root"s},  // and keep them
+        {"TREE:2", "2Dname = Second"s},
+        {"TREE:3", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        client.received.clear();
+        client.Send(TlRequest(7, c.request), tuner);
+        client.Pump(tuner, 8 + c.payload.size());
+        EXPECT_EQ(client.received, TlReply(7, c.payload));
+    }
+    // A node that goes away empties its slot: its index answers only itself.
+    root.children = {&first};
+    second.reset();
+    client.received.clear();
+    client.Send(TlRequest(8, "TREE:2"), tuner);
+    client.Pump(tuner, 8 + 1);
+    EXPECT_EQ(client.received, TlReply(8, "2"));
 }

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "App/Tuner/TunerListenerBase.h"
+#include "App/Tuner/TunerTreeNode.h"
+
+struct lua_State;
 
 // The APP reply: the 32-byte name block, then the full path of the debug folder.
 void AppendAppInfo(TunerMessage& reply);
@@ -17,7 +20,19 @@ public:
 
     // Start-up steps kept for the order of start-up.
     void Prepare();
+    // Follows the script system's contexts and printed output (every run, tuner or not);
+    // nothing when no script system exists.
     void InstallLuaCallbacks();
+    // Unhooks this listener from the script system (a listener that goes away first).
+    void RemoveLuaCallbacks();
+
+    // Script-system callbacks: the state list and the "L" and "O" notices.
+    void OnLuaStateReady(lua_State* state);
+    void OnLuaStateDestroyed(lua_State* state);
+    void OnLuaStatesChanged();
+    void OnLuaOutput(const char* text);
+    // The announced states' names, by state index.
+    std::vector<std::string> GetStateNames() const;
 
     static bool IsPeerConnected();
     static void SetTunerActive(bool active);
@@ -27,9 +42,13 @@ public:
     using TrackerCallback = std::string (*)(void* userData);
     // Appends a tracker; its index is its position. The program registers none.
     void AddTracker(const char* name, void* userData, TrackerCallback callback);
+    // Registers the node (when it is not yet) and lists it as a root of the tree view.
+    // False when the node belongs to another listener.
+    bool AddTreeRoot(TunerTreeNode* node);
 
     // Tests: a listener of their own (the process-wide one is Get()).
     Tuner2Listener();
+    ~Tuner2Listener() override;
 
 protected:
     bool HandleRequest(TunerMessage& request, TunerMessage& reply) override;
@@ -52,6 +71,23 @@ private:
     };
     std::vector<Tracker> m_Trackers;
     std::vector<ActiveTracker> m_ActiveTrackers;  // head first
-    // Names of the announced Lua states, by state index (none are announced yet).
-    std::vector<std::string> m_StateNames;
+    struct LuaStateRecord
+    {
+        std::string name;  // at most 255 characters
+        lua_State* state;
+    };
+    // Appends the state list as LSQ gives it: "%u" index, then the name.
+    void AppendStateList(TunerMessage& message) const;
+    // Announced states in announcement order; the position is the state index.
+    std::vector<LuaStateRecord> m_States;
+    bool m_bLuaCallbacksInstalled = false;
+
+    friend class TunerTreeNode;
+    // Gives the node the next registry index; false when it belongs to another listener.
+    bool RegisterTreeNode(TunerTreeNode* node);
+    // A node going away empties its slot.
+    void ForgetTreeNode(int32_t index);
+    void AppendTree(int32_t index, TunerMessage& reply);
+    std::vector<TunerTreeNode*> m_TreeNodes;  // the registry; emptied slots stay null
+    std::vector<int32_t> m_TreeRoots;         // registry indexes
 };
