@@ -193,9 +193,10 @@ TEST_F(TlListenerFixture, FramingAnswersEachCompleteRequestOnceWithItsTag)
         {
             client.Send(c.pieces[i], tuner);
             if (i + 1 < c.pieces.size())
+            {
                 client.Settle(tuner); // nothing for the incomplete part
-            if (i + 1 < c.pieces.size())
                 EXPECT_EQ(client.received, "");
+            }
         }
         client.Pump(tuner, c.replies.size());
         client.Settle(tuner);
@@ -661,4 +662,167 @@ TEST_F(TlListenerFixture, TreeListsRootsThenChildrenAndDataByRegistryIndex)
     client.Send(TlRequest(8, "TREE:2"), tuner);
     client.Pump(tuner, 8 + 1);
     EXPECT_EQ(client.received, TlReply(8, "2"));
+}
+
+namespace
+{
+bool TlHasTag(const std::string& received, int32_t tag)
+{
+    for (const TlMessage& message : TlSplit(received))
+        if (message.tag == tag)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F(TlLuaFixture, LiveQueriesAnswerAgainOnlyWhenTheirValueChanges)
+{
+    using namespace std::string_literals;
+    AddContext("Alpha");
+    TlClient client(port, *tuner);
+    EXPECT_EQ(Ask(client, 5, "QRY:1:return x"), "nil\0"s);
+
+    // A change is sent unasked with the query's tag; an unchanged value sends nothing.
+    client.received.clear();
+    client.Send(TlRequest(7, "CMD:1:x = 3"), *tuner);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!TlHasTag(client.received, 5) && std::chrono::steady_clock::now() < end)
+        client.Step(*tuner, 0.05f);
+    std::vector<TlMessage> messages = TlSplit(client.received);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].tag, 7);
+    EXPECT_EQ(messages[1].tag, 5);
+    EXPECT_EQ(messages[1].payload, "3\0"s);
+    client.received.clear();
+    client.Settle(*tuner);
+    EXPECT_EQ(client.received, "");
+
+    struct Case
+    {
+        int32_t tag;
+        const char* request;
+        std::string payload;
+    };
+    const Case cases[] = {
+        // The setter runs, then the query answers with its new value.
+        {5, "VAL:1:num:4:function(v) x = v end", "4\0" "4\0"s},
+        {6, "QRY:1:return flag", "nil\0"s},
+        {6, "VAL:1:bool:True:function(v) flag = v end", "True\0" "false\0"s},  // only "true" is true
+        {6, "VAL:1:bool:true:function(v) flag = v end", "true\0" "true\0"s},
+        {6, "VAL:1:string:s:function(v) flag = v end", "s\0" "s\0"s},
+        {8, "VAL:1:num:1:function(v) y = v end", "1\0" "ERR:No Query Found\0"s},
+        {5, "KILLQRY:1:", ""},
+        {5, "VAL:1:x", "ERR:No Query Found\0"s},
+        {9, "QRY:9:return x", "ERR:Bad lua state\0"s},
+        {9, "VAL:9:num:1:x", "ERR:SET:Bad lua state\0"s},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(Ask(client, c.tag, c.request), c.payload);
+    }
+
+    // Errors: a syntax error keeps no query; a setter's error stops before the query.
+    const std::string syntax = Ask(client, 10, "QRY:1:return (");
+    EXPECT_EQ(syntax.substr(0, 4), "ERR:");
+    EXPECT_NE(syntax.find("Syntax Error"), std::string::npos) << syntax;
+    EXPECT_EQ(Ask(client, 10, "VAL:1:x"), "ERR:No Query Found\0"s);
+    const std::string setter = Ask(client, 6, "VAL:1:num:2:function(v) error('refused') end");
+    EXPECT_EQ(setter.substr(0, 10), "2\0ERR:SET:"s);
+    EXPECT_NE(setter.find("refused"), std::string::npos) << setter;
+
+    // A failing query sends its errors every frame.
+    Ask(client, 11, "QRY:1:return nothing.here");
+    client.received.clear();
+    client.Pump(*tuner, 2 * 8 + 8);
+    messages = TlSplit(client.received);
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[0].tag, 11);
+    EXPECT_EQ(messages[0].payload.substr(0, 4), "ERR:");
+
+    // APP drops every query.
+    Ask(client, 12, "APP:");
+    EXPECT_EQ(Ask(client, 6, "VAL:1:x"), "ERR:No Query Found\0"s);
+}
+
+TEST_F(TlLuaFixture, InspectionListsNamesTablesAndListsAndSurvivesRaisingScripts)
+{
+    using namespace std::string_literals;
+    AddContext("Alpha");
+    TlClient client(port, *tuner);
+    Ask(client, 1,
+        "CMD:1:keyed = {}; key = {}; keyed[key] = {inner = 1}; keyed.plain = 2; "
+        "mt = {__index = {method = function() end}}; mt.BaseType = mt; obj = setmetatable({}, mt); "
+        "bad = setmetatable({}, {__tostring = function() error('no text') end}); holder = {[bad] = 1}; list = {'p', {}}");
+
+    // TABLE: the path echoed, then a key per entry; a table key shows as "* ... *" and opens.
+    const std::string keyed = Ask(client, 2, "TABLE:1:keyed");
+    ASSERT_EQ(keyed.substr(0, 6), "keyed\0"s);
+    EXPECT_NE(keyed.find("plain = 2\0"s), std::string::npos) << keyed;
+    const size_t star = keyed.find("* table: ");
+    ASSERT_NE(star, std::string::npos) << keyed;
+    const std::string display = keyed.substr(star, keyed.find('\0', star) - star);
+    EXPECT_EQ(display.substr(display.size() - 2), " *");
+    EXPECT_EQ(Ask(client, 3, "TABLE:1:keyed." + display), "keyed." + display + "\0inner = 1\0"s);
+    EXPECT_EQ(Ask(client, 3, "TABLE:1:nowhere.at.all"), "nowhere.at.all\0"s);
+    EXPECT_EQ(Ask(client, 3, "TABLE:9:keyed"), "keyed\0"s);
+    const std::string meta = Ask(client, 3, "TABLE:1:obj");
+    EXPECT_EQ(meta, "obj\0* Metatable *\0"s);
+    EXPECT_NE(Ask(client, 3, "TABLE:1:obj.* Metatable *").find("__index\0"s), std::string::npos);
+
+    // HELP: type code, display, key; a BaseType cycle ends.
+    const std::string help = Ask(client, 4, "HELP:1:string.");
+    EXPECT_NE(help.find("5\0format\0format\0"s), std::string::npos) << help;
+    const std::string methods = Ask(client, 4, "HELP:1:obj:");
+    EXPECT_EQ(methods, "5\0method\0method\0"s);
+    EXPECT_NE(Ask(client, 4, "HELP:1:ob").find("4\0obj\0obj\0"s), std::string::npos);
+    EXPECT_EQ(Ask(client, 4, "HELP:1:list["), "3\0" "1 (string)\0" "1\0" "4\0" "2 (table)\0" "2\0"s);
+    EXPECT_EQ(Ask(client, 4, "HELPT:1:Table:list["), "2\0" "2\0"s);
+    EXPECT_EQ(Ask(client, 4, "HELPT:1:Function:mt.__index."), "method\0method\0"s);
+    const std::string tables = Ask(client, 4, "HELPT:1:mt.");  // Table without a type name
+    EXPECT_NE(tables.find("BaseType\0BaseType\0"s), std::string::npos) << tables;
+    EXPECT_EQ(Ask(client, 4, "HELPT:1:Number:mt."), "");
+    EXPECT_EQ(Ask(client, 4, "HELP:9:string."), "");
+
+    // A raising __tostring ends the dump, not the program; the error reaches the tool.
+    client.received.clear();
+    client.Send(TlRequest(5, "TABLE:1:holder"), *tuner);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!TlHasTag(client.received, 5) && std::chrono::steady_clock::now() < end)
+        client.Step(*tuner, 0.05f);
+    bool noticed = false;
+    for (const TlMessage& message : TlSplit(client.received))
+    {
+        if (message.tag == 5)
+            EXPECT_EQ(message.payload.substr(0, 7), "holder\0"s);
+        noticed = noticed || (message.tag == -1 && message.payload.find("no text") != std::string::npos);
+    }
+    EXPECT_TRUE(noticed) << client.received;
+    EXPECT_EQ(Ask(client, 6, "CMD:1:1+1"), "2\0"s);
+
+    struct Case
+    {
+        const char* request;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"LIST:1:return {'a', 'b', selected = 2}", "Populate List Success;Selected=2\0a\0b\0"s},
+        {"LIST:1:return {'a'}", "Populate List Success\0a\0"s},
+        {"MLIST:1:return {{Text = 'x', Selected = true}, {Text = 'y'}, {Text = 3, Selected = false}, "
+         "{Text = 'z', Selected = false}}",
+         "Populate List Success\0x\0t\0z\0f\0"s},
+        {"LISTSEL:1:pick:function(a) chosen = a end", ""},
+        {"CMD:1:chosen", "pick\0"s},
+        {"LIST:9:return {}", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(Ask(client, 7, c.request), c.payload);
+    }
+    const std::string failed = Ask(client, 8, "LISTSEL:1:pick:function(a) error('cannot ' .. a) end");
+    EXPECT_EQ(failed.substr(0, 18), "OnSelection Error\0"s);
+    EXPECT_NE(failed.find("cannot pick"), std::string::npos) << failed;
+    const std::string broken = Ask(client, 8, "LIST:1:return {");
+    EXPECT_EQ(broken.substr(0, 20), "Populate List Error\0"s);
 }

@@ -8,6 +8,7 @@
 #include "App/GameCoreSupport/GameCore_TunerScripts.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Tuner/Tuner2Listener.h"
+#include "App/Tuner/Tuner2LuaInspection.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "LuaSystem/Console.h"
@@ -47,7 +48,11 @@ struct Tuner2Commands
         r.listener.AppendStateList(r.reply);
     }
 
-    static void App(Request& r) { AppendAppInfo(r.reply); }
+    static void App(Request& r)
+    {
+        r.listener.ClearQueries();
+        AppendAppInfo(r.reply);
+    }
 
     static void Close(Request& r)
     {
@@ -187,8 +192,10 @@ struct Tuner2Commands
         r.reply.AppendString(output);
     }
 
-    // Inspection commands: routed, answered empty until inspection exists.
-    static void Inspect(Request&) {}
+    template <Tuner2LuaInspection::Command command> static void Inspect(Request& r)
+    {
+        command(r.listener, r.LuaState(), r.arguments, r.tag, r.reply);
+    }
 
     static constexpr Command kCommands[] = {
         {"LSQ", Lsq, false},
@@ -201,15 +208,15 @@ struct Tuner2Commands
         {"LOAD", Load, false},
         {"HOTLOAD", HotLoad, false},
         {"CMD", Cmd, true},
-        {"HELP", Inspect, true},
-        {"HELPT", Inspect, true},
-        {"VAL", Inspect, true},
-        {"QRY", Inspect, true},
-        {"KILLQRY", Inspect, true},
-        {"TABLE", Inspect, true},
-        {"LIST", Inspect, true},
-        {"LISTSEL", Inspect, true},
-        {"MLIST", Inspect, true},
+        {"HELP", Inspect<Tuner2LuaInspection::Help>, true},
+        {"HELPT", Inspect<Tuner2LuaInspection::HelpTyped>, true},
+        {"VAL", Inspect<Tuner2LuaInspection::SetValue>, true},
+        {"QRY", Inspect<Tuner2LuaInspection::Query>, true},
+        {"KILLQRY", Inspect<Tuner2LuaInspection::KillQuery>, true},
+        {"TABLE", Inspect<Tuner2LuaInspection::DumpTable>, true},
+        {"LIST", Inspect<Tuner2LuaInspection::List>, true},
+        {"LISTSEL", Inspect<Tuner2LuaInspection::ListSelect>, true},
+        {"MLIST", Inspect<Tuner2LuaInspection::MultiList>, true},
     };
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "App/Tuner/Tuner2LuaInspection.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaScriptSystem.h"
 #include "LuaSystem/ProtectedCall.h"
@@ -164,6 +165,7 @@ void Tuner2Listener::InstallLuaCallbacks()
                                  {
                                      auto* listener = static_cast<Tuner2Listener*>(self);
                                      listener->m_States.clear();
+                                     listener->m_QueryTables.clear();
                                      listener->m_bLuaCallbacksInstalled = false;
                                  }});
     m_bLuaCallbacksInstalled = true;
@@ -181,6 +183,7 @@ void Tuner2Listener::RemoveLuaCallbacks()
     system->SetShutdownListener({});
     m_bLuaCallbacksInstalled = false;
     m_States.clear();
+    m_QueryTables.clear();
 }
 
 void Tuner2Listener::OnLuaStateReady(lua_State* state)
@@ -210,6 +213,7 @@ void Tuner2Listener::OnLuaStateReady(lua_State* state)
 
 void Tuner2Listener::OnLuaStateDestroyed(lua_State* state)
 {
+    ReleaseQueryTable(state);
     for (auto it = m_States.begin(); it != m_States.end(); ++it)
         if (it->state == state)
         {
@@ -220,6 +224,7 @@ void Tuner2Listener::OnLuaStateDestroyed(lua_State* state)
 
 void Tuner2Listener::OnLuaStatesChanged()
 {
+    ReleaseUnlistedQueryTables();
     if (!TunerListenerBase::IsPeerConnected())
         return;
     Push().Reset(-1, kReplyCapacity);
@@ -284,6 +289,7 @@ void Tuner2Listener::AddTracker(const char* name, void* userData, TrackerCallbac
 
 void Tuner2Listener::AfterRequests()
 {
+    Tuner2LuaInspection::RunQueries(*this);
     // A copy: a callback may not change the list, but a lost peer must not cut the loop short.
     const std::vector<ActiveTracker> active = m_ActiveTrackers;
     for (const ActiveTracker& entry : active)

@@ -7,6 +7,7 @@
 
 #include "App/Tuner/TunerListenerBase.h"
 #include "App/Tuner/TunerTreeNode.h"
+#include "LuaSystem/Lua/Object.h"
 
 struct lua_State;
 
@@ -57,6 +58,7 @@ protected:
 
 private:
     friend struct Tuner2Commands;
+    friend struct Tuner2LuaInspection;
 
     struct Tracker
     {
@@ -81,6 +83,20 @@ private:
     // Announced states in announcement order; the position is the state index.
     std::vector<LuaStateRecord> m_States;
     bool m_bLuaCallbacksInstalled = false;
+
+    // One weak-keyed table per state: live queries by tag, and the display keys of dumped
+    // tables. Created on first use.
+    struct QueryTable
+    {
+        lua_State* state;
+        Lua::Object table;
+    };
+    const Lua::Object& GetQueryTable(lua_State* state);
+    // APP: every live query goes.
+    void ClearQueries();
+    void ReleaseQueryTable(lua_State* state);
+    void ReleaseUnlistedQueryTables();
+    std::vector<QueryTable> m_QueryTables;
 
     friend class TunerTreeNode;
     // Gives the node the next registry index; false when it belongs to another listener.
