@@ -21,11 +21,14 @@
 #include "GameCoreSupport/GameCoreTestSupport.h"
 #include "LuaSystem/LuaThread.h"
 #include "Network/SocketRegistry.h"
+#include "Platform/TextHash.h"
+#include "Platform/Utf.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -825,4 +828,181 @@ TEST_F(TlLuaFixture, InspectionListsNamesTablesAndListsAndSurvivesRaisingScripts
     EXPECT_NE(failed.find("cannot pick"), std::string::npos) << failed;
     const std::string broken = Ask(client, 8, "LIST:1:return {");
     EXPECT_EQ(broken.substr(0, 20), "Populate List Error\0"s);
+}
+
+namespace
+{
+// The batches the application's listeners would see.
+struct TlBatchRecorder
+{
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> batches;
+    std::vector<std::vector<std::u16string>> dependencies;
+    void OnBatch(const void* payload)
+    {
+        const auto* batch = static_cast<const HotLoadBatch*>(payload);
+        batches.emplace_back();
+        for (const HotLoadItem& item : batch->items)
+            batches.back().push_back({item.kind, item.nameHash});
+        dependencies.push_back(batch->dependencyPaths);
+    }
+};
+
+// 32-bit FNV-1a with A-Z folded, written out here as the service computes it.
+uint32_t TlFnvNoCase(const std::string& text)
+{
+    uint32_t hash = 2166136261u;
+    for (char c : text)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        hash = (hash ^ uint8_t(c)) * 16777619u;
+    }
+    return hash;
+}
+
+struct TlHotLoadFixture : GameCoreTest::GameCoreFixture
+{
+    uint16_t port = TlFreePort();
+    std::unique_ptr<KitvaultListener> kitvault;
+    TlBatchRecorder recorder;
+    std::string root;
+    std::unique_ptr<GameCoreTest::SinkCapture> log;
+
+    std::string KitvaultLog() const
+    {
+        std::string text;
+        for (const std::string& line : log->Lines())
+            text += line;
+        return text;
+    }
+
+    void SetUp() override
+    {
+        GameCoreFixture::SetUp();
+        log = std::make_unique<GameCoreTest::SinkCapture>(u"KitvaultTuner.log");
+        root = m_Home + "/assets";
+        std::filesystem::create_directories(root + "/work/one");
+        std::ofstream(root + "/work/one/a.art") << "a";
+        std::ofstream(root + "/work/one/b.art") << "b";
+        std::ofstream(m_Home + "/outside.art") << "x";
+        std::filesystem::create_symlink(m_Home + "/outside.art", root + "/work/link.art");
+        kitvault = std::make_unique<KitvaultListener>();
+        kitvault->Start(("127.0.0.1:" + std::to_string(port)).c_str());
+        kitvault->SetInitialised(true);
+        kitvault->GetHotLoader().SetAssetRoots({root});
+        Events::Subscribe<LocalMachineEvent::BatchedHotLoad, &TlBatchRecorder::OnBatch>(&recorder);
+    }
+    void TearDown() override
+    {
+        Events::Unsubscribe<LocalMachineEvent::BatchedHotLoad>(
+            Events::ListenerDelegate::Bind<&TlBatchRecorder::OnBatch>(&recorder));
+        kitvault->Shutdown();
+        Network::UpdateSockets();
+        kitvault.reset();
+        log.reset();
+        GameCoreFixture::TearDown();
+    }
+    std::string HotLoad(TlClient& client, int32_t tag, const std::string& rest)
+    {
+        client.received.clear();
+        client.Send(TlRequest(tag, "HOTLOAD:" + rest), *kitvault);
+        client.Pump(*kitvault, 8 + 1);
+        client.Settle(*kitvault);
+        const std::vector<TlMessage> messages = TlSplit(client.received);
+        EXPECT_EQ(messages.size(), 1u) << client.received;
+        return messages.empty() ? std::string() : messages[0].payload;
+    }
+};
+} // namespace
+
+TEST_F(TlHotLoadFixture, HotLoadRaisesOneBatchInRequestOrderBeforeReplying)
+{
+    using namespace std::string_literals;
+    using Items = std::vector<std::pair<uint32_t, uint32_t>>;
+    TlClient client(port, *kitvault);
+    const std::string complete = "HotLoad complete.\0"s;
+    struct Case
+    {
+        const char* rest;
+        Items items;
+    };
+    const Case cases[] = {
+        {"ARTDEF:A;ARTDEF:B#BLP:P", {{0, TlFnvNoCase("A")}, {0, TlFnvNoCase("B")}, {1, TlFnvNoCase("P")}}},
+        {"ARTDEF:rock#ARTDEF:ROCK", {{0, TlFnvNoCase("rock")}, {0, TlFnvNoCase("rock")}}},  // case folded
+        {"BLP:P;ARTDEF:A", {{1, TlFnvNoCase("P")}, {1, TlFnvNoCase("ARTDEF:A")}}},  // the group goes to BLP:
+        {"", {}},
+        {"nothing#here", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rest);
+        recorder.batches.clear();
+        EXPECT_EQ(HotLoad(client, 4, c.rest), complete);
+        ASSERT_EQ(recorder.batches.size(), 1u);
+        EXPECT_EQ(recorder.batches[0], c.items);
+    }
+    EXPECT_EQ(Platform::HashStringNoCase("A"), TlFnvNoCase("A"));
+
+    const std::string log = KitvaultLog();
+    const size_t first = log.find(" Adding ArtDef 'A' to the hot load queue.\r\n");
+    const size_t second = log.find(" Adding ArtDef 'B' to the hot load queue.\r\n");
+    const size_t third = log.find(" Adding BLP 'P' to the hot load queue.\r\n");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_TRUE(first < second && second < third && third != std::string::npos) << log;
+    EXPECT_NE(log.find(" Received Hotload request: 'ARTDEF:A;ARTDEF:B#BLP:P'.\r\n"), std::string::npos);
+
+    // Other commands: APP as the tuner answers it, anything else empty.
+    client.received.clear();
+    client.Send(TlRequest(5, "OTHER:x") + TlRequest(6, "nocolon"), *kitvault);
+    client.Pump(*kitvault, 16);
+    EXPECT_EQ(client.received, TlReply(5, "") + TlReply(6, ""));
+    client.received.clear();
+    client.Send(TlRequest(7, "APP:"), *kitvault);
+    client.Pump(*kitvault, 8 + 32 + 2);
+    client.Settle(*kitvault);
+    TunerMessage app;
+    app.Reset(7, 0);
+    AppendAppInfo(app);
+    EXPECT_EQ(client.received, TlReply(7, std::string(reinterpret_cast<const char*>(app.GetPayload()), app.GetPayloadLength())));
+}
+
+TEST_F(TlHotLoadFixture, DependenciesMustBeFilesInsideTheAssetRootsAndNothingIsDeleted)
+{
+    using namespace std::string_literals;
+    TlClient client(port, *kitvault);
+    const std::string a = root + "/work/one/a.art";
+    const std::string b = root + "/work/one/b.art";
+    EXPECT_EQ(HotLoad(client, 1, "DEPENDENCY:" + a + ";DEPENDENCY:" + b + "#ARTDEF:A"), "HotLoad complete.\0"s);
+    ASSERT_EQ(recorder.dependencies.size(), 1u);
+    EXPECT_EQ(recorder.dependencies[0], (std::vector<std::u16string>{Platform::Utf8ToUtf16(a), Platform::Utf8ToUtf16(b)}));
+    const std::u16string folder = Platform::Utf8ToUtf16(root + "/work/one");
+    EXPECT_EQ(kitvault->GetHotLoader().GetWorkspaces(), (std::set<std::u16string>{folder}));
+
+    const std::string refusedCases[] = {
+        "/etc/passwd",
+        root + "/work/one",                   // a folder, not a file
+        root + "/../outside.art",             // ".." out of the root
+        root + "/work/link.art",              // a link inside pointing outside
+        root + "/work/missing.art",
+        root,                                 // the root itself
+    };
+    for (const std::string& path : refusedCases)
+    {
+        SCOPED_TRACE(path);
+        recorder.batches.clear();
+        EXPECT_EQ(HotLoad(client, 2, "ARTDEF:A#DEPENDENCY:" + path), "HotLoad refused.\0"s);
+        EXPECT_TRUE(recorder.batches.empty());
+        EXPECT_NE(KitvaultLog().find("'" + path + "'"), std::string::npos);
+    }
+    EXPECT_EQ(kitvault->GetHotLoader().GetWorkspaces().size(), 1u);
+
+    const std::string workspace = root + "/work/one";
+    kitvault->Shutdown();
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_TRUE(std::filesystem::exists(b));
+    const std::string log = KitvaultLog();
+    EXPECT_NE(log.find(" Storing temporary workspace: " + workspace + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" Storing temporary workspace: " + workspace + "\r\n"),
+              log.rfind(" Storing temporary workspace: " + workspace + "\r\n"));  // once
+    EXPECT_NE(log.find(" Leaving temporary workspace directory: '" + workspace + "'.\r\n"), std::string::npos) << log;
 }
