@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_TunerScripts.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
@@ -1005,4 +1007,56 @@ TEST_F(TlHotLoadFixture, DependenciesMustBeFilesInsideTheAssetRootsAndNothingIsD
     EXPECT_EQ(log.find(" Storing temporary workspace: " + workspace + "\r\n"),
               log.rfind(" Storing temporary workspace: " + workspace + "\r\n"));  // once
     EXPECT_NE(log.find(" Leaving temporary workspace directory: '" + workspace + "'.\r\n"), std::string::npos) << log;
+}
+
+TEST_F(TlLuaFixture, MultiplayerGamesCloseTheTunerAndLeavingOpensItAgain)
+{
+    using namespace std::string_literals;
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    ASSERT_NE(configuration, nullptr);
+    struct Case
+    {
+        const char* name;
+        uint32_t mode;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"single player", ConfigKey::SINGLEPLAYER, false},
+        {"hot seat", ConfigKey::HOTSEAT, true},
+        {"LAN", ConfigKey::LAN, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        configuration->SetGameMode(c.mode);
+        {
+            TlClient client(port, *tuner);
+            EXPECT_EQ(Ask(client, 1, "LSQ:"), TlStates({}));
+            client.received.clear();
+            Events::Raise<LocalMachineEvent::MultiplayerJoinGameComplete>();
+            EXPECT_EQ(tuner->IsListening(), !c.closes);
+            if (c.closes)
+            {
+                client.Pump(*tuner, 16);
+                EXPECT_EQ(client.received, TlReply(-1, "Closing\0"s));
+            }
+        }
+        // Leaving (or abandoning) listens again on the same address.
+        Events::Raise<LocalMachineEvent::LeaveGameComplete>();
+        EXPECT_TRUE(tuner->IsListening());
+        TlClient again(port, *tuner);
+        EXPECT_EQ(Ask(again, 2, "LSQ:"), TlStates({}));
+    }
+    configuration->SetGameMode(ConfigKey::LAN);
+    Events::Raise<LocalMachineEvent::MultiplayerJoinGameComplete>();
+    LocalMachineEvent::UInt32Data abandoned{};
+    Events::Raise<LocalMachineEvent::MultiplayerGameAbandoned>(abandoned);
+    EXPECT_TRUE(tuner->IsListening());
+
+    // Shut down while suspended: the subscriptions go too, nothing reopens it.
+    Events::Raise<LocalMachineEvent::MultiplayerJoinGameComplete>();
+    tuner->Shutdown();
+    Events::Raise<LocalMachineEvent::LeaveGameComplete>();
+    EXPECT_FALSE(tuner->IsListening());
+    configuration->SetGameMode(ConfigKey::SINGLEPLAYER);
 }

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Tuner/Tuner2LuaInspection.h"
+#include "Events/Events_Base.h"
+#include "Events/Systems/LocalMachinePayloads.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaScriptSystem.h"
 #include "LuaSystem/ProtectedCall.h"
@@ -140,6 +143,53 @@ Tuner2Listener* Tuner2Listener::Get()
     // Never destroyed: shut down explicitly while the network layer is still up.
     static Tuner2Listener* const listener = new Tuner2Listener;
     return listener;
+}
+
+void Tuner2Listener::Start(const char* address)
+{
+    if (IsListening())
+        return;
+    m_SavedAddress = address ? address : "";
+    TunerListenerBase::Start(address);
+}
+
+void Tuner2Listener::Shutdown()
+{
+    m_SavedAddress.clear();
+    TunerListenerBase::Shutdown();
+}
+
+void Tuner2Listener::Subscribe(bool subscribe)
+{
+    TunerListenerBase::Subscribe(subscribe);
+    const auto join = Events::ListenerDelegate::Bind<&Tuner2Listener::OnMultiplayerJoinGameComplete>(this);
+    const auto left = Events::ListenerDelegate::Bind<&Tuner2Listener::OnLeftMultiplayerGame>(this);
+    if (subscribe)
+    {
+        Events::Subscribe<LocalMachineEvent::MultiplayerJoinGameComplete>(join);
+        Events::Subscribe<LocalMachineEvent::MultiplayerGameAbandoned>(left);
+        Events::Subscribe<LocalMachineEvent::LeaveGameComplete>(left);
+    }
+    else
+    {
+        Events::Unsubscribe<LocalMachineEvent::MultiplayerJoinGameComplete>(join);
+        Events::Unsubscribe<LocalMachineEvent::MultiplayerGameAbandoned>(left);
+        Events::Unsubscribe<LocalMachineEvent::LeaveGameComplete>(left);
+    }
+}
+
+void Tuner2Listener::OnMultiplayerJoinGameComplete(const void*)
+{
+    // No tool may drive a game that other players share.
+    const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    if (configuration && configuration->IsAnyMultiplayer())
+        CloseConnection();
+}
+
+void Tuner2Listener::OnLeftMultiplayerGame(const void*)
+{
+    if (!m_SavedAddress.empty() && !IsListening())
+        OpenConnection(m_SavedAddress.c_str());
 }
 
 void Tuner2Listener::Prepare()

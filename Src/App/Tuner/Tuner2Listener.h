@@ -35,6 +35,10 @@ public:
     // The announced states' names, by state index.
     std::vector<std::string> GetStateNames() const;
 
+    // Keeps the address: a multiplayer game closes the connection, leaving it opens it again.
+    void Start(const char* address);
+    void Shutdown();
+
     static bool IsPeerConnected();
     static void SetTunerActive(bool active);
     static bool IsTunerActive();
@@ -55,6 +59,7 @@ protected:
     bool HandleRequest(TunerMessage& request, TunerMessage& reply) override;
     // Sends every active tracker's value once per frame.
     void AfterRequests() override;
+    void Subscribe(bool subscribe) override;
 
 private:
     friend struct Tuner2Commands;
@@ -83,6 +88,11 @@ private:
     // Announced states in announcement order; the position is the state index.
     std::vector<LuaStateRecord> m_States;
     bool m_bLuaCallbacksInstalled = false;
+    std::string m_SavedAddress;  // empty when none
+
+    void OnMultiplayerJoinGameComplete(const void* payload);
+    // Game abandoned or left: listen again on the saved address.
+    void OnLeftMultiplayerGame(const void* payload);
 
     // One weak-keyed table per state: live queries by tag, and the display keys of dumped
     // tables. Created on first use.
