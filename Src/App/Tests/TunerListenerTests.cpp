@@ -27,10 +27,13 @@
 #include "Platform/Utf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <thread>
 
 namespace
 {
@@ -1059,4 +1062,67 @@ TEST_F(TlLuaFixture, MultiplayerGamesCloseTheTunerAndLeavingOpensItAgain)
     Events::Raise<LocalMachineEvent::LeaveGameComplete>();
     EXPECT_FALSE(tuner->IsListening());
     configuration->SetGameMode(ConfigKey::SINGLEPLAYER);
+}
+
+namespace
+{
+std::string TlSpeed(void*)
+{
+    return "v";
+}
+} // namespace
+
+// The Python client drives both listeners of this process: the test thread is the host's
+// frame loop (sockets, tuner, hot loader) while the client runs beside it.
+TEST_F(TlLuaFixture, PythonClientGetsTheExactRepliesOfBothListeners)
+{
+    AddContext("Alpha");
+    AddContext("Beta");
+    tuner->AddTracker("Speed", nullptr, &TlSpeed);
+    TlBatchRecorder recorder;
+    Events::Subscribe<LocalMachineEvent::BatchedHotLoad, &TlBatchRecorder::OnBatch>(&recorder);
+    const uint16_t kitvaultPort = TlFreePort();
+    KitvaultListener kitvault;
+    kitvault.Start(("127.0.0.1:" + std::to_string(kitvaultPort)).c_str());
+    kitvault.SetInitialised(true);
+    {
+        TlClient setup(port, *tuner);
+        Ask(setup, 1, "CMD:1:mt = {__index = {m = function() end}}; mt.BaseType = mt; obj = setmetatable({}, mt)");
+    }
+
+    const std::string hashes = m_Home + "/hashes.txt";
+    std::atomic<bool> done{false};
+    int status = -1;
+    std::thread client(
+        [&]
+        {
+            status = GameCoreTest::RunPython(
+                GameCoreTest::Quote(std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/tuner_client.py") + " " +
+                std::to_string(port) + " " + std::to_string(kitvaultPort) + " " + GameCoreTest::Quote(hashes));
+            done = true;
+        });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < end)
+    {
+        Network::UpdateSockets();
+        tuner->Update(0.02f);
+        kitvault.Update(0.02f);
+        Network::UpdateSockets();
+        ::usleep(2000);
+    }
+    client.join();
+    EXPECT_EQ(status, 0);
+
+    // The batch the application saw holds the hashes the client computed.
+    std::ifstream in(hashes);
+    std::vector<std::pair<uint32_t, uint32_t>> expected;
+    uint32_t kind = 0;
+    uint32_t hash = 0;
+    while (in >> kind >> hash)
+        expected.push_back({kind, hash});
+    ASSERT_EQ(recorder.batches.size(), 1u);
+    EXPECT_EQ(recorder.batches[0], expected);
+    Events::Unsubscribe<LocalMachineEvent::BatchedHotLoad>(
+        Events::ListenerDelegate::Bind<&TlBatchRecorder::OnBatch>(&recorder));
+    kitvault.Shutdown();
 }
