@@ -19,6 +19,7 @@
 #include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "Events/Events_Base.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "GameCoreSupport/GameCoreTestSupport.h"
 #include "LuaSystem/LuaThread.h"
@@ -615,6 +616,9 @@ TEST_F(TlLuaFixture, ReloadRequestsSayWhenTheQueueDroppedThem)
     EXPECT_EQ(Ask(client, 1, "HOTLOAD:ARTDEF:Rock"), std::string("ArtDef reload dropped", 22));
     EXPECT_EQ(Ask(client, 2, "HOTLOAD:UI:Panel"), std::string("UI reload dropped", 18));
     EXPECT_EQ(Ask(client, 3, "HOTLOAD:BLP:x:Pack"), std::string("BLP reload dropped", 19));
+    EventSystem_LocalMachine::Discard();
+    EXPECT_EQ(Ask(client, 4, "HOTLOAD:ARTDEF:Rock"), std::string("ArtDef reload queued", 21));
+    EventSystem_LocalMachine::Discard();
 }
 
 namespace
