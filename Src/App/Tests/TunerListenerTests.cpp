@@ -34,6 +34,9 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace
@@ -1129,4 +1132,86 @@ TEST_F(TlLuaFixture, PythonClientGetsTheExactRepliesOfBothListeners)
     Events::Unsubscribe<LocalMachineEvent::BatchedHotLoad>(
         Events::ListenerDelegate::Bind<&TlBatchRecorder::OnBatch>(&recorder));
     kitvault.Shutdown();
+}
+
+namespace
+{
+bool TlPortIsFree(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return free;
+}
+
+std::string TlReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace
+
+// The program itself with the tuner enabled on its fixed ports. Every run of this test on
+// the machine takes one file lock for the ports; a port held by anything else skips it.
+TEST(TlProgramTest, TheRunningProgramServesBothToolsOnLoopbackOnly)
+{
+    const int lock = ::open("/tmp/aurevant6-tuner-ports.lock", O_CREAT | O_RDWR, 0666);
+    ASSERT_GE(lock, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::flock(lock, LOCK_EX | LOCK_NB) != 0)
+    {
+        if (std::chrono::steady_clock::now() > until)
+        {
+            ::close(lock);
+            GTEST_SKIP() << "the tuner ports stayed locked";
+        }
+        ::usleep(50000);
+    }
+    if (!TlPortIsFree(4318) || !TlPortIsFree(4319))
+    {
+        ::close(lock);
+        GTEST_SKIP() << "port 4318 or 4319 is taken by another program";
+    }
+    char pattern[] = "/tmp/aurevant6-tuner-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    const std::string product = home + "/Documents/My Games/Aurevant VI";
+    std::filesystem::create_directories(product);
+    std::ofstream(product + "/AppOptions.txt") << "Version 14\r\n[Debug]\r\nEnableTuner 1\r\n";
+    std::ofstream(home + "/run.hostscript") << "300 WM_ENDSESSION 1\n";
+
+    // "-TunerIP 0.0.0.0" without the token: loopback, and the start-up log says why.
+    std::atomic<bool> exited{false};
+    int programStatus = -1;
+    std::thread program(
+        [&]
+        {
+            const std::string command =
+                "cd " + GameCoreTest::Quote(AUREVANT_SOURCE_DIR) + " && env -u VLQ6_TUNER_TOKEN HOME=" +
+                GameCoreTest::Quote(home) + " XDG_DOCUMENTS_DIR= " + GameCoreTest::Quote(AUREVANT6_PATH) +
+                " -AcceptEULA -TickIntervalInMS 10 -TunerIP 0.0.0.0 -HostScript " +
+                GameCoreTest::Quote(home + "/run.hostscript") + " > " + GameCoreTest::Quote(home + "/out.txt") +
+                " 2>&1";
+            const int status = std::system(command.c_str());
+            programStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            exited = true;
+        });
+    const int client = GameCoreTest::RunPython(
+        GameCoreTest::Quote(std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/tuner_client.py") + " program");
+    program.join();
+    ::close(lock);
+    EXPECT_EQ(client, 0);
+    EXPECT_EQ(programStatus, 0) << TlReadFile(home + "/out.txt");
+    const std::string startup = TlReadFile(product + "/Logs/Startup.log");
+    EXPECT_NE(startup.find("listening on 127.0.0.1 instead of 0.0.0.0"), std::string::npos) << startup;
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
 }

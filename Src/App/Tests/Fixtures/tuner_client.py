@@ -4,7 +4,9 @@
 
 Usage: tuner_client.py TUNER_PORT KITVAULT_PORT HASH_FILE
 The host serves the tuner with states "Main State", "Alpha", "Beta" and one tracker "Speed".
-Writes the hot-load hashes it expects to HASH_FILE. Exit 0 when every case matched."""
+Writes the hot-load hashes it expects to HASH_FILE.
+       tuner_client.py program
+Asks the running program on the fixed ports. Exit 0 when every case matched."""
 import socket
 import struct
 import sys
@@ -18,8 +20,8 @@ def frame(tag, payload, length=None):
 
 
 class Client:
-    def __init__(self, port):
-        end = time.time() + 5
+    def __init__(self, port, wait=5):
+        end = time.time() + wait
         while True:
             try:
                 self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
@@ -154,7 +156,31 @@ def kitvault_cases(port, hash_file):
         out.write("0 %u\n0 %u\n1 %u\n" % (fnv_no_case("A"), fnv_no_case("B"), fnv_no_case("P")))
 
 
+def program_cases():
+    # The program answers once its start-up has completed: wait longer than a frame.
+    c = Client(4318, wait=30)
+    c.sock.settimeout(30)
+    # The state list fills as the program's script contexts come up.
+    states = b""
+    end = time.time() + 20
+    while not states and time.time() < end:
+        states = c.ask(1, b"LSQ:")
+        time.sleep(0.05)
+    check("program states", states[:13], b"0\0Main State\0")
+    check("program command", c.ask(2, b"CMD:0:1+1"), b"2\0")
+    check("program APP", c.ask(3, b"APP:")[:32], b"Vlq6\0Aurevant VI\0" + b"\0" * 15)
+    k = Client(4319, wait=30)
+    k.sock.settimeout(30)
+    check("program hot load", k.ask(4, b"HOTLOAD:DEPENDENCY:/etc/passwd"), b"HotLoad refused.\0")
+    check("program hot load items", k.ask(5, b"HOTLOAD:ARTDEF:Nothing"), b"HotLoad complete.\0")
+
+
 def main():
+    if sys.argv[1] == "program":
+        program_cases()
+        for failure in FAILURES:
+            print(failure)
+        return 1 if FAILURES else 0
     tuner_cases(int(sys.argv[1]))
     kitvault_cases(int(sys.argv[2]), sys.argv[3])
     for failure in FAILURES:
