@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <fcntl.h>
@@ -1214,4 +1215,74 @@ TEST(TlProgramTest, TheRunningProgramServesBothToolsOnLoopbackOnly)
     EXPECT_NE(startup.find("listening on 127.0.0.1 instead of 0.0.0.0"), std::string::npos) << startup;
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
+}
+
+// Random commands, random texts, truncated frames and oversized headers: both listeners keep
+// serving and the process keeps running.
+TEST_F(TlLuaFixture, RandomAndTruncatedFramesLeaveTheListenersServing)
+{
+    using namespace std::string_literals;
+    AddContext("Alpha");
+    tuner->AddTracker("Speed", nullptr, &TlSpeed);
+    KitvaultListener kitvault;
+    const uint16_t kitvaultPort = TlFreePort();
+    kitvault.Start(("127.0.0.1:" + std::to_string(kitvaultPort)).c_str());
+    kitvault.SetInitialised(true);
+    kitvault.GetHotLoader().SetAssetRoots({m_Home});
+
+    static constexpr const char* kCommands[] = {"LSQ", "APP", "TREE", "STRACKERS", "START_TRACKER", "STOP_TRACKER",
+                                                "LOAD", "HOTLOAD", "CMD", "HELP", "HELPT", "VAL", "QRY", "KILLQRY",
+                                                "TABLE", "LIST", "LISTSEL", "MLIST", "ARTDEF", "DEPENDENCY", "X"};
+    static constexpr char kAlphabet[] = "abcXYZ019 _.:[]#;*'\"(){}=+-,/\\\x01\xff";
+    std::mt19937 random(12345);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    for (int round = 0; round < 2; ++round)
+    {
+        TunerListenerBase& listener = round == 0 ? static_cast<TunerListenerBase&>(*tuner) : kitvault;
+        const uint16_t target = round == 0 ? port : kitvaultPort;
+        auto client = std::make_unique<TlClient>(target, listener);
+        for (int i = 0; i < 150; ++i)
+        {
+            std::string text = kCommands[pick(std::size(kCommands))];
+            text += ":" + std::to_string(int(pick(7)) - 2) + ":";
+            if (pick(4) == 0)
+                text += "ARTDEF:a;BLP:b#DEPENDENCY:/etc/passwd";
+            for (size_t n = pick(40); n > 0; --n)
+                text += kAlphabet[pick(sizeof kAlphabet - 1)];
+            const size_t kind = pick(20);
+            if (kind == 0)
+            {
+                // A header announcing more than ever comes, then the peer goes away.
+                client->Send(TlFrame(uint32_t(text.size() + 50), int32_t(i), text), listener);
+                client->Step(listener, 0.02f);
+                client.reset();
+                client = std::make_unique<TlClient>(target, listener);
+                continue;
+            }
+            if (kind == 1)
+            {
+                client->Send(TlFrame(0xFFFFFFF0u, int32_t(i), text), listener);
+                client->Pump(listener, 1 << 20);  // until it is closed
+                EXPECT_TRUE(client->closed);
+                client.reset();
+                client = std::make_unique<TlClient>(target, listener);
+                continue;
+            }
+            client->Send(TlRequest(int32_t(i), text), listener);
+            client->Step(listener, 0.02f);
+            client->received.clear();
+        }
+        client->received.clear();
+        client->Send(TlRequest(999, round == 0 ? "CMD:1:1+1" : "HOTLOAD:"), listener);
+        const std::string expected = round == 0 ? "2\0"s : "HotLoad complete.\0"s;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!TlHasTag(client->received, 999) && std::chrono::steady_clock::now() < end)
+            client->Step(listener, 0.02f);
+        std::string answer;
+        for (const TlMessage& message : TlSplit(client->received))
+            if (message.tag == 999)
+                answer = message.payload;
+        EXPECT_EQ(answer, expected);
+    }
+    kitvault.Shutdown();
 }
