@@ -36,6 +36,7 @@
 #include <set>
 #include <sstream>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1285,4 +1286,80 @@ TEST_F(TlLuaFixture, RandomAndTruncatedFramesLeaveTheListenersServing)
         EXPECT_EQ(answer, expected);
     }
     kitvault.Shutdown();
+}
+
+// With the token, a listener on every address serves a peer on the machine's own network
+// address only after "AUTH:"; skipped when the machine has no such address.
+TEST_F(TlListenerFixture, NetworkPeersAreServedOnlyAfterTheToken)
+{
+    using namespace std::string_literals;
+    uint32_t own = 0;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) == 0)
+    {
+        for (ifaddrs* entry = list; entry && !own; entry = entry->ifa_next)
+            if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET)
+            {
+                const uint32_t address = ntohl(reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+                if (!TunerPeerPolicy::IsLoopback(address))
+                    own = address;
+            }
+        ::freeifaddrs(list);
+    }
+    if (!own)
+        GTEST_SKIP() << "the machine has no IPv4 address outside loopback";
+
+    const std::string token = "0123456789abcdef";
+    tuner.SetPolicyForTests(TunerPeerPolicy(token), false);
+    tuner.Start(("0.0.0.0:" + std::to_string(port)).c_str());
+    tuner.SetInitialised(true);
+    auto connect = [&]
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(own);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+               std::chrono::steady_clock::now() < end)
+        {
+            Network::UpdateSockets();
+            tuner.Update(0.3f);
+            ::usleep(1000);
+        }
+        return fd;
+    };
+    auto exchange = [&](int fd, const std::string& bytes, size_t expected, bool& closed)
+    {
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        std::string received;
+        closed = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (received.size() < expected && !closed && std::chrono::steady_clock::now() < end)
+        {
+            Network::UpdateSockets();
+            tuner.Update(0.05f);
+            Network::UpdateSockets();
+            char buffer[4096];
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got == 0)
+                closed = true;
+            else if (got > 0)
+                received.append(buffer, size_t(got));
+            ::usleep(1000);
+        }
+        return received;
+    };
+    bool closed = false;
+    int fd = connect();
+    EXPECT_EQ(exchange(fd, TlRequest(1, "LSQ:"), 1, closed), "");
+    EXPECT_TRUE(closed);
+    ::close(fd);
+
+    fd = connect();
+    EXPECT_EQ(exchange(fd, TlRequest(2, "AUTH:" + token), 16, closed), TlReply(2, "AUTH:OK\0"s));
+    EXPECT_EQ(exchange(fd, TlRequest(3, "TREE:-1"), 11, closed), TlReply(3, "-1\0"s));
+    EXPECT_FALSE(closed);
+    ::close(fd);
 }
