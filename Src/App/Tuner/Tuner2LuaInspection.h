@@ -26,6 +26,6 @@ struct Tuner2LuaInspection
     static void MultiList(Tuner2Listener&, lua_State* state, const char* text, int32_t, TunerMessage& reply);
 
     // Once per frame: every live query runs; a changed value or an error is sent with the
-    // query's tag through `send` (the listener's push message).
+    // query's tag.
     static void RunQueries(Tuner2Listener& listener);
 };
