@@ -7,6 +7,7 @@
 #include "App/GameViewState/GameViewState.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Options/AppOptions.h"
+#include "App/Tuner/HotLoadBatch.h"
 #include "Audio/Audio.h"
 #include "Database/FullTextSearch.h"
 #include "Events/Events_Base.h"
@@ -297,8 +298,20 @@ void Vlq6App::OnUIBLPHotload(const LocalMachineEvent::UInt32Data* data)
 
 void Vlq6App::OnBatchedHotLoad(const void* data)
 {
-    // The batch record is the hot-load tool's; until it exists no batch carries items.
-    (void)data;
+    // Raised at once by the hot-load listener with a batch on its stack.
+    const auto* batch = static_cast<const HotLoadBatch*>(data);
+    ArtDefManager* manager = ArtDefManager::Get();
+    if (!batch || batch->items.empty() || !manager)
+        return;
+    RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, [&] {
+        manager->WaitForLoads();
+        for (const HotLoadItem& item : batch->items)
+            ApplyHotload(int(item.kind), item.nameHash);
+        manager->IssueAllLoads();
+        manager->WaitForLoads();
+        manager->PostLoad();
+        RendererSyncStep();
+    });
 }
 
 void Vlq6App::ApplyHotload(int kind, uint32_t id)

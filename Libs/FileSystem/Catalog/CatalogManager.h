@@ -4,6 +4,7 @@
 // registered catalog first and the base catalog last. Built on one thread; lookups from
 // other threads must not overlap with changes.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace FileSystem
@@ -42,6 +43,8 @@ int FindFile(const char16_t* path, char16_t* out, uint32_t outChars);
 // Appends the entries whose names match patterns (null: all) of every catalog, newest
 // first and the base catalog last; returns how many. 0 without a base catalog.
 uint32_t Enumerate(std::vector<CatalogEntry*>& outEntries, const char16_t* patterns);
+// The root folders mounted in every catalog, in search order (as mounted, not resolved).
+std::vector<std::u16string> GetMountedRoots();
 
 } // namespace CatalogManager
 } // namespace FileSystem

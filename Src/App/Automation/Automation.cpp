@@ -1,6 +1,7 @@
 #include "App/Automation/Automation.h"
 
 #include "App/Automation/AutomationLog.h"
+#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Vlq6App.h"
 #include "AppHost/HostEvent.h"
@@ -129,7 +130,7 @@ std::u16string FileStem(const std::u16string& path)
 struct EventCall
 {
     const char* name;
-    int argument; // -1 none, else a boolean
+    const TypedDataVariantParameters* parameters; // null: no arguments
     bool missingTable = false;
 };
 
@@ -145,24 +146,19 @@ int CallEventBody(lua_State* state, void* context)
     lua_getfield(state, -1, call.name);
     if (lua_isnil(state, -1))
         return 0;
-    int count = 0;
-    if (call.argument >= 0)
-    {
-        lua_pushboolean(state, call.argument);
-        count = 1;
-    }
+    const int count = call.parameters ? call.parameters->PushValues(state) : 0;
     lua_call(state, count, 0);
     return 0;
 }
 
-void RaiseNotification(const char* name, int argument = -1)
+void RaiseNotification(const char* name, const TypedDataVariantParameters* parameters = nullptr)
 {
     App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Get();
     if (!system || !system->GetMainState())
         return;
     LuaSystem::ScopedLock lock;
     lua_State* state = system->GetMainState();
-    EventCall call{name, argument};
+    EventCall call{name, parameters};
     LuaSystem::CallNative(state, &CallEventBody, &call, 0, 0);
     // The main state gets its own `LuaEvents` on first use; its objects reach every context.
     if (call.missingTable && LuaSystem::InstallLuaEvents(state))
@@ -597,7 +593,12 @@ void OnPostGameInitialization(bool loaded)
         return;
     if (GetScriptCount("Startup") > 0)
         LoadScripts("Startup");
-    RaiseNotification("AutomationPostGameInitialization", loaded ? 1 : 0);
+    // The notification's arguments: one boolean, the game came from a saved game.
+    TypedDataVariantParameters* parameters = TypedDataVariantParameters::Create(1);
+    if (parameters)
+        parameters->PushBool(loaded);
+    RaiseNotification("AutomationPostGameInitialization", parameters);
+    TypedDataVariantParameters::Delete(parameters);
 }
 
 void OnGameEnded()

@@ -5,9 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "App/GameCoreSupport/GameCore_TunerScripts.h"
+#include "App/Modding/AppModdingFramework.h"
 #include "App/Tuner/Tuner2Listener.h"
+#include "App/Tuner/Tuner2LuaInspection.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
+#include "LuaSystem/Console.h"
+#include "LuaSystem/LuaLock.h"
 #include "Platform/FileOps.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"
@@ -23,6 +28,11 @@ struct Tuner2Commands
         // State commands: the selected state index (-1 for none) and the text after it.
         int32_t state;
         bool closed;
+
+        lua_State* LuaState() const
+        {
+            return state < 0 ? nullptr : listener.m_States[size_t(state)].state;
+        }
     };
     using Handler = void (*)(Request&);
     struct Command
@@ -34,14 +44,15 @@ struct Tuner2Commands
 
     static void Lsq(Request& r)
     {
-        for (size_t i = 0; i < r.listener.m_StateNames.size(); ++i)
-        {
-            r.reply.AppendString(std::to_string(i).c_str());
-            r.reply.AppendString(r.listener.m_StateNames[i].c_str());
-        }
+        LuaSystem::ScopedLock lock;
+        r.listener.AppendStateList(r.reply);
     }
 
-    static void App(Request& r) { AppendAppInfo(r.reply); }
+    static void App(Request& r)
+    {
+        r.listener.ClearQueries();
+        AppendAppInfo(r.reply);
+    }
 
     static void Close(Request& r)
     {
@@ -49,12 +60,7 @@ struct Tuner2Commands
         r.closed = true;
     }
 
-    // No tree roots are registered by the program: a negative index answers "-1" alone.
-    static void Tree(Request& r)
-    {
-        if (std::atoi(r.arguments) < 0)
-            r.reply.AppendString("-1");
-    }
+    static void Tree(Request& r) { r.listener.AppendTree(std::atoi(r.arguments), r.reply); }
 
     static void StartTracker(Request& r)
     {
@@ -80,8 +86,49 @@ struct Tuner2Commands
             r.reply.AppendString(tracker.name);
     }
 
-    // Script loads need the gameplay script list; nothing to answer either way.
-    static void Load(Request&) {}
+    static constexpr size_t kMaxPathLength = 259;
+
+    // "UI:name" loads into a script context of its own, anything else joins the gameplay
+    // tuner scripts. A name without an extension gets ".lua". Load errors reach the tool
+    // through the script system's output, not the reply.
+    static void LoadOne(std::string_view token)
+    {
+        const bool ownContext = token.substr(0, 3) == "UI:";
+        if (ownContext)
+            token.remove_prefix(3);
+        std::u16string path = Platform::Utf8ToUtf16(std::string(token).c_str());
+        if (path.size() > kMaxPathLength)
+            path.resize(kMaxPathLength);
+        const size_t folder = path.find_last_of(u"/\\");
+        const size_t dot = path.find_last_of(u'.');
+        if (dot == std::u16string::npos || (folder != std::u16string::npos && dot < folder) || dot + 1 == path.size())
+        {
+            path += u".lua";
+            if (path.size() > kMaxPathLength)
+                path.resize(kMaxPathLength);
+        }
+        if (path.empty())
+            return;
+        if (ownContext)
+            GameCore::LoadTunerScript(path.c_str());
+        else if (AppModdingFramework* modding = AppModdingFramework::GetInstance())
+            modding->AddTunerScript(path.c_str());
+    }
+
+    static void Load(Request& r)
+    {
+        const std::string_view arguments(r.arguments);
+        size_t start = 0;
+        while (start <= arguments.size())
+        {
+            size_t end = arguments.find_first_of(",;", start);
+            if (end == std::string_view::npos)
+                end = arguments.size();
+            if (end > start)
+                LoadOne(arguments.substr(start, end - start));
+            start = end + 1;
+        }
+    }
 
     static uint32_t HashWideName(const char* text)
     {
@@ -129,15 +176,26 @@ struct Tuner2Commands
         }
     }
 
+    static constexpr size_t kCommandOutput = 2048;
+
     static void Cmd(Request& r)
     {
-        // No Lua state is announced to the listener yet, so none can be selected.
-        if (r.state < 0)
+        lua_State* state = r.LuaState();
+        if (!state)
+        {
             r.reply.AppendString("ERR:Invalid Lua State");
+            return;
+        }
+        char output[kCommandOutput] = {};
+        if (!LuaSystem::EvaluateConsoleInput(state, r.arguments, output, sizeof output))
+            r.reply.AppendBytes("ERR:", 4);
+        r.reply.AppendString(output);
     }
 
-    // Inspection commands: routed, answered empty until inspection exists.
-    static void Inspect(Request&) {}
+    template <Tuner2LuaInspection::Command command> static void Inspect(Request& r)
+    {
+        command(r.listener, r.LuaState(), r.arguments, r.tag, r.reply);
+    }
 
     static constexpr Command kCommands[] = {
         {"LSQ", Lsq, false},
@@ -150,15 +208,15 @@ struct Tuner2Commands
         {"LOAD", Load, false},
         {"HOTLOAD", HotLoad, false},
         {"CMD", Cmd, true},
-        {"HELP", Inspect, true},
-        {"HELPT", Inspect, true},
-        {"VAL", Inspect, true},
-        {"QRY", Inspect, true},
-        {"KILLQRY", Inspect, true},
-        {"TABLE", Inspect, true},
-        {"LIST", Inspect, true},
-        {"LISTSEL", Inspect, true},
-        {"MLIST", Inspect, true},
+        {"HELP", Inspect<Tuner2LuaInspection::Help>, true},
+        {"HELPT", Inspect<Tuner2LuaInspection::HelpTyped>, true},
+        {"VAL", Inspect<Tuner2LuaInspection::SetValue>, true},
+        {"QRY", Inspect<Tuner2LuaInspection::Query>, true},
+        {"KILLQRY", Inspect<Tuner2LuaInspection::KillQuery>, true},
+        {"TABLE", Inspect<Tuner2LuaInspection::DumpTable>, true},
+        {"LIST", Inspect<Tuner2LuaInspection::List>, true},
+        {"LISTSEL", Inspect<Tuner2LuaInspection::ListSelect>, true},
+        {"MLIST", Inspect<Tuner2LuaInspection::MultiList>, true},
     };
 };
 
@@ -192,7 +250,7 @@ bool Tuner2Listener::HandleRequest(TunerMessage& request, TunerMessage& reply)
             if (const char* split = std::strchr(r.arguments, ':'))
             {
                 const uint32_t index = uint32_t(std::atoi(r.arguments));
-                if (index < m_StateNames.size())
+                if (index < m_States.size())
                     r.state = int32_t(index);
                 r.arguments = split + 1;
             }

@@ -30,15 +30,17 @@ void TunerListenerBase::Start(const char* address)
     if (m_Connection)
         return;
     OpenConnection(address);
-    Subscribe(true);
+    if (!m_bSubscribed)
+        Subscribe(true);
+    m_bSubscribed = true;
 }
 
 void TunerListenerBase::Shutdown()
 {
-    if (!m_Connection)
-        return;
     CloseConnection();
-    Subscribe(false);
+    if (m_bSubscribed)
+        Subscribe(false);
+    m_bSubscribed = false;
 }
 
 void TunerListenerBase::OpenConnection(const char* address)

@@ -21,7 +21,8 @@ public:
 
     // Listens on "host:port" and subscribes; nothing when already listening.
     void Start(const char* address);
-    // "Closing" to a connected peer, then the connection and the subscriptions go.
+    // "Closing" to a connected peer, then the connection and the subscriptions go (also
+    // while no connection is open).
     void Shutdown();
     // One frame: answers every complete request that is buffered.
     void Update(float elapsedSeconds);
@@ -62,6 +63,8 @@ private:
     TunerMessage m_Reply;
     TunerMessage m_Push;
     bool m_bInitialised = false;
+    // Kept apart from the connection: a suspended listener is still subscribed.
+    bool m_bSubscribed = false;
     bool m_bPolicyForTests = false;
     bool m_bPeersRemoteForTests = false;
     TunerPeerPolicy m_PolicyForTests;
