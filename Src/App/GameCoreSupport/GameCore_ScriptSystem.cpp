@@ -9,7 +9,7 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/AppUIEnums.h"
 #include "App/Scripting/ContextInstallation.h"
-#include "App/Scripting/GameEventsStandIns.h"
+#include "App/Scripting/GameEvents.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
 #include "App/Scripting/ScriptLibraryStandIns.h"
@@ -302,7 +302,7 @@ const App::InstallStep* GameplayContextSteps(size_t& count)
         {7, "Path", Library, nullptr, &App::CreateEmptyLibrary},
         {7, "Locale", Library, nullptr, &App::CreateEmptyLibrary},
         {8, "GameCore", Installer, nullptr, nullptr, &FinishContext},
-        {9, "GameEvents", Library, nullptr, &App::CreateEmptyLibrary},
+        {9, "GameEvents", Installer, nullptr, nullptr, &GameEvents::InstallInContext},
     };
     count = std::size(kSteps);
     return kSteps;
