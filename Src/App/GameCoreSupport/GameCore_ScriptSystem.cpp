@@ -19,7 +19,7 @@
 #include "LuaSystem/Console.h"
 #include "LuaSystem/Exposure/DIra.h"
 #include "LuaSystem/Libraries.h"
-#include "LuaSystem/Lua/DataVariantValues.h"
+#include "App/Scripting/LuaSupport.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaOnlyEvents.h"
 #include "LuaSystem/LuaThread.h"

@@ -2,7 +2,7 @@
 
 #include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
 #include "DataVariant/Data_TypedVariantMap.h"
-#include "LuaSystem/Lua/DataVariantValues.h"
+#include "App/Scripting/LuaSupport.h"
 #include "LuaVM/LuaVM.h"
 
 #include <cstring>
