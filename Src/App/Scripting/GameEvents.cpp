@@ -342,33 +342,6 @@ int NativeRaiseBody(lua_State* state)
     return 0;
 }
 
-// The UI lock when a UI manager exists, taken before the Lua lock. A thread that already
-// holds the Lua lock without the UI lock cannot take it in that order and goes on without.
-class NativeRaiseUILock
-{
-public:
-    NativeRaiseUILock()
-    {
-        if (!KilnUI::KilnUI_UIManager::GetGlobal())
-            return;
-        if (LuaSystem::IsHeldByThisThread() &&
-            KilnUI::GetUILockOwner() != static_cast<int32_t>(Platform::GetCurrentThreadId()))
-            return;
-        KilnUI::GetUILock();
-        m_bHeld = true;
-    }
-    ~NativeRaiseUILock()
-    {
-        if (m_bHeld)
-            KilnUI::ReleaseUILock();
-    }
-    NativeRaiseUILock(const NativeRaiseUILock&) = delete;
-    NativeRaiseUILock& operator=(const NativeRaiseUILock&) = delete;
-
-private:
-    bool m_bHeld = false;
-};
-
 // Fills the record and runs the raise on the main state; false when it did not run.
 bool RaiseNatively(const char* name, const char* method, TypedDataVariantParameters* arguments,
                    GameEventCallRecord& record)
@@ -377,10 +350,29 @@ bool RaiseNatively(const char* name, const char* method, TypedDataVariantParamet
     LuaSystem::LuaScriptSystem* system = LuaSystem::LuaScriptSystem::Get();
     if (!system || !system->GetMainState())
         return false;
-    NativeRaiseUILock ui;
-    return LuaSystem::CProtectedCall(system->GetMainState(), &Guarded<NativeRaiseBody>, &record);
+    const bool ui = TakeUILockForScripts();
+    const bool ran = LuaSystem::CProtectedCall(system->GetMainState(), &Guarded<NativeRaiseBody>, &record);
+    ReleaseUILockForScripts(ui);
+    return ran;
 }
 } // namespace
+
+bool TakeUILockForScripts()
+{
+    if (!KilnUI::KilnUI_UIManager::GetGlobal())
+        return false;
+    if (LuaSystem::IsHeldByThisThread() &&
+        KilnUI::GetUILockOwner() != static_cast<int32_t>(Platform::GetCurrentThreadId()))
+        return false;
+    KilnUI::GetUILock();
+    return true;
+}
+
+void ReleaseUILockForScripts(bool taken)
+{
+    if (taken)
+        KilnUI::ReleaseUILock();
+}
 
 bool Install(lua_State* thread)
 {

@@ -23,6 +23,12 @@ bool Install(lua_State* thread);
 // The same as a context installation step.
 void InstallInContext(lua_State* mainState, LuaSystem::LuaThread* thread);
 
+// The UI lock for native code entering Lua, taken before the Lua lock: only when a UI manager
+// exists, and not by a thread that holds the Lua lock without it (that would invert the order).
+// Returns whether it was taken; hand that to the release.
+bool TakeUILockForScripts();
+void ReleaseUILockForScripts(bool taken);
+
 // Native raises of the main state's `GameEvents`: each returns whether a handler ran and
 // gave a result. Call sets *result to false first, then to the answer; TestAll/TestAny set it
 // to the answer only when there is one; the sums add the answer to *result.

@@ -4,17 +4,25 @@
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/GameEvents.h"
+#include "KilnUI/Core/UILock.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
+#include "LuaSystem/ProtectedCall.h"
 #include "LuaSystem/ScriptLoading.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace GameEventsTests
@@ -232,5 +240,64 @@ TEST_F(GameEventsTest, NativeRaisesAndReinstalledContexts)
     EXPECT_TRUE(GameEvents::CallAccumulate("Native", nullptr, &sum));
     EXPECT_EQ(sum, 2.5f);
     EXPECT_FALSE(GameEvents::Install(nullptr));
+}
+// The gameplay library raises from its own thread while the main thread updates the UI, whose
+// handlers call Lua: both take the UI lock before the Lua lock, so neither waits on the other
+// for ever, and the lock-order check (it stops the program) stays quiet.
+TEST_F(GameEventsTest, RaisesFromAnotherThreadDuringUIUpdates)
+{
+    KilnUI::KilnUI_UIManager manager;
+    KilnUI::KilnUI_UIManager::SetGlobal(&manager);
+    ASSERT_EQ(RunIn(A(),
+                    "Raised = 0 Updates = 0\n"
+                    "GameEvents.TestAny.Add(function(i) Raised = Raised + 1 return i == 500 end)\n"
+                    "function OnUpdate() Updates = Updates + 1 end",
+                    "true"),
+              "true");
+    GameCore::IGameCoreScriptSystem* scripts = GameCoreScriptSystem::Get();
+    constexpr int kRaises = 1000;
+    std::atomic<bool> done{false};
+    auto raiser = std::async(std::launch::async,
+                             [&]
+                             {
+                                 int answeredTrue = 0;
+                                 for (int i = 1; i <= kRaises; ++i)
+                                 {
+                                     GameCore::ITypedDataVariantParameters* list =
+                                         scripts->CreateEmptyArgumentList();
+                                     list->PushInt(i);
+                                     bool answer = false;
+                                     scripts->Lock();
+                                     if (scripts->TestAnyGameEvent("TestAny", list, &answer) && answer)
+                                         ++answeredTrue;
+                                     scripts->Unlock();
+                                     scripts->DestroyArgumentList(list);
+                                 }
+                                 done = true;
+                                 return answeredTrue;
+                             });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done)
+    {
+        {
+            KilnUI::ScopedUILock ui;
+            LuaSystem::ScopedLock lua;
+            lua_getglobal(A(), "OnUpdate");
+            LuaSystem::ProtectedCall(A(), 0, 0);
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            ADD_FAILURE() << "the raises did not finish: deadlock";
+            std::abort();
+        }
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(raiser.get(), 1);
+    KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+    EXPECT_EQ(RunIn(A(), "", "Raised"), "1000");
+    EXPECT_NE(RunIn(A(), "", "Updates"), "0");
+    EXPECT_EQ(KilnUI::GetUILockCount(), 0);
+    EXPECT_FALSE(LuaSystem::IsHeldByThisThread());
+    GameCoreScriptSystem::DestroyInstance();
 }
 } // namespace GameEventsTests
