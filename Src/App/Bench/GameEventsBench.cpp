@@ -39,26 +39,18 @@ void GameEvents_CallTenHandlersAgainstPcall(benchmark::State& state)
     std::unique_ptr<LuaSystem::LuaThread> b(system->CreateContext(0));
     system->InitializeContext(a.get());
     system->InitializeContext(b.get());
-    const char* handlers = "Plain = Plain or {}\n"
-                           "for i = 1, 5 do local f = function(x) return x end\n"
-                           "  GameEvents.X.Add(f) Plain[#Plain + 1] = f end\n";
-    LuaSystem::RunString(a->GetThread(), handlers);
-    LuaSystem::RunString(b->GetThread(), handlers);
-    LuaSystem::RunString(b->GetThread(), "Raise = GameEvents.X.Call");
+    // Five handlers in each context; the plain calls use ten functions of the same shape.
+    const char* handlers = "for i = 1, 5 do GameEvents.X.Add(function(x) return x end) end\n";
     lua_State* thread = b->GetThread();
-    // The plain functions of both contexts, gathered into B's table.
+    if (!LuaSystem::RunString(a->GetThread(), handlers) || !LuaSystem::RunString(thread, handlers) ||
+        !LuaSystem::RunString(thread, "Raise = GameEvents.X.Call\n"
+                                      "Plain = {} for i = 1, 10 do Plain[i] = function(x) return x end end"))
     {
-        LuaSystem::ScopedLock lock;
-        lua_getglobal(a->GetThread(), "Plain");
-        lua_getglobal(thread, "Plain");
-        for (int i = 1; i <= 5; ++i)
-        {
-            lua_rawgeti(a->GetThread(), -2, i);
-            lua_xmove(a->GetThread(), thread, 1);
-            lua_rawseti(thread, -2, 5 + i);
-        }
-        lua_pop(thread, 1);
-        lua_pop(a->GetThread(), 1);
+        state.SkipWithError("the handlers did not load");
+        a.reset();
+        b.reset();
+        App::AppLuaScriptSystem::Delete();
+        return;
     }
 
     auto raise = [&]
