@@ -11,7 +11,9 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
+#include "KilnUI/Core/UILock.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "LuaSystem/LuaLock.h"
 #include "Platform/Log.h"
 #include "Platform/Thread.h"
 #include "Platform/Time.h"
@@ -19,6 +21,7 @@
 #include <sched.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -265,8 +268,19 @@ bool GameCoreController::IsGameCoreThreadActive() const
 
 void GameCoreController::WaitForGameCoreIdle()
 {
-    if (IsThreadedMode() && m_pThread)
-        m_pThread->WaitForIdle();
+    if (!IsThreadedMode() || !m_pThread)
+        return;
+#ifndef NDEBUG
+    // A raise from the Game Core thread takes the UI lock, then the Lua lock: waiting for that
+    // thread while holding either would deadlock against it.
+    if (LuaSystem::IsHeldByThisThread() ||
+        KilnUI::GetUILockOwner() == static_cast<int32_t>(Platform::GetCurrentThreadId()))
+    {
+        std::fputs("Waiting for the Game Core thread while holding the UI or Lua lock\n", stderr);
+        std::abort();
+    }
+#endif
+    m_pThread->WaitForIdle();
 }
 
 uint32_t GameCoreController::GetGameCoreThreadId() const

@@ -9,7 +9,7 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/AppUIEnums.h"
 #include "App/Scripting/ContextInstallation.h"
-#include "App/Scripting/GameEventsStandIns.h"
+#include "App/Scripting/GameEvents.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
 #include "App/Scripting/ScriptLibraryStandIns.h"
@@ -19,7 +19,7 @@
 #include "LuaSystem/Console.h"
 #include "LuaSystem/Exposure/DIra.h"
 #include "LuaSystem/Libraries.h"
-#include "LuaSystem/Lua/DataVariantValues.h"
+#include "App/Scripting/LuaSupport.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaOnlyEvents.h"
 #include "LuaSystem/LuaThread.h"
@@ -302,7 +302,7 @@ const App::InstallStep* GameplayContextSteps(size_t& count)
         {7, "Path", Library, nullptr, &App::CreateEmptyLibrary},
         {7, "Locale", Library, nullptr, &App::CreateEmptyLibrary},
         {8, "GameCore", Installer, nullptr, nullptr, &FinishContext},
-        {9, "GameEvents", Library, nullptr, &App::CreateEmptyLibrary},
+        {9, "GameEvents", Installer, nullptr, nullptr, &GameEvents::InstallInContext},
     };
     count = std::size(kSteps);
     return kSteps;
@@ -427,12 +427,22 @@ void GameCoreScriptSystem::DestroyArgumentList(GameCore::ITypedDataVariantParame
 
 bool GameCoreScriptSystem::CProtectedCall(lua_State* state, lua_CFunction function, void* user)
 {
-    return state && function && LuaSystem::CProtectedCall(state, function, user);
+    if (!state || !function)
+        return false;
+    const bool ui = GameEvents::TakeUILockForScripts();
+    const bool ran = LuaSystem::CProtectedCall(state, function, user);
+    GameEvents::ReleaseUILockForScripts(ui);
+    return ran;
 }
 
 bool GameCoreScriptSystem::ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultCount)
 {
-    return state && LuaSystem::ProtectedCall(state, argumentCount, resultCount);
+    if (!state)
+        return false;
+    const bool ui = GameEvents::TakeUILockForScripts();
+    const bool ran = LuaSystem::ProtectedCall(state, argumentCount, resultCount);
+    GameEvents::ReleaseUILockForScripts(ui);
+    return ran;
 }
 
 bool GameCoreScriptSystem::CallGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
@@ -521,14 +531,32 @@ bool GameCoreScriptSystem::ReadValue(lua_State* state, Data::TypedVariant* value
     return LuaSupport::ReadDataVariantValue(state, *value, owner, index);
 }
 
+namespace
+{
+// Per thread: which nested Lock calls also took the UI lock (one bit per level).
+thread_local uint64_t t_LockTookUILock = 0;
+thread_local uint32_t t_LockDepth = 0;
+} // namespace
+
 void GameCoreScriptSystem::Lock()
 {
+    const bool ui = GameEvents::TakeUILockForScripts();
+    if (t_LockDepth < 64)
+        t_LockTookUILock = (t_LockTookUILock & ~(uint64_t(1) << t_LockDepth)) | (uint64_t(ui) << t_LockDepth);
+    else
+        GameEvents::ReleaseUILockForScripts(ui); // the Lua lock alone still keeps the order safe
+    ++t_LockDepth;
     LuaSystem::Lock();
 }
 
 void GameCoreScriptSystem::Unlock()
 {
     LuaSystem::Unlock();
+    if (t_LockDepth == 0)
+        return;
+    --t_LockDepth;
+    if (t_LockDepth < 64)
+        GameEvents::ReleaseUILockForScripts(((t_LockTookUILock >> t_LockDepth) & 1) != 0);
 }
 
 void GameCoreScriptSystem::CollectGarbage(lua_State* state)

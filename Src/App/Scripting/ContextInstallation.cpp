@@ -13,6 +13,7 @@
 #include "App/Online/LuaOmbrelLiveLibrary.h"
 #include "App/Scripting/AppUIEnums.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
+#include "App/Scripting/GameEvents.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
 #include "App/Scripting/ScriptLibraryStandIns.h"
 #include "App/Vlq6App.h"
@@ -219,7 +220,7 @@ const InstallStep* BuildSteps(size_t& count)
         {20, "LuaNetworkEnumsLibrary", MainStateTable, &FillNothing},
         {21, "Benchmark", Installer, nullptr, nullptr, &InstallBenchmark},
         {21, "Steam", Library, nullptr, &CreateEmptyLibrary},
-        {21, "GameEvents", Library, nullptr, &CreateEmptyLibrary},
+        {21, "GameEvents", Installer, nullptr, nullptr, &GameEvents::InstallInContext},
         {22, "Automation", ThreadTable, &Automation::RegisterLuaFunctions},
         {23, "OmbrelLive", Installer, nullptr, nullptr, &InstallOmbrelLive},
         {24, "GameplayFunctions", Installer, nullptr, nullptr, &InstallGameplayFunctions},

@@ -11,7 +11,7 @@ namespace
 {
 constexpr const char* kReaderKinds[] = {
 #define EVENT_ARG_READER(id, kinds) kinds,
-#include "App/GameCoreSupport/Lua/LuaEventArgReaders.def"
+#include "App/GameCoreSupport/Lua/GameCoreEventArgs.def"
 };
 
 struct ReaderEvent
@@ -22,7 +22,7 @@ struct ReaderEvent
 
 constexpr ReaderEvent kReaderEvents[] = {
 #define EVENT_ARG_READER_EVENT(name, id) {#name, EventArgReader::id},
-#include "App/GameCoreSupport/Lua/LuaEventArgReaders.def"
+#include "App/GameCoreSupport/Lua/GameCoreEventArgs.def"
 };
 
 double NumberAt(lua_State* state, int index)

@@ -12,7 +12,7 @@ namespace Lua
 enum class EventArgReader : uint8_t
 {
 #define EVENT_ARG_READER(id, kinds) id,
-#include "App/GameCoreSupport/Lua/LuaEventArgReaders.def"
+#include "App/GameCoreSupport/Lua/GameCoreEventArgs.def"
     Count
 };
 

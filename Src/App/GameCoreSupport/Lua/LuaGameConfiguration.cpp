@@ -10,7 +10,7 @@
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "DataVariant/Data_TypedVariantMap.h"
-#include "LuaSystem/Lua/DataVariantValues.h"
+#include "App/Scripting/LuaSupport.h"
 #include "LuaSystem/Lua/Read.h"
 #include "LuaSystem/NativeGuard.h"
 #include "LuaVM/LuaVM.h"

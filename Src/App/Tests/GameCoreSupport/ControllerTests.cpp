@@ -8,8 +8,10 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Events/Queues/EventRecord.h"
+#include "KilnUI/Core/UILock.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "LuaSystem/LuaLock.h"
 #include "Platform/Thread.h"
 
 #include <sched.h>
@@ -465,5 +467,31 @@ TEST_F(ControllerTest, ConsoleCommands)
         }
         EXPECT_TRUE(inOrder);
     }
+}
+} // namespace
+
+namespace
+{
+// A raise from the Game Core thread takes the UI lock and then the Lua lock, so a wait for
+// that thread under either would deadlock: test builds stop such a wait at once.
+TEST_F(ControllerTest, WaitingForTheGameCoreThreadUnderTheUIOrLuaLockStops)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_NE(Load(), nullptr);
+    m_pController->Initialize();
+    Frame();
+    EXPECT_DEATH(
+        {
+            KilnUI::ScopedUILock ui;
+            m_pController->WaitForGameCoreIdle();
+        },
+        "holding the UI or Lua lock");
+    EXPECT_DEATH(
+        {
+            LuaSystem::ScopedLock lua;
+            m_pController->WaitForGameCoreIdle();
+        },
+        "holding the UI or Lua lock");
+    m_pController->WaitForGameCoreIdle(); // neither held: returns
 }
 } // namespace

@@ -10,7 +10,6 @@
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaVM/LuaVM.h"
-#include "Platform/StandInTrace.h"
 #include "Platform/TempHeap.h"
 
 #include <algorithm>
@@ -273,22 +272,21 @@ TEST_F(GameplayScriptSystemTest, TheLibrarysThreadCallsEventsLogsAndCollects)
                        "  local parts = {}\n"
                        "  for i = 1, select('#', ...) do parts[i] = tostring(select(i, ...)) end\n"
                        "  Got = table.concat(parts, ' ')\n"
-                       "end)\n");
+                       "end)\n"
+                       "GameEvents.SampleTurn.Add(function(...) GameGot = select('#', ...) return true end)\n");
     ASSERT_TRUE(m_pScripts->LoadFile(state, handler.c_str()));
 
-    Platform::StandInTrace::Enable();
     GameCoreTest::SinkCapture log(u"Lua.log");
     GameCoreSample::ScriptProbeResult result;
     m_pSample->RunFromOwnThread("SampleTurn", "SampleProbe", &result);
     EXPECT_TRUE(result.locked);
     EXPECT_EQ(result.count, 5u);
     EXPECT_EQ(std::vector<uint32_t>(result.kinds, result.kinds + 5), (std::vector<uint32_t>{4, 5, 3, 2, 6}));
-    EXPECT_FALSE(result.gameEventRan); // the GameEvents calls are not built yet
+    EXPECT_TRUE(result.gameEventRan);
     EXPECT_TRUE(result.luaEventReturned);
     EXPECT_EQ(result.objectsDestroyed, 1);
     EXPECT_EQ(Global(state, "Got"), "7 2.5 probe true nil"); // objects reach scripts as nil
-    const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "GameEvents Call SampleTurn 5"), trace.end());
+    EXPECT_EQ(Global(state, "GameGot"), "5");
     const std::vector<std::string> lines = log.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Sample script probe 5\n"), lines.end());
     EXPECT_FALSE(LuaSystem::IsHeldByThisThread());
