@@ -733,6 +733,10 @@ public:
     virtual D3D12_COMMAND_QUEUE_DESC GetDesc() = 0;
 };
 
+struct D3D12_GRAPHICS_PIPELINE_STATE_DESC;
+struct D3D12_COMPUTE_PIPELINE_STATE_DESC;
+class ID3D12PipelineState;
+
 class ID3D12Device : public ID3D12Object
 {
 public:
@@ -785,6 +789,14 @@ public:
     // object leaves memory. Evicting an object that is not resident is a device error.
     virtual HRESULT MakeResident(UINT count, ID3D12Pageable* const* objects) = 0;
     virtual HRESULT Evict(UINT count, ID3D12Pageable* const* objects) = 0;
+    // Free-threaded (D3D12/D3D12PipelineState.h). The shaders are read as the blobs of
+    // D3D12/ShaderBlob.h; a stage blob of another form or stage, a vertex input the input
+    // layout lacks, a root parameter the root signature lacks or a bad count is refused
+    // (E_INVALIDARG, device error).
+    virtual HRESULT CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,
+                                                ID3D12PipelineState** state) = 0;
+    virtual HRESULT CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC* desc,
+                                               ID3D12PipelineState** state) = 0;
 };
 
 // The debug layer: enabled for the devices made after EnableDebugLayer.
@@ -832,6 +844,8 @@ constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE = 0x701D;
 // A placed footprint with a row pitch that is not a multiple of 256, an offset that is not
 // 512-aligned, or a format other than the texture's.
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID = 0x701E;
+// A pipeline state whose shaders, input layout, root signature or counts do not fit together.
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_PIPELINE_STATE_INVALID = 0x701F;
 
 struct D3D12_MESSAGE
 {

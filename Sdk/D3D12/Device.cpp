@@ -290,6 +290,16 @@ public:
     {
         return D3D12Internal::Evict(count, objects);
     }
+    HRESULT CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,
+                                        ID3D12PipelineState** state) override
+    {
+        return CreateGraphicsPipeline(m_setup.nodeCount, desc, state);
+    }
+    HRESULT CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC* desc,
+                                       ID3D12PipelineState** state) override
+    {
+        return CreateComputePipeline(m_setup.nodeCount, desc, state);
+    }
 
 private:
     D3D12Test::AdapterSetup m_setup;
