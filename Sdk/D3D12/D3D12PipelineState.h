@@ -93,7 +93,8 @@ struct D3D12_GRAPHICS_PIPELINE_STATE_DESC
     D3D12_CACHED_PIPELINE_STATE CachedPSO;
     UINT Flags;
 };
-static_assert(sizeof(D3D12_GRAPHICS_PIPELINE_STATE_DESC) == 656, "graphics pipeline descriptions are 656 bytes");
+static_assert(sizeof(D3D12_GRAPHICS_PIPELINE_STATE_DESC) == 656,
+              "graphics pipeline descriptions are 656 bytes");
 
 struct D3D12_COMPUTE_PIPELINE_STATE_DESC
 {
@@ -117,7 +118,7 @@ struct PipelineStateCopy
     bool compute;
     D3D12_GRAPHICS_PIPELINE_STATE_DESC graphics;
     D3D12_COMPUTE_PIPELINE_STATE_DESC computeDesc;
-    UINT stageMask; // bit per D3D12ShaderBlob::Stage
+    UINT stageMask;                     // bit per D3D12ShaderBlob::Stage
     ID3D12RootSignature* rootSignature; // not referenced
 };
 bool GetPipelineStateCopy(ID3D12PipelineState* state, PipelineStateCopy& copy);

@@ -33,8 +33,8 @@ bool Refuse(const char* call, const char* format, ...)
 
 // A stage slot: empty, or a blob of the stage. Vertex inputs and root parameters are
 // checked by the callers.
-bool ReadStage(const D3D12_SHADER_BYTECODE& code, uint8_t stage, const char* call, D3D12ShaderBlob::Shader& out,
-               bool& present)
+bool ReadStage(const D3D12_SHADER_BYTECODE& code, uint8_t stage, const char* call,
+               D3D12ShaderBlob::Shader& out, bool& present)
 {
     present = code.BytecodeLength != 0 || code.pShaderBytecode != nullptr;
     if (!present)
@@ -57,7 +57,8 @@ bool RootParametersPresent(const D3D12ShaderBlob::Shader& shader, const D3D12Tes
     return true;
 }
 
-bool LayoutCovers(const D3D12ShaderBlob::Shader& vertex, const D3D12_INPUT_LAYOUT_DESC& layout, const char* call)
+bool LayoutCovers(const D3D12ShaderBlob::Shader& vertex, const D3D12_INPUT_LAYOUT_DESC& layout,
+                  const char* call)
 {
     if (layout.NumElements != 0 && !layout.pInputElementDescs)
         return Refuse(call, "input elements without their array");
@@ -70,8 +71,8 @@ bool LayoutCovers(const D3D12ShaderBlob::Shader& vertex, const D3D12_INPUT_LAYOU
         for (UINT i = 0; i < layout.NumElements && !found; ++i)
         {
             const D3D12_INPUT_ELEMENT_DESC& element = layout.pInputElementDescs[i];
-            found = element.SemanticIndex == input.semanticIndex
-                    && strcasecmp(element.SemanticName, input.semantic) == 0;
+            found = element.SemanticIndex == input.semanticIndex &&
+                    strcasecmp(element.SemanticName, input.semantic) == 0;
         }
         if (!found)
             return Refuse(call, "the vertex shader reads %s%u, which the input layout lacks", input.semantic,
@@ -114,16 +115,16 @@ bool CheckGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, UINT nodeCoun
         return Refuse(call, "no vertex shader");
     if (!LayoutCovers(shaders[0], desc.InputLayout, call))
         return false;
-    if (desc.InputLayout.NumElements != 0
-        && (root.flags & D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT) == 0)
+    if (desc.InputLayout.NumElements != 0 &&
+        (root.flags & D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT) == 0)
         return Refuse(call, "an input layout under a root signature that denies one");
     if (desc.NumRenderTargets > 8)
         return Refuse(call, "%u render targets", desc.NumRenderTargets);
     const UINT samples = desc.SampleDesc.Count;
     if (samples == 0 || samples > 8 || (samples & (samples - 1)) != 0)
         return Refuse(call, "%u samples", samples);
-    if (desc.PrimitiveTopologyType == D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED
-        || desc.PrimitiveTopologyType > D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH)
+    if (desc.PrimitiveTopologyType == D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED ||
+        desc.PrimitiveTopologyType > D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH)
         return Refuse(call, "topology type %u", unsigned(desc.PrimitiveTopologyType));
     if (!ValidNodeMask(desc.NodeMask, nodeCount))
         return Refuse(call, "node mask 0x%x", desc.NodeMask);
@@ -171,8 +172,8 @@ HRESULT CreateComputePipeline(UINT nodeCount, const D3D12_COMPUTE_PIPELINE_STATE
     D3D12Test::RootSignatureCopy root;
     D3D12ShaderBlob::Shader shader;
     bool present = false;
-    if (!RootSignatureOf(desc->pRootSignature, call, root)
-        || !ReadStage(desc->CS, D3D12ShaderBlob::kCompute, call, shader, present))
+    if (!RootSignatureOf(desc->pRootSignature, call, root) ||
+        !ReadStage(desc->CS, D3D12ShaderBlob::kCompute, call, shader, present))
         return E_INVALIDARG;
     if (!present)
     {

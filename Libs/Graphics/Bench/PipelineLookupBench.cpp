@@ -94,7 +94,8 @@ void BM_FindPipelineStateAgainstVectorSearch(benchmark::State& state)
                     PipelineLookupState copy = lookup;
                     benchmark::DoNotOptimize(copy);
                     const uint64_t key = MakePipelineKey(copy);
-                    baseline += static_cast<uint64_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+                    baseline +=
+                        static_cast<uint64_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
                 }
             benchmark::DoNotOptimize(baseline);
         },

@@ -4,12 +4,24 @@
 // current state within the range of the current package method.
 #include <cstdint>
 
+class ID3D12Device;
+class ID3D12PipelineState;
+class ID3D12RootSignature;
+struct D3D12_GRAPHICS_PIPELINE_STATE_DESC;
+
+namespace Platform
+{
+class MemoryBuffer;
+} // namespace Platform
+
 namespace Graphics::Internal
 {
 struct ShaderDefContents;
 struct ShaderPackage;
 
 inline constexpr uint32_t kMaxGraphicsPipelines = 8192;
+inline constexpr uint32_t kMaxComputePipelines = 2048;
+inline constexpr uint32_t kPipelinesPerJob = 50;
 inline constexpr uint8_t kNoVertexFormat = 64; // key value of a method without vertex input
 
 // Topology index of the package -> D3D primitive topology, topology type, indexed-draw flag.
@@ -62,4 +74,44 @@ uint64_t GetPipelineKey(uint32_t index);
 // Method count of package SP (0 when the package produced no pipeline) and a method's range.
 uint32_t GetShaderPackageMethodCount(uint32_t package);
 const MethodPipelineRange& GetMethodPipelineRange(uint32_t package, uint32_t method);
+
+// Pipeline objects. Enumeration also writes each pipeline's description while a description
+// area is reserved (Begin..End); the creation jobs then create every described pipeline.
+bool BeginPipelineDescriptions(ID3D12RootSignature* rootSignature, uint32_t nodeMask);
+void EndPipelineDescriptions();
+// Null outside Begin..End and for index 0.
+const D3D12_GRAPHICS_PIPELINE_STATE_DESC* GetPipelineDescription(uint32_t index);
+// ceil(count / 50): indices 1..count-1, 50 per job.
+uint32_t GetPipelineCreationJobCount(uint32_t pipelineCount);
+// One compute pipeline per kernel whose program is compiled; a kernel without one, or whose
+// creation fails, gets index 0.
+void CreateComputePipelines(const ShaderDefContents& contents, ID3D12Device* device,
+                            ID3D12RootSignature* rootSignature, uint32_t nodeMask);
+
+ID3D12PipelineState* GetGraphicsPipeline(uint32_t index); // null when not created
+uint32_t GetComputePipelineIndex(uint32_t package, uint32_t kernel);
+ID3D12PipelineState* GetComputePipeline(uint32_t index);
+uint32_t GetComputePipelineWord(uint32_t index); // kernel << 8 | CP & 0xff
+uint32_t GetComputePipelineCount();              // the next index to hand out
+// Releases every graphics and compute pipeline and restarts both numberings at 1.
+void ReleasePipelineObjects();
+
+struct PipelineSetup
+{
+    ID3D12Device* device;
+    uint32_t nodeMask; // every node of the device
+    bool useRootSignature11;
+};
+// Reads the package in place (it must stay where it is), fills the state tables, creates the
+// shared root signature, the input layouts of the registered vertex formats, every graphics
+// pipeline (on job threads) and the compute pipelines, and logs "PSO creation took %f
+// seconds". False when the package is refused or not for this renderer, or the root signature
+// cannot be made; nothing is created then.
+bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffer);
+// Rebuilds every pipeline from a new package; states, templates, layouts and the root signature
+// keep their start-up values. The caller waits for the GPU first. False when refused.
+bool ReloadFromShaderDef(Platform::MemoryBuffer& buffer);
+ID3D12RootSignature* GetSharedRootSignature();
+// Releases the pipelines, the root signature and the device reference.
+void ShutdownPipelines();
 } // namespace Graphics::Internal

@@ -35,7 +35,8 @@ D3D12ShaderBlob::Shader MakeShader(uint8_t stage, std::vector<std::pair<const ch
 
 TEST(ShaderBlobTest, WriteReadRoundTripAndRefusals)
 {
-    D3D12ShaderBlob::Shader shader = MakeShader(D3D12ShaderBlob::kVertex, {{"POSITION", 0}, {"TEXCOORD", 3}}, 0x5);
+    D3D12ShaderBlob::Shader shader =
+        MakeShader(D3D12ShaderBlob::kVertex, {{"POSITION", 0}, {"TEXCOORD", 3}}, 0x5);
     shader.behaviour = 9;
     const std::vector<uint8_t> blob = D3D12ShaderBlob::Write(shader);
     ASSERT_EQ(blob.size(), D3D12ShaderBlob::kHeaderBytes + 2 * D3D12ShaderBlob::kInputBytes);
@@ -86,11 +87,16 @@ public: // the case table reaches in
         parameter.ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
         m_root = RootSignature(&parameter, 1, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
         m_rootWithoutLayout = RootSignature(&parameter, 1, D3D12_ROOT_SIGNATURE_FLAGS(0));
-        m_vertex = D3D12ShaderBlob::Write(MakeShader(D3D12ShaderBlob::kVertex, {{"POSITION", 0}, {"TEXCOORD", 1}}, 1));
+        m_vertex = D3D12ShaderBlob::Write(
+            MakeShader(D3D12ShaderBlob::kVertex, {{"POSITION", 0}, {"TEXCOORD", 1}}, 1));
         m_pixel = D3D12ShaderBlob::Write(MakeShader(D3D12ShaderBlob::kPixel));
         m_compute = D3D12ShaderBlob::Write(MakeShader(D3D12ShaderBlob::kCompute, {}, 1));
-        m_elements[0] = {"position", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
-        m_elements[1] = {"TEXCOORD", 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
+        m_elements[0] = {"position", 0, DXGI_FORMAT_R32G32B32A32_FLOAT,
+                         0,          0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
+                         0};
+        m_elements[1] = {"TEXCOORD", 1,  DXGI_FORMAT_R32G32B32A32_FLOAT,
+                         0,          16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
+                         0};
     }
     void TearDown() override
     {
@@ -107,7 +113,8 @@ public: // the case table reaches in
         ID3DBlob* blob = nullptr;
         EXPECT_EQ(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
         ID3D12RootSignature* root = nullptr;
-        EXPECT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &root), S_OK);
+        EXPECT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &root),
+                  S_OK);
         blob->Release();
         return root;
     }
@@ -182,20 +189,30 @@ TEST_F(PipelineStateTest, MismatchedDescriptionsAreRefused)
     const Case cases[] = {
         {"no root signature", [](auto& d) { d.pRootSignature = nullptr; }, "no root signature"},
         {"no vertex shader", [](auto& d) { d.VS = {}; }, "no vertex shader"},
-        {"pixel blob as vertex", [&](auto& d) { d.VS = {pixelAsVertex.data(), pixelAsVertex.size()}; },
+        {"pixel blob as vertex",
+         [&](auto& d) {
+             d.VS = {pixelAsVertex.data(), pixelAsVertex.size()};
+         },
          "of another stage"},
-        {"bytes that are no blob", [&](auto& d) { d.PS = {notABlob.data(), notABlob.size()}; },
+        {"bytes that are no blob",
+         [&](auto& d) {
+             d.PS = {notABlob.data(), notABlob.size()};
+         },
          "is not a shader blob"},
         {"input the layout lacks", [](auto& d) { d.InputLayout.NumElements = 1; }, "reads TEXCOORD1"},
         {"element without name", [&](auto& d) { m_elements[1].SemanticName = nullptr; }, "no semantic name"},
-        {"root parameter missing", [&](auto& d) { d.PS = {readsParameter3.data(), readsParameter3.size()}; },
+        {"root parameter missing",
+         [&](auto& d) {
+             d.PS = {readsParameter3.data(), readsParameter3.size()};
+         },
          "root parameter 3"},
         {"layout under a denying root signature", [&](auto& d) { d.pRootSignature = m_rootWithoutLayout; },
          "denies one"},
         {"nine render targets", [](auto& d) { d.NumRenderTargets = 9; }, "9 render targets"},
         {"three samples", [](auto& d) { d.SampleDesc.Count = 3; }, "3 samples"},
         {"no samples", [](auto& d) { d.SampleDesc.Count = 0; }, "0 samples"},
-        {"undefined topology", [](auto& d) { d.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED; },
+        {"undefined topology",
+         [](auto& d) { d.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED; },
          "topology type 0"},
         {"second node", [](auto& d) { d.NodeMask = 2; }, "node mask 0x2"},
     };
