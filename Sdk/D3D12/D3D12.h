@@ -464,7 +464,25 @@ enum D3D12_FEATURE : uint32_t
     D3D12_FEATURE_GPU_VIRTUAL_ADDRESS_SUPPORT = 6,
     D3D12_FEATURE_SHADER_MODEL = 7,
     D3D12_FEATURE_D3D12_OPTIONS1 = 8,
+    D3D12_FEATURE_FORMAT_SUPPORT = 9,
     D3D12_FEATURE_ROOT_SIGNATURE = 12,
+};
+
+constexpr UINT D3D12_FORMAT_SUPPORT1_TEXTURE2D = 0x20;
+constexpr UINT D3D12_FORMAT_SUPPORT1_SHADER_LOAD = 0x100;
+constexpr UINT D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE = 0x200;
+constexpr UINT D3D12_FORMAT_SUPPORT1_RENDER_TARGET = 0x4000;
+constexpr UINT D3D12_FORMAT_SUPPORT1_DEPTH_STENCIL = 0x10000;
+
+// Of the formats the device lays out: colour formats are 2-D textures that load; float and
+// normalised ones also sample and are render targets (integer ones are render targets that do
+// not sample); compressed ones sample; depth formats are depth-stencil targets; typeless ones
+// are 2-D textures only. Other formats support nothing.
+struct D3D12_FEATURE_DATA_FORMAT_SUPPORT
+{
+    DXGI_FORMAT Format;
+    UINT Support1;
+    UINT Support2;
 };
 
 enum D3D12_RESOURCE_BINDING_TIER : uint32_t
@@ -736,6 +754,7 @@ public:
 struct D3D12_GRAPHICS_PIPELINE_STATE_DESC;
 struct D3D12_COMPUTE_PIPELINE_STATE_DESC;
 class ID3D12PipelineState;
+struct D3D12_SAMPLER_DESC;
 
 class ID3D12Device : public ID3D12Object
 {
@@ -797,6 +816,9 @@ public:
                                                 ID3D12PipelineState** state) = 0;
     virtual HRESULT CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC* desc,
                                                ID3D12PipelineState** state) = 0;
+    // Into a sampler heap (D3D12/D3D12States.h); the descriptor keeps the first 48 bytes of the
+    // description (the maximum LOD is not kept).
+    virtual void CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE destination) = 0;
 };
 
 // The debug layer: enabled for the devices made after EnableDebugLayer.

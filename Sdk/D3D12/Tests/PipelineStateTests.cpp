@@ -241,3 +241,65 @@ TEST_F(PipelineStateTest, MismatchedDescriptionsAreRefused)
     EXPECT_NE(errors[1].find("no compute shader"), std::string::npos) << errors[1];
 }
 } // namespace
+
+namespace
+{
+TEST(FormatSupportTest, KindsOfFormatAnswerTheirSupport)
+{
+    ID3D12Device* device = nullptr;
+    ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &device), S_OK);
+    constexpr UINT kTex = D3D12_FORMAT_SUPPORT1_TEXTURE2D, kLoad = D3D12_FORMAT_SUPPORT1_SHADER_LOAD,
+                   kSample = D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE,
+                   kTarget = D3D12_FORMAT_SUPPORT1_RENDER_TARGET,
+                   kDepth = D3D12_FORMAT_SUPPORT1_DEPTH_STENCIL;
+    struct Case
+    {
+        uint32_t format;
+        UINT support;
+    };
+    const Case cases[] = {
+        {28, kTex | kLoad | kSample | kTarget}, // R8G8B8A8_UNORM
+        {2, kTex | kLoad | kSample | kTarget},  // R32G32B32A32_FLOAT
+        {42, kTex | kLoad | kTarget},           // R32_UINT: no filtering
+        {45, kTex | kDepth},                    // D24_UNORM_S8_UINT
+        {27, kTex},                             // R8G8B8A8_TYPELESS
+        {71, kTex | kLoad | kSample},           // BC1_UNORM
+        {0, 0},
+        {200, 0},
+    };
+    for (const Case& c : cases)
+    {
+        D3D12_FEATURE_DATA_FORMAT_SUPPORT data{DXGI_FORMAT(c.format), 0xFFFF, 0xFFFF};
+        ASSERT_EQ(device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &data, sizeof(data)), S_OK)
+            << c.format;
+        EXPECT_EQ(data.Support1, c.support) << c.format;
+        EXPECT_EQ(data.Support2, 0u) << c.format;
+    }
+    D3D12_FEATURE_DATA_FORMAT_SUPPORT data{};
+    EXPECT_EQ(device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &data, sizeof(data) - 1),
+              E_INVALIDARG);
+    device->Release();
+}
+
+TEST(FormatSupportTest, SamplersAreWrittenOnlyIntoSamplerHeaps)
+{
+    ID3D12Device* device = nullptr;
+    ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &device), S_OK);
+    ID3D12DescriptorHeap* samplers = nullptr;
+    ID3D12DescriptorHeap* views = nullptr;
+    D3D12_DESCRIPTOR_HEAP_DESC desc{D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 2, 0, 0};
+    ASSERT_EQ(device->CreateDescriptorHeap(&desc, &samplers), S_OK);
+    desc.Type = D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
+    ASSERT_EQ(device->CreateDescriptorHeap(&desc, &views), S_OK);
+    D3D12_SAMPLER_DESC sampler{};
+    sampler.Filter = D3D12_FILTER_ANISOTROPIC;
+    D3D12Test::TakeDeviceErrors();
+    device->CreateSampler(&sampler, samplers->GetCPUDescriptorHandleForHeapStart());
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+    device->CreateSampler(&sampler, views->GetCPUDescriptorHandleForHeapStart());
+    EXPECT_EQ(D3D12Test::TakeDeviceErrors().size(), 1u);
+    views->Release();
+    samplers->Release();
+    device->Release();
+}
+} // namespace
