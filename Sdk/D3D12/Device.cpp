@@ -44,11 +44,10 @@ HRESULT Resource::Map(UINT subresource, const D3D12_RANGE* readRange, void** dat
                    (unsigned long long)m_id);
         return E_INVALIDARG;
     }
-    if (readRange && readRange->End > readRange->Begin &&
-        (readRange->End > m_storageSize || readRange->Begin > m_storageSize))
+    if (readRange && readRange->End > readRange->Begin
+        && (readRange->End > m_storageSize || readRange->Begin > m_storageSize))
     {
-        RaiseCheck(D3D12_MESSAGE_ID_MAP_INVALID,
-                   "Map: read range %llu..%llu outside resource %llu of %llu bytes",
+        RaiseCheck(D3D12_MESSAGE_ID_MAP_INVALID, "Map: read range %llu..%llu outside resource %llu of %llu bytes",
                    (unsigned long long)readRange->Begin, (unsigned long long)readRange->End,
                    (unsigned long long)m_id, (unsigned long long)m_storageSize);
         return E_INVALIDARG;
@@ -139,8 +138,8 @@ public:
         *allocator = CreateAllocator(type);
         return S_OK;
     }
-    HRESULT CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator,
-                              void*, ID3D12GraphicsCommandList** list) override
+    HRESULT CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator, void*,
+                              ID3D12GraphicsCommandList** list) override
     {
         if (!allocator || !list || !ValidType(type) || !ValidMask(nodeMask))
             return E_INVALIDARG;
@@ -148,8 +147,7 @@ public:
         return CreateList(type, allocator, list);
     }
     HRESULT CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heap, UINT, const D3D12_RESOURCE_DESC* desc,
-                                    D3D12_RESOURCE_STATES initialState,
-                                    const D3D12_CLEAR_VALUE* optimizedClearValue,
+                                    D3D12_RESOURCE_STATES initialState, const D3D12_CLEAR_VALUE* optimizedClearValue,
                                     ID3D12Resource** resource) override
     {
         if (!resource)
@@ -170,12 +168,11 @@ public:
     }
     HRESULT CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, ID3D12DescriptorHeap** heap) override
     {
-        if (!desc || !heap || desc->NumDescriptors == 0 || desc->NumDescriptors > 1000000 ||
-            desc->Type > D3D12_DESCRIPTOR_HEAP_TYPE_DSV || !ValidMask(desc->NodeMask))
+        if (!desc || !heap || desc->NumDescriptors == 0 || desc->NumDescriptors > 1000000
+            || desc->Type > D3D12_DESCRIPTOR_HEAP_TYPE_DSV || !ValidMask(desc->NodeMask))
             return E_INVALIDARG;
         // Only view and sampler heaps can be shader visible.
-        if ((desc->Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) &&
-            desc->Type > D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER)
+        if ((desc->Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) && desc->Type > D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER)
             return E_INVALIDARG;
         *heap = CreateDescriptorHeapObject(*desc);
         return *heap ? S_OK : E_OUTOFMEMORY;
@@ -197,19 +194,17 @@ public:
         if (desc && desc->BufferLocation && !ConstantViewFits(*desc))
             return;
         Descriptor descriptor = MakeDescriptor(Descriptor::ConstantBufferView, nullptr, desc, sizeof(*desc));
-        WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor,
-                        "CreateConstantBufferView");
+        WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor, "CreateConstantBufferView");
     }
     void CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
                                   D3D12_CPU_DESCRIPTOR_HANDLE destination) override
     {
-        if (resource && desc && desc->ViewDimension == D3D12_SRV_DIMENSION_BUFFER &&
-            !BufferViewFits(resource, desc->Buffer.FirstElement, desc->Buffer.NumElements,
-                            desc->Buffer.StructureByteStride, desc->Format, "CreateShaderResourceView"))
+        if (resource && desc && desc->ViewDimension == D3D12_SRV_DIMENSION_BUFFER
+            && !BufferViewFits(resource, desc->Buffer.FirstElement, desc->Buffer.NumElements,
+                               desc->Buffer.StructureByteStride, desc->Format, "CreateShaderResourceView"))
             return;
         Descriptor descriptor = MakeDescriptor(Descriptor::ShaderResourceView, resource, desc, sizeof(*desc));
-        WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor,
-                        "CreateShaderResourceView");
+        WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor, "CreateShaderResourceView");
     }
     void CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource*,
                                    const D3D12_UNORDERED_ACCESS_VIEW_DESC* desc,
@@ -221,17 +216,15 @@ public:
                        "CreateUnorderedAccessView: the resource was made without ALLOW_UNORDERED_ACCESS");
             return;
         }
-        if (resource && desc && desc->ViewDimension == D3D12_UAV_DIMENSION_BUFFER &&
-            !BufferViewFits(resource, desc->Buffer.FirstElement, desc->Buffer.NumElements,
-                            desc->Buffer.StructureByteStride, desc->Format, "CreateUnorderedAccessView"))
+        if (resource && desc && desc->ViewDimension == D3D12_UAV_DIMENSION_BUFFER
+            && !BufferViewFits(resource, desc->Buffer.FirstElement, desc->Buffer.NumElements,
+                               desc->Buffer.StructureByteStride, desc->Format, "CreateUnorderedAccessView"))
             return;
-        Descriptor descriptor =
-            MakeDescriptor(Descriptor::UnorderedAccessView, resource, desc, sizeof(*desc));
-        WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor,
-                        "CreateUnorderedAccessView");
+        Descriptor descriptor = MakeDescriptor(Descriptor::UnorderedAccessView, resource, desc, sizeof(*desc));
+        WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor, "CreateUnorderedAccessView");
     }
-    void CopyDescriptorsSimple(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE destination,
-                               D3D12_CPU_DESCRIPTOR_HANDLE source, D3D12_DESCRIPTOR_HEAP_TYPE type) override
+    void CopyDescriptorsSimple(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE destination, D3D12_CPU_DESCRIPTOR_HANDLE source,
+                               D3D12_DESCRIPTOR_HEAP_TYPE type) override
     {
         CopyDescriptors(count, destination, source, type);
     }
@@ -274,8 +267,7 @@ public:
             if (one.SizeInBytes == UINT64_MAX)
                 return one;
             total.Alignment = std::max(total.Alignment, one.Alignment);
-            total.SizeInBytes =
-                (total.SizeInBytes + one.Alignment - 1) / one.Alignment * one.Alignment + one.SizeInBytes;
+            total.SizeInBytes = (total.SizeInBytes + one.Alignment - 1) / one.Alignment * one.Alignment + one.SizeInBytes;
         }
         return total;
     }
@@ -311,8 +303,7 @@ public:
     }
     void CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE destination) override
     {
-        Descriptor descriptor =
-            MakeDescriptor(Descriptor::Sampler, nullptr, desc, sizeof(D3D12_SAMPLER_DESC));
+        Descriptor descriptor = MakeDescriptor(Descriptor::Sampler, nullptr, desc, sizeof(D3D12_SAMPLER_DESC));
         WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, descriptor, "CreateSampler");
     }
 
@@ -323,30 +314,26 @@ private:
 
     static bool ValidType(D3D12_COMMAND_LIST_TYPE type)
     {
-        return type == D3D12_COMMAND_LIST_TYPE_DIRECT || type == D3D12_COMMAND_LIST_TYPE_COMPUTE ||
-               type == D3D12_COMMAND_LIST_TYPE_COPY;
+        return type == D3D12_COMMAND_LIST_TYPE_DIRECT || type == D3D12_COMMAND_LIST_TYPE_COMPUTE
+               || type == D3D12_COMMAND_LIST_TYPE_COPY;
     }
     // 0 means node 0; otherwise one bit of an existing node.
-    bool ValidMask(UINT mask) const
-    {
-        return mask == 0 || (__builtin_popcount(mask) == 1 && mask < (1u << m_setup.nodeCount));
-    }
+    bool ValidMask(UINT mask) const { return mask == 0 || (__builtin_popcount(mask) == 1 && mask < (1u << m_setup.nodeCount)); }
 
     // Buffer views must lie inside their buffer; the element size is the stride, or the
     // format's for typed views.
-    static bool BufferViewFits(ID3D12Resource* resource, UINT64 first, UINT count, UINT stride,
-                               DXGI_FORMAT format, const char* call)
+    static bool BufferViewFits(ID3D12Resource* resource, UINT64 first, UINT count, UINT stride, DXGI_FORMAT format,
+                               const char* call)
     {
         D3D12_RESOURCE_DESC desc = resource->GetDesc();
         uint64_t element = stride ? stride : DXGIFormatBytesPerPixel(format);
         if (format == DXGI_FORMAT_R32_TYPELESS && !stride)
             element = 4; // raw views
-        bool fits = desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER && element != 0 &&
-                    first <= desc.Width / element && count <= desc.Width / element - first;
+        bool fits = desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER && element != 0 && first <= desc.Width / element
+                    && count <= desc.Width / element - first;
         if (!fits)
-            RaiseCheck(D3D12_MESSAGE_ID_VIEW_INVALID,
-                       "%s: elements %llu..+%u of %llu bytes lie outside the buffer (%llu bytes)", call,
-                       (unsigned long long)first, count, (unsigned long long)element,
+            RaiseCheck(D3D12_MESSAGE_ID_VIEW_INVALID, "%s: elements %llu..+%u of %llu bytes lie outside the buffer (%llu bytes)",
+                       call, (unsigned long long)first, count, (unsigned long long)element,
                        (unsigned long long)desc.Width);
         return fits;
     }
@@ -356,16 +343,15 @@ private:
     {
         Resource* owner = FindResource(desc.BufferLocation >> 32);
         uint64_t offset = desc.BufferLocation & 0xFFFFFFFFull;
-        bool fits = owner && owner->GetDesc().Dimension == D3D12_RESOURCE_DIMENSION_BUFFER &&
-                    offset <= owner->GetStorageSize() && desc.SizeInBytes <= owner->GetStorageSize() - offset;
+        bool fits = owner && owner->GetDesc().Dimension == D3D12_RESOURCE_DIMENSION_BUFFER
+                    && offset <= owner->GetStorageSize() && desc.SizeInBytes <= owner->GetStorageSize() - offset;
         if (!fits)
             RaiseCheck(D3D12_MESSAGE_ID_VIEW_INVALID,
-                       "CreateConstantBufferView: %u bytes at 0x%llx lie outside any live buffer",
-                       desc.SizeInBytes, (unsigned long long)desc.BufferLocation);
+                       "CreateConstantBufferView: %u bytes at 0x%llx lie outside any live buffer", desc.SizeInBytes,
+                       (unsigned long long)desc.BufferLocation);
         return fits;
     }
-    static Descriptor MakeDescriptor(Descriptor::Kind kind, ID3D12Resource* resource, const void* view,
-                                     size_t size)
+    static Descriptor MakeDescriptor(Descriptor::Kind kind, ID3D12Resource* resource, const void* view, size_t size)
     {
         Descriptor descriptor{};
         descriptor.kind = kind;
@@ -378,13 +364,12 @@ private:
                           D3D12_CPU_DESCRIPTOR_HANDLE destination, bool depth)
     {
         const char* call = depth ? "CreateDepthStencilView" : "CreateRenderTargetView";
-        Descriptor descriptor = MakeDescriptor(
-            depth ? Descriptor::DepthStencilView : Descriptor::RenderTargetView, nullptr, view, size);
+        Descriptor descriptor =
+            MakeDescriptor(depth ? Descriptor::DepthStencilView : Descriptor::RenderTargetView, nullptr, view, size);
         if (resource)
         {
             D3D12_RESOURCE_DESC desc = resource->GetDesc();
-            UINT allow =
-                depth ? D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL : D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+            UINT allow = depth ? D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL : D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
             if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D)
                 CountRejected(depth ? "CreateDepthStencilView: not a 2-D depth texture"
                                     : "CreateRenderTargetView: not a 2-D colour texture");
@@ -418,8 +403,8 @@ HRESULT D3D12CreateDevice(IUnknown* adapter, D3D_FEATURE_LEVEL minimumLevel, ID3
             return DXGI_ERROR_UNSUPPORTED;
         setup = setups[0];
     }
-    if (minimumLevel > setup.maxFeatureLevel || setup.createDeviceFails ||
-        D3D12Internal::IsFailing(D3D12Test::Failure::CreateDevice))
+    if (minimumLevel > setup.maxFeatureLevel || setup.createDeviceFails
+        || D3D12Internal::IsFailing(D3D12Test::Failure::CreateDevice))
         return DXGI_ERROR_UNSUPPORTED;
     if (!device)
         return S_FALSE; // the capability check of the real call
