@@ -166,10 +166,8 @@ public:
     // Stand-in: true for any state block that exists.
     static bool ValidateStateBlock(uint32_t state, uint16_t shaderSet, uint16_t method);
     // At most four mutable constant sets; more are refused with handle 0.
-    static uint16_t CreateShaderPackageInstance(const uint16_t* constantSets, uint32_t count,
-                                                uint32_t package);
-    static uint16_t CreateComputePackageInstance(const uint16_t* constantSets, uint32_t count,
-                                                 uint32_t package);
+    static uint16_t CreateShaderPackageInstance(const uint16_t* constantSets, uint32_t count, uint32_t package);
+    static uint16_t CreateComputePackageInstance(const uint16_t* constantSets, uint32_t count, uint32_t package);
     // The references left. The last release of a shader package instance also releases the
     // constant sets it was made with; a compute package instance leaves them alone.
     static uint32_t ReleaseShaderPackageInstance(uint16_t instance);
@@ -199,8 +197,8 @@ public:
     // the buffer's. The worker is the calling job worker's index.
     static uint8_t* MapBuffer(uint16_t buffer, uint32_t size, uint32_t worker);
     // Static buffers; the data (count elements) is copied. Handles start at 2; 0 when refused.
-    static uint16_t CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count,
-                                       const void* data, uint32_t flags, uint32_t reserved, uint32_t worker);
+    static uint16_t CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count, const void* data,
+                                       uint32_t flags, uint32_t reserved, uint32_t worker);
     static uint16_t CreateIndexBuffer(uint32_t usage, uint32_t indexBytes, uint32_t count, const void* data,
                                       uint32_t flags, uint32_t worker);
     static void ReleaseVertexBuffer(uint16_t buffer);
