@@ -3,7 +3,9 @@
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
 #include "Graphics/D3D12/InputLayouts.h"
+#include "Graphics/D3D12/MipPipelines.h"
 #include "Graphics/D3D12/RootSignature.h"
+#include "Graphics/D3D12/SamplerPairs.h"
 #include "Graphics/D3D12/StateTables.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
@@ -366,15 +368,20 @@ std::unique_ptr<PipelineCreationJob[]> QueuePipelineCreation(ID3D12Device* devic
 
 // Numbers, describes and creates every graphics pipeline of the package, then its compute
 // pipelines; logs the time it took.
-void BuildPipelines(const ShaderDefContents& contents)
+// At start-up also the mip-generation pipelines and the sampler pairs, while the jobs run.
+void BuildPipelines(const ShaderDefContents& contents, bool startUp)
 {
     const auto start = std::chrono::steady_clock::now();
     ResetPipelineStates();
     if (!BeginPipelineDescriptions(g_rootSignature, g_nodeMask))
         return;
     EnumerateShaderPackages(contents);
+    if (startUp)
+        CreateMipGenerationPipelines(g_device, g_nodeMask);
     Platform::JobSet jobs;
     std::unique_ptr<PipelineCreationJob[]> creation = QueuePipelineCreation(g_device, jobs);
+    if (startUp)
+        BuildSamplerPairs(g_device, g_nodeMask);
     CreateComputePipelines(contents, g_device, g_rootSignature, g_nodeMask);
     Platform::JobManager::Wait(&jobs);
     RendererLog::Info("PSO creation took %f seconds", SecondsSince(start));
@@ -491,6 +498,7 @@ bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffe
     if (!setup.device || !ReadShaderDef(buffer, contents) || contents.platform != kShaderDefTargetDX12)
         return false;
     FillStateTables(contents);
+    WriteSamplerStates(setup.device, setup.nodeMask, contents.samplerCount);
     ID3D12RootSignature* rootSignature =
         BuildRootSignature(setup.device, setup.nodeMask, contents.samplerCount, setup.useRootSignature11);
     if (!rootSignature)
@@ -500,7 +508,7 @@ bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffe
     g_rootSignature = rootSignature;
     g_nodeMask = setup.nodeMask;
     BuildInputLayouts();
-    BuildPipelines(contents);
+    BuildPipelines(contents, true);
     return true;
 }
 
@@ -511,7 +519,7 @@ bool ReloadFromShaderDef(Platform::MemoryBuffer& buffer)
         return false;
     // The caller has waited for the GPU: nothing recorded refers to these any more.
     ReleasePipelineObjects();
-    BuildPipelines(contents);
+    BuildPipelines(contents, false);
     return true;
 }
 
@@ -523,6 +531,8 @@ ID3D12RootSignature* GetSharedRootSignature()
 void ShutdownPipelines()
 {
     ReleasePipelineObjects();
+    ReleaseMipGenerationPipelines();
+    ClearSamplerPairs();
     if (g_rootSignature)
         g_rootSignature->Release();
     if (g_device)

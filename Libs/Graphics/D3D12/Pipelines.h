@@ -102,9 +102,10 @@ struct PipelineSetup
     uint32_t nodeMask; // every node of the device
     bool useRootSignature11;
 };
-// Reads the package in place (it must stay where it is), fills the state tables, creates the
-// shared root signature, the input layouts of the registered vertex formats, every graphics
-// pipeline (on job threads) and the compute pipelines, and logs "PSO creation took %f
+// Reads the package in place (it must stay where it is), fills the state tables and writes the
+// samplers into each node's sampler heap, creates the shared root signature, the input layouts
+// of the registered vertex formats, every graphics pipeline (on job threads), the mip-generation
+// pipelines, the sampler pairs and the compute pipelines, and logs "PSO creation took %f
 // seconds". False when the package is refused or not for this renderer, or the root signature
 // cannot be made; nothing is created then.
 bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffer);

@@ -1,7 +1,11 @@
 // Pipeline objects made from a shader package on the software device: descriptions of every
 // numbered pipeline, creation on job threads, compute pipelines and the reload.
+#include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/InputLayouts.h"
+#include "Graphics/D3D12/MipPipelines.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/RootSignature.h"
+#include "Graphics/D3D12/SamplerPairs.h"
 #include "Graphics/D3D12/StateTables.h"
 #include "Graphics/ShaderDef.h"
 
@@ -348,6 +352,88 @@ TEST_F(PipelineObjectTest, FailedStartUpCreatesNothing)
     D3D12Test::HideExport("D3D12SerializeVersionedRootSignature", false);
     EXPECT_FALSE(InitFromShaderDef(Setup(), otherBuffer));
     EXPECT_EQ(GetSharedRootSignature(), nullptr);
+}
+
+TEST_F(PipelineObjectTest, StartUpAlsoMakesMipPipelinesAndSamplerPairs)
+{
+    ASSERT_TRUE(Graphics::CreateNodeDescriptorHeaps(m_device, 0, 1024));
+    ObjectPackage package;
+    package.sampler.index = 0;
+    package.sampler.minFilter = 3; // anisotropic
+    Platform::MemoryBuffer buffer;
+    package.Write(buffer);
+    EXPECT_EQ(GetSamplerPair(0, 0, 0).ptr, 0u);
+    ASSERT_TRUE(InitFromShaderDef(Setup(), buffer));
+    D3D12Test::TakeDeviceErrors(); // method 1's refused pipeline
+
+    // Mip generation: the compute pipeline and its root signature, and a graphics pipeline only
+    // for formats that both render and sample.
+    D3D12Test::RootSignatureCopy root;
+    ASSERT_TRUE(D3D12Test::GetRootSignatureCopy(GetMipComputeRootSignature(), root));
+    EXPECT_EQ(uint32_t(root.flags), 0x3Eu);
+    ASSERT_EQ(root.parameters.size(), 3u);
+    EXPECT_EQ(root.parameters[0].type, D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS);
+    ASSERT_EQ(root.staticSamplers.size(), 1u);
+    EXPECT_EQ(uint32_t(root.staticSamplers[0].Filter), 0x14u);
+    ASSERT_TRUE(D3D12Test::GetRootSignatureCopy(GetMipGraphicsRootSignature(), root));
+    EXPECT_EQ(uint32_t(root.flags), 0x1Fu);
+    ASSERT_EQ(root.parameters.size(), 1u);
+    EXPECT_EQ(root.parameters[0].visibility, D3D12_SHADER_VISIBILITY_PIXEL);
+    D3D12Test::PipelineStateCopy compute{};
+    ASSERT_TRUE(D3D12Test::GetPipelineStateCopy(GetMipComputePipeline(), compute));
+    EXPECT_TRUE(compute.compute);
+    struct FormatCase
+    {
+        uint32_t format;
+        bool pipeline;
+    };
+    const FormatCase formats[] = {{28, true},  {2, true},   {42, false}, {45, false},
+                                  {27, false}, {71, false}, {0, false}};
+    for (const FormatCase& c : formats)
+    {
+        ID3D12PipelineState* pipeline = GetMipGraphicsPipeline(c.format);
+        EXPECT_EQ(pipeline != nullptr, c.pipeline) << c.format;
+        D3D12Test::PipelineStateCopy copy{};
+        if (pipeline && D3D12Test::GetPipelineStateCopy(pipeline, copy))
+        {
+            EXPECT_EQ(uint32_t(copy.graphics.RTVFormats[0]), c.format);
+            EXPECT_EQ(copy.graphics.RasterizerState.CullMode, D3D12_CULL_MODE_NONE);
+            EXPECT_EQ(copy.graphics.DepthStencilState.DepthEnable, 0);
+            EXPECT_EQ(copy.graphics.BlendState.RenderTarget[0].RenderTargetWriteMask, 0xF);
+        }
+    }
+    for (uint32_t i = 0; i < kMipTargetHeapCount; ++i)
+        EXPECT_NE(GetMipTargetHeap(i), nullptr) << i;
+
+    // Sampler pairs: pair (a, b) is slot 2(12a + b) of the node's shader-visible sampler heap.
+    const Graphics::SamplerHeap& visible = Graphics::GetNodeDescriptorHeaps(0).samplerHeap;
+    for (uint32_t a : {0u, 5u, 11u})
+        for (uint32_t b : {0u, 7u, 11u})
+            EXPECT_EQ(GetSamplerPair(0, a, b).ptr,
+                      visible.gpuStart.ptr + 2ull * (12 * a + b) * visible.increment)
+                << a << "," << b;
+    EXPECT_EQ(GetSamplerPair(0, 12, 0).ptr, 0u);
+    EXPECT_EQ(GetSamplerPair(1, 0, 0).ptr, 0u); // a node the device lacks
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+
+    ShutdownPipelines();
+    EXPECT_EQ(GetMipComputePipeline(), nullptr);
+    EXPECT_EQ(GetSamplerPair(0, 0, 0).ptr, 0u);
+    Graphics::ReleaseNodeDescriptorHeaps(0);
+
+    // "Using RS1.1" only when version 1.1 is chosen.
+    struct VersionCase
+    {
+        bool hidden, allowed, chosen;
+    };
+    for (const VersionCase& c :
+         {VersionCase{false, true, true}, VersionCase{true, true, false}, VersionCase{false, false, false}})
+    {
+        D3D12Test::HideExport("D3D12SerializeVersionedRootSignature", c.hidden);
+        GraphicsTest::RendererLogCapture log;
+        EXPECT_EQ(ChooseRootSignature11(m_device, c.allowed), c.chosen);
+        EXPECT_EQ(log.CountContaining("Using RS1.1"), c.chosen ? 1u : 0u);
+    }
 }
 
 TEST(InputLayoutTest, LayoutsFollowTheRegisteredFormats)
