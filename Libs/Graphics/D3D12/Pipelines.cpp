@@ -7,6 +7,7 @@
 #include "Graphics/D3D12/RootSignature.h"
 #include "Graphics/D3D12/SamplerPairs.h"
 #include "Graphics/D3D12/StateTables.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
 #include "Graphics/ShaderDef.h"
@@ -75,6 +76,17 @@ ComputePackagePipelines g_computePackages[kMaxComputePackages];
 D3D12_GRAPHICS_PIPELINE_STATE_DESC* g_descriptions;
 ID3D12RootSignature* g_descriptionRoot;
 uint32_t g_descriptionNodeMask;
+
+// Global constant-set slots and the dynamic constant-set size of each shader and compute
+// package: set at start-up, kept by reloads.
+struct PackageConstants
+{
+    uint16_t globals[kMaxGlobalSlots];
+    uint32_t globalSlotCount;
+    uint32_t dynamicSize;
+};
+PackageConstants g_packageConstants[kMaxShaderPackages];
+PackageConstants g_computeConstants[kMaxComputePackages];
 
 // Start-up state of InitFromShaderDef, kept for reloads.
 ID3D12Device* g_device;
@@ -390,6 +402,109 @@ void BuildPipelines(const ShaderDefContents& contents, bool startUp)
 }
 } // namespace
 
+namespace
+{
+// The size of the first dynamic constant set (kind 2) with the id, 0 when there is none.
+uint32_t DynamicSetSize(const ShaderDefContents& contents, uint32_t id)
+{
+    for (uint32_t i = 0; i < contents.constantSetCount; ++i)
+    {
+        if (contents.constantSets[i].kind == 2 && contents.constantSets[i].id == id)
+            return contents.constantSets[i].size;
+    }
+    return 0;
+}
+
+// slot <- handle[index] for each binding; bindings outside the handles or the slots are left out.
+void PlaceGlobals(const GlobalConstantSetBinding* bindings, uint32_t count, const InitResultState& globals,
+                  uint32_t owner, PackageConstants& out)
+{
+    static RendererLog::Site s_badBinding;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const GlobalConstantSetBinding& binding = bindings[i];
+        if (binding.index >= globals.count || binding.slot >= kMaxGlobalSlots)
+        {
+            RendererLog::Counted(s_badBinding, "Package %u: global constant set %u at slot %u out of range",
+                                 owner, binding.index, binding.slot);
+            continue;
+        }
+        out.globals[binding.slot] = globals.handles[binding.index];
+        out.globalSlotCount = std::max(out.globalSlotCount, binding.slot + 1);
+    }
+}
+} // namespace
+
+void CreateGlobalConstantSets(const ShaderDefContents& contents, const InitResultState& globals)
+{
+    static RendererLog::Site s_badId;
+    for (uint32_t i = 0; i < contents.constantSetCount; ++i)
+    {
+        const ConstantSetRecord& record = contents.constantSets[i];
+        if (record.kind != 0)
+            continue;
+        if (record.id >= globals.count)
+        {
+            RendererLog::Counted(s_badId, "Global constant set %u out of range (%u sets)", record.id,
+                                 globals.count);
+            continue;
+        }
+        globals.handles[record.id] = Renderer::CreateConstantSet(record.size, "GlobalConstantSet");
+    }
+}
+
+void FillPackageConstants(const ShaderDefContents& contents, const InitResultState& globals)
+{
+    std::memset(g_packageConstants, 0, sizeof(g_packageConstants));
+    std::memset(g_computeConstants, 0, sizeof(g_computeConstants));
+    for (uint32_t i = 0; i < contents.packageCount; ++i)
+    {
+        const ShaderPackage& package = contents.packages[i];
+        PackageConstants& out = g_packageConstants[package.index];
+        PlaceGlobals(package.globals, package.globalCount, globals, package.index, out);
+        for (uint32_t m = 0; m < package.methodCount; ++m)
+        {
+            if (package.methods[m].constantSetCount != 0)
+                out.dynamicSize = DynamicSetSize(contents, package.methods[m].constantSetIds[0].value);
+        }
+    }
+    for (uint32_t i = 0; i < contents.computePackageCount; ++i)
+    {
+        const ComputePackage& package = contents.computePackages[i];
+        PackageConstants& out = g_computeConstants[package.index];
+        PlaceGlobals(package.globals, package.globalCount, globals, package.index, out);
+        // The compute record counts its bindings, not its highest slot.
+        out.globalSlotCount = package.globalCount;
+        for (uint32_t k = 0; k < package.kernelCount; ++k)
+        {
+            if (package.kernels[k].constantSetCount != 0)
+                out.dynamicSize = DynamicSetSize(contents, package.kernels[k].constantSetIds[0].value);
+        }
+    }
+}
+
+const uint16_t* GetPackageGlobals(uint32_t package, uint32_t& slotCount)
+{
+    slotCount = package < kMaxShaderPackages ? g_packageConstants[package].globalSlotCount : 0;
+    return package < kMaxShaderPackages ? g_packageConstants[package].globals : nullptr;
+}
+
+uint32_t GetPackageDynamicSize(uint32_t package)
+{
+    return package < kMaxShaderPackages ? g_packageConstants[package].dynamicSize : 0;
+}
+
+const uint16_t* GetComputePackageGlobals(uint32_t package, uint32_t& count)
+{
+    count = package < kMaxComputePackages ? g_computeConstants[package].globalSlotCount : 0;
+    return package < kMaxComputePackages ? g_computeConstants[package].globals : nullptr;
+}
+
+uint32_t GetComputePackageDynamicSize(uint32_t package)
+{
+    return package < kMaxComputePackages ? g_computeConstants[package].dynamicSize : 0;
+}
+
 bool BeginPipelineDescriptions(ID3D12RootSignature* rootSignature, uint32_t nodeMask)
 {
     if (g_descriptions)
@@ -491,7 +606,8 @@ void ReleasePipelineObjects()
     ResetPipelineStates();
 }
 
-bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffer)
+bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffer,
+                       const InitResultState* globals)
 {
     ShutdownPipelines();
     ShaderDefContents contents{};
@@ -508,6 +624,10 @@ bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffe
     g_rootSignature = rootSignature;
     g_nodeMask = setup.nodeMask;
     BuildInputLayouts();
+    const InitResultState none{0, nullptr};
+    if (globals)
+        CreateGlobalConstantSets(contents, *globals);
+    FillPackageConstants(contents, globals ? *globals : none);
     BuildPipelines(contents, true);
     return true;
 }

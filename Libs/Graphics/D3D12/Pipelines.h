@@ -22,7 +22,8 @@ struct ShaderPackage;
 inline constexpr uint32_t kMaxGraphicsPipelines = 8192;
 inline constexpr uint32_t kMaxComputePipelines = 2048;
 inline constexpr uint32_t kPipelinesPerJob = 50;
-inline constexpr uint8_t kNoVertexFormat = 64; // key value of a method without vertex input
+inline constexpr uint32_t kMaxGlobalSlots = 16; // global constant-set slots of one package
+inline constexpr uint8_t kNoVertexFormat = 64;  // key value of a method without vertex input
 
 // Topology index of the package -> D3D primitive topology, topology type, indexed-draw flag.
 struct TopologyEntry
@@ -96,6 +97,24 @@ uint32_t GetComputePipelineCount();              // the next index to hand out
 // Releases every graphics and compute pipeline and restarts both numberings at 1.
 void ReleasePipelineObjects();
 
+// The global constant sets of the package: handles by constant-set id, filled at start-up.
+struct InitResultState
+{
+    uint32_t count;
+    uint16_t* handles;
+};
+// Creates each global constant set (kind 0) of the package at handles[id]; an id past count is
+// left out with a log line.
+void CreateGlobalConstantSets(const ShaderDefContents& contents, const InitResultState& globals);
+// Each package's global slots (slot <- handles[index] of its bindings; slot count = highest + 1,
+// for compute packages the binding count) and its dynamic constant-set size (the kind-2 set
+// named first by the last method or kernel that names one). Kept by reloads.
+void FillPackageConstants(const ShaderDefContents& contents, const InitResultState& globals);
+const uint16_t* GetPackageGlobals(uint32_t package, uint32_t& slotCount);
+uint32_t GetPackageDynamicSize(uint32_t package);
+const uint16_t* GetComputePackageGlobals(uint32_t package, uint32_t& count);
+uint32_t GetComputePackageDynamicSize(uint32_t package);
+
 struct PipelineSetup
 {
     ID3D12Device* device;
@@ -103,12 +122,14 @@ struct PipelineSetup
     bool useRootSignature11;
 };
 // Reads the package in place (it must stay where it is), fills the state tables and writes the
-// samplers into each node's sampler heap, creates the shared root signature, the input layouts
+// samplers into each node's sampler heap, creates the global constant sets into *globals (when
+// given) and fills each package's slots, creates the shared root signature, the input layouts
 // of the registered vertex formats, every graphics pipeline (on job threads), the mip-generation
 // pipelines, the sampler pairs and the compute pipelines, and logs "PSO creation took %f
 // seconds". False when the package is refused or not for this renderer, or the root signature
 // cannot be made; nothing is created then.
-bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffer);
+bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffer,
+                       const InitResultState* globals = nullptr);
 // Rebuilds every pipeline from a new package; states, templates, layouts and the root signature
 // keep their start-up values. The caller waits for the GPU first. False when refused.
 bool ReloadFromShaderDef(Platform::MemoryBuffer& buffer);

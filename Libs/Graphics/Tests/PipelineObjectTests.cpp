@@ -7,6 +7,7 @@
 #include "Graphics/D3D12/RootSignature.h"
 #include "Graphics/D3D12/SamplerPairs.h"
 #include "Graphics/D3D12/StateTables.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/ShaderDef.h"
 
 #include "GraphicsTestSupport.h"
@@ -434,6 +435,62 @@ TEST_F(PipelineObjectTest, StartUpAlsoMakesMipPipelinesAndSamplerPairs)
         EXPECT_EQ(ChooseRootSignature11(m_device, c.allowed), c.chosen);
         EXPECT_EQ(log.CountContaining("Using RS1.1"), c.chosen ? 1u : 0u);
     }
+}
+
+TEST_F(PipelineObjectTest, GlobalConstantSetsFillThePackageSlots)
+{
+    ObjectPackage package;
+    // Globals 1 (64 bytes) and 5 (past the two handles), and dynamic set 7 (48 bytes).
+    ConstantSetRecord sets[3] = {};
+    sets[0].id = 1;
+    sets[0].size = 64;
+    sets[1].id = 5;
+    sets[1].size = 16;
+    sets[2].id = 7;
+    sets[2].kind = 2;
+    sets[2].size = 48;
+    package.contents.constantSets = sets;
+    package.contents.constantSetCount = 3;
+    UnalignedU32 dynamicIds[1] = {{7}};
+    package.methods[0].constantSetIds = dynamicIds;
+    package.methods[0].constantSetCount = 1;
+    GlobalConstantSetBinding bindings[2] = {{1, 2}, {3, 0}}; // the second names no handle
+    package.package.globals = bindings;
+    package.package.globalCount = 2;
+    package.computePackage.globals = bindings;
+    package.computePackage.globalCount = 1;
+    Platform::MemoryBuffer buffer;
+    package.Write(buffer);
+
+    uint16_t handles[2] = {};
+    const InitResultState globals{2, handles};
+    GraphicsTest::RendererLogCapture log;
+    ASSERT_TRUE(InitFromShaderDef(Setup(), buffer, &globals));
+    D3D12Test::TakeDeviceErrors();
+    EXPECT_EQ(handles[0], 0);
+    ASSERT_NE(handles[1], 0);
+    EXPECT_EQ(log.CountContaining("Global constant set 5 out of range (2 sets)"), 1u);
+    EXPECT_EQ(log.CountContaining("Package 22: global constant set 3 at slot 0 out of range"), 1u);
+
+    uint32_t slots = 0;
+    const uint16_t* placed = GetPackageGlobals(kObjectPackage, slots);
+    ASSERT_EQ(slots, 3u);
+    EXPECT_EQ(placed[2], handles[1]);
+    EXPECT_EQ(placed[0], 0);
+    EXPECT_EQ(GetPackageDynamicSize(kObjectPackage), 48u);
+    placed = GetComputePackageGlobals(kObjectComputePackage, slots);
+    EXPECT_EQ(slots, 1u);
+    EXPECT_EQ(placed[2], handles[1]);
+
+    // A reload keeps them.
+    ObjectPackage plain;
+    Platform::MemoryBuffer plainBuffer;
+    plain.Write(plainBuffer);
+    ASSERT_TRUE(ReloadFromShaderDef(plainBuffer));
+    D3D12Test::TakeDeviceErrors();
+    EXPECT_EQ(GetPackageGlobals(kObjectPackage, slots)[2], handles[1]);
+    EXPECT_EQ(GetPackageDynamicSize(kObjectPackage), 48u);
+    Graphics::Renderer::ReleaseConstantSet(handles[1]);
 }
 
 TEST(InputLayoutTest, LayoutsFollowTheRegisteredFormats)
