@@ -99,7 +99,7 @@ void BM_FindPipelineStateAgainstVectorSearch(benchmark::State& state)
                 }
             benchmark::DoNotOptimize(baseline);
         },
-        "vector_us", 200, 2.0, "the pipeline lookup costs more than twice a plain search");
+        "vector_us", 1000, 2.0, "the pipeline lookup costs more than twice a plain search");
     state.counters["pipelines"] = static_cast<double>(keys.size());
     if (keys.size() != 96)
         state.SkipWithError("the method does not have 96 pipelines");
