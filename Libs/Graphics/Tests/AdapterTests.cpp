@@ -4,6 +4,7 @@
 #include "GraphicsTestSupport.h"
 
 #include "D3D12/D3D12.h"
+#include "D3D12/D3D12RootSignature.h"
 #include "D3D12/ExpectNoDeviceErrors.h"
 #include "Events/Tests/TelemetryCapture.h"
 
@@ -352,6 +353,20 @@ TEST_F(AdapterTest, RootSignatureOneOneNeedsTheDeviceAndThePermission)
     Graphics::SetAllowRootSignature11(false);
     ASSERT_TRUE(Select({{1, -1}, {1, 1}}));
     EXPECT_FALSE(Graphics::UseRootSignature11());
+
+    // Permitted and offered, but the runtime lacks the versioned serialiser: 1.0, and only the
+    // choice of 1.1 is logged.
+    Graphics::ReleaseAdaptersAndDevices();
+    Graphics::SetAllowRootSignature11(true);
+    for (bool hidden : {true, false})
+    {
+        D3D12Test::HideExport("D3D12SerializeVersionedRootSignature", hidden);
+        GraphicsTest::RendererLogCapture log;
+        ASSERT_TRUE(Select({{1, -1}, {1, 1}}));
+        EXPECT_EQ(Graphics::UseRootSignature11(), !hidden);
+        EXPECT_EQ(log.CountContaining("Using RS1.1"), hidden ? 0u : 1u);
+        Graphics::ReleaseAdaptersAndDevices();
+    }
 }
 
 TEST_F(AdapterTest, ReportWritesTheLogAndOneTelemetryRecord)
