@@ -2,6 +2,7 @@
 
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
+#include "Graphics/D3D12/Adapters.h"
 #include "Graphics/D3D12/InputLayouts.h"
 #include "Graphics/D3D12/MipPipelines.h"
 #include "Graphics/D3D12/RootSignature.h"
@@ -604,6 +605,21 @@ void ReleasePipelineObjects()
     }
     ReleaseComputePipelines();
     ResetPipelineStates();
+}
+
+bool GetSelectedPipelineSetup(PipelineSetup& setup)
+{
+    const DeviceSlot& slot = GetDeviceSlot(0);
+    if (!slot.device)
+        return false;
+    constexpr uint32_t kMaxListed = 16;
+    DeviceInfo listed[kMaxListed];
+    const uint32_t count = GetDeviceInfoList(listed, kMaxListed);
+    const int32_t entry = slot.adapterIndex == -2 ? 0 : slot.adapterIndex;
+    if (entry < 0 || uint32_t(entry) >= count || listed[entry].featureClass < kMinimumFeatureClass)
+        return false;
+    setup = {slot.device, (1u << std::max(slot.nodeCount, 1u)) - 1, UseRootSignature11()};
+    return true;
 }
 
 bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffer,

@@ -121,6 +121,11 @@ struct PipelineSetup
     uint32_t nodeMask; // every node of the device
     bool useRootSignature11;
 };
+// The selected device (slot 0) with all its nodes and its root-signature version; false when
+// there is none or its capability is below shader model 5.0 (feature class 10), when the
+// renderer makes no pipelines at all.
+inline constexpr uint32_t kMinimumFeatureClass = 10;
+bool GetSelectedPipelineSetup(PipelineSetup& setup);
 // Reads the package in place (it must stay where it is), fills the state tables and writes the
 // samplers into each node's sampler heap, creates the global constant sets into *globals (when
 // given) and fills each package's slots, creates the shared root signature, the input layouts

@@ -1,4 +1,5 @@
 #include "Graphics/D3D12/Adapters.h"
+#include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/DeviceDatabase.h"
 
 #include "GraphicsTestSupport.h"
@@ -493,5 +494,24 @@ TEST_F(AdapterTest, DatabaseLookupAndDriverVersion)
     char small[5];
     Graphics::GetDriverVersionFromFromDxDiag(small, sizeof(small), "Other Device");
     EXPECT_STREQ(small, "1.2."); // capacity - 1 bytes, terminated
+}
+} // namespace
+
+namespace
+{
+TEST_F(AdapterTest, PipelinesUseTheSelectedDeviceOfShaderModelFive)
+{
+    Graphics::Internal::PipelineSetup setup{};
+    EXPECT_FALSE(Graphics::Internal::GetSelectedPipelineSetup(setup)); // no device yet
+    D3D12Test::AdapterSetup twoNodes = AdapterNamed(u"Linked", 0x32);
+    twoNodes.nodeCount = 2;
+    Use({twoNodes});
+    ASSERT_TRUE(Select({{0, -1}, {2, 1}}));
+    ASSERT_TRUE(Graphics::Internal::GetSelectedPipelineSetup(setup));
+    EXPECT_EQ(setup.device, GetDeviceSlot(0).device);
+    EXPECT_EQ(setup.nodeMask, 0x3u);
+    EXPECT_TRUE(setup.useRootSignature11);
+    Graphics::ReleaseAdaptersAndDevices();
+    EXPECT_FALSE(Graphics::Internal::GetSelectedPipelineSetup(setup));
 }
 } // namespace
