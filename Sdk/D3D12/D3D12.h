@@ -790,6 +790,7 @@ public:
     // Both ranges must lie inside heaps of the type.
     virtual void CopyDescriptorsSimple(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE destination,
                                        D3D12_CPU_DESCRIPTOR_HANDLE source, D3D12_DESCRIPTOR_HEAP_TYPE type) = 0;
+    // nodeMask: any of the device's nodes (0: node 0).
     virtual HRESULT CreateRootSignature(UINT nodeMask, const void* blob, size_t size,
                                         ID3D12RootSignature** rootSignature) = 0;
     virtual HRESULT CreateFence(UINT64 initialValue, UINT flags, ID3D12Fence** fence) = 0;

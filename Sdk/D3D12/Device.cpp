@@ -234,7 +234,8 @@ public:
         if (!rootSignature)
             return E_POINTER;
         *rootSignature = nullptr;
-        if (!blob || size == 0 || !ValidMask(nodeMask))
+        // Shared by every node in the mask.
+        if (!blob || size == 0 || (nodeMask & ~((1u << m_setup.nodeCount) - 1)) != 0)
             return E_INVALIDARG;
         auto* created = new RootSignature();
         if (!D3D12Internal::DecodeRootSignature(blob, size, created->copy))

@@ -1,5 +1,6 @@
 #include "Graphics/D3D12/Adapters.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/RootSignature.h"
 #include "Graphics/DeviceDatabase.h"
 
 #include "GraphicsTestSupport.h"
@@ -511,6 +512,12 @@ TEST_F(AdapterTest, PipelinesUseTheSelectedDeviceOfShaderModelFive)
     EXPECT_EQ(setup.device, GetDeviceSlot(0).device);
     EXPECT_EQ(setup.nodeMask, 0x3u);
     EXPECT_TRUE(setup.useRootSignature11);
+    // One root signature serves both nodes.
+    ID3D12RootSignature* root = Graphics::Internal::BuildRootSignature(setup.device, setup.nodeMask, 0, true);
+    ASSERT_NE(root, nullptr);
+    root->Release();
+    ID3D12RootSignature* none = nullptr;
+    EXPECT_EQ(setup.device->CreateRootSignature(0x4, "x", 1, &none), E_INVALIDARG); // no third node
     Graphics::ReleaseAdaptersAndDevices();
     EXPECT_FALSE(Graphics::Internal::GetSelectedPipelineSetup(setup));
 }
