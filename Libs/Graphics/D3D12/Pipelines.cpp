@@ -276,11 +276,13 @@ void EnumerateShaderPackages(const ShaderDefContents& contents)
 uint32_t FindPipelineState(const PipelineLookupState& state, uint32_t first, uint32_t last)
 {
     const uint64_t key = MakePipelineKey(state);
-    const uint32_t end = std::min(last, kMaxGraphicsPipelines - 1);
-    for (uint32_t index = first; index <= end; ++index)
+    // Index 0 is never a pipeline: its key stays 0, but a state can build key 0 too.
+    const uint64_t* begin = g_keys + std::max(first, 1u);
+    const uint64_t* end = g_keys + std::min(last, kMaxGraphicsPipelines - 1) + 1;
+    for (const uint64_t* at = begin; at < end; ++at)
     {
-        if (g_keys[index] == key && index != 0)
-            return index;
+        if (*at == key)
+            return static_cast<uint32_t>(at - g_keys);
     }
     static RendererLog::Site s_missing;
     RendererLog::Counted(
