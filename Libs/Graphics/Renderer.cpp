@@ -33,7 +33,7 @@ struct Slot
 {
     Kind kind = Kind::Free;
     ID3D12Resource* resource = nullptr; // a depth view holds its buffer's resource too
-    DepthBufferHandle buffer = 0;
+    DepthTargetHandle buffer = 0;
     std::string name;
     // Textures made from images: no device resource, the record and level 0's bytes.
     TextureRecord record;
@@ -350,11 +350,11 @@ const DeviceCapabilities& Renderer::GetCapabilities()
     return GetState().capabilities;
 }
 
-TextureHandle Renderer::CreateTexture(const TextureDescription& description, const char* name, uint32_t flags)
+TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description, const char* name, uint32_t flags)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string("CreateTexture ") + (name ? name : "")).c_str());
+    Trace((std::string("CreateRenderTexture ") + (name ? name : "")).c_str());
     (void)flags;
     ID3D12Resource* resource = MakeTexture(state, description.width, description.height, description.format,
                                            description.samples, description.quality,
@@ -368,11 +368,11 @@ TextureHandle Renderer::CreateTexture(const TextureDescription& description, con
     return AddSlot(state, std::move(slot));
 }
 
-DepthBufferHandle Renderer::CreateDepthBuffer(const DepthBufferDescription& description, uint32_t flags)
+DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description, uint32_t flags)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("CreateDepthBuffer");
+    Trace("CreateDepthTarget");
     (void)flags;
     ID3D12Resource* resource = MakeTexture(state, description.width, description.height, description.format,
                                            description.samples, description.quality,
@@ -385,11 +385,11 @@ DepthBufferHandle Renderer::CreateDepthBuffer(const DepthBufferDescription& desc
     return AddSlot(state, std::move(slot));
 }
 
-TextureHandle Renderer::CreateDepthView(DepthBufferHandle buffer, const char* name)
+TextureHandle Renderer::CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string("CreateDepthView ") + (name ? name : "")).c_str());
+    Trace((std::string("CreateTextureFromDepthTarget ") + (name ? name : "")).c_str());
     if (buffer < 2 || buffer >= state.slots.size() || state.slots[buffer].kind != Kind::DepthBuffer)
         return 0;
     Slot slot;
@@ -415,13 +415,13 @@ void Renderer::ReleaseTexture(TextureHandle texture)
     slot = Slot();
 }
 
-void Renderer::ReleaseDepthBuffer(DepthBufferHandle buffer)
+void Renderer::ReleaseDepthTarget(DepthTargetHandle buffer)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     if (buffer < 2 || buffer >= state.slots.size() || state.slots[buffer].kind != Kind::DepthBuffer)
         return;
-    Trace("ReleaseDepthBuffer");
+    Trace("ReleaseDepthTarget");
     SafeRelease(state.slots[buffer].resource);
     state.slots[buffer] = Slot();
 }

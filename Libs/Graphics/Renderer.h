@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the renderer, replaced by the renderer: the least the application needs of it
 // over the software device (Sdk/D3D12). Start-up makes the device and a swap chain of the
-// requested size on the window; textures, depth buffers and depth views are device records
+// requested size on the window; textures, depth targets and their texture views are device records
 // behind 16-bit handles; render clears the back buffer; present and read-back work; the
 // shader package always loads; MSAA counts 1, 2, 4 and 8 exist with quality 0 only; submitted
 // command sets are not drawn, but the frame end resets what took part as the renderer will.
@@ -24,7 +24,7 @@ struct CommandStreamNodeDesc;
 class CommandStreamNode;
 
 using TextureHandle = uint16_t;     // 0: none
-using DepthBufferHandle = uint16_t; // 0: none
+using DepthTargetHandle = uint16_t; // 0: none
 
 struct RendererDescription
 {
@@ -43,7 +43,7 @@ struct RendererDescription
     uint32_t limits[6] = {1000, 10, 15, 6, 15, 100};
 };
 
-struct TextureDescription
+struct RenderTextureDesc
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -52,7 +52,7 @@ struct TextureDescription
     int32_t quality = 0;
 };
 
-struct DepthBufferDescription
+struct DepthTargetDesc
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -121,13 +121,14 @@ public:
     static bool IsFullScreen();
     static const DeviceCapabilities& GetCapabilities();
 
-    static TextureHandle CreateTexture(const TextureDescription& description, const char* name, uint32_t flags);
-    static DepthBufferHandle CreateDepthBuffer(const DepthBufferDescription& description, uint32_t flags);
+    static TextureHandle CreateRenderTexture(const RenderTextureDesc& description, const char* name,
+                                             uint32_t flags);
+    static DepthTargetHandle CreateDepthTarget(const DepthTargetDesc& description, uint32_t flags);
     // 0 when the buffer does not exist.
-    static TextureHandle CreateDepthView(DepthBufferHandle buffer, const char* name);
+    static TextureHandle CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name);
     static void ReleaseTexture(TextureHandle texture);
-    static void ReleaseDepthBuffer(DepthBufferHandle buffer);
-    // Handles alive (textures, views and depth buffers; the back buffer not counted).
+    static void ReleaseDepthTarget(DepthTargetHandle buffer);
+    // Handles alive (textures, views and depth targets; the back buffer not counted).
     static uint32_t GetLiveHandleCount();
 
     static bool LoadShaderPackage(const char* folder);

@@ -464,7 +464,25 @@ enum D3D12_FEATURE : uint32_t
     D3D12_FEATURE_GPU_VIRTUAL_ADDRESS_SUPPORT = 6,
     D3D12_FEATURE_SHADER_MODEL = 7,
     D3D12_FEATURE_D3D12_OPTIONS1 = 8,
+    D3D12_FEATURE_FORMAT_SUPPORT = 9,
     D3D12_FEATURE_ROOT_SIGNATURE = 12,
+};
+
+constexpr UINT D3D12_FORMAT_SUPPORT1_TEXTURE2D = 0x20;
+constexpr UINT D3D12_FORMAT_SUPPORT1_SHADER_LOAD = 0x100;
+constexpr UINT D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE = 0x200;
+constexpr UINT D3D12_FORMAT_SUPPORT1_RENDER_TARGET = 0x4000;
+constexpr UINT D3D12_FORMAT_SUPPORT1_DEPTH_STENCIL = 0x10000;
+
+// Of the formats the device lays out: colour formats are 2-D textures that load; float and
+// normalised ones also sample and are render targets (integer ones are render targets that do
+// not sample); compressed ones sample; depth formats are depth-stencil targets; typeless ones
+// are 2-D textures only. Other formats support nothing.
+struct D3D12_FEATURE_DATA_FORMAT_SUPPORT
+{
+    DXGI_FORMAT Format;
+    UINT Support1;
+    UINT Support2;
 };
 
 enum D3D12_RESOURCE_BINDING_TIER : uint32_t
@@ -733,6 +751,11 @@ public:
     virtual D3D12_COMMAND_QUEUE_DESC GetDesc() = 0;
 };
 
+struct D3D12_GRAPHICS_PIPELINE_STATE_DESC;
+struct D3D12_COMPUTE_PIPELINE_STATE_DESC;
+class ID3D12PipelineState;
+struct D3D12_SAMPLER_DESC;
+
 class ID3D12Device : public ID3D12Object
 {
 public:
@@ -767,6 +790,7 @@ public:
     // Both ranges must lie inside heaps of the type.
     virtual void CopyDescriptorsSimple(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE destination,
                                        D3D12_CPU_DESCRIPTOR_HANDLE source, D3D12_DESCRIPTOR_HEAP_TYPE type) = 0;
+    // nodeMask: any of the device's nodes (0: node 0).
     virtual HRESULT CreateRootSignature(UINT nodeMask, const void* blob, size_t size,
                                         ID3D12RootSignature** rootSignature) = 0;
     virtual HRESULT CreateFence(UINT64 initialValue, UINT flags, ID3D12Fence** fence) = 0;
@@ -785,6 +809,17 @@ public:
     // object leaves memory. Evicting an object that is not resident is a device error.
     virtual HRESULT MakeResident(UINT count, ID3D12Pageable* const* objects) = 0;
     virtual HRESULT Evict(UINT count, ID3D12Pageable* const* objects) = 0;
+    // Free-threaded (D3D12/D3D12PipelineState.h). The shaders are read as the blobs of
+    // D3D12/ShaderBlob.h; a stage blob of another form or stage, a vertex input the input
+    // layout lacks, a root parameter the root signature lacks or a bad count is refused
+    // (E_INVALIDARG, device error).
+    virtual HRESULT CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,
+                                                ID3D12PipelineState** state) = 0;
+    virtual HRESULT CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC* desc,
+                                               ID3D12PipelineState** state) = 0;
+    // Into a sampler heap (D3D12/D3D12States.h); the descriptor keeps the first 48 bytes of the
+    // description (the maximum LOD is not kept).
+    virtual void CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE destination) = 0;
 };
 
 // The debug layer: enabled for the devices made after EnableDebugLayer.
@@ -832,6 +867,8 @@ constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE = 0x701D;
 // A placed footprint with a row pitch that is not a multiple of 256, an offset that is not
 // 512-aligned, or a format other than the texture's.
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID = 0x701E;
+// A pipeline state whose shaders, input layout, root signature or counts do not fit together.
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_PIPELINE_STATE_INVALID = 0x701F;
 
 struct D3D12_MESSAGE
 {

@@ -2,7 +2,8 @@
 // Test switches of the software device: the adapter list with each adapter's answers, the
 // video-memory budget, the debug layer, injected failures, and what the device found wrong.
 // Failures can also be named in AUREVANT_TEST_FAIL: "d3d12-factory", "d3d12-device",
-// "d3d12-swapchain", "d3d12-resource", "d3d12-present", "d3d12-debug".
+// "d3d12-swapchain", "d3d12-resource", "d3d12-present", "d3d12-debug",
+// "d3d12-pipeline".
 #include "D3D12/D3D12.h"
 
 #include <string>
@@ -18,6 +19,7 @@ enum class Failure : uint32_t
     CreateResource,
     Present,
     DebugInterface, // D3D12GetDebugInterface fails
+    CreatePipelineState,
     Count
 };
 

@@ -3,6 +3,7 @@
 #include "Internal.h"
 
 #include "D3D12/D3D12RootSignature.h"
+#include "D3D12/D3D12States.h"
 
 #include <algorithm>
 #include <chrono>
@@ -233,7 +234,8 @@ public:
         if (!rootSignature)
             return E_POINTER;
         *rootSignature = nullptr;
-        if (!blob || size == 0 || !ValidMask(nodeMask))
+        // Shared by every node in the mask.
+        if (!blob || size == 0 || (nodeMask & ~((1u << m_setup.nodeCount) - 1)) != 0)
             return E_INVALIDARG;
         auto* created = new RootSignature();
         if (!D3D12Internal::DecodeRootSignature(blob, size, created->copy))
@@ -289,6 +291,21 @@ public:
     HRESULT Evict(UINT count, ID3D12Pageable* const* objects) override
     {
         return D3D12Internal::Evict(count, objects);
+    }
+    HRESULT CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,
+                                        ID3D12PipelineState** state) override
+    {
+        return CreateGraphicsPipeline(m_setup.nodeCount, desc, state);
+    }
+    HRESULT CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC* desc,
+                                       ID3D12PipelineState** state) override
+    {
+        return CreateComputePipeline(m_setup.nodeCount, desc, state);
+    }
+    void CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE destination) override
+    {
+        Descriptor descriptor = MakeDescriptor(Descriptor::Sampler, nullptr, desc, sizeof(D3D12_SAMPLER_DESC));
+        WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, descriptor, "CreateSampler");
     }
 
 private:

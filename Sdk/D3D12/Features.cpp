@@ -1,6 +1,7 @@
 // CheckFeatureSupport: what a device answers, from its adapter's set-up (D3D12Test.h).
 #include "Internal.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -73,6 +74,35 @@ template <class T>
 T* As(void* data, UINT size)
 {
     return data && size == sizeof(T) ? static_cast<T*>(data) : nullptr;
+}
+
+// DXGI format codes by kind, for the format-support answer.
+constexpr uint8_t kTypelessFormats[] = {1,  5,  9,  15, 19, 23, 27, 33, 39, 44, 48,
+                                        53, 60, 70, 73, 76, 79, 82, 90, 92, 94, 97};
+constexpr uint8_t kIntegerFormats[] = {3,  4,  7,  8,  12, 14, 17, 18, 21, 22, 25, 30, 32,
+                                       36, 38, 42, 43, 46, 47, 50, 52, 57, 59, 62, 64};
+
+bool IsOneOf(const uint8_t* list, size_t count, uint32_t format)
+{
+    return std::find(list, list + count, format) != list + count;
+}
+
+UINT FormatSupport(DXGI_FORMAT format)
+{
+    uint32_t bytes, blockWidth, blockHeight;
+    const uint32_t code = uint32_t(format);
+    if (!DXGIFormatElement(format, bytes, blockWidth, blockHeight))
+        return 0;
+    if (IsOneOf(kTypelessFormats, sizeof(kTypelessFormats), code))
+        return D3D12_FORMAT_SUPPORT1_TEXTURE2D;
+    if (DXGIFormatIsDepth(format) || code == 20)
+        return D3D12_FORMAT_SUPPORT1_TEXTURE2D | D3D12_FORMAT_SUPPORT1_DEPTH_STENCIL;
+    const UINT loads = D3D12_FORMAT_SUPPORT1_TEXTURE2D | D3D12_FORMAT_SUPPORT1_SHADER_LOAD;
+    if (blockWidth > 1)
+        return loads | D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE;
+    if (IsOneOf(kIntegerFormats, sizeof(kIntegerFormats), code))
+        return loads | D3D12_FORMAT_SUPPORT1_RENDER_TARGET;
+    return loads | D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE | D3D12_FORMAT_SUPPORT1_RENDER_TARGET;
 }
 } // namespace
 
@@ -152,6 +182,14 @@ HRESULT AnswerFeature(const D3D12Test::AdapterSetup& setup, D3D12_FEATURE featur
         if (auto* out = As<D3D12_FEATURE_DATA_D3D12_OPTIONS1>(data, size))
         {
             *out = setup.options1;
+            return S_OK;
+        }
+        break;
+    case D3D12_FEATURE_FORMAT_SUPPORT:
+        if (auto* out = As<D3D12_FEATURE_DATA_FORMAT_SUPPORT>(data, size))
+        {
+            out->Support1 = FormatSupport(out->Format);
+            out->Support2 = 0;
             return S_OK;
         }
         break;

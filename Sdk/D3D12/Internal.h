@@ -199,4 +199,10 @@ void ClearColor(Resource& target, const FLOAT color[4], UINT rectCount, const D3
 void ClearDepth(Resource& target, UINT flags, FLOAT depth, uint8_t stencil, UINT rectCount, const D3D12_RECT* rects);
 
 ID3D12Device* GetQueueDevice(ID3D12CommandQueue* queue);
+
+// Pipeline states (PipelineState.cpp).
+HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,
+                               ID3D12PipelineState** state);
+HRESULT CreateComputePipeline(UINT nodeCount, const D3D12_COMPUTE_PIPELINE_STATE_DESC* desc,
+                              ID3D12PipelineState** state);
 } // namespace D3D12Internal

@@ -33,31 +33,31 @@ void Vlq6App::CreateRenderTargets()
         quality != t.msaaQuality)
         t.msaaQuality = 0;
 
-    Graphics::TextureDescription color;
+    Graphics::RenderTextureDesc color;
     color.width = t.width;
     color.height = t.height;
     color.format = static_cast<uint32_t>(t.colorFormat);
     color.samples = t.msaaSamples > 0 ? t.msaaSamples : 1;
     color.quality = t.msaaQuality;
-    t.primaryColor = Graphics::Renderer::CreateTexture(color, "PrimaryColor", 0);
-    Graphics::DepthBufferDescription depth;
+    t.primaryColor = Graphics::Renderer::CreateRenderTexture(color, "PrimaryColor", 0);
+    Graphics::DepthTargetDesc depth;
     depth.width = t.width;
     depth.height = t.height;
     depth.format = static_cast<uint32_t>(t.depthFormat);
     depth.samples = color.samples;
     depth.quality = color.quality;
-    t.primaryDepthBuffer = Graphics::Renderer::CreateDepthBuffer(depth, 1);
+    t.primaryDepthBuffer = Graphics::Renderer::CreateDepthTarget(depth, 1);
 
     color.samples = 1;
     color.quality = 0;
-    t.auxColor = Graphics::Renderer::CreateTexture(color, "AuxColor", 0);
+    t.auxColor = Graphics::Renderer::CreateRenderTexture(color, "AuxColor", 0);
     if (Graphics::Renderer::GetCapabilities().gpuNodeCount == 2)
-        t.splitScreenStaging = Graphics::Renderer::CreateTexture(color, "SplitScreenStaging", 8);
+        t.splitScreenStaging = Graphics::Renderer::CreateRenderTexture(color, "SplitScreenStaging", 8);
     depth.samples = 1;
     depth.quality = 0;
-    t.auxDepthBuffer = Graphics::Renderer::CreateDepthBuffer(depth, 1);
-    t.primaryDepth = Graphics::Renderer::CreateDepthView(t.primaryDepthBuffer, "PrimaryDepth");
-    t.auxDepth = Graphics::Renderer::CreateDepthView(t.auxDepthBuffer, "AuxDepth");
+    t.auxDepthBuffer = Graphics::Renderer::CreateDepthTarget(depth, 1);
+    t.primaryDepth = Graphics::Renderer::CreateTextureFromDepthTarget(t.primaryDepthBuffer, "PrimaryDepth");
+    t.auxDepth = Graphics::Renderer::CreateTextureFromDepthTarget(t.auxDepthBuffer, "AuxDepth");
 }
 
 void Vlq6App::ReleaseRenderTargets()
@@ -72,7 +72,7 @@ void Vlq6App::ReleaseRenderTargets()
     for (uint16_t* buffer : {&t.primaryDepthBuffer, &t.auxDepthBuffer})
     {
         if (*buffer)
-            Graphics::Renderer::ReleaseDepthBuffer(*buffer);
+            Graphics::Renderer::ReleaseDepthTarget(*buffer);
         *buffer = 0;
     }
 }

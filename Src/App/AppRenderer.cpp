@@ -26,11 +26,11 @@ constexpr uint32_t kDepthFormat = 45;
 // The screenshot's textures, alive only between preparation and capture.
 struct ScreenshotTargets
 {
-    Graphics::DepthBufferHandle depth = 0;
+    Graphics::DepthTargetHandle depth = 0;
     Graphics::TextureHandle color = 0;
     Graphics::TextureHandle colorAux = 0;
     Graphics::TextureHandle readBack = 0;
-    Graphics::DepthBufferHandle depthAux = 0;
+    Graphics::DepthTargetHandle depthAux = 0;
     Graphics::TextureHandle auxDepthView = 0;
     Graphics::TextureHandle primaryDepthView = 0;
     int32_t width = 0;
@@ -100,29 +100,29 @@ void Vlq6App::PrepareScreenshotTargets()
     const int32_t width = overrides[0] ? overrides[0] : m_Targets.width;
     const int32_t height = overrides[1] ? overrides[1] : m_Targets.height;
     const int32_t samples = overrides[2] ? overrides[2] : m_Targets.msaaSamples;
-    Graphics::DepthBufferDescription depth;
+    Graphics::DepthTargetDesc depth;
     depth.width = width;
     depth.height = height;
     depth.format = kDepthFormat;
     depth.samples = samples > 0 ? samples : 1;
     depth.quality = overrides[3] ? overrides[3] : m_Targets.msaaQuality;
-    g_shot.depth = Graphics::Renderer::CreateDepthBuffer(depth, 1);
-    Graphics::TextureDescription color;
+    g_shot.depth = Graphics::Renderer::CreateDepthTarget(depth, 1);
+    Graphics::RenderTextureDesc color;
     color.width = width;
     color.height = height;
     color.format = kColorFormat;
     color.samples = depth.samples;
     color.quality = depth.quality;
-    g_shot.color = Graphics::Renderer::CreateTexture(color, "ScreenShotColor", 0);
+    g_shot.color = Graphics::Renderer::CreateRenderTexture(color, "ScreenShotColor", 0);
     color.samples = 1;
     color.quality = 0;
-    g_shot.colorAux = Graphics::Renderer::CreateTexture(color, "ScreenshotColorAux", 0);
-    g_shot.readBack = Graphics::Renderer::CreateTexture(color, "Screenshot", 0);
+    g_shot.colorAux = Graphics::Renderer::CreateRenderTexture(color, "ScreenshotColorAux", 0);
+    g_shot.readBack = Graphics::Renderer::CreateRenderTexture(color, "Screenshot", 0);
     depth.samples = 1;
     depth.quality = 0;
-    g_shot.depthAux = Graphics::Renderer::CreateDepthBuffer(depth, 1);
-    g_shot.auxDepthView = Graphics::Renderer::CreateDepthView(g_shot.depthAux, "Aux Depth Screenshot");
-    g_shot.primaryDepthView = Graphics::Renderer::CreateDepthView(g_shot.depth, "PrimaryDepth Screenshot");
+    g_shot.depthAux = Graphics::Renderer::CreateDepthTarget(depth, 1);
+    g_shot.auxDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(g_shot.depthAux, "Aux Depth Screenshot");
+    g_shot.primaryDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(g_shot.depth, "PrimaryDepth Screenshot");
     g_shot.width = width;
     g_shot.height = height;
 }
@@ -135,10 +135,10 @@ void Vlq6App::ReleaseScreenshotTargets()
         if (texture)
             Graphics::Renderer::ReleaseTexture(texture);
     }
-    for (Graphics::DepthBufferHandle buffer : {g_shot.depth, g_shot.depthAux})
+    for (Graphics::DepthTargetHandle buffer : {g_shot.depth, g_shot.depthAux})
     {
         if (buffer)
-            Graphics::Renderer::ReleaseDepthBuffer(buffer);
+            Graphics::Renderer::ReleaseDepthTarget(buffer);
     }
     g_shot = ScreenshotTargets{};
 }

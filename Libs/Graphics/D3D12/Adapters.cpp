@@ -1,5 +1,7 @@
 #include "Graphics/D3D12/Adapters.h"
 
+#include "Graphics/D3D12/RootSignature.h"
+
 #include "Graphics/DeviceDatabase.h"
 #include "Graphics/RendererLog.h"
 
@@ -278,11 +280,8 @@ bool CreateD3DDevice(uint32_t slotIndex)
         slot.infoQueue->AddRetrievalFilterEntries(&filter);
     }
     // Whether the debug layer is on has no bearing on the root signature version.
-    D3D12_FEATURE_DATA_ROOT_SIGNATURE root{D3D_ROOT_SIGNATURE_VERSION_1_1};
-    if (state.allowRootSignature11
-        && SUCCEEDED(slot.device->CheckFeatureSupport(D3D12_FEATURE_ROOT_SIGNATURE, &root, sizeof(root)))
-        && root.HighestVersion == D3D_ROOT_SIGNATURE_VERSION_1_1)
-        state.useRootSignature11 = true;
+    // The versioned serialiser must be exported too; "Using RS1.1" is logged when chosen.
+    state.useRootSignature11 = Internal::ChooseRootSignature11(slot.device, state.allowRootSignature11);
     ReportSelectedDevice(slot.adapter, slot.device);
     return true;
 }

@@ -88,6 +88,14 @@ bool IsRootSignature11Available(ID3D12Device* device, bool allowRootSignature11)
     return D3D12FindExport("D3D12SerializeVersionedRootSignature") != nullptr;
 }
 
+bool ChooseRootSignature11(ID3D12Device* device, bool allowRootSignature11)
+{
+    const bool use11 = IsRootSignature11Available(device, allowRootSignature11);
+    if (use11)
+        RendererLog::Info("Using RS1.1");
+    return use11;
+}
+
 ID3D12RootSignature* BuildRootSignature(ID3D12Device* device, uint32_t nodeMask, uint32_t samplerCount,
                                         bool useVersion11)
 {

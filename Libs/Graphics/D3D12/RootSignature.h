@@ -14,6 +14,8 @@ inline constexpr uint32_t kRootParameterCount = 6;
 
 // True when the versioned serialiser may be used: allowed, reported by the device, exported.
 bool IsRootSignature11Available(ID3D12Device* device, bool allowRootSignature11);
+// The same answer, logging "Using RS1.1" when it is yes: device start-up's choice.
+bool ChooseRootSignature11(ID3D12Device* device, bool allowRootSignature11);
 
 // Serialises (version 1.1 when asked, else 1.0 without range flags) and creates the signature for
 // every node in nodeMask, using the first samplerCount sampler states. Null with a log line on failure.

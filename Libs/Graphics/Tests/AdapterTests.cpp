@@ -1,9 +1,12 @@
 #include "Graphics/D3D12/Adapters.h"
+#include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/RootSignature.h"
 #include "Graphics/DeviceDatabase.h"
 
 #include "GraphicsTestSupport.h"
 
 #include "D3D12/D3D12.h"
+#include "D3D12/D3D12RootSignature.h"
 #include "D3D12/ExpectNoDeviceErrors.h"
 #include "Events/Tests/TelemetryCapture.h"
 
@@ -352,6 +355,20 @@ TEST_F(AdapterTest, RootSignatureOneOneNeedsTheDeviceAndThePermission)
     Graphics::SetAllowRootSignature11(false);
     ASSERT_TRUE(Select({{1, -1}, {1, 1}}));
     EXPECT_FALSE(Graphics::UseRootSignature11());
+
+    // Permitted and offered, but the runtime lacks the versioned serialiser: 1.0, and only the
+    // choice of 1.1 is logged.
+    Graphics::ReleaseAdaptersAndDevices();
+    Graphics::SetAllowRootSignature11(true);
+    for (bool hidden : {true, false})
+    {
+        D3D12Test::HideExport("D3D12SerializeVersionedRootSignature", hidden);
+        GraphicsTest::RendererLogCapture log;
+        ASSERT_TRUE(Select({{1, -1}, {1, 1}}));
+        EXPECT_EQ(Graphics::UseRootSignature11(), !hidden);
+        EXPECT_EQ(log.CountContaining("Using RS1.1"), hidden ? 0u : 1u);
+        Graphics::ReleaseAdaptersAndDevices();
+    }
 }
 
 TEST_F(AdapterTest, ReportWritesTheLogAndOneTelemetryRecord)
@@ -478,5 +495,30 @@ TEST_F(AdapterTest, DatabaseLookupAndDriverVersion)
     char small[5];
     Graphics::GetDriverVersionFromFromDxDiag(small, sizeof(small), "Other Device");
     EXPECT_STREQ(small, "1.2."); // capacity - 1 bytes, terminated
+}
+} // namespace
+
+namespace
+{
+TEST_F(AdapterTest, PipelinesUseTheSelectedDeviceOfShaderModelFive)
+{
+    Graphics::Internal::PipelineSetup setup{};
+    EXPECT_FALSE(Graphics::Internal::GetSelectedPipelineSetup(setup)); // no device yet
+    D3D12Test::AdapterSetup twoNodes = AdapterNamed(u"Linked", 0x32);
+    twoNodes.nodeCount = 2;
+    Use({twoNodes});
+    ASSERT_TRUE(Select({{0, -1}, {2, 1}}));
+    ASSERT_TRUE(Graphics::Internal::GetSelectedPipelineSetup(setup));
+    EXPECT_EQ(setup.device, GetDeviceSlot(0).device);
+    EXPECT_EQ(setup.nodeMask, 0x3u);
+    EXPECT_TRUE(setup.useRootSignature11);
+    // One root signature serves both nodes.
+    ID3D12RootSignature* root = Graphics::Internal::BuildRootSignature(setup.device, setup.nodeMask, 0, true);
+    ASSERT_NE(root, nullptr);
+    root->Release();
+    ID3D12RootSignature* none = nullptr;
+    EXPECT_EQ(setup.device->CreateRootSignature(0x4, "x", 1, &none), E_INVALIDARG); // no third node
+    Graphics::ReleaseAdaptersAndDevices();
+    EXPECT_FALSE(Graphics::Internal::GetSelectedPipelineSetup(setup));
 }
 } // namespace

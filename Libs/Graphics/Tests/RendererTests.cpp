@@ -30,15 +30,15 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     EXPECT_FALSE(Graphics::Renderer::IsFullScreen());
     EXPECT_TRUE(Graphics::Renderer::LoadShaderPackage("."));
 
-    Graphics::TextureDescription color{64, 48, 24, 4, 0};
-    Graphics::TextureHandle primary = Graphics::Renderer::CreateTexture(color, "PrimaryColor", 0);
-    Graphics::DepthBufferHandle depth = Graphics::Renderer::CreateDepthBuffer({64, 48, 45, 4, 0}, 1);
-    Graphics::TextureHandle view = Graphics::Renderer::CreateDepthView(depth, "PrimaryDepth");
+    Graphics::RenderTextureDesc color{64, 48, 24, 4, 0};
+    Graphics::TextureHandle primary = Graphics::Renderer::CreateRenderTexture(color, "PrimaryColor", 0);
+    Graphics::DepthTargetHandle depth = Graphics::Renderer::CreateDepthTarget({64, 48, 45, 4, 0}, 1);
+    Graphics::TextureHandle view = Graphics::Renderer::CreateTextureFromDepthTarget(depth, "PrimaryDepth");
     EXPECT_NE(primary, 0);
     EXPECT_NE(depth, 0);
     EXPECT_NE(view, 0);
-    EXPECT_EQ(Graphics::Renderer::CreateDepthView(primary, "NotADepthBuffer"), 0);
-    EXPECT_EQ(Graphics::Renderer::CreateTexture({0, 48, 28, 1, 0}, "Empty", 0), 0);
+    EXPECT_EQ(Graphics::Renderer::CreateTextureFromDepthTarget(primary, "NotADepthBuffer"), 0);
+    EXPECT_EQ(Graphics::Renderer::CreateRenderTexture({0, 48, 28, 1, 0}, "Empty", 0), 0);
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 3u);
 
     Graphics::Renderer::RenderFrame();
@@ -59,7 +59,7 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
 
     Graphics::Renderer::ReleaseTexture(view);
     Graphics::Renderer::ReleaseTexture(primary);
-    Graphics::Renderer::ReleaseDepthBuffer(depth);
+    Graphics::Renderer::ReleaseDepthTarget(depth);
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
     Graphics::Renderer::Shutdown();
     EXPECT_FALSE(Graphics::Renderer::IsStarted());

@@ -1,0 +1,212 @@
+// Pipeline states: descriptions checked against their shaders and root signature, and kept.
+#include "Internal.h"
+
+#include "D3D12/D3D12PipelineState.h"
+#include "D3D12/D3D12RootSignature.h"
+#include "D3D12/ShaderBlob.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <strings.h>
+
+namespace D3D12Internal
+{
+namespace
+{
+class PipelineState final : public ID3D12PipelineState
+{
+public:
+    D3D12Test::PipelineStateCopy copy{};
+};
+
+bool Refuse(const char* call, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool Refuse(const char* call, const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    RaiseCheck(D3D12_MESSAGE_ID_PIPELINE_STATE_INVALID, "%s: %s", call, text);
+    return false;
+}
+
+// A stage slot: empty, or a blob of the stage. Vertex inputs and root parameters are
+// checked by the callers.
+bool ReadStage(const D3D12_SHADER_BYTECODE& code, uint8_t stage, const char* call,
+               D3D12ShaderBlob::Shader& out, bool& present)
+{
+    present = code.BytecodeLength != 0 || code.pShaderBytecode != nullptr;
+    if (!present)
+        return true;
+    if (!D3D12ShaderBlob::Read(code.pShaderBytecode, code.BytecodeLength, out))
+        return Refuse(call, "stage %u is not a shader blob", stage);
+    if (out.stage != stage)
+        return Refuse(call, "the blob of stage %u is of another stage", stage);
+    return true;
+}
+
+bool RootParametersPresent(const D3D12ShaderBlob::Shader& shader, const D3D12Test::RootSignatureCopy& root,
+                           const char* call)
+{
+    const size_t count = root.parameters.size();
+    const uint32_t missing = count >= 32 ? 0 : shader.rootParameters >> count;
+    if (missing != 0)
+        return Refuse(call, "a shader reads root parameter %u, which the root signature lacks",
+                      unsigned(count + __builtin_ctz(missing)));
+    return true;
+}
+
+bool LayoutCovers(const D3D12ShaderBlob::Shader& vertex, const D3D12_INPUT_LAYOUT_DESC& layout,
+                  const char* call)
+{
+    if (layout.NumElements != 0 && !layout.pInputElementDescs)
+        return Refuse(call, "input elements without their array");
+    for (UINT i = 0; i < layout.NumElements; ++i)
+        if (!layout.pInputElementDescs[i].SemanticName)
+            return Refuse(call, "input element %u has no semantic name", i);
+    for (const D3D12ShaderBlob::InputElement& input : vertex.inputs)
+    {
+        bool found = false;
+        for (UINT i = 0; i < layout.NumElements && !found; ++i)
+        {
+            const D3D12_INPUT_ELEMENT_DESC& element = layout.pInputElementDescs[i];
+            found = element.SemanticIndex == input.semanticIndex &&
+                    strcasecmp(element.SemanticName, input.semantic) == 0;
+        }
+        if (!found)
+            return Refuse(call, "the vertex shader reads %s%u, which the input layout lacks", input.semantic,
+                          unsigned(input.semanticIndex));
+    }
+    return true;
+}
+
+bool RootSignatureOf(ID3D12RootSignature* rootSignature, const char* call, D3D12Test::RootSignatureCopy& out)
+{
+    if (!rootSignature || !D3D12Test::GetRootSignatureCopy(rootSignature, out))
+        return Refuse(call, "no root signature of this device");
+    return true;
+}
+
+bool ValidNodeMask(UINT mask, UINT nodeCount)
+{
+    return (mask & ~((1u << nodeCount) - 1)) == 0;
+}
+
+bool CheckGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, UINT nodeCount, UINT& stageMask)
+{
+    const char* call = "CreateGraphicsPipelineState";
+    D3D12Test::RootSignatureCopy root;
+    if (!RootSignatureOf(desc.pRootSignature, call, root))
+        return false;
+    const D3D12_SHADER_BYTECODE* slots[5] = {&desc.VS, &desc.PS, &desc.GS, &desc.HS, &desc.DS};
+    D3D12ShaderBlob::Shader shaders[5];
+    stageMask = 0;
+    for (uint8_t stage = 0; stage < 5; ++stage)
+    {
+        bool present = false;
+        if (!ReadStage(*slots[stage], stage, call, shaders[stage], present))
+            return false;
+        if (present && !RootParametersPresent(shaders[stage], root, call))
+            return false;
+        stageMask |= present ? 1u << stage : 0;
+    }
+    if ((stageMask & 1) == 0)
+        return Refuse(call, "no vertex shader");
+    if (!LayoutCovers(shaders[0], desc.InputLayout, call))
+        return false;
+    if (desc.InputLayout.NumElements != 0 &&
+        (root.flags & D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT) == 0)
+        return Refuse(call, "an input layout under a root signature that denies one");
+    if (desc.NumRenderTargets > 8)
+        return Refuse(call, "%u render targets", desc.NumRenderTargets);
+    const UINT samples = desc.SampleDesc.Count;
+    if (samples == 0 || samples > 8 || (samples & (samples - 1)) != 0)
+        return Refuse(call, "%u samples", samples);
+    if (desc.PrimitiveTopologyType == D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED ||
+        desc.PrimitiveTopologyType > D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH)
+        return Refuse(call, "topology type %u", unsigned(desc.PrimitiveTopologyType));
+    if (!ValidNodeMask(desc.NodeMask, nodeCount))
+        return Refuse(call, "node mask 0x%x", desc.NodeMask);
+    return true;
+}
+} // namespace
+
+HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,
+                               ID3D12PipelineState** state)
+{
+    if (!state)
+        return E_POINTER;
+    *state = nullptr;
+    if (!desc)
+        return E_INVALIDARG;
+    UINT stageMask = 0;
+    if (!CheckGraphics(*desc, nodeCount, stageMask))
+        return E_INVALIDARG;
+    if (IsFailing(D3D12Test::Failure::CreatePipelineState))
+        return E_OUTOFMEMORY;
+    auto* created = new PipelineState();
+    created->copy.graphics = *desc;
+    created->copy.stageMask = stageMask;
+    created->copy.rootSignature = desc->pRootSignature;
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC& kept = created->copy.graphics;
+    kept.pRootSignature = nullptr;
+    kept.VS.pShaderBytecode = kept.PS.pShaderBytecode = kept.DS.pShaderBytecode = nullptr;
+    kept.HS.pShaderBytecode = kept.GS.pShaderBytecode = nullptr;
+    kept.StreamOutput = {};
+    kept.InputLayout.pInputElementDescs = nullptr;
+    kept.CachedPSO = {};
+    *state = created;
+    return S_OK;
+}
+
+HRESULT CreateComputePipeline(UINT nodeCount, const D3D12_COMPUTE_PIPELINE_STATE_DESC* desc,
+                              ID3D12PipelineState** state)
+{
+    const char* call = "CreateComputePipelineState";
+    if (!state)
+        return E_POINTER;
+    *state = nullptr;
+    if (!desc)
+        return E_INVALIDARG;
+    D3D12Test::RootSignatureCopy root;
+    D3D12ShaderBlob::Shader shader;
+    bool present = false;
+    if (!RootSignatureOf(desc->pRootSignature, call, root) ||
+        !ReadStage(desc->CS, D3D12ShaderBlob::kCompute, call, shader, present))
+        return E_INVALIDARG;
+    if (!present)
+    {
+        Refuse(call, "no compute shader");
+        return E_INVALIDARG;
+    }
+    if (!RootParametersPresent(shader, root, call))
+        return E_INVALIDARG;
+    if (!ValidNodeMask(desc->NodeMask, nodeCount))
+    {
+        Refuse(call, "node mask 0x%x", desc->NodeMask);
+        return E_INVALIDARG;
+    }
+    if (IsFailing(D3D12Test::Failure::CreatePipelineState))
+        return E_OUTOFMEMORY;
+    auto* created = new PipelineState();
+    created->copy.compute = true;
+    created->copy.computeDesc = *desc;
+    created->copy.computeDesc.pRootSignature = nullptr;
+    created->copy.computeDesc.CS.pShaderBytecode = nullptr;
+    created->copy.computeDesc.CachedPSO = {};
+    created->copy.stageMask = 1u << D3D12ShaderBlob::kCompute;
+    created->copy.rootSignature = desc->pRootSignature;
+    *state = created;
+    return S_OK;
+}
+} // namespace D3D12Internal
+
+bool D3D12Test::GetPipelineStateCopy(ID3D12PipelineState* state, PipelineStateCopy& copy)
+{
+    auto* own = dynamic_cast<D3D12Internal::PipelineState*>(state);
+    if (!own)
+        return false;
+    copy = own->copy;
+    return true;
+}

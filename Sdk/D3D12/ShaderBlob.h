@@ -1,0 +1,60 @@
+#pragma once
+// Stand-in for compiled shader bytecode: the form the software device reads and the shader
+// compiler layer writes until real bytecode exists. A blob is a 12-byte header, then one
+// 20-byte record per input-signature element:
+//   "SWSH", stage (byte), input count (byte), output count (byte), behaviour id (byte),
+//   root parameters read (u32 bit mask);
+//   each input: semantic name (16 bytes, zero-padded), semantic index, component type, mask,
+//   one reserved byte.
+// The behaviour id names the device's reference path for the shader (0: none).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace D3D12ShaderBlob
+{
+enum Stage : uint8_t
+{
+    kVertex = 0,
+    kPixel = 1,
+    kGeometry = 2,
+    kHull = 3,
+    kDomain = 4,
+    kCompute = 5,
+    kStageCount = 6,
+};
+
+enum ComponentType : uint8_t
+{
+    kFloat = 0,
+    kUint = 1,
+    kSint = 2,
+};
+
+inline constexpr size_t kHeaderBytes = 12;
+inline constexpr size_t kInputBytes = 20;
+inline constexpr size_t kSemanticBytes = 16; // with the terminator
+
+struct InputElement
+{
+    char semantic[kSemanticBytes];
+    uint8_t semanticIndex;
+    uint8_t componentType;
+    uint8_t mask; // components read, bit per component
+};
+
+struct Shader
+{
+    uint8_t stage = kVertex;
+    uint8_t outputCount = 0;
+    uint8_t behaviour = 0;
+    uint32_t rootParameters = 0;
+    std::vector<InputElement> inputs;
+};
+
+// The blob of a shader; empty when it has more than 255 inputs.
+std::vector<uint8_t> Write(const Shader& shader);
+// False for anything that is not a whole blob of this form (magic, stage, sizes, terminated
+// semantic names).
+bool Read(const void* bytes, size_t size, Shader& out);
+} // namespace D3D12ShaderBlob
