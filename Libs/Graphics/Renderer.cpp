@@ -671,4 +671,30 @@ const uint8_t* Renderer::GetTextureBytes(TextureHandle texture)
     return state.slots[texture].bytes.data();
 }
 
+
+bool Renderer::WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t top, uint32_t right,
+                                  uint32_t bottom, const uint8_t* data, uint32_t rowBytes)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (texture < 2 || texture >= state.slots.size() || state.slots[texture].bytes.empty() || data == nullptr)
+        return false;
+    Slot& slot = state.slots[texture];
+    const uint32_t pixelBytes = Texture::GetBitsPerPixel(slot.record.format) / 8;
+    if (pixelBytes == 0 || left >= right || top >= bottom)
+        return false;
+    const uint64_t width = slot.record.width;
+    const uint64_t height = slot.record.height;
+    const uint64_t clippedRight = right < width ? right : width;
+    const uint64_t clippedBottom = bottom < height ? bottom : height;
+    for (uint64_t y = top; y < clippedBottom; ++y)
+    {
+        if (left >= clippedRight)
+            break;
+        std::memcpy(slot.bytes.data() + (y * width + left) * pixelBytes, data + (y - top) * rowBytes,
+                    (clippedRight - left) * pixelBytes);
+    }
+    return true;
+}
+
 } // namespace Graphics
