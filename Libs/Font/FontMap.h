@@ -5,6 +5,7 @@
 // dropped at the next compaction or revived by an insert of their key.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
     void Clear()
     {
         m_Count = m_Sorted = 0;
+        std::fill(std::begin(m_Hints), std::end(m_Hints), kNotFound);
     }
     void Free()
     {
@@ -33,6 +35,7 @@ public:
         m_Values = {};
         m_Deleted = {};
         m_Count = m_Sorted = m_Capacity = 0;
+        std::fill(std::begin(m_Hints), std::end(m_Hints), kNotFound);
     }
 
     // The live value of the key, or null.
@@ -40,8 +43,17 @@ public:
     {
         if (m_Count - m_Sorted > kMaxTail)
             Compact();
-        const uint32_t index = Find(key);
-        return index != kNotFound && !m_Deleted[index] ? &m_Values[index] : nullptr;
+        // Recently found keys skip the search: a slot names an entry until the next compaction.
+        uint32_t& hint = m_Hints[HintSlot(key)];
+        uint32_t index = hint;
+        if (index >= m_Count || m_Keys[index] != key)
+        {
+            index = Find(key);
+            if (index == kNotFound)
+                return nullptr;
+            hint = index;
+        }
+        return !m_Deleted[index] ? &m_Values[index] : nullptr;
     }
     // Stores the value under the key, reviving a deleted entry of that key. Returns its slot.
     Value* Insert(uint64_t key, const Value& value)
@@ -75,13 +87,26 @@ public:
     void DeleteAt(uint32_t index) { m_Deleted[index] = 1; }
 
 private:
+    static constexpr uint32_t kHintBits = 12;
+
+    static uint32_t HintSlot(uint64_t key) { return uint32_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kHintBits)); }
+
     uint32_t Find(uint64_t key) const
     {
-        const uint64_t* begin = m_Keys.data();
-        const uint64_t* end = begin + m_Sorted;
-        const uint64_t* at = std::lower_bound(begin, end, key);
-        if (at != end && *at == key)
-            return uint32_t(at - begin);
+        // Branch-free binary search of the sorted run.
+        const uint64_t* base = m_Keys.data();
+        uint32_t n = m_Sorted;
+        if (n != 0)
+        {
+            while (n > 1)
+            {
+                const uint32_t half = n / 2;
+                base = base[half] <= key ? base + half : base;
+                n -= half;
+            }
+            if (*base == key)
+                return uint32_t(base - m_Keys.data());
+        }
         for (uint32_t i = m_Sorted; i < m_Count; ++i)
         {
             if (m_Keys[i] == key)
@@ -123,6 +148,7 @@ private:
         m_Values.swap(values);
         m_Deleted.swap(deleted);
         m_Count = m_Sorted = live;
+        std::fill(std::begin(m_Hints), std::end(m_Hints), kNotFound);
     }
 
     std::vector<uint64_t> m_Keys;
@@ -131,5 +157,9 @@ private:
     uint32_t m_Count = 0;
     uint32_t m_Sorted = 0;
     uint32_t m_Capacity = 0;
+    uint32_t m_Hints[1u << kHintBits];
+
+public:
+    Map() { std::fill(std::begin(m_Hints), std::end(m_Hints), kNotFound); }
 };
 } // namespace Font

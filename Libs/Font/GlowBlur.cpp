@@ -1,6 +1,7 @@
 #include "Font/GlowBlur.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Font
 {
@@ -40,45 +41,52 @@ void GlowBlur(uint8_t* pixels, uint8_t* scratch, int32_t side, int32_t radius)
 {
     int32_t taps[kMaxGlowRadius + 1];
     const int32_t count = MakeGlowKernel(radius, taps);
-    if (count == 0 || side <= 0)
+    if (count == 0 || side <= 0 || side > kMaxGlowSide)
         return;
     const int32_t r = count - 1;
-    // Vertical pass into scratch.
+    // Neighbours outside the cell count as 0: the loops add whole rows (vertical) or read a
+    // zero-padded copy of the row (horizontal), so the inner loops carry no bounds checks.
+    uint32_t sums[kMaxGlowSide];
     for (int32_t y = 0; y < side; ++y)
     {
+        const uint8_t* centre = pixels + y * side;
         for (int32_t x = 0; x < side; ++x)
+            sums[x] = uint32_t(taps[0]) * centre[x];
+        for (int32_t d = 1; d <= r; ++d)
         {
-            uint32_t sum = uint32_t(taps[0]) * pixels[y * side + x];
-            for (int32_t d = 1; d <= r; ++d)
+            const uint32_t tap = uint32_t(taps[d]);
+            if (y + d < side)
             {
-                uint32_t pair = 0;
-                if (y + d < side)
-                    pair += pixels[(y + d) * side + x];
-                if (y - d >= 0)
-                    pair += pixels[(y - d) * side + x];
-                sum += uint32_t(taps[d]) * pair;
+                const uint8_t* below = pixels + (y + d) * side;
+                for (int32_t x = 0; x < side; ++x)
+                    sums[x] += tap * below[x];
             }
-            scratch[y * side + x] = Finish(sum);
+            if (y - d >= 0)
+            {
+                const uint8_t* above = pixels + (y - d) * side;
+                for (int32_t x = 0; x < side; ++x)
+                    sums[x] += tap * above[x];
+            }
         }
+        uint8_t* out = scratch + y * side;
+        for (int32_t x = 0; x < side; ++x)
+            out[x] = Finish(sums[x]);
     }
-    // Horizontal pass back.
+    uint8_t padded[kMaxGlowSide + 2 * kMaxGlowRadius] = {};
     for (int32_t y = 0; y < side; ++y)
     {
-        const uint8_t* row = scratch + y * side;
+        std::memcpy(padded + r, scratch + y * side, size_t(side));
         for (int32_t x = 0; x < side; ++x)
+            sums[x] = uint32_t(taps[0]) * padded[r + x];
+        for (int32_t d = 1; d <= r; ++d)
         {
-            uint32_t sum = uint32_t(taps[0]) * row[x];
-            for (int32_t d = 1; d <= r; ++d)
-            {
-                uint32_t pair = 0;
-                if (x + d < side)
-                    pair += row[x + d];
-                if (x - d >= 0)
-                    pair += row[x - d];
-                sum += uint32_t(taps[d]) * pair;
-            }
-            pixels[y * side + x] = Finish(sum);
+            const uint32_t tap = uint32_t(taps[d]);
+            for (int32_t x = 0; x < side; ++x)
+                sums[x] += tap * (uint32_t(padded[r + x + d]) + padded[r + x - d]);
         }
+        uint8_t* out = pixels + y * side;
+        for (int32_t x = 0; x < side; ++x)
+            out[x] = Finish(sums[x]);
     }
 }
 } // namespace Font

@@ -8,6 +8,7 @@
 #include "D3D12/D3D12.h"
 #include "Platform/StandInTrace.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -48,7 +49,6 @@ struct State
     bool shadersFail = false;
     bool vsync = false;
     bool fullScreen = false;
-    uint64_t frame = 0;
     uint32_t backBufferFormat = 28;
     DeviceCapabilities capabilities;
     SubmissionConfiguration submission;
@@ -61,6 +61,9 @@ struct State
     IDXGISwapChain3* swapChain = nullptr;
     std::vector<Slot> slots = std::vector<Slot>(2); // 0 none, 1 the back buffer
 };
+
+// The frame counter, read without the lock: every glyph and advance of the UI asks for it.
+std::atomic<uint64_t> s_frameNumber{0};
 
 State& GetState()
 {
@@ -246,7 +249,7 @@ int32_t Renderer::Startup(const RendererDescription& description)
     state.capabilities.vendorId = adapterDesc.VendorId;
     state.capabilities.deviceId = adapterDesc.DeviceId;
     state.capabilities.gpuNodeCount = state.device->GetNodeCount();
-    state.frame = 0;
+    s_frameNumber.store(0, std::memory_order_release);
     state.started = true;
     return 0;
 }
@@ -296,7 +299,7 @@ void Renderer::AdvanceFrame()
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace("AdvanceFrame");
-    ++state.frame;
+    s_frameNumber.fetch_add(1, std::memory_order_acq_rel);
     EndCommandFrame();
 }
 
@@ -307,9 +310,7 @@ void Renderer::Sync()
 
 uint64_t Renderer::GetFrameNumber()
 {
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return state.frame;
+    return s_frameNumber.load(std::memory_order_acquire);
 }
 
 bool Renderer::ResizeBackBuffer(int32_t width, int32_t height)
