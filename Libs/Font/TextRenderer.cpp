@@ -260,7 +260,11 @@ void TextRenderer::DrawPass(Graphics::CommandStream* stream, const Run& run, flo
     const uint32_t firstQuad = m_GlyphCounter;
     m_GlyphCounter += count;
 
-    if (uint8_t* record = stream->AllocateConstantData(uint16_t(sizeof(TextDrawRecord))))
+    // Without its own constants the draw would take another draw's: it is left out (the quads
+    // are still written, so the frame's quad order holds).
+    uint8_t* record = stream->AllocateConstantData(uint16_t(sizeof(TextDrawRecord)));
+    if (record == nullptr)
+        return;
     {
         Put(record, offsetof(TextDrawRecord, x), x);
         Put(record, offsetof(TextDrawRecord, y), y);

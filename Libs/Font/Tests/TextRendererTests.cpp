@@ -387,4 +387,18 @@ TEST_F(TextRendererTest, HostileUtf8CountsAndDrawsTheSameQuads)
     m_Text.SubmitText(m_Stream, none);
     EXPECT_EQ(m_Text.GetGlyphCounter(), 0u);
 }
+
+TEST_F(TextRendererTest, StreamWithoutConstantSpaceRecordsNoDraw)
+{
+    Graphics::CommandStreamDesc desc{};
+    desc.commandSets = 2;
+    desc.stateRecords = 8; // no node: no constant memory and no draws
+    Graphics::CommandStream* bare = Graphics::CommandStream::Create(desc, 0);
+    ASSERT_NE(bare, nullptr);
+    m_Text.SubmitText(bare, MakeRun("ab", Style::Glow));
+    EXPECT_EQ(bare->GetDrawCount(), 0u);
+    EXPECT_EQ(m_Text.GetGlyphCounter(), 4u); // the quads keep their places in the frame
+    m_Text.EndFrame(0);
+    Graphics::CommandStream::Destroy(bare);
+}
 } // namespace
