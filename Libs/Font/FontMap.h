@@ -89,7 +89,12 @@ public:
 private:
     static constexpr uint32_t kHintBits = 12;
 
-    static uint32_t HintSlot(uint64_t key) { return uint32_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kHintBits)); }
+    // Neighbouring code points of a face take neighbouring slots: text keeps to a few scripts,
+    // so its keys stay apart and the slots it touches share cache lines.
+    static uint32_t HintSlot(uint64_t key)
+    {
+        return (uint32_t(key) + uint32_t(key >> 32) * 0x9E5u) & ((1u << kHintBits) - 1);
+    }
 
     uint32_t Find(uint64_t key) const
     {
