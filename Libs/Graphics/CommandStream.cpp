@@ -538,7 +538,13 @@ void CommandStream::Submit(uint32_t index)
 {
     if (index >= m_setCapacity || index >= m_setCount)
         return;
-    SubmissionList::Add(&m_sets[index], this);
+    if (!SubmissionList::Add(&m_sets[index], this))
+        return;
+    // Stand-in: an accepted upload reaches the renderer's copy of the texture at once.
+    const CommandSet& set = m_sets[index];
+    if (set.Kind() == CommandKind::UpdateSubresource && set.update.subresource == 0)
+        Renderer::WriteTextureRegion(set.update.target, set.update.left, set.update.top, set.update.right,
+                                     set.update.bottom, set.update.data, set.update.rowBytes);
 }
 
 void CommandStream::SubmitAll()

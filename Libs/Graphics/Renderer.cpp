@@ -8,6 +8,7 @@
 #include "D3D12/D3D12.h"
 #include "Platform/StandInTrace.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -48,7 +49,6 @@ struct State
     bool shadersFail = false;
     bool vsync = false;
     bool fullScreen = false;
-    uint64_t frame = 0;
     uint32_t backBufferFormat = 28;
     DeviceCapabilities capabilities;
     SubmissionConfiguration submission;
@@ -61,6 +61,9 @@ struct State
     IDXGISwapChain3* swapChain = nullptr;
     std::vector<Slot> slots = std::vector<Slot>(2); // 0 none, 1 the back buffer
 };
+
+// The frame counter, read without the lock: every glyph and advance of the UI asks for it.
+std::atomic<uint64_t> s_frameNumber{0};
 
 State& GetState()
 {
@@ -246,7 +249,7 @@ int32_t Renderer::Startup(const RendererDescription& description)
     state.capabilities.vendorId = adapterDesc.VendorId;
     state.capabilities.deviceId = adapterDesc.DeviceId;
     state.capabilities.gpuNodeCount = state.device->GetNodeCount();
-    state.frame = 0;
+    s_frameNumber.store(0, std::memory_order_release);
     state.started = true;
     return 0;
 }
@@ -296,7 +299,7 @@ void Renderer::AdvanceFrame()
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace("AdvanceFrame");
-    ++state.frame;
+    s_frameNumber.fetch_add(1, std::memory_order_acq_rel);
     EndCommandFrame();
 }
 
@@ -307,9 +310,7 @@ void Renderer::Sync()
 
 uint64_t Renderer::GetFrameNumber()
 {
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return state.frame;
+    return s_frameNumber.load(std::memory_order_acquire);
 }
 
 bool Renderer::ResizeBackBuffer(int32_t width, int32_t height)
@@ -669,6 +670,32 @@ const uint8_t* Renderer::GetTextureBytes(TextureHandle texture)
     if (texture < 2 || texture >= state.slots.size() || state.slots[texture].bytes.empty())
         return nullptr;
     return state.slots[texture].bytes.data();
+}
+
+
+bool Renderer::WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t top, uint32_t right,
+                                  uint32_t bottom, const uint8_t* data, uint32_t rowBytes)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (texture < 2 || texture >= state.slots.size() || state.slots[texture].bytes.empty() || data == nullptr)
+        return false;
+    Slot& slot = state.slots[texture];
+    const uint32_t pixelBytes = Texture::GetBitsPerPixel(slot.record.format) / 8;
+    if (pixelBytes == 0 || left >= right || top >= bottom)
+        return false;
+    const uint64_t width = slot.record.width;
+    const uint64_t height = slot.record.height;
+    const uint64_t clippedRight = right < width ? right : width;
+    const uint64_t clippedBottom = bottom < height ? bottom : height;
+    for (uint64_t y = top; y < clippedBottom; ++y)
+    {
+        if (left >= clippedRight)
+            break;
+        std::memcpy(slot.bytes.data() + (y * width + left) * pixelBytes, data + (y - top) * rowBytes,
+                    (clippedRight - left) * pixelBytes);
+    }
+    return true;
 }
 
 } // namespace Graphics

@@ -208,5 +208,14 @@ public:
     static const uint8_t* GetIndexBufferData(uint16_t buffer, uint32_t& bytes);
     // Buffers and constant sets alive, for leak checks.
     static uint32_t GetLiveBufferCount();
+    // Stand-in for fonts: a submitted UpdateSubresource lands in the kept copy of a texture
+    // made from an image (box right/bottom exclusive, clipped to level 0 of an 8-bit or 32-bit
+    // format); false when the handle keeps no bytes.
+    static bool WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t top, uint32_t right,
+                                   uint32_t bottom, const uint8_t* data, uint32_t rowBytes);
+    // Stand-in: a vertex buffer's kept bytes mapped for writing (null for an unknown handle or
+    // a size above the buffer's); they stay readable through GetVertexBufferData.
+    static uint8_t* MapVertexBuffer(uint16_t buffer, uint32_t size);
+    static void UnmapBuffer(uint16_t buffer);
 };
 } // namespace Graphics

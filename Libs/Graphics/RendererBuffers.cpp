@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Graphics/Renderer.h"
+#include "Graphics/VertexFormatStrides.h"
 #include "Platform/StandInTrace.h"
 
 namespace Graphics
@@ -97,7 +98,7 @@ const uint8_t* DataOf(std::vector<Buffer> BufferTables::*table, uint16_t handle,
 // The vertex formats the UI uses: 10 is position, two coordinate pairs and a colour.
 uint32_t VertexBytes(uint32_t format)
 {
-    return format == 10 ? 32 : 0;
+    return format == 10 ? 32 : GetVertexFormatStride(format);
 }
 
 constexpr ShaderSet kShaderSets[] = {
@@ -193,6 +194,22 @@ uint32_t Renderer::GetLiveBufferCount()
             count += buffer.live ? 1 : 0;
     }
     return count;
+}
+
+
+uint8_t* Renderer::MapVertexBuffer(uint16_t buffer, uint32_t size)
+{
+    BufferTables& tables = GetBufferTables();
+    std::lock_guard<std::mutex> guard(tables.lock);
+    Buffer* found = FindBuffer(tables.vertex, buffer);
+    if (found == nullptr || size > found->bytes.size())
+        return nullptr;
+    return found->bytes.data();
+}
+
+void Renderer::UnmapBuffer(uint16_t buffer)
+{
+    (void)buffer; // the stand-in's bytes are the buffer: nothing to hand over
 }
 
 } // namespace Graphics

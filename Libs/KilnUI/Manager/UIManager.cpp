@@ -2,6 +2,9 @@
 // lists and the flag accessors.
 #include "KilnUI/Manager/UIManager.h"
 
+#include "Font/FontSystem.h"
+#include "Font/TextRenderer.h"
+
 #include "FileSystem/FileWatcher.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Controls/PlaceholderControls.h"

@@ -28,6 +28,12 @@ namespace Graphics
 class CommandStream;
 }
 
+namespace Font
+{
+class FontSystem;
+class TextRenderer;
+} // namespace Font
+
 namespace XML
 {
 class Element;
@@ -393,6 +399,9 @@ public:
     uint16_t GetQuadVertexBuffer() const { return m_uQuadVertexBuffer; }
     uint16_t GetFrameConstantsBuffer() const { return m_uFrameConstants; }
     uint16_t GetScreenMatrixBuffer() const { return m_uScreenMatrixConstants; }
+    // The one font system and text renderer of the UI; null before InitializeRenderer.
+    Font::FontSystem* GetFontSystem() const { return m_pFonts.get(); }
+    Font::TextRenderer* GetTextRenderer() const { return m_pTextRenderer.get(); }
     // Debug frames of controls, drawn into the debug layer. Records its calls.
     void RenderDebug(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
                      uint32_t debugFlags);
@@ -437,6 +446,11 @@ public:
 protected:
     // The unit quad's buffers, once; false when they cannot be made.
     virtual bool BuildUIQuad();
+    // The font system and text renderer, made with the renderer resources.
+    void InitializeFonts();
+    void ShutdownFonts();
+    // A new pixel scale: every glyph goes, to be rasterised again at the new scale.
+    void PurgeFontsForScale();
     virtual void Process3DCursor() {}
     // Replaces the world cursor's animation child by one for the current cursor entry.
     virtual void Set3DCursorCurrentAnim();
@@ -483,6 +497,8 @@ private:
     uint16_t m_uQuadVertexBuffer = 0;
     uint16_t m_uFrameConstants = 0;
     uint16_t m_uScreenMatrixConstants = 0;
+    std::unique_ptr<Font::FontSystem> m_pFonts;
+    std::unique_ptr<Font::TextRenderer> m_pTextRenderer;
     uint32_t m_uRenderDebugCalls = 0;
     CursorEntry m_Cursors[kNumCursorEntries];
     uint32_t m_uCurrentCursor = 0;

@@ -7,7 +7,10 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Textures/UITextureFileLoader.h"
+#include "Font/FontSystem.h"
+#include "Font/TextRenderer.h"
 #include "Graphics/Renderer.h"
+#include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/StandInTrace.h"
@@ -115,6 +118,7 @@ bool KilnUI_UIManager::InitializeRenderer()
         m_uScreenMatrixConstants = Graphics::Renderer::CreateConstantSet(64, "UIScreenMatrix");
     if (m_uFrameConstants == 0 || m_uScreenMatrixConstants == 0 || !BuildUIQuad())
         return false;
+    InitializeFonts();
     InitializeStyles();
     flags |= kFlagRendererReady;
     return true;
@@ -169,6 +173,7 @@ void KilnUI_UIManager::Shutdown()
     m_Textures.clear();
     m_Colors.ClearColorSets();
     ShutdownStep("Fonts");
+    ShutdownFonts();
     m_cursors.clear();
     ReleaseLock();
 }
@@ -215,7 +220,10 @@ void KilnUI_UIManager::SetScreenSize(TZhqInt2 size, float pixelScale)
     char line[64];
     std::snprintf(line, sizeof(line), "SetScreenSize %dx%d scale %g", size.i, size.j, double(pixelScale));
     Trace(line);
+    const float previous = m_Screen.GetScreenPixelMultiplier();
     m_Screen.SetScreenSize(size, pixelScale);
+    if (m_Screen.GetScreenPixelMultiplier() != previous)
+        PurgeFontsForScale();
 }
 
 void KilnUI_UIManager::SetResolution(int32_t width, int32_t height, float scale)
@@ -228,6 +236,44 @@ void KilnUI_UIManager::SetPixelScale(float scale)
     char line[48];
     std::snprintf(line, sizeof(line), "SetPixelScale %g", double(scale));
     Trace(line);
+    const float previous = m_Screen.GetScreenPixelMultiplier();
     m_Screen.SetPixelScale(scale);
+    if (m_Screen.GetScreenPixelMultiplier() != previous)
+        PurgeFontsForScale();
+}
+
+void KilnUI_UIManager::InitializeFonts()
+{
+    if (!m_pFonts)
+        m_pFonts = std::make_unique<Font::FontSystem>();
+    if (!m_pTextRenderer)
+        m_pTextRenderer = std::make_unique<Font::TextRenderer>();
+    // Without fonts the UI still runs; its text draws nothing.
+    if (!m_pFonts->Initialize())
+        Platform::LogWrite(u"UserInterface.log", "Font system could not start: text will not be drawn.\r\n");
+    if (!m_pTextRenderer->Initialize(m_pFonts.get()))
+        Platform::LogWrite(u"UserInterface.log", "Text renderer could not start: text will not be drawn.\r\n");
+}
+
+void KilnUI_UIManager::ShutdownFonts()
+{
+    if (m_pTextRenderer)
+        m_pTextRenderer->Shutdown();
+    if (m_pFonts)
+        m_pFonts->Shutdown();
+    m_pTextRenderer.reset();
+    m_pFonts.reset();
+}
+
+void KilnUI_UIManager::PurgeFontsForScale()
+{
+    // Every glyph was rasterised for the old scale.
+    if (!m_pFonts)
+        return;
+    const int32_t worker = Platform::JobManager::GetWorkerIndex();
+    const uint32_t slot = worker > 0 ? uint32_t(worker) : 0u;
+    m_pFonts->Lock(slot);
+    m_pFonts->PurgeAll();
+    m_pFonts->Unlock(slot);
 }
 } // namespace KilnUI

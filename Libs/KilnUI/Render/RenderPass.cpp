@@ -3,6 +3,8 @@
 // submissions, direct rendering of one control, and the shared unit quad.
 #include "KilnUI/Manager/UIManager.h"
 
+#include "Font/FontSystem.h"
+#include "Font/TextRenderer.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
 #include "KilnUI/Context.h"
@@ -81,11 +83,19 @@ void KilnUI_UIManager::Render(const uint16_t views[StartupDesc::kNumLayers])
     Process3DCursor();
     WriteFrameConstants();
     std::fill(m_uLayerSets, m_uLayerSets + StartupDesc::kNumLayers, 0u);
-    // The text renderer's frame begins here once fonts exist.
+    // The text renderer is held across the tree; text controls lock it again to submit.
+    const uint32_t slot = Worker();
+    Font::TextRenderer* text = m_pTextRenderer.get();
+    float projection[16];
+    std::memcpy(projection, &m_Screen.GetScreenMatrix(), sizeof(projection));
+    if (text)
+        text->Lock(slot);
     for (uint32_t layer = 0; layer < StartupDesc::kNumLayers; ++layer)
     {
         if (m_Layers[layer].stream)
             m_uLayerSets[layer] = BeginUISet(m_Layers[layer].stream, views[layer], "UI");
+        if (text)
+            text->BeginLayer(m_Layers[layer].stream, projection);
     }
     if (flags & kFlagClearPrimaryTarget)
     {
@@ -103,7 +113,18 @@ void KilnUI_UIManager::Render(const uint16_t views[StartupDesc::kNumLayers])
         if (layer.stream)
             layer.stream->EndCommandSet();
     }
-    // The text renderer and font manager flush here once fonts exist.
+    // Every glyph quad of the frame, then the glyphs this frame did not draw go.
+    if (text)
+    {
+        if (m_pFonts)
+        {
+            m_pFonts->Lock(slot);
+            text->EndFrame(slot);
+            m_pFonts->PurgeUnused();
+            m_pFonts->Unlock(slot);
+        }
+        text->Unlock(slot);
+    }
 }
 
 void KilnUI_UIManager::RenderPasses()
