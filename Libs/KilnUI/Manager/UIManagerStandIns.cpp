@@ -8,12 +8,14 @@
 // - the context allowance (a limit tests set on contexts taken): the UI memory report work;
 // - the modal stack and popup queue (recorded; queries answer false), RequestReloadUI and
 //   RequestReprocessAnchoring (nothing): the UI input work;
-// - the tutorial manager object and CreateToolTipManager: the UI helper managers work.
+// - the tutorial manager object: the UI helper managers work (the tooltip and touch managers
+//   the UI manager creates are stand-ins in Managers/, replaced there).
 #include "KilnUI/Manager/UIManager.h"
 
 #include "AppHost/HostEvent.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Managers/ToolTipManager.h"
 #include "Platform/StandInTrace.h"
 
 #include <algorithm>
@@ -159,8 +161,9 @@ TutorialManager& KilnUI_UIManager::GetTutorialManager()
 
 void KilnUI_UIManager::CreateToolTipManager(uint32_t layer)
 {
-    // No tooltip manager yet: nothing is created.
-    (void)layer;
+    if (!m_pToolTips)
+        m_pToolTips = new ToolTipManager();
+    m_pToolTips->Initialize(layer);
 }
 
 void KilnUI_UIManager::PushModal(ControlBase*, bool flag)
