@@ -6,6 +6,7 @@
 
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/DebugConsole.h"
 #include "KilnUI/Lua/ControlBaseLua.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/TouchManager.h"
@@ -83,10 +84,13 @@ bool KilnUI_UIManager::Initialize(const StartupDesc& desc)
     m_iLayerIndex[kTutorialLayer] = index(desc.tutorialLayer);
     m_iLayerIndex[kModalLayer] = index(desc.modalLayer);
     m_iLayerIndex[kDefaultLayer] = index(desc.defaultLayer);
+    ContextBase::SetDefaultUILayer(desc.defaultLayer);
     CreateToolTipManager(desc.modalLayer);
+    // The debug colour box comes with the debug drawing.
 
     if (desc.debugLayer >= StartupDesc::kNumLayers)
         m_iLayerIndex[kDebugLayer] = m_iLayerIndex[kDefaultLayer];
+    DebugConsole::Initialize(m_iLayerIndex[kDebugLayer]);
 
     if (desc.touchPoints <= 1)
     {
@@ -140,6 +144,7 @@ void KilnUI_UIManager::Shutdown()
     WriteAllocationReport();
     WriteControlReport();
     ShutdownStep("DebugConsole");
+    DebugConsole::Shutdown();
     ShutdownStep("NumberPad");
     if (m_pNumpadContext)
     {

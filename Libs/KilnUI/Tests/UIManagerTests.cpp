@@ -2,6 +2,7 @@
 // reports, the root-context and global-update lists and the shut-down order.
 #include "KilnUI/Context.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/DebugConsole.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/TouchManager.h"
@@ -389,4 +390,21 @@ TEST(UIManagerTest, ToolTipManagerLivesFromInitializeToShutdownOnTheModalLayer)
     manager.Shutdown();
     EXPECT_EQ(manager.GetToolTipManager(), nullptr);
     manager.Update(0.016f); // nothing to update, nothing to crash
+}
+
+TEST(UIManagerTest, InitializeHandsTheDefaultLayerToContextsAndTheDebugLayerToTheConsole)
+{
+    const uint32_t previous = KilnUI::ContextBase::GetDefaultUILayer();
+    {
+        KilnUI::KilnUI_UIManager manager;
+        KilnUI::StartupDesc desc;
+        desc.defaultLayer = 3;
+        desc.debugLayer = 9; // out of range: the default layer
+        ASSERT_TRUE(manager.Initialize(desc));
+        EXPECT_EQ(KilnUI::ContextBase::GetDefaultUILayer(), 3u);
+        EXPECT_EQ(KilnUI::DebugConsole::GetLayer(), 3);
+        manager.Shutdown();
+        EXPECT_EQ(KilnUI::DebugConsole::GetLayer(), -1);
+    }
+    KilnUI::ContextBase::SetDefaultUILayer(previous);
 }
