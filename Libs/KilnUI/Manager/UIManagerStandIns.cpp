@@ -8,8 +8,7 @@
 // - the context allowance (a limit tests set on contexts taken): the UI memory report work;
 // - the modal stack and popup queue (recorded; queries answer false), RequestReloadUI and
 //   RequestReprocessAnchoring (nothing): the UI input work;
-// - the tutorial manager object: the UI helper managers work (the tooltip and touch managers
-//   the UI manager creates are stand-ins in Managers/, replaced there).
+// - the tutorial manager object and CreateToolTipManager: the UI helper managers work.
 #include "KilnUI/Manager/UIManager.h"
 
 #include "AppHost/HostEvent.h"
@@ -161,6 +160,7 @@ TutorialManager& KilnUI_UIManager::GetTutorialManager()
 
 void KilnUI_UIManager::CreateToolTipManager(uint32_t layer)
 {
+    // The tooltip manager is a stand-in in Managers/ until the helper managers work.
     if (!m_pToolTips)
         m_pToolTips = new ToolTipManager();
     m_pToolTips->Initialize(layer);
