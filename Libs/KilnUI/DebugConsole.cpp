@@ -3,6 +3,7 @@
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/StandInTrace.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -127,6 +128,26 @@ void ResetForTests()
     state.queue.clear();
     state.log.clear();
     std::memset(state.tokens, 0, sizeof(state.tokens));
+}
+
+namespace
+{
+std::atomic<int32_t> g_consoleLayer{-1};
+} // namespace
+
+void Initialize(int32_t layer)
+{
+    g_consoleLayer = layer;
+}
+
+void Shutdown()
+{
+    g_consoleLayer = -1;
+}
+
+int32_t GetLayer()
+{
+    return g_consoleLayer;
 }
 } // namespace DebugConsole
 

@@ -38,6 +38,11 @@ void ParseCommand(const char* line, UIEvent::UIE_DebugConsoleInputData& record);
 // The lines UILogF posted.
 std::vector<std::string> TakeLog();
 void ResetForTests();
+// The UI manager's start-up and shut-down of the console: the layer it would draw into
+// (-1 when shut down). The console's own context comes with the real console.
+void Initialize(int32_t layer);
+void Shutdown();
+int32_t GetLayer();
 } // namespace DebugConsole
 
 // Formats at most 255 characters and posts them to the debug console.

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace
 {
 struct Tree
@@ -69,4 +71,28 @@ void PlainRecursiveWalk(benchmark::State& state)
         benchmark::DoNotOptimize(PlainWalk(tree.root, 0.0f));
 }
 BENCHMARK(PlainRecursiveWalk)->Unit(benchmark::kMicrosecond);
+
+// Both passes in turn over the same tree, each timed on its own: on a shared machine the two
+// benchmarks above run under different loads, so their quotient wanders; this one reports
+// the quotient of the summed times ("ratio", the goal is at most 2).
+void AnchoringOverPlainWalk(benchmark::State& state)
+{
+    Tree tree;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration anchoring{}, plain{};
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        tree.root->ReprocessAnchoring();
+        benchmark::DoNotOptimize(tree.root->GetChildAt(0)->GetAnchoredOffset());
+        const Clock::time_point middle = Clock::now();
+        benchmark::DoNotOptimize(PlainWalk(tree.root, 0.0f));
+        const Clock::time_point end = Clock::now();
+        anchoring += middle - start;
+        plain += end - middle;
+    }
+    const double plainTicks = double(plain.count());
+    state.counters["ratio"] = plainTicks > 0 ? double(anchoring.count()) / plainTicks : 0.0;
+}
+BENCHMARK(AnchoringOverPlainWalk)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -6,7 +6,9 @@
 #include "KilnUI/Manager/ScreenMetrics.h"
 #include "KilnUI/Manager/UIManager.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace KilnUI
 {
@@ -30,22 +32,39 @@ constexpr uint32_t kMouseShowOnMouseOut = 0x1;
 constexpr uint32_t kMouseOverBits = 0x1 | 0x2 | 0x4;
 constexpr uint32_t kMouseNeedsMouseOver = 0x40;
 
+// Rounds halves away from zero, exactly as std::round does (signed zero included), without
+// the library call: a re-layout rounds twice per centred control. Below 2^23 adding and
+// taking away 2^23 gives the nearest whole number with halves to even; a half that went
+// down is moved up. From 2^23 on every float is whole.
+[[gnu::always_inline]] inline float RoundHalfAway(float x)
+{
+    constexpr float kWhole = 8388608.0f;
+    const float a = std::fabs(x);
+    if (!(a < kWhole))
+        return x; // whole already, infinite or NaN
+    float r = (a + kWhole) - kWhole;
+    if (a - r == 0.5f) // a half rounded down to even
+        r += 1.0f;
+    return std::copysign(r, x);
+}
+
 // One axis of the anchoring rules; `offset` is the anchored offset before the step.
-float Anchor(uint32_t flags, uint32_t centre, uint32_t far, uint32_t outside, uint32_t fraction, float area,
-             float origin, float size, float offset, float fractionValue)
+[[gnu::always_inline]] inline float Anchor(uint32_t flags, uint32_t centre, uint32_t far, uint32_t outside,
+                                           uint32_t fraction, float area, float origin, float size,
+                                           float offset, float fractionValue)
 {
     if ((flags & far) && (flags & outside))
         return origin + area + offset;
     if (flags & far)
-        return (flags & fraction) ? std::round((area - size) - area * fractionValue) + origin
+        return (flags & fraction) ? RoundHalfAway((area - size) - area * fractionValue) + origin
                                   : (area - size + origin) - offset;
     if (flags & centre)
-        return (flags & fraction) ? std::round((area - size) * 0.5f + area * fractionValue) + origin
-                                  : std::round((area - size) * 0.5f) + origin + offset;
+        return (flags & fraction) ? RoundHalfAway((area - size) * 0.5f + area * fractionValue) + origin
+                                  : RoundHalfAway((area - size) * 0.5f) + origin + offset;
     if (flags & outside)
         return -offset - (origin + size);
     if (flags & fraction)
-        return std::round(area * fractionValue) + origin;
+        return RoundHalfAway(area * fractionValue) + origin;
     return origin + offset;
 }
 
@@ -69,6 +88,15 @@ inline float MaxOf(float a, float b)
 bool SameVector(const ZhqVector2& a, float x, float y)
 {
     return a.x == x && a.y == y;
+}
+
+// Writes only changed bits, so a repeated re-layout leaves the controls' memory clean.
+[[gnu::always_inline]] inline void StoreIfDifferent(ZhqVector2& slot, float x, float y)
+{
+    if (std::bit_cast<uint32_t>(slot.x) != std::bit_cast<uint32_t>(x))
+        slot.x = x;
+    if (std::bit_cast<uint32_t>(slot.y) != std::bit_cast<uint32_t>(y))
+        slot.y = y;
 }
 } // namespace
 
@@ -136,16 +164,19 @@ ZhqVector2 ControlBase::GetParentRelativeOffset() const
 
 void ControlBase::ProcessAnchoring()
 {
-    m_AnchoredOffset = m_Offset;
     ControlBase* parent = m_pParent;
     if (!parent)
+    {
+        StoreIfDifferent(m_AnchoredOffset, m_Offset.x, m_Offset.y);
         return;
+    }
     ZhqVector2 area, origin;
     if (parent->IsCompoundChild(this))
         area = parent->m_Size;
     else
     {
-        area = ZhqVector2(parent->m_Size.x - parent->m_InnerPadding.x, parent->m_Size.y - parent->m_InnerPadding.y);
+        area = ZhqVector2(parent->m_Size.x - parent->m_InnerPadding.x,
+                          parent->m_Size.y - parent->m_InnerPadding.y);
         origin = parent->m_InnerOffset;
     }
     if (m_uLayoutFlags & (kParentWidth | kParentHeight))
@@ -158,10 +189,11 @@ void ControlBase::ProcessAnchoring()
         if (m_uLayoutFlags & kFullHeight)
             m_Size.y = screen.y + m_ParentRelativeSize.y;
     }
-    m_AnchoredOffset.x = Anchor(m_uLayoutFlags, kAnchorCentreX, kAnchorRight, kOutsideX, kFractionX, area.x,
-                                origin.x, m_Size.x, m_AnchoredOffset.x, m_Offset.x);
-    m_AnchoredOffset.y = Anchor(m_uLayoutFlags, kAnchorCentreY, kAnchorBottom, kOutsideY, kFractionY, area.y,
-                                origin.y, m_Size.y, m_AnchoredOffset.y, m_Offset.y);
+    const float x = Anchor(m_uLayoutFlags, kAnchorCentreX, kAnchorRight, kOutsideX, kFractionX, area.x,
+                           origin.x, m_Size.x, m_Offset.x, m_Offset.x);
+    const float y = Anchor(m_uLayoutFlags, kAnchorCentreY, kAnchorBottom, kOutsideY, kFractionY, area.y,
+                           origin.y, m_Size.y, m_Offset.y, m_Offset.y);
+    StoreIfDifferent(m_AnchoredOffset, x, y);
 }
 
 void ControlBase::ReprocessAnchoring()
@@ -219,16 +251,35 @@ void ControlBase::CalculateVisibilityBox()
     if ((m_uFlags & kAutoSize) || m_eType == TYPE_TEXT)
         CalculateSize();
     float box[4] = {0.0f, 0.0f, m_Size.x, m_Size.y};
-    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
+    const uint32_t count = m_pChildren ? m_pChildren->m_uCount : 0;
+    ControlBase* const* children = m_pChildren ? m_pChildren->m_ppData : nullptr;
+    if (m_Size.x == m_Size.x && m_Size.y == m_Size.y)
     {
-        const float* child = m_pChildren->m_ppData[i]->m_VisibilityBox;
-        box[0] = MinOf(box[0], child[0]);
-        box[1] = MinOf(box[1], child[1]);
-        box[2] = MaxOf(box[2], child[2]);
-        box[3] = MaxOf(box[3], child[3]);
+        // With no NaN in the box, MinOf/MaxOf are one compare each (a NaN child value is
+        // passed over by both forms), which the compiler does without branches.
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const float* child = children[i]->m_VisibilityBox;
+            box[0] = child[0] < box[0] ? child[0] : box[0];
+            box[1] = child[1] < box[1] ? child[1] : box[1];
+            box[2] = child[2] > box[2] ? child[2] : box[2];
+            box[3] = child[3] > box[3] ? child[3] : box[3];
+        }
+    }
+    else
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const float* child = children[i]->m_VisibilityBox;
+            box[0] = MinOf(box[0], child[0]);
+            box[1] = MinOf(box[1], child[1]);
+            box[2] = MaxOf(box[2], child[2]);
+            box[3] = MaxOf(box[3], child[3]);
+        }
     }
     bool changed = false;
-    auto update = [&changed](float& slot, float value) {
+    auto update = [&changed](float& slot, float value)
+    {
         if (!(value == slot))
         {
             slot = value;

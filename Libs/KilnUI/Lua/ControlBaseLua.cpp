@@ -109,13 +109,11 @@ int lLocalizeAndSetToolTip(lua_State* state)
 int lSetColor(lua_State* state)
 {
     ControlBase* control = Self(state, "ControlBase::SetColor");
-    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     if (!control)
         return 0;
     uint32_t color = 0;
     int next = 0;
-    const bool rgba = manager && (manager->flags & KilnUI_UIManager::kFlagColorRGBA) != 0;
-    if (ColorTables::GetColor(state, color, 2, 0, &next, rgba))
+    if (ColorTables::GetColor(state, color, 2, 0, &next))
         control->SetColor(color);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/UIText.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/NumberConversion.h"
 #include "XMLSerialization/Attribute.h"
@@ -260,5 +261,12 @@ bool ColorTables::GetColor(lua_State* state, uint32_t& color, int index, int res
         return true;
     }
     return false;
+}
+
+bool ColorTables::GetColor(lua_State* state, uint32_t& color, int index, int reserved, int* next)
+{
+    const KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    const bool rgba = manager && (manager->flags & KilnUI_UIManager::kFlagColorRGBA) != 0;
+    return GetColor(state, color, index, reserved, next, rgba);
 }
 } // namespace KilnUI

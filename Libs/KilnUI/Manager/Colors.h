@@ -47,6 +47,9 @@ public:
     // receives the index after the colour. Never raises a Lua error.
     static bool GetColor(lua_State* state, uint32_t& color, int index, int reserved, int* next,
                          bool rgbaNumbers);
+    // The same, with numbers byte-swapped when the global UI manager has the 0xRRGGBBAA
+    // number format on (SetColorFormatRGBA); as given without a manager.
+    static bool GetColor(lua_State* state, uint32_t& color, int index, int reserved, int* next);
 
 private:
     struct ColorEntry

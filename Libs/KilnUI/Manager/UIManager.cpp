@@ -17,6 +17,8 @@
 #include "KilnUI/Core/UIObjectCache.h"
 #include "KilnUI/Core/UIString.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/TouchManager.h"
 #include "Localization/Localization.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "Platform/Log.h"
@@ -69,6 +71,7 @@ KilnUI_UIManager::KilnUI_UIManager()
     UIEventSystem::RegisterEvents();
     m_bExtendedFont = false;
     LuaSystem::LiveObjects::Register(this, "KilnUI_UIManager");
+    m_pTouch = new TouchManager();
     Platform::LogWrite(u"UserInterface.log", "KilnUI started up!\r\n");
 }
 
@@ -97,6 +100,10 @@ KilnUI_UIManager::~KilnUI_UIManager()
     m_pWorldCursor = m_pWorldCursorAnim = nullptr;
     ReleaseMemBlocks();
     delete m_tutorial;
+    delete m_pToolTips;
+    m_pToolTips = nullptr;
+    delete m_pTouch;
+    m_pTouch = nullptr;
     KilnUI_UIManager* self = this;
     if (g_global.compare_exchange_strong(self, nullptr))
         SetScreenMetrics(nullptr);

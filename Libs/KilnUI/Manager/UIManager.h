@@ -72,6 +72,8 @@ class IUIObjectCache;
 class UIStringBase;
 struct MemBlockArray;
 class TutorialManager;
+class ToolTipManager;
+class TouchManager;
 class UITextureInfo;
 class IExternalRenderer;
 class ICameraMatrixSource;
@@ -329,6 +331,9 @@ public:
     void SetClearPrimaryTarget(bool clear);
     bool GetClearPrimaryTarget() const { return m_clearPrimaryTarget; }
     TutorialManager& GetTutorialManager();
+    // The tooltip manager (after Initialize) and the touch manager; null when absent.
+    ToolTipManager* GetToolTipManager() const { return m_pToolTips; }
+    TouchManager* GetTouchManager() const { return m_pTouch; }
 
     // The localization layer's language ("en_US"), unless a test set another.
     std::string GetDisplayLanguage() const;
@@ -521,6 +526,8 @@ private:
     bool m_clearPrimaryTarget = false;
     int32_t m_subtitlesOption = 0;
     TutorialManager* m_tutorial = nullptr;
+    ToolTipManager* m_pToolTips = nullptr;
+    TouchManager* m_pTouch = nullptr;
     ColorTables m_Colors;
     StyleDocs m_Styles;
     ScreenMetrics m_Screen;

@@ -6,6 +6,11 @@
 
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Lua/ControlBaseLua.h"
+#include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/TouchManager.h"
+#include "LuaSystem/Exposure/LiveObjects.h"
 #include "KilnUI/Textures/UITextureFileLoader.h"
 #include "Font/FontSystem.h"
 #include "Font/TextRenderer.h"
@@ -19,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace KilnUI
 {
@@ -81,10 +87,13 @@ bool KilnUI_UIManager::Initialize(const StartupDesc& desc)
     m_iLayerIndex[kTutorialLayer] = index(desc.tutorialLayer);
     m_iLayerIndex[kModalLayer] = index(desc.modalLayer);
     m_iLayerIndex[kDefaultLayer] = index(desc.defaultLayer);
+    ContextBase::SetDefaultUILayer(desc.defaultLayer);
     CreateToolTipManager(desc.modalLayer);
+    // The debug colour box comes with the debug drawing.
 
     if (desc.debugLayer >= StartupDesc::kNumLayers)
         m_iLayerIndex[kDebugLayer] = m_iLayerIndex[kDefaultLayer];
+    DebugConsole::Initialize(m_iLayerIndex[kDebugLayer]);
 
     if (desc.touchPoints <= 1)
     {
@@ -139,6 +148,7 @@ void KilnUI_UIManager::Shutdown()
     WriteAllocationReport();
     WriteControlReport();
     ShutdownStep("DebugConsole");
+    DebugConsole::Shutdown();
     ShutdownStep("NumberPad");
     if (m_pNumpadContext)
     {
@@ -149,7 +159,19 @@ void KilnUI_UIManager::Shutdown()
     m_pNumpadControl = nullptr;
     ShutdownStep("ShaderSets");
     ShutdownStep("ToolTipManager");
+    if (m_pToolTips)
+    {
+        m_pToolTips->Shutdown();
+        delete m_pToolTips;
+        m_pToolTips = nullptr;
+    }
     ShutdownStep("TouchManager");
+    if (m_pTouch)
+    {
+        m_pTouch->Shutdown();
+        delete m_pTouch;
+        m_pTouch = nullptr;
+    }
     ShutdownStep("TutorialManager");
     delete m_tutorial;
     m_tutorial = nullptr;
@@ -205,13 +227,46 @@ void KilnUI_UIManager::ShutdownGame()
 
 void KilnUI_UIManager::SetAppFocus(bool focus)
 {
-    // By index: a handler may add or remove roots.
-    for (size_t i = 0; i < m_roots.size(); ++i)
+    if (m_pTouch)
+        m_pTouch->SetAppFocus(focus);
+    // Every context in the trees of the root contexts, then of the modal controls, gathered
+    // first: a handler may add or remove roots and controls while the others wait.
+    std::vector<ContextBase*> contexts;
+    std::vector<ControlBase*> open;
+    auto isContext = [](const ControlBase* control)
     {
+        const uint8_t type = control->GetType();
+        return type == ControlBase::TYPE_CONTEXT || type == ControlBase::TYPE_DLL_CONTEXT ||
+               type == ControlBase::TYPE_LUA_CONTEXT;
+    };
+    auto gather = [&contexts, &open, &isContext](ControlBase* top)
+    {
+        open.assign(1, top);
+        while (!open.empty())
+        {
+            ControlBase* control = open.back();
+            open.pop_back();
+            if (isContext(control))
+                contexts.push_back(static_cast<ContextBase*>(control));
+            // Pushed last to first, so the tree is met in child order.
+            for (int32_t i = control->GetNumChildren(); i-- > 0;)
+                if (ControlBase* child = control->GetChildAt(i))
+                    open.push_back(child);
+        }
+    };
+    for (ContextBase* root : m_roots)
+        gather(root);
+    for (ControlBase* modal : m_ModalStack)
+        gather(modal);
+    for (ContextBase* context : contexts)
+    {
+        // One destroyed by an earlier handler is passed over.
+        if (!LuaSystem::LiveObjects::IsLive(context, kControlBaseTypeName) || !isContext(context))
+            continue;
         if (focus)
-            m_roots[i]->CallAppRegainedFocusHandler();
+            context->CallAppRegainedFocusHandler();
         else
-            m_roots[i]->CallAppLostFocusHandler();
+            context->CallAppLostFocusHandler();
     }
 }
 

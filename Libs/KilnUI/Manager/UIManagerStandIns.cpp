@@ -14,6 +14,7 @@
 #include "AppHost/HostEvent.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Managers/ToolTipManager.h"
 #include "Platform/StandInTrace.h"
 
 #include <algorithm>
@@ -159,8 +160,10 @@ TutorialManager& KilnUI_UIManager::GetTutorialManager()
 
 void KilnUI_UIManager::CreateToolTipManager(uint32_t layer)
 {
-    // No tooltip manager yet: nothing is created.
-    (void)layer;
+    // The tooltip manager is a stand-in in Managers/ until the helper managers work.
+    if (!m_pToolTips)
+        m_pToolTips = new ToolTipManager();
+    m_pToolTips->Initialize(layer);
 }
 
 void KilnUI_UIManager::PushModal(ControlBase*, bool flag)

@@ -5,6 +5,7 @@
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Managers/ToolTipManager.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Time.h"
@@ -82,6 +83,10 @@ void KilnUI_UIManager::Update(float frameTime)
         if (!m_roots[i]->IsHidden())
             m_roots[i]->Update(frameTime);
     ReleaseLock();
-    // Tooltips, the hover re-send and the world cursor come with their managers and input.
+    if (m_pToolTips)
+        m_pToolTips->Update(frameTime);
+    // The hover re-send comes with the input routing.
+    if (m_pWorldCursorAnim)
+        m_pWorldCursorAnim->Update(frameTime);
 }
 } // namespace KilnUI

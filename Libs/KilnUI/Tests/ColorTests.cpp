@@ -246,3 +246,40 @@ TEST(ShippedUIFiles, InitializeLoadsThemFromTheExecutablesFolder)
     std::filesystem::current_path(previous);
 }
 } // namespace
+
+namespace
+{
+TEST(LuaColorFormat, TheGlobalManagersRgbaFlagDecidesTheByteOrderOfNumbers)
+{
+    lua_State* state = luaL_newstate();
+    lua_pushnumber(state, double(0xFF000080u));
+    uint32_t color = 0;
+    // No manager: numbers are taken as they are.
+    ASSERT_TRUE(ColorTables::GetColor(state, color, 1, 0, nullptr));
+    EXPECT_EQ(color, 0xFF000080u);
+    {
+        KilnUI::KilnUI_UIManager manager;
+        KilnUI::KilnUI_UIManager::SetGlobal(&manager);
+        struct Case
+        {
+            bool rgba;
+            uint32_t color;
+        };
+        for (const Case& c : {Case{true, 0x800000FFu}, Case{false, 0xFF000080u}})
+        {
+            manager.SetColorFormatRGBA(c.rgba);
+            ASSERT_TRUE(ColorTables::GetColor(state, color, 1, 0, nullptr));
+            EXPECT_EQ(color, c.color) << c.rgba;
+        }
+        // Tables and component lists are not numbers in either order.
+        manager.SetColorFormatRGBA(true);
+        lua_settop(state, 0);
+        for (double v : {1.0, 0.0, 0.0})
+            lua_pushnumber(state, v);
+        ASSERT_TRUE(ColorTables::GetColor(state, color, 1, 0, nullptr));
+        EXPECT_EQ(color, 0xFF0000FFu);
+        KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+    }
+    lua_close(state);
+}
+} // namespace

@@ -3,6 +3,7 @@
 #include "KilnUI/Tests/LayoutTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -236,5 +237,78 @@ TEST_F(ControlLayoutTest, RelayoutAfterAResizeMatchesAFreshLayout)
     resized->SetSizeVal(170, 90);
     EXPECT_NE(boxes(resized), before);
     EXPECT_EQ(boxes(resized), boxes(fresh));
+}
+} // namespace
+
+namespace
+{
+// Same value, or both NaN; +0 and -0 differ.
+bool SameBits(float a, float b)
+{
+    return (a != a && b != b) || std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+TEST_F(ControlLayoutTest, CentredAndFractionRoundingIsExactlyHalfAwayFromZero)
+{
+    // Parent width, child width, anchor, offset text: the expected x is the anchoring formula
+    // with std::round, so any difference of the layout's own rounding shows to the bit.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float parent, child;
+        const char* anchor;
+        const char* offset; // null: no offset
+        float expected;
+    };
+    const Case cases[] = {
+        {11, 10, "C,T", nullptr, std::round((11.0f - 10.0f) * 0.5f)}, // 0.5 -> 1
+        {15, 10, "C,T", nullptr, std::round((15.0f - 10.0f) * 0.5f)}, // 2.5 -> 3 (not 2)
+        {13, 10, "C,T", nullptr, std::round((13.0f - 10.0f) * 0.5f)}, // 1.5 -> 2
+        {10, 15, "C,T", nullptr, std::round((10.0f - 15.0f) * 0.5f)}, // -2.5 -> -3
+        {10, 11, "C,T", nullptr, std::round((10.0f - 11.0f) * 0.5f)}, // -0.5 -> -1
+        {16777216, 1, "C,T", nullptr, std::round((16777216.0f - 1.0f) * 0.5f)}, // 2^23 - 0.5
+        {1e30f, 3, "C,T", nullptr, std::round((1e30f - 3.0f) * 0.5f)}, // no fraction left
+        {10, nan, "C,T", nullptr, nan},
+        {10, 4, "L,T", "25%,0", std::round(10.0f * 0.25f)}, // 2.5 -> 3
+        {6, 4, "L,T", "25%,0", std::round(6.0f * 0.25f)}, // 1.5 -> 2
+        {10, 12, "R,T", "25%,0", std::round((10.0f - 12.0f) - 10.0f * 0.25f)}, // -4.5 -> -5
+        {10, 4, "C,T", "25%,0", std::round((10.0f - 4.0f) * 0.5f + 10.0f * 0.25f)}, // 5.5 -> 6
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.parent) + " " + std::to_string(c.child) + " " + c.anchor);
+        ControlBase* parent = Keep(Make(c.parent, 10));
+        ControlBase* child = Make(c.child, 10);
+        parent->AddChild(child);
+        child->SetAnchor(c.anchor);
+        if (c.offset)
+            child->BuildFromXML(Parse(std::string("<Container Offset=\"") + c.offset + "\"/>"), nullptr);
+        parent->ReprocessAnchoring();
+        EXPECT_TRUE(SameBits(child->GetAnchoredOffset().x, c.expected))
+            << child->GetAnchoredOffset().x << " vs " << c.expected;
+    }
+}
+
+TEST_F(ControlLayoutTest, VisibilityBoxPassesOverNaNChildrenAndReplacesANaNSize)
+{
+    // A NaN in a child's box never widens the parent; a parent whose own size is NaN takes
+    // the children's extent instead.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ControlBase* parent = Keep(Make(100, 50, 10, 10));
+    ControlBase* child = Make(nan, 20, -5, 0);
+    ControlBase* wide = Make(30, 80, 90, 0);
+    parent->AddChild(child);
+    parent->AddChild(wide);
+    parent->ReprocessAnchoring();
+    const float* box = parent->GetVisibilityBox();
+    EXPECT_EQ(box[0], 10.0f);
+    EXPECT_EQ(box[2], 10.0f + 125.0f); // from the NaN child's left edge at -5 to 120
+    EXPECT_EQ(box[3], 10.0f + 80.0f);
+
+    ControlBase* odd = Keep(Make(nan, nan, 0, 0));
+    odd->AddChild(Make(40, 30, 2, 3));
+    odd->ReprocessAnchoring();
+    EXPECT_EQ(odd->GetVisibilityBox()[2], 42.0f);
+    EXPECT_EQ(odd->GetVisibilityBox()[3], 33.0f);
 }
 } // namespace

@@ -2,7 +2,10 @@
 // reports, the root-context and global-update lists and the shut-down order.
 #include "KilnUI/Context.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/DebugConsole.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/TouchManager.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 
@@ -72,6 +75,8 @@ class MgrRecordingContext : public KilnUI::ContextBase
 public:
     MgrRecordingContext(std::vector<std::string>& log, const char* name) : m_log(log), m_name(name) {}
     void Update(float) override { m_log.push_back(m_name); }
+    void CallAppRegainedFocusHandler() override { m_log.push_back(std::string(m_name) + "+"); }
+    void CallAppLostFocusHandler() override { m_log.push_back(std::string(m_name) + "-"); }
 
 private:
     std::vector<std::string>& m_log;
@@ -332,4 +337,74 @@ TEST(UIManagerTest, GlobalUpdateControlsRegisterAtInitializeAndLeaveWhenDestroye
     EXPECT_EQ(manager.GetGlobalUpdateCount(), 0u);
     manager.Update(0.016f);
     KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+}
+
+TEST(UIManagerTest, AppFocusReachesTheTouchManagerAndEveryContextInTheRootTrees)
+{
+    std::vector<std::string> calls;
+    KilnUI::KilnUI_UIManager manager;
+    MgrRecordingContext older(calls, "older");
+    MgrRecordingContext newer(calls, "newer");
+    MgrRecordingContext inner(calls, "inner");
+    MgrRecordingControl holder(calls, "holder");
+    MgrRecordingControl plain(calls, "plain");
+    newer.AddChild(&plain);
+    newer.AddChild(&holder);
+    holder.AddChild(&inner); // a context two levels down
+    manager.AddRootContext(&older);
+    manager.AddRootContext(&newer);
+    ASSERT_NE(manager.GetTouchManager(), nullptr);
+
+    manager.SetAppFocus(false);
+    EXPECT_FALSE(manager.GetTouchManager()->HasAppFocus());
+    EXPECT_EQ(calls, (std::vector<std::string>{"newer-", "inner-", "older-"}));
+    calls.clear();
+    manager.SetAppFocus(true);
+    EXPECT_TRUE(manager.GetTouchManager()->HasAppFocus());
+    EXPECT_EQ(calls, (std::vector<std::string>{"newer+", "inner+", "older+"}));
+
+    manager.Shutdown();
+    EXPECT_EQ(manager.GetTouchManager(), nullptr);
+    calls.clear();
+    manager.SetAppFocus(false); // no touch manager any more: the contexts still hear it
+    EXPECT_EQ(calls.size(), 3u);
+    holder.RemoveChild(&inner);
+    newer.RemoveChild(&holder);
+    newer.RemoveChild(&plain);
+    manager.RemoveRootContext(&older);
+    manager.RemoveRootContext(&newer);
+}
+
+TEST(UIManagerTest, ToolTipManagerLivesFromInitializeToShutdownOnTheModalLayer)
+{
+    KilnUI::KilnUI_UIManager manager;
+    EXPECT_EQ(manager.GetToolTipManager(), nullptr);
+    KilnUI::StartupDesc desc;
+    desc.modalLayer = 2;
+    ASSERT_TRUE(manager.Initialize(desc));
+    ASSERT_NE(manager.GetToolTipManager(), nullptr);
+    EXPECT_EQ(manager.GetToolTipManager()->GetLayer(), 2u);
+    manager.Update(0.016f);
+    manager.Update(0.016f);
+    EXPECT_EQ(manager.GetToolTipManager()->GetUpdateCount(), 2u);
+    manager.Shutdown();
+    EXPECT_EQ(manager.GetToolTipManager(), nullptr);
+    manager.Update(0.016f); // nothing to update, nothing to crash
+}
+
+TEST(UIManagerTest, InitializeHandsTheDefaultLayerToContextsAndTheDebugLayerToTheConsole)
+{
+    const uint32_t previous = KilnUI::ContextBase::GetDefaultUILayer();
+    {
+        KilnUI::KilnUI_UIManager manager;
+        KilnUI::StartupDesc desc;
+        desc.defaultLayer = 3;
+        desc.debugLayer = 9; // out of range: the default layer
+        ASSERT_TRUE(manager.Initialize(desc));
+        EXPECT_EQ(KilnUI::ContextBase::GetDefaultUILayer(), 3u);
+        EXPECT_EQ(KilnUI::DebugConsole::GetLayer(), 3);
+        manager.Shutdown();
+        EXPECT_EQ(KilnUI::DebugConsole::GetLayer(), -1);
+    }
+    KilnUI::ContextBase::SetDefaultUILayer(previous);
 }
