@@ -2,7 +2,9 @@
 #include "KilnUI/Manager/UIManager.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/Log.h"
@@ -61,6 +63,8 @@ void KilnUI_UIManager::Update(float frameTime)
         }
     }
 
+    // Controls destroyed by callbacks during the update keep their memory until it ends.
+    ControlPassScope pass;
     for (ControlBase* control : m_PendingModalPops)
     {
         auto found = std::find(m_ModalStack.begin(), m_ModalStack.end(), control);
@@ -77,11 +81,16 @@ void KilnUI_UIManager::Update(float frameTime)
         if (!m_ModalStack[i]->IsHidden())
             m_ModalStack[i]->Update(frameTime);
 
+    if (ContextBase* popup = GetCurrentPopup())
+        if (!IsPopupQueueDisabled())
+            popup->Update(frameTime);
+
     GetLock();
     for (size_t i = 0; i < m_roots.size(); ++i)
         if (!m_roots[i]->IsHidden())
             m_roots[i]->Update(frameTime);
     ReleaseLock();
-    // Tooltips, the hover re-send and the world cursor come with their managers and input.
+    // Tooltips and the world cursor come with their managers.
+    HoverResend(frameTime);
 }
 } // namespace KilnUI

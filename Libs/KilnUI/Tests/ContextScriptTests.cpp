@@ -168,11 +168,11 @@ TEST_F(ContextTest, ControlBaseAndManagerMethods)
     const std::string log = ReadLog("UserInterface.log");
     EXPECT_NE(log.find("UILua: only\r\n"), std::string::npos);
     EXPECT_EQ(log.find("UILua: one"), std::string::npos) << "two texts write nothing";
-    const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    auto has = [&trace](const char* line) { return std::find(trace.begin(), trace.end(), line) != trace.end(); };
-    EXPECT_TRUE(has("UIManager QueuePopup 0"));
-    EXPECT_TRUE(has("UIManager PushModal 0")) << "false passes false";
-    EXPECT_TRUE(has("UIManager PushModal 1")) << "0 passes true";
+    EXPECT_TRUE(m_Manager->IsInPopupQueue(context)) << "nil priority queues with 0";
+    EXPECT_EQ(m_Manager->GetPopupPriority(context), 0u);
+    EXPECT_EQ(m_Manager->GetModalStackSize(), 2u) << "both pushes reach the stack";
+    EXPECT_TRUE(m_Manager->IsTopModal(box));
+    m_Manager->PopAllInterrupts();
     Platform::StandInTrace::Disable();
 }
 
