@@ -76,6 +76,9 @@ bool ControlBase::BaseProcessInput(const InputStruct& input, const ZhqVector2& p
     if (reset.tutorial && !(m_uFlags & TUTORIAL_HIGHLIGHT))
         return false;
 
+    // Only a tooltip or a mouse-over request needs the hit test.
+    if (!(m_uFlags & TOOLTIP_ENABLED) && !(m_uMouseFlags & MOUSE_NEEDS_MOUSE_OVER))
+        return false;
     const ZhqVector2 pointer = PointerPosition();
     const bool hit = TestHit(pointer, parentOrigin);
     // Touch tooltips (pointer updates) come with the touch manager.

@@ -10,6 +10,7 @@ namespace KilnUI
 namespace
 {
 thread_local int t_iPassDepth = 0;
+thread_local size_t t_uHeldBack = 0; // the list's size, read without touching the list
 
 struct HeldBack
 {
@@ -38,6 +39,7 @@ ControlPassScope::~ControlPassScope()
     for (size_t i = 0; i < list.size(); ++i)
         list[i].cache->Return(list[i].object);
     list.clear();
+    t_uHeldBack = 0;
 }
 
 bool HoldBackDestroyed(void* object, UIObjectCache& cache)
@@ -45,17 +47,20 @@ bool HoldBackDestroyed(void* object, UIObjectCache& cache)
     if (t_iPassDepth == 0)
         return false;
     HeldBackList().push_back(HeldBack{object, &cache});
+    t_uHeldBack = HeldBackList().size();
     return true;
 }
 
 size_t GetHeldBackCount()
 {
-    return HeldBackList().size();
+    return t_uHeldBack;
 }
 
 bool WasDestroyedInPass(const void* object)
 {
     // Usually empty: a few entries at most while a pass runs.
+    if (t_uHeldBack == 0)
+        return false;
     for (const HeldBack& held : HeldBackList())
         if (held.object == object)
             return true;
