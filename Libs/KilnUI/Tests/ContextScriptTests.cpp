@@ -134,6 +134,9 @@ TEST_F(ContextTest, ControlBaseAndManagerMethods)
         {"local hidden = 0; Controls.Empty:RegisterWhenHidden(function() hidden = hidden + 1 end);"
          "Controls.Empty:SetShow(false); r = tostring(Controls.Empty:IsHidden()) .. hidden",
          "true1"},
+        {"local hidden = 0; Controls.C:RegisterWhenHidden(function() hidden = hidden + 1 end);"
+         "Controls.C:SetHide(true); Controls.C:SetHide(true); r = hidden",
+         "2"},
         {"r = #Controls.Empty:GetChildren() .. ',' .. #Controls.Box:GetChildren()", "0,3"},
         {"Controls.Box:SetToolTipString(''); r = tostring(Controls.Box:IsToolTipEnabled())", "false"},
         {"Controls.Box:SetToolTipString(string.rep('x', 10000)); r = tostring(Controls.Box:IsToolTipEnabled())",
