@@ -1,6 +1,6 @@
 // Control input: the walk over the children, hit tests, mouse consumption and focus search.
-#include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Context.h"
+#include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Manager/InputStruct.h"

@@ -43,7 +43,8 @@ bool OfferTo(const std::vector<KilnUI_UIManager::InputDelegate>& list, const Inp
     return false;
 }
 
-void Unlink(std::vector<KilnUI_UIManager::InputDelegate>& list, const KilnUI_UIManager::InputDelegate& processor)
+void Unlink(std::vector<KilnUI_UIManager::InputDelegate>& list,
+            const KilnUI_UIManager::InputDelegate& processor)
 {
     list.erase(std::remove(list.begin(), list.end(), processor), list.end());
 }
@@ -207,8 +208,9 @@ void KilnUI_UIManager::HoverResend(float frameTime)
         return;
     uint8_t buttons = GetMouseButtonBits() | InputStruct::kHoverResend;
     AddModifierBits(buttons);
-    InputStruct input = InputStruct::Pointer(kMouseMove, static_cast<int16_t>(Platform::WrapToInt32(m_Mouse.position.x)),
-                                             static_cast<int16_t>(Platform::WrapToInt32(m_Mouse.position.y)), buttons);
+    InputStruct input =
+        InputStruct::Pointer(kMouseMove, static_cast<int16_t>(Platform::WrapToInt32(m_Mouse.position.x)),
+                             static_cast<int16_t>(Platform::WrapToInt32(m_Mouse.position.y)), buttons);
     // Kept as scripts see it: the normalized pair truncated to whole numbers.
     input.m_fNormalizedX = static_cast<float>(Platform::WrapToInt32(m_Mouse.normalized.x));
     input.m_fNormalizedY = static_cast<float>(Platform::WrapToInt32(m_Mouse.normalized.y));

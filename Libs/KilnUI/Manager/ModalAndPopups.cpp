@@ -13,7 +13,7 @@ namespace KilnUI
 {
 namespace
 {
-constexpr uint32_t kHeadPriority = 9999; // goes to the head with the head's priority
+constexpr uint32_t kHeadPriority = 9999;  // goes to the head with the head's priority
 constexpr uint32_t kZeroPriority = 10000; // counts as 0
 } // namespace
 
@@ -122,7 +122,8 @@ void KilnUI_UIManager::QueuePopup(ContextBase* context, uint32_t priority)
     }
     ContextBase* previous = GetCurrentPopup();
     context->SetFlags(ContextBase::IN_POPUP_QUEUE);
-    m_PopupQueue.insert(m_PopupQueue.begin() + static_cast<std::ptrdiff_t>(insertAt), PopupEntry{context, effective});
+    m_PopupQueue.insert(m_PopupQueue.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                        PopupEntry{context, effective});
     if (insertAt == 0)
     {
         if (previous)

@@ -2,7 +2,7 @@
 // The UI manager: the root object of the UI framework (one per process). It owns the root
 // contexts, the global-update list, the style documents, colours and screen metrics and the
 // render layers, starts up from a StartupDesc, updates once per frame and shuts down in a
-// fixed order. Drawing, fonts, input routing, textures and the helper managers (tooltips,
+// fixed order. Drawing, fonts, textures and the helper managers (tooltips,
 // touch, tutorial overlay, icons) are not here yet: their members are stand-ins, gathered in
 // UIManagerStandIns.cpp, which also says what replaces each.
 #include "KilnUI/Manager/Colors.h"

@@ -135,8 +135,12 @@ protected:
             m_Manager->AddRootContext(context);
         return context;
     }
-    void Forget(ContextBase* context) { m_Contexts.erase(std::find(m_Contexts.begin(), m_Contexts.end(), context)); }
-    RouteProbe* Probe(const char* name, ControlBase* parent, float w = 100, float h = 100, float x = 0, float y = 0)
+    void Forget(ContextBase* context)
+    {
+        m_Contexts.erase(std::find(m_Contexts.begin(), m_Contexts.end(), context));
+    }
+    RouteProbe* Probe(const char* name, ControlBase* parent, float w = 100, float h = 100, float x = 0,
+                      float y = 0)
     {
         auto* probe = new RouteProbe(name, &m_Trace);
         probe->SetSizeVal(w, h);
@@ -156,8 +160,8 @@ protected:
     bool Click()
     {
         const ZhqVector2 at = m_Manager->GetMouseState().position;
-        return m_Manager->ProcessInput(
-            InputStruct::Pointer(13, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), InputStruct::kLeftButton));
+        return m_Manager->ProcessInput(InputStruct::Pointer(
+            13, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), InputStruct::kLeftButton));
     }
 
     Trace m_Trace;
@@ -203,7 +207,13 @@ TEST_F(ModalRoutingTest, PopupQueueOrderAndPriorities)
         {"A 8 raises", [&] { m.QueuePopup(a, 8); }, "A8s* "},
         {"B 10000 counts as 0", [&] { m.QueuePopup(b, 10000); }, "A8s* B0h "},
         {"C 9999 takes the head's priority", [&] { m.QueuePopup(c, 9999); }, "A8h B0h C8s* "},
-        {"null does nothing", [&] { m.QueuePopup(nullptr, 1); m.DequeuePopup(nullptr); }, "A8h B0h C8s* "},
+        {"null does nothing",
+         [&]
+         {
+             m.QueuePopup(nullptr, 1);
+             m.DequeuePopup(nullptr);
+         },
+         "A8h B0h C8s* "},
         {"dequeue a waiting one", [&] { m.DequeuePopup(b); }, "A8h C8s* "},
         {"dequeue the current one", [&] { m.DequeuePopup(c); }, "A8s* "},
     };
@@ -248,7 +258,8 @@ TEST_F(ModalRoutingTest, ModalStackPushPopAndInputBlocking)
     EXPECT_TRUE(m.IsTopModal(a));
     EXPECT_FALSE(a->IsHidden()) << "a pushed control is shown";
     EXPECT_TRUE(holder->IsHidden()) << "its context is left alone";
-    EXPECT_EQ(a->GetFlags() & (ControlBase::SKIPPED | ControlBase::MODAL), ControlBase::SKIPPED | ControlBase::MODAL);
+    EXPECT_EQ(a->GetFlags() & (ControlBase::SKIPPED | ControlBase::MODAL),
+              ControlBase::SKIPPED | ControlBase::MODAL);
 
     // A visible modal that takes nothing still blocks the roots; with 0x200 it lets them have it.
     Click();
@@ -376,8 +387,9 @@ TEST_F(ModalRoutingTest, RoutingOrderProcessorsAndRoots)
     m.SetDragFocus(nullptr);
 
     EXPECT_TRUE(InputStruct::Pointer(12, 0, 0, InputStruct::kLeftButton).IsAnyButtonDown());
-    EXPECT_FALSE(InputStruct::Pointer(12, 0, 0, InputStruct::kShift | InputStruct::kControl | InputStruct::kAlt)
-                     .IsAnyButtonDown());
+    EXPECT_FALSE(
+        InputStruct::Pointer(12, 0, 0, InputStruct::kShift | InputStruct::kControl | InputStruct::kAlt)
+            .IsAnyButtonDown());
 }
 
 TEST_F(ModalRoutingTest, MouseOverListAndMouseOverWorld)
@@ -390,7 +402,15 @@ TEST_F(ModalRoutingTest, MouseOverListAndMouseOverWorld)
     RouteProbe* b = Probe("B", root, 100, 100, 200, 0);
     a->SetMouseBits(ControlBase::MOUSE_NEEDS_MOUSE_OVER | ControlBase::MOUSE_CONSUME_MOVE);
     b->SetMouseBits(ControlBase::MOUSE_NEEDS_MOUSE_OVER | ControlBase::MOUSE_CONSUME_MOVE);
-    auto events = [&] { Trace only; for (const std::string& line : m_Trace) if (line[0] == '+' || line[0] == '-') only.push_back(line); m_Trace.clear(); return only; };
+    auto events = [&]
+    {
+        Trace only;
+        for (const std::string& line : m_Trace)
+            if (line[0] == '+' || line[0] == '-')
+                only.push_back(line);
+        m_Trace.clear();
+        return only;
+    };
 
     struct Step
     {
@@ -400,12 +420,12 @@ TEST_F(ModalRoutingTest, MouseOverListAndMouseOverWorld)
         std::vector<uint32_t> world;
     };
     const Step steps[] = {
-        {500, 500, false, {}, {1}},           // nobody: world once
-        {600, 600, false, {}, {1}},           // nothing more
-        {10, 10, true, {"+A"}, {1, 0}},       // over A: granted, world false
-        {20, 20, true, {}, {1, 0}},           // still A: no second grant, no loss
+        {500, 500, false, {}, {1}},            // nobody: world once
+        {600, 600, false, {}, {1}},            // nothing more
+        {10, 10, true, {"+A"}, {1, 0}},        // over A: granted, world false
+        {20, 20, true, {}, {1, 0}},            // still A: no second grant, no loss
         {210, 10, true, {"-A", "+B"}, {1, 0}}, // to B
-        {900, 10, false, {"-B"}, {1, 0, 1}},  // leaving everything
+        {900, 10, false, {"-B"}, {1, 0, 1}},   // leaving everything
     };
     for (const Step& step : steps)
     {
