@@ -286,4 +286,48 @@ TEST_F(ContextTest, CyclesLeaveNothingBehind)
     EXPECT_EQ(threads(), threadCount);
     EXPECT_LE(memory(), kilobytes + 8) << "Lua memory stays flat";
 }
+
+// The control an enter callback grants the mouse-over to, from Lua.
+KilnUI::ControlBase* g_pNestedGrantTarget = nullptr;
+
+int GrantNestedFromLua(lua_State*)
+{
+    if (g_pNestedGrantTarget)
+        g_pNestedGrantTarget->GrantedMouseOver();
+    return 0;
+}
+
+TEST_F(ContextTest, AGrantInsideAnEnterCallbackDoesNothing)
+{
+    KilnUI::LuaContext* context = Load("Nested", R"(<Context Name="Nested">
+          <Container ID="Outer" Size="40,30"><Container ID="Inner" Size="10,10"/></Container>
+        </Context>)",
+                                       R"(
+        entered = ""
+        Controls.Outer:RegisterMouseEnterCallback(function() entered = entered .. "outer;"; GrantNested() end)
+        Controls.Inner:RegisterMouseEnterCallback(function() entered = entered .. "inner;" end)
+        Controls.Inner:RegisterMouseExitCallback(function() entered = entered .. "left;" end)
+    )");
+    ASSERT_NE(context, nullptr);
+    {
+        KilnUI::ScopedUILock ui;
+        LuaSystem::ScopedLock lua;
+        lua_State* thread = context->GetThread()->GetThread();
+        lua_pushcfunction(thread, &GrantNestedFromLua);
+        lua_setglobal(thread, "GrantNested");
+    }
+    KilnUI::ControlBase* outer = context->InternalLookUpControl("Outer");
+    KilnUI::ControlBase* inner = context->InternalLookUpControl("Inner");
+    ASSERT_TRUE(outer && inner);
+    g_pNestedGrantTarget = inner;
+    outer->GrantedMouseOver();
+    EXPECT_EQ(Global(context, "entered"), "outer;") << Reports();
+    EXPECT_TRUE(outer->HasMouseOver());
+    EXPECT_FALSE(inner->HasMouseOver()) << "the nested grant did nothing";
+    g_pNestedGrantTarget = nullptr;
+    inner->GrantedMouseOver();
+    inner->LostMouseOver();
+    EXPECT_EQ(Global(context, "entered"), "outer;inner;left;");
+    outer->LostMouseOver();
+}
 } // namespace
