@@ -46,6 +46,14 @@ class TutorialManager
 public:
     void SetState(int32_t state);
     int32_t GetState() const { return m_iState; }
+    // Set while the input walk is inside a highlighted control's subtree.
+    bool insideHighlight = false;
+    // Takes no input yet.
+    bool ProcessInput(const InputStruct& input)
+    {
+        (void)input;
+        return false;
+    }
 
 private:
     int32_t m_iState = 0;

@@ -41,4 +41,17 @@ struct ContextOptions
 // The control tree (one line per control: type, ID, label text), then the new lines of
 // "Lua.log" and "UserInterface.log"; a line starting with "error:" when nothing could run.
 std::string RunContext(const ContextOptions& options);
+
+// A Lua context run as the one root context while host events are replayed from a file, one
+// per line: "move x y", "button n", "wheel h d", "key down|up code", "char c", "focus 0|1",
+// "touch down|move x y id", "touch up id", "frame dt" ('#' starts a comment). Prints each
+// line after "> ", the UI events delivered, the script's printed lines and "result 0|1".
+// A malformed line stops the replay with "error: line N: ..."; the status is then 1.
+struct InputOptions
+{
+    std::string contentRoot; // the folder the context's files are in
+    std::string name; // the context's files below it, without extension
+    std::string eventsPath;
+};
+int RunInput(const InputOptions& options, std::string& out);
 } // namespace UiHarness

@@ -1,5 +1,6 @@
 // uiharness [--draws] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]
 // uiharness --context ASSETS [NAME [FRAMES [EDITFRAME LINE]]]
+// uiharness --input FOLDER NAME EVENTS
 #include "UiHarness/UiHarness.h"
 
 #include <cstdint>
@@ -9,6 +10,22 @@
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--input")
+    {
+        if (argc != 5)
+        {
+            std::fprintf(stderr, "usage: uiharness --input FOLDER NAME EVENTS\n");
+            return 2;
+        }
+        UiHarness::InputOptions input;
+        input.contentRoot = argv[2];
+        input.name = argv[3];
+        input.eventsPath = argv[4];
+        std::string text;
+        const int status = UiHarness::RunInput(input, text);
+        std::fputs(text.c_str(), stdout);
+        return status;
+    }
     if (argc > 1 && std::string(argv[1]) == "--context")
     {
         if (argc < 3)

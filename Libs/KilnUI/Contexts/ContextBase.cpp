@@ -1,4 +1,5 @@
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Core/ControlPass.h"
 
 #include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ClassStatics.h"
@@ -93,6 +94,9 @@ void ContextBase::Update(float dt)
 bool ContextBase::ProcessInput(const InputStruct& input, const ZhqVector2& position)
 {
     if (ControlBase::ProcessInput(input, position))
+        return true;
+    // A callback of the walk destroyed this context.
+    if (WasDestroyedInPass(this))
         return true;
     return m_InputHandler ? m_InputHandler(input) : false;
 }

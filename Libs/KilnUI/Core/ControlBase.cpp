@@ -1,4 +1,5 @@
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/ControlPass.h"
 
 #include "KilnUI/Contexts/ContextBase.h"
 
@@ -69,6 +70,7 @@ ControlBase::~ControlBase()
         m_pToolTipString = nullptr;
     }
     m_uFlags &= POOLED;
+    m_uMouseFlags = 0;
     if (m_pChildren)
     {
         for (uint32_t i = 0; i < m_pChildren->m_uCount; ++i)
@@ -98,7 +100,8 @@ void ControlBase::DestroyAndReturn(UIObjectCache& cache)
     LuaSystem::LiveObjects::UnregisterAll(this);
     const bool pooled = (m_uFlags & POOLED) != 0;
     this->~ControlBase();
-    if (pooled)
+    // During a pass the memory waits (see ControlPass.h).
+    if (pooled && !HoldBackDestroyed(this, cache))
         cache.Return(this);
 }
 
@@ -297,6 +300,14 @@ void ControlBase::SetDisabled(bool disabled)
         m_uFlags |= DISABLED;
     else
         m_uFlags &= ~DISABLED;
+    // A disabled control gives up the mouse-over.
+    if (disabled && (m_uMouseFlags & MOUSE_HAS_MOUSE_OVER))
+    {
+        m_uMouseFlags &= ~MOUSE_HAS_MOUSE_OVER;
+        if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
+            manager->RemoveMouseOver(this);
+        ShowMouseOverChildren(false);
+    }
 }
 
 void ControlBase::SetHide(bool hide)

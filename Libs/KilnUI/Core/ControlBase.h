@@ -284,6 +284,10 @@ public:
     ControlBase* FindCurrentFocus();
     // The control with the next focus stop after (or before) `current`, wrapping once.
     ControlBase* FindNextFocus(int32_t current, bool backwards);
+    // The pointer is over this control at `localPoint` (relative to the parent's origin): the
+    // tooltip manager hears of it, and the mouse-over callback gets the point relative to
+    // this control's top-left corner. Only for controls with a tooltip.
+    void StartRaisingToolTip(const ZhqVector2& localPoint);
 
 protected:
     // The nearest ancestor size that is not computed from its children (the screen at the root).

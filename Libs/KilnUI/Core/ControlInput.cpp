@@ -1,6 +1,8 @@
 // Control input: the walk over the children, hit tests, mouse consumption and focus search.
+#include "KilnUI/Context.h"
 #include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/LuaLock.h"
@@ -26,11 +28,34 @@ bool ControlBase::ProcessInput(const InputStruct& input, const ZhqVector2& posit
 {
     if (BaseProcessInput(input, position))
         return true;
+    // Destroyed by a callback of the walk: nothing of it is read again.
+    if (WasDestroyedInPass(this))
+        return true;
     return DoConsumeMouse(static_cast<uint8_t>(input.GetMessageType()), position);
 }
 
 bool ControlBase::BaseProcessInput(const InputStruct& input, const ZhqVector2& parentOrigin)
 {
+    // While a tutorial runs, only highlighted controls and their subtrees react. The marker
+    // says the walk is inside one; the control that set it resets it on every way out, so a
+    // consumed input cannot leave it set for the next walk.
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    TutorialManager* tutorial = manager && (manager->flags & KilnUI_UIManager::kFlagTutorialMode)
+                                    ? &manager->GetTutorialManager()
+                                    : nullptr;
+    const bool wasInside = tutorial && tutorial->insideHighlight;
+    if (tutorial && (m_uFlags & TUTORIAL_HIGHLIGHT))
+        tutorial->insideHighlight = true;
+    struct ResetMarker
+    {
+        TutorialManager* tutorial;
+        ~ResetMarker()
+        {
+            if (tutorial)
+                tutorial->insideHighlight = false;
+        }
+    } reset{tutorial && !wasInside ? tutorial : nullptr};
+
     if (m_pChildren)
     {
         const ZhqVector2 origin(parentOrigin.x + m_AnchoredOffset.x, parentOrigin.y + m_AnchoredOffset.y);
@@ -42,12 +67,47 @@ bool ControlBase::BaseProcessInput(const InputStruct& input, const ZhqVector2& p
                 continue;
             if (child->ProcessInput(input, origin))
                 return true;
-            // A handler added or removed children: the walk cannot go on safely.
-            if (!m_pChildren || m_pChildren->m_uCount != count)
+            // A handler destroyed this control, or added or removed children: the walk
+            // cannot go on safely.
+            if (WasDestroyedInPass(this) || !m_pChildren || m_pChildren->m_uCount != count)
                 return true;
         }
     }
+    if (reset.tutorial && !(m_uFlags & TUTORIAL_HIGHLIGHT))
+        return false;
+
+    // Only a tooltip or a mouse-over request needs the hit test.
+    if (!(m_uFlags & TOOLTIP_ENABLED) && !(m_uMouseFlags & MOUSE_NEEDS_MOUSE_OVER))
+        return false;
+    const ZhqVector2 pointer = PointerPosition();
+    const bool hit = TestHit(pointer, parentOrigin);
+    // Touch tooltips (pointer updates) come with the touch manager.
+    if ((m_uFlags & TOOLTIP_ENABLED) && hit && input.GetMessageType() == 12)
+        StartRaisingToolTip(ZhqVector2(pointer.x - parentOrigin.x, pointer.y - parentOrigin.y));
+    // The callback may have destroyed this control.
+    if (WasDestroyedInPass(this))
+        return true;
+    if ((m_uMouseFlags & MOUSE_NEEDS_MOUSE_OVER) && hit)
+        if (KilnUI_UIManager* current = KilnUI_UIManager::GetGlobal())
+            current->RequestMouseOver(this);
     return false;
+}
+
+void ControlBase::StartRaisingToolTip(const ZhqVector2& localPoint)
+{
+    // No tooltip manager yet: only the mouse-over callback runs.
+    if (!(m_uFlags & TOOLTIP_ENABLED) || !m_MouseOverCallback.HasRef())
+        return;
+    const Lua::Function callback = m_MouseOverCallback;
+    LuaSystem::ScopedLock lock;
+    lua_State* state = callback.GetState();
+    if (!state || !callback.IsFunction())
+        return;
+    PushSelf(state);
+    Lua::Object self = Lua::Object(state, -1);
+    lua_pop(state, 1);
+    callback.Call({Lua::Argument(self), Lua::Argument(static_cast<double>(localPoint.x - m_AnchoredOffset.x)),
+                   Lua::Argument(static_cast<double>(localPoint.y - m_AnchoredOffset.y))});
 }
 
 bool ControlBase::TestHit(const ZhqVector2& point, const ZhqVector2& position)

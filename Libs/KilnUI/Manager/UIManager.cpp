@@ -235,8 +235,28 @@ void KilnUI_UIManager::QueueModalPop(ControlBase* control)
 
 void KilnUI_UIManager::ForgetControl(ControlBase* control)
 {
-    for (std::vector<ControlBase*>* list : {&m_GlobalUpdate, &m_ModalStack, &m_PendingModalPops})
+    for (std::vector<ControlBase*>* list :
+         {&m_GlobalUpdate, &m_ModalStack, &m_PendingModalPops, &m_MouseOver, &m_MouseOverRequests})
         list->erase(std::remove(list->begin(), list->end(), control), list->end());
+    // A destroyed context leaves the popup queue (also during a hot load); the next entry
+    // becomes the shown popup.
+    for (size_t i = 0; i < m_PopupQueue.size(); ++i)
+    {
+        if (static_cast<ControlBase*>(m_PopupQueue[i].context) != control)
+            continue;
+        if (i == 0 && m_bHasCurrentPopup)
+        {
+            m_bHasCurrentPopup = false;
+            m_PopupQueue.erase(m_PopupQueue.begin());
+            if (!m_PopupQueue.empty())
+                ShowPopupHead();
+        }
+        else
+        {
+            m_PopupQueue.erase(m_PopupQueue.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        break;
+    }
     // No call on a dying control: the focus just forgets it.
     if (m_pDragFocus == control)
         m_pDragFocus = nullptr;

@@ -2,7 +2,7 @@
 // The UI manager: the root object of the UI framework (one per process). It owns the root
 // contexts, the global-update list, the style documents, colours and screen metrics and the
 // render layers, starts up from a StartupDesc, updates once per frame and shuts down in a
-// fixed order. Drawing, fonts, input routing, textures and the helper managers (tooltips,
+// fixed order. Drawing, fonts, textures and the helper managers (tooltips,
 // touch, tutorial overlay, icons) are not here yet: their members are stand-ins, gathered in
 // UIManagerStandIns.cpp, which also says what replaces each.
 #include "KilnUI/Manager/Colors.h"
@@ -205,6 +205,26 @@ public:
     void SetMousePos(float x, float y);
     // Moves the pointer to a new position: delta, last position and the normalized pair.
     void MoveMouseTo(const ZhqVector2& position);
+    // Functions offered every record before (pre) or after (post) the UI; the first that
+    // returns true takes it. Registration order, duplicates allowed; Remove unlinks every
+    // equal entry. They must not add or remove processors while they run.
+    using InputDelegate = fastdelegate::FastDelegate1<const InputStruct&, bool>;
+    void AddInputPreProcessor(InputDelegate processor);
+    void RemoveInputPreProcessor(InputDelegate processor);
+    void AddInputPostProcessor(InputDelegate processor);
+    void RemoveInputPostProcessor(InputDelegate processor);
+    // A control under the pointer that needs the mouse-over asks for it during a move; the
+    // move's end grants it to the askers and takes it from the rest.
+    virtual void RequestMouseOver(ControlBase* control);
+    // Drops the first entry of the control from the mouse-over list, without telling it.
+    virtual void RemoveMouseOver(ControlBase* control);
+    size_t GetMouseOverCount() const { return m_MouseOver.size(); }
+    ControlBase* GetMouseOverControl(size_t position) const
+    {
+        return position < m_MouseOver.size() ? m_MouseOver[position] : nullptr;
+    }
+    // The resting pointer's periodic synthetic move (part of Update).
+    void HoverResend(float frameTime);
 
     // ---- Layouts: the control factory, styles, colours and the screen metrics.
     ControlBase* BuildControl(const XML::Element& element, ContextBase* context);
@@ -278,16 +298,31 @@ public:
     static int lReleaseTextureByName(lua_State* state);
     static int lReleaseAndUnloadTextureByName(lua_State* state);
     static void Log(const char* text);
-    // ---- Modal stack and popup queue (stand-ins: calls are recorded, queries answer false).
+    // ---- Modal stack and popup queue (Manager/ModalAndPopups.cpp). The top of the stack alone
+    // takes input; the head of the queue is the one popup shown. `flag` has no effect here.
     virtual void PushModal(ControlBase* control, bool flag);
+    // The pop is done at the next Update; the control is hidden at once.
     virtual void PopModal(ControlBase* control);
     virtual bool IsModal(ControlBase* control);
     virtual bool IsTopModal(ControlBase* control);
+    bool IsModalStackEmpty() const { return m_ModalStack.empty(); }
+    size_t GetModalStackSize() const { return m_ModalStack.size(); }
+    size_t GetPendingModalPopCount() const { return m_PendingModalPops.size(); }
+    ControlBase* GetTopModal() const { return m_ModalStack.empty() ? nullptr : m_ModalStack.back(); }
+    // Priority 9999: at the head with the head's priority; 10000 counts as 0.
     virtual void QueuePopup(ContextBase* context, uint32_t priority);
     virtual void DequeuePopup(ContextBase* context);
     virtual bool IsInPopupQueue(ContextBase* context);
+    bool IsPopupQueueEmpty() const { return m_PopupQueue.empty(); }
+    // The shown popup (the head), null when none is current.
+    ContextBase* GetCurrentPopup() const;
+    // The priority of a queued context (0 when it is not queued).
+    uint32_t GetPopupPriority(const ContextBase* context) const;
+    // ---- Whole-UI updates (Manager/SystemUpdates.cpp), broadcast as SystemUpdateUI events.
     virtual void RequestReloadUI();
+    virtual void ImmediateReloadUI();
     virtual void RequestReprocessAnchoring();
+    virtual void HideAll(bool hide);
     // ---- File watches (FileWatches.cpp).
     void AddFileChangedWatch(const char16_t* path, fastdelegate::FastDelegate1<const char16_t*> watch);
     void RemoveFileChangedWatch(const char16_t* path);
@@ -464,6 +499,12 @@ protected:
     virtual void WriteAllocationReport() {}
     virtual void WriteControlReport() {}
     virtual void CreateToolTipManager(uint32_t layer);
+    // The modal update pass skips a control for which this is true.
+    virtual bool ShouldSkipModalUpdate(ControlBase* control)
+    {
+        (void)control;
+        return false;
+    }
 
 private:
     struct LayerEntry
@@ -534,6 +575,20 @@ private:
     int32_t m_iContextDepth = 0;
     std::vector<std::u16string> m_ContentRoots;
     std::unique_ptr<FileSystem::FileWatcher> m_pWatcher;
+    struct PopupEntry
+    {
+        ContextBase* context;
+        uint32_t priority;
+    };
+    void ShowPopupHead();
+    std::vector<PopupEntry> m_PopupQueue; // high priority first
+    bool m_bHasCurrentPopup = false; // the head is the current popup
+    std::vector<ControlBase*> m_MouseOver;
+    std::vector<ControlBase*> m_MouseOverRequests;
+    std::vector<InputDelegate> m_PreProcessors;
+    std::vector<InputDelegate> m_PostProcessors;
+    ZhqVector2 m_LastResendPosition;
+    float m_fResendTimer = 0.0f;
 };
 
 } // namespace KilnUI

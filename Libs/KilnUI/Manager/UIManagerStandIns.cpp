@@ -6,8 +6,6 @@
 // - the host-event pre-processors (the automation hook): the input routing work's record
 //   pre-processors;
 // - the context allowance (a limit tests set on contexts taken): the UI memory report work;
-// - the modal stack and popup queue (recorded; queries answer false), RequestReloadUI and
-//   RequestReprocessAnchoring (nothing): the UI input work;
 // - the tutorial manager object and CreateToolTipManager: the UI helper managers work.
 #include "KilnUI/Manager/UIManager.h"
 
@@ -146,11 +144,6 @@ int32_t KilnUI_UIManager::GetContextBlocksAvailable()
     return g_blocksAvailable.load();
 }
 
-void KilnUI_UIManager::PopAllInterrupts()
-{
-    StandInTrace("PopAllInterrupts");
-}
-
 TutorialManager& KilnUI_UIManager::GetTutorialManager()
 {
     if (!m_tutorial)
@@ -164,49 +157,6 @@ void KilnUI_UIManager::CreateToolTipManager(uint32_t layer)
     if (!m_pToolTips)
         m_pToolTips = new ToolTipManager();
     m_pToolTips->Initialize(layer);
-}
-
-void KilnUI_UIManager::PushModal(ControlBase*, bool flag)
-{
-    StandInTrace(std::string("PushModal ") + (flag ? "1" : "0"));
-}
-
-void KilnUI_UIManager::PopModal(ControlBase*)
-{
-    StandInTrace("PopModal");
-}
-
-bool KilnUI_UIManager::IsModal(ControlBase*)
-{
-    return false;
-}
-
-bool KilnUI_UIManager::IsTopModal(ControlBase*)
-{
-    return false;
-}
-
-void KilnUI_UIManager::QueuePopup(ContextBase*, uint32_t priority)
-{
-    StandInTrace("QueuePopup " + std::to_string(priority));
-}
-
-void KilnUI_UIManager::DequeuePopup(ContextBase*)
-{
-    StandInTrace("DequeuePopup");
-}
-
-bool KilnUI_UIManager::IsInPopupQueue(ContextBase*)
-{
-    return false;
-}
-
-void KilnUI_UIManager::RequestReloadUI()
-{
-}
-
-void KilnUI_UIManager::RequestReprocessAnchoring()
-{
 }
 
 } // namespace KilnUI

@@ -2,7 +2,9 @@
 #include "KilnUI/Manager/UIManager.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Managers/ToolTipManager.h"
@@ -62,6 +64,8 @@ void KilnUI_UIManager::Update(float frameTime)
         }
     }
 
+    // Controls destroyed by callbacks during the update keep their memory until it ends.
+    ControlPassScope pass;
     for (ControlBase* control : m_PendingModalPops)
     {
         auto found = std::find(m_ModalStack.begin(), m_ModalStack.end(), control);
@@ -78,6 +82,10 @@ void KilnUI_UIManager::Update(float frameTime)
         if (!m_ModalStack[i]->IsHidden())
             m_ModalStack[i]->Update(frameTime);
 
+    if (ContextBase* popup = GetCurrentPopup())
+        if (!IsPopupQueueDisabled())
+            popup->Update(frameTime);
+
     GetLock();
     for (size_t i = 0; i < m_roots.size(); ++i)
         if (!m_roots[i]->IsHidden())
@@ -85,7 +93,7 @@ void KilnUI_UIManager::Update(float frameTime)
     ReleaseLock();
     if (m_pToolTips)
         m_pToolTips->Update(frameTime);
-    // The hover re-send comes with the input routing.
+    HoverResend(frameTime);
     if (m_pWorldCursorAnim)
         m_pWorldCursorAnim->Update(frameTime);
 }

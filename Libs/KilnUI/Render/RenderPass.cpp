@@ -137,11 +137,16 @@ void KilnUI_UIManager::RenderPasses()
         if (context && !context->IsHidden())
             context->Render(nullptr, ControlBase::NO_OFFSET, kOne, kOne, kZero);
     }
-    // The popup queue comes with the modal stack work.
+    ContextBase* popup = GetCurrentPopup();
+    if (popup && !popup->IsHidden() && !IsPopupQueueDisabled())
+        popup->Render(nullptr, ControlBase::NO_OFFSET, kOne, kOne, kZero);
     Graphics::CommandStream* modal = GetNamedLayerStream(kModalLayer);
-    for (ControlBase* control : m_ModalStack)
+    // By index: a render callback may change the stack.
+    for (size_t i = 0; i < m_ModalStack.size(); ++i)
     {
-        if (control && (control->GetFlags() & ControlBase::MODAL) && !control->IsHidden())
+        ControlBase* control = m_ModalStack[i];
+        if (control && (control->GetFlags() & ControlBase::MODAL) && !control->IsHidden() &&
+            !ShouldSkipModalUpdate(control))
             control->Render(modal, ControlBase::NO_OFFSET, kOne, kOne, kZero);
     }
     // Tooltips draw here once the tooltip manager exists; then the shown world cursor.

@@ -134,6 +134,9 @@ TEST_F(ContextTest, ControlBaseAndManagerMethods)
         {"local hidden = 0; Controls.Empty:RegisterWhenHidden(function() hidden = hidden + 1 end);"
          "Controls.Empty:SetShow(false); r = tostring(Controls.Empty:IsHidden()) .. hidden",
          "true1"},
+        {"local hidden = 0; Controls.C:RegisterWhenHidden(function() hidden = hidden + 1 end);"
+         "Controls.C:SetHide(true); Controls.C:SetHide(true); r = hidden",
+         "2"},
         {"r = #Controls.Empty:GetChildren() .. ',' .. #Controls.Box:GetChildren()", "0,3"},
         {"Controls.Box:SetToolTipString(''); r = tostring(Controls.Box:IsToolTipEnabled())", "false"},
         {"Controls.Box:SetToolTipString(string.rep('x', 10000)); r = tostring(Controls.Box:IsToolTipEnabled())",
@@ -168,11 +171,11 @@ TEST_F(ContextTest, ControlBaseAndManagerMethods)
     const std::string log = ReadLog("UserInterface.log");
     EXPECT_NE(log.find("UILua: only\r\n"), std::string::npos);
     EXPECT_EQ(log.find("UILua: one"), std::string::npos) << "two texts write nothing";
-    const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    auto has = [&trace](const char* line) { return std::find(trace.begin(), trace.end(), line) != trace.end(); };
-    EXPECT_TRUE(has("UIManager QueuePopup 0"));
-    EXPECT_TRUE(has("UIManager PushModal 0")) << "false passes false";
-    EXPECT_TRUE(has("UIManager PushModal 1")) << "0 passes true";
+    EXPECT_TRUE(m_Manager->IsInPopupQueue(context)) << "nil priority queues with 0";
+    EXPECT_EQ(m_Manager->GetPopupPriority(context), 0u);
+    EXPECT_EQ(m_Manager->GetModalStackSize(), 2u) << "both pushes reach the stack";
+    EXPECT_TRUE(m_Manager->IsTopModal(box));
+    m_Manager->PopAllInterrupts();
     Platform::StandInTrace::Disable();
 }
 
@@ -282,5 +285,49 @@ TEST_F(ContextTest, CyclesLeaveNothingBehind)
     EXPECT_EQ(inUse("TextControl"), labels);
     EXPECT_EQ(threads(), threadCount);
     EXPECT_LE(memory(), kilobytes + 8) << "Lua memory stays flat";
+}
+
+// The control an enter callback grants the mouse-over to, from Lua.
+KilnUI::ControlBase* g_pNestedGrantTarget = nullptr;
+
+int GrantNestedFromLua(lua_State*)
+{
+    if (g_pNestedGrantTarget)
+        g_pNestedGrantTarget->GrantedMouseOver();
+    return 0;
+}
+
+TEST_F(ContextTest, AGrantInsideAnEnterCallbackDoesNothing)
+{
+    KilnUI::LuaContext* context = Load("Nested", R"(<Context Name="Nested">
+          <Container ID="Outer" Size="40,30"><Container ID="Inner" Size="10,10"/></Container>
+        </Context>)",
+                                       R"(
+        entered = ""
+        Controls.Outer:RegisterMouseEnterCallback(function() entered = entered .. "outer;"; GrantNested() end)
+        Controls.Inner:RegisterMouseEnterCallback(function() entered = entered .. "inner;" end)
+        Controls.Inner:RegisterMouseExitCallback(function() entered = entered .. "left;" end)
+    )");
+    ASSERT_NE(context, nullptr);
+    {
+        KilnUI::ScopedUILock ui;
+        LuaSystem::ScopedLock lua;
+        lua_State* thread = context->GetThread()->GetThread();
+        lua_pushcfunction(thread, &GrantNestedFromLua);
+        lua_setglobal(thread, "GrantNested");
+    }
+    KilnUI::ControlBase* outer = context->InternalLookUpControl("Outer");
+    KilnUI::ControlBase* inner = context->InternalLookUpControl("Inner");
+    ASSERT_TRUE(outer && inner);
+    g_pNestedGrantTarget = inner;
+    outer->GrantedMouseOver();
+    EXPECT_EQ(Global(context, "entered"), "outer;") << Reports();
+    EXPECT_TRUE(outer->HasMouseOver());
+    EXPECT_FALSE(inner->HasMouseOver()) << "the nested grant did nothing";
+    g_pNestedGrantTarget = nullptr;
+    inner->GrantedMouseOver();
+    inner->LostMouseOver();
+    EXPECT_EQ(Global(context, "entered"), "outer;inner;left;");
+    outer->LostMouseOver();
 }
 } // namespace

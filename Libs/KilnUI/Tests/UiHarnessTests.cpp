@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -135,5 +139,75 @@ TEST(UiHarness, HelloContextRunsItsScript)
     const std::string edited = UiHarness::RunContext(options);
     EXPECT_NE(edited.find("reloaded at frame 2"), std::string::npos) << edited;
     EXPECT_NE(edited.find("Hello: edited"), std::string::npos) << edited;
+}
+} // namespace
+
+namespace
+{
+std::string InputFixture(const char* name)
+{
+    return (std::filesystem::path(__FILE__).parent_path() / "Fixtures" / "Input" / name).string();
+}
+
+TEST(UiHarness, InputReplayTracesCallbacksAndEvents)
+{
+    UiHarness::InputOptions options;
+    options.contentRoot = InputFixture("");
+    options.name = "InputProbe";
+    options.eventsPath = InputFixture("InputProbe.txt");
+    std::string out;
+    EXPECT_EQ(UiHarness::RunInput(options, out), 0) << out;
+    // The mouse-over callback runs in the walk, the enter in the mouse-over pass after it.
+    // Resting on B re-sends moves that change nothing; the clicks on empty space become
+    // orphans at the next frame, the click on A does not.
+    EXPECT_EQ(out, "InputProbe: ready\n"
+                   "> move 150 120\nInputProbe: over A 50,20\nInputProbe: enter A\nresult 1\n"
+                   "> move 160 130\nInputProbe: over A 60,30\nresult 1\n"
+                   "> move 450 120\nInputProbe: exit A\nInputProbe: enter B\nresult 1\n"
+                   "> frame 0.3\n> frame 0.3\n> frame 0.3\n> frame 0.3\n"
+                   "> move 900 600\nInputProbe: exit B\nevent 9 MouseOverWorld state=1\nresult 0\n"
+                   "> move 950 600\nresult 0\n"
+                   "> button 1\nresult 0\n"
+                   "> button 2\nresult 0\n"
+                   "> frame 0.1\n"
+                   "event 15 OrphanUserInput type=12 x=900 y=600 flags=0\n"
+                   "event 15 OrphanUserInput type=12 x=950 y=600 flags=0\n"
+                   "event 15 OrphanUserInput type=13 x=950 y=600 flags=0\n"
+                   "event 5 ForcedButtonUp type=14 x=950 y=600 flags=0\n"
+                   "event 15 OrphanUserInput type=14 x=950 y=600 flags=0\n"
+                   "> move 150 120\nInputProbe: over A 50,20\nInputProbe: enter A\n"
+                   "event 9 MouseOverWorld state=0\nresult 1\n"
+                   "> button 1\nresult 1\n"
+                   "> button 2\nresult 1\n"
+                   "> frame 0.1\nevent 5 ForcedButtonUp type=14 x=150 y=120 flags=0\n");
+
+    // Malformed lines stop the replay with their number.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("uiharness-input-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"move 1 2\nmove 10", "error: line 2: move 10\n"},
+        {"# comment\n\nmove 1e999 x\n", "error: line 3: move 1e999 x\n"},
+        {"move 99999999999 1", "error: line 1: move 99999999999 1\n"},
+        {"frame -1", "error: line 1: frame -1\n"},
+        {"jump 1 2", "error: line 1: jump 1 2\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        options.eventsPath = (folder / "events.txt").string();
+        std::ofstream(options.eventsPath) << c.text;
+        EXPECT_EQ(UiHarness::RunInput(options, out), 1);
+        EXPECT_TRUE(out.size() >= std::strlen(c.error) &&
+                    out.compare(out.size() - std::strlen(c.error), std::string::npos, c.error) == 0)
+            << out;
+    }
+    options.eventsPath = (folder / "missing.txt").string();
+    EXPECT_EQ(UiHarness::RunInput(options, out), 1);
+    std::filesystem::remove_all(folder);
 }
 } // namespace

@@ -20,6 +20,7 @@
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Contexts/ContextBase.h"
 #include "Window/Window.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Tests/TelemetryCapture.h"
@@ -1693,4 +1694,58 @@ TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
         Finish(code, 0);
     });
     std::remove(script.c_str());
+}
+
+// ---- UI input through the application.
+
+TEST(AppScenario, AModalControlTakesThePointerFromTheApplication)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            if (Current(app) != "menu")
+                return false;
+            KilnUI::KilnUI_UIManager* ui = KilnUI::KilnUI_UIManager::GetGlobal();
+            Check(ui != nullptr, "no UI manager");
+            // A screen-sized modal that takes pointer moves and buttons, but no keys.
+            KilnUI::ContextBase* blocker = KilnUI::ContextBase::Create();
+            Check(blocker != nullptr, "no context");
+            blocker->SetSizeVal(4096, 4096);
+            blocker->SetConsumeMouseOver(true);
+            blocker->SetConsumeMouseButton(true);
+            ui->PushModal(blocker, false);
+            AppHost::HostEventMouseMove move{};
+            move.type = AppHost::HostEventType::MouseMove;
+            move.size = sizeof move;
+            move.x = 20;
+            move.y = 20;
+            Check(app.HandleEvent(move), "the modal did not take the move");
+            AppHost::HostEventMouseButton button{};
+            button.type = AppHost::HostEventType::MouseButton;
+            button.size = sizeof button;
+            button.action = 1;
+            Check(app.HandleEvent(button), "the modal did not take the button");
+            button.action = 2;
+            app.HandleEvent(button);
+            AppHost::HostEventKeyDown key{};
+            key.type = AppHost::HostEventType::KeyDown;
+            key.size = sizeof key;
+            key.keyCode = AppHost::KEY_SHIFT;
+            app.HandleEvent(key);
+            Check(App::IsUIKeyDown(AppHost::KEY_SHIFT), "the key table missed Shift");
+            AppHost::HostEventKeyUp up{};
+            up.type = AppHost::HostEventType::KeyUp;
+            up.size = sizeof up;
+            up.keyCode = AppHost::KEY_SHIFT;
+            app.HandleEvent(up);
+            // The pop hides it at once and takes it off the stack at the next update.
+            ui->PopModal(blocker);
+            Check(blocker->IsHidden() && ui->GetPendingModalPopCount() == 1, "the pop is not pending");
+            ui->PopAllInterrupts();
+            blocker->DestroyControl();
+            Check(ui->IsModalStackEmpty(), "the modal stack still holds the blocker");
+            QueueClose();
+            return true;
+        });
+        Finish(code, 0);
+    });
 }
