@@ -12,6 +12,8 @@
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/Online/LuaOmbrelLiveLibrary.h"
 #include "App/Scripting/AppUIEnums.h"
+#include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
+#include "App/Scripting/Libraries/LuaPathLibrary.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
 #include "App/Scripting/ScriptLibraryStandIns.h"
@@ -203,14 +205,14 @@ const InstallStep* BuildSteps(size_t& count)
         {15, KilnUI::UIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallUIEnums},
         {16, AppUIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallAppUIEnums},
         {17, "Search", Library, nullptr, &CreateEmptyLibrary},
-        {17, "Achievements", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Achievements", Library, nullptr, &LuaAchievementsLibrary::Open},
         {17, "Input", Library, nullptr, &CreateEmptyLibrary},
         {17, "Locale", Library, nullptr, &CreateEmptyLibrary},
         {17, "Modding", Library, nullptr, &CreateEmptyLibrary},
         {17, "DB", Library, nullptr, &LuaDatabaseLibraries::OpenDB},
         {17, "GameInfo", Library, nullptr, &LuaDatabaseLibraries::OpenGameInfo},
         {17, "GlobalParameters", Library, nullptr, &LuaDatabaseLibraries::OpenGlobalParameters},
-        {17, "Path", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Path", Library, nullptr, &LuaPathLibrary::Open},
         {17, "Options", Library, nullptr, &CreateEmptyLibrary},
         {17, "Matchmaking", Library, nullptr, &CreateEmptyLibrary},
         // Built once and left empty.
