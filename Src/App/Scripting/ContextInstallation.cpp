@@ -13,6 +13,7 @@
 #include "App/Online/LuaOmbrelLiveLibrary.h"
 #include "App/Scripting/AppUIEnums.h"
 #include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
+#include "App/Scripting/Libraries/LuaNetworkEnums.h"
 #include "App/Scripting/Libraries/LuaPathLibrary.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
@@ -218,7 +219,7 @@ const InstallStep* BuildSteps(size_t& count)
         // Built once and left empty.
         {18, "LuaMatchmakingEnumsLibrary", MainStateTable, nullptr},
         {19, "Network", Library, nullptr, &CreateEmptyLibrary},
-        {20, "LuaNetworkEnumsLibrary", MainStateTable, &FillNothing},
+        {20, "LuaNetworkEnumsLibrary", MainStateTable, &LuaNetworkEnums::Fill},
         {21, "Benchmark", Installer, nullptr, nullptr, &InstallBenchmark},
         {21, "Steam", Library, nullptr, &CreateEmptyLibrary},
         {21, "GameEvents", Library, nullptr, &CreateEmptyLibrary},

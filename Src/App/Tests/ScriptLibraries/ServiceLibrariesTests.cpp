@@ -1,4 +1,4 @@
-// The "Path" and "Achievements" script libraries, called from a context of the application's
+// The application service libraries for scripts ("Path", "Achievements", the network enumerations), called from a context of the application's
 // script system with its whole installation.
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/SteamStandIns.h"
@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-namespace PathAchievementsTests
+namespace ServiceLibrariesTests
 {
 class ScriptLibraryTest : public ::testing::Test
 {
@@ -134,4 +134,44 @@ TEST_F(ScriptLibraryTest, AchievementsForwardToTheAchievementsObject)
     ASSERT_TRUE(app.GetAchievements()->UnlockAchievement("ACH_QUIET_YEAR"));
     EXPECT_EQ(Call("Achievements.IsAchievementUnlocked('ACH_QUIET_YEAR')"), "1:true");
 }
-} // namespace PathAchievementsTests
+
+TEST_F(ScriptLibraryTest, NetworkEnumerationsAreGlobalsOfEveryContext)
+{
+    std::unique_ptr<LuaSystem::LuaThread> second(m_pSystem->CreateContext(0));
+    m_pSystem->InitializeContext(second.get());
+    const struct
+    {
+        const char* table;
+        int entries;
+        const char* sample;
+        const char* value;
+    } tables[] = {
+        {"ServerType", 6, "SERVER_TYPE_HOTSEAT", "5"},  {"JoinGameErrorType", 2, "JOINGAME_ROOM_FULL", "1"},
+        {"ChatTargetTypes", 4, "CHATTARGET_TEAM", "-3"}, {"KickReason", 9, "KICK_MOD_ERROR", "8"},
+        {"TransportType", 3, "TRANSPORT_STEAM", "2"},   {"NetPlayerTypes", 1, "INVALID_PLAYERID", "-1"},
+        {"NetlaceTypes", 1, "NETLACE_INVALID_ID", "-1"},
+    };
+    for (LuaSystem::LuaThread* context : {m_pContext.get(), second.get()})
+        for (const auto& entry : tables)
+        {
+            const std::string code = std::string("local n = 0 for _ in pairs(") + entry.table +
+                                     ") do n = n + 1 end r = n .. ':' .. tostring(" + entry.table + "." +
+                                     entry.sample + ")";
+            ASSERT_TRUE(LuaSystem::RunString(context->GetThread(), code.c_str())) << entry.table;
+            LuaSystem::ScopedLock lock;
+            lua_getglobal(context->GetThread(), "r");
+            EXPECT_EQ(std::string(lua_tostring(context->GetThread(), -1)),
+                      std::to_string(entry.entries) + ":" + entry.value)
+                << entry.table;
+            lua_pop(context->GetThread(), 1);
+        }
+    // The matchmaking enumerations stay an empty table of the main state.
+    LuaSystem::ScopedLock lock;
+    lua_State* main = m_pSystem->GetMainState();
+    lua_getglobal(main, "LuaMatchmakingEnumsLibrary");
+    ASSERT_TRUE(lua_istable(main, -1));
+    lua_pushnil(main);
+    EXPECT_EQ(lua_next(main, -2), 0);
+    lua_pop(main, 1);
+}
+} // namespace ServiceLibrariesTests
