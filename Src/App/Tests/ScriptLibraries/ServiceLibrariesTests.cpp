@@ -1,5 +1,5 @@
-// The application service libraries for scripts ("Path", "Achievements", the network enumerations), called from a context of the application's
-// script system with its whole installation.
+// The application's service libraries for scripts ("Path", "Achievements", the network
+// enumerations), called from a context of the script system with its whole installation.
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/SteamStandIns.h"
 #include "App/Vlq6App.h"
