@@ -7,6 +7,7 @@
 #include "rapidjson/document.h"
 
 #include <cctype>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -335,6 +336,22 @@ void StringDictionary::NotifyDatabaseUpdated(Database::IDatabaseConnection1* con
     state.query = connection->Prepare(sql.c_str());
     if (!state.query)
         Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table", kLogError);
+}
+
+bool StringDictionary::IsValidKey(const char* text, size_t length) const
+{
+    constexpr size_t kPrefix = 4;
+    constexpr size_t kMaxKeyBytes = 255;
+    if (!text || length <= kPrefix || length > kMaxKeyBytes || std::memcmp(text, "LOC_", kPrefix) != 0)
+        return false;
+    for (size_t i = kPrefix; i < length; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '_')
+            return false;
+    }
+    return true;
 }
 
 StringDictionary* GetStringDictionary()

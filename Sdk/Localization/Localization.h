@@ -93,6 +93,9 @@ class StringDictionary
 {
 public:
     void NotifyDatabaseUpdated(Database::IDatabaseConnection1* connection);
+    // A text key: "LOC_" followed by one or more ASCII letters, digits or '_', at most 255
+    // bytes in all (the text is read as (pointer, length); NUL bytes make it no key).
+    bool IsValidKey(const char* text, size_t length) const;
 };
 // The one dictionary of the process.
 StringDictionary* GetStringDictionary();

@@ -213,3 +213,30 @@ TEST(LookupBundle, PicksTheDatabaseThenTheLocaleThenTheFirstText)
     connection->Release();
     Database::Shutdown();
 }
+
+TEST(LocalizationKeys, ValidKeysAreLocPrefixedWordCharacters)
+{
+    const std::string longest = "LOC_" + std::string(251, 'A');
+    const struct
+    {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"LOC_A", true},
+        {"LOC_UNIT_name_2", true},
+        {longest, true},
+        {longest + "B", false},
+        {"LOC_", false},
+        {"loc_A", false},
+        {"LOC_A B", false},
+        {"LOC_A.B", false},
+        {"LOC_\xC3\xA4", false},
+        {std::string("LOC_A\0B", 7), false},
+        {"", false},
+    };
+    const Localization::StringDictionary* dictionary = Localization::GetStringDictionary();
+    for (const auto& c : cases)
+        EXPECT_EQ(dictionary->IsValidKey(c.text.data(), c.text.size()), c.valid) << c.text;
+    EXPECT_FALSE(dictionary->IsValidKey(nullptr, 5));
+}
+

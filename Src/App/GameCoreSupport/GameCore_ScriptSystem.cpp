@@ -11,6 +11,7 @@
 #include "App/Scripting/ContextInstallation.h"
 #include "App/Scripting/GameEventsStandIns.h"
 #include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
+#include "App/Scripting/Libraries/LuaLocaleLibrary.h"
 #include "App/Scripting/Libraries/LuaPathLibrary.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
@@ -302,7 +303,7 @@ const App::InstallStep* GameplayContextSteps(size_t& count)
         {7, "GameInfo", Library, nullptr, &LuaDatabaseLibraries::OpenGameInfo},
         {7, "GlobalParameters", Library, nullptr, &LuaDatabaseLibraries::OpenGlobalParameters},
         {7, "Path", Library, nullptr, &LuaPathLibrary::Open},
-        {7, "Locale", Library, nullptr, &App::CreateEmptyLibrary},
+        {7, "Locale", Library, nullptr, &LuaLocaleLibrary::Open},
         {8, "GameCore", Installer, nullptr, nullptr, &FinishContext},
         {9, "GameEvents", Library, nullptr, &App::CreateEmptyLibrary},
     };

@@ -174,4 +174,88 @@ TEST_F(ScriptLibraryTest, NetworkEnumerationsAreGlobalsOfEveryContext)
     EXPECT_EQ(lua_next(main, -2), 0);
     lua_pop(main, 1);
 }
+
+std::string LocaleFixture(const char* name)
+{
+    std::string path = __FILE__;
+    path = path.substr(0, path.rfind('/'));
+    return path.substr(0, path.rfind('/')) + "/Fixtures/" + name;
+}
+
+TEST_F(ScriptLibraryTest, LocaleUtf8HelpersMatchPythonOnRandomTexts)
+{
+    const std::string command = "python3 '" + LocaleFixture("locale_utf8_oracle.py") + "' 48 500";
+    FILE* python = popen(command.c_str(), "r");
+    ASSERT_NE(python, nullptr);
+    std::string chunk;
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, python)) > 0;)
+        chunk.append(block, n);
+    ASSERT_EQ(pclose(python), 0);
+    lua_State* thread = m_pContext->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(thread, chunk.c_str()));
+    LuaSystem::ScopedLock lock;
+    lua_getglobal(thread, "r");
+    const std::string result = lua_tostring(thread, -1) ? lua_tostring(thread, -1) : "";
+    lua_pop(thread, 1);
+    EXPECT_EQ(result, "|4500") << "failures before '|', then the number of checks";
+}
+
+TEST_F(ScriptLibraryTest, LocaleTextHelpersAndComposedTexts)
+{
+    // Lua texts are written with decimal escapes: \195\164 is U+00E4, \226\128\139 U+200B.
+    const struct
+    {
+        const char* call;
+        std::string expected;
+    } cases[] = {
+        {"Locale.IsNilOrWhitespace('\\160')", "1:true"},
+        {"Locale.IsNilOrWhitespace('\\133')", "1:true"},
+        {"Locale.IsNilOrWhitespace('\\226\\128\\139')", "1:false"},
+        {"Locale.IsNilOrWhitespace('\\194\\160\\227\\128\\128')", "1:true"},
+        // A lead byte at the end stands for itself: nothing past the text is read.
+        {"Locale.IsNilOrWhitespace('\\226\\128')", "1:false"},
+        {"Locale.IsNilOrWhitespace(' \\244')", "1:false"},
+        {"Locale.IsNilOrWhitespace()", "1:true"},
+        {"Locale.IsNilOrWhitespace('')", "1:true"},
+        {"Locale.IsNilOrWhitespace({})", "error"},
+        {"Locale.IsUTF8('plain')", "1:true"},
+        {"Locale.IsUTF8('ab\\195')", "1:false"},
+        {"Locale.IsUTF8('a\\128')", "1:false"},
+        {"Locale.IsUTF8('\\254')", "1:false"},
+        {"Locale.IsUTF8('\\248\\136\\128\\128\\128')", "1:false"},
+        {"Locale.IsUTF8('')", "1:true"},
+        {"Locale.Length('\\195\\164\\195\\182\\195\\188')", "1:3"},
+        {"Locale.Length('a\\0b')", "1:3"},
+        {"Locale.SubString('\\195\\164\\195\\182\\195\\188', 2, 2)", "1:\xC3\xB6"},
+        {"Locale.SubString('\\195\\164\\195\\182\\195\\188', -1)", "1:\xC3\xBC"},
+        {"Locale.SubString('\\195\\164\\195\\182\\195\\188', 2, 0)", "1:\xC3\xB6\xC3\xBC"},
+        {"Locale.SubString('\\195\\164\\195\\182\\195\\188', 4)", "1:"},
+        {"Locale.SubString('abc', 3, 2)", "1:"},
+        {"Locale.SubString()", "error"},
+        {"Locale.StartsWith('abc', '')", "1:true"},
+        {"Locale.StartsWith('ab', 'abc')", "1:false"},
+        {"Locale.EndsWith('name.lua\\r\\n', '.lua')", "1:true"},
+        {"Locale.EndsWith('.lua x', '.lua')", "1:false"},
+        {"Locale.EndsWith('a', 'abc')", "1:false"},
+        {"Locale.EndsWith('abc', '')", "1:true"},
+        {"Locale.IsNilOrEmpty()", "1:true"},
+        {"Locale.IsNilOrEmpty('')", "1:true"},
+        {"Locale.IsNilOrEmpty('a')", "1:false"},
+        {"Locale.IsASCII('abc')", "1:true"},
+        {"Locale.IsASCII('\\195\\164')", "1:false"},
+        {"Locale.IsValidKey('LOC_A')", "1:true"},
+        {"Locale.IsValidKey('LOC_')", "1:false"},
+        {"Locale.Compose('LOC_A', 3, 'LOC_B', 'x')", "1:{LOC_A << 3.000000 << {LOC_B} << \"x\"}"},
+        {"Locale.Compose('LOC_A')", "1:{LOC_A}"},
+        {"Locale.Compose('LOC_A', true, nil)", "1:{LOC_A << \"true\" << \"nil\"}"},
+        {"Locale.Compose('plain')", "1:plain"},
+        {"Locale.Compose('plain', 1)", "error"},
+        {"Locale.Compose('LOC_A', {})", "error"},
+        {"#Locale.Compose('LOC_A', 1e300)", "1:319"}, // "{LOC_A << ", 308 characters of "%f", "}"
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(Call(entry.call), entry.expected) << entry.call;
+}
 } // namespace ServiceLibrariesTests
+
