@@ -2,12 +2,16 @@
 
 #include "Database/Database.h"
 
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
 #include "rapidjson/document.h"
 
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -120,6 +124,33 @@ String& String::PushArgument(const char* utf8Text)
     return *this;
 }
 
+String& String::PushArgument(double value)
+{
+    icu::UnicodeString formatted;
+    UErrorCode error = U_ZERO_ERROR;
+    const std::string language = GetLanguage();
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(icu::Locale(language.empty() ? kFallbackLanguage : language.c_str()), error));
+    if (U_SUCCESS(error) && format)
+        format->format(value, formatted);
+    m_arguments.emplace_back(reinterpret_cast<const char16_t*>(formatted.getBuffer()),
+                             static_cast<size_t>(formatted.length()));
+    Render();
+    return *this;
+}
+
+String& String::NameArgument(size_t number, const char* name)
+{
+    if (!name || !((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return *this;
+    for (const char* c = name; *c; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_')
+            return *this;
+    m_names.emplace_back(FromUtf8(name), number);
+    Render();
+    return *this;
+}
+
 String& String::PushArgument(int64_t value)
 {
     const std::string digits = std::to_string(value);
@@ -153,6 +184,24 @@ void String::Render()
                 out += m_arguments[number - 1];
                 i = j + 1;
                 continue;
+            }
+            // "{Name}" of a named argument; the newest name wins.
+            if (!hasNumber && !m_names.empty())
+            {
+                const size_t close = m_template.find(u'}', i + 1);
+                if (close != std::u16string::npos)
+                {
+                    const std::u16string_view name(m_template.data() + i + 1, close - i - 1);
+                    for (auto it = m_names.rbegin(); it != m_names.rend(); ++it)
+                        if (it->first == name && it->second >= 1 && it->second <= m_arguments.size())
+                        {
+                            out += m_arguments[it->second - 1];
+                            i = close + 1;
+                            break;
+                        }
+                    if (i == close + 1)
+                        continue;
+                }
             }
         }
         out += c;
@@ -352,6 +401,17 @@ bool StringDictionary::IsValidKey(const char* text, size_t length) const
             return false;
     }
     return true;
+}
+
+bool StringDictionary::HasKey(const char* key, size_t length, int32_t languageIndex) const
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!key || languageIndex != 0 || !state.query || state.language.empty())
+        return false;
+    const std::string text(key, length);
+    std::u16string found;
+    return Find(state, text.c_str(), state.language, found);
 }
 
 StringDictionary* GetStringDictionary()

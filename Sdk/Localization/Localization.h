@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Database
@@ -29,6 +30,11 @@ public:
     // argument that itself looks like a placeholder stays as it is.
     String& PushArgument(const char* utf8Text);
     String& PushArgument(int64_t value);
+    // A number in the current language's default number format ("1,234.5" in en_US).
+    String& PushArgument(double value);
+    // Lets the text refer to argument `number` (from 1) as "{name}" too; a name of letters,
+    // digits and '_' starting with a letter. Later names of the same text win.
+    String& NameArgument(size_t number, const char* name);
 
     std::string toUTF8() const;
     const char16_t* c_str() const { return m_text.c_str(); }
@@ -41,6 +47,7 @@ private:
 
     std::u16string m_template;
     std::vector<std::u16string> m_arguments;
+    std::vector<std::pair<std::u16string, size_t>> m_names;
     std::u16string m_text;
 };
 
@@ -96,6 +103,9 @@ public:
     // A text key: "LOC_" followed by one or more ASCII letters, digits or '_', at most 255
     // bytes in all (the text is read as (pointer, length); NUL bytes make it no key).
     bool IsValidKey(const char* text, size_t length) const;
+    // Whether the language of that index (only the current one, 0) has a text for the key,
+    // without falling back.
+    bool HasKey(const char* key, size_t length, int32_t languageIndex) const;
 };
 // The one dictionary of the process.
 StringDictionary* GetStringDictionary();

@@ -240,3 +240,34 @@ TEST(LocalizationKeys, ValidKeysAreLocPrefixedWordCharacters)
     EXPECT_FALSE(dictionary->IsValidKey(nullptr, 5));
 }
 
+
+TEST_F(LocalizationTest, NumberAndNamedArgumentsAndKeysOfTheCurrentLanguage)
+{
+    const struct
+    {
+        const char* language;
+        const char* number;
+    } numbers[] = {{"en_US", "1,234.5"}, {"de_DE", "1.234,5"}};
+    for (const auto& c : numbers)
+    {
+        ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, c.language, false, nullptr));
+        EXPECT_EQ(Localization::String(u"{1}").PushArgument(1234.5).toUTF8(), c.number) << c.language;
+    }
+    // A name refers to its argument as well as the number does; unknown or invalid names stay.
+    Localization::String named(u"{Count} of {1}, {Other} {2_x}");
+    named.PushArgument(int64_t{5}).NameArgument(1, "Count").NameArgument(2, "1x").PushArgument("b");
+    EXPECT_EQ(named.toUTF8(), "5 of 5, {Other} b");
+    Localization::String renamed(u"{Name}");
+    renamed.PushArgument("first").PushArgument("second").NameArgument(1, "Name").NameArgument(2, "Name");
+    EXPECT_EQ(renamed.toUTF8(), "second");
+    EXPECT_EQ(Localization::String(u"{Name").NameArgument(1, "Name").PushArgument("x").toUTF8(), "{Name");
+
+    // Keys of the current language only (de_DE has no LOC_B, even with the fallback on).
+    const Localization::StringDictionary* dictionary = Localization::GetStringDictionary();
+    EXPECT_TRUE(dictionary->HasKey("LOC_A", 5, 0));
+    EXPECT_FALSE(dictionary->HasKey("LOC_B", 5, 0));
+    EXPECT_FALSE(dictionary->HasKey("LOC_A", 5, 1));
+    EXPECT_FALSE(dictionary->HasKey("LOC_AB", 4, 1));
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, "en_US", false, nullptr));
+    EXPECT_TRUE(dictionary->HasKey("LOC_AB", 5, 0)) << "(pointer, length)";
+}
