@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -42,6 +43,8 @@ bool IsWhitespaceCodePoint(uint32_t c)
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
            c == 0x3000;
 }
+
+constexpr const char* kArgumentError = "Argument must be [boolean, number, or string].";
 
 const char* CheckText(lua_State* state, int index, size_t& length)
 {
@@ -200,7 +203,7 @@ int Compose(lua_State* state)
         else if (type == LUA_TNIL)
             text = "nil";
         else
-            return luaL_argerror(state, i, "Argument must be [boolean, number, or string].");
+            return luaL_argerror(state, i, kArgumentError);
         if (type != LUA_TSTRING)
             length = std::strlen(text);
         const bool nested = type == LUA_TSTRING && IsKey(text, length);
@@ -210,6 +213,78 @@ int Compose(lua_State* state)
     }
     luaL_addchar(&buffer, '}');
     luaL_pushresult(&buffer);
+    return 1;
+}
+
+// A boolean as the integer 0 or 1, a number as a 64-bit float, a string as text; false for
+// any other value (nothing pushed).
+bool PushValue(lua_State* state, int index, Localization::String& text)
+{
+    switch (lua_type(state, index))
+    {
+    case LUA_TBOOLEAN:
+        text.PushArgument(int64_t{lua_toboolean(state, index) ? 1 : 0});
+        return true;
+    case LUA_TNUMBER:
+        text.PushArgument(static_cast<double>(lua_tonumber(state, index)));
+        return true;
+    case LUA_TSTRING:
+    {
+        size_t length = 0;
+        const char* value = lua_tolstring(state, index, &length);
+        // The layer reads texts up to their first NUL.
+        text.PushArgument(std::string(value, length).c_str());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Arguments from `first` on: values as above; a table pushes its "Value" and names that
+// argument by its "Name"; anything else raises the argument error.
+void PushArguments(lua_State* state, int first, Localization::String& text, bool tables)
+{
+    const int count = lua_gettop(state);
+    for (int i = first; i <= count; ++i)
+    {
+        if (tables && lua_type(state, i) == LUA_TTABLE)
+        {
+            lua_getfield(state, i, "Value");
+            const bool hasValue = !lua_isnil(state, -1);
+            if (hasValue)
+                PushValue(state, lua_gettop(state), text);
+            lua_pop(state, 1);
+            if (!hasValue)
+                continue;
+            lua_getfield(state, i, "Name");
+            const char* name = lua_isstring(state, -1) ? lua_tostring(state, -1) : nullptr;
+            if (name && name[0])
+                text.NameArgument(static_cast<size_t>(i - first + 1), name);
+            lua_pop(state, 1);
+            continue;
+        }
+        if (!PushValue(state, i, text))
+            luaL_argerror(state, i, kArgumentError);
+    }
+}
+
+int Lookup(lua_State* state)
+{
+    const char* key = luaL_checkstring(state, 1);
+    Localization::String text = Localization::Lookup(key);
+    PushArguments(state, 2, text, true);
+    const std::string rendered = text.toUTF8();
+    lua_pushlstring(state, rendered.data(), rendered.size());
+    return 1;
+}
+
+int HasTextKey(lua_State* state)
+{
+    size_t length = 0;
+    const char* key = CheckText(state, 1, length);
+    lua_pushboolean(state, Localization::GetStringDictionary()->HasKey(key, length,
+                                                                        Localization::GetCurrentLanguageIndex()));
     return 1;
 }
 
@@ -224,7 +299,9 @@ struct LocaleRow
 // with the localization layer's growth.
 constexpr LocaleRow kLocaleFunctions[] = {
     {"IsValidKey", "lIsValidKey", &LuaSystem::Guarded<IsValidKey>},
+    {"HasTextKey", "lHasTextKey", &LuaSystem::Guarded<HasTextKey>},
     {"Compose", "lCompose", &LuaSystem::Guarded<Compose>},
+    {"Lookup", "lLookup", &LuaSystem::Guarded<Lookup>},
     {"StartsWith", "lStartsWith", &LuaSystem::Guarded<StartsWith>},
     {"EndsWith", "lEndsWith", &LuaSystem::Guarded<EndsWith>},
     {"IsNilOrEmpty", "lIsNilOrEmpty", &LuaSystem::Guarded<IsNilOrEmpty>},

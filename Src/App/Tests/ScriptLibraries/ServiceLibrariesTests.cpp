@@ -3,8 +3,10 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/SteamStandIns.h"
 #include "App/Vlq6App.h"
+#include "Database/Database.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Localization/Localization.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
@@ -256,6 +258,44 @@ TEST_F(ScriptLibraryTest, LocaleTextHelpersAndComposedTexts)
     };
     for (const auto& entry : cases)
         EXPECT_EQ(Call(entry.call), entry.expected) << entry.call;
+}
+
+TEST_F(ScriptLibraryTest, LocaleLookupFillsPositionalAndNamedArguments)
+{
+    ASSERT_TRUE(Database::Initialize());
+    Database::IDatabaseConnection1* connection = Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(connection->ExecuteScript(
+        "CREATE TABLE LocalizedText(Language TEXT NOT NULL, Tag TEXT NOT NULL, Text TEXT,"
+        " PRIMARY KEY(Language, Tag));"
+        "INSERT INTO LocalizedText VALUES ('en_US','LOC_COUNT','{Count} items'),"
+        " ('en_US','LOC_TWO','{1} and {2}');"));
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "en_US", false, nullptr));
+    const struct
+    {
+        const char* call;
+        const char* expected;
+    } cases[] = {
+        {"Locale.Lookup('LOC_COUNT', {Value = 5, Name = 'Count'})", "1:5 items"},
+        {"Locale.Lookup('LOC_TWO', 'a', true)", "1:a and 1"},
+        {"Locale.Lookup('LOC_TWO', 1234.5, false)", "1:1,234.5 and 0"},
+        // A table without a Value adds nothing and names nothing.
+        {"Locale.Lookup('LOC_TWO', {Name = 'n'}, 'x')", "1:x and {2}"},
+        {"Locale.Lookup('LOC_TWO', 'a', nil)", "error"},
+        {"Locale.Lookup('LOC_TWO', print)", "error"},
+        {"Locale.Lookup('LOC_NONE')", "1:LOC_NONE"},
+        {"Locale.Lookup()", "error"},
+        {"Locale.HasTextKey('LOC_TWO')", "1:true"},
+        {"Locale.HasTextKey('LOC_NONE')", "1:false"},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(Call(entry.call), entry.expected) << entry.call;
+    // The argument error names the position.
+    EXPECT_EQ(Call("select(2, pcall(Locale.Lookup, 'LOC_TWO', 'a', nil))"),
+              "1:bad argument #3 to '?' (Argument must be [boolean, number, or string].)");
+    Localization::Shutdown();
+    connection->Release();
+    Database::Shutdown();
 }
 } // namespace ServiceLibrariesTests
 
