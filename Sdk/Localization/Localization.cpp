@@ -3,7 +3,9 @@
 #include "Database/Database.h"
 
 #include <unicode/locid.h>
+#include <unicode/decimfmt.h>
 #include <unicode/numfmt.h>
+#include <unicode/rbnf.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
@@ -115,26 +117,94 @@ void ShutdownLocked(State& state)
     state.logger = nullptr;
     state.language.clear();
 }
+
+icu::Locale CurrentLocale()
+{
+    const std::string language = GetLanguage();
+    return icu::Locale(language.empty() ? kFallbackLanguage : language.c_str());
+}
+
+std::u16string FromUnicode(const icu::UnicodeString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.getBuffer()), static_cast<size_t>(text.length()));
+}
+
+enum class NumberStyle
+{
+    kDefault,
+    kPattern,
+    kPercent,
+    kRoman,
+    kSpellout,
+    kOrdinal,
+};
+
+// The number in the current language; an empty text when ICU has no formatter for it.
+std::u16string FormatNumber(double value, NumberStyle style, std::u16string_view pattern)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const icu::Locale locale = CurrentLocale();
+    std::unique_ptr<icu::NumberFormat> format;
+    switch (style)
+    {
+    case NumberStyle::kDefault:
+    case NumberStyle::kPattern:
+        format.reset(icu::NumberFormat::createInstance(locale, error));
+        if (style == NumberStyle::kPattern && U_SUCCESS(error))
+            if (auto* decimal = dynamic_cast<icu::DecimalFormat*>(format.get()))
+            {
+                UErrorCode patternError = U_ZERO_ERROR;
+                decimal->applyPattern(icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())),
+                                      patternError);
+                if (U_FAILURE(patternError))
+                    format.reset(icu::NumberFormat::createInstance(locale, error));
+            }
+        break;
+    case NumberStyle::kPercent:
+        format.reset(icu::NumberFormat::createPercentInstance(locale, error));
+        break;
+    case NumberStyle::kRoman:
+    {
+        auto* rules = new icu::RuleBasedNumberFormat(icu::URBNF_NUMBERING_SYSTEM, icu::Locale::getRoot(), error);
+        format.reset(rules);
+        if (U_SUCCESS(error))
+            rules->setDefaultRuleSet(u"%roman-upper", error);
+        break;
+    }
+    case NumberStyle::kSpellout:
+        format.reset(new icu::RuleBasedNumberFormat(icu::URBNF_SPELLOUT, locale, error));
+        break;
+    case NumberStyle::kOrdinal:
+        format.reset(new icu::RuleBasedNumberFormat(icu::URBNF_ORDINAL, locale, error));
+        break;
+    }
+    if (U_FAILURE(error) || !format)
+        return {};
+    icu::UnicodeString formatted;
+    format->format(value, formatted);
+    return FromUnicode(formatted);
+}
+
+std::u16string_view Trim(std::u16string_view text)
+{
+    while (!text.empty() && text.front() == u' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ')
+        text.remove_suffix(1);
+    return text;
+}
 } // namespace
 
 String& String::PushArgument(const char* utf8Text)
 {
-    m_arguments.push_back(FromUtf8(utf8Text));
+    m_arguments.push_back(Argument{FromUtf8(utf8Text)});
     Render();
     return *this;
 }
 
 String& String::PushArgument(double value)
 {
-    icu::UnicodeString formatted;
-    UErrorCode error = U_ZERO_ERROR;
-    const std::string language = GetLanguage();
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(icu::Locale(language.empty() ? kFallbackLanguage : language.c_str()), error));
-    if (U_SUCCESS(error) && format)
-        format->format(value, formatted);
-    m_arguments.emplace_back(reinterpret_cast<const char16_t*>(formatted.getBuffer()),
-                             static_cast<size_t>(formatted.length()));
+    m_arguments.push_back(Argument{FormatNumber(value, NumberStyle::kDefault, {}), true, value});
     Render();
     return *this;
 }
@@ -154,9 +224,43 @@ String& String::NameArgument(size_t number, const char* name)
 String& String::PushArgument(int64_t value)
 {
     const std::string digits = std::to_string(value);
-    m_arguments.emplace_back(digits.begin(), digits.end());
+    m_arguments.push_back(Argument{std::u16string(digits.begin(), digits.end()), true, static_cast<double>(value)});
     Render();
     return *this;
+}
+
+std::u16string String::FormatArgument(const Argument& argument, std::u16string_view spec)
+{
+    spec = Trim(spec);
+    size_t letters = 0;
+    while (letters < spec.size() && ((spec[letters] >= u'a' && spec[letters] <= u'z') ||
+                                     (spec[letters] >= u'A' && spec[letters] <= u'Z')))
+        ++letters;
+    const std::u16string_view option = spec.substr(0, letters);
+    const std::u16string_view pattern = Trim(spec.substr(letters));
+    if (option == u"upper" || option == u"lower")
+    {
+        icu::UnicodeString text(argument.text.data(), static_cast<int32_t>(argument.text.size()));
+        if (option == u"upper")
+            text.toUpper(CurrentLocale());
+        else
+            text.toLower(CurrentLocale());
+        return FromUnicode(text);
+    }
+    constexpr std::pair<std::u16string_view, NumberStyle> kStyles[] = {
+        {u"number", NumberStyle::kDefault}, {u"percent", NumberStyle::kPercent},
+        {u"roman", NumberStyle::kRoman},    {u"spellout", NumberStyle::kSpellout},
+        {u"ordinal", NumberStyle::kOrdinal},
+    };
+    for (const auto& [name, style] : kStyles)
+        if (option == name && argument.isNumber)
+        {
+            const NumberStyle chosen =
+                style == NumberStyle::kDefault && !pattern.empty() ? NumberStyle::kPattern : style;
+            std::u16string formatted = FormatNumber(argument.value, chosen, pattern);
+            return formatted.empty() ? argument.text : formatted;
+        }
+    return argument.text;
 }
 
 void String::Render()
@@ -181,9 +285,25 @@ void String::Render()
             if (hasNumber && j < m_template.size() && m_template[j] == u'}' && number >= 1 &&
                 number <= m_arguments.size())
             {
-                out += m_arguments[number - 1];
+                out += m_arguments[number - 1].text;
                 i = j + 1;
                 continue;
+            }
+            // "{n: option format}".
+            size_t k = j;
+            while (k < m_template.size() && m_template[k] == u' ')
+                ++k;
+            if (hasNumber && k < m_template.size() && m_template[k] == u':' && number >= 1 &&
+                number <= m_arguments.size())
+            {
+                const size_t close = m_template.find(u'}', k);
+                if (close != std::u16string::npos)
+                {
+                    out += FormatArgument(m_arguments[number - 1],
+                                          std::u16string_view(m_template.data() + k + 1, close - k - 1));
+                    i = close + 1;
+                    continue;
+                }
             }
             // "{Name}" of a named argument; the newest name wins.
             if (!hasNumber && !m_names.empty())
@@ -195,7 +315,7 @@ void String::Render()
                     for (auto it = m_names.rbegin(); it != m_names.rend(); ++it)
                         if (it->first == name && it->second >= 1 && it->second <= m_arguments.size())
                         {
-                            out += m_arguments[it->second - 1];
+                            out += m_arguments[it->second - 1].text;
                             i = close + 1;
                             break;
                         }

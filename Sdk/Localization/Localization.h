@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,11 @@ public:
 
     // Fills the next argument: the first push fills every "{1}" and "{1_AnyName}", the second
     // "{2...}", and so on. Arguments are placed in one pass over the original text, so an
-    // argument that itself looks like a placeholder stays as it is.
+    // argument that itself looks like a placeholder stays as it is. "{n: option format}"
+    // (blanks allowed around ':') formats argument n in the current language: "upper",
+    // "lower"; for numbers "number" (an optional decimal pattern), "percent", "roman",
+    // "spellout", "ordinal". An unknown option, or a number option on a text, gives the
+    // argument as it is; a pattern the language rejects gives its default number format.
     String& PushArgument(const char* utf8Text);
     String& PushArgument(int64_t value);
     // A number in the current language's default number format ("1,234.5" in en_US).
@@ -43,10 +48,20 @@ public:
     const std::u16string& text() const { return m_text; }
 
 private:
+    struct Argument;
+    static std::u16string FormatArgument(const Argument& argument, std::u16string_view spec);
     void Render();
 
+    // An argument as text; numbers keep their value for the format options.
+    struct Argument
+    {
+        std::u16string text;
+        bool isNumber = false;
+        double value = 0.0;
+    };
+
     std::u16string m_template;
-    std::vector<std::u16string> m_arguments;
+    std::vector<Argument> m_arguments;
     std::vector<std::pair<std::u16string, size_t>> m_names;
     std::u16string m_text;
 };

@@ -271,3 +271,44 @@ TEST_F(LocalizationTest, NumberAndNamedArgumentsAndKeysOfTheCurrentLanguage)
     ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, "en_US", false, nullptr));
     EXPECT_TRUE(dictionary->HasKey("LOC_AB", 5, 0)) << "(pointer, length)";
 }
+
+TEST_F(LocalizationTest, FormatOptionsOfPatterns)
+{
+    const struct
+    {
+        const char* language;
+        const char16_t* pattern;
+        double number; // pushed as a number unless text is set
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"en_US", u"{1 : number}", 1234.5, nullptr, "1,234.5"},
+        {"de_DE", u"{1: number}", 1234.5, nullptr, "1.234,5"},
+        {"en_US", u"{1: number #,##0.00}", 1234.5, nullptr, "1,234.50"},
+        {"en_US", u"{1:percent}", 0.25, nullptr, "25%"},
+        {"en_US", u"{1: roman}", 14, nullptr, "XIV"},
+        {"en_US", u"{1: spellout}", 42, nullptr, "forty-two"},
+        {"en_US", u"{1: ordinal}", 2, nullptr, "2nd"},
+        {"de_DE", u"{1: upper}", 0, "stra\xC3\x9F" "e", "STRASSE"},
+        {"en_US", u"{1: lower} {1}", 0, "MiXed", "mixed MiXed"},
+        // Unknown options and number options on texts give the argument as it is.
+        {"en_US", u"{1 : nosuch}", 7, nullptr, "7"},
+        {"en_US", u"{1: roman}", 0, "text", "text"},
+        // Unclosed, missing and out-of-range placeholders stay as written.
+        {"en_US", u"{1: number", 3, nullptr, "{1: number"},
+        {"en_US", u"{2: number} {999}", 3, nullptr, "{2: number} {999}"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, c.language, false, nullptr));
+        Localization::String text{std::u16string(c.pattern)};
+        if (c.text)
+            text.PushArgument(c.text);
+        else
+            text.PushArgument(c.number);
+        EXPECT_EQ(text.toUTF8(), c.expected) << c.language << " " << text.toUTF8();
+    }
+    // A pattern the language rejects falls back to its default format.
+    Localization::String rejected(u"{1: number #,##0.0.0'}");
+    EXPECT_EQ(rejected.PushArgument(1234.5).toUTF8(), "1,234.5");
+}
