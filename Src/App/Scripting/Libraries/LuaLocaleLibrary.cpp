@@ -269,14 +269,19 @@ void PushArguments(lua_State* state, int first, Localization::String& text, bool
     }
 }
 
+int PushRendered(lua_State* state, const Localization::String& text)
+{
+    const std::string rendered = text.toUTF8();
+    lua_pushlstring(state, rendered.data(), rendered.size());
+    return 1;
+}
+
 int Lookup(lua_State* state)
 {
     const char* key = luaL_checkstring(state, 1);
     Localization::String text = Localization::Lookup(key);
     PushArguments(state, 2, text, true);
-    const std::string rendered = text.toUTF8();
-    lua_pushlstring(state, rendered.data(), rendered.size());
-    return 1;
+    return PushRendered(state, text);
 }
 
 int HasTextKey(lua_State* state)
@@ -286,6 +291,51 @@ int HasTextKey(lua_State* state)
     lua_pushboolean(state, Localization::GetStringDictionary()->HasKey(key, length,
                                                                         Localization::GetCurrentLanguageIndex()));
     return 1;
+}
+
+// The first argument as text through a case pattern.
+template <const char16_t* Pattern> int CaseFormat(lua_State* state)
+{
+    size_t length = 0;
+    const char* value = lua_tolstring(state, 1, &length);
+    Localization::String text{std::u16string(Pattern)};
+    text.PushArgument(value ? std::string(value, length).c_str() : "");
+    return PushRendered(state, text);
+}
+constexpr char16_t kUpperPattern[] = u"{1: upper}";
+constexpr char16_t kLowerPattern[] = u"{1: lower}";
+
+// The first argument as a number (0 when it is none) through a number pattern.
+template <const char16_t* Pattern> int NumberFormat(lua_State* state)
+{
+    Localization::String text{std::u16string(Pattern)};
+    text.PushArgument(static_cast<double>(lua_tonumber(state, 1)));
+    return PushRendered(state, text);
+}
+constexpr char16_t kPercentPattern[] = u"{1: percent}";
+constexpr char16_t kRomanPattern[] = u"{1: roman}";
+constexpr char16_t kSpelloutPattern[] = u"{1: spellout}";
+constexpr char16_t kOrdinalPattern[] = u"{1: ordinal}";
+
+// (number) or (number, format); other counts, and a format too long for the 128-byte
+// pattern, give no value.
+int ToNumber(lua_State* state)
+{
+    const int count = lua_gettop(state);
+    if (count != 1 && count != 2)
+        return 0;
+    const double value = luaL_checknumber(state, 1);
+    char pattern[128] = "{1 : number}";
+    if (count == 2)
+    {
+        const char* format = luaL_checkstring(state, 2);
+        const int written = std::snprintf(pattern, sizeof pattern, "{1: number %s}", format);
+        if (written < 0 || static_cast<size_t>(written) >= sizeof pattern)
+            return 0;
+    }
+    Localization::String text{std::u16string(pattern, pattern + std::strlen(pattern))};
+    text.PushArgument(value);
+    return PushRendered(state, text);
 }
 
 struct LocaleRow
@@ -308,6 +358,13 @@ constexpr LocaleRow kLocaleFunctions[] = {
     {"IsNilOrWhitespace", "lIsNilOrWhitespace", &LuaSystem::Guarded<IsNilOrWhitespace>},
     {"Length", "lLength", &LuaSystem::Guarded<Length>},
     {"SubString", "lSubString", &LuaSystem::Guarded<SubString>},
+    {"ToUpper", "lToUpper", &LuaSystem::Guarded<CaseFormat<kUpperPattern>>},
+    {"ToLower", "lToLower", &LuaSystem::Guarded<CaseFormat<kLowerPattern>>},
+    {"ToNumber", "lToNumber", &LuaSystem::Guarded<ToNumber>},
+    {"ToPercent", "lToPercent", &LuaSystem::Guarded<NumberFormat<kPercentPattern>>},
+    {"ToRomanNumeral", "lToRomanNumeral", &LuaSystem::Guarded<NumberFormat<kRomanPattern>>},
+    {"ToSpellout", "lToSpellout", &LuaSystem::Guarded<NumberFormat<kSpelloutPattern>>},
+    {"ToOrdinal", "lToOrdinal", &LuaSystem::Guarded<NumberFormat<kOrdinalPattern>>},
     {"IsASCII", "lIsASCII", &LuaSystem::Guarded<IsASCII>},
     {"IsUTF8", "lIsUTF8", &LuaSystem::Guarded<IsUTF8>},
 };

@@ -260,7 +260,7 @@ TEST_F(ScriptLibraryTest, LocaleTextHelpersAndComposedTexts)
         EXPECT_EQ(Call(entry.call), entry.expected) << entry.call;
 }
 
-TEST_F(ScriptLibraryTest, LocaleLookupFillsPositionalAndNamedArguments)
+TEST_F(ScriptLibraryTest, LocaleLookupArgumentsAndFormats)
 {
     ASSERT_TRUE(Database::Initialize());
     Database::IDatabaseConnection1* connection = Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
@@ -287,6 +287,17 @@ TEST_F(ScriptLibraryTest, LocaleLookupFillsPositionalAndNamedArguments)
         {"Locale.Lookup()", "error"},
         {"Locale.HasTextKey('LOC_TWO')", "1:true"},
         {"Locale.HasTextKey('LOC_NONE')", "1:false"},
+        {"Locale.ToNumber(1234.5)", "1:1,234.5"},
+        {"Locale.ToNumber(1234.5, '#,##0.00')", "1:1,234.50"},
+        {"Locale.ToNumber(1, 'a', 'b')", "0:nil"},
+        {"Locale.ToNumber(1, string.rep('0', 200))", "0:nil"},
+        {"Locale.ToPercent(0.25)", "1:25%"},
+        {"Locale.ToRomanNumeral(14)", "1:XIV"},
+        {"Locale.ToSpellout(42)", "1:forty-two"},
+        {"Locale.ToOrdinal(2)", "1:2nd"},
+        {"Locale.ToOrdinal('x')", "1:0th"},
+        {"Locale.ToUpper('stra\\195\\159e')", "1:STRASSE"},
+        {"Locale.ToLower('MiXed')", "1:mixed"},
     };
     for (const auto& entry : cases)
         EXPECT_EQ(Call(entry.call), entry.expected) << entry.call;
