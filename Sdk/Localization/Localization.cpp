@@ -3,6 +3,7 @@
 #include "Database/Database.h"
 
 #include <unicode/locid.h>
+#include <unicode/coll.h>
 #include <unicode/decimfmt.h>
 #include <unicode/numfmt.h>
 #include <unicode/rbnf.h>
@@ -11,7 +12,9 @@
 
 #include "rapidjson/document.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -29,6 +32,9 @@ struct State
     ILocalizationLogger* logger = nullptr;
     std::string language;
     bool noFallback = false;
+    std::vector<std::string> languages;
+    int32_t currentIndex = -1;
+    std::unique_ptr<Language> current;
 };
 
 State& GetState()
@@ -116,6 +122,29 @@ void ShutdownLocked(State& state)
     state.connection = nullptr;
     state.logger = nullptr;
     state.language.clear();
+    state.languages.clear();
+    state.currentIndex = -1;
+    state.current.reset();
+}
+
+// Caller holds the lock: the Languages rows in rowid order, then the current language when
+// they lack it.
+void ReadLanguages(State& state)
+{
+    state.languages.clear();
+    if (Database::DatabaseQuery* query = state.connection->Prepare("SELECT Locale FROM Languages ORDER BY rowid"))
+    {
+        while (query->Step())
+            if (const char* type = query->GetColumnText(0))
+                state.languages.emplace_back(type);
+        query->Release();
+    }
+    const auto found = std::find(state.languages.begin(), state.languages.end(), state.language);
+    if (found == state.languages.end())
+        state.languages.push_back(state.language);
+    state.currentIndex = static_cast<int32_t>(
+        std::find(state.languages.begin(), state.languages.end(), state.language) - state.languages.begin());
+    state.current = std::make_unique<Language>(state.language);
 }
 
 icu::Locale CurrentLocale()
@@ -383,6 +412,7 @@ bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConn
     state.connection = connection;
     state.language = chosen;
     state.noFallback = noFallback;
+    ReadLanguages(state);
     Log(state, "Localization: started in " + state.language, kLogStatus);
     return true;
 }
@@ -413,7 +443,7 @@ int32_t GetCurrentLanguageIndex()
 {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    return state.language.empty() ? -1 : 0;
+    return state.language.empty() ? -1 : state.currentIndex;
 }
 
 String LookupBundle(const char* text, size_t length, int32_t languageIndex)
@@ -434,7 +464,7 @@ String LookupBundle(const char* text, size_t length, int32_t languageIndex)
 
     State& state = GetState();
     std::unique_lock<std::mutex> guard(state.lock);
-    if (state.language.empty() || languageIndex != 0)
+    if (state.language.empty() || languageIndex != state.currentIndex)
         return String();
     const std::string language = state.language;
     std::u16string found;
@@ -505,6 +535,7 @@ void StringDictionary::NotifyDatabaseUpdated(Database::IDatabaseConnection1* con
     state.query = connection->Prepare(sql.c_str());
     if (!state.query)
         Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table", kLogError);
+    ReadLanguages(state);
 }
 
 bool StringDictionary::IsValidKey(const char* text, size_t length) const
@@ -527,11 +558,96 @@ bool StringDictionary::HasKey(const char* key, size_t length, int32_t languageIn
 {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (!key || languageIndex != 0 || !state.query || state.language.empty())
+    if (!key || languageIndex != state.currentIndex || !state.query || state.language.empty())
         return false;
     const std::string text(key, length);
     std::u16string found;
     return Find(state, text.c_str(), state.language, found);
+}
+
+String StringDictionary::LookupLanguage(const char* key, int32_t languageIndex) const
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!key || !state.query || languageIndex < 0 || static_cast<size_t>(languageIndex) >= state.languages.size())
+        return String();
+    const std::string language = state.languages[static_cast<size_t>(languageIndex)];
+    std::u16string text;
+    if (Find(state, key, language, text))
+        return String(std::move(text));
+    if (!state.noFallback && language != kFallbackLanguage && Find(state, key, kFallbackLanguage, text))
+        return String(std::move(text));
+    return String(FromUtf8(key));
+}
+
+String StringDictionary::GetLanguageDisplayName(int32_t index) const
+{
+    const std::string type = GetLanguageType(index);
+    return Localization::GetLanguageDisplayName(type.c_str(), type.c_str());
+}
+
+int32_t GetLanguageCount()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return static_cast<int32_t>(state.languages.size());
+}
+
+std::string GetLanguageType(int32_t index)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (index < 0 || static_cast<size_t>(index) >= state.languages.size())
+        return {};
+    return state.languages[static_cast<size_t>(index)];
+}
+
+String GetLanguageDisplayName(const char* type, const char* displayType)
+{
+    if (!IsLocaleName(type) || !IsLocaleName(displayType))
+        return String();
+    icu::UnicodeString name;
+    icu::Locale(type).getDisplayName(icu::Locale(displayType), name);
+    return String(FromUnicode(name));
+}
+
+bool Language::Compare(const char* a, size_t aLength, const char* b, size_t bLength, int32_t& result) const
+{
+    // One collator per language, made on first use (script calls run on one thread at a time,
+    // under the script lock; the cache has its own lock all the same).
+    static std::mutex lock;
+    static auto* collators = new std::vector<std::pair<std::string, std::unique_ptr<icu::Collator>>>;
+    std::lock_guard<std::mutex> guard(lock);
+    icu::Collator* collator = nullptr;
+    for (auto& [type, entry] : *collators)
+        if (type == m_type)
+            collator = entry.get();
+    if (!collator)
+    {
+        UErrorCode error = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale(m_type.c_str()), error));
+        if (U_FAILURE(error) || !made)
+            return false;
+        collator = made.get();
+        collators->emplace_back(m_type, std::move(made));
+    }
+    if (aLength > INT32_MAX || bLength > INT32_MAX)
+        return false;
+    UErrorCode error = U_ZERO_ERROR;
+    const UCollationResult order =
+        collator->compareUTF8(icu::StringPiece(a, static_cast<int32_t>(aLength)),
+                              icu::StringPiece(b, static_cast<int32_t>(bLength)), error);
+    if (U_FAILURE(error))
+        return false;
+    result = order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;
+    return true;
+}
+
+const Language* GetCurrentLanguage()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.current.get();
 }
 
 StringDictionary* GetStringDictionary()

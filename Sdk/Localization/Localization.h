@@ -97,9 +97,31 @@ bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConn
 String Lookup(const char* key);
 // The language Initialize was given ("" when not started).
 std::string GetLanguage();
-// The current language's index in the layer's language table: the layer holds one language
-// at a time, so 0 once started and -1 before.
+// The current language's index in the dictionary's languages (-1 before Initialize). The
+// languages are the rows of the database's Languages(Locale) table in rowid order; a current
+// language that the table lacks (or a database without the table) is added at the end.
 int32_t GetCurrentLanguageIndex();
+// The language types ("en_US"); "" for an index out of range.
+int32_t GetLanguageCount();
+std::string GetLanguageType(int32_t index);
+// The name of `type` written in `displayType` ("Deutsch" for de_DE in de_DE); empty when
+// either is not a locale name.
+String GetLanguageDisplayName(const char* type, const char* displayType);
+
+// A language of the dictionary: its type and its collation.
+class Language
+{
+public:
+    explicit Language(std::string type) : m_type(std::move(type)) {}
+    const char* GetType() const { return m_type.c_str(); }
+    // Collation order of two UTF-8 texts (-1, 0, 1); false when the language has no collator.
+    bool Compare(const char* a, size_t aLength, const char* b, size_t bLength, int32_t& result) const;
+
+private:
+    std::string m_type;
+};
+// The current language; null before Initialize. Valid until the next Initialize or Shutdown.
+const Language* GetCurrentLanguage();
 // Renders a bundle text {"TAG":[{"locale":"..","text":".."}, args...]} in the language of that
 // index: the database's text of TAG (array values that are not objects are its arguments),
 // else the entry whose "locale" is the language, else the first entry with a "text", else
@@ -121,6 +143,14 @@ public:
     // Whether the language of that index (only the current one, 0) has a text for the key,
     // without falling back.
     bool HasKey(const char* key, size_t length, int32_t languageIndex) const;
+    // The key's text in the language of that index (falling back as Lookup does); empty for
+    // an index out of range.
+    String LookupLanguage(const char* key, int32_t languageIndex) const;
+    int32_t GetLanguageCount() const { return Localization::GetLanguageCount(); }
+    std::string GetLanguageType(int32_t index) const { return Localization::GetLanguageType(index); }
+    // The language's name written in itself.
+    String GetLanguageDisplayName(int32_t index) const;
+    int32_t GetCurrentLanguageIndex() const { return Localization::GetCurrentLanguageIndex(); }
 };
 // The one dictionary of the process.
 StringDictionary* GetStringDictionary();

@@ -312,3 +312,60 @@ TEST_F(LocalizationTest, FormatOptionsOfPatterns)
     Localization::String rejected(u"{1: number #,##0.0.0'}");
     EXPECT_EQ(rejected.PushArgument(1234.5).toUTF8(), "1,234.5");
 }
+
+TEST_F(LocalizationTest, LanguagesOfTheDictionaryAndCollation)
+{
+    // Without a Languages table the current language is the only one.
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, "de_DE", false, nullptr));
+    EXPECT_EQ(Localization::GetLanguageCount(), 1);
+    EXPECT_EQ(Localization::GetCurrentLanguageIndex(), 0);
+
+    ASSERT_TRUE(m_connection->ExecuteScript("CREATE TABLE Languages(Locale TEXT NOT NULL);"
+                                            "INSERT INTO Languages VALUES ('en_US'), ('de_DE'), ('sv_SE');"));
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, "de_DE", false, nullptr));
+    const Localization::StringDictionary* dictionary = Localization::GetStringDictionary();
+    EXPECT_EQ(dictionary->GetLanguageCount(), 3);
+    EXPECT_EQ(dictionary->GetCurrentLanguageIndex(), 1);
+    EXPECT_EQ(dictionary->GetLanguageType(2), "sv_SE");
+    EXPECT_EQ(dictionary->GetLanguageType(3), "");
+    EXPECT_EQ(dictionary->GetLanguageType(-1), "");
+    EXPECT_EQ(dictionary->GetLanguageDisplayName(1).toUTF8(), "Deutsch (Deutschland)");
+    EXPECT_EQ(Localization::GetLanguageDisplayName("de_DE", "en_US").toUTF8(), "German (Germany)");
+    EXPECT_EQ(Localization::GetLanguageDisplayName("not a type", "en_US").toUTF8(), "");
+    EXPECT_EQ(dictionary->LookupLanguage("LOC_A", 0).toUTF8(), "Apple");
+    EXPECT_EQ(dictionary->LookupLanguage("LOC_A", 1).toUTF8(), "Apfel");
+    EXPECT_EQ(dictionary->LookupLanguage("LOC_B", 1).toUTF8(), "Bread") << "falls back to en_US";
+    EXPECT_EQ(dictionary->LookupLanguage("LOC_A", 3).toUTF8(), "");
+    EXPECT_TRUE(dictionary->HasKey("LOC_A", 5, 1));
+    EXPECT_FALSE(dictionary->HasKey("LOC_A", 5, 0)) << "only the current language";
+
+    // A language missing from the table is added at the end.
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, "fr_FR", false, nullptr));
+    EXPECT_EQ(Localization::GetLanguageCount(), 4);
+    EXPECT_EQ(Localization::GetCurrentLanguageIndex(), 3);
+    const char* bundle = "{\"LOC_A\":[]}";
+    EXPECT_EQ(Localization::LookupBundle(bundle, std::strlen(bundle), 3).toUTF8(),
+              "Pomme \xC3\xA9t\xC3\xA9 \xE2\x82\xAC");
+
+    // Collation: 'ä' sorts after 'z' in Swedish, before it in German.
+    const struct
+    {
+        const char* language;
+        int32_t expected;
+    } orders[] = {{"sv_SE", -1}, {"de_DE", 1}};
+    for (const auto& c : orders)
+    {
+        ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, c.language, false, nullptr));
+        const Localization::Language* language = Localization::GetCurrentLanguage();
+        ASSERT_NE(language, nullptr);
+        EXPECT_STREQ(language->GetType(), c.language);
+        int32_t result = 0;
+        ASSERT_TRUE(language->Compare("z", 1, "\xC3\xA4", 2, result));
+        EXPECT_EQ(result, c.expected) << c.language;
+        ASSERT_TRUE(language->Compare("a", 1, "a", 1, result));
+        EXPECT_EQ(result, 0);
+    }
+    Localization::Shutdown();
+    EXPECT_EQ(Localization::GetCurrentLanguage(), nullptr);
+    EXPECT_EQ(Localization::GetLanguageCount(), 0);
+}
