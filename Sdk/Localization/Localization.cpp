@@ -11,6 +11,8 @@
 #include <unicode/ustring.h>
 
 #include "rapidjson/document.h"
+#include "rapidjson/stringbuffer.h"
+#include "rapidjson/writer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -578,6 +580,40 @@ String StringDictionary::LookupLanguage(const char* key, int32_t languageIndex) 
     if (!state.noFallback && language != kFallbackLanguage && Find(state, key, kFallbackLanguage, text))
         return String(std::move(text));
     return String(FromUtf8(key));
+}
+
+std::string StringDictionary::Bundle(const char* key, size_t length) const
+{
+    if (!IsValidKey(key, length))
+        return {};
+    const std::string tag(key, length);
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.query)
+        return {};
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key(tag.c_str());
+    writer.StartArray();
+    bool any = false;
+    for (const std::string& language : state.languages)
+    {
+        std::u16string text;
+        if (!Find(state, tag.c_str(), language, text))
+            continue;
+        const std::string utf8 = String(text).toUTF8();
+        writer.StartObject();
+        writer.Key("locale");
+        writer.String(language.c_str());
+        writer.Key("text");
+        writer.String(utf8.c_str(), static_cast<rapidjson::SizeType>(utf8.size()));
+        writer.EndObject();
+        any = true;
+    }
+    writer.EndArray();
+    writer.EndObject();
+    return any ? std::string(buffer.GetString(), buffer.GetSize()) : std::string();
 }
 
 String StringDictionary::GetLanguageDisplayName(int32_t index) const

@@ -143,6 +143,10 @@ public:
     // Whether the language of that index (only the current one, 0) has a text for the key,
     // without falling back.
     bool HasKey(const char* key, size_t length, int32_t languageIndex) const;
+    // The key's bundle: {"KEY":[{"locale":"..","text":".."}, ...]} with the key's text in each
+    // language that has one, for a reader of another language (LookupBundle renders it).
+    // Empty for a text that is no key or has no text in any language.
+    std::string Bundle(const char* key, size_t length) const;
     // The key's text in the language of that index (falling back as Lookup does); empty for
     // an index out of range.
     String LookupLanguage(const char* key, int32_t languageIndex) const;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -137,6 +138,34 @@ TEST(LocalizationShippedTest, ExitPromptIsThere)
     std::string text = Localization::Lookup("LOC_CONFIRM_EXIT_TXT").toUTF8();
     EXPECT_NE(text, "LOC_CONFIRM_EXIT_TXT");
     EXPECT_FALSE(text.empty());
+    Localization::Shutdown();
+    connection->Release();
+    Database::Shutdown();
+}
+
+// The shipped languages, against what the sqlite3 shell selects.
+TEST(LocalizationShippedTest, LanguagesAreTheShippedRows)
+{
+    const std::string command =
+        std::string("sqlite3 '") + AUREVANT_SHIPPED_LOCALIZATION + "' 'SELECT Locale FROM Languages ORDER BY rowid'";
+    FILE* shell = popen(command.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::vector<std::string> expected;
+    char line[64];
+    while (std::fgets(line, sizeof line, shell))
+        expected.emplace_back(line, std::strcspn(line, "\n"));
+    ASSERT_EQ(pclose(shell), 0);
+    ASSERT_FALSE(expected.empty());
+
+    ASSERT_TRUE(Database::Initialize());
+    Database::IDatabaseConnection1* connection =
+        Database::CreateConnection(AUREVANT_SHIPPED_LOCALIZATION, Database::kReadOnly, nullptr);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "en_US", true, nullptr));
+    std::vector<std::string> languages;
+    for (int32_t i = 0; i < Localization::GetLanguageCount(); ++i)
+        languages.push_back(Localization::GetLanguageType(i));
+    EXPECT_EQ(languages, expected);
     Localization::Shutdown();
     connection->Release();
     Database::Shutdown();

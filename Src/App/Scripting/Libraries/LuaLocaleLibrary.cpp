@@ -2,6 +2,8 @@
 // text with the continuation-count table; composed texts are built as plain Lua strings.
 #include "App/Scripting/Libraries/LuaLocaleLibrary.h"
 
+#include "App/Vlq6App.h"
+#include "Database/Database.h"
 #include "Localization/Localization.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
@@ -284,6 +286,156 @@ int Lookup(lua_State* state)
     return PushRendered(state, text);
 }
 
+// The dictionary's language whose type equals the text byte for byte (the last of several);
+// -1 when none.
+int32_t FindLanguage(const char* type, size_t length)
+{
+    const Localization::StringDictionary* dictionary = Localization::GetStringDictionary();
+    int32_t found = -1;
+    for (int32_t i = 0; i < dictionary->GetLanguageCount(); ++i)
+    {
+        const std::string candidate = dictionary->GetLanguageType(i);
+        if (candidate.size() == length && std::memcmp(candidate.data(), type, length) == 0)
+            found = i;
+    }
+    return found;
+}
+
+int LookupLanguage(lua_State* state)
+{
+    size_t typeLength = 0;
+    const char* type = CheckText(state, 1, typeLength);
+    const char* key = luaL_checkstring(state, 2);
+    const int32_t index = FindLanguage(type, typeLength);
+    if (index < 0)
+        return luaL_error(state, "Language %s not found.", type);
+    Localization::String text = Localization::GetStringDictionary()->LookupLanguage(key, index);
+    PushArguments(state, 3, text, false);
+    return PushRendered(state, text);
+}
+
+int GetLanguageDisplayName(lua_State* state)
+{
+    const char* type = luaL_checkstring(state, 1);
+    const char* displayType = luaL_checkstring(state, 2);
+    const Localization::String name = Localization::GetLanguageDisplayName(type, displayType);
+    if (name.empty())
+        return 0;
+    return PushRendered(state, name);
+}
+
+int GetLanguages(lua_State* state)
+{
+    const Localization::StringDictionary* dictionary = Localization::GetStringDictionary();
+    const Localization::Language* current = Localization::GetCurrentLanguage();
+    const std::string currentType = current ? current->GetType() : "";
+    const int32_t count = dictionary->GetLanguageCount();
+    lua_createtable(state, count, 0);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const std::string type = dictionary->GetLanguageType(i);
+        lua_createtable(state, 0, 2);
+        lua_pushlstring(state, type.data(), type.size());
+        lua_setfield(state, -2, "Locale");
+        const std::string name = Localization::GetLanguageDisplayName(type.c_str(), currentType.c_str()).toUTF8();
+        lua_pushlstring(state, name.data(), name.size());
+        lua_setfield(state, -2, "Name");
+        lua_rawseti(state, -2, i + 1);
+    }
+    return 1;
+}
+
+int GetCurrentLanguage(lua_State* state)
+{
+    lua_createtable(state, 0, 2);
+    const Localization::Language* current = Localization::GetCurrentLanguage();
+    if (!current)
+        return 1;
+    lua_pushstring(state, current->GetType());
+    lua_setfield(state, -2, "Type");
+    const Localization::StringDictionary* dictionary = Localization::GetStringDictionary();
+    const std::string name = dictionary->GetLanguageDisplayName(dictionary->GetCurrentLanguageIndex()).toUTF8();
+    if (!name.empty())
+    {
+        lua_pushlstring(state, name.data(), name.size());
+        lua_setfield(state, -2, "DisplayName");
+    }
+    return 1;
+}
+
+int Compare(lua_State* state)
+{
+    size_t aLength = 0;
+    size_t bLength = 0;
+    const char* a = CheckText(state, 1, aLength);
+    const char* b = CheckText(state, 2, bLength);
+    const Localization::Language* current = Localization::GetCurrentLanguage();
+    int32_t result = 0;
+    if (!current || !current->Compare(a, aLength, b, bLength, result))
+        return luaL_error(state, "Could not compare strings.");
+    lua_pushinteger(state, result);
+    return 1;
+}
+
+int Bundle(lua_State* state)
+{
+    if (lua_gettop(state) == 0)
+        return luaL_error(state, "Error: expected Text Key");
+    size_t length = 0;
+    const char* key = CheckText(state, 1, length);
+    const std::string bundle = Localization::GetStringDictionary()->Bundle(key, length);
+    if (bundle.empty())
+        return 0;
+    lua_pushlstring(state, bundle.data(), bundle.size());
+    return 1;
+}
+
+int LookupBundle(lua_State* state)
+{
+    if (lua_gettop(state) == 0)
+        return luaL_error(state, "Error: expected Bundle");
+    size_t length = 0;
+    const char* bundle = CheckText(state, 1, length);
+    const Localization::String text =
+        Localization::LookupBundle(bundle, length, Localization::GetCurrentLanguageIndex());
+    const std::string rendered = text.toUTF8();
+    if (rendered.empty())
+        return 0;
+    lua_pushlstring(state, rendered.data(), rendered.size());
+    return 1;
+}
+
+// {AudioLanguage, Locale} rows that have both values, without holes.
+int GetAudioLanguages(lua_State* state)
+{
+    lua_newtable(state);
+    const App::Vlq6App* app = App::Vlq6App::Get();
+    Database::IDatabaseConnection1* connection = app ? app->GetLocalizationDatabaseConnection() : nullptr;
+    if (!connection)
+        return 1;
+    Database::DatabaseQuery* query =
+        connection->Prepare("SELECT AudioLanguage, Locale from AudioLanguages ORDER BY AudioLanguage");
+    if (!query)
+        return 1;
+    int row = 0;
+    while (query->Step())
+    {
+        const char* audio = query->GetColumnText(0);
+        const char* locale = query->GetColumnText(1);
+        if (!audio || !locale)
+            continue;
+        lua_createtable(state, 0, 2);
+        lua_pushstring(state, audio);
+        lua_setfield(state, -2, "AudioLanguage");
+        lua_pushstring(state, locale);
+        lua_setfield(state, -2, "Locale");
+        lua_rawseti(state, -2, ++row);
+    }
+    query->Reset();
+    query->Release();
+    return 1;
+}
+
 int HasTextKey(lua_State* state)
 {
     size_t length = 0;
@@ -345,13 +497,18 @@ struct LocaleRow
     lua_CFunction function;
 };
 
-// In the order the library creates them; the language and formatting functions are added
-// with the localization layer's growth.
+// In the order the library creates them.
 constexpr LocaleRow kLocaleFunctions[] = {
+    {"Bundle", "lBundle", &LuaSystem::Guarded<Bundle>},
+    {"LookupBundle", "lLookupBundle", &LuaSystem::Guarded<LookupBundle>},
+    {"GetLanguages", "lGetLanguages", &LuaSystem::Guarded<GetLanguages>},
+    {"GetAudioLanguages", "lGetAudioLanguages", &LuaSystem::Guarded<GetAudioLanguages>},
+    {"GetLanguageDisplayName", "lGetLanguageDisplayName", &LuaSystem::Guarded<GetLanguageDisplayName>},
     {"IsValidKey", "lIsValidKey", &LuaSystem::Guarded<IsValidKey>},
     {"HasTextKey", "lHasTextKey", &LuaSystem::Guarded<HasTextKey>},
     {"Compose", "lCompose", &LuaSystem::Guarded<Compose>},
     {"Lookup", "lLookup", &LuaSystem::Guarded<Lookup>},
+    {"LookupLanguage", "lLookupLanguage", &LuaSystem::Guarded<LookupLanguage>},
     {"StartsWith", "lStartsWith", &LuaSystem::Guarded<StartsWith>},
     {"EndsWith", "lEndsWith", &LuaSystem::Guarded<EndsWith>},
     {"IsNilOrEmpty", "lIsNilOrEmpty", &LuaSystem::Guarded<IsNilOrEmpty>},
@@ -365,6 +522,8 @@ constexpr LocaleRow kLocaleFunctions[] = {
     {"ToRomanNumeral", "lToRomanNumeral", &LuaSystem::Guarded<NumberFormat<kRomanPattern>>},
     {"ToSpellout", "lToSpellout", &LuaSystem::Guarded<NumberFormat<kSpelloutPattern>>},
     {"ToOrdinal", "lToOrdinal", &LuaSystem::Guarded<NumberFormat<kOrdinalPattern>>},
+    {"Compare", "lCompare", &LuaSystem::Guarded<Compare>},
+    {"GetCurrentLanguage", "lGetCurrentLanguage", &LuaSystem::Guarded<GetCurrentLanguage>},
     {"IsASCII", "lIsASCII", &LuaSystem::Guarded<IsASCII>},
     {"IsUTF8", "lIsUTF8", &LuaSystem::Guarded<IsUTF8>},
 };

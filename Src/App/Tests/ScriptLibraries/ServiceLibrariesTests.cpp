@@ -269,7 +269,9 @@ TEST_F(ScriptLibraryTest, LocaleLookupArgumentsAndFormats)
         "CREATE TABLE LocalizedText(Language TEXT NOT NULL, Tag TEXT NOT NULL, Text TEXT,"
         " PRIMARY KEY(Language, Tag));"
         "INSERT INTO LocalizedText VALUES ('en_US','LOC_COUNT','{Count} items'),"
-        " ('en_US','LOC_TWO','{1} and {2}');"));
+        " ('en_US','LOC_TWO','{1} and {2}'), ('de_DE','LOC_TWO','{1} und {2}');"
+        "CREATE TABLE Languages(Locale TEXT NOT NULL);"
+        "INSERT INTO Languages VALUES ('en_US'), ('de_DE'), ('sv_SE');"));
     ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "en_US", false, nullptr));
     const struct
     {
@@ -304,7 +306,44 @@ TEST_F(ScriptLibraryTest, LocaleLookupArgumentsAndFormats)
     // The argument error names the position.
     EXPECT_EQ(Call("select(2, pcall(Locale.Lookup, 'LOC_TWO', 'a', nil))"),
               "1:bad argument #3 to '?' (Argument must be [boolean, number, or string].)");
+
+    // The dictionary's languages, seen from German.
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "de_DE", false, nullptr));
+    const struct
+    {
+        const char* call;
+        const char* expected;
+    } languages[] = {
+        {"Locale.GetLanguages()[1].Locale .. ',' .. Locale.GetLanguages()[3].Locale .. ',' .. #Locale.GetLanguages()",
+         "1:en_US,sv_SE,3"},
+        {"Locale.GetLanguages()[1].Name", "1:Englisch (Vereinigte Staaten)"},
+        {"Locale.GetCurrentLanguage().Type .. '|' .. Locale.GetCurrentLanguage().DisplayName",
+         "1:de_DE|Deutsch (Deutschland)"},
+        {"Locale.GetLanguageDisplayName('de_DE', 'en_US')", "1:German (Germany)"},
+        {"Locale.GetLanguageDisplayName('not a type', 'en_US')", "0:nil"},
+        {"Locale.Lookup('LOC_TWO', 'a', 'b')", "1:a und b"},
+        {"Locale.LookupLanguage('en_US', 'LOC_TWO', 'a', 'b')", "1:a and b"},
+        {"select(2, pcall(Locale.LookupLanguage, 'xx_XX', 'LOC_TWO'))", "1:Language xx_XX not found."},
+        {"Locale.LookupLanguage('en_US', 'LOC_TWO', {Value = 1})", "error"},
+        {"Locale.Compare('z', '\\195\\164')", "1:1"},
+        {"Locale.Bundle('LOC_TWO')",
+         "1:{\"LOC_TWO\":[{\"locale\":\"en_US\",\"text\":\"{1} and {2}\"},"
+         "{\"locale\":\"de_DE\",\"text\":\"{1} und {2}\"}]}"},
+        {"Locale.Bundle('LOC_NONE')", "0:nil"},
+        {"select(2, pcall(Locale.Bundle))", "1:Error: expected Text Key"},
+        {"Locale.LookupBundle(Locale.Bundle('LOC_COUNT'))", "1:{Count} items"},
+        {"Locale.LookupBundle('{\"LOC_NONE\":[{\"locale\":\"de_DE\",\"text\":\"Hallo\"}]}')", "1:Hallo"},
+        {"Locale.LookupBundle('not a bundle')", "0:nil"},
+        {"select(2, pcall(Locale.LookupBundle))", "1:Error: expected Bundle"},
+        {"#Locale.GetAudioLanguages()", "1:0"}, // no application database here
+    };
+    for (const auto& entry : languages)
+        EXPECT_EQ(Call(entry.call), entry.expected) << entry.call;
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "sv_SE", false, nullptr));
+    EXPECT_EQ(Call("Locale.Compare('z', '\\195\\164')"), "1:-1");
     Localization::Shutdown();
+    EXPECT_EQ(Call("select(2, pcall(Locale.Compare, 'a', 'b'))"), "1:Could not compare strings.");
+    EXPECT_EQ(Call("next(Locale.GetCurrentLanguage())"), "1:nil");
     connection->Release();
     Database::Shutdown();
 }
