@@ -341,6 +341,28 @@ TEST_F(ScriptLibraryTest, LocaleLookupArgumentsAndFormats)
         EXPECT_EQ(Call(entry.call), entry.expected) << entry.call;
     ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "sv_SE", false, nullptr));
     EXPECT_EQ(Call("Locale.Compare('z', '\\195\\164')"), "1:-1");
+
+    // Hostile texts (texts come from mod databases) and arguments render as written.
+    ASSERT_TRUE(connection->ExecuteScript(
+        "INSERT INTO LocalizedText VALUES ('en_US','LOC_H1','a {1'), ('en_US','LOC_H2','{999}{1:'),"
+        " ('en_US','LOC_H3','{1 : nosuch}|{Name}'), ('en_US','LOC_H4','\xC3{1}\xFF');"));
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "en_US", false, nullptr));
+    const struct
+    {
+        const char* call;
+        const char* expected;
+    } hostile[] = {
+        {"Locale.Lookup('LOC_H1', 'x')", "1:a {1"},
+        {"Locale.Lookup('LOC_H2', 'x')", "1:{999}{1:"},
+        {"Locale.Lookup('LOC_H3', 'x')", "1:x|{Name}"},
+        {"Locale.Lookup('LOC_H4', 'x')", "1:\xEF\xBF\xBDx\xEF\xBF\xBD"},
+        {"#Locale.Lookup('LOC_TWO', string.rep('y', 1048576), 'z')", "1:1048582"},
+        {"#Locale.Lookup('LOC_TWO', unpack((function() local t = {} for i = 1, 1000 do t[i] = i end return t end)()))",
+         "1:7"},
+        {"Locale.ToNumber(5, string.rep('#', 110))", "1:5"},
+    };
+    for (const auto& entry : hostile)
+        EXPECT_EQ(Call(entry.call), entry.expected) << entry.call;
     Localization::Shutdown();
     EXPECT_EQ(Call("select(2, pcall(Locale.Compare, 'a', 'b'))"), "1:Could not compare strings.");
     EXPECT_EQ(Call("next(Locale.GetCurrentLanguage())"), "1:nil");
