@@ -369,5 +369,28 @@ TEST_F(ScriptLibraryTest, LocaleLookupArgumentsAndFormats)
     connection->Release();
     Database::Shutdown();
 }
+
+// Contexts made and destroyed one after another, each using every library (the leak check of
+// the sanitizer build runs when the process ends).
+TEST_F(ScriptLibraryTest, ContextsUsingEveryLibraryComeAndGo)
+{
+    App::Vlq6App app;
+    ASSERT_TRUE(app.SetupAchievements());
+    for (int i = 0; i < 20; ++i)
+    {
+        std::unique_ptr<LuaSystem::LuaThread> context(m_pSystem->CreateContext(0));
+        m_pSystem->InitializeContext(context.get());
+        ASSERT_TRUE(LuaSystem::RunString(
+            context->GetThread(),
+            "r = Path.GetFileName('a/b.txt') .. Locale.SubString('abc', 2) .. Locale.Compose('LOC_A', 1) .. "
+            "tostring(Locale.ToNumber(2)) .. Achievements.GetAchievementName(Achievements.GetAchievementHash("
+            "'ACH_QUIET_YEAR')) .. ChatTargetTypes.CHATTARGET_TEAM .. #Locale.GetLanguages()"))
+            << i;
+        LuaSystem::ScopedLock lock;
+        lua_getglobal(context->GetThread(), "r");
+        EXPECT_STREQ(lua_tostring(context->GetThread(), -1), "b.txtbc{LOC_A << 1.000000}2ACH_QUIET_YEAR-30");
+        lua_pop(context->GetThread(), 1);
+    }
+}
 } // namespace ServiceLibrariesTests
 
