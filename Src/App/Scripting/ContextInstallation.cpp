@@ -13,6 +13,7 @@
 #include "App/Online/LuaOmbrelLiveLibrary.h"
 #include "App/Scripting/AppUIEnums.h"
 #include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
+#include "App/Scripting/Libraries/LuaInputLibrary.h"
 #include "App/Scripting/Libraries/LuaLocaleLibrary.h"
 #include "App/Scripting/Libraries/LuaNetworkEnums.h"
 #include "App/Scripting/Libraries/LuaPathLibrary.h"
@@ -208,7 +209,7 @@ const InstallStep* BuildSteps(size_t& count)
         {16, AppUIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallAppUIEnums},
         {17, "Search", Library, nullptr, &CreateEmptyLibrary},
         {17, "Achievements", Library, nullptr, &LuaAchievementsLibrary::Open},
-        {17, "Input", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Input", Library, nullptr, &LuaInputLibrary::Open},
         {17, "Locale", Library, nullptr, &LuaLocaleLibrary::Open},
         {17, "Modding", Library, nullptr, &CreateEmptyLibrary},
         {17, "DB", Library, nullptr, &LuaDatabaseLibraries::OpenDB},

@@ -1,8 +1,12 @@
 // The application's service libraries for scripts ("Path", "Achievements", the network
 // enumerations), called from a context of the script system with its whole installation.
+#include "App/Input/DefaultBindings.h"
+#include "App/Input/InputBindings.h"
+#include "App/Input/InputGesture.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/SteamStandIns.h"
 #include "App/Vlq6App.h"
+#include "AppHost/HostEvent.h"
 #include "Database/Database.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ServiceLibrariesTests
 {
@@ -41,8 +46,10 @@ protected:
     std::string Call(const std::string& call)
     {
         lua_State* thread = m_pContext->GetThread();
-        const std::string code = "local n = select('#', " + call + ") local v = (" + call +
-                                 ") r = n .. ':' .. tostring(v)";
+        // One call: the count of its results and the first of them.
+        const std::string code = "local function first(...) return select('#', ...), (...) end "
+                                 "local n, v = first(" +
+                                 call + ") r = n .. ':' .. tostring(v)";
         if (!LuaSystem::RunString(thread, code.c_str()))
             return "error";
         LuaSystem::ScopedLock lock;
@@ -384,13 +391,100 @@ TEST_F(ScriptLibraryTest, ContextsUsingEveryLibraryComeAndGo)
             context->GetThread(),
             "r = Path.GetFileName('a/b.txt') .. Locale.SubString('abc', 2) .. Locale.Compose('LOC_A', 1) .. "
             "tostring(Locale.ToNumber(2)) .. Achievements.GetAchievementName(Achievements.GetAchievementHash("
-            "'ACH_QUIET_YEAR')) .. ChatTargetTypes.CHATTARGET_TEAM .. #Locale.GetLanguages()"))
+            "'ACH_QUIET_YEAR')) .. ChatTargetTypes.CHATTARGET_TEAM .. #Locale.GetLanguages() .. "
+            "Input.GetActionCount()"))
             << i;
         LuaSystem::ScopedLock lock;
         lua_getglobal(context->GetThread(), "r");
-        EXPECT_STREQ(lua_tostring(context->GetThread(), -1), "b.txtbc{LOC_A << 1.000000}2ACH_QUIET_YEAR-30");
+        EXPECT_STREQ(lua_tostring(context->GetThread(), -1), "b.txtbc{LOC_A << 1.000000}2ACH_QUIET_YEAR-300");
         lua_pop(context->GetThread(), 1);
     }
+}
+
+TEST_F(ScriptLibraryTest, InputExposesTheBindingStore)
+{
+    const std::vector<std::string> before = {"Input.GetActionCount()", "Input.GetActiveContext()",
+                                             "Input.HasGesture(1)", "Input.PopContext()"};
+    for (const std::string& call : before)
+        EXPECT_EQ(Call(call), "0:nil") << "no application: " << call;
+
+    App::Vlq6App app;
+    App::InputBindings& bindings = app.GetInputBindings();
+    App::RegisterDefaultActions(bindings);
+    const std::string count = std::to_string(bindings.GetActionCount());
+    int32_t techTree = 0;
+    int32_t religion = 0;
+    ASSERT_TRUE(bindings.GetActionIdByIdentifier("ToggleTechTree", techTree));
+    ASSERT_TRUE(bindings.GetActionIdByIdentifier("ToggleReligion", religion));
+    int32_t firstId = -1;
+    ASSERT_TRUE(bindings.GetActionIdByIndex(0, firstId));
+    const std::string tech = std::to_string(techTree);
+    const std::string rel = std::to_string(religion);
+    // A recorded T (the tech tree's default key).
+    EXPECT_EQ(Call("Input.BeginRecordingGestures()"), "0:nil");
+    EXPECT_EQ(Call("Input.IsRecordingGestures()"), "1:true");
+    bindings.RecordGesture(std::make_shared<App::KeyboardGesture>(AppHost::KEY_T, false, false, false));
+    const struct
+    {
+        std::string call;
+        std::string expected;
+    } cases[] = {
+        {"Input.GetActionCount()", "1:" + count},
+        {"Input.GetActionId('ToggleTechTree')", "1:" + tech},
+        {"Input.GetActionId(0)", "1:" + std::to_string(firstId)},
+        {"Input.GetActionId(" + count + ")", "0:nil"},
+        {"Input.GetActionId(-1)", "0:nil"},
+        {"Input.GetActionId({})", "0:nil"},
+        {"Input.GetActionName(" + tech + ")", "1:LOC_OPTIONS_HOTKEY_UI_TECH"},
+        {"Input.GetActionDescription(" + tech + ")", "1:LOC_OPTIONS_HOTKEY_UI_TECH_HELP"},
+        {"Input.GetActionCategory(" + tech + ")", "1:LOC_OPTIONS_HOTKEY_CATEGORY_UI"},
+        {"Input.GetActionName(99999)", "1:nil"},
+        {"table.concat({Input.GetActionContext(" + tech + ")}, ',')", "1:16,0"},
+        {"table.concat({Input.GetActionContext(99999)}, ',')", "1:0,0"},
+        {"Input.GetRecordedGestureCount()", "1:1"},
+        {"Input.HasGesture(" + tech + ", 0)", "1:true"},
+        // Recorded index equal to the count or negative, slot 3 or negative: nothing happens.
+        {"Input.BindAction(" + rel + ", 1, 1)", "1:false"},
+        {"Input.BindAction(" + rel + ", 1, -1)", "1:false"},
+        {"Input.BindAction(" + rel + ", 3, 0)", "1:false"},
+        {"Input.BindAction(" + rel + ", -1, 0)", "1:false"},
+        {"Input.HasGesture(" + tech + ", 0)", "1:true"},
+        // The same mask (16): binding T to the religion screen takes it from the tech tree.
+        {"Input.BindAction(" + rel + ", 1, 0)", "1:true"},
+        {"Input.HasGesture(" + tech + ", 0)", "1:false"},
+        {"Input.HasGesture(" + rel + ")", "1:true"},
+        {"Input.HasGesture(" + rel + ", 1)", "1:true"},
+        {"Input.HasGesture(" + rel + ", -1)", "1:false"},
+        {"Input.HasGesture(" + rel + ", 1, 2)", "1:false"},
+        {"Input.ClearGesture(" + rel + ", -1)", "0:nil"},
+        {"Input.HasGesture(" + rel + ", 1)", "1:true"},
+        {"Input.ClearGestures(" + rel + ")", "0:nil"},
+        {"Input.HasGesture(" + rel + ")", "1:false"},
+        {"Input.BindAction(99999, 0, 0)", "1:false"},
+        {"Input.BindAction()", "error"},
+        // The context stack, masks as two signed halves.
+        {"table.concat({Input.GetActiveContext()}, ',')", "1:0,0"},
+        {"Input.PushActiveContext(1, 1)", "0:nil"},
+        {"table.concat({Input.GetActiveContext()}, ',')", "1:1,1"},
+        {"Input.PopContext()", "1:true"},
+        {"table.concat({Input.GetActiveContext()}, ',')", "1:0,0"},
+        {"Input.PopContext()", "1:false"},
+        {"Input.PushActiveContext(-2147483648, 2147483648)", "0:nil"},
+        {"table.concat({Input.GetActiveContext()}, ',')", "1:-2147483648,-2147483648"},
+        {"Input.PushActiveContext(2147483648)", "0:nil"},
+        {"table.concat({Input.GetActiveContext()}, ',')", "1:-2147483648,0"},
+        {"Input.SetActiveContext(16)", "0:nil"},
+        {"Input.PopContext()", "1:true"},
+        {"Input.PopContext()", "1:false"},
+        {"Input.SetActionContext(" + rel + ", 2.7, 1)", "0:nil"},
+        {"table.concat({Input.GetActionContext(" + rel + ")}, ',')", "1:2,1"},
+        {"Input.StopRecordingGestures()", "0:nil"},
+        {"Input.IsRecordingGestures()", "1:false"},
+        {"Input.ClearRecordedGestures()", "0:nil"},
+        {"Input.GetRecordedGestureCount()", "1:0"},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(Call(entry.call), entry.expected) << entry.call;
 }
 } // namespace ServiceLibrariesTests
 
