@@ -2,9 +2,9 @@
 
 #include "Database/Database.h"
 
-#include <unicode/locid.h>
 #include <unicode/coll.h>
 #include <unicode/decimfmt.h>
+#include <unicode/locid.h>
 #include <unicode/numfmt.h>
 #include <unicode/rbnf.h>
 #include <unicode/unistr.h>
@@ -134,7 +134,8 @@ void ShutdownLocked(State& state)
 void ReadLanguages(State& state)
 {
     state.languages.clear();
-    if (Database::DatabaseQuery* query = state.connection->Prepare("SELECT Locale FROM Languages ORDER BY rowid"))
+    if (Database::DatabaseQuery* query =
+            state.connection->Prepare("SELECT Locale FROM Languages ORDER BY rowid"))
     {
         while (query->Step())
             if (const char* type = query->GetColumnText(0))
@@ -157,7 +158,8 @@ icu::Locale CurrentLocale()
 
 std::u16string FromUnicode(const icu::UnicodeString& text)
 {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.getBuffer()), static_cast<size_t>(text.length()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.getBuffer()),
+                          static_cast<size_t>(text.length()));
 }
 
 enum class NumberStyle
@@ -185,8 +187,8 @@ std::u16string FormatNumber(double value, NumberStyle style, std::u16string_view
             if (auto* decimal = dynamic_cast<icu::DecimalFormat*>(format.get()))
             {
                 UErrorCode patternError = U_ZERO_ERROR;
-                decimal->applyPattern(icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())),
-                                      patternError);
+                decimal->applyPattern(
+                    icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())), patternError);
                 if (U_FAILURE(patternError))
                     format.reset(icu::NumberFormat::createInstance(locale, error));
             }
@@ -196,7 +198,8 @@ std::u16string FormatNumber(double value, NumberStyle style, std::u16string_view
         break;
     case NumberStyle::kRoman:
     {
-        auto* rules = new icu::RuleBasedNumberFormat(icu::URBNF_NUMBERING_SYSTEM, icu::Locale::getRoot(), error);
+        auto* rules =
+            new icu::RuleBasedNumberFormat(icu::URBNF_NUMBERING_SYSTEM, icu::Locale::getRoot(), error);
         format.reset(rules);
         if (U_SUCCESS(error))
             rules->setDefaultRuleSet(u"%roman-upper", error);
@@ -255,20 +258,21 @@ String& String::NameArgument(size_t number, const char* name)
 String& String::PushArgument(int64_t value)
 {
     const std::string digits = std::to_string(value);
-    m_arguments.push_back(Argument{std::u16string(digits.begin(), digits.end()), true, static_cast<double>(value)});
+    m_arguments.push_back(
+        Argument{std::u16string(digits.begin(), digits.end()), true, static_cast<double>(value)});
     Render();
     return *this;
 }
 
-std::u16string String::FormatArgument(const Argument& argument, std::u16string_view spec)
+std::u16string String::FormatArgument(const Argument& argument, std::u16string_view placeholder)
 {
-    spec = Trim(spec);
+    placeholder = Trim(placeholder);
     size_t letters = 0;
-    while (letters < spec.size() && ((spec[letters] >= u'a' && spec[letters] <= u'z') ||
-                                     (spec[letters] >= u'A' && spec[letters] <= u'Z')))
+    while (letters < placeholder.size() && ((placeholder[letters] >= u'a' && placeholder[letters] <= u'z') ||
+                                            (placeholder[letters] >= u'A' && placeholder[letters] <= u'Z')))
         ++letters;
-    const std::u16string_view option = spec.substr(0, letters);
-    const std::u16string_view pattern = Trim(spec.substr(letters));
+    const std::u16string_view option = placeholder.substr(0, letters);
+    const std::u16string_view pattern = Trim(placeholder.substr(letters));
     if (option == u"upper" || option == u"lower")
     {
         icu::UnicodeString text(argument.text.data(), static_cast<int32_t>(argument.text.size()));
@@ -279,8 +283,8 @@ std::u16string String::FormatArgument(const Argument& argument, std::u16string_v
         return FromUnicode(text);
     }
     constexpr std::pair<std::u16string_view, NumberStyle> kStyles[] = {
-        {u"number", NumberStyle::kDefault}, {u"percent", NumberStyle::kPercent},
-        {u"roman", NumberStyle::kRoman},    {u"spellout", NumberStyle::kSpellout},
+        {u"number", NumberStyle::kDefault},  {u"percent", NumberStyle::kPercent},
+        {u"roman", NumberStyle::kRoman},     {u"spellout", NumberStyle::kSpellout},
         {u"ordinal", NumberStyle::kOrdinal},
     };
     for (const auto& [name, style] : kStyles)
@@ -366,14 +370,14 @@ std::string String::toUTF8() const
     std::string out;
     int32_t length = 0;
     UErrorCode error = U_ZERO_ERROR;
-    u_strToUTF8WithSub(nullptr, 0, &length, m_text.data(), static_cast<int32_t>(m_text.size()), 0xFFFD, nullptr,
-                       &error);
+    u_strToUTF8WithSub(nullptr, 0, &length, m_text.data(), static_cast<int32_t>(m_text.size()), 0xFFFD,
+                       nullptr, &error);
     if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error))
         return out;
     out.resize(static_cast<size_t>(length));
     error = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), length + 1, &length, m_text.data(), static_cast<int32_t>(m_text.size()), 0xFFFD,
-                       nullptr, &error);
+    u_strToUTF8WithSub(out.data(), length + 1, &length, m_text.data(), static_cast<int32_t>(m_text.size()),
+                       0xFFFD, nullptr, &error);
     if (U_FAILURE(error))
         out.clear();
     return out;
@@ -402,7 +406,8 @@ bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConn
             kLogWarning);
         chosen = kFallbackLanguage;
     }
-    std::string sql = std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
+    std::string sql =
+        std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
     state.query = connection->Prepare(sql.c_str());
     if (!state.query)
     {
@@ -536,7 +541,8 @@ void StringDictionary::NotifyDatabaseUpdated(Database::IDatabaseConnection1* con
         std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
     state.query = connection->Prepare(sql.c_str());
     if (!state.query)
-        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table", kLogError);
+        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table",
+            kLogError);
     ReadLanguages(state);
 }
 
@@ -571,7 +577,8 @@ String StringDictionary::LookupLanguage(const char* key, int32_t languageIndex) 
 {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (!key || !state.query || languageIndex < 0 || static_cast<size_t>(languageIndex) >= state.languages.size())
+    if (!key || !state.query || languageIndex < 0 ||
+        static_cast<size_t>(languageIndex) >= state.languages.size())
         return String();
     const std::string language = state.languages[static_cast<size_t>(languageIndex)];
     std::u16string text;
@@ -661,7 +668,8 @@ bool Language::Compare(const char* a, size_t aLength, const char* b, size_t bLen
     if (!collator)
     {
         UErrorCode error = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale(m_type.c_str()), error));
+        std::unique_ptr<icu::Collator> made(
+            icu::Collator::createInstance(icu::Locale(m_type.c_str()), error));
         if (U_FAILURE(error) || !made)
             return false;
         collator = made.get();

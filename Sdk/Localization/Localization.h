@@ -49,7 +49,7 @@ public:
 
 private:
     struct Argument;
-    static std::u16string FormatArgument(const Argument& argument, std::u16string_view spec);
+    static std::u16string FormatArgument(const Argument& argument, std::u16string_view placeholder);
     void Render();
 
     // An argument as text; numbers keep their value for the format options.

@@ -65,8 +65,8 @@ void RegisteredControl::Press() const
         handler();
 }
 
-void RegisteredContext::Register(const char* layout, const char* name, RegisteredControl::Kind kind, float width,
-                                 float height)
+void RegisteredContext::Register(const char* layout, const char* name, RegisteredControl::Kind kind,
+                                 float width, float height)
 {
     if (!layout || !name)
         return;
@@ -84,7 +84,8 @@ RegisteredContext* RegisteredContext::Create(const char* layout)
     auto* context = new RegisteredContext(layout ? layout : "");
     for (const Registration& entry : registry.registrations)
         if (entry.layout == context->m_Layout)
-            context->m_Controls.push_back(new RegisteredControl(entry.name, entry.kind, entry.width, entry.height));
+            context->m_Controls.push_back(
+                new RegisteredControl(entry.name, entry.kind, entry.width, entry.height));
     registry.live.push_back(context);
     Trace("Create " + context->m_Layout);
     return context;

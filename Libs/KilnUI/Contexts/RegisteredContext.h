@@ -88,8 +88,8 @@ class RegisteredContext
 {
 public:
     // Registers a control for contexts made from `layout` from now on (tests).
-    static void Register(const char* layout, const char* name, RegisteredControl::Kind kind, float width = 0.0f,
-                         float height = 0.0f);
+    static void Register(const char* layout, const char* name, RegisteredControl::Kind kind,
+                         float width = 0.0f, float height = 0.0f);
     // Forgets every registration (contexts already made keep their controls).
     static void ClearRegistrations();
     // A context holding the controls registered for the layout; never null.

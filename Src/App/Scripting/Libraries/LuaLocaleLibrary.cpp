@@ -23,7 +23,7 @@ constexpr std::array<uint8_t, 256> MakeContinuationTable()
 {
     std::array<uint8_t, 256> table{};
     for (int b = 0; b < 256; ++b)
-        table[static_cast<size_t>(b)] = b >= 0xFE ? 0
+        table[static_cast<size_t>(b)] = b >= 0xFE   ? 0
                                         : b >= 0xFC ? 5
                                         : b >= 0xF8 ? 4
                                         : b >= 0xF0 ? 3
@@ -175,7 +175,8 @@ int Compose(lua_State* state)
     if (!IsKey(key, keyLength))
     {
         if (count > 1)
-            return luaL_error(state, "Cannot have additional arguments when argument 1 is not a valid text key.");
+            return luaL_error(state,
+                              "Cannot have additional arguments when argument 1 is not a valid text key.");
         lua_settop(state, 1);
         return 1;
     }
@@ -337,7 +338,8 @@ int GetLanguages(lua_State* state)
         lua_createtable(state, 0, 2);
         lua_pushlstring(state, type.data(), type.size());
         lua_setfield(state, -2, "Locale");
-        const std::string name = Localization::GetLanguageDisplayName(type.c_str(), currentType.c_str()).toUTF8();
+        const std::string name =
+            Localization::GetLanguageDisplayName(type.c_str(), currentType.c_str()).toUTF8();
         lua_pushlstring(state, name.data(), name.size());
         lua_setfield(state, -2, "Name");
         lua_rawseti(state, -2, i + 1);
@@ -354,7 +356,8 @@ int GetCurrentLanguage(lua_State* state)
     lua_pushstring(state, current->GetType());
     lua_setfield(state, -2, "Type");
     const Localization::StringDictionary* dictionary = Localization::GetStringDictionary();
-    const std::string name = dictionary->GetLanguageDisplayName(dictionary->GetCurrentLanguageIndex()).toUTF8();
+    const std::string name =
+        dictionary->GetLanguageDisplayName(dictionary->GetCurrentLanguageIndex()).toUTF8();
     if (!name.empty())
     {
         lua_pushlstring(state, name.data(), name.size());
@@ -440,8 +443,8 @@ int HasTextKey(lua_State* state)
 {
     size_t length = 0;
     const char* key = CheckText(state, 1, length);
-    lua_pushboolean(state, Localization::GetStringDictionary()->HasKey(key, length,
-                                                                        Localization::GetCurrentLanguageIndex()));
+    lua_pushboolean(state, Localization::GetStringDictionary()->HasKey(
+                               key, length, Localization::GetCurrentLanguageIndex()));
     return 1;
 }
 

@@ -91,7 +91,8 @@ int UsesExtension(lua_State* state)
     while (extension[units] != 0)
         ++units;
     Platform::ConvertString(text, sizeof text, extension, units, &length);
-    lua_pushboolean(state, length != 0 && length == wantedLength && SameIgnoringAsciiCase(text, wanted, length));
+    lua_pushboolean(state,
+                    length != 0 && length == wantedLength && SameIgnoringAsciiCase(text, wanted, length));
     return 1;
 }
 
