@@ -2,11 +2,23 @@
 
 #include "Database/Database.h"
 
+#include <unicode/coll.h>
+#include <unicode/decimfmt.h>
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/rbnf.h>
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
 #include "rapidjson/document.h"
+#include "rapidjson/stringbuffer.h"
+#include "rapidjson/writer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -22,6 +34,9 @@ struct State
     ILocalizationLogger* logger = nullptr;
     std::string language;
     bool noFallback = false;
+    std::vector<std::string> languages;
+    int32_t currentIndex = -1;
+    std::unique_ptr<Language> current;
 };
 
 State& GetState()
@@ -109,12 +124,133 @@ void ShutdownLocked(State& state)
     state.connection = nullptr;
     state.logger = nullptr;
     state.language.clear();
+    state.languages.clear();
+    state.currentIndex = -1;
+    state.current.reset();
+}
+
+// Caller holds the lock: the Languages rows in rowid order, then the current language when
+// they lack it.
+void ReadLanguages(State& state)
+{
+    state.languages.clear();
+    if (Database::DatabaseQuery* query =
+            state.connection->Prepare("SELECT Locale FROM Languages ORDER BY rowid"))
+    {
+        while (query->Step())
+            if (const char* type = query->GetColumnText(0))
+                state.languages.emplace_back(type);
+        query->Release();
+    }
+    const auto found = std::find(state.languages.begin(), state.languages.end(), state.language);
+    if (found == state.languages.end())
+        state.languages.push_back(state.language);
+    state.currentIndex = static_cast<int32_t>(
+        std::find(state.languages.begin(), state.languages.end(), state.language) - state.languages.begin());
+    state.current = std::make_unique<Language>(state.language);
+}
+
+icu::Locale CurrentLocale()
+{
+    const std::string language = GetLanguage();
+    return icu::Locale(language.empty() ? kFallbackLanguage : language.c_str());
+}
+
+std::u16string FromUnicode(const icu::UnicodeString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.getBuffer()),
+                          static_cast<size_t>(text.length()));
+}
+
+enum class NumberStyle
+{
+    kDefault,
+    kPattern,
+    kPercent,
+    kRoman,
+    kSpellout,
+    kOrdinal,
+};
+
+// The number in the current language; an empty text when ICU has no formatter for it.
+std::u16string FormatNumber(double value, NumberStyle style, std::u16string_view pattern)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const icu::Locale locale = CurrentLocale();
+    std::unique_ptr<icu::NumberFormat> format;
+    switch (style)
+    {
+    case NumberStyle::kDefault:
+    case NumberStyle::kPattern:
+        format.reset(icu::NumberFormat::createInstance(locale, error));
+        if (style == NumberStyle::kPattern && U_SUCCESS(error))
+            if (auto* decimal = dynamic_cast<icu::DecimalFormat*>(format.get()))
+            {
+                UErrorCode patternError = U_ZERO_ERROR;
+                decimal->applyPattern(
+                    icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())), patternError);
+                if (U_FAILURE(patternError))
+                    format.reset(icu::NumberFormat::createInstance(locale, error));
+            }
+        break;
+    case NumberStyle::kPercent:
+        format.reset(icu::NumberFormat::createPercentInstance(locale, error));
+        break;
+    case NumberStyle::kRoman:
+    {
+        auto* rules =
+            new icu::RuleBasedNumberFormat(icu::URBNF_NUMBERING_SYSTEM, icu::Locale::getRoot(), error);
+        format.reset(rules);
+        if (U_SUCCESS(error))
+            rules->setDefaultRuleSet(u"%roman-upper", error);
+        break;
+    }
+    case NumberStyle::kSpellout:
+        format.reset(new icu::RuleBasedNumberFormat(icu::URBNF_SPELLOUT, locale, error));
+        break;
+    case NumberStyle::kOrdinal:
+        format.reset(new icu::RuleBasedNumberFormat(icu::URBNF_ORDINAL, locale, error));
+        break;
+    }
+    if (U_FAILURE(error) || !format)
+        return {};
+    icu::UnicodeString formatted;
+    format->format(value, formatted);
+    return FromUnicode(formatted);
+}
+
+std::u16string_view Trim(std::u16string_view text)
+{
+    while (!text.empty() && text.front() == u' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ')
+        text.remove_suffix(1);
+    return text;
 }
 } // namespace
 
 String& String::PushArgument(const char* utf8Text)
 {
-    m_arguments.push_back(FromUtf8(utf8Text));
+    m_arguments.push_back(Argument{FromUtf8(utf8Text)});
+    Render();
+    return *this;
+}
+
+String& String::PushArgument(double value)
+{
+    m_arguments.push_back(Argument{FormatNumber(value, NumberStyle::kDefault, {}), true, value});
+    Render();
+    return *this;
+}
+
+String& String::NameArgument(size_t number, const char* name)
+{
+    if (!name || !((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return *this;
+    for (const char* c = name; *c; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_')
+            return *this;
+    m_names.emplace_back(FromUtf8(name), number);
     Render();
     return *this;
 }
@@ -122,9 +258,44 @@ String& String::PushArgument(const char* utf8Text)
 String& String::PushArgument(int64_t value)
 {
     const std::string digits = std::to_string(value);
-    m_arguments.emplace_back(digits.begin(), digits.end());
+    m_arguments.push_back(
+        Argument{std::u16string(digits.begin(), digits.end()), true, static_cast<double>(value)});
     Render();
     return *this;
+}
+
+std::u16string String::FormatArgument(const Argument& argument, std::u16string_view placeholder)
+{
+    placeholder = Trim(placeholder);
+    size_t letters = 0;
+    while (letters < placeholder.size() && ((placeholder[letters] >= u'a' && placeholder[letters] <= u'z') ||
+                                            (placeholder[letters] >= u'A' && placeholder[letters] <= u'Z')))
+        ++letters;
+    const std::u16string_view option = placeholder.substr(0, letters);
+    const std::u16string_view pattern = Trim(placeholder.substr(letters));
+    if (option == u"upper" || option == u"lower")
+    {
+        icu::UnicodeString text(argument.text.data(), static_cast<int32_t>(argument.text.size()));
+        if (option == u"upper")
+            text.toUpper(CurrentLocale());
+        else
+            text.toLower(CurrentLocale());
+        return FromUnicode(text);
+    }
+    constexpr std::pair<std::u16string_view, NumberStyle> kStyles[] = {
+        {u"number", NumberStyle::kDefault},  {u"percent", NumberStyle::kPercent},
+        {u"roman", NumberStyle::kRoman},     {u"spellout", NumberStyle::kSpellout},
+        {u"ordinal", NumberStyle::kOrdinal},
+    };
+    for (const auto& [name, style] : kStyles)
+        if (option == name && argument.isNumber)
+        {
+            const NumberStyle chosen =
+                style == NumberStyle::kDefault && !pattern.empty() ? NumberStyle::kPattern : style;
+            std::u16string formatted = FormatNumber(argument.value, chosen, pattern);
+            return formatted.empty() ? argument.text : formatted;
+        }
+    return argument.text;
 }
 
 void String::Render()
@@ -149,9 +320,43 @@ void String::Render()
             if (hasNumber && j < m_template.size() && m_template[j] == u'}' && number >= 1 &&
                 number <= m_arguments.size())
             {
-                out += m_arguments[number - 1];
+                out += m_arguments[number - 1].text;
                 i = j + 1;
                 continue;
+            }
+            // "{n: option format}".
+            size_t k = j;
+            while (k < m_template.size() && m_template[k] == u' ')
+                ++k;
+            if (hasNumber && k < m_template.size() && m_template[k] == u':' && number >= 1 &&
+                number <= m_arguments.size())
+            {
+                const size_t close = m_template.find(u'}', k);
+                if (close != std::u16string::npos)
+                {
+                    out += FormatArgument(m_arguments[number - 1],
+                                          std::u16string_view(m_template.data() + k + 1, close - k - 1));
+                    i = close + 1;
+                    continue;
+                }
+            }
+            // "{Name}" of a named argument; the newest name wins.
+            if (!hasNumber && !m_names.empty())
+            {
+                const size_t close = m_template.find(u'}', i + 1);
+                if (close != std::u16string::npos)
+                {
+                    const std::u16string_view name(m_template.data() + i + 1, close - i - 1);
+                    for (auto it = m_names.rbegin(); it != m_names.rend(); ++it)
+                        if (it->first == name && it->second >= 1 && it->second <= m_arguments.size())
+                        {
+                            out += m_arguments[it->second - 1].text;
+                            i = close + 1;
+                            break;
+                        }
+                    if (i == close + 1)
+                        continue;
+                }
             }
         }
         out += c;
@@ -165,14 +370,14 @@ std::string String::toUTF8() const
     std::string out;
     int32_t length = 0;
     UErrorCode error = U_ZERO_ERROR;
-    u_strToUTF8WithSub(nullptr, 0, &length, m_text.data(), static_cast<int32_t>(m_text.size()), 0xFFFD, nullptr,
-                       &error);
+    u_strToUTF8WithSub(nullptr, 0, &length, m_text.data(), static_cast<int32_t>(m_text.size()), 0xFFFD,
+                       nullptr, &error);
     if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error))
         return out;
     out.resize(static_cast<size_t>(length));
     error = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), length + 1, &length, m_text.data(), static_cast<int32_t>(m_text.size()), 0xFFFD,
-                       nullptr, &error);
+    u_strToUTF8WithSub(out.data(), length + 1, &length, m_text.data(), static_cast<int32_t>(m_text.size()),
+                       0xFFFD, nullptr, &error);
     if (U_FAILURE(error))
         out.clear();
     return out;
@@ -201,7 +406,8 @@ bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConn
             kLogWarning);
         chosen = kFallbackLanguage;
     }
-    std::string sql = std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
+    std::string sql =
+        std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
     state.query = connection->Prepare(sql.c_str());
     if (!state.query)
     {
@@ -213,6 +419,7 @@ bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConn
     state.connection = connection;
     state.language = chosen;
     state.noFallback = noFallback;
+    ReadLanguages(state);
     Log(state, "Localization: started in " + state.language, kLogStatus);
     return true;
 }
@@ -243,7 +450,7 @@ int32_t GetCurrentLanguageIndex()
 {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    return state.language.empty() ? -1 : 0;
+    return state.language.empty() ? -1 : state.currentIndex;
 }
 
 String LookupBundle(const char* text, size_t length, int32_t languageIndex)
@@ -264,7 +471,7 @@ String LookupBundle(const char* text, size_t length, int32_t languageIndex)
 
     State& state = GetState();
     std::unique_lock<std::mutex> guard(state.lock);
-    if (state.language.empty() || languageIndex != 0)
+    if (state.language.empty() || languageIndex != state.currentIndex)
         return String();
     const std::string language = state.language;
     std::u16string found;
@@ -334,7 +541,157 @@ void StringDictionary::NotifyDatabaseUpdated(Database::IDatabaseConnection1* con
         std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
     state.query = connection->Prepare(sql.c_str());
     if (!state.query)
-        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table", kLogError);
+        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table",
+            kLogError);
+    ReadLanguages(state);
+}
+
+bool StringDictionary::IsValidKey(const char* text, size_t length) const
+{
+    constexpr size_t kPrefix = 4;
+    constexpr size_t kMaxKeyBytes = 255;
+    if (!text || length <= kPrefix || length > kMaxKeyBytes || std::memcmp(text, "LOC_", kPrefix) != 0)
+        return false;
+    for (size_t i = kPrefix; i < length; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '_')
+            return false;
+    }
+    return true;
+}
+
+bool StringDictionary::HasKey(const char* key, size_t length, int32_t languageIndex) const
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!key || languageIndex != state.currentIndex || !state.query || state.language.empty())
+        return false;
+    const std::string text(key, length);
+    std::u16string found;
+    return Find(state, text.c_str(), state.language, found);
+}
+
+String StringDictionary::LookupLanguage(const char* key, int32_t languageIndex) const
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!key || !state.query || languageIndex < 0 ||
+        static_cast<size_t>(languageIndex) >= state.languages.size())
+        return String();
+    const std::string language = state.languages[static_cast<size_t>(languageIndex)];
+    std::u16string text;
+    if (Find(state, key, language, text))
+        return String(std::move(text));
+    if (!state.noFallback && language != kFallbackLanguage && Find(state, key, kFallbackLanguage, text))
+        return String(std::move(text));
+    return String(FromUtf8(key));
+}
+
+std::string StringDictionary::Bundle(const char* key, size_t length) const
+{
+    if (!IsValidKey(key, length))
+        return {};
+    const std::string tag(key, length);
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.query)
+        return {};
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key(tag.c_str());
+    writer.StartArray();
+    bool any = false;
+    for (const std::string& language : state.languages)
+    {
+        std::u16string text;
+        if (!Find(state, tag.c_str(), language, text))
+            continue;
+        const std::string utf8 = String(text).toUTF8();
+        writer.StartObject();
+        writer.Key("locale");
+        writer.String(language.c_str());
+        writer.Key("text");
+        writer.String(utf8.c_str(), static_cast<rapidjson::SizeType>(utf8.size()));
+        writer.EndObject();
+        any = true;
+    }
+    writer.EndArray();
+    writer.EndObject();
+    return any ? std::string(buffer.GetString(), buffer.GetSize()) : std::string();
+}
+
+String StringDictionary::GetLanguageDisplayName(int32_t index) const
+{
+    const std::string type = GetLanguageType(index);
+    return Localization::GetLanguageDisplayName(type.c_str(), type.c_str());
+}
+
+int32_t GetLanguageCount()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return static_cast<int32_t>(state.languages.size());
+}
+
+std::string GetLanguageType(int32_t index)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (index < 0 || static_cast<size_t>(index) >= state.languages.size())
+        return {};
+    return state.languages[static_cast<size_t>(index)];
+}
+
+String GetLanguageDisplayName(const char* type, const char* displayType)
+{
+    if (!IsLocaleName(type) || !IsLocaleName(displayType))
+        return String();
+    icu::UnicodeString name;
+    icu::Locale(type).getDisplayName(icu::Locale(displayType), name);
+    return String(FromUnicode(name));
+}
+
+bool Language::Compare(const char* a, size_t aLength, const char* b, size_t bLength, int32_t& result) const
+{
+    // One collator per language, made on first use (script calls run on one thread at a time,
+    // under the script lock; the cache has its own lock all the same).
+    static std::mutex lock;
+    static auto* collators = new std::vector<std::pair<std::string, std::unique_ptr<icu::Collator>>>;
+    std::lock_guard<std::mutex> guard(lock);
+    icu::Collator* collator = nullptr;
+    for (auto& [type, entry] : *collators)
+        if (type == m_type)
+            collator = entry.get();
+    if (!collator)
+    {
+        UErrorCode error = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(
+            icu::Collator::createInstance(icu::Locale(m_type.c_str()), error));
+        if (U_FAILURE(error) || !made)
+            return false;
+        collator = made.get();
+        collators->emplace_back(m_type, std::move(made));
+    }
+    if (aLength > INT32_MAX || bLength > INT32_MAX)
+        return false;
+    UErrorCode error = U_ZERO_ERROR;
+    const UCollationResult order =
+        collator->compareUTF8(icu::StringPiece(a, static_cast<int32_t>(aLength)),
+                              icu::StringPiece(b, static_cast<int32_t>(bLength)), error);
+    if (U_FAILURE(error))
+        return false;
+    result = order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;
+    return true;
+}
+
+const Language* GetCurrentLanguage()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.current.get();
 }
 
 StringDictionary* GetStringDictionary()

@@ -168,16 +168,7 @@ struct ConsoleCommands
             KilnUI::UILogF(nullptr, "Uncompressed tx total: %.2fMB", total / 1024.0);
     }
 
-    static void LogTextures(Vlq6App&, const ConsoleLine&)
-    {
-        AppUITextureProvider* provider = AppUITextureProvider::Get();
-        for (const KilnUI::TextureSource* source :
-             {static_cast<KilnUI::TextureSource*>(&provider->GetLooseSource()),
-              static_cast<KilnUI::TextureSource*>(&provider->GetPackageSource())})
-            for (const auto& [id, entry] : source->Entries())
-                KilnUI::UILogF(nullptr, "%08x %s %llu refs %u", id, Platform::Utf16ToUtf8(entry.path).c_str(),
-                               static_cast<unsigned long long>(entry.size), entry.references);
-    }
+    static void LogTextures(Vlq6App&, const ConsoleLine&) { LogUITextures(); }
 
     static void UIScale(Vlq6App&, const ConsoleLine& line)
     {

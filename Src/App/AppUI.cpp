@@ -14,8 +14,10 @@
 #include "KilnUI/Input/KeyState.h"
 #include "KilnUI/Input/TranslateAppInput.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Textures/UITextureInfo.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/Utf.h"
 
 #include <string>
 
@@ -238,5 +240,25 @@ void PostUILogLine(const char* text)
 void SetUIEventSystemId(uint32_t id)
 {
     g_UIEventSystem.m_uSystemId = id;
+}
+
+void LogUITextures()
+{
+    KilnUI::KilnUI_UIManager* manager = UI();
+    if (!manager)
+        return;
+    double totalKb = 0.0;
+    const size_t count = manager->GetTextureCount();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const KilnUI::UITextureInfo* texture = manager->GetTextureAt(i);
+        if (!texture)
+            continue;
+        const double kb = static_cast<double>(texture->memory) / 1024.0;
+        totalKb += kb;
+        KilnUI::UILogF(nullptr, " %s %ux%u refs %d -- %.2fKB", Platform::Utf16ToUtf8(texture->path).c_str(),
+                       texture->width, texture->height, texture->references, kb);
+    }
+    KilnUI::UILogF(nullptr, "UI textures: %zu, %.2fKB", count, totalKb);
 }
 } // namespace App

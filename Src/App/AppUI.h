@@ -38,4 +38,7 @@ void ReleaseUITextures();
 void QueueConsoleCommand(const char* line, uint32_t length);
 void PostUILogLine(const char* text);
 void SetUIEventSystemId(uint32_t id);
+// Prints the UI manager's texture table to the debug console, one line a texture, then the
+// count and memory total.
+void LogUITextures();
 } // namespace App

@@ -286,3 +286,20 @@ INSERT INTO LocalizedText(Language, Tag, Text) VALUES
     ('en_US', 'LOC_MULTIPLAYER_DEFAULT_GAME_NAME', '{1_PlayerName}''s Game'),
     ('en_US', 'LOC_MULTIPLAYER_DEFAULT_TEAM_NAME', 'Team {1_TeamNumber}'),
     ('en_US', 'LOC_MULTIPLAYER_DEFAULT_NO_TEAM_NAME', 'No Team');
+
+INSERT INTO Languages(Locale) VALUES
+    ('en_US'),
+    ('de_DE'),
+    ('fr_FR'),
+    ('sv_SE'),
+    ('ja_JP');
+
+INSERT INTO AudioLanguages(AudioLanguage, Locale) VALUES
+    ('English(US)', 'en_US'),
+    ('German', 'de_DE'),
+    ('French', 'fr_FR'),
+    ('Japanese', NULL);
+
+INSERT INTO LocalizedText(Language, Tag, Text) VALUES
+    ('en_US', 'LOC_LOCALE_ITEMS', '{Count} items in {1_Place}'),
+    ('de_DE', 'LOC_LOCALE_ITEMS', '{Count} Dinge in {1_Place}');

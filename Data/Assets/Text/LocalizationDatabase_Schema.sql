@@ -16,3 +16,14 @@ CREATE TABLE LocalizedText(
     Text TEXT,
     PRIMARY KEY(Language, Tag)
 );
+
+-- The dictionary's text languages, in rowid order.
+CREATE TABLE Languages(
+    Locale TEXT NOT NULL
+);
+
+-- Spoken languages offered for each locale; a row with a missing value is not offered.
+CREATE TABLE AudioLanguages(
+    AudioLanguage TEXT,
+    Locale TEXT
+);

@@ -481,6 +481,11 @@ public:
     virtual void UnloadUnreferencedTextures();
     virtual UITextureInfo* GetErrorTexture() { return nullptr; }
     size_t GetTextureCount() const { return m_Textures.size(); }
+    // The table's entries in order, for listings; null past the end.
+    const UITextureInfo* GetTextureAt(size_t index) const
+    {
+        return index < m_Textures.size() ? m_Textures[index].texture : nullptr;
+    }
     IUITextureLoader* GetTextureLoader() const { return m_pTextureLoader; }
 
 protected:

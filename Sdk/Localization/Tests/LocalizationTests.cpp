@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,6 +142,34 @@ TEST(LocalizationShippedTest, ExitPromptIsThere)
     connection->Release();
     Database::Shutdown();
 }
+
+// The shipped languages, against what the sqlite3 shell selects.
+TEST(LocalizationShippedTest, LanguagesAreTheShippedRows)
+{
+    const std::string command =
+        std::string("sqlite3 '") + AUREVANT_SHIPPED_LOCALIZATION + "' 'SELECT Locale FROM Languages ORDER BY rowid'";
+    FILE* shell = popen(command.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::vector<std::string> expected;
+    char line[64];
+    while (std::fgets(line, sizeof line, shell))
+        expected.emplace_back(line, std::strcspn(line, "\n"));
+    ASSERT_EQ(pclose(shell), 0);
+    ASSERT_FALSE(expected.empty());
+
+    ASSERT_TRUE(Database::Initialize());
+    Database::IDatabaseConnection1* connection =
+        Database::CreateConnection(AUREVANT_SHIPPED_LOCALIZATION, Database::kReadOnly, nullptr);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "en_US", true, nullptr));
+    std::vector<std::string> languages;
+    for (int32_t i = 0; i < Localization::GetLanguageCount(); ++i)
+        languages.push_back(Localization::GetLanguageType(i));
+    EXPECT_EQ(languages, expected);
+    Localization::Shutdown();
+    connection->Release();
+    Database::Shutdown();
+}
 #endif
 } // namespace
 
@@ -212,4 +241,160 @@ TEST(LookupBundle, PicksTheDatabaseThenTheLocaleThenTheFirstText)
     Localization::Shutdown();
     connection->Release();
     Database::Shutdown();
+}
+
+TEST(LocalizationKeys, ValidKeysAreLocPrefixedWordCharacters)
+{
+    const std::string longest = "LOC_" + std::string(251, 'A');
+    const struct
+    {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"LOC_A", true},
+        {"LOC_UNIT_name_2", true},
+        {longest, true},
+        {longest + "B", false},
+        {"LOC_", false},
+        {"loc_A", false},
+        {"LOC_A B", false},
+        {"LOC_A.B", false},
+        {"LOC_\xC3\xA4", false},
+        {std::string("LOC_A\0B", 7), false},
+        {"", false},
+    };
+    const Localization::StringDictionary* dictionary = Localization::GetStringDictionary();
+    for (const auto& c : cases)
+        EXPECT_EQ(dictionary->IsValidKey(c.text.data(), c.text.size()), c.valid) << c.text;
+    EXPECT_FALSE(dictionary->IsValidKey(nullptr, 5));
+}
+
+
+TEST_F(LocalizationTest, NumberAndNamedArgumentsAndKeysOfTheCurrentLanguage)
+{
+    const struct
+    {
+        const char* language;
+        const char* number;
+    } numbers[] = {{"en_US", "1,234.5"}, {"de_DE", "1.234,5"}};
+    for (const auto& c : numbers)
+    {
+        ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, c.language, false, nullptr));
+        EXPECT_EQ(Localization::String(u"{1}").PushArgument(1234.5).toUTF8(), c.number) << c.language;
+    }
+    // A name refers to its argument as well as the number does; unknown or invalid names stay.
+    Localization::String named(u"{Count} of {1}, {Other} {2_x}");
+    named.PushArgument(int64_t{5}).NameArgument(1, "Count").NameArgument(2, "1x").PushArgument("b");
+    EXPECT_EQ(named.toUTF8(), "5 of 5, {Other} b");
+    Localization::String renamed(u"{Name}");
+    renamed.PushArgument("first").PushArgument("second").NameArgument(1, "Name").NameArgument(2, "Name");
+    EXPECT_EQ(renamed.toUTF8(), "second");
+    EXPECT_EQ(Localization::String(u"{Name").NameArgument(1, "Name").PushArgument("x").toUTF8(), "{Name");
+
+    // Keys of the current language only (de_DE has no LOC_B, even with the fallback on).
+    const Localization::StringDictionary* dictionary = Localization::GetStringDictionary();
+    EXPECT_TRUE(dictionary->HasKey("LOC_A", 5, 0));
+    EXPECT_FALSE(dictionary->HasKey("LOC_B", 5, 0));
+    EXPECT_FALSE(dictionary->HasKey("LOC_A", 5, 1));
+    EXPECT_FALSE(dictionary->HasKey("LOC_AB", 4, 1));
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, "en_US", false, nullptr));
+    EXPECT_TRUE(dictionary->HasKey("LOC_AB", 5, 0)) << "(pointer, length)";
+}
+
+TEST_F(LocalizationTest, FormatOptionsOfPatterns)
+{
+    const struct
+    {
+        const char* language;
+        const char16_t* pattern;
+        double number; // pushed as a number unless text is set
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"en_US", u"{1 : number}", 1234.5, nullptr, "1,234.5"},
+        {"de_DE", u"{1: number}", 1234.5, nullptr, "1.234,5"},
+        {"en_US", u"{1: number #,##0.00}", 1234.5, nullptr, "1,234.50"},
+        {"en_US", u"{1:percent}", 0.25, nullptr, "25%"},
+        {"en_US", u"{1: roman}", 14, nullptr, "XIV"},
+        {"en_US", u"{1: spellout}", 42, nullptr, "forty-two"},
+        {"en_US", u"{1: ordinal}", 2, nullptr, "2nd"},
+        {"de_DE", u"{1: upper}", 0, "stra\xC3\x9F" "e", "STRASSE"},
+        {"en_US", u"{1: lower} {1}", 0, "MiXed", "mixed MiXed"},
+        // Unknown options and number options on texts give the argument as it is.
+        {"en_US", u"{1 : nosuch}", 7, nullptr, "7"},
+        {"en_US", u"{1: roman}", 0, "text", "text"},
+        // Unclosed, missing and out-of-range placeholders stay as written.
+        {"en_US", u"{1: number", 3, nullptr, "{1: number"},
+        {"en_US", u"{2: number} {999}", 3, nullptr, "{2: number} {999}"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, c.language, false, nullptr));
+        Localization::String text{std::u16string(c.pattern)};
+        if (c.text)
+            text.PushArgument(c.text);
+        else
+            text.PushArgument(c.number);
+        EXPECT_EQ(text.toUTF8(), c.expected) << c.language << " " << text.toUTF8();
+    }
+    // A pattern the language rejects falls back to its default format.
+    Localization::String rejected(u"{1: number #,##0.0.0'}");
+    EXPECT_EQ(rejected.PushArgument(1234.5).toUTF8(), "1,234.5");
+}
+
+TEST_F(LocalizationTest, LanguagesOfTheDictionaryAndCollation)
+{
+    // Without a Languages table the current language is the only one.
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, "de_DE", false, nullptr));
+    EXPECT_EQ(Localization::GetLanguageCount(), 1);
+    EXPECT_EQ(Localization::GetCurrentLanguageIndex(), 0);
+
+    ASSERT_TRUE(m_connection->ExecuteScript("CREATE TABLE Languages(Locale TEXT NOT NULL);"
+                                            "INSERT INTO Languages VALUES ('en_US'), ('de_DE'), ('sv_SE');"));
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, "de_DE", false, nullptr));
+    const Localization::StringDictionary* dictionary = Localization::GetStringDictionary();
+    EXPECT_EQ(dictionary->GetLanguageCount(), 3);
+    EXPECT_EQ(dictionary->GetCurrentLanguageIndex(), 1);
+    EXPECT_EQ(dictionary->GetLanguageType(2), "sv_SE");
+    EXPECT_EQ(dictionary->GetLanguageType(3), "");
+    EXPECT_EQ(dictionary->GetLanguageType(-1), "");
+    EXPECT_EQ(dictionary->GetLanguageDisplayName(1).toUTF8(), "Deutsch (Deutschland)");
+    EXPECT_EQ(Localization::GetLanguageDisplayName("de_DE", "en_US").toUTF8(), "German (Germany)");
+    EXPECT_EQ(Localization::GetLanguageDisplayName("not a type", "en_US").toUTF8(), "");
+    EXPECT_EQ(dictionary->LookupLanguage("LOC_A", 0).toUTF8(), "Apple");
+    EXPECT_EQ(dictionary->LookupLanguage("LOC_A", 1).toUTF8(), "Apfel");
+    EXPECT_EQ(dictionary->LookupLanguage("LOC_B", 1).toUTF8(), "Bread") << "falls back to en_US";
+    EXPECT_EQ(dictionary->LookupLanguage("LOC_A", 3).toUTF8(), "");
+    EXPECT_TRUE(dictionary->HasKey("LOC_A", 5, 1));
+    EXPECT_FALSE(dictionary->HasKey("LOC_A", 5, 0)) << "only the current language";
+
+    // A language missing from the table is added at the end.
+    ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, "fr_FR", false, nullptr));
+    EXPECT_EQ(Localization::GetLanguageCount(), 4);
+    EXPECT_EQ(Localization::GetCurrentLanguageIndex(), 3);
+    const char* bundle = "{\"LOC_A\":[]}";
+    EXPECT_EQ(Localization::LookupBundle(bundle, std::strlen(bundle), 3).toUTF8(),
+              "Pomme \xC3\xA9t\xC3\xA9 \xE2\x82\xAC");
+
+    // Collation: 'ä' sorts after 'z' in Swedish, before it in German.
+    const struct
+    {
+        const char* language;
+        int32_t expected;
+    } orders[] = {{"sv_SE", -1}, {"de_DE", 1}};
+    for (const auto& c : orders)
+    {
+        ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, c.language, false, nullptr));
+        const Localization::Language* language = Localization::GetCurrentLanguage();
+        ASSERT_NE(language, nullptr);
+        EXPECT_STREQ(language->GetType(), c.language);
+        int32_t result = 0;
+        ASSERT_TRUE(language->Compare("z", 1, "\xC3\xA4", 2, result));
+        EXPECT_EQ(result, c.expected) << c.language;
+        ASSERT_TRUE(language->Compare("a", 1, "a", 1, result));
+        EXPECT_EQ(result, 0);
+    }
+    Localization::Shutdown();
+    EXPECT_EQ(Localization::GetCurrentLanguage(), nullptr);
+    EXPECT_EQ(Localization::GetLanguageCount(), 0);
 }

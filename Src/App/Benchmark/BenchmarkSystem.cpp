@@ -14,9 +14,11 @@
 #include "Events/Systems/GameCorePayloads.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/Renderer.h"
+#include "KilnUI/Contexts/RegisteredContext.h"
 #include "KilnUI/DebugConsole.h"
 #include "Platform/Directories.h"
 #include "Platform/Log.h"
+#include "Platform/NumberConversion.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Telemetry/EventRecord.h"
@@ -24,9 +26,11 @@
 #include "Platform/Utf.h"
 #include "Serialization/Streams/FileOutputStream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <clocale>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -41,6 +45,18 @@ constexpr uint32_t kMaxNameLength = 259;
 constexpr uint32_t kMaxPlainNameLength = 200;
 constexpr float kLookAtSeconds = 5.0f;
 constexpr uint32_t kAverageSamples = 32;
+constexpr const char* kLayout = "../../Assets/UI/Vlq6_BenchmarkContext";
+// Set on the live graphics panel of a run not driven by the harness.
+constexpr uint32_t kPanelFlag = 0x200;
+
+using KilnUI::RegisteredContext;
+using KilnUI::RegisteredControl;
+using Kind = RegisteredControl::Kind;
+
+constexpr const char* kPanelNames[] = {"GraphicsBenchmarkPanel", "AIBenchmarkPanel", "GraphicsResultsPanel",
+                                       "AIResultsPanel", "WaitingPanel"};
+constexpr const char* kCloseButtons[] = {"CloseGraphicsBenchmark", "CloseAIBenchmark", "CloseGraphicsResults",
+                                         "CloseAIResults"};
 
 enum Panel : int32_t
 {
@@ -84,6 +100,10 @@ struct Run
     float turnTimer = 0.0f;
     std::vector<float> turnTimes;
     int32_t panel = kNoPanel;
+    RegisteredControl* shownPanel = nullptr;
+    RegisteredContext* context = nullptr;
+    RegisteredControl* frameGraph = nullptr;
+    RegisteredControl* distribution = nullptr;
     bool listening = false;
     Listener listener;
 };
@@ -99,11 +119,13 @@ void Trace(const std::string& what)
     Platform::StandInTrace::Record("BenchmarkSystem", what.c_str());
 }
 
-// The UI context of the benchmark is not built yet: panels and texts are traced.
 void HidePanel(Run& run)
 {
     if (run.panel != kNoPanel)
         Trace("HidePanel " + std::to_string(run.panel));
+    if (run.shownPanel && RegisteredContext::IsModal(run.shownPanel))
+        RegisteredContext::PopModal(run.shownPanel);
+    run.shownPanel = nullptr;
     run.panel = kNoPanel;
 }
 
@@ -112,18 +134,117 @@ void ShowPanel(Run& run, int32_t panel)
     HidePanel(run);
     run.panel = panel;
     Trace("ShowPanel " + std::to_string(panel));
+    if (!run.context)
+        return;
+    run.shownPanel = run.context->LookUp(kPanelNames[panel], Kind::Panel);
+    if (!run.shownPanel)
+        return;
+    if (!run.automationDriven && panel == kGraphicsPanel)
+        run.shownPanel->SetFlag(kPanelFlag, true);
+    RegisteredContext::PushModal(run.shownPanel, false);
 }
 
 void SetText(const char* control, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void SetText(const char* control, const char* format, ...)
 {
-    char text[1024];
+    const Run& run = GetRun();
+    RegisteredControl* text = run.context ? run.context->LookUp(control, Kind::Text) : nullptr;
+    if (!text)
+        return;
+    char buffer[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    (void)control;
-    (void)text;
+    text->SetText(buffer);
+}
+
+void OnClosePressed()
+{
+    BenchmarkSystem::Stop();
+}
+
+void CreateContext(Run& run)
+{
+    run.context = RegisteredContext::Create(kLayout);
+    run.frameGraph = run.context->LookUp("FrameGraph", Kind::Graph);
+    run.distribution = run.context->LookUp("FrameDistribution", Kind::Graph);
+    if (run.frameGraph)
+        run.frameGraph->CreateDataSet("FrameTimes");
+    for (const char* name : kCloseButtons)
+        if (RegisteredControl* button = run.context->LookUp(name, Kind::Button))
+            button->SetPressHandler(&OnClosePressed);
+}
+
+void DestroyContext(Run& run)
+{
+    RegisteredContext::Destroy(run.context);
+    run.context = nullptr;
+    run.frameGraph = nullptr;
+    run.distribution = nullptr;
+    run.shownPanel = nullptr;
+}
+
+// The live graph: the newest frame times (ms) at x = 128, 127, ...
+void DrawFrameGraph(Run& run)
+{
+    RegisteredControl::DataSet* set = run.frameGraph ? run.frameGraph->FindDataSet("FrameTimes") : nullptr;
+    if (!set)
+        return;
+    set->Clear();
+    for (uint32_t age = 0; age < run.rates.Count(); ++age)
+    {
+        const float rate = run.rates.Newest(age);
+        set->AddVertex(static_cast<float>(BenchmarkStats::FrameRateRing::kCapacity - age),
+                       rate > 0.0f ? 1000.0f / rate : 0.0f);
+    }
+}
+
+// The results' distribution: per pixel column, the share of frames (percent) around it.
+void DrawDistribution(Run& run)
+{
+    RegisteredControl* graph = run.distribution;
+    const size_t frames = run.frameTimesMs.size();
+    if (!graph || frames == 0)
+        return;
+    const std::vector<float>& bins = run.histogram.Bins();
+    size_t highest = 0;
+    for (size_t b = bins.size(); b-- > 0;)
+        if (bins[b] > 1.0f)
+        {
+            highest = b;
+            break;
+        }
+    float width = 0.0f;
+    float height = 0.0f;
+    graph->GetGraphSize(width, height);
+    const int32_t columns = Platform::ClampToInt32(std::ceil(static_cast<double>(width)));
+    const float m = static_cast<float>(highest) * 0.1f;
+    if (columns <= 0 || m <= 0.0f)
+        return;
+    const int32_t g = std::max(5, Platform::ClampToInt32(std::floor(static_cast<double>(m) * 0.1)));
+    const float t = m / static_cast<float>(columns) * 5.0f;
+    const int64_t h = Platform::ClampToInt32(std::ceil(static_cast<double>(t)));
+    std::vector<float> values(static_cast<size_t>(columns), 0.0f);
+    float largest = 0.0f;
+    for (int32_t j = 0; j < columns; ++j)
+    {
+        const int64_t c = Platform::ClampToInt32(static_cast<double>(j) * t * 2.0);
+        const int64_t low = std::max<int64_t>(c - h, 0);
+        const int64_t high = std::min<int64_t>(static_cast<int64_t>(bins.size()), c + h);
+        double sum = 0.0;
+        for (int64_t b = low; b < high; ++b)
+            sum += bins[static_cast<size_t>(b)];
+        values[static_cast<size_t>(j)] = static_cast<float>(100.0 / static_cast<double>(frames) * sum);
+        largest = std::max(largest, values[static_cast<size_t>(j)]);
+    }
+    graph->SetXNumberInterval(static_cast<float>(g));
+    graph->SetXTickInterval(static_cast<float>(g));
+    graph->SetDomain(0.0f, std::ceil(m));
+    graph->SetRange(0.0f, std::ceil(largest));
+    RegisteredControl::DataSet* set = graph->CreateDataSet("FrameDistribution");
+    for (int32_t j = 0; j < columns; ++j)
+        set->AddVertex(static_cast<float>(j) * t * 0.2f, values[static_cast<size_t>(j)]);
 }
 
 void SetGameCorePaused(bool paused)
@@ -164,6 +285,11 @@ void BeginMeasuring(Run& run)
         Graphics::Renderer::SetVSync(false);
         AppHost::SetTickInterval(0);
         ShowPanel(run, kGraphicsPanel);
+        if (run.frameGraph)
+        {
+            run.frameGraph->SetDomain(0.0f, static_cast<float>(BenchmarkStats::FrameRateRing::kCapacity));
+            run.frameGraph->SetXTickInterval(12.0f);
+        }
         run.graphRange = 20;
     }
     else
@@ -183,6 +309,8 @@ void EndMeasuring(Run& run)
         Events::Raise<LocalMachineEvent::BenchmarkEnd>();
         Graphics::Renderer::SetVSync(run.savedVSync);
         AppHost::SetTickInterval(run.savedTickInterval);
+        if (run.frameGraph)
+            run.frameGraph->DeleteAllDataSets();
     }
     else
     {
@@ -223,7 +351,16 @@ void MeasureFrame(Run& run, float dt)
     SetText("AvgText", "%.1fms", run.totalSeconds * 1000.0 / frames);
     BenchmarkStats::GraphRange range{};
     if (BenchmarkStats::GrowGraphRange(run.percentile, run.graphRange, range))
+    {
         run.graphRange = range.range;
+        if (run.frameGraph)
+        {
+            run.frameGraph->SetRange(0.0f, static_cast<float>(range.range));
+            run.frameGraph->SetYTickInterval(static_cast<float>(range.tick));
+            run.frameGraph->SetYNumberInterval(static_cast<float>(range.tick));
+        }
+    }
+    DrawFrameGraph(run);
 }
 
 std::string ResultsFolder()
@@ -269,6 +406,7 @@ void ShowResults(Run& run, const std::string& fileName)
         SetText("GraphicsResultsFileText", "%s", fileName.c_str());
         SetText("ResultsAvgText", "%.3fms", frames ? run.totalSeconds * 1000.0 / frames : 0.0);
         SetText("Results99thText", "%.3fms", static_cast<double>(run.percentile));
+        DrawDistribution(run);
     }
     else
     {
@@ -389,6 +527,7 @@ void BenchmarkSystem::Start(int32_t mode, int32_t warmUpFrames, int32_t frames, 
         run.name = name && name[0] ? std::string(name).substr(0, kMaxNameLength) : DefaultResultName();
     }
     Trace("Start " + std::to_string(run.mode) + " " + run.name);
+    CreateContext(run);
     Listen(run, true);
     run.state = kWarmingUp;
 }
@@ -466,9 +605,12 @@ void BenchmarkSystem::Stop()
     std::lock_guard<std::recursive_mutex> guard(run.lock);
     if (run.state == kIdle)
         return;
-    if (run.state == kMeasuring)
+    const int32_t state = run.state;
+    if (state == kMeasuring)
         EndMeasuring(run);
     HidePanel(run);
+    if (state == kResults && run.mode == kGraphics && run.distribution)
+        run.distribution->DeleteAllDataSets();
     if (run.automationDriven)
     {
         SetGameCorePaused(false);
@@ -480,6 +622,7 @@ void BenchmarkSystem::Stop()
     run.frameTimesMs = std::vector<float>();
     run.histogram.Reset();
     run.turnTimes = std::vector<float>();
+    DestroyContext(run);
     Listen(run, false);
     run.automationDriven = false;
     run.state = kIdle;

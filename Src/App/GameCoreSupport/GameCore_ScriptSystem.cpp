@@ -10,6 +10,9 @@
 #include "App/Scripting/AppUIEnums.h"
 #include "App/Scripting/ContextInstallation.h"
 #include "App/Scripting/GameEvents.h"
+#include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
+#include "App/Scripting/Libraries/LuaLocaleLibrary.h"
+#include "App/Scripting/Libraries/LuaPathLibrary.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
 #include "App/Scripting/ScriptLibraryStandIns.h"
@@ -295,12 +298,12 @@ const App::InstallStep* GameplayContextSteps(size_t& count)
         {4, "LuaEvents", Installer, nullptr, nullptr, &InstallLuaEventsTable},
         {5, KilnUI::UIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallUIEnums},
         {6, App::AppUIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallAppUIEnums},
-        {7, "Achievements", Library, nullptr, &App::CreateEmptyLibrary},
+        {7, "Achievements", Library, nullptr, &LuaAchievementsLibrary::Open},
         {7, "DB", Library, nullptr, &LuaDatabaseLibraries::OpenDB},
         {7, "GameInfo", Library, nullptr, &LuaDatabaseLibraries::OpenGameInfo},
         {7, "GlobalParameters", Library, nullptr, &LuaDatabaseLibraries::OpenGlobalParameters},
-        {7, "Path", Library, nullptr, &App::CreateEmptyLibrary},
-        {7, "Locale", Library, nullptr, &App::CreateEmptyLibrary},
+        {7, "Path", Library, nullptr, &LuaPathLibrary::Open},
+        {7, "Locale", Library, nullptr, &LuaLocaleLibrary::Open},
         {8, "GameCore", Installer, nullptr, nullptr, &FinishContext},
         {9, "GameEvents", Installer, nullptr, nullptr, &GameEvents::InstallInContext},
     };

@@ -12,6 +12,11 @@
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/Online/LuaOmbrelLiveLibrary.h"
 #include "App/Scripting/AppUIEnums.h"
+#include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
+#include "App/Scripting/Libraries/LuaInputLibrary.h"
+#include "App/Scripting/Libraries/LuaLocaleLibrary.h"
+#include "App/Scripting/Libraries/LuaNetworkEnums.h"
+#include "App/Scripting/Libraries/LuaPathLibrary.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/GameEvents.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
@@ -204,20 +209,20 @@ const InstallStep* BuildSteps(size_t& count)
         {15, KilnUI::UIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallUIEnums},
         {16, AppUIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallAppUIEnums},
         {17, "Search", Library, nullptr, &CreateEmptyLibrary},
-        {17, "Achievements", Library, nullptr, &CreateEmptyLibrary},
-        {17, "Input", Library, nullptr, &CreateEmptyLibrary},
-        {17, "Locale", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Achievements", Library, nullptr, &LuaAchievementsLibrary::Open},
+        {17, "Input", Library, nullptr, &LuaInputLibrary::Open},
+        {17, "Locale", Library, nullptr, &LuaLocaleLibrary::Open},
         {17, "Modding", Library, nullptr, &CreateEmptyLibrary},
         {17, "DB", Library, nullptr, &LuaDatabaseLibraries::OpenDB},
         {17, "GameInfo", Library, nullptr, &LuaDatabaseLibraries::OpenGameInfo},
         {17, "GlobalParameters", Library, nullptr, &LuaDatabaseLibraries::OpenGlobalParameters},
-        {17, "Path", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Path", Library, nullptr, &LuaPathLibrary::Open},
         {17, "Options", Library, nullptr, &CreateEmptyLibrary},
         {17, "Matchmaking", Library, nullptr, &CreateEmptyLibrary},
         // Built once and left empty.
         {18, "LuaMatchmakingEnumsLibrary", MainStateTable, nullptr},
         {19, "Network", Library, nullptr, &CreateEmptyLibrary},
-        {20, "LuaNetworkEnumsLibrary", MainStateTable, &FillNothing},
+        {20, "LuaNetworkEnumsLibrary", MainStateTable, &LuaNetworkEnums::Fill},
         {21, "Benchmark", Installer, nullptr, nullptr, &InstallBenchmark},
         {21, "Steam", Library, nullptr, &CreateEmptyLibrary},
         {21, "GameEvents", Installer, nullptr, nullptr, &GameEvents::InstallInContext},

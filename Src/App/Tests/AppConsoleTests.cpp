@@ -10,6 +10,7 @@
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Textures/UITextureInfo.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 
@@ -258,5 +259,62 @@ TEST_F(ConsoleTest, HelpPrintsTheCommandListThenTheArtConsumers)
     expected.push_back("   artdef reload Landmarks");
     EXPECT_EQ(Run("help"), expected);
     ArtDefManager::Shutdown();
+}
+
+// Makes records with a fixed size and memory for any path; nothing is read.
+class ListedTextureLoader : public KilnUI::IUITextureLoader
+{
+public:
+    KilnUI::UITextureInfo* Load(const char16_t* path) override
+    {
+        auto* texture = new KilnUI::UITextureInfo();
+        std::u16string_view name(path);
+        name.copy(texture->path, KilnUI::UITextureInfo::kPathCapacity - 1);
+        texture->width = 64;
+        texture->height = 32;
+        texture->memory = 2048;
+        m_live.push_back(texture);
+        return texture;
+    }
+    void Reload(KilnUI::UITextureInfo*, const char16_t*) override {}
+    void Unload(KilnUI::UITextureInfo* texture) override
+    {
+        std::erase(m_live, texture);
+        delete texture;
+    }
+    void Shutdown() override
+    {
+        for (KilnUI::UITextureInfo* texture : m_live)
+            delete texture;
+        m_live.clear();
+    }
+    void RedirectPath(const char16_t* path, char16_t* out, size_t size) override
+    {
+        std::u16string_view name(path);
+        out[name.copy(out, size - 1)] = 0;
+    }
+
+private:
+    std::vector<KilnUI::UITextureInfo*> m_live;
+};
+
+TEST_F(ConsoleTest, LogTexturesListsTheUITextureTable)
+{
+    EXPECT_TRUE(Run("ui logtextures").empty()) << "no UI yet";
+    UseUI();
+    ListedTextureLoader loader;
+    KilnUI::StartupDesc desc;
+    desc.textureLoader = &loader;
+    ASSERT_TRUE(m_manager->Initialize(desc));
+    EXPECT_EQ(Run("ui logtextures"), (std::vector<std::string>{"UI textures: 0, 0.00KB"}));
+    ASSERT_NE(m_manager->GetTexture("UI/Icons/Star.dds", nullptr), nullptr);
+    m_manager->GetTexture("UI/Icons/Star.dds", nullptr);
+    ASSERT_NE(m_manager->GetTexture(u"Moon.tga", nullptr), nullptr);
+    EXPECT_EQ(Run("ui logtextures"),
+              (std::vector<std::string>{" UI/Icons/Star.dds 64x32 refs 2 -- 2.00KB",
+                                        " Moon.tga 64x32 refs 1 -- 2.00KB", "UI textures: 2, 4.00KB"}));
+    m_manager->ReleaseAndUnloadTextureByName("Moon.tga");
+    EXPECT_EQ(Run("ui logtextures").size(), 2u);
+    m_manager->Shutdown();
 }
 } // namespace AppConsoleTests

@@ -13,7 +13,12 @@
 #include "Events/Systems/GameCorePayloads.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Events/Tests/TelemetryCapture.h"
+#include "KilnUI/Contexts/RegisteredContext.h"
 #include "KilnUI/DebugConsole.h"
+#include "App/Scripting/AppLuaScriptSystem.h"
+#include "LuaSystem/LuaLock.h"
+#include "LuaSystem/LuaThread.h"
+#include "LuaSystem/ScriptLoading.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 
@@ -27,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -238,6 +244,7 @@ protected:
         unsetenv("XDG_DOCUMENTS_DIR");
         fs::create_directories(App::GetProductFolder()); // made by the program's start-up
         TelemetryTest::Clear();
+        RegisterBenchmarkControls();
         Events::Subscribe<LocalMachineEvent::UserConfirmedClose, &Seen::OnClose>(&m_Seen);
         Events::Subscribe<LocalMachineEvent::ExitToMainMenu, &Seen::OnMenu>(&m_Seen);
         Events::Subscribe<LocalMachineEvent::RunBenchmark, &Seen::OnRun>(&m_Seen);
@@ -247,6 +254,7 @@ protected:
     void TearDown() override
     {
         BenchmarkSystem::Stop();
+        KilnUI::RegisteredContext::ClearRegistrations();
         EventSystem_LocalMachine::Publish();
         Events::DestroySystems();
         setenv("HOME", m_OldHome.c_str(), 1);
@@ -263,6 +271,54 @@ protected:
             BenchmarkSystem::Update(dt, false);
         EventSystem_LocalMachine::Publish();
     }
+
+    // The benchmark layout's controls; "CurrText" has the wrong kind, so it counts as absent.
+    static void RegisterBenchmarkControls()
+    {
+        using Kind = KilnUI::RegisteredControl::Kind;
+        const struct
+        {
+            const char* name;
+            Kind kind;
+        } controls[] = {
+            {"FrameText", Kind::Text},
+            {"FPSText", Kind::Text},
+            {"CurrText", Kind::Button},
+            {"99thText", Kind::Text},
+            {"AvgText", Kind::Text},
+            {"TimeText", Kind::Text},
+            {"TurnsPassed", Kind::Text},
+            {"GraphicsResultsFileText", Kind::Text},
+            {"ResultsAvgText", Kind::Text},
+            {"Results99thText", Kind::Text},
+            {"AIResultsFileText", Kind::Text},
+            {"AIResultsAvg", Kind::Text},
+            {"FrameGraph", Kind::Graph},
+            {"CloseGraphicsBenchmark", Kind::Button},
+            {"CloseAIBenchmark", Kind::Button},
+            {"CloseGraphicsResults", Kind::Button},
+            {"CloseAIResults", Kind::Button},
+            {"GraphicsBenchmarkPanel", Kind::Panel},
+            {"AIBenchmarkPanel", Kind::Panel},
+            {"GraphicsResultsPanel", Kind::Panel},
+            {"AIResultsPanel", Kind::Panel},
+            {"WaitingPanel", Kind::Panel},
+        };
+        for (const auto& control : controls)
+            KilnUI::RegisteredContext::Register(kBenchmarkLayout, control.name, control.kind);
+        KilnUI::RegisteredContext::Register(kBenchmarkLayout, "FrameDistribution", Kind::Graph, 200.0f, 100.0f);
+    }
+    static KilnUI::RegisteredControl* Control(const char* name, KilnUI::RegisteredControl::Kind kind)
+    {
+        KilnUI::RegisteredContext* context = KilnUI::RegisteredContext::FindLive(kBenchmarkLayout);
+        return context ? context->LookUp(name, kind) : nullptr;
+    }
+    static std::string Text(const char* name)
+    {
+        const KilnUI::RegisteredControl* control = Control(name, KilnUI::RegisteredControl::Kind::Text);
+        return control ? control->GetText() : "<absent>";
+    }
+    static constexpr const char* kBenchmarkLayout = "../../Assets/UI/Vlq6_BenchmarkContext";
 
     std::string m_Home;
     std::string m_OldHome;
@@ -337,8 +393,12 @@ TEST_F(BenchmarkRunTest, CloseDuringWarmUpWritesNothing)
     BenchmarkSystem::StartForFrames(BenchmarkSystem::kGraphics, 5, 10, "early");
     RunFrames({0.01f, 0.01f});
     EXPECT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kWarmingUp);
-    BenchmarkSystem::Stop();
+    const KilnUI::RegisteredControl* close =
+        Control("CloseGraphicsBenchmark", KilnUI::RegisteredControl::Kind::Button);
+    ASSERT_NE(close, nullptr);
+    close->Press(); // frees the context and the button
     EXPECT_FALSE(BenchmarkSystem::IsRunning());
+    EXPECT_EQ(KilnUI::RegisteredContext::FindLive(kBenchmarkLayout), nullptr);
     EXPECT_FALSE(fs::exists(Logs() / "early.csv"));
 }
 
@@ -433,5 +493,156 @@ TEST_F(BenchmarkRunTest, AutomationRunsSetUpTheHarnessReportAndClose)
     EXPECT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kIdle);
     EXPECT_EQ(m_Seen.closes, 1);
     EXPECT_TRUE(fs::exists(Logs() / "cmd1.csv"));
+}
+
+TEST_F(BenchmarkRunTest, ContextShowsLiveStatisticsThenTheDistribution)
+{
+    using Kind = KilnUI::RegisteredControl::Kind;
+    using KilnUI::RegisteredContext;
+    BenchmarkSystem::StartForFrames(BenchmarkSystem::kGraphics, 0, 100, "dist1");
+    KilnUI::RegisteredControl* graph = Control("FrameGraph", Kind::Graph);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NE(graph->FindDataSet("FrameTimes"), nullptr);
+    EXPECT_EQ(Control("FrameGraph", Kind::Text), nullptr) << "a lookup with another kind finds nothing";
+    RunFrames({0.01f});
+    const KilnUI::RegisteredControl* live = Control("GraphicsBenchmarkPanel", Kind::Panel);
+    ASSERT_NE(live, nullptr);
+    EXPECT_TRUE(RegisteredContext::IsModal(live));
+    EXPECT_EQ(live->GetFlags() & 0x200u, 0x200u) << "not driven by the harness";
+    EXPECT_EQ(graph->GetAxes().domain[1], 128.0f);
+    EXPECT_EQ(graph->GetAxes().xTick, 12.0f);
+
+    // 60 frames of 10 ms, 30 of 25 ms, then 10 of 40 ms.
+    std::vector<float> frames(60, 0.010f);
+    frames.insert(frames.end(), 30, 0.025f);
+    RunFrames(frames);
+    EXPECT_EQ(Text("FrameText"), "90");
+    EXPECT_EQ(Text("CurrText"), "<absent>");
+    EXPECT_EQ(Text("AvgText"), "15.0ms");
+    // The newest frame rates, newest at x = 128; the range grew past 20 ms with the percentile.
+    const auto& points = graph->FindDataSet("FrameTimes")->points;
+    ASSERT_EQ(points.size(), 90u);
+    EXPECT_EQ(points[0].first, 128.0f);
+    EXPECT_NEAR(points[0].second, 25.0f, 1e-3f);
+    EXPECT_EQ(points[89].first, 39.0f);
+    EXPECT_NEAR(points[89].second, 10.0f, 1e-3f);
+    EXPECT_GT(graph->GetAxes().range[1], 20.0f);
+    EXPECT_EQ(graph->GetAxes().range[1], std::ceil(BenchmarkSystem::GetPercentile99()));
+    EXPECT_EQ(graph->GetAxes().yTick, 5.0f);
+    EXPECT_EQ(graph->GetAxes().yNumber, 5.0f);
+
+    RunFrames(std::vector<float>(10, 0.040f));
+    ASSERT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kResults);
+    EXPECT_EQ(graph->GetDataSetCount(), 0u) << "the live graph's sets go when measuring ends";
+    const KilnUI::RegisteredControl* results = Control("GraphicsResultsPanel", Kind::Panel);
+    EXPECT_TRUE(RegisteredContext::IsModal(results));
+    EXPECT_FALSE(RegisteredContext::IsModal(live));
+    EXPECT_EQ(RegisteredContext::GetModalDepth(), 1u);
+    EXPECT_EQ(Text("GraphicsResultsFileText"), "dist1.csv");
+    EXPECT_EQ(Text("ResultsAvgText"), "17.500ms");
+
+    // One column per pixel over 0..40 ms; each holds the share of frames (percent) near it.
+    KilnUI::RegisteredControl* distribution = Control("FrameDistribution", Kind::Graph);
+    ASSERT_NE(distribution, nullptr);
+    const KilnUI::RegisteredControl::DataSet* shares = distribution->FindDataSet("FrameDistribution");
+    ASSERT_NE(shares, nullptr);
+    ASSERT_EQ(shares->points.size(), 200u);
+    const auto shareNear = [&](float ms)
+    {
+        float best = 0.0f;
+        for (const auto& [x, y] : shares->points)
+            if (std::fabs(x - ms) < 0.25f)
+                best = std::max(best, y);
+        return best;
+    };
+    EXPECT_NEAR(shareNear(10.0f), 60.0f, 0.1f);
+    EXPECT_NEAR(shareNear(25.0f), 30.0f, 0.1f);
+    EXPECT_EQ(shareNear(17.5f), 0.0f);
+    const auto& axes = distribution->GetAxes();
+    EXPECT_NEAR(axes.domain[1], 40.0f, 1.0f);
+    EXPECT_EQ(axes.range[1], std::ceil(shareNear(10.0f)));
+    EXPECT_EQ(axes.xNumber, 5.0f) << "g = floor(m / 10) = 3, at least 5";
+    EXPECT_EQ(axes.xTick, 5.0f);
+
+    // Closing the results frees the context and empties the modal stack.
+    Control("CloseGraphicsResults", Kind::Button)->Press();
+    EXPECT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kIdle);
+    EXPECT_EQ(RegisteredContext::FindLive(kBenchmarkLayout), nullptr);
+    EXPECT_EQ(RegisteredContext::GetModalDepth(), 0u);
+}
+
+TEST_F(BenchmarkRunTest, AIRunTextsAndMissingControls)
+{
+    using Kind = KilnUI::RegisteredControl::Kind;
+    BenchmarkSystem::Start(BenchmarkSystem::kAI, 0, BenchmarkSystem::kNoLimit, 1, -1.0f, "ai2");
+    RunFrames({0.5f, 1.25f});
+    EXPECT_EQ(Text("TimeText"), "1.25");
+    EXPECT_EQ(Text("TurnsPassed"), "1");
+    const KilnUI::RegisteredControl* panel = Control("AIBenchmarkPanel", Kind::Panel);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(KilnUI::RegisteredContext::IsModal(panel));
+    EXPECT_EQ(panel->GetFlags(), 0u);
+    GameCoreEvent::PlayerTurnActivated::Data turn;
+    turn.m_iValue = GameCore::GetLocalObserverID();
+    turn.m_iValue2 = 1;
+    BenchmarkSystem::OnPlayerTurnActivated(&turn);
+    RunFrames({0.0f});
+    EXPECT_EQ(Text("AIResultsFileText"), "ai2.csv");
+    EXPECT_EQ(Text("AIResultsAvg"), "1.25");
+    BenchmarkSystem::Stop();
+
+    // A layout without controls: the run still measures and writes its file.
+    KilnUI::RegisteredContext::ClearRegistrations();
+    BenchmarkSystem::StartForFrames(BenchmarkSystem::kGraphics, 0, 2, "bare");
+    RunFrames({0.01f, 0.01f, 0.01f});
+    EXPECT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kResults);
+    EXPECT_EQ(Text("FrameText"), "<absent>");
+    EXPECT_TRUE(fs::exists(Logs() / "bare.csv"));
+    EXPECT_EQ(KilnUI::RegisteredContext::GetModalDepth(), 0u);
+}
+
+TEST_F(BenchmarkRunTest, ScriptTableStartsRunsThroughTheHarness)
+{
+    // A context of the application's script system, with its whole installation.
+    App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Create();
+    ASSERT_NE(system, nullptr);
+    std::unique_ptr<LuaSystem::LuaThread> context(system->CreateContext(0));
+    system->InitializeContext(context.get());
+    lua_State* thread = context->GetThread();
+    const auto run = [&](const char* chunk)
+    {
+        if (!LuaSystem::RunString(thread, (std::string("r = tostring(") + chunk + ")").c_str()))
+            return std::string("error");
+        LuaSystem::ScopedLock lock;
+        lua_getglobal(thread, "r");
+        std::string result = lua_tostring(thread, -1) ? lua_tostring(thread, -1) : "";
+        lua_pop(thread, 1);
+        return result;
+    };
+    EXPECT_EQ(run("Benchmark.IsEnabled()"), "false");
+    EXPECT_EQ(run("Benchmark.RunAIBenchmark()"), "true");
+    EXPECT_EQ(run("Benchmark.IsEnabled()"), "true");
+    EXPECT_EQ(BenchmarkSystem::GetMode(), BenchmarkSystem::kAI);
+    EXPECT_TRUE(BenchmarkSystem::IsAutomationDriven());
+    EXPECT_EQ(Automation::GetParameter("Startup", "RunTests/MapSeed"), "int:3131746989") << "no save given";
+    BenchmarkSystem::Stop();
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(m_Seen.menus, 1);
+
+    EXPECT_EQ(run("Benchmark.RunGraphicsBenchmark('Missing.Vlq6Save', 3)"), "true");
+    EXPECT_EQ(BenchmarkSystem::GetMode(), BenchmarkSystem::kGraphics);
+    EXPECT_TRUE(std::regex_match(BenchmarkSystem::GetResultName(), std::regex("^Benchmark-\\d{8}-\\d{6}$")));
+    EXPECT_EQ(Automation::GetParameter("Startup", "RunTests/Test"), "text:PlayGame");
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(m_Seen.runs, 2);
+    // 128 warm-up frames before measuring.
+    RunFrames(std::vector<float>(127, 0.01f));
+    EXPECT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kWarmingUp);
+    RunFrames({0.01f});
+    EXPECT_TRUE(BenchmarkSystem::IsMeasuring());
+    EXPECT_FALSE(LuaSystem::RunString(thread, "Benchmark.IsEnabled = nil")) << "the table is read-only";
+    EXPECT_EQ(run("Benchmark.IsEnabled()"), "true");
+    context.reset();
+    App::AppLuaScriptSystem::Delete();
 }
 } // namespace BenchmarkTests
