@@ -3,6 +3,7 @@
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -181,3 +182,25 @@ void SetLocalPlayerAtWar(bool atWar)
     g_atWar = atWar;
 }
 } // namespace Audio::Test
+
+namespace LLAudio
+{
+void SetRTPCValue(int32_t id, float value)
+{
+    if (id == -1)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+    Record("LLAudio", "SetRTPCValue " + std::to_string(id) + " " + text);
+}
+
+void SetMasterVolume(int32_t volume)
+{
+    Record("LLAudio", "SetMasterVolume " + std::to_string(volume));
+}
+
+void SetMuteFocus(bool mute)
+{
+    Record("LLAudio", mute ? "SetMuteFocus 1" : "SetMuteFocus 0");
+}
+} // namespace LLAudio

@@ -15,6 +15,12 @@ int32_t PostEvent(int32_t gameObject, int32_t eventId);
 int32_t RegisterGameObject();
 // Nothing for -1 or 0.
 void UnregisterGameObject(int32_t gameObject);
+// Sets a game parameter globally; nothing for -1: "SetRTPCValue <id> <value>".
+void SetRTPCValue(int32_t id, float value);
+// The master volume (0 to 100) and the mute-when-unfocused switch: "SetMasterVolume <value>",
+// "SetMuteFocus <0|1>".
+void SetMasterVolume(int32_t volume);
+void SetMuteFocus(bool mute);
 } // namespace LLAudio
 
 namespace AudioSoundbanks

@@ -175,6 +175,27 @@ public:
     // 32-bit FNV-1a of the name's bytes, case included; "" (and null) give 0x811c9dc5.
     static uint32_t HashName(const char* name);
 
+    // ---- Outputs (stand-in: the software device has no outputs). The display modes are a
+    // list of our own: 800x600, 1024x768, 1280x720 and 1920x1080 at 60 Hz unless a test sets it.
+    struct DisplayMode
+    {
+        uint32_t width;
+        uint32_t height;
+        uint32_t refreshRate;
+    };
+    static constexpr uint32_t kMaxDisplayModes = 32;
+    // The number of modes; copies at most capacity of them into modes (which may be null).
+    static uint32_t GetDisplayModes(DisplayMode* modes, uint32_t capacity);
+    // The device's node count (0 without a device), unless a test set one.
+    static uint32_t GetNodeCount();
+    struct OutputTest
+    {
+        // Replaces the mode list (at most kMaxDisplayModes); a null list restores the default.
+        static void SetDisplayModes(const DisplayMode* modes, uint32_t count);
+        // -1 goes back to the device's count.
+        static void SetNodeCount(int32_t count);
+    };
+
     struct Test
     {
         // The next count start-ups are refused.

@@ -5,6 +5,7 @@
 #include "Platform/StandInTrace.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -94,4 +95,19 @@ void RenderGlobals::PublishShadowCascades(const ShadowCascadeData& data)
 const ShadowCascadeData& RenderGlobals::GetShadowCascades()
 {
     return ShadowCascades();
+}
+
+void RenderGlobals::GetAdapters(const AdapterRecord*& adapters, uint32_t& count)
+{
+    static std::mutex lock;
+    static std::vector<AdapterRecord> list;
+    static bool filled = false;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!filled)
+    {
+        GetAdapterList(false, list);
+        filled = true;
+    }
+    adapters = list.data();
+    count = static_cast<uint32_t>(list.size());
 }

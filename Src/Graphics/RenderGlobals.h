@@ -39,6 +39,9 @@ public:
     // The usable adapters in enumeration order; software adapters only when allowed. Each
     // record's flags are the adapter's flags without the software bit.
     static void GetAdapterList(bool allowSoftware, std::vector<AdapterRecord>& out);
+    // The adapter list of GetAdapterList (software adapters left out), made on first use and
+    // kept for the run.
+    static void GetAdapters(const AdapterRecord*& adapters, uint32_t& count);
     static void InitFromAdapter(const AdapterRecord& adapter);
     static const AdapterRecord& GetAdapter();
     // Writes " Successfully determined Graphics Performance Level. Default graphics settings

@@ -16,6 +16,7 @@
 #include "App/Scripting/Libraries/LuaInputLibrary.h"
 #include "App/Scripting/Libraries/LuaLocaleLibrary.h"
 #include "App/Scripting/Libraries/LuaNetworkEnums.h"
+#include "App/Scripting/Libraries/LuaOptionsLibrary.h"
 #include "App/Scripting/Libraries/LuaPathLibrary.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/GameEvents.h"
@@ -217,7 +218,7 @@ const InstallStep* BuildSteps(size_t& count)
         {17, "GameInfo", Library, nullptr, &LuaDatabaseLibraries::OpenGameInfo},
         {17, "GlobalParameters", Library, nullptr, &LuaDatabaseLibraries::OpenGlobalParameters},
         {17, "Path", Library, nullptr, &LuaPathLibrary::Open},
-        {17, "Options", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Options", Library, nullptr, &LuaOptionsLibrary::Open},
         {17, "Matchmaking", Library, nullptr, &CreateEmptyLibrary},
         // Built once and left empty.
         {18, "LuaMatchmakingEnumsLibrary", MainStateTable, nullptr},
