@@ -683,8 +683,13 @@ bool CallInState(lua_State* state, const char* name, TypedDataVariantParameters*
     if (!state || !name)
         return false;
     CallRequest request{name, arguments, false};
-    LuaSystem::ScopedLock lock;
-    LuaSystem::CallNative(state, &CallBody, &request, 0, 0);
+    // Callers off the main thread come here too: the UI lock first, then the Lua lock.
+    const bool ui = GameEvents::TakeUILockForScripts();
+    {
+        LuaSystem::ScopedLock lock;
+        LuaSystem::CallNative(state, &CallBody, &request, 0, 0);
+    }
+    GameEvents::ReleaseUILockForScripts(ui);
     return request.found;
 }
 } // namespace LuaEvents

@@ -3,6 +3,8 @@
 // Create and Delete are recorded in the stand-in trace, which the shut-down order tests read.
 #include "LuaSystem/LuaScriptSystem.h"
 
+class TypedDataVariantParameters;
+
 namespace App
 {
 class AppLuaScriptSystem : public LuaSystem::LuaScriptSystem
@@ -33,6 +35,10 @@ public:
     lua_State* GetLuaState() const { return GetMainState(); }
     // One incremental collection step of the main state (the caller holds the Lua lock).
     void CollectStep(int stepSize);
+    // Calls LuaEvents[name].Call in the main state with the list's values (none for a null
+    // list); nothing for a null or unknown name. Any thread: takes the UI lock (when a UI
+    // exists) before the Lua lock. Handler errors are reported, never returned (LuaEventCalls.cpp).
+    void CallLuaEvent(const char* name, TypedDataVariantParameters* parameters);
 
 private:
     AppLuaScriptSystem();
