@@ -1,5 +1,6 @@
 // The "Options" library over the application's option stores, called from a context of the
 // script system with its whole installation; files go to a temporary documents folder.
+#include "App/Input/DefaultBindings.h"
 #include "App/Options/AppOptions.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/Libraries/LuaOptionsLibrary.h"
@@ -254,7 +255,14 @@ TEST_F(OptionsLibraryTest, SaveRevertAndResetGoThroughTheFiles)
     EXPECT_EQ(Call("Options.SetAppOption('Video', 'UIUpscale', 0.5)"), "0:nil");
     EXPECT_EQ(Call("Options.SetAppOption('Video', 'PlayIntroVideo', 0)"), "0:nil");
     EXPECT_EQ(Call("Options.SetUserOption('Test', 'Motto', 'calm')"), "0:nil");
+    const std::string keys = m_folder + "/InputSettings.json";
+    App::SetupInputBindings(m_pApp->GetInputBindings(), Platform::Utf8ToUtf16(m_folder));
+    ASSERT_TRUE(m_pApp->GetInputBindings().Save());
+    ASSERT_TRUE(std::filesystem::exists(keys));
     EXPECT_EQ(Call("Options.ResetOptions()"), "0:nil");
+    EXPECT_FALSE(std::filesystem::exists(keys));
+    EXPECT_EQ(Call("Options.SaveOptions()"), "0:nil");
+    EXPECT_FALSE(std::filesystem::exists(keys));
     const struct
     {
         const char* call;
@@ -278,6 +286,7 @@ TEST_F(OptionsLibraryTest, SaveRevertAndResetGoThroughTheFiles)
     EXPECT_EQ(Call("Options.GetAppOption('Video', 'FullScreen')"), "1:1");
     Publish();
     EXPECT_EQ(m_events.reset, 2);
+    EXPECT_EQ(m_events.saved, 1);
 }
 
 TEST_F(OptionsLibraryTest, AudioDisplayAndMachineFacts)

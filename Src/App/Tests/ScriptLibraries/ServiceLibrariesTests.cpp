@@ -1,5 +1,6 @@
 // The application's service libraries for scripts ("Path", "Achievements", the network
 // enumerations), called from a context of the script system with its whole installation.
+#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/Input/DefaultBindings.h"
 #include "App/Input/InputBindings.h"
 #include "App/Input/InputGesture.h"
@@ -392,11 +393,19 @@ TEST_F(ScriptLibraryTest, ContextsUsingEveryLibraryComeAndGo)
             "r = Path.GetFileName('a/b.txt') .. Locale.SubString('abc', 2) .. Locale.Compose('LOC_A', 1) .. "
             "tostring(Locale.ToNumber(2)) .. Achievements.GetAchievementName(Achievements.GetAchievementHash("
             "'ACH_QUIET_YEAR')) .. ChatTargetTypes.CHATTARGET_TEAM .. #Locale.GetLanguages() .. "
-            "Input.GetActionCount()"))
+            "Input.GetActionCount() .. tostring((Options.GetAppOption('Video', 'RenderWidth'))) .. "
+            "Options.IsMultiNodeGPU()"))
             << i;
+        ASSERT_TRUE(LuaSystem::RunString(context->GetThread(), "LuaEvents.Tick.Add(function(n) r = r .. n end)"));
+        TypedDataVariantParameters* list = TypedDataVariantParameters::Create(1);
+        ASSERT_NE(list, nullptr);
+        list->PushInt(i);
+        m_pSystem->CallLuaEvent("Tick", list);
+        TypedDataVariantParameters::Delete(list);
         LuaSystem::ScopedLock lock;
         lua_getglobal(context->GetThread(), "r");
-        EXPECT_STREQ(lua_tostring(context->GetThread(), -1), "b.txtbc{LOC_A << 1.000000}2ACH_QUIET_YEAR-300");
+        EXPECT_EQ(std::string(lua_tostring(context->GetThread(), -1)),
+                  "b.txtbc{LOC_A << 1.000000}2ACH_QUIET_YEAR-300nil0" + std::to_string(i));
         lua_pop(context->GetThread(), 1);
     }
 }
