@@ -1,5 +1,6 @@
 #include "Graphics/Renderer.h"
 
+#include "Graphics/D3D12/DefaultObjects.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Image.h"
 #include "Graphics/SubmissionList.h"
@@ -442,7 +443,11 @@ bool Renderer::LoadShaderPackage(const char* folder)
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace((std::string("LoadShaderPackage ") + (folder ? folder : "")).c_str());
-    return !state.shadersFail && !Platform::IsTestFailureRequested("renderer-shaders");
+    if (state.shadersFail || Platform::IsTestFailureRequested("renderer-shaders"))
+        return false;
+    // Stand-in for the package's vertex formats: the full-screen quad's format 0 only.
+    using namespace Internal::DefaultObjects;
+    return RegisterQuadVertexFormat() && CreateDefaultVBandIBs(GetFullScreenQuad(), 0);
 }
 
 uint32_t Renderer::GetSubmittedCommandSetNames(const char** names, uint32_t* counts, uint32_t capacity)

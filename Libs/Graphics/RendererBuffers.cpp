@@ -113,10 +113,17 @@ uint32_t CreateBuffer(ResourceKind kind, Table table, uint32_t usage, uint32_t f
     return handle;
 }
 
+// Handles below the list's start-up handles belong to the renderer's default objects: they
+// are made by recreating them and are never released.
+bool IsStartupHandle(ResourceKind kind, uint32_t handle)
+{
+    return handle != 0 && handle < kResourceLists[static_cast<size_t>(kind)].startupHandles;
+}
+
 bool RecreateBuffer(ResourceKind kind, Table table, uint32_t handle, uint32_t usage, uint32_t formatOr32,
                     uint32_t count, const void* data, uint32_t flags)
 {
-    if (!ResourceList::Get(kind).IsLive(handle))
+    if (!ResourceList::Get(kind).IsLive(handle) && !IsStartupHandle(kind, handle))
         return false;
     BufferSlot slot;
     if (!DescribeBuffer(kind == ResourceKind::IndexBuffer, usage, formatOr32, count, flags, slot))
@@ -153,6 +160,8 @@ bool Update(Table table, uint32_t handle, const void* data)
 
 uint32_t Release(ResourceKind kind, Table table, uint32_t handle)
 {
+    if (IsStartupHandle(kind, handle))
+        return 1;
     const uint32_t left = ResourceList::Get(kind).RemoveResource(handle);
     if (handle != 0 && left == 0)
     {

@@ -1,5 +1,6 @@
 #include "GraphicsTestSupport.h"
 
+#include "Graphics/D3D12/DefaultObjects.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/ResourceList.h"
 #include "Graphics/VertexFormatStrides.h"
@@ -294,5 +295,47 @@ TEST(ResourceInterfaceTest, FlushResourcesFreesEveryPendingSlot)
     Renderer::ReleaseVertexBuffer(second);
     Renderer::FlushResources();
     RegisterVertexFormatStride(62, 0);
+}
+} // namespace
+
+namespace
+{
+TEST(ResourceInterfaceTest, FullScreenQuadLivesAtTheFirstBufferHandles)
+{
+    namespace Quad = Graphics::Internal::DefaultObjects;
+    ASSERT_TRUE(Quad::RegisterQuadVertexFormat());
+    EXPECT_EQ(GetVertexFormatStride(0), 20u);
+    ASSERT_TRUE(Quad::CreateDefaultVBandIBs(Quad::GetFullScreenQuad(), 0));
+
+    BufferRecord record{};
+    ASSERT_TRUE(Renderer::GetVertexBufferInfo(1, record));
+    EXPECT_EQ(record.words[0], 20u);
+    EXPECT_EQ(record.words[1], 80u);
+    EXPECT_EQ(record.words[2], 0u);
+    EXPECT_EQ(record.usage, 0u);
+    const float expected[20] = {1, 1, 0, 1, 0, -1, 1, 0, 0, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1};
+    uint32_t bytes = 0;
+    const uint8_t* vertices = Renderer::GetVertexBufferData(1, bytes);
+    ASSERT_EQ(bytes, sizeof(expected));
+    EXPECT_EQ(std::memcmp(vertices, expected, sizeof(expected)), 0);
+    ASSERT_TRUE(Renderer::GetIndexBufferInfo(1, record));
+    EXPECT_EQ(record.words[0], 57u);
+    EXPECT_EQ(record.words[1], 12u);
+    const uint16_t indices[6] = {2, 1, 0, 3, 1, 2};
+    EXPECT_EQ(std::memcmp(Renderer::GetIndexBufferData(1, bytes), indices, sizeof(indices)), 0);
+
+    // The quad is never released, and ordinary buffers never get its handles.
+    Renderer::ReleaseVertexBuffer(1);
+    Renderer::ReleaseIndexBuffer(1);
+    Renderer::FlushResources();
+    EXPECT_TRUE(Renderer::GetVertexBufferInfo(1, record));
+    EXPECT_TRUE(Renderer::GetIndexBufferInfo(1, record));
+    const uint32_t index = Renderer::CreateIndexBuffer(0, 0, 6, indices, 0, 0);
+    EXPECT_GE(index, 2u);
+    Renderer::ReleaseIndexBuffer(index);
+    // A format without a stride leaves the quad as it was.
+    EXPECT_FALSE(Quad::CreateDefaultVBandIBs(Quad::GetFullScreenQuad(), 60));
+    ASSERT_TRUE(Renderer::GetVertexBufferInfo(1, record));
+    EXPECT_EQ(record.words[2], 0u);
 }
 } // namespace
