@@ -43,22 +43,40 @@ struct RendererDescription
     uint32_t limits[6] = {1000, 10, 15, 6, 15, 100};
 };
 
+// Mip count 0 is the full chain down to 1x1; array size 0 counts as 1; sample count 0 is one
+// sample and kHighestSupported the highest the device has for the format (quality likewise).
 struct RenderTextureDesc
 {
-    int32_t width = 0;
-    int32_t height = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t mipCount = 1;
+    uint32_t arraySize = 1;
+    uint32_t samples = 1;
+    uint32_t quality = 0;
     uint32_t format = 28;
-    int32_t samples = 1;
-    int32_t quality = 0;
 };
 
+// Array sizes and sample counts below 2 mean 1; the quality counts only with several samples.
 struct DepthTargetDesc
 {
-    int32_t width = 0;
-    int32_t height = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t arraySize = 1;
+    uint32_t samples = 1;
+    uint32_t quality = 0;
     uint32_t format = 45;
-    int32_t samples = 1;
-    int32_t quality = 0;
+};
+
+constexpr uint32_t kHighestSupported = 0xFFFFFFFF;
+
+// A view of part of another texture: slices and mips (mip count 0: all from the first on).
+struct TextureViewDesc
+{
+    uint32_t firstSlice = 0;
+    uint32_t sliceCount = 1;
+    uint32_t firstMip = 0;
+    uint32_t mipCount = 0;
+    uint32_t flags = 0; // bit 0: cube faces as plain slices
 };
 
 // The device's capability record; the adapter's description text comes first.
@@ -89,6 +107,11 @@ struct TextureRecord
     uint64_t byteSize = 0; // level 0 of every face
     uint32_t format = 0;
     uint32_t mipCount = 0;
+    uint32_t sampleCount = 1;
+    uint32_t sampleQuality = 0;
+    uint32_t arrayLayers = 1;
+    uint8_t writable = 0;         // render textures and textures over depth targets
+    bool unorderedAccess = false; // the resource allows unordered access
 };
 
 // The UI shader sets, found by name: "FontShader" 69, "MenuShader" 73, "UILineShader" 74.
@@ -137,6 +160,9 @@ public:
     static DepthTargetHandle CreateDepthTarget(const DepthTargetDesc& description, uint32_t flags);
     // 0 when the buffer does not exist.
     static TextureHandle CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name);
+    // A texture sharing the source's resource, its record narrowed to the chosen slices and
+    // mips; 0 when the source is no render texture or the range lies outside it.
+    static TextureHandle CreateTextureView(TextureHandle source, const TextureViewDesc& view);
     static void ReleaseTexture(TextureHandle texture);
     static void ReleaseDepthTarget(DepthTargetHandle buffer);
     // Handles alive (textures, views and depth targets; the back buffer not counted).
