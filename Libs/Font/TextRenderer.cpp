@@ -112,7 +112,8 @@ bool TextRenderer::Initialize(FontSystem* fonts)
     m_Fonts = fonts;
     m_Shader = Graphics::ShaderSet::Find("FontShader");
     Graphics::RegisterVertexFormatStride(kTextVertexFormat, sizeof(GlyphVertex));
-    m_VertexBuffer = Graphics::Renderer::CreateVertexBuffer(1, kTextVertexFormat, kVertexCount, nullptr, 0, 0);
+    m_VertexBuffer =
+        Graphics::Renderer::CreateVertexBuffer(1, kTextVertexFormat, kVertexCount, nullptr, 0, 0);
     m_Queue = static_cast<uint8_t*>(Platform::AllocateAligned(kQueueBytes, 16));
     {
         auto* indices = new uint16_t[kIndexCount];

@@ -245,8 +245,8 @@ public:
     // resource manager's usage class 0-4; flags are kept with the buffer (bit 1: buffer kind).
     static uint32_t CreateIndexBuffer(uint32_t usage, uint32_t is32Bit, uint32_t count, const void* data,
                                       uint32_t unused, uint32_t flags);
-    static uint32_t CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count, const void* data,
-                                       uint32_t unused, uint32_t flags);
+    static uint32_t CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count,
+                                       const void* data, uint32_t unused, uint32_t flags);
     // Replace the buffer behind a live handle; false (buffer kept) when refused.
     static bool RecreateIndexBuffer(uint32_t handle, uint32_t usage, uint32_t is32Bit, uint32_t count,
                                     const void* data, uint32_t unused, uint32_t flags);

@@ -17,8 +17,8 @@ namespace Graphics
 {
 namespace
 {
-constexpr uint32_t kIndexFormat32 = 42;     // R32_UINT
-constexpr uint32_t kIndexFormat16 = 57;     // R16_UINT
+constexpr uint32_t kIndexFormat32 = 42; // R32_UINT
+constexpr uint32_t kIndexFormat16 = 57; // R16_UINT
 constexpr uint32_t kMaxUsage = 4;
 constexpr uint32_t kMaxBufferBytes = 1u << 28;
 constexpr uint32_t kMaxConstantSetBytes = 64 * 1024; // one constant-buffer view
@@ -189,7 +189,8 @@ bool RecordOf(Table table, uint32_t handle, BufferRecord& record)
     const BufferSlot* slot = Find(table, handle);
     if (slot == nullptr)
         return false;
-    record = BufferRecord{{slot->words[0], slot->words[1], slot->words[2]}, slot->usage, slot->flags, slot->type};
+    record =
+        BufferRecord{{slot->words[0], slot->words[1], slot->words[2]}, slot->usage, slot->flags, slot->type};
     return true;
 }
 
@@ -198,7 +199,8 @@ uint16_t AddConstantSet(uint8_t type, uint32_t size, uint32_t usage, const void*
     static RendererLog::Site refused;
     if (size == 0 || size > kMaxConstantSetBytes)
     {
-        RendererLog::Counted(refused, "Constant set of %u bytes refused (1 to %u)", size, kMaxConstantSetBytes);
+        RendererLog::Counted(refused, "Constant set of %u bytes refused (1 to %u)", size,
+                             kMaxConstantSetBytes);
         return 0;
     }
     const uint32_t handle = ResourceList::Get(ResourceKind::ConstantSet).AddResource();
@@ -246,21 +248,22 @@ uint32_t Renderer::CreateIndexBuffer(uint32_t usage, uint32_t is32Bit, uint32_t 
 uint32_t Renderer::CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count, const void* data,
                                       uint32_t /*unused*/, uint32_t flags)
 {
-    return CreateBuffer(ResourceKind::VertexBuffer, &BufferTables::vertex, usage, vertexFormat, count, data, flags);
+    return CreateBuffer(ResourceKind::VertexBuffer, &BufferTables::vertex, usage, vertexFormat, count, data,
+                        flags);
 }
 
 bool Renderer::RecreateIndexBuffer(uint32_t handle, uint32_t usage, uint32_t is32Bit, uint32_t count,
                                    const void* data, uint32_t /*unused*/, uint32_t flags)
 {
-    return RecreateBuffer(ResourceKind::IndexBuffer, &BufferTables::index, handle, usage, is32Bit, count, data,
-                          flags);
+    return RecreateBuffer(ResourceKind::IndexBuffer, &BufferTables::index, handle, usage, is32Bit, count,
+                          data, flags);
 }
 
 bool Renderer::RecreateVertexBuffer(uint32_t handle, uint32_t usage, uint32_t vertexFormat, uint32_t count,
                                     const void* data, uint32_t /*unused*/, uint32_t flags)
 {
-    return RecreateBuffer(ResourceKind::VertexBuffer, &BufferTables::vertex, handle, usage, vertexFormat, count,
-                          data, flags);
+    return RecreateBuffer(ResourceKind::VertexBuffer, &BufferTables::vertex, handle, usage, vertexFormat,
+                          count, data, flags);
 }
 
 bool Renderer::UpdateIndexBuffer(uint32_t handle, const void* data)

@@ -144,12 +144,14 @@ bool Renderer::ValidateStateBlock(uint32_t state, uint16_t instance, uint16_t me
         block = tables.states[state];
         record = tables.shaderInstances[instance];
     }
-    if (block.shaderPackage != record.package || method >= Internal::GetShaderPackageMethodCount(record.package))
+    if (block.shaderPackage != record.package ||
+        method >= Internal::GetShaderPackageMethodCount(record.package))
         return false;
     if (block.vertexBuffer != 0)
     {
         BufferRecord vertices{};
-        if (!GetVertexBufferInfo(block.vertexBuffer, vertices) || GetVertexFormatStride(vertices.words[2]) == 0)
+        if (!GetVertexBufferInfo(block.vertexBuffer, vertices) ||
+            GetVertexFormatStride(vertices.words[2]) == 0)
             return false;
     }
     // A handle at or past the high-water mark was never handed out.

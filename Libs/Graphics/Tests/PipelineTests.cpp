@@ -1,5 +1,5 @@
-#include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/CommandRecords.h"
+#include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/ResourceList.h"
 #include "Graphics/ShaderDef.h"

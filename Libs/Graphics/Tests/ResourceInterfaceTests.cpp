@@ -135,24 +135,24 @@ TEST(ResourceInterfaceTest, BuffersRecordFormatSizeAndFlags)
         uint32_t words[3]; // all 0: refused
     };
     const Case cases[] = {
-        {true, 0, 1, 36, 0, {42, 144, 1}},   // 32-bit indices
-        {true, 0, 0, 36, 2, {57, 72, 0}},    // 16-bit indices
-        {true, 4, 7, 1, 0, {42, 4, 1}},      // any non-zero flag means 32-bit
+        {true, 0, 1, 36, 0, {42, 144, 1}}, // 32-bit indices
+        {true, 0, 0, 36, 2, {57, 72, 0}},  // 16-bit indices
+        {true, 4, 7, 1, 0, {42, 4, 1}},    // any non-zero flag means 32-bit
         {false, 1, kFormat, 4, 2, {20, 80, kFormat}},
-        {true, 5, 0, 6, 0, {}},              // usage classes are 0-4
-        {true, 0, 0, 0, 0, {}},              // nothing to hold
-        {false, 0, kFormat + 1, 4, 0, {}},   // a format without a stride
-        {false, 0, 64, 4, 0, {}},            // past the vertex formats
+        {true, 5, 0, 6, 0, {}},            // usage classes are 0-4
+        {true, 0, 0, 0, 0, {}},            // nothing to hold
+        {false, 0, kFormat + 1, 4, 0, {}}, // a format without a stride
+        {false, 0, 64, 4, 0, {}},          // past the vertex formats
     };
     GraphicsTest::RendererLogCapture log;
     for (const Case& test : cases)
     {
         SCOPED_TRACE(testing::Message() << (test.index ? "index" : "vertex") << " usage " << test.usage
                                         << " format " << test.formatOr32 << " count " << test.count);
-        const uint32_t handle =
-            test.index ? Renderer::CreateIndexBuffer(test.usage, test.formatOr32, test.count, nullptr, 0, test.flags)
-                       : Renderer::CreateVertexBuffer(test.usage, test.formatOr32, test.count, nullptr, 0,
-                                                      test.flags);
+        const uint32_t handle = test.index ? Renderer::CreateIndexBuffer(test.usage, test.formatOr32,
+                                                                         test.count, nullptr, 0, test.flags)
+                                           : Renderer::CreateVertexBuffer(test.usage, test.formatOr32,
+                                                                          test.count, nullptr, 0, test.flags);
         BufferRecord record{};
         const bool found = test.index ? Renderer::GetIndexBufferInfo(handle, record)
                                       : Renderer::GetVertexBufferInfo(handle, record);
@@ -174,7 +174,8 @@ TEST(ResourceInterfaceTest, BuffersRecordFormatSizeAndFlags)
                                          : Renderer::GetVertexBufferData(handle, bytes);
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(bytes, test.words[1]);
-        EXPECT_EQ(test.index ? Renderer::ReleaseIndexBuffer(handle) : Renderer::ReleaseVertexBuffer(handle), 0u);
+        EXPECT_EQ(test.index ? Renderer::ReleaseIndexBuffer(handle) : Renderer::ReleaseVertexBuffer(handle),
+                  0u);
     }
     EXPECT_EQ(log.CountContaining("buffer refused"), 4u);
     RegisterVertexFormatStride(kFormat, 0);

@@ -325,7 +325,8 @@ bool KilnUI_UIManager::BuildUIQuad()
         return true;
     // Position, two coordinate pairs and a colour.
     Graphics::RegisterVertexFormatStride(kQuadVertexFormat, 32);
-    m_uQuadVertexBuffer = Graphics::Renderer::CreateVertexBuffer(0, kQuadVertexFormat, 4, kQuadVertices, 0, 0);
+    m_uQuadVertexBuffer =
+        Graphics::Renderer::CreateVertexBuffer(0, kQuadVertexFormat, 4, kQuadVertices, 0, 0);
     m_uQuadIndexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 0, 6, kQuadIndices, 0, 0);
     return m_uQuadVertexBuffer != 0 && m_uQuadIndexBuffer != 0;
 }

@@ -168,8 +168,7 @@ TEST_F(PassTest, FrameConstantsCarryTheMatricesAndScreenAxes)
         ZhqMatrixRow::RotationZ(camera.matrixA, test.angle);
         ZhqMatrixRow::Scaling(camera.matrixB, test.scale, test.scale, test.scale);
         m_Manager->Render(uint16_t(1));
-        const uint8_t* constants =
-            Graphics::Renderer::MapBuffer(m_Manager->GetFrameConstantsBuffer());
+        const uint8_t* constants = Graphics::Renderer::MapBuffer(m_Manager->GetFrameConstantsBuffer());
         ASSERT_NE(constants, nullptr);
         float words[60];
         std::memcpy(words, constants, sizeof(words));
