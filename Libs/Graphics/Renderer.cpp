@@ -434,6 +434,14 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
     Slot slot;
     slot.kind = Kind::DepthBuffer;
     slot.resource = resource;
+    slot.record.width = description.width;
+    slot.record.height = description.height;
+    slot.record.format = description.format;
+    slot.record.mipCount = 1;
+    slot.record.sampleCount = samples;
+    slot.record.sampleQuality = quality;
+    slot.record.arrayLayers = description.arraySize < 2 ? 1 : description.arraySize;
+    slot.record.writable = 1;
     return AddSlot(state, std::move(slot));
 }
 
@@ -446,6 +454,7 @@ TextureHandle Renderer::CreateTextureFromDepthTarget(DepthTargetHandle buffer, c
         return 0;
     Slot slot;
     slot.kind = Kind::DepthView;
+    slot.record = state.slots[buffer].record; // format, size, samples and layers of the target
     slot.resource = state.slots[buffer].resource;
     slot.resource->AddRef();
     slot.buffer = buffer;
@@ -742,7 +751,8 @@ bool Renderer::GetTextureRecord(TextureHandle texture, TextureRecord& record)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (texture < 2 || texture >= state.slots.size() || state.slots[texture].kind != Kind::Texture)
+    if (texture < 2 || texture >= state.slots.size() ||
+        (state.slots[texture].kind != Kind::Texture && state.slots[texture].kind != Kind::DepthView))
         return false;
     record = state.slots[texture].record;
     return true;

@@ -206,6 +206,20 @@ TEST(RendererStandInTest, RenderTexturesResolveMipsSamplesAndViews)
     for (const Bad& test : bad)
         EXPECT_EQ(Graphics::Renderer::CreateTextureView(source, test.desc), 0) << test.what;
     EXPECT_EQ(Graphics::Renderer::CreateTextureView(0, {}), 0);
+    // A texture over a depth target records the target's format, size, samples and layers.
+    const Graphics::DepthTargetHandle depth =
+        Graphics::Renderer::CreateDepthTarget({.width = 32, .height = 16, .arraySize = 0, .samples = 4}, 1);
+    const Graphics::TextureHandle depthView = Graphics::Renderer::CreateTextureFromDepthTarget(depth, "Depth");
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(depthView, record));
+    EXPECT_EQ(record.format, 45u);
+    EXPECT_EQ(record.width, 32u);
+    EXPECT_EQ(record.height, 16u);
+    EXPECT_EQ(record.sampleCount, 4u);
+    EXPECT_EQ(record.arrayLayers, 1u);
+    EXPECT_EQ(record.writable, 1);
+    Graphics::Renderer::ReleaseTexture(depthView);
+    Graphics::Renderer::ReleaseDepthTarget(depth);
+
     // The view keeps the shared resource alive after the source goes.
     Graphics::Renderer::ReleaseTexture(source);
     EXPECT_TRUE(Graphics::Renderer::GetTextureRecord(view, record));
