@@ -209,7 +209,8 @@ TEST(RendererStandInTest, RenderTexturesResolveMipsSamplesAndViews)
     // A texture over a depth target records the target's format, size, samples and layers.
     const Graphics::DepthTargetHandle depth =
         Graphics::Renderer::CreateDepthTarget({.width = 32, .height = 16, .arraySize = 0, .samples = 4}, 1);
-    const Graphics::TextureHandle depthView = Graphics::Renderer::CreateTextureFromDepthTarget(depth, "Depth");
+    const Graphics::TextureHandle depthView =
+        Graphics::Renderer::CreateTextureFromDepthTarget(depth, "Depth");
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(depthView, record));
     EXPECT_EQ(record.format, 45u);
     EXPECT_EQ(record.width, 32u);
