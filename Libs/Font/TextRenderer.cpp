@@ -22,12 +22,6 @@ constexpr uint32_t kReplacement = 0xFFFD;
 constexpr uint16_t kFontShaderPackage = 69;
 constexpr uint16_t kTriangleList = 2;
 
-uint32_t Worker()
-{
-    const int32_t worker = Platform::JobManager::GetWorkerIndex();
-    return worker > 0 ? uint32_t(worker) : 0u;
-}
-
 template <typename T>
 void Put(uint8_t* record, size_t offset, const T& value)
 {
@@ -118,7 +112,8 @@ bool TextRenderer::Initialize(FontSystem* fonts)
     m_Fonts = fonts;
     m_Shader = Graphics::ShaderSet::Find("FontShader");
     Graphics::RegisterVertexFormatStride(kTextVertexFormat, sizeof(GlyphVertex));
-    m_VertexBuffer = Graphics::Renderer::CreateVertexBuffer(1, kTextVertexFormat, kVertexCount, nullptr, 0, 0, Worker());
+    m_VertexBuffer =
+        Graphics::Renderer::CreateVertexBuffer(1, kTextVertexFormat, kVertexCount, nullptr, 0, 0);
     m_Queue = static_cast<uint8_t*>(Platform::AllocateAligned(kQueueBytes, 16));
     {
         auto* indices = new uint16_t[kIndexCount];
@@ -129,14 +124,14 @@ bool TextRenderer::Initialize(FontSystem* fonts)
                                       base, uint16_t(base + 2), uint16_t(base + 3)};
             std::memcpy(indices + 6 * q, quad, sizeof(quad));
         }
-        m_IndexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 2, kIndexCount, indices, 0, Worker());
+        m_IndexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 0, kIndexCount, indices, 0, 0);
         delete[] indices;
     }
     Reset();
     bool ok = m_Shader && m_VertexBuffer && m_IndexBuffer && m_Queue && m_Fonts;
     for (uint16_t& buffer : m_LayerBuffers)
     {
-        buffer = Graphics::Renderer::CreateConstantSet(kLayerBufferBytes, "Text Layer");
+        buffer = Graphics::Renderer::CreateConstantSet(2, kLayerBufferBytes);
         ok = ok && buffer != 0;
     }
     return ok;
@@ -195,7 +190,7 @@ void TextRenderer::BeginLayer(Graphics::CommandStream* stream, const float proje
     if (stream == nullptr || buffer == 0)
         return;
     stream->SetResource(kLayerConstantSlot, buffer);
-    if (uint8_t* constants = Graphics::Renderer::MapBuffer(buffer, kLayerBufferBytes, Worker()))
+    if (uint8_t* constants = Graphics::Renderer::MapBuffer(buffer))
     {
         if (projection != nullptr)
             std::memcpy(constants, projection, 64);
@@ -303,8 +298,7 @@ void TextRenderer::EndFrame(uint32_t slot)
         Reset();
         return;
     }
-    auto* vertices = reinterpret_cast<GlyphVertex*>(
-        Graphics::Renderer::MapVertexBuffer(m_VertexBuffer, kVertexCount * sizeof(GlyphVertex)));
+    auto* vertices = reinterpret_cast<GlyphVertex*>(Graphics::Renderer::MapVertexBuffer(m_VertexBuffer));
     uint32_t quad = 0;
     for (const TextBlock* block = m_First; vertices != nullptr && block != nullptr; block = block->next)
     {
@@ -336,8 +330,6 @@ void TextRenderer::EndFrame(uint32_t slot)
                 quad = 0;
         }
     }
-    if (vertices != nullptr)
-        Graphics::Renderer::UnmapBuffer(m_VertexBuffer);
     Reset();
 }
 } // namespace Font

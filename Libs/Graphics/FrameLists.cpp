@@ -78,10 +78,17 @@ void EndCommandFrame()
         s_pairs[i].node->Reset();
     SubmissionList::EndFrame();
 
-    // Nodes are reset above before a released one can be deleted here. Buffer, texture and
-    // depth handles give their records and GPU resources back through the resource tables;
-    // the other kinds hold nothing to free but their slots.
+    // Nodes are reset above before a released one can be deleted here.
     ResourceManager::LockResourceTables();
+    RecycleResourceLists();
+    ResourceManager::UnlockResourceTables();
+    NodePageSource::BeginFrame();
+}
+
+void RecycleResourceLists()
+{
+    // Buffer, texture and depth handles give their records and GPU resources back through the
+    // resource tables; the other kinds hold nothing to free but their slots.
     ProcessDeferredReleases();
     ReapReleasedResources();
     for (ResourceKind kind : kRecycleOrder)
@@ -104,8 +111,6 @@ void EndCommandFrame()
         }
     }
     ReleaseQueuedResources();
-    ResourceManager::UnlockResourceTables();
-    NodePageSource::BeginFrame();
 }
 
 } // namespace Graphics

@@ -25,5 +25,8 @@ void CollectFrameLists(uint32_t& pairCount, uint32_t& streamCount, CommandStream
 // empties the submission list, recycles and reaps the resource lists (reaped nodes are
 // deleted) and moves the node pages to the next frame.
 void EndCommandFrame();
+// One frame end's step of every resource list: due slots recycled, reaped ones freed with
+// their records and resources. Caller holds the resource-table writer lock.
+void RecycleResourceLists();
 
 } // namespace Graphics

@@ -1,5 +1,6 @@
 #include "Graphics/Renderer.h"
 
+#include "Graphics/D3D12/DefaultObjects.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Image.h"
 #include "Graphics/SubmissionList.h"
@@ -8,6 +9,7 @@
 #include "D3D12/D3D12.h"
 #include "Platform/StandInTrace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -149,18 +151,20 @@ ID3D12Resource* ResourceOf(State& state, TextureHandle handle)
     return state.slots[handle].resource;
 }
 
-ID3D12Resource* MakeTexture(State& state, int32_t width, int32_t height, uint32_t format, int32_t samples,
-                            int32_t quality, UINT flags, D3D12_HEAP_TYPE heapType)
+ID3D12Resource* MakeTexture(State& state, uint32_t width, uint32_t height, uint32_t format, uint32_t samples,
+                            uint32_t quality, UINT flags, D3D12_HEAP_TYPE heapType, uint32_t mips = 1,
+                            uint32_t layers = 1)
 {
-    if (!state.device || width <= 0 || height <= 0 || samples <= 0 || quality < 0)
+    if (!state.device || width == 0 || height == 0 || width > 16384 || height > 16384 || samples == 0 ||
+        layers == 0 || layers > 2048)
         return nullptr;
     D3D12_HEAP_PROPERTIES heap{heapType, 0, 0, 1, 1};
     D3D12_RESOURCE_DESC desc{};
     desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
     desc.Width = UINT64(width);
     desc.Height = UINT(height);
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
+    desc.DepthOrArraySize = static_cast<decltype(desc.DepthOrArraySize)>(layers);
+    desc.MipLevels = static_cast<decltype(desc.MipLevels)>(mips);
     desc.Format = DXGI_FORMAT(format);
     desc.SampleDesc = {UINT(samples), UINT(quality)};
     desc.Flags = flags;
@@ -174,6 +178,31 @@ ID3D12Resource* MakeTexture(State& state, int32_t width, int32_t height, uint32_
 bool IsValidSampleCount(int32_t count)
 {
     return count == 1 || count == 2 || count == 4 || count == 8;
+}
+
+// The full chain: one more than the base-2 logarithm of the larger side.
+uint32_t FullMipChain(uint32_t width, uint32_t height)
+{
+    uint32_t larger = width > height ? width : height;
+    uint32_t mips = 1;
+    while (larger > 1)
+        larger >>= 1, ++mips;
+    return mips;
+}
+
+// The sample count and quality a description asks for: 0 is one sample, the highest-supported
+// marker the largest count the device has for the format (quality levels: 1 here).
+void ResolveSamples(uint32_t format, uint32_t& samples, uint32_t& quality)
+{
+    if (samples == kHighestSupported)
+    {
+        int32_t highest = 32;
+        samples = Renderer::ValidateMSAASampleCount(format, highest) ? uint32_t(highest) : 1;
+    }
+    if (samples == 0)
+        samples = 1;
+    if (samples == 1 || quality == kHighestSupported)
+        quality = 0;
 }
 } // namespace
 
@@ -356,16 +385,34 @@ TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace((std::string("CreateRenderTexture ") + (name ? name : "")).c_str());
-    (void)flags;
-    ID3D12Resource* resource = MakeTexture(state, description.width, description.height, description.format,
-                                           description.samples, description.quality,
-                                           D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_HEAP_TYPE_DEFAULT);
+    TextureRecord record;
+    record.width = description.width;
+    record.height = description.height;
+    record.format = description.format;
+    record.mipCount =
+        description.mipCount ? description.mipCount : FullMipChain(description.width, description.height);
+    record.arrayLayers = description.arraySize ? description.arraySize : 1;
+    record.sampleCount = description.samples;
+    record.sampleQuality = description.quality;
+    ResolveSamples(description.format, record.sampleCount, record.sampleQuality);
+    record.writable = 1;
+    // Compute passes write the mips of a chain; flag bit 1 asks for unordered access too.
+    record.unorderedAccess = (flags & 2) != 0 || record.mipCount > 1;
+    if (record.mipCount > FullMipChain(record.width, record.height))
+        return 0;
+    UINT resourceFlags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+    if (record.unorderedAccess)
+        resourceFlags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    ID3D12Resource* resource = MakeTexture(state, record.width, record.height, record.format,
+                                           record.sampleCount, record.sampleQuality, resourceFlags,
+                                           D3D12_HEAP_TYPE_DEFAULT, record.mipCount, record.arrayLayers);
     if (!resource)
         return 0;
     Slot slot;
     slot.kind = Kind::Texture;
     slot.resource = resource;
     slot.name = name ? name : "";
+    slot.record = record;
     return AddSlot(state, std::move(slot));
 }
 
@@ -375,14 +422,26 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace("CreateDepthTarget");
     (void)flags;
-    ID3D12Resource* resource = MakeTexture(state, description.width, description.height, description.format,
-                                           description.samples, description.quality,
-                                           D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_HEAP_TYPE_DEFAULT);
+    uint32_t samples = description.samples < 2 ? 1 : description.samples;
+    uint32_t quality = description.quality;
+    ResolveSamples(description.format, samples, quality);
+    ID3D12Resource* resource =
+        MakeTexture(state, description.width, description.height, description.format, samples, quality,
+                    D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_HEAP_TYPE_DEFAULT, 1,
+                    description.arraySize < 2 ? 1 : description.arraySize);
     if (!resource)
         return 0;
     Slot slot;
     slot.kind = Kind::DepthBuffer;
     slot.resource = resource;
+    slot.record.width = description.width;
+    slot.record.height = description.height;
+    slot.record.format = description.format;
+    slot.record.mipCount = 1;
+    slot.record.sampleCount = samples;
+    slot.record.sampleQuality = quality;
+    slot.record.arrayLayers = description.arraySize < 2 ? 1 : description.arraySize;
+    slot.record.writable = 1;
     return AddSlot(state, std::move(slot));
 }
 
@@ -395,10 +454,41 @@ TextureHandle Renderer::CreateTextureFromDepthTarget(DepthTargetHandle buffer, c
         return 0;
     Slot slot;
     slot.kind = Kind::DepthView;
+    slot.record = state.slots[buffer].record; // format, size, samples and layers of the target
     slot.resource = state.slots[buffer].resource;
     slot.resource->AddRef();
     slot.buffer = buffer;
     slot.name = name ? name : "";
+    return AddSlot(state, std::move(slot));
+}
+
+TextureHandle Renderer::CreateTextureView(TextureHandle source, const TextureViewDesc& view)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("CreateTextureView");
+    if (source < 2 || source >= state.slots.size() || state.slots[source].kind != Kind::Texture ||
+        state.slots[source].resource == nullptr)
+        return 0;
+    const TextureRecord& from = state.slots[source].record;
+    if (view.firstMip >= from.mipCount || view.sliceCount == 0 || view.firstSlice >= from.arrayLayers ||
+        view.sliceCount > from.arrayLayers - view.firstSlice)
+        return 0;
+    TextureRecord record = from;
+    record.width = std::max<uint32_t>(from.width >> view.firstMip, 1);
+    record.height = std::max<uint32_t>(from.height >> view.firstMip, 1);
+    const uint32_t remaining = from.mipCount - view.firstMip;
+    const uint32_t mips = view.mipCount ? view.mipCount : FullMipChain(record.width, record.height);
+    if (mips > remaining && view.mipCount != 0)
+        return 0;
+    record.mipCount = std::min(mips, remaining);
+    record.arrayLayers = view.sliceCount;
+    Slot slot;
+    slot.kind = Kind::Texture;
+    slot.resource = state.slots[source].resource;
+    slot.resource->AddRef(); // shared: the view never frees the source's resource
+    slot.name = state.slots[source].name;
+    slot.record = record;
     return AddSlot(state, std::move(slot));
 }
 
@@ -442,7 +532,11 @@ bool Renderer::LoadShaderPackage(const char* folder)
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace((std::string("LoadShaderPackage ") + (folder ? folder : "")).c_str());
-    return !state.shadersFail && !Platform::IsTestFailureRequested("renderer-shaders");
+    if (state.shadersFail || Platform::IsTestFailureRequested("renderer-shaders"))
+        return false;
+    // Stand-in for the package's vertex formats: the full-screen quad's format 0 only.
+    using namespace Internal::DefaultObjects;
+    return RegisterQuadVertexFormat() && CreateDefaultVBandIBs(GetFullScreenQuad(), 0);
 }
 
 uint32_t Renderer::GetSubmittedCommandSetNames(const char** names, uint32_t* counts, uint32_t capacity)
@@ -657,7 +751,8 @@ bool Renderer::GetTextureRecord(TextureHandle texture, TextureRecord& record)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (texture < 2 || texture >= state.slots.size() || state.slots[texture].kind != Kind::Texture)
+    if (texture < 2 || texture >= state.slots.size() ||
+        (state.slots[texture].kind != Kind::Texture && state.slots[texture].kind != Kind::DepthView))
         return false;
     record = state.slots[texture].record;
     return true;

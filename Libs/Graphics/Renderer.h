@@ -43,22 +43,40 @@ struct RendererDescription
     uint32_t limits[6] = {1000, 10, 15, 6, 15, 100};
 };
 
+// Mip count 0 is the full chain down to 1x1; array size 0 counts as 1; sample count 0 is one
+// sample and kHighestSupported the highest the device has for the format (quality likewise).
 struct RenderTextureDesc
 {
-    int32_t width = 0;
-    int32_t height = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t mipCount = 1;
+    uint32_t arraySize = 1;
+    uint32_t samples = 1;
+    uint32_t quality = 0;
     uint32_t format = 28;
-    int32_t samples = 1;
-    int32_t quality = 0;
 };
 
+// Array sizes and sample counts below 2 mean 1; the quality counts only with several samples.
 struct DepthTargetDesc
 {
-    int32_t width = 0;
-    int32_t height = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t arraySize = 1;
+    uint32_t samples = 1;
+    uint32_t quality = 0;
     uint32_t format = 45;
-    int32_t samples = 1;
-    int32_t quality = 0;
+};
+
+constexpr uint32_t kHighestSupported = 0xFFFFFFFF;
+
+// A view of part of another texture: slices and mips (mip count 0: all from the first on).
+struct TextureViewDesc
+{
+    uint32_t firstSlice = 0;
+    uint32_t sliceCount = 1;
+    uint32_t firstMip = 0;
+    uint32_t mipCount = 0;
+    uint32_t flags = 0; // bit 0: cube faces as plain slices
 };
 
 // The device's capability record; the adapter's description text comes first.
@@ -70,6 +88,17 @@ struct DeviceCapabilities
     uint32_t gpuNodeCount = 0;
 };
 
+// A buffer handle's record. Index buffers: format (42 for 32-bit indices, 57 for 16-bit), byte
+// size, 32-bit flag. Vertex buffers: stride, byte size, vertex format. Constant sets: word 1 is
+// the byte size asked for, type their type.
+struct BufferRecord
+{
+    uint32_t words[3];
+    uint32_t usage;
+    uint8_t flags;
+    uint8_t type;
+};
+
 // What the renderer keeps of a texture made from an image.
 struct TextureRecord
 {
@@ -78,6 +107,11 @@ struct TextureRecord
     uint64_t byteSize = 0; // level 0 of every face
     uint32_t format = 0;
     uint32_t mipCount = 0;
+    uint32_t sampleCount = 1;
+    uint32_t sampleQuality = 0;
+    uint32_t arrayLayers = 1;
+    uint8_t writable = 0;         // render textures and textures over depth targets
+    bool unorderedAccess = false; // the resource allows unordered access
 };
 
 // The UI shader sets, found by name: "FontShader" 69, "MenuShader" 73, "UILineShader" 74.
@@ -126,6 +160,9 @@ public:
     static DepthTargetHandle CreateDepthTarget(const DepthTargetDesc& description, uint32_t flags);
     // 0 when the buffer does not exist.
     static TextureHandle CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name);
+    // A texture sharing the source's resource, its record narrowed to the chosen slices and
+    // mips; 0 when the source is no render texture or the range lies outside it.
+    static TextureHandle CreateTextureView(TextureHandle source, const TextureViewDesc& view);
     static void ReleaseTexture(TextureHandle texture);
     static void ReleaseDepthTarget(DepthTargetHandle buffer);
     // Handles alive (textures, views and depth targets; the back buffer not counted).
@@ -163,8 +200,13 @@ public:
     static uint32_t CreateStateBlock(const DrawState& state);
     static bool CopyStateBlock(uint32_t state, DrawState& out);
     static void ReleaseStateBlock(uint32_t state);
-    // Stand-in: true for any state block that exists.
-    static bool ValidateStateBlock(uint32_t state, uint16_t shaderSet, uint16_t method);
+    // True when the block's package is the instance's, the method is one of that package's,
+    // the vertex buffer it names (if any) has a registered format and no texture it lists is
+    // past the texture list's high-water mark.
+    static bool ValidateStateBlock(uint32_t state, uint16_t instance, uint16_t method);
+    // Waits for the GPU and runs three frame ends of every resource list under the resource
+    // lock, so that every released slot is free again.
+    static void FlushResources();
     // At most four mutable constant sets; more are refused with handle 0.
     static uint16_t CreateShaderPackageInstance(const uint16_t* constantSets, uint32_t count, uint32_t package);
     static uint16_t CreateComputePackageInstance(const uint16_t* constantSets, uint32_t count, uint32_t package);
@@ -211,22 +253,6 @@ public:
     static bool GetTextureRecord(TextureHandle texture, TextureRecord& record);
     // The bytes kept for a texture made from an image (null otherwise), for tests.
     static const uint8_t* GetTextureBytes(TextureHandle texture);
-    // A dynamic constant buffer of `size` bytes (at most 64 KB); 0 when refused.
-    static uint16_t CreateConstantSet(uint32_t size, const char* name);
-    static void ReleaseConstantSet(uint16_t buffer);
-    // This frame's memory of a constant buffer, null for an unknown handle or a size above
-    // the buffer's. The worker is the calling job worker's index.
-    static uint8_t* MapBuffer(uint16_t buffer, uint32_t size, uint32_t worker);
-    // Static buffers; the data (count elements) is copied. Handles start at 2; 0 when refused.
-    static uint16_t CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count, const void* data,
-                                       uint32_t flags, uint32_t reserved, uint32_t worker);
-    static uint16_t CreateIndexBuffer(uint32_t usage, uint32_t indexBytes, uint32_t count, const void* data,
-                                      uint32_t flags, uint32_t worker);
-    static void ReleaseVertexBuffer(uint16_t buffer);
-    static void ReleaseIndexBuffer(uint16_t buffer);
-    // The kept bytes of a buffer (null when it does not exist) and their size.
-    static const uint8_t* GetVertexBufferData(uint16_t buffer, uint32_t& bytes);
-    static const uint8_t* GetIndexBufferData(uint16_t buffer, uint32_t& bytes);
     // Buffers and constant sets alive, for leak checks.
     static uint32_t GetLiveBufferCount();
     // Stand-in for fonts: a submitted UpdateSubresource lands in the kept copy of a texture
@@ -234,9 +260,42 @@ public:
     // format); false when the handle keeps no bytes.
     static bool WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t top, uint32_t right,
                                    uint32_t bottom, const uint8_t* data, uint32_t rowBytes);
-    // Stand-in: a vertex buffer's kept bytes mapped for writing (null for an unknown handle or
-    // a size above the buffer's); they stay readable through GetVertexBufferData.
-    static uint8_t* MapVertexBuffer(uint16_t buffer, uint32_t size);
-    static void UnmapBuffer(uint16_t buffer);
+
+    // ---- Index, vertex and constant buffers. Creation returns the handle, 0 when the list is
+    // full or the arguments name no buffer (usage above 4, no stride, count 0). Usage is the
+    // resource manager's usage class 0-4; flags are kept with the buffer (bit 1: buffer kind).
+    static uint32_t CreateIndexBuffer(uint32_t usage, uint32_t is32Bit, uint32_t count, const void* data,
+                                      uint32_t unused, uint32_t flags);
+    static uint32_t CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count,
+                                       const void* data, uint32_t unused, uint32_t flags);
+    // Replace the buffer behind a live handle; false (buffer kept) when refused.
+    static bool RecreateIndexBuffer(uint32_t handle, uint32_t usage, uint32_t is32Bit, uint32_t count,
+                                    const void* data, uint32_t unused, uint32_t flags);
+    static bool RecreateVertexBuffer(uint32_t handle, uint32_t usage, uint32_t vertexFormat, uint32_t count,
+                                     const void* data, uint32_t unused, uint32_t flags);
+    // Copy the buffer's whole byte size from data.
+    static bool UpdateIndexBuffer(uint32_t handle, const void* data);
+    static bool UpdateVertexBuffer(uint32_t handle, const void* data);
+    // This frame's bytes of the buffer for writing; null when it cannot be mapped.
+    static uint8_t* MapIndexBuffer(uint32_t handle);
+    static uint8_t* MapVertexBuffer(uint32_t handle);
+    // The references left.
+    static uint32_t ReleaseIndexBuffer(uint32_t handle);
+    static uint32_t ReleaseVertexBuffer(uint32_t handle);
+    // type 2 mutable (per instance), 3 global; the size is rounded up to 256 bytes, at most 64 KB.
+    static uint16_t CreateConstantSet(uint8_t type, uint32_t size);
+    static uint16_t CreateConstantSetWithData(uint8_t type, const uint32_t* size, const void* data);
+    // A new set of the same type and size (its bytes zero).
+    static uint16_t DuplicateConstantSet(uint16_t constantSet);
+    // This frame's bytes of the set (its rounded size); null when it cannot be mapped.
+    static uint8_t* MapBuffer(uint16_t constantSet);
+    static uint32_t ReleaseConstantSet(uint16_t constantSet);
+    // What a buffer handle records (false for a handle that names none).
+    static bool GetIndexBufferInfo(uint32_t handle, BufferRecord& record);
+    static bool GetVertexBufferInfo(uint32_t handle, BufferRecord& record);
+    static bool GetConstantSetInfo(uint16_t handle, BufferRecord& record);
+    // The bytes of a buffer (null when it does not exist) and their size.
+    static const uint8_t* GetVertexBufferData(uint32_t handle, uint32_t& bytes);
+    static const uint8_t* GetIndexBufferData(uint32_t handle, uint32_t& bytes);
 };
 } // namespace Graphics

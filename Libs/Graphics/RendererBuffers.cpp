@@ -1,12 +1,15 @@
-// The renderer's UI-facing buffers and shader sets. Stand-in: static vertex and index buffers
-// keep a copy of their data, constant sets are plain memory one frame deep, and the UI shader
-// sets are a fixed table. Nothing reaches the device.
+// Index, vertex and constant buffers behind their renderer handles, and the UI shader sets.
+// Handles come from the resource lists (index and vertex buffers from 2, constant sets from 1);
+// each handle's record holds what the draw translation reads of it. Stand-in storage: the
+// bytes live in CPU memory until the renderer starts the resource manager; nothing reaches the
+// device yet.
 #include <cstring>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "Graphics/Renderer.h"
+#include "Graphics/RendererLog.h"
+#include "Graphics/ResourceList.h"
 #include "Graphics/VertexFormatStrides.h"
 #include "Platform/StandInTrace.h"
 
@@ -14,21 +17,29 @@ namespace Graphics
 {
 namespace
 {
-constexpr uint32_t kMaxConstantSetBytes = 64 * 1024;
-constexpr uint16_t kFirstBufferHandle = 2;
+constexpr uint32_t kIndexFormat32 = 42; // R32_UINT
+constexpr uint32_t kIndexFormat16 = 57; // R16_UINT
+constexpr uint32_t kMaxUsage = 4;
+constexpr uint32_t kMaxBufferBytes = 1u << 28;
+constexpr uint32_t kMaxConstantSetBytes = 64 * 1024; // one constant-buffer view
+constexpr uint32_t kConstantAlignment = 256;
 
-struct Buffer
+struct BufferSlot
 {
     bool live = false;
+    uint32_t words[3] = {}; // index: format, size, 32-bit flag; vertex: stride, size, format
+    uint32_t usage = 0;
+    uint8_t flags = 0;
+    uint8_t type = 0; // constant sets
     std::vector<uint8_t> bytes;
 };
 
 struct BufferTables
 {
     std::mutex lock;
-    std::vector<Buffer> vertex;
-    std::vector<Buffer> index;
-    std::vector<Buffer> constants;
+    std::vector<BufferSlot> index;
+    std::vector<BufferSlot> vertex;
+    std::vector<BufferSlot> constants;
 };
 
 BufferTables& GetBufferTables()
@@ -37,68 +48,176 @@ BufferTables& GetBufferTables()
     return *s_tables;
 }
 
-// Caller holds the lock. 0 when the table is full.
-uint16_t AddBuffer(std::vector<Buffer>& table, std::vector<uint8_t>&& bytes)
-{
-    if (table.size() < kFirstBufferHandle)
-        table.resize(kFirstBufferHandle);
-    for (size_t i = kFirstBufferHandle; i < table.size(); ++i)
-    {
-        if (!table[i].live)
-        {
-            table[i] = Buffer{true, std::move(bytes)};
-            return static_cast<uint16_t>(i);
-        }
-    }
-    if (table.size() >= 0xFFFF)
-        return 0;
-    table.push_back(Buffer{true, std::move(bytes)});
-    return static_cast<uint16_t>(table.size() - 1);
-}
+using Table = std::vector<BufferSlot> BufferTables::*;
 
-// Caller holds the lock.
-Buffer* FindBuffer(std::vector<Buffer>& table, uint16_t handle)
+// Caller holds the lock; null for a handle that names no live buffer.
+BufferSlot* Find(Table table, uint32_t handle)
 {
-    if (handle < kFirstBufferHandle || handle >= table.size() || !table[handle].live)
+    std::vector<BufferSlot>& slots = GetBufferTables().*table;
+    if (handle == 0 || handle >= slots.size() || !slots[handle].live)
         return nullptr;
-    return &table[handle];
+    return &slots[handle];
 }
 
-uint16_t CreateStatic(std::vector<Buffer> BufferTables::*table, uint32_t elementBytes, uint32_t count,
-                      const void* data, const char* what)
+// Fills the slot of handle (growing the table); the bytes are zeroed, then data copied in.
+void Fill(Table table, uint32_t handle, BufferSlot&& slot, const void* data)
 {
-    if (elementBytes == 0 || count == 0 || count > (1u << 24))
-        return 0;
-    std::vector<uint8_t> bytes(size_t(elementBytes) * count);
     if (data != nullptr)
-        std::memcpy(bytes.data(), data, bytes.size());
+        std::memcpy(slot.bytes.data(), data, slot.bytes.size());
     BufferTables& tables = GetBufferTables();
     std::lock_guard<std::mutex> guard(tables.lock);
-    Platform::StandInTrace::Record("Renderer", what);
-    return AddBuffer(tables.*table, std::move(bytes));
+    std::vector<BufferSlot>& slots = tables.*table;
+    if (slots.size() <= handle)
+        slots.resize(size_t(handle) + 1);
+    slots[handle] = std::move(slot);
 }
 
-void Release(std::vector<Buffer> BufferTables::*table, uint16_t handle)
+// The record of a new index or vertex buffer; false (with one line) when it cannot be made.
+bool DescribeBuffer(bool isIndex, uint32_t usage, uint32_t formatOr32, uint32_t count, uint32_t flags,
+                    BufferSlot& slot)
+{
+    static RendererLog::Site refused;
+    const char* what = isIndex ? "Index" : "Vertex";
+    const uint32_t stride = isIndex ? (formatOr32 != 0 ? 4 : 2) : GetVertexFormatStride(formatOr32);
+    if (usage > kMaxUsage || stride == 0 || count == 0 || uint64_t(count) * stride > kMaxBufferBytes)
+    {
+        RendererLog::Counted(refused, "%s buffer refused: usage %u, %s %u, count %u", what, usage,
+                             isIndex ? "32-bit flag" : "vertex format", formatOr32, count);
+        return false;
+    }
+    slot.live = true;
+    slot.usage = usage;
+    slot.flags = static_cast<uint8_t>(flags);
+    const uint32_t size = count * stride;
+    if (isIndex)
+        slot.words[0] = formatOr32 != 0 ? kIndexFormat32 : kIndexFormat16, slot.words[1] = size,
+        slot.words[2] = formatOr32 != 0 ? 1 : 0;
+    else
+        slot.words[0] = stride, slot.words[1] = size, slot.words[2] = formatOr32;
+    slot.bytes.assign(size, 0);
+    return true;
+}
+
+uint32_t CreateBuffer(ResourceKind kind, Table table, uint32_t usage, uint32_t formatOr32, uint32_t count,
+                      const void* data, uint32_t flags)
+{
+    const bool isIndex = kind == ResourceKind::IndexBuffer;
+    BufferSlot slot;
+    if (!DescribeBuffer(isIndex, usage, formatOr32, count, flags, slot))
+        return 0;
+    const uint32_t handle = ResourceList::Get(kind).AddResource();
+    if (handle == 0)
+        return 0;
+    Fill(table, handle, std::move(slot), data);
+    Platform::StandInTrace::Record("Renderer", isIndex ? "CreateIndexBuffer" : "CreateVertexBuffer");
+    return handle;
+}
+
+// Handles below the list's start-up handles belong to the renderer's default objects: they
+// are made by recreating them and are never released.
+bool IsStartupHandle(ResourceKind kind, uint32_t handle)
+{
+    return handle != 0 && handle < kResourceLists[static_cast<size_t>(kind)].startupHandles;
+}
+
+bool RecreateBuffer(ResourceKind kind, Table table, uint32_t handle, uint32_t usage, uint32_t formatOr32,
+                    uint32_t count, const void* data, uint32_t flags)
+{
+    if (!ResourceList::Get(kind).IsLive(handle) && !IsStartupHandle(kind, handle))
+        return false;
+    BufferSlot slot;
+    if (!DescribeBuffer(kind == ResourceKind::IndexBuffer, usage, formatOr32, count, flags, slot))
+        return false;
+    Fill(table, handle, std::move(slot), data);
+    return true;
+}
+
+// This frame's bytes of a buffer for writing; null (with the map line) when there are none.
+uint8_t* Map(Table table, uint32_t handle)
+{
+    static RendererLog::Site failed;
+    BufferTables& tables = GetBufferTables();
+    std::lock_guard<std::mutex> guard(tables.lock);
+    BufferSlot* slot = Find(table, handle);
+    if (slot == nullptr)
+    {
+        RendererLog::Counted(failed, "Buffer map operation has failed");
+        return nullptr;
+    }
+    return slot->bytes.data();
+}
+
+bool Update(Table table, uint32_t handle, const void* data)
 {
     BufferTables& tables = GetBufferTables();
     std::lock_guard<std::mutex> guard(tables.lock);
-    if (Buffer* buffer = FindBuffer(tables.*table, handle))
-        *buffer = Buffer{};
+    BufferSlot* slot = Find(table, handle);
+    if (slot == nullptr || data == nullptr)
+        return false;
+    std::memcpy(slot->bytes.data(), data, slot->bytes.size());
+    return true;
 }
 
-const uint8_t* DataOf(std::vector<Buffer> BufferTables::*table, uint16_t handle, uint32_t& bytes)
+uint32_t Release(ResourceKind kind, Table table, uint32_t handle)
+{
+    if (IsStartupHandle(kind, handle))
+        return 1;
+    const uint32_t left = ResourceList::Get(kind).RemoveResource(handle);
+    if (handle != 0 && left == 0)
+    {
+        BufferTables& tables = GetBufferTables();
+        std::lock_guard<std::mutex> guard(tables.lock);
+        if (BufferSlot* slot = Find(table, handle))
+            *slot = BufferSlot{};
+    }
+    return left;
+}
+
+const uint8_t* DataOf(Table table, uint32_t handle, uint32_t& bytes)
 {
     BufferTables& tables = GetBufferTables();
     std::lock_guard<std::mutex> guard(tables.lock);
-    Buffer* buffer = FindBuffer(tables.*table, handle);
-    bytes = buffer ? static_cast<uint32_t>(buffer->bytes.size()) : 0;
-    return buffer ? buffer->bytes.data() : nullptr;
+    BufferSlot* slot = Find(table, handle);
+    bytes = slot ? static_cast<uint32_t>(slot->bytes.size()) : 0;
+    return slot ? slot->bytes.data() : nullptr;
 }
 
-// The vertex formats the UI uses: 10 is position, two coordinate pairs and a colour.
-uint32_t VertexBytes(uint32_t format)
+bool RecordOf(Table table, uint32_t handle, BufferRecord& record)
 {
-    return format == 10 ? 32 : GetVertexFormatStride(format);
+    BufferTables& tables = GetBufferTables();
+    std::lock_guard<std::mutex> guard(tables.lock);
+    const BufferSlot* slot = Find(table, handle);
+    if (slot == nullptr)
+        return false;
+    record =
+        BufferRecord{{slot->words[0], slot->words[1], slot->words[2]}, slot->usage, slot->flags, slot->type};
+    return true;
+}
+
+uint16_t AddConstantSet(uint8_t type, uint32_t size, uint32_t usage, const void* data)
+{
+    static RendererLog::Site refused;
+    if (size == 0 || size > kMaxConstantSetBytes)
+    {
+        RendererLog::Counted(refused, "Constant set of %u bytes refused (1 to %u)", size,
+                             kMaxConstantSetBytes);
+        return 0;
+    }
+    const uint32_t handle = ResourceList::Get(ResourceKind::ConstantSet).AddResource();
+    if (handle == 0)
+        return 0;
+    BufferSlot slot;
+    slot.live = true;
+    slot.usage = usage;
+    slot.type = type;
+    slot.words[1] = size;
+    // The view covers whole 256-byte rows; the tail past the size stays zero.
+    slot.bytes.assign((size + kConstantAlignment - 1) / kConstantAlignment * kConstantAlignment, 0);
+    if (data != nullptr)
+        std::memcpy(slot.bytes.data(), data, size);
+    Fill(&BufferTables::constants, handle, std::move(slot), nullptr);
+    Platform::StandInTrace::Record("Renderer", "CreateConstantSet");
+    return static_cast<uint16_t>(handle);
 }
 
 constexpr ShaderSet kShaderSets[] = {
@@ -120,67 +239,114 @@ const ShaderSet* ShaderSet::Find(const char* name)
     return nullptr;
 }
 
-uint16_t Renderer::CreateConstantSet(uint32_t size, const char* name)
+uint32_t Renderer::CreateIndexBuffer(uint32_t usage, uint32_t is32Bit, uint32_t count, const void* data,
+                                     uint32_t /*unused*/, uint32_t flags)
 {
-    if (size == 0 || size > kMaxConstantSetBytes)
+    return CreateBuffer(ResourceKind::IndexBuffer, &BufferTables::index, usage, is32Bit, count, data, flags);
+}
+
+uint32_t Renderer::CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count, const void* data,
+                                      uint32_t /*unused*/, uint32_t flags)
+{
+    return CreateBuffer(ResourceKind::VertexBuffer, &BufferTables::vertex, usage, vertexFormat, count, data,
+                        flags);
+}
+
+bool Renderer::RecreateIndexBuffer(uint32_t handle, uint32_t usage, uint32_t is32Bit, uint32_t count,
+                                   const void* data, uint32_t /*unused*/, uint32_t flags)
+{
+    return RecreateBuffer(ResourceKind::IndexBuffer, &BufferTables::index, handle, usage, is32Bit, count,
+                          data, flags);
+}
+
+bool Renderer::RecreateVertexBuffer(uint32_t handle, uint32_t usage, uint32_t vertexFormat, uint32_t count,
+                                    const void* data, uint32_t /*unused*/, uint32_t flags)
+{
+    return RecreateBuffer(ResourceKind::VertexBuffer, &BufferTables::vertex, handle, usage, vertexFormat,
+                          count, data, flags);
+}
+
+bool Renderer::UpdateIndexBuffer(uint32_t handle, const void* data)
+{
+    return Update(&BufferTables::index, handle, data);
+}
+
+bool Renderer::UpdateVertexBuffer(uint32_t handle, const void* data)
+{
+    return Update(&BufferTables::vertex, handle, data);
+}
+
+uint8_t* Renderer::MapIndexBuffer(uint32_t handle)
+{
+    return Map(&BufferTables::index, handle);
+}
+
+uint8_t* Renderer::MapVertexBuffer(uint32_t handle)
+{
+    return Map(&BufferTables::vertex, handle);
+}
+
+uint32_t Renderer::ReleaseIndexBuffer(uint32_t handle)
+{
+    return Release(ResourceKind::IndexBuffer, &BufferTables::index, handle);
+}
+
+uint32_t Renderer::ReleaseVertexBuffer(uint32_t handle)
+{
+    return Release(ResourceKind::VertexBuffer, &BufferTables::vertex, handle);
+}
+
+uint16_t Renderer::CreateConstantSet(uint8_t type, uint32_t size)
+{
+    return AddConstantSet(type, size, 2, nullptr);
+}
+
+uint16_t Renderer::CreateConstantSetWithData(uint8_t type, const uint32_t* size, const void* data)
+{
+    return size ? AddConstantSet(type, *size, type == 1 ? 3 : 2, data) : 0;
+}
+
+uint16_t Renderer::DuplicateConstantSet(uint16_t handle)
+{
+    BufferRecord record{};
+    if (!RecordOf(&BufferTables::constants, handle, record))
         return 0;
-    BufferTables& tables = GetBufferTables();
-    std::lock_guard<std::mutex> guard(tables.lock);
-    Platform::StandInTrace::Record("Renderer",
-                                   (std::string("CreateConstantSet ") + (name ? name : "")).c_str());
-    return AddBuffer(tables.constants, std::vector<uint8_t>(size));
+    return AddConstantSet(record.type, record.words[1], 2, nullptr);
 }
 
-void Renderer::ReleaseConstantSet(uint16_t buffer)
+uint8_t* Renderer::MapBuffer(uint16_t handle)
 {
-    Release(&BufferTables::constants, buffer);
+    return Map(&BufferTables::constants, handle);
 }
 
-uint8_t* Renderer::MapBuffer(uint16_t buffer, uint32_t size, uint32_t worker)
+uint32_t Renderer::ReleaseConstantSet(uint16_t handle)
 {
-    (void)worker; // one copy serves every worker: nothing is drawn from it
-    BufferTables& tables = GetBufferTables();
-    std::lock_guard<std::mutex> guard(tables.lock);
-    Buffer* found = FindBuffer(tables.constants, buffer);
-    if (found == nullptr || size > found->bytes.size())
-        return nullptr;
-    return found->bytes.data();
+    return Release(ResourceKind::ConstantSet, &BufferTables::constants, handle);
 }
 
-uint16_t Renderer::CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count, const void* data,
-                                      uint32_t flags, uint32_t reserved, uint32_t worker)
+bool Renderer::GetIndexBufferInfo(uint32_t handle, BufferRecord& record)
 {
-    (void)usage, (void)flags, (void)reserved, (void)worker;
-    return CreateStatic(&BufferTables::vertex, VertexBytes(vertexFormat), count, data, "CreateVertexBuffer");
+    return RecordOf(&BufferTables::index, handle, record);
 }
 
-uint16_t Renderer::CreateIndexBuffer(uint32_t usage, uint32_t indexBytes, uint32_t count, const void* data,
-                                     uint32_t flags, uint32_t worker)
+bool Renderer::GetVertexBufferInfo(uint32_t handle, BufferRecord& record)
 {
-    (void)usage, (void)flags, (void)worker;
-    if (indexBytes != 2 && indexBytes != 4)
-        return 0;
-    return CreateStatic(&BufferTables::index, indexBytes, count, data, "CreateIndexBuffer");
+    return RecordOf(&BufferTables::vertex, handle, record);
 }
 
-void Renderer::ReleaseVertexBuffer(uint16_t buffer)
+bool Renderer::GetConstantSetInfo(uint16_t handle, BufferRecord& record)
 {
-    Release(&BufferTables::vertex, buffer);
+    return RecordOf(&BufferTables::constants, handle, record);
 }
 
-void Renderer::ReleaseIndexBuffer(uint16_t buffer)
+const uint8_t* Renderer::GetVertexBufferData(uint32_t handle, uint32_t& bytes)
 {
-    Release(&BufferTables::index, buffer);
+    return DataOf(&BufferTables::vertex, handle, bytes);
 }
 
-const uint8_t* Renderer::GetVertexBufferData(uint16_t buffer, uint32_t& bytes)
+const uint8_t* Renderer::GetIndexBufferData(uint32_t handle, uint32_t& bytes)
 {
-    return DataOf(&BufferTables::vertex, buffer, bytes);
-}
-
-const uint8_t* Renderer::GetIndexBufferData(uint16_t buffer, uint32_t& bytes)
-{
-    return DataOf(&BufferTables::index, buffer, bytes);
+    return DataOf(&BufferTables::index, handle, bytes);
 }
 
 uint32_t Renderer::GetLiveBufferCount()
@@ -190,26 +356,10 @@ uint32_t Renderer::GetLiveBufferCount()
     uint32_t count = 0;
     for (auto* table : {&tables.vertex, &tables.index, &tables.constants})
     {
-        for (const Buffer& buffer : *table)
-            count += buffer.live ? 1 : 0;
+        for (const BufferSlot& slot : *table)
+            count += slot.live ? 1 : 0;
     }
     return count;
-}
-
-
-uint8_t* Renderer::MapVertexBuffer(uint16_t buffer, uint32_t size)
-{
-    BufferTables& tables = GetBufferTables();
-    std::lock_guard<std::mutex> guard(tables.lock);
-    Buffer* found = FindBuffer(tables.vertex, buffer);
-    if (found == nullptr || size > found->bytes.size())
-        return nullptr;
-    return found->bytes.data();
-}
-
-void Renderer::UnmapBuffer(uint16_t buffer)
-{
-    (void)buffer; // the stand-in's bytes are the buffer: nothing to hand over
 }
 
 } // namespace Graphics

@@ -1,16 +1,21 @@
 // The renderer's handle-backed records that live in the resource lists: memory nodes, state
-// blocks and package instances. The tables behind state blocks and package instances are
-// stand-ins (grown on demand) until the renderer's resource interface is built.
+// blocks and package instances (tables grown on demand), and the flush of every list.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <vector>
 
 #include "Graphics/CommandRecords.h"
+#include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/CommandStreamD3D12.h"
+#include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/FrameLists.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
+#include "Graphics/VertexFormatStrides.h"
 #include "Platform/TextHash.h"
 
 namespace Graphics
@@ -124,9 +129,48 @@ void Renderer::ReleaseStateBlock(uint32_t state)
     ResourceList::Get(ResourceKind::StateBlock).RemoveResource(state);
 }
 
-bool Renderer::ValidateStateBlock(uint32_t state, uint16_t /*shaderSet*/, uint16_t /*method*/)
+bool Renderer::ValidateStateBlock(uint32_t state, uint16_t instance, uint16_t method)
 {
-    return ResourceList::Get(ResourceKind::StateBlock).IsLive(state);
+    if (!ResourceList::Get(ResourceKind::StateBlock).IsLive(state) ||
+        !ResourceList::Get(ResourceKind::ShaderInstance).IsLive(instance))
+        return false;
+    DrawState block{};
+    PackageInstanceRecord record{};
+    {
+        Tables& tables = GetTables();
+        std::lock_guard<std::mutex> guard(tables.lock);
+        if (state >= tables.states.size() || instance >= tables.shaderInstances.size())
+            return false;
+        block = tables.states[state];
+        record = tables.shaderInstances[instance];
+    }
+    if (block.shaderPackage != record.package ||
+        method >= Internal::GetShaderPackageMethodCount(record.package))
+        return false;
+    if (block.vertexBuffer != 0)
+    {
+        BufferRecord vertices{};
+        if (!GetVertexBufferInfo(block.vertexBuffer, vertices) ||
+            GetVertexFormatStride(vertices.words[2]) == 0)
+            return false;
+    }
+    // A handle at or past the high-water mark was never handed out.
+    const uint32_t highWater = ResourceList::Get(ResourceKind::Texture).GetHighWater();
+    const uint32_t textureCount = std::min<uint32_t>(block.textureCount, std::size(block.textures));
+    for (uint32_t i = 0; i < textureCount; ++i)
+        if (block.textures[i] >= highWater)
+            return false;
+    return true;
+}
+
+void Renderer::FlushResources()
+{
+    Sync();
+    ResourceManager::LockResourceTables();
+    // Three frame ends bring every pending slot, whatever its delay, to its free list.
+    for (int i = 0; i < 3; ++i)
+        RecycleResourceLists();
+    ResourceManager::UnlockResourceTables();
 }
 
 uint16_t Renderer::CreateShaderPackageInstance(const uint16_t* constantSets, uint32_t count, uint32_t package)
@@ -154,7 +198,7 @@ uint32_t Renderer::ReleaseShaderPackageInstance(uint16_t instance)
     if (instance != 0 && left == 0)
         for (uint32_t i = 0; i < record.count; ++i)
             if (record.constantSets[i] != 0)
-                ResourceList::Get(ResourceKind::ConstantSet).RemoveResource(record.constantSets[i]);
+                ReleaseConstantSet(record.constantSets[i]);
     return left;
 }
 

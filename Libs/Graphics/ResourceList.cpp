@@ -253,10 +253,19 @@ ResourceList& ResourceList::Get(ResourceKind kind)
         auto* lists = static_cast<ResourceList*>(
             ::operator new(sizeof(ResourceList) * static_cast<size_t>(ResourceKind::Count)));
         for (size_t i = 0; i < static_cast<size_t>(ResourceKind::Count); ++i)
+        {
             new (&lists[i]) ResourceList(kResourceLists[i]);
+            lists[i].ReserveHandles(kResourceLists[i].startupHandles);
+        }
         return lists;
     }();
     return s_lists[static_cast<size_t>(kind)];
+}
+
+void ResourceList::ReserveStartupHandles()
+{
+    for (const ResourceListInfo& info : kResourceLists)
+        Get(info.kind).ReserveHandles(info.startupHandles);
 }
 
 uint32_t HotColdList::AddResource()

@@ -124,8 +124,10 @@ public:
     void* GetPayload(uint32_t handle) const;
     void SetPayload(uint32_t handle, void* payload);
 
-    // The renderer's list of a kind.
+    // The renderer's list of a kind; its start-up handles are reserved from the first use on.
     static ResourceList& Get(ResourceKind kind);
+    // Reserves every renderer list's start-up handles again (after a Clear).
+    static void ReserveStartupHandles();
 
 private:
     uint32_t Release(uint32_t handle, bool toFreeList);

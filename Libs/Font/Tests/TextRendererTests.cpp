@@ -267,8 +267,7 @@ TEST_F(TextRendererTest, LayersBindTheirBuffersAndTheProjection)
     EXPECT_EQ(m_Stream->GetBindingPairCount(), TextRenderer::kLayerCount);
     for (uint32_t layer = 0; layer < TextRenderer::kLayerCount; ++layer)
     {
-        const uint8_t* bytes =
-            Graphics::Renderer::MapBuffer(m_Text.GetLayerBuffer(layer), TextRenderer::kLayerBufferBytes, 0);
+        const uint8_t* bytes = Graphics::Renderer::MapBuffer(m_Text.GetLayerBuffer(layer));
         ASSERT_NE(bytes, nullptr);
         EXPECT_EQ(std::memcmp(bytes, projection, 64), 0);
     }

@@ -452,7 +452,7 @@ void CreateGlobalConstantSets(const ShaderDefContents& contents, const InitResul
                                  globals.count);
             continue;
         }
-        globals.handles[record.id] = Renderer::CreateConstantSet(record.size, "GlobalConstantSet");
+        globals.handles[record.id] = Renderer::CreateConstantSet(3, record.size);
     }
 }
 

@@ -153,6 +153,7 @@ void ShutdownResources()
         if (kind != ResourceKind::MemoryNode)
             ResourceList::Get(kind).Clear();
     }
+    ResourceList::ReserveStartupHandles();
     ResourceManager::UnlockResourceTables();
 }
 } // namespace Graphics

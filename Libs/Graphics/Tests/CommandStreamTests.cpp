@@ -165,12 +165,11 @@ TEST_F(CommandStreamTest, StreamTablesReturnTaggedIndices)
     EXPECT_TRUE(stream->ValidateState(0x80000001u, 1, 0));
     EXPECT_EQ(static_cast<CommandStreamD3D12*>(stream)->GetStateRecords()[1].primitiveCount, 3u);
 
-    // A global block is valid while it exists.
+    // A global block is answered by the renderer: one no instance uses is refused.
     const uint32_t block = Renderer::CreateStateBlock(state);
     ASSERT_NE(block, 0u);
-    EXPECT_TRUE(stream->ValidateState(block, 1, 0));
+    EXPECT_FALSE(stream->ValidateState(block, 0, 0));
     Renderer::ReleaseStateBlock(block);
-    EXPECT_FALSE(stream->ValidateState(block, 1, 0));
 }
 
 TEST_F(CommandStreamTest, DispatchSetsCarryTheStreamsConstants)

@@ -1,5 +1,9 @@
+#include "Graphics/CommandRecords.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/ResourceList.h"
 #include "Graphics/ShaderDef.h"
+#include "Graphics/VertexFormatStrides.h"
 
 #include "GraphicsTestSupport.h"
 
@@ -221,6 +225,73 @@ TEST(PipelineEnumerationTest, FullTableHandsOutNoIndexPastItsEnd)
     EXPECT_EQ(GetPipelineKey(kMaxGraphicsPipelines - 1), 0u);
     EXPECT_GE(
         log.CountContaining("Error: HotColdList.AddResource(), attempting to add more than 8192 items."), 1u);
+    ResetPipelineStates();
+}
+TEST(PipelineEnumerationTest, GlobalStateBlocksAreValidatedAgainstInstanceAndPackage)
+{
+    using Graphics::Renderer;
+    PipelineFixturePackage fixture;
+    ResetPipelineStates();
+    GraphicsTest::RendererLogCapture log;
+    EnumerateShaderPackages(fixture.contents); // package 22: three methods
+    Graphics::RegisterVertexFormatStride(63, 16);
+    const uint32_t usable = Renderer::CreateVertexBuffer(0, 63, 4, nullptr, 0, 0);
+    ASSERT_NE(usable, 0u);
+    const uint16_t instance22 = Renderer::CreateShaderPackageInstance(nullptr, 0, 22);
+    const uint16_t instance23 = Renderer::CreateShaderPackageInstance(nullptr, 0, 23);
+    ASSERT_NE(instance22, 0);
+    ASSERT_NE(instance23, 0);
+    const uint32_t highWater = Graphics::ResourceList::Get(Graphics::ResourceKind::Texture).GetHighWater();
+    ASSERT_GE(highWater, 10u); // the built-in textures
+
+    struct Case
+    {
+        const char* what;
+        uint16_t statePackage;
+        uint16_t instance;
+        uint16_t method;
+        uint32_t vertexBuffer;
+        uint32_t texture; // listed as the block's only texture
+        bool valid;
+    };
+    const Case cases[] = {
+        {"matching", 22, instance22, 2, usable, 9, true},
+        {"no vertex buffer", 22, instance22, 0, 0, 0, true},
+        {"last texture handed out", 22, instance22, 0, 0, highWater - 1, true},
+        {"other package", 23, instance22, 0, 0, 0, false},
+        {"package without methods", 23, instance23, 0, 0, 0, false},
+        {"method past the count", 22, instance22, 3, 0, 0, false},
+        {"no such instance", 22, 0, 0, 0, 0, false},
+        {"vertex buffer that does not exist", 22, instance22, 0, 0x7FFF, 0, false},
+        {"texture never handed out", 22, instance22, 0, 0, highWater, false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        Graphics::DrawState state{};
+        state.shaderPackage = test.statePackage;
+        state.vertexBuffer = test.vertexBuffer;
+        state.textureCount = 1;
+        state.textures[0] = static_cast<uint16_t>(test.texture);
+        const uint32_t block = Renderer::CreateStateBlock(state);
+        ASSERT_NE(block, 0u);
+        EXPECT_EQ(Renderer::ValidateStateBlock(block, test.instance, test.method), test.valid);
+        Renderer::ReleaseStateBlock(block);
+        EXPECT_FALSE(Renderer::ValidateStateBlock(block, test.instance, test.method));
+    }
+
+    // A vertex buffer whose format lost its registration makes the block unusable.
+    Graphics::DrawState state{};
+    state.shaderPackage = 22;
+    state.vertexBuffer = usable;
+    const uint32_t block = Renderer::CreateStateBlock(state);
+    EXPECT_TRUE(Renderer::ValidateStateBlock(block, instance22, 0));
+    Graphics::RegisterVertexFormatStride(63, 0);
+    EXPECT_FALSE(Renderer::ValidateStateBlock(block, instance22, 0));
+    Renderer::ReleaseStateBlock(block);
+    Renderer::ReleaseVertexBuffer(usable);
+    Renderer::ReleaseShaderPackageInstance(instance22);
+    Renderer::ReleaseShaderPackageInstance(instance23);
     ResetPipelineStates();
 }
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
@@ -30,15 +32,16 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     EXPECT_FALSE(Graphics::Renderer::IsFullScreen());
     EXPECT_TRUE(Graphics::Renderer::LoadShaderPackage("."));
 
-    Graphics::RenderTextureDesc color{64, 48, 24, 4, 0};
+    Graphics::RenderTextureDesc color{.width = 64, .height = 48, .samples = 4, .format = 24};
     Graphics::TextureHandle primary = Graphics::Renderer::CreateRenderTexture(color, "PrimaryColor", 0);
-    Graphics::DepthTargetHandle depth = Graphics::Renderer::CreateDepthTarget({64, 48, 45, 4, 0}, 1);
+    Graphics::DepthTargetHandle depth =
+        Graphics::Renderer::CreateDepthTarget({.width = 64, .height = 48, .samples = 4}, 1);
     Graphics::TextureHandle view = Graphics::Renderer::CreateTextureFromDepthTarget(depth, "PrimaryDepth");
     EXPECT_NE(primary, 0);
     EXPECT_NE(depth, 0);
     EXPECT_NE(view, 0);
     EXPECT_EQ(Graphics::Renderer::CreateTextureFromDepthTarget(primary, "NotADepthBuffer"), 0);
-    EXPECT_EQ(Graphics::Renderer::CreateRenderTexture({0, 48, 28, 1, 0}, "Empty", 0), 0);
+    EXPECT_EQ(Graphics::Renderer::CreateRenderTexture({.width = 0, .height = 48}, "Empty", 0), 0);
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 3u);
 
     Graphics::Renderer::RenderFrame();
@@ -121,5 +124,111 @@ TEST(TgaEncoderTest, HeaderAndTexelOrder)
     image.format = 28;
     image.width = 70000;
     EXPECT_FALSE(Graphics::EncodeTGA(image, 0, out));
+}
+} // namespace
+
+namespace
+{
+TEST(RendererStandInTest, RenderTexturesResolveMipsSamplesAndViews)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    Graphics::RendererDescription description;
+    description.window = window;
+    ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+
+    struct Case
+    {
+        uint32_t width, height, mips, samples, quality, flags;
+        uint32_t wantMips, wantSamples, wantQuality;
+        bool unorderedAccess;
+    };
+    constexpr uint32_t kHighest = Graphics::kHighestSupported;
+    const Case cases[] = {
+        {1024, 512, 0, 0, 0, 0, 11, 1, 0, true}, // full chain, one sample
+        {256, 256, 1, 1, 0, 0, 1, 1, 0, false},  // one mip, no unordered access
+        {256, 256, 2, 1, 0, 0, 2, 1, 0, true},   // mips are written by compute passes
+        {256, 256, 1, 1, 0, 2, 1, 1, 0, true},   // flag bit 1 asks for it
+        {64, 64, 1, kHighest, kHighest, 0, 1, 8, 0, false},
+        {64, 64, 1, 4, kHighest, 0, 1, 4, 0, false},
+        {64, 64, 1, 1, 3, 0, 1, 1, 0, false}, // quality only with several samples
+    };
+    std::vector<Graphics::TextureHandle> made;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << test.width << "x" << test.height << " mips " << test.mips
+                                        << " samples " << test.samples << " flags " << test.flags);
+        Graphics::RenderTextureDesc desc{.width = test.width,
+                                         .height = test.height,
+                                         .mipCount = test.mips,
+                                         .samples = test.samples,
+                                         .quality = test.quality};
+        const Graphics::TextureHandle texture =
+            Graphics::Renderer::CreateRenderTexture(desc, "Target", test.flags);
+        ASSERT_NE(texture, 0);
+        made.push_back(texture);
+        Graphics::TextureRecord record;
+        ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(texture, record));
+        EXPECT_EQ(record.mipCount, test.wantMips);
+        EXPECT_EQ(record.sampleCount, test.wantSamples);
+        EXPECT_EQ(record.sampleQuality, test.wantQuality);
+        EXPECT_EQ(record.unorderedAccess, test.unorderedAccess);
+        EXPECT_EQ(record.writable, 1);
+    }
+    // More mips than the size has are refused.
+    EXPECT_EQ(Graphics::Renderer::CreateRenderTexture({.width = 4, .height = 4, .mipCount = 4}, "Deep", 0),
+              0);
+
+    // A view of mip 2 of a 256x256 chain records 64x64 and the mips below it.
+    Graphics::RenderTextureDesc chain{.width = 256, .height = 256, .mipCount = 0, .arraySize = 2};
+    const Graphics::TextureHandle source = Graphics::Renderer::CreateRenderTexture(chain, "Chain", 0);
+    ASSERT_NE(source, 0);
+    const Graphics::TextureHandle view =
+        Graphics::Renderer::CreateTextureView(source, {.firstSlice = 1, .sliceCount = 1, .firstMip = 2});
+    ASSERT_NE(view, 0);
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(view, record));
+    EXPECT_EQ(record.width, 64u);
+    EXPECT_EQ(record.height, 64u);
+    EXPECT_EQ(record.mipCount, 7u);
+    EXPECT_EQ(record.arrayLayers, 1u);
+    struct Bad
+    {
+        Graphics::TextureViewDesc desc;
+        const char* what;
+    };
+    const Bad bad[] = {{{.firstMip = 9}, "mip past the chain"},
+                       {{.firstSlice = 2}, "slice past the array"},
+                       {{.firstSlice = 1, .sliceCount = 2}, "slices past the array"},
+                       {{.sliceCount = 0}, "no slice"},
+                       {{.firstMip = 2, .mipCount = 8}, "mips past the chain"}};
+    for (const Bad& test : bad)
+        EXPECT_EQ(Graphics::Renderer::CreateTextureView(source, test.desc), 0) << test.what;
+    EXPECT_EQ(Graphics::Renderer::CreateTextureView(0, {}), 0);
+    // A texture over a depth target records the target's format, size, samples and layers.
+    const Graphics::DepthTargetHandle depth =
+        Graphics::Renderer::CreateDepthTarget({.width = 32, .height = 16, .arraySize = 0, .samples = 4}, 1);
+    const Graphics::TextureHandle depthView =
+        Graphics::Renderer::CreateTextureFromDepthTarget(depth, "Depth");
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(depthView, record));
+    EXPECT_EQ(record.format, 45u);
+    EXPECT_EQ(record.width, 32u);
+    EXPECT_EQ(record.height, 16u);
+    EXPECT_EQ(record.sampleCount, 4u);
+    EXPECT_EQ(record.arrayLayers, 1u);
+    EXPECT_EQ(record.writable, 1);
+    Graphics::Renderer::ReleaseTexture(depthView);
+    Graphics::Renderer::ReleaseDepthTarget(depth);
+
+    // The view keeps the shared resource alive after the source goes.
+    Graphics::Renderer::ReleaseTexture(source);
+    EXPECT_TRUE(Graphics::Renderer::GetTextureRecord(view, record));
+    Graphics::Renderer::ReleaseTexture(view);
+    for (Graphics::TextureHandle texture : made)
+        Graphics::Renderer::ReleaseTexture(texture);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
+    Graphics::Renderer::Shutdown();
+    Window::ResetForTests();
 }
 } // namespace

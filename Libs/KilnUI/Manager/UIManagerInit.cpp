@@ -122,9 +122,9 @@ bool KilnUI_UIManager::InitializeRenderer()
     // The frame constants, the screen-matrix buffer and the unit quad. The grid's render data
     // and the fonts come with their controls.
     if (m_uFrameConstants == 0)
-        m_uFrameConstants = Graphics::Renderer::CreateConstantSet(240, "UIFrameConstants");
+        m_uFrameConstants = Graphics::Renderer::CreateConstantSet(2, 240);
     if (m_uScreenMatrixConstants == 0)
-        m_uScreenMatrixConstants = Graphics::Renderer::CreateConstantSet(64, "UIScreenMatrix");
+        m_uScreenMatrixConstants = Graphics::Renderer::CreateConstantSet(2, 64);
     if (m_uFrameConstants == 0 || m_uScreenMatrixConstants == 0 || !BuildUIQuad())
         return false;
     InitializeFonts();

@@ -7,6 +7,7 @@
 #include "Font/TextRenderer.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/VertexFormatStrides.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/DrawingPlaceholders.h"
 #include "KilnUI/Render/RenderTypes.h"
@@ -46,6 +47,7 @@ constexpr QuadVertex kQuadVertices[4] = {
     {{0, 0, 0}, {0, 0}, {0, 0}, 0xFFFFFFFFu},
 };
 constexpr uint16_t kQuadIndices[6] = {2, 1, 0, 3, 1, 2};
+constexpr uint32_t kQuadVertexFormat = 10;
 
 uint32_t Worker()
 {
@@ -168,8 +170,7 @@ void KilnUI_UIManager::WriteFrameConstants()
     const ZhqVector3 axisX = ZhqMatrixRow::TransformNormal(ZhqVector3{1, 0, 0}, inverse).Normalized();
     const ZhqVector3 axisY = ZhqMatrixRow::TransformNormal(ZhqVector3{0, 1, 0}, inverse).Normalized();
     const ZhqMatrixRow& screen = m_Screen.GetScreenMatrix();
-    const uint32_t worker = Worker();
-    if (uint8_t* constants = Graphics::Renderer::MapBuffer(m_uFrameConstants, kFrameConstantBytes, worker))
+    if (uint8_t* constants = Graphics::Renderer::MapBuffer(m_uFrameConstants))
     {
         std::memcpy(constants, &screen, 64);
         std::memcpy(constants + 64, &matrixB, 64);
@@ -178,8 +179,7 @@ void KilnUI_UIManager::WriteFrameConstants()
         std::memcpy(constants + 208, &axisY, 12);
         std::memcpy(constants + 224, &kWorldCursorConstant, 4);
     }
-    if (uint8_t* constants =
-            Graphics::Renderer::MapBuffer(m_uScreenMatrixConstants, kScreenMatrixBytes, worker))
+    if (uint8_t* constants = Graphics::Renderer::MapBuffer(m_uScreenMatrixConstants))
         std::memcpy(constants, &screen, 64);
 }
 
@@ -323,9 +323,11 @@ bool KilnUI_UIManager::BuildUIQuad()
 {
     if (m_uQuadIndexBuffer != 0)
         return true;
-    const uint32_t worker = Worker();
-    m_uQuadVertexBuffer = Graphics::Renderer::CreateVertexBuffer(0, 10, 4, kQuadVertices, 0, 0, worker);
-    m_uQuadIndexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 2, 6, kQuadIndices, 0, worker);
+    // Position, two coordinate pairs and a colour.
+    Graphics::RegisterVertexFormatStride(kQuadVertexFormat, 32);
+    m_uQuadVertexBuffer =
+        Graphics::Renderer::CreateVertexBuffer(0, kQuadVertexFormat, 4, kQuadVertices, 0, 0);
+    m_uQuadIndexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 0, 6, kQuadIndices, 0, 0);
     return m_uQuadVertexBuffer != 0 && m_uQuadIndexBuffer != 0;
 }
 

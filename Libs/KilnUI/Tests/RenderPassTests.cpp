@@ -168,8 +168,7 @@ TEST_F(PassTest, FrameConstantsCarryTheMatricesAndScreenAxes)
         ZhqMatrixRow::RotationZ(camera.matrixA, test.angle);
         ZhqMatrixRow::Scaling(camera.matrixB, test.scale, test.scale, test.scale);
         m_Manager->Render(uint16_t(1));
-        const uint8_t* constants =
-            Graphics::Renderer::MapBuffer(m_Manager->GetFrameConstantsBuffer(), 240, 0);
+        const uint8_t* constants = Graphics::Renderer::MapBuffer(m_Manager->GetFrameConstantsBuffer());
         ASSERT_NE(constants, nullptr);
         float words[60];
         std::memcpy(words, constants, sizeof(words));
@@ -187,7 +186,7 @@ TEST_F(PassTest, FrameConstantsCarryTheMatricesAndScreenAxes)
             EXPECT_NEAR(words[52 + i], expectedY[i], 1e-5);
         }
         EXPECT_EQ(words[56], 0.15f);
-        const uint8_t* matrix = Graphics::Renderer::MapBuffer(m_Manager->GetScreenMatrixBuffer(), 64, 0);
+        const uint8_t* matrix = Graphics::Renderer::MapBuffer(m_Manager->GetScreenMatrixBuffer());
         ASSERT_NE(matrix, nullptr);
         EXPECT_EQ(std::memcmp(matrix, &screen, 64), 0);
         EXPECT_FLOAT_EQ(words[0], 2.0f / 1280.0f);

@@ -47,7 +47,7 @@ TEST_F(UIFontWiringTest, RenderBindsTextLayersAndEvictsUndrawnGlyphs)
     EXPECT_TRUE(Cached(face, 'A')); // drawn in this frame
     for (uint32_t layer = 0; layer < kLayerCount; ++layer)
         EXPECT_GE(Layer(layer)->GetBindingPairCount(), 1u) << layer;
-    const uint8_t* constants = Graphics::Renderer::MapBuffer(text->GetLayerBuffer(0), 240, 0);
+    const uint8_t* constants = Graphics::Renderer::MapBuffer(text->GetLayerBuffer(0));
     ASSERT_NE(constants, nullptr);
     float projection[16];
     std::memcpy(projection, constants, sizeof(projection));
