@@ -290,6 +290,17 @@ TEST_F(EventHandlers, AnErrorResetsTheDispatchingFlagAndTooManyValuesRaise)
     EXPECT_EQ(Global("log"), "f2;g2;");
     EXPECT_EQ(Eval("Describe(E)"), "f,false,g|0|1");
 
+    // A handler that keeps failing costs no memory per failure.
+    Fresh();
+    ASSERT_TRUE(Run("E.Add(function() error('again') end) E.Add(g) "
+                    "for i = 1, 100 do pcall(E.Dispatch) end collectgarbage() collectgarbage() "
+                    "before = collectgarbage('count') "
+                    "for i = 1, 1000 do pcall(E.Dispatch) end collectgarbage() collectgarbage() "
+                    "growth = collectgarbage('count') - before"));
+    EXPECT_LT(std::stod(Global("growth")), 4.0);
+    EXPECT_EQ(Global("log"), "");
+    EXPECT_EQ(Eval("HandlerTable(E)[-1]"), "0");
+
     // Many values: either delivered or "stack overflow", never a write past the stack.
     Fresh();
     ASSERT_TRUE(

@@ -6,13 +6,17 @@
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
+#include "Platform/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace LuaEventHandlersTests
 {
@@ -31,6 +35,16 @@ int SleepMilliseconds(lua_State* state)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(lua_tonumber(state, 1))));
     return 0;
+}
+
+std::mutex g_ProfileLinesMutex;
+std::vector<std::string> g_ProfileLinesSeen;
+void CaptureProfileLines(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (std::u16string_view(name) != u"Profile.csv")
+        return;
+    std::lock_guard<std::mutex> lock(g_ProfileLinesMutex);
+    g_ProfileLinesSeen.emplace_back(static_cast<const char*>(text), length);
 }
 
 class LuaEventHandlers : public ::testing::Test
@@ -115,5 +129,30 @@ TEST_F(LuaEventHandlers, SlowHandlersCountInTheirRowUnderTheContextsName)
             "Events.EndTurnDirty.Dispatch()"));
     EXPECT_EQ(Evaluate(ta, "seen"), "Alpha");
     EXPECT_EQ(LuaSystem::LuaEventSlowCalls(row), before + 1);
+
+    // Run in the object's callback thread, as a native delivery does: the profiler line
+    // still carries the context's name.
+    EXP_SetLogEventCallback(&CaptureProfileLines);
+    {
+        LuaSystem::ScopedLock lock;
+        lua_getglobal(ta, "Events");
+        lua_getfield(ta, -1, "EndTurnDirty");
+        lua_getfield(ta, -1, "Count");
+        lua_getupvalue(ta, -1, 1);
+        lua_getfield(ta, -1, "callback_thread");
+        lua_State* callback = lua_tothread(ta, -1);
+        ASSERT_NE(callback, nullptr);
+        lua_getfield(callback, LUA_GLOBALSINDEX, "_Event");
+        lua_getfield(callback, -1, "Dispatch");
+        EXPECT_EQ(lua_pcall(callback, 0, 0, 0), 0);
+        lua_settop(callback, 0);
+        lua_settop(ta, 0);
+    }
+    EXP_SetLogEventCallback(nullptr);
+    EXPECT_EQ(LuaSystem::LuaEventSlowCalls(row), before + 2);
+    std::lock_guard<std::mutex> lock(g_ProfileLinesMutex);
+    ASSERT_EQ(g_ProfileLinesSeen.size(), 1u);
+    EXPECT_NE(g_ProfileLinesSeen[0].find("\t , LuaContext::Alpha, "), std::string::npos)
+        << g_ProfileLinesSeen[0];
 }
 } // namespace LuaEventHandlersTests
