@@ -91,7 +91,7 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     const int n = lua_gettop(state);
     // The entry, its function, n copies and the StateName lookup; too many values raise
     // "stack overflow" here rather than writing past the stack.
-    luaL_checkstack(state, n + 3, nullptr);
+    luaL_checkstack(state, n + 3, "Dispatch");
     const auto length = static_cast<int32_t>(lua_objlen(state, kHandlers));
 
     const bool outermost = ReadFlag(state, kDispatchingKey) == 0;
