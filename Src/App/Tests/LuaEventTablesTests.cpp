@@ -362,9 +362,7 @@ TEST_F(LuaEventTables, EventObjectsHaveSevenMethodsAndAHiddenCallableMetatable)
     for (const Case& c : cases)
         EXPECT_EQ(EvalIn(ta, c.expression), c.value) << c.expression;
 
-    const char* pending[][2] = {{"Add", "Events.Add is not available yet"},
-                                {"CallImmediate", "Events.CallImmediate is not available yet"},
-                                {"Dispatch", "Events.Dispatch is not available yet"},
+    const char* pending[][2] = {{"CallImmediate", "Events.CallImmediate is not available yet"},
                                 {"Remove", "Events.Remove is not available yet"},
                                 {"RemoveAll", "Events.RemoveAll is not available yet"}};
     for (const auto& method : pending)

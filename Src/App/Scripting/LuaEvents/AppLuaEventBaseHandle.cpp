@@ -23,6 +23,13 @@ const EventHandleKind& AppEventHandleKind()
     return kKind;
 }
 
+void SubscribeEventHandle(lua_State*, void* block)
+{
+    auto* handle = static_cast<AppLuaEventBaseHandle*>(block);
+    if (!handle->m_bSubscribed)
+        handle->m_bSubscribed = 1;
+}
+
 int lDestroyEventHandle(lua_State* state)
 {
     if (lua_type(state, 1) != LUA_TUSERDATA || lua_objlen(state, 1) != sizeof(AppLuaEventBaseHandle))

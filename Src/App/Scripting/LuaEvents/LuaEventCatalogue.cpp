@@ -6,11 +6,13 @@
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Events/Systems/GameCoreEvents.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "LuaSystem/Events/EventHandlers.h"
 #include "LuaSystem/Events/EventObject.h"
 #include "LuaSystem/LuaOnlyEvents.h"
 #include "LuaSystem/NativeGuard.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -85,10 +87,25 @@ static_assert(GroupHolds(kSerial, BoundEventSystem::Serial, BoundEventSystem::Se
 static_assert(GroupHolds(kLocalMachineAndUI, BoundEventSystem::LocalMachine, BoundEventSystem::UI));
 static_assert(GroupHolds(kGameCore, BoundEventSystem::GameCore, BoundEventSystem::GameCore));
 
+// Slow handler calls per row, shared by every state's objects of the row.
+std::atomic<uint64_t> g_SlowCalls[kRowCount];
+
+template <size_t Row> int AddRow(lua_State* state)
+{
+    return LuaEvent::Add(state, &SubscribeEventHandle);
+}
+template <size_t Row> int DispatchRow(lua_State* state)
+{
+    return LuaEvent::Dispatch(state, &g_SlowCalls[Row], &LuaEvent::CompactHandlers);
+}
+
 // One factory entry point per row, made from the row's index.
 template <size_t Row> int CreateRow(lua_State* state)
 {
-    return LuaEvent::Create(state, AppEventHandleKind(), Row, LuaEvent::PendingEventMethods());
+    EventMethods methods = LuaEvent::PendingEventMethods();
+    methods.add = &Guarded<&AddRow<Row>>;
+    methods.dispatch = &Guarded<&DispatchRow<Row>>;
+    return LuaEvent::Create(state, AppEventHandleKind(), Row, methods);
 }
 template <size_t... Rows>
 constexpr std::array<lua_CFunction, sizeof...(Rows)> MakeFactories(std::index_sequence<Rows...>)
@@ -115,6 +132,11 @@ void RegisterGroup(lua_State* state, Group group)
 size_t LuaEventRowCount()
 {
     return kRowCount;
+}
+
+uint64_t LuaEventSlowCalls(size_t index)
+{
+    return index < kRowCount ? g_SlowCalls[index].load(std::memory_order_relaxed) : 0;
 }
 
 const LuaEventRow& GetLuaEventRow(size_t index)

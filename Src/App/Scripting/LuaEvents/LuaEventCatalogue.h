@@ -32,6 +32,8 @@ struct LuaEventRow
 // Every row of the table, in its order.
 size_t LuaEventRowCount();
 const LuaEventRow& GetLuaEventRow(size_t index);
+// Handler calls of the row's Dispatch that took 5 ms or more, across every state.
+uint64_t LuaEventSlowCalls(size_t index);
 // The row of a Lua name, or null.
 const LuaEventRow* FindLuaEventRow(const char* luaName);
 

@@ -1,0 +1,173 @@
+#include "LuaSystem/Events/EventHandlers.h"
+
+#include "Platform/Format.h"
+#include "Platform/NumberConversion.h"
+#include "Platform/ProfileScope.h"
+
+namespace LuaSystem
+{
+namespace LuaEvent
+{
+namespace
+{
+constexpr int kHandlers = lua_upvalueindex(1);
+constexpr int kDispatchingKey = -1;
+constexpr int kDirtyKey = -2;
+constexpr double kSlowCallSeconds = 0.005;
+
+// Absent or not a number reads as 0; otherwise truncated toward zero to 32 bits.
+int32_t ReadWhole(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TNUMBER)
+        return 0;
+    return Platform::TruncateToInt32(lua_tonumber(state, index));
+}
+
+int32_t ReadFlag(lua_State* state, int key)
+{
+    lua_rawgeti(state, kHandlers, key);
+    const int32_t value = ReadWhole(state, -1);
+    lua_pop(state, 1);
+    return value;
+}
+
+void WriteNumber(lua_State* state, int table, int key, double value)
+{
+    lua_pushnumber(state, value);
+    lua_rawseti(state, table < 0 && table > LUA_REGISTRYINDEX ? table - 1 : table, key);
+}
+
+void FormatScopeName(lua_State* state, char (&name)[256])
+{
+    lua_getfield(state, LUA_GLOBALSINDEX, "StateName");
+    const char* stateName = lua_isstring(state, -1) ? lua_tostring(state, -1) : "Unknown_Context";
+    name[0] = 0;
+    Platform::snprintf(name, sizeof name - 1, "LuaContext::%s", stateName);
+    lua_pop(state, 1);
+}
+} // namespace
+
+int Add(lua_State* state, EnsureSubscribed subscribe)
+{
+    const auto position = static_cast<int32_t>(lua_objlen(state, kHandlers)) + 1;
+    const int arguments = lua_gettop(state);
+    if (arguments < 1 || arguments > 2)
+        return luaL_error(state, "Invalid number of arguments. Add(function, [dispatch_count])");
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+
+    luaL_checkstack(state, 4, "Add");
+    int32_t count = -1;
+    if (arguments == 2)
+    {
+        luaL_checktype(state, 2, LUA_TNUMBER);
+        count = Platform::TruncateToInt32(lua_tonumber(state, 2));
+        if (count == 0)
+            return luaL_error(state, "Argument 2 must not be 0.");
+    }
+    if (count > 0)
+    {
+        lua_createtable(state, 2, 0);
+        lua_pushvalue(state, 1);
+        lua_rawseti(state, -2, 1);
+        lua_pushnumber(state, count);
+        lua_rawseti(state, -2, 2);
+    }
+    else
+    {
+        lua_pushvalue(state, 1);
+    }
+    lua_rawseti(state, kHandlers, position);
+
+    lua_getfield(state, kHandlers, "event_handle");
+    void* block = lua_touserdata(state, -1);
+    if (block && subscribe)
+        subscribe(state, block);
+    lua_settop(state, 1);
+    return 1;
+}
+
+int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep compact)
+{
+    const int n = lua_gettop(state);
+    // The entry, its function, n copies and the StateName lookup; too many values raise
+    // "stack overflow" here rather than writing past the stack.
+    luaL_checkstack(state, n + 3, "Dispatch");
+    const auto length = static_cast<int32_t>(lua_objlen(state, kHandlers));
+
+    const bool outermost = ReadFlag(state, kDispatchingKey) == 0;
+    if (outermost)
+        WriteNumber(state, kHandlers, kDispatchingKey, 1);
+
+    bool dirty = false;
+    char name[256];
+    for (int32_t i = 1; i <= length; ++i)
+    {
+        lua_rawgeti(state, kHandlers, i);
+        int32_t remaining = -1;
+        const bool counted = lua_type(state, -1) == LUA_TTABLE;
+        if (counted)
+        {
+            lua_rawgeti(state, -1, 2);
+            remaining = ReadWhole(state, -1);
+            lua_pop(state, 1);
+            lua_rawgeti(state, -1, 1);
+        }
+        if (lua_type(state, -1) != LUA_TFUNCTION)
+        {
+            lua_pop(state, counted ? 2 : 1);
+            dirty = true;
+            continue;
+        }
+        for (int value = 1; value <= n; ++value)
+            lua_pushvalue(state, value);
+        FormatScopeName(state, name);
+        int failed;
+        {
+            Platform::ProfileScope scope(name, kSlowCallSeconds, slowCalls);
+            failed = lua_pcall(state, n, 0, 0);
+        }
+        if (failed)
+        {
+            // The error goes on to the caller unchanged (the host reports it once, where it
+            // is caught). An outermost dispatch first puts its flag back to 0, so the table
+            // can still be compacted and its listener released.
+            if (outermost)
+                WriteNumber(state, kHandlers, kDispatchingKey, 0);
+            return lua_error(state);
+        }
+        if (!counted)
+            continue;
+        if (remaining > 1)
+        {
+            WriteNumber(state, -1, 2, remaining - 1);
+            lua_pop(state, 1);
+        }
+        else if (remaining == 1)
+        {
+            lua_pop(state, 1);
+            lua_pushboolean(state, 0);
+            lua_rawseti(state, kHandlers, i);
+            dirty = true;
+        }
+        else
+        {
+            lua_pop(state, 1);
+        }
+    }
+
+    if (outermost)
+    {
+        WriteNumber(state, kHandlers, kDispatchingKey, 0);
+        if (dirty)
+            WriteNumber(state, kHandlers, kDirtyKey, 1);
+    }
+    if (compact)
+        compact(state, kHandlers);
+    return 0;
+}
+
+void CompactHandlers(lua_State*, int)
+{
+}
+} // namespace LuaEvent
+} // namespace LuaSystem

@@ -1,0 +1,36 @@
+#pragma once
+// The bodies of an event object's Add and Dispatch. Both run as closures whose one upvalue
+// is the object's handler table:
+//   [1..n]         handlers: a function, { function, remaining calls } or false (spent)
+//   [-1]           1 while an outermost Dispatch of the table runs, 0 after it
+//   [-2]           1 when false entries may be present, 0 after a compaction
+//   event_handle   the handle userdata the native event knows the object by
+#include "LuaVM/LuaVM.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace LuaSystem
+{
+namespace LuaEvent
+{
+// Called by Add with the handle block after every store; subscribes the handle to its
+// native event when it has no listener yet.
+using EnsureSubscribed = void (*)(lua_State* state, void* handleBlock);
+// Squeezes false entries out of the handler table at the given index.
+using CompactStep = void (*)(lua_State* state, int handlerTable);
+
+// Add(f) or Add(f, n): stores the handler (counted when n truncates to a positive number),
+// subscribes the handle through subscribe and returns f.
+int Add(lua_State* state, EnsureSubscribed subscribe);
+
+// Calls every handler with the values on the stack, in order, each inside a
+// "LuaContext::<StateName>" profiler scope counted in slowCalls, counts the limited ones
+// down, and hands the table to compact at the end. Returns no results.
+int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep compact);
+
+// Stand-in until handler removal exists: leaves the table as it is. Spent entries stay as
+// false and Dispatch skips them.
+void CompactHandlers(lua_State* state, int handlerTable);
+} // namespace LuaEvent
+} // namespace LuaSystem
