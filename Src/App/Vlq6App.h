@@ -27,7 +27,7 @@ namespace Platform
 {
 class JobSet;
 struct ExceptionPointers;
-}
+} // namespace Platform
 class ConfigurationDatabase;
 class GameplayDatabase;
 class LocalizationDatabase;
@@ -197,6 +197,9 @@ public:
     bool SubscribeToEvents();
     void UnsubscribeFromEvents();
     void RequestQuit();
+    // Quits with this process exit code (a scripted run's result); the first code given stays.
+    void RequestQuitWithExitCode(int32_t exitCode);
+    int32_t GetExitCode() const { return m_iExitCode.load(); }
     void GoToMainMenu();
     bool IsInGameView() const;
     // The current state is the load-game state (a game is being loaded).
@@ -335,6 +338,8 @@ private:
     GameViewState* m_pGameViewState = nullptr;
     std::unique_ptr<RenderSettings> m_pRenderSettings;
     std::atomic<uint32_t> m_uFlags{0};
+    std::atomic<int32_t> m_iExitCode{0};
+    std::atomic<bool> m_bExitCodeSet{false};
     uint32_t m_uSystemInitFlags = 0xFFFFFFFFu;
     uint32_t m_uMainThreadId = 0;
     uint32_t m_uLoadGameTickInterval = 0;
@@ -375,7 +380,7 @@ private:
     uint64_t m_uFrameNumber = 0;
     SelectedAdapter m_Adapter;
     std::unique_ptr<AdapterRecord> m_AdapterRecord;
-    int32_t m_iCurrentWidth = 0;  // the resolution in use
+    int32_t m_iCurrentWidth = 0; // the resolution in use
     int32_t m_iCurrentHeight = 0;
     std::unique_ptr<AppJobs> m_pJobs;
 };
