@@ -27,18 +27,18 @@
 #include "Platform/FileOps.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
+#include "Platform/StandInTrace.h"
 #include "Platform/MemoryBuffer.h"
 #include "Platform/ProfileScope.h"
-#include "Platform/StandInTrace.h"
 #include "Platform/TempHeap.h"
 #include "Platform/Utf.h"
 #include "Platform/WholeFile.h"
 #include "Store/Steam.h"
 
+#include <sched.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sched.h>
 
 namespace App
 {
@@ -318,9 +318,8 @@ void Vlq6App::UpdateFrame(float scaledTime, float doublyScaledTime)
 
 void Vlq6App::ScheduleLuaGarbageCollect()
 {
-    const bool state =
-        m_pCurrentState && (m_pCurrentState == m_pMainMenuState || m_pCurrentState == m_pLoadGameState ||
-                            m_pCurrentState == m_pGameViewState);
+    const bool state = m_pCurrentState && (m_pCurrentState == m_pMainMenuState || m_pCurrentState == m_pLoadGameState ||
+                                           m_pCurrentState == m_pGameViewState);
     if (!state || GameCoreController::Get()->IsGameCoreBusy())
         return;
     if (m_pJobs->luaSpawned && !Platform::JobManager::TryWait(&m_pJobs->luaSet))

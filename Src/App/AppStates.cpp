@@ -1,8 +1,8 @@
 // Vlq6App: view-state switching, the event listeners, host events and store callbacks.
 #include "App/Vlq6App.h"
 
-#include "App/AppUI.h"
 #include "App/Applet/ArxApplet.h"
+#include "App/AppUI.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/InitScreenState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
@@ -47,8 +47,7 @@ void ListenAll(Vlq6App* app, bool subscribe)
     Listen<LocalMachineEvent::ArtDefConsumerHotload, &Vlq6App::OnArtDefConsumerHotload>(app, subscribe);
     Listen<LocalMachineEvent::BLPHotload, &Vlq6App::OnBLPHotload>(app, subscribe);
     Listen<LocalMachineEvent::BatchedHotLoad, &Vlq6App::OnBatchedHotLoad>(app, subscribe);
-    Listen<LocalMachineEvent::SteamOverlayStatusUpdated, &Vlq6App::OnSteamOverlayStatusUpdated>(app,
-                                                                                                subscribe);
+    Listen<LocalMachineEvent::SteamOverlayStatusUpdated, &Vlq6App::OnSteamOverlayStatusUpdated>(app, subscribe);
 }
 } // namespace
 
@@ -258,8 +257,7 @@ bool Vlq6App::HandleEvent(AppHost::HostEvent& event)
             return true;
         }
         break;
-    case HostEventType::Resize:
-    {
+    case HostEventType::Resize: {
         const auto& resize = static_cast<const AppHost::HostEventResize&>(event);
         OnResize(resize.width, resize.height);
         break;
@@ -286,8 +284,7 @@ bool Vlq6App::HandleEvent(AppHost::HostEvent& event)
 // ---- Store callbacks.
 
 SteamCallbacks::SteamCallbacks()
-    : m_Overlay(this, &SteamCallbacks::OnOverlayActivated),
-      m_LobbyJoin(this, &SteamCallbacks::OnLobbyJoinRequested),
+    : m_Overlay(this, &SteamCallbacks::OnOverlayActivated), m_LobbyJoin(this, &SteamCallbacks::OnLobbyJoinRequested),
       m_Connected(this, &SteamCallbacks::OnServersConnected),
       m_Disconnected(this, &SteamCallbacks::OnServersDisconnected),
       m_Persona(this, &SteamCallbacks::OnPersonaStateChange),

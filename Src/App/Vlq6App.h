@@ -27,7 +27,7 @@ namespace Platform
 {
 class JobSet;
 struct ExceptionPointers;
-} // namespace Platform
+}
 class ConfigurationDatabase;
 class GameplayDatabase;
 class LocalizationDatabase;
@@ -380,7 +380,7 @@ private:
     uint64_t m_uFrameNumber = 0;
     SelectedAdapter m_Adapter;
     std::unique_ptr<AdapterRecord> m_AdapterRecord;
-    int32_t m_iCurrentWidth = 0; // the resolution in use
+    int32_t m_iCurrentWidth = 0;  // the resolution in use
     int32_t m_iCurrentHeight = 0;
     std::unique_ptr<AppJobs> m_pJobs;
 };

@@ -472,8 +472,10 @@ void ParseCommandLine(int32_t argumentCount, char** arguments)
             ParseJsonFile(value), ++i;
         else if (strcasecmp(option, "-autoexit") == 0)
         {
+            // Seconds; anything else (or a negative count) means no limit, a day at most.
+            const long seconds = std::strtol(value, nullptr, 10);
             state.runEnd = true;
-            state.runLimitSeconds = std::max(0, std::atoi(value));
+            state.runLimitSeconds = int32_t(std::clamp(seconds, 0L, 86400L));
             ++i;
         }
     }
@@ -879,8 +881,7 @@ namespace
 Data::TypedVariantMap* EntryMap(const char* setName, const char* key, std::string& entry, bool create)
 {
     Data::VariantParameters& parameters = Parameters();
-    Data::VariantParameters::Set* set =
-        create ? parameters.GetOrCreateSet(setName) : parameters.FindSet(setName);
+    Data::VariantParameters::Set* set = create ? parameters.GetOrCreateSet(setName) : parameters.FindSet(setName);
     Data::TypedVariantMap* map = Data::VariantParameters::GetSetMap(set);
     const std::string path = key ? key : "";
     const size_t slash = path.find('/');

@@ -5,8 +5,8 @@
 // process-wide set of state with free operations; everything runs on the main thread.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
+#include <string>
 
 struct lua_State;
 
