@@ -681,6 +681,8 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
         EXPECT_NE(luaLog.find(c.luaLogText), std::string::npos) << luaLog;
     else
         EXPECT_EQ(luaLog.find("rror"), std::string::npos) << luaLog;
+    for (const char* log : {"Database.log", "Modding.log"})
+        EXPECT_EQ(ReadFile(Logs() / log).find("ERROR"), std::string::npos) << ReadFile(Logs() / log);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -726,4 +728,29 @@ INSTANTIATE_TEST_SUITE_P(
                         " Automation script started: ",
                         ""}),
     [](const ::testing::TestParamInfo<ScriptedRunCase>& info) { return std::string(info.param.name); });
+} // namespace
+
+namespace
+{
+// The headless run with the shipped sample mod in the mods folder: the mod is discovered,
+// enabled and configured into the front end's content, and the run still passes.
+TEST_F(AppRunTest, HeadlessRunWithTheSampleModFolder)
+{
+    const fs::path sample = fs::path(AUREVANT_SOURCE_DIR) / "Data" / "Headless" / "Mods" / "HeadlessSample";
+    fs::create_directories(Product() / "Mods");
+    fs::copy(sample, Product() / "Mods" / "HeadlessSample", fs::copy_options::recursive);
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
+                       " -autoparams " + Quote("Frames=5") + " -autoexit 60";
+    const RunResult run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
+                        {"Test complete: PASS after 5 frames", "Run ends with exit code 0: the test reported success."}));
+    EXPECT_TRUE(InOrder(ModdingLogTexts(Logs() / "Modding.log"),
+                        {"Discovered 1 mods.", "headless-sample", "Successfully bootstrapped game content.",
+                         "Target Configuration:", "headless-sample", "Successfully reconfigured game."}));
+    EXPECT_EQ(ReadFile(Logs() / "Modding.log").find("ERROR"), std::string::npos);
+    EXPECT_EQ(ShellOutput(Product() / "Mods.sqlite", "SELECT ModId, Enabled FROM Mods;"), "headless-sample|1\n");
+}
 } // namespace
