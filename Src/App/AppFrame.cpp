@@ -135,7 +135,7 @@ void Vlq6App::Update(const AppHost::TickInfo& tick)
     }
     UIWatcherUpdate();
     if (m_uFlags.load() & kFlagQuit)
-        AppHost::RequestQuit(0);
+        AppHost::RequestQuit(m_iExitCode.load());
 }
 
 void Vlq6App::PublishEvents()

@@ -91,6 +91,13 @@ void Vlq6App::RequestQuit()
     m_uFlags |= kFlagQuit;
 }
 
+void Vlq6App::RequestQuitWithExitCode(int32_t exitCode)
+{
+    if (!m_bExitCodeSet.exchange(true))
+        m_iExitCode = exitCode;
+    m_uFlags |= kFlagQuit;
+}
+
 void Vlq6App::GoToMainMenu()
 {
     m_pPendingState = m_pMainMenuState;

@@ -197,6 +197,9 @@ public:
     bool SubscribeToEvents();
     void UnsubscribeFromEvents();
     void RequestQuit();
+    // Quits with this process exit code (a scripted run's result); the first code given stays.
+    void RequestQuitWithExitCode(int32_t exitCode);
+    int32_t GetExitCode() const { return m_iExitCode.load(); }
     void GoToMainMenu();
     bool IsInGameView() const;
     // The current state is the load-game state (a game is being loaded).
@@ -335,6 +338,8 @@ private:
     GameViewState* m_pGameViewState = nullptr;
     std::unique_ptr<RenderSettings> m_pRenderSettings;
     std::atomic<uint32_t> m_uFlags{0};
+    std::atomic<int32_t> m_iExitCode{0};
+    std::atomic<bool> m_bExitCodeSet{false};
     uint32_t m_uSystemInitFlags = 0xFFFFFFFFu;
     uint32_t m_uMainThreadId = 0;
     uint32_t m_uLoadGameTickInterval = 0;

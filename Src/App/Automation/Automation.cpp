@@ -16,6 +16,7 @@
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ProtectedCall.h"
 #include "LuaVM/LuaVM.h"
+#include "Platform/Log.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Time.h"
@@ -27,8 +28,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -91,6 +94,11 @@ struct State
     std::string runName;
     uint32_t saveNameCounter = 0;
     std::string lastSaveName;
+    // "-autoexit <seconds>": the run ends with the test-complete report (or at the limit).
+    bool runEnd = false;
+    bool runEnded = false;
+    int32_t runLimitSeconds = 0; // 0: no limit
+    std::chrono::steady_clock::time_point runStart;
 };
 
 State& GetState()
@@ -168,6 +176,38 @@ void RaiseNotification(const char* name, const TypedDataVariantParameters* param
     }
 }
 
+// Ends a "-autoexit" run once: the reason in "Automation.log" and "Startup.log", then the
+// program quits with the code.
+void EndRun(int32_t exitCode, const char* reason)
+{
+    State& state = GetState();
+    if (!state.runEnd || state.runEnded)
+        return;
+    state.runEnded = true;
+    LogLine("Run ends with exit code %d: %s.", exitCode, reason);
+    Platform::LogLinePrintf(u"Startup.log", " Automation run ends with exit code %d: %s.\r\n", exitCode,
+                            reason);
+    if (App::Vlq6App* app = App::Vlq6App::Get())
+        app->RequestQuitWithExitCode(exitCode);
+}
+
+// The report passes when its text is empty or starts with "PASS".
+bool ReportPassed(const SerialEvent::AutomationTestCompleteData& report)
+{
+    const char* text = report.m_Text.c_str();
+    return !text || !text[0] || std::strncmp(text, "PASS", 4) == 0;
+}
+
+void LogStartupScripts()
+{
+    for (const ScriptSet& set : GetState().scriptSets)
+        if (set.name == "Startup")
+            for (const Script& script : set.scripts)
+                Platform::LogLinePrintf(u"Startup.log", " Automation script %s: %s\r\n",
+                                        script.context ? "started" : "not loaded",
+                                        Platform::Utf16ToUtf8(script.path).c_str());
+}
+
 void SwitchOn()
 {
     State& state = GetState();
@@ -192,8 +232,17 @@ void RunDeferred(DeferredCall& call)
     case Deferred::AppInitComplete:
         if (StartupScriptsLoad())
         {
+            LogStartupScripts();
             SwitchOn();
             RaiseNotification("AutomationAppInitComplete");
+        }
+        else if (state.runEnd)
+        {
+            LogStartupScripts();
+            const bool none = GetScriptCount("Startup") == 0;
+            EndRun(kExitScriptsNotLoaded,
+                   none ? "no start-up script was given"
+                        : "a start-up script is missing or failed to run (see Lua.log)");
         }
         break;
     case Deferred::RunBenchmark:
@@ -218,7 +267,16 @@ void RunDeferred(DeferredCall& call)
         // The game-state serializer serves pending save and load requests on its own frame
         // step, which runs before this point of the update.
         if (state.active)
+        {
             RaiseNotification("AutomationTestComplete");
+            if (state.runEnd)
+            {
+                LogLine("Test complete: %s", call.testComplete.m_Text.c_str());
+                const bool passed = ReportPassed(call.testComplete);
+                EndRun(passed ? kExitPassed : kExitTestFailed,
+                       passed ? "the test reported success" : "the test reported a failure");
+            }
+        }
         break;
     }
 }
@@ -396,6 +454,10 @@ void ParseCommandLine(int32_t argumentCount, char** arguments)
     Platform::StandInTrace::Record("Automation", "ParseCommandLine");
     State& state = GetState();
     state.parameters.Clear();
+    state.runEnd = false;
+    state.runEnded = false;
+    state.runLimitSeconds = 0;
+    state.runStart = std::chrono::steady_clock::now();
     for (int32_t i = 0; arguments && i + 1 < argumentCount; ++i)
     {
         const char* option = arguments[i];
@@ -408,6 +470,14 @@ void ParseCommandLine(int32_t argumentCount, char** arguments)
             state.parameters.Parse("Startup", value, false), ++i;
         else if (strcasecmp(option, "-autojson") == 0)
             ParseJsonFile(value), ++i;
+        else if (strcasecmp(option, "-autoexit") == 0)
+        {
+            // Seconds; anything else (or a negative count) means no limit, a day at most.
+            const long seconds = std::strtol(value, nullptr, 10);
+            state.runEnd = true;
+            state.runLimitSeconds = int32_t(std::clamp(seconds, 0L, 86400L));
+            ++i;
+        }
     }
     state.random.Seed64(uint64_t(Platform::GetSystemTimeMs(false, true)));
     state.deferred.clear();
@@ -583,6 +653,9 @@ void OnAppUpdateComplete(float seconds)
     }
     if (state.active && !LoadGameViewCurrent())
         RaiseNotification("AutomationAppUpdateComplete");
+    if (state.runEnd && !state.runEnded && state.runLimitSeconds > 0 &&
+        std::chrono::steady_clock::now() - state.runStart > std::chrono::seconds(state.runLimitSeconds))
+        EndRun(kExitTimeLimit, "no test-complete report within the time limit");
 }
 
 void OnPostGameInitialization(bool loaded)

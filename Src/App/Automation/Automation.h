@@ -18,6 +18,12 @@ class VariantParameters;
 
 namespace Automation
 {
+// Exit codes of a run given "-autoexit <seconds>" (0 seconds: no time limit).
+constexpr int32_t kExitPassed = 0;
+constexpr int32_t kExitTestFailed = 2;
+constexpr int32_t kExitScriptsNotLoaded = 3;
+constexpr int32_t kExitTimeLimit = 4;
+
 // Set-up from GUI initialisation: options, listeners, generator seed.
 void ParseCommandLine(int32_t argumentCount, char** arguments);
 // Runs the deferred listener work and raises "AutomationAppUpdateComplete" (not while the

@@ -632,4 +632,125 @@ TEST_F(AppRunTest, AutomationScriptsRunFromTheCommandLineAndJson)
         EXPECT_NE(std::find(lines.begin(), lines.end(), parameters), lines.end()) << arguments;
     }
 }
+
+// A scripted run given "-autoexit" ends with the script's test-complete report, or with a
+// defined exit code when the script cannot run or never reports.
+struct ScriptedRunCase
+{
+    const char* name;
+    const char* script; // Lua text written to the case's own file; null: the shipped run script
+    const char* limitSeconds;
+    int exitCode;
+    std::vector<std::string> automationLines; // in order, in "Automation.log"
+    const char* startupLine;                  // in "Startup.log", before the script's path
+    const char* luaLogText;                   // in "Lua.log"; empty: no error line there
+};
+
+void PrintTo(const ScriptedRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ScriptedRunTest : public AppRunTest, public ::testing::WithParamInterface<ScriptedRunCase>
+{
+};
+
+TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
+{
+    const ScriptedRunCase& c = GetParam();
+    std::string script = std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua";
+    if (c.script)
+    {
+        script = (m_home / "case.lua").string();
+        if (c.script[0])
+            std::ofstream(script) << c.script;
+    }
+    // The session would end at tick 3000 if the run did not end itself.
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    m_extraArguments = " -autoscript " + Quote(script) + " -autoparams " + Quote("Frames=5") + " -autoexit " +
+                       c.limitSeconds;
+    const RunResult run = Run();
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"), c.automationLines));
+    const std::vector<std::string> startup = StartupTexts();
+    EXPECT_NE(std::find(startup.begin(), startup.end(), std::string(c.startupLine) + script), startup.end());
+    const std::string luaLog = ReadFile(Logs() / "Lua.log");
+    if (c.luaLogText[0])
+        EXPECT_NE(luaLog.find(c.luaLogText), std::string::npos) << luaLog;
+    else
+        EXPECT_EQ(luaLog.find("rror"), std::string::npos) << luaLog;
+    for (const char* log : {"Database.log", "Modding.log"})
+        EXPECT_EQ(ReadFile(Logs() / log).find("ERROR"), std::string::npos) << ReadFile(Logs() / log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ScriptedRunTest,
+    ::testing::Values(
+        ScriptedRunCase{"ShippedScriptPasses",
+                        nullptr,
+                        "60",
+                        0,
+                        {"Headless run started, 5 frames", "Check GameInfo: ok", "Check GameConfiguration: ok",
+                         "Test complete after 5 frames", "Test complete: PASS after 5 frames",
+                         "Run ends with exit code 0: the test reported success."},
+                        " Automation script started: ",
+                        ""},
+        ScriptedRunCase{"FailureReport",
+                        "LuaEvents.AutomationAppUpdateComplete.Add(function() "
+                        "Automation.SendTestComplete('FAIL: the board is empty') end)\n",
+                        "60",
+                        2,
+                        {"Test complete: FAIL: the board is empty",
+                         "Run ends with exit code 2: the test reported a failure."},
+                        " Automation script started: ",
+                        ""},
+        ScriptedRunCase{"MissingScript",
+                        "",
+                        "60",
+                        3,
+                        {"Run ends with exit code 3: a start-up script is missing or failed to run (see Lua.log)."},
+                        " Automation script not loaded: ",
+                        "case.lua"},
+        ScriptedRunCase{"LuaErrorInScript",
+                        "Automation.Log('before')\nlocal t = nil\nt.field = 1\n",
+                        "60",
+                        3,
+                        {"Run ends with exit code 3: a start-up script is missing or failed to run (see Lua.log)."},
+                        " Automation script not loaded: ",
+                        "attempt to index"},
+        ScriptedRunCase{"NoReportWithinTheLimit",
+                        "Automation.Log('waiting')\n",
+                        "1",
+                        4,
+                        {"waiting", "Run ends with exit code 4: no test-complete report within the time limit."},
+                        " Automation script started: ",
+                        ""}),
+    [](const ::testing::TestParamInfo<ScriptedRunCase>& info) { return std::string(info.param.name); });
+} // namespace
+
+namespace
+{
+// The headless run with the shipped sample mod in the mods folder: the mod is discovered,
+// enabled and configured into the front end's content, and the run still passes.
+TEST_F(AppRunTest, HeadlessRunWithTheSampleModFolder)
+{
+    const fs::path sample = fs::path(AUREVANT_SOURCE_DIR) / "Data" / "Headless" / "Mods" / "HeadlessSample";
+    fs::create_directories(Product() / "Mods");
+    fs::copy(sample, Product() / "Mods" / "HeadlessSample", fs::copy_options::recursive);
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
+                       " -autoparams " + Quote("Frames=5") + " -autoexit 60";
+    const RunResult run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
+                        {"Test complete: PASS after 5 frames", "Run ends with exit code 0: the test reported success."}));
+    EXPECT_TRUE(InOrder(ModdingLogTexts(Logs() / "Modding.log"),
+                        {"Discovered 1 mods.", "headless-sample", "Successfully bootstrapped game content.",
+                         "Target Configuration:", "headless-sample", "Successfully reconfigured game."}));
+    EXPECT_EQ(ReadFile(Logs() / "Modding.log").find("ERROR"), std::string::npos);
+    EXPECT_EQ(ShellOutput(Product() / "Mods.sqlite", "SELECT ModId, Enabled FROM Mods;"), "headless-sample|1\n");
+}
 } // namespace

@@ -468,7 +468,7 @@ namespace
 TEST_F(GameContentTest, StartupInitialisesTheLibraryAndTunerScriptsRunAgainAfterAReload)
 {
     // Created, host services, connected, the database handed over, then initialised.
-    EXPECT_TRUE(InOrder(Trace(), {"create 1", "ctx 10", "ctx 47 1", "ctx 64 tables 4", "ctx 10", "ctx 4"}))
+    EXPECT_TRUE(InOrder(Trace(), {"create 1", "ctx 10", "ctx 47 1", "ctx 64 tables 6", "ctx 10", "ctx 4"}))
         << ::testing::PrintToString(Trace());
 
     ClearTrace();
