@@ -71,7 +71,7 @@ KilnUI_UIManager::KilnUI_UIManager()
     UIEventSystem::RegisterEvents();
     m_bExtendedFont = false;
     LuaSystem::LiveObjects::Register(this, "KilnUI_UIManager");
-    m_pTouch = new TouchManager();
+    m_pTouch = new TouchManager(this);
     Platform::LogWrite(u"UserInterface.log", "KilnUI started up!\r\n");
 }
 
