@@ -513,8 +513,6 @@ protected:
     }
 
 private:
-    // The console's "stats" command writes the reports.
-    friend class DebugContext;
     struct LayerEntry
     {
         Graphics::CommandStream* stream = nullptr;

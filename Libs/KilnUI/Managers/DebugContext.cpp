@@ -2,7 +2,7 @@
 
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
-#include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/Diagnostics.h"
 #include "Platform/Log.h"
 
 #include <atomic>
@@ -239,11 +239,8 @@ void DebugContext::RunCommand(const char* command)
         Platform::LogWrite(
             u"UserInterface.log",
             "----- KilnUI STATS requested via console -----------------------------------------\r\n");
-        if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
-        {
-            manager->WriteAllocationReport();
-            manager->WriteControlReport();
-        }
+        Diagnostics::PrintAllocationInfo();
+        Diagnostics::PrintControlInfo();
     }
     // "run <file>" stays disabled: its echo is all it gives.
 }
