@@ -63,7 +63,7 @@ Graphics::CommandStream* CreateLayerStream(bool large)
 
 bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags)
 {
-    KilnUI::KilnUI_UIManager::SetDefaultDebugContextName("Vlq6_DefaultDebugContext");
+    KilnUI::KilnUI_UIManager::SetDebugContextPath(u"Vlq6_DefaultDebugContext");
     auto* manager = new AppUIManager();
     KilnUI::KilnUI_UIManager::SetGlobal(manager);
     KilnUI::TextControl::SetDefaultFont("HelveticaNeue.ttf");

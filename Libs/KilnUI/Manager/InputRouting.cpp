@@ -12,6 +12,7 @@
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Input/KeyState.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Managers/TouchManager.h"
 #include "Platform/NumberConversion.h"
 
 #include <algorithm>
@@ -61,7 +62,16 @@ bool KilnUI_UIManager::ProcessInput(const InputStruct& input)
     bool taken = false;
     if (type == kPointerUpdate || type == kPointerDown || type == kPointerUp)
     {
-        // No touch manager yet: it records nothing and takes nothing.
+        if (m_pTouch)
+        {
+            if (type == kPointerUpdate)
+                m_pTouch->OnTouchMove(input.GetTouchID(), input.GetX(), input.GetY());
+            else if (type == kPointerDown)
+                m_pTouch->OnTouchDown(input.GetTouchID(), input.GetX(), input.GetY());
+            else
+                m_pTouch->OnTouchUp(input.GetTouchID());
+            taken = m_pTouch->ProcessInput(input);
+        }
         if (type == kPointerDown && m_pKeyboardFocus)
             m_pKeyboardFocus->TestDropFocus();
         if (m_pDragFocus)
@@ -147,8 +157,7 @@ bool KilnUI_UIManager::ProcessInput(const InputStruct& input)
         // Tooltips come with the tooltip manager.
     }
 
-    // No touch manager: no touch stays active after a pointer up.
-    if (type == kPointerUp)
+    if (type == kPointerUp && (!m_pTouch || m_pTouch->GetTouchPointCount() == 0))
         SetMousePos(0.0f, 0.0f);
 
     if (taken)

@@ -18,6 +18,7 @@
 #include "KilnUI/Core/UIString.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Managers/TouchManager.h"
 #include "Localization/Localization.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
@@ -38,13 +39,6 @@ namespace
 std::atomic<KilnUI_UIManager*> g_global{nullptr};
 std::mutex g_namesLock;
 bool g_hasTestLanguage = false;
-
-// Built on first use, not at load.
-std::string& DebugContextName()
-{
-    static std::string name;
-    return name;
-}
 
 std::string& TestLanguage()
 {
@@ -71,7 +65,7 @@ KilnUI_UIManager::KilnUI_UIManager()
     UIEventSystem::RegisterEvents();
     m_bExtendedFont = false;
     LuaSystem::LiveObjects::Register(this, "KilnUI_UIManager");
-    m_pTouch = new TouchManager();
+    m_pTouch = new TouchManager(this);
     Platform::LogWrite(u"UserInterface.log", "KilnUI started up!\r\n");
 }
 
@@ -125,10 +119,9 @@ ControlBase* KilnUI_UIManager::BuildControl(const XML::Element& element, Context
     return BuildControlFromElement(element, context);
 }
 
-void KilnUI_UIManager::SetDefaultDebugContextName(const char* name)
+void KilnUI_UIManager::SetDebugContextPath(const char16_t* path)
 {
-    std::lock_guard<std::mutex> guard(g_namesLock);
-    DebugContextName() = name ? name : "";
+    DebugContext::SetDebugContextPath(path);
 }
 
 size_t KilnUI_UIManager::GetLayerCount() const

@@ -149,7 +149,8 @@ public:
     // The global UI manager (not owned).
     static KilnUI_UIManager* GetGlobal();
     static void SetGlobal(KilnUI_UIManager* manager);
-    static void SetDefaultDebugContextName(const char* name);
+    // The console layout's path (empty or null: the default layout).
+    static void SetDebugContextPath(const char16_t* path);
 
     // ---- Life cycle.
     // Once (a second call does nothing); false when the renderer pieces fail.

@@ -8,6 +8,7 @@
 #include "KilnUI/Core/UILog.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Managers/TouchManager.h"
 #include "LuaSystem/Exposure/FunctionDescribers.h"
 #include "LuaSystem/Exposure/GlobalRegistry.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
@@ -89,6 +90,7 @@ void RegisterUIManagerLuaType()
 #include "KilnUI/Lua/UIManager.methods.def"
 #undef MANAGER_METHOD
 #undef MANAGER_RAW
+    RegisterTouchManagerLuaType();
     TypeExposures::AddGlobalFunction("LookUpControl", &LuaSystem::Guarded<&LuaLookUpControl>,
                                      &LuaSystem::Guarded<&DescribeLookUpControl>);
 }
@@ -220,7 +222,12 @@ void KilnUI_UIManager::ExposeManagers(Lua::Table& table)
         return;
     TypeExposures::PushInstance<KilnUI_UIManager>(state, this);
     lua_setfield(state, -2, "UIManager");
-    // The tooltip, touch, tutorial and icon managers join here once they exist.
+    if (m_pTouch)
+    {
+        TypeExposures::PushInstance<TouchManager>(state, m_pTouch);
+        lua_setfield(state, -2, "TouchManager");
+    }
+    // The tooltip, tutorial and icon managers join here once they exist.
     lua_pop(state, 1);
 }
 

@@ -1,0 +1,247 @@
+#include "KilnUI/Managers/DebugContext.h"
+
+#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Managers/Diagnostics.h"
+#include "Platform/Log.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+namespace KilnUI
+{
+namespace
+{
+constexpr uint32_t kKeyNumpad0 = 37;
+constexpr uint32_t kKeyUp = 84;
+constexpr uint32_t kKeyDown = 86;
+constexpr char16_t kDefaultLayout[] = u"../../Assets/KilnUI_Assets/DebugContext";
+
+std::atomic<bool> g_consoleEnabled{false};
+std::mutex g_pathLock;
+
+std::u16string& PathOverride()
+{
+    static std::u16string path;
+    return path;
+}
+
+bool SameWord(const char* text, const char* word)
+{
+    for (; *text && *word; ++text, ++word)
+        if (std::tolower(static_cast<unsigned char>(*text)) != *word)
+            return false;
+    return *text == 0 && *word == 0;
+}
+} // namespace
+
+size_t Utf8CutLength(const char* text, size_t maxBytes)
+{
+    if (!text)
+        return 0;
+    size_t length = strnlen(text, maxBytes + 1);
+    if (length <= maxBytes)
+        return length;
+    length = maxBytes;
+    // Step back over continuation bytes to the start of the cut sequence.
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    return length;
+}
+
+void DebugContext::SetConsoleEnabled(bool enabled)
+{
+    g_consoleEnabled = enabled;
+}
+
+bool DebugContext::IsConsoleEnabled()
+{
+    return g_consoleEnabled;
+}
+
+void DebugContext::SetDebugContextPath(const char16_t* path)
+{
+    std::lock_guard<std::mutex> guard(g_pathLock);
+    PathOverride().clear();
+    if (!path)
+        return;
+    for (size_t i = 0; path[i] && i < kMaxPathCharacters; ++i)
+        PathOverride().push_back(path[i]);
+}
+
+std::u16string DebugContext::GetLayoutPath()
+{
+    std::lock_guard<std::mutex> guard(g_pathLock);
+    return PathOverride().empty() ? std::u16string(kDefaultLayout) : PathOverride();
+}
+
+DebugContext::DebugContext()
+{
+    std::memset(m_History, 0, sizeof m_History);
+    std::memset(m_EditBuffer, 0, sizeof m_EditBuffer);
+    m_pHistoryCursor = m_EditBuffer;
+    m_pHistoryEnd = m_History;
+}
+
+void DebugContext::SetEditText(const char* text)
+{
+    m_EditLine = text ? text : "";
+}
+
+void DebugContext::OnCommit(const char* text)
+{
+    if (!text || !*text)
+        return;
+    // One bound for what is posted, stored and copied back: a line keeps its first 255 bytes.
+    const size_t length = Utf8CutLength(text, kLineBytes - 1);
+    char line[kLineBytes] = {};
+    std::memcpy(line, text, length);
+
+    UIEvent::UIE_DebugConsoleInputData record{};
+    DebugConsole::ParseCommand(line, record);
+    if (auto input = Events::Queue<UIEvent::DebugConsoleInput>())
+        *input = record;
+
+    // Newest first; whole entries only, the oldest that no longer fit are dropped.
+    const size_t entry = length + 1;
+    size_t kept = 0;
+    const size_t used = GetHistoryUsed();
+    while (kept < used)
+    {
+        const size_t next = kept + std::strlen(m_History + kept) + 1;
+        if (next + entry > kHistoryBytes)
+            break;
+        kept = next;
+    }
+    std::memmove(m_History + entry, m_History, kept);
+    std::memcpy(m_History, line, entry);
+    std::memset(m_History + entry + kept, 0, kHistoryBytes - entry - kept);
+    m_pHistoryEnd = m_History + entry + kept;
+
+    std::memset(m_EditBuffer, 0, sizeof m_EditBuffer);
+    m_pHistoryCursor = m_EditBuffer;
+    m_EditLine.clear();
+}
+
+void DebugContext::HistoryOlder()
+{
+    if (m_pHistoryEnd == m_History)
+        return;
+    if (m_pHistoryCursor == m_EditBuffer)
+    {
+        const size_t length = Utf8CutLength(m_EditLine.c_str(), kLineBytes - 1);
+        std::memset(m_EditBuffer, 0, sizeof m_EditBuffer);
+        std::memcpy(m_EditBuffer, m_EditLine.data(), length);
+        m_pHistoryCursor = m_History;
+    }
+    else
+    {
+        const char* next = m_pHistoryCursor + std::strlen(m_pHistoryCursor) + 1;
+        if (next < m_pHistoryEnd)
+            m_pHistoryCursor = next;
+    }
+    m_EditLine = m_pHistoryCursor;
+}
+
+void DebugContext::HistoryNewer()
+{
+    if (m_pHistoryCursor == m_EditBuffer)
+    {
+        m_EditLine.clear();
+        return;
+    }
+    if (m_pHistoryCursor == m_History)
+    {
+        m_pHistoryCursor = m_EditBuffer;
+    }
+    else
+    {
+        // Back over the previous entry's NUL to its start.
+        const char* start = m_pHistoryCursor - 1;
+        while (start > m_History && start[-1] != 0)
+            --start;
+        m_pHistoryCursor = start;
+    }
+    m_EditLine = m_pHistoryCursor;
+}
+
+bool DebugContext::OnKey(uint32_t keyCode)
+{
+    switch (keyCode)
+    {
+    case kKeyNumpad0:
+        return true;
+    case kKeyUp:
+        HistoryOlder();
+        return true;
+    case kKeyDown:
+        HistoryNewer();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DebugContext::AddLogLine(const char* text)
+{
+    std::string line(text ? text : "", Utf8CutLength(text, kLineBytes - 1));
+    if (m_LogLines.size() < kMaxLogLines)
+    {
+        m_LogLines.push_back(std::move(line));
+        return;
+    }
+    // The oldest line is reused for the newest.
+    m_LogLines[m_uLogStart] = std::move(line);
+    m_uLogStart = (m_uLogStart + 1) % kMaxLogLines;
+}
+
+std::string DebugContext::GetLogLine(size_t index) const
+{
+    if (index >= m_LogLines.size())
+        return {};
+    return m_LogLines[(m_uLogStart + index) % m_LogLines.size()];
+}
+
+void DebugContext::RunCommand(const char* command)
+{
+    if (!command)
+        return;
+    char echo[kLineBytes] = "> ";
+    std::memcpy(echo + 2, command, Utf8CutLength(command, 253));
+    AddLogLine(echo);
+
+    if (SameWord(command, "help"))
+    {
+        static constexpr const char* kHelp[] = {
+            "----------------------------------------------------------------------",
+            " KilnUI CONSOLE COMMANDS",
+            "----------------------------------------------------------------------",
+            "run <filename> - !DISABLED! Run the commands from the script <filename>",
+            "log            - Toggle the console output log.",
+            "panel          - Toggle the sub-panels.",
+            "stats          - Output UI statistics.",
+        };
+        for (const char* line : kHelp)
+            AddLogLine(line);
+    }
+    else if (SameWord(command, "log"))
+    {
+        m_bLogShown = !m_bLogShown;
+    }
+    else if (SameWord(command, "panel"))
+    {
+        m_bSubPanelShown = !m_bSubPanelShown;
+    }
+    else if (SameWord(command, "stats"))
+    {
+        Platform::LogWrite(
+            u"UserInterface.log",
+            "----- KilnUI STATS requested via console -----------------------------------------\r\n");
+        Diagnostics::PrintAllocationInfo();
+        Diagnostics::PrintControlInfo();
+    }
+    // "run <file>" stays disabled: its echo is all it gives.
+}
+} // namespace KilnUI
