@@ -74,52 +74,122 @@ void SetField(lua_State* state, int table, const char* name)
     lua_rawset(state, table);
 }
 
-// Step 2: every row of one table into a new rows table (row id -> row), left on the stack.
-bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, const char* table,
-              Database::DatabaseQuery* hashQuery)
+// The lookups of one table, gathered while its rows are read.
+enum LookupSlot
+{
+    kByHash = 1,
+    kByIndex = 2,
+    kByKey = 3,
+    kRowCount = 4,
+};
+
+// Reads one field of the row back and, unless it is nil or NaN, sets lookup[field] = row.
+void AddLookup(lua_State* state, int row, int fieldName, int lookup)
+{
+    lua_pushvalue(state, fieldName);
+    lua_rawget(state, row);
+    lua_pushvalue(state, row);
+    SetUnlessBadKey(state, lookup);
+}
+
+// Step 2: every row of one table into a new rows table (row id -> row), and its lookups table
+// (by hash, index and key, and the row count); both are left on the stack, rows first. The
+// Types hash of each text key is read by the same statement, and the column names are pushed
+// once per table: the build reads every row of the gameplay database.
+bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, const char* table)
 {
     const std::string primaryKey = PrimaryKeyColumn(connection, table);
-    const std::string sql = "SELECT rowid, * FROM " + Quoted(table) + " order by rowid";
+    std::string sql = "SELECT rowid, *";
+    if (!primaryKey.empty())
+    {
+        // An expression without affinity, as a bound text would be, so Types compares alike.
+        sql += ", CASE WHEN typeof(GameInfo_Row." + Quoted(primaryKey.c_str()) +
+               ") = 'text' THEN (SELECT coalesce(Hash, 0) FROM Types WHERE Type = (GameInfo_Row." +
+               Quoted(primaryKey.c_str()) + " || '') LIMIT 1) END";
+    }
+    sql += " FROM " + Quoted(table) + " AS GameInfo_Row order by rowid";
     QueryHandle query(connection->Prepare(sql.c_str()));
     if (!query)
         return false;
-    const int32_t keyColumn = primaryKey.empty() ? -1 : query->GetColumnIndex(primaryKey.c_str());
+    const int32_t hashColumn = primaryKey.empty() ? -1 : query->GetColumnCount() - 1;
+    const int32_t columns = primaryKey.empty() ? query->GetColumnCount() : hashColumn;
+
+    luaL_checkstack(state, columns + 16, "GameInfo row");
     lua_newtable(state);
     const int rows = lua_gettop(state);
+    lua_createtable(state, 4, 0);
+    const int lookups = rows + 1;
+    lua_newtable(state);
+    lua_newtable(state);
+    lua_newtable(state);
+    const int byHash = lookups + 1;
+    const int byIndex = lookups + 2;
+    const int byKey = lookups + 3;
+    lua_pushliteral(state, "RowId");
+    lua_pushliteral(state, "Hash");
+    lua_pushliteral(state, "Index");
+    const int rowIdName = byKey + 1;
+    const int hashName = byKey + 2;
+    const int indexName = byKey + 3;
+    if (primaryKey.empty())
+        lua_pushnil(state);
+    else
+        lua_pushlstring(state, primaryKey.data(), primaryKey.size());
+    const int keyName = byKey + 4;
+    const int firstColumnName = keyName + 1;
+    for (int32_t column = 0; column < columns; ++column)
+    {
+        const char* name = query->GetColumnName(column);
+        if (name)
+            lua_pushstring(state, name);
+        else
+            lua_pushnil(state);
+    }
+
     int32_t counter = 0;
     while (query->Step())
     {
-        luaL_checkstack(state, 6, "GameInfo row");
-        lua_newtable(state);
+        lua_createtable(state, 0, columns + 3);
         const int row = lua_gettop(state);
         const int32_t rowId = query->GetColumnInt(0);
+        lua_pushvalue(state, rowIdName);
         lua_pushnumber(state, rowId);
-        SetField(state, row, "RowId");
-        if (keyColumn >= 0 && query->GetColumnType(keyColumn) == Database::kTypeText)
+        lua_rawset(state, row);
+        if (hashColumn >= 0 && query->GetColumnType(hashColumn) != Database::kTypeNull)
         {
-            hashQuery->BindText(1, query->GetColumnText(keyColumn));
-            if (hashQuery->Step())
-            {
-                lua_pushnumber(state, hashQuery->GetColumnInt(0));
-                SetField(state, row, "Hash");
-            }
-            hashQuery->Reset();
+            lua_pushvalue(state, hashName);
+            lua_pushnumber(state, query->GetColumnInt(hashColumn));
+            lua_rawset(state, row);
         }
+        lua_pushvalue(state, indexName);
         lua_pushnumber(state, counter);
-        SetField(state, row, "Index");
-        const int32_t columns = query->GetColumnCount();
+        lua_rawset(state, row);
         for (int32_t column = 0; column < columns; ++column)
         {
-            const char* name = query->GetColumnName(column);
-            if (!name)
+            const int name = firstColumnName + column;
+            if (lua_isnil(state, name))
                 continue;
-            lua_pushstring(state, name);
+            lua_pushvalue(state, name);
             LuaDatabaseLibraries::PushColumnValue(state, query.get(), column);
             lua_rawset(state, row);
         }
+        // The fields as they stand now: a column named "Hash" or "Index" gives those lookups.
+        AddLookup(state, row, hashName, byHash);
+        AddLookup(state, row, indexName, byIndex);
+        if (!primaryKey.empty())
+            AddLookup(state, row, keyName, byKey);
         lua_rawseti(state, rows, rowId);
         ++counter;
     }
+    lua_pushvalue(state, byHash);
+    lua_rawseti(state, lookups, kByHash);
+    lua_pushvalue(state, byIndex);
+    lua_rawseti(state, lookups, kByIndex);
+    lua_pushvalue(state, byKey);
+    lua_rawseti(state, lookups, kByKey);
+    lua_pushnumber(state, counter);
+    lua_rawseti(state, lookups, kRowCount);
+    lua_settop(state, lookups);
     return true;
 }
 
@@ -234,24 +304,18 @@ int IterateTable(lua_State* state)
     return 1;
 }
 
-// Step 4: the proxy of one table, from its rows table on top of the stack (left there).
-void PushProxy(lua_State* state, Database::IDatabaseConnection1* connection, const char* table)
+// Step 4: the proxy of one table, from its rows table and lookups table on top of the stack
+// (both left there). The rows table is also the by-row-id lookup: neither changes after the build.
+void PushProxy(lua_State* state)
 {
     luaL_checkstack(state, 12, "GameInfo proxy");
-    const int rows = lua_gettop(state);
-    const std::string primaryKey = PrimaryKeyColumn(connection, table);
+    const int lookups = lua_gettop(state);
+    const int rows = lookups - 1;
 
     lua_newuserdata(state, 4);
     lua_newtable(state);
     const int metatable = lua_gettop(state);
-    int count = 0;
-    lua_pushnil(state);
-    while (lua_next(state, rows))
-    {
-        ++count;
-        lua_pop(state, 1);
-    }
-    lua_pushnumber(state, count);
+    lua_rawgeti(state, lookups, kRowCount);
     LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<ReturnValue>, "lGameInfo_ReturnValue", 1);
     lua_setfield(state, metatable, "__len");
     LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<ErrorReadOnly>, "lGameInfo_ErrorReadOnly", 0);
@@ -260,40 +324,10 @@ void PushProxy(lua_State* state, Database::IDatabaseConnection1* connection, con
     lua_pushboolean(state, 0);
     lua_setfield(state, metatable, "__metatable");
 
-    lua_newtable(state); // by hash
-    lua_newtable(state); // by index
-    lua_newtable(state); // by primary key
-    lua_newtable(state); // by row id
-    const int byRowId = lua_gettop(state);
-    const int byHash = byRowId - 3;
-    const int byIndex = byRowId - 2;
-    const int byKey = byRowId - 1;
-    lua_pushnil(state);
-    while (lua_next(state, rows))
-    {
-        const int row = lua_gettop(state);
-        lua_pushvalue(state, row - 1);
-        lua_pushvalue(state, row);
-        SetUnlessBadKey(state, byRowId);
-        lua_getfield(state, row, "Hash");
-        if (!lua_isnil(state, -1))
-        {
-            lua_pushvalue(state, row);
-            SetUnlessBadKey(state, byHash);
-        }
-        else
-            lua_pop(state, 1);
-        lua_getfield(state, row, "Index");
-        lua_pushvalue(state, row);
-        SetUnlessBadKey(state, byIndex);
-        if (!primaryKey.empty())
-        {
-            lua_getfield(state, row, primaryKey.c_str());
-            lua_pushvalue(state, row);
-            SetUnlessBadKey(state, byKey);
-        }
-        lua_pop(state, 1);
-    }
+    lua_rawgeti(state, lookups, kByHash);
+    lua_rawgeti(state, lookups, kByIndex);
+    lua_rawgeti(state, lookups, kByKey);
+    lua_pushvalue(state, rows);
     LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<IndexTable>, "lGameInfo_IndexTable", 4);
     lua_setfield(state, metatable, "__index");
     lua_pushvalue(state, rows);
@@ -354,7 +388,10 @@ void BuildTables(lua_State* state, int target, Database::IDatabaseConnection1* c
     const int base = lua_gettop(state);
     lua_newtable(state);
     const int scratch = lua_gettop(state);
+    lua_newtable(state);
+    const int lookups = scratch + 1;
     {
+        // Without a readable Types table no table is read.
         QueryHandle hashQuery(connection->Prepare("select Hash from Types where Type = ? LIMIT 1"));
         QueryHandle names(connection->Prepare(
             "select name from sqlite_master where type = 'table' and name <> 'NavigationProperties'"));
@@ -366,8 +403,11 @@ void BuildTables(lua_State* state, int target, Database::IDatabaseConnection1* c
                 if (!text)
                     continue;
                 const std::string table = text;
-                if (ReadRows(state, connection, table.c_str(), hashQuery.get()))
+                if (ReadRows(state, connection, table.c_str()))
+                {
+                    lua_setfield(state, lookups, table.c_str());
                     lua_setfield(state, scratch, table.c_str());
+                }
             }
         }
     }
@@ -390,9 +430,12 @@ void BuildTables(lua_State* state, int target, Database::IDatabaseConnection1* c
     {
         if (lua_type(state, -2) == LUA_TSTRING)
         {
-            const std::string table = lua_tostring(state, -2);
-            PushProxy(state, connection, table.c_str());
+            lua_pushvalue(state, -2);
+            lua_rawget(state, lookups);
+            PushProxy(state);
+            const std::string table = lua_tostring(state, -4);
             lua_setfield(state, target, table.c_str());
+            lua_pop(state, 1);
         }
         lua_pop(state, 1);
     }
