@@ -7,8 +7,12 @@
 #include "LuaSystem/ProtectedCall.h"
 #include "Platform/NumberConversion.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace GameInfo
 {
@@ -52,6 +56,76 @@ std::string PrimaryKeyColumn(Database::IDatabaseConnection1* connection, const c
     return {};
 }
 
+// Every type's hash, read in one pass: a Types lookup per row costs more than the rest of the
+// build. Only used where one exact-text map answers as `Type = ? LIMIT 1` does: Types is a
+// rowid table whose Type column has text affinity and no collation of its own. Otherwise each
+// key is looked up by the row query itself.
+bool ContainsNoCase(std::string text, const char* word)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text.find(word) != std::string::npos;
+}
+
+// Pushes a table of name -> hash, or nil where the map would not answer alike.
+void PushTypeHashes(lua_State* state, Database::IDatabaseConnection1* connection)
+{
+    lua_pushnil(state);
+    {
+        QueryHandle schema(
+            connection->Prepare("select type, sql from sqlite_master where name = 'Types' collate nocase"));
+        if (!schema || !schema->Step())
+            return;
+        const char* type = schema->GetColumnText(0);
+        const char* sql = schema->GetColumnText(1);
+        if (!type || std::string(type) != "table" || !sql || ContainsNoCase(sql, "COLLATE") || schema->Step())
+            return;
+    }
+    {
+        QueryHandle columns(connection->Prepare("pragma table_info(\"Types\")"));
+        bool textAffinity = false;
+        while (columns && columns->Step())
+        {
+            const char* name = columns->GetColumnTextByName("name");
+            const char* declared = columns->GetColumnTextByName("type");
+            if (name && strcasecmp(name, "Type") == 0 && declared)
+            {
+                textAffinity = !ContainsNoCase(declared, "INT") &&
+                               (ContainsNoCase(declared, "CHAR") || ContainsNoCase(declared, "CLOB") ||
+                                ContainsNoCase(declared, "TEXT"));
+            }
+        }
+        if (!textAffinity)
+            return;
+    }
+    // The first row of a name wins, as the lookup's LIMIT 1 finds it.
+    QueryHandle rows(
+        connection->Prepare("select Type, Hash from Types where typeof(Type) = 'text' order by rowid"));
+    if (!rows)
+        return;
+    lua_pop(state, 1);
+    lua_newtable(state);
+    const int table = lua_gettop(state);
+    while (rows->Step())
+    {
+        const char* name = rows->GetColumnText(0);
+        if (!name)
+            continue;
+        lua_pushstring(state, name);
+        lua_pushvalue(state, -1);
+        lua_rawget(state, table);
+        const bool seen = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+        if (seen)
+        {
+            lua_pop(state, 1);
+            continue;
+        }
+        lua_pushnumber(state, rows->GetColumnInt(1));
+        lua_rawset(state, table);
+    }
+}
+
 bool IsUsableKey(lua_State* state, int index)
 {
     return !lua_isnil(state, index) && !(lua_type(state, index) == LUA_TNUMBER &&
@@ -67,11 +141,36 @@ void SetUnlessBadKey(lua_State* state, int table)
         lua_pop(state, 2);
 }
 
-void SetField(lua_State* state, int table, const char* name)
+constexpr int8_t kNotYetKnown = -1;
+
+// One column value as PushColumnValue gives it. Whether the column is declared BOOLEAN is the
+// same for every row, so it is asked once, at the column's first integer value.
+void PushCell(lua_State* state, Database::DatabaseQuery* query, int32_t column, int8_t& declaredBoolean)
 {
-    lua_pushstring(state, name);
-    lua_insert(state, -2);
-    lua_rawset(state, table);
+    switch (query->GetColumnType(column))
+    {
+    case Database::kTypeInteger:
+        if (declaredBoolean == kNotYetKnown)
+            declaredBoolean = query->IsColumnBoolean(column) ? 1 : 0;
+        if (declaredBoolean)
+            lua_pushboolean(state, query->GetColumnBool(column) ? 1 : 0);
+        else
+            lua_pushnumber(state, query->GetColumnInt(column));
+        return;
+    case Database::kTypeFloat:
+        lua_pushnumber(state, query->GetColumnDouble(column));
+        return;
+    case Database::kTypeText:
+        if (const char* text = query->GetColumnText(column))
+        {
+            lua_pushstring(state, text);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    lua_pushnil(state);
 }
 
 // The lookups of one table, gathered while its rows are read.
@@ -96,11 +195,12 @@ void AddLookup(lua_State* state, int row, int fieldName, int lookup)
 // (by hash, index and key, and the row count); both are left on the stack, rows first. The
 // Types hash of each text key is read by the same statement, and the column names are pushed
 // once per table: the build reads every row of the gameplay database.
-bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, const char* table)
+bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, const char* table, int typeHashes)
 {
     const std::string primaryKey = PrimaryKeyColumn(connection, table);
     std::string sql = "SELECT rowid, *";
-    if (!primaryKey.empty())
+    const bool hashInQuery = !primaryKey.empty() && typeHashes == 0;
+    if (hashInQuery)
     {
         // An expression without affinity, as a bound text would be, so Types compares alike.
         sql += ", CASE WHEN typeof(GameInfo_Row." + Quoted(primaryKey.c_str()) +
@@ -111,8 +211,10 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
     QueryHandle query(connection->Prepare(sql.c_str()));
     if (!query)
         return false;
-    const int32_t hashColumn = primaryKey.empty() ? -1 : query->GetColumnCount() - 1;
-    const int32_t columns = primaryKey.empty() ? query->GetColumnCount() : hashColumn;
+    const int32_t hashColumn = hashInQuery ? query->GetColumnCount() - 1 : -1;
+    const int32_t columns = hashInQuery ? hashColumn : query->GetColumnCount();
+    const int32_t keyColumn =
+        primaryKey.empty() || hashInQuery ? -1 : query->GetColumnIndex(primaryKey.c_str());
 
     luaL_checkstack(state, columns + 16, "GameInfo row");
     lua_newtable(state);
@@ -146,6 +248,7 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
             lua_pushnil(state);
     }
 
+    std::vector<int8_t> declaredBoolean(static_cast<size_t>(columns), kNotYetKnown);
     int32_t counter = 0;
     while (query->Step())
     {
@@ -161,6 +264,19 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
             lua_pushnumber(state, query->GetColumnInt(hashColumn));
             lua_rawset(state, row);
         }
+        else if (keyColumn >= 0 && query->GetColumnType(keyColumn) == Database::kTypeText)
+        {
+            if (const char* key = query->GetColumnText(keyColumn))
+            {
+                lua_pushvalue(state, hashName);
+                lua_pushstring(state, key);
+                lua_rawget(state, typeHashes);
+                if (lua_isnil(state, -1))
+                    lua_pop(state, 2);
+                else
+                    lua_rawset(state, row);
+            }
+        }
         lua_pushvalue(state, indexName);
         lua_pushnumber(state, counter);
         lua_rawset(state, row);
@@ -170,7 +286,7 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
             if (lua_isnil(state, name))
                 continue;
             lua_pushvalue(state, name);
-            LuaDatabaseLibraries::PushColumnValue(state, query.get(), column);
+            PushCell(state, query.get(), column, declaredBoolean[column]);
             lua_rawset(state, row);
         }
         // The fields as they stand now: a column named "Hash" or "Index" gives those lookups.
@@ -397,13 +513,15 @@ void BuildTables(lua_State* state, int target, Database::IDatabaseConnection1* c
             "select name from sqlite_master where type = 'table' and name <> 'NavigationProperties'"));
         if (hashQuery && names)
         {
+            PushTypeHashes(state, connection);
+            const int typeHashes = lua_istable(state, -1) ? lua_gettop(state) : 0;
             while (names->Step())
             {
                 const char* text = names->GetColumnText(0);
                 if (!text)
                     continue;
                 const std::string table = text;
-                if (ReadRows(state, connection, table.c_str()))
+                if (ReadRows(state, connection, table.c_str(), typeHashes))
                 {
                     lua_setfield(state, lookups, table.c_str());
                     lua_setfield(state, scratch, table.c_str());
