@@ -9,7 +9,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +144,7 @@ void SetUnlessBadKey(lua_State* state, int table)
 }
 
 constexpr int8_t kNotYetKnown = -1;
+constexpr int32_t kMostRowsSizedFor = 1 << 22;
 
 // One column value as PushColumnValue gives it. Whether the column is declared BOOLEAN is the
 // same for every row, so it is asked once, at the column's first integer value.
@@ -216,14 +219,21 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
     const int32_t keyColumn =
         primaryKey.empty() || hashInQuery ? -1 : query->GetColumnIndex(primaryKey.c_str());
 
+    // Sized for the rows up front: growing four tables row by row rehashes each of them often.
+    int sized = 0;
+    {
+        QueryHandle count(connection->Prepare(("SELECT count(*) FROM " + Quoted(table)).c_str()));
+        if (count && count->Step())
+            sized = std::clamp(count->GetColumnInt(0), 0, kMostRowsSizedFor);
+    }
     luaL_checkstack(state, columns + 16, "GameInfo row");
-    lua_newtable(state);
+    lua_createtable(state, sized, 0);
     const int rows = lua_gettop(state);
     lua_createtable(state, 4, 0);
     const int lookups = rows + 1;
-    lua_newtable(state);
-    lua_newtable(state);
-    lua_newtable(state);
+    lua_createtable(state, 0, sized);
+    lua_createtable(state, sized, 1);
+    lua_createtable(state, 0, sized);
     const int byHash = lookups + 1;
     const int byIndex = lookups + 2;
     const int byKey = lookups + 3;
@@ -239,11 +249,17 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
         lua_pushlstring(state, primaryKey.data(), primaryKey.size());
     const int keyName = byKey + 4;
     const int firstColumnName = keyName + 1;
+    bool columnNamedHash = false;
+    bool columnNamedIndex = false;
     for (int32_t column = 0; column < columns; ++column)
     {
         const char* name = query->GetColumnName(column);
         if (name)
+        {
             lua_pushstring(state, name);
+            columnNamedHash = columnNamedHash || std::strcmp(name, "Hash") == 0;
+            columnNamedIndex = columnNamedIndex || std::strcmp(name, "Index") == 0;
+        }
         else
             lua_pushnil(state);
     }
@@ -258,24 +274,29 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
         lua_pushvalue(state, rowIdName);
         lua_pushnumber(state, rowId);
         lua_rawset(state, row);
+        bool hashed = false;
+        lua_Number hash = 0;
         if (hashColumn >= 0 && query->GetColumnType(hashColumn) != Database::kTypeNull)
         {
-            lua_pushvalue(state, hashName);
-            lua_pushnumber(state, query->GetColumnInt(hashColumn));
-            lua_rawset(state, row);
+            hashed = true;
+            hash = query->GetColumnInt(hashColumn);
         }
         else if (keyColumn >= 0 && query->GetColumnType(keyColumn) == Database::kTypeText)
         {
             if (const char* key = query->GetColumnText(keyColumn))
             {
-                lua_pushvalue(state, hashName);
                 lua_pushstring(state, key);
                 lua_rawget(state, typeHashes);
-                if (lua_isnil(state, -1))
-                    lua_pop(state, 2);
-                else
-                    lua_rawset(state, row);
+                hashed = lua_type(state, -1) == LUA_TNUMBER;
+                hash = hashed ? lua_tonumber(state, -1) : 0;
+                lua_pop(state, 1);
             }
+        }
+        if (hashed)
+        {
+            lua_pushvalue(state, hashName);
+            lua_pushnumber(state, hash);
+            lua_rawset(state, row);
         }
         lua_pushvalue(state, indexName);
         lua_pushnumber(state, counter);
@@ -289,9 +310,22 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
             PushCell(state, query.get(), column, declaredBoolean[column]);
             lua_rawset(state, row);
         }
-        // The fields as they stand now: a column named "Hash" or "Index" gives those lookups.
-        AddLookup(state, row, hashName, byHash);
-        AddLookup(state, row, indexName, byIndex);
+        // A column named "Hash" or "Index" replaced that field, and gives that lookup.
+        if (columnNamedHash)
+            AddLookup(state, row, hashName, byHash);
+        else if (hashed)
+        {
+            lua_pushnumber(state, hash);
+            lua_pushvalue(state, row);
+            lua_rawset(state, byHash);
+        }
+        if (columnNamedIndex)
+            AddLookup(state, row, indexName, byIndex);
+        else
+        {
+            lua_pushvalue(state, row);
+            lua_rawseti(state, byIndex, counter);
+        }
         if (!primaryKey.empty())
             AddLookup(state, row, keyName, byKey);
         lua_rawseti(state, rows, rowId);
