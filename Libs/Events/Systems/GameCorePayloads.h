@@ -129,11 +129,14 @@ struct StatusMessagePayload
     uint32_t m_uSequence;
     uint8_t m_aText[1024];
     uint32_t m_uKind; // 0x062F90CE unless the poster sets it
-    uint8_t m_aUnused[8];
+    float m_fValue;   // 0.0: the word after the kind
+    uint8_t m_aUnused[4];
     StatusMessagePayload() { Events::FillGameCoreDefaults(185, this, sizeof *this); }
 };
 static_assert(sizeof(StatusMessagePayload) == 1040);
+EVENTS_PAYLOAD_AT(StatusMessagePayload, m_aText, 4)
 EVENTS_PAYLOAD_AT(StatusMessagePayload, m_uKind, 1028)
+EVENTS_PAYLOAD_AT(StatusMessagePayload, m_fValue, 1032)
 
 } // namespace GameCoreEvent
 

@@ -7,8 +7,14 @@
 #include "LuaSystem/ProtectedCall.h"
 #include "Platform/NumberConversion.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace GameInfo
 {
@@ -52,6 +58,76 @@ std::string PrimaryKeyColumn(Database::IDatabaseConnection1* connection, const c
     return {};
 }
 
+// Every type's hash, read in one pass: a Types lookup per row costs more than the rest of the
+// build. Only used where one exact-text map answers as `Type = ? LIMIT 1` does: Types is a
+// rowid table whose Type column has text affinity and no collation of its own. Otherwise each
+// key is looked up by the row query itself.
+bool ContainsNoCase(std::string text, const char* word)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text.find(word) != std::string::npos;
+}
+
+// Pushes a table of name -> hash, or nil where the map would not answer alike.
+void PushTypeHashes(lua_State* state, Database::IDatabaseConnection1* connection)
+{
+    lua_pushnil(state);
+    {
+        QueryHandle schema(
+            connection->Prepare("select type, sql from sqlite_master where name = 'Types' collate nocase"));
+        if (!schema || !schema->Step())
+            return;
+        const char* type = schema->GetColumnText(0);
+        const char* sql = schema->GetColumnText(1);
+        if (!type || std::string(type) != "table" || !sql || ContainsNoCase(sql, "COLLATE") || schema->Step())
+            return;
+    }
+    {
+        QueryHandle columns(connection->Prepare("pragma table_info(\"Types\")"));
+        bool textAffinity = false;
+        while (columns && columns->Step())
+        {
+            const char* name = columns->GetColumnTextByName("name");
+            const char* declared = columns->GetColumnTextByName("type");
+            if (name && strcasecmp(name, "Type") == 0 && declared)
+            {
+                textAffinity = !ContainsNoCase(declared, "INT") &&
+                               (ContainsNoCase(declared, "CHAR") || ContainsNoCase(declared, "CLOB") ||
+                                ContainsNoCase(declared, "TEXT"));
+            }
+        }
+        if (!textAffinity)
+            return;
+    }
+    // The first row of a name wins, as the lookup's LIMIT 1 finds it.
+    QueryHandle rows(
+        connection->Prepare("select Type, Hash from Types where typeof(Type) = 'text' order by rowid"));
+    if (!rows)
+        return;
+    lua_pop(state, 1);
+    lua_newtable(state);
+    const int table = lua_gettop(state);
+    while (rows->Step())
+    {
+        const char* name = rows->GetColumnText(0);
+        if (!name)
+            continue;
+        lua_pushstring(state, name);
+        lua_pushvalue(state, -1);
+        lua_rawget(state, table);
+        const bool seen = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+        if (seen)
+        {
+            lua_pop(state, 1);
+            continue;
+        }
+        lua_pushnumber(state, rows->GetColumnInt(1));
+        lua_rawset(state, table);
+    }
+}
+
 bool IsUsableKey(lua_State* state, int index)
 {
     return !lua_isnil(state, index) && !(lua_type(state, index) == LUA_TNUMBER &&
@@ -67,59 +143,203 @@ void SetUnlessBadKey(lua_State* state, int table)
         lua_pop(state, 2);
 }
 
-void SetField(lua_State* state, int table, const char* name)
+constexpr int8_t kNotYetKnown = -1;
+constexpr int32_t kMostRowsSizedFor = 1 << 22;
+
+// One column value as PushColumnValue gives it. Whether the column is declared BOOLEAN is the
+// same for every row, so it is asked once, at the column's first integer value.
+void PushCell(lua_State* state, Database::DatabaseQuery* query, int32_t column, int8_t& declaredBoolean)
 {
-    lua_pushstring(state, name);
-    lua_insert(state, -2);
-    lua_rawset(state, table);
+    switch (query->GetColumnType(column))
+    {
+    case Database::kTypeInteger:
+        if (declaredBoolean == kNotYetKnown)
+            declaredBoolean = query->IsColumnBoolean(column) ? 1 : 0;
+        if (declaredBoolean)
+            lua_pushboolean(state, query->GetColumnBool(column) ? 1 : 0);
+        else
+            lua_pushnumber(state, query->GetColumnInt(column));
+        return;
+    case Database::kTypeFloat:
+        lua_pushnumber(state, query->GetColumnDouble(column));
+        return;
+    case Database::kTypeText:
+        if (const char* text = query->GetColumnText(column))
+        {
+            lua_pushstring(state, text);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    lua_pushnil(state);
 }
 
-// Step 2: every row of one table into a new rows table (row id -> row), left on the stack.
-bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, const char* table,
-              Database::DatabaseQuery* hashQuery)
+// The lookups of one table, gathered while its rows are read.
+enum LookupSlot
+{
+    kByHash = 1,
+    kByIndex = 2,
+    kByKey = 3,
+    kRowCount = 4,
+};
+
+// Reads one field of the row back and, unless it is nil or NaN, sets lookup[field] = row.
+void AddLookup(lua_State* state, int row, int fieldName, int lookup)
+{
+    lua_pushvalue(state, fieldName);
+    lua_rawget(state, row);
+    lua_pushvalue(state, row);
+    SetUnlessBadKey(state, lookup);
+}
+
+// Step 2: every row of one table into a new rows table (row id -> row), and its lookups table
+// (by hash, index and key, and the row count); both are left on the stack, rows first. The
+// Types hash of each text key is read by the same statement, and the column names are pushed
+// once per table: the build reads every row of the gameplay database.
+bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, const char* table, int typeHashes)
 {
     const std::string primaryKey = PrimaryKeyColumn(connection, table);
-    const std::string sql = "SELECT rowid, * FROM " + Quoted(table) + " order by rowid";
+    std::string sql = "SELECT rowid, *";
+    const bool hashInQuery = !primaryKey.empty() && typeHashes == 0;
+    if (hashInQuery)
+    {
+        // An expression without affinity, as a bound text would be, so Types compares alike.
+        sql += ", CASE WHEN typeof(GameInfo_Row." + Quoted(primaryKey.c_str()) +
+               ") = 'text' THEN (SELECT coalesce(Hash, 0) FROM Types WHERE Type = (GameInfo_Row." +
+               Quoted(primaryKey.c_str()) + " || '') LIMIT 1) END";
+    }
+    sql += " FROM " + Quoted(table) + " AS GameInfo_Row order by rowid";
     QueryHandle query(connection->Prepare(sql.c_str()));
     if (!query)
         return false;
-    const int32_t keyColumn = primaryKey.empty() ? -1 : query->GetColumnIndex(primaryKey.c_str());
-    lua_newtable(state);
+    const int32_t hashColumn = hashInQuery ? query->GetColumnCount() - 1 : -1;
+    const int32_t columns = hashInQuery ? hashColumn : query->GetColumnCount();
+    const int32_t keyColumn =
+        primaryKey.empty() || hashInQuery ? -1 : query->GetColumnIndex(primaryKey.c_str());
+
+    // Sized for the rows up front: growing four tables row by row rehashes each of them often.
+    int sized = 0;
+    {
+        QueryHandle count(connection->Prepare(("SELECT count(*) FROM " + Quoted(table)).c_str()));
+        if (count && count->Step())
+            sized = std::clamp(count->GetColumnInt(0), 0, kMostRowsSizedFor);
+    }
+    luaL_checkstack(state, columns + 16, "GameInfo row");
+    lua_createtable(state, sized, 0);
     const int rows = lua_gettop(state);
+    lua_createtable(state, 4, 0);
+    const int lookups = rows + 1;
+    lua_createtable(state, 0, sized);
+    lua_createtable(state, sized, 1);
+    lua_createtable(state, 0, sized);
+    const int byHash = lookups + 1;
+    const int byIndex = lookups + 2;
+    const int byKey = lookups + 3;
+    lua_pushliteral(state, "RowId");
+    lua_pushliteral(state, "Hash");
+    lua_pushliteral(state, "Index");
+    const int rowIdName = byKey + 1;
+    const int hashName = byKey + 2;
+    const int indexName = byKey + 3;
+    if (primaryKey.empty())
+        lua_pushnil(state);
+    else
+        lua_pushlstring(state, primaryKey.data(), primaryKey.size());
+    const int keyName = byKey + 4;
+    const int firstColumnName = keyName + 1;
+    bool columnNamedHash = false;
+    bool columnNamedIndex = false;
+    for (int32_t column = 0; column < columns; ++column)
+    {
+        const char* name = query->GetColumnName(column);
+        if (name)
+        {
+            lua_pushstring(state, name);
+            columnNamedHash = columnNamedHash || std::strcmp(name, "Hash") == 0;
+            columnNamedIndex = columnNamedIndex || std::strcmp(name, "Index") == 0;
+        }
+        else
+            lua_pushnil(state);
+    }
+
+    std::vector<int8_t> declaredBoolean(static_cast<size_t>(columns), kNotYetKnown);
     int32_t counter = 0;
     while (query->Step())
     {
-        luaL_checkstack(state, 6, "GameInfo row");
-        lua_newtable(state);
+        lua_createtable(state, 0, columns + 3);
         const int row = lua_gettop(state);
         const int32_t rowId = query->GetColumnInt(0);
+        lua_pushvalue(state, rowIdName);
         lua_pushnumber(state, rowId);
-        SetField(state, row, "RowId");
-        if (keyColumn >= 0 && query->GetColumnType(keyColumn) == Database::kTypeText)
+        lua_rawset(state, row);
+        bool hashed = false;
+        lua_Number hash = 0;
+        if (hashColumn >= 0 && query->GetColumnType(hashColumn) != Database::kTypeNull)
         {
-            hashQuery->BindText(1, query->GetColumnText(keyColumn));
-            if (hashQuery->Step())
-            {
-                lua_pushnumber(state, hashQuery->GetColumnInt(0));
-                SetField(state, row, "Hash");
-            }
-            hashQuery->Reset();
+            hashed = true;
+            hash = query->GetColumnInt(hashColumn);
         }
-        lua_pushnumber(state, counter);
-        SetField(state, row, "Index");
-        const int32_t columns = query->GetColumnCount();
-        for (int32_t column = 0; column < columns; ++column)
+        else if (keyColumn >= 0 && query->GetColumnType(keyColumn) == Database::kTypeText)
         {
-            const char* name = query->GetColumnName(column);
-            if (!name)
-                continue;
-            lua_pushstring(state, name);
-            LuaDatabaseLibraries::PushColumnValue(state, query.get(), column);
+            if (const char* key = query->GetColumnText(keyColumn))
+            {
+                lua_pushstring(state, key);
+                lua_rawget(state, typeHashes);
+                hashed = lua_type(state, -1) == LUA_TNUMBER;
+                hash = hashed ? lua_tonumber(state, -1) : 0;
+                lua_pop(state, 1);
+            }
+        }
+        if (hashed)
+        {
+            lua_pushvalue(state, hashName);
+            lua_pushnumber(state, hash);
             lua_rawset(state, row);
         }
+        lua_pushvalue(state, indexName);
+        lua_pushnumber(state, counter);
+        lua_rawset(state, row);
+        for (int32_t column = 0; column < columns; ++column)
+        {
+            const int name = firstColumnName + column;
+            if (lua_isnil(state, name))
+                continue;
+            lua_pushvalue(state, name);
+            PushCell(state, query.get(), column, declaredBoolean[column]);
+            lua_rawset(state, row);
+        }
+        // A column named "Hash" or "Index" replaced that field, and gives that lookup.
+        if (columnNamedHash)
+            AddLookup(state, row, hashName, byHash);
+        else if (hashed)
+        {
+            lua_pushnumber(state, hash);
+            lua_pushvalue(state, row);
+            lua_rawset(state, byHash);
+        }
+        if (columnNamedIndex)
+            AddLookup(state, row, indexName, byIndex);
+        else
+        {
+            lua_pushvalue(state, row);
+            lua_rawseti(state, byIndex, counter);
+        }
+        if (!primaryKey.empty())
+            AddLookup(state, row, keyName, byKey);
         lua_rawseti(state, rows, rowId);
         ++counter;
     }
+    lua_pushvalue(state, byHash);
+    lua_rawseti(state, lookups, kByHash);
+    lua_pushvalue(state, byIndex);
+    lua_rawseti(state, lookups, kByIndex);
+    lua_pushvalue(state, byKey);
+    lua_rawseti(state, lookups, kByKey);
+    lua_pushnumber(state, counter);
+    lua_rawseti(state, lookups, kRowCount);
+    lua_settop(state, lookups);
     return true;
 }
 
@@ -234,24 +454,18 @@ int IterateTable(lua_State* state)
     return 1;
 }
 
-// Step 4: the proxy of one table, from its rows table on top of the stack (left there).
-void PushProxy(lua_State* state, Database::IDatabaseConnection1* connection, const char* table)
+// Step 4: the proxy of one table, from its rows table and lookups table on top of the stack
+// (both left there). The rows table is also the by-row-id lookup: neither changes after the build.
+void PushProxy(lua_State* state)
 {
     luaL_checkstack(state, 12, "GameInfo proxy");
-    const int rows = lua_gettop(state);
-    const std::string primaryKey = PrimaryKeyColumn(connection, table);
+    const int lookups = lua_gettop(state);
+    const int rows = lookups - 1;
 
     lua_newuserdata(state, 4);
     lua_newtable(state);
     const int metatable = lua_gettop(state);
-    int count = 0;
-    lua_pushnil(state);
-    while (lua_next(state, rows))
-    {
-        ++count;
-        lua_pop(state, 1);
-    }
-    lua_pushnumber(state, count);
+    lua_rawgeti(state, lookups, kRowCount);
     LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<ReturnValue>, "lGameInfo_ReturnValue", 1);
     lua_setfield(state, metatable, "__len");
     LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<ErrorReadOnly>, "lGameInfo_ErrorReadOnly", 0);
@@ -260,40 +474,10 @@ void PushProxy(lua_State* state, Database::IDatabaseConnection1* connection, con
     lua_pushboolean(state, 0);
     lua_setfield(state, metatable, "__metatable");
 
-    lua_newtable(state); // by hash
-    lua_newtable(state); // by index
-    lua_newtable(state); // by primary key
-    lua_newtable(state); // by row id
-    const int byRowId = lua_gettop(state);
-    const int byHash = byRowId - 3;
-    const int byIndex = byRowId - 2;
-    const int byKey = byRowId - 1;
-    lua_pushnil(state);
-    while (lua_next(state, rows))
-    {
-        const int row = lua_gettop(state);
-        lua_pushvalue(state, row - 1);
-        lua_pushvalue(state, row);
-        SetUnlessBadKey(state, byRowId);
-        lua_getfield(state, row, "Hash");
-        if (!lua_isnil(state, -1))
-        {
-            lua_pushvalue(state, row);
-            SetUnlessBadKey(state, byHash);
-        }
-        else
-            lua_pop(state, 1);
-        lua_getfield(state, row, "Index");
-        lua_pushvalue(state, row);
-        SetUnlessBadKey(state, byIndex);
-        if (!primaryKey.empty())
-        {
-            lua_getfield(state, row, primaryKey.c_str());
-            lua_pushvalue(state, row);
-            SetUnlessBadKey(state, byKey);
-        }
-        lua_pop(state, 1);
-    }
+    lua_rawgeti(state, lookups, kByHash);
+    lua_rawgeti(state, lookups, kByIndex);
+    lua_rawgeti(state, lookups, kByKey);
+    lua_pushvalue(state, rows);
     LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<IndexTable>, "lGameInfo_IndexTable", 4);
     lua_setfield(state, metatable, "__index");
     lua_pushvalue(state, rows);
@@ -354,20 +538,28 @@ void BuildTables(lua_State* state, int target, Database::IDatabaseConnection1* c
     const int base = lua_gettop(state);
     lua_newtable(state);
     const int scratch = lua_gettop(state);
+    lua_newtable(state);
+    const int lookups = scratch + 1;
     {
+        // Without a readable Types table no table is read.
         QueryHandle hashQuery(connection->Prepare("select Hash from Types where Type = ? LIMIT 1"));
         QueryHandle names(connection->Prepare(
             "select name from sqlite_master where type = 'table' and name <> 'NavigationProperties'"));
         if (hashQuery && names)
         {
+            PushTypeHashes(state, connection);
+            const int typeHashes = lua_istable(state, -1) ? lua_gettop(state) : 0;
             while (names->Step())
             {
                 const char* text = names->GetColumnText(0);
                 if (!text)
                     continue;
                 const std::string table = text;
-                if (ReadRows(state, connection, table.c_str(), hashQuery.get()))
+                if (ReadRows(state, connection, table.c_str(), typeHashes))
+                {
+                    lua_setfield(state, lookups, table.c_str());
                     lua_setfield(state, scratch, table.c_str());
+                }
             }
         }
     }
@@ -390,9 +582,12 @@ void BuildTables(lua_State* state, int target, Database::IDatabaseConnection1* c
     {
         if (lua_type(state, -2) == LUA_TSTRING)
         {
-            const std::string table = lua_tostring(state, -2);
-            PushProxy(state, connection, table.c_str());
+            lua_pushvalue(state, -2);
+            lua_rawget(state, lookups);
+            PushProxy(state);
+            const std::string table = lua_tostring(state, -4);
             lua_setfield(state, target, table.c_str());
+            lua_pop(state, 1);
         }
         lua_pop(state, 1);
     }

@@ -105,6 +105,9 @@ protected:
 
     std::string Dump() { return RunShell("sqlite3 '" + m_path + "' .dump"); }
 
+    // Dumps every table as the scripts see it and gives the oracle's verdict ("OK\n").
+    std::string DumpAgainstShell();
+
     std::string m_folder;
     std::string m_path;
     Database::IDatabaseConnection1* m_gameplay = nullptr;
@@ -206,19 +209,41 @@ end
 Dumped = table.concat(lines, '\n')
 )";
 
-TEST_F(GameDataScripts, EveryTableMatchesTheShellsReading)
+std::string GameDataScripts::DumpAgainstShell()
 {
-    StartScripts();
-    ASSERT_TRUE(LuaSystem::RunString(m_context->GetThread(), kDumpGameInfo));
+    if (!LuaSystem::RunString(m_context->GetThread(), kDumpGameInfo))
+        return "the dump did not run";
     const std::string dumped = Eval("Dumped");
     const std::string dumpPath = m_folder + "/dump.jsonl";
     FILE* file = fopen(dumpPath.c_str(), "w");
-    ASSERT_NE(file, nullptr);
+    if (!file)
+        return "no dump file";
     fwrite(dumped.data(), 1, dumped.size(), file);
     fclose(file);
     const std::string oracle =
         std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/gameinfo_oracle.py";
-    EXPECT_EQ(RunShell("python3 '" + oracle + "' '" + m_path + "' '" + dumpPath + "' 2>&1"), "OK\n");
+    return RunShell("python3 '" + oracle + "' '" + m_path + "' '" + dumpPath + "' 2>&1");
+}
+
+TEST_F(GameDataScripts, EveryTableMatchesTheShellsReading)
+{
+    StartScripts();
+    EXPECT_EQ(DumpAgainstShell(), "OK\n");
+}
+
+// A Types table with a collation of its own is not read in one pass: each key is looked up by
+// the row query, and the rows are the same.
+TEST_F(GameDataScripts, TypesWithItsOwnCollationGivesTheSameRows)
+{
+    ASSERT_EQ(
+        RunShell(
+            "sqlite3 '" + m_path +
+            "' \"ALTER TABLE Types RENAME TO OldTypes; "
+            "CREATE TABLE Types(Type TEXT COLLATE BINARY PRIMARY KEY, Hash INTEGER NOT NULL, Kind TEXT); "
+            "INSERT INTO Types SELECT * FROM OldTypes ORDER BY rowid; DROP TABLE OldTypes;\" 2>&1"),
+        "");
+    StartScripts();
+    EXPECT_EQ(DumpAgainstShell(), "OK\n");
 }
 
 TEST_F(GameDataScripts, RebuildRefillsTheSameTableAndReleaseEmptiesIt)

@@ -19,7 +19,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,6 +55,15 @@ std::string RunIn(lua_State* thread, const std::string& code, const std::string&
     return text;
 }
 
+// Runs the handlers fixture in one context, which then holds its own copies of them.
+bool LoadHandlers(lua_State* thread)
+{
+    std::ifstream file(std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/Handlers.lua",
+                       std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return !text.empty() && LuaSystem::RunBuffer(thread, text.data(), text.size(), "Handlers.lua");
+}
+
 std::string FloatText(float value)
 {
     char text[32];
@@ -69,6 +80,8 @@ protected:
         ASSERT_NE(m_pSystem, nullptr);
         m_A = NewContext();
         m_B = NewContext();
+        ASSERT_TRUE(LoadHandlers(A()));
+        ASSERT_TRUE(LoadHandlers(B()));
     }
     void TearDown() override
     {
@@ -104,61 +117,52 @@ TEST_F(GameEventsTest, RaisesFromEveryContextReachEveryHandler)
         {"any name gives an entry", "", "", "type(GameEvents.Anything) .. type(GameEvents[7])", "tabletable"},
         {"one entry per context and name", "EntryA = tostring(GameEvents.Same)",
          "EntryB = tostring(GameEvents.Same)", "tostring(GameEvents.Same) == EntryB", "true"},
-        {"A's handler is reached from B; B counts only its own",
-         "GameEvents.Reach.Add(function(x) SeenInA = x; return true end)", "",
-         "tostring(GameEvents.Reach.Call(5)) .. GameEvents.Reach.Count()", "true0"},
+        {"A's handler is reached from B; B counts only its own", "GameEvents.Reach.Add(Handlers.Remember)",
+         "", "tostring(GameEvents.Reach.Call(5)) .. GameEvents.Reach.Count()", "true0"},
         {"no handlers: every raise gives nil", "", "",
          "tostring(GameEvents.None.Call()) .. tostring(GameEvents.None.TestAll()) .. "
          "tostring(GameEvents.None.TestAny()) .. tostring(GameEvents.None.Accumulate()) .. "
          "tostring(GameEvents.None.AccumulateINT())",
          "nilnilnilnilnil"},
-        {"handlers that all fail", "GameEvents.Fail.Add(function() error('boom') end)",
-         "GameEvents.Fail.Add(function() error('bang') end)",
+        {"handlers that all fail", "GameEvents.Fail.Add(Handlers.Boom)", "GameEvents.Fail.Add(Handlers.Bang)",
          "tostring(GameEvents.Fail.Call()) .. tostring(GameEvents.Fail.TestAll()) .. "
          "tostring(GameEvents.Fail.TestAny()) .. GameEvents.Fail.Accumulate() .. "
          "GameEvents.Fail.AccumulateINT()",
          "truetruefalse00"},
-        {"1.5 and 2.25", "GameEvents.Sum.Add(function() return 1.5 end)",
-         "GameEvents.Sum.Add(function() return 2.25 end)",
+        {"1.5 and 2.25", "GameEvents.Sum.Add(Handlers.OneAndAHalf)",
+         "GameEvents.Sum.Add(Handlers.TwoAndAQuarter)",
          "GameEvents.Sum.Accumulate() .. ' ' .. GameEvents.Sum.AccumulateINT()", "3.75 3"},
-        {"0.1 and 0.2 add as 32-bit floats", "GameEvents.Small.Add(function() return 0.1 end)",
-         "GameEvents.Small.Add(function() return 0.2 end)", "GameEvents.Small.Accumulate()",
-         FloatText(0.1f + 0.2f)},
-        {"a numeric string counts, a table does not", "GameEvents.Odd.Add(function() return '2' end)",
-         "GameEvents.Odd.Add(function() return {} end)",
+        {"0.1 and 0.2 add as 32-bit floats", "GameEvents.Small.Add(Handlers.PointOne)",
+         "GameEvents.Small.Add(Handlers.PointTwo)", "GameEvents.Small.Accumulate()", FloatText(0.1f + 0.2f)},
+        {"a numeric string counts, a table does not", "GameEvents.Odd.Add(Handlers.NumericText)",
+         "GameEvents.Odd.Add(Handlers.Table)",
          "GameEvents.Odd.AccumulateINT() .. ' ' .. GameEvents.Odd.Accumulate()", "2 2"},
-        {"the integer sum wraps", "GameEvents.Wrap.Add(function() return 2147483647 end)",
-         "GameEvents.Wrap.Add(function() return 1 end)", "GameEvents.Wrap.AccumulateINT()", "-2147483648"},
-        {"nothing returned is nil", "GameEvents.Quiet.Add(function() end)", "",
+        {"the integer sum wraps", "GameEvents.Wrap.Add(Handlers.Largest)",
+         "GameEvents.Wrap.Add(Handlers.One)", "GameEvents.Wrap.AccumulateINT()", "-2147483648"},
+        {"nothing returned is nil", "GameEvents.Quiet.Add(Handlers.Nothing)", "",
          "tostring(GameEvents.Quiet.Call()) .. tostring(GameEvents.Quiet.TestAny()) .. "
          "GameEvents.Quiet.Accumulate() .. GameEvents.Quiet.AccumulateINT()",
          "falsefalse00"},
-        {"any true, all true", "GameEvents.Mixed.Add(function() return 0 end)",
-         "GameEvents.Mixed.Add(function() return false end)",
+        {"any true, all true", "GameEvents.Mixed.Add(Handlers.Zero)", "GameEvents.Mixed.Add(Handlers.False)",
          "tostring(GameEvents.Mixed.TestAny()) .. tostring(GameEvents.Mixed.TestAll())", "truefalse"},
         {"one Remove takes every copy", "",
-         "local f = function() end\nGameEvents.Twice.Add(f)\nGameEvents.Twice.Add(f)\n"
+         "local f = Handlers.Nothing\nGameEvents.Twice.Add(f)\nGameEvents.Twice.Add(f)\n"
          "GameEvents.Twice.Add(print)\nGameEvents.Twice.Remove(f)\nGameEvents.Twice.Remove(nil)",
          "GameEvents.Twice.Count()", "1"},
         {"RemoveAll", "",
          "GameEvents.Gone.Add(print)\nGameEvents.Gone.Add(print)\nGameEvents.Gone.RemoveAll()",
          "GameEvents.Gone.Count() .. tostring(GameEvents.Gone.Call())", "0nil"},
         {"a handler added during a raise waits for the next", "",
-         "Added = 0\nGameEvents.Grow.Add(function() GameEvents.Grow.Add(function() Added = Added + 1 end) "
-         "end)",
+         "GameEvents.Grow.Add(Handlers.AddDuringRaise)",
          "tostring(GameEvents.Grow.Call()) .. GameEvents.Grow.Count()", "false2"},
         {"a handler removed during a raise fails (reported), the rest run", "",
-         "local second = function() return 1 end\n"
-         "GameEvents.Shrink.Add(function() GameEvents.Shrink.Remove(second) return 1 end)\n"
-         "GameEvents.Shrink.Add(second)",
+         "GameEvents.Shrink.Add(Handlers.RemoveOneDuringRaise)\nGameEvents.Shrink.Add(Handlers.One)",
          "GameEvents.Shrink.AccumulateINT() .. GameEvents.Shrink.Count()", "11"},
         {"':' passes the entry first; Add and Remove take their last argument",
-         "GameEvents.Colon:Add(function(first, x) return first == GameEvents.Colon and x end)", "",
-         "GameEvents.Colon:AccumulateINT(4)", "0"},
-        {"handlers see their own context's globals",
-         "Mine = 'A'\nGameEvents.Env.Add(function() Seen = Mine end)", "Mine = 'B'\nGameEvents.Env.Call()",
-         "Seen", "nil"},
-        {"the raise returns exactly one value", "GameEvents.One.Add(function() return 1, 2, 3 end)", "",
+         "GameEvents.Colon:Add(Handlers.FirstIsEntry)", "", "GameEvents.Colon:AccumulateINT(4)", "0"},
+        {"handlers see their own context's globals", "Mine = 'A'\nGameEvents.Env.Add(Handlers.SeeMine)",
+         "Mine = 'B'\nGameEvents.Env.Call()", "Seen", "nil"},
+        {"the raise returns exactly one value", "GameEvents.One.Add(Handlers.Three)", "",
          "select('#', GameEvents.One.Call(1, 2, 3)) .. select('#', GameEvents.None2.Call())", "11"},
         {"shared metatables are closed", "", "",
          "tostring(getmetatable(GameEvents)) .. type(getmetatable(GameEvents.Meta)) .. "
@@ -170,7 +174,7 @@ TEST_F(GameEventsTest, RaisesFromEveryContextReachEveryHandler)
         ASSERT_EQ(RunIn(A(), c.inA, "true"), "true") << c.what;
         EXPECT_EQ(RunIn(B(), c.inB, c.expression), c.expected) << c.what;
     }
-    EXPECT_EQ(RunIn(A(), "", "SeenInA"), "5");
+    EXPECT_EQ(RunIn(A(), "", "Remembered"), "5");
     EXPECT_NE(RunIn(A(), "", "EntryA"), RunIn(B(), "", "EntryB"));
     EXPECT_EQ(RunIn(B(), "", "Added"), "0");
     EXPECT_EQ(RunIn(A(), "", "Seen"), "A");
@@ -194,13 +198,8 @@ TEST_F(GameEventsTest, NativeRaisesAndReinstalledContexts)
     EXPECT_FALSE(GameEvents::CallAccumulate("Native", nullptr, &sum));
     EXPECT_EQ(sum, 1.0f);
 
-    ASSERT_EQ(RunIn(A(),
-                    "GameEvents.Native.Add(function(a, b, c, d) "
-                    "Got = tostring(a) .. ' ' .. tostring(b) .. ' ' .. tostring(c) .. ' ' .. tostring(d) "
-                    "return 2.5 end)",
-                    "true"),
-              "true");
-    ASSERT_EQ(RunIn(B(), "GameEvents.Native.Add(function() return 1 end)", "true"), "true");
+    ASSERT_EQ(RunIn(A(), "GameEvents.Native.Add(Handlers.Describe)", "true"), "true");
+    ASSERT_EQ(RunIn(B(), "GameEvents.Native.Add(Handlers.One)", "true"), "true");
     TypedDataVariantParameters* arguments = TypedDataVariantParameters::Create(0);
     ASSERT_NE(arguments, nullptr);
     arguments->PushInt(7);
@@ -218,7 +217,7 @@ TEST_F(GameEventsTest, NativeRaisesAndReinstalledContexts)
     count = INT_MAX;
     EXPECT_TRUE(GameEvents::CallAccumulateINT("Native", nullptr, &count));
     EXPECT_EQ(count, INT_MIN + 2);
-    ASSERT_EQ(RunIn(B(), "GameEvents.Native.Add(function() return false end)", "true"), "true");
+    ASSERT_EQ(RunIn(B(), "GameEvents.Native.Add(Handlers.False)", "true"), "true");
     flag = false;
     EXPECT_TRUE(GameEvents::CallTestAny("Native", nullptr, &flag));
     EXPECT_TRUE(flag);
@@ -248,11 +247,7 @@ TEST_F(GameEventsTest, RaisesFromAnotherThreadDuringUIUpdates)
 {
     KilnUI::KilnUI_UIManager manager;
     KilnUI::KilnUI_UIManager::SetGlobal(&manager);
-    ASSERT_EQ(RunIn(A(),
-                    "Raised = 0 Updates = 0\n"
-                    "GameEvents.TestAny.Add(function(i) Raised = Raised + 1 return i == 500 end)\n"
-                    "function OnUpdate() Updates = Updates + 1 end",
-                    "true"),
+    ASSERT_EQ(RunIn(A(), "GameEvents.TestAny.Add(Handlers.CountRaise)\nOnUpdate = Handlers.OnUpdate", "true"),
               "true");
     GameCore::IGameCoreScriptSystem* scripts = GameCoreScriptSystem::Get();
     constexpr int kRaises = 1000;

@@ -8,6 +8,7 @@
 # every event of a row (the map kinds are left to the C++ test), writes a payload with
 # distinct values packed by `struct` from the field text into <folder>/<event>.bin and prints
 # "<event> <arguments>" with the values a handler must receive.
+import os
 import re
 import struct
 import sys
@@ -99,11 +100,19 @@ PLACED = {
     "ObjectPairing": "i8 s16 s18 i20 s24 s26 i28",
     "PlayerBordersChanged": "i4 u8",
     "PlayerTurnActivated": "i4 b8",
-    "StatusMessage": "t4 f1032 i1028",
+}
+
+# Events whose field text lists too little to place their arguments: each argument kind sits on
+# the payload record's member of that name, at the offset its EVENTS_PAYLOAD_AT row states
+# (GameCorePayloads.h, beside the event table). {event: (record, {kind: member})}
+NAMED = {
+    "StatusMessage": ("StatusMessagePayload", {"t": "m_aText", "f": "m_fValue", "i": "m_uKind"}),
 }
 
 # Arguments on bytes the field text does not list: the poster writes them without a default.
 # The oracle writes distinct values there too. {event: offsets}
+# StatusMessage's field text lists only its kind word (1028); its text and float are placed by
+# NAMED.
 UNLISTED = {
     "BuildingChanged": [36, 32],
     "WonderCompleted": [36, 32],
@@ -131,6 +140,18 @@ EVENT = re.compile(r'^GAMECORE_EVENT\(\s*\d+,\s*(\w+),\s*(\d+),[^"]*"([^"]*)"\)'
 def fail(text):
     print("FAIL " + text)
     sys.exit(1)
+
+
+def record_offsets(events_def, record):
+    """{member: offset} of one payload record, from its EVENTS_PAYLOAD_AT rows."""
+    header = os.path.join(os.path.dirname(os.path.abspath(events_def)), "GameCorePayloads.h")
+    row = re.compile(r'^EVENTS_PAYLOAD_AT\(%s, (\w+), (\d+)\)' % record)
+    offsets = {}
+    for line in open(header):
+        m = row.match(line)
+        if m:
+            offsets[m.group(1)] = int(m.group(2))
+    return offsets
 
 
 def read_tables(args_def, events_def):
@@ -263,6 +284,12 @@ def main():
     for name in wanted:
         if name in events and name not in pushers:
             fail("no pusher row for " + name)
+    for name, (record, members) in NAMED.items():
+        offsets = record_offsets(sys.argv[2], record)
+        missing = [m for m in members.values() if m not in offsets]
+        if missing:
+            fail("%s: no offset stated for %s" % (record, " ".join(missing)))
+        PLACED[name] = " ".join(k + str(offsets[members[k]]) for k in wanted[name])
     unlisted_seen = {}
     for name, layout in sorted(pushers.items()):
         if name not in events:
