@@ -8,6 +8,7 @@
 #include "KilnUI/Core/UILog.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Managers/IconManager.h"
 #include "LuaSystem/Exposure/FunctionDescribers.h"
 #include "LuaSystem/Exposure/GlobalRegistry.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
@@ -220,7 +221,12 @@ void KilnUI_UIManager::ExposeManagers(Lua::Table& table)
         return;
     TypeExposures::PushInstance<KilnUI_UIManager>(state, this);
     lua_setfield(state, -2, "UIManager");
-    // The tooltip, touch, tutorial and icon managers join here once they exist.
+    if (IconManager* icons = IconManager::GetInstance())
+    {
+        TypeExposures::PushInstance<IconManager>(state, icons);
+        lua_setfield(state, -2, "IconManager");
+    }
+    // The tooltip, touch and tutorial managers join here once they exist.
     lua_pop(state, 1);
 }
 

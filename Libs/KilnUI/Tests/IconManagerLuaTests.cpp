@@ -1,0 +1,87 @@
+// What scripts see of the icon manager: its two functions, their signature texts and results.
+#include "ContextTestSupport.h"
+
+#include "KilnUI/Lua/Binding.h"
+#include "KilnUI/Managers/IconManager.h"
+
+#include <filesystem>
+
+namespace
+{
+using KilnUITest::ContextTest;
+
+// The context test's manager, with the shipped schema and one icon document behind it.
+class IconScriptTest : public ContextTest
+{
+protected:
+    void SetUp() override
+    {
+        ContextTest::SetUp();
+        std::string source = __FILE__;
+        source = source.substr(0, source.find("/Libs/KilnUI/")) + "/Data/Assets/Database/IconManager.sql";
+        const std::filesystem::path root = std::filesystem::path(m_Folder.Path()) / "tree";
+        std::filesystem::create_directories(root / "Game/Bin/Linux");
+        std::filesystem::create_directories(root / "Game/Assets/Database");
+        std::filesystem::copy_file(source, root / "Game/Assets/Database/IconManager.sql");
+        m_Before = std::filesystem::current_path();
+        std::filesystem::current_path(root / "Game/Bin/Linux");
+        auto* icons = new KilnUI::IconManager();
+        ASSERT_TRUE(icons->Initialize());
+        // The UI manager's destructor deletes the process-wide manager.
+        KilnUI::IconManager::SetInstance(icons);
+        const std::string document = m_Folder.Write("Icons.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<Icons>
+  <IconAtlases><Row Name="PAGE"/></IconAtlases>
+  <IconAtlasTextures>
+    <Row Name="PAGE" IconSize="48" Filename="Page48.dds" IconsPerRow="4"/>
+    <Row Name="PAGE" IconSize="24" Filename="Päge24.dds" IconsPerRow="4"/>
+  </IconAtlasTextures>
+  <Icons><Row Name="DOT"/><Row Name="SPOT"/></Icons>
+  <AtlasIcons><Row Name="DOT" Atlas="PAGE" Index="5"/></AtlasIcons>
+  <IconAliases><Row Name="SPOT" OtherName="DOT"/></IconAliases>
+</Icons>
+)");
+        ASSERT_TRUE(icons->AddDatabaseFile(KilnUITest::ToU16(document).c_str(), 0));
+        ASSERT_TRUE(icons->RebuildDatabase());
+    }
+    void TearDown() override
+    {
+        ContextTest::TearDown();
+        std::filesystem::current_path(m_Before);
+    }
+    std::filesystem::path m_Before;
+};
+
+TEST_F(IconScriptTest, ScriptsFindIconsThroughTheManager)
+{
+    KilnUI::LuaContext* context = Load("Icons", R"(<Context Name="Icons"/>)", "x = 1");
+    ASSERT_NE(context, nullptr);
+    struct Case
+    {
+        const char* code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"r = tostring(IconManager.FindIconAtlas)", "CFunction: FindIconAtlas"},
+        {"r = tostring(IconManager.FindIconAtlasNearestSize)", "CFunction: FindIconAtlasNearestSize"},
+        {"local x, y, f, s = IconManager:FindIconAtlas('DOT', 48); r = x .. ',' .. y .. ',' .. f .. ',' .. s",
+         "48,48,Page48.dds,48"},
+        {"local x, y, f, s = IconManager:FindIconAtlasNearestSize('SPOT', 20, true);"
+         "r = x .. ',' .. y .. ',' .. f .. ',' .. s",
+         "24,24,Päge24.dds,24"},
+        {"r = select('#', IconManager:FindIconAtlasNearestSize('NONE', 24))", "0"},
+        {"r = select('#', IconManager:FindIconAtlas('DOT', 30)) .. select('#', IconManager:FindIconAtlas())", "00"},
+        {"r = select('#', IconManager.FindIconAtlas({}, 'DOT', 48))", "0"},
+        {"local ok, e = pcall(IconManager.FindIconAtlasNearestSize, 'DOT', 24); r = tostring(ok) .. ' ' .. e",
+         "false Invalid instance, did you use '.' instead of ':'?"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Run(context, c.code)) << c.code << "\n" << Reports();
+        EXPECT_EQ(Global(context, "r"), c.expected) << c.code;
+    }
+    const TypeExposures::TypeDescriptor& descriptor =
+        TypeExposures::ExposedClass<KilnUI::IconManager>::GetTypeDescriptor();
+    EXPECT_EQ(descriptor.m_uNumEntries, 2u);
+}
+} // namespace
