@@ -1,10 +1,13 @@
 // What scripts see of the icon manager: its two functions, their signature texts and results.
 #include "ContextTestSupport.h"
 
+#include "Database/Database.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Managers/IconManager.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -83,5 +86,60 @@ TEST_F(IconScriptTest, ScriptsFindIconsThroughTheManager)
     const TypeExposures::TypeDescriptor& descriptor =
         TypeExposures::ExposedClass<KilnUI::IconManager>::GetTypeDescriptor();
     EXPECT_EQ(descriptor.m_uNumEntries, 2u);
+}
+
+// An independent reading of the same tables (a copy of the database, read by a script through
+// the sqlite3 shell, with its own alias walk and size choice) gives what scripts get.
+TEST_F(IconScriptTest, ScriptResultsMatchAnIndependentReadingOfTheTables)
+{
+    if (std::system("command -v sqlite3 > /dev/null && command -v python3 > /dev/null") != 0)
+        GTEST_SKIP() << "sqlite3 or python3 missing";
+    KilnUI::IconManager* icons = KilnUI::IconManager::GetInstance();
+    const std::string more = m_Folder.Write("More.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<Icons>
+  <IconAtlases><Row Name="WIDE"/></IconAtlases>
+  <IconAtlasTextures>
+    <Row Name="WIDE" IconSize="96" Filename="Wide96.dds" IconsPerRow="3" OffsetH="4" OffsetV="6"/>
+  </IconAtlasTextures>
+  <Icons><Row Name="RING"/><Row Name="HALO"/></Icons>
+  <AtlasIcons><Row Name="RING" Atlas="WIDE" Index="7"/><Row Name="RING" Atlas="PAGE" Index="2"/></AtlasIcons>
+  <IconAliases><Row Name="HALO" OtherName="SPOT"/></IconAliases>
+</Icons>
+)");
+    ASSERT_TRUE(icons->AddDatabaseFile(KilnUITest::ToU16(more).c_str(), 1));
+    ASSERT_TRUE(icons->RebuildDatabase());
+    const std::string copy = m_Folder.Path() + "/copy.sqlite";
+    Database::IDatabaseConnection1* file =
+        Database::CreateConnection(copy.c_str(), Database::kReadWrite | Database::kCreate, nullptr);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(icons->GetConnection()->BackupTo(file));
+    file->Release();
+
+    const char* requests[] = {"DOT:48:exact",   "DOT:24:exact",  "DOT:30:exact",   "DOT:10:nearest",
+                              "DOT:100:nearest", "SPOT:24:exact", "HALO:30:nearest", "RING:96:exact",
+                              "RING:50:nearest", "RING:200:nearest", "RING:24:nearest", "NONE:24:nearest"};
+    std::string script = __FILE__;
+    script = script.substr(0, script.find_last_of('/')) + "/Fixtures/icon_expect.py";
+    std::string command = "python3 " + script + " " + copy;
+    for (const char* request : requests)
+        command += std::string(" ") + request;
+    const std::string output = m_Folder.Path() + "/expected.txt";
+    ASSERT_EQ(std::system((command + " > " + output).c_str()), 0);
+    std::ifstream in(output);
+    KilnUI::LuaContext* context = Load("Independent", R"(<Context Name="Independent"/>)", "x = 1");
+    ASSERT_NE(context, nullptr);
+    for (const char* request : requests)
+    {
+        std::string expected;
+        ASSERT_TRUE(std::getline(in, expected)) << request;
+        const std::string text(request);
+        const size_t a = text.find(':'), b = text.rfind(':');
+        const std::string function = text.substr(b + 1) == "exact" ? "FindIconAtlas" : "FindIconAtlasNearestSize";
+        const std::string code = "local x, y, s, f; x, y, f, s = IconManager:" + function + "('" + text.substr(0, a) +
+                                 "', " + text.substr(a + 1, b - a - 1) +
+                                 "); r = x and (x .. ' ' .. y .. ' ' .. s .. ' ' .. f) or 'none'";
+        ASSERT_TRUE(Run(context, code)) << code << Reports();
+        EXPECT_EQ(Global(context, "r"), expected) << request;
+    }
 }
 } // namespace
