@@ -8,6 +8,7 @@
 #include "Platform/TextFile.h"
 #include "Platform/Utf.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
