@@ -14,7 +14,9 @@
 #include "KilnUI/Input/KeyState.h"
 #include "KilnUI/Input/TranslateAppInput.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/IconManager.h"
 #include "KilnUI/Textures/UITextureInfo.h"
+#include "Platform/Directories.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
@@ -59,6 +61,11 @@ Graphics::CommandStream* CreateLayerStream(bool large)
     return Graphics::CommandStream::Create(desc, 0);
 }
 
+void AddShippedIconFile(const char16_t* path, int kind, void* data)
+{
+    if (kind == Platform::FIND_KIND_FILE)
+        static_cast<KilnUI::IconManager*>(data)->AddDatabaseFile(path, 0);
+}
 } // namespace
 
 bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags)
@@ -93,8 +100,11 @@ bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint
     for (int32_t id = 0; id < 5; ++id)
         manager->RegisterCursor(kCursors[id], id);
     manager->SelectCursor(0);
-    manager->AddIcons("../../Assets/UI/Icons");
-    manager->CommitIcons();
+    if (KilnUI::IconManager* icons = KilnUI::IconManager::GetInstance())
+    {
+        Platform::FindFiles(u"../../Assets/UI/Icons", u"*.xml", true, &AddShippedIconFile, icons);
+        icons->RebuildDatabase();
+    }
     return ok;
 }
 

@@ -117,4 +117,5 @@ private:
 // global LookUpControl (once; from the start-up registration list).
 void RegisterContextLuaTypes();
 void RegisterUIManagerLuaType();
+void RegisterIconManagerLuaType();
 } // namespace KilnUI

@@ -282,5 +282,6 @@ void RegisterContextLuaTypes()
     RegisterUIManagerLuaType();
     RegisterInputStructLuaType();
     RegisterTextControlLuaType();
+    RegisterIconManagerLuaType();
 }
 } // namespace KilnUI

@@ -3,6 +3,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/LuaContext.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/Controls/PlatformControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "XMLSerialization/Element.h"
@@ -18,8 +19,8 @@ template <typename C> ControlBase* Make()
     return C::Create();
 }
 
-// Native-module contexts, tutorial and platform controls are not controls of their own yet:
-// their rows give null, so the element and its children are skipped.
+// Native-module contexts and tutorial controls are not controls of their own yet: their rows
+// give null, so the element and its children are skipped.
 constexpr ControlFactoryRow kRows[] = {
     {"ScrollAnim", &Make<ScrollAnim>},
     {"FlipAnim", &Make<FlipAnim>},
@@ -57,7 +58,7 @@ constexpr ControlFactoryRow kRows[] = {
     {"Tutorial", nullptr},
     {"Movie", &Make<MovieControl>},
     {"Render", &Make<RenderControl>},
-    {"Platform", nullptr},
+    {"Platform", &Make<PlatformControl>},
     {"ListBox", &Make<ListBoxControl>},
     {"MultiSelectListBox", &Make<MultiSelectListBoxControl>},
     {"Graph", &Make<GraphControl>},

@@ -17,6 +17,8 @@
 #include "KilnUI/Core/UIObjectCache.h"
 #include "KilnUI/Core/UIString.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Managers/FontIcons.h"
+#include "KilnUI/Managers/IconManager.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Managers/TouchManager.h"
@@ -66,6 +68,10 @@ KilnUI_UIManager::KilnUI_UIManager()
     m_bExtendedFont = false;
     LuaSystem::LiveObjects::Register(this, "KilnUI_UIManager");
     m_pTouch = new TouchManager(this);
+    // The icon manager is small; it lives as long as this manager and is the process-wide one.
+    IconManager* icons = new IconManager();
+    icons->Initialize();
+    IconManager::SetInstance(icons);
     Platform::LogWrite(u"UserInterface.log", "KilnUI started up!\r\n");
 }
 
@@ -98,6 +104,9 @@ KilnUI_UIManager::~KilnUI_UIManager()
     m_pToolTips = nullptr;
     delete m_pTouch;
     m_pTouch = nullptr;
+    IconManager::SetInstance(nullptr);
+    delete m_pFontIcons;
+    m_pFontIcons = nullptr;
     KilnUI_UIManager* self = this;
     if (g_global.compare_exchange_strong(self, nullptr))
         SetScreenMetrics(nullptr);

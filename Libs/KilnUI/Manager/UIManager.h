@@ -64,6 +64,8 @@ struct lua_State;
 namespace KilnUI
 {
 class ContextBase;
+class FontIconTable;
+struct FontIcon;
 class LuaContext;
 class ControlBase;
 class EditBoxControl;
@@ -176,9 +178,10 @@ public:
     void RegisterCursor(const char* file, int32_t id);
     void SelectCursor(int32_t id);
     void UpdateWatcher();
+    // Adds the icons of a font-icon list (a path below the content folders) to the table.
     bool LoadFontIcons(const char* path);
-    void AddIcons(const char* path);
-    void CommitIcons();
+    // The font icon of an upper-cased, hashed name (FontIconTable::HashIconName).
+    bool FindFontIcon(uint32_t nameHash, FontIcon& out) const;
     // Functions that see every host event before the UI translates it (the automation
     // harness); one returning true consumes the input. Process-wide, main thread only.
     using InputPreProcessor = bool (*)(const AppHost::HostEvent& event);
@@ -575,6 +578,7 @@ private:
     TutorialManager* m_tutorial = nullptr;
     ToolTipManager* m_pToolTips = nullptr;
     TouchManager* m_pTouch = nullptr;
+    FontIconTable* m_pFontIcons = nullptr;
     ColorTables m_Colors;
     StyleDocs m_Styles;
     ScreenMetrics m_Screen;

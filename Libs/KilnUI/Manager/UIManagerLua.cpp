@@ -8,6 +8,7 @@
 #include "KilnUI/Core/UILog.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Managers/IconManager.h"
 #include "KilnUI/Managers/TouchManager.h"
 #include "LuaSystem/Exposure/FunctionDescribers.h"
 #include "LuaSystem/Exposure/GlobalRegistry.h"
@@ -227,7 +228,12 @@ void KilnUI_UIManager::ExposeManagers(Lua::Table& table)
         TypeExposures::PushInstance<TouchManager>(state, m_pTouch);
         lua_setfield(state, -2, "TouchManager");
     }
-    // The tooltip, tutorial and icon managers join here once they exist.
+    if (IconManager* icons = IconManager::GetInstance())
+    {
+        TypeExposures::PushInstance<IconManager>(state, icons);
+        lua_setfield(state, -2, "IconManager");
+    }
+    // The tooltip and tutorial managers join here once they exist.
     lua_pop(state, 1);
 }
 

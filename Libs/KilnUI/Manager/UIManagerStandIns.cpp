@@ -1,7 +1,7 @@
 // Stand-in members of the UI manager, kept with the behaviour the application relies on until
 // the real pieces arrive. What replaces each:
 // - cursors (RegisterCursor, SelectCursor): the cursor table;
-// - LoadFontIcons, AddIcons, CommitIcons, the glyph-cache lock and re-raster mark: the fonts
+// - the glyph-cache lock and re-raster mark: the fonts
 //   and icon work;
 // - the host-event pre-processors (the automation hook): the input routing work's record
 //   pre-processors;
@@ -45,22 +45,6 @@ void KilnUI_UIManager::SelectCursor(int32_t id)
 {
     StandInTrace("SelectCursor " + std::to_string(id));
     m_cursor = id;
-}
-
-bool KilnUI_UIManager::LoadFontIcons(const char* path)
-{
-    StandInTrace(std::string("LoadFontIcons ") + (path ? path : ""));
-    return true;
-}
-
-void KilnUI_UIManager::AddIcons(const char* path)
-{
-    StandInTrace(std::string("AddIcons ") + (path ? path : ""));
-}
-
-void KilnUI_UIManager::CommitIcons()
-{
-    StandInTrace("CommitIcons");
 }
 
 namespace

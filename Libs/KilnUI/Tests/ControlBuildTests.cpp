@@ -175,7 +175,7 @@ TEST_F(ControlBuildTest, FactoryRowsGiveTheirTypeFromTheirCache)
         {"PullDown", 25, "PullDownControl"}, {"SimplePullDown", 34, "SimplePullDownControl"},
         {"TabControl", 35, "TabControl"}, {"Line", 27, "LineControl"}, {"ToolTipType", -1, nullptr},
         {"Tutorial", -1, nullptr}, {"Movie", 31, "MovieControl"}, {"Render", 32, "RenderControl"},
-        {"Platform", -1, nullptr}, {"ListBox", 36, "ListBoxControl"},
+        {"Platform", 0, "PlatformControl"}, {"ListBox", 36, "ListBoxControl"},
         {"MultiSelectListBox", 37, "MultiSelectListBoxControl"}, {"Graph", 38, "GraphControl"},
     };
     uint32_t count = 0;

@@ -11,7 +11,7 @@
 #include "Database/LocalizationDatabase.h"
 #include "Events/Events_Base.h"
 #include "App/Modding/ModdingIconsHandlers.h"
-#include "KilnUI/Manager/IconManager.h"
+#include "KilnUI/Managers/IconManager.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
 
@@ -28,14 +28,14 @@ using App::kModIconPriority;
 
 void RemoveModIcons()
 {
-    if (KilnUI::IconManager* icons = KilnUI::IconManager::Get())
-        icons->RemoveIconFiles(kModIconPriority);
+    if (KilnUI::IconManager* icons = KilnUI::IconManager::GetInstance())
+        icons->RemoveDatabaseFilesWithPriority(kModIconPriority);
 }
 
 void RebuildIcons()
 {
-    if (KilnUI::IconManager* icons = KilnUI::IconManager::Get())
-        icons->Rebuild();
+    if (KilnUI::IconManager* icons = KilnUI::IconManager::GetInstance())
+        icons->RebuildDatabase();
 }
 
 LocalizationDatabase* Localizations()

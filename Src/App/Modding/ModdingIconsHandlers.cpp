@@ -1,8 +1,9 @@
 #include "App/Modding/ModdingIconsHandlers.h"
 
-#include "KilnUI/Manager/IconManager.h"
+#include "KilnUI/Managers/IconManager.h"
 #include "Modding/FilePath.h"
 #include "Modding/FileService.h"
+#include "Platform/Utf.h"
 
 #include <string>
 
@@ -13,7 +14,7 @@ namespace
 // One item's files into the icon manager; bySetting picks the setting lookups.
 bool ApplyIcons(Modding::IFramework* framework, uint32_t rowId, bool bySetting)
 {
-    KilnUI::IconManager* icons = KilnUI::IconManager::Get();
+    KilnUI::IconManager* icons = KilnUI::IconManager::GetInstance();
     if (!icons || !framework)
         return false;
     uint32_t modRowId = 0;
@@ -36,7 +37,7 @@ bool ApplyIcons(Modding::IFramework* framework, uint32_t rowId, bool bySetting)
         if (!files->GetModFilePath(modRowId, path, resolved))
             framework->LogWarning("Icons - Could not find file.");
         else if (Modding::FilePath::HasExtension(resolved, ".xml"))
-            icons->AddIconFile(resolved.GetUtf8(), kModIconPriority);
+            icons->AddDatabaseFile(Platform::Utf8ToUtf16(resolved.GetUtf8()).c_str(), kModIconPriority);
         else
             framework->LogWarning("Icons - Could not load file. Unknown extension.");
     }

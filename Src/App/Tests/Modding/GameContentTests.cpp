@@ -12,7 +12,7 @@
 #include "Events/Events_Base.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "Graphics/ModArtHandler.h"
-#include "KilnUI/Manager/IconManager.h"
+#include "KilnUI/Managers/IconManager.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
 #include "Platform/StandInTrace.h"
@@ -275,16 +275,27 @@ TEST_F(GameContentTest, EnabledModIsAppliedAndRemovedAgain)
 TEST_F(GameContentTest, RepeatedRunsAndOrderOfSettings)
 {
     // A run that changes content drops the mods' icon files (priority 10) and rebuilds.
-    KilnUI::IconManager* icons = KilnUI::IconManager::Get();
-    ASSERT_NE(icons, nullptr);
-    EXPECT_TRUE(icons->AddIconFile("ModIcons.xml", 10));
-    EXPECT_FALSE(icons->AddIconFile("ModIcons.xml", 10));
-    EXPECT_TRUE(icons->AddIconFile("Shipped.xml", 0));
-    const uint32_t rebuilds = icons->GetRebuildCount();
+    struct CountingIcons : KilnUI::IconManager
+    {
+        bool RebuildDatabase() override
+        {
+            ++rebuilds;
+            return KilnUI::IconManager::RebuildDatabase();
+        }
+        uint32_t rebuilds = 0;
+    };
+    auto* icons = new CountingIcons();
+    icons->Initialize();
+    KilnUI::IconManager::SetInstance(icons);
+    EXPECT_TRUE(icons->AddDatabaseFile(u"ModIcons.xml", 10));
+    EXPECT_FALSE(icons->AddDatabaseFile(u"ModIcons.xml", 10));
+    EXPECT_TRUE(icons->AddDatabaseFile(u"Shipped.xml", 0));
+    const uint32_t rebuilds = icons->rebuilds;
     // Nothing enabled, nothing changed: the second configure matches.
     Configure();
-    EXPECT_EQ(icons->GetIconFiles().size(), 1u);
-    EXPECT_EQ(icons->GetRebuildCount(), rebuilds + 1);
+    EXPECT_EQ(icons->GetDatabaseFiles().size(), 1u);
+    EXPECT_EQ(icons->rebuilds, rebuilds + 1);
+    KilnUI::IconManager::SetInstance(nullptr);
     MarkLog();
     m_Events.heard.clear();
     const Result again = Configure();

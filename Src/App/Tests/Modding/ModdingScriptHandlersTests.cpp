@@ -10,7 +10,8 @@
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/ArtDefProvider.h"
 #include "FileSystem/Catalog/CatalogManager.h"
-#include "KilnUI/Manager/IconManager.h"
+#include "KilnUI/Managers/IconManager.h"
+#include "Platform/Utf.h"
 #include "Modding/Framework.h"
 #include "Modding/Tests/ModFixtures.h"
 #include "Platform/StandInTrace.h"
@@ -274,9 +275,9 @@ namespace
 {
 TEST_F(ScriptHandlerTest, IconsJoinTheIconManagerAtTheModsPriority)
 {
-    KilnUI::IconManager* icons = KilnUI::IconManager::Get();
-    ASSERT_NE(icons, nullptr);
-    icons->RemoveIconFiles(App::kModIconPriority);
+    auto* icons = new KilnUI::IconManager();
+    icons->Initialize();
+    KilnUI::IconManager::SetInstance(icons);
     const uint32_t component =
         StoreComponent("Icons", {{"Icons/Units.xml", "<Icons/>"}, {"Icons/Atlas.png", "png"}, {"Icons/Gone.xml", ""}});
     const std::string componentFolder = m_modFolder;
@@ -288,9 +289,9 @@ TEST_F(ScriptHandlerTest, IconsJoinTheIconManagerAtTheModsPriority)
                                                "Icons - Could not load file. Unknown extension.",
                                                "Icons - Loading Icons/Gone.xml"}));
     std::vector<std::string> added;
-    for (const KilnUI::IconManager::IconFile& file : icons->GetIconFiles())
+    for (const KilnUI::IconDatabaseFile& file : icons->GetDatabaseFiles())
         if (file.priority == App::kModIconPriority)
-            added.push_back(file.path);
+            added.push_back(Platform::Utf16ToUtf8(file.path));
     // A listed file missing on disk still resolves (the manager reads files when it rebuilds).
     EXPECT_EQ(added, (std::vector<std::string>{componentFolder + "/Icons/Units.xml", componentFolder + "/Icons/Gone.xml"}));
 
@@ -307,18 +308,17 @@ TEST_F(ScriptHandlerTest, IconsJoinTheIconManagerAtTheModsPriority)
     EXPECT_TRUE(setting->BeginApplySettings(m_framework));
     EXPECT_TRUE(setting->ApplySettings(stored.settings[0]));
     EXPECT_TRUE(setting->EndApplySettings());
-    const std::vector<KilnUI::IconManager::IconFile> files = icons->GetIconFiles();
-    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const KilnUI::IconManager::IconFile& file) {
-        return file.path == folder + "/Menu.xml" && file.priority == App::kModIconPriority;
+    const std::vector<KilnUI::IconDatabaseFile>& files = icons->GetDatabaseFiles();
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const KilnUI::IconDatabaseFile& file) {
+        return Platform::Utf16ToUtf8(file.path) == folder + "/Menu.xml" && file.priority == App::kModIconPriority;
     }));
-    EXPECT_TRUE(icons->RemoveIconFiles(App::kModIconPriority));
+    EXPECT_TRUE(icons->RemoveDatabaseFilesWithPriority(App::kModIconPriority));
 
     // Without the icon manager nothing is read.
-    KilnUI::IconManager::SetPresentForTests(false);
+    KilnUI::IconManager::SetInstance(nullptr);
     m_log.clear();
     EXPECT_FALSE(Apply(&App::CreateIconsHandler, component));
     EXPECT_TRUE(m_log.empty());
-    KilnUI::IconManager::SetPresentForTests(true);
 }
 } // namespace
 
