@@ -61,7 +61,8 @@ public:
     void BuildCoreFromXML(const XML::Element& element, ContextBase* context);
 
     void SetText(const char* text);
-    const char* GetTextChars() const { return m_Text.c_str(); }
+    // Null when there is no text (Lua sees nil).
+    const char* GetTextChars() const { return m_Text.empty() ? nullptr : m_Text.c_str(); }
     const std::string& GetText() const { return m_Text; }
     bool HasText() const { return !m_Text.empty(); }
     void SetFont(const char* name, uint8_t size);
