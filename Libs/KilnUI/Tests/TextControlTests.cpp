@@ -167,6 +167,39 @@ TEST_F(TextControlTest, DrawsRunsThroughTheTextRenderer)
     renderer->EndFrame(0);
 }
 
+const KilnUI::TextIcon* LabelIconLookup(const char* name, uint32_t)
+{
+    static const KilnUI::TextIcon star{0, 4.0f, 8.0f, 16.0f, 12.0f, 1.0f, 2.0f, 20};
+    return std::string(name) == "STAR" ? &star : nullptr;
+}
+
+TEST_F(TextControlTest, FontIconsRegisterOncePlaceAndDraw)
+{
+    KilnUI::UITextureInfo* atlas = m_Manager->GetTexture(u"Icons/Atlas.dds", nullptr);
+    KilnUI::UITextureInfo* again = m_Manager->GetTexture(u"Icons/Atlas.dds", nullptr);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(KilnUI::TextControl::AddFontIcon(nullptr), 0u);
+    EXPECT_EQ(KilnUI::TextControl::AddFontIcon(atlas), 0u);
+    EXPECT_EQ(KilnUI::TextControl::AddFontIcon(again), 0u) << "the same texture name, the same index";
+    m_Manager->ReleaseTexture(again);
+    EXPECT_EQ(KilnUI::TextControl::GetFontIconAtlasCount(), 1u);
+
+    KilnUI::TextControl::SetIconLookup(&LabelIconLookup);
+    KilnUI::TextControl* label = Label(R"(<Label String="ab[ICON_Star]c"/>)");
+    KilnUI::TextControl::SetIconLookup(nullptr);
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->GetLayout().icons.size(), 1u);
+    const float pen = static_cast<float>(label->GetStringSize("ab"));
+    EXPECT_FLOAT_EQ(label->GetLayout().icons[0].x, pen + 1.0f);
+    EXPECT_FLOAT_EQ(label->GetLayout().icons[0].y, -12.0f + 2.0f);
+    ASSERT_EQ(label->GetLayout().runs.size(), 2u);
+    EXPECT_FLOAT_EQ(label->GetLayout().runs[1].x, pen + 20.0f);
+    const size_t before = Draws(Layer(0)).size();
+    const float one = 1.0f;
+    label->Render(Layer(0), ZhqVector2(0, 0), one, one, one);
+    EXPECT_GT(Draws(Layer(0)).size(), before) << "the icon's quad";
+}
+
 TEST_F(TextControlTest, NewPixelScaleLaysTheLabelOutAgain)
 {
     KilnUI::TextControl* label = Label(R"(<Label String="Hi"/>)");

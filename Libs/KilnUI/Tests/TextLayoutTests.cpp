@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +155,39 @@ TEST(TextLayoutTest, JapaneseBreaksBetweenIdeographsButNotBeforeClosingMarks)
     EXPECT_FALSE(KilnUI::TextClasses::IsBreakGlyph('a', cjk));
     EXPECT_TRUE(KilnUI::TextClasses::IsUnsupportedControlCode(0x85));
     EXPECT_FALSE(KilnUI::TextClasses::IsUnsupportedControlCode('\n'));
+}
+
+// Every kana that may not start a line is named small, a prolonged sound mark or an iteration
+// mark by Python's Unicode database, and every full-width small kana is among them.
+TEST(TextLayoutTest, NoBreakKanaMatchTheirUnicodeNames)
+{
+    if (std::system("python3 -c pass >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not available";
+    FILE* pipe = popen("python3 -c \"import unicodedata\n"
+                       "for c in list(range(0x3041, 0x3100)) + list(range(0xFF61, 0xFFA0)):\n"
+                       "    print(c, unicodedata.name(chr(c), ''))\"",
+                       "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256];
+    int checked = 0;
+    while (std::fgets(line, sizeof(line), pipe))
+    {
+        char* rest = nullptr;
+        const auto c = static_cast<uint32_t>(std::strtoul(line, &rest, 10));
+        const std::string name(rest);
+        const bool small = name.find(" SMALL ") != std::string::npos;
+        const bool mark = name.find("PROLONGED SOUND MARK") != std::string::npos ||
+                          name.find("ITERATION MARK") != std::string::npos;
+        bool cjk = false;
+        const bool breaks = KilnUI::TextClasses::IsBreakGlyph(c, cjk);
+        if (!breaks)
+            EXPECT_TRUE(small || mark) << std::hex << c << name;
+        if (small && c < 0x3100)
+            EXPECT_FALSE(breaks) << std::hex << c << name;
+        ++checked;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(checked, 0x3100 - 0x3041 + 0xFFA0 - 0xFF61);
 }
 
 TEST(TextLayoutTest, ColoursIconsAndSmallCaps)

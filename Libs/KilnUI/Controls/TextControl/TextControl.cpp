@@ -22,6 +22,8 @@
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Render/RenderTypes.h"
+#include "KilnUI/Render/UIQuad.h"
+#include "KilnUI/Textures/UITextureInfo.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/StandInTrace.h"
@@ -71,6 +73,13 @@ std::string FindSystemFont(const std::string& name)
     }
     found.emplace_back(lower, result); // misses too: the folders are walked once per name
     return result;
+}
+
+// One quad per registered font-icon atlas; the index is the atlas index.
+std::vector<UIQuad*>& IconQuads()
+{
+    static std::vector<UIQuad*> quads;
+    return quads;
 }
 
 uint32_t Slot()
@@ -222,6 +231,38 @@ std::string TextControl::GetDefaultFont()
 void TextControl::SetIconLookup(IconLookup lookup)
 {
     g_iconLookup = lookup;
+}
+
+uint32_t TextControl::AddFontIcon(UITextureInfo* texture)
+{
+    if (!texture)
+        return 0;
+    std::vector<UIQuad*>& quads = IconQuads();
+    for (size_t i = 0; i < quads.size(); ++i)
+    {
+        const UITextureInfo* held = quads[i]->GetTexture();
+        if (held && std::char_traits<char16_t>::compare(held->path, texture->path, UITextureInfo::kPathCapacity) == 0)
+            return static_cast<uint32_t>(i);
+    }
+    UIQuad* quad = UIQuad::Create();
+    if (!quad)
+        return 0;
+    quad->SetTexture(texture, true);
+    quad->SetTextureSizeVal(static_cast<float>(texture->width), static_cast<float>(texture->height));
+    quads.push_back(quad);
+    return static_cast<uint32_t>(quads.size() - 1);
+}
+
+uint32_t TextControl::GetFontIconAtlasCount()
+{
+    return static_cast<uint32_t>(IconQuads().size());
+}
+
+void TextControl::UninitStaticData()
+{
+    for (UIQuad* quad : IconQuads())
+        quad->Destroy();
+    IconQuads().clear();
 }
 
 void TextControl::BuildFromXML(const XML::Element& element, ContextBase* context)
@@ -653,12 +694,12 @@ int32_t TextControl::GetStringSize(const char* text)
 }
 
 void TextControl::SubmitBlocks(Graphics::CommandStream* stream, const ZhqVector2& origin, bool clip,
-                               const AABB* box, float alpha)
+                               const AABB* box, float alpha, float valueA, float valueB)
 {
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     Font::TextRenderer* renderer = manager ? manager->GetTextRenderer() : nullptr;
     Font::FontSystem* fonts = manager ? manager->GetFontSystem() : nullptr;
-    if (!renderer || !fonts || m_Layout.runs.empty())
+    if (!renderer || !fonts)
         return;
     const uint32_t slot = Slot();
     renderer->Lock(slot);
@@ -689,6 +730,21 @@ void TextControl::SubmitBlocks(Graphics::CommandStream* stream, const ZhqVector2
         run.length = laid.length;
         renderer->SubmitText(stream, run);
     }
+    // Icons after the text; an icon of an atlas that is not registered is not drawn.
+    const std::vector<UIQuad*>& quads = IconQuads();
+    for (const TextIconPlacement& placement : m_Layout.icons)
+    {
+        if (placement.icon->atlas >= quads.size())
+            continue;
+        UIQuad* quad = quads[placement.icon->atlas];
+        quad->SetSizeVal(placement.icon->width, placement.icon->height);
+        quad->SetTextureOffsetVal(placement.icon->startX, placement.icon->startY);
+        const ZhqVector2 at(origin.x + placement.x, origin.y + placement.y);
+        if (clip && box)
+            quad->ClipRender(stream, at, alpha, valueA, valueB, *box);
+        else
+            quad->Render(stream, at, alpha, valueA, valueB);
+    }
     fonts->Unlock(slot);
     renderer->Unlock(slot);
 }
@@ -697,7 +753,7 @@ void TextControl::Render(Graphics::CommandStream* stream, const ZhqVector2& posi
                          const float& scaleX, const float& scaleY)
 {
     if (!m_Text.empty())
-        SubmitBlocks(stream, position + m_AnchoredOffset, false, nullptr, alpha * m_fAlpha);
+        SubmitBlocks(stream, position + m_AnchoredOffset, false, nullptr, alpha * m_fAlpha, scaleX, scaleY);
     ControlBase::Render(stream, position, alpha, scaleX, scaleY);
 }
 
@@ -705,7 +761,14 @@ void TextControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& 
                              const float& scaleX, const float& scaleY, const AABB& clip)
 {
     if (!m_Text.empty())
-        SubmitBlocks(stream, position + m_AnchoredOffset, true, &clip, alpha * m_fAlpha);
+        SubmitBlocks(stream, position + m_AnchoredOffset, true, &clip, alpha * m_fAlpha, scaleX, scaleY);
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);
+}
+
+// The text itself is not drawn in perspective.
+void TextControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                    const ZhqVector3& eye, const float& depth)
+{
+    ControlBase::PerspectiveRender(stream, position, alpha, eye, depth);
 }
 } // namespace KilnUI

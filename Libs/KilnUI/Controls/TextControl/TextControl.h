@@ -10,6 +10,8 @@
 
 namespace KilnUI
 {
+struct UITextureInfo;
+
 class TextControl : public ControlBase
 {
 public:
@@ -39,6 +41,11 @@ public:
     // Font icons: the layout asks this lookup (the UI manager's icon table) for "[ICON_name]".
     using IconLookup = const TextIcon* (*)(const char* upperName, uint32_t length);
     static void SetIconLookup(IconLookup lookup);
+    // Registers a font-icon atlas and gives its index (the same index for a texture of the same
+    // name); null gives 0. UninitStaticData destroys the atlas quads.
+    static uint32_t AddFontIcon(UITextureInfo* texture);
+    static uint32_t GetFontIconAtlasCount();
+    static void UninitStaticData();
 
     explicit TextControl(std::string name);
     TextControl();
@@ -53,6 +60,8 @@ public:
                 const float& scaleX, const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
+    void PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                           const ZhqVector3& eye, const float& depth) override;
     void CalculateSize() override;
     void SetColor(uint32_t color) override;
     void SetColorSet(const char* name) override;
@@ -104,7 +113,7 @@ private:
     void SetWidthMode(uint32_t mode, float width);
     void Relayout();
     void SubmitBlocks(Graphics::CommandStream* stream, const ZhqVector2& origin, bool clip, const AABB* box,
-                      float alpha);
+                      float alpha, float valueA, float valueB);
     void OnTextSystemUpdate(const void* record);
 
     std::string m_Name;
