@@ -82,6 +82,12 @@ TEST_F(TextControlTest, AttributesFromXml)
     truncated->SetTruncateWidth(100.0f);
     EXPECT_FLOAT_EQ(truncated->GetWidthLimit(), 100.0f) << "a later width is not reduced";
 
+    T* turned = Label(R"(<Label String="x" Rotate="90"/>)");
+    ASSERT_NE(turned, nullptr);
+    EXPECT_NEAR(turned->GetRotation()[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(turned->GetRotation()[1], -1.0f, 1e-6f);
+    EXPECT_NEAR(turned->GetRotation()[2], 1.0f, 1e-6f);
+
     T* coloured = Label(R"(<Label String="x" Color="10,20,30" EffectColor="1,2,3"/>)");
     ASSERT_NE(coloured, nullptr);
     uint32_t expected = 0;

@@ -27,6 +27,7 @@
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/StandInTrace.h"
+#include "Types/String/StringPalette.h"
 
 namespace KilnUI
 {
@@ -363,6 +364,8 @@ void TextControl::BuildCoreFromXML(const XML::Element& element, ContextBase* con
         else
             m_uTextFlags &= ~SMALL_CAPS_EVERY_WORD;
     }
+    if (ReadAttribute(element, "Rotate", value))
+        Rotate(static_cast<float>(std::atof(value)));
     if (ReadAttribute(element, "String", value))
         SetText(value[0] && manager ? manager->Localize(value).GetText() : value);
 }
@@ -388,6 +391,15 @@ void TextControl::SetAlignment(char letter)
     }
 }
 
+void TextControl::Rotate(float degrees)
+{
+    const float radians = degrees * 0.017453292f;
+    m_Rotation[0] = std::cos(radians);
+    m_Rotation[1] = -std::sin(radians);
+    m_Rotation[2] = std::sin(radians);
+    m_Rotation[3] = std::cos(radians);
+}
+
 void TextControl::Initialize()
 {
     if (m_uFontSize == 0 && m_pContext)
@@ -401,6 +413,13 @@ void TextControl::Initialize()
         if (m_uFace == kTextNoFace)
         {
             m_uFace = FindNamedFace(*fonts, m_FontName, m_uFontSize);
+            if (m_uFace == kTextNoFace && m_pContext && m_pContext->GetDefaultFontNameID() != 0xFFFFFFFFu)
+            {
+                const char* contextFont = String::StringPalette::Get()->GetByID(
+                    static_cast<int32_t>(m_pContext->GetDefaultFontNameID()));
+                if (contextFont)
+                    m_uFace = FindNamedFace(*fonts, contextFont, m_uFontSize);
+            }
             if (m_uFace == kTextNoFace)
             {
                 std::string fallback = GetDefaultFont();
@@ -718,6 +737,9 @@ void TextControl::SubmitBlocks(Graphics::CommandStream* stream, const ZhqVector2
     }
     run.alpha = alpha;
     run.kerning = m_sKerning;
+    std::copy(m_Rotation, m_Rotation + 4, run.rotation);
+    run.extraFirst = valueA;
+    run.extraSecond = valueB;
     for (const TextRun& laid : m_Layout.runs)
     {
         run.face = laid.face;

@@ -91,6 +91,9 @@ public:
     void SetForceIME(bool value);
     void SetForceNonIME(bool value);
     void SetAlignment(char letter);
+    // Turns the drawn text by `degrees` (no relayout).
+    void Rotate(float degrees);
+    const float* GetRotation() const { return m_Rotation; }
     uint32_t GetTextFlags() const { return m_uTextFlags; }
     float GetWidthLimit() const { return m_fWidthLimit; }
     uint32_t GetRows() const { return m_uRows; }
@@ -121,6 +124,7 @@ private:
     std::string m_FontName;
     TextLayoutResult m_Layout;
     ColorSet m_Colors{0xFFFFFFFFu, 0x000000FFu, 0};
+    float m_Rotation[4] = {1.0f, 0.0f, 0.0f, 1.0f};
     uint32_t m_uTextFlags = 0;
     uint32_t m_uFace = kTextNoFace;
     uint32_t m_uRows = 0;
