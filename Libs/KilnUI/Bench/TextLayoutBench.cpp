@@ -60,7 +60,10 @@ void BM_TextLayout_PlainSum(benchmark::State& state)
 {
     const std::string text = Paragraph();
     TableAdvances measure;
-    KilnUI::TextMeasure& virtualMeasure = measure;
+    // Through the same interface the layout uses (kept opaque so the call stays a real one).
+    KilnUI::TextMeasure* opaque = &measure;
+    benchmark::DoNotOptimize(opaque);
+    KilnUI::TextMeasure& virtualMeasure = *opaque;
     for (auto _ : state)
     {
         float pen = 0.0f;

@@ -59,6 +59,8 @@ bool IsCJKBreakGlyph(uint32_t c, bool& cjk)
 
 bool IsBreakGlyph(uint32_t c, bool& cjk)
 {
+    if (c > ' ' && c < 128)
+        return false; // ASCII other than the space never breaks
     for (char breakChar : kBreakChars)
     {
         if (static_cast<int32_t>(c) == static_cast<signed char>(breakChar))

@@ -118,8 +118,11 @@ public:
                 }
             }
             escaped = false;
-            uint32_t codePoint = 0;
-            const uint32_t n = Font::DecodeUtf8(reinterpret_cast<const uint8_t*>(text + b), length - b, codePoint);
+            // ASCII needs no decoder call.
+            uint32_t codePoint = static_cast<uint8_t>(c);
+            const uint32_t n = codePoint < 0x80
+                                   ? 1u
+                                   : Font::DecodeUtf8(reinterpret_cast<const uint8_t*>(text + b), length - b, codePoint);
             if (codePoint == '\t')
             {
                 text[b] = ' ';
@@ -299,9 +302,10 @@ private:
                     m_Break = Opportunity{true, true, b, n, x, advance};
                 const Opportunity at = m_Break;
                 const float shift = at.x + (at.cjk ? 0.0f : at.advance);
-                auto first = std::find_if(m_Marks.begin(), m_Marks.end(),
-                                          [&](const LayoutMark& mark) { return mark.start >= at.position; });
-                const size_t index = static_cast<size_t>(first - m_Marks.begin());
+                // Marks past the opportunity are few: look from the end.
+                size_t index = m_Marks.size();
+                while (index > 0 && m_Marks[index - 1].start >= at.position)
+                    --index;
                 for (size_t i = index; i < m_Marks.size(); ++i)
                     m_Marks[i].x -= shift;
                 LayoutMark lineBreak{};
