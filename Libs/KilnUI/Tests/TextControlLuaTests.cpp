@@ -29,7 +29,8 @@ TEST_F(ContextTest, TextControlMethodsSetTextAndColours)
         {"c:SetText('x'); c:LocalizeAndSetText(); r = tostring(c:GetText())", "nil"},
         {"c:LocalizeAndSetText('key', true, 1, 'a'); r = c:GetText()", "key"},
         {"local ok, e = pcall(function() c:LocalizeAndSetText('key', {}) end); "
-         "r = tostring(ok) .. ' ' .. tostring(e:find('Argument must be [boolean, number, or string].', 1, true) ~= nil)",
+         "r = tostring(ok) .. ' ' .. tostring(e:find('Argument must be [boolean, number, or string].', 1, "
+         "true) ~= nil)",
          "false true"},
         {"r = c:GetRows()", "0"},
     };
@@ -60,8 +61,9 @@ TEST_F(ContextTest, TextControlMethodsSetTextAndColours)
     m_Reports.clear();
     ASSERT_TRUE(Run(context, "c.SetWrapWidth(5)"));
     ASSERT_EQ(m_Reports.size(), 1u);
-    EXPECT_NE(m_Reports[0].find("TextControl::SetWrapWidth could not be called: 1 values on stack.  Expected 1 parent "
-                                "table and 1 argument."),
+    EXPECT_NE(m_Reports[0].find(
+                  "TextControl::SetWrapWidth could not be called: 1 values on stack.  Expected 1 parent "
+                  "table and 1 argument."),
               std::string::npos)
         << m_Reports[0];
     EXPECT_FLOAT_EQ(title->GetWidthLimit(), 30.0f);

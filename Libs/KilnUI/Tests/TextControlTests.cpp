@@ -62,10 +62,10 @@ TEST_F(TextControlTest, AttributesFromXml)
         {R"(<Label String="x" Align="cxyz"/>)", T::ALIGN_CENTRE | T::ALIGN_RIGHT, T::ALIGN_CENTRE, 18},
         {R"(<Label String="x" Align="Right"/>)", T::ALIGN_CENTRE | T::ALIGN_RIGHT, T::ALIGN_RIGHT, 18},
         {R"(<Label String="x" Align="xenon"/>)", T::ALIGN_CENTRE | T::ALIGN_RIGHT, 0, 18},
-        {R"(<Label String="x" WrapWidth="50" TruncateWidth="40"/>)", T::WRAP | T::TRUNCATE_WIDTH, T::TRUNCATE_WIDTH,
-         18},
-        {R"(<Label String="x" ForceIME="true" SmallCapsType="everyWORD"/>)", T::FORCE_IME | T::SMALL_CAPS_EVERY_WORD,
-         T::FORCE_IME | T::SMALL_CAPS_EVERY_WORD, 18},
+        {R"(<Label String="x" WrapWidth="50" TruncateWidth="40"/>)", T::WRAP | T::TRUNCATE_WIDTH,
+         T::TRUNCATE_WIDTH, 18},
+        {R"(<Label String="x" ForceIME="true" SmallCapsType="everyWORD"/>)",
+         T::FORCE_IME | T::SMALL_CAPS_EVERY_WORD, T::FORCE_IME | T::SMALL_CAPS_EVERY_WORD, 18},
     };
     for (const Case& c : cases)
     {
@@ -134,7 +134,8 @@ TEST_F(TextControlTest, FaceChainAndSizes)
     const auto whole = static_cast<float>(label->GetStringSize("one two"));
     label->SetWrapWidth(whole - 1.0f);
     EXPECT_EQ(label->GetRows(), 2u);
-    EXPECT_LE(label->GetSizeX(), static_cast<float>(std::max(label->GetStringSize("one"), label->GetStringSize("two"))));
+    EXPECT_LE(label->GetSizeX(),
+              static_cast<float>(std::max(label->GetStringSize("one"), label->GetStringSize("two"))));
 }
 
 TEST_F(TextControlTest, DrawsRunsThroughTheTextRenderer)
@@ -161,8 +162,8 @@ TEST_F(TextControlTest, DrawsRunsThroughTheTextRenderer)
     std::string nested;
     for (int i = 0; i < 300; ++i)
         nested += "[COLOR_Red]y";
-    const std::string texts[] = {"\xE6\x97", nested, std::string(300 * 10, ']'), "[SIZE_99999]x", "abc[ICON_",
-                                 std::string(8091, '[')};
+    const std::string texts[] = {"\xE6\x97",      nested,      std::string(300 * 10, ']'),
+                                 "[SIZE_99999]x", "abc[ICON_", std::string(8091, '[')};
     KilnUI::AABB clip{0, 0, 50, 50};
     for (const std::string& text : texts)
     {

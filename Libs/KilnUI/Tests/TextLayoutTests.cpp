@@ -194,7 +194,8 @@ TEST(TextLayoutTest, ColoursIconsAndSmallCaps)
 {
     LaidOut colours = LayOutFixed("a[COLOR_Warm]b[COLOR:Nothing]c[ENDCOLOR]d[ENDCOLOR]e[ENDCOLOR]f");
     ASSERT_EQ(colours.result.runs.size(), 6u);
-    const uint32_t expected[] = {0xFFFFFFFFu, 0x11111111u, 0x11111111u, 0x11111111u, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const uint32_t expected[] = {0xFFFFFFFFu, 0x11111111u, 0x11111111u,
+                                 0x11111111u, 0xFFFFFFFFu, 0xFFFFFFFFu};
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(colours.result.runs[i].colors.primary, expected[i]) << i;
     EXPECT_EQ(colours.result.runs[1].colors.gradient, 0x33333333u);

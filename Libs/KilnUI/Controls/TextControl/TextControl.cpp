@@ -49,7 +49,8 @@ std::string FindSystemFont(const std::string& name)
     static std::mutex lock;
     static std::vector<std::pair<std::string, std::string>> found;
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     std::lock_guard<std::mutex> guard(lock);
     for (const auto& [key, path] : found)
         if (key == lower)
@@ -62,7 +63,8 @@ std::string FindSystemFont(const std::string& name)
         for (; !error && it != end; it.increment(error))
         {
             std::string file = it->path().filename().string();
-            std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(file.begin(), file.end(), file.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             if (file == lower)
             {
                 result = it->path().string();
@@ -143,7 +145,10 @@ public:
         const uint32_t resized = m_Fonts.ResizeFace(face, size, m_Scale);
         return resized == Font::kNoFace ? kTextNoFace : resized;
     }
-    float GetAdvance(uint32_t face, uint32_t codePoint) override { return m_Fonts.GetAdvance(face, codePoint); }
+    float GetAdvance(uint32_t face, uint32_t codePoint) override
+    {
+        return m_Fonts.GetAdvance(face, codePoint);
+    }
     const TextIcon* FindIcon(const char* name, uint32_t length) override
     {
         return g_iconLookup ? g_iconLookup(name, length) : nullptr;
@@ -242,7 +247,8 @@ uint32_t TextControl::AddFontIcon(UITextureInfo* texture)
     for (size_t i = 0; i < quads.size(); ++i)
     {
         const UITextureInfo* held = quads[i]->GetTexture();
-        if (held && std::char_traits<char16_t>::compare(held->path, texture->path, UITextureInfo::kPathCapacity) == 0)
+        if (held &&
+            std::char_traits<char16_t>::compare(held->path, texture->path, UITextureInfo::kPathCapacity) == 0)
             return static_cast<uint32_t>(i);
     }
     UIQuad* quad = UIQuad::Create();
@@ -305,7 +311,8 @@ void TextControl::BuildCoreFromXML(const XML::Element& element, ContextBase* con
         m_uFontSize = static_cast<uint8_t>(context->GetDefaultFontSize()); // unsigned: 200 stays 200
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     ColorSet set{};
-    if (ReadAttribute(element, "ColorSet", value) && manager && manager->GetColors().GetColorSetByName(value, set))
+    if (ReadAttribute(element, "ColorSet", value) && manager &&
+        manager->GetColors().GetColorSetByName(value, set))
     {
         m_Colors = set;
         m_uTextFlags |= COLORS_GIVEN;
@@ -313,7 +320,8 @@ void TextControl::BuildCoreFromXML(const XML::Element& element, ContextBase* con
     else if (!(m_uTextFlags & COLORS_GIVEN) && context)
         m_Colors = context->GetDefaultColorSet();
     uint32_t* const slots[3] = {&m_Colors.primary, &m_Colors.effect, &m_Colors.gradient};
-    const char* const names[3][2] = {{"Color", "Color0"}, {"EffectColor", "Color1"}, {"GradientColor", "Color2"}};
+    const char* const names[3][2] = {
+        {"Color", "Color0"}, {"EffectColor", "Color1"}, {"GradientColor", "Color2"}};
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < 3; ++i)
         {
@@ -430,7 +438,8 @@ void TextControl::Initialize()
         }
         if (m_uFace != kTextNoFace)
         {
-            m_sLeadingOffset = static_cast<int16_t>(m_sLeadingOffset + fonts->GetFaceMetrics(m_uFace).extraLeading);
+            m_sLeadingOffset =
+                static_cast<int16_t>(m_sLeadingOffset + fonts->GetFaceMetrics(m_uFace).extraLeading);
             if (m_uTextFlags & TRUNCATE_WIDTH)
                 m_fWidthLimit -= 3.0f * fonts->GetAdvance(m_uFace, 0x2026);
         }
@@ -573,7 +582,8 @@ void TextControl::SetFont(const char* name, uint8_t size)
 void TextControl::SetFontSize(int32_t size)
 {
     const char* id = GetID();
-    Trace("TextControl", "SetFontSize " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + std::to_string(size));
+    Trace("TextControl",
+          "SetFontSize " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + std::to_string(size));
     const auto bits = static_cast<uint8_t>(size);
     Font::FontSystem* fonts = Fonts();
     if (!fonts || m_uFace == kTextNoFace)
@@ -788,8 +798,8 @@ void TextControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& 
 }
 
 // The text itself is not drawn in perspective.
-void TextControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                                    const ZhqVector3& eye, const float& depth)
+void TextControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position,
+                                    const float& alpha, const ZhqVector3& eye, const float& depth)
 {
     ControlBase::PerspectiveRender(stream, position, alpha, eye, depth);
 }

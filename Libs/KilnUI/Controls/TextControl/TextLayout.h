@@ -67,12 +67,12 @@ struct TextLayoutInput
 {
     enum : uint32_t
     {
-        RAW = 1,           // no tags are parsed
+        RAW = 1, // no tags are parsed
         WRAP = 2,
         TRUNCATE = 4,
         RIGHT = 8,
         CENTRE = 16,
-        EVERY_WORD = 32,   // small caps on the first letter of every word
+        EVERY_WORD = 32, // small caps on the first letter of every word
     };
     char* text = nullptr; // tabs become spaces in place
     uint32_t length = 0;
