@@ -182,6 +182,7 @@ void KilnUI_UIManager::Shutdown()
         layer = LayerEntry{};
     m_iLayerIndex[kDebugLayer] = -2;
     ShutdownStep("IconQuads");
+    TextControl::UninitStaticData();
     ShutdownStep("TextureLoader");
     if (m_pTextureLoader)
     {
