@@ -8,6 +8,7 @@
 #include "KilnUI/Events/UIEventPayloads.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/Colors.h"
+#include "KilnUI/Render/RenderTypes.h"
 
 #include <algorithm>
 #include <cmath>
