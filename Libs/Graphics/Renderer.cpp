@@ -1,6 +1,7 @@
 #include "Graphics/Renderer.h"
 
 #include "Graphics/D3D12/DefaultObjects.h"
+#include "Graphics/D3D12/ResourceManagerStartup.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Image.h"
 #include "Graphics/SubmissionList.h"
@@ -89,6 +90,7 @@ void SafeRelease(T*& object)
 // Caller holds the lock.
 void ReleaseDevice(State& state)
 {
+    StopResourceManager();
     for (size_t i = 2; i < state.slots.size(); ++i)
     {
         if (state.slots[i].kind != Kind::Free)
@@ -234,11 +236,17 @@ int32_t Renderer::Startup(const RendererDescription& description)
     DXGI_ADAPTER_DESC1 adapterDesc{};
     adapter->GetDesc1(&adapterDesc);
     HRESULT result = D3D12CreateDevice(adapter, D3D_FEATURE_LEVEL_11_0, &state.device);
+    const bool managerStarted = SUCCEEDED(result) && StartResourceManager(state.device, adapter);
     adapter->Release();
     if (FAILED(result))
     {
         ReleaseDevice(state);
         return 4;
+    }
+    if (!managerStarted)
+    {
+        ReleaseDevice(state);
+        return 7;
     }
     D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 0};
     D3D12_DESCRIPTOR_HEAP_DESC viewDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0, 0};
@@ -330,6 +338,7 @@ void Renderer::AdvanceFrame()
     Trace("AdvanceFrame");
     s_frameNumber.fetch_add(1, std::memory_order_acq_rel);
     EndCommandFrame();
+    EndResourceManagerFrame();
 }
 
 void Renderer::Sync()

@@ -1,12 +1,15 @@
 // Index, vertex and constant buffers behind their renderer handles, and the UI shader sets.
 // Handles come from the resource lists (index and vertex buffers from 2, constant sets from 1);
-// each handle's record holds what the draw translation reads of it. Stand-in storage: the
-// bytes live in CPU memory until the renderer starts the resource manager; nothing reaches the
-// device yet.
+// each handle's record holds what the draw translation reads of it. Constant sets made while the
+// renderer runs get their storage from the resource manager (a fresh slice each frame, views
+// on the device); otherwise, and for index and vertex buffers for now, the bytes live in CPU
+// memory.
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "Graphics/D3D12/ResourceManagerStartup.h"
+#include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
@@ -31,6 +34,7 @@ struct BufferSlot
     uint32_t usage = 0;
     uint8_t flags = 0;
     uint8_t type = 0; // constant sets
+    bool onDevice = false; // storage held by the resource manager, not in bytes
     std::vector<uint8_t> bytes;
 };
 
@@ -211,6 +215,19 @@ uint16_t AddConstantSet(uint8_t type, uint32_t size, uint32_t usage, const void*
     slot.usage = usage;
     slot.type = type;
     slot.words[1] = size;
+    if (IsResourceManagerStarted())
+    {
+        if (!CreateConstantBufferStorage(handle, usage, data, size))
+        {
+            RendererLog::Counted(refused, "Constant set of %u bytes refused: no storage", size);
+            ResourceList::Get(ResourceKind::ConstantSet).RemoveResource(handle);
+            return 0;
+        }
+        slot.onDevice = true;
+        Fill(&BufferTables::constants, handle, std::move(slot), nullptr);
+        Platform::StandInTrace::Record("Renderer", "CreateConstantSet");
+        return static_cast<uint16_t>(handle);
+    }
     // The view covers whole 256-byte rows; the tail past the size stays zero.
     slot.bytes.assign((size + kConstantAlignment - 1) / kConstantAlignment * kConstantAlignment, 0);
     if (data != nullptr)
@@ -316,7 +333,15 @@ uint16_t Renderer::DuplicateConstantSet(uint16_t handle)
 
 uint8_t* Renderer::MapBuffer(uint16_t handle)
 {
-    return Map(&BufferTables::constants, handle);
+    bool onDevice = false;
+    {
+        BufferTables& tables = GetBufferTables();
+        std::lock_guard<std::mutex> guard(tables.lock);
+        const BufferSlot* slot = Find(&BufferTables::constants, handle);
+        onDevice = slot != nullptr && slot->onDevice;
+    }
+    // Storage lost with a stopped resource manager fails the map with its line.
+    return onDevice ? MapConstantBuffer(handle) : Map(&BufferTables::constants, handle);
 }
 
 uint32_t Renderer::ReleaseConstantSet(uint16_t handle)

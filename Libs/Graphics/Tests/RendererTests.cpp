@@ -1,3 +1,6 @@
+#include "GraphicsTestSupport.h"
+
+#include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/Image.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/TgaEncoder.h"
@@ -8,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -229,6 +233,96 @@ TEST(RendererStandInTest, RenderTexturesResolveMipsSamplesAndViews)
         Graphics::Renderer::ReleaseTexture(texture);
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
     Graphics::Renderer::Shutdown();
+    Window::ResetForTests();
+}
+} // namespace
+
+namespace
+{
+// Constant sets of a running renderer live in the resource manager: a map hands out this
+// frame's slice, the device view follows it, and a shutdown frees it all.
+TEST(RendererStandInTest, ConstantSetsTakeAFreshSliceEachFrameWhileTheRendererRuns)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    const int64_t live = D3D12Test::GetLiveObjectCount();
+    Graphics::RendererDescription description;
+    description.window = window;
+    {
+        // A device the resource manager cannot run on refuses the start and keeps nothing.
+        GraphicsTest::RendererLogCapture log;
+        D3D12Test::AdapterSetup setup = D3D12Test::GetDefaultAdapterSetup();
+        setup.lacksAdapter3 = true;
+        D3D12Test::SetAdapterSetups(&setup, 1);
+        EXPECT_EQ(Graphics::Renderer::Startup(description), 7);
+        D3D12Test::ResetAdapters();
+        EXPECT_FALSE(Graphics::Renderer::IsStarted());
+        EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
+        EXPECT_EQ(log.CountContaining("Resource manager start failed: adapter"), 1u);
+    }
+    ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+
+    const uint16_t set = Graphics::Renderer::CreateConstantSet(2, 240);
+    ASSERT_NE(set, 0);
+    Graphics::BufferRecord info{};
+    ASSERT_TRUE(Graphics::Renderer::GetConstantSetInfo(set, info));
+    EXPECT_EQ(info.words[1], 240u);
+    const Graphics::BufferHandleRecord& record = Graphics::GetConstantBufferRecord(set);
+    EXPECT_EQ(record.view.size, 256u);
+
+    // Three slices of 256 bytes, one per frame, then round again.
+    uint8_t* slices[4] = {};
+    uint64_t addresses[4] = {};
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        slices[frame] = Graphics::Renderer::MapBuffer(set);
+        ASSERT_NE(slices[frame], nullptr) << "frame " << frame;
+        EXPECT_EQ(Graphics::Renderer::MapBuffer(set), slices[frame]) << "same frame, same slice";
+        slices[frame][0] = uint8_t(frame + 1);
+        addresses[frame] = record.address.gpuAddress[0];
+        EXPECT_NE(addresses[frame], 0u);
+        Graphics::Renderer::AdvanceFrame();
+    }
+    EXPECT_NE(slices[1], slices[0]);
+    EXPECT_NE(slices[2], slices[1]);
+    EXPECT_EQ(addresses[2] - addresses[1], 256u);
+    EXPECT_EQ(slices[3], slices[0]);
+    EXPECT_EQ(addresses[3], addresses[0]);
+
+    // Initial bytes reach the slice a map in the same frame hands out.
+    const uint32_t bytes[4] = {7, 8, 9, 10};
+    const uint32_t size = sizeof(bytes);
+    const uint16_t filled = Graphics::Renderer::CreateConstantSetWithData(0, &size, bytes);
+    ASSERT_NE(filled, 0);
+    const uint8_t* mapped = Graphics::Renderer::MapBuffer(filled);
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(std::memcmp(mapped, bytes, size), 0);
+    // GPU-local sets take their bytes through an upload and cannot be mapped.
+    const uint16_t gpuLocal = Graphics::Renderer::CreateConstantSetWithData(1, &size, bytes);
+    ASSERT_NE(gpuLocal, 0);
+    EXPECT_EQ(Graphics::Renderer::MapBuffer(gpuLocal), nullptr);
+    EXPECT_NE(Graphics::GetConstantBufferRecord(gpuLocal).address.gpuAddress[0], 0u);
+
+    // A released set's storage goes at the frame end that reaps its handle.
+    EXPECT_EQ(Graphics::Renderer::ReleaseConstantSet(filled), 0u);
+    Graphics::Renderer::FlushResources();
+    EXPECT_EQ(Graphics::GetConstantBufferRecord(filled).view.allocation, nullptr);
+    EXPECT_NE(Graphics::GetConstantBufferRecord(set).view.allocation, nullptr);
+
+    Graphics::Renderer::Shutdown();
+    EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
+    // The storage went with the device: the map fails instead of writing into freed memory.
+    EXPECT_EQ(Graphics::Renderer::MapBuffer(set), nullptr);
+    // Without a running renderer the bytes live in CPU memory and stay put across frames.
+    const uint16_t offline = Graphics::Renderer::CreateConstantSet(2, 64);
+    ASSERT_NE(offline, 0);
+    uint8_t* first = Graphics::Renderer::MapBuffer(offline);
+    Graphics::Renderer::AdvanceFrame();
+    EXPECT_EQ(Graphics::Renderer::MapBuffer(offline), first);
+    for (uint16_t handle : {set, gpuLocal, offline})
+        Graphics::Renderer::ReleaseConstantSet(handle);
+    Graphics::Renderer::FlushResources();
     Window::ResetForTests();
 }
 } // namespace
