@@ -192,7 +192,9 @@ bool FullTextSearch::Search(const char* contextName, const char* expression, int
         return false;
     Database::DatabaseQuery* search = context->search;
     const size_t limit = maximum > 0 ? static_cast<size_t>(maximum) : 0;
-    rows.reserve(rows.size() + limit);
+    // The maximum comes from scripts: reserve a little and grow as rows arrive.
+    constexpr size_t kReservedRows = 64;
+    rows.reserve(rows.size() + (limit < kReservedRows ? limit : kReservedRows));
     const bool bound = search->BindText(1, expression);
     size_t added = 0;
     while (added < limit && search->Step())

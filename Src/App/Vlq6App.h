@@ -277,6 +277,10 @@ public:
     GameViewState* GetGameViewState() const { return m_pGameViewState; }
     // The store's achievements and statistics object, null before GUI start-up made it.
     SteamStats* GetAchievements() const { return m_pAchievements.get(); }
+    // The full-text search engine that scripts fill and query, null before GUI start-up made it.
+    FullTextSearch* GetSearchEngine() const { return m_pSearch; }
+    void StartSearchEngine();
+    void StopSearchEngine();
     uint32_t GetFlags() const { return m_uFlags.load(); }
     uint32_t GetSystemInitFlags() const { return m_uSystemInitFlags; }
     uint32_t GetLoadGameTickInterval() const { return m_uLoadGameTickInterval; }
@@ -318,8 +322,6 @@ private:
     void FinishArtLoads();
     void ReleaseSceneResources();
     void ShutdownRenderer();
-    void StartSearchEngine();
-    void StopSearchEngine();
     void StartMovies();
     void StopMovies();
     bool StartModelKit();

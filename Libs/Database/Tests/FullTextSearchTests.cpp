@@ -137,6 +137,11 @@ TEST_F(FullTextSearchTest, EdgeCases)
     std::vector<FullTextSearch::Row> rows;
     EXPECT_TRUE(m_search.Search("Items", "road OR run", 3, rows));
     EXPECT_EQ(rows.size(), 3u);
+    // A maximum as large as a script may ask for reserves little and grows with the rows.
+    std::vector<FullTextSearch::Row> all;
+    EXPECT_TRUE(m_search.Search("Items", "road OR run", 2147483647, all));
+    EXPECT_GE(all.size(), 10u);
+    EXPECT_LE(all.capacity(), 64u);
     // Stemming: "running" also finds plain "run"; the snippet has at most 10 tokens and "...".
     const std::string running = Find("Items", "running", 20);
     EXPECT_NE(running.find("ITEM_2|[Run] Book|"), std::string::npos) << running;

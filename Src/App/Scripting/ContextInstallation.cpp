@@ -18,6 +18,7 @@
 #include "App/Scripting/Libraries/LuaNetworkEnums.h"
 #include "App/Scripting/Libraries/LuaOptionsLibrary.h"
 #include "App/Scripting/Libraries/LuaPathLibrary.h"
+#include "App/Scripting/Libraries/LuaSearchLibrary.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/GameEvents.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
@@ -209,7 +210,7 @@ const InstallStep* BuildSteps(size_t& count)
         {14, "LuaEvents", Installer, nullptr, nullptr, &InstallLuaEvents},
         {15, KilnUI::UIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallUIEnums},
         {16, AppUIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallAppUIEnums},
-        {17, "Search", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Search", Library, nullptr, &LuaSearchLibrary::Open},
         {17, "Achievements", Library, nullptr, &LuaAchievementsLibrary::Open},
         {17, "Input", Library, nullptr, &LuaInputLibrary::Open},
         {17, "Locale", Library, nullptr, &LuaLocaleLibrary::Open},
