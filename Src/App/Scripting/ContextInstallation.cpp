@@ -15,6 +15,7 @@
 #include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
 #include "App/Scripting/Libraries/LuaInputLibrary.h"
 #include "App/Scripting/Libraries/LuaLocaleLibrary.h"
+#include "App/Scripting/Libraries/LuaModdingLibrary.h"
 #include "App/Scripting/Libraries/LuaNetworkEnums.h"
 #include "App/Scripting/Libraries/LuaOptionsLibrary.h"
 #include "App/Scripting/Libraries/LuaPathLibrary.h"
@@ -214,7 +215,7 @@ const InstallStep* BuildSteps(size_t& count)
         {17, "Achievements", Library, nullptr, &LuaAchievementsLibrary::Open},
         {17, "Input", Library, nullptr, &LuaInputLibrary::Open},
         {17, "Locale", Library, nullptr, &LuaLocaleLibrary::Open},
-        {17, "Modding", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Modding", Library, nullptr, &LuaModdingLibrary::Open},
         {17, "DB", Library, nullptr, &LuaDatabaseLibraries::OpenDB},
         {17, "GameInfo", Library, nullptr, &LuaDatabaseLibraries::OpenGameInfo},
         {17, "GlobalParameters", Library, nullptr, &LuaDatabaseLibraries::OpenGlobalParameters},

@@ -394,7 +394,9 @@ TEST_F(ScriptLibraryTest, ContextsUsingEveryLibraryComeAndGo)
             "tostring(Locale.ToNumber(2)) .. Achievements.GetAchievementName(Achievements.GetAchievementHash("
             "'ACH_QUIET_YEAR')) .. ChatTargetTypes.CHATTARGET_TEAM .. #Locale.GetLanguages() .. "
             "Input.GetActionCount() .. tostring((Options.GetAppOption('Video', 'RenderWidth'))) .. "
-            "Options.IsMultiNodeGPU()"))
+            "Options.IsMultiNodeGPU() .. tostring(Modding.IsModInstalled('m')) .. "
+            "#Modding.GetModsFromConfigurationString('{\"mods\": [{\"modid\": \"m\", \"version\": \"1\", "
+            "\"title\": \"M\"}]}')"))
             << i;
         ASSERT_TRUE(LuaSystem::RunString(context->GetThread(), "LuaEvents.Tick.Add(function(n) r = r .. n end)"));
         TypedDataVariantParameters* list = TypedDataVariantParameters::Create(1);
@@ -405,7 +407,7 @@ TEST_F(ScriptLibraryTest, ContextsUsingEveryLibraryComeAndGo)
         LuaSystem::ScopedLock lock;
         lua_getglobal(context->GetThread(), "r");
         EXPECT_EQ(std::string(lua_tostring(context->GetThread(), -1)),
-                  "b.txtbc{LOC_A << 1.000000}2ACH_QUIET_YEAR-300nil0" + std::to_string(i));
+                  "b.txtbc{LOC_A << 1.000000}2ACH_QUIET_YEAR-300nil0false1" + std::to_string(i));
         lua_pop(context->GetThread(), 1);
     }
 }
