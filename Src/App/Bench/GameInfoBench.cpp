@@ -1,14 +1,14 @@
 // GameInfo's table build over a database of 20 tables and 50,000 rows, against stepping the
 // same SELECTs through sqlite3 and setting each column into a Lua table, both in the same run
-// (best of a few rounds each). Goal: the build takes at most twice the plain reading. Run by
-// hand in a Release build: App_Bench --benchmark_filter=GameInfo
+// (best of a few rounds each, in thread CPU time). Goal: the build takes at most twice the
+// plain reading. Run by hand in a Release build: App_Bench --benchmark_filter=GameInfo
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -24,15 +24,22 @@ constexpr int kTables = 20;
 constexpr int kRowsPerTable = 2500;
 constexpr int kRounds = 5;
 
+// CPU time of this thread: on a shared machine, wall time mostly measures the other loads.
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 template <class Work> double FastestMilliseconds(Work& work)
 {
     double fastest = 1e30;
     for (int i = 0; i < kRounds; ++i)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadCpuMilliseconds();
         work();
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        fastest = std::min(fastest, elapsed.count());
+        fastest = std::min(fastest, ThreadCpuMilliseconds() - start);
     }
     return fastest;
 }

@@ -58,6 +58,8 @@ std::string PrimaryKeyColumn(Database::IDatabaseConnection1* connection, const c
     return {};
 }
 
+constexpr int32_t kMostRowsSizedFor = 1 << 22;
+
 // Every type's hash, read in one pass: a Types lookup per row costs more than the rest of the
 // build. Only used where one exact-text map answers as `Type = ? LIMIT 1` does: Types is a
 // rowid table whose Type column has text affinity and no collation of its own. Otherwise each
@@ -100,13 +102,20 @@ void PushTypeHashes(lua_State* state, Database::IDatabaseConnection1* connection
         if (!textAffinity)
             return;
     }
-    // The first row of a name wins, as the lookup's LIMIT 1 finds it.
+    // The first row of a name wins, as the lookup's LIMIT 1 finds it: read last to first, so
+    // that row is set last.
     QueryHandle rows(
-        connection->Prepare("select Type, Hash from Types where typeof(Type) = 'text' order by rowid"));
+        connection->Prepare("select Type, Hash from Types where typeof(Type) = 'text' order by rowid desc"));
     if (!rows)
         return;
+    int sized = 0;
+    {
+        QueryHandle count(connection->Prepare("select count(*) from Types"));
+        if (count && count->Step())
+            sized = std::clamp(count->GetColumnInt(0), 0, kMostRowsSizedFor);
+    }
     lua_pop(state, 1);
-    lua_newtable(state);
+    lua_createtable(state, 0, sized);
     const int table = lua_gettop(state);
     while (rows->Step())
     {
@@ -114,15 +123,6 @@ void PushTypeHashes(lua_State* state, Database::IDatabaseConnection1* connection
         if (!name)
             continue;
         lua_pushstring(state, name);
-        lua_pushvalue(state, -1);
-        lua_rawget(state, table);
-        const bool seen = !lua_isnil(state, -1);
-        lua_pop(state, 1);
-        if (seen)
-        {
-            lua_pop(state, 1);
-            continue;
-        }
         lua_pushnumber(state, rows->GetColumnInt(1));
         lua_rawset(state, table);
     }
@@ -144,7 +144,6 @@ void SetUnlessBadKey(lua_State* state, int table)
 }
 
 constexpr int8_t kNotYetKnown = -1;
-constexpr int32_t kMostRowsSizedFor = 1 << 22;
 
 // One column value as PushColumnValue gives it. Whether the column is declared BOOLEAN is the
 // same for every row, so it is asked once, at the column's first integer value.
@@ -264,6 +263,21 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
             lua_pushnil(state);
     }
 
+    // The row's key value is the last column of the key's name, as the row's own field is; it
+    // is kept in a slot for the hash and key lookups instead of being read back from the row.
+    int32_t keyIndex = -1;
+    if (!primaryKey.empty())
+    {
+        for (int32_t column = 0; column < columns; ++column)
+        {
+            const char* name = query->GetColumnName(column);
+            if (name && primaryKey == name)
+                keyIndex = column;
+        }
+    }
+    lua_pushnil(state);
+    const int keySlot = lua_gettop(state);
+
     std::vector<int8_t> declaredBoolean(static_cast<size_t>(columns), kNotYetKnown);
     int32_t counter = 0;
     while (query->Step())
@@ -274,30 +288,6 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
         lua_pushvalue(state, rowIdName);
         lua_pushnumber(state, rowId);
         lua_rawset(state, row);
-        bool hashed = false;
-        lua_Number hash = 0;
-        if (hashColumn >= 0 && query->GetColumnType(hashColumn) != Database::kTypeNull)
-        {
-            hashed = true;
-            hash = query->GetColumnInt(hashColumn);
-        }
-        else if (keyColumn >= 0 && query->GetColumnType(keyColumn) == Database::kTypeText)
-        {
-            if (const char* key = query->GetColumnText(keyColumn))
-            {
-                lua_pushstring(state, key);
-                lua_rawget(state, typeHashes);
-                hashed = lua_type(state, -1) == LUA_TNUMBER;
-                hash = hashed ? lua_tonumber(state, -1) : 0;
-                lua_pop(state, 1);
-            }
-        }
-        if (hashed)
-        {
-            lua_pushvalue(state, hashName);
-            lua_pushnumber(state, hash);
-            lua_rawset(state, row);
-        }
         lua_pushvalue(state, indexName);
         lua_pushnumber(state, counter);
         lua_rawset(state, row);
@@ -308,13 +298,44 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
                 continue;
             lua_pushvalue(state, name);
             PushCell(state, query.get(), column, declaredBoolean[column]);
+            if (column == keyIndex)
+            {
+                lua_pushvalue(state, -1);
+                lua_replace(state, keySlot);
+            }
             lua_rawset(state, row);
+        }
+        bool hashed = false;
+        lua_Number hash = 0;
+        if (hashColumn >= 0 && query->GetColumnType(hashColumn) != Database::kTypeNull)
+        {
+            hashed = true;
+            hash = query->GetColumnInt(hashColumn);
+        }
+        else if (keyColumn >= 0 && query->GetColumnType(keyColumn) == Database::kTypeText)
+        {
+            if (keyColumn == keyIndex && lua_type(state, keySlot) == LUA_TSTRING)
+                lua_pushvalue(state, keySlot);
+            else if (const char* key = query->GetColumnText(keyColumn))
+                lua_pushstring(state, key);
+            else
+                lua_pushnil(state);
+            if (!lua_isnil(state, -1))
+            {
+                lua_rawget(state, typeHashes);
+                hashed = lua_type(state, -1) == LUA_TNUMBER;
+                hash = hashed ? lua_tonumber(state, -1) : 0;
+            }
+            lua_pop(state, 1);
         }
         // A column named "Hash" or "Index" replaced that field, and gives that lookup.
         if (columnNamedHash)
             AddLookup(state, row, hashName, byHash);
         else if (hashed)
         {
+            lua_pushvalue(state, hashName);
+            lua_pushnumber(state, hash);
+            lua_rawset(state, row);
             lua_pushnumber(state, hash);
             lua_pushvalue(state, row);
             lua_rawset(state, byHash);
@@ -326,7 +347,13 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
             lua_pushvalue(state, row);
             lua_rawseti(state, byIndex, counter);
         }
-        if (!primaryKey.empty())
+        if (keyIndex >= 0)
+        {
+            lua_pushvalue(state, keySlot);
+            lua_pushvalue(state, row);
+            SetUnlessBadKey(state, byKey);
+        }
+        else if (!primaryKey.empty())
             AddLookup(state, row, keyName, byKey);
         lua_rawseti(state, rows, rowId);
         ++counter;
