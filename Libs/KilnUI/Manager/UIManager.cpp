@@ -93,6 +93,9 @@ KilnUI_UIManager::~KilnUI_UIManager()
         delete m_pTextureLoader;
     }
     m_pTextureLoader = nullptr;
+    // Without a Shutdown the atlas quads of this manager's font icons still hold its textures.
+    if (m_pFontIcons && m_pFontIcons->AddedAtlasQuad())
+        TextControl::UninitStaticData();
     m_Textures.clear();
     ReleaseRenderResources();
     if (m_pWorldCursor)

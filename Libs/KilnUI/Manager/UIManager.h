@@ -182,6 +182,7 @@ public:
     bool LoadFontIcons(const char* path);
     // The font icon of an upper-cased, hashed name (FontIconTable::HashIconName).
     bool FindFontIcon(uint32_t nameHash, FontIcon& out) const;
+    const FontIconTable* GetFontIcons() const { return m_pFontIcons; }
     // Functions that see every host event before the UI translates it (the automation
     // harness); one returning true consumes the input. Process-wide, main thread only.
     using InputPreProcessor = bool (*)(const AppHost::HostEvent& event);
