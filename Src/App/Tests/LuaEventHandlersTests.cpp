@@ -2,6 +2,7 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.h"
+#include "Events/EventSystem_GameCore.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -52,6 +53,9 @@ class LuaEventHandlers : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Add subscribes the handle to the native event, which must be registered.
+        if (!Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners)
+            GameCoreEventSystem::RegisterEvents();
         m_pSystem = App::AppLuaScriptSystem::Create();
         ASSERT_NE(m_pSystem, nullptr);
     }

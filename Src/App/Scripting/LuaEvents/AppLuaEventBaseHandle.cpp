@@ -1,5 +1,7 @@
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
 
+#include "App/Scripting/LuaEvents/Subscription.h"
+
 #include "LuaSystem/Events/EventBinding.h"
 #include "LuaSystem/NativeGuard.h"
 
@@ -23,23 +25,12 @@ const EventHandleKind& AppEventHandleKind()
     return kKind;
 }
 
-void SubscribeEventHandle(lua_State*, void* block)
-{
-    auto* handle = static_cast<AppLuaEventBaseHandle*>(block);
-    if (!handle->m_bSubscribed)
-        handle->m_bSubscribed = 1;
-}
-
 int lDestroyEventHandle(lua_State* state)
 {
     if (lua_type(state, 1) != LUA_TUSERDATA || lua_objlen(state, 1) != sizeof(AppLuaEventBaseHandle))
         return 0;
-    auto* handle = static_cast<AppLuaEventBaseHandle*>(lua_touserdata(state, 1));
-    if (handle->m_bSubscribed)
-    {
-        // Nothing subscribes yet: the listener and its removal come with event delivery.
-        handle->m_bSubscribed = 0;
-    }
+    // The list must not keep the address of a freed block.
+    LuaEvent::UnsubscribeHandle(lua_touserdata(state, 1));
     return 0;
 }
 } // namespace LuaSystem

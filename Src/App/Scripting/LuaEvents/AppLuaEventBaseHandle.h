@@ -30,9 +30,6 @@ namespace LuaSystem
 {
 // The handle kind of every bound event: block size, initialiser and "Handle::lDestroy".
 const EventHandleKind& AppEventHandleKind();
-// Add's subscription: gives a handle without a listener one. Stand-in until native delivery
-// exists: it only marks the handle subscribed.
-void SubscribeEventHandle(lua_State* state, void* block);
 // "__gc" of a handle: takes a subscribed handle's listener off its event. Anything other
 // than a handle block is left alone.
 int lDestroyEventHandle(lua_State* state);

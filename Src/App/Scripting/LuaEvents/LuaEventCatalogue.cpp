@@ -1,6 +1,7 @@
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.h"
 
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
+#include "App/Scripting/LuaEvents/Subscription.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/EventSystem_Sequence.h"
 #include "Events/Systems/EventSystem_Serial.h"
@@ -45,7 +46,8 @@ namespace
      BoundEventSystem::system,                                                                               \
      system##Event::name::kNumber,                                                                           \
      system##Event::name::kRecordSize,                                                                       \
-     signature},
+     signature,                                                                                              \
+     sizeof(system##Event::name::Data)},
 #define LUA_EVENT(system, name, signature) LUA_EVENT_ROW_##system(name, signature)
 #define LUA_EVENT_ROW_GameCore(name, signature)                                                              \
     LUA_EVENT_BOUND_ROW(GameCore, "GameCoreEvent", name, signature)
@@ -92,7 +94,7 @@ std::atomic<uint64_t> g_SlowCalls[kRowCount];
 
 template <size_t Row> int AddRow(lua_State* state)
 {
-    return LuaEvent::Add(state, &SubscribeEventHandle);
+    return LuaEvent::Add(state, &LuaEvent::SubscribeHandle);
 }
 template <size_t Row> int DispatchRow(lua_State* state)
 {

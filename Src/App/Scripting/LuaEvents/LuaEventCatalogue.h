@@ -24,9 +24,10 @@ struct LuaEventRow
     const char*
         factoryName; // "(LuaSystem::LuaEvent<GameCoreEvent::TurnBegin, AppLuaEventBaseHandle>::lCreate)"
     BoundEventSystem system;
-    uint32_t id;         // the event's number in its system
-    uint32_t recordSize; // bytes of one queued record
-    uint32_t signature;  // what handlers receive, 0..79
+    uint32_t id;          // the event's number in its system
+    uint32_t recordSize;  // bytes of one queued record
+    uint32_t signature;   // what handlers receive, 0..79
+    uint32_t payloadSize; // bytes of the payload a listener receives
 };
 
 // Every row of the table, in its order.

@@ -1,0 +1,231 @@
+// Native deliveries of bound events reaching Lua handlers: subscription, the listener that
+// carries a record into Dispatch, errors, nesting and removal with the state.
+#include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
+#include "App/Scripting/LuaEvents/Subscription.h"
+#include "Events/Core/ListenerList.h"
+#include "Events/EventSystem_GameCore.h"
+#include "LuaSystem/ErrorReporting.h"
+#include "LuaSystem/LuaLock.h"
+#include "LuaSystem/LuaThread.h"
+#include "LuaSystem/ScriptLoading.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace LuaEventDeliveryTests
+{
+using Listener = std::pair<void*, Events::ListenerDelegate::Function>;
+
+template <typename E> std::vector<Listener> ListenersOf()
+{
+    std::vector<Listener> listeners;
+    const Events::ListenerList* list = Events::DescriptorOf<E>().m_pListeners;
+    if (!list)
+        return listeners;
+    for (uint32_t i = list->m_uHead; i != Events::ListenerList::END; i = list->m_pSlots[i].m_uNext)
+        if (!list->m_pSlots[i].IsEmptied())
+            listeners.emplace_back(list->m_pSlots[i].m_pObject, list->m_pSlots[i].m_pfnFunction);
+    return listeners;
+}
+
+std::string Read(lua_State* thread, const char* global)
+{
+    LuaSystem::ScopedLock lock;
+    lua_getglobal(thread, global);
+    std::string text = lua_isstring(thread, -1) ? lua_tostring(thread, -1) : "<none>";
+    lua_pop(thread, 1);
+    return text;
+}
+
+AppLuaEventBaseHandle* HandleOf(lua_State* thread, const char* event)
+{
+    LuaSystem::ScopedLock lock;
+    const int top = lua_gettop(thread);
+    lua_getglobal(thread, "Events");
+    lua_getfield(thread, -1, event);
+    lua_getfield(thread, -1, "Count");
+    lua_getupvalue(thread, -1, 1);
+    lua_getfield(thread, -1, "event_handle");
+    auto* handle = static_cast<AppLuaEventBaseHandle*>(lua_touserdata(thread, -1));
+    lua_settop(thread, top);
+    return handle;
+}
+
+void RaiseTurnBegin(int32_t turn)
+{
+    GameCoreEvent::TurnBegin::Data payload;
+    payload.m_uSequence = 0;
+    payload.m_iValue = turn;
+    Events::Raise<GameCoreEvent::TurnBegin>(payload);
+}
+
+// A native listener, to see where Lua's entry stands and that later listeners still run.
+struct NativeListener
+{
+    void OnEvent(const void*) { ++calls; }
+    int calls = 0;
+};
+
+std::vector<std::string> g_Reported;
+void Report(void*, const char* text)
+{
+    g_Reported.emplace_back(text);
+}
+
+// From a handler: raises TurnBegin again at once, then notes the handle's record.
+AppLuaEventBaseHandle* g_NestedHandle = nullptr;
+const void* g_RecordAfterNested = nullptr;
+int RaiseNested(lua_State* state)
+{
+    RaiseTurnBegin(static_cast<int32_t>(lua_tonumber(state, 1)));
+    g_RecordAfterNested = g_NestedHandle->m_pEvent;
+    return 0;
+}
+
+class LuaEventDelivery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners)
+            GameCoreEventSystem::RegisterEvents();
+        m_pSystem = App::AppLuaScriptSystem::Create();
+        ASSERT_NE(m_pSystem, nullptr);
+        g_Reported.clear();
+        m_previousSink = LuaSystem::SetErrorSink({nullptr, &Report});
+    }
+    void TearDown() override
+    {
+        if (m_pSystem)
+            App::AppLuaScriptSystem::Delete();
+        LuaSystem::RestoreErrorSink(m_previousSink);
+    }
+    std::unique_ptr<LuaSystem::LuaThread> MakeContext()
+    {
+        std::unique_ptr<LuaSystem::LuaThread> context(m_pSystem->CreateContext(0));
+        m_pSystem->InitializeContext(context.get());
+        LuaSystem::ScopedLock lock;
+        lua_pushcfunction(context->GetThread(), &RaiseNested);
+        lua_setglobal(context->GetThread(), "RaiseNested");
+        return context;
+    }
+    App::AppLuaScriptSystem* m_pSystem = nullptr;
+    LuaSystem::ErrorSink m_previousSink;
+};
+
+TEST_F(LuaEventDelivery, SubscriptionAppendsOneListenerPerObjectAndDeliversTheRecord)
+{
+    NativeListener before;
+    Events::Subscribe<GameCoreEvent::TurnBegin, &NativeListener::OnEvent>(&before);
+    auto a = MakeContext();
+    auto b = MakeContext();
+    lua_State* ta = a->GetThread();
+    lua_State* tb = b->GetThread();
+
+    ASSERT_TRUE(LuaSystem::RunString(ta, "log = '' f = function(t, extra) log = log .. tostring(t) .. "
+                                         "tostring(extra) .. ';' end Events.TurnBegin.Add(f)"));
+    AppLuaEventBaseHandle* ha = HandleOf(ta, "TurnBegin");
+    ASSERT_NE(ha, nullptr);
+    EXPECT_EQ(ha->m_bSubscribed, 1);
+    auto listeners = ListenersOf<GameCoreEvent::TurnBegin>();
+    ASSERT_EQ(listeners.size(), 2u);
+    EXPECT_EQ(listeners[1], Listener(ha, &LuaSystem::LuaEvent::OnEvent));
+
+    // More handlers, counted or not, add no listener; a second context adds its own.
+    ASSERT_TRUE(LuaSystem::RunString(ta, "Events.TurnBegin.Add(f, 1)"));
+    ASSERT_TRUE(LuaSystem::RunString(tb, "log = '' Events.TurnBegin.Add(function(t) log = log .. t end)"));
+    AppLuaEventBaseHandle* hb = HandleOf(tb, "TurnBegin");
+    listeners = ListenersOf<GameCoreEvent::TurnBegin>();
+    ASSERT_EQ(listeners.size(), 3u);
+    EXPECT_EQ(listeners[2], Listener(hb, &LuaSystem::LuaEvent::OnEvent));
+
+    const int topA = lua_gettop(ha->m_pThread);
+    RaiseTurnBegin(17);
+    RaiseTurnBegin(-4);
+    EXPECT_EQ(before.calls, 2);
+    EXPECT_EQ(Read(ta, "log"), "17nil;17nil;-4nil;");
+    EXPECT_EQ(Read(tb, "log"), "17-4");
+    EXPECT_EQ(ha->m_pEvent, nullptr);
+    EXPECT_EQ(hb->m_pEvent, nullptr);
+    EXPECT_EQ(lua_gettop(ha->m_pThread), topA);
+    EXPECT_TRUE(g_Reported.empty());
+
+    // A handle of another event of the same row kind (one argument) shares the listener.
+    ASSERT_TRUE(LuaSystem::RunString(ta, "Events.TurnEnd.Add(f)"));
+    const auto turnEnd = ListenersOf<GameCoreEvent::TurnEnd>();
+    ASSERT_EQ(turnEnd.size(), 1u);
+    EXPECT_EQ(turnEnd[0].second, &LuaSystem::LuaEvent::OnEvent);
+
+    // Closing the state takes every handle's listener off; the native one stays.
+    a.reset();
+    b.reset();
+    App::AppLuaScriptSystem::Delete();
+    m_pSystem = nullptr;
+    listeners = ListenersOf<GameCoreEvent::TurnBegin>();
+    ASSERT_EQ(listeners.size(), 1u);
+    EXPECT_EQ(listeners[0].first, &before);
+    EXPECT_TRUE(ListenersOf<GameCoreEvent::TurnEnd>().empty());
+    RaiseTurnBegin(3);
+    EXPECT_EQ(before.calls, 3);
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(
+        Events::ListenerDelegate::Bind<&NativeListener::OnEvent>(&before));
+}
+
+TEST_F(LuaEventDelivery, HandlerErrorsAreReportedOnceAndNestedDeliveriesRestoreTheRecord)
+{
+    auto a = MakeContext();
+    lua_State* ta = a->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(ta,
+                                     "log = '' Events.TurnBegin.Add(function(t) log = log .. 'a' .. t end) "
+                                     "Events.TurnBegin.Add(function(t) if t == 5 then error('stop') end end) "
+                                     "Events.TurnBegin.Add(function(t) log = log .. 'c' .. t end)"));
+    NativeListener after;
+    Events::Subscribe<GameCoreEvent::TurnBegin, &NativeListener::OnEvent>(&after);
+    AppLuaEventBaseHandle* handle = HandleOf(ta, "TurnBegin");
+    ASSERT_NE(handle, nullptr);
+    const int top = lua_gettop(handle->m_pThread);
+
+    // The failing handler stops its object's later handlers for this delivery only, and the
+    // native listener after it still runs.
+    RaiseTurnBegin(5);
+    EXPECT_EQ(Read(ta, "log"), "a5");
+    ASSERT_EQ(g_Reported.size(), 1u);
+    EXPECT_EQ(g_Reported[0].rfind("Runtime Error: ", 0), 0u) << g_Reported[0];
+    EXPECT_NE(g_Reported[0].find("stop"), std::string::npos);
+    EXPECT_EQ(after.calls, 1);
+    EXPECT_EQ(handle->m_pEvent, nullptr);
+    EXPECT_EQ(lua_gettop(handle->m_pThread), top);
+    RaiseTurnBegin(6);
+    EXPECT_EQ(Read(ta, "log"), "a5a6c6");
+
+    // A handler that raises its own event at once: the inner delivery completes inside the
+    // outer one, which then sees its own record again.
+    ASSERT_TRUE(LuaSystem::RunString(ta, "log = '' Events.TurnBegin.Add(function(t) "
+                                         "if t == 1 then RaiseNested(2) end log = log .. 'n' .. t end)"));
+    g_NestedHandle = handle;
+    g_RecordAfterNested = nullptr;
+    GameCoreEvent::TurnBegin::Data outer;
+    outer.m_uSequence = 0;
+    outer.m_iValue = 1;
+    Events::Raise<GameCoreEvent::TurnBegin>(outer);
+    EXPECT_EQ(Read(ta, "log"), "a1c1a2c2n2n1");
+    EXPECT_EQ(g_RecordAfterNested, &outer);
+    EXPECT_EQ(handle->m_pEvent, nullptr);
+    EXPECT_EQ(g_Reported.size(), 1u);
+
+    // A script that breaks its object's Dispatch gets one report per delivery, no crash.
+    ASSERT_TRUE(LuaSystem::RunString(ta, "Events.TurnBegin.Dispatch = 5"));
+    RaiseTurnBegin(8);
+    RaiseTurnBegin(9);
+    EXPECT_EQ(g_Reported.size(), 3u);
+    EXPECT_EQ(after.calls, 6);
+    EXPECT_EQ(lua_gettop(handle->m_pThread), top);
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(
+        Events::ListenerDelegate::Bind<&NativeListener::OnEvent>(&after));
+}
+} // namespace LuaEventDeliveryTests
