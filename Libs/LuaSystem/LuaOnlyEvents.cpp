@@ -1,6 +1,7 @@
 #include "LuaSystem/LuaOnlyEvents.h"
 
 #include "LuaSystem/ErrorReporting.h"
+#include "LuaSystem/EventFactory.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaScriptSystem.h"
 #include "LuaSystem/NativeGuard.h"
@@ -308,56 +309,16 @@ int Create(lua_State* state)
     return 1;
 }
 
-// (events table T, name); upvalue: the name cache C.
 int FactoryIndexer(lua_State* state)
 {
-    lua_settop(state, 2);
-    if (lua_isnil(state, 2))
-        return luaL_error(state, "Lua-only event names must not be nil.");
-    const int cache = lua_upvalueindex(1);
-    lua_pushvalue(state, 2);
-    lua_rawget(state, cache);
-    if (lua_isnil(state, -1))
-    {
-        lua_pop(state, 1);
-        lua_newtable(state);
-        lua_createtable(state, 0, 1);
-        lua_pushliteral(state, "v");
-        lua_setfield(state, -2, "__mode");
-        lua_setmetatable(state, -2);
-        lua_pushvalue(state, 2);
-        lua_pushvalue(state, -2);
-        lua_rawset(state, cache);
-    }
-    LuaVM::PushNamedCClosure(state, &Guarded<Create>, "LuaSystem::LuaOnlyEvent::lCreate", 1);
-    lua_call(state, 0, 1);
-    lua_pushvalue(state, 2);
-    lua_pushvalue(state, -2);
-    lua_rawset(state, 1);
-    return 1;
+    static constexpr EventIndexer kIndexer{"Lua-only event names must not be nil.", false, &Guarded<Create>,
+                                           "LuaSystem::LuaOnlyEvent::lCreate"};
+    return IndexEventFactory(state, kIndexer);
 }
 
-// Pushes LuaEventFactory, creating it (and the main state's LuaEvents) when missing.
 void PushFactory(lua_State* state)
 {
-    lua_getglobal(state, "LuaEventFactory");
-    if (!lua_isnil(state, -1))
-        return;
-    lua_pop(state, 1);
-    lua_createtable(state, 0, 2);
-    const int factory = lua_gettop(state);
-    lua_pushvalue(state, factory);
-    lua_setglobal(state, "LuaEventFactory");
-    // Shared by every thread: closed to getmetatable and setmetatable.
-    lua_pushboolean(state, 0);
-    lua_setfield(state, factory, "__metatable");
-    lua_newtable(state);
-    lua_pushvalue(state, factory);
-    lua_setmetatable(state, -2);
-    lua_setglobal(state, "LuaEvents");
-    lua_newtable(state); // the name cache
-    LuaVM::PushNamedCClosure(state, &Guarded<FactoryIndexer>, "lEventFactoryIndexer", 1);
-    lua_setfield(state, factory, "__index");
+    PushEventFactory(state, "LuaEventFactory", "LuaEvents", &Guarded<FactoryIndexer>);
 }
 
 int InstallBody(lua_State* state, void* data)

@@ -3,6 +3,7 @@
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "LuaSystem/EventFactory.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaScriptSystem.h"
 #include "LuaSystem/LuaThread.h"
@@ -235,56 +236,16 @@ int Create(lua_State* state)
     return 1;
 }
 
-// (GameEvents table, name); upvalue: the event registry (name -> list of handler lists).
 int FactoryIndexer(lua_State* state)
 {
-    lua_settop(state, 2);
-    if (lua_isnil(state, 2) || (lua_isnumber(state, 2) && lua_tonumber(state, 2) != lua_tonumber(state, 2)))
-        return luaL_error(state, "GameEvents names must not be nil or NaN.");
-    const int registry = lua_upvalueindex(1);
-    lua_pushvalue(state, 2);
-    lua_rawget(state, registry);
-    if (lua_isnil(state, -1))
-    {
-        lua_pop(state, 1);
-        lua_newtable(state);
-        lua_createtable(state, 0, 1);
-        lua_pushliteral(state, "v");
-        lua_setfield(state, -2, "__mode");
-        lua_setmetatable(state, -2);
-        lua_pushvalue(state, 2);
-        lua_pushvalue(state, -2);
-        lua_rawset(state, registry);
-    }
-    LuaVM::PushNamedCClosure(state, &Guarded<Create>, "GameEvent::lCreate", 1);
-    lua_call(state, 0, 1);
-    lua_pushvalue(state, 2);
-    lua_pushvalue(state, -2);
-    lua_rawset(state, 1);
-    return 1;
+    static constexpr LuaSystem::EventIndexer kIndexer{"GameEvents names must not be nil or NaN.", true,
+                                                      &Guarded<Create>, "GameEvent::lCreate"};
+    return LuaSystem::IndexEventFactory(state, kIndexer);
 }
 
-// Pushes GameEventFactory, creating it and the main state's GameEvents when missing.
 void PushFactory(lua_State* state)
 {
-    lua_getglobal(state, "GameEventFactory");
-    if (!lua_isnil(state, -1))
-        return;
-    lua_pop(state, 1);
-    lua_createtable(state, 0, 2);
-    const int factory = lua_gettop(state);
-    lua_pushvalue(state, factory);
-    lua_setglobal(state, "GameEventFactory");
-    // Shared by every context: closed to getmetatable and setmetatable.
-    lua_pushboolean(state, 0);
-    lua_setfield(state, factory, "__metatable");
-    lua_newtable(state);
-    lua_pushvalue(state, factory);
-    lua_setmetatable(state, -2);
-    lua_setglobal(state, "GameEvents");
-    lua_newtable(state); // the event registry
-    LuaVM::PushNamedCClosure(state, &Guarded<FactoryIndexer>, "lEventFactoryIndexer", 1);
-    lua_setfield(state, factory, "__index");
+    LuaSystem::PushEventFactory(state, "GameEventFactory", "GameEvents", &Guarded<FactoryIndexer>);
 }
 
 int InstallBody(lua_State* state, void* data)
