@@ -314,6 +314,21 @@ bool ReadPosition(lua_State* state, int index, uint32_t& position)
     return number < 4294967296.0;
 }
 
+// Self and exactly `count` arguments in all.
+bool ReadSelfWithCount(lua_State* state, Self& self, int count)
+{
+    return ReadSelf(state, self) && lua_gettop(state) == count;
+}
+
+// Self and a position at 2; `more` lets further arguments follow.
+bool ReadSelfAndPosition(lua_State* state, Self& self, uint32_t& position, bool more = false)
+{
+    if (!ReadSelf(state, self))
+        return false;
+    const int top = lua_gettop(state);
+    return (more ? top >= 3 : top == 2) && ReadPosition(state, 2, position);
+}
+
 // The key of the entry at a position in ascending key order.
 bool KeyAt(const Data::TypedVariantMap& map, uint32_t position, uint32_t& key)
 {
@@ -402,7 +417,7 @@ int SetValue(lua_State* state)
 int Add(lua_State* state)
 {
     Self self;
-    if (!ReadSelf(state, self) || lua_gettop(state) != 2)
+    if (!ReadSelfWithCount(state, self, 2))
         return 0;
     Data::TypedVariantMap* map = MapOf(self.at.variant);
     if (!map)
@@ -414,7 +429,7 @@ int Add(lua_State* state)
 int Get(lua_State* state)
 {
     Self self;
-    if (!ReadSelf(state, self) || lua_gettop(state) != 2)
+    if (!ReadSelfWithCount(state, self, 2))
         return 0;
     Data::TypedVariantMap* map = MapOf(self.at.variant);
     uint32_t key = 0;
@@ -427,7 +442,7 @@ int Get(lua_State* state)
 int Remove(lua_State* state)
 {
     Self self;
-    if (!ReadSelf(state, self) || lua_gettop(state) != 2)
+    if (!ReadSelfWithCount(state, self, 2))
         return 0;
     Data::TypedVariantMap* map = MapOf(self.at.variant);
     uint32_t key = 0;
@@ -471,11 +486,18 @@ TypedVariant* At(TypedVariant* self, uint32_t position, Step& step, Data::TypedV
     return nullptr;
 }
 
+// The variant at a position, for callers that do not need its step.
+TypedVariant* ValueAt(const Self& self, uint32_t position, Data::TypedVariantManager*& manager)
+{
+    Step step{Step::VectorIndex, 0, {}};
+    return At(self.at.variant, position, step, manager);
+}
+
 int GetAt(lua_State* state)
 {
     Self self;
     uint32_t position = 0;
-    if (!ReadSelf(state, self) || lua_gettop(state) != 2 || !ReadPosition(state, 2, position))
+    if (!ReadSelfAndPosition(state, self, position))
         return 0;
     Step step{Step::VectorIndex, 0, {}};
     Data::TypedVariantManager* manager = nullptr;
@@ -489,11 +511,10 @@ int GetValueAt(lua_State* state)
 {
     Self self;
     uint32_t position = 0;
-    if (!ReadSelf(state, self) || lua_gettop(state) != 2 || !ReadPosition(state, 2, position))
+    if (!ReadSelfAndPosition(state, self, position))
         return 0;
-    Step step{Step::VectorIndex, 0, {}};
     Data::TypedVariantManager* manager = nullptr;
-    const TypedVariant* value = At(self.at.variant, position, step, manager);
+    const TypedVariant* value = ValueAt(self, position, manager);
     if (!value)
         return 0;
     PushDataVariantValue(state, *value);
@@ -504,7 +525,7 @@ int GetKeyAt(lua_State* state)
 {
     Self self;
     uint32_t position = 0;
-    if (!ReadSelf(state, self) || lua_gettop(state) != 2 || !ReadPosition(state, 2, position))
+    if (!ReadSelfAndPosition(state, self, position))
         return 0;
     if (Data::TypedVariantMap* map = MapOf(self.at.variant))
     {
@@ -528,11 +549,10 @@ int SetValueAt(lua_State* state)
 {
     Self self;
     uint32_t position = 0;
-    if (!ReadSelf(state, self) || lua_gettop(state) < 3 || !ReadPosition(state, 2, position))
+    if (!ReadSelfAndPosition(state, self, position, true))
         return 0;
-    Step step{Step::VectorIndex, 0, {}};
     Data::TypedVariantManager* manager = nullptr;
-    if (TypedVariant* value = At(self.at.variant, position, step, manager))
+    if (TypedVariant* value = ValueAt(self, position, manager))
         SetFrom(state, *value, manager, 3);
     return 0;
 }
@@ -547,7 +567,7 @@ void EmptyMapToVector(Self& self)
 int AppendValue(lua_State* state)
 {
     Self self;
-    if (!ReadSelf(state, self) || lua_gettop(state) != 2)
+    if (!ReadSelfWithCount(state, self, 2))
         return 0;
     EmptyMapToVector(self);
     if (Data::TypedVariantMap* map = MapOf(self.at.variant))
@@ -570,7 +590,7 @@ int AppendValue(lua_State* state)
 int InsertValueAt(lua_State* state)
 {
     Self self;
-    if (!ReadSelf(state, self) || lua_gettop(state) != 3)
+    if (!ReadSelfWithCount(state, self, 3))
         return 0;
     EmptyMapToVector(self);
     if (Data::TypedVariantMap* map = MapOf(self.at.variant))
@@ -596,7 +616,7 @@ int RemoveAt(lua_State* state)
 {
     Self self;
     uint32_t position = 0;
-    if (!ReadSelf(state, self) || lua_gettop(state) != 2 || !ReadPosition(state, 2, position))
+    if (!ReadSelfAndPosition(state, self, position))
         return 0;
     if (Data::TypedVariantMap* map = MapOf(self.at.variant))
     {
