@@ -316,6 +316,22 @@ bool RaiseNatively(const char* name, const char* method, TypedDataVariantParamet
     ReleaseUILockForScripts(ui);
     return ran;
 }
+
+// True when the raise ran and the handlers left a result in the record.
+bool RaiseForResult(const char* name, const char* method, TypedDataVariantParameters* arguments,
+                    GameEventCallRecord& record)
+{
+    return RaiseNatively(name, method, arguments, record) && record.hasResult;
+}
+
+bool RaiseForBool(const char* name, const char* method, TypedDataVariantParameters* arguments, bool* result)
+{
+    GameEventCallRecord record;
+    const bool ran = RaiseForResult(name, method, arguments, record);
+    if (ran && result)
+        *result = record.boolResult != 0;
+    return ran;
+}
 } // namespace
 
 bool TakeUILockForScripts()
@@ -353,35 +369,23 @@ bool Call(const char* name, TypedDataVariantParameters* arguments, bool* result)
 {
     if (result)
         *result = false;
-    GameEventCallRecord record;
-    const bool ran = RaiseNatively(name, "Call", arguments, record) && record.hasResult;
-    if (ran && result)
-        *result = record.boolResult != 0;
-    return ran;
+    return RaiseForBool(name, "Call", arguments, result);
 }
 
 bool CallTestAll(const char* name, TypedDataVariantParameters* arguments, bool* result)
 {
-    GameEventCallRecord record;
-    const bool ran = RaiseNatively(name, "TestAll", arguments, record) && record.hasResult;
-    if (ran && result)
-        *result = record.boolResult != 0;
-    return ran;
+    return RaiseForBool(name, "TestAll", arguments, result);
 }
 
 bool CallTestAny(const char* name, TypedDataVariantParameters* arguments, bool* result)
 {
-    GameEventCallRecord record;
-    const bool ran = RaiseNatively(name, "TestAny", arguments, record) && record.hasResult;
-    if (ran && result)
-        *result = record.boolResult != 0;
-    return ran;
+    return RaiseForBool(name, "TestAny", arguments, result);
 }
 
 bool CallAccumulate(const char* name, TypedDataVariantParameters* arguments, float* result)
 {
     GameEventCallRecord record;
-    const bool ran = RaiseNatively(name, "Accumulate", arguments, record) && record.hasResult;
+    const bool ran = RaiseForResult(name, "Accumulate", arguments, record);
     if (ran && result)
         *result += record.floatResult;
     return ran;
@@ -390,7 +394,7 @@ bool CallAccumulate(const char* name, TypedDataVariantParameters* arguments, flo
 bool CallAccumulateINT(const char* name, TypedDataVariantParameters* arguments, int32_t* result)
 {
     GameEventCallRecord record;
-    const bool ran = RaiseNatively(name, "AccumulateINT", arguments, record) && record.hasResult;
+    const bool ran = RaiseForResult(name, "AccumulateINT", arguments, record);
     if (ran && result)
         *result =
             static_cast<int32_t>(static_cast<uint32_t>(*result) + static_cast<uint32_t>(record.intResult));
