@@ -149,30 +149,10 @@ constexpr int8_t kNotYetKnown = -1;
 // same for every row, so it is asked once, at the column's first integer value.
 void PushCell(lua_State* state, Database::DatabaseQuery* query, int32_t column, int8_t& declaredBoolean)
 {
-    switch (query->GetColumnType(column))
-    {
-    case Database::kTypeInteger:
-        if (declaredBoolean == kNotYetKnown)
-            declaredBoolean = query->IsColumnBoolean(column) ? 1 : 0;
-        if (declaredBoolean)
-            lua_pushboolean(state, query->GetColumnBool(column) ? 1 : 0);
-        else
-            lua_pushnumber(state, query->GetColumnInt(column));
-        return;
-    case Database::kTypeFloat:
-        lua_pushnumber(state, query->GetColumnDouble(column));
-        return;
-    case Database::kTypeText:
-        if (const char* text = query->GetColumnText(column))
-        {
-            lua_pushstring(state, text);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    lua_pushnil(state);
+    const bool integer = query->GetColumnType(column) == Database::kTypeInteger;
+    if (integer && declaredBoolean == kNotYetKnown)
+        declaredBoolean = query->IsColumnBoolean(column) ? 1 : 0;
+    LuaDatabaseLibraries::PushColumnValueAs(state, query, column, integer && declaredBoolean);
 }
 
 // The lookups of one table, gathered while its rows are read.

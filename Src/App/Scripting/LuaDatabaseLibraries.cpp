@@ -287,7 +287,12 @@ Database::IDatabaseConnection1* ConfigurationConnection()
 
 void PushColumnValue(lua_State* state, Database::DatabaseQuery* query, int column)
 {
-    if (query->IsColumnBoolean(column))
+    PushColumnValueAs(state, query, column, query->IsColumnBoolean(column));
+}
+
+void PushColumnValueAs(lua_State* state, Database::DatabaseQuery* query, int column, bool asBoolean)
+{
+    if (asBoolean)
     {
         lua_pushboolean(state, query->GetColumnBool(column) ? 1 : 0);
         return;

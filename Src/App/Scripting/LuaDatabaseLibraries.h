@@ -27,6 +27,9 @@ Database::IDatabaseConnection1* ConfigurationConnection();
 // Pushes the value of a column of the current row: integer (read as 32 bits), real, text,
 // boolean (an integer column declared BOOLEAN), or nil for NULL, blobs and absent text.
 void PushColumnValue(lua_State* state, Database::DatabaseQuery* query, int column);
+// The same with the boolean question already answered: `asBoolean` pushes the column as a
+// boolean whatever its type.
+void PushColumnValueAs(lua_State* state, Database::DatabaseQuery* query, int column, bool asBoolean);
 
 namespace Test
 {
