@@ -10,6 +10,7 @@
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
 #include "LuaSystem/ThreadEnvironment.h"
+#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,24 +27,7 @@ namespace AppScriptContextTests
 {
 using Context = std::unique_ptr<LuaSystem::LuaThread>;
 
-struct Reports
-{
-    std::vector<std::string> lines;
-    LuaSystem::ErrorSink previous;
-    Reports()
-    {
-        previous = LuaSystem::SetErrorSink({this, [](void* self, const char* text)
-                                            { static_cast<Reports*>(self)->lines.emplace_back(text); }});
-    }
-    ~Reports() { LuaSystem::RestoreErrorSink(previous); }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& line : lines)
-            all += line + "\n";
-        return all;
-    }
-};
+using Reports = ScriptTestSupport::ErrorCapture;
 
 Context NewContext(App::AppLuaScriptSystem* system)
 {
@@ -53,16 +37,7 @@ Context NewContext(App::AppLuaScriptSystem* system)
 }
 
 // The global `name` of the thread as text, after running `code` in it.
-std::string Eval(lua_State* thread, const std::string& code)
-{
-    if (!LuaSystem::RunString(thread, ("__r = tostring(" + code + ")").c_str()))
-        return "<error>";
-    LuaSystem::ScopedLock lock;
-    lua_getglobal(thread, "__r");
-    std::string text = lua_isstring(thread, -1) ? lua_tostring(thread, -1) : "<none>";
-    lua_pop(thread, 1);
-    return text;
-}
+constexpr auto& Eval = ScriptTestSupport::EvalToString;
 
 int CountTable(lua_State* main, const char* name, bool collect)
 {

@@ -11,6 +11,7 @@
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ProtectedCall.h"
 #include "LuaSystem/ScriptLoading.h"
+#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +32,7 @@ namespace GameEventsTests
 {
 using Context = std::unique_ptr<LuaSystem::LuaThread>;
 
-struct ErrorLines
-{
-    std::vector<std::string> lines;
-    LuaSystem::ErrorSink previous;
-    ErrorLines()
-    {
-        previous = LuaSystem::SetErrorSink({this, [](void* self, const char* text)
-                                            { static_cast<ErrorLines*>(self)->lines.emplace_back(text); }});
-    }
-    ~ErrorLines() { LuaSystem::RestoreErrorSink(previous); }
-};
+using ErrorLines = ScriptTestSupport::ErrorCapture;
 
 // Runs the code, then gives the value of the expression as text.
 std::string RunIn(lua_State* thread, const std::string& code, const std::string& expression)

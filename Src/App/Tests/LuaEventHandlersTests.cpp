@@ -8,6 +8,7 @@
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
 #include "Platform/Log.h"
+#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,7 @@
 
 namespace LuaEventHandlersTests
 {
-std::string Evaluate(lua_State* thread, const std::string& code)
-{
-    if (!LuaSystem::RunString(thread, ("__r = tostring(" + code + ")").c_str()))
-        return "<error>";
-    LuaSystem::ScopedLock lock;
-    lua_getglobal(thread, "__r");
-    std::string text = lua_isstring(thread, -1) ? lua_tostring(thread, -1) : "<none>";
-    lua_pop(thread, 1);
-    return text;
-}
+constexpr auto& Evaluate = ScriptTestSupport::EvalToString;
 
 int SleepMilliseconds(lua_State* state)
 {

@@ -13,6 +13,7 @@
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
+#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,7 @@ namespace LuaEventTablesTests
 {
 using Context = std::unique_ptr<LuaSystem::LuaThread>;
 
-struct EventReports
-{
-    std::vector<std::string> lines;
-    LuaSystem::ErrorSink previous;
-    EventReports()
-    {
-        previous = LuaSystem::SetErrorSink({this, [](void* self, const char* text)
-                                            { static_cast<EventReports*>(self)->lines.emplace_back(text); }});
-    }
-    ~EventReports() { LuaSystem::RestoreErrorSink(previous); }
-};
+using EventReports = ScriptTestSupport::ErrorCapture;
 
 // Script contexts do not get rawget and rawequal; the tests give theirs these two.
 int TestRawGet(lua_State* state)
@@ -68,16 +59,7 @@ Context MakeEventsContext(App::AppLuaScriptSystem* system)
 }
 
 // The value of a Lua expression in the thread, as text ("<error>" when it raised).
-std::string EvalIn(lua_State* thread, const std::string& code)
-{
-    if (!LuaSystem::RunString(thread, ("__r = tostring(" + code + ")").c_str()))
-        return "<error>";
-    LuaSystem::ScopedLock lock;
-    lua_getglobal(thread, "__r");
-    std::string text = lua_isstring(thread, -1) ? lua_tostring(thread, -1) : "<none>";
-    lua_pop(thread, 1);
-    return text;
-}
+constexpr auto& EvalIn = ScriptTestSupport::EvalToString;
 
 // Pushes the handler table of the event object held in the global `name` of the thread.
 void PushHandlerTable(lua_State* thread, const char* name)
