@@ -1188,7 +1188,10 @@ TEST(TlProgramTest, TheRunningProgramServesBothToolsOnLoopbackOnly)
     const std::string product = home + "/Documents/My Games/Aurevant VI";
     std::filesystem::create_directories(product);
     std::ofstream(product + "/AppOptions.txt") << "Version 14\r\n[Debug]\r\nEnableTuner 1\r\n";
-    std::ofstream(home + "/run.hostscript") << "300 WM_ENDSESSION 1\n";
+    // The client ends the run once it is done: its last command raises the event this script
+    // answers with a passing report, and "-autoexit" quits on that report.
+    std::ofstream(home + "/run.lua")
+        << "LuaEvents.TunerClientDone.Add(function() Automation.SendTestComplete(\"PASS\") end)\n";
 
     // "-TunerIP 0.0.0.0" without the token: loopback, and the start-up log says why.
     std::atomic<bool> exited{false};
@@ -1199,8 +1202,8 @@ TEST(TlProgramTest, TheRunningProgramServesBothToolsOnLoopbackOnly)
             const std::string command =
                 "cd " + GameCoreTest::Quote(AUREVANT_SOURCE_DIR) + " && env -u VLQ6_TUNER_TOKEN HOME=" +
                 GameCoreTest::Quote(home) + " XDG_DOCUMENTS_DIR= " + GameCoreTest::Quote(AUREVANT6_PATH) +
-                " -AcceptEULA -TickIntervalInMS 10 -TunerIP 0.0.0.0 -HostScript " +
-                GameCoreTest::Quote(home + "/run.hostscript") + " > " + GameCoreTest::Quote(home + "/out.txt") +
+                " -AcceptEULA -TickIntervalInMS 10 -TunerIP 0.0.0.0 -autoexit 60 -autoscript " +
+                GameCoreTest::Quote(home + "/run.lua") + " > " + GameCoreTest::Quote(home + "/out.txt") +
                 " 2>&1";
             const int status = std::system(command.c_str());
             programStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -1214,6 +1217,7 @@ TEST(TlProgramTest, TheRunningProgramServesBothToolsOnLoopbackOnly)
     EXPECT_EQ(programStatus, 0) << TlReadFile(home + "/out.txt");
     const std::string startup = TlReadFile(product + "/Logs/Startup.log");
     EXPECT_NE(startup.find("listening on 127.0.0.1 instead of 0.0.0.0"), std::string::npos) << startup;
+    EXPECT_NE(startup.find("Automation run ends with exit code 0"), std::string::npos) << startup;
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
 }

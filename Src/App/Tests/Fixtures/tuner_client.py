@@ -173,6 +173,8 @@ def program_cases():
     k.sock.settimeout(30)
     check("program hot load", k.ask(4, b"HOTLOAD:DEPENDENCY:/etc/passwd"), b"HotLoad refused.\0")
     check("program hot load items", k.ask(5, b"HOTLOAD:ARTDEF:Nothing"), b"HotLoad complete.\0")
+    # Ends the program's run (its start-up script answers with a passing report).
+    c.ask(6, b"CMD:0:LuaEvents.TunerClientDone()")
 
 
 def main():
