@@ -1378,6 +1378,34 @@ struct LoadResults
     int32_t last = -1;
     void OnDone(const void* data) { last = static_cast<const SequenceEvent::StateResultData*>(data)->m_iResult; }
 };
+
+// Phases 0 and 1 of a scenario that starts a new game from the main menu: waits for the menu,
+// asks for the game and closes the load screen once the load reports success (phase 2 then).
+// True when the load failed and the run was closed.
+bool StepIntoNewGame(Vlq6App& app, LoadResults& results, int& phase)
+{
+    if (phase == 0)
+    {
+        if (Current(app) != "menu")
+            return false;
+        Events::Subscribe<SequenceEvent::LoadGameViewStateDone, &LoadResults::OnDone>(&results);
+        QueueSequenceResult(2, 0);
+        phase = 1;
+        return false;
+    }
+    if (results.last == 0)
+    {
+        Check(false, "the load failed");
+        QueueClose();
+        return true;
+    }
+    if (results.last != 1)
+        return false;
+    Check(Current(app) == "load", "load reported done in " + Current(app));
+    Events::Queue<SequenceEvent::LoadScreenClose>();
+    phase = 2;
+    return false;
+}
 } // namespace
 
 // A new game from the main menu: the menu's script and the load screen's would queue the two
@@ -1394,25 +1422,8 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
             switch (phase)
             {
             case 0:
-                if (Current(app) != "menu")
-                    return false;
-                Events::Subscribe<SequenceEvent::LoadGameViewStateDone, &LoadResults::OnDone>(&results);
-                QueueSequenceResult(2, 0);
-                phase = 1;
-                return false;
             case 1:
-                if (results.last == 0)
-                {
-                    Check(false, "the load failed");
-                    QueueClose();
-                    return true;
-                }
-                if (results.last != 1)
-                    return false;
-                Check(Current(app) == "load", "load reported done in " + Current(app));
-                Events::Queue<SequenceEvent::LoadScreenClose>();
-                phase = 2;
-                return false;
+                return StepIntoNewGame(app, results, phase);
             case 2:
                 if (Current(app) != "game")
                     return false;
@@ -1628,24 +1639,8 @@ TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
                 switch (phase)
                 {
                 case 0:
-                    if (Current(app) != "menu")
-                        return false;
-                    Events::Subscribe<SequenceEvent::LoadGameViewStateDone, &LoadResults::OnDone>(&results);
-                    QueueSequenceResult(2, 0);
-                    phase = 1;
-                    return false;
                 case 1:
-                    if (results.last == 0)
-                    {
-                        Check(false, "the load failed");
-                        QueueClose();
-                        return true;
-                    }
-                    if (results.last != 1)
-                        return false;
-                    Events::Queue<SequenceEvent::LoadScreenClose>();
-                    phase = 2;
-                    return false;
+                    return StepIntoNewGame(app, results, phase);
                 case 2:
                     if (Current(app) != "game")
                         return false;
