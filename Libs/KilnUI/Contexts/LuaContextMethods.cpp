@@ -3,6 +3,7 @@
 #include "KilnUI/Contexts/LuaContext.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Controls/Anim/AnimControl.h"
 
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
@@ -282,6 +283,7 @@ void RegisterContextLuaTypes()
     RegisterUIManagerLuaType();
     RegisterInputStructLuaType();
     RegisterTextControlLuaType();
+    RegisterAnimLuaTypes();
     RegisterIconManagerLuaType();
 }
 } // namespace KilnUI

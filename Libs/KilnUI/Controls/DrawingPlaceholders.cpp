@@ -117,26 +117,6 @@ void ImageControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2&
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);
 }
 
-FlipAnim* FlipAnim::Create()
-{
-    void* memory = GetClassCache(CacheId::FlipAnim).Take(sizeof(FlipAnim));
-    if (!memory)
-        return nullptr;
-    auto* control = ::new (memory) FlipAnim();
-    control->SetFlags(POOLED);
-    return control;
-}
-
-FlipAnim::FlipAnim()
-{
-    m_eType = kTypeCode;
-}
-
-void FlipAnim::DestroyControl()
-{
-    DestroyAndReturn(GetClassCache(CacheId::FlipAnim));
-}
-
 RenderControl* RenderControl::Create()
 {
     void* memory = GetClassCache(CacheId::RenderControl).Take(sizeof(RenderControl));

@@ -2,7 +2,8 @@
 // Placeholders that draw: the least the drawing pass needs until the image and render
 // controls are built. "Image" reads Texture, TextureOffset and TextureSize and draws one quad
 // of its size; "Render" holds what external rendering reads (texture, renderer, renderer data,
-// camera block); "FlipAnim" keeps the frame values the world cursor gives it.
+// camera block).
+#include "KilnUI/Controls/Anim/FlipAnim.h"
 #include "KilnUI/Core/ControlBase.h"
 
 namespace KilnUI
@@ -33,19 +34,6 @@ public:
 
 private:
     UIQuad* m_pQuad = nullptr;
-};
-
-class FlipAnim : public ControlBase
-{
-public:
-    static constexpr uint8_t kTypeCode = 5;
-    static FlipAnim* Create();
-    FlipAnim();
-    void DestroyControl() override;
-
-    UITextureInfo* texture = nullptr; // not owned
-    uint32_t lastFrame = 0;
-    float frameTime = 0.0f;
 };
 
 class RenderControl : public ControlBase

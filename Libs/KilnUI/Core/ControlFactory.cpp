@@ -2,6 +2,10 @@
 
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/LuaContext.h"
+#include "KilnUI/Controls/Anim/AlphaAnim.h"
+#include "KilnUI/Controls/Anim/FlipAnim.h"
+#include "KilnUI/Controls/Anim/ScrollAnim.h"
+#include "KilnUI/Controls/Anim/SlideAnim.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/PlatformControl.h"
 #include "KilnUI/Core/ControlBase.h"

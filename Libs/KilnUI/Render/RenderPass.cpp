@@ -308,11 +308,12 @@ void KilnUI_UIManager::Set3DCursorCurrentAnim()
     FlipAnim* anim = FlipAnim::Create();
     if (!anim)
         return;
-    anim->texture = entry->texture;
     anim->SetSizeVal(float(entry->frameWidth), float(entry->frameHeight));
+    anim->BindTexture(entry->texture, false); // the cursor table keeps the texture
     anim->SetOffsetVal(-entry->hotspotX, -entry->hotspotY);
-    anim->lastFrame = entry->frameCount > 0 ? entry->frameCount - 1 : 0;
-    anim->frameTime = entry->frameTime;
+    // One frame per frame time; a zero time shows the first frame only.
+    anim->SetFrames(entry->frameCount > 0 ? int32_t(entry->frameCount) - 1 : 0,
+                    entry->frameTime > 0.0f ? 1.0f / entry->frameTime : 0.0f);
     anim->SetFlags(ControlBase::OWNED_BY_PARENT);
     m_pWorldCursor->AddChild(anim);
     anim->Initialize();

@@ -326,13 +326,14 @@ TEST_F(PassTest, AnAnimatedCursorEntryGivesTheWorldCursorAFlipAnim)
     ASSERT_NE(anim, nullptr);
     EXPECT_EQ(anim->GetType(), KilnUI::FlipAnim::kTypeCode);
     EXPECT_EQ(anim->GetParent(), m_Manager->GetWorldCursor());
-    EXPECT_EQ(anim->texture, &image);
+    ASSERT_NE(anim->GetQuad(), nullptr);
+    EXPECT_EQ(anim->GetQuad()->GetTexture(), &image);
     EXPECT_EQ(anim->GetSize().x, 32.0f);
     EXPECT_EQ(anim->GetSize().y, 24.0f);
     EXPECT_EQ(anim->GetOffset().x, -4.0f);
     EXPECT_EQ(anim->GetOffset().y, -6.0f);
-    EXPECT_EQ(anim->lastFrame, 7u);
-    EXPECT_EQ(anim->frameTime, 0.1f);
+    EXPECT_EQ(anim->GetLastFrame(), 7);
+    EXPECT_FLOAT_EQ(anim->GetFramesPerSecond(), 10.0f);
 
     m_Manager->SetWorldCursorShown(true);
     m_Manager->Render(uint16_t(1));
