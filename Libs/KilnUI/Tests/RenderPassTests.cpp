@@ -4,6 +4,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/DrawingPlaceholders.h"
 #include "KilnUI/Render/RenderTypes.h"
+#include "KilnUI/Render/UIQuad.h"
 #include "RenderTestSupport.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
