@@ -144,6 +144,27 @@ void PrintDraws(std::string& out, Graphics::CommandStream* stream)
     }
 }
 
+// The IDs' anchored offsets and alphas after a frame, in pre-order.
+void PrintFrame(std::string& out, const KilnUI::ControlBase& root, int32_t frame)
+{
+    std::vector<const KilnUI::ControlBase*> stack{&root};
+    while (!stack.empty())
+    {
+        const KilnUI::ControlBase* control = stack.back();
+        stack.pop_back();
+        if (control->GetID() && *control->GetID())
+        {
+            char line[256];
+            const ZhqVector2& at = control->GetAnchoredOffset();
+            std::snprintf(line, sizeof(line), "frame %d \"%.64s\" at=(%g,%g) alpha=%g\n", int(frame), control->GetID(),
+                          double(at.x), double(at.y), double(control->GetAlpha()));
+            out += line;
+        }
+        for (int32_t i = control->GetNumChildren(); i-- > 0;)
+            stack.push_back(control->GetChildAt(i));
+    }
+}
+
 Graphics::CommandStream* MakeHarnessStream()
 {
     Graphics::CommandStreamDesc desc{};
@@ -219,6 +240,12 @@ std::string Run(const char16_t* layoutPath, const Options& options)
         Printer printer;
         Print(printer, *container, tags);
         result = printer.out;
+        for (int32_t frame = 1; frame <= options.frames; ++frame)
+        {
+            container->Update(options.frameTime);
+            if (options.printEvery > 0 && frame % options.printEvery == 0)
+                PrintFrame(result, *container, frame);
+        }
         if (stream)
         {
             KilnUI::DirectRenderData data;

@@ -21,6 +21,12 @@ struct Options
     // Also draws the tree once into a recording stream and prints its set and draws.
     // Textures load from "../../Assets/" beside the working folder.
     bool draws = false;
+    // Then updates the tree this many frames of `frameTime` seconds, printing every
+    // `printEvery`-th frame one line per control with an ID:
+    //   frame N "ID" at=(x,y) alpha=A
+    int32_t frames = 0;
+    float frameTime = 1.0f / 60.0f;
+    int32_t printEvery = 30;
 };
 
 // The printed tree, or a line starting with "error:" when the layout cannot be read.

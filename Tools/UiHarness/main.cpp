@@ -1,4 +1,4 @@
-// uiharness [--draws] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]
+// uiharness [--draws] [--frames N] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]
 // uiharness --context ASSETS [NAME [FRAMES [EDITFRAME LINE]]]
 // uiharness --input FOLDER NAME EVENTS
 #include "UiHarness/UiHarness.h"
@@ -55,9 +55,15 @@ int main(int argc, char** argv)
         --argc;
         ++argv;
     }
+    if (argc > 2 && std::string(argv[1]) == "--frames")
+    {
+        options.frames = static_cast<int32_t>(std::strtol(argv[2], nullptr, 10) & 0xffff);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: uiharness [--draws] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]\n");
+        std::fprintf(stderr, "usage: uiharness [--draws] [--frames N] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]\n");
         return 2;
     }
     auto integer = [&](int index, int32_t fallback) {

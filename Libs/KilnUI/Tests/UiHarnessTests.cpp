@@ -212,3 +212,29 @@ TEST(UiHarness, InputReplayTracesCallbacksAndEvents)
     std::filesystem::remove_all(folder);
 }
 } // namespace
+
+namespace
+{
+TEST(UiHarness, AnimationsPlayOverFrames)
+{
+    // Two seconds at 60 frames: the fade ends at 1 s and takes its child along (the child's own
+    // alpha stays 1; drawing multiplies them); the slide eases out towards (60,-30).
+    UiHarness::Options options;
+    options.frames = 120;
+    const std::string out = UiHarness::Run(FixtureLayout("Animations.xml").c_str(), options);
+    const std::string frames = out.substr(std::min(out.find("frame "), out.size()));
+    std::string expected;
+    const char* const rows[][3] = {
+        {"30", "0.5", "(26,-13)"}, {"60", "1", "(44,-22)"}, {"90", "1", "(56,-28)"}, {"120", "1", "(60,-30)"}};
+    for (const auto& row : rows)
+    {
+        const std::string frame = std::string("frame ") + row[0];
+        expected += frame + " \"Fade\" at=(0,0) alpha=" + row[1] + "\n";
+        expected += frame + " \"Faded\" at=(0,0) alpha=1\n";
+        expected += frame + " \"Slide\" at=" + row[2] + " alpha=1\n";
+        expected += frame + " \"Flip\" at=(0,0) alpha=1\n";
+        expected += frame + " \"Scroll\" at=(0,0) alpha=1\n";
+    }
+    EXPECT_EQ(frames, expected);
+}
+} // namespace
