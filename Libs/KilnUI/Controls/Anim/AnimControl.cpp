@@ -88,13 +88,6 @@ void AnimControl::BuildCoreFromXML(const XML::Element& element, ContextBase*)
         m_fFunctionPower = static_cast<float>(std::atof(value));
 }
 
-float AnimControl::ApplyFunction(float t)
-{
-    if (m_uFlags & REVERSING)
-        t = 1.0f - t;
-    return Ease(m_eFunction, t, m_fFunctionPower);
-}
-
 void AnimControl::Update(float dt)
 {
     if (!(m_uFlags & STOPPED))
@@ -156,7 +149,7 @@ void AnimControl::Update(float dt)
                     break;
                 default: break; // Bump: the progress grows on and the end state is shown again
                 }
-                if (ended && m_EndCallback.HasRef())
+                if (ended && (m_uFlags & LUA_CALLBACKS) && m_EndCallback.HasRef())
                 {
                     ControlPassScope pass;
                     CallLua(m_EndCallback, false, 0.0f);
@@ -164,11 +157,56 @@ void AnimControl::Update(float dt)
                         return;
                 }
             }
-            if (!Notify())
+            if ((ProgressCallback || (m_uFlags & LUA_CALLBACKS)) && !Notify())
                 return;
         }
     }
-    ControlBase::Update(dt);
+    if (m_pChildren)
+        ControlBase::Update(dt);
+}
+
+void AnimControl::RegisterStartCallback(Lua::Function callback)
+{
+    m_StartCallback = callback;
+    UpdateCallbackBit();
+}
+
+void AnimControl::RegisterAnimCallback(Lua::Function callback)
+{
+    m_AnimCallback = callback;
+    UpdateCallbackBit();
+}
+
+void AnimControl::RegisterEndCallback(Lua::Function callback)
+{
+    m_EndCallback = callback;
+    UpdateCallbackBit();
+}
+
+void AnimControl::ClearStartCallback()
+{
+    m_StartCallback.Release();
+    UpdateCallbackBit();
+}
+
+void AnimControl::ClearAnimCallback()
+{
+    m_AnimCallback.Release();
+    UpdateCallbackBit();
+}
+
+void AnimControl::ClearEndCallback()
+{
+    m_EndCallback.Release();
+    UpdateCallbackBit();
+}
+
+void AnimControl::UpdateCallbackBit()
+{
+    if (m_StartCallback.HasRef() || m_AnimCallback.HasRef() || m_EndCallback.HasRef())
+        m_uFlags |= LUA_CALLBACKS;
+    else
+        m_uFlags &= ~LUA_CALLBACKS;
 }
 
 bool AnimControl::Notify()
@@ -179,6 +217,8 @@ bool AnimControl::Notify()
         const AnimProgressRecord record{this, nullptr, progress};
         ProgressCallback(ProgressCallbackTarget, &record);
     }
+    if (!(m_uFlags & LUA_CALLBACKS))
+        return true;
     const bool callEnd = m_EndCallback.HasRef() && progress >= 1.0f;
     if (!m_AnimCallback.HasRef() && !callEnd)
         return true;
@@ -203,7 +243,7 @@ bool AnimControl::Notify()
 
 bool AnimControl::CallStartCallback()
 {
-    if (!m_StartCallback.HasRef())
+    if (!(m_uFlags & LUA_CALLBACKS) || !m_StartCallback.HasRef())
         return true;
     ControlPassScope pass;
     CallLua(m_StartCallback, false, 0.0f);

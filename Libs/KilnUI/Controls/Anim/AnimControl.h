@@ -37,6 +37,7 @@ public:
     {
         REVERSING = 0x10000,
         STOPPED = 0x20000,
+        LUA_CALLBACKS = 0x40000, // some Lua callback is registered (spares the checks per update)
     };
     using ProgressCallbackFn = void (*)(void* target, const AnimProgressRecord* record);
 
@@ -86,16 +87,12 @@ public:
     void SetVoid2(int32_t value) { m_iVoid2 = value; }
     void SetVoids(int32_t first, int32_t second) { m_iVoid1 = first, m_iVoid2 = second; }
 
-    void RegisterStartCallback(Lua::Function callback) { m_StartCallback = callback; }
-    void RegisterAnimCallback(Lua::Function callback) { m_AnimCallback = callback; }
-    void RegisterEndCallback(Lua::Function callback) { m_EndCallback = callback; }
-    void ClearStartCallback() { m_StartCallback.Release(); }
-    void ClearAnimCallback() { m_AnimCallback.Release(); }
-    void ClearEndCallback() { m_EndCallback.Release(); }
-
-    // Owners of an internal animation write these directly.
-    void* ProgressCallbackTarget = nullptr;
-    ProgressCallbackFn ProgressCallback = nullptr;
+    void RegisterStartCallback(Lua::Function callback);
+    void RegisterAnimCallback(Lua::Function callback);
+    void RegisterEndCallback(Lua::Function callback);
+    void ClearStartCallback();
+    void ClearAnimCallback();
+    void ClearEndCallback();
 
     // Lua: raw functions of the "AnimControl" type.
     static int lSetCycleType(lua_State* state);
@@ -105,7 +102,8 @@ protected:
     // Runs the styles the element names through BuildFromXML, once per element: a style that
     // names a style is not followed (a style naming itself would never end).
     void ApplyStyles(const XML::Element& element, ContextBase* context);
-    float ApplyFunction(float t);
+    float ApplyFunction(float t) { return Ease(m_eFunction, (m_uFlags & REVERSING) ? 1.0f - t : t, m_fFunctionPower); }
+    void UpdateCallbackBit();
     // The end-of-update notifications: native, anim, then end callback (progress >= 1).
     // False when a callback destroyed this animation.
     bool Notify();
@@ -114,6 +112,10 @@ protected:
     // Calls `callback` with this animation as an "AnimControl" (and the progress when asked).
     void CallLua(const Lua::Function& callback, bool withProgress, float progress);
 
+    // The callbacks first: the fields an update reads stay together, next to a subclass's own.
+    Lua::Function m_StartCallback;
+    Lua::Function m_AnimCallback;
+    Lua::Function m_EndCallback;
     int32_t m_iVoid1 = 0;
     int32_t m_iVoid2 = 0;
     float m_fProgress = 0.0f;
@@ -124,9 +126,11 @@ protected:
     float m_fFunctionPower = 2.0f;
     AnimCycleType m_eCycle = CYCLE_REPEAT;
     int32_t m_eFunction = ANIM_LINEAR;
-    Lua::Function m_StartCallback;
-    Lua::Function m_AnimCallback;
-    Lua::Function m_EndCallback;
+
+public:
+    // Owners of an internal animation write these directly.
+    void* ProgressCallbackTarget = nullptr;
+    ProgressCallbackFn ProgressCallback = nullptr;
 };
 
 // Registers the Lua types of the animation controls (once).
