@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <utility>
+#include <type_traits>
 
 namespace LuaSystem
 {
@@ -47,7 +48,7 @@ namespace
      system##Event::name::kNumber,                                                                           \
      system##Event::name::kRecordSize,                                                                       \
      signature,                                                                                              \
-     sizeof(system##Event::name::Data)},
+     std::is_empty_v<system##Event::name::Data> ? 0u : uint32_t(sizeof(system##Event::name::Data))},
 #define LUA_EVENT(system, name, signature) LUA_EVENT_ROW_##system(name, signature)
 #define LUA_EVENT_ROW_GameCore(name, signature)                                                              \
     LUA_EVENT_BOUND_ROW(GameCore, "GameCoreEvent", name, signature)

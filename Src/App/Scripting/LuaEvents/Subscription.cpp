@@ -1,6 +1,7 @@
 #include "App/Scripting/LuaEvents/Subscription.h"
 
 #include "App/GameCoreSupport/Lua/LuaEventArgPushers.h"
+#include "App/Scripting/LuaEvents/AppEventArgs.h"
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.h"
 #include "Events/Core/Dispatch.h"
@@ -76,8 +77,10 @@ struct RecordScope
 
 int PushArguments(lua_State* state, const LuaEventRow& row, const void* record)
 {
-    if (!record || row.system != BoundEventSystem::GameCore)
+    if (!record)
         return 0;
+    if (row.system != BoundEventSystem::GameCore)
+        return PushAppEventArgs(state, row.signature, record, row.payloadSize);
     Lua::EventArgLayout layout;
     const char* name = row.luaName;
     if (!Lua::FindEventArgLayout(name, layout))
