@@ -162,6 +162,25 @@ uint32_t RemoveListener(EventDescriptor* descriptor, uint32_t& lock, ListenerDel
     return result == ListenerList::END ? 0 : result;
 }
 
+bool RemoveListenerNoWait(EventDescriptor* descriptor, uint32_t& lock, ListenerDelegate delegate)
+{
+    ListenerList* list = descriptor ? descriptor->m_pListeners : nullptr;
+    if (!list)
+        return false;
+    SpinWordGuard guard(lock);
+    const bool dispatching = (list->LoadFlags() & ListenerList::LISTENERS_DISPATCHING) != 0;
+    return list->Remove(delegate) != ListenerList::END && dispatching;
+}
+
+bool IsDispatching(EventDescriptor* descriptor, uint32_t& lock)
+{
+    ListenerList* list = descriptor ? descriptor->m_pListeners : nullptr;
+    if (!list)
+        return false;
+    SpinWordGuard guard(lock);
+    return list->m_uDispatchDepth != 0;
+}
+
 bool SetPostDispatchCallback(EventDescriptor& descriptor, uint32_t& lock, EventCallback callback)
 {
     SpinWordGuard guard(lock);

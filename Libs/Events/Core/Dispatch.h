@@ -33,6 +33,15 @@ uint32_t AddListener(EventDescriptor& descriptor, uint32_t& registrationLock, Li
 // the slot index when the removal is deferred to the end of a running dispatch, else 0.
 uint32_t RemoveListener(EventDescriptor* descriptor, uint32_t& registrationLock, ListenerDelegate delegate);
 
+// Removes the first matching listener without waiting for another thread's dispatch (for
+// callers that may hold a lock a listener of that dispatch waits for): while any thread
+// dispatches the list the slot is emptied and unlinked when that dispatch ends. True when
+// the removal was left to a running dispatch.
+bool RemoveListenerNoWait(EventDescriptor* descriptor, uint32_t& registrationLock, ListenerDelegate delegate);
+
+// True while some thread dispatches the event's listener list.
+bool IsDispatching(EventDescriptor* descriptor, uint32_t& registrationLock);
+
 // Installs or replaces the post-dispatch cell under the lock; false when the cell cannot be
 // allocated (the descriptor then holds none).
 bool SetPostDispatchCallback(EventDescriptor& descriptor, uint32_t& registrationLock, EventCallback callback);

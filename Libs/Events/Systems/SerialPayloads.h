@@ -18,11 +18,13 @@ struct UnitSelectionData
 {
     GameCoreObjectRef m_Unit;
     uint8_t m_bSelected;
+    uint8_t m_bSecondFlag;
     int32_t m_aUnused[3];
     int32_t m_iX, m_iY;
     int32_t m_iValue;
 };
 EVENTS_PAYLOAD_AT(UnitSelectionData, m_bSelected, 8)
+EVENTS_PAYLOAD_AT(UnitSelectionData, m_bSecondFlag, 9)
 EVENTS_PAYLOAD_AT(UnitSelectionData, m_iX, 24)
 EVENTS_PAYLOAD_AT(UnitSelectionData, m_iValue, 32)
 
@@ -30,11 +32,15 @@ struct SelectionData
 {
     int32_t m_iOwner, m_iID;
     uint8_t m_bSelected;
+    uint8_t m_bSecondFlag;
     int32_t m_aUnused[3];
     int32_t m_iX, m_iY;
+    int32_t m_iValue;
 };
 EVENTS_PAYLOAD_AT(SelectionData, m_bSelected, 8)
+EVENTS_PAYLOAD_AT(SelectionData, m_bSecondFlag, 9)
 EVENTS_PAYLOAD_AT(SelectionData, m_iX, 24)
+EVENTS_PAYLOAD_AT(SelectionData, m_iValue, 32)
 
 struct InterfaceModeData
 {
@@ -186,10 +192,14 @@ struct ResultData
 struct CombatVisData
 {
     GameCoreObjectRef m_aCombatants[4];
-    int32_t m_aUnused[3];
+    int32_t m_iCombatType, m_iDefenseType, m_iWmdType;
     int32_t m_iX, m_iY;
-    uint32_t m_uFlags;
+    uint8_t m_bAttackerAdvances, m_bDefenderRetaliates, m_bDefenderCaptured, m_bLocationPillaged;
+    uint8_t m_bQuickCombat;
 };
+EVENTS_PAYLOAD_AT(CombatVisData, m_iCombatType, 32)
+EVENTS_PAYLOAD_AT(CombatVisData, m_bAttackerAdvances, 52)
+EVENTS_PAYLOAD_AT(CombatVisData, m_bQuickCombat, 56)
 EVENTS_PAYLOAD_AT(CombatVisData, m_iX, 44)
 EVENTS_PAYLOAD_AT(CombatVisData, m_iY, 48)
 

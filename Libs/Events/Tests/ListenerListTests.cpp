@@ -262,3 +262,41 @@ TEST(ListenerList, SubscribingFromAnotherThreadDuringDispatchIsSafe)
     bench.Dispatch();
     EXPECT_EQ(bench.m_Calls.size(), 1001u);
 }
+
+// A removal that must not wait (its caller may hold a lock a listener of the running
+// dispatch waits for) empties the slot during another thread's dispatch; the slot leaves
+// when that dispatch ends. While idle it unlinks at once.
+TEST(ListenerList, RemovalWithoutWaitingLeavesWithAnotherThreadsDispatch)
+{
+    Bench bench;
+    std::vector<Listener> listeners(3);
+    listeners[0].m_cName = 'A';
+    listeners[1].m_cName = 'B';
+    listeners[2].m_cName = 'C';
+    std::atomic<bool> inside{false}, release{false};
+    listeners[0].m_Action = [&](Bench&) {
+        inside = true;
+        while (!release)
+            std::this_thread::yield();
+    };
+    for (auto& l : listeners)
+        bench.Add(l.Delegate());
+
+    std::thread dispatcher([&] { bench.Dispatch(); });
+    while (!inside)
+        std::this_thread::yield();
+    EXPECT_TRUE(Events::IsDispatching(&bench.m_Descriptor, bench.m_uLock));
+    EXPECT_TRUE(Events::RemoveListenerNoWait(&bench.m_Descriptor, bench.m_uLock, listeners[1].Delegate()));
+    EXPECT_TRUE(bench.List().m_pSlots[1].IsEmptied());
+    EXPECT_EQ(bench.Linked(), (std::vector<uint32_t>{0, 1, 2}));
+    release = true;
+    dispatcher.join();
+    EXPECT_EQ(bench.m_Calls, "AC");
+    EXPECT_EQ(bench.Linked(), (std::vector<uint32_t>{0, 2}));
+    EXPECT_FALSE(Events::IsDispatching(&bench.m_Descriptor, bench.m_uLock));
+
+    listeners[0].m_Action = nullptr;
+    EXPECT_FALSE(Events::RemoveListenerNoWait(&bench.m_Descriptor, bench.m_uLock, listeners[2].Delegate()));
+    EXPECT_FALSE(Events::RemoveListenerNoWait(&bench.m_Descriptor, bench.m_uLock, listeners[2].Delegate()));
+    EXPECT_EQ(bench.Linked(), (std::vector<uint32_t>{0}));
+}

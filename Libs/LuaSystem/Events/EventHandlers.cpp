@@ -166,8 +166,59 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     return 0;
 }
 
-void CompactHandlers(lua_State*, int)
+void CompactHandlers(lua_State* state, int table, ReleaseHandle release)
 {
+    if (table < 0 && table > LUA_REGISTRYINDEX)
+        table = lua_gettop(state) + table + 1;
+    if (!lua_checkstack(state, 2))
+        return;
+    lua_rawgeti(state, table, kDispatchingKey);
+    const int32_t dispatching = ReadWhole(state, -1);
+    lua_rawgeti(state, table, kDirtyKey);
+    const int32_t dirty = ReadWhole(state, -1);
+    lua_pop(state, 2);
+    if (dispatching == 1 || dirty == 0)
+        return;
+
+    // Live entries move down over the removed ones; the tail behind them is cleared.
+    const auto length = static_cast<int>(lua_objlen(state, table));
+    int write = 0;
+    for (int read = 1; read <= length; ++read)
+    {
+        lua_rawgeti(state, table, read);
+        const bool removed = lua_type(state, -1) == LUA_TBOOLEAN;
+        if (removed || write == 0)
+        {
+            lua_pop(state, 1);
+            if (removed && write == 0)
+                write = read;
+            continue;
+        }
+        lua_rawseti(state, table, write++);
+    }
+    if (write != 0)
+    {
+        for (int position = write; position <= length; ++position)
+        {
+            lua_pushnil(state);
+            lua_rawseti(state, table, position);
+        }
+    }
+
+    if (lua_objlen(state, table) == 0 && release)
+    {
+        lua_getfield(state, table, "event_handle");
+        void* block = lua_touserdata(state, -1);
+        lua_pop(state, 1);
+        if (block)
+            release(block);
+    }
+    WriteNumber(state, table, kDirtyKey, 0);
+}
+
+void CompactHandlers(lua_State* state, int table)
+{
+    CompactHandlers(state, table, nullptr);
 }
 } // namespace LuaEvent
 } // namespace LuaSystem

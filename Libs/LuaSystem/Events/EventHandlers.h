@@ -29,8 +29,15 @@ int Add(lua_State* state, EnsureSubscribed subscribe);
 // down, and hands the table to compact at the end. Returns no results.
 int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep compact);
 
-// Stand-in until handler removal exists: leaves the table as it is. Spent entries stay as
-// false and Dispatch skips them.
+// Takes an event handle block off its native event once no handler is left.
+using ReleaseHandle = void (*)(void* handleBlock);
+
+// Squeezes the false entries out of the handler table, keeping the order of the others,
+// unless a Dispatch over the table runs (key -1 is 1) or nothing was removed since the last
+// compaction (key -2 is 0); then clears key -2. When no handler is left it hands the
+// "event_handle" block to release. Raw accesses only: raises nothing, calls no Lua code.
+void CompactHandlers(lua_State* state, int handlerTable, ReleaseHandle release);
+// The same for a table whose handle has no native listener to release.
 void CompactHandlers(lua_State* state, int handlerTable);
 } // namespace LuaEvent
 } // namespace LuaSystem

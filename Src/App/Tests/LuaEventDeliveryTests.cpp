@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -134,7 +137,7 @@ TEST_F(LuaEventDelivery, SubscriptionAppendsOneListenerPerObjectAndDeliversTheRe
     EXPECT_EQ(ha->m_bSubscribed, 1);
     auto listeners = ListenersOf<GameCoreEvent::TurnBegin>();
     ASSERT_EQ(listeners.size(), 2u);
-    EXPECT_EQ(listeners[1], Listener(ha, &LuaSystem::LuaEvent::OnEvent));
+    EXPECT_EQ(listeners[1], Listener(ha->m_pListener, &LuaSystem::LuaEvent::OnEvent));
 
     // More handlers, counted or not, add no listener; a second context adds its own.
     ASSERT_TRUE(LuaSystem::RunString(ta, "Events.TurnBegin.Add(f, 1)"));
@@ -142,7 +145,7 @@ TEST_F(LuaEventDelivery, SubscriptionAppendsOneListenerPerObjectAndDeliversTheRe
     AppLuaEventBaseHandle* hb = HandleOf(tb, "TurnBegin");
     listeners = ListenersOf<GameCoreEvent::TurnBegin>();
     ASSERT_EQ(listeners.size(), 3u);
-    EXPECT_EQ(listeners[2], Listener(hb, &LuaSystem::LuaEvent::OnEvent));
+    EXPECT_EQ(listeners[2], Listener(hb->m_pListener, &LuaSystem::LuaEvent::OnEvent));
 
     const int topA = lua_gettop(ha->m_pThread);
     RaiseTurnBegin(17);
@@ -227,5 +230,90 @@ TEST_F(LuaEventDelivery, HandlerErrorsAreReportedOnceAndNestedDeliveriesRestoreT
     EXPECT_EQ(lua_gettop(handle->m_pThread), top);
     Events::Unsubscribe<GameCoreEvent::TurnBegin>(
         Events::ListenerDelegate::Bind<&NativeListener::OnEvent>(&after));
+}
+// Notes that a dispatch on another thread has reached it.
+struct GateListener
+{
+    void OnEvent(const void*) { started = true; }
+    std::atomic<bool> started{false};
+};
+
+TEST_F(LuaEventDelivery, AHandleCollectedDuringAnotherThreadsDispatchLeavesAfterIt)
+{
+    GateListener gate;
+    Events::Subscribe<GameCoreEvent::TurnBegin, &GateListener::OnEvent>(&gate);
+    auto a = MakeContext();
+    lua_State* ta = a->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(ta, "hits = 0 Events.TurnBegin.Add(function() hits = hits + 1 end)"));
+    AppLuaEventBaseHandle* handle = HandleOf(ta, "TurnBegin");
+    ASSERT_NE(handle, nullptr);
+    void* cell = handle->m_pListener;
+    ASSERT_EQ(ListenersOf<GameCoreEvent::TurnBegin>().size(), 2u);
+
+    std::thread deliverer;
+    {
+        // The other thread dispatches TurnBegin and, past the gate, waits for the Lua lock in
+        // the object's listener, while this thread collects the object holding that lock.
+        LuaSystem::ScopedLock lock;
+        deliverer = std::thread([] { RaiseTurnBegin(1); });
+        while (!gate.started)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(LuaSystem::RunString(ta, "Events.TurnBegin = nil collectgarbage('collect') "
+                                             "collectgarbage('collect')"));
+        // Emptied at once, unlinked when the dispatch ends; the cell waits for that.
+        const auto listeners = ListenersOf<GameCoreEvent::TurnBegin>();
+        ASSERT_EQ(listeners.size(), 1u);
+        EXPECT_EQ(listeners[0].first, &gate);
+        EXPECT_EQ(LuaSystem::LuaEvent::RetiredListenerCount(), 1u);
+    }
+    deliverer.join();
+    EXPECT_EQ(Read(ta, "hits"), "0");
+    EXPECT_TRUE(g_Reported.empty());
+
+    // The dispatch has ended: the next subscription frees the cell, and raising the event
+    // reaches only the native listener.
+    ASSERT_TRUE(LuaSystem::RunString(ta, "Events.TurnEnd.Add(function() end)"));
+    EXPECT_EQ(LuaSystem::LuaEvent::RetiredListenerCount(), 0u);
+    const Events::ListenerList* list = Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners;
+    EXPECT_EQ(list->m_uCount, 1u);
+    EXPECT_NE(ListenersOf<GameCoreEvent::TurnBegin>()[0].first, cell);
+    gate.started = false;
+    RaiseTurnBegin(2);
+    EXPECT_TRUE(gate.started);
+    EXPECT_EQ(Read(ta, "hits"), "0");
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(
+        Events::ListenerDelegate::Bind<&GateListener::OnEvent>(&gate));
+}
+TEST_F(LuaEventDelivery, AnObjectLeftWithoutHandlersLeavesItsEventUntilTheNextAdd)
+{
+    auto a = MakeContext();
+    lua_State* ta = a->GetThread();
+    // The last counted handler runs out inside the delivery: the listener leaves after it.
+    ASSERT_TRUE(LuaSystem::RunString(ta, "log = '' Events.TurnBegin.Add(function(t) log = log .. t end, 1)"));
+    AppLuaEventBaseHandle* handle = HandleOf(ta, "TurnBegin");
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(ListenersOf<GameCoreEvent::TurnBegin>().size(), 1u);
+    RaiseTurnBegin(1);
+    EXPECT_EQ(Read(ta, "log"), "1");
+    EXPECT_EQ(handle->m_bSubscribed, 0);
+    EXPECT_EQ(handle->m_pListener, nullptr);
+    EXPECT_TRUE(ListenersOf<GameCoreEvent::TurnBegin>().empty());
+    EXPECT_EQ(Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners->m_uCount, 0u);
+    RaiseTurnBegin(2);
+    EXPECT_EQ(Read(ta, "log"), "1");
+
+    // The next Add subscribes again; closing the state then takes that listener off.
+    ASSERT_TRUE(LuaSystem::RunString(ta, "Events.TurnBegin.Add(function(t) log = log .. '+' .. t end)"));
+    EXPECT_EQ(handle->m_bSubscribed, 1);
+    ASSERT_EQ(ListenersOf<GameCoreEvent::TurnBegin>().size(), 1u);
+    RaiseTurnBegin(3);
+    EXPECT_EQ(Read(ta, "log"), "1+3");
+    EXPECT_TRUE(g_Reported.empty());
+    a.reset();
+    App::AppLuaScriptSystem::Delete();
+    m_pSystem = nullptr;
+    EXPECT_TRUE(ListenersOf<GameCoreEvent::TurnBegin>().empty());
+    EXPECT_EQ(LuaSystem::LuaEvent::RetiredListenerCount(), 0u);
 }
 } // namespace LuaEventDeliveryTests

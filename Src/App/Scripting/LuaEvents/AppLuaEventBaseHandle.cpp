@@ -14,6 +14,7 @@ void InitialiseHandle(void* block, lua_State* thread, uint32_t row)
     auto* handle = static_cast<AppLuaEventBaseHandle*>(block);
     handle->m_pThread = thread;
     handle->m_bSubscribed = 0;
+    handle->m_pListener = nullptr;
     handle->m_uRow = static_cast<uint16_t>(row);
 }
 } // namespace

@@ -19,11 +19,14 @@ struct AppLuaEventBaseHandle
     uint8_t m_uReserved;
     uint16_t m_uRow; // catalogue row: finds the event's system and id
     uint32_t m_uPadding;
+    // What the event's listener list holds while subscribed: a native cell that outlives the
+    // handle until no delivery on another thread can still hold it.
+    void* m_pListener;
 };
 
 static_assert(offsetof(AppLuaEventBaseHandle, m_pThread) == 0 &&
                   offsetof(AppLuaEventBaseHandle, m_pEvent) == 8 &&
-                  offsetof(AppLuaEventBaseHandle, m_bSubscribed) == 16 && sizeof(AppLuaEventBaseHandle) == 24,
+                  offsetof(AppLuaEventBaseHandle, m_bSubscribed) == 16 && sizeof(AppLuaEventBaseHandle) == 32,
               "the event system and the gameplay library see this layout");
 
 namespace LuaSystem

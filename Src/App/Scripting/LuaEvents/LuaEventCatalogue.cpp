@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <utility>
+#include <type_traits>
 
 namespace LuaSystem
 {
@@ -47,7 +48,7 @@ namespace
      system##Event::name::kNumber,                                                                           \
      system##Event::name::kRecordSize,                                                                       \
      signature,                                                                                              \
-     sizeof(system##Event::name::Data)},
+     std::is_empty_v<system##Event::name::Data> ? 0u : uint32_t(sizeof(system##Event::name::Data))},
 #define LUA_EVENT(system, name, signature) LUA_EVENT_ROW_##system(name, signature)
 #define LUA_EVENT_ROW_GameCore(name, signature)                                                              \
     LUA_EVENT_BOUND_ROW(GameCore, "GameCoreEvent", name, signature)
@@ -92,13 +93,20 @@ static_assert(GroupHolds(kGameCore, BoundEventSystem::GameCore, BoundEventSystem
 // Slow handler calls per row, shared by every state's objects of the row.
 std::atomic<uint64_t> g_SlowCalls[kRowCount];
 
+// A table left without handlers takes its handle off the native event; the next Add
+// subscribes it again.
+void CompactRowHandlers(lua_State* state, int handlerTable)
+{
+    LuaEvent::CompactHandlers(state, handlerTable, &LuaEvent::UnsubscribeHandle);
+}
+
 template <size_t Row> int AddRow(lua_State* state)
 {
     return LuaEvent::Add(state, &LuaEvent::SubscribeHandle);
 }
 template <size_t Row> int DispatchRow(lua_State* state)
 {
-    return LuaEvent::Dispatch(state, &g_SlowCalls[Row], &LuaEvent::CompactHandlers);
+    return LuaEvent::Dispatch(state, &g_SlowCalls[Row], &CompactRowHandlers);
 }
 
 // One factory entry point per row, made from the row's index.

@@ -27,7 +27,7 @@ struct LuaEventRow
     uint32_t id;          // the event's number in its system
     uint32_t recordSize;  // bytes of one queued record
     uint32_t signature;   // what handlers receive, 0..79
-    uint32_t payloadSize; // bytes of the payload a listener receives
+    uint32_t payloadSize; // bytes of the payload a listener receives (0: none)
 };
 
 // Every row of the table, in its order.

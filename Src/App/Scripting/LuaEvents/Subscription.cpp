@@ -1,6 +1,7 @@
 #include "App/Scripting/LuaEvents/Subscription.h"
 
 #include "App/GameCoreSupport/Lua/LuaEventArgPushers.h"
+#include "App/Scripting/LuaEvents/AppEventArgs.h"
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.h"
 #include "Events/Core/Dispatch.h"
@@ -12,8 +13,11 @@
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/ErrorReporting.h"
+#include "LuaSystem/LuaLock.h"
 #include "LuaSystem/ProtectedCall.h"
 #include "LuaVM/LuaVM.h"
+
+#include <new>
 
 namespace LuaSystem
 {
@@ -50,6 +54,35 @@ EventSlot SlotOf(const LuaEventRow& row)
     return {nullptr, nullptr};
 }
 
+// The object a subscribed handle's listener names. The handle is a Lua userdata that the
+// collector frees right after its __gc; a dispatch on another thread may already have read
+// the listener and wait for the Lua lock, so it reaches this cell instead, which lives on
+// until no dispatch of its event runs.
+struct ListenerCell
+{
+    AppLuaEventBaseHandle* handle; // null once the handle is collected
+    EventSlot slot;
+    ListenerCell* nextRetired;
+};
+
+// Cells of collected handles; changed only under the Lua lock.
+ListenerCell* g_pRetiredCells = nullptr;
+
+void FreeIdleRetiredCells()
+{
+    ListenerCell** link = &g_pRetiredCells;
+    while (ListenerCell* cell = *link)
+    {
+        if (Events::IsDispatching(cell->slot.descriptor, *cell->slot.lock))
+        {
+            link = &cell->nextRetired;
+            continue;
+        }
+        *link = cell->nextRetired;
+        delete cell;
+    }
+}
+
 // What one delivery hands into the protected call.
 struct Delivery
 {
@@ -76,8 +109,10 @@ struct RecordScope
 
 int PushArguments(lua_State* state, const LuaEventRow& row, const void* record)
 {
-    if (!record || row.system != BoundEventSystem::GameCore)
+    if (!record)
         return 0;
+    if (row.system != BoundEventSystem::GameCore)
+        return PushAppEventArgs(state, row.signature, record, row.payloadSize);
     Lua::EventArgLayout layout;
     const char* name = row.luaName;
     if (!Lua::FindEventArgLayout(name, layout))
@@ -106,20 +141,29 @@ int DispatchCaller(lua_State* state)
 
 void OnEvent(void* object, const void* record)
 {
-    auto* handle = static_cast<AppLuaEventBaseHandle*>(object);
+    auto* cell = static_cast<ListenerCell*>(object);
+    if (!cell)
+        return;
     // The UI lock first, so two deliveries on two threads never share the handle's record.
     KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
     if (manager)
         manager->GetLock();
-    Delivery delivery = {handle, record};
-    CProtectedCall(handle->m_pThread, &DispatchCaller, &delivery);
+    {
+        // The cell's handle is cleared under this lock when the handle is collected.
+        ScopedLock lock;
+        if (AppLuaEventBaseHandle* handle = cell->handle)
+        {
+            Delivery delivery = {handle, record};
+            CProtectedCall(handle->m_pThread, &DispatchCaller, &delivery);
+        }
+    }
     if (manager && KilnUI::KilnUI_UIManager::GetGlobal() == manager)
         manager->ReleaseLock();
 }
 
-Events::ListenerDelegate HandleDelegate(void* handle)
+Events::ListenerDelegate CellDelegate(void* cell)
 {
-    return Events::ListenerDelegate(handle, &OnEvent);
+    return Events::ListenerDelegate(cell, &OnEvent);
 }
 
 void SubscribeHandle(lua_State*, void* block)
@@ -128,16 +172,19 @@ void SubscribeHandle(lua_State*, void* block)
     // Add calls this after every store: one listener per handle.
     if (handle->m_bSubscribed)
         return;
+    FreeIdleRetiredCells();
     const LuaEventRow& row = GetLuaEventRow(handle->m_uRow);
     const EventSlot slot = SlotOf(row);
-    const uint32_t index = slot.descriptor
-                               ? Events::AddListener(*slot.descriptor, *slot.lock, HandleDelegate(handle))
-                               : Events::ListenerList::END;
+    auto* cell = slot.descriptor ? new (std::nothrow) ListenerCell{handle, slot, nullptr} : nullptr;
+    const uint32_t index = cell ? Events::AddListener(*slot.descriptor, *slot.lock, CellDelegate(cell))
+                                : Events::ListenerList::END;
     if (index == Events::ListenerList::END)
     {
+        delete cell;
         ReportError("Event %s has no listener list; its handlers are not subscribed", row.eventName);
         return;
     }
+    handle->m_pListener = cell;
     handle->m_bSubscribed = 1;
 }
 
@@ -146,10 +193,26 @@ void UnsubscribeHandle(void* block)
     auto* handle = static_cast<AppLuaEventBaseHandle*>(block);
     if (!handle->m_bSubscribed)
         return;
-    const EventSlot slot = SlotOf(GetLuaEventRow(handle->m_uRow));
-    if (slot.descriptor)
-        Events::RemoveListener(slot.descriptor, *slot.lock, HandleDelegate(handle));
     handle->m_bSubscribed = 0;
+    auto* cell = static_cast<ListenerCell*>(handle->m_pListener);
+    handle->m_pListener = nullptr;
+    if (!cell)
+        return;
+    ScopedLock lock;
+    cell->handle = nullptr;
+    Events::RemoveListenerNoWait(cell->slot.descriptor, *cell->slot.lock, CellDelegate(cell));
+    cell->nextRetired = g_pRetiredCells;
+    g_pRetiredCells = cell;
+    FreeIdleRetiredCells();
+}
+
+size_t RetiredListenerCount()
+{
+    ScopedLock lock;
+    size_t count = 0;
+    for (const ListenerCell* cell = g_pRetiredCells; cell; cell = cell->nextRetired)
+        ++count;
+    return count;
 }
 } // namespace LuaEvent
 } // namespace LuaSystem

@@ -1,6 +1,8 @@
 #pragma once
 // Native delivery of bound events into Lua: a subscribed handle is a listener {handle,
 // OnEvent} of its row's event; OnEvent carries each delivery into the object's Dispatch.
+#include <cstddef>
+
 #include "Events/Core/EventDescriptor.h"
 
 struct lua_State;
@@ -9,15 +11,20 @@ namespace LuaSystem
 {
 namespace LuaEvent
 {
-// The listener of an event handle block: one function for every row, so add and remove of
-// one handle always pass the same pair.
-void OnEvent(void* handle, const void* record);
-Events::ListenerDelegate HandleDelegate(void* handle);
+// The listener function of every row; its object is a handle's listener cell (the
+// handle's m_pListener), so add and remove of one handle always pass the same pair. A cell
+// whose handle was collected delivers nothing.
+void OnEvent(void* cell, const void* record);
+Events::ListenerDelegate CellDelegate(void* cell);
 
 // Add's subscription: appends the listener of a handle that has none to its row's event and
 // marks the handle subscribed. An event without a listener list leaves it unsubscribed, with a log line.
 void SubscribeHandle(lua_State* state, void* handle);
-// Takes a subscribed handle's listener off its event and clears the flag.
+// Takes a subscribed handle's listener off its event and clears the flag, without waiting
+// for a dispatch of that event on another thread: a removal that dispatch still runs over
+// leaves with it, and the cell is freed once no dispatch of the event can still hold it.
 void UnsubscribeHandle(void* handle);
+// Listener cells of collected handles not yet freed (tests).
+size_t RetiredListenerCount();
 } // namespace LuaEvent
 } // namespace LuaSystem
