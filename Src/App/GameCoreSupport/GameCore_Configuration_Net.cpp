@@ -3,8 +3,8 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Network/NetworkManager.h"
 
-void GameCoreConfiguration::WriteNetGameConfig(const GameCoreConfiguration* configuration, NetGameConfig& payload,
-                                               bool flag)
+void GameCoreConfiguration::WriteNetGameConfig(const GameCoreConfiguration* configuration,
+                                               NetGameConfig& payload, bool flag)
 {
     payload.m_bFlag = flag;
     payload.m_bHasConfiguration = configuration != nullptr;

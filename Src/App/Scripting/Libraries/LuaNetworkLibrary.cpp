@@ -84,7 +84,8 @@ bool IsInsideSaveFolder(const std::string& file)
         if (documents[0])
             roots[0] = Platform::Utf16ToUtf8(documents) + "/Saves";
     }
-    constexpr int32_t kInstalled[] = {SAVE_DIRECTORY_BENCHMARK, SAVE_DIRECTORY_AUTOMATION, SAVE_DIRECTORY_DEMO};
+    constexpr int32_t kInstalled[] = {SAVE_DIRECTORY_BENCHMARK, SAVE_DIRECTORY_AUTOMATION,
+                                      SAVE_DIRECTORY_DEMO};
     for (size_t i = 0; i < std::size(kInstalled); ++i)
     {
         SaveRequest request;
@@ -103,7 +104,8 @@ bool IsInsideSaveFolder(const std::string& file)
 
 bool Refuse()
 {
-    Platform::LogLinePrintf(kConnectionLog, " Network, load refused: not a save file inside the save folders\r\n");
+    Platform::LogLinePrintf(kConnectionLog,
+                            " Network, load refused: not a save file inside the save folders\r\n");
     return false;
 }
 
@@ -179,8 +181,9 @@ int SaveGame(lua_State* state)
 {
     char16_t name[GameCoreSerializer::kNameCapacity] = u"";
     SaveRequest description;
-    const bool ok = GameCoreSerializer::ReadNamedRequestFromLuaTable(state, 1, name, description) &&
-                    GameCoreSerializer::Request(name, GameCoreSerializer::REQUEST_SAVE, description, nullptr, nullptr);
+    const bool ok =
+        GameCoreSerializer::ReadNamedRequestFromLuaTable(state, 1, name, description) &&
+        GameCoreSerializer::Request(name, GameCoreSerializer::REQUEST_SAVE, description, nullptr, nullptr);
     lua_pushboolean(state, ok);
     return 1;
 }

@@ -396,7 +396,8 @@ TEST_F(ScriptLibraryTest, ContextsUsingEveryLibraryComeAndGo)
             "Input.GetActionCount() .. tostring((Options.GetAppOption('Video', 'RenderWidth'))) .. "
             "Options.IsMultiNodeGPU() .. tostring(Modding.IsModInstalled('m')) .. "
             "#Modding.GetModsFromConfigurationString('{\"mods\": [{\"modid\": \"m\", \"version\": \"1\", "
-            "\"title\": \"M\"}]}')"))
+            "\"title\": \"M\"}]}') .. tostring(Network.IsHost()) .. Network.GetPingTime(1) .. "
+            "tostring(Matchmaking.IsRefreshingGameList())"))
             << i;
         ASSERT_TRUE(LuaSystem::RunString(context->GetThread(), "LuaEvents.Tick.Add(function(n) r = r .. n end)"));
         TypedDataVariantParameters* list = TypedDataVariantParameters::Create(1);
@@ -407,7 +408,7 @@ TEST_F(ScriptLibraryTest, ContextsUsingEveryLibraryComeAndGo)
         LuaSystem::ScopedLock lock;
         lua_getglobal(context->GetThread(), "r");
         EXPECT_EQ(std::string(lua_tostring(context->GetThread(), -1)),
-                  "b.txtbc{LOC_A << 1.000000}2ACH_QUIET_YEAR-300nil0false1" + std::to_string(i));
+                  "b.txtbc{LOC_A << 1.000000}2ACH_QUIET_YEAR-300nil0false1false-1false" + std::to_string(i));
         lua_pop(context->GetThread(), 1);
     }
 }
