@@ -435,7 +435,12 @@ TEST_F(ScriptLibraryTest, InputExposesTheBindingStore)
     // A recorded T (the tech tree's default key).
     EXPECT_EQ(Call("Input.BeginRecordingGestures()"), "0:nil");
     EXPECT_EQ(Call("Input.IsRecordingGestures()"), "1:true");
-    bindings.RecordGesture(std::make_shared<App::KeyboardGesture>(AppHost::KEY_T, false, false, false));
+    // The release of T as the window reports it, through the store's key tracker.
+    AppHost::HostEventKeyUp release{};
+    release.type = AppHost::HostEventType::KeyUp;
+    release.size = static_cast<int32_t>(sizeof release);
+    release.keyCode = AppHost::KEY_T;
+    EXPECT_TRUE(bindings.GetKeyStateTracker().HandleEvent(release));
     const struct
     {
         std::string call;
