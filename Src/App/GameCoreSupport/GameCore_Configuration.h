@@ -24,6 +24,7 @@ class OutputStream;
 } // namespace Serialization
 
 class ConfigurationKeyFilter;
+class NetGameConfig;
 
 class GameCoreConfiguration
 {
@@ -35,6 +36,9 @@ public:
     static GameCoreConfiguration* Get();
     // Registers the container types, game keys, mod-record keys and the player roots.
     static void RegisterKeyNames(Data::TypedVariantManager& registry);
+    // Stand-in until networking carries the configuration: fills the least game-configuration
+    // message (the flag, whether a configuration exists and its game mode).
+    static void WriteNetGameConfig(const GameCoreConfiguration* configuration, NetGameConfig& payload, bool flag);
 
     GameCoreConfiguration();
     // Works on an existing tree; destroys it at the end only when owned.

@@ -103,6 +103,8 @@ public:
     void InitializeGameplayLibrary();
 
     const std::vector<uint32_t>& GetActiveMods() const { return m_activeMods; }
+    // Test seam: the mods a content run would have made active.
+    void SetActiveModsForTests(std::vector<uint32_t> mods) { m_activeMods = std::move(mods); }
     const std::vector<GameplayScriptEntry>& GetGameplayScripts() const { return m_gameplayScripts; }
     const std::vector<UserInterfaceEntry>& GetUserInterfaces() const { return m_userInterfaces; }
     void AddGameplayScript(uint32_t componentRowId, const Modding::FilePath& path);

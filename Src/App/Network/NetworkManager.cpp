@@ -5,6 +5,7 @@
 #include "Events/Events_Base.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/Utf.h"
 #include "Store/Steam.h"
 
 #include <atomic>
@@ -78,15 +79,35 @@ NetPlayerInfo::NetPlayerInfo(int32_t slot) : m_iSlot(slot), m_pMap(std::make_uni
 
 NetPlayerInfo::~NetPlayerInfo() = default;
 
-void NetworkManager::LeaveGame()
+int32_t NetworkManager::LeaveGame()
 {
     Platform::StandInTrace::Record("NetworkManager", "LeaveGame");
     Events::Raise<LocalMachineEvent::LeaveGameComplete>();
+    const NetworkManager* manager = Get();
+    return manager ? manager->m_Results[static_cast<int32_t>(Call::LeaveGame)] : NETRESULT_FAILED;
 }
 
-void NetworkManager::BroadcastMessage(const NetPlayerInfo&)
+namespace
+{
+std::vector<NetMessageRecord>& SentMessages()
+{
+    static std::vector<NetMessageRecord> s_Messages;
+    return s_Messages;
+}
+
+void RecordSent(NetMessageRecord record)
+{
+    SentMessages().push_back(std::move(record));
+}
+} // namespace
+
+void NetworkManager::BroadcastMessage(const NetPlayerInfo& message)
 {
     Platform::StandInTrace::Record("NetworkManager", "BroadcastMessage");
+    NetMessageRecord record;
+    record.kind = "PlayerInfo";
+    record.player = message.GetSlot();
+    RecordSent(std::move(record));
 }
 
 namespace
@@ -233,4 +254,273 @@ void FNetSession::AbandonGame(int32_t reason)
 {
     Platform::LogLinePrintf(u"Net.log", " Abandoning game. Reason: %i\r\n", reason);
     Platform::StandInTrace::Record("FNetSession", ("AbandonGame " + std::to_string(reason)).c_str());
+}
+
+NetChat::NetChat(int32_t sender, const char* text, int32_t targetType, int32_t targetId)
+    : m_iSender(sender), m_Text(text ? text : ""), m_iTargetType(targetType), m_iTargetId(targetId)
+{
+}
+
+int32_t FNetSession::GetPingTime(int32_t playerId) const
+{
+    for (const PlayerRecord& player : m_Players)
+        if (player.id == playerId)
+            return player.pingTime;
+    return -1;
+}
+
+bool FNetSession::GetChangePlayerID(int32_t playerId, int32_t& changeId) const
+{
+    for (const PlayerRecord& player : m_Players)
+        if (player.id == playerId)
+        {
+            changeId = player.changeId;
+            return true;
+        }
+    return false;
+}
+
+void FNetSession::SendKicked(FNetPlayerManager*, int32_t playerId, int32_t reason)
+{
+    NetMessageRecord record;
+    record.kind = "Kicked";
+    record.player = playerId;
+    record.targetType = reason;
+    RecordSent(std::move(record));
+}
+
+void FNetSession::SetStatesForTests(bool closeState, bool active, bool closing)
+{
+    m_bCloseState = closeState;
+    m_bActive = active;
+    m_bClosing = closing;
+}
+
+void FNetSession::AddPlayerForTests(int32_t playerId, int32_t pingTime, int32_t changeId)
+{
+    m_Players.push_back({playerId, pingTime, changeId});
+}
+
+void FNetSession::ResetForTests()
+{
+    SetStatesForTests(false, false, false);
+    m_iTransportType = 0;
+    m_Players.clear();
+}
+
+const NetLobby::Server* NetLobby::Find(int32_t serverId) const
+{
+    for (const Server& server : m_Servers)
+        if (server.id == serverId)
+            return &server;
+    return nullptr;
+}
+
+int32_t NetLobby::GetServerId(int32_t position) const
+{
+    if (position < 0 || position >= GetServerCount())
+        return -1;
+    return m_Servers[static_cast<size_t>(position)].id;
+}
+
+bool NetLobby::HasServer(int32_t serverId) const
+{
+    return Find(serverId) != nullptr;
+}
+
+const char* NetLobby::GetServerName(int32_t serverId) const
+{
+    const Server* server = Find(serverId);
+    return server && server->hasName ? server->name.c_str() : nullptr;
+}
+
+int32_t NetLobby::GetNumPlayers(int32_t serverId) const
+{
+    const Server* server = Find(serverId);
+    return server ? server->numPlayers : 0;
+}
+
+int32_t NetLobby::GetMaxPlayers(int32_t serverId) const
+{
+    const Server* server = Find(serverId);
+    return server ? server->maxPlayers : 0;
+}
+
+const char* NetLobby::GetTextMetadata(int32_t serverId, const char* key) const
+{
+    if (const Server* server = key ? Find(serverId) : nullptr)
+        for (const auto& [name, value] : server->text)
+            if (name == key)
+                return value.c_str();
+    return "";
+}
+
+int32_t NetLobby::GetIntMetadata(int32_t serverId, const char* key) const
+{
+    if (const Server* server = key ? Find(serverId) : nullptr)
+        for (const auto& [name, value] : server->integers)
+            if (name == key)
+                return value;
+    return 0;
+}
+
+void NetLobby::SetListType(int32_t listType, int32_t listKind)
+{
+    m_iListType = listType;
+    m_iListKind = listKind;
+}
+
+bool NetworkManager::InitLobby(int32_t lobbyType)
+{
+    Platform::StandInTrace::Record("NetworkManager", ("InitLobby " + std::to_string(lobbyType)).c_str());
+    if (!m_bInitLobbyResult)
+        return false;
+    if (!m_pLobby || m_pLobby->GetLobbyType() != lobbyType)
+        m_pLobby = std::make_unique<NetLobby>(lobbyType);
+    return true;
+}
+
+int32_t NetworkManager::RefreshLANGameList()
+{
+    return m_Results[static_cast<int32_t>(Call::RefreshLANGameList)];
+}
+
+int32_t NetworkManager::RefreshInternetGameList()
+{
+    return m_Results[static_cast<int32_t>(Call::RefreshInternetGameList)];
+}
+
+int32_t NetworkManager::HostGame(int32_t serverType, bool announce)
+{
+    const std::string line = "HostGame " + std::to_string(serverType) + (announce ? " announce" : " quiet");
+    Platform::StandInTrace::Record("NetworkManager", line.c_str());
+    return m_Results[static_cast<int32_t>(Call::HostGame)];
+}
+
+int32_t NetworkManager::JoinGame(int32_t serverId)
+{
+    Platform::StandInTrace::Record("NetworkManager", ("JoinGame " + std::to_string(serverId)).c_str());
+    return m_Results[static_cast<int32_t>(Call::JoinGame)];
+}
+
+int32_t NetworkManager::LaunchGame(int32_t flag)
+{
+    (void)flag;
+    Platform::StandInTrace::Record("NetworkManager", "LaunchGame");
+    return m_Results[static_cast<int32_t>(Call::LaunchGame)];
+}
+
+int32_t NetworkManager::LoadGame(const char16_t* fileName, const SaveRequest& description, int32_t serverType)
+{
+    (void)description;
+    (void)serverType;
+    m_LoadedFiles.push_back(Platform::Utf16ToUtf8(fileName ? fileName : u""));
+    Platform::StandInTrace::Record("NetworkManager", "LoadGame");
+    return m_Results[static_cast<int32_t>(Call::LoadGame)];
+}
+
+bool NetworkManager::Answer(Query query, int32_t playerId) const
+{
+    for (const auto& [which, player] : m_PlayerQueries)
+        if (which == query && player == playerId)
+            return true;
+    return false;
+}
+
+bool NetworkManager::IsInSession() const
+{
+    return m_Queries[static_cast<int32_t>(Query::InSession)];
+}
+
+bool NetworkManager::IsEveryoneConnected() const
+{
+    return m_Queries[static_cast<int32_t>(Query::EveryoneConnected)];
+}
+
+bool NetworkManager::IsGameCoreActive() const
+{
+    return m_Queries[static_cast<int32_t>(Query::GameCoreActive)];
+}
+
+bool NetworkManager::IsInternetLobbyServiceAvailable() const
+{
+    return m_Queries[static_cast<int32_t>(Query::InternetLobbyServiceAvailable)];
+}
+
+bool NetworkManager::IsPlayerKicked(int32_t playerId) const
+{
+    return Answer(Query::PlayerKicked, playerId);
+}
+
+bool NetworkManager::IsPlayerConnected(int32_t playerId) const
+{
+    return Answer(Query::PlayerConnected, playerId);
+}
+
+bool NetworkManager::IsPlayerHotJoining(int32_t playerId) const
+{
+    return Answer(Query::PlayerHotJoining, playerId);
+}
+
+void NetworkManager::BroadcastMessage(const NetGameConfig& message)
+{
+    NetMessageRecord record;
+    record.kind = "GameConfig";
+    record.flag = message.m_bFlag;
+    RecordSent(std::move(record));
+}
+
+void NetworkManager::BroadcastMessage(const NetChat& message)
+{
+    NetMessageRecord record;
+    record.kind = "Chat";
+    record.player = message.m_iSender;
+    record.text = message.m_Text;
+    record.targetType = message.m_iTargetType;
+    record.targetId = message.m_iTargetId;
+    RecordSent(std::move(record));
+}
+
+void NetworkManager::RequestPlayerIDChange(int32_t playerId)
+{
+    NetMessageRecord record;
+    record.kind = "PlayerIDChange";
+    record.player = playerId;
+    RecordSent(std::move(record));
+}
+
+void NetworkManager::RequestSnapshot(const NetSnapshotRequest& message, int32_t hostPlayerId)
+{
+    NetMessageRecord record;
+    record.kind = "Snapshot";
+    record.player = hostPlayerId;
+    record.targetId = message.m_iRequester;
+    RecordSent(std::move(record));
+}
+
+void NetworkManager::SetResultForTests(Call call, int32_t result)
+{
+    m_Results[static_cast<int32_t>(call)] = result;
+}
+
+void NetworkManager::SetQueryForTests(Query query, bool value)
+{
+    m_Queries[static_cast<int32_t>(query)] = value;
+}
+
+void NetworkManager::SetPlayerQueryForTests(Query query, int32_t playerId, bool value)
+{
+    std::erase(m_PlayerQueries, std::pair<Query, int32_t>(query, playerId));
+    if (value)
+        m_PlayerQueries.emplace_back(query, playerId);
+}
+
+const std::vector<NetMessageRecord>& NetworkManager::GetMessagesForTests()
+{
+    return SentMessages();
+}
+
+void NetworkManager::ClearMessagesForTests()
+{
+    SentMessages().clear();
 }

@@ -5,11 +5,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Data
 {
 class TypedVariantMap;
 }
+
+struct SaveRequest;
+
+// Results of the network manager's calls.
+enum NetResult : int32_t
+{
+    NETRESULT_OK = 1,
+    NETRESULT_JOIN_ACCEPTED = 2, // the session accepted a join request
+    NETRESULT_FAILED = 4,        // also the answer without a network manager
+};
 
 // Stand-in for the player-info message of one slot, replaced by multiplayer networking: it
 // carries a copy of that slot's player map.
@@ -39,13 +51,142 @@ private:
     std::string m_Bytes;
 };
 
+// Stand-in for the game-configuration message, replaced by multiplayer networking: the
+// least record of what GameCoreConfiguration::WriteNetGameConfig fills.
+class NetGameConfig
+{
+public:
+    bool m_bFlag = false;
+    bool m_bHasConfiguration = false;
+    uint32_t m_uGameMode = 0;
+};
+
+// Stand-in for the chat message, replaced by multiplayer networking.
+class NetChat
+{
+public:
+    NetChat(int32_t sender, const char* text, int32_t targetType, int32_t targetId);
+    int32_t m_iSender;
+    std::string m_Text;
+    int32_t m_iTargetType;
+    int32_t m_iTargetId;
+};
+
+// Stand-in for the snapshot request message, replaced by multiplayer networking.
+class NetSnapshotRequest
+{
+public:
+    int32_t m_iRequester = -1;
+};
+
+// What the stand-ins sent, in order, for tests: kind "PlayerInfo" (player), "GameConfig"
+// (flag), "Chat" (player = sender, text, target type and id), "PlayerIDChange" (player),
+// "Snapshot" (player = host addressed), "Kicked" (player, reason in targetType).
+struct NetMessageRecord
+{
+    std::string kind;
+    int32_t player = -1;
+    std::string text;
+    int32_t targetType = 0;
+    int32_t targetId = 0;
+    bool flag = false;
+};
+
+// Stand-in for the session's player manager, replaced by multiplayer networking.
+class FNetPlayerManager
+{
+};
+
 // Stand-in for the network session, replaced by multiplayer networking: sends are recorded;
-// abandoning a running network game logs the reason and records the call.
+// abandoning a running network game logs the reason and records the call. Tests script its
+// states, ping times, transport type and player records.
 class FNetSession
 {
 public:
     static void SendToPlayer(const NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag);
     void AbandonGame(int32_t reason);
+
+    bool IsInCloseState() const { return m_bCloseState; }
+    bool IsActive() const { return m_bActive; }
+    bool IsClosing() const { return m_bClosing; }
+    // Milliseconds; -1 for a player the session does not know.
+    int32_t GetPingTime(int32_t playerId) const;
+    // 0 none, 1 ENet, 2 store peer-to-peer.
+    int32_t GetTransportType() const { return m_iTransportType; }
+    // The player-id change value of the player's record; false when there is no such record.
+    bool GetChangePlayerID(int32_t playerId, int32_t& changeId) const;
+    FNetPlayerManager* GetPlayerManager() { return &m_PlayerManager; }
+    // Recorded as a "Kicked" message.
+    void SendKicked(FNetPlayerManager* manager, int32_t playerId, int32_t reason);
+
+    // Test scripting; ResetForTests clears everything.
+    void SetStatesForTests(bool closeState, bool active, bool closing);
+    void SetTransportTypeForTests(int32_t type) { m_iTransportType = type; }
+    void AddPlayerForTests(int32_t playerId, int32_t pingTime, int32_t changeId);
+    void ResetForTests();
+
+private:
+    struct PlayerRecord
+    {
+        int32_t id;
+        int32_t pingTime;
+        int32_t changeId;
+    };
+    bool m_bCloseState = false;
+    bool m_bActive = false;
+    bool m_bClosing = false;
+    int32_t m_iTransportType = 0;
+    std::vector<PlayerRecord> m_Players;
+    FNetPlayerManager m_PlayerManager;
+};
+
+// Stand-in for the lobby of the networking library, replaced by multiplayer networking: a
+// list of servers with their published metadata that tests fill; nothing is fetched.
+class NetLobby
+{
+public:
+    struct Server
+    {
+        int32_t id = 0;
+        bool hasName = true;
+        std::string name;
+        int32_t numPlayers = 0;
+        int32_t maxPlayers = 0;
+        std::vector<std::pair<std::string, std::string>> text;
+        std::vector<std::pair<std::string, int32_t>> integers;
+    };
+
+    explicit NetLobby(int32_t lobbyType) : m_iLobbyType(lobbyType) {}
+    // 1 LAN, 2 internet.
+    int32_t GetLobbyType() const { return m_iLobbyType; }
+    int32_t GetServerCount() const { return static_cast<int32_t>(m_Servers.size()); }
+    // -1 outside the list.
+    int32_t GetServerId(int32_t position) const;
+    bool HasServer(int32_t serverId) const;
+    // Null when the server has no name or does not exist.
+    const char* GetServerName(int32_t serverId) const;
+    int32_t GetNumPlayers(int32_t serverId) const;
+    int32_t GetMaxPlayers(int32_t serverId) const;
+    // "" and 0 when the key is not published.
+    const char* GetTextMetadata(int32_t serverId, const char* key) const;
+    int32_t GetIntMetadata(int32_t serverId, const char* key) const;
+    bool IsRefreshing() const { return m_bRefreshing; }
+    void StopRefreshing() { m_bRefreshing = false; }
+    // Which server list the next refresh of an internet lobby fetches.
+    void SetListType(int32_t listType, int32_t listKind);
+    int32_t GetListType() const { return m_iListType; }
+    int32_t GetListKind() const { return m_iListKind; }
+
+    void AddServerForTests(Server server) { m_Servers.push_back(std::move(server)); }
+    void SetRefreshingForTests(bool refreshing) { m_bRefreshing = refreshing; }
+
+private:
+    const Server* Find(int32_t serverId) const;
+    int32_t m_iLobbyType;
+    bool m_bRefreshing = false;
+    int32_t m_iListType = 0;
+    int32_t m_iListKind = 0;
+    std::vector<Server> m_Servers;
 };
 
 // Stand-in for the game-sync manager, replaced by multiplayer networking: a check is recorded
@@ -89,8 +230,9 @@ public:
     // The local player's network id, -1 without a session. Stand-in: the id tests set.
     static int32_t GetLocalPlayerID();
     static void SetLocalPlayerIDForTests(int32_t playerId);
-    // Leaves the network game (there is none) and raises LeaveGameComplete.
-    static void LeaveGame();
+    // Leaves the network game (there is none) and raises LeaveGameComplete. Stand-in: the
+    // result tests set (4 until then, and without the manager).
+    static int32_t LeaveGame();
     // The local player's display name (the LAN form when asked). Stand-in: the name tests
     // set, "Player" until then, for both forms.
     static void GetPlayerName(std::string& text, bool lanForm);
@@ -104,6 +246,74 @@ public:
     static FNetSession* GetSession();
     static void SetSessionForTests(bool exists);
 
+    // Calls whose NetResult tests script; each answers 4 until set.
+    enum class Call : int32_t
+    {
+        HostGame,
+        JoinGame,
+        LoadGame,
+        LaunchGame,
+        LeaveGame,
+        RefreshLANGameList,
+        RefreshInternetGameList,
+        Count
+    };
+    // Boolean queries tests script; each answers false until set (player queries per player).
+    enum class Query : int32_t
+    {
+        InSession,
+        EveryoneConnected,
+        GameCoreActive,
+        InternetLobbyServiceAvailable,
+        PlayerKicked,
+        PlayerConnected,
+        PlayerHotJoining,
+        Count
+    };
+
+    // The lobby, null until InitLobby succeeds (tests let it by SetInitLobbyResultForTests).
+    NetLobby* GetLobby() const { return m_pLobby.get(); }
+    // Lobby type 1 LAN, 2 internet. Stand-in: makes an empty lobby of that type when tests
+    // allow it, else false.
+    bool InitLobby(int32_t lobbyType);
+    int32_t RefreshLANGameList();
+    int32_t RefreshInternetGameList();
+    // Stand-in: records "HostGame <type> <announce>" and returns the scripted result.
+    int32_t HostGame(int32_t serverType, bool announce);
+    int32_t JoinGame(int32_t serverId);
+    int32_t LaunchGame(int32_t flag);
+    // Stand-in: records the call with the file name and returns the scripted result.
+    int32_t LoadGame(const char16_t* fileName, const SaveRequest& description, int32_t serverType);
+    bool IsInSession() const;
+    bool IsEveryoneConnected() const;
+    bool IsGameCoreActive() const;
+    bool IsInternetLobbyServiceAvailable() const;
+    bool IsPlayerKicked(int32_t playerId) const;
+    bool IsPlayerConnected(int32_t playerId) const;
+    bool IsPlayerHotJoining(int32_t playerId) const;
+    static void BroadcastMessage(const NetGameConfig& message);
+    static void BroadcastMessage(const NetChat& message);
+    void RequestPlayerIDChange(int32_t playerId);
+    void RequestSnapshot(const NetSnapshotRequest& message, int32_t hostPlayerId);
+
+    void SetResultForTests(Call call, int32_t result);
+    void SetQueryForTests(Query query, bool value);
+    void SetPlayerQueryForTests(Query query, int32_t playerId, bool value);
+    void SetInitLobbyResultForTests(bool result) { m_bInitLobbyResult = result; }
+    // Every message the stand-ins sent since the last clear (kept across managers).
+    static const std::vector<NetMessageRecord>& GetMessagesForTests();
+    static void ClearMessagesForTests();
+    // LoadGame's file names (UTF-8) since the manager was made.
+    const std::vector<std::string>& GetLoadedFilesForTests() const { return m_LoadedFiles; }
+
 private:
+    bool Answer(Query query, int32_t playerId) const;
+
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running
+    std::unique_ptr<NetLobby> m_pLobby;
+    bool m_bInitLobbyResult = false;
+    int32_t m_Results[static_cast<int32_t>(Call::Count)] = {4, 4, 4, 4, 4, 4, 4};
+    bool m_Queries[static_cast<int32_t>(Query::Count)] = {};
+    std::vector<std::pair<Query, int32_t>> m_PlayerQueries;
+    std::vector<std::string> m_LoadedFiles;
 };

@@ -16,7 +16,9 @@
 #include "App/Scripting/Libraries/LuaInputLibrary.h"
 #include "App/Scripting/Libraries/LuaLocaleLibrary.h"
 #include "App/Scripting/Libraries/LuaModdingLibrary.h"
+#include "App/Scripting/Libraries/LuaMatchmakingLibrary.h"
 #include "App/Scripting/Libraries/LuaNetworkEnums.h"
+#include "App/Scripting/Libraries/LuaNetworkLibrary.h"
 #include "App/Scripting/Libraries/LuaOptionsLibrary.h"
 #include "App/Scripting/Libraries/LuaPathLibrary.h"
 #include "App/Scripting/Libraries/LuaSearchLibrary.h"
@@ -221,10 +223,10 @@ const InstallStep* BuildSteps(size_t& count)
         {17, "GlobalParameters", Library, nullptr, &LuaDatabaseLibraries::OpenGlobalParameters},
         {17, "Path", Library, nullptr, &LuaPathLibrary::Open},
         {17, "Options", Library, nullptr, &LuaOptionsLibrary::Open},
-        {17, "Matchmaking", Library, nullptr, &CreateEmptyLibrary},
+        {17, "Matchmaking", Library, nullptr, &LuaMatchmakingLibrary::Open},
         // Built once and left empty.
         {18, "LuaMatchmakingEnumsLibrary", MainStateTable, nullptr},
-        {19, "Network", Library, nullptr, &CreateEmptyLibrary},
+        {19, "Network", Library, nullptr, &LuaNetworkLibrary::Open},
         {20, "LuaNetworkEnumsLibrary", MainStateTable, &LuaNetworkEnums::Fill},
         {21, "Benchmark", Installer, nullptr, nullptr, &InstallBenchmark},
         {21, "Steam", Library, nullptr, &CreateEmptyLibrary},

@@ -93,6 +93,7 @@ protected:
         m_pContext.reset();
         App::AppLuaScriptSystem::Delete();
         GameCoreConfiguration::Get()->Reset();
+        AppModdingFramework::DestroyInstance();
         AppModdingFramework::SetFrameworkForTests(nullptr);
         AppModdingFramework::ClearConfigurationDirty();
         delete m_pFramework;
@@ -194,6 +195,38 @@ TEST_F(ModdingLibraryTest, InfoTablesAndLookups)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(Handles() + c.code), c.expected) << c.code;
+}
+
+// The application's lists: active mods without holes when one of them is gone, and the user
+// interfaces of a mod matched by its exact id.
+TEST_F(ModdingLibraryTest, ActiveModsAndUserInterfacesOfTheApplication)
+{
+    ModdingTests::FixtureMod panel = Fixture("mod.panel", true);
+    panel.components = {{"panel.main", "UserInterface", {}, {}}};
+    const ModdingTests::StoredMod stored = ModdingTests::StoreFixtureMod(m_pFramework->GetDatabase(), panel);
+    ASSERT_NE(stored.modRowId, 0u);
+    ASSERT_EQ(stored.components.size(), 1u);
+    ASSERT_TRUE(AppModdingFramework::CreateInstance());
+    AppModdingFramework* app = AppModdingFramework::GetInstance();
+    ASSERT_NE(app, nullptr);
+    app->SetActiveModsForTests({m_Alpha, m_Beta, stored.modRowId});
+    app->AddUserInterface(stored.components[0], "InGame", Modding::FilePath("UI/Panel.xml"), "UI/Panel");
+    app->AddUserInterface(m_Gamma + 1000, "InGame", Modding::FilePath("UI/Nobody.xml"), "UI/Nobody");
+
+    const std::string removed = "DELETE FROM Mods WHERE ModRowId = " + std::to_string(m_Beta);
+    ASSERT_TRUE(m_pFramework->GetDatabase()->Execute(removed.c_str()));
+    EXPECT_EQ(Eval("local ids = {} for i, t in ipairs(Modding.GetActiveMods()) do ids[i] = t.Id end "
+                   "out = #Modding.GetActiveMods() .. ':' .. table.concat(ids, ',')"),
+              "2:mod.alpha,mod.panel");
+    const std::string component = std::to_string(stored.components[0]);
+    EXPECT_EQ(Eval("local l = Modding.GetUserInterfaces('mod.panel') out = #l .. ':' .. "
+                   "tostring(l[1].Component == " +
+                   component + ") .. ':' .. l[1].ContextPath"),
+              "1:true:UI/Panel");
+    EXPECT_EQ(
+        Eval("out = #Modding.GetUserInterfaces('MOD.PANEL') .. #Modding.GetUserInterfaces('mod.panel ') .. "
+             "#Modding.GetUserInterfaces('mod.alpha')"),
+        "000");
 }
 
 // Validation names with their two lists; enabling and disabling reach the database and the

@@ -396,7 +396,8 @@ TEST_F(ScriptLibraryTest, ContextsUsingEveryLibraryComeAndGo)
             "Input.GetActionCount() .. tostring((Options.GetAppOption('Video', 'RenderWidth'))) .. "
             "Options.IsMultiNodeGPU() .. tostring(Modding.IsModInstalled('m')) .. "
             "#Modding.GetModsFromConfigurationString('{\"mods\": [{\"modid\": \"m\", \"version\": \"1\", "
-            "\"title\": \"M\"}]}')"))
+            "\"title\": \"M\"}]}') .. tostring(Network.IsHost()) .. Network.GetPingTime(1) .. "
+            "tostring(Matchmaking.IsRefreshingGameList())"))
             << i;
         ASSERT_TRUE(LuaSystem::RunString(context->GetThread(), "LuaEvents.Tick.Add(function(n) r = r .. n end)"));
         TypedDataVariantParameters* list = TypedDataVariantParameters::Create(1);
@@ -407,7 +408,7 @@ TEST_F(ScriptLibraryTest, ContextsUsingEveryLibraryComeAndGo)
         LuaSystem::ScopedLock lock;
         lua_getglobal(context->GetThread(), "r");
         EXPECT_EQ(std::string(lua_tostring(context->GetThread(), -1)),
-                  "b.txtbc{LOC_A << 1.000000}2ACH_QUIET_YEAR-300nil0false1" + std::to_string(i));
+                  "b.txtbc{LOC_A << 1.000000}2ACH_QUIET_YEAR-300nil0false1false-1false" + std::to_string(i));
         lua_pop(context->GetThread(), 1);
     }
 }
@@ -434,7 +435,12 @@ TEST_F(ScriptLibraryTest, InputExposesTheBindingStore)
     // A recorded T (the tech tree's default key).
     EXPECT_EQ(Call("Input.BeginRecordingGestures()"), "0:nil");
     EXPECT_EQ(Call("Input.IsRecordingGestures()"), "1:true");
-    bindings.RecordGesture(std::make_shared<App::KeyboardGesture>(AppHost::KEY_T, false, false, false));
+    // The release of T as the window reports it, through the store's key tracker.
+    AppHost::HostEventKeyUp release{};
+    release.type = AppHost::HostEventType::KeyUp;
+    release.size = static_cast<int32_t>(sizeof release);
+    release.keyCode = AppHost::KEY_T;
+    EXPECT_TRUE(bindings.GetKeyStateTracker().HandleEvent(release));
     const struct
     {
         std::string call;
