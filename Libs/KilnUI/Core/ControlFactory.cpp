@@ -2,6 +2,10 @@
 
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/LuaContext.h"
+#include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/Button/CheckBoxControl.h"
+#include "KilnUI/Controls/Button/RadioButtonControl.h"
+#include "KilnUI/Controls/Button/TextButtonControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/PlatformControl.h"
 #include "KilnUI/Core/ControlBase.h"
