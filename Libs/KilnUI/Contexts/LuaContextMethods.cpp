@@ -3,7 +3,7 @@
 #include "KilnUI/Contexts/LuaContext.h"
 
 #include "KilnUI/Context.h"
-
+#include "KilnUI/Controls/Button/ButtonControlBase.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
@@ -283,5 +283,6 @@ void RegisterContextLuaTypes()
     RegisterInputStructLuaType();
     RegisterTextControlLuaType();
     RegisterIconManagerLuaType();
+    RegisterButtonLuaTypes();
 }
 } // namespace KilnUI

@@ -4,9 +4,11 @@
 #include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/TouchManager.h"
+#include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaVM/LuaVM.h"
 
@@ -82,6 +84,7 @@ ButtonControlBase* ButtonControlBase::Cast(ControlBase* control)
 ButtonControlBase::ButtonControlBase()
 {
     m_uMouseFlags |= MOUSE_CONSUME_BUTTON | MOUSE_NEEDS_MOUSE_OVER;
+    LuaSystem::LiveObjects::Register(this, "ButtonControlBase");
 }
 
 ButtonControlBase::~ButtonControlBase()
@@ -134,7 +137,7 @@ void ButtonControlBase::LeaveDragIfTouch()
 
 void ButtonControlBase::PushSelf(lua_State* state)
 {
-    ControlBase::PushSelf(state);
+    TypeExposures::PushInstance<ButtonControlBase>(state, this);
 }
 
 void ButtonControlBase::Initialize()

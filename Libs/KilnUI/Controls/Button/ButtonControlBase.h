@@ -64,16 +64,17 @@ public:
     virtual void DoCallback(int32_t kind);
     virtual void SetVisState(int32_t state);
 
+    // The getters scripts call are not const: scripts see them on plain instances only.
     void SetSelected(bool selected);
-    bool IsSelected() const { return (m_uButtonFlags & SELECTED) != 0; }
-    bool IsTrackingLeftMouseButton() const { return (m_uButtonFlags & TRACK_LEFT) != 0; }
-    bool IsTrackingRightMouseButton() const { return (m_uButtonFlags & TRACK_RIGHT) != 0; }
-    bool IsTrackingMiddleMouseButton() const { return (m_uButtonFlags & TRACK_MIDDLE) != 0; }
-    bool IsTrackingTouch() const { return (m_uButtonFlags & TRACK_TOUCH) != 0; }
+    bool IsSelected() { return (m_uButtonFlags & SELECTED) != 0; }
+    bool IsTrackingLeftMouseButton() { return (m_uButtonFlags & TRACK_LEFT) != 0; }
+    bool IsTrackingRightMouseButton() { return (m_uButtonFlags & TRACK_RIGHT) != 0; }
+    bool IsTrackingMiddleMouseButton() { return (m_uButtonFlags & TRACK_MIDDLE) != 0; }
+    bool IsTrackingTouch() { return (m_uButtonFlags & TRACK_TOUCH) != 0; }
     uint32_t GetButtonFlags() const { return m_uButtonFlags; }
     void SetCallOnHold(bool on);
-    int32_t GetVoid1() const { return m_iVoid1; }
-    int32_t GetVoid2() const { return m_iVoid2; }
+    int32_t GetVoid1() { return m_iVoid1; }
+    int32_t GetVoid2() { return m_iVoid2; }
     void SetVoid1(int32_t value) { m_iVoid1 = value; }
     void SetVoid2(int32_t value) { m_iVoid2 = value; }
     void SetVoids(int32_t void1, int32_t void2)
@@ -103,6 +104,9 @@ public:
     // UI event listeners.
     void OnForcedButtonUp(const void* record);
     void OnDragCamera(const void* record);
+
+    // Lua: "SetVisState" with a number; fewer arguments or a bad self do nothing.
+    static int lSetVisState(lua_State* state);
 
 protected:
     // Reads the base attributes; subclasses read theirs first, then call this.
@@ -137,4 +141,7 @@ private:
     int32_t m_iForcedJoins = 0;
     int32_t m_iDragJoins = 0;
 };
+
+// Registers the ButtonControlBase Lua type and those of the classes built on it (once).
+void RegisterButtonLuaTypes();
 } // namespace KilnUI

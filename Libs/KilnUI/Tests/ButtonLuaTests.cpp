@@ -1,0 +1,140 @@
+// The ButtonControlBase Lua type as layout scripts see it: its methods, their signature texts,
+// callbacks registered from scripts and handlers that destroy or re-register their button.
+#include "ContextTestSupport.h"
+
+#include "KilnUI/Controls/Button/ButtonControlBase.h"
+#include "KilnUI/Lua/Binding.h"
+#include "KilnUI/Manager/InputStruct.h"
+
+namespace
+{
+using KilnUITest::ContextTest;
+
+const char* const kButtonLayout =
+    R"(<Context Name="Buttons"><Button ID="Go" Size="64,32" Offset="100,100" Void1="3" Void2="4"/></Context>)";
+
+KilnUI::ButtonControlBase* GoButton(KilnUI::LuaContext* context)
+{
+    return KilnUI::ButtonControlBase::Cast(context->InternalLookUpControl("Go"));
+}
+
+TEST_F(ContextTest, ButtonMethodsAndSignatureTexts)
+{
+    KilnUI::LuaContext* context = Load("Buttons", kButtonLayout, "b = Controls.Go");
+    ASSERT_NE(context, nullptr);
+    KilnUI::ButtonControlBase* button = GoButton(context);
+    ASSERT_NE(button, nullptr);
+    struct Case
+    {
+        const char* code;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"r = b:GetVoid1() .. ',' .. b:GetVoid2()", "3,4"},
+        {"b:SetVoids(-5, 6.9); r = b:GetVoid1() .. ',' .. b:GetVoid2()", "-5,6"},
+        {"b:SetVoid1(7); b:SetVoid2(8); r = b:GetVoid1() .. ',' .. b:GetVoid2()", "7,8"},
+        {"b:SetSelected(true); r = tostring(b:IsSelected())", "true"},
+        {"b:SetSelected(nil); r = tostring(b:IsSelected())", "false"},
+        {"r = tostring(b:IsTrackingLeftMouseButton()) .. tostring(b:IsTrackingTouch())", "falsefalse"},
+        {"b:SetVisState(5.7); b:SetVisState(); r = 'ok'", "ok"},
+        {"b:SetOffsetVal(100, 100); r = b:GetSizeX()", "64"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Run(context, c.code)) << c.code << Reports();
+        EXPECT_EQ(Global(context, "r"), c.result) << c.code;
+    }
+    EXPECT_EQ(button->GetVisState(), 5);
+    ASSERT_TRUE(Run(context, "b:ReceiveCallbacksIfDisabled(true)"));
+    EXPECT_TRUE(button->GetReceiveCallbacksIfDisabled());
+    EXPECT_TRUE(m_Reports.empty()) << Reports();
+
+    ASSERT_TRUE(Run(context, "b.SetVoid1(5)"));
+    ASSERT_EQ(m_Reports.size(), 1u);
+    EXPECT_NE(m_Reports[0].find("ButtonControlBase::SetVoid1 could not be called: 1 values on stack.  Expected 1 "
+                                "parent table and 1 argument."),
+              std::string::npos)
+        << m_Reports[0];
+    m_Reports.clear();
+    ASSERT_TRUE(Run(context, "b:RegisterCallback(0, 12)"));
+    EXPECT_FALSE(m_Reports.empty());
+    EXPECT_FALSE(button->HasLuaCallback(0));
+
+    const std::pair<const char*, const char*> rows[] = {
+        {"ClearCallback", "void ClearCallback( uint )"},
+        {"GetVoid1", "int GetVoid1( void )"},
+        {"GetVoid2", "int GetVoid2( void )"},
+        {"IsSelected", "bool IsSelected( void )"},
+        {"IsTrackingLeftMouseButton", "bool IsTrackingLeftMouseButton( void )"},
+        {"IsTrackingMiddleMouseButton", "bool IsTrackingMiddleMouseButton( void )"},
+        {"IsTrackingRightMouseButton", "bool IsTrackingRightMouseButton( void )"},
+        {"IsTrackingTouch", "bool IsTrackingTouch( void )"},
+        {"ReceiveCallbacksIfDisabled", "void ReceiveCallbacksIfDisabled( bool )"},
+        {"RegisterCallback", "void RegisterCallback( uint, function )"},
+        {"SetSelected", "void SetSelected( bool )"},
+        {"SetVisState", "CFunction: SetVisState"},
+        {"SetVoid1", "void SetVoid1( int )"},
+        {"SetVoid2", "void SetVoid2( int )"},
+        {"SetVoids", "void SetVoids( int, int )"},
+    };
+    for (const auto& [method, text] : rows)
+    {
+        ASSERT_TRUE(Run(context, std::string("r = tostring(b.") + method + ")")) << method << Reports();
+        EXPECT_EQ(Global(context, "r"), text) << method;
+    }
+    const TypeExposures::TypeDescriptor& descriptor =
+        TypeExposures::ExposedClass<KilnUI::ButtonControlBase>::GetTypeDescriptor();
+    ASSERT_EQ(descriptor.m_uNumEntries, 15u);
+    for (uint64_t i = 0; i < descriptor.m_uNumEntries; ++i)
+        EXPECT_FALSE(descriptor.m_aEntries[i].m_bConst) << i;
+}
+
+TEST_F(ContextTest, ButtonLuaCallbacksGetVoidsSelfAndPointer)
+{
+    KilnUI::LuaContext* context = Load("Buttons", kButtonLayout,
+                                       "b = Controls.Go; log = ''\n"
+                                       "b:RegisterCallback(0, function(v1, v2, self, x, y)\n"
+                                       "  log = log .. v1 .. ',' .. v2 .. ',' .. tostring(self == b or self:GetVoid1()) .. "
+                                       "',' .. x .. ',' .. y .. ';'\n"
+                                       "end)\n");
+    ASSERT_NE(context, nullptr);
+    KilnUI::ButtonControlBase* button = GoButton(context);
+    ASSERT_NE(button, nullptr);
+    button->DoCallback(0);
+    EXPECT_EQ(Global(context, "log"), "3,4,true,0,0;") << Reports();
+    // Clearing the Lua slot leaves a native callback of the same kind alone.
+    int natives = 0;
+    button->SetNativeCallback(0, KilnUI::ButtonCallback{&natives, [](void* target, const KilnUI::ButtonCallbackData*)
+                                                        { ++*static_cast<int*>(target); }});
+    ASSERT_TRUE(Run(context, "b:ClearCallback(0); b:ClearCallback(99); b:RegisterCallback(42, function() end)"));
+    button->DoCallback(0);
+    EXPECT_EQ(natives, 1);
+    EXPECT_EQ(Global(context, "log"), "3,4,true,0,0;");
+    EXPECT_TRUE(m_Reports.empty()) << Reports();
+}
+
+TEST_F(ContextTest, ButtonHandlersThatReRegisterOrDestroyRunClean)
+{
+    KilnUI::LuaContext* context = Load("Buttons", kButtonLayout,
+                                       "b = Controls.Go; n = 0\n"
+                                       "local function again() n = n + 1; b:RegisterCallback(0, again) end\n"
+                                       "b:RegisterCallback(0, again)\n");
+    ASSERT_NE(context, nullptr);
+    KilnUI::ButtonControlBase* button = GoButton(context);
+    ASSERT_NE(button, nullptr);
+    button->DoCallback(0);
+    button->DoCallback(0);
+    EXPECT_EQ(Global(context, "n"), "2") << Reports();
+
+    // A handler that destroys its own button while the input walk is on it.
+    ASSERT_TRUE(Run(context, "b:RegisterCallback(0, function() Controls.Go:GetParent():DestroyChild(b); "
+                             "n = 100 end)"));
+    m_Manager->AddRootContext(context);
+    m_Manager->SetMousePos(110, 110);
+    for (uint8_t type : {12, 13, 14})
+        m_Manager->ProcessInput(KilnUI::InputStruct::Pointer(type, 110, 110));
+    m_Manager->RemoveRootContext(context);
+    EXPECT_EQ(Global(context, "n"), "100") << Reports();
+    EXPECT_EQ(context->GetNumChildren(), 0);
+}
+} // namespace
