@@ -10,6 +10,12 @@ namespace
 {
 using KilnUITest::ContextTest;
 
+struct ButtonLuaCase
+{
+    const char* code;
+    const char* result;
+};
+
 const char* const kButtonLayout =
     R"(<Context Name="Buttons"><Button ID="Go" Size="64,32" Offset="100,100" Void1="3" Void2="4"/></Context>)";
 
@@ -24,12 +30,7 @@ TEST_F(ContextTest, ButtonMethodsAndSignatureTexts)
     ASSERT_NE(context, nullptr);
     KilnUI::ButtonControlBase* button = GoButton(context);
     ASSERT_NE(button, nullptr);
-    struct Case
-    {
-        const char* code;
-        const char* result;
-    };
-    const Case cases[] = {
+    const ButtonLuaCase cases[] = {
         {"r = b:GetVoid1() .. ',' .. b:GetVoid2()", "3,4"},
         {"b:SetVoids(-5, 6.9); r = b:GetVoid1() .. ',' .. b:GetVoid2()", "-5,6"},
         {"b:SetVoid1(7); b:SetVoid2(8); r = b:GetVoid1() .. ',' .. b:GetVoid2()", "7,8"},
@@ -39,7 +40,7 @@ TEST_F(ContextTest, ButtonMethodsAndSignatureTexts)
         {"b:SetVisState(5.7); b:SetVisState(); r = 'ok'", "ok"},
         {"b:SetOffsetVal(100, 100); r = b:GetSizeX()", "64"},
     };
-    for (const Case& c : cases)
+    for (const ButtonLuaCase& c : cases)
     {
         ASSERT_TRUE(Run(context, c.code)) << c.code << Reports();
         EXPECT_EQ(Global(context, "r"), c.result) << c.code;
@@ -87,6 +88,44 @@ TEST_F(ContextTest, ButtonMethodsAndSignatureTexts)
     ASSERT_EQ(descriptor.m_uNumEntries, 15u);
     for (uint64_t i = 0; i < descriptor.m_uNumEntries; ++i)
         EXPECT_FALSE(descriptor.m_aEntries[i].m_bConst) << i;
+}
+
+TEST_F(ContextTest, TexturedButtonMethodsAndSignatureTexts)
+{
+    KilnUI::LuaContext* context = Load("Buttons", kButtonLayout, "b = Controls.Go");
+    ASSERT_NE(context, nullptr);
+    const std::pair<const char*, const char*> rows[] = {
+        {"GetText", "const char* GetText( void )"},
+        {"GetTextControl", "TextControl* GetTextControl( void )"},
+        {"LocalizeAndSetText", "CFunction: LocalizeAndSetText"},
+        {"SetSize", "void SetSize( ZhqVector2 )"},
+        {"SetSizeVal", "void SetSizeVal( float, float )"},
+        {"SetText", "void SetText( const char* )"},
+        {"SetTexture", "CFunction: SetTexture"},
+        {"SetTextureHandle", "void SetTextureHandle( uint )"},
+        {"SetTextureOffset", "void SetTextureOffset( ZhqVector2 )"},
+        {"SetTextureOffsetVal", "void SetTextureOffsetVal( float, float )"},
+        // The base types' methods are reached through the chain.
+        {"SetVoid1", "void SetVoid1( int )"},
+    };
+    for (const auto& [method, text] : rows)
+    {
+        ASSERT_TRUE(Run(context, std::string("r = tostring(b.") + method + ")")) << method << Reports();
+        EXPECT_EQ(Global(context, "r"), text) << method;
+    }
+    const ButtonLuaCase cases[] = {
+        {"r = tostring(b:GetText())", "nil"},
+        {"b:SetText('Go'); r = b:GetText()", "Go"},
+        {"r = b:GetTextControl():GetText()", "Go"},
+        {"b:LocalizeAndSetText('key', 1, true); r = b:GetText()", "key"},
+        {"b:SetSizeVal(80, 20); r = b:GetSizeX() .. ',' .. b:GetSizeY()", "80,20"},
+        {"b:SetTexture('missing'); b:SetTexture(1, 2, 'missing'); r = 'ok'", "ok"},
+    };
+    for (const ButtonLuaCase& c : cases)
+    {
+        ASSERT_TRUE(Run(context, c.code)) << c.code << Reports();
+        EXPECT_EQ(Global(context, "r"), c.result) << c.code;
+    }
 }
 
 TEST_F(ContextTest, ButtonLuaCallbacksGetVoidsSelfAndPointer)

@@ -1,6 +1,8 @@
 // The Lua types of the buttons: ButtonControlBase's methods through the binder, and the
 // concrete button types on top of it.
-#include "KilnUI/Controls/Button/ButtonControlBase.h"
+#include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Manager/UIManager.h"
 
 #include "KilnUI/Lua/Binding.h"
 #include "LuaVM/LuaVM.h"
@@ -23,6 +25,55 @@ int ButtonControlBase::lSetVisState(lua_State* state)
     return 0;
 }
 
+int ButtonControl::lLocalizeAndSetText(lua_State* state)
+{
+    ButtonControl* button = TypeExposures::ToObject<ButtonControl>(state, 1);
+    if (!button)
+    {
+        TypeExposures::ReportNullObject("ButtonControl::LocalizeAndSetText");
+        return 0;
+    }
+    const int top = lua_gettop(state);
+    if (top < 2)
+    {
+        button->SetText(nullptr);
+        return 0;
+    }
+    const char* key = luaL_checkstring(state, 2);
+    for (int i = 3; i <= top; ++i)
+    {
+        const int type = lua_type(state, i);
+        if (type != LUA_TBOOLEAN && type != LUA_TNUMBER && type != LUA_TSTRING)
+            luaL_argerror(state, i, "Argument must be [boolean, number, or string].");
+    }
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    LocalizedString text = manager ? manager->Localize(key) : LocalizeCopy(key);
+    button->SetText(text.GetText());
+    return 0;
+}
+
+int ButtonControl::lSetTexture(lua_State* state)
+{
+    ButtonControl* button = TypeExposures::ToObject<ButtonControl>(state, 1);
+    if (!button)
+    {
+        TypeExposures::ReportNullObject("ButtonControl::SetTexture");
+        return 0;
+    }
+    const int top = lua_gettop(state);
+    if (top >= 4 && lua_isnumber(state, 2) && lua_isnumber(state, 3) && lua_isstring(state, 4))
+    {
+        const auto x = static_cast<float>(lua_tonumber(state, 2));
+        const auto y = static_cast<float>(lua_tonumber(state, 3));
+        button->SetTexture(lua_tostring(state, 4));
+        button->SetTextureOffsetVal(x, y);
+        return 0;
+    }
+    if (top >= 2 && lua_isstring(state, 2))
+        button->SetTexture(lua_tostring(state, 2));
+    return 0;
+}
+
 namespace
 {
 using VoidUInt = void (ButtonControlBase::*)(uint32_t);
@@ -40,6 +91,21 @@ using VoidIntInt = void (ButtonControlBase::*)(int32_t, int32_t);
 #undef BUTTON_RAW
 } // namespace
 
+namespace FaceRows
+{
+using TextVoid = const char* (ButtonControl::*)();
+using LabelVoid = TextControl* (ButtonControl::*)();
+using VoidVector = void (ButtonControl::*)(const ZhqVector2&);
+using VoidFloatFloat = void (ButtonControl::*)(float, float);
+using VoidText = void (ButtonControl::*)(const char*);
+using VoidUInt = void (ButtonControl::*)(uint32_t);
+#define BUTTON_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(ButtonControl, luaName, member, kind, constness)
+#define BUTTON_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
+#include "KilnUI/Lua/ButtonControl.methods.def"
+#undef BUTTON_METHOD
+#undef BUTTON_RAW
+} // namespace FaceRows
+
 void RegisterButtonLuaTypes()
 {
     using Exposed = TypeExposures::ExposedClass<ButtonControlBase>;
@@ -55,5 +121,17 @@ void RegisterButtonLuaTypes()
 #undef BUTTON_METHOD
 #undef BUTTON_RAW
     Exposed::SetBase<ControlBase>();
+
+    using ExposedFace = TypeExposures::ExposedClass<ButtonControl>;
+    TypeExposures::TypeDescriptor& face = ExposedFace::GetTypeDescriptor();
+    ExposedFace::SetName("ButtonControl");
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+    TypeExposures::AddEntry(face, TypeExposures::MakeEntry<FaceRows::Row_##luaName>());
+#define BUTTON_RAW(luaName, function)                                                                        \
+    TypeExposures::AddEntry(face, TypeExposures::MakeRawEntry<FaceRows::Row_##luaName>());
+#include "KilnUI/Lua/ButtonControl.methods.def"
+#undef BUTTON_METHOD
+#undef BUTTON_RAW
+    ExposedFace::SetBase<ButtonControlBase>();
 }
 } // namespace KilnUI
