@@ -1,6 +1,7 @@
 // The Lua types of the buttons: ButtonControlBase's methods through the binder, and the
 // concrete button types on top of it.
 #include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/Button/TextButtonControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Manager/UIManager.h"
 
@@ -25,12 +26,16 @@ int ButtonControlBase::lSetVisState(lua_State* state)
     return 0;
 }
 
-int ButtonControl::lLocalizeAndSetText(lua_State* state)
+namespace
 {
-    ButtonControl* button = TypeExposures::ToObject<ButtonControl>(state, 1);
+// "LocalizeAndSetText" of the buttons with a label: no key clears the text; extra values must
+// be booleans, numbers or strings.
+template <typename C> int LocalizeAndSet(lua_State* state, const char* qualified)
+{
+    C* button = TypeExposures::ToObject<C>(state, 1);
     if (!button)
     {
-        TypeExposures::ReportNullObject("ButtonControl::LocalizeAndSetText");
+        TypeExposures::ReportNullObject(qualified);
         return 0;
     }
     const int top = lua_gettop(state);
@@ -49,6 +54,31 @@ int ButtonControl::lLocalizeAndSetText(lua_State* state)
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     LocalizedString text = manager ? manager->Localize(key) : LocalizeCopy(key);
     button->SetText(text.GetText());
+    return 0;
+}
+} // namespace
+
+int ButtonControl::lLocalizeAndSetText(lua_State* state)
+{
+    return LocalizeAndSet<ButtonControl>(state, "ButtonControl::LocalizeAndSetText");
+}
+
+int TextButtonControl::lLocalizeAndSetText(lua_State* state)
+{
+    return LocalizeAndSet<TextButtonControl>(state, "TextButtonControl::LocalizeAndSetText");
+}
+
+int TextButtonControl::lSetColor(lua_State* state)
+{
+    TextButtonControl* button = TypeExposures::ToObject<TextButtonControl>(state, 1);
+    if (!button)
+    {
+        TypeExposures::ReportNullObject("TextButtonControl::SetColor");
+        return 0;
+    }
+    uint32_t color = 0;
+    if (lua_gettop(state) >= 2 && ColorTables::GetColor(state, color, 2, 0, nullptr))
+        button->SetColor(color);
     return 0;
 }
 
@@ -106,6 +136,18 @@ using VoidUInt = void (ButtonControl::*)(uint32_t);
 #undef BUTTON_RAW
 } // namespace FaceRows
 
+namespace LabelRows
+{
+using TextVoidConst = const char* (TextButtonControl::*)() const;
+using VoidText = void (TextButtonControl::*)(const char*);
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+    KILN_TYPE_ROW(TextButtonControl, luaName, member, kind, constness)
+#define BUTTON_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
+#include "KilnUI/Lua/TextButtonControl.methods.def"
+#undef BUTTON_METHOD
+#undef BUTTON_RAW
+} // namespace LabelRows
+
 void RegisterButtonLuaTypes()
 {
     using Exposed = TypeExposures::ExposedClass<ButtonControlBase>;
@@ -133,5 +175,17 @@ void RegisterButtonLuaTypes()
 #undef BUTTON_METHOD
 #undef BUTTON_RAW
     ExposedFace::SetBase<ButtonControlBase>();
+
+    using ExposedLabel = TypeExposures::ExposedClass<TextButtonControl>;
+    TypeExposures::TypeDescriptor& label = ExposedLabel::GetTypeDescriptor();
+    ExposedLabel::SetName("TextButtonControl");
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+    TypeExposures::AddEntry(label, TypeExposures::MakeEntry<LabelRows::Row_##luaName>());
+#define BUTTON_RAW(luaName, function)                                                                        \
+    TypeExposures::AddEntry(label, TypeExposures::MakeRawEntry<LabelRows::Row_##luaName>());
+#include "KilnUI/Lua/TextButtonControl.methods.def"
+#undef BUTTON_METHOD
+#undef BUTTON_RAW
+    ExposedLabel::SetBase<ButtonControlBase>();
 }
 } // namespace KilnUI
