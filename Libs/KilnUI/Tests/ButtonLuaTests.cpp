@@ -2,7 +2,7 @@
 // callbacks registered from scripts and handlers that destroy or re-register their button.
 #include "ContextTestSupport.h"
 
-#include "KilnUI/Controls/Button/ButtonControlBase.h"
+#include "KilnUI/Controls/Button/RadioButtonControl.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/InputStruct.h"
 
@@ -120,6 +120,61 @@ TEST_F(ContextTest, TexturedButtonMethodsAndSignatureTexts)
         {"b:LocalizeAndSetText('key', 1, true); r = b:GetText()", "key"},
         {"b:SetSizeVal(80, 20); r = b:GetSizeX() .. ',' .. b:GetSizeY()", "80,20"},
         {"b:SetTexture('missing'); b:SetTexture(1, 2, 'missing'); r = 'ok'", "ok"},
+    };
+    for (const ButtonLuaCase& c : cases)
+    {
+        ASSERT_TRUE(Run(context, c.code)) << c.code << Reports();
+        EXPECT_EQ(Global(context, "r"), c.result) << c.code;
+    }
+}
+
+TEST_F(ContextTest, LabelAndCheckButtonTypesAndTheirChains)
+{
+    KilnUI::LuaContext* context = Load("Buttons",
+                                       R"(<Context Name="Buttons"><TextButton ID="T" String="a"/><CheckBox ID="C"/>)"
+                                       R"(<RadioButton ID="R"/></Context>)",
+                                       "t = Controls.T; c = Controls.C; rb = Controls.R");
+    ASSERT_NE(context, nullptr);
+    const std::pair<const char*, const char*> rows[] = {
+        {"t.GetText", "const char* GetText( void ) const"},
+        {"t.LocalizeAndSetText", "CFunction: LocalizeAndSetText"},
+        {"t.SetColor", "CFunction: SetColor"},
+        {"t.SetText", "void SetText( const char* )"},
+        {"c.GetButton", "ButtonControl* GetButton( void )"},
+        {"c.GetTextButton", "TextButtonControl* GetTextButton( void )"},
+        {"c.IsChecked", "bool IsChecked( void )"},
+        {"c.RegisterCheckHandler", "void RegisterCheckHandler( function )"},
+        {"c.SetAndCall", "void SetAndCall( bool )"},
+        {"c.SetCheck", "void SetCheck( bool )"},
+        {"c.SetCheckColor", "CFunction: SetCheckColor"},
+        {"c.SetCheckTexture", "bool SetCheckTexture( const char* )"},
+        {"c.SetCheckTextureOffsetVal", "void SetCheckTextureOffsetVal( float, float )"},
+        {"c.SetUnCheckColor", "CFunction: SetUnCheckColor"},
+        {"c.SetUnCheckTexture", "bool SetUnCheckTexture( const char* )"},
+        {"c.SetUnCheckTextureOffsetVal", "void SetUnCheckTextureOffsetVal( float, float )"},
+        // The radio button reaches its own method and those of its three bases.
+        {"rb.SetCheck", "void SetCheck( bool )"},
+        {"rb.IsChecked", "bool IsChecked( void )"},
+        {"rb.SetVoids", "void SetVoids( int, int )"},
+        {"rb.GetSizeX", "float GetSizeX( void ) const"},
+    };
+    for (const auto& [method, text] : rows)
+    {
+        ASSERT_TRUE(Run(context, std::string("r = tostring(") + method + ")")) << method << Reports();
+        EXPECT_EQ(Global(context, "r"), text) << method;
+    }
+    EXPECT_EQ(TypeExposures::ExposedClass<KilnUI::CheckBoxControl>::GetTypeDescriptor().m_uNumEntries, 12u);
+    EXPECT_EQ(TypeExposures::ExposedClass<KilnUI::RadioButtonControl>::GetTypeDescriptor().m_uNumEntries, 1u);
+    EXPECT_EQ(TypeExposures::ExposedClass<KilnUI::TextButtonControl>::GetTypeDescriptor().m_uNumEntries, 4u);
+    const ButtonLuaCase cases[] = {
+        {"t:SetText('go'); r = t:GetText()", "go"},
+        {"t:LocalizeAndSetText(); r = tostring(t:GetText())", "nil"},
+        {"log = ''; c:RegisterCheckHandler(function(on, v1, v2, self) log = log .. tostring(on) .. v1 .. v2 end); "
+         "c:SetAndCall(true); r = log .. tostring(c:IsChecked())",
+         "true00true"},
+        {"c:SetCheck(false); r = tostring(c:IsChecked()) .. tostring(c:GetButton() ~= nil)", "falsetrue"},
+        {"rb:SetCheck(true); r = tostring(rb:IsChecked())", "true"},
+        {"r = tostring(c:SetCheckTexture('missing'))", "false"},
     };
     for (const ButtonLuaCase& c : cases)
     {

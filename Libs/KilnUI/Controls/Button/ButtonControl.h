@@ -53,6 +53,12 @@ public:
     void SetTextureHandle(uint32_t handle);
     void SetTextureOffset(const ZhqVector2& offset) { SetTextureOffsetVal(offset.x, offset.y); }
     void SetTextureOffsetVal(float x, float y);
+    // The face texture by name, as the "Texture" attribute gives it (region set at Initialize).
+    void SetFaceTexture(const char* name);
+    void SetNoStateChange(bool on)
+    {
+        m_uFaceFlags = on ? (m_uFaceFlags | NO_STATE_CHANGE) : (m_uFaceFlags & ~NO_STATE_CHANGE);
+    }
     void FlipHorizontal(bool flip);
     void FlipVertical(bool flip);
 
@@ -67,7 +73,6 @@ public:
 
 private:
     UIQuad* Face();
-    void SetFaceTexture(const char* name);
     void AttachText();
     void PlaceText();
 

@@ -1,7 +1,9 @@
 // The Lua types of the buttons: ButtonControlBase's methods through the binder, and the
 // concrete button types on top of it.
 #include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/Button/RadioButtonControl.h"
 #include "KilnUI/Controls/Button/TextButtonControl.h"
+#include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Manager/UIManager.h"
 
@@ -82,6 +84,33 @@ int TextButtonControl::lSetColor(lua_State* state)
     return 0;
 }
 
+namespace
+{
+template <void (CheckBoxControl::*Setter)(uint32_t)> int SetImageColor(lua_State* state, const char* qualified)
+{
+    CheckBoxControl* box = TypeExposures::ToObject<CheckBoxControl>(state, 1);
+    if (!box)
+    {
+        TypeExposures::ReportNullObject(qualified);
+        return 0;
+    }
+    uint32_t color = 0;
+    if (lua_gettop(state) >= 2 && ColorTables::GetColor(state, color, 2, 0, nullptr))
+        (box->*Setter)(color);
+    return 0;
+}
+} // namespace
+
+int CheckBoxControl::lSetCheckColor(lua_State* state)
+{
+    return SetImageColor<&CheckBoxControl::SetCheckColor>(state, "CheckBoxControl::SetCheckColor");
+}
+
+int CheckBoxControl::lSetUnCheckColor(lua_State* state)
+{
+    return SetImageColor<&CheckBoxControl::SetUnCheckColor>(state, "CheckBoxControl::SetUnCheckColor");
+}
+
 int ButtonControl::lSetTexture(lua_State* state)
 {
     ButtonControl* button = TypeExposures::ToObject<ButtonControl>(state, 1);
@@ -148,6 +177,32 @@ using VoidText = void (TextButtonControl::*)(const char*);
 #undef BUTTON_RAW
 } // namespace LabelRows
 
+namespace CheckRows
+{
+using FaceVoid = ButtonControl* (CheckBoxControl::*)();
+using LabelVoid = TextButtonControl* (CheckBoxControl::*)();
+using BoolVoid = bool (CheckBoxControl::*)();
+using VoidFunction = void (CheckBoxControl::*)(const Lua::Function&);
+using VoidBool = void (CheckBoxControl::*)(bool);
+using BoolText = bool (CheckBoxControl::*)(const char*);
+using VoidFloatFloat = void (CheckBoxControl::*)(float, float);
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+    KILN_TYPE_ROW(CheckBoxControl, luaName, member, kind, constness)
+#define BUTTON_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
+#include "KilnUI/Lua/CheckBoxControl.methods.def"
+#undef BUTTON_METHOD
+#undef BUTTON_RAW
+} // namespace CheckRows
+
+namespace RadioRows
+{
+using VoidBool = void (RadioButtonControl::*)(bool);
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+    KILN_TYPE_ROW(RadioButtonControl, luaName, member, kind, constness)
+#include "KilnUI/Lua/RadioButtonControl.methods.def"
+#undef BUTTON_METHOD
+} // namespace RadioRows
+
 void RegisterButtonLuaTypes()
 {
     using Exposed = TypeExposures::ExposedClass<ButtonControlBase>;
@@ -187,5 +242,26 @@ void RegisterButtonLuaTypes()
 #undef BUTTON_METHOD
 #undef BUTTON_RAW
     ExposedLabel::SetBase<ButtonControlBase>();
+
+    using ExposedCheck = TypeExposures::ExposedClass<CheckBoxControl>;
+    TypeExposures::TypeDescriptor& check = ExposedCheck::GetTypeDescriptor();
+    ExposedCheck::SetName("CheckBoxControl");
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+    TypeExposures::AddEntry(check, TypeExposures::MakeEntry<CheckRows::Row_##luaName>());
+#define BUTTON_RAW(luaName, function)                                                                        \
+    TypeExposures::AddEntry(check, TypeExposures::MakeRawEntry<CheckRows::Row_##luaName>());
+#include "KilnUI/Lua/CheckBoxControl.methods.def"
+#undef BUTTON_METHOD
+#undef BUTTON_RAW
+    ExposedCheck::SetBase<ButtonControlBase>();
+
+    using ExposedRadio = TypeExposures::ExposedClass<RadioButtonControl>;
+    TypeExposures::TypeDescriptor& radio = ExposedRadio::GetTypeDescriptor();
+    ExposedRadio::SetName("RadioButtonControl");
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+    TypeExposures::AddEntry(radio, TypeExposures::MakeEntry<RadioRows::Row_##luaName>());
+#include "KilnUI/Lua/RadioButtonControl.methods.def"
+#undef BUTTON_METHOD
+    ExposedRadio::SetBase<CheckBoxControl>();
 }
 } // namespace KilnUI

@@ -59,6 +59,12 @@ void TextButtonControl::PushSelf(lua_State* state)
 void TextButtonControl::BuildFromXML(const XML::Element& element, ContextBase* context)
 {
     BuildFromStyle(element, context);
+    BuildTextFromXML(element, context);
+    BuildButtonFromXML(element, context);
+}
+
+void TextButtonControl::BuildTextFromXML(const XML::Element& element, ContextBase* context)
+{
     for (TextControl& text : m_Texts)
     {
         text.SetContext(context);
@@ -105,7 +111,6 @@ void TextButtonControl::BuildFromXML(const XML::Element& element, ContextBase* c
                 text.SetText(localized.GetText());
         }
     }
-    BuildButtonFromXML(element, context);
 }
 
 void TextButtonControl::Initialize()

@@ -40,6 +40,8 @@ public:
     // The control told when the text changes (the check box that embeds this button).
     virtual void SetCompoundParent(ControlBase* parent);
 
+    // The four texts read the element, then the state styles, colour sets and "String".
+    void BuildTextFromXML(const XML::Element& element, ContextBase* context);
     void SetText(const char* text);
     // Null without text.
     const char* GetText() const;
