@@ -4,6 +4,7 @@
 #include "KilnUI/Controls/Button/ButtonControl.h"
 #include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Managers/TouchManager.h"
 #include "KilnUI/Tests/LayoutTestSupport.h"
 
 #include <cstring>
@@ -306,5 +307,23 @@ TEST_F(ButtonTest, ClickHandlerThatDestroysItsButton)
     Publish(14);
     Run("in out");
     EXPECT_EQ(m_Log.text, "eMouseEnter eMouseEnter eLClick@10,10 ");
+}
+} // namespace
+
+namespace
+{
+TEST_F(ButtonTest, TouchDownDuringAStartedGestureIsIgnored)
+{
+    KilnUI::TouchManager* touch = m_Manager->GetTouchManager();
+    ASSERT_NE(touch, nullptr);
+    // A finger held still elsewhere long enough starts the hold gesture.
+    touch->OnTouchDown(1, 900, 600);
+    touch->ProcessInput(InputStruct::Pointer(29, 900, 600));
+    for (int i = 0; i <= KilnUI::TouchManager::kHoldMoves; ++i)
+        touch->ProcessInput(InputStruct::Pointer(28, 900, 600));
+    ASSERT_TRUE(touch->IsAnyGestureStarted());
+    m_Manager->SetMousePos(110, 110);
+    EXPECT_FALSE(m_pButton->ProcessTouchInput(InputStruct::Pointer(29, 110, 110), true, ControlBase::NO_OFFSET));
+    EXPECT_FALSE(m_pButton->IsTrackingTouch());
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The text button on the real font system: the shown text and size follow the visual state,
 // colour sets per state, SetText and the compound parent.
+#include "KilnUI/Controls/Button/CheckBoxControl.h"
 #include "KilnUI/Controls/Button/TextButtonControl.h"
 #include "KilnUI/Tests/UITestFiles.h"
 #include "RenderTestSupport.h"
@@ -118,5 +119,21 @@ TEST_F(TextButtonTest, ColourSetsSetTextAndCompoundParent)
     for (int32_t i = 0; i < TextButtonControl::kNumTexts; ++i)
         EXPECT_EQ(coloured->GetTextAt(i).GetText(), "x") << i;
     coloured->SetCompoundParent(nullptr);
+}
+TEST_F(TextButtonTest, CheckBoxWidensWhenItsLabelGrows)
+{
+    KilnUI::ControlBase* built = Build(R"(<CheckBox String="ab" BoxOnLeft="1"/>)");
+    ASSERT_NE(built, nullptr);
+    auto* box = static_cast<KilnUI::CheckBoxControl*>(built);
+    const float before = box->GetSize().x;
+    const float label = box->GetTextButton()->GetSize().x;
+    ASSERT_GT(label, 0.0f);
+    EXPECT_FLOAT_EQ(before, 32.0f + label);
+    box->GetTextButton()->SetText("a much longer label");
+    EXPECT_GT(box->GetSize().x, before);
+    EXPECT_FLOAT_EQ(box->GetSize().x, 32.0f + box->GetTextButton()->GetSize().x);
+    // Box on the left, label at the right edge.
+    EXPECT_FLOAT_EQ(box->GetButton()->GetOffset().x, 0.0f);
+    EXPECT_FLOAT_EQ(box->GetTextButton()->GetOffset().x, 32.0f);
 }
 } // namespace TextButtonTests
