@@ -78,6 +78,15 @@ TEST_F(ButtonFaceTest, OffsetsSizesAndTextures)
     EXPECT_EQ(bare->FindTextControl(), nullptr);
     bare->SetVisState(2);
     EXPECT_EQ(bare->GetVisState(), 2);
+
+    // A parent-sized button steps by its final height.
+    KilnUI::ControlBase* frame =
+        Build(R"(<Container Size="200,100"><Button Size="parent-20,parent-60" Texture="face.dds"/></Container>)");
+    ASSERT_NE(frame, nullptr);
+    auto* sized = static_cast<ButtonControl*>(ButtonControl::Cast(frame->GetChildAt(0)));
+    ASSERT_NE(sized, nullptr);
+    EXPECT_EQ(sized->GetSize(), ZhqVector2(180, 40));
+    EXPECT_FLOAT_EQ(sized->GetStateOffsetIncrement().y, 40.0f);
 }
 
 TEST_F(ButtonFaceTest, FlipsApplyOnceAndLabelsAreCreatedOnDemand)

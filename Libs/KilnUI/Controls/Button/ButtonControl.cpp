@@ -133,6 +133,10 @@ void ButtonControl::BuildFromXML(const XML::Element& element, ContextBase* conte
 
 void ButtonControl::Initialize()
 {
+    // Parent-relative sizes first: the state step below is the final height.
+    constexpr uint32_t kParentSized = 0x100 | 0x200;
+    if (m_pParent && (m_uLayoutFlags & kParentSized))
+        ApplyParentSizing(GetSizeOfNextParentWhoDoesNotAutosize(m_pParent));
     if (!m_pFace || !m_pFace->HasTexture())
         m_uFaceFlags |= NO_FACE_TEXTURE;
     if (!(m_uFaceFlags & STATE_INCREMENT_GIVEN))
