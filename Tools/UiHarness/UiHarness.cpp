@@ -7,6 +7,7 @@
 #include "Graphics/FrameLists.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/SubmissionList.h"
+#include "KilnUI/Controls/Button/RadioButtonControl.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Render/QuadDrawRecord.h"
 #include "KilnUI/Render/RenderTypes.h"
@@ -42,6 +43,17 @@ struct Printer
                       unsigned(control.GetType()), double(at.x), double(at.y), double(size.x), double(size.y),
                       control.GetFlags(), control.GetLayoutFlags());
         out += line;
+        // Buttons add their visual state (and check boxes their check) on the same line.
+        auto* button = KilnUI::ButtonControlBase::Cast(const_cast<KilnUI::ControlBase*>(&control));
+        if (!button)
+            return;
+        out.pop_back();
+        std::snprintf(line, sizeof(line), " vis=%d", int(button->GetVisState()));
+        out += line;
+        if (control.GetType() == KilnUI::CheckBoxControl::kTypeCode ||
+            control.GetType() == KilnUI::RadioButtonControl::kTypeCode)
+            out += static_cast<KilnUI::CheckBoxControl*>(button)->IsChecked() ? " checked" : " unchecked";
+        out += '\n';
     }
 };
 

@@ -4,7 +4,7 @@
 
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Anim/AnimControl.h"
-
+#include "KilnUI/Controls/Button/ButtonControlBase.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
@@ -285,5 +285,6 @@ void RegisterContextLuaTypes()
     RegisterTextControlLuaType();
     RegisterAnimLuaTypes();
     RegisterIconManagerLuaType();
+    RegisterButtonLuaTypes();
 }
 } // namespace KilnUI

@@ -237,4 +237,17 @@ TEST(UiHarness, AnimationsPlayOverFrames)
     }
     EXPECT_EQ(frames, expected);
 }
+
+TEST(UiHarness, ButtonsLayout)
+{
+    // The harness sets no font: the text button has no text to size it.
+    const std::string expected = R"(Container "Panel" type=0 at=(0,0) size=(400,200) state=0x23 layout=0x0
+  Button "Go" type=1 at=(336,0) size=(64,32) state=0x23 layout=0x2 vis=0
+  Button "Off" type=1 at=(0,40) size=(40,20) state=0xa3 layout=0x0 vis=3
+  TextButton "Words" type=19 at=(0,80) size=(0,0) state=0x23 layout=0x0 vis=0
+  CheckBox "Tick" type=13 at=(0,120) size=(24,24) state=0x23 layout=0x0 vis=0 checked
+  RadioButton "One" type=21 at=(100,120) size=(32,32) state=0x23 layout=0x0 vis=0 unchecked
+)";
+    EXPECT_EQ(UiHarness::Run(FixtureLayout("Buttons.xml").c_str(), {}), expected);
+}
 } // namespace
