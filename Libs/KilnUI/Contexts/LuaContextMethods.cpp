@@ -3,6 +3,7 @@
 #include "KilnUI/Contexts/LuaContext.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
 
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
@@ -283,5 +284,6 @@ void RegisterContextLuaTypes()
     RegisterInputStructLuaType();
     RegisterTextControlLuaType();
     RegisterIconManagerLuaType();
+    RegisterImageControlLuaType();
 }
 } // namespace KilnUI
