@@ -4,6 +4,7 @@
 
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Line/LineControl.h"
 
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
@@ -285,5 +286,6 @@ void RegisterContextLuaTypes()
     RegisterTextControlLuaType();
     RegisterIconManagerLuaType();
     RegisterImageControlLuaType();
+    RegisterLineControlLuaType();
 }
 } // namespace KilnUI

@@ -2,6 +2,7 @@
 
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/LuaContext.h"
+#include "KilnUI/Controls/Line/LineControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/PlatformControl.h"
 #include "KilnUI/Core/ControlBase.h"
