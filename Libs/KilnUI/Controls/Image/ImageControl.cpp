@@ -5,6 +5,7 @@
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Managers/IconManager.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "LuaSystem/Exposure/LiveObjects.h"
 #include "KilnUI/Textures/UITextureInfo.h"
 #include "Platform/NumberConversion.h"
 
@@ -54,6 +55,7 @@ ImageControl* ImageControl::Create()
 ImageControl::ImageControl()
 {
     m_eType = kTypeCode;
+    LuaSystem::LiveObjects::Register(this, "ImageControl"); // scripts reach it under its own type
 }
 
 ImageControl::~ImageControl() = default;

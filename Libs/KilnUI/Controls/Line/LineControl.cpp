@@ -9,6 +9,7 @@
 #include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/ScreenMetrics.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "LuaSystem/Exposure/LiveObjects.h"
 #include "KilnUI/Render/RenderTypes.h"
 #include "Platform/NumberConversion.h"
 #include "XMLSerialization/Element.h"
@@ -67,6 +68,7 @@ LineControl* LineControl::Create()
 LineControl::LineControl()
 {
     m_eType = kTypeCode;
+    LuaSystem::LiveObjects::Register(this, "LineControl"); // scripts reach it under its own type
 }
 
 void LineControl::DestroyControl()
