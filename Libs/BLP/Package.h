@@ -43,6 +43,25 @@ struct TextureEntryLayout
     static constexpr size_t kSize = 104;
 };
 
+// The header as a plain record, for the type registry: the stored vectors are opaque here.
+struct Package
+{
+    uint64_t m_VirtualTable;
+    uint32_t m_nContentVersionNumber;
+    uint32_t m_Reserved;
+    uint8_t m_Entries[24];
+    uint8_t m_VBs[24];
+    uint8_t m_IBs[24];
+    uint8_t m_Textures[24];
+    uint8_t m_Animations[24];
+    uint8_t m_Blobs[24];
+    uint8_t m_TBuffers[24];
+    uint8_t m_StructuredBuffers[24];
+    uint8_t m_StringTable[24];
+};
+static_assert(sizeof(Package) == PackageLayout::kSize, "package header is 232 bytes");
+static_assert(offsetof(Package, m_Textures) == PackageLayout::kTextures, "texture vector offset");
+
 // The base record of every asset entry: 48 bytes, virtual table word at 0.
 struct PackageAssetEntry
 {

@@ -4,6 +4,8 @@
 #include "KilnUI/Textures/TexturePackage.h"
 #include "KilnUI/Textures/UITextureAtlas.h"
 #include "Serialization/Reflection/TypeInfo.h"
+#include "Serialization/TypeRegistry.h"
+#include "Types/String/Global.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,31 @@ TEST(TexturePackageTest, RegistryRecordsListTheStoredFields)
                                    {"m_nPageHeight", 16},
                                    {"m_nRefCount", 20},
                                    {"m_bBlockCompressed", 24}}));
+    const Reflection::TypeInfo* package = KilnUI::GetTexturePackageTypeInfo();
+    EXPECT_STREQ(package->name.m_sz, "KilnUI::TexturePackage");
+    EXPECT_EQ(package->size, 256u);
+    ASSERT_NE(package->base, nullptr);
+    EXPECT_STREQ(package->base->name.m_sz, "BLP::Package");
+    EXPECT_EQ(package->base->size, 232u);
+    ASSERT_EQ(package->fieldCount, 1u);
+    EXPECT_STREQ(package->fields[0].name.m_sz, "m_Pages");
+    EXPECT_EQ(package->fields[0].offset, 232u);
+    EXPECT_EQ(package->fields[0].type->size, 24u);
+    EXPECT_STREQ(package->fields[0].type->name.m_sz,
+                 "Types::Vector<KilnUI::TexturePage, LinearAlloc::DefaultStatic<Serialization::StaticPackageAllocator<"
+                 "Platform::StaticHeapAllocator<52, 0>>>>");
+    // The loader builds an empty package in place: no pages.
+    ASSERT_NE(package->construct, nullptr);
+    alignas(16) uint8_t storage[256];
+    std::memset(storage, 0xAB, sizeof(storage));
+    package->construct(storage);
+    uint32_t pageCount = 1;
+    std::memcpy(&pageCount, storage + 232 + 16, sizeof(pageCount));
+    EXPECT_EQ(pageCount, 0u);
+    // The classes and the page vector's parts are found by name.
+    for (const char* name : {"KilnUI::TexturePackage", "KilnUI::TexturePackageEntry", "KilnUI::TexturePage",
+                             "ptr64<KilnUI::TexturePage>", "LinearAlloc::LinearBlock<KilnUI::TexturePage>"})
+        EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(name)), nullptr) << name;
 }
 
 TEST(TexturePackageTest, HostileImagesAreRefusedWhole)

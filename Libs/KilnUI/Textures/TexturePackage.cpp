@@ -2,10 +2,39 @@
 
 #include "BLP/UITextureAtlasPackage.h"
 #include "KilnUI/Core/UILog.h"
+#include "Platform/Allocator.h"
+#include "Serialization/Package/Vector.h"
 #include "Serialization/Reflect.h"
 
 #include <cstring>
 
+namespace KilnUI
+{
+// The package record as the registry knows it: the header, then the pages at 232 (the header's
+// 8-byte alignment lets the vector start there; the record as a whole is aligned to 16).
+using TexturePageVector = Types::Vector<
+    TexturePage, LinearAlloc::DefaultStatic<Serialization::StaticPackageAllocator<Platform::StaticHeapAllocator<52, 0>>>>;
+struct alignas(16) TexturePackage : BLP::Package
+{
+    TexturePageVector m_Pages;
+};
+static_assert(sizeof(TexturePackage) == TexturePackageLayout::kSize, "package record is 256 bytes");
+static_assert(offsetof(TexturePackage, m_Pages) == TexturePackageLayout::kPages, "pages at 232");
+} // namespace KilnUI
+
+AUREVANT_REFLECT_NAMED(BLP::Package, "BLP::Package", void,
+                       AUREVANT_FIELD(m_nContentVersionNumber)
+                       AUREVANT_FIELD(m_Entries)
+                       AUREVANT_FIELD(m_VBs)
+                       AUREVANT_FIELD(m_IBs)
+                       AUREVANT_FIELD(m_Textures)
+                       AUREVANT_FIELD(m_Animations)
+                       AUREVANT_FIELD(m_Blobs)
+                       AUREVANT_FIELD(m_TBuffers)
+                       AUREVANT_FIELD(m_StructuredBuffers)
+                       AUREVANT_FIELD(m_StringTable))
+AUREVANT_REFLECT_NAMED(KilnUI::TexturePackage, "KilnUI::TexturePackage", BLP::Package,
+                       AUREVANT_FIELD(m_Pages))
 AUREVANT_REFLECT_NAMED(BLP::PackageAssetEntry, "BLP::PackageAssetEntry", void,
                        AUREVANT_FIELD(m_BigData)
                        AUREVANT_FIELD(m_Name)
@@ -198,6 +227,11 @@ bool RegisterTexturePackage(const uint8_t* data, size_t size, BLP::UITextureAtla
 const Reflection::TypeInfo* GetTexturePageTypeInfo()
 {
     return Serialization::GetTypeInfo<TexturePage>();
+}
+
+const Reflection::TypeInfo* GetTexturePackageTypeInfo()
+{
+    return Serialization::GetTypeInfo<TexturePackage>();
 }
 
 const Reflection::TypeInfo* GetTexturePackageEntryTypeInfo()

@@ -79,4 +79,5 @@ bool RegisterTexturePackage(const uint8_t* data, size_t size, BLP::UITextureAtla
 // The type-registry records (registered by name on first use).
 const Reflection::TypeInfo* GetTexturePageTypeInfo();
 const Reflection::TypeInfo* GetTexturePackageEntryTypeInfo();
+const Reflection::TypeInfo* GetTexturePackageTypeInfo();
 } // namespace KilnUI
