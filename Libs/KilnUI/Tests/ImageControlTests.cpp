@@ -231,9 +231,16 @@ TEST_F(ImageTest, IconsAtlasCellsAndImagesWithoutTexture)
     EXPECT_FALSE(kept->SetTexture(static_cast<const char*>(nullptr)));
     EXPECT_EQ(kept->GetQuad()->GetTexture(), before);
     ASSERT_NE(kept->GetQuad()->GetMaskInfo(), nullptr);
+    EXPECT_EQ(kept->GetQuad()->GetDrawMode(), 7) << "masked";
+    kept->SetLinearColor(true); // re-derives the render mode: a mask without the variant flag
+    EXPECT_EQ(kept->GetQuad()->GetDrawMode(), 5);
+    EXPECT_TRUE(kept->GetQuad()->IsLinearColor());
     kept->SetMaskOffsetVal(128, 64);
     EXPECT_FLOAT_EQ(kept->GetQuad()->GetMaskInfo()->uvOffset.x, 0.5f);
     EXPECT_FLOAT_EQ(kept->GetQuad()->GetMaskInfo()->uvOffset.y, 0.5f);
+    kept->SetMaskAtlasIndex(1); // one 256-wide column of 256 x 128 cells
+    EXPECT_FLOAT_EQ(kept->GetQuad()->GetMaskInfo()->uvOffset.x, 0.0f);
+    EXPECT_FLOAT_EQ(kept->GetQuad()->GetMaskInfo()->uvOffset.y, 1.0f);
     kept->UnloadTexture();
     EXPECT_FALSE(kept->HasTexture());
 }
