@@ -3,6 +3,8 @@
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Textures/TexturePackage.h"
 #include "KilnUI/Textures/UITextureAtlas.h"
+#include "Serialization/Package/PackageHandler.h"
+#include "Serialization/Reflection/FieldAttributes.h"
 #include "Serialization/Reflection/TypeInfo.h"
 #include "Serialization/TypeRegistry.h"
 #include "Types/String/Global.h"
@@ -124,6 +126,13 @@ TEST(TexturePackageTest, RegistryRecordsListTheStoredFields)
                                    {"m_nPageHeight", 16},
                                    {"m_nRefCount", 20},
                                    {"m_bBlockCompressed", 24}}));
+    // The use count is written as 0 (the writer hands the handler its copy of the field).
+    const Reflection::HandlerAttribute* zero = Reflection::FindSerializationAttribute(&page->fields[5]);
+    ASSERT_NE(zero, nullptr);
+    uint32_t count = 7;
+    Serialization::CallPackageHandler(zero->handler, &count, Serialization::PackageFieldContext{});
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(Reflection::FindSerializationAttribute(&page->fields[4]), nullptr);
     const Reflection::TypeInfo* package = KilnUI::GetTexturePackageTypeInfo();
     EXPECT_STREQ(package->name.m_sz, "KilnUI::TexturePackage");
     EXPECT_EQ(package->size, 256u);

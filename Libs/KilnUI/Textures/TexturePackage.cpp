@@ -10,6 +10,12 @@
 
 namespace KilnUI
 {
+// A use count means nothing outside the running program: packages store 0.
+static void WriteZeroCount(void* value, Serialization::PackageFieldContext)
+{
+    *static_cast<uint32_t*>(value) = 0;
+}
+
 // The package record as the registry knows it: the header, then the pages at 232 (the header's
 // 8-byte alignment lets the vector start there; the record as a whole is aligned to 16).
 using TexturePageVector = Types::Vector<
@@ -45,7 +51,7 @@ AUREVANT_REFLECT_NAMED(KilnUI::TexturePage, "KilnUI::TexturePage", void,
                        AUREVANT_FIELD(m_nBlockSize)
                        AUREVANT_FIELD(m_nPageWidth)
                        AUREVANT_FIELD(m_nPageHeight)
-                       AUREVANT_FIELD(m_nRefCount)
+                       AUREVANT_FIELD(m_nRefCount, Reflection::Attr::PackageWriter(&KilnUI::WriteZeroCount))
                        AUREVANT_FIELD(m_bBlockCompressed))
 // Listed in the stored order of the registry, not in memory order.
 AUREVANT_REFLECT_NAMED(KilnUI::TexturePackageEntry, "KilnUI::TexturePackageEntry", BLP::PackageAssetEntry,
