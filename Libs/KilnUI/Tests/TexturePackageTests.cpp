@@ -154,9 +154,11 @@ TEST(TexturePackageTest, RegistryRecordsListTheStoredFields)
     uint32_t pageCount = 1;
     std::memcpy(&pageCount, storage + 232 + 16, sizeof(pageCount));
     EXPECT_EQ(pageCount, 0u);
-    // The classes and the page vector's parts are found by name.
+    // The classes and the page vector's parts are found by name once an atlas exists.
+    { KilnUI::UITextureAtlas atlas(nullptr); }
     for (const char* name : {"KilnUI::TexturePackage", "KilnUI::TexturePackageEntry", "KilnUI::TexturePage",
-                             "ptr64<KilnUI::TexturePage>", "LinearAlloc::LinearBlock<KilnUI::TexturePage>"})
+                             "KilnUI::TexturePage*", "ptr64<KilnUI::TexturePage>",
+                             "LinearAlloc::LinearBlock<KilnUI::TexturePage>", "BLP::BLPVector<KilnUI::TexturePage>"})
         EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(name)), nullptr) << name;
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/Allocator.h"
 #include "Serialization/Package/Vector.h"
 #include "Serialization/Reflect.h"
+#include "Serialization/TypeRegistry.h"
 
 #include <cstring>
 
@@ -238,6 +239,21 @@ const Reflection::TypeInfo* GetTexturePageTypeInfo()
 const Reflection::TypeInfo* GetTexturePackageTypeInfo()
 {
     return Serialization::GetTypeInfo<TexturePackage>();
+}
+
+void RegisterTexturePackageTypes()
+{
+    static const bool s_registered = []
+    {
+        GetTexturePackageTypeInfo();
+        GetTexturePackageEntryTypeInfo();
+        Serialization::GetTypeInfo<TexturePage*>();
+        // The page vector as packages name it.
+        Serialization::TypeRegistry::Instance().Register("BLP::BLPVector<KilnUI::TexturePage>",
+                                                         &Serialization::Descriptor<TexturePageVector>::Get);
+        return true;
+    }();
+    (void)s_registered;
 }
 
 const Reflection::TypeInfo* GetTexturePackageEntryTypeInfo()

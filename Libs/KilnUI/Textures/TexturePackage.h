@@ -80,4 +80,6 @@ bool RegisterTexturePackage(const uint8_t* data, size_t size, BLP::UITextureAtla
 const Reflection::TypeInfo* GetTexturePageTypeInfo();
 const Reflection::TypeInfo* GetTexturePackageEntryTypeInfo();
 const Reflection::TypeInfo* GetTexturePackageTypeInfo();
+// Registers the package and entry types and the page vector's names (once; thread-safe).
+void RegisterTexturePackageTypes();
 } // namespace KilnUI
