@@ -105,7 +105,7 @@ void RenderQuadTree(benchmark::State& state)
         for (int32_t i = 0; i < panel->GetNumChildren(); ++i)
         {
             auto* image = static_cast<KilnUI::ImageControl*>(panel->GetChildAt(i));
-            if (image->GetQuad() == nullptr)
+            if (!image->HasTexture())
                 image->SetTexture(&scene.texture, false);
         }
     }

@@ -5,6 +5,8 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Anim/AnimControl.h"
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Line/LineControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
@@ -286,5 +288,7 @@ void RegisterContextLuaTypes()
     RegisterAnimLuaTypes();
     RegisterIconManagerLuaType();
     RegisterButtonLuaTypes();
+    RegisterImageControlLuaType();
+    RegisterLineControlLuaType();
 }
 } // namespace KilnUI

@@ -112,6 +112,14 @@ public:
     void SetDrawMode(uint16_t mode) { m_uDrawMode = mode; }
     void SetTransformMode(uint16_t mode) { m_uTransformMode = mode; }
     void SetShading(uint8_t first, uint8_t second, uint8_t third);
+    // The three shading switches: tiling, linear colour and point sampling (on by default).
+    void SetTiling(bool on) { m_Shading[0] = on ? 1 : 0; }
+    void SetLinearColor(bool on) { m_Shading[1] = on ? 1 : 0; }
+    void SetPointSampling(bool on) { m_Shading[2] = on ? 1 : 0; }
+    bool IsTiling() const { return m_Shading[0] != 0; }
+    bool IsLinearColor() const { return m_Shading[1] != 0; }
+    bool IsPointSampling() const { return m_Shading[2] != 0; }
+    const float* GetRotation() const { return m_Rotation; }
 
     UITextureInfo* GetTexture() const { return m_pTexture; }
     bool HasTexture() const { return m_pTexture != nullptr; }

@@ -235,10 +235,11 @@ TEST_F(ControlBuildTest, AContainerTakesItsStyleBeforeItsOwnAttributes)
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(container->GetSize(), ZhqVector2(5, 6));
     EXPECT_STREQ(container->GetID(), "FromStyle");
-    // Placeholders read only their own element (their builders apply styles later).
-    const ControlBase* image = Build(R"(<Image Style="Wide"/>)");
+    // An image applies its style itself, before its own attributes.
+    const ControlBase* image = Build(R"(<Image Style="Wide" Size="7,8"/>)");
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->GetSize(), ZhqVector2(0, 0));
+    EXPECT_EQ(image->GetSize(), ZhqVector2(7, 8));
+    EXPECT_STREQ(image->GetID(), "FromStyle");
 }
 
 TEST(UIText, ParsersAndTokenizer)

@@ -282,7 +282,7 @@ TEST_F(ControlRenderTest, ClippedAmountTable)
         {"600,600", "50,100", 1.0f, 1.0f}, // outside (NoClip below keeps it drawn)
         {"200,200", "50,0", 0.0f, 0.0f},   // no height, edge inside
         {"200,700", "50,0", 0.0f, 1.0f},   // no height, edge outside
-        {"50,200", "0,10", 1.0f, 0.0f},    // no width, edge outside
+        {"50,200", "0,10", 50.0f / 256.0f, 0.0f}, // no width: the texture's 256, 50 left of the box
     };
     const KilnUI::AABB clip{100, 100, 500, 500};
     for (const Case& test : cases)

@@ -4,6 +4,7 @@
 #include "Graphics/Renderer.h"
 #include "KilnUI/Core/UILog.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Textures/TexturePackage.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
@@ -53,6 +54,7 @@ uint32_t* PlainPageLoadItemPool::TakeItem()
 UITextureAtlas::UITextureAtlas(BLP::UITextureAtlasPackage* package, IPageLoadItemPool* pool)
     : m_pPackage(package), m_pPool(pool)
 {
+    RegisterTexturePackageTypes(); // loaders find the package records by name
     if (!m_pPool)
     {
         m_OwnPool = std::make_unique<PlainPageLoadItemPool>();
