@@ -10,6 +10,7 @@
 // Test switches: Renderer::Test, or AUREVANT_TEST_FAIL with "renderer-startup" (every
 // start-up refused), "renderer-shaders" (the shader package fails) or "d3d12-present".
 #include <cstdint>
+#include <vector>
 
 namespace Texture
 {
@@ -294,8 +295,9 @@ public:
     static bool GetIndexBufferInfo(uint32_t handle, BufferRecord& record);
     static bool GetVertexBufferInfo(uint32_t handle, BufferRecord& record);
     static bool GetConstantSetInfo(uint16_t handle, BufferRecord& record);
-    // The bytes of a buffer (null when it does not exist) and their size.
-    static const uint8_t* GetVertexBufferData(uint32_t handle, uint32_t& bytes);
-    static const uint8_t* GetIndexBufferData(uint32_t handle, uint32_t& bytes);
+    // A copy of the bytes a draw of the buffer reads now (the last mapped slice of device
+    // storage); empty when the handle names no buffer.
+    static std::vector<uint8_t> ReadVertexBufferData(uint32_t handle);
+    static std::vector<uint8_t> ReadIndexBufferData(uint32_t handle);
 };
 } // namespace Graphics

@@ -325,4 +325,94 @@ TEST(RendererStandInTest, ConstantSetsTakeAFreshSliceEachFrameWhileTheRendererRu
     Graphics::Renderer::FlushResources();
     Window::ResetForTests();
 }
+
+TEST(RendererStandInTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRendererRuns)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    const int64_t live = D3D12Test::GetLiveObjectCount();
+    Graphics::RendererDescription description;
+    description.window = window;
+    ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+    ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage("."));
+    constexpr uint32_t kFormat = 41;
+    Graphics::RegisterVertexFormatStride(kFormat, 8);
+    GraphicsTest::RendererLogCapture log;
+
+    // The full-screen quad made at package load reads back once the frame's uploads ran.
+    Graphics::Renderer::AdvanceFrame();
+    const std::vector<uint8_t> quad = Graphics::Renderer::ReadIndexBufferData(1);
+    const uint16_t quadIndices[6] = {2, 1, 0, 3, 1, 2};
+    ASSERT_EQ(quad.size(), sizeof(quadIndices));
+    EXPECT_EQ(std::memcmp(quad.data(), quadIndices, sizeof(quadIndices)), 0);
+    EXPECT_NE(Graphics::GetVertexBufferRecord(1).address.gpuAddress[0], 0u);
+
+    // A dynamic vertex buffer: its initial bytes at once, then a fresh slice per frame; a draw
+    // reads the slice mapped last.
+    const uint32_t initial[4] = {1, 2, 3, 4};
+    const uint32_t vertices = Graphics::Renderer::CreateVertexBuffer(1, kFormat, 2, initial, 0, 0);
+    ASSERT_GE(vertices, 2u);
+    const Graphics::BufferHandleRecord& record = Graphics::GetVertexBufferRecord(vertices);
+    EXPECT_EQ(record.address.view[0], 8u);
+    EXPECT_EQ(record.address.view[1], 16u);
+    EXPECT_EQ(Graphics::Renderer::ReadVertexBufferData(vertices),
+              std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(initial),
+                                   reinterpret_cast<const uint8_t*>(initial + 4)));
+    uint8_t* slices[2] = {};
+    uint64_t addresses[2] = {};
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        slices[frame] = Graphics::Renderer::MapVertexBuffer(vertices);
+        ASSERT_NE(slices[frame], nullptr);
+        std::memset(slices[frame], 0x10 + frame, 16);
+        addresses[frame] = record.address.gpuAddress[0];
+        EXPECT_EQ(Graphics::Renderer::ReadVertexBufferData(vertices),
+                  std::vector<uint8_t>(16, uint8_t(0x10 + frame)));
+        Graphics::Renderer::AdvanceFrame();
+    }
+    EXPECT_NE(slices[0], slices[1]);
+    EXPECT_EQ(addresses[1] - addresses[0], 16u);
+    const uint32_t update[4] = {9, 9, 9, 9};
+    EXPECT_TRUE(Graphics::Renderer::UpdateVertexBuffer(vertices, update));
+    EXPECT_EQ(std::memcmp(Graphics::Renderer::ReadVertexBufferData(vertices).data(), update, 16), 0);
+    EXPECT_NE(record.address.gpuAddress[0], addresses[1]);
+
+    // A GPU-only index buffer cannot be mapped; an update gives it new storage with the bytes.
+    const uint16_t indices[3] = {0, 1, 2};
+    const uint32_t indexHandle = Graphics::Renderer::CreateIndexBuffer(0, 0, 3, indices, 0, 2);
+    ASSERT_GE(indexHandle, 2u);
+    const Graphics::BufferHandleRecord& indexRecord = Graphics::GetIndexBufferRecord(indexHandle);
+    EXPECT_EQ(indexRecord.address.view[0], 57u);
+    EXPECT_EQ(indexRecord.view.flags, 2u);
+    EXPECT_EQ(Graphics::Renderer::MapIndexBuffer(indexHandle), nullptr);
+    EXPECT_EQ(log.CountContaining("Buffer map operation has failed"), 1u);
+    const uint64_t firstAddress = indexRecord.address.gpuAddress[0];
+    const uint16_t reversed[3] = {2, 1, 0};
+    EXPECT_TRUE(Graphics::Renderer::UpdateIndexBuffer(indexHandle, reversed));
+    EXPECT_NE(indexRecord.address.gpuAddress[0], firstAddress);
+    Graphics::Renderer::AdvanceFrame();
+    EXPECT_EQ(std::memcmp(Graphics::Renderer::ReadIndexBufferData(indexHandle).data(), reversed, 6), 0);
+    // A recreate keeps the handle over new storage of the new size.
+    const uint32_t wide[2] = {5, 6};
+    EXPECT_TRUE(Graphics::Renderer::RecreateIndexBuffer(indexHandle, 1, 1, 2, wide, 0, 0));
+    EXPECT_EQ(indexRecord.address.view[0], 42u);
+    EXPECT_EQ(std::memcmp(Graphics::Renderer::ReadIndexBufferData(indexHandle).data(), wide, 8), 0);
+
+    // Released buffers lose their storage at the frame end that reaps them.
+    EXPECT_EQ(Graphics::Renderer::ReleaseIndexBuffer(indexHandle), 0u);
+    Graphics::Renderer::FlushResources();
+    EXPECT_EQ(indexRecord.view.allocation, nullptr);
+    EXPECT_NE(record.view.allocation, nullptr);
+
+    // The storage goes with the device: maps fail and nothing is read from freed memory.
+    Graphics::Renderer::Shutdown();
+    EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
+    EXPECT_EQ(Graphics::Renderer::MapVertexBuffer(vertices), nullptr);
+    EXPECT_TRUE(Graphics::Renderer::ReadVertexBufferData(vertices).empty());
+    Graphics::Renderer::ReleaseVertexBuffer(vertices);
+    Graphics::Renderer::FlushResources();
+    Graphics::RegisterVertexFormatStride(kFormat, 0);
+    Window::ResetForTests();
+}
 } // namespace
