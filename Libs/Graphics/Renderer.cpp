@@ -1,5 +1,6 @@
 #include "Graphics/Renderer.h"
 
+#include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/DefaultObjects.h"
 #include "Graphics/D3D12/ResourceManagerStartup.h"
 #include "Graphics/FrameLists.h"
@@ -247,6 +248,11 @@ int32_t Renderer::Startup(const RendererDescription& description)
     {
         ReleaseDevice(state);
         return 7;
+    }
+    if (!CreateBuiltInTextures())
+    {
+        ReleaseDevice(state);
+        return 8;
     }
     D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 0};
     D3D12_DESCRIPTOR_HEAP_DESC viewDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0, 0};
@@ -754,6 +760,18 @@ TextureHandle Renderer::CreateTextureFromImage(const Texture::ImageDesc& image, 
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace((std::string("CreateTextureFromImage ") + slot.name).c_str());
     return AddSlot(state, std::move(slot));
+}
+
+bool Renderer::RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image,
+                                        uint32_t arraySize, const char* name)
+{
+    Trace((std::string("RecreateTextureFromImage ") + (name ? name : "")).c_str());
+    return Internal::RecreateTextureAtHandle(texture, image, arraySize, name);
+}
+
+bool Renderer::CreateBuiltInTextures()
+{
+    return Internal::CreateBuiltInTextures();
 }
 
 bool Renderer::GetTextureRecord(TextureHandle texture, TextureRecord& record)

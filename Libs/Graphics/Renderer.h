@@ -250,6 +250,13 @@ public:
     // A texture slot holding the image's format, size, mip count and a copy of level 0 (every
     // face); 0 when the image has no pixels or no slot is left. Released by ReleaseTexture.
     static TextureHandle CreateTextureFromImage(const Texture::ImageDesc& image, const char* name);
+    // Replaces the resource behind a built-in handle (0-9) or a live handle of the texture list
+    // with the image's, uploaded: arraySize descriptions (one per slice) one after another.
+    // False while the resource manager is not running, or for another handle or an empty image.
+    static bool RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image,
+                                         uint32_t arraySize, const char* name);
+    // The built-in textures at handles 0-9 (start-up makes them); false when one fails.
+    static bool CreateBuiltInTextures();
     // False for a handle that is no texture.
     static bool GetTextureRecord(TextureHandle texture, TextureRecord& record);
     // The bytes kept for a texture made from an image (null otherwise), for tests.

@@ -1,5 +1,6 @@
 #include "GraphicsTestSupport.h"
 
+#include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/Image.h"
 #include "Graphics/Renderer.h"
@@ -7,11 +8,15 @@
 
 #include "D3D12/D3D12Test.h"
 #include "Platform/StandInTrace.h"
+#include "Texture/Texture.h"
 #include "Window/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -413,6 +418,69 @@ TEST(RendererStandInTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRender
     Graphics::Renderer::ReleaseVertexBuffer(vertices);
     Graphics::Renderer::FlushResources();
     Graphics::RegisterVertexFormatStride(kFormat, 0);
+    Window::ResetForTests();
+}
+
+// FNV-1a 32 over raw bytes (the Python fixture prints the same for its expected textures).
+uint32_t BuiltInBytesHash(const std::vector<uint8_t>& bytes)
+{
+    uint32_t hash = 0x811c9dc5u;
+    for (uint8_t byte : bytes)
+        hash = (hash ^ byte) * 0x01000193u;
+    return hash;
+}
+
+TEST(RendererStandInTest, BuiltInTexturesHoldTheirImagesOnTheDevice)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    const int64_t live = D3D12Test::GetLiveObjectCount();
+    Graphics::RendererDescription description;
+    description.window = window;
+    {
+        GraphicsTest::RendererLogCapture log;
+        ASSERT_EQ(Graphics::Renderer::Startup(description), 0) << ::testing::PrintToString(log.Lines());
+    }
+    Graphics::Renderer::AdvanceFrame(); // the uploads run at the frame end
+
+    // Expected: an independent computation of every texture from its description alone.
+    const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/builtin_textures.py";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    uint32_t expectedCount = 0;
+    uint32_t handle = 0;
+    size_t size = 0;
+    unsigned hash = 0;
+    while (std::fscanf(pipe, "%u %zu %x", &handle, &size, &hash) == 3)
+    {
+        ++expectedCount;
+        const std::vector<uint8_t> bytes = Graphics::Internal::ReadTextureResourceBytes(handle);
+        EXPECT_EQ(bytes.size(), size) << Graphics::Internal::GetBuiltInTexture(handle).name;
+        EXPECT_EQ(BuiltInBytesHash(bytes), hash) << Graphics::Internal::GetBuiltInTexture(handle).name;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(expectedCount, Graphics::Internal::kBuiltInTextureCount);
+
+    // Recreation is for built-in handles and live texture-list handles only.
+    uint32_t texels[16];
+    std::fill(std::begin(texels), std::end(texels), 0x11223344u);
+    Texture::ImageDesc image{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(image, texels, 0, 28, 4, 4, 1, 1));
+    EXPECT_TRUE(Graphics::Renderer::RecreateTextureFromImage(8, image, 1, "replaced"));
+    Graphics::Renderer::AdvanceFrame();
+    EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(8),
+              std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(texels),
+                                   reinterpret_cast<const uint8_t*>(texels) + sizeof(texels)));
+    EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromImage(10, image, 1, "never handed out"));
+    Texture::ImageDesc empty{};
+    EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromImage(8, empty, 1, "no pixels"));
+
+    // The built-in resources go with the device.
+    Graphics::Renderer::Shutdown();
+    EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
+    EXPECT_TRUE(Graphics::Internal::ReadTextureResourceBytes(0).empty());
+    EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromImage(8, image, 1, "stopped"));
     Window::ResetForTests();
 }
 } // namespace
