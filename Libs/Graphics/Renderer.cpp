@@ -5,6 +5,8 @@
 #include "Graphics/D3D12/ResourceManagerStartup.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Image.h"
+#include "Graphics/RendererLog.h"
+#include "Graphics/ResourceList.h"
 #include "Graphics/SubmissionList.h"
 #include "Texture/Texture.h"
 
@@ -63,7 +65,10 @@ struct State
     ID3D12GraphicsCommandList* list = nullptr;
     ID3D12DescriptorHeap* views = nullptr;
     IDXGISwapChain3* swapChain = nullptr;
-    std::vector<Slot> slots = std::vector<Slot>(2); // 0 none, 1 the back buffer
+    // By texture handle: 0 none, 1 the back buffer (the built-in handles 0-9 are the resource
+    // manager's; the texture list hands out 10 on), then textures, views and depth views.
+    std::vector<Slot> slots = std::vector<Slot>(2);
+    std::vector<Slot> depthSlots = std::vector<Slot>(1); // by depth-target handle, from 1
 };
 
 // The frame counter, read without the lock: every glyph and advance of the UI asks for it.
@@ -94,10 +99,20 @@ void ReleaseDevice(State& state)
     StopResourceManager();
     for (size_t i = 2; i < state.slots.size(); ++i)
     {
-        if (state.slots[i].kind != Kind::Free)
-            SafeRelease(state.slots[i].resource);
+        if (state.slots[i].kind == Kind::Free)
+            continue;
+        SafeRelease(state.slots[i].resource);
+        ResourceList::Get(ResourceKind::Texture).RemoveResource(uint32_t(i));
+    }
+    for (size_t i = 1; i < state.depthSlots.size(); ++i)
+    {
+        if (state.depthSlots[i].kind == Kind::Free)
+            continue;
+        SafeRelease(state.depthSlots[i].resource);
+        ResourceList::Get(ResourceKind::DepthTarget).RemoveResource(uint32_t(i));
     }
     state.slots.assign(2, Slot());
+    state.depthSlots.assign(1, Slot());
     SafeRelease(state.swapChain);
     SafeRelease(state.views);
     SafeRelease(state.list);
@@ -117,24 +132,36 @@ void Execute(State& state)
     state.list->Reset(state.allocator, nullptr);
 }
 
-// Caller holds the lock.
-TextureHandle AddSlot(State& state, Slot&& slot)
+// Caller holds the lock. The handle comes from the kind's resource list (textures from 10,
+// depth targets from 1); 0, with the slot's resource released, when the list is full.
+uint16_t AddListSlot(std::vector<Slot>& slots, ResourceKind kind, Slot&& slot)
 {
-    for (size_t i = 2; i < state.slots.size(); ++i)
+    const uint32_t handle = ResourceList::Get(kind).AddResource();
+    if (handle == 0 || handle >= kMaxHandles)
     {
-        if (state.slots[i].kind == Kind::Free)
-        {
-            state.slots[i] = std::move(slot);
-            return TextureHandle(i);
-        }
-    }
-    if (state.slots.size() >= kMaxHandles)
-    {
+        if (handle != 0)
+            ResourceList::Get(kind).RemoveResource(handle);
         SafeRelease(slot.resource);
         return 0;
     }
-    state.slots.push_back(std::move(slot));
-    return TextureHandle(state.slots.size() - 1);
+    if (slots.size() <= handle)
+        slots.resize(size_t(handle) + 1);
+    slots[handle] = std::move(slot);
+    return uint16_t(handle);
+}
+
+TextureHandle AddSlot(State& state, Slot&& slot)
+{
+    return AddListSlot(state.slots, ResourceKind::Texture, std::move(slot));
+}
+
+// Caller holds the lock; the slot's handle goes back to its list (reused after the frame ends
+// that recycle it).
+void FreeSlot(std::vector<Slot>& slots, ResourceKind kind, uint32_t handle)
+{
+    SafeRelease(slots[handle].resource);
+    slots[handle] = Slot();
+    ResourceList::Get(kind).RemoveResource(handle);
 }
 
 // Caller holds the lock. A new reference, or null.
@@ -457,7 +484,7 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
     slot.record.sampleQuality = quality;
     slot.record.arrayLayers = description.arraySize < 2 ? 1 : description.arraySize;
     slot.record.writable = 1;
-    return AddSlot(state, std::move(slot));
+    return AddListSlot(state.depthSlots, ResourceKind::DepthTarget, std::move(slot));
 }
 
 TextureHandle Renderer::CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name)
@@ -465,12 +492,13 @@ TextureHandle Renderer::CreateTextureFromDepthTarget(DepthTargetHandle buffer, c
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace((std::string("CreateTextureFromDepthTarget ") + (name ? name : "")).c_str());
-    if (buffer < 2 || buffer >= state.slots.size() || state.slots[buffer].kind != Kind::DepthBuffer)
+    if (buffer == 0 || buffer >= state.depthSlots.size() ||
+        state.depthSlots[buffer].kind != Kind::DepthBuffer)
         return 0;
     Slot slot;
     slot.kind = Kind::DepthView;
-    slot.record = state.slots[buffer].record; // format, size, samples and layers of the target
-    slot.resource = state.slots[buffer].resource;
+    slot.record = state.depthSlots[buffer].record; // format, size, samples and layers of the target
+    slot.resource = state.depthSlots[buffer].resource;
     slot.resource->AddRef();
     slot.buffer = buffer;
     slot.name = name ? name : "";
@@ -511,25 +539,25 @@ void Renderer::ReleaseTexture(TextureHandle texture)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (texture < 2 || texture >= state.slots.size())
+    // The built-in handles (and the back buffer among them) are never released.
+    if (texture < Internal::kBuiltInTextureCount || texture >= state.slots.size())
         return;
     Slot& slot = state.slots[texture];
     if (slot.kind != Kind::Texture && slot.kind != Kind::DepthView)
         return;
     Trace((std::string("ReleaseTexture ") + slot.name).c_str());
-    SafeRelease(slot.resource);
-    slot = Slot();
+    FreeSlot(state.slots, ResourceKind::Texture, texture);
 }
 
 void Renderer::ReleaseDepthTarget(DepthTargetHandle buffer)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (buffer < 2 || buffer >= state.slots.size() || state.slots[buffer].kind != Kind::DepthBuffer)
+    if (buffer == 0 || buffer >= state.depthSlots.size() ||
+        state.depthSlots[buffer].kind != Kind::DepthBuffer)
         return;
     Trace("ReleaseDepthTarget");
-    SafeRelease(state.slots[buffer].resource);
-    state.slots[buffer] = Slot();
+    FreeSlot(state.depthSlots, ResourceKind::DepthTarget, buffer);
 }
 
 uint32_t Renderer::GetLiveHandleCount()
@@ -539,6 +567,8 @@ uint32_t Renderer::GetLiveHandleCount()
     uint32_t count = 0;
     for (size_t i = 2; i < state.slots.size(); ++i)
         count += state.slots[i].kind != Kind::Free ? 1 : 0;
+    for (size_t i = 1; i < state.depthSlots.size(); ++i)
+        count += state.depthSlots[i].kind != Kind::Free ? 1 : 0;
     return count;
 }
 
@@ -759,7 +789,18 @@ TextureHandle Renderer::CreateTextureFromImage(const Texture::ImageDesc& image, 
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace((std::string("CreateTextureFromImage ") + slot.name).c_str());
-    return AddSlot(state, std::move(slot));
+    const std::string textureName = slot.name;
+    const TextureHandle handle = AddSlot(state, std::move(slot));
+    // While the device runs the image also gets its resource, uploaded at the frame end.
+    if (handle != 0 && IsResourceManagerStarted() &&
+        !Internal::RecreateTextureAtHandle(handle, image, 1, textureName.c_str()))
+    {
+        static RendererLog::Site failed;
+        RendererLog::Counted(failed, "Texture %s: no resource could be made", textureName.c_str());
+        FreeSlot(state.slots, ResourceKind::Texture, handle);
+        return 0;
+    }
+    return handle;
 }
 
 bool Renderer::RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image,

@@ -483,4 +483,55 @@ TEST(RendererStandInTest, BuiltInTexturesHoldTheirImagesOnTheDevice)
     EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromImage(8, image, 1, "stopped"));
     Window::ResetForTests();
 }
+
+TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesFromHandleTen)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    const int64_t live = D3D12Test::GetLiveObjectCount();
+    Graphics::ShutdownResources(); // fresh lists, as at program start
+    Graphics::RendererDescription description;
+    description.window = window;
+    ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+
+    uint32_t texels[6 * 16];
+    for (uint32_t i = 0; i < 6 * 16; ++i)
+        texels[i] = 0x01020304u * (i + 1);
+    Texture::ImageDesc flat{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(flat, texels, 0, 28, 4, 4, 1, 1));
+    Texture::ImageDesc cube{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(cube, texels, 2, 28, 4, 4, 1, 1));
+    const Graphics::TextureHandle first = Graphics::Renderer::CreateTextureFromImage(flat, "flat");
+    const Graphics::TextureHandle faces = Graphics::Renderer::CreateTextureFromImage(cube, "cube");
+    EXPECT_EQ(first, 10);
+    EXPECT_EQ(faces, 11);
+    EXPECT_EQ(Graphics::Renderer::CreateDepthTarget(Graphics::DepthTargetDesc{.width = 8, .height = 8}, 0),
+              1);
+    Graphics::Renderer::AdvanceFrame(); // uploads
+    const auto* bytes = reinterpret_cast<const uint8_t*>(texels);
+    EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(first), std::vector<uint8_t>(bytes, bytes + 64));
+    EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(faces),
+              std::vector<uint8_t>(bytes, bytes + 6 * 64));
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(first, record));
+    EXPECT_EQ(record.width, 4u);
+    EXPECT_EQ(record.format, 28u);
+
+    // Built-in handles survive a release; a released image texture's resource goes at the
+    // frame end that recycles its handle, which is then handed out again.
+    Graphics::Renderer::ReleaseTexture(4);
+    Graphics::Renderer::ReleaseTexture(first);
+    Graphics::Renderer::FlushResources();
+    EXPECT_FALSE(Graphics::Internal::ReadTextureResourceBytes(4).empty());
+    EXPECT_TRUE(Graphics::Internal::ReadTextureResourceBytes(first).empty());
+    EXPECT_FALSE(Graphics::Renderer::GetTextureRecord(first, record));
+    EXPECT_EQ(Graphics::Renderer::CreateTextureFromImage(flat, "again"), first);
+
+    Graphics::Renderer::Shutdown();
+    EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
+    Graphics::Renderer::FlushResources();
+    Window::ResetForTests();
+}
 } // namespace
