@@ -760,8 +760,15 @@ void Renderer::Test::SetShaderPackageFails(bool fails)
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     state.shadersFail = fails;
 }
-TextureHandle Renderer::CreateTextureFromImage(const Texture::ImageDesc& image, const char* name)
+namespace
 {
+// Textures made from images: the stand-in's slot keeps level 0 of every slice and face; while
+// the device runs the images also get their resource, uploaded at the frame end. Every slice
+// of an array has the first one's shape.
+TextureHandle MakeImageTexture(const Texture::ImageDesc* images, uint32_t count, const char* name)
+{
+    static RendererLog::Site refused;
+    const Texture::ImageDesc& image = images[0];
     if (image.data[0] == nullptr || image.width == 0 || image.height == 0)
         return 0;
     uint64_t rowSize = 0;
@@ -778,12 +785,24 @@ TextureHandle Renderer::CreateTextureFromImage(const Texture::ImageDesc& image, 
     slot.record.height = image.height;
     slot.record.format = image.pixelFormat;
     slot.record.mipCount = image.mipCount;
-    for (uint32_t face = 0; face < image.GetFaceCount(); ++face)
+    slot.record.arrayLayers = count;
+    for (uint32_t slice = 0; slice < count; ++slice)
     {
-        const uint8_t* bytes = image.GetData(face, 0);
-        if (bytes == nullptr)
+        const Texture::ImageDesc& each = images[slice];
+        if (each.pixelFormat != image.pixelFormat || each.kind != image.kind || each.width != image.width ||
+            each.height != image.height || each.depth != image.depth || each.mipCount != image.mipCount)
+        {
+            RendererLog::Counted(refused, "Texture %s: array slice %u differs from the first",
+                                 slot.name.c_str(), slice);
             return 0;
-        slot.bytes.insert(slot.bytes.end(), bytes, bytes + faceBytes);
+        }
+        for (uint32_t face = 0; face < each.GetFaceCount(); ++face)
+        {
+            const uint8_t* bytes = each.GetData(face, 0);
+            if (bytes == nullptr)
+                return 0;
+            slot.bytes.insert(slot.bytes.end(), bytes, bytes + faceBytes);
+        }
     }
     slot.record.byteSize = slot.bytes.size();
     State& state = GetState();
@@ -791,16 +810,26 @@ TextureHandle Renderer::CreateTextureFromImage(const Texture::ImageDesc& image, 
     Trace((std::string("CreateTextureFromImage ") + slot.name).c_str());
     const std::string textureName = slot.name;
     const TextureHandle handle = AddSlot(state, std::move(slot));
-    // While the device runs the image also gets its resource, uploaded at the frame end.
     if (handle != 0 && IsResourceManagerStarted() &&
-        !Internal::RecreateTextureAtHandle(handle, image, 1, textureName.c_str()))
+        !Internal::RecreateTextureAtHandle(handle, image, count, textureName.c_str()))
     {
-        static RendererLog::Site failed;
-        RendererLog::Counted(failed, "Texture %s: no resource could be made", textureName.c_str());
+        RendererLog::Counted(refused, "Texture %s: no resource could be made", textureName.c_str());
         FreeSlot(state.slots, ResourceKind::Texture, handle);
         return 0;
     }
     return handle;
+}
+} // namespace
+
+TextureHandle Renderer::CreateTextureFromImage(const Texture::ImageDesc& image, const char* name)
+{
+    return MakeImageTexture(&image, 1, name);
+}
+
+TextureHandle Renderer::CreateTextureArrayFromImage(const Texture::ImageDesc& image, uint32_t arraySize,
+                                                    const char* name)
+{
+    return MakeImageTexture(&image, arraySize ? arraySize : 1, name);
 }
 
 bool Renderer::RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image,

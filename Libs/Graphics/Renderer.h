@@ -246,10 +246,14 @@ public:
         static void SetShaderPackageFails(bool fails);
     };
 
-    // ---- Textures, buffers and constants of the UI (stand-in: plain memory, no device work).
-    // A texture slot holding the image's format, size, mip count and a copy of level 0 (every
-    // face); 0 when the image has no pixels or no slot is left. Released by ReleaseTexture.
+    // ---- Textures made from images. A texture slot holding the image's format, size, mip count
+    // and a copy of level 0 (every slice and face); while the renderer runs the image also gets its
+    // device resource, uploaded at the frame end. 0 when the image has no pixels, no handle is
+    // left or no resource could be made. Released by ReleaseTexture.
     static TextureHandle CreateTextureFromImage(const Texture::ImageDesc& image, const char* name);
+    // arraySize descriptions of one shape (one per slice) one after another; 0 counts as 1.
+    static TextureHandle CreateTextureArrayFromImage(const Texture::ImageDesc& image, uint32_t arraySize,
+                                                     const char* name);
     // Replaces the resource behind a built-in handle (0-9) or a live handle of the texture list
     // with the image's, uploaded: arraySize descriptions (one per slice) one after another.
     // False while the resource manager is not running, or for another handle or an empty image.

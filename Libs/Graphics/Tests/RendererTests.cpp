@@ -518,6 +518,26 @@ TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesFromHandleTen)
     EXPECT_EQ(record.width, 4u);
     EXPECT_EQ(record.format, 28u);
 
+    // Arrays: one description per slice, all of one shape.
+    Texture::ImageDesc slices[2]{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(slices[0], texels, 0, 28, 4, 4, 1, 1));
+    ASSERT_TRUE(Texture::ImageDesc::Init(slices[1], texels + 16, 0, 28, 4, 4, 1, 1));
+    const Graphics::TextureHandle array =
+        Graphics::Renderer::CreateTextureArrayFromImage(slices[0], 2, "array");
+    EXPECT_EQ(array, 12);
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(array, record));
+    EXPECT_EQ(record.arrayLayers, 2u);
+    EXPECT_EQ(record.byteSize, 128u);
+    Graphics::Renderer::AdvanceFrame();
+    EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(array), std::vector<uint8_t>(bytes, bytes + 128));
+    {
+        GraphicsTest::RendererLogCapture log;
+        ASSERT_TRUE(Texture::ImageDesc::Init(slices[1], texels + 16, 0, 28, 2, 2, 1, 1));
+        EXPECT_EQ(Graphics::Renderer::CreateTextureArrayFromImage(slices[0], 2, "uneven"), 0);
+        EXPECT_EQ(log.CountContaining("Texture uneven: array slice 1 differs from the first"), 1u);
+    }
+    Graphics::Renderer::ReleaseTexture(array);
+
     // Built-in handles survive a release; a released image texture's resource goes at the
     // frame end that recycles its handle, which is then handed out again.
     Graphics::Renderer::ReleaseTexture(4);
