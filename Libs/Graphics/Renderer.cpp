@@ -1,5 +1,6 @@
 #include "Graphics/Renderer.h"
 
+#include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/DefaultObjects.h"
 #include "Graphics/D3D12/ResourceManagerStartup.h"
@@ -41,6 +42,7 @@ struct Slot
     Kind kind = Kind::Free;
     ID3D12Resource* resource = nullptr; // a depth view holds its buffer's resource too
     DepthTargetHandle buffer = 0;
+    bool renderTexture = false; // made by CreateRenderTexture (not a view): may be recreated
     std::string name;
     // Textures made from images: no device resource, the record and level 0's bytes.
     TextureRecord record;
@@ -422,11 +424,13 @@ const DeviceCapabilities& Renderer::GetCapabilities()
     return GetState().capabilities;
 }
 
-TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description, const char* name, uint32_t flags)
+namespace
 {
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string("CreateRenderTexture ") + (name ? name : "")).c_str());
+// Caller holds the lock. The slot of a render texture with its new resource; false when the
+// description names none (more mips than the size has) or the device refuses it.
+bool MakeRenderTextureSlot(State& state, const RenderTextureDesc& description, const char* name,
+                           uint32_t flags, Slot& slot)
+{
     TextureRecord record;
     record.width = description.width;
     record.height = description.height;
@@ -441,7 +445,7 @@ TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description
     // Compute passes write the mips of a chain; flag bit 1 asks for unordered access too.
     record.unorderedAccess = (flags & 2) != 0 || record.mipCount > 1;
     if (record.mipCount > FullMipChain(record.width, record.height))
-        return 0;
+        return false;
     UINT resourceFlags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
     if (record.unorderedAccess)
         resourceFlags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
@@ -449,21 +453,17 @@ TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description
                                            record.sampleCount, record.sampleQuality, resourceFlags,
                                            D3D12_HEAP_TYPE_DEFAULT, record.mipCount, record.arrayLayers);
     if (!resource)
-        return 0;
-    Slot slot;
+        return false;
     slot.kind = Kind::Texture;
     slot.resource = resource;
     slot.name = name ? name : "";
     slot.record = record;
-    return AddSlot(state, std::move(slot));
+    slot.renderTexture = true;
+    return true;
 }
 
-DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description, uint32_t flags)
+bool MakeDepthSlot(State& state, const DepthTargetDesc& description, Slot& slot)
 {
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("CreateDepthTarget");
-    (void)flags;
     uint32_t samples = description.samples < 2 ? 1 : description.samples;
     uint32_t quality = description.quality;
     ResolveSamples(description.format, samples, quality);
@@ -472,8 +472,7 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
                     D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_HEAP_TYPE_DEFAULT, 1,
                     description.arraySize < 2 ? 1 : description.arraySize);
     if (!resource)
-        return 0;
-    Slot slot;
+        return false;
     slot.kind = Kind::DepthBuffer;
     slot.resource = resource;
     slot.record.width = description.width;
@@ -484,7 +483,75 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
     slot.record.sampleQuality = quality;
     slot.record.arrayLayers = description.arraySize < 2 ? 1 : description.arraySize;
     slot.record.writable = 1;
+    return true;
+}
+
+// Caller holds the lock. Puts the new slot in place of the old one under the resource lock's
+// shared side, so that a flush never runs in the middle; the old resource goes with its last
+// reference (views made of it keep their own).
+void ReplaceSlot(Slot& old, Slot&& fresh)
+{
+    Platform::ReadSpinLockGuard reader(ResourceManager::ResourceTableLock());
+    SafeRelease(old.resource);
+    old = std::move(fresh);
+}
+} // namespace
+
+TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description, const char* name,
+                                            uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace((std::string("CreateRenderTexture ") + (name ? name : "")).c_str());
+    Slot slot;
+    if (!MakeRenderTextureSlot(state, description, name, flags, slot))
+        return 0;
+    return AddSlot(state, std::move(slot));
+}
+
+bool Renderer::RecreateRenderTexture(TextureHandle texture, const RenderTextureDesc& description,
+                                     const char* name, uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace((std::string("RecreateRenderTexture ") + (name ? name : "")).c_str());
+    if (texture < Internal::kBuiltInTextureCount || texture >= state.slots.size() ||
+        !state.slots[texture].renderTexture)
+        return false;
+    Slot slot;
+    if (!MakeRenderTextureSlot(state, description, name, flags, slot))
+        return false;
+    ReplaceSlot(state.slots[texture], std::move(slot));
+    return true;
+}
+
+DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description, uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("CreateDepthTarget");
+    (void)flags;
+    Slot slot;
+    if (!MakeDepthSlot(state, description, slot))
+        return 0;
     return AddListSlot(state.depthSlots, ResourceKind::DepthTarget, std::move(slot));
+}
+
+bool Renderer::RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDesc& description,
+                                   uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("RecreateDepthTarget");
+    (void)flags;
+    if (buffer == 0 || buffer >= state.depthSlots.size() ||
+        state.depthSlots[buffer].kind != Kind::DepthBuffer)
+        return false;
+    Slot slot;
+    if (!MakeDepthSlot(state, description, slot))
+        return false;
+    ReplaceSlot(state.depthSlots[buffer], std::move(slot));
+    return true;
 }
 
 TextureHandle Renderer::CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name)

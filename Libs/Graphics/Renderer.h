@@ -159,6 +159,12 @@ public:
     static TextureHandle CreateRenderTexture(const RenderTextureDesc& description, const char* name,
                                              uint32_t flags);
     static DepthTargetHandle CreateDepthTarget(const DepthTargetDesc& description, uint32_t flags);
+    // Replace the resource behind a live render texture (not a view) or depth target; the handle
+    // stays. False, with the old resource kept, when refused. Views made earlier keep the old one.
+    static bool RecreateRenderTexture(TextureHandle texture, const RenderTextureDesc& description,
+                                      const char* name, uint32_t flags);
+    static bool RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDesc& description,
+                                    uint32_t flags);
     // 0 when the buffer does not exist.
     static TextureHandle CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name);
     // A texture sharing the source's resource, its record narrowed to the chosen slices and

@@ -554,4 +554,65 @@ TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesFromHandleTen)
     Graphics::Renderer::FlushResources();
     Window::ResetForTests();
 }
+
+TEST(RendererStandInTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    const int64_t live = D3D12Test::GetLiveObjectCount();
+    Graphics::RendererDescription description;
+    description.window = window;
+    ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+
+    const Graphics::TextureHandle target = Graphics::Renderer::CreateRenderTexture(
+        Graphics::RenderTextureDesc{.width = 64, .height = 48}, "t", 0);
+    ASSERT_NE(target, 0);
+    const Graphics::TextureHandle view =
+        Graphics::Renderer::CreateTextureView(target, Graphics::TextureViewDesc{});
+    ASSERT_NE(view, 0);
+    EXPECT_TRUE(Graphics::Renderer::RecreateRenderTexture(
+        target, Graphics::RenderTextureDesc{.width = 128, .height = 32, .mipCount = 0}, "t", 0));
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(target, record));
+    EXPECT_EQ(record.width, 128u);
+    EXPECT_EQ(record.mipCount, 8u);
+    Graphics::Image image;
+    ASSERT_TRUE(Graphics::Renderer::ReadTexture(target, image));
+    EXPECT_EQ(image.width, 128u);
+    ASSERT_TRUE(Graphics::Renderer::ReadTexture(view, image)); // the view keeps the old resource
+    EXPECT_EQ(image.width, 64u);
+
+    // Refused: views, built-in handles, unknown handles, and a description without a resource
+    // (the old one stays).
+    const Graphics::RenderTextureDesc small{.width = 16, .height = 16};
+    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(view, small, "v", 0));
+    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(4, small, "b", 0));
+    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(0xFFF0, small, "u", 0));
+    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(
+        target, Graphics::RenderTextureDesc{.width = 4, .height = 4, .mipCount = 4}, "t", 0));
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(target, record));
+    EXPECT_EQ(record.width, 128u);
+
+    const Graphics::DepthTargetHandle depth =
+        Graphics::Renderer::CreateDepthTarget(Graphics::DepthTargetDesc{.width = 64, .height = 48}, 0);
+    ASSERT_NE(depth, 0);
+    EXPECT_TRUE(Graphics::Renderer::RecreateDepthTarget(
+        depth, Graphics::DepthTargetDesc{.width = 32, .height = 16, .arraySize = 2}, 0));
+    const Graphics::TextureHandle depthView = Graphics::Renderer::CreateTextureFromDepthTarget(depth, "d");
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(depthView, record));
+    EXPECT_EQ(record.width, 32u);
+    EXPECT_EQ(record.arrayLayers, 2u);
+    EXPECT_FALSE(Graphics::Renderer::RecreateDepthTarget(depth, Graphics::DepthTargetDesc{.width = 0}, 0));
+    EXPECT_FALSE(
+        Graphics::Renderer::RecreateDepthTarget(depth + 1, Graphics::DepthTargetDesc{.width = 8}, 0));
+
+    for (Graphics::TextureHandle handle : {view, target, depthView})
+        Graphics::Renderer::ReleaseTexture(handle);
+    Graphics::Renderer::ReleaseDepthTarget(depth);
+    Graphics::Renderer::Shutdown();
+    EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
+    Graphics::Renderer::FlushResources();
+    Window::ResetForTests();
+}
 } // namespace
