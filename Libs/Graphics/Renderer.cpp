@@ -1,9 +1,13 @@
 #include "Graphics/Renderer.h"
 
+#include "Graphics/D3D12/BufferStorage.h"
+#include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/DefaultObjects.h"
 #include "Graphics/D3D12/ResourceManagerStartup.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Image.h"
+#include "Graphics/RendererLog.h"
+#include "Graphics/ResourceList.h"
 #include "Graphics/SubmissionList.h"
 #include "Texture/Texture.h"
 
@@ -38,6 +42,7 @@ struct Slot
     Kind kind = Kind::Free;
     ID3D12Resource* resource = nullptr; // a depth view holds its buffer's resource too
     DepthTargetHandle buffer = 0;
+    bool renderTexture = false; // made by CreateRenderTexture (not a view): may be recreated
     std::string name;
     // Textures made from images: no device resource, the record and level 0's bytes.
     TextureRecord record;
@@ -62,7 +67,10 @@ struct State
     ID3D12GraphicsCommandList* list = nullptr;
     ID3D12DescriptorHeap* views = nullptr;
     IDXGISwapChain3* swapChain = nullptr;
-    std::vector<Slot> slots = std::vector<Slot>(2); // 0 none, 1 the back buffer
+    // By texture handle: 0 none, 1 the back buffer (the built-in handles 0-9 are the resource
+    // manager's; the texture list hands out 10 on), then textures, views and depth views.
+    std::vector<Slot> slots = std::vector<Slot>(2);
+    std::vector<Slot> depthSlots = std::vector<Slot>(1); // by depth-target handle, from 1
 };
 
 // The frame counter, read without the lock: every glyph and advance of the UI asks for it.
@@ -93,10 +101,20 @@ void ReleaseDevice(State& state)
     StopResourceManager();
     for (size_t i = 2; i < state.slots.size(); ++i)
     {
-        if (state.slots[i].kind != Kind::Free)
-            SafeRelease(state.slots[i].resource);
+        if (state.slots[i].kind == Kind::Free)
+            continue;
+        SafeRelease(state.slots[i].resource);
+        ResourceList::Get(ResourceKind::Texture).RemoveResource(uint32_t(i));
+    }
+    for (size_t i = 1; i < state.depthSlots.size(); ++i)
+    {
+        if (state.depthSlots[i].kind == Kind::Free)
+            continue;
+        SafeRelease(state.depthSlots[i].resource);
+        ResourceList::Get(ResourceKind::DepthTarget).RemoveResource(uint32_t(i));
     }
     state.slots.assign(2, Slot());
+    state.depthSlots.assign(1, Slot());
     SafeRelease(state.swapChain);
     SafeRelease(state.views);
     SafeRelease(state.list);
@@ -116,24 +134,36 @@ void Execute(State& state)
     state.list->Reset(state.allocator, nullptr);
 }
 
-// Caller holds the lock.
-TextureHandle AddSlot(State& state, Slot&& slot)
+// Caller holds the lock. The handle comes from the kind's resource list (textures from 10,
+// depth targets from 1); 0, with the slot's resource released, when the list is full.
+uint16_t AddListSlot(std::vector<Slot>& slots, ResourceKind kind, Slot&& slot)
 {
-    for (size_t i = 2; i < state.slots.size(); ++i)
+    const uint32_t handle = ResourceList::Get(kind).AddResource();
+    if (handle == 0 || handle >= kMaxHandles)
     {
-        if (state.slots[i].kind == Kind::Free)
-        {
-            state.slots[i] = std::move(slot);
-            return TextureHandle(i);
-        }
-    }
-    if (state.slots.size() >= kMaxHandles)
-    {
+        if (handle != 0)
+            ResourceList::Get(kind).RemoveResource(handle);
         SafeRelease(slot.resource);
         return 0;
     }
-    state.slots.push_back(std::move(slot));
-    return TextureHandle(state.slots.size() - 1);
+    if (slots.size() <= handle)
+        slots.resize(size_t(handle) + 1);
+    slots[handle] = std::move(slot);
+    return uint16_t(handle);
+}
+
+TextureHandle AddSlot(State& state, Slot&& slot)
+{
+    return AddListSlot(state.slots, ResourceKind::Texture, std::move(slot));
+}
+
+// Caller holds the lock; the slot's handle goes back to its list (reused after the frame ends
+// that recycle it).
+void FreeSlot(std::vector<Slot>& slots, ResourceKind kind, uint32_t handle)
+{
+    SafeRelease(slots[handle].resource);
+    slots[handle] = Slot();
+    ResourceList::Get(kind).RemoveResource(handle);
 }
 
 // Caller holds the lock. A new reference, or null.
@@ -247,6 +277,11 @@ int32_t Renderer::Startup(const RendererDescription& description)
     {
         ReleaseDevice(state);
         return 7;
+    }
+    if (!CreateBuiltInTextures())
+    {
+        ReleaseDevice(state);
+        return 8;
     }
     D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 0};
     D3D12_DESCRIPTOR_HEAP_DESC viewDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0, 0};
@@ -389,11 +424,13 @@ const DeviceCapabilities& Renderer::GetCapabilities()
     return GetState().capabilities;
 }
 
-TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description, const char* name, uint32_t flags)
+namespace
 {
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string("CreateRenderTexture ") + (name ? name : "")).c_str());
+// Caller holds the lock. The slot of a render texture with its new resource; false when the
+// description names none (more mips than the size has) or the device refuses it.
+bool MakeRenderTextureSlot(State& state, const RenderTextureDesc& description, const char* name,
+                           uint32_t flags, Slot& slot)
+{
     TextureRecord record;
     record.width = description.width;
     record.height = description.height;
@@ -408,7 +445,7 @@ TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description
     // Compute passes write the mips of a chain; flag bit 1 asks for unordered access too.
     record.unorderedAccess = (flags & 2) != 0 || record.mipCount > 1;
     if (record.mipCount > FullMipChain(record.width, record.height))
-        return 0;
+        return false;
     UINT resourceFlags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
     if (record.unorderedAccess)
         resourceFlags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
@@ -416,21 +453,17 @@ TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description
                                            record.sampleCount, record.sampleQuality, resourceFlags,
                                            D3D12_HEAP_TYPE_DEFAULT, record.mipCount, record.arrayLayers);
     if (!resource)
-        return 0;
-    Slot slot;
+        return false;
     slot.kind = Kind::Texture;
     slot.resource = resource;
     slot.name = name ? name : "";
     slot.record = record;
-    return AddSlot(state, std::move(slot));
+    slot.renderTexture = true;
+    return true;
 }
 
-DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description, uint32_t flags)
+bool MakeDepthSlot(State& state, const DepthTargetDesc& description, Slot& slot)
 {
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("CreateDepthTarget");
-    (void)flags;
     uint32_t samples = description.samples < 2 ? 1 : description.samples;
     uint32_t quality = description.quality;
     ResolveSamples(description.format, samples, quality);
@@ -439,8 +472,7 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
                     D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_HEAP_TYPE_DEFAULT, 1,
                     description.arraySize < 2 ? 1 : description.arraySize);
     if (!resource)
-        return 0;
-    Slot slot;
+        return false;
     slot.kind = Kind::DepthBuffer;
     slot.resource = resource;
     slot.record.width = description.width;
@@ -451,7 +483,75 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
     slot.record.sampleQuality = quality;
     slot.record.arrayLayers = description.arraySize < 2 ? 1 : description.arraySize;
     slot.record.writable = 1;
+    return true;
+}
+
+// Caller holds the lock. Puts the new slot in place of the old one under the resource lock's
+// shared side, so that a flush never runs in the middle; the old resource goes with its last
+// reference (views made of it keep their own).
+void ReplaceSlot(Slot& old, Slot&& fresh)
+{
+    Platform::ReadSpinLockGuard reader(ResourceManager::ResourceTableLock());
+    SafeRelease(old.resource);
+    old = std::move(fresh);
+}
+} // namespace
+
+TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description, const char* name,
+                                            uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace((std::string("CreateRenderTexture ") + (name ? name : "")).c_str());
+    Slot slot;
+    if (!MakeRenderTextureSlot(state, description, name, flags, slot))
+        return 0;
     return AddSlot(state, std::move(slot));
+}
+
+bool Renderer::RecreateRenderTexture(TextureHandle texture, const RenderTextureDesc& description,
+                                     const char* name, uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace((std::string("RecreateRenderTexture ") + (name ? name : "")).c_str());
+    if (texture < Internal::kBuiltInTextureCount || texture >= state.slots.size() ||
+        !state.slots[texture].renderTexture)
+        return false;
+    Slot slot;
+    if (!MakeRenderTextureSlot(state, description, name, flags, slot))
+        return false;
+    ReplaceSlot(state.slots[texture], std::move(slot));
+    return true;
+}
+
+DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description, uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("CreateDepthTarget");
+    (void)flags;
+    Slot slot;
+    if (!MakeDepthSlot(state, description, slot))
+        return 0;
+    return AddListSlot(state.depthSlots, ResourceKind::DepthTarget, std::move(slot));
+}
+
+bool Renderer::RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDesc& description,
+                                   uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("RecreateDepthTarget");
+    (void)flags;
+    if (buffer == 0 || buffer >= state.depthSlots.size() ||
+        state.depthSlots[buffer].kind != Kind::DepthBuffer)
+        return false;
+    Slot slot;
+    if (!MakeDepthSlot(state, description, slot))
+        return false;
+    ReplaceSlot(state.depthSlots[buffer], std::move(slot));
+    return true;
 }
 
 TextureHandle Renderer::CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name)
@@ -459,12 +559,13 @@ TextureHandle Renderer::CreateTextureFromDepthTarget(DepthTargetHandle buffer, c
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace((std::string("CreateTextureFromDepthTarget ") + (name ? name : "")).c_str());
-    if (buffer < 2 || buffer >= state.slots.size() || state.slots[buffer].kind != Kind::DepthBuffer)
+    if (buffer == 0 || buffer >= state.depthSlots.size() ||
+        state.depthSlots[buffer].kind != Kind::DepthBuffer)
         return 0;
     Slot slot;
     slot.kind = Kind::DepthView;
-    slot.record = state.slots[buffer].record; // format, size, samples and layers of the target
-    slot.resource = state.slots[buffer].resource;
+    slot.record = state.depthSlots[buffer].record; // format, size, samples and layers of the target
+    slot.resource = state.depthSlots[buffer].resource;
     slot.resource->AddRef();
     slot.buffer = buffer;
     slot.name = name ? name : "";
@@ -505,25 +606,25 @@ void Renderer::ReleaseTexture(TextureHandle texture)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (texture < 2 || texture >= state.slots.size())
+    // The built-in handles (and the back buffer among them) are never released.
+    if (texture < Internal::kBuiltInTextureCount || texture >= state.slots.size())
         return;
     Slot& slot = state.slots[texture];
     if (slot.kind != Kind::Texture && slot.kind != Kind::DepthView)
         return;
     Trace((std::string("ReleaseTexture ") + slot.name).c_str());
-    SafeRelease(slot.resource);
-    slot = Slot();
+    FreeSlot(state.slots, ResourceKind::Texture, texture);
 }
 
 void Renderer::ReleaseDepthTarget(DepthTargetHandle buffer)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (buffer < 2 || buffer >= state.slots.size() || state.slots[buffer].kind != Kind::DepthBuffer)
+    if (buffer == 0 || buffer >= state.depthSlots.size() ||
+        state.depthSlots[buffer].kind != Kind::DepthBuffer)
         return;
     Trace("ReleaseDepthTarget");
-    SafeRelease(state.slots[buffer].resource);
-    state.slots[buffer] = Slot();
+    FreeSlot(state.depthSlots, ResourceKind::DepthTarget, buffer);
 }
 
 uint32_t Renderer::GetLiveHandleCount()
@@ -533,6 +634,8 @@ uint32_t Renderer::GetLiveHandleCount()
     uint32_t count = 0;
     for (size_t i = 2; i < state.slots.size(); ++i)
         count += state.slots[i].kind != Kind::Free ? 1 : 0;
+    for (size_t i = 1; i < state.depthSlots.size(); ++i)
+        count += state.depthSlots[i].kind != Kind::Free ? 1 : 0;
     return count;
 }
 
@@ -724,8 +827,15 @@ void Renderer::Test::SetShaderPackageFails(bool fails)
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     state.shadersFail = fails;
 }
-TextureHandle Renderer::CreateTextureFromImage(const Texture::ImageDesc& image, const char* name)
+namespace
 {
+// Textures made from images: the stand-in's slot keeps level 0 of every slice and face; while
+// the device runs the images also get their resource, uploaded at the frame end. Every slice
+// of an array has the first one's shape.
+TextureHandle MakeImageTexture(const Texture::ImageDesc* images, uint32_t count, const char* name)
+{
+    static RendererLog::Site refused;
+    const Texture::ImageDesc& image = images[0];
     if (image.data[0] == nullptr || image.width == 0 || image.height == 0)
         return 0;
     uint64_t rowSize = 0;
@@ -742,18 +852,63 @@ TextureHandle Renderer::CreateTextureFromImage(const Texture::ImageDesc& image, 
     slot.record.height = image.height;
     slot.record.format = image.pixelFormat;
     slot.record.mipCount = image.mipCount;
-    for (uint32_t face = 0; face < image.GetFaceCount(); ++face)
+    slot.record.arrayLayers = count;
+    for (uint32_t slice = 0; slice < count; ++slice)
     {
-        const uint8_t* bytes = image.GetData(face, 0);
-        if (bytes == nullptr)
+        const Texture::ImageDesc& each = images[slice];
+        if (each.pixelFormat != image.pixelFormat || each.kind != image.kind || each.width != image.width ||
+            each.height != image.height || each.depth != image.depth || each.mipCount != image.mipCount)
+        {
+            RendererLog::Counted(refused, "Texture %s: array slice %u differs from the first",
+                                 slot.name.c_str(), slice);
             return 0;
-        slot.bytes.insert(slot.bytes.end(), bytes, bytes + faceBytes);
+        }
+        for (uint32_t face = 0; face < each.GetFaceCount(); ++face)
+        {
+            const uint8_t* bytes = each.GetData(face, 0);
+            if (bytes == nullptr)
+                return 0;
+            slot.bytes.insert(slot.bytes.end(), bytes, bytes + faceBytes);
+        }
     }
     slot.record.byteSize = slot.bytes.size();
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace((std::string("CreateTextureFromImage ") + slot.name).c_str());
-    return AddSlot(state, std::move(slot));
+    const std::string textureName = slot.name;
+    const TextureHandle handle = AddSlot(state, std::move(slot));
+    if (handle != 0 && IsResourceManagerStarted() &&
+        !Internal::RecreateTextureAtHandle(handle, image, count, textureName.c_str()))
+    {
+        RendererLog::Counted(refused, "Texture %s: no resource could be made", textureName.c_str());
+        FreeSlot(state.slots, ResourceKind::Texture, handle);
+        return 0;
+    }
+    return handle;
+}
+} // namespace
+
+TextureHandle Renderer::CreateTextureFromImage(const Texture::ImageDesc& image, const char* name)
+{
+    return MakeImageTexture(&image, 1, name);
+}
+
+TextureHandle Renderer::CreateTextureArrayFromImage(const Texture::ImageDesc& image, uint32_t arraySize,
+                                                    const char* name)
+{
+    return MakeImageTexture(&image, arraySize ? arraySize : 1, name);
+}
+
+bool Renderer::RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image,
+                                        uint32_t arraySize, const char* name)
+{
+    Trace((std::string("RecreateTextureFromImage ") + (name ? name : "")).c_str());
+    return Internal::RecreateTextureAtHandle(texture, image, arraySize, name);
+}
+
+bool Renderer::CreateBuiltInTextures()
+{
+    return Internal::CreateBuiltInTextures();
 }
 
 bool Renderer::GetTextureRecord(TextureHandle texture, TextureRecord& record)

@@ -10,6 +10,7 @@
 // Test switches: Renderer::Test, or AUREVANT_TEST_FAIL with "renderer-startup" (every
 // start-up refused), "renderer-shaders" (the shader package fails) or "d3d12-present".
 #include <cstdint>
+#include <vector>
 
 namespace Texture
 {
@@ -158,6 +159,12 @@ public:
     static TextureHandle CreateRenderTexture(const RenderTextureDesc& description, const char* name,
                                              uint32_t flags);
     static DepthTargetHandle CreateDepthTarget(const DepthTargetDesc& description, uint32_t flags);
+    // Replace the resource behind a live render texture (not a view) or depth target; the handle
+    // stays. False, with the old resource kept, when refused. Views made earlier keep the old one.
+    static bool RecreateRenderTexture(TextureHandle texture, const RenderTextureDesc& description,
+                                      const char* name, uint32_t flags);
+    static bool RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDesc& description,
+                                    uint32_t flags);
     // 0 when the buffer does not exist.
     static TextureHandle CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name);
     // A texture sharing the source's resource, its record narrowed to the chosen slices and
@@ -245,10 +252,21 @@ public:
         static void SetShaderPackageFails(bool fails);
     };
 
-    // ---- Textures, buffers and constants of the UI (stand-in: plain memory, no device work).
-    // A texture slot holding the image's format, size, mip count and a copy of level 0 (every
-    // face); 0 when the image has no pixels or no slot is left. Released by ReleaseTexture.
+    // ---- Textures made from images. A texture slot holding the image's format, size, mip count
+    // and a copy of level 0 (every slice and face); while the renderer runs the image also gets its
+    // device resource, uploaded at the frame end. 0 when the image has no pixels, no handle is
+    // left or no resource could be made. Released by ReleaseTexture.
     static TextureHandle CreateTextureFromImage(const Texture::ImageDesc& image, const char* name);
+    // arraySize descriptions of one shape (one per slice) one after another; 0 counts as 1.
+    static TextureHandle CreateTextureArrayFromImage(const Texture::ImageDesc& image, uint32_t arraySize,
+                                                     const char* name);
+    // Replaces the resource behind a built-in handle (0-9) or a live handle of the texture list
+    // with the image's, uploaded: arraySize descriptions (one per slice) one after another.
+    // False while the resource manager is not running, or for another handle or an empty image.
+    static bool RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image,
+                                         uint32_t arraySize, const char* name);
+    // The built-in textures at handles 0-9 (start-up makes them); false when one fails.
+    static bool CreateBuiltInTextures();
     // False for a handle that is no texture.
     static bool GetTextureRecord(TextureHandle texture, TextureRecord& record);
     // The bytes kept for a texture made from an image (null otherwise), for tests.
@@ -294,8 +312,9 @@ public:
     static bool GetIndexBufferInfo(uint32_t handle, BufferRecord& record);
     static bool GetVertexBufferInfo(uint32_t handle, BufferRecord& record);
     static bool GetConstantSetInfo(uint16_t handle, BufferRecord& record);
-    // The bytes of a buffer (null when it does not exist) and their size.
-    static const uint8_t* GetVertexBufferData(uint32_t handle, uint32_t& bytes);
-    static const uint8_t* GetIndexBufferData(uint32_t handle, uint32_t& bytes);
+    // A copy of the bytes a draw of the buffer reads now (the last mapped slice of device
+    // storage); empty when the handle names no buffer.
+    static std::vector<uint8_t> ReadVertexBufferData(uint32_t handle);
+    static std::vector<uint8_t> ReadIndexBufferData(uint32_t handle);
 };
 } // namespace Graphics

@@ -1,9 +1,10 @@
 // Index, vertex and constant buffers behind their renderer handles, and the UI shader sets.
 // Handles come from the resource lists (index and vertex buffers from 2, constant sets from 1);
-// each handle's record holds what the draw translation reads of it. Constant sets made while the
-// renderer runs get their storage from the resource manager (a fresh slice each frame, views
-// on the device); otherwise, and for index and vertex buffers for now, the bytes live in CPU
-// memory.
+// each handle's record holds what the draw translation reads of it. Buffers made while the
+// renderer runs get their storage from the resource manager (dynamic ones a fresh slice each
+// frame, constant sets their views on the device); buffers made without a running renderer
+// (tests of the UI and fonts) keep their bytes in CPU memory.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -63,11 +64,9 @@ BufferSlot* Find(Table table, uint32_t handle)
     return &slots[handle];
 }
 
-// Fills the slot of handle (growing the table); the bytes are zeroed, then data copied in.
-void Fill(Table table, uint32_t handle, BufferSlot&& slot, const void* data)
+// Fills the slot of handle (growing the table).
+void Fill(Table table, uint32_t handle, BufferSlot&& slot)
 {
-    if (data != nullptr)
-        std::memcpy(slot.bytes.data(), data, slot.bytes.size());
     BufferTables& tables = GetBufferTables();
     std::lock_guard<std::mutex> guard(tables.lock);
     std::vector<BufferSlot>& slots = tables.*table;
@@ -98,8 +97,24 @@ bool DescribeBuffer(bool isIndex, uint32_t usage, uint32_t formatOr32, uint32_t 
         slot.words[2] = formatOr32 != 0 ? 1 : 0;
     else
         slot.words[0] = stride, slot.words[1] = size, slot.words[2] = formatOr32;
-    slot.bytes.assign(size, 0);
     return true;
+}
+
+// Storage for the buffer behind handle: the resource manager's while it runs (the handle's
+// old storage is retired by it), else CPU bytes in the slot. False when none could be had.
+bool PlaceBuffer(bool isIndex, uint32_t handle, uint32_t formatOr32, uint32_t count, const void* data,
+                 BufferSlot& slot)
+{
+    if (!IsResourceManagerStarted())
+    {
+        slot.bytes.assign(slot.words[1], 0);
+        if (data != nullptr)
+            std::memcpy(slot.bytes.data(), data, slot.bytes.size());
+        return true;
+    }
+    slot.onDevice = true;
+    return isIndex ? CreateIndexBufferStorage(handle, slot.usage, formatOr32 != 0, count, data, slot.flags)
+                   : CreateVertexBufferStorage(handle, slot.usage, formatOr32, count, data, slot.flags);
 }
 
 uint32_t CreateBuffer(ResourceKind kind, Table table, uint32_t usage, uint32_t formatOr32, uint32_t count,
@@ -112,7 +127,15 @@ uint32_t CreateBuffer(ResourceKind kind, Table table, uint32_t usage, uint32_t f
     const uint32_t handle = ResourceList::Get(kind).AddResource();
     if (handle == 0)
         return 0;
-    Fill(table, handle, std::move(slot), data);
+    if (!PlaceBuffer(isIndex, handle, formatOr32, count, data, slot))
+    {
+        static RendererLog::Site noStorage;
+        RendererLog::Counted(noStorage, "%s buffer of %u bytes refused: no storage",
+                             isIndex ? "Index" : "Vertex", slot.words[1]);
+        ResourceList::Get(kind).RemoveResource(handle);
+        return 0;
+    }
+    Fill(table, handle, std::move(slot));
     Platform::StandInTrace::Record("Renderer", isIndex ? "CreateIndexBuffer" : "CreateVertexBuffer");
     return handle;
 }
@@ -129,37 +152,77 @@ bool RecreateBuffer(ResourceKind kind, Table table, uint32_t handle, uint32_t us
 {
     if (!ResourceList::Get(kind).IsLive(handle) && !IsStartupHandle(kind, handle))
         return false;
+    const bool isIndex = kind == ResourceKind::IndexBuffer;
     BufferSlot slot;
-    if (!DescribeBuffer(kind == ResourceKind::IndexBuffer, usage, formatOr32, count, flags, slot))
+    if (!DescribeBuffer(isIndex, usage, formatOr32, count, flags, slot) ||
+        !PlaceBuffer(isIndex, handle, formatOr32, count, data, slot))
         return false;
-    Fill(table, handle, std::move(slot), data);
+    Fill(table, handle, std::move(slot));
     return true;
 }
 
-// This frame's bytes of a buffer for writing; null (with the map line) when there are none.
-uint8_t* Map(Table table, uint32_t handle)
+// This frame's bytes of a CPU-memory buffer for writing; null (with the map line) when there
+// are none. Device-backed slots answer through `onDevice` and leave the map to the caller.
+uint8_t* MapCpu(Table table, uint32_t handle, bool& onDevice)
 {
     static RendererLog::Site failed;
     BufferTables& tables = GetBufferTables();
     std::lock_guard<std::mutex> guard(tables.lock);
     BufferSlot* slot = Find(table, handle);
+    onDevice = slot != nullptr && slot->onDevice;
     if (slot == nullptr)
-    {
         RendererLog::Counted(failed, "Buffer map operation has failed");
-        return nullptr;
-    }
-    return slot->bytes.data();
+    return slot != nullptr && !onDevice ? slot->bytes.data() : nullptr;
 }
 
-bool Update(Table table, uint32_t handle, const void* data)
+// Index and vertex buffers: device storage is mapped to a fresh version (storage lost with a
+// stopped resource manager fails the map with its line).
+uint8_t* MapIndexOrVertex(ResourceKind kind, Table table, uint32_t handle)
 {
-    BufferTables& tables = GetBufferTables();
-    std::lock_guard<std::mutex> guard(tables.lock);
-    BufferSlot* slot = Find(table, handle);
-    if (slot == nullptr || data == nullptr)
+    bool onDevice = false;
+    uint8_t* bytes = MapCpu(table, handle, onDevice);
+    if (!onDevice)
+        return bytes;
+    return kind == ResourceKind::IndexBuffer ? MapIndexBufferStorage(handle) : MapVertexBufferStorage(handle);
+}
+
+// Copies the whole byte size into a fresh version: a mapped slice for dynamic usages; buffers
+// that cannot be mapped get new storage holding the data (the old one is retired by the
+// resource manager once the GPU is done with it).
+bool Update(ResourceKind kind, Table table, uint32_t handle, const void* data)
+{
+    if (data == nullptr)
         return false;
-    std::memcpy(slot->bytes.data(), data, slot->bytes.size());
-    return true;
+    BufferSlot copy;
+    {
+        BufferTables& tables = GetBufferTables();
+        std::lock_guard<std::mutex> guard(tables.lock);
+        BufferSlot* slot = Find(table, handle);
+        if (slot == nullptr)
+            return false;
+        if (!slot->onDevice)
+        {
+            std::memcpy(slot->bytes.data(), data, slot->bytes.size());
+            return true;
+        }
+        copy.usage = slot->usage;
+        copy.flags = slot->flags;
+        std::copy(std::begin(slot->words), std::end(slot->words), copy.words);
+    }
+    const bool isIndex = kind == ResourceKind::IndexBuffer;
+    const uint32_t size = copy.words[1];
+    if (copy.usage < ResourceManager::kUsageCount && ResourceManager::kUsageClasses[copy.usage].lockable)
+    {
+        uint8_t* mapped = isIndex ? MapIndexBufferStorage(handle) : MapVertexBufferStorage(handle);
+        if (mapped != nullptr)
+            std::memcpy(mapped, data, size);
+        return mapped != nullptr;
+    }
+    if (isIndex)
+        return CreateIndexBufferStorage(handle, copy.usage, copy.words[2] != 0,
+                                        size / (copy.words[2] ? 4 : 2), data, copy.flags);
+    return CreateVertexBufferStorage(handle, copy.usage, copy.words[2], size / copy.words[0], data,
+                                     copy.flags);
 }
 
 uint32_t Release(ResourceKind kind, Table table, uint32_t handle)
@@ -177,13 +240,19 @@ uint32_t Release(ResourceKind kind, Table table, uint32_t handle)
     return left;
 }
 
-const uint8_t* DataOf(Table table, uint32_t handle, uint32_t& bytes)
+std::vector<uint8_t> DataOf(ResourceKind kind, Table table, uint32_t handle)
 {
-    BufferTables& tables = GetBufferTables();
-    std::lock_guard<std::mutex> guard(tables.lock);
-    BufferSlot* slot = Find(table, handle);
-    bytes = slot ? static_cast<uint32_t>(slot->bytes.size()) : 0;
-    return slot ? slot->bytes.data() : nullptr;
+    {
+        BufferTables& tables = GetBufferTables();
+        std::lock_guard<std::mutex> guard(tables.lock);
+        const BufferSlot* slot = Find(table, handle);
+        if (slot == nullptr)
+            return {};
+        if (!slot->onDevice)
+            return slot->bytes;
+    }
+    return kind == ResourceKind::IndexBuffer ? ReadIndexBufferStorage(handle)
+                                             : ReadVertexBufferStorage(handle);
 }
 
 bool RecordOf(Table table, uint32_t handle, BufferRecord& record)
@@ -224,7 +293,7 @@ uint16_t AddConstantSet(uint8_t type, uint32_t size, uint32_t usage, const void*
             return 0;
         }
         slot.onDevice = true;
-        Fill(&BufferTables::constants, handle, std::move(slot), nullptr);
+        Fill(&BufferTables::constants, handle, std::move(slot));
         Platform::StandInTrace::Record("Renderer", "CreateConstantSet");
         return static_cast<uint16_t>(handle);
     }
@@ -232,7 +301,7 @@ uint16_t AddConstantSet(uint8_t type, uint32_t size, uint32_t usage, const void*
     slot.bytes.assign((size + kConstantAlignment - 1) / kConstantAlignment * kConstantAlignment, 0);
     if (data != nullptr)
         std::memcpy(slot.bytes.data(), data, size);
-    Fill(&BufferTables::constants, handle, std::move(slot), nullptr);
+    Fill(&BufferTables::constants, handle, std::move(slot));
     Platform::StandInTrace::Record("Renderer", "CreateConstantSet");
     return static_cast<uint16_t>(handle);
 }
@@ -285,22 +354,22 @@ bool Renderer::RecreateVertexBuffer(uint32_t handle, uint32_t usage, uint32_t ve
 
 bool Renderer::UpdateIndexBuffer(uint32_t handle, const void* data)
 {
-    return Update(&BufferTables::index, handle, data);
+    return Update(ResourceKind::IndexBuffer, &BufferTables::index, handle, data);
 }
 
 bool Renderer::UpdateVertexBuffer(uint32_t handle, const void* data)
 {
-    return Update(&BufferTables::vertex, handle, data);
+    return Update(ResourceKind::VertexBuffer, &BufferTables::vertex, handle, data);
 }
 
 uint8_t* Renderer::MapIndexBuffer(uint32_t handle)
 {
-    return Map(&BufferTables::index, handle);
+    return MapIndexOrVertex(ResourceKind::IndexBuffer, &BufferTables::index, handle);
 }
 
 uint8_t* Renderer::MapVertexBuffer(uint32_t handle)
 {
-    return Map(&BufferTables::vertex, handle);
+    return MapIndexOrVertex(ResourceKind::VertexBuffer, &BufferTables::vertex, handle);
 }
 
 uint32_t Renderer::ReleaseIndexBuffer(uint32_t handle)
@@ -334,14 +403,9 @@ uint16_t Renderer::DuplicateConstantSet(uint16_t handle)
 uint8_t* Renderer::MapBuffer(uint16_t handle)
 {
     bool onDevice = false;
-    {
-        BufferTables& tables = GetBufferTables();
-        std::lock_guard<std::mutex> guard(tables.lock);
-        const BufferSlot* slot = Find(&BufferTables::constants, handle);
-        onDevice = slot != nullptr && slot->onDevice;
-    }
+    uint8_t* bytes = MapCpu(&BufferTables::constants, handle, onDevice);
     // Storage lost with a stopped resource manager fails the map with its line.
-    return onDevice ? MapConstantBuffer(handle) : Map(&BufferTables::constants, handle);
+    return onDevice ? MapConstantBuffer(handle) : bytes;
 }
 
 uint32_t Renderer::ReleaseConstantSet(uint16_t handle)
@@ -364,14 +428,14 @@ bool Renderer::GetConstantSetInfo(uint16_t handle, BufferRecord& record)
     return RecordOf(&BufferTables::constants, handle, record);
 }
 
-const uint8_t* Renderer::GetVertexBufferData(uint32_t handle, uint32_t& bytes)
+std::vector<uint8_t> Renderer::ReadVertexBufferData(uint32_t handle)
 {
-    return DataOf(&BufferTables::vertex, handle, bytes);
+    return DataOf(ResourceKind::VertexBuffer, &BufferTables::vertex, handle);
 }
 
-const uint8_t* Renderer::GetIndexBufferData(uint32_t handle, uint32_t& bytes)
+std::vector<uint8_t> Renderer::ReadIndexBufferData(uint32_t handle)
 {
-    return DataOf(&BufferTables::index, handle, bytes);
+    return DataOf(ResourceKind::IndexBuffer, &BufferTables::index, handle);
 }
 
 uint32_t Renderer::GetLiveBufferCount()

@@ -85,12 +85,12 @@ protected:
         }
         return draws;
     }
-    const Font::GlyphVertex* Vertices() const
+    // Valid until the next call.
+    const Font::GlyphVertex* Vertices()
     {
-        uint32_t bytes = 0;
-        const uint8_t* data = Graphics::Renderer::GetVertexBufferData(m_Text.GetVertexBuffer(), bytes);
-        EXPECT_EQ(bytes, TextRenderer::kVertexCount * sizeof(Font::GlyphVertex));
-        return reinterpret_cast<const Font::GlyphVertex*>(data);
+        m_VertexBytes = Graphics::Renderer::ReadVertexBufferData(m_Text.GetVertexBuffer());
+        EXPECT_EQ(m_VertexBytes.size(), TextRenderer::kVertexCount * sizeof(Font::GlyphVertex));
+        return reinterpret_cast<const Font::GlyphVertex*>(m_VertexBytes.data());
     }
     // The corners EndFrame must write for a glyph at the pen.
     void ExpectQuad(const Font::GlyphVertex* quad, uint32_t codePoint, float penX, float baseline, uint32_t color,
@@ -122,6 +122,7 @@ protected:
     }
 
     TextRenderer m_Text;
+    std::vector<uint8_t> m_VertexBytes;
     uint32_t m_Face = Font::kNoFace;
     Graphics::CommandStream* m_Stream = nullptr;
     uint32_t m_Set = 0;
@@ -162,10 +163,9 @@ TEST_F(TextRendererTest, ShadowedRunDrawsTheEffectFirstAtOnePixelOffset)
     EXPECT_EQ(m_Text.GetQueuedBytes(), 0u);
 
     // The index buffer: quad q uses 4q + 0, 1, 2, 0, 2, 3.
-    uint32_t bytes = 0;
-    const auto* indices = reinterpret_cast<const uint16_t*>(
-        Graphics::Renderer::GetIndexBufferData(m_Text.GetIndexBuffer(), bytes));
-    ASSERT_EQ(bytes, TextRenderer::kIndexCount * 2);
+    const std::vector<uint8_t> indexBytes = Graphics::Renderer::ReadIndexBufferData(m_Text.GetIndexBuffer());
+    ASSERT_EQ(indexBytes.size(), TextRenderer::kIndexCount * 2);
+    const auto* indices = reinterpret_cast<const uint16_t*>(indexBytes.data());
     const uint16_t last[6] = {43684, 43685, 43686, 43684, 43686, 43687};
     EXPECT_TRUE(std::equal(last, last + 6, indices + TextRenderer::kIndexCount - 6));
 }

@@ -5,6 +5,7 @@
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Residency.h"
 #include "Graphics/D3D12/ResourceTables.h"
+#include "Graphics/D3D12/Textures.h"
 #include "Graphics/D3D12/UploadLists.h"
 #include "Graphics/RendererLog.h"
 
@@ -135,6 +136,7 @@ void StopResourceManager()
     for (uint32_t handle = 0; handle < kIndexBufferHandles; ++handle)
         GetIndexBufferRecord(handle) = BufferHandleRecord{};
     ResourceManager::ShutdownBufferResources();
+    ReleaseAllTextures();
     ResourceManager::UnlockResourceTables();
     TearDown(state);
 }

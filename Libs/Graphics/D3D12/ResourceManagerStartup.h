@@ -11,7 +11,8 @@ namespace Graphics
 {
 // False, with everything made undone, on the first failure.
 bool StartResourceManager(ID3D12Device* device, IDXGIAdapter1* adapter);
-// Flushes the uploads, frees every buffer's storage and undoes the start.
+// Flushes the uploads, frees every buffer's storage and every texture resource, and undoes
+// the start.
 void StopResourceManager();
 bool IsResourceManagerStarted();
 // Frame end: the recorded uploads run, then the frame counter moves on (dynamic storage turns

@@ -7,7 +7,10 @@
 #include "Graphics/ResourceList.h"
 #include "Graphics/VertexFormatStrides.h"
 
+#include "D3D12/D3D12Test.h"
+
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace Graphics
@@ -38,6 +41,23 @@ void WriteConstantViews(uint32_t handle, const BufferHandleRecord& record)
         D3D12_CONSTANT_BUFFER_VIEW_DESC view{record.address.gpuAddress[node], record.view.size};
         device->CreateConstantBufferView(&view, heaps.constantBufferViews.At(handle));
     }
+}
+
+// The slice in use, read back through the software device (GPU-local blocks included).
+std::vector<uint8_t> ReadSlice(BufferHandleRecord& record)
+{
+    std::vector<uint8_t> bytes;
+    Platform::ReadSpinLockGuard reader(ResourceManager::ResourceTableLock());
+    ResourceManager::BufferAllocation* allocation = record.view.allocation;
+    if (allocation == nullptr)
+        return bytes;
+    std::lock_guard<Platform::SpinLock> guard(allocation->lock);
+    ID3D12Resource* resource = allocation->block ? allocation->block->resource[0] : nullptr;
+    bytes.resize(record.address.view[1]);
+    if (resource == nullptr ||
+        !D3D12Test::ReadResourceBytes(resource, allocation->current, bytes.data(), bytes.size()))
+        bytes.clear();
+    return bytes;
 }
 
 void ReapBuffer(void* table, uint32_t handle, void*)
@@ -88,6 +108,36 @@ bool CreateVertexBufferStorage(uint32_t handle, uint32_t usage, uint32_t vertexF
     record.view.address = &record.address;
     record.view.flags = flags;
     return true;
+}
+
+bool CreateIndexBufferStorage(uint32_t handle, uint32_t usage, bool index32, uint32_t indexCount,
+                              const void* data, uint8_t flags)
+{
+    BufferHandleRecord& record = GetIndexBufferRecord(handle);
+    return ResourceManager::CreateIndexBufferStorage(record.address, record.view, usage, index32, indexCount,
+                                                     data, flags);
+}
+
+uint8_t* MapVertexBufferStorage(uint32_t handle)
+{
+    BufferHandleRecord& record = GetVertexBufferRecord(handle);
+    return ResourceManager::MapBufferView(record.address, record.view);
+}
+
+uint8_t* MapIndexBufferStorage(uint32_t handle)
+{
+    BufferHandleRecord& record = GetIndexBufferRecord(handle);
+    return ResourceManager::MapBufferView(record.address, record.view);
+}
+
+std::vector<uint8_t> ReadVertexBufferStorage(uint32_t handle)
+{
+    return ReadSlice(GetVertexBufferRecord(handle));
+}
+
+std::vector<uint8_t> ReadIndexBufferStorage(uint32_t handle)
+{
+    return ReadSlice(GetIndexBufferRecord(handle));
 }
 
 bool CreateConstantBufferStorage(uint32_t handle, uint32_t usage, const void* data, uint32_t length)

@@ -5,6 +5,7 @@
 #include "Graphics/D3D12/BufferStorage.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Graphics
 {
@@ -28,6 +29,18 @@ BufferHandleRecord& GetConstantBufferRecord(uint32_t handle);
 // size that does not fit 32 bits, or when no storage could be had.
 bool CreateVertexBufferStorage(uint32_t handle, uint32_t usage, uint32_t vertexFormat, uint32_t vertexCount,
                                const void* data, uint8_t flags);
+
+// Index buffers: as CreateIndexBufferStorage of the resource manager, at the handle's record.
+bool CreateIndexBufferStorage(uint32_t handle, uint32_t usage, bool index32, uint32_t indexCount,
+                              const void* data, uint8_t flags);
+// A fresh version of a vertex or index buffer for writing (dynamic usages move to this
+// frame's slice); null, with the map line, when it cannot be mapped.
+uint8_t* MapVertexBufferStorage(uint32_t handle);
+uint8_t* MapIndexBufferStorage(uint32_t handle);
+// Copies the slice a vertex or index buffer's address points at (what a draw reads now);
+// empty when the handle has no storage. Reads through the software device.
+std::vector<uint8_t> ReadVertexBufferStorage(uint32_t handle);
+std::vector<uint8_t> ReadIndexBufferStorage(uint32_t handle);
 
 // Constant buffers: storage of kind 1 (256-byte rounding), then one constant-buffer view per
 // node at the handle's slot. False when no storage could be had (the handle keeps its own).

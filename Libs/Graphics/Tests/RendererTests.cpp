@@ -1,5 +1,6 @@
 #include "GraphicsTestSupport.h"
 
+#include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/Image.h"
 #include "Graphics/Renderer.h"
@@ -7,11 +8,15 @@
 
 #include "D3D12/D3D12Test.h"
 #include "Platform/StandInTrace.h"
+#include "Texture/Texture.h"
 #include "Window/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -322,6 +327,291 @@ TEST(RendererStandInTest, ConstantSetsTakeAFreshSliceEachFrameWhileTheRendererRu
     EXPECT_EQ(Graphics::Renderer::MapBuffer(offline), first);
     for (uint16_t handle : {set, gpuLocal, offline})
         Graphics::Renderer::ReleaseConstantSet(handle);
+    Graphics::Renderer::FlushResources();
+    Window::ResetForTests();
+}
+
+TEST(RendererStandInTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRendererRuns)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    const int64_t live = D3D12Test::GetLiveObjectCount();
+    Graphics::RendererDescription description;
+    description.window = window;
+    ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+    ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage("."));
+    constexpr uint32_t kFormat = 41;
+    Graphics::RegisterVertexFormatStride(kFormat, 8);
+    GraphicsTest::RendererLogCapture log;
+
+    // The full-screen quad made at package load reads back once the frame's uploads ran.
+    Graphics::Renderer::AdvanceFrame();
+    const std::vector<uint8_t> quad = Graphics::Renderer::ReadIndexBufferData(1);
+    const uint16_t quadIndices[6] = {2, 1, 0, 3, 1, 2};
+    ASSERT_EQ(quad.size(), sizeof(quadIndices));
+    EXPECT_EQ(std::memcmp(quad.data(), quadIndices, sizeof(quadIndices)), 0);
+    EXPECT_NE(Graphics::GetVertexBufferRecord(1).address.gpuAddress[0], 0u);
+
+    // A dynamic vertex buffer: its initial bytes at once, then a fresh slice per frame; a draw
+    // reads the slice mapped last.
+    const uint32_t initial[4] = {1, 2, 3, 4};
+    const uint32_t vertices = Graphics::Renderer::CreateVertexBuffer(1, kFormat, 2, initial, 0, 0);
+    ASSERT_GE(vertices, 2u);
+    const Graphics::BufferHandleRecord& record = Graphics::GetVertexBufferRecord(vertices);
+    EXPECT_EQ(record.address.view[0], 8u);
+    EXPECT_EQ(record.address.view[1], 16u);
+    EXPECT_EQ(Graphics::Renderer::ReadVertexBufferData(vertices),
+              std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(initial),
+                                   reinterpret_cast<const uint8_t*>(initial + 4)));
+    uint8_t* slices[2] = {};
+    uint64_t addresses[2] = {};
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        slices[frame] = Graphics::Renderer::MapVertexBuffer(vertices);
+        ASSERT_NE(slices[frame], nullptr);
+        std::memset(slices[frame], 0x10 + frame, 16);
+        addresses[frame] = record.address.gpuAddress[0];
+        EXPECT_EQ(Graphics::Renderer::ReadVertexBufferData(vertices),
+                  std::vector<uint8_t>(16, uint8_t(0x10 + frame)));
+        Graphics::Renderer::AdvanceFrame();
+    }
+    EXPECT_NE(slices[0], slices[1]);
+    EXPECT_EQ(addresses[1] - addresses[0], 16u);
+    const uint32_t update[4] = {9, 9, 9, 9};
+    EXPECT_TRUE(Graphics::Renderer::UpdateVertexBuffer(vertices, update));
+    EXPECT_EQ(std::memcmp(Graphics::Renderer::ReadVertexBufferData(vertices).data(), update, 16), 0);
+    EXPECT_NE(record.address.gpuAddress[0], addresses[1]);
+
+    // A GPU-only index buffer cannot be mapped; an update gives it new storage with the bytes.
+    const uint16_t indices[3] = {0, 1, 2};
+    const uint32_t indexHandle = Graphics::Renderer::CreateIndexBuffer(0, 0, 3, indices, 0, 2);
+    ASSERT_GE(indexHandle, 2u);
+    const Graphics::BufferHandleRecord& indexRecord = Graphics::GetIndexBufferRecord(indexHandle);
+    EXPECT_EQ(indexRecord.address.view[0], 57u);
+    EXPECT_EQ(indexRecord.view.flags, 2u);
+    EXPECT_EQ(Graphics::Renderer::MapIndexBuffer(indexHandle), nullptr);
+    EXPECT_EQ(log.CountContaining("Buffer map operation has failed"), 1u);
+    const uint64_t firstAddress = indexRecord.address.gpuAddress[0];
+    const uint16_t reversed[3] = {2, 1, 0};
+    EXPECT_TRUE(Graphics::Renderer::UpdateIndexBuffer(indexHandle, reversed));
+    EXPECT_NE(indexRecord.address.gpuAddress[0], firstAddress);
+    Graphics::Renderer::AdvanceFrame();
+    EXPECT_EQ(std::memcmp(Graphics::Renderer::ReadIndexBufferData(indexHandle).data(), reversed, 6), 0);
+    // A recreate keeps the handle over new storage of the new size.
+    const uint32_t wide[2] = {5, 6};
+    EXPECT_TRUE(Graphics::Renderer::RecreateIndexBuffer(indexHandle, 1, 1, 2, wide, 0, 0));
+    EXPECT_EQ(indexRecord.address.view[0], 42u);
+    EXPECT_EQ(std::memcmp(Graphics::Renderer::ReadIndexBufferData(indexHandle).data(), wide, 8), 0);
+
+    // Released buffers lose their storage at the frame end that reaps them.
+    EXPECT_EQ(Graphics::Renderer::ReleaseIndexBuffer(indexHandle), 0u);
+    Graphics::Renderer::FlushResources();
+    EXPECT_EQ(indexRecord.view.allocation, nullptr);
+    EXPECT_NE(record.view.allocation, nullptr);
+
+    // The storage goes with the device: maps fail and nothing is read from freed memory.
+    Graphics::Renderer::Shutdown();
+    EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
+    EXPECT_EQ(Graphics::Renderer::MapVertexBuffer(vertices), nullptr);
+    EXPECT_TRUE(Graphics::Renderer::ReadVertexBufferData(vertices).empty());
+    Graphics::Renderer::ReleaseVertexBuffer(vertices);
+    Graphics::Renderer::FlushResources();
+    Graphics::RegisterVertexFormatStride(kFormat, 0);
+    Window::ResetForTests();
+}
+
+// FNV-1a 32 over raw bytes (the Python fixture prints the same for its expected textures).
+uint32_t BuiltInBytesHash(const std::vector<uint8_t>& bytes)
+{
+    uint32_t hash = 0x811c9dc5u;
+    for (uint8_t byte : bytes)
+        hash = (hash ^ byte) * 0x01000193u;
+    return hash;
+}
+
+TEST(RendererStandInTest, BuiltInTexturesHoldTheirImagesOnTheDevice)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    const int64_t live = D3D12Test::GetLiveObjectCount();
+    Graphics::RendererDescription description;
+    description.window = window;
+    {
+        GraphicsTest::RendererLogCapture log;
+        ASSERT_EQ(Graphics::Renderer::Startup(description), 0) << ::testing::PrintToString(log.Lines());
+    }
+    Graphics::Renderer::AdvanceFrame(); // the uploads run at the frame end
+
+    // Expected: an independent computation of every texture from its description alone.
+    const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/builtin_textures.py";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    uint32_t expectedCount = 0;
+    uint32_t handle = 0;
+    size_t size = 0;
+    unsigned hash = 0;
+    while (std::fscanf(pipe, "%u %zu %x", &handle, &size, &hash) == 3)
+    {
+        ++expectedCount;
+        const std::vector<uint8_t> bytes = Graphics::Internal::ReadTextureResourceBytes(handle);
+        EXPECT_EQ(bytes.size(), size) << Graphics::Internal::GetBuiltInTexture(handle).name;
+        EXPECT_EQ(BuiltInBytesHash(bytes), hash) << Graphics::Internal::GetBuiltInTexture(handle).name;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(expectedCount, Graphics::Internal::kBuiltInTextureCount);
+
+    // Recreation is for built-in handles and live texture-list handles only.
+    uint32_t texels[16];
+    std::fill(std::begin(texels), std::end(texels), 0x11223344u);
+    Texture::ImageDesc image{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(image, texels, 0, 28, 4, 4, 1, 1));
+    EXPECT_TRUE(Graphics::Renderer::RecreateTextureFromImage(8, image, 1, "replaced"));
+    Graphics::Renderer::AdvanceFrame();
+    EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(8),
+              std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(texels),
+                                   reinterpret_cast<const uint8_t*>(texels) + sizeof(texels)));
+    EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromImage(10, image, 1, "never handed out"));
+    Texture::ImageDesc empty{};
+    EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromImage(8, empty, 1, "no pixels"));
+
+    // The built-in resources go with the device.
+    Graphics::Renderer::Shutdown();
+    EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
+    EXPECT_TRUE(Graphics::Internal::ReadTextureResourceBytes(0).empty());
+    EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromImage(8, image, 1, "stopped"));
+    Window::ResetForTests();
+}
+
+TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesFromHandleTen)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    const int64_t live = D3D12Test::GetLiveObjectCount();
+    Graphics::ShutdownResources(); // fresh lists, as at program start
+    Graphics::RendererDescription description;
+    description.window = window;
+    ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+
+    uint32_t texels[6 * 16];
+    for (uint32_t i = 0; i < 6 * 16; ++i)
+        texels[i] = 0x01020304u * (i + 1);
+    Texture::ImageDesc flat{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(flat, texels, 0, 28, 4, 4, 1, 1));
+    Texture::ImageDesc cube{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(cube, texels, 2, 28, 4, 4, 1, 1));
+    const Graphics::TextureHandle first = Graphics::Renderer::CreateTextureFromImage(flat, "flat");
+    const Graphics::TextureHandle faces = Graphics::Renderer::CreateTextureFromImage(cube, "cube");
+    EXPECT_EQ(first, 10);
+    EXPECT_EQ(faces, 11);
+    EXPECT_EQ(Graphics::Renderer::CreateDepthTarget(Graphics::DepthTargetDesc{.width = 8, .height = 8}, 0),
+              1);
+    Graphics::Renderer::AdvanceFrame(); // uploads
+    const auto* bytes = reinterpret_cast<const uint8_t*>(texels);
+    EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(first), std::vector<uint8_t>(bytes, bytes + 64));
+    EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(faces),
+              std::vector<uint8_t>(bytes, bytes + 6 * 64));
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(first, record));
+    EXPECT_EQ(record.width, 4u);
+    EXPECT_EQ(record.format, 28u);
+
+    // Arrays: one description per slice, all of one shape.
+    Texture::ImageDesc slices[2]{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(slices[0], texels, 0, 28, 4, 4, 1, 1));
+    ASSERT_TRUE(Texture::ImageDesc::Init(slices[1], texels + 16, 0, 28, 4, 4, 1, 1));
+    const Graphics::TextureHandle array =
+        Graphics::Renderer::CreateTextureArrayFromImage(slices[0], 2, "array");
+    EXPECT_EQ(array, 12);
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(array, record));
+    EXPECT_EQ(record.arrayLayers, 2u);
+    EXPECT_EQ(record.byteSize, 128u);
+    Graphics::Renderer::AdvanceFrame();
+    EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(array), std::vector<uint8_t>(bytes, bytes + 128));
+    {
+        GraphicsTest::RendererLogCapture log;
+        ASSERT_TRUE(Texture::ImageDesc::Init(slices[1], texels + 16, 0, 28, 2, 2, 1, 1));
+        EXPECT_EQ(Graphics::Renderer::CreateTextureArrayFromImage(slices[0], 2, "uneven"), 0);
+        EXPECT_EQ(log.CountContaining("Texture uneven: array slice 1 differs from the first"), 1u);
+    }
+    Graphics::Renderer::ReleaseTexture(array);
+
+    // Built-in handles survive a release; a released image texture's resource goes at the
+    // frame end that recycles its handle, which is then handed out again.
+    Graphics::Renderer::ReleaseTexture(4);
+    Graphics::Renderer::ReleaseTexture(first);
+    Graphics::Renderer::FlushResources();
+    EXPECT_FALSE(Graphics::Internal::ReadTextureResourceBytes(4).empty());
+    EXPECT_TRUE(Graphics::Internal::ReadTextureResourceBytes(first).empty());
+    EXPECT_FALSE(Graphics::Renderer::GetTextureRecord(first, record));
+    EXPECT_EQ(Graphics::Renderer::CreateTextureFromImage(flat, "again"), first);
+
+    Graphics::Renderer::Shutdown();
+    EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
+    Graphics::Renderer::FlushResources();
+    Window::ResetForTests();
+}
+
+TEST(RendererStandInTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace)
+{
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+    Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    const int64_t live = D3D12Test::GetLiveObjectCount();
+    Graphics::RendererDescription description;
+    description.window = window;
+    ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+
+    const Graphics::TextureHandle target = Graphics::Renderer::CreateRenderTexture(
+        Graphics::RenderTextureDesc{.width = 64, .height = 48}, "t", 0);
+    ASSERT_NE(target, 0);
+    const Graphics::TextureHandle view =
+        Graphics::Renderer::CreateTextureView(target, Graphics::TextureViewDesc{});
+    ASSERT_NE(view, 0);
+    EXPECT_TRUE(Graphics::Renderer::RecreateRenderTexture(
+        target, Graphics::RenderTextureDesc{.width = 128, .height = 32, .mipCount = 0}, "t", 0));
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(target, record));
+    EXPECT_EQ(record.width, 128u);
+    EXPECT_EQ(record.mipCount, 8u);
+    Graphics::Image image;
+    ASSERT_TRUE(Graphics::Renderer::ReadTexture(target, image));
+    EXPECT_EQ(image.width, 128u);
+    ASSERT_TRUE(Graphics::Renderer::ReadTexture(view, image)); // the view keeps the old resource
+    EXPECT_EQ(image.width, 64u);
+
+    // Refused: views, built-in handles, unknown handles, and a description without a resource
+    // (the old one stays).
+    const Graphics::RenderTextureDesc small{.width = 16, .height = 16};
+    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(view, small, "v", 0));
+    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(4, small, "b", 0));
+    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(0xFFF0, small, "u", 0));
+    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(
+        target, Graphics::RenderTextureDesc{.width = 4, .height = 4, .mipCount = 4}, "t", 0));
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(target, record));
+    EXPECT_EQ(record.width, 128u);
+
+    const Graphics::DepthTargetHandle depth =
+        Graphics::Renderer::CreateDepthTarget(Graphics::DepthTargetDesc{.width = 64, .height = 48}, 0);
+    ASSERT_NE(depth, 0);
+    EXPECT_TRUE(Graphics::Renderer::RecreateDepthTarget(
+        depth, Graphics::DepthTargetDesc{.width = 32, .height = 16, .arraySize = 2}, 0));
+    const Graphics::TextureHandle depthView = Graphics::Renderer::CreateTextureFromDepthTarget(depth, "d");
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(depthView, record));
+    EXPECT_EQ(record.width, 32u);
+    EXPECT_EQ(record.arrayLayers, 2u);
+    EXPECT_FALSE(Graphics::Renderer::RecreateDepthTarget(depth, Graphics::DepthTargetDesc{.width = 0}, 0));
+    EXPECT_FALSE(
+        Graphics::Renderer::RecreateDepthTarget(depth + 1, Graphics::DepthTargetDesc{.width = 8}, 0));
+
+    for (Graphics::TextureHandle handle : {view, target, depthView})
+        Graphics::Renderer::ReleaseTexture(handle);
+    Graphics::Renderer::ReleaseDepthTarget(depth);
+    Graphics::Renderer::Shutdown();
+    EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
     Graphics::Renderer::FlushResources();
     Window::ResetForTests();
 }

@@ -169,11 +169,9 @@ TEST(ResourceInterfaceTest, BuffersRecordFormatSizeAndFlags)
         EXPECT_EQ(record.words[2], test.words[2]);
         EXPECT_EQ(record.usage, test.usage);
         EXPECT_EQ(record.flags, test.flags);
-        uint32_t bytes = 0;
-        const uint8_t* data = test.index ? Renderer::GetIndexBufferData(handle, bytes)
-                                         : Renderer::GetVertexBufferData(handle, bytes);
-        ASSERT_NE(data, nullptr);
-        EXPECT_EQ(bytes, test.words[1]);
+        const std::vector<uint8_t> data =
+            test.index ? Renderer::ReadIndexBufferData(handle) : Renderer::ReadVertexBufferData(handle);
+        EXPECT_EQ(data.size(), test.words[1]);
         EXPECT_EQ(test.index ? Renderer::ReleaseIndexBuffer(handle) : Renderer::ReleaseVertexBuffer(handle),
                   0u);
     }
@@ -186,8 +184,7 @@ TEST(ResourceInterfaceTest, BuffersUpdateMapRecreateAndRelease)
     const uint16_t indices[6] = {2, 1, 0, 3, 1, 2};
     const uint32_t handle = Renderer::CreateIndexBuffer(0, 0, 6, indices, 0, 0);
     ASSERT_NE(handle, 0u);
-    uint32_t bytes = 0;
-    EXPECT_EQ(std::memcmp(Renderer::GetIndexBufferData(handle, bytes), indices, sizeof(indices)), 0);
+    EXPECT_EQ(std::memcmp(Renderer::ReadIndexBufferData(handle).data(), indices, sizeof(indices)), 0);
 
     // An update copies the whole buffer; a map hands out the same size for writing.
     const uint16_t reversed[6] = {5, 4, 3, 2, 1, 0};
@@ -196,7 +193,7 @@ TEST(ResourceInterfaceTest, BuffersUpdateMapRecreateAndRelease)
     ASSERT_NE(mapped, nullptr);
     EXPECT_EQ(std::memcmp(mapped, reversed, sizeof(reversed)), 0);
     mapped[0] = 9;
-    EXPECT_EQ(Renderer::GetIndexBufferData(handle, bytes)[0], 9);
+    EXPECT_EQ(Renderer::ReadIndexBufferData(handle)[0], 9);
 
     // A recreate keeps the handle and replaces what is behind it; a refused one keeps the old.
     const uint32_t wide[3] = {7, 8, 9};
@@ -208,7 +205,7 @@ TEST(ResourceInterfaceTest, BuffersUpdateMapRecreateAndRelease)
     EXPECT_FALSE(Renderer::RecreateIndexBuffer(handle, 9, 1, 3, wide, 0, 0));
     ASSERT_TRUE(Renderer::GetIndexBufferInfo(handle, record));
     EXPECT_EQ(record.usage, 1u);
-    EXPECT_EQ(std::memcmp(Renderer::GetIndexBufferData(handle, bytes), wide, sizeof(wide)), 0);
+    EXPECT_EQ(std::memcmp(Renderer::ReadIndexBufferData(handle).data(), wide, sizeof(wide)), 0);
 
     // Released, the handle names nothing: maps fail with the line, updates and recreates too.
     EXPECT_EQ(ResourceList::Get(ResourceKind::IndexBuffer).AddRef(handle), 2u);
@@ -315,15 +312,14 @@ TEST(ResourceInterfaceTest, FullScreenQuadLivesAtTheFirstBufferHandles)
     EXPECT_EQ(record.words[2], 0u);
     EXPECT_EQ(record.usage, 0u);
     const float expected[20] = {1, 1, 0, 1, 0, -1, 1, 0, 0, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1};
-    uint32_t bytes = 0;
-    const uint8_t* vertices = Renderer::GetVertexBufferData(1, bytes);
-    ASSERT_EQ(bytes, sizeof(expected));
-    EXPECT_EQ(std::memcmp(vertices, expected, sizeof(expected)), 0);
+    const std::vector<uint8_t> vertices = Renderer::ReadVertexBufferData(1);
+    ASSERT_EQ(vertices.size(), sizeof(expected));
+    EXPECT_EQ(std::memcmp(vertices.data(), expected, sizeof(expected)), 0);
     ASSERT_TRUE(Renderer::GetIndexBufferInfo(1, record));
     EXPECT_EQ(record.words[0], 57u);
     EXPECT_EQ(record.words[1], 12u);
     const uint16_t indices[6] = {2, 1, 0, 3, 1, 2};
-    EXPECT_EQ(std::memcmp(Renderer::GetIndexBufferData(1, bytes), indices, sizeof(indices)), 0);
+    EXPECT_EQ(std::memcmp(Renderer::ReadIndexBufferData(1).data(), indices, sizeof(indices)), 0);
 
     // The quad is never released, and ordinary buffers never get its handles.
     Renderer::ReleaseVertexBuffer(1);

@@ -199,11 +199,10 @@ TEST_F(PassTest, FrameConstantsCarryTheMatricesAndScreenAxes)
 
 TEST_F(PassTest, UnitQuadBuffers)
 {
-    uint32_t bytes = 0;
-    const uint8_t* vertices =
-        Graphics::Renderer::GetVertexBufferData(m_Manager->GetQuadVertexBuffer(), bytes);
-    ASSERT_NE(vertices, nullptr);
-    ASSERT_EQ(bytes, 128u);
+    const std::vector<uint8_t> vertexBytes =
+        Graphics::Renderer::ReadVertexBufferData(m_Manager->GetQuadVertexBuffer());
+    ASSERT_EQ(vertexBytes.size(), 128u);
+    const uint8_t* vertices = vertexBytes.data();
     const float positions[4][2] = {{1, 1}, {0, 1}, {1, 0}, {0, 0}};
     for (int v = 0; v < 4; ++v)
     {
@@ -220,9 +219,10 @@ TEST_F(PassTest, UnitQuadBuffers)
         EXPECT_EQ(fields[6], positions[v][1]);
         EXPECT_EQ(color, 0xFFFFFFFFu);
     }
-    const uint8_t* indices = Graphics::Renderer::GetIndexBufferData(m_Manager->GetQuadIndexBuffer(), bytes);
-    ASSERT_NE(indices, nullptr);
-    ASSERT_EQ(bytes, 12u);
+    const std::vector<uint8_t> indexBytes =
+        Graphics::Renderer::ReadIndexBufferData(m_Manager->GetQuadIndexBuffer());
+    ASSERT_EQ(indexBytes.size(), 12u);
+    const uint8_t* indices = indexBytes.data();
     uint16_t values[6];
     std::memcpy(values, indices, 12);
     const uint16_t expected[6] = {2, 1, 0, 3, 1, 2};
