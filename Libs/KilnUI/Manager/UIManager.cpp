@@ -85,6 +85,9 @@ KilnUI_UIManager::~KilnUI_UIManager()
         m_pNumpadContext->DestroyControl();
         m_pNumpadContext = nullptr;
     }
+    // So does the tooltip manager's layout.
+    delete m_pToolTips;
+    m_pToolTips = nullptr;
     m_pWatcher.reset();
     Platform::LogWrite(u"UserInterface.log", "KilnUI shutting down.\r\n");
     if (m_pTextureLoader && (flags & kFlagOwnsTextureLoader))
@@ -103,8 +106,6 @@ KilnUI_UIManager::~KilnUI_UIManager()
     m_pWorldCursor = m_pWorldCursorAnim = nullptr;
     ReleaseMemBlocks();
     delete m_tutorial;
-    delete m_pToolTips;
-    m_pToolTips = nullptr;
     delete m_pTouch;
     m_pTouch = nullptr;
     IconManager::SetInstance(nullptr);

@@ -114,6 +114,15 @@ bool KilnUI_UIManager::Initialize(const StartupDesc& desc)
     return true;
 }
 
+void KilnUI_UIManager::CreateToolTipManager(uint32_t layer)
+{
+    if (m_pToolTips)
+        return;
+    // Installed before its layout loads: "ToolTipType" elements read while it builds find it.
+    m_pToolTips = new ToolTipManager();
+    m_pToolTips->Initialize(layer);
+}
+
 bool KilnUI_UIManager::InitializeRenderer()
 {
     if (flags & kFlagRendererReady)

@@ -6,7 +6,7 @@
 // - the host-event pre-processors (the automation hook): the input routing work's record
 //   pre-processors;
 // - the context allowance (a limit tests set on contexts taken): the UI memory report work;
-// - the tutorial manager object and CreateToolTipManager: the UI helper managers work.
+// - the tutorial manager object: the UI helper managers work.
 #include "KilnUI/Manager/UIManager.h"
 
 #include "AppHost/HostEvent.h"
@@ -135,12 +135,5 @@ TutorialManager& KilnUI_UIManager::GetTutorialManager()
     return *m_tutorial;
 }
 
-void KilnUI_UIManager::CreateToolTipManager(uint32_t layer)
-{
-    // The tooltip manager is a stand-in in Managers/ until the helper managers work.
-    if (!m_pToolTips)
-        m_pToolTips = new ToolTipManager();
-    m_pToolTips->Initialize(layer);
-}
 
 } // namespace KilnUI

@@ -10,6 +10,7 @@
 #include "Graphics/VertexFormatStrides.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/DrawingPlaceholders.h"
+#include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Render/RenderTypes.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/StandInTrace.h"
@@ -151,7 +152,9 @@ void KilnUI_UIManager::RenderPasses()
             !ShouldSkipModalUpdate(control))
             control->Render(modal, ControlBase::NO_OFFSET, kOne, kOne, kZero);
     }
-    // Tooltips draw here once the tooltip manager exists; then the shown world cursor.
+    // The tooltip above everything else, then the shown world cursor.
+    if (m_pToolTips)
+        m_pToolTips->Render(nullptr);
     if ((flags & kFlagWorldCursor) && m_bWorldCursorShown && m_pWorldCursor && !m_pWorldCursor->IsHidden())
         m_pWorldCursor->Render(GetNamedLayerStream(kDefaultLayer), ControlBase::NO_OFFSET, kOne, kOne, kZero);
     if (m_pNumpadControl && !m_pNumpadControl->IsHidden())
