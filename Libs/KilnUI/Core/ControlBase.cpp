@@ -13,6 +13,7 @@
 #include "KilnUI/Core/UIString.h"
 #include "KilnUI/Lua/ControlBaseLua.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/Lua/Table.h"
@@ -52,6 +53,7 @@ ControlBase::~ControlBase()
         manager->ForgetControl(this);
         if (ToolTipManager* tips = manager->GetToolTipManager())
             tips->OnControlDestroyed(this);
+        manager->GetTutorialManager().OnControlDestroyed(this);
     }
     if (m_bScreenListener)
         Events::Unsubscribe<UIEvent::SystemUpdateUI>(Events::ListenerDelegate::Bind<&ControlBase::OnSystemUpdateUI>(this));

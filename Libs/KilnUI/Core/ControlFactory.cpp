@@ -4,6 +4,7 @@
 #include "KilnUI/Contexts/LuaContext.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/PlatformControl.h"
+#include "KilnUI/Controls/TutorialControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/ToolTipManager.h"
@@ -56,7 +57,7 @@ constexpr ControlFactoryRow kRows[] = {
     {"TabControl", &Make<TabControl>},
     {"Line", &Make<LineControl>},
     {"ToolTipType", nullptr}, // read by the tooltip manager, never a control
-    {"Tutorial", nullptr},
+    {"Tutorial", &Make<TutorialControl>},
     {"Movie", &Make<MovieControl>},
     {"Render", &Make<RenderControl>},
     {"Platform", &Make<PlatformControl>},

@@ -101,7 +101,7 @@ bool KilnUI_UIManager::ProcessInput(const InputStruct& input)
 
     if (goOn)
     {
-        TutorialManager* tutorial = (flags & kFlagTutorialMode) ? &GetTutorialManager() : nullptr;
+        TutorialManager* tutorial = GetTutorialManager().IsActive() ? &GetTutorialManager() : nullptr;
         ContextBase* popup = GetCurrentPopup();
         if (tutorial && tutorial->ProcessInput(input))
         {

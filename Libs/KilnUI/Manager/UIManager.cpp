@@ -104,8 +104,12 @@ KilnUI_UIManager::~KilnUI_UIManager()
     if (m_pWorldCursor)
         m_pWorldCursor->DestroyControl();
     m_pWorldCursor = m_pWorldCursorAnim = nullptr;
-    ReleaseMemBlocks();
     delete m_tutorial;
+    m_tutorial = nullptr;
+    ReleaseMemBlocks();
+    // Controls destroyed above may have asked for a new one.
+    delete m_tutorial;
+    m_tutorial = nullptr;
     delete m_pTouch;
     m_pTouch = nullptr;
     IconManager::SetInstance(nullptr);

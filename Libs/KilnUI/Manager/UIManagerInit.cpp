@@ -182,6 +182,8 @@ void KilnUI_UIManager::Shutdown()
         m_pTouch = nullptr;
     }
     ShutdownStep("TutorialManager");
+    if (m_tutorial)
+        m_tutorial->Clear();
     delete m_tutorial;
     m_tutorial = nullptr;
     ShutdownStep("QuadBuffers");

@@ -10,6 +10,7 @@
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Managers/IconManager.h"
 #include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "KilnUI/Managers/TouchManager.h"
 #include "LuaSystem/Exposure/FunctionDescribers.h"
 #include "LuaSystem/Exposure/GlobalRegistry.h"
@@ -94,6 +95,7 @@ void RegisterUIManagerLuaType()
 #undef MANAGER_RAW
     RegisterTouchManagerLuaType();
     RegisterToolTipManagerLuaType();
+    RegisterTutorialManagerLuaType();
     TypeExposures::AddGlobalFunction("LookUpControl", &LuaSystem::Guarded<&LuaLookUpControl>,
                                      &LuaSystem::Guarded<&DescribeLookUpControl>);
 }
@@ -240,7 +242,8 @@ void KilnUI_UIManager::ExposeManagers(Lua::Table& table)
         TypeExposures::PushInstance<IconManager>(state, icons);
         lua_setfield(state, -2, "IconManager");
     }
-    // The tutorial manager joins here once it exists.
+    TypeExposures::PushInstance<TutorialManager>(state, &GetTutorialManager());
+    lua_setfield(state, -2, "UITutorialManager");
     lua_pop(state, 1);
 }
 

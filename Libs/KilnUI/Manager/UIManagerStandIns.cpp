@@ -6,7 +6,6 @@
 // - the host-event pre-processors (the automation hook): the input routing work's record
 //   pre-processors;
 // - the context allowance (a limit tests set on contexts taken): the UI memory report work;
-// - the tutorial manager object: the UI helper managers work.
 #include "KilnUI/Manager/UIManager.h"
 
 #include "AppHost/HostEvent.h"

@@ -11,6 +11,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/DrawingPlaceholders.h"
 #include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "KilnUI/Render/RenderTypes.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/StandInTrace.h"
@@ -134,7 +135,9 @@ void KilnUI_UIManager::RenderPasses()
 {
     static const float kOne = 1.0f;
     static const float kZero = 0.0f;
-    // The tutorial overlay draws first once the tutorial manager exists.
+    // The tutorial overlay first: highlighted controls draw above it in the same layer.
+    if (GetTutorialManager().IsActive())
+        GetTutorialManager().RenderOverlay(GetNamedLayerStream(kTutorialLayer));
     for (ContextBase* context : m_roots)
     {
         if (context && !context->IsHidden())
