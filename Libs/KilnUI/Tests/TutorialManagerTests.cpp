@@ -192,6 +192,26 @@ TEST_F(TutorialTest, ListedControlsGetTheInputAndLeaveEveryListWhenDestroyed)
     EXPECT_TRUE(Highlighted(side)) << "Clear keeps control flags";
 }
 
+TEST_F(TutorialTest, TheOverlayLoadsOnRequestAndIsSwitchedByScripts)
+{
+    KilnUI::LuaContext* context = LoadTour();
+    ASSERT_NE(context, nullptr);
+    m_Folder.Write("Overlay.xml", R"(<Context Name="Overlay"><Container ID="Dim" Size="1280,720"/></Context>)");
+    Tutorial().LoadOverlay(nullptr);
+    EXPECT_EQ(Tutorial().GetOverlay(), nullptr);
+    {
+        KilnUI::ScopedUILock ui;
+        Tutorial().LoadOverlay(Base("Overlay").c_str());
+    }
+    ASSERT_NE(Tutorial().GetOverlay(), nullptr);
+    EXPECT_NE(Tutorial().GetOverlay()->InternalLookUpControl("Dim"), nullptr);
+    ASSERT_TRUE(Run(context, "before = tostring(UITutorialManager:IsOverlayEnabled()); "
+                             "UITutorialManager:EnableOverlay(true); after = tostring(UITutorialManager:IsOverlayEnabled())"))
+        << Reports();
+    EXPECT_EQ(Global(context, "before"), "false");
+    EXPECT_EQ(Global(context, "after"), "true");
+}
+
 TEST_F(TutorialTest, ManyLayoutsBuiltAndDestroyedLeaveEmptyLists)
 {
     for (int i = 0; i < 200; ++i)
