@@ -9,6 +9,7 @@
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Lua/ControlBaseLua.h"
 #include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "KilnUI/Managers/TouchManager.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "KilnUI/Textures/UITextureFileLoader.h"
@@ -112,6 +113,18 @@ bool KilnUI_UIManager::Initialize(const StartupDesc& desc)
     flags |= kFlagInitialized;
     PublishEvents();
     return true;
+}
+
+TutorialManager& KilnUI_UIManager::GetTutorialManager()
+{
+    if (!m_tutorial)
+        m_tutorial = new TutorialManager();
+    return *m_tutorial;
+}
+
+void KilnUI_UIManager::LoadTutorialOverlay(const char16_t* path)
+{
+    GetTutorialManager().LoadOverlay(path);
 }
 
 void KilnUI_UIManager::CreateToolTipManager(uint32_t layer)

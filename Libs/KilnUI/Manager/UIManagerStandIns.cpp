@@ -126,13 +126,4 @@ int32_t KilnUI_UIManager::GetContextBlocksAvailable()
 {
     return g_blocksAvailable.load();
 }
-
-TutorialManager& KilnUI_UIManager::GetTutorialManager()
-{
-    if (!m_tutorial)
-        m_tutorial = new TutorialManager();
-    return *m_tutorial;
-}
-
-
 } // namespace KilnUI

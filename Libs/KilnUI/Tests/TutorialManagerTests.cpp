@@ -201,7 +201,7 @@ TEST_F(TutorialTest, TheOverlayLoadsOnRequestAndIsSwitchedByScripts)
     EXPECT_EQ(Tutorial().GetOverlay(), nullptr);
     {
         KilnUI::ScopedUILock ui;
-        Tutorial().LoadOverlay(Base("Overlay").c_str());
+        m_Manager->LoadTutorialOverlay(Base("Overlay").c_str());
     }
     ASSERT_NE(Tutorial().GetOverlay(), nullptr);
     EXPECT_NE(Tutorial().GetOverlay()->InternalLookUpControl("Dim"), nullptr);
