@@ -15,17 +15,4 @@
 
 namespace KilnUI
 {
-namespace
-{
-void Trace(const char* who, const std::string& what)
-{
-    Platform::StandInTrace::Record(who, what.c_str());
-}
-} // namespace
-
-void TutorialManager::SetState(int32_t state)
-{
-    m_iState = state;
-    Trace("TutorialManager", "SetState " + std::to_string(state));
-}
 } // namespace KilnUI

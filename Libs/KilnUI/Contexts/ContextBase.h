@@ -108,6 +108,7 @@ public:
     int8_t GetDefaultFontSize() const { return m_cDefaultFontSize; }
     uint32_t GetDefaultFontStyle() const { return m_eDefaultFontStyle; }
     uint32_t GetLayer() const { return m_uLayer; }
+    void SetLayer(uint32_t layer) { m_uLayer = layer; }
     uint32_t GetPathHash() const { return m_uPathHash; }
     bool IsInitialized() const { return (m_uFlags & INITIALIZED) != 0; }
     size_t GetNumRegisteredNames() const { return m_ControlNames.size(); }

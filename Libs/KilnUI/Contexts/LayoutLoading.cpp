@@ -7,6 +7,7 @@
 #include "KilnUI/Core/UILog.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "Platform/Utf.h"
 #include "Types/String/StringPalette.h"
 #include "XMLSerialization/Attribute.h"
@@ -148,9 +149,9 @@ void ContextBase::ApplyRootAttributes(const XML::Element& root)
         else
             m_uMouseFlags &= ~MODAL_PASSES_INPUT;
     }
-    // Tutorial-active contexts are registered with the tutorial manager once it exists.
     if (ReadAttribute(root, "TutorialActive", value) && ParseBool(value))
-        m_uFlags |= TUTORIAL_HIGHLIGHT;
+        if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
+            manager->GetTutorialManager().AddControlToAlwaysReceiveInput(this);
 }
 
 void ContextBase::LoadLayoutDefaults(const XML::Element& element)

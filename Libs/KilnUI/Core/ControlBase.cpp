@@ -13,6 +13,8 @@
 #include "KilnUI/Core/UIString.h"
 #include "KilnUI/Lua/ControlBaseLua.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
+#include "KilnUI/Managers/ToolTipManager.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/Lua/Table.h"
 #include "LuaSystem/LuaLock.h"
@@ -47,7 +49,12 @@ ControlBase::~ControlBase()
     LuaSystem::LiveObjects::UnregisterAll(this);
     // The manager's per-frame lists must not keep a destroyed control.
     if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
+    {
         manager->ForgetControl(this);
+        if (ToolTipManager* tips = manager->GetToolTipManager())
+            tips->OnControlDestroyed(this);
+        manager->GetTutorialManager().OnControlDestroyed(this);
+    }
     if (m_bScreenListener)
         Events::Unsubscribe<UIEvent::SystemUpdateUI>(Events::ListenerDelegate::Bind<&ControlBase::OnSystemUpdateUI>(this));
     // A parent must not keep a pointer to a destroyed child.
@@ -502,6 +509,7 @@ void ControlBase::SetToolTipString(const char* text)
         m_uFlags &= ~TOOLTIP_ENABLED;
     else
         m_uFlags |= TOOLTIP_ENABLED;
+    RefreshToolTip();
 }
 
 int32_t ControlBase::GetNumChildren() const

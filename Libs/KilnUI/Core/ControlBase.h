@@ -4,9 +4,9 @@
 // operations the concrete controls override. Controls come from their class's object cache
 // and go back there through DestroyControl; they are never deleted.
 //
-// Still stand-ins here, until their managers exist: input and hit tests (false); the destructor leaves the manager's global-update list and modal stack but has no
-// tooltip or tutorial manager to leave yet. Building from XML is in ControlBuild.cpp, anchoring and sizing in
-// ControlLayout.cpp.
+// The destructor leaves the manager's global-update list, modal stack and tooltip; the tutorial
+// manager has no lists to leave yet. Building from XML is in ControlBuild.cpp, anchoring and
+// sizing in ControlLayout.cpp.
 #include <cstdint>
 
 #include "LuaSystem/Lua/Function.h"
@@ -288,6 +288,11 @@ public:
     // tooltip manager hears of it, and the mouse-over callback gets the point relative to
     // this control's top-left corner. Only for controls with a tooltip.
     void StartRaisingToolTip(const ZhqVector2& localPoint);
+    // This control's tooltip is being shown: the tooltip manager gets its type or text, then
+    // the control's own tooltip callback runs.
+    void ActivateToolTip();
+    // Tells the tooltip manager that this control's tooltip text or type changed.
+    void RefreshToolTip();
 
 protected:
     // The nearest ancestor size that is not computed from its children (the screen at the root).

@@ -7,6 +7,7 @@
 #include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/ScreenMetrics.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "XMLSerialization/Attribute.h"
 #include "XMLSerialization/Element.h"
 
@@ -216,8 +217,8 @@ void ControlBase::BuildFromXML(const XML::Element& element, ContextBase* context
         m_uMouseFlags |= kMouseHideOnMouseOver;
     if (ReadAttribute(element, "ShowOnMouseOut", value) && ParseBool(value))
         m_uMouseFlags |= kMouseShowOnMouseOut;
-    if (ReadAttribute(element, "TutorialActive", value) && ParseBool(value))
-        m_uFlags |= TUTORIAL_HIGHLIGHT; // the tutorial manager takes it over when it exists
+    if (ReadAttribute(element, "TutorialActive", value) && ParseBool(value) && manager)
+        manager->GetTutorialManager().AddControlToAlwaysReceiveInput(this);
     if (ReadAttribute(element, "d", value) || ReadAttribute(element, "debug", value))
     {
         m_uDebugFlags = 0;

@@ -13,8 +13,10 @@
 #include "KilnUI/Controls/Line/LineControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/PlatformControl.h"
+#include "KilnUI/Controls/TutorialControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/ToolTipManager.h"
 #include "XMLSerialization/Element.h"
 
 #include <cstring>
@@ -64,7 +66,7 @@ constexpr ControlFactoryRow kRows[] = {
     {"TabControl", &Make<TabControl>},
     {"Line", &Make<LineControl>},
     {"ToolTipType", nullptr}, // read by the tooltip manager, never a control
-    {"Tutorial", nullptr},
+    {"Tutorial", &Make<TutorialControl>},
     {"Movie", &Make<MovieControl>},
     {"Render", &Make<RenderControl>},
     {"Platform", &Make<PlatformControl>},
@@ -109,6 +111,14 @@ ControlBase* BuildControlFromElement(const XML::Element& element, ContextBase* c
     if (!element.GetNameString(name, length))
         return nullptr;
     const ControlFactoryRow* row = FindControlFactoryRow(name, length);
+    if (row && !row->create && std::strcmp(row->tag, "ToolTipType") == 0)
+    {
+        // A tooltip type joins the tooltip manager's store; it adds nothing to this tree.
+        KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+        if (ToolTipManager* tips = manager ? manager->GetToolTipManager() : nullptr)
+            tips->BuildToolTipType(element, context);
+        return nullptr;
+    }
     if (!row || !row->create)
         return nullptr; // data tags and unknown names build nothing
     ControlBase* control = row->create();

@@ -5,6 +5,8 @@
 #include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/TouchManager.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaVM/LuaVM.h"
 
@@ -81,9 +83,21 @@ bool ControlBase::BaseProcessInput(const InputStruct& input, const ZhqVector2& p
         return false;
     const ZhqVector2 pointer = PointerPosition();
     const bool hit = TestHit(pointer, parentOrigin);
-    // Touch tooltips (pointer updates) come with the touch manager.
-    if ((m_uFlags & TOOLTIP_ENABLED) && hit && input.GetMessageType() == 12)
-        StartRaisingToolTip(ZhqVector2(pointer.x - parentOrigin.x, pointer.y - parentOrigin.y));
+    if (m_uFlags & TOOLTIP_ENABLED)
+    {
+        if (hit && input.GetMessageType() == 12)
+            StartRaisingToolTip(ZhqVector2(pointer.x - parentOrigin.x, pointer.y - parentOrigin.y));
+        else if (input.GetMessageType() == 28)
+        {
+            const KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+            const TouchManager* touch = manager ? manager->GetTouchManager() : nullptr;
+            if (touch && TestHit(touch->GetToolTipPoint(), parentOrigin))
+            {
+                const ZhqVector2 point = touch->GetToolTipPoint();
+                StartRaisingToolTip(ZhqVector2(point.x - parentOrigin.x, point.y - parentOrigin.y));
+            }
+        }
+    }
     // The callback may have destroyed this control.
     if (WasDestroyedInPass(this))
         return true;
@@ -93,10 +107,22 @@ bool ControlBase::BaseProcessInput(const InputStruct& input, const ZhqVector2& p
     return false;
 }
 
+namespace
+{
+ToolTipManager* CurrentToolTips()
+{
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    return manager ? manager->GetToolTipManager() : nullptr;
+}
+} // namespace
+
 void ControlBase::StartRaisingToolTip(const ZhqVector2& localPoint)
 {
-    // No tooltip manager yet: only the mouse-over callback runs.
-    if (!(m_uFlags & TOOLTIP_ENABLED) || !m_MouseOverCallback.HasRef())
+    if (!(m_uFlags & TOOLTIP_ENABLED))
+        return;
+    if (ToolTipManager* tips = CurrentToolTips())
+        tips->RaiseCandidate(this);
+    if (!m_MouseOverCallback.HasRef())
         return;
     const Lua::Function callback = m_MouseOverCallback;
     LuaSystem::ScopedLock lock;
@@ -108,6 +134,27 @@ void ControlBase::StartRaisingToolTip(const ZhqVector2& localPoint)
     lua_pop(state, 1);
     callback.Call({Lua::Argument(self), Lua::Argument(static_cast<double>(localPoint.x - m_AnchoredOffset.x)),
                    Lua::Argument(static_cast<double>(localPoint.y - m_AnchoredOffset.y))});
+}
+
+void ControlBase::ActivateToolTip()
+{
+    if (!(m_uFlags & TOOLTIP_ENABLED))
+        return;
+    if (ToolTipManager* tips = CurrentToolTips())
+    {
+        const char* text = GetToolTipString();
+        if (m_uToolTipType != 0)
+            tips->SelectType(m_uToolTipType);
+        else if (text && *text)
+            tips->SetToolTipString(text);
+    }
+    CallWithSelf(m_ToolTipCallback);
+}
+
+void ControlBase::RefreshToolTip()
+{
+    if (ToolTipManager* tips = CurrentToolTips())
+        tips->RefreshControl(this);
 }
 
 bool ControlBase::TestHit(const ZhqVector2& point, const ZhqVector2& position)

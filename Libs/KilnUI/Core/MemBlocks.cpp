@@ -93,8 +93,19 @@ void* FindBlock(uint32_t size, uint32_t blockSizeHint)
     return Carve(*block, static_cast<uint32_t>(rounded));
 }
 
+namespace
+{
+uint32_t g_uMemBlocksGeneration = 0;
+} // namespace
+
+uint32_t MemBlocksGeneration()
+{
+    return g_uMemBlocksGeneration;
+}
+
 void ReleaseMemBlocks()
 {
+    ++g_uMemBlocksGeneration;
     for (uint32_t i = 0; i < kNumClassCaches; ++i)
         GetClassCacheAt(i)->DropRecycled();
     MemBlockArray& blocks = GetMemBlocks();

@@ -40,5 +40,8 @@ MemBlock* AllocateBlock(uint32_t size);
 // Frees every block and empties every object cache's recycled stack (their objects lived in
 // the blocks). Objects still in use must not be touched afterwards.
 void ReleaseMemBlocks();
+// Counts the ReleaseMemBlocks calls: an owner of a long-lived object compares it to know
+// whether its object's memory is still there.
+uint32_t MemBlocksGeneration();
 
 } // namespace KilnUI

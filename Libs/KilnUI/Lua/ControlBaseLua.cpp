@@ -143,15 +143,17 @@ int lSetToolTipType(lua_State* state)
     if (!control)
         return 0;
     const char* name = lua_gettop(state) >= 2 ? lua_tostring(state, 2) : nullptr;
-    // The tooltip manager learns of the change once it exists.
     if (!name)
     {
         control->EnableToolTip(false);
         control->SetToolTipTypeHash(0);
-        return 0;
     }
-    control->SetToolTipTypeHash(HashName(name));
-    control->EnableToolTip(true);
+    else
+    {
+        control->SetToolTipTypeHash(HashName(name));
+        control->EnableToolTip(true);
+    }
+    control->RefreshToolTip();
     return 0;
 }
 

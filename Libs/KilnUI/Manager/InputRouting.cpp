@@ -12,6 +12,7 @@
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Input/KeyState.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/TouchManager.h"
 #include "Platform/NumberConversion.h"
 
@@ -100,7 +101,7 @@ bool KilnUI_UIManager::ProcessInput(const InputStruct& input)
 
     if (goOn)
     {
-        TutorialManager* tutorial = (flags & kFlagTutorialMode) ? &GetTutorialManager() : nullptr;
+        TutorialManager* tutorial = GetTutorialManager().IsActive() ? &GetTutorialManager() : nullptr;
         ContextBase* popup = GetCurrentPopup();
         if (tutorial && tutorial->ProcessInput(input))
         {
@@ -154,7 +155,17 @@ bool KilnUI_UIManager::ProcessInput(const InputStruct& input)
             Events::Raise<UIEvent::MouseOverWorld>(data);
             SetFlag(kFlagMouseOverWorld, world);
         }
-        // Tooltips come with the tooltip manager.
+        if (m_pToolTips)
+        {
+            // Pointer updates show the tooltip only while the touch point is valid for one.
+            const bool touchValid = m_pTouch && m_pTouch->IsInGesture(TouchManager::kToolTipValid);
+            m_pToolTips->ProcessInput(type == kMouseMove || !m_pTouch ? m_Mouse.position : m_pTouch->GetToolTipPoint());
+            ControlBase* root = m_pToolTips->GetRoot();
+            if (root && (type == kMouseMove || touchValid))
+                root->ClearFlags(ControlBase::SKIPPED);
+            else if (root)
+                root->SetFlags(ControlBase::SKIPPED);
+        }
     }
 
     if (type == kPointerUp && (!m_pTouch || m_pTouch->GetTouchPointCount() == 0))

@@ -85,6 +85,9 @@ KilnUI_UIManager::~KilnUI_UIManager()
         m_pNumpadContext->DestroyControl();
         m_pNumpadContext = nullptr;
     }
+    // So does the tooltip manager's layout.
+    delete m_pToolTips;
+    m_pToolTips = nullptr;
     m_pWatcher.reset();
     Platform::LogWrite(u"UserInterface.log", "KilnUI shutting down.\r\n");
     if (m_pTextureLoader && (flags & kFlagOwnsTextureLoader))
@@ -101,10 +104,12 @@ KilnUI_UIManager::~KilnUI_UIManager()
     if (m_pWorldCursor)
         m_pWorldCursor->DestroyControl();
     m_pWorldCursor = m_pWorldCursorAnim = nullptr;
-    ReleaseMemBlocks();
     delete m_tutorial;
-    delete m_pToolTips;
-    m_pToolTips = nullptr;
+    m_tutorial = nullptr;
+    ReleaseMemBlocks();
+    // Controls destroyed above may have asked for a new one.
+    delete m_tutorial;
+    m_tutorial = nullptr;
     delete m_pTouch;
     m_pTouch = nullptr;
     IconManager::SetInstance(nullptr);

@@ -371,6 +371,8 @@ public:
     void SetClearPrimaryTarget(bool clear);
     bool GetClearPrimaryTarget() const { return m_clearPrimaryTarget; }
     TutorialManager& GetTutorialManager();
+    // Hands the overlay layout's path to the tutorial manager.
+    void LoadTutorialOverlay(const char16_t* path);
     // The tooltip manager (after Initialize) and the touch manager; null when absent.
     ToolTipManager* GetToolTipManager() const { return m_pToolTips; }
     TouchManager* GetTouchManager() const { return m_pTouch; }

@@ -9,6 +9,7 @@
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Lua/ControlBaseLua.h"
 #include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "KilnUI/Managers/TouchManager.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "KilnUI/Textures/UITextureFileLoader.h"
@@ -114,6 +115,27 @@ bool KilnUI_UIManager::Initialize(const StartupDesc& desc)
     return true;
 }
 
+TutorialManager& KilnUI_UIManager::GetTutorialManager()
+{
+    if (!m_tutorial)
+        m_tutorial = new TutorialManager();
+    return *m_tutorial;
+}
+
+void KilnUI_UIManager::LoadTutorialOverlay(const char16_t* path)
+{
+    GetTutorialManager().LoadOverlay(path);
+}
+
+void KilnUI_UIManager::CreateToolTipManager(uint32_t layer)
+{
+    if (m_pToolTips)
+        return;
+    // Installed before its layout loads: "ToolTipType" elements read while it builds find it.
+    m_pToolTips = new ToolTipManager();
+    m_pToolTips->Initialize(layer);
+}
+
 bool KilnUI_UIManager::InitializeRenderer()
 {
     if (flags & kFlagRendererReady)
@@ -173,6 +195,8 @@ void KilnUI_UIManager::Shutdown()
         m_pTouch = nullptr;
     }
     ShutdownStep("TutorialManager");
+    if (m_tutorial)
+        m_tutorial->Clear();
     delete m_tutorial;
     m_tutorial = nullptr;
     ShutdownStep("QuadBuffers");

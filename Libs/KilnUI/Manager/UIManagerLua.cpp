@@ -9,6 +9,8 @@
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Managers/IconManager.h"
+#include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "KilnUI/Managers/TouchManager.h"
 #include "LuaSystem/Exposure/FunctionDescribers.h"
 #include "LuaSystem/Exposure/GlobalRegistry.h"
@@ -92,6 +94,8 @@ void RegisterUIManagerLuaType()
 #undef MANAGER_METHOD
 #undef MANAGER_RAW
     RegisterTouchManagerLuaType();
+    RegisterToolTipManagerLuaType();
+    RegisterTutorialManagerLuaType();
     TypeExposures::AddGlobalFunction("LookUpControl", &LuaSystem::Guarded<&LuaLookUpControl>,
                                      &LuaSystem::Guarded<&DescribeLookUpControl>);
 }
@@ -223,6 +227,11 @@ void KilnUI_UIManager::ExposeManagers(Lua::Table& table)
         return;
     TypeExposures::PushInstance<KilnUI_UIManager>(state, this);
     lua_setfield(state, -2, "UIManager");
+    if (m_pToolTips)
+    {
+        TypeExposures::PushInstance<ToolTipManager>(state, m_pToolTips);
+        lua_setfield(state, -2, "TTManager");
+    }
     if (m_pTouch)
     {
         TypeExposures::PushInstance<TouchManager>(state, m_pTouch);
@@ -233,7 +242,8 @@ void KilnUI_UIManager::ExposeManagers(Lua::Table& table)
         TypeExposures::PushInstance<IconManager>(state, icons);
         lua_setfield(state, -2, "IconManager");
     }
-    // The tooltip and tutorial managers join here once they exist.
+    TypeExposures::PushInstance<TutorialManager>(state, &GetTutorialManager());
+    lua_setfield(state, -2, "UITutorialManager");
     lua_pop(state, 1);
 }
 

@@ -6,7 +6,6 @@
 // - the host-event pre-processors (the automation hook): the input routing work's record
 //   pre-processors;
 // - the context allowance (a limit tests set on contexts taken): the UI memory report work;
-// - the tutorial manager object and CreateToolTipManager: the UI helper managers work.
 #include "KilnUI/Manager/UIManager.h"
 
 #include "AppHost/HostEvent.h"
@@ -127,20 +126,4 @@ int32_t KilnUI_UIManager::GetContextBlocksAvailable()
 {
     return g_blocksAvailable.load();
 }
-
-TutorialManager& KilnUI_UIManager::GetTutorialManager()
-{
-    if (!m_tutorial)
-        m_tutorial = new TutorialManager();
-    return *m_tutorial;
-}
-
-void KilnUI_UIManager::CreateToolTipManager(uint32_t layer)
-{
-    // The tooltip manager is a stand-in in Managers/ until the helper managers work.
-    if (!m_pToolTips)
-        m_pToolTips = new ToolTipManager();
-    m_pToolTips->Initialize(layer);
-}
-
 } // namespace KilnUI

@@ -10,6 +10,8 @@
 #include "Graphics/VertexFormatStrides.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/DrawingPlaceholders.h"
+#include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "KilnUI/Render/RenderTypes.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/StandInTrace.h"
@@ -133,7 +135,9 @@ void KilnUI_UIManager::RenderPasses()
 {
     static const float kOne = 1.0f;
     static const float kZero = 0.0f;
-    // The tutorial overlay draws first once the tutorial manager exists.
+    // The tutorial overlay first: highlighted controls draw above it in the same layer.
+    if (GetTutorialManager().IsActive())
+        GetTutorialManager().RenderOverlay(GetNamedLayerStream(kTutorialLayer));
     for (ContextBase* context : m_roots)
     {
         if (context && !context->IsHidden())
@@ -151,7 +155,9 @@ void KilnUI_UIManager::RenderPasses()
             !ShouldSkipModalUpdate(control))
             control->Render(modal, ControlBase::NO_OFFSET, kOne, kOne, kZero);
     }
-    // Tooltips draw here once the tooltip manager exists; then the shown world cursor.
+    // The tooltip above everything else, then the shown world cursor.
+    if (m_pToolTips)
+        m_pToolTips->Render(nullptr);
     if ((flags & kFlagWorldCursor) && m_bWorldCursorShown && m_pWorldCursor && !m_pWorldCursor->IsHidden())
         m_pWorldCursor->Render(GetNamedLayerStream(kDefaultLayer), ControlBase::NO_OFFSET, kOne, kOne, kZero);
     if (m_pNumpadControl && !m_pNumpadControl->IsHidden())

@@ -174,7 +174,7 @@ TEST_F(ControlBuildTest, FactoryRowsGiveTheirTypeFromTheirCache)
         {"Container", 0, "ControlBase"}, {"Slider", 22, "SliderControl"}, {"EditBox", 24, "EditBoxControl"},
         {"PullDown", 25, "PullDownControl"}, {"SimplePullDown", 34, "SimplePullDownControl"},
         {"TabControl", 35, "TabControl"}, {"Line", 27, "LineControl"}, {"ToolTipType", -1, nullptr},
-        {"Tutorial", -1, nullptr}, {"Movie", 31, "MovieControl"}, {"Render", 32, "RenderControl"},
+        {"Tutorial", 30, "TutorialControl"}, {"Movie", 31, "MovieControl"}, {"Render", 32, "RenderControl"},
         {"Platform", 0, "PlatformControl"}, {"ListBox", 36, "ListBoxControl"},
         {"MultiSelectListBox", 37, "MultiSelectListBoxControl"}, {"Graph", 38, "GraphControl"},
     };

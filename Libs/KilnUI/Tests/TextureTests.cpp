@@ -410,6 +410,9 @@ TEST_F(LoaderTest, HarnessPrintsTheFramesDraws)
     std::string layout = __FILE__;
     layout = layout.substr(0, layout.find_last_of('/')) + "/Fixtures/Layouts/Images.xml";
     const std::u16string path(layout.begin(), layout.end());
+    // The harness's own manager releases the process's UI memory when it ends: nothing of
+    // this fixture's manager may live in it then.
+    m_Manager->Shutdown();
     const std::string out = UiHarness::Run(path.c_str(), options);
     EXPECT_NE(out.find("set \"UI Direct Render\" template=73 targets=1 view=1 draws=2\n"), std::string::npos)
         << out;

@@ -1,6 +1,7 @@
 // The UI manager's life cycle: start-up from a StartupDesc, the frame update, the periodic
 // reports, the root-context and global-update lists and the shut-down order.
 #include "KilnUI/Context.h"
+#include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -188,6 +189,8 @@ TEST(UIManagerTest, StartupDescEdgeCases)
     EXPECT_EQ(manager.GetWindowSize(), (TZhqInt2{1280, 720}));
     EXPECT_EQ(manager.GetLayerIndex(KilnUI::KilnUI_UIManager::kDebugLayer), 1);
     EXPECT_EQ(manager.flags, flagsBefore);
+    // The UI memory is the process's: one initialised manager at a time.
+    manager.Shutdown();
 
     // Width 0 keeps the size set before; debug layer 8 becomes the default layer too.
     KilnUI::KilnUI_UIManager other;
@@ -384,9 +387,10 @@ TEST(UIManagerTest, ToolTipManagerLivesFromInitializeToShutdownOnTheModalLayer)
     ASSERT_TRUE(manager.Initialize(desc));
     ASSERT_NE(manager.GetToolTipManager(), nullptr);
     EXPECT_EQ(manager.GetToolTipManager()->GetLayer(), 2u);
+    ASSERT_NE(manager.GetToolTipManager()->GetContext(), nullptr);
+    EXPECT_EQ(manager.GetToolTipManager()->GetContext()->GetLayer(), 2u);
     manager.Update(0.016f);
     manager.Update(0.016f);
-    EXPECT_EQ(manager.GetToolTipManager()->GetUpdateCount(), 2u);
     manager.Shutdown();
     EXPECT_EQ(manager.GetToolTipManager(), nullptr);
     manager.Update(0.016f); // nothing to update, nothing to crash

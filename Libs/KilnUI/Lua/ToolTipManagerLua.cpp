@@ -1,0 +1,43 @@
+// The tooltip manager's Lua type ("TTManager" in every context).
+#include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Lua/Binding.h"
+#include "KilnUI/Managers/ToolTipManager.h"
+
+#include <cstring>
+
+namespace KilnUI
+{
+namespace
+{
+using VoidFunction = void (ToolTipManager::*)(Lua::Function);
+using VoidVoid = void (ToolTipManager::*)();
+using VoidTextTable = void (ToolTipManager::*)(const char*, Lua::Table);
+using BoolVoid = bool (ToolTipManager::*)();
+using VoidBasicControls = void (ToolTipManager::*)(ControlBase*, ControlBase*, TextControl*, GridControl*);
+using VoidText = void (ToolTipManager::*)(const char*);
+#define TOOLTIP_METHOD(luaName, kind) KILN_TYPE_ROW(ToolTipManager, luaName, luaName, kind, Plain)
+#include "KilnUI/Lua/ToolTipManager.methods.def"
+#undef TOOLTIP_METHOD
+} // namespace
+
+void RegisterToolTipManagerLuaType()
+{
+    // The grid parameter names its class; the grid's own methods come with the grid control.
+    using Grid = TypeExposures::ExposedClass<GridControl>;
+    if (Grid::GetTypeDescriptor().m_uNumEntries == 0 && std::strcmp(Grid::s_pszTypeName, "Unknown_Type") == 0)
+    {
+        Grid::SetName("GridControl");
+        Grid::SetBase<ControlBase>();
+    }
+    using Exposed = TypeExposures::ExposedClass<ToolTipManager>;
+    TypeExposures::TypeDescriptor& descriptor = Exposed::GetTypeDescriptor();
+    if (descriptor.m_uNumEntries != 0)
+        return;
+    Exposed::SetName("ToolTipManager");
+#define TOOLTIP_METHOD(luaName, kind)                                                                        \
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
+#include "KilnUI/Lua/ToolTipManager.methods.def"
+#undef TOOLTIP_METHOD
+}
+} // namespace KilnUI
