@@ -1,6 +1,8 @@
 #include "KilnUI/Managers/ToolTipManager.h"
 
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/Anim/AlphaAnim.h"
+#include "KilnUI/Controls/Anim/SlideAnim.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/HashName.h"
