@@ -68,7 +68,7 @@ void AddShippedIconFile(const char16_t* path, int kind, void* data)
 }
 } // namespace
 
-bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags)
+bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags, uint64_t window)
 {
     KilnUI::KilnUI_UIManager::SetDebugContextPath(u"Vlq6_DefaultDebugContext");
     auto* manager = new AppUIManager();
@@ -96,10 +96,8 @@ bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint
     desc.digitizerFlags = pointerFlags;
     const bool ok = manager->Initialize(desc);
     manager->LoadFontIcons("../../Assets/UI/FontIcons.xml");
-    const char* kCursors[] = {"Pointer.ani", "Waiting.ani", "Airbomb.ani", "Airbomb.ani", "Move.ani"};
-    for (int32_t id = 0; id < 5; ++id)
-        manager->RegisterCursor(kCursors[id], id);
-    manager->SelectCursor(0);
+    manager->SetWindow(window);
+    manager->LoadAppCursors();
     if (KilnUI::IconManager* icons = KilnUI::IconManager::GetInstance())
     {
         Platform::FindFiles(u"../../Assets/UI/Icons", u"*.xml", true, &AddShippedIconFile, icons);
