@@ -15,6 +15,7 @@
 #include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "Localization/Localization.h"
+#include "LuaSystem/Exposure/RegistrationCallbacks.h"
 #include "LuaSystem/LuaThread.h"
 #include "Platform/Utf.h"
 #include "ScriptTestSupport.h"
@@ -30,6 +31,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -525,4 +527,87 @@ TEST_F(AppUIManagerLua, GetFilePathAsksTheCatalogs)
     const std::string tooLong(300, 'q');
     EXPECT_EQ(Eval("UIManager:GetFilePath('" + tooLong + "')"), tooLong);
     FileSystem::CatalogManager::Shutdown();
+}
+
+TEST_F(AppUIManagerLua, ReflectionCastsComparesAndDescribesObjects)
+{
+    KilnUI::InputStruct input = KilnUI::InputStruct::Key(1, 8);
+    {
+        lua_State* thread = m_pThread->GetThread();
+        LuaSystem::ScopedLock lock;
+        TypeExposures::PushInstance<KilnUI::InputStruct>(thread, &input);
+        lua_setglobal(thread, "Sibling");
+        lua_pushlightuserdata(thread, m_pManager.get());
+        lua_setglobal(thread, "Bare");
+        for (const char* name : {"NoData", "NoData2"})
+        {
+            lua_newtable(thread);
+            TypeExposures::ExposedClass<App::AppUIManager>::PushLuaTypeTableAlt(thread);
+            lua_setmetatable(thread, -2);
+            lua_setglobal(thread, name);
+        }
+    }
+    constexpr const char* kNull =
+        "AppUIManager::IsExtendedFont could not be called: Call cannot be made on NULL";
+    constexpr const char* kIncorrect = "Incorrect type for pointer argument.  Using NULL instead.";
+    struct Case
+    {
+        const char* expression;
+        const char* result;
+        std::vector<std::string> reports; // each found in its line, in order
+    };
+    const std::vector<Case> cases = {
+        {"UIManager:IsHideAll()", "false", {}},
+        {"BaseManager:IsHideAll()", "false", {}},
+        {"UIManager.IsExtendedFont(Sibling)",
+         "nil",
+         {"Cannot cast from InputStruct to UIManager.  Using NULL instead.", kNull}},
+        {"UIManager.IsExtendedFont(BaseManager)",
+         "nil",
+         {"Cannot cast from KilnUI_UIManager to UIManager.  Using NULL instead.", kNull}},
+        {"UIManager.IsExtendedFont(Bare)", "nil", {kIncorrect, kNull}},
+        {"UIManager.IsExtendedFont(5)", "nil", {kIncorrect, kNull}},
+        {"UIManager.IsExtendedFont('text')", "nil", {kIncorrect, kNull}},
+        {"UIManager.IsExtendedFont(nil)", "nil", {kIncorrect, kNull}},
+        {"UIManager.IsExtendedFont(NoData)", "nil", {kNull}},
+        {"UIManager == SecondPush", "true", {}},
+        {"NoData == NoData2", "false", {}},
+        {"NoData == NoData", "true", {}},
+        {"UIManager.NoSuchMember", "nil", {}},
+        {"tostring(ExposedTypes.UIManager)", "Metatable for type: UIManager", {}},
+        {"tostring(UIManager):sub(1, 11)", "UIManager: ", {}},
+        {"next(ExposedMembers[ExposedTypes['const UIManager']])", "nil", {}},
+        {"ExposedMembers[ExposedTypes.UIManager].SetUICursor ~= nil", "true", {}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.expression);
+        ScriptTestSupport::ErrorCapture reports;
+        // In parentheses: a call that returns nothing reads as nil.
+        EXPECT_EQ(Eval(std::string("(") + test.expression + ")"), test.result) << reports.All();
+        ASSERT_EQ(reports.lines.size(), test.reports.size()) << reports.All();
+        for (size_t i = 0; i < test.reports.size(); ++i)
+            EXPECT_NE(reports.lines[i].find(test.reports[i]), std::string::npos) << reports.All();
+    }
+    EXPECT_EQ(Eval("tostring(UIManager)"),
+              "UIManager: " + std::string(
+                                  [&]
+                                  {
+                                      char text[32];
+                                      std::snprintf(text, sizeof text, "%p",
+                                                    static_cast<void*>(m_pManager.get()));
+                                      return std::string(text);
+                                  }()));
+}
+
+TEST(AppUIManagerReflection, ACallbackPastTheListsCapacityIsDroppedAndLogged)
+{
+    TypeExposures::RegistrationCallbacks& list = TypeExposures::GetRegistrationCallbacks();
+    const uint64_t kept = list.m_uCount;
+    auto callback = [](lua_State*, int) {};
+    while (list.m_uCount < TypeExposures::RegistrationCallbacks::kCapacity)
+        ASSERT_TRUE(TypeExposures::AddRegistrationCallback(callback));
+    EXPECT_FALSE(TypeExposures::AddRegistrationCallback(callback));
+    EXPECT_EQ(list.m_uCount, TypeExposures::RegistrationCallbacks::kCapacity);
+    list.m_uCount = kept;
 }
