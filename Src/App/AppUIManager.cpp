@@ -14,6 +14,7 @@
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -113,20 +114,14 @@ const char* AppUIManager::GetAudioLanguage() const
 
 bool AppUIManager::RedirectFilePath(const char16_t* name, char16_t* out, size_t size)
 {
-    char16_t found[kFontNameChars] = {};
-    if (name && out && size > 0 && FileSystem::CatalogManager::FindFile(name, found, kFontNameChars) &&
-        found[0])
+    // The catalogs write straight into the caller's buffer; an answer that cannot keep its
+    // terminator there is not given (the buffer is left empty) and the framework's copy runs.
+    const uint32_t chars = static_cast<uint32_t>(size < kFontNameChars ? size : kFontNameChars);
+    if (name && out && size > 0 && FileSystem::CatalogManager::FindFile(name, out, chars) && out[0])
     {
-        size_t length = 0;
-        while (found[length])
-            ++length;
-        // A result that cannot keep its terminator is not used.
-        if (length < size)
-        {
-            for (size_t i = 0; i < size; ++i)
-                out[i] = i < length ? found[i] : 0;
-            return true;
-        }
+        const size_t length = std::char_traits<char16_t>::length(out);
+        std::memset(out + length, 0, (size - length) * sizeof(char16_t));
+        return true;
     }
     return KilnUI::KilnUI_UIManager::RedirectFilePath(name, out, size);
 }

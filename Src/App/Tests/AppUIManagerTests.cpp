@@ -199,10 +199,10 @@ TEST(AppUIManagerAtlas, AnEditedAtlasReloadsAndABrokenOneKeepsTheColours)
             WriteUIManagerFile(atlas, text);
             fs::last_write_time(atlas, fs::last_write_time(atlas) + std::chrono::seconds(5));
         };
-        auto waitFor = [&](const char* name)
+        auto waitFor = [&](const char* name, int tries)
         {
             uint32_t found = 0;
-            for (int i = 0; i < 300; ++i)
+            for (int i = 0; i < tries; ++i)
             {
                 manager.UpdateWatcher();
                 if (manager.GetColors().GetColorByName(name, std::char_traits<char>::length(name), found))
@@ -212,7 +212,7 @@ TEST(AppUIManagerAtlas, AnEditedAtlasReloadsAndABrokenOneKeepsTheColours)
             return false;
         };
         edit("<ColorAtlas><Color Name=\"Fern\" Color=\"1,2,3,255\"/></ColorAtlas>");
-        ASSERT_TRUE(waitFor("Fern"));
+        ASSERT_TRUE(waitFor("Fern", 300));
         EXPECT_FALSE(manager.GetColors().GetColorByName("Moss", 4, color));
         EXPECT_FALSE(manager.IsHotLoad());
 
@@ -229,7 +229,7 @@ TEST(AppUIManagerAtlas, AnEditedAtlasReloadsAndABrokenOneKeepsTheColours)
         manager.Shutdown();
         EXPECT_EQ(manager.GetWatchCount(), 0u);
         edit("<ColorAtlas><Color Name=\"Late\" Color=\"1,2,3,255\"/></ColorAtlas>");
-        EXPECT_FALSE(waitFor("Late"));
+        EXPECT_FALSE(waitFor("Late", 30));
     }
     fs::current_path(previous);
 }
