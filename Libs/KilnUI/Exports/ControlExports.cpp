@@ -1,4 +1,4 @@
-// Exported accessors of the control family: ControlBase, ContextBase and TextControl.
+// Exported accessors of the control family: ControlBase and ContextBase.
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Exports/ExportedAccessors.h"
@@ -48,6 +48,10 @@ size_t GetControlAccessors(const ExportedAccessor** out)
         KILN_EXPORT(ControlBase, SetConsumeMouseWheel, void(C::*)(bool)),
         KILN_EXPORT(ControlBase, HasMouseOver, bool(C::*)() const),
         {"ContextBase::Cast", reinterpret_cast<void*>(&ContextBase::Cast)},
+        KILN_EXPORT(ContextBase, GetDefaultColorSet, const ColorSet& (ContextBase::*)() const),
+        KILN_EXPORT(ContextBase, GetDefaultFontNameID, uint32_t(ContextBase::*)() const),
+        KILN_EXPORT(ContextBase, GetDefaultFontSize, int8_t(ContextBase::*)() const),
+        KILN_EXPORT(ContextBase, GetDefaultFontStyle, uint32_t(ContextBase::*)() const),
     };
     *out = s_table;
     return sizeof s_table / sizeof s_table[0];

@@ -1,4 +1,4 @@
-// Exported accessors of the quad's mask information.
+// Exported accessors of the quad and its mask information.
 #include "KilnUI/Exports/ExportedAccessors.h"
 #include "KilnUI/Render/UIQuad.h"
 
@@ -20,6 +20,9 @@ size_t GetRenderAccessors(const ExportedAccessor** out)
         KILN_EXPORT(UIMaskInfo, SetMaskOffsetV, void(K::*)(float)),
         KILN_EXPORT(UIMaskInfo, SetMaskAtlasScale, void(K::*)(const ZhqVector2&)),
         KILN_EXPORT(UIMaskInfo, SetMaskAtlasScaleVal, void(K::*)(float, float)),
+        KILN_EXPORT(UIQuad, GetTexture, UITextureInfo * (UIQuad::*)() const),
+        KILN_EXPORT(UIQuad, HasTexture, bool(UIQuad::*)() const),
+        KILN_EXPORT(UIQuad, HasMaskInfo, bool(UIQuad::*)() const),
     };
     *out = s_table;
     return sizeof s_table / sizeof s_table[0];
