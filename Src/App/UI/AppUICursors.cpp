@@ -1,6 +1,7 @@
 // The application's cursors: files loaded under ids, and the selection shown by the window.
 #include "App/AppUIManager.h"
 
+#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "KilnUI/Core/UILog.h"
 #include "Platform/Utf.h"
 #include "Window/Cursors.h"
@@ -17,15 +18,6 @@ std::map<uint32_t, Window::CursorHandle>& CursorTable()
     return table;
 }
 
-// "Move.ani" has no cursor type of its own: it goes under the hash of its name.
-constexpr uint32_t HashCursorName(const char* name)
-{
-    uint32_t hash = 2166136261u;
-    for (; *name; ++name)
-        hash = (hash ^ static_cast<uint8_t>(*name)) * 16777619u;
-    return hash;
-}
-
 struct AppCursor
 {
     const char16_t* file;
@@ -35,7 +27,8 @@ constexpr AppCursor kAppCursors[] = {
     {u"../../Assets/UI/Cursors/Pointer.ani", AppUIManager::kCursorNormal},
     {u"../../Assets/UI/Cursors/Waiting.ani", AppUIManager::kCursorWait},
     {u"../../Assets/UI/Cursors/Airbomb.ani", AppUIManager::kCursorRangeAttack},
-    {u"../../Assets/UI/Cursors/Move.ani", HashCursorName("Move")},
+    // No cursor type names the move cursor: it goes under the hash of its name.
+    {u"../../Assets/UI/Cursors/Move.ani", GameCore::MakeHashConstexpr("Move")},
 };
 } // namespace
 
