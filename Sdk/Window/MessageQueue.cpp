@@ -1,4 +1,5 @@
 // The process-wide message queue of the headless backend.
+#include "Window/Cursors.h"
 #include "Window/Window.h"
 #include "Window/WindowState.h"
 
@@ -102,6 +103,8 @@ Result DefWindowProc(Handle window, uint32_t message, uint64_t wParam, int64_t l
     std::lock_guard<std::mutex> guard(record.lock);
     ++record.count;
     record.last = Message{window, message, wParam, lParam};
+    if (message == WM_SETCURSOR)
+        return DefaultSetCursor(window, lParam) ? 1 : 0;
     return 0;
 }
 

@@ -131,7 +131,7 @@ bool Vlq6App::SetupUI()
     float scale = GetUIScaleOption(m_AppOptions);
     if (!IsUIResolutionSupported(width, height, scale))
         scale = 1.0f;
-    CreateUI(width, height, scale, m_machine.maximumTouchPoints, m_machine.inputDeviceFlags);
+    CreateUI(width, height, scale, m_machine.maximumTouchPoints, m_machine.inputDeviceFlags, m_machine.mainWindow);
     AppUIManager::ApplyAppOptions(Option(m_AppOptions, "Language", "EnableSubtitles"));
     RegisterUIArt();
 

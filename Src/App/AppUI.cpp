@@ -1,8 +1,8 @@
 // The application's glue to the UI manager.
 #include "App/AppUI.h"
 
-#include "App/AppUITextureProvider.h"
 #include "App/AppUIManager.h"
+#include "App/AppUITextureProvider.h"
 #include "App/ViewState.h"
 #include "App/Vlq6App.h"
 #include "AppHost/HostEvent.h"
@@ -11,6 +11,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Exports/ExportedAccessors.h"
 #include "KilnUI/Input/KeyState.h"
 #include "KilnUI/Input/TranslateAppInput.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -68,7 +69,8 @@ void AddShippedIconFile(const char16_t* path, int kind, void* data)
 }
 } // namespace
 
-bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags)
+bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags,
+              uint64_t window)
 {
     KilnUI::KilnUI_UIManager::SetDebugContextPath(u"Vlq6_DefaultDebugContext");
     auto* manager = new AppUIManager();
@@ -96,10 +98,10 @@ bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint
     desc.digitizerFlags = pointerFlags;
     const bool ok = manager->Initialize(desc);
     manager->LoadFontIcons("../../Assets/UI/FontIcons.xml");
-    const char* kCursors[] = {"Pointer.ani", "Waiting.ani", "Airbomb.ani", "Airbomb.ani", "Move.ani"};
-    for (int32_t id = 0; id < 5; ++id)
-        manager->RegisterCursor(kCursors[id], id);
-    manager->SelectCursor(0);
+    manager->SetWindow(window);
+    manager->LoadAppCursors();
+    // Loaded modules call the framework's accessors through the program's exports.
+    KilnUI::UILogF(nullptr, "UI accessors exported: %zu", KilnUI::Exports::CountExportedAccessors());
     if (KilnUI::IconManager* icons = KilnUI::IconManager::GetInstance())
     {
         Platform::FindFiles(u"../../Assets/UI/Icons", u"*.xml", true, &AddShippedIconFile, icons);

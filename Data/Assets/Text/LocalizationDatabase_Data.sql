@@ -303,3 +303,9 @@ INSERT INTO AudioLanguages(AudioLanguage, Locale) VALUES
 INSERT INTO LocalizedText(Language, Tag, Text) VALUES
     ('en_US', 'LOC_LOCALE_ITEMS', '{Count} items in {1_Place}'),
     ('de_DE', 'LOC_LOCALE_ITEMS', '{Count} Dinge in {1_Place}');
+
+INSERT INTO FontStyleSheets(Language, StyleSheet, DefaultFont) VALUES
+    ('en_US', 'Vlq6_FontStyles_EFIGS.xml', 'DejaVuSans.ttf'),
+    ('de_DE', 'Vlq6_FontStyles_EFIGS.xml', 'DejaVuSans.ttf'),
+    ('fr_FR', 'Vlq6_FontStyles_EFIGS.xml', 'DejaVuSans.ttf'),
+    ('sv_SE', 'Vlq6_FontStyles_EFIGS.xml', 'DejaVuSans.ttf');

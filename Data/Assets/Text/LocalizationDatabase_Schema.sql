@@ -27,3 +27,10 @@ CREATE TABLE AudioLanguages(
     AudioLanguage TEXT,
     Locale TEXT
 );
+
+-- The UI's font style sheet and default font for each display language.
+CREATE TABLE FontStyleSheets(
+    Language TEXT NOT NULL PRIMARY KEY,
+    StyleSheet TEXT NOT NULL,
+    DefaultFont TEXT NOT NULL
+);

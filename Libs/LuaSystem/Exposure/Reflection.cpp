@@ -3,8 +3,6 @@
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
 
-#include <string>
-
 namespace Lua::Reflection
 {
 namespace
@@ -12,22 +10,19 @@ namespace
 const char kExposedTypesKey = 0;
 const char kExposedMembersKey = 0;
 
-// "Exposed Types:" and one type name a line, in traversal order.
+// The __tostring of every type metatable (ExposedTypes[1] is their metatable):
+// "Metatable for type: " and the metatable's CTypeName.
 int TypeToString(lua_State* state)
 {
-    PushExposedTypes(state);
-    std::string text = "Exposed Types:";
-    lua_pushnil(state);
-    while (lua_next(state, -2))
+    const char* name = "Unknown";
+    if (lua_type(state, 1) == LUA_TTABLE)
     {
-        lua_pop(state, 1);
-        if (lua_type(state, -1) == LUA_TSTRING)
-        {
-            text += "\n";
-            text += lua_tostring(state, -1);
-        }
+        lua_getfield(state, 1, "CTypeName");
+        const int type = lua_type(state, -1);
+        if (type == LUA_TSTRING || type == LUA_TNUMBER)
+            name = lua_tostring(state, -1);
     }
-    lua_pushlstring(state, text.data(), text.size());
+    lua_pushfstring(state, "Metatable for type: %s", name);
     return 1;
 }
 
@@ -41,11 +36,9 @@ void PushShared(lua_State* state, const char* key, const char* global, bool with
         lua_newtable(state);
         if (withDescription)
         {
-            lua_newtable(state);
             lua_createtable(state, 0, 1);
             LuaVM::PushNamedCClosure(state, &LuaSystem::Guarded<TypeToString>, "TypeToString", 0);
             lua_setfield(state, -2, "__tostring");
-            lua_setmetatable(state, -2);
             lua_rawseti(state, -2, 1);
         }
         lua_pushlightuserdata(state, const_cast<char*>(key));

@@ -1,0 +1,10 @@
+#include "KilnUI/Exports/ExportedAccessors.h"
+
+namespace KilnUI::Exports
+{
+size_t CountExportedAccessors()
+{
+    const ExportedAccessor* table = nullptr;
+    return GetControlAccessors(&table) + GetManagerAccessors(&table) + GetRenderAccessors(&table);
+}
+} // namespace KilnUI::Exports

@@ -1,0 +1,55 @@
+#pragma once
+// Cursors of the window layer. Headless, a cursor is the parsed content of a cursor file: a
+// plain cursor (".cur") or an animated one (RIFF "ACON": an "anih" header and a "fram" list
+// of icon frames). Files are outside input: every size is checked against the bytes left
+// and frame counts and sizes are capped; a file that fails a check loads as null (with one
+// line on stderr). The window records the class cursor and the current cursor (tests read
+// them). A display path can come later behind the same calls.
+#include "Window/Window.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Window
+{
+constexpr int32_t GCLP_HCURSOR = -12;
+constexpr uint32_t HTCLIENT = 1;
+
+struct CursorFrame
+{
+    uint32_t width;
+    uint32_t height;
+    uint16_t hotspotX;
+    uint16_t hotspotY;
+};
+
+struct Cursor;
+using CursorHandle = Cursor*;
+
+// Limits on what a cursor file may declare.
+constexpr uint32_t kMaxCursorFrames = 256;
+constexpr uint32_t kMaxCursorImagesPerFrame = 16;
+constexpr uint32_t kMaxCursorFileBytes = 16u * 1024 * 1024;
+
+// Null when the file cannot be read or is not a well-formed cursor.
+CursorHandle LoadCursorFromFile(const char16_t* path);
+CursorHandle LoadCursorFromMemory(const uint8_t* bytes, size_t size);
+// A cursor still set as a class cursor or the current cursor is unset first.
+void DestroyCursor(CursorHandle cursor);
+bool IsAnimatedCursor(CursorHandle cursor);
+uint32_t GetCursorFrameCount(CursorHandle cursor);
+// False outside 0 to count - 1.
+bool GetCursorFrame(CursorHandle cursor, uint32_t index, CursorFrame& out);
+
+// SetClassLongPtr(window, GCLP_HCURSOR, ...): returns the previous class cursor.
+CursorHandle SetClassCursor(Handle window, CursorHandle cursor);
+CursorHandle GetClassCursor(Handle window);
+// Returns the previous cursor.
+CursorHandle SetCursor(CursorHandle cursor);
+CursorHandle GetCursor();
+// The default window procedure's answer to WM_SETCURSOR over the client area: the class
+// cursor becomes current. True when it set one.
+bool DefaultSetCursor(Handle window, int64_t lParam);
+// Tests: drops every class cursor and the current one (the cursors are not destroyed).
+void ResetCursorsForTests();
+} // namespace Window

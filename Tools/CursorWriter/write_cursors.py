@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Writes the application's cursor files and the cursor parser's test fixtures.
+
+Our own drawings: a plain arrow, a turning dial and two markers, as small 32-bit cursors.
+  write_cursors.py --assets DIR     the shipped cursors (Data/Assets/UI/Cursors)
+  write_cursors.py --fixtures DIR   valid and hostile files for the window layer's tests
+"""
+import argparse
+import os
+import struct
+
+SIZE = 32
+
+
+def image(draw):
+    """A 32-bit cursor image: BITMAPINFOHEADER, colour rows bottom-up, then the AND mask."""
+    header = struct.pack('<IiiHHIIiiII', 40, SIZE, SIZE * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    rows = []
+    for y in range(SIZE - 1, -1, -1):
+        row = b''
+        for x in range(SIZE):
+            r, g, b, a = draw(x, y)
+            row += bytes((b, g, r, a))
+        rows.append(row)
+    mask = bytes(SIZE * SIZE // 8)
+    return header + b''.join(rows) + mask
+
+
+def cur(draw, hotspot=(0, 0)):
+    data = image(draw)
+    directory = struct.pack('<HHH', 0, 2, 1)
+    entry = struct.pack('<BBBBHHII', SIZE, SIZE, 0, 0, hotspot[0], hotspot[1], len(data), 6 + 16)
+    return directory + entry + data
+
+
+def chunk(tag, data):
+    pad = b'\0' if len(data) % 2 else b''
+    return tag + struct.pack('<I', len(data)) + data + pad
+
+
+def anih(frames, rate=8, declared=None):
+    count = frames if declared is None else declared
+    return chunk(b'anih', struct.pack('<9I', 36, count, count, SIZE, SIZE, 32, 1, rate, 1))
+
+
+def ani(frames, rate=8, declared=None):
+    body = b'ACON' + anih(len(frames), rate, declared)
+    body += chunk(b'LIST', b'fram' + b''.join(chunk(b'icon', frame) for frame in frames))
+    return b'RIFF' + struct.pack('<I', len(body)) + body
+
+
+def arrow(x, y):
+    inside = x <= y and x + y // 2 < 20 and y < 24
+    return (240, 240, 240, 255) if inside else (0, 0, 0, 0)
+
+
+def dial(step):
+    def draw(x, y):
+        dx, dy = x - 16, y - 16
+        ring = 64 <= dx * dx + dy * dy <= 144
+        hand = (step % 2 == 0 and dx == 0 and dy < 0) or (step % 2 == 1 and dy == 0 and dx > 0)
+        return (200, 180, 60, 255) if ring or hand else (0, 0, 0, 0)
+    return draw
+
+
+def marker(colour):
+    def draw(x, y):
+        near = abs(x - 16) + abs(y - 16) <= 10
+        return colour + (255,) if near else (0, 0, 0, 0)
+    return draw
+
+
+def write(folder, name, data):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as out:
+        out.write(data)
+
+
+def assets(folder):
+    write(folder, 'Pointer.ani', ani([cur(arrow)]))
+    write(folder, 'Waiting.ani', ani([cur(dial(i), (16, 16)) for i in range(2)]))
+    write(folder, 'Airbomb.ani', ani([cur(marker((220, 60, 40)), (16, 16))]))
+    write(folder, 'Move.ani', ani([cur(marker((60, 160, 220)), (16, 16))]))
+
+
+def fixtures(folder):
+    two = ani([cur(dial(0), (16, 16)), cur(dial(1), (16, 16))])
+    write(folder, 'Valid.ani', two)
+    write(folder, 'Valid.cur', cur(arrow, (3, 4)))
+    write(folder, 'TruncatedHeader.ani', two[:10])
+    # The RIFF size claims more than the file holds.
+    write(folder, 'RiffPastEnd.ani', two[:4] + struct.pack('<I', len(two) * 4) + two[8:])
+    # The anih chunk claims more than the file holds.
+    body = b'ACON' + b'anih' + struct.pack('<I', 0x7FFFFFF0) + struct.pack('<9I', 36, 1, 1, SIZE, SIZE, 32, 1, 8, 1)
+    write(folder, 'ChunkPastEnd.ani', b'RIFF' + struct.pack('<I', len(body)) + body)
+    write(folder, 'ZeroFrames.ani', ani([cur(arrow)], declared=0))
+    write(folder, 'HugeFrames.ani', ani([cur(arrow)], declared=0xFFFFFFFF))
+    write(folder, 'EmptyFrameList.ani', ani([]))
+    # A plain cursor whose image lies past the end of the file.
+    lying = bytearray(cur(arrow))
+    struct.pack_into('<I', lying, 6 + 8, 0x10000000)
+    write(folder, 'ImagePastEnd.cur', bytes(lying))
+    write(folder, 'Truncated.cur', cur(arrow)[:12])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument('--assets')
+    parser.add_argument('--fixtures')
+    arguments = parser.parse_args()
+    if arguments.assets:
+        assets(arguments.assets)
+    if arguments.fixtures:
+        fixtures(arguments.fixtures)
+
+
+if __name__ == '__main__':
+    main()
