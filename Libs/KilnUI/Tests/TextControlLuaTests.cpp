@@ -28,6 +28,11 @@ TEST_F(ContextTest, TextControlMethodsSetTextAndColours)
         {"c:SetText(12); r = c:GetText()", "12"},
         {"c:SetText('x'); c:LocalizeAndSetText(); r = tostring(c:GetText())", "nil"},
         {"c:LocalizeAndSetText('key', true, 1, 'a'); r = c:GetText()", "key"},
+        // The arguments fill the placeholders in order; a repeated number repeats its value.
+        {"c:LocalizeAndSetText('{1} of {2}: {3_Name} {1}', 'a', 3, true); r = c:GetText()", "a of 3: true a"},
+        {"c:LocalizeAndSetText('{1}|{2}', 2.5, false); r = c:GetText()", "2.5|false"},
+        {"c:LocalizeAndSetText('{1}+{2}', '{2}', 'b'); r = c:GetText()", "{2}+b"},
+        {"c:LocalizeAndSetText('{1}', 0/0); r = tostring(c:GetText() ~= nil)", "true"},
         {"local ok, e = pcall(function() c:LocalizeAndSetText('key', {}) end); "
          "r = tostring(ok) .. ' ' .. tostring(e:find('Argument must be [boolean, number, or string].', 1, "
          "true) ~= nil)",

@@ -150,6 +150,7 @@ TEST_F(TextControlTest, DrawsRunsThroughTheTextRenderer)
     uint32_t before = renderer->GetGlyphCounter();
     empty->Render(Layer(0), ZhqVector2(0, 0), alpha, scale, scale);
     EXPECT_EQ(renderer->GetGlyphCounter() - before, 2u) << "only the child's text";
+    EXPECT_EQ(empty->GetMemSize(), 2 * sizeof(KilnUI::TextControl)) << "own size plus the child's";
 
     KilnUI::TextControl* label = Label(R"(<Label String="abc" FontStyle="Stroke"/>)");
     ASSERT_NE(label, nullptr);

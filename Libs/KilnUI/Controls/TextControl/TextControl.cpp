@@ -535,6 +535,11 @@ void TextControl::Relayout()
         ReprocessAnchoring();
 }
 
+uint32_t TextControl::GetMemSize()
+{
+    return static_cast<uint32_t>(sizeof(TextControl)) + GetChildMemSize();
+}
+
 void TextControl::CalculateSize()
 {
     if (!m_Text.empty())

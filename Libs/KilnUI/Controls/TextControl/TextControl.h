@@ -62,6 +62,7 @@ public:
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     void PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                            const ZhqVector3& eye, const float& depth) override;
+    uint32_t GetMemSize() override;
     void CalculateSize() override;
     void SetColor(uint32_t color) override;
     void SetColorSet(const char* name) override;
