@@ -108,6 +108,13 @@ TEST_F(TextControlTest, AttributesFromXml)
         accents += "\xC3\xA9";
     text->SetText(accents.c_str());
     EXPECT_EQ(text->GetText().size(), 8090u) << "whole characters only";
+    // A text read from the label's own string is copied before that string goes back.
+    text->SetText(text->GetTextChars() + 8080);
+    EXPECT_EQ(text->GetTextView(), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_FALSE(text->HasText() && text->GetSize() == ZhqVector2(0, 0));
+    text->SetText(nullptr);
+    EXPECT_FALSE(text->HasText());
+    EXPECT_EQ(text->GetTextChars(), nullptr);
 }
 
 TEST_F(TextControlTest, FaceChainAndSizes)

@@ -16,6 +16,7 @@
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/UIObjectCache.h"
+#include "KilnUI/Core/UILog.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventPayloads.h"
 #include "KilnUI/Events/UIEventSystem.h"
@@ -195,6 +196,8 @@ TextControl::TextControl()
 
 TextControl::~TextControl()
 {
+    if (m_pText)
+        m_pText->Release();
     if (m_bListening)
         Events::Unsubscribe<UIEvent::SystemUpdateUI>(
             Events::ListenerDelegate::Bind<&TextControl::OnTextSystemUpdate>(this));
@@ -469,7 +472,7 @@ void TextControl::OnTextSystemUpdate(const void* record)
 
 bool TextControl::RebuildText()
 {
-    if (!(m_uFlags & INITIALIZED) || m_uFace == kTextNoFace || m_Text.empty())
+    if (!(m_uFlags & INITIALIZED) || m_uFace == kTextNoFace || !HasText())
         return false;
     Font::FontSystem* fonts = Fonts();
     if (!fonts)
@@ -480,14 +483,14 @@ bool TextControl::RebuildText()
     std::string stars;
     if (m_uTextFlags & OBSCURED)
     {
-        stars.assign(ObscureText(), std::min<size_t>(m_Text.size(), 512));
+        stars.assign(ObscureText(), std::min<size_t>(m_pText->GetLength(), 512));
         input.text = stars.data();
         input.length = static_cast<uint32_t>(stars.size());
     }
     else
     {
-        input.text = m_Text.data();
-        input.length = static_cast<uint32_t>(m_Text.size());
+        input.text = m_pText->GetMutableText();
+        input.length = m_pText->GetLength();
     }
     if (m_uTextFlags & RAW_TEXT)
         input.flags |= TextLayoutInput::RAW;
@@ -542,7 +545,7 @@ uint32_t TextControl::GetMemSize()
 
 void TextControl::CalculateSize()
 {
-    if (!m_Text.empty())
+    if (HasText())
         RebuildText();
 }
 
@@ -551,7 +554,9 @@ void TextControl::SetText(const char* text)
     const char* id = GetID();
     if (!text || !text[0])
     {
-        m_Text.clear();
+        if (m_pText)
+            m_pText->Release();
+        m_pText = nullptr;
         m_Layout.runs.clear();
         m_Layout.icons.clear();
         m_uRows = 0;
@@ -559,12 +564,28 @@ void TextControl::SetText(const char* text)
         Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " ");
         return;
     }
-    if (text != m_Text.c_str())
+    if (!m_pText || text != m_pText->GetText())
     {
         const auto length = static_cast<uint32_t>(std::min<size_t>(std::strlen(text), kMaxTextBytes + 4));
-        m_Text.assign(text, CutAtCodePoint(text, length, kMaxTextBytes));
+        const uint32_t kept = CutAtCodePoint(text, length, kMaxTextBytes);
+        // Filled before the old string goes: the text may point into it.
+        UIStringBase* string = AllocateString(kept + 1);
+        if (string)
+            string->Assign(text, kept);
+        if (m_pText)
+            m_pText->Release();
+        m_pText = string;
+        if (!string)
+        {
+            LogUI("Label text of %u bytes: no string memory left; the label shows no text\r\n", kept);
+            m_Layout.runs.clear();
+            m_Layout.icons.clear();
+            m_uRows = 0;
+            m_Size.x = m_Size.y = 0.0f;
+            return;
+        }
     }
-    Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + m_Text);
+    Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + GetText());
     Relayout();
 }
 
@@ -789,7 +810,7 @@ void TextControl::SubmitBlocks(Graphics::CommandStream* stream, const ZhqVector2
 void TextControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                          const float& scaleX, const float& scaleY)
 {
-    if (!m_Text.empty())
+    if (HasText())
         SubmitBlocks(stream, position + m_AnchoredOffset, false, nullptr, alpha * m_fAlpha, scaleX, scaleY);
     ControlBase::Render(stream, position, alpha, scaleX, scaleY);
 }
@@ -797,7 +818,7 @@ void TextControl::Render(Graphics::CommandStream* stream, const ZhqVector2& posi
 void TextControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                              const float& scaleX, const float& scaleY, const AABB& clip)
 {
-    if (!m_Text.empty())
+    if (HasText())
         SubmitBlocks(stream, position + m_AnchoredOffset, true, &clip, alpha * m_fAlpha, scaleX, scaleY);
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);
 }

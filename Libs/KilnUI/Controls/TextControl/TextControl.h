@@ -4,9 +4,11 @@
 // changes and leaves positioned runs and icon placements that drawing only replays.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "KilnUI/Controls/TextControl/TextLayout.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/UIString.h"
 
 namespace KilnUI
 {
@@ -72,9 +74,14 @@ public:
 
     void SetText(const char* text);
     // Null when there is no text (Lua sees nil).
-    const char* GetTextChars() const { return m_Text.empty() ? nullptr : m_Text.c_str(); }
-    const std::string& GetText() const { return m_Text; }
-    bool HasText() const { return !m_Text.empty(); }
+    const char* GetTextChars() const { return HasText() ? m_pText->GetText() : nullptr; }
+    // A copy of the text (empty without text); GetTextView reads it in place.
+    std::string GetText() const { return std::string(GetTextView()); }
+    std::string_view GetTextView() const
+    {
+        return m_pText ? std::string_view(m_pText->GetText(), m_pText->GetLength()) : std::string_view();
+    }
+    bool HasText() const { return m_pText && m_pText->GetLength() != 0; }
     void SetFont(const char* name, uint8_t size);
     void SetFontSize(int32_t size);
     int32_t GetFontSize() const { return m_uFontSize; }
@@ -121,7 +128,8 @@ private:
     void OnTextSystemUpdate(const void* record);
 
     std::string m_Name;
-    std::string m_Text;
+    // The text in a pooled string of the smallest class that holds it; null without text.
+    UIStringBase* m_pText = nullptr;
     std::string m_FontName;
     TextLayoutResult m_Layout;
     ColorSet m_Colors{0xFFFFFFFFu, 0x000000FFu, 0};
