@@ -298,7 +298,11 @@ void TextControl::ApplyWidth(const char* value, uint32_t mode)
     SetWidthMode(mode, width);
     m_fWidthOffset = offset;
     if (relative)
+    {
+        // The base follows the parent's width too, so anchoring keeps the laid-out width.
         m_uTextFlags |= WIDTH_RELATIVE;
+        m_uLayoutFlags |= kBaseRelativeWidth;
+    }
     else
         m_uTextFlags &= ~WIDTH_RELATIVE;
 }
@@ -451,7 +455,11 @@ void TextControl::Initialize()
     if (!(m_uTextFlags & COLORS_GIVEN) && m_pContext)
         m_Colors = m_pContext->GetDefaultColorSet();
     if (!(m_uTextFlags & (WRAP | TRUNCATE_WIDTH | REDUCE_WIDTH)) && m_Size.x > 0.0f)
+    {
         SetWidthMode(WRAP, m_Size.x);
+        if (m_uLayoutFlags & kBaseRelativeWidth)
+            m_fWidthOffset = m_ParentRelativeSize.x;
+    }
     // Without a face the label shows no text, but its children and anchoring still work.
     ControlBase::Initialize();
     if (RebuildText())
@@ -477,7 +485,7 @@ bool TextControl::RebuildText()
     Font::FontSystem* fonts = Fonts();
     if (!fonts)
         return false;
-    if ((m_uTextFlags & WIDTH_RELATIVE) && m_pParent)
+    if (IsWidthRelative() && m_pParent)
         m_fWidthLimit = GetSizeOfNextParentWhoDoesNotAutosize(m_pParent).x;
     TextLayoutInput input;
     std::string stars;
@@ -527,7 +535,7 @@ bool TextControl::RebuildText()
     m_uRows = m_Layout.rows;
     m_Size.x = m_Layout.width;
     m_Size.y = m_Layout.height;
-    if ((m_uTextFlags & WIDTH_RELATIVE) && m_pParent)
+    if (IsWidthRelative() && m_pParent)
         m_ParentRelativeSize.x = m_Layout.width - m_fWidthLimit;
     return true;
 }

@@ -36,6 +36,8 @@ public:
         WIDTH_RELATIVE = 0x2000,
     };
     static constexpr uint8_t kDefaultFontSize = 18;
+    // The base's layout bit of a width relative to the parent.
+    static constexpr uint32_t kBaseRelativeWidth = 0x100;
 
     // The font used when no other can be found (a path or a name the UI manager redirects).
     static void SetDefaultFont(const char* name);
@@ -103,6 +105,12 @@ public:
     void Rotate(float degrees);
     const float* GetRotation() const { return m_Rotation; }
     uint32_t GetTextFlags() const { return m_uTextFlags; }
+    // A "full" or "parent" width value, or a parent-relative "Size" width of the base: the
+    // width limit follows the nearest ancestor that does not size itself to its content.
+    bool IsWidthRelative() const
+    {
+        return (m_uTextFlags & WIDTH_RELATIVE) || (m_uLayoutFlags & kBaseRelativeWidth);
+    }
     float GetWidthLimit() const { return m_fWidthLimit; }
     uint32_t GetRows() const { return m_uRows; }
     int32_t GetRowCount() { return static_cast<int32_t>(m_uRows); }
