@@ -2,6 +2,7 @@
 // their signature texts.
 #include "ContextTestSupport.h"
 
+#include "Font/TextRenderer.h"
 #include "KilnUI/Lua/Binding.h"
 
 namespace
@@ -104,5 +105,25 @@ TEST_F(ContextTest, TextControlSignatureTextsAndConstForm)
     ASSERT_EQ(descriptor.m_uNumEntries, 14u);
     for (uint64_t i = 0; i < descriptor.m_uNumEntries; ++i)
         EXPECT_EQ(descriptor.m_aEntries[i].m_bConst, i == 1) << i;
+}
+// A label without its own style takes the context's default but does not keep it as its own,
+// so a later style of the context still applies; a label's own style is kept.
+TEST_F(ContextTest, TextControlTakesTheContextStyleWithoutKeepingIt)
+{
+    const char* layout = R"(<Context Name="Styled" FontStyle="Stroke"><Label ID="Plain" String="a"/>)"
+                         R"(<Label ID="Own" String="b" FontStyle="Shadow"/></Context>)";
+    KilnUI::LuaContext* context = Load("Styled", layout, "");
+    ASSERT_NE(context, nullptr);
+    Font::TextRenderer::Style stroke{}, shadow{};
+    ASSERT_TRUE(Font::TextRenderer::ParseStyle("Stroke", stroke));
+    ASSERT_TRUE(Font::TextRenderer::ParseStyle("Shadow", shadow));
+    auto* plain = dynamic_cast<KilnUI::TextControl*>(context->InternalLookUpControl("Plain"));
+    auto* own = dynamic_cast<KilnUI::TextControl*>(context->InternalLookUpControl("Own"));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(plain->GetFontStyle(), static_cast<uint8_t>(stroke));
+    EXPECT_FALSE(plain->GetTextFlags() & KilnUI::TextControl::STYLE_GIVEN);
+    EXPECT_EQ(own->GetFontStyle(), static_cast<uint8_t>(shadow));
+    EXPECT_TRUE(own->GetTextFlags() & KilnUI::TextControl::STYLE_GIVEN);
 }
 } // namespace

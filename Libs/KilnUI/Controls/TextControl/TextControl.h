@@ -88,6 +88,7 @@ public:
     void SetFontSize(int32_t size);
     int32_t GetFontSize() const { return m_uFontSize; }
     uint32_t GetFont() const { return m_uFace; }
+    uint8_t GetFontStyle() const { return m_uStyle; }
     void SetColor(uint32_t color, int32_t index);
     void SetColorSet(const ColorSet& set);
     const ColorSet& GetColors() const { return m_Colors; }
