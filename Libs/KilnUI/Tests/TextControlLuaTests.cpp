@@ -9,7 +9,9 @@ namespace
 {
 using KilnUITest::ContextTest;
 
-const char* const kTextLabels = R"(<Context Name="Texts"><Label ID="Title" String="start"/></Context>)";
+// The context's default style reaches a label without its own.
+const char* const kTextLabels = R"(<Context Name="Texts" FontStyle="Stroke"><Label ID="Title" String="start"/>)"
+                                R"(<Label ID="Own" String="b" FontStyle="Shadow"/></Context>)";
 
 TEST_F(ContextTest, TextControlMethodsSetTextAndColours)
 {
@@ -17,6 +19,17 @@ TEST_F(ContextTest, TextControlMethodsSetTextAndColours)
     ASSERT_NE(context, nullptr);
     auto* title = dynamic_cast<KilnUI::TextControl*>(context->InternalLookUpControl("Title"));
     ASSERT_NE(title, nullptr);
+    // A label without its own style takes the context's default but does not keep it as its
+    // own, so a later style of the context still applies; a label's own style is kept.
+    auto* own = dynamic_cast<KilnUI::TextControl*>(context->InternalLookUpControl("Own"));
+    ASSERT_NE(own, nullptr);
+    Font::TextRenderer::Style stroke{}, shadow{};
+    ASSERT_TRUE(Font::TextRenderer::ParseStyle("Stroke", stroke));
+    ASSERT_TRUE(Font::TextRenderer::ParseStyle("Shadow", shadow));
+    EXPECT_EQ(title->GetFontStyle(), static_cast<uint8_t>(stroke));
+    EXPECT_FALSE(title->GetTextFlags() & KilnUI::TextControl::STYLE_GIVEN);
+    EXPECT_EQ(own->GetFontStyle(), static_cast<uint8_t>(shadow));
+    EXPECT_TRUE(own->GetTextFlags() & KilnUI::TextControl::STYLE_GIVEN);
     struct Case
     {
         const char* code;
@@ -105,25 +118,5 @@ TEST_F(ContextTest, TextControlSignatureTextsAndConstForm)
     ASSERT_EQ(descriptor.m_uNumEntries, 14u);
     for (uint64_t i = 0; i < descriptor.m_uNumEntries; ++i)
         EXPECT_EQ(descriptor.m_aEntries[i].m_bConst, i == 1) << i;
-}
-// A label without its own style takes the context's default but does not keep it as its own,
-// so a later style of the context still applies; a label's own style is kept.
-TEST_F(ContextTest, TextControlTakesTheContextStyleWithoutKeepingIt)
-{
-    const char* layout = R"(<Context Name="Styled" FontStyle="Stroke"><Label ID="Plain" String="a"/>)"
-                         R"(<Label ID="Own" String="b" FontStyle="Shadow"/></Context>)";
-    KilnUI::LuaContext* context = Load("Styled", layout, "");
-    ASSERT_NE(context, nullptr);
-    Font::TextRenderer::Style stroke{}, shadow{};
-    ASSERT_TRUE(Font::TextRenderer::ParseStyle("Stroke", stroke));
-    ASSERT_TRUE(Font::TextRenderer::ParseStyle("Shadow", shadow));
-    auto* plain = dynamic_cast<KilnUI::TextControl*>(context->InternalLookUpControl("Plain"));
-    auto* own = dynamic_cast<KilnUI::TextControl*>(context->InternalLookUpControl("Own"));
-    ASSERT_NE(plain, nullptr);
-    ASSERT_NE(own, nullptr);
-    EXPECT_EQ(plain->GetFontStyle(), static_cast<uint8_t>(stroke));
-    EXPECT_FALSE(plain->GetTextFlags() & KilnUI::TextControl::STYLE_GIVEN);
-    EXPECT_EQ(own->GetFontStyle(), static_cast<uint8_t>(shadow));
-    EXPECT_TRUE(own->GetTextFlags() & KilnUI::TextControl::STYLE_GIVEN);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fontconfig/fontconfig.h>
 #include <mutex>
 #include <new>
 #include <strings.h>
@@ -44,6 +45,28 @@ std::string& DefaultFont()
     return name;
 }
 
+// The font folders fontconfig reports (read once); the two standard folders when it gives none.
+const std::vector<std::string>& SystemFontFolders()
+{
+    static const std::vector<std::string> folders = [] {
+        std::vector<std::string> list;
+        if (FcConfig* config = FcInitLoadConfig())
+        {
+            if (FcStrList* dirs = FcConfigGetFontDirs(config))
+            {
+                while (const FcChar8* dir = FcStrListNext(dirs))
+                    list.emplace_back(reinterpret_cast<const char*>(dir));
+                FcStrListDone(dirs);
+            }
+            FcConfigDestroy(config);
+        }
+        if (list.empty())
+            list = {"/usr/share/fonts", "/usr/local/share/fonts"};
+        return list;
+    }();
+    return folders;
+}
+
 // The font folders of the system, searched for a file name in any case. Found paths are kept.
 std::string FindSystemFont(const std::string& name)
 {
@@ -57,7 +80,7 @@ std::string FindSystemFont(const std::string& name)
         if (key == lower)
             return path;
     std::string result;
-    for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"})
+    for (const std::string& root : SystemFontFolders())
     {
         std::error_code error;
         std::filesystem::recursive_directory_iterator it(root, error), end;
