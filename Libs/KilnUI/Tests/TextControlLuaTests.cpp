@@ -30,6 +30,11 @@ TEST_F(ContextTest, TextControlMethodsSetTextAndColours)
     EXPECT_FALSE(title->GetTextFlags() & KilnUI::TextControl::STYLE_GIVEN);
     EXPECT_EQ(own->GetFontStyle(), static_cast<uint8_t>(shadow));
     EXPECT_TRUE(own->GetTextFlags() & KilnUI::TextControl::STYLE_GIVEN);
+    own->SetFontStyle("no such style");
+    EXPECT_EQ(own->GetFontStyle(), 0u);
+    own->Release();
+    EXPECT_FALSE(own->HasText());
+    EXPECT_TRUE(own->GetLayout().runs.empty());
     struct Case
     {
         const char* code;

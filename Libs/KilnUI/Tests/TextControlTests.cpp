@@ -115,6 +115,8 @@ TEST_F(TextControlTest, AttributesFromXml)
     text->SetText(nullptr);
     EXPECT_FALSE(text->HasText());
     EXPECT_EQ(text->GetTextChars(), nullptr);
+    KilnUI::TextControl::SetDefaultFont(u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    EXPECT_EQ(KilnUI::TextControl::GetDefaultFont(), kLabelFont) << "a wide path is kept as UTF-8";
 }
 
 TEST_F(TextControlTest, FaceChainAndSizes)

@@ -29,6 +29,7 @@
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/Utf.h"
 #include "Types/String/StringPalette.h"
 
 namespace KilnUI
@@ -251,7 +252,40 @@ void TextControl::SetDefaultFont(const char* name)
     if (!name)
         return;
     std::lock_guard<std::mutex> guard(g_defaultFontLock);
-    DefaultFont() = std::string(name).substr(0, 260);
+    const auto length = static_cast<uint32_t>(std::min<size_t>(std::strlen(name), 1040));
+    DefaultFont().assign(name, CutAtCodePoint(name, length, 260));
+}
+
+void TextControl::SetDefaultFont(const char16_t* name)
+{
+    if (!name)
+        return;
+    const std::u16string_view wide(name);
+    SetDefaultFont(Platform::Utf16ToUtf8(wide.substr(0, 260)).c_str());
+}
+
+void TextControl::SetFontStyle(const char* name)
+{
+    Font::TextRenderer::Style style = Font::TextRenderer::Style::None;
+    if (name)
+        Font::TextRenderer::ParseStyle(name, style);
+    SetFontStyle(static_cast<uint8_t>(style));
+}
+
+void TextControl::SetFontStyle(uint8_t style)
+{
+    m_uStyle = style;
+    m_uTextFlags |= STYLE_GIVEN;
+}
+
+void TextControl::Release()
+{
+    if (m_pText)
+        m_pText->Release();
+    m_pText = nullptr;
+    m_Layout.runs.clear();
+    m_Layout.icons.clear();
+    m_uRows = 0;
 }
 
 std::string TextControl::GetDefaultFont()

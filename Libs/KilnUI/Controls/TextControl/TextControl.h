@@ -41,6 +41,8 @@ public:
 
     // The font used when no other can be found (a path or a name the UI manager redirects).
     static void SetDefaultFont(const char* name);
+    // The same from a wide path (at most 260 characters kept).
+    static void SetDefaultFont(const char16_t* name);
     static std::string GetDefaultFont();
     // Font icons: the layout asks this lookup (the UI manager's icon table) for "[ICON_name]".
     using IconLookup = const TextIcon* (*)(const char* upperName, uint32_t length);
@@ -89,6 +91,12 @@ public:
     int32_t GetFontSize() const { return m_uFontSize; }
     uint32_t GetFont() const { return m_uFace; }
     uint8_t GetFontStyle() const { return m_uStyle; }
+    // The drawing style by name (an unknown name gives none) or by value; either marks the
+    // style as the label's own. No relayout: the style does not change the layout.
+    void SetFontStyle(const char* name);
+    void SetFontStyle(uint8_t style);
+    // Drops the text, its runs and its icon placements.
+    void Release();
     void SetColor(uint32_t color, int32_t index);
     void SetColorSet(const ColorSet& set);
     const ColorSet& GetColors() const { return m_Colors; }
