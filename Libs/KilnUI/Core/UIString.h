@@ -18,6 +18,8 @@ public:
     virtual void Release() = 0;
 
     const char* GetText() const { return m_pChars; }
+    // For owners that edit their text in place within its length.
+    char* GetMutableText() { return m_pChars; }
     uint32_t GetLength() const { return m_uLength; }
     int32_t GetKind() const { return m_iKind; }
     // Copies up to the capacity and terminates; returns the length kept.

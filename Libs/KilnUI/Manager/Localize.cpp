@@ -1,7 +1,9 @@
 #include "KilnUI/Manager/Localize.h"
 
+#include "Localization/Localization.h"
 #include "Platform/Utf.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -19,6 +21,42 @@ LocalizedText::LocalizedText(const char* text)
 LocalizedText::~LocalizedText()
 {
     delete[] m_pText;
+    delete m_pFormat;
+}
+
+void LocalizedText::AddArgument(const char* text)
+{
+    if (!m_pFormat)
+        m_pFormat = new Localization::String(Platform::Utf8ToUtf16(m_pText));
+    m_pFormat->PushArgument(text ? text : "");
+    Refresh();
+}
+
+void LocalizedText::AddArgument(bool value)
+{
+    AddArgument(value ? "true" : "false");
+}
+
+void LocalizedText::AddArgument(double value)
+{
+    if (!m_pFormat)
+        m_pFormat = new Localization::String(Platform::Utf8ToUtf16(m_pText));
+    // Whole numbers in the 53-bit exact range go in as integers ("3", not "3.0").
+    constexpr double kExact = 9007199254740992.0;
+    if (value == std::trunc(value) && value > -kExact && value < kExact)
+        m_pFormat->PushArgument(static_cast<int64_t>(value));
+    else
+        m_pFormat->PushArgument(value);
+    Refresh();
+}
+
+void LocalizedText::Refresh()
+{
+    const std::string text = m_pFormat->toUTF8();
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    delete[] m_pText;
+    m_pText = copy;
 }
 
 void LocalizedText::Release()

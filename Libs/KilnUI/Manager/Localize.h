@@ -4,6 +4,11 @@
 // text is a copy of the argument (wide text converted to UTF-8); the application translates.
 #include <cstdint>
 
+namespace Localization
+{
+class String;
+}
+
 namespace KilnUI
 {
 class LocalizedText
@@ -25,10 +30,20 @@ public:
     virtual void Release();
     virtual void AddRef() { ++m_iRefs; }
     int32_t GetRefCount() const { return m_iRefs; }
+    // Arguments in order fill "{1}", "{2}", ... (and "{1_Name}") of the text, as the
+    // localization library places them; a boolean goes in as "true" or "false", a whole number
+    // without a fraction.
+    void AddArgument(const char* text);
+    void AddArgument(bool value);
+    void AddArgument(double value);
 
 private:
+    void Refresh();
+
     char* m_pText = nullptr;
     int32_t m_iRefs = 1;
+    // The untouched text and the arguments so far; made at the first argument.
+    Localization::String* m_pFormat = nullptr;
 };
 
 class LocalizedString
@@ -43,6 +58,22 @@ public:
     // "" without text.
     const char* GetText() const { return m_pText ? m_pText->GetText() : ""; }
     bool HasText() const { return m_pText != nullptr; }
+    // Adds the next argument to the text (nothing without text).
+    void AddArgument(const char* text)
+    {
+        if (m_pText)
+            m_pText->AddArgument(text);
+    }
+    void AddArgument(bool value)
+    {
+        if (m_pText)
+            m_pText->AddArgument(value);
+    }
+    void AddArgument(double value)
+    {
+        if (m_pText)
+            m_pText->AddArgument(value);
+    }
 
 private:
     LocalizedText* m_pText = nullptr;

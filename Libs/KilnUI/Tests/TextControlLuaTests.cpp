@@ -2,13 +2,16 @@
 // their signature texts.
 #include "ContextTestSupport.h"
 
+#include "Font/TextRenderer.h"
 #include "KilnUI/Lua/Binding.h"
 
 namespace
 {
 using KilnUITest::ContextTest;
 
-const char* const kTextLabels = R"(<Context Name="Texts"><Label ID="Title" String="start"/></Context>)";
+// The context's default style reaches a label without its own.
+const char* const kTextLabels = R"(<Context Name="Texts" FontStyle="Stroke"><Label ID="Title" String="start"/>)"
+                                R"(<Label ID="Own" String="b" FontStyle="Shadow"/></Context>)";
 
 TEST_F(ContextTest, TextControlMethodsSetTextAndColours)
 {
@@ -16,6 +19,22 @@ TEST_F(ContextTest, TextControlMethodsSetTextAndColours)
     ASSERT_NE(context, nullptr);
     auto* title = dynamic_cast<KilnUI::TextControl*>(context->InternalLookUpControl("Title"));
     ASSERT_NE(title, nullptr);
+    // A label without its own style takes the context's default but does not keep it as its
+    // own, so a later style of the context still applies; a label's own style is kept.
+    auto* own = dynamic_cast<KilnUI::TextControl*>(context->InternalLookUpControl("Own"));
+    ASSERT_NE(own, nullptr);
+    Font::TextRenderer::Style stroke{}, shadow{};
+    ASSERT_TRUE(Font::TextRenderer::ParseStyle("Stroke", stroke));
+    ASSERT_TRUE(Font::TextRenderer::ParseStyle("Shadow", shadow));
+    EXPECT_EQ(title->GetFontStyle(), static_cast<uint8_t>(stroke));
+    EXPECT_FALSE(title->GetTextFlags() & KilnUI::TextControl::STYLE_GIVEN);
+    EXPECT_EQ(own->GetFontStyle(), static_cast<uint8_t>(shadow));
+    EXPECT_TRUE(own->GetTextFlags() & KilnUI::TextControl::STYLE_GIVEN);
+    own->SetFontStyle("no such style");
+    EXPECT_EQ(own->GetFontStyle(), 0u);
+    own->Release();
+    EXPECT_FALSE(own->HasText());
+    EXPECT_TRUE(own->GetLayout().runs.empty());
     struct Case
     {
         const char* code;
@@ -28,6 +47,11 @@ TEST_F(ContextTest, TextControlMethodsSetTextAndColours)
         {"c:SetText(12); r = c:GetText()", "12"},
         {"c:SetText('x'); c:LocalizeAndSetText(); r = tostring(c:GetText())", "nil"},
         {"c:LocalizeAndSetText('key', true, 1, 'a'); r = c:GetText()", "key"},
+        // The arguments fill the placeholders in order; a repeated number repeats its value.
+        {"c:LocalizeAndSetText('{1} of {2}: {3_Name} {1}', 'a', 3, true); r = c:GetText()", "a of 3: true a"},
+        {"c:LocalizeAndSetText('{1}|{2}', 2.5, false); r = c:GetText()", "2.5|false"},
+        {"c:LocalizeAndSetText('{1}+{2}', '{2}', 'b'); r = c:GetText()", "{2}+b"},
+        {"c:LocalizeAndSetText('{1}', 0/0); r = tostring(c:GetText() ~= nil)", "true"},
         {"local ok, e = pcall(function() c:LocalizeAndSetText('key', {}) end); "
          "r = tostring(ok) .. ' ' .. tostring(e:find('Argument must be [boolean, number, or string].', 1, "
          "true) ~= nil)",

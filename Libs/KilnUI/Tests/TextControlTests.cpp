@@ -108,6 +108,15 @@ TEST_F(TextControlTest, AttributesFromXml)
         accents += "\xC3\xA9";
     text->SetText(accents.c_str());
     EXPECT_EQ(text->GetText().size(), 8090u) << "whole characters only";
+    // A text read from the label's own string is copied before that string goes back.
+    text->SetText(text->GetTextChars() + 8080);
+    EXPECT_EQ(text->GetTextView(), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_FALSE(text->HasText() && text->GetSize() == ZhqVector2(0, 0));
+    text->SetText(nullptr);
+    EXPECT_FALSE(text->HasText());
+    EXPECT_EQ(text->GetTextChars(), nullptr);
+    KilnUI::TextControl::SetDefaultFont(u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    EXPECT_EQ(KilnUI::TextControl::GetDefaultFont(), kLabelFont) << "a wide path is kept as UTF-8";
 }
 
 TEST_F(TextControlTest, FaceChainAndSizes)
@@ -150,6 +159,7 @@ TEST_F(TextControlTest, DrawsRunsThroughTheTextRenderer)
     uint32_t before = renderer->GetGlyphCounter();
     empty->Render(Layer(0), ZhqVector2(0, 0), alpha, scale, scale);
     EXPECT_EQ(renderer->GetGlyphCounter() - before, 2u) << "only the child's text";
+    EXPECT_EQ(empty->GetMemSize(), 2 * sizeof(KilnUI::TextControl)) << "own size plus the child's";
 
     KilnUI::TextControl* label = Label(R"(<Label String="abc" FontStyle="Stroke"/>)");
     ASSERT_NE(label, nullptr);
@@ -206,6 +216,35 @@ TEST_F(TextControlTest, FontIconsRegisterOncePlaceAndDraw)
     const float one = 1.0f;
     label->Render(Layer(0), ZhqVector2(0, 0), one, one, one);
     EXPECT_GT(Draws(Layer(0)).size(), before) << "the icon's quad";
+}
+
+// "full"/"parent" width values and a parent-relative "Size" make the wrap limit follow the
+// parent; the base follows the parent's width too and anchoring keeps the laid-out width.
+TEST_F(TextControlTest, RelativeWidthsFollowTheParent)
+{
+    const std::string words = "one two three four five six seven eight nine ten";
+    KilnUI::ControlBase* root = Build(R"(<Container Size="200,100"><Label WrapWidth="parent-20" String=")" + words +
+                                      R"("/><Label Size="parent-60,20" String=")" + words +
+                                      R"("/><Label WrapWidth="90" String=")" + words + R"("/></Container>)");
+    ASSERT_NE(root, nullptr);
+    struct Case
+    {
+        int child;
+        bool relative;
+        float limit;
+    };
+    const Case cases[] = {{0, true, 180.0f}, {1, true, 140.0f}, {2, false, 90.0f}};
+    for (const Case& c : cases)
+    {
+        auto* label = dynamic_cast<KilnUI::TextControl*>(root->GetChildAt(c.child));
+        ASSERT_NE(label, nullptr) << c.child;
+        EXPECT_EQ(label->IsWidthRelative(), c.relative) << c.child;
+        EXPECT_EQ((label->GetLayoutFlags() & KilnUI::TextControl::kBaseRelativeWidth) != 0, c.relative) << c.child;
+        EXPECT_GT(label->GetRows(), 1u) << c.child;
+        EXPECT_LE(label->GetSizeX(), c.limit) << c.child;
+        EXPECT_GT(label->GetSizeX(), c.limit - 60.0f) << c.child << ": wraps near its limit";
+        EXPECT_FLOAT_EQ(label->GetSizeX(), label->GetLayout().width) << c.child << ": anchoring keeps the text width";
+    }
 }
 
 TEST_F(TextControlTest, NewPixelScaleLaysTheLabelOutAgain)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fontconfig/fontconfig.h>
 #include <mutex>
 #include <new>
 #include <strings.h>
@@ -16,6 +17,7 @@
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/UIObjectCache.h"
+#include "KilnUI/Core/UILog.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventPayloads.h"
 #include "KilnUI/Events/UIEventSystem.h"
@@ -27,6 +29,7 @@
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/Utf.h"
 #include "Types/String/StringPalette.h"
 
 namespace KilnUI
@@ -43,6 +46,28 @@ std::string& DefaultFont()
     return name;
 }
 
+// The font folders fontconfig reports (read once); the two standard folders when it gives none.
+const std::vector<std::string>& SystemFontFolders()
+{
+    static const std::vector<std::string> folders = [] {
+        std::vector<std::string> list;
+        if (FcConfig* config = FcInitLoadConfig())
+        {
+            if (FcStrList* dirs = FcConfigGetFontDirs(config))
+            {
+                while (const FcChar8* dir = FcStrListNext(dirs))
+                    list.emplace_back(reinterpret_cast<const char*>(dir));
+                FcStrListDone(dirs);
+            }
+            FcConfigDestroy(config);
+        }
+        if (list.empty())
+            list = {"/usr/share/fonts", "/usr/local/share/fonts"};
+        return list;
+    }();
+    return folders;
+}
+
 // The font folders of the system, searched for a file name in any case. Found paths are kept.
 std::string FindSystemFont(const std::string& name)
 {
@@ -56,7 +81,7 @@ std::string FindSystemFont(const std::string& name)
         if (key == lower)
             return path;
     std::string result;
-    for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"})
+    for (const std::string& root : SystemFontFolders())
     {
         std::error_code error;
         std::filesystem::recursive_directory_iterator it(root, error), end;
@@ -195,6 +220,8 @@ TextControl::TextControl()
 
 TextControl::~TextControl()
 {
+    if (m_pText)
+        m_pText->Release();
     if (m_bListening)
         Events::Unsubscribe<UIEvent::SystemUpdateUI>(
             Events::ListenerDelegate::Bind<&TextControl::OnTextSystemUpdate>(this));
@@ -225,7 +252,40 @@ void TextControl::SetDefaultFont(const char* name)
     if (!name)
         return;
     std::lock_guard<std::mutex> guard(g_defaultFontLock);
-    DefaultFont() = std::string(name).substr(0, 260);
+    const auto length = static_cast<uint32_t>(std::min<size_t>(std::strlen(name), 1040));
+    DefaultFont().assign(name, CutAtCodePoint(name, length, 260));
+}
+
+void TextControl::SetDefaultFont(const char16_t* name)
+{
+    if (!name)
+        return;
+    const std::u16string_view wide(name);
+    SetDefaultFont(Platform::Utf16ToUtf8(wide.substr(0, 260)).c_str());
+}
+
+void TextControl::SetFontStyle(const char* name)
+{
+    Font::TextRenderer::Style style = Font::TextRenderer::Style::None;
+    if (name)
+        Font::TextRenderer::ParseStyle(name, style);
+    SetFontStyle(static_cast<uint8_t>(style));
+}
+
+void TextControl::SetFontStyle(uint8_t style)
+{
+    m_uStyle = style;
+    m_uTextFlags |= STYLE_GIVEN;
+}
+
+void TextControl::Release()
+{
+    if (m_pText)
+        m_pText->Release();
+    m_pText = nullptr;
+    m_Layout.runs.clear();
+    m_Layout.icons.clear();
+    m_uRows = 0;
 }
 
 std::string TextControl::GetDefaultFont()
@@ -295,7 +355,11 @@ void TextControl::ApplyWidth(const char* value, uint32_t mode)
     SetWidthMode(mode, width);
     m_fWidthOffset = offset;
     if (relative)
+    {
+        // The base follows the parent's width too, so anchoring keeps the laid-out width.
         m_uTextFlags |= WIDTH_RELATIVE;
+        m_uLayoutFlags |= kBaseRelativeWidth;
+    }
     else
         m_uTextFlags &= ~WIDTH_RELATIVE;
 }
@@ -448,7 +512,11 @@ void TextControl::Initialize()
     if (!(m_uTextFlags & COLORS_GIVEN) && m_pContext)
         m_Colors = m_pContext->GetDefaultColorSet();
     if (!(m_uTextFlags & (WRAP | TRUNCATE_WIDTH | REDUCE_WIDTH)) && m_Size.x > 0.0f)
+    {
         SetWidthMode(WRAP, m_Size.x);
+        if (m_uLayoutFlags & kBaseRelativeWidth)
+            m_fWidthOffset = m_ParentRelativeSize.x;
+    }
     // Without a face the label shows no text, but its children and anchoring still work.
     ControlBase::Initialize();
     if (RebuildText())
@@ -469,25 +537,25 @@ void TextControl::OnTextSystemUpdate(const void* record)
 
 bool TextControl::RebuildText()
 {
-    if (!(m_uFlags & INITIALIZED) || m_uFace == kTextNoFace || m_Text.empty())
+    if (!(m_uFlags & INITIALIZED) || m_uFace == kTextNoFace || !HasText())
         return false;
     Font::FontSystem* fonts = Fonts();
     if (!fonts)
         return false;
-    if ((m_uTextFlags & WIDTH_RELATIVE) && m_pParent)
+    if (IsWidthRelative() && m_pParent)
         m_fWidthLimit = GetSizeOfNextParentWhoDoesNotAutosize(m_pParent).x;
     TextLayoutInput input;
     std::string stars;
     if (m_uTextFlags & OBSCURED)
     {
-        stars.assign(ObscureText(), std::min<size_t>(m_Text.size(), 512));
+        stars.assign(ObscureText(), std::min<size_t>(m_pText->GetLength(), 512));
         input.text = stars.data();
         input.length = static_cast<uint32_t>(stars.size());
     }
     else
     {
-        input.text = m_Text.data();
-        input.length = static_cast<uint32_t>(m_Text.size());
+        input.text = m_pText->GetMutableText();
+        input.length = m_pText->GetLength();
     }
     if (m_uTextFlags & RAW_TEXT)
         input.flags |= TextLayoutInput::RAW;
@@ -524,7 +592,7 @@ bool TextControl::RebuildText()
     m_uRows = m_Layout.rows;
     m_Size.x = m_Layout.width;
     m_Size.y = m_Layout.height;
-    if ((m_uTextFlags & WIDTH_RELATIVE) && m_pParent)
+    if (IsWidthRelative() && m_pParent)
         m_ParentRelativeSize.x = m_Layout.width - m_fWidthLimit;
     return true;
 }
@@ -535,9 +603,14 @@ void TextControl::Relayout()
         ReprocessAnchoring();
 }
 
+uint32_t TextControl::GetMemSize()
+{
+    return static_cast<uint32_t>(sizeof(TextControl)) + GetChildMemSize();
+}
+
 void TextControl::CalculateSize()
 {
-    if (!m_Text.empty())
+    if (HasText())
         RebuildText();
 }
 
@@ -546,7 +619,9 @@ void TextControl::SetText(const char* text)
     const char* id = GetID();
     if (!text || !text[0])
     {
-        m_Text.clear();
+        if (m_pText)
+            m_pText->Release();
+        m_pText = nullptr;
         m_Layout.runs.clear();
         m_Layout.icons.clear();
         m_uRows = 0;
@@ -554,12 +629,28 @@ void TextControl::SetText(const char* text)
         Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " ");
         return;
     }
-    if (text != m_Text.c_str())
+    if (!m_pText || text != m_pText->GetText())
     {
         const auto length = static_cast<uint32_t>(std::min<size_t>(std::strlen(text), kMaxTextBytes + 4));
-        m_Text.assign(text, CutAtCodePoint(text, length, kMaxTextBytes));
+        const uint32_t kept = CutAtCodePoint(text, length, kMaxTextBytes);
+        // Filled before the old string goes: the text may point into it.
+        UIStringBase* string = AllocateString(kept + 1);
+        if (string)
+            string->Assign(text, kept);
+        if (m_pText)
+            m_pText->Release();
+        m_pText = string;
+        if (!string)
+        {
+            LogUI("Label text of %u bytes: no string memory left; the label shows no text\r\n", kept);
+            m_Layout.runs.clear();
+            m_Layout.icons.clear();
+            m_uRows = 0;
+            m_Size.x = m_Size.y = 0.0f;
+            return;
+        }
     }
-    Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + m_Text);
+    Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + GetText());
     Relayout();
 }
 
@@ -784,7 +875,7 @@ void TextControl::SubmitBlocks(Graphics::CommandStream* stream, const ZhqVector2
 void TextControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                          const float& scaleX, const float& scaleY)
 {
-    if (!m_Text.empty())
+    if (HasText())
         SubmitBlocks(stream, position + m_AnchoredOffset, false, nullptr, alpha * m_fAlpha, scaleX, scaleY);
     ControlBase::Render(stream, position, alpha, scaleX, scaleY);
 }
@@ -792,7 +883,7 @@ void TextControl::Render(Graphics::CommandStream* stream, const ZhqVector2& posi
 void TextControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                              const float& scaleX, const float& scaleY, const AABB& clip)
 {
-    if (!m_Text.empty())
+    if (HasText())
         SubmitBlocks(stream, position + m_AnchoredOffset, true, &clip, alpha * m_fAlpha, scaleX, scaleY);
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);
 }

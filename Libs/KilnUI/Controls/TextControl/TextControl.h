@@ -4,9 +4,11 @@
 // changes and leaves positioned runs and icon placements that drawing only replays.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "KilnUI/Controls/TextControl/TextLayout.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/UIString.h"
 
 namespace KilnUI
 {
@@ -34,9 +36,13 @@ public:
         WIDTH_RELATIVE = 0x2000,
     };
     static constexpr uint8_t kDefaultFontSize = 18;
+    // The base's layout bit of a width relative to the parent.
+    static constexpr uint32_t kBaseRelativeWidth = 0x100;
 
     // The font used when no other can be found (a path or a name the UI manager redirects).
     static void SetDefaultFont(const char* name);
+    // The same from a wide path (at most 260 characters kept).
+    static void SetDefaultFont(const char16_t* name);
     static std::string GetDefaultFont();
     // Font icons: the layout asks this lookup (the UI manager's icon table) for "[ICON_name]".
     using IconLookup = const TextIcon* (*)(const char* upperName, uint32_t length);
@@ -62,6 +68,7 @@ public:
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     void PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                            const ZhqVector3& eye, const float& depth) override;
+    uint32_t GetMemSize() override;
     void CalculateSize() override;
     void SetColor(uint32_t color) override;
     void SetColorSet(const char* name) override;
@@ -71,13 +78,25 @@ public:
 
     void SetText(const char* text);
     // Null when there is no text (Lua sees nil).
-    const char* GetTextChars() const { return m_Text.empty() ? nullptr : m_Text.c_str(); }
-    const std::string& GetText() const { return m_Text; }
-    bool HasText() const { return !m_Text.empty(); }
+    const char* GetTextChars() const { return HasText() ? m_pText->GetText() : nullptr; }
+    // A copy of the text (empty without text); GetTextView reads it in place.
+    std::string GetText() const { return std::string(GetTextView()); }
+    std::string_view GetTextView() const
+    {
+        return m_pText ? std::string_view(m_pText->GetText(), m_pText->GetLength()) : std::string_view();
+    }
+    bool HasText() const { return m_pText && m_pText->GetLength() != 0; }
     void SetFont(const char* name, uint8_t size);
     void SetFontSize(int32_t size);
     int32_t GetFontSize() const { return m_uFontSize; }
     uint32_t GetFont() const { return m_uFace; }
+    uint8_t GetFontStyle() const { return m_uStyle; }
+    // The drawing style by name (an unknown name gives none) or by value; either marks the
+    // style as the label's own. No relayout: the style does not change the layout.
+    void SetFontStyle(const char* name);
+    void SetFontStyle(uint8_t style);
+    // Drops the text, its runs and its icon placements.
+    void Release();
     void SetColor(uint32_t color, int32_t index);
     void SetColorSet(const ColorSet& set);
     const ColorSet& GetColors() const { return m_Colors; }
@@ -95,6 +114,12 @@ public:
     void Rotate(float degrees);
     const float* GetRotation() const { return m_Rotation; }
     uint32_t GetTextFlags() const { return m_uTextFlags; }
+    // A "full" or "parent" width value, or a parent-relative "Size" width of the base: the
+    // width limit follows the nearest ancestor that does not size itself to its content.
+    bool IsWidthRelative() const
+    {
+        return (m_uTextFlags & WIDTH_RELATIVE) || (m_uLayoutFlags & kBaseRelativeWidth);
+    }
     float GetWidthLimit() const { return m_fWidthLimit; }
     uint32_t GetRows() const { return m_uRows; }
     int32_t GetRowCount() { return static_cast<int32_t>(m_uRows); }
@@ -120,7 +145,8 @@ private:
     void OnTextSystemUpdate(const void* record);
 
     std::string m_Name;
-    std::string m_Text;
+    // The text in a pooled string of the smallest class that holds it; null without text.
+    UIStringBase* m_pText = nullptr;
     std::string m_FontName;
     TextLayoutResult m_Layout;
     ColorSet m_Colors{0xFFFFFFFFu, 0x000000FFu, 0};

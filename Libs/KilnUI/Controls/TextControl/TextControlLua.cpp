@@ -54,6 +54,16 @@ int TextControl::lLocalizeAndSetText(lua_State* state)
     }
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     LocalizedString text = manager ? manager->Localize(key) : LocalizeCopy(key);
+    for (int i = 3; i <= top; ++i)
+    {
+        const int type = lua_type(state, i);
+        if (type == LUA_TBOOLEAN)
+            text.AddArgument(lua_toboolean(state, i) != 0);
+        else if (type == LUA_TNUMBER)
+            text.AddArgument(static_cast<double>(lua_tonumber(state, i)));
+        else
+            text.AddArgument(lua_tostring(state, i));
+    }
     control->SetText(text.GetText());
     return 0;
 }
