@@ -19,14 +19,30 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace KilnUITest
 {
+// The framework's log lines go to files in each test's own log folder. The process-wide sink
+// keeps at most 32 files open for the whole process, and a test binary that gives every test
+// a fresh folder runs past that; this sink opens, appends and closes on every line.
+inline void AppendToTestLogFile(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    char16_t path[Platform::kLogPathCapacity];
+    if (!name || (!text && length) || Platform::GetLogPath(path, name) <= 0)
+        return;
+    static std::mutex s_Lock;
+    std::lock_guard<std::mutex> guard(s_Lock);
+    std::ofstream file(std::filesystem::path(std::u16string(path)), std::ios::binary | std::ios::app);
+    file.write(static_cast<const char*>(text), length);
+}
+
 class ContextTest : public ::testing::Test
 {
 protected:
@@ -45,6 +61,10 @@ protected:
         m_LogFolder = m_Folder.Path() + "/logs/";
         std::filesystem::create_directories(m_LogFolder);
         Platform::SetLogRoot(ToU16(m_LogFolder).c_str());
+        // A fixture that installed its own sink keeps it.
+        m_OwnLogSink = EXP_GetLogEventCallback() == &Platform::DefaultLogEventCallback;
+        if (m_OwnLogSink)
+            EXP_SetLogEventCallback(&AppendToTestLogFile);
         m_System = std::make_unique<LuaSystem::LuaScriptSystem>(&LuaSystem::LuaAllocator, 110, 5);
         m_Manager = std::make_unique<KilnUI::KilnUI_UIManager>();
         KilnUI::KilnUI_UIManager::SetGlobal(m_Manager.get());
@@ -60,6 +80,8 @@ protected:
         m_Manager.reset();
         m_System.reset();
         LuaSystem::SetErrorSink(m_PreviousSink);
+        if (m_OwnLogSink)
+            EXP_SetLogEventCallback(nullptr);
         Platform::SetLogRoot(nullptr);
         KilnUI::UIEventSystem::ResetForTests();
         KilnUI::ResetClassCachesForTests();
@@ -143,6 +165,7 @@ protected:
 
     TempFolder m_Folder;
     std::string m_LogFolder;
+    bool m_OwnLogSink = false;
     std::unique_ptr<LuaSystem::LuaScriptSystem> m_System;
     std::unique_ptr<KilnUI::KilnUI_UIManager> m_Manager;
     std::vector<KilnUI::ContextBase*> m_Roots;
