@@ -8,6 +8,7 @@
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Tests/GameCoreSupport/GameCoreTestSupport.h"
+#include "App/Tests/ScriptTestSupport.h"
 #include "App/Vlq6App.h"
 #include "Database/Database.h"
 #include "Events/Events_Base.h"
@@ -37,14 +38,9 @@ class NetworkLibraryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/network-lib-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        m_documents = made;
-        const char* old = std::getenv("XDG_DOCUMENTS_DIR");
-        m_hadXdg = old != nullptr;
-        m_oldXdg = old ? old : "";
-        setenv("XDG_DOCUMENTS_DIR", m_documents.c_str(), 1);
+        m_documentsFolder = std::make_unique<ScriptTestSupport::TempDocuments>("network-lib");
+        m_documents = m_documentsFolder->Path();
+        ASSERT_FALSE(m_documents.empty());
         m_saves = m_documents + "/My Games/Aurevant VI/Saves";
         std::filesystem::create_directories(m_saves + "/Multi");
 
@@ -77,12 +73,7 @@ protected:
         m_pApp.reset();
         Platform::StandInTrace::Disable();
         Events::DestroySystems();
-        if (m_hadXdg)
-            setenv("XDG_DOCUMENTS_DIR", m_oldXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DOCUMENTS_DIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_documents, ignored);
+        m_documentsFolder.reset();
     }
 
     // "<number of results>:<results joined by ','>", or "error: <message>" when it raises.
@@ -116,8 +107,8 @@ protected:
 
     static void Touch(const std::string& path) { std::ofstream(path) << "save"; }
 
-    std::string m_documents, m_saves, m_oldXdg;
-    bool m_hadXdg = false;
+    std::unique_ptr<ScriptTestSupport::TempDocuments> m_documentsFolder;
+    std::string m_documents, m_saves;
     std::unique_ptr<App::Vlq6App> m_pApp;
     App::AppLuaScriptSystem* m_pSystem = nullptr;
     std::unique_ptr<LuaSystem::LuaThread> m_pContext;

@@ -4,6 +4,7 @@
 #include "App/Options/AppOptions.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/Libraries/LuaOptionsLibrary.h"
+#include "App/Tests/ScriptTestSupport.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "Audio/Audio.h"
@@ -54,14 +55,9 @@ class OptionsLibraryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/options-lib-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        m_documents = made;
-        const char* old = std::getenv("XDG_DOCUMENTS_DIR");
-        m_hadXdg = old != nullptr;
-        m_oldXdg = old ? old : "";
-        setenv("XDG_DOCUMENTS_DIR", m_documents.c_str(), 1);
+        m_documentsFolder = std::make_unique<ScriptTestSupport::TempDocuments>("options-lib");
+        m_documents = m_documentsFolder->Path();
+        ASSERT_FALSE(m_documents.empty());
         m_folder = m_documents + "/My Games/Aurevant VI";
         std::filesystem::create_directories(m_folder);
 
@@ -98,12 +94,7 @@ protected:
         Events::DestroySystems();
         Graphics::Renderer::OutputTest::SetDisplayModes(nullptr, 0);
         Graphics::Renderer::OutputTest::SetNodeCount(-1);
-        if (m_hadXdg)
-            setenv("XDG_DOCUMENTS_DIR", m_oldXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DOCUMENTS_DIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_documents, ignored);
+        m_documentsFolder.reset();
     }
 
     // "<number of results>:<first result>", or "error: <message>" when the call raises.
@@ -135,8 +126,8 @@ protected:
         return text.str();
     }
 
-    std::string m_documents, m_folder, m_oldXdg;
-    bool m_hadXdg = false;
+    std::unique_ptr<ScriptTestSupport::TempDocuments> m_documentsFolder;
+    std::string m_documents, m_folder;
     const std::string m_longName = std::string(200, 'n');
     OptionEvents m_events;
     std::unique_ptr<App::Vlq6App> m_pApp;
