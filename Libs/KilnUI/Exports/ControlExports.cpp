@@ -78,6 +78,10 @@ size_t GetControlAccessors(const ExportedAccessor** out)
         KILN_EXPORT(ContextBase, GetDefaultFontNameID, uint32_t(ContextBase::*)() const),
         KILN_EXPORT(ContextBase, GetDefaultFontSize, int8_t(ContextBase::*)() const),
         KILN_EXPORT(ContextBase, GetDefaultFontStyle, uint32_t(ContextBase::*)() const),
+        KILN_EXPORT_VIRTUAL(ContextBase, DestroyControl, void(ContextBase::*)()),
+        KILN_EXPORT_VIRTUAL(ContextBase, GetMemSize, uint32_t(ContextBase::*)()),
+        KILN_EXPORT_VIRTUAL(ContextBase, CallShowHandler, void(ContextBase::*)()),
+        KILN_EXPORT_VIRTUAL(ContextBase, CallHideHandler, void(ContextBase::*)()),
     };
     *out = s_table;
     return sizeof s_table / sizeof s_table[0];

@@ -616,6 +616,42 @@ TEST_F(AppUIManagerLua, ReflectionCastsComparesAndDescribesObjects)
                                                     static_cast<void*>(m_pManager.get()));
                                       return std::string(text);
                                   }()));
+
+    // Tables plain Lua can build the same way (a shared type table with an address-comparing
+    // __eq, a sibling type, a hidden metatable): getmetatable and == answer as the stock
+    // interpreter does.
+    constexpr const char* kPlainTables =
+        "local function same(a, b) return a.CData == b.CData end\n"
+        "local Type = {__eq = same}\nType.__index = Type\n"
+        "local Sibling = {__eq = same}\n"
+        "Pa = setmetatable({CData = 1}, Type)\nPb = setmetatable({CData = 1}, Type)\n"
+        "Pc = setmetatable({CData = 2}, Type)\nPs = setmetatable({CData = 1}, Sibling)\n"
+        "Po = setmetatable({CData = 1}, {__eq = function() return true end})\n"
+        "Ph = setmetatable({}, {__metatable = 'hidden'})\nPt = Type\n";
+    const std::vector<std::string> expressions = {
+        "Pa == Pb", "Pa == Pc", "Pa == Ps", "Pa == Po", "Pa ~= Pb", "getmetatable(Pa) == Pt",
+        "getmetatable(Pa) == getmetatable(Ps)", "getmetatable(Ph)", "getmetatable(1)", "Pa == 1",
+    };
+    ASSERT_TRUE(Run(kPlainTables));
+    UIManagerTempDir oracleDir;
+    const fs::path script = oracleDir.path / "oracle.lua";
+    std::string body = kPlainTables;
+    for (const std::string& expression : expressions)
+        body += "print(tostring(" + expression + "))\n";
+    WriteUIManagerFile(script, body);
+    FILE* pipe = popen(("lua5.1 '" + script.string() + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    for (const std::string& expression : expressions)
+    {
+        SCOPED_TRACE(expression);
+        char line[128] = {};
+        ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
+        std::string expected = line;
+        while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
+            expected.pop_back();
+        EXPECT_EQ(Eval("tostring(" + expression + ")"), expected);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
 }
 
 TEST(AppUIManagerReflection, ACallbackPastTheListsCapacityIsDroppedAndLogged)
