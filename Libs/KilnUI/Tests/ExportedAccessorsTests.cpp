@@ -8,13 +8,18 @@
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Exports/ExportedAccessors.h"
+#include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "Platform/Utf.h"
 #include "KilnUI/Render/UIQuad.h"
 
 #include <cxxabi.h>
+#include <stdlib.h>
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +36,27 @@ std::string DemangledSymbol(const char* mangled)
     std::free(text);
     return result;
 }
+
+// A file in a fresh temporary folder, removed with it.
+class UIManagerScratchFile
+{
+public:
+    explicit UIManagerScratchFile(const std::string& text)
+    {
+        char pattern[] = "/tmp/accessorsXXXXXX";
+        m_Folder = ::mkdtemp(pattern) ? pattern : "";
+        std::ofstream(m_Folder + "/atlas.xml", std::ios::binary) << text;
+    }
+    ~UIManagerScratchFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+    std::u16string Path() const { return Platform::Utf8ToUtf16(m_Folder + "/atlas.xml"); }
+
+private:
+    std::string m_Folder;
+};
 
 constexpr const char* kAccessorLayout = R"(<Context Name="Accessors">
     <Container ID="Box" Size="100,50"><Container/><Container/></Container>
@@ -279,6 +305,21 @@ TEST(ExportedAccessors, WidgetAccessorEdgeCases)
     EXPECT_STREQ(text, "1|0|0|1|0|0|0|0");
     EXPECT_EQ(anim->GetPause(), 2.0f);
     EXPECT_EQ(anim->GetPauseRemaining(), 2.0f);
+
+    // A quad without texture or mask, and colour tables with one colour.
+    using DescribeRender = int (*)(KilnUI::UIQuad*, KilnUI::ColorTables*, char*, int);
+    auto describeRender = reinterpret_cast<DescribeRender>(::dlsym(plugin, "plugin_describe_render"));
+    ASSERT_NE(describeRender, nullptr);
+    KilnUI::UIQuad quad;
+    KilnUI::ColorTables colors;
+    UIManagerScratchFile atlas("<ColorAtlas><Color Name=\"Moss\" Color=\"10,20,30,255\"/></ColorAtlas>");
+    colors.LoadColorAtlas(atlas.Path().c_str(), false);
+    uint32_t moss = 0;
+    ASSERT_TRUE(colors.GetColorByName("Moss", 4, moss));
+    char expectedRender[64] = {};
+    std::snprintf(expectedRender, sizeof expectedRender, "0|0|1|1|%08X|44332211", moss);
+    ASSERT_GT(describeRender(&quad, &colors, text, sizeof text), 0);
+    EXPECT_STREQ(text, expectedRender);
     ::dlclose(plugin);
 
     image->DestroyControl();

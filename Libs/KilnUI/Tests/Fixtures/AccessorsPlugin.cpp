@@ -6,6 +6,7 @@
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Render/UIQuad.h"
 
@@ -43,4 +44,16 @@ extern "C" __attribute__((visibility("default"))) int plugin_describe_widgets(Ki
                          label->IsTextObscured() ? 1 : 0, button->GetTextControl() == label ? 1 : 0,
                          image->HasTexture() ? 1 : 0, static_cast<int>(image->GetTextureHandle()),
                          anim->IsInPause() ? 1 : 0, anim->IsStopped() ? 1 : 0);
+}
+
+// The quad and the manager's colour tables.
+extern "C" __attribute__((visibility("default"))) int plugin_describe_render(KilnUI::UIQuad* quad,
+                                                                             KilnUI::ColorTables* colors,
+                                                                             char* out, int size)
+{
+    uint32_t color = 0;
+    const bool found = colors->GetColorByName("Moss", 4, color);
+    return std::snprintf(out, static_cast<size_t>(size), "%d|%d|%d|%d|%08X|%08X", quad->HasTexture() ? 1 : 0,
+                         quad->HasMaskInfo() ? 1 : 0, quad->GetTexture() == nullptr ? 1 : 0, found ? 1 : 0,
+                         color, KilnUI::ColorTables::ColorChannelSwap(0x11223344u));
 }
