@@ -9,6 +9,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/TouchManager.h"
 #include "Localization/Localization.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "Platform/StandInTrace.h"
@@ -26,6 +27,8 @@ namespace
 constexpr uint32_t kMessageKeyUp = 1;
 constexpr uint32_t kKeyH = 8;
 constexpr uint32_t kKeyEscape = 103;
+// The gesture bit the application adds to the touch manager at start-up.
+constexpr uint32_t kAppGestureFlag = 0x4;
 
 const AppHost::Config* ApplicationOptions()
 {
@@ -50,6 +53,11 @@ AppUIManager::AppUIManager(const AppHost::Config* options) : m_pOptions(options)
     LuaSystem::LiveObjects::Register(this, "UIManager");
     m_bEnableDebugMenu = OptionInt(m_pOptions, "Debug", "EnableDebugMenu") != 0;
     SetSubtitlesOption(OptionInt(m_pOptions, "Language", "EnableSubtitles"));
+    if (KilnUI::TouchManager* touch = GetTouchManager())
+    {
+        touch->SetAppSetting(true);
+        touch->AddGestureFlags(kAppGestureFlag);
+    }
 }
 
 AppUIManager::~AppUIManager()

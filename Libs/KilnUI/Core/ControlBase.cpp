@@ -44,6 +44,54 @@ ControlBase::ControlBase()
     LuaSystem::LiveObjects::Register(this, kControlBaseTypeName);
 }
 
+ControlBase::ControlBase(const ControlBase& other)
+{
+    LuaSystem::LiveObjects::Register(this, kControlBaseTypeName);
+    CopyFrom(other);
+}
+
+ControlBase& ControlBase::operator=(const ControlBase& other)
+{
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+void ControlBase::CopyFrom(const ControlBase& other)
+{
+    // Flags that tie the object to its memory, its parent or the manager's lists stay this
+    // object's own.
+    constexpr uint32_t kOwnFlags = POOLED | OWNED_BY_PARENT | GLOBAL_UPDATE;
+    std::memcpy(m_VisibilityBox, other.m_VisibilityBox, sizeof m_VisibilityBox);
+    std::memcpy(m_ClippedAmount, other.m_ClippedAmount, sizeof m_ClippedAmount);
+    m_Offset = other.m_Offset;
+    m_AnchoredOffset = other.m_AnchoredOffset;
+    m_Size = other.m_Size;
+    m_ParentRelativeSize = other.m_ParentRelativeSize;
+    m_Padding = other.m_Padding;
+    SetText(m_pID, other.GetID(), "ID");
+    SetText(m_pToolTipString, other.GetToolTipString(), "Tooltip");
+    m_ToolTipCallback = other.m_ToolTipCallback;
+    m_fAlpha = other.m_fAlpha;
+    m_uFlags = (m_uFlags & kOwnFlags) | (other.m_uFlags & ~kOwnFlags);
+    m_uLayoutFlags = other.m_uLayoutFlags;
+    m_uMouseFlags = other.m_uMouseFlags & ~MOUSE_HAS_MOUSE_OVER;
+    m_uDebugFlags = other.m_uDebugFlags;
+    m_uToolTipType = other.m_uToolTipType;
+    m_uTag = other.m_uTag;
+    m_eType = other.m_eType;
+    m_InnerOffset = other.m_InnerOffset;
+    m_InnerPadding = other.m_InnerPadding;
+    m_MinSize = other.m_MinSize;
+    m_MouseEnterCallback = other.m_MouseEnterCallback;
+    m_MouseExitCallback = other.m_MouseExitCallback;
+    m_MouseOverCallback = other.m_MouseOverCallback;
+    m_WhenClippedCallback = other.m_WhenClippedCallback;
+    m_WhenShownCallback = other.m_WhenShownCallback;
+    m_WhenHiddenCallback = other.m_WhenHiddenCallback;
+    m_uColor = other.m_uColor;
+}
+
 ControlBase::~ControlBase()
 {
     LuaSystem::LiveObjects::UnregisterAll(this);

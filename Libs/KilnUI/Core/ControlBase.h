@@ -82,8 +82,11 @@ public:
     static ControlBase* Create();
 
     ControlBase();
-    ControlBase(const ControlBase&) = delete;
-    ControlBase& operator=(const ControlBase&) = delete;
+    // A copy takes the other control's geometry, state, texts and script callbacks (each
+    // with its own reference), but no place in a tree: no parent, context or children, and
+    // never the pool flag, so destroying a copy frees nothing it does not own.
+    ControlBase(const ControlBase& other);
+    ControlBase& operator=(const ControlBase& other);
 
     // ---- Virtual operations, in slot order.
     virtual void DestroyControl();
@@ -245,6 +248,15 @@ public:
     bool GetConsumeMouseOver() const { return (m_uMouseFlags & MOUSE_CONSUME_MOVE) != 0; }
     bool GetConsumeMouseWheel() const { return (m_uMouseFlags & MOUSE_CONSUME_WHEEL) != 0; }
     bool HasMouseOver() const { return (m_uMouseFlags & MOUSE_HAS_MOUSE_OVER) != 0; }
+    const ZhqVector2& GetOriginalOffset() const { return m_Offset; }
+    float GetInnerOffsetX() const { return m_InnerOffset.x; }
+    float GetInnerOffsetY() const { return m_InnerOffset.y; }
+    // The size less the inner padding.
+    ZhqVector2 GetInnerSize() const { return m_Size - m_InnerPadding; }
+    float GetInnerSizeX() const { return m_Size.x - m_InnerPadding.x; }
+    float GetInnerSizeY() const { return m_Size.y - m_InnerPadding.y; }
+    const ZhqVector2& GetParentRelativeSize() const { return m_ParentRelativeSize; }
+    bool HasToolTip() const { return IsToolTipEnabled(); }
     bool IsDisabled() const { return (m_uFlags & DISABLED) != 0; }
     bool IsHiddenFlag() const { return IsHidden(); }
     bool IsModal() const { return (m_uFlags & MODAL) != 0; }
@@ -347,6 +359,7 @@ private:
     bool AttachChild(ControlBase* child, const char* operation);
     void SetMouseBit(uint32_t bit, bool on) { m_uMouseFlags = on ? (m_uMouseFlags | bit) : (m_uMouseFlags & ~bit); }
     void SetStateBit(uint32_t bit, bool on) { m_uFlags = on ? (m_uFlags | bit) : (m_uFlags & ~bit); }
+    void CopyFrom(const ControlBase& other);
 };
 
 } // namespace KilnUI

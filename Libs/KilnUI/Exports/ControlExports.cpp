@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// Virtual members are exported by their own bodies (see ExportedAccessors.h).
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+
 namespace KilnUI::Exports
 {
 size_t GetControlAccessors(const ExportedAccessor** out)
@@ -47,11 +50,38 @@ size_t GetControlAccessors(const ExportedAccessor** out)
         KILN_EXPORT(ControlBase, SetConsumeMouseOver, void(C::*)(bool)),
         KILN_EXPORT(ControlBase, SetConsumeMouseWheel, void(C::*)(bool)),
         KILN_EXPORT(ControlBase, HasMouseOver, bool(C::*)() const),
+        KILN_EXPORT(ControlBase, GetOffset, const ZhqVector2& (C::*)() const),
+        KILN_EXPORT(ControlBase, GetOriginalOffset, const ZhqVector2& (C::*)() const),
+        KILN_EXPORT(ControlBase, SetOffset, void(C::*)(const ZhqVector2&)),
+        KILN_EXPORT(ControlBase, GetInnerOffset, const ZhqVector2& (C::*)() const),
+        KILN_EXPORT(ControlBase, GetInnerOffsetX, float(C::*)() const),
+        KILN_EXPORT(ControlBase, GetInnerOffsetY, float(C::*)() const),
+        KILN_EXPORT(ControlBase, SetInnerOffset, void(C::*)(const ZhqVector2&)),
+        KILN_EXPORT(ControlBase, SetnnerOffsetX, void(C::*)(float)),
+        KILN_EXPORT(ControlBase, SetnnerOffsetY, void(C::*)(float)),
+        KILN_EXPORT(ControlBase, GetInnerSize, ZhqVector2(C::*)() const),
+        KILN_EXPORT(ControlBase, GetInnerSizeX, float(C::*)() const),
+        KILN_EXPORT(ControlBase, GetInnerSizeY, float(C::*)() const),
+        KILN_EXPORT(ControlBase, SetInnerPadding, void(C::*)(const ZhqVector2&)),
+        KILN_EXPORT(ControlBase, SetSize, void(C::*)(const ZhqVector2&)),
+        KILN_EXPORT(ControlBase, GetParentRelativeSize, const ZhqVector2& (C::*)() const),
+        KILN_EXPORT(ControlBase, SetParentRelativeSize, void(C::*)(const ZhqVector2&)),
+        KILN_EXPORT(ControlBase, HasToolTip, bool(C::*)() const),
+        KILN_EXPORT(ControlBase, SetToolTipCallback, void(C::*)(const Lua::Function&)),
+        KILN_EXPORT(ControlBase, ClearToolTipCallback, void(C::*)()),
+        KILN_EXPORT(ControlBase, operator=, C& (C::*)(const C&)),
+        KILN_EXPORT_VIRTUAL(ControlBase, DestroyControl, void(C::*)()),
+        KILN_EXPORT_VIRTUAL(ControlBase, GetMemSize, uint32_t(C::*)()),
+        KILN_EXPORT_VIRTUAL(ControlBase, GetCompoundChildren, void(C::*)(Types::List<const C*>&) const),
         {"ContextBase::Cast", reinterpret_cast<void*>(&ContextBase::Cast)},
         KILN_EXPORT(ContextBase, GetDefaultColorSet, const ColorSet& (ContextBase::*)() const),
         KILN_EXPORT(ContextBase, GetDefaultFontNameID, uint32_t(ContextBase::*)() const),
         KILN_EXPORT(ContextBase, GetDefaultFontSize, int8_t(ContextBase::*)() const),
         KILN_EXPORT(ContextBase, GetDefaultFontStyle, uint32_t(ContextBase::*)() const),
+        KILN_EXPORT_VIRTUAL(ContextBase, DestroyControl, void(ContextBase::*)()),
+        KILN_EXPORT_VIRTUAL(ContextBase, GetMemSize, uint32_t(ContextBase::*)()),
+        KILN_EXPORT_VIRTUAL(ContextBase, CallShowHandler, void(ContextBase::*)()),
+        KILN_EXPORT_VIRTUAL(ContextBase, CallHideHandler, void(ContextBase::*)()),
     };
     *out = s_table;
     return sizeof s_table / sizeof s_table[0];

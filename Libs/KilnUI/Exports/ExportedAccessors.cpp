@@ -5,6 +5,7 @@ namespace KilnUI::Exports
 size_t CountExportedAccessors()
 {
     const ExportedAccessor* table = nullptr;
-    return GetControlAccessors(&table) + GetManagerAccessors(&table) + GetRenderAccessors(&table);
+    return GetControlAccessors(&table) + GetManagerAccessors(&table) + GetRenderAccessors(&table) +
+           GetWidgetAccessors(&table);
 }
 } // namespace KilnUI::Exports

@@ -18,6 +18,7 @@ struct ExportedAccessor
 size_t GetControlAccessors(const ExportedAccessor** out);
 size_t GetManagerAccessors(const ExportedAccessor** out);
 size_t GetRenderAccessors(const ExportedAccessor** out);
+size_t GetWidgetAccessors(const ExportedAccessor** out);
 size_t CountExportedAccessors();
 
 // The code address of a non-virtual member function (the Itanium ABI keeps it in the first
@@ -29,6 +30,14 @@ template <typename Member> void* MemberAddress(Member member)
     std::memcpy(&address, &member, sizeof address);
     return address;
 }
+
+// The code address of a virtual member's own body (not the call through the vtable). g++
+// resolves a constant member pointer converted to an address only where the member is a
+// template constant; a file using it ignores -Wpmf-conversions.
+template <auto Member> void* OwnBody()
+{
+    return (void*)(Member);
+}
 } // namespace KilnUI::Exports
 
 // One row: the readable name and the member's address; the type picks one overload.
@@ -36,4 +45,11 @@ template <typename Member> void* MemberAddress(Member member)
     ::KilnUI::Exports::ExportedAccessor                                                                      \
     {                                                                                                        \
 #Class "::" #Member, ::KilnUI::Exports::MemberAddress(static_cast <Type>(&Class::Member))            \
+    }
+
+// One row for a virtual member: its own body's address.
+#define KILN_EXPORT_VIRTUAL(Class, Member, Type)                                                             \
+    ::KilnUI::Exports::ExportedAccessor                                                                      \
+    {                                                                                                        \
+#Class "::" #Member, ::KilnUI::Exports::OwnBody<static_cast<Type>(&Class::Member)>()                 \
     }

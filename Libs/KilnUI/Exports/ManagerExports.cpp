@@ -1,5 +1,7 @@
-// Exported accessors of the UI manager.
+// Exported accessors of the UI manager, its screen metrics and its colour tables.
 #include "KilnUI/Exports/ExportedAccessors.h"
+#include "KilnUI/Manager/Colors.h"
+#include "KilnUI/Manager/ScreenMetrics.h"
 #include "KilnUI/Manager/UIManager.h"
 
 namespace KilnUI::Exports
@@ -7,6 +9,7 @@ namespace KilnUI::Exports
 size_t GetManagerAccessors(const ExportedAccessor** out)
 {
     using M = KilnUI_UIManager;
+    using T = ColorTables;
     static const ExportedAccessor s_table[] = {
         KILN_EXPORT(KilnUI_UIManager, AddInputPreProcessor, void(M::*)(M::InputDelegate)),
         KILN_EXPORT(KilnUI_UIManager, AddInputPostProcessor, void(M::*)(M::InputDelegate)),
@@ -29,6 +32,20 @@ size_t GetManagerAccessors(const ExportedAccessor** out)
         KILN_EXPORT(KilnUI_UIManager, SetHideWorldAnchors, void(M::*)(bool)),
         KILN_EXPORT(KilnUI_UIManager, SetMouseInputOn, void(M::*)(bool)),
         KILN_EXPORT(KilnUI_UIManager, SetOccasionallyLogMemory, void(M::*)(bool)),
+        KILN_EXPORT(KilnUI_UIManager, GetMouseState, const M::MouseState& (M::*)() const),
+        KILN_EXPORT(KilnUI_UIManager, GetPixelScale, float(M::*)() const),
+        KILN_EXPORT(KilnUI_UIManager, GetWindowSize, TZhqInt2(M::*)() const),
+        KILN_EXPORT(ScreenMetrics, GetScreenPixelMultiplier, float(ScreenMetrics::*)() const),
+        KILN_EXPORT(ScreenMetrics, GetWindowSize, TZhqInt2(ScreenMetrics::*)() const),
+        // The colour look-ups live in the manager's colour tables.
+        KILN_EXPORT(ColorTables, GetColor, bool(T::*)(const char*, size_t, uint32_t&) const),
+        KILN_EXPORT(ColorTables, GetColor, bool(T::*)(const char*, uint32_t&) const),
+        KILN_EXPORT(ColorTables, GetColorByHash, bool(T::*)(uint32_t, uint32_t&) const),
+        KILN_EXPORT(ColorTables, GetColorByName, bool(T::*)(const char*, size_t, uint32_t&) const),
+        KILN_EXPORT(ColorTables, GetColorSetByName, bool(T::*)(const char*, size_t, ColorSet&) const),
+        KILN_EXPORT(ColorTables, GetColorSetByName, bool(T::*)(const char*, ColorSet&) const),
+        {"ColorTables::ColorFromBytes", reinterpret_cast<void*>(&ColorTables::ColorFromBytes)},
+        {"ColorTables::ColorChannelSwap", reinterpret_cast<void*>(&ColorTables::ColorChannelSwap)},
     };
     *out = s_table;
     return sizeof s_table / sizeof s_table[0];

@@ -88,6 +88,11 @@ public:
     void SetGestureStartDistanceThreshold(int32_t gesture, float value);
     uint32_t GetGestureFlags() const { return m_uGestureFlags; }
     uint32_t GetPreviousGestureFlags() const { return m_uPreviousGestureFlags; }
+    // The application's start-up choices: the boolean setting (false by default) and extra
+    // gesture bits that recognition never clears.
+    void SetAppSetting(bool on) { m_bAppSetting = on; }
+    bool GetAppSetting() const { return m_bAppSetting; }
+    void AddGestureFlags(uint32_t bits) { m_uGestureFlags |= bits; }
     void SetClock(Clock clock);
 
     // The raw Lua functions (self first).
@@ -115,6 +120,7 @@ private:
     uint32_t m_uPreviousGestureFlags = 0;
     ZhqVector2 m_ToolTipPoint{0.0f, 0.0f};
     bool m_bFocus = true;
+    bool m_bAppSetting = false;
 };
 
 // Registers the manager's Lua type (once).

@@ -3,14 +3,23 @@
 #include "ContextTestSupport.h"
 
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/Anim/AlphaAnim.h"
+#include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Exports/ExportedAccessors.h"
+#include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "Platform/Utf.h"
 #include "KilnUI/Render/UIQuad.h"
 
 #include <cxxabi.h>
+#include <stdlib.h>
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,6 +37,27 @@ std::string DemangledSymbol(const char* mangled)
     return result;
 }
 
+// A file in a fresh temporary folder, removed with it.
+class UIManagerScratchFile
+{
+public:
+    explicit UIManagerScratchFile(const std::string& text)
+    {
+        char pattern[] = "/tmp/accessorsXXXXXX";
+        m_Folder = ::mkdtemp(pattern) ? pattern : "";
+        std::ofstream(m_Folder + "/atlas.xml", std::ios::binary) << text;
+    }
+    ~UIManagerScratchFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+    std::u16string Path() const { return Platform::Utf8ToUtf16(m_Folder + "/atlas.xml"); }
+
+private:
+    std::string m_Folder;
+};
+
 constexpr const char* kAccessorLayout = R"(<Context Name="Accessors">
     <Container ID="Box" Size="100,50"><Container/><Container/></Container>
     <Label ID="Title" String="x"/>
@@ -40,7 +70,7 @@ TEST(ExportedAccessors, EveryAccessorResolvesThroughTheProgramsExports)
     using Getter = size_t (*)(const KilnUI::Exports::ExportedAccessor**);
     size_t total = 0;
     for (Getter getter : {&KilnUI::Exports::GetControlAccessors, &KilnUI::Exports::GetManagerAccessors,
-                          &KilnUI::Exports::GetRenderAccessors})
+                          &KilnUI::Exports::GetRenderAccessors, &KilnUI::Exports::GetWidgetAccessors})
     {
         const KilnUI::Exports::ExportedAccessor* table = nullptr;
         const size_t count = getter(&table);
@@ -49,7 +79,7 @@ TEST(ExportedAccessors, EveryAccessorResolvesThroughTheProgramsExports)
         {
             SCOPED_TRACE(table[i].name);
             Dl_info info{};
-            ASSERT_NE(dladdr(table[i].address, &info), 0);
+            ASSERT_NE(dladdr(table[i].address, &info), 0) << table[i].address;
             ASSERT_NE(info.dli_sname, nullptr) << "not in the dynamic symbol table";
             EXPECT_EQ(dlsym(RTLD_DEFAULT, info.dli_sname), table[i].address) << info.dli_sname;
             EXPECT_NE(DemangledSymbol(info.dli_sname).find(std::string("KilnUI::") + table[i].name),
@@ -86,6 +116,34 @@ TEST_F(ContextTest, AccessorEdgeCases)
     EXPECT_EQ(box->GetInnerPadding().y, 6.0f);
     box->SetSizeY(80.0f);
     EXPECT_EQ(box->GetSizeY(), 80.0f);
+    // The inner size drops by exactly the padding added.
+    const float innerX = box->GetInnerSizeX();
+    const float innerY = box->GetInnerSizeY();
+    box->SetInnerPaddingX(14.0f);
+    EXPECT_EQ(box->GetInnerSizeX(), innerX - 4.0f);
+    EXPECT_EQ(box->GetInnerSizeY(), innerY);
+    EXPECT_EQ(box->GetInnerSize().x, box->GetSize().x - 14.0f);
+    box->SetInnerOffset({3.0f, 5.0f});
+    box->SetnnerOffsetX(7.0f);
+    EXPECT_EQ(box->GetInnerOffsetX(), 7.0f);
+    EXPECT_EQ(box->GetInnerOffsetY(), 5.0f);
+    box->SetnnerOffsetY(9.0f);
+    EXPECT_EQ(box->GetInnerOffsetX(), 7.0f);
+    EXPECT_EQ(box->GetInnerOffsetY(), 9.0f);
+    EXPECT_EQ(&box->GetOriginalOffset(), &box->GetOffset());
+
+    // Tooltips: the enabled flag is what HasToolTip reads; a callback sets it, clearing drops it.
+    box->EnableToolTip(false);
+    EXPECT_FALSE(box->HasToolTip());
+    box->SetToolTipCallback(Lua::Function());
+    EXPECT_TRUE(box->HasToolTip());
+    box->ClearToolTipCallback();
+    EXPECT_FALSE(box->HasToolTip());
+
+    // Label casts.
+    EXPECT_EQ(KilnUI::TextControl::Cast(title), title);
+    EXPECT_EQ(KilnUI::TextControl::Cast(box), nullptr);
+    EXPECT_EQ(KilnUI::TextControl::Cast(nullptr), nullptr);
 
     // No ID and no tooltip read as null (scripts see nil).
     KilnUI::ControlBase* unnamed = context->GetChildAt(context->GetNumChildren() - 1);
@@ -152,4 +210,119 @@ TEST_F(ContextTest, ALoadedModuleCallsTheAccessorsOnTheProgramsObjects)
     EXPECT_STREQ(text, expected);
     EXPECT_STREQ(text, "77|2|0|Box|(null)|0|1|12.0|1.0,1.0|0");
     ::dlclose(plugin);
+}
+
+TEST(ExportedAccessors, ACopyTakesTheValuesButNoPlaceInATree)
+{
+    KilnUI::ControlBase* original = KilnUI::ControlBase::Create();
+    ASSERT_NE(original, nullptr);
+    KilnUI::ControlBase* child = KilnUI::ControlBase::Create();
+    ASSERT_NE(child, nullptr);
+    original->AddChild(child);
+    original->SetID("Source");
+    original->SetToolTipString("Hint");
+    original->SetTag(41);
+    original->SetOffset({2.0f, 3.0f});
+    original->SetInnerPadding({1.0f, 1.0f});
+    original->SetConsumeMouseWheel(true);
+    original->SetNoClip(true);
+    ASSERT_NE(original->GetFlags() & KilnUI::ControlBase::POOLED, 0u);
+    {
+        KilnUI::ControlBase copy(*original);
+        EXPECT_STREQ(copy.GetID(), "Source");
+        EXPECT_STREQ(copy.GetToolTipString(), "Hint");
+        EXPECT_EQ(copy.GetTag(), 41u);
+        EXPECT_EQ(copy.GetOffsetY(), 3.0f);
+        EXPECT_EQ(copy.GetInnerPadding().x, 1.0f);
+        EXPECT_TRUE(copy.GetConsumeMouseWheel());
+        EXPECT_NE(copy.GetFlags() & KilnUI::ControlBase::NO_CLIP, 0u);
+        // Its own texts, no children, no parent, and not a pooled block.
+        original->SetID("Renamed");
+        EXPECT_STREQ(copy.GetID(), "Source");
+        EXPECT_EQ(copy.GetNumChildren(), 0);
+        EXPECT_EQ(copy.GetParent(), nullptr);
+        EXPECT_EQ(copy.GetFlags() & KilnUI::ControlBase::POOLED, 0u);
+
+        KilnUI::ControlBase other;
+        other.SetID("Other");
+        other = copy;
+        EXPECT_STREQ(other.GetID(), "Source");
+        other = other;
+        EXPECT_STREQ(other.GetID(), "Source");
+    }
+    // The original still owns its child and its block.
+    EXPECT_EQ(original->GetNumChildren(), 1);
+    EXPECT_EQ(child->GetParent(), original);
+    original->DestroyChild(child);
+    original->DestroyControl();
+}
+
+TEST(ExportedAccessors, WidgetAccessorEdgeCases)
+{
+    // A button without a label creates an empty one once and keeps answering with it.
+    KilnUI::ButtonControl* button = KilnUI::ButtonControl::Create();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetText(), nullptr);
+    KilnUI::TextControl* label = button->GetTextControl();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(button->GetTextControl(), label);
+    EXPECT_FALSE(label->HasText());
+    button->SetText("Go");
+    EXPECT_EQ(button->GetTextControl(), label);
+    EXPECT_STREQ(button->GetText(), "Go");
+    EXPECT_TRUE(label->HasText());
+    button->SetText("");
+    EXPECT_EQ(KilnUI::TextControl::Cast(label), label);
+    EXPECT_EQ(KilnUI::TextControl::Cast(button), nullptr);
+
+    // Animation pauses: a fresh pause is not yet "in" it; stopping ends it.
+    KilnUI::AlphaAnim* anim = KilnUI::AlphaAnim::Create();
+    ASSERT_NE(anim, nullptr);
+    anim->SetPauseTime(2.0f);
+    EXPECT_EQ(anim->GetPause(), 2.0f);
+    EXPECT_EQ(anim->GetPauseRemaining(), 2.0f);
+    EXPECT_FALSE(anim->IsInPause());
+    anim->IncrementPause(1.0f);
+    EXPECT_EQ(anim->GetPause(), 3.0f);
+    EXPECT_EQ(anim->GetPauseRemaining(), 3.0f);
+
+    // An image without a texture.
+    KilnUI::ImageControl* image = KilnUI::ImageControl::Create();
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->HasTexture());
+    EXPECT_FALSE(image->IsTextureLoaded());
+    EXPECT_EQ(image->GetTextureHandle(), 0u);
+    image->UnloadTexture();
+
+    // A loaded module asks the same of the same objects.
+    void* plugin = ::dlopen(KILNUI_ACCESSORS_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plugin, nullptr) << ::dlerror();
+    using Describe = int (*)(KilnUI::ButtonControl*, KilnUI::ImageControl*, KilnUI::AnimControl*, char*, int);
+    auto describe = reinterpret_cast<Describe>(::dlsym(plugin, "plugin_describe_widgets"));
+    ASSERT_NE(describe, nullptr);
+    char text[128] = {};
+    ASSERT_GT(describe(button, image, anim, text, sizeof text), 0);
+    EXPECT_STREQ(text, "1|0|0|1|0|0|0|0");
+    EXPECT_EQ(anim->GetPause(), 2.0f);
+    EXPECT_EQ(anim->GetPauseRemaining(), 2.0f);
+
+    // A quad without texture or mask, and colour tables with one colour.
+    using DescribeRender = int (*)(KilnUI::UIQuad*, KilnUI::ColorTables*, char*, int);
+    auto describeRender = reinterpret_cast<DescribeRender>(::dlsym(plugin, "plugin_describe_render"));
+    ASSERT_NE(describeRender, nullptr);
+    KilnUI::UIQuad quad;
+    KilnUI::ColorTables colors;
+    UIManagerScratchFile atlas("<ColorAtlas><Color Name=\"Moss\" Color=\"10,20,30,255\"/></ColorAtlas>");
+    colors.LoadColorAtlas(atlas.Path().c_str(), false);
+    uint32_t moss = 0;
+    ASSERT_TRUE(colors.GetColorByName("Moss", 4, moss));
+    char expectedRender[64] = {};
+    std::snprintf(expectedRender, sizeof expectedRender, "0|0|1|1|%08X|44332211", moss);
+    ASSERT_GT(describeRender(&quad, &colors, text, sizeof text), 0);
+    EXPECT_STREQ(text, expectedRender);
+    ::dlclose(plugin);
+
+    image->DestroyControl();
+    anim->DestroyControl();
+    button->DestroyControl();
 }

@@ -14,6 +14,8 @@
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Managers/TouchManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "Localization/Localization.h"
 #include "LuaSystem/Exposure/RegistrationCallbacks.h"
 #include "LuaSystem/LuaThread.h"
@@ -183,16 +185,27 @@ TEST(AppUIManagerAtlas, AnEditedAtlasReloadsAndABrokenOneKeepsTheColours)
     fs::create_directories(run);
     const fs::path atlas = dir.path / "Assets" / "UI" / "Vlq6_ColorAtlas.xml";
     WriteUIManagerFile(atlas, "<ColorAtlas><Color Name=\"Moss\" Color=\"10,20,30,255\"/></ColorAtlas>");
+    WriteUIManagerFile(dir.path / "Assets" / "UI" / "Vlq6_TutorialOverlay.xml",
+                       "<Context Name=\"TutorialOverlay\"><Container ID=\"Dim\"/></Context>");
     const fs::path previous = fs::current_path();
     fs::current_path(run);
     {
         AppHost::Config options;
         App::AppUIManager manager(&options);
+        // Global, as the application's is while its styles load: the overlay layout builds
+        // through it.
+        KilnUI::KilnUI_UIManager::SetGlobal(&manager);
         manager.SetLocalizationConnection(nullptr);
         manager.InitializeStyles();
         uint32_t color = 0;
-        ASSERT_TRUE(manager.GetColors().GetColorByName("Moss", 4, color));
-        EXPECT_EQ(manager.GetWatchCount(), 1u);
+        const bool moss = manager.GetColors().GetColorByName("Moss", 4, color);
+        // The tutorial overlay layout was built by the tutorial manager (and is watched too).
+        KilnUI::ContextBase* overlay = manager.GetTutorialManager().GetOverlay();
+        const bool dim = overlay && overlay->InternalLookUpControl("Dim");
+        KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+        ASSERT_TRUE(moss);
+        EXPECT_TRUE(dim);
+        EXPECT_EQ(manager.GetWatchCount(), 2u);
 
         auto edit = [&](const std::string& text)
         {
@@ -225,9 +238,10 @@ TEST(AppUIManagerAtlas, AnEditedAtlasReloadsAndABrokenOneKeepsTheColours)
             EXPECT_FALSE(manager.IsHotLoad());
         }
 
-        // After shut-down a change reaches nothing.
+        // After shut-down a change reaches nothing: the atlas watch is gone (the overlay
+        // layout keeps its own until the tutorial manager goes with the manager).
         manager.Shutdown();
-        EXPECT_EQ(manager.GetWatchCount(), 0u);
+        EXPECT_EQ(manager.GetWatchCount(), 1u);
         edit("<ColorAtlas><Color Name=\"Late\" Color=\"1,2,3,255\"/></ColorAtlas>");
         EXPECT_FALSE(waitFor("Late", 30));
     }
@@ -292,6 +306,10 @@ TEST(AppUIManagerLanguages, SubtitlesAudioLanguageAndLocalizedText)
         AppHost::Config options;
         options.AddInt("Language", "EnableSubtitles", 0, "");
         App::AppUIManager manager(&options);
+        // The touch manager gets the application's setting and gesture bit at construction.
+        ASSERT_NE(manager.GetTouchManager(), nullptr);
+        EXPECT_TRUE(manager.GetTouchManager()->GetAppSetting());
+        EXPECT_EQ(manager.GetTouchManager()->GetGestureFlags(), 9u | 4u);
         KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests("PT_br");
         EXPECT_TRUE(manager.SubtitlesNeeded());
         KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests("de_DE");
@@ -598,6 +616,42 @@ TEST_F(AppUIManagerLua, ReflectionCastsComparesAndDescribesObjects)
                                                     static_cast<void*>(m_pManager.get()));
                                       return std::string(text);
                                   }()));
+
+    // Tables plain Lua can build the same way (a shared type table with an address-comparing
+    // __eq, a sibling type, a hidden metatable): getmetatable and == answer as the stock
+    // interpreter does.
+    constexpr const char* kPlainTables =
+        "local function same(a, b) return a.CData == b.CData end\n"
+        "local Type = {__eq = same}\nType.__index = Type\n"
+        "local Sibling = {__eq = same}\n"
+        "Pa = setmetatable({CData = 1}, Type)\nPb = setmetatable({CData = 1}, Type)\n"
+        "Pc = setmetatable({CData = 2}, Type)\nPs = setmetatable({CData = 1}, Sibling)\n"
+        "Po = setmetatable({CData = 1}, {__eq = function() return true end})\n"
+        "Ph = setmetatable({}, {__metatable = 'hidden'})\nPt = Type\n";
+    const std::vector<std::string> expressions = {
+        "Pa == Pb", "Pa == Pc", "Pa == Ps", "Pa == Po", "Pa ~= Pb", "getmetatable(Pa) == Pt",
+        "getmetatable(Pa) == getmetatable(Ps)", "getmetatable(Ph)", "getmetatable(1)", "Pa == 1",
+    };
+    ASSERT_TRUE(Run(kPlainTables));
+    UIManagerTempDir oracleDir;
+    const fs::path script = oracleDir.path / "oracle.lua";
+    std::string body = kPlainTables;
+    for (const std::string& expression : expressions)
+        body += "print(tostring(" + expression + "))\n";
+    WriteUIManagerFile(script, body);
+    FILE* pipe = popen(("lua5.1 '" + script.string() + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    for (const std::string& expression : expressions)
+    {
+        SCOPED_TRACE(expression);
+        char line[128] = {};
+        ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
+        std::string expected = line;
+        while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
+            expected.pop_back();
+        EXPECT_EQ(Eval("tostring(" + expression + ")"), expected);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
 }
 
 TEST(AppUIManagerReflection, ACallbackPastTheListsCapacityIsDroppedAndLogged)

@@ -5,6 +5,7 @@
 #include "AppHost/Config.h"
 #include "Database/Database.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Core/UILock.h"
 #include "KilnUI/Core/UILog.h"
 #include "KilnUI/Manager/Colors.h"
 #include "Platform/Utf.h"
@@ -112,8 +113,12 @@ void AppUIManager::InitializeStyles()
     LoadFontStyleSheet();
     if (RedirectAsset(kStylesPath, path))
         LoadStyleDoc(path);
-    // The framework has no tutorial overlay loader yet; the file is only found.
-    RedirectAsset(kTutorialOverlayPath, path);
+    if (RedirectAsset(kTutorialOverlayPath, path))
+    {
+        // The overlay is a layout: the tutorial manager builds it as a context.
+        KilnUI::ScopedUILock ui;
+        LoadTutorialOverlay(path);
+    }
     if (atlasFound)
     {
         RedirectAsset(kColorAtlasPath, m_WatchedAtlas);

@@ -58,6 +58,11 @@ public:
     ~TextControl() override;
     // A label from the "TextControl" cache (layouts), null when no memory is left.
     static TextControl* Create();
+    // The control when it is a label, else null (null stays null).
+    static TextControl* Cast(ControlBase* control)
+    {
+        return control && control->GetType() == TYPE_TEXT ? static_cast<TextControl*>(control) : nullptr;
+    }
     void DestroyControl() override;
     void PushSelf(lua_State* state) override;
     void Initialize() override;

@@ -1,7 +1,12 @@
 // A loaded module that calls the framework's accessors on objects the program hands it, as
 // the gameplay library does; the accessors it does not inline resolve against the program.
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/Anim/AnimControl.h"
+#include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Render/UIQuad.h"
 
@@ -23,4 +28,32 @@ extern "C" __attribute__((visibility("default"))) int plugin_describe(KilnUI::Co
                          control->GetChildAt(control->GetNumChildren()) == nullptr ? 1 : 0,
                          control->GetOffsetX(), mask->uvOffset.x, mask->uvOffset.y,
                          manager->IsHideAll() ? 1 : 0);
+}
+
+// The control families: a label, a button, an image and an animation.
+extern "C" __attribute__((visibility("default"))) int plugin_describe_widgets(KilnUI::ButtonControl* button,
+                                                                              KilnUI::ImageControl* image,
+                                                                              KilnUI::AnimControl* anim, char* out,
+                                                                              int size)
+{
+    KilnUI::TextControl* label = button->GetTextControl();
+    anim->SetPauseTime(1.5f);
+    anim->IncrementPause(0.5f);
+    return std::snprintf(out, static_cast<size_t>(size), "%d|%d|%d|%d|%d|%d|%d|%d",
+                         KilnUI::TextControl::Cast(label) == label ? 1 : 0, label->HasText() ? 1 : 0,
+                         label->IsTextObscured() ? 1 : 0, button->GetTextControl() == label ? 1 : 0,
+                         image->HasTexture() ? 1 : 0, static_cast<int>(image->GetTextureHandle()),
+                         anim->IsInPause() ? 1 : 0, anim->IsStopped() ? 1 : 0);
+}
+
+// The quad and the manager's colour tables.
+extern "C" __attribute__((visibility("default"))) int plugin_describe_render(KilnUI::UIQuad* quad,
+                                                                             KilnUI::ColorTables* colors,
+                                                                             char* out, int size)
+{
+    uint32_t color = 0;
+    const bool found = colors->GetColorByName("Moss", 4, color);
+    return std::snprintf(out, static_cast<size_t>(size), "%d|%d|%d|%d|%08X|%08X", quad->HasTexture() ? 1 : 0,
+                         quad->HasMaskInfo() ? 1 : 0, quad->GetTexture() == nullptr ? 1 : 0, found ? 1 : 0,
+                         color, KilnUI::ColorTables::ColorChannelSwap(0x11223344u));
 }

@@ -1,0 +1,57 @@
+// Exported accessors of the concrete controls: labels, animations, buttons and images.
+#include "KilnUI/Controls/Anim/AnimControl.h"
+#include "KilnUI/Controls/Anim/FlipAnim.h"
+#include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/Button/CheckBoxControl.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Exports/ExportedAccessors.h"
+
+#include <cstdint>
+
+// Virtual members are exported by their own bodies (see ExportedAccessors.h).
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+
+namespace KilnUI::Exports
+{
+size_t GetWidgetAccessors(const ExportedAccessor** out)
+{
+    using T = TextControl;
+    using A = AnimControl;
+    using B = ButtonControl;
+    using I = ImageControl;
+    static const ExportedAccessor s_table[] = {
+        {"TextControl::Cast", reinterpret_cast<void*>(&TextControl::Cast)},
+        KILN_EXPORT_VIRTUAL(TextControl, DestroyControl, void(T::*)()),
+        KILN_EXPORT(TextControl, GetFont, uint32_t(T::*)() const),
+        KILN_EXPORT(TextControl, HasText, bool(T::*)() const),
+        KILN_EXPORT(TextControl, IsTextObscured, bool(T::*)() const),
+        KILN_EXPORT_VIRTUAL(AnimControl, GetMemSize, uint32_t(A::*)()),
+        KILN_EXPORT(AnimControl, GetCycleType, A::AnimCycleType(A::*)() const),
+        KILN_EXPORT(AnimControl, GetProgress, float(A::*)()),
+        KILN_EXPORT(AnimControl, SetPauseTime, void(A::*)(float)),
+        KILN_EXPORT(AnimControl, IncrementPause, void(A::*)(float)),
+        KILN_EXPORT(AnimControl, SetEndPauseTime, void(A::*)(float)),
+        KILN_EXPORT(AnimControl, IsInPause, bool(A::*)()),
+        KILN_EXPORT(AnimControl, IsReversing, bool(A::*)()),
+        KILN_EXPORT(AnimControl, IsStopped, bool(A::*)()),
+        KILN_EXPORT_VIRTUAL(FlipAnim, SetColor, void(FlipAnim::*)(uint32_t)),
+        KILN_EXPORT(ButtonControl, GetText, const char* (B::*)()),
+        KILN_EXPORT(ButtonControl, GetTextControl, TextControl * (B::*)()),
+        KILN_EXPORT_VIRTUAL(ButtonControl, SetColor, void(B::*)(uint32_t)),
+        KILN_EXPORT_VIRTUAL(ButtonControl, SetSizeVal, void(B::*)(float, float)),
+        KILN_EXPORT(ButtonControl, SetTextureHandle, void(B::*)(uint32_t)),
+        KILN_EXPORT(CheckBoxControl, SetCheckColor, void(CheckBoxControl::*)(uint32_t)),
+        KILN_EXPORT(CheckBoxControl, SetUnCheckColor, void(CheckBoxControl::*)(uint32_t)),
+        KILN_EXPORT_VIRTUAL(ImageControl, SetColor, void(I::*)(uint32_t)),
+        KILN_EXPORT(ImageControl, GetTextureHandle, uint16_t(I::*)() const),
+        KILN_EXPORT(ImageControl, HasTexture, bool(I::*)() const),
+        KILN_EXPORT(ImageControl, IsTextureLoaded, bool(I::*)()),
+        KILN_EXPORT(ImageControl, SetTextureOffset, void(I::*)(const ZhqVector2&)),
+        KILN_EXPORT(ImageControl, SetTextureOffsetVal, void(I::*)(float, float)),
+        KILN_EXPORT(ImageControl, UnloadTexture, void(I::*)()),
+    };
+    *out = s_table;
+    return sizeof s_table / sizeof s_table[0];
+}
+} // namespace KilnUI::Exports
