@@ -158,16 +158,15 @@ bool Y4mReader::ParseHeader(const std::string& line, std::string& error)
         }
         at = end;
     }
-    if (!haveWidth || !haveHeight || m_Info.width == 0 || m_Info.height == 0 || m_Info.width > kMaxDimension ||
-        m_Info.height > kMaxDimension)
+    if (!haveWidth || !haveHeight || m_Info.width == 0 || m_Info.height == 0 ||
+        m_Info.width > kMaxDimension || m_Info.height > kMaxDimension)
     {
         error = "missing or out-of-range frame size";
         return false;
     }
     const size_t luma = size_t(m_Info.width) * m_Info.height;
-    const size_t chroma = m_Info.chroma == Chroma::Yuv420
-                              ? size_t((m_Info.width + 1) / 2) * ((m_Info.height + 1) / 2)
-                              : luma;
+    const size_t chroma =
+        m_Info.chroma == Chroma::Yuv420 ? size_t((m_Info.width + 1) / 2) * ((m_Info.height + 1) / 2) : luma;
     m_uFrameBytes = luma + 2 * chroma;
     return true;
 }

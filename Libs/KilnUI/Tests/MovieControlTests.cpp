@@ -62,10 +62,17 @@ TEST_F(MovieRenderTest, QuadFollowsStretchRotationAndFlips)
         {wide + " Size='400,400' StretchMode='Uniform'", {400, 225}, {1920, 1080}, {1, -0.0f, 0, 1}},
         {wide + " Size='400,400' StretchMode='none'", {400, 400}, {400, 400}, {1, -0.0f, 0, 1}},
         {wide + " Size='400,400' StretchMode='Fill'", {400, 400}, {1920, 1080}, {1, -0.0f, 0, 1}},
-        {wide + " Size='400,400' StretchMode='Auto'", {400, 400}, {400, 400}, {1, -0.0f, 0, 1}}, // not a movie mode
-        {wide + " Size='400,400' Rotate='90'", {400, 400}, {400, 400},
+        {wide + " Size='400,400' StretchMode='Auto'",
+         {400, 400},
+         {400, 400},
+         {1, -0.0f, 0, 1}}, // not a movie mode
+        {wide + " Size='400,400' Rotate='90'",
+         {400, 400},
+         {400, 400},
          {std::cos(a), -std::sin(a), std::sin(a), std::cos(a)}},
-        {wide + " Size='400,400' Rotate='90' FlipX='true'", {400, 400}, {400, 400},
+        {wide + " Size='400,400' Rotate='90' FlipX='true'",
+         {400, 400},
+         {400, 400},
          {-std::cos(a), -std::sin(a), std::sin(a), std::cos(a)}},
         {wide + " Size='400,400' FlipY='1'", {400, 400}, {400, 400}, {1, -0.0f, 0, -1}},
     };
@@ -98,8 +105,8 @@ TEST_F(MovieRenderTest, DrawsOnlyOnceAFrameIsReady)
     Movie::Tick(0);
     EXPECT_EQ(DrawCount(movie), 1u);
 
-    KilnUI::MovieControl* masked = BuildMovie("Size='8,8' Movie='" + MovieFile("count60.y4m") +
-                                              "' MovieMask='missing.y4m'");
+    KilnUI::MovieControl* masked =
+        BuildMovie("Size='8,8' Movie='" + MovieFile("count60.y4m") + "' MovieMask='missing.y4m'");
     ASSERT_NE(masked, nullptr);
     Movie::Tick(0);
     EXPECT_EQ(masked->GetMaskMovie(), nullptr);
@@ -115,8 +122,8 @@ TEST_F(MovieRenderTest, MovieAndMaskMovieLifetimes)
     Platform::StandInTrace::Take();
     Movie::Tick(0);
     const uint32_t before = Movie::GetOpenMovieCount();
-    KilnUI::MovieControl* movie = BuildMovie("Size='16,8' Movie='" + MovieFile("count60.y4m") + "' MovieMask='" +
-                                             MovieFile("mask.y4m") + "' LoopMovie='true'");
+    KilnUI::MovieControl* movie = BuildMovie("Size='16,8' Movie='" + MovieFile("count60.y4m") +
+                                             "' MovieMask='" + MovieFile("mask.y4m") + "' LoopMovie='true'");
     ASSERT_NE(movie, nullptr);
     std::vector<std::string> opens;
     for (const std::string& line : Platform::StandInTrace::Take())
@@ -250,10 +257,11 @@ TEST_F(MovieLuaTest, MethodTableCallbacksAndRestart)
     ASSERT_TRUE(Run(context, "r = tostring(clip.SetMovie(nil, 'x'))"));
     EXPECT_EQ(Global(context, "r"), "false") << "nil self";
 
-    ASSERT_TRUE(Run(context, "clip:SetMovieFrameCallback(function(frame, count) seen = seen .. frame .. '/' .. "
-                             "count .. ' ' end); clip:SetMovieFinishedCallback(function() seen = seen .. 'end' "
-                             "end); r = tostring(clip:SetMovie('" +
-                                 MovieFile("count60.y4m") + "'))"))
+    ASSERT_TRUE(
+        Run(context, "clip:SetMovieFrameCallback(function(frame, count) seen = seen .. frame .. '/' .. "
+                     "count .. ' ' end); clip:SetMovieFinishedCallback(function() seen = seen .. 'end' "
+                     "end); r = tostring(clip:SetMovie('" +
+                         MovieFile("count60.y4m") + "'))"))
         << Reports();
     EXPECT_EQ(Global(context, "r"), "true");
     ASSERT_TRUE(Run(context, "r = tostring(clip:IsPlaying())"));
@@ -285,9 +293,10 @@ TEST_F(MovieLuaTest, MethodTableCallbacksAndRestart)
         << Reports();
     m_Reports.clear();
     ASSERT_TRUE(Run(context, "clip.Rotate()"));
-    EXPECT_NE(Reports().find("MovieControl::Rotate could not be called: 0 values on stack.  Expected 1 parent "
-                             "table and 1 argument."),
-              std::string::npos)
+    EXPECT_NE(
+        Reports().find("MovieControl::Rotate could not be called: 0 values on stack.  Expected 1 parent "
+                       "table and 1 argument."),
+        std::string::npos)
         << Reports();
     ASSERT_TRUE(Run(context, "clip:Resize(40.7, 30.2); clip:Close()"));
     EXPECT_EQ(clip->GetSize(), ZhqVector2(40, 30));

@@ -53,7 +53,7 @@ TEST(MovieCodecTest, LastFrameOfMany)
     ASSERT_TRUE(reader.Open(CodecMoviePath("count60.y4m").c_str(), error)) << error;
     std::vector<uint8_t> rgba(reader.GetRgbaSize());
     ASSERT_TRUE(reader.ReadFrame(59, rgba.data()));
-    EXPECT_EQ(rgba.back() , 255);
+    EXPECT_EQ(rgba.back(), 255);
     EXPECT_EQ(rgba[rgba.size() - 4], (298 * 60 + 128) >> 8); // Y = 76
 }
 
@@ -82,7 +82,8 @@ TEST(MovieCodecTest, RefusesBrokenAndLyingFiles)
         {"4:2:2", "YUV4MPEG2 W4 H2 C422\nFRAME\n" + frame12, "unsupported colour space C422"},
         {"no frames", "YUV4MPEG2 W4 H2\n", "no frames"},
         {"bad frame tag", "YUV4MPEG2 W4 H2\nFRAMX\n" + frame12, "bad frame header at frame 0"},
-        {"frame line without end", "YUV4MPEG2 W4 H2\nFRAME" + std::string(300, ' '), "bad frame header at frame 0"},
+        {"frame line without end", "YUV4MPEG2 W4 H2\nFRAME" + std::string(300, ' '),
+         "bad frame header at frame 0"},
     };
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "movie_codec_bad";
     std::filesystem::create_directories(folder);

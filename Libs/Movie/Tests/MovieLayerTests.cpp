@@ -24,7 +24,8 @@ struct MovieEventLog
     void OnFrame(const MovieEvent::ClipFrameData* data)
     {
         if (data->m_pMovie == movie)
-            lines.push_back("frame " + std::to_string(data->m_uFrame) + "/" + std::to_string(data->m_uFrameCount));
+            lines.push_back("frame " + std::to_string(data->m_uFrame) + "/" +
+                            std::to_string(data->m_uFrameCount));
     }
     void OnFinished(const MovieEvent::ClipFinishedData* data)
     {
@@ -44,7 +45,8 @@ protected:
     }
     void TearDown() override
     {
-        Events::Unsubscribe<MovieEvent::ClipFrame>(Events::ListenerDelegate::Bind<&MovieEventLog::OnFrame>(&m_Log));
+        Events::Unsubscribe<MovieEvent::ClipFrame>(
+            Events::ListenerDelegate::Bind<&MovieEventLog::OnFrame>(&m_Log));
         Events::Unsubscribe<MovieEvent::ClipFinished>(
             Events::ListenerDelegate::Bind<&MovieEventLog::OnFinished>(&m_Log));
         Movie::Test::Clear();
@@ -82,8 +84,8 @@ TEST_F(MovieLayerTest, PlaysToTheEndWithFrameEventsThenRestarts)
     EXPECT_EQ(Movie::GetFramePixels(movie)[0], 1) << "frame 1 is Y = 17";
     for (int i = 0; i < 60; ++i)
         Movie::Tick(0);
-    EXPECT_EQ(m_Log.lines, (std::vector<std::string>{"frame 15/60", "frame 30/60", "frame 45/60", "frame 60/60",
-                                                      "finished"}));
+    EXPECT_EQ(m_Log.lines, (std::vector<std::string>{"frame 15/60", "frame 30/60", "frame 45/60",
+                                                     "frame 60/60", "finished"}));
     Movie::MovieState state;
     ASSERT_TRUE(Movie::Find(movie, state));
     EXPECT_EQ(state.currentFrame, 60u);

@@ -155,7 +155,8 @@ void MovieControl::BuildCoreFromXML(const XML::Element& element, ContextBase* co
     if (ReadMovieAttribute(element, "Sampler", value) && (value[0] == 'l' || value[0] == 'L'))
         m_uMovieFlags |= kLinearSampler;
     if (ReadMovieAttribute(element, "Rotate", value))
-        m_fAngle = TokenToFloat(UIToken{value, static_cast<uint32_t>(std::strlen(value))}) * -kDegreesToRadians;
+        m_fAngle =
+            TokenToFloat(UIToken{value, static_cast<uint32_t>(std::strlen(value))}) * -kDegreesToRadians;
     if (ReadMovieAttribute(element, "Scale", value))
         m_fScale = TokenToFloat(UIToken{value, static_cast<uint32_t>(std::strlen(value))});
     if (ReadMovieAttribute(element, "FlipX", value))
@@ -275,8 +276,10 @@ void MovieControl::Unsubscribe()
 {
     if (m_uSubscriptions == 0 || --m_uSubscriptions != 0)
         return;
-    Events::Unsubscribe<MovieEvent::ClipFinished>(Events::ListenerDelegate::Bind<&MovieControl::OnClipFinished>(this));
-    Events::Unsubscribe<MovieEvent::ClipFrame>(Events::ListenerDelegate::Bind<&MovieControl::OnClipFrame>(this));
+    Events::Unsubscribe<MovieEvent::ClipFinished>(
+        Events::ListenerDelegate::Bind<&MovieControl::OnClipFinished>(this));
+    Events::Unsubscribe<MovieEvent::ClipFrame>(
+        Events::ListenerDelegate::Bind<&MovieControl::OnClipFrame>(this));
 }
 
 bool MovieControl::SetMovie(const char* name)

@@ -67,7 +67,8 @@ using VoidFloat2 = void (MovieControl::*)(float, float);
 using VoidVector2 = void (MovieControl::*)(const ZhqVector2&);
 using VoidVoid = void (MovieControl::*)();
 using VoidFunction = void (MovieControl::*)(Lua::Function);
-#define MOVIE_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(MovieControl, luaName, member, kind, constness)
+#define MOVIE_METHOD(luaName, member, kind, constness)                                                       \
+    KILN_TYPE_ROW(MovieControl, luaName, member, kind, constness)
 #define MOVIE_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/MovieControl.methods.def"
 #undef MOVIE_METHOD
@@ -83,7 +84,8 @@ void RegisterMovieControlLuaType()
     Exposed::SetName("MovieControl");
 #define MOVIE_METHOD(luaName, member, kind, constness)                                                       \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
-#define MOVIE_RAW(luaName, function) TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
+#define MOVIE_RAW(luaName, function)                                                                         \
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
 #include "KilnUI/Lua/MovieControl.methods.def"
 #undef MOVIE_METHOD
 #undef MOVIE_RAW
