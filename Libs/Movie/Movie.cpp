@@ -2,6 +2,8 @@
 
 #include "Movie/MovieEvents.h"
 #include "Movie/MovieSystem.h"
+#include "MovieCodec/Y4mReader.h"
+#include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 
@@ -18,6 +20,14 @@ struct Handle
     uint32_t ticks = 0;
     bool closing = false;
     bool finished = false;
+    // A movie read from a file (fakes have none).
+    std::unique_ptr<MovieCodec::Y4mReader> reader;
+    std::vector<uint8_t> pixels;
+    uint32_t currentFrame = 0;
+    uint32_t nextFrame = 1;
+    bool paused = false;
+    bool loop = false;
+    bool frameReady = false;
 };
 
 namespace
@@ -41,7 +51,61 @@ void Trace(const std::string& what)
 {
     Platform::StandInTrace::Record("Movie", what.c_str());
 }
+
+std::once_flag g_initialized;
+uint16_t g_uNextTexture = 0;
+
+// Caller holds g_lock. Null for handles the layer does not know (or that are closing).
+Handle* FindOpen(Handle* movie)
+{
+    if (!movie)
+        return nullptr;
+    for (auto& open : OpenHandles())
+        if (open.get() == movie && !open->closing)
+            return open.get();
+    return nullptr;
+}
+
+// Caller holds g_lock.
+Handle* OpenFile(OpenInfo& info, const std::string& name, const OpenOptions& options)
+{
+    std::string path = name;
+    if (FileResolver resolver = GetFileResolver())
+    {
+        char resolved[1024];
+        if (resolver(name.c_str(), resolved, sizeof(resolved)))
+            path = resolved;
+    }
+    auto reader = std::make_unique<MovieCodec::Y4mReader>();
+    std::string error;
+    if (!reader->Open(path.c_str(), error))
+    {
+        Platform::LogLinePrintf(u"Movie.log", " Cannot open movie %s: %s\r\n", path.c_str(), error.c_str());
+        return nullptr;
+    }
+    const MovieCodec::StreamInfo& stream = reader->GetInfo();
+    auto handle = std::make_unique<Handle>();
+    handle->options = options;
+    handle->pixels.resize(reader->GetRgbaSize());
+    info.width = stream.width;
+    info.height = stream.height;
+    info.frameCount = stream.frameCount;
+    info.frameRateNumerator = stream.rateNumerator;
+    info.frameRateDenominator = stream.rateDenominator;
+    // Layer-owned texture handles, never 0.
+    g_uNextTexture = static_cast<uint16_t>(g_uNextTexture % 0x7FFF + 1);
+    info.texture = static_cast<uint16_t>(0x8000u | g_uNextTexture);
+    handle->reader = std::move(reader);
+    OpenHandles().push_back(std::move(handle));
+    return OpenHandles().back().get();
+}
 } // namespace
+
+void Initialize()
+{
+    std::call_once(g_initialized, [] { Trace("Initialize"); });
+    EventSystem_Movie::RegisterEvents();
+}
 
 Handle* Open(OpenInfo& info, const char16_t* path, const OpenOptions& options, uint32_t workerIndex)
 {
@@ -54,12 +118,20 @@ Handle* Open(OpenInfo& info, const char16_t* path, const OpenOptions& options, u
                                     options.subtitleLanguage, std::min(options.subtitleLanguageLength,
                                                                        OpenOptions::kLanguageCapacity)));
     std::lock_guard<std::mutex> guard(g_lock);
+    if (OpenHandles().size() >= kMaxOpenMovies)
+    {
+        Trace(line + " failed");
+        Platform::LogLinePrintf(u"Movie.log", " Cannot open movie %s: %u movies are open\r\n",
+                                Platform::Utf16ToUtf8(name).c_str(), kMaxOpenMovies);
+        return nullptr;
+    }
     auto fake = std::find_if(Fakes().begin(), Fakes().end(),
                              [&](const Test::FakeMovie& m) { return m.path == name; });
     if (fake == Fakes().end())
     {
-        Trace(line + " failed");
-        return nullptr;
+        Handle* movie = name.empty() ? nullptr : OpenFile(info, Platform::Utf16ToUtf8(name), options);
+        Trace(line + (movie ? "" : " failed"));
+        return movie;
     }
     Trace(line);
     auto handle = std::make_unique<Handle>();
@@ -78,15 +150,121 @@ Handle* Open(OpenInfo& info, const char16_t* path, const OpenOptions& options, u
 void Close(Handle* movie)
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    for (auto& open : OpenHandles())
+    if (Handle* open = FindOpen(movie))
     {
-        if (open.get() == movie)
-        {
-            Trace("Close");
-            open->closing = true;
-        }
+        Trace("Close");
+        open->closing = true;
     }
 }
+
+bool IsFrameReady(Handle* movie)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    const Handle* open = FindOpen(movie);
+    return open && open->frameReady;
+}
+
+bool IsPlaying(Handle* movie)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    const Handle* open = FindOpen(movie);
+    return open && !open->paused;
+}
+
+void Pause(Handle* movie)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (Handle* open = FindOpen(movie))
+        open->paused = true;
+}
+
+void PlayFromFrame(Handle* movie, uint32_t frame)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    Handle* open = FindOpen(movie);
+    if (!open || !open->reader)
+        return;
+    const uint32_t last = open->reader->GetInfo().frameCount;
+    open->nextFrame = std::clamp(frame, 1u, last);
+    open->paused = false;
+    open->frameReady = false;
+}
+
+void SetLoop(Handle* movie, bool loop)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (Handle* open = FindOpen(movie))
+        open->loop = loop;
+}
+
+bool Find(Handle* movie, MovieState& state)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    const Handle* open = FindOpen(movie);
+    if (!open)
+        return false;
+    state.currentFrame = open->currentFrame;
+    state.frameCount = open->reader ? open->reader->GetInfo().frameCount : open->fake.ticks;
+    state.paused = open->paused;
+    state.loop = open->loop;
+    state.frameReady = open->frameReady;
+    return true;
+}
+
+const uint8_t* GetFramePixels(Handle* movie)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    const Handle* open = FindOpen(movie);
+    return open && open->frameReady ? open->pixels.data() : nullptr;
+}
+
+uint32_t GetOpenMovieCount()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return static_cast<uint32_t>(OpenHandles().size());
+}
+
+namespace
+{
+struct FrameEvent
+{
+    Handle* movie;
+    uint32_t frame;
+    uint32_t count;
+};
+
+// Caller holds g_lock. Shows the next frame of a playing file movie; at the end of a movie
+// that does not loop, pauses it and reports it finished.
+void AdvanceFile(Handle& movie, std::vector<FrameEvent>& frames, std::vector<Handle*>& finished)
+{
+    const uint32_t count = movie.reader->GetInfo().frameCount;
+    if (movie.paused)
+        return;
+    if (movie.nextFrame > count)
+    {
+        if (!movie.loop)
+        {
+            movie.paused = true;
+            finished.push_back(&movie);
+            return;
+        }
+        movie.nextFrame = 1;
+    }
+    const uint32_t frame = movie.nextFrame++;
+    if (!movie.reader->ReadFrame(frame - 1, movie.pixels.data()))
+    {
+        Platform::LogLinePrintf(u"Movie.log", " Movie frame %u could not be read\r\n", frame);
+        movie.paused = true;
+        finished.push_back(&movie);
+        return;
+    }
+    movie.currentFrame = frame;
+    movie.frameReady = true;
+    const uint32_t interval = movie.options.frameEventInterval;
+    if (interval != 0 && frame % interval == 0)
+        frames.push_back({&movie, frame, count});
+}
+} // namespace
 
 // The movie tick: closes the movies marked for release, advances the fakes, shows their
 // subtitles and raises the end of each clip (outside the lock: listeners may close movies).
@@ -94,12 +272,18 @@ void TickFakes()
 {
     std::vector<std::pair<SubtitleCallback, std::pair<bool, std::string>>> subtitles;
     std::vector<Handle*> finished;
+    std::vector<FrameEvent> frames;
     {
         std::lock_guard<std::mutex> guard(g_lock);
         OpenHandles().erase(std::remove_if(OpenHandles().begin(), OpenHandles().end(), [](const auto& h) { return h->closing; }),
                      OpenHandles().end());
         for (auto& open : OpenHandles())
         {
+            if (open->reader)
+            {
+                AdvanceFile(*open, frames, finished);
+                continue;
+            }
             if (open->finished)
                 continue;
             ++open->ticks;
@@ -117,6 +301,12 @@ void TickFakes()
     }
     for (const auto& [callback, subtitle] : subtitles)
         callback.function(callback.object, subtitle.first ? subtitle.second.c_str() : nullptr);
+    // A listener may close any movie: handles are only freed by the next tick.
+    for (const FrameEvent& frame : frames)
+    {
+        MovieEvent::ClipFrameData data{frame.movie, frame.frame, frame.count};
+        Events::Raise<MovieEvent::ClipFrame>(data);
+    }
     for (Handle* movie : finished)
     {
         Trace("ClipFinished");

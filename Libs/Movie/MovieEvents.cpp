@@ -21,6 +21,11 @@ EventSystem_Movie& Events::MovieSystem::Get()
     return g_EventSystemMovie;
 }
 
+EventSystem_Movie* EXP_GetMovieEventSystem()
+{
+    return &g_EventSystemMovie;
+}
+
 void EventSystem_Movie::RegisterEvents()
 {
     std::call_once(g_registered,
@@ -28,6 +33,7 @@ void EventSystem_Movie::RegisterEvents()
                    {
                        Events::PrepareDescriptorTable(g_EventSystemMovie.Descriptors(), kSlotsPerInstance);
                        Events::RegisterEvent<MovieEvent::ClipFinished>(MovieEvent::ClipFinished::kName);
+                       Events::RegisterEvent<MovieEvent::ClipFrame>(MovieEvent::ClipFrame::kName);
                    });
 }
 

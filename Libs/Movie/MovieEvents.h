@@ -1,6 +1,7 @@
 #pragma once
-// The movie event system: one event, MovieEvent::ClipFinished, raised by the movie tick on
-// the main thread when a movie has played to its end. Its registration lock is
+// The movie event system: MovieEvent::ClipFinished, raised by the movie tick when a movie has
+// played to its end, and MovieEvent::ClipFrame, raised on every multiple of the movie's
+// frame-event interval. Its registration lock is
 // Platform::Mutex::GetMovieEventLock.
 #include <cstdint>
 
@@ -30,6 +31,9 @@ struct EventSystem_Movie : Events::EventSystem<4, uint32_t, Events::NoExtraMembe
     static void RemoveListener(uint32_t number, Events::ListenerDelegate listener);
 };
 
+// The movie events' system, for modules that subscribe through the program's export.
+extern "C" __attribute__((visibility("default"))) EventSystem_Movie* EXP_GetMovieEventSystem();
+
 namespace Events
 {
 struct MovieSystem
@@ -49,5 +53,17 @@ struct ClipFinishedData
 struct ClipFinished : ::Events::EventTemplate<::Events::MovieSystem, 1, 128, ClipFinishedData>
 {
     static constexpr const char* kName = "MovieEvent::ClipFinished";
+};
+
+struct ClipFrameData
+{
+    Movie::Handle* m_pMovie;
+    uint32_t m_uFrame;      // 1-based
+    uint32_t m_uFrameCount;
+};
+
+struct ClipFrame : ::Events::EventTemplate<::Events::MovieSystem, 2, 128, ClipFrameData>
+{
+    static constexpr const char* kName = "MovieEvent::ClipFrame";
 };
 } // namespace MovieEvent

@@ -7,6 +7,7 @@
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
+#include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
@@ -290,5 +291,6 @@ void RegisterContextLuaTypes()
     RegisterButtonLuaTypes();
     RegisterImageControlLuaType();
     RegisterLineControlLuaType();
+    RegisterMovieControlLuaType();
 }
 } // namespace KilnUI

@@ -1,6 +1,7 @@
 #include "KilnUI/Core/ControlFactory.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Contexts/DLLContext.h"
 #include "KilnUI/Contexts/LuaContext.h"
 #include "KilnUI/Controls/Anim/AlphaAnim.h"
 #include "KilnUI/Controls/Anim/FlipAnim.h"
@@ -11,6 +12,7 @@
 #include "KilnUI/Controls/Button/RadioButtonControl.h"
 #include "KilnUI/Controls/Button/TextButtonControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
+#include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/PlatformControl.h"
 #include "KilnUI/Controls/TutorialControl.h"
@@ -30,8 +32,6 @@ template <typename C> ControlBase* Make()
     return C::Create();
 }
 
-// Native-module contexts and tutorial controls are not controls of their own yet: their rows
-// give null, so the element and its children are skipped.
 constexpr ControlFactoryRow kRows[] = {
     {"ScrollAnim", &Make<ScrollAnim>},
     {"FlipAnim", &Make<FlipAnim>},
@@ -43,7 +43,7 @@ constexpr ControlFactoryRow kRows[] = {
     {"Label", &Make<TextControl>},
     {"Stack", &Make<StackControl>},
     {"Context", &Make<ContextBase>},
-    {"DLLContext", nullptr},
+    {"DLLContext", &Make<DLLContext>},
     {"LuaContext", &Make<LuaContext>},
     {"CheckBox", &Make<CheckBoxControl>},
     {"GridButton", &Make<GridButtonControl>},

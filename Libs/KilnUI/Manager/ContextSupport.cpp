@@ -137,6 +137,23 @@ bool KilnUI_UIManager::IsInsideContentRoots(const char16_t* path) const
     return false;
 }
 
+void KilnUI_UIManager::AddModRoot(const char16_t* folder)
+{
+    std::u16string root = Normalise(folder);
+    if (!root.empty())
+        m_ModRoots.push_back(root);
+}
+
+bool KilnUI_UIManager::IsInsideModRoots(const char16_t* path) const
+{
+    const std::u16string full = Normalise(path);
+    for (const std::u16string& root : m_ModRoots)
+        if (root == u"/" || (full.size() > root.size() && full.compare(0, root.size(), root) == 0 &&
+                             full[root.size()] == u'/'))
+            return true;
+    return false;
+}
+
 int32_t KilnUI_UIManager::SetUICursor(int32_t cursor)
 {
     const int32_t previous = m_cursor;

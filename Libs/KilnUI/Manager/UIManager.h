@@ -279,6 +279,9 @@ public:
     void AddContentRoot(const char16_t* folder);
     void ClearContentRoots();
     bool IsInsideContentRoots(const char16_t* path) const;
+    // Folders of mods: their layouts may not load native context modules.
+    void AddModRoot(const char16_t* folder);
+    bool IsInsideModRoots(const char16_t* path) const;
     // The UI cursor; returns the previous one.
     int32_t SetUICursor(int32_t cursor);
     // A script thread for a Lua context (kind 2); null without a script system.
@@ -587,6 +590,7 @@ private:
     ScreenMetrics m_Screen;
     int32_t m_iContextDepth = 0;
     std::vector<std::u16string> m_ContentRoots;
+    std::vector<std::u16string> m_ModRoots;
     std::unique_ptr<FileSystem::FileWatcher> m_pWatcher;
     struct PopupEntry
     {

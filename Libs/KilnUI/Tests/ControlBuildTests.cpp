@@ -165,7 +165,7 @@ TEST_F(ControlBuildTest, FactoryRowsGiveTheirTypeFromTheirCache)
         {"ScrollAnim", 4, "ScrollAnim"}, {"FlipAnim", 5, "FlipAnim"}, {"SlideAnim", 6, "SlideAnim"},
         {"AlphaAnim", 7, "AlphaAnim"}, {"Button", 1, "ButtonControl"}, {"TextButton", 19, "TextButtonControl"},
         {"Image", 2, "ImageControl"}, {"Label", 3, "TextControl"}, {"Stack", 11, "StackControl"},
-        {"Context", 8, "ContextBase"}, {"DLLContext", -1, nullptr}, {"LuaContext", 10, "LuaContext"},
+        {"Context", 8, "ContextBase"}, {"DLLContext", 9, "DLLContext"}, {"LuaContext", 10, "LuaContext"},
         {"CheckBox", 13, "CheckBoxControl"}, {"GridButton", 23, "GridButtonControl"}, {"Grid", 12, "GridControl"},
         {"ScrollPanel", 14, "ScrollPanelControl"}, {"Meter", 18, "MeterControl"}, {"Bar", 15, "BarControl"},
         {"TextureBar", 26, "TextureBarControl"}, {"Box", 16, "ColorBoxControl"}, {"ColorBox", 16, "ColorBoxControl"},

@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Writes the small YUV4MPEG2 movies the tests play, with known colours, into a folder.
+
+count60.y4m  16 x 8, 60 frames at 30 fps, 4:2:0; frame k (1-based) is grey with Y = 16 + k.
+colors.y4m   4 x 2, 1 frame, 4:4:4; pixels red, green, blue, white, then black x 4.
+odd.y4m      3 x 3, 1 frame, 4:2:0 (chroma planes 2 x 2); all neutral grey Y = 128.
+wide.y4m     1920 x 1080, 1 frame, 4:2:0, grey.
+mask.y4m     8 x 8, 2 frames at 30 fps, 4:2:0, white.
+"""
+import os
+import sys
+
+
+def write(path, width, height, rate, chroma, frames):
+    header = "YUV4MPEG2 W%d H%d F%s Ip A1:1 C%s\n" % (width, height, rate, chroma)
+    with open(path, "wb") as out:
+        out.write(header.encode("ascii"))
+        for y, u, v in frames:
+            out.write(b"FRAME\n")
+            out.write(y)
+            out.write(u)
+            out.write(v)
+
+
+def solid(width, height, chroma, y, u, v):
+    if chroma == "444":
+        cw, ch = width, height
+    else:
+        cw, ch = (width + 1) // 2, (height + 1) // 2
+    return bytes([y]) * (width * height), bytes([u]) * (cw * ch), bytes([v]) * (cw * ch)
+
+
+def main(folder):
+    os.makedirs(folder, exist_ok=True)
+    write(os.path.join(folder, "count60.y4m"), 16, 8, "30:1", "420",
+          [solid(16, 8, "420", 16 + k, 128, 128) for k in range(1, 61)])
+    # Limited-range BT.601 values of red, green, blue, white; black below.
+    colors = [(81, 90, 240), (145, 54, 34), (41, 240, 110), (235, 128, 128)] + [(16, 128, 128)] * 4
+    write(os.path.join(folder, "colors.y4m"), 4, 2, "30:1", "444",
+          [(bytes(c[0] for c in colors), bytes(c[1] for c in colors), bytes(c[2] for c in colors))])
+    write(os.path.join(folder, "odd.y4m"), 3, 3, "25:1", "420", [solid(3, 3, "420", 128, 128, 128)])
+    write(os.path.join(folder, "wide.y4m"), 1920, 1080, "30:1", "420", [solid(1920, 1080, "420", 128, 128, 128)])
+    write(os.path.join(folder, "mask.y4m"), 8, 8, "30:1", "420", [solid(8, 8, "420", 235, 128, 128)] * 2)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
