@@ -3,16 +3,21 @@
 #include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/DefaultObjects.h"
+#include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/D3D12/ResourceManagerStartup.h"
+#include "Graphics/D3D12/RootSignature.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Image.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
+#include "Graphics/ShaderDef.h"
 #include "Graphics/SubmissionList.h"
 #include "Texture/Texture.h"
 
 #include "D3D12/D3D12.h"
+#include "Platform/Memory.h"
+#include "Platform/MemoryBuffer.h"
 #include "Platform/StandInTrace.h"
 
 #include <algorithm>
@@ -48,7 +53,7 @@ struct Slot
     bool dynamic = false;       // made from a resource description: an upload space per frame
     uint32_t cubes = 0;         // render texture cubes (their layers are 6 per cube)
     uint32_t flags = 0;
-    TextureHandle source = 0;   // views: the render texture they read, with their range
+    TextureHandle source = 0; // views: the render texture they read, with their range
     TextureViewDesc view;
     std::string name;
     // Textures made from images also keep the record and level 0's bytes.
@@ -74,6 +79,7 @@ struct State
     ID3D12GraphicsCommandList* list = nullptr;
     ID3D12DescriptorHeap* views = nullptr;
     IDXGISwapChain3* swapChain = nullptr;
+    void* shaderPackage = nullptr; // the loaded package, read in place
     // By texture handle: 0 none, 1 the back buffer (the built-in handles 0-9 are the resource
     // manager's; the texture list hands out 10 on), then textures, views and depth views.
     std::vector<Slot> slots = std::vector<Slot>(2);
@@ -103,8 +109,11 @@ void SafeRelease(T*& object)
 }
 
 // Caller holds the lock.
+void ReleaseShaderPackage(State& state);
+
 void ReleaseDevice(State& state)
 {
+    ReleaseShaderPackage(state);
     StopResourceManager();
     for (size_t i = 2; i < state.slots.size(); ++i)
     {
@@ -465,9 +474,9 @@ bool MakeRenderTextureRecord(const RenderTextureDesc& description, uint32_t flag
 bool AttachRenderTexture(uint32_t handle, const TextureRecord& record, uint32_t cubes, const char* name,
                          uint32_t flags, Slot& slot)
 {
-    Internal::RenderTextureShape shape{record.width,       record.height,        record.mipCount,
-                                       cubes ? cubes : record.arrayLayers,       record.sampleCount,
-                                       record.sampleQuality, record.format,      cubes != 0};
+    Internal::RenderTextureShape shape{
+        record.width,       record.height,        record.mipCount, cubes ? cubes : record.arrayLayers,
+        record.sampleCount, record.sampleQuality, record.format,   cubes != 0};
     if (!IsResourceManagerStarted() || !Internal::MakeRenderTextureAt(handle, shape, name, flags))
         return false;
     ID3D12Resource* resource = Internal::AcquireTextureResource(handle);
@@ -497,8 +506,8 @@ bool AttachDepthTarget(uint32_t handle, const DepthTargetDesc& description, uint
     const TextureRecord record = MakeDepthRecord(description);
     if (!IsResourceManagerStarted() || record.width == 0 || record.height == 0 || record.width > 16384 ||
         record.height > 16384 || record.arrayLayers > 2048 ||
-        !Internal::MakeDepthTargetAt(handle, record.width, record.height, record.arrayLayers, record.sampleCount,
-                                     record.sampleQuality, record.format, flags))
+        !Internal::MakeDepthTargetAt(handle, record.width, record.height, record.arrayLayers,
+                                     record.sampleCount, record.sampleQuality, record.format, flags))
         return false;
     ID3D12Resource* resource = Internal::AcquireDepthResource(handle);
     if (!resource)
@@ -565,7 +574,8 @@ TextureHandle CreateRenderTextureSlot(const RenderTextureDesc& description, cons
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string(cubes ? "CreateRenderTextureCube " : "CreateRenderTexture ") + (name ? name : "")).c_str());
+    Trace((std::string(cubes ? "CreateRenderTextureCube " : "CreateRenderTexture ") + (name ? name : ""))
+              .c_str());
     Slot slot;
     if (!IsResourceManagerStarted() || !MakeRenderTextureRecord(description, flags, cubes, slot.record))
         return 0;
@@ -657,7 +667,8 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
         return 0;
     Slot slot;
     slot.kind = Kind::DepthBuffer;
-    const DepthTargetHandle handle = AddListSlot(state.depthSlots, ResourceKind::DepthTarget, std::move(slot));
+    const DepthTargetHandle handle =
+        AddListSlot(state.depthSlots, ResourceKind::DepthTarget, std::move(slot));
     if (handle == 0)
         return 0;
     if (!AttachDepthTarget(handle, description, flags, state.depthSlots[handle]))
@@ -717,7 +728,8 @@ bool PointAtDepthTarget(State& state, uint32_t handle, DepthTargetHandle buffer,
 
 bool IsDepthTarget(const State& state, DepthTargetHandle buffer)
 {
-    return buffer != 0 && buffer < state.depthSlots.size() && state.depthSlots[buffer].kind == Kind::DepthBuffer;
+    return buffer != 0 && buffer < state.depthSlots.size() &&
+           state.depthSlots[buffer].kind == Kind::DepthBuffer;
 }
 } // namespace
 
@@ -817,16 +829,81 @@ uint32_t Renderer::GetLiveHandleCount()
     return count;
 }
 
+namespace
+{
+constexpr uint64_t kMaxShaderPackageBytes = 256ull << 20;
+
+// Caller holds the lock. The package stays where it was read (its records point into it)
+// until the pipelines made from it go.
+void ReleaseShaderPackage(State& state)
+{
+    Internal::ShutdownPipelines();
+    Platform::Free(state.shaderPackage);
+    state.shaderPackage = nullptr;
+}
+
+// The whole file in 16-byte aligned memory; null (with a line) when it cannot be read.
+void* ReadShaderPackageFile(const std::string& path, uint64_t& size)
+{
+    static RendererLog::Site refused;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    long length = -1;
+    if (file && std::fseek(file, 0, SEEK_END) == 0)
+        length = std::ftell(file);
+    if (!file || length <= 0 || uint64_t(length) > kMaxShaderPackageBytes ||
+        std::fseek(file, 0, SEEK_SET) != 0)
+    {
+        RendererLog::Counted(refused, "Shader package %s could not be read", path.c_str());
+        if (file)
+            std::fclose(file);
+        return nullptr;
+    }
+    size = uint64_t(length);
+    void* bytes = Platform::AllocateAligned(size_t(size), 16);
+    const bool read = bytes && std::fread(bytes, 1, size_t(size), file) == size;
+    std::fclose(file);
+    if (!read)
+    {
+        RendererLog::Counted(refused, "Shader package %s could not be read", path.c_str());
+        Platform::Free(bytes);
+        return nullptr;
+    }
+    return bytes;
+}
+} // namespace
+
 bool Renderer::LoadShaderPackage(const char* folder)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace((std::string("LoadShaderPackage ") + (folder ? folder : "")).c_str());
-    if (state.shadersFail || Platform::IsTestFailureRequested("renderer-shaders"))
+    if (state.shadersFail || Platform::IsTestFailureRequested("renderer-shaders") || !state.device)
         return false;
-    // Stand-in for the package's vertex formats: the full-screen quad's format 0 only.
+    ReleaseShaderPackage(state);
+    const std::string path =
+        std::string(folder && folder[0] ? folder : ".") + "/" + Internal::kShaderDefFileName;
+    uint64_t size = 0;
+    void* bytes = ReadShaderPackageFile(path, size);
+    if (!bytes)
+        return false;
+    state.shaderPackage = bytes;
+    // The package's vertex formats come first (their input layouts are built from them); the
+    // full-screen quad's format 0 is the one the renderer itself registers.
     using namespace Internal::DefaultObjects;
-    return RegisterQuadVertexFormat() && CreateDefaultVBandIBs(GetFullScreenQuad(), 0);
+    Platform::MemoryBuffer buffer(bytes, size);
+    buffer.SetSize(size);
+    const uint32_t nodes = std::max<uint32_t>(state.device->GetNodeCount(), 1);
+    const Internal::PipelineSetup setup{state.device, (1u << nodes) - 1,
+                                        Internal::IsRootSignature11Available(state.device, true)};
+    if (!RegisterQuadVertexFormat() || !Internal::InitFromShaderDef(setup, buffer) ||
+        !CreateDefaultVBandIBs(GetFullScreenQuad(), 0))
+    {
+        static RendererLog::Site unusable;
+        RendererLog::Counted(unusable, "Shader package %s could not be used", path.c_str());
+        ReleaseShaderPackage(state);
+        return false;
+    }
+    return true;
 }
 
 uint32_t Renderer::GetSubmittedCommandSetNames(const char** names, uint32_t* counts, uint32_t capacity)
@@ -1133,8 +1210,8 @@ bool Renderer::WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t
                     (clippedRight - left) * pixelBytes);
     }
     if (IsResourceManagerStarted() && left < clippedRight && top < clippedBottom)
-        Internal::WriteTextureRegionAt(texture, left, top, uint32_t(clippedRight), uint32_t(clippedBottom), data,
-                                       rowBytes);
+        Internal::WriteTextureRegionAt(texture, left, top, uint32_t(clippedRight), uint32_t(clippedBottom),
+                                       data, rowBytes);
     return true;
 }
 
@@ -1182,8 +1259,8 @@ bool AttachDynamicTexture(uint32_t handle, const TextureResourceDesc& descriptio
 {
     if (description.width == 0 || description.height == 0 || description.dimension > 2 ||
         !Internal::MakeDynamicTextureAt(handle, description.width, description.height,
-                                        description.dimension == 1 ? description.depth : 1, description.dimension,
-                                        description.format))
+                                        description.dimension == 1 ? description.depth : 1,
+                                        description.dimension, description.format))
         return false;
     SafeRelease(slot.resource);
     slot.resource = Internal::AcquireTextureResource(handle);
@@ -1211,9 +1288,9 @@ TextureHandle Renderer::CreateTextureFromDesc(const TextureResourceDesc& descrip
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace("CreateTextureFromDesc");
-    return AddDeviceTexture(state, "", false, true, [&](uint32_t handle, Slot& slot) {
-        return AttachDynamicTexture(handle, description, slot);
-    });
+    return AddDeviceTexture(state, "", false, true,
+                            [&](uint32_t handle, Slot& slot)
+                            { return AttachDynamicTexture(handle, description, slot); });
 }
 
 bool Renderer::RecreateTextureFromDesc(TextureHandle texture, const TextureResourceDesc& description)
@@ -1236,8 +1313,8 @@ uint8_t* Renderer::MapDynamicTexture(TextureHandle texture, uint64_t& rowPitch, 
     rowPitch = 0;
     byteSize = 0;
     Slot* slot = LiveSlot(state, texture);
-    uint8_t* mapped = IsResourceManagerStarted() ? Internal::MapDynamicTextureAt(texture, rowPitch, byteSize)
-                                                 : nullptr;
+    uint8_t* mapped =
+        IsResourceManagerStarted() ? Internal::MapDynamicTextureAt(texture, rowPitch, byteSize) : nullptr;
     const TextureRecord record = slot ? slot->record : TextureRecord();
     const uint32_t kind = slot && slot->dynamic && record.arrayLayers == 6 ? 2 : 0;
     if (!Texture::ImageDesc::Init(image, mapped, kind, record.format ? record.format : 28,
@@ -1255,18 +1332,21 @@ void Renderer::UnmapDynamicTexture(TextureHandle texture)
         Internal::UnmapDynamicTextureAt(texture);
 }
 
-TextureHandle Renderer::CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count, const void* data,
-                                               uint32_t flags)
+TextureHandle Renderer::CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count,
+                                               const void* data, uint32_t flags)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace("CreateStructuredBuffer");
-    return AddDeviceTexture(state, "", true, false, [&](uint32_t handle, Slot& slot) {
-        if (!Internal::MakeStructuredBufferAt(handle, usage, stride, count, data, flags))
-            return false;
-        FillBufferTextureRecord(handle, slot);
-        return true;
-    });
+    return AddDeviceTexture(
+        state, "", true, false,
+        [&](uint32_t handle, Slot& slot)
+        {
+            if (!Internal::MakeStructuredBufferAt(handle, usage, stride, count, data, flags))
+                return false;
+            FillBufferTextureRecord(handle, slot);
+            return true;
+        });
 }
 
 TextureHandle Renderer::CreateTypedBuffer(uint32_t usage, uint32_t format, uint32_t count, const void* data,
@@ -1275,16 +1355,18 @@ TextureHandle Renderer::CreateTypedBuffer(uint32_t usage, uint32_t format, uint3
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace("CreateTypedBuffer");
-    return AddDeviceTexture(state, "", true, false, [&](uint32_t handle, Slot& slot) {
-        if (!Internal::MakeTypedBufferAt(handle, usage, format, count, data, flags))
-            return false;
-        FillBufferTextureRecord(handle, slot);
-        return true;
-    });
+    return AddDeviceTexture(state, "", true, false,
+                            [&](uint32_t handle, Slot& slot)
+                            {
+                                if (!Internal::MakeTypedBufferAt(handle, usage, format, count, data, flags))
+                                    return false;
+                                FillBufferTextureRecord(handle, slot);
+                                return true;
+                            });
 }
 
-bool Renderer::RecreateStructuredBuffer(TextureHandle texture, uint32_t usage, uint32_t stride, uint32_t count,
-                                        const void* data, uint32_t flags)
+bool Renderer::RecreateStructuredBuffer(TextureHandle texture, uint32_t usage, uint32_t stride,
+                                        uint32_t count, const void* data, uint32_t flags)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
@@ -1308,12 +1390,14 @@ TextureHandle Renderer::CreateVertexBufferTexture(uint32_t vertexBuffer, uint32_
     BufferRecord info{};
     if (!GetVertexBufferInfo(vertexBuffer, info))
         return 0;
-    return AddDeviceTexture(state, "", true, false, [&](uint32_t handle, Slot& slot) {
-        if (!Internal::MakeVertexBufferTextureAt(handle, vertexBuffer, format))
-            return false;
-        FillBufferTextureRecord(handle, slot);
-        return true;
-    });
+    return AddDeviceTexture(state, "", true, false,
+                            [&](uint32_t handle, Slot& slot)
+                            {
+                                if (!Internal::MakeVertexBufferTextureAt(handle, vertexBuffer, format))
+                                    return false;
+                                FillBufferTextureRecord(handle, slot);
+                                return true;
+                            });
 }
 
 uint8_t* Renderer::MapBufferTexture(TextureHandle texture)

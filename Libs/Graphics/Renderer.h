@@ -186,7 +186,8 @@ public:
     static TextureHandle CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name);
     // Points a live texture handle (not a built-in one, nor one that others view) at a depth
     // target; false when refused.
-    static bool RetargetTextureToDepthTarget(TextureHandle texture, DepthTargetHandle buffer, const char* name);
+    static bool RetargetTextureToDepthTarget(TextureHandle texture, DepthTargetHandle buffer,
+                                             const char* name);
     // 0 (the handle given back) when the resource manager cannot make it.
     static TextureHandle CreateTextureFromDesc(const TextureResourceDesc& description);
     static bool RecreateTextureFromDesc(TextureHandle texture, const TextureResourceDesc& description);
@@ -199,12 +200,12 @@ public:
     static void UnmapDynamicTexture(TextureHandle texture);
     // Texture handles bound as buffers: usage 0-4 of the resource manager; usage 3 also gets an
     // unordered-access view. 0 when refused (no elements, too large, no storage).
-    static TextureHandle CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count, const void* data,
-                                                uint32_t flags);
+    static TextureHandle CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count,
+                                                const void* data, uint32_t flags);
     static TextureHandle CreateTypedBuffer(uint32_t usage, uint32_t format, uint32_t count, const void* data,
                                            uint32_t flags);
-    static bool RecreateStructuredBuffer(TextureHandle texture, uint32_t usage, uint32_t stride, uint32_t count,
-                                         const void* data, uint32_t flags);
+    static bool RecreateStructuredBuffer(TextureHandle texture, uint32_t usage, uint32_t stride,
+                                         uint32_t count, const void* data, uint32_t flags);
     // The vertex buffer's storage read as a typed buffer of the format (elements = bytes /
     // bytes per pixel); 0 when the vertex buffer has no device storage.
     static TextureHandle CreateVertexBufferTexture(uint32_t vertexBuffer, uint32_t format, uint32_t unused);

@@ -1,10 +1,12 @@
 #include "GraphicsTestSupport.h"
 
 #include "Graphics/D3D12/BuiltInTextures.h"
+#include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/Image.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/ShaderDef.h"
 #include "Graphics/TgaEncoder.h"
 
 #include "D3D12/D3D12Test.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,7 +43,7 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     EXPECT_EQ(Graphics::Renderer::GetCapabilities().gpuNodeCount, 1u);
     EXPECT_STREQ(Graphics::Renderer::GetCapabilities().description, "Aurevant Software Device");
     EXPECT_FALSE(Graphics::Renderer::IsFullScreen());
-    EXPECT_TRUE(Graphics::Renderer::LoadShaderPackage("."));
+    EXPECT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
 
     Graphics::RenderTextureDesc color{.width = 64, .height = 48, .samples = 4, .format = 24};
     Graphics::TextureHandle primary = Graphics::Renderer::CreateRenderTexture(color, "PrimaryColor", 0);
@@ -341,7 +344,7 @@ TEST(RendererStandInTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRender
     Graphics::RendererDescription description;
     description.window = window;
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
-    ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage("."));
+    ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
     constexpr uint32_t kFormat = 41;
     Graphics::RegisterVertexFormatStride(kFormat, 8);
     GraphicsTest::RendererLogCapture log;
@@ -625,7 +628,7 @@ TEST(RendererStandInTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace)
 namespace
 {
 // A started renderer on a small window, stopped (and the device checked empty) at the end.
-class DeviceTexturesTest : public ::testing::Test
+class RunningRendererTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -638,7 +641,7 @@ protected:
         Graphics::RendererDescription description;
         description.window = window;
         ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
-        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage("."));
+        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
     }
     void TearDown() override
     {
@@ -660,7 +663,7 @@ private:
     int64_t m_live = 0;
 };
 
-TEST_F(DeviceTexturesTest, RenderTexturesDepthTargetsAndViewsAreResourceManagerResources)
+TEST_F(RunningRendererTest, RenderTexturesDepthTargetsAndViewsAreResourceManagerResources)
 {
     // 1024x512 with mip count 0: the full chain of 11 on the device too, one sample.
     const Graphics::TextureHandle chain = Graphics::Renderer::CreateRenderTexture(
@@ -718,7 +721,8 @@ TEST_F(DeviceTexturesTest, RenderTexturesDepthTargetsAndViewsAreResourceManagerR
     const Graphics::DepthTargetHandle depth =
         Graphics::Renderer::CreateDepthTarget({.width = 64, .height = 48, .samples = 4}, 1);
     ASSERT_NE(depth, 0);
-    const Graphics::TextureHandle depthTexture = Graphics::Renderer::CreateTextureFromDepthTarget(depth, "Depth");
+    const Graphics::TextureHandle depthTexture =
+        Graphics::Renderer::CreateTextureFromDepthTarget(depth, "Depth");
     ASSERT_NE(depthTexture, 0);
     ID3D12Resource* depthResource = Graphics::Internal::AcquireDepthResource(depth);
     ASSERT_NE(depthResource, nullptr);
@@ -744,11 +748,12 @@ TEST_F(DeviceTexturesTest, RenderTexturesDepthTargetsAndViewsAreResourceManagerR
     EXPECT_EQ(record.format, 45u);
     EXPECT_FALSE(Graphics::Renderer::RetargetTextureToDepthTarget(square, depth, "viewed"));
     EXPECT_FALSE(Graphics::Renderer::RetargetTextureToDepthTarget(4, depth, "built-in"));
-    EXPECT_FALSE(Graphics::Renderer::RetargetTextureToDepthTarget(square, Graphics::DepthTargetHandle(depth + 1), "none"));
+    EXPECT_FALSE(Graphics::Renderer::RetargetTextureToDepthTarget(
+        square, Graphics::DepthTargetHandle(depth + 1), "none"));
 
     // Recreating a source whose view would no longer fit is refused, nothing changed.
-    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(square, {.width = 256, .height = 256, .mipCount = 1},
-                                                          "Square", 0));
+    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(
+        square, {.width = 256, .height = 256, .mipCount = 1}, "Square", 0));
     EXPECT_EQ(DeviceResource(square)->GetDesc().MipLevels, 9u);
 
     for (Graphics::TextureHandle each : made)
@@ -761,7 +766,7 @@ TEST_F(DeviceTexturesTest, RenderTexturesDepthTargetsAndViewsAreResourceManagerR
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
 }
 
-TEST_F(DeviceTexturesTest, DynamicAndBufferTexturesMapThroughTheResourceManager)
+TEST_F(RunningRendererTest, DynamicAndBufferTexturesMapThroughTheResourceManager)
 {
     GraphicsTest::RendererLogCapture log;
     // A texture from a description: this frame's upload space, copied in at the frame end.
@@ -789,7 +794,8 @@ TEST_F(DeviceTexturesTest, DynamicAndBufferTexturesMapThroughTheResourceManager)
     // The next frame maps another slice.
     uint8_t* next = Graphics::Renderer::MapDynamicTexture(dynamic, rowPitch, byteSize, image);
     EXPECT_NE(next, mapped);
-    ASSERT_TRUE(Graphics::Renderer::RecreateTextureFromDesc(dynamic, {.width = 32, .height = 4, .format = 28}));
+    ASSERT_TRUE(
+        Graphics::Renderer::RecreateTextureFromDesc(dynamic, {.width = 32, .height = 4, .format = 28}));
     Graphics::TextureRecord record;
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(dynamic, record));
     EXPECT_EQ(record.width, 32u);
@@ -851,7 +857,7 @@ TEST_F(DeviceTexturesTest, DynamicAndBufferTexturesMapThroughTheResourceManager)
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
 }
 
-TEST_F(DeviceTexturesTest, TextureRegionWritesReachTheDeviceResource)
+TEST_F(RunningRendererTest, TextureRegionWritesReachTheDeviceResource)
 {
     std::vector<uint32_t> texels(64, 0x01020304u);
     Texture::ImageDesc image{};
@@ -860,8 +866,10 @@ TEST_F(DeviceTexturesTest, TextureRegionWritesReachTheDeviceResource)
     ASSERT_NE(atlas, 0);
     // Two writes in one frame, the second partly outside (clipped to the texture).
     const uint32_t patch[4] = {0xAAAAAAAAu, 0xBBBBBBBBu, 0xCCCCCCCCu, 0xDDDDDDDDu};
-    EXPECT_TRUE(Graphics::Renderer::WriteTextureRegion(atlas, 2, 1, 4, 3, reinterpret_cast<const uint8_t*>(patch), 8));
-    EXPECT_TRUE(Graphics::Renderer::WriteTextureRegion(atlas, 7, 6, 9, 8, reinterpret_cast<const uint8_t*>(patch), 8));
+    EXPECT_TRUE(Graphics::Renderer::WriteTextureRegion(atlas, 2, 1, 4, 3,
+                                                       reinterpret_cast<const uint8_t*>(patch), 8));
+    EXPECT_TRUE(Graphics::Renderer::WriteTextureRegion(atlas, 7, 6, 9, 8,
+                                                       reinterpret_cast<const uint8_t*>(patch), 8));
     Graphics::Renderer::AdvanceFrame(); // the upload and both writes, in order
     const uint8_t* kept = Graphics::Renderer::GetTextureBytes(atlas);
     ASSERT_NE(kept, nullptr);
@@ -882,5 +890,68 @@ TEST(RendererStandInTest, DeviceTexturesNeedARunningRenderer)
     EXPECT_EQ(Graphics::Renderer::CreateDepthTarget({.width = 8, .height = 8}, 0), 0);
     EXPECT_EQ(Graphics::Renderer::CreateTextureFromDesc({.width = 8, .height = 8}), 0);
     EXPECT_EQ(Graphics::Renderer::CreateStructuredBuffer(2, 8, 4, nullptr, 0), 0);
+}
+} // namespace
+
+namespace
+{
+// The staged package is read and every pipeline made from it at start-up; a package that
+// cannot be read or is refused fails the load and leaves nothing behind.
+TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
+{
+    using namespace Graphics::Internal;
+    ASSERT_NE(GetSharedRootSignature(), nullptr);
+    // Four sets of one method and one pipeline each (index 0 is never used), one kernel.
+    EXPECT_EQ(GetGraphicsPipelineCount(), 5u);
+    for (uint32_t index = 1; index < 5; ++index)
+        EXPECT_NE(GetGraphicsPipeline(index), nullptr) << index;
+    for (uint32_t package : {0u, 69u, 73u, 74u})
+        EXPECT_EQ(GetShaderPackageMethodCount(package), 1u) << package;
+    EXPECT_EQ(GetComputePipelineCount(), 2u);
+
+    const std::string folder = ::testing::TempDir() + "renderer_package";
+    std::filesystem::create_directories(folder);
+    const std::string staged = std::string(GRAPHICS_SHADER_PACKAGE_DIR) + "/" + kShaderDefFileName;
+    const std::string copy = folder + "/" + kShaderDefFileName;
+    std::vector<char> bytes;
+    {
+        std::FILE* file = std::fopen(staged.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        char chunk[4096];
+        size_t read = 0;
+        while ((read = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + read);
+        std::fclose(file);
+    }
+    auto writeCopy = [&](size_t size)
+    {
+        std::FILE* file = std::fopen(copy.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, size, file);
+        std::fclose(file);
+    };
+    struct Case
+    {
+        const char* what;
+        size_t size; // bytes of the package written to the folder; SIZE_MAX: no file
+        bool loads;
+        const char* line;
+    };
+    const Case cases[] = {{"whole package", bytes.size(), true, nullptr},
+                          {"no file", SIZE_MAX, false, "could not be read"},
+                          {"empty file", 0, false, "could not be read"},
+                          {"cut short", bytes.size() - 8, false, "could not be used"}};
+    for (const Case& test : cases)
+    {
+        GraphicsTest::RendererLogCapture log;
+        std::filesystem::remove(copy);
+        if (test.size != SIZE_MAX)
+            writeCopy(test.size);
+        EXPECT_EQ(Graphics::Renderer::LoadShaderPackage(folder.c_str()), test.loads) << test.what;
+        EXPECT_EQ(GetSharedRootSignature() != nullptr, test.loads) << test.what;
+        if (test.line)
+            EXPECT_EQ(log.CountContaining(test.line), 1u) << test.what;
+    }
+    std::filesystem::remove_all(folder);
 }
 } // namespace
