@@ -894,7 +894,7 @@ bool Renderer::LoadShaderPackage(const char* folder)
     buffer.SetSize(size);
     const uint32_t nodes = std::max<uint32_t>(state.device->GetNodeCount(), 1);
     const Internal::PipelineSetup setup{state.device, (1u << nodes) - 1,
-                                        Internal::IsRootSignature11Available(state.device, true)};
+                                        Internal::ChooseRootSignature11(state.device, true)};
     if (!RegisterQuadVertexFormat() || !Internal::InitFromShaderDef(setup, buffer) ||
         !CreateDefaultVBandIBs(GetFullScreenQuad(), 0))
     {

@@ -937,7 +937,7 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
         bool loads;
         const char* line;
     };
-    const Case cases[] = {{"whole package", bytes.size(), true, nullptr},
+    const Case cases[] = {{"whole package", bytes.size(), true, "Using RS1.1"},
                           {"no file", SIZE_MAX, false, "could not be read"},
                           {"empty file", 0, false, "could not be read"},
                           {"cut short", bytes.size() - 8, false, "could not be used"}};
