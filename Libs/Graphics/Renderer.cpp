@@ -3,15 +3,21 @@
 #include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/DefaultObjects.h"
+#include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/D3D12/ResourceManagerStartup.h"
+#include "Graphics/D3D12/RootSignature.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Image.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
+#include "Graphics/ShaderDef.h"
 #include "Graphics/SubmissionList.h"
 #include "Texture/Texture.h"
 
 #include "D3D12/D3D12.h"
+#include "Platform/Memory.h"
+#include "Platform/MemoryBuffer.h"
 #include "Platform/StandInTrace.h"
 
 #include <algorithm>
@@ -43,8 +49,14 @@ struct Slot
     ID3D12Resource* resource = nullptr; // a depth view holds its buffer's resource too
     DepthTargetHandle buffer = 0;
     bool renderTexture = false; // made by CreateRenderTexture (not a view): may be recreated
+    bool bufferTexture = false; // structured, typed or vertex-buffer textures (no image resource)
+    bool dynamic = false;       // made from a resource description: an upload space per frame
+    uint32_t cubes = 0;         // render texture cubes (their layers are 6 per cube)
+    uint32_t flags = 0;
+    TextureHandle source = 0; // views: the render texture they read, with their range
+    TextureViewDesc view;
     std::string name;
-    // Textures made from images: no device resource, the record and level 0's bytes.
+    // Textures made from images also keep the record and level 0's bytes.
     TextureRecord record;
     std::vector<uint8_t> bytes;
 };
@@ -67,6 +79,7 @@ struct State
     ID3D12GraphicsCommandList* list = nullptr;
     ID3D12DescriptorHeap* views = nullptr;
     IDXGISwapChain3* swapChain = nullptr;
+    void* shaderPackage = nullptr; // the loaded package, read in place
     // By texture handle: 0 none, 1 the back buffer (the built-in handles 0-9 are the resource
     // manager's; the texture list hands out 10 on), then textures, views and depth views.
     std::vector<Slot> slots = std::vector<Slot>(2);
@@ -96,8 +109,11 @@ void SafeRelease(T*& object)
 }
 
 // Caller holds the lock.
+void ReleaseShaderPackage(State& state);
+
 void ReleaseDevice(State& state)
 {
+    ReleaseShaderPackage(state);
     StopResourceManager();
     for (size_t i = 2; i < state.slots.size(); ++i)
     {
@@ -426,87 +442,176 @@ const DeviceCapabilities& Renderer::GetCapabilities()
 
 namespace
 {
-// Caller holds the lock. The slot of a render texture with its new resource; false when the
-// description names none (more mips than the size has) or the device refuses it.
-bool MakeRenderTextureSlot(State& state, const RenderTextureDesc& description, const char* name,
-                           uint32_t flags, Slot& slot)
+bool IsCubeKind(const Slot& slot)
 {
-    TextureRecord record;
+    return slot.cubes != 0;
+}
+
+// The record of a render texture; false when the description names none (no size, more mips
+// than the size has, no layers).
+bool MakeRenderTextureRecord(const RenderTextureDesc& description, uint32_t flags, uint32_t cubes,
+                             TextureRecord& record)
+{
+    record = TextureRecord();
     record.width = description.width;
     record.height = description.height;
     record.format = description.format;
     record.mipCount =
         description.mipCount ? description.mipCount : FullMipChain(description.width, description.height);
-    record.arrayLayers = description.arraySize ? description.arraySize : 1;
+    record.arrayLayers = cubes ? cubes * 6 : (description.arraySize ? description.arraySize : 1);
     record.sampleCount = description.samples;
     record.sampleQuality = description.quality;
     ResolveSamples(description.format, record.sampleCount, record.sampleQuality);
     record.writable = 1;
     // Compute passes write the mips of a chain; flag bit 1 asks for unordered access too.
     record.unorderedAccess = (flags & 2) != 0 || record.mipCount > 1;
-    if (record.mipCount > FullMipChain(record.width, record.height))
-        return false;
-    UINT resourceFlags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
-    if (record.unorderedAccess)
-        resourceFlags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
-    ID3D12Resource* resource = MakeTexture(state, record.width, record.height, record.format,
-                                           record.sampleCount, record.sampleQuality, resourceFlags,
-                                           D3D12_HEAP_TYPE_DEFAULT, record.mipCount, record.arrayLayers);
-    if (!resource)
-        return false;
-    slot.kind = Kind::Texture;
-    slot.resource = resource;
-    slot.name = name ? name : "";
-    slot.record = record;
-    slot.renderTexture = true;
-    return true;
+    return record.width != 0 && record.height != 0 && record.width <= 16384 && record.height <= 16384 &&
+           record.mipCount <= FullMipChain(record.width, record.height) && record.arrayLayers <= 2048;
 }
 
-bool MakeDepthSlot(State& state, const DepthTargetDesc& description, Slot& slot)
+// Caller holds the lock. Makes the resource-manager texture at the handle and takes node 0's
+// resource into the slot; false (slot untouched) when the resource manager refuses.
+bool AttachRenderTexture(uint32_t handle, const TextureRecord& record, uint32_t cubes, const char* name,
+                         uint32_t flags, Slot& slot)
 {
-    uint32_t samples = description.samples < 2 ? 1 : description.samples;
-    uint32_t quality = description.quality;
-    ResolveSamples(description.format, samples, quality);
-    ID3D12Resource* resource =
-        MakeTexture(state, description.width, description.height, description.format, samples, quality,
-                    D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_HEAP_TYPE_DEFAULT, 1,
-                    description.arraySize < 2 ? 1 : description.arraySize);
+    Internal::RenderTextureShape shape{
+        record.width,       record.height,        record.mipCount, cubes ? cubes : record.arrayLayers,
+        record.sampleCount, record.sampleQuality, record.format,   cubes != 0};
+    if (!IsResourceManagerStarted() || !Internal::MakeRenderTextureAt(handle, shape, name, flags))
+        return false;
+    ID3D12Resource* resource = Internal::AcquireTextureResource(handle);
+    SafeRelease(slot.resource);
+    slot.resource = resource;
+    return resource != nullptr;
+}
+
+// The depth target's record.
+TextureRecord MakeDepthRecord(const DepthTargetDesc& description)
+{
+    TextureRecord record;
+    record.width = description.width;
+    record.height = description.height;
+    record.format = description.format;
+    record.mipCount = 1;
+    record.sampleCount = description.samples < 2 ? 1 : description.samples;
+    record.sampleQuality = description.quality;
+    ResolveSamples(description.format, record.sampleCount, record.sampleQuality);
+    record.arrayLayers = description.arraySize < 2 ? 1 : description.arraySize;
+    record.writable = 1;
+    return record;
+}
+
+bool AttachDepthTarget(uint32_t handle, const DepthTargetDesc& description, uint32_t flags, Slot& slot)
+{
+    const TextureRecord record = MakeDepthRecord(description);
+    if (!IsResourceManagerStarted() || record.width == 0 || record.height == 0 || record.width > 16384 ||
+        record.height > 16384 || record.arrayLayers > 2048 ||
+        !Internal::MakeDepthTargetAt(handle, record.width, record.height, record.arrayLayers,
+                                     record.sampleCount, record.sampleQuality, record.format, flags))
+        return false;
+    ID3D12Resource* resource = Internal::AcquireDepthResource(handle);
     if (!resource)
         return false;
+    SafeRelease(slot.resource);
+    slot.resource = resource;
     slot.kind = Kind::DepthBuffer;
-    slot.resource = resource;
-    slot.record.width = description.width;
-    slot.record.height = description.height;
-    slot.record.format = description.format;
-    slot.record.mipCount = 1;
-    slot.record.sampleCount = samples;
-    slot.record.sampleQuality = quality;
-    slot.record.arrayLayers = description.arraySize < 2 ? 1 : description.arraySize;
-    slot.record.writable = 1;
+    slot.record = record;
     return true;
 }
 
-// Caller holds the lock. Puts the new slot in place of the old one under the resource lock's
-// shared side, so that a flush never runs in the middle; the old resource goes with its last
-// reference (views made of it keep their own).
-void ReplaceSlot(Slot& old, Slot&& fresh)
+// Caller holds the lock. The view's record over its source's; false when the range lies
+// outside the source.
+bool MakeViewRecord(const Slot& source, const TextureViewDesc& view, TextureRecord& record)
 {
-    Platform::ReadSpinLockGuard reader(ResourceManager::ResourceTableLock());
-    SafeRelease(old.resource);
-    old = std::move(fresh);
+    const TextureRecord& from = source.record;
+    // Slices of a cube source count whole cubes unless its faces are taken as plain slices.
+    const uint32_t perSlice = IsCubeKind(source) && !(view.flags & 1) ? 6 : 1;
+    const uint32_t slices = from.arrayLayers / perSlice;
+    if (view.firstMip >= from.mipCount || view.sliceCount == 0 || view.firstSlice >= slices ||
+        view.sliceCount > slices - view.firstSlice)
+        return false;
+    record = from;
+    record.width = std::max<uint32_t>(from.width >> view.firstMip, 1);
+    record.height = std::max<uint32_t>(from.height >> view.firstMip, 1);
+    const uint32_t remaining = from.mipCount - view.firstMip;
+    const uint32_t mips = view.mipCount ? view.mipCount : FullMipChain(record.width, record.height);
+    if (mips > remaining && view.mipCount != 0)
+        return false;
+    record.mipCount = std::min(mips, remaining);
+    record.arrayLayers = view.sliceCount * perSlice;
+    record.byteSize = 0;
+    return true;
+}
+
+// Caller holds the lock. Points the view's handle at its source's resource.
+bool AttachView(State& state, uint32_t handle, Slot& slot)
+{
+    const Slot& source = state.slots[slot.source];
+    if (!Internal::MakeTextureViewAt(handle, slot.source, slot.view.firstSlice, slot.view.sliceCount,
+                                     slot.view.firstMip, slot.record.mipCount, slot.view.flags))
+        return false;
+    (void)source;
+    ID3D12Resource* resource = Internal::AcquireTextureResource(handle);
+    SafeRelease(slot.resource);
+    slot.resource = resource;
+    return resource != nullptr;
+}
+
+// Caller holds the lock. A live view of the texture (views, depth views or buffer textures
+// never have views).
+bool HasViews(const State& state, TextureHandle texture)
+{
+    for (size_t i = Internal::kBuiltInTextureCount; i < state.slots.size(); ++i)
+    {
+        if (state.slots[i].kind == Kind::Texture && state.slots[i].source == texture)
+            return true;
+    }
+    return false;
+}
+
+TextureHandle CreateRenderTextureSlot(const RenderTextureDesc& description, const char* name, uint32_t flags,
+                                      uint32_t cubes)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace((std::string(cubes ? "CreateRenderTextureCube " : "CreateRenderTexture ") + (name ? name : ""))
+              .c_str());
+    Slot slot;
+    if (!IsResourceManagerStarted() || !MakeRenderTextureRecord(description, flags, cubes, slot.record))
+        return 0;
+    slot.kind = Kind::Texture;
+    slot.name = name ? name : "";
+    slot.renderTexture = true;
+    slot.cubes = cubes;
+    slot.flags = flags;
+    const TextureRecord record = slot.record;
+    const TextureHandle handle = AddSlot(state, std::move(slot));
+    if (handle == 0)
+        return 0;
+    if (!AttachRenderTexture(handle, record, cubes, name, flags, state.slots[handle]))
+    {
+        FreeSlot(state.slots, ResourceKind::Texture, handle);
+        return 0;
+    }
+    return handle;
 }
 } // namespace
 
 TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description, const char* name,
                                             uint32_t flags)
 {
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string("CreateRenderTexture ") + (name ? name : "")).c_str());
-    Slot slot;
-    if (!MakeRenderTextureSlot(state, description, name, flags, slot))
-        return 0;
-    return AddSlot(state, std::move(slot));
+    return CreateRenderTextureSlot(description, name, flags, 0);
+}
+
+TextureHandle Renderer::CreateRenderTextureCube(uint32_t faceSize, uint32_t mipCount, uint32_t format,
+                                                const char* name, uint32_t cubeCount, uint32_t flags)
+{
+    RenderTextureDesc description;
+    description.width = faceSize;
+    description.height = faceSize;
+    description.mipCount = mipCount;
+    description.format = format;
+    return CreateRenderTextureSlot(description, name, flags, cubeCount ? cubeCount : 1);
 }
 
 bool Renderer::RecreateRenderTexture(TextureHandle texture, const RenderTextureDesc& description,
@@ -518,10 +623,38 @@ bool Renderer::RecreateRenderTexture(TextureHandle texture, const RenderTextureD
     if (texture < Internal::kBuiltInTextureCount || texture >= state.slots.size() ||
         !state.slots[texture].renderTexture)
         return false;
-    Slot slot;
-    if (!MakeRenderTextureSlot(state, description, name, flags, slot))
+    Slot& slot = state.slots[texture];
+    TextureRecord record;
+    if (!MakeRenderTextureRecord(description, flags, slot.cubes, record))
         return false;
-    ReplaceSlot(state.slots[texture], std::move(slot));
+    // Views follow their source to the new resource: every one must still fit it.
+    Slot probe = Slot();
+    probe.record = record;
+    probe.cubes = slot.cubes;
+    for (size_t i = Internal::kBuiltInTextureCount; i < state.slots.size(); ++i)
+    {
+        TextureRecord ignored;
+        if (state.slots[i].kind == Kind::Texture && state.slots[i].source == texture &&
+            !MakeViewRecord(probe, state.slots[i].view, ignored))
+            return false;
+    }
+    {
+        // The swap under the resource lock's shared side: a flush never runs in the middle.
+        Platform::ReadSpinLockGuard reader(ResourceManager::ResourceTableLock());
+        if (!AttachRenderTexture(texture, record, slot.cubes, name, flags, slot))
+            return false;
+    }
+    slot.record = record;
+    slot.name = name ? name : "";
+    slot.flags = flags;
+    for (size_t i = Internal::kBuiltInTextureCount; i < state.slots.size(); ++i)
+    {
+        Slot& view = state.slots[i];
+        if (view.kind != Kind::Texture || view.source != texture)
+            continue;
+        MakeViewRecord(slot, view.view, view.record);
+        AttachView(state, uint32_t(i), view);
+    }
     return true;
 }
 
@@ -530,11 +663,21 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace("CreateDepthTarget");
-    (void)flags;
-    Slot slot;
-    if (!MakeDepthSlot(state, description, slot))
+    if (!IsResourceManagerStarted())
         return 0;
-    return AddListSlot(state.depthSlots, ResourceKind::DepthTarget, std::move(slot));
+    Slot slot;
+    slot.kind = Kind::DepthBuffer;
+    const DepthTargetHandle handle =
+        AddListSlot(state.depthSlots, ResourceKind::DepthTarget, std::move(slot));
+    if (handle == 0)
+        return 0;
+    if (!AttachDepthTarget(handle, description, flags, state.depthSlots[handle]))
+    {
+        // The slot goes back at once.
+        FreeSlot(state.depthSlots, ResourceKind::DepthTarget, handle);
+        return 0;
+    }
+    return handle;
 }
 
 bool Renderer::RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDesc& description,
@@ -543,33 +686,84 @@ bool Renderer::RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDe
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace("RecreateDepthTarget");
-    (void)flags;
     if (buffer == 0 || buffer >= state.depthSlots.size() ||
         state.depthSlots[buffer].kind != Kind::DepthBuffer)
         return false;
-    Slot slot;
-    if (!MakeDepthSlot(state, description, slot))
-        return false;
-    ReplaceSlot(state.depthSlots[buffer], std::move(slot));
+    {
+        Platform::ReadSpinLockGuard reader(ResourceManager::ResourceTableLock());
+        if (!AttachDepthTarget(buffer, description, flags, state.depthSlots[buffer]))
+            return false;
+    }
+    // Textures reading the target follow it to the new resource.
+    for (size_t i = Internal::kBuiltInTextureCount; i < state.slots.size(); ++i)
+    {
+        Slot& view = state.slots[i];
+        if (view.kind != Kind::DepthView || view.buffer != buffer)
+            continue;
+        Internal::MakeDepthViewAt(uint32_t(i), buffer);
+        SafeRelease(view.resource);
+        view.resource = Internal::AcquireTextureResource(uint32_t(i));
+        view.record = state.depthSlots[buffer].record;
+    }
     return true;
 }
+
+namespace
+{
+// Caller holds the lock. Makes the slot a texture reading the depth target.
+bool PointAtDepthTarget(State& state, uint32_t handle, DepthTargetHandle buffer, const char* name)
+{
+    if (!Internal::MakeDepthViewAt(handle, buffer))
+        return false;
+    Slot& slot = state.slots[handle];
+    SafeRelease(slot.resource);
+    slot = Slot();
+    slot.kind = Kind::DepthView;
+    slot.record = state.depthSlots[buffer].record; // format, size, samples and layers of the target
+    slot.resource = Internal::AcquireTextureResource(handle);
+    slot.buffer = buffer;
+    slot.name = name ? name : "";
+    return true;
+}
+
+bool IsDepthTarget(const State& state, DepthTargetHandle buffer)
+{
+    return buffer != 0 && buffer < state.depthSlots.size() &&
+           state.depthSlots[buffer].kind == Kind::DepthBuffer;
+}
+} // namespace
 
 TextureHandle Renderer::CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace((std::string("CreateTextureFromDepthTarget ") + (name ? name : "")).c_str());
-    if (buffer == 0 || buffer >= state.depthSlots.size() ||
-        state.depthSlots[buffer].kind != Kind::DepthBuffer)
+    if (!IsDepthTarget(state, buffer))
         return 0;
     Slot slot;
     slot.kind = Kind::DepthView;
-    slot.record = state.depthSlots[buffer].record; // format, size, samples and layers of the target
-    slot.resource = state.depthSlots[buffer].resource;
-    slot.resource->AddRef();
-    slot.buffer = buffer;
-    slot.name = name ? name : "";
-    return AddSlot(state, std::move(slot));
+    const TextureHandle handle = AddSlot(state, std::move(slot));
+    if (handle == 0)
+        return 0;
+    if (!PointAtDepthTarget(state, handle, buffer, name))
+    {
+        FreeSlot(state.slots, ResourceKind::Texture, handle);
+        return 0;
+    }
+    return handle;
+}
+
+bool Renderer::RetargetTextureToDepthTarget(TextureHandle texture, DepthTargetHandle buffer, const char* name)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace((std::string("RetargetTextureToDepthTarget ") + (name ? name : "")).c_str());
+    // A texture others view keeps its resource: retargeting it would pull it from under them.
+    if (texture < Internal::kBuiltInTextureCount || texture >= state.slots.size() ||
+        state.slots[texture].kind == Kind::Free || !IsDepthTarget(state, buffer) || HasViews(state, texture))
+        return false;
+    Platform::ReadSpinLockGuard reader(ResourceManager::ResourceTableLock());
+    return PointAtDepthTarget(state, texture, buffer, name);
 }
 
 TextureHandle Renderer::CreateTextureView(TextureHandle source, const TextureViewDesc& view)
@@ -577,29 +771,25 @@ TextureHandle Renderer::CreateTextureView(TextureHandle source, const TextureVie
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace("CreateTextureView");
-    if (source < 2 || source >= state.slots.size() || state.slots[source].kind != Kind::Texture ||
-        state.slots[source].resource == nullptr)
+    if (source < Internal::kBuiltInTextureCount || source >= state.slots.size() ||
+        !state.slots[source].renderTexture || state.slots[source].resource == nullptr)
         return 0;
-    const TextureRecord& from = state.slots[source].record;
-    if (view.firstMip >= from.mipCount || view.sliceCount == 0 || view.firstSlice >= from.arrayLayers ||
-        view.sliceCount > from.arrayLayers - view.firstSlice)
-        return 0;
-    TextureRecord record = from;
-    record.width = std::max<uint32_t>(from.width >> view.firstMip, 1);
-    record.height = std::max<uint32_t>(from.height >> view.firstMip, 1);
-    const uint32_t remaining = from.mipCount - view.firstMip;
-    const uint32_t mips = view.mipCount ? view.mipCount : FullMipChain(record.width, record.height);
-    if (mips > remaining && view.mipCount != 0)
-        return 0;
-    record.mipCount = std::min(mips, remaining);
-    record.arrayLayers = view.sliceCount;
     Slot slot;
+    if (!MakeViewRecord(state.slots[source], view, slot.record))
+        return 0;
     slot.kind = Kind::Texture;
-    slot.resource = state.slots[source].resource;
-    slot.resource->AddRef(); // shared: the view never frees the source's resource
     slot.name = state.slots[source].name;
-    slot.record = record;
-    return AddSlot(state, std::move(slot));
+    slot.source = source;
+    slot.view = view;
+    const TextureHandle handle = AddSlot(state, std::move(slot));
+    if (handle == 0)
+        return 0;
+    if (!AttachView(state, handle, state.slots[handle]))
+    {
+        FreeSlot(state.slots, ResourceKind::Texture, handle);
+        return 0;
+    }
+    return handle;
 }
 
 void Renderer::ReleaseTexture(TextureHandle texture)
@@ -639,16 +829,81 @@ uint32_t Renderer::GetLiveHandleCount()
     return count;
 }
 
+namespace
+{
+constexpr uint64_t kMaxShaderPackageBytes = 256ull << 20;
+
+// Caller holds the lock. The package stays where it was read (its records point into it)
+// until the pipelines made from it go.
+void ReleaseShaderPackage(State& state)
+{
+    Internal::ShutdownPipelines();
+    Platform::Free(state.shaderPackage);
+    state.shaderPackage = nullptr;
+}
+
+// The whole file in 16-byte aligned memory; null (with a line) when it cannot be read.
+void* ReadShaderPackageFile(const std::string& path, uint64_t& size)
+{
+    static RendererLog::Site refused;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    long length = -1;
+    if (file && std::fseek(file, 0, SEEK_END) == 0)
+        length = std::ftell(file);
+    if (!file || length <= 0 || uint64_t(length) > kMaxShaderPackageBytes ||
+        std::fseek(file, 0, SEEK_SET) != 0)
+    {
+        RendererLog::Counted(refused, "Shader package %s could not be read", path.c_str());
+        if (file)
+            std::fclose(file);
+        return nullptr;
+    }
+    size = uint64_t(length);
+    void* bytes = Platform::AllocateAligned(size_t(size), 16);
+    const bool read = bytes && std::fread(bytes, 1, size_t(size), file) == size;
+    std::fclose(file);
+    if (!read)
+    {
+        RendererLog::Counted(refused, "Shader package %s could not be read", path.c_str());
+        Platform::Free(bytes);
+        return nullptr;
+    }
+    return bytes;
+}
+} // namespace
+
 bool Renderer::LoadShaderPackage(const char* folder)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace((std::string("LoadShaderPackage ") + (folder ? folder : "")).c_str());
-    if (state.shadersFail || Platform::IsTestFailureRequested("renderer-shaders"))
+    if (state.shadersFail || Platform::IsTestFailureRequested("renderer-shaders") || !state.device)
         return false;
-    // Stand-in for the package's vertex formats: the full-screen quad's format 0 only.
+    ReleaseShaderPackage(state);
+    const std::string path =
+        std::string(folder && folder[0] ? folder : ".") + "/" + Internal::kShaderDefFileName;
+    uint64_t size = 0;
+    void* bytes = ReadShaderPackageFile(path, size);
+    if (!bytes)
+        return false;
+    state.shaderPackage = bytes;
+    // The package's vertex formats come first (their input layouts are built from them); the
+    // full-screen quad's format 0 is the one the renderer itself registers.
     using namespace Internal::DefaultObjects;
-    return RegisterQuadVertexFormat() && CreateDefaultVBandIBs(GetFullScreenQuad(), 0);
+    Platform::MemoryBuffer buffer(bytes, size);
+    buffer.SetSize(size);
+    const uint32_t nodes = std::max<uint32_t>(state.device->GetNodeCount(), 1);
+    const Internal::PipelineSetup setup{state.device, (1u << nodes) - 1,
+                                        Internal::ChooseRootSignature11(state.device, true)};
+    if (!RegisterQuadVertexFormat() || !Internal::InitFromShaderDef(setup, buffer) ||
+        !CreateDefaultVBandIBs(GetFullScreenQuad(), 0))
+    {
+        static RendererLog::Site unusable;
+        RendererLog::Counted(unusable, "Shader package %s could not be used", path.c_str());
+        ReleaseShaderPackage(state);
+        return false;
+    }
+    return true;
 }
 
 uint32_t Renderer::GetSubmittedCommandSetNames(const char** names, uint32_t* counts, uint32_t capacity)
@@ -954,7 +1209,209 @@ bool Renderer::WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t
         std::memcpy(slot.bytes.data() + (y * width + left) * pixelBytes, data + (y - top) * rowBytes,
                     (clippedRight - left) * pixelBytes);
     }
+    if (IsResourceManagerStarted() && left < clippedRight && top < clippedBottom)
+        Internal::WriteTextureRegionAt(texture, left, top, uint32_t(clippedRight), uint32_t(clippedBottom),
+                                       data, rowBytes);
     return true;
+}
+
+namespace
+{
+// The stand-in record of a buffer texture, from the resource manager's.
+void FillBufferTextureRecord(uint32_t handle, Slot& slot)
+{
+    uint32_t elements = 0;
+    uint32_t elementBytes = 0;
+    uint32_t format = 0;
+    Internal::GetBufferTextureShape(handle, elements, elementBytes, format);
+    slot.record = TextureRecord();
+    slot.record.width = elements;
+    slot.record.height = 1;
+    slot.record.format = format;
+    slot.record.mipCount = 1;
+    slot.record.byteSize = uint64_t(elements) * elementBytes;
+}
+
+// Caller holds the lock. A texture-list handle whose resource-manager records make attaches;
+// 0 (handle given back) when it refuses.
+template <class Make>
+TextureHandle AddDeviceTexture(State& state, const char* name, bool bufferTexture, bool dynamic, Make&& make)
+{
+    if (!IsResourceManagerStarted())
+        return 0;
+    Slot slot;
+    slot.kind = Kind::Texture;
+    slot.name = name ? name : "";
+    slot.bufferTexture = bufferTexture;
+    slot.dynamic = dynamic;
+    const TextureHandle handle = AddSlot(state, std::move(slot));
+    if (handle == 0)
+        return 0;
+    if (!make(uint32_t(handle), state.slots[handle]))
+    {
+        FreeSlot(state.slots, ResourceKind::Texture, handle);
+        return 0;
+    }
+    return handle;
+}
+
+bool AttachDynamicTexture(uint32_t handle, const TextureResourceDesc& description, Slot& slot)
+{
+    if (description.width == 0 || description.height == 0 || description.dimension > 2 ||
+        !Internal::MakeDynamicTextureAt(handle, description.width, description.height,
+                                        description.dimension == 1 ? description.depth : 1,
+                                        description.dimension, description.format))
+        return false;
+    SafeRelease(slot.resource);
+    slot.resource = Internal::AcquireTextureResource(handle);
+    slot.record = TextureRecord();
+    slot.record.width = description.width;
+    slot.record.height = description.height;
+    slot.record.format = description.format;
+    slot.record.mipCount = 1;
+    slot.record.arrayLayers = description.dimension == 2 ? 6 : 1;
+    return slot.resource != nullptr;
+}
+
+// Caller holds the lock. A live handle of the texture list made by the named kind.
+Slot* LiveSlot(State& state, TextureHandle texture)
+{
+    if (texture < Internal::kBuiltInTextureCount || texture >= state.slots.size() ||
+        state.slots[texture].kind == Kind::Free)
+        return nullptr;
+    return &state.slots[texture];
+}
+} // namespace
+
+TextureHandle Renderer::CreateTextureFromDesc(const TextureResourceDesc& description)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("CreateTextureFromDesc");
+    return AddDeviceTexture(state, "", false, true,
+                            [&](uint32_t handle, Slot& slot)
+                            { return AttachDynamicTexture(handle, description, slot); });
+}
+
+bool Renderer::RecreateTextureFromDesc(TextureHandle texture, const TextureResourceDesc& description)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("RecreateTextureFromDesc");
+    Slot* slot = LiveSlot(state, texture);
+    if (!slot || !slot->dynamic || !IsResourceManagerStarted())
+        return false;
+    Platform::ReadSpinLockGuard reader(ResourceManager::ResourceTableLock());
+    return AttachDynamicTexture(texture, description, *slot);
+}
+
+uint8_t* Renderer::MapDynamicTexture(TextureHandle texture, uint64_t& rowPitch, uint64_t& byteSize,
+                                     Texture::ImageDesc& image)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    rowPitch = 0;
+    byteSize = 0;
+    Slot* slot = LiveSlot(state, texture);
+    uint8_t* mapped =
+        IsResourceManagerStarted() ? Internal::MapDynamicTextureAt(texture, rowPitch, byteSize) : nullptr;
+    const TextureRecord record = slot ? slot->record : TextureRecord();
+    const uint32_t kind = slot && slot->dynamic && record.arrayLayers == 6 ? 2 : 0;
+    if (!Texture::ImageDesc::Init(image, mapped, kind, record.format ? record.format : 28,
+                                  record.width ? record.width : 1, record.height ? record.height : 1, 1, 1))
+        image = Texture::ImageDesc();
+    return mapped;
+}
+
+void Renderer::UnmapDynamicTexture(TextureHandle texture)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Slot* slot = LiveSlot(state, texture);
+    if (slot && slot->dynamic && IsResourceManagerStarted())
+        Internal::UnmapDynamicTextureAt(texture);
+}
+
+TextureHandle Renderer::CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count,
+                                               const void* data, uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("CreateStructuredBuffer");
+    return AddDeviceTexture(
+        state, "", true, false,
+        [&](uint32_t handle, Slot& slot)
+        {
+            if (!Internal::MakeStructuredBufferAt(handle, usage, stride, count, data, flags))
+                return false;
+            FillBufferTextureRecord(handle, slot);
+            return true;
+        });
+}
+
+TextureHandle Renderer::CreateTypedBuffer(uint32_t usage, uint32_t format, uint32_t count, const void* data,
+                                          uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("CreateTypedBuffer");
+    return AddDeviceTexture(state, "", true, false,
+                            [&](uint32_t handle, Slot& slot)
+                            {
+                                if (!Internal::MakeTypedBufferAt(handle, usage, format, count, data, flags))
+                                    return false;
+                                FillBufferTextureRecord(handle, slot);
+                                return true;
+                            });
+}
+
+bool Renderer::RecreateStructuredBuffer(TextureHandle texture, uint32_t usage, uint32_t stride,
+                                        uint32_t count, const void* data, uint32_t flags)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("RecreateStructuredBuffer");
+    Slot* slot = LiveSlot(state, texture);
+    if (!slot || !slot->bufferTexture || !IsResourceManagerStarted())
+        return false;
+    Platform::ReadSpinLockGuard reader(ResourceManager::ResourceTableLock());
+    if (!Internal::MakeStructuredBufferAt(texture, usage, stride, count, data, flags))
+        return false;
+    FillBufferTextureRecord(texture, *slot);
+    return true;
+}
+
+TextureHandle Renderer::CreateVertexBufferTexture(uint32_t vertexBuffer, uint32_t format, uint32_t unused)
+{
+    (void)unused;
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Trace("CreateVertexBufferTexture");
+    BufferRecord info{};
+    if (!GetVertexBufferInfo(vertexBuffer, info))
+        return 0;
+    return AddDeviceTexture(state, "", true, false,
+                            [&](uint32_t handle, Slot& slot)
+                            {
+                                if (!Internal::MakeVertexBufferTextureAt(handle, vertexBuffer, format))
+                                    return false;
+                                FillBufferTextureRecord(handle, slot);
+                                return true;
+                            });
+}
+
+uint8_t* Renderer::MapBufferTexture(TextureHandle texture)
+{
+    static RendererLog::Site failed;
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Slot* slot = LiveSlot(state, texture);
+    if (!slot || !slot->bufferTexture || !IsResourceManagerStarted())
+    {
+        RendererLog::Counted(failed, "Buffer map operation has failed");
+        return nullptr;
+    }
+    return Internal::MapBufferTextureAt(texture); // the resource manager logs its own failures
 }
 
 } // namespace Graphics

@@ -70,6 +70,17 @@ struct DepthTargetDesc
 
 constexpr uint32_t kHighestSupported = 0xFFFFFFFF;
 
+// A texture the resource manager makes empty, with an upload space per frame (movie frames,
+// small lookup textures): one mip, one sample, array size 1.
+struct TextureResourceDesc
+{
+    uint32_t width = 0;
+    uint16_t height = 0;
+    uint16_t depth = 1;
+    uint32_t dimension = 0; // 0 2-D, 1 3-D, 2 cube
+    uint32_t format = 28;
+};
+
 // A view of part of another texture: slices and mips (mip count 0: all from the first on).
 struct TextureViewDesc
 {
@@ -156,17 +167,50 @@ public:
     static bool IsFullScreen();
     static const DeviceCapabilities& GetCapabilities();
 
+    // Render textures, depth targets and views are resources of the resource manager at their
+    // handle; creation fails (0) while it is not running.
     static TextureHandle CreateRenderTexture(const RenderTextureDesc& description, const char* name,
                                              uint32_t flags);
+    // cubeCount cubes (0 counts as 1) of faceSize squares, one sample; 6 layers per cube.
+    static TextureHandle CreateRenderTextureCube(uint32_t faceSize, uint32_t mipCount, uint32_t format,
+                                                 const char* name, uint32_t cubeCount, uint32_t flags);
     static DepthTargetHandle CreateDepthTarget(const DepthTargetDesc& description, uint32_t flags);
     // Replace the resource behind a live render texture (not a view) or depth target; the handle
-    // stays. False, with the old resource kept, when refused. Views made earlier keep the old one.
+    // stays. False, with the old resource kept, when refused. Views and depth textures made
+    // earlier follow to the new resource (refused when a view's range no longer fits).
     static bool RecreateRenderTexture(TextureHandle texture, const RenderTextureDesc& description,
                                       const char* name, uint32_t flags);
     static bool RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDesc& description,
                                     uint32_t flags);
     // 0 when the buffer does not exist.
     static TextureHandle CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name);
+    // Points a live texture handle (not a built-in one, nor one that others view) at a depth
+    // target; false when refused.
+    static bool RetargetTextureToDepthTarget(TextureHandle texture, DepthTargetHandle buffer,
+                                             const char* name);
+    // 0 (the handle given back) when the resource manager cannot make it.
+    static TextureHandle CreateTextureFromDesc(const TextureResourceDesc& description);
+    static bool RecreateTextureFromDesc(TextureHandle texture, const TextureResourceDesc& description);
+    // This frame's upload space of a texture made from a description, its row pitch and byte
+    // size, with the image description set over it (format, kind, size, one mip). Null, with
+    // "Not a dynamic texture" and an image description without pixels, for other textures.
+    static uint8_t* MapDynamicTexture(TextureHandle texture, uint64_t& rowPitch, uint64_t& byteSize,
+                                      Texture::ImageDesc& image);
+    // Queues the copy of this frame's upload space into the texture (done at the frame end).
+    static void UnmapDynamicTexture(TextureHandle texture);
+    // Texture handles bound as buffers: usage 0-4 of the resource manager; usage 3 also gets an
+    // unordered-access view. 0 when refused (no elements, too large, no storage).
+    static TextureHandle CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count,
+                                                const void* data, uint32_t flags);
+    static TextureHandle CreateTypedBuffer(uint32_t usage, uint32_t format, uint32_t count, const void* data,
+                                           uint32_t flags);
+    static bool RecreateStructuredBuffer(TextureHandle texture, uint32_t usage, uint32_t stride,
+                                         uint32_t count, const void* data, uint32_t flags);
+    // The vertex buffer's storage read as a typed buffer of the format (elements = bytes /
+    // bytes per pixel); 0 when the vertex buffer has no device storage.
+    static TextureHandle CreateVertexBufferTexture(uint32_t vertexBuffer, uint32_t format, uint32_t unused);
+    // A fresh version of a buffer texture for writing, its views moved; null otherwise.
+    static uint8_t* MapBufferTexture(TextureHandle texture);
     // A texture sharing the source's resource, its record narrowed to the chosen slices and
     // mips; 0 when the source is no render texture or the range lies outside it.
     static TextureHandle CreateTextureView(TextureHandle source, const TextureViewDesc& view);
@@ -275,7 +319,8 @@ public:
     static uint32_t GetLiveBufferCount();
     // Stand-in for fonts: a submitted UpdateSubresource lands in the kept copy of a texture
     // made from an image (box right/bottom exclusive, clipped to level 0 of an 8-bit or 32-bit
-    // format); false when the handle keeps no bytes.
+    // format) and, while the renderer runs, in its device resource (uploaded at the frame end);
+    // false when the handle keeps no bytes.
     static bool WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t top, uint32_t right,
                                    uint32_t bottom, const uint8_t* data, uint32_t rowBytes);
 

@@ -1,11 +1,14 @@
 // The renderer's handle-backed records that live in the resource lists: memory nodes, state
-// blocks and package instances (tables grown on demand), and the flush of every list.
+// blocks (the global state table) and package instances (tables grown on demand), and the
+// flush of every list.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "Graphics/CommandRecords.h"
 #include "Graphics/D3D12/BufferStorage.h"
@@ -30,10 +33,28 @@ struct PackageInstanceRecord
     uint16_t constantSets[4];
 };
 
+// The global state table: one 128-byte record per state-block handle, reserved at once as
+// anonymous memory (160 MiB of address space; pages cost memory only when written), so that a
+// handle reaches its record with one multiplication and no lock. A slot is written only by the
+// creation that owns it.
+DrawState* GetStateTable()
+{
+    static DrawState* s_states = [] {
+        const size_t bytes = size_t(kResourceLists[size_t(ResourceKind::StateBlock)].capacity) * sizeof(DrawState);
+        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return memory == MAP_FAILED ? nullptr : static_cast<DrawState*>(memory);
+    }();
+    return s_states;
+}
+
+bool IsStateIndex(uint32_t state)
+{
+    return GetStateTable() != nullptr && state < kResourceLists[size_t(ResourceKind::StateBlock)].capacity;
+}
+
 struct Tables
 {
     std::mutex lock;
-    std::vector<DrawState> states;
     std::vector<PackageInstanceRecord> shaderInstances;
     std::vector<PackageInstanceRecord> computeInstances;
 };
@@ -109,18 +130,21 @@ CommandStreamNode* Renderer::GetCommandStreamNode(uint16_t slot)
 uint32_t Renderer::CreateStateBlock(const DrawState& state)
 {
     const uint32_t slot = ResourceList::Get(ResourceKind::StateBlock).AddResource();
+    if (slot != 0 && !IsStateIndex(slot))
+    {
+        ResourceList::Get(ResourceKind::StateBlock).RemoveResource(slot);
+        return 0;
+    }
     if (slot != 0)
-        Store(GetTables().states, slot, state);
+        GetStateTable()[slot] = state;
     return slot;
 }
 
 bool Renderer::CopyStateBlock(uint32_t state, DrawState& out)
 {
-    if (!ResourceList::Get(ResourceKind::StateBlock).IsLive(state))
+    if (!ResourceList::Get(ResourceKind::StateBlock).IsLive(state) || !IsStateIndex(state))
         return false;
-    Tables& tables = GetTables();
-    std::lock_guard<std::mutex> guard(tables.lock);
-    out = tables.states[state];
+    out = GetStateTable()[state];
     return true;
 }
 
@@ -136,12 +160,14 @@ bool Renderer::ValidateStateBlock(uint32_t state, uint16_t instance, uint16_t me
         return false;
     DrawState block{};
     PackageInstanceRecord record{};
+    if (!IsStateIndex(state))
+        return false;
+    block = GetStateTable()[state];
     {
         Tables& tables = GetTables();
         std::lock_guard<std::mutex> guard(tables.lock);
-        if (state >= tables.states.size() || instance >= tables.shaderInstances.size())
+        if (instance >= tables.shaderInstances.size())
             return false;
-        block = tables.states[state];
         record = tables.shaderInstances[instance];
     }
     if (block.shaderPackage != record.package ||

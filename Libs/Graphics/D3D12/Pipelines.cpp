@@ -176,8 +176,9 @@ uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const Shader
                                  uint32_t method)
 {
     const ShaderMethod& source = package.methods[method];
-    const uint32_t vertexFormats = std::max(source.vertexFormatCount, 1u);
-    const uint32_t topologies = std::max(source.topologyCount, 1u);
+    // Copies first: package records are packed and may sit at any address.
+    const uint32_t vertexFormats = std::max(uint32_t{source.vertexFormatCount}, 1u);
+    const uint32_t topologies = std::max(uint32_t{source.topologyCount}, 1u);
     uint32_t added = 0;
     PipelineLookupState state{};
     state.package = static_cast<uint16_t>(package.index);

@@ -119,11 +119,12 @@ void ReleaseUploadLists()
 }
 
 void UploadCopyTextureRegion(uint32_t node, int32_t worker, const D3D12_TEXTURE_COPY_LOCATION& source,
-                             const D3D12_TEXTURE_COPY_LOCATION& destination, TrackedResource& destinationRecord)
+                             const D3D12_TEXTURE_COPY_LOCATION& destination,
+                             TrackedResource& destinationRecord, uint32_t x, uint32_t y)
 {
     RecordUpload(node, worker, [&](CmdList& list) {
         list.RequireState(destinationRecord, D3D12_RESOURCE_STATE_COPY_DEST);
-        list.CopyTextureRegion(&destination, 0, 0, 0, &source, nullptr);
+        list.CopyTextureRegion(&destination, x, y, 0, &source, nullptr);
     });
 }
 

@@ -1,9 +1,12 @@
 #include "GraphicsTestSupport.h"
 
 #include "Graphics/D3D12/BuiltInTextures.h"
+#include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/Image.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/ShaderDef.h"
 #include "Graphics/TgaEncoder.h"
 
 #include "D3D12/D3D12Test.h"
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,7 +43,7 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     EXPECT_EQ(Graphics::Renderer::GetCapabilities().gpuNodeCount, 1u);
     EXPECT_STREQ(Graphics::Renderer::GetCapabilities().description, "Aurevant Software Device");
     EXPECT_FALSE(Graphics::Renderer::IsFullScreen());
-    EXPECT_TRUE(Graphics::Renderer::LoadShaderPackage("."));
+    EXPECT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
 
     Graphics::RenderTextureDesc color{.width = 64, .height = 48, .samples = 4, .format = 24};
     Graphics::TextureHandle primary = Graphics::Renderer::CreateRenderTexture(color, "PrimaryColor", 0);
@@ -340,7 +344,7 @@ TEST(RendererStandInTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRender
     Graphics::RendererDescription description;
     description.window = window;
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
-    ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage("."));
+    ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
     constexpr uint32_t kFormat = 41;
     Graphics::RegisterVertexFormatStride(kFormat, 8);
     GraphicsTest::RendererLogCapture log;
@@ -580,8 +584,12 @@ TEST(RendererStandInTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace)
     Graphics::Image image;
     ASSERT_TRUE(Graphics::Renderer::ReadTexture(target, image));
     EXPECT_EQ(image.width, 128u);
-    ASSERT_TRUE(Graphics::Renderer::ReadTexture(view, image)); // the view keeps the old resource
-    EXPECT_EQ(image.width, 64u);
+    // The view follows its source to the new resource, its record re-derived from the new shape.
+    ASSERT_TRUE(Graphics::Renderer::ReadTexture(view, image));
+    EXPECT_EQ(image.width, 128u);
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(view, record));
+    EXPECT_EQ(record.width, 128u);
+    EXPECT_EQ(record.mipCount, 8u);
 
     // Refused: views, built-in handles, unknown handles, and a description without a resource
     // (the old one stays).
@@ -614,5 +622,336 @@ TEST(RendererStandInTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace)
     EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
     Graphics::Renderer::FlushResources();
     Window::ResetForTests();
+}
+} // namespace
+
+namespace
+{
+// A started renderer on a small window, stopped (and the device checked empty) at the end.
+class RunningRendererTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Window::ResetForTests();
+        ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
+        Window::Handle window =
+            Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+        m_live = D3D12Test::GetLiveObjectCount();
+        Graphics::RendererDescription description;
+        description.window = window;
+        ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
+    }
+    void TearDown() override
+    {
+        Graphics::Renderer::Shutdown();
+        EXPECT_EQ(D3D12Test::GetLiveObjectCount(), m_live);
+        Graphics::Renderer::FlushResources();
+        Window::ResetForTests();
+    }
+    // Node 0's resource behind a texture handle (no reference kept).
+    static ID3D12Resource* DeviceResource(Graphics::TextureHandle texture)
+    {
+        ID3D12Resource* resource = Graphics::Internal::AcquireTextureResource(texture);
+        if (resource)
+            resource->Release();
+        return resource;
+    }
+
+private:
+    int64_t m_live = 0;
+};
+
+TEST_F(RunningRendererTest, RenderTexturesDepthTargetsAndViewsAreResourceManagerResources)
+{
+    // 1024x512 with mip count 0: the full chain of 11 on the device too, one sample.
+    const Graphics::TextureHandle chain = Graphics::Renderer::CreateRenderTexture(
+        {.width = 1024, .height = 512, .mipCount = 0, .samples = 0}, "Chain", 0);
+    ASSERT_GE(chain, Graphics::Internal::kBuiltInTextureCount);
+    ID3D12Resource* chainResource = DeviceResource(chain);
+    ASSERT_NE(chainResource, nullptr);
+    D3D12_RESOURCE_DESC desc = chainResource->GetDesc();
+    EXPECT_EQ(desc.MipLevels, 11u);
+    EXPECT_EQ(desc.SampleDesc.Count, 1u);
+    EXPECT_EQ(desc.SampleDesc.Quality, 0u);
+    EXPECT_NE(desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS, 0u); // compute writes the mips
+
+    // A view of mip 2 of 256x256 records 64x64 and shares the source's resource.
+    const Graphics::TextureHandle square =
+        Graphics::Renderer::CreateRenderTexture({.width = 256, .height = 256, .mipCount = 0}, "Square", 0);
+    const Graphics::TextureHandle view = Graphics::Renderer::CreateTextureView(square, {.firstMip = 2});
+    ASSERT_NE(view, 0);
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(view, record));
+    EXPECT_EQ(record.width, 64u);
+    EXPECT_EQ(record.height, 64u);
+    EXPECT_EQ(DeviceResource(view), DeviceResource(square));
+    EXPECT_EQ(Graphics::Renderer::CreateTextureView(view, {}), 0) << "views of views are not made";
+
+    // Cubes: 6 layers per cube; a view counts whole cubes unless faces are taken as slices.
+    const Graphics::TextureHandle cube = Graphics::Renderer::CreateRenderTextureCube(32, 1, 28, "Cube", 2, 0);
+    ASSERT_NE(cube, 0);
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(cube, record));
+    EXPECT_EQ(record.arrayLayers, 12u);
+    EXPECT_EQ(DeviceResource(cube)->GetDesc().DepthOrArraySize, 12u);
+    struct CubeView
+    {
+        Graphics::TextureViewDesc desc;
+        uint32_t layers; // 0: refused
+    };
+    const CubeView cubeViews[] = {{{.firstSlice = 1, .sliceCount = 1}, 6},
+                                  {{.firstSlice = 1, .sliceCount = 2}, 0},
+                                  {{.firstSlice = 3, .sliceCount = 2, .flags = 1}, 2},
+                                  {{.firstSlice = 11, .sliceCount = 2, .flags = 1}, 0}};
+    std::vector<Graphics::TextureHandle> made;
+    for (const CubeView& test : cubeViews)
+    {
+        const Graphics::TextureHandle each = Graphics::Renderer::CreateTextureView(cube, test.desc);
+        EXPECT_EQ(each != 0, test.layers != 0) << test.desc.firstSlice;
+        if (each == 0)
+            continue;
+        made.push_back(each);
+        ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(each, record));
+        EXPECT_EQ(record.arrayLayers, test.layers);
+    }
+
+    // Depth targets and the textures that read them share the target's resource; a recreated
+    // target takes its depth textures along.
+    const Graphics::DepthTargetHandle depth =
+        Graphics::Renderer::CreateDepthTarget({.width = 64, .height = 48, .samples = 4}, 1);
+    ASSERT_NE(depth, 0);
+    const Graphics::TextureHandle depthTexture =
+        Graphics::Renderer::CreateTextureFromDepthTarget(depth, "Depth");
+    ASSERT_NE(depthTexture, 0);
+    ID3D12Resource* depthResource = Graphics::Internal::AcquireDepthResource(depth);
+    ASSERT_NE(depthResource, nullptr);
+    EXPECT_EQ(DeviceResource(depthTexture), depthResource);
+    EXPECT_EQ(depthResource->GetDesc().SampleDesc.Count, 4u);
+    depthResource->Release();
+    ASSERT_TRUE(Graphics::Renderer::RecreateDepthTarget(depth, {.width = 32, .height = 16}, 1));
+    depthResource = Graphics::Internal::AcquireDepthResource(depth);
+    EXPECT_EQ(DeviceResource(depthTexture), depthResource);
+    EXPECT_EQ(depthResource->GetDesc().Width, 32u);
+    depthResource->Release();
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(depthTexture, record));
+    EXPECT_EQ(record.width, 32u);
+    EXPECT_EQ(Graphics::Renderer::CreateDepthTarget({.width = 0, .height = 8}, 0), 0);
+
+    // A render texture is pointed at the depth target; one that others view, or a built-in
+    // handle, is not.
+    EXPECT_TRUE(Graphics::Renderer::RetargetTextureToDepthTarget(chain, depth, "Retargeted"));
+    depthResource = Graphics::Internal::AcquireDepthResource(depth);
+    EXPECT_EQ(DeviceResource(chain), depthResource);
+    depthResource->Release();
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(chain, record));
+    EXPECT_EQ(record.format, 45u);
+    EXPECT_FALSE(Graphics::Renderer::RetargetTextureToDepthTarget(square, depth, "viewed"));
+    EXPECT_FALSE(Graphics::Renderer::RetargetTextureToDepthTarget(4, depth, "built-in"));
+    EXPECT_FALSE(Graphics::Renderer::RetargetTextureToDepthTarget(
+        square, Graphics::DepthTargetHandle(depth + 1), "none"));
+
+    // Recreating a source whose view would no longer fit is refused, nothing changed.
+    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(
+        square, {.width = 256, .height = 256, .mipCount = 1}, "Square", 0));
+    EXPECT_EQ(DeviceResource(square)->GetDesc().MipLevels, 9u);
+
+    for (Graphics::TextureHandle each : made)
+        Graphics::Renderer::ReleaseTexture(each);
+    for (Graphics::TextureHandle each : {view, square, cube, depthTexture, chain})
+        Graphics::Renderer::ReleaseTexture(each);
+    Graphics::Renderer::ReleaseDepthTarget(depth);
+    Graphics::Renderer::FlushResources();
+    EXPECT_EQ(DeviceResource(square), nullptr);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
+}
+
+TEST_F(RunningRendererTest, DynamicAndBufferTexturesMapThroughTheResourceManager)
+{
+    GraphicsTest::RendererLogCapture log;
+    // A texture from a description: this frame's upload space, copied in at the frame end.
+    const Graphics::TextureHandle dynamic =
+        Graphics::Renderer::CreateTextureFromDesc({.width = 16, .height = 8, .format = 28});
+    ASSERT_NE(dynamic, 0);
+    uint64_t rowPitch = 0;
+    uint64_t byteSize = 0;
+    Texture::ImageDesc image{};
+    uint8_t* mapped = Graphics::Renderer::MapDynamicTexture(dynamic, rowPitch, byteSize, image);
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(rowPitch, 256u);
+    EXPECT_GE(byteSize, 7 * 256u + 64u);
+    EXPECT_EQ(image.data[0], mapped);
+    EXPECT_EQ(image.width, 16u);
+    EXPECT_EQ(image.height, 8u);
+    for (uint32_t y = 0; y < 8; ++y)
+        std::memset(mapped + y * rowPitch, int(y + 1), 64);
+    Graphics::Renderer::UnmapDynamicTexture(dynamic);
+    Graphics::Renderer::AdvanceFrame();
+    std::vector<uint8_t> expected;
+    for (uint32_t y = 0; y < 8; ++y)
+        expected.insert(expected.end(), 64, uint8_t(y + 1));
+    EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(dynamic), expected);
+    // The next frame maps another slice.
+    uint8_t* next = Graphics::Renderer::MapDynamicTexture(dynamic, rowPitch, byteSize, image);
+    EXPECT_NE(next, mapped);
+    ASSERT_TRUE(
+        Graphics::Renderer::RecreateTextureFromDesc(dynamic, {.width = 32, .height = 4, .format = 28}));
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(dynamic, record));
+    EXPECT_EQ(record.width, 32u);
+    EXPECT_EQ(Graphics::Renderer::CreateTextureFromDesc({.width = 0, .height = 8}), 0);
+
+    // Not a dynamic texture: null, the line, and an image description without pixels.
+    const Graphics::TextureHandle target =
+        Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 8}, "Target", 0);
+    EXPECT_EQ(Graphics::Renderer::MapDynamicTexture(target, rowPitch, byteSize, image), nullptr);
+    EXPECT_EQ(image.data[0], nullptr);
+    EXPECT_EQ(log.CountContaining("Not a dynamic texture"), 1u);
+    EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromDesc(target, {.width = 4, .height = 4}));
+
+    // Buffer textures: records from the resource manager, fresh versions on map.
+    const uint32_t words[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const Graphics::TextureHandle structured = Graphics::Renderer::CreateStructuredBuffer(2, 8, 5, words, 0);
+    ASSERT_NE(structured, 0);
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(structured, record));
+    EXPECT_EQ(record.width, 5u);
+    EXPECT_EQ(record.format, 1000u);
+    EXPECT_EQ(record.byteSize, 40u);
+    uint8_t* first = Graphics::Renderer::MapBufferTexture(structured);
+    ASSERT_NE(first, nullptr);
+    Graphics::Renderer::AdvanceFrame();
+    EXPECT_NE(Graphics::Renderer::MapBufferTexture(structured), first);
+    ASSERT_TRUE(Graphics::Renderer::RecreateStructuredBuffer(structured, 2, 16, 20, nullptr, 0));
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(structured, record));
+    EXPECT_EQ(record.width, 20u);
+    const Graphics::TextureHandle typed = Graphics::Renderer::CreateTypedBuffer(3, 28, 8, nullptr, 0);
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(typed, record));
+    EXPECT_EQ(record.width, 8u);
+    EXPECT_EQ(record.byteSize, 32u);
+    Graphics::BufferRecord quad{};
+    ASSERT_TRUE(Graphics::Renderer::GetVertexBufferInfo(1, quad));
+    const Graphics::TextureHandle overVertices = Graphics::Renderer::CreateVertexBufferTexture(1, 28, 0);
+    ASSERT_NE(overVertices, 0);
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(overVertices, record));
+    EXPECT_EQ(record.width, quad.words[1] / 4);
+    EXPECT_EQ(record.format, 28u);
+
+    struct Refused
+    {
+        Graphics::TextureHandle made;
+        const char* what;
+    };
+    const Refused refused[] = {
+        {Graphics::Renderer::CreateStructuredBuffer(2, 8, 0, nullptr, 0), "no elements"},
+        {Graphics::Renderer::CreateStructuredBuffer(5, 8, 4, nullptr, 0), "usage 5"},
+        {Graphics::Renderer::CreateTypedBuffer(2, 0, 4, nullptr, 0), "format without bytes"},
+        {Graphics::Renderer::CreateVertexBufferTexture(4000, 28, 0), "no vertex buffer"},
+    };
+    for (const Refused& test : refused)
+        EXPECT_EQ(test.made, 0) << test.what;
+    EXPECT_EQ(Graphics::Renderer::MapBufferTexture(target), nullptr);
+    EXPECT_EQ(log.CountContaining("Buffer map operation has failed"), 1u);
+
+    for (Graphics::TextureHandle each : {dynamic, target, structured, typed, overVertices})
+        Graphics::Renderer::ReleaseTexture(each);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
+}
+
+TEST_F(RunningRendererTest, TextureRegionWritesReachTheDeviceResource)
+{
+    std::vector<uint32_t> texels(64, 0x01020304u);
+    Texture::ImageDesc image{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(image, texels.data(), 0, 28, 8, 8, 1, 1));
+    const Graphics::TextureHandle atlas = Graphics::Renderer::CreateTextureFromImage(image, "Atlas");
+    ASSERT_NE(atlas, 0);
+    // Two writes in one frame, the second partly outside (clipped to the texture).
+    const uint32_t patch[4] = {0xAAAAAAAAu, 0xBBBBBBBBu, 0xCCCCCCCCu, 0xDDDDDDDDu};
+    EXPECT_TRUE(Graphics::Renderer::WriteTextureRegion(atlas, 2, 1, 4, 3,
+                                                       reinterpret_cast<const uint8_t*>(patch), 8));
+    EXPECT_TRUE(Graphics::Renderer::WriteTextureRegion(atlas, 7, 6, 9, 8,
+                                                       reinterpret_cast<const uint8_t*>(patch), 8));
+    Graphics::Renderer::AdvanceFrame(); // the upload and both writes, in order
+    const uint8_t* kept = Graphics::Renderer::GetTextureBytes(atlas);
+    ASSERT_NE(kept, nullptr);
+    const std::vector<uint8_t> device = Graphics::Internal::ReadTextureResourceBytes(atlas);
+    EXPECT_EQ(device, std::vector<uint8_t>(kept, kept + 256));
+    uint32_t texel = 0;
+    std::memcpy(&texel, device.data() + (1 * 8 + 3) * 4, 4);
+    EXPECT_EQ(texel, 0xBBBBBBBBu);
+    std::memcpy(&texel, device.data() + (7 * 8 + 7) * 4, 4);
+    EXPECT_EQ(texel, 0xCCCCCCCCu);
+    Graphics::Renderer::ReleaseTexture(atlas);
+}
+
+TEST(RendererStandInTest, DeviceTexturesNeedARunningRenderer)
+{
+    EXPECT_EQ(Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 8}, "Offline", 0), 0);
+    EXPECT_EQ(Graphics::Renderer::CreateRenderTextureCube(8, 1, 28, "Offline", 1, 0), 0);
+    EXPECT_EQ(Graphics::Renderer::CreateDepthTarget({.width = 8, .height = 8}, 0), 0);
+    EXPECT_EQ(Graphics::Renderer::CreateTextureFromDesc({.width = 8, .height = 8}), 0);
+    EXPECT_EQ(Graphics::Renderer::CreateStructuredBuffer(2, 8, 4, nullptr, 0), 0);
+}
+} // namespace
+
+namespace
+{
+// The staged package is read and every pipeline made from it at start-up; a package that
+// cannot be read or is refused fails the load and leaves nothing behind.
+TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
+{
+    using namespace Graphics::Internal;
+    ASSERT_NE(GetSharedRootSignature(), nullptr);
+    // Four sets of one method and one pipeline each (index 0 is never used), one kernel.
+    EXPECT_EQ(GetGraphicsPipelineCount(), 5u);
+    for (uint32_t index = 1; index < 5; ++index)
+        EXPECT_NE(GetGraphicsPipeline(index), nullptr) << index;
+    for (uint32_t package : {0u, 69u, 73u, 74u})
+        EXPECT_EQ(GetShaderPackageMethodCount(package), 1u) << package;
+    EXPECT_EQ(GetComputePipelineCount(), 2u);
+
+    const std::string folder = ::testing::TempDir() + "renderer_package";
+    std::filesystem::create_directories(folder);
+    const std::string staged = std::string(GRAPHICS_SHADER_PACKAGE_DIR) + "/" + kShaderDefFileName;
+    const std::string copy = folder + "/" + kShaderDefFileName;
+    std::vector<char> bytes;
+    {
+        std::FILE* file = std::fopen(staged.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        char chunk[4096];
+        size_t read = 0;
+        while ((read = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + read);
+        std::fclose(file);
+    }
+    auto writeCopy = [&](size_t size)
+    {
+        std::FILE* file = std::fopen(copy.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, size, file);
+        std::fclose(file);
+    };
+    struct Case
+    {
+        const char* what;
+        size_t size; // bytes of the package written to the folder; SIZE_MAX: no file
+        bool loads;
+        const char* line;
+    };
+    const Case cases[] = {{"whole package", bytes.size(), true, "Using RS1.1"},
+                          {"no file", SIZE_MAX, false, "could not be read"},
+                          {"empty file", 0, false, "could not be read"},
+                          {"cut short", bytes.size() - 8, false, "could not be used"}};
+    for (const Case& test : cases)
+    {
+        GraphicsTest::RendererLogCapture log;
+        std::filesystem::remove(copy);
+        if (test.size != SIZE_MAX)
+            writeCopy(test.size);
+        EXPECT_EQ(Graphics::Renderer::LoadShaderPackage(folder.c_str()), test.loads) << test.what;
+        EXPECT_EQ(GetSharedRootSignature() != nullptr, test.loads) << test.what;
+        if (test.line)
+            EXPECT_EQ(log.CountContaining(test.line), 1u) << test.what;
+    }
+    std::filesystem::remove_all(folder);
 }
 } // namespace
