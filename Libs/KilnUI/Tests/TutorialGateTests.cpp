@@ -96,6 +96,26 @@ TEST_F(TutorialGateTest, OnlyButtonsInsideAHighlightedBranchReactToClicks)
     EXPECT_TRUE(m_Reports.empty()) << Reports();
 }
 
+TEST_F(TutorialGateTest, AnActiveContextStaysUsableWhileATutorialRuns)
+{
+    KilnUI::LuaContext* context =
+        Load("Gate", kGateLayout, "log = ''\nControls.Outside:RegisterCallback(0, function() log = log .. 'out;' end)\n");
+    ASSERT_NE(context, nullptr);
+    KilnUI::TutorialManager& tutorial = m_Manager->GetTutorialManager();
+    tutorial.AddActiveContext(context);
+    EXPECT_TRUE(context->GetFlags() & KilnUI::ControlBase::TUTORIAL_HIGHLIGHT);
+    EXPECT_EQ(tutorial.GetAlwaysReceiveInput(), std::vector<KilnUI::ControlBase*>{context});
+    ClickAt(10, 10, "Panel");
+    EXPECT_EQ(Global(context, "log"), "out;") << "the whole context counts as highlighted";
+
+    tutorial.RemoveControlFromAlwaysReceiveInput(context);
+    EXPECT_FALSE(context->GetFlags() & KilnUI::ControlBase::TUTORIAL_HIGHLIGHT) << "leaving clears the mark";
+    EXPECT_TRUE(tutorial.GetAlwaysReceiveInput().empty());
+    ClickAt(10, 10, "Panel");
+    EXPECT_EQ(Global(context, "log"), "out;");
+    EXPECT_TRUE(m_Reports.empty()) << Reports();
+}
+
 class TutorialLayerTest : public KilnUITest::RenderFixture
 {
 protected:
