@@ -99,10 +99,24 @@ TEST_F(TutorialGateTest, OnlyButtonsInsideAHighlightedBranchReactToClicks)
 TEST_F(TutorialGateTest, AnActiveContextStaysUsableWhileATutorialRuns)
 {
     KilnUI::LuaContext* context =
-        Load("Gate", kGateLayout, "log = ''\nControls.Outside:RegisterCallback(0, function() log = log .. 'out;' end)\n");
+        Load("Gate", kGateLayout,
+             "log = ''; heard = 0\n"
+             "Controls.Outside:RegisterCallback(0, function() log = log .. 'out;' end)\n"
+             "ContextPtr:SetInputHandler(function() heard = heard + 1 end)\n");
     ASSERT_NE(context, nullptr);
     KilnUI::TutorialManager& tutorial = m_Manager->GetTutorialManager();
+    // The script's input handler is silent while a tutorial runs, unless the context is active.
+    auto heardKey = [&]
+    {
+        EXPECT_TRUE(Run(context, "heard = 0"));
+        tutorial.ShowControlsByID("Panel", false);
+        m_Manager->ProcessInput(KilnUI::InputStruct::Key(0, 65));
+        tutorial.HideControlsByID("Panel", false);
+        return Global(context, "heard") != "0";
+    };
+    EXPECT_FALSE(heardKey());
     tutorial.AddActiveContext(context);
+    EXPECT_TRUE(heardKey());
     EXPECT_TRUE(context->GetFlags() & KilnUI::ControlBase::TUTORIAL_HIGHLIGHT);
     EXPECT_EQ(tutorial.GetAlwaysReceiveInput(), std::vector<KilnUI::ControlBase*>{context});
     ClickAt(10, 10, "Panel");
@@ -113,6 +127,7 @@ TEST_F(TutorialGateTest, AnActiveContextStaysUsableWhileATutorialRuns)
     EXPECT_TRUE(tutorial.GetAlwaysReceiveInput().empty());
     ClickAt(10, 10, "Panel");
     EXPECT_EQ(Global(context, "log"), "out;");
+    EXPECT_FALSE(heardKey());
     EXPECT_TRUE(m_Reports.empty()) << Reports();
 }
 
