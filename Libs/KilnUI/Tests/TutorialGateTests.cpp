@@ -17,7 +17,9 @@ constexpr const char* kGateLayout = R"(<Context Name="Gate">
 </Context>
 )";
 
-void DropGateLog(const char16_t*, const void*, uint32_t, uint32_t) {}
+void DropGateLog(const char16_t*, const void*, uint32_t, uint32_t)
+{
+}
 
 class TutorialGateTest : public KilnUITest::ContextTest
 {
@@ -43,7 +45,8 @@ protected:
         if (shown)
             tutorial.ShowControlsByID(shown, false);
         for (uint8_t type : {13, 14})
-            m_Manager->ProcessInput(KilnUI::InputStruct::Pointer(type, x, y, KilnUI::InputStruct::kLeftButton));
+            m_Manager->ProcessInput(
+                KilnUI::InputStruct::Pointer(type, x, y, KilnUI::InputStruct::kLeftButton));
         if (shown)
         {
             EXPECT_TRUE(tutorial.IsActive());
@@ -73,7 +76,7 @@ TEST_F(TutorialGateTest, OnlyButtonsInsideAHighlightedBranchReactToClicks)
     };
     const Case cases[] = {
         {nullptr, "out;in;"},
-        {"Panel", "in;"},   // the highlighted panel's button only
+        {"Panel", "in;"},    // the highlighted panel's button only
         {"Outside", "out;"}, // a highlighted button itself
         {"Inside", "in;"},
     };

@@ -381,6 +381,7 @@ void ButtonControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2
     if ((m_uFaceFlags & HAS_TEXT) && m_pText)
         m_pText->ClipRender(stream, origin, faded, scaleX, scaleY, clip);
 }
+
 uint32_t ButtonControl::GetMemSize()
 {
     uint32_t total = GetChildMemSize() + static_cast<uint32_t>(sizeof(ButtonControl));
@@ -388,5 +389,4 @@ uint32_t ButtonControl::GetMemSize()
         total += m_pText->GetMemSize();
     return total;
 }
-
 } // namespace KilnUI
