@@ -5,6 +5,7 @@
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/LuaLock.h"
 
@@ -111,9 +112,15 @@ bool LuaContext::ProcessInput(const InputStruct& input, const ZhqVector2& positi
 {
     if (ContextBase::ProcessInput(input, position))
         return true;
-    // A tutorial that gates input comes with the tutorial manager; none is active yet.
     if (!(m_uFlags & HAS_INPUT) || !m_LuaInput.HasRef())
         return false;
+    // While a tutorial runs, only a context marked tutorial-active hears its script's input.
+    if (!(m_uFlags & TUTORIAL_HIGHLIGHT))
+    {
+        KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+        if (manager && manager->GetTutorialManager().IsActive())
+            return false;
+    }
     return CallInputHandler(input);
 }
 } // namespace KilnUI

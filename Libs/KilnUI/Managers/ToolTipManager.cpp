@@ -143,10 +143,14 @@ void ToolTipManager::Update(float dt)
 
 void ToolTipManager::Render(Graphics::CommandStream* stream)
 {
+    Render(stream, 1.0f, 0.0f);
+}
+
+void ToolTipManager::Render(Graphics::CommandStream* stream, float valueA, float valueB)
+{
     static const float kOne = 1.0f;
-    static const float kZero = 0.0f;
     if (m_pContext)
-        m_pContext->Render(stream, ControlBase::NO_OFFSET, kOne, kOne, kZero);
+        m_pContext->Render(stream, ControlBase::NO_OFFSET, kOne, valueA, valueB);
 }
 
 void ToolTipManager::RegisterFromContext()

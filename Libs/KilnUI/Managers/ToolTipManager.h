@@ -53,6 +53,8 @@ public:
     void Shutdown();
     void Update(float dt);
     void Render(Graphics::CommandStream* stream);
+    // The same with the two pass-through values of the quad records given by the caller.
+    void Render(Graphics::CommandStream* stream, float valueA, float valueB);
     // One input step with the pointer position (UI pixels).
     void ProcessInput(const ZhqVector2& pointer);
 

@@ -231,6 +231,11 @@ void TutorialManager::SetState(int32_t state)
     Platform::StandInTrace::Record("TutorialManager", ("SetState " + std::to_string(state)).c_str());
 }
 
+void TutorialManager::AddActiveContext(ContextBase* context)
+{
+    AddControlToAlwaysReceiveInput(context);
+}
+
 bool TutorialManager::ProcessInput(const InputStruct& input)
 {
     insideHighlight = false;

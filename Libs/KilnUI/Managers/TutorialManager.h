@@ -55,6 +55,9 @@ public:
     uint32_t GetHash(const char* name) const;
     // The application's name for the active switch (0 turns it off).
     void SetState(int32_t state);
+    // A root context that stays usable while a tutorial runs (load screen, tutorial root):
+    // marked highlighted and given every input first. Leaving the list clears the mark.
+    void AddActiveContext(ContextBase* context);
 
     // Set while the input walk is inside a highlighted control's subtree.
     bool insideHighlight = true;

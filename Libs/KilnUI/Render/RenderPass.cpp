@@ -156,9 +156,17 @@ void KilnUI_UIManager::RenderPasses()
             control->Render(modal, ControlBase::NO_OFFSET, kOne, kOne, kZero);
     }
     // The tooltip above everything else, then the shown world cursor.
-    if (m_pToolTips)
+    const bool cursorShown =
+        (flags & kFlagWorldCursor) && m_bWorldCursorShown && m_pWorldCursor && !m_pWorldCursor->IsHidden();
+    if (m_pToolTips && cursorShown)
+    {
+        // The tooltip's quads carry the cursor's screen position as their pass-through values.
+        const ZhqVector2 cursor = GetPositionRelativeToScreen(m_pWorldCursor);
+        m_pToolTips->Render(nullptr, cursor.x, cursor.y);
+    }
+    else if (m_pToolTips)
         m_pToolTips->Render(nullptr);
-    if ((flags & kFlagWorldCursor) && m_bWorldCursorShown && m_pWorldCursor && !m_pWorldCursor->IsHidden())
+    if (cursorShown)
         m_pWorldCursor->Render(GetNamedLayerStream(kDefaultLayer), ControlBase::NO_OFFSET, kOne, kOne, kZero);
     if (m_pNumpadControl && !m_pNumpadControl->IsHidden())
         m_pNumpadControl->Render(GetNamedLayerStream(kNumpadLayer), ControlBase::NO_OFFSET, kOne, kOne,

@@ -1,8 +1,11 @@
 // The textured button: the face region follows the visual state, mirroring, the label.
 #include "KilnUI/Controls/Button/ButtonControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Managers/IconManager.h"
 #include "KilnUI/Render/UIQuad.h"
 #include "RenderTestSupport.h"
+
+#include <algorithm>
 
 namespace ButtonFaceTests
 {
@@ -114,5 +117,63 @@ TEST_F(ButtonFaceTest, FlipsApplyOnceAndLabelsAreCreatedOnDemand)
     ASSERT_NE(labelled->FindTextControl(), nullptr);
     EXPECT_STREQ(labelled->GetText(), "Start");
     EXPECT_TRUE(labelled->GetFaceFlags() & ButtonControl::HAS_TEXT);
+}
+// Answers "STAR" at any size with a cell of its own, and remembers the size asked for.
+class FaceIcons : public KilnUI::IconManager
+{
+public:
+    bool FindIconAtlas(const char* name, int32_t size, KilnUI::IconPlacement* out) override
+    {
+        asked.push_back(size);
+        if (std::string(name) != "STAR")
+            return false;
+        *out = {};
+        out->x = 96;
+        out->y = 48;
+        out->size = 32;
+        const std::u16string file = u"icons32.dds";
+        std::copy(file.begin(), file.end(), out->fileName);
+        return true;
+    }
+    std::vector<int32_t> asked;
+};
+
+TEST_F(ButtonFaceTest, IconsSamplerAndMemorySize)
+{
+    auto* icons = new FaceIcons;
+    KilnUI::IconManager::SetInstance(icons); // owned from here, deleted with the UI manager
+    ButtonControl* star = BuildButton(R"(<Button Size="32,32" Icon="STAR" IconSize="32"/>)");
+    ASSERT_NE(star, nullptr);
+    ASSERT_NE(star->GetFace()->GetTexture(), nullptr);
+    EXPECT_FALSE(star->GetFaceFlags() & ButtonControl::NO_FACE_TEXTURE);
+    // The cell stays the face's origin through Initialize and the state changes.
+    EXPECT_FLOAT_EQ(star->GetFace()->GetTextureOffset().x, 96.0f);
+    EXPECT_FLOAT_EQ(star->GetFace()->GetTextureOffset().y, 48.0f);
+    star->SetVisState(1);
+    EXPECT_FLOAT_EQ(star->GetFace()->GetTextureOffset().y, 80.0f);
+
+    const std::string longSize(130, '7');
+    const char* const unknown[] = {R"(<Button Size="32,32" Icon="NONE" IconSize="64"/>)",
+                                   R"(<Button Size="32,32" Icon="NONE"/>)", nullptr};
+    for (const char* xml : unknown)
+    {
+        const std::string text = xml ? xml : "<Button Size='32,32' Icon='NONE' IconSize='" + longSize + "'/>";
+        ButtonControl* none = BuildButton(text);
+        ASSERT_NE(none, nullptr);
+        EXPECT_TRUE(none->GetFaceFlags() & ButtonControl::NO_FACE_TEXTURE) << text;
+    }
+    EXPECT_EQ(icons->asked, (std::vector<int32_t>{32, 64, 0, 0})) << "missing and too long sizes count as 0";
+
+    ButtonControl* linear = BuildButton(R"(<Button Size="32,32" Texture="face.dds" Sampler="linear"/>)");
+    ButtonControl* point = BuildButton(R"(<Button Size="32,32" Texture="face.dds" Sampler="Point"/>)");
+    ASSERT_TRUE(linear && point);
+    EXPECT_FALSE(linear->GetFace()->IsPointSampling());
+    EXPECT_TRUE(point->GetFace()->IsPointSampling()) << "the face's default";
+
+    ButtonControl* labelled = BuildButton(R"(<Button Size="32,32" String="Go"/>)");
+    ASSERT_NE(labelled, nullptr);
+    ASSERT_NE(labelled->FindTextControl(), nullptr);
+    EXPECT_EQ(point->GetMemSize(), sizeof(ButtonControl));
+    EXPECT_EQ(labelled->GetMemSize(), sizeof(ButtonControl) + labelled->FindTextControl()->GetMemSize());
 }
 } // namespace ButtonFaceTests

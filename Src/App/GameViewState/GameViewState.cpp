@@ -771,6 +771,7 @@ void GameViewState::CreateUIRoots()
     {
         static_cast<KilnUI::LuaContext*>(m_pTutorialRoot)->InitializeFromFile(u"TutorialUIRoot");
         manager->AddRootContext(m_pTutorialRoot);
+        manager->GetTutorialManager().AddActiveContext(m_pTutorialRoot);
     }
     if (m_pInGameRoot)
     {

@@ -207,6 +207,7 @@ void LoadGameViewState::LoadUI()
     if (!context)
         return;
     manager->GetTutorialManager().SetState(0);
+    manager->GetTutorialManager().AddActiveContext(context);
     manager->AddRootContext(context);
     static_cast<KilnUI::LuaContext*>(context)->InitializeFromFile(u"LoadScreen");
     m_pLoadScreen = context;

@@ -1,9 +1,11 @@
 // CreateUI loads the shipped font-icon list and icon documents: both answer after start-up,
 // also to a context's script.
 #include "App/AppUI.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/FontIcons.h"
 #include "KilnUI/Managers/IconManager.h"
+#include "KilnUI/Textures/UITextureInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,15 @@ TEST(AppUIIcons, ShippedIconsAndFontIconsAnswerAfterStartUp)
     EXPECT_EQ(placement.size, 32);
     KilnUI::FontIcon icon;
     EXPECT_TRUE(manager->FindFontIcon(KilnUI::FontIconTable::HashIconName("icon_star"), icon));
+    // The shipped atlas texture is found: the icons draw from its quad.
+    ASSERT_EQ(KilnUI::TextControl::GetFontIconAtlasCount(), 1u);
+    EXPECT_EQ(icon.atlasQuad, 0u);
+    KilnUI::UITextureInfo* atlas = manager->GetTexture("UI/FontIcons.dds", nullptr);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->width, 64u);
+    EXPECT_EQ(atlas->height, 32u);
+    EXPECT_EQ(KilnUI::TextControl::AddFontIcon(atlas), 0u) << "the same texture as the icons' quad";
+    manager->ReleaseTexture(atlas);
     App::DestroyUI();
     EXPECT_EQ(KilnUI::IconManager::GetInstance(), nullptr);
     std::filesystem::current_path(previous);

@@ -6,11 +6,15 @@
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/IconManager.h"
 #include "KilnUI/Render/RenderTypes.h"
 #include "KilnUI/Render/UIQuad.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
+#include "Platform/NumberConversion.h"
 #include "Types/List.h"
 
+#include <climits>
+#include <cstring>
 #include <new>
 
 namespace KilnUI
@@ -21,6 +25,8 @@ constexpr uint8_t kAnchorCentreX = 0x1;
 constexpr uint8_t kAnchorRight = 0x2;
 constexpr uint8_t kAnchorCentreY = 0x8;
 constexpr uint8_t kAnchorBottom = 0x10;
+// "IconSize" texts this long or longer count as no size.
+constexpr size_t kMaxIconSizeText = 128;
 } // namespace
 
 ButtonControl* ButtonControl::Create()
@@ -80,6 +86,39 @@ void ButtonControl::SetFaceTexture(const char* name)
         manager->ReleaseTexture(texture);
 }
 
+// The icon's cell becomes TextureOffset: the face's offset is set from it at Initialize and
+// at every state change, so an offset given only to the face would be lost.
+void ButtonControl::SetFaceIcon(const XML::Element& element, const char* name)
+{
+    IconManager* icons = IconManager::GetInstance();
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    if (!icons || !manager)
+        return;
+    int32_t size = 0;
+    char text[kMaxAttributeLength];
+    if (ReadAttribute(element, "IconSize", text) && std::strlen(text) < kMaxIconSizeText)
+    {
+        const int64_t parsed = Platform::ParseInt64(text, nullptr);
+        if (parsed > 0 && parsed <= INT32_MAX)
+            size = static_cast<int32_t>(parsed);
+    }
+    IconPlacement icon{};
+    if (!icons->FindIconAtlas(name, size, &icon))
+        return;
+    UITextureInfo* texture = manager->GetTexture(icon.fileName, this);
+    if (!texture)
+        return;
+    UIQuad* face = Face();
+    if (!face)
+    {
+        manager->ReleaseTexture(texture);
+        return;
+    }
+    face->SetTexture(texture, true);
+    m_TextureOffset = ZhqVector2(static_cast<float>(icon.x), static_cast<float>(icon.y));
+    face->SetTextureOffset(m_TextureOffset);
+}
+
 void ButtonControl::BuildFromXML(const XML::Element& element, ContextBase* context)
 {
     BuildFromStyle(element, context);
@@ -107,6 +146,8 @@ void ButtonControl::BuildFromXML(const XML::Element& element, ContextBase* conte
         SetFaceTexture(value);
     if (ReadAttribute(element, "TextureOffset", value))
         ParseVector2(value, m_TextureOffset);
+    if (ReadAttribute(element, "Icon", value))
+        SetFaceIcon(element, value);
     if (ReadAttribute(element, "Color", value))
     {
         uint32_t color = 0;
@@ -137,6 +178,9 @@ void ButtonControl::Initialize()
     constexpr uint32_t kParentSized = 0x100 | 0x200;
     if (m_pParent && (m_uLayoutFlags & kParentSized))
         ApplyParentSizing(GetSizeOfNextParentWhoDoesNotAutosize(m_pParent));
+    if (m_uFaceFlags & LINEAR_SAMPLING)
+        if (UIQuad* face = Face())
+            face->SetPointSampling(false);
     if (!m_pFace || !m_pFace->HasTexture())
         m_uFaceFlags |= NO_FACE_TEXTURE;
     if (!(m_uFaceFlags & STATE_INCREMENT_GIVEN))
@@ -336,5 +380,13 @@ void ButtonControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);
     if ((m_uFaceFlags & HAS_TEXT) && m_pText)
         m_pText->ClipRender(stream, origin, faded, scaleX, scaleY, clip);
+}
+
+uint32_t ButtonControl::GetMemSize()
+{
+    uint32_t total = GetChildMemSize() + static_cast<uint32_t>(sizeof(ButtonControl));
+    if (m_pText)
+        total += m_pText->GetMemSize();
+    return total;
 }
 } // namespace KilnUI

@@ -33,6 +33,7 @@ public:
     void DestroyControl() override;
     void PushSelf(lua_State* state) override;
     void Initialize() override;
+    uint32_t GetMemSize() override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                 const float& scaleX, const float& scaleY) override;
@@ -55,6 +56,7 @@ public:
     void SetTextureOffsetVal(float x, float y);
     // The face texture by name, as the "Texture" attribute gives it (region set at Initialize).
     void SetFaceTexture(const char* name);
+    void SetFaceIcon(const XML::Element& element, const char* name);
     void SetNoStateChange(bool on)
     {
         m_uFaceFlags = on ? (m_uFaceFlags | NO_STATE_CHANGE) : (m_uFaceFlags & ~NO_STATE_CHANGE);

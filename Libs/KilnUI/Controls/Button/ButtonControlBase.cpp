@@ -8,6 +8,7 @@
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/TouchManager.h"
+#include "KilnUI/Managers/TutorialManager.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaVM/LuaVM.h"
@@ -264,7 +265,16 @@ bool ButtonControlBase::ProcessInput(const InputStruct& input, const ZhqVector2&
         return true;
     if (WasDestroyedInPass(this))
         return true;
-    const bool hit = TestHit(Pointer(), position);
+    bool hit = TestHit(Pointer(), position);
+    // While a tutorial runs, a button outside every highlighted branch acts as if the pointer
+    // missed it (the walk above left the marker set only inside such a branch).
+    if (hit && !(m_uFlags & TUTORIAL_HIGHLIGHT))
+    {
+        KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+        if (manager && (manager->flags & KilnUI_UIManager::kFlagTutorialMode) &&
+            !manager->GetTutorialManager().insideHighlight)
+            hit = false;
+    }
     const auto type = static_cast<uint8_t>(input.GetMessageType());
     if (type >= kMouseMove && type <= kMouseLast)
         ProcessMouseInput(input, hit, position);

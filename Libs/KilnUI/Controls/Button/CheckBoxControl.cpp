@@ -387,4 +387,10 @@ void CheckBoxControl::ClipRender(Graphics::CommandStream* stream, const ZhqVecto
     m_Label.ClipRender(stream, origin, faded, scaleX, scaleY, clip);
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);
 }
+
+uint32_t CheckBoxControl::GetMemSize()
+{
+    // The embedded parts are members, so the class size counts them.
+    return GetChildMemSize() + static_cast<uint32_t>(sizeof(CheckBoxControl));
+}
 } // namespace KilnUI

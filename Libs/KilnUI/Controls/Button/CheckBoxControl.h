@@ -30,6 +30,7 @@ public:
     void DestroyControl() override;
     void PushSelf(lua_State* state) override;
     void Initialize() override;
+    uint32_t GetMemSize() override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     bool TestHit(const ZhqVector2& point, const ZhqVector2& position) override;
     bool ClipTestHit(const ZhqVector2& point, const ZhqVector2& position, const ZhqVector4& clip) override;

@@ -102,4 +102,10 @@ void RadioButtonControl::DoCallback(int32_t kind)
     }
     SetVisState(VIS_OVER);
 }
+
+uint32_t RadioButtonControl::GetMemSize()
+{
+    // The embedded parts are members, so the class size counts them.
+    return GetChildMemSize() + static_cast<uint32_t>(sizeof(RadioButtonControl));
+}
 } // namespace KilnUI

@@ -19,6 +19,7 @@ public:
     void DestroyControl() override;
     void PushSelf(lua_State* state) override;
     void Initialize() override;
+    uint32_t GetMemSize() override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     void DoCallback(int32_t kind) override;
     void SetCheck(bool checked) override;

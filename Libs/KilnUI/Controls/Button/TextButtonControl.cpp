@@ -190,4 +190,10 @@ void TextButtonControl::ClipRender(Graphics::CommandStream* stream, const ZhqVec
         m_pShown->ClipRender(stream, position + m_AnchoredOffset, alpha * m_fAlpha, scaleX, scaleY, clip);
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);
 }
+
+uint32_t TextButtonControl::GetMemSize()
+{
+    // The embedded parts are members, so the class size counts them.
+    return GetChildMemSize() + static_cast<uint32_t>(sizeof(TextButtonControl));
+}
 } // namespace KilnUI

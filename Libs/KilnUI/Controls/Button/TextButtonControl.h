@@ -29,6 +29,7 @@ public:
     void DestroyControl() override;
     void PushSelf(lua_State* state) override;
     void Initialize() override;
+    uint32_t GetMemSize() override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                 const float& scaleX, const float& scaleY) override;
