@@ -5,6 +5,8 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Anim/AnimControl.h"
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
+#include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
+#include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
 #include "KilnUI/Core/HashName.h"
@@ -290,5 +292,7 @@ void RegisterContextLuaTypes()
     RegisterButtonLuaTypes();
     RegisterImageControlLuaType();
     RegisterLineControlLuaType();
+    RegisterColorBoxLuaTypes();
+    RegisterGridLuaTypes();
 }
 } // namespace KilnUI
