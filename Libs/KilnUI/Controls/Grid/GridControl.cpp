@@ -14,7 +14,6 @@
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "XMLSerialization/Element.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -47,11 +46,22 @@ void PutDescriptor(uint8_t* block, uint32_t offset, uint16_t handle)
     std::memcpy(block + offset, &token, sizeof(token));
 }
 
-bool Finite(const ZhqVector2& v)
+// x - x is 0 exactly for finite x, NaN for NaN and infinities: one test for a whole sum.
+bool AllFinite(const ZhqVector2* values, uint32_t count, float& sum)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y);
+    for (uint32_t i = 0; i < count; ++i)
+        sum += (values[i].x - values[i].x) + (values[i].y - values[i].y);
+    return sum == 0.0f;
 }
 } // namespace
+
+bool GridControl::LayoutFinite(const ZhqVector2& origin) const
+{
+    float sum = 0.0f;
+    return AllFinite(&origin, 1, sum) && AllFinite(m_PieceSizes, kGridPieceCount, sum) &&
+           AllFinite(m_PiecePositions, kGridPieceCount, sum) && AllFinite(m_UnitOrigins, kGridPieceCount, sum) &&
+           AllFinite(m_UnitSizes, kGridPieceCount, sum);
+}
 
 GridControl* GridControl::Create()
 {
@@ -283,13 +293,6 @@ void GridControl::Draw(Graphics::CommandStream* stream, const ZhqVector2& origin
 {
     if (!stream)
         return;
-    // A layout that came out not finite (hostile values) is not handed to the shader.
-    if (!Finite(origin))
-        return;
-    for (uint32_t i = 0; i < kGridPieceCount; ++i)
-        if (!Finite(m_PieceSizes[i]) || !Finite(m_PiecePositions[i]) || !Finite(m_UnitOrigins[i]) ||
-            !Finite(m_UnitSizes[i]))
-            return;
     const uint32_t vertexBuffer = GridMesh::GetVertexBuffer();
     const uint32_t indexBuffer = GridMesh::GetIndexBuffer();
     const Graphics::ShaderSet* shaders = Graphics::ShaderSet::Find("GridShader");
@@ -297,41 +300,7 @@ void GridControl::Draw(Graphics::CommandStream* stream, const ZhqVector2& origin
     if (vertexBuffer == 0 || indexBuffer == 0 || shader == 0)
         return;
 
-    uint8_t* block = stream->AllocateConstantData(uint16_t(GridRecord::kBytes));
-    if (!block)
-        return;
     const uint32_t twoHandles = m_pTexture ? m_pTexture->extra : 0u;
-    const float pixelScale = GetScreenMetrics().GetScreenPixelMultiplier();
-    for (uint32_t i = 0; i < kGridPieceCount; ++i)
-    {
-        const uint32_t at = i * GridRecord::kPieceStride;
-        PutGridFloat(block, GridRecord::kRectangles + at, m_PieceSizes[i].x);
-        PutGridFloat(block, GridRecord::kRectangles + at + 4, m_PieceSizes[i].y);
-        PutGridFloat(block, GridRecord::kRectangles + at + 8, origin.x + m_PiecePositions[i].x);
-        PutGridFloat(block, GridRecord::kRectangles + at + 12, origin.y + m_PiecePositions[i].y);
-        PutGridFloat(block, GridRecord::kTexCoords + at, m_UnitSizes[i].x);
-        PutGridFloat(block, GridRecord::kTexCoords + at + 4, m_UnitSizes[i].y);
-        PutGridFloat(block, GridRecord::kTexCoords + at + 8, m_UnitOrigins[i].x);
-        PutGridFloat(block, GridRecord::kTexCoords + at + 12, m_UnitOrigins[i].y);
-        PutGridFloat(block, GridRecord::kAtlas + at, m_AtlasScales[i].x);
-        PutGridFloat(block, GridRecord::kAtlas + at + 4, m_AtlasScales[i].y);
-        PutGridFloat(block, GridRecord::kAtlas + at + 8, m_AtlasOffsets[i].x);
-        PutGridFloat(block, GridRecord::kAtlas + at + 12, m_AtlasOffsets[i].y);
-    }
-    for (uint32_t i = 0; i < 4; ++i)
-        PutGridFloat(block, GridRecord::kColor + 4 * i, float((m_uColor >> (8 * i)) & 0xFFu) / 255.0f);
-    PutGridFloat(block, GridRecord::kAlpha, alpha);
-    PutGridFloat(block, GridRecord::kValueB, valueB);
-    PutGridFloat(block, GridRecord::kValueA, valueA);
-    const float box[4] = {clip ? clip->minX * pixelScale : 0.0f, clip ? clip->maxX * pixelScale : 0.0f,
-                          clip ? clip->minY * pixelScale : 0.0f, clip ? clip->maxY * pixelScale : 0.0f};
-    for (uint32_t i = 0; i < 4; ++i)
-        PutGridFloat(block, GridRecord::kClip + 4 * i, box[i]);
-    PutGridWord(block, GridRecord::kTwoHandles, twoHandles);
-    PutDescriptor(block, GridRecord::kDescriptor1, m_pTexture ? m_pTexture->drawHandle : 0);
-    PutDescriptor(block, GridRecord::kDescriptor2, m_pTexture ? m_pTexture->ownHandle : 0);
-    PutGridWord(block, GridRecord::kPointSampling, twoHandles != 0 && pixelScale <= 1.0f ? 1u : 0u);
-
     Graphics::DrawState state;
     std::memset(&state, 0, sizeof(state));
     state.shaderPackage = GridRecord::kShaderKind;
@@ -347,6 +316,46 @@ void GridControl::Draw(Graphics::CommandStream* stream, const ZhqVector2& origin
         if (state.textures[1] == 0 || (twoHandles != 0 && state.textures[0] == 0))
             return;
     }
+    // A layout that came out not finite (hostile values) is not handed to the shader.
+    if (!LayoutFinite(origin))
+        return;
+    uint8_t* block = stream->AllocateConstantData(uint16_t(GridRecord::kBytes));
+    if (!block)
+        return;
+    const float pixelScale = GetScreenMetrics().GetScreenPixelMultiplier();
+    // The three per-piece tables, written in one copy.
+    float pieces[3][kGridPieceCount][4];
+    for (uint32_t i = 0; i < kGridPieceCount; ++i)
+    {
+        pieces[0][i][0] = m_PieceSizes[i].x;
+        pieces[0][i][1] = m_PieceSizes[i].y;
+        pieces[0][i][2] = origin.x + m_PiecePositions[i].x;
+        pieces[0][i][3] = origin.y + m_PiecePositions[i].y;
+        pieces[1][i][0] = m_UnitSizes[i].x;
+        pieces[1][i][1] = m_UnitSizes[i].y;
+        pieces[1][i][2] = m_UnitOrigins[i].x;
+        pieces[1][i][3] = m_UnitOrigins[i].y;
+        pieces[2][i][0] = m_AtlasScales[i].x;
+        pieces[2][i][1] = m_AtlasScales[i].y;
+        pieces[2][i][2] = m_AtlasOffsets[i].x;
+        pieces[2][i][3] = m_AtlasOffsets[i].y;
+    }
+    static_assert(sizeof(pieces) == GridRecord::kColor, "the piece tables fill the block up to the colour");
+    std::memcpy(block, pieces, sizeof(pieces));
+    for (uint32_t i = 0; i < 4; ++i)
+        PutGridFloat(block, GridRecord::kColor + 4 * i, float((m_uColor >> (8 * i)) & 0xFFu) / 255.0f);
+    PutGridFloat(block, GridRecord::kAlpha, alpha);
+    PutGridFloat(block, GridRecord::kValueB, valueB);
+    PutGridFloat(block, GridRecord::kValueA, valueA);
+    const float box[4] = {clip ? clip->minX * pixelScale : 0.0f, clip ? clip->maxX * pixelScale : 0.0f,
+                          clip ? clip->minY * pixelScale : 0.0f, clip ? clip->maxY * pixelScale : 0.0f};
+    for (uint32_t i = 0; i < 4; ++i)
+        PutGridFloat(block, GridRecord::kClip + 4 * i, box[i]);
+    PutGridWord(block, GridRecord::kTwoHandles, twoHandles);
+    PutDescriptor(block, GridRecord::kDescriptor1, m_pTexture ? m_pTexture->drawHandle : 0);
+    PutDescriptor(block, GridRecord::kDescriptor2, m_pTexture ? m_pTexture->ownHandle : 0);
+    PutGridWord(block, GridRecord::kPointSampling, twoHandles != 0 && pixelScale <= 1.0f ? 1u : 0u);
+
     const uint32_t binding = stream->AddStateRecord(state);
     if (binding == 0 || binding == Graphics::kNoRecord)
         return;

@@ -86,6 +86,7 @@ private:
     void Draw(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float valueA, float valueB,
               const AABB* clip, DrawKind kind);
     void ReleaseHeldTexture();
+    bool LayoutFinite(const ZhqVector2& origin) const;
 
     UITextureInfo* m_pTexture = nullptr;
     bool m_bOwnsTexture = false;
