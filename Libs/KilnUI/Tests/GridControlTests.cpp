@@ -55,7 +55,9 @@ TEST_F(GridTest, SlicesAndLayout)
         {plain.c_str(),
          {{kUL, {8, 8}, {0, 0}, {0, 0}}, {kC, {16, 16}, {8, 8}, {8, 8}}, {kLR, {8, 8}, {24, 24}, {24, 24}}}},
         {wide.c_str(),
-         {{kUC, {84, 8}, {8, 0}, {8, 0}}, {kC, {84, 34}, {8, 8}, {8, 8}}, {kR, {8, 34}, {92, 8}, {24, 8}},
+         {{kUC, {84, 8}, {8, 0}, {8, 0}},
+          {kC, {84, 34}, {8, 8}, {8, 8}},
+          {kR, {8, 34}, {92, 8}, {24, 8}},
           {kLR, {8, 8}, {92, 42}, {24, 24}}}},
         // The middle column is 3 wider and starts one pixel into the left column.
         {kerned.c_str(),
@@ -67,7 +69,8 @@ TEST_F(GridTest, SlicesAndLayout)
         {cornerOnly.c_str(), {{kC, {12, 12}, {4, 4}, {4, 4}}, {kLR, {4, 4}, {16, 16}, {5, 5}}}},
         // Any slice attribute replaces the per-piece values read before it.
         {replaced.c_str(), {{kUL, {4, 4}, {0, 0}, {0, 0}}, {kC, {32, 32}, {4, 4}, {4, 4}}}},
-        {perPiece.c_str(), {{kUL, {3, 5}, {0, 0}, {7, 9}}, {kLR, {2, 2}, {38, 38}, {0, 0}}, {kL, {0, 35}, {0, 5}, {0, 0}}}},
+        {perPiece.c_str(),
+         {{kUL, {3, 5}, {0, 0}, {7, 9}}, {kLR, {2, 2}, {38, 38}, {0, 0}}, {kL, {0, 35}, {0, 5}, {0, 0}}}},
     };
     for (const Case& c : cases)
     {
@@ -95,7 +98,8 @@ TEST_F(GridTest, StatesAndTextureOffsets)
 {
     m_Loader.sizes[u"Strip"] = {64, 256};
     const std::string slices = "SliceCorner='8,8' SliceSize='16,16' Texture='Strip'";
-    GridControl* grid = Grid("<Grid Size='64,64' TextureOffset='5,0' StateOffsetIncrement='0,32' " + slices + "/>");
+    GridControl* grid =
+        Grid("<Grid Size='64,64' TextureOffset='5,0' StateOffsetIncrement='0,32' " + slices + "/>");
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(grid->GetTexture(), nullptr);
     // The offset is folded into the starts; the state offset adds it again once a state applies.
@@ -106,11 +110,13 @@ TEST_F(GridTest, StatesAndTextureOffsets)
     grid->SetState(2);
     EXPECT_EQ(grid->GetStateOffset(), ZhqVector2(5, 64));
     for (uint32_t piece = 0; piece < KilnUI::kGridPieceCount; ++piece)
-        EXPECT_FLOAT_EQ(grid->GetUnitOrigin(piece).y, (grid->GetTextureStart(piece).y + 64.0f) / 256.0f) << piece;
+        EXPECT_FLOAT_EQ(grid->GetUnitOrigin(piece).y, (grid->GetTextureStart(piece).y + 64.0f) / 256.0f)
+            << piece;
     EXPECT_FLOAT_EQ(grid->GetUnitSize(kC).x, 16.0f / 64.0f);
 
     GridControl* fixed =
-        Grid("<Grid Size='64,64' TextureOffset='5,0' StateOffsetIncrement='0,32' NoStateChange='1' " + slices + "/>");
+        Grid("<Grid Size='64,64' TextureOffset='5,0' StateOffsetIncrement='0,32' NoStateChange='1' " +
+             slices + "/>");
     ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(fixed->GetStateOffset(), ZhqVector2(5, 0)) << "NoStateChange applies the offset at Initialize";
     fixed->SetState(2);
@@ -132,9 +138,10 @@ TEST_F(GridTest, StatesAndTextureOffsets)
 TEST_F(GridTest, OneDrawOfNinePieces)
 {
     m_Loader.sizes[u"Frame"] = {64, 64};
-    GridControl* grid = Grid("<Grid Offset='3,4' Size='100,50' SliceStart='2,2' SliceCorner='8,8' SliceSize='16,16' "
-                             "HKerning='1,2' VKerning='2,1' TextureOffset='4,0' StateOffsetIncrement='0,4' "
-                             "Texture='Frame' Color='10,20,30,128' Alpha='0.5'/>");
+    GridControl* grid =
+        Grid("<Grid Offset='3,4' Size='100,50' SliceStart='2,2' SliceCorner='8,8' SliceSize='16,16' "
+             "HKerning='1,2' VKerning='2,1' TextureOffset='4,0' StateOffsetIncrement='0,4' "
+             "Texture='Frame' Color='10,20,30,128' Alpha='0.5'/>");
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(grid->GetTexture(), nullptr);
     grid->SetState(1);
@@ -171,11 +178,12 @@ TEST_F(GridTest, OneDrawOfNinePieces)
         GTEST_SKIP() << "python3 is not available";
     std::string script = __FILE__;
     script = script.substr(0, script.find_last_of('/')) + "/Fixtures/check_grid_block.py";
-    const std::string common = R"("start":[2,2],"corner":[8,8],"size":[16,16],"texsize":[0,0],"control":[100,50],)"
-                               R"("hkern":[1,2],"vkern":[2,1],"texoffset":[4,0],"stateoffset":[4,4],)"
-                               R"("origin":[103,204],"dims":[64,64],"color":2149454858,"alpha":0.25,)"
-                               R"("twohandles":0,"handles":[)" +
-                               std::to_string(grid->GetTexture()->drawHandle) + "," + std::to_string(handle) + "],";
+    const std::string common =
+        R"("start":[2,2],"corner":[8,8],"size":[16,16],"texsize":[0,0],"control":[100,50],)"
+        R"("hkern":[1,2],"vkern":[2,1],"texoffset":[4,0],"stateoffset":[4,4],)"
+        R"("origin":[103,204],"dims":[64,64],"color":2149454858,"alpha":0.25,)"
+        R"("twohandles":0,"handles":[)" +
+        std::to_string(grid->GetTexture()->drawHandle) + "," + std::to_string(handle) + "],";
     const std::string clips[2] = {R"("clip":null})", R"("clip":[1,2,300,400]})"};
     for (size_t i = 0; i < 2; ++i)
     {
@@ -240,9 +248,9 @@ TEST_F(GridTest, HostileSliceValues)
     {
         SCOPED_TRACE(value);
         const std::string v = value;
-        GridControl* grid = Grid("<Grid Size='" + v + "' SliceStart='" + v + "' SliceCorner='" + v + "' SliceSize='" +
-                                 v + "' HKerning='" + v + "' TextureOffset='" + v + "' StateOffsetIncrement='" + v +
-                                 "' Texture='T'/>");
+        GridControl* grid = Grid("<Grid Size='" + v + "' SliceStart='" + v + "' SliceCorner='" + v +
+                                 "' SliceSize='" + v + "' HKerning='" + v + "' TextureOffset='" + v +
+                                 "' StateOffsetIncrement='" + v + "' Texture='T'/>");
         ASSERT_NE(grid, nullptr);
         grid->SetState(7);
         Graphics::CommandStream* stream = Layer(layer++ % kLayerCount);
@@ -255,7 +263,8 @@ TEST_F(GridTest, HostileSliceValues)
             EXPECT_EQ(Draws(stream).size(), before) << "no draw with NaN";
     }
     // 300-character values are ignored: the grid keeps its defaults.
-    GridControl* grid = Grid("<Grid Size='20,20' SliceCorner='" + longValue + "' HKerning='" + longValue + "'/>");
+    GridControl* grid =
+        Grid("<Grid Size='20,20' SliceCorner='" + longValue + "' HKerning='" + longValue + "'/>");
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetPieceSize(kUL), ZhqVector2(0, 0));
     EXPECT_EQ(grid->GetPieceSize(kC), ZhqVector2(20, 20));

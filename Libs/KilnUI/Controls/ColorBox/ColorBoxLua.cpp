@@ -40,7 +40,8 @@ int ColorBoxButtonControl::lSetColor(lua_State* state)
 namespace BoxRows
 {
 using VoidFloat4 = void (ColorBoxControl::*)(float, float, float, float);
-#define BOX_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(ColorBoxControl, luaName, member, kind, constness)
+#define BOX_METHOD(luaName, member, kind, constness)                                                         \
+    KILN_TYPE_ROW(ColorBoxControl, luaName, member, kind, constness)
 #define BOX_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/ColorBoxControl.methods.def"
 #undef BOX_METHOD

@@ -83,8 +83,8 @@ private:
         Perspective,
     };
     static uint32_t Piece(uint32_t piece) { return piece < kGridPieceCount ? piece : 0; }
-    void Draw(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float valueA, float valueB,
-              const AABB* clip, DrawKind kind);
+    void Draw(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float valueA,
+              float valueB, const AABB* clip, DrawKind kind);
     void ReleaseHeldTexture();
     bool LayoutFinite(const ZhqVector2& origin) const;
 

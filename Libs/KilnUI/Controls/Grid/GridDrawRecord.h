@@ -6,17 +6,17 @@
 
 namespace KilnUI::GridRecord
 {
-constexpr uint32_t kRectangles = 0;   // per piece: width, height, X + x, Y + y
-constexpr uint32_t kTexCoords = 144;  // per piece: texture-unit size x, y, origin x, y
-constexpr uint32_t kAtlas = 288;      // per piece: atlas scale x, y, offset x, y
-constexpr uint32_t kColor = 432;      // four channels x 1/255, least significant byte first
-constexpr uint32_t kAlpha = 460;      // control alpha x handed-down alpha
-constexpr uint32_t kValueB = 464;     // the second render parameter
-constexpr uint32_t kValueA = 468;     // the first render parameter
-constexpr uint32_t kClip = 480;       // clipped only: clip box x pixel scale, order 0, 2, 1, 3
-constexpr uint32_t kTwoHandles = 496; // uint32: the texture's two-handle flag
-constexpr uint32_t kDescriptor1 = 500; // uint64: descriptor token of the first handle
-constexpr uint32_t kDescriptor2 = 512; // uint64: descriptor token of the second handle
+constexpr uint32_t kRectangles = 0;      // per piece: width, height, X + x, Y + y
+constexpr uint32_t kTexCoords = 144;     // per piece: texture-unit size x, y, origin x, y
+constexpr uint32_t kAtlas = 288;         // per piece: atlas scale x, y, offset x, y
+constexpr uint32_t kColor = 432;         // four channels x 1/255, least significant byte first
+constexpr uint32_t kAlpha = 460;         // control alpha x handed-down alpha
+constexpr uint32_t kValueB = 464;        // the second render parameter
+constexpr uint32_t kValueA = 468;        // the first render parameter
+constexpr uint32_t kClip = 480;          // clipped only: clip box x pixel scale, order 0, 2, 1, 3
+constexpr uint32_t kTwoHandles = 496;    // uint32: the texture's two-handle flag
+constexpr uint32_t kDescriptor1 = 500;   // uint64: descriptor token of the first handle
+constexpr uint32_t kDescriptor2 = 512;   // uint64: descriptor token of the second handle
 constexpr uint32_t kPointSampling = 520; // uint32
 constexpr uint32_t kBytes = 528;
 constexpr uint32_t kPieceStride = 16;

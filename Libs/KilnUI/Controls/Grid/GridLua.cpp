@@ -57,7 +57,8 @@ namespace GridRows
 using VoidVoid = void (ControlBase::*)();
 using VoidFloatFloat = void (GridControl::*)(float, float);
 using VoidVector = void (GridControl::*)(const ZhqVector2&);
-#define GRID_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(GridControl, luaName, member, kind, constness)
+#define GRID_METHOD(luaName, member, kind, constness)                                                        \
+    KILN_TYPE_ROW(GridControl, luaName, member, kind, constness)
 #define GRID_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/GridControl.methods.def"
 #undef GRID_METHOD
