@@ -126,7 +126,8 @@ struct TextureRecord
     bool unorderedAccess = false; // the resource allows unordered access
 };
 
-// The UI shader sets, found by name: "FontShader" 69, "MenuShader" 73, "UILineShader" 74.
+// The UI shader sets, found by name: "FontShader" 69, "MenuShader" 73, "UILineShader" 74,
+// "GridShader" 72.
 // Stand-in: the instance is a fixed non-zero number per set.
 struct ShaderSet
 {

@@ -310,6 +310,7 @@ constexpr ShaderSet kShaderSets[] = {
     {"FontShader", 69, 0x45},
     {"MenuShader", 73, 0x49},
     {"UILineShader", 74, 0x4A},
+    {"GridShader", 72, 0x48},
 };
 } // namespace
 

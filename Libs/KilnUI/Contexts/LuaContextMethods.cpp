@@ -5,6 +5,8 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Anim/AnimControl.h"
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
+#include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
+#include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
@@ -292,5 +294,7 @@ void RegisterContextLuaTypes()
     RegisterImageControlLuaType();
     RegisterLineControlLuaType();
     RegisterMovieControlLuaType();
+    RegisterColorBoxLuaTypes();
+    RegisterGridLuaTypes();
 }
 } // namespace KilnUI

@@ -36,3 +36,7 @@ namespace KilnUI
 #undef UI_PLACEHOLDER
 } // namespace KilnUI
 #include "KilnUI/Controls/DrawingPlaceholders.h"
+#include "KilnUI/Controls/ColorBox/ColorBoxButtonControl.h"
+#include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
+#include "KilnUI/Controls/Grid/GridButtonControl.h"
+#include "KilnUI/Controls/Grid/GridControl.h"

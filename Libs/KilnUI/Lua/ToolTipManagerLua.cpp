@@ -1,10 +1,9 @@
 // The tooltip manager's Lua type ("TTManager" in every context).
+#include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Managers/ToolTipManager.h"
-
-#include <cstring>
 
 namespace KilnUI
 {
@@ -23,13 +22,8 @@ using VoidText = void (ToolTipManager::*)(const char*);
 
 void RegisterToolTipManagerLuaType()
 {
-    // The grid parameter names its class; the grid's own methods come with the grid control.
-    using Grid = TypeExposures::ExposedClass<GridControl>;
-    if (Grid::GetTypeDescriptor().m_uNumEntries == 0 && std::strcmp(Grid::s_pszTypeName, "Unknown_Type") == 0)
-    {
-        Grid::SetName("GridControl");
-        Grid::SetBase<ControlBase>();
-    }
+    // The grid parameter names its class: scripts pass grids as "GridControl" values.
+    RegisterGridLuaTypes();
     using Exposed = TypeExposures::ExposedClass<ToolTipManager>;
     TypeExposures::TypeDescriptor& descriptor = Exposed::GetTypeDescriptor();
     if (descriptor.m_uNumEntries != 0)

@@ -5,6 +5,7 @@
 #include "KilnUI/Contexts/ContextBase.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Controls/Grid/GridMesh.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Lua/ControlBaseLua.h"
@@ -149,6 +150,8 @@ bool KilnUI_UIManager::InitializeRenderer()
         m_uScreenMatrixConstants = Graphics::Renderer::CreateConstantSet(2, 64);
     if (m_uFrameConstants == 0 || m_uScreenMatrixConstants == 0 || !BuildUIQuad())
         return false;
+    // The grids' shared mesh; without it grids draw nothing, the rest of the UI still does.
+    GridMesh::InitializeRenderResources();
     InitializeFonts();
     InitializeStyles();
     flags |= kFlagRendererReady;

@@ -8,6 +8,7 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/VertexFormatStrides.h"
+#include "KilnUI/Controls/Grid/GridMesh.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/DrawingPlaceholders.h"
 #include "KilnUI/Managers/ToolTipManager.h"
@@ -353,5 +354,6 @@ void KilnUI_UIManager::ReleaseRenderResources()
     Graphics::Renderer::ReleaseConstantSet(m_uFrameConstants);
     Graphics::Renderer::ReleaseConstantSet(m_uScreenMatrixConstants);
     m_uQuadVertexBuffer = m_uQuadIndexBuffer = m_uFrameConstants = m_uScreenMatrixConstants = 0;
+    GridMesh::ReleaseRenderResources();
 }
 } // namespace KilnUI

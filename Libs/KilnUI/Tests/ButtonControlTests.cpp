@@ -276,9 +276,9 @@ TEST_F(ButtonTest, AttributesAndDisabledAtInitialize)
     EXPECT_EQ(plain->GetStates(), 7);
 
     // Only the classes built on the base cast.
-    for (const char* tag : {"TextButton", "CheckBox", "RadioButton"})
+    for (const char* tag : {"TextButton", "CheckBox", "RadioButton", "GridButton", "BoxButton"})
         EXPECT_NE(ButtonControlBase::Cast(Build(std::string("<") + tag + "/>")), nullptr) << tag;
-    for (const char* tag : {"Container", "GridButton", "BoxButton", "Slider"})
+    for (const char* tag : {"Container", "Slider"})
         EXPECT_EQ(ButtonControlBase::Cast(Build(std::string("<") + tag + "/>")), nullptr) << tag;
 }
 

@@ -372,4 +372,13 @@ TEST_F(ToolTipTest, ScriptsSeeTheManagerWithItsSignatureTexts)
               std::string::npos)
         << Reports();
 }
+TEST_F(ToolTipTest, ScriptsPassTheirGridToRegisterBasicControls)
+{
+    KilnUI::LuaContext* context =
+        Load("Own", R"(<Context Name="Own"><Container ID="R"><Container ID="S"><Grid ID="G" Size="10,10"/>)"
+                    R"(<Label ID="T"/></Container></Container></Context>)",
+             "TTManager:RegisterBasicControls(Controls.R, Controls.S, Controls.T, Controls.G)");
+    ASSERT_NE(context, nullptr) << Reports();
+    EXPECT_EQ(Tips()->GetGrid(), context->InternalLookUpControl("G")) << Reports();
+}
 } // namespace
