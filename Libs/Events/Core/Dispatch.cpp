@@ -47,6 +47,7 @@ void EndDispatch(ListenerList& list, uint32_t& lock)
         list.StoreFlags(list.LoadFlags() & ~ListenerList::LISTENERS_DISPATCHING);
         if (list.LoadFlags() & ListenerList::LISTENERS_REMOVAL_PENDING)
             list.CompactRemoved();
+        list.LinkQueuedAdds();
     }
     ReleaseSpinWord(lock);
 }
@@ -157,7 +158,9 @@ uint32_t RemoveListener(EventDescriptor* descriptor, uint32_t& lock, ListenerDel
     if (!list)
         return 0;
     LockIdleList(*list, lock);
-    const uint32_t result = list->Remove(delegate);
+    uint32_t result = list->Remove(delegate);
+    if (result == ListenerList::END)
+        list->CancelQueuedAdd(delegate);
     ReleaseSpinWord(lock);
     return result == ListenerList::END ? 0 : result;
 }
@@ -169,7 +172,21 @@ bool RemoveListenerNoWait(EventDescriptor* descriptor, uint32_t& lock, ListenerD
         return false;
     SpinWordGuard guard(lock);
     const bool dispatching = (list->LoadFlags() & ListenerList::LISTENERS_DISPATCHING) != 0;
-    return list->Remove(delegate) != ListenerList::END && dispatching;
+    if (list->Remove(delegate) != ListenerList::END)
+        return dispatching;
+    list->CancelQueuedAdd(delegate);
+    return false;
+}
+
+bool AddListenerNoWait(EventDescriptor* descriptor, uint32_t& lock, ListenerDelegate delegate)
+{
+    ListenerList* list = descriptor ? descriptor->m_pListeners : nullptr;
+    if (!list)
+        return false;
+    SpinWordGuard guard(lock);
+    if (list->m_uDispatchDepth != 0 && list->m_uDispatchThread != CurrentThreadId())
+        return list->QueueAdd(delegate);
+    return list->Add(delegate) != ListenerList::END;
 }
 
 bool IsDispatching(EventDescriptor* descriptor, uint32_t& lock)

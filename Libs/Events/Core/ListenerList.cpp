@@ -23,10 +23,16 @@ void ListenerList::Initialize()
     m_aPadding[0] = m_aPadding[1] = m_aPadding[2] = 0;
     m_uDispatchDepth = 0;
     m_uDispatchThread = 0;
+    m_pPendingAdds = nullptr;
 }
 
 void ListenerList::ReleaseSlots()
 {
+    while (PendingListener* pending = m_pPendingAdds)
+    {
+        m_pPendingAdds = pending->m_pNext;
+        Platform::Free(pending);
+    }
     Platform::Free(m_pSlots);
     m_pSlots = nullptr;
     m_uCapacity = 0;
@@ -189,6 +195,46 @@ void ListenerList::CompactRemoved()
         index = next;
     }
     StoreFlags(LoadFlags() & ~LISTENERS_REMOVAL_PENDING);
+}
+
+bool ListenerList::QueueAdd(ListenerDelegate delegate)
+{
+    auto* pending = static_cast<PendingListener*>(Platform::Allocate(sizeof(PendingListener)));
+    if (!pending)
+        return false;
+    pending->m_delegate = delegate;
+    pending->m_pNext = nullptr;
+    PendingListener** link = &m_pPendingAdds;
+    while (*link)
+        link = &(*link)->m_pNext;
+    *link = pending;
+    return true;
+}
+
+bool ListenerList::CancelQueuedAdd(ListenerDelegate delegate)
+{
+    for (PendingListener** link = &m_pPendingAdds; *link; link = &(*link)->m_pNext)
+    {
+        PendingListener* pending = *link;
+        if (pending->m_delegate.m_pObject == delegate.m_pObject &&
+            pending->m_delegate.m_pFunction == delegate.m_pFunction)
+        {
+            *link = pending->m_pNext;
+            Platform::Free(pending);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ListenerList::LinkQueuedAdds()
+{
+    while (PendingListener* pending = m_pPendingAdds)
+    {
+        m_pPendingAdds = pending->m_pNext;
+        Add(pending->m_delegate);
+        Platform::Free(pending);
+    }
 }
 
 ListenerList* CreateListenerList()

@@ -98,8 +98,10 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     if (outermost)
         WriteNumber(state, kHandlers, kDispatchingKey, 1);
 
-    bool dirty = false;
+    // One StateName lookup per dispatch: the scope name of every handler it calls.
     char name[256];
+    FormatScopeName(state, name);
+    bool dirty = false;
     for (int32_t i = 1; i <= length; ++i)
     {
         lua_rawgeti(state, kHandlers, i);
@@ -120,7 +122,6 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
         }
         for (int value = 1; value <= n; ++value)
             lua_pushvalue(state, value);
-        FormatScopeName(state, name);
         int failed;
         {
             Platform::ProfileScope scope(name, kSlowCallSeconds, slowCalls);
