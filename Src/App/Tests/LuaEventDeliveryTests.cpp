@@ -8,6 +8,10 @@
 #include "App/Scripting/LuaEvents/Subscription.h"
 #include "Events/Core/ListenerList.h"
 #include "Events/EventSystem_GameCore.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Systems/EventSystem_Sequence.h"
+#include "Events/Systems/EventSystem_Serial.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Core/UILock.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
@@ -592,5 +596,116 @@ TEST_F(LuaEventDelivery, BoundEventsFollowThePlainLuaModelOfTheHandlerTable)
     if (stock.empty())
         GTEST_SKIP() << "lua5.1 is not available";
     EXPECT_EQ(bound, stock);
+}
+
+// Live Lua listeners (OnEvent) in the list of a bound event, whatever its system.
+size_t LuaListenersOf(const char* luaName)
+{
+    const LuaSystem::LuaEventRow* row = LuaSystem::FindLuaEventRow(luaName);
+    if (!row)
+        return 0;
+    Events::EventDescriptor* descriptor = nullptr;
+    switch (row->system)
+    {
+    case LuaSystem::BoundEventSystem::GameCore:
+        descriptor = Events::GameCoreSystem::Get().Descriptor(row->id);
+        break;
+    case LuaSystem::BoundEventSystem::LocalMachine:
+        descriptor = Events::LocalMachineSystem::Get().Descriptor(row->id);
+        break;
+    case LuaSystem::BoundEventSystem::Serial:
+        descriptor = Events::SerialSystem::Get().Descriptor(row->id);
+        break;
+    case LuaSystem::BoundEventSystem::Sequence:
+        descriptor = Events::SequencerSystem::Get().Descriptor(row->id);
+        break;
+    case LuaSystem::BoundEventSystem::UI:
+        descriptor = Events::UISystem::Get().Descriptor(row->id);
+        break;
+    }
+    const Events::ListenerList* list = descriptor ? descriptor->m_pListeners : nullptr;
+    size_t count = 0;
+    for (uint32_t i = list ? list->m_uHead : Events::ListenerList::END; i != Events::ListenerList::END;
+         i = list->m_pSlots[i].m_uNext)
+        count += list->m_pSlots[i].m_pfnFunction == &LuaSystem::LuaEvent::OnEvent ? 1 : 0;
+    return count;
+}
+
+// From a handler: the first Add of another context's object of the same event.
+lua_State* g_OtherThread = nullptr;
+int SubscribeOther(lua_State*)
+{
+    LuaSystem::RunString(g_OtherThread, "Events.TurnEnd.Add(function(t) log = log .. 'late' .. t end)");
+    return 0;
+}
+
+TEST_F(LuaEventDelivery, CollectionAndClosingTakeListenersOffEverySystem)
+{
+    if (!Events::LocalMachineSystem::Get().Descriptors()[2].m_pListeners)
+        LocalMachineEventSystem::RegisterEvents();
+    if (!Events::SerialSystem::Get().Descriptors()[1].m_pListeners)
+        SerialEventSystem::RegisterEvents();
+    if (!Events::SequencerSystem::Get().Descriptors()[1].m_pListeners)
+        SequenceEventSystem::RegisterEvents();
+    KilnUI::UIEventSystem::RegisterEvents();
+    const char* const names[] = {"TurnBegin", "ExitToMainMenu", "UnitSelectionChanged", "AppInitComplete",
+                                 "DragCamera"};
+    auto a = MakeContext();
+    auto b = MakeContext();
+    lua_State* ta = a->GetThread();
+    lua_State* tb = b->GetThread();
+
+    // Objects that never had a handler touch no system, made or collected.
+    std::string touch = "log = '' ", add;
+    for (const char* name : names)
+    {
+        touch += std::string("local n = Events.") + name + ".Count() ";
+        add += std::string("Events.") + name + ".Add(function(t) log = log .. '" + name + "' end) ";
+    }
+    ASSERT_TRUE(LuaSystem::RunString(ta, touch.c_str()));
+    ASSERT_TRUE(LuaSystem::RunString(ta, "Events = nil collectgarbage('collect') collectgarbage('collect')"));
+    ASSERT_TRUE(LuaSystem::RunString(tb, touch.c_str()));
+    for (const char* name : names)
+        EXPECT_EQ(LuaListenersOf(name), 0u) << name;
+
+    // Two contexts: dropping one's object keeps the other's, which alone still gets the event.
+    auto c = MakeContext();
+    lua_State* tc = c->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(tb, add.c_str()));
+    ASSERT_TRUE(LuaSystem::RunString(tc, ("log = '' " + add).c_str()));
+    for (const char* name : names)
+        EXPECT_EQ(LuaListenersOf(name), 2u) << name;
+    ASSERT_TRUE(LuaSystem::RunString(tc, "Events.TurnBegin = nil collectgarbage('collect') collectgarbage('collect')"));
+    EXPECT_EQ(LuaListenersOf("TurnBegin"), 1u);
+    EXPECT_EQ(LuaListenersOf("DragCamera"), 2u);
+    RaiseTurnBegin(3);
+    EXPECT_EQ(Read(tb, "log"), "TurnBegin");
+    EXPECT_EQ(Read(tc, "log"), "");
+
+    // A first Add made inside a dispatch of its own event, on the dispatching thread, is
+    // called in that dispatch.
+    g_OtherThread = tc;
+    {
+        LuaSystem::ScopedLock lock;
+        lua_pushcfunction(tb, &SubscribeOther);
+        lua_setglobal(tb, "SubscribeOther");
+    }
+    ASSERT_TRUE(LuaSystem::RunString(tb, "Events.TurnEnd.Add(function() SubscribeOther() end, 1)"));
+    GameCoreEvent::TurnEnd::Data end{};
+    Events::Raise<GameCoreEvent::TurnEnd>(end);
+    EXPECT_NE(Read(tc, "log").find("late"), std::string::npos) << Read(tc, "log");
+    EXPECT_TRUE(g_Reported.empty());
+
+    // Closing the state takes every delegate of its handles off all five systems.
+    a.reset();
+    b.reset();
+    c.reset();
+    App::AppLuaScriptSystem::Delete();
+    m_pSystem = nullptr;
+    for (const char* name : names)
+        EXPECT_EQ(LuaListenersOf(name), 0u) << name;
+    EXPECT_EQ(LuaListenersOf("TurnEnd"), 0u);
+    EXPECT_EQ(LuaSystem::LuaEvent::RetiredListenerCount(), 0u);
+    g_OtherThread = nullptr;
 }
 } // namespace LuaEventDeliveryTests
