@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -707,5 +708,34 @@ TEST_F(LuaEventDelivery, CollectionAndClosingTakeListenersOffEverySystem)
     EXPECT_EQ(LuaListenersOf("TurnEnd"), 0u);
     EXPECT_EQ(LuaSystem::LuaEvent::RetiredListenerCount(), 0u);
     g_OtherThread = nullptr;
+}
+
+template <typename Payload> void WriteInt32At(Payload& payload, size_t offset, int32_t value)
+{
+    std::memcpy(reinterpret_cast<uint8_t*>(&payload) + offset, &value, sizeof value);
+}
+
+TEST_F(LuaEventDelivery, GameCoreRowsPushTheirFieldsThroughTheDataPushers)
+{
+    auto a = MakeContext();
+    lua_State* ta = a->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(ta, "function Note(...) local t = {select('#', ...)} "
+                                         "for i = 1, select('#', ...) do t[#t + 1] = tostring((select(i, ...))) end "
+                                         "got = table.concat(t, ',') end "
+                                         "Events.TreasuryChanged.Add(Note) Events.Combat.Add(Note)"));
+    // Fixed-point fields arrive as stored (384 stays 384).
+    GameCoreEvent::TreasuryChanged::Data treasury;
+    WriteInt32At(treasury, 4, 384);
+    WriteInt32At(treasury, 8, -5);
+    WriteInt32At(treasury, 12, 7);
+    Events::Raise<GameCoreEvent::TreasuryChanged>(treasury);
+    EXPECT_EQ(Read(ta, "got"), "3,384,-5,7");
+
+    // A combat whose result map is not in the store: Dispatch gets no values.
+    GameCoreEvent::Combat::Data combat;
+    WriteInt32At(combat, 40, 0x7ABCDEF0);
+    Events::Raise<GameCoreEvent::Combat>(combat);
+    EXPECT_EQ(Read(ta, "got"), "0");
+    EXPECT_TRUE(g_Reported.empty());
 }
 } // namespace LuaEventDeliveryTests
