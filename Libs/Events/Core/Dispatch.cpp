@@ -4,6 +4,8 @@
 #include "Events/Core/SpinWord.h"
 #include "Platform/Memory.h"
 
+#include <atomic>
+
 namespace Events
 {
 
@@ -95,9 +97,12 @@ void DispatchEvent(void* payload, EventDescriptor* descriptor, uint32_t& lock)
         for (uint32_t step = 0; step < list->m_uCount && index != ListenerList::END; ++step)
         {
             // Listeners may add listeners and so move the slot array: read it at every step.
-            const ListenerSlot& slot = list->m_pSlots[index];
-            void* object = slot.m_pObject;
-            ListenerDelegate::Function function = slot.m_pfnFunction;
+            // A removal on another thread empties a slot while this walk runs (object, then
+            // function, read as ListenerList::Remove writes them).
+            ListenerSlot& slot = list->m_pSlots[index];
+            void* object = std::atomic_ref<void*>(slot.m_pObject).load(std::memory_order_acquire);
+            ListenerDelegate::Function function =
+                std::atomic_ref<ListenerDelegate::Function>(slot.m_pfnFunction).load(std::memory_order_relaxed);
             if (function)
                 function(object, payload);
             index = list->m_pSlots[index].m_uNext;

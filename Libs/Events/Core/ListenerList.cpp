@@ -171,8 +171,12 @@ uint32_t ListenerList::Remove(ListenerDelegate delegate)
         {
             if (LoadFlags() & LISTENERS_DISPATCHING)
             {
-                slot.m_pObject = nullptr;
-                slot.m_pfnFunction = nullptr;
+                // The dispatch may run on another thread and read the slot without the lock:
+                // the function goes first, then the object with release, so a reader that
+                // sees the object gone also sees no function (it reads in the other order).
+                std::atomic_ref<ListenerDelegate::Function>(slot.m_pfnFunction)
+                    .store(nullptr, std::memory_order_relaxed);
+                std::atomic_ref<void*>(slot.m_pObject).store(nullptr, std::memory_order_release);
                 StoreFlags(LoadFlags() | LISTENERS_REMOVAL_PENDING);
                 return index;
             }

@@ -94,15 +94,17 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     luaL_checkstack(state, n + 3, "Dispatch");
     const auto length = static_cast<int32_t>(lua_objlen(state, kHandlers));
 
+    // One StateName lookup per dispatch, kept above the values, and made before the flags are
+    // touched (a lookup that raises leaves them as they were); the scope name is formatted only
+    // for a handler slow enough to write its line. One counter reading per handler: each span
+    // runs from the end of the previous one (the few steps between them are counted in).
+    lua_getfield(state, LUA_GLOBALSINDEX, "StateName");
+    const int stateName = lua_gettop(state);
+
     const bool outermost = ReadFlag(state, kDispatchingKey) == 0;
     if (outermost)
         WriteNumber(state, kHandlers, kDispatchingKey, 1);
 
-    // One StateName lookup per dispatch, kept above the values; the scope name is formatted
-    // only for a handler slow enough to write its line. One counter reading per handler: each
-    // span runs from the end of the previous one (the few steps between them are counted in).
-    lua_getfield(state, LUA_GLOBALSINDEX, "StateName");
-    const int stateName = lua_gettop(state);
     int64_t mark = Platform::GetCounter();
     bool dirty = false;
     for (int32_t i = 1; i <= length; ++i)
