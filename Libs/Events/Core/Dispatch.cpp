@@ -4,6 +4,8 @@
 #include "Events/Core/SpinWord.h"
 #include "Platform/Memory.h"
 
+#include <atomic>
+
 namespace Events
 {
 
@@ -47,6 +49,7 @@ void EndDispatch(ListenerList& list, uint32_t& lock)
         list.StoreFlags(list.LoadFlags() & ~ListenerList::LISTENERS_DISPATCHING);
         if (list.LoadFlags() & ListenerList::LISTENERS_REMOVAL_PENDING)
             list.CompactRemoved();
+        list.LinkQueuedAdds();
     }
     ReleaseSpinWord(lock);
 }
@@ -94,9 +97,12 @@ void DispatchEvent(void* payload, EventDescriptor* descriptor, uint32_t& lock)
         for (uint32_t step = 0; step < list->m_uCount && index != ListenerList::END; ++step)
         {
             // Listeners may add listeners and so move the slot array: read it at every step.
-            const ListenerSlot& slot = list->m_pSlots[index];
-            void* object = slot.m_pObject;
-            ListenerDelegate::Function function = slot.m_pfnFunction;
+            // A removal on another thread empties a slot while this walk runs (object, then
+            // function, read as ListenerList::Remove writes them).
+            ListenerSlot& slot = list->m_pSlots[index];
+            void* object = std::atomic_ref<void*>(slot.m_pObject).load(std::memory_order_acquire);
+            ListenerDelegate::Function function =
+                std::atomic_ref<ListenerDelegate::Function>(slot.m_pfnFunction).load(std::memory_order_relaxed);
             if (function)
                 function(object, payload);
             index = list->m_pSlots[index].m_uNext;
@@ -157,7 +163,9 @@ uint32_t RemoveListener(EventDescriptor* descriptor, uint32_t& lock, ListenerDel
     if (!list)
         return 0;
     LockIdleList(*list, lock);
-    const uint32_t result = list->Remove(delegate);
+    uint32_t result = list->Remove(delegate);
+    if (result == ListenerList::END)
+        list->CancelQueuedAdd(delegate);
     ReleaseSpinWord(lock);
     return result == ListenerList::END ? 0 : result;
 }
@@ -169,7 +177,21 @@ bool RemoveListenerNoWait(EventDescriptor* descriptor, uint32_t& lock, ListenerD
         return false;
     SpinWordGuard guard(lock);
     const bool dispatching = (list->LoadFlags() & ListenerList::LISTENERS_DISPATCHING) != 0;
-    return list->Remove(delegate) != ListenerList::END && dispatching;
+    if (list->Remove(delegate) != ListenerList::END)
+        return dispatching;
+    list->CancelQueuedAdd(delegate);
+    return false;
+}
+
+bool AddListenerNoWait(EventDescriptor* descriptor, uint32_t& lock, ListenerDelegate delegate)
+{
+    ListenerList* list = descriptor ? descriptor->m_pListeners : nullptr;
+    if (!list)
+        return false;
+    SpinWordGuard guard(lock);
+    if (list->m_uDispatchDepth != 0 && list->m_uDispatchThread != CurrentThreadId())
+        return list->QueueAdd(delegate);
+    return list->Add(delegate) != ListenerList::END;
 }
 
 bool IsDispatching(EventDescriptor* descriptor, uint32_t& lock)

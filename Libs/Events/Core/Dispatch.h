@@ -39,6 +39,12 @@ uint32_t RemoveListener(EventDescriptor* descriptor, uint32_t& registrationLock,
 // the removal was left to a running dispatch.
 bool RemoveListenerNoWait(EventDescriptor* descriptor, uint32_t& registrationLock, ListenerDelegate delegate);
 
+// Adds without waiting for another thread's dispatch (for callers that may hold a lock a
+// listener of that dispatch waits for): while another thread dispatches the list, the
+// listener is queued and linked at the tail when that dispatch ends, so it misses only that
+// dispatch. False when the event has no list or memory runs out.
+bool AddListenerNoWait(EventDescriptor* descriptor, uint32_t& registrationLock, ListenerDelegate delegate);
+
 // True while some thread dispatches the event's listener list.
 bool IsDispatching(EventDescriptor* descriptor, uint32_t& registrationLock);
 

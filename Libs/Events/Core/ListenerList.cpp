@@ -23,10 +23,16 @@ void ListenerList::Initialize()
     m_aPadding[0] = m_aPadding[1] = m_aPadding[2] = 0;
     m_uDispatchDepth = 0;
     m_uDispatchThread = 0;
+    m_pPendingAdds = nullptr;
 }
 
 void ListenerList::ReleaseSlots()
 {
+    while (PendingListener* pending = m_pPendingAdds)
+    {
+        m_pPendingAdds = pending->m_pNext;
+        Platform::Free(pending);
+    }
     Platform::Free(m_pSlots);
     m_pSlots = nullptr;
     m_uCapacity = 0;
@@ -165,8 +171,12 @@ uint32_t ListenerList::Remove(ListenerDelegate delegate)
         {
             if (LoadFlags() & LISTENERS_DISPATCHING)
             {
-                slot.m_pObject = nullptr;
-                slot.m_pfnFunction = nullptr;
+                // The dispatch may run on another thread and read the slot without the lock:
+                // the function goes first, then the object with release, so a reader that
+                // sees the object gone also sees no function (it reads in the other order).
+                std::atomic_ref<ListenerDelegate::Function>(slot.m_pfnFunction)
+                    .store(nullptr, std::memory_order_relaxed);
+                std::atomic_ref<void*>(slot.m_pObject).store(nullptr, std::memory_order_release);
                 StoreFlags(LoadFlags() | LISTENERS_REMOVAL_PENDING);
                 return index;
             }
@@ -189,6 +199,46 @@ void ListenerList::CompactRemoved()
         index = next;
     }
     StoreFlags(LoadFlags() & ~LISTENERS_REMOVAL_PENDING);
+}
+
+bool ListenerList::QueueAdd(ListenerDelegate delegate)
+{
+    auto* pending = static_cast<PendingListener*>(Platform::Allocate(sizeof(PendingListener)));
+    if (!pending)
+        return false;
+    pending->m_delegate = delegate;
+    pending->m_pNext = nullptr;
+    PendingListener** link = &m_pPendingAdds;
+    while (*link)
+        link = &(*link)->m_pNext;
+    *link = pending;
+    return true;
+}
+
+bool ListenerList::CancelQueuedAdd(ListenerDelegate delegate)
+{
+    for (PendingListener** link = &m_pPendingAdds; *link; link = &(*link)->m_pNext)
+    {
+        PendingListener* pending = *link;
+        if (pending->m_delegate.m_pObject == delegate.m_pObject &&
+            pending->m_delegate.m_pFunction == delegate.m_pFunction)
+        {
+            *link = pending->m_pNext;
+            Platform::Free(pending);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ListenerList::LinkQueuedAdds()
+{
+    while (PendingListener* pending = m_pPendingAdds)
+    {
+        m_pPendingAdds = pending->m_pNext;
+        Add(pending->m_delegate);
+        Platform::Free(pending);
+    }
 }
 
 ListenerList* CreateListenerList()

@@ -27,6 +27,14 @@ struct ListenerSlot
     bool IsEmptied() const { return m_pObject == nullptr && m_pfnFunction == nullptr; }
 };
 
+// A listener added by another thread while the list was being dispatched; linked when that
+// dispatch ends.
+struct PendingListener
+{
+    ListenerDelegate m_delegate;
+    PendingListener* m_pNext;
+};
+
 struct ListenerList
 {
     static constexpr uint32_t END = 0x0FFFFFFFu;
@@ -47,6 +55,7 @@ struct ListenerList
     uint8_t m_aPadding[3];
     uint32_t m_uDispatchDepth;
     uint32_t m_uDispatchThread;
+    PendingListener* m_pPendingAdds; // oldest first; only while another thread dispatches
 
     // An empty list in fresh memory.
     void Initialize();
@@ -66,6 +75,13 @@ struct ListenerList
     uint32_t Remove(ListenerDelegate delegate);
     // Unlinks every emptied slot and clears the pending mark.
     void CompactRemoved();
+
+    // Queues a listener behind the running dispatch (false: out of memory), takes the first
+    // queued one holding the delegate off the queue (false: none), links the queued ones in
+    // order (those the slot array cannot take are dropped).
+    bool QueueAdd(ListenerDelegate delegate);
+    bool CancelQueuedAdd(ListenerDelegate delegate);
+    void LinkQueuedAdds();
 
     // Free-chain order: a freed slot lower than the front becomes the front.
     void ReturnToFreeChain(uint32_t index);

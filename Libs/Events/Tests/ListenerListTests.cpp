@@ -1,6 +1,7 @@
 // The listener list and Events::DispatchEvent on a private descriptor.
 #include "Events/Core/Dispatch.h"
 #include "Events/Core/ListenerList.h"
+#include "Events/Core/SpinWord.h"
 
 #include <gtest/gtest.h>
 
@@ -299,4 +300,99 @@ TEST(ListenerList, RemovalWithoutWaitingLeavesWithAnotherThreadsDispatch)
     EXPECT_FALSE(Events::RemoveListenerNoWait(&bench.m_Descriptor, bench.m_uLock, listeners[2].Delegate()));
     EXPECT_FALSE(Events::RemoveListenerNoWait(&bench.m_Descriptor, bench.m_uLock, listeners[2].Delegate()));
     EXPECT_EQ(bench.Linked(), (std::vector<uint32_t>{0}));
+}
+
+TEST(ListenerList, AddingWithoutWaitingJoinsAfterAnotherThreadsDispatch)
+{
+    Bench bench;
+    std::vector<Listener> listeners(4);
+    for (int i = 0; i < 4; ++i)
+        listeners[i].m_cName = char('A' + i);
+    std::atomic<bool> inside{false}, release{false};
+    listeners[0].m_Action = [&](Bench&) {
+        inside = true;
+        while (!release)
+            std::this_thread::yield();
+    };
+    bench.Add(listeners[0].Delegate());
+
+    std::thread dispatcher([&] { bench.Dispatch(); });
+    while (!inside)
+        std::this_thread::yield();
+    // Queued behind the running dispatch, in order; one queued add is taken back.
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(Events::AddListenerNoWait(&bench.m_Descriptor, bench.m_uLock, listeners[i].Delegate()));
+    EXPECT_FALSE(Events::RemoveListenerNoWait(&bench.m_Descriptor, bench.m_uLock, listeners[2].Delegate()));
+    EXPECT_EQ(bench.Linked(), (std::vector<uint32_t>{0}));
+    release = true;
+    dispatcher.join();
+    EXPECT_EQ(bench.m_Calls, "A");
+    EXPECT_EQ(bench.Linked(), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(bench.List().m_pPendingAdds, nullptr);
+    listeners[0].m_Action = nullptr;
+    bench.Dispatch();
+    EXPECT_EQ(bench.m_Calls, "AABD");
+
+    // Idle, or from the dispatching thread itself: linked at once (called in that dispatch).
+    listeners[1].m_Action = [&](Bench& b) {
+        EXPECT_TRUE(Events::AddListenerNoWait(&b.m_Descriptor, b.m_uLock, listeners[2].Delegate()));
+    };
+    bench.m_Calls.clear();
+    bench.Dispatch();
+    EXPECT_EQ(bench.m_Calls, "ABDC");
+    EXPECT_FALSE(Events::AddListenerNoWait(nullptr, bench.m_uLock, listeners[2].Delegate()));
+}
+
+TEST(ListenerList, AQueuedAddLeftAtDestructionIsFreed)
+{
+    // ASan reports the node if the list forgets it.
+    Bench bench;
+    Listener a;
+    bench.List().m_uDispatchDepth = 1;
+    bench.List().m_uDispatchThread = Events::CurrentThreadId() + 1;
+    EXPECT_TRUE(Events::AddListenerNoWait(&bench.m_Descriptor, bench.m_uLock, a.Delegate()));
+    EXPECT_NE(bench.List().m_pPendingAdds, nullptr);
+    bench.List().m_uDispatchDepth = 0;
+}
+
+TEST(ListenerList, LinkAfterCases)
+{
+    constexpr uint32_t kEnd = ListenerList::END;
+    constexpr uint32_t kInUse = Events::ListenerSlot::kInUse;
+    struct LinkCase
+    {
+        const char* name;
+        uint32_t slot, after;
+        // next and previous-with-flag of slots 0..2 afterwards
+        uint32_t next[3];
+        uint32_t previous[3];
+    };
+    // Before each case: slot 0 -> slot 1 linked, both in use; slot 2 fresh, in use; slot 1's
+    // flag is left clear to show that the flags are kept as they are.
+    const LinkCase cases[] = {
+        {"after the end marker: a one-slot chain", 2, kEnd, {1, kEnd, kEnd}, {kInUse | kEnd, 0, kInUse | kEnd}},
+        {"after the tail", 2, 1, {1, 2, kEnd}, {kInUse | kEnd, 0, kInUse | 1}},
+        {"between two slots", 2, 0, {2, kEnd, 1}, {kInUse | kEnd, 2, kInUse | 0}},
+    };
+    for (const LinkCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Events::ListenerSlot slots[3] = {};
+        slots[0] = {1, kInUse | kEnd, nullptr, nullptr};
+        slots[1] = {kEnd, 0, nullptr, nullptr};
+        slots[2] = {7, kInUse | 5, nullptr, nullptr};
+        ListenerList list{};
+        list.Initialize();
+        list.m_pSlots = slots;
+        list.LinkAfter(c.slot, c.after);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(slots[i].m_uNext, c.next[i]) << i;
+            EXPECT_EQ(slots[i].m_uPreviousAndInUse, c.previous[i]) << i;
+        }
+        // The list's own head and tail are the caller's.
+        EXPECT_EQ(list.m_uHead, kEnd);
+        EXPECT_EQ(list.m_uTail, kEnd);
+        list.m_pSlots = nullptr;
+    }
 }

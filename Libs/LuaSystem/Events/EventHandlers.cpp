@@ -2,7 +2,8 @@
 
 #include "Platform/Format.h"
 #include "Platform/NumberConversion.h"
-#include "Platform/ProfileScope.h"
+#include "Platform/ProfileSpan.h"
+#include "Platform/Time.h"
 
 namespace LuaSystem
 {
@@ -37,13 +38,12 @@ void WriteNumber(lua_State* state, int table, int key, double value)
     lua_rawseti(state, table < 0 && table > LUA_REGISTRYINDEX ? table - 1 : table, key);
 }
 
-void FormatScopeName(lua_State* state, char (&name)[256])
+// The profiler scope name from the StateName value at the given index.
+void FormatScopeName(lua_State* state, int stateName, char (&name)[256])
 {
-    lua_getfield(state, LUA_GLOBALSINDEX, "StateName");
-    const char* stateName = lua_isstring(state, -1) ? lua_tostring(state, -1) : "Unknown_Context";
+    const char* text = lua_isstring(state, stateName) ? lua_tostring(state, stateName) : "Unknown_Context";
     name[0] = 0;
-    Platform::snprintf(name, sizeof name - 1, "LuaContext::%s", stateName);
-    lua_pop(state, 1);
+    Platform::snprintf(name, sizeof name - 1, "LuaContext::%s", text);
 }
 } // namespace
 
@@ -94,12 +94,19 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     luaL_checkstack(state, n + 3, "Dispatch");
     const auto length = static_cast<int32_t>(lua_objlen(state, kHandlers));
 
+    // One StateName lookup per dispatch, kept above the values, and made before the flags are
+    // touched (a lookup that raises leaves them as they were); the scope name is formatted only
+    // for a handler slow enough to write its line. One counter reading per handler: each span
+    // runs from the end of the previous one (the few steps between them are counted in).
+    lua_getfield(state, LUA_GLOBALSINDEX, "StateName");
+    const int stateName = lua_gettop(state);
+
     const bool outermost = ReadFlag(state, kDispatchingKey) == 0;
     if (outermost)
         WriteNumber(state, kHandlers, kDispatchingKey, 1);
 
+    int64_t mark = Platform::GetCounter();
     bool dirty = false;
-    char name[256];
     for (int32_t i = 1; i <= length; ++i)
     {
         lua_rawgeti(state, kHandlers, i);
@@ -120,12 +127,15 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
         }
         for (int value = 1; value <= n; ++value)
             lua_pushvalue(state, value);
-        FormatScopeName(state, name);
-        int failed;
+        const int failed = lua_pcall(state, n, 0, 0);
+        const int64_t now = Platform::GetCounter();
+        if (static_cast<double>(now - mark) * Platform::GetCounterPeriod() >= kSlowCallSeconds)
         {
-            Platform::ProfileScope scope(name, kSlowCallSeconds, slowCalls);
-            failed = lua_pcall(state, n, 0, 0);
+            char name[256];
+            FormatScopeName(state, stateName, name);
+            Platform::ReportProfileSpan(name, now - mark, kSlowCallSeconds, slowCalls);
         }
+        mark = now;
         if (failed)
         {
             // The error goes on to the caller unchanged (the host reports it once, where it
@@ -155,6 +165,7 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
         }
     }
 
+    lua_pop(state, 1);
     if (outermost)
     {
         WriteNumber(state, kHandlers, kDispatchingKey, 0);

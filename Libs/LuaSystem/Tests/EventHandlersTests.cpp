@@ -310,5 +310,15 @@ TEST_F(EventHandlers, AnErrorResetsTheDispatchingFlagAndTooManyValuesRaise)
     else
         EXPECT_NE(AllReports().find("stack overflow"), std::string::npos) << AllReports();
     EXPECT_NE(Eval("HandlerTable(E)[-1]"), "1");
+
+    // A StateName lookup that raises leaves the flags as they were.
+    Fresh();
+    ASSERT_TRUE(Run("E.Add(f) saved = getmetatable(_G) setmetatable(_G, {__index = function(t, k) "
+                    "if k == 'StateName' then error('no name') end end})"));
+    EXPECT_FALSE(Run("E.Dispatch(1)"));
+    ASSERT_TRUE(Run("setmetatable(_G, saved)"));
+    EXPECT_NE(AllReports().find("no name"), std::string::npos) << AllReports();
+    EXPECT_EQ(Eval("Describe(E)"), "f|nil|nil");
+    EXPECT_EQ(Global("log"), "");
 }
 } // namespace

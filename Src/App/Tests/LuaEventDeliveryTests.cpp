@@ -1,10 +1,18 @@
 // Native deliveries of bound events reaching Lua handlers: subscription, the listener that
 // carries a record into Dispatch, errors, nesting and removal with the state.
+#include "App/AppUIManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
+#include "App/Scripting/LuaEvents/LuaEventCatalogue.h"
+#include "AppHost/Config.h"
 #include "App/Scripting/LuaEvents/Subscription.h"
 #include "Events/Core/ListenerList.h"
 #include "Events/EventSystem_GameCore.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Systems/EventSystem_Sequence.h"
+#include "Events/Systems/EventSystem_Serial.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Core/UILock.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -14,6 +22,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -127,8 +139,10 @@ TEST_F(LuaEventDelivery, SubscriptionAppendsOneListenerPerObjectAndDeliversTheRe
     Events::Subscribe<GameCoreEvent::TurnBegin, &NativeListener::OnEvent>(&before);
     auto a = MakeContext();
     auto b = MakeContext();
+    auto c = MakeContext();
     lua_State* ta = a->GetThread();
     lua_State* tb = b->GetThread();
+    lua_State* tc = c->GetThread();
 
     ASSERT_TRUE(LuaSystem::RunString(ta, "log = '' f = function(t, extra) log = log .. tostring(t) .. "
                                          "tostring(extra) .. ';' end Events.TurnBegin.Add(f)"));
@@ -172,7 +186,7 @@ TEST_F(LuaEventDelivery, SubscriptionAppendsOneListenerPerObjectAndDeliversTheRe
     listeners = ListenersOf<GameCoreEvent::TurnBegin>();
     ASSERT_EQ(listeners.size(), 1u);
     EXPECT_EQ(listeners[0].first, &before);
-    EXPECT_TRUE(ListenersOf<GameCoreEvent::TurnEnd>().empty());
+    EXPECT_EQ(Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners->m_pPendingAdds, nullptr);
     RaiseTurnBegin(3);
     EXPECT_EQ(before.calls, 3);
     Events::Unsubscribe<GameCoreEvent::TurnBegin>(
@@ -315,5 +329,413 @@ TEST_F(LuaEventDelivery, AnObjectLeftWithoutHandlersLeavesItsEventUntilTheNextAd
     m_pSystem = nullptr;
     EXPECT_TRUE(ListenersOf<GameCoreEvent::TurnBegin>().empty());
     EXPECT_EQ(LuaSystem::LuaEvent::RetiredListenerCount(), 0u);
+}
+
+TEST_F(LuaEventDelivery, AFirstAddDuringAnotherThreadsDispatchJoinsAfterIt)
+{
+    GateListener gate;
+    Events::Subscribe<GameCoreEvent::TurnBegin, &GateListener::OnEvent>(&gate);
+    auto a = MakeContext();
+    auto b = MakeContext();
+    auto c = MakeContext();
+    lua_State* ta = a->GetThread();
+    lua_State* tb = b->GetThread();
+    lua_State* tc = c->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(ta, "log = '' Events.TurnBegin.Add(function(t) log = log .. t end)"));
+    ASSERT_TRUE(LuaSystem::RunString(tb, "log = ''"));
+
+    std::thread deliverer;
+    {
+        // The other thread dispatches TurnBegin and, past the gate, waits for the Lua lock in
+        // a's listener, while this thread, holding that lock, makes b's first Add and then
+        // drops an object whose first Add is still queued.
+        LuaSystem::ScopedLock lock;
+        deliverer = std::thread([] { RaiseTurnBegin(1); });
+        while (!gate.started)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(LuaSystem::RunString(tb, "Events.TurnBegin.Add(function(t) log = log .. t end)"));
+        ASSERT_TRUE(LuaSystem::RunString(tc, "Events.TurnBegin.Add(function() end)"));
+        EXPECT_EQ(HandleOf(tb, "TurnBegin")->m_bSubscribed, 1);
+        EXPECT_EQ(HandleOf(tc, "TurnBegin")->m_bSubscribed, 1);
+        EXPECT_EQ(ListenersOf<GameCoreEvent::TurnBegin>().size(), 2u);
+        ASSERT_TRUE(LuaSystem::RunString(tc, "Events.TurnBegin = nil collectgarbage('collect') "
+                                             "collectgarbage('collect')"));
+    }
+    deliverer.join();
+    EXPECT_EQ(Read(ta, "log"), "1");
+    EXPECT_EQ(Read(tb, "log"), "");
+    EXPECT_TRUE(g_Reported.empty());
+
+    // b's listener was linked when that dispatch ended, behind a's; c's never was.
+    const auto listeners = ListenersOf<GameCoreEvent::TurnBegin>();
+    ASSERT_EQ(listeners.size(), 3u);
+    EXPECT_EQ(listeners[2].first, HandleOf(tb, "TurnBegin")->m_pListener);
+    EXPECT_EQ(Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners->m_pPendingAdds, nullptr);
+    RaiseTurnBegin(2);
+    EXPECT_EQ(Read(ta, "log"), "12");
+    EXPECT_EQ(Read(tb, "log"), "2");
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(
+        Events::ListenerDelegate::Bind<&GateListener::OnEvent>(&gate));
+}
+
+TEST_F(LuaEventDelivery, TwoThreadsSubscribingHandlesToOneSystemLoseNone)
+{
+    // Handles as Add makes them, each thread its own event of the game-core system; every
+    // subscription runs under the Lua lock, as Add does, while the two threads interleave.
+    constexpr size_t kHandles = 1000;
+    const LuaSystem::LuaEventRow* rows[2] = {LuaSystem::FindLuaEventRow("TurnBegin"),
+                                             LuaSystem::FindLuaEventRow("TurnEnd")};
+    ASSERT_NE(rows[0], nullptr);
+    ASSERT_NE(rows[1], nullptr);
+    std::vector<AppLuaEventBaseHandle> handles[2];
+    for (int t = 0; t < 2; ++t)
+    {
+        handles[t].assign(kHandles, AppLuaEventBaseHandle{});
+        for (AppLuaEventBaseHandle& h : handles[t])
+            h.m_uRow = static_cast<uint16_t>(rows[t] - &LuaSystem::GetLuaEventRow(0));
+    }
+    std::atomic<int> ready{0};
+    auto subscribe = [&](int t) {
+        ++ready;
+        while (ready < 2)
+            std::this_thread::yield();
+        for (AppLuaEventBaseHandle& h : handles[t])
+        {
+            LuaSystem::ScopedLock lock;
+            LuaSystem::LuaEvent::SubscribeHandle(nullptr, &h);
+        }
+    };
+    std::thread first(subscribe, 0), second(subscribe, 1);
+    first.join();
+    second.join();
+
+    const std::vector<Listener> lists[2] = {ListenersOf<GameCoreEvent::TurnBegin>(),
+                                            ListenersOf<GameCoreEvent::TurnEnd>()};
+    for (int t = 0; t < 2; ++t)
+    {
+        ASSERT_EQ(lists[t].size(), kHandles) << t;
+        for (size_t i = 0; i < kHandles; ++i)
+        {
+            ASSERT_EQ(handles[t][i].m_bSubscribed, 1) << t << " " << i;
+            ASSERT_EQ(lists[t][i].first, handles[t][i].m_pListener) << t << " " << i;
+            ASSERT_EQ(lists[t][i].second, &LuaSystem::LuaEvent::OnEvent);
+        }
+    }
+    for (auto& group : handles)
+        for (AppLuaEventBaseHandle& h : group)
+            LuaSystem::LuaEvent::UnsubscribeHandle(&h);
+    EXPECT_TRUE(ListenersOf<GameCoreEvent::TurnBegin>().empty());
+    EXPECT_TRUE(ListenersOf<GameCoreEvent::TurnEnd>().empty());
+    EXPECT_EQ(LuaSystem::LuaEvent::RetiredListenerCount(), 0u);
+    EXPECT_TRUE(g_Reported.empty());
+}
+
+// From a handler: the value it got must be the one in the record its handle holds.
+AppLuaEventBaseHandle* g_CheckedHandle = nullptr;
+std::atomic<int> g_RecordMismatches{0};
+int CheckRecord(lua_State* state)
+{
+    const auto* record = static_cast<const GameCoreEvent::TurnBegin::Data*>(g_CheckedHandle->m_pEvent);
+    if (!record || record->m_iValue != static_cast<int32_t>(lua_tonumber(state, 1)))
+        ++g_RecordMismatches;
+    return 0;
+}
+
+TEST_F(LuaEventDelivery, TwoThreadsDeliveringToOneHandleEachReachTheirOwnRecord)
+{
+    AppHost::Config options;
+    App::AppUIManager manager(&options);
+    KilnUI::KilnUI_UIManager::SetGlobal(&manager);
+    auto a = MakeContext();
+    lua_State* ta = a->GetThread();
+    {
+        LuaSystem::ScopedLock lock;
+        lua_pushcfunction(ta, &CheckRecord);
+        lua_setglobal(ta, "CheckRecord");
+    }
+    ASSERT_TRUE(LuaSystem::RunString(ta, "calls = 0 total = 0 Events.TurnBegin.Add(function(t) "
+                                         "CheckRecord(t) calls = calls + 1 total = total + t end)"));
+    g_CheckedHandle = HandleOf(ta, "TurnBegin");
+    ASSERT_NE(g_CheckedHandle, nullptr);
+    g_RecordMismatches = 0;
+
+    constexpr int kRecords = 1000;
+    auto deliver = [](int base) {
+        for (int i = 1; i <= kRecords; ++i)
+            RaiseTurnBegin(base + i);
+    };
+    std::thread first(deliver, 0), second(deliver, 100000);
+    first.join();
+    second.join();
+
+    EXPECT_EQ(g_RecordMismatches.load(), 0);
+    EXPECT_EQ(Read(ta, "calls"), "2000");
+    // 1..1000 and 100001..101000
+    EXPECT_EQ(Read(ta, "total"), std::to_string(2 * (kRecords * (kRecords + 1) / 2) + 100000 * kRecords));
+    EXPECT_EQ(g_CheckedHandle->m_pEvent, nullptr);
+    EXPECT_EQ(KilnUI::GetUILockOwner(), 0);
+    EXPECT_TRUE(g_Reported.empty());
+    g_CheckedHandle = nullptr;
+    a.reset();
+    KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+}
+
+TEST_F(LuaEventDelivery, HostileHandlersGiveOneReportPerDeliveryAndLeakNothing)
+{
+    AppHost::Config options;
+    App::AppUIManager manager(&options);
+    KilnUI::KilnUI_UIManager::SetGlobal(&manager);
+    NativeListener after;
+    auto a = MakeContext();
+    lua_State* ta = a->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(ta, "calls = 0 Events.TurnBegin.Add(function() calls = calls + 1 _Event = nil end)"));
+    Events::Subscribe<GameCoreEvent::TurnBegin, &NativeListener::OnEvent>(&after);
+    AppLuaEventBaseHandle* handle = HandleOf(ta, "TurnBegin");
+    ASSERT_NE(handle, nullptr);
+    const int top = lua_gettop(handle->m_pThread);
+
+    // A plain `_Event = nil` writes the script's own globals, not the object's callback
+    // thread: every delivery still runs.
+    RaiseTurnBegin(1);
+    RaiseTurnBegin(2);
+    RaiseTurnBegin(3);
+    EXPECT_EQ(Read(ta, "calls"), "3");
+    EXPECT_TRUE(g_Reported.empty());
+    // Scripts cannot reach the callback thread's globals (no getfenv); cleared there from
+    // here, every later delivery finds no object: one report each, no crash, and the native
+    // listener after it still runs.
+    {
+        LuaSystem::ScopedLock lock;
+        lua_pushnil(handle->m_pThread);
+        lua_setglobal(handle->m_pThread, "_Event");
+    }
+    RaiseTurnBegin(4);
+    RaiseTurnBegin(5);
+    EXPECT_EQ(Read(ta, "calls"), "3");
+    ASSERT_EQ(g_Reported.size(), 2u);
+    EXPECT_EQ(g_Reported[0].rfind("Runtime Error: ", 0), 0u) << g_Reported[0];
+    EXPECT_EQ(after.calls, 5);
+    EXPECT_EQ(handle->m_pEvent, nullptr);
+
+    // A handler that fails on every delivery: Lua memory stays level, the UI lock free.
+    auto b = MakeContext();
+    lua_State* tb = b->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(tb, "Events.TurnBegin.Add(function(t) error('no turn', 0) end)"));
+    auto luaKilobytes = [&] {
+        LuaSystem::ScopedLock lock;
+        lua_gc(tb, LUA_GCCOLLECT, 0);
+        return lua_gc(tb, LUA_GCCOUNT, 0);
+    };
+    for (int i = 0; i < 100; ++i)
+        RaiseTurnBegin(i);
+    const int before = luaKilobytes();
+    g_Reported.clear();
+    for (int i = 0; i < 1000; ++i)
+        RaiseTurnBegin(i);
+    EXPECT_LE(luaKilobytes(), before + 4);
+    EXPECT_EQ(g_Reported.size(), 2000u); // both objects, every delivery
+    EXPECT_EQ(KilnUI::GetUILockOwner(), 0);
+    EXPECT_EQ(lua_gettop(handle->m_pThread), top);
+    EXPECT_EQ(after.calls, 1105);
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(
+        Events::ListenerDelegate::Bind<&NativeListener::OnEvent>(&after));
+    a.reset();
+    b.reset();
+    KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+}
+
+std::string FixturePath(const char* name)
+{
+    std::string path = __FILE__;
+    return path.substr(0, path.rfind('/')) + "/Fixtures/" + name;
+}
+
+std::string FixtureText(const char* name)
+{
+    std::ifstream file(FixturePath(name));
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST_F(LuaEventDelivery, BoundEventsFollowThePlainLuaModelOfTheHandlerTable)
+{
+    // The same scripted sequence over a bound event and over the plain-Lua model (in this
+    // VM and under a stock lua5.1): the traces of calls, results and counts must agree.
+    const std::string model = FixtureText("event_model.lua");
+    const std::string sequence = FixtureText("event_sequence.lua");
+    ASSERT_FALSE(model.empty());
+    ASSERT_FALSE(sequence.empty());
+    auto a = MakeContext();
+    lua_State* ta = a->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(ta, model.c_str()));
+    ASSERT_TRUE(LuaSystem::RunString(ta, sequence.c_str()));
+    ASSERT_TRUE(LuaSystem::RunString(ta, "local out = {} RunEventSequence(Events.TurnBegin, out) "
+                                         "bound = table.concat(out, '\\n') "
+                                         "out = {} RunEventSequence(NewModelEvent(), out) "
+                                         "modelled = table.concat(out, '\\n')"));
+    const std::string bound = Read(ta, "bound");
+    EXPECT_NE(bound.find("d8:err:boom 8"), std::string::npos) << bound;
+    EXPECT_EQ(bound, Read(ta, "modelled"));
+    EXPECT_TRUE(g_Reported.empty());
+
+    const std::string command = "lua5.1 -e \"dofile('" + FixturePath("event_model.lua") + "') dofile('" +
+                                FixturePath("event_sequence.lua") +
+                                "') local out = {} RunEventSequence(NewModelEvent(), out) "
+                                "io.write(table.concat(out, '\\n'))\" 2>/dev/null";
+    std::string stock;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            stock.append(buffer, n);
+        if (pclose(pipe) != 0)
+            stock.clear();
+    }
+    if (stock.empty())
+        GTEST_SKIP() << "lua5.1 is not available";
+    EXPECT_EQ(bound, stock);
+}
+
+// Live Lua listeners (OnEvent) in the list of a bound event, whatever its system.
+size_t LuaListenersOf(const char* luaName)
+{
+    const LuaSystem::LuaEventRow* row = LuaSystem::FindLuaEventRow(luaName);
+    if (!row)
+        return 0;
+    Events::EventDescriptor* descriptor = nullptr;
+    switch (row->system)
+    {
+    case LuaSystem::BoundEventSystem::GameCore:
+        descriptor = Events::GameCoreSystem::Get().Descriptor(row->id);
+        break;
+    case LuaSystem::BoundEventSystem::LocalMachine:
+        descriptor = Events::LocalMachineSystem::Get().Descriptor(row->id);
+        break;
+    case LuaSystem::BoundEventSystem::Serial:
+        descriptor = Events::SerialSystem::Get().Descriptor(row->id);
+        break;
+    case LuaSystem::BoundEventSystem::Sequence:
+        descriptor = Events::SequencerSystem::Get().Descriptor(row->id);
+        break;
+    case LuaSystem::BoundEventSystem::UI:
+        descriptor = Events::UISystem::Get().Descriptor(row->id);
+        break;
+    }
+    const Events::ListenerList* list = descriptor ? descriptor->m_pListeners : nullptr;
+    size_t count = 0;
+    for (uint32_t i = list ? list->m_uHead : Events::ListenerList::END; i != Events::ListenerList::END;
+         i = list->m_pSlots[i].m_uNext)
+        count += list->m_pSlots[i].m_pfnFunction == &LuaSystem::LuaEvent::OnEvent ? 1 : 0;
+    return count;
+}
+
+// From a handler: the first Add of another context's object of the same event.
+lua_State* g_OtherThread = nullptr;
+int SubscribeOther(lua_State*)
+{
+    LuaSystem::RunString(g_OtherThread, "Events.TurnEnd.Add(function(t) log = log .. 'late' .. t end)");
+    return 0;
+}
+
+TEST_F(LuaEventDelivery, CollectionAndClosingTakeListenersOffEverySystem)
+{
+    if (!Events::LocalMachineSystem::Get().Descriptors()[2].m_pListeners)
+        LocalMachineEventSystem::RegisterEvents();
+    if (!Events::SerialSystem::Get().Descriptors()[1].m_pListeners)
+        SerialEventSystem::RegisterEvents();
+    if (!Events::SequencerSystem::Get().Descriptors()[1].m_pListeners)
+        SequenceEventSystem::RegisterEvents();
+    KilnUI::UIEventSystem::RegisterEvents();
+    const char* const names[] = {"TurnBegin", "ExitToMainMenu", "UnitSelectionChanged", "AppInitComplete",
+                                 "DragCamera"};
+    auto a = MakeContext();
+    auto b = MakeContext();
+    lua_State* ta = a->GetThread();
+    lua_State* tb = b->GetThread();
+
+    // Objects that never had a handler touch no system, made or collected.
+    std::string touch = "log = '' ", add;
+    for (const char* name : names)
+    {
+        touch += std::string("local n = Events.") + name + ".Count() ";
+        add += std::string("Events.") + name + ".Add(function(t) log = log .. '" + name + "' end) ";
+    }
+    ASSERT_TRUE(LuaSystem::RunString(ta, touch.c_str()));
+    ASSERT_TRUE(LuaSystem::RunString(ta, "Events = nil collectgarbage('collect') collectgarbage('collect')"));
+    ASSERT_TRUE(LuaSystem::RunString(tb, touch.c_str()));
+    for (const char* name : names)
+        EXPECT_EQ(LuaListenersOf(name), 0u) << name;
+
+    // Two contexts: dropping one's object keeps the other's, which alone still gets the event.
+    auto c = MakeContext();
+    lua_State* tc = c->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(tb, add.c_str()));
+    ASSERT_TRUE(LuaSystem::RunString(tc, ("log = '' " + add).c_str()));
+    for (const char* name : names)
+        EXPECT_EQ(LuaListenersOf(name), 2u) << name;
+    ASSERT_TRUE(LuaSystem::RunString(tc, "Events.TurnBegin = nil collectgarbage('collect') collectgarbage('collect')"));
+    EXPECT_EQ(LuaListenersOf("TurnBegin"), 1u);
+    EXPECT_EQ(LuaListenersOf("DragCamera"), 2u);
+    RaiseTurnBegin(3);
+    EXPECT_EQ(Read(tb, "log"), "TurnBegin");
+    EXPECT_EQ(Read(tc, "log"), "");
+
+    // A first Add made inside a dispatch of its own event, on the dispatching thread, is
+    // called in that dispatch.
+    g_OtherThread = tc;
+    {
+        LuaSystem::ScopedLock lock;
+        lua_pushcfunction(tb, &SubscribeOther);
+        lua_setglobal(tb, "SubscribeOther");
+    }
+    ASSERT_TRUE(LuaSystem::RunString(tb, "Events.TurnEnd.Add(function() SubscribeOther() end, 1)"));
+    GameCoreEvent::TurnEnd::Data end{};
+    Events::Raise<GameCoreEvent::TurnEnd>(end);
+    EXPECT_NE(Read(tc, "log").find("late"), std::string::npos) << Read(tc, "log");
+    EXPECT_TRUE(g_Reported.empty());
+
+    // Closing the state takes every delegate of its handles off all five systems.
+    a.reset();
+    b.reset();
+    c.reset();
+    App::AppLuaScriptSystem::Delete();
+    m_pSystem = nullptr;
+    for (const char* name : names)
+        EXPECT_EQ(LuaListenersOf(name), 0u) << name;
+    EXPECT_EQ(LuaListenersOf("TurnEnd"), 0u);
+    EXPECT_EQ(LuaSystem::LuaEvent::RetiredListenerCount(), 0u);
+    g_OtherThread = nullptr;
+}
+
+template <typename Payload> void WriteInt32At(Payload& payload, size_t offset, int32_t value)
+{
+    std::memcpy(reinterpret_cast<uint8_t*>(&payload) + offset, &value, sizeof value);
+}
+
+TEST_F(LuaEventDelivery, GameCoreRowsPushTheirFieldsThroughTheDataPushers)
+{
+    auto a = MakeContext();
+    lua_State* ta = a->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(ta, "function Note(...) local t = {select('#', ...)} "
+                                         "for i = 1, select('#', ...) do t[#t + 1] = tostring((select(i, ...))) end "
+                                         "got = table.concat(t, ',') end "
+                                         "Events.TreasuryChanged.Add(Note) Events.Combat.Add(Note)"));
+    // Fixed-point fields arrive as stored (384 stays 384).
+    GameCoreEvent::TreasuryChanged::Data treasury;
+    WriteInt32At(treasury, 4, 384);
+    WriteInt32At(treasury, 8, -5);
+    WriteInt32At(treasury, 12, 7);
+    Events::Raise<GameCoreEvent::TreasuryChanged>(treasury);
+    EXPECT_EQ(Read(ta, "got"), "3,384,-5,7");
+
+    // A combat whose result map is not in the store: Dispatch gets no values.
+    GameCoreEvent::Combat::Data combat;
+    WriteInt32At(combat, 40, 0x7ABCDEF0);
+    Events::Raise<GameCoreEvent::Combat>(combat);
+    EXPECT_EQ(Read(ta, "got"), "0");
+    EXPECT_TRUE(g_Reported.empty());
 }
 } // namespace LuaEventDeliveryTests

@@ -63,6 +63,10 @@ struct ListenerCell
     AppLuaEventBaseHandle* handle; // null once the handle is collected
     EventSlot slot;
     ListenerCell* nextRetired;
+    // A game-core row's argument list, looked up once at subscription rather than by name
+    // at every delivery.
+    bool hasGameCoreLayout;
+    Lua::EventArgLayout gameCoreLayout;
 };
 
 // Cells of collected handles; changed only under the Lua lock.
@@ -87,6 +91,7 @@ void FreeIdleRetiredCells()
 struct Delivery
 {
     AppLuaEventBaseHandle* handle;
+    const ListenerCell* cell;
     const void* record;
 };
 
@@ -107,24 +112,22 @@ struct RecordScope
     void* m_pPrevious;
 };
 
-int PushArguments(lua_State* state, const LuaEventRow& row, const void* record)
+int PushArguments(lua_State* state, const LuaEventRow& row, const ListenerCell& cell, const void* record)
 {
     if (!record)
         return 0;
     if (row.system != BoundEventSystem::GameCore)
         return PushAppEventArgs(state, row.signature, record, row.payloadSize);
-    Lua::EventArgLayout layout;
-    const char* name = row.luaName;
-    if (!Lua::FindEventArgLayout(name, layout))
+    if (!cell.hasGameCoreLayout)
         return 0;
-    return Lua::PushEventArgs(state, layout, record, row.payloadSize);
+    return Lua::PushEventArgs(state, cell.gameCoreLayout, record, row.payloadSize);
 }
 
 // Runs in the callback thread under the Lua lock: pushes the record's arguments and calls
 // the object's Dispatch (the thread's `_Event`).
-int DispatchCaller(lua_State* state)
+int DispatchCaller(lua_State* state, void* context)
 {
-    const auto* delivery = static_cast<const Delivery*>(lua_touserdata(state, 1));
+    const auto* delivery = static_cast<const Delivery*>(context);
     lua_settop(state, 0);
     AppLuaEventBaseHandle* handle = delivery->handle;
     RecordScope scope(handle, delivery->record);
@@ -133,7 +136,7 @@ int DispatchCaller(lua_State* state)
     lua_getglobal(state, "_Event");
     lua_getfield(state, -1, "Dispatch");
     lua_remove(state, -2);
-    const int count = PushArguments(state, row, delivery->record);
+    const int count = PushArguments(state, row, *delivery->cell, delivery->record);
     lua_call(state, count, 0);
     return 0;
 }
@@ -153,8 +156,10 @@ void OnEvent(void* object, const void* record)
         ScopedLock lock;
         if (AppLuaEventBaseHandle* handle = cell->handle)
         {
-            Delivery delivery = {handle, record};
-            CProtectedCall(handle->m_pThread, &DispatchCaller, &delivery);
+            // A protected call that allocates no closure; errors are reported as by
+            // CProtectedCall ("Runtime Error: ..."), none goes on into the event system.
+            Delivery delivery = {handle, cell, record};
+            CallNative(handle->m_pThread, &DispatchCaller, &delivery, 0, 0);
         }
     }
     if (manager && KilnUI::KilnUI_UIManager::GetGlobal() == manager)
@@ -175,10 +180,12 @@ void SubscribeHandle(lua_State*, void* block)
     FreeIdleRetiredCells();
     const LuaEventRow& row = GetLuaEventRow(handle->m_uRow);
     const EventSlot slot = SlotOf(row);
-    auto* cell = slot.descriptor ? new (std::nothrow) ListenerCell{handle, slot, nullptr} : nullptr;
-    const uint32_t index = cell ? Events::AddListener(*slot.descriptor, *slot.lock, CellDelegate(cell))
-                                : Events::ListenerList::END;
-    if (index == Events::ListenerList::END)
+    auto* cell = slot.descriptor ? new (std::nothrow) ListenerCell{handle, slot, nullptr, false, {}} : nullptr;
+    if (cell && row.system == BoundEventSystem::GameCore)
+        cell->hasGameCoreLayout = Lua::FindEventArgLayout(row.luaName, cell->gameCoreLayout);
+    // Never waits: the caller holds the Lua lock, which a listener of another thread's running
+    // dispatch of this event may be waiting for. Added then, the listener joins after it.
+    if (!cell || !Events::AddListenerNoWait(slot.descriptor, *slot.lock, CellDelegate(cell)))
     {
         delete cell;
         ReportError("Event %s has no listener list; its handlers are not subscribed", row.eventName);

@@ -1,0 +1,81 @@
+-- One scripted sequence over an event object E (the model or a bound event), writing a
+-- trace of handler calls, call results and counts into out.
+function RunEventSequence(E, out)
+    local function Log(text)
+        out[#out + 1] = text
+    end
+    local function Try(tag, f, ...)
+        local ok, message = pcall(f, ...)
+        if ok then
+            Log(tag .. ":ok")
+        else
+            message = tostring(message)
+            if message:find("bad argument", 1, true) then
+                message = "type"
+            end
+            Log(tag .. ":err:" .. message)
+        end
+        Log("count=" .. E.Count())
+    end
+    local function Handler(name)
+        return function(...)
+            local values = {}
+            for i = 1, select("#", ...) do
+                values[i] = tostring((select(i, ...)))
+            end
+            Log(name .. "(" .. table.concat(values, ",") .. ")")
+        end
+    end
+
+    -- Adds, plain and counted, and the argument errors (nothing stored after them).
+    Try("add a", E.Add, Handler("a"))
+    Try("add b2", E.Add, Handler("b"), 2)
+    Try("add c2.7", E.Add, Handler("c"), 2.7)
+    Try("add d-1", E.Add, Handler("d"), -1)
+    Try("add e1e300", E.Add, Handler("e"), 1e300)
+    Try("add f0/0", E.Add, Handler("f"), 0 / 0)
+    Try("add 0", E.Add, Handler("x"), 0)
+    Try("add 0.5", E.Add, Handler("x"), 0.5)
+    Try("add none", E.Add)
+    Try("add three", E.Add, Handler("x"), 1, 2)
+    Try("add nil", E.Add, Handler("x"), nil)
+    Try("add string", E.Add, Handler("x"), "3")
+    Try("add table", E.Add, {}, 1)
+
+    -- Dispatches: values, none, counts running out and compaction.
+    Try("d1", E.Dispatch, 1, "v")
+    Try("d2", E.Dispatch)
+    Try("d3", E.Dispatch, 3)
+
+    -- Nesting: an inner dispatch from a counted handler; the outer write wins.
+    local depth = 0
+    Try("add n3", E.Add, function(t)
+        Log("n" .. tostring(t))
+        if depth == 0 then
+            depth = 1
+            E.Dispatch(t + 100)
+            depth = 0
+        end
+    end, 3)
+    Try("d4", E.Dispatch, 4)
+    Try("d5", E.Dispatch, 5)
+
+    -- A handler added during a dispatch runs in the next one.
+    Try("add adder", E.Add, function()
+        E.Add(Handler("late"), 1)
+    end, 1)
+    Try("d6", E.Dispatch, 6)
+    Try("d7", E.Dispatch, 7)
+
+    -- Errors: the later handlers are skipped, the next dispatch is a fresh outermost one.
+    Try("add failing", E.Add, function(t)
+        if t == 8 then
+            error("boom " .. t, 0)
+        end
+        Log("g" .. tostring(t))
+    end)
+    Try("add h1", E.Add, Handler("h"), 1)
+    Try("d8", E.Dispatch, 8)
+    Try("d9", E.Dispatch, 9)
+    Try("d10", E.Dispatch, 10)
+end
