@@ -118,6 +118,7 @@ TEST_F(ContextTest, TexturedButtonMethodsAndSignatureTexts)
         {"b:SetText('Go'); r = b:GetText()", "Go"},
         {"r = b:GetTextControl():GetText()", "Go"},
         {"b:LocalizeAndSetText('key', 1, true); r = b:GetText()", "key"},
+        {"b:LocalizeAndSetText('{1} of {2}', 'a', 3); r = b:GetText()", "a of 3"},
         {"b:SetSizeVal(80, 20); r = b:GetSizeX() .. ',' .. b:GetSizeY()", "80,20"},
         {"b:SetTexture('missing'); b:SetTexture(1, 2, 'missing'); r = 'ok'", "ok"},
     };

@@ -8,6 +8,7 @@
 #include "KilnUI/Manager/UIManager.h"
 
 #include "KilnUI/Lua/Binding.h"
+#include "KilnUI/Lua/LocalizeFromLua.h"
 #include "LuaVM/LuaVM.h"
 
 #include <cmath>
@@ -30,8 +31,7 @@ int ButtonControlBase::lSetVisState(lua_State* state)
 
 namespace
 {
-// "LocalizeAndSetText" of the buttons with a label: no key clears the text; extra values must
-// be booleans, numbers or strings.
+// "LocalizeAndSetText" of the buttons with a label: no key clears the text.
 template <typename C> int LocalizeAndSet(lua_State* state, const char* qualified)
 {
     C* button = TypeExposures::ToObject<C>(state, 1);
@@ -40,22 +40,8 @@ template <typename C> int LocalizeAndSet(lua_State* state, const char* qualified
         TypeExposures::ReportNullObject(qualified);
         return 0;
     }
-    const int top = lua_gettop(state);
-    if (top < 2)
-    {
-        button->SetText(nullptr);
-        return 0;
-    }
-    const char* key = luaL_checkstring(state, 2);
-    for (int i = 3; i <= top; ++i)
-    {
-        const int type = lua_type(state, i);
-        if (type != LUA_TBOOLEAN && type != LUA_TNUMBER && type != LUA_TSTRING)
-            luaL_argerror(state, i, "Argument must be [boolean, number, or string].");
-    }
-    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-    LocalizedString text = manager ? manager->Localize(key) : LocalizeCopy(key);
-    button->SetText(text.GetText());
+    LocalizedString text;
+    button->SetText(LocalizeFromLua(state, text) ? text.GetText() : nullptr);
     return 0;
 }
 } // namespace

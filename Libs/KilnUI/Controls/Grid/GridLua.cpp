@@ -5,6 +5,7 @@
 #include "KilnUI/Manager/UIManager.h"
 
 #include "KilnUI/Lua/Binding.h"
+#include "KilnUI/Lua/LocalizeFromLua.h"
 #include "LuaVM/LuaVM.h"
 
 #include <cstring>
@@ -32,23 +33,8 @@ int GridButtonControl::lLocalizeAndSetText(lua_State* state)
         TypeExposures::ReportNullObject("GridButtonControl::LocalizeAndSetText");
         return 0;
     }
-    const int top = lua_gettop(state);
-    if (top < 2)
-    {
-        button->SetText(nullptr);
-        return 0;
-    }
-    const char* key = luaL_checkstring(state, 2);
-    // Extra values must be booleans, numbers or strings; the text stays as it was otherwise.
-    for (int i = 3; i <= top; ++i)
-    {
-        const int type = lua_type(state, i);
-        if (type != LUA_TBOOLEAN && type != LUA_TNUMBER && type != LUA_TSTRING)
-            luaL_argerror(state, i, "Argument must be [boolean, number, or string].");
-    }
-    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-    LocalizedString text = manager ? manager->Localize(key) : LocalizeCopy(key);
-    button->SetText(text.GetText());
+    LocalizedString text;
+    button->SetText(LocalizeFromLua(state, text) ? text.GetText() : nullptr);
     return 0;
 }
 

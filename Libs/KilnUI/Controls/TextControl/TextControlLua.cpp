@@ -3,6 +3,7 @@
 #include "KilnUI/Controls/TextControl/TextControl.h"
 
 #include "KilnUI/Lua/Binding.h"
+#include "KilnUI/Lua/LocalizeFromLua.h"
 #include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaVM/LuaVM.h"
@@ -39,32 +40,8 @@ int TextControl::lLocalizeAndSetText(lua_State* state)
     TextControl* control = TextSelf(state, "TextControl::LocalizeAndSetText");
     if (!control)
         return 0;
-    const int top = lua_gettop(state);
-    if (top < 2)
-    {
-        control->SetText(nullptr);
-        return 0;
-    }
-    const char* key = luaL_checkstring(state, 2);
-    for (int i = 3; i <= top; ++i)
-    {
-        const int type = lua_type(state, i);
-        if (type != LUA_TBOOLEAN && type != LUA_TNUMBER && type != LUA_TSTRING)
-            luaL_argerror(state, i, "Argument must be [boolean, number, or string].");
-    }
-    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-    LocalizedString text = manager ? manager->Localize(key) : LocalizeCopy(key);
-    for (int i = 3; i <= top; ++i)
-    {
-        const int type = lua_type(state, i);
-        if (type == LUA_TBOOLEAN)
-            text.AddArgument(lua_toboolean(state, i) != 0);
-        else if (type == LUA_TNUMBER)
-            text.AddArgument(static_cast<double>(lua_tonumber(state, i)));
-        else
-            text.AddArgument(lua_tostring(state, i));
-    }
-    control->SetText(text.GetText());
+    LocalizedString text;
+    control->SetText(LocalizeFromLua(state, text) ? text.GetText() : nullptr);
     return 0;
 }
 
