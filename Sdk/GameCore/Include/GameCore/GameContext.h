@@ -198,12 +198,19 @@ public:
     virtual ComponentRef GetComponentRef() { return {int16_t(kNoPlayer), kComponentUnit, -1}; }
     // 5: the unit's type index.
     virtual int32_t GetTypeIndex() { return -1; }
-    GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
+    // 6: -9999 on both axes when the unit is not on the map.
+    virtual PlotCoordinates GetPlotCoordinates() { return {kNoPlotCoordinate, kNoPlotCoordinate}; }
+    // 7: the unit is left out of the UI's unit cycle.
+    virtual bool IsExcludedFromCycle() { return false; }
+    GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
     // 10: a second type index, -1 for none; 11: the unit's value.
     virtual int32_t GetSecondTypeIndex() { return -1; }
     virtual int32_t GetUnitValue() { return 0; }
-    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
-    GAMECORE_RESERVED(16)
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14)
+    // 15: the unit has orders of its own for this turn (sleeping, fortified, on a route).
+    virtual bool HasStandingOrders() { return false; }
+    // 16: the unit can still act this turn.
+    virtual bool IsReadyToAct() { return false; }
     // 17: the unit carries the marker.
     virtual bool IsMarked() { return false; }
     GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
@@ -369,7 +376,13 @@ public:
     virtual IObject* GetAdjacentPlot(int32_t x, int32_t y, int32_t direction) = 0;
     // 10: the distance in plots between two plots.
     virtual int32_t GetPlotDistance(PlotCoordinates from, PlotCoordinates to) { (void)from; (void)to; return 0; }
-    GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
+    // 11: the map's answer for that component at x, y; -1 keeps a unit out of the UI's cycle.
+    virtual int32_t QueryComponentAt(ComponentRef component, int32_t x, int32_t y)
+    {
+        (void)component; (void)x; (void)y;
+        return 0;
+    }
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
     GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     // 16: the key of the plot at x, y.
     virtual int32_t GetPlotKey(int32_t x, int32_t y) { (void)x; (void)y; return -1; }
