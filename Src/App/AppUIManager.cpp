@@ -1,5 +1,6 @@
 #include "App/AppUIManager.h"
 
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/UI/AppLocalizedString.h"
 #include "App/Vlq6App.h"
@@ -227,20 +228,11 @@ void AppUIManager::SetSelectedCity(GameCore::ComponentRef city)
     s_SelectedCity = city;
 }
 
-namespace
-{
-constinit std::atomic<uint32_t> s_uGameCoreUIManagers{0};
-}
-
 void AppUIManager::InstantiateGameCoreUIManager()
 {
-    s_uGameCoreUIManagers.fetch_add(1, std::memory_order_relaxed);
-    Platform::StandInTrace::Record("AppUIManager", "InstantiateGameCoreUIManager");
-}
-
-uint32_t AppUIManager::GetGameCoreUIManagerCount()
-{
-    return s_uGameCoreUIManagers.load(std::memory_order_relaxed);
+    // The old manager goes first, so two never coexist.
+    GameCoreUIManager::SetInstance(nullptr);
+    GameCoreUIManager::SetInstance(new GameCoreUIManager());
 }
 
 namespace

@@ -133,10 +133,8 @@ public:
     static void SetSelectedCity(GameCore::ComponentRef city);
 
     // Destroys the game-core UI manager held so far and installs a new one, once the gameplay
-    // library is in place. Stand-in: counts the installs (recorded in the stand-in trace)
-    // until the game-core UI layer exists.
+    // library is in place.
     static void InstantiateGameCoreUIManager();
-    static uint32_t GetGameCoreUIManagerCount();
     // The debug overlay's accumulated AI processing time, in seconds (stand-in counter until
     // the debug overlay keeps it).
     static void ResetTotalAITime();
