@@ -75,9 +75,4 @@ void GameCoreUIManager::EnableLenses()
 {
     m_Lenses.Enable();
 }
-
-void GameCoreUIManager::Update(float seconds)
-{
-    (void)seconds;
-}
 } // namespace App

@@ -77,7 +77,9 @@ public:
     GAMECORE_RESERVED(3)
     // 4: one update step, run on the main thread under the GC lock.
     virtual void UpdateStep() = 0;
-    GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
+    // 5: the player can act now (its turn, nothing pending that blocks its units).
+    virtual bool CanPlayerActNow(int32_t playerId) { (void)playerId; return false; }
+    GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
     // 9: the route values (one reference), or null.
     virtual IRouteValues* GetRouteValues() { return nullptr; }
     GAMECORE_RESERVED(10)
@@ -311,7 +313,9 @@ public:
     // 5 and 6: the turn timer ends the player's turn only when 5 answers yes and 6 no.
     virtual bool IsTurnActive() { return false; }
     virtual bool HasEndedTurn() { return false; }
-    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    // 7: the player is still in the game (alive); the UI cycles its units only then.
+    virtual bool IsActive() { return false; }
+    GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
     GAMECORE_RESERVED(20) GAMECORE_RESERVED(21)
