@@ -22,6 +22,7 @@ GameCoreUIManager::GameCoreUIManager()
 
 GameCoreUIManager::~GameCoreUIManager()
 {
+    Unsubscribe();
     ReleaseAllEvents();
 }
 
@@ -40,6 +41,7 @@ GameCoreUIManager* GameCoreUIManager::GetInstance()
 
 void GameCoreUIManager::BeginGameView()
 {
+    Subscribe();
     m_SelectedUnits.clear();
     m_SelectedCities.clear();
     m_SelectedDistricts.clear();
@@ -61,6 +63,7 @@ void GameCoreUIManager::BeginGameView()
 
 void GameCoreUIManager::EndGameView()
 {
+    Unsubscribe();
     m_Lenses.Disable();
     m_SelectedUnits.clear();
     m_SelectedCities.clear();

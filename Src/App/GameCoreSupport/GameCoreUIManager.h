@@ -50,6 +50,20 @@ public:
     static void SetInstance(GameCoreUIManager* manager);
     static GameCoreUIManager* GetInstance();
 
+    // The 18 listeners that keep the cursor, selection, cycles and timer in step with the
+    // game. Unsubscribe is harmless when not subscribed.
+    void Subscribe();
+    void Unsubscribe();
+    bool IsSubscribed() const { return m_bSubscribed; }
+    // The head selected unit finished its orders: deselect it and arm the cycle timer.
+    void OnHeadUnitOperationEnded(GameCore::ComponentRef unit);
+    void SetCursorPlot(int32_t x, int32_t y, int32_t plotId)
+    {
+        m_iCursorX = x;
+        m_iCursorY = y;
+        m_iCursorPlotId = plotId;
+    }
+
     void BeginGameView();
     void EndGameView();
     void EnableLenses();
@@ -144,5 +158,6 @@ private:
     Data::VariantParameters m_GameParameters;
     std::vector<uint32_t> m_ReferencedEvents;
     uint32_t m_uPauseEventId = 0;
+    bool m_bSubscribed = false;
 };
 } // namespace App

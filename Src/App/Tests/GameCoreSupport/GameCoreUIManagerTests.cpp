@@ -13,6 +13,8 @@
 #include "KilnUI/Events/UIEventSystem.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -328,5 +330,112 @@ TEST_F(GameCoreUIManagerTest, ReplacingTheInstanceLeavesNothingOfTheOld)
     EXPECT_TRUE(m_pManager->IsMovementPathOn());
     m_pManager->EndGameView();
     EXPECT_FALSE(m_pManager->GetLensManager().IsListening());
+}
+// Posts a game-core record whose data bytes the caller fills (offsets as the listeners read
+// them, the sequence word at 0 included).
+template <typename E> void PostGameCoreRecord(const std::function<void(uint8_t*)>& fill)
+{
+    typename E::Data payload{};
+    fill(reinterpret_cast<uint8_t*>(&payload));
+    GameCoreEventQueue::Posted<E> posted(g_EventSystemGameCore.CurrentQueue(), payload);
+    ASSERT_TRUE(posted);
+}
+
+void PublishAll()
+{
+    EventSystem_GameCore::Publish();
+    g_EventSystemLocalMachine.Publish();
+    EventSystem_Serial::Publish();
+}
+
+TEST_F(GameCoreUIManagerTest, ListenersFollowTheGame)
+{
+    ASSERT_TRUE(m_pManager->IsSubscribed());
+    m_pManager->ResetCyclesAndFocus(true);
+    m_pManager->Update(0.0f);
+    ASSERT_EQ(SelectedUnitIds(), (std::vector<int32_t>{0}));
+    PublishAll();
+    Seen() = ManagerSeen{};
+
+    // The cursor: a valid position, then one off the map.
+    for (bool valid : {true, false})
+    {
+        if (auto record = Events::Queue<LocalMachineEvent::CursorHexPositionChanged>())
+        {
+            record->m_iX = 3;
+            record->m_iY = 4;
+            record->m_iPlot = 323;
+            record->m_bOnMap = valid ? 1 : 0;
+        }
+        PublishAll();
+        int32_t x = 0, y = 0, plot = 0;
+        m_pManager->GetCursorPlot(x, y, plot);
+        EXPECT_EQ(x, valid ? 3 : -9999);
+        EXPECT_EQ(y, valid ? 4 : -9999);
+        EXPECT_EQ(plot, valid ? 323 : -1);
+    }
+
+    // End-turn blocking: one EndTurnDirty at the next frame, none at the one after.
+    PostGameCoreRecord<GameCoreEvent::EndTurnBlockingChanged>([](uint8_t*) {});
+    PublishAll();
+    m_pManager->Update(0.0f);
+    m_pManager->Update(0.0f);
+    PublishAll();
+    EXPECT_EQ(Seen().endTurnDirty, 1);
+
+    // The selected unit leaves the map: deselected now, replaced at the next frame.
+    m_pStats->unitX[0][0] = -9999;
+    PostGameCoreRecord<GameCoreEvent::UnitRemovedFromMap>([](uint8_t* data) {
+        const int16_t player = 0, type = GameCore::kComponentUnit;
+        const int32_t id = 0;
+        std::memcpy(data + 8, &player, 2);
+        std::memcpy(data + 10, &type, 2);
+        std::memcpy(data + 12, &id, 4);
+    });
+    PublishAll();
+    EXPECT_TRUE(m_pManager->GetSelectedUnits().empty());
+    EXPECT_TRUE(m_pManager->GetFlags() & GameCoreUIManager::kSelectedUnitLost);
+    m_pManager->Update(0.0f);
+    EXPECT_EQ(SelectedUnitIds(), (std::vector<int32_t>{1}));
+
+    // Another local player: units of other players are deselected.
+    m_pManager->GetSelectedUnits().push_back(ComponentRef{1, GameCore::kComponentUnit, 2});
+    PostGameCoreRecord<GameCoreEvent::LocalPlayerChanged>([](uint8_t* data) {
+        const int32_t player = 0;
+        std::memcpy(data + 4, &player, 4);
+    });
+    PublishAll();
+    EXPECT_EQ(SelectedUnitIds(), (std::vector<int32_t>{1}));
+
+    // A wonder reveal is remembered until the next reset.
+    if (Events::Queue<LocalMachineEvent::BeginWonderReveal>())
+    {
+    }
+    PublishAll();
+    EXPECT_TRUE(m_pManager->GetFlags() & GameCoreUIManager::kWonderReveal);
+
+    // Stopped: nothing reaches the manager any more.
+    m_pManager->EndGameView();
+    EXPECT_FALSE(m_pManager->IsSubscribed());
+    if (auto record = Events::Queue<LocalMachineEvent::CursorHexPositionChanged>())
+        record->m_bOnMap = 1;
+    PublishAll();
+    int32_t x = 0, y = 0, plot = 0;
+    m_pManager->GetCursorPlot(x, y, plot);
+    EXPECT_EQ(x, -9999);
+}
+
+TEST_F(GameCoreUIManagerTest, AReplacedManagerHearsNothing)
+{
+    ASSERT_TRUE(m_pManager->IsSubscribed());
+    GameCoreUIManager::SetInstance(nullptr);
+    GameCoreUIManager::SetInstance(new GameCoreUIManager());
+    m_pManager = GameCoreUIManager::GetInstance();
+    // Records for the old manager's listeners: ASan reports any call into it.
+    PostGameCoreRecord<GameCoreEvent::EndTurnBlockingChanged>([](uint8_t*) {});
+    if (auto record = Events::Queue<LocalMachineEvent::CursorHexPositionChanged>())
+        record->m_bOnMap = 1;
+    PublishAll();
+    EXPECT_FALSE(m_pManager->GetFlags() & GameCoreUIManager::kEndTurnDirty);
 }
 } // namespace
