@@ -74,6 +74,7 @@ void PostEndTurnDirty()
 
 void GameCoreUIManager::Update(float seconds)
 {
+    m_Lenses.ApplyPendingConfigure();
     UpdateSelectionAndCycles(seconds);
     if (GetFlags() & kEndTurnDirty)
     {

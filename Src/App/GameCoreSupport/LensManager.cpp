@@ -1,14 +1,15 @@
 #include "App/GameCoreSupport/LensManager.h"
 
-#include <cassert>
 
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/LensEventRecords.h"
+#include "App/Vlq6App.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/ArtDefTree.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/TextHash.h"
+#include "Platform/Thread.h"
 
 namespace App
 {
@@ -82,6 +83,13 @@ bool Post(uint32_t eventId, uint8_t layer)
 }
 } // namespace
 
+// True on the application's main thread, and wherever there is no application (tests).
+static bool IsMainThread()
+{
+    const Vlq6App* app = Vlq6App::Get();
+    return !app || app->GetMainThreadId() == Platform::GetCurrentThreadId();
+}
+
 PlotKey PlotKeyOfIndex(int32_t plotIndex)
 {
     PlotKey key{};
@@ -89,7 +97,7 @@ PlotKey PlotKeyOfIndex(int32_t plotIndex)
     return key;
 }
 
-LensManager::LensManager() : m_OwnerThread(std::this_thread::get_id())
+LensManager::LensManager()
 {
     m_Catalogue.reserve(32);
     m_LayerStates.reserve(54);
@@ -117,13 +125,24 @@ void LensManager::RegisterArtDefConsumer(ArtDefManager& art)
 
 void LensManager::OnLensesLoaded(void* manager)
 {
-    static_cast<LensManager*>(manager)->Configure(ArtDefManager::GetDefinition("Lenses"));
+    auto* lenses = static_cast<LensManager*>(manager);
+    // Loads issued from another thread are applied at the next main-thread frame, so the
+    // catalogue never changes under a script.
+    if (IsMainThread())
+        lenses->Configure(ArtDefManager::GetDefinition("Lenses"));
+    else
+        lenses->m_bConfigurePending.store(true, std::memory_order_release);
+}
+
+void LensManager::ApplyPendingConfigure()
+{
+    if (m_bConfigurePending.exchange(false, std::memory_order_acq_rel))
+        Configure(ArtDefManager::GetDefinition("Lenses"));
 }
 
 void LensManager::Configure(const ArtDefTree::Definition& lenses)
 {
-    // Script operations read the catalogue on the main thread without a lock.
-    assert(std::this_thread::get_id() == m_OwnerThread);
+    m_bConfigurePending.store(false, std::memory_order_relaxed);
     const ArtDefTree::Collection* lensElements = lenses.FindCollection("Lens");
     const ArtDefTree::Collection* layerElements = lenses.FindCollection("LensLayers");
     if (!lensElements || lensElements->elements.empty() || !layerElements || layerElements->elements.empty())
@@ -149,6 +168,7 @@ void LensManager::Configure(const ArtDefTree::Definition& lenses)
 
 void LensManager::Enable()
 {
+    ApplyPendingConfigure();
     m_uFlags |= kEnabled;
     m_uCurrent = kDefaultLens;
     m_DefaultLens = LensDefinition{0, 0, kDefaultPermittedLayers};

@@ -3,9 +3,9 @@
 // lens, the layers the player toggled, and per layer the plots last sent to it. It draws
 // nothing: every change is a serial lens record, delivered to the views at the next publish.
 // Main thread; every operation does nothing (queries answer false) while disabled.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "App/GameCoreSupport/LensHexLists.h"
@@ -47,6 +47,8 @@ public:
     // Becomes the art consumer "Lenses": each load of it configures this manager. The
     // destructor drops the registration, so no load reaches a replaced manager.
     void RegisterArtDefConsumer(ArtDefManager& art);
+    // A load of "Lenses" issued off the main thread, applied now (main thread).
+    void ApplyPendingConfigure();
     void Enable();
     void Disable();
     bool IsEnabled() const { return (m_uFlags & kEnabled) != 0; }
@@ -106,7 +108,7 @@ private:
     uint32_t m_uFlags = 0;
     bool m_bListening = false;
     bool m_bArtRegistered = false;
-    std::thread::id m_OwnerThread;
+    std::atomic<bool> m_bConfigurePending{false};
 };
 
 // A lens record's layer as a mask bit: layer numbers wrap at 64.
