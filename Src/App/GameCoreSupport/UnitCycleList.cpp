@@ -99,28 +99,27 @@ int32_t ReadProximityType()
                  : 0;
 }
 
-// A candidate held for the length of a rebuild, with its plot taken once.
+// A candidate held for the length of a rebuild; its plot is taken once into a parallel
+// array that the nearest-neighbour scans walk.
 struct Candidate
 {
     IUnit* unit;
     int32_t id;
-    PlotCoordinates plot;
 };
 
-int32_t Distance(const PlotCoordinates& from, const PlotCoordinates& to)
+int32_t Distance(GameCore::IMap* map, const PlotCoordinates& from, const PlotCoordinates& to)
 {
-    GameCore::IMap* map = GameCore::GetMap();
     return map ? map->GetPlotDistance(from, to) : 0;
 }
 
 // The remaining candidate nearest to from; the earlier one wins a tie.
-size_t Nearest(const std::vector<Candidate>& candidates, const PlotCoordinates& from)
+size_t Nearest(GameCore::IMap* map, const std::vector<PlotCoordinates>& plots, const PlotCoordinates& from)
 {
     size_t nearest = 0;
     int32_t best = kFarthest;
-    for (size_t i = 0; i < candidates.size(); ++i)
+    for (size_t i = 0; i < plots.size(); ++i)
     {
-        const int32_t distance = Distance(from, candidates[i].plot);
+        const int32_t distance = Distance(map, from, plots[i]);
         if (i == 0 || distance < best)
         {
             nearest = i;
@@ -195,15 +194,22 @@ std::vector<ComponentRef> UnitCycleList::GetEntries() const
     return entries;
 }
 
-bool UnitCycleList::IsCandidate(IUnit* unit)
+// The candidate test, answering the unit's plot as well.
+static bool IsCandidateAt(IUnit* unit, PlotCoordinates& plot)
 {
     if (!unit || unit->IsExcludedFromCycle())
         return false;
-    const PlotCoordinates plot = unit->GetPlotCoordinates();
+    plot = unit->GetPlotCoordinates();
     if (plot.x <= GameCore::kNoPlotCoordinate || plot.y <= GameCore::kNoPlotCoordinate)
         return false;
     GameCore::IMap* map = GameCore::GetMap();
     return map && map->QueryComponentAt(unit->GetComponentRef(), plot.x, plot.y) != -1;
+}
+
+bool UnitCycleList::IsCandidate(IUnit* unit)
+{
+    PlotCoordinates plot{};
+    return IsCandidateAt(unit, plot);
 }
 
 ComponentRef UnitCycleList::ResolveStart(ComponentRef start) const
@@ -273,28 +279,33 @@ void UnitCycleList::Rebuild(ComponentRef& start)
 
     // Candidates keep their reference until the end of the rebuild.
     std::vector<Candidate> candidates;
+    std::vector<PlotCoordinates> plots;
     owner.Walk([&](IUnit& unit, bool& keep) {
         const int32_t id = UnitId(unit);
-        if (id != start.id && IsCandidate(&unit))
+        PlotCoordinates plot{};
+        if (id != start.id && IsCandidateAt(&unit, plot))
         {
-            candidates.push_back({&unit, id, unit.GetPlotCoordinates()});
+            candidates.push_back({&unit, id});
+            plots.push_back(plot);
             keep = true;
         }
         return false;
     });
 
+    GameCore::IMap* map = GameCore::GetMap();
     const int32_t total = owner.Count();
     const auto take = [&](size_t index) {
         Append(ComponentRef{static_cast<int16_t>(m_iOwner), GameCore::kComponentUnit, candidates[index].id});
-        cur = candidates[index].plot;
+        cur = plots[index];
         candidates[index].unit->Release();
         candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(index));
+        plots.erase(plots.begin() + static_cast<std::ptrdiff_t>(index));
     };
 
     if (ReadProximityType() != kLookAheadOrdering)
     {
         while (m_iCount < total && !candidates.empty())
-            take(Nearest(candidates, cur));
+            take(Nearest(map, plots, cur));
     }
     else
     {
@@ -308,7 +319,7 @@ void UnitCycleList::Rebuild(ComponentRef& start)
             int32_t nearestDistance = kFarthest, secondDistance = kFarthest;
             for (size_t i = 0; i < candidates.size(); ++i)
             {
-                const int32_t distance = Distance(cur, candidates[i].plot);
+                const int32_t distance = Distance(map, cur, plots[i]);
                 if (distance < nearestDistance)
                 {
                     second = nearest;
