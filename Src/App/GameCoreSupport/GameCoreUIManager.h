@@ -80,6 +80,11 @@ public:
     void SelectDistrict(GameCore::ComponentRef district, bool moveCamera);
     bool DeselectDistrict(GameCore::ComponentRef district);
     void DeselectAllDistricts();
+    // The cycling walk: from start (the head of the selection when start is none) to the next
+    // or previous entry of the cycle list whose object still exists (and, with readyOnly, can
+    // still act), wrapping; that entry is selected with a camera move. False when none is.
+    bool SelectCycledUnit(GameCore::ComponentRef start, bool forward, bool readyOnly);
+    bool SelectCycledCity(GameCore::ComponentRef start, bool forward);
 
     // Rebuilds both cycle lists for the local player and brings the camera to the player's
     // unit or first city; true when the camera was moved.

@@ -234,6 +234,44 @@ bool GameCoreUIManager::DeselectDistrict(ComponentRef district)
     return true;
 }
 
+bool GameCoreUIManager::SelectCycledUnit(ComponentRef start, bool forward, bool readyOnly)
+{
+    if (IsNone(start))
+        start = m_SelectedUnits.empty() ? ComponentRef{-1, GameCore::kComponentUnit, -1} : m_SelectedUnits.front();
+    const int32_t count = m_UnitCycle.GetCount();
+    if (count == 0)
+        return false;
+    const UnitCycleList::Node* from = IsNone(start) ? nullptr : m_UnitCycle.Find(start);
+    const UnitCycleList::Node* head = m_UnitCycle.GetHead();
+    const UnitCycleList::Node* node = from ? (forward ? from->next : from->previous)
+                                           : (forward ? head : head->previous);
+    for (int32_t i = 0; i < count; ++i, node = forward ? node->next : node->previous)
+    {
+        auto* unit = static_cast<GameCore::IUnit*>(GameCore::GetPlayerComponentA(node->ref));
+        if (!unit)
+            continue;
+        const bool qualifies = !readyOnly || unit->IsReadyToAct();
+        unit->Release();
+        if (qualifies)
+        {
+            SelectUnit(node->ref, true);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GameCoreUIManager::SelectCycledCity(ComponentRef start, bool forward)
+{
+    if (IsNone(start))
+        start = m_SelectedCities.empty() ? ComponentRef{-1, GameCore::kComponentCity, -1} : m_SelectedCities.front();
+    const ComponentRef found = forward ? m_CityCycle.GetNext(start, true) : m_CityCycle.GetPrevious(start, true);
+    if (IsNone(found))
+        return false;
+    SelectCity(found, true);
+    return true;
+}
+
 void GameCoreUIManager::DeselectAllDistricts()
 {
     const std::vector<ComponentRef> snapshot = m_SelectedDistricts;

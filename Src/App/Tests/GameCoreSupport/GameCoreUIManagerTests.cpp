@@ -438,4 +438,39 @@ TEST_F(GameCoreUIManagerTest, AReplacedManagerHearsNothing)
     PublishAll();
     EXPECT_FALSE(m_pManager->GetFlags() & GameCoreUIManager::kEndTurnDirty);
 }
+TEST_F(GameCoreUIManagerTest, CyclingWalksTheListWithWrap)
+{
+    // Units at x 5, 7, 2: the cycle from unit 0 is 0, 1 (7), 2 (2).
+    m_pManager->ResetCyclesAndFocus(true);
+    ASSERT_EQ(SelectedUnitIds(), (std::vector<int32_t>{0}));
+    const ComponentRef none{-1, GameCore::kComponentUnit, -1};
+    struct Step
+    {
+        bool forward, ready;
+        bool found;
+        int32_t selected;
+    };
+    m_pStats->unitReady[0][2] = true;
+    const Step steps[] = {
+        {true, false, true, 1}, {true, false, true, 2}, {true, false, true, 0}, // wraps
+        {false, false, true, 2},                                                  // back, wrapping
+        {true, true, true, 2},                                                    // only unit 2 is ready
+    };
+    for (const Step& step : steps)
+    {
+        EXPECT_EQ(m_pManager->SelectCycledUnit(none, step.forward, step.ready), step.found);
+        EXPECT_EQ(SelectedUnitIds(), (std::vector<int32_t>{step.selected}));
+    }
+    m_pStats->unitReady[0][2] = false;
+    EXPECT_FALSE(m_pManager->SelectCycledUnit(none, true, true));
+    // The camera follows each cycled selection.
+    Delivered();
+    EXPECT_TRUE(m_pManager->SelectCycledUnit(none, true, false));
+    EXPECT_EQ(Delivered().camera, (std::vector<std::string>{"1 5,5"}));
+
+    // Cities: the one on the map is selected (and the unit deselected).
+    EXPECT_TRUE(m_pManager->SelectCycledCity(ComponentRef{-1, GameCore::kComponentCity, -1}, true));
+    EXPECT_EQ(m_pManager->GetSelectedCities().size(), 1u);
+    EXPECT_TRUE(m_pManager->GetSelectedUnits().empty());
+}
 } // namespace
