@@ -192,12 +192,6 @@ void AppUIManager::SetCursorPosition(float x, float y)
     s_fCursorY.store(y, std::memory_order_relaxed);
 }
 
-Data::VariantParameters& AppUIManager::GetNamedMaps()
-{
-    static Data::VariantParameters maps;
-    return maps;
-}
-
 uint32_t AppUIManager::GetFlags()
 {
     return s_uFlags.load(std::memory_order_relaxed);

@@ -120,9 +120,6 @@ public:
     };
     static CursorPosition GetCursorPosition();
     static void SetCursorPosition(float x, float y);
-    // The game view's named maps, which saved games carry. Stand-in: one process-wide set
-    // until the UI layer owns it.
-    static Data::VariantParameters& GetNamedMaps();
     static void SetFlags(uint32_t flags);
     static void ClearFlags(uint32_t flags);
 
