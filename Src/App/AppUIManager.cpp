@@ -207,21 +207,6 @@ void AppUIManager::ClearFlags(uint32_t flags)
     s_uFlags.fetch_and(~flags, std::memory_order_relaxed);
 }
 
-namespace
-{
-constinit GameCore::ComponentRef s_SelectedCity{-1, 0, -1};
-}
-
-GameCore::ComponentRef AppUIManager::GetSelectedCity()
-{
-    return s_SelectedCity;
-}
-
-void AppUIManager::SetSelectedCity(GameCore::ComponentRef city)
-{
-    s_SelectedCity = city;
-}
-
 void AppUIManager::InstantiateGameCoreUIManager()
 {
     // The old manager goes first, so two never coexist.

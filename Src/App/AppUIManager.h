@@ -123,12 +123,6 @@ public:
     static void SetFlags(uint32_t flags);
     static void ClearFlags(uint32_t flags);
 
-    // The city the UI has selected ({-1, 0, -1} for none), where the city cycle list starts
-    // when its own reference is gone. Main thread. Stand-in field until the UI layer keeps
-    // its selection.
-    static GameCore::ComponentRef GetSelectedCity();
-    static void SetSelectedCity(GameCore::ComponentRef city);
-
     // Destroys the game-core UI manager held so far and installs a new one, once the gameplay
     // library is in place.
     static void InstantiateGameCoreUIManager();
