@@ -9,10 +9,4 @@ int CreateUILibrary(lua_State* state)
     lua_newtable(state);
     return 1;
 }
-
-int CreateUILensLibrary(lua_State* state)
-{
-    lua_newtable(state);
-    return 1;
-}
 } // namespace App

@@ -1,5 +1,6 @@
 #include "App/AppUIManager.h"
 
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/UI/AppLocalizedString.h"
 #include "App/Vlq6App.h"
@@ -199,12 +200,6 @@ void AppUIManager::SetCursorPosition(float x, float y)
     s_fCursorY.store(y, std::memory_order_relaxed);
 }
 
-Data::VariantParameters& AppUIManager::GetNamedMaps()
-{
-    static Data::VariantParameters maps;
-    return maps;
-}
-
 uint32_t AppUIManager::GetFlags()
 {
     return s_uFlags.load(std::memory_order_relaxed);
@@ -220,35 +215,11 @@ void AppUIManager::ClearFlags(uint32_t flags)
     s_uFlags.fetch_and(~flags, std::memory_order_relaxed);
 }
 
-namespace
-{
-constinit GameCore::ComponentRef s_SelectedCity{-1, 0, -1};
-}
-
-GameCore::ComponentRef AppUIManager::GetSelectedCity()
-{
-    return s_SelectedCity;
-}
-
-void AppUIManager::SetSelectedCity(GameCore::ComponentRef city)
-{
-    s_SelectedCity = city;
-}
-
-namespace
-{
-constinit std::atomic<uint32_t> s_uGameCoreUIManagers{0};
-}
-
 void AppUIManager::InstantiateGameCoreUIManager()
 {
-    s_uGameCoreUIManagers.fetch_add(1, std::memory_order_relaxed);
-    Platform::StandInTrace::Record("AppUIManager", "InstantiateGameCoreUIManager");
-}
-
-uint32_t AppUIManager::GetGameCoreUIManagerCount()
-{
-    return s_uGameCoreUIManagers.load(std::memory_order_relaxed);
+    // The old manager goes first, so two never coexist.
+    GameCoreUIManager::SetInstance(nullptr);
+    GameCoreUIManager::SetInstance(new GameCoreUIManager());
 }
 
 namespace

@@ -120,23 +120,12 @@ public:
     };
     static CursorPosition GetCursorPosition();
     static void SetCursorPosition(float x, float y);
-    // The game view's named maps, which saved games carry. Stand-in: one process-wide set
-    // until the UI layer owns it.
-    static Data::VariantParameters& GetNamedMaps();
     static void SetFlags(uint32_t flags);
     static void ClearFlags(uint32_t flags);
 
-    // The city the UI has selected ({-1, 0, -1} for none), where the city cycle list starts
-    // when its own reference is gone. Main thread. Stand-in field until the UI layer keeps
-    // its selection.
-    static GameCore::ComponentRef GetSelectedCity();
-    static void SetSelectedCity(GameCore::ComponentRef city);
-
     // Destroys the game-core UI manager held so far and installs a new one, once the gameplay
-    // library is in place. Stand-in: counts the installs (recorded in the stand-in trace)
-    // until the game-core UI layer exists.
+    // library is in place.
     static void InstantiateGameCoreUIManager();
-    static uint32_t GetGameCoreUIManagerCount();
     // The debug overlay's accumulated AI processing time, in seconds (stand-in counter until
     // the debug overlay keeps it).
     static void ResetTotalAITime();

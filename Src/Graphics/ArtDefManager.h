@@ -6,6 +6,11 @@
 
 class ArtDefProvider;
 
+namespace ArtDefTree
+{
+struct Definition;
+}
+
 class ArtDefManager
 {
 public:
@@ -22,6 +27,9 @@ public:
     void RegisterListener(uint32_t consumer, ChangeListener listener, void* userData);
     // Drops every listener registered with this user data.
     void UnregisterListeners(void* userData);
+    // The in-memory art definition of a consumer, made empty on first use; tests and the game
+    // view fill it, the consumers' listeners read it. Lives until the program ends.
+    static ArtDefTree::Definition& GetDefinition(const char* consumer);
     void RegisterTextureConsumer(const char* name);
     uint32_t GetConsumerCount() const;
     const char* GetConsumerName(uint32_t index) const;

@@ -1,11 +1,14 @@
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/ArtDefProvider.h"
+#include "Graphics/ArtDefTree.h"
 
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <memory>
 
 #include <cstdio>
 #include <mutex>
@@ -148,6 +151,16 @@ void ArtDefManager::UnregisterListeners(void* userData)
     std::lock_guard<std::mutex> guard(g_lock);
     std::vector<ConsumerListener>& listeners = Listeners();
     std::erase_if(listeners, [userData](const ConsumerListener& entry) { return entry.userData == userData; });
+}
+
+ArtDefTree::Definition& ArtDefManager::GetDefinition(const char* consumer)
+{
+    static std::map<std::string, std::unique_ptr<ArtDefTree::Definition>> definitions;
+    std::lock_guard<std::mutex> guard(g_lock);
+    std::unique_ptr<ArtDefTree::Definition>& definition = definitions[consumer ? consumer : ""];
+    if (!definition)
+        definition = std::make_unique<ArtDefTree::Definition>();
+    return *definition;
 }
 
 void ArtDefManager::RegisterTextureConsumer(const char* name)

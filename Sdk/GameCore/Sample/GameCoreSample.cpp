@@ -244,8 +244,18 @@ public:
             record->activity = 0xAC000000u + static_cast<uint32_t>(id);
     }
     ComponentRef GetComponentRef() override { return {static_cast<int16_t>(owner), kComponentUnit, id}; }
+    PlotCoordinates GetPlotCoordinates() override
+    {
+        return {g_Stats.unitX[Owner()][Slot()].load(), g_Stats.unitY[Owner()][Slot()].load()};
+    }
+    bool IsExcludedFromCycle() override { return g_Stats.unitExcluded[Owner()][Slot()].load(); }
+    bool IsReadyToAct() override { return g_Stats.unitReady[Owner()][Slot()].load(); }
     int32_t id = 0;
     int32_t owner = 0;
+
+private:
+    int32_t Owner() const { return owner >= 0 && owner < kPlayerCount ? owner : 0; }
+    int32_t Slot() const { return id >= 0 && id < kUnitsPerPlayer ? id : 0; }
 };
 
 class City final : public Counted<ICity>
@@ -257,7 +267,16 @@ public:
         g_Stats.lastPushPosition.store(16);
         lua_pushinteger(state, id);
     }
+    int32_t GetId() override { return id; }
+    int32_t GetOwner() override { return owner; }
+    PlotCoordinates GetPlotCoordinates() override
+    {
+        const int32_t o = owner >= 0 && owner < kPlayerCount ? owner : 0;
+        const int32_t c = id >= 0 && id < kCitiesPerPlayer ? id : 0;
+        return {g_Stats.cityX[o][c].load(), g_Stats.cityY[o][c].load()};
+    }
     int32_t id = 0;
+    int32_t owner = 0;
 };
 
 class District final : public Counted<IDistrict>
@@ -314,6 +333,18 @@ public:
             return nullptr;
         return objects[objectId].HandOut();
     }
+    // Walked in id order; a cursor is the object itself.
+    int32_t GetCount() override { return Count; }
+    const void* Begin() override { return &objects[0]; }
+    const void* Next(const void* cursor) override { return static_cast<const Object*>(cursor) + 1; }
+    const void* End() override { return &objects[Count]; }
+    IObject* GetAt(const void* cursor) override
+    {
+        const auto* object = static_cast<const Object*>(cursor);
+        if (object < &objects[0] || object >= &objects[Count])
+            return nullptr;
+        return objects[object - &objects[0]].HandOut();
+    }
     Object objects[Count];
 };
 
@@ -347,6 +378,7 @@ public:
     bool IsTurnActive() override { return g_Stats.playerTurnActive.load(); }
     bool HasEndedTurn() override { return g_Stats.playerEndedTurn.load(); }
     bool IsPresent() override { return true; }
+    bool IsActive() override { return true; }
     IPlayerValues* GetFaith() override { return faith.HandOut(); }
     IPlayerValues* GetTreasury() override { return id == 1 ? nullptr : treasury.HandOut(); }
     void SetId(int32_t playerId)
@@ -356,6 +388,8 @@ public:
             district.owner = playerId;
         for (Unit& unit : units.objects)
             unit.owner = playerId;
+        for (City& city : cities.objects)
+            city.owner = playerId;
         faith.first = 100 * id + 1;
         faith.second = 100 * id + 2;
         treasury.first = 100 * id + 11;
@@ -453,6 +487,20 @@ public:
     int32_t GetPlotKey(int32_t x, int32_t y) override
     {
         return x >= 0 && x < kMapWidth && y >= 0 && y < kMapHeight ? y * kMapWidth + x : -1;
+    }
+    // Steps on the grid, without the wrap: the larger of the two differences.
+    int32_t GetPlotDistance(PlotCoordinates from, PlotCoordinates to) override
+    {
+        const int64_t dx = std::llabs(int64_t(to.x) - from.x);
+        const int64_t dy = std::llabs(int64_t(to.y) - from.y);
+        return static_cast<int32_t>(std::min<int64_t>(std::max(dx, dy), INT32_MAX));
+    }
+    int32_t QueryComponentAt(ComponentRef component, int32_t, int32_t) override
+    {
+        if (component.type != kComponentUnit || component.playerId < 0 || component.playerId >= kPlayerCount ||
+            component.id < 0 || component.id >= kUnitsPerPlayer)
+            return -1;
+        return g_Stats.unitMapAnswer[component.playerId][component.id].load();
     }
     IOpaque* GetPathInterface() override { return path.HandOut(); }
     IOpaque* GetAuxiliaryInterface() override { return auxiliary.HandOut(); }
@@ -912,6 +960,8 @@ public:
     INationalParks* GetNationalParks() override { return static_cast<INationalParks*>(m_Parks.HandOut()); }
     int32_t GetTurn() override { return EnvInt("AUREVANT_SAMPLE_TURN", 1); }
     bool IsTurnEnding() override { return EnvInt("AUREVANT_SAMPLE_TURN_ENDING", 0) != 0; }
+    // Every player can act unless the test feed says otherwise.
+    bool CanPlayerActNow(int32_t) override { return EnvInt("AUREVANT_SAMPLE_CANNOT_ACT", 0) == 0; }
     int32_t GetLocalPlayer() override;
 
 private:

@@ -1,6 +1,6 @@
 #include "App/GameCoreSupport/CityCycleList.h"
 
-#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "GameCore/GameContext.h"
 
@@ -106,7 +106,10 @@ ComponentRef CityCycleList::Resolve(ComponentRef ref) const
         }
     }
 
-    const ComponentRef selected = AppUIManager::GetSelectedCity();
+    // The head of the UI's city selection.
+    GameCoreUIManager* ui = GameCoreUIManager::GetInstance();
+    const ComponentRef selected =
+        ui && !ui->GetSelectedCities().empty() ? ui->GetSelectedCities().front() : kNoCity;
     if (!IsEmpty(selected) && selected.playerId == m_iOwner)
     {
         if (ICity* city = FindCity(owner.Cities(), selected.id))

@@ -1,6 +1,7 @@
 #include "App/GameCoreSupport/GameCore_SaveStream.h"
 
 #include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
@@ -287,6 +288,13 @@ private:
     Serialization::InputStream& m_rStream;
     StreamCheck m_Check;
 };
+// The game parameters the saved game carries: the game-core UI manager's, null without one.
+Data::VariantParameters* GameParameters()
+{
+    App::GameCoreUIManager* ui = App::GameCoreUIManager::GetInstance();
+    return ui ? &ui->GetGameParameters() : nullptr;
+}
+
 } // namespace
 
 SaveBuffer::SaveBuffer() : m_Stream(Platform::GetDefaultAllocator(), kSaveBufferCapacity, kSaveBufferGrowth)
@@ -327,7 +335,9 @@ int WriteGameState(Serialization::OutputStream& stream, const char16_t* name, ui
               configuration->WriteGameConfiguration(stream) && user->Write(stream) == 0;
     written = written && WriteGameplayState(stream, *context.m_pContext);
     written = written && WriteAudioState(stream);
-    written = written && stream.WriteU32(kAppDataVersion) && App::AppUIManager::GetNamedMaps().Write(stream);
+    Data::VariantParameters none;
+    Data::VariantParameters* parameters = GameParameters();
+    written = written && stream.WriteU32(kAppDataVersion) && (parameters ? parameters : &none)->Write(stream);
     return written ? kResultOk : kResultWriteFailed;
 }
 
@@ -424,7 +434,10 @@ int ReadAppData(Serialization::InputStream& stream)
         return kResultDamaged;
     if (version != kAppDataVersion)
         return kResultNewerVersion;
-    Data::VariantParameters& maps = App::AppUIManager::GetNamedMaps();
+    // Without a game-core UI manager the block is read and dropped.
+    Data::VariantParameters scratch;
+    Data::VariantParameters* parameters = GameParameters();
+    Data::VariantParameters& maps = parameters ? *parameters : scratch;
     maps.Clear();
     return maps.Read(stream) ? kResultOk : kResultDamaged;
 }

@@ -14,7 +14,7 @@
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
-#include "App/InGameUIController.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/KeyboardLight.h"
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
@@ -475,7 +475,8 @@ void GameViewState::UpdateGameCore(float frameTime)
             context->Release();
         {
             PLATFORM_PROFILE_SCOPE("GameViewState_UpdateUI", 0.05);
-            InGameUIController::Update(frameTime);
+            if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
+                ui->Update(frameTime);
         }
     }
     {
@@ -609,7 +610,10 @@ void GameViewState::SetupCamera()
     GameAudio::RegisterArtDefConsumers(
         [](void* manager, const char* name) { return static_cast<ArtDefManager*>(manager)->RegisterConsumer(name); },
         art);
-    InGameUIController::RegisterArtDefConsumers(*art);
+    if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
+        ui->GetLensManager().RegisterArtDefConsumer(*art);
+    else
+        art->RegisterConsumer("Lenses");
     WorldView_RegisterArtDefConsumers(*art);
     // The camera, the fog of war's background colour, the fog of war and the sky box load
     // their art through the manager.
@@ -650,7 +654,8 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
 
     if (GameCoreController* controller = GameCoreController::Get())
         controller->Initialize();
-    InGameUIController::BeginGame();
+    if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
+        ui->BeginGameView();
 
     m_bWraps = wraps;
     WorldGrid::Init(m_Grid, {std::max(width, 0), std::max(height, 0)}, wraps, kHexSize);
@@ -723,7 +728,8 @@ void GameViewState::Shutdown()
         CombatVis::EndGame();
     UnitSim::Shutdown();
     DestroyUIRoots();
-    InGameUIController::EndGame();
+    if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
+        ui->EndGameView();
     PlotVisibilityMap::Get().Release();
     // The manager leaves its in-game mode; the game's consumers drop their pending loads.
     if (ArtDefManager* art = ArtDefManager::Get())
@@ -739,6 +745,8 @@ void GameViewState::Shutdown()
 void GameViewState::CreateUIRoots()
 {
     DestroyUIRoots();
+    if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
+        ui->EnableLenses();
     int32_t startInStrategicView = 0;
     if (Vlq6App* app = Vlq6App::Get())
         startInStrategicView = app->GetUserOptions().GetInt(AppHost::Config::SectionId("Gameplay"),

@@ -1,6 +1,7 @@
 #include "App/Scripting/ContextInstallation.h"
 
 #include "App/AppUILibraries.h"
+#include "App/GameCoreSupport/UILensLibrary.h"
 #include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameCoreSupport/GameCoreLua.h"
@@ -200,7 +201,7 @@ const InstallStep* BuildSteps(size_t& count)
         {1, "InstallEvents", Installer, nullptr, nullptr, &InstallEventTables},
         {2, "DIra", Installer, nullptr, nullptr, &InstallDIra},
         {3, "UI", Library, nullptr, &CreateUILibrary},
-        {4, "UILens", Library, nullptr, &CreateUILensLibrary},
+        {4, "UILens", Library, nullptr, &UILensLibrary::Create},
         {5, "SimUnitSystem", ThreadTable, &FillNothing},
         {6, "AssetPreview", ThreadTable, &FillNothing},
         {7, "NetGameCore", Installer, nullptr, nullptr, &InstallNetGameCore},

@@ -562,7 +562,6 @@ TEST_F(AppRunTest, ModdingStartsAndBootstrapsGameContent)
                          "Successfully bootstrapped game content.", "Modding Framework - Shutting down framework."}));
     // The library was found, so nothing warns about it.
     EXPECT_EQ(ReadFile(Logs() / "Modding.log").find("Warning"), std::string::npos);
-    EXPECT_TRUE(InOrder(m_trace, {"AppUIManager InstantiateGameCoreUIManager", "Modding Delete"}));
 }
 
 TEST_F(AppRunTest, ModdingStartupRepairsTheEnabledSet)

@@ -77,7 +77,9 @@ public:
     GAMECORE_RESERVED(3)
     // 4: one update step, run on the main thread under the GC lock.
     virtual void UpdateStep() = 0;
-    GAMECORE_RESERVED(5) GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
+    // 5: the player can act now (its turn, nothing pending that blocks its units).
+    virtual bool CanPlayerActNow(int32_t playerId) { (void)playerId; return false; }
+    GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
     // 9: the route values (one reference), or null.
     virtual IRouteValues* GetRouteValues() { return nullptr; }
     GAMECORE_RESERVED(10)
@@ -198,12 +200,19 @@ public:
     virtual ComponentRef GetComponentRef() { return {int16_t(kNoPlayer), kComponentUnit, -1}; }
     // 5: the unit's type index.
     virtual int32_t GetTypeIndex() { return -1; }
-    GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
+    // 6: -9999 on both axes when the unit is not on the map.
+    virtual PlotCoordinates GetPlotCoordinates() { return {kNoPlotCoordinate, kNoPlotCoordinate}; }
+    // 7: the unit is left out of the UI's unit cycle.
+    virtual bool IsExcludedFromCycle() { return false; }
+    GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
     // 10: a second type index, -1 for none; 11: the unit's value.
     virtual int32_t GetSecondTypeIndex() { return -1; }
     virtual int32_t GetUnitValue() { return 0; }
-    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
-    GAMECORE_RESERVED(16)
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14)
+    // 15: the unit has orders of its own for this turn (sleeping, fortified, on a route).
+    virtual bool HasStandingOrders() { return false; }
+    // 16: the unit can still act this turn.
+    virtual bool IsReadyToAct() { return false; }
     // 17: the unit carries the marker.
     virtual bool IsMarked() { return false; }
     GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
@@ -304,7 +313,9 @@ public:
     // 5 and 6: the turn timer ends the player's turn only when 5 answers yes and 6 no.
     virtual bool IsTurnActive() { return false; }
     virtual bool HasEndedTurn() { return false; }
-    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
+    // 7: the player is still in the game (alive); the UI cycles its units only then.
+    virtual bool IsActive() { return false; }
+    GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
     GAMECORE_RESERVED(20) GAMECORE_RESERVED(21)
@@ -369,7 +380,13 @@ public:
     virtual IObject* GetAdjacentPlot(int32_t x, int32_t y, int32_t direction) = 0;
     // 10: the distance in plots between two plots.
     virtual int32_t GetPlotDistance(PlotCoordinates from, PlotCoordinates to) { (void)from; (void)to; return 0; }
-    GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
+    // 11: the map's answer for that component at x, y; -1 keeps a unit out of the UI's cycle.
+    virtual int32_t QueryComponentAt(ComponentRef component, int32_t x, int32_t y)
+    {
+        (void)component; (void)x; (void)y;
+        return 0;
+    }
+    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13)
     GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     // 16: the key of the plot at x, y.
     virtual int32_t GetPlotKey(int32_t x, int32_t y) { (void)x; (void)y; return -1; }

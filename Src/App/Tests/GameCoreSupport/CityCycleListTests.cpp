@@ -1,4 +1,4 @@
-#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/CityCycleList.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "GameCore/GameContext.h"
@@ -137,6 +137,15 @@ std::vector<int32_t> Ids(const CityCycleList& list)
     return ids;
 }
 
+// The UI's city selection, as the cycle reads it: just that city, or none.
+void SelectCityForCycle(const ComponentRef& city)
+{
+    std::vector<ComponentRef>& selected = App::GameCoreUIManager::GetInstance()->GetSelectedCities();
+    selected.clear();
+    if (city.playerId != -1 && city.id != -1)
+        selected.push_back(city);
+}
+
 void ExpectRef(const ComponentRef& actual, const ComponentRef& expected, const char* what)
 {
     EXPECT_EQ(actual.playerId, expected.playerId) << what;
@@ -155,12 +164,12 @@ protected:
                                                CycleCity(13, 3, 1), CycleCity(14, 3, kNoPlotCoordinate),
                                                CycleCity(15, 3, 2)};
         SetGameInterfaces(&m_Game);
-        App::AppUIManager::SetSelectedCity(CityCycleList::kNoCity);
+        App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
     }
     void TearDown() override
     {
         ClearGameInterfaces();
-        App::AppUIManager::SetSelectedCity(CityCycleList::kNoCity);
+        App::GameCoreUIManager::SetInstance(nullptr);
     }
 
     CycleGame m_Game;
@@ -220,10 +229,10 @@ TEST_F(CityCycleListTest, ResolveFallsBackToSelectionThenFirstCity)
     CityCycleList list(3);
     ExpectRef(list.Resolve(City(13)), City(13), "the owner's existing city");
     ExpectRef(list.Resolve(City(77)), City(10), "first city on the map");
-    App::AppUIManager::SetSelectedCity(City(15));
+    SelectCityForCycle(City(15));
     ExpectRef(list.Resolve(City(77)), City(15), "the UI's selection");
     ExpectRef(list.Resolve(ComponentRef{-1, 0, -1}), City(15), "no reference: the selection");
-    App::AppUIManager::SetSelectedCity(City(14)); // off the map
+    SelectCityForCycle(City(14)); // off the map
     ExpectRef(list.Resolve(City(77)), City(10), "selection off the map");
 
     // Starting from nothing, the list is built round the first city on the map.
@@ -235,7 +244,7 @@ TEST_F(CityCycleListTest, ResolveFallsBackToSelectionThenFirstCity)
     // No city on the map: ref comes back with the owner as player.
     for (CycleCity& city : m_Game.players.player.cities.cities)
         city = CycleCity(city.GetId(), 3, kNoPlotCoordinate);
-    App::AppUIManager::SetSelectedCity(CityCycleList::kNoCity);
+    SelectCityForCycle(CityCycleList::kNoCity);
     ExpectRef(list.Resolve(ComponentRef{-1, 2, 77}), ComponentRef{3, 2, 77}, "nothing on the map");
     ref = City(10);
     list.Rebuild(ref);

@@ -3,6 +3,7 @@
 #include "GameCoreTestSupport.h"
 
 #include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
@@ -64,7 +65,7 @@ Bytes UserBytes()
 Bytes NamedMapBytes()
 {
     Serialization::MemoryOutputStream stream(Platform::GetDefaultAllocator(), 0);
-    EXPECT_TRUE(App::AppUIManager::GetNamedMaps().Write(stream));
+    EXPECT_TRUE(App::GameCoreUIManager::GetInstance()->GetGameParameters().Write(stream));
     return ToBytes(stream);
 }
 
@@ -120,7 +121,7 @@ protected:
         UserConfiguration::Get()->ResetForTests();
         UserConfiguration::Get()->Initialize();
         GameCoreConfiguration::Get()->Reset();
-        App::AppUIManager::GetNamedMaps().Clear();
+        App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
         Tuner2Listener::SetTunerActive(false);
         NetworkManager::SetHostPlayerIDForTests(-1);
         Data::TypedVariantMap empty;
@@ -131,7 +132,7 @@ protected:
         SaveHeader::SetClockForTests(nullptr);
         UserConfiguration::Get()->ResetForTests();
         GameCoreConfiguration::Get()->Reset();
-        App::AppUIManager::GetNamedMaps().Clear();
+        App::GameCoreUIManager::SetInstance(nullptr);
         Tuner2Listener::SetTunerActive(false);
         NetworkManager::SetHostPlayerIDForTests(-1);
         GameCoreFixture::TearDown();
@@ -147,8 +148,8 @@ protected:
         configuration->SetStartTurn(3);
         configuration->GetGameMap()->SetString(ConfigKey::GAME_NAME, "river game");
         configuration->GetPlayer(1)->GetMap()->SetString(ConfigKey::NICK_NAME, "stone");
-        App::AppUIManager::GetNamedMaps().SetInt("Camera", "Zoom", 7);
-        App::AppUIManager::GetNamedMaps().SetString("Lens", "Mode", "rivers");
+        App::GameCoreUIManager::GetInstance()->GetGameParameters().SetInt("Camera", "Zoom", 7);
+        App::GameCoreUIManager::GetInstance()->GetGameParameters().SetString("Lens", "Mode", "rivers");
     }
 
     Saved Save(const char16_t* name = u"Small")
@@ -245,7 +246,7 @@ TEST_F(SaveStreamTest, RoundTripMatchesTheIndependentChecker)
     GameCoreConfiguration::Get()->SetSavedGame(true);
     const std::string before = LiveState();
     GameCoreConfiguration::Get()->Reset();
-    App::AppUIManager::GetNamedMaps().Clear();
+    App::GameCoreUIManager::GetInstance()->GetGameParameters().Clear();
     ASSERT_NE(LiveState(), before);
     EXPECT_EQ(Load(saved.bytes), 0);
     EXPECT_EQ(Stats(m_pContext)->stateMatches.load(), 1);

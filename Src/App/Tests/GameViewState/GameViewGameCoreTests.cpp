@@ -5,7 +5,7 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameViewState/GameViewState.h"
-#include "App/InGameUIController.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Platform/StandInTrace.h"
@@ -212,11 +212,14 @@ TEST_F(GameCoreStepTest, BusyGameCoreIsNotTouchedButTheUIAndReleaseWait)
     ASSERT_TRUE(controller->IsGameCoreBusy());
     const int32_t steps = m_pStats->hostSteps.load();
     const int32_t updateObjects = m_pStats->updateObjectRequests.load();
-    const int ui = App::InGameUIController::GetUpdateCountForTests();
+    // The UI's frame runs even so: it sends the end-turn refresh it was asked for.
+    App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
+    App::GameCoreUIManager::GetInstance()->SetFlags(App::GameCoreUIManager::kEndTurnDirty);
     m_pView->UpdateGameCore(0.1f);
     EXPECT_EQ(m_pStats->hostSteps.load(), steps);
     EXPECT_EQ(m_pStats->updateObjectRequests.load(), updateObjects);
-    EXPECT_EQ(App::InGameUIController::GetUpdateCountForTests(), ui + 1);
+    EXPECT_FALSE(App::GameCoreUIManager::GetInstance()->GetFlags() & App::GameCoreUIManager::kEndTurnDirty);
+    App::GameCoreUIManager::SetInstance(nullptr);
     EXPECT_TRUE(controller->IsEventHoldActive());
 
     // Once the thread is done, the next step waits for it and lets the events out.

@@ -702,8 +702,7 @@ std::vector<std::string> PresentationTrace()
     static const char* const kSystems[] = {
         "GraphicsEntryKinds", "GameCamera", "ColorKey",     "UnitSim",  "FOWSystem",  "SkyBox",
         "GameLighting",       "LeaderScreen", "WorldView",  "BloomChain", "StrategicViewScene",
-        "StrategicView",      "Minimap",    "CombatVis",    "GameAudio", "Automation OnGameEnded",
-        "InGameUIController BeginGame", "InGameUIController EndGame"};
+        "StrategicView",      "Minimap",    "CombatVis",    "GameAudio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
         for (const char* system : kSystems)
@@ -819,16 +818,15 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"InGameUIController BeginGame", "GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "WorldView Create",
+         {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "WorldView Create",
           "StrategicView Create", "Minimap Create", "LeaderScreen SetQuality 3", "GameAudio BeginGame"},
          {"Automation OnGameEnded", "GameCamera ClearDefinition", "GameAudio EndGame", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
-          "WorldView Shutdown", "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown",
-          "InGameUIController EndGame"}},
+          "WorldView Shutdown", "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
         {3,
-         {"InGameUIController BeginGame", "GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
+         {"GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
           "GameAudio BeginGame"},
          {"Automation OnGameEnded", "GameCamera ClearDefinition", "GameAudio EndGame", "Minimap Shutdown", "StrategicView Shutdown",
-          "UnitSim Shutdown", "InGameUIController EndGame"}},
+          "UnitSim Shutdown"}},
     };
     for (const auto& c : cases)
     {

@@ -93,6 +93,16 @@ struct SampleStats
     // Context positions 54 and 55: messages received (each is also traced).
     std::atomic<int32_t> messagesWithData{0};
     std::atomic<int32_t> messagesWithoutData{0};
+    // Where units (unit position 6) and cities (city position 6) stand: -9999 off the map
+    // until a test places them. Unit position 7 (left out of the UI's cycle), 16 (ready) and
+    // the map's answer at the unit's plot (map position 11) come from these too.
+    std::atomic<int32_t> unitX[kPlayerCount][kUnitsPerPlayer] = {{-9999, -9999, -9999}, {-9999, -9999, -9999}};
+    std::atomic<int32_t> unitY[kPlayerCount][kUnitsPerPlayer] = {{-9999, -9999, -9999}, {-9999, -9999, -9999}};
+    std::atomic<bool> unitExcluded[kPlayerCount][kUnitsPerPlayer] = {};
+    std::atomic<bool> unitReady[kPlayerCount][kUnitsPerPlayer] = {};
+    std::atomic<int32_t> unitMapAnswer[kPlayerCount][kUnitsPerPlayer] = {};
+    std::atomic<int32_t> cityX[kPlayerCount][kCitiesPerPlayer] = {{-9999, -9999}, {-9999, -9999}};
+    std::atomic<int32_t> cityY[kPlayerCount][kCitiesPerPlayer] = {{-9999, -9999}, {-9999, -9999}};
 };
 
 // The sample's use of the program's gameplay script system (host services position 2): the

@@ -1,0 +1,81 @@
+#include "App/GameCoreSupport/GameCoreUIManager.h"
+
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/UserConfiguration.h"
+#include "AppHost/Config.h"
+
+namespace App
+{
+namespace
+{
+GameCoreUIManager* s_pInstance = nullptr;
+} // namespace
+
+GameCoreUIManager::GameCoreUIManager()
+{
+    m_MapZoomCurve = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    m_UnitCycle.SetOwner(0);
+    m_UnitCycle.SetHeadSelectedQuery([this] {
+        return m_SelectedUnits.empty() ? UnitCycleList::kNoUnit : m_SelectedUnits.front();
+    });
+}
+
+GameCoreUIManager::~GameCoreUIManager()
+{
+    Unsubscribe();
+    ReleaseAllEvents();
+}
+
+void GameCoreUIManager::SetInstance(GameCoreUIManager* manager)
+{
+    GameCoreUIManager* old = s_pInstance;
+    s_pInstance = nullptr;
+    delete old;
+    s_pInstance = manager;
+}
+
+GameCoreUIManager* GameCoreUIManager::GetInstance()
+{
+    return s_pInstance;
+}
+
+void GameCoreUIManager::BeginGameView()
+{
+    Subscribe();
+    m_SelectedUnits.clear();
+    m_SelectedCities.clear();
+    m_SelectedDistricts.clear();
+    m_UnitCycle.Clear();
+    m_CityCycle.Clear();
+    const int32_t local = GameCore::GetLocalPlayerID();
+    m_UnitCycle.SetOwner(local);
+    m_CityCycle.SetOwner(local);
+    ClearFlags(kGameViewResetFlags);
+    m_fCycleAdvanceTimer = 0.0f;
+    m_fDefaultCycleAdvanceDelay = kDefaultCycleAdvanceDelay;
+    m_uInterfaceMode = kSelectionInterfaceMode;
+    const AppHost::Config* options = ::UserConfiguration::GetOptionsStore();
+    m_bMovementPathOn = options && options->GetInt(AppHost::Config::SectionId("Gameplay"),
+                                                    AppHost::Config::KeyId("MovementPathOn")) > 0;
+    if (!m_Lenses.IsEnabled())
+        m_Lenses.Enable();
+}
+
+void GameCoreUIManager::EndGameView()
+{
+    Unsubscribe();
+    m_Lenses.Disable();
+    m_SelectedUnits.clear();
+    m_SelectedCities.clear();
+    m_SelectedDistricts.clear();
+    m_UnitCycle.Clear();
+    m_CityCycle.Clear();
+    m_GameParameters.Clear();
+    ReleaseAllEvents();
+}
+
+void GameCoreUIManager::EnableLenses()
+{
+    m_Lenses.Enable();
+}
+} // namespace App
