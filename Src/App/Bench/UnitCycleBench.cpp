@@ -10,6 +10,7 @@
 
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/UnitCycleList.h"
+#include "App/Tests/GameCoreSupport/MapOnlyGame.h"
 #include "GameCore/GameContext.h"
 
 namespace
@@ -18,14 +19,7 @@ using namespace GameCore;
 
 constexpr int32_t kBenchUnits = 200;
 
-template <typename Interface> class BenchObject : public Interface
-{
-public:
-    void* Query(const InterfaceId&) override { return nullptr; }
-    void Release() override {}
-};
-
-class BenchUnit final : public BenchObject<IUnit>
+class BenchUnit final : public GameCoreStubs::Uncounted<IUnit>
 {
 public:
     ComponentRef GetComponentRef() override { return {0, kComponentUnit, id}; }
@@ -35,7 +29,7 @@ public:
     PlotCoordinates plot{0, 0};
 };
 
-class BenchUnits final : public BenchObject<ICollection>
+class BenchUnits final : public GameCoreStubs::Uncounted<ICollection>
 {
 public:
     IObject* Find(int32_t id) override { return id >= 0 && id < kBenchUnits ? &units[size_t(id)] : nullptr; }
@@ -50,7 +44,7 @@ public:
     std::vector<BenchUnit> units{size_t(kBenchUnits)};
 };
 
-class BenchPlayer final : public BenchObject<IPlayer>
+class BenchPlayer final : public GameCoreStubs::Uncounted<IPlayer>
 {
 public:
     ICollection* GetUnits() override { return &units; }
@@ -59,7 +53,7 @@ public:
     BenchUnits units;
 };
 
-class BenchPlayers final : public BenchObject<IPlayers>
+class BenchPlayers final : public GameCoreStubs::Uncounted<IPlayers>
 {
 public:
     void Prepare(bool) override {}
@@ -70,7 +64,7 @@ public:
     BenchPlayer player;
 };
 
-class BenchMap final : public BenchObject<IMap>
+class BenchMap final : public GameCoreStubs::Uncounted<IMap>
 {
 public:
     IObject* GetPlotByIndex(int32_t) override { return nullptr; }
@@ -85,10 +79,10 @@ public:
     void GetMapRecord(MapRecord* record) override { *record = MapRecord{}; }
 };
 
-class BenchGame final : public BenchObject<GameContext>
+class BenchGame final : public GameCoreStubs::MapOnlyGame
 {
 public:
-    BenchGame()
+    BenchGame() : MapOnlyGame(players, map, 0)
     {
         std::mt19937 random(200);
         std::uniform_int_distribution<int32_t> coordinate(0, 99);
@@ -99,32 +93,6 @@ public:
             unit.plot = {coordinate(random), coordinate(random)};
         }
     }
-    bool HasScriptInterface() override { return false; }
-    void EndGame() override {}
-    void SetHostServices(IHostServices*) override {}
-    IScriptBridge* GetScriptBridge() override { return nullptr; }
-    int32_t GetPlayerCount() override { return 1; }
-    int32_t GetLocalPlayerId() override { return 0; }
-    int32_t GetLocalObserverId() override { return -1; }
-    IGameObject* GetGameObject() override { return nullptr; }
-    ITurnState* GetTurnState() override { return nullptr; }
-    IPlayers* GetPlayers() override { return &players; }
-    IMap* GetMap() override { return &map; }
-    IPlayer* GetPlayer(int32_t id) override { return players.GetPlayer(id); }
-    IVisibility* GetVisibility() override { return nullptr; }
-    IPlayerRecordTable* GetPlayerRecords() override { return nullptr; }
-    ITypeNames* GetTypeNames() override { return nullptr; }
-    void RestoreVisualState() override {}
-    void UpdateVisibilityCache(ComponentRef, int32_t) override {}
-    bool Connect(bool) override { return true; }
-    bool IsWorldBuilder() override { return false; }
-    bool IsTunerReady() override { return false; }
-    void SendMessage(uint32_t, int32_t, Data::TypedVariantMap*) override {}
-    void SendMessageNoData(uint32_t, int32_t) override {}
-    void RunUpdateStep() override {}
-    bool IsGameRunning() override { return true; }
-    void SetGameplayDatabase(Database::IDatabaseConnection1*) override {}
-    bool CheckGameplayDatabase(Database::IDatabaseConnection1*) override { return true; }
 
     BenchPlayers players;
     BenchMap map;

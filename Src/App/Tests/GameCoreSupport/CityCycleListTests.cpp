@@ -1,6 +1,7 @@
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/CityCycleList.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/Tests/GameCoreSupport/MapOnlyGame.h"
 #include "GameCore/GameContext.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,7 @@ using App::CityCycleList;
 
 // An in-process world: one player (id 3) whose cities stand at given plots; distances are
 // the difference in x. References are not counted: everything lives as long as the test.
-template <typename Interface> class Uncounted : public Interface
-{
-public:
-    void* Query(const InterfaceId&) override { return nullptr; }
-    void Release() override {}
-};
-
-class CycleCity final : public Uncounted<ICity>
+class CycleCity final : public GameCoreStubs::Uncounted<ICity>
 {
 public:
     CycleCity(int32_t id, int32_t owner, int32_t x) : m_Id(id), m_Owner(owner), m_X(x) {}
@@ -35,7 +29,7 @@ private:
     int32_t m_Id, m_Owner, m_X;
 };
 
-class CycleCities final : public Uncounted<ICollection>
+class CycleCities final : public GameCoreStubs::Uncounted<ICollection>
 {
 public:
     IObject* Find(int32_t id) override
@@ -54,7 +48,7 @@ public:
     std::vector<CycleCity> cities;
 };
 
-class CyclePlayer final : public Uncounted<IPlayer>
+class CyclePlayer final : public GameCoreStubs::Uncounted<IPlayer>
 {
 public:
     ICollection* GetUnits() override { return nullptr; }
@@ -63,7 +57,7 @@ public:
     CycleCities cities;
 };
 
-class CyclePlayers final : public Uncounted<IPlayers>
+class CyclePlayers final : public GameCoreStubs::Uncounted<IPlayers>
 {
 public:
     void Prepare(bool) override {}
@@ -74,7 +68,7 @@ public:
     CyclePlayer player;
 };
 
-class CycleMap final : public Uncounted<IMap>
+class CycleMap final : public GameCoreStubs::Uncounted<IMap>
 {
 public:
     IObject* GetPlotByIndex(int32_t) override { return nullptr; }
@@ -86,35 +80,10 @@ public:
     void GetMapRecord(MapRecord* record) override { *record = MapRecord{}; }
 };
 
-class CycleGame final : public Uncounted<GameContext>
+class CycleGame final : public GameCoreStubs::MapOnlyGame
 {
 public:
-    bool HasScriptInterface() override { return false; }
-    void EndGame() override {}
-    void SetHostServices(IHostServices*) override {}
-    IScriptBridge* GetScriptBridge() override { return nullptr; }
-    int32_t GetPlayerCount() override { return 1; }
-    int32_t GetLocalPlayerId() override { return 3; }
-    int32_t GetLocalObserverId() override { return -1; }
-    IGameObject* GetGameObject() override { return nullptr; }
-    ITurnState* GetTurnState() override { return nullptr; }
-    IPlayers* GetPlayers() override { return &players; }
-    IMap* GetMap() override { return &map; }
-    IPlayer* GetPlayer(int32_t id) override { return players.GetPlayer(id); }
-    IVisibility* GetVisibility() override { return nullptr; }
-    IPlayerRecordTable* GetPlayerRecords() override { return nullptr; }
-    ITypeNames* GetTypeNames() override { return nullptr; }
-    void RestoreVisualState() override {}
-    void UpdateVisibilityCache(ComponentRef, int32_t) override {}
-    bool Connect(bool) override { return true; }
-    bool IsWorldBuilder() override { return false; }
-    bool IsTunerReady() override { return false; }
-    void SendMessage(uint32_t, int32_t, Data::TypedVariantMap*) override {}
-    void SendMessageNoData(uint32_t, int32_t) override {}
-    void RunUpdateStep() override {}
-    bool IsGameRunning() override { return true; }
-    void SetGameplayDatabase(Database::IDatabaseConnection1*) override {}
-    bool CheckGameplayDatabase(Database::IDatabaseConnection1*) override { return true; }
+    CycleGame() : MapOnlyGame(players, map, 3) {}
 
     CyclePlayers players;
     CycleMap map;

@@ -2,6 +2,7 @@
 #include "App/GameCoreSupport/UnitCycleList.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "AppHost/Config.h"
+#include "App/Tests/GameCoreSupport/MapOnlyGame.h"
 #include "GameCore/GameContext.h"
 #include "GameCoreTestSupport.h"
 
@@ -23,13 +24,6 @@ using App::UnitCycleList;
 // Every handed-out reference is counted so a rebuild can be checked to give them all back.
 int g_UnitCycleRefs = 0;
 
-template <typename Interface> class UnitCycleUncounted : public Interface
-{
-public:
-    void* Query(const InterfaceId&) override { return nullptr; }
-    void Release() override {}
-};
-
 class UnitCycleUnit final : public IUnit
 {
 public:
@@ -49,7 +43,7 @@ public:
     int32_t m_MapAnswer;
 };
 
-class UnitCycleUnits final : public UnitCycleUncounted<ICollection>
+class UnitCycleUnits final : public GameCoreStubs::Uncounted<ICollection>
 {
 public:
     IObject* Find(int32_t id) override
@@ -76,7 +70,7 @@ public:
     std::vector<UnitCycleUnit> units;
 };
 
-class UnitCyclePlayer final : public UnitCycleUncounted<IPlayer>
+class UnitCyclePlayer final : public GameCoreStubs::Uncounted<IPlayer>
 {
 public:
     ICollection* GetUnits() override { return &units; }
@@ -85,7 +79,7 @@ public:
     UnitCycleUnits units;
 };
 
-class UnitCyclePlayers final : public UnitCycleUncounted<IPlayers>
+class UnitCyclePlayers final : public GameCoreStubs::Uncounted<IPlayers>
 {
 public:
     void Prepare(bool) override {}
@@ -96,7 +90,7 @@ public:
     UnitCyclePlayer player;
 };
 
-class UnitCycleMap final : public UnitCycleUncounted<IMap>
+class UnitCycleMap final : public GameCoreStubs::Uncounted<IMap>
 {
 public:
     IObject* GetPlotByIndex(int32_t) override { return nullptr; }
@@ -122,36 +116,10 @@ public:
     int distanceQueries = 0;
 };
 
-class UnitCycleGame final : public UnitCycleUncounted<GameContext>
+class UnitCycleGame final : public GameCoreStubs::MapOnlyGame
 {
 public:
-    UnitCycleGame() { map.players = &players; }
-    bool HasScriptInterface() override { return false; }
-    void EndGame() override {}
-    void SetHostServices(IHostServices*) override {}
-    IScriptBridge* GetScriptBridge() override { return nullptr; }
-    int32_t GetPlayerCount() override { return 1; }
-    int32_t GetLocalPlayerId() override { return 3; }
-    int32_t GetLocalObserverId() override { return -1; }
-    IGameObject* GetGameObject() override { return nullptr; }
-    ITurnState* GetTurnState() override { return nullptr; }
-    IPlayers* GetPlayers() override { return &players; }
-    IMap* GetMap() override { return &map; }
-    IPlayer* GetPlayer(int32_t id) override { return players.GetPlayer(id); }
-    IVisibility* GetVisibility() override { return nullptr; }
-    IPlayerRecordTable* GetPlayerRecords() override { return nullptr; }
-    ITypeNames* GetTypeNames() override { return nullptr; }
-    void RestoreVisualState() override {}
-    void UpdateVisibilityCache(ComponentRef, int32_t) override {}
-    bool Connect(bool) override { return true; }
-    bool IsWorldBuilder() override { return false; }
-    bool IsTunerReady() override { return false; }
-    void SendMessage(uint32_t, int32_t, Data::TypedVariantMap*) override {}
-    void SendMessageNoData(uint32_t, int32_t) override {}
-    void RunUpdateStep() override {}
-    bool IsGameRunning() override { return true; }
-    void SetGameplayDatabase(Database::IDatabaseConnection1*) override {}
-    bool CheckGameplayDatabase(Database::IDatabaseConnection1*) override { return true; }
+    UnitCycleGame() : MapOnlyGame(players, map, 3) { map.players = &players; }
 
     UnitCyclePlayers players;
     UnitCycleMap map;
