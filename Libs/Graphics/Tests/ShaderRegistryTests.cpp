@@ -18,9 +18,9 @@ void ClearRegistryFormats()
 
 TEST(ShaderRegistryTest, VertexFormatStrides)
 {
-    const uint32_t strides[kVertexFormatCount] = {20, 4,  32, 20, 40, 28, 40, 68, 76, 64, 32, 28, 12,
-                                                  8,  16, 8,  16, 112, 16, 20, 80, 16, 12, 8,  24, 32,
-                                                  24, 12, 112, 28, 20, 8,  12, 24, 16, 48, 52, 8};
+    const uint32_t strides[kVertexFormatCount] = {20, 4,  32,  20, 40,  28, 40, 68, 76, 64, 32, 28, 12,
+                                                  8,  16, 8,   16, 112, 16, 20, 80, 16, 12, 8,  24, 32,
+                                                  24, 12, 112, 28, 20,  8,  12, 24, 16, 48, 52, 8};
     ASSERT_TRUE(InitVertexFormats());
     for (uint32_t i = 0; i < kVertexFormatCount; ++i)
         EXPECT_EQ(Graphics::GetVertexFormatStride(i), strides[i]) << "format " << i;
@@ -46,9 +46,9 @@ TEST(ShaderRegistryTest, Lookups)
         int32_t slot;
     };
     const SamplerCase samplers[] = {
-        {22, "sLayer0", 0}, {22, "sLayer1", 1}, {23, "sLayer0", 0}, {23, "sLayer1", 1},
-        {21, "sLayer0", -1}, {24, "sLayer1", -1}, {22, "slayer0", -1}, {78, "sLayer0", -1},
-        {0xFFFFFFFF, "sLayer0", -1},
+        {22, "sLayer0", 0},  {22, "sLayer1", 1},  {23, "sLayer0", 0},
+        {23, "sLayer1", 1},  {21, "sLayer0", -1}, {24, "sLayer1", -1},
+        {22, "slayer0", -1}, {78, "sLayer0", -1}, {0xFFFFFFFF, "sLayer0", -1},
     };
     for (const SamplerCase& test : samplers)
     {
@@ -82,10 +82,10 @@ TEST(ShaderRegistryTest, Lookups)
         bool compute;
     };
     const SetCase sets[] = {
-        {"FontShader", 69, kNoMutableSet, false},     {"MenuShader", 73, kNoMutableSet, false},
-        {"UILineShader", 74, kNoMutableSet, false},   {"GridShader", 72, kNoMutableSet, false},
-        {"Vlq6ForkGlowShader", 3, 1, false},          {"Vlq6ForkBrightnessShader", 4, 4, false},
-        {"Vlq6ForkMaskShader", 5, 5, false},          {"TerrainDecalShader", 77, kNoMutableSet, false},
+        {"FontShader", 69, kNoMutableSet, false},   {"MenuShader", 73, kNoMutableSet, false},
+        {"UILineShader", 74, kNoMutableSet, false}, {"GridShader", 72, kNoMutableSet, false},
+        {"Vlq6ForkGlowShader", 3, 1, false},        {"Vlq6ForkBrightnessShader", 4, 4, false},
+        {"Vlq6ForkMaskShader", 5, 5, false},        {"TerrainDecalShader", 77, kNoMutableSet, false},
         {"LeaderCompute", 2, kNoMutableSet, true},
     };
     for (const SetCase& test : sets)
