@@ -1,4 +1,5 @@
 #include "Graphics/Renderer.h"
+#include "Graphics/ShaderRegistry.h"
 
 #include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/BuiltInTextures.h"
@@ -887,15 +888,15 @@ bool Renderer::LoadShaderPackage(const char* folder)
     if (!bytes)
         return false;
     state.shaderPackage = bytes;
-    // The package's vertex formats come first (their input layouts are built from them); the
-    // full-screen quad's format 0 is the one the renderer itself registers.
+    // The vertex formats come first (the package's input layouts are built from them); format 0
+    // is the full-screen quad's.
     using namespace Internal::DefaultObjects;
     Platform::MemoryBuffer buffer(bytes, size);
     buffer.SetSize(size);
     const uint32_t nodes = std::max<uint32_t>(state.device->GetNodeCount(), 1);
     const Internal::PipelineSetup setup{state.device, (1u << nodes) - 1,
                                         Internal::ChooseRootSignature11(state.device, true)};
-    if (!RegisterQuadVertexFormat() || !Internal::InitFromShaderDef(setup, buffer) ||
+    if (!ShaderRegistry::InitVertexFormats() || !Internal::InitFromShaderDef(setup, buffer) ||
         !CreateDefaultVBandIBs(GetFullScreenQuad(), 0))
     {
         static RendererLog::Site unusable;

@@ -8,6 +8,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderDef.h"
 #include "Graphics/TgaEncoder.h"
+#include "Graphics/VertexFormatStrides.h"
 
 #include "D3D12/D3D12Test.h"
 #include "Platform/StandInTrace.h"
@@ -908,6 +909,10 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
     for (uint32_t package : {0u, 69u, 73u, 74u})
         EXPECT_EQ(GetShaderPackageMethodCount(package), 1u) << package;
     EXPECT_EQ(GetComputePipelineCount(), 2u);
+    // The program's vertex formats are registered with the package.
+    EXPECT_EQ(Graphics::GetVertexFormatStride(20), 80u);
+    EXPECT_EQ(Graphics::GetVertexFormatStride(37), 8u);
+    EXPECT_EQ(Graphics::GetVertexFormatStride(38), 0u);
 
     const std::string folder = ::testing::TempDir() + "renderer_package";
     std::filesystem::create_directories(folder);
@@ -923,30 +928,35 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
             bytes.insert(bytes.end(), chunk, chunk + read);
         std::fclose(file);
     }
-    auto writeCopy = [&](size_t size)
+    auto writeCopy = [&](size_t size, bool corrupt)
     {
+        std::vector<char> written(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
+        if (corrupt)
+            written[0] = char(written[0] ^ 0x5A);
         std::FILE* file = std::fopen(copy.c_str(), "wb");
         ASSERT_NE(file, nullptr);
-        std::fwrite(bytes.data(), 1, size, file);
+        if (size != 0)
+            std::fwrite(written.data(), 1, size, file);
         std::fclose(file);
     };
     struct Case
     {
         const char* what;
         size_t size; // bytes of the package written to the folder; SIZE_MAX: no file
-        bool loads;
+        bool corrupt, loads;
         const char* line;
     };
-    const Case cases[] = {{"whole package", bytes.size(), true, "Using RS1.1"},
-                          {"no file", SIZE_MAX, false, "could not be read"},
-                          {"empty file", 0, false, "could not be read"},
-                          {"cut short", bytes.size() - 8, false, "could not be used"}};
+    const Case cases[] = {{"whole package", bytes.size(), false, true, "Using RS1.1"},
+                          {"no file", SIZE_MAX, false, false, "could not be read"},
+                          {"empty file", 0, false, false, "could not be read"},
+                          {"cut short", bytes.size() - 8, false, false, "could not be used"},
+                          {"bad magic", bytes.size(), true, false, "could not be used"}};
     for (const Case& test : cases)
     {
         GraphicsTest::RendererLogCapture log;
         std::filesystem::remove(copy);
         if (test.size != SIZE_MAX)
-            writeCopy(test.size);
+            writeCopy(test.size, test.corrupt);
         EXPECT_EQ(Graphics::Renderer::LoadShaderPackage(folder.c_str()), test.loads) << test.what;
         EXPECT_EQ(GetSharedRootSignature() != nullptr, test.loads) << test.what;
         if (test.line)

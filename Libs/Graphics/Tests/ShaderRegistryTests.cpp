@@ -1,0 +1,103 @@
+#include "Graphics/D3D12/InputLayouts.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/ShaderRegistry.h"
+#include "Graphics/VertexFormatStrides.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace Graphics::ShaderRegistry;
+
+// Slot 0 is the full-screen quad's format (the same list); the others go back to empty.
+void ClearRegistryFormats()
+{
+    for (uint32_t i = 1; i < kVertexFormatCount; ++i)
+        Graphics::Internal::RegisterVertexFormat(i, nullptr, 0);
+}
+
+TEST(ShaderRegistryTest, VertexFormatStrides)
+{
+    const uint32_t strides[kVertexFormatCount] = {20, 4,  32,  20, 40,  28, 40, 68, 76, 64, 32, 28, 12,
+                                                  8,  16, 8,   16, 112, 16, 20, 80, 16, 12, 8,  24, 32,
+                                                  24, 12, 112, 28, 20,  8,  12, 24, 16, 48, 52, 8};
+    ASSERT_TRUE(InitVertexFormats());
+    for (uint32_t i = 0; i < kVertexFormatCount; ++i)
+        EXPECT_EQ(Graphics::GetVertexFormatStride(i), strides[i]) << "format " << i;
+    for (uint32_t i = kVertexFormatCount; i < Graphics::kVertexFormatSlots; ++i)
+        EXPECT_EQ(Graphics::GetVertexFormatStride(i), 0u) << "unregistered slot " << i;
+
+    // The element lists reach the input layouts: format 20 uses every semantic but COLOR0/1 and
+    // TEXCOORD1-3; format 37 only POSITION, TEXCOORD0 and TEXCOORD1.
+    Graphics::Internal::BuildInputLayouts();
+    EXPECT_EQ(Graphics::Internal::GetInputLayoutSemanticMask(20), 0x3F07u);
+    EXPECT_EQ(Graphics::Internal::GetInputLayoutSemanticMask(37), 0x000Du);
+    ClearRegistryFormats();
+    Graphics::Internal::BuildInputLayouts();
+    EXPECT_EQ(Graphics::GetVertexFormatStride(20), 0u);
+}
+
+TEST(ShaderRegistryTest, Lookups)
+{
+    struct SamplerCase
+    {
+        uint32_t package;
+        const char* name;
+        int32_t slot;
+    };
+    const SamplerCase samplers[] = {
+        {22, "sLayer0", 0},  {22, "sLayer1", 1},  {23, "sLayer0", 0},
+        {23, "sLayer1", 1},  {21, "sLayer0", -1}, {24, "sLayer1", -1},
+        {22, "slayer0", -1}, {78, "sLayer0", -1}, {0xFFFFFFFF, "sLayer0", -1},
+    };
+    for (const SamplerCase& test : samplers)
+    {
+        EXPECT_EQ(GetSamplerSlotByHash(test.package, Graphics::Renderer::HashName(test.name)), test.slot)
+            << test.package << " " << test.name;
+    }
+    EXPECT_EQ(GetSamplerSlotByHash(22, 0xc385e872u), 2);
+    EXPECT_EQ(GetSamplerSlotByHash(22, 0), -1);
+
+    const uint32_t bytes[kMutableSetTypeCount] = {128, 16, 16, 16, 16, 16, 48, 48};
+    for (uint32_t i = 0; i < kMutableSetTypeCount; ++i)
+    {
+        const uint32_t* desc = nullptr;
+        uint32_t size = 0;
+        EXPECT_EQ(GetMutableSetDesc(i, &desc, &size), desc);
+        ASSERT_NE(desc, nullptr);
+        EXPECT_EQ(*desc, bytes[i]);
+        EXPECT_EQ(size, bytes[i]);
+        EXPECT_EQ(GetMutableSetDesc(i, nullptr, nullptr), desc);
+    }
+    const uint32_t* desc = &bytes[0];
+    uint32_t size = 5;
+    EXPECT_EQ(GetMutableSetDesc(kMutableSetTypeCount, &desc, &size), nullptr);
+    EXPECT_EQ(desc, nullptr);
+    EXPECT_EQ(size, 0u);
+
+    struct SetCase
+    {
+        const char* name;
+        uint32_t package, mutableSet;
+        bool compute;
+    };
+    const SetCase sets[] = {
+        {"FontShader", 69, kNoMutableSet, false},   {"MenuShader", 73, kNoMutableSet, false},
+        {"UILineShader", 74, kNoMutableSet, false}, {"GridShader", 72, kNoMutableSet, false},
+        {"Vlq6ForkGlowShader", 3, 1, false},        {"Vlq6ForkBrightnessShader", 4, 4, false},
+        {"Vlq6ForkMaskShader", 5, 5, false},        {"TerrainDecalShader", 77, kNoMutableSet, false},
+        {"LeaderCompute", 2, kNoMutableSet, true},
+    };
+    for (const SetCase& test : sets)
+    {
+        const NamedShaderSet* set = FindNamedShaderSet(test.name);
+        ASSERT_NE(set, nullptr) << test.name;
+        EXPECT_EQ(set->package, test.package) << test.name;
+        EXPECT_EQ(set->mutableSet, test.mutableSet) << test.name;
+        EXPECT_EQ(set->compute, test.compute) << test.name;
+    }
+    EXPECT_EQ(FindNamedShaderSet("fontshader"), nullptr);
+    EXPECT_EQ(FindNamedShaderSet(""), nullptr);
+    EXPECT_EQ(FindNamedShaderSet(nullptr), nullptr);
+}
+} // namespace
