@@ -1,11 +1,13 @@
 #include "Movie/Movie.h"
 
+#include "Graphics/Renderer.h"
 #include "Movie/MovieEvents.h"
 #include "Movie/MovieSystem.h"
 #include "MovieCodec/Y4mReader.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
+#include "Texture/Texture.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,6 +30,18 @@ struct Handle
     bool paused = false;
     bool loop = false;
     bool frameReady = false;
+    // The renderer's texture the frames are written to (0: the layer's own handle only).
+    Graphics::TextureHandle texture = 0;
+
+    Handle() = default;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle()
+    {
+        // A renderer shut down meanwhile has dropped its textures with it.
+        if (texture != 0 && Graphics::Renderer::IsStarted())
+            Graphics::Renderer::ReleaseTexture(texture);
+    }
 };
 
 namespace
@@ -66,6 +80,21 @@ Handle* FindOpen(Handle* movie)
     return nullptr;
 }
 
+// Caller holds g_lock. While a renderer runs, the frames go to a texture of its own: an RGBA8
+// image the size of the movie, black until the first frame. False when none could be made.
+bool MakeFrameTexture(Handle& movie, uint32_t width, uint32_t height, const std::string& path)
+{
+    if (!Graphics::Renderer::IsStarted())
+        return false;
+    Texture::ImageDesc image{};
+    if (Texture::ImageDesc::Init(image, movie.pixels.data(), 0, 28, width, height, 1, 1))
+        movie.texture = Graphics::Renderer::CreateTextureFromImage(image, "Movie");
+    if (movie.texture == 0)
+        Platform::LogLinePrintf(u"Movie.log", " No renderer texture for movie %s; frames are not drawn\r\n",
+                                path.c_str());
+    return movie.texture != 0;
+}
+
 // Caller holds g_lock.
 Handle* OpenFile(OpenInfo& info, const std::string& name, const OpenOptions& options)
 {
@@ -92,9 +121,14 @@ Handle* OpenFile(OpenInfo& info, const std::string& name, const OpenOptions& opt
     info.frameCount = stream.frameCount;
     info.frameRateNumerator = stream.rateNumerator;
     info.frameRateDenominator = stream.rateDenominator;
-    // Layer-owned texture handles, never 0.
-    g_uNextTexture = static_cast<uint16_t>(g_uNextTexture % 0x7FFF + 1);
-    info.texture = static_cast<uint16_t>(0x8000u | g_uNextTexture);
+    if (MakeFrameTexture(*handle, stream.width, stream.height, path))
+        info.texture = handle->texture;
+    else
+    {
+        // Layer-owned texture handles, never 0.
+        g_uNextTexture = static_cast<uint16_t>(g_uNextTexture % 0x7FFF + 1);
+        info.texture = static_cast<uint16_t>(0x8000u | g_uNextTexture);
+    }
     handle->reader = std::move(reader);
     OpenHandles().push_back(std::move(handle));
     return OpenHandles().back().get();
@@ -260,6 +294,13 @@ void AdvanceFile(Handle& movie, std::vector<FrameEvent>& frames, std::vector<Han
     }
     movie.currentFrame = frame;
     movie.frameReady = true;
+    if (movie.texture != 0)
+    {
+        const MovieCodec::StreamInfo& stream = movie.reader->GetInfo();
+        if (!Graphics::Renderer::WriteTextureRegion(movie.texture, 0, 0, stream.width, stream.height,
+                                                    movie.pixels.data(), stream.width * 4))
+            Platform::LogLinePrintf(u"Movie.log", " Movie frame %u could not be uploaded\r\n", frame);
+    }
     const uint32_t interval = movie.options.frameEventInterval;
     if (interval != 0 && frame % interval == 0)
         frames.push_back({&movie, frame, count});

@@ -10,6 +10,7 @@
 #include "Platform/FileOps.h"
 #include "Platform/Utf.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace KilnUI
@@ -140,7 +141,8 @@ bool KilnUI_UIManager::IsInsideContentRoots(const char16_t* path) const
 void KilnUI_UIManager::AddModRoot(const char16_t* folder)
 {
     std::u16string root = Normalise(folder);
-    if (!root.empty())
+    // The modding object may be made again: its folders are then already known.
+    if (!root.empty() && std::find(m_ModRoots.begin(), m_ModRoots.end(), root) == m_ModRoots.end())
         m_ModRoots.push_back(root);
 }
 

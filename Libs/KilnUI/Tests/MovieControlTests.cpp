@@ -3,6 +3,7 @@
 // MovieControl Lua type with its callbacks.
 #include "ContextTestSupport.h"
 
+#include "Font/TextRenderer.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Lua/Binding.h"
@@ -168,6 +169,8 @@ TEST_F(MovieRenderTest, SubtitleLabelFollowsTheLanguage)
         ASSERT_NE(movie, nullptr);
         ASSERT_NE(movie->GetSubtitleLabel(), nullptr);
         EXPECT_EQ(movie->GetSubtitleLabel()->GetFontSize(), c.size);
+        EXPECT_EQ(movie->GetSubtitleLabel()->GetFontStyle(),
+                  static_cast<uint8_t>(Font::TextRenderer::Style::DropShadow));
         EXPECT_TRUE(movie->GetSubtitleLabel()->IsHidden());
         KilnUI::MovieControl::OnSubtitle(movie, "Hello");
         EXPECT_FALSE(movie->GetSubtitleLabel()->IsHidden());

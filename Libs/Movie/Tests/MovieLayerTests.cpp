@@ -1,7 +1,10 @@
+#include "Graphics/D3D12/BuiltInTextures.h"
+#include "Graphics/Renderer.h"
 #include "Movie/Movie.h"
 #include "Movie/MovieEvents.h"
 #include "Movie/MovieSystem.h"
 #include "Platform/Utf.h"
+#include "Window/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -162,5 +165,55 @@ TEST_F(MovieLayerTest, BadFilesFailToOpen)
     EXPECT_EQ(Movie::Open(info, nullptr, Movie::OpenOptions{}, 0), nullptr);
     EXPECT_EQ(info.texture, 0);
     EXPECT_EQ(Movie::GetOpenMovieCount(), 0u);
+}
+// Ends what the test started, also after a failed assertion: the movies first, whose textures
+// go back to the renderer.
+struct MovieRendererRun
+{
+    ~MovieRendererRun()
+    {
+        Movie::Test::Clear();
+        Graphics::Renderer::Shutdown();
+        Graphics::Renderer::FlushResources();
+        Window::ResetForTests();
+    }
+};
+
+TEST_F(MovieLayerTest, FramesGoToTheRunningRenderersTexture)
+{
+    // Without a renderer the layer hands out its own handles.
+    Movie::OpenInfo offline;
+    ASSERT_NE(Movie::Open(offline, LayerMoviePath("colors.y4m").c_str(), Movie::OpenOptions{}, 0), nullptr);
+    EXPECT_NE(offline.texture & 0x8000u, 0u);
+
+    MovieRendererRun run;
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("MovieTexture", &Window::DefWindowProc));
+    Graphics::RendererDescription description;
+    description.window = Window::CreateWindowEx(0, "MovieTexture", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+    const uint32_t live = Graphics::Renderer::GetLiveHandleCount();
+    Movie::OpenInfo info;
+    Movie::Handle* movie = Movie::Open(info, LayerMoviePath("count60.y4m").c_str(), Movie::OpenOptions{}, 0);
+    ASSERT_NE(movie, nullptr);
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(info.texture, record));
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), live + 1);
+    // Each frame (a different grey) is what the device resource holds after the frame end.
+    std::vector<uint8_t> previous;
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        Movie::Tick(0);
+        Graphics::Renderer::AdvanceFrame();
+        const uint8_t* pixels = Movie::GetFramePixels(movie);
+        ASSERT_NE(pixels, nullptr);
+        const std::vector<uint8_t> shown(pixels, pixels + 16 * 8 * 4);
+        EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(info.texture), shown) << "frame " << frame;
+        EXPECT_NE(shown, previous);
+        previous = shown;
+    }
+    Movie::Close(movie);
+    Movie::Tick(0);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), live) << "released with the movie";
 }
 } // namespace

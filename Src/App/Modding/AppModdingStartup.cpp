@@ -22,6 +22,7 @@
 #include "FileSystem/Catalog/Catalog.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "GameCore/GameContext.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "Modding/FileService.h"
 #include "Modding/Framework.h"
 #include "Modding/ModAssociationService.h"
@@ -139,6 +140,21 @@ std::u16string ToU16(const char16_t* text)
     return text ? std::u16string(text) : std::u16string();
 }
 
+// Layouts under any mod folder, found or not by this run, may not load native UI modules: the
+// UI manager learns every folder the discovery may look in.
+void AddUIModRoots(const std::string& documents)
+{
+    KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
+    if (!manager)
+        return;
+    for (const char* folder : kShippedSearchPaths)
+        manager->AddModRoot(Platform::Utf8ToUtf16(folder).c_str());
+    if (documents.empty())
+        return;
+    for (const char* folder : {"/Saves/WorldBuilder/", "/Mods/"})
+        manager->AddModRoot(Platform::Utf8ToUtf16(NormalizeSlashes(documents + folder, true)).c_str());
+}
+
 void CopyBounded(const std::u16string& text, char16_t* buffer, uint32_t capacity)
 {
     if (!buffer || capacity == 0)
@@ -199,6 +215,7 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
             }
         }
     }
+    AddUIModRoots(documents);
     m_downloadWait.SetCallback([this]() { PostDownloadStatus(); });
     RepairEnabledMods();
     Events::Subscribe<LocalMachineEvent::AppUpdate>(AppUpdateDelegate(this));

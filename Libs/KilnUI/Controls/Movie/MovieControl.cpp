@@ -495,6 +495,7 @@ void MovieControl::CreateSubtitles()
     label->SetAlignment('C');
     label->SetColorSet("BodyTextCool");
     label->SetFontSize(chinese ? 32 : 20);
+    label->SetFontStyle("Shadow");
     label->Initialize();
     label->SetHide(true);
     m_pSubtitles = label;

@@ -12,6 +12,7 @@
 #include "Events/Events_Base.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "Graphics/ModArtHandler.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/IconManager.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
@@ -631,5 +632,32 @@ TEST_F(GameContentTest, MissingWorkshopModIsDownloadedDiscoveredAndApplied)
     EXPECT_EQ(Gameplay("SELECT Type FROM Types WHERE Kind = 'KIND_WORKSHOP';"), "TYPE_WORKSHOP\n");
     SteamAPI_Shutdown();
     Store::Test::Reset();
+}
+TEST_F(GameContentTest, ModFoldersBecomeModRootsOfTheUserInterface)
+{
+    // The UI manager exists before the modding object, as in the application's start-up.
+    KilnUI::KilnUI_UIManager manager;
+    KilnUI::KilnUI_UIManager::SetGlobal(&manager);
+    AppModdingFramework::DestroyInstance();
+    AppModdingFramework::CreateInstance();
+    KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+    m_pModding = AppModdingFramework::GetInstance();
+    const fs::path here = fs::current_path();
+    struct Case
+    {
+        fs::path path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {m_Product / "Mods" / "Any" / "UI" / "Panel.xml", true},
+        {m_Product / "Saves" / "WorldBuilder" / "Map" / "Panel.xml", true},
+        {here / "../../Assets/Mods/Shipped/Panel.xml", true},
+        {here / "../../../DLC/Pack/UI/Panel.xml", true},
+        {here / "../../Assets/UI/Panel.xml", false},
+        {m_Product / "ModsOther" / "Panel.xml", false},
+        {m_Product / "Saves" / "Panel.xml", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(manager.IsInsideModRoots(Platform::Utf8ToUtf16(c.path.string()).c_str()), c.inside) << c.path;
 }
 } // namespace
