@@ -156,7 +156,7 @@ int PushArguments(lua_State* state, const LuaEventRow& row, const ListenerCell& 
 
 // Runs in the callback thread under the Lua lock: pushes the record's arguments and calls
 // the object's Dispatch (the thread's `_Event`).
-int DispatchCaller(lua_State* state, void* context)
+int PushAndDispatch(lua_State* state, void* context)
 {
     const auto* delivery = static_cast<const Delivery*>(context);
     lua_settop(state, 0);
@@ -190,7 +190,7 @@ void OnEvent(void* object, const void* record)
             // A protected call that allocates no closure; errors are reported as by
             // CProtectedCall ("Runtime Error: ..."), none goes on into the event system.
             Delivery delivery = {handle, cell, record};
-            CallNative(handle->m_pThread, &DispatchCaller, &delivery, 0, 0);
+            CallNative(handle->m_pThread, &PushAndDispatch, &delivery, 0, 0);
         }
     }
     if (manager && KilnUI::KilnUI_UIManager::GetGlobal() == manager)
