@@ -738,4 +738,116 @@ TEST_F(LuaEventDelivery, GameCoreRowsPushTheirFieldsThroughTheDataPushers)
     EXPECT_EQ(Read(ta, "got"), "0");
     EXPECT_TRUE(g_Reported.empty());
 }
+
+// Every game-core row takes its values from its signature's layout, which reads within the
+// row's payload and from the signature's argument block on.
+TEST_F(LuaEventDelivery, EveryGameCoreRowHasItsSignaturesLayout)
+{
+    using LuaSystem::LuaEvent::FindSignatureLayout;
+    using LuaSystem::LuaEvent::SignatureBlockOffset;
+    size_t gameCoreRows = 0;
+    for (size_t index = 0; index < LuaSystem::LuaEventRowCount(); ++index)
+    {
+        const LuaSystem::LuaEventRow& row = LuaSystem::GetLuaEventRow(index);
+        Lua::EventArgLayout bySignature{}, byName{};
+        if (row.system != LuaSystem::BoundEventSystem::GameCore)
+        {
+            EXPECT_FALSE(FindSignatureLayout(row.signature, bySignature)) << row.luaName;
+            EXPECT_EQ(SignatureBlockOffset(row.signature), 0u) << row.luaName;
+            continue;
+        }
+        ++gameCoreRows;
+        ASSERT_TRUE(FindSignatureLayout(row.signature, bySignature)) << row.luaName;
+        ASSERT_TRUE(Lua::FindEventArgLayout(row.luaName, byName)) << row.luaName << " has no pusher row";
+        EXPECT_EQ(bySignature, byName) << row.luaName;
+        const uint32_t block = SignatureBlockOffset(row.signature);
+        std::istringstream words(Lua::EventArgLayoutArgs(bySignature));
+        for (std::string word; words >> word;)
+        {
+            const size_t offset = std::stoul(word.substr(1));
+            EXPECT_GE(offset, block) << row.luaName << " " << word;
+            EXPECT_LT(offset, row.payloadSize) << row.luaName << " " << word;
+        }
+    }
+    EXPECT_EQ(gameCoreRows, 181u);
+    Lua::EventArgLayout unused{};
+    EXPECT_FALSE(FindSignatureLayout(30, unused));
+    EXPECT_FALSE(FindSignatureLayout(80, unused));
+    EXPECT_EQ(SignatureBlockOffset(80), 0u);
+}
+
+// Rows of the signature table that the data pushers do not list reach Dispatch with their
+// values: block 8 plot visibility, block 4 flags and triples, none for the bare events, and
+// the defeat's third value is the queued record's sequence number.
+TEST_F(LuaEventDelivery, GameCoreRowsOutsideTheDataPushersDeliverTheirValues)
+{
+    auto a = MakeContext();
+    lua_State* ta = a->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(ta, "got = {} function On(name) return function(...) local t = {select('#', ...)} "
+                                         "for i = 1, select('#', ...) do t[#t + 1] = tostring((select(i, ...))) end "
+                                         "got[name] = table.concat(t, ',') end end "
+                                         "for _, n in ipairs({'PlotVisibilityChanged', 'NaturalWonderRevealed', "
+                                         "'DiplomacyRelationshipChanged', 'ResourceAddedToMap', 'EndTurnDirty', "
+                                         "'PlayerDefeat'}) do Events[n].Add(On(n)) end"));
+    auto got = [&](const char* name) {
+        LuaSystem::ScopedLock lock;
+        lua_getglobal(ta, "got");
+        lua_getfield(ta, -1, name);
+        std::string text = lua_isstring(ta, -1) ? lua_tostring(ta, -1) : "<none>";
+        lua_pop(ta, 2);
+        return text;
+    };
+
+    GameCoreEvent::PlotVisibilityChanged::Data plot;
+    WriteInt32At(plot, 0, 99);
+    WriteInt32At(plot, 4, -1);
+    WriteInt32At(plot, 8, 12);
+    WriteInt32At(plot, 12, -7);
+    WriteInt32At(plot, 16, 2);
+    WriteInt32At(plot, 20, 555);
+    Events::Raise<GameCoreEvent::PlotVisibilityChanged>(plot);
+    EXPECT_EQ(got("PlotVisibilityChanged"), "3,12,-7,2");
+
+    GameCoreEvent::NaturalWonderRevealed::Data wonder;
+    WriteInt32At(wonder, 4, 3);
+    WriteInt32At(wonder, 8, 4);
+    WriteInt32At(wonder, 12, -123456);
+    reinterpret_cast<uint8_t*>(&wonder)[16] = 2;
+    Events::Raise<GameCoreEvent::NaturalWonderRevealed>(wonder);
+    EXPECT_EQ(got("NaturalWonderRevealed"), "4,3,4,-123456,true");
+
+    GameCoreEvent::DiplomacyRelationshipChanged::Data relation;
+    WriteInt32At(relation, 4, 1);
+    WriteInt32At(relation, 8, 2);
+    WriteInt32At(relation, 12, 3);
+    reinterpret_cast<uint8_t*>(&relation)[16] = 0;
+    Events::Raise<GameCoreEvent::DiplomacyRelationshipChanged>(relation);
+    EXPECT_EQ(got("DiplomacyRelationshipChanged"), "4,1,2,3,false");
+
+    GameCoreEvent::ResourceAddedToMap::Data resource;
+    WriteInt32At(resource, 4, 10);
+    WriteInt32At(resource, 8, 11);
+    WriteInt32At(resource, 12, -12);
+    Events::Raise<GameCoreEvent::ResourceAddedToMap>(resource);
+    EXPECT_EQ(got("ResourceAddedToMap"), "3,10,11,-12");
+
+    GameCoreEvent::EndTurnDirty::Data dirty;
+    Events::Raise<GameCoreEvent::EndTurnDirty>(dirty);
+    EXPECT_EQ(got("EndTurnDirty"), "0");
+
+    // Posted and published: the queue writes the record's sequence number in its first word.
+    GameCoreEvent::PlayerDefeat::Data defeat;
+    WriteInt32At(defeat, 0, 0);
+    WriteInt32At(defeat, 4, 6);
+    WriteInt32At(defeat, 8, -2);
+    GameCoreEvent::PlayerDefeat::Data* queued = g_EventSystemGameCore.m_Queue.Post<GameCoreEvent::PlayerDefeat>(defeat);
+    ASSERT_NE(queued, nullptr);
+    uint32_t sequence = 0;
+    std::memcpy(&sequence, queued, sizeof sequence);
+    g_EventSystemGameCore.m_Queue.Unlock();
+    ASSERT_NE(sequence, 0u);
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(got("PlayerDefeat"), "3,6,-2," + std::to_string(sequence));
+    EXPECT_TRUE(g_Reported.empty());
+}
 } // namespace LuaEventDeliveryTests

@@ -17,6 +17,7 @@
 #include "LuaSystem/ProtectedCall.h"
 #include "LuaVM/LuaVM.h"
 
+#include <iterator>
 #include <new>
 
 namespace LuaSystem
@@ -25,6 +26,36 @@ namespace LuaEvent
 {
 namespace
 {
+struct GameCoreSignature
+{
+    uint32_t signature;
+    Lua::EventArgLayout layout;
+    uint32_t block;
+};
+
+constexpr GameCoreSignature kGameCoreSignatures[] = {
+#define GAMECORE_EVENT_SIGNATURE(signature, layout, block) {signature, Lua::EventArgLayout::layout, block},
+#include "App/Scripting/LuaEvents/EventSignatures.def"
+};
+constexpr uint32_t kFirstGameCoreSignature = 31;
+
+constexpr uint32_t kAppSignatureBlocks[] = {
+#define EVENT_SIGNATURE(signature, list, block) block,
+#include "App/Scripting/LuaEvents/EventSignatures.def"
+};
+
+constexpr bool GameCoreSignaturesInOrder()
+{
+    uint32_t expected = kFirstGameCoreSignature;
+    for (const GameCoreSignature& row : kGameCoreSignatures)
+    {
+        if (row.signature != expected++ || (row.block != 0 && row.block != 4 && row.block != 8))
+            return false;
+    }
+    return expected == 80 && std::size(kAppSignatureBlocks) == kFirstGameCoreSignature;
+}
+static_assert(GameCoreSignaturesInOrder(), "one row per signature 31..79, in order, blocks 0/4/8");
+
 struct EventSlot
 {
     Events::EventDescriptor* descriptor;
@@ -125,7 +156,7 @@ int PushArguments(lua_State* state, const LuaEventRow& row, const ListenerCell& 
 
 // Runs in the callback thread under the Lua lock: pushes the record's arguments and calls
 // the object's Dispatch (the thread's `_Event`).
-int DispatchCaller(lua_State* state, void* context)
+int PushAndDispatch(lua_State* state, void* context)
 {
     const auto* delivery = static_cast<const Delivery*>(context);
     lua_settop(state, 0);
@@ -159,7 +190,7 @@ void OnEvent(void* object, const void* record)
             // A protected call that allocates no closure; errors are reported as by
             // CProtectedCall ("Runtime Error: ..."), none goes on into the event system.
             Delivery delivery = {handle, cell, record};
-            CallNative(handle->m_pThread, &DispatchCaller, &delivery, 0, 0);
+            CallNative(handle->m_pThread, &PushAndDispatch, &delivery, 0, 0);
         }
     }
     if (manager && KilnUI::KilnUI_UIManager::GetGlobal() == manager)
@@ -182,7 +213,7 @@ void SubscribeHandle(lua_State*, void* block)
     const EventSlot slot = SlotOf(row);
     auto* cell = slot.descriptor ? new (std::nothrow) ListenerCell{handle, slot, nullptr, false, {}} : nullptr;
     if (cell && row.system == BoundEventSystem::GameCore)
-        cell->hasGameCoreLayout = Lua::FindEventArgLayout(row.luaName, cell->gameCoreLayout);
+        cell->hasGameCoreLayout = FindSignatureLayout(row.signature, cell->gameCoreLayout);
     // Never waits: the caller holds the Lua lock, which a listener of another thread's running
     // dispatch of this event may be waiting for. Added then, the listener joins after it.
     if (!cell || !Events::AddListenerNoWait(slot.descriptor, *slot.lock, CellDelegate(cell)))
@@ -211,6 +242,23 @@ void UnsubscribeHandle(void* block)
     cell->nextRetired = g_pRetiredCells;
     g_pRetiredCells = cell;
     FreeIdleRetiredCells();
+}
+
+bool FindSignatureLayout(uint32_t signature, Lua::EventArgLayout& layout)
+{
+    if (signature < kFirstGameCoreSignature ||
+        signature - kFirstGameCoreSignature >= std::size(kGameCoreSignatures))
+        return false;
+    layout = kGameCoreSignatures[signature - kFirstGameCoreSignature].layout;
+    return true;
+}
+
+uint32_t SignatureBlockOffset(uint32_t signature)
+{
+    if (signature < kFirstGameCoreSignature)
+        return kAppSignatureBlocks[signature];
+    const uint32_t index = signature - kFirstGameCoreSignature;
+    return index < std::size(kGameCoreSignatures) ? kGameCoreSignatures[index].block : 0;
 }
 
 size_t RetiredListenerCount()

@@ -75,6 +75,13 @@ KINDS = [
     ("siiiib", "UnitActivate"),
     ("sisi", "UnitKilledInCombat UnitEnterFormation UnitExitFormation UnitFormationChanged"),
     ("ifiit", "WorldTextMessage"),
+    # Events raised by the game core whose handlers get no list of their own above.
+    ("", "EndTurnDirty LocalPlayerTurnBegin LocalPlayerTurnEnd CivicsUnlocked "
+     "GreatPeopleTimelineChanged MapYieldsChanged"),
+    ("iii", "DiplomacyIncomingDeal ResourceAddedToMap ResourceChanged ImprovementRemovedFromMap "
+     "TerrainTypeChanged WMDFalloutVisibilityChanged TradeRouteAddedToMap "
+     "TradeRouteRemovedFromMap PlotVisibilityChanged"),
+    ("iiib", "NaturalWonderRevealed DiplomacyRelationshipChanged"),
 ]
 
 # Where the arguments are read. By default each argument takes the next field part of its
@@ -95,8 +102,10 @@ PLACED = {
     "ImprovementOwnershipChanged": "i8 i12 i20 i24 i28 u32 u33",
     "TreasuryChanged": "i4 i8 i12",
     "FaithChanged": "i4 i8 i12",
-    "PlayerDefeat": "i4 i8 i12",
-    "PlayerVictory": "i4 i8 i12",
+    "PlayerDefeat": "i4 i8 i0",
+    "PlayerVictory": "i4 i8 i0",
+    "PlotVisibilityChanged": "i8 i12 i16",
+    "NaturalWonderRevealed": "i4 i8 i12 b16",
     "ObjectPairing": "i8 s16 s18 i20 s24 s26 i28",
     "PlayerBordersChanged": "i4 u8",
     "PlayerTurnActivated": "i4 b8",
@@ -126,8 +135,10 @@ UNLISTED = {
     "ImprovementOwnershipChanged": [24, 28, 32, 33],
     "PlayerBordersChanged": [8],
     "PlayerTurnActivated": [8],
-    "PlayerDefeat": [12],
-    "PlayerVictory": [12],
+    "PlayerDefeat": [0],
+    "PlayerVictory": [0],
+    "PlotVisibilityChanged": [16],
+    "NaturalWonderRevealed": [16],
     "StatusMessage": [4, 1032],
     "WMDFalloutChanged": [12],
 }
