@@ -1,4 +1,6 @@
 #include "Store/Steam.h"
+#include "Store/Controller.h"
+#include "Store/Friends.h"
 #include "Store/Ugc.h"
 
 #include "Platform/StandInTrace.h"
@@ -392,6 +394,8 @@ void Reset()
     }
     // Outside the store's lock: the workshop takes its own lock first, then the store's.
     Store::Detail::ResetWorkshop();
+    Store::Detail::ResetFriends();
+    Store::Detail::ResetController();
 }
 } // namespace Store::Test
 

@@ -16,6 +16,7 @@
 #include "App/Online/OmbrelLiveClient.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/SteamStandIns.h"
+#include "App/Scripting/Store/SteamControllerInput.h"
 #include "App/StartupState.h"
 #include "AppHost/WritableFolder.h"
 #include "Events/EventSystem_GameCore.h"

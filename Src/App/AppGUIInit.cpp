@@ -23,6 +23,7 @@
 #include "App/Options/AppOptions.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/SteamStandIns.h"
+#include "App/Scripting/Store/SteamControllerInput.h"
 #include "App/StartupState.h"
 #include "App/Tuner/Kitvault_Listener.h"
 #include "App/Tuner/Tuner2Listener.h"
@@ -187,7 +188,7 @@ void Vlq6App::RenderFirstFrame()
 bool Vlq6App::SetupInput()
 {
     SetupInputBindings(m_InputBindings, Platform::Utf8ToUtf16(GetProductFolder()));
-    m_pControllerInput = std::make_unique<SteamControllerInput>();
+    m_pControllerInput = std::make_unique<SteamControllerInput>(m_InputBindings);
     return true;
 }
 

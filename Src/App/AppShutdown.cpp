@@ -18,6 +18,7 @@
 #include "App/Online/OmbrelLiveClient.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/SteamStandIns.h"
+#include "App/Scripting/Store/SteamControllerInput.h"
 #include "App/StartupState.h"
 #include "App/SteamCallbacks.h"
 #include "App/Tuner/Kitvault_Listener.h"

@@ -8,6 +8,7 @@
 #include "App/StartupState.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/SteamStandIns.h"
+#include "App/Scripting/Store/SteamControllerInput.h"
 #include "App/SteamCallbacks.h"
 #include "Graphics/AdapterRecord.h"
 #include "Graphics/RenderSettings.h"

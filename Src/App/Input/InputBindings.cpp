@@ -221,6 +221,20 @@ bool InputBindings::AddGesture(int32_t id, std::shared_ptr<InputGesture> gesture
     return true;
 }
 
+bool InputBindings::AddBindingSource(int32_t id, std::shared_ptr<InputGesture> source)
+{
+    Action* target = FindById(id);
+    if (!target || !source)
+        return false;
+    for (const auto& held : target->slots)
+    {
+        if (held && held->Equals(source.get()))
+            return true;
+    }
+    target->slots.push_back(std::move(source));
+    return true;
+}
+
 void InputBindings::ClearGestures(int32_t id)
 {
     if (Action* action = FindById(id))

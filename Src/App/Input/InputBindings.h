@@ -84,6 +84,8 @@ public:
     bool HasGesture(int32_t id, uint32_t slot) const;
     const char* GetGestureDisplayString(int32_t id, uint32_t slot) const;
     int32_t TakeNextId() { return m_iNextId++; }
+    // Ids of outside binding sources (store controllers): one more per request.
+    int32_t TakeNextSourceId() { return m_iNextSourceId++; }
 
     // ---- Binding.
     bool BindGesture(int32_t id, uint32_t slot, std::shared_ptr<InputGesture> gesture);
@@ -108,6 +110,12 @@ public:
 
     // ---- Input.
     bool TriggerGesture(const InputGesture& gesture);
+    // Adds an outside source after the action's slots, unless an equal one is there already;
+    // nothing else changes (such sources are not saved).
+    bool AddBindingSource(int32_t id, std::shared_ptr<InputGesture> source);
+    // True while input capture is suspended: outside sources are not polled.
+    bool IsSuspended() const { return m_bSuspended; }
+    void SetSuspended(bool suspended) { m_bSuspended = suspended; }
 
     // ---- Persistence and set-up.
     void SetListener(std::unique_ptr<Listener> listener);
@@ -139,6 +147,8 @@ private:
     std::vector<std::shared_ptr<InputGesture>> m_Recorded;
     std::u16string m_SettingsPath;
     int32_t m_iNextId = 1;
+    int32_t m_iNextSourceId = 1;
+    bool m_bSuspended = false;
     bool m_bStopAfterOne = true;
     bool m_bRecording = false;
     bool m_bSaveSuppressed = false;

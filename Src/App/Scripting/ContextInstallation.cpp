@@ -23,6 +23,7 @@
 #include "App/Scripting/Libraries/LuaOptionsLibrary.h"
 #include "App/Scripting/Libraries/LuaPathLibrary.h"
 #include "App/Scripting/Libraries/LuaSearchLibrary.h"
+#include "App/Scripting/Libraries/LuaSteamLibrary.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/GameEvents.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
@@ -230,7 +231,7 @@ const InstallStep* BuildSteps(size_t& count)
         {19, "Network", Library, nullptr, &LuaNetworkLibrary::Open},
         {20, "LuaNetworkEnumsLibrary", MainStateTable, &LuaNetworkEnums::Fill},
         {21, "Benchmark", Installer, nullptr, nullptr, &InstallBenchmark},
-        {21, "Steam", Library, nullptr, &CreateEmptyLibrary},
+        {21, "Steam", Library, nullptr, &LuaSteamLibrary::Open},
         {21, "GameEvents", Installer, nullptr, nullptr, &GameEvents::InstallInContext},
         {22, "Automation", ThreadTable, &Automation::RegisterLuaFunctions},
         {23, "OmbrelLive", Installer, nullptr, nullptr, &InstallOmbrelLive},

@@ -182,16 +182,4 @@ const char* SteamStats::GetAchievementDescription(const char* name)
     const int i = FindAchievement(name);
     return i < 0 ? "" : kAchievements[i].description;
 }
-
-SteamControllerInput::SteamControllerInput()
-{
-    Platform::StandInTrace::Record("SteamControllerInput", "Create");
-}
-
-SteamControllerInput::~SteamControllerInput()
-{
-    Platform::StandInTrace::Record("SteamControllerInput", "Delete");
-}
-
-void SteamControllerInput::Update() {}
 } // namespace App

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins for the store statistics object and the store controller's input wrapper,
-// replaced by the store libraries. Each call is appended to the stand-in trace.
+// Stand-in for the store statistics object, replaced by the store library. Each call is
+// appended to the stand-in trace.
 #include <cstdint>
 #include <mutex>
 
@@ -41,14 +41,5 @@ private:
     bool m_abUnlocked[kAchievementCount] = {};
     float m_afStats[kStatCount] = {};
     int32_t m_aiStats[kStatCount] = {};
-};
-
-// Stand-in for the store controller's input wrapper over the input bindings.
-class SteamControllerInput
-{
-public:
-    SteamControllerInput();
-    ~SteamControllerInput();
-    void Update();
 };
 } // namespace App
