@@ -165,7 +165,10 @@ TEST_F(GridButtonTest, DrawsGridThenChildren)
     Graphics::CommandStream* perspective = Layer(2);
     button->PerspectiveRender(perspective, ZhqVector2(0, 0), one, ZhqVector3(0, 0, 0), one);
     for (const KilnUITest::SeenDraw& draw : Draws(perspective))
+    {
         EXPECT_NE(draw.state.shaderPackage, KilnUI::GridRecord::kShaderKind);
+        EXPECT_NE(draw.state.shaderPackage, 69) << "nor the label's glyphs";
+    }
     Types::List<const KilnUI::ControlBase*> list;
     button->GetCompoundChildren(list);
     EXPECT_EQ(list.GetCount(), 2u);
