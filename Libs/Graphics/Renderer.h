@@ -362,5 +362,25 @@ public:
     // storage); empty when the handle names no buffer.
     static std::vector<uint8_t> ReadVertexBufferData(uint32_t handle);
     static std::vector<uint8_t> ReadIndexBufferData(uint32_t handle);
+
+    // ---- Handle sets (stand-in): one id binding a shader set's instance of a draw kind to the
+    // constant sets its draws read (at most kMaxHandleSetConstants; more are refused with 0).
+    static constexpr uint32_t kMaxHandleSetConstants = 4;
+    struct HandleSetRecord
+    {
+        uint16_t kind = 0;
+        uint16_t instance = 0;
+        uint32_t constantSetCount = 0;
+        uint16_t constantSets[kMaxHandleSetConstants] = {};
+    };
+    // A non-zero id, or 0 for an instance of 0, too many constant sets or a refusal.
+    static uint16_t CreateHandleSet(uint16_t kind, uint16_t instance, const uint16_t* constantSets,
+                                    uint32_t count);
+    // False for an id that names no live set.
+    static bool GetHandleSetInfo(uint16_t handleSet, HandleSetRecord& record);
+    // Forgets the set (the constant sets stay with their owner); false for an unknown id.
+    static bool ReleaseHandleSet(uint16_t handleSet);
+    // Tests: the next count creations are refused.
+    static void SetHandleSetRefusals(int32_t count);
 };
 } // namespace Graphics

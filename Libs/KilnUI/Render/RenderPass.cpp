@@ -196,6 +196,15 @@ void KilnUI_UIManager::WriteFrameConstants()
     }
     if (uint8_t* constants = Graphics::Renderer::MapBuffer(m_uScreenMatrixConstants))
         std::memcpy(constants, &screen, 64);
+    // The grid shader reads the same frame values from its own block.
+    GridMesh::FrameInputs grid;
+    std::memcpy(grid.transform, &screen, 64);
+    std::memcpy(grid.matrixB, &matrixB, 64);
+    std::memcpy(grid.matrixA, &matrixA, 64);
+    std::memcpy(grid.pointA, &axisX, 12);
+    std::memcpy(grid.pointB, &axisY, 12);
+    grid.value = kWorldCursorConstant;
+    GridMesh::UpdateFrameConstants(grid);
 }
 
 void KilnUI_UIManager::SubmitCommandSets()

@@ -4,6 +4,7 @@
 #include "KilnUI/Controls/Grid/GridButtonControl.h"
 #include "KilnUI/Controls/Grid/GridDrawRecord.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Render/RenderTypes.h"
 #include "KilnUI/Tests/UITestFiles.h"
 #include "RenderTestSupport.h"
 #include "Types/List.h"
@@ -164,12 +165,71 @@ TEST_F(GridButtonTest, DrawsGridThenChildren)
     Graphics::CommandStream* perspective = Layer(2);
     button->PerspectiveRender(perspective, ZhqVector2(0, 0), one, ZhqVector3(0, 0, 0), one);
     for (const KilnUITest::SeenDraw& draw : Draws(perspective))
+    {
         EXPECT_NE(draw.state.shaderPackage, KilnUI::GridRecord::kShaderKind);
+        EXPECT_NE(draw.state.shaderPackage, 69) << "nor the label's glyphs";
+    }
     Types::List<const KilnUI::ControlBase*> list;
     button->GetCompoundChildren(list);
     EXPECT_EQ(list.GetCount(), 2u);
     EXPECT_TRUE(button->IsCompoundChild(&button->GetGrid()));
     EXPECT_TRUE(button->IsCompoundChild(button->FindTextControl()));
     EXPECT_FALSE(button->IsCompoundChild(button->GetChildAt(0)));
+}
+} // namespace GridButtonTests
+
+namespace GridButtonTests
+{
+const KilnUI::TextIcon* GridButtonIconLookup(const char* name, uint32_t)
+{
+    static const KilnUI::TextIcon dot{0, 0.0f, 0.0f, 8.0f, 8.0f, 0.0f, 0.0f, 10};
+    return std::string(name) == "DOT" ? &dot : nullptr;
+}
+
+// The label goes over everything the button holds: its glyph run and its icon quad come after
+// the child box.
+constexpr uint16_t kFontShaderKind = 69;
+TEST_F(GridButtonTest, TextDrawnAfterChildren)
+{
+    KilnUI::UITextureInfo* atlas = m_Manager->GetTexture(u"Icons/Atlas.dds", nullptr);
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_EQ(KilnUI::TextControl::AddFontIcon(atlas), 0u);
+    KilnUI::TextControl::SetIconLookup(&GridButtonIconLookup);
+    GridButtonControl* button = Button("<GridButton Size='80,30' String='Go[ICON_Dot]'>"
+                                       "<GridData SliceCorner='4,4'/><Box Size='10,10'/></GridButton>");
+    KilnUI::TextControl::SetIconLookup(nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->FindTextControl()->GetLayout().icons.size(), 1u);
+    const float one = 1.0f, zero = 0.0f;
+    const KilnUI::AABB clip{0, 0, 500, 500};
+    for (const bool clipped : {false, true})
+    {
+        SCOPED_TRACE(clipped ? "clipped" : "plain");
+        Graphics::CommandStream* stream = Layer(clipped ? 2 : 1);
+        if (clipped)
+            button->ClipRender(stream, ZhqVector2(0, 0), one, one, zero, clip);
+        else
+            button->Render(stream, ZhqVector2(0, 0), one, one, zero);
+        const std::vector<KilnUITest::SeenDraw> draws = Draws(stream);
+        ASSERT_GE(draws.size(), 4u) << "grid, child box, then the label's glyphs and icon";
+        EXPECT_EQ(draws[0].state.shaderPackage, KilnUI::GridRecord::kShaderKind);
+        const auto usesAtlas = [&](const KilnUITest::SeenDraw& draw)
+        {
+            for (uint32_t i = 0; i < draw.state.textureCount && i < 31; ++i)
+                if (draw.state.textures[i] != 0 && draw.state.textures[i] == atlas->ownHandle)
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(draws[1].state.shaderPackage, 73u) << "the child box second";
+        EXPECT_FALSE(usesAtlas(draws[1]));
+        bool glyphs = false, icon = false;
+        for (size_t i = 2; i < draws.size(); ++i)
+        {
+            glyphs = glyphs || draws[i].state.shaderPackage == kFontShaderKind;
+            icon = icon || usesAtlas(draws[i]);
+            EXPECT_TRUE(draws[i].state.shaderPackage == kFontShaderKind || usesAtlas(draws[i])) << i;
+        }
+        EXPECT_TRUE(glyphs && icon) << "the label's glyphs and icon after the children";
+    }
 }
 } // namespace GridButtonTests

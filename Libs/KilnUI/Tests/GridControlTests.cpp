@@ -270,3 +270,80 @@ TEST_F(GridTest, HostileSliceValues)
     EXPECT_EQ(grid->GetPieceSize(kC), ZhqVector2(20, 20));
 }
 } // namespace GridControlTests
+
+namespace GridControlTests
+{
+TEST_F(GridTest, ShaderObjectAndFrameConstants)
+{
+    // The shader object binds the grid shader's instance to its own 240-byte frame block.
+    ASSERT_TRUE(KilnUI::GridMesh::InitializeRenderResources());
+    Graphics::Renderer::HandleSetRecord set;
+    ASSERT_TRUE(Graphics::Renderer::GetHandleSetInfo(KilnUI::GridMesh::GetShaderObject(), set));
+    EXPECT_EQ(set.kind, G::kShaderKind);
+    EXPECT_EQ(set.instance, Graphics::ShaderSet::Find("GridShader")->instance);
+    EXPECT_EQ(KilnUI::GridMesh::GetShaderInstance(), set.instance);
+    ASSERT_EQ(set.constantSetCount, 1u);
+    EXPECT_EQ(set.constantSets[0], KilnUI::GridMesh::GetFrameConstants());
+
+    // Seeded with identity matrices before any frame.
+    const uint8_t* block = Graphics::Renderer::MapBuffer(KilnUI::GridMesh::GetFrameConstants());
+    ASSERT_NE(block, nullptr);
+    float seeded[60];
+    std::memcpy(seeded, block, sizeof(seeded));
+    for (uint32_t m = 0; m < 3; ++m)
+        for (uint32_t i = 0; i < 16; ++i)
+            EXPECT_EQ(seeded[m * 16 + i], i % 5 == 0 ? 1.0f : 0.0f) << m << "," << i;
+
+    // Each frame the manager hands it the same rows, points and value as its own block.
+    m_Manager->Render(uint16_t(1));
+    const uint8_t* grid = Graphics::Renderer::MapBuffer(KilnUI::GridMesh::GetFrameConstants());
+    const uint8_t* manager = Graphics::Renderer::MapBuffer(m_Manager->GetFrameConstantsBuffer());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(std::memcmp(grid, manager, 228), 0);
+    EXPECT_EQ(std::memcmp(grid, &m_Manager->GetScreen().GetScreenMatrix(), 64), 0);
+
+    // The layout, word by word, from distinct inputs.
+    float numbers[55];
+    for (uint32_t i = 0; i < 55; ++i)
+        numbers[i] = float(i + 1);
+    KilnUI::GridMesh::FrameInputs inputs;
+    static_assert(sizeof(inputs) == sizeof(numbers), "the inputs are 55 floats");
+    std::memcpy(&inputs, numbers, sizeof(numbers));
+    uint8_t bytes[KilnUI::GridMesh::kFrameConstantBytes];
+    KilnUI::GridMesh::WriteFrameConstants(bytes, inputs);
+    const struct
+    {
+        uint32_t offset;
+        float first;
+    } rows[] = {{0, 1}, {64, 17}, {128, 33}, {192, 49}, {208, 52}, {224, 55}};
+    for (const auto& row : rows)
+    {
+        float value = 0;
+        std::memcpy(&value, bytes + row.offset, 4);
+        EXPECT_EQ(value, row.first) << row.offset;
+    }
+    float gap = 1;
+    std::memcpy(&gap, bytes + 204, 4);
+    EXPECT_EQ(gap, 0.0f) << "the points are 16-byte rows";
+}
+
+TEST_F(GridTest, NoDrawWithoutShaderObject)
+{
+    KilnUI::GridMesh::ReleaseRenderResources();
+    Graphics::Renderer::SetHandleSetRefusals(1);
+    EXPECT_FALSE(KilnUI::GridMesh::InitializeRenderResources());
+    Graphics::Renderer::SetHandleSetRefusals(0);
+    EXPECT_EQ(KilnUI::GridMesh::GetShaderInstance(), 0u);
+    GridControl* grid = Grid("<Grid Size='10,10' SliceCorner='2,2'/>");
+    ASSERT_NE(grid, nullptr);
+    const float one = 1.0f, zero = 0.0f;
+    grid->Render(Layer(1), ZhqVector2(0, 0), one, one, zero);
+    EXPECT_TRUE(Draws(Layer(1)).empty());
+    // Made again at the next start-up, the grid draws.
+    KilnUI::GridMesh::ReleaseRenderResources();
+    ASSERT_TRUE(KilnUI::GridMesh::InitializeRenderResources());
+    grid->Render(Layer(2), ZhqVector2(0, 0), one, one, zero);
+    EXPECT_EQ(Draws(Layer(2)).size(), 1u);
+}
+} // namespace GridControlTests

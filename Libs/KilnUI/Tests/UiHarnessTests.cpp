@@ -250,4 +250,17 @@ TEST(UiHarness, ButtonsLayout)
 )";
     EXPECT_EQ(UiHarness::Run(FixtureLayout("Buttons.xml").c_str(), {}), expected);
 }
+
+TEST(UiHarness, GridsAndBoxesLayout)
+{
+    // One of each: a grid filling its parent, a disabled grid button (state 3), a colour box and
+    // a colour-box button anchored right-bottom.
+    const std::string expected = R"(Container "Frame" type=0 at=(0,0) size=(300,200) state=0x23 layout=0x0
+  Grid "Back" type=12 at=(0,0) size=(300,200) state=0x23 layout=0x300
+  GridButton "Pick" type=23 at=(10,10) size=(120,30) state=0xa3 layout=0x0 vis=3
+  Box "Swatch" type=16 at=(0,60) size=(20,20) state=0x23 layout=0x0
+  BoxButton "Tint" type=17 at=(260,160) size=(40,40) state=0x23 layout=0x12 vis=0
+)";
+    EXPECT_EQ(UiHarness::Run(FixtureLayout("Grids.xml").c_str(), {}), expected);
+}
 } // namespace

@@ -297,8 +297,8 @@ void GridControl::Draw(Graphics::CommandStream* stream, const ZhqVector2& origin
         return;
     const uint32_t vertexBuffer = GridMesh::GetVertexBuffer();
     const uint32_t indexBuffer = GridMesh::GetIndexBuffer();
-    const Graphics::ShaderSet* shaders = Graphics::ShaderSet::Find("GridShader");
-    const uint16_t shader = shaders ? shaders->instance : 0;
+    // The shared shader object's instance; 0 when the object could not be made.
+    const uint16_t shader = GridMesh::GetShaderInstance();
     if (vertexBuffer == 0 || indexBuffer == 0 || shader == 0)
         return;
 

@@ -13,8 +13,11 @@ struct SharedMesh
 {
     uint32_t vertexBuffer;
     uint32_t indexBuffer;
+    uint16_t frameConstants;
+    uint16_t shaderObject;
+    uint16_t shaderInstance;
 };
-SharedMesh g_Mesh = {0, 0};
+SharedMesh g_Mesh = {0, 0, 0, 0, 0};
 
 // The four corners of a unit quad, in vertex order: position x, y and uv alike.
 constexpr float kCorners[4][2] = {{1.0f, 1.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
@@ -52,7 +55,7 @@ void BuildIndices(uint16_t (&indices)[kIndexCount])
 bool InitializeRenderResources()
 {
     if (g_Mesh.vertexBuffer != 0 || g_Mesh.indexBuffer != 0)
-        return g_Mesh.vertexBuffer != 0 && g_Mesh.indexBuffer != 0;
+        return g_Mesh.vertexBuffer != 0 && g_Mesh.indexBuffer != 0 && g_Mesh.shaderObject != 0;
     uint8_t vertices[kVertexCount * kVertexBytes];
     uint16_t indices[kIndexCount];
     BuildVertices(vertices);
@@ -61,7 +64,18 @@ bool InitializeRenderResources()
     g_Mesh.vertexBuffer =
         Graphics::Renderer::CreateVertexBuffer(0, kVertexFormat, kVertexCount, vertices, 0, 0);
     g_Mesh.indexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 0, kIndexCount, indices, 0, 0);
-    return g_Mesh.vertexBuffer != 0 && g_Mesh.indexBuffer != 0;
+    g_Mesh.frameConstants = Graphics::Renderer::CreateConstantSet(2, kFrameConstantBytes);
+    const Graphics::ShaderSet* shaders = Graphics::ShaderSet::Find("GridShader");
+    if (shaders && g_Mesh.frameConstants != 0)
+        g_Mesh.shaderObject =
+            Graphics::Renderer::CreateHandleSet(kDrawKind, shaders->instance, &g_Mesh.frameConstants, 1);
+    g_Mesh.shaderInstance = g_Mesh.shaderObject != 0 ? shaders->instance : 0;
+    // Seeded with identity matrices until the first frame writes them.
+    FrameInputs seed = {};
+    for (uint32_t i = 0; i < 4; ++i)
+        seed.transform[i * 5] = seed.matrixB[i * 5] = seed.matrixA[i * 5] = 1.0f;
+    UpdateFrameConstants(seed);
+    return g_Mesh.vertexBuffer != 0 && g_Mesh.indexBuffer != 0 && g_Mesh.shaderObject != 0;
 }
 
 void ReleaseRenderResources()
@@ -70,7 +84,49 @@ void ReleaseRenderResources()
         Graphics::Renderer::ReleaseVertexBuffer(g_Mesh.vertexBuffer);
     if (g_Mesh.indexBuffer != 0)
         Graphics::Renderer::ReleaseIndexBuffer(g_Mesh.indexBuffer);
-    g_Mesh = {0, 0};
+    if (g_Mesh.shaderObject != 0)
+        Graphics::Renderer::ReleaseHandleSet(g_Mesh.shaderObject);
+    if (g_Mesh.frameConstants != 0)
+        Graphics::Renderer::ReleaseConstantSet(g_Mesh.frameConstants);
+    g_Mesh = {0, 0, 0, 0, 0};
+}
+
+uint16_t GetShaderObject()
+{
+    return g_Mesh.shaderObject;
+}
+
+uint16_t GetShaderInstance()
+{
+    return g_Mesh.shaderInstance;
+}
+
+uint16_t GetFrameConstants()
+{
+    return g_Mesh.frameConstants;
+}
+
+void WriteFrameConstants(uint8_t (&bytes)[kFrameConstantBytes], const FrameInputs& inputs)
+{
+    std::memset(bytes, 0, sizeof(bytes));
+    std::memcpy(bytes, inputs.transform, 64);
+    std::memcpy(bytes + 64, inputs.matrixB, 64);
+    std::memcpy(bytes + 128, inputs.matrixA, 64);
+    std::memcpy(bytes + 192, inputs.pointA, 12);
+    std::memcpy(bytes + 208, inputs.pointB, 12);
+    std::memcpy(bytes + 224, &inputs.value, 4);
+}
+
+void UpdateFrameConstants(const FrameInputs& inputs)
+{
+    if (g_Mesh.frameConstants == 0)
+        return;
+    uint8_t* constants = Graphics::Renderer::MapBuffer(g_Mesh.frameConstants);
+    if (!constants)
+        return;
+    uint8_t bytes[kFrameConstantBytes];
+    WriteFrameConstants(bytes, inputs);
+    std::memcpy(constants, bytes, sizeof(bytes));
 }
 
 uint32_t GetVertexBuffer()
