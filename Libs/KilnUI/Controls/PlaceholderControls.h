@@ -40,3 +40,4 @@ namespace KilnUI
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 #include "KilnUI/Controls/Grid/GridButtonControl.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
+#include "KilnUI/Controls/Bar/BarControl.h"
