@@ -41,3 +41,4 @@ namespace KilnUI
 #include "KilnUI/Controls/Grid/GridButtonControl.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/Bar/BarControl.h"
+#include "KilnUI/Controls/Bar/TextureBarControl.h"

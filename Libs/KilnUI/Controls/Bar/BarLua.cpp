@@ -1,5 +1,6 @@
 // The Lua types of the bars.
 #include "KilnUI/Controls/Bar/BarControl.h"
+#include "KilnUI/Controls/Bar/TextureBarControl.h"
 
 #include "KilnUI/Lua/Binding.h"
 #include "LuaVM/LuaVM.h"
@@ -50,6 +51,30 @@ int BarControl::lSetColorByName(lua_State* state)
     return 0;
 }
 
+// (name), or (x, y, name) with the texture offset set after the texture; nothing is pushed.
+int TextureBarControl::lSetTexture(lua_State* state)
+{
+    TextureBarControl* bar = TypeExposures::ToObject<TextureBarControl>(state, 1);
+    if (!bar)
+        return 0;
+    const int count = lua_gettop(state);
+    if (count == 2)
+    {
+        if (const char* name = lua_tostring(state, 2))
+            bar->SetTexture(name);
+    }
+    else if (count == 4 && lua_isnumber(state, 2) && lua_isnumber(state, 3))
+    {
+        if (const char* name = lua_tostring(state, 4))
+        {
+            bar->SetTexture(name);
+            bar->SetTextureOffsetVal(static_cast<float>(lua_tonumber(state, 2)),
+                                     static_cast<float>(lua_tonumber(state, 3)));
+        }
+    }
+    return 0;
+}
+
 namespace BarRows
 {
 using VoidFloat = void (BarControl::*)(float);
@@ -60,6 +85,20 @@ using VoidFloat = void (BarControl::*)(float);
 #undef BAR_METHOD
 #undef BAR_RAW
 } // namespace BarRows
+
+namespace TextureBarRows
+{
+using FloatVoid = float (TextureBarControl::*)();
+using VoidFloat = void (TextureBarControl::*)(float);
+using VoidFloatFloat = void (TextureBarControl::*)(float, float);
+using VoidUInt = void (TextureBarControl::*)(uint32_t);
+#define TEXTURE_BAR_METHOD(luaName, member, kind, constness)                                                 \
+    KILN_TYPE_ROW(TextureBarControl, luaName, member, kind, constness)
+#define TEXTURE_BAR_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
+#include "KilnUI/Lua/TextureBarControl.methods.def"
+#undef TEXTURE_BAR_METHOD
+#undef TEXTURE_BAR_RAW
+} // namespace TextureBarRows
 
 void RegisterBarLuaTypes()
 {
@@ -76,5 +115,17 @@ void RegisterBarLuaTypes()
 #undef BAR_METHOD
 #undef BAR_RAW
     Exposed::SetBase<ControlBase>();
+
+    using ExposedTexture = TypeExposures::ExposedClass<TextureBarControl>;
+    TypeExposures::TypeDescriptor& texture = ExposedTexture::GetTypeDescriptor();
+    ExposedTexture::SetName("TextureBarControl");
+#define TEXTURE_BAR_METHOD(luaName, member, kind, constness)                                                 \
+    TypeExposures::AddEntry(texture, TypeExposures::MakeEntry<TextureBarRows::Row_##luaName>());
+#define TEXTURE_BAR_RAW(luaName, function)                                                                   \
+    TypeExposures::AddEntry(texture, TypeExposures::MakeRawEntry<TextureBarRows::Row_##luaName>());
+#include "KilnUI/Lua/TextureBarControl.methods.def"
+#undef TEXTURE_BAR_METHOD
+#undef TEXTURE_BAR_RAW
+    ExposedTexture::SetBase<ControlBase>();
 }
 } // namespace KilnUI
