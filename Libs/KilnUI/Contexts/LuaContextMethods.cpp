@@ -4,6 +4,7 @@
 
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Anim/AnimControl.h"
+#include "KilnUI/Controls/Bar/BarControl.h"
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
@@ -296,5 +297,6 @@ void RegisterContextLuaTypes()
     RegisterMovieControlLuaType();
     RegisterColorBoxLuaTypes();
     RegisterGridLuaTypes();
+    RegisterBarLuaTypes();
 }
 } // namespace KilnUI

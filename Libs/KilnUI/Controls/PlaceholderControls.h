@@ -40,3 +40,5 @@ namespace KilnUI
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 #include "KilnUI/Controls/Grid/GridButtonControl.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
+#include "KilnUI/Controls/Bar/BarControl.h"
+#include "KilnUI/Controls/Bar/TextureBarControl.h"

@@ -44,6 +44,13 @@ public:
 
     static int lSetColor(lua_State* state);
 
+    // Position and size written as they stand, without anchoring (the bar's boxes).
+    void SetBoxRect(float x, float y, float width, float height)
+    {
+        m_Offset = m_AnchoredOffset = ZhqVector2(x, y);
+        m_Size = ZhqVector2(width, height);
+    }
+
 private:
     uint32_t m_uColor = 0xFFFFFFFFu;
     uint32_t m_uBoxFlags = 0;
