@@ -18,7 +18,7 @@ namespace
 void PrepareBufferRecord(uint32_t handle)
 {
     TextureSlot& slot = GetTextureSlot(handle);
-    TextureRecord& record = GetTextureRecord(handle);
+    DeviceTextureRecord& record = GetTextureRecord(handle);
     if (record.kind == kStructuredBuffer || record.kind == kTypedBuffer)
         return;
     if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) &&
@@ -28,7 +28,7 @@ void PrepareBufferRecord(uint32_t handle)
     record.buffer = BufferTextureViews{};
 }
 
-void FillBufferRecord(TextureRecord& record, uint8_t writable, uint32_t count, uint32_t byteSize,
+void FillBufferRecord(DeviceTextureRecord& record, uint8_t writable, uint32_t count, uint32_t byteSize,
                       uint32_t elementSize, uint32_t format, uint32_t kind)
 {
     record.writable = writable;
@@ -51,7 +51,7 @@ uint64_t CurrentOffset(const BufferView& view)
     return view.allocation ? view.allocation->current : 0;
 }
 
-void PointSlotAtBlock(uint32_t handle, const TextureRecord& record, bool bufferBit)
+void PointSlotAtBlock(uint32_t handle, const DeviceTextureRecord& record, bool bufferBit)
 {
     TextureSlot& slot = GetTextureSlot(handle);
     slot.record = record.buffer.address.block;
@@ -65,7 +65,7 @@ bool CreateStructuredBufferTexture(uint32_t handle, uint32_t usage, uint32_t ele
 {
     static RendererLog::Site refused;
     PrepareBufferRecord(handle);
-    TextureRecord& record = GetTextureRecord(handle);
+    DeviceTextureRecord& record = GetTextureRecord(handle);
     BufferTextureViews& buffer = record.buffer;
     // Enough room already: nothing changes (the data is not uploaded again).
     if (record.kind == kStructuredBuffer && buffer.view.allocation && buffer.address.view[0] == elementSize &&
@@ -112,7 +112,7 @@ bool CreateTypedBufferTexture(uint32_t handle, uint32_t usage, uint32_t format, 
         return false;
     }
     PrepareBufferRecord(handle);
-    TextureRecord& record = GetTextureRecord(handle);
+    DeviceTextureRecord& record = GetTextureRecord(handle);
     BufferTextureViews& buffer = record.buffer;
     BufferAddress address = buffer.address;
     address.view[0] = elementSize;
@@ -143,7 +143,7 @@ bool CreateVertexBufferTexture(uint32_t handle, BufferAddress& vertexAddress, Bu
     if (elementSize == 0 || !vertexView.allocation)
         return false;
     PrepareBufferRecord(handle);
-    TextureRecord& record = GetTextureRecord(handle);
+    DeviceTextureRecord& record = GetTextureRecord(handle);
     BufferTextureViews& buffer = record.buffer;
     if (!ShareBufferStorage(buffer.address, buffer.view, vertexAddress, vertexView))
         return false;
@@ -160,7 +160,7 @@ bool CreateVertexBufferTexture(uint32_t handle, BufferAddress& vertexAddress, Bu
 
 uint8_t* MapBufferTexture(uint32_t handle)
 {
-    TextureRecord& record = GetTextureRecord(handle);
+    DeviceTextureRecord& record = GetTextureRecord(handle);
     if (record.kind != kStructuredBuffer && record.kind != kTypedBuffer)
         return nullptr;
     BufferTextureViews& buffer = record.buffer;

@@ -28,7 +28,7 @@ uint32_t CurrentFrameSlot()
     return uint32_t(GetRenderContext().frameCounter % kStagingSlices);
 }
 
-bool CreateDynamicTextureResource(TextureRecord& record, const D3D12_RESOURCE_DESC& desc, TextureSlot& slot)
+bool CreateDynamicTextureResource(DeviceTextureRecord& record, const D3D12_RESOURCE_DESC& desc, TextureSlot& slot)
 {
     static RendererLog::Site noStaging;
     D3D12_RESOURCE_STATES state = GetInitialResourceState(0, true, false);
@@ -70,7 +70,7 @@ bool CreateDynamicTextureResource(TextureRecord& record, const D3D12_RESOURCE_DE
 
 bool CreateDynamicTexture(uint32_t handle, const DynamicTextureDesc& desc)
 {
-    TextureRecord record = GetTextureRecord(handle);
+    DeviceTextureRecord record = GetTextureRecord(handle);
     record.writable = 0;
     record.sampleCount = 1;
     record.sampleQuality = 0;

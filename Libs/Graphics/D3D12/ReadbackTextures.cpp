@@ -21,7 +21,7 @@ bool CreateReadbackTexture(uint32_t handle, const ReadbackTextureDesc& desc, con
     if (!BuildReadbackBufferDesc(GetRenderContext().device, shape, buffer) || buffer.Width > UINT32_MAX)
         return false;
     TextureSlot& slot = GetTextureSlot(handle);
-    TextureRecord& record = GetTextureRecord(handle);
+    DeviceTextureRecord& record = GetTextureRecord(handle);
     if (record.kind != kStructuredBuffer && record.kind != kTypedBuffer)
     {
         if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) &&

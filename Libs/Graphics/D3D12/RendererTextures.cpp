@@ -78,7 +78,7 @@ bool MakeDepthViewAt(uint32_t texture, uint32_t depth)
     if (texture >= kTextureHandles || depth == 0 || depth >= kDepthHandles || !GetDepthSlot(depth).record)
         return false;
     TextureSlot& slot = GetTextureSlot(texture);
-    TextureRecord& record = GetTextureRecord(texture);
+    DeviceTextureRecord& record = GetTextureRecord(texture);
     // A handle that owned a resource (or buffer storage) gives it up first.
     if (IsBufferKind(record.kind))
         ResourceManager::ReleaseBufferView(record.buffer.view);
@@ -87,7 +87,7 @@ bool MakeDepthViewAt(uint32_t texture, uint32_t depth)
         TextureInternal::DeferTextureResource(slot.record);
     if (IsBufferKind(record.kind))
     {
-        record = TextureRecord{};
+        record = DeviceTextureRecord{};
         slot = TextureSlot{};
     }
     return CreateDepthTextureView(texture, depth);
@@ -99,7 +99,7 @@ bool MakeTextureViewAt(uint32_t view, uint32_t source, uint32_t firstSlice, uint
     if (view >= kTextureHandles || source >= kTextureHandles || !TextureResourceOf(source) ||
         sliceCount > 0xFFFF)
         return false;
-    TextureViewDesc desc{firstSlice, uint16_t(sliceCount), firstMip, mipCount, flags};
+    DeviceTextureViewDesc desc{firstSlice, uint16_t(sliceCount), firstMip, mipCount, flags};
     return CreateTextureView(view, source, desc);
 }
 
@@ -169,7 +169,7 @@ bool GetBufferTextureShape(uint32_t handle, uint32_t& elements, uint32_t& elemen
 {
     if (handle >= kTextureHandles)
         return false;
-    const TextureRecord& record = GetTextureRecord(handle);
+    const DeviceTextureRecord& record = GetTextureRecord(handle);
     if (!IsBufferKind(record.kind))
         return false;
     elements = record.width;

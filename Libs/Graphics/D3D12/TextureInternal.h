@@ -21,7 +21,7 @@ void RegisterResidency(ResidencyManager& manager, ResidentObject* object);
 // Allocation, naming, publication in the slot and the upload of the images (one per array
 // slice, or per cube). The handle keeps its earlier record when false.
 bool CreateTextureResource(const Texture::ImageDesc* images, const D3D12_RESOURCE_DESC& desc,
-                           TextureSlot& slot, TextureRecord& record, uint32_t format, bool allNodes,
+                           TextureSlot& slot, DeviceTextureRecord& record, uint32_t format, bool allNodes,
                            const char* name);
 // Fills the staging memory along the footprints and records the copies; 0 when nothing could
 // be written (no copies then).
@@ -31,10 +31,10 @@ uint64_t UploadTextureImage(TextureResourceRecord& record, ID3D12Resource* stagi
 
 namespace TextureInternal
 {
-TextureDesc DescOf(const TextureRecord& record, uint32_t arraySize);
-void WriteTextureViews(uint32_t handle, const TextureSlot& slot, const TextureRecord& record, bool srv,
+TextureDesc DescOf(const DeviceTextureRecord& record, uint32_t arraySize);
+void WriteTextureViews(uint32_t handle, const TextureSlot& slot, const DeviceTextureRecord& record, bool srv,
                        bool rtv, bool uav);
-void WriteBufferViews(uint32_t handle, const TextureRecord& record, bool uav);
+void WriteBufferViews(uint32_t handle, const DeviceTextureRecord& record, bool uav);
 void DeferTextureResource(TrackedResource* record);
 // Publishes under the reader lock when the slot held a record.
 void PublishResource(TextureSlot& slot, TextureResourceRecord* record);

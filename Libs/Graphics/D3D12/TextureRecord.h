@@ -66,7 +66,8 @@ struct BufferTextureViews
     ResourceManager::BufferAddress address;
 };
 
-struct TextureRecord
+// The device layer's record of a texture; callers of the renderer see its own TextureRecord.
+struct DeviceTextureRecord
 {
     uint8_t writable;
     uint8_t sampleCount;
@@ -115,7 +116,7 @@ struct DepthRecord
 
 // The tables (made on first use, kept for the process). Handles are checked by callers.
 TextureSlot& GetTextureSlot(uint32_t handle);
-TextureRecord& GetTextureRecord(uint32_t handle);
+DeviceTextureRecord& GetTextureRecord(uint32_t handle);
 DepthSlot& GetDepthSlot(uint32_t handle);
 DepthRecord& GetDepthRecord(uint32_t handle);
 

@@ -24,7 +24,7 @@ namespace
 struct Tables
 {
     std::vector<TextureSlot> slots = std::vector<TextureSlot>(kTextureHandles);
-    std::vector<TextureRecord> records = std::vector<TextureRecord>(kTextureHandles);
+    std::vector<DeviceTextureRecord> records = std::vector<DeviceTextureRecord>(kTextureHandles);
     DepthSlot depthSlots[kDepthHandles] = {};
     DepthRecord depthRecords[kDepthHandles] = {};
 };
@@ -225,7 +225,7 @@ TextureSlot& GetTextureSlot(uint32_t handle)
     return GetTables().slots[handle % kTextureHandles];
 }
 
-TextureRecord& GetTextureRecord(uint32_t handle)
+DeviceTextureRecord& GetTextureRecord(uint32_t handle)
 {
     return GetTables().records[handle % kTextureHandles];
 }
@@ -339,7 +339,7 @@ uint64_t UploadTextureImage(TextureResourceRecord& record, ID3D12Resource* stagi
 }
 
 bool CreateTextureResource(const Texture::ImageDesc* images, const D3D12_RESOURCE_DESC& desc,
-                           TextureSlot& slot, TextureRecord& record, uint32_t format, bool allNodes,
+                           TextureSlot& slot, DeviceTextureRecord& record, uint32_t format, bool allNodes,
                            const char* name)
 {
     static RendererLog::Site noStaging;
@@ -392,7 +392,7 @@ bool CreateTextureResource(const Texture::ImageDesc* images, const D3D12_RESOURC
 
 namespace TextureInternal
 {
-TextureDesc DescOf(const TextureRecord& record, uint32_t arraySize)
+TextureDesc DescOf(const DeviceTextureRecord& record, uint32_t arraySize)
 {
     TextureDesc desc{};
     desc.renderTarget = record.writable;
@@ -408,7 +408,7 @@ TextureDesc DescOf(const TextureRecord& record, uint32_t arraySize)
     return desc;
 }
 
-void WriteTextureViews(uint32_t handle, const TextureSlot& slot, const TextureRecord& record, bool srv,
+void WriteTextureViews(uint32_t handle, const TextureSlot& slot, const DeviceTextureRecord& record, bool srv,
                        bool rtv, bool uav)
 {
     ID3D12Device* device = GetRenderContext().device;
@@ -431,7 +431,7 @@ void WriteTextureViews(uint32_t handle, const TextureSlot& slot, const TextureRe
     }
 }
 
-void WriteBufferViews(uint32_t handle, const TextureRecord& record, bool uav)
+void WriteBufferViews(uint32_t handle, const DeviceTextureRecord& record, bool uav)
 {
     ID3D12Device* device = GetRenderContext().device;
     const TrackedResource* block = record.buffer.address.block;
@@ -534,7 +534,7 @@ bool CreateRenderTexture(uint32_t handle, uint32_t width, uint32_t height, uint3
     uint32_t kind =
         cube ? (arrays > 1 ? kTextureCubeArray : kTextureCube) : (arrays > 1 ? kTexture2DArray : kTexture2D);
 
-    TextureRecord record = GetTextureRecord(handle);
+    DeviceTextureRecord record = GetTextureRecord(handle);
     record.writable = 1;
     record.sampleCount = uint8_t(samples);
     record.sampleQuality = uint8_t(quality);
@@ -582,7 +582,7 @@ bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint
                           const char* name)
 {
     uint32_t count = arrayCount ? arrayCount : 1;
-    TextureRecord record = GetTextureRecord(handle);
+    DeviceTextureRecord record = GetTextureRecord(handle);
     record.writable = 0;
     record.sampleCount = 1;
     record.sampleQuality = 0;
@@ -672,7 +672,7 @@ bool CreateDepthTextureView(uint32_t textureHandle, uint32_t depthHandle)
     const DepthSlot& depthSlot = GetDepthSlot(depthHandle);
     const DepthRecord& depth = GetDepthRecord(depthHandle);
     TextureSlot& slot = GetTextureSlot(textureHandle);
-    TextureRecord& record = GetTextureRecord(textureHandle);
+    DeviceTextureRecord& record = GetTextureRecord(textureHandle);
     slot.record = depthSlot.record;
     slot.flags = depthSlot.flags;
     record.sampleCount = depth.sampleCount;
@@ -730,7 +730,7 @@ void AdjustRTV(D3D12_RENDER_TARGET_VIEW_DESC& view, uint32_t shift, uint32_t fir
 }
 
 void AdjustSRV(D3D12_SHADER_RESOURCE_VIEW_DESC& view, uint32_t shift, uint32_t first, uint32_t layers,
-               uint32_t mips, const TextureViewDesc& request)
+               uint32_t mips, const DeviceTextureViewDesc& request)
 {
     bool facesAsArray = request.flags & 1;
     switch (view.ViewDimension)
@@ -807,9 +807,9 @@ void AdjustUAV(D3D12_UNORDERED_ACCESS_VIEW_DESC& view, uint32_t shift, uint32_t 
 }
 } // namespace
 
-bool CreateTextureView(uint32_t viewHandle, uint32_t sourceHandle, const TextureViewDesc& request)
+bool CreateTextureView(uint32_t viewHandle, uint32_t sourceHandle, const DeviceTextureViewDesc& request)
 {
-    const TextureRecord& source = GetTextureRecord(sourceHandle);
+    const DeviceTextureRecord& source = GetTextureRecord(sourceHandle);
     const TextureSlot& sourceSlot = GetTextureSlot(sourceHandle);
     uint32_t shift = request.mipShift & 31;
     uint32_t width = std::max(source.width >> shift, 1u);
@@ -823,12 +823,12 @@ bool CreateTextureView(uint32_t viewHandle, uint32_t sourceHandle, const Texture
     uint32_t layers = uint32_t(request.arraySize) * factor;
 
     TextureSlot& slot = GetTextureSlot(viewHandle);
-    TextureRecord& record = GetTextureRecord(viewHandle);
+    DeviceTextureRecord& record = GetTextureRecord(viewHandle);
     {
         Platform::ReadSpinLockGuard reader(ResourceManager::ResourceTableLock());
         slot.record = sourceSlot.record;
         slot.flags = sourceSlot.flags & ~TextureSlot::kBufferBlock;
-        TextureRecord copy = source;
+        DeviceTextureRecord copy = source;
         copy.width = width;
         copy.height = uint16_t(height);
         copy.depth = uint16_t(depth);
@@ -899,7 +899,7 @@ void ProcessDeferredTextures()
 void ReapTexture(uint32_t handle)
 {
     TextureSlot& slot = GetTextureSlot(handle);
-    TextureRecord& record = GetTextureRecord(handle);
+    DeviceTextureRecord& record = GetTextureRecord(handle);
     if (record.kind == kStructuredBuffer || record.kind == kTypedBuffer)
     {
         ResourceManager::ReleaseBufferView(record.buffer.view);
@@ -909,7 +909,7 @@ void ReapTexture(uint32_t handle)
     else if (!(record.texture.viewFlags & kSharesResource) && slot.record &&
              !(slot.flags & TextureSlot::kBufferBlock))
         Defer(slot.record);
-    record = TextureRecord{};
+    record = DeviceTextureRecord{};
     slot = TextureSlot{};
 }
 
@@ -967,7 +967,7 @@ void ReleaseAllTextures()
     manager.residents.Clear();
     Tables& tables = GetTables();
     std::fill(tables.slots.begin(), tables.slots.end(), TextureSlot{});
-    std::fill(tables.records.begin(), tables.records.end(), TextureRecord{});
+    std::fill(tables.records.begin(), tables.records.end(), DeviceTextureRecord{});
     std::fill(std::begin(tables.depthSlots), std::end(tables.depthSlots), DepthSlot{});
     std::fill(std::begin(tables.depthRecords), std::end(tables.depthRecords), DepthRecord{});
 }

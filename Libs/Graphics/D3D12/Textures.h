@@ -57,7 +57,8 @@ struct DepthResourceDesc
 bool CreateDepthResource(uint32_t depthHandle, const DepthResourceDesc& desc, uint32_t flags, bool cube);
 bool CreateDepthTextureView(uint32_t textureHandle, uint32_t depthHandle);
 
-struct TextureViewDesc
+// The device layer's view description (the renderer's TextureViewDesc is what callers pass).
+struct DeviceTextureViewDesc
 {
     uint32_t firstSlice;
     uint16_t arraySize;
@@ -65,7 +66,7 @@ struct TextureViewDesc
     uint32_t mipCount; // 0: the full chain of the shifted size
     uint32_t flags;    // bit 0: cube faces as a 2-D array
 };
-bool CreateTextureView(uint32_t viewHandle, uint32_t sourceHandle, const TextureViewDesc& desc);
+bool CreateTextureView(uint32_t viewHandle, uint32_t sourceHandle, const DeviceTextureViewDesc& desc);
 
 bool CreateStructuredBufferTexture(uint32_t handle, uint32_t usage, uint32_t elementSize, uint32_t count,
                                    const void* data, uint8_t flags);

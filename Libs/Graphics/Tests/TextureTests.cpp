@@ -140,7 +140,7 @@ TEST_F(TextureTest, RenderTextureRecordsFollowTheirRequest)
         ++handle;
         ASSERT_TRUE(CreateRenderTexture(handle, test.width, test.height, test.mips, test.format, "rt", 1,
                                         test.flags, test.cube, test.arraySize, 0));
-        const TextureRecord& record = GetTextureRecord(handle);
+        const DeviceTextureRecord& record = GetTextureRecord(handle);
         EXPECT_EQ(record.writable, 1);
         EXPECT_EQ(record.sampleCount, 1);
         EXPECT_EQ(record.mipCount, test.expectedMips);
@@ -198,7 +198,7 @@ TEST_F(TextureTest, ImageBytesRoundTripPerSubresource)
     MakeImage(images[1], 8, 8, 3, 101);
     Texture::ImageDesc descs[2] = {images[0].desc, images[1].desc};
     ASSERT_TRUE(InitTextureFromImage(5, descs[0], 2, "image"));
-    const TextureRecord& record = GetTextureRecord(5);
+    const DeviceTextureRecord& record = GetTextureRecord(5);
     EXPECT_EQ(record.writable, 0);
     EXPECT_EQ(record.kind, kTexture2DArray);
     EXPECT_EQ(record.arrayLayers, 2);
@@ -223,7 +223,7 @@ TEST_F(TextureTest, DynamicTexturesCycleThreeSlicesAndUploadTheLockedOne)
     RenderContext& context = GetRenderContext();
     context.frameCounter = 30;
     ASSERT_TRUE(CreateDynamicTexture(7, DynamicTextureDesc{4, 4, 1, kTexture2D, 28}));
-    const TextureRecord& record = GetTextureRecord(7);
+    const DeviceTextureRecord& record = GetTextureRecord(7);
     EXPECT_EQ(record.texture.source, kSourceDynamic);
     EXPECT_EQ(record.texture.stagingSliceSize, 1024u); // 4 rows of a 256-byte pitch, to 512
     EXPECT_EQ(record.byteSize, 64u);
@@ -268,7 +268,7 @@ TEST_F(TextureTest, DepthResourcesAndTheirShaderViews)
     EXPECT_TRUE(AsTextureResource(GetDepthSlot(3).record)->flags & TextureResourceRecord::kDepthFormat);
 
     ASSERT_TRUE(CreateDepthTextureView(12, 3));
-    const TextureRecord& view = GetTextureRecord(12);
+    const DeviceTextureRecord& view = GetTextureRecord(12);
     EXPECT_EQ(view.format, 46u);
     EXPECT_EQ(view.writable, 1);
     EXPECT_EQ(view.texture.source, kSourceDepthView);
@@ -309,8 +309,8 @@ TEST_F(TextureTest, FailedCreationKeepsTheHandleAsItWas)
 TEST_F(TextureTest, TextureViewsCoverPartOfTheirSource)
 {
     ASSERT_TRUE(CreateRenderTexture(1, 256, 256, 0, 28, "chain", 1, kTextureFlagUav, false, 1, 0));
-    ASSERT_TRUE(CreateTextureView(2, 1, TextureViewDesc{0, 1, 2, 1, 0}));
-    const TextureRecord& mip2 = GetTextureRecord(2);
+    ASSERT_TRUE(CreateTextureView(2, 1, DeviceTextureViewDesc{0, 1, 2, 1, 0}));
+    const DeviceTextureRecord& mip2 = GetTextureRecord(2);
     EXPECT_EQ(mip2.width, 64u);
     EXPECT_EQ(mip2.height, 64);
     EXPECT_EQ(mip2.byteSize, 0u);
@@ -322,7 +322,7 @@ TEST_F(TextureTest, TextureViewsCoverPartOfTheirSource)
     EXPECT_EQ(GetTextureSlot(2).record, GetTextureSlot(1).record);
 
     ASSERT_TRUE(CreateRenderTexture(3, 100, 6, 1, 28, "narrow", 1, 0, false, 1, 0));
-    ASSERT_TRUE(CreateTextureView(4, 3, TextureViewDesc{0, 1, 3, 0, 0}));
+    ASSERT_TRUE(CreateTextureView(4, 3, DeviceTextureViewDesc{0, 1, 3, 0, 0}));
     EXPECT_EQ(GetTextureRecord(4).width, 12u);
     EXPECT_EQ(GetTextureRecord(4).height, 1);
 
@@ -332,12 +332,12 @@ TEST_F(TextureTest, TextureViewsCoverPartOfTheirSource)
     Texture::ImageDesc cubes[2] = {faces.desc, faces.desc};
     ASSERT_TRUE(InitTextureFromImage(5, cubes[0], 2, "cubes"));
     ASSERT_EQ(GetTextureRecord(5).kind, kTextureCubeArray);
-    ASSERT_TRUE(CreateTextureView(6, 5, TextureViewDesc{1, 1, 0, 1, 1}));
+    ASSERT_TRUE(CreateTextureView(6, 5, DeviceTextureViewDesc{1, 1, 0, 1, 1}));
     const D3D12_SHADER_RESOURCE_VIEW_DESC& face = GetTextureRecord(6).texture.srv;
     EXPECT_EQ(face.ViewDimension, D3D12_SRV_DIMENSION_TEXTURE2DARRAY);
     EXPECT_EQ(face.Texture2DArray.FirstArraySlice, 1u);
     EXPECT_EQ(face.Texture2DArray.ArraySize, 1u);
-    ASSERT_TRUE(CreateTextureView(7, 5, TextureViewDesc{1, 1, 0, 1, 0}));
+    ASSERT_TRUE(CreateTextureView(7, 5, DeviceTextureViewDesc{1, 1, 0, 1, 0}));
     const D3D12_SHADER_RESOURCE_VIEW_DESC& cube = GetTextureRecord(7).texture.srv;
     EXPECT_EQ(cube.ViewDimension, D3D12_SRV_DIMENSION_TEXTURECUBEARRAY);
     EXPECT_EQ(cube.TextureCubeArray.First2DArrayFace, 6u);
@@ -352,7 +352,7 @@ TEST_F(TextureTest, BufferTexturesLiveInTheBufferBlocks)
     for (uint32_t i = 0; i < words.size(); ++i)
         words[i] = 0x1000 + i;
     ASSERT_TRUE(CreateStructuredBufferTexture(1, kUsageGpuOnly, 16, 8, words.data(), 0));
-    const TextureRecord& record = GetTextureRecord(1);
+    const DeviceTextureRecord& record = GetTextureRecord(1);
     EXPECT_EQ(record.kind, kStructuredBuffer);
     EXPECT_EQ(record.format, kStructuredFormat);
     EXPECT_EQ(record.byteSize, 128u);
@@ -377,7 +377,7 @@ TEST_F(TextureTest, BufferTexturesLiveInTheBufferBlocks)
     ASSERT_TRUE(CreateBufferStorage(vertices.address, vertices.view, kUsageGpuOnly, words.data(), 256,
                                     kStorageVertex));
     ASSERT_TRUE(CreateVertexBufferTexture(2, vertices.address, vertices.view, 2 /* R32G32B32A32_FLOAT */));
-    const TextureRecord& typed = GetTextureRecord(2);
+    const DeviceTextureRecord& typed = GetTextureRecord(2);
     EXPECT_EQ(typed.kind, kTypedBuffer);
     EXPECT_EQ(typed.width, 16u);
     EXPECT_EQ(typed.byteSize, 0u);
@@ -404,7 +404,7 @@ TEST_F(TextureTest, ReadbackTexturesAreDedicatedReadbackBuffers)
 {
     EXPECT_FALSE(CreateReadbackTexture(1, ReadbackTextureDesc{8, 8, 1, 4, 28, kTexture3D}, "volume", 0));
     ASSERT_TRUE(CreateReadbackTexture(2, ReadbackTextureDesc{8, 8, 1, 1, 28, kTexture2D}, "readback", 3));
-    const TextureRecord& record = GetTextureRecord(2);
+    const DeviceTextureRecord& record = GetTextureRecord(2);
     EXPECT_EQ(record.kind, kStructuredBuffer);
     EXPECT_EQ(record.byteSize, 65536u); // the device's allocation size of the texture
     EXPECT_EQ(record.buffer.view.flags, 3);
@@ -417,7 +417,7 @@ TEST_F(TextureTest, ReleasedTexturesGoAwayAtTheThirdFrameEnd)
 {
     int64_t live = D3D12Test::GetLiveObjectCount();
     ASSERT_TRUE(CreateRenderTexture(1, 16, 16, 1, 28, "source", 1, 0, false, 1, 0));
-    ASSERT_TRUE(CreateTextureView(2, 1, TextureViewDesc{0, 1, 0, 1, 0}));
+    ASSERT_TRUE(CreateTextureView(2, 1, DeviceTextureViewDesc{0, 1, 0, 1, 0}));
     ASSERT_TRUE(CreateDynamicTexture(3, DynamicTextureDesc{4, 4, 1, kTexture2D, 28}));
     EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live + 3); // two textures and one staging buffer
     EXPECT_EQ(ResidencyManager::Get(0).GetResidentCount(), 1u);
