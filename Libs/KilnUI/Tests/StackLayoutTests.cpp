@@ -1,0 +1,173 @@
+// The stacking pass: growth in each direction with spacing, wrapping at the limit, children
+// that take no room, a pass inside a pass, and hostile sizes.
+#include "KilnUI/Controls/Containers/StackLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace StackLayoutTests
+{
+using KilnUI::StackChild;
+using KilnUI::StackSettings;
+using KilnUI::StackType;
+
+StackChild Box(float w, float h, float ax = 0.0f, float ay = 0.0f)
+{
+    StackChild c;
+    c.anchored = ZhqVector2(ax, ay);
+    c.size = ZhqVector2(w, h);
+    c.totalSize = ZhqVector2(w + std::fabs(ax), h + std::fabs(ay));
+    c.visMax = c.size;
+    return c;
+}
+
+StackChild Hidden(StackChild c)
+{
+    c.hidden = true;
+    return c;
+}
+
+StackChild Outside(StackChild c)
+{
+    c.outside = true;
+    return c;
+}
+
+StackSettings Settings(StackType growth, float pad, StackType wrap = StackType::None, float limit = 0.0f)
+{
+    StackSettings s;
+    s.growth = static_cast<int32_t>(growth);
+    s.wrapGrowth = static_cast<int32_t>(wrap);
+    s.wrapLimit = limit;
+    s.padding = ZhqVector2(pad, pad);
+    return s;
+}
+
+std::string Text(const ZhqVector2& v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "(%g,%g)", v.x, v.y);
+    return buffer;
+}
+
+// Positions (old entries start at (-1, -1)) and the extent, as one text.
+std::string Pass(const StackSettings& settings, const std::vector<StackChild>& children)
+{
+    std::vector<ZhqVector2> positions(children.size(), ZhqVector2(-1.0f, -1.0f));
+    const KilnUI::StackPassResult r =
+        KilnUI::RunStackPass(settings, children.data(), children.size(), positions.data(), ZhqVector2());
+    std::string text;
+    for (const ZhqVector2& p : positions)
+        text += Text(p) + " ";
+    return text + "size " + Text(r.extent);
+}
+
+TEST(StackLayout, PlacesChildrenAsTheTableSays)
+{
+    StackSettings padded = Settings(StackType::Down, 5.0f);
+    padded.sizePadding = ZhqVector2(0.0f, 3.0f);
+    const StackSettings wrapRight = Settings(StackType::Right, 10.0f, StackType::Down, 100.0f);
+    struct Case
+    {
+        const char* name;
+        StackSettings settings;
+        std::vector<StackChild> children;
+        const char* expected;
+    } cases[] = {
+        {"down",
+         Settings(StackType::Down, 5.0f),
+         {Box(8, 10), Box(8, 20), Box(8, 30)},
+         "(0,0) (0,15) (0,40) size (8,70)"},
+        {"down, size padding once",
+         padded,
+         {Box(8, 10), Box(8, 20), Box(8, 30)},
+         "(0,0) (0,15) (0,40) size (8,73)"},
+        {"up",
+         Settings(StackType::Up, 5.0f),
+         {Box(8, 10), Box(8, 20), Box(8, 30)},
+         "(0,-10) (0,-35) (0,-70) size (8,70)"},
+        {"left", Settings(StackType::Left, 2.0f), {Box(10, 4), Box(20, 4)}, "(-10,0) (-32,0) size (32,4)"},
+        {"right", Settings(StackType::Right, 2.0f), {Box(10, 4), Box(20, 4)}, "(0,0) (12,0) size (32,4)"},
+        // The second child ends exactly at the limit with its spacing: no wrap; the third wraps
+        // below the row's tallest child plus the spacing.
+        {"wrap at the limit",
+         wrapRight,
+         {Box(40, 20), Box(40, 25), Box(40, 20), Box(40, 20)},
+         "(0,0) (50,0) (0,35) (50,35) size (90,55)"},
+        // A child longer than the limit starts a row and stays alone there.
+        {"too long",
+         wrapRight,
+         {Box(40, 20), Box(150, 20), Box(40, 20)},
+         "(0,0) (0,30) (0,60) size (150,80)"},
+        {"hidden and zero-size",
+         Settings(StackType::Down, 5.0f),
+         {Box(8, 10), Hidden(Box(8, 50)), Box(0, 50), Box(8, 0), Box(8, 20)},
+         "(0,0) (-1,-1) (-1,-1) (-1,-1) (0,15) size (8,35)"},
+        {"outside-anchored",
+         Settings(StackType::Down, 5.0f),
+         {Box(8, 10), Outside(Box(90, 90)), Box(8, 20)},
+         "(0,0) (0,0) (0,15) size (8,35)"},
+        {"no children", Settings(StackType::Down, 5.0f), {}, "size (0,0)"},
+        // A first child whose negative offset leaves the cursor at the origin: the next one
+        // still wraps beside it, not on top of it.
+        {"negative offset mid-pass",
+         Settings(StackType::Down, 5.0f, StackType::Right, 100.0f),
+         {Box(60, 10, 0, -15), Box(20, 200)},
+         "(0,0) (65,0) size (85,200)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Pass(c.settings, c.children), c.expected) << c.name;
+}
+
+TEST(StackLayout, PassInsideAPassLeavesTheOuterRowsAlone)
+{
+    const StackSettings outer = Settings(StackType::Right, 10.0f, StackType::Down, 100.0f);
+    const std::vector<StackChild> children = {Box(40, 20), Box(40, 30), Box(40, 20), Box(40, 20)};
+    std::vector<ZhqVector2> alone;
+    KilnUI::StackPlacer reference(outer);
+    for (const StackChild& c : children)
+        alone.push_back(reference.Place(c));
+
+    KilnUI::StackPlacer placer(outer);
+    const std::vector<StackChild> inner = {Box(5, 500), Box(5, 500), Box(5, 500)};
+    std::vector<ZhqVector2> innerPositions(inner.size());
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        // A nested stack lays itself out while the outer one is between two children.
+        KilnUI::RunStackPass(Settings(StackType::Down, 1.0f, StackType::Right, 600.0f), inner.data(),
+                             inner.size(), innerPositions.data(), ZhqVector2());
+        EXPECT_EQ(Text(placer.Place(children[i])), Text(alone[i])) << i;
+    }
+    EXPECT_EQ(Text(innerPositions[1]), "(6,0)");
+}
+
+TEST(StackLayout, HostileChildrenStayInBounds)
+{
+    std::vector<StackChild> many(10000, Box(7, 3));
+    std::vector<ZhqVector2> positions(many.size());
+    const KilnUI::StackPassResult r =
+        KilnUI::RunStackPass(Settings(StackType::Right, 1.0f, StackType::Down, 100.0f), many.data(),
+                             many.size(), positions.data(), ZhqVector2());
+    // 12 children 8 apart per row; 834 rows 4 apart.
+    EXPECT_EQ(Text(positions[12]), "(0,4)");
+    EXPECT_EQ(Text(r.extent), "(95,3335)");
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<StackChild> odd = {Box(8, 10), Box(nan, nan), Box(8, 10)};
+    std::vector<ZhqVector2> oddPositions(odd.size());
+    KilnUI::RunStackPass(Settings(StackType::Down, 5.0f, StackType::Right, 50.0f), odd.data(), odd.size(),
+                         oddPositions.data(), ZhqVector2());
+    EXPECT_EQ(Text(oddPositions[0]), "(0,0)");
+
+    const StackChild unknown = Box(8, 10);
+    StackSettings bad = Settings(StackType::Down, 5.0f);
+    bad.growth = 99;
+    KilnUI::StackPlacer placer(bad);
+    EXPECT_EQ(Text(placer.Place(unknown)), "(0,0)");
+    EXPECT_EQ(Text(placer.Place(unknown)), "(0,0)");
+}
+} // namespace StackLayoutTests
