@@ -384,19 +384,13 @@ bool ImageControl::SetMaskTexture(const char* name)
 void ImageControl::SetMaskOffsetVal(float x, float y)
 {
     if (UIMaskInfo* mask = m_Quad.GetMaskInfo())
-    {
-        mask->SetMaskOffsetU(x / mask->dimensions.x);
-        mask->SetMaskOffsetV(y / mask->dimensions.y);
-    }
+        mask->SetMaskOffsetVal(x, y);
 }
 
 void ImageControl::SetMaskSizeVal(float width, float height)
 {
     if (UIMaskInfo* mask = m_Quad.GetMaskInfo())
-    {
-        mask->SetMaskSizeU(width / mask->dimensions.x);
-        mask->SetMaskSizeV(height / mask->dimensions.y);
-    }
+        mask->SetMaskSizeVal(width, height);
 }
 
 void ImageControl::SetMaskAtlasIndex(uint8_t index)

@@ -462,19 +462,13 @@ bool MovieControl::SetMaskTexture(const char* name)
 void MovieControl::SetMaskOffsetVal(float x, float y)
 {
     if (UIMaskInfo* mask = m_Quad.GetMaskInfo())
-    {
-        mask->SetMaskOffsetU(x / mask->dimensions.x);
-        mask->SetMaskOffsetV(y / mask->dimensions.y);
-    }
+        mask->SetMaskOffsetVal(x, y);
 }
 
 void MovieControl::SetMaskSizeVal(float width, float height)
 {
     if (UIMaskInfo* mask = m_Quad.GetMaskInfo())
-    {
-        mask->SetMaskSizeU(width / mask->dimensions.x);
-        mask->SetMaskSizeV(height / mask->dimensions.y);
-    }
+        mask->SetMaskSizeVal(width, height);
 }
 
 uint16_t MovieControl::GetTextureHandle() const
