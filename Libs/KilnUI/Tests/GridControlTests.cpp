@@ -260,7 +260,9 @@ TEST_F(GridTest, HostileSliceValues)
             for (uint32_t word = 0; word < G::kColor / 4; ++word)
                 EXPECT_FALSE(std::isnan(draw.F(word))) << "word " << word;
         if (v.find("nan") != std::string::npos)
+        {
             EXPECT_EQ(Draws(stream).size(), before) << "no draw with NaN";
+        }
     }
     // 300-character values are ignored: the grid keeps its defaults.
     GridControl* grid =

@@ -21,10 +21,6 @@ namespace KilnUI
 {
 namespace
 {
-constexpr uint8_t kAnchorCentreX = 0x1;
-constexpr uint8_t kAnchorRight = 0x2;
-constexpr uint8_t kAnchorCentreY = 0x8;
-constexpr uint8_t kAnchorBottom = 0x10;
 // "IconSize" texts this long or longer count as no size.
 constexpr size_t kMaxIconSizeText = 128;
 } // namespace
@@ -212,7 +208,7 @@ void ButtonControl::AttachText()
 {
     m_pText->SetContext(m_pContext);
     if (!(m_uFaceFlags & TEXT_ANCHOR_GIVEN))
-        m_uTextAnchor |= kAnchorCentreX | kAnchorCentreY;
+        m_uTextAnchor |= kTextCentreX | kTextCentreY;
     m_pText->Initialize();
     PlaceText();
 }
@@ -222,18 +218,8 @@ void ButtonControl::PlaceText()
 {
     if (!m_pText)
         return;
-    const ZhqVector2& text = m_pText->GetSize();
-    float x = m_TextOffset.x;
-    float y = m_TextOffset.y;
-    if (m_uTextAnchor & kAnchorCentreX)
-        x += (m_Size.x - text.x) * 0.5f;
-    else if (m_uTextAnchor & kAnchorRight)
-        x = m_Size.x - text.x - m_TextOffset.x;
-    if (m_uTextAnchor & kAnchorCentreY)
-        y += (m_Size.y - text.y) * 0.5f;
-    else if (m_uTextAnchor & kAnchorBottom)
-        y = m_Size.y - text.y - m_TextOffset.y;
-    m_pText->SetOffsetVal(x, y);
+    const ZhqVector2 at = PlaceLabel(m_Size, m_pText->GetSize(), m_TextOffset, m_uTextAnchor);
+    m_pText->SetOffsetVal(at.x, at.y);
 }
 
 void ButtonControl::SetText(const char* text)

@@ -70,6 +70,21 @@ bool ButtonControlBase::IsButtonTypeCode(uint8_t type)
     return type == 1 || type == 13 || type == 17 || type == 19 || type == 21 || type == 22 || type == 23;
 }
 
+ZhqVector2 ButtonControlBase::PlaceLabel(const ZhqVector2& box, const ZhqVector2& label, const ZhqVector2& offset,
+                                         uint8_t anchor)
+{
+    ZhqVector2 at = offset;
+    if (anchor & kTextCentreX)
+        at.x += (box.x - label.x) * 0.5f;
+    else if (anchor & kTextRight)
+        at.x = box.x - label.x - offset.x;
+    if (anchor & kTextCentreY)
+        at.y += (box.y - label.y) * 0.5f;
+    else if (anchor & kTextBottom)
+        at.y = box.y - label.y - offset.y;
+    return at;
+}
+
 ButtonControlBase* ButtonControlBase::Cast(ControlBase* control)
 {
     if (!control)

@@ -46,6 +46,15 @@ public:
     static bool IsButtonTypeCode(uint8_t type);
     // The control as a button, null for any other control.
     static ButtonControlBase* Cast(ControlBase* control);
+    // Text anchor bits of the buttons that carry a label ("TextAnchor").
+    static constexpr uint8_t kTextCentreX = 0x1;
+    static constexpr uint8_t kTextRight = 0x2;
+    static constexpr uint8_t kTextCentreY = 0x8;
+    static constexpr uint8_t kTextBottom = 0x10;
+    // Where a label of `label` size sits in a button of `box` size, by the anchor bits and the
+    // text offset (the label is no child of the button: its button places it).
+    static ZhqVector2 PlaceLabel(const ZhqVector2& box, const ZhqVector2& label, const ZhqVector2& offset,
+                                 uint8_t anchor);
 
     ButtonControlBase();
     ~ButtonControlBase() override;
