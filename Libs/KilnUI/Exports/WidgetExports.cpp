@@ -1,9 +1,14 @@
-// Exported accessors of the concrete controls: labels, animations, buttons and images.
+// Exported accessors of the concrete controls: labels, animations, buttons, images, grid
+// buttons, movies and bars.
 #include "KilnUI/Controls/Anim/AnimControl.h"
 #include "KilnUI/Controls/Anim/FlipAnim.h"
+#include "KilnUI/Controls/Bar/BarControl.h"
+#include "KilnUI/Controls/Bar/TextureBarControl.h"
 #include "KilnUI/Controls/Button/ButtonControl.h"
 #include "KilnUI/Controls/Button/CheckBoxControl.h"
+#include "KilnUI/Controls/Grid/GridButtonControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Exports/ExportedAccessors.h"
 
@@ -20,6 +25,9 @@ size_t GetWidgetAccessors(const ExportedAccessor** out)
     using A = AnimControl;
     using B = ButtonControl;
     using I = ImageControl;
+    using G = GridButtonControl;
+    using M = MovieControl;
+    using TB = TextureBarControl;
     static const ExportedAccessor s_table[] = {
         {"TextControl::Cast", reinterpret_cast<void*>(&TextControl::Cast)},
         KILN_EXPORT_VIRTUAL(TextControl, DestroyControl, void(T::*)()),
@@ -50,6 +58,24 @@ size_t GetWidgetAccessors(const ExportedAccessor** out)
         KILN_EXPORT(ImageControl, SetTextureOffset, void(I::*)(const ZhqVector2&)),
         KILN_EXPORT(ImageControl, SetTextureOffsetVal, void(I::*)(float, float)),
         KILN_EXPORT(ImageControl, UnloadTexture, void(I::*)()),
+        KILN_EXPORT(GridButtonControl, GetText, const char* (G::*)()),
+        KILN_EXPORT(GridButtonControl, GetTextControl, TextControl * (G::*)()),
+        KILN_EXPORT(GridButtonControl, SetTexture, void(G::*)(UITextureInfo*)),
+        KILN_EXPORT(GridButtonControl, SetTextureOffset, void(G::*)(const ZhqVector2&)),
+        KILN_EXPORT(GridButtonControl, SetTextureOffsetVal, void(G::*)(float, float)),
+        KILN_EXPORT_VIRTUAL(MovieControl, SetColor, void(M::*)(uint32_t)),
+        KILN_EXPORT(MovieControl, SetTextureHandle, void(M::*)(uint16_t)),
+        KILN_EXPORT(MovieControl, GetTextureHandle, uint16_t(M::*)() const),
+        KILN_EXPORT(MovieControl, SetTextureOffset, void(M::*)(const ZhqVector2&)),
+        KILN_EXPORT(MovieControl, SetTextureOffsetVal, void(M::*)(float, float)),
+        KILN_EXPORT(MovieControl, UnloadTexture, void(M::*)()),
+        KILN_EXPORT(MovieControl, SetMovieFinishedCallback, void(M::*)(Lua::Function)),
+        KILN_EXPORT(MovieControl, SetMovieFrameCallback, void(M::*)(Lua::Function)),
+        KILN_EXPORT(BarControl, SetFGColor, void(BarControl::*)(uint32_t)),
+        KILN_EXPORT(BarControl, SetBGColor, void(BarControl::*)(uint32_t)),
+        KILN_EXPORT_VIRTUAL(TextureBarControl, SetColor, void(TB::*)(uint32_t)),
+        KILN_EXPORT(TextureBarControl, GetPercent, float(TB::*)()),
+        KILN_EXPORT(TextureBarControl, SetShadowColor, void(TB::*)(uint32_t)),
     };
     *out = s_table;
     return sizeof s_table / sizeof s_table[0];
