@@ -177,6 +177,47 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     return 0;
 }
 
+// Entries are only marked here: a running dispatch keeps walking fixed positions, and the
+// compaction squeezes them once no dispatch of the table runs.
+int Remove(lua_State* state, CompactStep compact)
+{
+    if (lua_gettop(state) != 1)
+        return luaL_error(state, "Invalid number of arguments. Remove(function)");
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    luaL_checkstack(state, 2, "Remove");
+    const auto length = static_cast<int32_t>(lua_objlen(state, kHandlers));
+    for (int32_t i = 1; i <= length; ++i)
+    {
+        lua_rawgeti(state, kHandlers, i);
+        const bool match = lua_rawequal(state, -1, 1) != 0;
+        lua_pop(state, 1);
+        if (match)
+        {
+            lua_pushboolean(state, 0);
+            lua_rawseti(state, kHandlers, i);
+        }
+    }
+    WriteNumber(state, kHandlers, kDirtyKey, 1);
+    if (compact)
+        compact(state, kHandlers);
+    return 0;
+}
+
+int RemoveAll(lua_State* state, CompactStep compact)
+{
+    luaL_checkstack(state, 2, "RemoveAll");
+    const auto length = static_cast<int32_t>(lua_objlen(state, kHandlers));
+    for (int32_t i = 1; i <= length; ++i)
+    {
+        lua_pushboolean(state, 0);
+        lua_rawseti(state, kHandlers, i);
+    }
+    WriteNumber(state, kHandlers, kDirtyKey, 1);
+    if (compact)
+        compact(state, kHandlers);
+    return 0;
+}
+
 void CompactHandlers(lua_State* state, int table, ReleaseHandle release)
 {
     if (table < 0 && table > LUA_REGISTRYINDEX)

@@ -29,6 +29,13 @@ int Add(lua_State* state, EnsureSubscribed subscribe);
 // down, and hands the table to compact at the end. Returns no results.
 int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep compact);
 
+// Remove(f): marks every entry that is f itself false (a counted entry stays), sets key -2
+// and hands the table to compact. Exactly one argument, a function; returns no results.
+int Remove(lua_State* state, CompactStep compact);
+// RemoveAll(): marks every entry false, sets key -2 and hands the table to compact. Its
+// arguments are ignored; returns no results.
+int RemoveAll(lua_State* state, CompactStep compact);
+
 // Takes an event handle block off its native event once no handler is left.
 using ReleaseHandle = void (*)(void* handleBlock);
 

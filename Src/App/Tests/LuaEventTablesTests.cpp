@@ -344,9 +344,7 @@ TEST_F(LuaEventTables, EventObjectsHaveSevenMethodsAndAHiddenCallableMetatable)
     for (const Case& c : cases)
         EXPECT_EQ(EvalIn(ta, c.expression), c.value) << c.expression;
 
-    const char* pending[][2] = {{"CallImmediate", "Events.CallImmediate is not available yet"},
-                                {"Remove", "Events.Remove is not available yet"},
-                                {"RemoveAll", "Events.RemoveAll is not available yet"}};
+    const char* pending[][2] = {{"CallImmediate", "Events.CallImmediate is not available yet"}};
     for (const auto& method : pending)
         EXPECT_EQ(EvalIn(ta, std::string("select(2, pcall(F.") + method[0] + ", function() end))"),
                   method[1]);

@@ -109,12 +109,23 @@ template <size_t Row> int DispatchRow(lua_State* state)
     return LuaEvent::Dispatch(state, &g_SlowCalls[Row], &CompactRowHandlers);
 }
 
+template <size_t Row> int RemoveRow(lua_State* state)
+{
+    return LuaEvent::Remove(state, &CompactRowHandlers);
+}
+template <size_t Row> int RemoveAllRow(lua_State* state)
+{
+    return LuaEvent::RemoveAll(state, &CompactRowHandlers);
+}
+
 // One factory entry point per row, made from the row's index.
 template <size_t Row> int CreateRow(lua_State* state)
 {
     EventMethods methods = LuaEvent::PendingEventMethods();
     methods.add = &Guarded<&AddRow<Row>>;
     methods.dispatch = &Guarded<&DispatchRow<Row>>;
+    methods.remove = &Guarded<&RemoveRow<Row>>;
+    methods.removeAll = &Guarded<&RemoveAllRow<Row>>;
     return LuaEvent::Create(state, AppEventHandleKind(), Row, methods);
 }
 template <size_t... Rows>

@@ -1,0 +1,271 @@
+// Remove and RemoveAll on bound events: argument checks, marking, compaction of the handler
+// table, and the native listener leaving once no handler is left, in and out of deliveries.
+#include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
+#include "Events/Core/ListenerList.h"
+#include "Events/EventSystem_GameCore.h"
+#include "LuaSystem/ErrorReporting.h"
+#include "LuaSystem/LuaLock.h"
+#include "LuaSystem/LuaThread.h"
+#include "LuaSystem/ScriptLoading.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace LuaEventRemovalTests
+{
+size_t LiveTurnBeginListeners()
+{
+    const Events::ListenerList* list = Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners;
+    size_t count = 0;
+    for (uint32_t i = list ? list->m_uHead : Events::ListenerList::END; i != Events::ListenerList::END;
+         i = list->m_pSlots[i].m_uNext)
+        count += list->m_pSlots[i].IsEmptied() ? 0 : 1;
+    return count;
+}
+
+void RaiseTurn(int32_t turn)
+{
+    GameCoreEvent::TurnBegin::Data payload;
+    payload.m_uSequence = 0;
+    payload.m_iValue = turn;
+    Events::Raise<GameCoreEvent::TurnBegin>(payload);
+}
+
+// From a handler: raises TurnBegin again at once.
+int RaiseAgain(lua_State* state)
+{
+    RaiseTurn(static_cast<int32_t>(lua_tonumber(state, 1)));
+    return 0;
+}
+
+std::vector<std::string> g_RemovalReports;
+void NoteReport(void*, const char* text)
+{
+    g_RemovalReports.emplace_back(text);
+}
+
+// Notes, from inside the delivery, how many listeners the system still links.
+struct CountingListener
+{
+    void OnEvent(const void*) { ++calls; }
+    int calls = 0;
+};
+
+class LuaEventRemoval : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners)
+            GameCoreEventSystem::RegisterEvents();
+        m_pSystem = App::AppLuaScriptSystem::Create();
+        ASSERT_NE(m_pSystem, nullptr);
+        g_RemovalReports.clear();
+        m_previousSink = LuaSystem::SetErrorSink({nullptr, &NoteReport});
+        m_context.reset(m_pSystem->CreateContext(0));
+        m_pSystem->InitializeContext(m_context.get());
+        m_pThread = m_context->GetThread();
+        LuaSystem::ScopedLock lock;
+        lua_pushcfunction(m_pThread, &RaiseAgain);
+        lua_setglobal(m_pThread, "RaiseAgain");
+        // Scripts see the object as E and its handler table as H.
+        lua_getglobal(m_pThread, "Events");
+        lua_getfield(m_pThread, -1, "TurnBegin");
+        lua_pushvalue(m_pThread, -1);
+        lua_setglobal(m_pThread, "E");
+        lua_getfield(m_pThread, -1, "Count");
+        lua_getupvalue(m_pThread, -1, 1);
+        lua_setglobal(m_pThread, "H");
+        lua_pop(m_pThread, 3);
+    }
+    void TearDown() override
+    {
+        m_context.reset();
+        if (m_pSystem)
+            App::AppLuaScriptSystem::Delete();
+        LuaSystem::RestoreErrorSink(m_previousSink);
+    }
+    // Runs the chunk, then returns tostring of the expression.
+    std::string Eval(const std::string& chunk, const char* expression)
+    {
+        const std::string text = chunk + "\n__result = tostring(" + expression + ")";
+        if (!LuaSystem::RunString(m_pThread, text.c_str()))
+            return "<failed> " + (g_RemovalReports.empty() ? std::string() : g_RemovalReports.back());
+        LuaSystem::ScopedLock lock;
+        lua_getglobal(m_pThread, "__result");
+        std::string value = lua_isstring(m_pThread, -1) ? lua_tostring(m_pThread, -1) : "<none>";
+        lua_pop(m_pThread, 1);
+        return value;
+    }
+    AppLuaEventBaseHandle* Handle()
+    {
+        LuaSystem::ScopedLock lock;
+        const int top = lua_gettop(m_pThread);
+        lua_getglobal(m_pThread, "Events");
+        lua_getfield(m_pThread, -1, "TurnBegin");
+        lua_getfield(m_pThread, -1, "Count");
+        lua_getupvalue(m_pThread, -1, 1);
+        lua_getfield(m_pThread, -1, "event_handle");
+        auto* handle = static_cast<AppLuaEventBaseHandle*>(lua_touserdata(m_pThread, -1));
+        lua_settop(m_pThread, top);
+        return handle;
+    }
+    App::AppLuaScriptSystem* m_pSystem = nullptr;
+    LuaSystem::ErrorSink m_previousSink;
+    std::unique_ptr<LuaSystem::LuaThread> m_context;
+    lua_State* m_pThread = nullptr;
+};
+
+// H has no metatable, so plain indexing is raw. show() lists its entries
+// 1..5 and flags as text ("f" function, "c" counted, "x" false, "-" nil).
+constexpr const char* kSetup = R"(
+function show()
+  local s = ''
+  for i = 1, 5 do
+    local v = H[i]
+    s = s .. (type(v) == 'function' and 'f' or type(v) == 'table' and 'c' or v == false and 'x' or '-')
+  end
+  return s .. ' n' .. #H .. ' d' .. tostring(H[-2]) .. ' s' .. tostring(H[-1])
+end
+function err(f, ...) return select(2, pcall(f, ...)) end
+)";
+
+TEST_F(LuaEventRemoval, BadArgumentsRaiseBeforeAnythingChanges)
+{
+    ASSERT_EQ(Eval(kSetup, "E.Add(print) and show()"), "f---- n1 dnil snil");
+    struct Case
+    {
+        const char* expression;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"err(E.Remove)", "Invalid number of arguments. Remove(function)"},
+        {"err(E.Remove, print, print)", "Invalid number of arguments. Remove(function)"},
+        {"err(function() E:Remove(print) end)", "Invalid number of arguments. Remove(function)"},
+        {"err(E.Remove, nil)", "bad argument #1"},
+        {"err(E.Remove, 'x')", "bad argument #1"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string message = Eval("", c.expression);
+        EXPECT_NE(message.find(c.error), std::string::npos) << c.expression << ": " << message;
+        EXPECT_EQ(Eval("", "show()"), "f---- n1 dnil snil") << c.expression;
+    }
+    EXPECT_EQ(Handle()->m_bSubscribed, 1);
+}
+
+TEST_F(LuaEventRemoval, RemoveMarksEveryPlainCopyAndCompactsOutsideADispatch)
+{
+    ASSERT_EQ(Eval(kSetup, "show()"), "----- n0 dnil snil");
+    struct Case
+    {
+        const char* chunk;
+        const char* shown;
+        int subscribed;
+    };
+    // Each case runs on from the one before.
+    const Case cases[] = {
+        // Nothing to remove: only the dirty flag changes, and compaction clears it again.
+        {"E.RemoveAll() E.Remove(print)", "----- n0 d0 snil", 0},
+        {"function f() end function g() end E.Add(f) E.Add(g) E.Add(f) E.Add(f, 2)", "fffc- n4 d0 snil", 1},
+        // Both plain copies go; the counted entry stays in its place.
+        {"E.Remove(f)", "fc--- n2 d0 snil", 1},
+        // A function never added keeps every handler.
+        {"E.Remove(function() end)", "fc--- n2 d0 snil", 1},
+        {"E.Remove(g)", "c---- n1 d0 snil", 1},
+        // RemoveAll ignores its arguments; the emptied table leaves the native event.
+        {"E.RemoveAll(1, 2)", "----- n0 d0 snil", 0},
+        {"E.Add(g)", "f---- n1 d0 snil", 1},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Eval(c.chunk, "show()"), c.shown) << c.chunk;
+        EXPECT_EQ(Handle()->m_bSubscribed, c.subscribed) << c.chunk;
+        EXPECT_EQ(LiveTurnBeginListeners(), static_cast<size_t>(c.subscribed)) << c.chunk;
+    }
+    EXPECT_EQ(Eval("", "E.Count()"), "1");
+    RaiseTurn(1);
+    EXPECT_TRUE(g_RemovalReports.empty());
+}
+
+TEST_F(LuaEventRemoval, RemovalsDuringADeliveryWaitForItsEnd)
+{
+    CountingListener after;
+    struct Case
+    {
+        const char* handlers;  // run on an emptied object; each handler appends to log
+        int turn;              // raised once
+        const char* log;       // what the delivery called
+        const char* inside;    // show() seen by the last handler that ran, or ""
+        const char* shown;     // show() after the delivery
+        int subscribed;
+    };
+    const Case cases[] = {
+        {"E.Add(function() log = log .. 'a' E.Remove(c) end) "
+         "c = function() log = log .. 'c' end E.Add(function() log = log .. 'b' end) E.Add(c)",
+         1, "ab", "", "ff--- n2 d0 s0", 1},
+        {"a = function() log = log .. 'a' E.Remove(a) inside = show() end E.Add(a) "
+         "E.Add(function() log = log .. 'b' end)",
+         1, "ab", "xf--- n2 d1 s1", "f---- n1 d0 s0", 1},
+        {"E.Add(function() log = log .. 'a' E.RemoveAll() inside = show() end) "
+         "E.Add(function() log = log .. 'b' end)",
+         1, "a", "xx--- n2 d1 s1", "----- n0 d0 s0", 0},
+        {"E.Add(function() log = log .. 'a' E.RemoveAll() E.Add(function() log = log .. 'g' end) end) "
+         "E.Add(function() log = log .. 'b' end)",
+         1, "a", "", "f---- n1 d0 s0", 1},
+        // The only handler removes itself: Count keeps the false entry until the end.
+        {"a = function() log = log .. 'a' E.Remove(a) inside = show() .. ' #' .. E.Count() end E.Add(a)",
+         1, "a", "x---- n1 d1 s1 #1", "----- n0 d0 s0", 0},
+        // Inside a nested delivery of the same event (turn 1 raises turn 2 at once).
+        {"E.Add(function(t) log = log .. 'a' .. t if t == 1 then RaiseAgain(2) end end) "
+         "c = function(t) log = log .. 'c' .. t E.Remove(c) inside = show() end E.Add(c) "
+         "E.Add(function(t) log = log .. 'd' .. t end)",
+         1, "a1a2c2d2d1", "fxf-- n3 d1 s1", "ff--- n2 d0 s0", 1},
+        {"E.Add(function(t) log = log .. 'a' .. t if t == 1 then RaiseAgain(2) end E.RemoveAll() end)",
+         1, "a1a2", "", "----- n0 d0 s0", 0},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(Eval(std::string(kSetup) + "E.RemoveAll() log = '' inside = '' " + c.handlers, "show()")
+                      .substr(0, 1),
+                  "f")
+            << c.handlers;
+        Events::Subscribe<GameCoreEvent::TurnBegin, &CountingListener::OnEvent>(&after);
+        after.calls = 0;
+        RaiseTurn(c.turn);
+        EXPECT_EQ(Eval("", "log"), c.log) << c.handlers;
+        if (*c.inside)
+        {
+            EXPECT_EQ(Eval("", "inside"), c.inside) << c.handlers;
+        }
+        EXPECT_EQ(Eval("", "show()"), c.shown) << c.handlers;
+        EXPECT_EQ(Handle()->m_bSubscribed, c.subscribed) << c.handlers;
+        // The system's own walk went on to the native listener after Lua's, and the
+        // emptied slot was unlinked at its end.
+        EXPECT_GE(after.calls, 1) << c.handlers;
+        EXPECT_EQ(LiveTurnBeginListeners(), static_cast<size_t>(c.subscribed) + 1) << c.handlers;
+        EXPECT_EQ(Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners->m_uCount,
+                  static_cast<uint32_t>(c.subscribed) + 1)
+            << c.handlers;
+        Events::Unsubscribe<GameCoreEvent::TurnBegin>(
+            Events::ListenerDelegate::Bind<&CountingListener::OnEvent>(&after));
+    }
+    EXPECT_TRUE(g_RemovalReports.empty());
+}
+
+TEST_F(LuaEventRemoval, AfterAHandlerErrorRemoveStillCompactsAndUnsubscribes)
+{
+    ASSERT_EQ(Eval(std::string(kSetup) + "function f(t) error('stop') end E.Add(f)", "show()"),
+              "f---- n1 dnil snil");
+    RaiseTurn(1);
+    ASSERT_EQ(g_RemovalReports.size(), 1u);
+    EXPECT_EQ(Eval("", "show()"), "f---- n1 dnil s0");
+    EXPECT_EQ(Eval("E.Remove(f)", "show()"), "----- n0 d0 s0");
+    EXPECT_EQ(Handle()->m_bSubscribed, 0);
+    EXPECT_EQ(LiveTurnBeginListeners(), 0u);
+}
+} // namespace LuaEventRemovalTests
