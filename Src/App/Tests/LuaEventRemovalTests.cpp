@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,19 @@ std::vector<std::string> g_RemovalReports;
 void NoteReport(void*, const char* text)
 {
     g_RemovalReports.emplace_back(text);
+}
+
+AppLuaEventBaseHandle* g_pWatchedHandle = nullptr;
+int WatchedSubscribed(lua_State* state)
+{
+    lua_pushboolean(state, g_pWatchedHandle && g_pWatchedHandle->m_bSubscribed);
+    return 1;
+}
+
+std::string ModelFixture(const char* name)
+{
+    const std::string path = __FILE__;
+    return path.substr(0, path.rfind('/')) + "/Fixtures/" + name;
 }
 
 // Notes, from inside the delivery, how many listeners the system still links.
@@ -267,5 +283,61 @@ TEST_F(LuaEventRemoval, AfterAHandlerErrorRemoveStillCompactsAndUnsubscribes)
     EXPECT_EQ(Eval("E.Remove(f)", "show()"), "----- n0 d0 s0");
     EXPECT_EQ(Handle()->m_bSubscribed, 0);
     EXPECT_EQ(LiveTurnBeginListeners(), 0u);
+}
+
+TEST_F(LuaEventRemoval, ARandomRunFollowsThePlainLuaModel)
+{
+    // The same seeded run over the bound event and the plain-Lua model (in this VM and under
+    // a stock lua5.1): calls, Count, entries and flags agree step by step, no entry below the
+    // border is nil, and the object is subscribed exactly when it has entries.
+    std::string model, sequence;
+    for (auto [name, text] : {std::pair{"event_model.lua", &model}, std::pair{"event_sequence.lua", &sequence}})
+    {
+        std::ifstream file(ModelFixture(name));
+        std::ostringstream read;
+        read << file.rdbuf();
+        *text = read.str();
+        ASSERT_FALSE(text->empty()) << name;
+    }
+    ASSERT_TRUE(LuaSystem::RunString(m_pThread, model.c_str()));
+    ASSERT_TRUE(LuaSystem::RunString(m_pThread, sequence.c_str()));
+    g_pWatchedHandle = Handle();
+    {
+        LuaSystem::ScopedLock lock;
+        lua_pushcfunction(m_pThread, &WatchedSubscribed);
+        lua_setglobal(m_pThread, "Subscribed");
+    }
+    const std::string run = "local out = {} RunRandomRemovalSequence(E, H, out, 7, 200, Subscribed) "
+                            "bound = table.concat(out, '\\n') "
+                            "local M, MH = NewModelEvent() out = {} "
+                            "RunRandomRemovalSequence(M, MH, out, 7, 200, function() return #MH > 0 end) "
+                            "modelled = table.concat(out, '\\n')";
+    const std::string bound = Eval(run, "bound");
+    g_pWatchedHandle = nullptr;
+    EXPECT_EQ(bound.find("HOLE"), std::string::npos) << bound;
+    EXPECT_EQ(bound.find("SUBSCRIPTION"), std::string::npos) << bound;
+    // The run reaches every road: nesting, failures, self-removal and RemoveAll in a handler.
+    for (const char* seen : {"[nn", "fail", "s]", "z"})
+        EXPECT_NE(bound.find(seen), std::string::npos) << seen;
+    EXPECT_EQ(bound, Eval("", "modelled"));
+
+    const std::string command = "lua5.1 -e \"dofile('" + ModelFixture("event_model.lua") + "') dofile('" +
+                                ModelFixture("event_sequence.lua") +
+                                "') local out = {} local M, MH = NewModelEvent() "
+                                "RunRandomRemovalSequence(M, MH, out, 7, 200, function() return #MH > 0 end) "
+                                "io.write(table.concat(out, '\\n'))\" 2>/dev/null";
+    std::string stock;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            stock.append(buffer, n);
+        if (pclose(pipe) != 0)
+            stock.clear();
+    }
+    if (stock.empty())
+        GTEST_SKIP() << "lua5.1 is not available";
+    EXPECT_EQ(bound, stock);
 }
 } // namespace LuaEventRemovalTests

@@ -1,5 +1,6 @@
 -- A plain-Lua model of an event object's handler table: Add, counted entries, Dispatch with
--- its flags at keys -1 (dispatching) and -2 (dirty), nesting, errors and compaction.
+-- its flags at keys -1 (dispatching) and -2 (dirty), nesting, errors, Remove, RemoveAll and
+-- compaction.
 -- Written from the rules alone; runs under a stock lua5.1 and inside the client's VM.
 
 local INT_MIN = -2147483648
@@ -80,6 +81,32 @@ function NewModelEvent()
         return f
     end
 
+    -- Marks only: a running dispatch keeps its positions; Compact squeezes when none runs.
+    function E.Remove(...)
+        if select("#", ...) ~= 1 then
+            error("Invalid number of arguments. Remove(function)", 0)
+        end
+        local f = ...
+        if type(f) ~= "function" then
+            error("bad argument #1 (function expected)", 0)
+        end
+        for i = 1, #handlers do
+            if handlers[i] == f then -- no __eq on functions: the same as a raw comparison
+                handlers[i] = false
+            end
+        end
+        handlers[-2] = 1
+        Compact()
+    end
+
+    function E.RemoveAll()
+        for i = 1, #handlers do
+            handlers[i] = false
+        end
+        handlers[-2] = 1
+        Compact()
+    end
+
     function E.Count()
         return #handlers
     end
@@ -129,5 +156,5 @@ function NewModelEvent()
         Compact()
     end
 
-    return E
+    return E, handlers
 end

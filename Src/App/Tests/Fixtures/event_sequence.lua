@@ -79,3 +79,84 @@ function RunEventSequence(E, out)
     Try("d9", E.Dispatch, 9)
     Try("d10", E.Dispatch, 10)
 end
+
+-- A seeded random run of adds, counted adds, removals and dispatches over E and its handler
+-- table H. The handlers remove a later one, themselves or all, nest a dispatch or fail. Each
+-- step writes what was called, Count, the entries, any nil before the border, and whether
+-- subscribed() (the native listener's flag; any function for the model) says the object is
+-- subscribed exactly when it has entries.
+function RunRandomRemovalSequence(E, H, out, seed, steps, subscribed)
+    local state = seed
+    local function Next(n)
+        state = (state * 1103515245 + 12345) % 2147483648
+        return math.floor(state / 65536) % n + 1
+    end
+    local calls = {}
+    local depth = 0
+    local pool = {}
+    pool[1] = function() calls[#calls + 1] = "a" end
+    pool[2] = function() calls[#calls + 1] = "b" end
+    pool[3] = function() calls[#calls + 1] = "r" E.Remove(pool[2]) end
+    pool[4] = function() calls[#calls + 1] = "s" E.Remove(pool[4]) end
+    pool[5] = function() calls[#calls + 1] = "z" E.RemoveAll() E.Add(pool[1]) end
+    pool[6] = function(t)
+        calls[#calls + 1] = "n"
+        if depth == 0 then
+            depth = 1
+            E.Dispatch(t + 1)
+            depth = 0
+        end
+    end
+    pool[7] = function(t) calls[#calls + 1] = "e" if t % 3 == 0 then error("fail", 0) end end
+    local function Shape()
+        local s = ""
+        for i = 1, #H do
+            local v = H[i]
+            if v == nil then
+                s = s .. "HOLE"
+            elseif type(v) == "table" then
+                s = s .. "c"
+            elseif v == false then
+                s = s .. "x"
+            else
+                for k = 1, #pool do
+                    if v == pool[k] then
+                        s = s .. k
+                    end
+                end
+            end
+        end
+        return s
+    end
+    for step = 1, steps do
+        local kind = Next(10)
+        local tag
+        local ok, message = true, nil
+        calls = {}
+        depth = 0
+        if kind <= 3 then
+            local k = Next(#pool)
+            tag = "add" .. k
+            ok, message = pcall(E.Add, pool[k])
+        elseif kind == 4 then
+            local k, n = Next(#pool), Next(3)
+            tag = "add" .. k .. "x" .. n
+            ok, message = pcall(E.Add, pool[k], n)
+        elseif kind <= 6 then
+            local k = Next(#pool)
+            tag = "remove" .. k
+            ok, message = pcall(E.Remove, pool[k])
+        elseif kind == 7 then
+            tag = "removeall"
+            ok, message = pcall(E.RemoveAll)
+        else
+            local t = Next(9)
+            tag = "dispatch" .. t
+            ok, message = pcall(E.Dispatch, t)
+        end
+        out[#out + 1] = step .. " " .. tag .. " " .. (ok and "ok" or tostring(message)) .. " [" ..
+                            table.concat(calls) .. "] count=" .. E.Count() .. " " .. Shape() ..
+                            " d" .. tostring(H[-2]) .. " s" .. tostring(H[-1]) ..
+                            ((subscribed() == (#H > 0)) and "" or " SUBSCRIPTION")
+    end
+end
