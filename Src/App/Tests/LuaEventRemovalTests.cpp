@@ -213,11 +213,11 @@ TEST_F(LuaEventRemoval, RemovalsDuringADeliveryWaitForItsEnd)
     CountingListener after;
     struct Case
     {
-        const char* handlers;  // run on an emptied object; each handler appends to log
-        int turn;              // raised once
-        const char* log;       // what the delivery called
-        const char* inside;    // show() seen by the last handler that ran, or ""
-        const char* shown;     // show() after the delivery
+        const char* handlers; // run on an emptied object; each handler appends to log
+        int turn;             // raised once
+        const char* log;      // what the delivery called
+        const char* inside;   // show() seen by the last handler that ran, or ""
+        const char* shown;    // show() after the delivery
         int subscribed;
     };
     const Case cases[] = {
@@ -234,15 +234,15 @@ TEST_F(LuaEventRemoval, RemovalsDuringADeliveryWaitForItsEnd)
          "E.Add(function() log = log .. 'b' end)",
          1, "a", "", "f---- n1 d0 s0", 1},
         // The only handler removes itself: Count keeps the false entry until the end.
-        {"a = function() log = log .. 'a' E.Remove(a) inside = show() .. ' #' .. E.Count() end E.Add(a)",
-         1, "a", "x---- n1 d1 s1 #1", "----- n0 d0 s0", 0},
+        {"a = function() log = log .. 'a' E.Remove(a) inside = show() .. ' #' .. E.Count() end E.Add(a)", 1,
+         "a", "x---- n1 d1 s1 #1", "----- n0 d0 s0", 0},
         // Inside a nested delivery of the same event (turn 1 raises turn 2 at once).
         {"E.Add(function(t) log = log .. 'a' .. t if t == 1 then RaiseAgain(2) end end) "
          "c = function(t) log = log .. 'c' .. t E.Remove(c) inside = show() end E.Add(c) "
          "E.Add(function(t) log = log .. 'd' .. t end)",
          1, "a1a2c2d2d1", "fxf-- n3 d1 s1", "ff--- n2 d0 s0", 1},
-        {"E.Add(function(t) log = log .. 'a' .. t if t == 1 then RaiseAgain(2) end E.RemoveAll() end)",
-         1, "a1a2", "", "----- n0 d0 s0", 0},
+        {"E.Add(function(t) log = log .. 'a' .. t if t == 1 then RaiseAgain(2) end E.RemoveAll() end)", 1,
+         "a1a2", "", "----- n0 d0 s0", 0},
     };
     for (const Case& c : cases)
     {
@@ -291,7 +291,8 @@ TEST_F(LuaEventRemoval, ARandomRunFollowsThePlainLuaModel)
     // a stock lua5.1): calls, Count, entries and flags agree step by step, no entry below the
     // border is nil, and the object is subscribed exactly when it has entries.
     std::string model, sequence;
-    for (auto [name, text] : {std::pair{"event_model.lua", &model}, std::pair{"event_sequence.lua", &sequence}})
+    for (auto [name, text] :
+         {std::pair{"event_model.lua", &model}, std::pair{"event_sequence.lua", &sequence}})
     {
         std::ifstream file(ModelFixture(name));
         std::ostringstream read;
