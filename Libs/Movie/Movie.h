@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in for the movie system (subsystem 33), replaced by it. Movies are YUV4MPEG2 files
+// Stand-in for the movie system, replaced by it. Movies are YUV4MPEG2 files
 // (MovieCodec); each movie tick advances every playing movie by one frame and converts it to
 // RGBA8 (the frame a texture would be uploaded from), raises MovieEvent::ClipFrame on every
 // multiple of the movie's frame-event interval and MovieEvent::ClipFinished at the end of a
