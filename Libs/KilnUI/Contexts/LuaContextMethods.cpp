@@ -12,6 +12,7 @@
 #include "KilnUI/Controls/Line/LineControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/Slider/SliderControl.h"
+#include "KilnUI/Controls/Tab/TabControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
@@ -300,5 +301,6 @@ void RegisterContextLuaTypes()
     RegisterGridLuaTypes();
     RegisterBarLuaTypes();
     RegisterSliderLuaType();
+    RegisterTabLuaType();
 }
 } // namespace KilnUI

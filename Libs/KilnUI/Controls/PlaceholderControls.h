@@ -43,3 +43,4 @@ namespace KilnUI
 #include "KilnUI/Controls/Bar/BarControl.h"
 #include "KilnUI/Controls/Bar/TextureBarControl.h"
 #include "KilnUI/Controls/Slider/SliderControl.h"
+#include "KilnUI/Controls/Tab/TabControl.h"

@@ -3,6 +3,7 @@
 #include "ContextTestSupport.h"
 
 #include "KilnUI/Controls/Slider/SliderControl.h"
+#include "KilnUI/Controls/Tab/TabControl.h"
 #include "KilnUI/Lua/Binding.h"
 
 namespace
@@ -111,5 +112,65 @@ TEST_F(SliderTabLuaTest, SliderMethodsFromScripts)
     };
     CheckReports(context, kSliderErrors, std::size(kSliderErrors));
     EXPECT_EQ(volume->GetValue(), 0.75f);
+}
+
+constexpr const char* kTabLayout =
+    R"(<Context Name="Tabbed"><TabControl ID="Tabs" SelectedTab="B">)"
+    R"(<Container ID="TabButtons"><Button ID="SelectTab_A"/><Button ID="SelectTab_C"/></Container>)"
+    R"(<Container ID="TabContainer"><Container ID="A"/><Container ID="B"/><Container ID="C"/></Container>)"
+    R"(</TabControl><TabControl ID="Empty"/></Context>)";
+
+TEST_F(SliderTabLuaTest, TabMethodsFromScripts)
+{
+    KilnUI::LuaContext* context = Load("Tabbed", kTabLayout, "tabs = Controls.Tabs; empty = Controls.Empty");
+    ASSERT_NE(context, nullptr);
+    constexpr Signature kTabRows[] = {
+        {"GetSelectedTab", "ControlBase* GetSelectedTab( void )", false},
+        {"GetSelectedTabID", "const char* GetSelectedTabID( void ) const", true},
+        {"SelectTab", "void SelectTab( ControlBase* )", false},
+        {"SelectTabByID", "void SelectTabByID( const char* )", false},
+        {"SetTabSelectedCallback", "void SetTabSelectedCallback( function )", false},
+    };
+    CheckTable(context, TypeExposures::ExposedClass<KilnUI::TabControl>::GetTypeDescriptor(), kTabRows,
+               std::size(kTabRows), "tabs");
+    EXPECT_TRUE(m_Reports.empty()) << Reports();
+    auto* tabs = dynamic_cast<KilnUI::TabControl*>(context->InternalLookUpControl("Tabs"));
+    ASSERT_NE(tabs, nullptr);
+
+    // The callback gets the page and its button (an empty value for a page without one).
+    ASSERT_TRUE(Run(context, "got = 'none'; tabs:SetTabSelectedCallback(function(page, button) "
+                             "got = page:GetID() .. ',' .. tostring((button:GetVoid1())) "
+                             "end); r = tabs:GetSelectedTabID() .. ' ' .. tabs:GetSelectedTab():GetID()"))
+        << Reports();
+    EXPECT_EQ(Global(context, "r"), "B B");
+    ASSERT_TRUE(Run(context, "tabs:SelectTabByID('C'); r = got .. ' ' .. tabs:GetSelectedTabID()"))
+        << Reports();
+    EXPECT_EQ(Global(context, "r"), "C,2 C");
+    ASSERT_TRUE(Run(context, "got = 'none'; tabs:SelectTab(tabs:GetSelectedTab()); tabs:SelectTabByID('Z'); "
+                             "r = got"))
+        << Reports();
+    EXPECT_EQ(Global(context, "r"), "none") << "the selected page and unknown IDs call nothing";
+    m_Reports.clear();
+    ASSERT_TRUE(Run(context, "tabs:SelectTab(Controls.B); r = got"));
+    EXPECT_EQ(Global(context, "r"), "B,nil");
+    EXPECT_NE(Reports().find("Call cannot be made on NULL"), std::string::npos) << "B has no button";
+    ASSERT_TRUE(Run(context, "r = tostring(empty:GetSelectedTabID()) .. ' ' .. "
+                             "tostring(empty:GetSelectedTab().CData)"));
+    EXPECT_EQ(Global(context, "r").substr(0, 4), "nil ") << Global(context, "r");
+
+    constexpr Signature kTabErrors[] = {
+        {"tabs:SelectTab(5)", "Incorrect type for pointer argument.  Using NULL instead.", false},
+        {"tabs:SetTabSelectedCallback('x')",
+         "TabControl::SetTabSelectedCallback could not be called: received an invalid argument.", false},
+        {"tabs.SelectTabByID(tabs)",
+         "TabControl::SelectTabByID could not be called: 1 values on stack.  Expected 1 parent table and 1 "
+         "argument.",
+         false},
+        {"tabs.GetSelectedTabID(nil)",
+         "TabControl::GetSelectedTabID could not be called: Call cannot be made on NULL", false},
+    };
+    CheckReports(context, kTabErrors, std::size(kTabErrors));
+    ASSERT_TRUE(Run(context, "tabs:SelectTab(Controls.Tabs); tabs:SelectTab(Controls.Empty)"));
+    EXPECT_STREQ(tabs->GetSelectedTabID(), "B");
 }
 } // namespace
