@@ -4,6 +4,7 @@
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/Slider/SliderControl.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Managers/TouchManager.h"
 #include "KilnUI/Tests/LayoutTestSupport.h"
 #include "Types/List.h"
 
@@ -226,7 +227,8 @@ TEST_F(SliderTest, InputGivesTheReportedValues)
 {
     // Steps: "m X" moves the pointer to slider-relative x (y 10), "M X" the same with the left
     // button held, "ld"/"lu"/"ldbl" left button, "w+"/"w-" wheel notches, "kl"/"kr" arrow keys
-    // up, "u" an update, "f" a forced button up, "dis" disables.
+    // up, "td"/"td2" one or two fingers down, "tm X" the first finger moves, "tu" it lifts, "u" an
+    // update, "f" a forced button up.
     struct Case
     {
         const char* name;
@@ -246,6 +248,8 @@ TEST_F(SliderTest, InputGivesTheReportedValues)
         {"drag past the end clamps", "", "m 15 ld M 400 M -300 lu", "1 0 0 ", 0.0f},
         {"disabled track takes nothing", "Disabled='1' Value='0.5'", "m 120 ld w+", "", 0.5f},
         {"forced button up ends the drag and reports", "", "m 120 ld u f M 10", "0.6333 0.6333 ", 0.6333f},
+        {"one finger drags the thumb", "", "m 15 td tm 90 tu", "0.5 0.5 ", 0.5f},
+        {"two fingers start no drag", "", "m 15 td2 tm 90 tu", "", 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -276,6 +280,20 @@ TEST_F(SliderTest, InputGivesTheReportedValues)
                 Wheel(100 + x, 110, step == "w+" ? 120 : -120);
             else if (step == "kl" || step == "kr")
                 m_Manager->ProcessInput(InputStruct::Key(1, step == "kl" ? 83 : 85));
+            else if (step == "td" || step == "td2")
+            {
+                // The routed record is finger 0; "td2" has another finger down already.
+                if (step == "td2")
+                    m_Manager->GetTouchManager()->OnTouchDown(2, 500, 500);
+                Route(29, 100 + x, 110);
+            }
+            else if (step == "tm")
+            {
+                steps >> x;
+                Route(28, 100 + x, 110);
+            }
+            else if (step == "tu")
+                Route(30, 100 + x, 110);
             else if (step == "u")
                 slider->Update(0.1f);
             else if (step == "f")
@@ -283,6 +301,7 @@ TEST_F(SliderTest, InputGivesTheReportedValues)
             else
                 ADD_FAILURE() << "unknown step " << step;
         }
+        m_Manager->GetTouchManager()->Reset();
         EXPECT_EQ(m_Log.text, c.log);
         EXPECT_NEAR(slider->GetValue(), c.value, 1e-4f);
     }
