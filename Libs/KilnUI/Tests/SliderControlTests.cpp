@@ -2,10 +2,12 @@
 // track-click, wheel and key input routed through the UI manager, read back as the values the
 // native callback reported.
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/Grid/GridDrawRecord.h"
 #include "KilnUI/Controls/Slider/SliderControl.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Managers/TouchManager.h"
 #include "KilnUI/Tests/LayoutTestSupport.h"
+#include "RenderTestSupport.h"
 #include "Types/List.h"
 
 #include <cmath>
@@ -369,5 +371,34 @@ TEST_F(SliderTest, HostileSizesAndValues)
     Route(13, 220, 110);
     EXPECT_EQ(m_Log.destroyOn, nullptr);
     Route(12, 230, 110);
+}
+
+class SliderRenderTest : public KilnUITest::RenderFixture
+{
+};
+
+TEST_F(SliderRenderTest, DrawsTrackThenThumbThenChildren)
+{
+    KilnUI::ControlBase* control =
+        Build("<Slider Offset='5,6' Size='200,20' SliceCorner='4,4' Value='0.5'>"
+              "<Thumb Size='40,20' SliceCorner='2,2'/><Box Size='10,10'/></Slider>");
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->GetType(), SliderControl::kTypeCode);
+    const float one = 1.0f, zero = 0.0f;
+    Graphics::CommandStream* stream = Layer(1);
+    control->Render(stream, ZhqVector2(100, 100), one, one, zero);
+    const std::vector<KilnUITest::SeenDraw> draws = Draws(stream);
+    ASSERT_GE(draws.size(), 3u);
+    EXPECT_EQ(draws[0].state.shaderPackage, KilnUI::GridRecord::kShaderKind) << "the track first";
+    EXPECT_EQ(draws[0].F(KilnUI::kGridUpperLeft * 4 + 2), 105.0f) << "at the slider's position";
+    EXPECT_EQ(draws[1].state.shaderPackage, KilnUI::GridRecord::kShaderKind) << "then the thumb";
+    EXPECT_EQ(draws[1].F(KilnUI::kGridUpperLeft * 4 + 2), 185.0f) << "80 along the track";
+    EXPECT_NE(draws[2].state.shaderPackage, KilnUI::GridRecord::kShaderKind) << "then the child box";
+
+    // Perspective rendering draws only the children.
+    Graphics::CommandStream* perspective = Layer(2);
+    control->PerspectiveRender(perspective, ZhqVector2(0, 0), one, ZhqVector3(0, 0, 0), one);
+    for (const KilnUITest::SeenDraw& draw : Draws(perspective))
+        EXPECT_NE(draw.state.shaderPackage, KilnUI::GridRecord::kShaderKind);
 }
 } // namespace
