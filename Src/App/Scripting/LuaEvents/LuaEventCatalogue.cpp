@@ -1,6 +1,7 @@
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.h"
 
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
+#include "App/Scripting/LuaEvents/RaiseEvent.h"
 #include "App/Scripting/LuaEvents/Subscription.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/EventSystem_Sequence.h"
@@ -123,6 +124,8 @@ template <size_t Row> int CreateRow(lua_State* state)
 {
     EventMethods methods = LuaEvent::PendingEventMethods();
     methods.add = &Guarded<&AddRow<Row>>;
+    methods.call = LuaEvent::CallFunction(Row);
+    methods.callImmediate = LuaEvent::CallImmediateFunction(Row);
     methods.dispatch = &Guarded<&DispatchRow<Row>>;
     methods.remove = &Guarded<&RemoveRow<Row>>;
     methods.removeAll = &Guarded<&RemoveAllRow<Row>>;

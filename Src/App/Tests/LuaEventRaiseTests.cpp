@@ -1,0 +1,347 @@
+// Raising bound events from Lua: the records Call appends to each system's queue, what the
+// readers make of every kind of argument, and CallImmediate's delivery at once.
+#include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/LuaEvents/LuaEventCatalogue.h"
+#include "App/Scripting/LuaEvents/RaiseEvent.h"
+#include "App/Scripting/ScriptExposures.h"
+#include "Events/EventSystem_GameCore.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Systems/EventSystem_Sequence.h"
+#include "Events/Systems/EventSystem_Serial.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "LuaSystem/ErrorReporting.h"
+#include "LuaSystem/LuaLock.h"
+#include "LuaSystem/LuaThread.h"
+#include "LuaSystem/ScriptLoading.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace LuaEventRaiseTests
+{
+using LuaSystem::BoundEventSystem;
+
+std::vector<std::string> g_RaiseReports;
+void NoteRaiseReport(void*, const char* text)
+{
+    g_RaiseReports.emplace_back(text);
+}
+
+// The write side of a system's queue: where the next record goes.
+struct WriteArea
+{
+    const uint8_t* base;
+    size_t used;
+};
+
+WriteArea WriteAreaOf(BoundEventSystem system)
+{
+    switch (system)
+    {
+    case BoundEventSystem::GameCore:
+    {
+        Events::QueueBuffer& buffer = g_EventSystemGameCore.m_Queue.WriteBuffer();
+        return {buffer.m_pData, buffer.m_uSize};
+    }
+    case BoundEventSystem::LocalMachine:
+    case BoundEventSystem::Serial:
+    {
+        Events::LockFreeEventQueue& queue = system == BoundEventSystem::Serial
+                                                ? g_EventSystemSerial.m_Queue
+                                                : g_EventSystemLocalMachine.m_Queue;
+        const Events::LockFreeHalf& half = queue.m_aHalves[queue.m_uSelector & 1u];
+        return {half.m_aArea, half.m_uUsed};
+    }
+    case BoundEventSystem::Sequence:
+    case BoundEventSystem::UI:
+    {
+        Events::BufferedEventQueue& queue =
+            system == BoundEventSystem::UI ? g_UIEventSystem.m_Queue : g_EventSystemSequencer.m_Queue;
+        const Events::QueueBuffer& buffer = queue.m_aBuffers[queue.m_uSelector & 1u];
+        return {buffer.m_pData, buffer.m_uSize};
+    }
+    }
+    return {nullptr, 0};
+}
+
+size_t TotalWritten()
+{
+    size_t total = 0;
+    for (BoundEventSystem system :
+         {BoundEventSystem::GameCore, BoundEventSystem::LocalMachine, BoundEventSystem::Serial,
+          BoundEventSystem::Sequence, BoundEventSystem::UI})
+        total += WriteAreaOf(system).used;
+    return total;
+}
+
+void PublishAll()
+{
+    EventSystem_GameCore::Publish();
+    EventSystem_LocalMachine::Publish();
+    EventSystem_Serial::Publish();
+    EventSystem_Sequence::Publish();
+    KilnUI::UIEventSystem::Publish();
+}
+
+template <typename T> T At(const uint8_t* bytes, size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
+}
+
+// Checks a payload against words "kOFF=VALUE": i int32, h int16, y uint8, p fixed string
+// (its pointer at its own characters and its length), a character array's length, t its
+// text, z a run of zero bytes. home is where the payload lies (the copy checked may be
+// elsewhere). Returns the first mismatch, or "".
+std::string CheckPayload(const uint8_t* payload, size_t size, const std::string& words, const uint8_t* home)
+{
+    std::istringstream in(words);
+    std::string word;
+    while (in >> word)
+    {
+        const char kind = word[0];
+        char* end = nullptr;
+        const size_t offset = std::strtoul(word.c_str() + 1, &end, 10);
+        if (*end != '=')
+            return "bad word " + word;
+        const std::string text = end + 1;
+        const long long expected = std::strtoll(text.c_str(), nullptr, 0);
+        long long got = 0;
+        switch (kind)
+        {
+        case 'i':
+            got = At<int32_t>(payload, offset);
+            break;
+        case 'h':
+            got = At<int16_t>(payload, offset);
+            break;
+        case 'y':
+            got = At<uint8_t>(payload, offset);
+            break;
+        case 'p':
+        {
+            const auto* chars = At<const char*>(payload, offset);
+            if (chars != reinterpret_cast<const char*>(home + offset + 16))
+                return word + ": the text does not point at its own characters";
+            if (At<uint32_t>(payload, offset + 8) !=
+                std::strlen(reinterpret_cast<const char*>(payload + offset + 16)))
+                return word + ": length and text differ";
+            got = At<uint32_t>(payload, offset + 8);
+            break;
+        }
+        case 'a':
+            got = static_cast<long long>(
+                ::strnlen(reinterpret_cast<const char*>(payload + offset), size - offset));
+            break;
+        case 't':
+            if (std::string(reinterpret_cast<const char*>(payload + offset)) != text)
+                return word + ": got " + reinterpret_cast<const char*>(payload + offset);
+            continue;
+        case 'z':
+            for (long long i = 0; i < expected; ++i)
+                if (payload[offset + size_t(i)] != 0)
+                    return word + ": byte " + std::to_string(offset + size_t(i)) + " is not zero";
+            continue;
+        default:
+            return "bad word " + word;
+        }
+        if (got != expected)
+            return word + ": got " + std::to_string(got);
+    }
+    return "";
+}
+
+class LuaEventRaise : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App::RegisterScriptExposures();
+        if (!Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners)
+            GameCoreEventSystem::RegisterEvents();
+        if (!Events::LocalMachineSystem::Get().Descriptors()[2].m_pListeners)
+            LocalMachineEventSystem::RegisterEvents();
+        if (!Events::SerialSystem::Get().Descriptors()[1].m_pListeners)
+            SerialEventSystem::RegisterEvents();
+        if (!Events::SequencerSystem::Get().Descriptors()[1].m_pListeners)
+            SequenceEventSystem::RegisterEvents();
+        KilnUI::UIEventSystem::RegisterEvents();
+        PublishAll();
+        m_pSystem = App::AppLuaScriptSystem::Create();
+        ASSERT_NE(m_pSystem, nullptr);
+        g_RaiseReports.clear();
+        m_previousSink = LuaSystem::SetErrorSink({nullptr, &NoteRaiseReport});
+        m_context.reset(m_pSystem->CreateContext(0));
+        m_pSystem->InitializeContext(m_context.get());
+        m_pThread = m_context->GetThread();
+    }
+    void TearDown() override
+    {
+        m_context.reset();
+        if (m_pSystem)
+            App::AppLuaScriptSystem::Delete();
+        LuaSystem::RestoreErrorSink(m_previousSink);
+        PublishAll();
+    }
+    // Runs a chunk; "" or the report of its error.
+    std::string Run(const std::string& chunk)
+    {
+        const size_t before = g_RaiseReports.size();
+        if (LuaSystem::RunString(m_pThread, chunk.c_str()))
+            return "";
+        return g_RaiseReports.size() > before ? g_RaiseReports.back() : "<failed>";
+    }
+    std::string Eval(const std::string& chunk, const char* expression)
+    {
+        const std::string text = chunk + "\n__result = tostring(" + expression + ")";
+        const std::string error = Run(text);
+        if (!error.empty())
+            return "<failed> " + error;
+        LuaSystem::ScopedLock lock;
+        lua_getglobal(m_pThread, "__result");
+        std::string value = lua_isstring(m_pThread, -1) ? lua_tostring(m_pThread, -1) : "<none>";
+        lua_pop(m_pThread, 1);
+        return value;
+    }
+    // The bytes a chunk appended to the system's write side.
+    std::vector<uint8_t> AppendedBy(BoundEventSystem system, const std::string& chunk,
+                                    std::string* error = nullptr)
+    {
+        const size_t before = WriteAreaOf(system).used;
+        const std::string failure = Run(chunk);
+        if (error)
+            *error = failure;
+        else
+            EXPECT_EQ(failure, "") << chunk;
+        const WriteArea after = WriteAreaOf(system);
+        m_pLastRecord = after.base + before;
+        if (after.used <= before)
+            return {};
+        return std::vector<uint8_t>(after.base + before, after.base + after.used);
+    }
+    App::AppLuaScriptSystem* m_pSystem = nullptr;
+    const uint8_t* m_pLastRecord = nullptr; // where the last AppendedBy found its bytes
+    LuaSystem::ErrorSink m_previousSink;
+    std::unique_ptr<LuaSystem::LuaThread> m_context;
+    lua_State* m_pThread = nullptr;
+};
+
+struct RecordCase
+{
+    BoundEventSystem system;
+    const char* chunk;
+    uint32_t size;
+    uint32_t id;
+    const char* payload; // CheckPayload words
+};
+
+constexpr BoundEventSystem GC = BoundEventSystem::GameCore, LM = BoundEventSystem::LocalMachine,
+                           SE = BoundEventSystem::Serial, SQ = BoundEventSystem::Sequence;
+
+// Call appends one record per call: its header, the key block of a game-core record, and the
+// payload as the reader and the initial values leave it.
+TEST_F(LuaEventRaise, CallAppendsTheRecordTheReaderFills)
+{
+    const std::string long300(300, 'x');
+    const RecordCase cases[] = {
+        {GC, "Events.UnitTeleported.Call(1, 5, 10, 12)", 112, 17, "h8=1 h10=0 i12=5 i16=10 i20=12"},
+        // Absent arguments give 0, not the initial -1 and -9999.
+        {GC, "Events.UnitTeleported.Call()", 112, 17, "h8=0 h10=0 i12=0 i16=0 i20=0"},
+        {GC, "Events.TurnBegin.Call(5)", 96, 3, "z4=12"},
+        {GC, "Events.UnitKilledInCombat.Call(1, 7, 2, 9)", 112, 25, "h8=1 h10=0 i12=7 h16=2 h18=0 i20=9"},
+        {GC, "Events.UnitMovementPointsChanged.Call(0, 4, 2.5)", 112, 20, "h8=0 i12=4 i16=640"},
+        {GC, "Events.UnitMovementPointsChanged.Call(0, 4, -0.5)", 112, 20, "i16=-128"},
+        {GC, "Events.UnitMoveComplete.Call(2, 3)", 128, 19, "h8=2 h10=0 i12=3 i16=0 i20=0 i32=0x6B25012E"},
+        // The plot, three values behind the two component ids (whose type parts stay) and a flag
+        // that only a non-zero number sets.
+        {GC, "Events.BuildingAddedToMap.Call(1, 2, 3, 4, 5, 7)", 144, 131,
+         "i8=1 i12=2 h16=-1 h18=2 i20=-1 h24=-1 h26=3 i28=-1 i36=3 i40=4 i44=5 y48=1"},
+        {GC, "Events.BuildingAddedToMap.Call(1, 2, 3, 4, 5, true)", 144, 131, "y48=0"},
+        {GC, "Events.FeatureAddedToMap.Call(-4, 9)", 96, 85, "i4=-4 i8=9"},
+        {GC, "Events.DiplomacyStatement.Call(6, 8)", 112, 100, "i8=6 i12=8"},
+        {GC, "Events.StatusMessage.Call()", 1120, 185, "z4=1024 i1028=0x062F90CE i1032=0"},
+        {SE, "Events.LensLayerOn.Call(300)", 128, 24, "y0=44"},
+        {SE, "Events.UnitSelectionChanged.Call(3, 17)", 128, 1,
+         "h0=3 h2=1 i4=17 y8=0 y9=0 i24=0 i28=0 i32=0"},
+        {SE, "Events.UnitSelectionChanged.Call(-1, 2, 3, 4, 5, 0, false)", 128, 1,
+         "h0=-1 h2=1 i4=2 i24=3 i28=4 i32=5 y8=1 y9=0"},
+        {SE, "Events.CitySelectionChanged.Call()", 128, 2, "i0=0 i4=0 y8=0"},
+        {SE, "Events.DistrictSelectionChanged.Call(1, 2, 3, 4, 5, true, 'x')", 128, 3,
+         "i0=1 i4=2 i24=3 i28=4 i32=5 y8=1 y9=1"},
+        {SE, "Events.UnitSimPositionChanged.Call(7)", 128, 10, "h0=-1 h2=1 i4=-1"},
+        {SE, "Events.CombatVisBegin.Call()", 128, 45,
+         "h0=-1 i4=-1 h8=-1 i12=-1 h16=-1 i20=-1 h24=-1 i28=-1 i44=-9999 i48=-9999"},
+        {SE, "Events.FinishedGameplayContentChange.Call()", 128, 53, "y0=1"},
+        {SE, "Events.AutomationTestComplete.Call('x')", 384, 47, "p0=0"},
+        {SE, "Events.RequestSave.Call('x')", 640, 33, "z0=532"},
+        {SQ, "Events.MainMenuStateDone.Call(3.9)", 32, 2, "i0=3"},
+        {SQ, "Events.MainMenuStateDone.Call(-3.9)", 32, 2, "i0=-3"},
+        {SQ, "Events.MainMenuStateDone.Call(2^31)", 32, 2, "i0=-2147483648"},
+        {SQ, "Events.MainMenuStateDone.Call(3e9)", 32, 2, "i0=-2147483648"},
+        {SQ, "Events.MainMenuStateDone.Call(3e10)", 32, 2, "i0=-2147483648"},
+        {SQ, "Events.MainMenuStateDone.Call(0/0)", 32, 2, "i0=-2147483648"},
+        {SQ, "Events.MainMenuStateDone.Call('12')", 32, 2, "i0=12"},
+        {SQ, "Events.MainMenuStateDone.Call({})", 32, 2, "i0=0"},
+        // The colon form reads the object, a table, as argument 1.
+        {SQ, "Events.MainMenuStateDone:Call(7)", 32, 2, "i0=0"},
+        {SQ, "Events.MainMenuStateDone(9)", 32, 2, "i0=9"},
+        {SQ, "Events.AppInitComplete.Call(0)", 32, 1, "y0=1"},
+        {SQ, "Events.AppInitComplete.Call('')", 32, 1, "y0=1"},
+        {SQ, "Events.AppInitComplete.Call(nil)", 32, 1, "y0=0"},
+        {SQ, "Events.AppInitComplete.Call(false)", 32, 1, "y0=0"},
+        {SQ, "Events.AppInitComplete.Call()", 32, 1, "y0=0"},
+        {LM, "Events.GamePauseStateChanged.Call(true)", 128, 21, "y0=1"},
+        {LM, "Events.PlayerInfoChanged.Call(-7.5)", 128, 64, "i0=-7"},
+        {LM, "Events.MultiplayerPrePlayerDisconnected.Call(5)", 128, 53, ""},
+        {LM, "Events.MultiplayerGameListUpdated.Call(1, 2, 3, 4)", 128, 43, "i0=1 i4=3 i8=4 i12=2"},
+        {LM, "Events.ShowLeaderScreen.Call(string.rep('x', 300))", 384, 12, "a0=0 y256=0"},
+        {LM, "Events.ShowLeaderScreen.Call(string.rep('x', 255))", 384, 12, "a0=255 y256=0"},
+        {LM, "Events.ARXTap.Call(string.rep('x', 256))", 384, 107, "a0=0"},
+        {LM, "Events.ARXTap.Call('ab\\0cd')", 384, 107, "t0=ab a0=2"},
+        {LM, "Events.FrontEndPopup.Call(string.rep('x', 300))", 384, 46, "p0=255"},
+        {LM, "Events.FrontEndPopup.Call(12.5)", 384, 46, "p0=4 t16=12.5"},
+        {LM, "Events.FrontEndPopup.Call({})", 384, 46, "p0=0"},
+        {LM, "Events.UserSetupWarning.Call(7, 'hi')", 384, 47, "i0=7 p8=2 t24=hi"},
+        {LM, "Events.OptionChanged.Call(3, 'x')", 256, 85, "i0=0 p8=0"},
+        {LM, "Events.LeaderAnimationChanged.Call('a', 'b')", 384, 16, "p0=0 p144=0"},
+    };
+    for (const RecordCase& c : cases)
+    {
+        SCOPED_TRACE(c.chunk);
+        const uint32_t counter = g_EventSystemGameCore.m_Queue.m_uSequenceCounter;
+        const std::vector<uint8_t> record = AppendedBy(c.system, c.chunk);
+        ASSERT_EQ(record.size(), c.size);
+        EXPECT_EQ(At<uint32_t>(record.data(), 0), c.size);
+        EXPECT_EQ(At<uint32_t>(record.data(), 4), c.id);
+        EXPECT_EQ(At<uint32_t>(record.data(), 12), 0u);
+        size_t payload = 16;
+        if (c.system == GC)
+        {
+            // The next sequence number, in the header and in the payload's first word; the key
+            // block in its empty form.
+            EXPECT_EQ(At<uint32_t>(record.data(), 8), counter + 1);
+            EXPECT_EQ(At<uint32_t>(record.data(), 80), counter + 1);
+            const GameCoreEventKey empty = GameCoreEventKey::Default();
+            EXPECT_EQ(std::memcmp(record.data() + 16, &empty, sizeof empty), 0);
+            payload = 80;
+        }
+        else
+        {
+            EXPECT_EQ(At<uint32_t>(record.data(), 8), 0u);
+        }
+        EXPECT_EQ(CheckPayload(record.data() + payload, record.size() - payload, c.payload,
+                               m_pLastRecord + payload),
+                  "");
+        PublishAll();
+    }
+    EXPECT_TRUE(g_RaiseReports.empty());
+}
+} // namespace LuaEventRaiseTests
