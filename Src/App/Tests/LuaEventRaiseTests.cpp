@@ -22,6 +22,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace LuaEventRaiseTests
@@ -343,5 +345,194 @@ TEST_F(LuaEventRaise, CallAppendsTheRecordTheReaderFills)
         PublishAll();
     }
     EXPECT_TRUE(g_RaiseReports.empty());
+}
+
+// Values as handlers see them: "a,1,true".
+constexpr const char* kSerialise = R"(
+function ser(...)
+  local t = {}
+  for i = 1, select('#', ...) do t[#t + 1] = tostring((select(i, ...))) end
+  return table.concat(t, ',')
+end
+)";
+
+// Records a native listener receives: the payload's bytes, one entry per delivery.
+template <typename E> struct PayloadProbe
+{
+    std::vector<std::vector<uint8_t>> m_Seen;
+    std::vector<const void*> m_Where;
+    void OnEvent(const void* payload)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        m_Seen.emplace_back(bytes, bytes + sizeof(typename E::Data));
+        m_Where.push_back(payload);
+    }
+    Events::ListenerDelegate Delegate()
+    {
+        return Events::ListenerDelegate::Bind<&PayloadProbe::OnEvent>(this);
+    }
+    PayloadProbe() { Events::Subscribe<E>(Delegate()); }
+    ~PayloadProbe() { Events::Unsubscribe<E>(Delegate()); }
+};
+
+TEST_F(LuaEventRaise, SystemUpdateUIReadsEveryArgumentAndRejectsOthers)
+{
+    struct Case
+    {
+        const char* arguments;
+        const char* error; // "" when the record is appended
+        const char* payload;
+    };
+    const Case cases[] = {
+        {"1, 'a', true, 'x', 5, 'y', 7, 'z'", "", "i0=1 t4=a i260=1 i264=5 t268=x t525=y"},
+        {"1, nil, 4", "", "i0=1 t4= i260=4 i264=0 t268="},
+        {"2, 12, false, 3.9", "", "t4=12 i260=0 i264=3"},
+        {"3, string.rep('y', 300), string.rep('q', 300)", "", "a4=255 a268=255 t525="},
+        {"1, 'a', {}", "bad argument #3", ""},
+        {"1, 'a', 'b', nil", "bad argument #4", ""},
+        {"1, {}", "bad argument #2", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        std::string error;
+        const std::vector<uint8_t> record = AppendedBy(
+            BoundEventSystem::UI, std::string("Events.SystemUpdateUI.Call(") + c.arguments + ")", &error);
+        if (*c.error)
+        {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            if (std::string(c.error) != "bad argument #2")
+            {
+                EXPECT_NE(error.find("Argument must be [boolean, number, or string]."), std::string::npos)
+                    << error;
+            }
+            EXPECT_TRUE(record.empty());
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(record.size(), 816u);
+        EXPECT_EQ(At<uint32_t>(record.data(), 4), 1u);
+        EXPECT_EQ(CheckPayload(record.data() + 16, record.size() - 16, c.payload, m_pLastRecord + 16), "");
+        PublishAll();
+    }
+
+    // DragCamera and Camera_Updated cannot be raised from Lua, with or without arguments.
+    PayloadProbe<UIEvent::DragCamera> drag;
+    PayloadProbe<LocalMachineEvent::Camera_Updated> camera;
+    for (const char* name : {"DragCamera", "Camera_Updated"})
+        for (const char* call : {".Call()", ".Call(1, 2)", ".CallImmediate()", ".CallImmediate('x')", "()"})
+        {
+            const std::string chunk = std::string("Events.") + name + call;
+            const size_t before = TotalWritten();
+            EXPECT_NE(Run(chunk).find("Don't call this"), std::string::npos) << chunk;
+            EXPECT_EQ(TotalWritten(), before) << chunk;
+        }
+    PublishAll();
+    EXPECT_TRUE(drag.m_Seen.empty());
+    EXPECT_TRUE(camera.m_Seen.empty());
+}
+
+// Queued records reach Lua handlers at their system's next publish, through the same pushers
+// as native records.
+TEST_F(LuaEventRaise, QueuedRecordsArriveAtTheNextPublish)
+{
+    ASSERT_EQ(Run(std::string(kSerialise) +
+                  "got = {} "
+                  "for _, name in ipairs({'UnitSelectionChanged', 'MultiplayerGameListUpdated', "
+                  "'OptionChanged', 'FrontEndPopup', 'RequestSave', 'UnitTeleported', "
+                  "'AppInitComplete', 'SystemUpdateUI', 'LensLayerOn'}) do "
+                  "  Events[name].Add(function(...) got[name] = ser(...) end) "
+                  "end"),
+              "");
+    const std::vector<uint8_t> option =
+        AppendedBy(BoundEventSystem::LocalMachine, "Events.OptionChanged.Call()");
+    ASSERT_EQ(option.size(), 256u);
+    EXPECT_EQ(At<uint32_t>(option.data(), 4), 85u);
+    ASSERT_EQ(
+        Run("Events.UnitSelectionChanged.Call(3, 17) "
+            "Events.MultiplayerGameListUpdated.Call(1, 2, 3, 4) "
+            "Events.RequestSave.Call() "
+            "Events.UnitTeleported.Call(1, 5, 10, 12) "
+            "Events.AppInitComplete.Call(true) "
+            "Events.SystemUpdateUI.Call(1, 'a', true, 'x', 5, 'y') "
+            "Events.LensLayerOn.Call(300); "
+            // The caller's frame and its text are gone long before the publish.
+            "(function() local text = string.rep('ab', 40) .. '!' Events.FrontEndPopup.Call(text) end)()"),
+        "");
+    EXPECT_EQ(Eval("", "next(got)"), "nil");
+    PublishAll();
+    std::string popup;
+    for (int i = 0; i < 40; ++i)
+        popup += "ab";
+    const std::pair<const char*, std::string> expected[] = {
+        {"UnitSelectionChanged", "3,17,0,0,0,false,false"},
+        {"MultiplayerGameListUpdated", "1,2,3,4"},
+        {"OptionChanged", "None,"},
+        {"FrontEndPopup", popup + "!"},
+        {"RequestSave", ",0,0"},
+        {"UnitTeleported", "1,5,10,12"},
+        {"AppInitComplete", "true"},
+        {"SystemUpdateUI", "1,a,1,5,x,y"},
+        {"LensLayerOn", "44"},
+    };
+    for (const auto& [name, values] : expected)
+        EXPECT_EQ(Eval("", (std::string("got.") + name).c_str()), values) << name;
+    EXPECT_TRUE(g_RaiseReports.empty());
+}
+
+// The game-core post leaves the queue's lock at once, also from inside a delivery.
+TEST_F(LuaEventRaise, GameCoreCallsNumberInTurnAndLeaveTheLock)
+{
+    GameCoreEventQueue& queue = g_EventSystemGameCore.m_Queue;
+    auto lockFreeForAnotherThread = [&queue]
+    {
+        bool taken = false;
+        std::thread(
+            [&]
+            {
+                taken = pthread_mutex_trylock(&queue.m_Lock) == 0;
+                if (taken)
+                    pthread_mutex_unlock(&queue.m_Lock);
+            })
+            .join();
+        return taken;
+    };
+    const std::vector<uint8_t> first = AppendedBy(BoundEventSystem::GameCore, "Events.TurnEnd.Call()");
+    EXPECT_TRUE(lockFreeForAnotherThread());
+    const std::vector<uint8_t> second = AppendedBy(BoundEventSystem::GameCore, "Events.PhaseBegin.Call()");
+    EXPECT_TRUE(lockFreeForAnotherThread());
+    ASSERT_EQ(first.size(), 96u);
+    ASSERT_EQ(second.size(), 96u);
+    EXPECT_EQ(At<uint32_t>(second.data(), 8), At<uint32_t>(first.data(), 8) + 1);
+    EXPECT_EQ(At<uint32_t>(second.data(), 80), At<uint32_t>(second.data(), 8));
+
+    // From a handler of a native delivery (under the Lua lock).
+    ASSERT_EQ(Run("Events.TurnBegin.Add(function(t) Events.UnitTeleported.Call(t, 2, 3, 4) end)"), "");
+    const size_t before = WriteAreaOf(BoundEventSystem::GameCore).used;
+    GameCoreEvent::TurnBegin::Data turn;
+    turn.m_iValue = 6;
+    Events::Raise<GameCoreEvent::TurnBegin>(turn);
+    EXPECT_TRUE(lockFreeForAnotherThread());
+    const WriteArea after = WriteAreaOf(BoundEventSystem::GameCore);
+    ASSERT_EQ(after.used, before + 112);
+    EXPECT_EQ(At<int16_t>(after.base + before, 88), 6);
+    EXPECT_TRUE(g_RaiseReports.empty());
+}
+
+// A lock-free half takes records up to exactly 2 MiB; a record that does not fit is dropped
+// without a word and fits again after the publish.
+TEST_F(LuaEventRaise, TheHalfBoundaryDropsSilently)
+{
+    for (int i = 0; i < 2097024 / 128; ++i)
+        ASSERT_TRUE(Events::Queue<LocalMachineEvent::BeginWonderReveal>());
+    ASSERT_EQ(WriteAreaOf(BoundEventSystem::LocalMachine).used, 2097024u);
+    EXPECT_EQ(AppendedBy(BoundEventSystem::LocalMachine, "Events.ExitToMainMenu.Call()").size(), 128u);
+    EXPECT_EQ(WriteAreaOf(BoundEventSystem::LocalMachine).used, 2097152u);
+    EXPECT_TRUE(
+        AppendedBy(BoundEventSystem::LocalMachine, "Events.OptionChanged.Call() Events.ExitToMainMenu.Call()")
+            .empty());
+    EXPECT_TRUE(g_RaiseReports.empty());
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(AppendedBy(BoundEventSystem::LocalMachine, "Events.OptionChanged.Call()").size(), 256u);
 }
 } // namespace LuaEventRaiseTests
