@@ -535,4 +535,178 @@ TEST_F(LuaEventRaise, TheHalfBoundaryDropsSilently)
     EventSystem_LocalMachine::Publish();
     EXPECT_EQ(AppendedBy(BoundEventSystem::LocalMachine, "Events.OptionChanged.Call()").size(), 256u);
 }
+
+// One log for every context, and hooks scripts call from inside deliveries.
+std::string g_ImmediateLog;
+PayloadProbe<GameCoreEvent::TurnBegin>* g_pLateProbe = nullptr;
+PayloadProbe<GameCoreEvent::TurnBegin>* g_pRemovedProbe = nullptr;
+int NoteInLog(lua_State* state)
+{
+    g_ImmediateLog += luaL_checkstring(state, 1);
+    return 0;
+}
+int SubscribeLateProbe(lua_State*)
+{
+    if (!g_pLateProbe)
+        g_pLateProbe = new PayloadProbe<GameCoreEvent::TurnBegin>();
+    return 0;
+}
+int RemoveProbe(lua_State*)
+{
+    if (g_pRemovedProbe)
+        Events::Unsubscribe<GameCoreEvent::TurnBegin>(g_pRemovedProbe->Delegate());
+    return 0;
+}
+int LinkedTurnListeners(lua_State* state)
+{
+    lua_pushnumber(state, Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners->m_uCount);
+    return 1;
+}
+
+void InstallHooks(lua_State* thread)
+{
+    LuaSystem::ScopedLock lock;
+    for (const auto& [name, function] :
+         {std::pair{"Note", &NoteInLog}, std::pair{"SubscribeLate", &SubscribeLateProbe},
+          std::pair{"RemoveProbe", &RemoveProbe}, std::pair{"LinkedTurnListeners", &LinkedTurnListeners}})
+    {
+        lua_pushcfunction(thread, function);
+        lua_setglobal(thread, name);
+    }
+}
+
+TEST_F(LuaEventRaise, CallImmediateDeliversBeforeItReturns)
+{
+    std::unique_ptr<LuaSystem::LuaThread> second(m_pSystem->CreateContext(0));
+    m_pSystem->InitializeContext(second.get());
+    InstallHooks(m_pThread);
+    InstallHooks(second->GetThread());
+    const size_t written = TotalWritten();
+
+    // The record: built as Call builds it, no header, sequence word 0.
+    {
+        PayloadProbe<GameCoreEvent::TurnBegin> turn;
+        PayloadProbe<GameCoreEvent::UnitTeleported> teleported;
+        ASSERT_EQ(Run("Events.TurnBegin.CallImmediate(5) Events.UnitTeleported.CallImmediate(2, 7) "
+                      "Events.EndTurnDirty.CallImmediate()"),
+                  "");
+        ASSERT_EQ(turn.m_Seen.size(), 1u);
+        EXPECT_EQ(turn.m_Seen[0], std::vector<uint8_t>(16, 0));
+        ASSERT_EQ(teleported.m_Seen.size(), 1u);
+        EXPECT_EQ(CheckPayload(teleported.m_Seen[0].data(), 32, "i0=0 h8=2 h10=0 i12=7 i16=0 i20=0", nullptr),
+                  "");
+    }
+
+    struct Case
+    {
+        const char* name;
+        const char* setupA; // in this context
+        const char* setupB; // in the second
+        const char* action; // in this context
+        const char* log;    // what the handlers noted when the action returned
+    };
+    const Case cases[] = {
+        {"two contexts in subscription order", "Events.LensLayerOn.Add(function(v) Note('A' .. v) end)",
+         "Events.LensLayerOn.Add(function(v) Note('B' .. v) end)", "Events.LensLayerOn.CallImmediate(3)",
+         "A3B3"},
+        {"an immediate raise before the queued ones", "Events.LensLayerOn.Add(function(v) Note(v) end)", "",
+         "Events.LensLayerOn.Call(1) Events.LensLayerOn.Call(2) Events.LensLayerOn.CallImmediate(3)", "3"},
+        {"the colon form reads the object", "Events.LensLayerOn.Add(function(v) Note(v) end)", "",
+         "Events.LensLayerOn:CallImmediate(3)", "0"},
+        {"a nested raise of the same event completes first",
+         "Events.TurnBegin.Add(function(t) Note('a' .. t) "
+         "  if not inner then inner = true Events.TurnBegin.CallImmediate(8) end end) "
+         "Events.TurnBegin.Add(function(t) Note('b' .. t) end)",
+         "", "Events.TurnBegin.CallImmediate(7)", "a0a0b0b0"},
+        {"a handler error stops its context only",
+         "Events.LensLayerOn.Add(function() error('stop') end) Events.LensLayerOn.Add(function() Note('x') "
+         "end)",
+         "Events.LensLayerOn.Add(function(v) Note('B' .. v) end)",
+         "Events.LensLayerOn.CallImmediate(4) Note('after')", "B4after"},
+        {"a listener subscribed during the delivery is reached",
+         "Events.TurnBegin.Add(function() SubscribeLate() end)", "", "Events.TurnBegin.CallImmediate()", ""},
+        {"no game-core record is current outside a publish",
+         "Events.UnitMoved.Add(function() Note('r' .. ReferenceCurrentGameCoreEvent()) end)", "",
+         "Events.UnitMoved.CallImmediate()", "r0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_ImmediateLog.clear();
+        g_RaiseReports.clear();
+        ASSERT_EQ(Run(c.setupA), "");
+        ASSERT_EQ(LuaSystem::RunString(second->GetThread(), c.setupB), true);
+        ASSERT_EQ(Run(c.action), "");
+        EXPECT_EQ(g_ImmediateLog, c.log);
+        const std::string name = c.name;
+        if (name == "an immediate raise before the queued ones")
+        {
+            EventSystem_Serial::Publish();
+            EXPECT_EQ(g_ImmediateLog, "312");
+        }
+        if (name == "a handler error stops its context only")
+        {
+            ASSERT_EQ(g_RaiseReports.size(), 1u);
+            EXPECT_NE(g_RaiseReports[0].find("stop"), std::string::npos);
+        }
+        else
+        {
+            EXPECT_TRUE(g_RaiseReports.empty());
+        }
+        if (name == "a listener subscribed during the delivery is reached")
+        {
+            ASSERT_NE(g_pLateProbe, nullptr);
+            EXPECT_EQ(g_pLateProbe->m_Seen.size(), 1u);
+            delete g_pLateProbe;
+            g_pLateProbe = nullptr;
+        }
+        for (const char* event : {"LensLayerOn", "TurnBegin", "UnitMoved"})
+        {
+            const std::string clear = std::string("Events.") + event + ".RemoveAll()";
+            EXPECT_EQ(Run(clear), "");
+            EXPECT_TRUE(LuaSystem::RunString(second->GetThread(), clear.c_str()));
+        }
+        PublishAll();
+    }
+    EXPECT_EQ(TotalWritten(), written);
+}
+
+TEST_F(LuaEventRaise, CallImmediateInsideAPublishAndDeferredRemovals)
+{
+    InstallHooks(m_pThread);
+    // From a handler of a published game-core record, the queued record is current.
+    ASSERT_EQ(Run("Events.UnitMoved.Add(function() held = ReferenceCurrentGameCoreEvent() end) "
+                  "Events.TurnBegin.Add(function() Events.UnitMoved.CallImmediate() end)"),
+              "");
+    uint32_t sequence = 0;
+    {
+        GameCoreEventQueue::Posted<GameCoreEvent::TurnBegin> posted(g_EventSystemGameCore.m_Queue,
+                                                                    GameCoreEvent::TurnBegin::Data());
+        sequence = posted->m_uSequence;
+    }
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(Eval("", "held"), std::to_string(static_cast<int32_t>(sequence)));
+    EXPECT_EQ(Eval("ReleaseGameCoreEvent(held)", "held"), std::to_string(static_cast<int32_t>(sequence)));
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, sequence), nullptr);
+    ASSERT_EQ(Run("Events.UnitMoved.RemoveAll() Events.TurnBegin.RemoveAll()"), "");
+
+    // A native listener removed inside a nested immediate raise stays linked, emptied, until
+    // the outermost delivery of the list ends; neither delivery calls it afterwards.
+    ASSERT_EQ(Run("Events.TurnBegin.Add(function(t) "
+                  "  if t == 0 and not nested then nested = true Events.TurnBegin.CallImmediate(1) "
+                  "    Note('outer' .. LinkedTurnListeners()) "
+                  "  elseif nested and not removed then removed = true RemoveProbe() end end)"),
+              "");
+    PayloadProbe<GameCoreEvent::TurnBegin> removed;
+    g_pRemovedProbe = &removed;
+    const uint32_t linked = Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners->m_uCount;
+    g_ImmediateLog.clear();
+    ASSERT_EQ(Run("Events.TurnBegin.CallImmediate()"), "");
+    EXPECT_EQ(g_ImmediateLog, "outer" + std::to_string(linked));
+    EXPECT_TRUE(removed.m_Seen.empty());
+    EXPECT_EQ(Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners->m_uCount, linked - 1);
+    g_pRemovedProbe = nullptr;
+    EXPECT_TRUE(g_RaiseReports.empty());
+}
 } // namespace LuaEventRaiseTests
