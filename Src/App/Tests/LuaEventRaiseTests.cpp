@@ -709,4 +709,80 @@ TEST_F(LuaEventRaise, CallImmediateInsideAPublishAndDeferredRemovals)
     g_pRemovedProbe = nullptr;
     EXPECT_TRUE(g_RaiseReports.empty());
 }
+
+// Every row's Call and CallImmediate with hostile values in every argument position: a record
+// or the row's own error, never a sanitizer report, and no lock left held.
+TEST_F(LuaEventRaise, EveryRowTakesHostileArguments)
+{
+    {
+        LuaSystem::ScopedLock lock;
+        lua_newuserdata(m_pThread, 16);
+        lua_setglobal(m_pThread, "U");
+        lua_newthread(m_pThread);
+        lua_setglobal(m_pThread, "CO");
+        const std::string big(size_t(1) << 20, '7');
+        lua_pushlstring(m_pThread, big.data(), big.size());
+        lua_setglobal(m_pThread, "BIG");
+    }
+    ASSERT_EQ(Run("local values = {false, {}, print, CO, U, 0/0, 1e300, -1e300, BIG} "
+                  "ARGS = {{n = 0}, {n = 8}} "
+                  "for _, v in ipairs(values) do ARGS[#ARGS + 1] = {v, v, v, v, v, v, v, v, n = 8} end "
+                  "function Hostile(name) "
+                  "  local E, failures = Events[name], {} "
+                  "  for i, a in ipairs(ARGS) do "
+                  "    for _, m in ipairs({'Call', 'CallImmediate'}) do "
+                  "      local ok, err = pcall(E[m], unpack(a, 1, a.n)) "
+                  "      if not ok then failures[#failures + 1] = m .. '#' .. i .. ' ' .. tostring(err) end "
+                  "    end "
+                  "  end "
+                  "  return table.concat(failures, '|') "
+                  "end"),
+              "");
+    const int top = lua_gettop(m_pThread);
+    for (size_t i = 0; i < LuaSystem::LuaEventRowCount(); ++i)
+    {
+        const std::string name = LuaSystem::GetLuaEventRow(i).luaName;
+        const std::string failures = Eval("", ("Hostile('" + name + "')").c_str());
+        if (name == "DragCamera" || name == "Camera_Updated")
+        {
+            // Every call is refused.
+            size_t refusals = 0;
+            for (size_t at = failures.find("Don't call this"); at != std::string::npos;
+                 at = failures.find("Don't call this", at + 1))
+                ++refusals;
+            EXPECT_EQ(refusals, 22u) << name;
+        }
+        else if (name == "SystemUpdateUI")
+        {
+            // Argument 2 may be nil, a string or a number, the later ones a boolean, a number
+            // or a string: the sets of nils, false, tables, functions, threads and userdata fail.
+            for (int set = 1; set <= 11; ++set)
+            {
+                const bool fails = set >= 2 && set <= 7;
+                EXPECT_EQ(failures.find("|Call#" + std::to_string(set) + " ") != std::string::npos ||
+                              failures.rfind("Call#" + std::to_string(set) + " ", 0) == 0,
+                          fails)
+                    << set << ": " << failures;
+            }
+        }
+        else
+        {
+            EXPECT_EQ(failures, "") << name;
+        }
+        PublishAll();
+    }
+    EXPECT_EQ(lua_gettop(m_pThread), top);
+    bool taken = false;
+    std::thread(
+        [&]
+        {
+            taken = pthread_mutex_trylock(&g_EventSystemGameCore.m_Queue.m_Lock) == 0;
+            if (taken)
+                pthread_mutex_unlock(&g_EventSystemGameCore.m_Queue.m_Lock);
+        })
+        .join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(g_EventSystemSequencer.m_uPublishLock, 0u);
+    EXPECT_EQ(g_UIEventSystem.m_uPublishLock, 0u);
+}
 } // namespace LuaEventRaiseTests
