@@ -17,12 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -784,5 +786,57 @@ TEST_F(LuaEventRaise, EveryRowTakesHostileArguments)
     EXPECT_TRUE(taken);
     EXPECT_EQ(g_EventSystemSequencer.m_uPublishLock, 0u);
     EXPECT_EQ(g_UIEventSystem.m_uPublishLock, 0u);
+}
+
+// The queues' bytes after a run of calls, read back by an independent reader (Python's
+// struct): headers, the empty key block, boundaries and sizes as specified per record.
+TEST_F(LuaEventRaise, QueuedBytesReadIndependently)
+{
+    ASSERT_EQ(
+        Run("Events.UnitTeleported.Call(1, 5, 10, 12) Events.StatusMessage.Call() Events.TurnBegin.Call() "
+            "Events.UnitSelectionChanged.Call(3, 17) Events.RequestSave.Call() Events.LensLayerOn.Call(2) "
+            "Events.OptionChanged.Call() Events.FrontEndPopup.Call('hi') Events.MultiplayerChat.Call() "
+            "Events.ExitToMainMenu.Call() Events.MainMenuStateDone.Call(-8) Events.AppInitComplete.Call(1) "
+            "Events.SystemUpdateUI.Call(4, 'a', 2)"),
+        "");
+    const char* expected = "gamecore 17 112 h8=1 h10=0 i12=5 i16=10 i20=12\n"
+                           "gamecore 185 1120 i1028=0x062F90CE\n"
+                           "gamecore 3 96 i4=0\n"
+                           "serial 1 128 h0=3 h2=1 i4=17\n"
+                           "serial 33 640\n"
+                           "serial 24 128\n"
+                           "localmachine 85 256 i0=0\n"
+                           "localmachine 46 384 i8=2\n"
+                           "localmachine 60 1152\n"
+                           "localmachine 11 128\n"
+                           "sequence 2 32 i0=-8\n"
+                           "sequence 1 32\n"
+                           "ui 1 816 i0=4 i260=2\n";
+    const std::string self = __FILE__;
+    const std::string root = self.substr(0, self.rfind("/Src/App/Tests/"));
+    const std::string folder = ::testing::TempDir() + "luaraise-" + std::to_string(::getpid());
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    const std::pair<const char*, BoundEventSystem> areas[] = {
+        {"gamecore", BoundEventSystem::GameCore},
+        {"localmachine", BoundEventSystem::LocalMachine},
+        {"serial", BoundEventSystem::Serial},
+        {"sequence", BoundEventSystem::Sequence},
+        {"ui", BoundEventSystem::UI}};
+    for (const auto& [file, system] : areas)
+    {
+        const WriteArea area = WriteAreaOf(system);
+        FILE* out = std::fopen((folder + "/" + file + ".bin").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(area.base, 1, area.used, out);
+        std::fclose(out);
+    }
+    FILE* out = std::fopen((folder + "/expected.txt").c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs(expected, out);
+    std::fclose(out);
+    const std::string command =
+        "python3 '" + root + "/Libs/Events/Tests/Fixtures/check_records.py' '" + folder + "' queues";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
 } // namespace LuaEventRaiseTests
