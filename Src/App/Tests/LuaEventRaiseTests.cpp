@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -838,5 +839,147 @@ TEST_F(LuaEventRaise, QueuedBytesReadIndependently)
         "python3 '" + root + "/Libs/Events/Tests/Fixtures/check_records.py' '" + folder + "' queues";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// The initialised fields of a record before its reader runs, as tokens in record order:
+// "ref" / "ref:T" component id {-1, T, -1}, "plot" {-9999, -9999}, "text" a fixed string
+// aimed at its own characters, "-1" and other non-zero 32-bit words in hex.
+std::string InitialTokens(const uint8_t* bytes, size_t size, size_t start)
+{
+    std::string tokens;
+    auto add = [&tokens](const std::string& token) { tokens += (tokens.empty() ? "" : " ") + token; };
+    for (size_t i = start; i + 4 <= size;)
+    {
+        if (i + 8 <= size && At<int16_t>(bytes, i) == -1 && At<uint16_t>(bytes, i + 2) != 0xFFFF &&
+            At<int32_t>(bytes, i + 4) == -1)
+        {
+            const uint16_t type = At<uint16_t>(bytes, i + 2);
+            add(type ? "ref:" + std::to_string(type) : "ref");
+            i += 8;
+        }
+        else if (i + 8 <= size && At<int32_t>(bytes, i) == -9999 && At<int32_t>(bytes, i + 4) == -9999)
+        {
+            add("plot");
+            i += 8;
+        }
+        else if (i % 8 == 0 && i + 16 <= size && At<const uint8_t*>(bytes, i) == bytes + i + 16)
+        {
+            add("text");
+            i += 16;
+        }
+        else
+        {
+            const int32_t word = At<int32_t>(bytes, i);
+            if (word == -1)
+                add("-1");
+            else if (word != 0)
+            {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "0x%X", static_cast<uint32_t>(word));
+                add(hex);
+            }
+            i += 4;
+        }
+    }
+    return tokens;
+}
+
+// Every row's record before its arguments are read, against the initial values listed for
+// each event (all other records start all zero).
+TEST(LuaEventRecords, InitialValuesOfEveryRow)
+{
+    struct Group
+    {
+        const char* tokens;
+        const char* events;
+    };
+    std::string plots32;
+    for (int i = 0; i < 32; ++i)
+        plots32 += " plot";
+    const std::string nationalPark = "plot ref:70" + plots32;
+    const Group groups[] = {
+        {"ref",
+         "UnitSelectionChanged UnitMovementPointsChanged UnitMovementPointsCleared "
+         "UnitMovementPointsRestored "
+         "UnitRemovedFromMap UnitDamageChanged UnitArtifactChanged UnitCaptured UnitFormCorps UnitFormArmy "
+         "UnitFortificationChanged UnitEmbarkedStateChanged UnitPromoted UnitChargesChanged UnitUpgraded "
+         "UnitAbilityGained UnitOperationAdded UnitOperationStarted UnitOperationSegmentComplete "
+         "UnitOperationDeactivated UnitOperationsCleared UnitCommandStarted UnitGreatPersonCreated "
+         "UnitGreatPersonChanged UnitGreatPersonActivated UnitPromotionAvailable SpyAdded SpyUpdated "
+         "SpyMissionUpdated CityNameChanged CityRemovedFromMap CityProductionChanged CityProductionCompleted "
+         "CityProductionUpdated CityPopulationChanged CityReligionChanged CityReligionFollowersChanged "
+         "CityTileOwnershipChanged CapitalCityChanged CityLiberated CityUnitsChanged CitySiegeStatusChanged "
+         "CityOccupationChanged DistrictUnitsChanged CityFocusChanged GoodyHutReward"},
+        {"ref:1", "UnitSimPositionChanged"},
+        {"-1", "CitySelectionChanged DistrictSelectionChanged"},
+        {"ref ref ref ref plot", "CombatVisBegin CombatVisEnd"},
+        {"0x1", "AfterGameplayContentConfigure AfterGameplayContentChange FinishedGameplayContentConfigure "
+                "FinishedGameplayContentChange"},
+        {"text",
+         "AutomationTestComplete FrontEndPopup UserSetupWarning MultiplayerChat OptionChanged "
+         "OptionChangeRequiresAppRestart OptionChangeRequiresGameRestart OptionChangeRequiresResolutionAck "
+         "LeaderAnimationComplete"},
+        {"text text", "LeaderAnimationChanged"},
+        {"ref ref",
+         "ObjectPairing UnitKilledInCombat UnitEnterFormation UnitExitFormation UnitFormationChanged "
+         "CityCommandStarted GreatWorkMoved"},
+        {"ref plot", "UnitTeleported UnitMoved UnitAddedToMap UnitActivate CityAddedToMap CityInitialized "
+                     "CityProjectCompleted CityMadePurchase CityWorkerChanged"},
+        {"ref plot 0x6B25012E", "UnitMoveComplete"},
+        // The event table's payload layout holds where the list of initial values differs: one
+        // -1 after five zero words, and a 64-bit value where a second plot would be.
+        {"ref -1", "UnitActivityChanged"},
+        {"ref plot ref",
+         "UnitVisibilityChanged CityVisibilityChanged DistrictAddedToMap DistrictBuildProgressChanged "
+         "DistrictDamageChanged DistrictRemovedFromMap DistrictCombatChanged DistrictPillaged"},
+        {"ref plot ref plot ref", "DistrictVisibilityChanged"},
+        {"ref", "UnitAirlifted"},
+        {"ref ref ref ref", "Combat"},
+        {"plot",
+         "FeatureAddedToMap FeatureChanged FeatureRemovedFromMap NaturalWonderRevealed ResourceAddedToMap "
+         "ResourceChanged ResourceRemovedFromMap ImprovementRemovedFromMap TerrainTypeChanged "
+         "RouteAddedToMap "
+         "RouteChanged RouteRemovedFromMap PlotMarkerChanged WMDDetonated WMDFalloutChanged "
+         "WMDFalloutVisibilityChanged TradeRouteAddedToMap TradeRouteRemovedFromMap WorldTextMessage "
+         "PlotYieldChanged"},
+        {"plot plot ref", "ResourceVisibilityChanged PlotVisibilityChanged"},
+        {"plot ref", "ImprovementActivated"},
+        {"plot ref:2", "ImprovementAddedToMap ImprovementChanged ImprovementOwnershipChanged"},
+        {"plot ref:2 plot ref", "ImprovementVisibilityChanged"},
+        {"plot ref:2 ref:3", "BuildingAddedToMap BuildingChanged BuildingRemovedFromMap WonderCompleted"},
+        {"plot ref:2 ref:3 ref", "GreatWorkCreated"},
+        {"ref:2 ref:2", "TradeRouteActivityChanged"},
+        {nationalPark.c_str(), "NationalParkAdded"},
+        {"ref:38", "NotificationRefreshRequested NotificationAdded NotificationDismissed"},
+        {"0x62F90CE", "StatusMessage"},
+    };
+    std::map<std::string, std::string> expected;
+    for (const Group& group : groups)
+    {
+        std::istringstream names(group.events);
+        std::string name;
+        while (names >> name)
+        {
+            EXPECT_EQ(expected.count(name), 0u) << name;
+            EXPECT_NE(LuaSystem::FindLuaEventRow(name.c_str()), nullptr) << name;
+            expected[name] = group.tokens;
+        }
+    }
+    alignas(16) uint8_t storage[2048];
+    for (size_t i = 0; i < LuaSystem::LuaEventRowCount(); ++i)
+    {
+        const LuaSystem::LuaEventRow& row = LuaSystem::GetLuaEventRow(i);
+        std::memset(storage, 0xA5, sizeof storage);
+        const size_t size = LuaSystem::LuaEvent::BuildInitialRecord(i, storage, sizeof storage);
+        EXPECT_EQ(size, row.payloadSize) << row.luaName;
+        const size_t start = row.system == BoundEventSystem::GameCore ? 4 : 0;
+        if (row.system == BoundEventSystem::GameCore)
+        {
+            EXPECT_EQ(At<uint32_t>(storage, 0), 0u) << row.luaName;
+        }
+        const auto found = expected.find(row.luaName);
+        EXPECT_EQ(InitialTokens(storage, size, start), found == expected.end() ? "" : found->second)
+            << row.luaName;
+    }
 }
 } // namespace LuaEventRaiseTests
