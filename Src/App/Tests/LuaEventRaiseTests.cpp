@@ -982,4 +982,70 @@ TEST(LuaEventRecords, InitialValuesOfEveryRow)
             << row.luaName;
     }
 }
+
+// Record sizes as listed per event: game-core records 96 bytes unless listed, lock-free ones
+// 128 unless listed, sequencer ones 32.
+TEST(LuaEventRecords, RecordSizesOfEveryRow)
+{
+    const std::pair<uint32_t, const char*> listed[] = {
+        {112,
+         "ObjectPairing UnitTeleported UnitMoved UnitMovementPointsChanged UnitMovementPointsRestored "
+         "UnitKilledInCombat UnitDamageChanged UnitCaptured UnitEnterFormation UnitExitFormation "
+         "UnitFormationChanged UnitEmbarkedStateChanged UnitPromoted UnitChargesChanged UnitUpgraded "
+         "UnitAirlifted "
+         "UnitAbilityGained UnitOperationAdded UnitOperationStarted UnitOperationSegmentComplete "
+         "UnitOperationDeactivated UnitOperationsCleared UnitCommandStarted UnitActivate "
+         "UnitGreatPersonCreated "
+         "UnitGreatPersonActivated UnitPromotionAvailable CityProductionChanged CityProductionCompleted "
+         "CityProductionUpdated CityPopulationChanged CityReligionChanged CityMadePurchase CityWorkerChanged "
+         "CityCommandStarted CitySiegeStatusChanged NaturalWonderRevealed DiplomacyRefusePeace "
+         "DiplomacyDeclareWar "
+         "DiplomacyMakePeace DiplomacyStatement DiplomacyRelationshipChanged TechBoostTriggered "
+         "CivicBoostTriggered WMDDetonated TradeRouteActivityChanged GoodyHutReward"},
+        {128,
+         "UnitMoveComplete UnitActivityChanged UnitVisibilityChanged CityAddedToMap CityInitialized "
+         "CityVisibilityChanged CityProjectCompleted ResourceVisibilityChanged ImprovementActivated "
+         "RouteAddedToMap "
+         "RouteChanged DistrictRemovedFromMap DistrictCombatChanged DistrictPillaged BuildingRemovedFromMap "
+         "PlotVisibilityChanged GreatWorkMoved Combat"},
+        {144,
+         "UnitAddedToMap ImprovementAddedToMap ImprovementChanged ImprovementOwnershipChanged "
+         "DistrictAddedToMap "
+         "DistrictBuildProgressChanged DistrictVisibilityChanged DistrictDamageChanged BuildingAddedToMap "
+         "BuildingChanged WonderCompleted"},
+        {160, "ImprovementVisibilityChanged GreatWorkCreated"},
+        {368, "WorldTextMessage"},
+        {384,
+         "NationalParkAdded LeaderAnimationChanged FrontEndPopup UserSetupWarning ARXTap ShowLeaderScreen "
+         "AutomationTestComplete"},
+        {1120, "StatusMessage"},
+        {256, "LeaderAnimationComplete OptionChanged OptionChangeRequiresAppRestart "
+              "OptionChangeRequiresGameRestart "
+              "OptionChangeRequiresResolutionAck"},
+        {1152, "MultiplayerChat"},
+        {640, "RequestSave RequestLoad"},
+        {816, "SystemUpdateUI"},
+    };
+    std::map<std::string, uint32_t> sizes;
+    for (const auto& [size, events] : listed)
+    {
+        std::istringstream names(events);
+        std::string name;
+        while (names >> name)
+            sizes[name] = size;
+    }
+    for (size_t i = 0; i < LuaSystem::LuaEventRowCount(); ++i)
+    {
+        const LuaSystem::LuaEventRow& row = LuaSystem::GetLuaEventRow(i);
+        const std::string name = row.luaName;
+        if (name == "DragCamera" || name == "Camera_Updated")
+            continue; // never raised from Lua
+        uint32_t expected = row.system == BoundEventSystem::GameCore   ? 96
+                            : row.system == BoundEventSystem::Sequence ? 32
+                                                                       : 128;
+        if (const auto found = sizes.find(name); found != sizes.end())
+            expected = found->second;
+        EXPECT_EQ(row.recordSize, expected) << name;
+    }
+}
 } // namespace LuaEventRaiseTests
