@@ -20,27 +20,57 @@ namespace
 struct ReaderRow
 {
     const char* name;
-    const char* words;
+    ReaderWords words;
 };
 
 constexpr ReaderRow kReaders[] = {
-    {"None", ""},
-#define APP_EVENT_READER(reader, words) {#reader, words},
+    {"None", {}},
+#define APP_EVENT_READER(reader, words) {#reader, ParseReaderWords(words)},
 #include "App/Scripting/LuaEvents/EventReaders.def"
-#define EVENT_ARG_READER(id, kinds) {"GameCore" #id, ""},
+#define EVENT_ARG_READER(id, kinds) {"GameCore" #id, {}},
 #include "App/GameCoreSupport/Lua/GameCoreEventArgs.def"
 };
 static_assert(std::size(kReaders) == size_t(EventReader::Count));
 
+constexpr bool AllWordsParse()
+{
+    for (const ReaderRow& row : kReaders)
+        if (!row.words.valid)
+            return false;
+    for (const ReaderTable::InitialValues& row : ReaderTable::kInitial)
+        if (!ParseReaderWords(row.words).valid)
+            return false;
+    return true;
+}
+static_assert(AllWordsParse(), "every reader and initial-value word parses");
+
 constexpr size_t kFirstGameCoreReader = size_t(EventReader::GameCoreR1);
+
+// Offsets parse as words of one letter: "0 4" reads as the words "x0 x4".
+constexpr ReaderWords ParsePlaces(std::string_view offsets)
+{
+    char text[64] = {};
+    size_t n = 0;
+    bool start = true;
+    for (const char c : offsets)
+    {
+        if (n + 2 >= sizeof text)
+            return ReaderWords{{}, 0, false};
+        if (start && c != ' ')
+            text[n++] = 'x';
+        start = c == ' ';
+        text[n++] = c;
+    }
+    return ParseReaderWords(std::string_view(text, n));
+}
 
 struct Places
 {
     std::string_view reader;
-    const char* offsets;
+    ReaderWords offsets;
 };
 constexpr Places kGameCorePlaces[] = {
-#define GAMECORE_READER_PLACES(reader, offsets) {#reader, offsets},
+#define GAMECORE_READER_PLACES(reader, offsets) {#reader, ParsePlaces(offsets)},
 #include "App/Scripting/LuaEvents/EventReaders.def"
 };
 
@@ -104,25 +134,7 @@ void WriteArray(const Target& target, size_t offset, size_t capacity, const char
     target.bytes[offset + length] = 0;
 }
 
-// Parses "kOFF[:VALUE]" after its kind letter; false when malformed.
-bool ParseWord(const char*& cursor, unsigned long& offset, long& value, bool& hasValue)
-{
-    char* end = nullptr;
-    offset = std::strtoul(cursor, &end, 10);
-    if (end == cursor)
-        return false;
-    cursor = end;
-    hasValue = *cursor == ':';
-    value = 0;
-    if (hasValue)
-    {
-        value = std::strtol(cursor + 1, &end, 0);
-        cursor = end;
-    }
-    return true;
-}
-
-void ApplyConstant(const Target& target, char kind, unsigned long offset, long value)
+void ApplyConstant(const Target& target, char kind, size_t offset, int32_t value)
 {
     switch (kind)
     {
@@ -162,37 +174,22 @@ void ApplyConstant(const Target& target, char kind, unsigned long offset, long v
 }
 
 // Walks the words; each plain word reads the next argument, constant words read none.
-void ApplyWords(const Target& target, const char* words, bool readArguments)
+void ApplyWords(const Target& target, const ReaderWords& words, bool readArguments)
 {
     int argument = 1;
-    for (const char* cursor = words; *cursor;)
+    for (uint32_t w = 0; w < words.count; ++w)
     {
-        if (*cursor == ' ')
+        const ReaderWord& word = words.words[w];
+        const size_t offset = word.offset;
+        if (word.constant)
         {
-            ++cursor;
-            continue;
-        }
-        const bool constant = *cursor == '=';
-        if (constant)
-            ++cursor;
-        const char kind = *cursor++;
-        unsigned long offset = 0;
-        long value = 0;
-        bool hasValue = false;
-        if (!ParseWord(cursor, offset, value, hasValue))
-            return;
-        if (constant)
-        {
-            ApplyConstant(target, kind, offset, value);
-            continue;
-        }
-        if (!readArguments)
-        {
-            ++argument;
+            ApplyConstant(target, word.kind, offset, word.value);
             continue;
         }
         const int k = argument++;
-        switch (kind)
+        if (!readArguments)
+            continue;
+        switch (word.kind)
         {
         case 'i':
         {
@@ -222,11 +219,11 @@ void ApplyWords(const Target& target, const char* words, bool readArguments)
         {
             size_t length = 0;
             const char* text = target.Text(k, length);
-            if (value == 128)
+            if (word.value == 128)
                 AssignFixed<128>(target, offset, text);
-            else if (value == 256)
+            else if (word.value == 256)
                 AssignFixed<256>(target, offset, text);
-            else if (value == 1024)
+            else if (word.value == 1024)
                 AssignFixed<1024>(target, offset, text);
             break;
         }
@@ -234,7 +231,7 @@ void ApplyWords(const Target& target, const char* words, bool readArguments)
         {
             size_t length = 0;
             const char* text = target.Text(k, length);
-            WriteArray(target, offset, size_t(value), text, length);
+            WriteArray(target, offset, size_t(word.value), text, length);
             break;
         }
         default:
@@ -315,15 +312,10 @@ void ReadGameCore(const Target& target, EventReader reader, uint32_t base)
     const auto coreReader = static_cast<Lua::EventArgReader>(index);
     const char* kinds = Lua::EventArgReaderKinds(coreReader);
     const Lua::EventArgValues values = Lua::ReadEventArgs(target.state, 1, coreReader);
-    const char* cursor = kGameCorePlaces[index].offsets;
-    for (int k = 0; k < values.count && kinds[k]; ++k)
+    const ReaderWords& places = kGameCorePlaces[index].offsets;
+    for (int k = 0; k < values.count && kinds[k] && uint32_t(k) < places.count; ++k)
     {
-        char* end = nullptr;
-        const unsigned long place = std::strtoul(cursor, &end, 10);
-        if (end == cursor)
-            return;
-        cursor = end;
-        const size_t offset = base + place;
+        const size_t offset = base + places.words[k].offset;
         const int32_t value = values.values[k];
         if (kinds[k] == 's')
         {
@@ -375,10 +367,10 @@ void ReadEventArguments(lua_State* state, EventReader reader, uint32_t gameCoreB
         ApplyWords(target, kReaders[size_t(reader)].words, true);
 }
 
-void ApplyConstantWords(const char* words, void* payload, size_t size)
+void ApplyConstantWords(const ReaderWords& words, void* payload, size_t size)
 {
     const Target target{nullptr, 0, static_cast<uint8_t*>(payload), size};
-    ApplyWords(target, words ? words : "", false);
+    ApplyWords(target, words, false);
 }
 } // namespace LuaEvent
 } // namespace LuaSystem

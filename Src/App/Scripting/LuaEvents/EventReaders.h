@@ -72,6 +72,91 @@ constexpr const char* FindInitialWords(BoundEventSystem system, std::string_view
     return "";
 }
 
+// One word of a reader or an initial-value list (EventReaders.def), parsed at compile time.
+struct ReaderWord
+{
+    char kind;     // i s y b p a, or for constants r p h i y
+    bool constant; // reads no argument
+    uint32_t offset;
+    int32_t value; // a constant's value, a text's capacity, a component id's type part
+};
+
+struct ReaderWords
+{
+    static constexpr uint32_t kMax = 12;
+    ReaderWord words[kMax] = {};
+    uint32_t count = 0;
+    bool valid = true;
+};
+
+constexpr ReaderWords ParseReaderWords(std::string_view text)
+{
+    ReaderWords out;
+    size_t i = 0;
+    auto number = [&text, &i](bool& any)
+    {
+        bool negative = false;
+        if (i < text.size() && text[i] == '-')
+        {
+            negative = true;
+            ++i;
+        }
+        int64_t value = 0;
+        int base = 10;
+        if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+        {
+            base = 16;
+            i += 2;
+        }
+        any = false;
+        for (; i < text.size(); ++i)
+        {
+            const char c = text[i];
+            const int digit = c >= '0' && c <= '9'                 ? c - '0'
+                              : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                   : -1;
+            if (digit < 0)
+                break;
+            value = value * base + digit;
+            any = true;
+        }
+        return negative ? -value : value;
+    };
+    while (i < text.size())
+    {
+        if (text[i] == ' ')
+        {
+            ++i;
+            continue;
+        }
+        ReaderWord word{};
+        word.constant = text[i] == '=';
+        if (word.constant)
+            ++i;
+        if (i >= text.size() || out.count == ReaderWords::kMax)
+        {
+            out.valid = false;
+            return out;
+        }
+        word.kind = text[i++];
+        bool any = false;
+        word.offset = static_cast<uint32_t>(number(any));
+        if (!any)
+        {
+            out.valid = false;
+            return out;
+        }
+        if (i < text.size() && text[i] == ':')
+        {
+            ++i;
+            word.value = static_cast<int32_t>(static_cast<uint32_t>(number(any)));
+        }
+        out.words[out.count++] = word;
+    }
+    return out;
+}
+
 // "Int", "GameCoreR4", "None"...
 const char* EventReaderName(EventReader reader);
 
@@ -82,7 +167,7 @@ const char* EventReaderName(EventReader reader);
 void ReadEventArguments(lua_State* state, EventReader reader, uint32_t gameCoreBase, void* payload,
                         size_t size);
 
-// Writes constant words ("=r0:1 =p44") into the payload; other words are ignored.
-void ApplyConstantWords(const char* words, void* payload, size_t size);
+// Writes the constant words ("=r0:1 =p44") into the payload; other words are ignored.
+void ApplyConstantWords(const ReaderWords& words, void* payload, size_t size);
 } // namespace LuaEvent
 } // namespace LuaSystem

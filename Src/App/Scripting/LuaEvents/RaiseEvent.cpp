@@ -68,7 +68,7 @@ template <typename E> struct RowTraits
     static constexpr BoundEventSystem kSystem = kSystemOf<typename E::SystemType>;
     static constexpr std::string_view kLuaName = LuaNameOf(E::kName);
     static constexpr EventReader kReader = FindEventReader(kSystem, kLuaName);
-    static constexpr const char* kInitial = FindInitialWords(kSystem, kLuaName);
+    static constexpr ReaderWords kInitial = ParseReaderWords(FindInitialWords(kSystem, kLuaName));
     static constexpr size_t kPayloadSize = std::is_empty_v<Data> ? 0 : sizeof(Data);
     static constexpr uint32_t GameCoreBase()
     {
@@ -85,7 +85,8 @@ template <typename E> typename E::Data* ConstructRecord(void* storage)
     using Traits = RowTraits<E>;
     std::memset(storage, 0, sizeof(typename E::Data));
     auto* record = ::new (storage) typename E::Data();
-    ApplyConstantWords(Traits::kInitial, record, Traits::kPayloadSize);
+    if constexpr (Traits::kInitial.count != 0)
+        ApplyConstantWords(Traits::kInitial, record, Traits::kPayloadSize);
     return record;
 }
 
