@@ -13,6 +13,7 @@
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
+#include "Platform/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -1047,5 +1048,37 @@ TEST(LuaEventRecords, RecordSizesOfEveryRow)
             expected = found->second;
         EXPECT_EQ(row.recordSize, expected) << name;
     }
+}
+
+std::vector<std::string> g_RaiseLogLines;
+void CaptureRaiseLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name && std::u16string(name) == u"Lua.log")
+        g_RaiseLogLines.emplace_back(static_cast<const char*>(text), length);
+}
+
+// A growable buffer that cannot grow drops the record with one log line: nothing is written
+// through a missing buffer and the script goes on.
+TEST_F(LuaEventRaise, AGrowableQueueThatCannotGrowDropsTheRecord)
+{
+    Events::QueueBuffer& buffer =
+        g_EventSystemSequencer.m_Queue.m_aBuffers[g_EventSystemSequencer.m_Queue.m_uSelector & 1u];
+    const Events::QueueBuffer saved = buffer;
+    // As if the buffer held nearly 4 GiB: the next record would pass the 32-bit size.
+    buffer.m_uCapacity = buffer.m_uSize = 0xFFFFFFF0u;
+    g_RaiseLogLines.clear();
+    const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&CaptureRaiseLog);
+    const std::string result = Eval("Events.MainMenuStateDone.Call(4)", "'went on'");
+    EXP_SetLogEventCallback(previous);
+    const uint32_t size = buffer.m_uSize;
+    buffer = saved;
+    EXPECT_EQ(result, "went on");
+    EXPECT_EQ(size, 0xFFFFFFF0u);
+    ASSERT_EQ(g_RaiseLogLines.size(), 1u);
+    EXPECT_NE(g_RaiseLogLines[0].find("Events.MainMenuStateDone.Call: the queue could not grow"),
+              std::string::npos)
+        << g_RaiseLogLines[0];
+    EXPECT_EQ(g_EventSystemSequencer.m_uPublishLock, 0u);
+    EXPECT_EQ(AppendedBy(BoundEventSystem::Sequence, "Events.MainMenuStateDone.Call(4)").size(), 32u);
 }
 } // namespace LuaEventRaiseTests
