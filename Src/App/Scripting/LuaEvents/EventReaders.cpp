@@ -7,7 +7,6 @@
 #include "Platform/NumberConversion.h"
 #include "Types/String/Buffer.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
