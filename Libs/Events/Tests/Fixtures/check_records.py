@@ -44,7 +44,7 @@ def check_gamecore(name, event_type, size, flags, sequence_expected):
 
 def check_queues():
     """expected.txt: one line per record in append order, "area type size [kOFF=VALUE ...]"
-    (k: i int32, h int16), sizes as the records' specification gives them. Each area file
+    (k: i int32, h int16), sizes as listed for each event. Each area file
     holds the used bytes of one queue's write side."""
     areas = {}
     offsets = {}
