@@ -10,6 +10,7 @@
 #include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
+#include "KilnUI/Controls/Meter/MeterControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
@@ -298,5 +299,6 @@ void RegisterContextLuaTypes()
     RegisterColorBoxLuaTypes();
     RegisterGridLuaTypes();
     RegisterBarLuaTypes();
+    RegisterMeterLuaTypes();
 }
 } // namespace KilnUI

@@ -42,3 +42,4 @@ namespace KilnUI
 #include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/Bar/BarControl.h"
 #include "KilnUI/Controls/Bar/TextureBarControl.h"
+#include "KilnUI/Controls/Meter/MeterControl.h"
