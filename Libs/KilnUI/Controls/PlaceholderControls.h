@@ -43,3 +43,4 @@ namespace KilnUI
 #include "KilnUI/Controls/Bar/BarControl.h"
 #include "KilnUI/Controls/Bar/TextureBarControl.h"
 #include "KilnUI/Controls/Meter/MeterControl.h"
+#include "KilnUI/Controls/Drag/DragControl.h"
