@@ -1,5 +1,6 @@
 // Rendering 1,000 meters with shadows at 0.75 (four sweep quads each) against 1,000 plain image
 // quads, both into a recording stream. The goal: the meters cost at most four times the quads.
+// 4,000 plain quads, as many draws as the meters make, show the cost per draw.
 #include "Graphics/CommandStream.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Renderer.h"
@@ -49,7 +50,7 @@ struct MeterScene
     KilnUI::ControlBase* root = nullptr;
     Graphics::CommandStream* stream = nullptr;
 
-    explicit MeterScene(bool meters)
+    MeterScene(bool meters, int count)
     {
         Texture::ImageDesc image;
         Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 64, 64, 1, 1);
@@ -71,9 +72,9 @@ struct MeterScene
         stream = Graphics::CommandStream::Create(streamDesc, 0);
         root = KilnUI::ControlBase::Create();
         root->SetSizeVal(1280, 720);
-        for (int i = 0; i < kMeterCount; ++i)
+        for (int i = 0; i < count; ++i)
         {
-            const float x = float(i % 40) * 32, y = float(i / 40) * 28;
+            const float x = float(i % 40) * 32, y = float((i / 40) % 25) * 28;
             if (meters)
             {
                 KilnUI::MeterControl* meter = KilnUI::MeterControl::Create();
@@ -108,9 +109,9 @@ struct MeterScene
     }
 };
 
-void RenderScene(benchmark::State& state, bool meters)
+void RenderScene(benchmark::State& state, bool meters, int count)
 {
-    MeterScene scene(meters);
+    MeterScene scene(meters, count);
     const float one = 1.0f, zero = 0.0f;
     const uint16_t view = 1;
     for (auto _ : state)
@@ -122,19 +123,25 @@ void RenderScene(benchmark::State& state, bool meters)
         scene.stream->Submit(set);
         Graphics::EndCommandFrame();
     }
-    state.SetItemsProcessed(state.iterations() * kMeterCount);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 void MeterBenchMeters(benchmark::State& state)
 {
-    RenderScene(state, true);
+    RenderScene(state, true, kMeterCount);
 }
 
 void MeterBenchPlainQuads(benchmark::State& state)
 {
-    RenderScene(state, false);
+    RenderScene(state, false, kMeterCount);
+}
+
+void MeterBenchPlainQuadsSameDraws(benchmark::State& state)
+{
+    RenderScene(state, false, 4 * kMeterCount);
 }
 
 BENCHMARK(MeterBenchMeters)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MeterBenchPlainQuads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MeterBenchPlainQuadsSameDraws)->Unit(benchmark::kMicrosecond);
 } // namespace
