@@ -7,9 +7,11 @@
 #include "KilnUI/Controls/Bar/BarControl.h"
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
+#include "KilnUI/Controls/Drag/DragControl.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
+#include "KilnUI/Controls/Meter/MeterControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/Slider/SliderControl.h"
 #include "KilnUI/Controls/Tab/TabControl.h"
@@ -302,5 +304,7 @@ void RegisterContextLuaTypes()
     RegisterBarLuaTypes();
     RegisterSliderLuaType();
     RegisterTabLuaType();
+    RegisterMeterLuaTypes();
+    RegisterDragLuaTypes();
 }
 } // namespace KilnUI

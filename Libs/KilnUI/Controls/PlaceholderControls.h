@@ -44,3 +44,5 @@ namespace KilnUI
 #include "KilnUI/Controls/Bar/TextureBarControl.h"
 #include "KilnUI/Controls/Slider/SliderControl.h"
 #include "KilnUI/Controls/Tab/TabControl.h"
+#include "KilnUI/Controls/Meter/MeterControl.h"
+#include "KilnUI/Controls/Drag/DragControl.h"
