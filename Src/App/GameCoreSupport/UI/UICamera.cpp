@@ -68,7 +68,8 @@ int PushField(lua_State* state, const char* name)
 
 bool IsNumberAt(lua_State* state, int index)
 {
-    return lua_type(state, index) == LUA_TNUMBER || (lua_type(state, index) == LUA_TSTRING && lua_isnumber(state, index));
+    return lua_type(state, index) == LUA_TNUMBER ||
+           (lua_type(state, index) == LUA_TSTRING && lua_isnumber(state, index));
 }
 
 float ScreenOffset(float value)
@@ -179,7 +180,8 @@ int LookAt(lua_State* state)
     }
     const int positionX = PushField(state, "PositionX");
     const int positionY = PushField(state, "PositionY");
-    if (!(request.flags & UIShared::kPosition) && IsNumberAt(state, positionX) && IsNumberAt(state, positionY))
+    if (!(request.flags & UIShared::kPosition) && IsNumberAt(state, positionX) &&
+        IsNumberAt(state, positionY))
     {
         request.flags |= UIShared::kPosition | UIShared::kWorldPosition;
         request.x = FloatBits(UIArgs::Float(state, positionX));

@@ -23,11 +23,13 @@ bool IsInList(const std::vector<ComponentRef>& list, const ComponentRef& ref)
 {
     if (UIArgs::IsNone(ref))
         return false;
-    return std::any_of(list.begin(), list.end(), [&](const ComponentRef& entry)
+    return std::any_of(list.begin(), list.end(),
+                       [&](const ComponentRef& entry)
                        { return entry.playerId == ref.playerId && entry.id == ref.id; });
 }
 
-int PushSelected(lua_State* state, std::vector<ComponentRef>& (GameCoreUIManager::*list)(), const ComponentRef& ref)
+int PushSelected(lua_State* state, std::vector<ComponentRef>& (GameCoreUIManager::*list)(),
+                 const ComponentRef& ref)
 {
     GameCoreUIManager* manager = UIShared::Manager();
     lua_pushboolean(state, manager && IsInList((manager->*list)(), ref));
@@ -60,8 +62,9 @@ int CycleCities(lua_State* state, bool forward)
     return 0;
 }
 
-template <typename Object> int PushHead(lua_State* state, std::vector<ComponentRef>& (GameCoreUIManager::*list)(),
-                                         GameCore::IObject* (*lookup)(ComponentRef))
+template <typename Object>
+int PushHead(lua_State* state, std::vector<ComponentRef>& (GameCoreUIManager::*list)(),
+             GameCore::IObject* (*lookup)(ComponentRef))
 {
     GameCoreUIManager* manager = UIShared::Manager();
     Object* object = nullptr;
@@ -122,7 +125,8 @@ int SetSelectedUnitUIArt(lua_State* state)
 
 int GetHeadSelectedUnit(lua_State* state)
 {
-    return PushHead<GameCore::IUnit>(state, &GameCoreUIManager::GetSelectedUnits, &GameCore::GetPlayerComponentA);
+    return PushHead<GameCore::IUnit>(state, &GameCoreUIManager::GetSelectedUnits,
+                                     &GameCore::GetPlayerComponentA);
 }
 
 int DeselectUnit(lua_State* state)

@@ -39,8 +39,9 @@ TEST_F(UITableTest, RowsFollowTheTableOrderAndOnlyTheFilledGroupsArePresent)
     {
         int index;
         const char* name;
-    } kBoundaries[] = {{0, "IsInGame"},        {34, "GetMinimapWorldRect"},  {35, "CheckUserSetup"},
-                       {68, "RebuildSelectionList"}, {69, "CanEndTurn"}, {77, "GetInterfaceModeParameter"}};
+    } kBoundaries[] = {{0, "IsInGame"},        {34, "GetMinimapWorldRect"},
+                       {35, "CheckUserSetup"}, {68, "RebuildSelectionList"},
+                       {69, "CanEndTurn"},     {77, "GetInterfaceModeParameter"}};
     for (const auto& boundary : kBoundaries)
         EXPECT_STREQ(names[boundary.index], boundary.name);
     for (int i = 0; i < count; ++i)
@@ -68,7 +69,8 @@ TEST_F(UITableTest, WithoutAManagerQueriesAnswerDefaultsAndNothingBreaks)
     App::GameCoreUIManager::SetInstance(nullptr);
     EXPECT_EQ(Eval("table.concat({tostring(UI.IsInGame()), tostring(UI.IsMovementPathOn()), "
                    "UI.GetCursorPlotID(), UI.GetWorldRenderView(), UI.GetLookAtTimeScale(), UI.GetMapZoom(), "
-                   "tostring(UI.IsUnitIDSelected(0, 1)), tostring(UI.GetHeadSelectedUnit()), UI.GetInterfaceMode()}, ',')"),
+                   "tostring(UI.IsUnitIDSelected(0, 1)), tostring(UI.GetHeadSelectedUnit()), "
+                   "UI.GetInterfaceMode()}, ',')"),
               "false,false,-1,1,1,0,false,nil,-1");
     EXPECT_TRUE(Run("UI.SelectUnitID(0, 1) UI.DeselectAll() UI.SetInterfaceMode('X') UI.SetRestoreMapZoom(1) "
                     "UI.RestoreMapZoom() UI.RebuildSelectionList()"));

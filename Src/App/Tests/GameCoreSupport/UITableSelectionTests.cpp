@@ -55,7 +55,8 @@ TEST_F(UITableTest, CitiesNeedTheLocalPlayersCityAndMoveTheCameraOnRequest)
 {
     Posted("UI.SelectUnitID(0, 1)");
     // No city 5: the unit is deselected all the same, nothing is selected.
-    EXPECT_EQ(Names(Posted("UI.SelectCityID(0, 5)")), (std::vector<std::string>{"LensClear", "UnitSelectionChanged"}));
+    EXPECT_EQ(Names(Posted("UI.SelectCityID(0, 5)")),
+              (std::vector<std::string>{"LensClear", "UnitSelectionChanged"}));
     EXPECT_TRUE(m_pManager->GetSelectedUnits().empty());
     EXPECT_TRUE(m_pManager->GetSelectedCities().empty());
     Posted("UI.SelectCityID(0, 0)");
@@ -141,12 +142,9 @@ TEST_F(UITableTest, RebuildSelectionListTakesItsStartFromItsArguments)
         int32_t owner;
         int32_t count;
     } kCases[] = {
-        {"UI.RebuildSelectionList()", 0, 3},
-        {"UI.RebuildSelectionList({owner = 0, id = 2})", 0, 3},
-        {"UI.RebuildSelectionList(1)", 1, 0},
-        {"UI.RebuildSelectionList(0, 1, 2)", 1, 0},
-        {"UI.RebuildSelectionList('0')", 0, 3},
-        {"UI.RebuildSelectionList(0, 1)", 0, 3},
+        {"UI.RebuildSelectionList()", 0, 3},    {"UI.RebuildSelectionList({owner = 0, id = 2})", 0, 3},
+        {"UI.RebuildSelectionList(1)", 1, 0},   {"UI.RebuildSelectionList(0, 1, 2)", 1, 0},
+        {"UI.RebuildSelectionList('0')", 0, 3}, {"UI.RebuildSelectionList(0, 1)", 0, 3},
     };
     for (const auto& item : kCases)
     {

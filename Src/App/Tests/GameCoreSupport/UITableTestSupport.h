@@ -3,6 +3,7 @@
 // script context, and the records the UI functions post, as their queues deliver them.
 #include "GameCoreTestSupport.h"
 
+#include "../ScriptTestSupport.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
@@ -13,7 +14,6 @@
 #include "LuaSystem/ScriptLoading.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/TextHash.h"
-#include "../ScriptTestSupport.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -144,7 +144,10 @@ protected:
     }
 
     bool Run(const std::string& code) { return LuaSystem::RunString(m_Context->GetThread(), code.c_str()); }
-    std::string Eval(const std::string& code) { return ScriptTestSupport::EvalToString(m_Context->GetThread(), code); }
+    std::string Eval(const std::string& code)
+    {
+        return ScriptTestSupport::EvalToString(m_Context->GetThread(), code);
+    }
     // Everything posted since the last call, as the publishes deliver it (serial first).
     static std::vector<Record> Delivered()
     {

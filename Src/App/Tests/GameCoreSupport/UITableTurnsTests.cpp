@@ -71,11 +71,12 @@ TEST_F(UITableTest, InterfaceModeParametersComeBackByKind)
         const char* key;
         const char* value;
     } kCases[] = {
-        {"'Count'", "3"}, {countHash.c_str(), "3"}, {"'Flag'", "true"}, {"'Ratio'", "0.5"},
-        {"'Name'", "abc"}, {"'Nested'", "nil"}, {"'Absent'", "nil"}, {"nil", "nil"},
+        {"'Count'", "3"},  {countHash.c_str(), "3"}, {"'Flag'", "true"},  {"'Ratio'", "0.5"},
+        {"'Name'", "abc"}, {"'Nested'", "nil"},      {"'Absent'", "nil"}, {"nil", "nil"},
     };
     for (const auto& item : kCases)
-        EXPECT_EQ(Eval(std::string("UI.GetInterfaceModeParameter(") + item.key + ")"), item.value) << item.key;
+        EXPECT_EQ(Eval(std::string("UI.GetInterfaceModeParameter(") + item.key + ")"), item.value)
+            << item.key;
     EXPECT_EQ(Eval("select('#', UI.GetInterfaceModeParameter('Empty'))"), "0");
 }
 
@@ -117,7 +118,8 @@ TEST_F(UITableTest, ActionsGoThroughTheControllerAndTheTurnEndsOnce)
                     "UI.RequestAction('0x2cc9a6b5')"));
     EXPECT_EQ(m_pStats->messagesWithoutData.load(), before + 1);
     GameCoreController::Get()->SetTurnCompleteSent(false);
-    ASSERT_TRUE(Run("UI.RequestAction(0x2cc9a6b5) UI.RequestAction(0xbdab643d) UI.RequestAction(-246527618)"));
+    ASSERT_TRUE(
+        Run("UI.RequestAction(0x2cc9a6b5) UI.RequestAction(0xbdab643d) UI.RequestAction(-246527618)"));
     EXPECT_EQ(m_pStats->messagesWithoutData.load(), before + 4);
     EXPECT_EQ(Eval("select('#', UI.RequestAction(0xf14e497e))"), "0");
 }
@@ -158,8 +160,9 @@ TEST_F(UITableTest, HostileArgumentsNeverRaiseOrBreakTheQueues)
     std::string script = "huge = string.rep('x', 100000) failures = {}\n";
     for (int i = 0; i < count; ++i)
         for (const char* arguments : kArguments)
-            script += std::string("do local ok, e = pcall(UI.") + names[i] + ", " + (arguments[0] ? arguments : "nil") +
-                      ") if not ok then failures[#failures + 1] = '" + names[i] + ": ' .. tostring(e) end end\n";
+            script += std::string("do local ok, e = pcall(UI.") + names[i] + ", " +
+                      (arguments[0] ? arguments : "nil") + ") if not ok then failures[#failures + 1] = '" +
+                      names[i] + ": ' .. tostring(e) end end\n";
     Delivered();
     {
         ScriptTestSupport::ErrorCapture errors;
@@ -170,18 +173,31 @@ TEST_F(UITableTest, HostileArgumentsNeverRaiseOrBreakTheQueues)
     // A table whose reads raise: the error reaches the script and nothing is posted.
     Delivered();
     EXPECT_EQ(Eval("select(2, pcall(UI.LookAt, setmetatable({}, {__index = function() error('boom') end})))")
-                  .find("boom") != std::string::npos,
+                      .find("boom") != std::string::npos,
               true);
     EXPECT_TRUE(Delivered().empty());
 
     // Everything posted by the sweep is a record the listeners know.
     ASSERT_TRUE(Run(script));
-    const std::set<std::string> known = {"UnitSelectionChanged", "CitySelectionChanged", "DistrictSelectionChanged",
-                                          "AllUnitsDeselected", "AllCitiesDeselected", "AllDistrictsDeselected",
-                                          "LensClear", "InterfaceModeChanged", "Camera_SetPosition", "Camera_SetZoom",
-                                          "Camera_FocusPan", "Camera_FocusUpdate", "Camera_FocusDrag",
-                                          "Camera_OrbitDrag", "Camera_SetTiltMode", "Camera_SetFixedTilt",
-                                          "ToggleGrid", "SetWorldRenderView", "UserSetupWarning"};
+    const std::set<std::string> known = {"UnitSelectionChanged",
+                                         "CitySelectionChanged",
+                                         "DistrictSelectionChanged",
+                                         "AllUnitsDeselected",
+                                         "AllCitiesDeselected",
+                                         "AllDistrictsDeselected",
+                                         "LensClear",
+                                         "InterfaceModeChanged",
+                                         "Camera_SetPosition",
+                                         "Camera_SetZoom",
+                                         "Camera_FocusPan",
+                                         "Camera_FocusUpdate",
+                                         "Camera_FocusDrag",
+                                         "Camera_OrbitDrag",
+                                         "Camera_SetTiltMode",
+                                         "Camera_SetFixedTilt",
+                                         "ToggleGrid",
+                                         "SetWorldRenderView",
+                                         "UserSetupWarning"};
     const std::vector<Record> records = Delivered();
     EXPECT_FALSE(records.empty());
     for (const Record& record : records)
