@@ -3,7 +3,6 @@
 // script context, and the records the UI functions post, as their queues deliver them.
 #include "GameCoreTestSupport.h"
 
-#include "../ScriptTestSupport.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
@@ -14,6 +13,9 @@
 #include "LuaSystem/ScriptLoading.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/TextHash.h"
+
+// Needs the Lua API declared first.
+#include "../ScriptTestSupport.h"
 
 #include <cstdlib>
 #include <cstring>
