@@ -155,6 +155,9 @@ float ClampZoom(float zoom)
     return std::isnan(zoom) ? 0.0f : std::clamp(zoom, 0.0f, 1.0f);
 }
 
+// The requests kept for tests: the latest ones only, so a long game does not grow the list.
+constexpr size_t kKeptRequests = 64;
+
 GameCamera::Request MakeRequest(uint32_t type, const void* payload)
 {
     GameCamera::Request request{type, {}};
@@ -168,6 +171,8 @@ void GameCamera::TakeSetPosition(const void* payload)
 {
     if (!payload)
         return;
+    if (m_Requests.size() >= kKeptRequests)
+        m_Requests.erase(m_Requests.begin());
     m_Requests.push_back(MakeRequest(22, payload));
     const uint8_t* bytes = m_Requests.back().payload;
     const uint8_t flags = bytes[0];
@@ -190,6 +195,8 @@ void GameCamera::TakeSetZoom(const void* payload)
 {
     if (!payload)
         return;
+    if (m_Requests.size() >= kKeptRequests)
+        m_Requests.erase(m_Requests.begin());
     m_Requests.push_back(MakeRequest(23, payload));
     const uint8_t* bytes = m_Requests.back().payload;
     float zoom = 0.0f;

@@ -4,7 +4,7 @@
 // the bounds rectangle and the flags the game view gives it, turns screen positions into
 // ground positions, and records its per-frame and set-up calls in Platform::StandInTrace.
 // Of the camera requests it keeps the zoom (pending until the next update, then the target)
-// and the last world look-at position, and records every request it takes for tests.
+// and the last world look-at position, and records the latest requests it takes for tests.
 #include "Graphics/Scene/WorldGrid.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
@@ -93,6 +93,7 @@ public:
     // The world x and y the camera looks at.
     float GetLookAtX() const { return m_fLookAtX; }
     float GetLookAtY() const { return m_fLookAtY; }
+    // The latest 64 requests, oldest first.
     const std::vector<Request>& GetRequests() const { return m_Requests; }
     void ClearRequests() { m_Requests.clear(); }
 

@@ -175,6 +175,12 @@ TEST_F(UITableTest, GetMapZoomInvertsTheCurveOnceTheCameraTookTheRequest)
     App::GameViewState view;
     view.SetupGameView(0, 1.0f, nullptr);
     m_pApp->SetGameViewForTests(&view, nullptr);
+    // The application forgets the view before the view goes, whatever ends the test.
+    struct ViewRelease
+    {
+        App::Vlq6App* app;
+        ~ViewRelease() { app->SetGameViewForTests(nullptr, nullptr); }
+    } release{m_pApp};
     const std::string path = UITableTempFile("zoom.txt");
     {
         std::ofstream out(path);
@@ -192,6 +198,9 @@ TEST_F(UITableTest, GetMapZoomInvertsTheCurveOnceTheCameraTookTheRequest)
             out << view.GetCamera().GetRequestedZoom() << ' ' << zoom << '\n';
         }
     }
+    // The stand-in keeps only the latest requests.
+    EXPECT_EQ(view.GetCamera().GetRequests().size(), 64u);
+    EXPECT_TRUE(!view.GetCamera().GetRequests().empty() && view.GetCamera().GetRequests().back().type == 23u);
     m_pApp->SetGameViewForTests(nullptr, nullptr);
     EXPECT_EQ(
         GameCoreTest::RunPython(GameCoreTest::Quote(UITableOracle()) + " zoom " + GameCoreTest::Quote(path)),
