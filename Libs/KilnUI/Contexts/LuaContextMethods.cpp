@@ -11,6 +11,7 @@
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
@@ -298,5 +299,6 @@ void RegisterContextLuaTypes()
     RegisterColorBoxLuaTypes();
     RegisterGridLuaTypes();
     RegisterBarLuaTypes();
+    RegisterRenderControlLuaType();
 }
 } // namespace KilnUI

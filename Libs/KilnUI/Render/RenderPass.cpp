@@ -10,7 +10,9 @@
 #include "Graphics/VertexFormatStrides.h"
 #include "KilnUI/Controls/Grid/GridMesh.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/Controls/DrawingPlaceholders.h"
+#include "KilnUI/Controls/Anim/FlipAnim.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/TutorialManager.h"
 #include "KilnUI/Render/RenderTypes.h"
@@ -213,14 +215,13 @@ void KilnUI_UIManager::SubmitCommandSets()
     uint32_t count = 0;
     for (RenderControl* control : m_RenderControls)
     {
-        if ((control->textureHandle & 0xFFFF) == 0 || !control->renderer || !control->rendererData ||
+        if (control->GetRenderTexture() == 0 || !control->GetRenderer() || control->GetViewHandle() == 0 ||
             control->IsHidden())
             continue;
         if (count == kMaxRenderControls)
             break;
-        requests[count++] =
-            ExternalRenderRequest{control->textureHandle & 0xFFFF, control->rendererData, control->renderer,
-                                  control->cameraFlag ? control->camera : nullptr};
+        requests[count++] = ExternalRenderRequest{control->GetRenderTexture(), control->GetViewHandle(),
+                                                  control->GetRenderer(), control->GetSourceQuad()};
     }
     std::sort(requests, requests + count,
               [](const ExternalRenderRequest& a, const ExternalRenderRequest& b)
