@@ -7,6 +7,7 @@
 #include "KilnUI/Controls/Bar/BarControl.h"
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
+#include "KilnUI/Controls/Graph/GraphControl.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
@@ -300,5 +301,6 @@ void RegisterContextLuaTypes()
     RegisterGridLuaTypes();
     RegisterBarLuaTypes();
     RegisterRenderControlLuaType();
+    RegisterGraphLuaTypes();
 }
 } // namespace KilnUI

@@ -37,6 +37,7 @@ namespace KilnUI
 } // namespace KilnUI
 #include "KilnUI/Controls/Anim/FlipAnim.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Graph/GraphControl.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxButtonControl.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
