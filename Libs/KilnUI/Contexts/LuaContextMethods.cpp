@@ -13,6 +13,7 @@
 #include "KilnUI/Controls/Line/LineControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
+#include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
@@ -302,5 +303,6 @@ void RegisterContextLuaTypes()
     RegisterBarLuaTypes();
     RegisterRenderControlLuaType();
     RegisterGraphLuaTypes();
+    RegisterWorldAnchorLuaType();
 }
 } // namespace KilnUI

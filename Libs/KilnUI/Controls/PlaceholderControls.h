@@ -39,6 +39,7 @@ namespace KilnUI
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Graph/GraphControl.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
+#include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxButtonControl.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 #include "KilnUI/Controls/Grid/GridButtonControl.h"
