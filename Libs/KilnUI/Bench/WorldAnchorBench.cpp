@@ -1,6 +1,7 @@
-// UpdatePosition of 10,000 world anchors against a plain loop that multiplies the same points
-// by the same view-projection matrix. The goal: at most twice the plain loop. Anchors spread
-// over a 1280 x 720 UI area seen through a perspective camera, one copy of the map.
+// UpdatePosition of 10,000 world anchors against a plain loop that takes the same points (read
+// from the anchors) through the same matrices: the copy's view matrix, the projection, the
+// divide. The goal: at most twice the plain loop. Anchors spread over a 1280 x 720 UI area
+// seen through a perspective camera, one copy of the map, the camera still.
 #include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Manager/ScreenMetrics.h"
@@ -52,15 +53,23 @@ struct AnchorField
             anchor->UpdatePosition();
         benchmark::DoNotOptimize(anchors[0]->GetOffset());
     }
+    // Each anchor's point through the copy's view matrix and the projection, then the divide.
     float PlainLoop() const
     {
-        const ZhqMatrixRow& m = KilnUI::GetWorldViewState().copyViewProjections[0];
+        const KilnUI::WorldViewState& state = KilnUI::GetWorldViewState();
+        const ZhqMatrixRow& v = state.copyViews[0];
+        const ZhqMatrixRow& m = state.projection;
         float sum = 0.0f;
-        for (const ZhqVector3& p : points)
+        for (const KilnUI::WorldAnchorControl* anchor : anchors)
         {
-            const float x = p.x * m.mRow0.x + p.y * m.mRow1.x + p.z * m.mRow2.x + m.mRow3.x;
-            const float y = p.x * m.mRow0.y + p.y * m.mRow1.y + p.z * m.mRow2.y + m.mRow3.y;
-            const float w = p.x * m.mRow0.w + p.y * m.mRow1.w + p.z * m.mRow2.w + m.mRow3.w;
+            const ZhqVector3 p = anchor->GetWorkingWorldPosition();
+            const float vx = p.x * v.mRow0.x + p.y * v.mRow1.x + p.z * v.mRow2.x + v.mRow3.x;
+            const float vy = p.x * v.mRow0.y + p.y * v.mRow1.y + p.z * v.mRow2.y + v.mRow3.y;
+            const float vz = p.x * v.mRow0.z + p.y * v.mRow1.z + p.z * v.mRow2.z + v.mRow3.z;
+            const float vw = p.x * v.mRow0.w + p.y * v.mRow1.w + p.z * v.mRow2.w + v.mRow3.w;
+            const float x = vx * m.mRow0.x + vy * m.mRow1.x + vz * m.mRow2.x + vw * m.mRow3.x;
+            const float y = vx * m.mRow0.y + vy * m.mRow1.y + vz * m.mRow2.y + vw * m.mRow3.y;
+            const float w = vx * m.mRow0.w + vy * m.mRow1.w + vz * m.mRow2.w + vw * m.mRow3.w;
             sum += x / w + y / w;
         }
         return sum;

@@ -9,7 +9,6 @@
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Manager/WorldViewState.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
-#include "Platform/NumberConversion.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -28,10 +27,29 @@ bool ReadAnchorAttribute(const XML::Element& element, const char* name, char (&v
            std::strlen(value) < WorldAnchorControl::kMaxAnchorAttribute;
 }
 
-// Rounded halves away from zero; NaN and out-of-range values end up inside int32.
-float RoundToWhole(float value)
+// Rounded halves away from zero; NaN gives 0. Inline, without a library call: every anchor
+// rounds its position every frame.
+inline float RoundToWhole(float value)
 {
-    return float(Platform::ClampToInt32(std::round(double(value))));
+    if (!(std::fabs(value) < 2147483520.0f))
+        return value == value ? value : 0.0f; // floats this large are whole already
+    float whole = float(int32_t(value));
+    if (std::fabs(value - whole) >= 0.5f)
+        whole += value < 0.0f ? -1.0f : 1.0f;
+    return whole;
+}
+
+// (world, 1) x m, then the viewport of a w x h area.
+inline void Project(const ZhqVector3& p, const ZhqMatrixRow& m, float width, float height, ZhqVector2& screen,
+                    float& depth)
+{
+    const float x = p.x * m.mRow0.x + p.y * m.mRow1.x + p.z * m.mRow2.x + m.mRow3.x;
+    const float y = p.x * m.mRow0.y + p.y * m.mRow1.y + p.z * m.mRow2.y + m.mRow3.y;
+    const float w = p.x * m.mRow0.w + p.y * m.mRow1.w + p.z * m.mRow2.w + m.mRow3.w;
+    depth = w;
+    const float inverse = 1.0f / w; // one divide for both axes
+    screen.x = (x * inverse + 1.0f) * 0.5f * width;
+    screen.y = (0.5f - (y * inverse) * 0.5f) * height;
 }
 } // namespace
 
@@ -85,11 +103,13 @@ void WorldAnchorControl::BuildCoreFromXML(const XML::Element& element, ContextBa
     char value[kMaxAttributeLength];
     if (ReadAnchorAttribute(element, "Scaling", value))
     {
-        const bool on = value[0] == 't' || value[0] == 'T' || value[0] == '1';
-        m_uFlags = on ? (m_uFlags | kScaling) : (m_uFlags & ~kScaling);
+        SetStateBit(kScaling, value[0] == 't' || value[0] == 'T' || value[0] == '1');
     }
     if (ReadAnchorAttribute(element, "WorldOffset", value))
+    {
         ParseVector3(value, m_WorldOffset);
+        m_Point = m_WorldPosition + m_WorldOffset;
+    }
     if (ReadAttribute(element, "DepthAdjust", value))
         m_fDepthAdjust = float(std::strtod(value, nullptr));
 }
@@ -116,34 +136,47 @@ void WorldAnchorControl::WorldToScreen(const ZhqVector3& world, ZhqVector2& scre
                                        uint32_t copy)
 {
     const WorldViewState& view = GetWorldViewState();
-    const ZhqMatrixRow& m = view.copyViewProjections[copy < WorldViewState::kMaxCopies ? copy : 0];
-    const float x = world.x * m.mRow0.x + world.y * m.mRow1.x + world.z * m.mRow2.x + m.mRow3.x;
-    const float y = world.x * m.mRow0.y + world.y * m.mRow1.y + world.z * m.mRow2.y + m.mRow3.y;
-    const float w = world.x * m.mRow0.w + world.y * m.mRow1.w + world.z * m.mRow2.w + m.mRow3.w;
     const TZhqInt2 area = GetScreenMetrics().GetScreenSize();
-    depth = w;
-    screen.x = (x / w + 1.0f) * 0.5f * float(area.i);
-    screen.y = (0.5f - (y / w) * 0.5f) * float(area.j);
+    Project(world, view.copyViewProjections[copy < WorldViewState::kMaxCopies ? copy : 0], float(area.i),
+            float(area.j), screen, depth);
+}
+
+void WorldAnchorControl::SetStateBit(uint32_t bit, bool on)
+{
+    m_uState = on ? (m_uState | bit) : (m_uState & ~bit);
+    m_uFlags = on ? (m_uFlags | bit) : (m_uFlags & ~bit);
+}
+
+void WorldAnchorControl::ProcessAnchoring()
+{
+    ControlBase::ProcessAnchoring();
+    m_bPlaced = false; // the offset may have been set from elsewhere
+}
+
+void WorldAnchorControl::CalculateVisibilityBox()
+{
+    ControlBase::CalculateVisibilityBox();
+    m_fHalfWidth = std::fabs(m_VisibilityBox[2] - m_VisibilityBox[0]) * 0.5f;
+    m_fHalfHeight = std::fabs(m_VisibilityBox[3] - m_VisibilityBox[1]) * 0.5f;
 }
 
 void WorldAnchorControl::UpdatePosition()
 {
     const WorldViewState& view = GetWorldViewState();
-    const ZhqVector3 point = m_WorldPosition + m_WorldOffset;
     const TZhqInt2 area = GetScreenMetrics().GetScreenSize();
     const float width = float(area.i);
     const float height = float(area.j);
-    const float halfW = std::fabs(m_VisibilityBox[2] - m_VisibilityBox[0]) * 0.5f;
-    const float halfH = std::fabs(m_VisibilityBox[3] - m_VisibilityBox[1]) * 0.5f;
-    const bool scaling = (m_uFlags & kScaling) != 0;
+    const uint32_t state = m_uState;
     float x = 0.0f;
     float y = 0.0f;
-    for (uint32_t i = 0; i < view.copyCount && i < WorldViewState::kMaxCopies; ++i)
+    const uint32_t copies =
+        view.copyCount < WorldViewState::kMaxCopies ? view.copyCount : WorldViewState::kMaxCopies;
+    for (uint32_t i = 0; i < copies; ++i)
     {
         ZhqVector2 screen;
         float w = 0.0f;
-        WorldToScreen(point, screen, w, i);
-        if (m_uFlags & kConstrained)
+        Project(m_Point, view.copyViewProjections[i], width, height, screen, w);
+        if (state & kConstrained)
         {
             const float top = m_ConstraintBox.minY + m_ConstraintMargins.minY;
             const float left = m_ConstraintBox.minX + m_ConstraintMargins.minX;
@@ -155,28 +188,42 @@ void WorldAnchorControl::UpdatePosition()
             x = screen.x;
             y = screen.y;
         }
-        const bool onScreen =
-            x + halfW >= 0.0f && x - halfW <= width && y + halfH >= 0.0f && y - halfH <= height;
+        const bool onScreen = x + m_fHalfWidth >= 0.0f && x - m_fHalfWidth <= width &&
+                              y + m_fHalfHeight >= 0.0f && y - m_fHalfHeight <= height;
         if (!onScreen)
             continue;
-        m_uFlags &= ~kCulled;
-        if (scaling)
-            m_WorkingPosition = point + view.copyOffsets[i];
+        if (state & kCulled)
+            SetStateBit(kCulled, false);
+        if (state & kScaling)
+            m_WorkingPosition = m_Point + view.copyOffsets[i];
         else
         {
-            SetOffsetVal(RoundToWhole(x), RoundToWhole(y));
+            const ZhqVector2 placed{RoundToWhole(x), RoundToWhole(y)};
+            if (!m_bPlaced || !(m_PlacedOffset == placed))
+                PlaceAt(placed.x, placed.y);
             m_fDepth = w;
         }
         return;
     }
-    m_uFlags |= kCulled;
-    if (!scaling)
-        SetOffsetVal(RoundToWhole(x), RoundToWhole(y));
+    if (!(state & kCulled))
+        SetStateBit(kCulled, true);
+    const ZhqVector2 placed{RoundToWhole(x), RoundToWhole(y)};
+    if (!(state & kScaling) && (!m_bPlaced || !(m_PlacedOffset == placed)))
+        PlaceAt(placed.x, placed.y);
+}
+
+void WorldAnchorControl::PlaceAt(float x, float y)
+{
+    // Only a changed position reaches the base (which re-anchors and tells the parent).
+    SetOffsetVal(x, y);
+    m_PlacedOffset = {x, y};
+    m_bPlaced = true;
 }
 
 void WorldAnchorControl::SetWorldPosition(const ZhqVector3& position)
 {
     m_WorldPosition = position;
+    m_Point = m_WorldPosition + m_WorldOffset;
     ReprocessAnchoring();
     UpdatePosition();
 }
@@ -184,6 +231,7 @@ void WorldAnchorControl::SetWorldPosition(const ZhqVector3& position)
 void WorldAnchorControl::SetWorldPositionOffset(const ZhqVector3& offset)
 {
     m_WorldOffset = offset;
+    m_Point = m_WorldPosition + m_WorldOffset;
     ReprocessAnchoring();
     UpdatePosition();
 }
@@ -191,13 +239,13 @@ void WorldAnchorControl::SetWorldPositionOffset(const ZhqVector3& offset)
 void WorldAnchorControl::SetConstraintBox(const AABB& box)
 {
     m_ConstraintBox = box;
-    m_uFlags |= kConstrained;
+    SetStateBit(kConstrained, true);
 }
 
 void WorldAnchorControl::SetConstraintSize(const AABB& margins)
 {
     m_ConstraintMargins = margins;
-    m_uFlags |= kConstrained;
+    SetStateBit(kConstrained, true);
 }
 
 bool WorldAnchorControl::IsSuppressed() const

@@ -35,6 +35,8 @@ public:
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& depth, const float& depthAdjust, const AABB& clip) override;
     uint32_t GetMemSize() override;
+    void ProcessAnchoring() override;
+    void CalculateVisibilityBox() override;
     virtual void BuildCoreFromXML(const XML::Element& element, ContextBase* context);
 
     // The world point in UI units on copy `copy` of the map, and the homogeneous w.
@@ -56,6 +58,8 @@ public:
     float GetDepth() const { return m_fDepth; }
     float GetDepthAdjust() const { return m_fDepthAdjust; }
     bool IsCulled() const { return (m_uFlags & kCulled) != 0; }
+    // Flag-word bits this control keeps a copy of (kScaling, kConstrained, kCulled).
+    static constexpr uint32_t kStateBits = kScaling | kConstrained | kCulled;
 
     // The projection step; also the frame-globals listener.
     void UpdatePosition();
@@ -65,7 +69,18 @@ private:
     // Hidden by the manager's switch or culled.
     bool IsSuppressed() const;
 
+    void SetStateBit(uint32_t bit, bool on);
+    void PlaceAt(float x, float y);
+
+    // What every update reads, together: the point (world position + offset), half the
+    // visibility box, the state bits (a copy of the flag word's), the offset it last placed.
+    ZhqVector3 m_Point;
+    float m_fHalfWidth = 0.0f;
+    float m_fHalfHeight = 0.0f;
     float m_fDepth = 1.0f;
+    uint32_t m_uState = 0;
+    ZhqVector2 m_PlacedOffset;
+    bool m_bPlaced = false; // m_Offset is m_PlacedOffset
     float m_fDepthAdjust = 0.0f;
     ZhqVector3 m_WorldPosition;
     ZhqVector3 m_WorldOffset;
