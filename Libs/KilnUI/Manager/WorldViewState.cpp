@@ -21,10 +21,4 @@ void WorldViewState::Clear()
 {
     copyCount = 0;
 }
-
-WorldViewState& GetWorldViewState()
-{
-    static WorldViewState s_state;
-    return s_state;
-}
 } // namespace KilnUI

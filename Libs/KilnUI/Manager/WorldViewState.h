@@ -17,7 +17,8 @@ struct WorldViewState
     uint32_t copyCount = 0;
     ZhqVector3 copyOffsets[kMaxCopies] = {};
     ZhqMatrixRow copyViews[kMaxCopies] = {};
-    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
+    ZhqMatrixRow projection{ZhqVector4{1, 0, 0, 0}, ZhqVector4{0, 1, 0, 0}, ZhqVector4{0, 0, 1, 0},
+                            ZhqVector4{0, 0, 0, 1}};
     // copyViews[i] x projection, made by Publish.
     ZhqMatrixRow copyViewProjections[kMaxCopies] = {};
 
@@ -28,6 +29,15 @@ struct WorldViewState
     void Clear();
 };
 
+namespace Detail
+{
+// Constant-initialised: every anchor reads it every frame, without a call.
+constinit inline WorldViewState g_WorldViewState;
+} // namespace Detail
+
 // The process's record (one UI per process), read by world anchors on the UI thread.
-WorldViewState& GetWorldViewState();
+inline WorldViewState& GetWorldViewState()
+{
+    return Detail::g_WorldViewState;
+}
 } // namespace KilnUI

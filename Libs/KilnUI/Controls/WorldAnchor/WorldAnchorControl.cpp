@@ -33,10 +33,10 @@ inline float RoundToWhole(float value)
 {
     if (!(std::fabs(value) < 2147483520.0f))
         return value == value ? value : 0.0f; // floats this large are whole already
-    float whole = float(int32_t(value));
-    if (std::fabs(value - whole) >= 0.5f)
-        whole += value < 0.0f ? -1.0f : 1.0f;
-    return whole;
+    const float whole = float(int32_t(value));
+    // Without a branch: which way a position rounds is as good as random.
+    const float step = float(std::fabs(value - whole) >= 0.5f);
+    return whole + std::copysign(step, value);
 }
 
 // (world, 1) x m, then the viewport of a w x h area.
