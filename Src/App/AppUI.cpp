@@ -190,6 +190,8 @@ void UIUpdateJob(float frameTime, bool rendering, const RenderTargetBlock& targe
         return;
     {
         PLATFORM_PROFILE_SCOPE("UIUpdateJob_FrameGlobalsUpdated", 0.01);
+        // World anchors project with the world-view state published for this frame.
+        Events::Raise<UIEvent::FrameGlobalsUpdated>();
     }
     {
         PLATFORM_PROFILE_SCOPE("UIUpdateJob_Update", 0.03);

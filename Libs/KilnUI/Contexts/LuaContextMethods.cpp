@@ -8,6 +8,7 @@
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 #include "KilnUI/Controls/Drag/DragControl.h"
+#include "KilnUI/Controls/Graph/GraphControl.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
@@ -15,6 +16,8 @@
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/Slider/SliderControl.h"
 #include "KilnUI/Controls/Tab/TabControl.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
+#include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
@@ -306,5 +309,8 @@ void RegisterContextLuaTypes()
     RegisterTabLuaType();
     RegisterMeterLuaTypes();
     RegisterDragLuaTypes();
+    RegisterRenderControlLuaType();
+    RegisterGraphLuaTypes();
+    RegisterWorldAnchorLuaType();
 }
 } // namespace KilnUI

@@ -35,7 +35,11 @@ namespace KilnUI
 #undef UI_PLACEHOLDER_EDIT
 #undef UI_PLACEHOLDER
 } // namespace KilnUI
-#include "KilnUI/Controls/DrawingPlaceholders.h"
+#include "KilnUI/Controls/Anim/FlipAnim.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Graph/GraphControl.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
+#include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxButtonControl.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 #include "KilnUI/Controls/Grid/GridButtonControl.h"

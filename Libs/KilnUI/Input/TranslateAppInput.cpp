@@ -6,6 +6,7 @@
 #include "KilnUI/Input/KeyState.h"
 #include "KilnUI/Input/KeyboardLayout.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Manager/KeyActions.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Platform/NumberConversion.h"
 
@@ -96,6 +97,7 @@ InputStruct KeyRecord(uint8_t type, int32_t code)
     AddModifierBits(flags);
     InputStruct input = InputStruct::Key(type, static_cast<uint32_t>(code), flags);
     input.m_uCharacter = KeyboardLayout::MapCharacter(code, (flags & InputStruct::kShift) != 0);
+    GetKeyActionTable().Translate(input);
     return input;
 }
 

@@ -2,6 +2,7 @@
 // inside one another, file-name redirection and the folders contexts may read from, the UI
 // cursor, script threads and screen positions.
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Manager/TreeWalks.h"
 
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/UILog.h"
@@ -171,16 +172,8 @@ LuaSystem::LuaThread* KilnUI_UIManager::CreateContextThread()
 
 ZhqVector2 KilnUI_UIManager::GetPositionRelativeToScreen(const ControlBase* control) const
 {
-    if (!control)
-        return ZhqVector2{0.0f, 0.0f};
-    ZhqVector2 position = control->GetAnchoredOffset();
-    int depth = 0;
-    for (const ControlBase* c = control; c && depth < 4096; c = c->GetParent(), ++depth)
-    {
-        const ZhqVector2 placement = c->GetParentRelativeOffset();
-        position.x += placement.x;
-        position.y += placement.y;
-    }
-    return position;
+    ScreenPositionVisitor visitor;
+    TreeWalks::WalkParents(control, visitor);
+    return visitor.position;
 }
 } // namespace KilnUI

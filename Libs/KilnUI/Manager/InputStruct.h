@@ -29,6 +29,7 @@ struct InputStruct
     uint8_t m_uMessageType = 0;
     uint8_t m_uFlags = 0;
     uint8_t m_uCharacter = 0; // key records: the character the key gives (US layout), or 0
+    uint8_t m_uAction = 0;    // key records: the bound action (KeyActionTable::Translate), or 0
 
     static InputStruct Key(uint8_t type, uint32_t key, uint8_t flags = 0);
     static InputStruct Pointer(uint8_t type, int16_t x, int16_t y, uint8_t flags = 0);

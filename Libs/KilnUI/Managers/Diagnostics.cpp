@@ -3,6 +3,8 @@
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Core/MemBlocks.h"
+#include "KilnUI/Context.h"
+#include "KilnUI/Manager/TreeWalks.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Platform/Format.h"
 #include "Platform/Log.h"
@@ -85,7 +87,18 @@ void PrintAllocationInfo()
 
 void PrintControlInfo()
 {
-    Platform::LogWrite(u"UserInterface.log", CacheReport().c_str());
+    std::string report = CacheReport();
+    // Then the controls of the root contexts' trees, counted.
+    if (const KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
+    {
+        std::vector<const ControlBase*> roots;
+        for (size_t i = 0; i < manager->GetRootContextCount(); ++i)
+            roots.push_back(manager->GetRootContext(i));
+        StatisticsVisitor statistics;
+        TreeWalks::WalkList(roots.data(), roots.size(), statistics);
+        report += statistics.Report();
+    }
+    Platform::LogWrite(u"UserInterface.log", report.c_str());
 }
 } // namespace Diagnostics
 } // namespace KilnUI

@@ -56,6 +56,10 @@ public:
 
     size_t GetPointCount() const { return m_Points.size(); }
     size_t GetStripCount() const { return m_Strips.size(); }
+    // The collected points, and the first point and point count of strip i.
+    const std::vector<Point>& GetPoints() const { return m_Points; }
+    int32_t GetStripStart(size_t i) const { return i < m_Strips.size() ? m_Strips[i].start : 0; }
+    int32_t GetStripLength(size_t i) const { return i < m_Strips.size() ? m_Strips[i].count : 0; }
     uint32_t GetSegmentPipeline() const { return m_uSegmentPipeline; }
     uint32_t GetJointPipeline() const { return m_uJointPipeline; }
 

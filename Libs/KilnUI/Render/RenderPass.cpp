@@ -10,7 +10,11 @@
 #include "Graphics/VertexFormatStrides.h"
 #include "KilnUI/Controls/Grid/GridMesh.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/Controls/DrawingPlaceholders.h"
+#include "KilnUI/Controls/Anim/FlipAnim.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
+#include "KilnUI/Manager/CursorImages.h"
+#include "KilnUI/Manager/TreeWalks.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/TutorialManager.h"
 #include "KilnUI/Render/RenderTypes.h"
@@ -213,14 +217,13 @@ void KilnUI_UIManager::SubmitCommandSets()
     uint32_t count = 0;
     for (RenderControl* control : m_RenderControls)
     {
-        if ((control->textureHandle & 0xFFFF) == 0 || !control->renderer || !control->rendererData ||
+        if (control->GetRenderTexture() == 0 || !control->GetRenderer() || control->GetViewHandle() == 0 ||
             control->IsHidden())
             continue;
         if (count == kMaxRenderControls)
             break;
-        requests[count++] =
-            ExternalRenderRequest{control->textureHandle & 0xFFFF, control->rendererData, control->renderer,
-                                  control->cameraFlag ? control->camera : nullptr};
+        requests[count++] = ExternalRenderRequest{control->GetRenderTexture(), control->GetViewHandle(),
+                                                  control->GetRenderer(), control->GetSourceQuad()};
     }
     std::sort(requests, requests + count,
               [](const ExternalRenderRequest& a, const ExternalRenderRequest& b)
@@ -303,12 +306,9 @@ bool KilnUI_UIManager::IsInVisibleHierarchy(const ControlBase* control) const
     // Popups are queued by the modal stack work; until then the plain hierarchy walk.
     if (!control)
         return false;
-    for (const ControlBase* walk = control; walk; walk = walk->GetParent())
-    {
-        if (walk->IsHidden())
-            return false;
-    }
-    return true;
+    VisibilityVisitor visitor;
+    TreeWalks::WalkParents(control, visitor);
+    return visitor.visible;
 }
 
 void KilnUI_UIManager::RenderDebug(Graphics::CommandStream* stream, const ZhqVector2& position,
@@ -332,12 +332,7 @@ void KilnUI_UIManager::Set3DCursorCurrentAnim()
     FlipAnim* anim = FlipAnim::Create();
     if (!anim)
         return;
-    anim->SetSizeVal(float(entry->frameWidth), float(entry->frameHeight));
-    anim->BindTexture(entry->texture, false); // the cursor table keeps the texture
-    anim->SetOffsetVal(-entry->hotspotX, -entry->hotspotY);
-    // One frame per frame time; a zero time shows the first frame only.
-    anim->SetFrames(entry->frameCount > 0 ? int32_t(entry->frameCount) - 1 : 0,
-                    entry->frameTime > 0.0f ? 1.0f / entry->frameTime : 0.0f);
+    SetUpCursorImage(*entry, *anim);
     anim->SetFlags(ControlBase::OWNED_BY_PARENT);
     m_pWorldCursor->AddChild(anim);
     anim->Initialize();

@@ -22,20 +22,27 @@ struct AABB
     float maxY = 0.0f;
 };
 
+class UIQuad;
+
 // One render control's drawing for an external renderer.
 struct ExternalRenderRequest
 {
     uint64_t texture = 0; // renderer texture handle in the low 16 bits
-    void* rendererData = nullptr;
+    uint64_t view = 0;    // what the renderer gave the control when it registered
     class IExternalRenderer* renderer = nullptr;
-    const void* camera = nullptr; // the control's camera block when its camera flag is set
+    const UIQuad* sourceQuad = nullptr; // the control's "Texture" quad, when it has one
 };
 
+// What draws into render controls: a view per control, then one call per frame with the
+// requests of every control that uses it.
 class IExternalRenderer
 {
 public:
     virtual ~IExternalRenderer() = default;
-    // Called once per frame with every request of this renderer.
+    // A non-zero view for a new control; 0 refuses it.
+    virtual uint64_t RegisterView() = 0;
+    // The control is going (0 when it never got a view).
+    virtual void ReleaseView(uint64_t view) = 0;
     virtual void Render(const ExternalRenderRequest* requests, uint32_t count) = 0;
 };
 

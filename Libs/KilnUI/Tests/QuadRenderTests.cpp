@@ -1,5 +1,7 @@
 // Quads and their draw records, and rendering passed down the control tree.
-#include "KilnUI/Controls/DrawingPlaceholders.h"
+#include "KilnUI/Controls/Anim/FlipAnim.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Render/QuadDrawRecord.h"
 #include "KilnUI/Render/RenderTypes.h"
 #include "KilnUI/Render/UIQuad.h"

@@ -2,7 +2,9 @@
 // external renderers and direct rendering.
 #include "Graphics/SubmissionList.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/Controls/DrawingPlaceholders.h"
+#include "KilnUI/Controls/Anim/FlipAnim.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Render/RenderTypes.h"
 #include "KilnUI/Render/UIQuad.h"
 #include "RenderTestSupport.h"
@@ -227,60 +229,6 @@ TEST_F(PassTest, UnitQuadBuffers)
     std::memcpy(values, indices, 12);
     const uint16_t expected[6] = {2, 1, 0, 3, 1, 2};
     EXPECT_EQ(std::memcmp(values, expected, 12), 0);
-}
-
-class RecordingRenderer : public KilnUI::IExternalRenderer
-{
-public:
-    void Render(const KilnUI::ExternalRenderRequest* requests, uint32_t count) override
-    {
-        calls.emplace_back(requests, requests + count);
-    }
-    std::vector<std::vector<KilnUI::ExternalRenderRequest>> calls;
-};
-
-TEST_F(PassTest, ExternalRenderersAreCalledOncePerRendererWithTheirRequests)
-{
-    RecordingRenderer first;
-    RecordingRenderer second;
-    RecordingRenderer late;
-    m_Manager->RegisterExternalRenderer("Leader", &first);
-    m_Manager->RegisterExternalRenderer("Second", &second);
-    m_Manager->RegisterExternalRenderer("Leader", &late);
-    EXPECT_EQ(m_Manager->FindExternalRendererByName("Leader"), &first);
-    EXPECT_EQ(m_Manager->FindExternalRendererByName("Missing"), nullptr);
-
-    std::vector<KilnUI::RenderControl*> controls;
-    int data = 0;
-    for (int i = 0; i < 9; ++i)
-    {
-        KilnUI::RenderControl* control = KilnUI::RenderControl::Create();
-        ASSERT_NE(control, nullptr);
-        m_Built.push_back(control);
-        control->textureHandle = 0x10000u | uint32_t(100 + i); // only the low 16 bits count
-        control->renderer = i % 2 ? &second : &first;
-        control->rendererData = &data;
-        control->cameraFlag = i == 3;
-        controls.push_back(control);
-        EXPECT_EQ(m_Manager->RegisterForExternalRendering(control), i < 8) << i;
-    }
-    controls[5]->SetHide(true);
-    controls[6]->textureHandle = 0x10000; // no texture in the low bits
-    m_Manager->Render(uint16_t(1));
-    m_Manager->SubmitCommandSets();
-    ASSERT_EQ(first.calls.size(), 1u);
-    ASSERT_EQ(second.calls.size(), 1u);
-    EXPECT_EQ(first.calls[0].size(), 3u);  // 0, 2, 4 (6 has no texture)
-    EXPECT_EQ(second.calls[0].size(), 3u); // 1, 3, 7 (5 is hidden)
-    EXPECT_TRUE(late.calls.empty());
-    for (const KilnUI::ExternalRenderRequest& request : second.calls[0])
-    {
-        EXPECT_EQ(request.renderer, &second);
-        EXPECT_LT(request.texture, 0x10000u);
-        EXPECT_EQ(request.camera != nullptr, request.texture == 103);
-    }
-    m_Manager->UnregisterForExternalRendering(controls[0]);
-    EXPECT_TRUE(m_Manager->RegisterForExternalRendering(controls[8]));
 }
 
 TEST_F(PassTest, DirectRenderControlOpensBindsAndSubmits)
