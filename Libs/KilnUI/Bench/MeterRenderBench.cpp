@@ -4,7 +4,7 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Renderer.h"
-#include "KilnUI/Controls/DrawingPlaceholders.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Meter/MeterControl.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Manager/UIManager.h"
