@@ -190,6 +190,7 @@ void UIUpdateJob(float frameTime, bool rendering, const RenderTargetBlock& targe
         return;
     {
         PLATFORM_PROFILE_SCOPE("UIUpdateJob_FrameGlobalsUpdated", 0.01);
+        manager->PublishFrameGlobalsUpdated();
     }
     {
         PLATFORM_PROFILE_SCOPE("UIUpdateJob_Update", 0.03);

@@ -35,6 +35,9 @@ size_t GetManagerAccessors(const ExportedAccessor** out)
         KILN_EXPORT(KilnUI_UIManager, GetMouseState, const M::MouseState& (M::*)() const),
         KILN_EXPORT(KilnUI_UIManager, GetPixelScale, float(M::*)() const),
         KILN_EXPORT(KilnUI_UIManager, GetWindowSize, TZhqInt2(M::*)() const),
+        KILN_EXPORT(KilnUI_UIManager, PublishFrameGlobalsUpdated, void(M::*)()),
+        KILN_EXPORT(KilnUI_UIManager, GetIconIndexByName, bool(M::*)(const char*, uint32_t&) const),
+        KILN_EXPORT(KilnUI_UIManager, GetIconIndexByName, bool(M::*)(const char*, size_t, uint32_t&) const),
         KILN_EXPORT(ScreenMetrics, GetScreenPixelMultiplier, float(ScreenMetrics::*)() const),
         KILN_EXPORT(ScreenMetrics, GetWindowSize, TZhqInt2(ScreenMetrics::*)() const),
         // The colour look-ups live in the manager's colour tables.

@@ -166,6 +166,12 @@ public:
     virtual bool GetEnableDebugMenu() const { return false; }
     // Publishes the UI event queue; a call made while a publish runs returns at once.
     virtual void PublishEvents();
+    // Raises FrameGlobalsUpdated at once (the application's UI job, once per frame, after the
+    // world view's state is published).
+    void PublishFrameGlobalsUpdated();
+    // The icon index of a name: the framework keeps no index, so every name gives 0 and true.
+    bool GetIconIndexByName(const char* name, size_t length, uint32_t& index) const;
+    bool GetIconIndexByName(const char* name, uint32_t& index) const;
     virtual void Update(float frameTime);
     // The on-screen number pad (a Lua context); false when it cannot be created.
     virtual bool BuildNumpadControl();
