@@ -213,6 +213,14 @@ public:
         ZhqVector2 normalizedDelta; // new normalized - old normalized
     };
     const MouseState& GetMouseState() const { return m_Mouse; }
+    // The same values one at a time, as loaded modules read them.
+    ZhqVector2 GetMousePos() const { return m_Mouse.position; }
+    ZhqVector2 GetLastMousePos() const { return m_Mouse.lastPosition; }
+    ZhqVector2 GetMouseDelta() const { return m_Mouse.delta; }
+    ZhqVector2 GetNormalizedMousePos() const { return m_Mouse.normalized; }
+    ZhqVector2 GetNormalizedMouseDelta() const { return m_Mouse.normalizedDelta; }
+    TZhqInt2 GetScreenSize() const { return m_Screen.GetScreenSize(); }
+    float GetScreenPixelMultiplier() const { return m_Screen.GetScreenPixelMultiplier(); }
     void SetMousePos(float x, float y);
     // Moves the pointer to a new position: delta, last position and the normalized pair.
     void MoveMouseTo(const ZhqVector2& position);

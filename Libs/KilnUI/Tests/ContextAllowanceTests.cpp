@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 TEST(KilnUIContextAllowance, CapacityIsGivenBackOnDestroy)
@@ -53,6 +55,34 @@ TEST(KilnUIContextAllowance, NoMemoryLeavesTheCountersAlone)
     context->DestroyControl();
     EXPECT_EQ(cache.GetNumInUse(), inUse);
     EXPECT_EQ(KilnUI::KilnUI_UIManager::GetContextBlocksAvailable(), 3);
+    KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
+}
+
+// Two threads taking and giving back contexts at once: every block and every allowance comes
+// back (a ThreadSanitizer build runs the same by hand).
+TEST(KilnUIContextAllowance, TwoThreadsShareThePool)
+{
+    KilnUI::KilnUI_UIManager manager;
+    KilnUI::KilnUI_UIManager::SetContextBlockCapacity(8);
+    KilnUI::UIObjectCache& cache = KilnUI::GetClassCache(KilnUI::CacheId::ContextBase);
+    const uint32_t inUse = cache.GetNumInUse();
+    const auto churn = [&manager](int* made) {
+        for (int i = 0; i < 200; ++i)
+            if (KilnUI::ContextBase* context = manager.CreateContextBlock())
+            {
+                ++*made;
+                context->DestroyControl();
+            }
+    };
+    int madeA = 0, madeB = 0;
+    std::thread a(churn, &madeA);
+    std::thread b(churn, &madeB);
+    a.join();
+    b.join();
+    EXPECT_EQ(madeA, 200);
+    EXPECT_EQ(madeB, 200);
+    EXPECT_EQ(cache.GetNumInUse(), inUse);
+    EXPECT_EQ(KilnUI::KilnUI_UIManager::GetContextBlocksAvailable(), 8);
     KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
 }
 

@@ -383,12 +383,27 @@ TEST(ExportedAccessors, PartAndManagerAccessorsAnswerTheModule)
                              KilnUI::GridButtonControl*, KilnUI::KilnUI_UIManager*, char*, int);
     auto describe = reinterpret_cast<Describe>(::dlsym(plugin, "plugin_describe_parts"));
     ASSERT_NE(describe, nullptr);
-    char text[128] = {};
+    // Two pointer moves, so position, last position and both deltas differ.
+    manager.SetScreenSize(TZhqInt2{800, 600}, 1.0f);
+    manager.MoveMouseTo({100.0f, 50.0f});
+    manager.MoveMouseTo({120.0f, 80.0f});
+    const KilnUI::KilnUI_UIManager::MouseState& mouse = manager.GetMouseState();
+    EXPECT_EQ(manager.GetMousePos().x, mouse.position.x);
+    EXPECT_EQ(manager.GetLastMousePos().y, mouse.lastPosition.y);
+    EXPECT_EQ(manager.GetMouseDelta().x, mouse.delta.x);
+    EXPECT_EQ(manager.GetNormalizedMousePos().x, mouse.normalized.x);
+    EXPECT_EQ(manager.GetNormalizedMouseDelta().y, mouse.normalizedDelta.y);
+    EXPECT_EQ(manager.GetScreenPixelMultiplier(), manager.GetPixelScale());
+    char text[256] = {};
     ASSERT_GT(describe(bar, textureBar, movie, gridButton, &manager, text, sizeof text), 0);
     ::dlclose(plugin);
-    char expected[128] = {};
-    std::snprintf(expected, sizeof expected, "%.1f|%d|1|%s|1|0", textureBar->GetPercent(),
-                  static_cast<int>(movie->GetTextureHandle()), gridButton->GetText() ? gridButton->GetText() : "(null)");
+    char expected[256] = {};
+    std::snprintf(expected, sizeof expected, "%.1f|%d|1|%s|1|0|%.1f,%.1f|%.1f,%.1f|%.1f,%.1f|%.3f,%.3f|%d,%d|%.2f",
+                  textureBar->GetPercent(), static_cast<int>(movie->GetTextureHandle()),
+                  gridButton->GetText() ? gridButton->GetText() : "(null)", mouse.position.x, mouse.position.y,
+                  mouse.lastPosition.x, mouse.lastPosition.y, mouse.delta.x, mouse.delta.y, mouse.normalized.x,
+                  mouse.normalizedDelta.y, manager.GetScreen().GetScreenSize().i, manager.GetScreen().GetScreenSize().j,
+                  manager.GetPixelScale());
     EXPECT_STREQ(text, expected);
     // What the module wrote is what the program reads.
     EXPECT_EQ(bar->GetForeground().GetBoxColor(), 0x11223344u);
