@@ -45,10 +45,17 @@ size_t GetManagerAccessors(const ExportedAccessor** out)
         KILN_EXPORT(KilnUI_UIManager, PublishFrameGlobalsUpdated, void(M::*)()),
         KILN_EXPORT(KilnUI_UIManager, GetIconIndexByName, bool(M::*)(const char*, uint32_t&) const),
         KILN_EXPORT(KilnUI_UIManager, GetIconIndexByName, bool(M::*)(const char*, size_t, uint32_t&) const),
+        KILN_EXPORT(KilnUI_UIManager, GetColor, uint32_t(M::*)(const char*)),
+        KILN_EXPORT(KilnUI_UIManager, GetColor, bool(M::*)(const char*, uint32_t&)),
+        KILN_EXPORT(KilnUI_UIManager, GetColorByName, bool(M::*)(const char*, uint32_t&)),
+        KILN_EXPORT(KilnUI_UIManager, GetColorByName, bool(M::*)(const char*, size_t, uint32_t&)),
+        KILN_EXPORT(KilnUI_UIManager, GetColorSetByName, bool(M::*)(const char*, ColorSet&)),
+        KILN_EXPORT(KilnUI_UIManager, ColorFromBytes, void(M::*)(const char*, uint32_t&)),
+        {"KilnUI_UIManager::ColorChannelSwap", reinterpret_cast<void*>(&KilnUI_UIManager::ColorChannelSwap)},
         KILN_EXPORT(ScreenMetrics, GetScreenPixelMultiplier, float(ScreenMetrics::*)() const),
         KILN_EXPORT(ScreenMetrics, GetWindowSize, TZhqInt2(ScreenMetrics::*)() const),
         KILN_EXPORT(ScreenMetrics, GetScreenSize, TZhqInt2(ScreenMetrics::*)() const),
-        // The colour look-ups live in the manager's colour tables.
+        // The colour tables the manager's look-ups answer from.
         KILN_EXPORT(ColorTables, GetColor, bool(T::*)(const char*, size_t, uint32_t&) const),
         KILN_EXPORT(ColorTables, GetColor, bool(T::*)(const char*, uint32_t&) const),
         KILN_EXPORT(ColorTables, GetColorByHash, bool(T::*)(uint32_t, uint32_t&) const),

@@ -248,6 +248,19 @@ public:
     // ---- Layouts: the control factory, styles, colours and the screen metrics.
     ControlBase* BuildControl(const XML::Element& element, ContextBase* context);
     ColorTables& GetColors() { return m_Colors; }
+    // Colour look-ups on the manager, as loaded modules call them; the colour tables answer.
+    virtual bool GetColor(const char* text, size_t length, uint32_t& color);
+    virtual bool GetColorByHash(uint32_t hash, uint32_t& color);
+    virtual bool GetColorSetByName(const char* name, size_t length, ColorSet& set);
+    virtual void ColorFromBytes(const char* text, size_t length, uint32_t& color);
+    // 0 when the text names no colour.
+    uint32_t GetColor(const char* text);
+    bool GetColor(const char* text, uint32_t& color);
+    bool GetColorByName(const char* name, uint32_t& color);
+    bool GetColorByName(const char* name, size_t length, uint32_t& color);
+    bool GetColorSetByName(const char* name, ColorSet& set);
+    void ColorFromBytes(const char* text, uint32_t& color);
+    static uint32_t ColorChannelSwap(uint32_t color);
     StyleDocs& GetStyles() { return m_Styles; }
     ScreenMetrics& GetScreen() { return m_Screen; }
     // Hot load (a context reload under way): colour sets are redefined by the atlas.

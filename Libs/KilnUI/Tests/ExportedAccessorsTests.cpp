@@ -394,16 +394,33 @@ TEST(ExportedAccessors, PartAndManagerAccessorsAnswerTheModule)
     EXPECT_EQ(manager.GetNormalizedMousePos().x, mouse.normalized.x);
     EXPECT_EQ(manager.GetNormalizedMouseDelta().y, mouse.normalizedDelta.y);
     EXPECT_EQ(manager.GetScreenPixelMultiplier(), manager.GetPixelScale());
+    // The manager's colour look-ups answer from its colour tables.
+    UIManagerScratchFile atlas("<ColorAtlas><Color Name=\"Moss\" Color=\"10,20,30,255\"/></ColorAtlas>");
+    manager.GetColors().LoadColorAtlas(atlas.Path().c_str(), false);
+    uint32_t moss = 0;
+    ASSERT_TRUE(manager.GetColors().GetColorByName("Moss", 4, moss));
+    uint32_t color = 0;
+    EXPECT_EQ(manager.GetColor("Moss"), moss);
+    EXPECT_TRUE(manager.GetColor("Moss", color));
+    EXPECT_EQ(color, moss);
+    EXPECT_TRUE(manager.GetColorByName("Moss", color));
+    EXPECT_FALSE(manager.GetColorByName("Nowhere", color));
+    EXPECT_EQ(manager.GetColor(nullptr), 0u);
+    EXPECT_EQ(KilnUI::KilnUI_UIManager::ColorChannelSwap(0x11223344u), 0x44332211u);
+    uint32_t fromBytes = 0, fromTables = 0;
+    manager.ColorFromBytes("10,20,30,255", fromBytes);
+    KilnUI::ColorTables::ColorFromBytes("10,20,30,255", 12, fromTables);
+    EXPECT_EQ(fromBytes, fromTables);
     char text[256] = {};
     ASSERT_GT(describe(bar, textureBar, movie, gridButton, &manager, text, sizeof text), 0);
     ::dlclose(plugin);
     char expected[256] = {};
-    std::snprintf(expected, sizeof expected, "%.1f|%d|1|%s|1|0|%.1f,%.1f|%.1f,%.1f|%.1f,%.1f|%.3f,%.3f|%d,%d|%.2f",
+    std::snprintf(expected, sizeof expected, "%.1f|%d|1|%s|1|0|%.1f,%.1f|%.1f,%.1f|%.1f,%.1f|%.3f,%.3f|%d,%d|%.2f|%08X",
                   textureBar->GetPercent(), static_cast<int>(movie->GetTextureHandle()),
                   gridButton->GetText() ? gridButton->GetText() : "(null)", mouse.position.x, mouse.position.y,
                   mouse.lastPosition.x, mouse.lastPosition.y, mouse.delta.x, mouse.delta.y, mouse.normalized.x,
                   mouse.normalizedDelta.y, manager.GetScreen().GetScreenSize().i, manager.GetScreen().GetScreenSize().j,
-                  manager.GetPixelScale());
+                  manager.GetPixelScale(), moss);
     EXPECT_STREQ(text, expected);
     // What the module wrote is what the program reads.
     EXPECT_EQ(bar->GetForeground().GetBoxColor(), 0x11223344u);

@@ -80,11 +80,11 @@ extern "C" __attribute__((visibility("default"))) int plugin_describe_parts(
     const ZhqVector2 mouse = manager->GetMousePos();
     const ZhqVector2 last = manager->GetLastMousePos();
     const ZhqVector2 delta = manager->GetMouseDelta();
-    return std::snprintf(out, static_cast<size_t>(size), "%.1f|%d|%d|%s|%d|%u|%.1f,%.1f|%.1f,%.1f|%.1f,%.1f|%.3f,%.3f|%d,%d|%.2f",
+    return std::snprintf(out, static_cast<size_t>(size), "%.1f|%d|%d|%s|%d|%u|%.1f,%.1f|%.1f,%.1f|%.1f,%.1f|%.3f,%.3f|%d,%d|%.2f|%08X",
                          textureBar->GetPercent(), static_cast<int>(movie->GetTextureHandle()),
                          gridButton->GetTextControl() == label ? 1 : 0,
                          gridButton->GetText() ? gridButton->GetText() : "(null)", found ? 1 : 0, icon, mouse.x, mouse.y,
                          last.x, last.y, delta.x, delta.y, manager->GetNormalizedMousePos().x,
                          manager->GetNormalizedMouseDelta().y, manager->GetScreenSize().i, manager->GetScreenSize().j,
-                         manager->GetScreenPixelMultiplier());
+                         manager->GetScreenPixelMultiplier(), manager->GetColor("Moss"));
 }
