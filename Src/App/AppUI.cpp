@@ -191,7 +191,7 @@ void UIUpdateJob(float frameTime, bool rendering, const RenderTargetBlock& targe
     {
         PLATFORM_PROFILE_SCOPE("UIUpdateJob_FrameGlobalsUpdated", 0.01);
         // World anchors project with the world-view state published for this frame.
-        Events::Raise<UIEvent::FrameGlobalsUpdated>();
+        manager->PublishFrameGlobalsUpdated();
     }
     {
         PLATFORM_PROFILE_SCOPE("UIUpdateJob_Update", 0.03);

@@ -180,11 +180,6 @@ void AppUIManager::ApplyAppOptions(int32_t enableSubtitles)
 }
 namespace
 {
-constinit std::atomic<uint32_t> s_uFlags{0};
-}
-
-namespace
-{
 constinit std::atomic<float> s_fCursorX{0.5f};
 constinit std::atomic<float> s_fCursorY{0.5f};
 } // namespace
@@ -198,21 +193,6 @@ void AppUIManager::SetCursorPosition(float x, float y)
 {
     s_fCursorX.store(x, std::memory_order_relaxed);
     s_fCursorY.store(y, std::memory_order_relaxed);
-}
-
-uint32_t AppUIManager::GetFlags()
-{
-    return s_uFlags.load(std::memory_order_relaxed);
-}
-
-void AppUIManager::SetFlags(uint32_t flags)
-{
-    s_uFlags.fetch_or(flags, std::memory_order_relaxed);
-}
-
-void AppUIManager::ClearFlags(uint32_t flags)
-{
-    s_uFlags.fetch_and(~flags, std::memory_order_relaxed);
 }
 
 void AppUIManager::InstantiateGameCoreUIManager()

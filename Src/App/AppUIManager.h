@@ -107,11 +107,6 @@ public:
     // "EnableSubtitles").
     static void ApplyAppOptions(int32_t enableSubtitles);
 
-    // Turn-state flags shared by the Game Core thread (which clears them when a turn begins)
-    // and the scripts on the main thread. Stand-in word until the UI manager holds them.
-    static constexpr uint32_t CanEndTurnFlag = 0x1;
-    static constexpr uint32_t PresentationBlockFlag = 0x2;
-    static uint32_t GetFlags();
     // The cursor's position on the screen, normalised (0..1, y down). The window's input
     // sets it; the centre until then.
     struct CursorPosition
@@ -120,8 +115,6 @@ public:
     };
     static CursorPosition GetCursorPosition();
     static void SetCursorPosition(float x, float y);
-    static void SetFlags(uint32_t flags);
-    static void ClearFlags(uint32_t flags);
 
     // Destroys the game-core UI manager held so far and installs a new one, once the gameplay
     // library is in place.

@@ -75,8 +75,20 @@ MemBlock* AllocateBlock(uint32_t size)
     return &blocks.m_pData[blocks.m_uCount - 1];
 }
 
+namespace
+{
+bool g_bFindBlockFails = false;
+} // namespace
+
+void SetFindBlockFailsForTests(bool fails)
+{
+    g_bFindBlockFails = fails;
+}
+
 void* FindBlock(uint32_t size, uint32_t blockSizeHint)
 {
+    if (g_bFindBlockFails)
+        return nullptr;
     const uint64_t rounded = (uint64_t{size} + 15) & ~uint64_t{15};
     MemBlockArray& blocks = GetMemBlocks();
     for (uint32_t i = 0; i < blocks.m_uCount; ++i)

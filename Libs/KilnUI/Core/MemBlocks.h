@@ -34,6 +34,8 @@ uint32_t& NumCarvedObjects();
 // `size` bytes (raised to a multiple of 16) from the first block with room, else from a new
 // block of `blockSizeHint` bytes (0: 4 MiB). Null when no block can hold the request.
 void* FindBlock(uint32_t size, uint32_t blockSizeHint);
+// Tests: while set, FindBlock gives nothing, as when no memory can be had.
+void SetFindBlockFailsForTests(bool fails);
 // Adds a block of `size` bytes (0: 4 MiB; at least 256 KiB), halving after a failed
 // allocation while it stays at least 256 KiB; null when nothing could be allocated.
 MemBlock* AllocateBlock(uint32_t size);

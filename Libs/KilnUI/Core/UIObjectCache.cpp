@@ -52,6 +52,9 @@ void UIObjectCache::Return(void* object)
 {
     if (!object)
         return;
+    // Under the UI lock, as Take: a control destroyed on one thread while another takes a
+    // block of the same class would otherwise corrupt the stack and hand a block out twice.
+    ScopedUILock lock;
     if (m_uHeld == m_uCapacity)
     {
         const uint32_t capacity = m_uCapacity ? m_uCapacity * 2 : 16;

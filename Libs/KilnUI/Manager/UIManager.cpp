@@ -12,6 +12,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ControlFactory.h"
+#include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/MemBlocks.h"
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Core/UIObjectCache.h"
@@ -28,6 +29,7 @@
 #include "Platform/StandInTrace.h"
 #include "Types/List.h"
 
+#include <cstring>
 #include <strings.h>
 
 #include <algorithm>
@@ -305,5 +307,62 @@ void KilnUI_UIManager::SetDisplayLanguageForTests(const char* language)
 bool KilnUI_UIManager::SubtitlesNeeded() const
 {
     return strcasecmp(GetDisplayLanguage().c_str(), "pt_BR") == 0 || m_subtitlesOption != 0;
+}
+
+bool KilnUI_UIManager::GetColor(const char* text, size_t length, uint32_t& color)
+{
+    return m_Colors.GetColor(text, length, color);
+}
+
+bool KilnUI_UIManager::GetColorByHash(uint32_t hash, uint32_t& color)
+{
+    return m_Colors.GetColorByHash(hash, color);
+}
+
+bool KilnUI_UIManager::GetColorSetByName(const char* name, size_t length, ColorSet& set)
+{
+    return m_Colors.GetColorSetByName(name, length, set);
+}
+
+void KilnUI_UIManager::ColorFromBytes(const char* text, size_t length, uint32_t& color)
+{
+    ColorTables::ColorFromBytes(text, length, color);
+}
+
+uint32_t KilnUI_UIManager::GetColor(const char* text)
+{
+    uint32_t color = 0;
+    GetColor(text, text ? std::strlen(text) : 0, color);
+    return color;
+}
+
+bool KilnUI_UIManager::GetColor(const char* text, uint32_t& color)
+{
+    return GetColor(text, text ? std::strlen(text) : 0, color);
+}
+
+bool KilnUI_UIManager::GetColorByName(const char* name, uint32_t& color)
+{
+    return GetColorByName(name, name ? std::strlen(name) : 0, color);
+}
+
+bool KilnUI_UIManager::GetColorByName(const char* name, size_t length, uint32_t& color)
+{
+    return GetColorByHash(HashName(name, length), color);
+}
+
+bool KilnUI_UIManager::GetColorSetByName(const char* name, ColorSet& set)
+{
+    return GetColorSetByName(name, name ? std::strlen(name) : 0, set);
+}
+
+void KilnUI_UIManager::ColorFromBytes(const char* text, uint32_t& color)
+{
+    ColorFromBytes(text, text ? std::strlen(text) : 0, color);
+}
+
+uint32_t KilnUI_UIManager::ColorChannelSwap(uint32_t color)
+{
+    return ColorTables::ColorChannelSwap(color);
 }
 } // namespace KilnUI

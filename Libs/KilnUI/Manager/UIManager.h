@@ -166,6 +166,12 @@ public:
     virtual bool GetEnableDebugMenu() const { return false; }
     // Publishes the UI event queue; a call made while a publish runs returns at once.
     virtual void PublishEvents();
+    // Raises FrameGlobalsUpdated at once (the application's UI job, once per frame, after the
+    // world view's state is published).
+    void PublishFrameGlobalsUpdated();
+    // The icon index of a name: the framework keeps no index, so every name gives 0 and true.
+    bool GetIconIndexByName(const char* name, size_t length, uint32_t& index) const;
+    bool GetIconIndexByName(const char* name, uint32_t& index) const;
     virtual void Update(float frameTime);
     // The on-screen number pad (a Lua context); false when it cannot be created.
     virtual bool BuildNumpadControl();
@@ -207,6 +213,14 @@ public:
         ZhqVector2 normalizedDelta; // new normalized - old normalized
     };
     const MouseState& GetMouseState() const { return m_Mouse; }
+    // The same values one at a time, as loaded modules read them.
+    ZhqVector2 GetMousePos() const { return m_Mouse.position; }
+    ZhqVector2 GetLastMousePos() const { return m_Mouse.lastPosition; }
+    ZhqVector2 GetMouseDelta() const { return m_Mouse.delta; }
+    ZhqVector2 GetNormalizedMousePos() const { return m_Mouse.normalized; }
+    ZhqVector2 GetNormalizedMouseDelta() const { return m_Mouse.normalizedDelta; }
+    TZhqInt2 GetScreenSize() const { return m_Screen.GetScreenSize(); }
+    float GetScreenPixelMultiplier() const { return m_Screen.GetScreenPixelMultiplier(); }
     void SetMousePos(float x, float y);
     // Moves the pointer to a new position: delta, last position and the normalized pair.
     void MoveMouseTo(const ZhqVector2& position);
@@ -234,6 +248,19 @@ public:
     // ---- Layouts: the control factory, styles, colours and the screen metrics.
     ControlBase* BuildControl(const XML::Element& element, ContextBase* context);
     ColorTables& GetColors() { return m_Colors; }
+    // Colour look-ups on the manager, as loaded modules call them; the colour tables answer.
+    virtual bool GetColor(const char* text, size_t length, uint32_t& color);
+    virtual bool GetColorByHash(uint32_t hash, uint32_t& color);
+    virtual bool GetColorSetByName(const char* name, size_t length, ColorSet& set);
+    virtual void ColorFromBytes(const char* text, size_t length, uint32_t& color);
+    // 0 when the text names no colour.
+    uint32_t GetColor(const char* text);
+    bool GetColor(const char* text, uint32_t& color);
+    bool GetColorByName(const char* name, uint32_t& color);
+    bool GetColorByName(const char* name, size_t length, uint32_t& color);
+    bool GetColorSetByName(const char* name, ColorSet& set);
+    void ColorFromBytes(const char* text, uint32_t& color);
+    static uint32_t ColorChannelSwap(uint32_t color);
     StyleDocs& GetStyles() { return m_Styles; }
     ScreenMetrics& GetScreen() { return m_Screen; }
     // Hot load (a context reload under way): colour sets are redefined by the atlas.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 namespace KilnUI
 {
@@ -28,6 +29,22 @@ void KilnUI_UIManager::PublishEvents()
 {
     DebugConsole::PostQueued();
     UIEventSystem::Publish();
+}
+
+void KilnUI_UIManager::PublishFrameGlobalsUpdated()
+{
+    Events::Raise<UIEvent::FrameGlobalsUpdated>();
+}
+
+bool KilnUI_UIManager::GetIconIndexByName(const char*, size_t, uint32_t& index) const
+{
+    index = 0;
+    return true;
+}
+
+bool KilnUI_UIManager::GetIconIndexByName(const char* name, uint32_t& index) const
+{
+    return GetIconIndexByName(name, name ? std::strlen(name) : 0, index);
 }
 
 void KilnUI_UIManager::WriteReportHeader(const char* kind)

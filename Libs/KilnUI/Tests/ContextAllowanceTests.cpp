@@ -1,7 +1,11 @@
 #include "KilnUI/Context.h"
+#include "KilnUI/Core/ClassStatics.h"
+#include "KilnUI/Core/MemBlocks.h"
 #include "KilnUI/Manager/UIManager.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -20,6 +24,65 @@ TEST(KilnUIContextAllowance, CapacityIsGivenBackOnDestroy)
     ASSERT_NE(third, nullptr);
     second->DestroyControl();
     third->DestroyControl();
+    KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
+}
+
+// With no memory to be had the factory gives null and every counter stays where it was;
+// the next context is counted as usual.
+TEST(KilnUIContextAllowance, NoMemoryLeavesTheCountersAlone)
+{
+    KilnUI::KilnUI_UIManager manager;
+    KilnUI::KilnUI_UIManager::SetContextBlockCapacity(3);
+    KilnUI::UIObjectCache& cache = KilnUI::GetClassCache(KilnUI::CacheId::ContextBase);
+    // Recycled blocks would be handed out without asking for memory.
+    cache.DropRecycled();
+    const uint32_t inUse = cache.GetNumInUse();
+    const uint32_t created = cache.GetNumCreated();
+    const uint32_t carved = KilnUI::NumCarvedObjects();
+
+    KilnUI::SetFindBlockFailsForTests(true);
+    EXPECT_EQ(manager.CreateContextBlock(), nullptr);
+    KilnUI::SetFindBlockFailsForTests(false);
+    EXPECT_EQ(cache.GetNumInUse(), inUse);
+    EXPECT_EQ(cache.GetNumCreated(), created);
+    EXPECT_EQ(KilnUI::NumCarvedObjects(), carved);
+    EXPECT_EQ(KilnUI::KilnUI_UIManager::GetContextBlocksAvailable(), 3);
+
+    KilnUI::ContextBase* context = manager.CreateContextBlock();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(cache.GetNumInUse(), inUse + 1);
+    EXPECT_EQ(KilnUI::KilnUI_UIManager::GetContextBlocksAvailable(), 2);
+    context->DestroyControl();
+    EXPECT_EQ(cache.GetNumInUse(), inUse);
+    EXPECT_EQ(KilnUI::KilnUI_UIManager::GetContextBlocksAvailable(), 3);
+    KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
+}
+
+// Two threads taking and giving back contexts at once: every block and every allowance comes
+// back (a ThreadSanitizer build runs the same by hand).
+TEST(KilnUIContextAllowance, TwoThreadsShareThePool)
+{
+    KilnUI::KilnUI_UIManager manager;
+    KilnUI::KilnUI_UIManager::SetContextBlockCapacity(8);
+    KilnUI::UIObjectCache& cache = KilnUI::GetClassCache(KilnUI::CacheId::ContextBase);
+    const uint32_t inUse = cache.GetNumInUse();
+    const auto churn = [&manager](int* made) {
+        for (int i = 0; i < 200; ++i)
+            if (KilnUI::ContextBase* context = manager.CreateContextBlock())
+            {
+                ++*made;
+                context->DestroyControl();
+            }
+    };
+    int madeA = 0, madeB = 0;
+    std::thread a(churn, &madeA);
+    std::thread b(churn, &madeB);
+    a.join();
+    b.join();
+    EXPECT_EQ(madeA, 200);
+    EXPECT_EQ(madeB, 200);
+    EXPECT_EQ(cache.GetNumInUse(), inUse);
+    EXPECT_EQ(KilnUI::KilnUI_UIManager::GetContextBlocksAvailable(), 8);
     KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
 }
 

@@ -3,9 +3,15 @@
 #include "ContextTestSupport.h"
 
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Contexts/DLLContext.h"
 #include "KilnUI/Controls/Anim/AlphaAnim.h"
+#include "KilnUI/Controls/Bar/BarControl.h"
+#include "KilnUI/Controls/Bar/TextureBarControl.h"
 #include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/Grid/GridButtonControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Movie/MovieControl.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Exports/ExportedAccessors.h"
 #include "KilnUI/Manager/Colors.h"
@@ -98,8 +104,13 @@ TEST_F(ContextTest, AccessorEdgeCases)
     KilnUI::ControlBase* title = context->InternalLookUpControl("Title");
     ASSERT_TRUE(box && title);
 
-    // Casts: a Lua context is a context, a label is not, null stays null.
+    // Casts: a Lua context and a native-module context are contexts, a label is not, null
+    // stays null.
     EXPECT_EQ(KilnUI::ContextBase::Cast(context), context);
+    KilnUI::DLLContext* native = KilnUI::DLLContext::Create();
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(KilnUI::ContextBase::Cast(native), native);
+    native->DestroyControl();
     EXPECT_EQ(KilnUI::ContextBase::Cast(title), nullptr);
     EXPECT_EQ(KilnUI::ContextBase::Cast(nullptr), nullptr);
 
@@ -325,4 +336,104 @@ TEST(ExportedAccessors, WidgetAccessorEdgeCases)
     image->DestroyControl();
     anim->DestroyControl();
     button->DestroyControl();
+}
+
+namespace
+{
+int& FrameGlobalsSeen()
+{
+    static int seen = 0;
+    return seen;
+}
+void CountFrameGlobals(void*, const void*)
+{
+    ++FrameGlobalsSeen();
+}
+} // namespace
+
+// Bars, a movie, a grid button and the manager's icon index and frame notification, asked
+// here and through a loaded module.
+TEST(ExportedAccessors, PartAndManagerAccessorsAnswerTheModule)
+{
+    KilnUI::KilnUI_UIManager manager;
+    const Events::ListenerDelegate listener(nullptr, &CountFrameGlobals);
+    Events::Subscribe<UIEvent::FrameGlobalsUpdated>(listener);
+    FrameGlobalsSeen() = 0;
+    // Raised at once, not at the next publish.
+    manager.PublishFrameGlobalsUpdated();
+    EXPECT_EQ(FrameGlobalsSeen(), 1);
+    // The framework keeps no icon index: any name, null included, gives 0.
+    uint32_t icon = 5;
+    EXPECT_TRUE(manager.GetIconIndexByName(nullptr, icon));
+    EXPECT_EQ(icon, 0u);
+    icon = 5;
+    EXPECT_TRUE(manager.GetIconIndexByName("ICON_ANY", 8, icon));
+    EXPECT_EQ(icon, 0u);
+
+    KilnUI::BarControl* bar = KilnUI::BarControl::Create();
+    KilnUI::TextureBarControl* textureBar = KilnUI::TextureBarControl::Create();
+    KilnUI::MovieControl* movie = KilnUI::MovieControl::Create();
+    KilnUI::GridButtonControl* gridButton = KilnUI::GridButtonControl::Create();
+    ASSERT_TRUE(bar && textureBar && movie && gridButton);
+    EXPECT_EQ(gridButton->GetText(), nullptr);
+
+    void* plugin = ::dlopen(KILNUI_ACCESSORS_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plugin, nullptr) << ::dlerror();
+    using Describe = int (*)(KilnUI::BarControl*, KilnUI::TextureBarControl*, KilnUI::MovieControl*,
+                             KilnUI::GridButtonControl*, KilnUI::KilnUI_UIManager*, char*, int);
+    auto describe = reinterpret_cast<Describe>(::dlsym(plugin, "plugin_describe_parts"));
+    ASSERT_NE(describe, nullptr);
+    // Two pointer moves, so position, last position and both deltas differ.
+    manager.SetScreenSize(TZhqInt2{800, 600}, 1.0f);
+    manager.MoveMouseTo({100.0f, 50.0f});
+    manager.MoveMouseTo({120.0f, 80.0f});
+    const KilnUI::KilnUI_UIManager::MouseState& mouse = manager.GetMouseState();
+    EXPECT_EQ(manager.GetMousePos().x, mouse.position.x);
+    EXPECT_EQ(manager.GetLastMousePos().y, mouse.lastPosition.y);
+    EXPECT_EQ(manager.GetMouseDelta().x, mouse.delta.x);
+    EXPECT_EQ(manager.GetNormalizedMousePos().x, mouse.normalized.x);
+    EXPECT_EQ(manager.GetNormalizedMouseDelta().y, mouse.normalizedDelta.y);
+    EXPECT_EQ(manager.GetScreenPixelMultiplier(), manager.GetPixelScale());
+    // The manager's colour look-ups answer from its colour tables.
+    UIManagerScratchFile atlas("<ColorAtlas><Color Name=\"Moss\" Color=\"10,20,30,255\"/></ColorAtlas>");
+    manager.GetColors().LoadColorAtlas(atlas.Path().c_str(), false);
+    uint32_t moss = 0;
+    ASSERT_TRUE(manager.GetColors().GetColorByName("Moss", 4, moss));
+    uint32_t color = 0;
+    EXPECT_EQ(manager.GetColor("Moss"), moss);
+    EXPECT_TRUE(manager.GetColor("Moss", color));
+    EXPECT_EQ(color, moss);
+    EXPECT_TRUE(manager.GetColorByName("Moss", color));
+    EXPECT_FALSE(manager.GetColorByName("Nowhere", color));
+    EXPECT_EQ(manager.GetColor(nullptr), 0u);
+    EXPECT_EQ(KilnUI::KilnUI_UIManager::ColorChannelSwap(0x11223344u), 0x44332211u);
+    uint32_t fromBytes = 0, fromTables = 0;
+    manager.ColorFromBytes("10,20,30,255", fromBytes);
+    KilnUI::ColorTables::ColorFromBytes("10,20,30,255", 12, fromTables);
+    EXPECT_EQ(fromBytes, fromTables);
+    char text[256] = {};
+    ASSERT_GT(describe(bar, textureBar, movie, gridButton, &manager, text, sizeof text), 0);
+    ::dlclose(plugin);
+    char expected[256] = {};
+    std::snprintf(expected, sizeof expected, "%.1f|%d|1|%s|1|0|%.1f,%.1f|%.1f,%.1f|%.1f,%.1f|%.3f,%.3f|%d,%d|%.2f|%08X",
+                  textureBar->GetPercent(), static_cast<int>(movie->GetTextureHandle()),
+                  gridButton->GetText() ? gridButton->GetText() : "(null)", mouse.position.x, mouse.position.y,
+                  mouse.lastPosition.x, mouse.lastPosition.y, mouse.delta.x, mouse.delta.y, mouse.normalized.x,
+                  mouse.normalizedDelta.y, manager.GetScreen().GetScreenSize().i, manager.GetScreen().GetScreenSize().j,
+                  manager.GetPixelScale(), moss);
+    EXPECT_STREQ(text, expected);
+    // What the module wrote is what the program reads.
+    EXPECT_EQ(bar->GetForeground().GetBoxColor(), 0x11223344u);
+    EXPECT_EQ(bar->GetBackground().GetBoxColor(), 0x55667788u);
+    EXPECT_TRUE(bar->HasBackground());
+    EXPECT_EQ(movie->GetQuad()->GetTextureOffset().x, 2.0f);
+    EXPECT_EQ(movie->GetQuad()->GetTextureOffset().y, 3.0f);
+    EXPECT_NE(gridButton->GetTextControl(), nullptr);
+    EXPECT_EQ(FrameGlobalsSeen(), 2);
+    Events::Unsubscribe<UIEvent::FrameGlobalsUpdated>(listener);
+
+    gridButton->DestroyControl();
+    movie->DestroyControl();
+    textureBar->DestroyControl();
+    bar->DestroyControl();
 }

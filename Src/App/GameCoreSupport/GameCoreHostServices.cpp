@@ -1,9 +1,9 @@
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 
-#include "App/AppUIManager.h"
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreTurnTimer.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/GameCoreSupport/GameCore_Serializer_StatusMessage.h"
@@ -163,7 +163,7 @@ bool GameCoreHostServices::RequestTurnUnready(int32_t playerId, uint32_t reason,
     if (playerId == GameCore::GetLocalPlayerID())
         GameCoreController::Get()->SetTurnCompleteSent(false);
     if (reason == GameCoreTurnTimer::kPresentationReasonA || reason == GameCoreTurnTimer::kPresentationReasonB)
-        App::AppUIManager::SetFlags(App::AppUIManager::PresentationBlockFlag);
+        App::GameCoreUIManager::SetInstanceFlags(App::GameCoreUIManager::kSkipNextAutoEndTurn);
     return true;
 }
 

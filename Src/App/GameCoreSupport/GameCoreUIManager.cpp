@@ -8,7 +8,8 @@ namespace App
 {
 namespace
 {
-GameCoreUIManager* s_pInstance = nullptr;
+// Atomic: the Game Core thread reads it to reach the flags byte.
+constinit std::atomic<GameCoreUIManager*> s_pInstance{nullptr};
 } // namespace
 
 GameCoreUIManager::GameCoreUIManager()
@@ -28,15 +29,25 @@ GameCoreUIManager::~GameCoreUIManager()
 
 void GameCoreUIManager::SetInstance(GameCoreUIManager* manager)
 {
-    GameCoreUIManager* old = s_pInstance;
-    s_pInstance = nullptr;
-    delete old;
-    s_pInstance = manager;
+    delete s_pInstance.exchange(nullptr);
+    s_pInstance.store(manager);
 }
 
 GameCoreUIManager* GameCoreUIManager::GetInstance()
 {
-    return s_pInstance;
+    return s_pInstance.load(std::memory_order_acquire);
+}
+
+void GameCoreUIManager::SetInstanceFlags(uint8_t bits)
+{
+    if (GameCoreUIManager* manager = GetInstance())
+        manager->SetFlags(bits);
+}
+
+void GameCoreUIManager::ClearInstanceFlags(uint8_t bits)
+{
+    if (GameCoreUIManager* manager = GetInstance())
+        manager->ClearFlags(bits);
 }
 
 void GameCoreUIManager::BeginGameView()

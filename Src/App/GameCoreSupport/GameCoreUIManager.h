@@ -102,10 +102,15 @@ public:
     uint32_t GetPauseEvent() const { return m_uPauseEventId; }
     const std::vector<uint32_t>& GetReferencedEvents() const { return m_ReferencedEvents; }
 
-    // The flags word; the Game Core thread's bridge writes bit 6 too.
+    // The flags byte; the Game Core thread's message bridge writes bits 6 and 7 too.
     uint8_t GetFlags() const { return m_Flags.load(std::memory_order_acquire); }
     void SetFlags(uint8_t bits) { m_Flags.fetch_or(bits, std::memory_order_acq_rel); }
     void ClearFlags(uint8_t bits) { m_Flags.fetch_and(static_cast<uint8_t>(~bits), std::memory_order_acq_rel); }
+    // The same on the current instance, for the message bridge and the host services on the
+    // Game Core thread; dropped while no manager exists (before the first bootstrap). The
+    // instance is only replaced at bootstrap, while no game runs.
+    static void SetInstanceFlags(uint8_t bits);
+    static void ClearInstanceFlags(uint8_t bits);
 
     LensManager& GetLensManager() { return m_Lenses; }
     UnitCycleList& GetUnitCycleList() { return m_UnitCycle; }

@@ -25,6 +25,11 @@
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Tests/TelemetryCapture.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
+#include "Events/EventSystem_GameCore.h"
+#include "Events/Systems/EventSystem_Serial.h"
+#include "GameCore/GameContext.h"
+#include "GameCore/Sample/SampleStats.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -1740,6 +1746,222 @@ TEST(AppScenario, AModalControlTakesThePointerFromTheApplication)
             Check(ui->IsModalStackEmpty(), "the modal stack still holds the blocker");
             QueueClose();
             return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+// ---- The game-core UI manager's unit rules while the game view is the current view state.
+
+namespace
+{
+// LensUpdateSelectedPosition and LensClear records as delivered, decoded at their byte
+// offsets: {layer u8 @0, art u32 @4, kind u8 @8, three 32-bit values @12, @16, @20}.
+struct SelectedPositionSeen
+{
+    uint8_t layer, kind;
+    uint32_t art;
+    int32_t values[3];
+};
+struct RulesSeen
+{
+    std::vector<SelectedPositionSeen> positions;
+    std::vector<std::string> clears;
+};
+RulesSeen& RulesRecords()
+{
+    static RulesSeen seen;
+    return seen;
+}
+void NoteSelectedPosition(void*, const void* payload)
+{
+    const auto* bytes = static_cast<const uint8_t*>(payload);
+    SelectedPositionSeen seen{};
+    std::memcpy(&seen.layer, bytes, 1);
+    std::memcpy(&seen.art, bytes + 4, 4);
+    std::memcpy(&seen.kind, bytes + 8, 1);
+    std::memcpy(seen.values, bytes + 12, 12);
+    RulesRecords().positions.push_back(seen);
+}
+void NoteRulesClear(void*, const void* payload)
+{
+    const auto* clear = static_cast<const SerialEvent::LensClearData*>(payload);
+    RulesRecords().clears.push_back(std::to_string(clear->m_uLayer) + " " + std::to_string(clear->m_uCount) + " " +
+                                    std::to_string(clear->m_bWholeLayer));
+}
+int32_t FloatBits(float value)
+{
+    int32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+// The records reach the manager's listeners at once (the game holds its game-core queue
+// while its own update runs, so a posted record would wait for the game).
+void RaiseUnitActivity(GameCore::ComponentRef unit, uint32_t activity, uint32_t operation)
+{
+    GameCoreEvent::UnitActivityChanged::Data payload{};
+    auto* data = reinterpret_cast<uint8_t*>(&payload);
+    std::memcpy(data + 8, &unit.playerId, 2);
+    std::memcpy(data + 10, &unit.type, 2);
+    std::memcpy(data + 12, &unit.id, 4);
+    std::memcpy(data + 16, &activity, 4);
+    std::memcpy(data + 20, &operation, 4);
+    Events::Raise<GameCoreEvent::UnitActivityChanged>(payload);
+}
+void RaiseSimPosition(GameCore::ComponentRef unit, float x, float y, float z)
+{
+    SerialEvent::UnitSimPositionChanged::Data payload{};
+    payload.m_Unit.m_sKey = unit.playerId;
+    payload.m_Unit.m_usClass = static_cast<uint16_t>(unit.type);
+    payload.m_Unit.m_iID = unit.id;
+    payload.m_fX = x;
+    payload.m_fY = y;
+    payload.m_fZ = z;
+    Events::Raise<SerialEvent::UnitSimPositionChanged>(payload);
+}
+void RaiseUnitSelection(int32_t unit, bool selected, int32_t x, int32_t y)
+{
+    SerialEvent::UnitSelectionChanged::Data payload{};
+    payload.m_Unit.m_sKey = 0;
+    payload.m_Unit.m_usClass = GameCore::kComponentUnit;
+    payload.m_Unit.m_iID = unit;
+    payload.m_bSelected = selected ? 1 : 0;
+    payload.m_iX = x;
+    payload.m_iY = y;
+    Events::Raise<SerialEvent::UnitSelectionChanged>(payload);
+}
+} // namespace
+
+// Rules A and C act only while the game view is current, so they run inside a game, on the
+// sample's units 0 (the head) and 1 of the local player, neither ready to act. The records
+// the rules post are checked once the next frames have delivered them.
+TEST(AppScenario, GameCoreUIRulesFollowTheHeadUnitInTheGameView)
+{
+    SCENARIO({
+        static LoadResults results;
+        const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "1"}, [](Vlq6App& app, uint64_t) {
+            using App::GameCoreUIManager;
+            static int phase = 0;
+            static int frames = 0;
+            const GameCore::ComponentRef head{0, GameCore::kComponentUnit, 0};
+            const GameCore::ComponentRef other{0, GameCore::kComponentUnit, 1};
+            constexpr uint32_t kArt = 0x00C0FFEEu;
+            constexpr uint32_t kWaitActivity = 0x490CC8E1u;
+            constexpr uint32_t kWaitOperation = 0x1D60E778u;
+            GameCoreUIManager* ui = GameCoreUIManager::GetInstance();
+            if (phase < 2)
+                return StepIntoNewGame(app, results, phase);
+            if (phase == 4)
+            {
+                // Back in the menu the game view has stopped the manager.
+                if (Current(app) != "menu")
+                    return false;
+                Check(ui && !ui->IsSubscribed(), "the manager still listens after the game view ended");
+                QueueClose();
+                return true;
+            }
+            if (Current(app) != "game" || !ui || ++frames < 3)
+                return false;
+            if (phase == 2)
+            {
+                auto* stats = static_cast<GameCoreSample::SampleStats*>(
+                    GameCoreController::Get()->GetHeldContext()->Query(GameCoreSample::kSampleStatsId));
+                Check(stats != nullptr, "the game is not the sample");
+                Check(ui->IsSubscribed(), "the game view did not start the manager");
+                if (!stats)
+                {
+                    QueueClose();
+                    return true;
+                }
+                for (int32_t u = 0; u < 2; ++u)
+                {
+                    stats->unitX[0][u] = 5 + 2 * u;
+                    stats->unitY[0][u] = 5;
+                    stats->unitReady[0][u] = false;
+                }
+                ui->GetSelectedUnits().clear();
+                ui->SelectUnit(head, false);
+                const auto timerAfter = [ui](float before, const std::function<void()>& raise) {
+                    ui->SetCycleAdvanceTimer(before);
+                    raise();
+                    return ui->GetCycleAdvanceTimer();
+                };
+                // Rule A: the head told to wait raises a short timer to 1.5 s; a ready head, an
+                // idle timer or other activities keep it; another unit stops it.
+                const struct
+                {
+                    const char* name;
+                    GameCore::ComponentRef unit;
+                    bool ready;
+                    uint32_t activity;
+                    float before, after;
+                } ruleA[] = {{"head waits", head, false, kWaitActivity, 1.2f, 1.5f},
+                             {"head waits, timer at 1.5", head, false, kWaitActivity, 1.5f, 1.5f},
+                             {"head waits, timer idle", head, false, kWaitActivity, 0.0f, 0.0f},
+                             {"head ready", head, true, kWaitActivity, 1.2f, 1.2f},
+                             {"head, other activity", head, false, 0x1234u, 1.2f, 1.2f},
+                             {"another unit", other, false, kWaitActivity, 1.2f, 0.0f}};
+                for (const auto& c : ruleA)
+                {
+                    stats->unitReady[0][0] = c.ready;
+                    const float after =
+                        timerAfter(c.before, [&c] { RaiseUnitActivity(c.unit, c.activity, kWaitOperation); });
+                    Check(after == c.after, std::string("rule A, ") + c.name + ": timer " + std::to_string(after));
+                }
+                stats->unitReady[0][0] = false;
+
+                // Rule C: the head moved; a short timer becomes the default delay and the
+                // selected position follows in world coordinates; another unit stops the timer.
+                Events::Subscribe<SerialEvent::LensUpdateSelectedPosition>(
+                    Events::ListenerDelegate(nullptr, &NoteSelectedPosition));
+                Events::Subscribe<SerialEvent::LensClear>(Events::ListenerDelegate(nullptr, &NoteRulesClear));
+                RulesRecords() = RulesSeen{};
+                ui->SetSelectedUnitUIArt(kArt);
+                float after = timerAfter(0.3f, [head] { RaiseSimPosition(head, 1.5f, -2.25f, 3.0f); });
+                Check(after == ui->GetDefaultCycleAdvanceDelay() && after == 0.7f,
+                      "rule C on the head: timer " + std::to_string(after));
+                after = timerAfter(0.3f, [other] { RaiseSimPosition(other, 0.0f, 0.0f, 0.0f); });
+                Check(after == 0.0f, "rule C on another unit: timer " + std::to_string(after));
+
+                // Rule B: a unit's selection posts its hex; a deselection nothing.
+                RaiseUnitSelection(1, true, 4, -6);
+                RaiseUnitSelection(1, false, 8, 8);
+
+                // Rule C without a head: the selection layer is cleared and the timer stops.
+                ui->GetSelectedUnits().clear();
+                after = timerAfter(0.4f, [head] { RaiseSimPosition(head, 0.0f, 0.0f, 0.0f); });
+                Check(after == 0.0f, "rule C without a head: timer " + std::to_string(after));
+                phase = 3;
+                frames = 0;
+                return false;
+            }
+            // The records posted above, delivered by the frames since; last, rule B on the head's
+            // own selection (its record was delivered after the art was set).
+            const RulesSeen& seen = RulesRecords();
+            Check(seen.positions.size() == 3, "rules B and C posted " + std::to_string(seen.positions.size()));
+            if (seen.positions.size() == 3)
+            {
+                const SelectedPositionSeen& world = seen.positions[0];
+                Check(world.layer == 41 && world.art == kArt && world.kind == 1, "rule C's record header");
+                Check(world.values[0] == FloatBits(1.5f) && world.values[1] == FloatBits(-2.25f) &&
+                          world.values[2] == FloatBits(3.0f),
+                      "rule C's world position");
+                const SelectedPositionSeen& hex = seen.positions[1];
+                Check(hex.layer == 41 && hex.art == kArt && hex.kind == 0 && hex.values[0] == 4 &&
+                          hex.values[1] == -6 && hex.values[2] == 0,
+                      "rule B's hex record");
+                const SelectedPositionSeen& selected = seen.positions[2];
+                Check(selected.kind == 0 && selected.values[0] == 5 && selected.values[1] == 5,
+                      "rule B on the head's selection");
+            }
+            Check(seen.clears == std::vector<std::string>{"41 0 1"},
+                  "rule C without a head cleared " + std::to_string(seen.clears.size()) + " times");
+            Events::Unsubscribe<SerialEvent::LensUpdateSelectedPosition>(
+                Events::ListenerDelegate(nullptr, &NoteSelectedPosition));
+            Events::Unsubscribe<SerialEvent::LensClear>(Events::ListenerDelegate(nullptr, &NoteRulesClear));
+            Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+            phase = 4;
+            return false;
         });
         Finish(code, 0);
     });

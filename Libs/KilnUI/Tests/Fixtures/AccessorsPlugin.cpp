@@ -2,8 +2,12 @@
 // the gameplay library does; the accessors it does not inline resolve against the program.
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/Anim/AnimControl.h"
+#include "KilnUI/Controls/Bar/BarControl.h"
+#include "KilnUI/Controls/Bar/TextureBarControl.h"
 #include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/Grid/GridButtonControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Manager/Colors.h"
@@ -56,4 +60,31 @@ extern "C" __attribute__((visibility("default"))) int plugin_describe_render(Kil
     return std::snprintf(out, static_cast<size_t>(size), "%d|%d|%d|%d|%08X|%08X", quad->HasTexture() ? 1 : 0,
                          quad->HasMaskInfo() ? 1 : 0, quad->GetTexture() == nullptr ? 1 : 0, found ? 1 : 0,
                          color, KilnUI::ColorTables::ColorChannelSwap(0x11223344u));
+}
+
+// Bars, a movie, a grid button and the manager's icon index and frame notification.
+extern "C" __attribute__((visibility("default"))) int plugin_describe_parts(
+    KilnUI::BarControl* bar, KilnUI::TextureBarControl* textureBar, KilnUI::MovieControl* movie,
+    KilnUI::GridButtonControl* gridButton, KilnUI::KilnUI_UIManager* manager, char* out, int size)
+{
+    bar->SetFGColor(0x11223344u);
+    bar->SetBGColor(0x55667788u);
+    textureBar->SetShadowColor(0x99AABBCCu);
+    textureBar->SetColor(0xDDEEFF00u);
+    movie->SetTextureOffsetVal(2.0f, 3.0f);
+    movie->SetColor(0x01020304u);
+    KilnUI::TextControl* label = gridButton->GetTextControl();
+    uint32_t icon = 7;
+    const bool found = manager->GetIconIndexByName("ICON_ANY", icon);
+    manager->PublishFrameGlobalsUpdated();
+    const ZhqVector2 mouse = manager->GetMousePos();
+    const ZhqVector2 last = manager->GetLastMousePos();
+    const ZhqVector2 delta = manager->GetMouseDelta();
+    return std::snprintf(out, static_cast<size_t>(size), "%.1f|%d|%d|%s|%d|%u|%.1f,%.1f|%.1f,%.1f|%.1f,%.1f|%.3f,%.3f|%d,%d|%.2f|%08X",
+                         textureBar->GetPercent(), static_cast<int>(movie->GetTextureHandle()),
+                         gridButton->GetTextControl() == label ? 1 : 0,
+                         gridButton->GetText() ? gridButton->GetText() : "(null)", found ? 1 : 0, icon, mouse.x, mouse.y,
+                         last.x, last.y, delta.x, delta.y, manager->GetNormalizedMousePos().x,
+                         manager->GetNormalizedMouseDelta().y, manager->GetScreenSize().i, manager->GetScreenSize().j,
+                         manager->GetScreenPixelMultiplier(), manager->GetColor("Moss"));
 }

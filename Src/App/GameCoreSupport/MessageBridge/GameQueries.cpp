@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
@@ -198,12 +198,12 @@ void NoteLocalPresentation()
     if (!IsLocalPlayerPresented())
         return;
     GameCoreController::Get()->SetPresentationBlocked(true);
-    App::AppUIManager::SetFlags(App::AppUIManager::CanEndTurnFlag);
+    App::GameCoreUIManager::SetInstanceFlags(App::GameCoreUIManager::kCanEndTurn);
 }
 
 void NoteLocalDiplomacy()
 {
     if (IsLocalPlayerPresented())
-        App::AppUIManager::SetFlags(App::AppUIManager::CanEndTurnFlag);
+        App::GameCoreUIManager::SetInstanceFlags(App::GameCoreUIManager::kCanEndTurn);
 }
 } // namespace GameCore

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/MessageBridge/GameMessage.h"
 #include "App/GameCoreSupport/MessageBridge/MessageKindQueries.h"
@@ -298,7 +298,7 @@ private:
 bool ClearTurnFlagsAndPost(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map)
 {
     GameCoreController::Get()->SetPresentationBlocked(false);
-    App::AppUIManager::ClearFlags(App::AppUIManager::CanEndTurnFlag);
+    App::GameCoreUIManager::ClearInstanceFlags(App::GameCoreUIManager::kCanEndTurn);
     return PostMessageKind(row, record, map);
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/MessageBridge/GameMessage.h"
@@ -608,7 +608,7 @@ void BuildNaturalWonder(const MessageKindRow& row, uint32_t, const GameMessage* 
     if (!ValidateMessageKind(row, record, map))
         return;
     NoteLocalPresentation();
-    App::AppUIManager::SetFlags(App::AppUIManager::CanEndTurnFlag);
+    App::GameCoreUIManager::SetInstanceFlags(App::GameCoreUIManager::kCanEndTurn);
     GameCoreEventKey key = GameCoreEventKey::Default();
     if (IMap* cached = GetMap())
         key.m_iParticipantA = cached->GetPlotKey(record->LocationX, record->LocationY);
@@ -900,7 +900,7 @@ void BuildBuildingChanged(const MessageKindRow& row, uint32_t, const GameMessage
         PostMessageKind(*wonder, record, map, &completed);
     }
     NoteLocalPresentation();
-    App::AppUIManager::SetFlags(App::AppUIManager::CanEndTurnFlag);
+    App::GameCoreUIManager::SetInstanceFlags(App::GameCoreUIManager::kCanEndTurn);
 }
 
 void BuildGreatWorkCreated(const MessageKindRow& row, uint32_t, const GameMessage* record,

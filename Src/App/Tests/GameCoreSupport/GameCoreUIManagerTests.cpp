@@ -323,7 +323,10 @@ TEST_F(GameCoreUIManagerTest, ReplacingTheInstanceLeavesNothingOfTheOld)
     EXPECT_EQ(m_pManager->GetDefaultCycleAdvanceDelay(), 0.0f);
     UIEvent::UIE_SystemUpdateUIData update{};
     Events::Raise<UIEvent::SystemUpdateUI>(update);
+    // The turn bits the message bridge writes (6 and 7) outlive a game view's start.
+    m_pManager->SetFlags(0xFF);
     m_pManager->BeginGameView();
+    EXPECT_EQ(m_pManager->GetFlags(), GameCoreUIManager::kSkipNextAutoEndTurn | GameCoreUIManager::kCanEndTurn);
     EXPECT_TRUE(m_pManager->GetLensManager().IsEnabled());
     EXPECT_EQ(m_pManager->GetInterfaceMode(), GameCoreUIManager::kSelectionInterfaceMode);
     EXPECT_EQ(m_pManager->GetDefaultCycleAdvanceDelay(), 0.7f);
@@ -474,3 +477,29 @@ TEST_F(GameCoreUIManagerTest, CyclingWalksTheListWithWrap)
     EXPECT_TRUE(m_pManager->GetSelectedUnits().empty());
 }
 } // namespace
+
+// Rules A and C wait for the game view: without it (no application here) the head's wait
+// and move records leave the timer and the selection layer alone. Inside a game the
+// application scenarios drive them.
+TEST_F(GameCoreUIManagerTest, UnitRulesAIdleOutsideTheGameView)
+{
+    m_pManager->SelectUnit(Unit(0), false);
+    PublishAll();
+    Seen() = ManagerSeen{};
+    m_pManager->SetSelectedUnitUIArt(0xC0FFEEu);
+    m_pManager->SetCycleAdvanceTimer(1.2f);
+    GameCoreEvent::UnitActivityChanged::Data activity{};
+    const int16_t player = 0, type = GameCore::kComponentUnit;
+    const uint32_t wait = 0x490CC8E1u, operation = 0x1D60E778u;
+    std::memcpy(reinterpret_cast<uint8_t*>(&activity) + 8, &player, 2);
+    std::memcpy(reinterpret_cast<uint8_t*>(&activity) + 10, &type, 2);
+    std::memcpy(reinterpret_cast<uint8_t*>(&activity) + 16, &wait, 4);
+    std::memcpy(reinterpret_cast<uint8_t*>(&activity) + 20, &operation, 4);
+    Events::Raise<GameCoreEvent::UnitActivityChanged>(activity);
+    EXPECT_EQ(m_pManager->GetCycleAdvanceTimer(), 1.2f);
+    m_pManager->GetSelectedUnits().clear();
+    SerialEvent::UnitSimPositionChanged::Data moved{};
+    Events::Raise<SerialEvent::UnitSimPositionChanged>(moved);
+    EXPECT_EQ(m_pManager->GetCycleAdvanceTimer(), 1.2f);
+    EXPECT_TRUE(Delivered().serial.empty());
+}

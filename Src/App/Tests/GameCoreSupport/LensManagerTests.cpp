@@ -5,13 +5,16 @@
 
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/LensManager.h"
+#include "App/Vlq6App.h"
 #include "Events/Systems/EventSystem_Serial.h"
+#include "Graphics/ArtDefManager.h"
 #include "Graphics/ArtDefTree.h"
 #include "Platform/TextHash.h"
 
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -409,3 +412,39 @@ TEST_F(LensManagerTest, SingleRecordsCarryTheirValues)
     EXPECT_EQ(adjacent.m_iValueC, 2);
 }
 } // namespace
+
+// "Lenses" loads issued on a loading thread only mark the catalogue stale; the main thread's
+// next Enable or frame applies them, so a script never sees the catalogue change under it.
+TEST_F(LensManagerTest, ALoadOffTheMainThreadWaitsForTheMainThread)
+{
+    App::Vlq6App app; // the constructing thread is the application's main thread
+    ASSERT_TRUE(ArtDefManager::Setup(nullptr));
+    ArtDefManager::GetDefinition("Lenses") = LensArt();
+    m_Lenses.RegisterArtDefConsumer(*ArtDefManager::Get());
+    const auto loadOnAnotherThread = [] { std::thread([] { ArtDefManager::Get()->IssueAllLoads(); }).join(); };
+
+    loadOnAnotherThread();
+    EXPECT_TRUE(m_Lenses.GetCatalogue().empty());
+    m_Lenses.Enable();
+    EXPECT_EQ(m_Lenses.GetCatalogue().size(), 3u);
+
+    ArtDefTree::Definition oneLens;
+    oneLens.AddCollection("LensLayers").AddElement("Only").AddInt("LayerNumber", 1);
+    oneLens.AddCollection("Lens").AddElement("Delta");
+    ArtDefManager::GetDefinition("Lenses") = std::move(oneLens);
+    loadOnAnotherThread();
+    EXPECT_EQ(m_Lenses.GetCatalogue().size(), 3u);
+    m_Lenses.ApplyPendingConfigure(); // what the frame update calls
+    EXPECT_EQ(m_Lenses.GetCatalogue().size(), 1u);
+    m_Lenses.ApplyPendingConfigure(); // applied once
+    EXPECT_EQ(m_Lenses.GetCatalogue().size(), 1u);
+
+    // On the main thread a load applies at once.
+    ArtDefManager::GetDefinition("Lenses") = LensArt();
+    ArtDefManager::Get()->IssueAllLoads();
+    EXPECT_EQ(m_Lenses.GetCatalogue().size(), 3u);
+
+    m_Lenses.Disable();
+    ArtDefManager::GetDefinition("Lenses") = ArtDefTree::Definition{};
+    ArtDefManager::Shutdown();
+}

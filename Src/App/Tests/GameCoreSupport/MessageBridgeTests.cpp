@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
 #include "App/GameCoreSupport/MessageBridge/GameMessage.h"
@@ -505,9 +505,11 @@ protected:
         GameCoreFixture::SetUp();
         GameCore::BuildMessageHandlerMap();
         m_pCapture = new Capture;
+        App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
     }
     void TearDown() override
     {
+        App::GameCoreUIManager::SetInstance(nullptr);
         GameCore::RemoveEventCallbacks();
         delete m_pCapture;
         GameCoreFixture::TearDown();
@@ -656,12 +658,13 @@ TEST_F(MessageBridgeTest, TurnFlagsAreClearedEvenForABadRecord)
     GameCoreController::TurnFlags flags = controller->GetTurnFlags();
     flags.presentationBlock = true;
     controller->SetTurnFlags(flags);
-    App::AppUIManager::SetFlags(App::AppUIManager::CanEndTurnFlag);
+    App::GameCoreUIManager* ui = App::GameCoreUIManager::GetInstance();
+    ui->SetFlags(App::GameCoreUIManager::kCanEndTurn | App::GameCoreUIManager::kSkipNextAutoEndTurn);
     GameMessage bad = ValidRecord();
     bad.BaseId = 0;
     EXPECT_TRUE(Send(0x21535587u, &bad).empty());
     EXPECT_FALSE(controller->IsPresentationBlocked());
-    EXPECT_EQ(App::AppUIManager::GetFlags() & App::AppUIManager::CanEndTurnFlag, 0u);
+    EXPECT_EQ(ui->GetFlags(), App::GameCoreUIManager::kSkipNextAutoEndTurn) << "only the end-turn bit is cleared";
 
     controller->SetPresentationBlocked(true);
     GameMessage record = ValidRecord();

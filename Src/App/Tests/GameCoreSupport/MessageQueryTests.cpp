@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
@@ -127,10 +127,11 @@ protected:
         m_pContext = LoadSample();
         ASSERT_NE(m_pContext, nullptr);
         m_pStats = Stats(m_pContext);
-        App::AppUIManager::ClearFlags(~0u);
+        App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
     }
     void TearDown() override
     {
+        App::GameCoreUIManager::SetInstance(nullptr);
         GameCore::RemoveEventCallbacks();
         delete m_pCapture;
         unsetenv("AUREVANT_SAMPLE_PRESENTED");
@@ -138,6 +139,7 @@ protected:
     }
 
     void StartGame() { GameCore::SetGameInterfaces(m_pContext); }
+    static uint8_t UIFlags() { return App::GameCoreUIManager::GetInstance()->GetFlags(); }
 
     // Sends the message and publishes; every reference the handler took is back.
     std::vector<QueriedEvent> Send(uint32_t type, Data::TypedVariantMap* map)
@@ -507,13 +509,12 @@ TEST_F(MessageQueryTest, DiplomacyStatementCarriesItsCopyAndNotesTheLocalTurn)
     EXPECT_NE(events[0].At<uint64_t>(24), 0u);
     EXPECT_EQ(m_pCapture->m_uStoredDuringListeners, 1u);
     EXPECT_EQ(TypedVariantMapStore::GetCount(), 0u);
-    EXPECT_EQ(App::AppUIManager::GetFlags() & App::AppUIManager::CanEndTurnFlag,
-              App::AppUIManager::CanEndTurnFlag);
+    EXPECT_EQ(UIFlags() & App::GameCoreUIManager::kCanEndTurn, App::GameCoreUIManager::kCanEndTurn);
 
-    App::AppUIManager::ClearFlags(~0u);
+    App::GameCoreUIManager::ClearInstanceFlags(0xFF);
     setenv("AUREVANT_SAMPLE_PRESENTED", "1", 1);
     ASSERT_EQ(Send(0xFC731E25u, &map).size(), 1u);
-    EXPECT_EQ(App::AppUIManager::GetFlags() & App::AppUIManager::CanEndTurnFlag, 0u)
+    EXPECT_EQ(UIFlags() & App::GameCoreUIManager::kCanEndTurn, 0u)
         << "another player's turn";
 
     events = Send(0xFC731E25u, nullptr);
@@ -657,7 +658,7 @@ TEST_F(MessageQueryTest, NaturalWonderKeysItsPlotAndItsFinder)
     EXPECT_EQ(events[0].m_Key.m_iParticipantA, 2 * GameCoreSample::kMapWidth + 5);
     EXPECT_EQ(events[0].m_Key.m_uOrderFlags, 2u) << "the local player found it";
     EXPECT_TRUE(GameCoreController::Get()->IsPresentationBlocked()) << "the local player's turn is presented";
-    EXPECT_NE(App::AppUIManager::GetFlags() & App::AppUIManager::CanEndTurnFlag, 0u);
+    EXPECT_NE(UIFlags() & App::GameCoreUIManager::kCanEndTurn, 0u);
 
     PutReference(map, 0x5B55A347u, {1, 1, 1});
     events = Send(0x36C9B2B4u, &map);

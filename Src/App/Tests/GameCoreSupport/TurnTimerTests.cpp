@@ -2,7 +2,7 @@
 // the library only from the host, and the library's unready requests let a turn end again.
 #include "GameCoreTestSupport.h"
 
-#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
@@ -46,12 +46,13 @@ protected:
         ASSERT_NE(m_pConfiguration, nullptr);
         EventSystem_LocalMachine::Discard();
         ClearTrace();
+        App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
     }
     void TearDown() override
     {
         NetworkManager::SetHostForTests(true);
         NetworkManager::SetLocalPlayerIDForTests(-1);
-        App::AppUIManager::ClearFlags(App::AppUIManager::PresentationBlockFlag);
+        App::GameCoreUIManager::SetInstance(nullptr);
         EventSystem_LocalMachine::Discard();
         GameCoreFixture::TearDown();
     }
@@ -304,14 +305,19 @@ TEST_F(TurnTimerTest, UnreadyReasonsHoldThePresentation)
                  {GameCoreTurnTimer::kPresentationReasonB, true},
                  {0x12345678u, false},
                  {0, false}};
+    using App::GameCoreUIManager;
     GameCoreHostServices* host = GameCoreHostServices::Get();
+    GameCoreUIManager* ui = GameCoreUIManager::GetInstance();
     for (const Case& c : cases)
     {
-        App::AppUIManager::ClearFlags(App::AppUIManager::PresentationBlockFlag);
+        ui->ClearFlags(0xFF);
         EXPECT_TRUE(host->RequestTurnUnready(1, c.reason, 0)) << c.reason;
-        EXPECT_EQ((App::AppUIManager::GetFlags() & App::AppUIManager::PresentationBlockFlag) != 0, c.holds)
-            << c.reason;
+        // Bit 6 of the game-core UI manager's flags byte, which the skip-next-end-turn query reads.
+        EXPECT_EQ(ui->GetFlags(), c.holds ? GameCoreUIManager::kSkipNextAutoEndTurn : 0) << c.reason;
     }
+    // Before any manager exists the request only answers.
+    GameCoreUIManager::SetInstance(nullptr);
+    EXPECT_TRUE(host->RequestTurnUnready(1, GameCoreTurnTimer::kPresentationReasonA, 0));
 }
 
 TEST_F(TurnTimerTest, OneGameSyncCheckPerTurnEnd)
