@@ -109,6 +109,41 @@ bool ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, void* out, uin
 // Whether the descriptor at the handle (inside a live heap) is a view of the resource.
 bool IsViewOf(D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource);
 
+// One draw or dispatch a queue ran, with what was bound when it was recorded.
+struct DrawLogEntry
+{
+    enum Kind : uint32_t
+    {
+        Draw,
+        DrawIndexed,
+        Dispatch,
+    };
+    Kind kind;
+    D3D12_COMMAND_LIST_TYPE listType;
+    ID3D12PipelineState* pipeline; // for comparison only (not referenced)
+    uint64_t tables[8];            // GPU descriptor handle per root parameter, 0 unset
+    uint64_t constantBuffers[8];   // root constant-buffer address per parameter, 0 unset
+    D3D_PRIMITIVE_TOPOLOGY topology;
+    UINT targetCount;
+    ID3D12Resource* targets[8]; // for comparison only
+    ID3D12Resource* depth;
+    D3D12_INDEX_BUFFER_VIEW indexBuffer;
+    D3D12_VERTEX_BUFFER_VIEW vertexBuffer;
+    D3D12_VIEWPORT viewport;
+    D3D12_RECT scissor;
+    UINT count; // vertices or indices
+    UINT instanceCount;
+    UINT start; // first vertex or index
+    int32_t baseVertex;
+    UINT startInstance;
+    UINT groups[3];
+};
+// Entries of every queue in execution order since the last call; forgets them.
+std::vector<DrawLogEntry> TakeDrawLog();
+// Calls recorded into lists since the last call (state setting, tables, draws, dispatches,
+// clears, copies); forgets the count.
+uint64_t TakeRecordedCallCount();
+
 // Adapters, failures, video memory and the debug layer back to their defaults; errors dropped.
 void ResetAll();
 } // namespace D3D12Test
