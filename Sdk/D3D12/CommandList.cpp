@@ -404,7 +404,8 @@ public:
         command.target = IdOf(resource);
         m_commands.push_back(std::move(command));
     }
-    void ResolveSubresource(ID3D12Resource* destination, UINT, ID3D12Resource* source, UINT, DXGI_FORMAT) override
+    void ResolveSubresource(ID3D12Resource* destination, UINT destinationSubresource, ID3D12Resource* source,
+                            UINT sourceSubresource, DXGI_FORMAT format) override
     {
         if (!Open("ResolveSubresource"))
             return;
@@ -417,6 +418,9 @@ public:
         command.kind = Command::Resolve;
         command.target = IdOf(destination);
         command.source = IdOf(source);
+        command.copyTarget.SubresourceIndex = destinationSubresource;
+        command.copySource.SubresourceIndex = sourceSubresource;
+        command.word = format;
         m_commands.push_back(std::move(command));
     }
     void DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance) override
@@ -858,6 +862,71 @@ private:
     uint64_t m_depth = 0;
 };
 
+// The average of the samples of each texel: per byte for 8-bit unsigned-normalised formats
+// (rounded to nearest), per float for 32-bit float formats; other formats are refused.
+void ResolveSamples(const Command& command, Resource& target, Resource& source)
+{
+    const D3D12_RESOURCE_DESC to = target.GetDesc(), from = source.GetDesc();
+    SubresourceLayout out{}, in{};
+    const DXGI_FORMAT format = command.word ? DXGI_FORMAT(command.word) : from.Format;
+    if (!StoredSubresource(to, command.copyTarget.SubresourceIndex, out)
+        || !StoredSubresource(from, command.copySource.SubresourceIndex, in) || out.samples != 1
+        || out.width != in.width || out.height != in.height || out.rowBytes != in.rowBytes
+        || DXGIFormatBytesPerPixel(format) != DXGIFormatBytesPerPixel(from.Format))
+    {
+        CountRejected("ResolveSubresource: the subresources differ in shape or the destination is multisampled");
+        return;
+    }
+    bool bytes = false, floats = false;
+    switch (format)
+    {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_R8_UNORM:
+        bytes = true;
+        break;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+    case DXGI_FORMAT_R32_FLOAT:
+        floats = true;
+        break;
+    default:
+        break;
+    }
+    if (!bytes && !floats)
+    {
+        CountRejected("ResolveSubresource: the format cannot be resolved by the software device");
+        return;
+    }
+    const uint64_t sampleBytes = in.rowBytes * in.rows * in.depth;
+    const uint8_t* samples = source.Bytes() + in.offset;
+    uint8_t* resolved = target.Bytes() + out.offset;
+    const uint32_t count = in.samples;
+    if (bytes)
+    {
+        for (uint64_t i = 0; i < sampleBytes; ++i)
+        {
+            uint32_t sum = 0;
+            for (uint32_t s = 0; s < count; ++s)
+                sum += samples[s * sampleBytes + i];
+            resolved[i] = uint8_t((sum + count / 2) / count);
+        }
+        return;
+    }
+    for (uint64_t i = 0; i + 4 <= sampleBytes; i += 4)
+    {
+        float sum = 0.0f;
+        for (uint32_t s = 0; s < count; ++s)
+        {
+            float value;
+            std::memcpy(&value, samples + s * sampleBytes + i, 4);
+            sum += value;
+        }
+        sum /= float(count);
+        std::memcpy(resolved + i, &sum, 4);
+    }
+}
+
 void CommandList::RunCopy(const Command& command, Resource& target, Resource& source)
 {
     switch (command.kind)
@@ -913,8 +982,7 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
         return;
     }
     case Command::Resolve:
-        if (target.GetStorageSize() <= source.GetStorageSize())
-            std::memcpy(target.Bytes(), source.Bytes(), target.GetStorageSize());
+        ResolveSamples(command, target, source);
         return;
     default:
         return;

@@ -105,6 +105,9 @@ uint32_t GetResourceState(ID3D12Resource* resource, UINT subresource);
 // Copies stored bytes of any resource (DEFAULT heaps included) in storage order; false when
 // the range lies outside the resource.
 bool ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, void* out, uint64_t size);
+// Writes stored bytes directly (contents no command can make, such as distinct samples of a
+// multisampled texture); false when the range lies outside the resource.
+bool WriteResourceBytes(ID3D12Resource* resource, uint64_t offset, const void* data, uint64_t size);
 
 // Whether the descriptor at the handle (inside a live heap) is a view of the resource.
 bool IsViewOf(D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource);

@@ -4,6 +4,8 @@
 #include "Graphics/RendererLog.h"
 #include "Platform/SpinLock.h"
 
+#include "D3D12/D3D12.h"
+
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -139,6 +141,27 @@ uint64_t TransientPool::ResolveAddress(const void* pointer, uint32_t node)
     RendererLog::Counted(failed,
                          "TransientPool::ResolveAddress FAILED!  THIS IS A SERIOUS BUG THAT WILL PROBABLY CAUSE TDRs!");
     return 0;
+}
+
+bool TransientPool::Locate(const void* pointer, uint32_t node, ID3D12Resource*& resource, uint64_t& offset)
+{
+    Pool& pool = GetPool();
+    const uintptr_t p = reinterpret_cast<uintptr_t>(pointer);
+    const uint32_t count = pool.count.load(std::memory_order_acquire);
+    for (uint32_t i = 0; i < count && node < kMaxNodes; ++i)
+    {
+        const Block& block = *pool.blocks[i];
+        const uintptr_t start = block.start.load(std::memory_order_relaxed);
+        if (start <= p && p <= block.current.load(std::memory_order_relaxed))
+        {
+            resource = block.address.block ? block.address.block->resource[node] : nullptr;
+            if (!resource || block.address.gpuAddress[node] < resource->GetGPUVirtualAddress())
+                return false;
+            offset = block.address.gpuAddress[node] - resource->GetGPUVirtualAddress() + (p - start);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TransientPool::BeginFrame()

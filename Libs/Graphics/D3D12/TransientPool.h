@@ -5,6 +5,8 @@
 // each frame start rewinds to the first block's region of the new frame slot.
 #include <cstdint>
 
+class ID3D12Resource;
+
 namespace Graphics
 {
 
@@ -24,6 +26,9 @@ public:
     // The node's GPU address of a pointer handed out this frame (start <= p <= current of
     // a block); 0 with a counted line for any other pointer. Takes no lock.
     static uint64_t ResolveAddress(const void* pointer, uint32_t node);
+    // The node's buffer resource holding a pointer handed out this frame and the pointer's
+    // offset in it (for copies from upload memory); false like ResolveAddress, without a line.
+    static bool Locate(const void* pointer, uint32_t node, ID3D12Resource*& resource, uint64_t& offset);
     // Frame end, after the frame slot moved on (no translation running): every block maps
     // the region of the new slot and the cursor goes back to the first block.
     static void BeginFrame();

@@ -1,0 +1,290 @@
+// Command translation inside a started renderer: single commands change bytes on the device;
+// draw sets are read back from the device's draw log.
+#include "GraphicsTestSupport.h"
+#include "StartedRendererFixture.h"
+
+#include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
+#include "Graphics/D3D12/CmdList.h"
+#include "Graphics/D3D12/CmdListPool.h"
+#include "Graphics/D3D12/CommandTranslator.h"
+#include "Graphics/D3D12/DescriptorHeaps.h"
+#include "Graphics/D3D12/GPUQueue.h"
+#include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/RendererTextures.h"
+#include "Graphics/D3D12/SamplerPairs.h"
+#include "Graphics/D3D12/TextureRecord.h"
+#include "Graphics/D3D12/UploadLists.h"
+#include "Graphics/FrameLists.h"
+#include "Graphics/ShaderDef.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace
+{
+using Graphics::CmdList;
+using Graphics::CommandKind;
+using Graphics::CommandSet;
+using Graphics::CommandTranslator;
+
+CommandSet SingleCommand(CommandKind kind)
+{
+    CommandSet set{};
+    set.flagsAndKind = uint32_t(kind) << Graphics::kCommandKindShift;
+    return set;
+}
+
+class TranslatorTest : public StartedRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        StartedRendererTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ID3D12Device* device = Graphics::GetRenderContext().device;
+        // Frame submission is not part of the renderer yet: the list pool is filled here.
+        ASSERT_TRUE(Graphics::CmdListPool::Preallocate(device, 1, 1, 1));
+        m_translator = &CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, 3);
+        ASSERT_TRUE(m_translator->Startup(device, D3D12_COMMAND_LIST_TYPE_DIRECT));
+    }
+    void TearDown() override
+    {
+        for (Graphics::CommandStream* stream : m_streams)
+            Graphics::CommandStream::Destroy(stream);
+        Graphics::EndCommandFrame();
+        if (m_translator)
+            m_translator->Shutdown();
+        StartedRendererTest::TearDown();
+    }
+
+    static ID3D12RootSignature* Root() { return Graphics::Internal::GetSharedRootSignature(); }
+    // Records on a pooled direct list, runs it and waits for it; the pending uploads go first.
+    void Run(const std::function<void(CmdList&)>& record)
+    {
+        Graphics::FlushUploadLists();
+        CmdList* list = Graphics::CmdListPool::Acquire(0, D3D12_COMMAND_LIST_TYPE_DIRECT);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->Begin(D3D12_COMMAND_LIST_TYPE_DIRECT, Root(), 16));
+        record(*list);
+        list->ResolveStates();
+        Graphics::GPUQueue& queue = Graphics::GPUQueue::Get(0, Graphics::kGfxQueue);
+        const uint64_t value = queue.ExecuteCommandLists(1, &list);
+        EXPECT_NE(value, 0u);
+        EXPECT_TRUE(queue.WaitForValue(value));
+        Graphics::CmdListPool::Release(list);
+    }
+    void RunCommands(const std::vector<CommandSet>& sets)
+    {
+        Run([&](CmdList& list) { m_translator->TranslateCommands(list, Root(), sets.data(), uint32_t(sets.size())); });
+    }
+    void RunSets(Graphics::CommandStream* stream)
+    {
+        std::vector<Graphics::SubmissionEntry> entries;
+        for (uint32_t i = 0; i < stream->GetSetCount(); ++i)
+            entries.push_back({&stream->GetSets()[i], stream});
+        Run([&](CmdList& list) {
+            m_translator->TranslateRange(list, Root(), entries.data(), 0, uint32_t(entries.size()) - 1);
+        });
+    }
+    Graphics::CommandStream* MakeStream()
+    {
+        m_streams.push_back(Graphics::CommandStream::Create({0, 64, 64 * 1024, 4096, 16, 8, 4, 2, 0}, 0));
+        return m_streams.back();
+    }
+    static ID3D12Resource* Texture(Graphics::TextureHandle handle)
+    {
+        return Graphics::GetTextureSlot(handle).record->resource[0];
+    }
+    static ID3D12Resource* Depth(Graphics::DepthTargetHandle handle)
+    {
+        return Graphics::GetDepthSlot(handle).record->resource[0];
+    }
+    static std::vector<uint8_t> Bytes(ID3D12Resource* resource, uint64_t offset, uint64_t size)
+    {
+        std::vector<uint8_t> bytes(size);
+        EXPECT_TRUE(D3D12Test::ReadResourceBytes(resource, offset, bytes.data(), size));
+        return bytes;
+    }
+
+    CommandTranslator* m_translator = nullptr;
+    std::vector<Graphics::CommandStream*> m_streams;
+};
+
+TEST_F(TranslatorTest, ClearsAndCopiesChangeTheBytesTheyName)
+{
+    const Graphics::TextureHandle target = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "A", 0);
+    const Graphics::TextureHandle same = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "B", 0);
+    const Graphics::DepthTargetHandle depth = Graphics::Renderer::CreateDepthTarget({.width = 16, .height = 8}, 0);
+    ASSERT_NE(target, 0);
+    ASSERT_NE(same, 0);
+    ASSERT_NE(depth, 0);
+
+    CommandSet clearRT = SingleCommand(CommandKind::ClearRT);
+    clearRT.clearRT = {target, {0.0f, 1.0f, 0.2f, 1.0f}};
+    CommandSet clearDS = SingleCommand(CommandKind::ClearDS);
+    clearDS.clearDS = {depth, 1.0f, 7, 1, 1};
+    CommandSet copy = SingleCommand(CommandKind::CopyTexture);
+    copy.copy = {target, same};
+    RunCommands({clearRT, clearDS, copy});
+    const std::vector<uint8_t> pixels = Bytes(Texture(target), 0, 16 * 8 * 4);
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[1], 255);
+    EXPECT_EQ(pixels[2], 51);
+    EXPECT_EQ(pixels[3], 255);
+    EXPECT_EQ(pixels[16 * 8 * 4 - 3], 255);
+    EXPECT_EQ(Bytes(Texture(same), 0, pixels.size()), pixels) << "equal sizes: one CopyResource";
+    EXPECT_EQ(Bytes(Depth(depth), 0, 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 7}));
+
+    // Depth alone keeps the stencil; stencil alone keeps the depth; neither does nothing.
+    struct Case
+    {
+        float depth;
+        uint8_t stencil, clearDepth, clearStencil;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {0.0f, 9, 1, 0, {0, 0, 0, 7}},
+        {1.0f, 9, 0, 1, {0, 0, 0, 9}},
+        {1.0f, 3, 0, 0, {0, 0, 0, 9}},
+    };
+    for (const Case& c : cases)
+    {
+        clearDS.clearDS = {depth, c.depth, c.stencil, c.clearDepth, c.clearStencil};
+        RunCommands({clearDS});
+        EXPECT_EQ(Bytes(Depth(depth), 16 * 8 * 4 - 4, 4), c.bytes) << int(c.clearDepth) << int(c.clearStencil);
+    }
+
+    // Handles without a resource and handle 0 are passed over.
+    CommandSet nothing = SingleCommand(CommandKind::CopyTexture);
+    nothing.copy = {0, same};
+    CommandSet unknown = SingleCommand(CommandKind::ClearRT);
+    unknown.clearRT = {40000, {1, 1, 1, 1}};
+    RunCommands({nothing, unknown});
+    EXPECT_EQ(Bytes(Texture(same), 0, pixels.size()), pixels);
+}
+
+TEST_F(TranslatorTest, UpdateSubresourcePlacesTheRectangleAndCopiesTakeTheLastMips)
+{
+    const Graphics::TextureHandle small = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "S", 0);
+    ASSERT_NE(small, 0);
+    // Three rows of four texels at (2, 1).
+    std::vector<uint8_t> data(3 * 16);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i + 1);
+    CommandSet update = SingleCommand(CommandKind::UpdateSubresource);
+    update.update = {small, 0, data.data(), 2, 6, 1, 4, 16};
+    RunCommands({update});
+    const std::vector<uint8_t> pixels = Bytes(Texture(small), 0, 16 * 8 * 4);
+    for (uint32_t y = 0; y < 8; ++y)
+    {
+        for (uint32_t x = 0; x < 16; ++x)
+        {
+            const bool inside = y >= 1 && y < 4 && x >= 2 && x < 6;
+            for (uint32_t c = 0; c < 4; ++c)
+            {
+                const uint8_t expected = inside ? data[(y - 1) * 16 + (x - 2) * 4 + c] : 0;
+                ASSERT_EQ(pixels[(y * 16 + x) * 4 + c], expected) << x << "," << y << " channel " << c;
+            }
+        }
+    }
+
+    // 512x512 with ten mips onto 64x64 with seven: the source's mips 3-9 onto 0-6.
+    const Graphics::TextureHandle chain =
+        Graphics::Renderer::CreateRenderTexture({.width = 512, .height = 512, .mipCount = 10}, "Chain", 0);
+    const Graphics::TextureHandle shorter =
+        Graphics::Renderer::CreateRenderTexture({.width = 64, .height = 64, .mipCount = 7}, "Short", 0);
+    ASSERT_NE(chain, 0);
+    ASSERT_NE(shorter, 0);
+    std::vector<uint8_t> mip3(64 * 64 * 4);
+    for (size_t i = 0; i < mip3.size(); ++i)
+        mip3[i] = uint8_t(i * 7 + 3);
+    const uint8_t mip9[4] = {9, 8, 7, 6};
+    CommandSet third = SingleCommand(CommandKind::UpdateSubresource);
+    third.update = {chain, 3, mip3.data(), 0, 64, 0, 64, 64 * 4};
+    CommandSet last = SingleCommand(CommandKind::UpdateSubresource);
+    last.update = {chain, 9, const_cast<uint8_t*>(mip9), 0, 1, 0, 1, 4};
+    CommandSet copy = SingleCommand(CommandKind::CopyTexture);
+    copy.copy = {chain, shorter};
+    RunCommands({third, last, copy});
+    EXPECT_EQ(Bytes(Texture(shorter), 0, mip3.size()), mip3);
+    const uint64_t mip6Offset = (4096 + 1024 + 256 + 64 + 16 + 4) * 4;
+    EXPECT_EQ(Bytes(Texture(shorter), mip6Offset, 4), (std::vector<uint8_t>{9, 8, 7, 6}));
+}
+
+TEST_F(TranslatorTest, MultisampledCopiesResolveToTheAverageOfTheSamples)
+{
+    const Graphics::TextureHandle msaa =
+        Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 1, .samples = 4}, "Samples", 0);
+    const Graphics::TextureHandle msaaCopy =
+        Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 1, .samples = 4}, "Copy", 0);
+    const Graphics::TextureHandle single = Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 1}, "One", 0);
+    const Graphics::TextureHandle resolved = Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 1}, "R", 0);
+    ASSERT_NE(msaa, 0);
+    ASSERT_NE(msaaCopy, 0);
+    ASSERT_NE(single, 0);
+    ASSERT_NE(resolved, 0);
+    ASSERT_EQ(Texture(msaa)->GetDesc().SampleDesc.Count, 4u);
+    // Samples one after another, each 2 texels of 4 bytes.
+    const uint8_t samples[4][8] = {{0, 10, 200, 255, 1, 2, 3, 4},
+                                   {10, 20, 201, 255, 5, 6, 7, 8},
+                                   {20, 30, 202, 255, 9, 10, 11, 12},
+                                   {31, 40, 203, 255, 13, 14, 15, 17}};
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(msaa), 0, samples, sizeof(samples)));
+    // Rounded to nearest: (0+10+20+31)/4 = 15.25 -> 15, (4+8+12+17)/4 = 10.25 -> 10, ...
+    const std::vector<uint8_t> average{15, 25, 202, 255, 7, 8, 9, 10};
+
+    CommandSet toSingle = SingleCommand(CommandKind::CopyRenderTexture);
+    toSingle.copy = {msaa, single};
+    CommandSet toMsaa = SingleCommand(CommandKind::CopyRenderTexture);
+    toMsaa.copy = {msaa, msaaCopy};
+    CommandSet resolve = SingleCommand(CommandKind::Resolve);
+    resolve.resolve = {msaa, resolved, 28};
+    RunCommands({toSingle, toMsaa, resolve});
+    EXPECT_EQ(Bytes(Texture(single), 0, 8), average) << "multisampled into single-sampled resolves";
+    EXPECT_EQ(Bytes(Texture(resolved), 0, 8), average);
+    std::vector<uint8_t> copied = Bytes(Texture(msaaCopy), 0, sizeof(samples));
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), &samples[0][0])) << "multisampled into multisampled copies";
+}
+
+TEST(FormatConfigTest, TargetsPickTheFirstConfigurationTheirFormatsSamplesAndDepthPass)
+{
+    using Graphics::Internal::PipelineFormatConfig;
+    PipelineFormatConfig configs[5] = {{{28, 0, 0, 0}, 2, 1, 45, 0},
+                                       {{28, 0, 0, 0}, 1, 1, 0, 0},
+                                       {{28, 0, 0, 0}, 0, 1, 1000, 0},
+                                       {{28, 87, 0, 0}, 0, 2, 0, 0},
+                                       {{87, 0, 0, 0}, 2, 1, 0, 0}};
+    Graphics::Internal::PipelineTemplate pipelineTemplate{};
+    pipelineTemplate.configs = configs;
+    pipelineTemplate.configCount = 5;
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> formats;
+        uint32_t depth;
+        uint32_t samples;
+        int32_t config;
+    };
+    const Case cases[] = {
+        {"one sample with depth 45", {28}, 45, 1, 0},
+        {"four samples skip mode 2", {28}, 45, 4, 1},
+        {"one sample without depth: mode 2 wants 45", {28}, 0, 1, 2},
+        {"four samples without depth", {28}, 0, 4, 1},
+        {"two targets in order", {28, 87}, 0, 1, 3},
+        {"two targets swapped", {87, 28}, 0, 1, -1},
+        {"other format", {87}, 0, 1, 4},
+        {"other format, four samples", {87}, 0, 4, -1},
+        {"no targets", {}, 45, 1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Graphics::FindFormatConfig(pipelineTemplate, uint32_t(c.formats.size()), c.formats.data(), c.depth,
+                                             c.samples),
+                  c.config)
+            << c.what;
+}
+} // namespace
