@@ -365,9 +365,12 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
         if (!node || !node->GetDraws())
             continue;
         const DrawRecord* draws = node->GetDraws();
-        uint32_t first = range.firstDraw, last = node->GetDrawCount();
+        uint32_t first = 0, last = node->GetDrawCount();
         if (range.firstDraw != kAllNodeDraws)
+        {
+            first = range.firstDraw;
             last = uint32_t(std::min<uint64_t>(uint64_t(first) + range.drawCount, last));
+        }
         if (first >= last)
             continue;
         m_rangeFailed = false;

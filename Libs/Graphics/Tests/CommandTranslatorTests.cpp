@@ -5,6 +5,7 @@
 
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/D3D12/Adapters.h"
 #include "Graphics/D3D12/CmdList.h"
 #include "Graphics/D3D12/CmdListPool.h"
 #include "Graphics/D3D12/CommandTranslator.h"
@@ -286,5 +287,195 @@ TEST(FormatConfigTest, TargetsPickTheFirstConfigurationTheirFormatsSamplesAndDep
                                              c.samples),
                   c.config)
             << c.what;
+}
+} // namespace
+
+namespace
+{
+// The frame heap the lists of this frame take their tables from.
+const Graphics::FrameDescriptorHeap& ThisFrameHeap()
+{
+    return Graphics::GetNodeDescriptorHeaps(0).frameHeaps[Graphics::GetRenderContext().frameSlot % Graphics::kFrameSlots];
+}
+
+// The CPU handle of entry i of a table in the frame heap.
+D3D12_CPU_DESCRIPTOR_HANDLE TableEntry(uint64_t table, uint32_t i)
+{
+    const Graphics::FrameDescriptorHeap& heap = ThisFrameHeap();
+    return {heap.cpuStart.ptr + (table - heap.gpuStart.ptr) + uint64_t(heap.increment) * i};
+}
+
+class DrawTranslationTest : public TranslatorTest
+{
+protected:
+    void SetUp() override
+    {
+        TranslatorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_target = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "Target", 0);
+        m_other = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8, .format = 87}, "Other", 0);
+        m_depth = Graphics::Renderer::CreateDepthTarget({.width = 16, .height = 8}, 0);
+        m_pixelOnly = Graphics::Renderer::CreateRenderTexture({.width = 4, .height = 4}, "Pixel", 0);
+        m_bothStages = Graphics::Renderer::CreateRenderTexture({.width = 4, .height = 4}, "Both", 0);
+        m_shaderSet = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, 69);
+        Graphics::DrawState state{};
+        state.shaderPackage = 69;
+        state.primitiveType = 4; // triangle list, not indexed
+        state.primitiveCount = 2;
+        state.textureCount = 2;
+        state.textures[0] = m_pixelOnly;
+        state.textures[1] = m_bothStages;
+        m_state = Graphics::Renderer::CreateStateBlock(state);
+        ASSERT_TRUE(m_target && m_other && m_depth && m_pixelOnly && m_bothStages && m_shaderSet && m_state);
+    }
+    void TearDown() override
+    {
+        if (m_state)
+            Graphics::Renderer::ReleaseStateBlock(m_state);
+        if (m_shaderSet)
+            Graphics::Renderer::ReleaseShaderPackageInstance(m_shaderSet);
+        TranslatorTest::TearDown();
+    }
+    Graphics::CommandSetDesc Set(const uint16_t* targets, uint32_t flags = 0) const
+    {
+        Graphics::CommandSetDesc desc{};
+        desc.pipelineTemplate = 0;
+        desc.targetCount = 1;
+        desc.targets = targets;
+        desc.depthTarget = m_depth;
+        desc.flags = flags;
+        return desc;
+    }
+    // The calls recorded into the list by the translation alone.
+    uint64_t RunCounted(Graphics::CommandStream* stream)
+    {
+        std::vector<Graphics::SubmissionEntry> entries;
+        for (uint32_t i = 0; i < stream->GetSetCount(); ++i)
+            entries.push_back({&stream->GetSets()[i], stream});
+        uint64_t calls = 0;
+        Run([&](CmdList& list) {
+            D3D12Test::TakeRecordedCallCount();
+            m_translator->TranslateRange(list, Root(), entries.data(), 0, uint32_t(entries.size()) - 1);
+            calls = D3D12Test::TakeRecordedCallCount();
+        });
+        return calls;
+    }
+
+    uint16_t m_target = 0, m_other = 0, m_depth = 0, m_pixelOnly = 0, m_bothStages = 0, m_shaderSet = 0;
+    uint32_t m_state = 0;
+};
+
+TEST_F(DrawTranslationTest, DrawSetsBindTheirStateOnceAndDrawIntoTheirTargets)
+{
+    GraphicsTest::RendererLogCapture log;
+    Graphics::CommandStream* stream = MakeStream();
+    const uint16_t targets[] = {m_target};
+    const uint16_t others[] = {m_other};
+    stream->BeginCommandSet(Set(targets, Graphics::kSetClearTargets), "First");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->EndCommandSet();
+    // Format 87 matches no configuration of the template: the set draws into the first's target.
+    stream->BeginCommandSet(Set(others), "NoConfiguration");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->EndCommandSet();
+    Graphics::CommandSetDesc withUavs = Set(targets);
+    withUavs.uavCount = 1;
+    withUavs.uavs = targets;
+    stream->BeginCommandSet(withUavs, "Uavs");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->EndCommandSet();
+    RunSets(stream);
+
+    const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(draws.size(), 3u) << "the set with unordered-access views draws nothing";
+    EXPECT_EQ(log.CountContaining("Command-set UAVs not implemented in DX12"), 1u);
+    const Graphics::FrameDescriptorHeap& heap = ThisFrameHeap();
+    const Graphics::Internal::MethodPipelineRange& range = Graphics::Internal::GetMethodPipelineRange(69, 0);
+    ASSERT_NE(range.first, 0u);
+    EXPECT_EQ(Graphics::Internal::GetPipelineKey(range.first) >> 56, 64u) << "no vertex buffer: format 64";
+    for (const D3D12Test::DrawLogEntry& draw : draws)
+    {
+        EXPECT_EQ(draw.kind, D3D12Test::DrawLogEntry::Draw);
+        EXPECT_EQ(draw.count, 6u);
+        EXPECT_EQ(draw.instanceCount, 1u);
+        EXPECT_EQ(draw.pipeline, Graphics::Internal::GetGraphicsPipeline(range.first));
+        EXPECT_EQ(draw.topology, D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        EXPECT_EQ(draw.vertexBuffer.BufferLocation, 0u);
+        EXPECT_EQ(draw.indexBuffer.BufferLocation, 0u);
+        ASSERT_EQ(draw.targetCount, 1u);
+        EXPECT_EQ(draw.targets[0], Texture(m_target));
+        EXPECT_EQ(draw.viewport.Width, 16.0f);
+        EXPECT_EQ(draw.scissor.right, 16);
+        // The root signature's null tables and the first sampler pair came first.
+        EXPECT_EQ(draw.tables[1], heap.nullUAVTable.ptr);
+        EXPECT_EQ(draw.tables[5], Graphics::Internal::GetSamplerPair(0, 0, 0).ptr);
+        EXPECT_NE(draw.tables[3], 0u);
+        EXPECT_NE(draw.tables[4], 0u);
+    }
+    // The texture table: both slots the method reads hold their views, the rest null views.
+    const uint64_t table = draws[0].tables[2];
+    ASSERT_NE(table, heap.nullSRVTable.ptr);
+    EXPECT_TRUE(D3D12Test::IsViewOf(TableEntry(table, 0), Texture(m_pixelOnly)));
+    EXPECT_TRUE(D3D12Test::IsViewOf(TableEntry(table, 1), Texture(m_bothStages)));
+    EXPECT_FALSE(D3D12Test::IsViewOf(TableEntry(table, 2), Texture(m_bothStages)));
+    EXPECT_EQ(draws[1].tables[2], table) << "equal state, package and method: the table stays";
+    // A texture both stages read ends the list in both shader-resource states.
+    EXPECT_EQ(Graphics::GetTextureSlot(m_bothStages).record->nodeState[0], 0xC0u);
+    EXPECT_EQ(Graphics::GetTextureSlot(m_pixelOnly).record->nodeState[0],
+              Graphics::UseRootSignature11() ? 0xC0u : 0x80u);
+    // The first set cleared its target (to the stream's clear colour, black by default).
+    EXPECT_EQ(D3D12Test::GetResourceState(Texture(m_target), 0), uint32_t(D3D12_RESOURCE_STATE_RENDER_TARGET));
+}
+
+TEST_F(DrawTranslationTest, EqualConsecutiveDrawsIssueOnlyTheDraw)
+{
+    const uint16_t targets[] = {m_target};
+    uint64_t calls[3] = {};
+    for (uint32_t draws = 1; draws <= 3; ++draws)
+    {
+        Graphics::CommandStream* stream = MakeStream();
+        stream->BeginCommandSet(Set(targets), "Draws");
+        for (uint32_t i = 0; i < draws; ++i)
+            stream->Draw(m_state, m_shaderSet, 0);
+        stream->EndCommandSet();
+        calls[draws - 1] = RunCounted(stream);
+        EXPECT_EQ(D3D12Test::TakeDrawLog().size(), draws);
+    }
+    EXPECT_EQ(calls[1] - calls[0], 1u);
+    EXPECT_EQ(calls[2] - calls[1], 1u);
+
+    // Without the cache every draw binds everything again.
+    m_translator->bindCache = false;
+    Graphics::CommandStream* stream = MakeStream();
+    stream->BeginCommandSet(Set(targets), "Uncached");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->EndCommandSet();
+    EXPECT_GT(RunCounted(stream), calls[1] + 4);
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 2u);
+    m_translator->bindCache = true;
+}
+
+TEST_F(DrawTranslationTest, ANodeRangeFromDraw4096RunsEveryDrawThatPassesItsMasks)
+{
+    Graphics::CommandStreamNode* node = Graphics::Renderer::CreateCommandStreamNode({16, 4096, 0});
+    ASSERT_NE(node, nullptr);
+    struct Case
+    {
+        uint32_t maskA, maskB;
+    };
+    const Case records[] = {{1, 1}, {2, 1}, {3, 2}, {1, 4}};
+    for (const Case& c : records)
+        ASSERT_TRUE(node->AddDraw(m_state, m_shaderSet, 0, c.maskA, c.maskB, 0));
+    Graphics::CommandStream* stream = MakeStream();
+    const uint16_t targets[] = {m_target};
+    stream->BeginCommandSet(Set(targets), "Node");
+    stream->AddNodeDraws(node->GetSlot(), 1, 3); // records 0 and 2 pass both masks
+    stream->EndCommandSet();
+    RunSets(stream);
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 2u);
+    Graphics::Renderer::ReleaseCommandStreamNode(node);
 }
 } // namespace
