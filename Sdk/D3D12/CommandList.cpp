@@ -81,6 +81,9 @@ struct Command
     D3D12Test::DrawLogEntry draw{};
     uint64_t targetIds[8] = {};
     uint64_t depthId = 0;
+    uint8_t behaviour = 0; // the compute or pixel shader's reference path
+    UINT targetMip = 0;    // render target 0's mip, read from its view when it was bound
+    DXGI_FORMAT targetFormat = DXGI_FORMAT_UNKNOWN;
 };
 
 struct DrawLog
@@ -390,7 +393,7 @@ public:
         AddUavClear(resource, values ? values[0] : 0, rectCount, rects);
     }
     // Discarded contents are undefined: the list fills them with a visible pattern.
-    void DiscardResource(ID3D12Resource* resource, const void*) override
+    void DiscardResource(ID3D12Resource* resource, const void* region) override
     {
         if (!Open("DiscardResource"))
             return;
@@ -402,6 +405,13 @@ public:
         Command command;
         command.kind = Command::Discard;
         command.target = IdOf(resource);
+        if (region)
+        {
+            const auto* subresources = static_cast<const D3D12_DISCARD_REGION*>(region);
+            command.x = subresources->FirstSubresource;
+            command.y = subresources->NumSubresources;
+            command.hasBox = true; // a region: only its subresources
+        }
         m_commands.push_back(std::move(command));
     }
     void ResolveSubresource(ID3D12Resource* destination, UINT destinationSubresource, ID3D12Resource* source,
@@ -623,6 +633,14 @@ public:
         std::memcpy(m_targets, ids, sizeof(ids));
         for (UINT i = 0; i < 8; ++i)
             m_targetFormats[i] = i < count ? ViewFormat(handles[i]) : DXGI_FORMAT_UNKNOWN;
+        m_targetMip = 0;
+        if (count != 0)
+        {
+            D3D12_RENDER_TARGET_VIEW_DESC view{};
+            std::memcpy(&view, DescriptorAt(handles[0])->view, sizeof(view));
+            if (view.ViewDimension == D3D12_RTV_DIMENSION_TEXTURE2D)
+                m_targetMip = view.Texture2D.MipSlice;
+        }
         m_depth = depth;
     }
     void SetGraphicsRootConstantBufferView(UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address) override
@@ -632,6 +650,14 @@ public:
     void SetComputeRootConstantBufferView(UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address) override
     {
         SetConstantBuffer(1, parameter, address, "SetComputeRootConstantBufferView");
+    }
+    void SetComputeRoot32BitConstant(UINT parameter, UINT value, UINT offset) override
+    {
+        SetConstant(1, parameter, value, offset, "SetComputeRoot32BitConstant");
+    }
+    void SetGraphicsRoot32BitConstant(UINT parameter, UINT value, UINT offset) override
+    {
+        SetConstant(0, parameter, value, offset, "SetGraphicsRoot32BitConstant");
     }
 
     bool IsClosed() const { return m_closed; }
@@ -684,7 +710,20 @@ private:
     {
         uint64_t tables[8];
         uint64_t constantBuffers[8];
+        UINT constants[8];
     };
+    void SetConstant(uint32_t kind, UINT parameter, UINT value, UINT offset, const char* call)
+    {
+        if (!Open(call))
+            return;
+        if (parameter >= 8)
+        {
+            CountRejected("SetRoot32BitConstant: parameter past the root signature");
+            return;
+        }
+        if (offset == 0)
+            m_arguments[kind].constants[parameter] = value;
+    }
     void ClearBindings()
     {
         m_root[0] = m_root[1] = nullptr;
@@ -699,6 +738,7 @@ private:
         std::memset(m_targets, 0, sizeof(m_targets));
         std::memset(m_targetFormats, 0, sizeof(m_targetFormats));
         m_depth = 0;
+        m_targetMip = 0;
     }
     // The format a render-target view writes: its description's, or its resource's.
     static DXGI_FORMAT ViewFormat(uint64_t handle)
@@ -800,6 +840,12 @@ private:
         draw.pipeline = m_pipeline;
         std::memcpy(draw.tables, m_arguments[dispatch ? 1 : 0].tables, sizeof(draw.tables));
         std::memcpy(draw.constantBuffers, m_arguments[dispatch ? 1 : 0].constantBuffers, sizeof(draw.constantBuffers));
+        std::memcpy(draw.constants, m_arguments[dispatch ? 1 : 0].constants, sizeof(draw.constants));
+        D3D12Test::PipelineStateCopy pipeline{};
+        if (D3D12Test::GetPipelineStateCopy(m_pipeline, pipeline))
+            command.behaviour = pipeline.behaviours[dispatch ? 5 : 1];
+        command.targetMip = m_targetMip;
+        command.targetFormat = m_targetFormats[0];
         if (!dispatch)
         {
             draw.topology = m_topology;
@@ -860,6 +906,7 @@ private:
     uint64_t m_targets[8] = {};
     DXGI_FORMAT m_targetFormats[8] = {};
     uint64_t m_depth = 0;
+    UINT m_targetMip = 0;
 };
 
 // The average of the samples of each texel: per byte for 8-bit unsigned-normalised formats
@@ -1007,6 +1054,8 @@ void CommandList::RunDraw(const Command& command)
         CountRejected("ExecuteCommandLists: a draw's depth target no longer exists");
         return;
     }
+    if (command.behaviour != 0)
+        RunReference(command.behaviour, entry, command.targetMip, command.targetFormat);
     DrawLog& log = GetDrawLog();
     std::lock_guard<std::mutex> guard(log.lock);
     log.entries.push_back(entry);
@@ -1092,7 +1141,15 @@ void CommandList::Run()
             break;
         case Command::Discard:
             // Recognisable garbage: a later read that relied on the old contents shows.
-            std::memset(target->Bytes(), 0xCD, target->GetStorageSize());
+            if (!command.hasBox)
+                std::memset(target->Bytes(), 0xCD, target->GetStorageSize());
+            for (UINT i = 0; command.hasBox && i < command.y; ++i)
+            {
+                SubresourceLayout layout{};
+                if (StoredSubresource(target->GetDesc(), command.x + i, layout))
+                    std::memset(target->Bytes() + layout.offset, 0xCD,
+                                layout.rowBytes * layout.rows * layout.depth * layout.samples);
+            }
             break;
         case Command::ClearUav:
             if (!CheckUse(*target, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, "ClearUnorderedAccessView"))

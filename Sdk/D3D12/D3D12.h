@@ -662,6 +662,15 @@ class ID3D12PipelineState;
 
 using D3D12_GPU_VIRTUAL_ADDRESS = UINT64;
 
+// Subresources (and rectangles, ignored) a discard covers.
+struct D3D12_DISCARD_REGION
+{
+    UINT NumRects;
+    const D3D12_RECT* pRects;
+    UINT FirstSubresource;
+    UINT NumSubresources;
+};
+
 struct D3D12_VIEWPORT
 {
     FLOAT TopLeftX;
@@ -725,6 +734,7 @@ public:
     virtual void ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE gpuView, D3D12_CPU_DESCRIPTOR_HANDLE view,
                                               ID3D12Resource* resource, const UINT values[4], UINT rectCount,
                                               const D3D12_RECT* rects) = 0;
+    // region: a D3D12_DISCARD_REGION, or null for the whole resource.
     virtual void DiscardResource(ID3D12Resource* resource, const void* region) = 0;
     virtual void ResolveSubresource(ID3D12Resource* destination, UINT destinationSubresource, ID3D12Resource* source,
                                     UINT sourceSubresource, DXGI_FORMAT format) = 0;
@@ -759,6 +769,9 @@ public:
                                     const D3D12_CPU_DESCRIPTOR_HANDLE* depthStencil) = 0;
     virtual void SetGraphicsRootConstantBufferView(UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address) = 0;
     virtual void SetComputeRootConstantBufferView(UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address) = 0;
+    // One 32-bit root constant (the first value of the parameter is kept for the draw log).
+    virtual void SetComputeRoot32BitConstant(UINT parameter, UINT value, UINT offset) = 0;
+    virtual void SetGraphicsRoot32BitConstant(UINT parameter, UINT value, UINT offset) = 0;
 };
 
 // The completion event of fences: auto-reset (one waiter released per set), set by the fence.

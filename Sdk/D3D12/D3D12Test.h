@@ -112,7 +112,11 @@ bool WriteResourceBytes(ID3D12Resource* resource, uint64_t offset, const void* d
 // Whether the descriptor at the handle (inside a live heap) is a view of the resource.
 bool IsViewOf(D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource);
 
-// One draw or dispatch a queue ran, with what was bound when it was recorded.
+// One draw or dispatch a queue ran, with what was bound when it was recorded. Pipelines whose
+// shaders carry a behaviour id run the device's reference path for it: behaviour 1 (compute)
+// and 3 (pixel) write the 2x2 box filter of the mip level their source view (table 1, or 0
+// for the pixel shader) shows into the level their target view (table 2, or render target 0)
+// names, averaging in linear space for sRGB targets or when root constant 0 is 1.
 struct DrawLogEntry
 {
     enum Kind : uint32_t
@@ -126,6 +130,7 @@ struct DrawLogEntry
     ID3D12PipelineState* pipeline; // for comparison only (not referenced)
     uint64_t tables[8];            // GPU descriptor handle per root parameter, 0 unset
     uint64_t constantBuffers[8];   // root constant-buffer address per parameter, 0 unset
+    UINT constants[8];             // first 32-bit root constant per parameter
     D3D_PRIMITIVE_TOPOLOGY topology;
     UINT targetCount;
     ID3D12Resource* targets[8]; // for comparison only

@@ -68,6 +68,8 @@ public:
     }
     void SetGraphicsRootConstantBufferView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {}
     void SetComputeRootConstantBufferView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {}
+    void SetComputeRoot32BitConstant(UINT, UINT, UINT) override {}
+    void SetGraphicsRoot32BitConstant(UINT, UINT, UINT) override {}
     uint64_t recorded = 0;
 };
 

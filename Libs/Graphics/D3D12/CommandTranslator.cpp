@@ -8,6 +8,7 @@
 #include "Graphics/D3D12/Descriptions.h"
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
+#include "Graphics/D3D12/MipPipelines.h"
 #include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/D3D12/SamplerPairs.h"
@@ -125,7 +126,10 @@ CommandTranslator& CommandTranslator::Get(uint32_t listType, uint32_t worker)
 {
     Translators& translators = GetTranslators();
     const uint32_t index = worker < kWorkers ? worker : 0;
-    return listType == D3D12_COMMAND_LIST_TYPE_COMPUTE ? translators.compute[index] : translators.direct[index];
+    CommandTranslator& translator =
+        listType == D3D12_COMMAND_LIST_TYPE_COMPUTE ? translators.compute[index] : translators.direct[index];
+    translator.m_worker = index;
+    return translator;
 }
 
 bool CommandTranslator::Startup(ID3D12Device* device, uint32_t listType)
@@ -266,8 +270,14 @@ void CommandTranslator::Translate(const CommandSet& set, CommandStream* stream, 
     case CommandKind::ClearDS:
         ClearDS(set);
         return;
+    case CommandKind::GenerateMips:
+        if (m_listType == D3D12_COMMAND_LIST_TYPE_COMPUTE && !noCompute)
+            GenerateMipsCompute(set);
+        else
+            GenerateMipsGraphics(set);
+        return;
     default:
-        // Dispatch sets, unordered-access clears and mip generation are not translated yet;
+        // Dispatch sets and unordered-access clears are not translated yet;
         // GPU syncs and fences are the submission's; split-screen reconstruct needs two nodes.
         return;
     }
@@ -978,5 +988,176 @@ void CommandTranslator::UpdateSubresource(const CommandSet& set)
     origin.PlacedFootprint.Footprint = {desc.Format, fields.right - fields.left, UINT(height), 1,
                                         layout.Footprint.RowPitch};
     m_list->CopyTextureRegion(&target, fields.left, fields.top, 0, &origin, nullptr);
+}
+
+// ---- Mip generation
+
+namespace
+{
+bool IsSrgbFormat(uint32_t format)
+{
+    switch (format)
+    {
+    case 29:
+    case 72:
+    case 75:
+    case 78:
+    case 91:
+    case 93:
+    case 99:
+        return true;
+    default:
+        return false;
+    }
+}
+
+D3D12_RESOURCE_BARRIER SubresourceTransition(ID3D12Resource* resource, uint32_t subresource, uint32_t before,
+                                             uint32_t after)
+{
+    D3D12_RESOURCE_BARRIER barrier = MakeTransition(resource, before, after);
+    barrier.Transition.Subresource = subresource;
+    return barrier;
+}
+
+D3D12_SHADER_RESOURCE_VIEW_DESC MipSourceView(uint32_t format, uint32_t mip)
+{
+    D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+    view.Format = DXGI_FORMAT(format);
+    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+    view.Shader4ComponentMapping = 0x1688;
+    view.Texture2D.MostDetailedMip = mip;
+    view.Texture2D.MipLevels = 1;
+    return view;
+}
+
+uint32_t GroupCount(uint32_t size, uint32_t mip)
+{
+    return std::max(1u, ((size >> mip) + 7) / 8);
+}
+} // namespace
+
+D3D12_GPU_DESCRIPTOR_HANDLE CommandTranslator::Table(uint32_t n, D3D12_CPU_DESCRIPTOR_HANDLE& cpu)
+{
+    const D3D12_GPU_DESCRIPTOR_HANDLE table = m_list->ReserveTable(n);
+    if (!table.ptr)
+        return table;
+    DescriptorChunk& chunk = m_list->chunk;
+    cpu = {chunk.cpuBase.ptr + uint64_t(chunk.increment) * chunk.used};
+    chunk.used += n;
+    chunk.usedTotal += n;
+    return table;
+}
+
+void CommandTranslator::GenerateMipsCompute(const CommandSet& set)
+{
+    const uint16_t handle = set.mips.texture;
+    TrackedResource* record = TextureResource(handle);
+    ID3D12GraphicsCommandList* list = m_list->openList;
+    ID3D12Device* device = Device();
+    if (!record || !record->resource[m_node] || !list || !device)
+        return;
+    ID3D12Resource* resource = record->resource[m_node];
+    const DeviceTextureRecord& texture = GetTextureRecord(handle);
+    m_list->SetRootSignature(1, Internal::GetMipComputeRootSignature());
+    m_list->RequireState(*record, kNonPixelRead);
+    m_list->FlushBarriers();
+    list->SetComputeRoot32BitConstant(0, IsSrgbFormat(texture.format) ? 1 : 0, 0);
+    if (ID3D12PipelineState* pipeline = Internal::GetMipComputePipeline())
+        list->SetPipelineState(pipeline);
+    const uint32_t mips = texture.mipCount;
+    if (mips <= 1)
+        return;
+    D3D12_CPU_DESCRIPTOR_HANDLE cpu{0};
+    const D3D12_GPU_DESCRIPTOR_HANDLE table = Table(2 * (mips - 1), cpu);
+    if (!table.ptr)
+        return;
+    const uint32_t increment = m_list->chunk.increment;
+    // Typed unordered access has no sRGB form for this format: the shader encodes itself.
+    const uint32_t targetFormat = texture.format == 29 ? 28 : texture.format;
+    for (uint32_t m = 1; m < mips; ++m)
+    {
+        const D3D12_RESOURCE_BARRIER toWrite =
+            SubresourceTransition(resource, m, kNonPixelRead, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+        list->ResourceBarrier(1, &toWrite);
+        const uint64_t offset = uint64_t(increment) * 2 * (m - 1);
+        const D3D12_SHADER_RESOURCE_VIEW_DESC source = MipSourceView(texture.format, m - 1);
+        device->CreateShaderResourceView(resource, &source, {cpu.ptr + offset});
+        D3D12_UNORDERED_ACCESS_VIEW_DESC target{};
+        target.Format = DXGI_FORMAT(targetFormat);
+        target.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
+        target.Texture2D.MipSlice = m;
+        device->CreateUnorderedAccessView(resource, nullptr, &target, {cpu.ptr + offset + increment});
+        list->SetComputeRootDescriptorTable(1, {table.ptr + offset});
+        list->SetComputeRootDescriptorTable(2, {table.ptr + offset + increment});
+        m_list->Dispatch(GroupCount(texture.width, m), GroupCount(texture.height, m), 1);
+        const D3D12_RESOURCE_BARRIER back =
+            SubresourceTransition(resource, m, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, kNonPixelRead);
+        list->ResourceBarrier(1, &back);
+    }
+}
+
+void CommandTranslator::GenerateMipsGraphics(const CommandSet& set)
+{
+    const uint16_t handle = set.mips.texture;
+    TrackedResource* record = TextureResource(handle);
+    ID3D12GraphicsCommandList* list = m_list->openList;
+    ID3D12Device* device = Device();
+    if (!record || !record->resource[m_node] || !list || !device)
+        return;
+    ID3D12Resource* resource = record->resource[m_node];
+    const DeviceTextureRecord& texture = GetTextureRecord(handle);
+    m_list->SetRootSignature(0, Internal::GetMipGraphicsRootSignature());
+    m_list->RequireState(*record, kPixelRead);
+    const ResourceManager::BufferAddress& vertices = GetVertexBufferRecord(1).address;
+    const ResourceManager::BufferAddress& indices = GetIndexBufferRecord(1).address;
+    if (vertices.block)
+        m_list->RequireState(*vertices.block, kShaderReadStates);
+    if (indices.block)
+        m_list->RequireState(*indices.block, kShaderReadStates);
+    m_list->FlushBarriers();
+    if (ID3D12PipelineState* pipeline = Internal::GetMipGraphicsPipeline(texture.format))
+        list->SetPipelineState(pipeline);
+    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const D3D12_RECT everything{0, 0, 8192, 8192};
+    list->RSSetScissorRects(1, &everything);
+    ID3D12DescriptorHeap* targetHeap = Internal::GetMipTargetHeap(m_worker);
+    const uint32_t mips = texture.mipCount;
+    if (mips <= 1 || !targetHeap)
+        return;
+    D3D12_CPU_DESCRIPTOR_HANDLE cpu{0};
+    const D3D12_GPU_DESCRIPTOR_HANDLE table = Table(mips - 1, cpu);
+    if (!table.ptr)
+        return;
+    const uint32_t increment = m_list->chunk.increment;
+    const D3D12_CPU_DESCRIPTOR_HANDLE targetView = targetHeap->GetCPUDescriptorHandleForHeapStart();
+    const D3D12_VERTEX_BUFFER_VIEW quad{vertices.gpuAddress[m_node], vertices.view[1], vertices.view[0]};
+    const D3D12_INDEX_BUFFER_VIEW quadIndices{indices.gpuAddress[m_node], indices.view[1], DXGI_FORMAT(indices.view[0])};
+    for (uint32_t m = 1; m < mips; ++m)
+    {
+        const D3D12_RESOURCE_BARRIER toTarget =
+            SubresourceTransition(resource, m, kPixelRead, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        list->ResourceBarrier(1, &toTarget);
+        const uint64_t offset = uint64_t(increment) * (m - 1);
+        const D3D12_SHADER_RESOURCE_VIEW_DESC source = MipSourceView(texture.format, m - 1);
+        device->CreateShaderResourceView(resource, &source, {cpu.ptr + offset});
+        list->SetGraphicsRootDescriptorTable(0, {table.ptr + offset});
+        D3D12_RENDER_TARGET_VIEW_DESC target{};
+        target.Format = DXGI_FORMAT(texture.format);
+        target.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+        target.Texture2D.MipSlice = m;
+        device->CreateRenderTargetView(resource, &target, targetView);
+        const D3D12_VIEWPORT viewport{0.0f, 0.0f, float(std::max(1u, texture.width >> m)),
+                                      float(std::max(1u, uint32_t(texture.height) >> m)), 0.0f, 0.0f};
+        list->RSSetViewports(1, &viewport);
+        list->OMSetRenderTargets(1, &targetView, 0, nullptr);
+        const D3D12_DISCARD_REGION region{0, nullptr, m, 1};
+        m_list->DiscardResource(resource, &region);
+        list->IASetVertexBuffers(0, 1, &quad);
+        list->IASetIndexBuffer(&quadIndices);
+        m_list->DrawIndexedInstanced(6, 1, 0, 0, 0);
+        const D3D12_RESOURCE_BARRIER back =
+            SubresourceTransition(resource, m, D3D12_RESOURCE_STATE_RENDER_TARGET, kPixelRead);
+        list->ResourceBarrier(1, &back);
+    }
 }
 } // namespace Graphics

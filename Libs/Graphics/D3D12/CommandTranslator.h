@@ -93,8 +93,13 @@ private:
     void Resolve(const CommandSet& set);
     void ResolveTextures(uint32_t source, uint32_t destination, uint32_t format);
     void UpdateSubresource(const CommandSet& set);
+    void GenerateMipsCompute(const CommandSet& set);
+    void GenerateMipsGraphics(const CommandSet& set);
+    // A table of n descriptors the caller writes at cpu; the chunk moves past it.
+    D3D12_GPU_DESCRIPTOR_HANDLE Table(uint32_t n, D3D12_CPU_DESCRIPTOR_HANDLE& cpu);
 
     uint32_t m_listType = 0;
+    uint32_t m_worker = 0;
     ID3D12CommandAllocator* m_allocators[3] = {};
     uint32_t m_allocatorIndex = 0;
 

@@ -65,15 +65,16 @@ protected:
 
     static ID3D12RootSignature* Root() { return Graphics::Internal::GetSharedRootSignature(); }
     // Records on a pooled direct list, runs it and waits for it; the pending uploads go first.
-    void Run(const std::function<void(CmdList&)>& record)
+    void Run(const std::function<void(CmdList&)>& record, uint32_t type = D3D12_COMMAND_LIST_TYPE_DIRECT)
     {
         Graphics::FlushUploadLists();
-        CmdList* list = Graphics::CmdListPool::Acquire(0, D3D12_COMMAND_LIST_TYPE_DIRECT);
+        CmdList* list = Graphics::CmdListPool::Acquire(0, type);
         ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(list->Begin(D3D12_COMMAND_LIST_TYPE_DIRECT, Root(), 16));
+        ASSERT_TRUE(list->Begin(type, Root(), 16));
         record(*list);
         list->ResolveStates();
-        Graphics::GPUQueue& queue = Graphics::GPUQueue::Get(0, Graphics::kGfxQueue);
+        Graphics::GPUQueue& queue = Graphics::GPUQueue::Get(
+            0, type == D3D12_COMMAND_LIST_TYPE_COMPUTE ? Graphics::kComputeQueue0 : Graphics::kGfxQueue);
         const uint64_t value = queue.ExecuteCommandLists(1, &list);
         EXPECT_NE(value, 0u);
         EXPECT_TRUE(queue.WaitForValue(value));
@@ -477,5 +478,112 @@ TEST_F(DrawTranslationTest, ANodeRangeFromDraw4096RunsEveryDrawThatPassesItsMask
     RunSets(stream);
     EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 2u);
     Graphics::Renderer::ReleaseCommandStreamNode(node);
+}
+} // namespace
+
+namespace
+{
+uint32_t MipBytesHash(const std::vector<uint8_t>& bytes)
+{
+    uint32_t hash = 0x811C9DC5u;
+    for (uint8_t byte : bytes)
+        hash = (hash ^ byte) * 0x01000193u;
+    return hash;
+}
+
+TEST_F(TranslatorTest, GeneratedMipsEqualABoxFilterOnBothPaths)
+{
+    constexpr uint32_t kWidth = 64, kHeight = 32, kMips = 7;
+    CommandTranslator& compute = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, 3);
+    ASSERT_TRUE(compute.Startup(Graphics::GetRenderContext().device, D3D12_COMMAND_LIST_TYPE_COMPUTE));
+    struct Case
+    {
+        const char* what;
+        uint32_t format;
+        uint32_t listType;
+    };
+    const Case cases[] = {
+        {"graphics", 28, D3D12_COMMAND_LIST_TYPE_DIRECT},
+        {"compute", 28, D3D12_COMMAND_LIST_TYPE_COMPUTE},
+        {"graphics, sRGB", 29, D3D12_COMMAND_LIST_TYPE_DIRECT},
+        {"compute, sRGB through format 28", 29, D3D12_COMMAND_LIST_TYPE_COMPUTE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Graphics::TextureHandle texture = Graphics::Renderer::CreateRenderTexture(
+            {.width = kWidth, .height = kHeight, .mipCount = kMips, .format = c.format}, "Mips", 0);
+        ASSERT_NE(texture, 0);
+        std::vector<uint8_t> level0(kWidth * kHeight * 4);
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x)
+                for (uint32_t ch = 0; ch < 4; ++ch)
+                    level0[(y * kWidth + x) * 4 + ch] = uint8_t((x * 7 + y * 13 + ch * 61 + x * y) & 0xFF);
+        ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(texture), 0, level0.data(), level0.size()));
+        CommandSet mips = SingleCommand(CommandKind::GenerateMips);
+        mips.mips.texture = texture;
+        CommandTranslator& translator = c.listType == D3D12_COMMAND_LIST_TYPE_COMPUTE ? compute : *m_translator;
+        Run([&](CmdList& list) { translator.TranslateCommands(list, Root(), &mips, 1); }, c.listType);
+
+        // Every level after the first is one dispatch or draw; width-1 levels still one group.
+        const std::vector<D3D12Test::DrawLogEntry> log = D3D12Test::TakeDrawLog();
+        ASSERT_EQ(log.size(), kMips - 1);
+        const bool isCompute = c.listType == D3D12_COMMAND_LIST_TYPE_COMPUTE;
+        const uint32_t groups[kMips - 1][2] = {{4, 2}, {2, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}};
+        for (uint32_t m = 0; m + 1 < kMips; ++m)
+        {
+            if (isCompute)
+            {
+                EXPECT_EQ(log[m].kind, D3D12Test::DrawLogEntry::Dispatch);
+                EXPECT_EQ(log[m].groups[0], groups[m][0]) << m;
+                EXPECT_EQ(log[m].groups[1], groups[m][1]) << m;
+                EXPECT_EQ(log[m].constants[0], c.format == 29 ? 1u : 0u);
+            }
+            else
+            {
+                EXPECT_EQ(log[m].kind, D3D12Test::DrawLogEntry::DrawIndexed);
+                EXPECT_EQ(log[m].count, 6u);
+                EXPECT_EQ(log[m].viewport.Width, float(std::max(1u, kWidth >> (m + 1))));
+            }
+        }
+
+        const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/mip_box_filter.py " +
+                                    std::to_string(kWidth) + " " + std::to_string(kHeight) + " " +
+                                    std::to_string(kMips) + (c.format == 29 ? " 1" : " 0");
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        uint32_t mip = 0, levels = 0;
+        size_t size = 0;
+        unsigned hash = 0;
+        uint64_t offset = 0;
+        while (std::fscanf(pipe, "%u %zu %x", &mip, &size, &hash) == 3)
+        {
+            EXPECT_EQ(MipBytesHash(Bytes(Texture(texture), offset, size)), hash) << "mip " << mip;
+            offset += size;
+            ++levels;
+        }
+        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(levels, kMips);
+    }
+
+    // One mip: the root signature and pipeline are set, nothing is dispatched or drawn.
+    const Graphics::TextureHandle single = Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 8}, "One", 0);
+    CommandSet mips = SingleCommand(CommandKind::GenerateMips);
+    mips.mips.texture = single;
+    for (uint32_t type : {uint32_t(D3D12_COMMAND_LIST_TYPE_DIRECT), uint32_t(D3D12_COMMAND_LIST_TYPE_COMPUTE)})
+    {
+        CommandTranslator& translator = type == D3D12_COMMAND_LIST_TYPE_COMPUTE ? compute : *m_translator;
+        uint64_t calls = 0;
+        Run(
+            [&](CmdList& list) {
+                D3D12Test::TakeRecordedCallCount();
+                translator.TranslateCommands(list, Root(), &mips, 1);
+                calls = D3D12Test::TakeRecordedCallCount();
+            },
+            type);
+        EXPECT_TRUE(D3D12Test::TakeDrawLog().empty());
+        EXPECT_GE(calls, 3u) << "root signature, heaps and pipeline state";
+    }
+    compute.Shutdown();
 }
 } // namespace
