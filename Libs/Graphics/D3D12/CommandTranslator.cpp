@@ -122,6 +122,28 @@ int32_t FindFormatConfig(const PipelineTemplate& pipelineTemplate, uint32_t targ
     return -1;
 }
 
+bool StartCommandTranslators(ID3D12Device* device)
+{
+    bool started = true;
+    for (uint32_t worker = 0; worker < CommandTranslator::kWorkers; ++worker)
+    {
+        started = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, worker)
+                      .Startup(device, D3D12_COMMAND_LIST_TYPE_DIRECT) && started;
+        started = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, worker)
+                      .Startup(device, D3D12_COMMAND_LIST_TYPE_COMPUTE) && started;
+    }
+    return started;
+}
+
+void StopCommandTranslators()
+{
+    for (uint32_t worker = 0; worker < CommandTranslator::kWorkers; ++worker)
+    {
+        CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, worker).Shutdown();
+        CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, worker).Shutdown();
+    }
+}
+
 CommandTranslator& CommandTranslator::Get(uint32_t listType, uint32_t worker)
 {
     Translators& translators = GetTranslators();

@@ -26,6 +26,10 @@ struct PipelineTemplate;
 int32_t FindFormatConfig(const Internal::PipelineTemplate& pipelineTemplate, uint32_t targetCount,
                          const uint32_t* targetFormats, uint32_t depthFormat, uint32_t sampleCount);
 
+// Renderer start-up and shut-down: the allocators of every translator.
+bool StartCommandTranslators(ID3D12Device* device);
+void StopCommandTranslators();
+
 class CommandTranslator
 {
 public:

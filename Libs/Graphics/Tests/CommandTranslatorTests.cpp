@@ -17,6 +17,10 @@
 #include "Graphics/D3D12/TextureRecord.h"
 #include "Graphics/D3D12/UploadLists.h"
 #include "Graphics/FrameLists.h"
+#include "Graphics/ResourceList.h"
+#include "Platform/Allocator.h"
+#include "Platform/MemoryBuffer.h"
+#include "Texture/Texture.h"
 #include "Graphics/ShaderDef.h"
 
 #include <gtest/gtest.h>
@@ -585,5 +589,80 @@ TEST_F(TranslatorTest, GeneratedMipsEqualABoxFilterOnBothPaths)
         EXPECT_GE(calls, 3u) << "root signature, heaps and pipeline state";
     }
     compute.Shutdown();
+}
+} // namespace
+
+namespace
+{
+using ReadbackTest = TranslatorTest;
+
+TEST_F(ReadbackTest, TexturesComeBackMipByMipPerFaceAndFailuresLeaveNothing)
+{
+    Graphics::ResourceList& textures = Graphics::ResourceList::Get(Graphics::ResourceKind::Texture);
+
+    // A cube of three mips: 18 subresources, mip-major within each face.
+    const Graphics::TextureHandle cube = Graphics::Renderer::CreateRenderTextureCube(8, 3, 28, "Cube", 1, 0);
+    ASSERT_NE(cube, 0);
+    ID3D12Resource* resource = Texture(cube);
+    ASSERT_EQ(resource->GetDesc().DepthOrArraySize, 6u);
+    const uint32_t levelBytes[3] = {8 * 8 * 4, 4 * 4 * 4, 2 * 2 * 4};
+    std::vector<uint8_t> stored((levelBytes[0] + levelBytes[1] + levelBytes[2]) * 6);
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] = uint8_t(i * 31 + i / 256);
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(resource, 0, stored.data(), stored.size()));
+    const uint32_t pendingBefore = textures.GetPendingCount();
+    Platform::MemoryBuffer buffer(Platform::GetDefaultAllocator(), 0);
+    Texture::ImageDesc image{};
+    ASSERT_TRUE(Graphics::Renderer::ReadbackTexture(image, buffer, cube));
+    EXPECT_EQ(textures.GetPendingCount(), pendingBefore + 1) << "the read-back buffer's handle is let go";
+    EXPECT_EQ(image.kind, 2u);
+    EXPECT_EQ(image.mipCount, 3u);
+    size_t offset = 0;
+    for (uint32_t face = 0; face < 6; ++face)
+    {
+        for (uint32_t mip = 0; mip < 3; ++mip)
+        {
+            ASSERT_NE(image.GetData(face, mip), nullptr);
+            EXPECT_EQ(std::memcmp(image.GetData(face, mip), stored.data() + offset, levelBytes[mip]), 0)
+                << "face " << face << " mip " << mip;
+            offset += levelBytes[mip];
+        }
+    }
+
+    // A block-compressed texture copies its block rows.
+    uint8_t blocks[4 * 8];
+    for (uint32_t i = 0; i < sizeof(blocks); ++i)
+        blocks[i] = uint8_t(200 - i);
+    Texture::ImageDesc compressed{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(compressed, blocks, 0, 71, 8, 8, 1, 1));
+    const Graphics::TextureHandle bc1 = Graphics::Renderer::CreateTextureFromImage(compressed, "Blocks");
+    ASSERT_NE(bc1, 0);
+    Graphics::Renderer::AdvanceFrame(); // the image's upload runs at the frame end
+    Platform::MemoryBuffer blockBuffer(Platform::GetDefaultAllocator(), 0);
+    Texture::ImageDesc blockImage{};
+    ASSERT_TRUE(Graphics::Renderer::ReadbackTexture(blockImage, blockBuffer, bc1));
+    EXPECT_EQ(std::memcmp(blockImage.GetData(0, 0), blocks, sizeof(blocks)), 0);
+
+    // Handle 0 and a 3-D texture fail before anything is made.
+    uint8_t volumeTexels[4 * 4 * 4 * 4] = {};
+    Texture::ImageDesc volume{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(volume, volumeTexels, 1, 28, 4, 4, 4, 1));
+    const Graphics::TextureHandle solid = Graphics::Renderer::CreateTextureFromImage(volume, "Volume");
+    ASSERT_NE(solid, 0);
+    const uint32_t pendingNow = textures.GetPendingCount();
+    for (Graphics::TextureHandle refused : {Graphics::TextureHandle(0), solid})
+    {
+        Platform::MemoryBuffer untouched(Platform::GetDefaultAllocator(), 0);
+        Texture::ImageDesc none{};
+        EXPECT_FALSE(Graphics::Renderer::ReadbackTexture(none, untouched, refused)) << refused;
+        EXPECT_EQ(untouched.Capacity(), 0u) << refused;
+    }
+    EXPECT_EQ(textures.GetPendingCount(), pendingNow);
+
+    // Without memory for the image nothing is made either.
+    Platform::MemoryBuffer noAllocator;
+    Texture::ImageDesc none{};
+    EXPECT_FALSE(Graphics::Renderer::ReadbackTexture(none, noAllocator, cube));
+    EXPECT_EQ(textures.GetPendingCount(), pendingNow);
 }
 } // namespace
