@@ -220,6 +220,9 @@ void CommandTranslator::ResetState()
     m_shaderSet = 0xFFFFFFFF;
     m_packageRecord = 0xFFFFFFFF;
     m_lookup = true;
+    std::memset(m_uavs, 0, sizeof(m_uavs));
+    m_samplerPair[0] = m_samplerPair[1] = 0xFF;
+    m_programSet = 0xFFFFFFFF;
 }
 
 void CommandTranslator::Begin(CmdList& list, ID3D12RootSignature* rootSignature)
@@ -273,6 +276,10 @@ void CommandTranslator::Translate(const CommandSet& set, CommandStream* stream, 
         if (!singleOnly)
             DrawSet(set, stream);
         return;
+    case CommandKind::DispatchCompute:
+        if (!singleOnly && !noCompute)
+            DispatchSet(set, stream);
+        return;
     case CommandKind::Resolve:
         Resolve(set);
         return;
@@ -299,7 +306,7 @@ void CommandTranslator::Translate(const CommandSet& set, CommandStream* stream, 
             GenerateMipsGraphics(set);
         return;
     default:
-        // Dispatch sets and unordered-access clears are not translated yet;
+        // Unordered-access clears are not recorded by streams yet;
         // GPU syncs and fences are the submission's; split-screen reconstruct needs two nodes.
         return;
     }
@@ -802,6 +809,149 @@ void CommandTranslator::BindTextures(const DrawState& state)
     m_textureMask = used;
     for (uint32_t i = 0; i < kTableTextures; ++i)
         m_textures[i] = i < count ? state.textures[i] : 0;
+}
+
+// ---- Dispatch sets
+
+void CommandTranslator::DispatchSet(const CommandSet& set, CommandStream* stream)
+{
+    static RendererLog::Site noDescription;
+    if (!m_list->openList || !stream)
+        return;
+    if (m_list->SetRootSignature(1, m_rootSignature))
+    {
+        BindNullTables(true);
+        ResetState();
+    }
+    for (uint32_t i = 0; i < set.bindingCount && set.bindingSlots && set.bindingHandles; ++i)
+    {
+        if (set.bindingSlots[i] < kResourceSlots)
+            m_slots[set.bindingSlots[i]] = set.bindingHandles[i];
+    }
+    const DispatchRecord* records = stream->GetDispatches();
+    const uint32_t end = std::min(set.dispatch.endDispatch, stream->GetDispatchCount());
+    for (uint32_t d = set.dispatch.firstDispatch; records && d < end && !m_rangeFailed; ++d)
+    {
+        const DispatchRecord& record = records[d];
+        const uint32_t index = record.dispatchDesc & ~kStreamDispatchDescBit;
+        // Descriptions live in the streams; the renderer keeps no global ones.
+        if (!(record.dispatchDesc & kStreamDispatchDescBit) || index >= stream->GetDispatchDescCount())
+        {
+            RendererLog::Counted(noDescription, "Dispatch with description %u skipped: no such description",
+                                 record.dispatchDesc);
+            continue;
+        }
+        DispatchItem(record, stream->GetDispatchDescs()[index]);
+    }
+    m_rangeFailed = false;
+}
+
+void CommandTranslator::DispatchItem(const DispatchRecord& record, const DispatchDesc& desc)
+{
+    static RendererLog::Site noPipeline;
+    ID3D12GraphicsCommandList* list = m_list->openList;
+    PackageInstanceInfo program{};
+    if (!list || !GetProgramSetInfo(record.programSet, program))
+        return;
+    const uint32_t package = program.package;
+    const uint32_t pipelineIndex = Internal::GetComputePipelineIndex(package, record.method);
+    ID3D12PipelineState* pipeline = pipelineIndex ? Internal::GetComputePipeline(pipelineIndex) : nullptr;
+    if (!pipeline)
+    {
+        RendererLog::Counted(noPipeline, "Dispatch skipped: compute package %u has no pipeline for kernel %u",
+                             package, record.method);
+        return;
+    }
+    if ((!bindCache || record.constants != m_constants) && record.constantSize != 0 &&
+        Internal::GetComputePackageDynamicSize(package) != 0)
+    {
+        m_constants = record.constants;
+        m_constantSize = record.constantSize;
+        m_constantAddress = TransientPool::ResolveAddress(record.constants, m_node);
+    }
+    const uint32_t textureCount = std::min<uint32_t>(desc.textureCount, 16);
+    const uint32_t uavCount = std::min<uint32_t>(desc.uavCount, 6);
+    for (uint32_t i = 0; i < textureCount; ++i)
+    {
+        const uint16_t handle = desc.textures[i];
+        if (handle == 0 || handle >= kTextureHandles || !GetTextureSlot(handle).record)
+            continue;
+        const TextureSlot& slot = GetTextureSlot(handle);
+        m_list->RequireState(*slot.record, (slot.flags & TextureSlot::kBufferBlock) ? kShaderReadStates : kNonPixelRead);
+    }
+    for (uint32_t i = 0; i < uavCount; ++i)
+    {
+        const uint16_t handle = desc.uavs[i];
+        if (handle != 0 && handle < kTextureHandles && GetTextureSlot(handle).record)
+            m_list->RequireState(*GetTextureSlot(handle).record, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+    }
+    const NodeDescriptorHeaps& heaps = GetNodeDescriptorHeaps(m_node);
+    const FrameDescriptorHeap* frameHeap = m_list->chunk.frameHeap;
+    const uint32_t increment = m_list->chunk.increment;
+
+    // Textures: a table made anew for every dispatch.
+    D3D12_GPU_DESCRIPTOR_HANDLE textures = frameHeap ? frameHeap->nullSRVTable : D3D12_GPU_DESCRIPTOR_HANDLE{0};
+    if (textureCount != 0)
+    {
+        D3D12_CPU_DESCRIPTOR_HANDLE cpu{0};
+        textures = NullTable(kTableTextures, kDescriptorSRV, cpu);
+        if (!textures.ptr)
+            return;
+        for (uint32_t i = 0; i < textureCount; ++i)
+        {
+            const uint16_t handle = desc.textures[i];
+            if (handle != 0 && handle < kTextureHandles && heaps.shaderResourceViews.heap)
+                CopyView({cpu.ptr + uint64_t(increment) * i}, heaps.shaderResourceViews.At(handle));
+        }
+    }
+    if (textures.ptr)
+        list->SetComputeRootDescriptorTable(2, textures);
+
+    if (!bindCache || std::memcmp(m_uavs, desc.uavs, sizeof(m_uavs)) != 0)
+    {
+        D3D12_GPU_DESCRIPTOR_HANDLE uavs = frameHeap ? frameHeap->nullUAVTable : D3D12_GPU_DESCRIPTOR_HANDLE{0};
+        if (uavCount != 0)
+        {
+            D3D12_CPU_DESCRIPTOR_HANDLE cpu{0};
+            uavs = NullTable(6, kDescriptorUAV, cpu);
+            if (!uavs.ptr)
+                return;
+            for (uint32_t i = 0; i < uavCount; ++i)
+            {
+                const uint16_t handle = desc.uavs[i];
+                if (handle != 0 && handle < kTextureHandles && heaps.unorderedAccessViews.heap)
+                    CopyView({cpu.ptr + uint64_t(increment) * i}, heaps.unorderedAccessViews.At(handle));
+            }
+        }
+        if (uavs.ptr)
+            list->SetComputeRootDescriptorTable(1, uavs);
+        std::memcpy(m_uavs, desc.uavs, sizeof(m_uavs));
+    }
+    if (!bindCache || desc.samplers[0] != m_samplerPair[0] || desc.samplers[1] != m_samplerPair[1])
+    {
+        const D3D12_GPU_DESCRIPTOR_HANDLE pair = Internal::GetSamplerPair(m_node, desc.samplers[0], desc.samplers[1]);
+        if (pair.ptr)
+            list->SetComputeRootDescriptorTable(5, pair);
+        m_samplerPair[0] = desc.samplers[0];
+        m_samplerPair[1] = desc.samplers[1];
+    }
+    uint32_t globalCount = 0;
+    const uint16_t* globals = Internal::GetComputePackageGlobals(package, globalCount);
+    const D3D12_GPU_DESCRIPTOR_HANDLE packageTable = ConstantTable(6, globals, globals ? globalCount : 0, true);
+    if (!packageTable.ptr)
+        return;
+    list->SetComputeRootDescriptorTable(4, packageTable);
+    if (!bindCache || record.programSet != m_programSet)
+    {
+        const D3D12_GPU_DESCRIPTOR_HANDLE programTable = ConstantTable(4, program.handles, program.count, false);
+        if (!programTable.ptr)
+            return;
+        list->SetComputeRootDescriptorTable(3, programTable);
+        m_programSet = record.programSet;
+    }
+    list->SetComputeRootConstantBufferView(0, m_constants ? m_constantAddress : 0);
+    list->SetPipelineState(pipeline);
+    m_list->Dispatch(desc.groups[0], desc.groups[1], desc.groups[2]);
 }
 
 // ---- Single commands

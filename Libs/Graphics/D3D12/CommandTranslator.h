@@ -74,8 +74,10 @@ private:
     void End();
     void Translate(const CommandSet& set, CommandStream* stream, bool singleOnly);
 
-    // Draw sets.
+    // Draw and dispatch sets.
     void DrawSet(const CommandSet& set, CommandStream* stream);
+    void DispatchSet(const CommandSet& set, CommandStream* stream);
+    void DispatchItem(const DispatchRecord& record, const DispatchDesc& desc);
     bool BindTargets(const CommandSet& set);
     void BindNullTables(bool compute);
     void RequireRangeStates(const DrawRecord* draws, uint32_t first, uint32_t end, const DrawRange& range,
@@ -146,6 +148,11 @@ private:
     // Last shader set looked up (the lookup takes the instance table's lock).
     uint32_t m_lookedUpSet = 0xFFFFFFFF;
     uint32_t m_lookedUpPackage = 0;
+
+    // Dispatches.
+    uint16_t m_uavs[6] = {};
+    uint8_t m_samplerPair[2] = {0xFF, 0xFF};
+    uint32_t m_programSet = 0xFFFFFFFF;
 
     std::vector<RangeTexture> m_rangeTextures;
     std::vector<TrackedResource*> m_rangeBuffers;

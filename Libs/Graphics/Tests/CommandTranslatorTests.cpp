@@ -666,3 +666,64 @@ TEST_F(ReadbackTest, TexturesComeBackMipByMipPerFaceAndFailuresLeaveNothing)
     EXPECT_EQ(textures.GetPendingCount(), pendingNow);
 }
 } // namespace
+
+namespace
+{
+TEST_F(TranslatorTest, DispatchSetsBindTheirViewsAndDispatchWithTheKernelsPipeline)
+{
+    GraphicsTest::RendererLogCapture log;
+    const Graphics::TextureHandle source = Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 8}, "In", 0);
+    const Graphics::TextureHandle target = Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 8}, "Out", 2);
+    const uint16_t programSet = Graphics::Renderer::CreateComputePackageInstance(nullptr, 0, 0);
+    ASSERT_TRUE(source && target && programSet);
+    Graphics::DispatchDesc desc{};
+    desc.textureCount = 1;
+    desc.uavCount = 1;
+    desc.groups[0] = 3;
+    desc.groups[1] = 2;
+    desc.groups[2] = 1;
+    desc.samplers[0] = 1;
+    desc.textures[0] = source;
+    desc.uavs[0] = target;
+    Graphics::CommandStream* stream = MakeStream();
+    const uint16_t own = stream->AddDispatchDesc(desc);
+    stream->BeginDispatchSet("Compute");
+    stream->Dispatch(own, programSet, 0);
+    stream->Dispatch(own, programSet, 0);
+    stream->Dispatch(own & 0x7FFF, programSet, 0); // no global descriptions: skipped
+    stream->Dispatch(own, programSet, 5);          // no such kernel: skipped
+    stream->EndDispatchSet();
+    RunSets(stream);
+
+    const std::vector<D3D12Test::DrawLogEntry> dispatches = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(dispatches.size(), 2u);
+    EXPECT_EQ(log.CountContaining("no such description"), 1u);
+    EXPECT_EQ(log.CountContaining("has no pipeline for kernel 5"), 1u);
+    ID3D12PipelineState* kernel =
+        Graphics::Internal::GetComputePipeline(Graphics::Internal::GetComputePipelineIndex(0, 0));
+    ASSERT_NE(kernel, nullptr);
+    for (const D3D12Test::DrawLogEntry& dispatch : dispatches)
+    {
+        EXPECT_EQ(dispatch.kind, D3D12Test::DrawLogEntry::Dispatch);
+        EXPECT_EQ(dispatch.pipeline, kernel);
+        EXPECT_EQ(dispatch.groups[0], 3u);
+        EXPECT_EQ(dispatch.groups[1], 2u);
+        EXPECT_EQ(dispatch.groups[2], 1u);
+        EXPECT_TRUE(D3D12Test::IsViewOf(TableEntry(dispatch.tables[2], 0), Texture(source)));
+        EXPECT_TRUE(D3D12Test::IsViewOf(TableEntry(dispatch.tables[1], 0), Texture(target)));
+        EXPECT_EQ(dispatch.tables[5], Graphics::Internal::GetSamplerPair(0, 1, 0).ptr);
+        EXPECT_EQ(dispatch.constantBuffers[0], 0u);
+    }
+    EXPECT_EQ(dispatches[1].tables[1], dispatches[0].tables[1]) << "equal views stay bound";
+    EXPECT_NE(dispatches[1].tables[2], dispatches[0].tables[2]) << "textures are written anew per dispatch";
+    EXPECT_EQ(Graphics::GetTextureSlot(target).record->nodeState[0], uint32_t(D3D12_RESOURCE_STATE_UNORDERED_ACCESS));
+    EXPECT_EQ(Graphics::GetTextureSlot(source).record->nodeState[0], 0x40u);
+
+    // With compute off, dispatch sets record nothing.
+    m_translator->noCompute = true;
+    RunSets(stream);
+    EXPECT_TRUE(D3D12Test::TakeDrawLog().empty());
+    m_translator->noCompute = false;
+    Graphics::Renderer::ReleaseComputePackageInstance(programSet);
+}
+} // namespace

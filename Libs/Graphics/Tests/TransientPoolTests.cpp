@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace
 {
 using Graphics::TransientPool;
@@ -92,5 +96,33 @@ TEST_F(TransientPoolTest, PointersResolveInsideTheirBlockAndForeignOnesFail)
     uint8_t* page = Graphics::NodePageSource::TakePage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(TransientPool::ResolveAddress(page, 0), TransientPool::ResolveAddress(next, 0) + 256);
+}
+TEST_F(TransientPoolTest, PointersResolveWhileOtherThreadsGrowThePool)
+{
+    GraphicsTest::RendererLogCapture log;
+    Graphics::Renderer::AdvanceFrame();
+    constexpr int kThreads = 4;
+    constexpr int kAllocations = 48;
+    constexpr uint32_t kSize = 64 * 1024;
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        // Each allocates and at once resolves what it got while the others append blocks.
+        threads.emplace_back([&failed] {
+            for (int i = 0; i < kAllocations; ++i)
+            {
+                uint8_t* memory = TransientPool::Allocate(kSize);
+                if (!memory || TransientPool::ResolveAddress(memory, 0) == 0 ||
+                    TransientPool::ResolveAddress(memory + kSize - 1, 0) != TransientPool::ResolveAddress(memory, 0) + kSize - 1)
+                    failed = true;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(failed);
+    EXPECT_GE(TransientPool::GetBlockCount(), uint32_t(kThreads) * kAllocations * kSize / kPoolBlock);
+    EXPECT_EQ(log.CountContaining("ResolveAddress FAILED"), 0u);
 }
 } // namespace
