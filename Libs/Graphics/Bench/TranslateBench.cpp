@@ -10,12 +10,14 @@
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/Residency.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Renderer.h"
 
 #include "D3D12/D3D12Test.h"
 #include "Window/Window.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -114,6 +116,11 @@ struct TranslateScene
         D3D12Test::TakeRecordedCallCount();
         translator.TranslateRange(*list, root, &entry, 0, 0);
         const uint64_t calls = D3D12Test::TakeRecordedCallCount();
+        // Resolved and gathered as submission would (not executed), so the list starts over.
+        list->ResolveStates();
+        ID3D12CommandList* lists[CmdList::kMaxGathered];
+        ResidencySet* sets[CmdList::kMaxGathered];
+        list->Gather(lists, sets);
         CmdListPool::Release(list);
         return calls;
     }
@@ -147,6 +154,11 @@ void BM_TranslateSortedDrawsAgainstMemcpy(benchmark::State& state)
     state.counters["calls_cached"] = double(cached);
     state.counters["calls_uncached"] = double(uncached);
     state.counters["call_ratio"] = cached ? double(uncached) / double(cached) : 0.0;
+    // Printed as well: a run that misses a limit shows no counters.
+    std::printf("translate %.1f us, memcpy %.1f us, ratio %.1f; calls cached %llu, uncached %llu\n",
+                state.counters["translate_us"].value, state.counters["memcpy_us"].value,
+                state.counters["ratio"].value, static_cast<unsigned long long>(cached),
+                static_cast<unsigned long long>(uncached));
     if (cached == 0 || uncached < 5 * cached)
         state.SkipWithError("the bound-state cache saves less than five times the calls");
     D3D12Test::TakeDrawLog();

@@ -727,3 +727,17 @@ TEST_F(TranslatorTest, DispatchSetsBindTheirViewsAndDispatchWithTheKernelsPipeli
     Graphics::Renderer::ReleaseComputePackageInstance(programSet);
 }
 } // namespace
+
+namespace
+{
+TEST_F(TranslatorTest, TransitionToCommonLeavesTheResourceInThePresentState)
+{
+    const Graphics::TextureHandle texture = Graphics::Renderer::CreateRenderTexture({.width = 4, .height = 4}, "P", 0);
+    ASSERT_NE(texture, 0);
+    Graphics::TrackedResource& record = *Graphics::GetTextureSlot(texture).record;
+    ASSERT_NE(record.nodeState[0], 0u);
+    Run([&](CmdList& list) { m_translator->TransitionToCommon(list, record); });
+    EXPECT_EQ(record.nodeState[0], 0u);
+    EXPECT_EQ(D3D12Test::GetResourceState(Texture(texture), 0), 0u);
+}
+} // namespace
