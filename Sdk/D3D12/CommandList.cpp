@@ -514,6 +514,7 @@ public:
         if (rootSignature != m_root[0])
             m_arguments[0] = {};
         m_root[0] = rootSignature;
+        BindingsChanged();
     }
     void SetComputeRootSignature(ID3D12RootSignature* rootSignature) override
     {
@@ -527,6 +528,7 @@ public:
         if (rootSignature != m_root[1])
             m_arguments[1] = {};
         m_root[1] = rootSignature;
+        BindingsChanged();
     }
     void SetDescriptorHeaps(UINT count, ID3D12DescriptorHeap* const* heaps) override
     {
@@ -571,6 +573,7 @@ public:
             return;
         }
         m_pipeline = state;
+        BindingsChanged();
     }
     void IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY topology) override
     {
@@ -631,6 +634,7 @@ public:
             return;
         m_targetCount = count;
         std::memcpy(m_targets, ids, sizeof(ids));
+        BindingsChanged();
         for (UINT i = 0; i < 8; ++i)
             m_targetFormats[i] = i < count ? ViewFormat(handles[i]) : DXGI_FORMAT_UNKNOWN;
         m_targetMip = 0;
@@ -739,6 +743,7 @@ private:
         std::memset(m_targetFormats, 0, sizeof(m_targetFormats));
         m_depth = 0;
         m_targetMip = 0;
+        BindingsChanged();
     }
     // The format a render-target view writes: its description's, or its resource's.
     static DXGI_FORMAT ViewFormat(uint64_t handle)
@@ -784,9 +789,8 @@ private:
         RaiseCheck(D3D12_MESSAGE_ID_DRAW_INVALID, "%s: %s", call, text);
         return false;
     }
-    bool CheckDraw(const D3D12Test::DrawLogEntry& draw, const char* call)
+    bool CheckBindings(bool dispatch, const char* call)
     {
-        const bool dispatch = draw.kind == D3D12Test::DrawLogEntry::Dispatch;
         if (!m_root[dispatch ? 1 : 0])
             return DrawFails(call, "no %s root signature is set", dispatch ? "compute" : "graphics");
         D3D12Test::PipelineStateCopy pipeline{};
@@ -794,6 +798,7 @@ private:
             return DrawFails(call, "no pipeline state is set");
         if (pipeline.compute != dispatch)
             return DrawFails(call, "the pipeline state is a %s pipeline", pipeline.compute ? "compute" : "graphics");
+        m_behaviour[dispatch ? 1 : 0] = pipeline.behaviours[dispatch ? 5 : 1];
         if (dispatch)
             return true;
         const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc = pipeline.graphics;
@@ -812,6 +817,22 @@ private:
                 return DrawFails(call, "target %u has %u samples, the pipeline %u", i,
                                  target->GetDesc().SampleDesc.Count, desc.SampleDesc.Count);
         }
+        return true;
+    }
+    // Root signature, pipeline or targets changed: the next draw checks them again.
+    void BindingsChanged() { m_bindingsChecked[0] = m_bindingsChecked[1] = false; }
+    bool CheckDraw(const D3D12Test::DrawLogEntry& draw, const char* call)
+    {
+        const bool dispatch = draw.kind == D3D12Test::DrawLogEntry::Dispatch;
+        // Root signature, pipeline and targets are checked once until one of them changes.
+        if (!m_bindingsChecked[dispatch ? 1 : 0])
+        {
+            if (!CheckBindings(dispatch, call))
+                return false;
+            m_bindingsChecked[dispatch ? 1 : 0] = true;
+        }
+        if (dispatch)
+            return true;
         const uint64_t first = draw.start, count = draw.count;
         if (draw.kind == D3D12Test::DrawLogEntry::DrawIndexed)
         {
@@ -841,9 +862,7 @@ private:
         std::memcpy(draw.tables, m_arguments[dispatch ? 1 : 0].tables, sizeof(draw.tables));
         std::memcpy(draw.constantBuffers, m_arguments[dispatch ? 1 : 0].constantBuffers, sizeof(draw.constantBuffers));
         std::memcpy(draw.constants, m_arguments[dispatch ? 1 : 0].constants, sizeof(draw.constants));
-        D3D12Test::PipelineStateCopy pipeline{};
-        if (D3D12Test::GetPipelineStateCopy(m_pipeline, pipeline))
-            command.behaviour = pipeline.behaviours[dispatch ? 5 : 1];
+        command.behaviour = m_behaviour[dispatch ? 1 : 0];
         command.targetMip = m_targetMip;
         command.targetFormat = m_targetFormats[0];
         if (!dispatch)
@@ -907,6 +926,8 @@ private:
     DXGI_FORMAT m_targetFormats[8] = {};
     uint64_t m_depth = 0;
     UINT m_targetMip = 0;
+    bool m_bindingsChecked[2] = {};
+    uint8_t m_behaviour[2] = {};
 };
 
 // The average of the samples of each texel: per byte for 8-bit unsigned-normalised formats
