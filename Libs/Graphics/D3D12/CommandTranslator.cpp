@@ -451,6 +451,16 @@ bool CommandTranslator::BindTargets(const CommandSet& set)
     uint32_t width = 0, height = 0, samples = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
+        if (!TextureResource(surface.targets[i]))
+        {
+            static RendererLog::Site noTarget;
+            RendererLog::Counted(noTarget, "Command set %s: render target %u (handle %u) has no resource",
+                                 set.name ? set.name : "", i, surface.targets[i]);
+            return false;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
         const uint16_t handle = surface.targets[i];
         if (TrackedResource* record = TextureResource(handle))
             m_list->RequireState(*record, D3D12_RESOURCE_STATE_RENDER_TARGET);
@@ -1127,8 +1137,14 @@ void CommandTranslator::UpdateSubresource(const CommandSet& set)
     UINT64 rowSize = 0, total = 0;
     device->GetCopyableFootprints(&desc, fields.subresource, 1, 0, &layout, &rows, &rowSize, &total);
     const uint64_t height = fields.bottom - fields.top;
-    if (total == 0 || total > TransientPool::kBlockSize - 512 || height > rows)
+    if (total == 0 || total > TransientPool::kBlockSize - 512 || height > rows ||
+        fields.right > layout.Footprint.Width || fields.bottom > layout.Footprint.Height || fields.rowBytes == 0)
+    {
+        static RendererLog::Site outside;
+        RendererLog::Counted(outside, "UpdateSubresource: rectangle (%u,%u)-(%u,%u) lies outside subresource %u",
+                             fields.left, fields.top, fields.right, fields.bottom, fields.subresource);
         return;
+    }
     // Upload memory of this frame, placed at a 512-byte boundary; sizes stay multiples of 256.
     const uint32_t size = uint32_t((total + 255) & ~uint64_t(255)) + 256;
     uint8_t* memory = TransientPool::Allocate(size);

@@ -199,6 +199,14 @@ TEST_F(TranslatorTest, UpdateSubresourcePlacesTheRectangleAndCopiesTakeTheLastMi
         }
     }
 
+    // A rectangle outside the subresource is refused with a line; nothing changes.
+    GraphicsTest::RendererLogCapture log;
+    CommandSet outside = update;
+    outside.update.right = 17;
+    RunCommands({outside});
+    EXPECT_EQ(Bytes(Texture(small), 0, pixels.size()), pixels);
+    EXPECT_EQ(log.CountContaining("UpdateSubresource: rectangle (2,1)-(17,4) lies outside subresource 0"), 1u);
+
     // 512x512 with ten mips onto 64x64 with seven: the source's mips 3-9 onto 0-6.
     const Graphics::TextureHandle chain =
         Graphics::Renderer::CreateRenderTexture({.width = 512, .height = 512, .mipCount = 10}, "Chain", 0);
@@ -391,11 +399,17 @@ TEST_F(DrawTranslationTest, DrawSetsBindTheirStateOnceAndDrawIntoTheirTargets)
     stream->BeginCommandSet(withUavs, "Uavs");
     stream->Draw(m_state, m_shaderSet, 0);
     stream->EndCommandSet();
+    // A target handle without a resource: a line, and the draws go to the bound target.
+    const uint16_t missing[] = {20000};
+    stream->BeginCommandSet(Set(missing), "Missing");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->EndCommandSet();
     RunSets(stream);
 
     const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
-    ASSERT_EQ(draws.size(), 3u) << "the set with unordered-access views draws nothing";
+    ASSERT_EQ(draws.size(), 4u) << "the set with unordered-access views draws nothing";
     EXPECT_EQ(log.CountContaining("Command-set UAVs not implemented in DX12"), 1u);
+    EXPECT_EQ(log.CountContaining("Command set Missing: render target 0 (handle 20000) has no resource"), 1u);
     const Graphics::FrameDescriptorHeap& heap = ThisFrameHeap();
     const Graphics::Internal::MethodPipelineRange& range = Graphics::Internal::GetMethodPipelineRange(69, 0);
     ASSERT_NE(range.first, 0u);
