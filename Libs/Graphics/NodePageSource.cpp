@@ -1,4 +1,5 @@
 #include "Graphics/NodePageSource.h"
+#include "Graphics/D3D12/TransientPool.h"
 
 #include <vector>
 
@@ -35,7 +36,18 @@ PageState& GetState()
 
 uint8_t* NodePageSource::TakePage()
 {
+    // While the renderer runs, pages are upload memory the GPU reads constants from.
     PageState& state = GetState();
+    if (TransientPool::IsInitialized())
+    {
+        uint8_t* page = TransientPool::Allocate(kPageSize);
+        if (page)
+        {
+            Platform::SpinLockGuard guard(state.lock);
+            ++state.pagesTaken;
+        }
+        return page;
+    }
     Platform::SpinLockGuard guard(state.lock);
     FrameBlocks& frame = state.frames[state.slot];
     if (frame.block < frame.blocks.size() && frame.offset + kPageSize > kBlockSize)

@@ -1,5 +1,6 @@
 #pragma once
-// Stand-in for the transient pool, replaced by it: the least that memory nodes need.
+// Pages of memory nodes: from the transient pool while the renderer runs (its upload memory
+// is what draws read constants from); otherwise, for streams recorded without a renderer,
 // 16 KiB constant pages cut from 2 MiB CPU blocks, one list of blocks per frame slot; the
 // slot being entered is reset at each frame end, so its pages are handed out again. Blocks
 // are kept, so a steady frame allocates nothing.

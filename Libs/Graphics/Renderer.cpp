@@ -8,6 +8,7 @@
 #include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/D3D12/ResourceManagerStartup.h"
 #include "Graphics/D3D12/RootSignature.h"
+#include "Graphics/D3D12/TransientPool.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Image.h"
 #include "Graphics/RendererLog.h"
@@ -116,6 +117,7 @@ void ReleaseDevice(State& state)
 {
     ReleaseShaderPackage(state);
     StopResourceManager();
+    TransientPool::Shutdown();
     for (size_t i = 2; i < state.slots.size(); ++i)
     {
         if (state.slots[i].kind == Kind::Free)
@@ -283,7 +285,8 @@ int32_t Renderer::Startup(const RendererDescription& description)
     DXGI_ADAPTER_DESC1 adapterDesc{};
     adapter->GetDesc1(&adapterDesc);
     HRESULT result = D3D12CreateDevice(adapter, D3D_FEATURE_LEVEL_11_0, &state.device);
-    const bool managerStarted = SUCCEEDED(result) && StartResourceManager(state.device, adapter);
+    const bool managerStarted =
+        SUCCEEDED(result) && StartResourceManager(state.device, adapter) && TransientPool::Init();
     adapter->Release();
     if (FAILED(result))
     {
@@ -391,6 +394,7 @@ void Renderer::AdvanceFrame()
     s_frameNumber.fetch_add(1, std::memory_order_acq_rel);
     EndCommandFrame();
     EndResourceManagerFrame();
+    TransientPool::BeginFrame();
 }
 
 void Renderer::Sync()

@@ -14,6 +14,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
+#include "Graphics/ShaderRegistry.h"
 #include "Graphics/VertexFormatStrides.h"
 #include "Platform/StandInTrace.h"
 
@@ -306,6 +307,8 @@ uint16_t AddConstantSet(uint8_t type, uint32_t size, uint32_t usage, const void*
     return static_cast<uint16_t>(handle);
 }
 
+// The instances of the graphics sets the UI draws with, by package (stand-in: fixed numbers
+// until the shader-set constructors make instances). Names are looked up in the registry.
 constexpr ShaderSet kShaderSets[] = {
     {"FontShader", 69, 0x45},
     {"MenuShader", 73, 0x49},
@@ -316,11 +319,12 @@ constexpr ShaderSet kShaderSets[] = {
 
 const ShaderSet* ShaderSet::Find(const char* name)
 {
-    if (name == nullptr)
+    const ShaderRegistry::NamedShaderSet* named = ShaderRegistry::FindNamedShaderSet(name);
+    if (named == nullptr || named->compute)
         return nullptr;
     for (const ShaderSet& set : kShaderSets)
     {
-        if (std::strcmp(set.name, name) == 0)
+        if (set.package == named->package)
             return &set;
     }
     return nullptr;

@@ -14,6 +14,7 @@
 #include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/CommandStreamD3D12.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/TranslationSources.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
@@ -236,6 +237,38 @@ uint32_t Renderer::HashName(const char* name)
 uint32_t Renderer::ReleaseComputePackageInstance(uint16_t instance)
 {
     return ResourceList::Get(ResourceKind::ComputeInstance).RemoveResource(instance);
+}
+
+const DrawState* GetGlobalDrawState(uint32_t state)
+{
+    return IsStateIndex(state) ? &GetStateTable()[state] : nullptr;
+}
+
+namespace
+{
+bool ReadInstance(std::vector<PackageInstanceRecord> Tables::*table, uint32_t handle, PackageInstanceInfo& out)
+{
+    Tables& tables = GetTables();
+    std::lock_guard<std::mutex> guard(tables.lock);
+    const std::vector<PackageInstanceRecord>& records = tables.*table;
+    if (handle == 0 || handle >= records.size())
+        return false;
+    const PackageInstanceRecord& record = records[handle];
+    out.count = record.count;
+    out.package = record.package;
+    std::copy(std::begin(record.constantSets), std::end(record.constantSets), out.handles);
+    return true;
+}
+} // namespace
+
+bool GetShaderSetInfo(uint32_t handle, PackageInstanceInfo& out)
+{
+    return ReadInstance(&Tables::shaderInstances, handle, out);
+}
+
+bool GetProgramSetInfo(uint32_t handle, PackageInstanceInfo& out)
+{
+    return ReadInstance(&Tables::computeInstances, handle, out);
 }
 
 } // namespace Graphics

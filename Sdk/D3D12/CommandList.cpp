@@ -2,10 +2,14 @@
 // running a list when a queue executes it (states, copies, clears).
 #include "Internal.h"
 
+#include "D3D12/D3D12PipelineState.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace D3D12Internal
 {
@@ -53,6 +57,8 @@ struct Command
         ClearUav,
         Resolve,
         Barrier,
+        Draw,
+        Discard,
     } kind;
     uint64_t target = 0;
     uint64_t source = 0;
@@ -71,7 +77,34 @@ struct Command
     uint32_t word = 0; // unordered-access clear value
     std::vector<D3D12_RECT> rects;
     std::vector<BarrierRecord> barriers;
+    // Draws and dispatches: the log entry, its targets as ids until the list runs.
+    D3D12Test::DrawLogEntry draw{};
+    uint64_t targetIds[8] = {};
+    uint64_t depthId = 0;
+    uint8_t behaviour = 0; // the compute or pixel shader's reference path
+    UINT targetMip = 0;    // render target 0's mip, read from its view when it was bound
+    DXGI_FORMAT targetFormat = DXGI_FORMAT_UNKNOWN;
 };
+
+struct DrawLog
+{
+    std::mutex lock;
+    std::vector<D3D12Test::DrawLogEntry> entries;
+};
+
+DrawLog& GetDrawLog()
+{
+    static DrawLog log;
+    return log;
+}
+
+std::atomic<uint64_t> s_recordedCalls{0};
+
+// Bytes per element of the formats draws read as index buffers; 0 for others.
+UINT IndexSize(DXGI_FORMAT format)
+{
+    return format == DXGI_FORMAT_R16_UINT ? 2 : format == DXGI_FORMAT_R32_UINT ? 4 : 0;
+}
 
 // A refused copy: counted, and a device error with the check's id.
 void Refuse(D3D12_MESSAGE_ID id, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -250,6 +283,7 @@ public:
         m_allocator = own;
         m_commands.clear();
         m_boundHeaps[0] = m_boundHeaps[1] = nullptr;
+        ClearBindings();
         m_closed = false;
         return S_OK;
     }
@@ -358,8 +392,30 @@ public:
     {
         AddUavClear(resource, values ? values[0] : 0, rectCount, rects);
     }
-    void DiscardResource(ID3D12Resource*, const void*) override { Open("DiscardResource"); }
-    void ResolveSubresource(ID3D12Resource* destination, UINT, ID3D12Resource* source, UINT, DXGI_FORMAT) override
+    // Discarded contents are undefined: the list fills them with a visible pattern.
+    void DiscardResource(ID3D12Resource* resource, const void* region) override
+    {
+        if (!Open("DiscardResource"))
+            return;
+        if (!resource)
+        {
+            CountRejected("DiscardResource: null resource");
+            return;
+        }
+        Command command;
+        command.kind = Command::Discard;
+        command.target = IdOf(resource);
+        if (region)
+        {
+            const auto* subresources = static_cast<const D3D12_DISCARD_REGION*>(region);
+            command.x = subresources->FirstSubresource;
+            command.y = subresources->NumSubresources;
+            command.hasBox = true; // a region: only its subresources
+        }
+        m_commands.push_back(std::move(command));
+    }
+    void ResolveSubresource(ID3D12Resource* destination, UINT destinationSubresource, ID3D12Resource* source,
+                            UINT sourceSubresource, DXGI_FORMAT format) override
     {
         if (!Open("ResolveSubresource"))
             return;
@@ -372,11 +428,51 @@ public:
         command.kind = Command::Resolve;
         command.target = IdOf(destination);
         command.source = IdOf(source);
+        command.copyTarget.SubresourceIndex = destinationSubresource;
+        command.copySource.SubresourceIndex = sourceSubresource;
+        command.word = format;
         m_commands.push_back(std::move(command));
     }
-    void DrawInstanced(UINT, UINT, UINT, UINT) override { Open("DrawInstanced"); }
-    void DrawIndexedInstanced(UINT, UINT, UINT, int32_t, UINT) override { Open("DrawIndexedInstanced"); }
-    void Dispatch(UINT, UINT, UINT) override { Open("Dispatch"); }
+    void DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance) override
+    {
+        if (!Open("DrawInstanced"))
+            return;
+        Command command;
+        command.kind = Command::Draw;
+        command.draw.kind = D3D12Test::DrawLogEntry::Draw;
+        command.draw.count = vertexCount;
+        command.draw.instanceCount = instanceCount;
+        command.draw.start = startVertex;
+        command.draw.startInstance = startInstance;
+        AddDraw(std::move(command), "DrawInstanced");
+    }
+    void DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, int32_t baseVertex,
+                              UINT startInstance) override
+    {
+        if (!Open("DrawIndexedInstanced"))
+            return;
+        Command command;
+        command.kind = Command::Draw;
+        command.draw.kind = D3D12Test::DrawLogEntry::DrawIndexed;
+        command.draw.count = indexCount;
+        command.draw.instanceCount = instanceCount;
+        command.draw.start = startIndex;
+        command.draw.baseVertex = baseVertex;
+        command.draw.startInstance = startInstance;
+        AddDraw(std::move(command), "DrawIndexedInstanced");
+    }
+    void Dispatch(UINT x, UINT y, UINT z) override
+    {
+        if (!Open("Dispatch"))
+            return;
+        Command command;
+        command.kind = Command::Draw;
+        command.draw.kind = D3D12Test::DrawLogEntry::Dispatch;
+        command.draw.groups[0] = x;
+        command.draw.groups[1] = y;
+        command.draw.groups[2] = z;
+        AddDraw(std::move(command), "Dispatch");
+    }
     void ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override
     {
         if (!Open("ResourceBarrier"))
@@ -405,15 +501,34 @@ public:
         if (!command.barriers.empty())
             m_commands.push_back(std::move(command));
     }
+    // A new root signature drops the root arguments of its kind, as D3D12 does.
     void SetGraphicsRootSignature(ID3D12RootSignature* rootSignature) override
     {
-        if (Open("SetGraphicsRootSignature") && !rootSignature)
+        if (!Open("SetGraphicsRootSignature"))
+            return;
+        if (!rootSignature)
+        {
             CountRejected("SetGraphicsRootSignature: null root signature");
+            return;
+        }
+        if (rootSignature != m_root[0])
+            m_arguments[0] = {};
+        m_root[0] = rootSignature;
+        BindingsChanged();
     }
     void SetComputeRootSignature(ID3D12RootSignature* rootSignature) override
     {
-        if (Open("SetComputeRootSignature") && !rootSignature)
+        if (!Open("SetComputeRootSignature"))
+            return;
+        if (!rootSignature)
+        {
             CountRejected("SetComputeRootSignature: null root signature");
+            return;
+        }
+        if (rootSignature != m_root[1])
+            m_arguments[1] = {};
+        m_root[1] = rootSignature;
+        BindingsChanged();
     }
     void SetDescriptorHeaps(UINT count, ID3D12DescriptorHeap* const* heaps) override
     {
@@ -440,13 +555,113 @@ public:
         m_boundHeaps[0] = bound[0];
         m_boundHeaps[1] = bound[1];
     }
-    void SetGraphicsRootDescriptorTable(UINT, D3D12_GPU_DESCRIPTOR_HANDLE table) override
+    void SetGraphicsRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) override
     {
-        CheckTable(table, "SetGraphicsRootDescriptorTable");
+        SetTable(0, parameter, table, "SetGraphicsRootDescriptorTable");
     }
-    void SetComputeRootDescriptorTable(UINT, D3D12_GPU_DESCRIPTOR_HANDLE table) override
+    void SetComputeRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) override
     {
-        CheckTable(table, "SetComputeRootDescriptorTable");
+        SetTable(1, parameter, table, "SetComputeRootDescriptorTable");
+    }
+    void SetPipelineState(ID3D12PipelineState* state) override
+    {
+        if (!Open("SetPipelineState"))
+            return;
+        if (!state)
+        {
+            CountRejected("SetPipelineState: null pipeline state");
+            return;
+        }
+        m_pipeline = state;
+        BindingsChanged();
+    }
+    void IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY topology) override
+    {
+        if (Open("IASetPrimitiveTopology"))
+            m_topology = topology;
+    }
+    void IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) override
+    {
+        if (!Open("IASetIndexBuffer"))
+            return;
+        if (view && view->BufferLocation != 0 && IndexSize(view->Format) == 0)
+        {
+            CountRejected("IASetIndexBuffer: the format is neither R16_UINT nor R32_UINT");
+            return;
+        }
+        m_indexBuffer = view ? *view : D3D12_INDEX_BUFFER_VIEW{};
+    }
+    void IASetVertexBuffers(UINT startSlot, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) override
+    {
+        if (!Open("IASetVertexBuffers"))
+            return;
+        if (startSlot == 0)
+            m_vertexBuffer = count != 0 && views ? views[0] : D3D12_VERTEX_BUFFER_VIEW{};
+    }
+    void RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) override
+    {
+        if (Open("RSSetViewports") && count != 0 && viewports)
+            m_viewport = viewports[0];
+    }
+    void RSSetScissorRects(UINT count, const D3D12_RECT* rects) override
+    {
+        if (Open("RSSetScissorRects") && count != 0 && rects)
+            m_scissor = rects[0];
+    }
+    void OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE* targets, BOOL rangeOfOne,
+                            const D3D12_CPU_DESCRIPTOR_HANDLE* depthStencil) override
+    {
+        if (!Open("OMSetRenderTargets"))
+            return;
+        if (count > 8 || (count != 0 && !targets))
+        {
+            CountRejected("OMSetRenderTargets: more than 8 targets or no handles");
+            return;
+        }
+        if (rangeOfOne && count > 1
+            && !FindHeapRange(targets[0].ptr, count, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, "OMSetRenderTargets"))
+            return;
+        uint64_t ids[8] = {};
+        uint64_t handles[8] = {};
+        for (UINT i = 0; i < count; ++i)
+        {
+            handles[i] = rangeOfOne ? targets[0].ptr + uint64_t(i) * sizeof(Descriptor) : targets[i].ptr;
+            if (!ReadView({handles[i]}, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, "OMSetRenderTargets", ids[i]))
+                return;
+        }
+        uint64_t depth = 0;
+        if (depthStencil && !ReadView(*depthStencil, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, "OMSetRenderTargets", depth))
+            return;
+        m_targetCount = count;
+        std::memcpy(m_targets, ids, sizeof(ids));
+        BindingsChanged();
+        for (UINT i = 0; i < 8; ++i)
+            m_targetFormats[i] = i < count ? ViewFormat(handles[i]) : DXGI_FORMAT_UNKNOWN;
+        m_targetMip = 0;
+        if (count != 0)
+        {
+            D3D12_RENDER_TARGET_VIEW_DESC view{};
+            std::memcpy(&view, DescriptorAt(handles[0])->view, sizeof(view));
+            if (view.ViewDimension == D3D12_RTV_DIMENSION_TEXTURE2D)
+                m_targetMip = view.Texture2D.MipSlice;
+        }
+        m_depth = depth;
+    }
+    void SetGraphicsRootConstantBufferView(UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address) override
+    {
+        SetConstantBuffer(0, parameter, address, "SetGraphicsRootConstantBufferView");
+    }
+    void SetComputeRootConstantBufferView(UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address) override
+    {
+        SetConstantBuffer(1, parameter, address, "SetComputeRootConstantBufferView");
+    }
+    void SetComputeRoot32BitConstant(UINT parameter, UINT value, UINT offset) override
+    {
+        SetConstant(1, parameter, value, offset, "SetComputeRoot32BitConstant");
+    }
+    void SetGraphicsRoot32BitConstant(UINT parameter, UINT value, UINT offset) override
+    {
+        SetConstant(0, parameter, value, offset, "SetGraphicsRoot32BitConstant");
     }
 
     bool IsClosed() const { return m_closed; }
@@ -457,7 +672,10 @@ private:
     bool Open(const char* call)
     {
         if (!m_closed)
+        {
+            s_recordedCalls.fetch_add(1, std::memory_order_relaxed);
             return true;
+        }
         std::string text = std::string(call) + ": the command list is closed";
         CountRejectedAs(D3D12_MESSAGE_ID_RECORDING_INTO_CLOSED_LIST, text.c_str());
         return false;
@@ -492,36 +710,290 @@ private:
         command.word = word;
         m_commands.push_back(std::move(command));
     }
-    void CheckTable(D3D12_GPU_DESCRIPTOR_HANDLE table, const char* call)
+    struct RootArguments
+    {
+        uint64_t tables[8];
+        uint64_t constantBuffers[8];
+        UINT constants[8];
+    };
+    void SetConstant(uint32_t kind, UINT parameter, UINT value, UINT offset, const char* call)
     {
         if (!Open(call))
             return;
+        if (parameter >= 8)
+        {
+            CountRejected("SetRoot32BitConstant: parameter past the root signature");
+            return;
+        }
+        if (offset == 0)
+            m_arguments[kind].constants[parameter] = value;
+    }
+    void ClearBindings()
+    {
+        m_root[0] = m_root[1] = nullptr;
+        m_arguments[0] = m_arguments[1] = {};
+        m_pipeline = nullptr;
+        m_topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+        m_indexBuffer = {};
+        m_vertexBuffer = {};
+        m_viewport = {};
+        m_scissor = {};
+        m_targetCount = 0;
+        std::memset(m_targets, 0, sizeof(m_targets));
+        std::memset(m_targetFormats, 0, sizeof(m_targetFormats));
+        m_depth = 0;
+        m_targetMip = 0;
+        BindingsChanged();
+    }
+    // The format a render-target view writes: its description's, or its resource's.
+    static DXGI_FORMAT ViewFormat(uint64_t handle)
+    {
+        const Descriptor* descriptor = DescriptorAt(handle);
+        DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+        std::memcpy(&format, descriptor->view, sizeof(format));
+        if (format != DXGI_FORMAT_UNKNOWN)
+            return format;
+        Resource* resource = descriptor->resource ? FindResource(descriptor->resource) : nullptr;
+        return resource ? resource->GetDesc().Format : DXGI_FORMAT_UNKNOWN;
+    }
+    void SetTable(uint32_t kind, UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table, const char* call)
+    {
+        if (!CheckTable(table, call))
+            return;
+        if (parameter >= 8)
+        {
+            CountRejected("SetRootDescriptorTable: parameter past the root signature");
+            return;
+        }
+        m_arguments[kind].tables[parameter] = table.ptr;
+    }
+    void SetConstantBuffer(uint32_t kind, UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address, const char* call)
+    {
+        if (!Open(call))
+            return;
+        if (parameter >= 8)
+        {
+            CountRejected("SetRootConstantBufferView: parameter past the root signature");
+            return;
+        }
+        m_arguments[kind].constantBuffers[parameter] = address;
+    }
+    // A draw or dispatch that cannot run as bound is an error and is skipped.
+    bool DrawFails(const char* call, const char* format, ...) __attribute__((format(printf, 3, 4)))
+    {
+        char text[384];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(text, sizeof(text), format, arguments);
+        va_end(arguments);
+        RaiseCheck(D3D12_MESSAGE_ID_DRAW_INVALID, "%s: %s", call, text);
+        return false;
+    }
+    bool CheckBindings(bool dispatch, const char* call)
+    {
+        if (!m_root[dispatch ? 1 : 0])
+            return DrawFails(call, "no %s root signature is set", dispatch ? "compute" : "graphics");
+        D3D12Test::PipelineStateCopy pipeline{};
+        if (!m_pipeline || !D3D12Test::GetPipelineStateCopy(m_pipeline, pipeline))
+            return DrawFails(call, "no pipeline state is set");
+        if (pipeline.compute != dispatch)
+            return DrawFails(call, "the pipeline state is a %s pipeline", pipeline.compute ? "compute" : "graphics");
+        m_behaviour[dispatch ? 1 : 0] = pipeline.behaviours[dispatch ? 5 : 1];
+        if (dispatch)
+            return true;
+        const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc = pipeline.graphics;
+        if (desc.NumRenderTargets != m_targetCount)
+            return DrawFails(call, "the pipeline writes %u targets, %u are bound", desc.NumRenderTargets,
+                             m_targetCount);
+        for (UINT i = 0; i < m_targetCount; ++i)
+        {
+            Resource* target = FindResource(m_targets[i]);
+            if (!target)
+                return DrawFails(call, "render target %u no longer exists", i);
+            if (desc.RTVFormats[i] != m_targetFormats[i])
+                return DrawFails(call, "target %u is of format %u, the pipeline writes %u", i,
+                                 uint32_t(m_targetFormats[i]), uint32_t(desc.RTVFormats[i]));
+            if (std::max<UINT>(desc.SampleDesc.Count, 1) != std::max<UINT>(target->GetDesc().SampleDesc.Count, 1))
+                return DrawFails(call, "target %u has %u samples, the pipeline %u", i,
+                                 target->GetDesc().SampleDesc.Count, desc.SampleDesc.Count);
+        }
+        return true;
+    }
+    // Root signature, pipeline or targets changed: the next draw checks them again.
+    void BindingsChanged() { m_bindingsChecked[0] = m_bindingsChecked[1] = false; }
+    bool CheckDraw(const D3D12Test::DrawLogEntry& draw, const char* call)
+    {
+        const bool dispatch = draw.kind == D3D12Test::DrawLogEntry::Dispatch;
+        // Root signature, pipeline and targets are checked once until one of them changes.
+        if (!m_bindingsChecked[dispatch ? 1 : 0])
+        {
+            if (!CheckBindings(dispatch, call))
+                return false;
+            m_bindingsChecked[dispatch ? 1 : 0] = true;
+        }
+        if (dispatch)
+            return true;
+        const uint64_t first = draw.start, count = draw.count;
+        if (draw.kind == D3D12Test::DrawLogEntry::DrawIndexed)
+        {
+            const UINT size = IndexSize(m_indexBuffer.Format);
+            if (m_indexBuffer.BufferLocation == 0 || size == 0)
+                return DrawFails(call, "no index buffer is bound");
+            if ((first + count) * size > m_indexBuffer.SizeInBytes)
+                return DrawFails(call, "indices [%llu, %llu) pass the index buffer's %u bytes",
+                                 (unsigned long long)first, (unsigned long long)(first + count),
+                                 m_indexBuffer.SizeInBytes);
+        }
+        else if (m_vertexBuffer.BufferLocation != 0 && m_vertexBuffer.StrideInBytes != 0
+                 && (first + count) * m_vertexBuffer.StrideInBytes > m_vertexBuffer.SizeInBytes)
+            return DrawFails(call, "vertices [%llu, %llu) pass the vertex buffer's %u bytes",
+                             (unsigned long long)first, (unsigned long long)(first + count),
+                             m_vertexBuffer.SizeInBytes);
+        return true;
+    }
+    void AddDraw(Command&& command, const char* call)
+    {
+        D3D12Test::DrawLogEntry& draw = command.draw;
+        if (!CheckDraw(draw, call))
+            return;
+        const bool dispatch = draw.kind == D3D12Test::DrawLogEntry::Dispatch;
+        draw.listType = m_type;
+        draw.pipeline = m_pipeline;
+        std::memcpy(draw.tables, m_arguments[dispatch ? 1 : 0].tables, sizeof(draw.tables));
+        std::memcpy(draw.constantBuffers, m_arguments[dispatch ? 1 : 0].constantBuffers, sizeof(draw.constantBuffers));
+        std::memcpy(draw.constants, m_arguments[dispatch ? 1 : 0].constants, sizeof(draw.constants));
+        command.behaviour = m_behaviour[dispatch ? 1 : 0];
+        command.targetMip = m_targetMip;
+        command.targetFormat = m_targetFormats[0];
+        if (!dispatch)
+        {
+            draw.topology = m_topology;
+            draw.targetCount = m_targetCount;
+            std::memcpy(command.targetIds, m_targets, sizeof(m_targets));
+            command.depthId = m_depth;
+            draw.indexBuffer = m_indexBuffer;
+            draw.vertexBuffer = m_vertexBuffer;
+            draw.viewport = m_viewport;
+            draw.scissor = m_scissor;
+        }
+        m_commands.push_back(std::move(command));
+    }
+    bool CheckTable(D3D12_GPU_DESCRIPTOR_HANDLE table, const char* call)
+    {
+        if (!Open(call))
+            return false;
         DescriptorHeapObject* heap = FindHeapOf(table.ptr);
         if (!heap)
         {
             RaiseCheck(D3D12_MESSAGE_ID_DESCRIPTOR_OUTSIDE_HEAP, "%s: handle 0x%llx is not inside any heap", call,
                        (unsigned long long)table.ptr);
-            return;
+            return false;
         }
         if (!IsShaderVisible(heap))
         {
             RaiseCheck(D3D12_MESSAGE_ID_TABLE_IN_CPU_ONLY_HEAP, "%s: handle 0x%llx is in a heap that is not shader visible",
                        call, (unsigned long long)table.ptr);
-            return;
+            return false;
         }
         ID3D12DescriptorHeap* own = AsInterface(heap);
         if (own != m_boundHeaps[0] && own != m_boundHeaps[1])
+        {
             RaiseCheck(D3D12_MESSAGE_ID_TABLE_HEAP_NOT_BOUND,
                        "%s: the table's heap was not bound by SetDescriptorHeaps", call);
+            return false;
+        }
+        return true;
     }
     void RunCopy(const Command& command, Resource& target, Resource& source);
+    void RunDraw(const Command& command);
 
     D3D12_COMMAND_LIST_TYPE m_type;
     CommandAllocator* m_allocator;
     bool m_closed = false;
     std::vector<Command> m_commands;
     ID3D12DescriptorHeap* m_boundHeaps[2] = {};
+    // What draws and dispatches take, by kind (0 graphics, 1 compute) where D3D12 keeps both.
+    ID3D12RootSignature* m_root[2] = {};
+    RootArguments m_arguments[2] = {};
+    ID3D12PipelineState* m_pipeline = nullptr;
+    D3D_PRIMITIVE_TOPOLOGY m_topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    D3D12_INDEX_BUFFER_VIEW m_indexBuffer{};
+    D3D12_VERTEX_BUFFER_VIEW m_vertexBuffer{};
+    D3D12_VIEWPORT m_viewport{};
+    D3D12_RECT m_scissor{};
+    UINT m_targetCount = 0;
+    uint64_t m_targets[8] = {};
+    DXGI_FORMAT m_targetFormats[8] = {};
+    uint64_t m_depth = 0;
+    UINT m_targetMip = 0;
+    bool m_bindingsChecked[2] = {};
+    uint8_t m_behaviour[2] = {};
 };
+
+// The average of the samples of each texel: per byte for 8-bit unsigned-normalised formats
+// (rounded to nearest), per float for 32-bit float formats; other formats are refused.
+void ResolveSamples(const Command& command, Resource& target, Resource& source)
+{
+    const D3D12_RESOURCE_DESC to = target.GetDesc(), from = source.GetDesc();
+    SubresourceLayout out{}, in{};
+    const DXGI_FORMAT format = command.word ? DXGI_FORMAT(command.word) : from.Format;
+    if (!StoredSubresource(to, command.copyTarget.SubresourceIndex, out)
+        || !StoredSubresource(from, command.copySource.SubresourceIndex, in) || out.samples != 1
+        || out.width != in.width || out.height != in.height || out.rowBytes != in.rowBytes
+        || DXGIFormatBytesPerPixel(format) != DXGIFormatBytesPerPixel(from.Format))
+    {
+        CountRejected("ResolveSubresource: the subresources differ in shape or the destination is multisampled");
+        return;
+    }
+    bool bytes = false, floats = false;
+    switch (format)
+    {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_R8_UNORM:
+        bytes = true;
+        break;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+    case DXGI_FORMAT_R32_FLOAT:
+        floats = true;
+        break;
+    default:
+        break;
+    }
+    if (!bytes && !floats)
+    {
+        CountRejected("ResolveSubresource: the format cannot be resolved by the software device");
+        return;
+    }
+    const uint64_t sampleBytes = in.rowBytes * in.rows * in.depth;
+    const uint8_t* samples = source.Bytes() + in.offset;
+    uint8_t* resolved = target.Bytes() + out.offset;
+    const uint32_t count = in.samples;
+    if (bytes)
+    {
+        for (uint64_t i = 0; i < sampleBytes; ++i)
+        {
+            uint32_t sum = 0;
+            for (uint32_t s = 0; s < count; ++s)
+                sum += samples[s * sampleBytes + i];
+            resolved[i] = uint8_t((sum + count / 2) / count);
+        }
+        return;
+    }
+    for (uint64_t i = 0; i + 4 <= sampleBytes; i += 4)
+    {
+        float sum = 0.0f;
+        for (uint32_t s = 0; s < count; ++s)
+        {
+            float value;
+            std::memcpy(&value, samples + s * sampleBytes + i, 4);
+            sum += value;
+        }
+        sum /= float(count);
+        std::memcpy(resolved + i, &sum, 4);
+    }
+}
 
 void CommandList::RunCopy(const Command& command, Resource& target, Resource& source)
 {
@@ -578,12 +1050,36 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
         return;
     }
     case Command::Resolve:
-        if (target.GetStorageSize() <= source.GetStorageSize())
-            std::memcpy(target.Bytes(), source.Bytes(), target.GetStorageSize());
+        ResolveSamples(command, target, source);
         return;
     default:
         return;
     }
+}
+
+void CommandList::RunDraw(const Command& command)
+{
+    D3D12Test::DrawLogEntry entry = command.draw;
+    for (UINT i = 0; i < entry.targetCount; ++i)
+    {
+        entry.targets[i] = FindResource(command.targetIds[i]);
+        if (!entry.targets[i])
+        {
+            CountRejected("ExecuteCommandLists: a draw's render target no longer exists");
+            return;
+        }
+    }
+    entry.depth = command.depthId ? FindResource(command.depthId) : nullptr;
+    if (command.depthId && !entry.depth)
+    {
+        CountRejected("ExecuteCommandLists: a draw's depth target no longer exists");
+        return;
+    }
+    if (command.behaviour != 0)
+        RunReference(command.behaviour, entry, command.targetMip, command.targetFormat);
+    DrawLog& log = GetDrawLog();
+    std::lock_guard<std::mutex> guard(log.lock);
+    log.entries.push_back(entry);
 }
 
 void CommandList::Run()
@@ -606,6 +1102,11 @@ void CommandList::Run()
                 else
                     ApplyTransition(*resource, barrier.subresource, barrier.before, barrier.after);
             }
+            continue;
+        }
+        if (command.kind == Command::Draw)
+        {
+            RunDraw(command);
             continue;
         }
         Resource* target = FindResource(command.target);
@@ -658,6 +1159,18 @@ void CommandList::Run()
                              D3D12_MESSAGE_ID_CLEARDEPTHSTENCILVIEW_MISMATCHINGCLEARVALUE,
                              "ClearDepthStencilView: the value differs from the resource's clear value");
             D3D12Internal::ClearDepth(*target, command.flags, command.depth, command.stencil, rectCount, rects);
+            break;
+        case Command::Discard:
+            // Recognisable garbage: a later read that relied on the old contents shows.
+            if (!command.hasBox)
+                std::memset(target->Bytes(), 0xCD, target->GetStorageSize());
+            for (UINT i = 0; command.hasBox && i < command.y; ++i)
+            {
+                SubresourceLayout layout{};
+                if (StoredSubresource(target->GetDesc(), command.x + i, layout))
+                    std::memset(target->Bytes() + layout.offset, 0xCD,
+                                layout.rowBytes * layout.rows * layout.depth * layout.samples);
+            }
             break;
         case Command::ClearUav:
             if (!CheckUse(*target, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, "ClearUnorderedAccessView"))
@@ -737,3 +1250,20 @@ void DropHeldList(ID3D12CommandList* list, ID3D12CommandAllocator* allocator)
     list->Release();
 }
 } // namespace D3D12Internal
+
+namespace D3D12Test
+{
+std::vector<DrawLogEntry> TakeDrawLog()
+{
+    D3D12Internal::DrawLog& log = D3D12Internal::GetDrawLog();
+    std::lock_guard<std::mutex> guard(log.lock);
+    std::vector<DrawLogEntry> entries;
+    entries.swap(log.entries);
+    return entries;
+}
+
+uint64_t TakeRecordedCallCount()
+{
+    return D3D12Internal::s_recordedCalls.exchange(0);
+}
+} // namespace D3D12Test

@@ -658,6 +658,54 @@ struct D3D12_TEXTURE_COPY_LOCATION
     };
 };
 
+class ID3D12PipelineState;
+
+using D3D12_GPU_VIRTUAL_ADDRESS = UINT64;
+
+// Subresources (and rectangles, ignored) a discard covers.
+struct D3D12_DISCARD_REGION
+{
+    UINT NumRects;
+    const D3D12_RECT* pRects;
+    UINT FirstSubresource;
+    UINT NumSubresources;
+};
+
+struct D3D12_VIEWPORT
+{
+    FLOAT TopLeftX;
+    FLOAT TopLeftY;
+    FLOAT Width;
+    FLOAT Height;
+    FLOAT MinDepth;
+    FLOAT MaxDepth;
+};
+
+struct D3D12_INDEX_BUFFER_VIEW
+{
+    D3D12_GPU_VIRTUAL_ADDRESS BufferLocation;
+    UINT SizeInBytes;
+    DXGI_FORMAT Format; // R16_UINT or R32_UINT
+};
+
+struct D3D12_VERTEX_BUFFER_VIEW
+{
+    D3D12_GPU_VIRTUAL_ADDRESS BufferLocation;
+    UINT SizeInBytes;
+    UINT StrideInBytes;
+};
+
+enum D3D_PRIMITIVE_TOPOLOGY : uint32_t
+{
+    D3D_PRIMITIVE_TOPOLOGY_UNDEFINED = 0,
+    D3D_PRIMITIVE_TOPOLOGY_POINTLIST = 1,
+    D3D_PRIMITIVE_TOPOLOGY_LINELIST = 2,
+    D3D_PRIMITIVE_TOPOLOGY_LINESTRIP = 3,
+    D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST = 4,
+    D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP = 5,
+    D3D_PRIMITIVE_TOPOLOGY_4_CONTROL_POINT_PATCHLIST = 36,
+};
+
 // Lists record; checks that need the execution order (resource states, evicted resources)
 // happen when a queue runs them, the others (closed list, descriptor heaps) at recording.
 // A refused call records nothing and is a device error.
@@ -686,6 +734,7 @@ public:
     virtual void ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE gpuView, D3D12_CPU_DESCRIPTOR_HANDLE view,
                                               ID3D12Resource* resource, const UINT values[4], UINT rectCount,
                                               const D3D12_RECT* rects) = 0;
+    // region: a D3D12_DISCARD_REGION, or null for the whole resource.
     virtual void DiscardResource(ID3D12Resource* resource, const void* region) = 0;
     virtual void ResolveSubresource(ID3D12Resource* destination, UINT destinationSubresource, ID3D12Resource* source,
                                     UINT sourceSubresource, DXGI_FORMAT format) = 0;
@@ -704,6 +753,25 @@ public:
     // The handle must lie in a shader-visible heap bound by SetDescriptorHeaps.
     virtual void SetGraphicsRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) = 0;
     virtual void SetComputeRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) = 0;
+    // Pipeline and input state, kept by the list and copied into each draw or dispatch (the
+    // draw log of D3D12Test). Views are read when the call is recorded, as D3D12 does.
+    virtual void SetPipelineState(ID3D12PipelineState* state) = 0;
+    virtual void IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY topology) = 0;
+    // Null: no index buffer.
+    virtual void IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) = 0;
+    // Slot 0 only is kept; a count of 0 or null views unbinds it.
+    virtual void IASetVertexBuffers(UINT startSlot, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) = 0;
+    // The first viewport and rectangle are kept.
+    virtual void RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) = 0;
+    virtual void RSSetScissorRects(UINT count, const D3D12_RECT* rects) = 0;
+    // rangeOfOne: the views are `count` consecutive descriptors from the first handle.
+    virtual void OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE* targets, BOOL rangeOfOne,
+                                    const D3D12_CPU_DESCRIPTOR_HANDLE* depthStencil) = 0;
+    virtual void SetGraphicsRootConstantBufferView(UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address) = 0;
+    virtual void SetComputeRootConstantBufferView(UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address) = 0;
+    // One 32-bit root constant (the first value of the parameter is kept for the draw log).
+    virtual void SetComputeRoot32BitConstant(UINT parameter, UINT value, UINT offset) = 0;
+    virtual void SetGraphicsRoot32BitConstant(UINT parameter, UINT value, UINT offset) = 0;
 };
 
 // The completion event of fences: auto-reset (one waiter released per set), set by the fence.
@@ -869,6 +937,9 @@ constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE = 0x701D;
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID = 0x701E;
 // A pipeline state whose shaders, input layout, root signature or counts do not fit together.
 constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_PIPELINE_STATE_INVALID = 0x701F;
+// A draw or dispatch that cannot run as bound (no root signature or pipeline, targets that
+// differ from the pipeline's, buffers read past their end): it is skipped.
+constexpr D3D12_MESSAGE_ID D3D12_MESSAGE_ID_DRAW_INVALID = 0x7020;
 
 struct D3D12_MESSAGE
 {

@@ -119,6 +119,7 @@ struct PipelineStateCopy
     D3D12_GRAPHICS_PIPELINE_STATE_DESC graphics;
     D3D12_COMPUTE_PIPELINE_STATE_DESC computeDesc;
     UINT stageMask;                     // bit per D3D12ShaderBlob::Stage
+    uint8_t behaviours[6];              // behaviour id per stage (0: none)
     ID3D12RootSignature* rootSignature; // not referenced
 };
 bool GetPipelineStateCopy(ID3D12PipelineState* state, PipelineStateCopy& copy);

@@ -105,9 +105,52 @@ uint32_t GetResourceState(ID3D12Resource* resource, UINT subresource);
 // Copies stored bytes of any resource (DEFAULT heaps included) in storage order; false when
 // the range lies outside the resource.
 bool ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, void* out, uint64_t size);
+// Writes stored bytes directly (contents no command can make, such as distinct samples of a
+// multisampled texture); false when the range lies outside the resource.
+bool WriteResourceBytes(ID3D12Resource* resource, uint64_t offset, const void* data, uint64_t size);
 
 // Whether the descriptor at the handle (inside a live heap) is a view of the resource.
 bool IsViewOf(D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource);
+
+// One draw or dispatch a queue ran, with what was bound when it was recorded. Pipelines whose
+// shaders carry a behaviour id run the device's reference path for it: behaviour 1 (compute)
+// and 3 (pixel) write the 2x2 box filter of the mip level their source view (table 1, or 0
+// for the pixel shader) shows into the level their target view (table 2, or render target 0)
+// names, averaging in linear space for sRGB targets or when root constant 0 is 1.
+struct DrawLogEntry
+{
+    enum Kind : uint32_t
+    {
+        Draw,
+        DrawIndexed,
+        Dispatch,
+    };
+    Kind kind;
+    D3D12_COMMAND_LIST_TYPE listType;
+    ID3D12PipelineState* pipeline; // for comparison only (not referenced)
+    uint64_t tables[8];            // GPU descriptor handle per root parameter, 0 unset
+    uint64_t constantBuffers[8];   // root constant-buffer address per parameter, 0 unset
+    UINT constants[8];             // first 32-bit root constant per parameter
+    D3D_PRIMITIVE_TOPOLOGY topology;
+    UINT targetCount;
+    ID3D12Resource* targets[8]; // for comparison only
+    ID3D12Resource* depth;
+    D3D12_INDEX_BUFFER_VIEW indexBuffer;
+    D3D12_VERTEX_BUFFER_VIEW vertexBuffer;
+    D3D12_VIEWPORT viewport;
+    D3D12_RECT scissor;
+    UINT count; // vertices or indices
+    UINT instanceCount;
+    UINT start; // first vertex or index
+    int32_t baseVertex;
+    UINT startInstance;
+    UINT groups[3];
+};
+// Entries of every queue in execution order since the last call; forgets them.
+std::vector<DrawLogEntry> TakeDrawLog();
+// Calls recorded into lists since the last call (state setting, tables, draws, dispatches,
+// clears, copies); forgets the count.
+uint64_t TakeRecordedCallCount();
 
 // Adapters, failures, video memory and the debug layer back to their defaults; errors dropped.
 void ResetAll();

@@ -119,7 +119,10 @@ template <class Fill>
 void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
 {
     D3D12_RESOURCE_DESC desc = target.GetDesc();
-    uint32_t texel = DXGIFormatBytesPerPixel(desc.Format);
+    // Typeless depth resources clear as their depth format: their element size, not 0.
+    uint32_t texel = 0, blockWidth = 1, blockHeight = 1;
+    if (!DXGIFormatElement(desc.Format, texel, blockWidth, blockHeight))
+        texel = 0;
     int64_t width = int64_t(desc.Width), height = int64_t(desc.Height);
     uint64_t samples = std::max<UINT>(desc.SampleDesc.Count, 1);
     uint64_t slices = std::max<uint16_t>(desc.DepthOrArraySize, 1);
@@ -161,7 +164,11 @@ void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill 
 template <class Fill>
 void ForEachTexel(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
 {
-    const uint32_t texel = DXGIFormatBytesPerPixel(target.GetDesc().Format);
+    // Element size of any layout format: typeless depth resources have no texel size of
+    // their own, and a 0 would visit the first texel only.
+    uint32_t texel = 0, blockWidth = 1, blockHeight = 1;
+    if (!DXGIFormatElement(target.GetDesc().Format, texel, blockWidth, blockHeight) || texel == 0)
+        return;
     ForEachRow(target, rectCount, rects, [&](uint8_t* first, uint64_t count) {
         for (uint64_t x = 0; x < count; ++x)
             fill(first + x * texel);

@@ -6,6 +6,7 @@
 #include "D3D12/ShaderBlob.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <cstdio>
 #include <strings.h>
 
@@ -93,7 +94,8 @@ bool ValidNodeMask(UINT mask, UINT nodeCount)
     return (mask & ~((1u << nodeCount) - 1)) == 0;
 }
 
-bool CheckGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, UINT nodeCount, UINT& stageMask)
+bool CheckGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, UINT nodeCount, UINT& stageMask,
+                   uint8_t* behaviours)
 {
     const char* call = "CreateGraphicsPipelineState";
     D3D12Test::RootSignatureCopy root;
@@ -110,6 +112,7 @@ bool CheckGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, UINT nodeCoun
         if (present && !RootParametersPresent(shaders[stage], root, call))
             return false;
         stageMask |= present ? 1u << stage : 0;
+        behaviours[stage] = present ? shaders[stage].behaviour : 0;
     }
     if ((stageMask & 1) == 0)
         return Refuse(call, "no vertex shader");
@@ -141,13 +144,15 @@ HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STA
     if (!desc)
         return E_INVALIDARG;
     UINT stageMask = 0;
-    if (!CheckGraphics(*desc, nodeCount, stageMask))
+    uint8_t behaviours[D3D12ShaderBlob::kStageCount] = {};
+    if (!CheckGraphics(*desc, nodeCount, stageMask, behaviours))
         return E_INVALIDARG;
     if (IsFailing(D3D12Test::Failure::CreatePipelineState))
         return E_OUTOFMEMORY;
     auto* created = new PipelineState();
     created->copy.graphics = *desc;
     created->copy.stageMask = stageMask;
+    std::memcpy(created->copy.behaviours, behaviours, sizeof(behaviours));
     created->copy.rootSignature = desc->pRootSignature;
     D3D12_GRAPHICS_PIPELINE_STATE_DESC& kept = created->copy.graphics;
     kept.pRootSignature = nullptr;
@@ -196,6 +201,7 @@ HRESULT CreateComputePipeline(UINT nodeCount, const D3D12_COMPUTE_PIPELINE_STATE
     created->copy.computeDesc.CS.pShaderBytecode = nullptr;
     created->copy.computeDesc.CachedPSO = {};
     created->copy.stageMask = 1u << D3D12ShaderBlob::kCompute;
+    created->copy.behaviours[D3D12ShaderBlob::kCompute] = shader.behaviour;
     created->copy.rootSignature = desc->pRootSignature;
     *state = created;
     return S_OK;

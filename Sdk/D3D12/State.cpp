@@ -416,5 +416,7 @@ void ResetAll()
     ResetMultisampleQualityLevels();
     ResetDebugLayer();
     TakeDeviceErrors();
+    TakeDrawLog();
+    TakeRecordedCallCount();
 }
 } // namespace D3D12Test

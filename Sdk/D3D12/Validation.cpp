@@ -74,6 +74,15 @@ bool D3D12Test::ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, voi
     return true;
 }
 
+bool D3D12Test::WriteResourceBytes(ID3D12Resource* resource, uint64_t offset, const void* data, uint64_t size)
+{
+    auto* own = static_cast<D3D12Internal::Resource*>(resource);
+    if (!own || !data || offset > own->GetStorageSize() || size > own->GetStorageSize() - offset)
+        return false;
+    std::memcpy(own->Bytes() + offset, data, size);
+    return true;
+}
+
 bool D3D12Test::IsViewOf(D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource)
 {
     auto* own = static_cast<D3D12Internal::Resource*>(resource);

@@ -64,6 +64,10 @@ struct Table
             programs[i].variants = &variants[i];
             programs[i].variantCount = 1;
         }
+        // Texture slots the UI sets read: the pixel shader slots 0 and 1, their vertex shader
+        // slot 1 (so one texture is read by both stages).
+        programs[1].textureMask = 0x3;
+        programs[2].textureMask = 0x2;
         pipelineTemplate.configs = &config;
         pipelineTemplate.configCount = 1;
         blend.writeMask = 0xF;

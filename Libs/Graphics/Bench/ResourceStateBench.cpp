@@ -57,6 +57,19 @@ public:
     void SetDescriptorHeaps(UINT, ID3D12DescriptorHeap* const*) override {}
     void SetGraphicsRootDescriptorTable(UINT, D3D12_GPU_DESCRIPTOR_HANDLE) override {}
     void SetComputeRootDescriptorTable(UINT, D3D12_GPU_DESCRIPTOR_HANDLE) override {}
+    void SetPipelineState(ID3D12PipelineState*) override {}
+    void IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY) override {}
+    void IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW*) override {}
+    void IASetVertexBuffers(UINT, UINT, const D3D12_VERTEX_BUFFER_VIEW*) override {}
+    void RSSetViewports(UINT, const D3D12_VIEWPORT*) override {}
+    void RSSetScissorRects(UINT, const D3D12_RECT*) override {}
+    void OMSetRenderTargets(UINT, const D3D12_CPU_DESCRIPTOR_HANDLE*, BOOL, const D3D12_CPU_DESCRIPTOR_HANDLE*) override
+    {
+    }
+    void SetGraphicsRootConstantBufferView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {}
+    void SetComputeRootConstantBufferView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {}
+    void SetComputeRoot32BitConstant(UINT, UINT, UINT) override {}
+    void SetGraphicsRoot32BitConstant(UINT, UINT, UINT) override {}
     uint64_t recorded = 0;
 };
 

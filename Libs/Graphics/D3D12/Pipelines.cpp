@@ -68,6 +68,8 @@ struct ComputePackagePipelines
 // Pipeline objects by index; written by the creation jobs (each its own range) and released
 // only when nothing records.
 ID3D12PipelineState* g_pipelines[kMaxGraphicsPipelines];
+const PipelineTemplate* g_templates = nullptr;
+uint32_t g_templateCount = 0;
 ID3D12PipelineState* g_computePipelines[kMaxComputePipelines];
 uint32_t g_computeWords[kMaxComputePipelines]; // kernel << 8 | CP & 0xff
 ComputePackagePipelines g_computePackages[kMaxComputePackages];
@@ -642,6 +644,8 @@ bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffe
     g_device->AddRef();
     g_rootSignature = rootSignature;
     g_nodeMask = setup.nodeMask;
+    g_templates = contents.templates;
+    g_templateCount = contents.templateCount;
     BuildInputLayouts();
     const InitResultState none{0, nullptr};
     if (globals)
@@ -667,6 +671,11 @@ ID3D12RootSignature* GetSharedRootSignature()
     return g_rootSignature;
 }
 
+const PipelineTemplate* GetPipelineTemplate(uint32_t index)
+{
+    return g_templates && index < g_templateCount ? &g_templates[index] : nullptr;
+}
+
 void ShutdownPipelines()
 {
     ReleasePipelineObjects();
@@ -678,5 +687,7 @@ void ShutdownPipelines()
         g_device->Release();
     g_rootSignature = nullptr;
     g_device = nullptr;
+    g_templates = nullptr;
+    g_templateCount = 0;
 }
 } // namespace Graphics::Internal

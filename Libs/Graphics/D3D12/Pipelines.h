@@ -139,6 +139,10 @@ bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffe
 // keep their start-up values. The caller waits for the GPU first. False when refused.
 bool ReloadFromShaderDef(Platform::MemoryBuffer& buffer);
 ID3D12RootSignature* GetSharedRootSignature();
+// The package's pipeline templates (read in place; valid while the package is loaded), null
+// past the last or without a package.
+struct PipelineTemplate;
+const PipelineTemplate* GetPipelineTemplate(uint32_t index);
 // Releases the pipelines, the root signature and the device reference.
 void ShutdownPipelines();
 } // namespace Graphics::Internal

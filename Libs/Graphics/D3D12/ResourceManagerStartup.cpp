@@ -1,6 +1,7 @@
 #include "Graphics/D3D12/ResourceManagerStartup.h"
 
 #include "Graphics/D3D12/CmdListPool.h"
+#include "Graphics/D3D12/CommandTranslator.h"
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Residency.h"
@@ -60,6 +61,7 @@ bool CreateQueues(ID3D12Device* device)
 void TearDown(ManagerState& state)
 {
     ReleaseUploadLists();
+    StopCommandTranslators();
     CmdListPool::Shutdown();
     for (uint32_t slot = 0; slot < kQueueSlots; ++slot)
         GPUQueue::Get(0, slot).Destroy();
@@ -110,6 +112,11 @@ bool StartResourceManager(ID3D12Device* device, IDXGIAdapter1* adapter)
         step = "root signature";
     if (!step && !CreateUploadLists(device, 1, state.uploadRootSignature))
         step = "upload lists";
+    // Pooled lists are made as they are first needed (a cheap start for tests).
+    if (!step && !CmdListPool::Preallocate(device, 1, 0, 0))
+        step = "command-list pool";
+    if (!step && !StartCommandTranslators(device))
+        step = "command translators";
     if (step)
     {
         RendererLog::Counted(failed, "Resource manager start failed: %s", step);

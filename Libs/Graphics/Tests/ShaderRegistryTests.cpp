@@ -99,5 +99,18 @@ TEST(ShaderRegistryTest, Lookups)
     EXPECT_EQ(FindNamedShaderSet("fontshader"), nullptr);
     EXPECT_EQ(FindNamedShaderSet(""), nullptr);
     EXPECT_EQ(FindNamedShaderSet(nullptr), nullptr);
+
+    // The renderer's shader sets are found through the registry: same package, and only
+    // graphics sets that have an instance.
+    for (const char* name : {"FontShader", "MenuShader", "UILineShader", "GridShader"})
+    {
+        const Graphics::ShaderSet* set = Graphics::ShaderSet::Find(name);
+        ASSERT_NE(set, nullptr) << name;
+        EXPECT_EQ(set->package, FindNamedShaderSet(name)->package) << name;
+        EXPECT_NE(set->instance, 0) << name;
+    }
+    for (const char* name : {"LeaderCompute", "Vlq6ForkGlowShader", "fontshader", ""})
+        EXPECT_EQ(Graphics::ShaderSet::Find(name), nullptr) << name;
+    EXPECT_EQ(Graphics::ShaderSet::Find(nullptr), nullptr);
 }
 } // namespace

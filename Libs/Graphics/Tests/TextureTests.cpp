@@ -484,7 +484,8 @@ TEST_F(TextureTest, VertexBuffersTakeTheirFormatsStride)
     EXPECT_EQ(record.view.flags, kStorageVertex);
     EXPECT_EQ(record.view.allocation->start, 200u); // aligned to the stride
     GraphicsTest::RendererLogCapture log;
-    EXPECT_FALSE(CreateVertexBufferStorage(2, kUsageGpuOnly, 4, 5, nullptr, 0)); // no stride registered
+    // Slot 50: past the formats the shader registry registers when a renderer starts.
+    EXPECT_FALSE(CreateVertexBufferStorage(2, kUsageGpuOnly, 50, 5, nullptr, 0)); // no stride registered
     EXPECT_FALSE(CreateVertexBufferStorage(2, kUsageGpuOnly, 3, 0x10000000u, nullptr, 0)); // past 32 bits
     EXPECT_EQ(log.CountContaining("refused"), 2u);
     EXPECT_EQ(record.address.view[1], 100u);

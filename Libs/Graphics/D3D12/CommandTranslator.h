@@ -1,0 +1,160 @@
+#pragma once
+// Command translation: recorded command sets become calls on tracked command lists. There is
+// one translator per job worker and list type (direct, compute); each caches what it has
+// bound and skips every call whose value is bound already. Single commands (clears, copies,
+// resolves, uploads) ask the list for the states they need like draws do.
+#include "Graphics/CommandRecords.h"
+
+#include "D3D12/D3D12.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Graphics
+{
+class CmdList;
+struct TrackedResource;
+
+namespace Internal
+{
+struct PipelineTemplate;
+}
+
+// The first configuration of the template for the bound targets, or -1: the colour-target
+// count and formats in order, the depth format (a configuration's 0 takes any), and the AA
+// mode (0 any sample count, 1 more than one sample, 2 exactly one).
+int32_t FindFormatConfig(const Internal::PipelineTemplate& pipelineTemplate, uint32_t targetCount,
+                         const uint32_t* targetFormats, uint32_t depthFormat, uint32_t sampleCount);
+
+// Renderer start-up and shut-down: the allocators of every translator.
+bool StartCommandTranslators(ID3D12Device* device);
+void StopCommandTranslators();
+
+class CommandTranslator
+{
+public:
+    static constexpr uint32_t kWorkers = 16;
+    static constexpr uint32_t kResourceSlots = 256;
+    static constexpr uint32_t kTableTextures = 31;
+
+    // listType: D3D12 direct (0) or compute (2); workers past the last use translator 0.
+    static CommandTranslator& Get(uint32_t listType, uint32_t worker);
+
+    // Three allocators of the list type, one per frame slot.
+    bool Startup(ID3D12Device* device, uint32_t listType);
+    void Shutdown();
+    // The frame step: the next allocator, reset.
+    void AdvanceFrame();
+    ID3D12CommandAllocator* GetAllocator() const { return m_allocators[m_allocatorIndex]; }
+
+    // Records submission entries first..last (inclusive) into the list in one segment, then
+    // closes it and snapshots its states.
+    void TranslateRange(CmdList& list, ID3D12RootSignature* rootSignature, const SubmissionEntry* entries,
+                        uint32_t first, uint32_t last);
+    // The same for a plain array of single commands; draw and dispatch sets are ignored.
+    void TranslateCommands(CmdList& list, ID3D12RootSignature* rootSignature, const CommandSet* sets,
+                           uint32_t count);
+    // One segment that only brings the resource into the common (present) state.
+    void TransitionToCommon(CmdList& list, TrackedResource& record);
+    // Everything bound is forgotten (a new root signature was set on the list).
+    void ResetState();
+
+    bool noCompute = false;
+    // Off: every bind is issued even when the value is bound (to measure the cache).
+    bool bindCache = true;
+
+private:
+    struct RangeTexture
+    {
+        uint32_t handle;
+        uint32_t state;
+    };
+
+    void Begin(CmdList& list, ID3D12RootSignature* rootSignature);
+    void End();
+    void Translate(const CommandSet& set, CommandStream* stream, bool singleOnly);
+
+    // Draw and dispatch sets.
+    void DrawSet(const CommandSet& set, CommandStream* stream);
+    void DispatchSet(const CommandSet& set, CommandStream* stream);
+    void DispatchItem(const DispatchRecord& record, const DispatchDesc& desc);
+    bool BindTargets(const CommandSet& set);
+    void BindNullTables(bool compute);
+    void RequireRangeStates(const DrawRecord* draws, uint32_t first, uint32_t end, const DrawRange& range,
+                            CommandStream* stream);
+    void DrawItem(const DrawRecord& record, const DrawState& state);
+    void BindTextures(const DrawState& state);
+    const DrawState* StateOf(uint32_t state, CommandStream* stream) const;
+    bool ShaderSetPackage(uint16_t shaderSet, uint32_t& package);
+    // A table of n entries filled with null views of the kind; the chunk moves past it. Null
+    // when the frame heap is used up (the caller skips what needed the table).
+    D3D12_GPU_DESCRIPTOR_HANDLE NullTable(uint32_t n, uint32_t kind, D3D12_CPU_DESCRIPTOR_HANDLE& cpu);
+    D3D12_GPU_DESCRIPTOR_HANDLE ConstantTable(uint32_t n, const uint16_t* handles, uint32_t count, bool viaSlots);
+
+    // Single commands.
+    void ClearRT(const CommandSet& set);
+    void ClearDS(const CommandSet& set);
+    void CopyTexture(const CommandSet& set);
+    void CopyRenderTexture(const CommandSet& set);
+    void Resolve(const CommandSet& set);
+    void ResolveTextures(uint32_t source, uint32_t destination, uint32_t format);
+    void UpdateSubresource(const CommandSet& set);
+    void GenerateMipsCompute(const CommandSet& set);
+    void GenerateMipsGraphics(const CommandSet& set);
+    // A table of n descriptors the caller writes at cpu; the chunk moves past it.
+    D3D12_GPU_DESCRIPTOR_HANDLE Table(uint32_t n, D3D12_CPU_DESCRIPTOR_HANDLE& cpu);
+
+    uint32_t m_listType = 0;
+    uint32_t m_worker = 0;
+    ID3D12CommandAllocator* m_allocators[3] = {};
+    uint32_t m_allocatorIndex = 0;
+
+    CmdList* m_list = nullptr;
+    ID3D12RootSignature* m_rootSignature = nullptr;
+    uint32_t m_node = 0;
+
+    // Pipeline key parts.
+    uint16_t m_package = 0xFFFF;
+    uint16_t m_method = 0xFFFF;
+    uint16_t m_template = 255;
+    uint8_t m_topologyType = 0xFF;
+    uint8_t m_config = 0xFF;
+    uint8_t m_samples = 0;
+    uint8_t m_vertexFormat = 0;
+    uint32_t m_pipeline = 0;
+    bool m_lookup = true;
+
+    uint32_t m_primitiveType = 6;
+    uint32_t m_multiplier = 0;
+    uint32_t m_indexBuffer = 0xFFFFFFFF;
+    uint32_t m_vertexBuffer = 0xFFFFFFFF;
+    const uint8_t* m_constants = nullptr;
+    uint32_t m_constantSize = 0;
+    uint64_t m_constantAddress = 0;
+    uint32_t m_shaderSet = 0xFFFFFFFF;
+    uint32_t m_packageRecord = 0xFFFFFFFF;
+    const DrawState* m_state = nullptr;
+    uint16_t m_textures[kTableTextures] = {};
+    uint32_t m_textureMask = 0;
+    uint16_t m_slots[kResourceSlots] = {};
+    float m_viewport[6] = {};
+    int32_t m_scissor[4] = {};
+    uint32_t m_targetCount = 0;
+    uint16_t m_targets[kMaxSetTargets] = {};
+    uint32_t m_targetFormats[kMaxSetTargets] = {};
+    uint16_t m_depth = 0;
+    bool m_rangeFailed = false;
+
+    // Last shader set looked up (the lookup takes the instance table's lock).
+    uint32_t m_lookedUpSet = 0xFFFFFFFF;
+    uint32_t m_lookedUpPackage = 0;
+
+    // Dispatches.
+    uint16_t m_uavs[6] = {};
+    uint8_t m_samplerPair[2] = {0xFF, 0xFF};
+    uint32_t m_programSet = 0xFFFFFFFF;
+
+    std::vector<RangeTexture> m_rangeTextures;
+    std::vector<TrackedResource*> m_rangeBuffers;
+};
+} // namespace Graphics

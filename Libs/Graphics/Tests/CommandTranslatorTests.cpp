@@ -1,0 +1,757 @@
+// Command translation inside a started renderer: single commands change bytes on the device;
+// draw sets are read back from the device's draw log.
+#include "GraphicsTestSupport.h"
+#include "StartedRendererFixture.h"
+
+#include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
+#include "Graphics/D3D12/Adapters.h"
+#include "Graphics/D3D12/CmdList.h"
+#include "Graphics/D3D12/CmdListPool.h"
+#include "Graphics/D3D12/CommandTranslator.h"
+#include "Graphics/D3D12/DescriptorHeaps.h"
+#include "Graphics/D3D12/GPUQueue.h"
+#include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/RendererTextures.h"
+#include "Graphics/D3D12/SamplerPairs.h"
+#include "Graphics/D3D12/TextureRecord.h"
+#include "Graphics/D3D12/UploadLists.h"
+#include "Graphics/FrameLists.h"
+#include "Graphics/ResourceList.h"
+#include "Platform/Allocator.h"
+#include "Platform/MemoryBuffer.h"
+#include "Texture/Texture.h"
+#include "Graphics/ShaderDef.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace
+{
+using Graphics::CmdList;
+using Graphics::CommandKind;
+using Graphics::CommandSet;
+using Graphics::CommandTranslator;
+
+CommandSet SingleCommand(CommandKind kind)
+{
+    CommandSet set{};
+    set.flagsAndKind = uint32_t(kind) << Graphics::kCommandKindShift;
+    return set;
+}
+
+class TranslatorTest : public StartedRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        StartedRendererTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ID3D12Device* device = Graphics::GetRenderContext().device;
+        // Frame submission is not part of the renderer yet: the list pool is filled here.
+        ASSERT_TRUE(Graphics::CmdListPool::Preallocate(device, 1, 1, 1));
+        m_translator = &CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, 3);
+        ASSERT_TRUE(m_translator->Startup(device, D3D12_COMMAND_LIST_TYPE_DIRECT));
+    }
+    void TearDown() override
+    {
+        for (Graphics::CommandStream* stream : m_streams)
+            Graphics::CommandStream::Destroy(stream);
+        Graphics::EndCommandFrame();
+        if (m_translator)
+            m_translator->Shutdown();
+        StartedRendererTest::TearDown();
+    }
+
+    static ID3D12RootSignature* Root() { return Graphics::Internal::GetSharedRootSignature(); }
+    // Records on a pooled direct list, runs it and waits for it; the pending uploads go first.
+    void Run(const std::function<void(CmdList&)>& record, uint32_t type = D3D12_COMMAND_LIST_TYPE_DIRECT)
+    {
+        Graphics::FlushUploadLists();
+        CmdList* list = Graphics::CmdListPool::Acquire(0, type);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->Begin(type, Root(), 16));
+        record(*list);
+        list->ResolveStates();
+        Graphics::GPUQueue& queue = Graphics::GPUQueue::Get(
+            0, type == D3D12_COMMAND_LIST_TYPE_COMPUTE ? Graphics::kComputeQueue0 : Graphics::kGfxQueue);
+        const uint64_t value = queue.ExecuteCommandLists(1, &list);
+        EXPECT_NE(value, 0u);
+        EXPECT_TRUE(queue.WaitForValue(value));
+        Graphics::CmdListPool::Release(list);
+    }
+    void RunCommands(const std::vector<CommandSet>& sets)
+    {
+        Run([&](CmdList& list) { m_translator->TranslateCommands(list, Root(), sets.data(), uint32_t(sets.size())); });
+    }
+    void RunSets(Graphics::CommandStream* stream)
+    {
+        std::vector<Graphics::SubmissionEntry> entries;
+        for (uint32_t i = 0; i < stream->GetSetCount(); ++i)
+            entries.push_back({&stream->GetSets()[i], stream});
+        Run([&](CmdList& list) {
+            m_translator->TranslateRange(list, Root(), entries.data(), 0, uint32_t(entries.size()) - 1);
+        });
+    }
+    Graphics::CommandStream* MakeStream()
+    {
+        m_streams.push_back(Graphics::CommandStream::Create({0, 64, 64 * 1024, 4096, 16, 8, 4, 2, 0}, 0));
+        return m_streams.back();
+    }
+    static ID3D12Resource* Texture(Graphics::TextureHandle handle)
+    {
+        return Graphics::GetTextureSlot(handle).record->resource[0];
+    }
+    static ID3D12Resource* Depth(Graphics::DepthTargetHandle handle)
+    {
+        return Graphics::GetDepthSlot(handle).record->resource[0];
+    }
+    static std::vector<uint8_t> Bytes(ID3D12Resource* resource, uint64_t offset, uint64_t size)
+    {
+        std::vector<uint8_t> bytes(size);
+        EXPECT_TRUE(D3D12Test::ReadResourceBytes(resource, offset, bytes.data(), size));
+        return bytes;
+    }
+
+    CommandTranslator* m_translator = nullptr;
+    std::vector<Graphics::CommandStream*> m_streams;
+};
+
+TEST_F(TranslatorTest, ClearsAndCopiesChangeTheBytesTheyName)
+{
+    const Graphics::TextureHandle target = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "A", 0);
+    const Graphics::TextureHandle same = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "B", 0);
+    const Graphics::DepthTargetHandle depth = Graphics::Renderer::CreateDepthTarget({.width = 16, .height = 8}, 0);
+    ASSERT_NE(target, 0);
+    ASSERT_NE(same, 0);
+    ASSERT_NE(depth, 0);
+
+    CommandSet clearRT = SingleCommand(CommandKind::ClearRT);
+    clearRT.clearRT = {target, {0.0f, 1.0f, 0.2f, 1.0f}};
+    CommandSet clearDS = SingleCommand(CommandKind::ClearDS);
+    clearDS.clearDS = {depth, 1.0f, 7, 1, 1};
+    CommandSet copy = SingleCommand(CommandKind::CopyTexture);
+    copy.copy = {target, same};
+    RunCommands({clearRT, clearDS, copy});
+    const std::vector<uint8_t> pixels = Bytes(Texture(target), 0, 16 * 8 * 4);
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[1], 255);
+    EXPECT_EQ(pixels[2], 51);
+    EXPECT_EQ(pixels[3], 255);
+    EXPECT_EQ(pixels[16 * 8 * 4 - 3], 255);
+    EXPECT_EQ(Bytes(Texture(same), 0, pixels.size()), pixels) << "equal sizes: one CopyResource";
+    EXPECT_EQ(Bytes(Depth(depth), 0, 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 7}));
+
+    // Depth alone keeps the stencil; stencil alone keeps the depth; neither does nothing.
+    struct Case
+    {
+        float depth;
+        uint8_t stencil, clearDepth, clearStencil;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {0.0f, 9, 1, 0, {0, 0, 0, 7}},
+        {1.0f, 9, 0, 1, {0, 0, 0, 9}},
+        {1.0f, 3, 0, 0, {0, 0, 0, 9}},
+    };
+    for (const Case& c : cases)
+    {
+        clearDS.clearDS = {depth, c.depth, c.stencil, c.clearDepth, c.clearStencil};
+        RunCommands({clearDS});
+        EXPECT_EQ(Bytes(Depth(depth), 16 * 8 * 4 - 4, 4), c.bytes) << int(c.clearDepth) << int(c.clearStencil);
+    }
+
+    // Handles without a resource and handle 0 are passed over.
+    CommandSet nothing = SingleCommand(CommandKind::CopyTexture);
+    nothing.copy = {0, same};
+    CommandSet unknown = SingleCommand(CommandKind::ClearRT);
+    unknown.clearRT = {40000, {1, 1, 1, 1}};
+    RunCommands({nothing, unknown});
+    EXPECT_EQ(Bytes(Texture(same), 0, pixels.size()), pixels);
+}
+
+TEST_F(TranslatorTest, UpdateSubresourcePlacesTheRectangleAndCopiesTakeTheLastMips)
+{
+    const Graphics::TextureHandle small = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "S", 0);
+    ASSERT_NE(small, 0);
+    // Three rows of four texels at (2, 1).
+    std::vector<uint8_t> data(3 * 16);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i + 1);
+    CommandSet update = SingleCommand(CommandKind::UpdateSubresource);
+    update.update = {small, 0, data.data(), 2, 6, 1, 4, 16};
+    RunCommands({update});
+    const std::vector<uint8_t> pixels = Bytes(Texture(small), 0, 16 * 8 * 4);
+    for (uint32_t y = 0; y < 8; ++y)
+    {
+        for (uint32_t x = 0; x < 16; ++x)
+        {
+            const bool inside = y >= 1 && y < 4 && x >= 2 && x < 6;
+            for (uint32_t c = 0; c < 4; ++c)
+            {
+                const uint8_t expected = inside ? data[(y - 1) * 16 + (x - 2) * 4 + c] : 0;
+                ASSERT_EQ(pixels[(y * 16 + x) * 4 + c], expected) << x << "," << y << " channel " << c;
+            }
+        }
+    }
+
+    // A rectangle outside the subresource is refused with a line; nothing changes.
+    GraphicsTest::RendererLogCapture log;
+    CommandSet outside = update;
+    outside.update.right = 17;
+    RunCommands({outside});
+    EXPECT_EQ(Bytes(Texture(small), 0, pixels.size()), pixels);
+    EXPECT_EQ(log.CountContaining("UpdateSubresource: rectangle (2,1)-(17,4) lies outside subresource 0"), 1u);
+
+    // 512x512 with ten mips onto 64x64 with seven: the source's mips 3-9 onto 0-6.
+    const Graphics::TextureHandle chain =
+        Graphics::Renderer::CreateRenderTexture({.width = 512, .height = 512, .mipCount = 10}, "Chain", 0);
+    const Graphics::TextureHandle shorter =
+        Graphics::Renderer::CreateRenderTexture({.width = 64, .height = 64, .mipCount = 7}, "Short", 0);
+    ASSERT_NE(chain, 0);
+    ASSERT_NE(shorter, 0);
+    std::vector<uint8_t> mip3(64 * 64 * 4);
+    for (size_t i = 0; i < mip3.size(); ++i)
+        mip3[i] = uint8_t(i * 7 + 3);
+    const uint8_t mip9[4] = {9, 8, 7, 6};
+    CommandSet third = SingleCommand(CommandKind::UpdateSubresource);
+    third.update = {chain, 3, mip3.data(), 0, 64, 0, 64, 64 * 4};
+    CommandSet last = SingleCommand(CommandKind::UpdateSubresource);
+    last.update = {chain, 9, const_cast<uint8_t*>(mip9), 0, 1, 0, 1, 4};
+    CommandSet copy = SingleCommand(CommandKind::CopyTexture);
+    copy.copy = {chain, shorter};
+    RunCommands({third, last, copy});
+    EXPECT_EQ(Bytes(Texture(shorter), 0, mip3.size()), mip3);
+    const uint64_t mip6Offset = (4096 + 1024 + 256 + 64 + 16 + 4) * 4;
+    EXPECT_EQ(Bytes(Texture(shorter), mip6Offset, 4), (std::vector<uint8_t>{9, 8, 7, 6}));
+}
+
+TEST_F(TranslatorTest, MultisampledCopiesResolveToTheAverageOfTheSamples)
+{
+    const Graphics::TextureHandle msaa =
+        Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 1, .samples = 4}, "Samples", 0);
+    const Graphics::TextureHandle msaaCopy =
+        Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 1, .samples = 4}, "Copy", 0);
+    const Graphics::TextureHandle single = Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 1}, "One", 0);
+    const Graphics::TextureHandle resolved = Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 1}, "R", 0);
+    ASSERT_NE(msaa, 0);
+    ASSERT_NE(msaaCopy, 0);
+    ASSERT_NE(single, 0);
+    ASSERT_NE(resolved, 0);
+    ASSERT_EQ(Texture(msaa)->GetDesc().SampleDesc.Count, 4u);
+    // Samples one after another, each 2 texels of 4 bytes.
+    const uint8_t samples[4][8] = {{0, 10, 200, 255, 1, 2, 3, 4},
+                                   {10, 20, 201, 255, 5, 6, 7, 8},
+                                   {20, 30, 202, 255, 9, 10, 11, 12},
+                                   {31, 40, 203, 255, 13, 14, 15, 17}};
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(msaa), 0, samples, sizeof(samples)));
+    // Rounded to nearest: (0+10+20+31)/4 = 15.25 -> 15, (4+8+12+17)/4 = 10.25 -> 10, ...
+    const std::vector<uint8_t> average{15, 25, 202, 255, 7, 8, 9, 10};
+
+    CommandSet toSingle = SingleCommand(CommandKind::CopyRenderTexture);
+    toSingle.copy = {msaa, single};
+    CommandSet toMsaa = SingleCommand(CommandKind::CopyRenderTexture);
+    toMsaa.copy = {msaa, msaaCopy};
+    CommandSet resolve = SingleCommand(CommandKind::Resolve);
+    resolve.resolve = {msaa, resolved, 28};
+    RunCommands({toSingle, toMsaa, resolve});
+    EXPECT_EQ(Bytes(Texture(single), 0, 8), average) << "multisampled into single-sampled resolves";
+    EXPECT_EQ(Bytes(Texture(resolved), 0, 8), average);
+    std::vector<uint8_t> copied = Bytes(Texture(msaaCopy), 0, sizeof(samples));
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), &samples[0][0])) << "multisampled into multisampled copies";
+}
+
+TEST(FormatConfigTest, TargetsPickTheFirstConfigurationTheirFormatsSamplesAndDepthPass)
+{
+    using Graphics::Internal::PipelineFormatConfig;
+    PipelineFormatConfig configs[5] = {{{28, 0, 0, 0}, 2, 1, 45, 0},
+                                       {{28, 0, 0, 0}, 1, 1, 0, 0},
+                                       {{28, 0, 0, 0}, 0, 1, 1000, 0},
+                                       {{28, 87, 0, 0}, 0, 2, 0, 0},
+                                       {{87, 0, 0, 0}, 2, 1, 0, 0}};
+    Graphics::Internal::PipelineTemplate pipelineTemplate{};
+    pipelineTemplate.configs = configs;
+    pipelineTemplate.configCount = 5;
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> formats;
+        uint32_t depth;
+        uint32_t samples;
+        int32_t config;
+    };
+    const Case cases[] = {
+        {"one sample with depth 45", {28}, 45, 1, 0},
+        {"four samples skip mode 2", {28}, 45, 4, 1},
+        {"one sample without depth: mode 2 wants 45", {28}, 0, 1, 2},
+        {"four samples without depth", {28}, 0, 4, 1},
+        {"two targets in order", {28, 87}, 0, 1, 3},
+        {"two targets swapped", {87, 28}, 0, 1, -1},
+        {"other format", {87}, 0, 1, 4},
+        {"other format, four samples", {87}, 0, 4, -1},
+        {"no targets", {}, 45, 1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Graphics::FindFormatConfig(pipelineTemplate, uint32_t(c.formats.size()), c.formats.data(), c.depth,
+                                             c.samples),
+                  c.config)
+            << c.what;
+}
+} // namespace
+
+namespace
+{
+// The frame heap the lists of this frame take their tables from.
+const Graphics::FrameDescriptorHeap& ThisFrameHeap()
+{
+    return Graphics::GetNodeDescriptorHeaps(0).frameHeaps[Graphics::GetRenderContext().frameSlot % Graphics::kFrameSlots];
+}
+
+// The CPU handle of entry i of a table in the frame heap.
+D3D12_CPU_DESCRIPTOR_HANDLE TableEntry(uint64_t table, uint32_t i)
+{
+    const Graphics::FrameDescriptorHeap& heap = ThisFrameHeap();
+    return {heap.cpuStart.ptr + (table - heap.gpuStart.ptr) + uint64_t(heap.increment) * i};
+}
+
+class DrawTranslationTest : public TranslatorTest
+{
+protected:
+    void SetUp() override
+    {
+        TranslatorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_target = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "Target", 0);
+        m_other = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8, .format = 87}, "Other", 0);
+        m_depth = Graphics::Renderer::CreateDepthTarget({.width = 16, .height = 8}, 0);
+        m_pixelOnly = Graphics::Renderer::CreateRenderTexture({.width = 4, .height = 4}, "Pixel", 0);
+        m_bothStages = Graphics::Renderer::CreateRenderTexture({.width = 4, .height = 4}, "Both", 0);
+        m_shaderSet = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, 69);
+        Graphics::DrawState state{};
+        state.shaderPackage = 69;
+        state.primitiveType = 4; // triangle list, not indexed
+        state.primitiveCount = 2;
+        state.textureCount = 2;
+        state.textures[0] = m_pixelOnly;
+        state.textures[1] = m_bothStages;
+        m_state = Graphics::Renderer::CreateStateBlock(state);
+        ASSERT_TRUE(m_target && m_other && m_depth && m_pixelOnly && m_bothStages && m_shaderSet && m_state);
+    }
+    void TearDown() override
+    {
+        if (m_state)
+            Graphics::Renderer::ReleaseStateBlock(m_state);
+        if (m_shaderSet)
+            Graphics::Renderer::ReleaseShaderPackageInstance(m_shaderSet);
+        TranslatorTest::TearDown();
+    }
+    Graphics::CommandSetDesc Set(const uint16_t* targets, uint32_t flags = 0) const
+    {
+        Graphics::CommandSetDesc desc{};
+        desc.pipelineTemplate = 0;
+        desc.targetCount = 1;
+        desc.targets = targets;
+        desc.depthTarget = m_depth;
+        desc.flags = flags;
+        return desc;
+    }
+    // The calls recorded into the list by the translation alone.
+    uint64_t RunCounted(Graphics::CommandStream* stream)
+    {
+        std::vector<Graphics::SubmissionEntry> entries;
+        for (uint32_t i = 0; i < stream->GetSetCount(); ++i)
+            entries.push_back({&stream->GetSets()[i], stream});
+        uint64_t calls = 0;
+        Run([&](CmdList& list) {
+            D3D12Test::TakeRecordedCallCount();
+            m_translator->TranslateRange(list, Root(), entries.data(), 0, uint32_t(entries.size()) - 1);
+            calls = D3D12Test::TakeRecordedCallCount();
+        });
+        return calls;
+    }
+
+    uint16_t m_target = 0, m_other = 0, m_depth = 0, m_pixelOnly = 0, m_bothStages = 0, m_shaderSet = 0;
+    uint32_t m_state = 0;
+};
+
+TEST_F(DrawTranslationTest, DrawSetsBindTheirStateOnceAndDrawIntoTheirTargets)
+{
+    GraphicsTest::RendererLogCapture log;
+    Graphics::CommandStream* stream = MakeStream();
+    const uint16_t targets[] = {m_target};
+    const uint16_t others[] = {m_other};
+    stream->BeginCommandSet(Set(targets, Graphics::kSetClearTargets), "First");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->EndCommandSet();
+    // Format 87 matches no configuration of the template: the set draws into the first's target.
+    stream->BeginCommandSet(Set(others), "NoConfiguration");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->EndCommandSet();
+    Graphics::CommandSetDesc withUavs = Set(targets);
+    withUavs.uavCount = 1;
+    withUavs.uavs = targets;
+    stream->BeginCommandSet(withUavs, "Uavs");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->EndCommandSet();
+    // A target handle without a resource: a line, and the draws go to the bound target.
+    const uint16_t missing[] = {20000};
+    stream->BeginCommandSet(Set(missing), "Missing");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->EndCommandSet();
+    RunSets(stream);
+
+    const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(draws.size(), 4u) << "the set with unordered-access views draws nothing";
+    EXPECT_EQ(log.CountContaining("Command-set UAVs not implemented in DX12"), 1u);
+    EXPECT_EQ(log.CountContaining("Command set Missing: render target 0 (handle 20000) has no resource"), 1u);
+    const Graphics::FrameDescriptorHeap& heap = ThisFrameHeap();
+    const Graphics::Internal::MethodPipelineRange& range = Graphics::Internal::GetMethodPipelineRange(69, 0);
+    ASSERT_NE(range.first, 0u);
+    EXPECT_EQ(Graphics::Internal::GetPipelineKey(range.first) >> 56, 64u) << "no vertex buffer: format 64";
+    for (const D3D12Test::DrawLogEntry& draw : draws)
+    {
+        EXPECT_EQ(draw.kind, D3D12Test::DrawLogEntry::Draw);
+        EXPECT_EQ(draw.count, 6u);
+        EXPECT_EQ(draw.instanceCount, 1u);
+        EXPECT_EQ(draw.pipeline, Graphics::Internal::GetGraphicsPipeline(range.first));
+        EXPECT_EQ(draw.topology, D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        EXPECT_EQ(draw.vertexBuffer.BufferLocation, 0u);
+        EXPECT_EQ(draw.indexBuffer.BufferLocation, 0u);
+        ASSERT_EQ(draw.targetCount, 1u);
+        EXPECT_EQ(draw.targets[0], Texture(m_target));
+        EXPECT_EQ(draw.viewport.Width, 16.0f);
+        EXPECT_EQ(draw.scissor.right, 16);
+        // The root signature's null tables and the first sampler pair came first.
+        EXPECT_EQ(draw.tables[1], heap.nullUAVTable.ptr);
+        EXPECT_EQ(draw.tables[5], Graphics::Internal::GetSamplerPair(0, 0, 0).ptr);
+        EXPECT_NE(draw.tables[3], 0u);
+        EXPECT_NE(draw.tables[4], 0u);
+    }
+    // The texture table: both slots the method reads hold their views, the rest null views.
+    const uint64_t table = draws[0].tables[2];
+    ASSERT_NE(table, heap.nullSRVTable.ptr);
+    EXPECT_TRUE(D3D12Test::IsViewOf(TableEntry(table, 0), Texture(m_pixelOnly)));
+    EXPECT_TRUE(D3D12Test::IsViewOf(TableEntry(table, 1), Texture(m_bothStages)));
+    EXPECT_FALSE(D3D12Test::IsViewOf(TableEntry(table, 2), Texture(m_bothStages)));
+    EXPECT_EQ(draws[1].tables[2], table) << "equal state, package and method: the table stays";
+    // A texture both stages read ends the list in both shader-resource states.
+    EXPECT_EQ(Graphics::GetTextureSlot(m_bothStages).record->nodeState[0], 0xC0u);
+    EXPECT_EQ(Graphics::GetTextureSlot(m_pixelOnly).record->nodeState[0],
+              Graphics::UseRootSignature11() ? 0xC0u : 0x80u);
+    // The first set cleared its target (to the stream's clear colour, black by default).
+    EXPECT_EQ(D3D12Test::GetResourceState(Texture(m_target), 0), uint32_t(D3D12_RESOURCE_STATE_RENDER_TARGET));
+}
+
+TEST_F(DrawTranslationTest, EqualConsecutiveDrawsIssueOnlyTheDraw)
+{
+    const uint16_t targets[] = {m_target};
+    uint64_t calls[3] = {};
+    for (uint32_t draws = 1; draws <= 3; ++draws)
+    {
+        Graphics::CommandStream* stream = MakeStream();
+        stream->BeginCommandSet(Set(targets), "Draws");
+        for (uint32_t i = 0; i < draws; ++i)
+            stream->Draw(m_state, m_shaderSet, 0);
+        stream->EndCommandSet();
+        calls[draws - 1] = RunCounted(stream);
+        EXPECT_EQ(D3D12Test::TakeDrawLog().size(), draws);
+    }
+    EXPECT_EQ(calls[1] - calls[0], 1u);
+    EXPECT_EQ(calls[2] - calls[1], 1u);
+
+    // Without the cache every draw binds everything again.
+    m_translator->bindCache = false;
+    Graphics::CommandStream* stream = MakeStream();
+    stream->BeginCommandSet(Set(targets), "Uncached");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->EndCommandSet();
+    EXPECT_GT(RunCounted(stream), calls[1] + 4);
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 2u);
+    m_translator->bindCache = true;
+}
+
+TEST_F(DrawTranslationTest, ANodeRangeFromDraw4096RunsEveryDrawThatPassesItsMasks)
+{
+    Graphics::CommandStreamNode* node = Graphics::Renderer::CreateCommandStreamNode({16, 4096, 0});
+    ASSERT_NE(node, nullptr);
+    struct Case
+    {
+        uint32_t maskA, maskB;
+    };
+    const Case records[] = {{1, 1}, {2, 1}, {3, 2}, {1, 4}};
+    for (const Case& c : records)
+        ASSERT_TRUE(node->AddDraw(m_state, m_shaderSet, 0, c.maskA, c.maskB, 0));
+    Graphics::CommandStream* stream = MakeStream();
+    const uint16_t targets[] = {m_target};
+    stream->BeginCommandSet(Set(targets), "Node");
+    stream->AddNodeDraws(node->GetSlot(), 1, 3); // records 0 and 2 pass both masks
+    stream->EndCommandSet();
+    RunSets(stream);
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 2u);
+    Graphics::Renderer::ReleaseCommandStreamNode(node);
+}
+} // namespace
+
+namespace
+{
+uint32_t MipBytesHash(const std::vector<uint8_t>& bytes)
+{
+    uint32_t hash = 0x811C9DC5u;
+    for (uint8_t byte : bytes)
+        hash = (hash ^ byte) * 0x01000193u;
+    return hash;
+}
+
+TEST_F(TranslatorTest, GeneratedMipsEqualABoxFilterOnBothPaths)
+{
+    constexpr uint32_t kWidth = 64, kHeight = 32, kMips = 7;
+    CommandTranslator& compute = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, 3);
+    ASSERT_TRUE(compute.Startup(Graphics::GetRenderContext().device, D3D12_COMMAND_LIST_TYPE_COMPUTE));
+    struct Case
+    {
+        const char* what;
+        uint32_t format;
+        uint32_t listType;
+    };
+    const Case cases[] = {
+        {"graphics", 28, D3D12_COMMAND_LIST_TYPE_DIRECT},
+        {"compute", 28, D3D12_COMMAND_LIST_TYPE_COMPUTE},
+        {"graphics, sRGB", 29, D3D12_COMMAND_LIST_TYPE_DIRECT},
+        {"compute, sRGB through format 28", 29, D3D12_COMMAND_LIST_TYPE_COMPUTE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Graphics::TextureHandle texture = Graphics::Renderer::CreateRenderTexture(
+            {.width = kWidth, .height = kHeight, .mipCount = kMips, .format = c.format}, "Mips", 0);
+        ASSERT_NE(texture, 0);
+        std::vector<uint8_t> level0(kWidth * kHeight * 4);
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x)
+                for (uint32_t ch = 0; ch < 4; ++ch)
+                    level0[(y * kWidth + x) * 4 + ch] = uint8_t((x * 7 + y * 13 + ch * 61 + x * y) & 0xFF);
+        ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(texture), 0, level0.data(), level0.size()));
+        CommandSet mips = SingleCommand(CommandKind::GenerateMips);
+        mips.mips.texture = texture;
+        CommandTranslator& translator = c.listType == D3D12_COMMAND_LIST_TYPE_COMPUTE ? compute : *m_translator;
+        Run([&](CmdList& list) { translator.TranslateCommands(list, Root(), &mips, 1); }, c.listType);
+
+        // Every level after the first is one dispatch or draw; width-1 levels still one group.
+        const std::vector<D3D12Test::DrawLogEntry> log = D3D12Test::TakeDrawLog();
+        ASSERT_EQ(log.size(), kMips - 1);
+        const bool isCompute = c.listType == D3D12_COMMAND_LIST_TYPE_COMPUTE;
+        const uint32_t groups[kMips - 1][2] = {{4, 2}, {2, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}};
+        for (uint32_t m = 0; m + 1 < kMips; ++m)
+        {
+            if (isCompute)
+            {
+                EXPECT_EQ(log[m].kind, D3D12Test::DrawLogEntry::Dispatch);
+                EXPECT_EQ(log[m].groups[0], groups[m][0]) << m;
+                EXPECT_EQ(log[m].groups[1], groups[m][1]) << m;
+                EXPECT_EQ(log[m].constants[0], c.format == 29 ? 1u : 0u);
+            }
+            else
+            {
+                EXPECT_EQ(log[m].kind, D3D12Test::DrawLogEntry::DrawIndexed);
+                EXPECT_EQ(log[m].count, 6u);
+                EXPECT_EQ(log[m].viewport.Width, float(std::max(1u, kWidth >> (m + 1))));
+            }
+        }
+
+        const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/mip_box_filter.py " +
+                                    std::to_string(kWidth) + " " + std::to_string(kHeight) + " " +
+                                    std::to_string(kMips) + (c.format == 29 ? " 1" : " 0");
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        uint32_t mip = 0, levels = 0;
+        size_t size = 0;
+        unsigned hash = 0;
+        uint64_t offset = 0;
+        while (std::fscanf(pipe, "%u %zu %x", &mip, &size, &hash) == 3)
+        {
+            EXPECT_EQ(MipBytesHash(Bytes(Texture(texture), offset, size)), hash) << "mip " << mip;
+            offset += size;
+            ++levels;
+        }
+        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(levels, kMips);
+    }
+
+    // One mip: the root signature and pipeline are set, nothing is dispatched or drawn.
+    const Graphics::TextureHandle single = Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 8}, "One", 0);
+    CommandSet mips = SingleCommand(CommandKind::GenerateMips);
+    mips.mips.texture = single;
+    for (uint32_t type : {uint32_t(D3D12_COMMAND_LIST_TYPE_DIRECT), uint32_t(D3D12_COMMAND_LIST_TYPE_COMPUTE)})
+    {
+        CommandTranslator& translator = type == D3D12_COMMAND_LIST_TYPE_COMPUTE ? compute : *m_translator;
+        uint64_t calls = 0;
+        Run(
+            [&](CmdList& list) {
+                D3D12Test::TakeRecordedCallCount();
+                translator.TranslateCommands(list, Root(), &mips, 1);
+                calls = D3D12Test::TakeRecordedCallCount();
+            },
+            type);
+        EXPECT_TRUE(D3D12Test::TakeDrawLog().empty());
+        EXPECT_GE(calls, 3u) << "root signature, heaps and pipeline state";
+    }
+    compute.Shutdown();
+}
+} // namespace
+
+namespace
+{
+using ReadbackTest = TranslatorTest;
+
+TEST_F(ReadbackTest, TexturesComeBackMipByMipPerFaceAndFailuresLeaveNothing)
+{
+    Graphics::ResourceList& textures = Graphics::ResourceList::Get(Graphics::ResourceKind::Texture);
+
+    // A cube of three mips: 18 subresources, mip-major within each face.
+    const Graphics::TextureHandle cube = Graphics::Renderer::CreateRenderTextureCube(8, 3, 28, "Cube", 1, 0);
+    ASSERT_NE(cube, 0);
+    ID3D12Resource* resource = Texture(cube);
+    ASSERT_EQ(resource->GetDesc().DepthOrArraySize, 6u);
+    const uint32_t levelBytes[3] = {8 * 8 * 4, 4 * 4 * 4, 2 * 2 * 4};
+    std::vector<uint8_t> stored((levelBytes[0] + levelBytes[1] + levelBytes[2]) * 6);
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] = uint8_t(i * 31 + i / 256);
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(resource, 0, stored.data(), stored.size()));
+    const uint32_t pendingBefore = textures.GetPendingCount();
+    Platform::MemoryBuffer buffer(Platform::GetDefaultAllocator(), 0);
+    Texture::ImageDesc image{};
+    ASSERT_TRUE(Graphics::Renderer::ReadbackTexture(image, buffer, cube));
+    EXPECT_EQ(textures.GetPendingCount(), pendingBefore + 1) << "the read-back buffer's handle is let go";
+    EXPECT_EQ(image.kind, 2u);
+    EXPECT_EQ(image.mipCount, 3u);
+    size_t offset = 0;
+    for (uint32_t face = 0; face < 6; ++face)
+    {
+        for (uint32_t mip = 0; mip < 3; ++mip)
+        {
+            ASSERT_NE(image.GetData(face, mip), nullptr);
+            EXPECT_EQ(std::memcmp(image.GetData(face, mip), stored.data() + offset, levelBytes[mip]), 0)
+                << "face " << face << " mip " << mip;
+            offset += levelBytes[mip];
+        }
+    }
+
+    // A block-compressed texture copies its block rows.
+    uint8_t blocks[4 * 8];
+    for (uint32_t i = 0; i < sizeof(blocks); ++i)
+        blocks[i] = uint8_t(200 - i);
+    Texture::ImageDesc compressed{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(compressed, blocks, 0, 71, 8, 8, 1, 1));
+    const Graphics::TextureHandle bc1 = Graphics::Renderer::CreateTextureFromImage(compressed, "Blocks");
+    ASSERT_NE(bc1, 0);
+    Graphics::Renderer::AdvanceFrame(); // the image's upload runs at the frame end
+    Platform::MemoryBuffer blockBuffer(Platform::GetDefaultAllocator(), 0);
+    Texture::ImageDesc blockImage{};
+    ASSERT_TRUE(Graphics::Renderer::ReadbackTexture(blockImage, blockBuffer, bc1));
+    EXPECT_EQ(std::memcmp(blockImage.GetData(0, 0), blocks, sizeof(blocks)), 0);
+
+    // Handle 0 and a 3-D texture fail before anything is made.
+    uint8_t volumeTexels[4 * 4 * 4 * 4] = {};
+    Texture::ImageDesc volume{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(volume, volumeTexels, 1, 28, 4, 4, 4, 1));
+    const Graphics::TextureHandle solid = Graphics::Renderer::CreateTextureFromImage(volume, "Volume");
+    ASSERT_NE(solid, 0);
+    const uint32_t pendingNow = textures.GetPendingCount();
+    for (Graphics::TextureHandle refused : {Graphics::TextureHandle(0), solid})
+    {
+        Platform::MemoryBuffer untouched(Platform::GetDefaultAllocator(), 0);
+        Texture::ImageDesc none{};
+        EXPECT_FALSE(Graphics::Renderer::ReadbackTexture(none, untouched, refused)) << refused;
+        EXPECT_EQ(untouched.Capacity(), 0u) << refused;
+    }
+    EXPECT_EQ(textures.GetPendingCount(), pendingNow);
+
+    // Without memory for the image nothing is made either.
+    Platform::MemoryBuffer noAllocator;
+    Texture::ImageDesc none{};
+    EXPECT_FALSE(Graphics::Renderer::ReadbackTexture(none, noAllocator, cube));
+    EXPECT_EQ(textures.GetPendingCount(), pendingNow);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TranslatorTest, DispatchSetsBindTheirViewsAndDispatchWithTheKernelsPipeline)
+{
+    GraphicsTest::RendererLogCapture log;
+    const Graphics::TextureHandle source = Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 8}, "In", 0);
+    const Graphics::TextureHandle target = Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 8}, "Out", 2);
+    const uint16_t programSet = Graphics::Renderer::CreateComputePackageInstance(nullptr, 0, 0);
+    ASSERT_TRUE(source && target && programSet);
+    Graphics::DispatchDesc desc{};
+    desc.textureCount = 1;
+    desc.uavCount = 1;
+    desc.groups[0] = 3;
+    desc.groups[1] = 2;
+    desc.groups[2] = 1;
+    desc.samplers[0] = 1;
+    desc.textures[0] = source;
+    desc.uavs[0] = target;
+    Graphics::CommandStream* stream = MakeStream();
+    const uint16_t own = stream->AddDispatchDesc(desc);
+    stream->BeginDispatchSet("Compute");
+    stream->Dispatch(own, programSet, 0);
+    stream->Dispatch(own, programSet, 0);
+    stream->Dispatch(own & 0x7FFF, programSet, 0); // no global descriptions: skipped
+    stream->Dispatch(own, programSet, 5);          // no such kernel: skipped
+    stream->EndDispatchSet();
+    RunSets(stream);
+
+    const std::vector<D3D12Test::DrawLogEntry> dispatches = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(dispatches.size(), 2u);
+    EXPECT_EQ(log.CountContaining("no such description"), 1u);
+    EXPECT_EQ(log.CountContaining("has no pipeline for kernel 5"), 1u);
+    ID3D12PipelineState* kernel =
+        Graphics::Internal::GetComputePipeline(Graphics::Internal::GetComputePipelineIndex(0, 0));
+    ASSERT_NE(kernel, nullptr);
+    for (const D3D12Test::DrawLogEntry& dispatch : dispatches)
+    {
+        EXPECT_EQ(dispatch.kind, D3D12Test::DrawLogEntry::Dispatch);
+        EXPECT_EQ(dispatch.pipeline, kernel);
+        EXPECT_EQ(dispatch.groups[0], 3u);
+        EXPECT_EQ(dispatch.groups[1], 2u);
+        EXPECT_EQ(dispatch.groups[2], 1u);
+        EXPECT_TRUE(D3D12Test::IsViewOf(TableEntry(dispatch.tables[2], 0), Texture(source)));
+        EXPECT_TRUE(D3D12Test::IsViewOf(TableEntry(dispatch.tables[1], 0), Texture(target)));
+        EXPECT_EQ(dispatch.tables[5], Graphics::Internal::GetSamplerPair(0, 1, 0).ptr);
+        EXPECT_EQ(dispatch.constantBuffers[0], 0u);
+    }
+    EXPECT_EQ(dispatches[1].tables[1], dispatches[0].tables[1]) << "equal views stay bound";
+    EXPECT_NE(dispatches[1].tables[2], dispatches[0].tables[2]) << "textures are written anew per dispatch";
+    EXPECT_EQ(Graphics::GetTextureSlot(target).record->nodeState[0], uint32_t(D3D12_RESOURCE_STATE_UNORDERED_ACCESS));
+    EXPECT_EQ(Graphics::GetTextureSlot(source).record->nodeState[0], 0x40u);
+
+    // With compute off, dispatch sets record nothing.
+    m_translator->noCompute = true;
+    RunSets(stream);
+    EXPECT_TRUE(D3D12Test::TakeDrawLog().empty());
+    m_translator->noCompute = false;
+    Graphics::Renderer::ReleaseComputePackageInstance(programSet);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TranslatorTest, TransitionToCommonLeavesTheResourceInThePresentState)
+{
+    const Graphics::TextureHandle texture = Graphics::Renderer::CreateRenderTexture({.width = 4, .height = 4}, "P", 0);
+    ASSERT_NE(texture, 0);
+    Graphics::TrackedResource& record = *Graphics::GetTextureSlot(texture).record;
+    ASSERT_NE(record.nodeState[0], 0u);
+    Run([&](CmdList& list) { m_translator->TransitionToCommon(list, record); });
+    EXPECT_EQ(record.nodeState[0], 0u);
+    EXPECT_EQ(D3D12Test::GetResourceState(Texture(texture), 0), 0u);
+}
+} // namespace

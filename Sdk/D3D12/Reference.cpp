@@ -1,0 +1,159 @@
+// Reference paths of the software device: what the built-in shaders with a behaviour id
+// compute, so the results of their draws and dispatches are bytes a test can read.
+#include "Internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace D3D12Internal
+{
+namespace
+{
+constexpr uint8_t kMipCompute = 1;
+constexpr uint8_t kMipPixel = 3;
+
+double DecodeSrgb(double value)
+{
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double EncodeSrgb(double value)
+{
+    return value <= 0.0031308 ? value * 12.92 : 1.055 * std::pow(value, 1.0 / 2.4) - 0.055;
+}
+
+bool IsSrgb(DXGI_FORMAT format)
+{
+    switch (uint32_t(format))
+    {
+    case 29:
+    case 72:
+    case 75:
+    case 78:
+    case 91:
+    case 93:
+    case 99:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Four 8-bit channels, alpha last.
+bool IsFourByteUnorm(DXGI_FORMAT format)
+{
+    switch (uint32_t(format))
+    {
+    case 27: // R8G8B8A8_TYPELESS
+    case 28:
+    case 29:
+    case 87:
+    case 90: // B8G8R8A8_TYPELESS
+    case 91:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The view in a table's first entry: its resource and the mip it shows or writes.
+bool ReadTableView(uint64_t table, uint32_t kind, Resource*& resource, UINT& mip)
+{
+    if (table == 0 || !FindHeapOf(table))
+        return false;
+    const Descriptor* descriptor = DescriptorAt(table);
+    if (descriptor->kind != kind || descriptor->resource == 0)
+        return false;
+    resource = FindResource(descriptor->resource);
+    mip = 0;
+    if (kind == Descriptor::ShaderResourceView)
+    {
+        D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+        std::memcpy(&view, descriptor->view, sizeof(view));
+        if (view.ViewDimension == D3D12_SRV_DIMENSION_TEXTURE2D)
+            mip = view.Texture2D.MostDetailedMip;
+    }
+    else
+    {
+        D3D12_UNORDERED_ACCESS_VIEW_DESC view{};
+        std::memcpy(&view, descriptor->view, sizeof(view));
+        if (view.ViewDimension == D3D12_UAV_DIMENSION_TEXTURE2D)
+            mip = view.Texture2D.MipSlice;
+    }
+    return resource != nullptr;
+}
+
+// Each texel of the target level averages the 2x2 texels of the source level under it (their
+// coordinates clamped to the source, so a level of width 1 reads one column twice).
+void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMip, bool linear)
+{
+    SubresourceLayout from{}, to{};
+    const D3D12_RESOURCE_DESC sourceDesc = source.GetDesc(), targetDesc = target.GetDesc();
+    if (!StoredSubresource(sourceDesc, sourceMip, from) || !StoredSubresource(targetDesc, targetMip, to)
+        || !IsFourByteUnorm(sourceDesc.Format) || !IsFourByteUnorm(targetDesc.Format) || from.samples != 1
+        || to.samples != 1)
+    {
+        CountRejected("mip generation: a view the reference path cannot read or write");
+        return;
+    }
+    const uint8_t* in = source.Bytes() + from.offset;
+    uint8_t* out = target.Bytes() + to.offset;
+    for (UINT y = 0; y < to.height; ++y)
+    {
+        for (UINT x = 0; x < to.width; ++x)
+        {
+            const UINT xs[2] = {std::min(2 * x, from.width - 1), std::min(2 * x + 1, from.width - 1)};
+            const UINT ys[2] = {std::min(2 * y, from.height - 1), std::min(2 * y + 1, from.height - 1)};
+            for (UINT c = 0; c < 4; ++c)
+            {
+                const bool gamma = linear && c < 3;
+                double sum = 0.0;
+                for (UINT j = 0; j < 2; ++j)
+                {
+                    for (UINT i = 0; i < 2; ++i)
+                    {
+                        const double value = in[ys[j] * from.rowBytes + xs[i] * 4 + c] / 255.0;
+                        sum += gamma ? DecodeSrgb(value) : value;
+                    }
+                }
+                double average = sum / 4.0;
+                if (gamma)
+                    average = EncodeSrgb(average);
+                out[y * to.rowBytes + x * 4 + c] = uint8_t(std::floor(std::clamp(average, 0.0, 1.0) * 255.0 + 0.5));
+            }
+        }
+    }
+}
+} // namespace
+
+void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT targetFormat)
+{
+    Resource* source = nullptr;
+    UINT sourceMip = 0;
+    if (behaviour == kMipCompute)
+    {
+        Resource* target = nullptr;
+        UINT mip = 0;
+        if (!ReadTableView(entry.tables[1], Descriptor::ShaderResourceView, source, sourceMip)
+            || !ReadTableView(entry.tables[2], Descriptor::UnorderedAccessView, target, mip))
+        {
+            CountRejected("mip generation (compute): the source or target view is missing");
+            return;
+        }
+        BoxFilter(*source, sourceMip, *target, mip, entry.constants[0] == 1);
+        return;
+    }
+    if (behaviour == kMipPixel)
+    {
+        if (!ReadTableView(entry.tables[0], Descriptor::ShaderResourceView, source, sourceMip)
+            || entry.targetCount == 0)
+        {
+            CountRejected("mip generation (graphics): the source view or the target is missing");
+            return;
+        }
+        auto* target = static_cast<Resource*>(entry.targets[0]);
+        BoxFilter(*source, sourceMip, *target, targetMip, IsSrgb(targetFormat));
+    }
+}
+} // namespace D3D12Internal

@@ -1,0 +1,288 @@
+// Draws and dispatches of the software device: what a queue ran lands in the draw log with
+// what was bound when it was recorded; a draw that cannot run as bound is an error and skipped.
+#include "D3D12/D3D12.h"
+#include "D3D12/D3D12PipelineState.h"
+#include "D3D12/D3D12RootSignature.h"
+#include "D3D12/ExpectNoDeviceErrors.h"
+#include "D3D12/ShaderBlob.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<uint8_t> DrawLogShader(uint8_t stage)
+{
+    D3D12ShaderBlob::Shader shader;
+    shader.stage = stage;
+    shader.outputCount = 1;
+    return D3D12ShaderBlob::Write(shader);
+}
+
+class DrawLogTest : public ExpectNoDeviceErrors
+{
+public: // the case table reaches in
+    void SetUp() override
+    {
+        ExpectNoDeviceErrors::SetUp();
+        ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &m_device), S_OK);
+        D3D12_COMMAND_QUEUE_DESC queue{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
+        ASSERT_EQ(m_device->CreateCommandQueue(&queue, &m_queue), S_OK);
+        ASSERT_EQ(m_device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &m_allocator), S_OK);
+        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list),
+                  S_OK);
+        const D3D12_ROOT_SIGNATURE_DESC empty{0, nullptr, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAGS(0)};
+        ID3DBlob* blob = nullptr;
+        ASSERT_EQ(D3D12SerializeRootSignature(&empty, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
+        ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_root), S_OK);
+        blob->Release();
+        m_vertex = DrawLogShader(D3D12ShaderBlob::kVertex);
+        m_pixel = DrawLogShader(D3D12ShaderBlob::kPixel);
+        m_kernel = DrawLogShader(D3D12ShaderBlob::kCompute);
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC graphics{};
+        graphics.pRootSignature = m_root;
+        graphics.VS = {m_vertex.data(), m_vertex.size()};
+        graphics.PS = {m_pixel.data(), m_pixel.size()};
+        graphics.SampleMask = 0xFFFFFFFF;
+        graphics.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+        graphics.NumRenderTargets = 1;
+        graphics.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+        graphics.SampleDesc = {1, 0};
+        graphics.NodeMask = 1;
+        ASSERT_EQ(m_device->CreateGraphicsPipelineState(&graphics, &m_pipeline), S_OK);
+        D3D12_COMPUTE_PIPELINE_STATE_DESC compute{};
+        compute.pRootSignature = m_root;
+        compute.CS = {m_kernel.data(), m_kernel.size()};
+        compute.NodeMask = 1;
+        ASSERT_EQ(m_device->CreateComputePipelineState(&compute, &m_computePipeline), S_OK);
+
+        D3D12_DESCRIPTOR_HEAP_DESC rtv{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 4, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+        ASSERT_EQ(m_device->CreateDescriptorHeap(&rtv, &m_rtvHeap), S_OK);
+        D3D12_DESCRIPTOR_HEAP_DESC views{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 8,
+                                         D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+        ASSERT_EQ(m_device->CreateDescriptorHeap(&views, &m_visibleHeap), S_OK);
+        m_target = Texture(DXGI_FORMAT_R8G8B8A8_UNORM);
+        m_otherTarget = Texture(DXGI_FORMAT_R16G16_FLOAT);
+        m_device->CreateRenderTargetView(m_target, nullptr, Rtv(0));
+        m_device->CreateRenderTargetView(m_otherTarget, nullptr, Rtv(1));
+        m_indices = Buffer(64);
+    }
+    void TearDown() override
+    {
+        D3D12Test::FlushQueues();
+        IUnknown* own[] = {m_indices,   m_otherTarget,      m_target, m_visibleHeap, m_rtvHeap,  m_computePipeline,
+                           m_pipeline, m_root,             m_list,   m_allocator,   m_queue,    m_device};
+        for (IUnknown* object : own)
+        {
+            if (object)
+                object->Release();
+        }
+        ExpectNoDeviceErrors::TearDown();
+    }
+    ID3D12Resource* Texture(DXGI_FORMAT format)
+    {
+        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                 0,
+                                 16,
+                                 8,
+                                 1,
+                                 1,
+                                 format,
+                                 {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                 D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+        ID3D12Resource* resource = nullptr;
+        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr,
+                                                    &resource),
+                  S_OK);
+        return resource;
+    }
+    ID3D12Resource* Buffer(uint64_t bytes)
+    {
+        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
+        ID3D12Resource* resource = nullptr;
+        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                                    &resource),
+                  S_OK);
+        return resource;
+    }
+    D3D12_CPU_DESCRIPTOR_HANDLE Rtv(uint32_t index)
+    {
+        return {m_rtvHeap->GetCPUDescriptorHandleForHeapStart().ptr +
+                index * m_device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_RTV)};
+    }
+    // Everything a valid indexed draw needs.
+    void BindAll()
+    {
+        m_list->SetGraphicsRootSignature(m_root);
+        ID3D12DescriptorHeap* heaps[] = {m_visibleHeap};
+        m_list->SetDescriptorHeaps(1, heaps);
+        m_list->SetGraphicsRootDescriptorTable(2, m_visibleHeap->GetGPUDescriptorHandleForHeapStart());
+        m_list->SetGraphicsRootConstantBufferView(0, m_indices->GetGPUVirtualAddress());
+        m_list->SetPipelineState(m_pipeline);
+        m_list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        const D3D12_INDEX_BUFFER_VIEW indices{m_indices->GetGPUVirtualAddress(), 64, DXGI_FORMAT_R16_UINT};
+        m_list->IASetIndexBuffer(&indices);
+        const D3D12_CPU_DESCRIPTOR_HANDLE target = Rtv(0);
+        m_list->OMSetRenderTargets(1, &target, 0, nullptr);
+        const D3D12_VIEWPORT viewport{0, 0, 16, 8, 0, 1};
+        m_list->RSSetViewports(1, &viewport);
+        const D3D12_RECT scissor{0, 0, 16, 8};
+        m_list->RSSetScissorRects(1, &scissor);
+    }
+    void Run()
+    {
+        ASSERT_EQ(m_list->Close(), S_OK);
+        ID3D12CommandList* list = m_list;
+        m_queue->ExecuteCommandLists(1, &list);
+        D3D12Test::FlushQueues();
+        ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
+    }
+
+    ID3D12Device* m_device = nullptr;
+    ID3D12CommandQueue* m_queue = nullptr;
+    ID3D12CommandAllocator* m_allocator = nullptr;
+    ID3D12GraphicsCommandList* m_list = nullptr;
+    ID3D12RootSignature* m_root = nullptr;
+    ID3D12PipelineState* m_pipeline = nullptr;
+    ID3D12PipelineState* m_computePipeline = nullptr;
+    ID3D12DescriptorHeap* m_rtvHeap = nullptr;
+    ID3D12DescriptorHeap* m_visibleHeap = nullptr;
+    ID3D12Resource* m_target = nullptr;
+    ID3D12Resource* m_otherTarget = nullptr;
+    ID3D12Resource* m_indices = nullptr;
+    std::vector<uint8_t> m_vertex, m_pixel, m_kernel;
+};
+
+TEST_F(DrawLogTest, ExecutedDrawsAndDispatchesAreLoggedWithTheirBindings)
+{
+    D3D12Test::TakeRecordedCallCount();
+    BindAll();
+    m_list->DrawIndexedInstanced(30, 2, 1, -3, 5);
+    m_list->SetComputeRootSignature(m_root);
+    m_list->SetPipelineState(m_computePipeline);
+    m_list->Dispatch(4, 2, 1);
+    EXPECT_EQ(D3D12Test::TakeRecordedCallCount(), 14u);
+    EXPECT_TRUE(D3D12Test::TakeDrawLog().empty()) << "nothing runs before the queue executes the list";
+    Run();
+
+    const std::vector<D3D12Test::DrawLogEntry> log = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(log.size(), 2u);
+    const D3D12Test::DrawLogEntry& draw = log[0];
+    EXPECT_EQ(draw.kind, D3D12Test::DrawLogEntry::DrawIndexed);
+    EXPECT_EQ(draw.listType, D3D12_COMMAND_LIST_TYPE_DIRECT);
+    EXPECT_EQ(draw.pipeline, m_pipeline);
+    EXPECT_EQ(draw.tables[2], m_visibleHeap->GetGPUDescriptorHandleForHeapStart().ptr);
+    EXPECT_EQ(draw.tables[1], 0u);
+    EXPECT_EQ(draw.constantBuffers[0], m_indices->GetGPUVirtualAddress());
+    EXPECT_EQ(draw.topology, D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    ASSERT_EQ(draw.targetCount, 1u);
+    EXPECT_EQ(draw.targets[0], m_target);
+    EXPECT_EQ(draw.depth, nullptr);
+    EXPECT_EQ(draw.indexBuffer.SizeInBytes, 64u);
+    EXPECT_EQ(draw.vertexBuffer.BufferLocation, 0u);
+    EXPECT_EQ(draw.viewport.Width, 16.0f);
+    EXPECT_EQ(draw.scissor.bottom, 8);
+    EXPECT_EQ(draw.count, 30u);
+    EXPECT_EQ(draw.instanceCount, 2u);
+    EXPECT_EQ(draw.start, 1u);
+    EXPECT_EQ(draw.baseVertex, -3);
+    EXPECT_EQ(draw.startInstance, 5u);
+    const D3D12Test::DrawLogEntry& dispatch = log[1];
+    EXPECT_EQ(dispatch.kind, D3D12Test::DrawLogEntry::Dispatch);
+    EXPECT_EQ(dispatch.pipeline, m_computePipeline);
+    EXPECT_EQ(dispatch.tables[2], 0u) << "compute arguments are kept apart from graphics ones";
+    EXPECT_EQ(dispatch.groups[0], 4u);
+    EXPECT_EQ(dispatch.groups[1], 2u);
+    EXPECT_EQ(dispatch.groups[2], 1u);
+
+    // A reset list starts without bindings.
+    m_list->DrawInstanced(3, 1, 0, 0);
+    Run();
+    EXPECT_TRUE(D3D12Test::TakeDrawLog().empty());
+    const std::vector<std::string> errors = D3D12Test::TakeDeviceErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("no graphics root signature"), std::string::npos) << errors[0];
+}
+
+TEST_F(DrawLogTest, DrawsThatCannotRunAsBoundAreSkippedWithAnError)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(DrawLogTest&)> spoil;
+        std::function<void(ID3D12GraphicsCommandList*)> draw;
+        const char* error;
+    };
+    const auto indexed = [](ID3D12GraphicsCommandList* list) { list->DrawIndexedInstanced(30, 1, 0, 0, 0); };
+    const Case cases[] = {
+        {"no pipeline",
+         [](DrawLogTest& t) {
+             t.m_list->Close();
+             t.m_list->Reset(t.m_allocator, nullptr);
+             t.m_list->SetGraphicsRootSignature(t.m_root);
+         },
+         indexed, "no pipeline state"},
+        {"target count",
+         [](DrawLogTest& t) { t.m_list->OMSetRenderTargets(0, nullptr, 0, nullptr); }, indexed,
+         "the pipeline writes 1 targets, 0 are bound"},
+        {"target format",
+         [](DrawLogTest& t) {
+             const D3D12_CPU_DESCRIPTOR_HANDLE other = t.Rtv(1);
+             t.m_list->OMSetRenderTargets(1, &other, 0, nullptr);
+         },
+         indexed, "target 0 is of format 34"},
+        {"indices past the buffer", [](DrawLogTest&) {},
+         [](ID3D12GraphicsCommandList* list) { list->DrawIndexedInstanced(31, 1, 2, 0, 0); }, "pass the index buffer"},
+        {"no index buffer", [](DrawLogTest& t) { t.m_list->IASetIndexBuffer(nullptr); }, indexed,
+         "no index buffer"},
+        {"vertices past the buffer",
+         [](DrawLogTest& t) {
+             const D3D12_VERTEX_BUFFER_VIEW vertices{t.m_indices->GetGPUVirtualAddress(), 64, 16};
+             t.m_list->IASetVertexBuffers(0, 1, &vertices);
+         },
+         [](ID3D12GraphicsCommandList* list) { list->DrawInstanced(3, 1, 2, 0); }, "pass the vertex buffer"},
+        {"dispatch with a graphics pipeline", [](DrawLogTest& t) { t.m_list->SetComputeRootSignature(t.m_root); },
+         [](ID3D12GraphicsCommandList* list) { list->Dispatch(1, 1, 1); }, "is a graphics pipeline"},
+        {"dispatch without a compute root signature", [](DrawLogTest&) {},
+         [](ID3D12GraphicsCommandList* list) { list->Dispatch(1, 1, 1); }, "no compute root signature"},
+    };
+    for (const Case& c : cases)
+    {
+        BindAll();
+        c.spoil(*this);
+        c.draw(m_list);
+        Run();
+        EXPECT_TRUE(D3D12Test::TakeDrawLog().empty()) << c.what;
+        const std::vector<std::string> errors = D3D12Test::TakeDeviceErrors();
+        ASSERT_EQ(errors.size(), 1u) << c.what;
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << c.what << ": " << errors[0];
+    }
+    // The same bindings without the fault draw.
+    BindAll();
+    m_list->DrawIndexedInstanced(32, 1, 0, 0, 0);
+    const D3D12_VERTEX_BUFFER_VIEW vertices{m_indices->GetGPUVirtualAddress(), 64, 16};
+    m_list->IASetVertexBuffers(0, 1, &vertices);
+    m_list->DrawInstanced(2, 1, 2, 0);
+    Run();
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 2u);
+}
+
+TEST_F(DrawLogTest, DiscardFillsAVisiblePattern)
+{
+    ID3D12Resource* buffer = Buffer(32);
+    m_list->DiscardResource(buffer, nullptr);
+    Run();
+    uint8_t bytes[32] = {};
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(buffer, 0, bytes, sizeof(bytes)));
+    for (uint8_t byte : bytes)
+        EXPECT_EQ(byte, 0xCD);
+    buffer->Release();
+}
+} // namespace
