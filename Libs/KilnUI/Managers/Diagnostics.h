@@ -4,9 +4,13 @@
 // can read them.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace KilnUI
 {
+class ControlBase;
+class KilnUI_UIManager;
+
 namespace Diagnostics
 {
 constexpr uint32_t kPaletteSize = 12;
@@ -21,7 +25,19 @@ uint32_t ReportedObjectSize(uint32_t size);
 std::string AllocationReport();
 // One line per object cache in table order: active, total, object size, total size, name.
 std::string CacheReport();
+// The control count and the distributions of child counts, identifier lengths and controls
+// per context over the trees of the roots (each control, its compound children, then its
+// children).
+std::string ControlTreeReport(const std::vector<const ControlBase*>& roots);
+// The trees PrintControlInfo walks: the manager's root contexts, the modal stack and the
+// tooltip manager's context.
+std::vector<const ControlBase*> ManagerTrees(const KilnUI_UIManager& manager);
+// The texture table in order: path (UTF-8, right-aligned in 30 characters), then "C" for a
+// compressed texture, else "U".
+std::string TextureReport(const KilnUI_UIManager& manager);
 void PrintAllocationInfo();
+// The cache report, then the control-tree report of the global manager's trees.
 void PrintControlInfo();
+void PrintTextureInfo();
 } // namespace Diagnostics
 } // namespace KilnUI
