@@ -457,9 +457,10 @@ public:
     // The one font system and text renderer of the UI; null before InitializeRenderer.
     Font::FontSystem* GetFontSystem() const { return m_pFonts.get(); }
     Font::TextRenderer* GetTextRenderer() const { return m_pTextRenderer.get(); }
-    // Debug frames of controls, drawn into the debug layer. Records its calls.
+    // A control's debug drawing into the debug layer: its outline or colour fill (box in UI
+    // pixels). Counts its calls.
     void RenderDebug(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
-                     uint32_t debugFlags);
+                     const ControlBase& control);
     uint32_t GetRenderDebugCount() const { return m_uRenderDebugCalls; }
 
     // ---- The world cursor (Render/RenderPass.cpp): 64 cursor entries the application fills,

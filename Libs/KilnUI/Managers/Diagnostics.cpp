@@ -1,6 +1,7 @@
 #include "KilnUI/Managers/Diagnostics.h"
 
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Core/MemBlocks.h"
@@ -27,6 +28,8 @@ constexpr uint32_t kPalette[kPaletteSize] = {0x220000FF, 0x2200FF00, 0x22FF0000,
                                              0x22FFFF00, 0x22FFFFFF, 0x220080FF, 0x228000FF,
                                              0x2280FF00, 0x2200FF80, 0x22FF0080, 0x22FF8000};
 constexpr double kMiB = 1048576.0;
+// The next automatic colour of the frame; drawing runs under the UI lock.
+constinit uint32_t g_uNextAutoColor = 0;
 
 template <typename... Args> void AppendF(std::string& out, const char* format, Args... args)
 {
@@ -71,6 +74,48 @@ uint32_t NextAutoColor(uint32_t& counter)
 uint32_t ReportedObjectSize(uint32_t size)
 {
     return size > UINT32_MAX - 15 ? UINT32_MAX & ~15u : (size + 15) & ~15u;
+}
+
+void ResetAutoColors()
+{
+    g_uNextAutoColor = 0;
+}
+
+void DrawDebugBoxes(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
+                    const ControlBase& control, bool drawBounds)
+{
+    const uint32_t mode = control.GetDebugFlags() & 7u;
+    if (!stream || (mode == 0 && !drawBounds))
+        return;
+    // One box, reused for every rectangle of this control.
+    ColorBoxControl box;
+    auto fill = [&](float x, float y, float width, float height, uint32_t color)
+    {
+        box.SetColor(color);
+        box.SetBoxRect(0.0f, 0.0f, width, height);
+        box.DrawBox(stream, ZhqVector2(x, y), 1.0f, 1.0f, 0.0f, nullptr);
+    };
+    if (mode != 0)
+    {
+        fill(position.x, position.y, size.x, size.y,
+             mode == 7 ? NextAutoColor(g_uNextAutoColor) : PaletteColor(mode));
+        return;
+    }
+    const uint32_t mouse = control.GetMouseFlags();
+    if (mouse == 0)
+    {
+        fill(position.x, position.y, size.x, 1.0f, kOutlineColor);
+        fill(position.x, position.y, 1.0f, size.y, kOutlineColor);
+        fill(position.x, position.y + size.y - 1.0f, size.x, 1.0f, kOutlineColor);
+        fill(position.x + size.x - 1.0f, position.y, 1.0f, size.y, kOutlineColor);
+        return;
+    }
+    constexpr uint32_t kConsumesInput = ControlBase::MOUSE_CONSUME_BUTTON | ControlBase::MOUSE_CONSUME_MOVE |
+                                        ControlBase::MOUSE_CONSUME_WHEEL;
+    if (mouse & ControlBase::MOUSE_HAS_MOUSE_OVER)
+        fill(position.x, position.y, size.x, size.y, kMouseOverFill);
+    else if (mouse & kConsumesInput)
+        fill(position.x, position.y, size.x, size.y, kMouseInputFill);
 }
 
 std::string AllocationReport()

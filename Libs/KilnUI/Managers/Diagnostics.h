@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+namespace Graphics
+{
+class CommandStream;
+}
+struct ZhqVector2;
+
 namespace KilnUI
 {
 class ControlBase;
@@ -18,6 +24,19 @@ constexpr uint32_t kPaletteSize = 12;
 uint32_t PaletteColor(uint32_t index);
 // The automatic colour (mode 7) of the counter's value; the counter goes up by one.
 uint32_t NextAutoColor(uint32_t& counter);
+// The outline colour of a plain control while control bounds are drawn.
+constexpr uint32_t kOutlineColor = 0x66FFFFFF;
+// Fills of controls that take mouse input: under the mouse, else consuming input.
+constexpr uint32_t kMouseOverFill = 0x80008800;
+constexpr uint32_t kMouseInputFill = 0x80000099;
+
+// A control's debug boxes: with colour mode 0 (the low three debug bits) and bounds on, its
+// outline (no mouse flags) or its mouse fill; with mode 1 to 6 a palette fill, with 7 the next
+// automatic colour of the frame.
+void DrawDebugBoxes(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
+                    const ControlBase& control, bool drawBounds);
+// The automatic colours start again at palette index 1 (every frame).
+void ResetAutoColors();
 // An object size as the reports give it: raised to a multiple of 16.
 uint32_t ReportedObjectSize(uint32_t size);
 

@@ -5,11 +5,15 @@
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Managers/Diagnostics.h"
 #include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Render/QuadDrawRecord.h"
 #include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ostream>
 #include <string>
+#include <vector>
 
 TEST(UIDiagnostics, PaletteAndAutomaticColours)
 {
@@ -141,5 +145,128 @@ TEST_F(UIDiagnosticsReports, TextureListPadsPathsByCharacters)
     EXPECT_NE(report.find("\n" + std::string(17, ' ') + "UI/L\xC3\xA4ufer.dds C \n"), std::string::npos)
         << report;
     EXPECT_NE(report.find("\n" + longName + " U \n"), std::string::npos) << report;
+}
+} // namespace
+
+namespace
+{
+struct DebugBox
+{
+    float x, y, width, height;
+    uint32_t color;
+    bool operator==(const DebugBox&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DebugBox& box)
+{
+    return out << "(" << box.x << "," << box.y << " " << box.width << "x" << box.height << " " << std::hex
+               << box.color << std::dec << ")";
+}
+
+class UIDebugDrawing : public KilnUITest::RenderFixture
+{
+protected:
+    static constexpr float kOne = 1.0f;
+    static constexpr float kZero = 0.0f;
+
+    Graphics::CommandStream* DebugLayer() const
+    {
+        return m_Manager->GetNamedLayerStream(KilnUI::KilnUI_UIManager::kDebugLayer);
+    }
+    // The boxes drawn into the debug layer from the draw numbered `from` on.
+    std::vector<DebugBox> Boxes(size_t from) const
+    {
+        std::vector<DebugBox> boxes;
+        const std::vector<KilnUITest::SeenDraw> draws = Draws(DebugLayer());
+        for (size_t i = from; i < draws.size(); ++i)
+        {
+            const KilnUITest::SeenDraw& d = draws[i];
+            uint32_t color = 0;
+            for (uint32_t c = 0; c < 4; ++c)
+                color |= uint32_t(std::lround(d.F(KilnUI::QuadWord::kColor + c) * 255.0f)) << (8 * c);
+            boxes.push_back({d.F(KilnUI::QuadWord::kPosition), d.F(KilnUI::QuadWord::kPosition + 1),
+                             d.F(KilnUI::QuadWord::kSize), d.F(KilnUI::QuadWord::kSize + 1), color});
+        }
+        return boxes;
+    }
+    size_t DrawCount() const { return Draws(DebugLayer()).size(); }
+};
+
+TEST_F(UIDebugDrawing, BoundsOutlinePlainControlsAndFillMouseControls)
+{
+    KilnUI::ControlBase* panel = Build("<Container Size='100,50' Offset='10,20'/>");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(DebugLayer(), nullptr);
+
+    size_t before = DrawCount();
+    panel->Render(DebugLayer(), KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    EXPECT_TRUE(Boxes(before).empty()) << "no debug flags, bounds off";
+
+    m_Manager->SetDrawControlBounds(true);
+    before = DrawCount();
+    panel->Render(DebugLayer(), KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    constexpr uint32_t kWhite = KilnUI::Diagnostics::kOutlineColor;
+    const std::vector<DebugBox> outline = {{10, 20, 100, 1, kWhite},
+                                           {10, 20, 1, 50, kWhite},
+                                           {10, 69, 100, 1, kWhite},
+                                           {109, 20, 1, 50, kWhite}};
+    EXPECT_EQ(Boxes(before), outline);
+
+    // Mouse flags: under the mouse, consuming input, or neither (colour 0 draws nothing).
+    const struct
+    {
+        const char* what;
+        const char* layout;
+        bool mouseOver;
+        size_t boxes;
+        uint32_t color;
+    } fills[] = {
+        {"under the mouse", "<Container Size='30,40' Offset='1,2' ConsumeMouseButton='1'/>", true, 1,
+         KilnUI::Diagnostics::kMouseOverFill},
+        {"consumes the wheel", "<Container Size='30,40' Offset='1,2' ConsumeMouseWheel='1'/>", false, 1,
+         KilnUI::Diagnostics::kMouseInputFill},
+        {"shows on mouse-over only", "<Container Size='30,40' Offset='1,2' ShowOnMouseOver='1'/>", false, 0,
+         0},
+    };
+    for (const auto& f : fills)
+    {
+        KilnUI::ControlBase* mouse = Build(f.layout);
+        ASSERT_NE(mouse, nullptr) << f.what;
+        ASSERT_NE(mouse->GetMouseFlags(), 0u) << f.what;
+        if (f.mouseOver)
+            mouse->GrantedMouseOver();
+        before = DrawCount();
+        mouse->Render(DebugLayer(), KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+        const std::vector<DebugBox> boxes = Boxes(before);
+        ASSERT_EQ(boxes.size(), f.boxes) << f.what;
+        if (f.boxes)
+            EXPECT_EQ(boxes[0], (DebugBox{1, 2, 30, 40, f.color})) << f.what;
+    }
+    m_Manager->SetDrawControlBounds(false);
+}
+
+TEST_F(UIDebugDrawing, ColourModesFillFromThePaletteAndAutomaticColoursRestartEachFrame)
+{
+    KilnUI::ControlBase* panel =
+        Build("<Container Size='100,100'>"
+              "<Container Size='10,10' debug='3'/>"
+              "<Container Size='10,10' debug='7'/><Container Size='10,10' debug='7'/>"
+              "<Container Size='10,10' debug='7'/><Container Size='10,10' debug='64'/>"
+              "</Container>");
+    ASSERT_NE(panel, nullptr);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        m_Manager->Render(uint16_t(1));
+        const size_t before = DrawCount();
+        panel->Render(DebugLayer(), KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+        std::vector<uint32_t> colors;
+        for (const DebugBox& box : Boxes(before))
+            colors.push_back(box.color);
+        const std::vector<uint32_t> expected = {
+            KilnUI::Diagnostics::PaletteColor(3), KilnUI::Diagnostics::PaletteColor(1),
+            KilnUI::Diagnostics::PaletteColor(2), KilnUI::Diagnostics::PaletteColor(3)};
+        EXPECT_EQ(colors, expected) << "frame " << frame;
+        Graphics::EndCommandFrame();
+    }
 }
 } // namespace
