@@ -1,5 +1,6 @@
 #include "Store/Steam.h"
 #include "Store/Controller.h"
+#include "Store/UserStats.h"
 #include "Store/Friends.h"
 #include "Store/Ugc.h"
 
@@ -396,6 +397,7 @@ void Reset()
     Store::Detail::ResetWorkshop();
     Store::Detail::ResetFriends();
     Store::Detail::ResetController();
+    Store::Detail::ResetUserStats();
 }
 } // namespace Store::Test
 

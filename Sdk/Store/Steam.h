@@ -2,7 +2,8 @@
 // The store client, in-process and offline. It keeps the store SDK's names so the client's
 // code reads as written for it: SteamAPI_Init, the callback pump SteamAPI_RunCallbacks,
 // callbacks registered by id, call results bound to a call handle, and the interfaces the
-// client asks for (SteamUtils, SteamApps, SteamUser).
+// client asks for (SteamUtils, SteamApps, SteamUser; friends, controllers and user statistics
+// in Friends.h, Controller.h and UserStats.h).
 //
 // Nothing is ever delivered outside SteamAPI_RunCallbacks: queued callbacks (tests queue
 // them with Store::Test::QueueCallback) and finished calls wait for the next pump, and are

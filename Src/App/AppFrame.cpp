@@ -15,7 +15,7 @@
 #include "App/Network/NetworkManager.h"
 #include "App/Online/OmbrelLiveClient.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
-#include "App/Scripting/SteamStandIns.h"
+#include "App/Scripting/Store/SteamStats.h"
 #include "App/Scripting/Store/SteamControllerInput.h"
 #include "App/StartupState.h"
 #include "AppHost/WritableFolder.h"

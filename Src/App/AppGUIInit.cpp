@@ -22,7 +22,7 @@
 #include "App/Network/NetworkManager.h"
 #include "App/Options/AppOptions.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
-#include "App/Scripting/SteamStandIns.h"
+#include "App/Scripting/Store/SteamStats.h"
 #include "App/Scripting/Store/SteamControllerInput.h"
 #include "App/StartupState.h"
 #include "App/Tuner/Kitvault_Listener.h"

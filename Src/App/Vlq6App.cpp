@@ -7,7 +7,7 @@
 #include "App/MainMenuState.h"
 #include "App/StartupState.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
-#include "App/Scripting/SteamStandIns.h"
+#include "App/Scripting/Store/SteamStats.h"
 #include "App/Scripting/Store/SteamControllerInput.h"
 #include "App/SteamCallbacks.h"
 #include "Graphics/AdapterRecord.h"

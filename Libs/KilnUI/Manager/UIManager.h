@@ -344,6 +344,11 @@ public:
     size_t GetModalStackSize() const { return m_ModalStack.size(); }
     size_t GetPendingModalPopCount() const { return m_PendingModalPops.size(); }
     ControlBase* GetTopModal() const { return m_ModalStack.empty() ? nullptr : m_ModalStack.back(); }
+    // The modal stack from the bottom; null past the top.
+    ControlBase* GetModalAt(size_t position) const
+    {
+        return position < m_ModalStack.size() ? m_ModalStack[position] : nullptr;
+    }
     // Priority 9999: at the head with the head's priority; 10000 counts as 0.
     virtual void QueuePopup(ContextBase* context, uint32_t priority);
     virtual void DequeuePopup(ContextBase* context);
@@ -479,9 +484,10 @@ public:
     // The one font system and text renderer of the UI; null before InitializeRenderer.
     Font::FontSystem* GetFontSystem() const { return m_pFonts.get(); }
     Font::TextRenderer* GetTextRenderer() const { return m_pTextRenderer.get(); }
-    // Debug frames of controls, drawn into the debug layer. Records its calls.
+    // A control's debug drawing into the debug layer: its outline or colour fill (box in UI
+    // pixels). Counts its calls.
     void RenderDebug(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
-                     uint32_t debugFlags);
+                     const ControlBase& control);
     uint32_t GetRenderDebugCount() const { return m_uRenderDebugCalls; }
 
     // ---- The world cursor (Render/RenderPass.cpp): 64 cursor entries the application fills,
@@ -538,8 +544,8 @@ protected:
     virtual void Set3DCursorCurrentAnim();
 
     // The periodic reports of the UI log: allocations, and controls for the full one.
-    virtual void WriteAllocationReport() {}
-    virtual void WriteControlReport() {}
+    virtual void WriteAllocationReport();
+    virtual void WriteControlReport();
     virtual void CreateToolTipManager(uint32_t layer);
     // The modal update pass skips a control for which this is true.
     virtual bool ShouldSkipModalUpdate(ControlBase* control)

@@ -1,13 +1,23 @@
 #include "KilnUI/Managers/Diagnostics.h"
 
+#include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Core/MemBlocks.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/Manager/TreeWalks.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Textures/UITextureInfo.h"
 #include "Platform/Format.h"
 #include "Platform/Log.h"
+#include "Platform/Utf.h"
+#include "Types/List.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
 
 namespace KilnUI
 {
@@ -19,6 +29,8 @@ constexpr uint32_t kPalette[kPaletteSize] = {0x220000FF, 0x2200FF00, 0x22FF0000,
                                              0x22FFFF00, 0x22FFFFFF, 0x220080FF, 0x228000FF,
                                              0x2280FF00, 0x2200FF80, 0x22FF0080, 0x22FF8000};
 constexpr double kMiB = 1048576.0;
+// The next automatic colour of the frame; drawing runs under the UI lock.
+constinit uint32_t g_uNextAutoColor = 0;
 
 template <typename... Args> void AppendF(std::string& out, const char* format, Args... args)
 {
@@ -27,6 +39,26 @@ template <typename... Args> void AppendF(std::string& out, const char* format, A
     // A cut line is still terminated: keep what fits.
     Platform::snprintf(line, sizeof line, format, args...);
     out += line;
+}
+
+std::string Narrow(const char16_t* text)
+{
+    if (!text)
+        return std::string();
+    size_t length = 0;
+    while (text[length])
+        ++length;
+    return Platform::Utf16ToUtf8(std::u16string_view(text, length));
+}
+
+// Code points of UTF-8 text (continuation bytes do not count).
+size_t CharacterCount(const std::string& text)
+{
+    size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    return count;
 }
 } // namespace
 
@@ -43,6 +75,48 @@ uint32_t NextAutoColor(uint32_t& counter)
 uint32_t ReportedObjectSize(uint32_t size)
 {
     return size > UINT32_MAX - 15 ? UINT32_MAX & ~15u : (size + 15) & ~15u;
+}
+
+void ResetAutoColors()
+{
+    g_uNextAutoColor = 0;
+}
+
+void DrawDebugBoxes(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
+                    const ControlBase& control, bool drawBounds)
+{
+    const uint32_t mode = control.GetDebugFlags() & 7u;
+    if (!stream || (mode == 0 && !drawBounds))
+        return;
+    // One box, reused for every rectangle of this control.
+    ColorBoxControl box;
+    auto fill = [&](float x, float y, float width, float height, uint32_t color)
+    {
+        box.SetColor(color);
+        box.SetBoxRect(0.0f, 0.0f, width, height);
+        box.DrawBox(stream, ZhqVector2(x, y), 1.0f, 1.0f, 0.0f, nullptr);
+    };
+    if (mode != 0)
+    {
+        fill(position.x, position.y, size.x, size.y,
+             mode == 7 ? NextAutoColor(g_uNextAutoColor) : PaletteColor(mode));
+        return;
+    }
+    const uint32_t mouse = control.GetMouseFlags();
+    if (mouse == 0)
+    {
+        fill(position.x, position.y, size.x, 1.0f, kOutlineColor);
+        fill(position.x, position.y, 1.0f, size.y, kOutlineColor);
+        fill(position.x, position.y + size.y - 1.0f, size.x, 1.0f, kOutlineColor);
+        fill(position.x + size.x - 1.0f, position.y, 1.0f, size.y, kOutlineColor);
+        return;
+    }
+    constexpr uint32_t kConsumesInput = ControlBase::MOUSE_CONSUME_BUTTON | ControlBase::MOUSE_CONSUME_MOVE |
+                                        ControlBase::MOUSE_CONSUME_WHEEL;
+    if (mouse & ControlBase::MOUSE_HAS_MOUSE_OVER)
+        fill(position.x, position.y, size.x, size.y, kMouseOverFill);
+    else if (mouse & kConsumesInput)
+        fill(position.x, position.y, size.x, size.y, kMouseInputFill);
 }
 
 std::string AllocationReport()
@@ -80,6 +154,89 @@ std::string CacheReport()
     return out;
 }
 
+std::string ControlTreeReport(const std::vector<const ControlBase*>& roots)
+{
+    int controls = 0;
+    std::map<int, int> byChildren;
+    std::map<int, int> byIdLength;
+    std::map<std::string, int> byContext;
+    // An explicit stack: a deep tree must not exhaust the thread's stack.
+    std::vector<const ControlBase*> pending(roots.rbegin(), roots.rend());
+    Types::List<const ControlBase*> compound;
+    std::vector<const ControlBase*> next;
+    while (!pending.empty())
+    {
+        const ControlBase* control = pending.back();
+        pending.pop_back();
+        if (!control)
+            continue;
+        ++controls;
+        const int children = control->GetNumChildren();
+        ++byChildren[children];
+        const char* id = control->GetID();
+        ++byIdLength[id ? static_cast<int>(std::strlen(id)) : 0];
+        const ContextBase* context = control->GetContext();
+        ++byContext[context ? Narrow(context->GetBaseFileName()) : std::string()];
+
+        // Visit order: the compound children, then the children in order.
+        next.clear();
+        compound.Clear();
+        control->GetCompoundChildren(compound);
+        for (uint32_t i = compound.Head(); i != Types::List<const ControlBase*>::END; i = compound.Next(i))
+            next.push_back(compound[i]);
+        for (int i = 0; i < children; ++i)
+            next.push_back(control->GetChildAt(i));
+        pending.insert(pending.end(), next.rbegin(), next.rend());
+    }
+
+    std::string out;
+    AppendF(out, "\nNum Child Nodes: %d\n", controls);
+    out += "\nChild Node distribution\n";
+    for (const auto& [children, count] : byChildren)
+        AppendF(out, "%5d nodes have %5d children\n", count, children);
+    out += "\nControls ID distribution\n";
+    for (const auto& [length, count] : byIdLength)
+        AppendF(out, "%5d nodes have control IDs with %5d characters\n", count, length);
+    out += "\nContexts containing controls:\n";
+    std::vector<std::pair<int, std::string>> contexts;
+    for (const auto& [name, count] : byContext)
+        contexts.emplace_back(count, name);
+    std::stable_sort(contexts.begin(), contexts.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [count, name] : contexts)
+        AppendF(out, "%5d controls in context \"%s\"\n", count, name.c_str());
+    return out;
+}
+
+std::vector<const ControlBase*> ManagerTrees(const KilnUI_UIManager& manager)
+{
+    std::vector<const ControlBase*> roots;
+    for (size_t i = 0; i < manager.GetRootContextCount(); ++i)
+        roots.push_back(manager.GetRootContext(i));
+    for (size_t i = 0; i < manager.GetModalStackSize(); ++i)
+        roots.push_back(manager.GetModalAt(i));
+    if (const ToolTipManager* tooltips = manager.GetToolTipManager(); tooltips && tooltips->GetContext())
+        roots.push_back(tooltips->GetContext());
+    return roots;
+}
+
+std::string TextureReport(const KilnUI_UIManager& manager)
+{
+    std::string out = "***Used Textures***\n";
+    for (size_t i = 0; i < manager.GetTextureCount(); ++i)
+    {
+        const UITextureInfo* texture = manager.GetTextureAt(i);
+        if (!texture)
+            continue;
+        // Padded by characters, not bytes, as a wide-character field would be.
+        const std::string path = Narrow(texture->path);
+        const size_t characters = CharacterCount(path);
+        out += std::string(characters < 30 ? 30 - characters : 0, ' ') + path;
+        out += texture->compressed ? " C \n" : " U \n";
+    }
+    return out;
+}
+
 void PrintAllocationInfo()
 {
     Platform::LogWrite(u"UserInterface.log", AllocationReport().c_str());
@@ -88,17 +245,28 @@ void PrintAllocationInfo()
 void PrintControlInfo()
 {
     std::string report = CacheReport();
-    // Then the controls of the root contexts' trees, counted.
     if (const KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
-    {
-        std::vector<const ControlBase*> roots;
-        for (size_t i = 0; i < manager->GetRootContextCount(); ++i)
-            roots.push_back(manager->GetRootContext(i));
-        StatisticsVisitor statistics;
-        TreeWalks::WalkList(roots.data(), roots.size(), statistics);
-        report += statistics.Report();
-    }
+        report += ControlTreeReport(ManagerTrees(*manager));
     Platform::LogWrite(u"UserInterface.log", report.c_str());
 }
+
+void PrintTextureInfo()
+{
+    if (const KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
+        Platform::LogWrite(u"UserInterface.log", TextureReport(*manager).c_str());
+}
 } // namespace Diagnostics
+
+// The UI manager's reports (Manager/UIManager.h) are the diagnostics' reports of this manager.
+void KilnUI_UIManager::WriteAllocationReport()
+{
+    Platform::LogWrite(u"UserInterface.log", Diagnostics::AllocationReport().c_str());
+}
+
+void KilnUI_UIManager::WriteControlReport()
+{
+    const std::string report =
+        Diagnostics::CacheReport() + Diagnostics::ControlTreeReport(Diagnostics::ManagerTrees(*this));
+    Platform::LogWrite(u"UserInterface.log", report.c_str());
+}
 } // namespace KilnUI

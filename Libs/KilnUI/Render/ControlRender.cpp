@@ -48,7 +48,7 @@ static void DrawDebugFrame(const ControlBase& control, const ZhqVector2& origin)
     if ((debug == 0 && !bounds) || (debug & kDebugSuppress) != 0)
         return;
     manager->RenderDebug(manager->GetNamedLayerStream(KilnUI_UIManager::kDebugLayer),
-                         origin + control.GetAnchoredOffset(), control.GetSize(), debug);
+                         origin + control.GetAnchoredOffset(), control.GetSize(), control);
 }
 
 void ControlBase::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,

@@ -15,6 +15,7 @@
 #include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Manager/CursorImages.h"
 #include "KilnUI/Manager/TreeWalks.h"
+#include "KilnUI/Managers/Diagnostics.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/TutorialManager.h"
 #include "KilnUI/Render/RenderTypes.h"
@@ -89,6 +90,7 @@ void KilnUI_UIManager::Render(uint16_t view)
 
 void KilnUI_UIManager::Render(const uint16_t views[StartupDesc::kNumLayers])
 {
+    Diagnostics::ResetAutoColors();
     Process3DCursor();
     WriteFrameConstants();
     std::fill(m_uLayerSets, m_uLayerSets + StartupDesc::kNumLayers, 0u);
@@ -312,11 +314,10 @@ bool KilnUI_UIManager::IsInVisibleHierarchy(const ControlBase* control) const
 }
 
 void KilnUI_UIManager::RenderDebug(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                   const ZhqVector2& size, uint32_t debugFlags)
+                                   const ZhqVector2& size, const ControlBase& control)
 {
-    // Debug boxes are drawn by the diagnostics work; the calls are counted for now.
-    (void)stream, (void)position, (void)size, (void)debugFlags;
     ++m_uRenderDebugCalls;
+    Diagnostics::DrawDebugBoxes(stream, position, size, control, (flags & kFlagDrawControlBounds) != 0);
 }
 
 void KilnUI_UIManager::Set3DCursorCurrentAnim()

@@ -1,12 +1,19 @@
 // The diagnostics' palette and reports.
+#include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/MemBlocks.h"
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Managers/Diagnostics.h"
+#include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Render/QuadDrawRecord.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ostream>
 #include <string>
+#include <vector>
 
 TEST(UIDiagnostics, PaletteAndAutomaticColours)
 {
@@ -51,3 +58,215 @@ TEST(UIDiagnostics, AllocationAndCacheReports)
     EXPECT_NE(caches.find("\t\t UIString32\n"), std::string::npos) << caches;
     KilnUI::ResetClassCachesForTests();
 }
+
+namespace
+{
+class UIDiagnosticsReports : public KilnUITest::RenderFixture
+{
+protected:
+    // A plain control (owned by its parent) with an identifier and a context.
+    static KilnUI::ControlBase* Node(const char* id, KilnUI::ContextBase* context,
+                                     KilnUI::ControlBase* parent)
+    {
+        KilnUI::ControlBase* control = KilnUI::ControlBase::Create();
+        control->SetFlags(KilnUI::ControlBase::OWNED_BY_PARENT);
+        if (id)
+            control->SetID(id);
+        control->SetContext(context);
+        parent->AddChild(control);
+        return control;
+    }
+    KilnUI::ContextBase* NamedContext(const char* name, const char* id)
+    {
+        KilnUI::ContextBase* context = KilnUI::ContextBase::Create();
+        context->SetBaseFileName(name);
+        if (id)
+            context->SetID(id);
+        context->SetContext(context);
+        m_Built.push_back(context);
+        return context;
+    }
+};
+
+TEST_F(UIDiagnosticsReports, ControlTreesGiveCountsAndDistributions)
+{
+    // Alpha: itself, Box (Inner, unnamed), Go. Beta: itself as "Popup", Go.
+    KilnUI::ContextBase* alpha = NamedContext("Alpha", nullptr);
+    KilnUI::ControlBase* box = Node("Box", alpha, alpha);
+    Node("Inner", alpha, box);
+    Node(nullptr, alpha, box);
+    Node("Go", alpha, alpha);
+    KilnUI::ContextBase* beta = NamedContext("Beta", "Popup");
+    Node("Go", beta, beta);
+
+    const std::string expected = "\nNum Child Nodes: 7\n"
+                                 "\nChild Node distribution\n"
+                                 "    4 nodes have     0 children\n"
+                                 "    1 nodes have     1 children\n"
+                                 "    2 nodes have     2 children\n"
+                                 "\nControls ID distribution\n"
+                                 "    2 nodes have control IDs with     0 characters\n"
+                                 "    2 nodes have control IDs with     2 characters\n"
+                                 "    1 nodes have control IDs with     3 characters\n"
+                                 "    2 nodes have control IDs with     5 characters\n"
+                                 "\nContexts containing controls:\n"
+                                 "    2 controls in context \"Beta\"\n"
+                                 "    5 controls in context \"Alpha\"\n";
+    EXPECT_EQ(KilnUI::Diagnostics::ControlTreeReport({alpha, beta}), expected);
+
+    m_Manager->AddRootContext(alpha);
+    m_Manager->AddRootContext(beta);
+    // The manager's trees: root contexts (most recent first), the modal stack (empty here), then
+    // the tooltip manager's context.
+    std::vector<const KilnUI::ControlBase*> expectedTrees = {beta, alpha};
+    if (const KilnUI::ToolTipManager* tooltips = m_Manager->GetToolTipManager();
+        tooltips && tooltips->GetContext())
+        expectedTrees.push_back(tooltips->GetContext());
+    EXPECT_EQ(KilnUI::Diagnostics::ManagerTrees(*m_Manager), expectedTrees);
+    // A null root is skipped.
+    EXPECT_EQ(KilnUI::Diagnostics::ControlTreeReport({nullptr}).rfind("\nNum Child Nodes: 0\n", 0), 0u);
+    m_Manager->RemoveRootContext(alpha);
+    m_Manager->RemoveRootContext(beta);
+}
+
+TEST_F(UIDiagnosticsReports, TextureListPadsPathsByCharacters)
+{
+    ASSERT_NE(m_Manager->GetTexture("UI/Plain.dds", nullptr), nullptr);
+    ASSERT_NE(m_Manager->GetTexture("UI/L\xC3\xA4ufer.dds", nullptr), nullptr);
+    const std::string longName = "UI/" + std::string(40, 'x') + ".dds";
+    ASSERT_NE(m_Manager->GetTexture(longName.c_str(), nullptr), nullptr);
+    ASSERT_EQ(m_Loader.records.size(), 3u);
+    m_Loader.records[1]->compressed = true;
+
+    const std::string report = KilnUI::Diagnostics::TextureReport(*m_Manager);
+    EXPECT_EQ(report.rfind("***Used Textures***\n", 0), 0u) << report;
+    EXPECT_NE(report.find("\n" + std::string(18, ' ') + "UI/Plain.dds U \n"), std::string::npos) << report;
+    // Thirteen characters, fourteen bytes: padded to thirty characters.
+    EXPECT_NE(report.find("\n" + std::string(17, ' ') + "UI/L\xC3\xA4ufer.dds C \n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\n" + longName + " U \n"), std::string::npos) << report;
+}
+} // namespace
+
+namespace
+{
+struct DebugBox
+{
+    float x, y, width, height;
+    uint32_t color;
+    bool operator==(const DebugBox&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DebugBox& box)
+{
+    return out << "(" << box.x << "," << box.y << " " << box.width << "x" << box.height << " " << std::hex
+               << box.color << std::dec << ")";
+}
+
+class UIDebugDrawing : public KilnUITest::RenderFixture
+{
+protected:
+    static constexpr float kOne = 1.0f;
+    static constexpr float kZero = 0.0f;
+
+    Graphics::CommandStream* DebugLayer() const
+    {
+        return m_Manager->GetNamedLayerStream(KilnUI::KilnUI_UIManager::kDebugLayer);
+    }
+    // The boxes drawn into the debug layer from the draw numbered `from` on.
+    std::vector<DebugBox> Boxes(size_t from) const
+    {
+        std::vector<DebugBox> boxes;
+        const std::vector<KilnUITest::SeenDraw> draws = Draws(DebugLayer());
+        for (size_t i = from; i < draws.size(); ++i)
+        {
+            const KilnUITest::SeenDraw& d = draws[i];
+            uint32_t color = 0;
+            for (uint32_t c = 0; c < 4; ++c)
+                color |= uint32_t(std::lround(d.F(KilnUI::QuadWord::kColor + c) * 255.0f)) << (8 * c);
+            boxes.push_back({d.F(KilnUI::QuadWord::kPosition), d.F(KilnUI::QuadWord::kPosition + 1),
+                             d.F(KilnUI::QuadWord::kSize), d.F(KilnUI::QuadWord::kSize + 1), color});
+        }
+        return boxes;
+    }
+    size_t DrawCount() const { return Draws(DebugLayer()).size(); }
+};
+
+TEST_F(UIDebugDrawing, BoundsOutlinePlainControlsAndFillMouseControls)
+{
+    KilnUI::ControlBase* panel = Build("<Container Size='100,50' Offset='10,20'/>");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(DebugLayer(), nullptr);
+
+    size_t before = DrawCount();
+    panel->Render(DebugLayer(), KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    EXPECT_TRUE(Boxes(before).empty()) << "no debug flags, bounds off";
+
+    m_Manager->SetDrawControlBounds(true);
+    before = DrawCount();
+    panel->Render(DebugLayer(), KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    constexpr uint32_t kWhite = KilnUI::Diagnostics::kOutlineColor;
+    const std::vector<DebugBox> outline = {{10, 20, 100, 1, kWhite},
+                                           {10, 20, 1, 50, kWhite},
+                                           {10, 69, 100, 1, kWhite},
+                                           {109, 20, 1, 50, kWhite}};
+    EXPECT_EQ(Boxes(before), outline);
+
+    // Mouse flags: under the mouse, consuming input, or neither (colour 0 draws nothing).
+    const struct
+    {
+        const char* what;
+        const char* layout;
+        bool mouseOver;
+        size_t boxes;
+        uint32_t color;
+    } fills[] = {
+        {"under the mouse", "<Container Size='30,40' Offset='1,2' ConsumeMouseButton='1'/>", true, 1,
+         KilnUI::Diagnostics::kMouseOverFill},
+        {"consumes the wheel", "<Container Size='30,40' Offset='1,2' ConsumeMouseWheel='1'/>", false, 1,
+         KilnUI::Diagnostics::kMouseInputFill},
+        {"shows on mouse-over only", "<Container Size='30,40' Offset='1,2' ShowOnMouseOver='1'/>", false, 0,
+         0},
+    };
+    for (const auto& f : fills)
+    {
+        KilnUI::ControlBase* mouse = Build(f.layout);
+        ASSERT_NE(mouse, nullptr) << f.what;
+        ASSERT_NE(mouse->GetMouseFlags(), 0u) << f.what;
+        if (f.mouseOver)
+            mouse->GrantedMouseOver();
+        before = DrawCount();
+        mouse->Render(DebugLayer(), KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+        const std::vector<DebugBox> boxes = Boxes(before);
+        ASSERT_EQ(boxes.size(), f.boxes) << f.what;
+        if (f.boxes)
+            EXPECT_EQ(boxes[0], (DebugBox{1, 2, 30, 40, f.color})) << f.what;
+    }
+    m_Manager->SetDrawControlBounds(false);
+}
+
+TEST_F(UIDebugDrawing, ColourModesFillFromThePaletteAndAutomaticColoursRestartEachFrame)
+{
+    KilnUI::ControlBase* panel =
+        Build("<Container Size='100,100'>"
+              "<Container Size='10,10' debug='3'/>"
+              "<Container Size='10,10' debug='7'/><Container Size='10,10' debug='7'/>"
+              "<Container Size='10,10' debug='7'/><Container Size='10,10' debug='64'/>"
+              "</Container>");
+    ASSERT_NE(panel, nullptr);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        m_Manager->Render(uint16_t(1));
+        const size_t before = DrawCount();
+        panel->Render(DebugLayer(), KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+        std::vector<uint32_t> colors;
+        for (const DebugBox& box : Boxes(before))
+            colors.push_back(box.color);
+        const std::vector<uint32_t> expected = {
+            KilnUI::Diagnostics::PaletteColor(3), KilnUI::Diagnostics::PaletteColor(1),
+            KilnUI::Diagnostics::PaletteColor(2), KilnUI::Diagnostics::PaletteColor(3)};
+        EXPECT_EQ(colors, expected) << "frame " << frame;
+        Graphics::EndCommandFrame();
+    }
+}
+} // namespace

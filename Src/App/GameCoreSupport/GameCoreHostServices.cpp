@@ -13,7 +13,7 @@
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Scripting/SteamStandIns.h"
+#include "App/Scripting/Store/SteamStats.h"
 #include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "Database/GameplayDatabase.h"

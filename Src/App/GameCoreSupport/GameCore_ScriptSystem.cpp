@@ -15,7 +15,6 @@
 #include "App/Scripting/Libraries/LuaPathLibrary.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
-#include "App/Scripting/ScriptLibraryStandIns.h"
 #include "DataVariant/Data_TypedVariant.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "KilnUI/Lua/UIEnums.h"

@@ -24,10 +24,11 @@
 #include "App/Scripting/Libraries/LuaPathLibrary.h"
 #include "App/Scripting/Libraries/LuaSearchLibrary.h"
 #include "App/Scripting/Libraries/LuaSteamLibrary.h"
+#include "App/Scripting/Libraries/AssetPreviewFunctions.h"
+#include "App/Scripting/Libraries/SimUnitSystemFunctions.h"
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/GameEvents.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
-#include "App/Scripting/ScriptLibraryStandIns.h"
 #include "App/Vlq6App.h"
 #include "GameCore/GameContext.h"
 #include "KilnUI/Lua/UIEnums.h"
@@ -203,8 +204,8 @@ const InstallStep* BuildSteps(size_t& count)
         {2, "DIra", Installer, nullptr, nullptr, &InstallDIra},
         {3, "UI", Library, nullptr, &UILibrary::Create},
         {4, "UILens", Library, nullptr, &UILensLibrary::Create},
-        {5, "SimUnitSystem", ThreadTable, &FillNothing},
-        {6, "AssetPreview", ThreadTable, &FillNothing},
+        {5, "SimUnitSystem", ThreadTable, &SimUnitSystem::RegisterLuaFunctions},
+        {6, "AssetPreview", ThreadTable, &AssetPreview::RegisterLuaFunctions},
         {7, "NetGameCore", Installer, nullptr, nullptr, &InstallNetGameCore},
         {8, "GameConfiguration", ThreadTable, &GameCore::FillGameConfigurationTable},
         {9, "MapConfiguration", ThreadTable, &GameCore::FillMapConfigurationTable},

@@ -3,7 +3,7 @@
 #include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
 
 #include "App/GameCoreSupport/GameCore_Hash.h"
-#include "App/Scripting/SteamStandIns.h"
+#include "App/Scripting/Store/SteamStats.h"
 #include "App/Vlq6App.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"

@@ -5,8 +5,9 @@
 
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
-#include "App/Scripting/SteamStandIns.h"
+#include "App/Scripting/Store/SteamStats.h"
 #include "App/Tuner/Tuner2Listener.h"
+#include "../Store/StoreStatsFixture.h"
 #include "App/Vlq6App.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 
@@ -27,6 +28,7 @@ protected:
         GameCoreFixture::SetUp();
         Tuner2Listener::SetTunerActive(false);
         EventSystem_LocalMachine::Discard();
+        ASSERT_TRUE(StoreStatsFixture::Start());
         m_pAchievements = GameCoreHostServices::Get()->GetAchievements();
         ASSERT_NE(m_pAchievements, nullptr);
     }
@@ -34,6 +36,7 @@ protected:
     {
         Tuner2Listener::SetTunerActive(false);
         EventSystem_LocalMachine::Discard();
+        StoreStatsFixture::Stop();
         GameCoreFixture::TearDown();
     }
 

@@ -5,13 +5,14 @@
 #include "App/Input/InputBindings.h"
 #include "App/Input/InputGesture.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
-#include "App/Scripting/SteamStandIns.h"
+#include "App/Scripting/Store/SteamStats.h"
 #include "App/Vlq6App.h"
 #include "AppHost/HostEvent.h"
 #include "Database/Database.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Localization/Localization.h"
+#include "../Store/StoreStatsFixture.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
@@ -35,12 +36,14 @@ protected:
         ASSERT_NE(m_pSystem, nullptr);
         m_pContext.reset(m_pSystem->CreateContext(0));
         m_pSystem->InitializeContext(m_pContext.get());
+        ASSERT_TRUE(StoreStatsFixture::Start());
     }
     void TearDown() override
     {
         m_pContext.reset();
         App::AppLuaScriptSystem::Delete();
         Events::DestroySystems();
+        StoreStatsFixture::Stop();
     }
 
     // "<number of results>:<first result>", or "error" when the call raises.

@@ -1,45 +1,44 @@
 #pragma once
-// Stand-in for the store statistics object, replaced by the store library. Each call is
-// appended to the stand-in trace.
+// The application's achievements and statistics, kept by the store's user-statistics
+// interface (names are the store's API names). Without the store every operation answers false
+// or "". A successful unlock is announced as LocalMachineEvent::AchievementUnlocked, a shown
+// progress as LocalMachineEvent::AchievementProgress. Called from the UI thread and from game
+// code threads.
 #include <cstdint>
 #include <mutex>
 
 namespace App
 {
-// Stand-in for the store statistics object (requests the current statistics when built),
-// replaced by the store library's user statistics. It answers from a fixed table of three
-// achievements and three statistics; unknown names fail as the store would. A successful
-// unlock posts LocalMachineEvent::AchievementUnlocked, a successful progress
-// LocalMachineEvent::AchievementProgress. Safe to call from any thread.
 class SteamStats
 {
 public:
+    // Asks the store for the current statistics.
     SteamStats();
     ~SteamStats();
+    SteamStats(const SteamStats&) = delete;
+    SteamStats& operator=(const SteamStats&) = delete;
 
     bool IsAchievementUnlocked(const char* name);
     bool GetStatFloat(const char* name, float& value);
     bool GetStatInt(const char* name, int32_t& value);
+    // Sets and stores the achievement.
     bool UnlockAchievement(const char* name);
     bool SetAchievementProgress(const char* name, uint32_t current, uint32_t maximum);
+    // The result of storing; false when the update fails.
     bool UpdateAverageRateStat(const char* name, float count, double seconds);
+    // Read, add, write and store; false when a step fails.
     bool AddToStatFloat(const char* name, float delta);
     bool AddToStatInt(const char* name, int32_t delta);
     bool ResetAll(bool achievementsToo);
     uint32_t GetAchievementHash(const char* name);
-    // The first achievement, in table order, whose name hashes to hash; "" when none.
+    // The first achievement, in the store's order, whose name hashes to hash; "" when none.
     const char* GetAchievementName(uint32_t hash);
     // The display attributes "name" and "desc"; "" for an unknown achievement.
     const char* GetAchievementDisplayName(const char* name);
     const char* GetAchievementDescription(const char* name);
 
-    static constexpr int kAchievementCount = 3;
-    static constexpr int kStatCount = 3;
-
 private:
-    std::mutex m_Lock;
-    bool m_abUnlocked[kAchievementCount] = {};
-    float m_afStats[kStatCount] = {};
-    int32_t m_aiStats[kStatCount] = {};
+    // Two threads adding to one statistic must not lose either addition.
+    std::mutex m_AddLock;
 };
 } // namespace App

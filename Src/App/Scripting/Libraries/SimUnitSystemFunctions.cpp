@@ -1,0 +1,287 @@
+#include "App/Scripting/Libraries/SimUnitSystemFunctions.h"
+
+#include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
+#include "App/GameCoreSupport/GameCore_Hash.h"
+#include "Graphics/WorldView/SimUnitVis.h"
+#include "LuaSystem/NativeGuard.h"
+#include "LuaVM/LuaVM.h"
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/NumberConversion.h"
+#include "Types/String/Global.h"
+
+#include <cmath>
+#include <iterator>
+#include <numbers>
+
+namespace
+{
+// The unit argument's id; false when argument 1 is not a unit.
+bool ReadUnit(lua_State* state, uint64_t& id)
+{
+    GameCore::GameDataQuery* query = GameCore::GetGameDataQuery(state, 1);
+    if (!query)
+        return false;
+    id = query->GetId();
+    query->Release();
+    return true;
+}
+
+int32_t Worker()
+{
+    return Platform::JobManager::GetWorkerIndex();
+}
+
+int32_t Integer(lua_State* state, int index)
+{
+    return Platform::TruncateToInt32(lua_tonumber(state, index));
+}
+
+float Real(lua_State* state, int index)
+{
+    return Platform::NarrowToFloat(lua_tonumber(state, index));
+}
+
+// Interned in the string palette, null for a missing text.
+const char* StateName(lua_State* state, int index)
+{
+    const char* text = lua_type(state, index) == LUA_TSTRING || lua_type(state, index) == LUA_TNUMBER
+                           ? lua_tostring(state, index)
+                           : nullptr;
+    return text ? String::Global(text).c_str() : nullptr;
+}
+
+void SetText(lua_State* state, const char* field, const char* text)
+{
+    if (text)
+        lua_pushstring(state, text);
+    else
+        lua_pushnil(state);
+    lua_setfield(state, -2, field);
+}
+
+void SetNumber(lua_State* state, const char* field, double value)
+{
+    lua_pushnumber(state, value);
+    lua_setfield(state, -2, field);
+}
+
+int SetAnimationState(lua_State* state)
+{
+    uint64_t id = 0;
+    if (!ReadUnit(state, id))
+        return 0;
+    const char* name = StateName(state, 2);
+    const int32_t member = lua_gettop(state) >= 3 ? Integer(state, 3) : -1;
+    if (member == -1)
+        SimUnitVis::SetAnimationState(Worker(), id, name);
+    else
+        SimUnitVis::SetMemberAnimationState(Worker(), id, member, name);
+    return 0;
+}
+
+int SetVisFormation(lua_State* state)
+{
+    uint64_t id = 0;
+    if (!ReadUnit(state, id))
+        return 0;
+    uint32_t formation = 0;
+    if (lua_isnoneornil(state, 2))
+        formation = uint32_t(-1);
+    else if (lua_type(state, 2) == LUA_TNUMBER)
+        formation = uint32_t(Integer(state, 2));
+    else if (lua_type(state, 2) == LUA_TSTRING)
+        formation = GameCore::MakeHash(lua_tostring(state, 2));
+    SimUnitVis::SetFormation(Worker(), id, formation);
+    return 0;
+}
+
+int GetVisHeading(lua_State* state)
+{
+    uint64_t id = 0;
+    SimUnitVis::UnitRecord record;
+    const bool found = ReadUnit(state, id) && SimUnitVis::FindUnit(Worker(), id, record);
+    lua_pushnumber(state, found ? record.heading : 0.0);
+    return 1;
+}
+
+// One of six directions of a turn; a heading that is not finite gives 0.
+int GetVisHexHeading(lua_State* state)
+{
+    uint64_t id = 0;
+    SimUnitVis::UnitRecord record;
+    int32_t direction = 0;
+    if (ReadUnit(state, id) && SimUnitVis::FindUnit(Worker(), id, record) && std::isfinite(record.heading))
+    {
+        constexpr double kTurn = 2.0 * std::numbers::pi;
+        double heading = std::fmod(double(record.heading), kTurn);
+        if (heading < 0.0)
+            heading += kTurn;
+        direction = Platform::TruncateToInt32(heading * (6.0 / kTurn));
+        if (direction > 5) // a heading a rounding step short of a whole turn
+            direction = 5;
+    }
+    lua_pushnumber(state, direction);
+    return 1;
+}
+
+int SetVisHexHeading(lua_State* state)
+{
+    uint64_t id = 0;
+    SimUnitVis::UnitRecord record;
+    if (lua_gettop(state) < 2 || !ReadUnit(state, id) || !SimUnitVis::FindUnit(Worker(), id, record))
+        return 0;
+    int32_t direction = Integer(state, 2) % 6;
+    if (direction < 0)
+        direction += 6;
+    SimUnitVis::SetHeading(Worker(), id, float(direction) * 1.0471976f);
+    return 0;
+}
+
+int SetVisMemberAnimationState(lua_State* state)
+{
+    uint64_t id = 0;
+    if (ReadUnit(state, id))
+        SimUnitVis::SetMemberAnimationState(Worker(), id, Integer(state, 2), StateName(state, 3));
+    return 0;
+}
+
+int SetVisMemberHeading(lua_State* state)
+{
+    uint64_t id = 0;
+    if (ReadUnit(state, id))
+        SimUnitVis::SetMemberHeading(Worker(), id, Integer(state, 2), Real(state, 3));
+    return 0;
+}
+
+int SetVisMemberPitchRoll(lua_State* state)
+{
+    uint64_t id = 0;
+    if (ReadUnit(state, id))
+        SimUnitVis::SetMemberPitchRoll(Worker(), id, Integer(state, 2), Real(state, 3), Real(state, 4));
+    return 0;
+}
+
+int SetVisMemberDamage(lua_State* state)
+{
+    uint64_t id = 0;
+    if (ReadUnit(state, id))
+        SimUnitVis::SetMemberDamage(Worker(), id, Integer(state, 2), Integer(state, 3));
+    return 0;
+}
+
+int GetVisMemberState(lua_State* state)
+{
+    uint64_t id = 0;
+    SimUnitVis::MemberState member;
+    if (!ReadUnit(state, id) || !SimUnitVis::GetMemberState(Worker(), id, Integer(state, 2), member))
+        return 0;
+    lua_createtable(state, 0, 12);
+    SetText(state, "AnimState", member.animState);
+    SetNumber(state, "DamageState", member.damageState);
+    SetNumber(state, "Duration", member.duration);
+    SetNumber(state, "Elapsed", member.elapsed);
+    SetNumber(state, "x", member.x);
+    SetNumber(state, "y", member.y);
+    SetNumber(state, "z", member.z);
+    SetNumber(state, "Heading", member.heading);
+    SetNumber(state, "Pitch", member.pitch);
+    SetNumber(state, "Roll", member.roll);
+    SetNumber(state, "IsComplete", member.duration != 0.0f && member.duration <= member.elapsed ? 1 : 0);
+    SetNumber(state, "IsDead", member.damageState > 99 ? 1 : 0);
+    return 1;
+}
+
+int GetVisMemberArtState(lua_State* state)
+{
+    uint64_t id = 0;
+    SimUnitVis::MemberArtState art;
+    if (!ReadUnit(state, id) || !SimUnitVis::GetMemberArtState(Worker(), id, Integer(state, 2), art))
+        return 0;
+    lua_createtable(state, 0, 5);
+    SetText(state, "UnitType", art.unitType);
+    SetText(state, "Type", art.type);
+    SetText(state, "Culture", art.culture);
+    SetText(state, "Variation", art.variation);
+    lua_createtable(state, int(art.attachments.size()), 0);
+    int position = 1;
+    for (const SimUnitVis::Attachment& attachment : art.attachments)
+    {
+        lua_createtable(state, 0, 3);
+        SetText(state, "Name", attachment.name);
+        SetText(state, "Point", attachment.point);
+        SetText(state, "TintColor", attachment.tintColor);
+        lua_rawseti(state, -2, position++);
+    }
+    lua_setfield(state, -2, "Attachments");
+    return 1;
+}
+
+int GetVisMemberCount(lua_State* state)
+{
+    uint64_t id = 0;
+    lua_pushnumber(state, ReadUnit(state, id) ? SimUnitVis::GetMemberCount(Worker(), id) : 0);
+    return 1;
+}
+
+int ChangeVisMemberArtVariation(lua_State* state)
+{
+    uint64_t id = 0;
+    if (ReadUnit(state, id))
+        SimUnitVis::ChangeMemberArtVariation(Worker(), id, Integer(state, 2), Integer(state, 3));
+    return 0;
+}
+
+int ChangeVisMemberArtAttachment(lua_State* state)
+{
+    uint64_t id = 0;
+    if (ReadUnit(state, id))
+        SimUnitVis::ChangeMemberArtAttachment(Worker(), id, Integer(state, 2), Integer(state, 3),
+                                              Integer(state, 4));
+    return 0;
+}
+
+int ChangeVisMemberArtAttachmentTint(lua_State* state)
+{
+    uint64_t id = 0;
+    if (ReadUnit(state, id))
+        SimUnitVis::ChangeMemberArtAttachmentTint(Worker(), id, Integer(state, 2), Integer(state, 3),
+                                                  Integer(state, 4));
+    return 0;
+}
+
+struct SimUnitRow
+{
+    const char* field;
+    lua_CFunction function;
+};
+
+constexpr SimUnitRow kSimUnitFunctions[] = {
+    {"SetAnimationState", &LuaSystem::Guarded<SetAnimationState>},
+    {"SetVisFormation", &LuaSystem::Guarded<SetVisFormation>},
+    {"GetVisHeading", &LuaSystem::Guarded<GetVisHeading>},
+    {"GetVisHexHeading", &LuaSystem::Guarded<GetVisHexHeading>},
+    {"SetVisHexHeading", &LuaSystem::Guarded<SetVisHexHeading>},
+    {"SetVisMemberAnimationState", &LuaSystem::Guarded<SetVisMemberAnimationState>},
+    {"SetVisMemberHeading", &LuaSystem::Guarded<SetVisMemberHeading>},
+    {"SetVisMemberPitchRoll", &LuaSystem::Guarded<SetVisMemberPitchRoll>},
+    {"SetVisMemberDamage", &LuaSystem::Guarded<SetVisMemberDamage>},
+    {"GetVisMemberState", &LuaSystem::Guarded<GetVisMemberState>},
+    {"GetVisMemberArtState", &LuaSystem::Guarded<GetVisMemberArtState>},
+    {"GetVisMemberCount", &LuaSystem::Guarded<GetVisMemberCount>},
+    {"ChangeVisMemberArtVariation", &LuaSystem::Guarded<ChangeVisMemberArtVariation>},
+    {"ChangeVisMemberArtAttachment", &LuaSystem::Guarded<ChangeVisMemberArtAttachment>},
+    {"ChangeVisMemberArtAttachmentTint", &LuaSystem::Guarded<ChangeVisMemberArtAttachmentTint>},
+};
+} // namespace
+
+namespace SimUnitSystem
+{
+void RegisterLuaFunctions(lua_State* state)
+{
+    for (const SimUnitRow& row : kSimUnitFunctions)
+    {
+        LuaVM::PushNamedCClosure(state, row.function, "func", 0);
+        lua_setfield(state, -2, row.field);
+    }
+}
+} // namespace SimUnitSystem

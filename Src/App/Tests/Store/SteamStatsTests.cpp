@@ -1,0 +1,248 @@
+// The achievements object over the store's user statistics: each operation's store calls and
+// results, the events it announces, refused store calls, and use from two threads.
+#include "../GameCoreSupport/GameCoreTestSupport.h"
+#include "App/GameCoreSupport/GameCore_Hash.h"
+#include "App/Scripting/Store/SteamStats.h"
+#include "Events/Events_Base.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
+#include "StoreStatsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+
+namespace
+{
+class SteamStatsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LocalMachineEventSystem::RegisterEvents();
+        EventSystem_LocalMachine::Discard();
+        ASSERT_TRUE(StoreStatsFixture::Start());
+    }
+    void TearDown() override
+    {
+        EventSystem_LocalMachine::Discard();
+        Events::DestroySystems();
+        StoreStatsFixture::Stop();
+    }
+
+    static size_t Unlocks()
+    {
+        return GameCoreTest::LocalMachineRecords(LocalMachineEvent::AchievementUnlocked::kNumber).size();
+    }
+    static size_t Progresses()
+    {
+        return GameCoreTest::LocalMachineRecords(LocalMachineEvent::AchievementProgress::kNumber).size();
+    }
+};
+
+// Counts the answers to the statistics request.
+struct StatsListener
+{
+    StatsListener() : callback(this, &StatsListener::OnReceived) {}
+    void OnReceived(UserStatsReceived_t* answer)
+    {
+        ++received;
+        result = answer->m_eResult;
+    }
+    int received = 0;
+    EResult result = k_EResultFail;
+    CCallback<StatsListener, UserStatsReceived_t> callback;
+};
+
+std::string Text(bool value)
+{
+    return value ? "true" : "false";
+}
+
+TEST_F(SteamStatsTest, OperationsAnswerFromTheStoreAndAnnounceOnlyWhatSucceeded)
+{
+    StatsListener listener;
+    App::SteamStats stats;
+    EXPECT_EQ(Store::Test::GetRequestCurrentStatsCount(), 1);
+    EXPECT_EQ(listener.received, 0); // answered by the pump, not at once
+    SteamAPI_RunCallbacks();
+    EXPECT_EQ(listener.received, 1);
+    EXPECT_EQ(listener.result, k_EResultOK);
+
+    using Test = Store::Test::StatsCall;
+    const uint32_t quiet = GameCore::MakeHash("ACH_QUIET_YEAR");
+    // Each step: the store call to refuse during it (or none), the call, its answer as text,
+    // and the unlock and progress events posted so far.
+    const struct
+    {
+        const char* what;
+        int refuse; // a StatsCall, or -1
+        std::function<std::string()> call;
+        std::string answer;
+        size_t unlocks;
+        size_t progresses;
+    } steps[] = {
+        {"refused set", int(Test::SetAchievement),
+         [&] { return Text(stats.UnlockAchievement("ACH_QUIET_YEAR")); }, "false", 0, 0},
+        {"refused store", int(Test::StoreStats),
+         [&] { return Text(stats.UnlockAchievement("ACH_QUIET_YEAR")); }, "false", 0, 0},
+        {"unknown", -1, [&] { return Text(stats.UnlockAchievement("ACH_NONE")); }, "false", 0, 0},
+        {"progress", -1, [&] { return Text(stats.SetAchievementProgress("ACH_FIRST_HARVEST", 3, 10)); },
+         "true", 0, 1},
+        {"shown", -1, [] { return Store::Test::GetLastAchievementProgress(); }, "ACH_FIRST_HARVEST 3/10", 0,
+         1},
+        {"refused progress", int(Test::IndicateAchievementProgress),
+         [&] { return Text(stats.SetAchievementProgress("ACH_FIRST_HARVEST", 4, 10)); }, "false", 0, 1},
+        {"unlock", -1, [&] { return Text(stats.UnlockAchievement("ACH_FIRST_HARVEST")); }, "true", 1, 1},
+        {"unlocked", -1, [&] { return Text(stats.IsAchievementUnlocked("ACH_FIRST_HARVEST")); }, "true", 1,
+         1},
+        {"refused read", int(Test::GetAchievement),
+         [&] { return Text(stats.IsAchievementUnlocked("ACH_FIRST_HARVEST")); }, "false", 1, 1},
+        {"progress after unlock", -1,
+         [&] { return Text(stats.SetAchievementProgress("ACH_FIRST_HARVEST", 5, 10)); }, "false", 1, 1},
+        {"int add", -1, [&] { return Text(stats.AddToStatInt("STAT_HARVESTS", 4)); }, "true", 1, 1},
+        {"int add wraps", -1,
+         [&]
+         {
+             stats.AddToStatInt("STAT_HARVESTS", std::numeric_limits<int32_t>::max());
+             int32_t v = 0;
+             stats.GetStatInt("STAT_HARVESTS", v);
+             return std::to_string(v);
+         },
+         std::to_string(std::numeric_limits<int32_t>::min() + 3), 1, 1},
+        {"int add refused read", int(Test::GetStat),
+         [&] { return Text(stats.AddToStatInt("STAT_HARVESTS", 1)); }, "false", 1, 1},
+        {"int add refused write", int(Test::SetStat),
+         [&] { return Text(stats.AddToStatInt("STAT_HARVESTS", 1)); }, "false", 1, 1},
+        {"int add refused store", int(Test::StoreStats),
+         [&] { return Text(stats.AddToStatInt("STAT_HARVESTS", 1)); }, "false", 1, 1},
+        {"int as float", -1,
+         [&]
+         {
+             float v = 0;
+             return Text(stats.GetStatFloat("STAT_HARVESTS", v));
+         },
+         "false", 1, 1},
+        {"float add", -1,
+         [&]
+         {
+             stats.AddToStatFloat("STAT_DISTANCE", 1.5f);
+             stats.AddToStatFloat("STAT_DISTANCE", 1.0f);
+             float v = 0;
+             const bool ok = stats.GetStatFloat("STAT_DISTANCE", v);
+             return Text(ok) + " " + std::to_string(v);
+         },
+         "true 2.500000", 1, 1},
+        {"float add unknown", -1, [&] { return Text(stats.AddToStatFloat("STAT_NONE", 1.0f)); }, "false", 1,
+         1},
+        {"rate", -1,
+         [&]
+         {
+             stats.UpdateAverageRateStat("STAT_RATE", 6.0f, 2.0);
+             stats.UpdateAverageRateStat("STAT_RATE", 2.0f, 2.0);
+             float v = 0;
+             stats.GetStatFloat("STAT_RATE", v);
+             return std::to_string(v);
+         },
+         "2.000000", 1, 1},
+        {"rate no time", -1, [&] { return Text(stats.UpdateAverageRateStat("STAT_RATE", 1.0f, 0.0)); },
+         "false", 1, 1},
+        {"rate refused store", int(Test::StoreStats),
+         [&] { return Text(stats.UpdateAverageRateStat("STAT_RATE", 1.0f, 1.0)); }, "false", 1, 1},
+        {"hash", -1, [&] { return std::to_string(stats.GetAchievementHash("ACH_QUIET_YEAR")); },
+         std::to_string(quiet), 1, 1},
+        {"name of hash", -1, [&] { return std::string(stats.GetAchievementName(quiet)); }, "ACH_QUIET_YEAR",
+         1, 1},
+        {"name of other hash", -1, [&] { return std::string(stats.GetAchievementName(quiet + 1)); }, "", 1,
+         1},
+        {"display", -1, [&] { return std::string(stats.GetAchievementDisplayName("ACH_RIVER_CROSSING")); },
+         "River Crossing", 1, 1},
+        {"desc", -1, [&] { return std::string(stats.GetAchievementDescription("ACH_RIVER_CROSSING")); },
+         "Cross a river with a whole army.", 1, 1},
+        {"desc unknown", -1, [&] { return std::string(stats.GetAchievementDescription("ACH_NONE")); }, "", 1,
+         1},
+        {"refused reset", int(Test::ResetAllStats), [&] { return Text(stats.ResetAll(true)); }, "false", 1,
+         1},
+        {"reset stats", -1,
+         [&]
+         {
+             const bool ok = stats.ResetAll(false);
+             int32_t v = -1;
+             stats.GetStatInt("STAT_HARVESTS", v);
+             return Text(ok) + " " + std::to_string(v) + " " +
+                    Text(stats.IsAchievementUnlocked("ACH_FIRST_HARVEST"));
+         },
+         "true 0 true", 1, 1},
+        {"reset all", -1,
+         [&]
+         {
+             stats.ResetAll(true);
+             return Text(stats.IsAchievementUnlocked("ACH_FIRST_HARVEST"));
+         },
+         "false", 1, 1},
+    };
+    for (const auto& step : steps)
+    {
+        if (step.refuse >= 0)
+            Store::Test::RefuseStatsCall(Test(step.refuse), true);
+        EXPECT_EQ(step.call(), step.answer) << step.what;
+        if (step.refuse >= 0)
+            Store::Test::RefuseStatsCall(Test(step.refuse), false);
+        EXPECT_EQ(Unlocks(), step.unlocks) << step.what;
+        EXPECT_EQ(Progresses(), step.progresses) << step.what;
+    }
+}
+
+TEST_F(SteamStatsTest, WithoutTheStoreEverythingIsNeutral)
+{
+    StoreStatsFixture::Stop();
+    App::SteamStats stats;
+    EXPECT_EQ(Store::Test::GetRequestCurrentStatsCount(), 0);
+    float f = -1.0f;
+    int32_t i = -1;
+    EXPECT_FALSE(stats.IsAchievementUnlocked("ACH_QUIET_YEAR"));
+    EXPECT_FALSE(stats.GetStatFloat("STAT_DISTANCE", f));
+    EXPECT_FALSE(stats.GetStatInt("STAT_HARVESTS", i));
+    EXPECT_EQ(f, -1.0f);
+    EXPECT_EQ(i, -1);
+    EXPECT_FALSE(stats.UnlockAchievement("ACH_QUIET_YEAR"));
+    EXPECT_FALSE(stats.SetAchievementProgress("ACH_QUIET_YEAR", 1, 2));
+    EXPECT_FALSE(stats.UpdateAverageRateStat("STAT_RATE", 1.0f, 1.0));
+    EXPECT_FALSE(stats.AddToStatFloat("STAT_DISTANCE", 1.0f));
+    EXPECT_FALSE(stats.AddToStatInt("STAT_HARVESTS", 1));
+    EXPECT_FALSE(stats.ResetAll(true));
+    EXPECT_EQ(stats.GetAchievementHash("ACH_QUIET_YEAR"), GameCore::MakeHash("ACH_QUIET_YEAR"));
+    EXPECT_STREQ(stats.GetAchievementName(GameCore::MakeHash("ACH_QUIET_YEAR")), "");
+    EXPECT_STREQ(stats.GetAchievementDisplayName("ACH_QUIET_YEAR"), "");
+    EXPECT_STREQ(stats.GetAchievementDescription("ACH_QUIET_YEAR"), "");
+    EXPECT_EQ(Unlocks() + Progresses(), 0u);
+}
+
+// Game code and the UI may add to one statistic at once: no addition is lost.
+TEST_F(SteamStatsTest, AdditionsFromTwoThreadsAreAllKept)
+{
+    App::SteamStats stats;
+    constexpr int kAdds = 500;
+    auto add = [&stats]
+    {
+        for (int n = 0; n < kAdds; ++n)
+        {
+            stats.AddToStatInt("STAT_HARVESTS", 1);
+            stats.AddToStatFloat("STAT_DISTANCE", 1.0f);
+        }
+    };
+    std::thread other(add);
+    add();
+    other.join();
+    int32_t count = 0;
+    float distance = 0.0f;
+    ASSERT_TRUE(stats.GetStatInt("STAT_HARVESTS", count));
+    ASSERT_TRUE(stats.GetStatFloat("STAT_DISTANCE", distance));
+    EXPECT_EQ(count, 2 * kAdds);
+    EXPECT_EQ(distance, float(2 * kAdds));
+    EXPECT_EQ(Store::Test::GetStoreStatsCount(), 4 * kAdds);
+}
+} // namespace
