@@ -7,6 +7,7 @@
 #include "KilnUI/Controls/Bar/BarControl.h"
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
+#include "KilnUI/Controls/Containers/StackControl.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
@@ -298,5 +299,6 @@ void RegisterContextLuaTypes()
     RegisterColorBoxLuaTypes();
     RegisterGridLuaTypes();
     RegisterBarLuaTypes();
+    RegisterContainerLuaTypes();
 }
 } // namespace KilnUI

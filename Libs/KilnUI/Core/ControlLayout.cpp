@@ -1,5 +1,6 @@
 // Anchoring and sizing of controls inside their parents, auto-size from the children, and the
 // visibility box.
+#include "KilnUI/Controls/Containers/StackControl.h"
 #include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Events/UIEventSystem.h"
@@ -158,8 +159,13 @@ ZhqVector2 ControlBase::CalcTotalSize() const
 
 ZhqVector2 ControlBase::GetParentRelativeOffset() const
 {
-    // Stacks and scroll panels place their children like plain parents until they exist.
-    return m_pParent ? m_pParent->m_AnchoredOffset : ZhqVector2();
+    if (!m_pParent)
+        return ZhqVector2();
+    ZhqVector2 offset = m_pParent->m_AnchoredOffset;
+    // Stacks place their children themselves; scroll panels still like plain parents.
+    if (m_pParent->m_eType == TYPE_STACK)
+        static_cast<const StackControl*>(m_pParent)->GetOffsetForChild(this, offset.x, offset.y);
+    return offset;
 }
 
 void ControlBase::ProcessAnchoring()
