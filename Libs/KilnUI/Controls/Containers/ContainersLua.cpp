@@ -1,7 +1,12 @@
 // The Lua types of the layout containers.
+#include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/Containers/ScrollPanelControl.h"
 #include "KilnUI/Controls/Containers/StackControl.h"
+#include "KilnUI/Controls/PlaceholderControls.h"
 
 #include "KilnUI/Lua/Binding.h"
+
+#include <cstring>
 
 namespace KilnUI
 {
@@ -15,6 +20,21 @@ using VoidInt = void (StackControl::*)(int32_t);
 #undef STACK_METHOD
 } // namespace StackRows
 
+namespace ScrollPanelRows
+{
+using VoidVoid = void (ScrollPanelControl::*)();
+using VoidBool = void (ScrollPanelControl::*)(bool);
+using VoidFloat = void (ScrollPanelControl::*)(float);
+using FloatVoid = float (ScrollPanelControl::*)();
+using VoidFunction = void (ScrollPanelControl::*)(const Lua::Function&);
+using ButtonVoid = ButtonControl* (ScrollPanelControl::*)();
+using SliderVoid = SliderControl* (ScrollPanelControl::*)();
+#define SCROLL_PANEL_METHOD(luaName, member, kind, constness)                                                \
+    KILN_TYPE_ROW(ScrollPanelControl, luaName, member, kind, constness)
+#include "KilnUI/Lua/ScrollPanelControl.methods.def"
+#undef SCROLL_PANEL_METHOD
+} // namespace ScrollPanelRows
+
 void RegisterContainerLuaTypes()
 {
     using Exposed = TypeExposures::ExposedClass<StackControl>;
@@ -27,5 +47,23 @@ void RegisterContainerLuaTypes()
 #include "KilnUI/Lua/StackControl.methods.def"
 #undef STACK_METHOD
     Exposed::SetBase<ControlBase>();
+
+    using ExposedPanel = TypeExposures::ExposedClass<ScrollPanelControl>;
+    TypeExposures::TypeDescriptor& panel = ExposedPanel::GetTypeDescriptor();
+    ExposedPanel::SetName("ScrollPanelControl");
+#define SCROLL_PANEL_METHOD(luaName, member, kind, constness)                                                \
+    TypeExposures::AddEntry(panel, TypeExposures::MakeEntry<ScrollPanelRows::Row_##luaName>());
+#include "KilnUI/Lua/ScrollPanelControl.methods.def"
+#undef SCROLL_PANEL_METHOD
+    ExposedPanel::SetBase<ControlBase>();
+
+    // The scroll bar's type by name, until the slider registers its own Lua type.
+    using ExposedSlider = TypeExposures::ExposedClass<SliderControl>;
+    if (ExposedSlider::GetTypeDescriptor().m_uNumEntries == 0 &&
+        std::strcmp(ExposedSlider::s_pszTypeName, "SliderControl") != 0)
+    {
+        ExposedSlider::SetName("SliderControl");
+        ExposedSlider::SetBase<ControlBase>();
+    }
 }
 } // namespace KilnUI
