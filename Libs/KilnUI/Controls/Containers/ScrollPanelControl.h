@@ -30,6 +30,9 @@ public:
     static ScrollPanelControl* Create();
     ScrollPanelControl();
     ~ScrollPanelControl() override;
+    // The parts are owned: a copy would destroy them twice.
+    ScrollPanelControl(const ScrollPanelControl&) = delete;
+    ScrollPanelControl& operator=(const ScrollPanelControl&) = delete;
 
     void DestroyControl() override;
     void PushSelf(lua_State* state) override;
