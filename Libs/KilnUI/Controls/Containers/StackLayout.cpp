@@ -133,10 +133,10 @@ inline float Max(float a, float b)
 }
 
 // The pass for a growth along axis A (0 x, 1 y) with sign S, and, when Wrap, wrapping along
-// axis W with sign `ws` (0 for no wrap growth). The placer's rules, with the products by the
+// axis W with sign WS. The placer's rules, with the products by the
 // direction vectors' zero components left out: one tight loop per direction, since the
 // layout of long lists runs it for every child.
-template <int A, int S, bool Wrap, int W>
+template <int A, int S, bool Wrap, int W, int WS>
 StackPassResult FastPass(const StackSettings& settings, const StackChild* children, size_t count,
                          ZhqVector2* positions, const ZhqVector2& stackAnchored)
 {
@@ -144,8 +144,7 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
     const float pad[2] = {settings.padding.x, settings.padding.y};
     const float padAlong = pad[A];
     const float limit = settings.wrapLimit;
-    const float ws =
-        static_cast<float>(StackDirection(settings.wrapGrowth).x + StackDirection(settings.wrapGrowth).y);
+    constexpr float ws = static_cast<float>(WS);
     const float pw = pad[W] * ws;
     const float sizePadW = W == 0 ? settings.sizePadding.x : settings.sizePadding.y;
     float cur[2] = {0.0f, 0.0f};
@@ -246,11 +245,19 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
 using PassFunction = StackPassResult (*)(const StackSettings&, const StackChild*, size_t, ZhqVector2*,
                                          const ZhqVector2&);
 
-template <int A, int S> PassFunction PickPass(bool wrap, int wrapAxis)
+template <int A, int S> PassFunction PickPass(bool wrap, const ZhqVector2& w)
 {
     if (!wrap)
-        return &FastPass<A, S, false, 0>;
-    return wrapAxis == 0 ? &FastPass<A, S, true, 0> : &FastPass<A, S, true, 1>;
+        return &FastPass<A, S, false, 0, 1>;
+    if (w.x > 0.0f)
+        return &FastPass<A, S, true, 0, 1>;
+    if (w.x < 0.0f)
+        return &FastPass<A, S, true, 0, -1>;
+    if (w.y > 0.0f)
+        return &FastPass<A, S, true, 1, 1>;
+    if (w.y < 0.0f)
+        return &FastPass<A, S, true, 1, -1>;
+    return nullptr; // wrapping without a wrap direction: left to the general placer
 }
 } // namespace
 
@@ -259,26 +266,27 @@ StackPassResult RunStackPass(const StackSettings& settings, const StackChild* ch
 {
     const ZhqVector2 w = StackDirection(settings.wrapGrowth);
     const bool wrap = settings.wrapLimit > 0.0f;
-    const int wrapAxis = w.y != 0.0f ? 1 : 0;
     PassFunction pass = nullptr;
     switch (static_cast<StackType>(settings.growth))
     {
     case StackType::Down:
-        pass = PickPass<1, 1>(wrap, wrapAxis);
+        pass = PickPass<1, 1>(wrap, w);
         break;
     case StackType::Up:
-        pass = PickPass<1, -1>(wrap, wrapAxis);
+        pass = PickPass<1, -1>(wrap, w);
         break;
     case StackType::Left:
-        pass = PickPass<0, -1>(wrap, wrapAxis);
+        pass = PickPass<0, -1>(wrap, w);
         break;
     case StackType::Right:
-        pass = PickPass<0, 1>(wrap, wrapAxis);
+        pass = PickPass<0, 1>(wrap, w);
         break;
     default:
-        // No growth: rare enough for the general placer.
-        return RunStackPassWithPlacer(settings, children, count, positions, stackAnchored);
+        break;
     }
+    // No growth, or wrapping without a wrap direction: rare enough for the general placer.
+    if (!pass)
+        return RunStackPassWithPlacer(settings, children, count, positions, stackAnchored);
     return pass(settings, children, count, positions, stackAnchored);
 }
 } // namespace KilnUI
