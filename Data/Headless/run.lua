@@ -1,9 +1,22 @@
 -- The headless run of scripts/run: waits for the main menu, lets the program run a number
 -- of frames ("Frames" start-up parameter), checks that the databases and the configuration
 -- libraries answer, and ends with the test-complete report ("PASS ..." or "FAIL ...").
+-- At the first frame it raises FrontEndPopup through its Events table; popup.lua, when loaded
+-- in another context, hears it at the next publish and answers through LuaEvents, and the
+-- report then checks that the text arrived.
 local frames = Automation.GetStartupParameter("Frames", 20)
 local seen = 0
 local reported = false
+local popupListening = false
+local popupHeard = nil
+
+LuaEvents.HeadlessPopupListening.Add(function()
+    popupListening = true
+end)
+
+LuaEvents.HeadlessPopupHeard.Add(function(text)
+    popupHeard = text
+end)
 
 local function Check(failures, name, ok)
     Automation.Log("Check " .. name .. ": " .. (ok and "ok" or "failed"))
@@ -22,6 +35,9 @@ local function Report()
     local save = Automation.GenerateSaveName("Headless_")
     Automation.Log("Save name: " .. tostring(save))
     Check(failures, "save name", type(save) == "string" and #save > 0)
+    if popupListening then
+        Check(failures, "FrontEndPopup heard in another context", popupHeard == "hello")
+    end
     if #failures == 0 then
         Automation.SendTestComplete("PASS after " .. seen .. " frames")
     else
@@ -42,6 +58,9 @@ LuaEvents.AutomationAppUpdateComplete.Add(function()
         return
     end
     seen = seen + 1
+    if seen == 1 then
+        Events.FrontEndPopup.Call("hello")
+    end
     if seen >= frames then
         reported = true
         Report()

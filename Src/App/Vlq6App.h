@@ -95,6 +95,8 @@ public:
         kFlagQuit = 0x1,
         kFlagInitComplete = 0x2,
         kFlagMemoryTracker = 0x40,
+        // The user's set-up needs a warning (scripts' CheckUserSetup posts it once).
+        kFlagUserSetupWarning = 0x400,
         kFlagDisplayFailed = 0x800,
     };
     static constexpr uint32_t kSystemInitAudio = 0x1;
@@ -275,6 +277,13 @@ public:
     MainMenuState* GetMainMenuState() const { return m_pMainMenuState; }
     LoadGameViewState* GetLoadGameState() const { return m_pLoadGameState; }
     GameViewState* GetGameViewState() const { return m_pGameViewState; }
+    // Tests: a game view state and the current state, neither owned; the test sets both back
+    // to null before it destroys them.
+    void SetGameViewForTests(GameViewState* game, ViewState* current)
+    {
+        m_pGameViewState = game;
+        m_pCurrentState = current;
+    }
     // The store's achievements and statistics object, null before GUI start-up made it.
     SteamStats* GetAchievements() const { return m_pAchievements.get(); }
     // The full-text search engine that scripts fill and query, null before GUI start-up made it.
@@ -282,6 +291,13 @@ public:
     void StartSearchEngine();
     void StopSearchEngine();
     uint32_t GetFlags() const { return m_uFlags.load(); }
+    void SetUserSetupWarning(bool on)
+    {
+        if (on)
+            m_uFlags |= kFlagUserSetupWarning;
+        else
+            m_uFlags &= ~uint32_t(kFlagUserSetupWarning);
+    }
     uint32_t GetSystemInitFlags() const { return m_uSystemInitFlags; }
     uint32_t GetLoadGameTickInterval() const { return m_uLoadGameTickInterval; }
     bool IsKeyboardSwallowed() const { return m_bSwallowKeyboard; }

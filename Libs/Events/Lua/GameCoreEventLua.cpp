@@ -5,8 +5,7 @@
 #include "LuaSystem/Exposure/GlobalRegistry.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/Format.h"
-
-#include <cmath>
+#include "Platform/NumberConversion.h"
 
 namespace Events
 {
@@ -16,14 +15,6 @@ namespace
 
 constexpr const char* kReferenceName = "ReferenceCurrentGameCoreEvent";
 constexpr const char* kReleaseName = "ReleaseGameCoreEvent";
-
-// A script number as a sequence number: NaN, negatives and values past 2^32 - 1 give 0.
-uint32_t ToSequence(lua_Number value)
-{
-    if (!(value >= 0) || value > 4294967295.0)
-        return 0;
-    return static_cast<uint32_t>(std::floor(value));
-}
 
 int PushSignature(lua_State* state, const char* text)
 {
@@ -38,10 +29,13 @@ int LuaReferenceCurrentGameCoreEvent(lua_State* state)
     const int count = lua_gettop(state);
     if (count != 0)
     {
-        LuaSystem::ReportError("%s could not be called: takes no arguments but received %i.", kReferenceName, count);
+        LuaSystem::ReportError("%s could not be called: takes no arguments but received %i.", kReferenceName,
+                               count);
         return 0;
     }
-    lua_pushnumber(state, static_cast<lua_Number>(HoldCurrentGameCoreEvent()));
+    // Scripts see the sequence read as a signed 32-bit value; a counter past 2^31 gives a
+    // negative number, which the release below maps back to the same record.
+    lua_pushnumber(state, static_cast<lua_Number>(static_cast<int32_t>(HoldCurrentGameCoreEvent())));
     return 1;
 }
 
@@ -50,10 +44,13 @@ int LuaReleaseGameCoreEvent(lua_State* state)
     const int count = lua_gettop(state);
     if (count != 1)
     {
-        LuaSystem::ReportError("%s could not be called: requires 1 argument but received %i.", kReleaseName, count);
+        LuaSystem::ReportError("%s could not be called: requires 1 argument but received %i.", kReleaseName,
+                               count);
         return 0;
     }
-    const uint32_t sequence = ToSequence(lua_tonumber(state, 1));
+    // lua_tonumber reads numeric strings and gives 0 for anything else; the low 32 bits of
+    // the truncated value are compared, so the signed and the unsigned form name one record.
+    const uint32_t sequence = static_cast<uint32_t>(Platform::WrapToInt32(lua_tonumber(state, 1)));
     if (sequence != 0)
         ReleaseGameCoreEvent(sequence);
     return 0;
@@ -77,9 +74,9 @@ bool RegisterGameCoreLuaFunctions()
 {
     // Each addition to a full table is ignored.
     const bool reference = TypeExposures::AddGlobalFunction(kReferenceName, &LuaReferenceCurrentGameCoreEvent,
-                                                        &LuaReferenceCurrentGameCoreEventSignature);
-    const bool release =
-        TypeExposures::AddGlobalFunction(kReleaseName, &LuaReleaseGameCoreEvent, &LuaReleaseGameCoreEventSignature);
+                                                            &LuaReferenceCurrentGameCoreEventSignature);
+    const bool release = TypeExposures::AddGlobalFunction(kReleaseName, &LuaReleaseGameCoreEvent,
+                                                          &LuaReleaseGameCoreEventSignature);
     return reference && release;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -362,4 +363,178 @@ TEST(GameCoreDiscard, ReleasesWhatDroppedRecordsHold)
     Events::Unsubscribe<GameCoreEvent::Combat>(listener);
     GameCoreEventSystem::ClearPostDispatchCallback(GameCoreEvent::Combat::kNumber, &g_EventSystemGameCore);
     EXPECT_EQ(g_EventSystemGameCore.m_aDescriptors[GameCoreEvent::Combat::kNumber].m_pPostDispatch, nullptr);
+}
+
+namespace
+{
+
+// Listeners of the removal cases: each notes its letter and may run an action.
+struct RemovalProbe
+{
+    char m_cName = '?';
+    std::string* m_pCalls = nullptr;
+    std::function<void()> m_Action;
+    void OnEvent(const void*)
+    {
+        *m_pCalls += m_cName;
+        if (m_Action)
+            m_Action();
+    }
+    Events::ListenerDelegate Delegate()
+    {
+        return Events::ListenerDelegate::Bind<&RemovalProbe::OnEvent>(this);
+    }
+};
+
+using KilledEvent = GameCoreEvent::UnitKilledInCombat;
+
+Events::ListenerList* KilledList()
+{
+    return g_EventSystemGameCore.Descriptor(KilledEvent::kNumber)->m_pListeners;
+}
+
+std::vector<uint32_t> KilledLinked()
+{
+    std::vector<uint32_t> slots;
+    const Events::ListenerList* list = KilledList();
+    for (uint32_t i = list->m_uHead; i != Events::ListenerList::END; i = list->m_pSlots[i].m_uNext)
+        slots.push_back(i);
+    return slots;
+}
+
+void RemoveKilled(RemovalProbe& probe)
+{
+    EventSystem_GameCore::RemoveListener(KilledEvent::kNumber, probe.Delegate(), &g_EventSystemGameCore);
+}
+
+void RaiseKilled()
+{
+    KilledEvent::Data payload;
+    Events::Raise<KilledEvent>(payload);
+}
+
+} // namespace
+
+// The system's removal of a game-core listener, in and out of a dispatch of the same list.
+TEST(GameCoreListenerRemoval, Cases)
+{
+    EventsTest::EnsureRegistered();
+    struct RemovalCase
+    {
+        const char* m_pName;
+        bool m_bStartWithTwo; // A and B subscribed first
+        std::function<void(std::vector<RemovalProbe>&, std::vector<uint32_t>&)> m_Run;
+        const char* m_pCalls;
+    };
+    const RemovalCase cases[] = {
+        {"removal from an empty list returns at once", false,
+         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>&)
+         {
+             RemoveKilled(p[0]);
+             EXPECT_EQ(KilledList()->m_uCount, 0u);
+             RaiseKilled();
+         },
+         ""},
+        {"an absent delegate changes nothing", true,
+         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots)
+         {
+             RemoveKilled(p[2]);
+             EXPECT_EQ(KilledLinked(), slots);
+             RaiseKilled();
+         },
+         "AB"},
+        {"a delegate added twice keeps its second copy", true,
+         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots)
+         {
+             const uint32_t second = Events::Subscribe<KilledEvent>(p[0].Delegate());
+             RemoveKilled(p[0]);
+             EXPECT_EQ(KilledLinked(), (std::vector<uint32_t>{slots[1], second}));
+             RaiseKilled();
+         },
+         "BA"},
+        {"a later listener removed during the dispatch is not called and leaves after it", true,
+         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots)
+         {
+             p[0].m_Action = [&p] { RemoveKilled(p[1]); };
+             RaiseKilled();
+             EXPECT_EQ(KilledList()->m_uCount, 1u);
+             EXPECT_EQ(KilledLinked(), (std::vector<uint32_t>{slots[0]}));
+         },
+         "A"},
+        {"self-removal: the dispatch goes on, the slot leaves at its end", true,
+         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots)
+         {
+             p[0].m_Action = [&p, &slots]
+             {
+                 RemoveKilled(p[0]);
+                 EXPECT_TRUE(KilledList()->m_pSlots[slots[0]].IsEmptied());
+                 EXPECT_EQ(KilledList()->m_uCount, 2u);
+             };
+             RaiseKilled();
+             EXPECT_EQ(KilledLinked(), (std::vector<uint32_t>{slots[1]}));
+         },
+         "AB"},
+    };
+    for (const RemovalCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        std::string calls;
+        std::vector<RemovalProbe> probes(3);
+        for (size_t i = 0; i < probes.size(); ++i)
+        {
+            probes[i].m_cName = char('A' + i);
+            probes[i].m_pCalls = &calls;
+        }
+        std::vector<uint32_t> slots;
+        if (c.m_bStartWithTwo)
+            for (int i = 0; i < 2; ++i)
+                slots.push_back(Events::Subscribe<KilledEvent>(probes[i].Delegate()));
+        c.m_Run(probes, slots);
+        EXPECT_EQ(calls, c.m_pCalls);
+        for (int round = 0; round < 2; ++round)
+            for (RemovalProbe& probe : probes)
+                RemoveKilled(probe);
+        EXPECT_EQ(KilledList()->m_uCount, 0u);
+    }
+}
+
+// Another thread removes a listener while the main thread dispatches the list again and
+// again: once its removal returned, the next dispatch no longer calls it.
+TEST(GameCoreListenerRemoval, FromAnotherThreadDuringDispatches)
+{
+    EventsTest::EnsureRegistered();
+    std::string calls;
+    std::atomic<int> bCalls{0};
+    RemovalProbe kept{'A', &calls, {}};
+    RemovalProbe removed{'B', &calls, [&bCalls] { ++bCalls; }};
+    std::atomic<int> round{-1}, done{-1};
+    Events::Subscribe<KilledEvent>(kept.Delegate());
+    std::thread remover(
+        [&]
+        {
+            for (int r = 0; r < 1000; ++r)
+            {
+                while (round.load() != r)
+                    std::this_thread::yield();
+                RemoveKilled(removed);
+                done = r;
+            }
+        });
+    int missed = 0;
+    for (int r = 0; r < 1000; ++r)
+    {
+        Events::Subscribe<KilledEvent>(removed.Delegate());
+        round = r;
+        while (done.load() != r)
+            RaiseKilled();
+        const int before = bCalls.load();
+        RaiseKilled();
+        missed += bCalls.load() != before;
+        calls.clear();
+    }
+    remover.join();
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(KilledLinked().size(), 1u);
+    RemoveKilled(kept);
+    EXPECT_EQ(KilledList()->m_uCount, 0u);
 }

@@ -9,6 +9,7 @@
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "Platform/Utf.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -160,6 +161,12 @@ void ContextBase::AddChildControlToBeSignaled(ControlBase* control)
 {
     if (control)
         m_SignaledControls.push_back(control);
+}
+
+void ContextBase::RemoveChildControlToBeSignaled(ControlBase* control)
+{
+    m_SignaledControls.erase(std::remove(m_SignaledControls.begin(), m_SignaledControls.end(), control),
+                             m_SignaledControls.end());
 }
 
 void ContextBase::SetBaseFileName(const char* name)

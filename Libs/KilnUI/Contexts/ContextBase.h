@@ -91,6 +91,8 @@ public:
     bool UnloadChildContext(ContextBase* context);
     void UnloadChildContexts();
     void AddChildControlToBeSignaled(ControlBase* control);
+    // Every entry of `control` (a control being destroyed before its context).
+    void RemoveChildControlToBeSignaled(ControlBase* control);
     // "/" and each context's ID ("Context" without one) from the outermost context inwards,
     // cut at 255 characters.
     void BuildControlPathString(char (&buffer)[256]) const;

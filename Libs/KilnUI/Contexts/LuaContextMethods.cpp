@@ -8,10 +8,14 @@
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 #include "KilnUI/Controls/Containers/StackControl.h"
+#include "KilnUI/Controls/Drag/DragControl.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
+#include "KilnUI/Controls/Meter/MeterControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
+#include "KilnUI/Controls/Slider/SliderControl.h"
+#include "KilnUI/Controls/Tab/TabControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
@@ -299,6 +303,10 @@ void RegisterContextLuaTypes()
     RegisterColorBoxLuaTypes();
     RegisterGridLuaTypes();
     RegisterBarLuaTypes();
+    RegisterSliderLuaType();
+    RegisterTabLuaType();
+    RegisterMeterLuaTypes();
+    RegisterDragLuaTypes();
     RegisterContainerLuaTypes();
 }
 } // namespace KilnUI

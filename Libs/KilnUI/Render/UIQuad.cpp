@@ -383,11 +383,15 @@ void UIQuad::Draw(Graphics::CommandStream* stream, const DrawArgs& args)
             return;
         state.textures[slot++] = m_uTextureHandle;
     }
-    if (m_pMask != nullptr)
+    // A mask without a texture (a sweep's rotation alone) binds nothing; a masked quad
+    // whose mask texture is gone draws nothing.
+    if (m_pMask != nullptr && m_pMask->texture != nullptr)
     {
-        if (m_pMask->texture == nullptr || !BindRecord(*m_pMask->texture, state, slot))
+        if (!BindRecord(*m_pMask->texture, state, slot))
             return;
     }
+    else if (m_pMask != nullptr && m_uDrawMode == kMaskedDrawMode)
+        return;
     uint16_t variant = m_uDrawMode;
     if (m_pTexture != nullptr && m_pTexture->extra == 0)
         variant = RemapVariant(variant);

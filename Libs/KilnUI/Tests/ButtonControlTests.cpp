@@ -276,9 +276,9 @@ TEST_F(ButtonTest, AttributesAndDisabledAtInitialize)
     EXPECT_EQ(plain->GetStates(), 7);
 
     // Only the classes built on the base cast.
-    for (const char* tag : {"TextButton", "CheckBox", "RadioButton", "GridButton", "BoxButton"})
+    for (const char* tag : {"TextButton", "CheckBox", "RadioButton", "GridButton", "BoxButton", "Slider"})
         EXPECT_NE(ButtonControlBase::Cast(Build(std::string("<") + tag + "/>")), nullptr) << tag;
-    for (const char* tag : {"Container", "Slider"})
+    for (const char* tag : {"Container", "Image"})
         EXPECT_EQ(ButtonControlBase::Cast(Build(std::string("<") + tag + "/>")), nullptr) << tag;
 }
 

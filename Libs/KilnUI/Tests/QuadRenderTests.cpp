@@ -124,7 +124,8 @@ TEST_F(QuadTest, BindingAndVariantTable)
         TwoMissing,
         Masked,
         MaskedMissing,
-        Perspective
+        Perspective,
+        SweepMask
     };
     struct Case
     {
@@ -143,6 +144,7 @@ TEST_F(QuadTest, BindingAndVariantTable)
         {Kind::TwoHandles, 0, true, 0, 4, 2},     {Kind::TwoHandles, 2, true, 2, 4, 2},
         {Kind::TwoMissing, 0, false, 0, 0, 0},    {Kind::Masked, 0, true, 8, 4, 2},
         {Kind::MaskedMissing, 0, false, 0, 0, 0}, {Kind::Perspective, 0, true, 22, 4, 1},
+        {Kind::SweepMask, 9, true, 10, 4, 1},
     };
     for (const Case& test : cases)
     {
@@ -177,6 +179,10 @@ TEST_F(QuadTest, BindingAndVariantTable)
             break;
         case Kind::Perspective:
             quad.SetTexture(&single, false);
+            break;
+        case Kind::SweepMask: // a mask of rotation values only binds no mask texture
+            quad.SetTexture(&single, false);
+            quad.CreateEmptyMaskInfo();
             break;
         }
         if (test.kind == Kind::Perspective)

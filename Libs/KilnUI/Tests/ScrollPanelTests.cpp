@@ -5,7 +5,7 @@
 #include "KilnUI/Controls/Button/ButtonControl.h"
 #include "KilnUI/Controls/Containers/ScrollMath.h"
 #include "KilnUI/Controls/Containers/ScrollPanelControl.h"
-#include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/Controls/Slider/SliderControl.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Managers/TouchManager.h"
 
@@ -218,7 +218,7 @@ TEST_F(ScrollPanelTest, BottomStackKeepsThePanelAtTheEnd)
 TEST_F(ScrollPanelTest, PartsHideOrDisableWhileTheContentFits)
 {
     const std::string parts = R"(<UpButton Size="50,10"/><DownButton Size="50,10" Anchor="L,B"/>)"
-                              R"(<ScrollBar Size="50,10"/>)";
+                              R"(<ScrollBar Size="10,50" Vertical="1"/>)";
     ScrollPanelControl* automatic = BuildPanel(R"(<ScrollPanel Vertical="1" Size="50,100">)" + parts +
                                                R"(<Container Size="50,50"/></ScrollPanel>)");
     ASSERT_NE(automatic, nullptr);
@@ -248,6 +248,13 @@ TEST_F(ScrollPanelTest, PartsHideOrDisableWhileTheContentFits)
     EXPECT_TRUE(fixed->GetScrollBar()->IsDisabled());
     fixed->HideScrollBar(true);
     EXPECT_TRUE(fixed->ArePartsHidden());
+
+    // The bar follows the value, and the panel follows the bar.
+    automatic->SetScrollValue(0.75f);
+    EXPECT_FLOAT_EQ(automatic->GetScrollBar()->GetValue(), 0.75f);
+    automatic->GetScrollBar()->SetAndCall(0.25f);
+    EXPECT_FLOAT_EQ(automatic->GetScrollValue(), 0.25f);
+    EXPECT_EQ(automatic->GetScrollOffset().y, -50.0f);
 
     // The buttons step the value.
     automatic->SetScrollValue(0.5f);

@@ -686,10 +686,45 @@ public:
             return nullptr;
         return m_rPlayers.players[static_cast<int32_t>(owner)].units.Find(static_cast<int32_t>(unit));
     }
-    IObject* GetLuaObject3(lua_State*, int32_t) override { return nullptr; }
-    IObject* GetLuaObject4(lua_State*, int32_t) override { return nullptr; }
+    // Kinds 3 and 4 (positions 7 and 8) name a city by {owner = player, city = id} and a
+    // district by {owner = player, district = id}.
+    IObject* GetLuaObject3(lua_State* state, int32_t index) override
+    {
+        return FindComponent(state, index, "city", kComponentCity, kCitiesPerPlayer);
+    }
+    IObject* GetLuaObject4(lua_State* state, int32_t index) override
+    {
+        return FindComponent(state, index, "district", kComponentDistrict, kCitiesPerPlayer);
+    }
 
 private:
+    class Component final : public Counted<IScriptComponent>
+    {
+    public:
+        ComponentRef GetComponentRef() override { return ref; }
+        ComponentRef ref{};
+    };
+
+    IObject* FindComponent(lua_State* state, int32_t index, const char* field, int16_t type, int32_t count)
+    {
+        if (!state || !lua_istable(state, index))
+            return nullptr;
+        const int table = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state) + index + 1 : index;
+        lua_getfield(state, table, "owner");
+        lua_getfield(state, table, field);
+        const bool numbers = lua_isnumber(state, -1) && lua_isnumber(state, -2);
+        const double owner = numbers ? lua_tonumber(state, -2) : -1;
+        const double id = numbers ? lua_tonumber(state, -1) : -1;
+        lua_pop(state, 2);
+        if (!(owner >= 0 && owner < kPlayerCount && id >= 0 && id < count))
+            return nullptr;
+        Component& component = m_Components[type == kComponentCity ? 0 : 1][static_cast<int32_t>(owner)]
+                                           [static_cast<int32_t>(id)];
+        component.ref = {static_cast<int16_t>(owner), type, static_cast<int32_t>(id)};
+        return component.HandOut();
+    }
+
+    Component m_Components[2][kPlayerCount][kCitiesPerPlayer];
     Players& m_rPlayers;
 };
 
@@ -1031,6 +1066,25 @@ public:
     {
         Trace("ctx 7");
         g_Stats.endGameCalls.fetch_add(1);
+    }
+    void RequestPlayerOperation(int32_t playerId, int32_t operation, Data::TypedVariantMap* parameters) override
+    {
+        g_Stats.operationRequests.fetch_add(1);
+        NoteOperation(playerId, operation, parameters, -1);
+    }
+    bool CanStartPlayerOperation(int32_t playerId, int32_t operation, Data::TypedVariantMap* parameters,
+                                 bool testOnly) override
+    {
+        g_Stats.operationQueries.fetch_add(1);
+        NoteOperation(playerId, operation, parameters, testOnly ? 1 : 0);
+        return g_Stats.canStartOperation.load();
+    }
+    static void NoteOperation(int32_t playerId, int32_t operation, Data::TypedVariantMap* parameters, int32_t test)
+    {
+        g_Stats.lastOperationPlayer.store(playerId);
+        g_Stats.lastOperation.store(operation);
+        g_Stats.lastOperationParameterCount.store(parameters ? static_cast<int32_t>(parameters->GetCount()) : -1);
+        g_Stats.lastOperationTest.store(test);
     }
     void SetHostServices(IHostServices* services) override
     {

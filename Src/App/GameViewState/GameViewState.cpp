@@ -205,6 +205,18 @@ void GameViewState::SubscribeProgramListeners(bool subscribe)
     Listen<LocalMachineEvent::ResolutionChanged, &GameViewState::OnResolutionChanged>(this, subscribe);
     Listen<GameCoreEvent::PlotVisibilityChanged, &GameViewState::OnPlotVisibilityChanged>(this, subscribe);
     Listen<GameCoreEvent::LocalPlayerChanged, &GameViewState::OnLocalPlayerChanged>(this, subscribe);
+    Listen<LocalMachineEvent::Camera_SetPosition, &GameViewState::OnCameraSetPosition>(this, subscribe);
+    Listen<LocalMachineEvent::Camera_SetZoom, &GameViewState::OnCameraSetZoom>(this, subscribe);
+}
+
+void GameViewState::OnCameraSetPosition(const void* payload)
+{
+    m_Camera.TakeSetPosition(payload);
+}
+
+void GameViewState::OnCameraSetZoom(const void* payload)
+{
+    m_Camera.TakeSetZoom(payload);
 }
 
 void GameViewState::SubscribeActivationListeners(bool subscribe)

@@ -126,6 +126,8 @@ public:
     void OnResolutionChanged(const void* payload);
     void OnPlotVisibilityChanged(const void* payload);
     void OnLocalPlayerChanged(const void* payload);
+    void OnCameraSetPosition(const void* payload);
+    void OnCameraSetZoom(const void* payload);
 
     bool IsRunning() const { return m_bRunning; }
     bool IsQuitRequested() const { return m_bQuitRequested; }

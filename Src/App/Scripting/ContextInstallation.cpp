@@ -1,6 +1,6 @@
 #include "App/Scripting/ContextInstallation.h"
 
-#include "App/AppUILibraries.h"
+#include "App/GameCoreSupport/UI/UILibrary.h"
 #include "App/GameCoreSupport/UILensLibrary.h"
 #include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkSystem.h"
@@ -201,7 +201,7 @@ const InstallStep* BuildSteps(size_t& count)
         {1, "SetupEnvironment", Installer, nullptr, nullptr, &SetupSandbox},
         {1, "InstallEvents", Installer, nullptr, nullptr, &InstallEventTables},
         {2, "DIra", Installer, nullptr, nullptr, &InstallDIra},
-        {3, "UI", Library, nullptr, &CreateUILibrary},
+        {3, "UI", Library, nullptr, &UILibrary::Create},
         {4, "UILens", Library, nullptr, &UILensLibrary::Create},
         {5, "SimUnitSystem", ThreadTable, &FillNothing},
         {6, "AssetPreview", ThreadTable, &FillNothing},

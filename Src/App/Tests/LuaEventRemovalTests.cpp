@@ -2,8 +2,11 @@
 // table, and the native listener leaving once no handler is left, in and out of deliveries.
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
+#include "App/Scripting/ScriptExposures.h"
 #include "Events/Core/ListenerList.h"
 #include "Events/EventSystem_GameCore.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Systems/EventSystem_Serial.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -340,5 +343,127 @@ TEST_F(LuaEventRemoval, ARandomRunFollowsThePlainLuaModel)
     if (stock.empty())
         GTEST_SKIP() << "lua5.1 is not available";
     EXPECT_EQ(bound, stock);
+}
+
+// Game-core handlers hold the record they handle through the two global functions.
+class LuaGameCoreReferences : public LuaEventRemoval
+{
+protected:
+    void SetUp() override
+    {
+        App::RegisterScriptExposures();
+        if (!Events::LocalMachineSystem::Get().Descriptors()[2].m_pListeners)
+            LocalMachineEventSystem::RegisterEvents();
+        if (!Events::SerialSystem::Get().Descriptors()[1].m_pListeners)
+            SerialEventSystem::RegisterEvents();
+        LuaEventRemoval::SetUp();
+    }
+    // Posts a TurnBegin record natively and publishes it; returns its sequence number.
+    static uint32_t PostAndPublishTurn()
+    {
+        uint32_t sequence = 0;
+        {
+            GameCoreEventQueue::Posted<GameCoreEvent::TurnBegin> posted(g_EventSystemGameCore.m_Queue,
+                                                                        GameCoreEvent::TurnBegin::Data());
+            sequence = posted->m_uSequence;
+        }
+        EventSystem_GameCore::Publish();
+        return sequence;
+    }
+    static int32_t HoldOf(uint32_t sequence)
+    {
+        const GameCoreEventKey* key =
+            GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, sequence);
+        return key ? key->m_iHoldCount : -1000; // -1000: the record has left the queue
+    }
+};
+
+TEST_F(LuaGameCoreReferences, HandlersHoldAndScriptsReleaseBySequence)
+{
+    EventSystem_GameCore::Publish();
+    ASSERT_EQ(
+        Eval(
+            "held = {} holds = 1 "
+            "E.Add(function() for i = 1, holds do held[#held + 1] = ReferenceCurrentGameCoreEvent() end end) "
+            "Events.ExitToMainMenu.Add(function() local r = ReferenceCurrentGameCoreEvent() lm = r end) "
+            "Events.AllUnitsDeselected.Add(function() local r = ReferenceCurrentGameCoreEvent() se = r end)",
+            "ReferenceCurrentGameCoreEvent()"),
+        "0");
+
+    // Held: the record stays after its publish and leaves at the next one after the release.
+    const uint32_t first = PostAndPublishTurn();
+    EXPECT_EQ(Eval("", "held[1]"), std::to_string(first));
+    EXPECT_EQ(HoldOf(first), 1);
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(HoldOf(first), 1);
+    EXPECT_EQ(Eval("ReleaseGameCoreEvent(held[1])", "#held"), "1");
+    EXPECT_EQ(HoldOf(first), 0);
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(HoldOf(first), -1000);
+
+    // Two references need two releases; a numeric string releases; other values find nothing.
+    const uint32_t second = (Eval("holds = 2", "holds"), PostAndPublishTurn());
+    EXPECT_EQ(Eval("", "held[2] .. ',' .. held[3]"), std::to_string(second) + "," + std::to_string(second));
+    EXPECT_EQ(HoldOf(second), 2);
+    Eval("ReleaseGameCoreEvent(held[2]) ReleaseGameCoreEvent({}) ReleaseGameCoreEvent('x') "
+         "ReleaseGameCoreEvent(nil) ReleaseGameCoreEvent(0)",
+         "nil");
+    EXPECT_EQ(HoldOf(second), 1);
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(HoldOf(second), 1);
+    Eval("ReleaseGameCoreEvent(tostring(held[3]))", "nil");
+    EXPECT_EQ(HoldOf(second), 0);
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(HoldOf(second), -1000);
+
+    // More releases than references leave the count at 0 and the record free.
+    const uint32_t third = (Eval("holds = 1", "holds"), PostAndPublishTurn());
+    Eval("ReleaseGameCoreEvent(held[4]) ReleaseGameCoreEvent(held[4]) ReleaseGameCoreEvent(held[4])", "nil");
+    EXPECT_EQ(HoldOf(third), 0);
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(HoldOf(third), -1000);
+
+    // Past 2^31 scripts receive the sequence read as signed, and both that form and the
+    // unsigned one release the record.
+    {
+        g_EventSystemGameCore.m_Queue.Lock();
+        g_EventSystemGameCore.m_Queue.m_uSequenceCounter = 0x80000005u;
+        g_EventSystemGameCore.m_Queue.Unlock();
+    }
+    const uint32_t high = PostAndPublishTurn();
+    ASSERT_EQ(high, 0x80000006u);
+    EXPECT_EQ(Eval("", "held[5]"), std::to_string(static_cast<int32_t>(high)));
+    EXPECT_EQ(HoldOf(high), 1);
+    Eval("ReleaseGameCoreEvent(held[5])", "nil");
+    EXPECT_EQ(HoldOf(high), 0);
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(HoldOf(high), -1000);
+    const uint32_t higher = PostAndPublishTurn();
+    EXPECT_EQ(HoldOf(higher), 1);
+    Eval("ReleaseGameCoreEvent(held[6] + 2^32)", "nil");
+    EXPECT_EQ(HoldOf(higher), 0);
+    EventSystem_GameCore::Publish();
+
+    // Outside the GameCore publish nothing is current.
+    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+    EventSystem_LocalMachine::Publish();
+    Events::Queue<SerialEvent::AllUnitsDeselected>();
+    EventSystem_Serial::Publish();
+    EXPECT_EQ(Eval("", "tostring(lm) .. ',' .. tostring(se) .. ',' .. ReferenceCurrentGameCoreEvent()"),
+              "0,0,0");
+    EXPECT_TRUE(g_RemovalReports.empty());
+
+    // Wrong argument counts: reported with the name and the count; no value returned.
+    EXPECT_EQ(Eval("",
+                   "select('#', ReferenceCurrentGameCoreEvent(1)) .. select('#', ReleaseGameCoreEvent()) .. "
+                   "select('#', ReleaseGameCoreEvent(1, 2))"),
+              "000");
+    ASSERT_EQ(g_RemovalReports.size(), 3u);
+    EXPECT_EQ(g_RemovalReports[0],
+              "ReferenceCurrentGameCoreEvent could not be called: takes no arguments but received 1.");
+    EXPECT_EQ(g_RemovalReports[1],
+              "ReleaseGameCoreEvent could not be called: requires 1 argument but received 0.");
+    EXPECT_EQ(g_RemovalReports[2],
+              "ReleaseGameCoreEvent could not be called: requires 1 argument but received 2.");
 }
 } // namespace LuaEventRemovalTests

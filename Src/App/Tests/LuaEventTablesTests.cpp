@@ -337,17 +337,14 @@ TEST_F(LuaEventTables, EventObjectsHaveSevenMethodsAndAHiddenCallableMetatable)
         {"select(2, pcall(setmetatable, E, {}))", "cannot change a protected metatable"},
         {"(function() E.Extra = 3 return E.Extra end)()", "3"},
         {"E.Absent", "nil"},
-        {"select(2, pcall(E, 1))", "Events.Call is not available yet"},
-        {"(function() E.Call = function() return 9 end return select(2, pcall(E, 1)) end)()",
-         "Events.Call is not available yet"},
+        {"select('#', pcall(E, 1))", "1"},
+        {"select(2, pcall(Events.DragCamera, 1))", "Don't call this"},
+        {"(function() local D = Events.DragCamera D.Call = function() return 9 end "
+         "return select(2, pcall(D, 1)) end)()",
+         "Don't call this"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(EvalIn(ta, c.expression), c.value) << c.expression;
-
-    const char* pending[][2] = {{"CallImmediate", "Events.CallImmediate is not available yet"}};
-    for (const auto& method : pending)
-        EXPECT_EQ(EvalIn(ta, std::string("select(2, pcall(F.") + method[0] + ", function() end))"),
-                  method[1]);
 
     LuaSystem::ScopedLock lock;
     lua_getglobal(ta, "F");

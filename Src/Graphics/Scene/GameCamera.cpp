@@ -3,7 +3,10 @@
 #include "Platform/StandInTrace.h"
 #include "Types/Math/Bounds.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -96,6 +99,11 @@ void GameCamera::ClearDefinition()
 
 void GameCamera::Update(float frameTime, float aspectRatio, int32_t renderViewSelection)
 {
+    if (m_bZoomPending)
+    {
+        m_fTargetZoom = m_fPendingZoom;
+        m_bZoomPending = false;
+    }
     (void)frameTime;
     (void)aspectRatio;
     (void)renderViewSelection;
@@ -137,4 +145,63 @@ void GameCamera::Load()
 void GameCamera::Unload()
 {
     Platform::StandInTrace::Record("GameCamera", "Unload");
+}
+
+namespace
+{
+// Requests carry scripts' numbers: NaN becomes 0, the rest is clamped to 0..1.
+float ClampZoom(float zoom)
+{
+    return std::isnan(zoom) ? 0.0f : std::clamp(zoom, 0.0f, 1.0f);
+}
+
+// The requests kept for tests: the latest ones only, so a long game does not grow the list.
+constexpr size_t kKeptRequests = 64;
+
+GameCamera::Request MakeRequest(uint32_t type, const void* payload)
+{
+    GameCamera::Request request{type, {}};
+    if (payload)
+        std::memcpy(request.payload, payload, sizeof request.payload);
+    return request;
+}
+} // namespace
+
+void GameCamera::TakeSetPosition(const void* payload)
+{
+    if (!payload)
+        return;
+    if (m_Requests.size() >= kKeptRequests)
+        m_Requests.erase(m_Requests.begin());
+    m_Requests.push_back(MakeRequest(22, payload));
+    const uint8_t* bytes = m_Requests.back().payload;
+    const uint8_t flags = bytes[0];
+    // Position given as a world position; hexes wait for the scene support's grid transform.
+    if ((flags & 0x01) && (flags & 0x08))
+    {
+        std::memcpy(&m_fLookAtX, bytes + 4, 4);
+        std::memcpy(&m_fLookAtY, bytes + 8, 4);
+    }
+    if (flags & 0x02)
+    {
+        float zoom = 0.0f;
+        std::memcpy(&zoom, bytes + 20, 4);
+        m_fPendingZoom = ClampZoom(zoom);
+        m_bZoomPending = true;
+    }
+}
+
+void GameCamera::TakeSetZoom(const void* payload)
+{
+    if (!payload)
+        return;
+    if (m_Requests.size() >= kKeptRequests)
+        m_Requests.erase(m_Requests.begin());
+    m_Requests.push_back(MakeRequest(23, payload));
+    const uint8_t* bytes = m_Requests.back().payload;
+    float zoom = 0.0f;
+    std::memcpy(&zoom, bytes + 4, 4);
+    std::memcpy(m_fZoomValues, bytes + 8, 8);
+    m_fPendingZoom = ClampZoom(zoom);
+    m_bZoomPending = true;
 }

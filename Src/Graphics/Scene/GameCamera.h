@@ -3,8 +3,13 @@
 // are fixed (straight down on the map's centre) unless a test sets them; it keeps the grid,
 // the bounds rectangle and the flags the game view gives it, turns screen positions into
 // ground positions, and records its per-frame and set-up calls in Platform::StandInTrace.
+// Of the camera requests it keeps the zoom (pending until the next update, then the target)
+// and the last world look-at position, and records the latest requests it takes for tests.
 #include "Graphics/Scene/WorldGrid.h"
 #include "Types/Math/ZhqMatrixRow.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace AppHost
 {
@@ -74,6 +79,24 @@ public:
     void SetLookAtTimeScale(float scale) { m_fLookAtTimeScale = scale; }
     float GetLookAtTimeScale() const { return m_fLookAtTimeScale; }
 
+    // Camera requests (the payloads of the set-position and set-zoom events).
+    struct Request
+    {
+        uint32_t type;
+        uint8_t payload[32];
+    };
+    void TakeSetPosition(const void* payload);
+    void TakeSetZoom(const void* payload);
+    // The zoom of a pending zoom request when there is one, else the target zoom (0..1).
+    float GetRequestedZoom() const { return m_bZoomPending ? m_fPendingZoom : m_fTargetZoom; }
+    float GetTargetZoom() const { return m_fTargetZoom; }
+    // The world x and y the camera looks at.
+    float GetLookAtX() const { return m_fLookAtX; }
+    float GetLookAtY() const { return m_fLookAtY; }
+    // The latest 64 requests, oldest first.
+    const std::vector<Request>& GetRequests() const { return m_Requests; }
+    void ClearRequests() { m_Requests.clear(); }
+
 private:
     void LookDownOnCentre(float aspectRatio);
 
@@ -85,6 +108,13 @@ private:
     uint32_t m_uFlags = 0;
     float m_fZoom = 0.5f;
     float m_fLookAtTimeScale = 1.0f;
+    float m_fTargetZoom = 0.5f;
+    float m_fPendingZoom = 0.0f;
+    float m_fZoomValues[2] = {0.0f, 0.0f};
+    float m_fLookAtX = 0.0f;
+    float m_fLookAtY = 0.0f;
+    bool m_bZoomPending = false;
+    std::vector<Request> m_Requests;
     bool m_bWraps = false;
     bool m_bViewFromTest = false;
 };

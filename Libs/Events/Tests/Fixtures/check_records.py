@@ -1,5 +1,7 @@
 """Checks queued event records written by the event tests, with struct and nothing else.
-Usage: check_records.py <folder>. Exits non-zero with a message on the first mismatch."""
+Usage: check_records.py <folder>, or check_records.py <folder> queues for the whole write areas
+of the five queues listed in <folder>/expected.txt. Exits non-zero with a message on the first
+mismatch."""
 import os
 import struct
 import sys
@@ -39,6 +41,63 @@ def check_gamecore(name, event_type, size, flags, sequence_expected):
         fail("%s: payload word %d, sequence %d" % (name, word, sequence))
     return record
 
+
+def check_queues():
+    """expected.txt: one line per record in append order, "area type size [kOFF=VALUE ...]"
+    (k: i int32, h int16), sizes as listed for each event. Each area file
+    holds the used bytes of one queue's write side."""
+    areas = {}
+    offsets = {}
+    sequence = None
+    with open(os.path.join(folder, "expected.txt")) as f:
+        lines = [line.split() for line in f if line.strip()]
+    for words in lines:
+        area, event_type, size = words[0], int(words[1]), int(words[2])
+        if area not in areas:
+            areas[area] = load(area)
+            offsets[area] = 0
+        data = areas[area]
+        at = offsets[area]
+        if at + 16 > len(data):
+            fail("%s: record of type %d missing at %d" % (area, event_type, at))
+        rsize, rtype, rsequence, zero = struct.unpack_from("<4I", data, at)
+        if (rsize, rtype, zero) != (size, event_type, 0):
+            fail("%s at %d: header %r" % (area, at, (rsize, rtype, rsequence, zero)))
+        payload = at + 16
+        if area == "gamecore":
+            if sequence is not None and rsequence != sequence + 1:
+                fail("gamecore at %d: sequence %d after %d" % (at, rsequence, sequence))
+            sequence = rsequence
+            key = struct.unpack_from("<2i", data, at + 16)
+            refs = [struct.unpack_from("<hHi", data, at + 24 + 8 * i) for i in range(5)]
+            tail = struct.unpack_from("<IiII", data, at + 64)
+            if key != (-1, -1) or any(r != (-1, 0, -1) for r in refs) or tail != (0, 0, 0, 0):
+                fail("gamecore at %d: key block %r %r %r" % (at, key, refs, tail))
+            (word,) = struct.unpack_from("<I", data, at + 80)
+            if word != rsequence:
+                fail("gamecore at %d: payload word %d" % (at, word))
+            payload = at + 80
+        elif rsequence != 0:
+            fail("%s at %d: sequence %d" % (area, at, rsequence))
+        if area in ("localmachine", "serial") and (at % 128 or rsize % 128):
+            fail("%s at %d: %d bytes, not on 128-byte boundaries" % (area, at, rsize))
+        for word in words[3:]:
+            kind, rest = word[0], word[1:]
+            offset, value = rest.split("=")
+            fmt = {"i": "<i", "h": "<h"}[kind]
+            (got,) = struct.unpack_from(fmt, data, payload + int(offset))
+            if got != int(value, 0):
+                fail("%s at %d: %s read %d" % (area, at, word, got))
+        offsets[area] = at + rsize
+    for area, data in areas.items():
+        if offsets[area] != len(data):
+            fail("%s: %d bytes after the expected records" % (area, len(data) - offsets[area]))
+    print("check_records: ok")
+    sys.exit(0)
+
+
+if len(sys.argv) > 2 and sys.argv[2] == "queues":
+    check_queues()
 
 # The test starts a fresh sequence count: the posts are numbered 1, 2, 3, 4.
 turn = check_gamecore("turn_bridge", 3, 96, 8, 1)

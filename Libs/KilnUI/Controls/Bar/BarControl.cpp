@@ -1,6 +1,5 @@
 #include "KilnUI/Controls/Bar/BarControl.h"
 
-#include "KilnUI/Controls/Bar/BarAnim.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/UIObjectCache.h"
 #include "KilnUI/Core/UIText.h"
@@ -73,17 +72,15 @@ BarControl* BarControl::Create()
 }
 
 BarControl::BarControl()
-    : m_pAnim(BarAnim::Create(CacheId::BarControl_InternalAnimControl, this, &BarProgress))
 {
+    m_Percent.Attach(CacheId::BarControl_InternalAnimControl, this, &BarProgress);
     m_eType = kTypeCode;
     LuaSystem::LiveObjects::Register(this, "BarControl");
 }
 
 BarControl::~BarControl()
 {
-    if (m_pAnim)
-        m_pAnim->DestroyControl();
-    m_pAnim = nullptr;
+    m_Percent.Release();
 }
 
 void BarControl::DestroyControl()
@@ -139,51 +136,36 @@ void BarControl::BuildFromXML(const XML::Element& element, ContextBase* context)
         m_uFlags |= kHasBackground;
     }
     if (read("Speed"))
-        m_fAnimationSpeed = static_cast<float>(std::atof(value));
+        m_Percent.Speed = static_cast<float>(std::atof(value));
     if (read("Direction"))
         m_iDirection = ReadBarDirection(value, m_iDirection);
     if (read("Percent"))
-        m_fPercent = static_cast<float>(std::atof(value));
-    m_fTargetPercent = m_fStartPercent = m_fPercent;
+        m_Percent.Shown = static_cast<float>(std::atof(value));
+    m_Percent.Reset(m_Percent.Shown);
     ControlBase::BuildFromXML(element, context);
 }
 
 void BarControl::Update(float dt)
 {
-    if (m_pAnim)
-        m_pAnim->Update(dt);
+    m_Percent.Update(dt);
     ControlBase::Update(dt);
 }
 
 void BarControl::SetPercent(float percent)
 {
-    m_fTargetPercent = percent;
-    if (!m_pAnim)
-        return;
-    if (m_fAnimationSpeed > 0.0f)
-    {
-        m_fStartPercent = m_fPercent;
-        m_pAnim->SetSpeed(m_fAnimationSpeed);
-        m_pAnim->BranchResetAnimation();
-        m_pAnim->Play();
-        ApplyPercent(m_fStartPercent);
-    }
-    else
-    {
-        m_pAnim->Stop();
-        ApplyPercent(percent);
-    }
+    float show = 0.0f;
+    if (m_Percent.Retarget(percent, show))
+        ApplyPercent(show);
 }
 
 void BarControl::OnAnimUpdate(const AnimProgressRecord* record)
 {
-    const float t = record ? record->Progress : 1.0f;
-    ApplyPercent((1.0f - t) * m_fStartPercent + t * m_fTargetPercent);
+    ApplyPercent(m_Percent.At(record));
 }
 
 void BarControl::ApplyPercent(float percent)
 {
-    m_fPercent = percent;
+    m_Percent.Shown = percent;
     const float w = m_Size.x, h = m_Size.y;
     const ZhqVector2 front = m_Foreground.GetOffset(), back = m_Background.GetOffset();
     switch (m_iDirection)

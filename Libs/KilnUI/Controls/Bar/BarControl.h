@@ -2,6 +2,7 @@
 // "Bar": a percent shown as a foreground colour box filled over an optional background box in
 // one of four directions. A change of percent moves linearly through a private animation when
 // the bar has a speed.
+#include "KilnUI/Controls/Bar/AnimatedPercent.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 
 struct lua_State;
@@ -51,7 +52,7 @@ public:
     virtual void ApplyPercent(float percent);
     virtual void OnAnimUpdate(const AnimProgressRecord* record);
 
-    void SetAnimationSpeed(float speed) { m_fAnimationSpeed = speed; }
+    void SetAnimationSpeed(float speed) { m_Percent.Speed = speed; }
     void SetPercent(float percent);
     void SetFGColor(uint32_t color) { m_Foreground.SetColor(color); }
     void SetBGColor(uint32_t color);
@@ -60,26 +61,22 @@ public:
     void SetColorByName(const char* name);
 
     int32_t GetDirection() const { return m_iDirection; }
-    float GetShownPercent() const { return m_fPercent; }
-    float GetTargetPercent() const { return m_fTargetPercent; }
+    float GetShownPercent() const { return m_Percent.Shown; }
+    float GetTargetPercent() const { return m_Percent.Target; }
     bool HasBackground() const { return (m_uFlags & kHasBackground) != 0; }
     const ColorBoxControl& GetForeground() const { return m_Foreground; }
     const ColorBoxControl& GetBackground() const { return m_Background; }
-    BarAnim* GetInternalAnim() const { return m_pAnim; }
+    BarAnim* GetInternalAnim() const { return m_Percent.Anim; }
 
     static int lSetFGColor(lua_State* state);
     static int lSetBGColor(lua_State* state);
     static int lSetColorByName(lua_State* state);
 
 private:
-    BarAnim* m_pAnim = nullptr;
+    AnimatedPercent m_Percent;
     ColorBoxControl m_Foreground;
     ColorBoxControl m_Background;
     int32_t m_iDirection = BAR_RIGHT;
-    float m_fStartPercent = 0.0f;
-    float m_fPercent = 0.0f;
-    float m_fTargetPercent = 0.0f;
-    float m_fAnimationSpeed = 0.0f;
 };
 
 void RegisterBarLuaTypes();

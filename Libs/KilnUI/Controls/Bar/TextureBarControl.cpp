@@ -1,7 +1,6 @@
 #include "KilnUI/Controls/Bar/TextureBarControl.h"
 
 #include "KilnUI/Contexts/ContextBase.h"
-#include "KilnUI/Controls/Bar/BarAnim.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/UIObjectCache.h"
 #include "KilnUI/Core/UIText.h"
@@ -40,17 +39,15 @@ TextureBarControl* TextureBarControl::Create()
 }
 
 TextureBarControl::TextureBarControl()
-    : m_pAnim(BarAnim::Create(CacheId::TextureBarControl_InternalAnimControl, this, &TextureBarProgress))
 {
+    m_Percent.Attach(CacheId::TextureBarControl_InternalAnimControl, this, &TextureBarProgress);
     m_eType = kTypeCode;
     LuaSystem::LiveObjects::Register(this, "TextureBarControl");
 }
 
 TextureBarControl::~TextureBarControl()
 {
-    if (m_pAnim)
-        m_pAnim->DestroyControl();
-    m_pAnim = nullptr;
+    m_Percent.Release();
 }
 
 void TextureBarControl::DestroyControl()
@@ -114,40 +111,26 @@ void TextureBarControl::BuildFromXML(const XML::Element& element, ContextBase* c
     if (read("TextureOffset"))
         ParseVector2(value, m_TextureOffset);
     if (read("Speed"))
-        m_fAnimationSpeed = static_cast<float>(std::atof(value));
+        m_Percent.Speed = static_cast<float>(std::atof(value));
     if (read("Direction"))
         m_iDirection = ReadBarDirection(value, m_iDirection);
     if (read("Percent"))
-        m_fPercent = static_cast<float>(std::atof(value));
-    m_fTargetPercent = m_fStartPercent = m_fPercent;
+        m_Percent.Shown = static_cast<float>(std::atof(value));
+    m_Percent.Reset(m_Percent.Shown);
     ControlBase::BuildFromXML(element, context);
 }
 
 void TextureBarControl::Update(float dt)
 {
-    if (m_pAnim)
-        m_pAnim->Update(dt);
+    m_Percent.Update(dt);
     ControlBase::Update(dt);
 }
 
 void TextureBarControl::SetPercent(float percent)
 {
-    m_fTargetPercent = percent;
-    if (!m_pAnim)
-        return;
-    if (m_fAnimationSpeed > 0.0f)
-    {
-        m_fStartPercent = m_fPercent;
-        m_pAnim->SetSpeed(m_fAnimationSpeed);
-        m_pAnim->BranchResetAnimation();
-        m_pAnim->Play();
-        ApplyPercent(m_fStartPercent);
-    }
-    else
-    {
-        m_pAnim->Stop();
-        ApplyPercent(percent);
-    }
+    float show = 0.0f;
+    if (m_Percent.Retarget(percent, show))
+        ApplyPercent(show);
 }
 
 void TextureBarControl::SetPercents(float percent, float shadow)
@@ -158,13 +141,12 @@ void TextureBarControl::SetPercents(float percent, float shadow)
 
 void TextureBarControl::OnAnimUpdate(const AnimProgressRecord* record)
 {
-    const float t = record ? record->Progress : 1.0f;
-    ApplyPercent((1.0f - t) * m_fStartPercent + t * m_fTargetPercent);
+    ApplyPercent(m_Percent.At(record));
 }
 
 void TextureBarControl::ApplyPercent(float percent)
 {
-    m_fPercent = percent;
+    m_Percent.Shown = percent;
     const float w = m_Size.x, h = m_Size.y;
     const ZhqVector2 offset = m_BarQuad.GetTextureOffset();
     switch (m_iDirection)
@@ -245,7 +227,7 @@ bool TextureBarControl::SetTexture(const char* name)
     if (!texture)
         return false;
     BindTexture(texture);
-    SetPercent(m_fPercent);
+    SetPercent(m_Percent.Shown);
     SetShadowPercent(m_fShadowPercent);
     return true;
 }

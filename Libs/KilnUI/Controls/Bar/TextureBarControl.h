@@ -34,13 +34,13 @@ public:
     virtual void ApplyPercent(float percent);
     virtual void OnAnimUpdate(const AnimProgressRecord* record);
 
-    void SetAnimationSpeed(float speed) { m_fAnimationSpeed = speed; }
+    void SetAnimationSpeed(float speed) { m_Percent.Speed = speed; }
     void SetPercent(float percent);
     // Clamped to [0, 1]; 0 hides the shadow.
     void SetShadowPercent(float percent);
     void SetPercents(float percent, float shadow);
     // The last percent set, not the one shown during a move.
-    float GetPercent() { return m_fTargetPercent; }
+    float GetPercent() { return m_Percent.Target; }
     void SetShadowColor(uint32_t color) { m_ShadowQuad.SetColor(color); }
     // False, changing nothing, when the manager has no such texture.
     bool SetTexture(const char* name);
@@ -48,7 +48,7 @@ public:
     void SetTextureOffsetVal(float x, float y);
 
     int32_t GetDirection() const { return m_iDirection; }
-    float GetShownPercent() const { return m_fPercent; }
+    float GetShownPercent() const { return m_Percent.Shown; }
     float GetShadowPercent() const { return m_fShadowPercent; }
     bool HasShadow() const { return (m_uFlags & kHasShadow) != 0; }
     const UIQuad& GetBarQuad() const { return m_BarQuad; }
@@ -72,10 +72,6 @@ private:
     ZhqVector2 m_BarDrawOffset{0.0f, 0.0f};
     ZhqVector2 m_ShadowDrawOffset{0.0f, 0.0f};
     int32_t m_iDirection = BAR_RIGHT;
-    BarAnim* m_pAnim = nullptr;
-    float m_fAnimationSpeed = 0.0f;
-    float m_fStartPercent = 0.0f;
-    float m_fPercent = 0.0f;
-    float m_fTargetPercent = 0.0f;
+    AnimatedPercent m_Percent;
 };
 } // namespace KilnUI

@@ -89,12 +89,7 @@ ButtonControlBase* ButtonControlBase::Cast(ControlBase* control)
 {
     if (!control)
         return nullptr;
-    // Only the classes built on this base so far: the slider (22) is still a plain control
-    // and must not be cast.
-    const uint8_t type = control->GetType();
-    if (type == 1 || type == 13 || type == 17 || type == 19 || type == 21 || type == 23)
-        return static_cast<ButtonControlBase*>(control);
-    return nullptr;
+    return IsButtonTypeCode(control->GetType()) ? static_cast<ButtonControlBase*>(control) : nullptr;
 }
 
 ButtonControlBase::ButtonControlBase()

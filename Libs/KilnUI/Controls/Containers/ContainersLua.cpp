@@ -2,11 +2,9 @@
 #include "KilnUI/Controls/Button/ButtonControl.h"
 #include "KilnUI/Controls/Containers/ScrollPanelControl.h"
 #include "KilnUI/Controls/Containers/StackControl.h"
-#include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/Controls/Slider/SliderControl.h"
 
 #include "KilnUI/Lua/Binding.h"
-
-#include <cstring>
 
 namespace KilnUI
 {
@@ -56,14 +54,5 @@ void RegisterContainerLuaTypes()
 #include "KilnUI/Lua/ScrollPanelControl.methods.def"
 #undef SCROLL_PANEL_METHOD
     ExposedPanel::SetBase<ControlBase>();
-
-    // The scroll bar's type by name, until the slider registers its own Lua type.
-    using ExposedSlider = TypeExposures::ExposedClass<SliderControl>;
-    if (ExposedSlider::GetTypeDescriptor().m_uNumEntries == 0 &&
-        std::strcmp(ExposedSlider::s_pszTypeName, "SliderControl") != 0)
-    {
-        ExposedSlider::SetName("SliderControl");
-        ExposedSlider::SetBase<ControlBase>();
-    }
 }
 } // namespace KilnUI

@@ -3,7 +3,7 @@
 #include "KilnUI/Controls/Button/ButtonCallbacks.h"
 #include "KilnUI/Controls/Button/ButtonControl.h"
 #include "KilnUI/Controls/Containers/ScrollMath.h"
-#include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/Controls/Slider/SliderControl.h"
 #include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/ControlPass.h"
@@ -45,27 +45,36 @@ bool IsOutside(const ControlBase& child)
     return (child.GetLayoutFlags() & kOutside) != 0;
 }
 
-// What the panel asks of its scroll bar beyond what every control does. Stand-in until the
-// slider lands: the bar is built, placed, sized, drawn and given input like any control, and
-// its value, thumb, wheel steps and change hook are not reached yet.
-void ScrollBarThumbRatio(SliderControl*, float)
+// What the panel asks of its scroll bar.
+void ScrollBarThumbRatio(SliderControl* bar, float ratio)
 {
+    bar->SetThumbRatio(ratio);
 }
+
+// Stand-in: the slider has no setter for its wheel steps yet; the panel keeps the count
+// (GetWheelSteps) until it has one.
 void ScrollBarWheelSteps(SliderControl*, float)
 {
 }
-void ScrollBarValue(SliderControl*, float)
+
+void ScrollBarValue(SliderControl* bar, float value)
 {
+    bar->SetValue(value);
 }
-void ScrollBarHook(SliderControl*, ScrollPanelControl*)
+
+void ScrollBarChanged(void* object, const SliderControl::CallbackRecord* record)
 {
+    static_cast<ScrollPanelControl*>(object)->OnScrollBarValue(record->m_fValue);
 }
-void ScrollBarLength(SliderControl* bar, float length, bool vertical)
+
+void ScrollBarHook(SliderControl* bar, ScrollPanelControl* panel)
 {
-    if (vertical)
-        bar->SetSizeVal(bar->GetSizeX(), length);
-    else
-        bar->SetSizeVal(length, bar->GetSizeY());
+    bar->SetNativeSliderCallback(panel, &ScrollBarChanged);
+}
+
+void ScrollBarLength(SliderControl* bar, float length)
+{
+    bar->SetLength(length);
 }
 
 void UpButtonClicked(void* target, const ButtonCallbackData*)
@@ -369,10 +378,8 @@ void ScrollPanelControl::UpdateScrollBar()
     {
         const bool vertical = IsVertical();
         if (m_uFlags & kAutoScrollBar)
-            ScrollBarLength(m_pScrollBar,
-                            AxisLength(this, vertical) - AxisLength(m_pUpButton, vertical) -
-                                AxisLength(m_pDownButton, vertical),
-                            vertical);
+            ScrollBarLength(m_pScrollBar, AxisLength(this, vertical) - AxisLength(m_pUpButton, vertical) -
+                                              AxisLength(m_pDownButton, vertical));
         else if (m_pScrollBar->GetLayoutFlags() & kParentSized)
         {
             m_pScrollBar->ApplyParentSizing(m_Size);

@@ -635,7 +635,18 @@ public:
     virtual bool HasScriptInterface() = 0;
     // 7: ends the current game (the Game Core thread has stopped).
     virtual void EndGame() = 0;
-    GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
+    // 8: a player operation for the player, with its parameters (the library may queue it).
+    virtual void RequestPlayerOperation(int32_t playerId, int32_t operation, Data::TypedVariantMap* parameters)
+    {
+        (void)playerId; (void)operation; (void)parameters;
+    }
+    // 9: whether the player operation can start; testOnly asks without side effects.
+    virtual bool CanStartPlayerOperation(int32_t playerId, int32_t operation, Data::TypedVariantMap* parameters,
+                                         bool testOnly)
+    {
+        (void)playerId; (void)operation; (void)parameters; (void)testOnly;
+        return false;
+    }
     // 10: stores the host services; called once, right after creation.
     virtual void SetHostServices(IHostServices* services) = 0;
     // 11: the script bridge (one reference).

@@ -1,6 +1,8 @@
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.h"
 
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
+#include "App/Scripting/LuaEvents/EventReaders.h"
+#include "App/Scripting/LuaEvents/RaiseEvent.h"
 #include "App/Scripting/LuaEvents/Subscription.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/EventSystem_Sequence.h"
@@ -48,7 +50,8 @@ namespace
      system##Event::name::kNumber,                                                                           \
      system##Event::name::kRecordSize,                                                                       \
      signature,                                                                                              \
-     std::is_empty_v<system##Event::name::Data> ? 0u : uint32_t(sizeof(system##Event::name::Data))},
+     std::is_empty_v<system##Event::name::Data> ? 0u : uint32_t(sizeof(system##Event::name::Data)),            \
+     uint8_t(LuaEvent::FindEventReader(BoundEventSystem::system, #name))},
 #define LUA_EVENT(system, name, signature) LUA_EVENT_ROW_##system(name, signature)
 #define LUA_EVENT_ROW_GameCore(name, signature)                                                              \
     LUA_EVENT_BOUND_ROW(GameCore, "GameCoreEvent", name, signature)
@@ -123,6 +126,8 @@ template <size_t Row> int CreateRow(lua_State* state)
 {
     EventMethods methods = LuaEvent::PendingEventMethods();
     methods.add = &Guarded<&AddRow<Row>>;
+    methods.call = LuaEvent::CallFunction(Row);
+    methods.callImmediate = LuaEvent::CallImmediateFunction(Row);
     methods.dispatch = &Guarded<&DispatchRow<Row>>;
     methods.remove = &Guarded<&RemoveRow<Row>>;
     methods.removeAll = &Guarded<&RemoveAllRow<Row>>;

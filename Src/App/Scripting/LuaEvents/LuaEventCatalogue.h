@@ -28,6 +28,7 @@ struct LuaEventRow
     uint32_t recordSize;  // bytes of one queued record
     uint32_t signature;   // what handlers receive, 0..79
     uint32_t payloadSize; // bytes of the payload a listener receives (0: none)
+    uint8_t reader;       // LuaEvent::EventReader of Call and CallImmediate (0: none)
 };
 
 // Every row of the table, in its order.

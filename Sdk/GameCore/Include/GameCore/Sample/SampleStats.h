@@ -103,6 +103,15 @@ struct SampleStats
     std::atomic<int32_t> unitMapAnswer[kPlayerCount][kUnitsPerPlayer] = {};
     std::atomic<int32_t> cityX[kPlayerCount][kCitiesPerPlayer] = {{-9999, -9999}, {-9999, -9999}};
     std::atomic<int32_t> cityY[kPlayerCount][kCitiesPerPlayer] = {{-9999, -9999}, {-9999, -9999}};
+    // Context positions 8 and 9: player operations received and asked about (the last
+    // player, operation, parameter count and test flag), and the answer position 9 gives.
+    std::atomic<int32_t> operationRequests{0};
+    std::atomic<int32_t> operationQueries{0};
+    std::atomic<int32_t> lastOperationPlayer{-1};
+    std::atomic<int32_t> lastOperation{0};
+    std::atomic<int32_t> lastOperationParameterCount{-1};
+    std::atomic<int32_t> lastOperationTest{-1};
+    std::atomic<bool> canStartOperation{true};
 };
 
 // The sample's use of the program's gameplay script system (host services position 2): the
