@@ -7,6 +7,7 @@
 #include "KilnUI/Controls/Bar/BarControl.h"
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
+#include "KilnUI/Controls/Containers/StackControl.h"
 #include "KilnUI/Controls/Drag/DragControl.h"
 #include "KilnUI/Controls/Graph/GraphControl.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
@@ -312,5 +313,6 @@ void RegisterContextLuaTypes()
     RegisterRenderControlLuaType();
     RegisterGraphLuaTypes();
     RegisterWorldAnchorLuaType();
+    RegisterContainerLuaTypes();
 }
 } // namespace KilnUI

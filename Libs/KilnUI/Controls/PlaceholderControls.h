@@ -1,8 +1,7 @@
 #pragma once
 // Placeholder control classes, replaced one by one by the real controls (text, buttons,
 // layout, animation, graphs, media). Each has its type code and its own object cache, and
-// reads only the base attributes. Stacks and scroll panels place their children like any
-// plain parent until then.
+// reads only the base attributes.
 #include "KilnUI/Core/ControlBase.h"
 
 namespace KilnUI
@@ -50,3 +49,5 @@ namespace KilnUI
 #include "KilnUI/Controls/Tab/TabControl.h"
 #include "KilnUI/Controls/Meter/MeterControl.h"
 #include "KilnUI/Controls/Drag/DragControl.h"
+#include "KilnUI/Controls/Containers/StackControl.h"
+#include "KilnUI/Controls/Containers/ScrollPanelControl.h"

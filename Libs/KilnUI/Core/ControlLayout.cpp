@@ -1,5 +1,7 @@
 // Anchoring and sizing of controls inside their parents, auto-size from the children, and the
 // visibility box.
+#include "KilnUI/Controls/Containers/ScrollPanelControl.h"
+#include "KilnUI/Controls/Containers/StackControl.h"
 #include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Events/UIEventSystem.h"
@@ -158,8 +160,15 @@ ZhqVector2 ControlBase::CalcTotalSize() const
 
 ZhqVector2 ControlBase::GetParentRelativeOffset() const
 {
-    // Stacks and scroll panels place their children like plain parents until they exist.
-    return m_pParent ? m_pParent->m_AnchoredOffset : ZhqVector2();
+    if (!m_pParent)
+        return ZhqVector2();
+    ZhqVector2 offset = m_pParent->m_AnchoredOffset;
+    // Stacks and scroll panels place their children themselves.
+    if (m_pParent->m_eType == TYPE_STACK)
+        static_cast<const StackControl*>(m_pParent)->GetOffsetForChild(this, offset.x, offset.y);
+    else if (m_pParent->m_eType == TYPE_SCROLL_PANEL)
+        static_cast<const ScrollPanelControl*>(m_pParent)->GetOffsetForChild(this, offset.x, offset.y);
+    return offset;
 }
 
 void ControlBase::ProcessAnchoring()
@@ -178,6 +187,9 @@ void ControlBase::ProcessAnchoring()
         area = ZhqVector2(parent->m_Size.x - parent->m_InnerPadding.x,
                           parent->m_Size.y - parent->m_InnerPadding.y);
         origin = parent->m_InnerOffset;
+        // Scroll-panel content anchors inside the content area, not the visible frame.
+        if (parent->m_eType == TYPE_SCROLL_PANEL && !(m_uLayoutFlags & (kOutsideX | kOutsideY)))
+            area = static_cast<const ScrollPanelControl*>(parent)->GetInternalSize() - parent->m_InnerPadding;
     }
     if (m_uLayoutFlags & (kParentWidth | kParentHeight))
         ApplyParentSizing(GetSizeOfNextParentWhoDoesNotAutosize(parent));

@@ -35,6 +35,9 @@ constexpr uint32_t kMouseInputFill = 0x80000099;
 // automatic colour of the frame.
 void DrawDebugBoxes(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
                     const ControlBase& control, bool drawBounds);
+// A control's debug frame at its anchored place below the origin, when its debug flags or the
+// manager's bounds switch ask for one and the suppress bit does not.
+void DrawDebugFrame(const ControlBase& control, const ZhqVector2& origin);
 // The automatic colours start again at palette index 1 (every frame).
 void ResetAutoColors();
 // An object size as the reports give it: raised to a multiple of 16.

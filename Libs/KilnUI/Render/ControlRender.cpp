@@ -4,6 +4,7 @@
 #include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/Diagnostics.h"
 #include "KilnUI/Render/RenderTypes.h"
 
 namespace KilnUI
@@ -38,7 +39,7 @@ bool Overlaps(const float* box, const ZhqVector2& origin, const AABB& clip)
 }
 } // namespace
 
-static void DrawDebugFrame(const ControlBase& control, const ZhqVector2& origin)
+void Diagnostics::DrawDebugFrame(const ControlBase& control, const ZhqVector2& origin)
 {
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     if (manager == nullptr)
@@ -54,7 +55,7 @@ static void DrawDebugFrame(const ControlBase& control, const ZhqVector2& origin)
 void ControlBase::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                          const float& scaleX, const float& scaleY)
 {
-    DrawDebugFrame(*this, position);
+    Diagnostics::DrawDebugFrame(*this, position);
     if (m_pChildren == nullptr || m_pChildren->m_uCount == 0)
         return;
     const ZhqVector2 childOrigin = position + m_AnchoredOffset;
@@ -76,7 +77,7 @@ void ControlBase::Render(Graphics::CommandStream* stream, const ZhqVector2& posi
 void ControlBase::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                              const float& scaleX, const float& scaleY, const AABB& clip)
 {
-    DrawDebugFrame(*this, position);
+    Diagnostics::DrawDebugFrame(*this, position);
     m_ClippedAmount[1] = ClippedFraction(position.y + m_AnchoredOffset.y, m_Size.y, clip.minY, clip.maxY);
     m_ClippedAmount[0] = ClippedFraction(position.x + m_AnchoredOffset.x, m_Size.x, clip.minX, clip.maxX);
     if (m_pChildren == nullptr || m_pChildren->m_uCount == 0)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -169,5 +170,47 @@ TEST(StackLayout, HostileChildrenStayInBounds)
     KilnUI::StackPlacer placer(bad);
     EXPECT_EQ(Text(placer.Place(unknown)), "(0,0)");
     EXPECT_EQ(Text(placer.Place(unknown)), "(0,0)");
+}
+
+// The per-direction fast pass against the placer, child by child, over seeded random
+// children (negative offsets, hidden, outside and zero-sized ones among them).
+TEST(StackLayout, FastPassMatchesThePlacerInEveryDirection)
+{
+    std::mt19937 random(551);
+    auto pick = [&random](int low, int high)
+    { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int growth = 0; growth <= 4; ++growth)
+        for (int wrap = 0; wrap <= 4; ++wrap)
+            for (const float limit : {0.0f, 45.0f, 120.0f})
+            {
+                std::vector<StackChild> children;
+                for (int i = 0; i < 60; ++i)
+                {
+                    StackChild c =
+                        Box(float(pick(0, 30)), float(pick(0, 20)), float(pick(-6, 6)), float(pick(-6, 6)));
+                    c.visMin = ZhqVector2(float(pick(-3, 0)), float(pick(-3, 0)));
+                    c.hidden = pick(0, 15) == 0;
+                    c.outside = pick(0, 15) == 0;
+                    children.push_back(c);
+                }
+                StackSettings settings =
+                    Settings(StackType(growth), float(pick(0, 6)), StackType(wrap), limit);
+                settings.padding.y = float(pick(0, 6));
+                settings.sizePadding = ZhqVector2(float(pick(0, 3)), float(pick(0, 3)));
+                std::vector<ZhqVector2> fast(children.size(), ZhqVector2(-1, -1)), slow = fast;
+                const ZhqVector2 anchored(float(pick(-5, 5)), float(pick(-5, 5)));
+                const KilnUI::StackPassResult a =
+                    KilnUI::RunStackPass(settings, children.data(), children.size(), fast.data(), anchored);
+                const KilnUI::StackPassResult b = KilnUI::RunStackPassWithPlacer(
+                    settings, children.data(), children.size(), slow.data(), anchored);
+                const std::string where =
+                    std::to_string(growth) + "/" + std::to_string(wrap) + "/" + std::to_string(int(limit));
+                for (size_t i = 0; i < children.size(); ++i)
+                    ASSERT_EQ(fast[i], slow[i]) << where << " child " << i;
+                EXPECT_EQ(a.boundsMin, b.boundsMin) << where;
+                EXPECT_EQ(a.boundsMax, b.boundsMax) << where;
+                EXPECT_EQ(a.extent, b.extent) << where;
+                EXPECT_EQ(a.visMax, b.visMax) << where;
+            }
 }
 } // namespace StackLayoutTests

@@ -46,7 +46,7 @@ TEST(UiHarness, SizesFollowTheScreen)
     UiHarness::Options options;
     EXPECT_EQ(UiHarness::Run(layout.c_str(), options),
               common + R"(Container "Full" type=0 at=(0,0) size=(1280,720) state=0x23 layout=0xc0
-Stack "Half" type=11 at=(320,0) size=(640,40) state=0x23 layout=0x101
+Stack "Half" type=11 at=(320,0) size=(640,10) state=0x423 layout=0x101
   Label "Tip" type=3 at=(0,0) size=(10,10) state=0x2b layout=0x0
 )");
     // 1920x1080 at 1.5 is the same UI; 1600x900 moves the screen- and parent-sized controls.
@@ -59,7 +59,7 @@ Stack "Half" type=11 at=(320,0) size=(640,40) state=0x23 layout=0x101
     options.resizeScale = 1.0f;
     EXPECT_EQ(UiHarness::Run(layout.c_str(), options),
               common + R"(Container "Full" type=0 at=(0,0) size=(1600,900) state=0x23 layout=0xc0
-Stack "Half" type=11 at=(320,0) size=(960,40) state=0x23 layout=0x101
+Stack "Half" type=11 at=(320,0) size=(960,10) state=0x423 layout=0x101
   Label "Tip" type=3 at=(0,0) size=(10,10) state=0x2b layout=0x0
 )");
 }

@@ -87,8 +87,8 @@ ZhqVector2 StackPlacer::Place(const StackChild& child)
     return result;
 }
 
-StackPassResult RunStackPass(const StackSettings& settings, const StackChild* children, size_t count,
-                             ZhqVector2* positions, const ZhqVector2& stackAnchored)
+StackPassResult RunStackPassWithPlacer(const StackSettings& settings, const StackChild* children,
+                                       size_t count, ZhqVector2* positions, const ZhqVector2& stackAnchored)
 {
     StackPassResult out;
     ZhqVector2 visMin(std::fabs(stackAnchored.x), std::fabs(stackAnchored.y));
@@ -116,5 +116,177 @@ StackPassResult RunStackPass(const StackSettings& settings, const StackChild* ch
                  settings.sizePadding;
     out.visMax = ZhqVector2(std::fabs(visMax.x - visMin.x), std::fabs(visMax.y - visMin.y));
     return out;
+}
+
+namespace
+{
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline float Min(float a, float b)
+{
+    return b < a ? b : a;
+}
+
+inline float Max(float a, float b)
+{
+    return b > a ? b : a;
+}
+
+// The pass for a growth along axis A (0 x, 1 y) with sign S, and, when Wrap, wrapping along
+// axis W with sign WS. The placer's rules, with the products by the
+// direction vectors' zero components left out: one tight loop per direction, since the
+// layout of long lists runs it for every child.
+template <int A, int S, bool Wrap, int W, int WS>
+StackPassResult FastPass(const StackSettings& settings, const StackChild* children, size_t count,
+                         ZhqVector2* positions, const ZhqVector2& stackAnchored)
+{
+    constexpr int B = 1 - A; // the other axis
+    const float pad[2] = {settings.padding.x, settings.padding.y};
+    const float padAlong = pad[A];
+    const float limit = settings.wrapLimit;
+    constexpr float ws = static_cast<float>(WS);
+    const float pw = pad[W] * ws;
+    const float sizePadW = W == 0 ? settings.sizePadding.x : settings.sizePadding.y;
+    float cur[2] = {0.0f, 0.0f};
+    // The row origin and far edge lie on the wrap axis (0 across it). The far edge is kept
+    // projected on the wrap direction, so that its update is one max per child.
+    float rowW = 0.0f;
+    float farProjected = 0.0f;
+    // Bounds (lanes 0, 1) and visibility box (lanes 2, 3) in one register each.
+    const float seedX = std::fabs(stackAnchored.x), seedY = std::fabs(stackAnchored.y);
+    Float4 lowest = {0.0f, 0.0f, seedX, seedY};
+    Float4 highest = {0.0f, 0.0f, seedX, seedY};
+    bool placedAny = false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const StackChild& child = children[i];
+        if (child.hidden || child.size.x == 0.0f || child.size.y == 0.0f)
+            continue;
+        float res[2] = {0.0f, 0.0f};
+        if (!child.outside)
+        {
+            const bool first = !placedAny;
+            placedAny = true;
+            bool wrapped = false;
+            const float anchored[2] = {child.anchored.x, child.anchored.y};
+            const float size[2] = {child.size.x, child.size.y};
+            const float extA = anchored[A] + size[A] + padAlong;
+            const float proj = S > 0 ? extA : -extA;
+            const float len = std::fabs(proj);
+            const float step = S > 0 ? len : -len;
+            res[0] = cur[0];
+            res[1] = cur[1];
+            if (Wrap)
+            {
+                // Rare (once per row): a branch keeps the test off the cursor's chain.
+                if (__builtin_expect(std::fabs(cur[A] + step) > limit, 0))
+                {
+                    wrapped = true;
+                    rowW = ws * farProjected;
+                    cur[W] = rowW;
+                    cur[1 - W] = 0.0f;
+                    res[0] = cur[0];
+                    res[1] = cur[1];
+                }
+                const float extW = anchored[W] + size[W] + (W == A ? padAlong : 0.0f);
+                const float e = extW * ws;
+                if (e < 0.0f)
+                {
+                    // The new row starts on the far side of the wrap direction.
+                    const float along = cur[A];
+                    cur[A] = along + (A == W ? rowW : 0.0f);
+                    cur[B] = B == W ? rowW : 0.0f;
+                    cur[W] -= ws * e;
+                    res[0] = cur[0];
+                    res[1] = cur[1];
+                }
+            }
+            cur[A] += step;
+            if (proj < 0.0f)
+            {
+                // No spacing before the first child of the stack or of a row.
+                if (first || wrapped)
+                    cur[A] += padAlong;
+                res[0] = cur[0];
+                res[1] = cur[1];
+            }
+            const float total[2] = {child.totalSize.x, child.totalSize.y};
+            if (Wrap)
+            {
+                const float a = (res[W] + pw) * ws;
+                const float b = ((sizePadW + (res[W] + total[W])) + pw) * ws;
+                farProjected = Max(farProjected, Max(a, b));
+            }
+            const Float4 at = {res[0], res[1], res[0], res[1]};
+            const Float4 low = at + Float4{0.0f, 0.0f, child.visMin.x, child.visMin.y};
+            const Float4 high = at + Float4{total[0], total[1], child.visMax.x, child.visMax.y};
+            lowest = low < lowest ? low : lowest;
+            highest = high > highest ? high : highest;
+        }
+        else
+        {
+            // Anchored outside: at (0, 0), in the visibility box only.
+            lowest[2] = Min(lowest[2], res[0] + child.visMin.x);
+            lowest[3] = Min(lowest[3], res[1] + child.visMin.y);
+            highest[2] = Max(highest[2], res[0] + child.visMax.x);
+            highest[3] = Max(highest[3], res[1] + child.visMax.y);
+        }
+        positions[i] = ZhqVector2(res[0], res[1]);
+    }
+    StackPassResult out;
+    out.boundsMin = ZhqVector2(lowest[0], lowest[1]);
+    out.boundsMax = ZhqVector2(highest[0], highest[1]);
+    out.extent = ZhqVector2(std::fabs(highest[0] - lowest[0]), std::fabs(highest[1] - lowest[1])) +
+                 settings.sizePadding;
+    out.visMax = ZhqVector2(std::fabs(highest[2] - lowest[2]), std::fabs(highest[3] - lowest[3]));
+    return out;
+}
+
+using PassFunction = StackPassResult (*)(const StackSettings&, const StackChild*, size_t, ZhqVector2*,
+                                         const ZhqVector2&);
+
+template <int A, int S> PassFunction PickPass(bool wrap, const ZhqVector2& w)
+{
+    if (!wrap)
+        return &FastPass<A, S, false, 0, 1>;
+    if (w.x > 0.0f)
+        return &FastPass<A, S, true, 0, 1>;
+    if (w.x < 0.0f)
+        return &FastPass<A, S, true, 0, -1>;
+    if (w.y > 0.0f)
+        return &FastPass<A, S, true, 1, 1>;
+    if (w.y < 0.0f)
+        return &FastPass<A, S, true, 1, -1>;
+    return nullptr; // wrapping without a wrap direction: left to the general placer
+}
+} // namespace
+
+StackPassResult RunStackPass(const StackSettings& settings, const StackChild* children, size_t count,
+                             ZhqVector2* positions, const ZhqVector2& stackAnchored)
+{
+    const ZhqVector2 w = StackDirection(settings.wrapGrowth);
+    const bool wrap = settings.wrapLimit > 0.0f;
+    PassFunction pass = nullptr;
+    switch (static_cast<StackType>(settings.growth))
+    {
+    case StackType::Down:
+        pass = PickPass<1, 1>(wrap, w);
+        break;
+    case StackType::Up:
+        pass = PickPass<1, -1>(wrap, w);
+        break;
+    case StackType::Left:
+        pass = PickPass<0, -1>(wrap, w);
+        break;
+    case StackType::Right:
+        pass = PickPass<0, 1>(wrap, w);
+        break;
+    default:
+        break;
+    }
+    // No growth, or wrapping without a wrap direction: rare enough for the general placer.
+    if (!pass)
+        return RunStackPassWithPlacer(settings, children, count, positions, stackAnchored);
+    return pass(settings, children, count, positions, stackAnchored);
 }
 } // namespace KilnUI
