@@ -6,6 +6,7 @@
 
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/LensManager.h"
+#include "App/GameCoreSupport/UI/UIArgs.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "LuaSystem/NativeGuard.h"
 #include "LuaVM/LuaVM.h"
@@ -25,19 +26,14 @@ LensManager* Lenses()
     return manager ? &manager->GetLensManager() : nullptr;
 }
 
-bool IsPresent(lua_State* state, int index)
-{
-    return lua_gettop(state) >= index;
-}
-
 bool PassesNumberCheck(lua_State* state, int index)
 {
-    return IsPresent(state, index) && lua_isnumber(state, index) != 0;
+    return UIArgs::IsPresent(state, index) && lua_isnumber(state, index) != 0;
 }
 
 bool PassesTableCheck(lua_State* state, int index)
 {
-    return IsPresent(state, index) && lua_istable(state, index);
+    return UIArgs::IsPresent(state, index) && lua_istable(state, index);
 }
 
 bool IsTextLike(lua_State* state, int index)
@@ -46,19 +42,14 @@ bool IsTextLike(lua_State* state, int index)
     return type == LUA_TSTRING || type == LUA_TNUMBER;
 }
 
-int32_t ReadInteger(lua_State* state, int index)
-{
-    return Platform::ClampToInt32(lua_tonumber(state, index));
-}
-
 uint8_t ReadLayer(lua_State* state, int index)
 {
-    return static_cast<uint8_t>(static_cast<uint32_t>(ReadInteger(state, index)) & 0xFF);
+    return static_cast<uint8_t>(static_cast<uint32_t>(UIArgs::Integer(state, index)) & 0xFF);
 }
 
 PlotKey ReadPlot(lua_State* state, int index)
 {
-    return PlotKeyOfIndex(ReadInteger(state, index));
+    return PlotKeyOfIndex(UIArgs::Integer(state, index));
 }
 
 int32_t ReadColour(lua_State* state, int index)
@@ -79,11 +70,6 @@ uint32_t ReadTextHash(lua_State* state, int index)
     return hash;
 }
 
-bool ReadFlag(lua_State* state, int index)
-{
-    return lua_toboolean(state, index) != 0;
-}
-
 size_t TableLength(lua_State* state, int index)
 {
     return std::min<size_t>(lua_objlen(state, index), kMaxTableRead);
@@ -101,7 +87,7 @@ std::vector<int32_t> ReadPlotIndices(lua_State* state, int index)
     for (size_t i = 1; i <= count; ++i)
     {
         lua_rawgeti(state, table, static_cast<int>(i));
-        indices.push_back(ReadInteger(state, -1));
+        indices.push_back(UIArgs::Integer(state, -1));
         lua_pop(state, 1);
     }
     return indices;
@@ -224,14 +210,14 @@ int SetLayerGrowthHex(lua_State* state)
     for (int i = 1; i <= 4; ++i)
         if (!PassesNumberCheck(state, i))
             return 0;
-    if (!IsPresent(state, 5) || !IsTextLike(state, 5))
+    if (!UIArgs::IsPresent(state, 5) || !IsTextLike(state, 5))
         return 0;
     auto record = Events::Queue<SerialEvent::LensUpdateGrowthHex>();
     if (!record)
         return 0;
     const PlotKey plot = ReadPlot(state, 3);
-    const float amount = Platform::NarrowToFloat(lua_tonumber(state, 4));
-    record->m_iValueA = ReadInteger(state, 2);
+    const float amount = UIArgs::Float(state, 4);
+    record->m_iValueA = UIArgs::Integer(state, 2);
     record->m_iValueB = ReadLayer(state, 1);
     record->m_uNameHash = ReadTextHash(state, 5);
     record->m_iX = plot.m_iX;
@@ -249,7 +235,7 @@ int SetLayerHexesPath(lua_State* state)
     std::vector<HexListEntry> entries;
     if (lua_gettop(state) == 4 && PassesTableCheck(state, 4))
         entries = ReadEntries(state, 4);
-    lenses->SetLayerHexesPath(ReadLayer(state, 1), ReadInteger(state, 2), plots.data(), plots.size(),
+    lenses->SetLayerHexesPath(ReadLayer(state, 1), UIArgs::Integer(state, 2), plots.data(), plots.size(),
                               entries.data(), entries.size(), 0, -1);
     return 0;
 }
@@ -265,7 +251,7 @@ int SetLayerHexesArea(lua_State* state)
     if (count >= 4 && PassesTableCheck(state, 4))
         entries = ReadEntries(state, 4);
     const uint32_t style = count == 5 ? ReadTextHash(state, 5) : 0;
-    lenses->SetLayerHexesArea(ReadLayer(state, 1), ReadInteger(state, 2), plots.data(), plots.size(),
+    lenses->SetLayerHexesArea(ReadLayer(state, 1), UIArgs::Integer(state, 2), plots.data(), plots.size(),
                               entries.data(), entries.size(), style, -1);
     return 0;
 }
@@ -285,7 +271,7 @@ int SetLayerHexesColoredArea(lua_State* state)
         entries = ReadColourEntries(state, 4);
     else
         colour = ReadColour(state, 4);
-    lenses->SetLayerHexesArea(ReadLayer(state, 1), ReadInteger(state, 2), plots.data(), plots.size(),
+    lenses->SetLayerHexesArea(ReadLayer(state, 1), UIArgs::Integer(state, 2), plots.data(), plots.size(),
                               entries.data(), entries.size(), 0, colour);
     return 0;
 }
@@ -387,13 +373,13 @@ int SetAdjacencyBonusDistict(lua_State* state)
         if (lua_istable(state, element))
         {
             PushField(state, element, "direction");
-            const int32_t direction = ReadInteger(state, -1);
+            const int32_t direction = UIArgs::Integer(state, -1);
             PushField(state, element, "iconArtdef");
             const uint32_t icon = ReadTextHash(state, -1);
             PushField(state, element, "inBonus");
-            const bool in = ReadFlag(state, -1);
+            const bool in = UIArgs::Truthy(state, -1);
             PushField(state, element, "outBonus");
-            const bool out = ReadFlag(state, -1);
+            const bool out = UIArgs::Truthy(state, -1);
             lua_pop(state, 4);
             const uint32_t arrows = in && out ? 2u : out ? 1u : 0u;
             lenses->SetAdjacencyBonus(plot, icon, direction, arrows);

@@ -54,7 +54,9 @@ GameCore::ComponentRef ObjectOfKind(GameCore::LuaObjectKind kind, lua_State* sta
 
 bool IsPresent(lua_State* state, int index)
 {
-    return index >= 1 && lua_gettop(state) >= index;
+    // Negative indices count from the top, as when reading the elements of a table argument.
+    const int top = lua_gettop(state);
+    return index >= 1 ? top >= index : index < 0 && index > LUA_REGISTRYINDEX && top >= -index;
 }
 
 double Number(lua_State* state, int index)

@@ -11,7 +11,7 @@ struct lua_State;
 
 namespace App::UIArgs
 {
-// The argument count reaches the index.
+// The argument count reaches the index (a negative index counts from the top of the stack).
 bool IsPresent(lua_State* state, int index);
 // A number, or a string that holds one; else 0 (NaN too).
 double Number(lua_State* state, int index);
