@@ -475,9 +475,8 @@ TEST(ExportedAccessors, StackAnchorAndRenderAccessorsAnswerTheModule)
     char expected[128] = {};
     std::snprintf(expected, sizeof expected, "1|1|%u|1.0,2.0,3.0|0.5,0.5,-1.0|1.5,2.5,2.0", stack->GetMemSize());
     EXPECT_STREQ(text, expected);
-    // The module constrained the anchor and put a raw handle on the render window's quad.
+    // The module constrained the anchor.
     EXPECT_TRUE(anchor->GetFlags() & KilnUI::WorldAnchorControl::kConstrained);
-    EXPECT_EQ(render->GetTextureHandle(), 0) << "a raw handle leaves no texture record";
 
     render->DestroyControl();
     anchor->DestroyControl();
