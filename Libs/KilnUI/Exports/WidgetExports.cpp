@@ -1,15 +1,18 @@
 // Exported accessors of the concrete controls: labels, animations, buttons, images, grid
-// buttons, movies and bars.
+// buttons, movies, bars, stacks, world anchors and render windows.
 #include "KilnUI/Controls/Anim/AnimControl.h"
 #include "KilnUI/Controls/Anim/FlipAnim.h"
 #include "KilnUI/Controls/Bar/BarControl.h"
 #include "KilnUI/Controls/Bar/TextureBarControl.h"
 #include "KilnUI/Controls/Button/ButtonControl.h"
 #include "KilnUI/Controls/Button/CheckBoxControl.h"
+#include "KilnUI/Controls/Containers/StackControl.h"
 #include "KilnUI/Controls/Grid/GridButtonControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
 #include "KilnUI/Exports/ExportedAccessors.h"
 
 #include <cstdint>
@@ -28,6 +31,7 @@ size_t GetWidgetAccessors(const ExportedAccessor** out)
     using G = GridButtonControl;
     using M = MovieControl;
     using TB = TextureBarControl;
+    using W = WorldAnchorControl;
     static const ExportedAccessor s_table[] = {
         {"TextControl::Cast", reinterpret_cast<void*>(&TextControl::Cast)},
         KILN_EXPORT_VIRTUAL(TextControl, DestroyControl, void(T::*)()),
@@ -76,6 +80,16 @@ size_t GetWidgetAccessors(const ExportedAccessor** out)
         KILN_EXPORT_VIRTUAL(TextureBarControl, SetColor, void(TB::*)(uint32_t)),
         KILN_EXPORT(TextureBarControl, GetPercent, float(TB::*)()),
         KILN_EXPORT(TextureBarControl, SetShadowColor, void(TB::*)(uint32_t)),
+        {"StackControl::Cast", reinterpret_cast<void*>(&StackControl::Cast)},
+        KILN_EXPORT_VIRTUAL(StackControl, DestroyControl, void(StackControl::*)()),
+        KILN_EXPORT_VIRTUAL(StackControl, GetMemSize, uint32_t(StackControl::*)()),
+        KILN_EXPORT(WorldAnchorControl, GetWorldPosition, const ZhqVector3& (W::*)() const),
+        KILN_EXPORT(WorldAnchorControl, GetWorldPositionOffset, const ZhqVector3& (W::*)() const),
+        KILN_EXPORT(WorldAnchorControl, GetWorkingWorldPosition, ZhqVector3(W::*)() const),
+        KILN_EXPORT(WorldAnchorControl, SetConstraintBox, void(W::*)(const AABB&)),
+        KILN_EXPORT(WorldAnchorControl, SetConstraintSize, void(W::*)(const AABB&)),
+        KILN_EXPORT_VIRTUAL(RenderControl, SetColor, void(RenderControl::*)(uint32_t)),
+        KILN_EXPORT(RenderControl, SetTextureHandle, void(RenderControl::*)(uint16_t)),
     };
     *out = s_table;
     return sizeof s_table / sizeof s_table[0];

@@ -8,9 +8,12 @@
 #include "KilnUI/Controls/Bar/BarControl.h"
 #include "KilnUI/Controls/Bar/TextureBarControl.h"
 #include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/Containers/StackControl.h"
 #include "KilnUI/Controls/Grid/GridButtonControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
+#include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Exports/ExportedAccessors.h"
@@ -436,4 +439,46 @@ TEST(ExportedAccessors, PartAndManagerAccessorsAnswerTheModule)
     movie->DestroyControl();
     textureBar->DestroyControl();
     bar->DestroyControl();
+}
+
+// A stack, a world anchor and a render window, asked here and through a loaded module.
+TEST(ExportedAccessors, StackAnchorAndRenderAccessorsAnswerTheModule)
+{
+    KilnUI::StackControl* stack = KilnUI::StackControl::Create();
+    KilnUI::WorldAnchorControl* anchor = KilnUI::WorldAnchorControl::Create();
+    KilnUI::RenderControl* render = KilnUI::RenderControl::Create();
+    ASSERT_TRUE(stack && anchor && render);
+    EXPECT_EQ(KilnUI::StackControl::Cast(stack), stack);
+    EXPECT_EQ(KilnUI::StackControl::Cast(anchor), nullptr);
+    EXPECT_EQ(KilnUI::StackControl::Cast(nullptr), nullptr);
+    stack->SetPadding(6);
+    {
+        // A member-wise copy: the spacing comes along, the copy is no pooled block.
+        KilnUI::StackControl copy(*stack);
+        EXPECT_EQ(copy.GetStackPaddingY(), 6);
+        EXPECT_EQ(copy.GetFlags() & KilnUI::ControlBase::POOLED, 0u);
+        EXPECT_EQ(KilnUI::StackControl::Cast(&copy), &copy);
+    }
+    anchor->SetWorldPositionVal(1.0f, 2.0f, 3.0f);
+    anchor->SetWorldPositionOffsetVal(0.5f, 0.5f, -1.0f);
+    EXPECT_FALSE(anchor->GetFlags() & KilnUI::WorldAnchorControl::kConstrained);
+
+    void* plugin = ::dlopen(KILNUI_ACCESSORS_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plugin, nullptr) << ::dlerror();
+    using Describe = int (*)(KilnUI::ControlBase*, KilnUI::ControlBase*, KilnUI::WorldAnchorControl*,
+                             KilnUI::RenderControl*, char*, int);
+    auto describe = reinterpret_cast<Describe>(::dlsym(plugin, "plugin_describe_containers"));
+    ASSERT_NE(describe, nullptr);
+    char text[128] = {};
+    ASSERT_GT(describe(stack, anchor, anchor, render, text, sizeof text), 0);
+    ::dlclose(plugin);
+    char expected[128] = {};
+    std::snprintf(expected, sizeof expected, "1|1|%u|1.0,2.0,3.0|0.5,0.5,-1.0|1.5,2.5,2.0", stack->GetMemSize());
+    EXPECT_STREQ(text, expected);
+    // The module constrained the anchor.
+    EXPECT_TRUE(anchor->GetFlags() & KilnUI::WorldAnchorControl::kConstrained);
+
+    render->DestroyControl();
+    anchor->DestroyControl();
+    stack->DestroyControl();
 }

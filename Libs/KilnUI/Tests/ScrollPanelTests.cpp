@@ -2,6 +2,7 @@
 // wheel and two-finger dragging, and hostile panels.
 #include "KilnUI/Tests/LayoutTestSupport.h"
 
+#include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/Button/ButtonControl.h"
 #include "KilnUI/Controls/Containers/ScrollMath.h"
 #include "KilnUI/Controls/Containers/ScrollPanelControl.h"
@@ -283,5 +284,52 @@ TEST_F(ScrollPanelTest, HostilePanels)
     odd->SetSizeVal(-5, -5);
     odd->CalculateInternalSize();
     Wheel(odd, -1);
+}
+
+// The bar takes the panel's wheel steps; a notch over the bar (beside the panel) moves the bar
+// by one of them and the panel follows.
+TEST_F(ScrollPanelTest, WheelOverTheScrollBarStepsThePanel)
+{
+    KilnUI::ContextBase* root = KilnUI::ContextBase::Create();
+    root->SetSizeVal(1280, 720);
+    m_Manager->AddRootContext(root);
+    root->Initialize();
+    const XML::Element element =
+        Parse(R"(<ScrollPanel Vertical="1" Size="50,100"><Container Size="50,400"/>)"
+              R"(<ScrollBar Size="10,50" Vertical="1" Anchor="R,T" AnchorSide="O,I"/></ScrollPanel>)");
+    ControlBase* built = m_Manager->BuildControl(element, nullptr);
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->GetType(), ScrollPanelControl::kTypeCode);
+    auto* panel = static_cast<ScrollPanelControl*>(built);
+    root->AddChild(panel);
+    panel->Initialize();
+    KilnUI::SliderControl* bar = panel->GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetWheelSteps(), 40.0f) << "trunc(1 / step) of 100 over 400";
+
+    auto route = [&](uint8_t type, int16_t wheel) {
+        m_Manager->SetMousePos(55, 50);
+        KilnUI::InputStruct input = KilnUI::InputStruct::Pointer(type, 55, 50);
+        if (wheel)
+            input.SetWheel(wheel, 0);
+        return m_Manager->ProcessInput(input);
+    };
+    route(12, 0); // the pointer comes over the bar
+    ASSERT_TRUE(bar->HasMouseOver());
+    EXPECT_TRUE(route(22, -120));
+    EXPECT_FLOAT_EQ(bar->GetValue(), 0.025f);
+    EXPECT_FLOAT_EQ(panel->GetScrollValue(), 0.025f);
+    EXPECT_EQ(panel->GetScrollOffset().y, -8.0f) << "floor of -7.5";
+    EXPECT_TRUE(route(22, -120));
+    EXPECT_TRUE(route(22, 120));
+    EXPECT_FLOAT_EQ(panel->GetScrollValue(), 0.025f);
+
+    // More content, smaller steps: the bar follows at the next measure.
+    panel->GetChildAt(0)->SetSizeVal(50, 1000);
+    panel->CalculateInternalSize();
+    EXPECT_EQ(bar->GetWheelSteps(), 100.0f);
+
+    m_Manager->RemoveRootContext(root);
+    root->DestroyControl();
 }
 } // namespace

@@ -51,10 +51,9 @@ void ScrollBarThumbRatio(SliderControl* bar, float ratio)
     bar->SetThumbRatio(ratio);
 }
 
-// Stand-in: the slider has no setter for its wheel steps yet; the panel keeps the count
-// (GetWheelSteps) until it has one.
-void ScrollBarWheelSteps(SliderControl*, float)
+void ScrollBarWheelSteps(SliderControl* bar, float steps)
 {
+    bar->SetWheelSteps(steps);
 }
 
 void ScrollBarValue(SliderControl* bar, float value)

@@ -25,6 +25,11 @@ public:
     // An object from the class's cache, null when no memory is left.
     static StackControl* Create();
     StackControl();
+    // The control as a stack, or null when it is none (null stays null).
+    static StackControl* Cast(ControlBase* control)
+    {
+        return control && control->GetType() == TYPE_STACK ? static_cast<StackControl*>(control) : nullptr;
+    }
 
     void DestroyControl() override;
     void PushSelf(lua_State* state) override;

@@ -71,6 +71,9 @@ public:
     void SetThumbRatio(float ratio);
     // The slider's length on its axis, its size across kept.
     void SetLength(float length);
+    // A wheel notch or an arrow key moves the value by 1 / steps (a scroll panel sets it from
+    // its content).
+    void SetWheelSteps(float steps) { m_fWheelSteps = steps; }
     void RegisterSliderCallback(const Lua::Function& callback);
     void SetNativeSliderCallback(void* object, NativeCallback callback)
     {

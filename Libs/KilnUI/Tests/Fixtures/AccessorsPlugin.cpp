@@ -5,10 +5,13 @@
 #include "KilnUI/Controls/Bar/BarControl.h"
 #include "KilnUI/Controls/Bar/TextureBarControl.h"
 #include "KilnUI/Controls/Button/ButtonControl.h"
+#include "KilnUI/Controls/Containers/StackControl.h"
 #include "KilnUI/Controls/Grid/GridButtonControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -87,4 +90,23 @@ extern "C" __attribute__((visibility("default"))) int plugin_describe_parts(
                          last.x, last.y, delta.x, delta.y, manager->GetNormalizedMousePos().x,
                          manager->GetNormalizedMouseDelta().y, manager->GetScreenSize().i, manager->GetScreenSize().j,
                          manager->GetScreenPixelMultiplier(), manager->GetColor("Moss"));
+}
+
+// A stack (and a control that is none), a world anchor and a render window.
+extern "C" __attribute__((visibility("default"))) int plugin_describe_containers(
+    KilnUI::ControlBase* stack, KilnUI::ControlBase* other, KilnUI::WorldAnchorControl* anchor,
+    KilnUI::RenderControl* render, char* out, int size)
+{
+    KilnUI::StackControl* asStack = KilnUI::StackControl::Cast(stack);
+    anchor->SetConstraintBox(KilnUI::AABB{0.0f, 0.0f, 100.0f, 50.0f});
+    anchor->SetConstraintSize(KilnUI::AABB{1.0f, 1.0f, 1.0f, 1.0f});
+    render->SetColor(0x80FF0000u);
+    render->SetTextureHandle(9);
+    const ZhqVector3& position = anchor->GetWorldPosition();
+    const ZhqVector3& offset = anchor->GetWorldPositionOffset();
+    const ZhqVector3 working = anchor->GetWorkingWorldPosition();
+    return std::snprintf(out, static_cast<size_t>(size), "%d|%d|%u|%.1f,%.1f,%.1f|%.1f,%.1f,%.1f|%.1f,%.1f,%.1f",
+                         asStack == stack ? 1 : 0, KilnUI::StackControl::Cast(other) == nullptr ? 1 : 0,
+                         asStack ? asStack->GetMemSize() : 0u, position.x, position.y, position.z, offset.x,
+                         offset.y, offset.z, working.x, working.y, working.z);
 }
