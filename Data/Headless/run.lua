@@ -3,12 +3,19 @@
 -- libraries answer, and ends with the test-complete report ("PASS ..." or "FAIL ...").
 -- At the first frame it raises FrontEndPopup through its Events table; popup.lua, when loaded
 -- in another context, hears it at the next publish and answers through LuaEvents, and the
--- report then checks that the text arrived.
+-- report then checks that the text arrived. The main menu's own script (the "FrontEnd" UI
+-- context) says through LuaEvents when it has loaded; the report checks that too.
 local frames = Automation.GetStartupParameter("Frames", 20)
 local seen = 0
 local reported = false
 local popupListening = false
 local popupHeard = nil
+local frontEndLoaded = false
+
+LuaEvents.FrontEndLoaded.Add(function()
+    frontEndLoaded = true
+    Automation.Log("Main menu layout loaded")
+end)
 
 LuaEvents.HeadlessPopupListening.Add(function()
     popupListening = true
@@ -32,6 +39,7 @@ local function Report()
     Check(failures, "GameConfiguration", type(GameConfiguration) == "table")
     Check(failures, "MapConfiguration", type(MapConfiguration) == "table")
     Check(failures, "UserConfiguration", type(UserConfiguration) == "table")
+    Check(failures, "main menu layout", frontEndLoaded)
     local save = Automation.GenerateSaveName("Headless_")
     Automation.Log("Save name: " .. tostring(save))
     Check(failures, "save name", type(save) == "string" and #save > 0)

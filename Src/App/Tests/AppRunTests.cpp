@@ -682,6 +682,9 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
         EXPECT_EQ(luaLog.find("rror"), std::string::npos) << luaLog;
     for (const char* log : {"Database.log", "Modding.log"})
         EXPECT_EQ(ReadFile(Logs() / log).find("ERROR"), std::string::npos) << ReadFile(Logs() / log);
+    // The main menu's layout and script are shipped inside the content folders.
+    const std::string uiLog = ReadFile(Logs() / "UserInterface.log");
+    EXPECT_EQ(uiLog.find("refused"), std::string::npos) << uiLog;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -692,7 +695,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "60",
                         0,
                         {"Headless run started, 5 frames", "Check GameInfo: ok", "Check GameConfiguration: ok",
-                         "Test complete after 5 frames", "Test complete: PASS after 5 frames",
+                         "Check main menu layout: ok", "Test complete after 5 frames", "Test complete: PASS after 5 frames",
                          "Run ends with exit code 0: the test reported success."},
                         " Automation script started: ",
                         ""},
