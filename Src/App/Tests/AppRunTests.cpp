@@ -643,7 +643,22 @@ struct ScriptedRunCase
     std::vector<std::string> automationLines; // in order, in "Automation.log"
     const char* startupLine;                  // in "Startup.log", before the script's path
     const char* luaLogText;                   // in "Lua.log"; empty: no error line there
+    std::vector<std::string> viewStates = {}; // in order, in "Profile.csv"
 };
+
+// The "****<state> Begin****" and "... End****" marks of a profile file, in order.
+std::vector<std::string> ProfiledViewStates(const fs::path& path)
+{
+    std::vector<std::string> marks;
+    for (const std::string& line : ReadLines(path))
+    {
+        const size_t open = line.find("****");
+        const size_t close = open == std::string::npos ? open : line.find("****", open + 4);
+        if (close != std::string::npos)
+            marks.push_back(line.substr(open + 4, close - open - 4));
+    }
+    return marks;
+}
 
 void PrintTo(const ScriptedRunCase& c, std::ostream* os)
 {
@@ -682,6 +697,10 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
         EXPECT_EQ(luaLog.find("rror"), std::string::npos) << luaLog;
     for (const char* log : {"Database.log", "Modding.log"})
         EXPECT_EQ(ReadFile(Logs() / log).find("ERROR"), std::string::npos) << ReadFile(Logs() / log);
+    // The main menu's layout and script are shipped inside the content folders.
+    const std::string uiLog = ReadFile(Logs() / "UserInterface.log");
+    EXPECT_EQ(uiLog.find("refused"), std::string::npos) << uiLog;
+    EXPECT_EQ(ProfiledViewStates(Logs() / "Profile.csv"), c.viewStates);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -691,11 +710,16 @@ INSTANTIATE_TEST_SUITE_P(
                         nullptr,
                         "60",
                         0,
-                        {"Headless run started, 5 frames", "Check GameInfo: ok", "Check GameConfiguration: ok",
-                         "Test complete after 5 frames", "Test complete: PASS after 5 frames",
+                        {"Headless run started, 5 frames", "Main menu reached", "Check GameInfo: ok",
+                         "Check GameConfiguration: ok", "Check main menu layout: ok",
+                         "Starting a game after 5 frames in the main menu", "Game set up (from a save: false)",
+                         "Game view reached", "Check in game: ok", "Test complete after 5 frames",
+                         "Test complete: PASS after 5 frames in the game",
                          "Run ends with exit code 0: the test reported success."},
                         " Automation script started: ",
-                        ""},
+                        "",
+                        {"LoadGameViewState Begin", "LoadGameViewState End", "GameViewState Begin",
+                         "GameViewState End"}},
         ScriptedRunCase{"FailureReport",
                         "LuaEvents.AutomationAppUpdateComplete.Add(function() "
                         "Automation.SendTestComplete('FAIL: the board is empty') end)\n",
@@ -745,11 +769,15 @@ TEST_F(AppRunTest, HeadlessRunWithTheSampleModFolder)
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
-                        {"Test complete: PASS after 5 frames", "Run ends with exit code 0: the test reported success."}));
+                        {"Game view reached", "Test complete: PASS after 5 frames in the game",
+                         "Run ends with exit code 0: the test reported success."}));
     EXPECT_TRUE(InOrder(ModdingLogTexts(Logs() / "Modding.log"),
                         {"Discovered 1 mods.", "headless-sample", "Successfully bootstrapped game content.",
                          "Target Configuration:", "headless-sample", "Successfully reconfigured game."}));
     EXPECT_EQ(ReadFile(Logs() / "Modding.log").find("ERROR"), std::string::npos);
+    // The game the script starts applies the mod's database update.
+    EXPECT_NE(ReadFile(Logs() / "Modding.log").find("Mods - Loading " + (Product() / "Mods" / "HeadlessSample" / "Data" / "Rows.xml").string()),
+              std::string::npos);
     EXPECT_EQ(ShellOutput(Product() / "Mods.sqlite", "SELECT ModId, Enabled FROM Mods;"), "headless-sample|1\n");
 }
 } // namespace

@@ -1,0 +1,1 @@
+-- The tutorial's root in the game view: no tutorial is shipped, so it stays empty.
