@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace KilnUI
 {
@@ -120,6 +122,12 @@ StackPassResult RunStackPassWithPlacer(const StackSettings& settings, const Stac
 
 namespace
 {
+// The pass reads the two flags as one 16-bit word and each pair of corner vectors as one
+// 16-byte value.
+static_assert(offsetof(StackChild, outside) == offsetof(StackChild, hidden) + 1);
+static_assert(offsetof(StackChild, visMin) == offsetof(StackChild, totalSize) + 8);
+static_assert(offsetof(StackChild, visMax) == offsetof(StackChild, visMin) + 8);
+
 typedef float Float4 __attribute__((vector_size(16)));
 
 inline float Min(float a, float b)
@@ -152,93 +160,105 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
     // projected on the wrap direction, so that its update is one max per child.
     float rowW = 0.0f;
     float farProjected = 0.0f;
-    // Bounds (lanes 0, 1) and visibility box (lanes 2, 3) in one register each.
+    // Four running extremes, each over a register built from one or two 16-byte loads of the
+    // child: the lowest position and highest far corner (lanes 0, 1), the lowest visibility
+    // corner (lanes 0, 1) and the highest (lanes 2, 3). Unused lanes are dropped at the end.
     const float seedX = std::fabs(stackAnchored.x), seedY = std::fabs(stackAnchored.y);
-    Float4 lowest = {0.0f, 0.0f, seedX, seedY};
-    Float4 highest = {0.0f, 0.0f, seedX, seedY};
+    Float4 lowestAt = {0.0f, 0.0f, 0.0f, 0.0f};
+    Float4 highestFar = {0.0f, 0.0f, 0.0f, 0.0f};
+    Float4 lowestVis = {seedX, seedY, seedX, seedY};
+    Float4 highestVis = {seedX, seedY, seedX, seedY};
     bool placedAny = false;
     for (size_t i = 0; i < count; ++i)
     {
         const StackChild& child = children[i];
-        if (child.hidden || child.size.x == 0.0f || child.size.y == 0.0f)
-            continue;
-        float res[2] = {0.0f, 0.0f};
-        if (!child.outside)
+        // One test for the common child: shown, inside, non-zero on both axes.
+        uint16_t flags;
+        std::memcpy(&flags, &child.hidden, sizeof(flags));
+        const bool empty = (child.size.x == 0.0f) | (child.size.y == 0.0f);
+        if (__builtin_expect((flags != 0) | empty, 0))
         {
-            const bool first = !placedAny;
-            placedAny = true;
-            bool wrapped = false;
-            const float anchored[2] = {child.anchored.x, child.anchored.y};
-            const float size[2] = {child.size.x, child.size.y};
-            const float extA = anchored[A] + size[A] + padAlong;
-            const float proj = S > 0 ? extA : -extA;
-            const float len = std::fabs(proj);
-            const float step = S > 0 ? len : -len;
-            res[0] = cur[0];
-            res[1] = cur[1];
-            if (Wrap)
+            if (child.hidden || empty)
+                continue;
+            // Anchored outside: at (0, 0), in the visibility box only.
+            lowestVis[0] = Min(lowestVis[0], 0.0f + child.visMin.x);
+            lowestVis[1] = Min(lowestVis[1], 0.0f + child.visMin.y);
+            highestVis[2] = Max(highestVis[2], 0.0f + child.visMax.x);
+            highestVis[3] = Max(highestVis[3], 0.0f + child.visMax.y);
+            positions[i] = ZhqVector2(0.0f, 0.0f);
+            continue;
+        }
+        const bool first = !placedAny;
+        placedAny = true;
+        bool wrapped = false;
+        const float anchored[2] = {child.anchored.x, child.anchored.y};
+        const float size[2] = {child.size.x, child.size.y};
+        const float extA = anchored[A] + size[A] + padAlong;
+        const float proj = S > 0 ? extA : -extA;
+        const float len = std::fabs(proj);
+        const float step = S > 0 ? len : -len;
+        float res[2] = {cur[0], cur[1]};
+        if (Wrap)
+        {
+            // Rare (once per row): a real branch keeps the test off the cursor's chain; the
+            // empty asm stops the compiler from turning it into selects on that chain.
+            if (__builtin_expect(std::fabs(cur[A] + step) > limit, 0))
             {
-                // Rare (once per row): a branch keeps the test off the cursor's chain.
-                if (__builtin_expect(std::fabs(cur[A] + step) > limit, 0))
-                {
-                    wrapped = true;
-                    rowW = ws * farProjected;
-                    cur[W] = rowW;
-                    cur[1 - W] = 0.0f;
-                    res[0] = cur[0];
-                    res[1] = cur[1];
-                }
-                const float extW = anchored[W] + size[W] + (W == A ? padAlong : 0.0f);
-                const float e = extW * ws;
-                if (e < 0.0f)
-                {
-                    // The new row starts on the far side of the wrap direction.
-                    const float along = cur[A];
-                    cur[A] = along + (A == W ? rowW : 0.0f);
-                    cur[B] = B == W ? rowW : 0.0f;
-                    cur[W] -= ws * e;
-                    res[0] = cur[0];
-                    res[1] = cur[1];
-                }
-            }
-            cur[A] += step;
-            if (proj < 0.0f)
-            {
-                // No spacing before the first child of the stack or of a row.
-                if (first || wrapped)
-                    cur[A] += padAlong;
+                __asm__ volatile("");
+                wrapped = true;
+                rowW = ws * farProjected;
+                cur[W] = rowW;
+                cur[1 - W] = 0.0f;
                 res[0] = cur[0];
                 res[1] = cur[1];
             }
-            const float total[2] = {child.totalSize.x, child.totalSize.y};
-            if (Wrap)
+            const float extW = anchored[W] + size[W] + (W == A ? padAlong : 0.0f);
+            const float e = extW * ws;
+            if (e < 0.0f)
             {
-                const float a = (res[W] + pw) * ws;
-                const float b = ((sizePadW + (res[W] + total[W])) + pw) * ws;
-                farProjected = Max(farProjected, Max(a, b));
+                // The new row starts on the far side of the wrap direction.
+                const float along = cur[A];
+                cur[A] = along + (A == W ? rowW : 0.0f);
+                cur[B] = B == W ? rowW : 0.0f;
+                cur[W] -= ws * e;
+                res[0] = cur[0];
+                res[1] = cur[1];
             }
-            const Float4 at = {res[0], res[1], res[0], res[1]};
-            const Float4 low = at + Float4{0.0f, 0.0f, child.visMin.x, child.visMin.y};
-            const Float4 high = at + Float4{total[0], total[1], child.visMax.x, child.visMax.y};
-            lowest = low < lowest ? low : lowest;
-            highest = high > highest ? high : highest;
         }
-        else
+        cur[A] += step;
+        if (proj < 0.0f)
         {
-            // Anchored outside: at (0, 0), in the visibility box only.
-            lowest[2] = Min(lowest[2], res[0] + child.visMin.x);
-            lowest[3] = Min(lowest[3], res[1] + child.visMin.y);
-            highest[2] = Max(highest[2], res[0] + child.visMax.x);
-            highest[3] = Max(highest[3], res[1] + child.visMax.y);
+            // No spacing before the first child of the stack or of a row.
+            if (first || wrapped)
+                cur[A] += padAlong;
+            res[0] = cur[0];
+            res[1] = cur[1];
         }
+        if (Wrap)
+        {
+            const float totalW = W == 0 ? child.totalSize.x : child.totalSize.y;
+            const float a = (res[W] + pw) * ws;
+            const float b = ((sizePadW + (res[W] + totalW)) + pw) * ws;
+            farProjected = Max(farProjected, Max(a, b));
+        }
+        const Float4 at = {res[0], res[1], res[0], res[1]};
+        Float4 totalAndVisMin, visBox;
+        std::memcpy(&totalAndVisMin, &child.totalSize, sizeof(Float4));
+        std::memcpy(&visBox, &child.visMin, sizeof(Float4));
+        const Float4 far = at + totalAndVisMin;
+        const Float4 vis = at + visBox;
+        lowestAt = at < lowestAt ? at : lowestAt;
+        highestFar = far > highestFar ? far : highestFar;
+        lowestVis = vis < lowestVis ? vis : lowestVis;
+        highestVis = vis > highestVis ? vis : highestVis;
         positions[i] = ZhqVector2(res[0], res[1]);
     }
     StackPassResult out;
-    out.boundsMin = ZhqVector2(lowest[0], lowest[1]);
-    out.boundsMax = ZhqVector2(highest[0], highest[1]);
-    out.extent = ZhqVector2(std::fabs(highest[0] - lowest[0]), std::fabs(highest[1] - lowest[1])) +
+    out.boundsMin = ZhqVector2(lowestAt[0], lowestAt[1]);
+    out.boundsMax = ZhqVector2(highestFar[0], highestFar[1]);
+    out.extent = ZhqVector2(std::fabs(highestFar[0] - lowestAt[0]), std::fabs(highestFar[1] - lowestAt[1])) +
                  settings.sizePadding;
-    out.visMax = ZhqVector2(std::fabs(highest[2] - lowest[2]), std::fabs(highest[3] - lowest[3]));
+    out.visMax = ZhqVector2(std::fabs(highestVis[2] - lowestVis[0]), std::fabs(highestVis[3] - lowestVis[1]));
     return out;
 }
 
