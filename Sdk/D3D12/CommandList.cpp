@@ -799,8 +799,11 @@ private:
         if (pipeline.compute != dispatch)
             return DrawFails(call, "the pipeline state is a %s pipeline", pipeline.compute ? "compute" : "graphics");
         m_behaviour[dispatch ? 1 : 0] = pipeline.behaviours[dispatch ? 5 : 1];
+        m_textureTable[dispatch ? 1 : 0] = pipeline.textureTable;
+        m_textureEntries[dispatch ? 1 : 0] = pipeline.textureEntries;
         if (dispatch)
             return true;
+        m_layoutStride = pipeline.vertexStride;
         const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc = pipeline.graphics;
         if (desc.NumRenderTargets != m_targetCount)
             return DrawFails(call, "the pipeline writes %u targets, %u are bound", desc.NumRenderTargets,
@@ -831,6 +834,8 @@ private:
                 return false;
             m_bindingsChecked[dispatch ? 1 : 0] = true;
         }
+        if (m_textureEntries[dispatch ? 1 : 0] != 0 && !CheckTextureTable(dispatch ? 1 : 0, call))
+            return false;
         if (dispatch)
             return true;
         const uint64_t first = draw.start, count = draw.count;
@@ -844,11 +849,43 @@ private:
                                  (unsigned long long)first, (unsigned long long)(first + count),
                                  m_indexBuffer.SizeInBytes);
         }
-        else if (m_vertexBuffer.BufferLocation != 0 && m_vertexBuffer.StrideInBytes != 0
-                 && (first + count) * m_vertexBuffer.StrideInBytes > m_vertexBuffer.SizeInBytes)
+        if (m_vertexBuffer.BufferLocation != 0 && m_layoutStride != 0
+            && m_vertexBuffer.StrideInBytes != m_layoutStride)
+            return DrawFails(call, "the vertex buffer's stride is %u, the input layout's %u",
+                             m_vertexBuffer.StrideInBytes, m_layoutStride);
+        if (draw.kind != D3D12Test::DrawLogEntry::DrawIndexed && m_vertexBuffer.BufferLocation != 0
+            && m_vertexBuffer.StrideInBytes != 0
+            && (first + count) * m_vertexBuffer.StrideInBytes > m_vertexBuffer.SizeInBytes)
             return DrawFails(call, "vertices [%llu, %llu) pass the vertex buffer's %u bytes",
                              (unsigned long long)first, (unsigned long long)(first + count),
                              m_vertexBuffer.SizeInBytes);
+        return true;
+    }
+    // Every entry of the texture table the pipeline's programs read holds a descriptor (a null
+    // view counts), read when the draw is recorded.
+    bool CheckTextureTable(uint32_t kind, const char* call)
+    {
+        const uint32_t parameter = m_textureTable[kind];
+        const uint64_t table = parameter < 8 ? m_arguments[kind].tables[parameter] : 0;
+        if (table == 0)
+            return DrawFails(call, "the programs read textures through root parameter %u, no table is set there",
+                             parameter);
+        DescriptorHeapObject* heap = FindHeapOf(table);
+        if (!heap)
+            return DrawFails(call, "the texture table's heap no longer exists");
+        ID3D12DescriptorHeap* own = AsInterface(heap);
+        const uint64_t end = own->GetCPUDescriptorHandleForHeapStart().ptr
+                             + uint64_t(own->GetDesc().NumDescriptors) * sizeof(Descriptor);
+        for (uint32_t entries = m_textureEntries[kind]; entries != 0; entries &= entries - 1)
+        {
+            const uint32_t entry = uint32_t(__builtin_ctz(entries));
+            const uint64_t handle = table + uint64_t(entry) * sizeof(Descriptor);
+            if (handle >= end)
+                return DrawFails(call, "texture table entry %u lies past its heap", entry);
+            if (DescriptorAt(handle)->kind == Descriptor::Empty)
+                return DrawFails(call, "texture table entry %u (root parameter %u) holds no descriptor", entry,
+                                 parameter);
+        }
         return true;
     }
     void AddDraw(Command&& command, const char* call)
@@ -928,6 +965,9 @@ private:
     UINT m_targetMip = 0;
     bool m_bindingsChecked[2] = {};
     uint8_t m_behaviour[2] = {};
+    UINT m_layoutStride = 0; // of the pipeline last checked
+    uint8_t m_textureTable[2] = {};
+    uint32_t m_textureEntries[2] = {};
 };
 
 // The average of the samples of each texel: per byte for 8-bit unsigned-normalised formats
