@@ -478,6 +478,18 @@ TEST_F(DrawLogTest, TextureTableEntriesTheProgramsReadMustHoldDescriptors)
             EXPECT_NE(errors[0].find(c.error), std::string::npos) << c.what << ": " << errors[0];
         }
     }
+    // A table changed between two draws of one list is checked again.
+    BindAll();
+    m_list->SetGraphicsRootSignature(root);
+    m_list->SetPipelineState(pipeline);
+    m_list->SetGraphicsRootDescriptorTable(1, table(0));
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    m_list->SetGraphicsRootDescriptorTable(1, table(1));
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    Run();
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 2u);
+    EXPECT_EQ(D3D12Test::TakeDeviceErrors().size(), 1u);
     // Filling entry 3 lets the kernel run.
     nullView(3);
     BindAll();
