@@ -99,6 +99,13 @@ struct ClearRTFields
     float color[4];
 };
 
+struct ClearUAVFields
+{
+    uint16_t resource; // texture handle with an unordered-access view
+    uint8_t integer;   // values are integers (else floats, as bits)
+    uint32_t values[4];
+};
+
 struct CopyFields // CopyRenderTexture, CopyTexture
 {
     uint16_t source;
@@ -162,6 +169,7 @@ struct CommandSet
         ReconstructFields reconstruct;
         UpdateSubresourceFields update;
         GPUFenceFields fence;
+        ClearUAVFields clearUAV;
     };
     MultiGpuWord multiGpu;
     uint8_t splitOverlap;

@@ -369,6 +369,17 @@ uint32_t CommandStream::ClearRT(uint16_t target, const float color[4])
     return m_setCount++;
 }
 
+uint32_t CommandStream::ClearUAV(uint16_t resource, bool integer, const uint32_t values[4])
+{
+    CommandSet* set = SingleCommand(CommandKind::ClearUAV, "ClearUAV", "ClearUAV");
+    if (set == nullptr)
+        return kNoRecord;
+    set->clearUAV.resource = resource;
+    set->clearUAV.integer = integer ? 1 : 0;
+    std::memcpy(set->clearUAV.values, values, sizeof(set->clearUAV.values));
+    return m_setCount++;
+}
+
 uint32_t CommandStream::CopyRenderTexture(const CopyRenderTextureDesc& desc)
 {
     CommandSet* set = SingleCommand(CommandKind::CopyRenderTexture, "CopyRenderTexture", "CopyRenderTexture");

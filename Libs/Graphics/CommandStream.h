@@ -50,6 +50,8 @@ public:
 
     uint32_t ClearDS(uint16_t target, float depth, uint8_t stencil);
     uint32_t ClearRT(uint16_t target, const float color[4]);
+    // Integer values, or the bits of four floats when integer is false.
+    uint32_t ClearUAV(uint16_t resource, bool integer, const uint32_t values[4]);
     uint32_t CopyRenderTexture(const CopyRenderTextureDesc& desc);
     uint32_t CopyRenderTexture(uint16_t source, uint16_t destination);
     void CopyResource(const CopyResourceDesc& desc);

@@ -75,6 +75,8 @@ struct Command
     bool hasBox = false;
     D3D12_BOX box{};
     uint32_t word = 0; // unordered-access clear value
+    uint32_t uavValues[4] = {}; // all four, as given (float bits when uavFloat)
+    bool uavFloat = false;
     std::vector<D3D12_RECT> rects;
     std::vector<BarrierRecord> barriers;
     // Draws and dispatches: the log entry, its targets as ids until the list runs.
@@ -381,16 +383,19 @@ public:
                                        ID3D12Resource* resource, const FLOAT values[4], UINT rectCount,
                                        const D3D12_RECT* rects) override
     {
-        uint32_t word = 0;
+        uint32_t bits[4] = {};
         if (values)
-            std::memcpy(&word, &values[0], sizeof(word));
-        AddUavClear(resource, word, rectCount, rects);
+            std::memcpy(bits, values, sizeof(bits));
+        AddUavClear(resource, bits, true, rectCount, rects);
     }
     void ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
                                       ID3D12Resource* resource, const UINT values[4], UINT rectCount,
                                       const D3D12_RECT* rects) override
     {
-        AddUavClear(resource, values ? values[0] : 0, rectCount, rects);
+        uint32_t bits[4] = {};
+        if (values)
+            std::memcpy(bits, values, sizeof(bits));
+        AddUavClear(resource, bits, false, rectCount, rects);
     }
     // Discarded contents are undefined: the list fills them with a visible pattern.
     void DiscardResource(ID3D12Resource* resource, const void* region) override
@@ -696,7 +701,8 @@ private:
         resource = DescriptorAt(view.ptr)->resource;
         return true;
     }
-    void AddUavClear(ID3D12Resource* resource, uint32_t word, UINT rectCount, const D3D12_RECT* rects)
+    void AddUavClear(ID3D12Resource* resource, const uint32_t values[4], bool floats, UINT rectCount,
+                     const D3D12_RECT* rects)
     {
         if (!Open("ClearUnorderedAccessView"))
             return;
@@ -707,7 +713,9 @@ private:
         }
         Command command = Make(Command::ClearUav, rectCount, rects);
         command.target = IdOf(resource);
-        command.word = word;
+        command.word = values[0];
+        std::memcpy(command.uavValues, values, sizeof(command.uavValues));
+        command.uavFloat = floats;
         m_commands.push_back(std::move(command));
     }
     struct RootArguments
@@ -766,6 +774,7 @@ private:
             return;
         }
         m_arguments[kind].tables[parameter] = table.ptr;
+        m_texturesChecked[kind] = false;
     }
     void SetConstantBuffer(uint32_t kind, UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address, const char* call)
     {
@@ -799,8 +808,11 @@ private:
         if (pipeline.compute != dispatch)
             return DrawFails(call, "the pipeline state is a %s pipeline", pipeline.compute ? "compute" : "graphics");
         m_behaviour[dispatch ? 1 : 0] = pipeline.behaviours[dispatch ? 5 : 1];
+        m_textureTable[dispatch ? 1 : 0] = pipeline.textureTable;
+        m_textureEntries[dispatch ? 1 : 0] = pipeline.textureEntries;
         if (dispatch)
             return true;
+        m_layoutStride = pipeline.vertexStride;
         const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc = pipeline.graphics;
         if (desc.NumRenderTargets != m_targetCount)
             return DrawFails(call, "the pipeline writes %u targets, %u are bound", desc.NumRenderTargets,
@@ -820,7 +832,11 @@ private:
         return true;
     }
     // Root signature, pipeline or targets changed: the next draw checks them again.
-    void BindingsChanged() { m_bindingsChecked[0] = m_bindingsChecked[1] = false; }
+    void BindingsChanged()
+    {
+        m_bindingsChecked[0] = m_bindingsChecked[1] = false;
+        m_texturesChecked[0] = m_texturesChecked[1] = false;
+    }
     bool CheckDraw(const D3D12Test::DrawLogEntry& draw, const char* call)
     {
         const bool dispatch = draw.kind == D3D12Test::DrawLogEntry::Dispatch;
@@ -830,6 +846,13 @@ private:
             if (!CheckBindings(dispatch, call))
                 return false;
             m_bindingsChecked[dispatch ? 1 : 0] = true;
+        }
+        // The texture table likewise, until the pipeline or a table changes.
+        if (m_textureEntries[dispatch ? 1 : 0] != 0 && !m_texturesChecked[dispatch ? 1 : 0])
+        {
+            if (!CheckTextureTable(dispatch ? 1 : 0, call))
+                return false;
+            m_texturesChecked[dispatch ? 1 : 0] = true;
         }
         if (dispatch)
             return true;
@@ -844,11 +867,43 @@ private:
                                  (unsigned long long)first, (unsigned long long)(first + count),
                                  m_indexBuffer.SizeInBytes);
         }
-        else if (m_vertexBuffer.BufferLocation != 0 && m_vertexBuffer.StrideInBytes != 0
-                 && (first + count) * m_vertexBuffer.StrideInBytes > m_vertexBuffer.SizeInBytes)
+        if (m_vertexBuffer.BufferLocation != 0 && m_layoutStride != 0
+            && m_vertexBuffer.StrideInBytes != m_layoutStride)
+            return DrawFails(call, "the vertex buffer's stride is %u, the input layout's %u",
+                             m_vertexBuffer.StrideInBytes, m_layoutStride);
+        if (draw.kind != D3D12Test::DrawLogEntry::DrawIndexed && m_vertexBuffer.BufferLocation != 0
+            && m_vertexBuffer.StrideInBytes != 0
+            && (first + count) * m_vertexBuffer.StrideInBytes > m_vertexBuffer.SizeInBytes)
             return DrawFails(call, "vertices [%llu, %llu) pass the vertex buffer's %u bytes",
                              (unsigned long long)first, (unsigned long long)(first + count),
                              m_vertexBuffer.SizeInBytes);
+        return true;
+    }
+    // Every entry of the texture table the pipeline's programs read holds a descriptor (a null
+    // view counts), read when the draw is recorded.
+    bool CheckTextureTable(uint32_t kind, const char* call)
+    {
+        const uint32_t parameter = m_textureTable[kind];
+        const uint64_t table = parameter < 8 ? m_arguments[kind].tables[parameter] : 0;
+        if (table == 0)
+            return DrawFails(call, "the programs read textures through root parameter %u, no table is set there",
+                             parameter);
+        DescriptorHeapObject* heap = FindHeapOf(table);
+        if (!heap)
+            return DrawFails(call, "the texture table's heap no longer exists");
+        ID3D12DescriptorHeap* own = AsInterface(heap);
+        const uint64_t end = own->GetCPUDescriptorHandleForHeapStart().ptr
+                             + uint64_t(own->GetDesc().NumDescriptors) * sizeof(Descriptor);
+        for (uint32_t entries = m_textureEntries[kind]; entries != 0; entries &= entries - 1)
+        {
+            const uint32_t entry = uint32_t(__builtin_ctz(entries));
+            const uint64_t handle = table + uint64_t(entry) * sizeof(Descriptor);
+            if (handle >= end)
+                return DrawFails(call, "texture table entry %u lies past its heap", entry);
+            if (DescriptorAt(handle)->kind == Descriptor::Empty)
+                return DrawFails(call, "texture table entry %u (root parameter %u) holds no descriptor", entry,
+                                 parameter);
+        }
         return true;
     }
     void AddDraw(Command&& command, const char* call)
@@ -928,6 +983,10 @@ private:
     UINT m_targetMip = 0;
     bool m_bindingsChecked[2] = {};
     uint8_t m_behaviour[2] = {};
+    UINT m_layoutStride = 0; // of the pipeline last checked
+    uint8_t m_textureTable[2] = {};
+    uint32_t m_textureEntries[2] = {};
+    bool m_texturesChecked[2] = {};
 };
 
 // The average of the samples of each texel: per byte for 8-bit unsigned-normalised formats
@@ -1180,6 +1239,14 @@ void CommandList::Run()
                 for (uint64_t i = 0; i + 4 <= target->GetStorageSize(); i += 4)
                     std::memcpy(target->Bytes() + i, &command.word, 4);
             }
+            else if (command.uavFloat)
+            {
+                FLOAT color[4];
+                std::memcpy(color, command.uavValues, sizeof(color));
+                D3D12Internal::ClearColor(*target, color, rectCount, rects);
+            }
+            else
+                D3D12Internal::ClearBits(*target, command.uavValues, rectCount, rects);
             break;
         case Command::Resolve:
             if (CheckUse(*target, D3D12_RESOURCE_STATE_RESOLVE_DEST, "ResolveSubresource")

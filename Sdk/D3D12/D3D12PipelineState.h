@@ -32,6 +32,9 @@ struct D3D12_INPUT_ELEMENT_DESC
     UINT InstanceDataStepRate;
 };
 
+// An element placed right after the one before it in its slot.
+constexpr UINT D3D12_APPEND_ALIGNED_ELEMENT = 0xffffffff;
+
 struct D3D12_INPUT_LAYOUT_DESC
 {
     const D3D12_INPUT_ELEMENT_DESC* pInputElementDescs;
@@ -121,6 +124,9 @@ struct PipelineStateCopy
     UINT stageMask;                     // bit per D3D12ShaderBlob::Stage
     uint8_t behaviours[6];              // behaviour id per stage (0: none)
     ID3D12RootSignature* rootSignature; // not referenced
+    UINT vertexStride;                  // bytes input slot 0's elements span (0: no elements there)
+    uint8_t textureTable;               // root parameter of the texture table the stages read
+    uint32_t textureEntries;            // its entries they read, bit per entry (0: none)
 };
 bool GetPipelineStateCopy(ID3D12PipelineState* state, PipelineStateCopy& copy);
 } // namespace D3D12Test

@@ -204,6 +204,45 @@ void ClearColor(Resource& target, const FLOAT color[4], UINT rectCount, const D3
     FillTexels(target, rectCount, rects, encoded, size);
 }
 
+void ClearBits(Resource& target, const uint32_t values[4], UINT rectCount, const D3D12_RECT* rects)
+{
+    uint8_t encoded[16];
+    uint32_t size = 0;
+    switch (target.GetDesc().Format)
+    {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+        for (int i = 0; i < 4; ++i)
+            encoded[i] = uint8_t(values[i] & 0xFF);
+        size = 4;
+        break;
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        encoded[0] = uint8_t(values[2] & 0xFF);
+        encoded[1] = uint8_t(values[1] & 0xFF);
+        encoded[2] = uint8_t(values[0] & 0xFF);
+        encoded[3] = uint8_t(values[3] & 0xFF);
+        size = 4;
+        break;
+    case DXGI_FORMAT_R32_FLOAT:
+    case DXGI_FORMAT_R32_UINT:
+        std::memcpy(encoded, values, 4);
+        size = 4;
+        break;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+        std::memcpy(encoded, values, 16);
+        size = 16;
+        break;
+    default:
+        break;
+    }
+    if (size == 0)
+    {
+        CountRejected();
+        return;
+    }
+    FillTexels(target, rectCount, rects, encoded, size);
+}
+
 void ClearDepth(Resource& target, UINT flags, FLOAT depth, uint8_t stencil, UINT rectCount, const D3D12_RECT* rects)
 {
     bool clearDepth = flags & D3D12_CLEAR_FLAG_DEPTH, clearStencil = flags & D3D12_CLEAR_FLAG_STENCIL;

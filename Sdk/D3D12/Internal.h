@@ -196,6 +196,8 @@ uint64_t StorageSizeFor(const D3D12_RESOURCE_DESC& desc);
 
 // Fills the texels inside the rectangles (all of the resource when count is 0).
 void ClearColor(Resource& target, const FLOAT color[4], UINT rectCount, const D3D12_RECT* rects);
+// An integer unordered-access clear: each component takes the low bits of its value.
+void ClearBits(Resource& target, const uint32_t values[4], UINT rectCount, const D3D12_RECT* rects);
 void ClearDepth(Resource& target, UINT flags, FLOAT depth, uint8_t stencil, UINT rectCount, const D3D12_RECT* rects);
 
 ID3D12Device* GetQueueDevice(ID3D12CommandQueue* queue);

@@ -5,9 +5,10 @@
 #include "D3D12/D3D12RootSignature.h"
 #include "D3D12/ShaderBlob.h"
 
+#include <algorithm>
 #include <cstdarg>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 namespace D3D12Internal
@@ -94,8 +95,31 @@ bool ValidNodeMask(UINT mask, UINT nodeCount)
     return (mask & ~((1u << nodeCount) - 1)) == 0;
 }
 
+// The texture table a pipeline's stages read: one root parameter for all of them.
+struct TextureReads
+{
+    uint8_t table = D3D12ShaderBlob::kNoTextureTable;
+    uint32_t entries = 0;
+};
+
+bool AddTextureReads(const D3D12ShaderBlob::Shader& shader, const D3D12Test::RootSignatureCopy& root,
+                     const char* call, TextureReads& reads)
+{
+    if (shader.textureEntries == 0)
+        return true;
+    if (shader.textureTable >= root.parameters.size())
+        return Refuse(call, "a shader reads textures through root parameter %u, which the root signature lacks",
+                      unsigned(shader.textureTable));
+    if (reads.entries != 0 && reads.table != shader.textureTable)
+        return Refuse(call, "the stages read textures through root parameters %u and %u", unsigned(reads.table),
+                      unsigned(shader.textureTable));
+    reads.table = shader.textureTable;
+    reads.entries |= shader.textureEntries;
+    return true;
+}
+
 bool CheckGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, UINT nodeCount, UINT& stageMask,
-                   uint8_t* behaviours)
+                   uint8_t* behaviours, TextureReads& reads)
 {
     const char* call = "CreateGraphicsPipelineState";
     D3D12Test::RootSignatureCopy root;
@@ -109,7 +133,8 @@ bool CheckGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, UINT nodeCoun
         bool present = false;
         if (!ReadStage(*slots[stage], stage, call, shaders[stage], present))
             return false;
-        if (present && !RootParametersPresent(shaders[stage], root, call))
+        if (present && (!RootParametersPresent(shaders[stage], root, call)
+                        || !AddTextureReads(shaders[stage], root, call, reads)))
             return false;
         stageMask |= present ? 1u << stage : 0;
         behaviours[stage] = present ? shaders[stage].behaviour : 0;
@@ -135,6 +160,51 @@ bool CheckGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, UINT nodeCoun
 }
 } // namespace
 
+namespace
+{
+// Bytes of one vertex element by DXGI format number (the formats are grouped by size).
+UINT ElementBytes(DXGI_FORMAT format)
+{
+    const UINT value = UINT(format);
+    if (value == 0)
+        return 0;
+    if (value <= 4)
+        return 16;
+    if (value <= 8)
+        return 12;
+    if (value <= 22)
+        return 8;
+    if (value <= 47)
+        return 4;
+    if (value <= 59)
+        return 2;
+    if (value <= 65)
+        return 1;
+    return 0;
+}
+
+// The stride input slot 0's elements need: the end of the furthest element. 0 when an element's
+// size is unknown, so nothing is checked against it.
+UINT LayoutStride(const D3D12_INPUT_LAYOUT_DESC& layout)
+{
+    UINT stride = 0, next = 0;
+    for (UINT i = 0; i < layout.NumElements; ++i)
+    {
+        const D3D12_INPUT_ELEMENT_DESC& element = layout.pInputElementDescs[i];
+        if (element.InputSlot != 0)
+            continue;
+        const UINT bytes = ElementBytes(element.Format);
+        if (bytes == 0)
+            return 0;
+        const UINT offset =
+            element.AlignedByteOffset == D3D12_APPEND_ALIGNED_ELEMENT ? next : element.AlignedByteOffset;
+        next = offset + bytes;
+        stride = std::max(stride, next);
+    }
+    return stride;
+}
+} // namespace
+
 HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,
                                ID3D12PipelineState** state)
 {
@@ -145,7 +215,8 @@ HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STA
         return E_INVALIDARG;
     UINT stageMask = 0;
     uint8_t behaviours[D3D12ShaderBlob::kStageCount] = {};
-    if (!CheckGraphics(*desc, nodeCount, stageMask, behaviours))
+    TextureReads reads;
+    if (!CheckGraphics(*desc, nodeCount, stageMask, behaviours, reads))
         return E_INVALIDARG;
     if (IsFailing(D3D12Test::Failure::CreatePipelineState))
         return E_OUTOFMEMORY;
@@ -154,6 +225,9 @@ HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STA
     created->copy.stageMask = stageMask;
     std::memcpy(created->copy.behaviours, behaviours, sizeof(behaviours));
     created->copy.rootSignature = desc->pRootSignature;
+    created->copy.vertexStride = LayoutStride(desc->InputLayout);
+    created->copy.textureTable = reads.table;
+    created->copy.textureEntries = reads.entries;
     D3D12_GRAPHICS_PIPELINE_STATE_DESC& kept = created->copy.graphics;
     kept.pRootSignature = nullptr;
     kept.VS.pShaderBytecode = kept.PS.pShaderBytecode = kept.DS.pShaderBytecode = nullptr;
@@ -185,7 +259,8 @@ HRESULT CreateComputePipeline(UINT nodeCount, const D3D12_COMPUTE_PIPELINE_STATE
         Refuse(call, "no compute shader");
         return E_INVALIDARG;
     }
-    if (!RootParametersPresent(shader, root, call))
+    TextureReads reads;
+    if (!RootParametersPresent(shader, root, call) || !AddTextureReads(shader, root, call, reads))
         return E_INVALIDARG;
     if (!ValidNodeMask(desc->NodeMask, nodeCount))
     {
@@ -202,6 +277,8 @@ HRESULT CreateComputePipeline(UINT nodeCount, const D3D12_COMPUTE_PIPELINE_STATE
     created->copy.computeDesc.CachedPSO = {};
     created->copy.stageMask = 1u << D3D12ShaderBlob::kCompute;
     created->copy.behaviours[D3D12ShaderBlob::kCompute] = shader.behaviour;
+    created->copy.textureTable = reads.table;
+    created->copy.textureEntries = reads.entries;
     created->copy.rootSignature = desc->pRootSignature;
     *state = created;
     return S_OK;

@@ -13,7 +13,8 @@ std::vector<uint8_t> Write(const Shader& shader)
 {
     if (shader.inputs.size() > 255)
         return {};
-    std::vector<uint8_t> blob(kHeaderBytes + shader.inputs.size() * kInputBytes, 0);
+    const size_t textureBytes = shader.textureEntries != 0 ? kTextureBytes : 0;
+    std::vector<uint8_t> blob(kHeaderBytes + shader.inputs.size() * kInputBytes + textureBytes, 0);
     std::memcpy(blob.data(), kMagic, 4);
     blob[4] = shader.stage;
     blob[5] = static_cast<uint8_t>(shader.inputs.size());
@@ -29,6 +30,11 @@ std::vector<uint8_t> Write(const Shader& shader)
         record[18] = input.mask;
         record += kInputBytes;
     }
+    if (textureBytes != 0)
+    {
+        record[0] = shader.textureTable;
+        std::memcpy(record + 4, &shader.textureEntries, 4);
+    }
     return blob;
 }
 
@@ -40,7 +46,8 @@ bool Read(const void* bytes, size_t size, Shader& out)
     if (std::memcmp(data, kMagic, 4) != 0 || data[4] >= kStageCount)
         return false;
     const size_t inputCount = data[5];
-    if (size != kHeaderBytes + inputCount * kInputBytes)
+    const size_t inputEnd = kHeaderBytes + inputCount * kInputBytes;
+    if (size != inputEnd && size != inputEnd + kTextureBytes)
         return false;
     Shader shader;
     shader.stage = data[4];
@@ -58,6 +65,13 @@ bool Read(const void* bytes, size_t size, Shader& out)
         input.componentType = record[17];
         input.mask = record[18];
         shader.inputs.push_back(input);
+    }
+    if (size != inputEnd)
+    {
+        shader.textureTable = record[0];
+        std::memcpy(&shader.textureEntries, record + 4, 4);
+        if (shader.textureEntries == 0 || shader.textureTable >= 32)
+            return false;
     }
     out = std::move(shader);
     return true;

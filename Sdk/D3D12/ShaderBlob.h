@@ -7,6 +7,8 @@
 //   each input: semantic name (16 bytes, zero-padded), semantic index, component type, mask,
 //   one reserved byte.
 // The behaviour id names the device's reference path for the shader (0: none).
+// A shader that reads textures ends in 8 more bytes: the root parameter of its texture table
+// (byte), three reserved bytes, the table entries it reads (u32 bit mask).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,6 +36,8 @@ enum ComponentType : uint8_t
 inline constexpr size_t kHeaderBytes = 12;
 inline constexpr size_t kInputBytes = 20;
 inline constexpr size_t kSemanticBytes = 16; // with the terminator
+inline constexpr size_t kTextureBytes = 8;
+inline constexpr uint8_t kNoTextureTable = 0xFF;
 
 struct InputElement
 {
@@ -50,6 +54,8 @@ struct Shader
     uint8_t behaviour = 0;
     uint32_t rootParameters = 0;
     std::vector<InputElement> inputs;
+    uint8_t textureTable = kNoTextureTable; // root parameter; only with textureEntries
+    uint32_t textureEntries = 0;            // entries of that table read, bit per entry
 };
 
 // The blob of a shader; empty when it has more than 255 inputs.

@@ -14,11 +14,17 @@ using namespace Graphics::Internal;
 
 namespace
 {
-std::vector<uint8_t> StandInShader(uint8_t stage, std::initializer_list<const char*> inputs)
+// Root parameter of the texture table in the renderer's root signatures.
+constexpr uint8_t kTextureTableParameter = 2;
+
+std::vector<uint8_t> StandInShader(uint8_t stage, std::initializer_list<const char*> inputs,
+                                   uint32_t textureEntries = 0)
 {
     D3D12ShaderBlob::Shader shader;
     shader.stage = stage;
     shader.rootParameters = 1; // the root constant buffer
+    shader.textureTable = kTextureTableParameter;
+    shader.textureEntries = textureEntries;
     for (const char* name : inputs)
     {
         D3D12ShaderBlob::InputElement element{};
@@ -31,13 +37,19 @@ std::vector<uint8_t> StandInShader(uint8_t stage, std::initializer_list<const ch
 // Programs: 0 the quad's vertex shader (POSITION, TEXCOORD), 1 a pixel shader, 2 a vertex
 // shader without input (the UI sets draw from their own buffers later), 3 a compute kernel.
 constexpr uint32_t kProgramCount = 4;
+// Texture slots the UI sets read: the pixel shader slots 0 and 1, their vertex shader slot 1
+// (so one texture is read by both stages). The code declares them too, so the device sees an
+// empty entry the programs read.
+constexpr uint32_t kPixelTextures = 0x3;
+constexpr uint32_t kVertexTextures = 0x2;
 constexpr uint32_t kVariantKind = 3; // compiled code the pipelines take
 
 struct Table
 {
     std::vector<uint8_t> code[kProgramCount] = {
         StandInShader(D3D12ShaderBlob::kVertex, {"POSITION", "TEXCOORD"}),
-        StandInShader(D3D12ShaderBlob::kPixel, {}), StandInShader(D3D12ShaderBlob::kVertex, {}),
+        StandInShader(D3D12ShaderBlob::kPixel, {}, kPixelTextures),
+        StandInShader(D3D12ShaderBlob::kVertex, {}, kVertexTextures),
         StandInShader(D3D12ShaderBlob::kCompute, {})};
     ShaderVariant variants[kProgramCount] = {};
     ShaderProgram programs[kProgramCount] = {};
@@ -64,10 +76,8 @@ struct Table
             programs[i].variants = &variants[i];
             programs[i].variantCount = 1;
         }
-        // Texture slots the UI sets read: the pixel shader slots 0 and 1, their vertex shader
-        // slot 1 (so one texture is read by both stages).
-        programs[1].textureMask = 0x3;
-        programs[2].textureMask = 0x2;
+        programs[1].textureMask = kPixelTextures;
+        programs[2].textureMask = kVertexTextures;
         pipelineTemplate.configs = &config;
         pipelineTemplate.configCount = 1;
         blend.writeMask = 0xF;

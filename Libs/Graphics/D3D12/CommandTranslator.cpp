@@ -299,6 +299,9 @@ void CommandTranslator::Translate(const CommandSet& set, CommandStream* stream, 
     case CommandKind::ClearDS:
         ClearDS(set);
         return;
+    case CommandKind::ClearUAV:
+        ClearUAV(set);
+        return;
     case CommandKind::GenerateMips:
         if (m_listType == D3D12_COMMAND_LIST_TYPE_COMPUTE && !noCompute)
             GenerateMipsCompute(set);
@@ -306,7 +309,6 @@ void CommandTranslator::Translate(const CommandSet& set, CommandStream* stream, 
             GenerateMipsGraphics(set);
         return;
     default:
-        // Unordered-access clears are not recorded by streams yet;
         // GPU syncs and fences are the submission's; split-screen reconstruct needs two nodes.
         return;
     }
@@ -840,6 +842,7 @@ void CommandTranslator::DispatchSet(const CommandSet& set, CommandStream* stream
     }
     const DispatchRecord* records = stream->GetDispatches();
     const uint32_t end = std::min(set.dispatch.endDispatch, stream->GetDispatchCount());
+    m_rangeFailed = false; // a failure of an earlier command is not this set's
     for (uint32_t d = set.dispatch.firstDispatch; records && d < end && !m_rangeFailed; ++d)
     {
         const DispatchRecord& record = records[d];
@@ -987,6 +990,38 @@ void CommandTranslator::ClearDS(const CommandSet& set)
     m_list->RequireState(*record, D3D12_RESOURCE_STATE_DEPTH_WRITE);
     m_list->ClearDepthStencilView(GetNodeDescriptorHeaps(m_node).depthStencilViews.At(fields.target), flags,
                                   fields.depth, fields.stencil, 0, nullptr);
+}
+
+// The clear reads its view through a one-entry table of the list's chunk.
+void CommandTranslator::ClearUAV(const CommandSet& set)
+{
+    const ClearUAVFields& fields = set.clearUAV;
+    TrackedResource* record = TextureResource(fields.resource);
+    const DescriptorHeap& views = GetNodeDescriptorHeaps(m_node).unorderedAccessViews;
+    if (!record || !record->resource[m_node] || !views.heap)
+        return;
+    // The table lives in the frame heap, which a root signature binds (as a draw set's first step).
+    if (m_list->SetRootSignature(0, m_rootSignature))
+    {
+        BindNullTables(false);
+        ResetState();
+    }
+    D3D12_CPU_DESCRIPTOR_HANDLE cpu{0};
+    const D3D12_GPU_DESCRIPTOR_HANDLE table = NullTable(1, kDescriptorUAV, cpu);
+    if (!table.ptr)
+        return;
+    CopyView(cpu, views.At(fields.resource));
+    m_list->RequireState(*record, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+    if (fields.integer)
+        m_list->ClearUnorderedAccessViewUint(table, views.At(fields.resource), record->resource[m_node],
+                                             fields.values, 0, nullptr);
+    else
+    {
+        FLOAT values[4];
+        std::memcpy(values, fields.values, sizeof(values));
+        m_list->ClearUnorderedAccessViewFloat(table, views.At(fields.resource), record->resource[m_node], values,
+                                              0, nullptr);
+    }
 }
 
 void CommandTranslator::CopyTexture(const CommandSet& set)

@@ -94,6 +94,7 @@ private:
     // Single commands.
     void ClearRT(const CommandSet& set);
     void ClearDS(const CommandSet& set);
+    void ClearUAV(const CommandSet& set);
     void CopyTexture(const CommandSet& set);
     void CopyRenderTexture(const CommandSet& set);
     void Resolve(const CommandSet& set);

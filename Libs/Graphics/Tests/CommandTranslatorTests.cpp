@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -172,6 +173,46 @@ TEST_F(TranslatorTest, ClearsAndCopiesChangeTheBytesTheyName)
     unknown.clearRT = {40000, {1, 1, 1, 1}};
     RunCommands({nothing, unknown});
     EXPECT_EQ(Bytes(Texture(same), 0, pixels.size()), pixels);
+}
+
+TEST_F(TranslatorTest, UnorderedAccessClearsWriteTheirValues)
+{
+    // Usage 2 gives the target an unordered-access view (as for dispatch outputs).
+    const Graphics::TextureHandle target = Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 4}, "U", 2);
+    ASSERT_NE(target, 0);
+    const uint32_t integers[4] = {0x110, 0x22, 0x33, 0x44};
+    const uint32_t ones = 0x3F800000u; // 1.0f
+    uint32_t floats[4] = {0, ones, 0, ones};
+    const float fifth = 0.2f;
+    std::memcpy(&floats[2], &fifth, 4);
+    struct Case
+    {
+        const char* what;
+        bool integer;
+        const uint32_t* values;
+        std::vector<uint8_t> texel; // every texel afterwards
+    };
+    const Case cases[] = {
+        {"integers keep their low byte", true, integers, {0x10, 0x22, 0x33, 0x44}},
+        {"floats as a colour", false, floats, {0, 255, 51, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        // Recorded by a stream, so the record's fields are the stream's.
+        Graphics::CommandStream* stream = MakeStream();
+        ASSERT_NE(stream->ClearUAV(target, c.integer, c.values), Graphics::kNoRecord) << c.what;
+        RunCommands({stream->GetSets()[0]});
+        const std::vector<uint8_t> bytes = Bytes(Texture(target), 0, 8 * 4 * 4);
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            ASSERT_EQ(std::vector<uint8_t>(bytes.begin() + i, bytes.begin() + i + 4), c.texel) << c.what << " @" << i;
+    }
+    // Handle 0 and handles without a resource are passed over.
+    CommandSet none = SingleCommand(CommandKind::ClearUAV);
+    none.clearUAV = {0, 1, {1, 2, 3, 4}};
+    CommandSet unknown = SingleCommand(CommandKind::ClearUAV);
+    unknown.clearUAV = {40000, 1, {1, 2, 3, 4}};
+    RunCommands({none, unknown});
+    EXPECT_EQ(Bytes(Texture(target), 0, 4), (std::vector<uint8_t>{0, 255, 51, 255}));
 }
 
 TEST_F(TranslatorTest, UpdateSubresourcePlacesTheRectangleAndCopiesTakeTheLastMips)

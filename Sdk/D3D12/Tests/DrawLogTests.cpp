@@ -285,4 +285,222 @@ TEST_F(DrawLogTest, DiscardFillsAVisiblePattern)
         EXPECT_EQ(byte, 0xCD);
     buffer->Release();
 }
+
+TEST_F(DrawLogTest, VertexBufferStrideMustMatchTheInputLayout)
+{
+    // Position (12 bytes) then an appended half2 (4): the layout spans 16 bytes per vertex.
+    const D3D12_ROOT_SIGNATURE_DESC withInput{0, nullptr, 0, nullptr,
+                                              D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
+    ID3DBlob* blob = nullptr;
+    ASSERT_EQ(D3D12SerializeRootSignature(&withInput, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
+    ID3D12RootSignature* root = nullptr;
+    ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &root), S_OK);
+    blob->Release();
+    const D3D12_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION(0), 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R16G16_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION(0), 0},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, D3D12_INPUT_CLASSIFICATION(0), 0}, // another slot
+    };
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC graphics{};
+    graphics.pRootSignature = root;
+    graphics.VS = {m_vertex.data(), m_vertex.size()};
+    graphics.PS = {m_pixel.data(), m_pixel.size()};
+    graphics.InputLayout = {elements, 3};
+    graphics.SampleMask = 0xFFFFFFFF;
+    graphics.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+    graphics.NumRenderTargets = 1;
+    graphics.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    graphics.SampleDesc = {1, 0};
+    graphics.NodeMask = 1;
+    ID3D12PipelineState* pipeline = nullptr;
+    ASSERT_EQ(m_device->CreateGraphicsPipelineState(&graphics, &pipeline), S_OK);
+    D3D12Test::PipelineStateCopy copy{};
+    ASSERT_TRUE(D3D12Test::GetPipelineStateCopy(pipeline, copy));
+    EXPECT_EQ(copy.vertexStride, 16u);
+
+    const struct
+    {
+        UINT stride;
+        bool indexed;
+        bool draws;
+    } cases[] = {{16, false, true}, {16, true, true}, {20, false, false}, {12, true, false}, {0, false, false}};
+    for (const auto& c : cases)
+    {
+        BindAll();
+        m_list->SetGraphicsRootSignature(root);
+        m_list->SetPipelineState(pipeline);
+        const D3D12_VERTEX_BUFFER_VIEW vertices{m_indices->GetGPUVirtualAddress(), 64, c.stride};
+        m_list->IASetVertexBuffers(0, 1, &vertices);
+        if (c.indexed)
+            m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+        else
+            m_list->DrawInstanced(3, 1, 0, 0);
+        Run();
+        EXPECT_EQ(D3D12Test::TakeDrawLog().size(), c.draws ? 1u : 0u) << "stride " << c.stride;
+        const std::vector<std::string> errors = D3D12Test::TakeDeviceErrors();
+        if (c.draws)
+            EXPECT_TRUE(errors.empty()) << "stride " << c.stride;
+        else
+        {
+            ASSERT_EQ(errors.size(), 1u) << "stride " << c.stride;
+            EXPECT_NE(errors[0].find("the input layout's 16"), std::string::npos) << errors[0];
+        }
+    }
+    // Without a vertex buffer the layout's stride is not asked for.
+    BindAll();
+    m_list->SetGraphicsRootSignature(root);
+    m_list->SetPipelineState(pipeline);
+    m_list->DrawInstanced(3, 1, 0, 0);
+    Run();
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 1u);
+    pipeline->Release();
+    root->Release();
+}
+
+TEST_F(DrawLogTest, TextureTableEntriesTheProgramsReadMustHoldDescriptors)
+{
+    // Root parameter 1 is a table of four views; the pixel program reads entries 0 and 2, the
+    // kernel entry 3.
+    const D3D12_DESCRIPTOR_RANGE range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 4, 0, 0, 0};
+    D3D12_ROOT_PARAMETER parameters[2]{};
+    parameters[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+    parameters[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+    parameters[1].DescriptorTable = {1, &range};
+    const D3D12_ROOT_SIGNATURE_DESC desc{2, parameters, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAGS(0)};
+    ID3DBlob* blob = nullptr;
+    ASSERT_EQ(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
+    ID3D12RootSignature* root = nullptr;
+    ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &root), S_OK);
+    blob->Release();
+    const auto reading = [](uint8_t stage, uint32_t entries) {
+        D3D12ShaderBlob::Shader shader;
+        shader.stage = stage;
+        shader.outputCount = 1;
+        shader.textureTable = 1;
+        shader.textureEntries = entries;
+        return D3D12ShaderBlob::Write(shader);
+    };
+    const std::vector<uint8_t> pixel = reading(D3D12ShaderBlob::kPixel, 0x5);
+    const std::vector<uint8_t> kernel = reading(D3D12ShaderBlob::kCompute, 0x8);
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC graphics{};
+    graphics.pRootSignature = root;
+    graphics.VS = {m_vertex.data(), m_vertex.size()};
+    graphics.PS = {pixel.data(), pixel.size()};
+    graphics.SampleMask = 0xFFFFFFFF;
+    graphics.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+    graphics.NumRenderTargets = 1;
+    graphics.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    graphics.SampleDesc = {1, 0};
+    graphics.NodeMask = 1;
+    ID3D12PipelineState* pipeline = nullptr;
+    ASSERT_EQ(m_device->CreateGraphicsPipelineState(&graphics, &pipeline), S_OK);
+    D3D12_COMPUTE_PIPELINE_STATE_DESC compute{};
+    compute.pRootSignature = root;
+    compute.CS = {kernel.data(), kernel.size()};
+    compute.NodeMask = 1;
+    ID3D12PipelineState* computePipeline = nullptr;
+    ASSERT_EQ(m_device->CreateComputePipelineState(&compute, &computePipeline), S_OK);
+    // A program reading through a parameter the root signature lacks is refused up front.
+    const std::vector<uint8_t> beyond = [] {
+        D3D12ShaderBlob::Shader shader;
+        shader.stage = D3D12ShaderBlob::kPixel;
+        shader.textureTable = 2;
+        shader.textureEntries = 1;
+        return D3D12ShaderBlob::Write(shader);
+    }();
+    graphics.PS = {beyond.data(), beyond.size()};
+    ID3D12PipelineState* refused = nullptr;
+    EXPECT_EQ(m_device->CreateGraphicsPipelineState(&graphics, &refused), E_INVALIDARG);
+    EXPECT_EQ(refused, nullptr);
+    const std::vector<std::string> refusal = D3D12Test::TakeDeviceErrors();
+    ASSERT_EQ(refusal.size(), 1u);
+    EXPECT_NE(refusal[0].find("root parameter 2"), std::string::npos) << refusal[0];
+
+    const UINT step = m_device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    const auto table = [&](uint32_t first) {
+        return D3D12_GPU_DESCRIPTOR_HANDLE{m_visibleHeap->GetGPUDescriptorHandleForHeapStart().ptr + first * step};
+    };
+    const auto nullView = [&](uint32_t entry) {
+        D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+        view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+        view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        view.Texture2D.MipLevels = 1;
+        m_device->CreateShaderResourceView(
+            nullptr, &view, {m_visibleHeap->GetCPUDescriptorHandleForHeapStart().ptr + entry * step});
+    };
+    // The heap's eight entries: 0, 2 and 6 hold null views, the others nothing.
+    nullView(0);
+    nullView(2);
+    nullView(6);
+    const struct
+    {
+        const char* what;
+        bool dispatch;
+        bool setTable;
+        uint32_t first;
+        const char* error; // null: runs
+    } cases[] = {
+        {"entries 0 and 2 hold (null) views", false, true, 0, nullptr},
+        {"no table set", false, false, 0, "no table is set there"},
+        {"table at 1: entry 0 is 1, entry 2 is 3, empty", false, true, 1, "entry 0 (root parameter 1) holds no"},
+        {"table at 6: entry 2 lies past the heap", false, true, 6, "entry 2 lies past its heap"},
+        {"kernel reads entry 3, empty", true, true, 0, "entry 3 (root parameter 1) holds no descriptor"},
+        {"kernel through a table at 2", true, true, 2, "entry 3 (root parameter 1) holds no descriptor"},
+    };
+    for (const auto& c : cases)
+    {
+        BindAll();
+        if (c.dispatch)
+        {
+            m_list->SetComputeRootSignature(root);
+            m_list->SetPipelineState(computePipeline);
+            if (c.setTable)
+                m_list->SetComputeRootDescriptorTable(1, table(c.first));
+            m_list->Dispatch(1, 1, 1);
+        }
+        else
+        {
+            m_list->SetGraphicsRootSignature(root);
+            m_list->SetPipelineState(pipeline);
+            if (c.setTable)
+                m_list->SetGraphicsRootDescriptorTable(1, table(c.first));
+            m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+        }
+        Run();
+        EXPECT_EQ(D3D12Test::TakeDrawLog().size(), c.error ? 0u : 1u) << c.what;
+        const std::vector<std::string> errors = D3D12Test::TakeDeviceErrors();
+        if (!c.error)
+            EXPECT_TRUE(errors.empty()) << c.what;
+        else
+        {
+            ASSERT_EQ(errors.size(), 1u) << c.what;
+            EXPECT_NE(errors[0].find(c.error), std::string::npos) << c.what << ": " << errors[0];
+        }
+    }
+    // A table changed between two draws of one list is checked again.
+    BindAll();
+    m_list->SetGraphicsRootSignature(root);
+    m_list->SetPipelineState(pipeline);
+    m_list->SetGraphicsRootDescriptorTable(1, table(0));
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    m_list->SetGraphicsRootDescriptorTable(1, table(1));
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    Run();
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 2u);
+    EXPECT_EQ(D3D12Test::TakeDeviceErrors().size(), 1u);
+    // Filling entry 3 lets the kernel run.
+    nullView(3);
+    BindAll();
+    m_list->SetComputeRootSignature(root);
+    m_list->SetPipelineState(computePipeline);
+    m_list->SetComputeRootDescriptorTable(1, table(0));
+    m_list->Dispatch(1, 1, 1);
+    Run();
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 1u);
+    computePipeline->Release();
+    pipeline->Release();
+    root->Release();
+}
 } // namespace

@@ -73,6 +73,22 @@ TEST(ShaderBlobTest, WriteReadRoundTripAndRefusals)
         EXPECT_EQ(untouched.stage, D3D12ShaderBlob::kPixel) << c.what;
     }
     EXPECT_FALSE(D3D12ShaderBlob::Read(nullptr, 12, read));
+
+    // Texture reads ride in a trailer; a blob without them stays as it was.
+    EXPECT_EQ(read.textureEntries, 0u);
+    shader.textureTable = 3;
+    shader.textureEntries = 0x8001;
+    std::vector<uint8_t> textured = D3D12ShaderBlob::Write(shader);
+    ASSERT_EQ(textured.size(), blob.size() + D3D12ShaderBlob::kTextureBytes);
+    ASSERT_TRUE(D3D12ShaderBlob::Read(textured.data(), textured.size(), read));
+    EXPECT_EQ(read.textureTable, 3);
+    EXPECT_EQ(read.textureEntries, 0x8001u);
+    EXPECT_EQ(read.inputs.size(), 2u);
+    textured[blob.size()] = 32; // no root signature has that many parameters
+    EXPECT_FALSE(D3D12ShaderBlob::Read(textured.data(), textured.size(), read));
+    textured[blob.size()] = 3;
+    std::memset(textured.data() + blob.size() + 4, 0, 4); // a trailer that reads nothing
+    EXPECT_FALSE(D3D12ShaderBlob::Read(textured.data(), textured.size(), read));
 }
 
 class PipelineStateTest : public ExpectNoDeviceErrors
