@@ -9,6 +9,10 @@ class FlipAnim;
 
 // Binds the entry's texture (the cursor table keeps its reference), sizes the flip book and
 // its quad's texture region to one frame, moves it by the negative hot spot and sets its
-// frames and rate (a zero frame time shows the first frame only).
+// frames, rate and columns (a zero frame time shows the first frame only).
 void SetUpCursorImage(const KilnUI_UIManager::CursorEntry& entry, FlipAnim& anim);
+// Releases the renderer textures of the entry's image, when it has any, and clears the entry's
+// link to it; the image record itself stays with whoever filled the entry. The UI manager does
+// this for every entry when it goes.
+void ReleaseCursorImage(KilnUI_UIManager::CursorEntry& entry);
 } // namespace KilnUI

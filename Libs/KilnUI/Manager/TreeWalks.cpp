@@ -1,10 +1,16 @@
 #include "KilnUI/Manager/TreeWalks.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Lua/ControlBaseLua.h"
+#include "LuaSystem/Exposure/LiveObjects.h"
+#include "Platform/Format.h"
 #include "Types/List.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace KilnUI
 {
@@ -93,18 +99,43 @@ bool StatisticsVisitor::Visit(const ControlBase* control)
     return true;
 }
 
+namespace
+{
+void AppendLine(std::string& out, const char* format, int count, int key)
+{
+    char line[96];
+    line[0] = 0;
+    Platform::snprintf(line, sizeof line, format, count, key);
+    out += line;
+}
+} // namespace
+
 std::string StatisticsVisitor::Report() const
 {
-    std::string out = "Controls: " + std::to_string(controls) + "\n";
-    out += "ID length, controls:\n";
-    for (const auto& [length, count] : byIdLength)
-        out += "  " + std::to_string(length) + ", " + std::to_string(count) + "\n";
-    out += "Children, controls:\n";
+    std::string out;
+    AppendLine(out, "\nNum Child Nodes: %d\n", int(controls), 0);
+    out += "\nChild Node distribution\n";
     for (const auto& [children, count] : byChildCount)
-        out += "  " + std::to_string(children) + ", " + std::to_string(count) + "\n";
-    out += "Context, controls:\n";
-    for (const auto& [context, count] : byContext)
-        out += "  " + context + ", " + std::to_string(count) + "\n";
+        AppendLine(out, "%5d nodes have %5d children\n", int(count), int(children));
+    out += "\nControls ID distribution\n";
+    for (const auto& [length, count] : byIdLength)
+        AppendLine(out, "%5d nodes have control IDs with %5d characters\n", int(count), int(length));
+    // Contexts by their control count, ties in name order.
+    std::vector<std::pair<uint32_t, const std::string*>> contexts;
+    for (const auto& [name, count] : byContext)
+        contexts.emplace_back(count, &name);
+    std::stable_sort(contexts.begin(), contexts.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    out += "\nContexts containing controls:\n";
+    for (const auto& [count, name] : contexts)
+    {
+        char line[64];
+        line[0] = 0;
+        Platform::snprintf(line, sizeof line, "%5d controls in context \"", int(count));
+        out += line;
+        out += *name; // any length
+        out += "\"\n";
+    }
     return out;
 }
 
@@ -127,6 +158,37 @@ bool ScreenPositionVisitor::Visit(const ControlBase* control)
         (parent->GetType() == ControlBase::TYPE_STACK || parent->GetType() == ControlBase::TYPE_SCROLL_PANEL))
         position += control->GetParentRelativeOffset() - parent->GetAnchoredOffset();
     return true;
+}
+
+namespace
+{
+bool IsContextType(const ControlBase* control)
+{
+    const uint8_t type = control->GetType();
+    return type == ControlBase::TYPE_CONTEXT || type == ControlBase::TYPE_DLL_CONTEXT ||
+           type == ControlBase::TYPE_LUA_CONTEXT;
+}
+} // namespace
+
+bool AppFocusVisitor::Visit(const ControlBase* control)
+{
+    // The walk only reads the trees; the handlers run from Deliver on the manager's controls.
+    if (IsContextType(control))
+        m_Contexts.push_back(static_cast<ContextBase*>(const_cast<ControlBase*>(control)));
+    return true;
+}
+
+void AppFocusVisitor::Deliver()
+{
+    for (ContextBase* context : m_Contexts)
+    {
+        if (!LuaSystem::LiveObjects::IsLive(context, kControlBaseTypeName) || !IsContextType(context))
+            continue;
+        if (m_bGained)
+            context->CallAppRegainedFocusHandler();
+        else
+            context->CallAppLostFocusHandler();
+    }
 }
 
 bool VisibilityVisitor::Visit(const ControlBase* control)

@@ -12,6 +12,7 @@
 
 namespace KilnUI
 {
+class ContextBase;
 class ControlBase;
 
 class ControlVisitor
@@ -47,7 +48,9 @@ class StatisticsVisitor : public ControlVisitor
 {
 public:
     bool Visit(const ControlBase* control) override;
-    // The counts as lines of the UI log.
+    // The counts as the control report of "UserInterface.log" gives them: the number of
+    // controls, then the child-count and ID-length distributions in ascending order, then the
+    // contexts in ascending order of their control count.
     std::string Report() const;
 
     uint32_t controls = 0;
@@ -71,6 +74,23 @@ class ScreenPositionVisitor : public ControlVisitor
 public:
     bool Visit(const ControlBase* control) override;
     ZhqVector2 position{0.0f, 0.0f};
+};
+
+// For the list walk over the trees that hear the application's focus: gathers the contexts
+// (control types 8, 9 and 10) and passes over the rest. Deliver then calls each one's handler
+// for the focus coming back (gained) or going, passing over a context an earlier handler
+// destroyed: handlers may add and remove controls, so none runs during the walk.
+class AppFocusVisitor : public ControlVisitor
+{
+public:
+    explicit AppFocusVisitor(bool gained) : m_bGained(gained) {}
+    bool Visit(const ControlBase* control) override;
+    void Deliver();
+    const std::vector<ContextBase*>& GetContexts() const { return m_Contexts; }
+
+private:
+    bool m_bGained;
+    std::vector<ContextBase*> m_Contexts;
 };
 
 // For the parent walk: false from the first hidden control on.

@@ -17,6 +17,7 @@
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Core/UIObjectCache.h"
 #include "KilnUI/Core/UIString.h"
+#include "KilnUI/Manager/CursorImages.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Managers/FontIcons.h"
 #include "KilnUI/Managers/IconManager.h"
@@ -106,6 +107,8 @@ KilnUI_UIManager::~KilnUI_UIManager()
     if (m_pWorldCursor)
         m_pWorldCursor->DestroyControl();
     m_pWorldCursor = m_pWorldCursorAnim = nullptr;
+    for (CursorEntry& cursor : m_Cursors)
+        ReleaseCursorImage(cursor);
     delete m_tutorial;
     m_tutorial = nullptr;
     ReleaseMemBlocks();

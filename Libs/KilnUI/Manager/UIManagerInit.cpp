@@ -8,11 +8,10 @@
 #include "KilnUI/Controls/Grid/GridMesh.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/DebugConsole.h"
-#include "KilnUI/Lua/ControlBaseLua.h"
+#include "KilnUI/Manager/TreeWalks.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/TutorialManager.h"
 #include "KilnUI/Managers/TouchManager.h"
-#include "LuaSystem/Exposure/LiveObjects.h"
 #include "KilnUI/Textures/UITextureFileLoader.h"
 #include "Font/FontSystem.h"
 #include "Font/TextRenderer.h"
@@ -257,45 +256,12 @@ void KilnUI_UIManager::SetAppFocus(bool focus)
 {
     if (m_pTouch)
         m_pTouch->SetAppFocus(focus);
-    // Every context in the trees of the root contexts, then of the modal controls, gathered
-    // first: a handler may add or remove roots and controls while the others wait.
-    std::vector<ContextBase*> contexts;
-    std::vector<ControlBase*> open;
-    auto isContext = [](const ControlBase* control)
-    {
-        const uint8_t type = control->GetType();
-        return type == ControlBase::TYPE_CONTEXT || type == ControlBase::TYPE_DLL_CONTEXT ||
-               type == ControlBase::TYPE_LUA_CONTEXT;
-    };
-    auto gather = [&contexts, &open, &isContext](ControlBase* top)
-    {
-        open.assign(1, top);
-        while (!open.empty())
-        {
-            ControlBase* control = open.back();
-            open.pop_back();
-            if (isContext(control))
-                contexts.push_back(static_cast<ContextBase*>(control));
-            // Pushed last to first, so the tree is met in child order.
-            for (int32_t i = control->GetNumChildren(); i-- > 0;)
-                if (ControlBase* child = control->GetChildAt(i))
-                    open.push_back(child);
-        }
-    };
-    for (ContextBase* root : m_roots)
-        gather(root);
-    for (ControlBase* modal : m_ModalStack)
-        gather(modal);
-    for (ContextBase* context : contexts)
-    {
-        // One destroyed by an earlier handler is passed over.
-        if (!LuaSystem::LiveObjects::IsLive(context, kControlBaseTypeName) || !isContext(context))
-            continue;
-        if (focus)
-            context->CallAppRegainedFocusHandler();
-        else
-            context->CallAppLostFocusHandler();
-    }
+    // Every context in the trees of the root contexts, then of the modal controls.
+    std::vector<const ControlBase*> trees(m_roots.begin(), m_roots.end());
+    trees.insert(trees.end(), m_ModalStack.begin(), m_ModalStack.end());
+    AppFocusVisitor visitor(focus);
+    TreeWalks::WalkList(trees.data(), trees.size(), visitor);
+    visitor.Deliver();
 }
 
 void KilnUI_UIManager::SetScreenSize(TZhqInt2 size, float pixelScale)

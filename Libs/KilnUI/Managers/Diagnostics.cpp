@@ -6,18 +6,13 @@
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Core/MemBlocks.h"
 #include "KilnUI/Context.h"
+#include "KilnUI/Manager/TreeWalks.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Textures/UITextureInfo.h"
 #include "Platform/Format.h"
 #include "Platform/Log.h"
 #include "Platform/Utf.h"
-#include "Types/List.h"
-
-#include <algorithm>
-#include <cstring>
-#include <map>
-#include <utility>
 
 namespace KilnUI
 {
@@ -156,56 +151,9 @@ std::string CacheReport()
 
 std::string ControlTreeReport(const std::vector<const ControlBase*>& roots)
 {
-    int controls = 0;
-    std::map<int, int> byChildren;
-    std::map<int, int> byIdLength;
-    std::map<std::string, int> byContext;
-    // An explicit stack: a deep tree must not exhaust the thread's stack.
-    std::vector<const ControlBase*> pending(roots.rbegin(), roots.rend());
-    Types::List<const ControlBase*> compound;
-    std::vector<const ControlBase*> next;
-    while (!pending.empty())
-    {
-        const ControlBase* control = pending.back();
-        pending.pop_back();
-        if (!control)
-            continue;
-        ++controls;
-        const int children = control->GetNumChildren();
-        ++byChildren[children];
-        const char* id = control->GetID();
-        ++byIdLength[id ? static_cast<int>(std::strlen(id)) : 0];
-        const ContextBase* context = control->GetContext();
-        ++byContext[context ? Narrow(context->GetBaseFileName()) : std::string()];
-
-        // Visit order: the compound children, then the children in order.
-        next.clear();
-        compound.Clear();
-        control->GetCompoundChildren(compound);
-        for (uint32_t i = compound.Head(); i != Types::List<const ControlBase*>::END; i = compound.Next(i))
-            next.push_back(compound[i]);
-        for (int i = 0; i < children; ++i)
-            next.push_back(control->GetChildAt(i));
-        pending.insert(pending.end(), next.rbegin(), next.rend());
-    }
-
-    std::string out;
-    AppendF(out, "\nNum Child Nodes: %d\n", controls);
-    out += "\nChild Node distribution\n";
-    for (const auto& [children, count] : byChildren)
-        AppendF(out, "%5d nodes have %5d children\n", count, children);
-    out += "\nControls ID distribution\n";
-    for (const auto& [length, count] : byIdLength)
-        AppendF(out, "%5d nodes have control IDs with %5d characters\n", count, length);
-    out += "\nContexts containing controls:\n";
-    std::vector<std::pair<int, std::string>> contexts;
-    for (const auto& [name, count] : byContext)
-        contexts.emplace_back(count, name);
-    std::stable_sort(contexts.begin(), contexts.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [count, name] : contexts)
-        AppendF(out, "%5d controls in context \"%s\"\n", count, name.c_str());
-    return out;
+    StatisticsVisitor statistics;
+    TreeWalks::WalkList(roots.data(), roots.size(), statistics);
+    return statistics.Report();
 }
 
 std::vector<const ControlBase*> ManagerTrees(const KilnUI_UIManager& manager)

@@ -47,9 +47,9 @@ uint32_t ReportedObjectSize(uint32_t size);
 std::string AllocationReport();
 // One line per object cache in table order: active, total, object size, total size, name.
 std::string CacheReport();
-// The control count and the distributions of child counts, identifier lengths and controls
-// per context over the trees of the roots (each control, its compound children, then its
-// children).
+// The statistics visitor's report over the trees of the roots (each control, its compound
+// children, then its children): control count, child counts, identifier lengths and controls
+// per context ID.
 std::string ControlTreeReport(const std::vector<const ControlBase*>& roots);
 // The trees PrintControlInfo walks: the manager's root contexts, the modal stack and the
 // tooltip manager's context.

@@ -110,8 +110,8 @@ TEST_F(UIDiagnosticsReports, ControlTreesGiveCountsAndDistributions)
                                  "    1 nodes have control IDs with     3 characters\n"
                                  "    2 nodes have control IDs with     5 characters\n"
                                  "\nContexts containing controls:\n"
-                                 "    2 controls in context \"Beta\"\n"
-                                 "    5 controls in context \"Alpha\"\n";
+                                 "    2 controls in context \"Popup\"\n"
+                                 "    5 controls in context \"[UNNAMED]\"\n";
     EXPECT_EQ(KilnUI::Diagnostics::ControlTreeReport({alpha, beta}), expected);
 
     m_Manager->AddRootContext(alpha);

@@ -3,6 +3,7 @@
 #include "KilnUI/Controls/Graph/GraphAxes.h"
 #include "KilnUI/Controls/Graph/GraphControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
+#include "Platform/Log.h"
 #include "RenderTestSupport.h"
 
 #include <cmath>
@@ -11,6 +12,18 @@
 
 namespace GraphControlTests
 {
+std::vector<std::string>& GraphLogLines()
+{
+    static std::vector<std::string> s_lines;
+    return s_lines;
+}
+
+void CaptureGraphLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (std::u16string(name) == u"UserInterface.log")
+        GraphLogLines().emplace_back(static_cast<const char*>(text), length);
+}
+
 std::vector<std::string> LabelTexts(const KilnUI::GraphControl& graph)
 {
     std::vector<std::string> texts;
@@ -166,20 +179,29 @@ TEST_F(GraphTest, DegenerateAxesStayFiniteAndBounded)
     {
         const char* attributes;
         size_t maxLabels;
+        size_t logLines; // one per rebuild and cut axis
     };
     const Case cases[] = {
         {"Domain='5,5' Range='2,2' NumberInterval='1,1' TickInterval='1,1' ShowNumbers='1,1' ShowTicks='1,1' "
          "ShowGridLines='1,1' ShowAxes='1,1'",
-         2},
+         2, 0},
         {"Domain='0,1e9' Range='0,1' NumberInterval='1e-9,0' TickInterval='1e-9,0' ShowNumbers='1,0' "
          "ShowTicks='1,0' ShowGridLines='1,0'",
-         1000},
+         1000, 1},
     };
     for (const Case& c : cases)
     {
         KilnUI::GraphControl* graph = BuildGraph(c.attributes);
         ASSERT_NE(graph, nullptr) << c.attributes;
+        GraphLogLines().clear();
+        EXP_SetLogEventCallback(&CaptureGraphLog);
         graph->RebuildGraph();
+        EXP_SetLogEventCallback(nullptr);
+        ASSERT_EQ(GraphLogLines().size(), c.logLines) << c.attributes;
+        for (const std::string& line : GraphLogLines())
+            EXPECT_NE(line.find("Graph []: more than 1000 number labels on the x axis; only the first 1000 are shown"),
+                      std::string::npos)
+                << line;
         EXPECT_LE(graph->GetLabels().size(), c.maxLabels) << c.attributes;
         EXPECT_FALSE(graph->GetLabels().empty()) << c.attributes;
         const ZhqMatrixRow& data = graph->GetDataTransform();

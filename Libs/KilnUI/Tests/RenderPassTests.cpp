@@ -7,6 +7,7 @@
 #include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Render/RenderTypes.h"
 #include "KilnUI/Render/UIQuad.h"
+#include "KilnUI/Textures/UITextureInfo.h"
 #include "RenderTestSupport.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
@@ -282,6 +283,7 @@ TEST_F(PassTest, AnAnimatedCursorEntryGivesTheWorldCursorAFlipAnim)
     EXPECT_EQ(anim->GetOffset().x, -4.0f);
     EXPECT_EQ(anim->GetOffset().y, -6.0f);
     EXPECT_EQ(anim->GetLastFrame(), 7);
+    EXPECT_EQ(anim->GetColumns(), 8) << "the frames lie in one row";
     EXPECT_FLOAT_EQ(anim->GetFramesPerSecond(), 10.0f);
 
     m_Manager->SetWorldCursorShown(true);
@@ -295,6 +297,36 @@ TEST_F(PassTest, AnAnimatedCursorEntryGivesTheWorldCursorAFlipAnim)
     m_Manager->ShutdownGame();
     EXPECT_EQ(m_Manager->GetWorldCursor(), nullptr);
     m_Manager->flags &= ~KilnUI::KilnUI_UIManager::kFlagWorldCursor;
+    *entry = {}; // the image goes with this test
+}
+
+TEST(CursorImageRelease, TheManagerReleasesCursorTexturesWhenItGoes)
+{
+    KilnUI::ResetClassCachesForTests();
+    const uint32_t base = Graphics::Renderer::GetLiveHandleCount();
+    // One shared handle, separate draw and data handles, and an image without handles.
+    KilnUI::UITextureInfo shared;
+    KilnUI::UITextureInfo pair;
+    KilnUI::UITextureInfo empty;
+    {
+        KilnUI::KilnUI_UIManager manager;
+        shared.ownHandle = shared.drawHandle = KilnUITest::MakeRendererTexture(8, 8);
+        pair.ownHandle = KilnUITest::MakeRendererTexture(8, 8);
+        pair.drawHandle = KilnUITest::MakeRendererTexture(4, 4);
+        ASSERT_NE(shared.ownHandle, 0);
+        ASSERT_NE(pair.drawHandle, 0);
+        manager.GetCursorEntry(0)->texture = &shared;
+        manager.GetCursorEntry(5)->texture = &pair;
+        manager.GetCursorEntry(63)->texture = &empty;
+        EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), base + 3);
+    }
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), base);
+    for (const KilnUI::UITextureInfo* image : {&shared, &pair, &empty})
+    {
+        EXPECT_EQ(image->ownHandle, 0);
+        EXPECT_EQ(image->drawHandle, 0);
+    }
+    KilnUI::ResetClassCachesForTests();
 }
 
 TEST_F(PassTest, VisibleHierarchyFollowsEveryParent)

@@ -85,7 +85,24 @@ TEST_F(TreeWalkTest, PathsStatisticsPositionsAndVisibility)
     EXPECT_EQ(statistics.byIdLength, (std::map<uint32_t, uint32_t>{{0, 1}, {2, 1}, {4, 1}, {5, 1}}));
     EXPECT_EQ(statistics.byChildCount, (std::map<uint32_t, uint32_t>{{0, 2}, {1, 1}, {2, 1}}));
     EXPECT_EQ(statistics.byContext, (std::map<std::string, uint32_t>{{"Root", 3}, {"[NO CONTEXT]", 1}}));
-    EXPECT_NE(statistics.Report().find("Controls: 4"), std::string::npos);
+    EXPECT_EQ(statistics.Report(), "\nNum Child Nodes: 4\n"
+                                   "\nChild Node distribution\n"
+                                   "    2 nodes have     0 children\n"
+                                   "    1 nodes have     1 children\n"
+                                   "    1 nodes have     2 children\n"
+                                   "\nControls ID distribution\n"
+                                   "    1 nodes have control IDs with     0 characters\n"
+                                   "    1 nodes have control IDs with     2 characters\n"
+                                   "    1 nodes have control IDs with     4 characters\n"
+                                   "    1 nodes have control IDs with     5 characters\n"
+                                   "\nContexts containing controls:\n"
+                                   "    1 controls in context \"[NO CONTEXT]\"\n"
+                                   "    3 controls in context \"Root\"\n");
+
+    // Only contexts hear the application's focus.
+    KilnUI::AppFocusVisitor focus(true);
+    KilnUI::TreeWalks::WalkList(roots, 1, focus);
+    EXPECT_EQ(focus.GetContexts(), (std::vector<KilnUI::ContextBase*>{m_Root}));
 
     m_Panel->SetOffsetVal(10, 20);
     m_OK->SetOffsetVal(3, 4);

@@ -39,6 +39,8 @@ public:
     {
         m_iLastFrame = lastFrame, m_fFramesPerSecond = framesPerSecond;
     }
+    // Frames per row of the texture (below 1 means one).
+    void SetColumns(int32_t columns) { m_iColumns = columns > 0 ? columns : 1; }
     int32_t GetLastFrame() const { return m_iLastFrame; }
     int32_t GetCurrentFrame() const { return m_iCurrentFrame; }
     int32_t GetColumns() const { return m_iColumns; }
