@@ -1,7 +1,11 @@
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
 
 #include "KilnUI/Core/ClassStatics.h"
+#include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Core/UIText.h"
+#include "KilnUI/Lua/Binding.h"
+#include "LuaSystem/Exposure/LiveObjects.h"
+#include "LuaSystem/LuaLock.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Types/List.h"
 #include "XMLSerialization/Element.h"
@@ -121,6 +125,7 @@ EditBoxControl* EditBoxControl::Create()
 EditBoxControl::EditBoxControl()
 {
     m_eType = kTypeCode;
+    LuaSystem::LiveObjects::Register(this, "EditBoxControl");
 }
 
 EditBoxControl::~EditBoxControl()
@@ -129,11 +134,69 @@ EditBoxControl::~EditBoxControl()
     KilnUI_UIManager* manager = Manager();
     if (manager && manager->GetKeyboardFocus() == this)
         manager->SetKeyboardFocus(nullptr);
+    m_CommitCallback.Release();
+    m_CharCallback.Release();
+    m_HasFocusCallback.Release();
+    m_StringChangedCallback.Release();
 }
 
 void EditBoxControl::DestroyControl()
 {
     DestroyAndReturn(GetClassCache(CacheId::EditBoxControl));
+}
+
+void EditBoxControl::PushSelf(lua_State* state)
+{
+    TypeExposures::PushInstance<EditBoxControl>(state, this);
+}
+
+void EditBoxControl::RegisterCallback(const Lua::Function& callback)
+{
+    m_CommitCallback = callback;
+    m_bCallbackOnEveryChar = true;
+}
+
+void EditBoxControl::RegisterCommitCallback(const Lua::Function& callback)
+{
+    m_CommitCallback = callback;
+    m_bCallbackOnEveryChar = false;
+}
+
+void EditBoxControl::CallScript(const Lua::Function& slot, const char* first, const char* second, int flag)
+{
+    if (!slot.HasRef())
+        return;
+    // A copy: the callback may destroy the box, and its handles with it.
+    const Lua::Function callback = slot;
+    LuaSystem::ScopedLock lock;
+    lua_State* state = callback.GetState();
+    if (!state || !callback.IsFunction())
+        return;
+    PushSelf(state);
+    Lua::Object self = Lua::Object(state, -1);
+    lua_pop(state, 1);
+    // flag < 0: (control); 0/1: (first, control, flag); 2: (first, second, control).
+    if (flag < 0)
+        callback.Call({Lua::Argument(self)});
+    else if (flag == 2)
+        callback.Call({Lua::Argument(first), Lua::Argument(second), Lua::Argument(self)});
+    else
+        callback.Call({Lua::Argument(first), Lua::Argument(self), Lua::Argument(flag == 1)});
+}
+
+std::string EditBoxControl::GetEscapedText() const
+{
+    std::string out;
+    out.reserve(m_Text.size() + 8);
+    for (size_t i = 0; i < m_Text.size(); ++i)
+    {
+        if (m_Text[i] == '\\' && i + 1 < m_Text.size() && m_Text[i + 1] == '{')
+            continue; // written again below, once
+        if (m_Text[i] == '{')
+            out.push_back('\\');
+        out.push_back(m_Text[i]);
+    }
+    return out;
 }
 
 void EditBoxControl::BuildFromXML(const XML::Element& element, ContextBase* context)
@@ -267,6 +330,7 @@ void EditBoxControl::TextChanged()
     m_TextDisplay.SetText(m_Text.c_str());
     if (m_pListener)
         m_pListener->OnStringChanged(*this);
+    CallScript(m_StringChangedCallback, nullptr, nullptr, -1);
 }
 
 void EditBoxControl::Commit(bool final)
@@ -278,6 +342,10 @@ void EditBoxControl::Commit(bool final)
     }
     if (m_pListener)
         m_pListener->OnCommit(*this, final);
+    if (WasDestroyedInPass(this))
+        return;
+    const std::string text = m_Text;
+    CallScript(m_CommitCallback, text.empty() ? nullptr : text.c_str(), nullptr, final ? 1 : 0);
 }
 
 bool EditBoxControl::HandleCharacter(uint16_t character)
@@ -324,6 +392,13 @@ bool EditBoxControl::InsertCodePoint(uint32_t codePoint)
     TextChanged();
     if (m_pListener)
         m_pListener->OnCharTyped(*this, bytes);
+    if (WasDestroyedInPass(this))
+        return true;
+    // The character as UTF-8 text, so scripts see every character whole.
+    const std::string text = m_Text;
+    CallScript(m_CharCallback, bytes.c_str(), text.c_str(), 2);
+    if (m_bCallbackOnEveryChar && !WasDestroyedInPass(this))
+        Commit(false);
     return true;
 }
 
@@ -456,6 +531,7 @@ void EditBoxControl::TakeFocus()
     m_uEditFlags |= HAS_FOCUS | CARET_VISIBLE;
     if (m_pListener)
         m_pListener->OnFocusTaken(*this);
+    CallScript(m_HasFocusCallback, nullptr, nullptr, -1);
 }
 
 void EditBoxControl::LostFocus()

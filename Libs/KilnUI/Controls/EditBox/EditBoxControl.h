@@ -5,6 +5,7 @@
 // and commits when focus goes.
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "LuaSystem/Lua/Function.h"
 #include <string>
 
 namespace KilnUI
@@ -69,6 +70,7 @@ public:
     EditBoxControl();
     ~EditBoxControl() override;
     void DestroyControl() override;
+    void PushSelf(lua_State* state) override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     void Initialize() override;
     void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
@@ -117,6 +119,28 @@ public:
         m_pfnKey = function;
     }
     void SetListener(Listener* listener) { m_pListener = listener; }
+    // Script callbacks. RegisterCallback also reports every typed character (final false).
+    void RegisterCallback(const Lua::Function& callback);
+    void RegisterCommitCallback(const Lua::Function& callback);
+    void RegisterCharCallback(const Lua::Function& callback) { m_CharCallback = callback; }
+    void RegisterHasFocusCallback(const Lua::Function& callback) { m_HasFocusCallback = callback; }
+    void RegisterStringChangedCallback(const Lua::Function& callback) { m_StringChangedCallback = callback; }
+    int32_t GetVoid1() { return m_iVoid1; }
+    int32_t GetVoid2() { return m_iVoid2; }
+    void SetVoid1(int32_t value) { m_iVoid1 = value; }
+    void SetVoid2(int32_t value) { m_iVoid2 = value; }
+    void SetVoids(int32_t void1, int32_t void2)
+    {
+        m_iVoid1 = void1;
+        m_iVoid2 = void2;
+    }
+    bool HasFocusForScripts() const { return HasFocus(); }
+    void TakeFocusForScripts() { TakeFocus(); }
+    // The text as scripts read it: each "{" written as "\{" (never two backslashes).
+    std::string GetEscapedText() const;
+    // Lua: GetText and LocalizeAndSetText read their own arguments.
+    static int lGetText(lua_State* state);
+    static int lLocalizeAndSetText(lua_State* state);
     TextControl& GetTextDisplay() { return m_TextDisplay; }
 
     // Input-method composition: Begin saves the text, Update replaces what followed it,
@@ -141,12 +165,21 @@ private:
     void TextChanged();
     void Commit(bool final);
     void RestoreBackup();
+    // Pushes the box and calls `callback` with the given leading arguments and the box.
+    void CallScript(const Lua::Function& callback, const char* first, const char* second, int flag);
 
     void* m_pCommitObject = nullptr;
     CommitFunction m_pfnCommit = nullptr;
     void* m_pKeyObject = nullptr;
     KeyFunction m_pfnKey = nullptr;
     Listener* m_pListener = nullptr;
+    Lua::Function m_CommitCallback;
+    Lua::Function m_CharCallback;
+    Lua::Function m_HasFocusCallback;
+    Lua::Function m_StringChangedCallback;
+    bool m_bCallbackOnEveryChar = false;
+    int32_t m_iVoid1 = 0;
+    int32_t m_iVoid2 = 0;
     uint32_t m_uBufferSize = kMaxTextBytes;
     uint32_t m_uMaxCharacters = kNoLimit;
     std::string m_Text;
@@ -165,4 +198,7 @@ private:
     uint32_t m_uBackupCaretIndex = 0;
     TextControl m_TextDisplay;
 };
+
+// The EditBoxControl Lua type (once).
+void RegisterEditBoxLuaType();
 } // namespace KilnUI
