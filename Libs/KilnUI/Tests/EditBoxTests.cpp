@@ -1,6 +1,8 @@
 // The edit box driven by keystroke scripts: typing rules, limits, caret moves, focus and edit
 // mode, the scroll rule with a fixed advance, UTF-16 input and composition.
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
+#include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Manager/UIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,41 @@ TEST(EditBoxScripts, FocusFlagsFollowTheScript)
     EXPECT_FALSE(kept.GetEditFlags() & EditBoxControl::CARET_VISIBLE) << "the caret blinks every half second";
     kept.Update(0.5f);
     EXPECT_TRUE(kept.GetEditFlags() & EditBoxControl::CARET_VISIBLE);
+}
+
+TEST(EditBoxScripts, ClicksTakeFocusAndAClickOutsideDropsIt)
+{
+    KilnUI::KilnUI_UIManager manager;
+    KilnUI::KilnUI_UIManager::SetGlobal(&manager);
+    {
+        FixedEditBox first;
+        FixedEditBox second;
+        first.SetText("abc");
+        const ZhqVector2 origin(10.0f, 10.0f);
+        const auto press = KilnUI::InputStruct::Pointer(13, 20, 15);
+        manager.SetMousePos(20.0f, 15.0f);
+        EXPECT_TRUE(first.ProcessInput(press, origin));
+        EXPECT_EQ(manager.GetKeyboardFocus(), &first);
+        EXPECT_TRUE(first.ProcessInput(KilnUI::InputStruct::Pointer(15, 20, 15), origin));
+        EXPECT_TRUE(first.GetEditFlags() & EditBoxControl::ALL_SELECTED) << "a double click marks the text";
+        // Another box taking focus takes it from the first, which loses its mark.
+        second.TakeFocus();
+        EXPECT_EQ(manager.GetKeyboardFocus(), &second);
+        EXPECT_FALSE(first.HasFocus());
+        EXPECT_FALSE(first.GetEditFlags() & EditBoxControl::ALL_SELECTED);
+        // A press inside the box keeps focus; outside drops it.
+        manager.SetMousePos(50.0f, 10.0f);
+        second.TestDropFocus();
+        EXPECT_TRUE(second.HasFocus());
+        manager.SetMousePos(500.0f, 10.0f);
+        second.TestDropFocus();
+        EXPECT_FALSE(second.HasFocus());
+        EXPECT_EQ(manager.GetKeyboardFocus(), nullptr);
+        // A focused box that goes away is no longer the focus.
+        second.TakeFocus();
+    }
+    EXPECT_EQ(manager.GetKeyboardFocus(), nullptr);
+    KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
 }
 
 TEST(EditBoxScripts, LimitsAndSetText)

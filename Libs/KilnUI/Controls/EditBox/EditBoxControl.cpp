@@ -6,7 +6,9 @@
 #include "KilnUI/Lua/Binding.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/LuaLock.h"
+#include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/TouchManager.h"
 #include "Types/List.h"
 #include "XMLSerialization/Element.h"
 
@@ -22,6 +24,10 @@ namespace KilnUI
 namespace
 {
 constexpr float kBlinkPhase = 0.5f;
+// Pointer event types (the "MouseEvents" numbers).
+constexpr uint8_t kLButtonDown = 13;
+constexpr uint8_t kLButtonDoubleClick = 15;
+constexpr uint8_t kPointerDown = 29;
 constexpr size_t kMaxEditAttribute = 256;
 
 bool IsContinuation(unsigned char byte)
@@ -549,6 +555,40 @@ void EditBoxControl::DropFocus()
     KilnUI_UIManager* manager = Manager();
     if (manager && manager->GetKeyboardFocus() == this)
         manager->SetKeyboardFocus(nullptr);
+}
+
+bool EditBoxControl::ProcessInput(const InputStruct& input, const ZhqVector2& position)
+{
+    if (IsDisabled())
+        return ControlBase::ProcessInput(input, position);
+    KilnUI_UIManager* manager = Manager();
+    const ZhqVector2 pointer = manager ? manager->GetMouseState().position : ZhqVector2();
+    const uint32_t type = input.GetMessageType();
+    const TouchManager* touch = manager ? manager->GetTouchManager() : nullptr;
+    const bool press =
+        type == kLButtonDown || (type == kPointerDown && touch && touch->GetTouchPointCount() == 1);
+    if (press && !HasFocus())
+    {
+        if (TestHit(pointer, position))
+        {
+            m_ParentOffset = position;
+            TakeFocus();
+            return true;
+        }
+    }
+    else if (type == kLButtonDoubleClick && HasFocus() && TestHit(pointer, position))
+    {
+        ToggleAllSelected();
+        return true;
+    }
+    return ControlBase::ProcessInput(input, position);
+}
+
+void EditBoxControl::TestDropFocus()
+{
+    KilnUI_UIManager* manager = Manager();
+    if (!manager || !TestHit(manager->GetMouseState().position, m_ParentOffset))
+        DropFocus();
 }
 
 void EditBoxControl::ToggleAllSelected()

@@ -87,6 +87,8 @@ public:
     void TakeFocus() override;
     int32_t GetFocusStop() const override { return m_iFocusStop; }
     void Update(float dt) override;
+    bool ProcessInput(const InputStruct& input, const ZhqVector2& position) override;
+    void TestDropFocus() override;
     void DropFocus();
 
     void SetText(const char* text);
@@ -190,6 +192,8 @@ private:
     float m_fBlinkTime = 0.0f;
     uint32_t m_uEditFlags = 0;
     int32_t m_iFocusStop = -1;
+    // The parent offset of the click that gave focus: the drop test hits the box there.
+    ZhqVector2 m_ParentOffset;
     // A high surrogate waiting for its low half.
     uint16_t m_uPendingHigh = 0;
     std::string m_Backup;
