@@ -9,6 +9,7 @@
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 #include "KilnUI/Controls/Containers/StackControl.h"
 #include "KilnUI/Controls/Drag/DragControl.h"
+#include "KilnUI/Controls/EditBox/EditBoxControl.h"
 #include "KilnUI/Controls/Graph/GraphControl.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
@@ -314,5 +315,6 @@ void RegisterContextLuaTypes()
     RegisterGraphLuaTypes();
     RegisterWorldAnchorLuaType();
     RegisterContainerLuaTypes();
+    RegisterEditBoxLuaType();
 }
 } // namespace KilnUI

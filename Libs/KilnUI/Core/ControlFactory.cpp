@@ -13,6 +13,7 @@
 #include "KilnUI/Controls/Button/TextButtonControl.h"
 #include "KilnUI/Controls/Line/LineControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
+#include "KilnUI/Controls/EditBox/EditBoxControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/PlatformControl.h"
 #include "KilnUI/Controls/TutorialControl.h"

@@ -1,6 +1,7 @@
 #include "KilnUI/Input/TranslateAppInput.h"
 
 #include "AppHost/HostEvent.h"
+#include "KilnUI/Controls/EditBox/EditBoxControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Input/KeyState.h"

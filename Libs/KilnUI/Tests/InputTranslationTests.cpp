@@ -1,6 +1,7 @@
 // Host events turned into UI input records: key state, the console key, the keyboard and drag
 // focus, buttons, wheel and pointer, and what becomes an orphan.
 #include "AppHost/HostEvent.h"
+#include "KilnUI/Controls/EditBox/EditBoxControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Input/KeyState.h"

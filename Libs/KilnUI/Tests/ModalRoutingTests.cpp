@@ -2,6 +2,7 @@
 // controls destroyed while input runs, and whole-UI update events.
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/EditBox/EditBoxControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ControlPass.h"
