@@ -16,6 +16,7 @@
 #include "KilnUI/Controls/Meter/MeterControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/Slider/SliderControl.h"
+#include "KilnUI/Controls/PullDown/PullDownControl.h"
 #include "KilnUI/Controls/Tab/TabControl.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
@@ -308,6 +309,7 @@ void RegisterContextLuaTypes()
     RegisterBarLuaTypes();
     RegisterSliderLuaType();
     RegisterTabLuaType();
+    RegisterPullDownLuaType();
     RegisterMeterLuaTypes();
     RegisterDragLuaTypes();
     RegisterRenderControlLuaType();

@@ -15,6 +15,7 @@
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/PlatformControl.h"
+#include "KilnUI/Controls/PullDown/PullDownControl.h"
 #include "KilnUI/Controls/TutorialControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -127,6 +128,11 @@ ControlBase* BuildControlFromElement(const XML::Element& element, ContextBase* c
     if (control->GetType() == ControlBase::TYPE_CONTROL)
         control->BuildFromStyle(element, context);
     control->BuildFromXML(element, context);
+    if (PullDownControl::RefuseIncomplete(control))
+    {
+        control->DestroyControl();
+        return nullptr;
+    }
     return control;
 }
 
