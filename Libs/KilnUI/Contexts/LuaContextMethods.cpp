@@ -16,7 +16,7 @@
 #include "KilnUI/Controls/Meter/MeterControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/Slider/SliderControl.h"
-#include "KilnUI/Controls/PullDown/PullDownControl.h"
+#include "KilnUI/Controls/PullDown/SimplePullDownControl.h"
 #include "KilnUI/Controls/Tab/TabControl.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
@@ -310,6 +310,7 @@ void RegisterContextLuaTypes()
     RegisterSliderLuaType();
     RegisterTabLuaType();
     RegisterPullDownLuaType();
+    RegisterSimplePullDownLuaType();
     RegisterMeterLuaTypes();
     RegisterDragLuaTypes();
     RegisterRenderControlLuaType();

@@ -15,7 +15,7 @@
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/PlatformControl.h"
-#include "KilnUI/Controls/PullDown/PullDownControl.h"
+#include "KilnUI/Controls/PullDown/SimplePullDownControl.h"
 #include "KilnUI/Controls/TutorialControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Manager/UIManager.h"

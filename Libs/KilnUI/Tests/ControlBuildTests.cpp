@@ -195,8 +195,9 @@ TEST_F(ControlBuildTest, FactoryRowsGiveTheirTypeFromTheirCache)
         const uint32_t before = cache ? cache->GetNumInUse() : 0;
         // A pull-down needs its button to be built at all.
         const std::string tag = rows[i].tag;
-        ControlBase* control = Build(tag == "PullDown" ? "<PullDown><ButtonData><Button/></ButtonData></PullDown>"
-                                                       : "<" + tag + "/>");
+        ControlBase* control = Build(tag == "PullDown" || tag == "SimplePullDown"
+                                         ? "<" + tag + "><ButtonData><Button/></ButtonData></" + tag + ">"
+                                         : "<" + tag + "/>");
         if (rows[i].type < 0)
         {
             EXPECT_EQ(control, nullptr);

@@ -29,6 +29,7 @@ namespace KilnUI
 {
 namespace
 {
+constexpr uint8_t kSimplePullDownType = 34;
 // Size bits that make the size relative to the parent's.
 constexpr uint32_t kParentSized = 0x100 | 0x200;
 
@@ -93,7 +94,7 @@ PullDownControl* PullDownControl::Cast(ControlBase* control)
 
 bool PullDownControl::IsPullDownTypeCode(uint8_t type)
 {
-    return type == kTypeCode;
+    return type == kTypeCode || type == kSimplePullDownType;
 }
 
 void PullDownControl::DestroyControl()
@@ -447,13 +448,17 @@ ControlBase* PullDownControl::BuildEntry(const char* name, const Lua::Table& tab
     built->Initialize();
     if (!table.IsValid())
         return built;
-    LuaSystem::ScopedLock lock;
-    const Lua::Object field = table.GetField("Button");
-    lua_State* state = field.GetState();
-    if (!state || field.IsNil() || !field.Push())
-        return built;
-    ButtonControlBase* button = TypeExposures::ToObject<ButtonControlBase>(state, -1);
-    lua_pop(state, 1);
+    ButtonControlBase* button = nullptr;
+    {
+        LuaSystem::ScopedLock lock;
+        const Lua::Object field = table.GetField("Button");
+        lua_State* state = field.GetState();
+        if (state && !field.IsNil() && field.Push())
+        {
+            button = TypeExposures::ToObject<ButtonControlBase>(state, -1);
+            lua_pop(state, 1);
+        }
+    }
     if (button)
     {
         button->SetNativeCallback(BUTTON_eLClick, ButtonCallback{this, &PullDownControl::EntryThunk});
