@@ -107,7 +107,8 @@ TEST_F(PullDownTest, BuildsItsPartsFromTheLayout)
 
     // Values the reading ignores: a non-ASCII threshold, a long or false boolean.
     PullDownControl* plain = BuildPullDown(PullDownXml("ScrollThreshold=\"9\xC3\xA9\" AutoFlip=\"false\" "
-                                                       "AutoSizePopup=\"" + std::string(130, 't') + "\""));
+                                                       "AutoSizePopup=\"" +
+                                                       std::string(130, 't') + "\""));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->GetScrollThreshold(), 100u);
     EXPECT_FALSE(plain->GetFlags() & (PullDownControl::kAutoFlip | PullDownControl::kAutoSizePopup));
@@ -267,13 +268,13 @@ TEST_F(PullDownTest, EntrySelectionClosesAndReports)
         int calls = 0;
         KilnUI::ButtonCallbackData record{};
     } seen;
-    pullDown->SetNativeSelectionCallback(KilnUI::ButtonCallback{
-        &seen, [](void* target, const KilnUI::ButtonCallbackData* data)
-        {
-            auto* s = static_cast<Seen*>(target);
-            ++s->calls;
-            s->record = *data;
-        }});
+    pullDown->SetNativeSelectionCallback(
+        KilnUI::ButtonCallback{&seen, [](void* target, const KilnUI::ButtonCallbackData* data)
+                               {
+                                   auto* s = static_cast<Seen*>(target);
+                                   ++s->calls;
+                                   s->record = *data;
+                               }});
     pullDown->ToggleOpen();
     pullDown->OnEntrySelected(KilnUI::ButtonCallbackData{nullptr, 7, 9, 0});
     EXPECT_FALSE(pullDown->IsOpen());

@@ -86,7 +86,8 @@ TEST_F(SimplePullDownTest, EntriesSelectionAndCallback)
     choice->ToggleOpen();
     ClickEntry(choice, 2);
     EXPECT_FALSE(choice->IsOpen());
-    ASSERT_TRUE(Run(context, "r = choice:GetSelectedIndex() .. ' ' .. calls .. ' ' .. tostring(got == list[2])"));
+    ASSERT_TRUE(
+        Run(context, "r = choice:GetSelectedIndex() .. ' ' .. calls .. ' ' .. tostring(got == list[2])"));
     EXPECT_EQ(Global(context, "r"), "2 1 true");
     EXPECT_EQ(TextOf(face), "B");
     // The selected entry again: closes, reports nothing.
@@ -97,15 +98,17 @@ TEST_F(SimplePullDownTest, EntriesSelectionAndCallback)
     EXPECT_EQ(Global(context, "r"), "1");
 
     // Out of range: stored, text emptied, the callback gets nil.
-    ASSERT_TRUE(Run(context, "choice:SetSelectedIndex(3, true); r = choice:GetSelectedIndex() .. ' ' .. calls .. "
-                             "' ' .. tostring(got)"));
+    ASSERT_TRUE(Run(context,
+                    "choice:SetSelectedIndex(3, true); r = choice:GetSelectedIndex() .. ' ' .. calls .. "
+                    "' ' .. tostring(got)"));
     EXPECT_EQ(Global(context, "r"), "3 2 nil");
     EXPECT_EQ(TextOf(face), "");
 
     // After ClearEntries nothing is selected; SetSelectedIndex then does nothing.
-    ASSERT_TRUE(Run(context, "choice:ClearEntries(); choice:SetSelectedIndex(1, true); "
-                             "r = tostring(choice:GetSelectedEntry()) .. ' ' .. choice:GetSelectedIndex() .. ' ' .. "
-                             "calls"));
+    ASSERT_TRUE(Run(context,
+                    "choice:ClearEntries(); choice:SetSelectedIndex(1, true); "
+                    "r = tostring(choice:GetSelectedEntry()) .. ' ' .. choice:GetSelectedIndex() .. ' ' .. "
+                    "calls"));
     EXPECT_EQ(Global(context, "r"), "nil 0 2");
     EXPECT_EQ(choice->GetStack()->GetNumChildren(), 0);
 
@@ -172,9 +175,10 @@ TEST_F(SimplePullDownTest, MethodTable)
 
     m_Reports.clear();
     ASSERT_TRUE(Run(context, "choice:SetEntrySelectedCallback(5)"));
-    EXPECT_NE(Reports().find("SimplePullDownControl::SetEntrySelectedCallback could not be called: received an "
-                             "invalid argument."),
-              std::string::npos)
+    EXPECT_NE(
+        Reports().find("SimplePullDownControl::SetEntrySelectedCallback could not be called: received an "
+                       "invalid argument."),
+        std::string::npos)
         << Reports();
     m_Reports.clear();
     ASSERT_TRUE(Run(context, "choice.SetEntries(choice, {})"));

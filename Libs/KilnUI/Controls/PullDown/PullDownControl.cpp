@@ -89,7 +89,8 @@ PullDownControl::~PullDownControl()
 
 PullDownControl* PullDownControl::Cast(ControlBase* control)
 {
-    return control && IsPullDownTypeCode(control->GetType()) ? static_cast<PullDownControl*>(control) : nullptr;
+    return control && IsPullDownTypeCode(control->GetType()) ? static_cast<PullDownControl*>(control)
+                                                             : nullptr;
 }
 
 bool PullDownControl::IsPullDownTypeCode(uint8_t type)
@@ -151,7 +152,8 @@ void PullDownControl::BuildCoreFromXML(const XML::Element& element, ContextBase*
     if (element.FindChild(block, "ButtonData") && block.GetFirstChild(child))
     {
         KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-        if (ControlBase* built = manager ? manager->BuildControl(child, context) : BuildControlFromElement(child, context))
+        if (ControlBase* built =
+                manager ? manager->BuildControl(child, context) : BuildControlFromElement(child, context))
         {
             if (m_pButton)
                 m_pButton->DestroyControl();
@@ -350,10 +352,16 @@ bool PullDownControl::ProcessInput(const InputStruct& input, const ZhqVector2& p
     }
     switch (DecidePullDownClosing(input.GetMessageType(), input.GetKey(), over))
     {
-    case PullDownInputOutcome::Close: Close(); return true;
-    case PullDownInputOutcome::Consume: return true;
-    case PullDownInputOutcome::CloseAndContinue: Close(); break;
-    case PullDownInputOutcome::Pass: break;
+    case PullDownInputOutcome::Close:
+        Close();
+        return true;
+    case PullDownInputOutcome::Consume:
+        return true;
+    case PullDownInputOutcome::CloseAndContinue:
+        Close();
+        break;
+    case PullDownInputOutcome::Pass:
+        break;
     }
     if (WasDestroyedInPass(this))
         return true;
@@ -391,8 +399,9 @@ void PullDownControl::Render(Graphics::CommandStream* stream, const ZhqVector2& 
                         open ? savedY : scaleY);
 }
 
-void PullDownControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                                 const float& scaleX, const float& scaleY, const AABB& clip)
+void PullDownControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position,
+                                 const float& alpha, const float& scaleX, const float& scaleY,
+                                 const AABB& clip)
 {
     const bool open = IsOpen();
     ZhqVector2 origin;

@@ -37,8 +37,8 @@ int LuaPullDownGetButton(lua_State* state)
     }
     // One function for both classes: a simple pull-down's Lua type does not derive from the
     // pull-down's.
-    const bool simple =
-        TypeExposures::IsTypeOf(state, 1, TypeExposures::ExposedClass<SimplePullDownControl>::s_pfnPlainPusher);
+    const bool simple = TypeExposures::IsTypeOf(
+        state, 1, TypeExposures::ExposedClass<SimplePullDownControl>::s_pfnPlainPusher);
     PullDownControl* self = simple ? TypeExposures::ToObject<SimplePullDownControl>(state, 1)
                                    : TypeExposures::ToObject<PullDownControl>(state, 1);
     if (!self)

@@ -32,15 +32,15 @@ float PullDownGridWidth(bool autoSizePopup, float pullDownWidth, float autoSized
 // What an opening needs to decide where the frame goes.
 struct PullDownOpening
 {
-    float savedParentY = 0.0f;  // parent offset of the last pass that placed the pull-down
+    float savedParentY = 0.0f; // parent offset of the last pass that placed the pull-down
     float gridHeight = 0.0f;
-    float gridCurrentY = 0.0f;  // the frame's offset as it stands
-    float gridRestY = 0.0f;     // offset remembered at the last opening below the button
-    float gridHomeX = 0.0f;     // offset read from the layout
+    float gridCurrentY = 0.0f; // the frame's offset as it stands
+    float gridRestY = 0.0f;    // offset remembered at the last opening below the button
+    float gridHomeX = 0.0f;    // offset read from the layout
     float gridHomeY = 0.0f;
     float buttonHeight = 0.0f;
-    int32_t uiHeight = 0;       // height of the UI area in UI units
-    bool offBottom = false;     // the last opening flipped
+    int32_t uiHeight = 0;   // height of the UI area in UI units
+    bool offBottom = false; // the last opening flipped
 };
 
 struct PullDownPlacement

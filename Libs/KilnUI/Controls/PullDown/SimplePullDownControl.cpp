@@ -80,10 +80,17 @@ void SimplePullDownControl::SetButtonText(ControlBase* button, const char* text)
         return;
     switch (button->GetType())
     {
-    case kPlainButtonType: static_cast<ButtonControl*>(button)->SetText(text); break;
-    case kTextButtonType: static_cast<TextButtonControl*>(button)->SetText(text); break;
-    case kGridButtonType: static_cast<GridButtonControl*>(button)->SetText(text); break;
-    default: break; // other button classes show no text
+    case kPlainButtonType:
+        static_cast<ButtonControl*>(button)->SetText(text);
+        break;
+    case kTextButtonType:
+        static_cast<TextButtonControl*>(button)->SetText(text);
+        break;
+    case kGridButtonType:
+        static_cast<GridButtonControl*>(button)->SetText(text);
+        break;
+    default:
+        break; // other button classes show no text
     }
 }
 
