@@ -17,6 +17,7 @@
 #include "KilnUI/Controls/Meter/MeterControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/Slider/SliderControl.h"
+#include "KilnUI/Controls/PullDown/SimplePullDownControl.h"
 #include "KilnUI/Controls/Tab/TabControl.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
@@ -309,6 +310,8 @@ void RegisterContextLuaTypes()
     RegisterBarLuaTypes();
     RegisterSliderLuaType();
     RegisterTabLuaType();
+    RegisterPullDownLuaType();
+    RegisterSimplePullDownLuaType();
     RegisterMeterLuaTypes();
     RegisterDragLuaTypes();
     RegisterRenderControlLuaType();

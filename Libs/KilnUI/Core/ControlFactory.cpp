@@ -16,6 +16,7 @@
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/PlatformControl.h"
+#include "KilnUI/Controls/PullDown/SimplePullDownControl.h"
 #include "KilnUI/Controls/TutorialControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -128,6 +129,11 @@ ControlBase* BuildControlFromElement(const XML::Element& element, ContextBase* c
     if (control->GetType() == ControlBase::TYPE_CONTROL)
         control->BuildFromStyle(element, context);
     control->BuildFromXML(element, context);
+    if (PullDownControl::RefuseIncomplete(control))
+    {
+        control->DestroyControl();
+        return nullptr;
+    }
     return control;
 }
 

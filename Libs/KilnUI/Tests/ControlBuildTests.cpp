@@ -193,7 +193,11 @@ TEST_F(ControlBuildTest, FactoryRowsGiveTheirTypeFromTheirCache)
         EXPECT_STREQ(table[i].tag, rows[i].tag);
         KilnUI::UIObjectCache* cache = rows[i].cache ? cacheByName(rows[i].cache) : nullptr;
         const uint32_t before = cache ? cache->GetNumInUse() : 0;
-        ControlBase* control = Build("<" + std::string(rows[i].tag) + "/>");
+        // A pull-down needs its button to be built at all.
+        const std::string tag = rows[i].tag;
+        ControlBase* control = Build(tag == "PullDown" || tag == "SimplePullDown"
+                                         ? "<" + tag + "><ButtonData><Button/></ButtonData></" + tag + ">"
+                                         : "<" + tag + "/>");
         if (rows[i].type < 0)
         {
             EXPECT_EQ(control, nullptr);
