@@ -187,6 +187,24 @@ public:
     int32_t GetImprovementOwner() override { return GetOwner(); }
     int32_t GetImprovementValue() override { return x % 2; }
     uint8_t GetImprovementByte() override { return static_cast<uint8_t>(y); }
+    bool HasCity() override
+    {
+        for (int32_t p = 0; p < kPlayerCount; ++p)
+            for (int32_t c = 0; c < kCitiesPerPlayer; ++c)
+                if (g_Stats.cityX[p][c].load() == x && g_Stats.cityY[p][c].load() == y)
+                    return true;
+        return false;
+    }
+    int32_t GetFirstTypeIndex() override
+    {
+        g_Stats.plotTypeQueries.fetch_add(1);
+        return y == 0 ? -1 : (y == 1 ? 1000 + x : x);
+    }
+    int32_t GetSecondTypeIndex() override
+    {
+        g_Stats.plotTypeQueries.fetch_add(1);
+        return y <= 1 && x != 0 ? 3 : -1;
+    }
     void GetOwnershipRecord(PlotOwnershipRecord* record, int32_t) override
     {
         if (!record)

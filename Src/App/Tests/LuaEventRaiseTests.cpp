@@ -4,6 +4,7 @@
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.h"
 #include "App/Scripting/LuaEvents/RaiseEvent.h"
 #include "App/Scripting/ScriptExposures.h"
+#include "Events/Core/ListenerList.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/EventSystem_Sequence.h"

@@ -414,7 +414,12 @@ public:
     GAMECORE_RESERVED(5)
     // 6: the plot's appeal.
     virtual int32_t GetAppeal() { return 0; }
-    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
+    // 7: a city stands on the plot.
+    virtual bool HasCity() { return false; }
+    // 8, 9: the plot's first and second type index (names through the type names' 26 and
+    // 69), -1 for none.
+    virtual int32_t GetFirstTypeIndex() { return -1; }
+    virtual int32_t GetSecondTypeIndex() { return -1; }
     // 10, 11: the improvement type and its owner.
     virtual int32_t GetImprovementType() { return -1; }
     virtual int32_t GetImprovementOwner() { return -1; }

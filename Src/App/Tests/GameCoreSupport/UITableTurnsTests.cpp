@@ -157,12 +157,15 @@ TEST_F(UITableTest, HostileArgumentsNeverRaiseOrBreakTheQueues)
         "coroutine.create(function() end), print, UI",
         "{owner = 1e300, id = -1e300, city = 0/0}, {plotX = 1e300, plotY = 0/0}, true",
     };
+    // Functions with strict arguments may raise the usual argument error, and nothing else.
+    const std::set<std::string> strict = {"SanitizeText"};
     std::string script = "huge = string.rep('x', 100000) failures = {}\n";
     for (int i = 0; i < count; ++i)
         for (const char* arguments : kArguments)
             script += std::string("do local ok, e = pcall(UI.") + names[i] + ", " +
-                      (arguments[0] ? arguments : "nil") + ") if not ok then failures[#failures + 1] = '" +
-                      names[i] + ": ' .. tostring(e) end end\n";
+                      (arguments[0] ? arguments : "nil") + ") if not ok " +
+                      (strict.count(names[i]) ? "and not string.find(tostring(e), 'bad argument', 1, true) " : "") +
+                      "then failures[#failures + 1] = '" + names[i] + ": ' .. tostring(e) end end\n";
     Delivered();
     {
         ScriptTestSupport::ErrorCapture errors;

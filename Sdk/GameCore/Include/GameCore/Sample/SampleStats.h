@@ -112,6 +112,10 @@ struct SampleStats
     std::atomic<int32_t> lastOperationParameterCount{-1};
     std::atomic<int32_t> lastOperationTest{-1};
     std::atomic<bool> canStartOperation{true};
+    // Plot positions 8 and 9 asked. A plot has a city where a city of cityX/cityY stands; its
+    // first type index is -1 in row 0, 1000 + x (no name) in row 1 and x below; its second is
+    // 3 in rows 0 and 1 except at x 0, -1 otherwise.
+    std::atomic<int32_t> plotTypeQueries{0};
 };
 
 // The sample's use of the program's gameplay script system (host services position 2): the

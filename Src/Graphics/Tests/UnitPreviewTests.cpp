@@ -1,0 +1,136 @@
+#include "Graphics/ArtDefTree.h"
+#include "Graphics/UnitPreview/UnitPreviewRenderer.h"
+#include "Platform/TextHash.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Graphics::PreviewCamera;
+using Graphics::UnitPreviewRenderer;
+
+class UnitPreviewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Renderer().Reset(); }
+    void TearDown() override { Renderer().Reset(); }
+    static UnitPreviewRenderer& Renderer() { return UnitPreviewRenderer::Get(); }
+};
+
+void ExpectPreviewCamera(const PreviewCamera& camera, const float (&eye)[3], const float (&at)[3], float fov)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_FLOAT_EQ(camera.eye[axis], eye[axis]) << axis;
+        EXPECT_FLOAT_EQ(camera.at[axis], at[axis]) << axis;
+    }
+    EXPECT_FLOAT_EQ(camera.fieldOfView, fov);
+}
+
+TEST_F(UnitPreviewTest, FourSlotsLowestFreeFirstAndViewsAreSlotPlusOne)
+{
+    UnitPreviewRenderer& renderer = Renderer();
+    // Five controls: slots 0 to 3, the fifth refused.
+    for (uint64_t expected : {1u, 2u, 3u, 4u, 0u})
+        EXPECT_EQ(renderer.RegisterView(), expected);
+
+    renderer.SetUnit(2, 0x0000000500000007ull);
+    EXPECT_EQ(renderer.GetUnitState(1), 1u);
+    // Slot 1's control goes: its unit stays, the next control gets slot 1 again.
+    renderer.ReleaseView(2);
+    EXPECT_FALSE(renderer.IsSlotUsed(1));
+    EXPECT_EQ(renderer.GetUnit(1), 0x0000000500000007ull);
+    EXPECT_EQ(renderer.RegisterView(), 2u);
+    EXPECT_EQ(renderer.RegisterView(), 0u);
+
+    // Views never handed out change nothing.
+    for (uint64_t view : {0ull, 5ull, 99ull, ~0ull})
+    {
+        renderer.ReleaseView(view);
+        renderer.SetUnit(view, 42);
+    }
+    for (uint32_t slot = 0; slot < Graphics::kUnitPreviewSlotCount; ++slot)
+        EXPECT_TRUE(renderer.IsSlotUsed(slot)) << slot;
+    EXPECT_EQ(renderer.GetUnit(0), 0u);
+}
+
+TEST_F(UnitPreviewTest, UnitsArtChangeRebuildsOnlyUsedSlotsWithAUnitAtTheNextFrame)
+{
+    UnitPreviewRenderer& renderer = Renderer();
+    for (int i = 0; i < 4; ++i)
+        renderer.RegisterView();
+    renderer.SetUnit(1, 10); // slot 0: unit
+    renderer.SetUnit(2, 11); // slot 1: unit, then cleared
+    renderer.ClearUnit(2);
+    renderer.SetUnit(3, 12); // slot 2: unit
+    renderer.SetUnit(4, 13); // slot 3: unit, control released
+    renderer.ReleaseView(4);
+    const uint32_t before[] = {1, 1, 1, 1};
+    for (uint32_t slot = 0; slot < 4; ++slot)
+        ASSERT_EQ(renderer.GetSlot(slot)->builds, before[slot]) << slot;
+
+    renderer.NotifyUnitsArtChanged();
+    renderer.CaptureFrame(0.1f);
+    renderer.CaptureFrame(0.1f); // the flag is cleared after one refresh
+    const uint32_t after[] = {2, 1, 2, 1};
+    for (uint32_t slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(renderer.GetSlot(slot)->builds, after[slot]) << slot;
+    EXPECT_EQ(renderer.GetUnit(2), 12u);
+    EXPECT_EQ(renderer.GetUnitState(1), 0u);
+}
+
+TEST_F(UnitPreviewTest, RenderAdvancesSlotTimeOnlyWhileEnabled)
+{
+    UnitPreviewRenderer& renderer = Renderer();
+    const uint64_t view = renderer.RegisterView();
+    KilnUI::ExternalRenderRequest requests[2];
+    requests[0].view = view;
+    requests[1].view = 0; // a control without a slot is skipped
+    renderer.CaptureFrame(0.25f);
+
+    renderer.Render(requests, 2);
+    EXPECT_EQ(renderer.GetSlot(0)->time, 0.0);
+    renderer.Enable();
+    renderer.Render(requests, 2);
+    renderer.Render(requests, 0);
+    renderer.Render(requests, 2);
+    EXPECT_DOUBLE_EQ(renderer.GetSlot(0)->time, 0.5);
+    renderer.Disable();
+    renderer.Render(requests, 2);
+    EXPECT_DOUBLE_EQ(renderer.GetSlot(0)->time, 0.5);
+}
+
+TEST_F(UnitPreviewTest, CamerasFromPreviewCamsFallBackToDefaultThenBuiltIn)
+{
+    Graphics::UnitPreviewCameras& cameras = Renderer().Cameras();
+    const float builtInEye[3] = {50, -50, 50};
+    const float origin[3] = {0, 0, 0};
+
+    // No definition, or no "PreviewCams": the built-in camera.
+    cameras.Configure(nullptr);
+    ExpectPreviewCamera(cameras.Select(0), builtInEye, origin, 45);
+    ArtDefTree::Definition definition;
+    definition.AddCollection("Other").AddElement("Default").AddFloat("FOV", 10);
+    cameras.Configure(&definition);
+    EXPECT_EQ(cameras.GetCount(), 0u);
+
+    ArtDefTree::Collection& list = definition.AddCollection("PreviewCams");
+    ArtDefTree::Element& rider = list.AddElement("Rider");
+    rider.AddCoord3D("Eye", 1, 2, 3);
+    rider.AddCoord3D("At", 4, 5, 6);
+    rider.AddFloat("FOV", 30);
+    // Missing values keep the default camera's.
+    list.AddElement("Boat").AddFloat("FOV", 60);
+    cameras.Configure(&definition);
+    ASSERT_EQ(cameras.GetCount(), 2u);
+    ExpectPreviewCamera(cameras.Select(Platform::HashString("Rider")), {1, 2, 3}, {4, 5, 6}, 30);
+    ExpectPreviewCamera(cameras.Select(Platform::HashString("Boat")), builtInEye, origin, 60);
+    // No match and no "Default": built-in.
+    ExpectPreviewCamera(cameras.Select(Platform::HashString("Walker")), builtInEye, origin, 45);
+
+    list.AddElement("Default").AddCoord3D("Eye", 7, 8, 9);
+    cameras.Configure(&definition);
+    ExpectPreviewCamera(cameras.Select(Platform::HashString("Walker")), {7, 8, 9}, origin, 45);
+    ExpectPreviewCamera(cameras.Select(Platform::HashString("Rider")), {1, 2, 3}, {4, 5, 6}, 30);
+}
+} // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// The unit previewer: the external renderer "UnitPreview" of render controls. It hands out
+// four preview slots (a control's view is its slot index plus 1), keeps the unit each slot
+// shows, and draws only while the game view has enabled it.
+#include <cstdint>
+
+#include "Graphics/UnitPreview/UnitPreviewCameras.h"
+#include "KilnUI/Render/RenderTypes.h"
+
+namespace Graphics
+{
+constexpr uint32_t kUnitPreviewSlotCount = 4;
+
+struct UnitPreviewSlot
+{
+    double time = 0.0; // captured time steps of the frames the slot was drawn in
+    float bounds[4] = {-64.0f, -64.0f, 64.0f, 64.0f};
+    uint32_t cameraNameHash = 0; // set when the unit context builds the slot's unit
+    // Times the slot's unit was built (set, or rebuilt after a "Units" art change).
+    uint32_t builds = 0;
+};
+
+class UnitPreviewRenderer final : public KilnUI::IExternalRenderer
+{
+public:
+    // The program's one previewer.
+    static UnitPreviewRenderer& Get();
+
+    // The lowest free slot plus 1; 0 when all four are handed out.
+    uint64_t RegisterView() override;
+    // Frees the slot; its unit and state stay. Views not handed out are ignored.
+    void ReleaseView(uint64_t view) override;
+    void Render(const KilnUI::ExternalRenderRequest* requests, uint32_t count) override;
+
+    void Enable() { m_bEnabled = true; }
+    void Disable() { m_bEnabled = false; }
+    bool IsEnabled() const { return m_bEnabled; }
+
+    // The slot shows that unit (state 1) / nothing (state 0). Unknown views do nothing.
+    void SetUnit(uint64_t view, uint64_t unitId);
+    void ClearUnit(uint64_t view);
+    uint64_t GetUnit(uint32_t slot) const { return slot < kUnitPreviewSlotCount ? m_Units[slot] : 0; }
+    uint32_t GetUnitState(uint32_t slot) const
+    {
+        return slot < kUnitPreviewSlotCount ? m_UnitStates[slot] : 0;
+    }
+    bool IsSlotUsed(uint32_t slot) const
+    {
+        return slot < kUnitPreviewSlotCount && (m_UsedSlots >> slot & 1u) != 0;
+    }
+    const UnitPreviewSlot* GetSlot(uint32_t slot) const
+    {
+        return slot < kUnitPreviewSlotCount ? &m_Slots[slot] : nullptr;
+    }
+
+    // The "Units" art changed: the next captured frame rebuilds the units of the slots in use.
+    void NotifyUnitsArtChanged() { m_bUnitsDirty = true; }
+    // Every world-view frame: keeps the time step and runs a pending rebuild.
+    void CaptureFrame(float timeStep);
+
+    UnitPreviewCameras& Cameras() { return m_Cameras; }
+    // Back to the state at program start (no slot used, no unit, disabled).
+    void Reset();
+
+private:
+    // The slot index of a view handed out, or -1.
+    int32_t SlotOfView(uint64_t view) const;
+    void BuildUnit(uint32_t slot);
+
+    UnitPreviewSlot m_Slots[kUnitPreviewSlotCount];
+    uint64_t m_Units[kUnitPreviewSlotCount] = {};
+    uint32_t m_UnitStates[kUnitPreviewSlotCount] = {};
+    uint64_t m_UsedSlots = 0;
+    float m_fTimeStep = 0.0f;
+    bool m_bEnabled = false;
+    bool m_bUnitsDirty = false;
+    UnitPreviewCameras m_Cameras;
+};
+} // namespace Graphics
