@@ -1,4 +1,5 @@
 #include "GraphicsTestSupport.h"
+#include "StartedRendererFixture.h"
 
 #include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/Pipelines.h"
@@ -629,28 +630,9 @@ TEST(RendererStandInTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace)
 namespace
 {
 // A started renderer on a small window, stopped (and the device checked empty) at the end.
-class RunningRendererTest : public ::testing::Test
+class RunningRendererTest : public StartedRendererTest
 {
 protected:
-    void SetUp() override
-    {
-        Window::ResetForTests();
-        ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
-        Window::Handle window =
-            Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
-        m_live = D3D12Test::GetLiveObjectCount();
-        Graphics::RendererDescription description;
-        description.window = window;
-        ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
-        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
-    }
-    void TearDown() override
-    {
-        Graphics::Renderer::Shutdown();
-        EXPECT_EQ(D3D12Test::GetLiveObjectCount(), m_live);
-        Graphics::Renderer::FlushResources();
-        Window::ResetForTests();
-    }
     // Node 0's resource behind a texture handle (no reference kept).
     static ID3D12Resource* DeviceResource(Graphics::TextureHandle texture)
     {
@@ -659,9 +641,6 @@ protected:
             resource->Release();
         return resource;
     }
-
-private:
-    int64_t m_live = 0;
 };
 
 TEST_F(RunningRendererTest, RenderTexturesDepthTargetsAndViewsAreResourceManagerResources)
