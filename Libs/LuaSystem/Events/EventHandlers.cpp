@@ -5,6 +5,8 @@
 #include "Platform/ProfileSpan.h"
 #include "Platform/Time.h"
 
+#include <cmath>
+
 namespace LuaSystem
 {
 namespace LuaEvent
@@ -105,21 +107,27 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     if (outermost)
         WriteNumber(state, kHandlers, kDispatchingKey, 1);
 
+    // The slow-call limit in whole counter ticks (rounded up), so a handler's span is one
+    // subtraction and one integer comparison.
+    const int64_t slowTicks =
+        Platform::ClampToInt64(std::ceil(kSlowCallSeconds / Platform::GetCounterPeriod()));
     int64_t mark = Platform::GetCounter();
     bool dirty = false;
     for (int32_t i = 1; i <= length; ++i)
     {
         lua_rawgeti(state, kHandlers, i);
         int32_t remaining = -1;
-        const bool counted = lua_type(state, -1) == LUA_TTABLE;
+        int type = lua_type(state, -1);
+        const bool counted = type == LUA_TTABLE;
         if (counted)
         {
             lua_rawgeti(state, -1, 2);
             remaining = ReadWhole(state, -1);
             lua_pop(state, 1);
             lua_rawgeti(state, -1, 1);
+            type = lua_type(state, -1);
         }
-        if (lua_type(state, -1) != LUA_TFUNCTION)
+        if (type != LUA_TFUNCTION)
         {
             lua_pop(state, counted ? 2 : 1);
             dirty = true;
@@ -129,7 +137,7 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
             lua_pushvalue(state, value);
         const int failed = lua_pcall(state, n, 0, 0);
         const int64_t now = Platform::GetCounter();
-        if (static_cast<double>(now - mark) * Platform::GetCounterPeriod() >= kSlowCallSeconds)
+        if (now - mark >= slowTicks)
         {
             char name[256];
             FormatScopeName(state, stateName, name);
