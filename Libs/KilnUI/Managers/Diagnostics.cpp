@@ -77,6 +77,22 @@ void ResetAutoColors()
     g_uNextAutoColor = 0;
 }
 
+// Bit 5 of a control's debug flags: no debug drawing for it.
+constexpr uint32_t kDebugSuppressBit = 0x20;
+
+void DrawDebugFrame(const ControlBase& control, const ZhqVector2& origin)
+{
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    if (manager == nullptr)
+        return;
+    const uint32_t debug = control.GetDebugFlags();
+    const bool bounds = (manager->flags & KilnUI_UIManager::kFlagDrawControlBounds) != 0;
+    if ((debug == 0 && !bounds) || (debug & kDebugSuppressBit) != 0)
+        return;
+    manager->RenderDebug(manager->GetNamedLayerStream(KilnUI_UIManager::kDebugLayer),
+                         origin + control.GetAnchoredOffset(), control.GetSize(), control);
+}
+
 void DrawDebugBoxes(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
                     const ControlBase& control, bool drawBounds)
 {

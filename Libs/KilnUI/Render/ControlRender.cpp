@@ -12,7 +12,6 @@ namespace KilnUI
 namespace
 {
 constexpr uint32_t kHiddenBits = ControlBase::HIDDEN | ControlBase::SKIPPED;
-constexpr uint32_t kDebugSuppress = 0x20;
 
 // The fraction of [start, start + length] outside [low, high]. A zero length has nothing to
 // divide: it is all in (0) or all out (1).
@@ -38,19 +37,6 @@ bool Overlaps(const float* box, const ZhqVector2& origin, const AABB& clip)
            clip.minY <= box[3] + origin.y && box[1] + origin.y <= clip.maxY;
 }
 } // namespace
-
-void Diagnostics::DrawDebugFrame(const ControlBase& control, const ZhqVector2& origin)
-{
-    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-    if (manager == nullptr)
-        return;
-    const uint32_t debug = control.GetDebugFlags();
-    const bool bounds = (manager->flags & KilnUI_UIManager::kFlagDrawControlBounds) != 0;
-    if ((debug == 0 && !bounds) || (debug & kDebugSuppress) != 0)
-        return;
-    manager->RenderDebug(manager->GetNamedLayerStream(KilnUI_UIManager::kDebugLayer),
-                         origin + control.GetAnchoredOffset(), control.GetSize(), control);
-}
 
 void ControlBase::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                          const float& scaleX, const float& scaleY)
