@@ -21,6 +21,7 @@
 #include "KilnUI/Controls/Tab/TabControl.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
+#include "KilnUI/Controls/ListBox/ListBoxControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
@@ -319,5 +320,6 @@ void RegisterContextLuaTypes()
     RegisterWorldAnchorLuaType();
     RegisterContainerLuaTypes();
     RegisterEditBoxLuaType();
+    RegisterListBoxLuaType();
 }
 } // namespace KilnUI

@@ -14,6 +14,7 @@
 #include "KilnUI/Controls/Line/LineControl.h"
 #include "KilnUI/Controls/Movie/MovieControl.h"
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
+#include "KilnUI/Controls/ListBox/ListBoxControl.h"
 #include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/PlatformControl.h"
 #include "KilnUI/Controls/PullDown/SimplePullDownControl.h"
