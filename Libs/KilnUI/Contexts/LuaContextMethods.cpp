@@ -22,6 +22,7 @@
 #include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
 #include "KilnUI/Controls/ListBox/ListBoxControl.h"
+#include "KilnUI/Controls/ListBox/MultiSelectListBoxControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
@@ -321,5 +322,6 @@ void RegisterContextLuaTypes()
     RegisterContainerLuaTypes();
     RegisterEditBoxLuaType();
     RegisterListBoxLuaType();
+    RegisterMultiSelectListBoxLuaType();
 }
 } // namespace KilnUI

@@ -1,6 +1,5 @@
 // The tooltip manager's Lua type ("TTManager" in every context).
 #include "KilnUI/Controls/Grid/GridControl.h"
-#include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Managers/ToolTipManager.h"

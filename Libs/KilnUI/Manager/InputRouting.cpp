@@ -7,7 +7,6 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
-#include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Events/UIEventSystem.h"

@@ -8,7 +8,6 @@
 #include "FileSystem/FileWatcher.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
-#include "KilnUI/Controls/PlaceholderControls.h"
 
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"

@@ -6,7 +6,7 @@
 
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Grid/GridMesh.h"
-#include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Manager/TreeWalks.h"
 #include "KilnUI/Managers/ToolTipManager.h"

@@ -3,7 +3,7 @@
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/Anim/AlphaAnim.h"
 #include "KilnUI/Controls/Anim/SlideAnim.h"
-#include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/MemBlocks.h"

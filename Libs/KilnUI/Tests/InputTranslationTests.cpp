@@ -2,7 +2,6 @@
 // focus, buttons, wheel and pointer, and what becomes an orphan.
 #include "AppHost/HostEvent.h"
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
-#include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Input/KeyState.h"
 #include "KilnUI/Input/KeyboardLayout.h"

@@ -7,6 +7,7 @@
 #include "KilnUI/Controls/Button/CheckBoxControl.h"
 #include "KilnUI/Controls/Containers/ScrollPanelControl.h"
 #include "KilnUI/Controls/ListBox/ListBoxControl.h"
+#include "KilnUI/Controls/ListBox/MultiSelectListBoxControl.h"
 #include "KilnUI/Lua/Binding.h"
 
 #include <string>
@@ -26,6 +27,12 @@ constexpr const char* kListLayout =
     R"(<InstanceData Name="CheckRow"><CheckBox ID="Button" Size="100,20"/></InstanceData>)"
     R"(</ListBox>)"
     R"(<ListBox ID="Bare"><InstanceData Name="EntryInstance"><Button ID="Button"/></InstanceData></ListBox>)"
+    R"(<MultiSelectListBox ID="Multi"><Stack ID="ListContainer"/>)"
+    R"(<InstanceData Name="EntryInstance"><TextButton ID="Button" Size="100,20"/></InstanceData>)"
+    R"(</MultiSelectListBox>)"
+    R"(<MultiSelectListBox ID="MultiChecks"><Stack ID="ListContainer"/>)"
+    R"(<InstanceData Name="EntryInstance"><CheckBox ID="Button" Size="100,20"/></InstanceData>)"
+    R"(</MultiSelectListBox>)"
     R"(</Context>)";
 
 // Without a log folder: a process keeps a bounded number of log files open.
@@ -90,6 +97,8 @@ constexpr const char* kCallbackLog =
     "function NoteMulti(e, on) log = log .. '[' .. e.Text .. '=' .. tostring(on) .. ']' end; "
     "Controls.Single:SetEntrySelectedCallback(Note); "
     "Controls.Checks:SetEntrySelectedCallback(Note); "
+    "Controls.Multi:SetEntrySelectedCallback(NoteMulti); "
+    "Controls.MultiChecks:SetEntrySelectedCallback(NoteMulti); "
     "three = {{Text = 'A'}, {Text = 'B'}, {Text = 'C'}}";
 
 TEST_F(ListBoxTest, BuildsFindsContainerAndTemplate)
@@ -236,6 +245,71 @@ TEST_F(ListBoxTest, CheckBoxEntriesShowSelectionAsMark)
     EXPECT_TRUE(m_Reports.empty()) << Reports();
 }
 
+// One script for the multi-select box: rows run on "Multi" (or "MultiChecks"), clicking an
+// entry first where given, and read `r`, the callback log and the marks shown.
+TEST_F(ListBoxTest, MultiSelectionScript)
+{
+    KilnUI::LuaContext* context = LoadLists(kCallbackLog);
+    ASSERT_NE(context, nullptr);
+    struct Step
+    {
+        const char* what;
+        const char* list;
+        int click;
+        const char* code;
+        const char* expected;
+        const char* shown;
+    };
+    constexpr Step kSteps[] = {
+        {"missing Selected becomes false, set ones are shown", "Multi", 0,
+         "many = {{Text = 'A'}, {Text = 'B', Selected = 1}, {Text = 'C', Selected = false}}; "
+         "Controls.Multi:SetEntries(many); r = tostring(many[1].Selected) .. ' ' .. tostring(many[2].Selected) .. "
+         "' ' .. many[3].Button:GetText() .. ' ' .. log",
+         "false 1 C ", "010"},
+        {"a click toggles on and calls back", "Multi", 1, "r = tostring(many[1].Selected) .. ' ' .. log",
+         "true [A=true]", "110"},
+        {"a second click toggles off", "Multi", 1, "r = tostring(many[1].Selected) .. ' ' .. log",
+         "false [A=true][A=false]", "010"},
+        {"SetEntrySelected with the current value: no call, notify or not", "Multi", 0,
+         "Controls.Multi:SetEntrySelected(many[2], true, true); Controls.Multi:SetEntrySelected(many[3], false, "
+         "true); r = tostring(many[2].Selected) .. ' ' .. log",
+         "1 [A=true][A=false]", "010"},
+        {"SetEntrySelected without notification", "Multi", 0,
+         "Controls.Multi:SetEntrySelected(many[3], true, false); r = tostring(many[3].Selected) .. ' ' .. log",
+         "true [A=true][A=false]", "011"},
+        {"SetIndexSelected with notification; past the end nothing", "Multi", 0,
+         "Controls.Multi:SetIndexSelected(2, false, true); Controls.Multi:SetIndexSelected(9, true, true); "
+         "r = tostring(many[2].Selected) .. ' ' .. log",
+         "false [A=true][A=false][B=false]", "001"},
+        {"toggles by entry and index", "Multi", 0,
+         "Controls.Multi:ToggleEntrySelected(many[1], true); Controls.Multi:ToggleIndexSelected(3, false); "
+         "Controls.Multi:ToggleIndexSelected(0, true); r = tostring(many[1].Selected) .. tostring(many[3].Selected) "
+         ".. ' ' .. log",
+         "truefalse [A=true][A=false][B=false][A=true]", "100"},
+        {"a check-box entry shows the selection as its mark", "MultiChecks", 0,
+         "boxes = {{Text = 'X'}, {Text = 'Y'}}; Controls.MultiChecks:SetEntries(boxes); "
+         "Controls.MultiChecks:SetIndexSelected(1, true, false); "
+         "r = tostring(boxes[1].Selected)",
+         "true", "10"},
+        {"clicking a check-box entry toggles it once", "MultiChecks", 2,
+         "r = tostring(boxes[2].Selected) .. ' ' .. tostring(boxes[2].Button:IsChecked())", "true true", "11"},
+        {"ClearEntries destroys the instances and ignores indices", "Multi", 0,
+         "Controls.Multi:ClearEntries(); Controls.Multi:ToggleIndexSelected(1, true); "
+         "r = tostring(many[1].Selected)",
+         "true", ""},
+    };
+    for (const Step& step : kSteps)
+    {
+        if (step.click)
+            Click(step.list, step.click);
+        ASSERT_TRUE(Run(context, step.code)) << step.what << "\n" << Reports();
+        EXPECT_EQ(Global(context, "r"), step.expected) << step.what;
+        EXPECT_EQ(Shown(step.list), step.shown) << step.what;
+    }
+    EXPECT_EQ(List("Multi")->GetType(), 37);
+    EXPECT_TRUE(m_Reports.empty()) << Reports();
+}
+
 TEST_F(ListBoxTest, MethodTablesAndReports)
 {
     KilnUI::LuaContext* context = LoadLists("single = Controls.Single");
@@ -269,6 +343,18 @@ TEST_F(ListBoxTest, MethodTablesAndReports)
     };
     check(TypeExposures::ExposedClass<KilnUI::ListBoxControlBase>::GetTypeDescriptor(), kBase, std::size(kBase));
     check(TypeExposures::ExposedClass<KilnUI::ListBoxControl>::GetTypeDescriptor(), kSingle, std::size(kSingle));
+    constexpr Row kMulti[] = {
+        {"SetEntries", "void SetEntries( table )", false},
+        {"SetEntrySelected", "void SetEntrySelected( table, bool, bool )", false},
+        {"SetIndexSelected", "void SetIndexSelected( uint, bool, bool )", false},
+        {"ToggleEntrySelected", "void ToggleEntrySelected( table, bool )", false},
+        {"ToggleIndexSelected", "void ToggleIndexSelected( uint, bool )", false},
+    };
+    ASSERT_TRUE(Run(context, "single = Controls.Multi"));
+    check(TypeExposures::ExposedClass<KilnUI::MultiSelectListBoxControl>::GetTypeDescriptor(), kMulti,
+          std::size(kMulti));
+    ASSERT_TRUE(Run(context, "r = tostring(single.ClearEntries) .. ' ' .. single:GetID(); single = Controls.Single"));
+    EXPECT_EQ(Global(context, "r"), "void ClearEntries( void ) Multi");
     // The base's and ControlBase's methods are reachable.
     ASSERT_TRUE(Run(context, "r = single:GetID()"));
     EXPECT_EQ(Global(context, "r"), "Single");
@@ -289,6 +375,9 @@ TEST_F(ListBoxTest, MethodTablesAndReports)
          "ListBoxControlBase::ClearEntries could not be called: 2 values on stack.  Expected 1 parent table and no "
          "arguments."},
         {"single.GetSelectedIndex({})", "ListBoxControl::GetSelectedIndex could not be called"},
+        {"Controls.Multi.SetEntrySelected(Controls.Multi, {}, true)",
+         "MultiSelectListBoxControl::SetEntrySelected could not be called: 3 values on stack.  Expected 1 parent "
+         "table and 3 arguments."},
     };
     for (const Bad& bad : kBad)
     {

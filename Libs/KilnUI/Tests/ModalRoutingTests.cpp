@@ -3,7 +3,6 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
-#include "KilnUI/Controls/PlaceholderControls.h"
 #include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Manager/InputStruct.h"

@@ -3,7 +3,7 @@
 // reloads, placement on a 1280x720 UI and what scripts see of it.
 #include "ContextTestSupport.h"
 
-#include "KilnUI/Controls/PlaceholderControls.h"
+#include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Lua/Binding.h"
