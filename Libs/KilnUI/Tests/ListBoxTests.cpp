@@ -8,6 +8,7 @@
 #include "KilnUI/Controls/Containers/ScrollPanelControl.h"
 #include "KilnUI/Controls/ListBox/ListBoxControl.h"
 #include "KilnUI/Controls/ListBox/MultiSelectListBoxControl.h"
+#include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Lua/Binding.h"
 
 #include <string>
@@ -156,15 +157,15 @@ TEST_F(ListBoxTest, SingleSelectionScript)
          "Controls.Single:SetSelectedIndex(2, true); r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
          "2 ", "010"},
         {"0 deselects and calls back with nil", 0,
-         "Controls.Single:SetSelectedIndex(0, 1); r = Controls.Single:GetSelectedIndex() .. ' ' .. log", "0 [nil]",
-         "000"},
+         "Controls.Single:SetSelectedIndex(0, 1); r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
+         "0 [nil]", "000"},
         {"past the end changes nothing", 0,
          "Controls.Single:SetSelectedIndex(4, true); r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
          "0 [nil]", "000"},
         {"a click selects and calls back once", 3, "r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
          "3 [nil][C]", "001"},
-        {"a repeat click does nothing", 3, "r = Controls.Single:GetSelectedIndex() .. ' ' .. log", "3 [nil][C]",
-         "001"},
+        {"a repeat click does nothing", 3, "r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
+         "3 [nil][C]", "001"},
         {"another click moves the selection", 1, "r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
          "1 [nil][C][A]", "100"},
         {"false asks for no callback", 0,
@@ -172,7 +173,8 @@ TEST_F(ListBoxTest, SingleSelectionScript)
          "2 [nil][C][A]", "010"},
         {"ClearEntries empties and deselects", 0,
          "Controls.Single:ClearEntries(); Controls.Single:SetSelectedIndex(1, true); "
-         "r = Controls.Single:GetSelectedIndex() .. ' ' .. tostring(Controls.Single:GetSelectedEntry()) .. ' ' .. "
+         "r = Controls.Single:GetSelectedIndex() .. ' ' .. tostring(Controls.Single:GetSelectedEntry()) .. ' "
+         "' .. "
          "log",
          "0 nil [nil][C][A]", ""},
     };
@@ -196,10 +198,11 @@ TEST_F(ListBoxTest, EntryInstancesAndButtons)
     ASSERT_NE(context, nullptr);
     // Entries up to the first nil; a non-table entry still gets an instance; text localised
     // through the manager (plain text stays as it is).
-    ASSERT_TRUE(Run(context, "odd = {{Text = 'A'}, 'plain', {}, nil, {Text = 'D'}}; "
-                             "Controls.Single:SetEntries(odd, 2); "
-                             "r = Controls.Single:GetSelectedIndex() .. ' ' .. tostring(odd[3].Button ~= nil) .. "
-                             "' ' .. tostring(odd[5].Button)"))
+    ASSERT_TRUE(Run(context,
+                    "odd = {{Text = 'A'}, 'plain', {}, nil, {Text = 'D'}}; "
+                    "Controls.Single:SetEntries(odd, 2); "
+                    "r = Controls.Single:GetSelectedIndex() .. ' ' .. tostring(odd[3].Button ~= nil) .. "
+                    "' ' .. tostring(odd[5].Button)"))
         << Reports();
     EXPECT_EQ(Global(context, "r"), "2 true nil");
     KilnUI::ListBoxControlBase* single = List("Single");
@@ -217,10 +220,25 @@ TEST_F(ListBoxTest, EntryInstancesAndButtons)
     EXPECT_EQ(Global(context, "r"), "[nil]");
 
     // Without a container: nothing is built, the entries are still kept.
-    ASSERT_TRUE(Run(context, "bare = {{Text = 'A'}, {Text = 'B'}}; Controls.Bare:SetEntries(bare, 2); "
-                             "r = Controls.Bare:GetSelectedIndex() .. ' ' .. tostring(bare[1].Button) .. ' ' .. "
-                             "tostring(Controls.Bare:GetSelectedEntry() == bare[2])"));
+    ASSERT_TRUE(Run(context,
+                    "bare = {{Text = 'A'}, {Text = 'B'}}; Controls.Bare:SetEntries(bare, 2); "
+                    "r = Controls.Bare:GetSelectedIndex() .. ' ' .. tostring(bare[1].Button) .. ' ' .. "
+                    "tostring(Controls.Bare:GetSelectedEntry() == bare[2])"));
     EXPECT_EQ(Global(context, "r"), "2 nil true");
+
+    // A callback that rebuilds the list from inside the click: the clicked button goes away
+    // during the input pass and the new entries stand.
+    ASSERT_TRUE(Run(context, "Controls.Single:SetEntries({{Text = 'A'}, {Text = 'B'}}, 0); "
+                             "Controls.Single:SetEntrySelectedCallback(function(e) "
+                             "Controls.Single:SetEntries({{Text = 'X'}}, 1) end)"));
+    {
+        KilnUI::ControlPassScope pass;
+        Click("Single", 2);
+    }
+    ASSERT_TRUE(Run(context, "r = Controls.Single:GetSelectedIndex() .. ' ' .. "
+                             "Controls.Single:GetSelectedEntry().Text"));
+    EXPECT_EQ(Global(context, "r"), "1 X");
+    EXPECT_EQ(single->GetListContainer()->GetNumChildren(), 1);
     EXPECT_TRUE(m_Reports.empty()) << Reports();
 }
 
@@ -263,7 +281,8 @@ TEST_F(ListBoxTest, MultiSelectionScript)
     constexpr Step kSteps[] = {
         {"missing Selected becomes false, set ones are shown", "Multi", 0,
          "many = {{Text = 'A'}, {Text = 'B', Selected = 1}, {Text = 'C', Selected = false}}; "
-         "Controls.Multi:SetEntries(many); r = tostring(many[1].Selected) .. ' ' .. tostring(many[2].Selected) .. "
+         "Controls.Multi:SetEntries(many); r = tostring(many[1].Selected) .. ' ' .. "
+         "tostring(many[2].Selected) .. "
          "' ' .. many[3].Button:GetText() .. ' ' .. log",
          "false 1 C ", "010"},
         {"a click toggles on and calls back", "Multi", 1, "r = tostring(many[1].Selected) .. ' ' .. log",
@@ -271,11 +290,13 @@ TEST_F(ListBoxTest, MultiSelectionScript)
         {"a second click toggles off", "Multi", 1, "r = tostring(many[1].Selected) .. ' ' .. log",
          "false [A=true][A=false]", "010"},
         {"SetEntrySelected with the current value: no call, notify or not", "Multi", 0,
-         "Controls.Multi:SetEntrySelected(many[2], true, true); Controls.Multi:SetEntrySelected(many[3], false, "
+         "Controls.Multi:SetEntrySelected(many[2], true, true); Controls.Multi:SetEntrySelected(many[3], "
+         "false, "
          "true); r = tostring(many[2].Selected) .. ' ' .. log",
          "1 [A=true][A=false]", "010"},
         {"SetEntrySelected without notification", "Multi", 0,
-         "Controls.Multi:SetEntrySelected(many[3], true, false); r = tostring(many[3].Selected) .. ' ' .. log",
+         "Controls.Multi:SetEntrySelected(many[3], true, false); r = tostring(many[3].Selected) .. ' ' .. "
+         "log",
          "true [A=true][A=false]", "011"},
         {"SetIndexSelected with notification; past the end nothing", "Multi", 0,
          "Controls.Multi:SetIndexSelected(2, false, true); Controls.Multi:SetIndexSelected(9, true, true); "
@@ -283,7 +304,8 @@ TEST_F(ListBoxTest, MultiSelectionScript)
          "false [A=true][A=false][B=false]", "001"},
         {"toggles by entry and index", "Multi", 0,
          "Controls.Multi:ToggleEntrySelected(many[1], true); Controls.Multi:ToggleIndexSelected(3, false); "
-         "Controls.Multi:ToggleIndexSelected(0, true); r = tostring(many[1].Selected) .. tostring(many[3].Selected) "
+         "Controls.Multi:ToggleIndexSelected(0, true); r = tostring(many[1].Selected) .. "
+         "tostring(many[3].Selected) "
          ".. ' ' .. log",
          "truefalse [A=true][A=false][B=false][A=true]", "100"},
         {"a check-box entry shows the selection as its mark", "MultiChecks", 0,
@@ -292,7 +314,8 @@ TEST_F(ListBoxTest, MultiSelectionScript)
          "r = tostring(boxes[1].Selected)",
          "true", "10"},
         {"clicking a check-box entry toggles it once", "MultiChecks", 2,
-         "r = tostring(boxes[2].Selected) .. ' ' .. tostring(boxes[2].Button:IsChecked())", "true true", "11"},
+         "r = tostring(boxes[2].Selected) .. ' ' .. tostring(boxes[2].Button:IsChecked())", "true true",
+         "11"},
         {"ClearEntries destroys the instances and ignores indices", "Multi", 0,
          "Controls.Multi:ClearEntries(); Controls.Multi:ToggleIndexSelected(1, true); "
          "r = tostring(many[1].Selected)",
@@ -337,12 +360,15 @@ TEST_F(ListBoxTest, MethodTablesAndReports)
         {
             EXPECT_STREQ(descriptor.m_aEntries[i].m_pszName, rows[i].method);
             EXPECT_EQ(descriptor.m_aEntries[i].m_bConst, rows[i].isConst ? 1 : 0) << rows[i].method;
-            ASSERT_TRUE(Run(context, std::string("r = tostring(single.") + rows[i].method + ")")) << Reports();
+            ASSERT_TRUE(Run(context, std::string("r = tostring(single.") + rows[i].method + ")"))
+                << Reports();
             EXPECT_EQ(Global(context, "r"), rows[i].text) << rows[i].method;
         }
     };
-    check(TypeExposures::ExposedClass<KilnUI::ListBoxControlBase>::GetTypeDescriptor(), kBase, std::size(kBase));
-    check(TypeExposures::ExposedClass<KilnUI::ListBoxControl>::GetTypeDescriptor(), kSingle, std::size(kSingle));
+    check(TypeExposures::ExposedClass<KilnUI::ListBoxControlBase>::GetTypeDescriptor(), kBase,
+          std::size(kBase));
+    check(TypeExposures::ExposedClass<KilnUI::ListBoxControl>::GetTypeDescriptor(), kSingle,
+          std::size(kSingle));
     constexpr Row kMulti[] = {
         {"SetEntries", "void SetEntries( table )", false},
         {"SetEntrySelected", "void SetEntrySelected( table, bool, bool )", false},
@@ -353,7 +379,8 @@ TEST_F(ListBoxTest, MethodTablesAndReports)
     ASSERT_TRUE(Run(context, "single = Controls.Multi"));
     check(TypeExposures::ExposedClass<KilnUI::MultiSelectListBoxControl>::GetTypeDescriptor(), kMulti,
           std::size(kMulti));
-    ASSERT_TRUE(Run(context, "r = tostring(single.ClearEntries) .. ' ' .. single:GetID(); single = Controls.Single"));
+    ASSERT_TRUE(
+        Run(context, "r = tostring(single.ClearEntries) .. ' ' .. single:GetID(); single = Controls.Single"));
     EXPECT_EQ(Global(context, "r"), "void ClearEntries( void ) Multi");
     // The base's and ControlBase's methods are reachable.
     ASSERT_TRUE(Run(context, "r = single:GetID()"));
@@ -371,12 +398,13 @@ TEST_F(ListBoxTest, MethodTablesAndReports)
         {"single.SetEntries(single, {})",
          "ListBoxControl::SetEntries could not be called: 2 values on stack.  Expected 1 parent table and 2 "
          "arguments."},
-        {"single.ClearEntries(single, 1)",
-         "ListBoxControlBase::ClearEntries could not be called: 2 values on stack.  Expected 1 parent table and no "
-         "arguments."},
+        {"single.ClearEntries(single, 1)", "ListBoxControlBase::ClearEntries could not be called: 2 values "
+                                           "on stack.  Expected 1 parent table and no "
+                                           "arguments."},
         {"single.GetSelectedIndex({})", "ListBoxControl::GetSelectedIndex could not be called"},
         {"Controls.Multi.SetEntrySelected(Controls.Multi, {}, true)",
-         "MultiSelectListBoxControl::SetEntrySelected could not be called: 3 values on stack.  Expected 1 parent "
+         "MultiSelectListBoxControl::SetEntrySelected could not be called: 3 values on stack.  Expected 1 "
+         "parent "
          "table and 3 arguments."},
     };
     for (const Bad& bad : kBad)
