@@ -160,6 +160,7 @@ TEST_F(EditBoxDrawTest, TextAndMarkCentreVertically)
     for (int i = 0; i < 40; ++i)
         box->HandleCharacter('w');
     EXPECT_LT(box->GetScrollX(), 0.0f);
+    box->Update(0.0f); // the display takes the edits before the frame's update and drawing
     EXPECT_FLOAT_EQ(text.GetAnchoredOffset().x, std::trunc(box->GetScrollX()));
     EXPECT_FLOAT_EQ(text.GetAnchoredOffset().y, std::trunc((40.0f - text.GetSize().y) * 0.5f));
     EXPECT_FLOAT_EQ(box->GetCaret().GetSize().y, 40.0f);

@@ -285,8 +285,8 @@ void EditBoxControl::Initialize()
     AdoptPart(&m_Highlight);
     m_Highlight.SetAnchor("L,C");
     m_Highlight.Initialize();
-    ApplyScrollRule();
-    PlaceCaret();
+    m_uStaleParts |= STALE_PLACE;
+    SyncParts();
 }
 
 void EditBoxControl::GetCompoundChildren(Types::List<const ControlBase*>& list) const
@@ -326,6 +326,7 @@ void EditBoxControl::DrawParts(Graphics::CommandStream* stream, const ZhqVector2
 void EditBoxControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                             const float& scaleX, const float& scaleY)
 {
+    SyncParts();
     const ZhqVector2 origin = position + m_AnchoredOffset;
     // Scrolled text, the caret and the mark never draw outside the box.
     const AABB own{origin.x, origin.y, origin.x + m_Size.x, origin.y + m_Size.y};
@@ -336,6 +337,7 @@ void EditBoxControl::Render(Graphics::CommandStream* stream, const ZhqVector2& p
 void EditBoxControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                                 const float& scaleX, const float& scaleY, const AABB& clip)
 {
+    SyncParts();
     const ZhqVector2 origin = position + m_AnchoredOffset;
     const AABB text{std::max(clip.minX, origin.x), std::max(clip.minY, origin.y),
                     std::min(clip.maxX, origin.x + m_Size.x), std::min(clip.maxY, origin.y + m_Size.y)};
@@ -430,13 +432,25 @@ void EditBoxControl::ApplyScrollRule()
     else if (scroll < 0.0f && m_fCaretX + scroll < 0.6f * width)
         scroll = 0.6f * width - m_fCaretX;
     m_fScrollX = std::min(scroll, 0.0f);
-    m_TextDisplay.SetOffsetVal(m_fScrollX, 0.0f);
-    m_TextDisplay.ReprocessAnchoring();
+    m_uStaleParts |= STALE_PLACE;
 }
 
 void EditBoxControl::PlaceCaret()
 {
-    m_Caret.SetOffsetVal(m_fScrollX + m_fCaretX, 0.0f);
+    m_uStaleParts |= STALE_PLACE;
+}
+
+void EditBoxControl::SyncParts()
+{
+    if (m_uStaleParts & STALE_TEXT)
+        m_TextDisplay.SetText(m_Text.c_str());
+    if (m_uStaleParts)
+    {
+        m_TextDisplay.SetOffsetVal(m_fScrollX, 0.0f);
+        m_TextDisplay.ReprocessAnchoring();
+        m_Caret.SetOffsetVal(m_fScrollX + m_fCaretX, 0.0f);
+    }
+    m_uStaleParts = 0;
 }
 
 void EditBoxControl::MoveEnd()
@@ -466,7 +480,7 @@ void EditBoxControl::MoveRight()
 
 void EditBoxControl::TextChanged()
 {
-    m_TextDisplay.SetText(m_Text.c_str());
+    m_uStaleParts |= STALE_TEXT;
     if (m_pListener)
         m_pListener->OnStringChanged(*this);
     CallScript(m_StringChangedCallback, nullptr, nullptr, -1);
@@ -515,7 +529,7 @@ bool EditBoxControl::HandleCharacter(uint16_t character)
 
 bool EditBoxControl::InsertCodePoint(uint32_t codePoint)
 {
-    if (CountCodePoints(m_Text) >= m_uMaxCharacters)
+    if (m_uMaxCharacters != kNoLimit && CountCodePoints(m_Text) >= m_uMaxCharacters)
         return false;
     if ((m_uEditFlags & NUMBER_INPUT) && codePoint != '-' && (codePoint < '0' || codePoint > '9'))
         return false;
@@ -523,7 +537,10 @@ bool EditBoxControl::InsertCodePoint(uint32_t codePoint)
     // A character whose whole sequence does not fit is refused, never cut.
     if (m_Text.size() + bytes.size() > kMaxTextBytes)
         return false;
-    m_Text.insert(m_uCaretIndex, bytes);
+    if (m_uCaretIndex == m_Text.size())
+        m_Text.append(bytes);
+    else
+        m_Text.insert(m_uCaretIndex, bytes);
     m_uCaretIndex += static_cast<uint32_t>(bytes.size());
     m_fCaretX += CharacterAdvance(codePoint);
     ApplyScrollRule();
@@ -534,8 +551,11 @@ bool EditBoxControl::InsertCodePoint(uint32_t codePoint)
     if (WasDestroyedInPass(this))
         return true;
     // The character as UTF-8 text, so scripts see every character whole.
-    const std::string text = m_Text;
-    CallScript(m_CharCallback, bytes.c_str(), text.c_str(), 2);
+    if (m_CharCallback.HasRef())
+    {
+        const std::string text = m_Text;
+        CallScript(m_CharCallback, bytes.c_str(), text.c_str(), 2);
+    }
     if (m_bCallbackOnEveryChar && !WasDestroyedInPass(this))
         Commit(false);
     return true;
@@ -743,6 +763,7 @@ void EditBoxControl::ToggleAllSelected()
 
 void EditBoxControl::Update(float dt)
 {
+    SyncParts();
     if (HasFocus())
     {
         m_fBlinkTime += dt;
@@ -779,8 +800,6 @@ void EditBoxControl::ClearString()
     m_fCaretX = 0.0f;
     m_fScrollX = 0.0f;
     m_uCaretIndex = 0;
-    m_TextDisplay.SetOffsetVal(0.0f, 0.0f);
-    m_TextDisplay.ReprocessAnchoring();
     PlaceCaret();
     m_uEditFlags &= ~ALL_SELECTED;
     TextChanged();

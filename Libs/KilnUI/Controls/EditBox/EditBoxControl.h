@@ -154,9 +154,22 @@ public:
     // Lua: GetText and LocalizeAndSetText read their own arguments.
     static int lGetText(lua_State* state);
     static int lLocalizeAndSetText(lua_State* state);
-    TextControl& GetTextDisplay() { return m_TextDisplay; }
-    const ColorBoxControl& GetCaret() const { return m_Caret; }
-    const ColorBoxControl& GetHighlight() const { return m_Highlight; }
+    // The parts, brought up to date first.
+    TextControl& GetTextDisplay()
+    {
+        SyncParts();
+        return m_TextDisplay;
+    }
+    const ColorBoxControl& GetCaret()
+    {
+        SyncParts();
+        return m_Caret;
+    }
+    const ColorBoxControl& GetHighlight()
+    {
+        SyncParts();
+        return m_Highlight;
+    }
     const ZhqVector2& GetParentOffset() const { return m_ParentOffset; }
 
     // Input-method composition: Begin saves the text, Update replaces what followed it,
@@ -180,6 +193,9 @@ private:
     // The manager's number pad, for a number box; null otherwise.
     ControlBase* NumberPad() const;
     void ShowNumberPad();
+    // Edits only mark the display and the caret; they take the text and their places here,
+    // once before the next update, draw or look at them, so typing costs no layout per key.
+    void SyncParts();
     bool InsertCodePoint(uint32_t codePoint);
     float TextWidth();
     void ApplyScrollRule();
@@ -223,6 +239,12 @@ private:
     float m_fBackupCaretX = 0.0f;
     float m_fBackupScrollX = 0.0f;
     uint32_t m_uBackupCaretIndex = 0;
+    enum StaleParts : uint8_t
+    {
+        STALE_TEXT = 0x1,
+        STALE_PLACE = 0x2,
+    };
+    uint8_t m_uStaleParts = 0;
     TextControl m_TextDisplay;
     ColorBoxControl m_Caret;
     ColorBoxControl m_Highlight;
