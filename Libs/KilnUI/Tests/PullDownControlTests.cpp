@@ -2,6 +2,7 @@
 // below or above the button on the modal stack, the closing rules, and a layout without button.
 #include "KilnUI/Tests/LayoutTestSupport.h"
 
+#include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/Button/ButtonControlBase.h"
 #include "KilnUI/Controls/PullDown/PullDownControl.h"
 #include "KilnUI/Manager/InputStruct.h"
@@ -323,5 +324,56 @@ TEST_F(PullDownTest, WithoutAButtonNothingIsBuilt)
     EXPECT_EQ(count, 1u);
     root->Initialize();
     EXPECT_EQ(Build("<PullDown/>"), nullptr);
+}
+
+TEST_F(PullDownTest, RealClicksOnTheButtonOpenAndClose)
+{
+    // In a root context, so the manager routes the pointer to it like any layout.
+    PullDownControl* pullDown = BuildPullDown(PullDownXml(""));
+    ASSERT_NE(pullDown, nullptr);
+    AddEntries(pullDown, "Row", 2);
+    KilnUI::ContextBase* root = KilnUI::ContextBase::Create();
+    root->SetSizeVal(1280, 720);
+    m_Manager->AddRootContext(root);
+    pullDown->SetOffsetVal(100, 100);
+    root->AddChild(pullDown);
+    root->Initialize();
+    ControlBase* face = pullDown->GetButtonControl();
+    ASSERT_NE(face, nullptr);
+
+    struct Step
+    {
+        const char* name;
+        uint8_t type;
+        int16_t x, y;
+        bool open;
+    };
+    const Step steps[] = {
+        {"the pointer moves over the button", 12, 150, 110, false},
+        {"the press does not open yet", 13, 150, 110, false},
+        {"the release over the button clicks: open", 14, 150, 110, true},
+        {"a move over the open list keeps it", 12, 150, 140, true},
+        {"back over the button", 12, 150, 110, true},
+        {"pressing the button again", 13, 150, 110, true},
+        {"its release closes", 14, 150, 110, false},
+        {"a press and release beside the button do nothing", 13, 400, 110, false},
+        {"", 14, 400, 110, false},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        Send(step.type, step.x, step.y);
+        EXPECT_EQ(pullDown->IsOpen(), step.open);
+        if (step.type == 12 && step.x == 150 && step.y == 110)
+            EXPECT_TRUE(face->HasMouseOver()) << "the button holds the mouse-over";
+        m_Manager->Update(0.0f); // a closed popup leaves the modal stack here
+        EXPECT_EQ(m_Manager->GetTopModal() == pullDown, step.open) << "open means on top of the modal stack";
+    }
+
+    pullDown->ForceClose();
+    m_Manager->Update(0.0f);
+    m_Manager->RemoveRootContext(root);
+    root->RemoveChild(pullDown); // the fixture destroys what it built
+    root->DestroyControl();
 }
 } // namespace

@@ -1,18 +1,24 @@
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
 
+#include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Lua/Binding.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/LuaLock.h"
+#include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Manager/ScreenMetrics.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Render/RenderTypes.h"
 #include "KilnUI/Managers/TouchManager.h"
 #include "Types/List.h"
 #include "XMLSerialization/Element.h"
 
 #include "Font/FontSystem.h"
+#include "Platform/Jobs/JobManager.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -131,6 +137,8 @@ EditBoxControl* EditBoxControl::Create()
 EditBoxControl::EditBoxControl()
 {
     m_eType = kTypeCode;
+    m_Caret.SetColor(kDefaultCaretColor);
+    m_Highlight.SetColor(kDefaultHighlightColor);
     LuaSystem::LiveObjects::Register(this, "EditBoxControl");
 }
 
@@ -223,31 +231,151 @@ void EditBoxControl::BuildFromXML(const XML::Element& element, ContextBase* cont
         ApplyMaxLength(std::strtoll(value, nullptr, 10));
     if (ReadEditAttribute(element, "FocusStop", value))
         m_iFocusStop = static_cast<int32_t>(std::clamp<long long>(std::strtoll(value, nullptr, 10), INT32_MIN, INT32_MAX));
+    ReadPartColor(element, "CursorColor", m_Caret);
+    ReadPartColor(element, "HighlightColor", m_Highlight);
     ControlBase::BuildFromXML(element, context);
+}
+
+void EditBoxControl::ReadPartColor(const XML::Element& element, const char* name, ColorBoxControl& part)
+{
+    char value[kMaxAttributeLength];
+    if (!ReadEditAttribute(element, name, value))
+        return;
+    // A colour the look-up does not know leaves the part's own default, plain white.
+    uint32_t color = 0xFFFFFFFFu;
+    uint32_t found = 0;
+    const size_t length = std::strlen(value);
+    bool known = false;
+    if (KilnUI_UIManager* manager = Manager())
+        known = manager->GetColor(value, length, found);
+    else
+    {
+        ColorTables::ColorFromBytes(value, length, found);
+        known = found != 0;
+    }
+    part.SetColor(known ? found : color);
+}
+
+void EditBoxControl::AdoptPart(ControlBase* part)
+{
+    if (part->GetParent() == this)
+        return;
+    ControlBase::AddChild(part);
+    if (m_pChildren)
+    {
+        const int32_t at = m_pChildren->Find(part);
+        if (at >= 0)
+            m_pChildren->RemoveAt(static_cast<uint32_t>(at));
+    }
+    part->SetContext(m_pContext);
 }
 
 void EditBoxControl::Initialize()
 {
     ControlBase::Initialize();
-    m_TextDisplay.SetContext(m_pContext);
+    // The text and the mark are centred vertically in the box; the caret spans its height.
+    AdoptPart(&m_TextDisplay);
+    m_TextDisplay.SetAnchor("L,C");
     m_TextDisplay.SetTextObscured((m_uEditFlags & OBSCURE) != 0);
     m_TextDisplay.Initialize();
     m_TextDisplay.SetParseTags(false);
+    AdoptPart(&m_Caret);
+    m_Caret.SetSizeVal(1.0f, m_Size.y);
+    m_Caret.Initialize();
+    AdoptPart(&m_Highlight);
+    m_Highlight.SetAnchor("L,C");
+    m_Highlight.Initialize();
+    m_uStaleParts |= STALE_PLACE;
+    SyncParts();
 }
 
 void EditBoxControl::GetCompoundChildren(Types::List<const ControlBase*>& list) const
 {
     list.Clear();
     list.PushBack(&m_TextDisplay);
+    list.PushBack(&m_Caret);
+    list.PushBack(&m_Highlight);
+}
+
+bool EditBoxControl::IsCompoundChild(const ControlBase* child) const
+{
+    return child && (child == &m_TextDisplay || child == &m_Caret || child == &m_Highlight);
+}
+
+uint32_t EditBoxControl::GetMemSize()
+{
+    // The parts are members, so the class size counts them.
+    return GetChildMemSize() + static_cast<uint32_t>(sizeof(EditBoxControl));
+}
+
+void EditBoxControl::SetColor(uint32_t color)
+{
+    m_TextDisplay.SetColor(color);
+}
+
+void EditBoxControl::DrawParts(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX,
+                               float scaleY, const AABB& partClip, const AABB& textClip)
+{
+    if (m_uEditFlags & ALL_SELECTED)
+        m_Highlight.ClipRender(stream, origin, alpha, scaleX, scaleY, partClip);
+    if (m_uEditFlags & CARET_VISIBLE)
+        m_Caret.ClipRender(stream, origin, alpha, scaleX, scaleY, partClip);
+    m_TextDisplay.ClipRender(stream, origin, alpha, scaleX, scaleY, textClip);
 }
 
 void EditBoxControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                             const float& scaleX, const float& scaleY)
 {
+    SyncParts();
     const ZhqVector2 origin = position + m_AnchoredOffset;
-    const float faded = alpha * m_fAlpha;
-    m_TextDisplay.Render(stream, origin, faded, scaleX, scaleY);
+    // Scrolled text, the caret and the mark never draw outside the box.
+    const AABB own{origin.x, origin.y, origin.x + m_Size.x, origin.y + m_Size.y};
+    DrawParts(stream, origin, alpha * m_fAlpha, scaleX, scaleY, own, own);
     ControlBase::Render(stream, position, alpha, scaleX, scaleY);
+}
+
+void EditBoxControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                const float& scaleX, const float& scaleY, const AABB& clip)
+{
+    SyncParts();
+    const ZhqVector2 origin = position + m_AnchoredOffset;
+    const AABB text{std::max(clip.minX, origin.x), std::max(clip.minY, origin.y),
+                    std::min(clip.maxX, origin.x + m_Size.x), std::min(clip.maxY, origin.y + m_Size.y)};
+    DrawParts(stream, origin, alpha * m_fAlpha, scaleX, scaleY, clip, text);
+    ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);
+}
+
+void EditBoxControl::SizeHighlight()
+{
+    m_Highlight.SetSizeVal(TextWidth(), m_Size.y);
+}
+
+ControlBase* EditBoxControl::NumberPad() const
+{
+    if (!(m_uEditFlags & NUMBER_INPUT))
+        return nullptr;
+    KilnUI_UIManager* manager = Manager();
+    return manager ? manager->GetNumpadContext() : nullptr;
+}
+
+void EditBoxControl::ShowNumberPad()
+{
+    ControlBase* pad = NumberPad();
+    if (!pad)
+        return;
+    // Under the box, left edges met; at the screen's right edge the right edges meet, and at its
+    // bottom the pad goes above the box.
+    const ZhqVector2 at = m_AnchoredOffset + m_ParentOffset;
+    const ZhqVector2 screen = GetScreenMetrics().GetScreenSizeF();
+    const ZhqVector2& size = pad->GetSize();
+    float x = at.x;
+    if (x + size.x > screen.x)
+        x -= size.x - m_Size.x;
+    float y = at.y + m_Size.y + kNumpadGap;
+    if (y + size.y > screen.y)
+        y = at.y - kNumpadGap - size.y;
+    pad->SetOffsetVal(x, y);
+    pad->SetHide(false);
 }
 
 void EditBoxControl::ApplyMaxLength(int64_t n)
@@ -278,7 +406,13 @@ float EditBoxControl::CharacterAdvance(uint32_t codePoint)
     Font::FontSystem* fonts = manager ? manager->GetFontSystem() : nullptr;
     if (!fonts || m_TextDisplay.GetFont() == kTextNoFace)
         return 0.0f;
-    return fonts->GetAdvance(m_TextDisplay.GetFont(), (m_uEditFlags & OBSCURE) ? '*' : codePoint);
+    // Inside the font system's access scope for this thread, as the text layout asks it.
+    const int32_t worker = Platform::JobManager::GetWorkerIndex();
+    const uint32_t slot = worker > 0 ? static_cast<uint32_t>(worker) : 0u;
+    fonts->Lock(slot);
+    const float advance = fonts->GetAdvance(m_TextDisplay.GetFont(), (m_uEditFlags & OBSCURE) ? '*' : codePoint);
+    fonts->Unlock(slot);
+    return advance;
 }
 
 float EditBoxControl::TextWidth()
@@ -298,12 +432,25 @@ void EditBoxControl::ApplyScrollRule()
     else if (scroll < 0.0f && m_fCaretX + scroll < 0.6f * width)
         scroll = 0.6f * width - m_fCaretX;
     m_fScrollX = std::min(scroll, 0.0f);
-    m_TextDisplay.SetOffsetVal(m_fScrollX, 0.0f);
+    m_uStaleParts |= STALE_PLACE;
 }
 
 void EditBoxControl::PlaceCaret()
 {
-    // The caret is drawn one pixel wide at ScrollX + CaretX; nothing else to move.
+    m_uStaleParts |= STALE_PLACE;
+}
+
+void EditBoxControl::SyncParts()
+{
+    if (m_uStaleParts & STALE_TEXT)
+        m_TextDisplay.SetText(m_Text.c_str());
+    if (m_uStaleParts)
+    {
+        m_TextDisplay.SetOffsetVal(m_fScrollX, 0.0f);
+        m_TextDisplay.ReprocessAnchoring();
+        m_Caret.SetOffsetVal(m_fScrollX + m_fCaretX, 0.0f);
+    }
+    m_uStaleParts = 0;
 }
 
 void EditBoxControl::MoveEnd()
@@ -333,7 +480,7 @@ void EditBoxControl::MoveRight()
 
 void EditBoxControl::TextChanged()
 {
-    m_TextDisplay.SetText(m_Text.c_str());
+    m_uStaleParts |= STALE_TEXT;
     if (m_pListener)
         m_pListener->OnStringChanged(*this);
     CallScript(m_StringChangedCallback, nullptr, nullptr, -1);
@@ -382,7 +529,7 @@ bool EditBoxControl::HandleCharacter(uint16_t character)
 
 bool EditBoxControl::InsertCodePoint(uint32_t codePoint)
 {
-    if (CountCodePoints(m_Text) >= m_uMaxCharacters)
+    if (m_uMaxCharacters != kNoLimit && CountCodePoints(m_Text) >= m_uMaxCharacters)
         return false;
     if ((m_uEditFlags & NUMBER_INPUT) && codePoint != '-' && (codePoint < '0' || codePoint > '9'))
         return false;
@@ -390,7 +537,10 @@ bool EditBoxControl::InsertCodePoint(uint32_t codePoint)
     // A character whose whole sequence does not fit is refused, never cut.
     if (m_Text.size() + bytes.size() > kMaxTextBytes)
         return false;
-    m_Text.insert(m_uCaretIndex, bytes);
+    if (m_uCaretIndex == m_Text.size())
+        m_Text.append(bytes);
+    else
+        m_Text.insert(m_uCaretIndex, bytes);
     m_uCaretIndex += static_cast<uint32_t>(bytes.size());
     m_fCaretX += CharacterAdvance(codePoint);
     ApplyScrollRule();
@@ -401,8 +551,11 @@ bool EditBoxControl::InsertCodePoint(uint32_t codePoint)
     if (WasDestroyedInPass(this))
         return true;
     // The character as UTF-8 text, so scripts see every character whole.
-    const std::string text = m_Text;
-    CallScript(m_CharCallback, bytes.c_str(), text.c_str(), 2);
+    if (m_CharCallback.HasRef())
+    {
+        const std::string text = m_Text;
+        CallScript(m_CharCallback, bytes.c_str(), text.c_str(), 2);
+    }
     if (m_bCallbackOnEveryChar && !WasDestroyedInPass(this))
         Commit(false);
     return true;
@@ -526,9 +679,11 @@ void EditBoxControl::TakeFocus()
     if (KilnUI_UIManager* manager = Manager())
         manager->SetKeyboardFocus(this);
     m_fBlinkTime = 0.0f;
+    ShowNumberPad();
     if (m_uEditFlags & EDIT_MODE)
     {
         m_SavedText = m_Text;
+        SizeHighlight();
         m_fCaretX = TextWidth();
         m_uCaretIndex = static_cast<uint32_t>(m_Text.size());
         ApplyScrollRule();
@@ -545,6 +700,8 @@ void EditBoxControl::LostFocus()
     if (!HasFocus())
         return;
     m_uEditFlags &= ~(HAS_FOCUS | CARET_VISIBLE | ALL_SELECTED);
+    if (ControlBase* pad = NumberPad())
+        pad->SetHide(true);
     if (m_uEditFlags & EDIT_MODE)
         Commit(true);
 }
@@ -587,17 +744,26 @@ bool EditBoxControl::ProcessInput(const InputStruct& input, const ZhqVector2& po
 void EditBoxControl::TestDropFocus()
 {
     KilnUI_UIManager* manager = Manager();
-    if (!manager || !TestHit(manager->GetMouseState().position, m_ParentOffset))
-        DropFocus();
+    const ZhqVector2 pointer = manager ? manager->GetMouseState().position : ZhqVector2();
+    if (manager && TestHit(pointer, m_ParentOffset))
+        return;
+    // A press on a number box's pad keeps the focus: the pad types into the box.
+    ControlBase* pad = NumberPad();
+    if (manager && pad && pad->TestHit(pointer, ZhqVector2()))
+        return;
+    DropFocus();
 }
 
 void EditBoxControl::ToggleAllSelected()
 {
     m_uEditFlags ^= ALL_SELECTED;
+    if (m_uEditFlags & ALL_SELECTED)
+        SizeHighlight();
 }
 
 void EditBoxControl::Update(float dt)
 {
+    SyncParts();
     if (HasFocus())
     {
         m_fBlinkTime += dt;
@@ -621,6 +787,8 @@ void EditBoxControl::SetText(const char* text)
     m_Text.assign(text, CutAtCharacter(text, length, kMaxTextBytes));
     m_fCaretX = TextWidth();
     m_uCaretIndex = static_cast<uint32_t>(m_Text.size());
+    if (m_uEditFlags & ALL_SELECTED)
+        m_Highlight.SetSizeVal(m_fCaretX, m_Size.y);
     ApplyScrollRule();
     PlaceCaret();
     TextChanged();
@@ -632,7 +800,6 @@ void EditBoxControl::ClearString()
     m_fCaretX = 0.0f;
     m_fScrollX = 0.0f;
     m_uCaretIndex = 0;
-    m_TextDisplay.SetOffsetVal(0.0f, 0.0f);
     PlaceCaret();
     m_uEditFlags &= ~ALL_SELECTED;
     TextChanged();

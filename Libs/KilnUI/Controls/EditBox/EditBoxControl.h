@@ -3,6 +3,7 @@
 // a whole-text mark, and edits the text from the characters and keys the UI manager routes to
 // the one box holding keyboard focus. Edit mode keeps a restore point (Escape goes back to it)
 // and commits when focus goes.
+#include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "LuaSystem/Lua/Function.h"
@@ -17,6 +18,10 @@ public:
     // Typed text never grows past this many bytes; SetText cuts there (at a character start).
     static constexpr uint32_t kMaxTextBytes = 512;
     static constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
+    static constexpr uint32_t kDefaultCaretColor = 0xFFBEFFFFu;
+    static constexpr uint32_t kDefaultHighlightColor = 0x635A5A5Au;
+    // Gap between the box and the number pad shown under (or over) it.
+    static constexpr float kNumpadGap = 3.0f;
     // Key codes the box reacts to (the "Keys" table's numbers).
     enum Key : int32_t
     {
@@ -75,7 +80,13 @@ public:
     void Initialize() override;
     void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                 const float& scaleX, const float& scaleY) override;
+    void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                    const float& scaleX, const float& scaleY, const AABB& clip) override;
+    uint32_t GetMemSize() override;
+    // The colour of the shown text.
+    void SetColor(uint32_t color) override;
     void GetCompoundChildren(Types::List<const ControlBase*>& list) const override;
+    bool IsCompoundChild(const ControlBase* child) const override;
 
     // Keyboard input from the router; true when the box consumes it.
     virtual bool HandleCharacter(uint16_t character);
@@ -143,7 +154,23 @@ public:
     // Lua: GetText and LocalizeAndSetText read their own arguments.
     static int lGetText(lua_State* state);
     static int lLocalizeAndSetText(lua_State* state);
-    TextControl& GetTextDisplay() { return m_TextDisplay; }
+    // The parts, brought up to date first.
+    TextControl& GetTextDisplay()
+    {
+        SyncParts();
+        return m_TextDisplay;
+    }
+    const ColorBoxControl& GetCaret()
+    {
+        SyncParts();
+        return m_Caret;
+    }
+    const ColorBoxControl& GetHighlight()
+    {
+        SyncParts();
+        return m_Highlight;
+    }
+    const ZhqVector2& GetParentOffset() const { return m_ParentOffset; }
 
     // Input-method composition: Begin saves the text, Update replaces what followed it,
     // the cursor moves by characters, End keeps the saved state.
@@ -157,6 +184,18 @@ protected:
     virtual float CharacterAdvance(uint32_t codePoint);
 
 private:
+    // The parts know the box as their parent (anchoring inside it) but are no listed children.
+    void AdoptPart(ControlBase* part);
+    void ReadPartColor(const XML::Element& element, const char* name, ColorBoxControl& part);
+    void SizeHighlight();
+    void DrawParts(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX,
+                   float scaleY, const AABB& partClip, const AABB& textClip);
+    // The manager's number pad, for a number box; null otherwise.
+    ControlBase* NumberPad() const;
+    void ShowNumberPad();
+    // Edits only mark the display and the caret; they take the text and their places here,
+    // once before the next update, draw or look at them, so typing costs no layout per key.
+    void SyncParts();
     bool InsertCodePoint(uint32_t codePoint);
     float TextWidth();
     void ApplyScrollRule();
@@ -200,7 +239,15 @@ private:
     float m_fBackupCaretX = 0.0f;
     float m_fBackupScrollX = 0.0f;
     uint32_t m_uBackupCaretIndex = 0;
+    enum StaleParts : uint8_t
+    {
+        STALE_TEXT = 0x1,
+        STALE_PLACE = 0x2,
+    };
+    uint8_t m_uStaleParts = 0;
     TextControl m_TextDisplay;
+    ColorBoxControl m_Caret;
+    ColorBoxControl m_Highlight;
 };
 
 // The EditBoxControl Lua type (once).
