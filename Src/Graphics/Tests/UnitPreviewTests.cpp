@@ -1,6 +1,11 @@
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefProvider.h"
 #include "Graphics/ArtDefTree.h"
+#include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 #include "Platform/TextHash.h"
+
+#include "KilnUI/Manager/UIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -132,5 +137,56 @@ TEST_F(UnitPreviewTest, CamerasFromPreviewCamsFallBackToDefaultThenBuiltIn)
     cameras.Configure(&definition);
     ExpectPreviewCamera(cameras.Select(Platform::HashString("Walker")), {7, 8, 9}, origin, 45);
     ExpectPreviewCamera(cameras.Select(Platform::HashString("Rider")), {1, 2, 3}, {4, 5, 6}, 30);
+}
+
+TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
+{
+    auto* manager = new KilnUI::KilnUI_UIManager();
+    KilnUI::KilnUI_UIManager::SetGlobal(manager);
+    ASSERT_TRUE(ArtDefProvider::Setup("../../.."));
+    ASSERT_TRUE(ArtDefManager::Setup(ArtDefProvider::Get()));
+    Graphics::UnitPreview_RegisterArtDefConsumers(*ArtDefManager::Get());
+
+    UnitPreviewRenderer& renderer = Renderer();
+    const uint64_t view = renderer.RegisterView();
+    Graphics::UnitPreview_SetUnit(view, 42);
+    Graphics::UnitPreview_Enable();
+    Graphics::UnitPreviewSetup setup;
+    setup.shadowDepthTarget = 7;
+    setup.shadowsOn = true;
+    Graphics::UnitPreview_Load(setup);
+    EXPECT_EQ(manager->FindExternalRendererByName("UnitPreview"), &renderer);
+    EXPECT_FALSE(renderer.IsEnabled());
+    EXPECT_EQ(renderer.GetUnitState(0), 0u);
+    EXPECT_EQ(Graphics::UnitPreview_GetSetup().shadowDepthTarget, 7);
+    Graphics::UnitPreview_Load(setup); // the manager keeps the first registration
+    EXPECT_EQ(manager->FindExternalRendererByName("UnitPreview"), &renderer);
+
+    // Art loads configure the cameras and mark the units for the next captured frame.
+    ArtDefManager::GetDefinition("UIPreview")
+        .AddCollection("PreviewCams")
+        .AddElement("Default")
+        .AddFloat("FOV", 20);
+    Graphics::UnitPreview_SetUnit(view, 42);
+    const uint32_t builds = renderer.GetSlot(0)->builds;
+    ArtDefManager::Get()->IssueAllLoads();
+    EXPECT_EQ(renderer.Cameras().GetCount(), 1u);
+    EXPECT_FLOAT_EQ(renderer.Cameras().Select(0).fieldOfView, 20);
+    EXPECT_EQ(renderer.GetSlot(0)->builds, builds);
+    Graphics::UnitPreview_CaptureFrame(0.25f);
+    EXPECT_EQ(renderer.GetSlot(0)->builds, builds + 1);
+    Graphics::UnitPreview_ClearUnit(view);
+    EXPECT_EQ(renderer.GetUnit(0), 0u);
+
+    Graphics::UnitPreview_Enable();
+    Graphics::UnitPreview_Reset();
+    EXPECT_FALSE(renderer.IsEnabled());
+    EXPECT_EQ(Graphics::UnitPreview_GetSetup().shadowDepthTarget, 0);
+
+    ArtDefManager::Get()->UnregisterListeners(&renderer);
+    ArtDefManager::Shutdown();
+    ArtDefProvider::Shutdown();
+    KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+    delete manager;
 }
 } // namespace

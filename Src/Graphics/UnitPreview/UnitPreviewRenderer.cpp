@@ -60,6 +60,14 @@ void UnitPreviewRenderer::ClearUnit(uint64_t view)
     m_UnitStates[slot] = 0;
 }
 
+void UnitPreviewRenderer::ClearSlotUnit(uint32_t slot)
+{
+    if (slot >= kUnitPreviewSlotCount)
+        return;
+    m_Units[slot] = 0;
+    m_UnitStates[slot] = 0;
+}
+
 void UnitPreviewRenderer::CaptureFrame(float timeStep)
 {
     m_fTimeStep = timeStep;

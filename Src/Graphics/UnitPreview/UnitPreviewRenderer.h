@@ -39,6 +39,8 @@ public:
     // The slot shows that unit (state 1) / nothing (state 0). Unknown views do nothing.
     void SetUnit(uint64_t view, uint64_t unitId);
     void ClearUnit(uint64_t view);
+    // Unit 0, state 0 for a slot whether or not it is handed out (a new load).
+    void ClearSlotUnit(uint32_t slot);
     uint64_t GetUnit(uint32_t slot) const { return slot < kUnitPreviewSlotCount ? m_Units[slot] : 0; }
     uint32_t GetUnitState(uint32_t slot) const
     {

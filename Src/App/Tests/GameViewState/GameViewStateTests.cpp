@@ -13,6 +13,7 @@
 #include "App/GameViewState/GameViewState.h"
 #include "App/UIPreview.h"
 #include "App/Vlq6App.h"
+#include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 #include "AppHost/Config.h"
 #include "AppHost/Devices.h"
 #include "DataVariant/Data_TypedVariantMap.h"
@@ -879,8 +880,10 @@ TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
 
     disabled.Begin();
     EXPECT_TRUE(App::UIPreview::IsGameViewActive());
+    EXPECT_TRUE(Graphics::UnitPreviewRenderer::Get().IsEnabled());
     disabled.End();
     EXPECT_FALSE(App::UIPreview::IsGameViewActive());
+    EXPECT_FALSE(Graphics::UnitPreviewRenderer::Get().IsEnabled());
 }
 } // namespace GameViewStateTests
 
