@@ -789,7 +789,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         std::vector<std::string> consumers = {"ColorKeys"};
         if (both)
             consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
-        consumers.insert(consumers.end(), {"Cultures", "UnitSimulation", "Audio", "Lenses", "Camera", "FOW", "FOW", "SkyBox"});
+        consumers.insert(consumers.end(), {"Cultures", "UnitSimulation", "Audio", "Lenses", "UIPreview", "Units", "Camera",
+                                          "FOW", "FOW", "SkyBox"});
         std::vector<std::string> names = ConsumerNames();
         names.erase(names.begin(), names.begin() + consumersBefore);
         EXPECT_EQ(names, consumers);
