@@ -1,13 +1,17 @@
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/ArtDefProvider.h"
 #include "Graphics/ArtDefTree.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 #include "Platform/TextHash.h"
 
 #include "KilnUI/Manager/UIManager.h"
+#include "Texture/Texture.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -188,5 +192,51 @@ TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
     ArtDefProvider::Shutdown();
     KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
     delete manager;
+}
+
+TEST_F(UnitPreviewTest, SlotsAreDrawnAtTwiceTheTextureSizeWithTheirCamerasMatrices)
+{
+    std::vector<uint8_t> pixels(200 * 100 * 4);
+    Texture::ImageDesc image{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 200, 100, 1, 1));
+    const Graphics::TextureHandle texture =
+        Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
+    ASSERT_NE(texture, 0);
+
+    UnitPreviewRenderer& renderer = Renderer();
+    KilnUI::ExternalRenderRequest request;
+    request.view = renderer.RegisterView();
+    request.texture = texture;
+    renderer.Enable();
+    renderer.Render(&request, 1);
+    const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
+    const float viewport[4] = {0, 0, 400, 200};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(slot.viewport[i], viewport[i]) << i;
+    // The built-in camera, aspect 2, planes 10 and 1000, z up (computed in Python).
+    const float projection[4][4] = {
+        {1.207107f, 0, 0, 0}, {0, 2.414214f, 0, 0}, {0, 0, -1.010101f, -1}, {0, 0, -10.10101f, 0}};
+    const float view[4][4] = {{0.7071068f, -0.4082483f, 0.5773503f, 0},
+                              {0.7071068f, 0.4082483f, -0.5773503f, 0},
+                              {0, 0.8164966f, 0.5773503f, 0},
+                              {0, 0, -86.60254f, 1}};
+    for (int r = 0; r < 4; ++r)
+    {
+        const ZhqVector4& p = slot.projection.Row(r);
+        const ZhqVector4& v = slot.view.Row(r);
+        const float gotP[4] = {p.x, p.y, p.z, p.w};
+        const float gotV[4] = {v.x, v.y, v.z, v.w};
+        for (int c = 0; c < 4; ++c)
+        {
+            EXPECT_NEAR(gotP[c], projection[r][c], 1e-4f) << r << "," << c;
+            EXPECT_NEAR(gotV[c], view[r][c], 1e-4f) << r << "," << c;
+        }
+    }
+
+    // A texture the renderer does not know leaves the last drawing as it was.
+    request.texture = 0xFFFF;
+    renderer.Render(&request, 1);
+    EXPECT_FLOAT_EQ(renderer.GetSlot(0)->viewport[2], 400.0f);
+    Graphics::Renderer::ReleaseTexture(texture);
 }
 } // namespace

@@ -1,5 +1,9 @@
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 
+#include "Graphics/Renderer.h"
+
+#include <cmath>
+
 namespace Graphics
 {
 UnitPreviewRenderer& UnitPreviewRenderer::Get()
@@ -38,7 +42,29 @@ void UnitPreviewRenderer::Render(const KilnUI::ExternalRenderRequest* requests, 
         if (slot < 0)
             continue;
         m_Slots[slot].time += m_fTimeStep;
+        // A texture the renderer does not know has no size to draw at.
+        TextureRecord record;
+        if (Renderer::GetTextureRecord(static_cast<TextureHandle>(requests[i].texture & 0xFFFFu), record) &&
+            record.width > 0 && record.height > 0)
+            PrepareView(m_Slots[slot], record.width, record.height);
     }
+}
+
+void UnitPreviewRenderer::PrepareView(UnitPreviewSlot& slot, uint32_t width, uint32_t height) const
+{
+    constexpr float kNearPlane = 10.0f;
+    constexpr float kFarPlane = 1000.0f;
+    const PreviewCamera& camera = m_Cameras.Select(slot.cameraNameHash);
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    ZhqMatrixRow::PerspectiveFov(slot.projection, camera.fieldOfView * static_cast<float>(M_PI / 180.0),
+                                 aspect, kNearPlane, kFarPlane);
+    ZhqMatrixRow::LookAt(slot.view, ZhqVector3(camera.eye[0], camera.eye[1], camera.eye[2]),
+                         ZhqVector3(camera.at[0], camera.at[1], camera.at[2]), ZhqVector3(0.0f, 0.0f, 1.0f));
+    // Drawn at twice the texture's resolution, then reduced into it.
+    slot.viewport[0] = 0.0f;
+    slot.viewport[1] = 0.0f;
+    slot.viewport[2] = 2.0f * static_cast<float>(width);
+    slot.viewport[3] = 2.0f * static_cast<float>(height);
 }
 
 void UnitPreviewRenderer::SetUnit(uint64_t view, uint64_t unitId)

@@ -6,6 +6,7 @@
 
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 #include "KilnUI/Render/RenderTypes.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 namespace Graphics
 {
@@ -18,6 +19,11 @@ struct UnitPreviewSlot
     uint32_t cameraNameHash = 0; // set when the unit context builds the slot's unit
     // Times the slot's unit was built (set, or rebuilt after a "Units" art change).
     uint32_t builds = 0;
+    // The last drawing: its camera's matrices and the region of the frame targets it used,
+    // twice the render texture's width and height.
+    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
+    ZhqMatrixRow view = ZhqMatrixRow::Identity();
+    float viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 class UnitPreviewRenderer final : public KilnUI::IExternalRenderer
@@ -68,6 +74,8 @@ private:
     // The slot index of a view handed out, or -1.
     int32_t SlotOfView(uint64_t view) const;
     void BuildUnit(uint32_t slot);
+    // The slot's camera and region for a render texture of width x height.
+    void PrepareView(UnitPreviewSlot& slot, uint32_t width, uint32_t height) const;
 
     UnitPreviewSlot m_Slots[kUnitPreviewSlotCount];
     uint64_t m_Units[kUnitPreviewSlotCount] = {};
