@@ -1,12 +1,14 @@
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/ArtDefProvider.h"
 #include "Graphics/ArtDefTree.h"
+#include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 #include "Platform/TextHash.h"
 
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Render/UIQuad.h"
 #include "Texture/Texture.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +239,84 @@ TEST_F(UnitPreviewTest, SlotsAreDrawnAtTwiceTheTextureSizeWithTheirCamerasMatric
     request.texture = 0xFFFF;
     renderer.Render(&request, 1);
     EXPECT_FLOAT_EQ(renderer.GetSlot(0)->viewport[2], 400.0f);
+    Graphics::Renderer::ReleaseTexture(texture);
+}
+
+// "ClearDS 4" style texts of a stream's sets.
+std::vector<std::string> PreviewSets(const Graphics::CommandStream* stream)
+{
+    std::vector<std::string> sets;
+    for (uint32_t i = 0; stream && i < stream->GetSetCount(); ++i)
+    {
+        const Graphics::CommandSet& set = stream->GetSets()[i];
+        switch (set.Kind())
+        {
+        case Graphics::CommandKind::ClearDS:
+            sets.push_back("ClearDS " + std::to_string(set.clearDS.target) + " " +
+                           std::to_string(set.clearDS.depth));
+            break;
+        case Graphics::CommandKind::ClearRT:
+            sets.push_back("ClearRT " + std::to_string(set.clearRT.target) + " " +
+                           std::to_string(set.clearRT.color[0]) + "," + std::to_string(set.clearRT.color[1]) +
+                           "," + std::to_string(set.clearRT.color[2]) + "," +
+                           std::to_string(set.clearRT.color[3]));
+            break;
+        default:
+            sets.push_back(set.name ? set.name : "?");
+            break;
+        }
+    }
+    return sets;
+}
+
+TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAndShadows)
+{
+    std::vector<uint8_t> pixels(16 * 8 * 4);
+    Texture::ImageDesc image{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 16, 8, 1, 1));
+    const Graphics::TextureHandle texture =
+        Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
+    ASSERT_NE(texture, 0);
+    KilnUI::UIQuad quad;
+    const std::string yellow = "ClearRT 3 1.000000,1.000000,0.000000,1.000000";
+    const struct
+    {
+        bool shadows;
+        bool background;
+        std::vector<std::string> slotSets;
+    } cases[] = {
+        {false, false, {yellow}},
+        {true, false, {"ClearDS 7 1.000000", "ClearRT 8 0.000000,0.000000,0.000000,0.000000", yellow}},
+        {false, true, {"Previewer UIQuad"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shadows * 2 + c.background);
+        UnitPreviewRenderer& renderer = Renderer();
+        renderer.Reset();
+        Graphics::UnitPreviewSetup setup;
+        setup.shadowsOn = c.shadows;
+        setup.shadowDepthTarget = 7;
+        setup.shadowOsmTarget = 8;
+        Graphics::UnitPreview_Load(setup);
+        Graphics::UnitPreview_CaptureFrame(0.1f, {3, 4, 5});
+        KilnUI::ExternalRenderRequest request;
+        request.view = renderer.RegisterView();
+        request.texture = texture;
+        request.sourceQuad = c.background ? &quad : nullptr;
+        ASSERT_NE(renderer.GetSlot(0)->stream, nullptr);
+        // Nothing is recorded while disabled.
+        renderer.Render(&request, 1);
+        EXPECT_TRUE(PreviewSets(renderer.GetCommandStream()).empty());
+        EXPECT_TRUE(PreviewSets(renderer.GetSlot(0)->stream).empty());
+        Graphics::UnitPreview_Enable();
+        renderer.Render(&request, 1);
+        EXPECT_EQ(PreviewSets(renderer.GetCommandStream()), std::vector<std::string>{"ClearDS 4 1.000000"});
+        EXPECT_EQ(PreviewSets(renderer.GetSlot(0)->stream), c.slotSets);
+        // Freeing the slot frees its stream.
+        renderer.ReleaseView(request.view);
+        EXPECT_EQ(renderer.GetSlot(0)->stream, nullptr);
+    }
     Graphics::Renderer::ReleaseTexture(texture);
 }
 } // namespace

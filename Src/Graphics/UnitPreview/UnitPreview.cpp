@@ -8,12 +8,6 @@ namespace Graphics
 {
 namespace
 {
-UnitPreviewSetup& Setup()
-{
-    static UnitPreviewSetup setup;
-    return setup;
-}
-
 void OnCamerasLoaded(void* renderer)
 {
     static_cast<UnitPreviewRenderer*>(renderer)->Cameras().Configure(
@@ -36,23 +30,23 @@ void UnitPreview_RegisterArtDefConsumers(ArtDefManager& manager)
 void UnitPreview_Reset()
 {
     UnitPreviewRenderer::Get().Disable();
-    Setup() = UnitPreviewSetup{};
+    UnitPreviewRenderer::Get().Unload();
 }
 
 void UnitPreview_Load(const UnitPreviewSetup& setup)
 {
     UnitPreviewRenderer& renderer = UnitPreviewRenderer::Get();
     renderer.Disable();
-    Setup() = setup;
+    renderer.Load(setup);
     for (uint32_t slot = 0; slot < kUnitPreviewSlotCount; ++slot)
         renderer.ClearSlotUnit(slot);
     if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
         manager->RegisterExternalRenderer("UnitPreview", &renderer);
 }
 
-void UnitPreview_CaptureFrame(float timeStep)
+void UnitPreview_CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets)
 {
-    UnitPreviewRenderer::Get().CaptureFrame(timeStep);
+    UnitPreviewRenderer::Get().CaptureFrame(timeStep, targets);
 }
 
 void UnitPreview_Enable()
@@ -77,6 +71,6 @@ void UnitPreview_ClearUnit(uint64_t instance)
 
 const UnitPreviewSetup& UnitPreview_GetSetup()
 {
-    return Setup();
+    return UnitPreviewRenderer::Get().GetSetup();
 }
 } // namespace Graphics

@@ -2,24 +2,12 @@
 // The unit previewer as the world view, the game view and the UI table drive it.
 #include <cstdint>
 
+#include "Graphics/UnitPreview/UnitPreviewRenderer.h"
+
 class ArtDefManager;
 
 namespace Graphics
 {
-class VisualEffectSystem;
-class UnitContext;
-
-// What the world view hands over when it has loaded.
-struct UnitPreviewSetup
-{
-    VisualEffectSystem* effectSystem = nullptr;
-    UnitContext* unitContext = nullptr;
-    uint16_t shadowDepthTarget = 0;
-    uint16_t shadowMap = 0;
-    uint16_t shadowOsmTarget = 0;
-    bool shadowsOn = false;
-};
-
 // The camera consumer "UIPreview" (configured from its "PreviewCams") and the listener of the
 // consumer "Units" (a change rebuilds the previewed units at the next captured frame).
 void UnitPreview_RegisterArtDefConsumers(ArtDefManager& manager);
@@ -30,7 +18,7 @@ void UnitPreview_Reset();
 // the manager).
 void UnitPreview_Load(const UnitPreviewSetup& setup);
 // Every world-view frame.
-void UnitPreview_CaptureFrame(float timeStep);
+void UnitPreview_CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets = {});
 void UnitPreview_Enable();
 void UnitPreview_Disable();
 // instance: the render control's view (slot + 1).

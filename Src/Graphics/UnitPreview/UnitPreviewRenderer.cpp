@@ -1,11 +1,20 @@
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 
+#include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
 
 #include <cmath>
 
 namespace Graphics
 {
+namespace
+{
+// The previewer's own stream holds the frame's first clear; a slot's stream its passes.
+constexpr CommandStreamDesc kOwnStreamDesc = {0, 0, 0, 0, 8, 0, 0, 0, 0};
+constexpr CommandStreamDesc kSlotStreamDesc = {1, 8, 4096, 0, 8, 0, 8, 0, 0};
+constexpr uint16_t kQuadPipeline = 74;
+} // namespace
+
 UnitPreviewRenderer& UnitPreviewRenderer::Get()
 {
     static UnitPreviewRenderer renderer;
@@ -18,7 +27,9 @@ uint64_t UnitPreviewRenderer::RegisterView()
     {
         if (IsSlotUsed(slot))
             continue;
+        ReleaseSlotStream(m_Slots[slot]);
         m_Slots[slot] = UnitPreviewSlot{};
+        m_Slots[slot].stream = CommandStream::Create(kSlotStreamDesc, 0);
         m_UsedSlots |= uint64_t{1} << slot;
         return uint64_t{slot} + 1;
     }
@@ -28,14 +39,18 @@ uint64_t UnitPreviewRenderer::RegisterView()
 void UnitPreviewRenderer::ReleaseView(uint64_t view)
 {
     const int32_t slot = SlotOfView(view);
-    if (slot >= 0)
-        m_UsedSlots &= ~(uint64_t{1} << slot);
+    if (slot < 0)
+        return;
+    ReleaseSlotStream(m_Slots[slot]);
+    m_UsedSlots &= ~(uint64_t{1} << slot);
 }
 
 void UnitPreviewRenderer::Render(const KilnUI::ExternalRenderRequest* requests, uint32_t count)
 {
     if (!m_bEnabled || count == 0 || !requests)
         return;
+    if (m_pStream)
+        m_pStream->Submit(m_pStream->ClearDS(m_Frame.depth, 1.0f, 0));
     for (uint32_t i = 0; i < count; ++i)
     {
         const int32_t slot = SlotOfView(requests[i].view);
@@ -46,8 +61,64 @@ void UnitPreviewRenderer::Render(const KilnUI::ExternalRenderRequest* requests, 
         TextureRecord record;
         if (Renderer::GetTextureRecord(static_cast<TextureHandle>(requests[i].texture & 0xFFFFu), record) &&
             record.width > 0 && record.height > 0)
+        {
             PrepareView(m_Slots[slot], record.width, record.height);
+            Compose(m_Slots[slot], requests[i]);
+        }
     }
+}
+
+void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalRenderRequest& request) const
+{
+    CommandStream* stream = slot.stream;
+    if (!stream)
+        return;
+    if (m_Setup.shadowsOn)
+    {
+        constexpr float kNoShadow[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        stream->Submit(stream->ClearDS(m_Setup.shadowDepthTarget, 1.0f, 0));
+        stream->Submit(stream->ClearRT(m_Setup.shadowOsmTarget, kNoShadow));
+    }
+    if (request.sourceQuad)
+    {
+        // The control's "Texture" fills the region behind the unit.
+        const uint16_t target = m_Frame.colour;
+        stream->BeginCommandSet(kQuadPipeline, 1, &target, 0, slot.viewport, 0, "Previewer UIQuad", 0);
+        stream->Submit(stream->EndCommandSet());
+    }
+    else
+    {
+        constexpr float kNoBackground[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+        stream->Submit(stream->ClearRT(m_Frame.colour, kNoBackground));
+    }
+}
+
+void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
+{
+    if (slot.stream)
+        CommandStream::Destroy(slot.stream);
+    slot.stream = nullptr;
+}
+
+void UnitPreviewRenderer::Load(const UnitPreviewSetup& setup)
+{
+    m_Setup = setup;
+    if (!m_pStream)
+        m_pStream = CommandStream::Create(kOwnStreamDesc, 0);
+}
+
+void UnitPreviewRenderer::Unload()
+{
+    m_Setup = UnitPreviewSetup{};
+    if (m_pStream)
+        CommandStream::Destroy(m_pStream);
+    m_pStream = nullptr;
+}
+
+void UnitPreviewRenderer::CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets)
+{
+    m_Frame = targets;
+    CaptureFrame(timeStep);
 }
 
 void UnitPreviewRenderer::PrepareView(UnitPreviewSlot& slot, uint32_t width, uint32_t height) const
@@ -108,8 +179,11 @@ void UnitPreviewRenderer::CaptureFrame(float timeStep)
 
 void UnitPreviewRenderer::Reset()
 {
+    Unload();
+    m_Frame = UnitPreviewFrameTargets{};
     for (uint32_t slot = 0; slot < kUnitPreviewSlotCount; ++slot)
     {
+        ReleaseSlotStream(m_Slots[slot]);
         m_Slots[slot] = UnitPreviewSlot{};
         m_Units[slot] = 0;
         m_UnitStates[slot] = 0;

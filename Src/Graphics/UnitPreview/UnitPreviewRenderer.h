@@ -10,7 +10,30 @@
 
 namespace Graphics
 {
+class CommandStream;
+class VisualEffectSystem;
+class UnitContext;
+
 constexpr uint32_t kUnitPreviewSlotCount = 4;
+
+// What the world view hands over when it has loaded.
+struct UnitPreviewSetup
+{
+    VisualEffectSystem* effectSystem = nullptr;
+    UnitContext* unitContext = nullptr;
+    uint16_t shadowDepthTarget = 0;
+    uint16_t shadowMap = 0;
+    uint16_t shadowOsmTarget = 0;
+    bool shadowsOn = false;
+};
+
+// The world view's frame targets of the last captured frame.
+struct UnitPreviewFrameTargets
+{
+    uint16_t colour = 0;
+    uint16_t depth = 0;
+    uint16_t third = 0;
+};
 
 struct UnitPreviewSlot
 {
@@ -24,6 +47,8 @@ struct UnitPreviewSlot
     ZhqMatrixRow projection = ZhqMatrixRow::Identity();
     ZhqMatrixRow view = ZhqMatrixRow::Identity();
     float viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The slot's own commands; made when the slot is handed out, gone when it is freed.
+    CommandStream* stream = nullptr;
 };
 
 class UnitPreviewRenderer final : public KilnUI::IExternalRenderer
@@ -63,8 +88,17 @@ public:
 
     // The "Units" art changed: the next captured frame rebuilds the units of the slots in use.
     void NotifyUnitsArtChanged() { m_bUnitsDirty = true; }
-    // Every world-view frame: keeps the time step and runs a pending rebuild.
+    // Every world-view frame: keeps the time step (and the frame targets) and runs a pending
+    // rebuild.
     void CaptureFrame(float timeStep);
+    void CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets);
+
+    // A world-view load: the setup is kept and the previewer's own command stream made.
+    void Load(const UnitPreviewSetup& setup);
+    // A world-view initialisation: the setup is forgotten and the own stream released.
+    void Unload();
+    const UnitPreviewSetup& GetSetup() const { return m_Setup; }
+    CommandStream* GetCommandStream() const { return m_pStream; }
 
     UnitPreviewCameras& Cameras() { return m_Cameras; }
     // Back to the state at program start (no slot used, no unit, disabled).
@@ -76,6 +110,9 @@ private:
     void BuildUnit(uint32_t slot);
     // The slot's camera and region for a render texture of width x height.
     void PrepareView(UnitPreviewSlot& slot, uint32_t width, uint32_t height) const;
+    // Background and shadow clears of a slot on its stream, each submitted at once.
+    void Compose(UnitPreviewSlot& slot, const KilnUI::ExternalRenderRequest& request) const;
+    static void ReleaseSlotStream(UnitPreviewSlot& slot);
 
     UnitPreviewSlot m_Slots[kUnitPreviewSlotCount];
     uint64_t m_Units[kUnitPreviewSlotCount] = {};
@@ -85,5 +122,8 @@ private:
     bool m_bEnabled = false;
     bool m_bUnitsDirty = false;
     UnitPreviewCameras m_Cameras;
+    UnitPreviewSetup m_Setup;
+    UnitPreviewFrameTargets m_Frame;
+    CommandStream* m_pStream = nullptr;
 };
 } // namespace Graphics
