@@ -285,9 +285,11 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
         bool background;
         std::vector<std::string> slotSets;
     } cases[] = {
-        {false, false, {yellow}},
-        {true, false, {"ClearDS 7 1.000000", "ClearRT 8 0.000000,0.000000,0.000000,0.000000", yellow}},
-        {false, true, {"Previewer UIQuad"}},
+        {false, false, {yellow, "Subrect Blit"}},
+        {true,
+         false,
+         {"ClearDS 7 1.000000", "ClearRT 8 0.000000,0.000000,0.000000,0.000000", yellow, "Subrect Blit"}},
+        {false, true, {"Previewer UIQuad", "Subrect Blit"}},
     };
     for (const auto& c : cases)
     {
@@ -313,6 +315,19 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
         renderer.Render(&request, 1);
         EXPECT_EQ(PreviewSets(renderer.GetCommandStream()), std::vector<std::string>{"ClearDS 4 1.000000"});
         EXPECT_EQ(PreviewSets(renderer.GetSlot(0)->stream), c.slotSets);
+        // The 32 x 16 region of the frame colour target is reduced onto the 16 x 8 texture.
+        const Graphics::SubrectBlitter& blitter = renderer.GetSlot(0)->blitter;
+        ASSERT_EQ(blitter.GetCount(), 1u);
+        const Graphics::SubrectBlit& blit = blitter.Get(0);
+        EXPECT_EQ(blit.source, 3);
+        EXPECT_EQ(blit.destination, texture);
+        const float sourceRect[4] = {0, 0, 32, 16};
+        const float destinationRect[4] = {0, 0, 16, 8};
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ(blit.sourceRect[i], sourceRect[i]) << i;
+            EXPECT_FLOAT_EQ(blit.destinationRect[i], destinationRect[i]) << i;
+        }
         // Freeing the slot frees its stream.
         renderer.ReleaseView(request.view);
         EXPECT_EQ(renderer.GetSlot(0)->stream, nullptr);

@@ -30,6 +30,7 @@ uint64_t UnitPreviewRenderer::RegisterView()
         ReleaseSlotStream(m_Slots[slot]);
         m_Slots[slot] = UnitPreviewSlot{};
         m_Slots[slot].stream = CommandStream::Create(kSlotStreamDesc, 0);
+        m_Slots[slot].blitter.Prepare(SubrectBlitter::kMaxBlits);
         m_UsedSlots |= uint64_t{1} << slot;
         return uint64_t{slot} + 1;
     }
@@ -83,7 +84,8 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
     {
         // The control's "Texture" fills the region behind the unit.
         const uint16_t target = m_Frame.colour;
-        stream->BeginCommandSet(kQuadPipeline, 1, &target, 0, slot.viewport, 0, "Previewer UIQuad", 0);
+        const float viewport[6] = {0.0f, 0.0f, slot.viewport[2], slot.viewport[3], 0.0f, 1.0f};
+        stream->BeginCommandSet(kQuadPipeline, 1, &target, 0, viewport, 0, "Previewer UIQuad", 0);
         stream->Submit(stream->EndCommandSet());
     }
     else
@@ -91,6 +93,16 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
         constexpr float kNoBackground[4] = {1.0f, 1.0f, 0.0f, 1.0f};
         stream->Submit(stream->ClearRT(m_Frame.colour, kNoBackground));
     }
+    // Drawn at twice the size, reduced onto the whole texture.
+    SubrectBlit blit;
+    blit.source = m_Frame.colour;
+    for (int i = 0; i < 4; ++i)
+        blit.sourceRect[i] = slot.viewport[i];
+    blit.destination = static_cast<uint16_t>(request.texture & 0xFFFFu);
+    blit.destinationRect[2] = slot.viewport[2] * 0.5f;
+    blit.destinationRect[3] = slot.viewport[3] * 0.5f;
+    slot.blitter.BeginFrame();
+    slot.blitter.Blit(*stream, blit);
 }
 
 void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
@@ -98,6 +110,7 @@ void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
     if (slot.stream)
         CommandStream::Destroy(slot.stream);
     slot.stream = nullptr;
+    slot.blitter.Release();
 }
 
 void UnitPreviewRenderer::Load(const UnitPreviewSetup& setup)

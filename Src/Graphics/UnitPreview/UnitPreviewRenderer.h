@@ -4,6 +4,7 @@
 // shows, and draws only while the game view has enabled it.
 #include <cstdint>
 
+#include "Graphics/Scene/SubrectBlitter.h"
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 #include "KilnUI/Render/RenderTypes.h"
 #include "Types/Math/ZhqMatrixRow.h"
@@ -49,6 +50,8 @@ struct UnitPreviewSlot
     float viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     // The slot's own commands; made when the slot is handed out, gone when it is freed.
     CommandStream* stream = nullptr;
+    // Reduces the drawn region into the control's texture.
+    SubrectBlitter blitter;
 };
 
 class UnitPreviewRenderer final : public KilnUI::IExternalRenderer
