@@ -1,8 +1,9 @@
 """Writes a saved game's preview blob: format 1, the announced size, then the zlib stream of
 a small RGBA DDS image cut into chunks, each a 32-bit length and its bytes.
 
-usage: save_preview_blob.py OUT WIDTH HEIGHT CASE
-CASE: good | wrong_size | chunk_65537 | truncated | huge | overflow | format2
+usage: save_preview_blob.py FOLDER CASE:WIDTH:HEIGHT...
+writes FOLDER/CASE-WIDTHxHEIGHT.bin for each case:
+good | wrong_size | chunk_65537 | truncated | huge | overflow | format2
 """
 import struct
 import sys
@@ -22,8 +23,7 @@ def chunks(data, size):
                     for i in range(0, len(data), size))
 
 
-def main():
-    out, width, height, case = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+def blob(width, height, case):
     image = dds(width, height)
     packed = zlib.compress(image)
     announced = len(image)
@@ -41,8 +41,17 @@ def main():
         announced = 16
     elif case == 'format2':
         fmt = 2
-    with open(out, 'wb') as f:
-        f.write(struct.pack('<II', fmt, announced) + body)
+    elif case != 'good':
+        raise SystemExit('unknown case ' + case)
+    return struct.pack('<II', fmt, announced) + body
+
+
+def main():
+    folder = sys.argv[1]
+    for spec in sys.argv[2:]:
+        case, width, height = spec.split(':')
+        with open('%s/%s-%sx%s.bin' % (folder, case, width, height), 'wb') as f:
+            f.write(blob(int(width), int(height), case))
 
 
 main()

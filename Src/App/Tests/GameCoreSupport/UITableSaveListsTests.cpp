@@ -319,16 +319,22 @@ TEST_F(UITableSaveListsTest, PreviewBlobsAreCheckedBeforeAnythingIsInflated)
         TypeExposures::PushInstance<KilnUI::ImageControl>(state, control);
         lua_setglobal(state, "Pic");
     }
-    const std::string blobPath = m_Home + "/preview.bin";
+    // Every blob of the test in one run of the writer.
+    const std::string script =
+        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/save_preview_blob.py";
+    ASSERT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(script) + " " + GameCoreTest::Quote(m_Home) +
+                                      " good:200:100 good:8:4 wrong_size:8:4 chunk_65537:8:4 truncated:8:4 "
+                                      "huge:8:4 overflow:8:4 format2:8:4"),
+              0);
+    const auto blobOf = [&](const std::string& kind, int width, int height)
+    {
+        return ReadFileBytes(m_Home + "/" + kind + "-" + std::to_string(width) + "x" +
+                             std::to_string(height) + ".bin");
+    };
     const auto apply = [&](const std::string& kind, int width, int height)
     {
-        const std::string script =
-            std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/save_preview_blob.py";
-        EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(script) + " " + GameCoreTest::Quote(blobPath) +
-                                          " " + std::to_string(width) + " " + std::to_string(height) + " " +
-                                          kind),
-                  0);
-        const std::string blob = ReadFileBytes(blobPath);
+        const std::string blob = blobOf(kind, width, height);
+        EXPECT_FALSE(blob.empty()) << kind;
         std::vector<SaveListEntry>& made = GS::MakeSaveGameMetaData();
         EXPECT_NE(made.front().m_Header.SetData(App::SavePreview::kPreviewKey, App::SavePreview::kBlobKind,
                                                 blob.data(), 1, uint32_t(blob.size()), Data::VF_Owned),
@@ -373,7 +379,7 @@ TEST_F(UITableSaveListsTest, PreviewBlobsAreCheckedBeforeAnythingIsInflated)
     auto* listed =
         const_cast<SaveListEntry*>(GS::GetQueryEntry(uint32_t(std::stoul(id)), uint32_t(std::stoul(entry))));
     ASSERT_NE(listed, nullptr);
-    const std::string blob = ReadFileBytes(blobPath);
+    const std::string blob = blobOf("good", 8, 4);
     listed->m_Header.SetData(App::SavePreview::kPreviewKey, App::SavePreview::kBlobKind, blob.data(), 1,
                              uint32_t(blob.size()), Data::VF_Owned);
     EXPECT_EQ(Eval("tostring(UI.ApplyFileQueryPreviewImage(" + id + ", " + entry + ", Pic))"), "true");
