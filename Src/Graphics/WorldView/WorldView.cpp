@@ -1,5 +1,7 @@
 #include "Graphics/WorldView/WorldView.h"
 
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/UnitPreview/UnitPreview.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
@@ -62,8 +64,8 @@ int32_t WorldView_GetTerrainState()
 void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid)
 {
     (void)worker;
-    (void)view;
     (void)grid;
+    Graphics::UnitPreview_CaptureFrame(view.frameTime);
     Platform::StandInTrace::Record("WorldView", "Render");
 }
 
@@ -103,17 +105,20 @@ void WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     (void)worker;
     (void)settings;
     (void)systems;
+    // No effect system, unit context or shadow targets yet: the previewer gets an empty setup.
+    Graphics::UnitPreview_Load(Graphics::UnitPreviewSetup{});
     Platform::StandInTrace::Record("WorldView", "Load");
 }
 
 void WorldView_Init()
 {
+    Graphics::UnitPreview_Reset();
     Platform::StandInTrace::Record("WorldView", "Init");
 }
 
 void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
 {
-    (void)manager;
+    Graphics::UnitPreview_RegisterArtDefConsumers(manager);
     Platform::StandInTrace::Record("WorldView", "RegisterArtDefConsumers");
 }
 
