@@ -416,14 +416,21 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
             continue;
         m_rangeFailed = false;
         RequireRangeStates(draws, first, last, range, stream);
+        // Sorted draws share states: each state is looked up once per run of them.
+        uint32_t stateId = 0xFFFFFFFF;
+        const DrawState* state = nullptr;
         for (uint32_t d = first; d < last && !m_rangeFailed; ++d)
         {
             const DrawRecord& record = draws[d];
             if (!(record.maskA & range.maskA) || !(record.maskB & range.maskB))
                 continue;
-            const DrawState* state = StateOf(record.state, stream);
-            uint32_t package = 0;
-            if (!state || !ShaderSetPackage(record.shaderSet, package))
+            if (record.state != stateId)
+            {
+                stateId = record.state;
+                state = StateOf(record.state, stream);
+            }
+            uint32_t package = m_lookedUpPackage;
+            if (!state || (record.shaderSet != m_lookedUpSet && !ShaderSetPackage(record.shaderSet, package)))
                 continue;
             if ((!bindCache || record.constants != m_constants) && record.constantSize != 0 &&
                 Internal::GetPackageDynamicSize(package) != 0)
@@ -432,7 +439,7 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
                 m_constantSize = record.constantSize;
                 m_constantAddress = TransientPool::ResolveAddress(record.constants, m_node);
             }
-            DrawItem(record, *state);
+            DrawItem(record, *state, package);
         }
     }
 }
@@ -577,16 +584,19 @@ void CommandTranslator::RequireRangeStates(const DrawRecord* draws, uint32_t fir
         m_rangeBuffers.push_back(block);
         m_list->RequireState(*block, kShaderReadStates);
     };
-    const DrawState* previous = nullptr;
+    // The textures a draw reads depend on its state and its method.
+    uint32_t previousId = 0xFFFFFFFF, previousMethod = 0xFFFFFFFF;
     for (uint32_t d = first; d < end; ++d)
     {
         const DrawRecord& record = draws[d];
-        if (!(record.maskA & range.maskA) || !(record.maskB & range.maskB))
+        if (!(record.maskA & range.maskA) || !(record.maskB & range.maskB)
+            || (record.state == previousId && record.method == previousMethod))
             continue;
+        previousId = record.state;
+        previousMethod = record.method;
         const DrawState* state = StateOf(record.state, stream);
-        if (!state || state == previous)
+        if (!state)
             continue;
-        previous = state;
         if (state->vertexBuffer)
             requireBuffer(GetVertexBufferRecord(state->vertexBuffer).address.block);
         if (state->indexBuffer)
@@ -666,12 +676,11 @@ D3D12_GPU_DESCRIPTOR_HANDLE CommandTranslator::ConstantTable(uint32_t n, const u
     return table;
 }
 
-void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& state)
+void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& state, uint32_t package)
 {
     static RendererLog::Site badType;
     ID3D12GraphicsCommandList* list = m_list->openList;
-    uint32_t package = 0;
-    if (!list || !ShaderSetPackage(record.shaderSet, package))
+    if (!list)
         return;
     const bool methodChanged = package != m_package || record.method != m_method;
     if (methodChanged)
@@ -694,6 +703,7 @@ void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& stat
             m_primitiveType = state.primitiveType;
             m_topologyType = topology.type;
             m_multiplier = kVerticesPerPrimitive[state.primitiveType];
+            m_indexed = topology.indexed;
             m_lookup = true;
         }
         if (state.indexBuffer != m_indexBuffer || !bindCache)
@@ -774,11 +784,13 @@ void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& stat
     }
 
     const uint32_t count = state.primitiveCount * m_multiplier;
-    if (Internal::GetTopology(state.primitiveType).indexed)
-        m_list->DrawIndexedInstanced(count, record.instanceCount, state.firstIndex, state.baseVertex,
-                                     record.startInstance);
+    if (!m_list->pendingBarriers.empty()) // the range's transitions go first
+        m_list->FlushBarriers();
+    if (m_indexed)
+        list->DrawIndexedInstanced(count, record.instanceCount, state.firstIndex, state.baseVertex,
+                                   record.startInstance);
     else
-        m_list->DrawInstanced(count, record.instanceCount, state.firstIndex, record.startInstance);
+        list->DrawInstanced(count, record.instanceCount, state.firstIndex, record.startInstance);
 }
 
 void CommandTranslator::BindTextures(const DrawState& state)

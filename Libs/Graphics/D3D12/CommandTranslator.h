@@ -82,7 +82,8 @@ private:
     void BindNullTables(bool compute);
     void RequireRangeStates(const DrawRecord* draws, uint32_t first, uint32_t end, const DrawRange& range,
                             CommandStream* stream);
-    void DrawItem(const DrawRecord& record, const DrawState& state);
+    // package: the shader set's, looked up by the caller.
+    void DrawItem(const DrawRecord& record, const DrawState& state, uint32_t package);
     void BindTextures(const DrawState& state);
     const DrawState* StateOf(uint32_t state, CommandStream* stream) const;
     bool ShaderSetPackage(uint16_t shaderSet, uint32_t& package);
@@ -127,6 +128,7 @@ private:
 
     uint32_t m_primitiveType = 6;
     uint32_t m_multiplier = 0;
+    bool m_indexed = false;
     uint32_t m_indexBuffer = 0xFFFFFFFF;
     uint32_t m_vertexBuffer = 0xFFFFFFFF;
     const uint8_t* m_constants = nullptr;
