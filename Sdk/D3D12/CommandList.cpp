@@ -713,13 +713,17 @@ public:
     void Run();
 
 private:
-    bool Open(const char* call)
+    __attribute__((always_inline)) bool Open(const char* call)
     {
         if (!m_closed)
         {
             m_calls.store(m_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             return true;
         }
+        return RecordingRefused(call);
+    }
+    __attribute__((noinline)) static bool RecordingRefused(const char* call)
+    {
         std::string text = std::string(call) + ": the command list is closed";
         CountRejectedAs(D3D12_MESSAGE_ID_RECORDING_INTO_CLOSED_LIST, text.c_str());
         return false;
