@@ -402,6 +402,12 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
     for (uint32_t r = set.surface.firstRange; ranges && r < end; ++r)
     {
         const DrawRange& range = ranges[r];
+        // Hybrid mode: a range prepared this frame is replayed.
+        if (const void* prepared = static_cast<CommandStreamD3D12*>(stream)->GetPreparedRecord(r))
+        {
+            ReplayPreparedCommand(*static_cast<const PreparedRecord*>(prepared));
+            continue;
+        }
         const CommandStreamNode* node = Renderer::GetCommandStreamNode(range.node);
         if (!node || !node->GetDraws())
             continue;
