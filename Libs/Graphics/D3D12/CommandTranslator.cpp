@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace Graphics
 {
@@ -302,6 +304,9 @@ void CommandTranslator::Translate(const CommandSet& set, CommandStream* stream, 
     case CommandKind::ClearUAV:
         ClearUAV(set);
         return;
+    case CommandKind::ReconstructResource:
+        ReconstructResource(set);
+        return;
     case CommandKind::GenerateMips:
         if (m_listType == D3D12_COMMAND_LIST_TYPE_COMPUTE && !noCompute)
             GenerateMipsCompute(set);
@@ -309,7 +314,7 @@ void CommandTranslator::Translate(const CommandSet& set, CommandStream* stream, 
             GenerateMipsGraphics(set);
         return;
     default:
-        // GPU syncs and fences are the submission's; split-screen reconstruct needs two nodes.
+        // GPU syncs and fences are the submission's.
         return;
     }
 }
@@ -1109,6 +1114,91 @@ void CommandTranslator::CopyTexture(const CommandSet& set)
         origin.SubresourceIndex = fromList[fromCount - n + i];
         m_list->CopyTextureRegion(&target, 0, 0, 0, &origin, nullptr);
     }
+}
+
+namespace
+{
+struct CrossNodeStagings
+{
+    std::mutex lock;
+    std::vector<std::pair<uint16_t, ID3D12Resource*>> entries;
+};
+
+CrossNodeStagings& GetCrossNodeStagings()
+{
+    static CrossNodeStagings* s_stagings = new CrossNodeStagings; // lives until the program ends
+    return *s_stagings;
+}
+} // namespace
+
+void SetCrossNodeStaging(uint16_t sharedCopy, ID3D12Resource* staging)
+{
+    CrossNodeStagings& stagings = GetCrossNodeStagings();
+    std::lock_guard<std::mutex> guard(stagings.lock);
+    auto& entries = stagings.entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [sharedCopy](const auto& e) { return e.first == sharedCopy; }),
+                  entries.end());
+    if (staging)
+        entries.push_back({sharedCopy, staging});
+}
+
+ID3D12Resource* GetCrossNodeStaging(uint16_t sharedCopy)
+{
+    CrossNodeStagings& stagings = GetCrossNodeStagings();
+    std::lock_guard<std::mutex> guard(stagings.lock);
+    for (const auto& entry : stagings.entries)
+    {
+        if (entry.first == sharedCopy)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+// Split-screen reconstruct on two nodes: node 1 copies its half (or all) of the target into the
+// shared copy's cross-node staging resource, node 0 copies it from there into its own target.
+// The submission orders the two with queue waits. One node: nothing, silently.
+void CommandTranslator::ReconstructResource(const CommandSet& set)
+{
+    static RendererLog::Site noStaging;
+    if (GetRenderContext().nodeCount <= 1 || m_node > 1)
+        return;
+    const uint16_t targetHandle = set.reconstruct.target, copyHandle = set.reconstruct.sharedCopy;
+    TrackedResource* target = TextureResource(targetHandle);
+    ID3D12Resource* staging = GetCrossNodeStaging(copyHandle);
+    if (!staging)
+    {
+        RendererLog::Counted(noStaging, "GPU Staging buffer missing for RT - cannot perform split-screen reconstruct.  "
+                                        "Missing Zhq_RT_ALLOW_SPLIT_SCREEN_RECONSTRUCT flag?");
+        return;
+    }
+    if (!target || !target->resource[m_node] || !m_list->openList)
+        return;
+    const DeviceTextureRecord& texture = GetTextureRecord(targetHandle);
+    const uint32_t left = (set.multiGpu & 0xFF) == kMultiGpuModeSplit ? texture.width / 2 : 0;
+    const D3D12_BOX box{left, 0, 0, texture.width, texture.height, 1};
+    D3D12_TEXTURE_COPY_LOCATION node{}, shared{};
+    node.pResource = target->resource[m_node];
+    node.Type = shared.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    shared.pResource = staging;
+    if (m_node == 1)
+    {
+        m_list->RequireState(*target, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        m_list->FlushBarriers();
+        m_list->openList->CopyTextureRegion(&shared, left, 0, 0, &node, &box);
+        return;
+    }
+    // The staging resource rests in copy destination (node 1 writes it) between reconstructs.
+    D3D12_RESOURCE_BARRIER toSource{};
+    toSource.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+    toSource.Transition = {staging, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATE_COPY_DEST,
+                           D3D12_RESOURCE_STATE_COPY_SOURCE};
+    m_list->RequireState(*target, D3D12_RESOURCE_STATE_COPY_DEST);
+    m_list->FlushBarriers();
+    m_list->openList->ResourceBarrier(1, &toSource);
+    m_list->openList->CopyTextureRegion(&node, left, 0, 0, &shared, &box);
+    D3D12_RESOURCE_BARRIER back = toSource;
+    std::swap(back.Transition.StateBefore, back.Transition.StateAfter);
+    m_list->openList->ResourceBarrier(1, &back);
 }
 
 void CommandTranslator::CopyRenderTexture(const CommandSet& set)

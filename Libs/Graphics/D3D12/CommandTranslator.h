@@ -89,6 +89,11 @@ private:
     std::vector<Chunk> m_used;
 };
 
+// Split-screen reconstruct: the cross-node staging resource of a shared-copy texture handle,
+// registered by whoever creates it (null: none; not owned here).
+void SetCrossNodeStaging(uint16_t sharedCopy, ID3D12Resource* staging);
+ID3D12Resource* GetCrossNodeStaging(uint16_t sharedCopy);
+
 // Renderer start-up and shut-down: the allocators of every translator.
 bool StartCommandTranslators(ID3D12Device* device);
 void StopCommandTranslators();
@@ -170,6 +175,7 @@ private:
     void ClearRT(const CommandSet& set);
     void ClearDS(const CommandSet& set);
     void ClearUAV(const CommandSet& set);
+    void ReconstructResource(const CommandSet& set);
     void CopyTexture(const CommandSet& set);
     void CopyRenderTexture(const CommandSet& set);
     void Resolve(const CommandSet& set);
