@@ -354,12 +354,16 @@ bool ConstructComputeSet(const char* name, ComputePackageInstanceView& view)
 
 void DestroyShaderSet(ShaderPackageInstanceView& view)
 {
+    // The instance owns its mutable sets; without one they are released here.
     if (view.instance != 0)
         Renderer::ReleaseShaderPackageInstance(view.instance);
-    for (uint16_t mutableSet : view.mutables)
+    else
     {
-        if (mutableSet != 0)
-            Renderer::ReleaseConstantSet(mutableSet);
+        for (uint16_t mutableSet : view.mutables)
+        {
+            if (mutableSet != 0)
+                Renderer::ReleaseConstantSet(mutableSet);
+        }
     }
     view = {};
 }

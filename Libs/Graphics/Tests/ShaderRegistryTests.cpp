@@ -3,6 +3,7 @@
 #include "Graphics/ShaderRegistry.h"
 #include "Graphics/VertexFormatStrides.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/ResourceList.h"
 #include "GraphicsTestSupport.h"
 #include "StartedRendererFixture.h"
 
@@ -171,9 +172,13 @@ TEST_F(ShaderSetConstructionTest, NamedSetsCreateTheirMutableSetsAndInstance)
     EXPECT_EQ(font.package, 69u);
     EXPECT_EQ(font.mutables[0], 0u);
     EXPECT_NE(font.instance, glow.instance);
+    const uint16_t glowSet = glow.mutables[0];
+    Graphics::ResourceList& sets = Graphics::ResourceList::Get(Graphics::ResourceKind::ConstantSet);
+    EXPECT_TRUE(sets.IsLive(glowSet));
     DestroyShaderSet(glow);
     EXPECT_EQ(glow.instance, 0u);
     EXPECT_EQ(glow.mutables[0], 0u);
+    EXPECT_FALSE(sets.IsLive(glowSet)) << "the instance took its mutable set along, once";
     DestroyShaderSet(font);
 
     // Unknown names and names of the other kind construct nothing.
@@ -186,12 +191,10 @@ TEST_F(ShaderSetConstructionTest, NamedSetsCreateTheirMutableSetsAndInstance)
     ComputePackageInstanceView compute{};
     EXPECT_FALSE(ConstructComputeSet("FontShader", compute));
     EXPECT_EQ(compute.instance, 0u);
-    if (ConstructComputeSet("LeaderCompute", compute))
-    {
-        EXPECT_EQ(compute.package, 2u);
-        EXPECT_NE(compute.instance, 0u);
-        DestroyComputeSet(compute);
-    }
+    ASSERT_TRUE(ConstructComputeSet("LeaderCompute", compute));
+    EXPECT_EQ(compute.package, 2u);
+    EXPECT_NE(compute.instance, 0u);
+    DestroyComputeSet(compute);
     EXPECT_EQ(compute.instance, 0u);
 }
 
