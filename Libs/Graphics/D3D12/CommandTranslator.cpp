@@ -450,6 +450,24 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
                 m_constantSize = record.constantSize;
                 m_constantAddress = TransientPool::ResolveAddress(record.constants, m_node);
             }
+            // The common case of sorted draws: the same state, set and method as the one before,
+            // nothing to bind but the constants.
+            if (bindCache && state == m_state && record.shaderSet == m_shaderSet && package == m_package
+                && record.method == m_method && !m_lookup && m_list->openList)
+            {
+                ID3D12GraphicsCommandList* open = m_list->openList;
+                if (m_constants)
+                    open->SetGraphicsRootConstantBufferView(0, m_constantAddress);
+                if (!m_list->pendingBarriers.empty())
+                    m_list->FlushBarriers();
+                const uint32_t count = state->primitiveCount * m_multiplier;
+                if (m_indexed)
+                    open->DrawIndexedInstanced(count, record.instanceCount, state->firstIndex, state->baseVertex,
+                                               record.startInstance);
+                else
+                    open->DrawInstanced(count, record.instanceCount, state->firstIndex, record.startInstance);
+                continue;
+            }
             DrawItem(record, *state, package);
         }
     }
@@ -700,7 +718,8 @@ void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& stat
         m_method = record.method;
         m_lookup = true;
     }
-    if (&state != m_state || !bindCache)
+    // A shader set of the same package under the same state still has its own table 3.
+    if (&state != m_state || record.shaderSet != m_shaderSet || !bindCache)
     {
         if (state.primitiveType >= kPrimitiveTypes)
         {

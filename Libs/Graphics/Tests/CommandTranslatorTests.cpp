@@ -1034,4 +1034,27 @@ TEST_F(TranslatorTest, ReconstructCopiesTheStagedRegionOnlyWithTwoNodesAndAStagi
     Graphics::SetCrossNodeStaging(shared, nullptr);
     staging->Release();
 }
+
+// Two shader sets of one package under one state: each draw binds its own set's constant table.
+TEST_F(DrawTranslationTest, AnotherShaderSetUnderTheSameStateBindsItsOwnConstants)
+{
+    const uint16_t constants = Graphics::Renderer::CreateConstantSet(2, 16);
+    ASSERT_NE(constants, 0u);
+    const uint16_t other = Graphics::Renderer::CreateShaderPackageInstance(&constants, 1, 69);
+    ASSERT_NE(other, 0u);
+    const uint16_t targets[] = {m_target};
+    Graphics::CommandStream* stream = MakeStream();
+    stream->BeginCommandSet(Set(targets), "Sets");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->Draw(m_state, other, 0);
+    stream->Draw(m_state, other, 0);
+    stream->EndCommandSet();
+    RunSets(stream);
+    const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_NE(draws[1].tables[3], draws[0].tables[3]) << "the second set's table";
+    EXPECT_EQ(draws[2].tables[3], draws[1].tables[3]);
+    EXPECT_EQ(draws[1].tables[2], draws[0].tables[2]) << "the same state keeps its texture table";
+    Graphics::Renderer::ReleaseShaderPackageInstance(other);
+}
 } // namespace
