@@ -420,9 +420,11 @@ int32_t NetworkManager::LoadGame(const char16_t* fileName, const SaveRequest& de
     // hosted kinds stay with the stand-in below.
     if (serverType == 0)
     {
-        Platform::LogLinePrintf(u"Net.log", " Attempt to Load a file. ServerType: %i, Location Type: %i, Device: %i, Options %08x\r\n",
-                                int(serverType), int(description.m_iType), int(description.m_iLocation),
-                                unsigned(description.m_uiOptions));
+        Platform::LogLinePrintf(
+            u"Net.log",
+            " Attempt to Load a file. ServerType: %i, Location Type: %i, Device: %i, Options %08x\r\n",
+            int(serverType), int(description.m_iType), int(description.m_iLocation),
+            unsigned(description.m_uiOptions));
         return GameCoreSerializer::RequestLoad(fileName, description, nullptr) ? 1 : 4;
     }
     m_LoadedFiles.push_back(Platform::Utf16ToUtf8(fileName ? fileName : u""));

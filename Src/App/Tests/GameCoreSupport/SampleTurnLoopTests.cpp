@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "App/GameCoreSupport/GameCoreController.h"
-#include "Events/Events_Base.h"
 #include "Events/EventSystem_GameCore.h"
+#include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
 #include "GameCoreTestSupport.h"
 
@@ -74,8 +74,10 @@ protected:
     }
     void TearDown() override
     {
-        Events::Unsubscribe<GameCoreEvent::TurnBegin>(Events::ListenerDelegate::Bind<&TurnEventLog::OnBegin>(&m_Log));
-        Events::Unsubscribe<GameCoreEvent::TurnEnd>(Events::ListenerDelegate::Bind<&TurnEventLog::OnEnd>(&m_Log));
+        Events::Unsubscribe<GameCoreEvent::TurnBegin>(
+            Events::ListenerDelegate::Bind<&TurnEventLog::OnBegin>(&m_Log));
+        Events::Unsubscribe<GameCoreEvent::TurnEnd>(
+            Events::ListenerDelegate::Bind<&TurnEventLog::OnEnd>(&m_Log));
         GameCoreFixture::TearDown();
     }
 
