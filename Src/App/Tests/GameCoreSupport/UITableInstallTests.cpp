@@ -34,7 +34,7 @@ TEST_F(UITableTest, RowsFollowTheTableOrderAndOnlyTheFilledGroupsArePresent)
 {
     int count = 0;
     const char* const* names = App::UILibrary::FunctionNames(count);
-    ASSERT_EQ(count, 131);
+    ASSERT_EQ(count, 144);
     const struct
     {
         int index;
@@ -48,7 +48,7 @@ TEST_F(UITableTest, RowsFollowTheTableOrderAndOnlyTheFilledGroupsArePresent)
         EXPECT_EQ(Eval(std::string("type(UI.") + names[i] + ")"), "function") << names[i];
     // Rows of the later groups are absent, not stubs.
     EXPECT_EQ(Eval("UI.QuerySaveGameList"), "nil");
-    EXPECT_EQ(Eval("UI.PlayLeaderAnimation"), "nil");
+    EXPECT_EQ(Eval("UI.SetRenderGameObject"), "nil");
 
     size_t steps = 0;
     const App::InstallStep* rows = App::ContextInstallationSteps(steps);
