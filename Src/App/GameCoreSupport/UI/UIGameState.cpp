@@ -11,6 +11,7 @@
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Scripting/LuaTypedDataVariant.h"
 #include "App/Vlq6App.h"
 #include "Lighting/Lighting.h"
 #include "LuaSystem/ProtectedCall.h"
@@ -259,5 +260,22 @@ int SetARXTagPropertyByID(lua_State* state)
 int SetARXTagsPropertyByClass(lua_State* state)
 {
     return ForwardArxProperty(state, &Lighting::LogiArxSetTagsPropertyByClass);
+}
+} // namespace App::UIFunctions
+
+namespace App::UIFunctions
+{
+// The manager's game parameters as a "TypedDataVariantParameters" object (nil without a
+// manager): the same table while a script holds it.
+int GetGameParameters(lua_State* state)
+{
+    GameCoreUIManager* manager = UIShared::Manager();
+    if (!manager)
+    {
+        lua_pushnil(state);
+        return 1;
+    }
+    LuaSupport::PushTypedDataVariantParameters(state, &manager->GetGameParameters());
+    return 1;
 }
 } // namespace App::UIFunctions

@@ -399,3 +399,22 @@ TEST_F(UITableMapStateTest, WorldTextIsAKeyedGameCoreRecordAndLeavesTheLock)
     EventSystem_GameCore::Publish();
 }
 } // namespace
+
+namespace
+{
+TEST_F(UITableMapStateTest, GameParametersAreOneObjectWhileTheManagerLives)
+{
+    EXPECT_EQ(Eval("UI.GetGameParameters() == UI.GetGameParameters()"), "true");
+    EXPECT_EQ(Eval("type(UI.GetGameParameters())"), "table");
+    ASSERT_TRUE(Run("kept = UI.GetGameParameters() kept:Add('Rules')"));
+    EXPECT_NE(m_pManager->GetGameParameters().FindSet("Rules"), nullptr);
+
+    // A new manager: the kept object reaches nothing freed.
+    App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
+    m_pManager = App::GameCoreUIManager::GetInstance();
+    ASSERT_TRUE(Run("pcall(kept.Add, kept, 'Other')"));
+    EXPECT_EQ(m_pManager->GetGameParameters().FindSet("Other"), nullptr);
+    App::GameCoreUIManager::SetInstance(nullptr);
+    EXPECT_EQ(Eval("tostring(UI.GetGameParameters())"), "nil");
+}
+} // namespace
