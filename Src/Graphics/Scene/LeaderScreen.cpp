@@ -14,6 +14,8 @@ struct LeaderState
     bool artLoaded = false;
     int32_t x = 0;
     int32_t y = 0;
+    void* imageControl = nullptr;
+    void* sceneControl = nullptr;
     std::set<uint32_t> animated;
 };
 
@@ -129,4 +131,24 @@ void LeaderScreen_SetAnimatedForTests(const char* leaderTypeName)
 void LeaderScreen_ResetForTests()
 {
     State() = LeaderState{};
+}
+
+void LeaderScreen_SetImageControl(void* control)
+{
+    State().imageControl = control;
+}
+
+void LeaderScreen_SetSceneControl(void* control)
+{
+    State().sceneControl = control;
+}
+
+void* LeaderScreen_GetImageControl()
+{
+    return State().imageControl;
+}
+
+void* LeaderScreen_GetSceneControl()
+{
+    return State().sceneControl;
 }

@@ -40,3 +40,8 @@ void LeaderScreen_GetPosition(int32_t& x, int32_t& y);
 // hash of the name) and forgets the table, the position and the quality.
 void LeaderScreen_SetAnimatedForTests(const char* leaderTypeName);
 void LeaderScreen_ResetForTests();
+// The controls the leader screen draws into (not owned; null clears).
+void LeaderScreen_SetImageControl(void* control);
+void LeaderScreen_SetSceneControl(void* control);
+void* LeaderScreen_GetImageControl();
+void* LeaderScreen_GetSceneControl();

@@ -4,8 +4,11 @@
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
+#include "Graphics/Overlays/Minimap.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/NumberConversion.h"
@@ -15,6 +18,7 @@ namespace App::UIFunctions
 namespace
 {
 constexpr int32_t kPlayerSlots = 64;
+constexpr uint8_t kImageControl = 2;
 
 int PushBoolean(lua_State* state, bool value)
 {
@@ -45,6 +49,22 @@ void ReadAnimationOptions(lua_State* state, int index, LeaderAnimationOptions& o
         options.loop = lua_toboolean(state, -1) != 0;
     }
     lua_pop(state, 1);
+}
+
+// The control argument: false when it is absent or nil (nothing happens then); otherwise the
+// control, null for a value that is not one.
+bool ControlArgument(lua_State* state, KilnUI::ControlBase*& control)
+{
+    if (!UIArgs::IsPresent(state, 1) || lua_isnil(state, 1))
+        return false;
+    control = TypeExposures::ToObject<KilnUI::ControlBase>(state, 1);
+    return true;
+}
+
+// Image holders take null (clearing) or an image control, and ignore other kinds.
+bool AcceptsImage(const KilnUI::ControlBase* control)
+{
+    return !control || control->GetType() == kImageControl;
 }
 
 bool IsText(lua_State* state, int index)
@@ -102,6 +122,30 @@ int IsPlayersLeaderAnimated(lua_State* state)
 int LeaderQualityRequiresRestart(lua_State* state)
 {
     return PushBoolean(state, LeaderScreen_QualityRequiresRestart(UIArgs::Integer(state, 1)));
+}
+
+int SetLeaderImageControl(lua_State* state)
+{
+    KilnUI::ControlBase* control = nullptr;
+    if (ControlArgument(state, control) && AcceptsImage(control))
+        LeaderScreen_SetImageControl(control);
+    return 0;
+}
+
+int SetLeaderSceneControl(lua_State* state)
+{
+    KilnUI::ControlBase* control = nullptr;
+    if (ControlArgument(state, control) && control)
+        LeaderScreen_SetSceneControl(control);
+    return 0;
+}
+
+int SetMinimapImageControl(lua_State* state)
+{
+    KilnUI::ControlBase* control = nullptr;
+    if (ControlArgument(state, control) && AcceptsImage(control))
+        Minimap_SetImageControl(control);
+    return 0;
 }
 
 int ClearRenderGameObject(lua_State*)

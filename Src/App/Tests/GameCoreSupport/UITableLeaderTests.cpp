@@ -3,6 +3,7 @@
 
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "Graphics/Overlays/Minimap.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Platform/StandInTrace.h"
@@ -106,5 +107,30 @@ TEST_F(UITableLeaderTest, TimeOfDayIsForwardedOnlyWithAnArgument)
     EXPECT_FALSE(WorldView_IsAmbientTimeOfDayAnimating());
     EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), 0.0f);
     WorldView_SetAmbientTimeOfDaySpeed(0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(UITableLeaderTest, ControlSettersSkipNilAndTreatOtherValuesAsNoControl)
+{
+    int image = 0, scene = 0, minimap = 0;
+    LeaderScreen_SetImageControl(&image);
+    LeaderScreen_SetSceneControl(&scene);
+    Minimap_SetImageControl(&minimap);
+    ASSERT_TRUE(Run("UI.SetLeaderImageControl() UI.SetLeaderSceneControl(nil) UI.SetMinimapImageControl(nil)"));
+    EXPECT_EQ(LeaderScreen_GetImageControl(), &image);
+    EXPECT_EQ(LeaderScreen_GetSceneControl(), &scene);
+    EXPECT_EQ(Minimap_GetImageControl(), &minimap);
+    {
+        // A value that is not a control reads as none: the image holders clear, the scene
+        // control stays.
+        ScriptTestSupport::ErrorCapture errors;
+        ASSERT_TRUE(Run("UI.SetLeaderImageControl({}) UI.SetLeaderSceneControl('x') UI.SetMinimapImageControl(5)"));
+    }
+    EXPECT_EQ(LeaderScreen_GetImageControl(), nullptr);
+    EXPECT_EQ(LeaderScreen_GetSceneControl(), &scene);
+    EXPECT_EQ(Minimap_GetImageControl(), nullptr);
+    LeaderScreen_SetSceneControl(nullptr);
 }
 } // namespace
