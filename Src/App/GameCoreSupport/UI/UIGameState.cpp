@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "App/AppUIManager.h"
 #include "App/Applet/ArxApplet.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
@@ -276,6 +277,17 @@ int GetGameParameters(lua_State* state)
         return 1;
     }
     LuaSupport::PushTypedDataVariantParameters(state, &manager->GetGameParameters());
+    return 1;
+}
+} // namespace App::UIFunctions
+
+namespace App::UIFunctions
+{
+// Seconds the application's UI manager has been updated for; 0 without one.
+int GetElapsedTime(lua_State* state)
+{
+    const auto* manager = dynamic_cast<const AppUIManager*>(KilnUI::KilnUI_UIManager::GetGlobal());
+    lua_pushnumber(state, manager ? manager->GetUITime() : 0.0);
     return 1;
 }
 } // namespace App::UIFunctions

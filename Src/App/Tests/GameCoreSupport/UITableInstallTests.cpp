@@ -34,7 +34,7 @@ TEST_F(UITableTest, RowsFollowTheTableOrderAndOnlyTheFilledGroupsArePresent)
 {
     int count = 0;
     const char* const* names = App::UILibrary::FunctionNames(count);
-    ASSERT_EQ(count, 148);
+    ASSERT_EQ(count, 149);
     const struct
     {
         int index;

@@ -2,7 +2,9 @@
 // path numbers, world conversions, colours and floating world text.
 #include "UITableTestSupport.h"
 
+#include "App/AppUIManager.h"
 #include "App/Applet/ArxApplet.h"
+#include "AppHost/Config.h"
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Vlq6App.h"
@@ -416,5 +418,20 @@ TEST_F(UITableMapStateTest, GameParametersAreOneObjectWhileTheManagerLives)
     EXPECT_EQ(m_pManager->GetGameParameters().FindSet("Other"), nullptr);
     App::GameCoreUIManager::SetInstance(nullptr);
     EXPECT_EQ(Eval("tostring(UI.GetGameParameters())"), "nil");
+}
+} // namespace
+
+namespace
+{
+TEST_F(UITableMapStateTest, ElapsedTimeIsTheUIManagersUpdatedTime)
+{
+    EXPECT_EQ(Eval("UI.GetElapsedTime()"), "0");
+    AppHost::Config options;
+    auto manager = std::make_unique<App::AppUIManager>(&options);
+    KilnUI::KilnUI_UIManager::SetGlobal(manager.get());
+    manager->Update(0.25f);
+    manager->Update(0.5f);
+    EXPECT_EQ(Eval("UI.GetElapsedTime()"), "0.75");
+    KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
 }
 } // namespace
