@@ -1,5 +1,7 @@
 // The UI table's plot highlights, path numbers and natural-wonder reveals: serial records for
 // the world view.
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
@@ -8,6 +10,7 @@
 #include "App/GameCoreSupport/UI/UIPost.h"
 #include "Events/Systems/SerialBatching.h"
 #include "LuaVM/LuaVM.h"
+#include "Platform/NumberConversion.h"
 
 namespace App::UIFunctions
 {
@@ -20,13 +23,17 @@ int HighlightPlots(lua_State* state)
     std::vector<int32_t> plots;
     if (show && UIArgs::IsPresent(state, 3) && lua_istable(state, 3))
     {
-        const size_t count = lua_objlen(state, 3);
-        plots.reserve(count);
-        for (size_t i = 1; i <= count; ++i)
+        const int count = static_cast<int>(std::min<size_t>(lua_objlen(state, 3), INT_MAX));
+        plots.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
         {
-            lua_rawgeti(state, 3, static_cast<int>(i));
-            plots.push_back(UIArgs::Integer(state, -1));
-            lua_pop(state, 1);
+            lua_rawgeti(state, 3, i + 1);
+            // Plot indices in range are exact integers; anything else goes the careful way.
+            const double value = lua_tonumber(state, -1);
+            plots[static_cast<size_t>(i)] = value >= 0.0 && value < 2147483648.0
+                                                ? static_cast<int32_t>(value)
+                                                : Platform::ClampToInt32(value == value ? value : 0.0);
+            lua_settop(state, -2);
         }
     }
     // Hiding needs no map: the empty record only names the highlight.

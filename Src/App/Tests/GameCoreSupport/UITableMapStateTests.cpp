@@ -245,12 +245,17 @@ TEST_F(UITableMapStateTest, HighlightsPostRecordsOf255PlotsThenTheLayer)
     EXPECT_EQ(Names(Posted("UI.HighlightPlots(0x5BE1E3A1, true)")),
               (std::vector<std::string>{"HexHighlightChanged", "LensLayerOff"}));
     const std::vector<Record> junk = Posted("UI.HighlightPlots(0x5BE1E3A1, true, {'x', " +
-                                            std::to_string(width + 2) + "})");
+                                            std::to_string(width + 2) + ", 0/0, -1, 1e300})");
     ASSERT_EQ(junk.size(), 2u);
-    EXPECT_EQ(junk[0].At<uint8_t>(12), 2);
+    EXPECT_EQ(junk[0].At<uint8_t>(12), 5);
     EXPECT_EQ(junk[0].At<int32_t>(16), 0);
     EXPECT_EQ(junk[0].At<int32_t>(24), 2);
     EXPECT_EQ(junk[0].At<int32_t>(28), 1);
+    EXPECT_EQ(junk[0].At<int32_t>(32), 0); // NaN reads as 0
+    // -1 is taken as unsigned; a huge value is clamped first.
+    EXPECT_EQ(junk[0].At<int32_t>(40), int32_t(0xFFFFFFFFu % uint32_t(width)));
+    EXPECT_EQ(junk[0].At<int32_t>(44), int32_t(0xFFFFFFFFu / uint32_t(width)));
+    EXPECT_EQ(junk[0].At<int32_t>(48), int32_t(0x7FFFFFFFu % uint32_t(width)));
 }
 
 TEST_F(UITableMapStateTest, PathNumbersAndWonderRevealsNeedTheirArguments)
