@@ -142,3 +142,53 @@ void WorldView_OnEndContentHotload(uint32_t worker)
     (void)worker;
     Platform::StandInTrace::Record("WorldView", "OnEndContentHotload");
 }
+
+namespace
+{
+// Main thread only, like the UI that sets it.
+struct AmbientTimeOfDay
+{
+    float value = 0.0f;
+    float speed = 0.0f;
+    bool animating = false;
+};
+
+AmbientTimeOfDay& TimeOfDay()
+{
+    static AmbientTimeOfDay state;
+    return state;
+}
+} // namespace
+
+float WorldView_GetAmbientTimeOfDay()
+{
+    return TimeOfDay().value;
+}
+
+float WorldView_GetAmbientTimeOfDaySpeed()
+{
+    return TimeOfDay().speed;
+}
+
+bool WorldView_IsAmbientTimeOfDayAnimating()
+{
+    return TimeOfDay().animating;
+}
+
+void WorldView_SetAmbientTimeOfDay(float value)
+{
+    TimeOfDay().value = value;
+    Platform::StandInTrace::Record("WorldView", "SetAmbientTimeOfDay");
+}
+
+void WorldView_SetAmbientTimeOfDaySpeed(float speed)
+{
+    TimeOfDay().speed = speed;
+    Platform::StandInTrace::Record("WorldView", "SetAmbientTimeOfDaySpeed");
+}
+
+void WorldView_SetAmbientTimeOfDayAnimating(bool animating)
+{
+    TimeOfDay().animating = animating;
+    Platform::StandInTrace::Record("WorldView", "SetAmbientTimeOfDayAnimating");
+}

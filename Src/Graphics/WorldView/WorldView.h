@@ -68,3 +68,12 @@ void WorldView_CompleteRenderView(RenderView& view);
 void WorldView_Shutdown();
 // The world view's own debug console commands.
 void WorldView_OnDebugConsoleCommand(const char* line);
+
+// The ambient time of day the world view lights the map with: a value, the speed at which it
+// advances while animating, and whether it animates.
+float WorldView_GetAmbientTimeOfDay();
+float WorldView_GetAmbientTimeOfDaySpeed();
+bool WorldView_IsAmbientTimeOfDayAnimating();
+void WorldView_SetAmbientTimeOfDay(float value);
+void WorldView_SetAmbientTimeOfDaySpeed(float speed);
+void WorldView_SetAmbientTimeOfDayAnimating(bool animating);
