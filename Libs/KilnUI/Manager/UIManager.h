@@ -76,6 +76,7 @@ struct MemBlockArray;
 class TutorialManager;
 class ToolTipManager;
 class TouchManager;
+class DebugContext;
 class UITextureInfo;
 class IExternalRenderer;
 class ICameraMatrixSource;
@@ -411,6 +412,8 @@ public:
     // The tooltip manager (after Initialize) and the touch manager; null when absent.
     ToolTipManager* GetToolTipManager() const { return m_pToolTips; }
     TouchManager* GetTouchManager() const { return m_pTouch; }
+    // The in-game console (always present; initialised by Initialize).
+    DebugContext* GetDebugContext() const { return m_pDebugContext; }
 
     // The localization layer's language ("en_US"), unless a test set another.
     std::string GetDisplayLanguage() const;
@@ -617,6 +620,7 @@ private:
     TutorialManager* m_tutorial = nullptr;
     ToolTipManager* m_pToolTips = nullptr;
     TouchManager* m_pTouch = nullptr;
+    DebugContext* m_pDebugContext = nullptr;
     FontIconTable* m_pFontIcons = nullptr;
     ColorTables m_Colors;
     StyleDocs m_Styles;

@@ -1,8 +1,9 @@
 #include "KilnUI/Managers/DebugContext.h"
 
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Managers/Diagnostics.h"
+#include "KilnUI/Managers/UILog.h"
 #include "Platform/Log.h"
 
 #include <atomic>
@@ -85,6 +86,62 @@ DebugContext::DebugContext()
     m_pHistoryEnd = m_History;
 }
 
+DebugContext::~DebugContext()
+{
+    Shutdown();
+}
+
+void DebugContext::Initialize(int32_t layer)
+{
+    if (m_bInitialized)
+        return;
+    Events::Subscribe<UIEvent::ToggleDebugUI, &DebugContext::OnToggleEvent>(this);
+    Events::Subscribe<UIEvent::DebugConsoleOutput, &DebugContext::OnOutputEvent>(this);
+    Events::Subscribe<UIEvent::DebugConsoleInput, &DebugContext::OnInputEvent>(this);
+    std::memset(m_History, 0, sizeof m_History);
+    std::memset(m_EditBuffer, 0, sizeof m_EditBuffer);
+    m_pHistoryCursor = m_EditBuffer;
+    m_pHistoryEnd = m_History;
+    m_iLayer = layer;
+    m_bInitialized = true;
+}
+
+void DebugContext::Shutdown()
+{
+    if (!m_bInitialized)
+        return;
+    Events::Unsubscribe<UIEvent::ToggleDebugUI>(Events::ListenerDelegate::Bind<&DebugContext::OnToggleEvent>(this));
+    Events::Unsubscribe<UIEvent::DebugConsoleOutput>(
+        Events::ListenerDelegate::Bind<&DebugContext::OnOutputEvent>(this));
+    Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate::Bind<&DebugContext::OnInputEvent>(this));
+    m_bInitialized = false;
+    m_bShown = false;
+    m_iLayer = -1;
+}
+
+void DebugContext::OnToggleDebugUI()
+{
+    if (IsConsoleEnabled())
+        m_bShown = !m_bShown;
+}
+
+void DebugContext::OnOutputEvent(const void* payload)
+{
+    const auto* output = static_cast<const UIEvent::UIE_DebugConsoleOutputData*>(payload);
+    // The record's text may fill its field without a terminator.
+    char line[kLineBytes + 1] = {};
+    std::memcpy(line, output->m_szText, sizeof output->m_szText);
+    AddLogLine(line);
+}
+
+void DebugContext::OnInputEvent(const void* payload)
+{
+    const auto* input = static_cast<const UIEvent::UIE_DebugConsoleInputData*>(payload);
+    char line[kLineBytes + 1] = {};
+    std::memcpy(line, input->m_szText, sizeof input->m_szText);
+    RunCommand(line);
+}
+
 void DebugContext::SetEditText(const char* text)
 {
     m_EditLine = text ? text : "";
@@ -99,10 +156,8 @@ void DebugContext::OnCommit(const char* text)
     char line[kLineBytes] = {};
     std::memcpy(line, text, length);
 
-    UIEvent::UIE_DebugConsoleInputData record{};
-    DebugConsole::ParseCommand(line, record);
     if (auto input = Events::Queue<UIEvent::DebugConsoleInput>())
-        *input = record;
+        SplitWords(input->m_uWordCount, input->m_szText, sizeof input->m_szText, line);
 
     // Newest first; whole entries only, the oldest that no longer fit are dropped.
     const size_t entry = length + 1;
@@ -224,7 +279,7 @@ void DebugContext::RunCommand(const char* command)
             "stats          - Output UI statistics.",
         };
         for (const char* line : kHelp)
-            AddLogLine(line);
+            UILogF(nullptr, "%s", line);
     }
     else if (SameWord(command, "log"))
     {
