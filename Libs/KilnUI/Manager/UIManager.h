@@ -77,6 +77,7 @@ class TutorialManager;
 class ToolTipManager;
 class TouchManager;
 class DebugContext;
+class TextControl;
 class UITextureInfo;
 class IExternalRenderer;
 class ICameraMatrixSource;
@@ -492,6 +493,10 @@ public:
     void RenderDebug(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
                      const ControlBase& control);
     uint32_t GetRenderDebugCount() const { return m_uRenderDebugCalls; }
+    // Identifier labels of the debug drawing (debug flag 0x40): one per identifier hash, handed
+    // to the console under the owning context; a context's labels go when it reloads.
+    size_t GetDebugLabelCount() const { return m_DebugLabels.size(); }
+    TextControl* FindDebugLabel(uint32_t idHash) const;
 
     // ---- The world cursor (Render/RenderPass.cpp): 64 cursor entries the application fills,
     // the current index, and the world cursor with its animation child.
@@ -597,6 +602,14 @@ private:
     std::unique_ptr<Font::FontSystem> m_pFonts;
     std::unique_ptr<Font::TextRenderer> m_pTextRenderer;
     uint32_t m_uRenderDebugCalls = 0;
+    struct DebugLabelEntry
+    {
+        uint32_t idHash;
+        uint32_t contextHash;
+        TextControl* label;
+    };
+    std::vector<DebugLabelEntry> m_DebugLabels;
+    void ShowDebugLabel(const ZhqVector2& position, const ZhqVector2& size, const ControlBase& control);
     CursorEntry m_Cursors[kNumCursorEntries];
     uint32_t m_uCurrentCursor = 0;
     ControlBase* m_pWorldCursor = nullptr;

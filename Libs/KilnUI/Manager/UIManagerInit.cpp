@@ -173,6 +173,7 @@ void KilnUI_UIManager::Shutdown()
     WriteControlReport();
     ShutdownStep("DebugConsole");
     m_pDebugContext->Shutdown();
+    m_DebugLabels.clear(); // the console destroyed them
     ShutdownStep("NumberPad");
     if (m_pNumpadContext)
     {

@@ -1,5 +1,8 @@
 #include "KilnUI/Managers/DebugContext.h"
 
+#include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Managers/Diagnostics.h"
@@ -108,6 +111,7 @@ void DebugContext::Initialize(int32_t layer)
 
 void DebugContext::Shutdown()
 {
+    DestroyDebugLabels();
     if (!m_bInitialized)
         return;
     Events::Unsubscribe<UIEvent::ToggleDebugUI>(Events::ListenerDelegate::Bind<&DebugContext::OnToggleEvent>(this));
@@ -117,6 +121,53 @@ void DebugContext::Shutdown()
     m_bInitialized = false;
     m_bShown = false;
     m_iLayer = -1;
+}
+
+uint32_t DebugContext::LabelKey(const ContextBase* context)
+{
+    const char* id = context ? context->GetID() : nullptr;
+    return HashName(id ? id : "");
+}
+
+void DebugContext::AddDebugLabel(uint32_t contextKey, TextControl* label)
+{
+    if (!label)
+        return;
+    for (auto& [key, labels] : m_DebugLabels)
+        if (key == contextKey)
+        {
+            labels.push_back(label);
+            return;
+        }
+    m_DebugLabels.push_back({contextKey, {label}});
+}
+
+void DebugContext::RemoveDebugLabels(uint32_t contextKey)
+{
+    for (auto it = m_DebugLabels.begin(); it != m_DebugLabels.end(); ++it)
+        if (it->first == contextKey)
+        {
+            for (TextControl* label : it->second)
+                label->DestroyControl();
+            m_DebugLabels.erase(it);
+            return;
+        }
+}
+
+size_t DebugContext::GetDebugLabelCount(uint32_t contextKey) const
+{
+    for (const auto& [key, labels] : m_DebugLabels)
+        if (key == contextKey)
+            return labels.size();
+    return 0;
+}
+
+void DebugContext::DestroyDebugLabels()
+{
+    for (auto& entry : m_DebugLabels)
+        for (TextControl* label : entry.second)
+            label->DestroyControl();
+    m_DebugLabels.clear();
 }
 
 void DebugContext::OnToggleDebugUI()

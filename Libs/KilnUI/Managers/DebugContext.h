@@ -9,10 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KilnUI
 {
+class ContextBase;
+class TextControl;
+
 // The length of text cut to at most maxBytes without splitting a UTF-8 sequence.
 size_t Utf8CutLength(const char* text, size_t maxBytes);
 
@@ -47,6 +51,14 @@ public:
     // UIEvent::ToggleDebugUI: shows or hides the console, only while the console is enabled.
     void OnToggleDebugUI();
     bool IsShown() const { return m_bShown; }
+
+    // Identifier labels of the debug drawing, kept per owning context (the key is the hash of
+    // the context's identifier, LabelKey). The console owns them: RemoveDebugLabels and
+    // Shutdown destroy them.
+    static uint32_t LabelKey(const ContextBase* context);
+    void AddDebugLabel(uint32_t contextKey, TextControl* label);
+    void RemoveDebugLabels(uint32_t contextKey);
+    size_t GetDebugLabelCount(uint32_t contextKey) const;
 
     // The command line.
     void SetEditText(const char* text);
@@ -87,6 +99,9 @@ private:
     bool m_bInitialized = false;
     bool m_bShown = false;
     int32_t m_iLayer = -1;
+    std::vector<std::pair<uint32_t, std::vector<TextControl*>>> m_DebugLabels;
+
+    void DestroyDebugLabels();
 
     void OnToggleEvent(const void*) { OnToggleDebugUI(); }
     void OnOutputEvent(const void* payload);

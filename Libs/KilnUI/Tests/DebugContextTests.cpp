@@ -1,6 +1,5 @@
 // The console's command side: history, log ring, commands and the posted command lines.
 #include "KilnUI/Events/UIEventSystem.h"
-#include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Managers/UILog.h"
 
@@ -170,19 +169,17 @@ void OnPrintedLine(void* object, const void* payload)
 }
 } // namespace
 
-// The console print reaches the manager's console and other listeners at the next publish,
-// enabled or not; the toggle only works while the console is enabled.
-TEST(ConsolePrint, LinesReachTheManagersConsoleAtThePublish)
+// The console print reaches an initialised console and other listeners at the next publish,
+// enabled or not; the toggle only works while the console is enabled. (No UI manager here: the
+// manager's start-up and shut-down of its console are checked with the manager's tests.)
+TEST(ConsolePrint, LinesReachTheConsoleAtThePublish)
 {
     KilnUI::UIEventSystem::ResetForTests();
     std::vector<std::string> printed;
     Events::Subscribe<UIEvent::DebugConsoleOutput>(Events::ListenerDelegate(&printed, &OnPrintedLine));
     {
-        KilnUI::KilnUI_UIManager manager;
-        KilnUI::StartupDesc desc;
-        desc.debugLayer = 0;
-        ASSERT_TRUE(manager.Initialize(desc));
-        KilnUI::DebugContext& console = *manager.GetDebugContext();
+        KilnUI::DebugContext console;
+        console.Initialize(0);
         ASSERT_TRUE(console.IsInitialized());
 
         std::string letters;
@@ -192,7 +189,7 @@ TEST(ConsolePrint, LinesReachTheManagersConsoleAtThePublish)
         KilnUI::UILogF(nullptr, "%s", std::string(300, 'y').c_str());
         KilnUI::UILogF(nullptr, "%s", letters.c_str());
         EXPECT_EQ(console.GetLogLineCount(), 0u) << "nothing before the publish";
-        manager.PublishEvents();
+        KilnUI::UIEventSystem::Publish();
         ASSERT_EQ(console.GetLogLineCount(), 3u);
         EXPECT_EQ(console.GetLogLine(0), "value 7");
         EXPECT_EQ(console.GetLogLine(1), std::string(255, 'y'));
@@ -203,8 +200,8 @@ TEST(ConsolePrint, LinesReachTheManagersConsoleAtThePublish)
         // A typed command runs through the event and its help comes back through the print.
         if (auto input = Events::Queue<UIEvent::DebugConsoleInput>())
             std::strcpy(input->m_szText, "Help");
-        manager.PublishEvents();
-        manager.PublishEvents();
+        KilnUI::UIEventSystem::Publish();
+        KilnUI::UIEventSystem::Publish();
         EXPECT_EQ(console.GetLogLineCount(), 3u + 8u);
         EXPECT_EQ(console.GetLogLine(3), "> Help");
         EXPECT_EQ(console.GetLogLine(5), " KilnUI CONSOLE COMMANDS");
@@ -218,7 +215,7 @@ TEST(ConsolePrint, LinesReachTheManagersConsoleAtThePublish)
         EXPECT_FALSE(console.IsShown());
         KilnUI::DebugContext::SetConsoleEnabled(false);
 
-        manager.Shutdown();
+        console.Shutdown();
         EXPECT_FALSE(console.IsInitialized());
         printed.clear();
         KilnUI::UILogF(nullptr, "after");
