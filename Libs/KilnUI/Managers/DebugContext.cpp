@@ -4,6 +4,7 @@
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/UIText.h"
+#include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Managers/Diagnostics.h"
 #include "KilnUI/Managers/UILog.h"
@@ -21,6 +22,10 @@ namespace
 constexpr uint32_t kKeyNumpad0 = 37;
 constexpr uint32_t kKeyUp = 84;
 constexpr uint32_t kKeyDown = 86;
+constexpr uint32_t kKeyReturn = 102;
+constexpr uint32_t kGraveAccent = 96;
+constexpr uint8_t kTypeKeyUp = 1;
+constexpr uint8_t kTypeCharacter = 2;
 constexpr char16_t kDefaultLayout[] = u"../../Assets/KilnUI_Assets/DebugContext";
 
 std::atomic<bool> g_consoleEnabled{false};
@@ -172,8 +177,28 @@ void DebugContext::DestroyDebugLabels()
 
 void DebugContext::OnToggleDebugUI()
 {
-    if (IsConsoleEnabled())
+    if (!IsConsoleEnabled())
+        return;
+    m_bShown = !m_bShown;
+    m_bEditFocused = m_bShown;
+}
+
+bool DebugContext::FilterInput(const InputStruct& input)
+{
+    if (!IsConsoleEnabled() || !m_bInitialized)
+        return false;
+    if (input.m_uMessageType == kTypeCharacter && input.GetKey() == kGraveAccent)
+    {
         m_bShown = !m_bShown;
+        m_bEditFocused = m_bShown;
+        return true;
+    }
+    if (input.m_uMessageType == kTypeKeyUp && input.GetKey() == kKeyReturn && m_bShown)
+    {
+        m_bEditFocused = true;
+        return true;
+    }
+    return false;
 }
 
 void DebugContext::OnOutputEvent(const void* payload)
@@ -278,6 +303,8 @@ bool DebugContext::OnKey(uint32_t keyCode)
     switch (keyCode)
     {
     case kKeyNumpad0:
+        m_bEditFocused = false;
+        m_bShown = false;
         return true;
     case kKeyUp:
         HistoryOlder();

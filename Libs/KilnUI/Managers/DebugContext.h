@@ -16,6 +16,7 @@ namespace KilnUI
 {
 class ContextBase;
 class TextControl;
+struct InputStruct;
 
 // The length of text cut to at most maxBytes without splitting a UTF-8 sequence.
 size_t Utf8CutLength(const char* text, size_t maxBytes);
@@ -51,6 +52,11 @@ public:
     // UIEvent::ToggleDebugUI: shows or hides the console, only while the console is enabled.
     void OnToggleDebugUI();
     bool IsShown() const { return m_bShown; }
+    // Input nothing else took (from the UI manager): the grave accent shows or hides the panel,
+    // Return focuses the command line while it is shown. Nothing while the console is disabled
+    // or not initialised.
+    bool FilterInput(const InputStruct& input);
+    bool IsCommandLineFocused() const { return m_bEditFocused; }
 
     // Identifier labels of the debug drawing, kept per owning context (the key is the hash of
     // the context's identifier, LabelKey). The console owns them: RemoveDebugLabels and
@@ -98,6 +104,7 @@ private:
     bool m_bSubPanelShown = true;
     bool m_bInitialized = false;
     bool m_bShown = false;
+    bool m_bEditFocused = false;
     int32_t m_iLayer = -1;
     std::vector<std::pair<uint32_t, std::vector<TextControl*>>> m_DebugLabels;
 

@@ -2,6 +2,9 @@
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Managers/UILog.h"
+#include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Manager/UIManager.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -225,4 +228,69 @@ TEST(ConsolePrint, LinesReachTheConsoleAtThePublish)
     }
     Events::Unsubscribe<UIEvent::DebugConsoleOutput>(Events::ListenerDelegate(&printed, &OnPrintedLine));
     KilnUI::UIEventSystem::ResetForTests();
+}
+
+// The grave accent and Return, as the input nothing else took; OnKey's Numpad 0.
+TEST(ConsoleInput, GraveAccentTogglesAndReturnFocusesOnlyWhileEnabled)
+{
+    using KilnUI::InputStruct;
+    KilnUI::UIEventSystem::ResetForTests();
+    KilnUI::DebugContext console;
+    const InputStruct grave = InputStruct::Key(2, 96);
+    const InputStruct returnUp = InputStruct::Key(1, 102);
+    KilnUI::DebugContext::SetConsoleEnabled(true);
+    EXPECT_FALSE(console.FilterInput(grave)) << "not initialised";
+    console.Initialize(0);
+    KilnUI::DebugContext::SetConsoleEnabled(false);
+    EXPECT_FALSE(console.FilterInput(grave)) << "disabled";
+    EXPECT_FALSE(console.IsShown());
+    KilnUI::DebugContext::SetConsoleEnabled(true);
+
+    const struct
+    {
+        const char* what;
+        InputStruct input;
+        bool taken;
+        bool shown;
+        bool focused;
+    } kSteps[] = {
+        {"Return while hidden", returnUp, false, false, false},
+        {"grave shows", grave, true, true, true},
+        {"another character", InputStruct::Key(2, 97), false, true, true},
+        {"Return key down", InputStruct::Key(0, 102), false, true, true},
+        {"grave hides", grave, true, false, false},
+        {"grave shows again", grave, true, true, true},
+    };
+    for (const auto& step : kSteps)
+    {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(console.FilterInput(step.input), step.taken);
+        EXPECT_EQ(console.IsShown(), step.shown);
+        EXPECT_EQ(console.IsCommandLineFocused(), step.focused);
+    }
+    EXPECT_TRUE(console.OnKey(37));
+    EXPECT_FALSE(console.IsShown());
+    EXPECT_FALSE(console.IsCommandLineFocused());
+    EXPECT_FALSE(console.FilterInput(returnUp));
+    EXPECT_TRUE(console.FilterInput(grave));
+    EXPECT_TRUE(console.FilterInput(returnUp)) << "shown: Return focuses the command line";
+    KilnUI::DebugContext::SetConsoleEnabled(false);
+    console.Shutdown();
+}
+
+class ConsoleInManager : public KilnUITest::RenderFixture
+{
+};
+
+TEST_F(ConsoleInManager, InputNothingTookReachesTheConsole)
+{
+    KilnUI::DebugContext& console = *m_Manager->GetDebugContext();
+    KilnUI::DebugContext::SetConsoleEnabled(true);
+    EXPECT_FALSE(m_Manager->ProcessInput(KilnUI::InputStruct::Key(2, 96))) << "the caller hears false";
+    EXPECT_TRUE(console.IsShown());
+    m_Manager->ProcessInput(KilnUI::InputStruct::Key(2, 96));
+    EXPECT_FALSE(console.IsShown());
+    KilnUI::DebugContext::SetConsoleEnabled(false);
+    m_Manager->ProcessInput(KilnUI::InputStruct::Key(2, 96));
+    EXPECT_FALSE(console.IsShown());
 }
