@@ -18,8 +18,9 @@ namespace Graphics
 {
 namespace
 {
-// The renderer draws nothing through the frame heaps yet: a small one keeps start-up cheap.
-constexpr uint32_t kFrameDescriptors = 4096;
+// Every recorded list takes its tables from 512-descriptor chunks of the frame heap: room for
+// 256 lists a frame (a million descriptors per heap would make every test start-up slow).
+constexpr uint32_t kFrameDescriptors = 131072;
 constexpr uint32_t kMaxPagingLatency = 90;
 
 struct ManagerState
@@ -159,5 +160,9 @@ void EndResourceManagerFrame()
         return;
     FlushUploadLists();
     GetRenderContext().frameCounter += 1;
+}
+IDXGIAdapter3* GetResourceManagerAdapter()
+{
+    return IsResourceManagerStarted() ? GetManagerState().adapter : nullptr;
 }
 } // namespace Graphics

@@ -18,4 +18,6 @@ bool IsResourceManagerStarted();
 // Frame end: the recorded uploads run, then the frame counter moves on (dynamic storage turns
 // to its next slice at its next map).
 void EndResourceManagerFrame();
+// The adapter the residency manager asks for budgets; null while stopped.
+IDXGIAdapter3* GetResourceManagerAdapter();
 } // namespace Graphics
