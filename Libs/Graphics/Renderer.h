@@ -200,7 +200,7 @@ public:
     // screen-mode step's code.
     static int32_t Startup(const StartupParams& params);
     // Once per frame after every set is submitted: records the submitted sets (by the thread
-    // mode) and executes them on the queues. Holds the resource-table lock until IncFrame.
+    // mode) and executes them on the queues, under the resource-table lock.
     static void SubmitFrame();
     // Once per frame after present: paces against the GPU, takes the next frame slot, recycles
     // per-frame memory and handles, resets the streams that took part.

@@ -67,6 +67,12 @@ void LockTablesForFrame()
     ResourceManager::LockResourceTables();
 }
 
+void UnlockTablesForFrame()
+{
+    if (GetFrameStepState().tablesLocked.exchange(false))
+        ResourceManager::UnlockResourceTables();
+}
+
 void StoreVideoMemoryInfo()
 {
     IDXGIAdapter3* adapter = GetResourceManagerAdapter();

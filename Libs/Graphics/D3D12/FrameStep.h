@@ -4,8 +4,12 @@
 
 namespace Graphics::Internal
 {
-// The writer side of the resource-table lock, held from submission to the frame step.
+// The writer side of the resource-table lock, held while the frame's lists are recorded and
+// executed. Released again at the end of submission: the application runs game and network
+// updates on the main thread before the frame step, and they may replace buffer storage
+// (the reader side); the frame step takes the lock again for its resource work.
 void LockTablesForFrame();
+void UnlockTablesForFrame();
 // Node 0's video-memory figures, stored for the statistics.
 void StoreVideoMemoryInfo();
 // The debug layer's messages, written to the renderer log.

@@ -383,5 +383,6 @@ void Renderer::SubmitFrame()
         break;
     }
     Internal::DrainDeviceMessages();
+    Internal::UnlockTablesForFrame();
 }
 } // namespace Graphics

@@ -60,7 +60,7 @@ public:
     void Reserve() { m_sets.reserve(64); }
 };
 
-std::string Describe(void (*build)(CommandSetRange*, uint32_t, uint32_t&))
+std::string DescribeRanges(void (*build)(CommandSetRange*, uint32_t, uint32_t&))
 {
     CommandSetRange ranges[Graphics::kMaxSetRanges];
     uint32_t count = 0;
@@ -112,11 +112,11 @@ TEST(SubmissionRanges, EachBuilderCutsTheListAsItsModeSays)
                 sets.Add(CommandKind::ClearRT).clearRT.target = 1;
         }
         sets.Submit();
-        EXPECT_EQ(Describe(Graphics::BuildAggregateRanges), c.aggregate) << c.what;
-        EXPECT_EQ(Describe(Graphics::BuildSplitRanges), c.split) << c.what;
-        EXPECT_EQ(Describe(Graphics::BuildSerialRanges), c.serial) << c.what;
+        EXPECT_EQ(DescribeRanges(Graphics::BuildAggregateRanges), c.aggregate) << c.what;
+        EXPECT_EQ(DescribeRanges(Graphics::BuildSplitRanges), c.split) << c.what;
+        EXPECT_EQ(DescribeRanges(Graphics::BuildSerialRanges), c.serial) << c.what;
         if (c.single)
-            EXPECT_EQ(Describe(Graphics::BuildSingleSetRanges), c.single) << c.what;
+            EXPECT_EQ(DescribeRanges(Graphics::BuildSingleSetRanges), c.single) << c.what;
     }
 }
 
