@@ -27,13 +27,31 @@ namespace
 {
 constexpr uint32_t kPairCapacity = 4096;
 
+struct FrameCollection
+{
+    CommandStream* streams[SubmissionList::kCapacity] = {};
+    NodeStreamPair pairs[kPairCapacity] = {};
+    uint32_t streamCount = 0;
+    uint32_t pairCount = 0;
+
+    void Collect() { CollectFrameLists(pairCount, streamCount, streams, pairs, kPairCapacity); }
+    void Reset()
+    {
+        for (uint32_t i = 0; i < streamCount; ++i)
+            streams[i]->Reset();
+        for (uint32_t i = 0; i < pairCount; ++i)
+            pairs[i].node->Reset();
+        streamCount = pairCount = 0;
+    }
+};
+
 struct FrameStepState
 {
     std::atomic<bool> tablesLocked{false};
     float pacingSeconds = 0.0f;
     uint64_t videoMemory[4] = {};
-    CommandStream* streams[SubmissionList::kCapacity] = {};
-    NodeStreamPair pairs[kPairCapacity] = {};
+    FrameCollection submitted; // taken by submission before empty draw sets are dropped
+    FrameCollection remaining; // what the list holds at the frame step
 };
 
 FrameStepState& GetFrameStepState()
@@ -42,17 +60,14 @@ FrameStepState& GetFrameStepState()
     return state;
 }
 
-// Resets the streams and memory nodes that took part in the frame.
+// Resets the streams and memory nodes that took part in the frame: those submission saw
+// (dropped sets included) and those of sets submitted since.
 void ResetFrameStreams()
 {
     FrameStepState& state = GetFrameStepState();
-    uint32_t pairCount = 0;
-    uint32_t streamCount = 0;
-    CollectFrameLists(pairCount, streamCount, state.streams, state.pairs, kPairCapacity);
-    for (uint32_t i = 0; i < streamCount; ++i)
-        state.streams[i]->Reset();
-    for (uint32_t i = 0; i < pairCount; ++i)
-        state.pairs[i].node->Reset();
+    state.remaining.Collect();
+    state.submitted.Reset();
+    state.remaining.Reset();
     SubmissionList::EndFrame();
 }
 } // namespace
@@ -65,6 +80,11 @@ void LockTablesForFrame()
     if (state.tablesLocked.exchange(true))
         return; // a second submission in one frame keeps the lock it has
     ResourceManager::LockResourceTables();
+}
+
+void CollectSubmittedFrame()
+{
+    GetFrameStepState().submitted.Collect();
 }
 
 void UnlockTablesForFrame()

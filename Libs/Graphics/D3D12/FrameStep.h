@@ -15,6 +15,9 @@ void StoreVideoMemoryInfo();
 // The debug layer's messages, written to the renderer log.
 void DrainDeviceMessages();
 void ResetRecordingJobCount();
+// The streams and memory nodes of the submission list as submission finds it; the frame step
+// resets them even when their sets were dropped.
+void CollectSubmittedFrame();
 // The swap chain's current back-buffer index; false without a swap chain.
 bool GetSwapChainIndex(uint32_t& index);
 } // namespace Graphics::Internal

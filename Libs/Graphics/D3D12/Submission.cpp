@@ -77,9 +77,15 @@ void LogOverLimit()
     RendererLog::Counted(site, "Rendering Job count over limit. Rendering tasks skipped...");
 }
 
-// Fills a recording job for every node of every range that records a list; inline jobs run at
-// once on the calling thread as worker 0.
-void RecordRanges(uint32_t count, bool inlineRecording)
+enum class Recording
+{
+    Inline,  // each job runs at once on the calling thread as worker 0
+    Jobs,    // each job starts at once on the job manager
+    JobList, // the jobs go onto a job list that starts them together
+};
+
+// Fills a recording job for every node of every range that records a list.
+void RecordRanges(uint32_t count, Recording recording, int32_t jobList)
 {
     SubmissionFrame& frame = GetSubmissionFrame();
     const SubmissionEntry* entries = SubmissionList::GetEntries();
@@ -113,10 +119,12 @@ void RecordRanges(uint32_t count, bool inlineRecording)
             job.last = range.last;
             job.rootSignature = rootSignature;
             range.lists[node] = list;
-            if (inlineRecording)
+            if (recording == Recording::Inline)
                 job.Record(0);
-            else
+            else if (recording == Recording::Jobs)
                 Platform::JobManager::AddJob(&job, &frame.jobSet, {"CommandSet recording", 0});
+            else
+                Platform::JobManager::PushJobOntoList(jobList, &job, &frame.jobSet, {"<Null Job Name>", 0});
         }
     }
 }
@@ -133,7 +141,7 @@ void ReleaseRangeLists(uint32_t count)
         }
 }
 
-void Submit(void (*build)(CommandSetRange*, uint32_t, uint32_t&), bool inlineRecording)
+void Submit(void (*build)(CommandSetRange*, uint32_t, uint32_t&), Recording recording)
 {
     SubmissionFrame& frame = GetSubmissionFrame();
     uint32_t count = 0;
@@ -145,12 +153,23 @@ void Submit(void (*build)(CommandSetRange*, uint32_t, uint32_t&), bool inlineRec
             RendererLog::Counted(site, "Frame submitted before the shader package was loaded: nothing recorded");
         return;
     }
-    RecordRanges(count, inlineRecording);
-    if (!inlineRecording)
+    int32_t jobList = 0;
+    if (recording == Recording::JobList && (jobList = Platform::JobManager::CreateJobList()) == 0)
+    {
+        static RendererLog::Site site;
+        RendererLog::Counted(site, "No free job list: the frame is recorded by plain jobs");
+        recording = Recording::Jobs;
+    }
+    RecordRanges(count, recording, jobList);
+    if (recording == Recording::JobList)
+        Platform::JobManager::SpawnList(jobList);
+    if (recording != Recording::Inline)
         Platform::JobManager::Wait(&frame.jobSet);
+    if (recording == Recording::JobList)
+        Platform::JobManager::FreeJobList(jobList);
     ExecuteRanges(count, frame.ranges.data());
     ReleaseRangeLists(count);
-    if (!inlineRecording)
+    if (recording != Recording::Inline)
         Platform::JobManager::DestroyJobSet(&frame.jobSet);
 }
 
@@ -353,32 +372,30 @@ void ResetRecordingJobCount()
 
 void Renderer::SubmitFrame()
 {
+    Internal::CollectSubmittedFrame();
+    DropEmptyDrawSets();
     Internal::LockTablesForFrame();
     FlushUploadLists();
     Internal::StoreVideoMemoryInfo();
     switch (GetRendererSettings().threadMode)
     {
     case kThreadModeNoCommandLists:
-        Submit(BuildSerialRanges, true);
+        Submit(BuildSerialRanges, Recording::Inline);
         break;
     case kThreadModeCommandLists:
-        Submit(BuildSingleSetRanges, false);
+        Submit(BuildSingleSetRanges, Recording::Jobs);
         break;
     case kThreadModeSplit:
-        Submit(BuildSplitRanges, false);
+        Submit(BuildSplitRanges, Recording::Jobs);
         break;
     case kThreadModeDefault:
     case kThreadModeAggregate:
-        Submit(BuildAggregateRanges, false);
+        Submit(BuildAggregateRanges, Recording::Jobs);
         break;
     case kThreadModeHybrid:
-    {
-        // Draw preparation is not available: hybrid frames record like the aggregate mode.
-        static RendererLog::Site site;
-        RendererLog::Counted(site, "Hybrid submission records without draw preparation");
-        Submit(BuildAggregateRanges, false);
+        // Draw preparation jobs are not made yet: the recording jobs translate every draw range.
+        Submit(BuildAggregateRanges, Recording::JobList);
         break;
-    }
     default:
         break;
     }

@@ -42,6 +42,10 @@ void BuildSerialRanges(CommandSetRange* ranges, uint32_t capacity, uint32_t& cou
 // One range per set.
 void BuildSingleSetRanges(CommandSetRange* ranges, uint32_t capacity, uint32_t& count);
 
+// Removes from the submission list the draw sets that can draw nothing: no clear or discard
+// flag, and no range, or every range's masks select no draw of its node. The number removed.
+uint32_t DropEmptyDrawSets();
+
 // Chains resource states through the recorded lists in range order, then executes them on
 // their queues, batching lists for one queue, and carries out fences between queues.
 void ExecuteRanges(uint32_t count, CommandSetRange* ranges);

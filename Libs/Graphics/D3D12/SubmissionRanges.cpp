@@ -188,6 +188,36 @@ uint32_t GetCommandSetNodeMask(const CommandSet& set)
     return 0;
 }
 
+uint32_t DropEmptyDrawSets()
+{
+    return SubmissionList::RemoveEntries([](const SubmissionEntry& entry) {
+        const CommandSet* set = entry.set;
+        if (!set || set->Kind() != CommandKind::SurfaceSet || (set->Flags() & kJoinBlockingFlags) != 0 ||
+            !entry.stream)
+            return false;
+        const DrawRange* ranges = entry.stream->GetRanges();
+        const uint32_t end = std::min(set->surface.endRange, entry.stream->GetRangeCount());
+        for (uint32_t r = set->surface.firstRange; ranges && r < end; ++r)
+        {
+            const DrawRange& range = ranges[r];
+            if (range.node == 0)
+                return false;
+            const CommandStreamNode* node = Renderer::GetCommandStreamNode(range.node);
+            if (!node || !node->GetDraws())
+                continue;
+            uint32_t maskA = 0, maskB = 0;
+            for (uint32_t d = 0; d < node->GetDrawCount(); ++d)
+            {
+                maskA |= node->GetDraws()[d].maskA;
+                maskB |= node->GetDraws()[d].maskB;
+            }
+            if ((maskA & range.maskA) != 0 && (maskB & range.maskB) != 0)
+                return false;
+        }
+        return true;
+    });
+}
+
 void BuildAggregateRanges(CommandSetRange* ranges, uint32_t capacity, uint32_t& count)
 {
     BuildGroupedRanges(ranges, capacity, count, 0);

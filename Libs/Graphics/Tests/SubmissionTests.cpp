@@ -4,6 +4,7 @@
 #include "StartedRendererFixture.h"
 
 #include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
 #include "Graphics/D3D12/CmdListPool.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/RendererSettings.h"
@@ -386,5 +387,77 @@ TEST_F(SubmitFrameTest, TheFrameStepFollowsTheSwapChainAndCountsFrames)
         EXPECT_EQ(Graphics::Renderer::GetFrameSlot(), (i + 1) % 2) << "two back buffers";
     }
     EXPECT_EQ(Graphics::Renderer::GetFrameNumber(), frame + 4);
+}
+TEST_F(SubmitFrameTest, HybridFramesWithoutAFreeJobListRecordByPlainJobs)
+{
+    GraphicsTest::RendererLogCapture log;
+    Platform::JobManager::Init(3);
+    std::vector<int32_t> taken;
+    for (int32_t list = Platform::JobManager::CreateJobList(); list != 0; list = Platform::JobManager::CreateJobList())
+        taken.push_back(list);
+    Graphics::GetRendererSettings().threadMode = Graphics::kThreadModeHybrid;
+    RecordFrame(0.5f);
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    for (int32_t list : taken)
+        Platform::JobManager::FreeJobList(list);
+    EXPECT_EQ(taken.size(), size_t(Platform::JobManager::kJobListCount));
+    EXPECT_EQ(log.CountContaining("No free job list: the frame is recorded by plain jobs"), 1u);
+    EXPECT_EQ(DrawOrder().size(), 120u);
+    EXPECT_EQ(Bytes(m_copy)[0], uint8_t(0.5f * 255.0f + 0.5f));
+}
+TEST_F(SubmitFrameTest, EmptyDrawSetsAreDroppedAndTheirStreamsStillReset)
+{
+    GraphicsTest::RendererLogCapture log;
+    Graphics::CommandStreamNode* drawn = Graphics::Renderer::CreateCommandStreamNode({64, 64, 0});
+    Graphics::CommandStreamNode* empty = Graphics::Renderer::CreateCommandStreamNode({64, 64, 0});
+    ASSERT_TRUE(drawn && empty);
+    ASSERT_TRUE(drawn->AddDraw(m_state, m_shaderSet, 0, 1, 1, 0));
+    Graphics::CommandStreamDesc streamDesc{0, 64, 64 * 1024, 4096, 64, 8, 4, 2, 0};
+    Graphics::CommandStream* stream = Graphics::CommandStream::Create(streamDesc, 0);
+    Graphics::CommandStream* dropped = Graphics::CommandStream::Create(streamDesc, 0);
+    ASSERT_TRUE(stream && dropped);
+    Graphics::CommandSetDesc desc{};
+    desc.targetCount = 1;
+    desc.targets = &m_target;
+    desc.depthTarget = m_depth;
+    // More ranges than the frame collection holds pairs, over two nodes.
+    uint32_t set = stream->BeginCommandSet(desc, "ManyRanges");
+    for (uint32_t r = 0; r < 4200; ++r)
+        stream->AddNodeDraws((r % 2 ? empty : drawn)->GetSlot(), 1, 1);
+    stream->EndCommandSet();
+    stream->Submit(set);
+    set = dropped->BeginCommandSet(desc, "MasksSelectNothing");
+    dropped->AddNodeDraws(drawn->GetSlot(), 2, 1);
+    dropped->EndCommandSet();
+    dropped->Submit(set);
+    set = dropped->BeginCommandSet(desc, "NoRanges");
+    dropped->EndCommandSet();
+    dropped->Submit(set);
+    desc.flags = Graphics::kSetClearTargets;
+    set = stream->BeginCommandSet(desc, "ClearsOnly");
+    stream->EndCommandSet();
+    stream->Submit(set);
+
+    uint32_t pairCount = 0, streamCount = 0;
+    std::vector<Graphics::CommandStream*> streams(Graphics::SubmissionList::kCapacity);
+    std::vector<Graphics::NodeStreamPair> pairs(4096);
+    Graphics::CollectFrameLists(pairCount, streamCount, streams.data(), pairs.data(), 4096);
+    EXPECT_EQ(pairCount, 2u) << "each node once";
+    EXPECT_EQ(streamCount, 2u);
+
+    D3D12Test::TakeDrawLog();
+    Graphics::Renderer::SubmitFrame();
+    EXPECT_EQ(Graphics::SubmissionList::GetCount(), 2u) << "the two sets that draw nothing are gone";
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 2100u);
+    Graphics::Renderer::IncFrame();
+    EXPECT_EQ(dropped->GetSetCount(), 0u) << "the dropped sets' stream was reset too";
+    EXPECT_EQ(stream->GetSetCount(), 0u);
+    EXPECT_EQ(drawn->GetDrawCount(), 0u);
+    EXPECT_EQ(log.CountContaining("memory nodes per frame"), 0u);
+    Graphics::CommandStream::Destroy(stream);
+    Graphics::CommandStream::Destroy(dropped);
+    Graphics::Renderer::ReleaseCommandStreamNode(drawn);
+    Graphics::Renderer::ReleaseCommandStreamNode(empty);
 }
 } // namespace
