@@ -9,6 +9,9 @@
 
 namespace Graphics
 {
+// Descriptors of each frame descriptor heap made by the next start (0: the default). For
+// benchmarks that record thousands of lists a frame.
+void SetFrameDescriptorCount(uint32_t count);
 // False, with everything made undone, on the first failure.
 bool StartResourceManager(ID3D12Device* device, IDXGIAdapter1* adapter);
 // Flushes the uploads, frees every buffer's storage and every texture resource, and undoes
