@@ -127,13 +127,17 @@ void BM_SubmitFrameJobsAgainstInline(benchmark::State& state)
             Platform::JobManager::Shutdown();
             return;
         }
-        double inlineUs = 0, jobsUs = 0;
-        size_t inlineDraws = 0, jobDraws = 0;
+        double inlineUs = 0, jobsUs = 0, aggregateUs = 0;
+        size_t inlineDraws = 0, jobDraws = 0, aggregateDraws = 0;
         for (auto _ : state)
         {
             inlineUs = scene.Submit(kThreadModeNoCommandLists, 5, inlineDraws);
             jobsUs = scene.Submit(kThreadModeCommandLists, 5, jobDraws);
+            aggregateUs = scene.Submit(kThreadModeAggregate, 5, aggregateDraws);
         }
+        // For comparison: aggregate ranges (about a hundred sets per job).
+        state.counters["aggregate_us"] = aggregateUs;
+        std::printf("aggregate ranges on 4 recording workers: %.0f us (%zu draws)\n", aggregateUs, aggregateDraws);
         const unsigned cores = std::thread::hardware_concurrency();
         const double ratio = jobsUs > 0 ? inlineUs / jobsUs : 0;
         state.counters["inline_us"] = inlineUs;
