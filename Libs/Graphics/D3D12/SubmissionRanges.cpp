@@ -188,8 +188,48 @@ uint32_t GetCommandSetNodeMask(const CommandSet& set)
     return 0;
 }
 
+namespace
+{
+// The OR of every draw's masks per memory node, worked out once per node and drop pass.
+struct NodeMasks
+{
+    uint32_t pass = 0;
+    uint32_t stamp[0x10000] = {};
+    uint32_t maskA[0x10000] = {};
+    uint32_t maskB[0x10000] = {};
+
+    void Of(uint16_t slot, const CommandStreamNode& node, uint32_t& a, uint32_t& b)
+    {
+        if (stamp[slot] != pass)
+        {
+            stamp[slot] = pass;
+            maskA[slot] = maskB[slot] = 0;
+            for (uint32_t d = 0; d < node.GetDrawCount(); ++d)
+            {
+                maskA[slot] |= node.GetDraws()[d].maskA;
+                maskB[slot] |= node.GetDraws()[d].maskB;
+            }
+        }
+        a = maskA[slot];
+        b = maskB[slot];
+    }
+};
+
+NodeMasks& GetNodeMasks()
+{
+    static NodeMasks masks;
+    return masks;
+}
+} // namespace
+
 uint32_t DropEmptyDrawSets()
 {
+    NodeMasks& masks = GetNodeMasks();
+    if (++masks.pass == 0)
+    {
+        std::fill(std::begin(masks.stamp), std::end(masks.stamp), 0u);
+        masks.pass = 1;
+    }
     return SubmissionList::RemoveEntries([](const SubmissionEntry& entry) {
         const CommandSet* set = entry.set;
         if (!set || set->Kind() != CommandKind::SurfaceSet || (set->Flags() & kJoinBlockingFlags) != 0 ||
@@ -206,11 +246,7 @@ uint32_t DropEmptyDrawSets()
             if (!node || !node->GetDraws())
                 continue;
             uint32_t maskA = 0, maskB = 0;
-            for (uint32_t d = 0; d < node->GetDrawCount(); ++d)
-            {
-                maskA |= node->GetDraws()[d].maskA;
-                maskB |= node->GetDraws()[d].maskB;
-            }
+            GetNodeMasks().Of(range.node, *node, maskA, maskB);
             if ((maskA & range.maskA) != 0 && (maskB & range.maskB) != 0)
                 return false;
         }
