@@ -7,6 +7,7 @@
 #include "Graphics/ShaderDef.h"
 #include "Platform/Memory.h"
 #include "Platform/MemoryBuffer.h"
+#include "Platform/Utf.h"
 
 #include <cstdio>
 #include <cstring>
@@ -430,5 +431,44 @@ bool ReloadShaderAutoGen(const char* shaderBinaryDir)
     Platform::Free(reloaded.bytes);
     reloaded.bytes = bytes;
     return true;
+}
+
+VextralInitParams MakeInitParams(const char16_t* folder)
+{
+    VextralInitParams params{};
+    for (uint32_t i = 0; folder && folder[i] != 0 && i + 1 < kInitPathLength; ++i)
+        params.pUserDir[i] = params.pShaderBinaryDefDir[i] = folder[i];
+    return params;
+}
+
+namespace
+{
+// False for a folder that is not valid UTF-16 (an empty folder would mean the current one).
+bool PackageFolder(const VextralInitParams& params, std::string& folder)
+{
+    size_t length = 0;
+    while (length < kInitPathLength && params.pShaderBinaryDefDir[length] != 0)
+        ++length;
+    bool ok = true;
+    folder = Platform::Utf16ToUtf8(std::u16string_view(params.pShaderBinaryDefDir, length), &ok);
+    if (!ok)
+    {
+        static RendererLog::Site invalid;
+        RendererLog::Counted(invalid, "Shader package folder is not a valid path");
+    }
+    return ok;
+}
+} // namespace
+
+bool initVextral_ShaderAutoGen(const VextralInitParams& params)
+{
+    std::string folder;
+    return PackageFolder(params, folder) && Renderer::LoadShaderPackage(folder.c_str());
+}
+
+bool ReloadShaderAutoGen(const VextralInitParams& params)
+{
+    std::string folder;
+    return PackageFolder(params, folder) && ReloadShaderAutoGen(folder.c_str());
 }
 } // namespace Graphics::ShaderRegistry

@@ -91,4 +91,20 @@ void DestroyComputeSet(ComputePackageInstanceView& view);
 // (states, templates and constant sets stay). The caller has waited for the GPU. False, with the
 // current shaders kept, when the file cannot be read or is not a usable package.
 bool ReloadShaderAutoGen(const char* shaderBinaryDir);
+
+// The folders graphics start-up and shader reload are given: the user folder, then the folder
+// holding the package. Paths longer than the buffers are cut.
+inline constexpr uint32_t kInitPathLength = 260;
+struct VextralInitParams
+{
+    char16_t pUserDir[kInitPathLength];
+    char16_t pShaderBinaryDefDir[kInitPathLength];
+};
+// Both folders set to folder (may be null: empty).
+VextralInitParams MakeInitParams(const char16_t* folder);
+// Graphics start-up: loads the package from pShaderBinaryDefDir and builds what it describes
+// (vertex formats first). False, with nothing left, when it is missing or not usable.
+bool initVextral_ShaderAutoGen(const VextralInitParams& params);
+// ReloadShaderAutoGen with the package folder of params.
+bool ReloadShaderAutoGen(const VextralInitParams& params);
 } // namespace Graphics::ShaderRegistry

@@ -10,6 +10,7 @@
 #include "Graphics/Renderer.h"
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Core/UIText.h"
+#include "Graphics/ShaderRegistry.h"
 #include "KilnUI/Events/UIEventPayloads.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/TextHash.h"
@@ -262,7 +263,14 @@ struct ConsoleCommands
 
     static void RenderOn(Vlq6App& app, const ConsoleLine&) { app.m_bRendering.exchange(true); }
     static void RenderOff(Vlq6App& app, const ConsoleLine&) { app.m_bRendering.exchange(false); }
-    static void ReloadShaders(Vlq6App&, const ConsoleLine&) { Graphics::Renderer::ReloadShaders(".", "."); }
+    static void ReloadShaders(Vlq6App&, const ConsoleLine&)
+    {
+        // Until the shader compiler exists this re-reads the staged package; nothing recorded may
+        // still use the programs it replaces.
+        Graphics::Renderer::Sync();
+        if (!Graphics::ShaderRegistry::ReloadShaderAutoGen(Graphics::ShaderRegistry::MakeInitParams(u".")))
+            KilnUI::UILogF(nullptr, "Shader reload failed; the current shaders are kept.");
+    }
 
     static void ScreenshotSettings(Vlq6App& app, const ConsoleLine& line)
     {

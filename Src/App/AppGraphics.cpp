@@ -6,6 +6,7 @@
 #include "Graphics/RenderGlobals.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/ShaderRegistry.h"
 #include "Platform/Log.h"
 #include "Platform/Utf.h"
 
@@ -183,7 +184,7 @@ bool Vlq6App::SetupGraphics()
                                   u"configured, compatible graphics device.");
         return false;
     }
-    if (!Graphics::Renderer::LoadShaderPackage("."))
+    if (!Graphics::ShaderRegistry::initVextral_ShaderAutoGen(Graphics::ShaderRegistry::MakeInitParams(u".")))
     {
         AppHost::ShowErrorMessage(u"Shader setup has failed. You may need to re-install the game.");
         Graphics::Renderer::Shutdown();

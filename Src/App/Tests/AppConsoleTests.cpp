@@ -10,15 +10,20 @@
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Core/UIText.h"
 #include "App/Tests/ConsoleOutput.h"
+#include "Graphics/ShaderRegistry.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Textures/UITextureInfo.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
+#include "Window/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -213,7 +218,7 @@ TEST_F(ConsoleTest, SwitchesOfTheRendererAndTheApplication)
     Run("RELOAD SHADERS");
     Run("graphics LOG resources");
     const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    for (const char* call : {"Renderer ReloadShaders . .", "Renderer RequestResourceReport"})
+    for (const char* call : {"Renderer Sync", "Renderer RequestResourceReport"})
         EXPECT_NE(std::find(trace.begin(), trace.end(), call), trace.end()) << call;
 }
 
@@ -317,5 +322,51 @@ TEST_F(ConsoleTest, LogTexturesListsTheUITextureTable)
     m_manager->ReleaseAndUnloadTextureByName("Moon.tga");
     EXPECT_EQ(Run("ui logtextures").size(), 2u);
     m_manager->Shutdown();
+}
+
+// "reload shaders" reads the package in the current folder again; a folder whose package is
+// missing or unusable says so and keeps the shaders graphics start-up loaded.
+TEST_F(ConsoleTest, ReloadShadersReadsThePackageAgainOrKeepsTheShaders)
+{
+    namespace fs = std::filesystem;
+    const fs::path staged = fs::canonical("/proc/self/exe").parent_path(); // beside the package
+    ASSERT_TRUE(fs::exists(staged / "ShaderAutoGen_Win64_DX12.bs"));
+    const fs::path scratch = fs::temp_directory_path() / ("reload-shaders-" + std::to_string(::getpid()));
+    fs::create_directories(scratch / "missing");
+    fs::create_directories(scratch / "corrupt");
+    std::ofstream(scratch / "corrupt" / "ShaderAutoGen_Win64_DX12.bs") << "not a shader package";
+    const fs::path before = fs::current_path();
+
+    Window::ResetForTests();
+    ASSERT_TRUE(Window::RegisterClass("ReloadShadersTest", &Window::DefWindowProc));
+    Graphics::RendererDescription description;
+    description.window = Window::CreateWindowEx(0, "ReloadShadersTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+    ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+    using Graphics::ShaderRegistry::MakeInitParams;
+    EXPECT_FALSE(Graphics::ShaderRegistry::initVextral_ShaderAutoGen(MakeInitParams(scratch.u16string().c_str())));
+    EXPECT_TRUE(Graphics::ShaderRegistry::initVextral_ShaderAutoGen(MakeInitParams(staged.u16string().c_str())));
+
+    const std::vector<std::string> refused{"Shader reload failed; the current shaders are kept."};
+    const struct
+    {
+        fs::path folder;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {staged, {}}, {scratch / "missing", refused}, {scratch / "corrupt", refused}, {staged, {}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.folder.string());
+        fs::current_path(c.folder);
+        EXPECT_EQ(Run("reload shaders"), c.lines);
+        // Whatever the reload did, the named sets can still be made.
+        Graphics::ShaderRegistry::ShaderPackageInstanceView view{};
+        EXPECT_TRUE(Graphics::ShaderRegistry::ConstructShaderSet("FontShader", view));
+        Graphics::ShaderRegistry::DestroyShaderSet(view);
+    }
+    fs::current_path(before);
+    Graphics::Renderer::Shutdown();
+    Graphics::Renderer::FlushResources();
+    Window::ResetForTests();
+    fs::remove_all(scratch);
 }
 } // namespace AppConsoleTests
