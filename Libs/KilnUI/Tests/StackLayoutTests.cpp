@@ -213,4 +213,68 @@ TEST(StackLayout, FastPassMatchesThePlacerInEveryDirection)
                 EXPECT_EQ(a.visMax, b.visMax) << where;
             }
 }
+
+// Rows at their edges: one child per row, a cursor landing exactly on the limit, a child longer
+// than the limit (a row of its own), rows that end or start on children taking no room, and
+// children with negative offsets, in every growth and wrap direction.
+TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
+{
+    struct RowCase
+    {
+        const char* name;
+        float limit;
+        float padding;
+        std::vector<StackChild> children;
+    };
+    const StackChild plain = Box(25, 10);
+    const std::vector<RowCase> cases = {
+        {"one child per row", 30, 2, {Box(20, 5), Box(21, 6), Box(22, 7), Box(23, 8)}},
+        {"exactly at the limit", 100, 0, {plain, plain, plain, plain, plain, plain, plain, plain, plain}},
+        {"exactly at the limit with spacing",
+         100,
+         5,
+         {Box(20, 5), Box(20, 5), Box(20, 5), Box(20, 5), Box(20, 5)}},
+        {"longer than the limit",
+         40,
+         2,
+         {Box(10, 4), Box(90, 9), Box(10, 4), Box(10, 4), Box(70, 3), Box(5, 5)}},
+        {"every child too long", 5, 1, {Box(10, 4), Box(12, 3), Box(14, 2)}},
+        {"no room at row ends",
+         50,
+         3,
+         {Box(20, 4), Hidden(Box(20, 4)), Box(20, 4), Box(0, 4), Box(20, 4), Outside(Box(30, 9)), Box(20, 4),
+          Box(20, 0), Hidden(Box(20, 4)), Box(20, 4)}},
+        {"first children take no room",
+         50,
+         3,
+         {Hidden(Box(20, 4)), Outside(Box(20, 4)), Box(0, 0), Box(20, 4), Box(20, 4), Box(20, 4)}},
+        {"negative offsets",
+         60,
+         2,
+         {Box(20, 4, -5, 3), Box(20, 4, 3, -9), Box(20, 6, -30, -2), Box(20, 4), Box(15, 5, 2, -8),
+          Box(20, 4)}},
+    };
+    for (const RowCase& rowCase : cases)
+        for (int growth = 1; growth <= 4; ++growth)
+            for (int wrap = 0; wrap <= 4; ++wrap)
+            {
+                StackSettings settings =
+                    Settings(StackType(growth), rowCase.padding, StackType(wrap), rowCase.limit);
+                settings.sizePadding = ZhqVector2(1, 2);
+                std::vector<ZhqVector2> fast(rowCase.children.size(), ZhqVector2(-1, -1)), slow = fast;
+                const ZhqVector2 anchored(3, -2);
+                const KilnUI::StackPassResult a = KilnUI::RunStackPass(
+                    settings, rowCase.children.data(), rowCase.children.size(), fast.data(), anchored);
+                const KilnUI::StackPassResult b = KilnUI::RunStackPassWithPlacer(
+                    settings, rowCase.children.data(), rowCase.children.size(), slow.data(), anchored);
+                const std::string where =
+                    std::string(rowCase.name) + " " + std::to_string(growth) + "/" + std::to_string(wrap);
+                for (size_t i = 0; i < fast.size(); ++i)
+                    ASSERT_EQ(fast[i], slow[i]) << where << " child " << i;
+                EXPECT_EQ(a.boundsMin, b.boundsMin) << where;
+                EXPECT_EQ(a.boundsMax, b.boundsMax) << where;
+                EXPECT_EQ(a.extent, b.extent) << where;
+                EXPECT_EQ(a.visMax, b.visMax) << where;
+            }
+}
 } // namespace StackLayoutTests
