@@ -113,8 +113,8 @@ int DispatchOver(lua_State* state, int handlers, int first, std::atomic<uint64_t
         WriteNumber(state, handlers, kDispatchingKey, 1);
 
     // The slow-call limit in whole counter ticks (rounded up), so a handler's span is one
-    // subtraction and one integer comparison.
-    const int64_t slowTicks =
+    // subtraction and one integer comparison. The counter's period is fixed once known.
+    static const int64_t slowTicks =
         Platform::ClampToInt64(std::ceil(kSlowCallSeconds / Platform::GetCounterPeriod()));
     int64_t mark = Platform::GetCounter();
     bool dirty = false;
