@@ -4,9 +4,13 @@
 #include "App/UI/DebugContext.h"
 #include "App/UI/DebugContextState.h"
 #include "App/UI/ProcessMemory.h"
+#include "Graphics/FrameStatistics.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Graph/GraphControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
+#include "LuaSystem/LuaAllocator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +38,92 @@ bool SectionShown(size_t index)
     const Section& section = State().sections[index];
     return section.grid && !section.grid->IsHidden();
 }
+
+// One value a label shows: printed as %d, %u or a double by its kind.
+enum class ValueKind : uint8_t
+{
+    Int,
+    Unsigned,
+    Double,
+};
+
+template <typename Record> struct LabelRow
+{
+    Slot label;
+    const char* format;
+    ValueKind kind;
+    double (*value)(const Record& record);
+};
+
+template <typename Record> void WriteLabels(const LabelRow<Record>* rows, size_t count, const Record& record)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const LabelRow<Record>& row = rows[i];
+        KilnUI::ControlBase* label = Handle(row.label);
+        if (!label)
+            continue;
+        const double value = row.value(record);
+        switch (row.kind)
+        {
+        case ValueKind::Int:
+            SetDebugText(label, row.format, static_cast<int>(value));
+            break;
+        case ValueKind::Unsigned:
+            SetDebugText(label, row.format, static_cast<unsigned>(value));
+            break;
+        case ValueKind::Double:
+            SetDebugText(label, row.format, value);
+            break;
+        }
+    }
+}
+
+using Stats = Graphics::FrameStatistics;
+#define STAT(field) [](const Stats& s) { return static_cast<double>(s.field); }
+constexpr LabelRow<Stats> kFrameLabels[] = {
+    {Slot::RenderTargetSets, "Set Render Target: %u", ValueKind::Unsigned, STAT(renderTargetSets)},
+    {Slot::DescriptorTableSets, "Descriptor Tables: %u", ValueKind::Unsigned, STAT(descriptorTableSets)},
+    {Slot::RootSigSets, "Set Root Sig: %u", ValueKind::Unsigned, STAT(rootSignatureSets)},
+    {Slot::PrimCount, "Prims: %i", ValueKind::Int, STAT(primitives)},
+    {Slot::DrawCount, "Draws: %i", ValueKind::Int, STAT(draws)},
+    {Slot::ListCount, "Lists: %i", ValueKind::Int, STAT(commandLists)},
+    {Slot::PSOCount, "PSO ChangeS: %i", ValueKind::Int, STAT(pipelineStateChanges)},
+    {Slot::DynamicSize, "Dynamics: %.2f MB", ValueKind::Double,
+     [](const Stats& s) { return static_cast<double>(s.dynamicBytes) * kBytesToMB; }},
+};
+#undef STAT
+
+using VFX = WorldViewVFXStatistics;
+#define VFX_INT(field) ValueKind::Int, [](const VFX& v) { return static_cast<double>(v.field); }
+#define VFX_MS(field) ValueKind::Double, [](const VFX& v) { return static_cast<double>(v.field); }
+constexpr LabelRow<VFX> kVFXLabels[] = {
+    {Slot::VFX_ParticleSimuationPreProcess, "Particle Pre-Process: %4.2f ms", VFX_MS(preProcessMs)},
+    {Slot::VFX_ParticleSimuationProcess, "Particle Process: %4.2f ms", VFX_MS(processMs)},
+    {Slot::VFX_ParticleSimuationPostProcess, "Particle Post-Process: %4.2f ms", VFX_MS(postProcessMs)},
+    {Slot::VFX_ParticleSimuationTotalProcess, "Particle Total Process: %4.2f ms", ValueKind::Double,
+     [](const VFX& v) { return static_cast<double>(v.preProcessMs + v.processMs + v.postProcessMs); }},
+    {Slot::VFX_AllocatedVFXs, "Allocated VFXs: %d", VFX_INT(allocatedVFXs)},
+    {Slot::VFX_AllocatedVFXModels, "Allocated VFX Models: %d", VFX_INT(allocatedVFXModels)},
+    {Slot::VFX_EvaluatedLights, "Evaluated Lights: %d", VFX_INT(evaluatedLights)},
+    {Slot::VFX_SubmittedLights, "Submitted Lights: %d", VFX_INT(submittedLights)},
+    {Slot::VFX_SimulatedEffects, "Effects Simulated: %d", VFX_INT(simulatedEffects)},
+    {Slot::VFX_SimulatedEmitters, "Emitter Simulated: %d", VFX_INT(simulatedEmitters)},
+    {Slot::VFX_SimulatedParticles, "Particles Simulated: %d", VFX_INT(simulatedParticles)},
+    {Slot::VFX_SubmittedSprites, "Sprites Submitted: %d", VFX_INT(submittedSprites)},
+    {Slot::VFX_SubmittedTriangles, "Triangles Submitted: %d", VFX_INT(submittedTriangles)},
+    {Slot::VFX_RenderedSurfaces, "Surfaces Rendered: %d", VFX_INT(renderedSurfaces)},
+    {Slot::VFX_RenderedTriangles, "Triangles Rendered: %d", VFX_INT(renderedTriangles)},
+    {Slot::VFX_MaxPSBs, "Max PSBs: %d", VFX_INT(maxPSBs)},
+    {Slot::VFX_MaxEffects, "Max Effects: %d", VFX_INT(maxEffects)},
+    {Slot::VFX_MaxEmitters, "Max Emitters: %d", VFX_INT(maxEmitters)},
+    {Slot::VFX_MaxParticles, "Max Particles: %d", VFX_INT(maxParticles)},
+    {Slot::VFX_HeapSize, "Heap Size: %4.2f MB", ValueKind::Double,
+     [](const VFX& v) { return static_cast<double>(v.heapBytes) * kBytesToMB; }},
+    {Slot::VFX_MaxSimulationThreads, "Max Simulation Threads: %d", VFX_INT(maxSimulationThreads)},
+};
+#undef VFX_INT
+#undef VFX_MS
 
 void UpdateFrameStats(float dt)
 {
@@ -75,10 +165,64 @@ void UpdateFrameStats(float dt)
                     ZhqVector2{static_cast<float>(kRingSamples - i), state.frames.Newest(i) * 1000.0f});
         }
 
+    const Stats stats = Graphics::GetFrameStatistics();
+    state.gpuWaits.Push(stats.gpuWaitMs);
+    double waitSum = 0.0;
+    KilnUI::DataSet* waits = nullptr;
+    if (auto* graph = static_cast<KilnUI::GraphControl*>(Handle(Slot::FrameGraph)))
+        waits = graph->FindDataSet("GPUWaitTime");
+    if (waits)
+        waits->Clear();
+    for (uint32_t i = 0; i < state.gpuWaits.count; ++i)
+    {
+        const float wait = state.gpuWaits.Newest(i);
+        if (waits)
+            waits->AddVertex(ZhqVector2{static_cast<float>(kRingSamples - i), wait});
+        waitSum += static_cast<double>(wait);
+    }
+
     SetDebugText(Handle(Slot::FPSText),
                  "%4.2f FPS[NEWLINE]   %4.2f ms/frame[NEWLINE]   max: %4.2f ms[NEWLINE] ",
                  average > 0.0f ? 1.0 / static_cast<double>(average) : 0.0,
                  static_cast<double>(average) * 1000.0, static_cast<double>(maximum) * 1000.0);
+    SetDebugText(
+        Handle(Slot::GPUMemoryUsage),
+        "Current Usage(Local):[NEWLINE] %.2f MB Budget: %.2f MB[NEWLINE]Current Usage(NonLocal):[NEWLINE] "
+        "%.2f MB Budget: %.2f MB[NEWLINE]Residency Split: %u  Evict: %u  MR: %u",
+        static_cast<double>(stats.localUsage) * kBytesToMB,
+        static_cast<double>(stats.localBudget) * kBytesToMB,
+        static_cast<double>(stats.nonLocalUsage) * kBytesToMB,
+        static_cast<double>(stats.nonLocalBudget) * kBytesToMB, stats.residencySplit, stats.evictCount,
+        stats.makeResidentCount);
+    SetDebugText(Handle(Slot::DescriptorsCopied), "Descriptors Copied: %u Allocated: %u",
+                 stats.descriptorsCopied, stats.descriptorsAllocated);
+    SetDebugText(Handle(Slot::GPUWaitText), "GPU Wait Time: %.3f ms",
+                 state.gpuWaits.count ? waitSum / state.gpuWaits.count : 0.0);
+    uint32_t bakes = 0;
+    uint32_t copies = 0;
+    WorldView_GetTerrainCounters(bakes, copies);
+    SetDebugText(Handle(Slot::TerrainText), "Terrain Bake/Copy:   %u/%u", bakes, copies);
+    SetDebugText(Handle(Slot::VSync), "VSync: %s", Graphics::Renderer::GetVSync() ? "Enabled" : "Disabled");
+    WriteLabels(kFrameLabels, std::size(kFrameLabels), stats);
+    SetDebugText(Handle(Slot::RenderedTOD), "Rendered TOD: %.2f",
+                 static_cast<double>(WorldView_GetRenderedTimeOfDay()));
+}
+
+void UpdateVFXStats()
+{
+    if (SectionShown(kSectionVFX))
+        WriteLabels(kVFXLabels, std::size(kVFXLabels), WorldView_GetVFXStatistics());
+}
+
+void UpdateLuaMemoryStats()
+{
+    if (!SectionShown(kSectionLua))
+        return;
+    const LuaSystem::UserMemoryFigures& figures = LuaSystem::GetUserMemoryFiguresRecord();
+    SetDebugText(Handle(Slot::LuaAllocated), "Alloc: %dk",
+                 static_cast<int>(figures.CurrentUserAllocatedBytes >> 10));
+    SetDebugText(Handle(Slot::LuaMaxAllocated), "Max Alloc: %dk",
+                 static_cast<int>(figures.MaxUserAllocatedBytes >> 10));
 }
 
 void UpdateMemoryStats()
@@ -125,6 +269,8 @@ void UpdateOverlays(float dt)
     if (!IsPanelReady())
         return;
     UpdateFrameStats(dt);
+    UpdateVFXStats();
+    UpdateLuaMemoryStats();
     UpdateMemoryStats();
 }
 
@@ -135,6 +281,7 @@ void OnTimeOfDay(float value)
     const double hours = static_cast<double>(value) * 24.0;
     const int h = static_cast<int>(std::floor(std::fmin(std::fmax(hours, 0.0), 24.0)));
     const int minutes = static_cast<int>((hours - h) * 60.0);
+    WorldView_SetAmbientTimeOfDay(static_cast<float>(hours));
     SetDebugText(Handle(Slot::TODText), "Time: %d:%02d %s", h <= 12 ? h : h - 12, minutes,
                  h >= 12 ? "pm" : "am");
 }
@@ -159,5 +306,18 @@ void OnTurnTimings(int32_t endTurnMs, int32_t aiMs)
     SetDebugText(Handle(Slot::TurnTimings),
                  "End-turn time: %.2fs[NEWLINE]AI processing time: %.2fs[NEWLINE]Total AI: %.2fs",
                  endTurnMs * 0.001, aiMs * 0.001, static_cast<double>(state.aiTotalMs) * 0.001);
+}
+} // namespace App::DebugUI
+
+namespace App::DebugUI
+{
+void ResetForTests()
+{
+    DebugState& state = State();
+    state.frames = Ring{};
+    state.gpuWaits = Ring{};
+    state.aiTotalMs = 0;
+    ResetConsole();
+    ClearLog();
 }
 } // namespace App::DebugUI

@@ -137,3 +137,36 @@ void WorldView_OnEndContentHotload(uint32_t worker)
     (void)worker;
     Platform::StandInTrace::Record("WorldView", "OnEndContentHotload");
 }
+
+namespace
+{
+constinit std::atomic<float> s_fAmbientTimeOfDay{0.0f};
+constinit WorldViewVFXStatistics s_VFXStatistics;
+} // namespace
+
+void WorldView_SetAmbientTimeOfDay(float hours)
+{
+    s_fAmbientTimeOfDay.store(hours);
+}
+
+float WorldView_GetAmbientTimeOfDay()
+{
+    return s_fAmbientTimeOfDay.load();
+}
+
+float WorldView_GetRenderedTimeOfDay()
+{
+    // The stand-in renders the ambient time at once.
+    return s_fAmbientTimeOfDay.load();
+}
+
+void WorldView_GetTerrainCounters(uint32_t& bakes, uint32_t& copies)
+{
+    bakes = 0;
+    copies = 0;
+}
+
+const WorldViewVFXStatistics& WorldView_GetVFXStatistics()
+{
+    return s_VFXStatistics;
+}

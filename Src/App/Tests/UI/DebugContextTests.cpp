@@ -7,6 +7,9 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/GameCoreEvents.h"
+#include "Graphics/FrameStatistics.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Button/CheckBoxControl.h"
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -61,6 +65,7 @@ protected:
         KilnUI::UIEventSystem::ResetForTests();
         KilnUI::DebugConsole::ResetForTests();
         KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
+        DebugUI::ResetForTests();
     }
     void TearDown() override
     {
@@ -359,5 +364,123 @@ TEST_F(DebugContextTest, HostileLayoutsLeaveTheirFeaturesInert)
         std::filesystem::remove_all(m_folder, ignored);
         m_folder.clear();
     }
+}
+} // namespace
+
+namespace
+{
+// Python's % formatting of the same values is the oracle for the label texts: one process
+// prints every (format, values) pair, one a line.
+std::vector<std::string> PythonFormat(const std::vector<std::pair<std::string, std::string>>& rows)
+{
+    std::string script = "import sys; sys.stdout.write(chr(10).join([";
+    for (const auto& [format, values] : rows)
+        script += format + " % (" + values + ",), ";
+    script += "]))";
+    const std::string command = "python3 -c '" + script + "'";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[512];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, got);
+        pclose(pipe);
+    }
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(output.substr(start, end - start));
+    lines.push_back(output.substr(start));
+    return lines;
+}
+
+TEST_F(DebugContextTest, OverlayLabelsMatchTheirFormatsAndCollapsedSectionsAreSkipped)
+{
+    LoadReal();
+    Graphics::FrameStatistics stats;
+    stats.localUsage = 3u << 20;
+    stats.localBudget = 1536u << 20;
+    stats.nonLocalUsage = 5u << 19;
+    stats.nonLocalBudget = 7u << 20;
+    stats.residencySplit = 2;
+    stats.evictCount = 3;
+    stats.makeResidentCount = 4;
+    stats.renderTargetSets = 11;
+    stats.descriptorTableSets = 12;
+    stats.rootSignatureSets = 13;
+    stats.descriptorsCopied = 14;
+    stats.descriptorsAllocated = 15;
+    stats.primitives = 16;
+    stats.draws = 17;
+    stats.commandLists = 18;
+    stats.pipelineStateChanges = 19;
+    stats.dynamicBytes = 3u << 19;
+    stats.gpuWaitMs = 2.5f;
+    Graphics::SetFrameStatistics(stats);
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    DebugUI::UpdateOverlays(0.02f);
+    Graphics::SetFrameStatistics({});
+
+    struct Row
+    {
+        Slot label;
+        const char* format;
+        const char* values;
+    };
+    const Row rows[] = {
+        {Slot::FPSText, "\"%4.2f FPS[NEWLINE]   %4.2f ms/frame[NEWLINE]   max: %4.2f ms[NEWLINE] \"",
+         "1/0.019999999552965164, 19.999999552965164, 19.999999552965164"},
+        {Slot::GPUMemoryUsage,
+         "\"Current Usage(Local):[NEWLINE] %.2f MB Budget: %.2f MB[NEWLINE]Current Usage(NonLocal):[NEWLINE] "
+         "%.2f MB "
+         "Budget: %.2f MB[NEWLINE]Residency Split: %u  Evict: %u  MR: %u\"",
+         "3, 1536, 2.5, 7, 2, 3, 4"},
+        {Slot::RenderTargetSets, "\"Set Render Target: %u\"", "11"},
+        {Slot::DescriptorTableSets, "\"Descriptor Tables: %u\"", "12"},
+        {Slot::RootSigSets, "\"Set Root Sig: %u\"", "13"},
+        {Slot::DescriptorsCopied, "\"Descriptors Copied: %u Allocated: %u\"", "14, 15"},
+        {Slot::GPUWaitText, "\"GPU Wait Time: %.3f ms\"", "2.5"},
+        {Slot::PrimCount, "\"Prims: %i\"", "16"},
+        {Slot::DrawCount, "\"Draws: %i\"", "17"},
+        {Slot::ListCount, "\"Lists: %i\"", "18"},
+        {Slot::PSOCount, "\"PSO ChangeS: %i\"", "19"},
+        {Slot::DynamicSize, "\"Dynamics: %.2f MB\"", "1.5"},
+        {Slot::TerrainText, "\"Terrain Bake/Copy:   %u/%u\"", "0, 0"},
+        {Slot::VSync, "\"VSync: %s\"", Graphics::Renderer::GetVSync() ? "\"Enabled\"" : "\"Disabled\""},
+    };
+    std::vector<std::pair<std::string, std::string>> oracle;
+    for (const Row& row : rows)
+        oracle.emplace_back(row.format, row.values);
+    const std::vector<std::string> expected = PythonFormat(oracle);
+    ASSERT_EQ(expected.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(Text(rows[i].label), expected[i]) << rows[i].format;
+
+    // The slider's time reaches the world view.
+    DebugUI::OnTimeOfDay(0.25f);
+    EXPECT_FLOAT_EQ(WorldView_GetAmbientTimeOfDay(), 6.0f);
+    DebugUI::UpdateOverlays(0.02f);
+    EXPECT_EQ(Text(Slot::RenderedTOD), "Rendered TOD: 6.00");
+
+    // Collapsed sections are not written; shown ones are.
+    for (const auto& [check, stack, label] :
+         {std::tuple{Slot::ShowVFXStats, Slot::VFX_StatsStack, Slot::VFX_MaxPSBs},
+          std::tuple{Slot::ShowLuaStats, Slot::LuaStack, Slot::LuaAllocated},
+          std::tuple{Slot::ShowMemory, Slot::MemoryStack, Slot::MemoryText}})
+    {
+        KilnUI::ControlBase* grid = DebugUI::Handle(stack)->GetParent()->GetParent();
+        if (!grid->IsHidden())
+            static_cast<KilnUI::CheckBoxControl*>(DebugUI::Handle(check))->DoCallback(KilnUI::BUTTON_eLClick);
+        ASSERT_TRUE(grid->IsHidden());
+        static_cast<KilnUI::TextControl*>(DebugUI::Handle(label))->SetText("untouched");
+        DebugUI::UpdateOverlays(0.02f);
+        EXPECT_EQ(Text(label), "untouched");
+        static_cast<KilnUI::CheckBoxControl*>(DebugUI::Handle(check))->DoCallback(KilnUI::BUTTON_eLClick);
+        DebugUI::UpdateOverlays(0.02f);
+        EXPECT_NE(Text(label), "untouched");
+    }
+    EXPECT_EQ(Text(Slot::VFX_MaxPSBs), "Max PSBs: 0");
+    EXPECT_EQ(Text(Slot::MemoryText).rfind("AddressSpace  : ", 0), 0u);
 }
 } // namespace
