@@ -1,8 +1,11 @@
 // The application's debug context: life cycle, console, log, texts and hostile layouts.
 #include "App/AppUIManager.h"
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/UI/DebugContext.h"
 #include "App/UI/DebugContextState.h"
 #include "App/UI/ProcessMemory.h"
+#include "App/Vlq6App.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
@@ -17,6 +20,7 @@
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
 
 #include <cstdio>
@@ -482,5 +486,37 @@ TEST_F(DebugContextTest, OverlayLabelsMatchTheirFormatsAndCollapsedSectionsAreSk
     }
     EXPECT_EQ(Text(Slot::VFX_MaxPSBs), "Max PSBs: 0");
     EXPECT_EQ(Text(Slot::MemoryText).rfind("AddressSpace  : ", 0), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DebugContextTest, NetworkGamesDropLinesAndTheContextKeysActOnceReady)
+{
+    App::Vlq6App app;
+    const KilnUI::InputStruct escape = KilnUI::InputStruct::Key(1, 103);
+    const KilnUI::InputStruct enter = KilnUI::InputStruct::Key(1, 102);
+    EXPECT_FALSE(DebugUI::DebugInputHandler(enter));
+
+    LoadReal();
+    auto* edit = static_cast<KilnUI::EditBoxControl*>(DebugUI::Handle(Slot::ConsoleEdit));
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    const uint32_t mode = configuration->GetGameMode();
+    configuration->SetGameMode(ConfigKey::NETWORKMULTIPLAYER);
+    edit->SetText("echo hi");
+    EXPECT_TRUE(DebugUI::CommitLine("echo hi"));
+    KilnUI::UIEventSystem::Publish();
+    configuration->SetGameMode(mode);
+    EXPECT_EQ(DebugUI::GetLogLineCount(), 0u);
+    EXPECT_EQ(DebugUI::GetHistoryUsed(), 0u);
+    EXPECT_EQ(edit->GetText(), "");
+
+    app.SetRenderingSuspended(true);
+    EXPECT_TRUE(DebugUI::DebugInputHandler(escape));
+    EXPECT_FALSE(app.IsRenderingSuspended());
+    EXPECT_FALSE(DebugUI::DebugInputHandler(escape));
+    EXPECT_TRUE(DebugUI::DebugInputHandler(enter));
+    EXPECT_TRUE(edit->HasFocus());
+    EXPECT_FALSE(DebugUI::DebugInputHandler(KilnUI::InputStruct::Key(0, 102)));
 }
 } // namespace
