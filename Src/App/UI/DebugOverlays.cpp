@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 namespace App::DebugUI
 {
@@ -261,7 +262,11 @@ void SetDebugText(KilnUI::ControlBase* label, const char* format, ...)
     va_end(arguments);
     if (length < 0 || static_cast<size_t>(length) >= sizeof text)
         text[0] = '\0';
-    static_cast<KilnUI::TextControl*>(label)->SetText(text);
+    // Most counters hold still between frames: an unchanged text is not laid out again.
+    auto* textControl = static_cast<KilnUI::TextControl*>(label);
+    if (textControl->GetTextView() == std::string_view(text))
+        return;
+    textControl->SetText(text);
 }
 
 void UpdateOverlays(float dt)
