@@ -4,7 +4,10 @@
 #include "App/UI/DebugContext.h"
 #include "App/UI/DebugContextState.h"
 #include "App/UI/ProcessMemory.h"
+#include "App/Vlq6App.h"
+#include "AppHost/AppHost.h"
 #include "Graphics/FrameStatistics.h"
+#include "Graphics/RenderSettings.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
@@ -126,6 +129,26 @@ constexpr LabelRow<VFX> kVFXLabels[] = {
 #undef VFX_INT
 #undef VFX_MS
 
+// The display settings in effect: the application's render size and adapter, the graphics
+// settings' refresh rate and MSAA, the options' and the main loop's tick intervals.
+void UpdateDisplayTexts()
+{
+    const Vlq6App* app = Vlq6App::Get();
+    if (!app)
+        return;
+    const RenderSettings* settings = app->GetRenderSettings();
+    SetDebugText(Handle(Slot::ResolutionText), "Resolution: %ix%i@%.1f", app->m_settings.renderWidth,
+                 app->m_settings.renderHeight,
+                 settings ? static_cast<double>(settings->refreshRateInHz) : 0.0);
+    const SelectedAdapter& adapter = app->GetSelectedAdapter();
+    SetDebugText(Handle(Slot::DeviceText), "Device %d: %s", static_cast<int>(adapter.index),
+                 adapter.description.c_str());
+    SetDebugText(Handle(Slot::TickInterval), "Tick Interval: %d ms User %d ms Current",
+                 app->m_settings.tickInterval, AppHost::GetTickInterval());
+    SetDebugText(Handle(Slot::MSAASamples), "MSAA Samples: %d", settings ? settings->msaaSamples : 0);
+    SetDebugText(Handle(Slot::MSAAQuality), "MSAA Quality: %d", settings ? settings->msaaQuality : 0);
+}
+
 void UpdateFrameStats(float dt)
 {
     DebugState& state = State();
@@ -205,6 +228,7 @@ void UpdateFrameStats(float dt)
     SetDebugText(Handle(Slot::TerrainText), "Terrain Bake/Copy:   %u/%u", bakes, copies);
     SetDebugText(Handle(Slot::VSync), "VSync: %s", Graphics::Renderer::GetVSync() ? "Enabled" : "Disabled");
     WriteLabels(kFrameLabels, std::size(kFrameLabels), stats);
+    UpdateDisplayTexts();
     SetDebugText(Handle(Slot::RenderedTOD), "Rendered TOD: %.2f",
                  static_cast<double>(WorldView_GetRenderedTimeOfDay()));
 }

@@ -6,6 +6,7 @@
 #include "App/UI/DebugContextState.h"
 #include "App/UI/ProcessMemory.h"
 #include "App/Vlq6App.h"
+#include "AppHost/AppHost.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
@@ -518,5 +519,17 @@ TEST_F(DebugContextTest, NetworkGamesDropLinesAndTheContextKeysActOnceReady)
     EXPECT_TRUE(DebugUI::DebugInputHandler(enter));
     EXPECT_TRUE(edit->HasFocus());
     EXPECT_FALSE(DebugUI::DebugInputHandler(KilnUI::InputStruct::Key(0, 102)));
+
+    // The display texts come from the application's settings.
+    app.m_settings.renderWidth = 1280;
+    app.m_settings.renderHeight = 720;
+    app.m_settings.tickInterval = 14;
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    DebugUI::UpdateOverlays(0.016f);
+    EXPECT_EQ(Text(Slot::ResolutionText).rfind("Resolution: 1280x720@", 0), 0u);
+    char tick[64];
+    std::snprintf(tick, sizeof tick, "Tick Interval: 14 ms User %d ms Current", AppHost::GetTickInterval());
+    EXPECT_EQ(Text(Slot::TickInterval), tick);
+    EXPECT_EQ(Text(Slot::MSAASamples).rfind("MSAA Samples: ", 0), 0u);
 }
 } // namespace
