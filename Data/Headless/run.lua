@@ -1,13 +1,31 @@
 -- The headless run of scripts/run. In the main menu it lets the program run a number of
 -- frames ("Frames" start-up parameter), checks that the databases, the configuration
--- libraries and the main menu's own script answer, and then starts a game (the main menu
--- hands over to the load screen). The harness loads this script again once the game is set
--- up; that copy waits for the game view, runs the same number of frames there and ends with
--- the test-complete report ("PASS ..." or "FAIL ...").
+-- libraries and the main menu's own script answer, sets the game's seed ("Seed", default
+-- 4242) and starts a game (the main menu hands over to the load screen). The harness loads
+-- this script again once the game is set up; that copy ends "Turns" turns (default 5) through
+-- the UI's end-turn action, saves the game as "HeadlessRun" through the saving layer and goes
+-- back to the main menu, where it loads the save. The copy loaded with that game checks the
+-- turn it came back at, plays one more turn and ends with the test-complete report
+-- ("PASS ..." or "FAIL ..."). What must outlive a reload (the phase, the saved turn) is kept
+-- in the harness's local parameters.
 -- At the first frame in the main menu it raises FrontEndPopup through its Events table;
 -- popup.lua, when loaded in another context, hears it at the next publish and answers through
 -- LuaEvents, and the checks then look for the text.
 local frames = Automation.GetStartupParameter("Frames", 20)
+local turns = Automation.GetStartupParameter("Turns", 5)
+-- The game's seed: the same seed plays the same game and writes the same save.
+local seed = Automation.GetStartupParameter("Seed", 4242)
+local saveName = "HeadlessRun"
+-- The UI's end-turn action (the turn-complete message of the local player).
+local END_TURN_ACTION = 0x2CC9A6B5
+-- A single-player save (type 1) in the local saves folder (location 1).
+local SAVE_REQUEST = {Name = saveName, Type = 1, Location = 1}
+local phase = Automation.GetLocalParameter("HeadlessPhase") or "menu"
+local savedTurn = Automation.GetLocalParameter("HeadlessSavedTurn")
+local turn = nil
+local turnSeen = false
+local firstTurn = nil
+local saving = false
 local seen = 0
 local reported = false
 local inMenu = false
@@ -65,31 +83,125 @@ local function CheckMenu()
         return
     end
     reported = true
+    GameConfiguration.SetValue("GAME_SYNC_RANDOM_SEED", seed)
+    Automation.Log("Game seed " .. tostring(GameConfiguration.GetValue("GAME_SYNC_RANDOM_SEED")))
+    Automation.SetLocalParameter("HeadlessPhase", "play")
     Automation.Log("Starting a game after " .. seen .. " frames in the main menu")
     Events.MainMenuStateDone.Call(0)
 end
 
-local function CheckGame()
-    local failures = {}
-    Check(failures, "in game", UI.IsInGame() == true)
-    Finish(failures, "after " .. seen .. " frames in the game")
+local function SetPhase(name)
+    phase = name
+    Automation.SetLocalParameter("HeadlessPhase", name)
 end
 
+-- Back in the main menu with the save written: load it through the saving layer.
+local function LoadSave()
+    reported = true
+    SetPhase("load")
+    local ok = Network.LoadGame(SAVE_REQUEST, 0)
+    Automation.Log("Loading " .. saveName .. " (turn " .. tostring(savedTurn) .. "): " ..
+                   (ok and "requested" or "refused"))
+    if not ok then
+        Finish({"load request"}, "")
+    end
+end
+
+local function SaveGame()
+    saving = true
+    Automation.Log("Saving " .. saveName .. " at turn " .. turn)
+    local ok = Network.SaveGame(SAVE_REQUEST)
+    if not ok then
+        Finish({"save request"}, "")
+    end
+end
+
+local function EndTurn()
+    Automation.Log("Ending turn " .. turn)
+    UI.RequestAction(END_TURN_ACTION)
+end
+
+-- Once per frame after a turn began (the controller has taken the new turn by then).
+local function PlayTurn()
+    turnSeen = false
+    if phase == "play" then
+        if turn < firstTurn + turns then
+            EndTurn()
+        else
+            SaveGame()
+        end
+    elseif phase == "loaded" then
+        if firstTurn == nil then
+            firstTurn = turn
+            local failures = {}
+            Check(failures, "loaded at the saved turn", turn == savedTurn)
+            if #failures > 0 then
+                Finish(failures, "")
+                return
+            end
+            EndTurn()
+        else
+            local failures = {}
+            Check(failures, "in game", UI.IsInGame() == true)
+            Check(failures, "one more turn", turn == savedTurn + 1)
+            Finish(failures, "after " .. (savedTurn - 1) .. " turns, saved at turn " .. savedTurn ..
+                   ", loaded and played to turn " .. turn)
+        end
+    end
+end
+
+Events.TurnBegin.Add(function(number)
+    turn = number
+    turnSeen = true
+    if firstTurn == nil and phase == "play" then
+        firstTurn = number
+    end
+    Automation.Log("Turn " .. tostring(number) .. " began")
+end)
+
+Events.SaveComplete.Add(function(result)
+    if not saving then
+        return
+    end
+    saving = false
+    Automation.Log("Save complete: " .. tostring(result))
+    if result ~= 0 then
+        Finish({"save result " .. tostring(result)}, "")
+        return
+    end
+    savedTurn = turn
+    Automation.SetLocalParameter("HeadlessSavedTurn", turn)
+    SetPhase("saved")
+    Automation.Log("Back to the main menu")
+    Events.ExitToMainMenu.Call()
+end)
+
 LuaEvents.AutomationAppInitComplete.Add(function()
-    Automation.Log("Headless run started, " .. tostring(frames) .. " frames")
+    Automation.Log("Headless run started, " .. tostring(frames) .. " frames, " .. tostring(turns) .. " turns")
 end)
 
 LuaEvents.AutomationMainMenuStarted.Add(function()
     inMenu = true
+    inGame = false
+    seen = 0
+    reported = false
     Automation.Log("Main menu reached")
+    -- A load that fails hands back to the main menu (the reason is in LoadGameViewState.log).
+    if phase == "load" then
+        Finish({"loading " .. saveName}, "")
+    end
 end)
 
 LuaEvents.AutomationPostGameInitialization.Add(function(loaded)
     Automation.Log("Game set up (from a save: " .. tostring(loaded) .. ")")
+    if loaded and phase == "load" then
+        SetPhase("loaded")
+    end
 end)
 
 LuaEvents.AutomationGameStarted.Add(function()
     inGame = true
+    inMenu = false
     Automation.Log("Game view reached")
 end)
 
@@ -98,15 +210,21 @@ LuaEvents.AutomationAppUpdateComplete.Add(function()
         return
     end
     seen = seen + 1
-    if inMenu and seen == 1 then
-        Events.FrontEndPopup.Call("hello")
+    if inGame then
+        if turnSeen and not saving then
+            PlayTurn()
+        end
+        return
     end
-    if seen >= frames then
-        if inGame then
-            CheckGame()
-        else
+    if phase == "menu" then
+        if seen == 1 then
+            Events.FrontEndPopup.Call("hello")
+        end
+        if seen >= frames then
             CheckMenu()
         end
+    elseif phase == "saved" and seen >= frames then
+        LoadSave()
     end
 end)
 

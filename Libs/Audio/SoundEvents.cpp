@@ -162,6 +162,17 @@ void StartGameMusic()
     Record("AudioMusic", "Play_Map_Ambience");
     g_menuMusic = false;
 }
+
+void StopMenuMusic()
+{
+    Record("AudioMusic", "Stop_Main_Menu_Music");
+    g_menuMusic = false;
+}
+
+bool IsMenuMusicPlaying()
+{
+    return g_menuMusic.load();
+}
 } // namespace AudioMusic
 
 namespace Audio::Test

@@ -73,6 +73,9 @@ void PlayMenuMusic();
 // The in-game music: "GAME_VIEWS" to "NORMAL_VIEW", "Game_Start_Music" (once per menu music),
 // then "Play_Map_Ambience".
 void StartGameMusic();
+// "Stop_Main_Menu_Music"; the menu music counts as stopped.
+void StopMenuMusic();
+bool IsMenuMusicPlaying();
 } // namespace AudioMusic
 
 namespace Audio

@@ -22,9 +22,17 @@ void CollectFrameLists(uint32_t& pairCount, uint32_t& streamCount, CommandStream
     streamCount = 0;
     bool dropped = false;
     ResourceList& nodes = ResourceList::Get(ResourceKind::MemoryNode);
+    // A node is added once (nodes live in a list of 16-bit slots), so the pairs stay within the
+    // live nodes however many ranges name them.
+    static uint64_t s_seen[0x10000 / 64];
     auto addPair = [&](CommandStreamNode* node, CommandStream* stream) {
         if (node == nullptr)
             return;
+        uint64_t& word = s_seen[node->GetSlot() / 64];
+        const uint64_t bit = uint64_t(1) << (node->GetSlot() % 64);
+        if (word & bit)
+            return;
+        word |= bit;
         if (pairCount == pairCapacity)
         {
             dropped = true;
@@ -50,9 +58,14 @@ void CollectFrameLists(uint32_t& pairCount, uint32_t& streamCount, CommandStream
         else if (entry.set->Kind() == CommandKind::DispatchCompute)
             addPair(entry.stream->GetNode(), entry.stream);
     }
+    for (uint32_t i = 0; i < pairCount; ++i)
+        s_seen[pairs[i].node->GetSlot() / 64] = 0;
     if (dropped)
+    {
+        std::fill(std::begin(s_seen), std::end(s_seen), 0);
         RendererLog::Counted(s_pairsFull, "Error: CollectFrameLists() holds at most %u memory nodes per frame.",
                              pairCapacity);
+    }
 
     std::sort(streams, streams + streamCount);
     streamCount = static_cast<uint32_t>(std::unique(streams, streams + streamCount) - streams);

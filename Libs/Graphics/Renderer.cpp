@@ -4,7 +4,10 @@
 #include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/DefaultObjects.h"
+#include "Graphics/D3D12/FrameStep.h"
+#include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/RendererSettings.h"
 #include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/D3D12/ResourceManagerStartup.h"
 #include "Graphics/D3D12/RootSignature.h"
@@ -388,13 +391,83 @@ bool Renderer::Present()
 
 void Renderer::AdvanceFrame()
 {
+    Trace("AdvanceFrame");
+    IncFrame();
+}
+
+namespace Internal
+{
+bool GetSwapChainIndex(uint32_t& index)
+{
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("AdvanceFrame");
+    if (!state.swapChain)
+        return false;
+    index = state.swapChain->GetCurrentBackBufferIndex();
+    return true;
+}
+
+void AdvanceFrameCounter()
+{
     s_frameNumber.fetch_add(1, std::memory_order_acq_rel);
-    EndCommandFrame();
-    EndResourceManagerFrame();
-    TransientPool::BeginFrame();
+}
+} // namespace Internal
+
+int32_t Renderer::Startup(const StartupParams& params)
+{
+    static RendererLog::Site noDevice;
+    static RendererLog::Site noScreenMode;
+    RendererSettings& settings = GetRendererSettings();
+    settings = RendererSettings();
+    settings.threadMode = int32_t(params.threadMode);
+    settings.multiGpu = params.adapterSelection.nodeCount[0] > 1;
+    if (params.forceDebugLayer)
+    {
+        RendererLog::Info("Startup params has requested forced enable of debug layer");
+        void* debug = nullptr;
+        if (FAILED(D3D12GetDebugInterface(IID_ID3D12Debug, &debug)) || !debug)
+            RendererLog::Info("Unable to force on Debug layer.  D3D12GetDebugInterface failed");
+        else
+        {
+            static_cast<ID3D12Debug*>(debug)->EnableDebugLayer();
+            static_cast<ID3D12Debug*>(debug)->Release();
+        }
+    }
+    RendererDescription description;
+    description.window = params.window;
+    description.windowed = params.windowed != 0;
+    description.adapterIndex = params.adapterSelection.adapterIndex[0] > 0 ? uint32_t(params.adapterSelection.adapterIndex[0]) : 0;
+    description.width = int32_t(std::min<uint32_t>(params.width, 16384));
+    description.height = int32_t(std::min<uint32_t>(params.height, 16384));
+    description.refreshRateInHz = int32_t(std::min<uint32_t>(params.refreshRate, 1000));
+    description.vsync = params.vsync != 0;
+    description.backBufferFormat =
+        params.backBufferFormat == 1001 || params.backBufferFormat == 1002 ? 28u : params.backBufferFormat;
+    description.depthFormat = params.depthFormat;
+    description.msaaSamples = int32_t(std::min<uint32_t>(params.msaaSampleCount, 32));
+    description.threadingMode = int32_t(params.threadMode);
+    const int32_t code = Startup(description);
+    switch (code)
+    {
+    case 0:
+        break;
+    case 2:
+    case 3:
+    case 4:
+        RendererLog::Counted(noDevice, "Renderer::Startup(): Failed to create DXGI adapter or device!");
+        return 1;
+    case 6:
+        RendererLog::Counted(noScreenMode, "Renderer::Startup(): Failed to set screen mode!");
+        return 1;
+    default:
+        return 1;
+    }
+    // Copy sets run on the direct queue: the list pools hold direct and compute lists only.
+    settings.copyQueue = false;
+    settings.asyncCompute = params.asyncCompute != 0 && GPUQueue::Get(0, kComputeQueue0).queue != nullptr;
+    settings.nodeCount = GetRenderContext().nodeCount;
+    WaitForGPUIdle();
+    return 0;
 }
 
 void Renderer::Sync()
@@ -913,33 +986,7 @@ bool Renderer::LoadShaderPackage(const char* folder)
 
 uint32_t Renderer::GetSubmittedCommandSetNames(const char** names, uint32_t* counts, uint32_t capacity)
 {
-    // Distinct names of this frame's submitted sets, in first-submission order.
-    std::vector<std::pair<const char*, uint32_t>> found;
-    const SubmissionEntry* entries = SubmissionList::GetEntries();
-    for (uint32_t i = 0; i < SubmissionList::GetCount(); ++i)
-    {
-        const char* name = entries[i].set != nullptr && entries[i].set->name != nullptr ? entries[i].set->name : "";
-        bool known = false;
-        for (auto& entry : found)
-        {
-            if (std::strcmp(entry.first, name) == 0)
-            {
-                ++entry.second;
-                known = true;
-                break;
-            }
-        }
-        if (!known)
-            found.emplace_back(name, 1u);
-    }
-    for (uint32_t i = 0; i < found.size() && i < capacity; ++i)
-    {
-        if (names)
-            names[i] = found[i].first;
-        if (counts)
-            counts[i] = found[i].second;
-    }
-    return static_cast<uint32_t>(found.size());
+    return CountSubmittedSetNames(names, counts, capacity);
 }
 
 void Renderer::RunPendingDebugAction()
@@ -1048,11 +1095,18 @@ bool Renderer::GetVSync()
     return state.vsync;
 }
 
+// The configuration is the renderer's frame settings (thread mode and switches) as the
+// application sees them; the fields the settings do not hold are kept as given.
 SubmissionConfiguration Renderer::GetSubmissionConfiguration()
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return state.submission;
+    const RendererSettings& settings = GetRendererSettings();
+    SubmissionConfiguration configuration = state.submission;
+    configuration.mode = settings.threadMode;
+    configuration.asyncCompute = settings.asyncCompute;
+    configuration.multiGpuSplitScreen = settings.multiGpu;
+    return configuration;
 }
 
 void Renderer::SetSubmissionConfiguration(const SubmissionConfiguration& configuration)
@@ -1060,6 +1114,10 @@ void Renderer::SetSubmissionConfiguration(const SubmissionConfiguration& configu
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     state.submission = configuration;
+    RendererSettings& settings = GetRendererSettings();
+    settings.threadMode = configuration.mode;
+    settings.asyncCompute = configuration.asyncCompute; // used only while the compute queue exists
+    settings.multiGpu = configuration.multiGpuSplitScreen;
 }
 
 void Renderer::ReloadShaders(const char* sourceFolder, const char* outputFolder)

@@ -173,6 +173,57 @@ public:
     static bool IsFullScreen();
     static const DeviceCapabilities& GetCapabilities();
 
+    // ---- Start-up parameters (the application's defaults) and the frame.
+    struct StartupParams
+    {
+        struct AdapterChoice
+        {
+            int32_t adapterIndex[2] = {0, -1};
+            uint32_t nodeCount[2] = {1, 1};
+        };
+        AdapterChoice adapterSelection;
+        uint64_t window = 0;
+        uint32_t width = 1280;
+        uint32_t height = 1024;
+        uint32_t msaaSampleCount = 1;
+        uint32_t refreshRate = 60;
+        uint8_t windowed = 0;
+        uint8_t vsync = 1;
+        uint32_t depthFormat = 45;
+        uint32_t backBufferFormat = 28; // 1001 and 1002 (older 8-bit formats) start in 28
+        uint32_t threadMode = 0;
+        uint8_t forceDebugLayer = 0;
+        uint8_t allowRootSignature11 = 1;
+        uint8_t asyncCompute = 0;
+    };
+    // 0 on success; 1 when the adapter, device or resources cannot be made; otherwise the
+    // screen-mode step's code.
+    static int32_t Startup(const StartupParams& params);
+    // Once per frame after every set is submitted: records the submitted sets (by the thread
+    // mode) and executes them on the queues, under the resource-table lock.
+    static void SubmitFrame();
+    // Once per frame after present: paces against the GPU, takes the next frame slot, recycles
+    // per-frame memory and handles, resets the streams that took part.
+    static void IncFrame();
+    static void WaitForGPUIdle();
+    struct FrameStats
+    {
+        float submissionMs = 0.0f; // the last frame step's pacing time
+        float reserved[7] = {};
+    };
+    static void GetFrameStats(FrameStats& stats);
+    static void SetVideoMemoryInfo(uint64_t localUsage, uint64_t localBudget, uint64_t nonLocalUsage,
+                                   uint64_t nonLocalBudget);
+    static void GetVideoMemoryInfo(uint64_t figures[4]);
+    // The frame slot (the swap chain's back-buffer index).
+    static uint32_t GetFrameSlot();
+    // The frame command log of the current submission list, to "Renderer.log".
+    static void LogFrame(uint32_t frame);
+    static void LogCurrentFrame();
+    // Groups the current submission list by set name: fills at most capacity names and counts,
+    // returns the number of distinct names (which may exceed capacity).
+    static uint32_t CountSubmittedSetNames(const char** names, uint32_t* counts, uint32_t capacity);
+
     // Render textures, depth targets and views are resources of the resource manager at their
     // handle; creation fails (0) while it is not running.
     static TextureHandle CreateRenderTexture(const RenderTextureDesc& description, const char* name,

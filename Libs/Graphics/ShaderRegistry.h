@@ -33,4 +33,62 @@ struct NamedShaderSet
 };
 // The named set, or null for an unknown or null name.
 const NamedShaderSet* FindNamedShaderSet(const char* name);
+
+// Per shader package: its dynamic constant-set type, global and mutable constant-set indices
+// (13 words, as the package's constant tables are laid out).
+inline constexpr uint32_t kNoDynamicSet = 49;
+inline constexpr uint32_t kMaxMutablesPerPackage = 4;
+struct PackageConstants
+{
+    uint32_t dynamics;    // kNoDynamicSet: none
+    uint32_t globals[6];  // kGlobalConstantSetCount: none
+    uint32_t mutables[4]; // kNoMutableSet: none
+    uint32_t mutableCount;
+    uint32_t globalCount;
+};
+static_assert(sizeof(PackageConstants) == 13 * sizeof(uint32_t));
+// Null past the last package.
+const PackageConstants* GetPackageConstants(uint32_t package);
+// kNoDynamicSet past the last package.
+uint32_t GetPackageDynamicSet(uint32_t package);
+// The package's mutable count; first (may be null) set to its first mutable index, null past the last.
+uint32_t GetPackageMutables(uint32_t package, const uint32_t** first);
+
+// Name-hash lookups (the hash of the exact, case-sensitive name). The staged package names no
+// methods, texture slots or vertex formats yet, so every hash is unknown: method
+// kUnknownMethod, texture slot -1, vertex format 0, no texture hashes (first set to null).
+uint32_t GetMethodByHash(uint32_t package, uint32_t nameHash);
+int32_t GetTextureSlotByHash(uint32_t package, uint32_t nameHash);
+uint32_t GetVertexFormatByHash(uint32_t nameHash);
+uint32_t GetTextureHashes(uint32_t package, const uint32_t** first);
+
+// What a constructed shader set holds: its package, instance handle and the mutable constant
+// sets it created.
+struct ShaderPackageInstanceView
+{
+    uint32_t package;
+    uint16_t instance;
+    uint32_t reserved;
+    const char* name;
+    uint16_t mutables[kMaxMutablesPerPackage];
+};
+struct ComputePackageInstanceView
+{
+    uint8_t package;
+    uint8_t zero;
+    uint16_t instance;
+    const char* name;
+};
+// Creates the named set's mutable constant sets, then its instance. False, with nothing left
+// created and the view cleared, for an unknown name, a name of the other kind, or a refusal.
+bool ConstructShaderSet(const char* name, ShaderPackageInstanceView& view);
+bool ConstructComputeSet(const char* name, ComputePackageInstanceView& view);
+// Releases what a constructor created; the view is cleared.
+void DestroyShaderSet(ShaderPackageInstanceView& view);
+void DestroyComputeSet(ComputePackageInstanceView& view);
+
+// Reads the package again from the folder and rebuilds its shader programs and pipeline states
+// (states, templates and constant sets stay). The caller has waited for the GPU. False, with the
+// current shaders kept, when the file cannot be read or is not a usable package.
+bool ReloadShaderAutoGen(const char* shaderBinaryDir);
 } // namespace Graphics::ShaderRegistry

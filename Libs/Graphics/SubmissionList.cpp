@@ -43,6 +43,20 @@ uint32_t SubmissionList::GetRefusedCount()
     return s_refused.load(std::memory_order_relaxed);
 }
 
+uint32_t SubmissionList::RemoveEntries(bool (*drop)(const SubmissionEntry& entry))
+{
+    const uint32_t count = GetCount();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!drop(s_entries[i]))
+            s_entries[kept++] = s_entries[i];
+    if (kept == count)
+        return 0;
+    s_entries[kept].set = nullptr;
+    s_count.store(kept, std::memory_order_release);
+    return count - kept;
+}
+
 void SubmissionList::EndFrame()
 {
     static RendererLog::Site s_site;

@@ -19,6 +19,9 @@ public:
     static const SubmissionEntry* GetEntries();
     // Submissions refused this frame.
     static uint32_t GetRefusedCount();
+    // Removes the entries drop() picks, keeping the order of the rest (main thread, with no
+    // submission running); the entry after the last kept one loses its set. The number removed.
+    static uint32_t RemoveEntries(bool (*drop)(const SubmissionEntry& entry));
     // Frame end: one line when sets were refused, then an empty list.
     static void EndFrame();
 };

@@ -57,7 +57,6 @@ struct Command
         ClearUav,
         Resolve,
         Barrier,
-        Draw,
         Discard,
     } kind;
     uint64_t target = 0;
@@ -79,13 +78,31 @@ struct Command
     bool uavFloat = false;
     std::vector<D3D12_RECT> rects;
     std::vector<BarrierRecord> barriers;
-    // Draws and dispatches: the log entry, its targets as ids until the list runs.
-    D3D12Test::DrawLogEntry draw{};
-    uint64_t targetIds[8] = {};
+    size_t firstDraw = 0; // draws recorded before this command run before it
+};
+
+// What draws and dispatches read of the list's bindings: kept once per change of them, so a
+// run of draws between two changes costs one small record each.
+struct DrawBindings
+{
+    D3D12Test::DrawLogEntry draw{}; // the counts unset
+    uint64_t targetIds[8] = {};     // ids until the list runs
     uint64_t depthId = 0;
     uint8_t behaviour = 0; // the compute or pixel shader's reference path
     UINT targetMip = 0;    // render target 0's mip, read from its view when it was bound
     DXGI_FORMAT targetFormat = DXGI_FORMAT_UNKNOWN;
+};
+
+struct DrawCall
+{
+    uint32_t bindings; // index of its DrawBindings
+    D3D12Test::DrawLogEntry::Kind kind;
+    UINT count; // vertices or indices; a dispatch's groups in count, instanceCount and start
+    UINT instanceCount;
+    UINT start;
+    int32_t baseVertex;
+    UINT startInstance;
+    uint32_t repeat; // equal draws recorded one after another, kept as one
 };
 
 struct DrawLog
@@ -100,7 +117,22 @@ DrawLog& GetDrawLog()
     return log;
 }
 
+// Calls recorded by lists already destroyed; live lists count their own (a shared atomic
+// counter would cost every recorded call a locked add) and are summed when asked.
 std::atomic<uint64_t> s_recordedCalls{0};
+
+class CommandList;
+struct LiveLists
+{
+    std::mutex lock;
+    std::vector<CommandList*> lists;
+};
+
+LiveLists& GetLiveLists()
+{
+    static LiveLists lists;
+    return lists;
+}
 
 // Bytes per element of the formats draws read as index buffers; 0 for others.
 UINT IndexSize(DXGI_FORMAT format)
@@ -245,8 +277,20 @@ public:
     CommandList(D3D12_COMMAND_LIST_TYPE type, CommandAllocator* allocator) : m_type(type), m_allocator(allocator)
     {
         m_allocator->AddRef();
+        LiveLists& live = GetLiveLists();
+        std::lock_guard<std::mutex> guard(live.lock);
+        live.lists.push_back(this);
     }
-    ~CommandList() override { m_allocator->Release(); }
+    ~CommandList() override
+    {
+        m_allocator->Release();
+        LiveLists& live = GetLiveLists();
+        std::lock_guard<std::mutex> guard(live.lock);
+        live.lists.erase(std::find(live.lists.begin(), live.lists.end(), this));
+        s_recordedCalls.fetch_add(m_calls.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    // Calls recorded since the last call; only the recording thread adds to the count.
+    uint64_t TakeCalls() { return m_calls.exchange(0, std::memory_order_relaxed); }
 
     D3D12_COMMAND_LIST_TYPE GetType() override { return m_type; }
     HRESULT Close() override
@@ -284,6 +328,9 @@ public:
         m_allocator->Release();
         m_allocator = own;
         m_commands.clear();
+        m_draws.clear();
+        m_bindings.clear();
+        m_drawsMerge = false;
         m_boundHeaps[0] = m_boundHeaps[1] = nullptr;
         ClearBindings();
         m_closed = false;
@@ -299,7 +346,7 @@ public:
             return;
         if (color)
             std::memcpy(command.color, color, sizeof(command.color));
-        m_commands.push_back(std::move(command));
+        Push(std::move(command));
     }
     void ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, UINT flags, FLOAT depth, uint8_t stencil,
                                UINT rectCount, const D3D12_RECT* rects) override
@@ -312,7 +359,7 @@ public:
         command.flags = flags;
         command.depth = depth;
         command.stencil = stencil;
-        m_commands.push_back(std::move(command));
+        Push(std::move(command));
     }
     void CopyResource(ID3D12Resource* destination, ID3D12Resource* source) override
     {
@@ -327,7 +374,7 @@ public:
         command.kind = Command::Copy;
         command.target = IdOf(destination);
         command.source = IdOf(source);
-        m_commands.push_back(std::move(command));
+        Push(std::move(command));
     }
     void CopyBufferRegion(ID3D12Resource* destination, UINT64 destinationOffset, ID3D12Resource* source,
                           UINT64 sourceOffset, UINT64 size) override
@@ -346,7 +393,7 @@ public:
         command.targetOffset = destinationOffset;
         command.sourceOffset = sourceOffset;
         command.size = size;
-        m_commands.push_back(std::move(command));
+        Push(std::move(command));
     }
     void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* destination, UINT x, UINT y, UINT z,
                            const D3D12_TEXTURE_COPY_LOCATION* source, const D3D12_BOX* box) override
@@ -377,7 +424,7 @@ public:
         if (!PlanTextureCopy(*static_cast<Resource*>(destination->pResource),
                              *static_cast<Resource*>(source->pResource), command, to, from, region, true))
             return;
-        m_commands.push_back(std::move(command));
+        Push(std::move(command));
     }
     void ClearUnorderedAccessViewFloat(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
                                        ID3D12Resource* resource, const FLOAT values[4], UINT rectCount,
@@ -417,7 +464,7 @@ public:
             command.y = subresources->NumSubresources;
             command.hasBox = true; // a region: only its subresources
         }
-        m_commands.push_back(std::move(command));
+        Push(std::move(command));
     }
     void ResolveSubresource(ID3D12Resource* destination, UINT destinationSubresource, ID3D12Resource* source,
                             UINT sourceSubresource, DXGI_FORMAT format) override
@@ -436,47 +483,29 @@ public:
         command.copyTarget.SubresourceIndex = destinationSubresource;
         command.copySource.SubresourceIndex = sourceSubresource;
         command.word = format;
-        m_commands.push_back(std::move(command));
+        Push(std::move(command));
     }
     void DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance) override
     {
         if (!Open("DrawInstanced"))
             return;
-        Command command;
-        command.kind = Command::Draw;
-        command.draw.kind = D3D12Test::DrawLogEntry::Draw;
-        command.draw.count = vertexCount;
-        command.draw.instanceCount = instanceCount;
-        command.draw.start = startVertex;
-        command.draw.startInstance = startInstance;
-        AddDraw(std::move(command), "DrawInstanced");
+        AddDraw({0, D3D12Test::DrawLogEntry::Draw, vertexCount, instanceCount, startVertex, 0, startInstance, 1},
+                "DrawInstanced");
     }
     void DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, int32_t baseVertex,
                               UINT startInstance) override
     {
         if (!Open("DrawIndexedInstanced"))
             return;
-        Command command;
-        command.kind = Command::Draw;
-        command.draw.kind = D3D12Test::DrawLogEntry::DrawIndexed;
-        command.draw.count = indexCount;
-        command.draw.instanceCount = instanceCount;
-        command.draw.start = startIndex;
-        command.draw.baseVertex = baseVertex;
-        command.draw.startInstance = startInstance;
-        AddDraw(std::move(command), "DrawIndexedInstanced");
+        AddDraw({0, D3D12Test::DrawLogEntry::DrawIndexed, indexCount, instanceCount, startIndex, baseVertex,
+                 startInstance, 1},
+                "DrawIndexedInstanced");
     }
     void Dispatch(UINT x, UINT y, UINT z) override
     {
         if (!Open("Dispatch"))
             return;
-        Command command;
-        command.kind = Command::Draw;
-        command.draw.kind = D3D12Test::DrawLogEntry::Dispatch;
-        command.draw.groups[0] = x;
-        command.draw.groups[1] = y;
-        command.draw.groups[2] = z;
-        AddDraw(std::move(command), "Dispatch");
+        AddDraw({0, D3D12Test::DrawLogEntry::Dispatch, x, y, z, 0, 0, 1}, "Dispatch");
     }
     void ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override
     {
@@ -504,7 +533,7 @@ public:
                 CountRejected("ResourceBarrier: a barrier type the software device does not take");
         }
         if (!command.barriers.empty())
-            m_commands.push_back(std::move(command));
+            Push(std::move(command));
     }
     // A new root signature drops the root arguments of its kind, as D3D12 does.
     void SetGraphicsRootSignature(ID3D12RootSignature* rootSignature) override
@@ -582,8 +611,10 @@ public:
     }
     void IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY topology) override
     {
-        if (Open("IASetPrimitiveTopology"))
-            m_topology = topology;
+        if (!Open("IASetPrimitiveTopology"))
+            return;
+        m_topology = topology;
+        BindingsMoved();
     }
     void IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) override
     {
@@ -595,23 +626,30 @@ public:
             return;
         }
         m_indexBuffer = view ? *view : D3D12_INDEX_BUFFER_VIEW{};
+        BindingsMoved();
     }
     void IASetVertexBuffers(UINT startSlot, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) override
     {
         if (!Open("IASetVertexBuffers"))
             return;
-        if (startSlot == 0)
-            m_vertexBuffer = count != 0 && views ? views[0] : D3D12_VERTEX_BUFFER_VIEW{};
+        if (startSlot != 0)
+            return;
+        m_vertexBuffer = count != 0 && views ? views[0] : D3D12_VERTEX_BUFFER_VIEW{};
+        BindingsMoved();
     }
     void RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) override
     {
-        if (Open("RSSetViewports") && count != 0 && viewports)
-            m_viewport = viewports[0];
+        if (!Open("RSSetViewports") || count == 0 || !viewports)
+            return;
+        m_viewport = viewports[0];
+        BindingsMoved();
     }
     void RSSetScissorRects(UINT count, const D3D12_RECT* rects) override
     {
-        if (Open("RSSetScissorRects") && count != 0 && rects)
-            m_scissor = rects[0];
+        if (!Open("RSSetScissorRects") || count == 0 || !rects)
+            return;
+        m_scissor = rects[0];
+        BindingsMoved();
     }
     void OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE* targets, BOOL rangeOfOne,
                             const D3D12_CPU_DESCRIPTOR_HANDLE* depthStencil) override
@@ -651,6 +689,7 @@ public:
                 m_targetMip = view.Texture2D.MipSlice;
         }
         m_depth = depth;
+        BindingsMoved();
     }
     void SetGraphicsRootConstantBufferView(UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address) override
     {
@@ -674,20 +713,25 @@ public:
     void Run();
 
 private:
-    bool Open(const char* call)
+    __attribute__((always_inline)) bool Open(const char* call)
     {
         if (!m_closed)
         {
-            s_recordedCalls.fetch_add(1, std::memory_order_relaxed);
+            m_calls.store(m_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             return true;
         }
+        return RecordingRefused(call);
+    }
+    __attribute__((noinline)) static bool RecordingRefused(const char* call)
+    {
         std::string text = std::string(call) + ": the command list is closed";
         CountRejectedAs(D3D12_MESSAGE_ID_RECORDING_INTO_CLOSED_LIST, text.c_str());
         return false;
     }
     static Command Make(Command::Kind kind, UINT rectCount, const D3D12_RECT* rects)
     {
-        Command command{kind};
+        Command command;
+        command.kind = kind;
         if (rects)
             command.rects.assign(rects, rects + rectCount);
         return command;
@@ -716,7 +760,7 @@ private:
         command.word = values[0];
         std::memcpy(command.uavValues, values, sizeof(command.uavValues));
         command.uavFloat = floats;
-        m_commands.push_back(std::move(command));
+        Push(std::move(command));
     }
     struct RootArguments
     {
@@ -735,6 +779,7 @@ private:
         }
         if (offset == 0)
             m_arguments[kind].constants[parameter] = value;
+        BindingsMoved();
     }
     void ClearBindings()
     {
@@ -775,6 +820,7 @@ private:
         }
         m_arguments[kind].tables[parameter] = table.ptr;
         m_texturesChecked[kind] = false;
+        BindingsMoved();
     }
     void SetConstantBuffer(uint32_t kind, UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address, const char* call)
     {
@@ -786,6 +832,7 @@ private:
             return;
         }
         m_arguments[kind].constantBuffers[parameter] = address;
+        BindingsMoved();
     }
     // A draw or dispatch that cannot run as bound is an error and is skipped.
     bool DrawFails(const char* call, const char* format, ...) __attribute__((format(printf, 3, 4)))
@@ -836,8 +883,26 @@ private:
     {
         m_bindingsChecked[0] = m_bindingsChecked[1] = false;
         m_texturesChecked[0] = m_texturesChecked[1] = false;
+        BindingsMoved();
     }
-    bool CheckDraw(const D3D12Test::DrawLogEntry& draw, const char* call)
+    // Any binding a draw or dispatch reads changed: the next one keeps a new DrawBindings.
+    void BindingsMoved() { m_current[0] = m_current[1] = kNoBindings; }
+    void Push(Command&& command)
+    {
+        m_drawsMerge = false; // the draws after it run after it
+        command.firstDraw = m_draws.size();
+        m_commands.push_back(std::move(command));
+    }
+    // The common case inline: bindings already checked, a draw reading no buffer.
+    __attribute__((always_inline)) bool CheckDraw(const DrawCall& draw, const char* call)
+    {
+        const uint32_t kind = draw.kind == D3D12Test::DrawLogEntry::Dispatch ? 1 : 0;
+        if (m_bindingsChecked[kind] && (m_texturesChecked[kind] || m_textureEntries[kind] == 0)
+            && (kind == 1 || (draw.kind == D3D12Test::DrawLogEntry::Draw && m_vertexBuffer.BufferLocation == 0)))
+            return true;
+        return CheckDrawFully(draw, call);
+    }
+    __attribute__((noinline)) bool CheckDrawFully(const DrawCall& draw, const char* call)
     {
         const bool dispatch = draw.kind == D3D12Test::DrawLogEntry::Dispatch;
         // Root signature, pipeline and targets are checked once until one of them changes.
@@ -906,32 +971,53 @@ private:
         }
         return true;
     }
-    void AddDraw(Command&& command, const char* call)
+    // Inlined into the three draw calls, so the call's fields stay in registers.
+    __attribute__((always_inline)) void AddDraw(DrawCall draw, const char* call)
     {
-        D3D12Test::DrawLogEntry& draw = command.draw;
         if (!CheckDraw(draw, call))
             return;
-        const bool dispatch = draw.kind == D3D12Test::DrawLogEntry::Dispatch;
-        draw.listType = m_type;
-        draw.pipeline = m_pipeline;
-        std::memcpy(draw.tables, m_arguments[dispatch ? 1 : 0].tables, sizeof(draw.tables));
-        std::memcpy(draw.constantBuffers, m_arguments[dispatch ? 1 : 0].constantBuffers, sizeof(draw.constantBuffers));
-        std::memcpy(draw.constants, m_arguments[dispatch ? 1 : 0].constants, sizeof(draw.constants));
-        command.behaviour = m_behaviour[dispatch ? 1 : 0];
-        command.targetMip = m_targetMip;
-        command.targetFormat = m_targetFormats[0];
-        if (!dispatch)
+        const uint32_t kind = draw.kind == D3D12Test::DrawLogEntry::Dispatch ? 1 : 0;
+        if (m_current[kind] == kNoBindings)
+            KeepBindings(kind);
+        draw.bindings = m_current[kind];
+        if (m_drawsMerge)
         {
-            draw.topology = m_topology;
-            draw.targetCount = m_targetCount;
-            std::memcpy(command.targetIds, m_targets, sizeof(m_targets));
-            command.depthId = m_depth;
-            draw.indexBuffer = m_indexBuffer;
-            draw.vertexBuffer = m_vertexBuffer;
-            draw.viewport = m_viewport;
-            draw.scissor = m_scissor;
+            DrawCall& last = m_draws.back();
+            if (last.bindings == draw.bindings && last.kind == draw.kind && last.count == draw.count
+                && last.instanceCount == draw.instanceCount && last.start == draw.start
+                && last.baseVertex == draw.baseVertex && last.startInstance == draw.startInstance)
+            {
+                ++last.repeat;
+                return;
+            }
         }
-        m_commands.push_back(std::move(command));
+        m_draws.push_back(draw);
+        m_drawsMerge = true;
+    }
+    __attribute__((noinline)) void KeepBindings(uint32_t kind)
+    {
+        m_current[kind] = uint32_t(m_bindings.size());
+        DrawBindings& bindings = m_bindings.emplace_back();
+        D3D12Test::DrawLogEntry& entry = bindings.draw;
+        entry.listType = m_type;
+        entry.pipeline = m_pipeline;
+        std::memcpy(entry.tables, m_arguments[kind].tables, sizeof(entry.tables));
+        std::memcpy(entry.constantBuffers, m_arguments[kind].constantBuffers, sizeof(entry.constantBuffers));
+        std::memcpy(entry.constants, m_arguments[kind].constants, sizeof(entry.constants));
+        bindings.behaviour = m_behaviour[kind];
+        bindings.targetMip = m_targetMip;
+        bindings.targetFormat = m_targetFormats[0];
+        if (kind == 0)
+        {
+            entry.topology = m_topology;
+            entry.targetCount = m_targetCount;
+            std::memcpy(bindings.targetIds, m_targets, sizeof(m_targets));
+            bindings.depthId = m_depth;
+            entry.indexBuffer = m_indexBuffer;
+            entry.vertexBuffer = m_vertexBuffer;
+            entry.viewport = m_viewport;
+            entry.scissor = m_scissor;
+        }
     }
     bool CheckTable(D3D12_GPU_DESCRIPTOR_HANDLE table, const char* call)
     {
@@ -960,12 +1046,19 @@ private:
         return true;
     }
     void RunCopy(const Command& command, Resource& target, Resource& source);
-    void RunDraw(const Command& command);
+    void RunDraw(const DrawCall& call);
+    void RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& bindings);
+    static constexpr uint32_t kNoBindings = 0xFFFFFFFFu;
 
     D3D12_COMMAND_LIST_TYPE m_type;
     CommandAllocator* m_allocator;
     bool m_closed = false;
     std::vector<Command> m_commands;
+    std::atomic<uint64_t> m_calls{0};
+    std::vector<DrawCall> m_draws;
+    bool m_drawsMerge = false; // the next draw may join the last DrawCall
+    std::vector<DrawBindings> m_bindings;
+    uint32_t m_current[2] = {kNoBindings, kNoBindings}; // the DrawBindings of the bindings as they stand
     ID3D12DescriptorHeap* m_boundHeaps[2] = {};
     // What draws and dispatches take, by kind (0 graphics, 1 compute) where D3D12 keeps both.
     ID3D12RootSignature* m_root[2] = {};
@@ -1116,9 +1209,31 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
     }
 }
 
-void CommandList::RunDraw(const Command& command)
+void CommandList::RunDraw(const DrawCall& call)
 {
+    const DrawBindings& command = m_bindings[call.bindings];
     D3D12Test::DrawLogEntry entry = command.draw;
+    entry.kind = call.kind;
+    if (call.kind == D3D12Test::DrawLogEntry::Dispatch)
+    {
+        entry.groups[0] = call.count;
+        entry.groups[1] = call.instanceCount;
+        entry.groups[2] = call.start;
+    }
+    else
+    {
+        entry.count = call.count;
+        entry.instanceCount = call.instanceCount;
+        entry.start = call.start;
+        entry.baseVertex = call.baseVertex;
+        entry.startInstance = call.startInstance;
+    }
+    for (uint32_t repeat = 0; repeat < call.repeat; ++repeat)
+        RunDraw(entry, command);
+}
+
+void CommandList::RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& command)
+{
     for (UINT i = 0; i < entry.targetCount; ++i)
     {
         entry.targets[i] = FindResource(command.targetIds[i]);
@@ -1143,8 +1258,11 @@ void CommandList::RunDraw(const Command& command)
 
 void CommandList::Run()
 {
+    size_t nextDraw = 0;
     for (const Command& command : m_commands)
     {
+        while (nextDraw < command.firstDraw)
+            RunDraw(m_draws[nextDraw++]);
         if (command.kind == Command::Barrier)
         {
             for (const BarrierRecord& barrier : command.barriers)
@@ -1161,11 +1279,6 @@ void CommandList::Run()
                 else
                     ApplyTransition(*resource, barrier.subresource, barrier.before, barrier.after);
             }
-            continue;
-        }
-        if (command.kind == Command::Draw)
-        {
-            RunDraw(command);
             continue;
         }
         Resource* target = FindResource(command.target);
@@ -1260,6 +1373,8 @@ void CommandList::Run()
             break;
         }
     }
+    while (nextDraw < m_draws.size())
+        RunDraw(m_draws[nextDraw++]);
 }
 } // namespace
 
@@ -1331,6 +1446,11 @@ std::vector<DrawLogEntry> TakeDrawLog()
 
 uint64_t TakeRecordedCallCount()
 {
-    return D3D12Internal::s_recordedCalls.exchange(0);
+    D3D12Internal::LiveLists& live = D3D12Internal::GetLiveLists();
+    std::lock_guard<std::mutex> guard(live.lock);
+    uint64_t calls = D3D12Internal::s_recordedCalls.exchange(0);
+    for (D3D12Internal::CommandList* list : live.lists)
+        calls += list->TakeCalls();
+    return calls;
 }
 } // namespace D3D12Test

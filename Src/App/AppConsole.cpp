@@ -8,7 +8,8 @@
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/Renderer.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/UILog.h"
+#include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventPayloads.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/TextHash.h"
@@ -99,7 +100,7 @@ struct ConsoleLine
 
     const char* Token(uint32_t index) const
     {
-        return index < tokens ? KilnUI::DebugConsole::GetToken(index) : "";
+        return index < tokens ? KilnUI::GetWord(index) : "";
     }
 };
 
@@ -383,8 +384,8 @@ void Vlq6App::ExecuteConsoleCommand(const void* consoleInput)
     ConsoleLine line;
     // The record's text may fill its buffer without a terminator.
     line.text.assign(input->m_szText, strnlen(input->m_szText, sizeof input->m_szText));
-    line.tokens = input->m_uWordCount < KilnUI::DebugConsole::kMaxTokens ? input->m_uWordCount
-                                                                         : KilnUI::DebugConsole::kMaxTokens;
+    line.tokens = input->m_uWordCount < KilnUI::kMaxWords ? input->m_uWordCount
+                                                                         : KilnUI::kMaxWords;
     for (const ConsoleCommand& command : kCommands)
         if (Matches(command, line))
             command.run(*this, line);

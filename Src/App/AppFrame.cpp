@@ -289,8 +289,11 @@ void Vlq6App::UpdateFrame(float scaledTime, float doublyScaledTime)
             if (NetworkManager* manager = NetworkManager::Get())
                 manager->Update(scaledTime);
         }
+        // A new update waits until the last one's events were published (its QueueFlushed
+        // came through): the game view's tick releases the hold earlier in this frame, and
+        // taking it again at once would keep every game event from ever being published.
         if (m_pCurrentState && m_pCurrentState == m_pGameViewState && IsGameRunning() &&
-            !GameCore::IsSaveOrLoadInProgress())
+            !GameCore::IsSaveOrLoadInProgress() && GameCoreController::Get()->IsQueueFlushComplete())
         {
             PLATFORM_PROFILE_SCOPE("Vlq6App_GameCoreUpdate", 0.1);
             // The update's events stay back until the game view releases the hold.

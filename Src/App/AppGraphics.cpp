@@ -9,6 +9,7 @@
 #include "Platform/Log.h"
 #include "Platform/Utf.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace App
@@ -150,36 +151,34 @@ bool Vlq6App::SetupGraphics()
     LoadGraphicsOptions(m_GraphicsOptions, true);
     m_pRenderSettings->ReadOptions(m_GraphicsOptions, capabilities);
 
-    Graphics::RendererDescription description;
-    description.window = m_machine.mainWindow;
-    description.windowed = m_settings.windowMode != 1;
-    description.adapterIndex = static_cast<uint32_t>(m_Adapter.index);
-    description.width = m_settings.renderWidth;
-    description.height = m_settings.renderHeight;
-    description.refreshRateInHz = m_pRenderSettings->refreshRateInHz;
-    description.vsync = m_pRenderSettings->vsync;
-    description.backBufferFormat = 28;
-    description.msaaSamples = 1;
-    description.featureSwitch =
-        m_pRenderSettings->featureSwitch == -1 ? ((m_Adapter.flags & 0x200) ? 0 : 1) : m_pRenderSettings->featureSwitch;
+    // The application's start-up record: its defaults, then the chosen adapter, size and modes.
+    Graphics::Renderer::StartupParams params;
+    params.window = m_machine.mainWindow;
+    params.adapterSelection.adapterIndex[0] = static_cast<int32_t>(m_Adapter.index);
+    params.windowed = m_settings.windowMode != 1 ? 1 : 0;
+    params.width = static_cast<uint32_t>(std::max(m_settings.renderWidth, 0));
+    params.height = static_cast<uint32_t>(std::max(m_settings.renderHeight, 0));
+    params.refreshRate = static_cast<uint32_t>(std::max(m_pRenderSettings->refreshRateInHz, 0));
+    params.vsync = m_pRenderSettings->vsync ? 1 : 0;
+    params.depthFormat = 1000;
 
-    int32_t started = Graphics::Renderer::Startup(description);
-    if (started != 0 && !description.windowed)
+    int32_t started = Graphics::Renderer::Startup(params);
+    if (started != 0 && !params.windowed)
     {
-        description.windowed = true;
-        started = Graphics::Renderer::Startup(description);
+        params.windowed = 1;
+        started = Graphics::Renderer::Startup(params);
     }
     if (started != 0)
     {
         StartupLine(" Renderer failed to start up.\r\n");
-        Platform::LogLinePrintf(u"Startup.log", " BackBufferFormat = %d.\r\n", static_cast<int>(description.backBufferFormat));
-        Platform::LogLinePrintf(u"Startup.log", " Width = %d.\r\n", description.width);
-        Platform::LogLinePrintf(u"Startup.log", " Height = %d.\r\n", description.height);
-        Platform::LogLinePrintf(u"Startup.log", " Windowed = %d.\r\n", description.windowed ? 1 : 0);
-        Platform::LogLinePrintf(u"Startup.log", " MSAASamples = %d.\r\n", description.msaaSamples);
-        Platform::LogLinePrintf(u"Startup.log", " RefreshRateInHz = %d.\r\n", description.refreshRateInHz);
-        Platform::LogLinePrintf(u"Startup.log", " VSync = %d.\r\n", description.vsync ? 1 : 0);
-        Platform::LogLinePrintf(u"Startup.log", " ThreadingMode = %d.\r\n", description.threadingMode);
+        Platform::LogLinePrintf(u"Startup.log", " BackBufferFormat = %d.\r\n", static_cast<int>(params.backBufferFormat));
+        Platform::LogLinePrintf(u"Startup.log", " Width = %d.\r\n", static_cast<int>(params.width));
+        Platform::LogLinePrintf(u"Startup.log", " Height = %d.\r\n", static_cast<int>(params.height));
+        Platform::LogLinePrintf(u"Startup.log", " Windowed = %d.\r\n", params.windowed ? 1 : 0);
+        Platform::LogLinePrintf(u"Startup.log", " MSAASamples = %d.\r\n", static_cast<int>(params.msaaSampleCount));
+        Platform::LogLinePrintf(u"Startup.log", " RefreshRateInHz = %d.\r\n", static_cast<int>(params.refreshRate));
+        Platform::LogLinePrintf(u"Startup.log", " VSync = %d.\r\n", params.vsync ? 1 : 0);
+        Platform::LogLinePrintf(u"Startup.log", " ThreadingMode = %d.\r\n", static_cast<int>(params.threadMode));
         AppHost::ShowErrorMessage(u"Graphics setup has failed. Please ensure that your system has a correctly "
                                   u"configured, compatible graphics device.");
         return false;

@@ -46,7 +46,7 @@ void Vlq6App::RendererSyncStep()
 
 void Vlq6App::RenderFrame()
 {
-    Graphics::Renderer::RenderFrame();
+    Graphics::Renderer::SubmitFrame();
 }
 
 bool Vlq6App::PresentFrame()
@@ -56,7 +56,7 @@ bool Vlq6App::PresentFrame()
 
 void Vlq6App::AdvanceRendererFrame()
 {
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
 }
 
 bool Vlq6App::IsRendererFullScreen() const
@@ -74,7 +74,7 @@ void Vlq6App::DumpCommandSets()
     constexpr uint32_t kCapacity = 64;
     const char* names[kCapacity] = {};
     uint32_t counts[kCapacity] = {};
-    const uint32_t distinct = Graphics::Renderer::GetSubmittedCommandSetNames(names, counts, kCapacity);
+    const uint32_t distinct = Graphics::Renderer::CountSubmittedSetNames(names, counts, kCapacity);
     char line[320];
     std::snprintf(line, sizeof line, "***** %u submitted commandset names *****\n", distinct);
     PostUILogLine(line);
@@ -89,7 +89,7 @@ void Vlq6App::DumpCommandSets()
 
 void Vlq6App::RunRendererDebugAction()
 {
-    Graphics::Renderer::RunPendingDebugAction();
+    Graphics::Renderer::LogCurrentFrame();
 }
 
 void Vlq6App::PrepareScreenshotTargets()

@@ -10,7 +10,8 @@
 #include "Events/Events_Base.h"
 #include "Graphics/CommandStream.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/UILog.h"
+#include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Exports/ExportedAccessors.h"
 #include "KilnUI/Input/KeyState.h"
@@ -245,8 +246,12 @@ void ReleaseUITextures()
 
 void QueueConsoleCommand(const char* line, uint32_t length)
 {
-    (void)length;
-    KilnUI::DebugConsole::QueueCommand(line);
+    // A typed line goes out as the console's command event, cut to the record's 255 bytes.
+    if (!line)
+        return;
+    std::string text(line, strnlen(line, length));
+    if (auto input = Events::Queue<UIEvent::DebugConsoleInput>())
+        KilnUI::SplitWords(input->m_uWordCount, input->m_szText, sizeof input->m_szText, text.c_str());
 }
 
 void PostUILogLine(const char* text)

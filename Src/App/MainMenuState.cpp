@@ -5,7 +5,7 @@
 #include "Audio/SoundEvents.h"
 #include "Events/Events_Base.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Window/Window.h"

@@ -1,5 +1,6 @@
 #include "App/UIPreview.h"
 
+#include "Graphics/UnitPreview/UnitPreview.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
@@ -16,6 +17,11 @@ constinit std::atomic<bool> s_bGameViewActive{false};
 void SetGameViewActive(bool active)
 {
     s_bGameViewActive = active;
+    // The unit previewer draws only while the game view runs.
+    if (active)
+        Graphics::UnitPreview_Enable();
+    else
+        Graphics::UnitPreview_Disable();
     Platform::StandInTrace::Record("UIPreview", active ? "SetGameViewActive 1" : "SetGameViewActive 0");
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// Stand-in for the UI previewer, replaced by the app UI layer: it keeps the game-view-active
-// flag (the previewer draws only while it is set) and records each change in
-// Platform::StandInTrace.
+// The game view's switch of the unit previewer: enables it while the game view runs, keeps
+// the flag and records each change in Platform::StandInTrace.
 namespace App
 {
 namespace UIPreview

@@ -209,6 +209,7 @@ public:
     bool IsInGameOrLoading() const;
     bool IsInMainMenu() const;
     void SetExitOnClose(bool on) { m_bExitOnClose = on; }
+    bool GetExitOnClose() const { return m_bExitOnClose; }
     void ExecuteConsoleCommand(const void* consoleInput);
     // What the console's commands set (AppConsole.cpp).
     float GetDebugTimeScale() const { return m_fTimeScale[1]; }
@@ -254,6 +255,20 @@ public:
                          AppHost::Config& graphics);
     bool HasAdapterFlag400() const { return (m_Adapter.flags & 0x400) != 0; }
     const SelectedAdapter& GetSelectedAdapter() const { return m_Adapter; }
+    // What graphics set-up found about the device, as scripts read it.
+    struct DeviceFindings
+    {
+        int32_t maxMsaaCount = 0; // the highest MSAA sample count recorded
+        bool unknownDevice = false;
+        bool outdatedDriver = false;
+    };
+    const DeviceFindings& GetDeviceFindings() const { return m_DeviceFindings; }
+    // Tests: the adapter and the findings as graphics set-up would record them.
+    void SetDeviceForTests(const SelectedAdapter& adapter, const DeviceFindings& findings)
+    {
+        m_Adapter = adapter;
+        m_DeviceFindings = findings;
+    }
     const RenderTargetBlock& GetRenderTargets() const { return m_Targets; }
 
     // ---- Shut-down (AppShutdown.cpp).
@@ -401,5 +416,6 @@ private:
     int32_t m_iCurrentWidth = 0;  // the resolution in use
     int32_t m_iCurrentHeight = 0;
     std::unique_ptr<AppJobs> m_pJobs;
+    DeviceFindings m_DeviceFindings;
 };
 } // namespace App

@@ -76,9 +76,12 @@ uint32_t PostHexHighlight(uint32_t modeHash, bool show, const int32_t* plots, ui
             ++posted;
             inRecord = 0;
         }
-        const int32_t plot = plots[i];
-        record->m_aHexes[inRecord].m_iX = (plot % mapWidth) & 0xFF;
-        record->m_aHexes[inRecord].m_iY = (plot / mapWidth) & 0xFF;
+        // The index is taken as unsigned; the coordinates are stored whole, so maps wider or
+        // taller than 256 plots highlight the plots they name.
+        const uint32_t plot = static_cast<uint32_t>(plots[i]);
+        const uint32_t width = static_cast<uint32_t>(mapWidth);
+        record->m_aHexes[inRecord].m_iX = static_cast<int32_t>(plot % width);
+        record->m_aHexes[inRecord].m_iY = static_cast<int32_t>(plot / width);
         ++inRecord;
     }
     record->m_uCount = uint8_t(inRecord);

@@ -13,7 +13,8 @@ constexpr uint32_t kPlacementHighlightMode = 0xC8A93932; // "PlacementHexHighlig
 constexpr uint32_t kMovementHighlightMode = 0xEC9C1264;  // "MovementHexHighlight", layer 53
 constexpr uint32_t kAttackHighlightMode = 0x5BE1E3A1;    // "AttackHexHighlight", layer 51
 
-// Posts HexHighlightChanged records for the plots (index = y * mapWidth + x), then LensLayerOn
+// Posts HexHighlightChanged records for the plots (index = y * mapWidth + x, taken as unsigned;
+// x and y stored whole), then LensLayerOn
 // with the layer; with show clear or no plots, one empty record and LensLayerOff. An unknown
 // mode or a map width below 1 posts nothing. A full queue ends the operation at that record.
 // Returns the number of HexHighlightChanged records posted.

@@ -321,6 +321,20 @@ TEST(Batching, HexHighlightAndLensClear)
     ASSERT_EQ(on.Count(), 1u);
     EXPECT_EQ(on.m_Recorder.m_Payloads[0][0], 53);
 
+    // A map 300 wide keeps x 280 and y 300 whole; a negative index reads as unsigned.
+    const int32_t wide[] = {300 * 300 + 280, -1};
+    EXPECT_EQ(Events::PostHexHighlight(Events::kPlacementHighlightMode, true, wide, 2, 300), 1u);
+    EventSystem_Serial::Publish();
+    ASSERT_EQ(highlights.Count(), 4u);
+    int32_t far[4];
+    std::memcpy(far, highlights.m_Recorder.m_Payloads[3].data() + 16, sizeof far);
+    EXPECT_EQ(far[0], 280);
+    EXPECT_EQ(far[1], 300);
+    EXPECT_EQ(far[2], int32_t(0xFFFFFFFFu % 300));
+    EXPECT_EQ(far[3], int32_t(0xFFFFFFFFu / 300));
+    highlights.m_Recorder.m_Payloads.pop_back();
+    on.m_Recorder.m_Payloads.pop_back();
+
     EXPECT_EQ(Events::PostHexHighlight(Events::kAttackHighlightMode, false, plots.data(), 600, 80), 1u);
     EventSystem_Serial::Publish();
     EXPECT_EQ(highlights.Count(), 4u);

@@ -341,14 +341,16 @@ void CmdList::Dispatch(UINT x, UINT y, UINT z)
 void CmdList::DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, int32_t baseVertex,
                                    UINT startInstance)
 {
-    FlushBarriers();
+    if (!pendingBarriers.empty())
+        FlushBarriers();
     if (openList)
         openList->DrawIndexedInstanced(indexCount, instanceCount, startIndex, baseVertex, startInstance);
 }
 
 void CmdList::DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance)
 {
-    FlushBarriers();
+    if (!pendingBarriers.empty())
+        FlushBarriers();
     if (openList)
         openList->DrawInstanced(vertexCount, instanceCount, startVertex, startInstance);
 }

@@ -53,6 +53,10 @@ CommandStreamD3D12::~CommandStreamD3D12()
 
 uint32_t CommandStreamD3D12::AddStateRecord(const DrawState& state)
 {
+    // Runs of draws of one kind carry the same state: a record equal to the last one shares
+    // its entry. Entries are only read by index and never change once added.
+    if (m_stateCount != 0 && std::memcmp(&m_states[m_stateCount - 1], &state, sizeof(DrawState)) == 0)
+        return (m_stateCount - 1) | kStreamStateBit;
     if (m_stateCount + 1 > m_stateCapacity)
     {
         const uint32_t capacity = m_stateCapacity * 2 < 32 ? 32 : m_stateCapacity * 2;

@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace Graphics
 {
@@ -302,6 +304,9 @@ void CommandTranslator::Translate(const CommandSet& set, CommandStream* stream, 
     case CommandKind::ClearUAV:
         ClearUAV(set);
         return;
+    case CommandKind::ReconstructResource:
+        ReconstructResource(set);
+        return;
     case CommandKind::GenerateMips:
         if (m_listType == D3D12_COMMAND_LIST_TYPE_COMPUTE && !noCompute)
             GenerateMipsCompute(set);
@@ -309,7 +314,7 @@ void CommandTranslator::Translate(const CommandSet& set, CommandStream* stream, 
             GenerateMipsGraphics(set);
         return;
     default:
-        // GPU syncs and fences are the submission's; split-screen reconstruct needs two nodes.
+        // GPU syncs and fences are the submission's.
         return;
     }
 }
@@ -402,6 +407,12 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
     for (uint32_t r = set.surface.firstRange; ranges && r < end; ++r)
     {
         const DrawRange& range = ranges[r];
+        // Hybrid mode: a range prepared this frame is replayed.
+        if (const void* prepared = static_cast<CommandStreamD3D12*>(stream)->GetPreparedRecord(r))
+        {
+            ReplayPreparedCommand(*static_cast<const PreparedRecord*>(prepared));
+            continue;
+        }
         const CommandStreamNode* node = Renderer::GetCommandStreamNode(range.node);
         if (!node || !node->GetDraws())
             continue;
@@ -416,14 +427,21 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
             continue;
         m_rangeFailed = false;
         RequireRangeStates(draws, first, last, range, stream);
+        // Sorted draws share states: each state is looked up once per run of them.
+        uint32_t stateId = 0xFFFFFFFF;
+        const DrawState* state = nullptr;
         for (uint32_t d = first; d < last && !m_rangeFailed; ++d)
         {
             const DrawRecord& record = draws[d];
             if (!(record.maskA & range.maskA) || !(record.maskB & range.maskB))
                 continue;
-            const DrawState* state = StateOf(record.state, stream);
-            uint32_t package = 0;
-            if (!state || !ShaderSetPackage(record.shaderSet, package))
+            if (record.state != stateId)
+            {
+                stateId = record.state;
+                state = StateOf(record.state, stream);
+            }
+            uint32_t package = m_lookedUpPackage;
+            if (!state || (record.shaderSet != m_lookedUpSet && !ShaderSetPackage(record.shaderSet, package)))
                 continue;
             if ((!bindCache || record.constants != m_constants) && record.constantSize != 0 &&
                 Internal::GetPackageDynamicSize(package) != 0)
@@ -432,7 +450,25 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
                 m_constantSize = record.constantSize;
                 m_constantAddress = TransientPool::ResolveAddress(record.constants, m_node);
             }
-            DrawItem(record, *state);
+            // The common case of sorted draws: the same state, set and method as the one before,
+            // nothing to bind but the constants.
+            if (bindCache && state == m_state && record.shaderSet == m_shaderSet && package == m_package
+                && record.method == m_method && !m_lookup && m_list->openList)
+            {
+                ID3D12GraphicsCommandList* open = m_list->openList;
+                if (m_constants)
+                    open->SetGraphicsRootConstantBufferView(0, m_constantAddress);
+                if (!m_list->pendingBarriers.empty())
+                    m_list->FlushBarriers();
+                const uint32_t count = state->primitiveCount * m_multiplier;
+                if (m_indexed)
+                    open->DrawIndexedInstanced(count, record.instanceCount, state->firstIndex, state->baseVertex,
+                                               record.startInstance);
+                else
+                    open->DrawInstanced(count, record.instanceCount, state->firstIndex, record.startInstance);
+                continue;
+            }
+            DrawItem(record, *state, package);
         }
     }
 }
@@ -577,16 +613,19 @@ void CommandTranslator::RequireRangeStates(const DrawRecord* draws, uint32_t fir
         m_rangeBuffers.push_back(block);
         m_list->RequireState(*block, kShaderReadStates);
     };
-    const DrawState* previous = nullptr;
+    // The textures a draw reads depend on its state and its method.
+    uint32_t previousId = 0xFFFFFFFF, previousMethod = 0xFFFFFFFF;
     for (uint32_t d = first; d < end; ++d)
     {
         const DrawRecord& record = draws[d];
-        if (!(record.maskA & range.maskA) || !(record.maskB & range.maskB))
+        if (!(record.maskA & range.maskA) || !(record.maskB & range.maskB)
+            || (record.state == previousId && record.method == previousMethod))
             continue;
+        previousId = record.state;
+        previousMethod = record.method;
         const DrawState* state = StateOf(record.state, stream);
-        if (!state || state == previous)
+        if (!state)
             continue;
-        previous = state;
         if (state->vertexBuffer)
             requireBuffer(GetVertexBufferRecord(state->vertexBuffer).address.block);
         if (state->indexBuffer)
@@ -666,12 +705,11 @@ D3D12_GPU_DESCRIPTOR_HANDLE CommandTranslator::ConstantTable(uint32_t n, const u
     return table;
 }
 
-void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& state)
+void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& state, uint32_t package)
 {
     static RendererLog::Site badType;
     ID3D12GraphicsCommandList* list = m_list->openList;
-    uint32_t package = 0;
-    if (!list || !ShaderSetPackage(record.shaderSet, package))
+    if (!list)
         return;
     const bool methodChanged = package != m_package || record.method != m_method;
     if (methodChanged)
@@ -680,7 +718,8 @@ void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& stat
         m_method = record.method;
         m_lookup = true;
     }
-    if (&state != m_state || !bindCache)
+    // A shader set of the same package under the same state still has its own table 3.
+    if (&state != m_state || record.shaderSet != m_shaderSet || !bindCache)
     {
         if (state.primitiveType >= kPrimitiveTypes)
         {
@@ -694,6 +733,7 @@ void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& stat
             m_primitiveType = state.primitiveType;
             m_topologyType = topology.type;
             m_multiplier = kVerticesPerPrimitive[state.primitiveType];
+            m_indexed = topology.indexed;
             m_lookup = true;
         }
         if (state.indexBuffer != m_indexBuffer || !bindCache)
@@ -774,11 +814,13 @@ void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& stat
     }
 
     const uint32_t count = state.primitiveCount * m_multiplier;
-    if (Internal::GetTopology(state.primitiveType).indexed)
-        m_list->DrawIndexedInstanced(count, record.instanceCount, state.firstIndex, state.baseVertex,
-                                     record.startInstance);
+    if (!m_list->pendingBarriers.empty()) // the range's transitions go first
+        m_list->FlushBarriers();
+    if (m_indexed)
+        list->DrawIndexedInstanced(count, record.instanceCount, state.firstIndex, state.baseVertex,
+                                   record.startInstance);
     else
-        m_list->DrawInstanced(count, record.instanceCount, state.firstIndex, record.startInstance);
+        list->DrawInstanced(count, record.instanceCount, state.firstIndex, record.startInstance);
 }
 
 void CommandTranslator::BindTextures(const DrawState& state)
@@ -1091,6 +1133,91 @@ void CommandTranslator::CopyTexture(const CommandSet& set)
         origin.SubresourceIndex = fromList[fromCount - n + i];
         m_list->CopyTextureRegion(&target, 0, 0, 0, &origin, nullptr);
     }
+}
+
+namespace
+{
+struct CrossNodeStagings
+{
+    std::mutex lock;
+    std::vector<std::pair<uint16_t, ID3D12Resource*>> entries;
+};
+
+CrossNodeStagings& GetCrossNodeStagings()
+{
+    static CrossNodeStagings* s_stagings = new CrossNodeStagings; // lives until the program ends
+    return *s_stagings;
+}
+} // namespace
+
+void SetCrossNodeStaging(uint16_t sharedCopy, ID3D12Resource* staging)
+{
+    CrossNodeStagings& stagings = GetCrossNodeStagings();
+    std::lock_guard<std::mutex> guard(stagings.lock);
+    auto& entries = stagings.entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [sharedCopy](const auto& e) { return e.first == sharedCopy; }),
+                  entries.end());
+    if (staging)
+        entries.push_back({sharedCopy, staging});
+}
+
+ID3D12Resource* GetCrossNodeStaging(uint16_t sharedCopy)
+{
+    CrossNodeStagings& stagings = GetCrossNodeStagings();
+    std::lock_guard<std::mutex> guard(stagings.lock);
+    for (const auto& entry : stagings.entries)
+    {
+        if (entry.first == sharedCopy)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+// Split-screen reconstruct on two nodes: node 1 copies its half (or all) of the target into the
+// shared copy's cross-node staging resource, node 0 copies it from there into its own target.
+// The submission orders the two with queue waits. One node: nothing, silently.
+void CommandTranslator::ReconstructResource(const CommandSet& set)
+{
+    static RendererLog::Site noStaging;
+    if (GetRenderContext().nodeCount <= 1 || m_node > 1)
+        return;
+    const uint16_t targetHandle = set.reconstruct.target, copyHandle = set.reconstruct.sharedCopy;
+    TrackedResource* target = TextureResource(targetHandle);
+    ID3D12Resource* staging = GetCrossNodeStaging(copyHandle);
+    if (!staging)
+    {
+        RendererLog::Counted(noStaging, "GPU Staging buffer missing for RT - cannot perform split-screen reconstruct.  "
+                                        "Missing Zhq_RT_ALLOW_SPLIT_SCREEN_RECONSTRUCT flag?");
+        return;
+    }
+    if (!target || !target->resource[m_node] || !m_list->openList)
+        return;
+    const DeviceTextureRecord& texture = GetTextureRecord(targetHandle);
+    const uint32_t left = (set.multiGpu & 0xFF) == kMultiGpuModeSplit ? texture.width / 2 : 0;
+    const D3D12_BOX box{left, 0, 0, texture.width, texture.height, 1};
+    D3D12_TEXTURE_COPY_LOCATION node{}, shared{};
+    node.pResource = target->resource[m_node];
+    node.Type = shared.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    shared.pResource = staging;
+    if (m_node == 1)
+    {
+        m_list->RequireState(*target, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        m_list->FlushBarriers();
+        m_list->openList->CopyTextureRegion(&shared, left, 0, 0, &node, &box);
+        return;
+    }
+    // The staging resource rests in copy destination (node 1 writes it) between reconstructs.
+    D3D12_RESOURCE_BARRIER toSource{};
+    toSource.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+    toSource.Transition = {staging, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATE_COPY_DEST,
+                           D3D12_RESOURCE_STATE_COPY_SOURCE};
+    m_list->RequireState(*target, D3D12_RESOURCE_STATE_COPY_DEST);
+    m_list->FlushBarriers();
+    m_list->openList->ResourceBarrier(1, &toSource);
+    m_list->openList->CopyTextureRegion(&node, left, 0, 0, &shared, &box);
+    D3D12_RESOURCE_BARRIER back = toSource;
+    std::swap(back.Transition.StateBefore, back.Transition.StateAfter);
+    m_list->openList->ResourceBarrier(1, &back);
 }
 
 void CommandTranslator::CopyRenderTexture(const CommandSet& set)

@@ -13,6 +13,7 @@
 namespace Graphics
 {
 class CmdList;
+struct DescriptorChunk;
 struct TrackedResource;
 
 namespace Internal
@@ -25,6 +26,73 @@ struct PipelineTemplate;
 // mode (0 any sample count, 1 more than one sample, 2 exactly one).
 int32_t FindFormatConfig(const Internal::PipelineTemplate& pipelineTemplate, uint32_t targetCount,
                          const uint32_t* targetFormats, uint32_t depthFormat, uint32_t sampleCount);
+
+// Hybrid mode: a draw range prepared on a worker ahead of recording, replayed by the recording
+// job. Everything a draw binds is resolved: views, table addresses, the pipeline.
+struct PreparedDraw
+{
+    const DrawState* state;
+    ID3D12PipelineState* pipeline;
+    D3D12_INDEX_BUFFER_VIEW indexBuffer;   // BufferLocation 0: none bound
+    D3D12_VERTEX_BUFFER_VIEW vertexBuffer; // likewise
+    uint32_t topology;
+    uint32_t multiplier;
+    uint32_t indexed;
+    uint32_t instanceCount;
+    uint32_t startInstance;
+    uint64_t constantAddress; // 0: no constant data
+    uint64_t tables[4];       // root parameters 2, 3, 4 and 5
+    uint32_t count;           // indices or vertices
+    uint32_t first;
+    int32_t baseVertex;
+};
+
+struct PreparedTransition
+{
+    TrackedResource* record;
+    uint32_t state;
+};
+
+// One allocation from a chunk allocator: the header, the draws, then the transitions.
+struct PreparedRecord
+{
+    static constexpr uint32_t kMaxDraws = 4096;
+    uint32_t drawCount;
+    uint32_t node;
+    uint32_t bufferCount;
+    uint32_t textureCount;
+    const PreparedDraw* Draws() const;
+    const PreparedTransition* Buffers() const;
+    const PreparedTransition* Textures() const;
+};
+
+// Per worker: prepared records come from chunks of a multiple of 64 KiB; a released chunk goes
+// to the free list and is handed out again to a request it fits. Not thread safe (one worker).
+class PreparedChunkAllocator
+{
+public:
+    static constexpr size_t kChunkBytes = 64 * 1024;
+    static PreparedChunkAllocator& Get(uint32_t worker); // workers past the last use 0
+    ~PreparedChunkAllocator();
+    void* Allocate(size_t bytes);
+    void Release(void* memory);
+    void FreeAll(); // the free list's chunks go back to the system
+    size_t GetFreeCount() const { return m_free.size(); }
+
+private:
+    struct Chunk
+    {
+        void* memory;
+        size_t bytes;
+    };
+    std::vector<Chunk> m_free;
+    std::vector<Chunk> m_used;
+};
+
+// Split-screen reconstruct: the cross-node staging resource of a shared-copy texture handle,
+// registered by whoever creates it (null: none; not owned here).
+void SetCrossNodeStaging(uint16_t sharedCopy, ID3D12Resource* staging);
+ID3D12Resource* GetCrossNodeStaging(uint16_t sharedCopy);
 
 // Renderer start-up and shut-down: the allocators of every translator.
 bool StartCommandTranslators(ID3D12Device* device);
@@ -58,6 +126,12 @@ public:
     void TransitionToCommon(CmdList& list, TrackedResource& record);
     // Everything bound is forgotten (a new root signature was set on the list).
     void ResetState();
+    // Hybrid mode: resolves every draw of the range into a record from the allocator, its
+    // tables in the descriptor chunk (refilled from its frame heap when used up). Null when the
+    // allocator has no memory; a record without draws when the range cannot draw (a line says
+    // why). Needs no command list.
+    PreparedRecord* PrepareDrawCommand(const DrawRange& range, CommandStream* stream, const CommandSet& set,
+                                       PreparedChunkAllocator& allocator, DescriptorChunk& chunk, uint32_t node);
 
     bool noCompute = false;
     // Off: every bind is issued even when the value is bound (to measure the cache).
@@ -82,8 +156,14 @@ private:
     void BindNullTables(bool compute);
     void RequireRangeStates(const DrawRecord* draws, uint32_t first, uint32_t end, const DrawRange& range,
                             CommandStream* stream);
-    void DrawItem(const DrawRecord& record, const DrawState& state);
+    // package: the shader set's, looked up by the caller.
+    void DrawItem(const DrawRecord& record, const DrawState& state, uint32_t package);
     void BindTextures(const DrawState& state);
+    // Hybrid mode: the record's transitions, then its draws, each bind only when it differs
+    // from the previous prepared draw's.
+    void ReplayPreparedCommand(const PreparedRecord& record);
+    // The direct path's bound-state cache no longer matches the list.
+    void ForgetDrawBindings();
     const DrawState* StateOf(uint32_t state, CommandStream* stream) const;
     bool ShaderSetPackage(uint16_t shaderSet, uint32_t& package);
     // A table of n entries filled with null views of the kind; the chunk moves past it. Null
@@ -95,6 +175,7 @@ private:
     void ClearRT(const CommandSet& set);
     void ClearDS(const CommandSet& set);
     void ClearUAV(const CommandSet& set);
+    void ReconstructResource(const CommandSet& set);
     void CopyTexture(const CommandSet& set);
     void CopyRenderTexture(const CommandSet& set);
     void Resolve(const CommandSet& set);
@@ -127,6 +208,7 @@ private:
 
     uint32_t m_primitiveType = 6;
     uint32_t m_multiplier = 0;
+    bool m_indexed = false;
     uint32_t m_indexBuffer = 0xFFFFFFFF;
     uint32_t m_vertexBuffer = 0xFFFFFFFF;
     const uint8_t* m_constants = nullptr;
@@ -157,5 +239,8 @@ private:
 
     std::vector<RangeTexture> m_rangeTextures;
     std::vector<TrackedResource*> m_rangeBuffers;
+    // Preparation's transitions, before they go into the record.
+    std::vector<PreparedTransition> m_preparedBuffers;
+    std::vector<PreparedTransition> m_preparedTextures;
 };
 } // namespace Graphics

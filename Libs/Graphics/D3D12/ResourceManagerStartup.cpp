@@ -18,8 +18,10 @@ namespace Graphics
 {
 namespace
 {
-// The renderer draws nothing through the frame heaps yet: a small one keeps start-up cheap.
-constexpr uint32_t kFrameDescriptors = 4096;
+// Every recorded list takes its tables from 512-descriptor chunks of the frame heap: room for
+// 256 lists a frame (a million descriptors per heap would make every test start-up slow).
+constexpr uint32_t kFrameDescriptors = 131072;
+std::atomic<uint32_t> s_frameDescriptors{kFrameDescriptors};
 constexpr uint32_t kMaxPagingLatency = 90;
 
 struct ManagerState
@@ -80,6 +82,11 @@ void TearDown(ManagerState& state)
 }
 } // namespace
 
+void SetFrameDescriptorCount(uint32_t count)
+{
+    s_frameDescriptors.store(count != 0 ? count : kFrameDescriptors);
+}
+
 bool StartResourceManager(ID3D12Device* device, IDXGIAdapter1* adapter)
 {
     static RendererLog::Site failed;
@@ -106,7 +113,7 @@ bool StartResourceManager(ID3D12Device* device, IDXGIAdapter1* adapter)
     }
     if (!step && !CreateQueues(device))
         step = "queues";
-    if (!step && !(state.heaps = CreateNodeDescriptorHeaps(device, 0, kFrameDescriptors)))
+    if (!step && !(state.heaps = CreateNodeDescriptorHeaps(device, 0, s_frameDescriptors.load())))
         step = "descriptor heaps";
     if (!step && !(state.uploadRootSignature = CreateEmptyRootSignature(device)))
         step = "root signature";
@@ -159,5 +166,9 @@ void EndResourceManagerFrame()
         return;
     FlushUploadLists();
     GetRenderContext().frameCounter += 1;
+}
+IDXGIAdapter3* GetResourceManagerAdapter()
+{
+    return IsResourceManagerStarted() ? GetManagerState().adapter : nullptr;
 }
 } // namespace Graphics

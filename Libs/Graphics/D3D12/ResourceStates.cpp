@@ -94,13 +94,21 @@ void CmdList::SnapshotStates()
 
 void CmdList::ResolveStates()
 {
-    for (const TouchedResource& entry : touched)
+    for (TouchedResource& entry : touched)
     {
         uint32_t nodeState = entry.record->nodeState[node];
-        if (NeedsTransition(nodeState, entry.first))
+        // A read state that already holds the list's first one needs no transition, unless the
+        // list moves on from it: its own barriers start from exactly its first state.
+        if (NeedsTransition(nodeState, entry.first) || (nodeState != entry.first && entry.final != entry.first))
             preBarriers.push_back(MakeTransition(entry.record->resource[node], nodeState, entry.first));
-        else if (nodeState & D3D12_RESOURCE_STATE_UNORDERED_ACCESS)
-            preBarriers.push_back(MakeUAVBarrier(entry.record->resource[node]));
+        else
+        {
+            if (nodeState & D3D12_RESOURCE_STATE_UNORDERED_ACCESS)
+                preBarriers.push_back(MakeUAVBarrier(entry.record->resource[node]));
+            // A list that never moved on leaves the resource in the wider state it was in.
+            if (entry.final == entry.first)
+                entry.final = uint16_t(nodeState);
+        }
     }
     for (const TouchedResource& entry : touched)
         entry.record->nodeState[node] = entry.final;

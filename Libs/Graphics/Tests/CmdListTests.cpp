@@ -61,6 +61,8 @@ TEST_F(CmdListTest, RequireStateAndResolveFollowTheTransitionRule)
         {"node state unordered access equal to the first", 0x8, {0x8}, {}, {{kUav, 0, 0}}},
         {"node state differs from the first", 0x4, {0x80, 0x4}, {{kTransition, 0x80, 0x4}}, {{kTransition, 0x4, 0x80}}},
         {"a write after reads", 0x0, {0x2C3, 0x400}, {{kTransition, 0x2C3, 0x400}}, {{kTransition, 0x0, 0x2C3}}},
+        {"a wider read state, then the list moves on", 0xC0, {0x80, 0x4}, {{kTransition, 0x80, 0x4}},
+         {{kTransition, 0xC0, 0x80}}},
     };
     for (const Case& entry : cases)
     {

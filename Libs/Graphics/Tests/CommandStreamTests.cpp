@@ -160,10 +160,11 @@ TEST_F(CommandStreamTest, StreamTablesReturnTaggedIndices)
     DrawState state{};
     state.primitiveCount = 3;
     EXPECT_EQ(stream->AddStateRecord(state), 0x80000000u);
+    state.primitiveCount = 4;
     EXPECT_EQ(stream->AddStateRecord(state), 0x80000001u);
     EXPECT_EQ(stream->GetStateCapacity(), 32u);
     EXPECT_TRUE(stream->ValidateState(0x80000001u, 1, 0));
-    EXPECT_EQ(static_cast<CommandStreamD3D12*>(stream)->GetStateRecords()[1].primitiveCount, 3u);
+    EXPECT_EQ(static_cast<CommandStreamD3D12*>(stream)->GetStateRecords()[1].primitiveCount, 4u);
 
     // A global block is answered by the renderer: one no instance uses is refused.
     const uint32_t block = Renderer::CreateStateBlock(state);
@@ -406,6 +407,36 @@ TEST_F(CommandStreamTest, SortDrawsOrdersByMethodShaderSetStateAndConstants)
     EXPECT_EQ(node->GetDraws()[3].constants, nullptr);
     EXPECT_NE(node->GetDraws()[4].constants, nullptr);
     Renderer::ReleaseCommandStreamNode(node);
+}
+
+TEST_F(CommandStreamTest, AStateEqualToTheLastSharesItsEntry)
+{
+    CommandStream* stream = Make(CommandStreamDesc{0, 0, 0, 0, 4, 0, 1, 0, 0});
+    DrawState first{};
+    first.primitiveCount = 2;
+    first.textures[0] = 7;
+    DrawState changed = first;
+    changed.renderState[21] = 1; // the last byte only
+
+    EXPECT_EQ(stream->AddStateRecord(first), 0x80000000u);
+    EXPECT_EQ(stream->AddStateRecord(first), 0x80000000u);
+    EXPECT_EQ(stream->AddStateRecord(changed), 0x80000001u);
+    // Only the last entry is compared: the first state again after another gets its own.
+    EXPECT_EQ(stream->AddStateRecord(first), 0x80000002u);
+    EXPECT_EQ(stream->GetStateCount(), 3u);
+    // Shared across a growth of the table, which copies the entries.
+    for (uint32_t i = 0; i < 40; ++i)
+        EXPECT_EQ(stream->AddStateRecord(first), 0x80000002u);
+    changed.textures[30] = 9;
+    EXPECT_EQ(stream->AddStateRecord(changed), 0x80000003u);
+    EXPECT_EQ(stream->GetStateCount(), 4u);
+
+    const DrawState* records = static_cast<CommandStreamD3D12*>(stream)->GetStateRecords();
+    EXPECT_EQ(std::memcmp(&records[0], &first, sizeof(DrawState)), 0);
+    EXPECT_EQ(records[1].renderState[21], 1);
+    EXPECT_EQ(records[1].textures[30], 0);
+    EXPECT_EQ(std::memcmp(&records[2], &first, sizeof(DrawState)), 0);
+    EXPECT_EQ(std::memcmp(&records[3], &changed, sizeof(DrawState)), 0);
 }
 
 } // namespace

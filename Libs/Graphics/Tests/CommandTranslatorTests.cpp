@@ -8,6 +8,7 @@
 #include "Graphics/D3D12/Adapters.h"
 #include "Graphics/D3D12/CmdList.h"
 #include "Graphics/D3D12/CmdListPool.h"
+#include "Graphics/D3D12/CommandStreamD3D12.h"
 #include "Graphics/D3D12/CommandTranslator.h"
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
@@ -794,5 +795,266 @@ TEST_F(TranslatorTest, TransitionToCommonLeavesTheResourceInThePresentState)
     Run([&](CmdList& list) { m_translator->TransitionToCommon(list, record); });
     EXPECT_EQ(record.nodeState[0], 0u);
     EXPECT_EQ(D3D12Test::GetResourceState(Texture(texture), 0), 0u);
+}
+
+// Hybrid mode: ranges prepared ahead of recording and replayed draw what direct translation of
+// the same ranges draws.
+class PreparedDrawTest : public DrawTranslationTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawTranslationTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Graphics::DrawState state{};
+        state.shaderPackage = 69;
+        state.primitiveType = 4;
+        state.primitiveCount = 3;
+        state.textureCount = 1;
+        state.textures[0] = m_bothStages;
+        m_otherState = Graphics::Renderer::CreateStateBlock(state);
+        ASSERT_NE(m_otherState, 0u);
+    }
+    void TearDown() override
+    {
+        for (void* record : m_records)
+            m_allocator.Release(record);
+        if (m_otherState)
+            Graphics::Renderer::ReleaseStateBlock(m_otherState);
+        DrawTranslationTest::TearDown();
+    }
+    // Every range of every set prepared (as the preparation jobs would), the records in the
+    // stream's slots.
+    void Prepare(Graphics::CommandStream* stream)
+    {
+        Graphics::DescriptorChunk chunk;
+        chunk.frameHeap = &Graphics::GetNodeDescriptorHeaps(0)
+                               .frameHeaps[Graphics::GetRenderContext().frameSlot % Graphics::kFrameSlots];
+        auto* own = static_cast<Graphics::CommandStreamD3D12*>(stream);
+        for (uint32_t s = 0; s < stream->GetSetCount(); ++s)
+        {
+            const CommandSet& set = stream->GetSets()[s];
+            for (uint32_t r = set.surface.firstRange; r < set.surface.endRange; ++r)
+            {
+                Graphics::PreparedRecord* record =
+                    m_translator->PrepareDrawCommand(stream->GetRanges()[r], stream, set, m_allocator, chunk, 0);
+                ASSERT_NE(record, nullptr);
+                m_records.push_back(record);
+                own->SetPreparedRecord(r, record);
+            }
+        }
+    }
+    Graphics::CommandStream* Draws(const uint16_t* targets, uint32_t equalDraws, bool other)
+    {
+        Graphics::CommandStream* stream = MakeStream();
+        stream->BeginCommandSet(Set(targets), "Draws");
+        for (uint32_t i = 0; i < equalDraws; ++i)
+            stream->Draw(m_state, m_shaderSet, 0);
+        if (other)
+            stream->Draw(m_otherState, m_shaderSet, 0);
+        stream->EndCommandSet();
+        return stream;
+    }
+
+    Graphics::PreparedChunkAllocator m_allocator;
+    std::vector<void*> m_records;
+    uint32_t m_otherState = 0;
+};
+
+TEST_F(PreparedDrawTest, ReplayedRangesDrawWhatDirectTranslationDraws)
+{
+    const uint16_t targets[] = {m_target};
+    RunSets(Draws(targets, 2, true));
+    const std::vector<D3D12Test::DrawLogEntry> direct = D3D12Test::TakeDrawLog();
+    const uint32_t directState = Graphics::GetTextureSlot(m_pixelOnly).record->nodeState[0];
+
+    Graphics::CommandStream* stream = Draws(targets, 2, true);
+    Prepare(stream);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(static_cast<Graphics::PreparedRecord*>(m_records[0])->drawCount, 3u);
+    RunSets(stream);
+    const std::vector<D3D12Test::DrawLogEntry> replayed = D3D12Test::TakeDrawLog();
+
+    ASSERT_EQ(direct.size(), 3u);
+    ASSERT_EQ(replayed.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const D3D12Test::DrawLogEntry& a = direct[i];
+        const D3D12Test::DrawLogEntry& b = replayed[i];
+        EXPECT_EQ(b.pipeline, a.pipeline) << i;
+        EXPECT_EQ(b.topology, a.topology) << i;
+        EXPECT_EQ(b.count, a.count) << i;
+        EXPECT_EQ(b.instanceCount, a.instanceCount) << i;
+        EXPECT_EQ(b.start, a.start) << i;
+        EXPECT_EQ(std::memcmp(&b.indexBuffer, &a.indexBuffer, sizeof(a.indexBuffer)), 0) << i;
+        EXPECT_EQ(std::memcmp(&b.vertexBuffer, &a.vertexBuffer, sizeof(a.vertexBuffer)), 0) << i;
+        EXPECT_EQ(b.targets[0], a.targets[0]) << i;
+        EXPECT_EQ(b.viewport.Width, a.viewport.Width) << i;
+        EXPECT_EQ(b.tables[1], a.tables[1]) << i;
+        EXPECT_EQ(b.tables[5], a.tables[5]) << i;
+        EXPECT_EQ(b.constantBuffers[0], a.constantBuffers[0]) << i;
+        ASSERT_NE(b.tables[3], 0u) << i;
+        ASSERT_NE(b.tables[4], 0u) << i;
+    }
+    EXPECT_EQ(direct[0].count, 6u);
+    EXPECT_EQ(direct[2].count, 9u);
+    // The texture tables hold the same views, entry by entry (entry 1 of the second state is a
+    // null view: the state has one slot).
+    for (size_t i = 0; i < 3; ++i)
+    {
+        for (uint32_t entry = 0; entry < 2; ++entry)
+        {
+            for (uint16_t texture : {m_pixelOnly, m_bothStages})
+                EXPECT_EQ(D3D12Test::IsViewOf(TableEntry(replayed[i].tables[2], entry), Texture(texture)),
+                          D3D12Test::IsViewOf(TableEntry(direct[i].tables[2], entry), Texture(texture)))
+                    << i << ", " << entry;
+        }
+    }
+    EXPECT_EQ(replayed[1].tables[2], replayed[0].tables[2]) << "equal state and method: the table is reused";
+    EXPECT_NE(replayed[2].tables[2], replayed[0].tables[2]);
+    // The same transitions: both stages' texture in 0xC0, the other as on the direct path.
+    EXPECT_EQ(Graphics::GetTextureSlot(m_bothStages).record->nodeState[0], 0xC0u);
+    EXPECT_EQ(Graphics::GetTextureSlot(m_pixelOnly).record->nodeState[0], directState);
+}
+
+TEST_F(PreparedDrawTest, EqualPreparedDrawsReplayOnlyTheDrawAndUnusableRangesDrawNothing)
+{
+    const uint16_t targets[] = {m_target};
+    uint64_t calls[2] = {};
+    for (uint32_t draws = 1; draws <= 2; ++draws)
+    {
+        Graphics::CommandStream* stream = Draws(targets, draws, false);
+        Prepare(stream);
+        ASSERT_FALSE(HasFatalFailure());
+        calls[draws - 1] = RunCounted(stream);
+        EXPECT_EQ(D3D12Test::TakeDrawLog().size(), draws);
+    }
+    EXPECT_EQ(calls[1] - calls[0], 1u);
+
+    // No render target and no depth texture: no sample count, the range draws nothing.
+    GraphicsTest::RendererLogCapture log;
+    Graphics::CommandStream* stream = MakeStream();
+    Graphics::CommandSetDesc none = Set(targets);
+    none.targetCount = 0;
+    none.depthTarget = 0;
+    stream->BeginCommandSet(none, "NoTargets");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->EndCommandSet();
+    Prepare(stream);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(static_cast<Graphics::PreparedRecord*>(m_records.back())->drawCount, 0u);
+    EXPECT_EQ(log.CountContaining("Couldn't determine render target AA level"), 1u);
+    RunSets(stream);
+    EXPECT_TRUE(D3D12Test::TakeDrawLog().empty());
+}
+
+TEST(PreparedChunkAllocatorTest, ChunksAreMultiplesOf64KiBAndReleasedOnesAreReused)
+{
+    Graphics::PreparedChunkAllocator allocator;
+    void* small = allocator.Allocate(100);
+    void* large = allocator.Allocate(Graphics::PreparedChunkAllocator::kChunkBytes + 1);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    allocator.Release(large);
+    allocator.Release(small);
+    allocator.Release(small); // twice: ignored
+    EXPECT_EQ(allocator.GetFreeCount(), 2u);
+    // A request that fits the first free chunk gets it; one larger than every free chunk a new one.
+    EXPECT_EQ(allocator.Allocate(2 * Graphics::PreparedChunkAllocator::kChunkBytes), large)
+        << "the large chunk was rounded up to 128 KiB";
+    void* bigger = allocator.Allocate(3 * Graphics::PreparedChunkAllocator::kChunkBytes);
+    EXPECT_NE(bigger, small);
+    EXPECT_EQ(allocator.Allocate(10), small);
+    allocator.Release(bigger);
+    allocator.FreeAll();
+    EXPECT_EQ(allocator.GetFreeCount(), 0u);
+}
+
+// Split-screen reconstruct, node 0's side (the renderer under test has one node; the node count
+// is raised around the translation): the staging resource's region lands in the target.
+TEST_F(TranslatorTest, ReconstructCopiesTheStagedRegionOnlyWithTwoNodesAndAStagingResource)
+{
+    GraphicsTest::RendererLogCapture log;
+    const Graphics::TextureHandle target = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "T", 0);
+    const Graphics::TextureHandle shared = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "S", 0);
+    ASSERT_NE(target, 0);
+    ASSERT_NE(shared, 0);
+    ID3D12Device* device = Graphics::GetRenderContext().device;
+    D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
+    const D3D12_RESOURCE_DESC desc = Texture(target)->GetDesc();
+    ID3D12Resource* staging = nullptr;
+    ASSERT_EQ(device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &staging), S_OK);
+    constexpr uint64_t kRow = 16 * 4, kBytes = kRow * 8;
+    std::vector<uint8_t> pattern(kBytes);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = uint8_t(i % 251 + 1);
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(staging, 0, pattern.data(), kBytes));
+
+    struct Case
+    {
+        const char* what;
+        uint32_t nodes;
+        bool registered;
+        Graphics::MultiGpuWord mode;
+        uint64_t firstByteCopied; // per row; kRow: nothing copied
+        size_t stagingLines;
+    };
+    const Case cases[] = {
+        {"one node: nothing, silently", 1, true, 0, kRow, 0},
+        {"no staging resource: a line, nothing copied", 2, false, 0, kRow, 1},
+        {"whole target", 2, true, 0, 0, 0},
+        {"split mode: the right half", 2, true, Graphics::kMultiGpuModeSplit, kRow / 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CommandSet clear = SingleCommand(CommandKind::ClearRT);
+        clear.clearRT = {target, {0.0f, 0.0f, 0.0f, 0.0f}};
+        RunCommands({clear});
+        CommandSet reconstruct = SingleCommand(CommandKind::ReconstructResource);
+        reconstruct.reconstruct = {target, shared};
+        reconstruct.multiGpu = c.mode;
+        Graphics::SetCrossNodeStaging(shared, c.registered ? staging : nullptr);
+        const size_t before = log.CountContaining("GPU Staging buffer missing for RT");
+        Graphics::GetRenderContext().nodeCount = c.nodes;
+        RunCommands({reconstruct});
+        Graphics::GetRenderContext().nodeCount = 1;
+        EXPECT_EQ(log.CountContaining("GPU Staging buffer missing for RT") - before, c.stagingLines) << c.what;
+        const std::vector<uint8_t> pixels = Bytes(Texture(target), 0, kBytes);
+        for (uint64_t row = 0; row < 8; ++row)
+        {
+            for (uint64_t x = 0; x < kRow; ++x)
+            {
+                const uint8_t expected = x >= c.firstByteCopied ? pattern[row * kRow + x] : 0;
+                ASSERT_EQ(pixels[row * kRow + x], expected) << c.what << ": row " << row << ", byte " << x;
+            }
+        }
+        EXPECT_EQ(D3D12Test::GetResourceState(staging, 0), uint32_t(D3D12_RESOURCE_STATE_COPY_DEST)) << c.what;
+    }
+    Graphics::SetCrossNodeStaging(shared, nullptr);
+    staging->Release();
+}
+
+// Two shader sets of one package under one state: each draw binds its own set's constant table.
+TEST_F(DrawTranslationTest, AnotherShaderSetUnderTheSameStateBindsItsOwnConstants)
+{
+    const uint16_t constants = Graphics::Renderer::CreateConstantSet(2, 16);
+    ASSERT_NE(constants, 0u);
+    const uint16_t other = Graphics::Renderer::CreateShaderPackageInstance(&constants, 1, 69);
+    ASSERT_NE(other, 0u);
+    const uint16_t targets[] = {m_target};
+    Graphics::CommandStream* stream = MakeStream();
+    stream->BeginCommandSet(Set(targets), "Sets");
+    stream->Draw(m_state, m_shaderSet, 0);
+    stream->Draw(m_state, other, 0);
+    stream->Draw(m_state, other, 0);
+    stream->EndCommandSet();
+    RunSets(stream);
+    const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_NE(draws[1].tables[3], draws[0].tables[3]) << "the second set's table";
+    EXPECT_EQ(draws[2].tables[3], draws[1].tables[3]);
+    EXPECT_EQ(draws[1].tables[2], draws[0].tables[2]) << "the same state keeps its texture table";
+    Graphics::Renderer::ReleaseShaderPackageInstance(other);
 }
 } // namespace

@@ -2,6 +2,10 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderRegistry.h"
 #include "Graphics/VertexFormatStrides.h"
+#include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/ResourceList.h"
+#include "GraphicsTestSupport.h"
+#include "StartedRendererFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -112,5 +116,104 @@ TEST(ShaderRegistryTest, Lookups)
     for (const char* name : {"LeaderCompute", "Vlq6ForkGlowShader", "fontshader", ""})
         EXPECT_EQ(Graphics::ShaderSet::Find(name), nullptr) << name;
     EXPECT_EQ(Graphics::ShaderSet::Find(nullptr), nullptr);
+}
+
+TEST(ShaderRegistryTest, PackageConstantRowsAndNameLookups)
+{
+    struct Row
+    {
+        uint32_t package;
+        uint32_t mutableCount;
+        uint32_t firstMutable;
+    };
+    const Row rows[] = {{0, 0, kNoMutableSet}, {3, 1, 1}, {4, 1, 4}, {5, 1, 5}, {69, 0, kNoMutableSet},
+                        {77, 0, kNoMutableSet}};
+    for (const Row& row : rows)
+    {
+        const uint32_t* first = nullptr;
+        EXPECT_EQ(GetPackageMutables(row.package, &first), row.mutableCount) << row.package;
+        ASSERT_NE(first, nullptr) << row.package;
+        EXPECT_EQ(first[0], row.firstMutable) << row.package;
+        EXPECT_EQ(GetPackageDynamicSet(row.package), kNoDynamicSet) << row.package;
+        EXPECT_EQ(GetPackageConstants(row.package)->globalCount, 0u) << row.package;
+    }
+    const uint32_t* first = &kNoMutableSet;
+    EXPECT_EQ(GetPackageMutables(kShaderPackageCount, &first), 0u);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(GetPackageMutables(3, nullptr), 1u);
+    EXPECT_EQ(GetPackageConstants(kShaderPackageCount), nullptr);
+    EXPECT_EQ(GetPackageDynamicSet(0xFFFFFFFF), kNoDynamicSet);
+
+    const uint32_t hash = Graphics::Renderer::HashName("visual_blended");
+    EXPECT_EQ(GetMethodByHash(78, hash), kUnknownMethod);
+    EXPECT_EQ(GetMethodByHash(69, hash), kUnknownMethod);
+    EXPECT_EQ(GetTextureSlotByHash(22, Graphics::Renderer::HashName("tLayer0")), -1);
+    EXPECT_EQ(GetVertexFormatByHash(hash), 0u);
+    const uint32_t* hashes = &hash;
+    EXPECT_EQ(GetTextureHashes(69, &hashes), 0u);
+    EXPECT_EQ(hashes, nullptr);
+}
+
+class ShaderSetConstructionTest : public StartedRendererTest
+{
+};
+
+TEST_F(ShaderSetConstructionTest, NamedSetsCreateTheirMutableSetsAndInstance)
+{
+    ShaderPackageInstanceView glow{};
+    ASSERT_TRUE(ConstructShaderSet("Vlq6ForkGlowShader", glow));
+    EXPECT_EQ(glow.package, 3u);
+    EXPECT_STREQ(glow.name, "Vlq6ForkGlowShader");
+    EXPECT_NE(glow.instance, 0u);
+    EXPECT_NE(glow.mutables[0], 0u) << "mutable set 1 of 16 bytes";
+    EXPECT_EQ(glow.mutables[1], 0u);
+    ShaderPackageInstanceView font{};
+    ASSERT_TRUE(ConstructShaderSet("FontShader", font));
+    EXPECT_EQ(font.package, 69u);
+    EXPECT_EQ(font.mutables[0], 0u);
+    EXPECT_NE(font.instance, glow.instance);
+    const uint16_t glowSet = glow.mutables[0];
+    Graphics::ResourceList& sets = Graphics::ResourceList::Get(Graphics::ResourceKind::ConstantSet);
+    EXPECT_TRUE(sets.IsLive(glowSet));
+    DestroyShaderSet(glow);
+    EXPECT_EQ(glow.instance, 0u);
+    EXPECT_EQ(glow.mutables[0], 0u);
+    EXPECT_FALSE(sets.IsLive(glowSet)) << "the instance took its mutable set along, once";
+    DestroyShaderSet(font);
+
+    // Unknown names and names of the other kind construct nothing.
+    ShaderPackageInstanceView none{};
+    none.instance = 7;
+    EXPECT_FALSE(ConstructShaderSet("fontshader", none));
+    EXPECT_EQ(none.instance, 0u);
+    EXPECT_FALSE(ConstructShaderSet("LeaderCompute", none));
+    EXPECT_FALSE(ConstructShaderSet(nullptr, none));
+    ComputePackageInstanceView compute{};
+    EXPECT_FALSE(ConstructComputeSet("FontShader", compute));
+    EXPECT_EQ(compute.instance, 0u);
+    ASSERT_TRUE(ConstructComputeSet("LeaderCompute", compute));
+    EXPECT_EQ(compute.package, 2u);
+    EXPECT_NE(compute.instance, 0u);
+    DestroyComputeSet(compute);
+    EXPECT_EQ(compute.instance, 0u);
+}
+
+TEST_F(ShaderSetConstructionTest, ReloadRebuildsThePipelinesOrKeepsThemOnFailure)
+{
+    GraphicsTest::RendererLogCapture log;
+    const Graphics::Internal::MethodPipelineRange& range = Graphics::Internal::GetMethodPipelineRange(69, 0);
+    ASSERT_NE(range.first, 0u);
+    ID3D12PipelineState* before = Graphics::Internal::GetGraphicsPipeline(range.first);
+    ASSERT_NE(before, nullptr);
+    const uint64_t key = Graphics::Internal::GetPipelineKey(range.first);
+
+    EXPECT_FALSE(ReloadShaderAutoGen("/nonexistent-folder"));
+    EXPECT_EQ(log.CountContaining("could not be read; the shaders are kept"), 1u);
+    EXPECT_EQ(Graphics::Internal::GetGraphicsPipeline(range.first), before) << "a failed reload keeps the shaders";
+
+    ASSERT_TRUE(ReloadShaderAutoGen(GRAPHICS_SHADER_PACKAGE_DIR));
+    ASSERT_NE(Graphics::Internal::GetGraphicsPipeline(range.first), nullptr);
+    EXPECT_EQ(Graphics::Internal::GetPipelineKey(range.first), key) << "the same package: the same keys";
+    ASSERT_TRUE(ReloadShaderAutoGen(GRAPHICS_SHADER_PACKAGE_DIR)) << "twice";
 }
 } // namespace

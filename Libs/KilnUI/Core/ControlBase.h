@@ -195,6 +195,7 @@ public:
     uint32_t GetLayoutFlags() const { return m_uLayoutFlags; }
     uint32_t GetMouseFlags() const { return m_uMouseFlags; }
     uint32_t GetDebugFlags() const { return m_uDebugFlags; }
+    void SetDebugFlags(uint32_t debugFlags) { m_uDebugFlags = debugFlags; }
     uint32_t GetToolTipType() const { return m_uToolTipType; }
     uint32_t GetColorValue() const { return m_uColor; }
     float GetAlpha() const { return m_fAlpha; }

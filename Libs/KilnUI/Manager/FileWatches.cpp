@@ -1,7 +1,10 @@
 // File-change watches of the UI manager and the span of a context's hot reload.
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/DebugContext.h"
 
 #include "FileSystem/FileWatcher.h"
+
+#include <vector>
 
 namespace KilnUI
 {
@@ -38,7 +41,10 @@ void KilnUI_UIManager::ContextReloadBegin(ContextBase* context)
     flags &= ~kFlagTutorialMode;
     flags |= kFlagHotLoad;
     m_Styles.CheckStylesReload(1.1f);
-    // Debug labels and console entries of the context are dropped here once they exist.
+    // The context's identifier labels go; the others stay (and keep their table entries).
+    const uint32_t key = DebugContext::LabelKey(context);
+    m_pDebugContext->RemoveDebugLabels(key);
+    std::erase_if(m_DebugLabels, [key](const DebugLabelEntry& entry) { return entry.contextHash == key; });
 }
 
 void KilnUI_UIManager::ContextReloadEnd()

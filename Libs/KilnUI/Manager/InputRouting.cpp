@@ -12,6 +12,7 @@
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Input/KeyState.h"
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/TouchManager.h"
 #include "Platform/NumberConversion.h"
@@ -175,7 +176,9 @@ bool KilnUI_UIManager::ProcessInput(const InputStruct& input)
         return true;
     if (OfferTo(m_PostProcessors, input))
         return true;
-    // The debug console takes its input from its own events.
+    // The console's answer does not change what the caller hears.
+    if (m_pDebugContext)
+        m_pDebugContext->FilterInput(input);
     return false;
 }
 

@@ -71,6 +71,7 @@ KilnUI_UIManager::KilnUI_UIManager()
     m_bExtendedFont = false;
     LuaSystem::LiveObjects::Register(this, "KilnUI_UIManager");
     m_pTouch = new TouchManager(this);
+    m_pDebugContext = new DebugContext();
     // The icon manager is small; it lives as long as this manager and is the process-wide one.
     IconManager* icons = new IconManager();
     icons->Initialize();
@@ -116,6 +117,7 @@ KilnUI_UIManager::~KilnUI_UIManager()
     delete m_tutorial;
     m_tutorial = nullptr;
     delete m_pTouch;
+    delete m_pDebugContext;
     m_pTouch = nullptr;
     IconManager::SetInstance(nullptr);
     delete m_pFontIcons;

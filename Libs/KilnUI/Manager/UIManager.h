@@ -76,6 +76,8 @@ struct MemBlockArray;
 class TutorialManager;
 class ToolTipManager;
 class TouchManager;
+class DebugContext;
+class TextControl;
 class UITextureInfo;
 class IExternalRenderer;
 class ICameraMatrixSource;
@@ -411,6 +413,8 @@ public:
     // The tooltip manager (after Initialize) and the touch manager; null when absent.
     ToolTipManager* GetToolTipManager() const { return m_pToolTips; }
     TouchManager* GetTouchManager() const { return m_pTouch; }
+    // The in-game console (always present; initialised by Initialize).
+    DebugContext* GetDebugContext() const { return m_pDebugContext; }
 
     // The localization layer's language ("en_US"), unless a test set another.
     std::string GetDisplayLanguage() const;
@@ -489,6 +493,10 @@ public:
     void RenderDebug(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
                      const ControlBase& control);
     uint32_t GetRenderDebugCount() const { return m_uRenderDebugCalls; }
+    // Identifier labels of the debug drawing (debug flag 0x40): one per identifier hash, handed
+    // to the console under the owning context; a context's labels go when it reloads.
+    size_t GetDebugLabelCount() const { return m_DebugLabels.size(); }
+    TextControl* FindDebugLabel(uint32_t idHash) const;
 
     // ---- The world cursor (Render/RenderPass.cpp): 64 cursor entries the application fills,
     // the current index, and the world cursor with its animation child.
@@ -594,6 +602,14 @@ private:
     std::unique_ptr<Font::FontSystem> m_pFonts;
     std::unique_ptr<Font::TextRenderer> m_pTextRenderer;
     uint32_t m_uRenderDebugCalls = 0;
+    struct DebugLabelEntry
+    {
+        uint32_t idHash;
+        uint32_t contextHash;
+        TextControl* label;
+    };
+    std::vector<DebugLabelEntry> m_DebugLabels;
+    void ShowDebugLabel(const ZhqVector2& position, const ZhqVector2& size, const ControlBase& control);
     CursorEntry m_Cursors[kNumCursorEntries];
     uint32_t m_uCurrentCursor = 0;
     ControlBase* m_pWorldCursor = nullptr;
@@ -617,6 +633,7 @@ private:
     TutorialManager* m_tutorial = nullptr;
     ToolTipManager* m_pToolTips = nullptr;
     TouchManager* m_pTouch = nullptr;
+    DebugContext* m_pDebugContext = nullptr;
     FontIconTable* m_pFontIcons = nullptr;
     ColorTables m_Colors;
     StyleDocs m_Styles;

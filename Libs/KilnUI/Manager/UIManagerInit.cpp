@@ -7,7 +7,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Grid/GridMesh.h"
 #include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Manager/TreeWalks.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/TutorialManager.h"
@@ -94,7 +94,7 @@ bool KilnUI_UIManager::Initialize(const StartupDesc& desc)
 
     if (desc.debugLayer >= StartupDesc::kNumLayers)
         m_iLayerIndex[kDebugLayer] = m_iLayerIndex[kDefaultLayer];
-    DebugConsole::Initialize(m_iLayerIndex[kDebugLayer]);
+    m_pDebugContext->Initialize(m_iLayerIndex[kDebugLayer]);
 
     if (desc.touchPoints <= 1)
     {
@@ -172,7 +172,8 @@ void KilnUI_UIManager::Shutdown()
     WriteAllocationReport();
     WriteControlReport();
     ShutdownStep("DebugConsole");
-    DebugConsole::Shutdown();
+    m_pDebugContext->Shutdown();
+    m_DebugLabels.clear(); // the console destroyed them
     ShutdownStep("NumberPad");
     if (m_pNumpadContext)
     {

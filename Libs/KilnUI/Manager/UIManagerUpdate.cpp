@@ -5,7 +5,6 @@
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Core/ControlPass.h"
-#include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "Platform/Log.h"
@@ -27,7 +26,6 @@ constexpr float kFullReportSeconds = 900.0f;
 
 void KilnUI_UIManager::PublishEvents()
 {
-    DebugConsole::PostQueued();
     UIEventSystem::Publish();
 }
 

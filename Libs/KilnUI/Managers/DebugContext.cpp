@@ -1,8 +1,13 @@
 #include "KilnUI/Managers/DebugContext.h"
 
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Core/HashName.h"
+#include "KilnUI/Core/UIText.h"
+#include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Managers/Diagnostics.h"
+#include "KilnUI/Managers/UILog.h"
 #include "Platform/Log.h"
 
 #include <atomic>
@@ -17,6 +22,10 @@ namespace
 constexpr uint32_t kKeyNumpad0 = 37;
 constexpr uint32_t kKeyUp = 84;
 constexpr uint32_t kKeyDown = 86;
+constexpr uint32_t kKeyReturn = 102;
+constexpr uint32_t kGraveAccent = 96;
+constexpr uint8_t kTypeKeyUp = 1;
+constexpr uint8_t kTypeCharacter = 2;
 constexpr char16_t kDefaultLayout[] = u"../../Assets/KilnUI_Assets/DebugContext";
 
 std::atomic<bool> g_consoleEnabled{false};
@@ -85,6 +94,130 @@ DebugContext::DebugContext()
     m_pHistoryEnd = m_History;
 }
 
+DebugContext::~DebugContext()
+{
+    Shutdown();
+}
+
+void DebugContext::Initialize(int32_t layer)
+{
+    if (m_bInitialized)
+        return;
+    Events::Subscribe<UIEvent::ToggleDebugUI, &DebugContext::OnToggleEvent>(this);
+    Events::Subscribe<UIEvent::DebugConsoleOutput, &DebugContext::OnOutputEvent>(this);
+    Events::Subscribe<UIEvent::DebugConsoleInput, &DebugContext::OnInputEvent>(this);
+    std::memset(m_History, 0, sizeof m_History);
+    std::memset(m_EditBuffer, 0, sizeof m_EditBuffer);
+    m_pHistoryCursor = m_EditBuffer;
+    m_pHistoryEnd = m_History;
+    m_iLayer = layer;
+    m_bInitialized = true;
+}
+
+void DebugContext::Shutdown()
+{
+    DestroyDebugLabels();
+    if (!m_bInitialized)
+        return;
+    Events::Unsubscribe<UIEvent::ToggleDebugUI>(Events::ListenerDelegate::Bind<&DebugContext::OnToggleEvent>(this));
+    Events::Unsubscribe<UIEvent::DebugConsoleOutput>(
+        Events::ListenerDelegate::Bind<&DebugContext::OnOutputEvent>(this));
+    Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate::Bind<&DebugContext::OnInputEvent>(this));
+    m_bInitialized = false;
+    m_bShown = false;
+    m_iLayer = -1;
+}
+
+uint32_t DebugContext::LabelKey(const ContextBase* context)
+{
+    const char* id = context ? context->GetID() : nullptr;
+    return HashName(id ? id : "");
+}
+
+void DebugContext::AddDebugLabel(uint32_t contextKey, TextControl* label)
+{
+    if (!label)
+        return;
+    for (auto& [key, labels] : m_DebugLabels)
+        if (key == contextKey)
+        {
+            labels.push_back(label);
+            return;
+        }
+    m_DebugLabels.push_back({contextKey, {label}});
+}
+
+void DebugContext::RemoveDebugLabels(uint32_t contextKey)
+{
+    for (auto it = m_DebugLabels.begin(); it != m_DebugLabels.end(); ++it)
+        if (it->first == contextKey)
+        {
+            for (TextControl* label : it->second)
+                label->DestroyControl();
+            m_DebugLabels.erase(it);
+            return;
+        }
+}
+
+size_t DebugContext::GetDebugLabelCount(uint32_t contextKey) const
+{
+    for (const auto& [key, labels] : m_DebugLabels)
+        if (key == contextKey)
+            return labels.size();
+    return 0;
+}
+
+void DebugContext::DestroyDebugLabels()
+{
+    for (auto& entry : m_DebugLabels)
+        for (TextControl* label : entry.second)
+            label->DestroyControl();
+    m_DebugLabels.clear();
+}
+
+void DebugContext::OnToggleDebugUI()
+{
+    if (!IsConsoleEnabled())
+        return;
+    m_bShown = !m_bShown;
+    m_bEditFocused = m_bShown;
+}
+
+bool DebugContext::FilterInput(const InputStruct& input)
+{
+    if (!IsConsoleEnabled() || !m_bInitialized)
+        return false;
+    if (input.m_uMessageType == kTypeCharacter && input.GetKey() == kGraveAccent)
+    {
+        m_bShown = !m_bShown;
+        m_bEditFocused = m_bShown;
+        return true;
+    }
+    if (input.m_uMessageType == kTypeKeyUp && input.GetKey() == kKeyReturn && m_bShown)
+    {
+        m_bEditFocused = true;
+        return true;
+    }
+    return false;
+}
+
+void DebugContext::OnOutputEvent(const void* payload)
+{
+    const auto* output = static_cast<const UIEvent::UIE_DebugConsoleOutputData*>(payload);
+    // The record's text may fill its field without a terminator.
+    char line[kLineBytes + 1] = {};
+    std::memcpy(line, output->m_szText, sizeof output->m_szText);
+    AddLogLine(line);
+}
+
+void DebugContext::OnInputEvent(const void* payload)
+{
+    const auto* input = static_cast<const UIEvent::UIE_DebugConsoleInputData*>(payload);
+    char line[kLineBytes + 1] = {};
+    std::memcpy(line, input->m_szText, sizeof input->m_szText);
+    RunCommand(line);
+}
+
 void DebugContext::SetEditText(const char* text)
 {
     m_EditLine = text ? text : "";
@@ -99,10 +232,8 @@ void DebugContext::OnCommit(const char* text)
     char line[kLineBytes] = {};
     std::memcpy(line, text, length);
 
-    UIEvent::UIE_DebugConsoleInputData record{};
-    DebugConsole::ParseCommand(line, record);
     if (auto input = Events::Queue<UIEvent::DebugConsoleInput>())
-        *input = record;
+        SplitWords(input->m_uWordCount, input->m_szText, sizeof input->m_szText, line);
 
     // Newest first; whole entries only, the oldest that no longer fit are dropped.
     const size_t entry = length + 1;
@@ -172,6 +303,8 @@ bool DebugContext::OnKey(uint32_t keyCode)
     switch (keyCode)
     {
     case kKeyNumpad0:
+        m_bEditFocused = false;
+        m_bShown = false;
         return true;
     case kKeyUp:
         HistoryOlder();
@@ -224,7 +357,7 @@ void DebugContext::RunCommand(const char* command)
             "stats          - Output UI statistics.",
         };
         for (const char* line : kHelp)
-            AddLogLine(line);
+            UILogF(nullptr, "%s", line);
     }
     else if (SameWord(command, "log"))
     {

@@ -2,16 +2,22 @@
 // The in-game console's command side: the command line with its history, the scrolling log
 // (at most 256 lines, the oldest reused), the framework's own commands and the process-wide
 // switches (console enabled, layout path). Committed lines become UIEvent::DebugConsoleInput.
-// The layout's controls (edit box, check boxes, scroll panel) attach to this once those
-// controls carry text, check state and callbacks; until then the command line and the two
-// panel switches are kept here.
+// Initialize subscribes it to the console events: every UIEvent::DebugConsoleOutput line (the
+// console print, UILogF) joins the log, every UIEvent::DebugConsoleInput line runs as a command,
+// UIEvent::ToggleDebugUI shows or hides it while the console is enabled. The command line and the
+// two panel switches are kept here until the console's own layout is loaded.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KilnUI
 {
+class ContextBase;
+class TextControl;
+struct InputStruct;
+
 // The length of text cut to at most maxBytes without splitting a UTF-8 sequence.
 size_t Utf8CutLength(const char* text, size_t maxBytes);
 
@@ -32,6 +38,33 @@ public:
     static std::u16string GetLayoutPath();
 
     DebugContext();
+    ~DebugContext();
+    DebugContext(const DebugContext&) = delete;
+    DebugContext& operator=(const DebugContext&) = delete;
+
+    // From the UI manager's Initialize with its debug layer: subscribes to the console events and
+    // resets the history. Shutdown unsubscribes (also done by the destructor).
+    void Initialize(int32_t layer);
+    void Shutdown();
+    bool IsInitialized() const { return m_bInitialized; }
+    // The layer the console draws into; -1 when not initialised.
+    int32_t GetLayer() const { return m_iLayer; }
+    // UIEvent::ToggleDebugUI: shows or hides the console, only while the console is enabled.
+    void OnToggleDebugUI();
+    bool IsShown() const { return m_bShown; }
+    // Input nothing else took (from the UI manager): the grave accent shows or hides the panel,
+    // Return focuses the command line while it is shown. Nothing while the console is disabled
+    // or not initialised.
+    bool FilterInput(const InputStruct& input);
+    bool IsCommandLineFocused() const { return m_bEditFocused; }
+
+    // Identifier labels of the debug drawing, kept per owning context (the key is the hash of
+    // the context's identifier, LabelKey). The console owns them: RemoveDebugLabels and
+    // Shutdown destroy them.
+    static uint32_t LabelKey(const ContextBase* context);
+    void AddDebugLabel(uint32_t contextKey, TextControl* label);
+    void RemoveDebugLabels(uint32_t contextKey);
+    size_t GetDebugLabelCount(uint32_t contextKey) const;
 
     // The command line.
     void SetEditText(const char* text);
@@ -69,5 +102,16 @@ private:
     std::string m_EditLine;
     bool m_bLogShown = true;
     bool m_bSubPanelShown = true;
+    bool m_bInitialized = false;
+    bool m_bShown = false;
+    bool m_bEditFocused = false;
+    int32_t m_iLayer = -1;
+    std::vector<std::pair<uint32_t, std::vector<TextControl*>>> m_DebugLabels;
+
+    void DestroyDebugLabels();
+
+    void OnToggleEvent(const void*) { OnToggleDebugUI(); }
+    void OnOutputEvent(const void* payload);
+    void OnInputEvent(const void* payload);
 };
 } // namespace KilnUI

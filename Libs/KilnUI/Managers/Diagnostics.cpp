@@ -2,6 +2,9 @@
 
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/ColorBox/ColorBoxControl.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Core/HashName.h"
+#include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Core/MemBlocks.h"
@@ -232,5 +235,53 @@ void KilnUI_UIManager::WriteControlReport()
     const std::string report =
         Diagnostics::CacheReport() + Diagnostics::ControlTreeReport(Diagnostics::ManagerTrees(*this));
     Platform::LogWrite(u"UserInterface.log", report.c_str());
+}
+
+TextControl* KilnUI_UIManager::FindDebugLabel(uint32_t idHash) const
+{
+    for (const DebugLabelEntry& entry : m_DebugLabels)
+        if (entry.idHash == idHash)
+            return entry.label;
+    return nullptr;
+}
+
+void KilnUI_UIManager::ShowDebugLabel(const ZhqVector2& position, const ZhqVector2& size, const ControlBase& control)
+{
+    constexpr uint32_t kShowIdentifier = 0x40;
+    constexpr uint32_t kSuppressDebugDrawing = 0x20;
+    const char* id = control.GetID();
+    if ((control.GetDebugFlags() & kShowIdentifier) == 0 || !id || !*id)
+        return;
+    // One label per identifier.
+    const uint32_t idHash = HashName(id);
+    if (FindDebugLabel(idHash))
+        return;
+    // The path: the named controls from the root down, each behind a "/".
+    std::vector<const char*> names;
+    for (const ControlBase* at = &control; at; at = at->GetParent())
+        if (at->GetID() && *at->GetID())
+            names.push_back(at->GetID());
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        path.append("/").append(*it);
+
+    TextControl* label = TextControl::Create();
+    if (!label)
+        return;
+    label->SetFontSize(9);
+    label->SetColor(0xFF000000u, 0);
+    label->SetColor(0x99FFFFFFu, 1);
+    label->SetFontStyle(uint8_t(3));
+    label->Initialize();
+    label->SetDebugFlags(label->GetDebugFlags() | kSuppressDebugDrawing);
+    label->SetText(id);
+    label->SetToolTipString(Localize(path.c_str()).GetText());
+
+    const uint32_t contextKey = DebugContext::LabelKey(control.GetContext());
+    m_DebugLabels.push_back({idHash, contextKey, label});
+    label->SetHide(false);
+    label->SetOffsetVal(position.x, position.y);
+    label->SetSizeVal(size.x, size.y);
+    m_pDebugContext->AddDebugLabel(contextKey, label);
 }
 } // namespace KilnUI

@@ -318,6 +318,7 @@ void KilnUI_UIManager::RenderDebug(Graphics::CommandStream* stream, const ZhqVec
 {
     ++m_uRenderDebugCalls;
     Diagnostics::DrawDebugBoxes(stream, position, size, control, (flags & kFlagDrawControlBounds) != 0);
+    ShowDebugLabel(position, size, control);
 }
 
 void KilnUI_UIManager::Set3DCursorCurrentAnim()

@@ -4,6 +4,9 @@
 #include "KilnUI/Core/MemBlocks.h"
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Managers/Diagnostics.h"
+#include "KilnUI/Core/HashName.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Render/QuadDrawRecord.h"
 #include "RenderTestSupport.h"
@@ -268,5 +271,48 @@ TEST_F(UIDebugDrawing, ColourModesFillFromThePaletteAndAutomaticColoursRestartEa
         EXPECT_EQ(colors, expected) << "frame " << frame;
         Graphics::EndCommandFrame();
     }
+}
+
+TEST_F(UIDebugDrawing, IdentifierLabelsOnePerIdentifierKeptByTheConsoleUntilTheContextReloads)
+{
+    // "Box" twice (one label), a named control without the flag, a flagged one without a name.
+    KilnUI::ControlBase* panel =
+        Build("<Container ID='Outer' Size='100,100'>"
+              "<Container Size='50,50'><Container ID='Box' Size='10,20' Offset='3,4' debug='id'/></Container>"
+              "<Container ID='Box' Size='30,30' debug='id'/>"
+              "<Container ID='Plain' Size='10,10'/><Container Size='10,10' debug='id'/>"
+              "</Container>");
+    ASSERT_NE(panel, nullptr);
+    KilnUI::DebugContext& console = *m_Manager->GetDebugContext();
+    const uint32_t key = KilnUI::DebugContext::LabelKey(panel->GetContext());
+    for (int frame = 0; frame < 2; ++frame)
+        panel->Render(DebugLayer(), KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    ASSERT_EQ(m_Manager->GetDebugLabelCount(), 1u);
+    EXPECT_EQ(console.GetDebugLabelCount(key), 1u);
+    KilnUI::TextControl* label = m_Manager->FindDebugLabel(KilnUI::HashName("Box"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText(), "Box");
+    EXPECT_STREQ(label->GetToolTipString(), "/Outer/Box") << "the unnamed container adds nothing";
+    EXPECT_EQ(label->GetFontSize(), 9);
+    EXPECT_EQ(label->GetFontStyle(), 3u);
+    EXPECT_NE(label->GetDebugFlags() & 0x20u, 0u) << "a label draws no debug boxes of its own";
+    EXPECT_FALSE(label->IsHidden());
+    EXPECT_EQ(label->GetOffset().x, 3.0f);
+    EXPECT_EQ(label->GetOffset().y, 4.0f);
+    EXPECT_EQ(label->GetSize().x, 10.0f);
+    EXPECT_EQ(label->GetSize().y, 20.0f);
+
+    // Another context's reload leaves them; the owner's reload drops them, and the next frame
+    // makes the label again.
+    console.AddDebugLabel(key + 1, nullptr);
+    console.RemoveDebugLabels(key + 1);
+    EXPECT_EQ(m_Manager->GetDebugLabelCount(), 1u);
+    m_Manager->ContextReloadBegin(panel->GetContext());
+    m_Manager->ContextReloadEnd();
+    EXPECT_EQ(m_Manager->GetDebugLabelCount(), 0u);
+    EXPECT_EQ(console.GetDebugLabelCount(key), 0u);
+    panel->Render(DebugLayer(), KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
+    EXPECT_EQ(m_Manager->GetDebugLabelCount(), 1u);
+    EXPECT_EQ(console.GetDebugLabelCount(key), 1u);
 }
 } // namespace

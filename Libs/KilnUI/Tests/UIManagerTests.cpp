@@ -3,7 +3,7 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Core/ControlBase.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/TouchManager.h"
@@ -406,9 +406,9 @@ TEST(UIManagerTest, InitializeHandsTheDefaultLayerToContextsAndTheDebugLayerToTh
         desc.debugLayer = 9; // out of range: the default layer
         ASSERT_TRUE(manager.Initialize(desc));
         EXPECT_EQ(KilnUI::ContextBase::GetDefaultUILayer(), 3u);
-        EXPECT_EQ(KilnUI::DebugConsole::GetLayer(), 3);
+        EXPECT_EQ(manager.GetDebugContext()->GetLayer(), 3);
         manager.Shutdown();
-        EXPECT_EQ(KilnUI::DebugConsole::GetLayer(), -1);
+        EXPECT_EQ(manager.GetDebugContext()->GetLayer(), -1);
     }
     KilnUI::ContextBase::SetDefaultUILayer(previous);
 }

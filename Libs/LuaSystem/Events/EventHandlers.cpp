@@ -26,9 +26,9 @@ int32_t ReadWhole(lua_State* state, int index)
     return Platform::TruncateToInt32(lua_tonumber(state, index));
 }
 
-int32_t ReadFlag(lua_State* state, int key)
+int32_t ReadFlag(lua_State* state, int table, int key)
 {
-    lua_rawgeti(state, kHandlers, key);
+    lua_rawgeti(state, table, key);
     const int32_t value = ReadWhole(state, -1);
     lua_pop(state, 1);
     return value;
@@ -90,11 +90,16 @@ int Add(lua_State* state, EnsureSubscribed subscribe)
 
 int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep compact)
 {
-    const int n = lua_gettop(state);
+    return DispatchOver(state, kHandlers, 1, slowCalls, compact);
+}
+
+int DispatchOver(lua_State* state, int handlers, int first, std::atomic<uint64_t>* slowCalls, CompactStep compact)
+{
+    const int n = lua_gettop(state) - first + 1;
     // The entry, its function, n copies and the StateName lookup; too many values raise
     // "stack overflow" here rather than writing past the stack.
     luaL_checkstack(state, n + 3, "Dispatch");
-    const auto length = static_cast<int32_t>(lua_objlen(state, kHandlers));
+    const auto length = static_cast<int32_t>(lua_objlen(state, handlers));
 
     // One StateName lookup per dispatch, kept above the values, and made before the flags are
     // touched (a lookup that raises leaves them as they were); the scope name is formatted only
@@ -103,9 +108,9 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     lua_getfield(state, LUA_GLOBALSINDEX, "StateName");
     const int stateName = lua_gettop(state);
 
-    const bool outermost = ReadFlag(state, kDispatchingKey) == 0;
+    const bool outermost = ReadFlag(state, handlers, kDispatchingKey) == 0;
     if (outermost)
-        WriteNumber(state, kHandlers, kDispatchingKey, 1);
+        WriteNumber(state, handlers, kDispatchingKey, 1);
 
     // The slow-call limit in whole counter ticks (rounded up), so a handler's span is one
     // subtraction and one integer comparison.
@@ -115,7 +120,7 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     bool dirty = false;
     for (int32_t i = 1; i <= length; ++i)
     {
-        lua_rawgeti(state, kHandlers, i);
+        lua_rawgeti(state, handlers, i);
         int32_t remaining = -1;
         int type = lua_type(state, -1);
         const bool counted = type == LUA_TTABLE;
@@ -133,7 +138,7 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
             dirty = true;
             continue;
         }
-        for (int value = 1; value <= n; ++value)
+        for (int value = first; value < first + n; ++value)
             lua_pushvalue(state, value);
         const int failed = lua_pcall(state, n, 0, 0);
         const int64_t now = Platform::GetCounter();
@@ -150,7 +155,7 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
             // is caught). An outermost dispatch first puts its flag back to 0, so the table
             // can still be compacted and its listener released.
             if (outermost)
-                WriteNumber(state, kHandlers, kDispatchingKey, 0);
+                WriteNumber(state, handlers, kDispatchingKey, 0);
             return lua_error(state);
         }
         if (!counted)
@@ -164,7 +169,7 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
         {
             lua_pop(state, 1);
             lua_pushboolean(state, 0);
-            lua_rawseti(state, kHandlers, i);
+            lua_rawseti(state, handlers, i);
             dirty = true;
         }
         else
@@ -176,12 +181,12 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     lua_pop(state, 1);
     if (outermost)
     {
-        WriteNumber(state, kHandlers, kDispatchingKey, 0);
+        WriteNumber(state, handlers, kDispatchingKey, 0);
         if (dirty)
-            WriteNumber(state, kHandlers, kDirtyKey, 1);
+            WriteNumber(state, handlers, kDirtyKey, 1);
     }
     if (compact)
-        compact(state, kHandlers);
+        compact(state, handlers);
     return 0;
 }
 

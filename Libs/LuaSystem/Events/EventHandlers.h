@@ -28,6 +28,10 @@ int Add(lua_State* state, EnsureSubscribed subscribe);
 // "LuaContext::<StateName>" profiler scope counted in slowCalls, counts the limited ones
 // down, and hands the table to compact at the end. Returns no results.
 int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep compact);
+// The same over the handler table at the absolute index handlers, with the values from
+// first to the top: a native delivery that already holds the table calls it without a
+// second call into Lua.
+int DispatchOver(lua_State* state, int handlers, int first, std::atomic<uint64_t>* slowCalls, CompactStep compact);
 
 // Remove(f): marks every entry that is f itself false (a counted entry stays), sets key -2
 // and hands the table to compact. Exactly one argument, a function; returns no results.

@@ -503,4 +503,58 @@ TEST_F(DrawLogTest, TextureTableEntriesTheProgramsReadMustHoldDescriptors)
     pipeline->Release();
     root->Release();
 }
+
+// Lists keep one binding record per change and fold equal draws in a row: the log must still
+// hold every draw, with the bindings of its moment, in the order recorded.
+TEST_F(DrawLogTest, RunsOfEqualDrawsAreLoggedOneByOneWithTheirBindings)
+{
+    D3D12Test::TakeRecordedCallCount();
+    BindAll();
+    const FLOAT black[4] = {};
+    for (int i = 0; i < 3; ++i)
+        m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    m_list->ClearRenderTargetView(Rtv(0), black, 0, nullptr);
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    m_list->SetGraphicsRoot32BitConstant(1, 7, 0);
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    m_list->DrawIndexedInstanced(6, 1, 0, 0, 0);
+    m_list->SetComputeRootSignature(m_root);
+    m_list->SetPipelineState(m_computePipeline);
+    m_list->Dispatch(2, 1, 1);
+    m_list->Dispatch(2, 1, 1);
+    m_list->Dispatch(1, 3, 1);
+    EXPECT_EQ(D3D12Test::TakeRecordedCallCount(), 10u + 13u) << "bindings, then draws and the rest";
+    Run();
+
+    const std::vector<D3D12Test::DrawLogEntry> log = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(log.size(), 9u);
+    const UINT counts[] = {3, 3, 3, 3, 3, 6};
+    const UINT constants[] = {0, 0, 0, 0, 7, 7};
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(log[i].kind, D3D12Test::DrawLogEntry::DrawIndexed) << i;
+        EXPECT_EQ(log[i].count, counts[i]) << i;
+        EXPECT_EQ(log[i].constants[1], constants[i]) << i;
+        EXPECT_EQ(log[i].targets[0], m_target) << i;
+        EXPECT_EQ(log[i].pipeline, m_pipeline) << i;
+    }
+    const UINT groups[3][3] = {{2, 1, 1}, {2, 1, 1}, {1, 3, 1}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(log[6 + i].kind, D3D12Test::DrawLogEntry::Dispatch);
+        EXPECT_EQ(log[6 + i].pipeline, m_computePipeline);
+        EXPECT_EQ(log[6 + i].count, 0u) << "a dispatch logs groups only";
+        for (size_t axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(log[6 + i].groups[axis], groups[i][axis]) << i << ", " << axis;
+    }
+
+    // Calls counted by a list are kept when it is destroyed before anyone asks.
+    ID3D12GraphicsCommandList* other = nullptr;
+    ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &other), S_OK);
+    other->SetGraphicsRootSignature(m_root);
+    other->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    other->Close();
+    other->Release();
+    EXPECT_EQ(D3D12Test::TakeRecordedCallCount(), 2u);
+}
 } // namespace

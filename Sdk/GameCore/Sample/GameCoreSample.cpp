@@ -25,6 +25,7 @@
 // 0x40 + d, damage 2 * kind; its buildings have type index 7 (a wonder, hash 0x62F1B509) in
 // district 0 and 8 elsewhere. The park at a plot lists plots 0, 81, 162 (40 plots at x 40,
 // none at x 77); park {0, 70, 5} lists plots 0 and 81.
+// Once the host announces a started game (context 61), the turn loop of TurnLoop.h runs.
 // and read at each call:
 //   AUREVANT_SAMPLE_DATABASE_CHECK 0 fails the gameplay database check (context 65), default 1
 //
@@ -58,6 +59,7 @@
 #include "Platform/Memory.h"
 #include "LuaVM/LuaVM.h"
 #include "MessagePlayer.h"
+#include "TurnLoop.h"
 
 namespace
 {
@@ -852,6 +854,8 @@ uint8_t StateByte(uint64_t index, uint64_t randomBytes, uint64_t& random)
 }
 
 constexpr uint64_t kStateSeed = 0x9E3779B97F4A7C15ull;
+// The host's turn-complete message (context 55): ends the player's turn in a running game.
+constexpr uint32_t kTurnCompleteMessage = 0x2CC9A6B5u;
 constexpr uint64_t kStateBlock = 65536;
 
 
@@ -1011,7 +1015,7 @@ public:
     int32_t GetPresentedPlayerId() override { return EnvInt("AUREVANT_SAMPLE_PRESENTED", 0); }
     IRouteValues* GetRouteValues() override { return static_cast<IRouteValues*>(m_Routes.HandOut()); }
     INationalParks* GetNationalParks() override { return static_cast<INationalParks*>(m_Parks.HandOut()); }
-    int32_t GetTurn() override { return EnvInt("AUREVANT_SAMPLE_TURN", 1); }
+    int32_t GetTurn() override;
     bool IsTurnEnding() override { return EnvInt("AUREVANT_SAMPLE_TURN_ENDING", 0) != 0; }
     // Every player can act unless the test feed says otherwise.
     bool CanPlayerActNow(int32_t) override { return EnvInt("AUREVANT_SAMPLE_CANNOT_ACT", 0) == 0; }
@@ -1068,6 +1072,7 @@ public:
     }
 
     IHostServices* Host() const { return m_pHost; }
+    const TurnLoop& GetTurnLoop() const { return m_TurnLoop; }
 
     void* Query(const InterfaceId& id) override
     {
@@ -1084,6 +1089,7 @@ public:
     {
         Trace("ctx 7");
         g_Stats.endGameCalls.fetch_add(1);
+        m_TurnLoop.Stop();
     }
     void RequestPlayerOperation(int32_t playerId, int32_t operation, Data::TypedVariantMap* parameters) override
     {
@@ -1179,6 +1185,7 @@ public:
         char line[32];
         std::snprintf(line, sizeof line, "ctx 56 %u", seed);
         Trace(line);
+        m_TurnLoop.SetSeed(seed);
     }
     void ConfigureGame(Data::TypedVariantMap*) override { Trace("ctx 57"); }
     void ConfigureMap(Data::TypedVariantMap*) override { Trace("ctx 58"); }
@@ -1188,6 +1195,7 @@ public:
     {
         Trace(loaded ? "ctx 61 1" : "ctx 61 0");
         g_Stats.gamesAnnounced.fetch_add(1);
+        m_TurnLoop.Start(loaded, m_iLocalPlayer);
     }
     IUpdateObject* GetUpdateObject() override
     {
@@ -1234,6 +1242,9 @@ public:
                 return 1;
             done += n;
         }
+        // A game in progress adds its turn record.
+        if (output && m_TurnLoop.IsRunning() && !m_TurnLoop.WriteRecord(output))
+            return 1;
         return 0;
     }
     int32_t ReadState(IStateInput* input) override
@@ -1252,6 +1263,11 @@ public:
                 if (block[i] != StateByte(done + i, randomBytes, random))
                     return kStateMismatch;
             done += n;
+        }
+        if (m_TurnLoop.ReadRecord(input) < 0)
+        {
+            Trace("ctx 42 damaged turn record");
+            return kStateMismatch;
         }
         g_Stats.stateMatches.fetch_add(1);
         return 0;
@@ -1283,6 +1299,8 @@ public:
         char line[48];
         std::snprintf(line, sizeof line, "ctx 55 %08x %d", messageType, int(playerId));
         Trace(line);
+        if (messageType == kTurnCompleteMessage)
+            m_TurnLoop.EndTurn(playerId);
     }
     void RunUpdateStep() override
     {
@@ -1300,6 +1318,12 @@ public:
         SleepMs(m_iUpdateMs);
         if (!m_Messages.IsEmpty())
             m_Messages.PlayFrame(m_pHost, &TraceReferences);
+        if (m_TurnLoop.Step(m_pHost) > 0)
+        {
+            char turn[32];
+            std::snprintf(turn, sizeof turn, "turn %d", int(m_TurnLoop.GetTurn()));
+            Trace(turn);
+        }
         if (m_iLogLines > 0 && m_pLogFileSet && m_LogFileName[0])
         {
             if (!m_pSharedLog)
@@ -1343,6 +1367,7 @@ private:
     ColorList m_ColorList;
     MessagePlayer m_Messages;
     MapDatabase m_MapDatabase;
+    TurnLoop m_TurnLoop;
     const Data::TypedVariantMap* m_pConfiguration = nullptr;
     std::unique_ptr<Data::TypedVariantMap> m_pLoadedConfiguration;
     Scripts m_Scripts;
@@ -1363,6 +1388,14 @@ private:
 int32_t GameObject::GetLocalPlayer()
 {
     return m_rContext.GetLocalPlayerId();
+}
+
+// The test feed wins; otherwise a running game's own turn.
+int32_t GameObject::GetTurn()
+{
+    if (const char* text = std::getenv("AUREVANT_SAMPLE_TURN"); text && *text)
+        return EnvInt("AUREVANT_SAMPLE_TURN", 1);
+    return m_rContext.GetTurnLoop().IsRunning() ? m_rContext.GetTurnLoop().GetTurn() : 1;
 }
 
 void GameObject::UpdateStep()

@@ -3,7 +3,7 @@
 
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "GameCore/GameContext.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/UILog.h"
 
 #include <strings.h>
 

@@ -272,9 +272,10 @@ void GameCoreController::WaitForGameCoreIdle()
         return;
 #ifndef NDEBUG
     // A raise from the Game Core thread takes the UI lock, then the Lua lock: waiting for that
-    // thread while holding either would deadlock against it.
-    if (LuaSystem::IsHeldByThisThread() ||
-        KilnUI::GetUILockOwner() == static_cast<int32_t>(Platform::GetCurrentThreadId()))
+    // thread while holding either would deadlock against it. Without a context the thread
+    // runs no update and raises nothing (a script's load request from the main menu waits so).
+    if (m_pContext && (LuaSystem::IsHeldByThisThread() ||
+                       KilnUI::GetUILockOwner() == static_cast<int32_t>(Platform::GetCurrentThreadId())))
     {
         std::fputs("Waiting for the Game Core thread while holding the UI or Lua lock\n", stderr);
         std::abort();

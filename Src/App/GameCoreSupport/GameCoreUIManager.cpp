@@ -2,7 +2,9 @@
 
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/Scripting/LuaTypedDataVariant.h"
 #include "AppHost/Config.h"
+#include "LuaSystem/Exposure/LiveObjects.h"
 
 namespace App
 {
@@ -19,10 +21,13 @@ GameCoreUIManager::GameCoreUIManager()
     m_UnitCycle.SetHeadSelectedQuery([this] {
         return m_SelectedUnits.empty() ? UnitCycleList::kNoUnit : m_SelectedUnits.front();
     });
+    // Scripts reach the game parameters only while the manager lives.
+    LuaSystem::LiveObjects::Register(&m_GameParameters, LuaSupport::kTypedDataVariantParametersType);
 }
 
 GameCoreUIManager::~GameCoreUIManager()
 {
+    LuaSystem::LiveObjects::Unregister(&m_GameParameters, LuaSupport::kTypedDataVariantParametersType);
     Unsubscribe();
     ReleaseAllEvents();
 }

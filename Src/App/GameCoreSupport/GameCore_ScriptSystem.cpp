@@ -239,7 +239,16 @@ int TypedDataVariantParameters::PushValues(lua_State* state) const
         case Data::dvt_char8:
             lua_pushstring(state, value.m_Value.m_Payload.m_pText);
             break;
-        default: // nil, and objects (scripts get no native addresses)
+        case kObjectKind:
+            // Only objects that write their own value reach scripts; never an address.
+            if (const auto* pushable = dynamic_cast<const LuaPushableArgument*>(
+                    static_cast<GameCore::ScriptArgumentObject*>(value.m_Value.m_Payload.m_pData));
+                pushable && lua_checkstack(state, 8))
+                pushable->Push(state);
+            else
+                lua_pushnil(state);
+            break;
+        default: // nil
             lua_pushnil(state);
             break;
         }

@@ -17,6 +17,15 @@ namespace LuaSystem
 class LuaThread;
 }
 
+// An argument object that writes its own Lua value when its list is pushed (a table built
+// from native data; scripts never see the object itself).
+class LuaPushableArgument : public GameCore::ScriptArgumentObject
+{
+public:
+    // Pushes exactly one value.
+    virtual void Push(lua_State* state) const = 0;
+};
+
 // An argument list: inline room for 16 values, a heap block beyond that. The whole object is
 // one block from the process temp heap (the general heap when the temp heap has no room).
 class TypedDataVariantParameters final : public GameCore::ITypedDataVariantParameters

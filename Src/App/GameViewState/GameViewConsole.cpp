@@ -4,7 +4,8 @@
 #include "Events/Events_Base.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/UILog.h"
+#include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextFile.h"
@@ -121,8 +122,8 @@ void GameViewState::ExecuteConsoleCommand(const void* record)
     {
         // Words counted from the start of the text, whatever word "benchmark" is.
         if (!BenchmarkSystem::IsRunning())
-            BenchmarkSystem::StartForFrames(0, 0, std::atoi(KilnUI::DebugConsole::GetToken(2)),
-                                            KilnUI::DebugConsole::GetToken(1));
+            BenchmarkSystem::StartForFrames(0, 0, std::atoi(KilnUI::GetWord(2)),
+                                            KilnUI::GetWord(1));
         return;
     }
     if (strcasecmp(text.c_str(), "toggle cachecheck") == 0)
@@ -151,7 +152,7 @@ void GameViewState::RunScript()
             continue;
         copy.assign(line, static_cast<size_t>(size));
         UIEvent::UIE_DebugConsoleInputData record;
-        KilnUI::DebugConsole::ParseCommand(copy.c_str(), record);
+        KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, copy.c_str());
         ExecuteConsoleCommand(&record);
         WorldView_OnDebugConsoleCommand(record.m_szText);
     }

@@ -1,6 +1,7 @@
 #include "App/Network/NetworkManager.h"
 
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
 #include "Platform/Log.h"
@@ -226,6 +227,9 @@ FGameSyncManager* FGameSyncManager::Get()
 void FGameSyncManager::StartGameSyncCheck()
 {
     Platform::StandInTrace::Record("FGameSyncManager", "StartGameSyncCheck");
+    // Stand-in: with no peers to compare archives with, the round ends at once (at the next
+    // LocalMachine publish), so a game of one machine goes on to its next turn.
+    Events::Queue<LocalMachineEvent::GameSyncComplete>();
 }
 
 FAutoArchiveFactory* FAutoArchiveFactory::Get()
@@ -412,8 +416,17 @@ int32_t NetworkManager::LaunchGame(int32_t flag)
 
 int32_t NetworkManager::LoadGame(const char16_t* fileName, const SaveRequest& description, int32_t serverType)
 {
-    (void)description;
-    (void)serverType;
+    // A game of one machine (server type 0) is only a load request to the saving layer; the
+    // hosted kinds stay with the stand-in below.
+    if (serverType == 0)
+    {
+        Platform::LogLinePrintf(
+            u"Net.log",
+            " Attempt to Load a file. ServerType: %i, Location Type: %i, Device: %i, Options %08x\r\n",
+            int(serverType), int(description.m_iType), int(description.m_iLocation),
+            unsigned(description.m_uiOptions));
+        return GameCoreSerializer::RequestLoad(fileName, description, nullptr) ? 1 : 4;
+    }
     m_LoadedFiles.push_back(Platform::Utf16ToUtf8(fileName ? fileName : u""));
     Platform::StandInTrace::Record("NetworkManager", "LoadGame");
     return m_Results[static_cast<int32_t>(Call::LoadGame)];

@@ -7,7 +7,9 @@
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/Renderer.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/UILog.h"
+#include "KilnUI/Core/UIText.h"
+#include "App/Tests/ConsoleOutput.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Textures/UITextureInfo.h"
@@ -55,7 +57,6 @@ protected:
         LocalMachineEventSystem::RegisterEvents();
         GameCoreEventSystem::RegisterEvents();
         KilnUI::UIEventSystem::ResetForTests();
-        KilnUI::DebugConsole::ResetForTests();
         Platform::StandInTrace::Enable();
         Graphics::Renderer::SetSubmissionConfiguration({});
         Events::Subscribe<LocalMachineEvent::ScreenShotRequested, &Queued::OnShot>(&m_queued);
@@ -76,12 +77,12 @@ protected:
     // Runs one line; returns what it printed (the queued events are in m_queued).
     std::vector<std::string> Run(const char* line)
     {
-        KilnUI::DebugConsole::TakeLog();
+        AppTest::TakeConsoleOutput();
         UIEvent::UIE_DebugConsoleInputData record;
-        KilnUI::DebugConsole::ParseCommand(line, record);
+        KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, line);
         m_app.ExecuteConsoleCommand(&record);
         EventSystem_LocalMachine::Publish();
-        return KilnUI::DebugConsole::TakeLog();
+        return AppTest::TakeConsoleOutput();
     }
 
     void UseUI()

@@ -644,6 +644,7 @@ struct ScriptedRunCase
     const char* startupLine;                  // in "Startup.log", before the script's path
     const char* luaLogText;                   // in "Lua.log"; empty: no error line there
     std::vector<std::string> viewStates = {}; // in order, in "Profile.csv"
+    bool savesTheGame = false;                // "HeadlessRun" is in the single-player saves
 };
 
 // The "****<state> Begin****" and "... End****" marks of a profile file, in order.
@@ -682,8 +683,8 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
     // The session would end at tick 3000 if the run did not end itself.
     m_script = (m_home / "long.hostscript").string();
     std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
-    m_extraArguments = " -autoscript " + Quote(script) + " -autoparams " + Quote("Frames=5") + " -autoexit " +
-                       c.limitSeconds;
+    m_extraArguments = " -autoscript " + Quote(script) + " -autoparams " + Quote("Frames=5;Turns=2") +
+                       " -autoexit " + c.limitSeconds;
     const RunResult run = Run();
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
@@ -701,6 +702,21 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
     const std::string uiLog = ReadFile(Logs() / "UserInterface.log");
     EXPECT_EQ(uiLog.find("refused"), std::string::npos) << uiLog;
     EXPECT_EQ(ProfiledViewStates(Logs() / "Profile.csv"), c.viewStates);
+    const fs::path saves = Product() / "Saves" / "Single";
+    if (!c.savesTheGame)
+    {
+        EXPECT_FALSE(fs::exists(saves / "HeadlessRun.Vlq6Save"));
+        return;
+    }
+    // Written whole under its final name: the format's magic, a size that holds more than the
+    // header, and nothing else left in the folder.
+    const std::string save = ReadFile(saves / "HeadlessRun.Vlq6Save");
+    EXPECT_EQ(save.substr(0, 4), "VLQ6");
+    EXPECT_GT(save.size(), 1000u);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(saves))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -710,16 +726,23 @@ INSTANTIATE_TEST_SUITE_P(
                         nullptr,
                         "60",
                         0,
-                        {"Headless run started, 5 frames", "Main menu reached", "Check GameInfo: ok",
-                         "Check GameConfiguration: ok", "Check main menu layout: ok",
+                        {"Headless run started, 5 frames, 2 turns", "Main menu reached", "Check GameInfo: ok",
+                         "Check GameConfiguration: ok", "Check main menu layout: ok", "Game seed 4242",
                          "Starting a game after 5 frames in the main menu", "Game set up (from a save: false)",
-                         "Game view reached", "Check in game: ok", "Test complete after 5 frames",
-                         "Test complete: PASS after 5 frames in the game",
+                         "Game view reached", "Turn 1 began", "Ending turn 1", "Turn 2 began", "Ending turn 2",
+                         "Turn 3 began", "Saving HeadlessRun at turn 3", "Save complete: 0", "Back to the main menu",
+                         "Main menu reached", "Loading HeadlessRun (turn 3): requested",
+                         "Game set up (from a save: true)", "Game view reached", "Turn 3 began",
+                         "Check loaded at the saved turn: ok", "Ending turn 3", "Turn 4 began", "Check in game: ok",
+                         "Check one more turn: ok",
+                         "Test complete: PASS after 2 turns, saved at turn 3, loaded and played to turn 4",
                          "Run ends with exit code 0: the test reported success."},
                         " Automation script started: ",
                         "",
                         {"LoadGameViewState Begin", "LoadGameViewState End", "GameViewState Begin",
-                         "GameViewState End"}},
+                         "GameViewState End", "LoadGameViewState Begin", "LoadGameViewState End",
+                         "GameViewState Begin", "GameViewState End"},
+                        true},
         ScriptedRunCase{"FailureReport",
                         "LuaEvents.AutomationAppUpdateComplete.Add(function() "
                         "Automation.SendTestComplete('FAIL: the board is empty') end)\n",
@@ -765,11 +788,11 @@ TEST_F(AppRunTest, HeadlessRunWithTheSampleModFolder)
     m_script = (m_home / "long.hostscript").string();
     std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
-                       " -autoparams " + Quote("Frames=5") + " -autoexit 60";
+                       " -autoparams " + Quote("Frames=5;Turns=1") + " -autoexit 60";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
-                        {"Game view reached", "Test complete: PASS after 5 frames in the game",
+                        {"Game view reached", "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3",
                          "Run ends with exit code 0: the test reported success."}));
     EXPECT_TRUE(InOrder(ModdingLogTexts(Logs() / "Modding.log"),
                         {"Discovered 1 mods.", "headless-sample", "Successfully bootstrapped game content.",
@@ -779,5 +802,116 @@ TEST_F(AppRunTest, HeadlessRunWithTheSampleModFolder)
     EXPECT_NE(ReadFile(Logs() / "Modding.log").find("Mods - Loading " + (Product() / "Mods" / "HeadlessSample" / "Data" / "Rows.xml").string()),
               std::string::npos);
     EXPECT_EQ(ShellOutput(Product() / "Mods.sqlite", "SELECT ModId, Enabled FROM Mods;"), "headless-sample|1\n");
+}
+} // namespace
+
+namespace
+{
+// The headless game with a fixed seed, played twice, leaves the same save byte for byte. The
+// one field that cannot match is the header's "SaveTime" entry (key 0x0EFE6D64, the wall
+// clock at saving): its cell is masked.
+TEST_F(AppRunTest, SameSeedWritesTheSameSave)
+{
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
+                       " -autoparams " + Quote("Frames=2;Turns=2;Seed=77") + " -autoexit 60";
+    const fs::path save = Product() / "Saves" / "Single" / "HeadlessRun.Vlq6Save";
+    std::string saves[2];
+    for (std::string& bytes : saves)
+    {
+        const RunResult run = Run();
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        bytes = ReadFile(save);
+        fs::remove(save);
+    }
+    ASSERT_EQ(saves[0].size(), saves[1].size());
+    const std::string timeKey("\x64\x6D\xFE\x0E", 4);
+    for (std::string& bytes : saves)
+    {
+        const size_t at = bytes.find(timeKey);
+        ASSERT_NE(at, std::string::npos);
+        // Key, kind, flags and the 8-byte value.
+        bytes.replace(at, 24, 24, '\0');
+    }
+    EXPECT_TRUE(saves[0] == saves[1]);
+}
+
+// Hostile runs after a good save: the save cut short before it is loaded, and a mod whose SQL
+// fails. Each ends with a clear line in the right log and a defined exit code, never a crash,
+// and leaves the saves it did not write as they were.
+TEST_F(AppRunTest, CutShortSaveFailsTheLoadAndStaysAsItIs)
+{
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    const std::string shipped = std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua";
+    m_extraArguments = " -autoscript " + Quote(shipped) + " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
+    ASSERT_EQ(Run().exitCode, 0);
+    const fs::path save = Product() / "Saves" / "Single" / "HeadlessRun.Vlq6Save";
+    const std::string whole = ReadFile(save);
+    ASSERT_GT(whole.size(), 1000u);
+    // Cut inside the configuration and just before the end (inside the game state).
+    for (const size_t size : {whole.size() / 2, whole.size() - 8})
+    {
+        std::ofstream(save, std::ios::binary | std::ios::trunc) << whole.substr(0, size);
+        const fs::path script = m_home / "load.lua";
+        std::ofstream(script) << "local frames = 0\n"
+                                 "local menus = 0\n"
+                                 "LuaEvents.AutomationMainMenuStarted.Add(function()\n"
+                                 "  menus = menus + 1\n"
+                                 "  if menus == 2 then Automation.SendTestComplete('FAIL: the save did not load') end\n"
+                                 "end)\n"
+                                 "LuaEvents.AutomationPostGameInitialization.Add(function()\n"
+                                 "  Automation.SendTestComplete('PASS: a cut save loaded')\n"
+                                 "end)\n"
+                                 "LuaEvents.AutomationAppUpdateComplete.Add(function()\n"
+                                 "  frames = frames + 1\n"
+                                 "  if frames == 2 then\n"
+                                 "    Automation.Log('Load requested: ' .. tostring(Network.LoadGame({Name = 'HeadlessRun', "
+                                 "Type = 1, Location = 1}, 0)))\n"
+                                 "  end\n"
+                                 "end)\n";
+        m_extraArguments = " -autoscript " + Quote(script.string()) + " -autoexit 60";
+        const RunResult run = Run();
+        EXPECT_EQ(run.exitCode, 2) << size << run.err;
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+        EXPECT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
+                            {"Load requested: true", "Test complete: FAIL: the save did not load"}))
+            << size;
+        const std::string loadLog = ReadFile(Logs() / "LoadGameViewState.log");
+        EXPECT_NE(loadLog.find("damaged"), std::string::npos) << size << loadLog;
+        EXPECT_EQ(ReadFile(save), whole.substr(0, size)) << size;
+    }
+}
+
+TEST_F(AppRunTest, ModWithFailingSqlIsReportedAndTheGamePlaysOn)
+{
+    const fs::path sample = fs::path(AUREVANT_SOURCE_DIR) / "Data" / "Headless" / "Mods" / "HeadlessSample";
+    const fs::path mod = Product() / "Mods" / "HeadlessSample";
+    fs::create_directories(Product() / "Mods");
+    fs::copy(sample, mod, fs::copy_options::recursive);
+    std::ofstream(mod / "Data" / "Broken.sql") << "INSERT INTO NoSuchTable VALUES (1);\n";
+    std::string info = ReadFile(mod / "HeadlessSample.modinfo");
+    const std::string rows = "<File>Data/Rows.xml</File>";
+    for (size_t at = info.find(rows); at != std::string::npos; at = info.find(rows, at + 2 * rows.size()))
+        info.insert(at + rows.size(), "<File>Data/Broken.sql</File>");
+    std::ofstream(mod / "HeadlessSample.modinfo", std::ios::trunc) << info;
+    // A save of an earlier game, which this run must not touch.
+    const fs::path earlier = Product() / "Saves" / "Single" / "Earlier.Vlq6Save";
+    fs::create_directories(earlier.parent_path());
+    std::ofstream(earlier, std::ios::binary) << "VLQ6 an earlier game";
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
+                       " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
+    const RunResult run = Run();
+    // The failing statement is reported and skipped, as every content update is.
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_NE(ReadFile(Logs() / "Modding.log").find("Warning: UpdateDatabase - Error Loading SQL."), std::string::npos);
+    EXPECT_NE(ReadFile(Logs() / "Database.log").find("ERROR: ExecuteScript failed: no such table: NoSuchTable"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(earlier), "VLQ6 an earlier game");
+    EXPECT_TRUE(fs::exists(Product() / "Saves" / "Single" / "HeadlessRun.Vlq6Save"));
 }
 } // namespace

@@ -14,7 +14,10 @@
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Events/Tests/TelemetryCapture.h"
 #include "KilnUI/Contexts/RegisteredContext.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/UILog.h"
+#include "KilnUI/Core/UIText.h"
+#include "App/Tests/ConsoleOutput.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -235,7 +238,7 @@ protected:
         SerialEventSystem::RegisterEvents();
         LocalMachineEventSystem::RegisterEvents();
         GameCoreEventSystem::RegisterEvents();
-        KilnUI::DebugConsole::ResetForTests();
+        KilnUI::UIEventSystem::ResetForTests();
         char pattern[] = "/tmp/aurevant6-benchmark-XXXXXX";
         m_Home = mkdtemp(pattern);
         const char* home = std::getenv("HOME");
@@ -375,11 +378,11 @@ TEST_F(BenchmarkRunTest, UnsafeNamesBecomeTheDatedNameInsideLogs)
     for (const char* name : {"../x", "/tmp/x", "a\\b", ".hidden", "tab\tname", tooLong.c_str()})
     {
         SCOPED_TRACE(name);
-        KilnUI::DebugConsole::TakeLog();
+        AppTest::TakeConsoleOutput();
         BenchmarkSystem::StartForFrames(BenchmarkSystem::kGraphics, 0, 1, name);
         EXPECT_TRUE(
             std::regex_match(BenchmarkSystem::GetResultName(), std::regex("^Benchmark-\\d{8}-\\d{6}$")));
-        EXPECT_EQ(KilnUI::DebugConsole::TakeLog().size(), 1u);
+        EXPECT_EQ(AppTest::TakeConsoleOutput().size(), 1u);
         RunFrames({0.01f, 0.01f});
         EXPECT_TRUE(fs::exists(Logs() / (BenchmarkSystem::GetResultName() + ".csv")));
         BenchmarkSystem::Stop();

@@ -11,7 +11,8 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/UILog.h"
+#include "App/Tests/ConsoleOutput.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Lighting/Lighting.h"
@@ -141,7 +142,6 @@ protected:
         GameCoreEventSystem::RegisterEvents();
         EventSystem_Movie::RegisterEvents();
         KilnUI::UIEventSystem::ResetForTests();
-        KilnUI::DebugConsole::ResetForTests();
         Platform::StandInTrace::Enable();
         Audio::Test::SetRecorder(true);
         Movie::Test::Clear();
@@ -597,12 +597,12 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
     EXPECT_EQ(menu.GetContext()->GetType(), KilnUI::ControlBase::TYPE_LUA_CONTEXT) << "an application context";
 
     // The console: "help" prints the seven lines, other commands nothing.
-    KilnUI::DebugConsole::TakeLog();
+    AppTest::TakeConsoleOutput();
     QueueConsoleLine("loadgame x");
     QueueConsoleLine("mapseed 1, 2, 3");
-    EXPECT_TRUE(KilnUI::DebugConsole::TakeLog().empty());
+    EXPECT_TRUE(AppTest::TakeConsoleOutput().empty());
     QueueConsoleLine("HeLp");
-    const std::vector<std::string> help = KilnUI::DebugConsole::TakeLog();
+    const std::vector<std::string> help = AppTest::TakeConsoleOutput();
     ASSERT_EQ(help.size(), 7u);
     EXPECT_EQ(help[1], "MainMenuState CONSOLE COMMANDS");
     EXPECT_EQ(
@@ -651,7 +651,7 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
     EventSystem_LocalMachine::Publish();
     QueueConsoleLine("help");
     EXPECT_EQ(m_calls.saves, saves) << "no listener after End";
-    EXPECT_TRUE(KilnUI::DebugConsole::TakeLog().empty());
+    EXPECT_TRUE(AppTest::TakeConsoleOutput().empty());
     // Without a block the state runs without its context.
     KilnUI::KilnUI_UIManager::SetContextBlockCapacity(0);
     menu.Begin();

@@ -850,4 +850,72 @@ TEST_F(LuaEventDelivery, GameCoreRowsOutsideTheDataPushersDeliverTheirValues)
     EXPECT_EQ(got("PlayerDefeat"), "3,6,-2," + std::to_string(sequence));
     EXPECT_TRUE(g_Reported.empty());
 }
+
+int DeliverySleep(lua_State* state)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(lua_tonumber(state, 1))));
+    return 0;
+}
+
+TEST_F(LuaEventDelivery, ADeliveryRunsWhateverItsObjectsDispatchIsAtTheTime)
+{
+    auto a = MakeContext();
+    lua_State* ta = a->GetThread();
+    {
+        LuaSystem::ScopedLock lock;
+        lua_pushcfunction(ta, &DeliverySleep);
+        lua_setglobal(ta, "DeliverySleep");
+    }
+    ASSERT_TRUE(LuaSystem::RunString(ta, "log = '' own = Events.TurnBegin.Dispatch "
+                                         "Events.TurnBegin.Add(function(t) log = log .. 'b' .. t end) "
+                                         "Events.TurnEnd.Add(function(t) log = log .. 'e' .. tostring(t) end)"));
+    AppLuaEventBaseHandle* handle = HandleOf(ta, "TurnBegin");
+    ASSERT_NE(handle, nullptr);
+    const int top = lua_gettop(handle->m_pThread);
+    size_t row = 0;
+    while (row < LuaSystem::LuaEventRowCount() && std::string(LuaSystem::GetLuaEventRow(row).luaName) != "TurnBegin")
+        ++row;
+    ASSERT_LT(row, LuaSystem::LuaEventRowCount());
+
+    // A script's own function, another event's Dispatch, then the object's own one again.
+    struct Step
+    {
+        const char* script;
+        int32_t turn;
+        const char* log;
+    };
+    const Step steps[] = {
+        {"", 1, "b1"},
+        {"Events.TurnBegin.Dispatch = function(...) log = log .. 'L' .. select('#', ...) .. (...) end", 2,
+         "b1L12"},
+        {"Events.TurnBegin.Dispatch = Events.TurnEnd.Dispatch", 3, "b1L12e3"},
+        {"Events.TurnBegin.Dispatch = own", 4, "b1L12e3b4"},
+    };
+    for (const Step& step : steps)
+    {
+        ASSERT_TRUE(LuaSystem::RunString(ta, step.script)) << step.script;
+        RaiseTurnBegin(step.turn);
+        EXPECT_EQ(Read(ta, "log"), step.log) << step.script;
+        EXPECT_EQ(lua_gettop(handle->m_pThread), top) << step.script;
+        EXPECT_EQ(handle->m_pEvent, nullptr) << step.script;
+    }
+
+    // The object's own Dispatch, reached from a delivery, still counts a slow handler in the
+    // row, marks a counted handler spent and reports an error once.
+    const uint64_t slowBefore = LuaSystem::LuaEventSlowCalls(row);
+    ASSERT_TRUE(LuaSystem::RunString(ta, "log = '' Events.TurnBegin.RemoveAll() "
+                                         "Events.TurnBegin.Add(function(t) DeliverySleep(6) log = log .. 's' .. t end, 1) "
+                                         "Events.TurnBegin.Add(function(t) log = log .. 'x' .. t error('late') end)"));
+    RaiseTurnBegin(5);
+    RaiseTurnBegin(6);
+    EXPECT_EQ(Read(ta, "log"), "s5x5x6");
+    EXPECT_EQ(LuaSystem::LuaEventSlowCalls(row), slowBefore + 1);
+    ASSERT_EQ(g_Reported.size(), 2u);
+    EXPECT_EQ(g_Reported[0].rfind("Runtime Error: ", 0), 0u) << g_Reported[0];
+    EXPECT_NE(g_Reported[1].find("late"), std::string::npos) << g_Reported[1];
+    ASSERT_TRUE(LuaSystem::RunString(ta, "left = Events.TurnBegin.Count()"));
+    // The error ends each dispatch before its compaction: the spent entry is still there.
+    EXPECT_EQ(Read(ta, "left"), "2");
+    EXPECT_EQ(lua_gettop(handle->m_pThread), top);
+}
 } // namespace LuaEventDeliveryTests

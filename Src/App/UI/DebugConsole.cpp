@@ -1,6 +1,5 @@
 // The debug console: the line's commit, history browsing, execution of the built-in
 // commands and the context's own keys.
-#include "KilnUI/DebugConsole.h"
 #include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/UI/DebugContext.h"
@@ -8,9 +7,11 @@
 #include "App/Vlq6App.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
+#include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/UILog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,7 +36,7 @@ bool IsNetworkGame()
 void PostConsoleInput(const char* line)
 {
     if (auto record = Events::Queue<UIEvent::DebugConsoleInput>())
-        KilnUI::DebugConsole::ParseCommand(line, *record);
+        KilnUI::SplitWords(record->m_uWordCount, record->m_szText, sizeof record->m_szText, line);
 }
 
 // Puts the line at the front of the history; the oldest bytes fall off the end, and the last

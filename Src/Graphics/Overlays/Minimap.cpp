@@ -70,3 +70,22 @@ void Minimap_Shutdown()
 {
     Platform::StandInTrace::Record("Minimap", "Shutdown");
 }
+
+namespace
+{
+void*& MinimapImageControl()
+{
+    static void* control = nullptr;
+    return control;
+}
+} // namespace
+
+void Minimap_SetImageControl(void* control)
+{
+    MinimapImageControl() = control;
+}
+
+void* Minimap_GetImageControl()
+{
+    return MinimapImageControl();
+}

@@ -26,3 +26,7 @@ ZhqVector4 Minimap_GetLookAtRectangle();
 
 // Tests: framed rectangles become this wide (centred on the input); 0 or less turns it off.
 void Minimap_SetFramedWidthForTests(float width);
+
+// The image control the minimap is shown in (not owned; null clears).
+void Minimap_SetImageControl(void* control);
+void* Minimap_GetImageControl();

@@ -1,8 +1,19 @@
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefProvider.h"
 #include "Graphics/ArtDefTree.h"
+#include "Graphics/CommandStream.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 #include "Platform/TextHash.h"
 
+#include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Render/UIQuad.h"
+#include "Texture/Texture.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -132,5 +143,195 @@ TEST_F(UnitPreviewTest, CamerasFromPreviewCamsFallBackToDefaultThenBuiltIn)
     cameras.Configure(&definition);
     ExpectPreviewCamera(cameras.Select(Platform::HashString("Walker")), {7, 8, 9}, origin, 45);
     ExpectPreviewCamera(cameras.Select(Platform::HashString("Rider")), {1, 2, 3}, {4, 5, 6}, 30);
+}
+
+TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
+{
+    auto* manager = new KilnUI::KilnUI_UIManager();
+    KilnUI::KilnUI_UIManager::SetGlobal(manager);
+    ASSERT_TRUE(ArtDefProvider::Setup("../../.."));
+    ASSERT_TRUE(ArtDefManager::Setup(ArtDefProvider::Get()));
+    Graphics::UnitPreview_RegisterArtDefConsumers(*ArtDefManager::Get());
+
+    UnitPreviewRenderer& renderer = Renderer();
+    const uint64_t view = renderer.RegisterView();
+    Graphics::UnitPreview_SetUnit(view, 42);
+    Graphics::UnitPreview_Enable();
+    Graphics::UnitPreviewSetup setup;
+    setup.shadowDepthTarget = 7;
+    setup.shadowsOn = true;
+    Graphics::UnitPreview_Load(setup);
+    EXPECT_EQ(manager->FindExternalRendererByName("UnitPreview"), &renderer);
+    EXPECT_FALSE(renderer.IsEnabled());
+    EXPECT_EQ(renderer.GetUnitState(0), 0u);
+    EXPECT_EQ(Graphics::UnitPreview_GetSetup().shadowDepthTarget, 7);
+    Graphics::UnitPreview_Load(setup); // the manager keeps the first registration
+    EXPECT_EQ(manager->FindExternalRendererByName("UnitPreview"), &renderer);
+
+    // Art loads configure the cameras and mark the units for the next captured frame.
+    ArtDefManager::GetDefinition("UIPreview")
+        .AddCollection("PreviewCams")
+        .AddElement("Default")
+        .AddFloat("FOV", 20);
+    Graphics::UnitPreview_SetUnit(view, 42);
+    const uint32_t builds = renderer.GetSlot(0)->builds;
+    ArtDefManager::Get()->IssueAllLoads();
+    EXPECT_EQ(renderer.Cameras().GetCount(), 1u);
+    EXPECT_FLOAT_EQ(renderer.Cameras().Select(0).fieldOfView, 20);
+    EXPECT_EQ(renderer.GetSlot(0)->builds, builds);
+    Graphics::UnitPreview_CaptureFrame(0.25f);
+    EXPECT_EQ(renderer.GetSlot(0)->builds, builds + 1);
+    Graphics::UnitPreview_ClearUnit(view);
+    EXPECT_EQ(renderer.GetUnit(0), 0u);
+
+    Graphics::UnitPreview_Enable();
+    Graphics::UnitPreview_Reset();
+    EXPECT_FALSE(renderer.IsEnabled());
+    EXPECT_EQ(Graphics::UnitPreview_GetSetup().shadowDepthTarget, 0);
+
+    ArtDefManager::Get()->UnregisterListeners(&renderer);
+    ArtDefManager::Shutdown();
+    ArtDefProvider::Shutdown();
+    KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+    delete manager;
+}
+
+TEST_F(UnitPreviewTest, SlotsAreDrawnAtTwiceTheTextureSizeWithTheirCamerasMatrices)
+{
+    std::vector<uint8_t> pixels(200 * 100 * 4);
+    Texture::ImageDesc image{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 200, 100, 1, 1));
+    const Graphics::TextureHandle texture =
+        Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
+    ASSERT_NE(texture, 0);
+
+    UnitPreviewRenderer& renderer = Renderer();
+    KilnUI::ExternalRenderRequest request;
+    request.view = renderer.RegisterView();
+    request.texture = texture;
+    renderer.Enable();
+    renderer.Render(&request, 1);
+    const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
+    const float viewport[4] = {0, 0, 400, 200};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(slot.viewport[i], viewport[i]) << i;
+    // The built-in camera, aspect 2, planes 10 and 1000, z up (computed in Python).
+    const float projection[4][4] = {
+        {1.207107f, 0, 0, 0}, {0, 2.414214f, 0, 0}, {0, 0, -1.010101f, -1}, {0, 0, -10.10101f, 0}};
+    const float view[4][4] = {{0.7071068f, -0.4082483f, 0.5773503f, 0},
+                              {0.7071068f, 0.4082483f, -0.5773503f, 0},
+                              {0, 0.8164966f, 0.5773503f, 0},
+                              {0, 0, -86.60254f, 1}};
+    for (int r = 0; r < 4; ++r)
+    {
+        const ZhqVector4& p = slot.projection.Row(r);
+        const ZhqVector4& v = slot.view.Row(r);
+        const float gotP[4] = {p.x, p.y, p.z, p.w};
+        const float gotV[4] = {v.x, v.y, v.z, v.w};
+        for (int c = 0; c < 4; ++c)
+        {
+            EXPECT_NEAR(gotP[c], projection[r][c], 1e-4f) << r << "," << c;
+            EXPECT_NEAR(gotV[c], view[r][c], 1e-4f) << r << "," << c;
+        }
+    }
+
+    // A texture the renderer does not know leaves the last drawing as it was.
+    request.texture = 0xFFFF;
+    renderer.Render(&request, 1);
+    EXPECT_FLOAT_EQ(renderer.GetSlot(0)->viewport[2], 400.0f);
+    Graphics::Renderer::ReleaseTexture(texture);
+}
+
+// "ClearDS 4" style texts of a stream's sets.
+std::vector<std::string> PreviewSets(const Graphics::CommandStream* stream)
+{
+    std::vector<std::string> sets;
+    for (uint32_t i = 0; stream && i < stream->GetSetCount(); ++i)
+    {
+        const Graphics::CommandSet& set = stream->GetSets()[i];
+        switch (set.Kind())
+        {
+        case Graphics::CommandKind::ClearDS:
+            sets.push_back("ClearDS " + std::to_string(set.clearDS.target) + " " +
+                           std::to_string(set.clearDS.depth));
+            break;
+        case Graphics::CommandKind::ClearRT:
+            sets.push_back("ClearRT " + std::to_string(set.clearRT.target) + " " +
+                           std::to_string(set.clearRT.color[0]) + "," + std::to_string(set.clearRT.color[1]) +
+                           "," + std::to_string(set.clearRT.color[2]) + "," +
+                           std::to_string(set.clearRT.color[3]));
+            break;
+        default:
+            sets.push_back(set.name ? set.name : "?");
+            break;
+        }
+    }
+    return sets;
+}
+
+TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAndShadows)
+{
+    std::vector<uint8_t> pixels(16 * 8 * 4);
+    Texture::ImageDesc image{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 16, 8, 1, 1));
+    const Graphics::TextureHandle texture =
+        Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
+    ASSERT_NE(texture, 0);
+    KilnUI::UIQuad quad;
+    const std::string yellow = "ClearRT 3 1.000000,1.000000,0.000000,1.000000";
+    const struct
+    {
+        bool shadows;
+        bool background;
+        std::vector<std::string> slotSets;
+    } cases[] = {
+        {false, false, {yellow, "Subrect Blit"}},
+        {true,
+         false,
+         {"ClearDS 7 1.000000", "ClearRT 8 0.000000,0.000000,0.000000,0.000000", yellow, "Subrect Blit"}},
+        {false, true, {"Previewer UIQuad", "Subrect Blit"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shadows * 2 + c.background);
+        UnitPreviewRenderer& renderer = Renderer();
+        renderer.Reset();
+        Graphics::UnitPreviewSetup setup;
+        setup.shadowsOn = c.shadows;
+        setup.shadowDepthTarget = 7;
+        setup.shadowOsmTarget = 8;
+        Graphics::UnitPreview_Load(setup);
+        Graphics::UnitPreview_CaptureFrame(0.1f, {3, 4, 5});
+        KilnUI::ExternalRenderRequest request;
+        request.view = renderer.RegisterView();
+        request.texture = texture;
+        request.sourceQuad = c.background ? &quad : nullptr;
+        ASSERT_NE(renderer.GetSlot(0)->stream, nullptr);
+        // Nothing is recorded while disabled.
+        renderer.Render(&request, 1);
+        EXPECT_TRUE(PreviewSets(renderer.GetCommandStream()).empty());
+        EXPECT_TRUE(PreviewSets(renderer.GetSlot(0)->stream).empty());
+        Graphics::UnitPreview_Enable();
+        renderer.Render(&request, 1);
+        EXPECT_EQ(PreviewSets(renderer.GetCommandStream()), std::vector<std::string>{"ClearDS 4 1.000000"});
+        EXPECT_EQ(PreviewSets(renderer.GetSlot(0)->stream), c.slotSets);
+        // The 32 x 16 region of the frame colour target is reduced onto the 16 x 8 texture.
+        const Graphics::SubrectBlitter& blitter = renderer.GetSlot(0)->blitter;
+        ASSERT_EQ(blitter.GetCount(), 1u);
+        const Graphics::SubrectBlit& blit = blitter.Get(0);
+        EXPECT_EQ(blit.source, 3);
+        EXPECT_EQ(blit.destination, texture);
+        const float sourceRect[4] = {0, 0, 32, 16};
+        const float destinationRect[4] = {0, 0, 16, 8};
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ(blit.sourceRect[i], sourceRect[i]) << i;
+            EXPECT_FLOAT_EQ(blit.destinationRect[i], destinationRect[i]) << i;
+        }
+        // Freeing the slot frees its stream.
+        renderer.ReleaseView(request.view);
+        EXPECT_EQ(renderer.GetSlot(0)->stream, nullptr);
+    }
+    Graphics::Renderer::ReleaseTexture(texture);
 }
 } // namespace

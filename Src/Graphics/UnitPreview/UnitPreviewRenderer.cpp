@@ -1,7 +1,20 @@
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 
+#include "Graphics/CommandStream.h"
+#include "Graphics/Renderer.h"
+
+#include <cmath>
+
 namespace Graphics
 {
+namespace
+{
+// The previewer's own stream holds the frame's first clear; a slot's stream its passes.
+constexpr CommandStreamDesc kOwnStreamDesc = {0, 0, 0, 0, 8, 0, 0, 0, 0};
+constexpr CommandStreamDesc kSlotStreamDesc = {1, 8, 4096, 0, 8, 0, 8, 0, 0};
+constexpr uint16_t kQuadPipeline = 74;
+} // namespace
+
 UnitPreviewRenderer& UnitPreviewRenderer::Get()
 {
     static UnitPreviewRenderer renderer;
@@ -14,7 +27,10 @@ uint64_t UnitPreviewRenderer::RegisterView()
     {
         if (IsSlotUsed(slot))
             continue;
+        ReleaseSlotStream(m_Slots[slot]);
         m_Slots[slot] = UnitPreviewSlot{};
+        m_Slots[slot].stream = CommandStream::Create(kSlotStreamDesc, 0);
+        m_Slots[slot].blitter.Prepare(SubrectBlitter::kMaxBlits);
         m_UsedSlots |= uint64_t{1} << slot;
         return uint64_t{slot} + 1;
     }
@@ -24,21 +40,115 @@ uint64_t UnitPreviewRenderer::RegisterView()
 void UnitPreviewRenderer::ReleaseView(uint64_t view)
 {
     const int32_t slot = SlotOfView(view);
-    if (slot >= 0)
-        m_UsedSlots &= ~(uint64_t{1} << slot);
+    if (slot < 0)
+        return;
+    ReleaseSlotStream(m_Slots[slot]);
+    m_UsedSlots &= ~(uint64_t{1} << slot);
 }
 
 void UnitPreviewRenderer::Render(const KilnUI::ExternalRenderRequest* requests, uint32_t count)
 {
     if (!m_bEnabled || count == 0 || !requests)
         return;
+    if (m_pStream)
+        m_pStream->Submit(m_pStream->ClearDS(m_Frame.depth, 1.0f, 0));
     for (uint32_t i = 0; i < count; ++i)
     {
         const int32_t slot = SlotOfView(requests[i].view);
         if (slot < 0)
             continue;
         m_Slots[slot].time += m_fTimeStep;
+        // A texture the renderer does not know has no size to draw at.
+        TextureRecord record;
+        if (Renderer::GetTextureRecord(static_cast<TextureHandle>(requests[i].texture & 0xFFFFu), record) &&
+            record.width > 0 && record.height > 0)
+        {
+            PrepareView(m_Slots[slot], record.width, record.height);
+            Compose(m_Slots[slot], requests[i]);
+        }
     }
+}
+
+void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalRenderRequest& request) const
+{
+    CommandStream* stream = slot.stream;
+    if (!stream)
+        return;
+    if (m_Setup.shadowsOn)
+    {
+        constexpr float kNoShadow[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        stream->Submit(stream->ClearDS(m_Setup.shadowDepthTarget, 1.0f, 0));
+        stream->Submit(stream->ClearRT(m_Setup.shadowOsmTarget, kNoShadow));
+    }
+    if (request.sourceQuad)
+    {
+        // The control's "Texture" fills the region behind the unit.
+        const uint16_t target = m_Frame.colour;
+        const float viewport[6] = {0.0f, 0.0f, slot.viewport[2], slot.viewport[3], 0.0f, 1.0f};
+        stream->BeginCommandSet(kQuadPipeline, 1, &target, 0, viewport, 0, "Previewer UIQuad", 0);
+        stream->Submit(stream->EndCommandSet());
+    }
+    else
+    {
+        constexpr float kNoBackground[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+        stream->Submit(stream->ClearRT(m_Frame.colour, kNoBackground));
+    }
+    // Drawn at twice the size, reduced onto the whole texture.
+    SubrectBlit blit;
+    blit.source = m_Frame.colour;
+    for (int i = 0; i < 4; ++i)
+        blit.sourceRect[i] = slot.viewport[i];
+    blit.destination = static_cast<uint16_t>(request.texture & 0xFFFFu);
+    blit.destinationRect[2] = slot.viewport[2] * 0.5f;
+    blit.destinationRect[3] = slot.viewport[3] * 0.5f;
+    slot.blitter.BeginFrame();
+    slot.blitter.Blit(*stream, blit);
+}
+
+void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
+{
+    if (slot.stream)
+        CommandStream::Destroy(slot.stream);
+    slot.stream = nullptr;
+    slot.blitter.Release();
+}
+
+void UnitPreviewRenderer::Load(const UnitPreviewSetup& setup)
+{
+    m_Setup = setup;
+    if (!m_pStream)
+        m_pStream = CommandStream::Create(kOwnStreamDesc, 0);
+}
+
+void UnitPreviewRenderer::Unload()
+{
+    m_Setup = UnitPreviewSetup{};
+    if (m_pStream)
+        CommandStream::Destroy(m_pStream);
+    m_pStream = nullptr;
+}
+
+void UnitPreviewRenderer::CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets)
+{
+    m_Frame = targets;
+    CaptureFrame(timeStep);
+}
+
+void UnitPreviewRenderer::PrepareView(UnitPreviewSlot& slot, uint32_t width, uint32_t height) const
+{
+    constexpr float kNearPlane = 10.0f;
+    constexpr float kFarPlane = 1000.0f;
+    const PreviewCamera& camera = m_Cameras.Select(slot.cameraNameHash);
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    ZhqMatrixRow::PerspectiveFov(slot.projection, camera.fieldOfView * static_cast<float>(M_PI / 180.0),
+                                 aspect, kNearPlane, kFarPlane);
+    ZhqMatrixRow::LookAt(slot.view, ZhqVector3(camera.eye[0], camera.eye[1], camera.eye[2]),
+                         ZhqVector3(camera.at[0], camera.at[1], camera.at[2]), ZhqVector3(0.0f, 0.0f, 1.0f));
+    // Drawn at twice the texture's resolution, then reduced into it.
+    slot.viewport[0] = 0.0f;
+    slot.viewport[1] = 0.0f;
+    slot.viewport[2] = 2.0f * static_cast<float>(width);
+    slot.viewport[3] = 2.0f * static_cast<float>(height);
 }
 
 void UnitPreviewRenderer::SetUnit(uint64_t view, uint64_t unitId)
@@ -60,6 +170,14 @@ void UnitPreviewRenderer::ClearUnit(uint64_t view)
     m_UnitStates[slot] = 0;
 }
 
+void UnitPreviewRenderer::ClearSlotUnit(uint32_t slot)
+{
+    if (slot >= kUnitPreviewSlotCount)
+        return;
+    m_Units[slot] = 0;
+    m_UnitStates[slot] = 0;
+}
+
 void UnitPreviewRenderer::CaptureFrame(float timeStep)
 {
     m_fTimeStep = timeStep;
@@ -74,8 +192,11 @@ void UnitPreviewRenderer::CaptureFrame(float timeStep)
 
 void UnitPreviewRenderer::Reset()
 {
+    Unload();
+    m_Frame = UnitPreviewFrameTargets{};
     for (uint32_t slot = 0; slot < kUnitPreviewSlotCount; ++slot)
     {
+        ReleaseSlotStream(m_Slots[slot]);
         m_Slots[slot] = UnitPreviewSlot{};
         m_Units[slot] = 0;
         m_UnitStates[slot] = 0;

@@ -4,12 +4,37 @@
 // shows, and draws only while the game view has enabled it.
 #include <cstdint>
 
+#include "Graphics/Scene/SubrectBlitter.h"
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 #include "KilnUI/Render/RenderTypes.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 namespace Graphics
 {
+class CommandStream;
+class VisualEffectSystem;
+class UnitContext;
+
 constexpr uint32_t kUnitPreviewSlotCount = 4;
+
+// What the world view hands over when it has loaded.
+struct UnitPreviewSetup
+{
+    VisualEffectSystem* effectSystem = nullptr;
+    UnitContext* unitContext = nullptr;
+    uint16_t shadowDepthTarget = 0;
+    uint16_t shadowMap = 0;
+    uint16_t shadowOsmTarget = 0;
+    bool shadowsOn = false;
+};
+
+// The world view's frame targets of the last captured frame.
+struct UnitPreviewFrameTargets
+{
+    uint16_t colour = 0;
+    uint16_t depth = 0;
+    uint16_t third = 0;
+};
 
 struct UnitPreviewSlot
 {
@@ -18,6 +43,15 @@ struct UnitPreviewSlot
     uint32_t cameraNameHash = 0; // set when the unit context builds the slot's unit
     // Times the slot's unit was built (set, or rebuilt after a "Units" art change).
     uint32_t builds = 0;
+    // The last drawing: its camera's matrices and the region of the frame targets it used,
+    // twice the render texture's width and height.
+    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
+    ZhqMatrixRow view = ZhqMatrixRow::Identity();
+    float viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The slot's own commands; made when the slot is handed out, gone when it is freed.
+    CommandStream* stream = nullptr;
+    // Reduces the drawn region into the control's texture.
+    SubrectBlitter blitter;
 };
 
 class UnitPreviewRenderer final : public KilnUI::IExternalRenderer
@@ -39,6 +73,8 @@ public:
     // The slot shows that unit (state 1) / nothing (state 0). Unknown views do nothing.
     void SetUnit(uint64_t view, uint64_t unitId);
     void ClearUnit(uint64_t view);
+    // Unit 0, state 0 for a slot whether or not it is handed out (a new load).
+    void ClearSlotUnit(uint32_t slot);
     uint64_t GetUnit(uint32_t slot) const { return slot < kUnitPreviewSlotCount ? m_Units[slot] : 0; }
     uint32_t GetUnitState(uint32_t slot) const
     {
@@ -55,8 +91,17 @@ public:
 
     // The "Units" art changed: the next captured frame rebuilds the units of the slots in use.
     void NotifyUnitsArtChanged() { m_bUnitsDirty = true; }
-    // Every world-view frame: keeps the time step and runs a pending rebuild.
+    // Every world-view frame: keeps the time step (and the frame targets) and runs a pending
+    // rebuild.
     void CaptureFrame(float timeStep);
+    void CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets);
+
+    // A world-view load: the setup is kept and the previewer's own command stream made.
+    void Load(const UnitPreviewSetup& setup);
+    // A world-view initialisation: the setup is forgotten and the own stream released.
+    void Unload();
+    const UnitPreviewSetup& GetSetup() const { return m_Setup; }
+    CommandStream* GetCommandStream() const { return m_pStream; }
 
     UnitPreviewCameras& Cameras() { return m_Cameras; }
     // Back to the state at program start (no slot used, no unit, disabled).
@@ -66,6 +111,11 @@ private:
     // The slot index of a view handed out, or -1.
     int32_t SlotOfView(uint64_t view) const;
     void BuildUnit(uint32_t slot);
+    // The slot's camera and region for a render texture of width x height.
+    void PrepareView(UnitPreviewSlot& slot, uint32_t width, uint32_t height) const;
+    // Background and shadow clears of a slot on its stream, each submitted at once.
+    void Compose(UnitPreviewSlot& slot, const KilnUI::ExternalRenderRequest& request) const;
+    static void ReleaseSlotStream(UnitPreviewSlot& slot);
 
     UnitPreviewSlot m_Slots[kUnitPreviewSlotCount];
     uint64_t m_Units[kUnitPreviewSlotCount] = {};
@@ -75,5 +125,8 @@ private:
     bool m_bEnabled = false;
     bool m_bUnitsDirty = false;
     UnitPreviewCameras m_Cameras;
+    UnitPreviewSetup m_Setup;
+    UnitPreviewFrameTargets m_Frame;
+    CommandStream* m_pStream = nullptr;
 };
 } // namespace Graphics

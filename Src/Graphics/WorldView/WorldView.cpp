@@ -1,5 +1,7 @@
 #include "Graphics/WorldView/WorldView.h"
 
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/UnitPreview/UnitPreview.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
@@ -62,8 +64,8 @@ int32_t WorldView_GetTerrainState()
 void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid)
 {
     (void)worker;
-    (void)view;
     (void)grid;
+    Graphics::UnitPreview_CaptureFrame(view.frameTime);
     Platform::StandInTrace::Record("WorldView", "Render");
 }
 
@@ -103,17 +105,20 @@ void WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     (void)worker;
     (void)settings;
     (void)systems;
+    // No effect system, unit context or shadow targets yet: the previewer gets an empty setup.
+    Graphics::UnitPreview_Load(Graphics::UnitPreviewSetup{});
     Platform::StandInTrace::Record("WorldView", "Load");
 }
 
 void WorldView_Init()
 {
+    Graphics::UnitPreview_Reset();
     Platform::StandInTrace::Record("WorldView", "Init");
 }
 
 void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
 {
-    (void)manager;
+    Graphics::UnitPreview_RegisterArtDefConsumers(manager);
     Platform::StandInTrace::Record("WorldView", "RegisterArtDefConsumers");
 }
 
@@ -140,24 +145,58 @@ void WorldView_OnEndContentHotload(uint32_t worker)
 
 namespace
 {
-constinit std::atomic<float> s_fAmbientTimeOfDay{0.0f};
-constinit WorldViewVFXStatistics s_VFXStatistics;
-} // namespace
-
-void WorldView_SetAmbientTimeOfDay(float hours)
+// Main thread only, like the UI that sets it.
+struct AmbientTimeOfDay
 {
-    s_fAmbientTimeOfDay.store(hours);
+    float value = 0.0f;
+    float speed = 0.0f;
+    bool animating = false;
+};
+
+AmbientTimeOfDay& TimeOfDay()
+{
+    static AmbientTimeOfDay state;
+    return state;
 }
+} // namespace
 
 float WorldView_GetAmbientTimeOfDay()
 {
-    return s_fAmbientTimeOfDay.load();
+    return TimeOfDay().value;
+}
+
+float WorldView_GetAmbientTimeOfDaySpeed()
+{
+    return TimeOfDay().speed;
+}
+
+bool WorldView_IsAmbientTimeOfDayAnimating()
+{
+    return TimeOfDay().animating;
+}
+
+void WorldView_SetAmbientTimeOfDay(float value)
+{
+    TimeOfDay().value = value;
+    Platform::StandInTrace::Record("WorldView", "SetAmbientTimeOfDay");
+}
+
+void WorldView_SetAmbientTimeOfDaySpeed(float speed)
+{
+    TimeOfDay().speed = speed;
+    Platform::StandInTrace::Record("WorldView", "SetAmbientTimeOfDaySpeed");
+}
+
+void WorldView_SetAmbientTimeOfDayAnimating(bool animating)
+{
+    TimeOfDay().animating = animating;
+    Platform::StandInTrace::Record("WorldView", "SetAmbientTimeOfDayAnimating");
 }
 
 float WorldView_GetRenderedTimeOfDay()
 {
     // The stand-in renders the ambient time at once.
-    return s_fAmbientTimeOfDay.load();
+    return TimeOfDay().value;
 }
 
 void WorldView_GetTerrainCounters(uint32_t& bakes, uint32_t& copies)
@@ -168,5 +207,6 @@ void WorldView_GetTerrainCounters(uint32_t& bakes, uint32_t& copies)
 
 const WorldViewVFXStatistics& WorldView_GetVFXStatistics()
 {
-    return s_VFXStatistics;
+    static const WorldViewVFXStatistics statistics;
+    return statistics;
 }

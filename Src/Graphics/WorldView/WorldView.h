@@ -69,9 +69,17 @@ void WorldView_Shutdown();
 // The world view's own debug console commands.
 void WorldView_OnDebugConsoleCommand(const char* line);
 
-// The debug panel's view of the world view (stand-in values: what was set, zeros otherwise).
-void WorldView_SetAmbientTimeOfDay(float hours);
+// The ambient time of day the world view lights the map with: a value, the speed at which it
+// advances while animating, and whether it animates.
 float WorldView_GetAmbientTimeOfDay();
+float WorldView_GetAmbientTimeOfDaySpeed();
+bool WorldView_IsAmbientTimeOfDayAnimating();
+void WorldView_SetAmbientTimeOfDay(float value);
+void WorldView_SetAmbientTimeOfDaySpeed(float speed);
+void WorldView_SetAmbientTimeOfDayAnimating(bool animating);
+
+// The debug panel's view of the world view (stand-in values: the ambient time is rendered at
+// once, zeros otherwise).
 float WorldView_GetRenderedTimeOfDay();
 void WorldView_GetTerrainCounters(uint32_t& bakes, uint32_t& copies);
 struct WorldViewVFXStatistics

@@ -129,6 +129,8 @@ static_assert(offsetof(StackChild, visMin) == offsetof(StackChild, totalSize) + 
 static_assert(offsetof(StackChild, visMax) == offsetof(StackChild, visMin) + 8);
 
 typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+static_assert(offsetof(StackChild, size) + 8 == offsetof(StackChild, totalSize));
 
 inline float Min(float a, float b)
 {
@@ -160,14 +162,14 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
     // projected on the wrap direction, so that its update is one max per child.
     float rowW = 0.0f;
     float farProjected = 0.0f;
-    // Four running extremes, each over a register built from one or two 16-byte loads of the
-    // child: the lowest position and highest far corner (lanes 0, 1), the lowest visibility
-    // corner (lanes 0, 1) and the highest (lanes 2, 3). Unused lanes are dropped at the end.
+    // Two running extremes of four lanes each, built from two 16-byte loads of the child:
+    // lowest = (position, lowest visibility corner), highest = (far corner, highest
+    // visibility corner). The position enters as position + 0, which only turns -0 into +0;
+    // neither can replace the +0 the lanes start from.
     const float seedX = std::fabs(stackAnchored.x), seedY = std::fabs(stackAnchored.y);
-    Float4 lowestAt = {0.0f, 0.0f, 0.0f, 0.0f};
-    Float4 highestFar = {0.0f, 0.0f, 0.0f, 0.0f};
-    Float4 lowestVis = {seedX, seedY, seedX, seedY};
-    Float4 highestVis = {seedX, seedY, seedX, seedY};
+    Float4 lowest = {0.0f, 0.0f, seedX, seedY};
+    Float4 highest = {0.0f, 0.0f, seedX, seedY};
+    const Int4 visMinLanes = {0, 0, -1, -1};
     bool placedAny = false;
     for (size_t i = 0; i < count; ++i)
     {
@@ -175,16 +177,19 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
         // One test for the common child: shown, inside, non-zero on both axes.
         uint16_t flags;
         std::memcpy(&flags, &child.hidden, sizeof(flags));
-        const bool empty = (child.size.x == 0.0f) | (child.size.y == 0.0f);
+        // A zero size (either sign) on either axis, tested on the bits of both floats at once.
+        uint64_t sizeBits;
+        std::memcpy(&sizeBits, &child.size, sizeof(sizeBits));
+        const bool empty = ((sizeBits & 0x7FFFFFFFull) == 0) | ((sizeBits & 0x7FFFFFFF00000000ull) == 0);
         if (__builtin_expect((flags != 0) | empty, 0))
         {
             if (child.hidden || empty)
                 continue;
             // Anchored outside: at (0, 0), in the visibility box only.
-            lowestVis[0] = Min(lowestVis[0], 0.0f + child.visMin.x);
-            lowestVis[1] = Min(lowestVis[1], 0.0f + child.visMin.y);
-            highestVis[2] = Max(highestVis[2], 0.0f + child.visMax.x);
-            highestVis[3] = Max(highestVis[3], 0.0f + child.visMax.y);
+            lowest[2] = Min(lowest[2], 0.0f + child.visMin.x);
+            lowest[3] = Min(lowest[3], 0.0f + child.visMin.y);
+            highest[2] = Max(highest[2], 0.0f + child.visMax.x);
+            highest[3] = Max(highest[3], 0.0f + child.visMax.y);
             positions[i] = ZhqVector2(0.0f, 0.0f);
             continue;
         }
@@ -245,20 +250,18 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
         Float4 totalAndVisMin, visBox;
         std::memcpy(&totalAndVisMin, &child.totalSize, sizeof(Float4));
         std::memcpy(&visBox, &child.visMin, sizeof(Float4));
-        const Float4 far = at + totalAndVisMin;
-        const Float4 vis = at + visBox;
-        lowestAt = at < lowestAt ? at : lowestAt;
-        highestFar = far > highestFar ? far : highestFar;
-        lowestVis = vis < lowestVis ? vis : lowestVis;
-        highestVis = vis > highestVis ? vis : highestVis;
+        const Float4 low = at + (Float4)((Int4)totalAndVisMin & visMinLanes);
+        const Float4 high = at + __builtin_shuffle(totalAndVisMin, visBox, Int4{0, 1, 6, 7});
+        lowest = low < lowest ? low : lowest;
+        highest = high > highest ? high : highest;
         positions[i] = ZhqVector2(res[0], res[1]);
     }
     StackPassResult out;
-    out.boundsMin = ZhqVector2(lowestAt[0], lowestAt[1]);
-    out.boundsMax = ZhqVector2(highestFar[0], highestFar[1]);
-    out.extent = ZhqVector2(std::fabs(highestFar[0] - lowestAt[0]), std::fabs(highestFar[1] - lowestAt[1])) +
+    out.boundsMin = ZhqVector2(lowest[0], lowest[1]);
+    out.boundsMax = ZhqVector2(highest[0], highest[1]);
+    out.extent = ZhqVector2(std::fabs(highest[0] - lowest[0]), std::fabs(highest[1] - lowest[1])) +
                  settings.sizePadding;
-    out.visMax = ZhqVector2(std::fabs(highestVis[2] - lowestVis[0]), std::fabs(highestVis[3] - lowestVis[1]));
+    out.visMax = ZhqVector2(std::fabs(highest[2] - lowest[2]), std::fabs(highest[3] - lowest[3]));
     return out;
 }
 

@@ -112,6 +112,14 @@ template <size_t Row> int DispatchRow(lua_State* state)
     return LuaEvent::Dispatch(state, &g_SlowCalls[Row], &CompactRowHandlers);
 }
 
+template <size_t... Rows>
+constexpr std::array<lua_CFunction, sizeof...(Rows)> MakeDispatchers(std::index_sequence<Rows...>)
+{
+    return {&Guarded<&DispatchRow<Rows>>...};
+}
+constexpr std::array<lua_CFunction, kRowCount> kDispatchers =
+    MakeDispatchers(std::make_index_sequence<kRowCount>());
+
 template <size_t Row> int RemoveRow(lua_State* state)
 {
     return LuaEvent::Remove(state, &CompactRowHandlers);
@@ -128,7 +136,7 @@ template <size_t Row> int CreateRow(lua_State* state)
     methods.add = &Guarded<&AddRow<Row>>;
     methods.call = LuaEvent::CallFunction(Row);
     methods.callImmediate = LuaEvent::CallImmediateFunction(Row);
-    methods.dispatch = &Guarded<&DispatchRow<Row>>;
+    methods.dispatch = kDispatchers[Row];
     methods.remove = &Guarded<&RemoveRow<Row>>;
     methods.removeAll = &Guarded<&RemoveAllRow<Row>>;
     return LuaEvent::Create(state, AppEventHandleKind(), Row, methods);
@@ -163,6 +171,17 @@ size_t LuaEventRowCount()
 uint64_t LuaEventSlowCalls(size_t index)
 {
     return index < kRowCount ? g_SlowCalls[index].load(std::memory_order_relaxed) : 0;
+}
+
+DispatchFunction LuaEventDispatchFunction(size_t index)
+{
+    return index < kRowCount ? kDispatchers[index] : nullptr;
+}
+
+int DispatchLuaEventRow(lua_State* state, size_t index, int handlers, int first)
+{
+    return LuaEvent::DispatchOver(state, handlers, first, &g_SlowCalls[index < kRowCount ? index : 0],
+                                  &CompactRowHandlers);
 }
 
 const LuaEventRow& GetLuaEventRow(size_t index)

@@ -36,6 +36,13 @@ size_t LuaEventRowCount();
 const LuaEventRow& GetLuaEventRow(size_t index);
 // Handler calls of the row's Dispatch that took 5 ms or more, across every state.
 uint64_t LuaEventSlowCalls(size_t index);
+// The Dispatch function of the row's objects (every object's closure runs it over its own
+// handler table), or null past the last row.
+using DispatchFunction = int (*)(lua_State* state);
+DispatchFunction LuaEventDispatchFunction(size_t index);
+// What that function does, over the handler table at the absolute index handlers with the
+// values from first to the top.
+int DispatchLuaEventRow(lua_State* state, size_t index, int handlers, int first);
 // The row of a Lua name, or null.
 const LuaEventRow* FindLuaEventRow(const char* luaName);
 

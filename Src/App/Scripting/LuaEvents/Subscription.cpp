@@ -163,10 +163,18 @@ int PushAndDispatch(lua_State* state, void* context)
     AppLuaEventBaseHandle* handle = delivery->handle;
     RecordScope scope(handle, delivery->record);
     const LuaEventRow& row = GetLuaEventRow(handle->m_uRow);
-    luaL_checkstack(state, 2, "event delivery");
+    luaL_checkstack(state, 3, "event delivery");
     lua_getglobal(state, "_Event");
     lua_getfield(state, -1, "Dispatch");
     lua_remove(state, -2);
+    // The row's own Dispatch closure runs here, over its handler table (its one upvalue),
+    // inside this protected call; anything a script put in its place is called.
+    if (lua_tocfunction(state, -1) == LuaEventDispatchFunction(handle->m_uRow) && lua_getupvalue(state, -1, 1))
+    {
+        const int handlers = lua_gettop(state);
+        PushArguments(state, row, *delivery->cell, delivery->record);
+        return DispatchLuaEventRow(state, handle->m_uRow, handlers, handlers + 1);
+    }
     const int count = PushArguments(state, row, *delivery->cell, delivery->record);
     lua_call(state, count, 0);
     return 0;

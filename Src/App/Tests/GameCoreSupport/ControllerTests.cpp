@@ -1,5 +1,6 @@
 #include "GameCoreTestSupport.h"
 
+#include "App/AppUI.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
@@ -9,7 +10,9 @@
 #include "Events/Events_Base.h"
 #include "Events/Queues/EventRecord.h"
 #include "KilnUI/Core/UILock.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/UILog.h"
+#include "KilnUI/Core/UIText.h"
+#include "App/Tests/ConsoleOutput.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "LuaSystem/LuaLock.h"
 #include "Platform/Thread.h"
@@ -439,12 +442,11 @@ TEST_F(ControllerTest, ConsoleCommands)
         ASSERT_NE(context, nullptr);
         m_pController->Initialize();
         m_pController->BeginGame();
-        KilnUI::DebugConsole::TakeLog();
-        ASSERT_TRUE(KilnUI::DebugConsole::QueueCommand(c.line));
-        KilnUI::DebugConsole::PostQueued();
+        AppTest::TakeConsoleOutput();
+        App::QueueConsoleCommand(c.line, static_cast<uint32_t>(std::strlen(c.line)));
         KilnUI::UIEventSystem::Publish();
 
-        const std::vector<std::string> log = KilnUI::DebugConsole::TakeLog();
+        const std::vector<std::string> log = AppTest::TakeConsoleOutput();
         EXPECT_EQ(static_cast<int>(log.size()), c.helpLines);
         if (c.helpLines == 5)
         {

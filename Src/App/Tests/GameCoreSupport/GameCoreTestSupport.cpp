@@ -9,7 +9,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
@@ -90,7 +90,6 @@ void GameCoreFixture::SetUp()
     SetDocumentsFolder(m_Home + "/Documents");
     RegisterEvents();
     KilnUI::UIEventSystem::ResetForTests();
-    KilnUI::DebugConsole::ResetForTests();
     LogFileSet::ResetForTests();
     GameCoreController::Get()->SetThreadedMode(true);
     Platform::StandInTrace::Enable();

@@ -34,21 +34,22 @@ TEST_F(UITableTest, RowsFollowTheTableOrderAndOnlyTheFilledGroupsArePresent)
 {
     int count = 0;
     const char* const* names = App::UILibrary::FunctionNames(count);
-    ASSERT_EQ(count, 82);
+    ASSERT_EQ(count, 159);
     const struct
     {
         int index;
         const char* name;
     } kBoundaries[] = {{0, "IsInGame"},        {34, "GetMinimapWorldRect"},
                        {35, "CheckUserSetup"}, {68, "RebuildSelectionList"},
-                       {69, "CanEndTurn"},     {77, "GetInterfaceModeParameter"}};
+                       {69, "CanEndTurn"},     {77, "GetInterfaceModeParameter"},
+                       {78, "QuerySaveGameList"}, {87, "ApplyFileQueryPreviewImage"},
+                       {88, "IsResyncLoadInProgress"}};
     for (const auto& boundary : kBoundaries)
         EXPECT_STREQ(names[boundary.index], boundary.name);
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(Eval(std::string("type(UI.") + names[i] + ")"), "function") << names[i];
     // Rows of the later groups are absent, not stubs.
-    EXPECT_EQ(Eval("UI.QuerySaveGameList"), "nil");
-    EXPECT_EQ(Eval("UI.SetARXTagsPropertyByClass"), "nil");
+    EXPECT_EQ(Eval("UI.SetRenderGameObject"), "nil");
 
     size_t steps = 0;
     const App::InstallStep* rows = App::ContextInstallationSteps(steps);

@@ -158,7 +158,9 @@ TEST_F(UITableTest, HostileArgumentsNeverRaiseOrBreakTheQueues)
         "{owner = 1e300, id = -1e300, city = 0/0}, {plotX = 1e300, plotY = 0/0}, true",
     };
     // Functions with strict arguments may raise the usual argument error, and nothing else.
-    const std::set<std::string> strict = {"SanitizeText"};
+    const std::set<std::string> strict = {"SanitizeText",          "ReferenceEventID",         "ReleaseEventID",
+                                          "SetPauseEventID",       "SetARXTagContentByID",     "SetARXTagsContentByClass",
+                                          "SetARXTagPropertyByID", "SetARXTagsPropertyByClass"};
     std::string script = "huge = string.rep('x', 100000) failures = {}\n";
     for (int i = 0; i < count; ++i)
         for (const char* arguments : kArguments)

@@ -2,7 +2,9 @@
 
 #include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameViewState/GameViewState.h"
-#include "KilnUI/DebugConsole.h"
+#include "KilnUI/Managers/UILog.h"
+#include "KilnUI/Core/UIText.h"
+#include "App/Tests/ConsoleOutput.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/StandInTrace.h"
 
@@ -18,7 +20,7 @@ protected:
     void Run(const char* line)
     {
         UIEvent::UIE_DebugConsoleInputData record;
-        KilnUI::DebugConsole::ParseCommand(line, record);
+        KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, line);
         m_View.ExecuteConsoleCommand(&record);
     }
     static std::vector<std::string> Benchmarks()
@@ -86,7 +88,7 @@ TEST_F(GameViewConsoleTest, WorldviewTogglesOnlyWithBothViews)
         App::GameViewState view;
         view.SetAvailableViews(c.available);
         UIEvent::UIE_DebugConsoleInputData record;
-        KilnUI::DebugConsole::ParseCommand("worldview", record);
+        KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, "worldview");
         view.ExecuteConsoleCommand(&record);
         EXPECT_EQ(view.GetRenderViewSelection(), c.after) << c.available;
     }
@@ -94,9 +96,9 @@ TEST_F(GameViewConsoleTest, WorldviewTogglesOnlyWithBothViews)
 
 TEST_F(GameViewConsoleTest, PrintedLines)
 {
-    KilnUI::DebugConsole::TakeLog();
+    AppTest::TakeConsoleOutput();
     Run("help");
-    std::vector<std::string> help = KilnUI::DebugConsole::TakeLog();
+    std::vector<std::string> help = AppTest::TakeConsoleOutput();
     ASSERT_EQ(help.size(), 13u);
     EXPECT_EQ(help[1], "GameViewState CONSOLE COMMANDS");
     EXPECT_EQ(help[12], "   toggle cachecheck");
@@ -104,7 +106,7 @@ TEST_F(GameViewConsoleTest, PrintedLines)
     Run("toggle cachecheck");
     Run("Marketing Mode");
     EXPECT_EQ(
-        KilnUI::DebugConsole::TakeLog(),
+        AppTest::TakeConsoleOutput(),
         (std::vector<std::string>{"Marketing mode is on", "Cache check is on", "Marketing mode is off"}));
     EXPECT_TRUE(m_View.IsCacheCheckOn());
     EXPECT_FALSE(m_View.IsMarketingModeOn());
@@ -123,14 +125,14 @@ TEST_F(GameViewConsoleTest, ScriptSkipsCommentsAndReportsLongLines)
     for (std::string& a : arguments)
         argv.push_back(a.data());
     m_View.RunCommandLineScript(static_cast<int32_t>(argv.size()), argv.data());
-    KilnUI::DebugConsole::TakeLog();
+    AppTest::TakeConsoleOutput();
     Platform::StandInTrace::Take();
     m_View.RunScript();
     // Only the second script ran: the comment is skipped, the long line reported, the last
     // line run here and in the world view.
     EXPECT_TRUE(m_View.IsShadowClipOn());
     EXPECT_FALSE(m_View.IsMinimapShown());
-    EXPECT_EQ(KilnUI::DebugConsole::TakeLog(),
+    EXPECT_EQ(AppTest::TakeConsoleOutput(),
               std::vector<std::string>{"  Script error: Command exceeds max length: " + std::string(64, 'x') +
                                        "..."});
     std::vector<std::string> worldView;

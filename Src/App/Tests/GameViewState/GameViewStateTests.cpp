@@ -13,6 +13,7 @@
 #include "App/GameViewState/GameViewState.h"
 #include "App/UIPreview.h"
 #include "App/Vlq6App.h"
+#include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 #include "AppHost/Config.h"
 #include "AppHost/Devices.h"
 #include "DataVariant/Data_TypedVariantMap.h"
@@ -788,7 +789,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         std::vector<std::string> consumers = {"ColorKeys"};
         if (both)
             consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
-        consumers.insert(consumers.end(), {"Cultures", "UnitSimulation", "Audio", "Lenses", "Camera", "FOW", "FOW", "SkyBox"});
+        consumers.insert(consumers.end(), {"Cultures", "UnitSimulation", "Audio", "Lenses", "UIPreview", "Units", "Camera",
+                                          "FOW", "FOW", "SkyBox"});
         std::vector<std::string> names = ConsumerNames();
         names.erase(names.begin(), names.begin() + consumersBefore);
         EXPECT_EQ(names, consumers);
@@ -879,8 +881,10 @@ TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
 
     disabled.Begin();
     EXPECT_TRUE(App::UIPreview::IsGameViewActive());
+    EXPECT_TRUE(Graphics::UnitPreviewRenderer::Get().IsEnabled());
     disabled.End();
     EXPECT_FALSE(App::UIPreview::IsGameViewActive());
+    EXPECT_FALSE(Graphics::UnitPreviewRenderer::Get().IsEnabled());
 }
 } // namespace GameViewStateTests
 

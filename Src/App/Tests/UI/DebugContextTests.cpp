@@ -19,7 +19,6 @@
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
 #include "KilnUI/Controls/Graph/GraphControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
-#include "KilnUI/DebugConsole.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -68,7 +67,6 @@ protected:
         LocalMachineEventSystem::RegisterEvents();
         GameCoreEventSystem::RegisterEvents();
         KilnUI::UIEventSystem::ResetForTests();
-        KilnUI::DebugConsole::ResetForTests();
         KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
         DebugUI::ResetForTests();
     }
@@ -168,10 +166,14 @@ TEST_F(DebugContextTest, ConsoleCommandsEchoHelpAndToggles)
     Run("ECHO hello");
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"> echo hello", "hello", "> ECHO hello"}));
 
-    KilnUI::DebugConsole::TakeLog();
+    // The help lines arrive through the UI log at the next publish.
     Run("help");
     EXPECT_EQ(LogLines().back(), "> help");
-    EXPECT_EQ(KilnUI::DebugConsole::TakeLog().size(), 5u);
+    const size_t beforeHelp = LogLines().size();
+    KilnUI::UIEventSystem::Publish();
+    const std::vector<std::string> afterHelp = LogLines();
+    ASSERT_EQ(afterHelp.size(), beforeHelp + 5);
+    EXPECT_EQ(afterHelp[beforeHelp + 1], "AppUIDebug CONSOLE COMMANDS");
 
     KilnUI::ControlBase* log = DebugUI::Handle(Slot::LogPanel);
     const bool logHidden = log->IsHidden();

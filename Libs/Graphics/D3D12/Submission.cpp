@@ -1,0 +1,405 @@
+#include "Graphics/D3D12/Submission.h"
+
+#include "Graphics/D3D12/BufferStorage.h"
+#include "Graphics/D3D12/CmdList.h"
+#include "Graphics/D3D12/CmdListPool.h"
+#include "Graphics/D3D12/CommandTranslator.h"
+#include "Graphics/D3D12/FrameStep.h"
+#include "Graphics/D3D12/GPUQueue.h"
+#include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/RendererSettings.h"
+#include "Graphics/D3D12/UploadLists.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/RendererLog.h"
+#include "Graphics/SubmissionList.h"
+
+#include "Platform/Jobs/JobManager.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+namespace Graphics
+{
+namespace
+{
+constexpr uint32_t kNodes = 2;
+// States a compute queue may be asked to leave: vertex, constant and index buffers, unordered
+// access, non-pixel shader resources, indirect arguments, copy destination and source.
+constexpr uint32_t kComputeQueueStates = 0x0E4B;
+
+uint32_t s_recordingJobs = 0;
+
+// Records one range into one list. Job workers past the translators' count share them, so
+// each translator is taken under its own lock (uncontended when each worker has its own).
+class CommandListJob final : public Platform::Job
+{
+public:
+    void Execute(int32_t workerIndex) override { Record(workerIndex); }
+
+    void Record(int32_t workerIndex)
+    {
+        static std::array<std::mutex, CommandTranslator::kWorkers> s_translatorLocks;
+        const uint32_t worker = uint32_t(workerIndex < 0 ? 0 : workerIndex) % CommandTranslator::kWorkers;
+        std::lock_guard<std::mutex> guard(s_translatorLocks[worker]);
+        if (!list->Begin(listType, rootSignature, worker + CommandTranslator::kWorkers))
+            return;
+        if (listType != D3D12_COMMAND_LIST_TYPE_DIRECT && listType != D3D12_COMMAND_LIST_TYPE_COMPUTE)
+            return;
+        CommandTranslator::Get(listType, worker)
+            .TranslateRange(*list, rootSignature, SubmissionList::GetEntries(), first, last);
+    }
+
+    uint32_t listType = 0;
+    CmdList* list = nullptr;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    ID3D12RootSignature* rootSignature = nullptr;
+};
+
+struct SubmissionFrame
+{
+    std::array<CommandSetRange, kMaxSetRanges> ranges;
+    std::array<CommandListJob, kMaxRecordingJobs> jobs;
+    Platform::JobSet jobSet;
+    uint64_t reconstructValues[0x10000] = {}; // by shared-copy texture handle
+};
+
+SubmissionFrame& GetSubmissionFrame()
+{
+    static SubmissionFrame frame;
+    return frame;
+}
+
+void LogOverLimit()
+{
+    static RendererLog::Site site;
+    RendererLog::Counted(site, "Rendering Job count over limit. Rendering tasks skipped...");
+}
+
+enum class Recording
+{
+    Inline,  // each job runs at once on the calling thread as worker 0
+    Jobs,    // each job starts at once on the job manager
+    JobList, // the jobs go onto a job list that starts them together
+};
+
+// Fills a recording job for every node of every range that records a list.
+void RecordRanges(uint32_t count, Recording recording, int32_t jobList)
+{
+    SubmissionFrame& frame = GetSubmissionFrame();
+    const SubmissionEntry* entries = SubmissionList::GetEntries();
+    ID3D12RootSignature* rootSignature = Internal::GetSharedRootSignature();
+    const uint32_t nodeCount = std::min(GetRendererSettings().nodeCount, kNodes);
+    for (uint32_t r = 0; r < count; ++r)
+    {
+        CommandSetRange& range = frame.ranges[r];
+        if (range.kind == kRangeKindFence)
+            continue;
+        for (uint32_t node = 0; node < kNodes; ++node)
+        {
+            range.lists[node] = nullptr;
+            if (!(range.nodeMask & NodeMask(node)) || node >= std::max(nodeCount, 1u))
+                continue;
+            const GPUQueue& queue = GPUQueue::Get(node, GetSetQueue(*entries[range.first].set));
+            if (!queue.queue)
+                continue;
+            if (s_recordingJobs >= kMaxRecordingJobs)
+            {
+                LogOverLimit();
+                continue;
+            }
+            CmdList* list = CmdListPool::Acquire(node, queue.type);
+            if (!list)
+                continue;
+            CommandListJob& job = frame.jobs[s_recordingJobs++];
+            job.listType = queue.type;
+            job.list = list;
+            job.first = range.first;
+            job.last = range.last;
+            job.rootSignature = rootSignature;
+            range.lists[node] = list;
+            if (recording == Recording::Inline)
+                job.Record(0);
+            else if (recording == Recording::Jobs)
+                Platform::JobManager::AddJob(&job, &frame.jobSet, {"CommandSet recording", 0});
+            else
+                Platform::JobManager::PushJobOntoList(jobList, &job, &frame.jobSet, {"<Null Job Name>", 0});
+        }
+    }
+}
+
+void ReleaseRangeLists(uint32_t count)
+{
+    SubmissionFrame& frame = GetSubmissionFrame();
+    for (uint32_t r = 0; r < count; ++r)
+        for (CmdList*& list : frame.ranges[r].lists)
+        {
+            if (list)
+                CmdListPool::Release(list);
+            list = nullptr;
+        }
+}
+
+void Submit(void (*build)(CommandSetRange*, uint32_t, uint32_t&), Recording recording)
+{
+    SubmissionFrame& frame = GetSubmissionFrame();
+    uint32_t count = 0;
+    build(frame.ranges.data(), kMaxSetRanges, count);
+    if (!Internal::GetSharedRootSignature())
+    {
+        static RendererLog::Site site;
+        if (count > 0)
+            RendererLog::Counted(site, "Frame submitted before the shader package was loaded: nothing recorded");
+        return;
+    }
+    int32_t jobList = 0;
+    if (recording == Recording::JobList && (jobList = Platform::JobManager::CreateJobList()) == 0)
+    {
+        static RendererLog::Site site;
+        RendererLog::Counted(site, "No free job list: the frame is recorded by plain jobs");
+        recording = Recording::Jobs;
+    }
+    RecordRanges(count, recording, jobList);
+    if (recording == Recording::JobList)
+        Platform::JobManager::SpawnList(jobList);
+    if (recording != Recording::Inline)
+        Platform::JobManager::Wait(&frame.jobSet);
+    if (recording == Recording::JobList)
+        Platform::JobManager::FreeJobList(jobList);
+    ExecuteRanges(count, frame.ranges.data());
+    ReleaseRangeLists(count);
+    if (recording != Recording::Inline)
+        Platform::JobManager::DestroyJobSet(&frame.jobSet);
+}
+
+bool QueueExists(uint32_t node, uint32_t slot)
+{
+    return slot < kQueueSlots && GPUQueue::Get(node, slot).queue != nullptr;
+}
+
+struct Batch
+{
+    CmdList* lists[kMaxSetRanges];
+    uint32_t count = 0;
+    uint32_t queue = kQueueSlots; // none
+};
+
+struct Dispatcher
+{
+    Batch batches[kNodes];
+    uint64_t lastValues[kNodes][kQueueSlots] = {};
+
+    void Flush(uint32_t node)
+    {
+        Batch& batch = batches[node];
+        if (batch.queue < kQueueSlots && batch.count > 0)
+            lastValues[node][batch.queue] = GPUQueue::Get(node, batch.queue).ExecuteCommandLists(batch.count, batch.lists);
+        batch.count = 0;
+    }
+    void Append(uint32_t node, uint32_t queue, CmdList* list)
+    {
+        Batch& batch = batches[node];
+        if (batch.queue != queue)
+        {
+            Flush(node);
+            batch.queue = queue;
+        }
+        if (batch.count == kMaxSetRanges)
+            Flush(node);
+        batch.lists[batch.count++] = list;
+    }
+};
+
+void Fence(Dispatcher& dispatcher, const CommandSet& set, uint32_t node)
+{
+    const uint32_t wait = set.fence.waitQueue;
+    const uint32_t signal = set.fence.signalQueue;
+    if (wait == signal)
+    {
+        static RendererLog::Site site;
+        RendererLog::Counted(site, "Error: Cannot fence a queue on it's self!");
+        return;
+    }
+    if (!QueueExists(node, wait))
+    {
+        static RendererLog::Site site;
+        RendererLog::Counted(site, "Error: Trying to wait on a queue that is not initialized! %d", int(wait));
+        return;
+    }
+    if (!QueueExists(node, signal))
+    {
+        static RendererLog::Site site;
+        RendererLog::Counted(site, "Error: Trying to signal a queue that is not initialized! %d", int(signal));
+        return;
+    }
+    dispatcher.Flush(node);
+    GPUQueue::Get(node, wait).WaitOnQueue(GPUQueue::Get(node, signal), dispatcher.lastValues[node][signal]);
+}
+
+void Reconstruct(Dispatcher& dispatcher, const CommandSetRange& range, const CommandSet& set)
+{
+    uint64_t& value = GetSubmissionFrame().reconstructValues[set.reconstruct.sharedCopy];
+    GPUQueue& gfx0 = GPUQueue::Get(0, kGfxQueue);
+    GPUQueue& gfx1 = GPUQueue::Get(1, kGfxQueue);
+    if (!gfx0.queue || !gfx1.queue)
+        return;
+    if (value != 0)
+        gfx1.WaitOnQueue(gfx0, value);
+    if (range.lists[1])
+        dispatcher.Append(1, kGfxQueue, range.lists[1]);
+    dispatcher.Flush(0);
+    dispatcher.Flush(1);
+    gfx0.WaitOnQueue(gfx1, dispatcher.lastValues[1][kGfxQueue]);
+    if (range.lists[0])
+        dispatcher.Append(0, kGfxQueue, range.lists[0]);
+    dispatcher.Flush(0);
+    dispatcher.Flush(1);
+    value = dispatcher.lastValues[0][kGfxQueue];
+}
+} // namespace
+
+RendererSettings& GetRendererSettings()
+{
+    static RendererSettings settings;
+    return settings;
+}
+
+uint32_t GetRecordingJobCount()
+{
+    return s_recordingJobs;
+}
+
+void ExecuteRanges(uint32_t count, CommandSetRange* ranges)
+{
+    const SubmissionEntry* entries = SubmissionList::GetEntries();
+    const RendererSettings& settings = GetRendererSettings();
+    // State pass: entry transitions chained in range order. Compute lists cannot leave some
+    // states; the graphics list the fence's wait depends on does it for them.
+    int32_t lastGraphics[kNodes] = {-1, -1};
+    int32_t graphicsFor[kNodes][kQueueSlots];
+    for (auto& row : graphicsFor)
+        std::fill(std::begin(row), std::end(row), -1);
+    for (uint32_t r = 0; r < count; ++r)
+    {
+        CommandSetRange& range = ranges[r];
+        const CommandSet& first = *entries[range.first].set;
+        if (range.kind == kRangeKindFence)
+        {
+            if (first.fence.signalQueue == kGfxQueue && first.fence.waitQueue < kQueueSlots)
+                for (uint32_t node = 0; node < kNodes; ++node)
+                    if (range.nodeMask & NodeMask(node))
+                        graphicsFor[node][first.fence.waitQueue] = lastGraphics[node];
+            continue;
+        }
+        for (uint32_t node = 0; node < kNodes; ++node)
+        {
+            CmdList* list = range.lists[node];
+            if (!list)
+                continue;
+            list->ResolveStates();
+            if (range.kind == kGfxQueue)
+                lastGraphics[node] = int32_t(r);
+            if (range.kind < 2 || range.kind > 5)
+                continue;
+            auto& barriers = list->preBarriers;
+            for (size_t b = 0; b < barriers.size();)
+            {
+                const D3D12_RESOURCE_BARRIER& barrier = barriers[b];
+                if (barrier.Type != D3D12_RESOURCE_BARRIER_TYPE_TRANSITION ||
+                    (barrier.Transition.StateBefore & ~kComputeQueueStates) == 0)
+                {
+                    ++b;
+                    continue;
+                }
+                const int32_t graphics = graphicsFor[node][range.kind];
+                if (graphics >= 0 && ranges[graphics].lists[node])
+                    ranges[graphics].lists[node]->postBarriers.push_back(barrier);
+                else
+                {
+                    static RendererLog::Site site;
+                    RendererLog::Counted(site, "Transition requires a graphics cmdlist, but we coudn't find one "
+                                               "with a valid barrier...");
+                }
+                barriers.erase(barriers.begin() + ptrdiff_t(b));
+            }
+        }
+    }
+
+    static Dispatcher dispatcher;
+    for (uint32_t node = 0; node < kNodes; ++node)
+    {
+        dispatcher.batches[node].count = 0;
+        dispatcher.batches[node].queue = kQueueSlots;
+        for (uint32_t slot = 0; slot < kQueueSlots; ++slot)
+            dispatcher.lastValues[node][slot] = QueueExists(node, slot) ? GPUQueue::Get(node, slot).Signal() : 0;
+    }
+    for (uint32_t r = 0; r < count; ++r)
+    {
+        const CommandSetRange& range = ranges[r];
+        const CommandSet& first = *entries[range.first].set;
+        if (range.kind == kRangeKindFence)
+        {
+            if (!settings.asyncCompute)
+                continue;
+            for (uint32_t node = 0; node < kNodes; ++node)
+                if (range.nodeMask & NodeMask(node))
+                    Fence(dispatcher, first, node);
+            continue;
+        }
+        if (range.kind == kRangeKindReconstruct)
+        {
+            if (settings.multiGpu && settings.nodeCount > 1)
+                Reconstruct(dispatcher, range, first);
+            continue;
+        }
+        const uint32_t queue = GetSetQueue(first);
+        for (uint32_t node = 0; node < kNodes; ++node)
+            if (range.lists[node])
+                dispatcher.Append(node, queue, range.lists[node]);
+    }
+    dispatcher.Flush(0);
+    dispatcher.Flush(1);
+}
+
+namespace Internal
+{
+void ResetRecordingJobCount()
+{
+    s_recordingJobs = 0;
+}
+} // namespace Internal
+
+void Renderer::SubmitFrame()
+{
+    Internal::CollectSubmittedFrame();
+    DropEmptyDrawSets();
+    Internal::LockTablesForFrame();
+    FlushUploadLists();
+    Internal::StoreVideoMemoryInfo();
+    switch (GetRendererSettings().threadMode)
+    {
+    case kThreadModeNoCommandLists:
+        Submit(BuildSerialRanges, Recording::Inline);
+        break;
+    case kThreadModeCommandLists:
+        Submit(BuildSingleSetRanges, Recording::Jobs);
+        break;
+    case kThreadModeSplit:
+        Submit(BuildSplitRanges, Recording::Jobs);
+        break;
+    case kThreadModeDefault:
+    case kThreadModeAggregate:
+        Submit(BuildAggregateRanges, Recording::Jobs);
+        break;
+    case kThreadModeHybrid:
+        // Draw preparation jobs are not made yet: the recording jobs translate every draw range.
+        Submit(BuildAggregateRanges, Recording::JobList);
+        break;
+    default:
+        break;
+    }
+    Internal::DrainDeviceMessages();
+    Internal::UnlockTablesForFrame();
+}
+} // namespace Graphics

@@ -1,0 +1,149 @@
+// Renderer start-up from the application's parameter record: the codes and lines of each
+// failure, the format replacement and the settings taken from the record.
+#include "GraphicsTestSupport.h"
+
+#include "Graphics/D3D12/RendererSettings.h"
+#include "Graphics/Renderer.h"
+
+#include "D3D12/D3D12Test.h"
+#include "Window/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using Params = Graphics::Renderer::StartupParams;
+
+TEST(StartupParams, DefaultsAreTheApplications)
+{
+    const Params params;
+    EXPECT_EQ(params.adapterSelection.adapterIndex[0], 0);
+    EXPECT_EQ(params.adapterSelection.adapterIndex[1], -1);
+    EXPECT_EQ(params.adapterSelection.nodeCount[0], 1u);
+    EXPECT_EQ(params.adapterSelection.nodeCount[1], 1u);
+    EXPECT_EQ(params.width, 1280u);
+    EXPECT_EQ(params.height, 1024u);
+    EXPECT_EQ(params.msaaSampleCount, 1u);
+    EXPECT_EQ(params.refreshRate, 60u);
+    EXPECT_EQ(params.windowed, 0);
+    EXPECT_EQ(params.vsync, 1);
+    EXPECT_EQ(params.depthFormat, 45u);
+    EXPECT_EQ(params.backBufferFormat, 28u);
+    EXPECT_EQ(params.threadMode, 0u);
+    EXPECT_EQ(params.forceDebugLayer, 0);
+    EXPECT_EQ(params.allowRootSignature11, 1);
+    EXPECT_EQ(params.asyncCompute, 0);
+}
+
+class StartupParamsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        D3D12Test::TakeDeviceErrors();
+        Window::ResetForTests();
+        ASSERT_TRUE(Window::RegisterClass("StartupParamsTest", &Window::DefWindowProc));
+        m_window = Window::CreateWindowEx(0, "StartupParamsTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+        m_live = D3D12Test::GetLiveObjectCount();
+        m_saved = Graphics::GetRendererSettings();
+    }
+    void TearDown() override
+    {
+        Graphics::Renderer::Shutdown();
+        EXPECT_EQ(D3D12Test::GetLiveObjectCount(), m_live);
+        Graphics::Renderer::FlushResources();
+        D3D12Test::ClearFailures();
+        D3D12Test::ResetAdapters();
+        D3D12Test::ResetDebugLayer();
+        Graphics::GetRendererSettings() = m_saved;
+        Window::ResetForTests();
+        for (const std::string& error : D3D12Test::TakeDeviceErrors())
+            ADD_FAILURE() << "device error: " << error;
+    }
+    Params Windowed() const
+    {
+        Params params;
+        params.window = m_window;
+        params.windowed = 1;
+        params.width = 64;
+        params.height = 48;
+        return params;
+    }
+
+    Window::Handle m_window{};
+    int64_t m_live = 0;
+    Graphics::RendererSettings m_saved;
+};
+
+TEST_F(StartupParamsTest, EachFailureGivesItsCodeAndLine)
+{
+    struct Case
+    {
+        const char* what;
+        void (*arrange)(Params&);
+        int32_t code;
+        const char* line; // null: none expected
+    };
+    const Case cases[] = {
+        {"ordinary", [](Params&) {}, 0, nullptr},
+        {"no adapter", [](Params&) { D3D12Test::SetAdapters(nullptr, 0); }, 1,
+         "Renderer::Startup(): Failed to create DXGI adapter or device!"},
+        {"no device", [](Params&) { D3D12Test::SetFailure(D3D12Test::Failure::CreateDevice, true); }, 1,
+         "Renderer::Startup(): Failed to create DXGI adapter or device!"},
+        {"no swap chain", [](Params&) { D3D12Test::SetFailure(D3D12Test::Failure::CreateSwapChain, true); }, 1,
+         "Renderer::Startup(): Failed to set screen mode!"},
+        {"debug layer asked for", [](Params& p) { p.forceDebugLayer = 1; }, 0,
+         "Startup params has requested forced enable of debug layer"},
+        {"debug interface missing",
+         [](Params& p) {
+             p.forceDebugLayer = 1;
+             D3D12Test::SetFailure(D3D12Test::Failure::DebugInterface, true);
+         },
+         0, "Unable to force on Debug layer.  D3D12GetDebugInterface failed"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GraphicsTest::RendererLogCapture log;
+        Params params = Windowed();
+        c.arrange(params);
+        EXPECT_EQ(Graphics::Renderer::Startup(params), c.code);
+        if (c.line)
+            EXPECT_EQ(log.CountContaining(c.line), 1u);
+        EXPECT_EQ(Graphics::Renderer::IsStarted(), c.code == 0);
+        Graphics::Renderer::Shutdown();
+        EXPECT_EQ(D3D12Test::GetLiveObjectCount(), m_live);
+        D3D12Test::ClearFailures();
+        D3D12Test::ResetAdapters();
+    }
+    EXPECT_TRUE(D3D12Test::IsDebugLayerEnabled()) << "the forced layer was enabled";
+}
+
+TEST_F(StartupParamsTest, FormatsAndSettingsComeFromTheRecord)
+{
+    struct Case
+    {
+        uint32_t backBufferFormat;
+        uint32_t started;
+        uint8_t asyncCompute;
+        uint32_t threadMode;
+    };
+    const Case cases[] = {{1001, 28, 0, 1}, {1002, 28, 1, 3}, {28, 28, 0, 0}, {87, 87, 1, 5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.backBufferFormat);
+        Params params = Windowed();
+        params.backBufferFormat = c.backBufferFormat;
+        params.asyncCompute = c.asyncCompute;
+        params.threadMode = c.threadMode;
+        ASSERT_EQ(Graphics::Renderer::Startup(params), 0);
+        EXPECT_EQ(Graphics::Renderer::GetBackBufferFormat(), c.started);
+        EXPECT_EQ(Graphics::GetRendererSettings().asyncCompute, c.asyncCompute != 0);
+        EXPECT_EQ(Graphics::GetRendererSettings().threadMode, int32_t(c.threadMode));
+        EXPECT_FALSE(Graphics::GetRendererSettings().copyQueue);
+        Graphics::Renderer::Shutdown();
+    }
+}
+} // namespace

@@ -1,0 +1,202 @@
+#include "TurnLoop.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "DataVariant/Data_TypedVariantMap.h"
+#include "GameCore/GameContext.h"
+#include "GameCore/HostServices.h"
+
+namespace GameCoreSample
+{
+namespace
+{
+// The library's message types and the key of their one value (the turn).
+constexpr uint32_t kTurnBeginMessage = 0x21535587u;
+constexpr uint32_t kTurnEndMessage = 0x66ADE3B3u;
+constexpr uint32_t kValue1Key = 0xD6FCF3E4u;
+
+constexpr char kRecordMagic[8] = {'S', 'M', 'P', 'L', 'T', 'R', 'N', '1'};
+
+struct Record
+{
+    char magic[8];
+    int32_t turn;
+    uint32_t seed;
+    int32_t plots[TurnLoop::kPlayers * TurnLoop::kUnits * 2];
+    uint32_t check;
+};
+
+// FNV-1a over the record up to its check word.
+uint32_t CheckOf(const Record& record)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < offsetof(Record, check); ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return hash;
+}
+
+void SendTurnMessage(GameCore::IHostServices* host, uint32_t type, int32_t turn)
+{
+    Data::TypedVariantMap* map = new Data::TypedVariantMap();
+    map->SetInt(kValue1Key, turn);
+    // The library sends its messages while it holds the GC lock.
+    host->LockGameCore();
+    host->ReceiveGameMessage(type, map);
+    host->UnlockGameCore();
+    delete map;
+}
+} // namespace
+
+void TurnLoop::SetSeed(uint32_t seed)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_uSeed = seed;
+}
+
+void TurnLoop::PlaceUnitsLocked()
+{
+    // A fixed xorshift from the seed: the same seed always gives the same plots.
+    uint32_t random = m_uSeed ? m_uSeed : 0x2545F491u;
+    for (int32_t p = 0; p < kPlayers; ++p)
+        for (int32_t u = 0; u < kUnits; ++u)
+        {
+            random ^= random << 13;
+            random ^= random >> 17;
+            random ^= random << 5;
+            // Player 0 starts in the west half, player 1 in the east half; rows 0..44 are land.
+            m_Units[p][u].x = static_cast<int32_t>(random % (kWidth / 2)) + p * (kWidth / 2);
+            m_Units[p][u].y = static_cast<int32_t>((random >> 8) % 45);
+        }
+}
+
+void TurnLoop::Start(bool loaded, int32_t localPlayer)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (!loaded)
+    {
+        m_iTurn = 1;
+        PlaceUnitsLocked();
+    }
+    m_iLocalPlayer = localPlayer >= 0 && localPlayer < kPlayers ? localPlayer : 0;
+    for (bool& ended : m_bEnded)
+        ended = false;
+    m_bRunning = true;
+    m_bAnnounce = true;
+}
+
+void TurnLoop::Stop()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_bRunning = false;
+    m_bAnnounce = false;
+}
+
+void TurnLoop::EndTurn(int32_t player)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (m_bRunning && player >= 0 && player < kPlayers)
+        m_bEnded[player] = true;
+}
+
+int32_t TurnLoop::Step(GameCore::IHostServices* host)
+{
+    int32_t ended = -1;
+    int32_t begun = -1;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (!m_bRunning || !host)
+            return 0;
+        if (m_bAnnounce)
+        {
+            m_bAnnounce = false;
+            begun = m_iTurn;
+        }
+        else if (m_bEnded[m_iLocalPlayer])
+        {
+            // The other players have ended already: they take no time in the sample.
+            ended = m_iTurn;
+            for (auto& units : m_Units)
+                for (Plot& unit : units)
+                    unit.x = (unit.x + 1) % kWidth;
+            ++m_iTurn;
+            begun = m_iTurn;
+            for (bool& mark : m_bEnded)
+                mark = false;
+        }
+    }
+    // Sent without the loop's lock: the host may call back into the library.
+    int32_t sent = 0;
+    if (ended >= 0)
+    {
+        SendTurnMessage(host, kTurnEndMessage, ended);
+        ++sent;
+    }
+    if (begun >= 0)
+    {
+        SendTurnMessage(host, kTurnBeginMessage, begun);
+        ++sent;
+    }
+    return sent;
+}
+
+bool TurnLoop::IsRunning() const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_bRunning;
+}
+
+int32_t TurnLoop::GetTurn() const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_iTurn;
+}
+
+bool TurnLoop::WriteRecord(GameCore::IStateOutput* output) const
+{
+    Record record{};
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        std::memcpy(record.magic, kRecordMagic, sizeof record.magic);
+        record.turn = m_iTurn;
+        record.seed = m_uSeed;
+        int32_t* at = record.plots;
+        for (const auto& units : m_Units)
+            for (const Plot& unit : units)
+            {
+                *at++ = unit.x;
+                *at++ = unit.y;
+            }
+    }
+    record.check = CheckOf(record);
+    return output && output->Write(&record, sizeof record);
+}
+
+int32_t TurnLoop::ReadRecord(GameCore::IStateInput* input)
+{
+    if (!input)
+        return 0;
+    Record record{};
+    const uint64_t got = input->Read(&record, sizeof record);
+    if (got == 0)
+        return 0;
+    if (got != sizeof record || std::memcmp(record.magic, kRecordMagic, sizeof record.magic) != 0 ||
+        record.check != CheckOf(record) || record.turn < 1)
+        return -1;
+    const int32_t* at = record.plots;
+    for (int32_t i = 0; i < kPlayers * kUnits; ++i)
+        if (at[2 * i] < 0 || at[2 * i] >= kWidth || at[2 * i + 1] < 0 || at[2 * i + 1] >= kHeight)
+            return -1;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_iTurn = record.turn;
+    m_uSeed = record.seed;
+    for (auto& units : m_Units)
+        for (Plot& unit : units)
+        {
+            unit.x = *at++;
+            unit.y = *at++;
+        }
+    return 1;
+}
+} // namespace GameCoreSample

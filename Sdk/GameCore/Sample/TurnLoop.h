@@ -1,0 +1,69 @@
+#pragma once
+// The sample library's turn loop: the least a game needs to run turn after turn. Player 0..n
+// end their turns through the turn-complete message; every player but the local one ends at
+// once. When the local player has ended, the update step closes the turn (TURN_END), moves
+// every unit one plot east (wrapping in X), opens the next turn (TURN_BEGIN) and clears the
+// ended marks. The loop runs only once the host announced a started game, so a context that
+// never starts a game behaves as before.
+//
+// Its state (turn, seed, unit plots) goes to the end of the saved state as one record, read
+// back when a game is loaded; a record that does not read leaves the loop where it was and
+// makes the read fail.
+#include <cstdint>
+#include <mutex>
+
+namespace GameCore
+{
+class IHostServices;
+class IStateInput;
+class IStateOutput;
+} // namespace GameCore
+
+namespace GameCoreSample
+{
+class TurnLoop
+{
+public:
+    static constexpr int32_t kPlayers = 2;
+    static constexpr int32_t kUnits = 3;
+    static constexpr int32_t kWidth = 80;
+    static constexpr int32_t kHeight = 50;
+
+    // The game's seed (context 56): places the units of a new game.
+    void SetSeed(uint32_t seed);
+    // Context 61: a new game starts at turn 1; a loaded one keeps what ReadRecord restored.
+    // Either way the next update step announces the current turn.
+    void Start(bool loaded, int32_t localPlayer);
+    // Context 7: the game is over; the loop sends nothing more.
+    void Stop();
+    // Context 8 (turn complete) from the host: marks the player's turn as ended.
+    void EndTurn(int32_t player);
+    // Context 62: sends the turn messages that are due; returns how many.
+    int32_t Step(GameCore::IHostServices* host);
+
+    bool IsRunning() const;
+    int32_t GetTurn() const;
+
+    // The record after the rest of the state; false when it could not be written.
+    bool WriteRecord(GameCore::IStateOutput* output) const;
+    // 1: a record was read and taken; 0: no record (the state ends first); -1: damaged.
+    int32_t ReadRecord(GameCore::IStateInput* input);
+
+private:
+    struct Plot
+    {
+        int32_t x;
+        int32_t y;
+    };
+    void PlaceUnitsLocked();
+
+    mutable std::mutex m_Lock;
+    bool m_bRunning = false;
+    bool m_bAnnounce = false;
+    bool m_bEnded[kPlayers] = {};
+    int32_t m_iLocalPlayer = 0;
+    int32_t m_iTurn = 1;
+    uint32_t m_uSeed = 0;
+    Plot m_Units[kPlayers][kUnits] = {};
+};
+} // namespace GameCoreSample

@@ -1,0 +1,176 @@
+// The UI table's sound and music functions: ids come from names through the audio layer,
+// which plays them on the UI sound object, limits or queues notification sounds, and keeps
+// the switch tables.
+#include "App/GameCoreSupport/UI/UIArgs.h"
+#include "App/GameCoreSupport/UI/UIFunctions.h"
+#include "Audio/SoundEvents.h"
+#include "Audio/UIAudio.h"
+#include "LuaSystem/Lua/Read.h"
+#include "LuaVM/LuaVM.h"
+
+namespace App::UIFunctions
+{
+namespace
+{
+// The sound id of a name argument; -1 for an absent or non-text argument.
+int32_t SoundId(lua_State* state, int index)
+{
+    if (!UIArgs::IsPresent(state, index))
+        return -1;
+    const int type = lua_type(state, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return -1;
+    return LLAudio::GetIDFromString(lua_tostring(state, index));
+}
+
+// An id argument: a number taken as an id, or a name turned into one; false for anything
+// else.
+bool IdArgument(lua_State* state, int index, int32_t& id)
+{
+    if (!UIArgs::IsPresent(state, index))
+        return false;
+    if (lua_type(state, index) == LUA_TNUMBER)
+    {
+        id = Lua::HashFromNumber(lua_tonumber(state, index));
+        return true;
+    }
+    if (lua_type(state, index) == LUA_TSTRING)
+    {
+        id = LLAudio::GetIDFromString(lua_tostring(state, index));
+        return true;
+    }
+    return false;
+}
+
+// A type argument: a number, or a name's hash; false for anything else.
+bool TypeArgument(lua_State* state, int index)
+{
+    if (!UIArgs::IsPresent(state, index))
+        return false;
+    const int type = lua_type(state, index);
+    return type == LUA_TNUMBER || type == LUA_TSTRING;
+}
+
+int PushNumber(lua_State* state, int32_t value)
+{
+    lua_pushnumber(state, value);
+    return 1;
+}
+} // namespace
+
+int PlaySound(lua_State* state)
+{
+    const int32_t id = SoundId(state, 1);
+    if (id == -1)
+        return 0;
+    if (id == AudioNotifications::kLimitedId)
+        AudioNotifications::PlayRateLimited(id);
+    else
+        LLAudio::PostEvent(LLAudio::GetUISoundObject(), id);
+    return 0;
+}
+
+int EnqueueNotificationSound(lua_State* state)
+{
+    const int32_t id = SoundId(state, 1);
+    if (id != -1)
+        AudioNotifications::Enqueue(id);
+    return 0;
+}
+
+// The gameplay library offers no type-to-index lookup for these tables yet, so every type
+// answers -1 (no entry); other arguments answer nothing.
+int GetAurevantSoundSwitchValue(lua_State* state)
+{
+    if (!TypeArgument(state, 1))
+        return 0;
+    return PushNumber(state, -1);
+}
+
+int GetAurevantSoundSwitchValueByLeader(lua_State* state)
+{
+    if (!TypeArgument(state, 1))
+        return 0;
+    return PushNumber(state, -1);
+}
+
+int GetEraSoundSwitchValue(lua_State* state)
+{
+    return PushNumber(state, AudioTables::GetEraSwitch(UIArgs::Integer(state, 1)));
+}
+
+int GetNormalEraSoundSwitchValue(lua_State* state)
+{
+    return PushNumber(state, AudioTables::GetPlayerNormalEraSwitch(UIArgs::Integer(state, 1)));
+}
+
+int SetSoundSwitchValue(lua_State* state)
+{
+    int32_t group = -1;
+    int32_t value = -1;
+    if (IdArgument(state, 1, group) && IdArgument(state, 2, value))
+        LLAudio::SetSwitch(LLAudio::GetUISoundObject(), group, value);
+    return 0;
+}
+
+int SetSoundStateValue(lua_State* state)
+{
+    int32_t group = -1;
+    int32_t value = -1;
+    if (IdArgument(state, 1, group) && IdArgument(state, 2, value))
+        LLAudio::SetState(group, value);
+    return 0;
+}
+
+int StartStopMenuMusic(lua_State* state)
+{
+    if (UIArgs::Truthy(state, 1))
+        AudioMusic::PlayMenuMusic();
+    else
+        AudioMusic::StopMenuMusic();
+    return 0;
+}
+
+int SkipSong(lua_State*)
+{
+    AudioMusic::SkipSong();
+    return 0;
+}
+
+int StopInGameMusic(lua_State*)
+{
+    AudioMusic::StopInGameMusic();
+    return 0;
+}
+
+int HotReloadSounds(lua_State*)
+{
+    AudioSoundbanks::HotReload();
+    return 0;
+}
+
+int LoadSoundBankGroup(lua_State* state)
+{
+    AudioSoundbanks::LoadTextTable(UIArgs::Integer(state, 1));
+    return 0;
+}
+
+int UnloadSoundBankGroup(lua_State* state)
+{
+    const int32_t group = UIArgs::Integer(state, 1);
+    if (group >= 0 && group <= AudioSoundbanks::kGroupFMV)
+        AudioSoundbanks::UnloadBankGroup(group);
+    return 0;
+}
+
+int GetAmbienceClipDistance(lua_State* state)
+{
+    return PushNumber(state, AudioAmbience::GetClipDistance());
+}
+
+int SetAmbienceClipDistance(lua_State* state)
+{
+    AudioAmbience::SetClipDistance(UIArgs::Integer(state, 1));
+    return 0;
+}
+} // namespace App::UIFunctions

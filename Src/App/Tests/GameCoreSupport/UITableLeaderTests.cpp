@@ -1,0 +1,136 @@
+// The UI table's leader-screen and ambient time-of-day functions against the scene stand-ins.
+#include "UITableTestSupport.h"
+
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "Graphics/Overlays/Minimap.h"
+#include "Graphics/Scene/LeaderScreen.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "Platform/StandInTrace.h"
+
+namespace
+{
+using UITableTesting::UITableTest;
+
+class UITableLeaderTest : public UITableTest
+{
+protected:
+    void SetUp() override
+    {
+        UITableTest::SetUp();
+        LeaderScreen_ResetForTests();
+        Platform::StandInTrace::Enable();
+    }
+    void TearDown() override
+    {
+        Platform::StandInTrace::Disable();
+        LeaderScreen_ResetForTests();
+        UITableTest::TearDown();
+    }
+    std::vector<std::string> Trace(const std::string& code)
+    {
+        Platform::StandInTrace::Take();
+        EXPECT_TRUE(Run(code)) << code;
+        return Platform::StandInTrace::Take();
+    }
+};
+
+TEST_F(UITableLeaderTest, AnimationsTakeTheirOptionsFromTheSecondOrThirdArgument)
+{
+    const struct
+    {
+        const char* code;
+        const char* line;
+    } kCases[] = {
+        {"UI.PlayLeaderAnimation('A', {BlendTime = 0.5, Loop = true})", "LeaderScreen PlayAnimation A blend=1:0.5 loop=1:1"},
+        {"UI.PlayLeaderAnimation('A', 2, {Loop = false})", "LeaderScreen PlayAnimation A blend=0:0 loop=1:0"},
+        {"UI.PlayLeaderAnimation('A', 'VARIANT', {BlendTime = 2})", "LeaderScreen PlayAnimation A blend=1:2 loop=0:0"},
+        {"UI.PlayLeaderAnimation('A', {BlendTime = 'slow', Loop = 1})", "LeaderScreen PlayAnimation A blend=0:0 loop=1:1"},
+        {"UI.PlayLeaderAnimation('A', nil, {Loop = true})", "LeaderScreen PlayAnimation A blend=0:0 loop=0:0"},
+        {"UI.PlayLeaderAnimation('A')", "LeaderScreen PlayAnimation A blend=0:0 loop=0:0"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(Trace(c.code), std::vector<std::string>{c.line}) << c.code;
+    // Metamethods of the options table are not run.
+    EXPECT_EQ(Trace("UI.PlayLeaderAnimation('A', setmetatable({}, {__index = function() error('boom') end}))"),
+              std::vector<std::string>{"LeaderScreen PlayAnimation A blend=0:0 loop=0:0"});
+    EXPECT_TRUE(Trace("UI.PlayLeaderAnimation() UI.PlayLeaderAnimation({}) UI.PlayLeaderSceneEffect('X') "
+                      "UI.ClearRenderGameObject()")
+                    .empty());
+}
+
+TEST_F(UITableLeaderTest, AnimatedLeadersQualityAndPosition)
+{
+    LeaderScreen_SetAnimatedForTests("LEADER_ONE");
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    ASSERT_NE(configuration, nullptr);
+    configuration->GetPlayer(3)->SetLeaderTypeName("LEADER_ONE");
+    configuration->GetPlayer(4)->SetLeaderTypeName("LEADER_TWO");
+    // Quality 0: nothing is animated and any other quality needs a restart.
+    EXPECT_EQ(Eval("tostring(UI.IsLeaderAnimated('LEADER_ONE'))"), "false");
+    EXPECT_EQ(Eval("tostring(UI.LeaderQualityRequiresRestart(2))"), "true");
+    EXPECT_EQ(Eval("tostring(UI.LeaderQualityRequiresRestart(0))"), "false");
+
+    LeaderScreen_Load(0, 1, 0, 0);
+    const struct
+    {
+        const char* call;
+        const char* result;
+    } kCases[] = {
+        {"UI.IsLeaderAnimated('LEADER_ONE')", "true"},   {"UI.IsLeaderAnimated('LEADER_TWO')", "false"},
+        {"UI.IsLeaderAnimated()", "false"},              {"UI.IsPlayersLeaderAnimated(3)", "true"},
+        {"UI.IsPlayersLeaderAnimated(4)", "false"},      {"UI.IsPlayersLeaderAnimated(64)", "false"},
+        {"UI.IsPlayersLeaderAnimated(-1)", "false"},     {"UI.IsPlayersLeaderAnimated()", "false"},
+        {"UI.LeaderQualityRequiresRestart(2)", "false"}, // the art is loaded now
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(Eval(std::string("tostring(") + c.call + ")"), c.result) << c.call;
+
+    int32_t x = -1, y = -1;
+    ASSERT_TRUE(Run("UI.SetLeaderPosition(120.7, 45) UI.SetLeaderPosition('a', {}) UI.SetLeaderPosition(5)"));
+    LeaderScreen_GetPosition(x, y);
+    EXPECT_EQ(x, 120); // no UI manager: scale 1
+    EXPECT_EQ(y, 45);
+    configuration->GetPlayer(3)->SetLeaderTypeName("undefined");
+    configuration->GetPlayer(4)->SetLeaderTypeName("undefined");
+}
+
+TEST_F(UITableLeaderTest, TimeOfDayIsForwardedOnlyWithAnArgument)
+{
+    ASSERT_TRUE(Run("UI.SetAmbientTimeOfDay(0.25) UI.SetAmbientTimeOfDaySpeed(3) UI.SetAmbientTimeOfDayAnimating(true)"));
+    EXPECT_EQ(Eval("table.concat({UI.GetAmbientTimeOfDay(), UI.GetAmbientTimeOfDaySpeed(), "
+                   "tostring(UI.IsAmbientTimeOfDayAnimating())}, ',')"),
+              "0.25,3,true");
+    EXPECT_TRUE(Trace("UI.SetAmbientTimeOfDay() UI.SetAmbientTimeOfDaySpeed() UI.SetAmbientTimeOfDayAnimating()").empty());
+    EXPECT_EQ(Eval("UI.GetAmbientTimeOfDay()"), "0.25");
+    ASSERT_TRUE(Run("UI.SetAmbientTimeOfDayAnimating(nil) UI.SetAmbientTimeOfDay('x')"));
+    EXPECT_FALSE(WorldView_IsAmbientTimeOfDayAnimating());
+    EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), 0.0f);
+    WorldView_SetAmbientTimeOfDaySpeed(0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(UITableLeaderTest, ControlSettersSkipNilAndTreatOtherValuesAsNoControl)
+{
+    int image = 0, scene = 0, minimap = 0;
+    LeaderScreen_SetImageControl(&image);
+    LeaderScreen_SetSceneControl(&scene);
+    Minimap_SetImageControl(&minimap);
+    ASSERT_TRUE(Run("UI.SetLeaderImageControl() UI.SetLeaderSceneControl(nil) UI.SetMinimapImageControl(nil)"));
+    EXPECT_EQ(LeaderScreen_GetImageControl(), &image);
+    EXPECT_EQ(LeaderScreen_GetSceneControl(), &scene);
+    EXPECT_EQ(Minimap_GetImageControl(), &minimap);
+    {
+        // A value that is not a control reads as none: the image holders clear, the scene
+        // control stays.
+        ScriptTestSupport::ErrorCapture errors;
+        ASSERT_TRUE(Run("UI.SetLeaderImageControl({}) UI.SetLeaderSceneControl('x') UI.SetMinimapImageControl(5)"));
+    }
+    EXPECT_EQ(LeaderScreen_GetImageControl(), nullptr);
+    EXPECT_EQ(LeaderScreen_GetSceneControl(), &scene);
+    EXPECT_EQ(Minimap_GetImageControl(), nullptr);
+    LeaderScreen_SetSceneControl(nullptr);
+}
+} // namespace

@@ -1,0 +1,76 @@
+#include "Graphics/UnitPreview/UnitPreview.h"
+
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/UnitPreview/UnitPreviewRenderer.h"
+#include "KilnUI/Manager/UIManager.h"
+
+namespace Graphics
+{
+namespace
+{
+void OnCamerasLoaded(void* renderer)
+{
+    static_cast<UnitPreviewRenderer*>(renderer)->Cameras().Configure(
+        &ArtDefManager::GetDefinition("UIPreview"));
+}
+
+void OnUnitsArtChanged(void* renderer)
+{
+    static_cast<UnitPreviewRenderer*>(renderer)->NotifyUnitsArtChanged();
+}
+} // namespace
+
+void UnitPreview_RegisterArtDefConsumers(ArtDefManager& manager)
+{
+    UnitPreviewRenderer* renderer = &UnitPreviewRenderer::Get();
+    manager.RegisterListener(manager.RegisterConsumer("UIPreview"), &OnCamerasLoaded, renderer);
+    manager.RegisterListener(manager.RegisterConsumer("Units"), &OnUnitsArtChanged, renderer);
+}
+
+void UnitPreview_Reset()
+{
+    UnitPreviewRenderer::Get().Disable();
+    UnitPreviewRenderer::Get().Unload();
+}
+
+void UnitPreview_Load(const UnitPreviewSetup& setup)
+{
+    UnitPreviewRenderer& renderer = UnitPreviewRenderer::Get();
+    renderer.Disable();
+    renderer.Load(setup);
+    for (uint32_t slot = 0; slot < kUnitPreviewSlotCount; ++slot)
+        renderer.ClearSlotUnit(slot);
+    if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+        manager->RegisterExternalRenderer("UnitPreview", &renderer);
+}
+
+void UnitPreview_CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets)
+{
+    UnitPreviewRenderer::Get().CaptureFrame(timeStep, targets);
+}
+
+void UnitPreview_Enable()
+{
+    UnitPreviewRenderer::Get().Enable();
+}
+
+void UnitPreview_Disable()
+{
+    UnitPreviewRenderer::Get().Disable();
+}
+
+void UnitPreview_SetUnit(uint64_t instance, uint64_t unitId)
+{
+    UnitPreviewRenderer::Get().SetUnit(instance, unitId);
+}
+
+void UnitPreview_ClearUnit(uint64_t instance)
+{
+    UnitPreviewRenderer::Get().ClearUnit(instance);
+}
+
+const UnitPreviewSetup& UnitPreview_GetSetup()
+{
+    return UnitPreviewRenderer::Get().GetSetup();
+}
+} // namespace Graphics
