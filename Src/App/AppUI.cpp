@@ -3,6 +3,7 @@
 
 #include "App/AppUIManager.h"
 #include "App/AppUITextureProvider.h"
+#include "App/UI/DebugContext.h"
 #include "App/ViewState.h"
 #include "App/Vlq6App.h"
 #include "AppHost/HostEvent.h"
@@ -213,7 +214,7 @@ void UIPostRender()
 
 void UIDebugOverlays(float frameTime)
 {
-    (void)frameTime;
+    DebugUI::UpdateOverlays(frameTime);
 }
 
 void UIWatcherUpdate()
@@ -224,12 +225,14 @@ void UIWatcherUpdate()
 
 void LoadDebugContext()
 {
-    Platform::StandInTrace::Record("AppUIManager", "LoadDebugContext");
+    DebugUI::Load();
 }
 
 void UnloadDebugContext()
 {
+    // Shut-down order is checked from the trace.
     Platform::StandInTrace::Record("AppUIManager", "UnloadDebugContext");
+    DebugUI::Unload();
 }
 
 void ReleaseUITextures()

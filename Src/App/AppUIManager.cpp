@@ -1,4 +1,5 @@
 #include "App/AppUIManager.h"
+#include "App/UI/DebugContextState.h"
 
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
@@ -202,27 +203,13 @@ void AppUIManager::InstantiateGameCoreUIManager()
     GameCoreUIManager::SetInstance(new GameCoreUIManager());
 }
 
-namespace
+void AppUIManager::ResetTurnTimingTotal()
 {
-constinit std::atomic<double> s_dTotalAITime{0.0};
+    DebugUI::State().aiTotalMs = 0;
 }
 
-void AppUIManager::ResetTotalAITime()
+uint64_t AppUIManager::GetTurnTimingTotalMs()
 {
-    s_dTotalAITime.store(0.0);
-    Platform::StandInTrace::Record("AppUIManager", "ResetTotalAITime");
-}
-
-void AppUIManager::AddTotalAITime(double seconds)
-{
-    double total = s_dTotalAITime.load();
-    while (!s_dTotalAITime.compare_exchange_weak(total, total + seconds))
-    {
-    }
-}
-
-double AppUIManager::GetTotalAITime()
-{
-    return s_dTotalAITime.load();
+    return DebugUI::State().aiTotalMs;
 }
 } // namespace App

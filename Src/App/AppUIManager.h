@@ -119,11 +119,10 @@ public:
     // Destroys the game-core UI manager held so far and installs a new one, once the gameplay
     // library is in place.
     static void InstantiateGameCoreUIManager();
-    // The debug overlay's accumulated AI processing time, in seconds (stand-in counter until
-    // the debug overlay keeps it).
-    static void ResetTotalAITime();
-    static void AddTotalAITime(double seconds);
-    static double GetTotalAITime();
+    // The debug panel's running AI-time total (milliseconds), reset when a loaded game enters
+    // its post-load phase.
+    static void ResetTurnTimingTotal();
+    static uint64_t GetTurnTimingTotalMs();
 
 private:
     Database::IDatabaseConnection1* GetLocalizationConnection() const;

@@ -184,7 +184,7 @@ void LoadGameViewState::OnPostLoadBegin(const void* payload)
     // Only for the load this state is running, once its job has finished.
     if (!m_bBegun || m_iStep.load() != kFinished)
         return;
-    AppUIManager::ResetTotalAITime();
+    AppUIManager::ResetTurnTimingTotal();
     m_bPostLoadRunning = true;
     m_PostLoadTimer.Start();
 }

@@ -26,6 +26,7 @@
 #include "Events/Tests/TelemetryCapture.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
+#include "App/UI/DebugContext.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "GameCore/GameContext.h"
@@ -1367,7 +1368,9 @@ TEST(AppScenario, MainMenuLimitsFramesAndTheFrontEndIsTheOnlyRoot)
                 return false;
             Check(AppHost::GetTickInterval() == 14, "tick interval " + std::to_string(AppHost::GetTickInterval()));
             Check(app.GetMainMenuState()->GetContext() != nullptr, "no front-end context");
-            Check(KilnUI::KilnUI_UIManager::GetGlobal()->GetRootContextCount() == 1,
+            // The debug context stays a (hidden) root for the whole run.
+            Check(KilnUI::KilnUI_UIManager::GetGlobal()->GetRootContextCount() ==
+                      (App::DebugUI::GetContext() ? 2u : 1u),
                   "the init screen, start-up screen or subtitles are still roots");
             Check(Window::IsCursorVisible(), "cursor hidden");
             QueueClose();

@@ -192,3 +192,21 @@ void WorldView_SetAmbientTimeOfDayAnimating(bool animating)
     TimeOfDay().animating = animating;
     Platform::StandInTrace::Record("WorldView", "SetAmbientTimeOfDayAnimating");
 }
+
+float WorldView_GetRenderedTimeOfDay()
+{
+    // The stand-in renders the ambient time at once.
+    return TimeOfDay().value;
+}
+
+void WorldView_GetTerrainCounters(uint32_t& bakes, uint32_t& copies)
+{
+    bakes = 0;
+    copies = 0;
+}
+
+const WorldViewVFXStatistics& WorldView_GetVFXStatistics()
+{
+    static const WorldViewVFXStatistics statistics;
+    return statistics;
+}

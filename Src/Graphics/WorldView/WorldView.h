@@ -77,3 +77,32 @@ bool WorldView_IsAmbientTimeOfDayAnimating();
 void WorldView_SetAmbientTimeOfDay(float value);
 void WorldView_SetAmbientTimeOfDaySpeed(float speed);
 void WorldView_SetAmbientTimeOfDayAnimating(bool animating);
+
+// The debug panel's view of the world view (stand-in values: the ambient time is rendered at
+// once, zeros otherwise).
+float WorldView_GetRenderedTimeOfDay();
+void WorldView_GetTerrainCounters(uint32_t& bakes, uint32_t& copies);
+struct WorldViewVFXStatistics
+{
+    float preProcessMs = 0.0f;
+    float processMs = 0.0f;
+    float postProcessMs = 0.0f;
+    int32_t allocatedVFXs = 0;
+    int32_t allocatedVFXModels = 0;
+    int32_t evaluatedLights = 0;
+    int32_t submittedLights = 0;
+    int32_t simulatedEffects = 0;
+    int32_t simulatedEmitters = 0;
+    int32_t simulatedParticles = 0;
+    int32_t submittedSprites = 0;
+    int32_t submittedTriangles = 0;
+    int32_t renderedSurfaces = 0;
+    int32_t renderedTriangles = 0;
+    int32_t maxPSBs = 0;
+    int32_t maxEffects = 0;
+    int32_t maxEmitters = 0;
+    int32_t maxParticles = 0;
+    uint64_t heapBytes = 0;
+    int32_t maxSimulationThreads = 0;
+};
+const WorldViewVFXStatistics& WorldView_GetVFXStatistics();

@@ -16,6 +16,7 @@
 #include "Modding/Framework.h"
 #include "Modding/Tests/ModFixtures.h"
 #include "App/Vlq6App.h"
+#include "App/UI/DebugContext.h"
 #include "AppHost/Config.h"
 #include "Database/Database.h"
 #include "Audio/SoundEvents.h"
@@ -424,13 +425,13 @@ TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
         ConfigurationChangeListener* listener = GameCoreConfiguration::Get()->GetListener();
         ASSERT_NE(listener, nullptr);
         listener->SetEnabled(tracking);
-        App::AppUIManager::AddTotalAITime(2.5);
+        App::DebugUI::OnTurnTimings(100, 2500);
         Platform::StandInTrace::Take();
         RunJob();
         EXPECT_EQ(listener->IsEnabled(), tracking);
-        EXPECT_EQ(App::AppUIManager::GetTotalAITime(), 2.5);
+        EXPECT_EQ(App::AppUIManager::GetTurnTimingTotalMs(), 2500u);
         TickUntilDone();
-        EXPECT_EQ(App::AppUIManager::GetTotalAITime(), 0.0);
+        EXPECT_EQ(App::AppUIManager::GetTurnTimingTotalMs(), 0u);
         m_pState->End();
         std::vector<std::string> music;
         for (const std::string& line : Platform::StandInTrace::Take())

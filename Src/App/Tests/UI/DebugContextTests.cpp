@@ -1,0 +1,537 @@
+// The application's debug context: life cycle, console, log, texts and hostile layouts.
+#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/UI/DebugContext.h"
+#include "App/UI/DebugContextState.h"
+#include "App/UI/ProcessMemory.h"
+#include "App/Vlq6App.h"
+#include "AppHost/AppHost.h"
+#include "Events/EventSystem_GameCore.h"
+#include "Events/Events_Base.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Systems/GameCoreEvents.h"
+#include "Graphics/FrameStatistics.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "KilnUI/Context.h"
+#include "KilnUI/Controls/Button/CheckBoxControl.h"
+#include "KilnUI/Controls/EditBox/EditBoxControl.h"
+#include "KilnUI/Controls/Graph/GraphControl.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Manager/UIManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+namespace DebugUI = App::DebugUI;
+using DebugUI::Slot;
+
+// Reads "../../Assets/" names from a chosen folder.
+class DebugLayoutManager : public KilnUI::KilnUI_UIManager
+{
+public:
+    explicit DebugLayoutManager(std::string root) : m_root(std::move(root))
+    {
+        const std::u16string text(m_root.begin(), m_root.end());
+        AddContentRoot(text.c_str());
+    }
+    bool RedirectFilePath(const char16_t* name, char16_t* out, size_t size) override
+    {
+        std::u16string text(name ? name : u"");
+        const std::u16string prefix = u"../../Assets/";
+        if (text.rfind(prefix, 0) == 0)
+            text = std::u16string(m_root.begin(), m_root.end()) + u"/" + text.substr(prefix.size());
+        return KilnUI_UIManager::RedirectFilePath(text.c_str(), out, size);
+    }
+
+private:
+    std::string m_root;
+};
+
+class DebugContextTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LocalMachineEventSystem::RegisterEvents();
+        GameCoreEventSystem::RegisterEvents();
+        KilnUI::UIEventSystem::ResetForTests();
+        KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
+        DebugUI::ResetForTests();
+    }
+    void TearDown() override
+    {
+        DebugUI::Unload();
+        delete m_manager;
+        KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+        if (!m_folder.empty())
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_folder, ignored);
+        }
+        Events::DestroySystems();
+        EXPECT_EQ(KilnUI::KilnUI_UIManager::GetContextBlocksAvailable(), -1);
+    }
+
+    // Loads the shipped layout and wires the panel (the context-loaded event's publish).
+    void LoadReal() { LoadFrom(std::string(AUREVANT_SOURCE_DIR) + "/Data/Assets"); }
+    // Loads a layout written to a temporary content folder.
+    void LoadText(const std::string& xml)
+    {
+        char pattern[] = "/tmp/debug-ui-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        std::filesystem::create_directories(m_folder + "/UI/DebugContext");
+        std::ofstream(m_folder + "/UI/DebugContext/Vlq6_DebugContext.xml") << xml;
+        LoadFrom(m_folder);
+    }
+    void LoadFrom(const std::string& root)
+    {
+        m_manager = new DebugLayoutManager(root);
+        KilnUI::KilnUI_UIManager::SetGlobal(m_manager);
+        DebugUI::Load();
+        KilnUI::UIEventSystem::Publish();
+    }
+    static std::string Text(Slot slot)
+    {
+        auto* label = static_cast<KilnUI::TextControl*>(DebugUI::Handle(slot));
+        return label ? label->GetText() : "<absent>";
+    }
+    static std::vector<std::string> LogLines()
+    {
+        std::vector<std::string> lines;
+        for (uint32_t i = 0; i < DebugUI::GetLogLineCount(); ++i)
+            lines.push_back(static_cast<KilnUI::TextControl*>(DebugUI::GetLogLabel(i))->GetText());
+        return lines;
+    }
+    // A line typed and committed, then the posted event delivered.
+    static void Run(const char* line)
+    {
+        DebugUI::CommitLine(line);
+        KilnUI::UIEventSystem::Publish();
+    }
+
+    DebugLayoutManager* m_manager = nullptr;
+    std::string m_folder;
+};
+
+TEST_F(DebugContextTest, LoadsHiddenInTheDebugLayerWiresEveryControlAndUnloadsClean)
+{
+    LoadReal();
+    KilnUI::ContextBase* context = DebugUI::GetContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(DebugUI::IsPanelReady());
+    EXPECT_TRUE(context->IsHidden());
+    EXPECT_EQ(context->GetLayer(), DebugUI::kDebugLayer);
+    for (size_t i = 0; i < static_cast<size_t>(Slot::Count); ++i)
+        EXPECT_NE(DebugUI::Handle(static_cast<Slot>(i)), nullptr) << "slot " << i;
+    auto* graph = static_cast<KilnUI::GraphControl*>(DebugUI::Handle(Slot::FrameGraph));
+    EXPECT_NE(graph->FindDataSet("FrameTime"), nullptr);
+    EXPECT_NE(graph->FindDataSet("GPUWaitTime"), nullptr);
+
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    EXPECT_FALSE(context->IsHidden());
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    EXPECT_TRUE(context->IsHidden());
+
+    DebugUI::Unload();
+    EXPECT_EQ(DebugUI::GetContext(), nullptr);
+    EXPECT_FALSE(DebugUI::IsPanelReady());
+    EXPECT_EQ(m_manager->GetRootContextCount(), 0u);
+    // The listeners are gone: a later event reaches nothing.
+    const uint64_t total = App::AppUIManager::GetTurnTimingTotalMs();
+    GameCoreEvent::TurnTimings::Data timings{};
+    int32_t ai = 500;
+    std::memcpy(reinterpret_cast<char*>(&timings) + 8, &ai, 4);
+    Events::Raise<GameCoreEvent::TurnTimings>(timings);
+    EXPECT_EQ(App::AppUIManager::GetTurnTimingTotalMs(), total);
+    Events::Raise<UIEvent::ToggleDebugUI>();
+}
+
+TEST_F(DebugContextTest, ConsoleCommandsEchoHelpAndToggles)
+{
+    LoadReal();
+    Run("echo hello");
+    Run("ECHO hello");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"> echo hello", "hello", "> ECHO hello"}));
+
+    // The help lines arrive through the UI log at the next publish.
+    Run("help");
+    EXPECT_EQ(LogLines().back(), "> help");
+    const size_t beforeHelp = LogLines().size();
+    KilnUI::UIEventSystem::Publish();
+    const std::vector<std::string> afterHelp = LogLines();
+    ASSERT_EQ(afterHelp.size(), beforeHelp + 5);
+    EXPECT_EQ(afterHelp[beforeHelp + 1], "AppUIDebug CONSOLE COMMANDS");
+
+    KilnUI::ControlBase* log = DebugUI::Handle(Slot::LogPanel);
+    const bool logHidden = log->IsHidden();
+    Run("LOG");
+    EXPECT_NE(log->IsHidden(), logHidden);
+    KilnUI::ControlBase* panel = DebugUI::Handle(Slot::DebugPanel);
+    const bool panelHidden = panel->IsHidden();
+    Run("panel");
+    EXPECT_NE(panel->IsHidden(), panelHidden);
+    const uint32_t flags = m_manager->flags;
+    Run("show ui bounds");
+    EXPECT_EQ(m_manager->flags ^ flags, KilnUI::KilnUI_UIManager::kFlagDrawControlBounds);
+
+    // An empty line does nothing.
+    const uint32_t lines = DebugUI::GetLogLineCount();
+    EXPECT_FALSE(DebugUI::CommitLine(""));
+    KilnUI::UIEventSystem::Publish();
+    EXPECT_EQ(DebugUI::GetLogLineCount(), lines);
+}
+
+TEST_F(DebugContextTest, HistoryBrowsesBothWaysAndStaysInsideItsBuffer)
+{
+    LoadReal();
+    for (const char* line : {"a", "bb", "ccc"})
+        DebugUI::CommitLine(line);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i)
+        seen.push_back(DebugUI::HistoryOlder("typed"));
+    for (int i = 0; i < 3; ++i)
+        seen.push_back(DebugUI::HistoryNewer());
+    EXPECT_EQ(seen, (std::vector<std::string>{"ccc", "bb", "a", "a", "bb", "ccc", "typed"}));
+    EXPECT_STREQ(DebugUI::HistoryNewer(), "");
+
+    // Long lines and many lines: the oldest entries are cut, the buffer never overflows.
+    const std::string longLine(1000, 'x');
+    DebugUI::CommitLine(longLine.c_str());
+    EXPECT_EQ(DebugUI::GetHistoryUsed(), 9u + 1001u);
+    EXPECT_EQ(DebugUI::GetHistory()[DebugUI::kHistoryBytes - 1], '\0');
+    const std::string huge(5000, 'y');
+    DebugUI::CommitLine(huge.c_str());
+    EXPECT_EQ(std::strlen(DebugUI::GetHistory()), DebugUI::kHistoryBytes - 1);
+    for (int i = 0; i < 200; ++i)
+        DebugUI::CommitLine(("line " + std::to_string(i)).c_str());
+    EXPECT_EQ(DebugUI::GetHistoryUsed(), DebugUI::kHistoryBytes);
+    EXPECT_STREQ(DebugUI::HistoryOlder(""), "line 199");
+    const char* oldest = "";
+    for (int i = 0; i < 300; ++i)
+        oldest = DebugUI::HistoryOlder("");
+    // The oldest entry reachable may be cut, but it ends inside the buffer.
+    EXPECT_LT(oldest + std::strlen(oldest), DebugUI::GetHistory() + DebugUI::kHistoryBytes);
+    EXPECT_EQ(std::string(oldest).find_first_not_of("line 0123456789"), std::string::npos);
+    KilnUI::UIEventSystem::Discard();
+}
+
+TEST_F(DebugContextTest, LogKeepsTheNewest256LinesReusingTheOldestLabels)
+{
+    LoadReal();
+    for (int i = 0; i < 300; ++i)
+        DebugUI::AppendLog(("line " + std::to_string(i)).c_str());
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), DebugUI::kMaxLogLines);
+    EXPECT_EQ(lines.front(), "line 44");
+    EXPECT_EQ(lines.back(), "line 299");
+    EXPECT_EQ(DebugUI::GetLogReusedCount(), 44u);
+    // The stack holds the labels in the same order.
+    EXPECT_EQ(DebugUI::GetLogLabel(255)->GetParent(), DebugUI::Handle(Slot::LogStack));
+}
+
+TEST_F(DebugContextTest, TextsFollowTheirFormats)
+{
+    LoadReal();
+    struct Clock
+    {
+        float value;
+        const char* text;
+    };
+    for (const Clock& clock :
+         {Clock{0.0f, "Time: 0:00 am"}, Clock{0.5f, "Time: 12:00 pm"}, Clock{0.75f, "Time: 6:00 pm"}})
+    {
+        DebugUI::OnTimeOfDay(clock.value);
+        EXPECT_EQ(Text(Slot::TODText), clock.text);
+    }
+
+    App::AppUIManager::ResetTurnTimingTotal();
+    DebugUI::OnTurnTimings(1500, 250);
+    DebugUI::OnTurnTimings(2000, 750);
+    EXPECT_EQ(Text(Slot::TurnTimings),
+              "End-turn time: 2.00s[NEWLINE]AI processing time: 0.75s[NEWLINE]Total AI: 1.00s");
+    App::AppUIManager::ResetTurnTimingTotal();
+    EXPECT_EQ(App::AppUIManager::GetTurnTimingTotalMs(), 0u);
+
+    LocalMachineEvent::CameraUpdatedData camera{1.0f, 2.5f, 0.5f, 45.0f, 300.0f, 1};
+    Events::Raise<LocalMachineEvent::Camera_Updated>(camera);
+    EXPECT_NE(Text(Slot::CameraText).find("Game-gam zoom level: 50.00%[NEWLINE]"), std::string::npos);
+    EXPECT_NE(Text(Slot::CameraText).find("FREE CAM"), std::string::npos);
+
+    // A text that does not fit the buffer leaves the label empty.
+    const std::string big(1024, 'z');
+    DebugUI::SetDebugText(DebugUI::Handle(Slot::FPSText), "%s", big.c_str());
+    EXPECT_EQ(Text(Slot::FPSText), "");
+    DebugUI::SetDebugText(DebugUI::Handle(Slot::FPSText), "%s", big.c_str() + 1);
+    EXPECT_EQ(Text(Slot::FPSText).size(), 1023u);
+}
+
+TEST_F(DebugContextTest, FrameRingAveragesTwoSecondsAndHoldsTheMaximumFiveSeconds)
+{
+    LoadReal();
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    for (int i = 0; i < 200; ++i)
+        DebugUI::UpdateOverlays(1.0f / 60.0f);
+    EXPECT_EQ(Text(Slot::FPSText).substr(0, 9), "60.00 FPS");
+    EXPECT_NE(Text(Slot::FPSText).find("16.67 ms/frame"), std::string::npos);
+    DebugUI::UpdateOverlays(0.1f);
+    EXPECT_NE(Text(Slot::FPSText).find("max: 100.00 ms"), std::string::npos);
+    for (int i = 0; i < 60 * 4; ++i)
+        DebugUI::UpdateOverlays(1.0f / 60.0f);
+    EXPECT_NE(Text(Slot::FPSText).find("max: 100.00 ms"), std::string::npos);
+    for (int i = 0; i < 60 * 2; ++i)
+        DebugUI::UpdateOverlays(1.0f / 60.0f);
+    EXPECT_NE(Text(Slot::FPSText).find("max: 16.67 ms"), std::string::npos);
+
+    // Hidden: the frame ring keeps its history.
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    for (int i = 0; i < 10; ++i)
+        DebugUI::UpdateOverlays(1.0f / 30.0f);
+    EXPECT_EQ(DebugUI::State().frames.count, DebugUI::kRingSamples);
+    EXPECT_EQ(DebugUI::State().gpuWaits.count, 0u);
+}
+
+TEST_F(DebugContextTest, SectionCheckBoxesCollapseTheirGrids)
+{
+    LoadReal();
+    auto* check = static_cast<KilnUI::CheckBoxControl*>(DebugUI::Handle(Slot::ShowMemory));
+    KilnUI::ControlBase* grid = DebugUI::Handle(Slot::MemoryStack)->GetParent()->GetParent();
+    const bool hidden = grid->IsHidden();
+    check->DoCallback(KilnUI::BUTTON_eLClick);
+    EXPECT_NE(grid->IsHidden(), hidden);
+}
+
+TEST_F(DebugContextTest, ProcessMemoryReadsTheProcFiles)
+{
+    const char* text = "MemTotal:       1000 kB\nMemAvailable:    250 kB\nPlain: 7\n";
+    EXPECT_EQ(App::ReadMemoryField(text, "MemTotal"), 1024000u);
+    EXPECT_EQ(App::ReadMemoryField(text, "MemAvailable"), 256000u);
+    EXPECT_EQ(App::ReadMemoryField(text, "Plain"), 7u);
+    EXPECT_EQ(App::ReadMemoryField(text, "Missing"), 0u);
+    EXPECT_EQ(App::ReadMemoryField(text, "Mem"), 0u);
+    const App::ProcessMemory memory = App::ReadProcessMemory();
+    EXPECT_GT(memory.totalPhysical, 0u);
+    EXPECT_GT(memory.workingSet, 0u);
+    EXPECT_GE(memory.totalPhysical, memory.availablePhysical);
+}
+
+// Layouts are outside input: wrong kinds, broken chains, missing templates and a huge tree
+// leave their features inert and the rest working.
+TEST_F(DebugContextTest, HostileLayoutsLeaveTheirFeaturesInert)
+{
+    std::string wide = "<Context><Stack ID=\"LogStack\"/><Container>";
+    for (int i = 0; i < 10000; ++i)
+        wide += "<Container/>";
+    wide += "</Container></Context>";
+    const std::string layouts[] = {
+        "<Context><Stack ID=\"DebugStack\"><Label ID=\"FPS",
+        "<Context><Stack ID=\"LogStack\"/><Label ID=\"TODText\"/></Context>",
+        "<Context><Stack ID=\"LogStack\"/><Instance Name=\"LogText\"><Label "
+        "ID=\"Other\"/></Instance></Context>",
+        "<Context><Label ID=\"DebugStack\"/><Label ID=\"LogStack\"/><EditBox ID=\"FPSText\"/>"
+        "<CheckBox ID=\"ShowMemory\"/><Container><Stack ID=\"MemoryStack\"/></Container>"
+        "<Instance Name=\"LogText\"><Label ID=\"Text\"/></Instance></Context>",
+        wide,
+    };
+    for (const std::string& layout : layouts)
+    {
+        SCOPED_TRACE(layout.substr(0, 80));
+        LoadText(layout);
+        Events::Raise<UIEvent::ToggleDebugUI>();
+        for (int i = 0; i < 3; ++i)
+        {
+            DebugUI::AppendLog("text");
+            Run("log");
+            Run("echo x");
+            DebugUI::UpdateOverlays(0.016f);
+        }
+        DebugUI::OnTimeOfDay(0.5f);
+        if (auto* check = static_cast<KilnUI::CheckBoxControl*>(DebugUI::Handle(Slot::ShowMemory)))
+            check->DoCallback(KilnUI::BUTTON_eLClick);
+        EXPECT_EQ(DebugUI::GetLogLineCount(), 0u);
+        EXPECT_EQ(DebugUI::Handle(Slot::DebugStack), nullptr);
+        EXPECT_EQ(DebugUI::Handle(Slot::FPSText), nullptr);
+        DebugUI::Unload();
+        delete m_manager;
+        m_manager = nullptr;
+        KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+        m_folder.clear();
+    }
+}
+} // namespace
+
+namespace
+{
+// Python's % formatting of the same values is the oracle for the label texts: one process
+// prints every (format, values) pair, one a line.
+std::vector<std::string> PythonFormat(const std::vector<std::pair<std::string, std::string>>& rows)
+{
+    std::string script = "import sys; sys.stdout.write(chr(10).join([";
+    for (const auto& [format, values] : rows)
+        script += format + " % (" + values + ",), ";
+    script += "]))";
+    const std::string command = "python3 -c '" + script + "'";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[512];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, got);
+        pclose(pipe);
+    }
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(output.substr(start, end - start));
+    lines.push_back(output.substr(start));
+    return lines;
+}
+
+TEST_F(DebugContextTest, OverlayLabelsMatchTheirFormatsAndCollapsedSectionsAreSkipped)
+{
+    LoadReal();
+    Graphics::FrameStatistics stats;
+    stats.localUsage = 3u << 20;
+    stats.localBudget = 1536u << 20;
+    stats.nonLocalUsage = 5u << 19;
+    stats.nonLocalBudget = 7u << 20;
+    stats.residencySplit = 2;
+    stats.evictCount = 3;
+    stats.makeResidentCount = 4;
+    stats.renderTargetSets = 11;
+    stats.descriptorTableSets = 12;
+    stats.rootSignatureSets = 13;
+    stats.descriptorsCopied = 14;
+    stats.descriptorsAllocated = 15;
+    stats.primitives = 16;
+    stats.draws = 17;
+    stats.commandLists = 18;
+    stats.pipelineStateChanges = 19;
+    stats.dynamicBytes = 3u << 19;
+    stats.gpuWaitMs = 2.5f;
+    Graphics::SetFrameStatistics(stats);
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    DebugUI::UpdateOverlays(0.02f);
+    Graphics::SetFrameStatistics({});
+
+    struct Row
+    {
+        Slot label;
+        const char* format;
+        const char* values;
+    };
+    const Row rows[] = {
+        {Slot::FPSText, "\"%4.2f FPS[NEWLINE]   %4.2f ms/frame[NEWLINE]   max: %4.2f ms[NEWLINE] \"",
+         "1/0.019999999552965164, 19.999999552965164, 19.999999552965164"},
+        {Slot::GPUMemoryUsage,
+         "\"Current Usage(Local):[NEWLINE] %.2f MB Budget: %.2f MB[NEWLINE]Current Usage(NonLocal):[NEWLINE] "
+         "%.2f MB "
+         "Budget: %.2f MB[NEWLINE]Residency Split: %u  Evict: %u  MR: %u\"",
+         "3, 1536, 2.5, 7, 2, 3, 4"},
+        {Slot::RenderTargetSets, "\"Set Render Target: %u\"", "11"},
+        {Slot::DescriptorTableSets, "\"Descriptor Tables: %u\"", "12"},
+        {Slot::RootSigSets, "\"Set Root Sig: %u\"", "13"},
+        {Slot::DescriptorsCopied, "\"Descriptors Copied: %u Allocated: %u\"", "14, 15"},
+        {Slot::GPUWaitText, "\"GPU Wait Time: %.3f ms\"", "2.5"},
+        {Slot::PrimCount, "\"Prims: %i\"", "16"},
+        {Slot::DrawCount, "\"Draws: %i\"", "17"},
+        {Slot::ListCount, "\"Lists: %i\"", "18"},
+        {Slot::PSOCount, "\"PSO ChangeS: %i\"", "19"},
+        {Slot::DynamicSize, "\"Dynamics: %.2f MB\"", "1.5"},
+        {Slot::TerrainText, "\"Terrain Bake/Copy:   %u/%u\"", "0, 0"},
+        {Slot::VSync, "\"VSync: %s\"", Graphics::Renderer::GetVSync() ? "\"Enabled\"" : "\"Disabled\""},
+    };
+    std::vector<std::pair<std::string, std::string>> oracle;
+    for (const Row& row : rows)
+        oracle.emplace_back(row.format, row.values);
+    const std::vector<std::string> expected = PythonFormat(oracle);
+    ASSERT_EQ(expected.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(Text(rows[i].label), expected[i]) << rows[i].format;
+
+    // The slider's time reaches the world view.
+    DebugUI::OnTimeOfDay(0.25f);
+    EXPECT_FLOAT_EQ(WorldView_GetAmbientTimeOfDay(), 6.0f);
+    DebugUI::UpdateOverlays(0.02f);
+    EXPECT_EQ(Text(Slot::RenderedTOD), "Rendered TOD: 6.00");
+
+    // Collapsed sections are not written; shown ones are.
+    for (const auto& [check, stack, label] :
+         {std::tuple{Slot::ShowVFXStats, Slot::VFX_StatsStack, Slot::VFX_MaxPSBs},
+          std::tuple{Slot::ShowLuaStats, Slot::LuaStack, Slot::LuaAllocated},
+          std::tuple{Slot::ShowMemory, Slot::MemoryStack, Slot::MemoryText}})
+    {
+        KilnUI::ControlBase* grid = DebugUI::Handle(stack)->GetParent()->GetParent();
+        if (!grid->IsHidden())
+            static_cast<KilnUI::CheckBoxControl*>(DebugUI::Handle(check))->DoCallback(KilnUI::BUTTON_eLClick);
+        ASSERT_TRUE(grid->IsHidden());
+        static_cast<KilnUI::TextControl*>(DebugUI::Handle(label))->SetText("untouched");
+        DebugUI::UpdateOverlays(0.02f);
+        EXPECT_EQ(Text(label), "untouched");
+        static_cast<KilnUI::CheckBoxControl*>(DebugUI::Handle(check))->DoCallback(KilnUI::BUTTON_eLClick);
+        DebugUI::UpdateOverlays(0.02f);
+        EXPECT_NE(Text(label), "untouched");
+    }
+    EXPECT_EQ(Text(Slot::VFX_MaxPSBs), "Max PSBs: 0");
+    EXPECT_EQ(Text(Slot::MemoryText).rfind("AddressSpace  : ", 0), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DebugContextTest, NetworkGamesDropLinesAndTheContextKeysActOnceReady)
+{
+    App::Vlq6App app;
+    const KilnUI::InputStruct escape = KilnUI::InputStruct::Key(1, 103);
+    const KilnUI::InputStruct enter = KilnUI::InputStruct::Key(1, 102);
+    EXPECT_FALSE(DebugUI::DebugInputHandler(enter));
+
+    LoadReal();
+    auto* edit = static_cast<KilnUI::EditBoxControl*>(DebugUI::Handle(Slot::ConsoleEdit));
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    const uint32_t mode = configuration->GetGameMode();
+    configuration->SetGameMode(ConfigKey::NETWORKMULTIPLAYER);
+    edit->SetText("echo hi");
+    EXPECT_TRUE(DebugUI::CommitLine("echo hi"));
+    KilnUI::UIEventSystem::Publish();
+    configuration->SetGameMode(mode);
+    EXPECT_EQ(DebugUI::GetLogLineCount(), 0u);
+    EXPECT_EQ(DebugUI::GetHistoryUsed(), 0u);
+    EXPECT_EQ(edit->GetText(), "");
+
+    app.SetRenderingSuspended(true);
+    EXPECT_TRUE(DebugUI::DebugInputHandler(escape));
+    EXPECT_FALSE(app.IsRenderingSuspended());
+    EXPECT_FALSE(DebugUI::DebugInputHandler(escape));
+    EXPECT_TRUE(DebugUI::DebugInputHandler(enter));
+    EXPECT_TRUE(edit->HasFocus());
+    EXPECT_FALSE(DebugUI::DebugInputHandler(KilnUI::InputStruct::Key(0, 102)));
+
+    // The display texts come from the application's settings.
+    app.m_settings.renderWidth = 1280;
+    app.m_settings.renderHeight = 720;
+    app.m_settings.tickInterval = 14;
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    DebugUI::UpdateOverlays(0.016f);
+    EXPECT_EQ(Text(Slot::ResolutionText).rfind("Resolution: 1280x720@", 0), 0u);
+    char tick[64];
+    std::snprintf(tick, sizeof tick, "Tick Interval: 14 ms User %d ms Current", AppHost::GetTickInterval());
+    EXPECT_EQ(Text(Slot::TickInterval), tick);
+    EXPECT_EQ(Text(Slot::MSAASamples).rfind("MSAA Samples: ", 0), 0u);
+}
+} // namespace

@@ -1,0 +1,352 @@
+// The debug panel's texts: frame statistics every frame, the collapsible sections only while
+// shown, and the event-driven texts (time of day, camera, turn timings).
+#include "App/AppUIManager.h"
+#include "App/UI/DebugContext.h"
+#include "App/UI/DebugContextState.h"
+#include "App/UI/ProcessMemory.h"
+#include "App/Vlq6App.h"
+#include "AppHost/AppHost.h"
+#include "Graphics/FrameStatistics.h"
+#include "Graphics/RenderSettings.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "KilnUI/Context.h"
+#include "KilnUI/Controls/Graph/GraphControl.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "LuaSystem/LuaAllocator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+
+namespace App::DebugUI
+{
+namespace
+{
+constexpr size_t kTextBytes = 1024;
+constexpr double kBytesToMB = 1.0 / (1024.0 * 1024.0);
+constexpr double kBytesToGB = 1.0 / (1024.0 * 1024.0 * 1024.0);
+constexpr float kAverageWindow = 2.0f;
+constexpr float kMaximumWindow = 5.0f;
+
+constexpr const char* kFreeCameraHelp =
+    "FREE CAM[NEWLINE]   left-right mouse:  accel forward/backward[NEWLINE]"
+    "   mouse wheel: change accel rate[NEWLINE]"
+    "   arrow keys: thrust sideways or up/down[NEWLINE]"
+    "   ctrl+shift+space:  Lock camera[NEWLINE]   escape to exit";
+
+bool SectionShown(size_t index)
+{
+    const Section& section = State().sections[index];
+    return section.grid && !section.grid->IsHidden();
+}
+
+// One value a label shows: printed as %d, %u or a double by its kind.
+enum class ValueKind : uint8_t
+{
+    Int,
+    Unsigned,
+    Double,
+};
+
+template <typename Record> struct LabelRow
+{
+    Slot label;
+    const char* format;
+    ValueKind kind;
+    double (*value)(const Record& record);
+};
+
+template <typename Record> void WriteLabels(const LabelRow<Record>* rows, size_t count, const Record& record)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const LabelRow<Record>& row = rows[i];
+        KilnUI::ControlBase* label = Handle(row.label);
+        if (!label)
+            continue;
+        const double value = row.value(record);
+        switch (row.kind)
+        {
+        case ValueKind::Int:
+            SetDebugText(label, row.format, static_cast<int>(value));
+            break;
+        case ValueKind::Unsigned:
+            SetDebugText(label, row.format, static_cast<unsigned>(value));
+            break;
+        case ValueKind::Double:
+            SetDebugText(label, row.format, value);
+            break;
+        }
+    }
+}
+
+using Stats = Graphics::FrameStatistics;
+#define STAT(field) [](const Stats& s) { return static_cast<double>(s.field); }
+constexpr LabelRow<Stats> kFrameLabels[] = {
+    {Slot::RenderTargetSets, "Set Render Target: %u", ValueKind::Unsigned, STAT(renderTargetSets)},
+    {Slot::DescriptorTableSets, "Descriptor Tables: %u", ValueKind::Unsigned, STAT(descriptorTableSets)},
+    {Slot::RootSigSets, "Set Root Sig: %u", ValueKind::Unsigned, STAT(rootSignatureSets)},
+    {Slot::PrimCount, "Prims: %i", ValueKind::Int, STAT(primitives)},
+    {Slot::DrawCount, "Draws: %i", ValueKind::Int, STAT(draws)},
+    {Slot::ListCount, "Lists: %i", ValueKind::Int, STAT(commandLists)},
+    {Slot::PSOCount, "PSO ChangeS: %i", ValueKind::Int, STAT(pipelineStateChanges)},
+    {Slot::DynamicSize, "Dynamics: %.2f MB", ValueKind::Double,
+     [](const Stats& s) { return static_cast<double>(s.dynamicBytes) * kBytesToMB; }},
+};
+#undef STAT
+
+using VFX = WorldViewVFXStatistics;
+#define VFX_INT(field) ValueKind::Int, [](const VFX& v) { return static_cast<double>(v.field); }
+#define VFX_MS(field) ValueKind::Double, [](const VFX& v) { return static_cast<double>(v.field); }
+constexpr LabelRow<VFX> kVFXLabels[] = {
+    {Slot::VFX_ParticleSimuationPreProcess, "Particle Pre-Process: %4.2f ms", VFX_MS(preProcessMs)},
+    {Slot::VFX_ParticleSimuationProcess, "Particle Process: %4.2f ms", VFX_MS(processMs)},
+    {Slot::VFX_ParticleSimuationPostProcess, "Particle Post-Process: %4.2f ms", VFX_MS(postProcessMs)},
+    {Slot::VFX_ParticleSimuationTotalProcess, "Particle Total Process: %4.2f ms", ValueKind::Double,
+     [](const VFX& v) { return static_cast<double>(v.preProcessMs + v.processMs + v.postProcessMs); }},
+    {Slot::VFX_AllocatedVFXs, "Allocated VFXs: %d", VFX_INT(allocatedVFXs)},
+    {Slot::VFX_AllocatedVFXModels, "Allocated VFX Models: %d", VFX_INT(allocatedVFXModels)},
+    {Slot::VFX_EvaluatedLights, "Evaluated Lights: %d", VFX_INT(evaluatedLights)},
+    {Slot::VFX_SubmittedLights, "Submitted Lights: %d", VFX_INT(submittedLights)},
+    {Slot::VFX_SimulatedEffects, "Effects Simulated: %d", VFX_INT(simulatedEffects)},
+    {Slot::VFX_SimulatedEmitters, "Emitter Simulated: %d", VFX_INT(simulatedEmitters)},
+    {Slot::VFX_SimulatedParticles, "Particles Simulated: %d", VFX_INT(simulatedParticles)},
+    {Slot::VFX_SubmittedSprites, "Sprites Submitted: %d", VFX_INT(submittedSprites)},
+    {Slot::VFX_SubmittedTriangles, "Triangles Submitted: %d", VFX_INT(submittedTriangles)},
+    {Slot::VFX_RenderedSurfaces, "Surfaces Rendered: %d", VFX_INT(renderedSurfaces)},
+    {Slot::VFX_RenderedTriangles, "Triangles Rendered: %d", VFX_INT(renderedTriangles)},
+    {Slot::VFX_MaxPSBs, "Max PSBs: %d", VFX_INT(maxPSBs)},
+    {Slot::VFX_MaxEffects, "Max Effects: %d", VFX_INT(maxEffects)},
+    {Slot::VFX_MaxEmitters, "Max Emitters: %d", VFX_INT(maxEmitters)},
+    {Slot::VFX_MaxParticles, "Max Particles: %d", VFX_INT(maxParticles)},
+    {Slot::VFX_HeapSize, "Heap Size: %4.2f MB", ValueKind::Double,
+     [](const VFX& v) { return static_cast<double>(v.heapBytes) * kBytesToMB; }},
+    {Slot::VFX_MaxSimulationThreads, "Max Simulation Threads: %d", VFX_INT(maxSimulationThreads)},
+};
+#undef VFX_INT
+#undef VFX_MS
+
+// The display settings in effect: the application's render size and adapter, the graphics
+// settings' refresh rate and MSAA, the options' and the main loop's tick intervals.
+void UpdateDisplayTexts()
+{
+    const Vlq6App* app = Vlq6App::Get();
+    if (!app)
+        return;
+    const RenderSettings* settings = app->GetRenderSettings();
+    SetDebugText(Handle(Slot::ResolutionText), "Resolution: %ix%i@%.1f", app->m_settings.renderWidth,
+                 app->m_settings.renderHeight,
+                 settings ? static_cast<double>(settings->refreshRateInHz) : 0.0);
+    const SelectedAdapter& adapter = app->GetSelectedAdapter();
+    SetDebugText(Handle(Slot::DeviceText), "Device %d: %s", static_cast<int>(adapter.index),
+                 adapter.description.c_str());
+    SetDebugText(Handle(Slot::TickInterval), "Tick Interval: %d ms User %d ms Current",
+                 app->m_settings.tickInterval, AppHost::GetTickInterval());
+    SetDebugText(Handle(Slot::MSAASamples), "MSAA Samples: %d", settings ? settings->msaaSamples : 0);
+    SetDebugText(Handle(Slot::MSAAQuality), "MSAA Quality: %d", settings ? settings->msaaQuality : 0);
+}
+
+void UpdateFrameStats(float dt)
+{
+    DebugState& state = State();
+    state.frames.Push(dt);
+
+    float seen = 0.0f;
+    float windowSum = 0.0f;
+    uint32_t windowCount = 0;
+    float maximum = 0.0f;
+    for (uint32_t i = 0; i < state.frames.count; ++i)
+    {
+        const float sample = state.frames.Newest(i);
+        if (seen < kAverageWindow)
+        {
+            ++windowCount;
+            windowSum += sample;
+        }
+        if (seen < kMaximumWindow)
+            maximum = std::fmax(maximum, sample);
+        else
+            break;
+        seen += sample;
+    }
+
+    if (!state.context || state.context->IsHidden())
+    {
+        state.gpuWaits.Empty();
+        return;
+    }
+    const float average = windowCount ? windowSum / static_cast<float>(windowCount) : 0.0f;
+
+    if (auto* graph = static_cast<KilnUI::GraphControl*>(Handle(Slot::FrameGraph)))
+        if (KilnUI::DataSet* frames = graph->FindDataSet("FrameTime"))
+        {
+            frames->Clear();
+            for (uint32_t i = 0; i < state.frames.count; ++i)
+                frames->AddVertex(
+                    ZhqVector2{static_cast<float>(kRingSamples - i), state.frames.Newest(i) * 1000.0f});
+        }
+
+    const Stats stats = Graphics::GetFrameStatistics();
+    state.gpuWaits.Push(stats.gpuWaitMs);
+    double waitSum = 0.0;
+    KilnUI::DataSet* waits = nullptr;
+    if (auto* graph = static_cast<KilnUI::GraphControl*>(Handle(Slot::FrameGraph)))
+        waits = graph->FindDataSet("GPUWaitTime");
+    if (waits)
+        waits->Clear();
+    for (uint32_t i = 0; i < state.gpuWaits.count; ++i)
+    {
+        const float wait = state.gpuWaits.Newest(i);
+        if (waits)
+            waits->AddVertex(ZhqVector2{static_cast<float>(kRingSamples - i), wait});
+        waitSum += static_cast<double>(wait);
+    }
+
+    SetDebugText(Handle(Slot::FPSText),
+                 "%4.2f FPS[NEWLINE]   %4.2f ms/frame[NEWLINE]   max: %4.2f ms[NEWLINE] ",
+                 average > 0.0f ? 1.0 / static_cast<double>(average) : 0.0,
+                 static_cast<double>(average) * 1000.0, static_cast<double>(maximum) * 1000.0);
+    SetDebugText(
+        Handle(Slot::GPUMemoryUsage),
+        "Current Usage(Local):[NEWLINE] %.2f MB Budget: %.2f MB[NEWLINE]Current Usage(NonLocal):[NEWLINE] "
+        "%.2f MB Budget: %.2f MB[NEWLINE]Residency Split: %u  Evict: %u  MR: %u",
+        static_cast<double>(stats.localUsage) * kBytesToMB,
+        static_cast<double>(stats.localBudget) * kBytesToMB,
+        static_cast<double>(stats.nonLocalUsage) * kBytesToMB,
+        static_cast<double>(stats.nonLocalBudget) * kBytesToMB, stats.residencySplit, stats.evictCount,
+        stats.makeResidentCount);
+    SetDebugText(Handle(Slot::DescriptorsCopied), "Descriptors Copied: %u Allocated: %u",
+                 stats.descriptorsCopied, stats.descriptorsAllocated);
+    SetDebugText(Handle(Slot::GPUWaitText), "GPU Wait Time: %.3f ms",
+                 state.gpuWaits.count ? waitSum / state.gpuWaits.count : 0.0);
+    uint32_t bakes = 0;
+    uint32_t copies = 0;
+    WorldView_GetTerrainCounters(bakes, copies);
+    SetDebugText(Handle(Slot::TerrainText), "Terrain Bake/Copy:   %u/%u", bakes, copies);
+    SetDebugText(Handle(Slot::VSync), "VSync: %s", Graphics::Renderer::GetVSync() ? "Enabled" : "Disabled");
+    WriteLabels(kFrameLabels, std::size(kFrameLabels), stats);
+    UpdateDisplayTexts();
+    SetDebugText(Handle(Slot::RenderedTOD), "Rendered TOD: %.2f",
+                 static_cast<double>(WorldView_GetRenderedTimeOfDay()));
+}
+
+void UpdateVFXStats()
+{
+    if (SectionShown(kSectionVFX))
+        WriteLabels(kVFXLabels, std::size(kVFXLabels), WorldView_GetVFXStatistics());
+}
+
+void UpdateLuaMemoryStats()
+{
+    if (!SectionShown(kSectionLua))
+        return;
+    const LuaSystem::UserMemoryFigures& figures = LuaSystem::GetUserMemoryFiguresRecord();
+    SetDebugText(Handle(Slot::LuaAllocated), "Alloc: %dk",
+                 static_cast<int>(figures.CurrentUserAllocatedBytes >> 10));
+    SetDebugText(Handle(Slot::LuaMaxAllocated), "Max Alloc: %dk",
+                 static_cast<int>(figures.MaxUserAllocatedBytes >> 10));
+}
+
+void UpdateMemoryStats()
+{
+    if (!SectionShown(kSectionMemory) || !Handle(Slot::MemoryText))
+        return;
+    const ProcessMemory m = ReadProcessMemory();
+    auto gb = [](uint64_t bytes) { return static_cast<double>(bytes) * kBytesToGB; };
+    const uint64_t usedPhysical =
+        m.totalPhysical > m.availablePhysical ? m.totalPhysical - m.availablePhysical : 0;
+    SetDebugText(Handle(Slot::MemoryText),
+                 "AddressSpace  : %0.3f/%0.3f (GB)[NEWLINE]Process Commit: %0.3f/%0.3f (GB)[NEWLINE]"
+                 "Global Commit : %0.3f/%0.3f (GB)[NEWLINE]Process WS    : %0.3f/%0.3f (GB)[NEWLINE]"
+                 "Global WS     : %0.3f/%0.3f (GB)[NEWLINE]",
+                 gb(m.usedVirtual), gb(m.totalVirtual), gb(m.privateBytes), gb(m.commitLimit),
+                 gb(m.committed), gb(m.commitLimit), gb(m.workingSet), gb(m.totalPhysical), gb(usedPhysical),
+                 gb(m.totalPhysical));
+}
+} // namespace
+
+void ResetRings()
+{
+    DebugState& state = State();
+    std::fill(std::begin(state.frames.samples), std::end(state.frames.samples), 0.0f);
+    std::fill(std::begin(state.gpuWaits.samples), std::end(state.gpuWaits.samples), 0.0f);
+}
+
+void SetDebugText(KilnUI::ControlBase* label, const char* format, ...)
+{
+    if (!label)
+        return;
+    char text[kTextBytes];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof text)
+        text[0] = '\0';
+    // Most counters hold still between frames: an unchanged text is not laid out again.
+    auto* textControl = static_cast<KilnUI::TextControl*>(label);
+    if (textControl->GetTextView() == std::string_view(text))
+        return;
+    textControl->SetText(text);
+}
+
+void UpdateOverlays(float dt)
+{
+    if (!IsPanelReady())
+        return;
+    UpdateFrameStats(dt);
+    UpdateVFXStats();
+    UpdateLuaMemoryStats();
+    UpdateMemoryStats();
+}
+
+void OnTimeOfDay(float value)
+{
+    if (!IsPanelReady())
+        return;
+    const double hours = static_cast<double>(value) * 24.0;
+    const int h = static_cast<int>(std::floor(std::fmin(std::fmax(hours, 0.0), 24.0)));
+    const int minutes = static_cast<int>((hours - h) * 60.0);
+    WorldView_SetAmbientTimeOfDay(static_cast<float>(hours));
+    SetDebugText(Handle(Slot::TODText), "Time: %d:%02d %s", h <= 12 ? h : h - 12, minutes,
+                 h >= 12 ? "pm" : "am");
+}
+
+void OnCamera(float x, float y, float zoom, float tilt, float height, bool freeCamera)
+{
+    if (!IsPanelReady())
+        return;
+    SetDebugText(Handle(Slot::CameraText),
+                 "Game-cam focus location: %.2f , %.2f[NEWLINE]Game-gam zoom level: %.2f%%[NEWLINE]"
+                 "Tilt   : %.2f degrees [NEWLINE]Height : %.2f world units [NEWLINE]%s",
+                 static_cast<double>(x), static_cast<double>(y), static_cast<double>(zoom) * 100.0,
+                 static_cast<double>(tilt), static_cast<double>(height), freeCamera ? kFreeCameraHelp : "");
+}
+
+void OnTurnTimings(int32_t endTurnMs, int32_t aiMs)
+{
+    DebugState& state = State();
+    state.aiTotalMs += static_cast<uint64_t>(static_cast<int64_t>(aiMs));
+    if (!IsPanelReady())
+        return;
+    SetDebugText(Handle(Slot::TurnTimings),
+                 "End-turn time: %.2fs[NEWLINE]AI processing time: %.2fs[NEWLINE]Total AI: %.2fs",
+                 endTurnMs * 0.001, aiMs * 0.001, static_cast<double>(state.aiTotalMs) * 0.001);
+}
+} // namespace App::DebugUI
+
+namespace App::DebugUI
+{
+void ResetForTests()
+{
+    DebugState& state = State();
+    state.frames = Ring{};
+    state.gpuWaits = Ring{};
+    state.aiTotalMs = 0;
+    ResetConsole();
+    ClearLog();
+}
+} // namespace App::DebugUI

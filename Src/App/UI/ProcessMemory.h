@@ -1,0 +1,23 @@
+#pragma once
+// The system's and this process's memory figures, read from /proc without allocating.
+#include <cstdint>
+
+namespace App
+{
+struct ProcessMemory
+{
+    uint64_t totalPhysical = 0;
+    uint64_t availablePhysical = 0;
+    uint64_t commitLimit = 0;
+    uint64_t committed = 0;
+    uint64_t workingSet = 0;
+    uint64_t privateBytes = 0;
+    uint64_t usedVirtual = 0;
+    uint64_t totalVirtual = 0;
+};
+
+// A field missing from the files counts 0.
+ProcessMemory ReadProcessMemory();
+// The value in bytes of a "Name:   123 kB" line of `text`; 0 when absent.
+uint64_t ReadMemoryField(const char* text, const char* name);
+} // namespace App
