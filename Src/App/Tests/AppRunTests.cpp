@@ -828,12 +828,13 @@ TEST_F(AppRunTest, HeadlessRunWithTheSampleModFolder)
     EXPECT_NE(ReadFile(Logs() / "Modding.log").find("Mods - Loading " + (Product() / "Mods" / "HeadlessSample" / "Data" / "Rows.xml").string()),
               std::string::npos);
     EXPECT_EQ(ShellOutput(Product() / "Mods.sqlite", "SELECT ModId, Enabled FROM Mods;"), "headless-sample|1\n");
-    // Its gameplay script runs with each game the run plays: the new one and the loaded one.
+    // Its gameplay script runs with each game the run plays, the new one and the loaded one,
+    // and finds the mod's row in the gameplay database.
     const std::vector<std::string> lua = ReadLines(Logs() / "Lua.log");
     const auto count = [&](const std::string& text) {
         return std::count_if(lua.begin(), lua.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
-    EXPECT_EQ(count("Headless sample mod script loaded"), 2) << ReadFile(Logs() / "Lua.log");
+    EXPECT_EQ(count("Headless sample mod script loaded, its rows: 1"), 2) << ReadFile(Logs() / "Lua.log");
     EXPECT_EQ(count("Gameplay script ran: " + (Product() / "Mods" / "HeadlessSample" / "Scripts" / "HeadlessSample.lua").string()), 2);
 }
 } // namespace
