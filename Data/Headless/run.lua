@@ -1,7 +1,8 @@
 -- The headless run of scripts/run. In the main menu it lets the program run a number of
 -- frames ("Frames" start-up parameter), checks that the databases, the configuration
--- libraries and the main menu's own script answer, sets the game's seed ("Seed", default
--- 4242) and starts a game (the main menu hands over to the load screen). The harness loads
+-- libraries and the main menu's own script answer, sets up the game through the
+-- configuration libraries (a small map, two players, the game's seed "Seed", default 4242)
+-- and starts a game (the main menu hands over to the load screen). The harness loads
 -- this script again once the game is set up; that copy ends "Turns" turns (default 5) through
 -- the UI's end-turn action, saves the game as "HeadlessRun" through the saving layer and goes
 -- back to the main menu, where it loads the save. The copy loaded with that game checks the
@@ -20,6 +21,10 @@ local saveName = "HeadlessRun"
 local END_TURN_ACTION = 0x2CC9A6B5
 -- A single-player save (type 1) in the local saves folder (location 1).
 local SAVE_REQUEST = {Name = saveName, Type = 1, Location = 1}
+-- The game the run sets up.
+local MAP_SCRIPT = "Continents.lua"
+local MAP_SIZE = "MAPSIZE_SMALL"
+local PLAYERS = 2
 local phase = Automation.GetLocalParameter("HeadlessPhase") or "menu"
 local savedTurn = Automation.GetLocalParameter("HeadlessSavedTurn")
 local turn = nil
@@ -83,8 +88,19 @@ local function CheckMenu()
         return
     end
     reported = true
+    -- The game: a small map, two players, the fixed seed.
+    MapConfiguration.SetScript(MAP_SCRIPT)
+    MapConfiguration.SetMapSize(MAP_SIZE)
+    GameConfiguration.SetParticipatingPlayerCount(PLAYERS)
     GameConfiguration.SetValue("GAME_SYNC_RANDOM_SEED", seed)
+    Check(failures, "map size " .. MAP_SIZE, MapConfiguration.GetMapSize() == GameConfiguration.MakeHash(MAP_SIZE))
+    Check(failures, "map script " .. MAP_SCRIPT, MapConfiguration.GetScript() == MAP_SCRIPT)
+    Check(failures, PLAYERS .. " players", GameConfiguration.GetParticipatingPlayerCount() == PLAYERS)
     Automation.Log("Game seed " .. tostring(GameConfiguration.GetValue("GAME_SYNC_RANDOM_SEED")))
+    if #failures > 0 then
+        Finish(failures, "")
+        return
+    end
     Automation.SetLocalParameter("HeadlessPhase", "play")
     Automation.Log("Starting a game after " .. seen .. " frames in the main menu")
     Events.MainMenuStateDone.Call(0)

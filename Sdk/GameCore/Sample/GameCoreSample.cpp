@@ -25,7 +25,9 @@
 // 0x40 + d, damage 2 * kind; its buildings have type index 7 (a wonder, hash 0x62F1B509) in
 // district 0 and 8 elsewhere. The park at a plot lists plots 0, 81, 162 (40 plots at x 40,
 // none at x 77); park {0, 70, 5} lists plots 0 and 81.
-// Once the host announces a started game (context 61), the turn loop of TurnLoop.h runs.
+// Once the host announces a started game (context 61), the turn loop of TurnLoop.h runs and
+// the gameplay scripts that mods registered run in a gameplay context of the game's own,
+// dropped when the game ends (context 7).
 // and read at each call:
 //   AUREVANT_SAMPLE_DATABASE_CHECK 0 fails the gameplay database check (context 65), default 1
 //
@@ -864,7 +866,12 @@ class Scripts final : public SampleScripts
 {
 public:
     IGameCoreScriptSystem* ScriptSystem() override { return m_pScripts; }
-    void Connect(IHostServices* host) { m_pScripts = host ? host->GetScriptSystem() : nullptr; }
+    void Connect(IHostServices* host)
+    {
+        // A context made by another host's script system is that system's to drop.
+        m_pScripts = host ? host->GetScriptSystem() : nullptr;
+        m_pGameplay = nullptr;
+    }
 
     void RunFromOwnThread(const char* gameEvent, const char* luaEvent, ScriptProbeResult* result) override
     {
@@ -872,6 +879,20 @@ public:
             return;
         std::thread worker([&] { Run(gameEvent, luaEvent, *result); });
         worker.join();
+    }
+
+    // A started game runs the gameplay scripts that mods registered, in one gameplay context
+    // of its own; a script that fails is reported by the host and the rest still run.
+    void RunGameplayScripts();
+    // The game is over: its gameplay context goes.
+    void DropGameplayScripts()
+    {
+        if (!m_pScripts || !m_pGameplay)
+            return;
+        m_pScripts->Lock();
+        m_pScripts->DestroyContext(m_pGameplay);
+        m_pGameplay = nullptr;
+        m_pScripts->Unlock();
     }
 
 private:
@@ -910,6 +931,7 @@ private:
     }
 
     IGameCoreScriptSystem* m_pScripts = nullptr;
+    lua_State* m_pGameplay = nullptr;
 };
 
 class Context;
@@ -937,6 +959,24 @@ std::string NarrowPath(const char16_t* path)
                     static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
     }
     return out;
+}
+
+void Scripts::RunGameplayScripts()
+{
+    DropGameplayScripts();
+    if (!m_pScripts || m_pScripts->GetGameplayScriptCount() == 0)
+        return;
+    m_pScripts->Lock();
+    m_pGameplay = m_pScripts->CreateContext("GameplayScripts");
+    for (uint32_t i = 0; m_pGameplay && i < m_pScripts->GetGameplayScriptCount(); ++i)
+    {
+        const char16_t* path = m_pScripts->GetGameplayScriptPath(i);
+        if (!path)
+            break;
+        const bool ran = m_pScripts->LoadFile(m_pGameplay, path);
+        m_pScripts->Log(ran ? "Gameplay script ran: %s" : "Gameplay script failed: %s", NarrowPath(path).c_str());
+    }
+    m_pScripts->Unlock();
 }
 
 // The sample's map: the three tables the host reads or writes, and its own SampleMap table,
@@ -1090,6 +1130,7 @@ public:
         Trace("ctx 7");
         g_Stats.endGameCalls.fetch_add(1);
         m_TurnLoop.Stop();
+        m_Scripts.DropGameplayScripts();
     }
     void RequestPlayerOperation(int32_t playerId, int32_t operation, Data::TypedVariantMap* parameters) override
     {
@@ -1196,6 +1237,7 @@ public:
         Trace(loaded ? "ctx 61 1" : "ctx 61 0");
         g_Stats.gamesAnnounced.fetch_add(1);
         m_TurnLoop.Start(loaded, m_iLocalPlayer);
+        m_Scripts.RunGameplayScripts();
     }
     IUpdateObject* GetUpdateObject() override
     {

@@ -666,6 +666,24 @@ void PrintTo(const ScriptedRunCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// Every line of the run's logs with the word "error" or "fail(ed, ure, s)" in any case, as
+// "<log>: <line>". One notice is not an error of the run: no bug-helper program ships beside
+// the executable, so "Engine.log" says it could not start one.
+std::vector<std::string> ErrorLines(const fs::path& logs)
+{
+    const std::regex word("\\b(errors?|fail(s|ed|ure)?)\\b", std::regex::icase);
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(logs))
+    {
+        if (entry.path().extension() != ".log")
+            continue;
+        for (const std::string& line : ReadLines(entry.path()))
+            if (std::regex_search(line, word) && line.find(" Failed to start bug helper") == std::string::npos)
+                found.push_back(entry.path().filename().string() + ": " + line);
+    }
+    return found;
+}
+
 class ScriptedRunTest : public AppRunTest, public ::testing::WithParamInterface<ScriptedRunCase>
 {
 };
@@ -685,8 +703,13 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
     std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
     m_extraArguments = " -autoscript " + Quote(script) + " -autoparams " + Quote("Frames=5;Turns=2") +
                        " -autoexit " + c.limitSeconds;
+    // A save of an earlier game, which no run may touch.
+    const fs::path saves = Product() / "Saves" / "Single";
+    fs::create_directories(saves);
+    std::ofstream(saves / "Earlier.Vlq6Save", std::ios::binary) << "VLQ6 an earlier game";
     const RunResult run = Run();
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(ReadFile(saves / "Earlier.Vlq6Save"), "VLQ6 an earlier game");
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
     EXPECT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"), c.automationLines));
     const std::vector<std::string> startup = StartupTexts();
@@ -702,7 +725,6 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
     const std::string uiLog = ReadFile(Logs() / "UserInterface.log");
     EXPECT_EQ(uiLog.find("refused"), std::string::npos) << uiLog;
     EXPECT_EQ(ProfiledViewStates(Logs() / "Profile.csv"), c.viewStates);
-    const fs::path saves = Product() / "Saves" / "Single";
     if (!c.savesTheGame)
     {
         EXPECT_FALSE(fs::exists(saves / "HeadlessRun.Vlq6Save"));
@@ -716,7 +738,9 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(saves))
         files += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(files, 2u);
+    // A whole game played without a single error or failure line in any log.
+    EXPECT_EQ(ErrorLines(Logs()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -727,7 +751,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "60",
                         0,
                         {"Headless run started, 5 frames, 2 turns", "Main menu reached", "Check GameInfo: ok",
-                         "Check GameConfiguration: ok", "Check main menu layout: ok", "Game seed 4242",
+                         "Check GameConfiguration: ok", "Check main menu layout: ok",
+                         "Check map size MAPSIZE_SMALL: ok", "Check map script Continents.lua: ok",
+                         "Check 2 players: ok", "Game seed 4242",
                          "Starting a game after 5 frames in the main menu", "Game set up (from a save: false)",
                          "Game view reached", "Turn 1 began", "Ending turn 1", "Turn 2 began", "Ending turn 2",
                          "Turn 3 began", "Saving HeadlessRun at turn 3", "Save complete: 0", "Back to the main menu",
@@ -802,6 +828,14 @@ TEST_F(AppRunTest, HeadlessRunWithTheSampleModFolder)
     EXPECT_NE(ReadFile(Logs() / "Modding.log").find("Mods - Loading " + (Product() / "Mods" / "HeadlessSample" / "Data" / "Rows.xml").string()),
               std::string::npos);
     EXPECT_EQ(ShellOutput(Product() / "Mods.sqlite", "SELECT ModId, Enabled FROM Mods;"), "headless-sample|1\n");
+    // Its gameplay script runs with each game the run plays, the new one and the loaded one,
+    // and finds the mod's row in the gameplay database.
+    const std::vector<std::string> lua = ReadLines(Logs() / "Lua.log");
+    const auto count = [&](const std::string& text) {
+        return std::count_if(lua.begin(), lua.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("Headless sample mod script loaded, its rows: 1"), 2) << ReadFile(Logs() / "Lua.log");
+    EXPECT_EQ(count("Gameplay script ran: " + (Product() / "Mods" / "HeadlessSample" / "Scripts" / "HeadlessSample.lua").string()), 2);
 }
 } // namespace
 
@@ -838,8 +872,8 @@ TEST_F(AppRunTest, SameSeedWritesTheSameSave)
 }
 
 // Hostile runs after a good save: the save cut short before it is loaded, and a mod whose SQL
-// fails. Each ends with a clear line in the right log and a defined exit code, never a crash,
-// and leaves the saves it did not write as they were.
+// and gameplay script fail. Each ends with a clear line in the right log and a defined exit
+// code, never a crash, and leaves the saves it did not write as they were.
 TEST_F(AppRunTest, CutShortSaveFailsTheLoadAndStaysAsItIs)
 {
     m_script = (m_home / "long.hostscript").string();
@@ -884,13 +918,14 @@ TEST_F(AppRunTest, CutShortSaveFailsTheLoadAndStaysAsItIs)
     }
 }
 
-TEST_F(AppRunTest, ModWithFailingSqlIsReportedAndTheGamePlaysOn)
+TEST_F(AppRunTest, ModWithFailingSqlAndScriptIsReportedAndTheGamePlaysOn)
 {
     const fs::path sample = fs::path(AUREVANT_SOURCE_DIR) / "Data" / "Headless" / "Mods" / "HeadlessSample";
     const fs::path mod = Product() / "Mods" / "HeadlessSample";
     fs::create_directories(Product() / "Mods");
     fs::copy(sample, mod, fs::copy_options::recursive);
     std::ofstream(mod / "Data" / "Broken.sql") << "INSERT INTO NoSuchTable VALUES (1);\n";
+    std::ofstream(mod / "Scripts" / "HeadlessSample.lua", std::ios::trunc) << "local t = nil\nt.field = 1\n";
     std::string info = ReadFile(mod / "HeadlessSample.modinfo");
     const std::string rows = "<File>Data/Rows.xml</File>";
     for (size_t at = info.find(rows); at != std::string::npos; at = info.find(rows, at + 2 * rows.size()))
@@ -911,6 +946,10 @@ TEST_F(AppRunTest, ModWithFailingSqlIsReportedAndTheGamePlaysOn)
     EXPECT_NE(ReadFile(Logs() / "Modding.log").find("Warning: UpdateDatabase - Error Loading SQL."), std::string::npos);
     EXPECT_NE(ReadFile(Logs() / "Database.log").find("ERROR: ExecuteScript failed: no such table: NoSuchTable"),
               std::string::npos);
+    const std::string lua = ReadFile(Logs() / "Lua.log");
+    EXPECT_NE(lua.find("attempt to index"), std::string::npos) << lua;
+    EXPECT_NE(lua.find("Gameplay script failed: " + (mod / "Scripts" / "HeadlessSample.lua").string()), std::string::npos)
+        << lua;
     EXPECT_EQ(ReadFile(earlier), "VLQ6 an earlier game");
     EXPECT_TRUE(fs::exists(Product() / "Saves" / "Single" / "HeadlessRun.Vlq6Save"));
 }
