@@ -261,16 +261,16 @@ TEST(RendererStandInTest, ConstantSetsTakeAFreshSliceEachFrameWhileTheRendererRu
     Graphics::RendererDescription description;
     description.window = window;
     {
-        // A device the resource manager cannot run on refuses the start and keeps nothing.
+        // An adapter the renderer cannot use refuses the start and keeps nothing.
         GraphicsTest::RendererLogCapture log;
         D3D12Test::AdapterSetup setup = D3D12Test::GetDefaultAdapterSetup();
         setup.lacksAdapter3 = true;
         D3D12Test::SetAdapterSetups(&setup, 1);
-        EXPECT_EQ(Graphics::Renderer::Startup(description), 7);
+        EXPECT_EQ(Graphics::Renderer::Startup(description), 1);
         D3D12Test::ResetAdapters();
         EXPECT_FALSE(Graphics::Renderer::IsStarted());
         EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
-        EXPECT_EQ(log.CountContaining("Resource manager start failed: adapter"), 1u);
+        EXPECT_EQ(log.CountContaining("Failed to create DXGI adapter or device!"), 1u);
     }
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
 

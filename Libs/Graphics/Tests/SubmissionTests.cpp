@@ -384,7 +384,7 @@ TEST_F(SubmitFrameTest, TheFrameStepFollowsTheSwapChainAndCountsFrames)
         Graphics::Renderer::SubmitFrame();
         ASSERT_TRUE(Graphics::Renderer::Present());
         Graphics::Renderer::IncFrame();
-        EXPECT_EQ(Graphics::Renderer::GetFrameSlot(), (i + 1) % 2) << "two back buffers";
+        EXPECT_EQ(Graphics::Renderer::GetFrameSlot(), (i + 1) % 3) << "three back buffers";
     }
     EXPECT_EQ(Graphics::Renderer::GetFrameNumber(), frame + 4);
 }
