@@ -261,24 +261,6 @@ void ResolveSamples(uint32_t format, uint32_t& samples, uint32_t& quality)
 }
 } // namespace
 
-// Old callers start through the parameter record.
-int32_t Renderer::Startup(const RendererDescription& description)
-{
-    StartupParams params;
-    params.adapterSelection.adapterIndex[0] = int32_t(description.adapterIndex);
-    params.window = description.window;
-    params.width = uint32_t(std::max(description.width, 0));
-    params.height = uint32_t(std::max(description.height, 0));
-    params.msaaSampleCount = 1;
-    params.refreshRate = uint32_t(std::max(description.refreshRateInHz, 0));
-    params.windowed = description.windowed ? 1 : 0;
-    params.vsync = description.vsync ? 1 : 0;
-    params.depthFormat = description.depthFormat;
-    params.backBufferFormat = description.backBufferFormat;
-    params.threadMode = uint32_t(std::max(description.threadingMode, 0));
-    return Startup(params);
-}
-
 namespace Internal
 {
 StandInStart BeginStandInStart(uint32_t width, uint32_t height, bool windowed)
@@ -368,28 +350,6 @@ void ReleaseStandInObjects()
 }
 } // namespace Internal
 
-bool Renderer::IsStarted()
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return state.started;
-}
-
-void Renderer::RenderFrame()
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("RenderFrame");
-    ID3D12Resource* buffer = ResourceOf(state, kBackBufferHandle);
-    if (!buffer)
-        return;
-    state.device->CreateRenderTargetView(buffer, nullptr, state.views->GetCPUDescriptorHandleForHeapStart());
-    const FLOAT black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    state.list->ClearRenderTargetView(state.views->GetCPUDescriptorHandleForHeapStart(), black, 0, nullptr);
-    Execute(state);
-    buffer->Release();
-}
-
 bool Renderer::Present()
 {
     State& state = GetState();
@@ -398,12 +358,6 @@ bool Renderer::Present()
     if (!state.swapChain)
         return false;
     return SUCCEEDED(state.swapChain->Present(state.vsync ? 1 : 0, 0));
-}
-
-void Renderer::AdvanceFrame()
-{
-    Trace("AdvanceFrame");
-    IncFrame();
 }
 
 namespace Internal
@@ -429,9 +383,9 @@ void Renderer::Sync()
     Trace("Sync");
 }
 
-uint64_t Renderer::GetFrameNumber()
+uint32_t Renderer::GetFrameCounter()
 {
-    return s_frameNumber.load(std::memory_order_acquire);
+    return uint32_t(s_frameNumber.load(std::memory_order_acquire));
 }
 
 bool Renderer::ResizeBackBuffer(int32_t width, int32_t height)
@@ -938,16 +892,6 @@ bool Renderer::LoadShaderPackage(const char* folder)
     return true;
 }
 
-uint32_t Renderer::GetSubmittedCommandSetNames(const char** names, uint32_t* counts, uint32_t capacity)
-{
-    return CountSubmittedSetNames(names, counts, capacity);
-}
-
-void Renderer::RunPendingDebugAction()
-{
-    Trace("RunPendingDebugAction");
-}
-
 bool Renderer::ReadTexture(TextureHandle texture, Image& image)
 {
     State& state = GetState();
@@ -1072,13 +1016,6 @@ void Renderer::SetSubmissionConfiguration(const SubmissionConfiguration& configu
     settings.threadMode = configuration.mode;
     settings.asyncCompute = configuration.asyncCompute; // used only while the compute queue exists
     settings.multiGpu = configuration.multiGpuSplitScreen;
-}
-
-void Renderer::ReloadShaders(const char* sourceFolder, const char* outputFolder)
-{
-    Trace((std::string("ReloadShaders ") + (sourceFolder ? sourceFolder : "") + " " +
-           (outputFolder ? outputFolder : ""))
-              .c_str());
 }
 
 void Renderer::RequestResourceReport()

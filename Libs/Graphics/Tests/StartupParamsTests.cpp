@@ -122,7 +122,7 @@ TEST_F(StartupParamsTest, EachFailureGivesItsCodeAndLine)
         EXPECT_EQ(Graphics::Renderer::Startup(params), c.code);
         if (c.line)
             EXPECT_EQ(log.CountContaining(c.line), 1u);
-        EXPECT_EQ(Graphics::Renderer::IsStarted(), c.code == 0);
+        EXPECT_EQ(Graphics::Renderer::GetBackBuffer() != 0, c.code == 0);
         Graphics::Renderer::Shutdown();
         EXPECT_EQ(D3D12Test::GetLiveObjectCount(), m_live);
         D3D12Test::ClearFailures();

@@ -378,7 +378,7 @@ TEST_F(SubmitFrameTest, EmptyFramesAndFencesRecordNoLists)
 
 TEST_F(SubmitFrameTest, TheFrameStepFollowsTheSwapChainAndCountsFrames)
 {
-    const uint64_t frame = Graphics::Renderer::GetFrameNumber();
+    const uint64_t frame = Graphics::Renderer::GetFrameCounter();
     for (uint32_t i = 0; i < 4; ++i)
     {
         Graphics::Renderer::SubmitFrame();
@@ -386,7 +386,7 @@ TEST_F(SubmitFrameTest, TheFrameStepFollowsTheSwapChainAndCountsFrames)
         Graphics::Renderer::IncFrame();
         EXPECT_EQ(Graphics::Renderer::GetFrameSlot(), (i + 1) % 3) << "three back buffers";
     }
-    EXPECT_EQ(Graphics::Renderer::GetFrameNumber(), frame + 4);
+    EXPECT_EQ(Graphics::Renderer::GetFrameCounter(), frame + 4);
 }
 TEST_F(SubmitFrameTest, HybridFramesWithoutAFreeJobListRecordByPlainJobs)
 {
