@@ -247,7 +247,7 @@ FaceMetrics FontSystem::GetFaceMetrics(uint32_t face) const
 
 uint32_t FontSystem::CurrentFrame() const
 {
-    return uint32_t(Graphics::Renderer::GetFrameNumber());
+    return uint32_t(Graphics::Renderer::GetFrameCounter());
 }
 
 float FontSystem::GetAdvance(uint32_t face, uint32_t codePoint)

@@ -11,6 +11,7 @@
 #include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/D3D12/ResourceManagerStartup.h"
 #include "Graphics/D3D12/RootSignature.h"
+#include "Graphics/D3D12/Startup.h"
 #include "Graphics/D3D12/TransientPool.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Image.h"
@@ -260,124 +261,94 @@ void ResolveSamples(uint32_t format, uint32_t& samples, uint32_t& quality)
 }
 } // namespace
 
-int32_t Renderer::Startup(const RendererDescription& description)
+namespace Internal
+{
+StandInStart BeginStandInStart(uint32_t width, uint32_t height, bool windowed)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     char line[160];
-    std::snprintf(line, sizeof(line), "Startup %dx%d windowed=%d", description.width, description.height,
-                  description.windowed ? 1 : 0);
+    std::snprintf(line, sizeof(line), "Startup %ux%u windowed=%d", width, height, windowed ? 1 : 0);
     Trace(line);
     if (state.started)
-        return 0;
+        return StandInStart::AlreadyStarted;
     if (state.refusals > 0 || Platform::IsTestFailureRequested("renderer-startup"))
     {
         if (state.refusals > 0)
             --state.refusals;
         Trace("Startup refused");
-        return 1;
+        return StandInStart::Refused;
     }
-    if (FAILED(CreateDXGIFactory2(0, &state.factory)))
-        return 2;
-    IDXGIAdapter1* adapter = nullptr;
-    if (FAILED(state.factory->EnumAdapters1(description.adapterIndex, &adapter)))
-    {
-        ReleaseDevice(state);
-        return 3;
-    }
-    DXGI_ADAPTER_DESC1 adapterDesc{};
-    adapter->GetDesc1(&adapterDesc);
-    HRESULT result = D3D12CreateDevice(adapter, D3D_FEATURE_LEVEL_11_0, &state.device);
-    const bool managerStarted =
-        SUCCEEDED(result) && StartResourceManager(state.device, adapter) && TransientPool::Init();
-    adapter->Release();
-    if (FAILED(result))
-    {
-        ReleaseDevice(state);
-        return 4;
-    }
-    if (!managerStarted)
-    {
-        ReleaseDevice(state);
-        return 7;
-    }
-    if (!CreateBuiltInTextures())
-    {
-        ReleaseDevice(state);
-        return 8;
-    }
-    D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 0};
-    D3D12_DESCRIPTOR_HEAP_DESC viewDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0, 0};
-    if (FAILED(state.device->CreateCommandQueue(&queueDesc, &state.queue))
-        || FAILED(state.device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &state.allocator))
-        || FAILED(state.device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, state.allocator, nullptr,
-                                                  &state.list))
-        || FAILED(state.device->CreateDescriptorHeap(&viewDesc, &state.views)))
-    {
-        ReleaseDevice(state);
-        return 5;
-    }
-    DXGI_SWAP_CHAIN_DESC1 chainDesc{};
-    chainDesc.Width = UINT(description.width > 0 ? description.width : 0);
-    chainDesc.Height = UINT(description.height > 0 ? description.height : 0);
-    chainDesc.Format = DXGI_FORMAT(description.backBufferFormat);
-    chainDesc.SampleDesc = {1, 0};
-    chainDesc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    chainDesc.BufferCount = 2;
-    chainDesc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
-    if (FAILED(state.factory->CreateSwapChainForHwnd(state.queue, description.window, &chainDesc, nullptr, nullptr,
-                                                     &state.swapChain)))
-    {
-        ReleaseDevice(state);
-        return 6;
-    }
-    state.swapChain->SetFullscreenState(description.windowed ? 0 : 1, nullptr);
-    state.fullScreen = !description.windowed;
-    state.vsync = description.vsync;
-    state.backBufferFormat = description.backBufferFormat;
-    state.capabilities = DeviceCapabilities();
-    for (size_t i = 0; i + 1 < sizeof(state.capabilities.description) && adapterDesc.Description[i]; ++i)
-    {
-        char16_t unit = adapterDesc.Description[i];
-        state.capabilities.description[i] = unit < 0x80 ? char(unit) : '?';
-    }
-    state.capabilities.vendorId = adapterDesc.VendorId;
-    state.capabilities.deviceId = adapterDesc.DeviceId;
-    state.capabilities.gpuNodeCount = state.device->GetNodeCount();
-    s_frameNumber.store(0, std::memory_order_release);
-    state.started = true;
-    return 0;
+    return StandInStart::Go;
 }
 
-void Renderer::Shutdown()
+bool AttachStandInDevice(ID3D12Device* device, IDXGIAdapter1* adapter)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (!device || state.device)
+        return false;
+    device->AddRef();
+    state.device = device;
+    D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 0};
+    D3D12_DESCRIPTOR_HEAP_DESC viewDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0, 0};
+    if (FAILED(device->CreateCommandQueue(&queueDesc, &state.queue))
+        || FAILED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &state.allocator))
+        || FAILED(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, state.allocator, nullptr,
+                                            &state.list))
+        || FAILED(device->CreateDescriptorHeap(&viewDesc, &state.views)))
+        return false;
+    state.capabilities = DeviceCapabilities();
+    if (adapter)
+    {
+        DXGI_ADAPTER_DESC1 adapterDesc{};
+        adapter->GetDesc1(&adapterDesc);
+        for (size_t i = 0; i + 1 < sizeof(state.capabilities.description) && adapterDesc.Description[i]; ++i)
+        {
+            char16_t unit = adapterDesc.Description[i];
+            state.capabilities.description[i] = unit < 0x80 ? char(unit) : '?';
+        }
+        state.capabilities.vendorId = adapterDesc.VendorId;
+        state.capabilities.deviceId = adapterDesc.DeviceId;
+    }
+    state.capabilities.gpuNodeCount = device->GetNodeCount();
+    return true;
+}
+
+void AttachSwapChain(IDXGISwapChain3* swapChain, bool fullScreen, bool vsync, uint32_t backBufferFormat)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    SafeRelease(state.swapChain);
+    state.swapChain = swapChain;
+    state.fullScreen = fullScreen;
+    state.vsync = vsync;
+    state.backBufferFormat = backBufferFormat;
+}
+
+void DestroySwapChain()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    SafeRelease(state.swapChain);
+}
+
+void MarkStandInStarted()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    s_frameNumber.store(0, std::memory_order_release);
+    state.started = true;
+}
+
+void ReleaseStandInObjects()
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     Trace("Shutdown");
     ReleaseDevice(state);
 }
-
-bool Renderer::IsStarted()
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return state.started;
-}
-
-void Renderer::RenderFrame()
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("RenderFrame");
-    ID3D12Resource* buffer = ResourceOf(state, kBackBufferHandle);
-    if (!buffer)
-        return;
-    state.device->CreateRenderTargetView(buffer, nullptr, state.views->GetCPUDescriptorHandleForHeapStart());
-    const FLOAT black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    state.list->ClearRenderTargetView(state.views->GetCPUDescriptorHandleForHeapStart(), black, 0, nullptr);
-    Execute(state);
-    buffer->Release();
-}
+} // namespace Internal
 
 bool Renderer::Present()
 {
@@ -387,12 +358,6 @@ bool Renderer::Present()
     if (!state.swapChain)
         return false;
     return SUCCEEDED(state.swapChain->Present(state.vsync ? 1 : 0, 0));
-}
-
-void Renderer::AdvanceFrame()
-{
-    Trace("AdvanceFrame");
-    IncFrame();
 }
 
 namespace Internal
@@ -413,71 +378,14 @@ void AdvanceFrameCounter()
 }
 } // namespace Internal
 
-int32_t Renderer::Startup(const StartupParams& params)
-{
-    static RendererLog::Site noDevice;
-    static RendererLog::Site noScreenMode;
-    RendererSettings& settings = GetRendererSettings();
-    settings = RendererSettings();
-    settings.threadMode = int32_t(params.threadMode);
-    settings.multiGpu = params.adapterSelection.nodeCount[0] > 1;
-    if (params.forceDebugLayer)
-    {
-        RendererLog::Info("Startup params has requested forced enable of debug layer");
-        void* debug = nullptr;
-        if (FAILED(D3D12GetDebugInterface(IID_ID3D12Debug, &debug)) || !debug)
-            RendererLog::Info("Unable to force on Debug layer.  D3D12GetDebugInterface failed");
-        else
-        {
-            static_cast<ID3D12Debug*>(debug)->EnableDebugLayer();
-            static_cast<ID3D12Debug*>(debug)->Release();
-        }
-    }
-    RendererDescription description;
-    description.window = params.window;
-    description.windowed = params.windowed != 0;
-    description.adapterIndex = params.adapterSelection.adapterIndex[0] > 0 ? uint32_t(params.adapterSelection.adapterIndex[0]) : 0;
-    description.width = int32_t(std::min<uint32_t>(params.width, 16384));
-    description.height = int32_t(std::min<uint32_t>(params.height, 16384));
-    description.refreshRateInHz = int32_t(std::min<uint32_t>(params.refreshRate, 1000));
-    description.vsync = params.vsync != 0;
-    description.backBufferFormat =
-        params.backBufferFormat == 1001 || params.backBufferFormat == 1002 ? 28u : params.backBufferFormat;
-    description.depthFormat = params.depthFormat;
-    description.msaaSamples = int32_t(std::min<uint32_t>(params.msaaSampleCount, 32));
-    description.threadingMode = int32_t(params.threadMode);
-    const int32_t code = Startup(description);
-    switch (code)
-    {
-    case 0:
-        break;
-    case 2:
-    case 3:
-    case 4:
-        RendererLog::Counted(noDevice, "Renderer::Startup(): Failed to create DXGI adapter or device!");
-        return 1;
-    case 6:
-        RendererLog::Counted(noScreenMode, "Renderer::Startup(): Failed to set screen mode!");
-        return 1;
-    default:
-        return 1;
-    }
-    // Copy sets run on the direct queue: the list pools hold direct and compute lists only.
-    settings.copyQueue = false;
-    settings.asyncCompute = params.asyncCompute != 0 && GPUQueue::Get(0, kComputeQueue0).queue != nullptr;
-    settings.nodeCount = GetRenderContext().nodeCount;
-    WaitForGPUIdle();
-    return 0;
-}
-
 void Renderer::Sync()
 {
     Trace("Sync");
 }
 
-uint64_t Renderer::GetFrameNumber()
+uint32_t Renderer::GetFrameCounter()
 {
-    return s_frameNumber.load(std::memory_order_acquire);
+    return uint32_t(s_frameNumber.load(std::memory_order_acquire));
 }
 
 bool Renderer::ResizeBackBuffer(int32_t width, int32_t height)
@@ -984,16 +892,6 @@ bool Renderer::LoadShaderPackage(const char* folder)
     return true;
 }
 
-uint32_t Renderer::GetSubmittedCommandSetNames(const char** names, uint32_t* counts, uint32_t capacity)
-{
-    return CountSubmittedSetNames(names, counts, capacity);
-}
-
-void Renderer::RunPendingDebugAction()
-{
-    Trace("RunPendingDebugAction");
-}
-
 bool Renderer::ReadTexture(TextureHandle texture, Image& image)
 {
     State& state = GetState();
@@ -1118,13 +1016,6 @@ void Renderer::SetSubmissionConfiguration(const SubmissionConfiguration& configu
     settings.threadMode = configuration.mode;
     settings.asyncCompute = configuration.asyncCompute; // used only while the compute queue exists
     settings.multiGpu = configuration.multiGpuSplitScreen;
-}
-
-void Renderer::ReloadShaders(const char* sourceFolder, const char* outputFolder)
-{
-    Trace((std::string("ReloadShaders ") + (sourceFolder ? sourceFolder : "") + " " +
-           (outputFolder ? outputFolder : ""))
-              .c_str());
 }
 
 void Renderer::RequestResourceReport()

@@ -1,11 +1,9 @@
 #pragma once
-// Stand-in for the renderer, replaced by the renderer: the least the application needs of it
-// over the software device (Sdk/D3D12). Start-up makes the device and a swap chain of the
-// requested size on the window; textures, depth targets and their texture views are device records
-// behind 16-bit handles; render clears the back buffer; present and read-back work; the
-// shader package always loads; MSAA counts 1, 2, 4 and 8 exist with quality 0 only; submitted
-// command sets are not drawn, but the frame end resets what took part as the renderer will.
-// Every call is appended to the stand-in trace.
+// The renderer over the software device (Sdk/D3D12). Start-up, shut-down, frame submission
+// and the frame step are the renderer's own; the rest is still a stand-in: textures, depth
+// targets and their texture views are device records behind 16-bit handles; present and
+// read-back work; MSAA counts 1, 2, 4 and 8 exist with quality 0 only. Stand-in calls are
+// appended to the stand-in trace.
 //
 // Test switches: Renderer::Test, or AUREVANT_TEST_FAIL with "renderer-startup" (every
 // start-up refused), "renderer-shaders" (the shader package fails) or "d3d12-present".
@@ -31,23 +29,6 @@ class CommandStreamNode;
 
 using TextureHandle = uint16_t;     // 0: none
 using DepthTargetHandle = uint16_t; // 0: none
-
-struct RendererDescription
-{
-    uint64_t window = 0;
-    bool windowed = true;
-    uint32_t adapterIndex = 0;
-    int32_t width = 1280;
-    int32_t height = 1024;
-    int32_t refreshRateInHz = 60;
-    bool vsync = false;
-    uint32_t backBufferFormat = 28;
-    uint32_t depthFormat = 45;
-    int32_t msaaSamples = 1;
-    int32_t threadingMode = 0;
-    int32_t featureSwitch = -1;
-    uint32_t limits[6] = {1000, 10, 15, 6, 15, 100};
-};
 
 // Mip count 0 is the full chain down to 1x1; array size 0 counts as 1; sample count 0 is one
 // sample and kHighestSupported the highest the device has for the format (quality likewise).
@@ -156,16 +137,14 @@ struct SubmissionConfiguration
 class Renderer
 {
 public:
-    // 0 on success; non-zero when refused or the device cannot start.
-    static int32_t Startup(const RendererDescription& description);
+    // The start in reverse; the live-object report goes to the device's messages.
     static void Shutdown();
-    static bool IsStarted();
-    static void RenderFrame();
     // False when the present failed.
     static bool Present();
-    static void AdvanceFrame();
+    // Stand-in for loading steps that wait for the renderer.
     static void Sync();
-    static uint64_t GetFrameNumber();
+    // Frames stepped since start-up.
+    static uint32_t GetFrameCounter();
     // Resizes the swap chain (the back-buffer handle stays the same).
     static bool ResizeBackBuffer(int32_t width, int32_t height);
     static TextureHandle GetBackBuffer();
@@ -277,9 +256,6 @@ public:
     static uint32_t GetLiveHandleCount();
 
     static bool LoadShaderPackage(const char* folder);
-    // Fills at most capacity names and counts; returns the number of distinct names (0).
-    static uint32_t GetSubmittedCommandSetNames(const char** names, uint32_t* counts, uint32_t capacity);
-    static void RunPendingDebugAction();
 
     // Reads a texture (or the back buffer) back into an image in its own format.
     static bool ReadTexture(TextureHandle texture, Image& image);
@@ -296,8 +272,6 @@ public:
     static bool GetVSync();
     static SubmissionConfiguration GetSubmissionConfiguration();
     static void SetSubmissionConfiguration(const SubmissionConfiguration& configuration);
-    // Recompiles the shaders from the source folder into the output folder.
-    static void ReloadShaders(const char* sourceFolder, const char* outputFolder);
     // Asks for the resource report (written by the full renderer; recorded here).
     static void RequestResourceReport();
 

@@ -2,6 +2,9 @@
 // device has no outputs) and the device's node count, both replaceable by tests.
 #include "Graphics/Renderer.h"
 
+#include "Graphics/D3D12/Adapters.h"
+#include "D3D12/D3D12.h"
+
 #include <iterator>
 #include <mutex>
 
@@ -51,7 +54,8 @@ uint32_t Renderer::GetNodeCount()
         if (state.nodeCount >= 0)
             return static_cast<uint32_t>(state.nodeCount);
     }
-    return IsStarted() ? GetCapabilities().gpuNodeCount : 0;
+    ID3D12Device* device = GetDeviceSlot(0).device;
+    return device ? device->GetNodeCount() : 0;
 }
 
 void Renderer::OutputTest::SetDisplayModes(const DisplayMode* modes, uint32_t count)

@@ -1,5 +1,6 @@
 #include "Movie/Movie.h"
 
+#include "Graphics/D3D12/ResourceManagerStartup.h"
 #include "Graphics/Renderer.h"
 #include "Movie/MovieEvents.h"
 #include "Movie/MovieSystem.h"
@@ -39,7 +40,7 @@ struct Handle
     ~Handle()
     {
         // A renderer shut down meanwhile has dropped its textures with it.
-        if (texture != 0 && Graphics::Renderer::IsStarted())
+        if (texture != 0 && Graphics::IsResourceManagerStarted())
             Graphics::Renderer::ReleaseTexture(texture);
     }
 };
@@ -84,7 +85,7 @@ Handle* FindOpen(Handle* movie)
 // image the size of the movie, black until the first frame. False when none could be made.
 bool MakeFrameTexture(Handle& movie, uint32_t width, uint32_t height, const std::string& path)
 {
-    if (!Graphics::Renderer::IsStarted())
+    if (!Graphics::IsResourceManagerStarted())
         return false;
     Texture::ImageDesc image{};
     if (Texture::ImageDesc::Init(image, movie.pixels.data(), 0, 28, width, height, 1, 1))

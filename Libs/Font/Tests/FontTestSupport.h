@@ -105,7 +105,7 @@ protected:
         Graphics::EndCommandFrame();
     }
     // The renderer's frame end: the frame number goes up and the upload stream is reset.
-    static void NextFrame() { Graphics::Renderer::AdvanceFrame(); }
+    static void NextFrame() { Graphics::Renderer::IncFrame(); }
 
     // One cell of a map, read back from the renderer's copy.
     static std::vector<uint8_t> ReadCell(uint16_t texture, const Font::AtlasCell& cell)

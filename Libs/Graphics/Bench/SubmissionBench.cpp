@@ -44,7 +44,8 @@ struct SubmissionScene
         if (!Window::RegisterClass("SubmissionBench", &Window::DefWindowProc))
             return;
         SetFrameDescriptorCount(1000000);
-        RendererDescription description;
+        Renderer::StartupParams description;
+        description.windowed = 1;
         description.window = Window::CreateWindowEx(0, "SubmissionBench", u"t", Window::WS_POPUP, 0, 0, 64, 48);
         if (Renderer::Startup(description) != 0 || !Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR))
             return;

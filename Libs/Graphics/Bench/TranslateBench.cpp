@@ -50,7 +50,8 @@ struct TranslateScene
         Window::ResetForTests();
         if (!Window::RegisterClass("TranslateBench", &Window::DefWindowProc))
             return;
-        RendererDescription description;
+        Renderer::StartupParams description;
+        description.windowed = 1;
         description.window = Window::CreateWindowEx(0, "TranslateBench", u"t", Window::WS_POPUP, 0, 0, 64, 48);
         if (Renderer::Startup(description) != 0 || !Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR))
             return;

@@ -107,7 +107,7 @@ void Renderer::LogFrame(uint32_t frame)
 
 void Renderer::LogCurrentFrame()
 {
-    LogFrame(uint32_t(GetFrameNumber()));
+    LogFrame(GetFrameCounter());
 }
 
 uint32_t Renderer::CountSubmittedSetNames(const char** names, uint32_t* counts, uint32_t capacity)

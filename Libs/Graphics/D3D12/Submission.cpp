@@ -3,7 +3,10 @@
 #include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/CmdList.h"
 #include "Graphics/D3D12/CmdListPool.h"
+#include "Graphics/D3D12/CommandStreamD3D12.h"
 #include "Graphics/D3D12/CommandTranslator.h"
+#include "Graphics/D3D12/DescriptorHeaps.h"
+#include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/D3D12/FrameStep.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Pipelines.h"
@@ -28,10 +31,61 @@ constexpr uint32_t kNodes = 2;
 // access, non-pixel shader resources, indirect arguments, copy destination and source.
 constexpr uint32_t kComputeQueueStates = 0x0E4B;
 
-uint32_t s_recordingJobs = 0;
+constexpr uint32_t kMaxPrepareJobs = 8192;
 
-// Records one range into one list. Job workers past the translators' count share them, so
-// each translator is taken under its own lock (uncontended when each worker has its own).
+uint32_t s_recordingJobs = 0;
+uint32_t s_prepareJobs = 0;
+uint32_t s_preparedRanges = 0; // of the last submitted frame
+
+// Job workers past the translators' count share them, so each translator is taken under its
+// own lock (uncontended when each worker has its own).
+std::mutex& TranslatorLock(uint32_t worker)
+{
+    static std::array<std::mutex, CommandTranslator::kWorkers> s_translatorLocks;
+    return s_translatorLocks[worker];
+}
+
+uint32_t TranslatorWorker(int32_t workerIndex)
+{
+    return uint32_t(workerIndex < 0 ? 0 : workerIndex) % CommandTranslator::kWorkers;
+}
+
+// Hybrid mode: resolves one draw range ahead of its recording job (which runs after it) and
+// leaves the record in the stream's slot of the range for the recording job to replay.
+class DrawPrepareJob final : public Platform::Job
+{
+public:
+    void Execute(int32_t workerIndex) override
+    {
+        const uint32_t worker = TranslatorWorker(workerIndex);
+        std::lock_guard<std::mutex> guard(TranslatorLock(worker));
+        DescriptorChunk chunk;
+        chunk.frameHeap = &GetNodeDescriptorHeaps(node).frameHeaps[GetRenderContext().frameSlot % kFrameSlots];
+        PreparedChunkAllocator& allocator = PreparedChunkAllocator::Get(worker);
+        PreparedRecord* prepared = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, worker)
+                                       .PrepareDrawCommand(stream->GetRanges()[range], stream, *set, allocator, chunk,
+                                                           node);
+        // A range that prepared nothing is translated directly by its recording job.
+        if (prepared && prepared->drawCount == 0)
+        {
+            allocator.Release(prepared);
+            prepared = nullptr;
+        }
+        record = prepared;
+        allocatorWorker = worker;
+        if (record)
+            static_cast<CommandStreamD3D12*>(stream)->SetPreparedRecord(range, record);
+    }
+
+    CommandStream* stream = nullptr;
+    const CommandSet* set = nullptr;
+    uint32_t range = 0;
+    uint32_t node = 0;
+    PreparedRecord* record = nullptr;
+    uint32_t allocatorWorker = 0;
+};
+
+// Records one range into one list.
 class CommandListJob final : public Platform::Job
 {
 public:
@@ -39,9 +93,8 @@ public:
 
     void Record(int32_t workerIndex)
     {
-        static std::array<std::mutex, CommandTranslator::kWorkers> s_translatorLocks;
-        const uint32_t worker = uint32_t(workerIndex < 0 ? 0 : workerIndex) % CommandTranslator::kWorkers;
-        std::lock_guard<std::mutex> guard(s_translatorLocks[worker]);
+        const uint32_t worker = TranslatorWorker(workerIndex);
+        std::lock_guard<std::mutex> guard(TranslatorLock(worker));
         if (!list->Begin(listType, rootSignature, worker + CommandTranslator::kWorkers))
             return;
         if (listType != D3D12_COMMAND_LIST_TYPE_DIRECT && listType != D3D12_COMMAND_LIST_TYPE_COMPUTE)
@@ -61,6 +114,7 @@ struct SubmissionFrame
 {
     std::array<CommandSetRange, kMaxSetRanges> ranges;
     std::array<CommandListJob, kMaxRecordingJobs> jobs;
+    std::array<DrawPrepareJob, kMaxPrepareJobs> prepareJobs;
     Platform::JobSet jobSet;
     uint64_t reconstructValues[0x10000] = {}; // by shared-copy texture handle
 };
@@ -82,7 +136,54 @@ enum class Recording
     Inline,  // each job runs at once on the calling thread as worker 0
     Jobs,    // each job starts at once on the job manager
     JobList, // the jobs go onto a job list that starts them together
+    Hybrid,  // a job list, with a preparation job per draw range before each recording job
 };
+
+// Hybrid mode: one preparation job per draw range of the range's draw sets, children of the
+// recording job; past the budget the recording job translates the rest directly.
+void PushPrepareJobs(const CommandSetRange& range, uint32_t node, int32_t jobList, CommandListJob& parent)
+{
+    SubmissionFrame& frame = GetSubmissionFrame();
+    const SubmissionEntry* entries = SubmissionList::GetEntries();
+    for (uint32_t e = range.first; e <= range.last; ++e)
+    {
+        const CommandSet* set = entries[e].set;
+        CommandStream* stream = entries[e].stream;
+        if (!set || !stream || set->Kind() != CommandKind::SurfaceSet)
+            continue;
+        for (uint32_t r = set->surface.firstRange; r < set->surface.endRange && r < stream->GetRangeCount(); ++r)
+        {
+            if (s_prepareJobs >= kMaxPrepareJobs)
+                return;
+            DrawPrepareJob& job = frame.prepareJobs[s_prepareJobs++];
+            job.stream = stream;
+            job.set = set;
+            job.range = r;
+            job.node = node;
+            job.record = nullptr;
+            Platform::JobManager::PushChildJobOntoList(jobList, &parent, &job, {"<Null Job Name>", 0});
+        }
+    }
+}
+
+// After execution: the prepared records go back to their workers' allocators and leave the
+// streams' slots.
+void ReleasePreparedRecords()
+{
+    SubmissionFrame& frame = GetSubmissionFrame();
+    s_preparedRanges = 0;
+    for (uint32_t i = 0; i < s_prepareJobs; ++i)
+    {
+        DrawPrepareJob& job = frame.prepareJobs[i];
+        if (!job.record)
+            continue;
+        ++s_preparedRanges;
+        static_cast<CommandStreamD3D12*>(job.stream)->SetPreparedRecord(job.range, nullptr);
+        PreparedChunkAllocator::Get(job.allocatorWorker).Release(job.record);
+        job.record = nullptr;
+    }
+    s_prepareJobs = 0;
+}
 
 // Fills a recording job for every node of every range that records a list.
 void RecordRanges(uint32_t count, Recording recording, int32_t jobList)
@@ -104,6 +205,7 @@ void RecordRanges(uint32_t count, Recording recording, int32_t jobList)
             const GPUQueue& queue = GPUQueue::Get(node, GetSetQueue(*entries[range.first].set));
             if (!queue.queue)
                 continue;
+            // Past the preparation budget a range is still recorded, by direct translation.
             if (s_recordingJobs >= kMaxRecordingJobs)
             {
                 LogOverLimit();
@@ -124,7 +226,11 @@ void RecordRanges(uint32_t count, Recording recording, int32_t jobList)
             else if (recording == Recording::Jobs)
                 Platform::JobManager::AddJob(&job, &frame.jobSet, {"CommandSet recording", 0});
             else
+            {
                 Platform::JobManager::PushJobOntoList(jobList, &job, &frame.jobSet, {"<Null Job Name>", 0});
+                if (recording == Recording::Hybrid)
+                    PushPrepareJobs(range, node, jobList, job);
+            }
         }
     }
 }
@@ -154,21 +260,24 @@ void Submit(void (*build)(CommandSetRange*, uint32_t, uint32_t&), Recording reco
         return;
     }
     int32_t jobList = 0;
-    if (recording == Recording::JobList && (jobList = Platform::JobManager::CreateJobList()) == 0)
+    const bool onList = recording == Recording::JobList || recording == Recording::Hybrid;
+    if (onList && (jobList = Platform::JobManager::CreateJobList()) == 0)
     {
         static RendererLog::Site site;
         RendererLog::Counted(site, "No free job list: the frame is recorded by plain jobs");
         recording = Recording::Jobs;
     }
     RecordRanges(count, recording, jobList);
-    if (recording == Recording::JobList)
+    const bool spawned = recording == Recording::JobList || recording == Recording::Hybrid;
+    if (spawned)
         Platform::JobManager::SpawnList(jobList);
     if (recording != Recording::Inline)
         Platform::JobManager::Wait(&frame.jobSet);
-    if (recording == Recording::JobList)
+    if (spawned)
         Platform::JobManager::FreeJobList(jobList);
     ExecuteRanges(count, frame.ranges.data());
     ReleaseRangeLists(count);
+    ReleasePreparedRecords();
     if (recording != Recording::Inline)
         Platform::JobManager::DestroyJobSet(&frame.jobSet);
 }
@@ -268,6 +377,11 @@ RendererSettings& GetRendererSettings()
 uint32_t GetRecordingJobCount()
 {
     return s_recordingJobs;
+}
+
+uint32_t GetPreparedRangeCount()
+{
+    return s_preparedRanges;
 }
 
 void ExecuteRanges(uint32_t count, CommandSetRange* ranges)
@@ -393,8 +507,7 @@ void Renderer::SubmitFrame()
         Submit(BuildAggregateRanges, Recording::Jobs);
         break;
     case kThreadModeHybrid:
-        // Draw preparation jobs are not made yet: the recording jobs translate every draw range.
-        Submit(BuildAggregateRanges, Recording::JobList);
+        Submit(BuildAggregateRanges, Recording::Hybrid);
         break;
     default:
         break;

@@ -52,4 +52,6 @@ void ExecuteRanges(uint32_t count, CommandSetRange* ranges);
 
 // Recording jobs made in the current frame (the budget is kMaxRecordingJobs).
 uint32_t GetRecordingJobCount();
+// Draw ranges the last frame recorded from prepared records (hybrid mode).
+uint32_t GetPreparedRangeCount();
 } // namespace Graphics

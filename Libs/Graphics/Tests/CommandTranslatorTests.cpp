@@ -693,7 +693,7 @@ TEST_F(ReadbackTest, TexturesComeBackMipByMipPerFaceAndFailuresLeaveNothing)
     ASSERT_TRUE(Texture::ImageDesc::Init(compressed, blocks, 0, 71, 8, 8, 1, 1));
     const Graphics::TextureHandle bc1 = Graphics::Renderer::CreateTextureFromImage(compressed, "Blocks");
     ASSERT_NE(bc1, 0);
-    Graphics::Renderer::AdvanceFrame(); // the image's upload runs at the frame end
+    Graphics::Renderer::IncFrame(); // the image's upload runs at the frame end
     Platform::MemoryBuffer blockBuffer(Platform::GetDefaultAllocator(), 0);
     Texture::ImageDesc blockImage{};
     ASSERT_TRUE(Graphics::Renderer::ReadbackTexture(blockImage, blockBuffer, bc1));

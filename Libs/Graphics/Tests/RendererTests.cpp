@@ -35,7 +35,9 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     int64_t live = D3D12Test::GetLiveObjectCount();
     Platform::StandInTrace::Enable();
 
-    Graphics::RendererDescription description;
+    Graphics::Renderer::StartupParams description;
+
+    description.windowed = 1;
     description.window = window;
     description.width = 64;
     description.height = 48;
@@ -59,17 +61,16 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     EXPECT_EQ(Graphics::Renderer::CreateRenderTexture({.width = 0, .height = 48}, "Empty", 0), 0);
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 3u);
 
-    Graphics::Renderer::RenderFrame();
+    Graphics::Renderer::SubmitFrame();
     Graphics::Image image;
     ASSERT_TRUE(Graphics::Renderer::ReadTexture(Graphics::Renderer::GetBackBuffer(), image));
     EXPECT_EQ(image.width, 64u);
     EXPECT_EQ(image.height, 48u);
     ASSERT_TRUE(Graphics::Renderer::ConvertImage(image, 28));
-    EXPECT_EQ(image.pixels[3], 255); // cleared to opaque black
     EXPECT_FALSE(Graphics::Renderer::ReadTexture(primary, image)); // multisampled
     EXPECT_TRUE(Graphics::Renderer::Present());
-    Graphics::Renderer::AdvanceFrame();
-    EXPECT_EQ(Graphics::Renderer::GetFrameNumber(), 1u);
+    Graphics::Renderer::IncFrame();
+    EXPECT_EQ(Graphics::Renderer::GetFrameCounter(), 1u);
     EXPECT_TRUE(Graphics::Renderer::ResizeBackBuffer(32, 32));
     D3D12Test::SetFailure(D3D12Test::Failure::Present, true);
     EXPECT_FALSE(Graphics::Renderer::Present());
@@ -80,7 +81,7 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     Graphics::Renderer::ReleaseDepthTarget(depth);
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
     Graphics::Renderer::Shutdown();
-    EXPECT_FALSE(Graphics::Renderer::IsStarted());
+    EXPECT_EQ(Graphics::Renderer::GetBackBuffer(), 0);
     EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
 
     std::vector<std::string> trace = Platform::StandInTrace::Take();
@@ -149,7 +150,8 @@ TEST(RendererStandInTest, RenderTexturesResolveMipsSamplesAndViews)
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
     Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
-    Graphics::RendererDescription description;
+    Graphics::Renderer::StartupParams description;
+    description.windowed = 1;
     description.window = window;
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
 
@@ -258,19 +260,20 @@ TEST(RendererStandInTest, ConstantSetsTakeAFreshSliceEachFrameWhileTheRendererRu
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
     Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
     const int64_t live = D3D12Test::GetLiveObjectCount();
-    Graphics::RendererDescription description;
+    Graphics::Renderer::StartupParams description;
+    description.windowed = 1;
     description.window = window;
     {
-        // A device the resource manager cannot run on refuses the start and keeps nothing.
+        // An adapter the renderer cannot use refuses the start and keeps nothing.
         GraphicsTest::RendererLogCapture log;
         D3D12Test::AdapterSetup setup = D3D12Test::GetDefaultAdapterSetup();
         setup.lacksAdapter3 = true;
         D3D12Test::SetAdapterSetups(&setup, 1);
-        EXPECT_EQ(Graphics::Renderer::Startup(description), 7);
+        EXPECT_EQ(Graphics::Renderer::Startup(description), 1);
         D3D12Test::ResetAdapters();
-        EXPECT_FALSE(Graphics::Renderer::IsStarted());
+        EXPECT_EQ(Graphics::Renderer::GetBackBuffer(), 0);
         EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
-        EXPECT_EQ(log.CountContaining("Resource manager start failed: adapter"), 1u);
+        EXPECT_EQ(log.CountContaining("Failed to create DXGI adapter or device!"), 1u);
     }
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
 
@@ -293,7 +296,7 @@ TEST(RendererStandInTest, ConstantSetsTakeAFreshSliceEachFrameWhileTheRendererRu
         slices[frame][0] = uint8_t(frame + 1);
         addresses[frame] = record.address.gpuAddress[0];
         EXPECT_NE(addresses[frame], 0u);
-        Graphics::Renderer::AdvanceFrame();
+        Graphics::Renderer::IncFrame();
     }
     EXPECT_NE(slices[1], slices[0]);
     EXPECT_NE(slices[2], slices[1]);
@@ -329,7 +332,7 @@ TEST(RendererStandInTest, ConstantSetsTakeAFreshSliceEachFrameWhileTheRendererRu
     const uint16_t offline = Graphics::Renderer::CreateConstantSet(2, 64);
     ASSERT_NE(offline, 0);
     uint8_t* first = Graphics::Renderer::MapBuffer(offline);
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     EXPECT_EQ(Graphics::Renderer::MapBuffer(offline), first);
     for (uint16_t handle : {set, gpuLocal, offline})
         Graphics::Renderer::ReleaseConstantSet(handle);
@@ -343,7 +346,8 @@ TEST(RendererStandInTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRender
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
     Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
     const int64_t live = D3D12Test::GetLiveObjectCount();
-    Graphics::RendererDescription description;
+    Graphics::Renderer::StartupParams description;
+    description.windowed = 1;
     description.window = window;
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
     ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
@@ -352,7 +356,7 @@ TEST(RendererStandInTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRender
     GraphicsTest::RendererLogCapture log;
 
     // The full-screen quad made at package load reads back once the frame's uploads ran.
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     const std::vector<uint8_t> quad = Graphics::Renderer::ReadIndexBufferData(1);
     const uint16_t quadIndices[6] = {2, 1, 0, 3, 1, 2};
     ASSERT_EQ(quad.size(), sizeof(quadIndices));
@@ -380,7 +384,7 @@ TEST(RendererStandInTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRender
         addresses[frame] = record.address.gpuAddress[0];
         EXPECT_EQ(Graphics::Renderer::ReadVertexBufferData(vertices),
                   std::vector<uint8_t>(16, uint8_t(0x10 + frame)));
-        Graphics::Renderer::AdvanceFrame();
+        Graphics::Renderer::IncFrame();
     }
     EXPECT_NE(slices[0], slices[1]);
     EXPECT_EQ(addresses[1] - addresses[0], 16u);
@@ -402,7 +406,7 @@ TEST(RendererStandInTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRender
     const uint16_t reversed[3] = {2, 1, 0};
     EXPECT_TRUE(Graphics::Renderer::UpdateIndexBuffer(indexHandle, reversed));
     EXPECT_NE(indexRecord.address.gpuAddress[0], firstAddress);
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     EXPECT_EQ(std::memcmp(Graphics::Renderer::ReadIndexBufferData(indexHandle).data(), reversed, 6), 0);
     // A recreate keeps the handle over new storage of the new size.
     const uint32_t wide[2] = {5, 6};
@@ -442,13 +446,14 @@ TEST(RendererStandInTest, BuiltInTexturesHoldTheirImagesOnTheDevice)
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
     Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
     const int64_t live = D3D12Test::GetLiveObjectCount();
-    Graphics::RendererDescription description;
+    Graphics::Renderer::StartupParams description;
+    description.windowed = 1;
     description.window = window;
     {
         GraphicsTest::RendererLogCapture log;
         ASSERT_EQ(Graphics::Renderer::Startup(description), 0) << ::testing::PrintToString(log.Lines());
     }
-    Graphics::Renderer::AdvanceFrame(); // the uploads run at the frame end
+    Graphics::Renderer::IncFrame(); // the uploads run at the frame end
 
     // Expected: an independent computation of every texture from its description alone.
     const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/builtin_textures.py";
@@ -474,7 +479,7 @@ TEST(RendererStandInTest, BuiltInTexturesHoldTheirImagesOnTheDevice)
     Texture::ImageDesc image{};
     ASSERT_TRUE(Texture::ImageDesc::Init(image, texels, 0, 28, 4, 4, 1, 1));
     EXPECT_TRUE(Graphics::Renderer::RecreateTextureFromImage(8, image, 1, "replaced"));
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(8),
               std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(texels),
                                    reinterpret_cast<const uint8_t*>(texels) + sizeof(texels)));
@@ -497,7 +502,8 @@ TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesFromHandleTen)
     Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
     const int64_t live = D3D12Test::GetLiveObjectCount();
     Graphics::ShutdownResources(); // fresh lists, as at program start
-    Graphics::RendererDescription description;
+    Graphics::Renderer::StartupParams description;
+    description.windowed = 1;
     description.window = window;
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
 
@@ -514,7 +520,7 @@ TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesFromHandleTen)
     EXPECT_EQ(faces, 11);
     EXPECT_EQ(Graphics::Renderer::CreateDepthTarget(Graphics::DepthTargetDesc{.width = 8, .height = 8}, 0),
               1);
-    Graphics::Renderer::AdvanceFrame(); // uploads
+    Graphics::Renderer::IncFrame(); // uploads
     const auto* bytes = reinterpret_cast<const uint8_t*>(texels);
     EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(first), std::vector<uint8_t>(bytes, bytes + 64));
     EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(faces),
@@ -534,7 +540,7 @@ TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesFromHandleTen)
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(array, record));
     EXPECT_EQ(record.arrayLayers, 2u);
     EXPECT_EQ(record.byteSize, 128u);
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(array), std::vector<uint8_t>(bytes, bytes + 128));
     {
         GraphicsTest::RendererLogCapture log;
@@ -567,7 +573,8 @@ TEST(RendererStandInTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace)
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
     Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
     const int64_t live = D3D12Test::GetLiveObjectCount();
-    Graphics::RendererDescription description;
+    Graphics::Renderer::StartupParams description;
+    description.windowed = 1;
     description.window = window;
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
 
@@ -766,7 +773,7 @@ TEST_F(RunningRendererTest, DynamicAndBufferTexturesMapThroughTheResourceManager
     for (uint32_t y = 0; y < 8; ++y)
         std::memset(mapped + y * rowPitch, int(y + 1), 64);
     Graphics::Renderer::UnmapDynamicTexture(dynamic);
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     std::vector<uint8_t> expected;
     for (uint32_t y = 0; y < 8; ++y)
         expected.insert(expected.end(), 64, uint8_t(y + 1));
@@ -799,7 +806,7 @@ TEST_F(RunningRendererTest, DynamicAndBufferTexturesMapThroughTheResourceManager
     EXPECT_EQ(record.byteSize, 40u);
     uint8_t* first = Graphics::Renderer::MapBufferTexture(structured);
     ASSERT_NE(first, nullptr);
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     EXPECT_NE(Graphics::Renderer::MapBufferTexture(structured), first);
     ASSERT_TRUE(Graphics::Renderer::RecreateStructuredBuffer(structured, 2, 16, 20, nullptr, 0));
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(structured, record));
@@ -850,7 +857,7 @@ TEST_F(RunningRendererTest, TextureRegionWritesReachTheDeviceResource)
                                                        reinterpret_cast<const uint8_t*>(patch), 8));
     EXPECT_TRUE(Graphics::Renderer::WriteTextureRegion(atlas, 7, 6, 9, 8,
                                                        reinterpret_cast<const uint8_t*>(patch), 8));
-    Graphics::Renderer::AdvanceFrame(); // the upload and both writes, in order
+    Graphics::Renderer::IncFrame(); // the upload and both writes, in order
     const uint8_t* kept = Graphics::Renderer::GetTextureBytes(atlas);
     ASSERT_NE(kept, nullptr);
     const std::vector<uint8_t> device = Graphics::Internal::ReadTextureResourceBytes(atlas);

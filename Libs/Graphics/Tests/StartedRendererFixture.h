@@ -22,7 +22,8 @@ protected:
         Window::Handle window =
             Window::CreateWindowEx(0, "StartedRendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
         m_live = D3D12Test::GetLiveObjectCount();
-        Graphics::RendererDescription description;
+        Graphics::Renderer::StartupParams description;
+        description.windowed = 1;
         description.window = window;
         ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
         ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));

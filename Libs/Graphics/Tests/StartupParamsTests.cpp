@@ -2,7 +2,9 @@
 // failure, the format replacement and the settings taken from the record.
 #include "GraphicsTestSupport.h"
 
+#include "Graphics/D3D12/Adapters.h"
 #include "Graphics/D3D12/RendererSettings.h"
+#include "Graphics/D3D12/Startup.h"
 #include "Graphics/Renderer.h"
 
 #include "D3D12/D3D12Test.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -102,6 +105,13 @@ TEST_F(StartupParamsTest, EachFailureGivesItsCodeAndLine)
              D3D12Test::SetFailure(D3D12Test::Failure::DebugInterface, true);
          },
          0, "Unable to force on Debug layer.  D3D12GetDebugInterface failed"},
+        {"no size", [](Params& p) { p.width = 0; }, 4, "Renderer::Startup(): Failed to set screen mode!"},
+        {"past the largest size", [](Params& p) { p.height = 20000; }, 4,
+         "Renderer::SetScreenMode(): Invalid resolution"},
+        {"sample count the format lacks", [](Params& p) { p.msaaSampleCount = 3; }, 4,
+         "Renderer::SetScreenMode(): Invalid MSAA sample count!"},
+        {"adapter past the list", [](Params& p) { p.adapterSelection.adapterIndex[0] = 7; }, 1,
+         "Renderer::Startup(): Failed to create DXGI adapter or device!"},
     };
     for (const Case& c : cases)
     {
@@ -112,7 +122,7 @@ TEST_F(StartupParamsTest, EachFailureGivesItsCodeAndLine)
         EXPECT_EQ(Graphics::Renderer::Startup(params), c.code);
         if (c.line)
             EXPECT_EQ(log.CountContaining(c.line), 1u);
-        EXPECT_EQ(Graphics::Renderer::IsStarted(), c.code == 0);
+        EXPECT_EQ(Graphics::Renderer::GetBackBuffer() != 0, c.code == 0);
         Graphics::Renderer::Shutdown();
         EXPECT_EQ(D3D12Test::GetLiveObjectCount(), m_live);
         D3D12Test::ClearFailures();
@@ -145,5 +155,74 @@ TEST_F(StartupParamsTest, FormatsAndSettingsComeFromTheRecord)
         EXPECT_FALSE(Graphics::GetRendererSettings().copyQueue);
         Graphics::Renderer::Shutdown();
     }
+}
+// The index of the first line holding the text; the line count when none does.
+size_t StartupLineIndex(const GraphicsTest::RendererLogCapture& log, const char* text)
+{
+    const std::vector<std::string> lines = log.Lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos)
+            return i;
+    return lines.size();
+}
+
+TEST_F(StartupParamsTest, StartRunsInOrderAndShutdownLeavesNothing)
+{
+    struct Case
+    {
+        const char* what;
+        uint8_t allowRootSignature11;
+        bool deviceBefore; // a device is open when the debug layer is asked for
+        bool rootSignature11;
+        uint32_t teardownLines;
+    };
+    const Case cases[] = {
+        {"ordinary", 1, false, true, 0},
+        {"root signature 1.1 not permitted", 0, false, false, 0},
+        {"debug layer over an open device", 1, true, true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GraphicsTest::RendererLogCapture log;
+        Params params = Windowed();
+        params.allowRootSignature11 = c.allowRootSignature11;
+        if (c.deviceBefore)
+        {
+            Graphics::CacheAllDeviceInfo();
+            ASSERT_TRUE(Graphics::SelectAdaptersAndDevices({{0, -1}, {1, 1}}));
+            params.forceDebugLayer = 1;
+        }
+        ASSERT_EQ(Graphics::Renderer::Startup(params), 0);
+        EXPECT_NE(Graphics::GetDeviceSlot(0).device, nullptr);
+        EXPECT_EQ(log.CountContaining("Using RS1.1") > 0, c.rootSignature11);
+        EXPECT_EQ(log.CountContaining("Tearing down existing device so debug layer can be applied"), c.teardownLines);
+        // The mode is checked before anything is made, the swap chain made last.
+        const size_t check = StartupLineIndex(log, "Renderer::SetScreenMode(): Called with");
+        const size_t chain = StartupLineIndex(log, "Creating SwapChain");
+        EXPECT_LT(check, chain);
+        EXPECT_NE(Graphics::Renderer::GetBackBuffer(), 0);
+        Graphics::Renderer::Shutdown();
+        EXPECT_FALSE(Graphics::Internal::ShutdownFoundLiveObjects()) << "every device object was released";
+        EXPECT_EQ(Graphics::GetDeviceSlot(0).device, nullptr);
+        EXPECT_EQ(D3D12Test::GetLiveObjectCount(), m_live);
+        D3D12Test::ResetDebugLayer();
+    }
+}
+
+TEST_F(StartupParamsTest, ShutdownReportsDeviceObjectsStillAlive)
+{
+    // The report needs the debug layer, as on a real device.
+    Params params = Windowed();
+    params.forceDebugLayer = 1;
+    ASSERT_EQ(Graphics::Renderer::Startup(params), 0);
+    ID3D12Device* device = Graphics::GetDeviceSlot(0).device;
+    ID3D12CommandAllocator* kept = nullptr;
+    ASSERT_TRUE(SUCCEEDED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &kept)));
+    GraphicsTest::RendererLogCapture log;
+    Graphics::Renderer::Shutdown();
+    EXPECT_TRUE(Graphics::Internal::ShutdownFoundLiveObjects());
+    EXPECT_EQ(log.CountContaining("device objects still alive"), 1u);
+    kept->Release();
 }
 } // namespace

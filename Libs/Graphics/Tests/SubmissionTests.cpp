@@ -328,6 +328,8 @@ TEST_F(SubmitFrameTest, EveryThreadModeDrawsTheSameFrame)
         Graphics::Renderer::IncFrame();
         const std::vector<std::string> order = DrawOrder();
         ASSERT_EQ(order.size(), 120u) << "mode " << mode;
+        // Hybrid frames replay prepared draw ranges; the other modes translate them directly.
+        EXPECT_EQ(Graphics::GetPreparedRangeCount() > 0, mode == Graphics::kThreadModeHybrid) << "mode " << mode;
         std::vector<uint8_t> copied = Bytes(m_copy);
         EXPECT_EQ(copied, Bytes(m_target)) << "mode " << mode;
         EXPECT_EQ(copied[0], uint8_t(float(mode + 1) / 8.0f * 255.0f + 0.5f)) << "mode " << mode;
@@ -378,15 +380,15 @@ TEST_F(SubmitFrameTest, EmptyFramesAndFencesRecordNoLists)
 
 TEST_F(SubmitFrameTest, TheFrameStepFollowsTheSwapChainAndCountsFrames)
 {
-    const uint64_t frame = Graphics::Renderer::GetFrameNumber();
+    const uint64_t frame = Graphics::Renderer::GetFrameCounter();
     for (uint32_t i = 0; i < 4; ++i)
     {
         Graphics::Renderer::SubmitFrame();
         ASSERT_TRUE(Graphics::Renderer::Present());
         Graphics::Renderer::IncFrame();
-        EXPECT_EQ(Graphics::Renderer::GetFrameSlot(), (i + 1) % 2) << "two back buffers";
+        EXPECT_EQ(Graphics::Renderer::GetFrameSlot(), (i + 1) % 3) << "three back buffers";
     }
-    EXPECT_EQ(Graphics::Renderer::GetFrameNumber(), frame + 4);
+    EXPECT_EQ(Graphics::Renderer::GetFrameCounter(), frame + 4);
 }
 TEST_F(SubmitFrameTest, HybridFramesWithoutAFreeJobListRecordByPlainJobs)
 {
@@ -403,6 +405,7 @@ TEST_F(SubmitFrameTest, HybridFramesWithoutAFreeJobListRecordByPlainJobs)
         Platform::JobManager::FreeJobList(list);
     EXPECT_EQ(taken.size(), size_t(Platform::JobManager::kJobListCount));
     EXPECT_EQ(log.CountContaining("No free job list: the frame is recorded by plain jobs"), 1u);
+    EXPECT_EQ(Graphics::GetPreparedRangeCount(), 0u) << "plain jobs prepare nothing";
     EXPECT_EQ(DrawOrder().size(), 120u);
     EXPECT_EQ(Bytes(m_copy)[0], uint8_t(0.5f * 255.0f + 0.5f));
 }

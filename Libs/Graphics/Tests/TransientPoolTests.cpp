@@ -28,7 +28,7 @@ TEST_F(TransientPoolTest, AllocationsFillABlockExactlyAndGrowOncePerFrameOfNeed)
     // Two 1.5 MiB requests with one block: the second grows the pool; next frame both fit.
     for (int frame = 0; frame < 2; ++frame)
     {
-        Graphics::Renderer::AdvanceFrame();
+        Graphics::Renderer::IncFrame();
         uint8_t* a = TransientPool::Allocate(3 * kMiB / 2);
         uint8_t* b = TransientPool::Allocate(3 * kMiB / 2);
         ASSERT_NE(a, nullptr);
@@ -48,7 +48,7 @@ TEST_F(TransientPoolTest, AllocationsFillABlockExactlyAndGrowOncePerFrameOfNeed)
     const Case cases[] = {{256, true}, {257, false}};
     for (const Case& c : cases)
     {
-        Graphics::Renderer::AdvanceFrame();
+        Graphics::Renderer::IncFrame();
         uint8_t* first = TransientPool::Allocate(kPoolBlock - 256);
         uint8_t* second = TransientPool::Allocate(c.second);
         ASSERT_NE(first, nullptr);
@@ -67,7 +67,7 @@ TEST_F(TransientPoolTest, AllocationsFillABlockExactlyAndGrowOncePerFrameOfNeed)
 TEST_F(TransientPoolTest, PointersResolveInsideTheirBlockAndForeignOnesFail)
 {
     GraphicsTest::RendererLogCapture log;
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     uint8_t* first = TransientPool::Allocate(1024);
     ASSERT_NE(first, nullptr);
     const uint64_t base = TransientPool::ResolveAddress(first, 0);
@@ -78,7 +78,7 @@ TEST_F(TransientPoolTest, PointersResolveInsideTheirBlockAndForeignOnesFail)
     EXPECT_EQ(log.CountContaining("ResolveAddress FAILED"), 0u);
 
     // Each frame slot has its own region: the next frame's first bytes are 2 MiB further on.
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     uint8_t* next = TransientPool::Allocate(256);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(TransientPool::ResolveAddress(next, 0), base + kPoolBlock);
@@ -100,7 +100,7 @@ TEST_F(TransientPoolTest, PointersResolveInsideTheirBlockAndForeignOnesFail)
 TEST_F(TransientPoolTest, PointersResolveWhileOtherThreadsGrowThePool)
 {
     GraphicsTest::RendererLogCapture log;
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     constexpr int kThreads = 4;
     constexpr int kAllocations = 48;
     constexpr uint32_t kSize = 64 * 1024;

@@ -67,7 +67,7 @@ TEST_F(PassTest, OneUISetPerLayerInLayerOrderWithItsView)
     }
     const char* names[8] = {};
     uint32_t counts[8] = {};
-    EXPECT_EQ(Graphics::Renderer::GetSubmittedCommandSetNames(names, counts, 8), 1u);
+    EXPECT_EQ(Graphics::Renderer::CountSubmittedSetNames(names, counts, 8), 1u);
     EXPECT_STREQ(names[0], "UI");
     EXPECT_EQ(counts[0], kLayerCount);
 }

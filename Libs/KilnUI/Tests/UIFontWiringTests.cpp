@@ -41,7 +41,7 @@ TEST_F(UIFontWiringTest, RenderBindsTextLayersAndEvictsUndrawnGlyphs)
     ASSERT_NE(text, nullptr);
     EXPECT_NE(m_Manager->GetFontSystem()->GetTextures().glyph, 0);
 
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     const uint32_t face = DrawGlyph('A');
     m_Manager->Render(uint16_t(1));
     EXPECT_TRUE(Cached(face, 'A')); // drawn in this frame
@@ -55,7 +55,7 @@ TEST_F(UIFontWiringTest, RenderBindsTextLayersAndEvictsUndrawnGlyphs)
     std::memcpy(expected, &m_Manager->GetScreen().GetScreenMatrix(), sizeof(expected));
     EXPECT_EQ(std::memcmp(projection, expected, sizeof(expected)), 0);
 
-    Graphics::Renderer::AdvanceFrame();
+    Graphics::Renderer::IncFrame();
     m_Manager->Render(uint16_t(1));
     EXPECT_FALSE(Cached(face, 'A')); // not drawn since: gone at the end of the render
 }

@@ -189,7 +189,8 @@ TEST_F(MovieLayerTest, FramesGoToTheRunningRenderersTexture)
     MovieRendererRun run;
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("MovieTexture", &Window::DefWindowProc));
-    Graphics::RendererDescription description;
+    Graphics::Renderer::StartupParams description;
+    description.windowed = 1;
     description.window = Window::CreateWindowEx(0, "MovieTexture", u"t", Window::WS_POPUP, 0, 0, 64, 48);
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
     const uint32_t live = Graphics::Renderer::GetLiveHandleCount();
@@ -204,7 +205,7 @@ TEST_F(MovieLayerTest, FramesGoToTheRunningRenderersTexture)
     for (int frame = 1; frame <= 2; ++frame)
     {
         Movie::Tick(0);
-        Graphics::Renderer::AdvanceFrame();
+        Graphics::Renderer::IncFrame();
         const uint8_t* pixels = Movie::GetFramePixels(movie);
         ASSERT_NE(pixels, nullptr);
         const std::vector<uint8_t> shown(pixels, pixels + 16 * 8 * 4);

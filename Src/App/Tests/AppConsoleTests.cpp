@@ -339,7 +339,8 @@ TEST_F(ConsoleTest, ReloadShadersReadsThePackageAgainOrKeepsTheShaders)
 
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("ReloadShadersTest", &Window::DefWindowProc));
-    Graphics::RendererDescription description;
+    Graphics::Renderer::StartupParams description;
+    description.windowed = 1;
     description.window = Window::CreateWindowEx(0, "ReloadShadersTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
     using Graphics::ShaderRegistry::MakeInitParams;

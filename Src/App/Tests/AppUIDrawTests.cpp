@@ -30,7 +30,7 @@ TEST(AppUIDraw, EveryNamedLayerSubmitsOneUISetAFrame)
         App::UIPostRender();
         const char* names[4] = {};
         uint32_t counts[4] = {};
-        ASSERT_EQ(Graphics::Renderer::GetSubmittedCommandSetNames(names, counts, 4), 1u);
+        ASSERT_EQ(Graphics::Renderer::CountSubmittedSetNames(names, counts, 4), 1u);
         EXPECT_STREQ(names[0], "UI");
         EXPECT_EQ(counts[0], 7u);
         EXPECT_EQ(Graphics::SubmissionList::GetEntries()[0].set->surface.targets[0], 7);

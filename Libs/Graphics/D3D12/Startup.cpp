@@ -1,0 +1,130 @@
+// Renderer start-up: adapters and devices, the mode check, the device-side context of the
+// resource manager (queues, translators, list pools, upload lists, descriptor heaps and
+// residency), the built-in objects, the transient pool and the swap chain.
+#include "Graphics/D3D12/Startup.h"
+
+#include "Graphics/D3D12/Adapters.h"
+#include "Graphics/D3D12/GPUQueue.h"
+#include "Graphics/D3D12/RendererSettings.h"
+#include "Graphics/D3D12/ResourceManagerStartup.h"
+#include "Graphics/D3D12/TransientPool.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/RendererLog.h"
+
+#include "D3D12/D3D12.h"
+
+namespace Graphics
+{
+namespace
+{
+constexpr uint32_t kDx9Argb = 1001;
+constexpr uint32_t kDx9Xrgb = 1002;
+constexpr uint32_t kRgba8 = 28;
+
+void EnableDebugLayer()
+{
+    RendererLog::Info("Startup params has requested forced enable of debug layer");
+    void* debug = nullptr;
+    if (FAILED(D3D12GetDebugInterface(IID_ID3D12Debug, &debug)) || !debug)
+    {
+        RendererLog::Info("Unable to force on Debug layer.  D3D12GetDebugInterface failed");
+        return;
+    }
+    // The layer only applies to devices made after it is on.
+    const DeviceSlot& slot = GetDeviceSlot(0);
+    if (slot.adapter || slot.device)
+    {
+        RendererLog::Info("Tearing down existing device so debug layer can be applied");
+        ReleaseAdaptersAndDevices();
+    }
+    static_cast<ID3D12Debug*>(debug)->EnableDebugLayer();
+    static_cast<ID3D12Debug*>(debug)->Release();
+}
+} // namespace
+
+int32_t Renderer::Startup(const StartupParams& params)
+{
+    static RendererLog::Site noDevice;
+    static RendererLog::Site badMode;
+    static RendererLog::Site noSwapChain;
+    switch (Internal::BeginStandInStart(params.width, params.height, params.windowed != 0))
+    {
+    case Internal::StandInStart::AlreadyStarted:
+        return 0;
+    case Internal::StandInStart::Refused:
+        return 1;
+    case Internal::StandInStart::Go:
+        break;
+    }
+    CacheAllDeviceInfo();
+
+    RendererSettings& settings = GetRendererSettings();
+    settings = RendererSettings();
+    settings.threadMode = int32_t(params.threadMode);
+    settings.multiGpu = params.adapterSelection.nodeCount[0] > 1;
+    const uint32_t backBufferFormat =
+        params.backBufferFormat == kDx9Argb || params.backBufferFormat == kDx9Xrgb ? kRgba8 : params.backBufferFormat;
+    SetAllowRootSignature11(params.allowRootSignature11 != 0);
+
+    if (params.forceDebugLayer)
+        EnableDebugLayer();
+
+    AdapterSelection selection{};
+    for (uint32_t i = 0; i < kDeviceSlots; ++i)
+    {
+        selection.adapterIndex[i] = params.adapterSelection.adapterIndex[i];
+        selection.nodeCount[i] = params.adapterSelection.nodeCount[i];
+    }
+    if (!SelectAdaptersAndDevices(selection) || !GetDeviceSlot(0).device)
+    {
+        RendererLog::Counted(noDevice, "Renderer::Startup(): Failed to create DXGI adapter or device!");
+        ReleaseAdaptersAndDevices();
+        return 1;
+    }
+
+    const bool fullScreen = params.windowed == 0;
+    const int32_t mode = Internal::CheckScreenMode(params.width, params.height, params.msaaSampleCount, 0,
+                                                   params.refreshRate, fullScreen, params.window, backBufferFormat);
+    if (mode != 0)
+    {
+        RendererLog::Counted(badMode, "Renderer::Startup(): Failed to set screen mode!");
+        ReleaseAdaptersAndDevices();
+        return mode;
+    }
+
+    if (UseRootSignature11())
+        RendererLog::Info("Using RS1.1");
+
+    // Queues, translators, list pools, upload lists, descriptor heaps and residency of the node.
+    const DeviceSlot& slot = GetDeviceSlot(0);
+    if (!StartResourceManager(slot.device, slot.adapter) || !Internal::AttachStandInDevice(slot.device, slot.adapter))
+    {
+        Shutdown();
+        return 1;
+    }
+    // Copy sets run on the direct queue: the list pools hold direct and compute lists only.
+    settings.copyQueue = false;
+    settings.asyncCompute = params.asyncCompute != 0 && GPUQueue::Get(0, kComputeQueue0).queue != nullptr;
+    settings.nodeCount = GetRenderContext().nodeCount;
+
+    // The handle tables keep the built-in objects below the first handle they give out.
+    if (!CreateBuiltInTextures() || !TransientPool::Init())
+    {
+        Shutdown();
+        return 1;
+    }
+
+    const int32_t swapChain = Internal::SetScreenMode(params.width, params.height, params.msaaSampleCount, 0,
+                                                      params.refreshRate, fullScreen, params.window,
+                                                      params.vsync != 0, backBufferFormat);
+    if (swapChain != 0)
+    {
+        RendererLog::Counted(noSwapChain, "Renderer::Startup(): Failed to set screen mode!");
+        Shutdown();
+        return swapChain;
+    }
+    WaitForGPUIdle();
+    Internal::MarkStandInStarted();
+    return 0;
+}
+} // namespace Graphics
