@@ -178,8 +178,8 @@ void KilnUI_UIManager::RenderPasses()
     // Looked up each frame: the deferred pad's layout loads at its first show and a reload
     // rebuilds its controls. Drawn where the pad context sits, as its input is hit-tested.
     ContextBase* pad = m_pNumpadContext;
-    ControlBase* numpad = pad && !pad->IsHidden() && pad->IsInitialized() ? pad->InternalLookUpControl("NumberPad")
-                                                                          : nullptr;
+    ControlBase* numpad =
+        pad && !pad->IsHidden() && pad->IsInitialized() ? pad->InternalLookUpControl("NumberPad") : nullptr;
     if (numpad && !numpad->IsHidden())
     {
         const ControlBase* parent = numpad->GetParent();

@@ -1,12 +1,12 @@
 // The edit box's parts: caret and mark colours from the layout, what draws in which state and
 // order, clipping, vertical centring, and the number pad placed under a number box.
+#include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
+#include "KilnUI/Core/UILock.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Render/QuadDrawRecord.h"
 #include "KilnUI/Render/RenderTypes.h"
-#include "KilnUI/Context.h"
-#include "KilnUI/Core/UILock.h"
 #include "LuaSystem/LuaAllocator.h"
 #include "LuaSystem/LuaScriptSystem.h"
 #include "RenderTestSupport.h"

@@ -437,7 +437,8 @@ void PullDownControl::Update(float dt)
         m_pButton->Update(dt);
 }
 
-ControlBase* PullDownControl::BuildEntry(const char* name, const Lua::Table& table, ButtonControlBase** entryButton)
+ControlBase* PullDownControl::BuildEntry(const char* name, const Lua::Table& table,
+                                         ButtonControlBase** entryButton)
 {
     if (entryButton)
         *entryButton = nullptr;

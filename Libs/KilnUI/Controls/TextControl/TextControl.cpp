@@ -652,7 +652,8 @@ void TextControl::SetText(const char* text)
         }
     }
     if (Platform::StandInTrace::IsEnabled())
-        Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + GetText());
+        Trace("TextControl",
+              "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + GetText());
     Relayout();
 }
 
