@@ -164,7 +164,8 @@ bool KilnUI_UIManager::BuildNumpadControl()
         numpad->SetBaseFileName(u"../../Assets/KilnUI_Assets/NumberPadContext");
     numpad->SetFlags(ContextBase::DEFERRED); // the layout loads when first shown
     numpad->Initialize();
-    m_pNumpadControl = numpad->InternalLookUpControl("NumberPad");
+    // The "NumberPad" control is not kept: it does not exist before the first show, and a
+    // reload of the context frees it. The render pass looks it up while the pad is shown.
     return true;
 }
 } // namespace KilnUI

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <pthread.h>
 
 namespace KilnUI
 {
@@ -28,9 +29,24 @@ UILockState& State()
     return *s_state;
 }
 
+// The id is asked at every take and release (recursive takes included): kept per thread
+// rather than asked of the kernel each time. A forked child asks again (its id differs).
+thread_local int32_t t_threadId = 0;
+
+void ForgetThreadId()
+{
+    t_threadId = 0;
+}
+
 int32_t ThisThread()
 {
-    return static_cast<int32_t>(Platform::GetCurrentThreadId());
+    if (t_threadId == 0)
+    {
+        static const int s_forgetInChild = pthread_atfork(nullptr, nullptr, &ForgetThreadId);
+        (void)s_forgetInChild;
+        t_threadId = static_cast<int32_t>(Platform::GetCurrentThreadId());
+    }
+    return t_threadId;
 }
 } // namespace
 

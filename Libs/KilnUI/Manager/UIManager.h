@@ -619,8 +619,7 @@ private:
     float m_fPartialReportTimer = 0.0f;
     float m_fFullReportTimer = 0.0f;
     IUITextureLoader* m_pTextureLoader = nullptr;
-    ContextBase* m_pNumpadContext = nullptr;
-    ControlBase* m_pNumpadControl = nullptr;
+    ContextBase* m_pNumpadContext = nullptr; // its "NumberPad" control is looked up when drawn
     std::vector<ControlBase*> m_GlobalUpdate;
     std::vector<ControlBase*> m_PendingModalPops;
     std::vector<ControlBase*> m_ModalStack;

@@ -181,7 +181,6 @@ void KilnUI_UIManager::Shutdown()
         m_pNumpadContext->DestroyControl();
         m_pNumpadContext = nullptr;
     }
-    m_pNumpadControl = nullptr;
     ShutdownStep("ShaderSets");
     ShutdownStep("ToolTipManager");
     if (m_pToolTips)

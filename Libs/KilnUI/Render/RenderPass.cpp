@@ -175,9 +175,17 @@ void KilnUI_UIManager::RenderPasses()
         m_pToolTips->Render(nullptr);
     if (cursorShown)
         m_pWorldCursor->Render(GetNamedLayerStream(kDefaultLayer), ControlBase::NO_OFFSET, kOne, kOne, kZero);
-    if (m_pNumpadControl && !m_pNumpadControl->IsHidden())
-        m_pNumpadControl->Render(GetNamedLayerStream(kNumpadLayer), ControlBase::NO_OFFSET, kOne, kOne,
-                                 kZero);
+    // Looked up each frame: the deferred pad's layout loads at its first show and a reload
+    // rebuilds its controls. Drawn where the pad context sits, as its input is hit-tested.
+    ContextBase* pad = m_pNumpadContext;
+    ControlBase* numpad =
+        pad && !pad->IsHidden() && pad->IsInitialized() ? pad->InternalLookUpControl("NumberPad") : nullptr;
+    if (numpad && !numpad->IsHidden())
+    {
+        const ControlBase* parent = numpad->GetParent();
+        const ZhqVector2 origin = parent ? GetPositionRelativeToScreen(parent) : ControlBase::NO_OFFSET;
+        numpad->Render(GetNamedLayerStream(kNumpadLayer), origin, kOne, kOne, kZero);
+    }
 }
 
 void KilnUI_UIManager::WriteFrameConstants()

@@ -1,11 +1,16 @@
 // The edit box's parts: caret and mark colours from the layout, what draws in which state and
 // order, clipping, vertical centring, and the number pad placed under a number box.
+#include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/EditBox/EditBoxControl.h"
+#include "KilnUI/Core/UILock.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Render/QuadDrawRecord.h"
 #include "KilnUI/Render/RenderTypes.h"
+#include "LuaSystem/LuaAllocator.h"
+#include "LuaSystem/LuaScriptSystem.h"
 #include "RenderTestSupport.h"
+#include "UITestFiles.h"
 
 #include <cmath>
 #include <string>
@@ -223,5 +228,101 @@ TEST_F(EditBoxDrawTest, NumberPadShowsBesideANumberBoxAndKeepsItsFocus)
     text->TestDropFocus();
     EXPECT_FALSE(text->HasFocus());
     pad->SetHide(true);
+}
+
+// The number pad as the manager builds it (deferred, its layout loaded at the first show) and
+// draws it: its "NumberPad" control goes into the number-pad layer where the pad stands.
+class NumberPadDrawTest : public EditBoxDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        static const bool s_registered = []
+        {
+            KilnUI::RegisterContextLuaTypes();
+            return true;
+        }();
+        (void)s_registered;
+        m_System = std::make_unique<LuaSystem::LuaScriptSystem>(&LuaSystem::LuaAllocator, 110, 5);
+        m_System->SetLogLevel(0);
+        EditBoxDrawTest::SetUp();
+        m_Manager->AddContentRoot(KilnUITest::ToU16(m_Files.Path()).c_str());
+    }
+    void TearDown() override
+    {
+        EditBoxDrawTest::TearDown();
+        m_System.reset();
+    }
+    void WritePad(const std::string& size)
+    {
+        m_Files.Write("Pad.xml", "<Context Name='Pad'><Image ID='NumberPad' Offset='5,6' Size='" + size +
+                                     "' Texture='Keys.dds'/></Context>");
+        m_Files.Write("Pad.lua", "-- no script");
+    }
+    // The (x, y, width) of each quad one frame draws into the layer.
+    std::vector<std::vector<float>> Frame(uint32_t layer)
+    {
+        Graphics::EndCommandFrame();
+        {
+            KilnUI::ScopedUILock ui;
+            m_Manager->Render(uint16_t(1));
+        }
+        std::vector<std::vector<float>> quads;
+        for (const KilnUITest::SeenDraw& draw : Draws(Layer(layer)))
+            if (draw.constants.size() == W::kBytes)
+                quads.push_back({draw.F(W::kPosition), draw.F(W::kPosition + 1), draw.F(W::kSize)});
+        m_Manager->SubmitCommandSets();
+        return quads;
+    }
+
+    KilnUITest::TempFolder m_Files;
+    std::unique_ptr<LuaSystem::LuaScriptSystem> m_System;
+};
+
+TEST_F(NumberPadDrawTest, AShownPadDrawsItsControlIntoTheNumberPadLayer)
+{
+    constexpr uint32_t kPadLayer = 5; // the fixture's number-pad layer
+    using Quads = std::vector<std::vector<float>>;
+    WritePad("60,40");
+    ASSERT_TRUE(m_Manager->BuildNumpadControl());
+    KilnUI::ContextBase* pad = m_Manager->GetNumpadContext();
+    ASSERT_NE(pad, nullptr);
+    pad->SetBaseFileName(KilnUITest::ToU16(m_Files.Path() + "/Pad").c_str());
+    EXPECT_FALSE(pad->IsInitialized()) << "deferred until shown";
+    EXPECT_EQ(Frame(kPadLayer), Quads{});
+
+    // A number box taking focus places and shows the pad, which loads its layout then.
+    EditBoxControl* box = Box("<EditBox Size='100,20' NumberInput='1'/>");
+    ASSERT_NE(box, nullptr);
+    m_Manager->SetMousePos(45.0f, 55.0f);
+    ASSERT_TRUE(box->ProcessInput(KilnUI::InputStruct::Pointer(13, 45, 55), ZhqVector2(40.0f, 50.0f)));
+    ASSERT_TRUE(pad->IsInitialized());
+    ASSERT_FALSE(pad->IsHidden());
+    const ZhqVector2 at = pad->GetAnchoredOffset();
+    EXPECT_EQ(Frame(kPadLayer), (Quads{{at.x + 5.0f, at.y + 6.0f, 60.0f}}));
+    EXPECT_EQ(Frame(1), Quads{}) << "only in the number-pad layer";
+
+    // A hidden control or a hidden pad draws nothing.
+    KilnUI::ControlBase* control = pad->InternalLookUpControl("NumberPad");
+    ASSERT_NE(control, nullptr);
+    control->SetHide(true);
+    EXPECT_EQ(Frame(kPadLayer), Quads{});
+    control->SetHide(false);
+    pad->SetHide(true);
+    EXPECT_EQ(Frame(kPadLayer), Quads{});
+
+    // A reload frees the old control: the new one draws (ASan would catch a kept pointer).
+    pad->SetHide(false);
+    WritePad("70,40");
+    {
+        KilnUI::ScopedUILock ui;
+        pad->Reload();
+    }
+    ASSERT_NE(pad->InternalLookUpControl("NumberPad"), nullptr);
+    const ZhqVector2 again = pad->GetAnchoredOffset();
+    EXPECT_EQ(Frame(kPadLayer), (Quads{{again.x + 5.0f, again.y + 6.0f, 70.0f}}));
+    box->DropFocus();
+    EXPECT_TRUE(pad->IsHidden());
+    EXPECT_EQ(Frame(kPadLayer), Quads{});
 }
 } // namespace EditBoxDrawTests

@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -216,6 +218,29 @@ TEST_F(UIObjectModel, UILockOwnerAndOrder)
         LuaSystem::ScopedLock lua;
         KilnUI::ScopedUILock again;
     }
+
+    // The owner is the taking thread's own id: in another thread, and in a forked child (whose
+    // id differs from the parent thread's, which has taken the lock before).
+    bool ownId = false;
+    std::thread owner(
+        [&]
+        {
+            KilnUI::ScopedUILock lock;
+            ownId = KilnUI::GetUILockOwner() == static_cast<int32_t>(Platform::GetCurrentThreadId());
+        });
+    owner.join();
+    EXPECT_TRUE(ownId);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        KilnUI::GetUILock();
+        const bool own = KilnUI::GetUILockOwner() == static_cast<int32_t>(Platform::GetCurrentThreadId());
+        KilnUI::ReleaseUILock();
+        _exit(own && KilnUI::GetUILockOwner() == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child locks under its own id";
 #ifndef NDEBUG
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(

@@ -437,8 +437,11 @@ void PullDownControl::Update(float dt)
         m_pButton->Update(dt);
 }
 
-ControlBase* PullDownControl::BuildEntry(const char* name, const Lua::Table& table)
+ControlBase* PullDownControl::BuildEntry(const char* name, const Lua::Table& table,
+                                         ButtonControlBase** entryButton)
 {
+    if (entryButton)
+        *entryButton = nullptr;
     if (!name)
         return nullptr;
     const XML::Element element = FindTemplate(name);
@@ -474,6 +477,8 @@ ControlBase* PullDownControl::BuildEntry(const char* name, const Lua::Table& tab
         if (m_uFlags & kAutoSizePopup)
             button->SetSizeVal(m_fPopupWidth, button->GetSize().y);
     }
+    if (entryButton)
+        *entryButton = button;
     return built;
 }
 

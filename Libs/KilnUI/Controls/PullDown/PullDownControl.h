@@ -69,8 +69,9 @@ public:
     bool IsOpen() { return (m_uFlags & kOpen) != 0; }
     bool IsOffBottom() { return (m_uFlags & kOffBottom) != 0; }
     // Builds the template named `name` into the stack and exposes its named controls in
-    // `table`; its "Button" selects the entry. Null when no template has that name.
-    ControlBase* BuildEntry(const char* name, const Lua::Table& table);
+    // `table`; its "Button" selects the entry (given back in `button` when asked). Null when
+    // no template has that name.
+    ControlBase* BuildEntry(const char* name, const Lua::Table& table, ButtonControlBase** button = nullptr);
     void ClearEntries();
     void SetNativeSelectionCallback(const ButtonCallback& callback) { m_NativeSelection = callback; }
     void RegisterSelectionCallback(const Lua::Function& callback) { m_SelectionCallback = callback; }

@@ -5,6 +5,7 @@
 #include "KilnUI/Controls/Grid/GridButtonControl.h"
 #include "KilnUI/Core/ClassStatics.h"
 #include "KilnUI/Core/ControlPass.h"
+#include "KilnUI/Core/UILock.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -24,6 +25,63 @@ namespace
 constexpr uint8_t kPlainButtonType = 1;
 constexpr uint8_t kTextButtonType = 19;
 constexpr uint8_t kGridButtonType = 23;
+
+// Before an entry is built, in one protected call over the entry list (argument 1):
+// entries[index] (raw) and a fresh instance table, both kept as references. The entry's
+// reference is LUA_REFNIL at the end of the list.
+struct EntryFetch
+{
+    int index;
+    int32_t entryRef;
+    int32_t instanceRef;
+    bool entryIsTable;
+};
+
+int FetchEntry(lua_State* state, void* context)
+{
+    auto* fetch = static_cast<EntryFetch*>(context);
+    lua_rawgeti(state, 1, fetch->index);
+    if (lua_isnil(state, -1))
+    {
+        lua_pop(state, 1);
+        fetch->entryRef = LUA_REFNIL;
+        return 0;
+    }
+    fetch->entryIsTable = lua_istable(state, -1);
+    fetch->entryRef = luaL_ref(state, LUA_REGISTRYINDEX);
+    lua_createtable(state, 0, 4);
+    fetch->instanceRef = luaL_ref(state, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+// After a table entry is built, in one protected call over the entry (argument 1): its "Text"
+// when a string or number, and the entry's button stored as its "Button".
+struct EntryLabel
+{
+    ButtonControlBase* button;
+    std::string text;
+};
+
+int LabelEntry(lua_State* state, void* context)
+{
+    auto* label = static_cast<EntryLabel*>(context);
+    lua_getfield(state, 1, "Text");
+    if (lua_isstring(state, -1))
+    {
+        size_t length = 0;
+        const char* text = lua_tolstring(state, -1, &length);
+        label->text.assign(text, length);
+    }
+    lua_pop(state, 1);
+    // The entry keeps its button, typed as its own class where it has one.
+    const uint8_t type = label->button->GetType();
+    if (type == kPlainButtonType || type == kTextButtonType || type == kGridButtonType)
+        label->button->PushSelf(state);
+    else
+        TypeExposures::PushInstance<ButtonControlBase>(state, label->button);
+    lua_setfield(state, 1, "Button");
+    return 0;
+}
 
 // The localized form of an entry's text; false when localization gives nothing.
 bool Localized(const std::string& text, LocalizedString& out)
@@ -96,70 +154,37 @@ void SimplePullDownControl::SetButtonText(ControlBase* button, const char* text)
 
 void SimplePullDownControl::SetEntries(const Lua::Table& entries, uint32_t selectedIndex)
 {
+    // Both locks once for the whole list, in their order (UI first); the steps below take
+    // them again only recursively.
+    ScopedUILock ui;
+    LuaSystem::ScopedLock lua;
     GetStack()->DestroyAllChildren();
     SetButtonText(GetButtonControl(), "");
     m_uSelectedIndex = 0;
     lua_State* state = entries.GetState();
-    // The Lua lock is taken around the script-side steps only: building takes the UI lock,
-    // which must come first.
-    for (int i = 1; state; ++i)
+    const bool isList = state && entries.IsTable();
+    for (int i = 1; isList; ++i)
     {
-        Lua::Object entry;
-        Lua::Table instance;
-        {
-            LuaSystem::ScopedLock lock;
-            if (!entries.IsTable())
-                break;
-            entry = entries.GetIndex(i);
-            if (entry.IsNil())
-                break;
-            instance = Lua::Table::Create(state, 0, 4);
-        }
-        BuildEntry(m_EntryInstanceName.c_str(), instance);
-        ButtonControlBase* button = nullptr;
-        std::string text;
-        bool hasText = false;
-        {
-            LuaSystem::ScopedLock lock;
-            const Lua::Object field = instance.GetField("Button");
-            if (!field.IsNil() && field.Push())
-            {
-                button = TypeExposures::ToObject<ButtonControlBase>(state, -1);
-                lua_pop(state, 1);
-            }
-            if (button && entry.IsTable())
-            {
-                const Lua::Table entryTable(entry);
-                const Lua::Object textField = entryTable.GetField("Text");
-                if (textField.IsString())
-                {
-                    text = textField.ToString();
-                    hasText = !text.empty();
-                }
-                // The entry keeps its button, typed as its own class where it has one.
-                if (entryTable.Push())
-                {
-                    const uint8_t type = button->GetType();
-                    if (type == kPlainButtonType || type == kTextButtonType || type == kGridButtonType)
-                        button->PushSelf(state);
-                    else
-                        TypeExposures::PushInstance<ButtonControlBase>(state, button);
-                    lua_setfield(state, -2, "Button");
-                    lua_pop(state, 1);
-                }
-            }
-        }
-        if (!button)
+        EntryFetch fetch{i, LUA_REFNIL, LUA_NOREF, false};
+        if (!entries.Push() || !LuaSystem::CallNative(state, &FetchEntry, &fetch, 1, 0) ||
+            fetch.entryRef == LUA_REFNIL)
+            break;
+        const Lua::Object entry =
+            Lua::Object::FromRef(entries.GetOwnerState(), fetch.entryRef, entries.GetGeneration());
+        const Lua::Table instance(
+            Lua::Object::FromRef(entries.GetOwnerState(), fetch.instanceRef, entries.GetGeneration()));
+        EntryLabel label{nullptr, std::string()};
+        BuildEntry(m_EntryInstanceName.c_str(), instance, &label.button);
+        if (!label.button)
             continue;
-        button->SetVoid1(i);
+        if (fetch.entryIsTable && entry.Push() && !LuaSystem::CallNative(state, &LabelEntry, &label, 1, 0))
+            label.text.clear();
+        label.button->SetVoid1(i);
         LocalizedString localized;
-        if (hasText && Localized(text, localized))
-            SetButtonText(button, localized.GetText());
+        if (!label.text.empty() && Localized(label.text, localized))
+            SetButtonText(label.button, localized.GetText());
     }
-    {
-        LuaSystem::ScopedLock lock;
-        m_Entries = entries;
-    }
+    m_Entries = entries;
     SetSelectedIndex(selectedIndex, false);
     CalculateInternals();
 }

@@ -626,7 +626,8 @@ void TextControl::SetText(const char* text)
         m_Layout.icons.clear();
         m_uRows = 0;
         m_Size.x = m_Size.y = 0.0f;
-        Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " ");
+        if (Platform::StandInTrace::IsEnabled()) // the line is built only for a recording trace
+            Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " ");
         return;
     }
     if (!m_pText || text != m_pText->GetText())
@@ -650,7 +651,9 @@ void TextControl::SetText(const char* text)
             return;
         }
     }
-    Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + GetText());
+    if (Platform::StandInTrace::IsEnabled())
+        Trace("TextControl",
+              "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + GetText());
     Relayout();
 }
 
