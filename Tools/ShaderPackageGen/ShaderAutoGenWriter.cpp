@@ -49,6 +49,19 @@ bool CheckTable(std::string& error)
             return false;
         }
     }
+    // Each package's texture hashes are one run (the lookup hands out a pointer into it).
+    for (size_t i = 1; i < kTextureHashes.size(); ++i)
+    {
+        for (size_t j = 0; j + 1 < i && kTextureHashes[i].package != kTextureHashes[i - 1].package; ++j)
+        {
+            if (kTextureHashes[j].package == kTextureHashes[i].package)
+            {
+                error = "texture hashes of package " + std::to_string(kTextureHashes[i].package) +
+                        " are not one run";
+                return false;
+            }
+        }
+    }
     return true;
 }
 
