@@ -1,6 +1,8 @@
 #pragma once
 // The program's compiled-in knowledge of the shader package: the vertex formats, the shader sets
 // application code constructs by name, the mutable constant-set sizes and the name-hash lookups.
+// The tables and their lookups are written at build time into ShaderAutoGen.cpp (build folder)
+// from Tools/ShaderPackageGen/ShaderAutoGenTable.h; the counts here must match it (checked there).
 #include <cstdint>
 
 namespace Graphics::ShaderRegistry
