@@ -1,6 +1,7 @@
 // The console: its layout, history, log of "LogText" rows, commands and the posted command lines.
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/Containers/ScrollPanelControl.h"
+#include "KilnUI/Controls/EditBox/EditBoxControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Events/UIEventSystem.h"
@@ -395,6 +396,32 @@ TEST_F(ConsoleInManager, LayoutControlsAreWiredThroughTheManager)
     EXPECT_EQ(label->GetParent(), context);
     console.RemoveDebugLabels(7u);
     EXPECT_EQ(console.GetDebugLabelCount(7u), 0u);
+}
+
+// Typed keys reach the focused command line (the box holding the manager's keyboard focus):
+// Return commits it (posted and kept in the history), Up comes back through the box's key callback.
+TEST_F(ConsoleCommandSide, TypedLineCommitsThroughTheCommandLine)
+{
+    KilnUI::DebugContext::SetConsoleEnabled(true);
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    ASSERT_TRUE(m_pConsole->IsCommandLineFocused());
+    KilnUI::EditBoxControl* box = m_Manager->GetKeyboardFocus();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box, Named("ConsoleEdit"));
+    for (char c : std::string("stats"))
+        box->HandleCharacter(static_cast<uint16_t>(c));
+    EXPECT_STREQ(m_pConsole->GetEditText(), "stats");
+    box->HandleKeyUp(KilnUI::EditBoxControl::KEY_RETURN);
+    KilnUI::UIEventSystem::Publish();
+    EXPECT_EQ(m_Posted, std::vector<std::string>{"stats"});
+    EXPECT_EQ(History(), std::vector<std::string>{"stats"});
+    EXPECT_STREQ(m_pConsole->GetEditText(), "");
+    EXPECT_EQ(m_pConsole->GetLogLine(0), "> stats");
+    // Return while the panel is shown gives the command line its focus back.
+    EXPECT_TRUE(m_pConsole->FilterInput(KilnUI::InputStruct::Key(1, 102)));
+    EXPECT_TRUE(m_pConsole->IsCommandLineFocused());
+    box->HandleKeyDown(84, false);
+    EXPECT_STREQ(m_pConsole->GetEditText(), "stats");
 }
 
 // A reload of the console's layout builds a new tree: the load event rewires the named controls,
