@@ -7,6 +7,7 @@
 #include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/InstanceMap.h"
+#include "KilnUI/Core/UILog.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Manager/InputStruct.h"
@@ -15,8 +16,10 @@
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/UILog.h"
 #include "Platform/Log.h"
+#include "Platform/Utf.h"
 
 #include <atomic>
+#include <filesystem>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -142,11 +145,34 @@ DebugContext::~DebugContext()
     Shutdown();
 }
 
+// The console's layout file as the manager resolves it exists inside the content folders. A
+// program may ship no console layout: that is the inactive console, not a refused read.
+static bool ConsoleLayoutAvailable(const std::u16string& base)
+{
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    if (!manager)
+        return true;
+    std::u16string name = base;
+    if (name.find(u".xml") == std::u16string::npos && name.find(u".XML") == std::u16string::npos)
+        name += u".xml";
+    char16_t resolved[FileSystem::PathBuffer::kCapacity] = {};
+    manager->RedirectFilePath(name.c_str(), resolved, FileSystem::PathBuffer::kCapacity);
+    std::error_code error;
+    return manager->IsInsideContentRoots(resolved) && std::filesystem::is_regular_file(std::filesystem::path(resolved), error);
+}
+
 void DebugContext::Initialize(int32_t layer)
 {
     if (m_bInitialized || m_pContext)
         return;
     m_iLayer = layer;
+    const std::u16string layout = GetLayoutPath();
+    if (!ConsoleLayoutAvailable(layout))
+    {
+        LogUI("Debug console: no layout '%s' in the content folders; the console stays inactive\r\n",
+              Platform::Utf16ToUtf8(layout.c_str()).c_str());
+        return;
+    }
     Events::Subscribe<UIEvent::ToggleDebugUI, &DebugContext::OnToggleEvent>(this);
     Events::Subscribe<UIEvent::DebugConsoleOutput, &DebugContext::OnOutputEvent>(this);
     Events::Subscribe<UIEvent::DebugConsoleInput, &DebugContext::OnInputEvent>(this);
@@ -154,7 +180,7 @@ void DebugContext::Initialize(int32_t layer)
     m_pContext = ContextBase::Create();
     if (m_pContext)
     {
-        m_pContext->SetBaseFileName(GetLayoutPath().c_str());
+        m_pContext->SetBaseFileName(layout.c_str());
         m_pContext->Initialize();
     }
     if (!m_pContext || m_pContext->GetNumChildren() <= 0)

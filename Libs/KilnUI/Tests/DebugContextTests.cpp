@@ -454,6 +454,22 @@ TEST_F(ConsoleInManager, ReloadRewiresTheNewControls)
     EXPECT_TRUE(console.IsCommandLineFocused());
 }
 
+// A console whose layout the content folders do not hold stays inactive, as without controls.
+TEST_F(ConsoleInManager, MissingLayoutLeavesTheConsoleInactive)
+{
+    KilnUI::DebugContext::SetDebugContextPath(std::filesystem::path(m_Assets.Path() + "/Absent").u16string().c_str());
+    {
+        KilnUI::ScopedUILock ui;
+        m_pConsole->Shutdown();
+        m_pConsole->Initialize(m_Manager->GetLayerIndex(KilnUI::KilnUI_UIManager::kDebugLayer));
+    }
+    EXPECT_FALSE(m_pConsole->IsInitialized());
+    EXPECT_EQ(m_pConsole->GetContext(), nullptr);
+    KilnUI::UILogF(nullptr, "one");
+    KilnUI::UIEventSystem::Publish();
+    EXPECT_EQ(m_pConsole->GetLogLineCount(), 0u);
+}
+
 // A layout without controls leaves the console inert; wrongly typed or missing controls are
 // skipped; a log row without a "Text" label adds no line.
 struct ConsoleLayoutCase
