@@ -1,16 +1,25 @@
 #include "KilnUI/Managers/DebugContext.h"
 
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/Button/CheckBoxControl.h"
+#include "KilnUI/Controls/Containers/ScrollPanelControl.h"
+#include "KilnUI/Controls/EditBox/EditBoxControl.h"
+#include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Core/InstanceMap.h"
+#include "KilnUI/Core/UILog.h"
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Managers/Diagnostics.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/UILog.h"
 #include "Platform/Log.h"
+#include "Platform/Utf.h"
 
 #include <atomic>
+#include <filesystem>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -35,6 +44,43 @@ std::u16string& PathOverride()
 {
     static std::u16string path;
     return path;
+}
+
+// The control registered under `name` when it has the kind `type`; any kind when type < 0.
+ControlBase* FindOfType(const ContextBase* context, const char* name, int type)
+{
+    ControlBase* control = context->FindRegisteredControl(name);
+    return control && (type < 0 || control->GetType() == type) ? control : nullptr;
+}
+
+void OnCheckChanged(void* target, const ButtonCallbackData* data)
+{
+    auto* console = static_cast<DebugContext*>(target);
+    if (data && data->m_pButton && data->m_pButton->GetID() &&
+        std::strcmp(data->m_pButton->GetID(), "LogCheck") == 0)
+        console->OnLogCheck();
+    else
+        console->OnSubPanelCheck();
+}
+
+void OnEditCommit(void* object, const EditBoxControl::CommitRecord* record)
+{
+    if (record && record->m_pText)
+        static_cast<DebugContext*>(object)->OnCommit(record->m_pText);
+}
+
+bool OnEditKey(void* object, const EditBoxControl::KeyRecord* record)
+{
+    return record && record->m_iKey >= 0 && static_cast<DebugContext*>(object)->OnKey(static_cast<uint32_t>(record->m_iKey));
+}
+
+// The stack's size and the panel's internal size follow the lines; the view goes to the end.
+void Relayout(ControlBase* control)
+{
+    if (!control)
+        return;
+    control->CalculateSize();
+    control->ReprocessAnchoring();
 }
 
 bool SameWord(const char* text, const char* word)
@@ -99,33 +145,149 @@ DebugContext::~DebugContext()
     Shutdown();
 }
 
+// The console's layout file as the manager resolves it exists inside the content folders. A
+// program may ship no console layout: that is the inactive console, not a refused read.
+static bool ConsoleLayoutAvailable(const std::u16string& base)
+{
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    if (!manager)
+        return true;
+    std::u16string name = base;
+    if (name.find(u".xml") == std::u16string::npos && name.find(u".XML") == std::u16string::npos)
+        name += u".xml";
+    char16_t resolved[FileSystem::PathBuffer::kCapacity] = {};
+    manager->RedirectFilePath(name.c_str(), resolved, FileSystem::PathBuffer::kCapacity);
+    std::error_code error;
+    return manager->IsInsideContentRoots(resolved) && std::filesystem::is_regular_file(std::filesystem::path(resolved), error);
+}
+
 void DebugContext::Initialize(int32_t layer)
 {
-    if (m_bInitialized)
+    if (m_bInitialized || m_pContext)
         return;
+    m_iLayer = layer;
+    const std::u16string layout = GetLayoutPath();
+    if (!ConsoleLayoutAvailable(layout))
+    {
+        LogUI("Debug console: no layout '%s' in the content folders; the console stays inactive\r\n",
+              Platform::Utf16ToUtf8(layout.c_str()).c_str());
+        return;
+    }
     Events::Subscribe<UIEvent::ToggleDebugUI, &DebugContext::OnToggleEvent>(this);
     Events::Subscribe<UIEvent::DebugConsoleOutput, &DebugContext::OnOutputEvent>(this);
     Events::Subscribe<UIEvent::DebugConsoleInput, &DebugContext::OnInputEvent>(this);
+    Events::Subscribe<UIEvent::ContextLoaded, &DebugContext::OnContextLoaded>(this);
+    m_pContext = ContextBase::Create();
+    if (m_pContext)
+    {
+        m_pContext->SetBaseFileName(layout.c_str());
+        m_pContext->Initialize();
+    }
+    if (!m_pContext || m_pContext->GetNumChildren() <= 0)
+    {
+        // No console layout: the console stays inert.
+        Unsubscribe();
+        UnloadContext();
+        return;
+    }
+    if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
+        manager->AddRootContext(m_pContext);
+    m_pContext->SetLayer(static_cast<uint32_t>(layer < 0 ? 0 : layer));
     std::memset(m_History, 0, sizeof m_History);
     std::memset(m_EditBuffer, 0, sizeof m_EditBuffer);
     m_pHistoryCursor = m_EditBuffer;
     m_pHistoryEnd = m_History;
-    m_iLayer = layer;
     m_bInitialized = true;
+    // Wired now, so lines printed before the load event's publish are kept; the event rewires.
+    LookUpControls();
+}
+
+void DebugContext::Unsubscribe()
+{
+    Events::Unsubscribe<UIEvent::ToggleDebugUI>(Events::ListenerDelegate::Bind<&DebugContext::OnToggleEvent>(this));
+    Events::Unsubscribe<UIEvent::DebugConsoleOutput>(
+        Events::ListenerDelegate::Bind<&DebugContext::OnOutputEvent>(this));
+    Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate::Bind<&DebugContext::OnInputEvent>(this));
+    Events::Unsubscribe<UIEvent::ContextLoaded>(Events::ListenerDelegate::Bind<&DebugContext::OnContextLoaded>(this));
+}
+
+void DebugContext::UnloadContext()
+{
+    m_LogLines.clear();
+    m_pMainStack = m_pLogGrid = m_pLogStack = m_pConsoleGrid = m_pRadioGrid = m_pRadioStack = m_pPanelMux = nullptr;
+    m_pLogScroll = nullptr;
+    m_pConsoleEdit = nullptr;
+    m_pLogCheck = m_pSubPanelCheck = nullptr;
+    if (!m_pContext)
+        return;
+    if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
+        manager->RemoveRootContext(m_pContext);
+    m_pContext->Shutdown();
+    m_pContext->DestroyControl();
+    m_pContext = nullptr;
 }
 
 void DebugContext::Shutdown()
 {
     DestroyDebugLabels();
+    m_iLayer = -1;
     if (!m_bInitialized)
         return;
-    Events::Unsubscribe<UIEvent::ToggleDebugUI>(Events::ListenerDelegate::Bind<&DebugContext::OnToggleEvent>(this));
-    Events::Unsubscribe<UIEvent::DebugConsoleOutput>(
-        Events::ListenerDelegate::Bind<&DebugContext::OnOutputEvent>(this));
-    Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate::Bind<&DebugContext::OnInputEvent>(this));
+    Unsubscribe();
+    UnloadContext();
     m_bInitialized = false;
-    m_bShown = false;
+    m_bLoadSeen = false;
     m_iLayer = -1;
+}
+
+void DebugContext::LookUpControls()
+{
+    if (!m_pContext)
+        return;
+    const ContextBase* context = m_pContext;
+    m_pMainStack = FindOfType(context, "MainStack", ControlBase::TYPE_STACK);
+    m_pLogGrid = FindOfType(context, "LogGrid", GridControl::kTypeCode);
+    m_pLogScroll = static_cast<ScrollPanelControl*>(FindOfType(context, "LogScroll", ScrollPanelControl::kTypeCode));
+    m_pLogStack = FindOfType(context, "LogStack", ControlBase::TYPE_STACK);
+    m_pConsoleEdit = static_cast<EditBoxControl*>(FindOfType(context, "ConsoleEdit", EditBoxControl::kTypeCode));
+    m_pLogCheck = static_cast<CheckBoxControl*>(FindOfType(context, "LogCheck", CheckBoxControl::kTypeCode));
+    m_pSubPanelCheck = static_cast<CheckBoxControl*>(FindOfType(context, "SubPanelCheck", CheckBoxControl::kTypeCode));
+    m_pConsoleGrid = FindOfType(context, "ConsoleGrid", GridControl::kTypeCode);
+    m_pRadioGrid = FindOfType(context, "RadioGrid", GridControl::kTypeCode);
+    m_pRadioStack = FindOfType(context, "RadioStack", ControlBase::TYPE_STACK);
+    m_pPanelMux = FindOfType(context, "PanelMux", -1);
+    if (m_pConsoleEdit)
+    {
+        m_pConsoleEdit->SetCommitHandler(this, &OnEditCommit);
+        m_pConsoleEdit->SetKeyHandler(this, &OnEditKey);
+    }
+    for (CheckBoxControl* check : {m_pLogCheck, m_pSubPanelCheck})
+        if (check)
+            check->SetNativeCheckHandler(ButtonCallback{this, &OnCheckChanged});
+}
+
+void DebugContext::OnContextLoaded(const void* payload)
+{
+    const auto* loaded = static_cast<const UIEvent::UIE_ContextLoadedData*>(payload);
+    if (!m_pContext || !loaded || loaded->m_pContext != m_pContext)
+        return;
+    // A reload built a new tree: the old line labels went with the old one, the identifier
+    // labels (not the layout's) were let go and join the new one.
+    if (m_bLoadSeen)
+    {
+        m_LogLines.clear();
+        for (auto& entry : m_DebugLabels)
+            for (TextControl* label : entry.second)
+                if (!label->GetParent())
+                    m_pContext->AddChild(label);
+    }
+    m_bLoadSeen = true;
+    LookUpControls();
+    if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
+    {
+        const int32_t layer = manager->GetLayerIndex(KilnUI_UIManager::kDebugLayer);
+        m_pContext->SetLayer(static_cast<uint32_t>(layer < 0 ? 0 : layer));
+    }
 }
 
 uint32_t DebugContext::LabelKey(const ContextBase* context)
@@ -138,6 +300,8 @@ void DebugContext::AddDebugLabel(uint32_t contextKey, TextControl* label)
 {
     if (!label)
         return;
+    if (m_pContext)
+        m_pContext->AddChild(label);
     for (auto& [key, labels] : m_DebugLabels)
         if (key == contextKey)
         {
@@ -153,7 +317,11 @@ void DebugContext::RemoveDebugLabels(uint32_t contextKey)
         if (it->first == contextKey)
         {
             for (TextControl* label : it->second)
+            {
+                if (m_pContext && label->GetParent() == m_pContext)
+                    m_pContext->RemoveChild(label);
                 label->DestroyControl();
+            }
             m_DebugLabels.erase(it);
             return;
         }
@@ -171,31 +339,61 @@ void DebugContext::DestroyDebugLabels()
 {
     for (auto& entry : m_DebugLabels)
         for (TextControl* label : entry.second)
+        {
+            if (m_pContext && label->GetParent() == m_pContext)
+                m_pContext->RemoveChild(label);
             label->DestroyControl();
+        }
     m_DebugLabels.clear();
+}
+
+bool DebugContext::IsShown() const
+{
+    return m_pContext && !m_pContext->IsHidden() && (!m_pMainStack || !m_pMainStack->IsHidden());
+}
+
+bool DebugContext::IsCommandLineFocused() const
+{
+    return m_pConsoleEdit && m_pConsoleEdit->HasFocus();
+}
+
+void DebugContext::ShowPanel(bool show)
+{
+    if (m_pMainStack)
+        m_pMainStack->SetHide(!show);
+    if (!m_pConsoleEdit)
+        return;
+    if (show)
+        m_pConsoleEdit->TakeFocus();
+    else if (m_pConsoleEdit->HasFocus())
+        m_pConsoleEdit->DropFocus();
 }
 
 void DebugContext::OnToggleDebugUI()
 {
-    if (!IsConsoleEnabled())
+    if (!IsConsoleEnabled() || !m_pContext)
         return;
-    m_bShown = !m_bShown;
-    m_bEditFocused = m_bShown;
+    // Shown means the context and its panel: a visible context with a hidden panel opens.
+    const bool show = !IsShown();
+    m_pContext->SetHide(!show);
+    ShowPanel(show);
 }
 
 bool DebugContext::FilterInput(const InputStruct& input)
 {
     if (!IsConsoleEnabled() || !m_bInitialized)
         return false;
+    const bool panelShown = m_pMainStack && !m_pMainStack->IsHidden();
     if (input.m_uMessageType == kTypeCharacter && input.GetKey() == kGraveAccent)
     {
-        m_bShown = !m_bShown;
-        m_bEditFocused = m_bShown;
+        if (m_pMainStack)
+            ShowPanel(!panelShown);
         return true;
     }
-    if (input.m_uMessageType == kTypeKeyUp && input.GetKey() == kKeyReturn && m_bShown)
+    if (input.m_uMessageType == kTypeKeyUp && input.GetKey() == kKeyReturn && panelShown)
     {
-        m_bEditFocused = true;
+        if (m_pConsoleEdit)
+            m_pConsoleEdit->TakeFocus();
         return true;
     }
     return false;
@@ -220,7 +418,13 @@ void DebugContext::OnInputEvent(const void* payload)
 
 void DebugContext::SetEditText(const char* text)
 {
-    m_EditLine = text ? text : "";
+    if (m_pConsoleEdit)
+        m_pConsoleEdit->SetText(text ? text : "");
+}
+
+const char* DebugContext::GetEditText() const
+{
+    return m_pConsoleEdit ? m_pConsoleEdit->GetText().c_str() : "";
 }
 
 void DebugContext::OnCommit(const char* text)
@@ -253,18 +457,20 @@ void DebugContext::OnCommit(const char* text)
 
     std::memset(m_EditBuffer, 0, sizeof m_EditBuffer);
     m_pHistoryCursor = m_EditBuffer;
-    m_EditLine.clear();
+    if (m_pConsoleEdit)
+        m_pConsoleEdit->ClearString();
 }
 
 void DebugContext::HistoryOlder()
 {
-    if (m_pHistoryEnd == m_History)
+    if (!m_pConsoleEdit || m_pHistoryEnd == m_History)
         return;
     if (m_pHistoryCursor == m_EditBuffer)
     {
-        const size_t length = Utf8CutLength(m_EditLine.c_str(), kLineBytes - 1);
+        const std::string& current = m_pConsoleEdit->GetText();
+        const size_t length = Utf8CutLength(current.c_str(), kLineBytes - 1);
         std::memset(m_EditBuffer, 0, sizeof m_EditBuffer);
-        std::memcpy(m_EditBuffer, m_EditLine.data(), length);
+        std::memcpy(m_EditBuffer, current.data(), length);
         m_pHistoryCursor = m_History;
     }
     else
@@ -273,14 +479,16 @@ void DebugContext::HistoryOlder()
         if (next < m_pHistoryEnd)
             m_pHistoryCursor = next;
     }
-    m_EditLine = m_pHistoryCursor;
+    m_pConsoleEdit->SetText(m_pHistoryCursor);
 }
 
 void DebugContext::HistoryNewer()
 {
+    if (!m_pConsoleEdit)
+        return;
     if (m_pHistoryCursor == m_EditBuffer)
     {
-        m_EditLine.clear();
+        m_pConsoleEdit->ClearString();
         return;
     }
     if (m_pHistoryCursor == m_History)
@@ -295,7 +503,7 @@ void DebugContext::HistoryNewer()
             --start;
         m_pHistoryCursor = start;
     }
-    m_EditLine = m_pHistoryCursor;
+    m_pConsoleEdit->SetText(m_pHistoryCursor);
 }
 
 bool DebugContext::OnKey(uint32_t keyCode)
@@ -303,8 +511,7 @@ bool DebugContext::OnKey(uint32_t keyCode)
     switch (keyCode)
     {
     case kKeyNumpad0:
-        m_bEditFocused = false;
-        m_bShown = false;
+        ShowPanel(false);
         return true;
     case kKeyUp:
         HistoryOlder();
@@ -319,22 +526,68 @@ bool DebugContext::OnKey(uint32_t keyCode)
 
 void DebugContext::AddLogLine(const char* text)
 {
-    std::string line(text ? text : "", Utf8CutLength(text, kLineBytes - 1));
-    if (m_LogLines.size() < kMaxLogLines)
-    {
-        m_LogLines.push_back(std::move(line));
+    if (!m_pLogStack || !m_pContext)
         return;
+    TextControl* label = nullptr;
+    if (m_LogLines.size() >= kMaxLogLines)
+    {
+        // The oldest line is reused for the newest: its row moves to the end of the stack.
+        label = m_LogLines.front();
+        m_LogLines.erase(m_LogLines.begin());
+        m_LogLines.push_back(label);
+        ControlBase* row = label;
+        while (row->GetParent() && row->GetParent() != m_pLogStack)
+            row = row->GetParent();
+        row->ChangeParent(m_pLogStack);
     }
-    // The oldest line is reused for the newest.
-    m_LogLines[m_uLogStart] = std::move(line);
-    m_uLogStart = (m_uLogStart + 1) % kMaxLogLines;
+    else
+    {
+        InstanceMap names;
+        if (!m_pContext->BuildInstance("LogText", names, m_pLogStack))
+            return;
+        label = TextControl::Cast(names.Find(HashName("Text")));
+        if (!label)
+            return;
+        m_LogLines.push_back(label);
+    }
+    const std::string line(text ? text : "", Utf8CutLength(text, kLineBytes - 1));
+    label->SetText(line.c_str());
+    Relayout(m_pLogStack);
+    if (m_pLogScroll)
+    {
+        m_pLogScroll->CalculateInternalSize();
+        m_pLogScroll->ReprocessAnchoring();
+        m_pLogScroll->SetScrollValue(1.0f);
+    }
 }
 
 std::string DebugContext::GetLogLine(size_t index) const
 {
-    if (index >= m_LogLines.size())
-        return {};
-    return m_LogLines[(m_uLogStart + index) % m_LogLines.size()];
+    return index < m_LogLines.size() ? m_LogLines[index]->GetText() : std::string();
+}
+
+bool DebugContext::IsLogShown() const
+{
+    return m_pLogGrid && !m_pLogGrid->IsHidden();
+}
+
+bool DebugContext::IsSubPanelShown() const
+{
+    return m_pRadioGrid && !m_pRadioGrid->IsHidden();
+}
+
+void DebugContext::OnLogCheck()
+{
+    if (m_pLogGrid)
+        m_pLogGrid->SetHide(!m_pLogGrid->IsHidden());
+    Relayout(m_pMainStack);
+}
+
+void DebugContext::OnSubPanelCheck()
+{
+    if (m_pRadioGrid)
+        m_pRadioGrid->SetHide(!m_pRadioGrid->IsHidden());
+    Relayout(m_pMainStack);
 }
 
 void DebugContext::RunCommand(const char* command)
@@ -361,11 +614,13 @@ void DebugContext::RunCommand(const char* command)
     }
     else if (SameWord(command, "log"))
     {
-        m_bLogShown = !m_bLogShown;
+        if (m_pLogCheck)
+            m_pLogCheck->SetAndCall(!m_pLogCheck->IsChecked());
     }
     else if (SameWord(command, "panel"))
     {
-        m_bSubPanelShown = !m_bSubPanelShown;
+        if (m_pSubPanelCheck)
+            m_pSubPanelCheck->SetAndCall(!m_pSubPanelCheck->IsChecked());
     }
     else if (SameWord(command, "stats"))
     {
