@@ -4,6 +4,8 @@
 // shows, and draws only while the game view has enabled it.
 #include <cstdint>
 
+#include "Graphics/Effects/VisualEffects.h"
+#include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/Scene/SubrectBlitter.h"
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 #include "KilnUI/Render/RenderTypes.h"
@@ -12,7 +14,6 @@
 namespace Graphics
 {
 class CommandStream;
-class VisualEffectSystem;
 class UnitContext;
 
 constexpr uint32_t kUnitPreviewSlotCount = 4;
@@ -52,6 +53,11 @@ struct UnitPreviewSlot
     CommandStream* stream = nullptr;
     // Reduces the drawn region into the control's texture.
     SubrectBlitter blitter;
+    // The previewed unit's models and effects; the effects are bound to the models.
+    ModelVisSystem models;
+    VisualEffectContext effects;
+    // The setup of the load the slot was handed out under.
+    UnitPreviewSetup setup;
 };
 
 class UnitPreviewRenderer final : public KilnUI::IExternalRenderer
@@ -111,6 +117,9 @@ private:
     // The slot index of a view handed out, or -1.
     int32_t SlotOfView(uint64_t view) const;
     void BuildUnit(uint32_t slot);
+    static void ResetSlotSets(UnitPreviewSlot& slot);
+    // The slot's sets brought up to the frame before its passes are recorded.
+    void DrawScene(UnitPreviewSlot& slot) const;
     // The slot's camera and region for a render texture of width x height.
     void PrepareView(UnitPreviewSlot& slot, uint32_t width, uint32_t height) const;
     // Background and shadow clears of a slot on its stream, each submitted at once.
