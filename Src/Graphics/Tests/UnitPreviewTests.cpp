@@ -361,11 +361,24 @@ TEST_F(UnitPreviewTest, SlotSetsFollowTheUnitContextAndLiveWithTheSlot)
     Graphics::UnitPreviewSetup setup;
     setup.effectSystem = &effects;
     setup.unitContext = &units;
+    setup.viewConstants = Graphics::Renderer::CreateConstantSet(3, 300);
+    ASSERT_NE(setup.viewConstants, 0);
     UnitPreviewRenderer& renderer = Renderer();
     renderer.Load(setup);
     const uint64_t view = renderer.RegisterView();
     const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
     EXPECT_EQ(effects.GetLiveContexts(), 1u);
+    // Two constant sets of the view constants' kind and size, the slot's own.
+    Graphics::BufferRecord shared, a, b;
+    ASSERT_TRUE(Graphics::Renderer::GetConstantSetInfo(setup.viewConstants, shared));
+    ASSERT_TRUE(Graphics::Renderer::GetConstantSetInfo(slot.constantsA, a));
+    ASSERT_TRUE(Graphics::Renderer::GetConstantSetInfo(slot.constantsB, b));
+    EXPECT_NE(slot.constantsA, slot.constantsB);
+    EXPECT_NE(slot.constantsA, setup.viewConstants);
+    EXPECT_EQ(a.words[1], shared.words[1]);
+    EXPECT_EQ(b.words[1], shared.words[1]);
+    EXPECT_EQ(a.type, shared.type);
+    const uint16_t constants[2] = {slot.constantsA, slot.constantsB};
     EXPECT_EQ(slot.effects.GetModels(), &slot.models);
     ASSERT_TRUE(slot.models.IsInitialized());
     const uint32_t models[8] = {32, 32, 16384, 1, 1, 0, 131072, 256};
@@ -410,6 +423,10 @@ TEST_F(UnitPreviewTest, SlotSetsFollowTheUnitContextAndLiveWithTheSlot)
 
     renderer.ReleaseView(view);
     EXPECT_EQ(effects.GetLiveContexts(), 0u);
+    for (uint16_t set : constants)
+        EXPECT_FALSE(Graphics::Renderer::GetConstantSetInfo(set, a)) << set;
+    EXPECT_EQ(slot.constantsA, 0);
+    Graphics::Renderer::ReleaseConstantSet(setup.viewConstants);
     EXPECT_FALSE(slot.models.IsInitialized());
     EXPECT_TRUE(slot.models.GetInstances().empty());
     EXPECT_EQ(renderer.GetUnit(0), 42u); // the unit stays with the freed slot

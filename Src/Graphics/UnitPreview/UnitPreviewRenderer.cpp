@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/UnitContext.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace Graphics
 {
@@ -41,6 +42,11 @@ uint64_t UnitPreviewRenderer::RegisterView()
             made.setup.effectSystem->CreateContext(made.effects, made.models);
         made.models.Initialize(&made.effects, kSlotModels);
         made.blitter.Prepare(SubrectBlitter::kMaxBlits);
+        if (made.setup.viewConstants != 0)
+        {
+            made.constantsA = Renderer::DuplicateConstantSet(made.setup.viewConstants);
+            made.constantsB = Renderer::DuplicateConstantSet(made.setup.viewConstants);
+        }
         made.stream = CommandStream::Create(kSlotStreamDesc, kMainWorker);
         made.effects.Configure(kSlotEffects);
         m_UsedSlots |= uint64_t{1} << slot;
@@ -94,11 +100,11 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
         ScenePassTargets shadow;
         shadow.depth = setup.shadowDepthTarget;
         stream->Submit(stream->ClearDS(setup.shadowDepthTarget, 1.0f, 0));
-        slot.models.RenderShadow(kMainWorker, shadow, 0);
+        slot.models.RenderShadow(kMainWorker, shadow, slot.constantsB);
         stream->Submit(stream->ClearRT(setup.shadowOsmTarget, kNoShadow));
         shadow.colour = setup.shadowOsmTarget;
         slot.effects.RenderShadow(kMainWorker, shadow);
-        slot.models.RenderOSM(kMainWorker, shadow, 0);
+        slot.models.RenderOSM(kMainWorker, shadow, slot.constantsB);
     }
     if (request.sourceQuad)
     {
@@ -119,9 +125,9 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
     scene.depth = m_Frame.depth;
     for (int i = 0; i < 4; ++i)
         scene.rect[i] = slot.viewport[i];
-    slot.models.RenderVisual(kMainWorker, scene, 0);
+    slot.models.RenderVisual(kMainWorker, scene, slot.constantsA);
     slot.effects.RenderVisual(kMainWorker, scene);
-    slot.models.RenderBlend(kMainWorker, scene, 0);
+    slot.models.RenderBlend(kMainWorker, scene, slot.constantsA);
     slot.effects.RenderBlend(kMainWorker, scene);
     // Drawn at twice the size, reduced onto the whole texture.
     SubrectBlit blit;
@@ -141,6 +147,12 @@ void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
     if (slot.stream)
         CommandStream::Destroy(slot.stream);
     slot.stream = nullptr;
+    for (uint16_t* constants : {&slot.constantsA, &slot.constantsB})
+    {
+        if (*constants != 0)
+            Renderer::ReleaseConstantSet(*constants);
+        *constants = 0;
+    }
     slot.models.Shutdown();
     if (slot.setup.effectSystem)
         slot.setup.effectSystem->DestroyContext(slot.effects);
@@ -153,6 +165,8 @@ void UnitPreviewRenderer::DrawScene(UnitPreviewSlot& slot) const
     slot.models.UpdateVises();
     slot.effects.Update(kMainWorker, slot.time);
     VisualEffectFrame frame;
+    frame.constantsA = slot.constantsA;
+    frame.constantsB = slot.constantsB;
     frame.thirdTarget = m_Frame.third;
     frame.shadowMap = slot.setup.shadowMap;
     slot.effects.PrepareFrame(kMainWorker, frame);

@@ -27,6 +27,8 @@ struct UnitPreviewSetup
     uint16_t shadowMap = 0;
     uint16_t shadowOsmTarget = 0;
     bool shadowsOn = false;
+    // The world view's view-constant set; each slot makes its two sets alike (0: none).
+    uint16_t viewConstants = 0;
 };
 
 // The world view's frame targets of the last captured frame.
@@ -58,6 +60,9 @@ struct UnitPreviewSlot
     VisualEffectContext effects;
     // The setup of the load the slot was handed out under.
     UnitPreviewSetup setup;
+    // View constants of the main passes (A) and of the shadow passes (B).
+    uint16_t constantsA = 0;
+    uint16_t constantsB = 0;
 };
 
 class UnitPreviewRenderer final : public KilnUI::IExternalRenderer
