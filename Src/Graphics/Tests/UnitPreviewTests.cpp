@@ -310,7 +310,12 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
         setup.shadowOsmTarget = 8;
         setup.shadowMap = 9;
         Graphics::UnitPreview_Load(setup);
-        Graphics::UnitPreview_CaptureFrame(0.1f, {3, 4, 5});
+        Graphics::UnitPreviewLighting lighting;
+        lighting.vectors[16][3] = 2.5f;
+        lighting.vectors[1][0] = -1.0f;
+        Graphics::UnitPreview_CaptureFrame(0.1f, {3, 4, 5}, lighting);
+        EXPECT_EQ(renderer.GetLighting().vectors[16][3], 2.5f);
+        EXPECT_EQ(renderer.GetLighting().vectors[1][0], -1.0f);
         KilnUI::ExternalRenderRequest request;
         request.view = renderer.RegisterView();
         request.texture = texture;

@@ -189,9 +189,11 @@ void UnitPreviewRenderer::Unload()
     m_pStream = nullptr;
 }
 
-void UnitPreviewRenderer::CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets)
+void UnitPreviewRenderer::CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets,
+                                       const UnitPreviewLighting& lighting)
 {
     m_Frame = targets;
+    m_Lighting = lighting;
     CaptureFrame(timeStep);
 }
 
@@ -262,6 +264,7 @@ void UnitPreviewRenderer::Reset()
 {
     Unload();
     m_Frame = UnitPreviewFrameTargets{};
+    m_Lighting = UnitPreviewLighting{};
     for (uint32_t slot = 0; slot < kUnitPreviewSlotCount; ++slot)
     {
         ReleaseSlotStream(m_Slots[slot]);

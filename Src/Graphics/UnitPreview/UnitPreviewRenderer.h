@@ -39,6 +39,13 @@ struct UnitPreviewFrameTargets
     uint16_t third = 0;
 };
 
+// The world view's lighting constants of the last captured frame.
+struct UnitPreviewLighting
+{
+    static constexpr uint32_t kVectors = 17;
+    float vectors[kVectors][4] = {};
+};
+
 struct UnitPreviewSlot
 {
     double time = 0.0; // captured time steps of the frames the slot was drawn in
@@ -105,7 +112,9 @@ public:
     // Every world-view frame: keeps the time step (and the frame targets) and runs a pending
     // rebuild.
     void CaptureFrame(float timeStep);
-    void CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets);
+    void CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets,
+                      const UnitPreviewLighting& lighting = UnitPreviewLighting{});
+    const UnitPreviewLighting& GetLighting() const { return m_Lighting; }
 
     // A world-view load: the setup is kept and the previewer's own command stream made.
     void Load(const UnitPreviewSetup& setup);
@@ -141,6 +150,7 @@ private:
     UnitPreviewCameras m_Cameras;
     UnitPreviewSetup m_Setup;
     UnitPreviewFrameTargets m_Frame;
+    UnitPreviewLighting m_Lighting;
     CommandStream* m_pStream = nullptr;
 };
 } // namespace Graphics
