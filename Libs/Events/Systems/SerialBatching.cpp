@@ -41,7 +41,21 @@ template <typename E> void PostLayer(uint8_t layer)
 
 } // namespace
 
-uint32_t PostHexHighlight(uint32_t modeHash, bool show, const int32_t* plots, uint32_t count, int32_t mapWidth)
+namespace
+{
+// The record's hexes of plot indices (index = y * width + x, taken as unsigned).
+inline void SplitPlot(int32_t plot, uint32_t width, SerialEvent::HexEntry& hex)
+{
+    const uint32_t index = static_cast<uint32_t>(plot);
+    hex.m_iX = static_cast<int32_t>(index % width);
+    hex.m_iY = static_cast<int32_t>(index / width);
+}
+
+// The records of one highlight; fill(hexes, first, room, width) writes the hexes of list
+// positions first.. (at most room) into the record and returns how many it wrote.
+template <typename Fill>
+uint32_t PostHighlightRecords(uint32_t modeHash, bool show, uint32_t count, int32_t mapWidth, bool hasPlots,
+                              Fill&& fill)
 {
     const Highlight* highlight = nullptr;
     for (const Highlight& candidate : kHighlights)
@@ -57,37 +71,62 @@ uint32_t PostHexHighlight(uint32_t modeHash, bool show, const int32_t* plots, ui
     if (!record)
         return 0;
     uint32_t posted = 1;
-    if (!show || !plots || count == 0)
+    if (!show || !hasPlots || count == 0)
     {
         record->m_uCount = 0;
         record.Commit();
         PostLayer<SerialEvent::LensLayerOff>(highlight->m_uLayer);
         return posted;
     }
-    uint32_t inRecord = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    // The coordinates are stored whole, so maps wider or taller than 256 plots highlight the
+    // plots they name.
+    const uint32_t width = static_cast<uint32_t>(mapWidth);
+    constexpr uint32_t kRoom = SerialEvent::HexHighlightData::kMaxHexes;
+    for (uint32_t first = 0;;)
     {
-        if (inRecord == SerialEvent::HexHighlightData::kMaxHexes)
-        {
-            record->m_uCount = uint8_t(inRecord);
-            record = StartHighlight(nameHash, highlight->m_uLayer);
-            if (!record)
-                return posted;
-            ++posted;
-            inRecord = 0;
-        }
-        // The index is taken as unsigned; the coordinates are stored whole, so maps wider or
-        // taller than 256 plots highlight the plots they name.
-        const uint32_t plot = static_cast<uint32_t>(plots[i]);
-        const uint32_t width = static_cast<uint32_t>(mapWidth);
-        record->m_aHexes[inRecord].m_iX = static_cast<int32_t>(plot % width);
-        record->m_aHexes[inRecord].m_iY = static_cast<int32_t>(plot / width);
-        ++inRecord;
+        const uint32_t room = count - first < kRoom ? count - first : kRoom;
+        const uint32_t written = fill(record->m_aHexes, first, room, width);
+        record->m_uCount = uint8_t(written);
+        first += written;
+        if (first >= count || written < room)
+            break;
+        record = StartHighlight(nameHash, highlight->m_uLayer);
+        if (!record)
+            return posted;
+        ++posted;
     }
-    record->m_uCount = uint8_t(inRecord);
     record.Commit();
     PostLayer<SerialEvent::LensLayerOn>(highlight->m_uLayer);
     return posted;
+}
+} // namespace
+
+uint32_t PostHexHighlight(uint32_t modeHash, bool show, const int32_t* plots, uint32_t count, int32_t mapWidth)
+{
+    return PostHighlightRecords(modeHash, show, count, mapWidth, plots != nullptr,
+                                [plots](SerialEvent::HexEntry* hexes, uint32_t first, uint32_t room, uint32_t width)
+                                {
+                                    for (uint32_t i = 0; i < room; ++i)
+                                        SplitPlot(plots[first + i], width, hexes[i]);
+                                    return room;
+                                });
+}
+
+uint32_t PostHexHighlight(uint32_t modeHash, bool show, uint32_t count, int32_t mapWidth, PlotBatchReader read,
+                          void* context)
+{
+    return PostHighlightRecords(modeHash, show, count, mapWidth, read != nullptr,
+                                [read, context](SerialEvent::HexEntry* hexes, uint32_t first, uint32_t room,
+                                                uint32_t width)
+                                {
+                                    // One record's worth on the stack, split into the record.
+                                    int32_t batch[SerialEvent::HexHighlightData::kMaxHexes];
+                                    const uint32_t written = read(context, first, room, batch);
+                                    const uint32_t kept = written < room ? written : room;
+                                    for (uint32_t i = 0; i < kept; ++i)
+                                        SplitPlot(batch[i], width, hexes[i]);
+                                    return kept;
+                                });
 }
 
 uint32_t PostLensClearHexes(uint8_t layer, const SerialEvent::HexEntry* hexes, uint32_t count)

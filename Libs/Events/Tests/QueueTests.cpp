@@ -351,3 +351,62 @@ TEST(Batching, HexHighlightAndLensClear)
     EXPECT_EQ(clears.m_Recorder.m_Payloads[2][1], 2);
     EXPECT_EQ(clears.m_Recorder.m_Payloads[2][0], 41);
 }
+
+// The reader form posts the very records of the array form, and a reader that runs out ends
+// the list where it stopped.
+TEST(Batching, HexHighlightFromAReaderMatchesTheArrayForm)
+{
+    EventsTest::EnsureRegistered();
+    EventsTest::DrainAll();
+    Subscription<SerialEvent::HexHighlightChanged> highlights(sizeof(SerialEvent::HexHighlightData));
+    Subscription<SerialEvent::LensLayerOn> on(1);
+    struct Source
+    {
+        std::vector<int32_t> plots;
+        uint32_t available;
+        static uint32_t Read(void* context, uint32_t first, uint32_t room, int32_t* out)
+        {
+            const auto& source = *static_cast<const Source*>(context);
+            uint32_t written = 0;
+            for (; written < room && first + written < source.available; ++written)
+                out[written] = source.plots[first + written];
+            return written;
+        }
+    } source{std::vector<int32_t>(600), 600};
+    for (int32_t i = 0; i < 600; ++i)
+        source.plots[size_t(i)] = i * 7 - 5;
+
+    EXPECT_EQ(Events::PostHexHighlight(Events::kMovementHighlightMode, true, source.plots.data(), 600, 80), 3u);
+    EXPECT_EQ(Events::PostHexHighlight(Events::kMovementHighlightMode, true, 600, 80, &Source::Read, &source), 3u);
+    EventSystem_Serial::Publish();
+    ASSERT_EQ(highlights.Count(), 6u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(highlights.m_Recorder.m_Payloads[i], highlights.m_Recorder.m_Payloads[i + 3]) << i;
+    EXPECT_EQ(on.Count(), 2u);
+    highlights.m_Recorder.m_Payloads.clear();
+    on.m_Recorder.m_Payloads.clear();
+
+    const struct
+    {
+        uint32_t available;
+        uint32_t records;
+        uint8_t lastCount;
+    } kShort[] = {{300, 2, 45}, {255, 2, 0}, {0, 1, 0}};
+    for (const auto& c : kShort)
+    {
+        source.available = c.available;
+        EXPECT_EQ(Events::PostHexHighlight(Events::kAttackHighlightMode, true, 600, 80, &Source::Read, &source),
+                  c.records)
+            << c.available;
+        EventSystem_Serial::Publish();
+        ASSERT_EQ(highlights.Count(), c.records) << c.available;
+        EXPECT_EQ(highlights.m_Recorder.m_Payloads.back()[12], c.lastCount) << c.available;
+        EXPECT_EQ(on.Count(), 1u) << c.available;
+        highlights.m_Recorder.m_Payloads.clear();
+        on.m_Recorder.m_Payloads.clear();
+    }
+    EXPECT_EQ(Events::PostHexHighlight(Events::kAttackHighlightMode, true, 600, 80, nullptr, nullptr), 1u);
+    EventSystem_Serial::Publish();
+    EXPECT_EQ(highlights.Count(), 1u);
+    EXPECT_EQ(on.Count(), 0u);
+}

@@ -5,6 +5,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
+#include "Graphics/WorldView/UnitContext.h"
 #include "Platform/TextHash.h"
 
 #include "KilnUI/Manager/UIManager.h"
@@ -279,29 +280,42 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
     ASSERT_NE(texture, 0);
     KilnUI::UIQuad quad;
     const std::string yellow = "ClearRT 3 1.000000,1.000000,0.000000,1.000000";
+    const std::vector<std::string> kScene = {"Models Visual", "Effects Visual", "Models Blend", "Effects Blend"};
     const struct
     {
         bool shadows;
         bool background;
         std::vector<std::string> slotSets;
+        // The passes of the slot's models and effects, on the model set's stream.
+        std::vector<std::string> passes;
     } cases[] = {
-        {false, false, {yellow, "Subrect Blit"}},
+        {false, false, {yellow, "Subrect Blit"}, kScene},
         {true,
          false,
-         {"ClearDS 7 1.000000", "ClearRT 8 0.000000,0.000000,0.000000,0.000000", yellow, "Subrect Blit"}},
-        {false, true, {"Previewer UIQuad", "Subrect Blit"}},
+         {"ClearDS 7 1.000000", "ClearRT 8 0.000000,0.000000,0.000000,0.000000", yellow, "Subrect Blit"},
+         {"Models Shadow", "Effects Shadow", "Models OSM", "Models Visual", "Effects Visual", "Models Blend",
+          "Effects Blend"}},
+        {false, true, {"Previewer UIQuad", "Subrect Blit"}, kScene},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.shadows * 2 + c.background);
         UnitPreviewRenderer& renderer = Renderer();
         renderer.Reset();
+        Graphics::VisualEffectSystem effects;
         Graphics::UnitPreviewSetup setup;
+        setup.effectSystem = &effects;
         setup.shadowsOn = c.shadows;
         setup.shadowDepthTarget = 7;
         setup.shadowOsmTarget = 8;
+        setup.shadowMap = 9;
         Graphics::UnitPreview_Load(setup);
-        Graphics::UnitPreview_CaptureFrame(0.1f, {3, 4, 5});
+        Graphics::UnitPreviewLighting lighting;
+        lighting.vectors[16][3] = 2.5f;
+        lighting.vectors[1][0] = -1.0f;
+        Graphics::UnitPreview_CaptureFrame(0.1f, {3, 4, 5}, lighting);
+        EXPECT_EQ(renderer.GetLighting().vectors[16][3], 2.5f);
+        EXPECT_EQ(renderer.GetLighting().vectors[1][0], -1.0f);
         KilnUI::ExternalRenderRequest request;
         request.view = renderer.RegisterView();
         request.texture = texture;
@@ -315,6 +329,13 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
         renderer.Render(&request, 1);
         EXPECT_EQ(PreviewSets(renderer.GetCommandStream()), std::vector<std::string>{"ClearDS 4 1.000000"});
         EXPECT_EQ(PreviewSets(renderer.GetSlot(0)->stream), c.slotSets);
+        EXPECT_EQ(PreviewSets(renderer.GetSlot(0)->models.GetStream()), c.passes);
+        // The effects drew with the frame's third target and the setup's shadow map; the models'
+        // build started at the slot's time.
+        EXPECT_EQ(renderer.GetSlot(0)->effects.GetFrame().thirdTarget, 5);
+        EXPECT_EQ(renderer.GetSlot(0)->effects.GetFrame().shadowMap, 9);
+        EXPECT_DOUBLE_EQ(renderer.GetSlot(0)->models.GetRenderTime(), renderer.GetSlot(0)->time);
+        EXPECT_EQ(renderer.GetSlot(0)->models.GetVisUpdates(), 2u);
         // The 32 x 16 region of the frame colour target is reduced onto the 16 x 8 texture.
         const Graphics::SubrectBlitter& blitter = renderer.GetSlot(0)->blitter;
         ASSERT_EQ(blitter.GetCount(), 1u);
@@ -333,5 +354,86 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
         EXPECT_EQ(renderer.GetSlot(0)->stream, nullptr);
     }
     Graphics::Renderer::ReleaseTexture(texture);
+}
+
+// A slot's sets are made with the slot, bound to each other, given the held unit by the unit
+// context, reset on every change, and released with the slot.
+TEST_F(UnitPreviewTest, SlotSetsFollowTheUnitContextAndLiveWithTheSlot)
+{
+    Graphics::VisualEffectSystem effects;
+    Graphics::UnitContext units;
+    units.AddUnit(42, 0xABCDu);
+    Graphics::UnitPreviewSetup setup;
+    setup.effectSystem = &effects;
+    setup.unitContext = &units;
+    setup.viewConstants = Graphics::Renderer::CreateConstantSet(3, 300);
+    ASSERT_NE(setup.viewConstants, 0);
+    UnitPreviewRenderer& renderer = Renderer();
+    renderer.Load(setup);
+    const uint64_t view = renderer.RegisterView();
+    const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
+    EXPECT_EQ(effects.GetLiveContexts(), 1u);
+    // Two constant sets of the view constants' kind and size, the slot's own.
+    Graphics::BufferRecord shared, a, b;
+    ASSERT_TRUE(Graphics::Renderer::GetConstantSetInfo(setup.viewConstants, shared));
+    ASSERT_TRUE(Graphics::Renderer::GetConstantSetInfo(slot.constantsA, a));
+    ASSERT_TRUE(Graphics::Renderer::GetConstantSetInfo(slot.constantsB, b));
+    EXPECT_NE(slot.constantsA, slot.constantsB);
+    EXPECT_NE(slot.constantsA, setup.viewConstants);
+    EXPECT_EQ(a.words[1], shared.words[1]);
+    EXPECT_EQ(b.words[1], shared.words[1]);
+    EXPECT_EQ(a.type, shared.type);
+    const uint16_t constants[2] = {slot.constantsA, slot.constantsB};
+    EXPECT_EQ(slot.effects.GetModels(), &slot.models);
+    ASSERT_TRUE(slot.models.IsInitialized());
+    const uint32_t models[8] = {32, 32, 16384, 1, 1, 0, 131072, 256};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(slot.models.GetConfig().values[i], models[i]) << i;
+    const uint32_t capacities[4] = {32, 64, 1500, 64};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(slot.effects.GetConfig().capacities[i], capacities[i]) << i;
+    EXPECT_FALSE(slot.effects.GetConfig().flag);
+
+    const struct
+    {
+        const char* step;
+        uint64_t unit; // 0: ClearUnit
+        std::vector<uint64_t> instances;
+        uint32_t state;
+    } kSteps[] = {
+        {"held unit", 42, {42}, 1},
+        {"unit not held", 7, {}, 1},
+        {"held again", 42, {42}, 1},
+        {"cleared", 0, {}, 0},
+    };
+    uint32_t resets = slot.effects.GetResets();
+    for (const auto& step : kSteps)
+    {
+        if (step.unit)
+            renderer.SetUnit(view, step.unit);
+        else
+            renderer.ClearUnit(view);
+        EXPECT_EQ(slot.models.GetInstances(), step.instances) << step.step;
+        EXPECT_EQ(renderer.GetUnitState(0), step.state) << step.step;
+        EXPECT_EQ(slot.effects.GetResets(), ++resets) << step.step;
+    }
+    EXPECT_EQ(slot.cameraNameHash, 0xABCDu);
+
+    // An art change rebuilds the held unit into emptied sets at the next frame.
+    renderer.SetUnit(view, 42);
+    renderer.NotifyUnitsArtChanged();
+    renderer.CaptureFrame(0.1f);
+    EXPECT_EQ(slot.models.GetInstances(), std::vector<uint64_t>{42});
+    EXPECT_EQ(slot.effects.GetResets(), resets + 2);
+
+    renderer.ReleaseView(view);
+    EXPECT_EQ(effects.GetLiveContexts(), 0u);
+    for (uint16_t set : constants)
+        EXPECT_FALSE(Graphics::Renderer::GetConstantSetInfo(set, a)) << set;
+    EXPECT_EQ(slot.constantsA, 0);
+    Graphics::Renderer::ReleaseConstantSet(setup.viewConstants);
+    EXPECT_FALSE(slot.models.IsInitialized());
+    EXPECT_TRUE(slot.models.GetInstances().empty());
+    EXPECT_EQ(renderer.GetUnit(0), 42u); // the unit stays with the freed slot
 }
 } // namespace

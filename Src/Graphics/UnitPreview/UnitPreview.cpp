@@ -44,9 +44,10 @@ void UnitPreview_Load(const UnitPreviewSetup& setup)
         manager->RegisterExternalRenderer("UnitPreview", &renderer);
 }
 
-void UnitPreview_CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets)
+void UnitPreview_CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets,
+                              const UnitPreviewLighting& lighting)
 {
-    UnitPreviewRenderer::Get().CaptureFrame(timeStep, targets);
+    UnitPreviewRenderer::Get().CaptureFrame(timeStep, targets, lighting);
 }
 
 void UnitPreview_Enable()

@@ -18,7 +18,8 @@ void UnitPreview_Reset();
 // the manager).
 void UnitPreview_Load(const UnitPreviewSetup& setup);
 // Every world-view frame.
-void UnitPreview_CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets = {});
+void UnitPreview_CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets = {},
+                              const UnitPreviewLighting& lighting = UnitPreviewLighting{});
 void UnitPreview_Enable();
 void UnitPreview_Disable();
 // instance: the render control's view (slot + 1).

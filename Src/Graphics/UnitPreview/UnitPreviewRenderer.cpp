@@ -2,8 +2,10 @@
 
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/WorldView/UnitContext.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace Graphics
 {
@@ -13,6 +15,11 @@ namespace
 constexpr CommandStreamDesc kOwnStreamDesc = {0, 0, 0, 0, 8, 0, 0, 0, 0};
 constexpr CommandStreamDesc kSlotStreamDesc = {1, 8, 4096, 0, 8, 0, 8, 0, 0};
 constexpr uint16_t kQuadPipeline = 74;
+// A preview holds one unit: its sets are far smaller than the world view's.
+constexpr ModelVisConfig kSlotModels = {{32, 32, 16384, 1, 1, 0, 131072, 256}};
+constexpr VisualEffectConfig kSlotEffects = {{32, 64, 1500, 64}, false};
+// Previewer calls run on the main thread.
+constexpr uint32_t kMainWorker = 0;
 } // namespace
 
 UnitPreviewRenderer& UnitPreviewRenderer::Get()
@@ -28,9 +35,20 @@ uint64_t UnitPreviewRenderer::RegisterView()
         if (IsSlotUsed(slot))
             continue;
         ReleaseSlotStream(m_Slots[slot]);
-        m_Slots[slot] = UnitPreviewSlot{};
-        m_Slots[slot].stream = CommandStream::Create(kSlotStreamDesc, 0);
-        m_Slots[slot].blitter.Prepare(SubrectBlitter::kMaxBlits);
+        UnitPreviewSlot& made = m_Slots[slot];
+        made = UnitPreviewSlot{};
+        made.setup = m_Setup;
+        if (made.setup.effectSystem)
+            made.setup.effectSystem->CreateContext(made.effects, made.models);
+        made.models.Initialize(&made.effects, kSlotModels);
+        made.blitter.Prepare(SubrectBlitter::kMaxBlits);
+        if (made.setup.viewConstants != 0)
+        {
+            made.constantsA = Renderer::DuplicateConstantSet(made.setup.viewConstants);
+            made.constantsB = Renderer::DuplicateConstantSet(made.setup.viewConstants);
+        }
+        made.stream = CommandStream::Create(kSlotStreamDesc, kMainWorker);
+        made.effects.Configure(kSlotEffects);
         m_UsedSlots |= uint64_t{1} << slot;
         return uint64_t{slot} + 1;
     }
@@ -64,6 +82,7 @@ void UnitPreviewRenderer::Render(const KilnUI::ExternalRenderRequest* requests, 
             record.width > 0 && record.height > 0)
         {
             PrepareView(m_Slots[slot], record.width, record.height);
+            DrawScene(m_Slots[slot]);
             Compose(m_Slots[slot], requests[i]);
         }
     }
@@ -74,11 +93,18 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
     CommandStream* stream = slot.stream;
     if (!stream)
         return;
-    if (m_Setup.shadowsOn)
+    const UnitPreviewSetup& setup = slot.setup;
+    if (setup.shadowsOn)
     {
         constexpr float kNoShadow[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        stream->Submit(stream->ClearDS(m_Setup.shadowDepthTarget, 1.0f, 0));
-        stream->Submit(stream->ClearRT(m_Setup.shadowOsmTarget, kNoShadow));
+        ScenePassTargets shadow;
+        shadow.depth = setup.shadowDepthTarget;
+        stream->Submit(stream->ClearDS(setup.shadowDepthTarget, 1.0f, 0));
+        slot.models.RenderShadow(kMainWorker, shadow, slot.constantsB);
+        stream->Submit(stream->ClearRT(setup.shadowOsmTarget, kNoShadow));
+        shadow.colour = setup.shadowOsmTarget;
+        slot.effects.RenderShadow(kMainWorker, shadow);
+        slot.models.RenderOSM(kMainWorker, shadow, slot.constantsB);
     }
     if (request.sourceQuad)
     {
@@ -93,6 +119,16 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
         constexpr float kNoBackground[4] = {1.0f, 1.0f, 0.0f, 1.0f};
         stream->Submit(stream->ClearRT(m_Frame.colour, kNoBackground));
     }
+    // The unit over its background, within the region drawn at twice the texture's size.
+    ScenePassTargets scene;
+    scene.colour = m_Frame.colour;
+    scene.depth = m_Frame.depth;
+    for (int i = 0; i < 4; ++i)
+        scene.rect[i] = slot.viewport[i];
+    slot.models.RenderVisual(kMainWorker, scene, slot.constantsA);
+    slot.effects.RenderVisual(kMainWorker, scene);
+    slot.models.RenderBlend(kMainWorker, scene, slot.constantsA);
+    slot.effects.RenderBlend(kMainWorker, scene);
     // Drawn at twice the size, reduced onto the whole texture.
     SubrectBlit blit;
     blit.source = m_Frame.colour;
@@ -107,10 +143,35 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
 
 void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
 {
+    slot.effects.Clear();
     if (slot.stream)
         CommandStream::Destroy(slot.stream);
     slot.stream = nullptr;
+    for (uint16_t* constants : {&slot.constantsA, &slot.constantsB})
+    {
+        if (*constants != 0)
+            Renderer::ReleaseConstantSet(*constants);
+        *constants = 0;
+    }
+    slot.models.Shutdown();
+    if (slot.setup.effectSystem)
+        slot.setup.effectSystem->DestroyContext(slot.effects);
     slot.blitter.Release();
+    slot.setup = UnitPreviewSetup{};
+}
+
+void UnitPreviewRenderer::DrawScene(UnitPreviewSlot& slot) const
+{
+    slot.models.UpdateVises();
+    slot.effects.Update(kMainWorker, slot.time);
+    VisualEffectFrame frame;
+    frame.constantsA = slot.constantsA;
+    frame.constantsB = slot.constantsB;
+    frame.thirdTarget = m_Frame.third;
+    frame.shadowMap = slot.setup.shadowMap;
+    slot.effects.PrepareFrame(kMainWorker, frame);
+    slot.models.UpdateVises();
+    slot.models.Render(kMainWorker, slot.time);
 }
 
 void UnitPreviewRenderer::Load(const UnitPreviewSetup& setup)
@@ -128,9 +189,11 @@ void UnitPreviewRenderer::Unload()
     m_pStream = nullptr;
 }
 
-void UnitPreviewRenderer::CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets)
+void UnitPreviewRenderer::CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets,
+                                       const UnitPreviewLighting& lighting)
 {
     m_Frame = targets;
+    m_Lighting = lighting;
     CaptureFrame(timeStep);
 }
 
@@ -156,6 +219,7 @@ void UnitPreviewRenderer::SetUnit(uint64_t view, uint64_t unitId)
     const int32_t slot = SlotOfView(view);
     if (slot < 0)
         return;
+    ResetSlotSets(m_Slots[slot]);
     m_Units[slot] = unitId;
     m_UnitStates[slot] = 1;
     BuildUnit(static_cast<uint32_t>(slot));
@@ -166,6 +230,7 @@ void UnitPreviewRenderer::ClearUnit(uint64_t view)
     const int32_t slot = SlotOfView(view);
     if (slot < 0)
         return;
+    ResetSlotSets(m_Slots[slot]);
     m_Units[slot] = 0;
     m_UnitStates[slot] = 0;
 }
@@ -185,8 +250,13 @@ void UnitPreviewRenderer::CaptureFrame(float timeStep)
         return;
     // Slots not handed out hold no resources to rebuild into.
     for (uint32_t slot = 0; slot < kUnitPreviewSlotCount; ++slot)
-        if (IsSlotUsed(slot) && m_UnitStates[slot] == 1)
+    {
+        if (!IsSlotUsed(slot))
+            continue;
+        ResetSlotSets(m_Slots[slot]);
+        if (m_UnitStates[slot] == 1)
             BuildUnit(slot);
+    }
     m_bUnitsDirty = false;
 }
 
@@ -194,6 +264,7 @@ void UnitPreviewRenderer::Reset()
 {
     Unload();
     m_Frame = UnitPreviewFrameTargets{};
+    m_Lighting = UnitPreviewLighting{};
     for (uint32_t slot = 0; slot < kUnitPreviewSlotCount; ++slot)
     {
         ReleaseSlotStream(m_Slots[slot]);
@@ -216,8 +287,18 @@ int32_t UnitPreviewRenderer::SlotOfView(uint64_t view) const
     return IsSlotUsed(slot) ? static_cast<int32_t>(slot) : -1;
 }
 
+void UnitPreviewRenderer::ResetSlotSets(UnitPreviewSlot& slot)
+{
+    slot.effects.Reset(kMainWorker);
+    slot.models.Reset(kMainWorker);
+}
+
 void UnitPreviewRenderer::BuildUnit(uint32_t slot)
 {
-    ++m_Slots[slot].builds;
+    UnitPreviewSlot& built = m_Slots[slot];
+    ++built.builds;
+    // A unit the unit context does not hold leaves the slot empty.
+    if (m_Setup.unitContext)
+        m_Setup.unitContext->AddUnitToPreview(kMainWorker, built.models, built.cameraNameHash, m_Units[slot]);
 }
 } // namespace Graphics

@@ -4,6 +4,8 @@
 // shows, and draws only while the game view has enabled it.
 #include <cstdint>
 
+#include "Graphics/Effects/VisualEffects.h"
+#include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/Scene/SubrectBlitter.h"
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 #include "KilnUI/Render/RenderTypes.h"
@@ -12,7 +14,6 @@
 namespace Graphics
 {
 class CommandStream;
-class VisualEffectSystem;
 class UnitContext;
 
 constexpr uint32_t kUnitPreviewSlotCount = 4;
@@ -26,6 +27,8 @@ struct UnitPreviewSetup
     uint16_t shadowMap = 0;
     uint16_t shadowOsmTarget = 0;
     bool shadowsOn = false;
+    // The world view's view-constant set; each slot makes its two sets alike (0: none).
+    uint16_t viewConstants = 0;
 };
 
 // The world view's frame targets of the last captured frame.
@@ -34,6 +37,13 @@ struct UnitPreviewFrameTargets
     uint16_t colour = 0;
     uint16_t depth = 0;
     uint16_t third = 0;
+};
+
+// The world view's lighting constants of the last captured frame.
+struct UnitPreviewLighting
+{
+    static constexpr uint32_t kVectors = 17;
+    float vectors[kVectors][4] = {};
 };
 
 struct UnitPreviewSlot
@@ -52,6 +62,14 @@ struct UnitPreviewSlot
     CommandStream* stream = nullptr;
     // Reduces the drawn region into the control's texture.
     SubrectBlitter blitter;
+    // The previewed unit's models and effects; the effects are bound to the models.
+    ModelVisSystem models;
+    VisualEffectContext effects;
+    // The setup of the load the slot was handed out under.
+    UnitPreviewSetup setup;
+    // View constants of the main passes (A) and of the shadow passes (B).
+    uint16_t constantsA = 0;
+    uint16_t constantsB = 0;
 };
 
 class UnitPreviewRenderer final : public KilnUI::IExternalRenderer
@@ -94,7 +112,9 @@ public:
     // Every world-view frame: keeps the time step (and the frame targets) and runs a pending
     // rebuild.
     void CaptureFrame(float timeStep);
-    void CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets);
+    void CaptureFrame(float timeStep, const UnitPreviewFrameTargets& targets,
+                      const UnitPreviewLighting& lighting = UnitPreviewLighting{});
+    const UnitPreviewLighting& GetLighting() const { return m_Lighting; }
 
     // A world-view load: the setup is kept and the previewer's own command stream made.
     void Load(const UnitPreviewSetup& setup);
@@ -111,6 +131,9 @@ private:
     // The slot index of a view handed out, or -1.
     int32_t SlotOfView(uint64_t view) const;
     void BuildUnit(uint32_t slot);
+    static void ResetSlotSets(UnitPreviewSlot& slot);
+    // The slot's sets brought up to the frame before its passes are recorded.
+    void DrawScene(UnitPreviewSlot& slot) const;
     // The slot's camera and region for a render texture of width x height.
     void PrepareView(UnitPreviewSlot& slot, uint32_t width, uint32_t height) const;
     // Background and shadow clears of a slot on its stream, each submitted at once.
@@ -127,6 +150,7 @@ private:
     UnitPreviewCameras m_Cameras;
     UnitPreviewSetup m_Setup;
     UnitPreviewFrameTargets m_Frame;
+    UnitPreviewLighting m_Lighting;
     CommandStream* m_pStream = nullptr;
 };
 } // namespace Graphics

@@ -2,7 +2,6 @@
 // the world view.
 #include <algorithm>
 #include <climits>
-#include <vector>
 
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
@@ -14,31 +13,52 @@
 
 namespace App::UIFunctions
 {
+namespace
+{
+struct PlotTable
+{
+    lua_State* state;
+    int index;
+};
+
+// Plot indices in range are exact integers; anything else goes the careful way.
+inline int32_t PlotOfNumber(double value)
+{
+    return value >= 0.0 && value < 2147483648.0 ? static_cast<int32_t>(value)
+                                                : Platform::ClampToInt32(value == value ? value : 0.0);
+}
+
+// A record's worth of the table's entries first + 1.. at a time: pushed together, read in
+// place on the stack and dropped with one call.
+uint32_t ReadPlotBatch(void* context, uint32_t first, uint32_t room, int32_t* plots)
+{
+    const PlotTable& table = *static_cast<const PlotTable*>(context);
+    lua_State* state = table.state;
+    if (!lua_checkstack(state, static_cast<int>(room)))
+        return 0;
+    const int top = lua_gettop(state);
+    for (uint32_t i = 0; i < room; ++i)
+        lua_rawgeti(state, table.index, static_cast<int>(first + i + 1));
+    for (uint32_t i = 0; i < room; ++i)
+        plots[i] = PlotOfNumber(lua_tonumber(state, top + 1 + static_cast<int>(i)));
+    lua_settop(state, top);
+    return room;
+}
+} // namespace
+
 // kind names the highlight by hash; plots is a table of plot indices read from 1 to its
 // length (raw reads: a table's metamethods are not run for it).
 int HighlightPlots(lua_State* state)
 {
     const uint32_t kind = UIArgs::Hash(state, 1);
     const bool show = UIArgs::Truthy(state, 2);
-    std::vector<int32_t> plots;
+    uint32_t count = 0;
     if (show && UIArgs::IsPresent(state, 3) && lua_istable(state, 3))
-    {
-        const int count = static_cast<int>(std::min<size_t>(lua_objlen(state, 3), INT_MAX));
-        plots.resize(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i)
-        {
-            lua_rawgeti(state, 3, i + 1);
-            // Plot indices in range are exact integers; anything else goes the careful way.
-            const double value = lua_tonumber(state, -1);
-            plots[static_cast<size_t>(i)] = value >= 0.0 && value < 2147483648.0
-                                                ? static_cast<int32_t>(value)
-                                                : Platform::ClampToInt32(value == value ? value : 0.0);
-            lua_settop(state, -2);
-        }
-    }
+        count = static_cast<uint32_t>(std::min<size_t>(lua_objlen(state, 3), INT_MAX));
     // Hiding needs no map: the empty record only names the highlight.
     const int32_t width = show ? GameCore::GetMapWidth() : 1;
-    Events::PostHexHighlight(kind, show, plots.data(), static_cast<uint32_t>(plots.size()), width);
+    PlotTable table{state, 3};
+    Events::PostHexHighlight(kind, show, count, width, &ReadPlotBatch, &table);
     return 0;
 }
 

@@ -6,7 +6,9 @@
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "Graphics/Overlays/Minimap.h"
 #include "Graphics/Scene/LeaderScreen.h"
+#include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -65,6 +67,12 @@ bool ControlArgument(lua_State* state, KilnUI::ControlBase*& control)
 bool AcceptsImage(const KilnUI::ControlBase* control)
 {
     return !control || control->GetType() == kImageControl;
+}
+
+// A unit's component id as the previewer keeps it: owner, kind and id in one 64-bit value.
+uint64_t UnitComponentId(const GameCore::ComponentRef& unit)
+{
+    return uint64_t(uint16_t(unit.playerId)) << 48 | uint64_t(uint16_t(unit.type)) << 32 | uint32_t(unit.id);
 }
 
 bool IsText(lua_State* state, int index)
@@ -145,6 +153,26 @@ int SetMinimapImageControl(lua_State* state)
     KilnUI::ControlBase* control = nullptr;
     if (ControlArgument(state, control) && AcceptsImage(control))
         Minimap_SetImageControl(control);
+    return 0;
+}
+
+// (control, [unit]): the control's previewer slot shows the unit, or nothing when the second
+// argument is not a gameplay unit. Controls without a previewer slot are left alone.
+int SetRenderGameObject(lua_State* state)
+{
+    KilnUI::ControlBase* control = nullptr;
+    if (!ControlArgument(state, control) || !control || control->GetType() != KilnUI::RenderControl::kTypeCode)
+        return 0;
+    const auto* render = static_cast<const KilnUI::RenderControl*>(control);
+    const uint64_t view = render->GetViewHandle();
+    if (render->GetRenderer() != &Graphics::UnitPreviewRenderer::Get() || view == 0)
+        return 0;
+    const GameCore::ComponentRef unit =
+        UIArgs::IsPresent(state, 2) ? UIArgs::Unit(state, 2) : UIArgs::None(GameCore::kComponentUnit);
+    if (UIArgs::IsNone(unit))
+        Graphics::UnitPreview_ClearUnit(view);
+    else
+        Graphics::UnitPreview_SetUnit(view, UnitComponentId(unit));
     return 0;
 }
 

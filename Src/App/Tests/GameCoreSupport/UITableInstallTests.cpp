@@ -30,11 +30,11 @@ TEST_F(UITableTest, EveryContextReadsTheOneTableThroughAReadOnlyView)
     EXPECT_EQ(ScriptTestSupport::EvalToString(other->GetThread(), "UI.IsFinalRelease()"), "true");
 }
 
-TEST_F(UITableTest, RowsFollowTheTableOrderAndOnlyTheFilledGroupsArePresent)
+TEST_F(UITableTest, RowsFollowTheTableOrder)
 {
     int count = 0;
     const char* const* names = App::UILibrary::FunctionNames(count);
-    ASSERT_EQ(count, 159);
+    ASSERT_EQ(count, 160);
     const struct
     {
         int index;
@@ -48,8 +48,6 @@ TEST_F(UITableTest, RowsFollowTheTableOrderAndOnlyTheFilledGroupsArePresent)
         EXPECT_STREQ(names[boundary.index], boundary.name);
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(Eval(std::string("type(UI.") + names[i] + ")"), "function") << names[i];
-    // Rows of the later groups are absent, not stubs.
-    EXPECT_EQ(Eval("UI.SetRenderGameObject"), "nil");
 
     size_t steps = 0;
     const App::InstallStep* rows = App::ContextInstallationSteps(steps);

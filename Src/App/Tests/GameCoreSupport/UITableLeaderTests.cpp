@@ -3,7 +3,13 @@
 
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/AppUIManager.h"
+#include "AppHost/Config.h"
 #include "Graphics/Overlays/Minimap.h"
+#include "Graphics/UnitPreview/UnitPreviewRenderer.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
+#include "XMLSerialization/Document.h"
+#include "XMLSerialization/Element.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Platform/StandInTrace.h"
@@ -132,5 +138,101 @@ TEST_F(UITableLeaderTest, ControlSettersSkipNilAndTreatOtherValuesAsNoControl)
     EXPECT_EQ(LeaderScreen_GetSceneControl(), &scene);
     EXPECT_EQ(Minimap_GetImageControl(), nullptr);
     LeaderScreen_SetSceneControl(nullptr);
+}
+
+// Render controls built from a layout, handed to scripts as globals.
+class UITableRenderObjectTest : public UITableLeaderTest
+{
+protected:
+    void SetUp() override
+    {
+        UITableLeaderTest::SetUp();
+        Graphics::UnitPreviewRenderer::Get().Reset();
+        m_Manager = std::make_unique<App::AppUIManager>(&m_Options);
+        KilnUI::KilnUI_UIManager::SetGlobal(m_Manager.get());
+        m_Manager->RegisterExternalRenderer("UnitPreview", &Graphics::UnitPreviewRenderer::Get());
+    }
+    void TearDown() override
+    {
+        for (KilnUI::ControlBase* control : m_Controls)
+            control->DestroyControl();
+        KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+        m_Manager.reset();
+        Graphics::UnitPreviewRenderer::Get().Reset();
+        UITableLeaderTest::TearDown();
+    }
+    KilnUI::ControlBase* BuildAs(const char* global, const std::string& xml)
+    {
+        std::vector<char> text(xml.begin(), xml.end());
+        text.push_back('\0');
+        XMLSerialization::Document document;
+        XML::Element root;
+        if (!document.Parse(text.data()) || !document.GetRootElement(root))
+            return nullptr;
+        KilnUI::ControlBase* control = m_Manager->BuildControl(root, nullptr);
+        if (!control)
+            return nullptr;
+        control->Initialize();
+        m_Controls.push_back(control);
+        LuaSystem::ScopedLock lock;
+        lua_State* state = m_Context->GetThread();
+        control->PushSelf(state);
+        lua_setglobal(state, global);
+        return control;
+    }
+
+    AppHost::Config m_Options;
+    std::unique_ptr<App::AppUIManager> m_Manager;
+    std::vector<KilnUI::ControlBase*> m_Controls;
+};
+
+TEST_F(UITableRenderObjectTest, PreviewControlsShowTheUnitArgumentAndOtherControlsAreLeftAlone)
+{
+    Graphics::UnitPreviewRenderer& previewer = Graphics::UnitPreviewRenderer::Get();
+    ASSERT_NE(BuildAs("Other", R"(<Render ID="Other"/>)"), nullptr);
+    ASSERT_NE(BuildAs("Image", R"(<Image ID="Image"/>)"), nullptr);
+    auto* first = dynamic_cast<KilnUI::RenderControl*>(BuildAs("First", R"(<Render ID="First" Renderer="UnitPreview"/>)"));
+    auto* second = dynamic_cast<KilnUI::RenderControl*>(BuildAs("Second", R"(<Render ID="Second" Renderer="UnitPreview"/>)"));
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->GetViewHandle(), 1u);
+    ASSERT_EQ(second->GetViewHandle(), 2u);
+    // Unit 1 of player 0 (kind 1) as the previewer keeps it: owner, kind, id.
+    const uint64_t unit = uint64_t(1) << 32 | 1u;
+    const uint64_t other = uint64_t(1) << 32 | 2u;
+    const struct
+    {
+        const char* call;
+        uint64_t firstUnit, secondUnit;
+        uint32_t firstState, secondState;
+    } kCases[] = {
+        {"UI.SetRenderGameObject(First, {owner = 0, id = 1})", unit, 0, 1, 0},
+        {"UI.SetRenderGameObject(Second, {owner = 0, id = 2})", unit, other, 1, 1},
+        // Nothing without a control or for controls without a previewer slot.
+        {"UI.SetRenderGameObject() UI.SetRenderGameObject(nil) UI.SetRenderGameObject(Other) "
+         "UI.SetRenderGameObject(Image, {owner = 0, id = 0}) UI.SetRenderGameObject({}, {owner = 0, id = 0})",
+         unit, other, 1, 1},
+        // A missing, nil or non-unit second argument clears the slot.
+        {"UI.SetRenderGameObject(Second, 'x')", unit, 0, 1, 0},
+        {"UI.SetRenderGameObject(First, nil)", 0, 0, 0, 0},
+        {"UI.SetRenderGameObject(First, {owner = 0, id = 2}) UI.SetRenderGameObject(First)", 0, 0, 0, 0},
+    };
+    for (const auto& c : kCases)
+    {
+        {
+            ScriptTestSupport::ErrorCapture errors;
+            ASSERT_TRUE(Run(c.call)) << c.call << errors.All();
+        }
+        EXPECT_EQ(previewer.GetUnit(0), c.firstUnit) << c.call;
+        EXPECT_EQ(previewer.GetUnit(1), c.secondUnit) << c.call;
+        EXPECT_EQ(previewer.GetUnitState(0), c.firstState) << c.call;
+        EXPECT_EQ(previewer.GetUnitState(1), c.secondState) << c.call;
+    }
+    // A slot given back keeps its unit.
+    ASSERT_TRUE(Run("UI.SetRenderGameObject(Second, {owner = 0, id = 1})"));
+    second->DestroyControl();
+    m_Controls.pop_back();
+    EXPECT_EQ(previewer.GetUnit(1), unit);
+    EXPECT_EQ(previewer.GetUnitState(1), 1u);
+    EXPECT_FALSE(previewer.IsSlotUsed(1));
 }
 } // namespace

@@ -1,0 +1,82 @@
+#include "Graphics/Scene/ModelVisSystem.h"
+
+#include "Graphics/CommandStream.h"
+
+namespace Graphics
+{
+namespace
+{
+// The passes' pipeline template until the scene support's shaders exist.
+constexpr uint16_t kScenePassPipeline = 0;
+// Room for a frame's passes of the set and its effects.
+constexpr CommandStreamDesc kPassStreamDesc = {0, 0, 0, 0, 16, 0, 0, 0, 0};
+} // namespace
+
+bool RecordScenePass(CommandStream& stream, const char* name, const ScenePassTargets& targets, uint16_t constants)
+{
+    const float* rect = targets.rect;
+    const float viewport[6] = {rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1], 0.0f, 1.0f};
+    const uint8_t colourCount = targets.colour != 0 ? 1 : 0;
+    if (stream.BeginCommandSet(kScenePassPipeline, colourCount, &targets.colour, targets.depth, viewport, 0, name,
+                               0) == kNoRecord)
+        return false;
+    if (constants != 0)
+        stream.SetResource(0, constants);
+    const uint32_t set = stream.EndCommandSet();
+    if (set == kNoRecord)
+        return false;
+    stream.Submit(set);
+    return true;
+}
+
+void ModelVisSystem::Initialize(VisualEffectContext* effects, const ModelVisConfig& config)
+{
+    Shutdown();
+    m_pEffects = effects;
+    m_Config = config;
+    m_pStream = CommandStream::Create(kPassStreamDesc, 0);
+    m_bInitialized = true;
+}
+
+void ModelVisSystem::Shutdown()
+{
+    m_Instances.clear();
+    if (m_pStream)
+        CommandStream::Destroy(m_pStream);
+    m_pStream = nullptr;
+    m_pEffects = nullptr;
+    m_bInitialized = false;
+}
+
+void ModelVisSystem::Reset(uint32_t)
+{
+    m_Instances.clear();
+}
+
+void ModelVisSystem::Render(uint32_t, double time)
+{
+    m_dRenderTime = time;
+    if (m_pStream)
+        m_pStream->Reset();
+}
+
+bool ModelVisSystem::RenderShadow(uint32_t, const ScenePassTargets& targets, uint16_t constants)
+{
+    return m_pStream && RecordScenePass(*m_pStream, "Models Shadow", targets, constants);
+}
+
+bool ModelVisSystem::RenderOSM(uint32_t, const ScenePassTargets& targets, uint16_t constants)
+{
+    return m_pStream && RecordScenePass(*m_pStream, "Models OSM", targets, constants);
+}
+
+bool ModelVisSystem::RenderVisual(uint32_t, const ScenePassTargets& targets, uint16_t constants)
+{
+    return m_pStream && RecordScenePass(*m_pStream, "Models Visual", targets, constants);
+}
+
+bool ModelVisSystem::RenderBlend(uint32_t, const ScenePassTargets& targets, uint16_t constants)
+{
+    return m_pStream && RecordScenePass(*m_pStream, "Models Blend", targets, constants);
+}
+} // namespace Graphics
