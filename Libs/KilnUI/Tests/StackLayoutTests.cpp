@@ -215,8 +215,9 @@ TEST(StackLayout, FastPassMatchesThePlacerInEveryDirection)
 }
 
 // Rows at their edges: one child per row, a cursor landing exactly on the limit, a child longer
-// than the limit (a row of its own), rows that end or start on children taking no room, and
-// children with negative offsets, in every growth and wrap direction.
+// than the limit (a row of its own), rows that end or start on children taking no room,
+// children with negative offsets, signed zeros, and corners that are NaN (ignored by the
+// extremes; a whole row of them too), in every growth and wrap direction.
 TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
 {
     struct RowCase
@@ -227,6 +228,15 @@ TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
         std::vector<StackChild> children;
     };
     const StackChild plain = Box(25, 10);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto corners = [](StackChild c, ZhqVector2 total, ZhqVector2 visMin, ZhqVector2 visMax)
+    {
+        c.totalSize = total;
+        c.visMin = visMin;
+        c.visMax = visMax;
+        return c;
+    };
+    const ZhqVector2 negZero(-0.0f, -0.0f);
     const std::vector<RowCase> cases = {
         {"one child per row", 30, 2, {Box(20, 5), Box(21, 6), Box(22, 7), Box(23, 8)}},
         {"exactly at the limit", 100, 0, {plain, plain, plain, plain, plain, plain, plain, plain, plain}},
@@ -253,6 +263,19 @@ TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
          2,
          {Box(20, 4, -5, 3), Box(20, 4, 3, -9), Box(20, 6, -30, -2), Box(20, 4), Box(15, 5, 2, -8),
           Box(20, 4)}},
+        {"signed zeros",
+         45,
+         0,
+         {Box(20, 4, -0.0f, -0.0f), corners(Box(20, 4), negZero, negZero, negZero),
+          corners(Box(20, 4), ZhqVector2(20, -0.0f), ZhqVector2(), negZero), Box(20, 4, -0.0f, 0),
+          corners(Box(20, 4), negZero, ZhqVector2(), ZhqVector2()), Box(20, 4)}},
+        {"NaN corners",
+         45,
+         2,
+         {corners(Box(20, 4), ZhqVector2(nan, nan), ZhqVector2(nan, 0), ZhqVector2(nan, nan)), Box(20, 4),
+          corners(Box(20, 6), ZhqVector2(nan, nan), ZhqVector2(0, nan), ZhqVector2(nan, 6)), Box(20, 4),
+          corners(Box(20, 4), ZhqVector2(nan, nan), ZhqVector2(nan, nan), ZhqVector2(nan, nan)),
+          corners(Box(20, 4), ZhqVector2(nan, nan), ZhqVector2(nan, nan), ZhqVector2(nan, nan)), Box(20, 3)}},
     };
     for (const RowCase& rowCase : cases)
         for (int growth = 1; growth <= 4; ++growth)

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace KilnUI
 {
 ZhqVector2 StackDirection(int32_t type)
@@ -171,9 +173,82 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
     Float4 highest = {0.0f, 0.0f, seedX, seedY};
     const Int4 visMinLanes = {0, 0, -1, -1};
     bool placedAny = false;
+    // Wrapping across the growth axis: a run of plain children (no backward step, no jump
+    // across the row) shares its position on the wrap axis, so the far edge only needs the
+    // run's extreme far corner, taken once when the run ends. The run keeps its own two
+    // extremes; min/max keep the first of equal values and skip NaN, so folding them into the
+    // pass's extremes gives the same bits as taking each child in turn. A zero or NaN far
+    // edge candidate never replaces the far edge (it starts at +0 and only grows), so the
+    // folded candidate is exact too.
+    // Wrapping towards negative values is left child by child: there a child with a positive
+    // size jumps across the row, so runs would be one child long.
+    constexpr bool Runs = Wrap && W != A && WS > 0;
+    constexpr float inf = __builtin_inff();
+    const Float4 noLow = {inf, inf, inf, inf};
+    const Float4 noHigh = {-inf, -inf, -inf, -inf};
+    Float4 runLow = noLow;
+    Float4 runHigh = noHigh;
+    bool runAny = false;
+    auto endRun = [&]()
+    {
+        if (!runAny)
+            return;
+        runAny = false;
+        placedAny = true;
+        const float runW = cur[W]; // unchanged through the run
+        lowest = runLow < lowest ? runLow : lowest;
+        highest = runHigh > highest ? runHigh : highest;
+        const float a = (runW + pw) * ws;
+        const float b = ((sizePadW + runHigh[W]) + pw) * ws;
+        farProjected = Max(farProjected, Max(a, b));
+        runLow = noLow;
+        runHigh = noHigh;
+    };
+    const Float4 padLanes = {A == 0 ? padAlong : -0.0f, A == 1 ? padAlong : -0.0f, 0.0f, 0.0f};
+    constexpr float stepSign = static_cast<float>(S);
+    const Float4 signLanes = {A == 0 ? stepSign : ws, A == 0 ? ws : stepSign, 1.0f, 1.0f};
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
     for (size_t i = 0; i < count; ++i)
     {
         const StackChild& child = children[i];
+        if (Runs)
+        {
+            // The plain child of a run, found by one test: shown, inside, non-zero on both
+            // axes, stepping forward and not jumping across the row.
+            const Float4 anchoredLanes =
+                (Float4)_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&child.anchored));
+            const Float4 sizeLanes = (Float4)_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&child.size));
+            const Float4 ext = (anchoredLanes + sizeLanes) + padLanes;
+            const Int4 unusual = ((ext * signLanes) < zero) | (sizeLanes == zero);
+            uint16_t flags;
+            std::memcpy(&flags, &child.hidden, sizeof(flags));
+            const int unusualMask = __builtin_ia32_movmskps((Float4)unusual) & 3;
+            if (__builtin_expect((unusualMask | flags) == 0, 1))
+            {
+                const float len = std::fabs(ext[A]);
+                const float step = S > 0 ? len : -len;
+                if (__builtin_expect(std::fabs(cur[A] + step) > limit, 0))
+                {
+                    __asm__ volatile("");
+                    endRun();
+                    rowW = ws * farProjected;
+                    cur[W] = rowW;
+                    cur[1 - W] = 0.0f;
+                }
+                runAny = true;
+                const Float4 at = {cur[0], cur[1], cur[0], cur[1]};
+                _mm_storel_pi(reinterpret_cast<__m64*>(&positions[i]), at);
+                cur[A] += step;
+                Float4 totalAndVisMin, visBox;
+                std::memcpy(&totalAndVisMin, &child.totalSize, sizeof(Float4));
+                std::memcpy(&visBox, &child.visMin, sizeof(Float4));
+                const Float4 low = at + (Float4)((Int4)totalAndVisMin & visMinLanes);
+                const Float4 high = at + __builtin_shuffle(totalAndVisMin, visBox, Int4{0, 1, 6, 7});
+                runLow = low < runLow ? low : runLow;
+                runHigh = high > runHigh ? high : runHigh;
+                continue;
+            }
+        }
         // One test for the common child: shown, inside, non-zero on both axes.
         uint16_t flags;
         std::memcpy(&flags, &child.hidden, sizeof(flags));
@@ -185,6 +260,8 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
         {
             if (child.hidden || empty)
                 continue;
+            if (Runs)
+                endRun();
             // Anchored outside: at (0, 0), in the visibility box only.
             lowest[2] = Min(lowest[2], 0.0f + child.visMin.x);
             lowest[3] = Min(lowest[3], 0.0f + child.visMin.y);
@@ -193,6 +270,9 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
             positions[i] = ZhqVector2(0.0f, 0.0f);
             continue;
         }
+        // A backward step or a jump across the row: child by child.
+        if (Runs)
+            endRun();
         const bool first = !placedAny;
         placedAny = true;
         bool wrapped = false;
@@ -256,6 +336,8 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
         highest = high > highest ? high : highest;
         positions[i] = ZhqVector2(res[0], res[1]);
     }
+    if (Runs)
+        endRun();
     StackPassResult out;
     out.boundsMin = ZhqVector2(lowest[0], lowest[1]);
     out.boundsMax = ZhqVector2(highest[0], highest[1]);
