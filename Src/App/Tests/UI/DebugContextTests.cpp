@@ -534,4 +534,48 @@ TEST_F(DebugContextTest, NetworkGamesDropLinesAndTheContextKeysActOnceReady)
     EXPECT_EQ(Text(Slot::TickInterval), tick);
     EXPECT_EQ(Text(Slot::MSAASamples).rfind("MSAA Samples: ", 0), 0u);
 }
+
+TEST_F(DebugContextTest, ConsoleEditCommitsOnReturnAndBrowsesHistoryWithUpAndDown)
+{
+    LoadReal();
+    auto* edit = static_cast<KilnUI::EditBoxControl*>(DebugUI::Handle(Slot::ConsoleEdit));
+    ASSERT_NE(edit, nullptr);
+    constexpr int32_t kUp = 84;
+    constexpr int32_t kDown = 86;
+    const auto type = [edit](const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            edit->HandleCharacter(static_cast<uint16_t>(*c));
+    };
+    for (const char* line : {"a", "bb", "echo ccc"})
+    {
+        edit->TakeFocus();
+        type(line);
+        edit->HandleKeyUp(KilnUI::EditBoxControl::KEY_RETURN);
+        EXPECT_EQ(edit->GetText(), "");
+    }
+    KilnUI::UIEventSystem::Publish();
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"> a", "> bb", "> echo ccc", "ccc"}));
+
+    // An empty line commits nothing.
+    edit->HandleKeyUp(KilnUI::EditBoxControl::KEY_RETURN);
+    EXPECT_EQ(DebugUI::GetHistoryUsed(), 2u + 3u + 9u);
+
+    type("typed");
+    std::vector<std::string> seen;
+    for (int32_t key : {kUp, kUp, kUp, kUp, kDown, kDown, kDown, kDown})
+    {
+        edit->HandleKeyDown(key, false);
+        seen.push_back(edit->GetText());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"echo ccc", "bb", "a", "a", "bb", "echo ccc", "typed", ""}));
+
+    // Other keys keep their edit-box meaning and leave the history alone.
+    type("xy");
+    edit->HandleKeyDown(KilnUI::EditBoxControl::KEY_BACK, false);
+    EXPECT_EQ(edit->GetText(), "x");
+    edit->HandleKeyDown(kUp, false);
+    EXPECT_EQ(edit->GetText(), "echo ccc");
+    KilnUI::UIEventSystem::Discard();
+}
 } // namespace
