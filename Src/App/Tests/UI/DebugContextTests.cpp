@@ -325,6 +325,38 @@ TEST_F(DebugContextTest, ProcessMemoryReadsTheProcFiles)
     EXPECT_GT(memory.totalPhysical, 0u);
     EXPECT_GT(memory.workingSet, 0u);
     EXPECT_GE(memory.totalPhysical, memory.availablePhysical);
+    EXPECT_GE(memory.usedVirtual, memory.workingSet);
+
+    // Page counts: size, resident, shared; malformed texts change nothing.
+    struct PageCase
+    {
+        const char* text;
+        bool read;
+        uint64_t virtualBytes, resident, privateBytes;
+    };
+    const PageCase pageCases[] = {
+        {"765 431 402 5 0 123 0\n", true, 765 * 4096u, 431 * 4096u, 29 * 4096u},
+        {"10 4 9 0 0 0 0\n", true, 10 * 4096u, 4 * 4096u, 0},
+        {"10 4\n", false, 1, 1, 1},
+        {"", false, 1, 1, 1},
+        {"size resident shared\n", false, 1, 1, 1},
+    };
+    for (const PageCase& c : pageCases)
+    {
+        App::ProcessMemory counts;
+        counts.usedVirtual = counts.workingSet = counts.privateBytes = 1;
+        EXPECT_EQ(App::ReadPageCounts(c.text, 4096, counts), c.read) << c.text;
+        EXPECT_EQ(std::make_tuple(counts.usedVirtual, counts.workingSet, counts.privateBytes),
+                  std::make_tuple(c.virtualBytes, c.resident, c.privateBytes))
+            << c.text;
+    }
+
+    // The files stay open between reads: a later read still sees fresh figures.
+    std::vector<char> touched(32u << 20, 1);
+    const App::ProcessMemory again = App::ReadProcessMemory();
+    EXPECT_EQ(again.totalPhysical, memory.totalPhysical);
+    EXPECT_GE(again.workingSet, memory.workingSet + (16u << 20));
+    EXPECT_GE(again.privateBytes, memory.privateBytes + (16u << 20));
 }
 
 // Layouts are outside input: wrong kinds, broken chains, missing templates and a huge tree
