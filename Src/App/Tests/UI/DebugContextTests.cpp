@@ -301,6 +301,26 @@ TEST_F(DebugContextTest, FrameRingAveragesTwoSecondsAndHoldsTheMaximumFiveSecond
         DebugUI::UpdateOverlays(1.0f / 30.0f);
     EXPECT_EQ(DebugUI::State().frames.count, DebugUI::kRingSamples);
     EXPECT_EQ(DebugUI::State().gpuWaits.count, 0u);
+
+    // Shown again: the frame graph is the whole ring, newest at the right, as one line; the
+    // GPU-wait graph starts over.
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    DebugUI::UpdateOverlays(0.05f);
+    auto* graph = static_cast<KilnUI::GraphControl*>(DebugUI::Handle(Slot::FrameGraph));
+    ASSERT_NE(graph, nullptr);
+    const KilnUI::DataSet* frames = graph->FindDataSet("FrameTime");
+    const KilnUI::DataSet* waits = graph->FindDataSet("GPUWaitTime");
+    ASSERT_TRUE(frames && waits);
+    ASSERT_EQ(frames->GetVertices().size(), DebugUI::kRingSamples);
+    EXPECT_FLOAT_EQ(frames->GetVertices()[0].x, 512.0f);
+    EXPECT_FLOAT_EQ(frames->GetVertices()[0].y, 50.0f);
+    EXPECT_FLOAT_EQ(frames->GetVertices()[1].y, 1000.0f / 30.0f);
+    EXPECT_FLOAT_EQ(frames->GetVertices()[511].x, 1.0f);
+    EXPECT_EQ(frames->GetSegments().front().count, DebugUI::kRingSamples);
+    EXPECT_EQ(waits->GetVertices().size(), 1u);
+    DebugUI::UpdateOverlays(0.05f);
+    EXPECT_EQ(waits->GetVertices().size(), 2u);
+    EXPECT_EQ(frames->GetVertices().size(), DebugUI::kRingSamples);
 }
 
 TEST_F(DebugContextTest, SectionCheckBoxesCollapseTheirGrids)
