@@ -24,6 +24,8 @@ namespace
 constexpr uint32_t kKeyRelease = 1;
 constexpr uint32_t kKeyReturn = 102;
 constexpr uint32_t kKeyEscape = 103;
+constexpr int32_t kKeyUp = 84;
+constexpr int32_t kKeyDown = 86;
 // The echo keeps what fits the output record after the prompt.
 constexpr size_t kEchoChars = 253;
 
@@ -191,6 +193,41 @@ bool DebugInputHandler(const KilnUI::InputStruct& input)
         return true;
     }
     return false;
+}
+
+namespace
+{
+void OnConsoleCommit(void*, const KilnUI::EditBoxControl::CommitRecord* record)
+{
+    if (record && record->m_pText)
+        CommitLine(record->m_pText);
+}
+
+bool OnConsoleKey(void*, const KilnUI::EditBoxControl::KeyRecord* record)
+{
+    if (!record || !record->m_pControl)
+        return false;
+    KilnUI::EditBoxControl& edit = *record->m_pControl;
+    const char* text = nullptr;
+    if (record->m_iKey == kKeyUp)
+        text = HistoryOlder(edit.GetText().c_str());
+    else if (record->m_iKey == kKeyDown)
+        text = HistoryNewer();
+    else
+        return false;
+    // The text lives in the console's own buffers, never in the box's.
+    edit.SetText(text);
+    return true;
+}
+} // namespace
+
+void WireConsoleEdit(KilnUI::ControlBase* control)
+{
+    if (auto* edit = static_cast<KilnUI::EditBoxControl*>(control))
+    {
+        edit->SetCommitHandler(nullptr, &OnConsoleCommit);
+        edit->SetKeyHandler(nullptr, &OnConsoleKey);
+    }
 }
 
 uint32_t GetHistoryUsed()

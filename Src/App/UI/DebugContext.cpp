@@ -329,6 +329,8 @@ void SetupDebugPanel()
             check->SetNativeCheckHandler({&section, &OnDebugSectionToggled});
     }
 
+    WireConsoleEdit(Handle(Slot::ConsoleEdit));
+
     if (auto* graph = static_cast<KilnUI::GraphControl*>(Handle(Slot::FrameGraph)))
     {
         graph->SetDomain(0.0f, static_cast<float>(kRingSamples));

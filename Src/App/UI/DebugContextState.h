@@ -128,6 +128,8 @@ KilnUI::ControlBase* Handle(Slot slot);
 Platform::SpinLock& ContextCreationLock();
 bool DebugInputHandler(const KilnUI::InputStruct& input);
 void ResetConsole();
+// Return in "ConsoleEdit" commits the line; Up and Down browse the history.
+void WireConsoleEdit(KilnUI::ControlBase* edit);
 void ResetRings();
 void ClearLog();
 uint32_t GetLogReusedCount();

@@ -183,10 +183,12 @@ void UpdateFrameStats(float dt)
     if (auto* graph = static_cast<KilnUI::GraphControl*>(Handle(Slot::FrameGraph)))
         if (KilnUI::DataSet* frames = graph->FindDataSet("FrameTime"))
         {
-            frames->Clear();
+            // One append of the whole ring instead of a push per sample.
+            ZhqVector2 points[kRingSamples];
             for (uint32_t i = 0; i < state.frames.count; ++i)
-                frames->AddVertex(
-                    ZhqVector2{static_cast<float>(kRingSamples - i), state.frames.Newest(i) * 1000.0f});
+                points[i] = ZhqVector2{static_cast<float>(kRingSamples - i), state.frames.Newest(i) * 1000.0f};
+            frames->Clear();
+            frames->AddVertices(points, state.frames.count);
         }
 
     const Stats stats = Graphics::GetFrameStatistics();
@@ -195,14 +197,17 @@ void UpdateFrameStats(float dt)
     KilnUI::DataSet* waits = nullptr;
     if (auto* graph = static_cast<KilnUI::GraphControl*>(Handle(Slot::FrameGraph)))
         waits = graph->FindDataSet("GPUWaitTime");
-    if (waits)
-        waits->Clear();
+    ZhqVector2 points[kRingSamples];
     for (uint32_t i = 0; i < state.gpuWaits.count; ++i)
     {
         const float wait = state.gpuWaits.Newest(i);
-        if (waits)
-            waits->AddVertex(ZhqVector2{static_cast<float>(kRingSamples - i), wait});
+        points[i] = ZhqVector2{static_cast<float>(kRingSamples - i), wait};
         waitSum += static_cast<double>(wait);
+    }
+    if (waits)
+    {
+        waits->Clear();
+        waits->AddVertices(points, state.gpuWaits.count);
     }
 
     SetDebugText(Handle(Slot::FPSText),

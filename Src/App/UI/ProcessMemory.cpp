@@ -13,16 +13,38 @@ namespace
 // The user half of a 48-bit address space.
 constexpr uint64_t kUserAddressSpace = uint64_t{1} << 47;
 
-// Reads at most size - 1 bytes of a /proc file in one read; the text ends with a terminator.
-void ReadSmallFile(const char* path, char* buffer, size_t size)
+// The overlays read these every frame: the files stay open and are read again from the start,
+// which spares the open and close of each read. A file that would not open is tried each time.
+struct ProcFile
+{
+    const char* path;
+    int fd;
+};
+
+void ReadProcFile(ProcFile& file, char* buffer, size_t size)
 {
     buffer[0] = '\0';
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (file.fd < 0)
+        file.fd = ::open(file.path, O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0)
         return;
-    const ssize_t got = ::read(fd, buffer, size - 1);
+    const ssize_t got = ::pread(file.fd, buffer, size - 1, 0);
     buffer[got > 0 ? got : 0] = '\0';
-    ::close(fd);
+}
+
+struct ProcFiles
+{
+    ProcFile meminfo{"/proc/meminfo", -1};
+    // Sizes and resident pages without the long status text.
+    ProcFile statm{"/proc/self/statm", -1};
+    // Only for the swapped bytes, so only read while the system has swap.
+    ProcFile status{"/proc/self/status", -1};
+};
+
+ProcFiles& Files()
+{
+    static ProcFiles files;
+    return files;
 }
 } // namespace
 
@@ -47,19 +69,47 @@ uint64_t ReadMemoryField(const char* text, const char* name)
     return 0;
 }
 
+bool ReadPageCounts(const char* text, uint64_t pageSize, ProcessMemory& memory)
+{
+    // "size resident shared ...": resident holds the anonymous, file and shared-memory pages,
+    // shared the file and shared-memory ones.
+    uint64_t pages[3] = {};
+    const char* cursor = text;
+    for (uint64_t& value : pages)
+    {
+        char* end = nullptr;
+        if (!cursor || *cursor < ' ')
+            return false;
+        value = std::strtoull(cursor, &end, 10);
+        if (end == cursor)
+            return false;
+        cursor = end;
+    }
+    memory.usedVirtual = pages[0] * pageSize;
+    memory.workingSet = pages[1] * pageSize;
+    memory.privateBytes = pages[1] > pages[2] ? (pages[1] - pages[2]) * pageSize : 0;
+    return true;
+}
+
 ProcessMemory ReadProcessMemory()
 {
     ProcessMemory memory;
+    ProcFiles& files = Files();
     char text[8192];
-    ReadSmallFile("/proc/meminfo", text, sizeof text);
+    ReadProcFile(files.meminfo, text, sizeof text);
     memory.totalPhysical = ReadMemoryField(text, "MemTotal");
     memory.availablePhysical = ReadMemoryField(text, "MemAvailable");
     memory.commitLimit = ReadMemoryField(text, "CommitLimit");
     memory.committed = ReadMemoryField(text, "Committed_AS");
-    ReadSmallFile("/proc/self/status", text, sizeof text);
-    memory.workingSet = ReadMemoryField(text, "VmRSS");
-    memory.privateBytes = ReadMemoryField(text, "RssAnon") + ReadMemoryField(text, "VmSwap");
-    memory.usedVirtual = ReadMemoryField(text, "VmSize");
+    const bool swap = ReadMemoryField(text, "SwapTotal") != 0;
+    static const long pageSize = ::sysconf(_SC_PAGESIZE);
+    ReadProcFile(files.statm, text, 256);
+    ReadPageCounts(text, pageSize > 0 ? static_cast<uint64_t>(pageSize) : 4096u, memory);
+    if (swap)
+    {
+        ReadProcFile(files.status, text, sizeof text);
+        memory.privateBytes += ReadMemoryField(text, "VmSwap");
+    }
     rlimit limit{};
     memory.totalVirtual = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                               ? static_cast<uint64_t>(limit.rlim_cur)

@@ -16,8 +16,11 @@ struct ProcessMemory
     uint64_t totalVirtual = 0;
 };
 
-// A field missing from the files counts 0.
+// A field missing from the files counts 0. The files stay open between calls (main thread).
 ProcessMemory ReadProcessMemory();
 // The value in bytes of a "Name:   123 kB" line of `text`; 0 when absent.
 uint64_t ReadMemoryField(const char* text, const char* name);
+// The virtual size, resident and private (resident less shared) bytes from the page counts of
+// a "/proc/self/statm" text; false, and `memory` untouched, when the three counts are not there.
+bool ReadPageCounts(const char* text, uint64_t pageSize, ProcessMemory& memory);
 } // namespace App

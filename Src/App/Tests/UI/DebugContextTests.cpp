@@ -301,6 +301,26 @@ TEST_F(DebugContextTest, FrameRingAveragesTwoSecondsAndHoldsTheMaximumFiveSecond
         DebugUI::UpdateOverlays(1.0f / 30.0f);
     EXPECT_EQ(DebugUI::State().frames.count, DebugUI::kRingSamples);
     EXPECT_EQ(DebugUI::State().gpuWaits.count, 0u);
+
+    // Shown again: the frame graph is the whole ring, newest at the right, as one line; the
+    // GPU-wait graph starts over.
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    DebugUI::UpdateOverlays(0.05f);
+    auto* graph = static_cast<KilnUI::GraphControl*>(DebugUI::Handle(Slot::FrameGraph));
+    ASSERT_NE(graph, nullptr);
+    const KilnUI::DataSet* frames = graph->FindDataSet("FrameTime");
+    const KilnUI::DataSet* waits = graph->FindDataSet("GPUWaitTime");
+    ASSERT_TRUE(frames && waits);
+    ASSERT_EQ(frames->GetVertices().size(), DebugUI::kRingSamples);
+    EXPECT_FLOAT_EQ(frames->GetVertices()[0].x, 512.0f);
+    EXPECT_FLOAT_EQ(frames->GetVertices()[0].y, 50.0f);
+    EXPECT_FLOAT_EQ(frames->GetVertices()[1].y, 1000.0f / 30.0f);
+    EXPECT_FLOAT_EQ(frames->GetVertices()[511].x, 1.0f);
+    EXPECT_EQ(frames->GetSegments().front().count, DebugUI::kRingSamples);
+    EXPECT_EQ(waits->GetVertices().size(), 1u);
+    DebugUI::UpdateOverlays(0.05f);
+    EXPECT_EQ(waits->GetVertices().size(), 2u);
+    EXPECT_EQ(frames->GetVertices().size(), DebugUI::kRingSamples);
 }
 
 TEST_F(DebugContextTest, SectionCheckBoxesCollapseTheirGrids)
@@ -325,6 +345,38 @@ TEST_F(DebugContextTest, ProcessMemoryReadsTheProcFiles)
     EXPECT_GT(memory.totalPhysical, 0u);
     EXPECT_GT(memory.workingSet, 0u);
     EXPECT_GE(memory.totalPhysical, memory.availablePhysical);
+    EXPECT_GE(memory.usedVirtual, memory.workingSet);
+
+    // Page counts: size, resident, shared; malformed texts change nothing.
+    struct PageCase
+    {
+        const char* text;
+        bool read;
+        uint64_t virtualBytes, resident, privateBytes;
+    };
+    const PageCase pageCases[] = {
+        {"765 431 402 5 0 123 0\n", true, 765 * 4096u, 431 * 4096u, 29 * 4096u},
+        {"10 4 9 0 0 0 0\n", true, 10 * 4096u, 4 * 4096u, 0},
+        {"10 4\n", false, 1, 1, 1},
+        {"", false, 1, 1, 1},
+        {"size resident shared\n", false, 1, 1, 1},
+    };
+    for (const PageCase& c : pageCases)
+    {
+        App::ProcessMemory counts;
+        counts.usedVirtual = counts.workingSet = counts.privateBytes = 1;
+        EXPECT_EQ(App::ReadPageCounts(c.text, 4096, counts), c.read) << c.text;
+        EXPECT_EQ(std::make_tuple(counts.usedVirtual, counts.workingSet, counts.privateBytes),
+                  std::make_tuple(c.virtualBytes, c.resident, c.privateBytes))
+            << c.text;
+    }
+
+    // The files stay open between reads: a later read still sees fresh figures.
+    std::vector<char> touched(32u << 20, 1);
+    const App::ProcessMemory again = App::ReadProcessMemory();
+    EXPECT_EQ(again.totalPhysical, memory.totalPhysical);
+    EXPECT_GE(again.workingSet, memory.workingSet + (16u << 20));
+    EXPECT_GE(again.privateBytes, memory.privateBytes + (16u << 20));
 }
 
 // Layouts are outside input: wrong kinds, broken chains, missing templates and a huge tree
@@ -533,5 +585,49 @@ TEST_F(DebugContextTest, NetworkGamesDropLinesAndTheContextKeysActOnceReady)
     std::snprintf(tick, sizeof tick, "Tick Interval: 14 ms User %d ms Current", AppHost::GetTickInterval());
     EXPECT_EQ(Text(Slot::TickInterval), tick);
     EXPECT_EQ(Text(Slot::MSAASamples).rfind("MSAA Samples: ", 0), 0u);
+}
+
+TEST_F(DebugContextTest, ConsoleEditCommitsOnReturnAndBrowsesHistoryWithUpAndDown)
+{
+    LoadReal();
+    auto* edit = static_cast<KilnUI::EditBoxControl*>(DebugUI::Handle(Slot::ConsoleEdit));
+    ASSERT_NE(edit, nullptr);
+    constexpr int32_t kUp = 84;
+    constexpr int32_t kDown = 86;
+    const auto type = [edit](const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            edit->HandleCharacter(static_cast<uint16_t>(*c));
+    };
+    for (const char* line : {"a", "bb", "echo ccc"})
+    {
+        edit->TakeFocus();
+        type(line);
+        edit->HandleKeyUp(KilnUI::EditBoxControl::KEY_RETURN);
+        EXPECT_EQ(edit->GetText(), "");
+    }
+    KilnUI::UIEventSystem::Publish();
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"> a", "> bb", "> echo ccc", "ccc"}));
+
+    // An empty line commits nothing.
+    edit->HandleKeyUp(KilnUI::EditBoxControl::KEY_RETURN);
+    EXPECT_EQ(DebugUI::GetHistoryUsed(), 2u + 3u + 9u);
+
+    type("typed");
+    std::vector<std::string> seen;
+    for (int32_t key : {kUp, kUp, kUp, kUp, kDown, kDown, kDown, kDown})
+    {
+        edit->HandleKeyDown(key, false);
+        seen.push_back(edit->GetText());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"echo ccc", "bb", "a", "a", "bb", "echo ccc", "typed", ""}));
+
+    // Other keys keep their edit-box meaning and leave the history alone.
+    type("xy");
+    edit->HandleKeyDown(KilnUI::EditBoxControl::KEY_BACK, false);
+    EXPECT_EQ(edit->GetText(), "x");
+    edit->HandleKeyDown(kUp, false);
+    EXPECT_EQ(edit->GetText(), "echo ccc");
+    KilnUI::UIEventSystem::Discard();
 }
 } // namespace
