@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "App/Tests/UI/AssetFolderUIManager.h"
 #include "App/UI/DebugContext.h"
 #include "App/UI/DebugContextState.h"
 #include "Events/Events_Base.h"
@@ -23,29 +24,14 @@ namespace
 {
 namespace DebugUI = App::DebugUI;
 
-// Reads "../../Assets/" names from the source tree's Data/Assets.
-class BenchLayoutManager : public KilnUI::KilnUI_UIManager
-{
-public:
-    BenchLayoutManager()
-    {
-        std::string file = __FILE__;
-        m_root = file.substr(0, file.rfind("/Src/App/Bench/")) + "/Data/Assets";
-        const std::u16string root(m_root.begin(), m_root.end());
-        AddContentRoot(root.c_str());
-    }
-    bool RedirectFilePath(const char16_t* name, char16_t* out, size_t size) override
-    {
-        std::u16string text(name ? name : u"");
-        const std::u16string prefix = u"../../Assets/";
-        if (text.rfind(prefix, 0) == 0)
-            text = std::u16string(m_root.begin(), m_root.end()) + u"/" + text.substr(prefix.size());
-        return KilnUI_UIManager::RedirectFilePath(text.c_str(), out, size);
-    }
+using BenchLayoutManager = AppTest::AssetFolderUIManager;
 
-private:
-    std::string m_root;
-};
+// The source tree's Data/Assets, where the shipped layouts are.
+std::string SourceAssets()
+{
+    const std::string file = __FILE__;
+    return file.substr(0, file.rfind("/Src/App/Bench/")) + "/Data/Assets";
+}
 
 struct LoadedPanel
 {
@@ -53,7 +39,7 @@ struct LoadedPanel
     explicit LoadedPanel(bool collapsed)
     {
         KilnUI::UIEventSystem::ResetForTests();
-        manager = new BenchLayoutManager();
+        manager = new BenchLayoutManager(SourceAssets());
         KilnUI::KilnUI_UIManager::SetGlobal(manager);
         DebugUI::Load();
         KilnUI::UIEventSystem::Publish();

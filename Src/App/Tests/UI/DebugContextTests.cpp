@@ -5,6 +5,7 @@
 #include "App/UI/DebugContext.h"
 #include "App/UI/DebugContextState.h"
 #include "App/UI/ProcessMemory.h"
+#include "App/Tests/UI/AssetFolderUIManager.h"
 #include "App/Vlq6App.h"
 #include "AppHost/AppHost.h"
 #include "Events/EventSystem_GameCore.h"
@@ -37,27 +38,7 @@ namespace
 namespace DebugUI = App::DebugUI;
 using DebugUI::Slot;
 
-// Reads "../../Assets/" names from a chosen folder.
-class DebugLayoutManager : public KilnUI::KilnUI_UIManager
-{
-public:
-    explicit DebugLayoutManager(std::string root) : m_root(std::move(root))
-    {
-        const std::u16string text(m_root.begin(), m_root.end());
-        AddContentRoot(text.c_str());
-    }
-    bool RedirectFilePath(const char16_t* name, char16_t* out, size_t size) override
-    {
-        std::u16string text(name ? name : u"");
-        const std::u16string prefix = u"../../Assets/";
-        if (text.rfind(prefix, 0) == 0)
-            text = std::u16string(m_root.begin(), m_root.end()) + u"/" + text.substr(prefix.size());
-        return KilnUI_UIManager::RedirectFilePath(text.c_str(), out, size);
-    }
-
-private:
-    std::string m_root;
-};
+using DebugLayoutManager = AppTest::AssetFolderUIManager;
 
 class DebugContextTest : public ::testing::Test
 {
