@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -215,7 +218,7 @@ TEST_F(UnitPreviewTest, SlotsAreDrawnAtTwiceTheTextureSizeWithTheirCamerasMatric
     const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
     const float viewport[4] = {0, 0, 400, 200};
     for (int i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(slot.viewport[i], viewport[i]) << i;
+        EXPECT_FLOAT_EQ(slot.renderView.viewport[i], viewport[i]) << i;
     // The built-in camera, aspect 2, planes 10 and 1000, z up (computed in Python).
     const float projection[4][4] = {
         {1.207107f, 0, 0, 0}, {0, 2.414214f, 0, 0}, {0, 0, -1.010101f, -1}, {0, 0, -10.10101f, 0}};
@@ -225,8 +228,8 @@ TEST_F(UnitPreviewTest, SlotsAreDrawnAtTwiceTheTextureSizeWithTheirCamerasMatric
                               {0, 0, -86.60254f, 1}};
     for (int r = 0; r < 4; ++r)
     {
-        const ZhqVector4& p = slot.projection.Row(r);
-        const ZhqVector4& v = slot.view.Row(r);
+        const ZhqVector4& p = slot.renderView.projection.Row(r);
+        const ZhqVector4& v = slot.renderView.view.Row(r);
         const float gotP[4] = {p.x, p.y, p.z, p.w};
         const float gotV[4] = {v.x, v.y, v.z, v.w};
         for (int c = 0; c < 4; ++c)
@@ -239,7 +242,7 @@ TEST_F(UnitPreviewTest, SlotsAreDrawnAtTwiceTheTextureSizeWithTheirCamerasMatric
     // A texture the renderer does not know leaves the last drawing as it was.
     request.texture = 0xFFFF;
     renderer.Render(&request, 1);
-    EXPECT_FLOAT_EQ(renderer.GetSlot(0)->viewport[2], 400.0f);
+    EXPECT_FLOAT_EQ(renderer.GetSlot(0)->renderView.viewport[2], 400.0f);
     Graphics::Renderer::ReleaseTexture(texture);
 }
 
@@ -279,6 +282,7 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
         Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
     ASSERT_NE(texture, 0);
     KilnUI::UIQuad quad;
+    quad.SetTiling(false);
     const std::string yellow = "ClearRT 3 1.000000,1.000000,0.000000,1.000000";
     const std::vector<std::string> kScene = {"Models Visual", "Effects Visual", "Models Blend", "Effects Blend"};
     const struct
@@ -330,6 +334,12 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
         EXPECT_EQ(PreviewSets(renderer.GetCommandStream()), std::vector<std::string>{"ClearDS 4 1.000000"});
         EXPECT_EQ(PreviewSets(renderer.GetSlot(0)->stream), c.slotSets);
         EXPECT_EQ(PreviewSets(renderer.GetSlot(0)->models.GetStream()), c.passes);
+        if (c.background)
+        {
+            // The control's quad was sized to the doubled region and drawn tiled.
+            EXPECT_EQ(quad.GetSize(), ZhqVector2(32, 16));
+            EXPECT_TRUE(quad.IsTiling());
+        }
         // The effects drew with the frame's third target and the setup's shadow map; the models'
         // build started at the slot's time.
         EXPECT_EQ(renderer.GetSlot(0)->effects.GetFrame().thirdTarget, 5);
@@ -435,5 +445,145 @@ TEST_F(UnitPreviewTest, SlotSetsFollowTheUnitContextAndLiveWithTheSlot)
     EXPECT_FALSE(slot.models.IsInitialized());
     EXPECT_TRUE(slot.models.GetInstances().empty());
     EXPECT_EQ(renderer.GetUnit(0), 42u); // the unit stays with the freed slot
+}
+
+// Rows of four floats of a mapped constant set.
+std::vector<float> PreviewConstantRows(uint16_t set, uint32_t firstRow, uint32_t rows)
+{
+    const uint8_t* bytes = Graphics::Renderer::MapBuffer(set);
+    std::vector<float> values(rows * 4);
+    if (bytes)
+        std::memcpy(values.data(), bytes + firstRow * 16, values.size() * sizeof(float));
+    return values;
+}
+
+std::vector<float> PreviewMatrixRows(const ZhqMatrixRow& m)
+{
+    std::vector<float> values;
+    for (int r = 0; r < 4; ++r)
+        values.insert(values.end(), {m.Row(r).x, m.Row(r).y, m.Row(r).z, m.Row(r).w});
+    return values;
+}
+
+// Each drawing writes the camera's view into set A and, for the shadow passes, the same view
+// with the light's two matrices into set B; a set smaller than the block takes what fits.
+TEST_F(UnitPreviewTest, DrawingWritesTheViewConstantsOfBothSets)
+{
+    std::vector<uint8_t> pixels(16 * 8 * 4);
+    Texture::ImageDesc image{};
+    ASSERT_TRUE(Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 16, 8, 1, 1));
+    const Graphics::TextureHandle texture = Graphics::Renderer::CreateTextureFromImage(image, "Preview Constants");
+    ASSERT_NE(texture, 0);
+    ZhqMatrixRow projection, view, viewProjection;
+    ZhqMatrixRow::PerspectiveFov(projection, 45.0f * static_cast<float>(M_PI / 180.0), 2.0f, 10.0f, 1000.0f);
+    ZhqMatrixRow::LookAt(view, ZhqVector3(50, -50, 50), ZhqVector3(0, 0, 0), ZhqVector3(0, 0, 1));
+    ZhqMatrixRow::Multiply(viewProjection, view, projection);
+
+    const struct
+    {
+        uint32_t setBytes;
+        uint32_t rowsWritten;
+    } cases[] = {{Graphics::kUnitPreviewConstantBytes, Graphics::kPreviewRowCount}, {64, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.setBytes);
+        UnitPreviewRenderer& renderer = Renderer();
+        renderer.Reset();
+        Graphics::UnitPreviewSetup setup;
+        setup.viewConstants = Graphics::Renderer::CreateConstantSet(3, c.setBytes);
+        ASSERT_NE(setup.viewConstants, 0);
+        Graphics::UnitPreview_Load(setup);
+        Graphics::UnitPreviewLighting lighting;
+        lighting.vectors[0][3] = 0.0f; // the sun: the fourth to sixth floats
+        lighting.vectors[1][0] = 0.0f;
+        lighting.vectors[1][1] = 2.0f;
+        lighting.vectors[16][2] = 7.5f;
+        Graphics::UnitPreview_CaptureFrame(0.25f, {3, 4, 5}, lighting);
+        Graphics::UnitPreview_Enable();
+        KilnUI::ExternalRenderRequest request;
+        request.view = renderer.RegisterView();
+        request.texture = texture;
+        renderer.Render(&request, 1);
+        const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
+        const Graphics::UnitPreviewView& drawn = slot.renderView;
+
+        std::vector<float> mainRows = PreviewMatrixRows(viewProjection);
+        for (const ZhqMatrixRow* m : std::initializer_list<const ZhqMatrixRow*>{&view, &projection, &drawn.shadowViewProjection})
+        {
+            const std::vector<float> rows = PreviewMatrixRows(*m);
+            mainRows.insert(mainRows.end(), rows.begin(), rows.end());
+        }
+        mainRows.insert(mainRows.end(), {0.25f, 0.25f, 1.0f / 32.0f, 1.0f / 16.0f}); // time, step, 1/W, 1/H
+        mainRows.insert(mainRows.end(), {0.0f, 0.0f, 2.0f, 0.0f});                  // the sun
+        mainRows.insert(mainRows.end(), {-64.0f, -64.0f, 64.0f, 64.0f});            // bounds
+        for (const auto& vector : lighting.vectors)
+            mainRows.insert(mainRows.end(), vector, vector + 4);
+        std::vector<float> shadowRows = mainRows;
+        const std::vector<float> lightVP = PreviewMatrixRows(drawn.shadowViewProjection);
+        const std::vector<float> lightView = PreviewMatrixRows(drawn.shadowView);
+        std::copy(lightVP.begin(), lightVP.end(), shadowRows.begin());
+        std::copy(lightView.begin(), lightView.end(), shadowRows.begin() + 48);
+        mainRows.resize(c.rowsWritten * 4);
+        shadowRows.resize(c.rowsWritten * 4);
+
+        const std::vector<float> a = PreviewConstantRows(slot.constantsA, 0, c.rowsWritten);
+        const std::vector<float> b = PreviewConstantRows(slot.constantsB, 0, c.rowsWritten);
+        ASSERT_EQ(a.size(), mainRows.size());
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            EXPECT_NEAR(a[i], mainRows[i], 1e-5f) << "A " << i;
+            EXPECT_NEAR(b[i], shadowRows[i], 1e-5f) << "B " << i;
+        }
+        // Past the asked size nothing is written.
+        if (c.rowsWritten < Graphics::kPreviewRowCount)
+        {
+            EXPECT_EQ(PreviewConstantRows(slot.constantsA, c.rowsWritten, 1), std::vector<float>(4, 0.0f));
+        }
+        renderer.ReleaseView(request.view);
+        Graphics::Renderer::ReleaseConstantSet(setup.viewConstants);
+    }
+    Graphics::Renderer::ReleaseTexture(texture);
+}
+
+// The light's box holds the slot's bounds, whatever the sun, and a sun of length 0 looks down.
+TEST_F(UnitPreviewTest, ShadowSetUpHoldsTheBoundsForEverySun)
+{
+    const float suns[][3] = {{0, 0, 0}, {0, 0, 5}, {1, 0, 1}, {0.3f, -0.5f, 0.8f}, {0, 1, 0}, {NAN, 0, 1}};
+    for (const auto& sun : suns)
+    {
+        SCOPED_TRACE(testing::Message() << sun[0] << "," << sun[1] << "," << sun[2]);
+        Graphics::UnitPreviewView view;
+        std::copy(sun, sun + 3, view.sun);
+        const float bounds[4] = {-64, -64, 64, 64};
+        std::copy(bounds, bounds + 4, view.bounds);
+        Graphics::UnitPreviewView_DeriveShadows(view);
+        const ZhqMatrixRow& m = view.shadowViewProjection;
+        for (float x : {-64.0f, 64.0f})
+            for (float y : {-64.0f, 64.0f})
+                for (float z : {0.0f, 20.0f})
+                {
+                    float clip[4];
+                    for (int col = 0; col < 4; ++col)
+                    {
+                        const auto at = [&](int r) { return PreviewMatrixRows(m)[r * 4 + col]; };
+                        clip[col] = x * at(0) + y * at(1) + z * at(2) + at(3);
+                    }
+                    EXPECT_FLOAT_EQ(clip[3], 1.0f);
+                    EXPECT_LE(std::fabs(clip[0]), 1.0f) << x << "," << y << "," << z;
+                    EXPECT_LE(std::fabs(clip[1]), 1.0f) << x << "," << y << "," << z;
+                    EXPECT_GE(clip[2], 0.0f) << x << "," << y << "," << z;
+                    EXPECT_LE(clip[2], 1.0f) << x << "," << y << "," << z;
+                }
+    }
+    // No sun, or one that is not a number: the light looks straight down.
+    Graphics::UnitPreviewView down;
+    Graphics::UnitPreviewView_DeriveShadows(down);
+    for (const float noSun : {0.0f, NAN})
+    {
+        Graphics::UnitPreviewView none;
+        std::fill(none.sun, none.sun + 3, noSun);
+        Graphics::UnitPreviewView_DeriveShadows(none);
+        EXPECT_EQ(PreviewMatrixRows(none.shadowView), PreviewMatrixRows(down.shadowView)) << noSun;
+    }
 }
 } // namespace

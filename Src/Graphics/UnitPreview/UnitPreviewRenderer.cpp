@@ -3,6 +3,7 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/WorldView/UnitContext.h"
+#include "KilnUI/Render/UIQuad.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -108,10 +109,15 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
     }
     if (request.sourceQuad)
     {
-        // The control's "Texture" fills the region behind the unit.
+        // The control's "Texture" fills the region behind the unit. The quad is the control's
+        // own, kept only as the source of its previews, so it is sized for the region here.
+        KilnUI::UIQuad* quad = const_cast<KilnUI::UIQuad*>(request.sourceQuad);
         const uint16_t target = m_Frame.colour;
-        const float viewport[6] = {0.0f, 0.0f, slot.viewport[2], slot.viewport[3], 0.0f, 1.0f};
+        const float viewport[6] = {0.0f, 0.0f, slot.renderView.viewport[2], slot.renderView.viewport[3], 0.0f, 1.0f};
         stream->BeginCommandSet(kQuadPipeline, 1, &target, 0, viewport, 0, "Previewer UIQuad", 0);
+        quad->SetTiling(true);
+        quad->SetSizeVal(slot.renderView.viewport[2], slot.renderView.viewport[3]);
+        quad->Render(stream, ZhqVector2(0.0f, 0.0f), 1.0f, 1.0f, 0.0f);
         stream->Submit(stream->EndCommandSet());
     }
     else
@@ -124,7 +130,7 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
     scene.colour = m_Frame.colour;
     scene.depth = m_Frame.depth;
     for (int i = 0; i < 4; ++i)
-        scene.rect[i] = slot.viewport[i];
+        scene.rect[i] = slot.renderView.viewport[i];
     slot.models.RenderVisual(kMainWorker, scene, slot.constantsA);
     slot.effects.RenderVisual(kMainWorker, scene);
     slot.models.RenderBlend(kMainWorker, scene, slot.constantsA);
@@ -133,10 +139,10 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
     SubrectBlit blit;
     blit.source = m_Frame.colour;
     for (int i = 0; i < 4; ++i)
-        blit.sourceRect[i] = slot.viewport[i];
+        blit.sourceRect[i] = slot.renderView.viewport[i];
     blit.destination = static_cast<uint16_t>(request.texture & 0xFFFFu);
-    blit.destinationRect[2] = slot.viewport[2] * 0.5f;
-    blit.destinationRect[3] = slot.viewport[3] * 0.5f;
+    blit.destinationRect[2] = slot.renderView.viewport[2] * 0.5f;
+    blit.destinationRect[3] = slot.renderView.viewport[3] * 0.5f;
     slot.blitter.BeginFrame();
     slot.blitter.Blit(*stream, blit);
 }
@@ -201,17 +207,49 @@ void UnitPreviewRenderer::PrepareView(UnitPreviewSlot& slot, uint32_t width, uin
 {
     constexpr float kNearPlane = 10.0f;
     constexpr float kFarPlane = 1000.0f;
+    UnitPreviewView& view = slot.renderView;
     const PreviewCamera& camera = m_Cameras.Select(slot.cameraNameHash);
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    ZhqMatrixRow::PerspectiveFov(slot.projection, camera.fieldOfView * static_cast<float>(M_PI / 180.0),
-                                 aspect, kNearPlane, kFarPlane);
-    ZhqMatrixRow::LookAt(slot.view, ZhqVector3(camera.eye[0], camera.eye[1], camera.eye[2]),
+    ZhqMatrixRow::PerspectiveFov(view.projection, camera.fieldOfView * static_cast<float>(M_PI / 180.0), aspect,
+                                 kNearPlane, kFarPlane);
+    ZhqMatrixRow::LookAt(view.view, ZhqVector3(camera.eye[0], camera.eye[1], camera.eye[2]),
                          ZhqVector3(camera.at[0], camera.at[1], camera.at[2]), ZhqVector3(0.0f, 0.0f, 1.0f));
+    ZhqMatrixRow::Multiply(view.viewProjection, view.view, view.projection);
     // Drawn at twice the texture's resolution, then reduced into it.
-    slot.viewport[0] = 0.0f;
-    slot.viewport[1] = 0.0f;
-    slot.viewport[2] = 2.0f * static_cast<float>(width);
-    slot.viewport[3] = 2.0f * static_cast<float>(height);
+    view.viewport[0] = 0.0f;
+    view.viewport[1] = 0.0f;
+    view.viewport[2] = 2.0f * static_cast<float>(width);
+    view.viewport[3] = 2.0f * static_cast<float>(height);
+    view.scale = 1.0f;
+    view.time = slot.time;
+    view.timeStep = m_fTimeStep;
+    // The sun is the fourth to sixth floats of the captured lighting, read as one run.
+    const float* lightingFloats = &m_Lighting.vectors[0][0];
+    for (int axis = 0; axis < 3; ++axis)
+        view.sun[axis] = lightingFloats[3 + axis];
+    for (int i = 0; i < 4; ++i)
+        view.bounds[i] = slot.bounds[i];
+    view.lighting = &m_Lighting;
+    UnitPreviewView_DeriveShadows(view);
+    WriteConstants(slot);
+}
+
+void UnitPreviewRenderer::WriteConstants(const UnitPreviewSlot& slot)
+{
+    // A set too small for the whole block takes what fits; one that cannot be mapped is left.
+    const struct
+    {
+        uint16_t set;
+        bool shadowPasses;
+    } sets[] = {{slot.constantsA, false}, {slot.constantsB, true}};
+    for (const auto& target : sets)
+    {
+        BufferRecord record;
+        if (target.set == 0 || !Renderer::GetConstantSetInfo(target.set, record))
+            continue;
+        uint8_t* bytes = Renderer::MapBuffer(target.set);
+        UnitPreviewView_WriteConstants(slot.renderView, target.shadowPasses, bytes, record.words[1]);
+    }
 }
 
 void UnitPreviewRenderer::SetUnit(uint64_t view, uint64_t unitId)

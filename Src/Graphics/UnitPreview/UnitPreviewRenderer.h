@@ -8,6 +8,7 @@
 #include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/Scene/SubrectBlitter.h"
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
+#include "Graphics/UnitPreview/UnitPreviewView.h"
 #include "KilnUI/Render/RenderTypes.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
@@ -53,11 +54,9 @@ struct UnitPreviewSlot
     uint32_t cameraNameHash = 0; // set when the unit context builds the slot's unit
     // Times the slot's unit was built (set, or rebuilt after a "Units" art change).
     uint32_t builds = 0;
-    // The last drawing: its camera's matrices and the region of the frame targets it used,
-    // twice the render texture's width and height.
-    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
-    ZhqMatrixRow view = ZhqMatrixRow::Identity();
-    float viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The last drawing's view: its camera's matrices, shadow set-up and the region of the
+    // frame targets it used, twice the render texture's width and height.
+    UnitPreviewView renderView;
     // The slot's own commands; made when the slot is handed out, gone when it is freed.
     CommandStream* stream = nullptr;
     // Reduces the drawn region into the control's texture.
@@ -134,8 +133,9 @@ private:
     static void ResetSlotSets(UnitPreviewSlot& slot);
     // The slot's sets brought up to the frame before its passes are recorded.
     void DrawScene(UnitPreviewSlot& slot) const;
-    // The slot's camera and region for a render texture of width x height.
+    // The slot's view for a render texture of width x height; writes its constant sets.
     void PrepareView(UnitPreviewSlot& slot, uint32_t width, uint32_t height) const;
+    static void WriteConstants(const UnitPreviewSlot& slot);
     // Background and shadow clears of a slot on its stream, each submitted at once.
     void Compose(UnitPreviewSlot& slot, const KilnUI::ExternalRenderRequest& request) const;
     static void ReleaseSlotStream(UnitPreviewSlot& slot);
