@@ -5,7 +5,9 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/UnitContext.h"
+#include "Graphics/WorldView/WorldView.h"
 #include "Platform/TextHash.h"
 
 #include "KilnUI/Manager/UIManager.h"
@@ -585,5 +587,18 @@ TEST_F(UnitPreviewTest, ShadowSetUpHoldsTheBoundsForEverySun)
         Graphics::UnitPreviewView_DeriveShadows(none);
         EXPECT_EQ(PreviewMatrixRows(none.shadowView), PreviewMatrixRows(down.shadowView)) << noSun;
     }
+}
+
+// The world view hands over its lighting with every frame it renders.
+TEST_F(UnitPreviewTest, WorldViewFramesHandOverTheirSun)
+{
+    RenderView view;
+    view.frameTime = 0.5f;
+    WorldView_Render(0, view, WorldGrid{});
+    const ZhqVector3 sun = WorldView_GetSunDirection();
+    const float* floats = &Renderer().GetLighting().vectors[0][0];
+    EXPECT_EQ(floats[3], sun.x);
+    EXPECT_EQ(floats[4], sun.y);
+    EXPECT_EQ(floats[5], sun.z);
 }
 } // namespace

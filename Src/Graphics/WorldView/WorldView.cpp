@@ -65,7 +65,15 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
 {
     (void)worker;
     (void)grid;
-    Graphics::UnitPreview_CaptureFrame(view.frameTime);
+    // Of the frame's lighting constants this world view has only its sun, which goes where the
+    // previewer reads it (the fourth to sixth floats). It has no frame targets of its own.
+    Graphics::UnitPreviewLighting lighting;
+    const ZhqVector3 sun = WorldView_GetSunDirection();
+    float* lightingFloats = &lighting.vectors[0][0];
+    lightingFloats[3] = sun.x;
+    lightingFloats[4] = sun.y;
+    lightingFloats[5] = sun.z;
+    Graphics::UnitPreview_CaptureFrame(view.frameTime, Graphics::UnitPreviewFrameTargets{}, lighting);
     Platform::StandInTrace::Record("WorldView", "Render");
 }
 
