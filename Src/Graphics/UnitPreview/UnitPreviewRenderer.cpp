@@ -4,6 +4,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/WorldView/UnitContext.h"
 #include "KilnUI/Render/UIQuad.h"
+#include "Platform/Jobs/JobManager.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -19,8 +20,12 @@ constexpr uint16_t kQuadPipeline = 74;
 // A preview holds one unit: its sets are far smaller than the world view's.
 constexpr ModelVisConfig kSlotModels = {{32, 32, 16384, 1, 1, 0, 131072, 256}};
 constexpr VisualEffectConfig kSlotEffects = {{32, 64, 1500, 64}, false};
-// Previewer calls run on the main thread.
-constexpr uint32_t kMainWorker = 0;
+// The calling worker's share of the sets (0 on the main thread and outside the job pool).
+uint32_t CurrentWorker()
+{
+    const int32_t worker = Platform::JobManager::GetWorkerIndex();
+    return worker > 0 ? static_cast<uint32_t>(worker) : 0u;
+}
 } // namespace
 
 UnitPreviewRenderer& UnitPreviewRenderer::Get()
@@ -48,7 +53,7 @@ uint64_t UnitPreviewRenderer::RegisterView()
             made.constantsA = Renderer::DuplicateConstantSet(made.setup.viewConstants);
             made.constantsB = Renderer::DuplicateConstantSet(made.setup.viewConstants);
         }
-        made.stream = CommandStream::Create(kSlotStreamDesc, kMainWorker);
+        made.stream = CommandStream::Create(kSlotStreamDesc, CurrentWorker());
         made.effects.Configure(kSlotEffects);
         m_UsedSlots |= uint64_t{1} << slot;
         return uint64_t{slot} + 1;
@@ -91,6 +96,7 @@ void UnitPreviewRenderer::Render(const KilnUI::ExternalRenderRequest* requests, 
 
 void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalRenderRequest& request) const
 {
+    const uint32_t worker = CurrentWorker();
     CommandStream* stream = slot.stream;
     if (!stream)
         return;
@@ -101,11 +107,11 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
         ScenePassTargets shadow;
         shadow.depth = setup.shadowDepthTarget;
         stream->Submit(stream->ClearDS(setup.shadowDepthTarget, 1.0f, 0));
-        slot.models.RenderShadow(kMainWorker, shadow, slot.constantsB);
+        slot.models.RenderShadow(worker, shadow, slot.constantsB);
         stream->Submit(stream->ClearRT(setup.shadowOsmTarget, kNoShadow));
         shadow.colour = setup.shadowOsmTarget;
-        slot.effects.RenderShadow(kMainWorker, shadow);
-        slot.models.RenderOSM(kMainWorker, shadow, slot.constantsB);
+        slot.effects.RenderShadow(worker, shadow);
+        slot.models.RenderOSM(worker, shadow, slot.constantsB);
     }
     if (request.sourceQuad)
     {
@@ -131,10 +137,10 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
     scene.depth = m_Frame.depth;
     for (int i = 0; i < 4; ++i)
         scene.rect[i] = slot.renderView.viewport[i];
-    slot.models.RenderVisual(kMainWorker, scene, slot.constantsA);
-    slot.effects.RenderVisual(kMainWorker, scene);
-    slot.models.RenderBlend(kMainWorker, scene, slot.constantsA);
-    slot.effects.RenderBlend(kMainWorker, scene);
+    slot.models.RenderVisual(worker, scene, slot.constantsA);
+    slot.effects.RenderVisual(worker, scene);
+    slot.models.RenderBlend(worker, scene, slot.constantsA);
+    slot.effects.RenderBlend(worker, scene);
     // Drawn at twice the size, reduced onto the whole texture.
     SubrectBlit blit;
     blit.source = m_Frame.colour;
@@ -168,16 +174,17 @@ void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
 
 void UnitPreviewRenderer::DrawScene(UnitPreviewSlot& slot) const
 {
+    const uint32_t worker = CurrentWorker();
     slot.models.UpdateVises();
-    slot.effects.Update(kMainWorker, slot.time);
+    slot.effects.Update(worker, slot.time);
     VisualEffectFrame frame;
     frame.constantsA = slot.constantsA;
     frame.constantsB = slot.constantsB;
     frame.thirdTarget = m_Frame.third;
     frame.shadowMap = slot.setup.shadowMap;
-    slot.effects.PrepareFrame(kMainWorker, frame);
+    slot.effects.PrepareFrame(worker, frame);
     slot.models.UpdateVises();
-    slot.models.Render(kMainWorker, slot.time);
+    slot.models.Render(worker, slot.time);
 }
 
 void UnitPreviewRenderer::Load(const UnitPreviewSetup& setup)
@@ -327,8 +334,8 @@ int32_t UnitPreviewRenderer::SlotOfView(uint64_t view) const
 
 void UnitPreviewRenderer::ResetSlotSets(UnitPreviewSlot& slot)
 {
-    slot.effects.Reset(kMainWorker);
-    slot.models.Reset(kMainWorker);
+    slot.effects.Reset(CurrentWorker());
+    slot.models.Reset(CurrentWorker());
 }
 
 void UnitPreviewRenderer::BuildUnit(uint32_t slot)
@@ -337,6 +344,6 @@ void UnitPreviewRenderer::BuildUnit(uint32_t slot)
     ++built.builds;
     // A unit the unit context does not hold leaves the slot empty.
     if (m_Setup.unitContext)
-        m_Setup.unitContext->AddUnitToPreview(kMainWorker, built.models, built.cameraNameHash, m_Units[slot]);
+        m_Setup.unitContext->AddUnitToPreview(CurrentWorker(), built.models, built.cameraNameHash, m_Units[slot]);
 }
 } // namespace Graphics
