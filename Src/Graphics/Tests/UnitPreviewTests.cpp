@@ -6,6 +6,7 @@
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/WorldView/LightContext.h"
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Platform/TextHash.h"
@@ -505,6 +506,14 @@ TEST_F(UnitPreviewTest, DrawingWritesTheViewConstantsOfBothSets)
         KilnUI::ExternalRenderRequest request;
         request.view = renderer.RegisterView();
         request.texture = texture;
+        // One light on the camera's line of sight, 10 in front of it.
+        Graphics::LightInfo lights;
+        lights.count = 1;
+        lights.lights[0] = {{50.0f - 10.0f / std::sqrt(3.0f), -50.0f + 10.0f / std::sqrt(3.0f), 50.0f - 10.0f / std::sqrt(3.0f)},
+                            30.0f,
+                            {1.0f, 0.5f, 0.0f},
+                            2.0f};
+        renderer.SetLights(request.view, lights);
         renderer.Render(&request, 1);
         const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
         const Graphics::UnitPreviewView& drawn = slot.renderView;
@@ -520,6 +529,12 @@ TEST_F(UnitPreviewTest, DrawingWritesTheViewConstantsOfBothSets)
         mainRows.insert(mainRows.end(), {-64.0f, -64.0f, 64.0f, 64.0f});            // bounds
         for (const auto& vector : lighting.vectors)
             mainRows.insert(mainRows.end(), vector, vector + 4);
+        // The light: count 1, straight ahead (-z in the right-handed view) at 10 with its radius,
+        // colour times intensity.
+        mainRows.insert(mainRows.end(), {1.0f, 0.0f, 0.0f, 0.0f});
+        mainRows.insert(mainRows.end(), {0.0f, 0.0f, -10.0f, 30.0f});
+        mainRows.insert(mainRows.end(), {2.0f, 1.0f, 0.0f, 1.0f});
+        mainRows.resize(Graphics::kPreviewRowCount * 4, 0.0f);
         std::vector<float> shadowRows = mainRows;
         const std::vector<float> lightVP = PreviewMatrixRows(drawn.shadowViewProjection);
         const std::vector<float> lightView = PreviewMatrixRows(drawn.shadowView);
@@ -533,8 +548,8 @@ TEST_F(UnitPreviewTest, DrawingWritesTheViewConstantsOfBothSets)
         ASSERT_EQ(a.size(), mainRows.size());
         for (size_t i = 0; i < a.size(); ++i)
         {
-            EXPECT_NEAR(a[i], mainRows[i], 1e-5f) << "A " << i;
-            EXPECT_NEAR(b[i], shadowRows[i], 1e-5f) << "B " << i;
+            EXPECT_NEAR(a[i], mainRows[i], 1e-4f) << "A " << i;
+            EXPECT_NEAR(b[i], shadowRows[i], 1e-4f) << "B " << i;
         }
         // Past the asked size nothing is written.
         if (c.rowsWritten < Graphics::kPreviewRowCount)
@@ -600,5 +615,42 @@ TEST_F(UnitPreviewTest, WorldViewFramesHandOverTheirSun)
     EXPECT_EQ(floats[3], sun.x);
     EXPECT_EQ(floats[4], sun.y);
     EXPECT_EQ(floats[5], sun.z);
+}
+
+// The light constants hold at most four lights; the rows of absent ones stay zero.
+TEST_F(UnitPreviewTest, LightConstantsCountAtMostFourLights)
+{
+    Graphics::LightInfo info;
+    for (uint32_t i = 0; i < Graphics::LightInfo::kMaxLights; ++i)
+        info.lights[i] = {{float(i), 0.0f, 0.0f}, 1.0f + float(i), {1.0f, 1.0f, 1.0f}, 0.5f};
+    const ZhqMatrixRow shift = [] {
+        ZhqMatrixRow m;
+        return ZhqMatrixRow::Translation(m, 0.0f, 0.0f, 5.0f);
+    }();
+    for (const uint32_t count : {0u, 2u, 4u, 9u})
+    {
+        SCOPED_TRACE(count);
+        info.count = count;
+        float rows[Graphics::kLightConstantRows][4];
+        std::memset(rows, 0xFF, sizeof(rows));
+        Graphics::LightContext_WriteViewLights(info, shift, rows);
+        const uint32_t used = std::min(count, Graphics::LightInfo::kMaxLights);
+        EXPECT_EQ(rows[0][0], float(used));
+        for (uint32_t i = 0; i < Graphics::LightInfo::kMaxLights; ++i)
+        {
+            const std::vector<float> position(rows[1 + 2 * i], rows[1 + 2 * i] + 4);
+            const std::vector<float> colour(rows[2 + 2 * i], rows[2 + 2 * i] + 4);
+            if (i < used)
+            {
+                EXPECT_EQ(position, (std::vector<float>{float(i), 0.0f, 5.0f, 1.0f + float(i)})) << i;
+                EXPECT_EQ(colour, (std::vector<float>{0.5f, 0.5f, 0.5f, 1.0f})) << i;
+            }
+            else
+            {
+                EXPECT_EQ(position, std::vector<float>(4, 0.0f)) << i;
+                EXPECT_EQ(colour, std::vector<float>(4, 0.0f)) << i;
+            }
+        }
+    }
 }
 } // namespace

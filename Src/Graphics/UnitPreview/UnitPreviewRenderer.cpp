@@ -238,6 +238,7 @@ void UnitPreviewRenderer::PrepareView(UnitPreviewSlot& slot, uint32_t width, uin
         view.bounds[i] = slot.bounds[i];
     view.lighting = &m_Lighting;
     UnitPreviewView_DeriveShadows(view);
+    LightContext_WriteViewLights(slot.lightInfo, view.view, view.lights);
     WriteConstants(slot);
 }
 
@@ -278,6 +279,13 @@ void UnitPreviewRenderer::ClearUnit(uint64_t view)
     ResetSlotSets(m_Slots[slot]);
     m_Units[slot] = 0;
     m_UnitStates[slot] = 0;
+}
+
+void UnitPreviewRenderer::SetLights(uint64_t view, const LightInfo& lights)
+{
+    const int32_t slot = SlotOfView(view);
+    if (slot >= 0)
+        m_Slots[slot].lightInfo = lights;
 }
 
 void UnitPreviewRenderer::ClearSlotUnit(uint32_t slot)

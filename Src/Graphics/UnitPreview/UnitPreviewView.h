@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Graphics/WorldView/LightContext.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 namespace Graphics
@@ -22,7 +23,8 @@ enum UnitPreviewConstantRow : uint32_t
     kPreviewRowSun = 17,    // sun vector, w 0
     kPreviewRowBounds = 18,
     kPreviewRowLighting = 19, // the captured lighting constants, 17 rows
-    kPreviewRowCount = 36,
+    kPreviewRowLights = 36,   // the slot's lights as the light context writes them
+    kPreviewRowCount = kPreviewRowLights + kLightConstantRows,
 };
 constexpr uint32_t kUnitPreviewConstantBytes = kPreviewRowCount * 16;
 
@@ -42,6 +44,8 @@ struct UnitPreviewView
     float sun[3] = {0.0f, 0.0f, 1.0f};
     float bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const UnitPreviewLighting* lighting = nullptr;
+    // The slot's lights seen from this view.
+    float lights[kLightConstantRows][4] = {};
 };
 
 // The shadow set-up of a view whose camera, sun, bounds and viewport are filled. A sun of
