@@ -20,6 +20,8 @@ enum class Failure : uint32_t
     Present,
     DebugInterface, // D3D12GetDebugInterface fails
     CreatePipelineState,
+    CreateCopyQueue,   // CreateCommandQueue of a copy queue fails
+    CreateComputeList, // CreateCommandList of a compute list fails
     Count
 };
 

@@ -128,6 +128,8 @@ public:
         *queue = nullptr;
         if (!desc || !ValidType(desc->Type) || !ValidMask(desc->NodeMask))
             return E_INVALIDARG;
+        if (desc->Type == D3D12_COMMAND_LIST_TYPE_COPY && IsFailing(D3D12Test::Failure::CreateCopyQueue))
+            return E_OUTOFMEMORY;
         *queue = CreateQueueObject(this, *desc);
         return S_OK;
     }
@@ -144,6 +146,8 @@ public:
         if (!allocator || !list || !ValidType(type) || !ValidMask(nodeMask))
             return E_INVALIDARG;
         *list = nullptr;
+        if (type == D3D12_COMMAND_LIST_TYPE_COMPUTE && IsFailing(D3D12Test::Failure::CreateComputeList))
+            return E_OUTOFMEMORY;
         return CreateList(type, allocator, list);
     }
     HRESULT CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heap, UINT, const D3D12_RESOURCE_DESC* desc,

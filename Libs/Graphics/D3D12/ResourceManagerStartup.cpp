@@ -5,6 +5,7 @@
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Residency.h"
+#include "Graphics/D3D12/ResourceStates.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/D3D12/Textures.h"
 #include "Graphics/D3D12/UploadLists.h"
@@ -29,8 +30,9 @@ struct ManagerState
     std::atomic<bool> started{false};
     ID3D12RootSignature* uploadRootSignature = nullptr;
     IDXGIAdapter3* adapter = nullptr; // the residency manager asks it for budgets while it runs
-    bool residency = false;
-    bool heaps = false;
+    uint32_t nodeCount = 0;    // nodes whose queues, heaps and residency were made
+    uint32_t residencyNodes = 0; // nodes whose residency manager started
+    uint32_t heapNodes = 0;      // nodes whose descriptor heaps were made
 };
 
 ManagerState& GetManagerState()
@@ -52,11 +54,25 @@ ID3D12RootSignature* CreateEmptyRootSignature(ID3D12Device* device)
     return signature;
 }
 
-bool CreateQueues(ID3D12Device* device)
+// The direct queue of every node (false when one fails); the copy queues, and the compute
+// queues when asked for, count as made when the last node's was.
+bool CreateQueues(ID3D12Device* device, const ResourceManagerStart& start, ResourceManagerStarted& started)
 {
-    return GPUQueue::Get(0, kGfxQueue).Create(device, 0, D3D12_COMMAND_LIST_TYPE_DIRECT)
-        && GPUQueue::Get(0, kCopyQueue).Create(device, 0, D3D12_COMMAND_LIST_TYPE_COPY)
-        && GPUQueue::Get(0, kComputeQueue0).Create(device, 0, D3D12_COMMAND_LIST_TYPE_COMPUTE);
+    for (uint32_t node = 0; node < start.nodeCount; ++node)
+        if (!GPUQueue::Get(node, kGfxQueue).Create(device, node, D3D12_COMMAND_LIST_TYPE_DIRECT))
+            return false;
+    started.copyQueues = true;
+    for (uint32_t node = 0; node < start.nodeCount; ++node)
+        started.copyQueues = GPUQueue::Get(node, kCopyQueue).Create(device, node, D3D12_COMMAND_LIST_TYPE_COPY);
+    started.computeQueues = false;
+    if (start.computeQueues)
+    {
+        started.computeQueues = true;
+        for (uint32_t node = 0; node < start.nodeCount; ++node)
+            started.computeQueues =
+                GPUQueue::Get(node, kComputeQueue0).Create(device, node, D3D12_COMMAND_LIST_TYPE_COMPUTE);
+    }
+    return true;
 }
 
 // Undoes whatever the start made, in reverse order.
@@ -65,19 +81,20 @@ void TearDown(ManagerState& state)
     ReleaseUploadLists();
     StopCommandTranslators();
     CmdListPool::Shutdown();
-    for (uint32_t slot = 0; slot < kQueueSlots; ++slot)
-        GPUQueue::Get(0, slot).Destroy();
-    if (state.heaps)
-        ReleaseNodeDescriptorHeaps(0);
-    if (state.residency)
-        ResidencyManager::Get(0).Shutdown();
+    for (uint32_t node = 0; node < kMaxNodes; ++node)
+        for (uint32_t slot = 0; slot < kQueueSlots; ++slot)
+            GPUQueue::Get(node, slot).Destroy();
+    for (uint32_t node = 0; node < state.heapNodes; ++node)
+        ReleaseNodeDescriptorHeaps(node);
+    for (uint32_t node = 0; node < state.residencyNodes; ++node)
+        ResidencyManager::Get(node).Shutdown();
     if (state.uploadRootSignature)
         state.uploadRootSignature->Release();
     state.uploadRootSignature = nullptr;
     if (state.adapter)
         state.adapter->Release();
     state.adapter = nullptr;
-    state.residency = state.heaps = false;
+    state.nodeCount = state.residencyNodes = state.heapNodes = 0;
     GetRenderContext() = RenderContext();
 }
 } // namespace
@@ -87,49 +104,63 @@ void SetFrameDescriptorCount(uint32_t count)
     s_frameDescriptors.store(count != 0 ? count : kFrameDescriptors);
 }
 
-bool StartResourceManager(ID3D12Device* device, IDXGIAdapter1* adapter)
+bool StartResourceManager(ID3D12Device* device, IDXGIAdapter1* adapter, const ResourceManagerStart& start,
+                          ResourceManagerStarted* startedOut)
 {
     static RendererLog::Site failed;
+    static RendererLog::Site notPreallocated;
     ManagerState& state = GetManagerState();
     if (state.started.load(std::memory_order_acquire))
         return true;
     if (device == nullptr || adapter == nullptr)
         return false;
+    ResourceManagerStarted started;
+    const uint32_t nodeCount = start.nodeCount < kMaxNodes ? start.nodeCount : kMaxNodes;
     RenderContext& context = GetRenderContext();
     context = RenderContext();
     context.device = device;
-    context.nodeCount = 1;
+    context.nodeCount = nodeCount;
+    state.nodeCount = nodeCount;
     const char* step = nullptr;
     void* adapter3 = nullptr;
     if (FAILED(adapter->QueryInterface(IID_IDXGIAdapter3, &adapter3)))
         step = "adapter";
     else
-    {
         state.adapter = static_cast<IDXGIAdapter3*>(adapter3);
-        state.residency =
-            SUCCEEDED(ResidencyManager::Get(0).Initialize(device, 0, state.adapter, kMaxPagingLatency));
-        if (!state.residency)
-            step = "residency";
-    }
-    if (!step && !CreateQueues(device))
+    if (!step && !CreateQueues(device, start, started))
         step = "queues";
-    if (!step && !(state.heaps = CreateNodeDescriptorHeaps(device, 0, s_frameDescriptors.load())))
-        step = "descriptor heaps";
-    if (!step && !(state.uploadRootSignature = CreateEmptyRootSignature(device)))
-        step = "root signature";
-    if (!step && !CreateUploadLists(device, 1, state.uploadRootSignature))
-        step = "upload lists";
-    // Pooled lists are made as they are first needed (a cheap start for tests).
-    if (!step && !CmdListPool::Preallocate(device, 1, 0, 0))
-        step = "command-list pool";
     if (!step && !StartCommandTranslators(device))
         step = "command translators";
+    if (!step)
+    {
+        started.listsPreallocated = CmdListPool::Preallocate(device, nodeCount, start.directLists, start.computeLists);
+        if (!started.listsPreallocated)
+            RendererLog::Counted(notPreallocated, "FAILED TO PREALLOCATE COMMAND LISTS!");
+    }
+    if (!step && !(state.uploadRootSignature = CreateEmptyRootSignature(device)))
+        step = "root signature";
+    if (!step && !CreateUploadLists(device, nodeCount, state.uploadRootSignature))
+        step = "upload lists";
+    for (uint32_t node = 0; !step && node < nodeCount; ++node)
+    {
+        if (!CreateNodeDescriptorHeaps(device, node, s_frameDescriptors.load()))
+            step = "descriptor heaps";
+        else
+            state.heapNodes = node + 1;
+        // A queue executes through its node's residency manager: the start needs it.
+        if (!step && FAILED(ResidencyManager::Get(node).Initialize(device, node, state.adapter, kMaxPagingLatency)))
+            step = "residency";
+        else if (!step)
+            state.residencyNodes = node + 1;
+    }
     if (step)
     {
         RendererLog::Counted(failed, "Resource manager start failed: %s", step);
         TearDown(state);
         return false;
     }
+    if (startedOut)
+        *startedOut = started;
     state.started.store(true, std::memory_order_release);
     return true;
 }

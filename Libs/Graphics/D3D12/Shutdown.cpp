@@ -1,6 +1,7 @@
 // Renderer shut-down, the start in reverse: swap chain, the device-side context, the transient
 // pool and resources, the live-object report, then the adapters and devices.
 #include "Graphics/D3D12/Adapters.h"
+#include "Graphics/D3D12/RendererSettings.h"
 #include "Graphics/D3D12/Startup.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
@@ -33,6 +34,8 @@ void Renderer::Shutdown()
     WaitForGPUIdle();
     Internal::DestroySwapChain();
     Internal::ReleaseStandInObjects();
+    // The compute queues went with the device-side context.
+    GetRendererSettings().computeQueuesCreated = false;
     const bool live = ReportLiveDeviceObjects(GetDeviceSlot(0).device);
     if (live)
         RendererLog::Info("Renderer::Shutdown(): device objects still alive");

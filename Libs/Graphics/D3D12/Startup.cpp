@@ -20,6 +20,9 @@ namespace
 constexpr uint32_t kDx9Argb = 1001;
 constexpr uint32_t kDx9Xrgb = 1002;
 constexpr uint32_t kRgba8 = 28;
+constexpr uint32_t kDirectListsPerNode = 1024;
+constexpr uint32_t kComputeListsPerNode = 256;
+uint32_t s_preallocatedLists[2] = {kDirectListsPerNode, kComputeListsPerNode};
 
 void EnableDebugLayer()
 {
@@ -42,11 +45,18 @@ void EnableDebugLayer()
 }
 } // namespace
 
+void Internal::SetPreallocatedListCounts(uint32_t direct, uint32_t compute)
+{
+    s_preallocatedLists[0] = direct;
+    s_preallocatedLists[1] = compute;
+}
+
 int32_t Renderer::Startup(const StartupParams& params)
 {
     static RendererLog::Site noDevice;
     static RendererLog::Site badMode;
     static RendererLog::Site noSwapChain;
+    static RendererLog::Site noNode;
     switch (Internal::BeginStandInStart(params.width, params.height, params.windowed != 0))
     {
     case Internal::StandInStart::AlreadyStarted:
@@ -95,16 +105,33 @@ int32_t Renderer::Startup(const StartupParams& params)
     if (UseRootSignature11())
         RendererLog::Info("Using RS1.1");
 
-    // Queues, translators, list pools, upload lists, descriptor heaps and residency of the node.
+    // Queues, translators, list pools, upload lists, descriptor heaps and residency of each node.
     const DeviceSlot& slot = GetDeviceSlot(0);
-    if (!StartResourceManager(slot.device, slot.adapter) || !Internal::AttachStandInDevice(slot.device, slot.adapter))
+    ResourceManagerStart start;
+    start.nodeCount = slot.nodeCount;
+    start.computeQueues = params.asyncCompute != 0;
+    start.directLists = s_preallocatedLists[0];
+    start.computeLists = s_preallocatedLists[1];
+    if (slot.nodeCount == 0)
+    {
+        // No node means no queue to run anything on: the start cannot go on.
+        settings.copyQueuesCreated = settings.copyQueue = true;
+        settings.computeQueuesCreated = settings.asyncCompute = start.computeQueues;
+        RendererLog::Counted(noNode, "Renderer::Startup(): The device has no GPU node to start on!");
+        ReleaseAdaptersAndDevices();
+        return 1;
+    }
+    ResourceManagerStarted started;
+    if (!StartResourceManager(slot.device, slot.adapter, start, &started)
+        || !Internal::AttachStandInDevice(slot.device, slot.adapter))
     {
         Shutdown();
         return 1;
     }
-    // Copy sets run on the direct queue: the list pools hold direct and compute lists only.
+    settings.copyQueuesCreated = started.copyQueues;
+    // Copy sets stay on the direct queue: the list pools hold direct and compute lists only.
     settings.copyQueue = false;
-    settings.asyncCompute = params.asyncCompute != 0 && GPUQueue::Get(0, kComputeQueue0).queue != nullptr;
+    settings.computeQueuesCreated = settings.asyncCompute = started.computeQueues;
     settings.nodeCount = GetRenderContext().nodeCount;
 
     // The handle tables keep the built-in objects below the first handle they give out.

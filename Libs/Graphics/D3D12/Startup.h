@@ -36,6 +36,9 @@ int32_t SetScreenMode(uint32_t width, uint32_t height, uint32_t sampleCount, uin
                       uint32_t refreshRate, bool fullScreen, uint64_t window, bool vsync,
                       uint32_t backBufferFormat);
 
+// Lists each node's direct and compute pools start with at the next start-up.
+void SetPreallocatedListCounts(uint32_t direct, uint32_t compute);
+
 // Whether the last shut-down's live-object report found device objects still alive.
 bool ShutdownFoundLiveObjects();
 } // namespace Graphics::Internal

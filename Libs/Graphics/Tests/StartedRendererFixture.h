@@ -25,6 +25,7 @@ protected:
         Graphics::Renderer::StartupParams description;
         description.windowed = 1;
         description.window = window;
+        description.asyncCompute = 1; // tests run compute lists on the compute queue
         ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
         ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
     }

@@ -3,6 +3,10 @@
 #include "GraphicsTestSupport.h"
 
 #include "Graphics/D3D12/Adapters.h"
+#include "Graphics/D3D12/CmdListPool.h"
+#include "Graphics/D3D12/DescriptorHeaps.h"
+#include "Graphics/D3D12/GPUQueue.h"
+#include "Graphics/D3D12/ResourceStates.h"
 #include "Graphics/D3D12/RendererSettings.h"
 #include "Graphics/D3D12/Startup.h"
 #include "Graphics/Renderer.h"
@@ -155,6 +159,75 @@ TEST_F(StartupParamsTest, FormatsAndSettingsComeFromTheRecord)
         EXPECT_FALSE(Graphics::GetRendererSettings().copyQueue);
         Graphics::Renderer::Shutdown();
     }
+}
+
+TEST_F(StartupParamsTest, QueuesAndListsFollowTheNodes)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t nodeCount; // wanted of a two-node adapter
+        uint8_t asyncCompute;
+        D3D12Test::Failure failure; // Count: none
+        int32_t code;
+        bool copyQueues;
+        bool computeQueues;
+        const char* line; // null: none expected
+    };
+    constexpr D3D12Test::Failure kNone = D3D12Test::Failure::Count;
+    const Case cases[] = {
+        {"one node", 1, 0, kNone, 0, true, false, nullptr},
+        {"one node with compute", 1, 1, kNone, 0, true, true, nullptr},
+        {"two nodes with compute", 2, 1, kNone, 0, true, true, nullptr},
+        {"copy queue failing", 1, 1, D3D12Test::Failure::CreateCopyQueue, 0, false, true, nullptr},
+        {"copy queue failing on both nodes", 2, 0, D3D12Test::Failure::CreateCopyQueue, 0, false, false, nullptr},
+        {"no node", 0, 1, kNone, 1, true, true, "Renderer::Startup(): The device has no GPU node to start on!"},
+        {"lists not preallocated", 1, 0, D3D12Test::Failure::CreateComputeList, 0, true, false,
+         "FAILED TO PREALLOCATE COMMAND LISTS!"},
+    };
+    D3D12Test::AdapterSetup twoNodes = D3D12Test::GetDefaultAdapterSetup();
+    twoNodes.nodeCount = 2;
+    // Few lists keep the start quick; the counts are what the pools must hold.
+    Graphics::Internal::SetPreallocatedListCounts(6, 3);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        D3D12Test::SetAdapterSetups(&twoNodes, 1);
+        if (c.failure != kNone)
+            D3D12Test::SetFailure(c.failure, true);
+        GraphicsTest::RendererLogCapture log;
+        Params params = Windowed();
+        params.adapterSelection.nodeCount[0] = c.nodeCount;
+        params.asyncCompute = c.asyncCompute;
+        EXPECT_EQ(Graphics::Renderer::Startup(params), c.code);
+        const Graphics::RendererSettings& settings = Graphics::GetRendererSettings();
+        EXPECT_EQ(settings.copyQueuesCreated, c.copyQueues);
+        EXPECT_EQ(settings.computeQueuesCreated, c.computeQueues);
+        EXPECT_EQ(settings.asyncCompute, c.computeQueues);
+        if (c.line)
+            EXPECT_EQ(log.CountContaining(c.line), 1u);
+        const bool listsFail = c.failure == D3D12Test::Failure::CreateComputeList;
+        EXPECT_EQ(log.CountContaining("FAILED TO PREALLOCATE COMMAND LISTS!"), listsFail ? 1u : 0u);
+        for (uint32_t node = 0; node < Graphics::kMaxNodes; ++node)
+        {
+            SCOPED_TRACE(node);
+            const bool used = c.code == 0 && node < c.nodeCount;
+            EXPECT_EQ(Graphics::GPUQueue::Get(node, Graphics::kGfxQueue).queue != nullptr, used);
+            EXPECT_EQ(Graphics::GPUQueue::Get(node, Graphics::kCopyQueue).queue != nullptr,
+                      used && c.failure != D3D12Test::Failure::CreateCopyQueue);
+            EXPECT_EQ(Graphics::GPUQueue::Get(node, Graphics::kComputeQueue0).queue != nullptr,
+                      used && c.asyncCompute != 0);
+            EXPECT_EQ(Graphics::GetNodeDescriptorHeaps(node).frameHeaps[0].heap != nullptr, used);
+            EXPECT_EQ(Graphics::CmdListPool::GetCreatedCount(node, 0), used ? 6u : 0u);
+            EXPECT_EQ(Graphics::CmdListPool::GetCreatedCount(node, 2), used && !listsFail ? 3u : 0u);
+        }
+        Graphics::Renderer::Shutdown();
+        EXPECT_FALSE(settings.computeQueuesCreated);
+        EXPECT_EQ(D3D12Test::GetLiveObjectCount(), m_live);
+        D3D12Test::ClearFailures();
+        D3D12Test::ResetAdapters();
+    }
+    Graphics::Internal::SetPreallocatedListCounts(1024, 256);
 }
 // The index of the first line holding the text; the line count when none does.
 size_t StartupLineIndex(const GraphicsTest::RendererLogCapture& log, const char* text)
