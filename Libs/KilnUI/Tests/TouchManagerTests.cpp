@@ -1,6 +1,8 @@
 // The touch manager: point tables, gestures and the pointer, driven through the UI manager's
 // input walk on a fixed clock, and its Lua methods.
+#include "AppHost/HostEvent.h"
 #include "KilnUI/Core/UILock.h"
+#include "KilnUI/Input/TranslateAppInput.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -99,6 +101,71 @@ TEST_F(TouchGestures, DoubleTapWithinHalfASecond)
         EXPECT_TRUE(Touch().IsInGesture(TouchManager::kToolTipValid));
         Up(1);
     }
+}
+
+// Host pointer events go through the input translation and the manager's input walk to the
+// touch tables; the tooltip point follows the first finger only.
+TEST_F(TouchGestures, HostPointerEventsReachTheTablesThroughTheTranslation)
+{
+    KilnUI::KilnUI_UIManager* previous = KilnUI::KilnUI_UIManager::GetGlobal();
+    KilnUI::KilnUI_UIManager::SetGlobal(&m_Manager);
+    auto pointer = [](AppHost::HostEventType type, int32_t id, int32_t x, int32_t y)
+    {
+        AppHost::HostEventPointer event{};
+        event.type = type;
+        event.size = sizeof event;
+        event.pointerId = id;
+        event.x = x;
+        event.y = y;
+        KilnUI::TranslateAppInput(event);
+    };
+    auto up = [](int32_t id)
+    {
+        AppHost::HostEventPointerUp event{};
+        event.type = AppHost::HostEventType::PointerUp;
+        event.size = sizeof event;
+        event.pointerId = id;
+        KilnUI::TranslateAppInput(event);
+    };
+    using AppHost::HostEventType;
+    // {step, points down, tooltip point}
+    const struct
+    {
+        const char* step;
+        uint32_t count;
+        float tipX, tipY;
+    } kSteps[] = {
+        {"first down", 1, 30, 40},
+        {"second down", 2, 30, 40},
+        {"second moves", 2, 30, 40},
+        {"first moves", 2, 50, 60},
+        {"first up", 1, 200, 220}, // the second finger is the first point now
+        {"last up", 0, 200, 220},
+    };
+    for (const auto& step : kSteps)
+    {
+        SCOPED_TRACE(step.step);
+        const std::string name = step.step;
+        if (name == "first down")
+            pointer(HostEventType::PointerDown, 7, 30, 40);
+        else if (name == "second down")
+            pointer(HostEventType::PointerDown, 8, 100, 100);
+        else if (name == "second moves")
+            pointer(HostEventType::PointerMove, 8, 200, 220);
+        else if (name == "first moves")
+            pointer(HostEventType::PointerMove, 7, 50, 60);
+        else if (name == "first up")
+        {
+            up(7);
+            pointer(HostEventType::PointerMove, 8, 200, 220);
+        }
+        else
+            up(8);
+        EXPECT_EQ(Touch().GetTouchPointCount(), step.count);
+        EXPECT_EQ(Touch().GetToolTipPoint().x, step.tipX);
+        EXPECT_EQ(Touch().GetToolTipPoint().y, step.tipY);
+    }
+    KilnUI::KilnUI_UIManager::SetGlobal(previous);
 }
 
 TEST_F(TouchGestures, LongSingleFingerMoveHolds)

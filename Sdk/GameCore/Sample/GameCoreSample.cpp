@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "Database/Database.h"
+#include "GameCore/DataObjects.h"
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
 #include "GameCore/LogFiles.h"
@@ -62,6 +63,13 @@
 #include "LuaVM/LuaVM.h"
 #include "MessagePlayer.h"
 #include "TurnLoop.h"
+
+namespace GameCore
+{
+// The program's marker, taken by name; weak, so that a host without it still loads the library
+// (its scripts then get unmarked tables).
+[[gnu::weak]] void MarkDataObject(lua_State* state, int index, DataObjectKind kind, uint64_t id);
+} // namespace GameCore
 
 namespace
 {
@@ -678,6 +686,54 @@ public:
             return;
         lua_pushcfunction(state, &SampleRulesVersion);
         lua_setfield(state, tableIndex, "SampleRulesVersion");
+        lua_pushcfunction(state, &SampleUnit);
+        lua_setfield(state, tableIndex, "SampleUnit");
+        lua_pushcfunction(state, &SamplePlot);
+        lua_setfield(state, tableIndex, "SamplePlot");
+    }
+    // The unit's 64-bit id: its component reference (player, type, id) packed high to low.
+    static uint64_t UnitObjectId(int32_t owner, int32_t unit)
+    {
+        return (static_cast<uint64_t>(static_cast<uint16_t>(owner)) << 48) |
+               (static_cast<uint64_t>(static_cast<uint16_t>(kComponentUnit)) << 32) | static_cast<uint32_t>(unit);
+    }
+    // SampleUnit(owner, id): the unit table {owner, id} (what position 6 reads back), marked as
+    // a unit; nothing for a unit outside the sample.
+    static int SampleUnit(lua_State* state)
+    {
+        const double owner = lua_isnumber(state, 1) ? lua_tonumber(state, 1) : -1;
+        const double unit = lua_isnumber(state, 2) ? lua_tonumber(state, 2) : -1;
+        if (!(owner >= 0 && owner < kPlayerCount && unit >= 0 && unit < kUnitsPerPlayer))
+            return 0;
+        const int32_t o = static_cast<int32_t>(owner);
+        const int32_t u = static_cast<int32_t>(unit);
+        lua_createtable(state, 0, 2);
+        lua_pushinteger(state, o);
+        lua_setfield(state, -2, "owner");
+        lua_pushinteger(state, u);
+        lua_setfield(state, -2, "id");
+        if (&MarkDataObject != nullptr)
+            MarkDataObject(state, -1, DataObjectKind::Unit, UnitObjectId(o, u));
+        return 1;
+    }
+    // SamplePlot(index): the plot table {index, x, y}, marked as a plot keyed by its index;
+    // nothing off the map.
+    static int SamplePlot(lua_State* state)
+    {
+        const double index = lua_isnumber(state, 1) ? lua_tonumber(state, 1) : -1;
+        if (!(index >= 0 && index < kPlotCount))
+            return 0;
+        const int32_t i = static_cast<int32_t>(index);
+        lua_createtable(state, 0, 3);
+        lua_pushinteger(state, i);
+        lua_setfield(state, -2, "index");
+        lua_pushinteger(state, i % kMapWidth);
+        lua_setfield(state, -2, "x");
+        lua_pushinteger(state, i / kMapWidth);
+        lua_setfield(state, -2, "y");
+        if (&MarkDataObject != nullptr)
+            MarkDataObject(state, -1, DataObjectKind::Plot, static_cast<uint64_t>(i));
+        return 1;
     }
     static int SampleRulesVersion(lua_State* state)
     {

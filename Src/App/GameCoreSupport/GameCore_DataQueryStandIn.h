@@ -4,19 +4,14 @@
 // kept in a weak-keyed registry table); a query resolves such a table to a counted object
 // carrying its 64-bit id (unit component id or plot key), anything else to null. Tests can install a reader that decides what a plot
 // object is.
+#include "GameCore/DataObjects.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-struct lua_State;
-
 namespace GameCore
 {
-enum class DataObjectKind : int32_t
-{
-    Unit = 1,
-    Plot = 2,
-};
 
 class GameDataQuery
 {
@@ -34,9 +29,6 @@ private:
     std::atomic<int32_t> m_iRefs{1};
 };
 
-// Marks the table at the stack index as a data object of that kind and id; other values are
-// left alone.
-void MarkDataObject(lua_State* state, int index, DataObjectKind kind, uint64_t id);
 // A counted query (release it) for a marked unit table at the index, else null.
 GameDataQuery* GetGameDataQuery(lua_State* state, int index);
 // The same for a marked plot table.

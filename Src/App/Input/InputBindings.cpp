@@ -226,6 +226,11 @@ bool InputBindings::AddBindingSource(int32_t id, std::shared_ptr<InputGesture> s
     Action* target = FindById(id);
     if (!target || !source)
         return false;
+    bool known = false;
+    for (const auto& [sourceAction, held] : m_Sources)
+        known = known || (sourceAction == id && held->Equals(source.get()));
+    if (!known)
+        m_Sources.emplace_back(id, source);
     for (const auto& held : target->slots)
     {
         if (held && held->Equals(source.get()))
@@ -235,12 +240,30 @@ bool InputBindings::AddBindingSource(int32_t id, std::shared_ptr<InputGesture> s
     return true;
 }
 
+void InputBindings::RestoreSources(Action& action)
+{
+    // Sources never take a stored slot, where a rebind or Save would reach them.
+    if (action.slots.size() < kFileSlots)
+        action.slots.resize(kFileSlots);
+    for (const auto& [sourceAction, source] : m_Sources)
+    {
+        if (sourceAction != action.id)
+            continue;
+        bool present = false;
+        for (const auto& held : action.slots)
+            present = present || (held && held->Equals(source.get()));
+        if (!present)
+            action.slots.push_back(source);
+    }
+}
+
 void InputBindings::ClearGestures(int32_t id)
 {
     if (Action* action = FindById(id))
     {
         action->slots.clear();
         action->slots.resize(kNewActionSlots);
+        RestoreSources(*action);
     }
 }
 
@@ -428,6 +451,7 @@ InputBindings::LoadResult InputBindings::Load()
         // An action left without slots could never be bound again from the options screen.
         if (action->slots.empty())
             action->slots.resize(kFileSlots);
+        RestoreSources(*action);
     }
     return LoadResult::Loaded;
 }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace App
@@ -111,7 +112,8 @@ public:
     // ---- Input.
     bool TriggerGesture(const InputGesture& gesture);
     // Adds an outside source after the action's slots, unless an equal one is there already;
-    // nothing else changes (such sources are not saved).
+    // nothing else changes (such sources are not saved). A source stays with its action:
+    // Load and ClearGestures put it back after the rebuilt slots.
     bool AddBindingSource(int32_t id, std::shared_ptr<InputGesture> source);
     // True while input capture is suspended: outside sources are not polled.
     bool IsSuspended() const { return m_bSuspended; }
@@ -138,6 +140,7 @@ public:
 
 private:
     Action* FindById(int32_t id);
+    void RestoreSources(Action& action);
     void NotifyContextChange(uint64_t oldContext);
 
     std::unique_ptr<Listener> m_pListener;
@@ -145,6 +148,7 @@ private:
     std::vector<Action> m_Actions;
     std::deque<uint64_t> m_Contexts;
     std::vector<std::shared_ptr<InputGesture>> m_Recorded;
+    std::vector<std::pair<int32_t, std::shared_ptr<InputGesture>>> m_Sources; // action id, source
     std::u16string m_SettingsPath;
     int32_t m_iNextId = 1;
     int32_t m_iNextSourceId = 1;

@@ -1,9 +1,12 @@
 // The GameCore module of scripts: built once from the gameplay library's registrations and
 // copied into each thread that asks for it.
 #include "App/GameCoreSupport/GameCoreLua.h"
+#include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
+#include "GameCore/Sample/SampleStats.h"
 #include "GameCoreTestSupport.h"
+#include "Graphics/WorldView/SimUnitVis.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -112,4 +115,57 @@ TEST_F(GameCoreScripts, ContextsReceiveTheLibrarysFunctionsAsTheirOwnCopies)
     auto third = NewContext();
     EXPECT_EQ(Eval(third->GetThread(), "SampleRulesVersion"), "nil");
 }
+// The library's unit and plot tables are marked as they are handed out, so the program's own
+// tables resolve them; look-alike tables and values outside the sample are not units or plots.
+TEST_F(GameCoreScripts, TheLibraryHandsOutMarkedUnitAndPlotTables)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    auto context = NewContext();
+    lua_State* thread = context->GetThread();
+    ASSERT_TRUE(LuaSystem::RunString(thread, "u, p, fake = SampleUnit(1, 2), SamplePlot(85), {owner = 1, id = 2}"));
+    const uint64_t unitId = (uint64_t{1} << 48) | (uint64_t(uint16_t(GameCore::kComponentUnit)) << 32) | 2u;
+
+    // {global, unit id or 0 for none, plot key or 0 for none}
+    const struct
+    {
+        const char* global;
+        uint64_t unit;
+        uint64_t plot;
+    } values[] = {{"u", unitId, 0}, {"p", 0, 85}, {"fake", 0, 0}};
+    for (const auto& v : values)
+    {
+        SCOPED_TRACE(v.global);
+        LuaSystem::ScopedLock lock;
+        lua_getglobal(thread, v.global);
+        GameCore::GameDataQuery* unit = GameCore::GetGameDataQuery(thread, -1);
+        GameCore::GameDataQuery* plot = GameCore::GetPlotDataQuery(thread, -1);
+        lua_pop(thread, 1);
+        EXPECT_EQ(unit ? unit->GetId() : 0, v.unit);
+        EXPECT_EQ(plot ? plot->GetId() : 0, v.plot);
+        EXPECT_EQ(unit != nullptr, v.unit != 0);
+        EXPECT_EQ(plot != nullptr, v.plot != 0);
+        if (unit)
+            unit->Release();
+        if (plot)
+            plot->Release();
+    }
+    EXPECT_EQ(Eval(thread, "u.owner .. ',' .. u.id .. ' ' .. p.x .. ',' .. p.y"), "1,2 5,1");
+
+    // A script reaches the unit visuals with the library's table.
+    SimUnitVis::Test::Reset();
+    SimUnitVis::Test::AddUnit(unitId, 2, 1.6f); // a quarter turn and a bit: direction 1
+    EXPECT_EQ(Eval(thread, "SimUnitSystem.GetVisHexHeading(u)"), "1");
+    EXPECT_EQ(Eval(thread, "SimUnitSystem.GetVisHexHeading(fake)"), "0");
+    SimUnitVis::Test::Reset();
+
+    for (const char* outside : {"SampleUnit(2, 0)", "SampleUnit(0, 3)", "SampleUnit(-1, 0)", "SampleUnit('a', 0)",
+                                "SampleUnit()", "SamplePlot(-1)", "SamplePlot(" /* last plot + 1 */})
+    {
+        std::string call = outside;
+        if (call == "SamplePlot(")
+            call += std::to_string(GameCoreSample::kPlotCount) + ")";
+        EXPECT_EQ(Eval(thread, "select('#', " + call + ")"), "0") << call;
+    }
+}
+
 } // namespace GameCoreScriptTests

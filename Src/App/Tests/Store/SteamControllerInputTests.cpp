@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +160,64 @@ TEST_F(SteamControllerInputTest, EachControllerHasItsOwnSourceAndEntries)
     input.Refresh();
     EXPECT_EQ(input.GetPollEntryCount(), 9u);
     EXPECT_EQ(BindingsOf(m_iSave).size(), 3u);
+}
+
+// Clearing an action or loading the settings file rebuilds its slots; the controller bindings
+// stay (after the stored slots, so a rebind cannot replace them) and keep dispatching.
+TEST_F(SteamControllerInputTest, BindingsSurviveClearingAndLoading)
+{
+    Store::Test::ConnectController(11);
+    SteamControllerInput input(m_Bindings);
+    ASSERT_EQ(BindingsOf(m_iSave).size(), 1u);
+
+    char pattern[] = "/tmp/aurevant6-controller-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder(pattern);
+    const std::filesystem::path file = folder / "InputSettings.json";
+    // A one-slot entry for QuickSave, an empty one for EndTurn.
+    std::ofstream(file) << R"({"QuickSave": [{}], "EndTurn": []})";
+    ASSERT_TRUE(m_Bindings.SetSettingsPath(file.u16string().c_str()));
+
+    const struct
+    {
+        const char* what;
+        int32_t action;
+        uint64_t storeAction;
+    } cases[] = {
+        {"clear", m_iSave, m_uSave},
+        {"load", m_iSave, m_uSave},
+        {"load empty", m_iEndTurn, m_uEndTurn},
+        {"clear again", m_iEndTurn, m_uEndTurn},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.what[0] == 'c')
+            m_Bindings.ClearGestures(c.action);
+        else
+            ASSERT_EQ(m_Bindings.Load(), InputBindings::LoadResult::Loaded);
+        ASSERT_EQ(BindingsOf(c.action).size(), 1u);
+        const auto& slots = m_Bindings.FindActionById(c.action)->slots;
+        for (uint32_t slot = 0; slot < InputBindings::kFileSlots; ++slot)
+            EXPECT_EQ(slots[slot], nullptr) << slot;
+
+        // Refresh finds the binding in place and adds no second one.
+        input.Refresh();
+        EXPECT_EQ(BindingsOf(c.action).size(), 1u);
+
+        m_Triggered.clear();
+        Store::Test::SetDigitalActionState(11, c.storeAction, true);
+        EXPECT_TRUE(input.Update());
+        Store::Test::SetDigitalActionState(11, c.storeAction, false);
+        input.Update();
+        EXPECT_EQ(m_Triggered, std::vector<int32_t>{c.action});
+    }
+    // The unmapped action never had one and gets none from a clear.
+    m_Bindings.ClearGestures(m_iUnmapped);
+    EXPECT_TRUE(BindingsOf(m_iUnmapped).empty());
+
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(SteamControllerInputTest, BindingsNameTheirControllerInputs)
