@@ -149,27 +149,46 @@ void UpdateDisplayTexts()
     SetDebugText(Handle(Slot::MSAAQuality), "MSAA Quality: %d", settings ? settings->msaaQuality : 0);
 }
 
+// The graph shows the ring newest first at x = 512 down to the oldest: one append of the whole
+// ring, copied out in its two runs (no index wrap per sample) into a buffer kept between frames.
+void PlotRing(KilnUI::DataSet& set, const Ring& ring, float scale)
+{
+    static ZhqVector2 points[kRingSamples];
+    uint32_t slot = (ring.write + kRingSamples - 1) % kRingSamples;
+    uint32_t i = 0;
+    while (i < ring.count)
+    {
+        const uint32_t run = std::min(ring.count - i, slot + 1);
+        for (uint32_t k = 0; k < run; ++k, ++i)
+            points[i] = ZhqVector2{static_cast<float>(kRingSamples - i), ring.samples[slot - k] * scale};
+        slot = kRingSamples - 1;
+    }
+    set.Clear();
+    set.AddVertices(points, ring.count);
+}
+
 void UpdateFrameStats(float dt)
 {
     DebugState& state = State();
     state.frames.Push(dt);
 
+    // Newest to oldest until 5 s of frames are seen; the first 2 s make the average.
     float seen = 0.0f;
     float windowSum = 0.0f;
     uint32_t windowCount = 0;
     float maximum = 0.0f;
-    for (uint32_t i = 0; i < state.frames.count; ++i)
+    const Ring& frames = state.frames;
+    uint32_t slot = frames.write;
+    for (uint32_t i = 0; i < frames.count && seen < kMaximumWindow; ++i)
     {
-        const float sample = state.frames.Newest(i);
+        slot = (slot + kRingSamples - 1) % kRingSamples;
+        const float sample = frames.samples[slot];
         if (seen < kAverageWindow)
         {
             ++windowCount;
             windowSum += sample;
         }
-        if (seen < kMaximumWindow)
-            maximum = std::fmax(maximum, sample);
-        else
-            break;
+        maximum = sample > maximum ? sample : maximum;
         seen += sample;
     }
 
@@ -182,33 +201,16 @@ void UpdateFrameStats(float dt)
 
     if (auto* graph = static_cast<KilnUI::GraphControl*>(Handle(Slot::FrameGraph)))
         if (KilnUI::DataSet* frames = graph->FindDataSet("FrameTime"))
-        {
-            // One append of the whole ring instead of a push per sample.
-            ZhqVector2 points[kRingSamples];
-            for (uint32_t i = 0; i < state.frames.count; ++i)
-                points[i] = ZhqVector2{static_cast<float>(kRingSamples - i), state.frames.Newest(i) * 1000.0f};
-            frames->Clear();
-            frames->AddVertices(points, state.frames.count);
-        }
+            PlotRing(*frames, state.frames, 1000.0f);
 
     const Stats stats = Graphics::GetFrameStatistics();
     state.gpuWaits.Push(stats.gpuWaitMs);
     double waitSum = 0.0;
-    KilnUI::DataSet* waits = nullptr;
-    if (auto* graph = static_cast<KilnUI::GraphControl*>(Handle(Slot::FrameGraph)))
-        waits = graph->FindDataSet("GPUWaitTime");
-    ZhqVector2 points[kRingSamples];
     for (uint32_t i = 0; i < state.gpuWaits.count; ++i)
-    {
-        const float wait = state.gpuWaits.Newest(i);
-        points[i] = ZhqVector2{static_cast<float>(kRingSamples - i), wait};
-        waitSum += static_cast<double>(wait);
-    }
-    if (waits)
-    {
-        waits->Clear();
-        waits->AddVertices(points, state.gpuWaits.count);
-    }
+        waitSum += static_cast<double>(state.gpuWaits.Newest(i));
+    if (auto* graph = static_cast<KilnUI::GraphControl*>(Handle(Slot::FrameGraph)))
+        if (KilnUI::DataSet* waits = graph->FindDataSet("GPUWaitTime"))
+            PlotRing(*waits, state.gpuWaits, 1.0f);
 
     SetDebugText(Handle(Slot::FPSText),
                  "%4.2f FPS[NEWLINE]   %4.2f ms/frame[NEWLINE]   max: %4.2f ms[NEWLINE] ",

@@ -1,8 +1,10 @@
 #include "App/UI/ProcessMemory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,25 +50,45 @@ ProcFiles& Files()
 }
 } // namespace
 
+void ReadMemoryFields(const char* text, const char* const* names, uint64_t* values, size_t count)
+{
+    // One walk over the lines for every name: the text is ~50 lines and read every frame.
+    count = std::min<size_t>(count, 64);
+    std::fill(values, values + count, uint64_t{0});
+    uint64_t found = 0; // the first line of a name counts, as with one name at a time
+    size_t left = count;
+    for (const char* line = text; line && *line && left;)
+    {
+        const char* colon = std::strchr(line, ':');
+        const char* next = std::strchr(line, '\n');
+        if (colon && (!next || colon < next))
+        {
+            const size_t length = static_cast<size_t>(colon - line);
+            for (size_t i = 0; i < count; ++i)
+            {
+                if ((found >> i & 1u) || std::strncmp(line, names[i], length) != 0 ||
+                    names[i][length] != '\0')
+                    continue;
+                found |= uint64_t{1} << i;
+                char* end = nullptr;
+                const unsigned long long value = std::strtoull(colon + 1, &end, 10);
+                while (end && *end == ' ')
+                    ++end;
+                const bool kilobytes = end && end[0] == 'k' && end[1] == 'B';
+                values[i] = kilobytes ? value * 1024u : value;
+                --left;
+                break;
+            }
+        }
+        line = next ? next + 1 : nullptr;
+    }
+}
+
 uint64_t ReadMemoryField(const char* text, const char* name)
 {
-    const size_t length = std::strlen(name);
-    for (const char* line = text; line && *line;)
-    {
-        if (std::strncmp(line, name, length) == 0 && line[length] == ':')
-        {
-            char* end = nullptr;
-            const unsigned long long value = std::strtoull(line + length + 1, &end, 10);
-            while (end && *end == ' ')
-                ++end;
-            const bool kilobytes = end && end[0] == 'k' && end[1] == 'B';
-            return kilobytes ? value * 1024u : value;
-        }
-        line = std::strchr(line, '\n');
-        if (line)
-            ++line;
-    }
-    return 0;
+    uint64_t value = 0;
+    ReadMemoryFields(text, &name, &value, 1);
+    return value;
 }
 
 bool ReadPageCounts(const char* text, uint64_t pageSize, ProcessMemory& memory)
@@ -97,11 +119,15 @@ ProcessMemory ReadProcessMemory()
     ProcFiles& files = Files();
     char text[8192];
     ReadProcFile(files.meminfo, text, sizeof text);
-    memory.totalPhysical = ReadMemoryField(text, "MemTotal");
-    memory.availablePhysical = ReadMemoryField(text, "MemAvailable");
-    memory.commitLimit = ReadMemoryField(text, "CommitLimit");
-    memory.committed = ReadMemoryField(text, "Committed_AS");
-    const bool swap = ReadMemoryField(text, "SwapTotal") != 0;
+    static constexpr const char* kFields[] = {"MemTotal", "MemAvailable", "SwapTotal", "CommitLimit",
+                                              "Committed_AS"};
+    uint64_t values[std::size(kFields)];
+    ReadMemoryFields(text, kFields, values, std::size(kFields));
+    memory.totalPhysical = values[0];
+    memory.availablePhysical = values[1];
+    const bool swap = values[2] != 0;
+    memory.commitLimit = values[3];
+    memory.committed = values[4];
     static const long pageSize = ::sysconf(_SC_PAGESIZE);
     ReadProcFile(files.statm, text, 256);
     ReadPageCounts(text, pageSize > 0 ? static_cast<uint64_t>(pageSize) : 4096u, memory);

@@ -1,5 +1,6 @@
 #pragma once
 // The system's and this process's memory figures, read from /proc without allocating.
+#include <cstddef>
 #include <cstdint>
 
 namespace App
@@ -20,6 +21,9 @@ struct ProcessMemory
 ProcessMemory ReadProcessMemory();
 // The value in bytes of a "Name:   123 kB" line of `text`; 0 when absent.
 uint64_t ReadMemoryField(const char* text, const char* name);
+// The same for `count` names in one pass over `text`: values[i] for names[i], 0 when absent;
+// at most 64 names.
+void ReadMemoryFields(const char* text, const char* const* names, uint64_t* values, size_t count);
 // The virtual size, resident and private (resident less shared) bytes from the page counts of
 // a "/proc/self/statm" text; false, and `memory` untouched, when the three counts are not there.
 bool ReadPageCounts(const char* text, uint64_t pageSize, ProcessMemory& memory);

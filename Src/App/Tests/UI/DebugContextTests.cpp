@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -298,6 +299,17 @@ TEST_F(DebugContextTest, FrameRingAveragesTwoSecondsAndHoldsTheMaximumFiveSecond
     EXPECT_FLOAT_EQ(frames->GetVertices()[1].y, 1000.0f / 30.0f);
     EXPECT_FLOAT_EQ(frames->GetVertices()[511].x, 1.0f);
     EXPECT_EQ(frames->GetSegments().front().count, DebugUI::kRingSamples);
+    // Every vertex, across the ring's wrap (the write index is mid-ring by now).
+    ASSERT_NE(DebugUI::State().frames.write, 0u);
+    uint32_t wrongVertices = 0;
+    for (uint32_t i = 0; i < DebugUI::kRingSamples; ++i)
+    {
+        const ZhqVector2 vertex = frames->GetVertices()[i];
+        if (vertex.x != static_cast<float>(DebugUI::kRingSamples - i) ||
+            vertex.y != DebugUI::State().frames.Newest(i) * 1000.0f)
+            ++wrongVertices;
+    }
+    EXPECT_EQ(wrongVertices, 0u);
     EXPECT_EQ(waits->GetVertices().size(), 1u);
     DebugUI::UpdateOverlays(0.05f);
     EXPECT_EQ(waits->GetVertices().size(), 2u);
@@ -322,6 +334,21 @@ TEST_F(DebugContextTest, ProcessMemoryReadsTheProcFiles)
     EXPECT_EQ(App::ReadMemoryField(text, "Plain"), 7u);
     EXPECT_EQ(App::ReadMemoryField(text, "Missing"), 0u);
     EXPECT_EQ(App::ReadMemoryField(text, "Mem"), 0u);
+    {
+        // Several names in one pass: any order, the first of a repeated name, a line without a
+        // colon, a last line without a newline.
+        const char* many = "B:  2 kB\nno colon here\nA: 1\nB: 9\nAB: 5\nC: 3";
+        const char* names[] = {"C", "A", "B", "Missing", "AB"};
+        uint64_t values[std::size(names)] = {7, 7, 7, 7, 7};
+        App::ReadMemoryFields(many, names, values, std::size(names));
+        EXPECT_EQ(values[0], 3u);
+        EXPECT_EQ(values[1], 1u);
+        EXPECT_EQ(values[2], 2048u);
+        EXPECT_EQ(values[3], 0u);
+        EXPECT_EQ(values[4], 5u);
+        App::ReadMemoryFields("", names, values, std::size(names));
+        EXPECT_EQ(values[1], 0u);
+    }
     const App::ProcessMemory memory = App::ReadProcessMemory();
     EXPECT_GT(memory.totalPhysical, 0u);
     EXPECT_GT(memory.workingSet, 0u);
