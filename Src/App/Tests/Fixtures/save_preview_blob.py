@@ -48,8 +48,8 @@ def blob(width, height, case):
 
 def main():
     folder = sys.argv[1]
-    for spec in sys.argv[2:]:
-        case, width, height = spec.split(':')
+    for argument in sys.argv[2:]:
+        case, width, height = argument.split(':')
         with open('%s/%s-%sx%s.bin' % (folder, case, width, height), 'wb') as f:
             f.write(blob(int(width), int(height), case))
 
