@@ -384,9 +384,7 @@ void ControlBase::CallWhenHiddenOrShown(bool hide)
     lua_State* state = callback.GetState();
     if (!state || !callback.IsFunction())
         return;
-    PushSelf(state);
-    Lua::Object self = Lua::Object(state, -1);
-    lua_pop(state, 1);
+    const Lua::Object self = SelfObject(state);
     callback.Call({Lua::Argument(self)});
 }
 

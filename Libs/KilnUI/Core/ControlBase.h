@@ -320,6 +320,8 @@ protected:
     void CallWhenHiddenOrShown(bool hide);
     // Calls a script callback with this control (under the Lua lock).
     void CallWithSelf(const Lua::Function& slot);
+    // This control as a script value, to pass to a callback (under the Lua lock).
+    Lua::Object SelfObject(lua_State* state);
     void SetText(UIStringBase*& slot, const char* text, const char* what);
 
     ChildList* m_pChildren = nullptr;

@@ -129,9 +129,7 @@ void ControlBase::StartRaisingToolTip(const ZhqVector2& localPoint)
     lua_State* state = callback.GetState();
     if (!state || !callback.IsFunction())
         return;
-    PushSelf(state);
-    Lua::Object self = Lua::Object(state, -1);
-    lua_pop(state, 1);
+    const Lua::Object self = SelfObject(state);
     callback.Call({Lua::Argument(self), Lua::Argument(static_cast<double>(localPoint.x - m_AnchoredOffset.x)),
                    Lua::Argument(static_cast<double>(localPoint.y - m_AnchoredOffset.y))});
 }
@@ -267,6 +265,14 @@ bool GroupHidden(uint32_t mouseFlags, bool over)
 }
 } // namespace
 
+Lua::Object ControlBase::SelfObject(lua_State* state)
+{
+    PushSelf(state);
+    Lua::Object self(state, -1);
+    lua_pop(state, 1);
+    return self;
+}
+
 void ControlBase::CallWithSelf(const Lua::Function& slot)
 {
     if (!slot.HasRef())
@@ -277,9 +283,7 @@ void ControlBase::CallWithSelf(const Lua::Function& slot)
     lua_State* state = callback.GetState();
     if (!state || !callback.IsFunction())
         return;
-    PushSelf(state);
-    Lua::Object self = Lua::Object(state, -1);
-    lua_pop(state, 1);
+    const Lua::Object self = SelfObject(state);
     callback.Call({Lua::Argument(self)});
 }
 

@@ -257,9 +257,7 @@ void ButtonControlBase::DoCallback(int32_t kind)
         if (state && callback.IsFunction())
         {
             called = true;
-            PushSelf(state);
-            Lua::Object self = Lua::Object(state, -1);
-            lua_pop(state, 1);
+            const Lua::Object self = SelfObject(state);
             callback.Call({Lua::Argument(void1), Lua::Argument(void2), Lua::Argument(self),
                            Lua::Argument(static_cast<double>(last.x)), Lua::Argument(static_cast<double>(last.y))});
         }

@@ -271,9 +271,7 @@ void CheckBoxControl::SetAndCall(bool checked)
         if (state && handler.IsFunction())
         {
             called = true;
-            PushSelf(state);
-            Lua::Object self = Lua::Object(state, -1);
-            lua_pop(state, 1);
+            const Lua::Object self = SelfObject(state);
             handler.Call({Lua::Argument(checked), Lua::Argument(void1), Lua::Argument(void2), Lua::Argument(self)});
         }
     }

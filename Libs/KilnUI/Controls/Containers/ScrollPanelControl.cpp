@@ -406,9 +406,7 @@ void ScrollPanelControl::SetScrollValue(float value)
         lua_State* state = callback.GetState();
         if (state && callback.IsFunction())
         {
-            PushSelf(state);
-            Lua::Object self = Lua::Object(state, -1);
-            lua_pop(state, 1);
+            const Lua::Object self = SelfObject(state);
             callback.Call({Lua::Argument(self), Lua::Argument(current)});
         }
     }

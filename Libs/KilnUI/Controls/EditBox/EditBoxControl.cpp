@@ -186,9 +186,7 @@ void EditBoxControl::CallScript(const Lua::Function& slot, const char* first, co
     lua_State* state = callback.GetState();
     if (!state || !callback.IsFunction())
         return;
-    PushSelf(state);
-    Lua::Object self = Lua::Object(state, -1);
-    lua_pop(state, 1);
+    const Lua::Object self = SelfObject(state);
     // flag < 0: (control); 0/1: (first, control, flag); 2: (first, second, control).
     if (flag < 0)
         callback.Call({Lua::Argument(self)});
