@@ -10,6 +10,7 @@
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/MipPipelines.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/RangeReads.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/D3D12/SamplerPairs.h"
 #include "Graphics/D3D12/StateTables.h"
@@ -37,8 +38,6 @@ namespace
 {
 constexpr uint32_t kClearDepth = D3D12_CLEAR_FLAG_DEPTH;
 constexpr uint32_t kClearStencil = D3D12_CLEAR_FLAG_STENCIL;
-constexpr uint32_t kNonPixelRead = D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
-constexpr uint32_t kPixelRead = D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
 constexpr uint32_t kNoDepthBuffer = 1000; // a configuration's depth format without depth
 constexpr uint32_t kPrimitiveTypes = 6;
 constexpr uint32_t kVerticesPerPrimitive[kPrimitiveTypes] = {3, 2, 1, 4, 3, 2};
@@ -614,43 +613,9 @@ void CommandTranslator::RequireRangeStates(const DrawRecord* draws, uint32_t fir
         m_list->RequireState(*block, kShaderReadStates);
     };
     // The textures a draw reads depend on its state and its method.
-    uint32_t previousId = 0xFFFFFFFF, previousMethod = 0xFFFFFFFF;
-    for (uint32_t d = first; d < end; ++d)
-    {
-        const DrawRecord& record = draws[d];
-        if (!(record.maskA & range.maskA) || !(record.maskB & range.maskB)
-            || (record.state == previousId && record.method == previousMethod))
-            continue;
-        previousId = record.state;
-        previousMethod = record.method;
-        const DrawState* state = StateOf(record.state, stream);
-        if (!state)
-            continue;
-        if (state->vertexBuffer)
-            requireBuffer(GetVertexBufferRecord(state->vertexBuffer).address.block);
-        if (state->indexBuffer)
-            requireBuffer(GetIndexBufferRecord(state->indexBuffer).address.block);
-        const Internal::MethodPipelineRange& masks =
-            Internal::GetMethodPipelineRange(state->shaderPackage, record.method);
-        const uint32_t count = std::min<uint32_t>(state->textureCount, kTableTextures);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const uint32_t bit = 1u << i;
-            uint32_t wanted =
-                ((masks.vertexTextureMask & bit) ? kNonPixelRead : 0) | ((masks.pixelTextureMask & bit) ? kPixelRead : 0);
-            const uint16_t handle = state->textures[i];
-            if (!wanted || handle == 0 || handle >= kTextureHandles)
-                continue;
-            const TextureSlot& slot = GetTextureSlot(handle);
-            if (slot.flags & TextureSlot::kBufferBlock)
-            {
-                requireBuffer(slot.record);
-                continue;
-            }
-            if (!slot.record)
-                continue;
-            if (rs11)
-                wanted = kNonPixelRead | kPixelRead;
+    ForEachRangeRead(
+        draws, first, end, range, rs11, [this, stream](uint32_t id) { return StateOf(id, stream); }, requireBuffer,
+        [this](uint16_t handle, const TextureSlot& slot, uint32_t wanted) {
             auto found = std::find_if(m_rangeTextures.begin(), m_rangeTextures.end(),
                                       [handle](const RangeTexture& t) { return t.handle == handle; });
             if (found == m_rangeTextures.end())
@@ -663,8 +628,7 @@ void CommandTranslator::RequireRangeStates(const DrawRecord* draws, uint32_t fir
                 found->state |= wanted;
                 m_list->RequireState(*slot.record, found->state);
             }
-        }
-    }
+        });
 }
 
 D3D12_GPU_DESCRIPTOR_HANDLE CommandTranslator::NullTable(uint32_t n, uint32_t kind, D3D12_CPU_DESCRIPTOR_HANDLE& cpu)

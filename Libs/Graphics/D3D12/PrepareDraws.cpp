@@ -12,6 +12,7 @@
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/RangeReads.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/D3D12/SamplerPairs.h"
 #include "Graphics/D3D12/StateTables.h"
@@ -34,8 +35,6 @@ namespace
 {
 constexpr uint32_t kPreparedPrimitiveTypes = 6;
 constexpr uint32_t kPreparedVerticesPerPrimitive[kPreparedPrimitiveTypes] = {3, 2, 1, 4, 3, 2};
-constexpr uint32_t kPreparedNonPixelRead = D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
-constexpr uint32_t kPreparedPixelRead = D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
 
 size_t RecordBytes(uint32_t draws, uint32_t transitions)
 {
@@ -244,53 +243,16 @@ PreparedRecord* CommandTranslator::PrepareDrawCommand(const DrawRange& range, Co
             return;
         bufferList.push_back({block, kShaderReadStates});
     };
-    uint32_t drawCount = 0;
-    uint32_t previousId = 0xFFFFFFFF, previousMethod = 0xFFFFFFFF;
-    for (uint32_t d = first; d < last; ++d)
-    {
-        const DrawRecord& record = draws[d];
-        if (!(record.maskA & range.maskA) || !(record.maskB & range.maskB))
-            continue;
-        ++drawCount;
-        if (record.state == previousId && record.method == previousMethod)
-            continue;
-        previousId = record.state;
-        previousMethod = record.method;
-        const DrawState* state = StateOf(record.state, stream);
-        if (!state)
-            continue;
-        if (state->vertexBuffer && state->vertexBuffer < kVertexBufferHandles)
-            requireBuffer(GetVertexBufferRecord(state->vertexBuffer).address.block);
-        if (state->indexBuffer && state->indexBuffer < kIndexBufferHandles)
-            requireBuffer(GetIndexBufferRecord(state->indexBuffer).address.block);
-        const Internal::MethodPipelineRange& masks = Internal::GetMethodPipelineRange(state->shaderPackage, record.method);
-        const uint32_t count = std::min<uint32_t>(state->textureCount, kTableTextures);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const uint32_t bit = 1u << i;
-            uint32_t wanted = ((masks.vertexTextureMask & bit) ? kPreparedNonPixelRead : 0)
-                              | ((masks.pixelTextureMask & bit) ? kPreparedPixelRead : 0);
-            const uint16_t handle = state->textures[i];
-            if (!wanted || handle == 0 || handle >= kTextureHandles)
-                continue;
-            const TextureSlot& slot = GetTextureSlot(handle);
-            if (slot.flags & TextureSlot::kBufferBlock)
-            {
-                requireBuffer(slot.record);
-                continue;
-            }
-            if (!slot.record)
-                continue;
-            if (rs11)
-                wanted = kPreparedNonPixelRead | kPreparedPixelRead;
+    const uint32_t drawCount = ForEachRangeRead(
+        draws, first, last, range, rs11, [this, stream](uint32_t id) { return StateOf(id, stream); }, requireBuffer,
+        [&textureList](uint16_t, const TextureSlot& slot, uint32_t wanted) {
             auto found = std::find_if(textureList.begin(), textureList.end(),
                                       [&slot](const PreparedTransition& t) { return t.record == slot.record; });
             if (found == textureList.end())
                 textureList.push_back({slot.record, wanted});
             else
                 found->state |= wanted;
-        }
-    }
+        });
 
     auto* record = static_cast<PreparedRecord*>(
         allocator.Allocate(RecordBytes(drawCount, uint32_t(bufferList.size() + textureList.size()))));
