@@ -5,6 +5,7 @@
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/Exposure/GlobalRegistry.h"
 #include "LuaSystem/Exposure/InstallTypes.h"
+#include "LuaSystem/InternedNames.h"
 #include "LuaSystem/LuaAllocator.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -59,6 +60,7 @@ int SetUpMainState(lua_State* state)
 {
     luaL_openlibs(state);
     InstallNativeCaller(state);
+    InstallInternedNames(state);
     InstallBaseExtensions(state);
     InstallThreadTables(state);
     InstallPatternGuard(state);

@@ -82,6 +82,12 @@ bool CallNative(lua_State* state, NativeBody body, void* context, int argumentCo
                 bool withCallstack)
 {
     ScopedLock lock;
+    return CallNativeHoldingLock(state, body, context, argumentCount, resultCount, withCallstack);
+}
+
+bool CallNativeHoldingLock(lua_State* state, NativeBody body, void* context, int argumentCount,
+                           int resultCount, bool withCallstack)
+{
     NativePacket packet{body, context};
     // Two slots: within the LUA_MINSTACK room every frame is guaranteed, unless the caller
     // already used it (the stack then grows, which only fails when memory is exhausted).

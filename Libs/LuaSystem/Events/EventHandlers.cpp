@@ -1,5 +1,6 @@
 #include "LuaSystem/Events/EventHandlers.h"
 
+#include "LuaSystem/InternedNames.h"
 #include "Platform/Format.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/ProfileSpan.h"
@@ -93,27 +94,19 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     return DispatchOver(state, kHandlers, 1, slowCalls, compact);
 }
 
-int DispatchOver(lua_State* state, int handlers, int first, std::atomic<uint64_t>* slowCalls, CompactStep compact)
+namespace
 {
-    const int n = lua_gettop(state) - first + 1;
-    // The entry, its function, n copies and the StateName lookup; too many values raise
-    // "stack overflow" here rather than writing past the stack.
-    luaL_checkstack(state, n + 3, "Dispatch");
-    const auto length = static_cast<int32_t>(lua_objlen(state, handlers));
-
-    // One StateName lookup per dispatch, kept above the values, and made before the flags are
-    // touched (a lookup that raises leaves them as they were); the scope name is formatted only
-    // for a handler slow enough to write its line. One counter reading per handler: each span
-    // runs from the end of the previous one (the few steps between them are counted in).
-    lua_getfield(state, LUA_GLOBALSINDEX, "StateName");
-    const int stateName = lua_gettop(state);
-
-    const bool outermost = ReadFlag(state, handlers, kDispatchingKey) == 0;
-    if (outermost)
-        WriteNumber(state, handlers, kDispatchingKey, 1);
-
+// The handler calls and the end of a dispatch over the handler table at the absolute index
+// handlers, with the n values from first on and the StateName value at stateName. With protectedCalls each handler
+// runs in lua_pcall, and an error first puts an outermost flag back to 0 and then goes on
+// unchanged; without, an error leaves at once through the caller's protected call.
+int CallHandlers(lua_State* state, int handlers, int first, int n, int32_t length, int stateName, bool outermost,
+                 bool protectedCalls, std::atomic<uint64_t>* slowCalls, CompactStep compact)
+{
     // The slow-call limit in whole counter ticks (rounded up), so a handler's span is one
-    // subtraction and one integer comparison. The counter's period is fixed once known.
+    // subtraction and one integer comparison. The counter's period is fixed once known. One
+    // counter reading per handler: each span runs from the end of the previous one (the few
+    // steps between them are counted in).
     static const int64_t slowTicks =
         Platform::ClampToInt64(std::ceil(kSlowCallSeconds / Platform::GetCounterPeriod()));
     int64_t mark = Platform::GetCounter();
@@ -140,7 +133,11 @@ int DispatchOver(lua_State* state, int handlers, int first, std::atomic<uint64_t
         }
         for (int value = first; value < first + n; ++value)
             lua_pushvalue(state, value);
-        const int failed = lua_pcall(state, n, 0, 0);
+        int failed = 0;
+        if (protectedCalls)
+            failed = lua_pcall(state, n, 0, 0);
+        else
+            lua_call(state, n, 0);
         const int64_t now = Platform::GetCounter();
         if (now - mark >= slowTicks)
         {
@@ -190,6 +187,65 @@ int DispatchOver(lua_State* state, int handlers, int first, std::atomic<uint64_t
     return 0;
 }
 
+// The room a dispatch needs: the entry, its function, n copies and the StateName lookup; too
+// many values raise "stack overflow" here rather than writing past the stack.
+int CheckDispatchRoom(lua_State* state, int first)
+{
+    const int n = lua_gettop(state) - first + 1;
+    luaL_checkstack(state, n + 3, "Dispatch");
+    return n;
+}
+
+// One StateName lookup per dispatch, kept above the values; the scope name is formatted only
+// for a handler slow enough to write its line.
+int LookUpStateName(lua_State* state)
+{
+    GetInternedField(state, LUA_GLOBALSINDEX, InternedName::StateName);
+    return lua_gettop(state);
+}
+} // namespace
+
+int DispatchOver(lua_State* state, int handlers, int first, std::atomic<uint64_t>* slowCalls, CompactStep compact)
+{
+    const int n = CheckDispatchRoom(state, first);
+    const auto length = static_cast<int32_t>(lua_objlen(state, handlers));
+    // Looked up before the flags are touched: a lookup that raises leaves them as they were.
+    const int stateName = LookUpStateName(state);
+    const bool outermost = ReadFlag(state, handlers, kDispatchingKey) == 0;
+    if (outermost)
+        WriteNumber(state, handlers, kDispatchingKey, 1);
+    return CallHandlers(state, handlers, first, n, length, stateName, outermost, true, slowCalls, compact);
+}
+
+DispatchClaim ClaimDispatch(lua_State* state, int handlers)
+{
+    lua_rawgeti(state, handlers, kDispatchingKey);
+    const int type = lua_type(state, -1);
+    const int32_t flag = ReadWhole(state, -1);
+    lua_pop(state, 1);
+    // Writing a key the table does not hold yet could allocate, and so raise.
+    if (type == LUA_TNIL)
+        return DispatchClaim::Unavailable;
+    if (flag != 0)
+        return DispatchClaim::Nested;
+    WriteNumber(state, handlers, kDispatchingKey, 1);
+    return DispatchClaim::Outermost;
+}
+
+void ReleaseFailedClaim(lua_State* state, int handlers)
+{
+    WriteNumber(state, handlers, kDispatchingKey, 0);
+}
+
+int DispatchClaimed(lua_State* state, int handlers, int first, bool outermost, std::atomic<uint64_t>* slowCalls,
+                    CompactStep compact)
+{
+    const int n = CheckDispatchRoom(state, first);
+    const auto length = static_cast<int32_t>(lua_objlen(state, handlers));
+    const int stateName = LookUpStateName(state);
+    return CallHandlers(state, handlers, first, n, length, stateName, outermost, false, slowCalls, compact);
+}
+
 // Entries are only marked here: a running dispatch keeps walking fixed positions, and the
 // compaction squeezes them once no dispatch of the table runs.
 int Remove(lua_State* state, CompactStep compact)
@@ -237,12 +293,8 @@ void CompactHandlers(lua_State* state, int table, ReleaseHandle release)
         table = lua_gettop(state) + table + 1;
     if (!lua_checkstack(state, 2))
         return;
-    lua_rawgeti(state, table, kDispatchingKey);
-    const int32_t dispatching = ReadWhole(state, -1);
-    lua_rawgeti(state, table, kDirtyKey);
-    const int32_t dirty = ReadWhole(state, -1);
-    lua_pop(state, 2);
-    if (dispatching == 1 || dirty == 0)
+    // The dirty flag first: a clean table, the common case, needs no second read.
+    if (ReadFlag(state, table, kDirtyKey) == 0 || ReadFlag(state, table, kDispatchingKey) == 1)
         return;
 
     // Live entries move down over the removed ones; the tail behind them is cleared.

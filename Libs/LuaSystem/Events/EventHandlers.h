@@ -33,6 +33,26 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
 // second call into Lua.
 int DispatchOver(lua_State* state, int handlers, int first, std::atomic<uint64_t>* slowCalls, CompactStep compact);
 
+// A native delivery that runs its dispatch inside a protected call of its own can claim the
+// dispatching flag before that call and so let the handlers run unprotected (one protected
+// call per delivery instead of one per handler). The claim reads and writes only a key the
+// table already holds: it neither allocates nor raises, so it may run outside a protected call.
+enum class DispatchClaim
+{
+    Unavailable, // the table holds no flag yet: dispatch through DispatchOver instead
+    Outermost,   // the flag read 0 and now reads 1
+    Nested,      // a dispatch of the table runs already; the flag is left alone
+};
+DispatchClaim ClaimDispatch(lua_State* state, int handlers);
+// Puts the flag of an outermost claim back to 0 when its dispatch ended in an error, after the
+// protected call has returned (the same raw write of a present key).
+void ReleaseFailedClaim(lua_State* state, int handlers);
+// DispatchOver for a claimed table: the claim stands for the flag's read and write at the
+// start, and each handler is called unprotected, so an error leaves at once through the
+// caller's protected call (its scope neither counted nor logged). The end is the same.
+int DispatchClaimed(lua_State* state, int handlers, int first, bool outermost, std::atomic<uint64_t>* slowCalls,
+                    CompactStep compact);
+
 // Remove(f): marks every entry that is f itself false (a counted entry stays), sets key -2
 // and hands the table to compact. Exactly one argument, a function; returns no results.
 int Remove(lua_State* state, CompactStep compact);

@@ -77,6 +77,45 @@ int HandlerTestSubscribed(lua_State* state)
     lua_pushnumber(state, static_cast<HandlerTestBlock*>(lua_touserdata(state, -1))->subscribed);
     return 1;
 }
+// ClaimedDispatch(E, ...): what a native delivery does with E's handler table. It claims the
+// table's flag, dispatches the values inside one protected call and, when that call fails after
+// an outermost claim, releases the claim. Returns the claim, the flag as the failed call left
+// it (nil after a success) and the error (nil after a success).
+bool g_ClaimOutermost = false;
+int HandlerTestClaimedBody(lua_State* state)
+{
+    return LuaSystem::LuaEvent::DispatchClaimed(state, 1, 2, g_ClaimOutermost, &g_HandlerSlowCalls,
+                                                &HandlerTestCompact);
+}
+int HandlerTestClaimedDispatch(lua_State* state)
+{
+    using LuaSystem::LuaEvent::DispatchClaim;
+    const int values = lua_gettop(state) - 1;
+    luaL_checkstack(state, values + 6, "test");
+    HandlerTestTable(state);
+    const int handlers = lua_gettop(state);
+    const DispatchClaim claim = LuaSystem::LuaEvent::ClaimDispatch(state, handlers);
+    if (claim == DispatchClaim::Unavailable)
+    {
+        lua_pushliteral(state, "unavailable");
+        return 1;
+    }
+    g_ClaimOutermost = claim == DispatchClaim::Outermost;
+    const bool outermost = g_ClaimOutermost;
+    lua_pushstring(state, outermost ? "outermost" : "nested");
+    lua_pushcfunction(state, &HandlerTestClaimedBody);
+    lua_pushvalue(state, handlers);
+    for (int i = 2; i <= values + 1; ++i)
+        lua_pushvalue(state, i);
+    if (lua_pcall(state, values + 1, 0, 0) == 0)
+        return 1;
+    lua_rawgeti(state, handlers, -1);
+    lua_insert(state, -2);
+    if (outermost)
+        LuaSystem::LuaEvent::ReleaseFailedClaim(state, handlers);
+    return 3;
+}
+
 int HandlerTestSleep(lua_State* state)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(luaL_checknumber(state, 1))));
@@ -121,6 +160,7 @@ protected:
             lua_register(Main(), "HandlerTable", &LuaSystem::Guarded<HandlerTestTable>);
             lua_register(Main(), "Subscribed", &LuaSystem::Guarded<HandlerTestSubscribed>);
             lua_register(Main(), "Sleep", &LuaSystem::Guarded<HandlerTestSleep>);
+            lua_register(Main(), "ClaimedDispatch", &LuaSystem::Guarded<HandlerTestClaimedDispatch>);
         }
         ASSERT_TRUE(Run(kDescribe));
         Fresh();
@@ -320,5 +360,61 @@ TEST_F(EventHandlers, AnErrorResetsTheDispatchingFlagAndTooManyValuesRaise)
     EXPECT_NE(AllReports().find("no name"), std::string::npos) << AllReports();
     EXPECT_EQ(Eval("Describe(E)"), "f|nil|nil");
     EXPECT_EQ(Global("log"), "");
+}
+TEST_F(EventHandlers, AClaimedDispatchRunsItsHandlersInsideTheCallersProtectedCall)
+{
+    struct Case
+    {
+        const char* name;
+        const char* code;
+        const char* log;
+        const char* after; // Describe(E)
+    };
+    const Case cases[] = {
+        {"a table never dispatched holds no flag to claim", "R = ClaimedDispatch(E, 1) log = R", "unavailable",
+         "f|nil|nil"},
+        {"outermost: flag 1 during the calls, 0 after, values in order",
+         "E.Dispatch() log = '' E.Add(function(...) log = log .. tostring(HandlerTable(E)[-1]) end) "
+         "R = ClaimedDispatch(E, 1, 'x') log = log .. R",
+         "f1 x;1outermost", "f,fn|0|nil"},
+        {"a spent counted handler marks the table at the end",
+         "E.Dispatch() log = '' E.Add(g, 1) R = ClaimedDispatch(E, 2) log = log .. R", "f2;g2;outermost",
+         "f,false|0|1"},
+        {"nested: the flags are left alone",
+         "E.Dispatch() log = '' HandlerTable(E)[-1] = 1 E.Add(g, 1) R = ClaimedDispatch(E) log = log .. R",
+         "f;g;nested", "f,false|1|nil"},
+        {"an error: later handlers skipped, counts kept, flag 1 until the claim is released",
+         "E.Dispatch() log = '' E.Add(function() error('boom') end, 2) E.Add(g) "
+         "R, F, M = ClaimedDispatch(E, 3) "
+         "log = log .. R .. ' ' .. tostring(F) .. ' ' .. tostring(M:find('boom', 1, true) ~= nil)",
+         "f3;outermost 1 true", "f,{?,2},g|0|nil"},
+        {"a nested error leaves the flag to the outer claim",
+         "E.Dispatch() log = '' HandlerTable(E)[-1] = 1 E.Add(function() error('inner') end) "
+         "R, F = ClaimedDispatch(E) log = log .. R .. ' ' .. tostring(F)",
+         "f;nested 1", "f,fn|1|nil"},
+    };
+    for (const Case& c : cases)
+    {
+        Fresh();
+        ASSERT_TRUE(Run("E.Add(f)"));
+        EXPECT_TRUE(Run(c.code)) << c.name << ": " << AllReports();
+        EXPECT_EQ(Global("log"), c.log) << c.name;
+        EXPECT_EQ(Eval("Describe(E)"), c.after) << c.name;
+    }
+
+    // The next dispatch after a released claim is an outermost one again.
+    Fresh();
+    ASSERT_TRUE(Run("E.Add(f) E.Dispatch() E.Add(function() error('once') end, 1) ClaimedDispatch(E) "
+                    "HandlerTable(E)[2] = false HandlerTable(E)[-2] = 1 log = '' R = ClaimedDispatch(E, 4)"));
+    EXPECT_EQ(Global("R"), "outermost");
+    EXPECT_EQ(Global("log"), "f4;");
+    EXPECT_EQ(Eval("Describe(E)"), "f,false|0|1");
+
+    // A slow handler is still timed and counted under a claim.
+    Fresh();
+    const uint64_t before = g_HandlerSlowCalls.load();
+    ASSERT_TRUE(Run("StateName = 'Claimed' E.Add(function() Sleep(6) end) E.Dispatch() ClaimedDispatch(E)"));
+    EXPECT_EQ(g_HandlerSlowCalls.load(), before + 2);
+    ASSERT_TRUE(Run("StateName = nil"));
 }
 } // namespace
