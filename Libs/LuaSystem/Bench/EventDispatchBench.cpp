@@ -1,11 +1,14 @@
 // An event object's Dispatch(1) reaching 10 handlers, against a Lua loop calling the same 10
-// functions, and against 10 lua_pcall from C++ with the same argument. Report only.
+// functions, and against 10 lua_pcall from C++ with the same argument. A native delivery of
+// the same dispatch inside one protected call, with the handler table claimed before it,
+// against the same delivery calling each handler protected. Report only.
 #include "LuaSystem/Events/EventHandlers.h"
 #include "LuaSystem/Events/EventObject.h"
 #include "LuaSystem/LuaAllocator.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaScriptSystem.h"
 #include "LuaSystem/NativeGuard.h"
+#include "LuaSystem/ProtectedCall.h"
 #include "LuaSystem/ScriptLoading.h"
 
 #include <benchmark/benchmark.h>
@@ -108,4 +111,60 @@ void NativeCallsOfTenHandlers(benchmark::State& state)
     lua_settop(main, 0);
 }
 BENCHMARK(NativeCallsOfTenHandlers);
+// What a native delivery runs inside its protected call: the handler table is argument 1.
+bool g_BenchOutermost = false;
+int ClaimedDelivery(lua_State* state, void*)
+{
+    lua_pushnumber(state, 1);
+    return LuaSystem::LuaEvent::DispatchClaimed(state, 1, 2, g_BenchOutermost, &g_BenchSlowCalls,
+                                                &LuaSystem::LuaEvent::CompactHandlers);
+}
+int ProtectedDelivery(lua_State* state, void*)
+{
+    lua_pushnumber(state, 1);
+    return LuaSystem::LuaEvent::DispatchOver(state, 1, 2, &g_BenchSlowCalls, &LuaSystem::LuaEvent::CompactHandlers);
+}
+
+// E's handler table on top of the main state, after one dispatch has given it its flag.
+int PushHandlerTable(lua_State* main)
+{
+    LuaSystem::RunString(main, "dispatch()");
+    lua_getglobal(main, "E");
+    lua_getfield(main, -1, "Count");
+    lua_getupvalue(main, -1, 1);
+    return lua_gettop(main);
+}
+
+void NativeClaimedDeliveryToTenHandlers(benchmark::State& state)
+{
+    LuaSystem::LuaScriptSystem system(&LuaSystem::LuaAllocator, 110, 5);
+    lua_State* main = BenchState(system);
+    LuaSystem::ScopedLock lock;
+    const int handlers = PushHandlerTable(main);
+    for (auto _ : state)
+    {
+        const LuaSystem::LuaEvent::DispatchClaim claim = LuaSystem::LuaEvent::ClaimDispatch(main, handlers);
+        g_BenchOutermost = claim == LuaSystem::LuaEvent::DispatchClaim::Outermost;
+        lua_pushvalue(main, handlers);
+        if (!LuaSystem::CallNativeHoldingLock(main, &ClaimedDelivery, nullptr, 1, 0) && g_BenchOutermost)
+            LuaSystem::LuaEvent::ReleaseFailedClaim(main, handlers);
+    }
+    lua_settop(main, 0);
+}
+BENCHMARK(NativeClaimedDeliveryToTenHandlers);
+
+void NativeProtectedCallsDeliveryToTenHandlers(benchmark::State& state)
+{
+    LuaSystem::LuaScriptSystem system(&LuaSystem::LuaAllocator, 110, 5);
+    lua_State* main = BenchState(system);
+    LuaSystem::ScopedLock lock;
+    const int handlers = PushHandlerTable(main);
+    for (auto _ : state)
+    {
+        lua_pushvalue(main, handlers);
+        LuaSystem::CallNativeHoldingLock(main, &ProtectedDelivery, nullptr, 1, 0);
+    }
+    lua_settop(main, 0);
+}
+BENCHMARK(NativeProtectedCallsDeliveryToTenHandlers);
 } // namespace

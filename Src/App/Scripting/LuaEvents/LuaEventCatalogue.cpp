@@ -184,6 +184,12 @@ int DispatchLuaEventRow(lua_State* state, size_t index, int handlers, int first)
                                   &CompactRowHandlers);
 }
 
+int DispatchClaimedLuaEventRow(lua_State* state, size_t index, int handlers, int first, bool outermost)
+{
+    return LuaEvent::DispatchClaimed(state, handlers, first, outermost, &g_SlowCalls[index < kRowCount ? index : 0],
+                                     &CompactRowHandlers);
+}
+
 const LuaEventRow& GetLuaEventRow(size_t index)
 {
     return kRows[index < kRowCount ? index : 0];

@@ -43,6 +43,9 @@ DispatchFunction LuaEventDispatchFunction(size_t index);
 // What that function does, over the handler table at the absolute index handlers with the
 // values from first to the top.
 int DispatchLuaEventRow(lua_State* state, size_t index, int handlers, int first);
+// The same over a table whose dispatching flag the caller claimed (LuaEvent::ClaimDispatch):
+// its handlers run unprotected inside the caller's protected call.
+int DispatchClaimedLuaEventRow(lua_State* state, size_t index, int handlers, int first, bool outermost);
 // The row of a Lua name, or null.
 const LuaEventRow* FindLuaEventRow(const char* luaName);
 

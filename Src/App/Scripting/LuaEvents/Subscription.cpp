@@ -13,6 +13,8 @@
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/ErrorReporting.h"
+#include "LuaSystem/Events/EventHandlers.h"
+#include "LuaSystem/InternedNames.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/ProtectedCall.h"
 #include "LuaVM/LuaVM.h"
@@ -124,6 +126,7 @@ struct Delivery
     AppLuaEventBaseHandle* handle;
     const ListenerCell* cell;
     const void* record;
+    bool outermost; // over a claimed table: whether the claim set its dispatching flag
 };
 
 // Puts back the record of an enclosing delivery however the call ends (Lua errors unwind
@@ -164,8 +167,8 @@ int PushAndDispatch(lua_State* state, void* context)
     RecordScope scope(handle, delivery->record);
     const LuaEventRow& row = GetLuaEventRow(handle->m_uRow);
     luaL_checkstack(state, 3, "event delivery");
-    lua_getglobal(state, "_Event");
-    lua_getfield(state, -1, "Dispatch");
+    GetInternedField(state, LUA_GLOBALSINDEX, InternedName::Event);
+    GetInternedField(state, -1, InternedName::Dispatch);
     lua_remove(state, -2);
     // The row's own Dispatch closure runs here, over its handler table (its one upvalue),
     // inside this protected call; anything a script put in its place is called.
@@ -178,6 +181,72 @@ int PushAndDispatch(lua_State* state, void* context)
     const int count = PushArguments(state, row, *delivery->cell, delivery->record);
     lua_call(state, count, 0);
     return 0;
+}
+
+// The handler table of the thread's `_Event.Dispatch` when that is the row's own dispatch
+// closure, found by raw reads alone: nothing is allocated and no metamethod runs, so nothing
+// can raise outside a protected call, and a value found raw is what an ordinary lookup finds
+// too. Pushes the table and returns true, or leaves the stack as it was and returns false.
+bool PushOwnHandlerTable(lua_State* state, size_t row)
+{
+    const int top = lua_gettop(state);
+    if (!PushInstalledName(state, InternedName::Event))
+        return false;
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    bool found = false;
+    if (lua_type(state, -1) == LUA_TTABLE && PushInstalledName(state, InternedName::Dispatch))
+    {
+        lua_rawget(state, -2);
+        found = lua_tocfunction(state, -1) == LuaEventDispatchFunction(row) && lua_getupvalue(state, -1, 1) &&
+                lua_type(state, -1) == LUA_TTABLE;
+    }
+    if (!found)
+    {
+        lua_settop(state, top);
+        return false;
+    }
+    lua_replace(state, top + 1);
+    lua_settop(state, top + 1);
+    return true;
+}
+
+// Runs in the callback thread under the Lua lock, inside the delivery's one protected call,
+// over the claimed handler table (argument 1).
+int PushAndDispatchClaimed(lua_State* state, void* context)
+{
+    const auto* delivery = static_cast<const Delivery*>(context);
+    AppLuaEventBaseHandle* handle = delivery->handle;
+    RecordScope scope(handle, delivery->record);
+    PushArguments(state, GetLuaEventRow(handle->m_uRow), *delivery->cell, delivery->record);
+    return DispatchClaimedLuaEventRow(state, handle->m_uRow, 1, 2, delivery->outermost);
+}
+
+// One protected call per delivery. When the thread's `_Event.Dispatch` is the row's own, its
+// table's dispatching flag is claimed before that call, so the handlers run unprotected inside
+// it; the table stays below the call, and a failed outermost dispatch gets its flag back to 0
+// once the call has returned. Anything else takes the looked-up path.
+void Deliver(lua_State* thread, Delivery& delivery)
+{
+    // The table, its copy as the argument, and the native caller's two values.
+    constexpr int kRoom = 6;
+    const int top = lua_gettop(thread);
+    if ((top + kRoom <= LUA_MINSTACK || lua_checkstack(thread, kRoom)) &&
+        PushOwnHandlerTable(thread, delivery.handle->m_uRow))
+    {
+        const int handlers = top + 1;
+        const LuaEvent::DispatchClaim claim = LuaEvent::ClaimDispatch(thread, handlers);
+        if (claim != LuaEvent::DispatchClaim::Unavailable)
+        {
+            delivery.outermost = claim == LuaEvent::DispatchClaim::Outermost;
+            lua_pushvalue(thread, handlers);
+            if (!CallNativeHoldingLock(thread, &PushAndDispatchClaimed, &delivery, 1, 0) && delivery.outermost)
+                LuaEvent::ReleaseFailedClaim(thread, handlers);
+            lua_settop(thread, top);
+            return;
+        }
+        lua_settop(thread, top);
+    }
+    CallNativeHoldingLock(thread, &PushAndDispatch, &delivery, 0, 0);
 }
 } // namespace
 
@@ -195,10 +264,11 @@ void OnEvent(void* object, const void* record)
         ScopedLock lock;
         if (AppLuaEventBaseHandle* handle = cell->handle)
         {
-            // A protected call that allocates no closure; errors are reported as by
-            // CProtectedCall ("Runtime Error: ..."), none goes on into the event system.
-            Delivery delivery = {handle, cell, record};
-            CallNative(handle->m_pThread, &PushAndDispatch, &delivery, 0, 0);
+            // A protected call that allocates no closure, under the lock already held; errors
+            // are reported as by CProtectedCall ("Runtime Error: ..."), none goes on into the
+            // event system.
+            Delivery delivery = {handle, cell, record, false};
+            Deliver(handle->m_pThread, delivery);
         }
     }
     if (manager && KilnUI::KilnUI_UIManager::GetGlobal() == manager)
