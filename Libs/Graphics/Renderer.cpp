@@ -14,7 +14,6 @@
 #include "Graphics/D3D12/Startup.h"
 #include "Graphics/D3D12/TransientPool.h"
 #include "Graphics/FrameLists.h"
-#include "Graphics/Image.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
 #include "Graphics/ShaderDef.h"
@@ -148,15 +147,6 @@ void ReleaseDevice(State& state)
     state.started = false;
 }
 
-// Caller holds the lock.
-void Execute(State& state)
-{
-    state.list->Close();
-    ID3D12CommandList* lists[] = {state.list};
-    state.queue->ExecuteCommandLists(1, lists);
-    state.list->Reset(state.allocator, nullptr);
-}
-
 // Caller holds the lock. The handle comes from the kind's resource list (textures from 10,
 // depth targets from 1); 0, with the slot's resource released, when the list is full.
 uint16_t AddListSlot(std::vector<Slot>& slots, ResourceKind kind, Slot&& slot)
@@ -187,47 +177,6 @@ void FreeSlot(std::vector<Slot>& slots, ResourceKind kind, uint32_t handle)
     SafeRelease(slots[handle].resource);
     slots[handle] = Slot();
     ResourceList::Get(kind).RemoveResource(handle);
-}
-
-// Caller holds the lock. A new reference, or null.
-ID3D12Resource* ResourceOf(State& state, TextureHandle handle)
-{
-    if (handle == kBackBufferHandle)
-    {
-        ID3D12Resource* buffer = nullptr;
-        if (state.swapChain)
-            state.swapChain->GetBuffer(state.swapChain->GetCurrentBackBufferIndex(), &buffer);
-        return buffer;
-    }
-    if (handle < 2 || handle >= state.slots.size() || state.slots[handle].kind == Kind::Free ||
-        state.slots[handle].resource == nullptr)
-        return nullptr;
-    state.slots[handle].resource->AddRef();
-    return state.slots[handle].resource;
-}
-
-ID3D12Resource* MakeTexture(State& state, uint32_t width, uint32_t height, uint32_t format, uint32_t samples,
-                            uint32_t quality, UINT flags, D3D12_HEAP_TYPE heapType, uint32_t mips = 1,
-                            uint32_t layers = 1)
-{
-    if (!state.device || width == 0 || height == 0 || width > 16384 || height > 16384 || samples == 0 ||
-        layers == 0 || layers > 2048)
-        return nullptr;
-    D3D12_HEAP_PROPERTIES heap{heapType, 0, 0, 1, 1};
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-    desc.Width = UINT64(width);
-    desc.Height = UINT(height);
-    desc.DepthOrArraySize = static_cast<decltype(desc.DepthOrArraySize)>(layers);
-    desc.MipLevels = static_cast<decltype(desc.MipLevels)>(mips);
-    desc.Format = DXGI_FORMAT(format);
-    desc.SampleDesc = {UINT(samples), UINT(quality)};
-    desc.Flags = flags;
-    ID3D12Resource* resource = nullptr;
-    if (FAILED(state.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON,
-                                                     nullptr, &resource)))
-        return nullptr;
-    return resource;
 }
 
 bool IsValidSampleCount(int32_t count)
@@ -889,75 +838,6 @@ bool Renderer::LoadShaderPackage(const char* folder)
         ReleaseShaderPackage(state);
         return false;
     }
-    return true;
-}
-
-bool Renderer::ReadTexture(TextureHandle texture, Image& image)
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("ReadTexture");
-    ID3D12Resource* source = ResourceOf(state, texture);
-    if (!source)
-        return false;
-    D3D12_RESOURCE_DESC desc = source->GetDesc();
-    bool ok = false;
-    if (desc.SampleDesc.Count == 1 && !DXGIFormatIsDepth(desc.Format))
-    {
-        ID3D12Resource* readback = MakeTexture(state, int32_t(desc.Width), int32_t(desc.Height), desc.Format, 1, 0,
-                                               D3D12_RESOURCE_FLAG_NONE, D3D12_HEAP_TYPE_READBACK);
-        if (readback)
-        {
-            state.list->CopyResource(readback, source);
-            Execute(state);
-            void* data = nullptr;
-            if (SUCCEEDED(readback->Map(0, nullptr, &data)))
-            {
-                const uint8_t* bytes = static_cast<const uint8_t*>(data);
-                image.width = UINT(desc.Width);
-                image.height = desc.Height;
-                image.format = desc.Format;
-                image.pixels.assign(bytes, bytes + readback->GetStorageSize());
-                readback->Unmap(0, nullptr);
-                ok = true;
-            }
-            readback->Release();
-        }
-    }
-    source->Release();
-    return ok;
-}
-
-bool Renderer::ConvertImage(Image& image, uint32_t format)
-{
-    if (format != 28 || image.pixels.size() != size_t(image.width) * image.height * 4)
-        return false;
-    uint8_t* texel = image.pixels.data();
-    size_t count = size_t(image.width) * image.height;
-    switch (image.format)
-    {
-    case 28:
-    case 29:
-        break;
-    case 87:
-        for (size_t i = 0; i < count; ++i, texel += 4)
-            std::swap(texel[0], texel[2]);
-        break;
-    case 24:
-        for (size_t i = 0; i < count; ++i, texel += 4)
-        {
-            uint32_t packed;
-            std::memcpy(&packed, texel, 4);
-            texel[0] = uint8_t(((packed & 0x3FF) * 255 + 511) / 1023);
-            texel[1] = uint8_t((((packed >> 10) & 0x3FF) * 255 + 511) / 1023);
-            texel[2] = uint8_t((((packed >> 20) & 0x3FF) * 255 + 511) / 1023);
-            texel[3] = uint8_t((packed >> 30) * 85);
-        }
-        break;
-    default:
-        return false;
-    }
-    image.format = 28;
     return true;
 }
 

@@ -22,7 +22,6 @@ class MemoryBuffer;
 
 namespace Graphics
 {
-struct Image;
 struct DrawState;
 struct CommandStreamNodeDesc;
 class CommandStreamNode;
@@ -257,14 +256,10 @@ public:
 
     static bool LoadShaderPackage(const char* folder);
 
-    // Reads a texture (or the back buffer) back into an image in its own format.
-    static bool ReadTexture(TextureHandle texture, Image& image);
     // Copies every mip (and cube face) of a resource-manager texture into CPU memory: image
     // describes it over memory reserved in buffer. Waits for the GPU. False for handle 0, 3-D
     // and buffer textures, and when memory, the read-back buffer or the map fails.
     static bool ReadbackTexture(Texture::ImageDesc& image, Platform::MemoryBuffer& buffer, TextureHandle texture);
-    // Converts to 8-bit RGBA (code 28) from 28, 29, 87 and 24. False for other formats.
-    static bool ConvertImage(Image& image, uint32_t format);
 
     static bool ValidateMSAASampleCount(uint32_t format, int32_t& sampleCount);
     static bool ValidateMSAAQualityLevel(uint32_t format, int32_t sampleCount, int32_t& qualityLevel);

@@ -251,13 +251,55 @@ bool SwapRedBlue(ImageDesc& image)
     return true;
 }
 
+namespace
+{
+// One texel of a source format as 8-bit R, G, B, A; bytes per source texel, 0 when not offered.
+uint32_t ToRGBA8(uint32_t format, const uint8_t* from, uint8_t to[4])
+{
+    switch (format)
+    {
+    case 2:
+    {
+        float rgba[4];
+        std::memcpy(rgba, from, 16);
+        for (int c = 0; c < 4; ++c)
+            to[c] = ToByte(rgba[c]);
+        return 16;
+    }
+    case 29:
+        std::memcpy(to, from, 4);
+        return 4;
+    case 87:
+    case 1001:
+    case 1002:
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+        to[3] = format == 1002 ? 255 : from[3];
+        return 4;
+    case 24:
+    {
+        uint32_t packed;
+        std::memcpy(&packed, from, 4);
+        for (int c = 0; c < 3; ++c)
+            to[c] = uint8_t((((packed >> (10 * c)) & 0x3FF) * 255 + 511) / 1023);
+        to[3] = uint8_t((packed >> 30) * 85);
+        return 4;
+    }
+    default:
+        return 0;
+    }
+}
+} // namespace
+
 bool ConvertImage(ImageDesc& destination, const ImageDesc& source)
 {
     if (destination.kind != source.kind || destination.width != source.width || destination.height != source.height
         || destination.depth != source.depth || destination.mipCount != source.mipCount)
         return false;
     bool copy = destination.pixelFormat == source.pixelFormat;
-    if (!copy && !(source.pixelFormat == 2 && destination.pixelFormat == 28))
+    uint8_t probe[16] = {}, texel[4];
+    if (!copy && !(destination.pixelFormat == 28 && ToRGBA8(source.pixelFormat, probe, texel) != 0))
         return false;
     for (uint32_t face = 0; face < source.GetFaceCount(); ++face)
     {
@@ -272,18 +314,19 @@ bool ConvertImage(ImageDesc& destination, const ImageDesc& source)
                               * std::max(uint32_t(source.depth) >> mip, 1u);
             if (copy)
             {
-                std::memcpy(to, from,
-                            GetSurfaceSize(source.pixelFormat, std::max(source.width >> mip, 1u),
-                                           std::max(uint32_t(source.height) >> mip, 1u),
-                                           std::max(uint32_t(source.depth) >> mip, 1u), 1));
+                if (to != from)
+                    std::memcpy(to, from,
+                                GetSurfaceSize(source.pixelFormat, std::max(source.width >> mip, 1u),
+                                               std::max(uint32_t(source.height) >> mip, 1u),
+                                               std::max(uint32_t(source.depth) >> mip, 1u), 1));
                 continue;
             }
+            // In place (destination over the source's memory) works: each texel is read whole
+            // before its bytes are written, and a texel never grows.
             for (uint64_t i = 0; i < texels; ++i)
             {
-                float rgba[4];
-                std::memcpy(rgba, from + i * 16, 16);
-                for (int c = 0; c < 4; ++c)
-                    to[i * 4 + uint64_t(c)] = ToByte(rgba[c]);
+                from += ToRGBA8(source.pixelFormat, from, texel);
+                std::memcpy(to + i * 4, texel, 4);
             }
         }
     }

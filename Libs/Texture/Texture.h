@@ -61,7 +61,9 @@ uint32_t GetSRGBFormat(uint32_t format);
 bool IsBlockCompressed(uint32_t format);
 // Formats 28, 1001, 1002: exchanges red and blue in every texel of every face and mip.
 bool SwapRedBlue(ImageDesc& image);
-// Every face and mip of source into destination's format: the same format (a copy) or
-// 32-bit float RGBA (2) to 8-bit RGBA (28). Sizes must match. False otherwise.
+// Every face and mip of source into destination's format: the same format (a copy), or 8-bit
+// RGBA (28) from 32-bit float RGBA (2), 28's sRGB twin (29, bytes kept), B8G8R8A8 (87, 1001),
+// X8R8G8B8 (1002, alpha 255) and R10G10B10A2 (24). Sizes must match. False otherwise. The
+// destination may lie over the source's memory.
 bool ConvertImage(ImageDesc& destination, const ImageDesc& source);
 } // namespace Texture

@@ -5,13 +5,15 @@
 #include "App/AppUI.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
-#include "Graphics/Image.h"
+#include "Graphics/ImageFiles.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/TgaEncoder.h"
+#include "Platform/Allocator.h"
+#include "Platform/MemoryBuffer.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/Telemetry/EventRecord.h"
 #include "Platform/Telemetry/Telemetry.h"
+#include "Texture/Texture.h"
 
 #include <cstdio>
 #include <cstring>
@@ -143,21 +145,33 @@ void Vlq6App::ReleaseScreenshotTargets()
     g_shot = ScreenshotTargets{};
 }
 
-bool Vlq6App::EncodeScreenshot(std::string& tga, bool rleVariant)
+bool Vlq6App::EncodeScreenshot(std::string& tga, bool gradingTable)
 {
-    Graphics::Image image;
-    // The stand-in renders nothing into the screenshot target; the back buffer holds the frame.
-    const Graphics::TextureHandle source = g_shot.readBack ? g_shot.readBack : Graphics::Renderer::GetBackBuffer();
-    if (!Graphics::Renderer::ReadTexture(source, image))
+    // The colour-key screenshot carries a grading table of this size above the image.
+    constexpr uint32_t kGradingLutSize = 64;
+    if (!g_shot.readBack)
         return false;
-    if (image.format != 28 && !Graphics::Renderer::ConvertImage(image, 28))
+    Platform::MemoryBuffer pixels(Platform::GetDefaultAllocator(), 0);
+    Texture::ImageDesc image{};
+    if (!Graphics::Renderer::ReadbackTexture(image, pixels, g_shot.readBack) || image.kind != 0)
         return false;
-    for (size_t i = 3; i < image.pixels.size(); i += 4)
-        image.pixels[i] = 255;
-    std::vector<uint8_t> bytes;
-    if (!Graphics::EncodeTGA(image, rleVariant ? 64 : 0, bytes))
+    // Converted in place to 8-bit RGBA; only the first mip is written.
+    Texture::ImageDesc rgba{};
+    if (!Texture::ImageDesc::Init(rgba, image.GetData(0, 0), 0, 28, image.width, image.height, 1, 1))
         return false;
-    tga.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    image.mipCount = 1;
+    if (!Texture::ConvertImage(rgba, image))
+        return false;
+    // A screenshot is opaque whatever the target's alpha holds.
+    const uint64_t bytes = uint64_t(rgba.width) * rgba.height * 4;
+    for (uint64_t i = 3; i < bytes; i += 4)
+        rgba.data[0][i] = 255;
+    Platform::MemoryBuffer file(Platform::GetDefaultAllocator(), 0);
+    const bool written = gradingTable ? Graphics::WriteTGAWithGradingLUT(rgba, kGradingLutSize, file)
+                                    : Graphics::WriteTGA(rgba, file);
+    if (!written)
+        return false;
+    tga.assign(reinterpret_cast<const char*>(file.Data()), size_t(file.Size()));
     return true;
 }
 

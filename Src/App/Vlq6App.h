@@ -335,7 +335,7 @@ private:
     void AdvanceRendererFrame();
     bool IsRendererFullScreen() const;
     // The "Screenshot" target as a TGA file image (alpha 255); false when nothing was read.
-    bool EncodeScreenshot(std::string& tga, bool rleVariant);
+    bool EncodeScreenshot(std::string& tga, bool gradingTable);
     void PrepareScreenshotTargets();
     void ReleaseScreenshotTargets();
     void SendGraphicsOptionsTelemetry();

@@ -5,13 +5,13 @@
 #include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/D3D12/ResourceTables.h"
-#include "Graphics/Image.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderDef.h"
-#include "Graphics/TgaEncoder.h"
 #include "Graphics/VertexFormatStrides.h"
 
 #include "D3D12/D3D12Test.h"
+#include "Platform/Allocator.h"
+#include "Platform/MemoryBuffer.h"
 #include "Platform/StandInTrace.h"
 #include "Texture/Texture.h"
 #include "Window/Window.h"
@@ -62,12 +62,6 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 3u);
 
     Graphics::Renderer::SubmitFrame();
-    Graphics::Image image;
-    ASSERT_TRUE(Graphics::Renderer::ReadTexture(Graphics::Renderer::GetBackBuffer(), image));
-    EXPECT_EQ(image.width, 64u);
-    EXPECT_EQ(image.height, 48u);
-    ASSERT_TRUE(Graphics::Renderer::ConvertImage(image, 28));
-    EXPECT_FALSE(Graphics::Renderer::ReadTexture(primary, image)); // multisampled
     EXPECT_TRUE(Graphics::Renderer::Present());
     Graphics::Renderer::IncFrame();
     EXPECT_EQ(Graphics::Renderer::GetFrameCounter(), 1u);
@@ -117,29 +111,6 @@ TEST(RendererStandInTest, MsaaCountsAndQualities)
     EXPECT_FALSE(Graphics::Renderer::ValidateMSAAQualityLevel(24, 1, quality));
     quality = 0;
     EXPECT_FALSE(Graphics::Renderer::ValidateMSAAQualityLevel(24, 3, quality));
-}
-
-TEST(TgaEncoderTest, HeaderAndTexelOrder)
-{
-    Graphics::Image image;
-    image.width = 2;
-    image.height = 1;
-    image.format = 28;
-    image.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
-    std::vector<uint8_t> out;
-    ASSERT_TRUE(Graphics::EncodeTGA(image, 0, out));
-    const std::vector<uint8_t> expected = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28,
-                                           3, 2, 1, 4, 7, 6, 5, 8};
-    EXPECT_EQ(out, expected);
-
-    image.pixels.pop_back(); // lying size
-    EXPECT_FALSE(Graphics::EncodeTGA(image, 0, out));
-    image.pixels.push_back(0);
-    image.format = 24;
-    EXPECT_FALSE(Graphics::EncodeTGA(image, 0, out));
-    image.format = 28;
-    image.width = 70000;
-    EXPECT_FALSE(Graphics::EncodeTGA(image, 0, out));
 }
 } // namespace
 
@@ -590,11 +561,12 @@ TEST(RendererStandInTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace)
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(target, record));
     EXPECT_EQ(record.width, 128u);
     EXPECT_EQ(record.mipCount, 8u);
-    Graphics::Image image;
-    ASSERT_TRUE(Graphics::Renderer::ReadTexture(target, image));
+    Platform::MemoryBuffer pixels(Platform::GetDefaultAllocator(), 0);
+    Texture::ImageDesc image{};
+    ASSERT_TRUE(Graphics::Renderer::ReadbackTexture(image, pixels, target));
     EXPECT_EQ(image.width, 128u);
     // The view follows its source to the new resource, its record re-derived from the new shape.
-    ASSERT_TRUE(Graphics::Renderer::ReadTexture(view, image));
+    ASSERT_TRUE(Graphics::Renderer::ReadbackTexture(image, pixels, view));
     EXPECT_EQ(image.width, 128u);
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(view, record));
     EXPECT_EQ(record.width, 128u);

@@ -137,4 +137,40 @@ TEST(TextureFormatTest, FillPerTexelCheckerboardAndConversion)
     EXPECT_FALSE(Texture::ConvertImage(wrongSize, source));
     EXPECT_FALSE(Texture::ConvertImage(source, target)); // 28 to 2 is not offered
 }
+
+TEST(TextureConvertTest, ScreenshotFormatsBecomeRgba8InPlace)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t format;
+        std::vector<uint8_t> source; // two texels
+        std::vector<uint8_t> rgba;
+    };
+    // 10-10-10-2: red 1023, green 512, blue 0, alpha 2 -> 255, 128, 0, 170.
+    const uint32_t packed = 1023u | 512u << 10 | 0u << 20 | 2u << 30;
+    std::vector<uint8_t> tenBit(8, 0);
+    std::memcpy(tenBit.data(), &packed, 4);
+    const Case cases[] = {
+        {"srgb twin", 29, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"bgra", 87, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 4, 7, 6, 5, 8}},
+        {"argb", 1001, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 4, 7, 6, 5, 8}},
+        {"xrgb is opaque", 1002, {1, 2, 3, 4, 5, 6, 7, 0}, {3, 2, 1, 255, 7, 6, 5, 255}},
+        {"ten bits", 24, tenBit, {255, 128, 0, 170, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = c.source;
+        Texture::ImageDesc source, target;
+        ASSERT_TRUE(Texture::ImageDesc::Init(source, bytes.data(), 0, c.format, 2, 1, 1, 1)) << c.name;
+        ASSERT_TRUE(Texture::ImageDesc::Init(target, bytes.data(), 0, 28, 2, 1, 1, 1)) << c.name;
+        ASSERT_TRUE(Texture::ConvertImage(target, source)) << c.name;
+        EXPECT_EQ(bytes, c.rgba) << c.name;
+    }
+    std::vector<uint8_t> bytes(8);
+    Texture::ImageDesc source, target;
+    ASSERT_TRUE(Texture::ImageDesc::Init(source, bytes.data(), 0, 61, 8, 1, 1, 1));
+    ASSERT_TRUE(Texture::ImageDesc::Init(target, bytes.data(), 0, 28, 8, 1, 1, 1));
+    EXPECT_FALSE(Texture::ConvertImage(target, source)) << "grey has no conversion";
+}
 } // namespace

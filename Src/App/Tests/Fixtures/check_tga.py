@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks a screenshot file: the 18-byte TGA header (uncompressed true colour, 32 bits,
-the given size) and an alpha of 255 in every pixel.
+"""Checks a screenshot file: the 18-byte TGA header (uncompressed true colour, 32 bits, rows from
+the top, the given size) and an alpha of 255 in every pixel.
 
 Usage: check_tga.py FILE WIDTH HEIGHT      exit 0 when it is right, 1 otherwise
 """
@@ -22,7 +22,7 @@ def main():
         problems.append("image type %d/%d" % (colour_map_type, image_type))
     if (w, h) != (width, height):
         problems.append("size %dx%d" % (w, h))
-    if depth != 32 or (descriptor & 0x0F) != 8:
+    if depth != 32 or descriptor != 0x20:
         problems.append("depth %d descriptor 0x%02x" % (depth, descriptor))
     pixels = data[18 + id_length:18 + id_length + w * h * 4]
     if len(pixels) != w * h * 4:
