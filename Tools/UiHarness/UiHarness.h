@@ -6,6 +6,7 @@
 //     draw shader=S variant=V state=0x.. textures=[h,...] size=(w,h) at=(x,y) opacity=A
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace UiHarness
 {
@@ -60,4 +61,16 @@ struct InputOptions
     std::string eventsPath;
 };
 int RunInput(const InputOptions& options, std::string& out);
+
+// The framework's console, switched on, with its layout from a content folder: each command
+// is posted as a console input line and run; prints "log: TEXT" per console log line, oldest
+// first ("console: inactive" first when the layout gives no console), then
+// "-- UserInterface.log" and that log's text.
+struct ConsoleOptions
+{
+    std::string contentRoot; // the Assets folder of a run tree
+    std::string layout = "KilnUI_Assets/DebugContext"; // below it, without extension
+    std::vector<std::string> commands;
+};
+std::string RunConsole(const ConsoleOptions& options);
 } // namespace UiHarness

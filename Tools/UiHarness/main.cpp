@@ -1,6 +1,7 @@
 // uiharness [--draws] [--frames N] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]
 // uiharness --context ASSETS [NAME [FRAMES [EDITFRAME LINE]]]
 // uiharness --input FOLDER NAME EVENTS
+// uiharness --console ASSETS COMMAND...
 #include "UiHarness/UiHarness.h"
 
 #include <cstdint>
@@ -25,6 +26,21 @@ int main(int argc, char** argv)
         const int status = UiHarness::RunInput(input, text);
         std::fputs(text.c_str(), stdout);
         return status;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--console")
+    {
+        if (argc < 3)
+        {
+            std::fprintf(stderr, "usage: uiharness --console ASSETS COMMAND...\n");
+            return 2;
+        }
+        UiHarness::ConsoleOptions console;
+        console.contentRoot = argv[2];
+        for (int i = 3; i < argc; ++i)
+            console.commands.emplace_back(argv[i]);
+        const std::string text = UiHarness::RunConsole(console);
+        std::fputs(text.c_str(), stdout);
+        return text.rfind("error:", 0) == 0 ? 1 : 0;
     }
     if (argc > 1 && std::string(argv[1]) == "--context")
     {

@@ -183,9 +183,21 @@ void DebugContext::Initialize(int32_t layer)
         m_pContext->SetBaseFileName(layout.c_str());
         m_pContext->Initialize();
     }
+    const char* refusal = nullptr;
     if (!m_pContext || m_pContext->GetNumChildren() <= 0)
+        refusal = "gives no controls";
+    else
     {
-        // No console layout: the console stays inert.
+        // Wired now, so lines printed before the load event's publish are kept; the event rewires.
+        LookUpControls();
+        if (!HasAnyControl())
+            refusal = "has none of the console's named controls of their kind";
+    }
+    if (refusal)
+    {
+        // A layout that cannot be read or holds nothing the console uses: the console stays inert.
+        LogUI("Debug console: layout '%s' %s; the console stays inactive\r\n",
+              Platform::Utf16ToUtf8(layout.c_str()).c_str(), refusal);
         Unsubscribe();
         UnloadContext();
         return;
@@ -198,8 +210,12 @@ void DebugContext::Initialize(int32_t layer)
     m_pHistoryCursor = m_EditBuffer;
     m_pHistoryEnd = m_History;
     m_bInitialized = true;
-    // Wired now, so lines printed before the load event's publish are kept; the event rewires.
-    LookUpControls();
+}
+
+bool DebugContext::HasAnyControl() const
+{
+    return m_pMainStack || m_pLogGrid || m_pLogScroll || m_pLogStack || m_pConsoleEdit || m_pLogCheck ||
+           m_pSubPanelCheck || m_pConsoleGrid || m_pRadioGrid || m_pRadioStack || m_pPanelMux;
 }
 
 void DebugContext::Unsubscribe()

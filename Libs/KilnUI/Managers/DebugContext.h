@@ -6,7 +6,8 @@
 // console subscribes to the console events: every UIEvent::DebugConsoleOutput line (the console
 // print, UILogF) joins the log as a "LogText" instance, every UIEvent::DebugConsoleInput line runs
 // as a command, UIEvent::ToggleDebugUI shows or hides it while the console is enabled. A layout
-// without controls leaves the console inert. The named controls are looked up again on every
+// that cannot be read, has no controls or none of the named ones of their kind leaves the
+// console inert, with one "UserInterface.log" line. The named controls are looked up again on every
 // load of the layout; a missing or wrongly typed one is null and every step using it is skipped.
 #include <cstddef>
 #include <cstdint>
@@ -133,6 +134,7 @@ private:
 
     void DestroyDebugLabels();
     void LookUpControls();
+    bool HasAnyControl() const; // any named control found, of its kind
     void UnloadContext();
     void Unsubscribe();
     void ShowPanel(bool show);

@@ -9,12 +9,15 @@
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "Platform/Log.h"
 #include "RenderTestSupport.h"
 #include "UITestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -470,20 +473,69 @@ TEST_F(ConsoleInManager, MissingLayoutLeavesTheConsoleInactive)
     EXPECT_EQ(m_pConsole->GetLogLineCount(), 0u);
 }
 
-// A layout without controls leaves the console inert; wrongly typed or missing controls are
-// skipped; a log row without a "Text" label adds no line.
+// A layout that is cut short, has no controls or none of the named ones of their kind leaves
+// the console inert with one log line; wrongly typed or missing controls are skipped; a log
+// row without a "Text" label adds no line; a huge tree beside a working log changes nothing.
 struct ConsoleLayoutCase
 {
     const char* what;
-    const char* xml;
+    const char* xml; // the layout, or null for a generated one
     bool initialized;
     size_t linesAfterOne;
+    int generated; // 1: the shipped layout cut in the middle; 2: a working log beside 10,000 children
 };
+
+// "UserInterface.log" text written while a console starts.
+std::mutex g_LogLock;
+std::string g_InterfaceLog;
+void CaptureInterfaceLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name && std::u16string_view(name) == u"UserInterface.log" && text)
+    {
+        std::lock_guard<std::mutex> guard(g_LogLock);
+        g_InterfaceLog.append(static_cast<const char*>(text), length);
+    }
+}
 
 class ConsoleBrokenLayout : public ConsoleWithLayout, public ::testing::WithParamInterface<ConsoleLayoutCase>
 {
 protected:
-    std::string Layout() const override { return GetParam().xml; }
+    std::string Layout() const override
+    {
+        const ConsoleLayoutCase& c = GetParam();
+        if (c.generated == 1)
+        {
+            const std::string shipped = ShippedConsoleLayout();
+            return shipped.substr(0, shipped.size() / 2);
+        }
+        if (c.generated == 2)
+        {
+            std::string wide = R"(<Context Name="Console"><Stack ID="LogStack"/><Container>)";
+            for (int i = 0; i < 10000; ++i)
+                wide += "<Container/>";
+            return wide + R"(</Container><Instance Name="LogText"><Label ID="Text"/></Instance></Context>)";
+        }
+        return c.xml;
+    }
+    void SetUp() override
+    {
+        g_InterfaceLog.clear();
+        m_PreviousSink = EXP_SetLogEventCallback(&CaptureInterfaceLog);
+        ConsoleWithLayout::SetUp();
+    }
+    void TearDown() override
+    {
+        ConsoleWithLayout::TearDown();
+        EXP_SetLogEventCallback(m_PreviousSink);
+    }
+    static size_t Count(const std::string& text, const char* what)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++count;
+        return count;
+    }
+    Platform::LogEventCallback m_PreviousSink = nullptr;
 };
 
 TEST_P(ConsoleBrokenLayout, SkipsWhatIsMissing)
@@ -491,6 +543,9 @@ TEST_P(ConsoleBrokenLayout, SkipsWhatIsMissing)
     const ConsoleLayoutCase& c = GetParam();
     KilnUI::DebugContext& console = *m_pConsole;
     EXPECT_EQ(console.IsInitialized(), c.initialized);
+    // An inert console says so in one line naming its layout; a working one says nothing of the
+    // kind (the manager's own start with the default path writes its line before).
+    EXPECT_EQ(Count(g_InterfaceLog, "/Console' "), c.initialized ? 0u : 1u) << g_InterfaceLog;
     EXPECT_EQ(console.GetContext() != nullptr, c.initialized) << "an inert console keeps no context";
     KilnUI::UILogF(nullptr, "one");
     KilnUI::UIEventSystem::Publish();
@@ -510,18 +565,23 @@ TEST_P(ConsoleBrokenLayout, SkipsWhatIsMissing)
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ConsoleBrokenLayout,
     ::testing::Values(
-        ConsoleLayoutCase{"no controls: inert", R"(<Context Name="Console"></Context>)", false, 0},
-        ConsoleLayoutCase{"wrong kinds",
+        ConsoleLayoutCase{"no controls: inert", R"(<Context Name="Console"></Context>)", false, 0, 0},
+        ConsoleLayoutCase{"only wrong kinds: inert",
                           R"(<Context Name="Console"><Label ID="LogStack"/><Label ID="ConsoleEdit"/>)"
                           R"(<Label ID="LogCheck"/><Label ID="MainStack"/></Context>)",
-                          true, 0},
+                          false, 0, 0},
         ConsoleLayoutCase{"row without a Text label",
                           R"(<Context Name="Console"><Stack ID="LogStack"/>)"
                           R"(<Instance Name="LogText"><Container ID="Row"><Label ID="Other"/></Container></Instance>)"
                           R"(</Context>)",
-                          true, 0},
+                          true, 0, 0},
         ConsoleLayoutCase{"only a log",
                           R"(<Context Name="Console"><Stack ID="LogStack"/>)"
                           R"(<Instance Name="LogText"><Label ID="Text"/></Instance></Context>)",
-                          true, 1}),
+                          true, 1, 0},
+        ConsoleLayoutCase{"some wrong kinds", R"(<Context Name="Console"><Label ID="ConsoleEdit"/><Stack ID="LogStack"/>)"
+                          R"(<Instance Name="LogText"><Label ID="Text"/></Instance></Context>)",
+                          true, 1, 0},
+        ConsoleLayoutCase{"truncated shipped layout: inert", nullptr, false, 0, 1},
+        ConsoleLayoutCase{"a log beside 10,000 children", nullptr, true, 1, 2}),
     [](const ::testing::TestParamInfo<ConsoleLayoutCase>& info) { return "Case" + std::to_string(info.index); });

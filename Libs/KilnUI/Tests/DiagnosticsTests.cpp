@@ -9,11 +9,18 @@
 #include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Render/QuadDrawRecord.h"
+#include "Platform/Log.h"
 #include "RenderTestSupport.h"
+#include "UITestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string_view>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -130,6 +137,81 @@ TEST_F(UIDiagnosticsReports, ControlTreesGiveCountsAndDistributions)
     EXPECT_EQ(KilnUI::Diagnostics::ControlTreeReport({nullptr}).rfind("\nNum Child Nodes: 0\n", 0), 0u);
     m_Manager->RemoveRootContext(alpha);
     m_Manager->RemoveRootContext(beta);
+}
+
+namespace
+{
+std::mutex g_CaptureLock;
+std::string g_Captured;
+void CaptureInterfaceLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name && std::u16string_view(name) == u"UserInterface.log" && text)
+    {
+        std::lock_guard<std::mutex> guard(g_CaptureLock);
+        g_Captured.append(static_cast<const char*>(text), length);
+    }
+}
+
+// Pre-order lines "depth<TAB>id<TAB>context" of a tree, for the Python oracle.
+void DumpTree(std::string& out, const KilnUI::ControlBase* control, int depth)
+{
+    const char* id = control->GetID();
+    const KilnUI::ContextBase* context = control->GetContext();
+    const char* contextId = context ? context->GetID() : nullptr;
+    out += std::to_string(depth) + "\t" + (id ? id : "") + "\t" +
+           (!context ? "[NO CONTEXT]" : contextId ? contextId : "[UNNAMED]") + "\n";
+    for (int32_t i = 0; i < control->GetNumChildren(); ++i)
+        DumpTree(out, control->GetChildAt(i), depth + 1);
+}
+} // namespace
+
+// The report as another program reads it: Python parses the written "UserInterface.log" text
+// and recomputes every count and distribution from a dump of the same trees.
+TEST_F(UIDiagnosticsReports, PythonRecomputesTheControlReportFromATreeDump)
+{
+    KilnUI::ContextBase* named = NamedContext("Named", "Popup");
+    KilnUI::ContextBase* unnamed = NamedContext("Plain", nullptr);
+    std::vector<KilnUI::ControlBase*> nodes = {named, unnamed};
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (int i = 0; i < 80; ++i)
+    {
+        // Uneven fan-out, IDs of 0 to 12 bytes (some absent, one with two-byte letters), and a
+        // node with a dozen children.
+        KilnUI::ControlBase* parent = i < 12 ? nodes[0] : nodes[(size_t(i) * 7) % nodes.size()];
+        KilnUI::ContextBase* context = parent->GetContext() ? parent->GetContext() : named;
+        std::string id = letters.substr(0, size_t(i % 13));
+        if (i == 40)
+            id = "\xc3\xa9t\xc3\xa9";
+        nodes.push_back(Node(i % 5 == 4 ? nullptr : id.c_str(), context, parent));
+    }
+    m_Manager->AddRootContext(named);
+    m_Manager->AddRootContext(unnamed);
+
+    std::string dump;
+    for (const KilnUI::ControlBase* root : KilnUI::Diagnostics::ManagerTrees(*m_Manager))
+        DumpTree(dump, root, 0);
+    g_Captured.clear();
+    const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&CaptureInterfaceLog);
+    KilnUI::Diagnostics::PrintControlInfo();
+    EXP_SetLogEventCallback(previous);
+    m_Manager->RemoveRootContext(named);
+    m_Manager->RemoveRootContext(unnamed);
+    ASSERT_NE(g_Captured.find("Num Child Nodes: "), std::string::npos) << g_Captured;
+
+    KilnUITest::TempFolder folder;
+    std::ofstream(folder.Path() + "/report.txt", std::ios::binary) << g_Captured;
+    std::ofstream(folder.Path() + "/dump.txt", std::ios::binary) << dump;
+    const std::string script = std::filesystem::path(__FILE__).parent_path() / "Fixtures/control_info_oracle.py";
+    const std::string command =
+        "python3 '" + script + "' '" + folder.Path() + "/report.txt' '" + folder.Path() + "/dump.txt'";
+    FILE* python = popen(command.c_str(), "r");
+    ASSERT_NE(python, nullptr);
+    std::string printed;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, python))
+        printed += buffer;
+    EXPECT_EQ(pclose(python), 0) << printed;
+    EXPECT_EQ(printed, "ok\n") << g_Captured;
 }
 
 TEST_F(UIDiagnosticsReports, TextureListPadsPathsByCharacters)

@@ -264,3 +264,34 @@ TEST(UiHarness, GridsAndBoxesLayout)
     EXPECT_EQ(UiHarness::Run(FixtureLayout("Grids.xml").c_str(), {}), expected);
 }
 } // namespace
+
+// The console mode: a posted "help" line runs in the framework's console with the shipped
+// layout and prints the command list into its log; without a layout the console stays inactive
+// and says so in "UserInterface.log".
+TEST(UiHarness, ConsoleHelpPrintsTheCommandListIntoTheLog)
+{
+    std::string assets = __FILE__;
+    assets = assets.substr(0, assets.rfind("/Libs/KilnUI/Tests/")) + "/Data/Assets";
+    UiHarness::ConsoleOptions options;
+    options.contentRoot = assets;
+    options.commands = {"help", "log"};
+    const std::string out = UiHarness::RunConsole(options);
+    const std::string expected = "log: > help\n"
+                                 "log: ----------------------------------------------------------------------\n"
+                                 "log:  KilnUI CONSOLE COMMANDS\n"
+                                 "log: ----------------------------------------------------------------------\n"
+                                 "log: run <filename> - !DISABLED! Run the commands from the script <filename>\n"
+                                 "log: log            - Toggle the console output log.\n"
+                                 "log: panel          - Toggle the sub-panels.\n"
+                                 "log: stats          - Output UI statistics.\n"
+                                 "log: > log\n"
+                                 "-- UserInterface.log\n";
+    EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+
+    KilnUITest::TempFolder empty;
+    options.contentRoot = empty.Path();
+    const std::string inactive = UiHarness::RunConsole(options);
+    EXPECT_EQ(inactive.rfind("console: inactive\n-- UserInterface.log\n", 0), 0u) << inactive;
+    EXPECT_NE(inactive.find("the console stays inactive"), std::string::npos) << inactive;
+    EXPECT_EQ(UiHarness::RunConsole({"/nonexistent-folder", "x", {}}).rfind("error:", 0), 0u);
+}

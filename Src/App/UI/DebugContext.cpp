@@ -248,6 +248,7 @@ void Load()
         row.add(row.handler);
     ResetConsole();
     ResetRings();
+    State().memoryAge = -1.0f;
 
     KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
     if (!manager)

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "App/UI/DebugContext.h"
+#include "App/UI/ProcessMemory.h"
 
 namespace KilnUI
 {
@@ -121,6 +122,10 @@ struct DebugState
     Ring frames;
     Ring gpuWaits;
     uint64_t aiTotalMs = 0;
+    // The memory section's last read figures and the seconds since (below 0: read at the next
+    // shown frame).
+    ProcessMemory memory;
+    float memoryAge = -1.0f;
 };
 
 DebugState& State();

@@ -30,6 +30,7 @@ constexpr double kBytesToMB = 1.0 / (1024.0 * 1024.0);
 constexpr double kBytesToGB = 1.0 / (1024.0 * 1024.0 * 1024.0);
 constexpr float kAverageWindow = 2.0f;
 constexpr float kMaximumWindow = 5.0f;
+constexpr float kMemoryRefreshSeconds = 0.25f;
 
 constexpr const char* kFreeCameraHelp =
     "FREE CAM[NEWLINE]   left-right mouse:  accel forward/backward[NEWLINE]"
@@ -257,11 +258,26 @@ void UpdateLuaMemoryStats()
                  static_cast<int>(figures.MaxUserAllocatedBytes >> 10));
 }
 
-void UpdateMemoryStats()
+void UpdateMemoryStats(float dt)
 {
+    DebugState& state = State();
     if (!SectionShown(kSectionMemory) || !Handle(Slot::MemoryText))
+    {
+        state.memoryAge = -1.0f; // the next shown frame reads fresh figures
         return;
-    const ProcessMemory m = ReadProcessMemory();
+    }
+    // The kernel takes several microseconds to produce /proc/meminfo, a large share of the
+    // panel's frame: the figures are read again at most every quarter second and the last
+    // read ones shown in between. A frame time that is not a finite non-negative number reads.
+    const bool steady = state.memoryAge >= 0.0f && dt >= 0.0f && dt <= kMemoryRefreshSeconds;
+    if (steady)
+        state.memoryAge += dt;
+    if (!steady || state.memoryAge >= kMemoryRefreshSeconds)
+    {
+        state.memory = ReadProcessMemory();
+        state.memoryAge = 0.0f;
+    }
+    const ProcessMemory& m = state.memory;
     auto gb = [](uint64_t bytes) { return static_cast<double>(bytes) * kBytesToGB; };
     const uint64_t usedPhysical =
         m.totalPhysical > m.availablePhysical ? m.totalPhysical - m.availablePhysical : 0;
@@ -307,7 +323,7 @@ void UpdateOverlays(float dt)
     UpdateFrameStats(dt);
     UpdateVFXStats();
     UpdateLuaMemoryStats();
-    UpdateMemoryStats();
+    UpdateMemoryStats(dt);
 }
 
 void OnTimeOfDay(float value)
@@ -353,6 +369,7 @@ void ResetForTests()
     state.frames = Ring{};
     state.gpuWaits = Ring{};
     state.aiTotalMs = 0;
+    state.memoryAge = -1.0f;
     ResetConsole();
     ClearLog();
 }

@@ -1,7 +1,6 @@
 #include "App/UI/ProcessMemory.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
@@ -15,32 +14,13 @@ namespace
 // The user half of a 48-bit address space.
 constexpr uint64_t kUserAddressSpace = uint64_t{1} << 47;
 
-// The overlays read these every frame: the files stay open and are read again from the start,
-// which spares the open and close of each read. A file that would not open is tried each time.
-struct ProcFile
-{
-    const char* path;
-    int fd;
-};
-
-void ReadProcFile(ProcFile& file, char* buffer, size_t size)
-{
-    buffer[0] = '\0';
-    if (file.fd < 0)
-        file.fd = ::open(file.path, O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0)
-        return;
-    const ssize_t got = ::pread(file.fd, buffer, size - 1, 0);
-    buffer[got > 0 ? got : 0] = '\0';
-}
-
 struct ProcFiles
 {
-    ProcFile meminfo{"/proc/meminfo", -1};
+    ProcTextFile meminfo{"/proc/meminfo"};
     // Sizes and resident pages without the long status text.
-    ProcFile statm{"/proc/self/statm", -1};
+    ProcTextFile statm{"/proc/self/statm"};
     // Only for the swapped bytes, so only read while the system has swap.
-    ProcFile status{"/proc/self/status", -1};
+    ProcTextFile status{"/proc/self/status"};
 };
 
 ProcFiles& Files()
@@ -48,7 +28,52 @@ ProcFiles& Files()
     static ProcFiles files;
     return files;
 }
+
+// Blanks, then decimal digits: their value (saturating), with `cursor` left after them.
+uint64_t ParseCount(const char*& cursor)
+{
+    const char* at = cursor;
+    while (*at == ' ' || *at == '\t')
+        ++at;
+    uint64_t value = 0;
+    const char* digits = at;
+    for (; *at >= '0' && *at <= '9'; ++at)
+    {
+        const uint64_t digit = static_cast<uint64_t>(*at - '0');
+        value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
+    }
+    cursor = at == digits ? cursor : at;
+    return value;
+}
 } // namespace
+
+ProcTextFile::~ProcTextFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+size_t ProcTextFile::Read(char* buffer, size_t size)
+{
+    buffer[0] = '\0';
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        if (m_fd < 0)
+            m_fd = ::open(m_path, O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            return 0;
+        const ssize_t got = ::pread(m_fd, buffer, size - 1, 0);
+        if (got > 0)
+        {
+            buffer[got] = '\0';
+            return static_cast<size_t>(got);
+        }
+        // A failed or empty read: the descriptor may have gone stale; one fresh open.
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    return 0;
+}
 
 void ReadMemoryFields(const char* text, const char* const* names, uint64_t* values, size_t count)
 {
@@ -70,12 +95,12 @@ void ReadMemoryFields(const char* text, const char* const* names, uint64_t* valu
                     names[i][length] != '\0')
                     continue;
                 found |= uint64_t{1} << i;
-                char* end = nullptr;
-                const unsigned long long value = std::strtoull(colon + 1, &end, 10);
-                while (end && *end == ' ')
+                const char* end = colon + 1;
+                const uint64_t value = ParseCount(end);
+                while (*end == ' ')
                     ++end;
-                const bool kilobytes = end && end[0] == 'k' && end[1] == 'B';
-                values[i] = kilobytes ? value * 1024u : value;
+                const bool kilobytes = end[0] == 'k' && end[1] == 'B';
+                values[i] = !kilobytes ? value : value > UINT64_MAX / 1024u ? UINT64_MAX : value * 1024u;
                 --left;
                 break;
             }
@@ -99,13 +124,12 @@ bool ReadPageCounts(const char* text, uint64_t pageSize, ProcessMemory& memory)
     const char* cursor = text;
     for (uint64_t& value : pages)
     {
-        char* end = nullptr;
-        if (!cursor || *cursor < ' ')
+        if (!cursor)
             return false;
-        value = std::strtoull(cursor, &end, 10);
-        if (end == cursor)
+        const char* start = cursor;
+        value = ParseCount(cursor);
+        if (cursor == start)
             return false;
-        cursor = end;
     }
     memory.usedVirtual = pages[0] * pageSize;
     memory.workingSet = pages[1] * pageSize;
@@ -118,7 +142,7 @@ ProcessMemory ReadProcessMemory()
     ProcessMemory memory;
     ProcFiles& files = Files();
     char text[8192];
-    ReadProcFile(files.meminfo, text, sizeof text);
+    files.meminfo.Read(text, sizeof text);
     static constexpr const char* kFields[] = {"MemTotal", "MemAvailable", "SwapTotal", "CommitLimit",
                                               "Committed_AS"};
     uint64_t values[std::size(kFields)];
@@ -129,11 +153,11 @@ ProcessMemory ReadProcessMemory()
     memory.commitLimit = values[3];
     memory.committed = values[4];
     static const long pageSize = ::sysconf(_SC_PAGESIZE);
-    ReadProcFile(files.statm, text, 256);
+    files.statm.Read(text, 256);
     ReadPageCounts(text, pageSize > 0 ? static_cast<uint64_t>(pageSize) : 4096u, memory);
     if (swap)
     {
-        ReadProcFile(files.status, text, sizeof text);
+        files.status.Read(text, sizeof text);
         memory.privateBytes += ReadMemoryField(text, "VmSwap");
     }
     rlimit limit{};

@@ -12,34 +12,65 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace SearchLibraryTests
 {
 // Twenty records: several share words, so ranking and the maximum matter.
-const char* const kRecordsLua =
-    "{ {'ITEM_1', 'Running Shoes', 'Light shoes for the long road and the short track alike'},"
-    "  {'ITEM_2', 'Run Book', 'A book about how to run a small farm by the river'},"
-    "  {'ITEM_3', 'Rain Coat', 'Keeps the rain off on the [road] to the market'},"
-    "  {'ITEM_4', 'Stone Wall', 'A wall of grey stone around the old field'},"
-    "  {'ITEM_5', 'River Boat', 'A flat boat that runs up and down the river every day'},"
-    "  {'ITEM_6', 'Road Map', 'Every [road] and track of the valley drawn on one large sheet of paper'},"
-    "  {'ITEM_7', 'Walking Stick', 'A stick for walking, running or standing still'},"
-    "  {'ITEM_8', 'Shoe Polish', 'Black polish for shoes and boots'},"
-    "  {'ITEM_9', 'Runner Bean', 'A climbing bean that grows fast in the warm months'},"
-    "  {'ITEM_10', 'Night Lamp', 'A small lamp for the road at night'},"
-    "  {'ITEM_11', 'Water Jar', 'Holds water for the run home'},"
-    "  {'ITEM_12', 'Field Guide', 'Names of every plant in the field and by the road'},"
-    "  {'ITEM_13', 'Shoes Rack', 'A rack for shoes by the door'},"
-    "  {'ITEM_14', 'Bread Oven', 'Bakes bread for the whole street'},"
-    "  {'ITEM_15', 'Running Track', 'A track for running laps, with lines painted every ten steps'},"
-    "  {'ITEM_16', 'Sun Hat', 'A wide hat for the sun on the road'},"
-    "  {'ITEM_17', 'Rope Ladder', 'A ladder of rope that runs down the wall'},"
-    "  {'ITEM_18', 'Tea Pot', 'Makes tea for four'},"
-    "  {'ITEM_19', 'Shoehorn', 'Helps shoes slip on'},"
-    "  {'ITEM_20', 'Hill Path', 'A path up the hill that runners use in the morning'} }";
+struct Record
+{
+    const char* type;
+    const char* name;
+    const char* description;
+};
+const Record kRecords[] = {
+    {"ITEM_1", "Running Shoes", "Light shoes for the long road and the short track alike"},
+    {"ITEM_2", "Run Book", "A book about how to run a small farm by the river"},
+    {"ITEM_3", "Rain Coat", "Keeps the rain off on the [road] to the market"},
+    {"ITEM_4", "Stone Wall", "A wall of grey stone around the old field"},
+    {"ITEM_5", "River Boat", "A flat boat that runs up and down the river every day"},
+    {"ITEM_6", "Road Map", "Every [road] and track of the valley drawn on one large sheet of paper"},
+    {"ITEM_7", "Walking Stick", "A stick for walking, running or standing still"},
+    {"ITEM_8", "Shoe Polish", "Black polish for shoes and boots"},
+    {"ITEM_9", "Runner Bean", "A climbing bean that grows fast in the warm months"},
+    {"ITEM_10", "Night Lamp", "A small lamp for the road at night"},
+    {"ITEM_11", "Water Jar", "Holds water for the run home"},
+    {"ITEM_12", "Field Guide", "Names of every plant in the field and by the road"},
+    {"ITEM_13", "Shoes Rack", "A rack for shoes by the door"},
+    {"ITEM_14", "Bread Oven", "Bakes bread for the whole street"},
+    {"ITEM_15", "Running Track", "A track for running laps, with lines painted every ten steps"},
+    {"ITEM_16", "Sun Hat", "A wide hat for the sun on the road"},
+    {"ITEM_17", "Rope Ladder", "A ladder of rope that runs down the wall"},
+    {"ITEM_18", "Tea Pot", "Makes tea for four"},
+    {"ITEM_19", "Shoehorn", "Helps shoes slip on"},
+    {"ITEM_20", "Hill Path", "A path up the hill that runners use in the morning"},
+};
+
+// The records as a Lua table, and as the SQL statements that fill the engine's table.
+std::string RecordsLua()
+{
+    std::string out = "{";
+    for (const Record& r : kRecords)
+        out += std::string(" {'") + r.type + "', '" + r.name + "', '" + r.description + "'},";
+    return out + " }";
+}
+
+std::string RecordsSql()
+{
+    std::string out = "CREATE VIRTUAL TABLE Items using fts5(type UNINDEXED, name, description, "
+                      "tokenize=\"porter unicode61 tokenchars '[]'\");\nBEGIN;\n";
+    for (const Record& r : kRecords)
+        out += std::string("INSERT INTO Items(type, name, description) values('") + r.type + "','" + r.name +
+               "','" + r.description + "');\n";
+    return out + "COMMIT;\n";
+}
 
 class SearchLibraryTest : public ::testing::Test
 {
@@ -102,25 +133,46 @@ protected:
     std::unique_ptr<LuaSystem::LuaThread> m_pContext;
 };
 
-// Filled by a table of records, the library returns the engine's rows (which the engine's own
-// tests hold against the sqlite3 shell) in rank order, cut to the maximum.
-TEST_F(SearchLibraryTest, ResultsAreTheEnginesRows)
+// Filled by a table of records, the library returns in rank order, cut to the maximum, what the
+// sqlite3 shell prints for the same CREATE, INSERT and SELECT texts (a Python script runs the
+// shell and compares); an invalid expression gives no value in both.
+TEST_F(SearchLibraryTest, ResultsAreWhatTheSqliteShellPrints)
 {
     m_app.StartSearchEngine();
     ASSERT_EQ(Call("Search.CreateContext('Items', '<b>', '</b>')"), "1:true");
-    ASSERT_EQ(Call(std::string("Search.AddData('Items', ") + kRecordsLua + ")"), "1:true");
-    for (const char* query : {"run", "shoe*", "\"[road]\"", "run NOT shoes"})
-    {
+    ASSERT_EQ(Call("Search.AddData('Items', " + RecordsLua() + ")"), "1:true");
+    std::string cases;
+    for (const char* query : {"run", "shoe*", "\"[road]\"", "run NOT shoes", "AND ("})
         for (int maximum : {2, 10})
-        {
-            const std::string expected = EngineRows("Items", query, maximum);
-            ASSERT_NE(expected, "0:nil") << query;
-            EXPECT_EQ(
-                Call("Search.Search('Items', '" + std::string(query) + "', " + std::to_string(maximum) + ")"),
-                expected)
-                << query << " at " << maximum;
-        }
-    }
+            cases += std::string(query) + "\t" + std::to_string(maximum) + "\t" +
+                     Call("Search.Search('Items', '" + std::string(query) + "', " + std::to_string(maximum) + ")") +
+                     "\n";
+    char pattern[] = "/tmp/search-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::ofstream(folder + "/records.sql", std::ios::binary) << RecordsSql();
+    std::ofstream(folder + "/cases.txt", std::ios::binary) << cases;
+    std::string script = __FILE__;
+    script = script.substr(0, script.rfind('/'));
+    script = script.substr(0, script.rfind('/')) + "/Fixtures/search_shell_oracle.py";
+    FILE* python = popen(("python3 '" + script + "' '" + folder + "/records.sql' '" + folder + "/cases.txt'").c_str(), "r");
+    ASSERT_NE(python, nullptr);
+    std::string printed;
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, python))
+        printed += buffer;
+    const int status = pclose(python);
+    std::filesystem::remove_all(folder);
+    std::string allOk;
+    for (int i = 0; i < 10; ++i)
+        allOk += "ok\n";
+    EXPECT_EQ(printed, allOk) << cases;
+    EXPECT_EQ(status, 0);
+    // Only the invalid expression gives no value.
+    std::istringstream lines(cases);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("AND (", 0) == 0, line.size() >= 6 && line.substr(line.size() - 6) == "\t0:nil") << line;
+
     // Ten by default; the best first.
     EXPECT_EQ(Call("Search.Search('Items', 'road OR run')"), EngineRows("Items", "road OR run", 10));
     EXPECT_EQ(Call("#Search.Search('Items', 'road OR run')"), "1:10");

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 
 namespace
@@ -219,6 +221,45 @@ TEST_F(SteamStatsTest, WithoutTheStoreEverythingIsNeutral)
     EXPECT_STREQ(stats.GetAchievementDisplayName("ACH_QUIET_YEAR"), "");
     EXPECT_STREQ(stats.GetAchievementDescription("ACH_QUIET_YEAR"), "");
     EXPECT_EQ(Unlocks() + Progresses(), 0u);
+}
+
+// The unlock record as another program reads it: Python unpacks the bytes with struct and
+// checks the name hash against zlib's CRC-32, so a wrong hash or layout cannot pass by
+// agreeing with our own hash function.
+TEST_F(SteamStatsTest, UnlockRecordsCarryTheNameChecksumPythonComputes)
+{
+    App::SteamStats stats;
+    const char* names[] = {"ACH_FIRST_HARVEST", "ACH_RIVER_CROSSING", "ACH_QUIET_YEAR"};
+    for (const char* name : names)
+        ASSERT_TRUE(stats.UnlockAchievement(name)) << name;
+    const auto records = GameCoreTest::LocalMachineRecords(LocalMachineEvent::AchievementUnlocked::kNumber);
+    ASSERT_EQ(records.size(), std::size(names));
+
+    std::string script = __FILE__;
+    script = script.substr(0, script.rfind('/'));
+    script = script.substr(0, script.rfind('/')) + "/Fixtures/unlock_record_oracle.py";
+    std::string command = "python3 '" + script + "' " + std::to_string(LocalMachineEvent::AchievementUnlocked::kNumber);
+    std::string expected;
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        command += std::string(" ") + names[i] + " ";
+        for (uint8_t byte : records[i])
+        {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", byte);
+            command += hex;
+        }
+        expected += std::string("ok ") + names[i] + "\n";
+    }
+    FILE* python = popen(command.c_str(), "r");
+    ASSERT_NE(python, nullptr);
+    std::string printed;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, python))
+        printed += buffer;
+    const int status = pclose(python);
+    EXPECT_EQ(printed, expected);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "python3 status " << status;
 }
 
 // Game code and the UI may add to one statistic at once: no addition is lost.

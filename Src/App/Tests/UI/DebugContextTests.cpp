@@ -24,7 +24,10 @@
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -385,6 +388,131 @@ TEST_F(DebugContextTest, ProcessMemoryReadsTheProcFiles)
     EXPECT_EQ(again.totalPhysical, memory.totalPhysical);
     EXPECT_GE(again.workingSet, memory.workingSet + (16u << 20));
     EXPECT_GE(again.privateBytes, memory.privateBytes + (16u << 20));
+}
+
+// The kept-open reader gives what a fresh read gives, follows a rewritten file, and falls back
+// to zeros for a file that is missing, empty or malformed.
+TEST_F(DebugContextTest, KeptOpenReaderMatchesFreshReadsAndFallsBack)
+{
+    auto fresh = [](const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    char text[8192];
+    {
+        // The system's own file, twice through one reader against a fresh read: the fixed
+        // figures are equal, the available memory within drift.
+        App::ProcTextFile meminfo("/proc/meminfo");
+        ASSERT_GT(meminfo.Read(text, sizeof text), 0u);
+        const std::string first = text;
+        ASSERT_GT(meminfo.Read(text, sizeof text), 0u);
+        const std::string second = text;
+        const std::string other = fresh("/proc/meminfo");
+        for (const char* name : {"MemTotal", "SwapTotal", "CommitLimit"})
+        {
+            EXPECT_EQ(App::ReadMemoryField(second.c_str(), name), App::ReadMemoryField(other.c_str(), name)) << name;
+            EXPECT_EQ(App::ReadMemoryField(first.c_str(), name), App::ReadMemoryField(other.c_str(), name)) << name;
+        }
+        const auto available = static_cast<int64_t>(App::ReadMemoryField(second.c_str(), "MemAvailable"));
+        EXPECT_GT(available, 0);
+        EXPECT_LT(std::llabs(available - static_cast<int64_t>(App::ReadMemoryField(other.c_str(), "MemAvailable"))),
+                  int64_t{256} << 20);
+        const App::ProcessMemory memory = App::ReadProcessMemory();
+        EXPECT_EQ(memory.totalPhysical, App::ReadMemoryField(other.c_str(), "MemTotal"));
+        EXPECT_EQ(memory.commitLimit, App::ReadMemoryField(other.c_str(), "CommitLimit"));
+    }
+
+    char pattern[] = "/tmp/proc-text-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_folder = pattern;
+    const std::string path = m_folder + "/meminfo";
+    App::ProcTextFile file(path.c_str());
+    const char* names[] = {"MemTotal", "MemAvailable"};
+    uint64_t values[2] = {7, 7};
+    // Missing: nothing read, every field 0; the file is opened once it exists.
+    EXPECT_EQ(file.Read(text, sizeof text), 0u);
+    EXPECT_STREQ(text, "");
+    App::ReadMemoryFields(text, names, values, 2);
+    EXPECT_EQ(values[0] + values[1], 0u);
+    const struct
+    {
+        const char* what;
+        std::string contents;
+        uint64_t total, available;
+    } cases[] = {
+        {"plain", "MemTotal:  100 kB\nMemAvailable:  50 kB\n", 102400, 51200},
+        {"rewritten shorter in place", "MemTotal: 9 kB\n", 9216, 0},
+        {"empty", "", 0, 0},
+        {"no digits", "MemTotal: kB\nMemAvailable:\n", 0, 0},
+        {"not text", std::string("MemTotal:\xff\xfe\0 12 kB\n", 17), 0, 0},
+        {"too large", "MemTotal: 99999999999999999999999\nMemAvailable: 18446744073709551615 kB\n", UINT64_MAX,
+         UINT64_MAX},
+        {"no newline at the end", "MemAvailable: 3 kB", 0, 3072},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.contents;
+        EXPECT_EQ(file.Read(text, sizeof text), c.contents.size());
+        EXPECT_EQ(std::string(text), fresh(path).c_str());
+        App::ReadMemoryFields(text, names, values, 2);
+        EXPECT_EQ(values[0], c.total);
+        EXPECT_EQ(values[1], c.available);
+    }
+    // A buffer smaller than the file keeps its first bytes, terminated.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "MemTotal: 123456 kB\n";
+    char small[12];
+    EXPECT_EQ(file.Read(small, sizeof small), 11u);
+    EXPECT_STREQ(small, "MemTotal: 1");
+}
+
+// The memory section reads the system's figures at most every quarter second and shows the
+// last read ones in between; showing it again, or an unusable frame time, reads at once.
+TEST_F(DebugContextTest, MemoryFiguresRefreshAtMostEveryQuarterSecond)
+{
+    LoadReal();
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    auto* check = static_cast<KilnUI::CheckBoxControl*>(DebugUI::Handle(Slot::ShowMemory));
+    KilnUI::ControlBase* grid = DebugUI::Handle(Slot::MemoryStack)->GetParent()->GetParent();
+    if (grid->IsHidden())
+        check->DoCallback(KilnUI::BUTTON_eLClick);
+    ASSERT_FALSE(grid->IsHidden());
+    DebugUI::DebugState& state = DebugUI::State();
+    DebugUI::UpdateOverlays(0.1f);
+    ASSERT_GT(state.memory.totalPhysical, uint64_t{1} << 20) << "read on the first shown frame";
+    EXPECT_EQ(Text(Slot::MemoryText).rfind("AddressSpace  : ", 0), 0u);
+
+    // A marker in the kept figures shows whether a frame read them again.
+    auto mark = [&] { state.memory.totalPhysical = uint64_t{7} << 30; };
+    auto reread = [&] { return state.memory.totalPhysical != uint64_t{7} << 30; };
+    mark();
+    const struct
+    {
+        float dt;
+        bool reads;
+    } frames[] = {
+        {0.125f, false}, {0.0625f, false}, {0.03125f, false}, {0.03125f, true}, // 0.25 s after the read
+        {0.125f, false}, {0.0625f, false}, {1.0f, true},                         // a long frame
+        {0.0f, false},   {-1.0f, true},    {std::nanf(""), true},                // unusable frame times
+    };
+    for (size_t i = 0; i < std::size(frames); ++i)
+    {
+        DebugUI::UpdateOverlays(frames[i].dt);
+        EXPECT_EQ(reread(), frames[i].reads) << "frame " << i;
+        if (!frames[i].reads)
+        {
+            EXPECT_NE(Text(Slot::MemoryText).find("/7.000 (GB)"), std::string::npos) << "the kept figures, frame " << i;
+        }
+        mark();
+    }
+
+    check->DoCallback(KilnUI::BUTTON_eLClick);
+    DebugUI::UpdateOverlays(0.01f);
+    EXPECT_FALSE(reread()) << "collapsed: nothing read";
+    check->DoCallback(KilnUI::BUTTON_eLClick);
+    DebugUI::UpdateOverlays(0.01f);
+    EXPECT_TRUE(reread()) << "shown again: read at once";
 }
 
 // Layouts are outside input: wrong kinds, broken chains, missing templates and a huge tree
