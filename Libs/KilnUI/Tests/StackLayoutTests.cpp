@@ -215,7 +215,9 @@ TEST(StackLayout, FastPassMatchesThePlacerInEveryDirection)
 }
 
 // Rows at their edges: one child per row, a cursor landing exactly on the limit, a child longer
-// than the limit (a row of its own), rows that end or start on children taking no room,
+// than the limit (a row of its own), rows that end at the first or the second child of a pair
+// (the pass takes plain children two at a time), a cursor pushed further back than the limit
+// by a negative offset, rows that end or start on children taking no room,
 // children with negative offsets, signed zeros, and corners that are NaN (ignored by the
 // extremes; a whole row of them too), in every growth and wrap direction.
 TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
@@ -249,6 +251,17 @@ TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
          2,
          {Box(10, 4), Box(90, 9), Box(10, 4), Box(10, 4), Box(70, 3), Box(5, 5)}},
         {"every child too long", 5, 1, {Box(10, 4), Box(12, 3), Box(14, 2)}},
+        {"rows ending at either child of a pair",
+         100,
+         2,
+         {Box(30, 5), Box(30, 6), Box(30, 7), Box(30, 8), Box(30, 5), Box(30, 6), Box(30, 7), Box(30, 8),
+          Box(30, 5)}},
+        {"a row ending twice in a pair", 30, 2, {Box(10, 4), Box(15, 4), Box(25, 4), Box(25, 4), Box(5, 4)}},
+        {"a cursor far behind the row start",
+         60,
+         2,
+         {Box(20, 4), Box(20, 4, -150, 0), Box(20, 4), Box(20, 4), Box(20, 4), Box(20, 4), Box(20, 4),
+          Box(20, 4, 0, -90), Box(20, 4), Box(20, 4), Box(20, 4)}},
         {"no room at row ends",
          50,
          3,

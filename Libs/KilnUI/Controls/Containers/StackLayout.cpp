@@ -124,15 +124,16 @@ StackPassResult RunStackPassWithPlacer(const StackSettings& settings, const Stac
 
 namespace
 {
-// The pass reads the two flags as one 16-bit word and each pair of corner vectors as one
+// The pass reads the two flags as one 16-bit word and each pair of neighbouring vectors as one
 // 16-byte value.
 static_assert(offsetof(StackChild, outside) == offsetof(StackChild, hidden) + 1);
-static_assert(offsetof(StackChild, visMin) == offsetof(StackChild, totalSize) + 8);
-static_assert(offsetof(StackChild, visMax) == offsetof(StackChild, visMin) + 8);
+static_assert(offsetof(StackChild, size) == offsetof(StackChild, anchored) + 8);
+static_assert(offsetof(StackChild, totalSize) == offsetof(StackChild, size) + 8);
+static_assert(offsetof(StackChild, visMax) == offsetof(StackChild, totalSize) + 8);
+static_assert(offsetof(StackChild, visMin) == offsetof(StackChild, visMax) + 8);
 
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
-static_assert(offsetof(StackChild, size) + 8 == offsetof(StackChild, totalSize));
 
 inline float Min(float a, float b)
 {
@@ -142,6 +143,13 @@ inline float Min(float a, float b)
 inline float Max(float a, float b)
 {
     return b > a ? b : a;
+}
+
+inline Float4 Load4(const ZhqVector2* first)
+{
+    Float4 v;
+    std::memcpy(&v, first, sizeof(v));
+    return v;
 }
 
 // The pass for a growth along axis A (0 x, 1 y) with sign S, and, when Wrap, wrapping along
@@ -204,51 +212,150 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
         runLow = noLow;
         runHigh = noHigh;
     };
-    const Float4 padLanes = {A == 0 ? padAlong : -0.0f, A == 1 ? padAlong : -0.0f, 0.0f, 0.0f};
+    // Extents of two children side by side (or of one child twice): spacing along the growth,
+    // -0 (which changes nothing) across it.
+    const Float4 padLanes = {A == 0 ? padAlong : -0.0f, A == 1 ? padAlong : -0.0f, A == 0 ? padAlong : -0.0f,
+                             A == 1 ? padAlong : -0.0f};
     constexpr float stepSign = static_cast<float>(S);
-    const Float4 signLanes = {A == 0 ? stepSign : ws, A == 0 ? ws : stepSign, 1.0f, 1.0f};
+    const Float4 signLanes = {A == 0 ? stepSign : ws, A == 0 ? ws : stepSign, A == 0 ? stepSign : ws,
+                              A == 0 ? ws : stepSign};
     const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    for (;;)
     {
-        const StackChild& child = children[i];
-        if (Runs)
+        // Runs of plain children: shown, inside, non-zero on both axes, their extent along and
+        // across the row not negative (nor NaN) in the growth and wrap directions. Their steps
+        // never move the cursor backwards, so once it lies at or past -limit along the growth
+        // (always, but for children with negative offsets) the wrap test needs no absolute
+        // value. The step is the extent itself: its absolute value differs only on a -0, and
+        // adding -0 leaves the cursor alone, which is never -0 (it starts at +0 and only -0 + -0
+        // gives -0).
+        if (Runs && (S > 0 ? cur[A] >= -limit : cur[A] <= limit))
         {
-            // The plain child of a run, found by one test: shown, inside, non-zero on both
-            // axes, stepping forward and not jumping across the row.
-            const Float4 anchoredLanes =
-                (Float4)_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&child.anchored));
-            const Float4 sizeLanes = (Float4)_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&child.size));
-            const Float4 ext = (anchoredLanes + sizeLanes) + padLanes;
-            const Int4 unusual = ((ext * signLanes) < zero) | (sizeLanes == zero);
-            uint16_t flags;
-            std::memcpy(&flags, &child.hidden, sizeof(flags));
-            const int unusualMask = __builtin_ia32_movmskps((Float4)unusual) & 3;
-            if (__builtin_expect((unusualMask | flags) == 0, 1))
+            float along = cur[A];
+            Float4 rowLanes = {cur[W], cur[W], cur[W], cur[W]};
+            const StackChild* child = children + i;
+            const StackChild* const end = children + count;
+            // Pairs start before the last child.
+            const StackChild* const pairsEnd = count > 0 ? children + (count - 1) : children;
+            ZhqVector2* out = positions + i;
+            // The cursor moves to the start of the next row; the run so far ends there.
+            auto newRow = [&]()
             {
-                const float len = std::fabs(ext[A]);
-                const float step = S > 0 ? len : -len;
-                if (__builtin_expect(std::fabs(cur[A] + step) > limit, 0))
-                {
-                    __asm__ volatile("");
-                    endRun();
-                    rowW = ws * farProjected;
-                    cur[W] = rowW;
-                    cur[1 - W] = 0.0f;
-                }
-                runAny = true;
-                const Float4 at = {cur[0], cur[1], cur[0], cur[1]};
-                _mm_storel_pi(reinterpret_cast<__m64*>(&positions[i]), at);
-                cur[A] += step;
-                Float4 totalAndVisMin, visBox;
-                std::memcpy(&totalAndVisMin, &child.totalSize, sizeof(Float4));
-                std::memcpy(&visBox, &child.visMin, sizeof(Float4));
-                const Float4 low = at + (Float4)((Int4)totalAndVisMin & visMinLanes);
-                const Float4 high = at + __builtin_shuffle(totalAndVisMin, visBox, Int4{0, 1, 6, 7});
+                endRun();
+                rowW = ws * farProjected;
+                cur[W] = rowW;
+                rowLanes = Float4{rowW, rowW, rowW, rowW};
+            };
+            auto placeOne = [&](const StackChild& placed, ZhqVector2* position, float at)
+            {
+                const Float4 lanes = A == 0 ? Float4{at, rowLanes[0], at, rowLanes[0]}
+                                            : Float4{rowLanes[0], at, rowLanes[0], at};
+                _mm_storel_pi(reinterpret_cast<__m64*>(position), lanes);
+                const Float4 low = lanes + (Float4)((Int4)Load4(&placed.visMax) & visMinLanes);
+                const Float4 high = lanes + Load4(&placed.totalSize);
                 runLow = low < runLow ? low : runLow;
                 runHigh = high > runHigh ? high : runHigh;
-                continue;
+                runAny = true;
+            };
+            for (;;)
+            {
+                // Two children at a time: one test for both and, unless a row ends between
+                // them, one test of the farther cursor against the limit and one store of both
+                // positions. A pair holding an unusual child goes on one child at a time.
+                if (child < pairsEnd)
+                {
+                    const StackChild& first = child[0];
+                    const StackChild& second = child[1];
+                    const Float4 v0 = Load4(&first.anchored), v1 = Load4(&second.anchored);
+                    const Float4 offsets = __builtin_shuffle(v0, v1, Int4{0, 1, 4, 5});
+                    const Float4 sizes = __builtin_shuffle(v0, v1, Int4{2, 3, 6, 7});
+                    const Float4 ext = (offsets + sizes) + padLanes;
+                    const Int4 unusual = (Int4)_mm_cmpnge_ps(ext * signLanes, zero) | (sizes == zero);
+                    uint16_t flags0, flags1;
+                    std::memcpy(&flags0, &first.hidden, sizeof(flags0));
+                    std::memcpy(&flags1, &second.hidden, sizeof(flags1));
+                    if (__builtin_expect((__builtin_ia32_movmskps((Float4)unusual) | flags0 | flags1) == 0, 1))
+                    {
+                        const float step0 = ext[A], step1 = ext[A + 2];
+                        float along0 = along;
+                        float along1 = along0 + step0;
+                        if (__builtin_expect(S > 0 ? along1 > limit : along1 < -limit, 0))
+                        {
+                            __asm__ volatile("");
+                            newRow();
+                            along0 = 0.0f;
+                            along1 = along0 + step0;
+                        }
+                        float along2 = along1 + step1;
+                        if (__builtin_expect(S > 0 ? along2 > limit : along2 < -limit, 0))
+                        {
+                            __asm__ volatile("");
+                            placeOne(first, out, along0);
+                            newRow();
+                            along1 = 0.0f;
+                            along2 = along1 + step1;
+                            placeOne(second, out + 1, along1);
+                        }
+                        else
+                        {
+                            const Float4 alongs = {along0, along1, along0, along1};
+                            const Float4 pair = A == 0 ? __builtin_shuffle(alongs, rowLanes, Int4{0, 4, 1, 5})
+                                                       : __builtin_shuffle(rowLanes, alongs, Int4{0, 4, 1, 5});
+                            _mm_storeu_ps(reinterpret_cast<float*>(out), pair);
+                            const Float4 at0 = __builtin_shuffle(pair, Int4{0, 1, 0, 1});
+                            const Float4 at1 = __builtin_shuffle(pair, Int4{2, 3, 2, 3});
+                            const Float4 low0 = at0 + (Float4)((Int4)Load4(&first.visMax) & visMinLanes);
+                            const Float4 high0 = at0 + Load4(&first.totalSize);
+                            runLow = low0 < runLow ? low0 : runLow;
+                            runHigh = high0 > runHigh ? high0 : runHigh;
+                            const Float4 low1 = at1 + (Float4)((Int4)Load4(&second.visMax) & visMinLanes);
+                            const Float4 high1 = at1 + Load4(&second.totalSize);
+                            runLow = low1 < runLow ? low1 : runLow;
+                            runHigh = high1 > runHigh ? high1 : runHigh;
+                            runAny = true;
+                        }
+                        along = along2;
+                        child += 2;
+                        out += 2;
+                        continue;
+                    }
+                }
+                if (child == end)
+                    break;
+                // One child: (anchored, size) read as one value, its halves added crosswise;
+                // lanes 2 and 3 hold size + anchored + spacing, equal to lanes 0 and 1 whenever
+                // they are not NaN.
+                const Float4 placement = Load4(&child->anchored);
+                const Float4 crossed = __builtin_shuffle(placement, Int4{2, 3, 0, 1});
+                const Float4 ext = (placement + crossed) + padLanes;
+                const Int4 unusual = (Int4)_mm_cmpnge_ps(ext * signLanes, zero) | (placement == zero);
+                uint16_t flags;
+                std::memcpy(&flags, &child->hidden, sizeof(flags));
+                if (__builtin_expect(((__builtin_ia32_movmskps((Float4)unusual) & 0xC) | flags) != 0, 0))
+                    break;
+                const float step = ext[A];
+                float next = along + step;
+                if (__builtin_expect(S > 0 ? next > limit : next < -limit, 0))
+                {
+                    __asm__ volatile("");
+                    newRow();
+                    along = 0.0f;
+                    next = along + step;
+                }
+                placeOne(*child, out, along);
+                along = next;
+                ++child;
+                ++out;
             }
+            i = static_cast<size_t>(child - children);
+            cur[A] = along;
+            if (i == count)
+                break;
         }
+        if (i == count)
+            break;
+        const StackChild& child = children[i];
         // One test for the common child: shown, inside, non-zero on both axes.
         uint16_t flags;
         std::memcpy(&flags, &child.hidden, sizeof(flags));
@@ -259,7 +366,10 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
         if (__builtin_expect((flags != 0) | empty, 0))
         {
             if (child.hidden || empty)
+            {
+                ++i;
                 continue;
+            }
             if (Runs)
                 endRun();
             // Anchored outside: at (0, 0), in the visibility box only.
@@ -268,9 +378,10 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
             highest[2] = Max(highest[2], 0.0f + child.visMax.x);
             highest[3] = Max(highest[3], 0.0f + child.visMax.y);
             positions[i] = ZhqVector2(0.0f, 0.0f);
+            ++i;
             continue;
         }
-        // A backward step or a jump across the row: child by child.
+        // A backward step, a jump across the row, or a cursor far behind: child by child.
         if (Runs)
             endRun();
         const bool first = !placedAny;
@@ -327,14 +438,12 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
             farProjected = Max(farProjected, Max(a, b));
         }
         const Float4 at = {res[0], res[1], res[0], res[1]};
-        Float4 totalAndVisMin, visBox;
-        std::memcpy(&totalAndVisMin, &child.totalSize, sizeof(Float4));
-        std::memcpy(&visBox, &child.visMin, sizeof(Float4));
-        const Float4 low = at + (Float4)((Int4)totalAndVisMin & visMinLanes);
-        const Float4 high = at + __builtin_shuffle(totalAndVisMin, visBox, Int4{0, 1, 6, 7});
+        const Float4 low = at + (Float4)((Int4)Load4(&child.visMax) & visMinLanes);
+        const Float4 high = at + Load4(&child.totalSize);
         lowest = low < lowest ? low : lowest;
         highest = high > highest ? high : highest;
         positions[i] = ZhqVector2(res[0], res[1]);
+        ++i;
     }
     if (Runs)
         endRun();

@@ -22,14 +22,15 @@ enum class StackType : int32_t
 // Unit vector of a direction, y growing downwards; (0, 0) for none and unknown codes.
 ZhqVector2 StackDirection(int32_t type);
 
-// What the pass needs of one child.
+// What the pass needs of one child, in the order the pass reads it: position and size, then
+// the far corners (size and visibility) next to each other.
 struct StackChild
 {
     ZhqVector2 anchored; // the child's anchored position
     ZhqVector2 size;
     ZhqVector2 totalSize; // size plus the non-percentage offsets
-    ZhqVector2 visMin;    // the child's visibility box
-    ZhqVector2 visMax;
+    ZhqVector2 visMax;    // the child's visibility box
+    ZhqVector2 visMin;
     bool hidden = false;
     bool outside = false; // anchored outside its parent on either axis
 };
