@@ -219,6 +219,87 @@ TEST_F(QuadTest, BindingAndVariantTable)
     }
 }
 
+// A run of quads records what their own draws record one by one: the same constants, the
+// same bindings (a repeated one shared as the stream shares it), the same cancelled draws.
+TEST_F(QuadTest, RunRecordsWhatSingleDrawsRecord)
+{
+    KilnUI::UITextureInfo single = Record(64, 32);
+    KilnUI::UITextureInfo other = Record(16, 8);
+    KilnUI::UITextureInfo twoHandles = Record(64, 32, 1);
+    KilnUI::UITextureInfo twoHandlesMissing = Record(64, 32, 1);
+    twoHandlesMissing.drawHandle = 0;
+    KilnUI::UITextureInfo maskWithoutHandle = Record(16, 16);
+    maskWithoutHandle.ownHandle = maskWithoutHandle.drawHandle = 0;
+    const uint16_t raw = Texture(8, 8);
+
+    // Repeats, changes of colour and texture, cancelled draws between equal bindings.
+    KilnUI::UIQuad quads[14];
+    quads[0].SetTexture(&single, false);
+    quads[1].SetTexture(&single, false);
+    quads[1].SetColor(0x80FF2040u);
+    quads[2].SetTexture(&other, false);
+    quads[3].SetTexture(&single, false);
+    quads[4].SetTextureHandle(raw);
+    quads[5].SetTexture(&twoHandles, false);
+    quads[6].SetTexture(&twoHandlesMissing, false);
+    quads[7].SetTexture(&twoHandles, false);
+    quads[8].SetTexture(&single, false);
+    quads[8].SetMaskTexture(&other, false);
+    quads[9].SetTexture(&single, false);
+    quads[9].SetMaskTexture(&maskWithoutHandle, false);
+    quads[10].SetTexture(&single, false);
+    quads[10].SetMaskTexture(&other, false);
+    quads[11].SetTexture(&single, false); // a sweep: rotation-only mask, mode 9
+    quads[11].CreateEmptyMaskInfo()->SetMaskAtlasScaleVal(0.5f, -0.25f);
+    quads[11].SetDrawMode(9);
+    quads[11].SetRotation(0.0f, -1.0f, 1.0f, 0.0f);
+    quads[12].SetTexture(&single, false);
+    quads[12].SetDrawMode(9);
+    // nothing bound: no draw
+    for (uint32_t i = 0; i < 14; ++i)
+    {
+        quads[i].SetSizeVal(10.0f + float(i), 20.0f);
+        quads[i].SetTextureOffsetU(0.5f);
+    }
+
+    KilnUI::UIQuadRunItem items[14];
+    for (uint32_t i = 0; i < 14; ++i)
+        items[i] = {&quads[i], ZhqVector2{float(i) * 3.0f, 7.0f - float(i)}};
+    const KilnUI::AABB clip{1.0f, 2.0f, 300.0f, 400.0f};
+    for (const KilnUI::AABB* bounds : {static_cast<const KilnUI::AABB*>(nullptr), &clip})
+    {
+        SCOPED_TRACE(bounds ? "clipped" : "plain");
+        Graphics::CommandStream* one = MakeStream();
+        Graphics::CommandStream* run = MakeStream();
+        for (const KilnUI::UIQuadRunItem& item : items)
+        {
+            if (bounds)
+                item.quad->ClipRender(one, item.position, 0.75f, 1.0f, 0.0f, *bounds);
+            else
+                item.quad->Render(one, item.position, 0.75f, 1.0f, 0.0f);
+        }
+        KilnUI::UIQuad::RenderRun(run, items, 14, 0.75f, 1.0f, 0.0f, bounds);
+
+        const std::vector<KilnUITest::SeenDraw> expected = Draws(one);
+        const std::vector<KilnUITest::SeenDraw> seen = Draws(run);
+        ASSERT_EQ(expected.size(), 11u) << "the missing handles and the empty quad cancel";
+        ASSERT_EQ(seen.size(), expected.size());
+        EXPECT_EQ(run->GetStateCount(), one->GetStateCount());
+        EXPECT_EQ(run->GetUploadUsed(), one->GetUploadUsed());
+        EXPECT_EQ(LastConstants(run), LastConstants(one));
+        for (size_t i = 0; i < seen.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(seen[i].record.state, expected[i].record.state);
+            EXPECT_EQ(seen[i].record.method, expected[i].record.method);
+            EXPECT_EQ(seen[i].record.shaderSet, expected[i].record.shaderSet);
+            EXPECT_EQ(seen[i].record.constantSize, expected[i].record.constantSize);
+            EXPECT_EQ(seen[i].constants, expected[i].constants);
+            EXPECT_EQ(std::memcmp(&seen[i].state, &expected[i].state, sizeof(Graphics::DrawState)), 0);
+        }
+    }
+}
+
 TEST_F(QuadTest, PixelAndNormalizedSettersKeepEachOther)
 {
     KilnUI::UITextureInfo texture = Record(256, 128);
