@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace QuadRenderTests
@@ -262,6 +263,26 @@ TEST_F(QuadTest, RunRecordsWhatSingleDrawsRecord)
         quads[i].SetTextureOffsetU(0.5f);
     }
 
+    // The words a draw writes: record memory is not cleared, so words a draw leaves alone
+    // (perspective, the clip of an unclipped draw, the mask fields without a mask, the word
+    // after the mask's handle count) are skipped.
+    auto written = [](const KilnUI::UIQuad& quad, const KilnUI::AABB* clip, const KilnUITest::SeenDraw& draw)
+    {
+        std::vector<uint32_t> words;
+        for (uint32_t word = 0; word < W::kWordCount; ++word)
+        {
+            const bool perspective = word >= W::kPerspective && word < W::kOpacity;
+            const bool unclipped = !clip && word >= W::kClip && word < W::kValueB;
+            const bool maskless = !quad.HasMaskInfo() && ((word >= W::kMaskUVSize && word < W::kAtlasScale) ||
+                                                          (word >= W::kMaskAtlasScale && word < W::kColor) ||
+                                                          word == W::kMaskTwoHandles);
+            const bool gap = word == W::kMaskTwoHandles + 1;
+            words.push_back(perspective || unclipped || maskless || gap ? 0u : draw.U(word));
+        }
+        return words;
+    };
+    const uint32_t drawn[] = {0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12};
+
     KilnUI::UIQuadRunItem items[14];
     for (uint32_t i = 0; i < 14; ++i)
         items[i] = {&quads[i], ZhqVector2{float(i) * 3.0f, 7.0f - float(i)}};
@@ -282,11 +303,10 @@ TEST_F(QuadTest, RunRecordsWhatSingleDrawsRecord)
 
         const std::vector<KilnUITest::SeenDraw> expected = Draws(one);
         const std::vector<KilnUITest::SeenDraw> seen = Draws(run);
-        ASSERT_EQ(expected.size(), 11u) << "the missing handles and the empty quad cancel";
+        ASSERT_EQ(expected.size(), std::size(drawn)) << "the missing handles and the empty quad cancel";
         ASSERT_EQ(seen.size(), expected.size());
         EXPECT_EQ(run->GetStateCount(), one->GetStateCount());
         EXPECT_EQ(run->GetUploadUsed(), one->GetUploadUsed());
-        EXPECT_EQ(LastConstants(run), LastConstants(one));
         for (size_t i = 0; i < seen.size(); ++i)
         {
             SCOPED_TRACE(i);
@@ -294,7 +314,8 @@ TEST_F(QuadTest, RunRecordsWhatSingleDrawsRecord)
             EXPECT_EQ(seen[i].record.method, expected[i].record.method);
             EXPECT_EQ(seen[i].record.shaderSet, expected[i].record.shaderSet);
             EXPECT_EQ(seen[i].record.constantSize, expected[i].record.constantSize);
-            EXPECT_EQ(seen[i].constants, expected[i].constants);
+            EXPECT_EQ(seen[i].constants.size(), expected[i].constants.size());
+            EXPECT_EQ(written(quads[drawn[i]], bounds, seen[i]), written(quads[drawn[i]], bounds, expected[i]));
             EXPECT_EQ(std::memcmp(&seen[i].state, &expected[i].state, sizeof(Graphics::DrawState)), 0);
         }
     }
