@@ -299,8 +299,9 @@ struct BindingKey
 
     bool operator==(const BindingKey& other) const
     {
-        return texture == other.texture && handle == other.handle && (mask != nullptr) == (other.mask != nullptr) &&
-               maskTexture == other.maskTexture && masked == other.masked;
+        return texture == other.texture && handle == other.handle &&
+               (mask != nullptr) == (other.mask != nullptr) && maskTexture == other.maskTexture &&
+               masked == other.masked;
     }
 };
 
@@ -456,7 +457,8 @@ void UIQuad::DrawWith(Graphics::CommandStream* stream, const DrawArgs& args, Loo
     PutWord(record, QuadWord::kShading3, pixelScale <= 1.0f ? m_Shading[2] : 0u);
     PutWord(record, QuadWord::kShading1, m_Shading[0]);
     PutWord(record, QuadWord::kTwoHandles, m_pTexture != nullptr ? m_pTexture->extra : 0u);
-    lookups.PutSize(record, QuadWord::kTextureSize1, m_pTexture != nullptr ? m_pTexture->drawHandle : m_uTextureHandle);
+    lookups.PutSize(record, QuadWord::kTextureSize1,
+                    m_pTexture != nullptr ? m_pTexture->drawHandle : m_uTextureHandle);
     lookups.PutSize(record, QuadWord::kTextureSize2, m_pTexture != nullptr ? m_pTexture->ownHandle : 0);
     const UITextureInfo* mask = m_pMask != nullptr ? m_pMask->texture : nullptr;
     if (m_pMask != nullptr)
@@ -533,8 +535,8 @@ void UIQuad::Draw(Graphics::CommandStream* stream, const DrawArgs& args)
     DrawWith(stream, args, lookups);
 }
 
-void UIQuad::RenderRun(Graphics::CommandStream* stream, const UIQuadRunItem* items, uint32_t count, float alpha,
-                       float valueA, float valueB, const AABB* clip)
+void UIQuad::RenderRun(Graphics::CommandStream* stream, const UIQuadRunItem* items, uint32_t count,
+                       float alpha, float valueA, float valueB, const AABB* clip)
 {
     if (stream == nullptr || count == 0)
         return;

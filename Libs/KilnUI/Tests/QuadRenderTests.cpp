@@ -315,7 +315,8 @@ TEST_F(QuadTest, RunRecordsWhatSingleDrawsRecord)
             EXPECT_EQ(seen[i].record.shaderSet, expected[i].record.shaderSet);
             EXPECT_EQ(seen[i].record.constantSize, expected[i].record.constantSize);
             EXPECT_EQ(seen[i].constants.size(), expected[i].constants.size());
-            EXPECT_EQ(written(quads[drawn[i]], bounds, seen[i]), written(quads[drawn[i]], bounds, expected[i]));
+            EXPECT_EQ(written(quads[drawn[i]], bounds, seen[i]),
+                      written(quads[drawn[i]], bounds, expected[i]));
             EXPECT_EQ(std::memcmp(&seen[i].state, &expected[i].state, sizeof(Graphics::DrawState)), 0);
         }
     }

@@ -302,7 +302,8 @@ uint32_t MeterControl::AddPair(UIQuadRunItem* items, uint32_t count, uint32_t le
     const bool both = angle >= kMeterPi;
     // The sweep starts in the right half clockwise, in the left counter-clockwise.
     const bool rightFirst = !IsCounterClockwise();
-    items[count++] = rightFirst ? UIQuadRunItem{&m_Quads[left + 1], right} : UIQuadRunItem{&m_Quads[left], origin};
+    items[count++] =
+        rightFirst ? UIQuadRunItem{&m_Quads[left + 1], right} : UIQuadRunItem{&m_Quads[left], origin};
     if (both)
         items[count++] =
             rightFirst ? UIQuadRunItem{&m_Quads[left], origin} : UIQuadRunItem{&m_Quads[left + 1], right};

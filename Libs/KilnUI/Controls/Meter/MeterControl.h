@@ -92,7 +92,8 @@ private:
     // gives back the reference the lookup took.
     void BindTexture(UITextureInfo* texture, uint32_t first, uint32_t count);
     // Appends the pair's drawn halves, in draw order, after `count` items; the new count.
-    uint32_t AddPair(UIQuadRunItem* items, uint32_t count, uint32_t left, float angle, const ZhqVector2& origin);
+    uint32_t AddPair(UIQuadRunItem* items, uint32_t count, uint32_t left, float angle,
+                     const ZhqVector2& origin);
     void DrawAll(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX,
                  float scaleY, const AABB* clip);
 
