@@ -286,15 +286,130 @@ void UIQuad::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2
     Draw(stream, DrawArgs{DrawKind::Perspective, position, alpha, 1.0f, value, nullptr, position3});
 }
 
-void UIQuad::Draw(Graphics::CommandStream* stream, const DrawArgs& args)
+namespace
+{
+// What decides a quad's binding, and whether it draws at all.
+struct BindingKey
+{
+    const UITextureInfo* texture;
+    uint16_t handle;
+    const UIMaskInfo* mask;
+    const UITextureInfo* maskTexture;
+    bool masked;
+
+    bool operator==(const BindingKey& other) const
+    {
+        return texture == other.texture && handle == other.handle &&
+               (mask != nullptr) == (other.mask != nullptr) && maskTexture == other.maskTexture &&
+               masked == other.masked;
+    }
+};
+
+uint16_t MenuShaderInstance()
+{
+    const Graphics::ShaderSet* shaders = Graphics::ShaderSet::Find("MenuShader");
+    return shaders != nullptr ? shaders->instance : 0;
+}
+
+// One draw's look-ups, each made as the draw reaches it.
+struct SingleLookups
+{
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    float pixelScale = GetScreenMetrics().GetScreenPixelMultiplier();
+
+    void PutColor(uint8_t* record, uint32_t color)
+    {
+        for (uint32_t i = 0; i < 4; ++i)
+            PutFloat(record, QuadWord::kColor + i, float((color >> (8 * i)) & 0xFF) * kByteToUnit);
+    }
+    void PutSize(uint8_t* record, uint32_t word, uint16_t handle) { PutTextureSize(record, word, handle); }
+    // Every draw builds and adds its own binding.
+    static constexpr bool kSharesBindings = false;
+    uint16_t Shaders() { return MenuShaderInstance(); }
+};
+
+// A run's look-ups: made once, or kept from the quad before. Nothing the run reads changes
+// while it records (one thread records a stream).
+struct RunLookups
+{
+    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+    float pixelScale = GetScreenMetrics().GetScreenPixelMultiplier();
+    uint16_t shaders = MenuShaderInstance();
+
+    uint32_t lastColor = 0;
+    float channels[4] = {};
+    bool haveColor = false;
+
+    struct Size
+    {
+        uint16_t handle;
+        uint32_t width, height;
+    };
+    Size sizes[4] = {};
+    uint32_t sizeCount = 0;
+
+    static constexpr bool kSharesBindings = true;
+    BindingKey lastKey{};
+    uint32_t lastBinding = 0;
+
+    void PutColor(uint8_t* record, uint32_t color)
+    {
+        if (!haveColor || color != lastColor)
+        {
+            for (uint32_t i = 0; i < 4; ++i)
+                channels[i] = float((color >> (8 * i)) & 0xFF) * kByteToUnit;
+            lastColor = color;
+            haveColor = true;
+        }
+        for (uint32_t i = 0; i < 4; ++i)
+            PutFloat(record, QuadWord::kColor + i, channels[i]);
+    }
+    void PutSize(uint8_t* record, uint32_t word, uint16_t handle)
+    {
+        if (handle == 0)
+        {
+            PutWord(record, word, 0);
+            PutWord(record, word + 1, 0);
+            return;
+        }
+        for (uint32_t i = 0; i < sizeCount; ++i)
+            if (sizes[i].handle == handle)
+            {
+                PutWord(record, word, sizes[i].width);
+                PutWord(record, word + 1, sizes[i].height);
+                return;
+            }
+        PutTextureSize(record, word, handle);
+        uint32_t width = 0, height = 0;
+        std::memcpy(&width, record + word * 4, 4);
+        std::memcpy(&height, record + (word + 1) * 4, 4);
+        sizes[sizeCount < 4 ? sizeCount++ : (handle & 3u)] = Size{handle, width, height};
+    }
+    // A binding equal to the last one added is the one the stream would give back again.
+    uint32_t Reuse(const BindingKey& key)
+    {
+        if (lastBinding != 0 && !(key == lastKey))
+            lastBinding = 0;
+        return lastBinding;
+    }
+    void Keep(const BindingKey& key, uint32_t binding)
+    {
+        lastKey = key;
+        lastBinding = binding;
+    }
+    uint16_t Shaders() const { return shaders; }
+};
+} // namespace
+
+template <class Lookups>
+void UIQuad::DrawWith(Graphics::CommandStream* stream, const DrawArgs& args, Lookups& lookups)
 {
     if (stream == nullptr)
         return;
     uint8_t* record = stream->AllocateConstantData(QuadWord::kBytes);
     if (record == nullptr)
         return;
-    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-    const float pixelScale = GetScreenMetrics().GetScreenPixelMultiplier();
+    const float pixelScale = lookups.pixelScale;
 
     PutFloat(record, QuadWord::kSize, m_Size.x);
     PutFloat(record, QuadWord::kSize + 1, m_Size.y);
@@ -321,8 +436,7 @@ void UIQuad::Draw(Graphics::CommandStream* stream, const DrawArgs& args)
     PutFloat(record, QuadWord::kAtlasScale + 1, m_AtlasScale.y);
     PutFloat(record, QuadWord::kAtlasOffset, m_AtlasOffset.x);
     PutFloat(record, QuadWord::kAtlasOffset + 1, m_AtlasOffset.y);
-    for (uint32_t i = 0; i < 4; ++i)
-        PutFloat(record, QuadWord::kColor + i, float((m_uColor >> (8 * i)) & 0xFF) * kByteToUnit);
+    lookups.PutColor(record, m_uColor);
     if (args.kind == DrawKind::Perspective)
     {
         PutFloat(record, QuadWord::kPerspective, args.position3.x);
@@ -343,15 +457,15 @@ void UIQuad::Draw(Graphics::CommandStream* stream, const DrawArgs& args)
     PutWord(record, QuadWord::kShading3, pixelScale <= 1.0f ? m_Shading[2] : 0u);
     PutWord(record, QuadWord::kShading1, m_Shading[0]);
     PutWord(record, QuadWord::kTwoHandles, m_pTexture != nullptr ? m_pTexture->extra : 0u);
-    PutTextureSize(record, QuadWord::kTextureSize1,
-                   m_pTexture != nullptr ? m_pTexture->drawHandle : m_uTextureHandle);
-    PutTextureSize(record, QuadWord::kTextureSize2, m_pTexture != nullptr ? m_pTexture->ownHandle : 0);
+    lookups.PutSize(record, QuadWord::kTextureSize1,
+                    m_pTexture != nullptr ? m_pTexture->drawHandle : m_uTextureHandle);
+    lookups.PutSize(record, QuadWord::kTextureSize2, m_pTexture != nullptr ? m_pTexture->ownHandle : 0);
+    const UITextureInfo* mask = m_pMask != nullptr ? m_pMask->texture : nullptr;
     if (m_pMask != nullptr)
     {
-        const UITextureInfo* mask = m_pMask->texture;
         PutWord(record, QuadWord::kMaskTwoHandles, mask != nullptr ? mask->extra : 0u);
-        PutTextureSize(record, QuadWord::kMaskSize1, mask != nullptr ? mask->drawHandle : 0);
-        PutTextureSize(record, QuadWord::kMaskSize2, mask != nullptr ? mask->ownHandle : 0);
+        lookups.PutSize(record, QuadWord::kMaskSize1, mask != nullptr ? mask->drawHandle : 0);
+        lookups.PutSize(record, QuadWord::kMaskSize2, mask != nullptr ? mask->ownHandle : 0);
     }
     else
     {
@@ -359,48 +473,79 @@ void UIQuad::Draw(Graphics::CommandStream* stream, const DrawArgs& args)
             PutWord(record, QuadWord::kMaskSize1 + i, 0);
     }
 
-    // The binding: a handle that is 0 where one is required cancels the draw.
-    Graphics::DrawState state;
-    std::memset(&state, 0, sizeof(state));
-    state.shaderPackage = 73;
-    state.primitiveType = 2;
-    if (manager != nullptr)
+    BindingKey key{};
+    uint32_t binding = 0;
+    if constexpr (Lookups::kSharesBindings)
     {
-        state.indexBuffer = manager->GetQuadIndexBuffer();
-        state.vertexBuffer = manager->GetQuadVertexBuffer();
+        key = BindingKey{m_pTexture, m_uTextureHandle, m_pMask, mask, m_uDrawMode == kMaskedDrawMode};
+        binding = lookups.Reuse(key);
     }
-    uint32_t slot = 0;
-    if (m_pTexture != nullptr)
+    if (binding == 0)
     {
-        state.textureCount = 4;
-        if (!BindRecord(*m_pTexture, state, slot))
+        // The binding: a handle that is 0 where one is required cancels the draw.
+        Graphics::DrawState state;
+        std::memset(&state, 0, sizeof(state));
+        state.shaderPackage = 73;
+        state.primitiveType = 2;
+        if (lookups.manager != nullptr)
+        {
+            state.indexBuffer = lookups.manager->GetQuadIndexBuffer();
+            state.vertexBuffer = lookups.manager->GetQuadVertexBuffer();
+        }
+        uint32_t slot = 0;
+        if (m_pTexture != nullptr)
+        {
+            state.textureCount = 4;
+            if (!BindRecord(*m_pTexture, state, slot))
+                return;
+        }
+        else
+        {
+            state.textureCount = 2;
+            if (m_uTextureHandle == 0)
+                return;
+            state.textures[slot++] = m_uTextureHandle;
+        }
+        // A mask without a texture (a sweep's rotation alone) binds nothing; a masked quad
+        // whose mask texture is gone draws nothing.
+        if (mask != nullptr)
+        {
+            if (!BindRecord(*mask, state, slot))
+                return;
+        }
+        else if (m_pMask != nullptr && m_uDrawMode == kMaskedDrawMode)
             return;
-    }
-    else
-    {
-        state.textureCount = 2;
-        if (m_uTextureHandle == 0)
+        binding = stream->AddStateRecord(state);
+        if (binding == 0 || binding == Graphics::kNoRecord)
             return;
-        state.textures[slot++] = m_uTextureHandle;
+        if constexpr (Lookups::kSharesBindings)
+            lookups.Keep(key, binding);
     }
-    // A mask without a texture (a sweep's rotation alone) binds nothing; a masked quad
-    // whose mask texture is gone draws nothing.
-    if (m_pMask != nullptr && m_pMask->texture != nullptr)
-    {
-        if (!BindRecord(*m_pMask->texture, state, slot))
-            return;
-    }
-    else if (m_pMask != nullptr && m_uDrawMode == kMaskedDrawMode)
-        return;
     uint16_t variant = m_uDrawMode;
     if (m_pTexture != nullptr && m_pTexture->extra == 0)
         variant = RemapVariant(variant);
     if (args.kind == DrawKind::Perspective)
         variant = kPerspectiveVariant;
-    const Graphics::ShaderSet* shaders = Graphics::ShaderSet::Find("MenuShader");
-    const uint32_t binding = stream->AddStateRecord(state);
-    if (binding == 0 || binding == Graphics::kNoRecord)
+    stream->Draw(binding, lookups.Shaders(), variant);
+}
+
+void UIQuad::Draw(Graphics::CommandStream* stream, const DrawArgs& args)
+{
+    SingleLookups lookups;
+    DrawWith(stream, args, lookups);
+}
+
+void UIQuad::RenderRun(Graphics::CommandStream* stream, const UIQuadRunItem* items, uint32_t count,
+                       float alpha, float valueA, float valueB, const AABB* clip)
+{
+    if (stream == nullptr || count == 0)
         return;
-    stream->Draw(binding, shaders != nullptr ? shaders->instance : 0, variant);
+    RunLookups lookups;
+    DrawArgs args{clip != nullptr ? DrawKind::Clipped : DrawKind::Plain, {}, alpha, valueA, valueB, clip, {}};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        args.position = items[i].position;
+        items[i].quad->DrawWith(stream, args, lookups);
+    }
 }
 } // namespace KilnUI

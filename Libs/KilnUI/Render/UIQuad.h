@@ -58,6 +58,15 @@ public:
     bool ownsTexture = false;
 };
 
+class UIQuad;
+
+// One quad of a run drawn by UIQuad::RenderRun, at its screen position.
+struct UIQuadRunItem
+{
+    UIQuad* quad;
+    ZhqVector2 position;
+};
+
 class UIQuad
 {
 public:
@@ -145,6 +154,11 @@ public:
                     float valueB, const AABB& clip);
     void PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha,
                            const ZhqVector3& position3, float value);
+    // The quads in order, each recorded exactly as its Render (clip null) or ClipRender would
+    // record it. The look-ups they share (screen scale, shader set, texture sizes, colour, a
+    // binding equal to the one before) are made once for the run.
+    static void RenderRun(Graphics::CommandStream* stream, const UIQuadRunItem* items, uint32_t count,
+                          float alpha, float valueA, float valueB, const AABB* clip);
 
 private:
     enum class DrawKind
@@ -164,6 +178,9 @@ private:
         ZhqVector3 position3;
     };
     void Draw(Graphics::CommandStream* stream, const DrawArgs& args);
+    // The one body of every draw; the look-ups are one draw's own (Draw) or a run's (RenderRun).
+    template <class Lookups>
+    void DrawWith(Graphics::CommandStream* stream, const DrawArgs& args, Lookups& lookups);
 
 public:
     uint32_t objectFlags = 0;

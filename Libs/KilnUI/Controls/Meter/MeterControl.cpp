@@ -295,39 +295,31 @@ void MeterControl::RegisterEndCallback(Lua::Function callback)
         m_Percent.Anim->RegisterEndCallback(callback);
 }
 
-void MeterControl::DrawPair(Graphics::CommandStream* stream, uint32_t left, float angle,
-                            const ZhqVector2& origin, float alpha, float scaleX, float scaleY,
-                            const AABB* clip)
+uint32_t MeterControl::AddPair(UIQuadRunItem* items, uint32_t count, uint32_t left, float angle,
+                               const ZhqVector2& origin)
 {
     const ZhqVector2 right(origin.x + m_fHalfWidth, origin.y + m_fHalfOffsetY);
-    auto draw = [&](uint32_t which, const ZhqVector2& at)
-    {
-        if (clip)
-            m_Quads[which].ClipRender(stream, at, alpha, scaleX, scaleY, *clip);
-        else
-            m_Quads[which].Render(stream, at, alpha, scaleX, scaleY);
-    };
     const bool both = angle >= kMeterPi;
-    if (!IsCounterClockwise())
-    {
-        draw(left + 1, right);
-        if (both)
-            draw(left, origin);
-    }
-    else
-    {
-        draw(left, origin);
-        if (both)
-            draw(left + 1, right);
-    }
+    // The sweep starts in the right half clockwise, in the left counter-clockwise.
+    const bool rightFirst = !IsCounterClockwise();
+    items[count++] =
+        rightFirst ? UIQuadRunItem{&m_Quads[left + 1], right} : UIQuadRunItem{&m_Quads[left], origin};
+    if (both)
+        items[count++] =
+            rightFirst ? UIQuadRunItem{&m_Quads[left], origin} : UIQuadRunItem{&m_Quads[left + 1], right};
+    return count;
 }
 
 void MeterControl::DrawAll(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha,
                            float scaleX, float scaleY, const AABB* clip)
 {
+    // Up to four quads, recorded as one run: the shadow pair beneath the main pair.
+    UIQuadRunItem items[4];
+    uint32_t count = 0;
     if (HasShadow())
-        DrawPair(stream, SHADOW_LEFT, m_fShadowAngle, origin, alpha, scaleX, scaleY, clip);
-    DrawPair(stream, MAIN_LEFT, m_fAngle, origin, alpha, scaleX, scaleY, clip);
+        count = AddPair(items, count, SHADOW_LEFT, m_fShadowAngle, origin);
+    count = AddPair(items, count, MAIN_LEFT, m_fAngle, origin);
+    UIQuad::RenderRun(stream, items, count, alpha, scaleX, scaleY, clip);
 }
 
 void MeterControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,

@@ -91,8 +91,9 @@ private:
     // Binds `texture` to `count` quads from `first`, each holding its own reference, and
     // gives back the reference the lookup took.
     void BindTexture(UITextureInfo* texture, uint32_t first, uint32_t count);
-    void DrawPair(Graphics::CommandStream* stream, uint32_t left, float angle, const ZhqVector2& origin,
-                  float alpha, float scaleX, float scaleY, const AABB* clip);
+    // Appends the pair's drawn halves, in draw order, after `count` items; the new count.
+    uint32_t AddPair(UIQuadRunItem* items, uint32_t count, uint32_t left, float angle,
+                     const ZhqVector2& origin);
     void DrawAll(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX,
                  float scaleY, const AABB* clip);
 
