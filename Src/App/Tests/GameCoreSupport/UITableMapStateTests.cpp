@@ -258,6 +258,58 @@ TEST_F(UITableMapStateTest, HighlightsPostRecordsOf255PlotsThenTheLayer)
     EXPECT_EQ(junk[0].At<int32_t>(48), int32_t(0x7FFFFFFFu % uint32_t(width)));
 }
 
+// The plot list is read raw, by position: holes and values a metatable would supply read as
+// plot 0, fractions truncate and numeric strings convert.
+TEST_F(UITableMapStateTest, HighlightPlotListsAreReadRawByPosition)
+{
+    const int32_t width = GameCore::GetMapWidth();
+    ASSERT_GT(width, 2);
+    const struct
+    {
+        const char* list;
+        std::vector<int32_t> plots;
+    } kLists[] = {
+        {"{5, nil, 7}", {5, 0, 7}},
+        {"setmetatable({5, nil, 7}, {__index = function() return 9 end})", {5, 0, 7}},
+        {"{2.7, '12', -0.5, true, {}}", {2, 12, 0, 0, 0}},
+    };
+    for (const auto& c : kLists)
+    {
+        const std::vector<Record> shown =
+            Posted(std::string("UI.HighlightPlots(0x5BE1E3A1, true, ") + c.list + ")");
+        ASSERT_EQ(Names(shown), (std::vector<std::string>{"HexHighlightChanged", "LensLayerOn"})) << c.list;
+        ASSERT_EQ(shown[0].At<uint8_t>(12), c.plots.size()) << c.list;
+        for (size_t i = 0; i < c.plots.size(); ++i)
+        {
+            EXPECT_EQ(shown[0].At<int32_t>(16 + i * 8), c.plots[i] % width) << c.list << " #" << i;
+            EXPECT_EQ(shown[0].At<int32_t>(20 + i * 8), c.plots[i] / width) << c.list << " #" << i;
+        }
+    }
+    // A metatable gives no length either: the list is empty and the highlight hides.
+    EXPECT_EQ(
+        Names(Posted("UI.HighlightPlots(0x5BE1E3A1, true, setmetatable({}, {__index = function() return 1 "
+                     "end, __len = function() return 600 end}))")),
+        (std::vector<std::string>{"HexHighlightChanged", "LensLayerOff"}));
+}
+
+// A list larger than the queue's half posts full records until a reservation fails, then
+// stops without the layer.
+TEST_F(UITableMapStateTest, HighlightListLargerThanTheQueueStopsAtTheFullRecord)
+{
+    ASSERT_TRUE(Run("plots = {} for i = 1, 300000 do plots[i] = i % 7 end"));
+    const std::vector<Record> shown = Posted("UI.HighlightPlots(0xC8A93932, true, plots)");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.size(), 300000u / 255u);
+    for (const Record& record : shown)
+    {
+        ASSERT_EQ(record.name, "HexHighlightChanged");
+        EXPECT_EQ(record.At<uint8_t>(12), 255);
+    }
+    // The next call has the queue to itself again.
+    EXPECT_EQ(Names(Posted("UI.HighlightPlots(0xC8A93932, true, {1})")),
+              (std::vector<std::string>{"HexHighlightChanged", "LensLayerOn"}));
+}
+
 TEST_F(UITableMapStateTest, PathNumbersAndWonderRevealsNeedTheirArguments)
 {
     const int32_t width = GameCore::GetMapWidth();
