@@ -1,7 +1,5 @@
 // Translating sorted draws into a software-device list: the translation against a memcpy of
 // the same draw records, and how many calls the bound-state cache saves.
-#include "BestOf.h"
-
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
 #include "Graphics/D3D12/CmdList.h"
@@ -17,6 +15,11 @@
 #include "D3D12/D3D12Test.h"
 #include "Window/Window.h"
 
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -103,9 +106,10 @@ struct TranslateScene
         Renderer::Shutdown();
         Window::ResetForTests();
     }
-    // One translation of the set into a fresh list (not executed); the calls it recorded.
-    uint64_t Translate(CommandTranslator& translator) { return Translate(translator, stream); }
-    uint64_t Translate(CommandTranslator& translator, CommandStream* from)
+    // One translation of the set into a fresh list (not executed); with countCalls the calls it
+    // recorded (counting walks every list of the device, so timed rounds leave it out).
+    uint64_t Translate(CommandTranslator& translator) { return Translate(translator, stream, false); }
+    uint64_t Translate(CommandTranslator& translator, CommandStream* from, bool countCalls)
     {
         GetNodeDescriptorHeaps(0).frameHeaps[GetRenderContext().frameSlot % kFrameSlots].Reset();
         CmdList* list = CmdListPool::Acquire(0, D3D12_COMMAND_LIST_TYPE_DIRECT);
@@ -114,9 +118,10 @@ struct TranslateScene
         ID3D12RootSignature* root = Internal::GetSharedRootSignature();
         list->Begin(D3D12_COMMAND_LIST_TYPE_DIRECT, root, 16);
         const SubmissionEntry entry{&from->GetSets()[0], from};
-        D3D12Test::TakeRecordedCallCount();
+        if (countCalls)
+            D3D12Test::TakeRecordedCallCount();
         translator.TranslateRange(*list, root, &entry, 0, 0);
-        const uint64_t calls = D3D12Test::TakeRecordedCallCount();
+        const uint64_t calls = countCalls ? D3D12Test::TakeRecordedCallCount() : 1;
         // Resolved and gathered as submission would (not executed), so the list starts over.
         list->ResolveStates();
         ID3D12CommandList* lists[CmdList::kMaxGathered];
@@ -127,6 +132,34 @@ struct TranslateScene
     }
 };
 
+// Minor and major page faults of the process so far: a measured round that faults is
+// measuring the kernel, not the code.
+uint64_t PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return uint64_t(usage.ru_minflt) + uint64_t(usage.ru_majflt);
+}
+
+double Median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    return n == 0 ? 0.0 : (n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2);
+}
+
+template <class Work> double Microseconds(Work& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration is one translation and one memcpy, timed back to back (their order swapped
+// every other round) so a loaded machine slows both alike. Both sides work on memory made and
+// touched before the first measured round: the memcpy's destination is written once before,
+// and the translation reuses the same pooled list, whose recording storage keeps its capacity.
+// The reported time is the translation's; the limit is on the ratio of the medians.
 void BM_TranslateSortedDrawsAgainstMemcpy(benchmark::State& state)
 {
     TranslateScene scene;
@@ -136,34 +169,71 @@ void BM_TranslateSortedDrawsAgainstMemcpy(benchmark::State& state)
         return;
     }
     CommandTranslator& translator = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, 1);
+    const size_t bytes = scene.records.size() * sizeof(DrawRecord);
     std::vector<DrawRecord> copy(scene.records.size());
-    // Limit: eight times copying the draw records.
-    GraphicsBench::CompareBestOf(
-        state, [&] { benchmark::DoNotOptimize(scene.Translate(translator)); }, "translate_us",
-        [&]
+    std::memset(static_cast<void*>(copy.data()), 0xFF, bytes); // pre-faulted
+    const auto translate = [&] { benchmark::DoNotOptimize(scene.Translate(translator)); };
+    const auto memcopy = [&]
+    {
+        std::memcpy(copy.data(), scene.records.data(), bytes);
+        benchmark::ClobberMemory();
+    };
+    for (int i = 0; i < 10; ++i) // warm-up: caches, branch predictors, every buffer at its size
+    {
+        translate();
+        memcopy();
+    }
+    std::vector<double> translated, copied;
+    const uint64_t faultsBefore = PageFaults();
+    bool swap = false;
+    for (auto _ : state)
+    {
+        double t = 0, m = 0;
+        if (swap)
         {
-            std::memcpy(copy.data(), scene.records.data(), copy.size() * sizeof(DrawRecord));
-            benchmark::ClobberMemory();
-        },
-        "memcpy_us", 20, 8.0, "translation costs more than eight copies of the draw records");
+            m = Microseconds(memcopy);
+            t = Microseconds(translate);
+        }
+        else
+        {
+            t = Microseconds(translate);
+            m = Microseconds(memcopy);
+        }
+        swap = !swap;
+        translated.push_back(t);
+        copied.push_back(m);
+        state.SetIterationTime(t * 1e-6);
+    }
+    const uint64_t faults = PageFaults() - faultsBefore;
+    const double translateUs = Median(translated), memcpyUs = Median(copied);
+    const double ratio = memcpyUs > 0 ? translateUs / memcpyUs : 0.0;
+    state.counters["translate_us"] = translateUs;
+    state.counters["memcpy_us"] = memcpyUs;
+    state.counters["ratio"] = ratio;
+    state.counters["translate_best_us"] = *std::min_element(translated.begin(), translated.end());
+    state.counters["memcpy_best_us"] = *std::min_element(copied.begin(), copied.end());
+    state.counters["faults_per_round"] = double(faults) / double(translated.size());
 
     // The subset with the cache off: every bind issued again.
-    const uint64_t cached = scene.Translate(translator, scene.subset);
+    const uint64_t cached = scene.Translate(translator, scene.subset, true);
     translator.bindCache = false;
-    const uint64_t uncached = scene.Translate(translator, scene.subset);
+    const uint64_t uncached = scene.Translate(translator, scene.subset, true);
     translator.bindCache = true;
     state.counters["calls_cached"] = double(cached);
     state.counters["calls_uncached"] = double(uncached);
     state.counters["call_ratio"] = cached ? double(uncached) / double(cached) : 0.0;
     // Printed as well: a run that misses a limit shows no counters.
-    std::printf("translate %.1f us, memcpy %.1f us, ratio %.1f; calls cached %llu, uncached %llu\n",
-                state.counters["translate_us"].value, state.counters["memcpy_us"].value,
-                state.counters["ratio"].value, static_cast<unsigned long long>(cached),
-                static_cast<unsigned long long>(uncached));
-    if (cached == 0 || uncached < 5 * cached)
-        state.SkipWithError("the bound-state cache saves less than five times the calls");
+    std::printf("translate %.1f us, memcpy %.1f us (medians of %zu rounds), ratio %.2f, page faults per round %.2f; "
+                "calls cached %llu, uncached %llu\n",
+                translateUs, memcpyUs, translated.size(), ratio, double(faults) / double(translated.size()),
+                static_cast<unsigned long long>(cached), static_cast<unsigned long long>(uncached));
     D3D12Test::TakeDrawLog();
     D3D12Test::TakeDeviceErrors();
+    // Limits: eight times copying the draw records; the cache saves at least five times the calls.
+    if (ratio > 8.0)
+        state.SkipWithError("translation costs more than eight copies of the draw records");
+    else if (cached == 0 || uncached < 5 * cached)
+        state.SkipWithError("the bound-state cache saves less than five times the calls");
 }
-BENCHMARK(BM_TranslateSortedDrawsAgainstMemcpy)->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TranslateSortedDrawsAgainstMemcpy)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -10,6 +10,7 @@
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/MipPipelines.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/PrimitiveTypes.h"
 #include "Graphics/D3D12/RangeReads.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/D3D12/SamplerPairs.h"
@@ -39,8 +40,6 @@ namespace
 constexpr uint32_t kClearDepth = D3D12_CLEAR_FLAG_DEPTH;
 constexpr uint32_t kClearStencil = D3D12_CLEAR_FLAG_STENCIL;
 constexpr uint32_t kNoDepthBuffer = 1000; // a configuration's depth format without depth
-constexpr uint32_t kPrimitiveTypes = 6;
-constexpr uint32_t kVerticesPerPrimitive[kPrimitiveTypes] = {3, 2, 1, 4, 3, 2};
 
 struct Translators
 {
@@ -451,25 +450,53 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
             }
             // The common case of sorted draws: the same state, set and method as the one before,
             // nothing to bind but the constants.
-            if (bindCache && state == m_state && record.shaderSet == m_shaderSet && package == m_package
-                && record.method == m_method && !m_lookup && m_list->openList)
+            const bool bound = bindCache && state == m_state && record.shaderSet == m_shaderSet &&
+                               package == m_package && record.method == m_method && !m_lookup && m_list->openList;
+            if (!bound)
             {
-                ID3D12GraphicsCommandList* open = m_list->openList;
-                if (m_constants)
-                    open->SetGraphicsRootConstantBufferView(0, m_constantAddress);
-                if (!m_list->pendingBarriers.empty())
-                    m_list->FlushBarriers();
-                const uint32_t count = state->primitiveCount * m_multiplier;
-                if (m_indexed)
-                    open->DrawIndexedInstanced(count, record.instanceCount, state->firstIndex, state->baseVertex,
-                                               record.startInstance);
-                else
-                    open->DrawInstanced(count, record.instanceCount, state->firstIndex, record.startInstance);
-                continue;
+                DrawItem(record, *state, package);
+                if (!bindCache || m_rangeFailed || m_lookup || state != m_state || record.shaderSet != m_shaderSet ||
+                    package != m_package || record.method != m_method || !m_list->openList)
+                    continue; // not drawn, or nothing to keep for the draws after it
             }
-            DrawItem(record, *state, package);
+            else if (!m_list->pendingBarriers.empty())
+                m_list->FlushBarriers();
+            d = DrawRun(draws, d, last, range, *state, package, !bound);
         }
     }
+}
+
+uint32_t CommandTranslator::DrawRun(const DrawRecord* draws, uint32_t d, uint32_t last, const DrawRange& range,
+                                    const DrawState& state, uint32_t package, bool firstDrawn)
+{
+    // Everything the run's draws share, held in locals: the list calls in between could change
+    // any member as far as the compiler knows.
+    ID3D12GraphicsCommandList* open = m_list->openList;
+    const uint32_t stateId = draws[d].state, maskA = range.maskA, maskB = range.maskB;
+    const uint16_t shaderSet = draws[d].shaderSet, method = draws[d].method;
+    const uint8_t* constants = m_constants;
+    const uint64_t constantAddress = m_constantAddress;
+    const bool dynamicConstants = Internal::GetPackageDynamicSize(package) != 0;
+    const bool indexed = m_indexed;
+    const uint32_t count = state.primitiveCount * m_multiplier, firstIndex = state.firstIndex;
+    const int32_t baseVertex = state.baseVertex;
+    for (uint32_t i = firstDrawn ? d + 1 : d; i < last; ++i)
+    {
+        const DrawRecord& record = draws[i];
+        if (!(record.maskA & maskA) || !(record.maskB & maskB))
+            continue;
+        // Another state, set or method, or new constants: the caller binds them.
+        if (record.state != stateId || record.shaderSet != shaderSet || record.method != method ||
+            (record.constants != constants && record.constantSize != 0 && dynamicConstants))
+            return i - 1;
+        if (constants)
+            open->SetGraphicsRootConstantBufferView(0, constantAddress);
+        if (indexed)
+            open->DrawIndexedInstanced(count, record.instanceCount, firstIndex, baseVertex, record.startInstance);
+        else
+            open->DrawInstanced(count, record.instanceCount, firstIndex, record.startInstance);
+    }
+    return last - 1;
 }
 
 bool CommandTranslator::BindTargets(const CommandSet& set)
@@ -1097,91 +1124,6 @@ void CommandTranslator::CopyTexture(const CommandSet& set)
         origin.SubresourceIndex = fromList[fromCount - n + i];
         m_list->CopyTextureRegion(&target, 0, 0, 0, &origin, nullptr);
     }
-}
-
-namespace
-{
-struct CrossNodeStagings
-{
-    std::mutex lock;
-    std::vector<std::pair<uint16_t, ID3D12Resource*>> entries;
-};
-
-CrossNodeStagings& GetCrossNodeStagings()
-{
-    static CrossNodeStagings* s_stagings = new CrossNodeStagings; // lives until the program ends
-    return *s_stagings;
-}
-} // namespace
-
-void SetCrossNodeStaging(uint16_t sharedCopy, ID3D12Resource* staging)
-{
-    CrossNodeStagings& stagings = GetCrossNodeStagings();
-    std::lock_guard<std::mutex> guard(stagings.lock);
-    auto& entries = stagings.entries;
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [sharedCopy](const auto& e) { return e.first == sharedCopy; }),
-                  entries.end());
-    if (staging)
-        entries.push_back({sharedCopy, staging});
-}
-
-ID3D12Resource* GetCrossNodeStaging(uint16_t sharedCopy)
-{
-    CrossNodeStagings& stagings = GetCrossNodeStagings();
-    std::lock_guard<std::mutex> guard(stagings.lock);
-    for (const auto& entry : stagings.entries)
-    {
-        if (entry.first == sharedCopy)
-            return entry.second;
-    }
-    return nullptr;
-}
-
-// Split-screen reconstruct on two nodes: node 1 copies its half (or all) of the target into the
-// shared copy's cross-node staging resource, node 0 copies it from there into its own target.
-// The submission orders the two with queue waits. One node: nothing, silently.
-void CommandTranslator::ReconstructResource(const CommandSet& set)
-{
-    static RendererLog::Site noStaging;
-    if (GetRenderContext().nodeCount <= 1 || m_node > 1)
-        return;
-    const uint16_t targetHandle = set.reconstruct.target, copyHandle = set.reconstruct.sharedCopy;
-    TrackedResource* target = TextureResource(targetHandle);
-    ID3D12Resource* staging = GetCrossNodeStaging(copyHandle);
-    if (!staging)
-    {
-        RendererLog::Counted(noStaging, "GPU Staging buffer missing for RT - cannot perform split-screen reconstruct.  "
-                                        "Missing Zhq_RT_ALLOW_SPLIT_SCREEN_RECONSTRUCT flag?");
-        return;
-    }
-    if (!target || !target->resource[m_node] || !m_list->openList)
-        return;
-    const DeviceTextureRecord& texture = GetTextureRecord(targetHandle);
-    const uint32_t left = (set.multiGpu & 0xFF) == kMultiGpuModeSplit ? texture.width / 2 : 0;
-    const D3D12_BOX box{left, 0, 0, texture.width, texture.height, 1};
-    D3D12_TEXTURE_COPY_LOCATION node{}, shared{};
-    node.pResource = target->resource[m_node];
-    node.Type = shared.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-    shared.pResource = staging;
-    if (m_node == 1)
-    {
-        m_list->RequireState(*target, D3D12_RESOURCE_STATE_COPY_SOURCE);
-        m_list->FlushBarriers();
-        m_list->openList->CopyTextureRegion(&shared, left, 0, 0, &node, &box);
-        return;
-    }
-    // The staging resource rests in copy destination (node 1 writes it) between reconstructs.
-    D3D12_RESOURCE_BARRIER toSource{};
-    toSource.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
-    toSource.Transition = {staging, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATE_COPY_DEST,
-                           D3D12_RESOURCE_STATE_COPY_SOURCE};
-    m_list->RequireState(*target, D3D12_RESOURCE_STATE_COPY_DEST);
-    m_list->FlushBarriers();
-    m_list->openList->ResourceBarrier(1, &toSource);
-    m_list->openList->CopyTextureRegion(&node, left, 0, 0, &shared, &box);
-    D3D12_RESOURCE_BARRIER back = toSource;
-    std::swap(back.Transition.StateBefore, back.Transition.StateAfter);
-    m_list->openList->ResourceBarrier(1, &back);
 }
 
 void CommandTranslator::CopyRenderTexture(const CommandSet& set)

@@ -89,11 +89,6 @@ private:
     std::vector<Chunk> m_used;
 };
 
-// Split-screen reconstruct: the cross-node staging resource of a shared-copy texture handle,
-// registered by whoever creates it (null: none; not owned here).
-void SetCrossNodeStaging(uint16_t sharedCopy, ID3D12Resource* staging);
-ID3D12Resource* GetCrossNodeStaging(uint16_t sharedCopy);
-
 // Renderer start-up and shut-down: the allocators of every translator.
 bool StartCommandTranslators(ID3D12Device* device);
 void StopCommandTranslators();
@@ -158,6 +153,11 @@ private:
                             CommandStream* stream);
     // package: the shader set's, looked up by the caller.
     void DrawItem(const DrawRecord& record, const DrawState& state, uint32_t package);
+    // Draws d.. that need nothing bound (same state, set, method and constants as draw d,
+    // whose bindings are current); returns the index of the last one handled. firstDrawn: draw
+    // d itself was already recorded.
+    uint32_t DrawRun(const DrawRecord* draws, uint32_t d, uint32_t last, const DrawRange& range,
+                     const DrawState& state, uint32_t package, bool firstDrawn);
     void BindTextures(const DrawState& state);
     // Hybrid mode: the record's transitions, then its draws, each bind only when it differs
     // from the previous prepared draw's.

@@ -106,7 +106,8 @@ uint8_t* LockDynamicTexture(TextureSlot& slot)
     static RendererLog::Site notDynamic;
     TextureResourceRecord* resource =
         slot.record && !(slot.flags & TextureSlot::kBufferBlock) ? AsTextureResource(slot.record) : nullptr;
-    if (!resource || !resource->staging)
+    // A render target's staging is a split-screen reconstruct's, never mapped.
+    if (!resource || !resource->staging || (resource->flags & TextureResourceRecord::kRenderTarget))
     {
         RendererLog::Counted(notDynamic, "Not a dynamic texture");
         return nullptr;
@@ -126,7 +127,7 @@ void RecordDynamicTextureUpload(TextureSlot& slot)
     TextureResourceRecord* resource =
         slot.record && !(slot.flags & TextureSlot::kBufferBlock) ? AsTextureResource(slot.record) : nullptr;
     ID3D12Device* device = GetRenderContext().device;
-    if (!resource || !resource->staging || !device)
+    if (!resource || !resource->staging || (resource->flags & TextureResourceRecord::kRenderTarget) || !device)
         return;
     D3D12_RESOURCE_DESC desc = resource->tracked.resource[0]->GetDesc();
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{};

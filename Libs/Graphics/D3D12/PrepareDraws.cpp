@@ -12,6 +12,7 @@
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/PrimitiveTypes.h"
 #include "Graphics/D3D12/RangeReads.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/D3D12/SamplerPairs.h"
@@ -33,9 +34,6 @@ namespace Graphics
 {
 namespace
 {
-constexpr uint32_t kPreparedPrimitiveTypes = 6;
-constexpr uint32_t kPreparedVerticesPerPrimitive[kPreparedPrimitiveTypes] = {3, 2, 1, 4, 3, 2};
-
 size_t RecordBytes(uint32_t draws, uint32_t transitions)
 {
     return sizeof(PreparedRecord) + size_t(draws) * sizeof(PreparedDraw) + size_t(transitions) * sizeof(PreparedTransition);
@@ -287,7 +285,7 @@ PreparedRecord* CommandTranslator::PrepareDrawCommand(const DrawRange& range, Co
             lookedUpSet = draw.shaderSet;
             package = info.package;
         }
-        if (state->primitiveType >= kPreparedPrimitiveTypes)
+        if (state->primitiveType >= kPrimitiveTypes)
         {
             RendererLog::Counted(badType, "Draw state with primitive type %u skipped", state->primitiveType);
             continue;
@@ -297,7 +295,7 @@ PreparedRecord* CommandTranslator::PrepareDrawCommand(const DrawRange& range, Co
         p.state = state;
         const Internal::TopologyEntry& topology = Internal::GetTopology(state->primitiveType);
         p.topology = topology.topology;
-        p.multiplier = kPreparedVerticesPerPrimitive[state->primitiveType];
+        p.multiplier = kVerticesPerPrimitive[state->primitiveType];
         p.indexed = topology.indexed;
         uint8_t vertexFormat = Internal::kNoVertexFormat;
         if (state->indexBuffer != 0 && state->indexBuffer < kIndexBufferHandles)
@@ -394,7 +392,7 @@ void CommandTranslator::ForgetDrawBindings()
     m_indexBuffer = 0xFFFFFFFF;
     m_vertexBuffer = 0xFFFFFFFF;
     m_topologyType = 0xFF;
-    m_primitiveType = kPreparedPrimitiveTypes;
+    m_primitiveType = kPrimitiveTypes;
     m_pipeline = 0xFFFFFFFF;
     m_lookup = true;
     m_state = nullptr;

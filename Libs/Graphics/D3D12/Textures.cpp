@@ -2,6 +2,7 @@
 
 #include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/Descriptions.h"
+#include "Graphics/D3D12/ReconstructStaging.h"
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Residency.h"
@@ -568,6 +569,7 @@ bool CreateRenderTexture(uint32_t handle, uint32_t width, uint32_t height, uint3
     if (!CreateTextureResource(nullptr, desc, slot, record, format, (flags & kTextureFlagAllNodes) != 0,
                                name))
         return false; // the handle keeps what it had; no views
+    CreateCrossNodeStaging(*AsTextureResource(slot.record), desc, flags);
     TextureDesc shape = DescOf(record, arrays);
     record.texture.rtv = BuildRTVDesc(shape, desc);
     record.texture.srv = BuildTextureSRVDesc(shape);

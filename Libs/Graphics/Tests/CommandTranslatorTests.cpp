@@ -13,6 +13,7 @@
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Pipelines.h"
+#include "Graphics/D3D12/ReconstructStaging.h"
 #include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/D3D12/SamplerPairs.h"
 #include "Graphics/D3D12/TextureRecord.h"
@@ -971,68 +972,24 @@ TEST(PreparedChunkAllocatorTest, ChunksAreMultiplesOf64KiBAndReleasedOnesAreReus
     EXPECT_EQ(allocator.GetFreeCount(), 0u);
 }
 
-// Split-screen reconstruct, node 0's side (the renderer under test has one node; the node count
-// is raised around the translation): the staging resource's region lands in the target.
-TEST_F(TranslatorTest, ReconstructCopiesTheStagedRegionOnlyWithTwoNodesAndAStagingResource)
+// Split-screen reconstruct on one node (two nodes: ReconstructTests.cpp): the flag makes no
+// staging, and the reconstruct copies nothing and writes no line.
+TEST_F(TranslatorTest, ReconstructOnOneNodeDoesNothing)
 {
     GraphicsTest::RendererLogCapture log;
     const Graphics::TextureHandle target = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "T", 0);
-    const Graphics::TextureHandle shared = Graphics::Renderer::CreateRenderTexture({.width = 16, .height = 8}, "S", 0);
+    const Graphics::TextureHandle shared = Graphics::Renderer::CreateRenderTexture(
+        {.width = 16, .height = 8}, "S", Graphics::kTextureFlagSplitScreenReconstruct);
     ASSERT_NE(target, 0);
     ASSERT_NE(shared, 0);
-    ID3D12Device* device = Graphics::GetRenderContext().device;
-    D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-    const D3D12_RESOURCE_DESC desc = Texture(target)->GetDesc();
-    ID3D12Resource* staging = nullptr;
-    ASSERT_EQ(device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &staging), S_OK);
-    constexpr uint64_t kRow = 16 * 4, kBytes = kRow * 8;
-    std::vector<uint8_t> pattern(kBytes);
-    for (size_t i = 0; i < pattern.size(); ++i)
-        pattern[i] = uint8_t(i % 251 + 1);
-    ASSERT_TRUE(D3D12Test::WriteResourceBytes(staging, 0, pattern.data(), kBytes));
-
-    struct Case
-    {
-        const char* what;
-        uint32_t nodes;
-        bool registered;
-        Graphics::MultiGpuWord mode;
-        uint64_t firstByteCopied; // per row; kRow: nothing copied
-        size_t stagingLines;
-    };
-    const Case cases[] = {
-        {"one node: nothing, silently", 1, true, 0, kRow, 0},
-        {"no staging resource: a line, nothing copied", 2, false, 0, kRow, 1},
-        {"whole target", 2, true, 0, 0, 0},
-        {"split mode: the right half", 2, true, Graphics::kMultiGpuModeSplit, kRow / 2, 0},
-    };
-    for (const Case& c : cases)
-    {
-        CommandSet clear = SingleCommand(CommandKind::ClearRT);
-        clear.clearRT = {target, {0.0f, 0.0f, 0.0f, 0.0f}};
-        RunCommands({clear});
-        CommandSet reconstruct = SingleCommand(CommandKind::ReconstructResource);
-        reconstruct.reconstruct = {target, shared};
-        reconstruct.multiGpu = c.mode;
-        Graphics::SetCrossNodeStaging(shared, c.registered ? staging : nullptr);
-        const size_t before = log.CountContaining("GPU Staging buffer missing for RT");
-        Graphics::GetRenderContext().nodeCount = c.nodes;
-        RunCommands({reconstruct});
-        Graphics::GetRenderContext().nodeCount = 1;
-        EXPECT_EQ(log.CountContaining("GPU Staging buffer missing for RT") - before, c.stagingLines) << c.what;
-        const std::vector<uint8_t> pixels = Bytes(Texture(target), 0, kBytes);
-        for (uint64_t row = 0; row < 8; ++row)
-        {
-            for (uint64_t x = 0; x < kRow; ++x)
-            {
-                const uint8_t expected = x >= c.firstByteCopied ? pattern[row * kRow + x] : 0;
-                ASSERT_EQ(pixels[row * kRow + x], expected) << c.what << ": row " << row << ", byte " << x;
-            }
-        }
-        EXPECT_EQ(D3D12Test::GetResourceState(staging, 0), uint32_t(D3D12_RESOURCE_STATE_COPY_DEST)) << c.what;
-    }
-    Graphics::SetCrossNodeStaging(shared, nullptr);
-    staging->Release();
+    EXPECT_EQ(Graphics::GetCrossNodeStaging(shared), nullptr);
+    CommandSet clear = SingleCommand(CommandKind::ClearRT);
+    clear.clearRT = {shared, {1.0f, 1.0f, 1.0f, 1.0f}};
+    CommandSet reconstruct = SingleCommand(CommandKind::ReconstructResource);
+    reconstruct.reconstruct = {target, shared};
+    RunCommands({clear, reconstruct});
+    EXPECT_EQ(Bytes(Texture(target), 0, 16 * 4 * 8), std::vector<uint8_t>(16 * 4 * 8, 0));
+    EXPECT_EQ(log.CountContaining("GPU Staging buffer missing for RT"), 0u);
 }
 
 // Two shader sets of one package under one state: each draw binds its own set's constant table.
