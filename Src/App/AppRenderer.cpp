@@ -10,6 +10,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/TgaEncoder.h"
 #include "Platform/NumberConversion.h"
+#include "Platform/StandInTrace.h"
 #include "Platform/Telemetry/EventRecord.h"
 #include "Platform/Telemetry/Telemetry.h"
 
@@ -41,7 +42,9 @@ ScreenshotTargets g_shot;
 
 void Vlq6App::RendererSyncStep()
 {
-    Graphics::Renderer::Sync();
+    // Loading steps replace resources that queued frames may still read.
+    Platform::StandInTrace::Record("Vlq6App", "WaitForGPUIdle");
+    Graphics::Renderer::WaitForGPUIdle();
 }
 
 void Vlq6App::RenderFrame()
