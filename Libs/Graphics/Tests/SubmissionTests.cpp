@@ -379,8 +379,8 @@ protected:
 };
 
 // Off for now: run alone it passes, but after the one-node frames of this file a two-node
-// list binds a descriptor table of a heap it did not bind (a device error); the translation's
-// bound state outlives the renderer it was made for. The fault is open; the test shows it.
+// list sets a descriptor table in a heap it did not bind (a device error). The cause is not
+// found yet; run it with --gtest_also_run_disabled_tests to see the fault.
 TEST_F(TwoNodeSubmitFrameTest, DISABLED_EveryThreadModeDrawsTheSameFrameOnBothNodes)
 {
     ASSERT_EQ(Graphics::GetRendererSettings().nodeCount, 2u);
