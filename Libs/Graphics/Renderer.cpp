@@ -1,6 +1,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderRegistry.h"
 
+#include "Graphics/D3D12/Adapters.h"
 #include "Graphics/D3D12/BufferStorage.h"
 #include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/DefaultObjects.h"
@@ -75,7 +76,6 @@ struct State
     bool vsync = false;
     bool fullScreen = false;
     uint32_t backBufferFormat = 28;
-    DeviceCapabilities capabilities;
     SubmissionConfiguration submission;
     IDXGIFactory4* factory = nullptr;
     ID3D12Device* device = nullptr;
@@ -247,20 +247,7 @@ bool AttachStandInDevice(ID3D12Device* device, IDXGIAdapter1* adapter)
                                             &state.list))
         || FAILED(device->CreateDescriptorHeap(&viewDesc, &state.views)))
         return false;
-    state.capabilities = DeviceCapabilities();
-    if (adapter)
-    {
-        DXGI_ADAPTER_DESC1 adapterDesc{};
-        adapter->GetDesc1(&adapterDesc);
-        for (size_t i = 0; i + 1 < sizeof(state.capabilities.description) && adapterDesc.Description[i]; ++i)
-        {
-            char16_t unit = adapterDesc.Description[i];
-            state.capabilities.description[i] = unit < 0x80 ? char(unit) : '?';
-        }
-        state.capabilities.vendorId = adapterDesc.VendorId;
-        state.capabilities.deviceId = adapterDesc.DeviceId;
-    }
-    state.capabilities.gpuNodeCount = device->GetNodeCount();
+    (void)adapter;
     return true;
 }
 
@@ -327,11 +314,6 @@ void AdvanceFrameCounter()
 }
 } // namespace Internal
 
-void Renderer::Sync()
-{
-    Trace("Sync");
-}
-
 uint32_t Renderer::GetFrameCounter()
 {
     return uint32_t(s_frameNumber.load(std::memory_order_acquire));
@@ -372,7 +354,26 @@ bool Renderer::IsFullScreen()
 
 const DeviceCapabilities& Renderer::GetCapabilities()
 {
-    return GetState().capabilities;
+    // Read afresh from the open adapter: a restart may have opened another one.
+    static DeviceCapabilities capabilities;
+    capabilities = DeviceCapabilities();
+    const DeviceSlot& slot = GetDeviceSlot(0);
+    if (slot.adapter)
+    {
+        DXGI_ADAPTER_DESC1 adapterDesc{};
+        if (SUCCEEDED(slot.adapter->GetDesc1(&adapterDesc)))
+        {
+            for (size_t i = 0; i + 1 < sizeof(capabilities.description) && adapterDesc.Description[i]; ++i)
+            {
+                const char16_t unit = adapterDesc.Description[i];
+                capabilities.description[i] = unit < 0x80 ? char(unit) : '?';
+            }
+            capabilities.vendorId = adapterDesc.VendorId;
+            capabilities.deviceId = adapterDesc.DeviceId;
+        }
+    }
+    capabilities.gpuNodeCount = GetNodeCount();
+    return capabilities;
 }
 
 namespace
@@ -995,10 +996,6 @@ bool Renderer::RecreateTextureFromImage(TextureHandle texture, const Texture::Im
     return Internal::RecreateTextureAtHandle(texture, image, arraySize, name);
 }
 
-bool Renderer::CreateBuiltInTextures()
-{
-    return Internal::CreateBuiltInTextures();
-}
 
 bool Renderer::GetTextureRecord(TextureHandle texture, TextureRecord& record)
 {

@@ -140,8 +140,6 @@ public:
     static void Shutdown();
     // False when the present failed.
     static bool Present();
-    // Stand-in for loading steps that wait for the renderer.
-    static void Sync();
     // Frames stepped since start-up.
     static uint32_t GetFrameCounter();
     // Resizes the swap chain (the back-buffer handle stays the same).
@@ -149,6 +147,7 @@ public:
     static TextureHandle GetBackBuffer();
     static uint32_t GetBackBufferFormat();
     static bool IsFullScreen();
+    // The open adapter's description and ids and the device's node count (zeros without one).
     static const DeviceCapabilities& GetCapabilities();
 
     // ---- Start-up parameters (the application's defaults) and the frame.
@@ -339,8 +338,9 @@ public:
     // False while the resource manager is not running, or for another handle or an empty image.
     static bool RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image,
                                          uint32_t arraySize, const char* name);
-    // The built-in textures at handles 0-9 (start-up makes them); false when one fails.
-    static bool CreateBuiltInTextures();
+    // Start-up: empty handle tables with the built-in objects' handles reserved, then the
+    // built-in textures at handles 0-9; false when one of them cannot be made.
+    static bool InitResourceTables();
     // False for a handle that is no texture.
     static bool GetTextureRecord(TextureHandle texture, TextureRecord& record);
     // The bytes kept for a texture made from an image (null otherwise), for tests.

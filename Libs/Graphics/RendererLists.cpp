@@ -192,7 +192,7 @@ bool Renderer::ValidateStateBlock(uint32_t state, uint16_t instance, uint16_t me
 
 void Renderer::FlushResources()
 {
-    Sync();
+    WaitForGPUIdle();
     ResourceManager::LockResourceTables();
     // Three frame ends bring every pending slot, whatever its delay, to its free list.
     for (int i = 0; i < 3; ++i)

@@ -1439,8 +1439,10 @@ std::vector<DrawLogEntry> TakeDrawLog()
 {
     D3D12Internal::DrawLog& log = D3D12Internal::GetDrawLog();
     std::lock_guard<std::mutex> guard(log.lock);
-    std::vector<DrawLogEntry> entries;
-    entries.swap(log.entries);
+    // Copied out so the log keeps its storage: the queue then appends a frame's draws
+    // without growing (and first touching) a new array.
+    std::vector<DrawLogEntry> entries(log.entries.begin(), log.entries.end());
+    log.entries.clear();
     return entries;
 }
 

@@ -3,6 +3,7 @@
 // which is how handles are checked against the heap they claim.
 #include "Internal.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <sys/mman.h>
@@ -47,7 +48,22 @@ struct HeapRegistry
 {
     std::mutex lock;
     std::map<uint64_t, DescriptorHeapObject*> byStart;
+    // Raised (under the lock) whenever a heap comes or goes: the threads' caches of found
+    // heaps are good only for the generation they were filled in.
+    std::atomic<uint64_t> generation{1};
 };
+
+// Recording threads look up the same few heaps (the frame heap, the null tables, the target
+// views) for every call; each keeps the last ones it found, so lookups take no shared lock.
+struct FoundHeap
+{
+    uint64_t generation = 0;
+    uint64_t start = 0, end = 0;
+    DescriptorHeapObject* heap = nullptr;
+};
+constexpr uint32_t kFoundHeaps = 4;
+thread_local FoundHeap t_found[kFoundHeaps];
+thread_local uint32_t t_nextFound = 0;
 
 HeapRegistry& Registry()
 {
@@ -100,6 +116,7 @@ DescriptorHeapObject::DescriptorHeapObject(const D3D12_DESCRIPTOR_HEAP_DESC& des
     HeapRegistry& registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
     registry.byStart[Start()] = this;
+    registry.generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 DescriptorHeapObject::~DescriptorHeapObject()
@@ -110,6 +127,7 @@ DescriptorHeapObject::~DescriptorHeapObject()
         HeapRegistry& registry = Registry();
         std::lock_guard<std::mutex> guard(registry.lock);
         registry.byStart.erase(Start());
+        registry.generation.fetch_add(1, std::memory_order_acq_rel);
     }
     munmap(m_base, m_bytes);
 }
@@ -128,8 +146,18 @@ ID3D12DescriptorHeap* CreateDescriptorHeapObject(const D3D12_DESCRIPTOR_HEAP_DES
 DescriptorHeapObject* FindHeapOf(uint64_t handle)
 {
     HeapRegistry& registry = Registry();
+    const uint64_t generation = registry.generation.load(std::memory_order_acquire);
+    for (const FoundHeap& found : t_found)
+        if (found.generation == generation && handle >= found.start && handle < found.end)
+            return found.heap;
     std::lock_guard<std::mutex> guard(registry.lock);
-    return FindLocked(registry, handle);
+    DescriptorHeapObject* heap = FindLocked(registry, handle);
+    if (heap)
+    {
+        FoundHeap& slot = t_found[t_nextFound++ % kFoundHeaps];
+        slot = {registry.generation.load(std::memory_order_relaxed), heap->Start(), heap->End(), heap};
+    }
+    return heap;
 }
 
 DescriptorHeapObject* FindHeapRange(uint64_t handle, UINT count, D3D12_DESCRIPTOR_HEAP_TYPE type, const char* call)

@@ -263,11 +263,11 @@ struct ConsoleCommands
 
     static void RenderOn(Vlq6App& app, const ConsoleLine&) { app.m_bRendering.exchange(true); }
     static void RenderOff(Vlq6App& app, const ConsoleLine&) { app.m_bRendering.exchange(false); }
-    static void ReloadShaders(Vlq6App&, const ConsoleLine&)
+    static void ReloadShaders(Vlq6App& app, const ConsoleLine&)
     {
         // Until the shader compiler exists this re-reads the staged package; nothing recorded may
         // still use the programs it replaces.
-        Graphics::Renderer::Sync();
+        app.RendererSyncStep();
         if (!Graphics::ShaderRegistry::ReloadShaderAutoGen(Graphics::ShaderRegistry::MakeInitParams(u".")))
             KilnUI::UILogF(nullptr, "Shader reload failed; the current shaders are kept.");
     }

@@ -11,6 +11,7 @@
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"
 #include "Platform/NumberConversion.h"
+#include "Platform/StandInTrace.h"
 #include "Platform/Telemetry/EventRecord.h"
 #include "Platform/Telemetry/Telemetry.h"
 #include "Texture/Texture.h"
@@ -43,7 +44,9 @@ ScreenshotTargets g_shot;
 
 void Vlq6App::RendererSyncStep()
 {
-    Graphics::Renderer::Sync();
+    // Loading steps replace resources that queued frames may still read.
+    Platform::StandInTrace::Record("Vlq6App", "WaitForGPUIdle");
+    Graphics::Renderer::WaitForGPUIdle();
 }
 
 void Vlq6App::RenderFrame()

@@ -122,19 +122,6 @@ int32_t FindFormatConfig(const PipelineTemplate& pipelineTemplate, uint32_t targ
     return -1;
 }
 
-bool StartCommandTranslators(ID3D12Device* device)
-{
-    bool started = true;
-    for (uint32_t worker = 0; worker < CommandTranslator::kWorkers; ++worker)
-    {
-        started = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, worker)
-                      .Startup(device, D3D12_COMMAND_LIST_TYPE_DIRECT) && started;
-        started = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, worker)
-                      .Startup(device, D3D12_COMMAND_LIST_TYPE_COMPUTE) && started;
-    }
-    return started;
-}
-
 void StopCommandTranslators()
 {
     for (uint32_t worker = 0; worker < CommandTranslator::kWorkers; ++worker)
@@ -154,7 +141,7 @@ CommandTranslator& CommandTranslator::Get(uint32_t listType, uint32_t worker)
     return translator;
 }
 
-bool CommandTranslator::Startup(ID3D12Device* device, uint32_t listType)
+bool CommandTranslator::CreateAllocators(ID3D12Device* device, uint32_t listType)
 {
     Shutdown();
     m_listType = listType;
@@ -183,7 +170,7 @@ void CommandTranslator::Shutdown()
     m_list = nullptr;
 }
 
-void CommandTranslator::AdvanceFrame()
+void CommandTranslator::NextFrame()
 {
     m_allocatorIndex = (m_allocatorIndex + 1) % 3;
     if (m_allocators[m_allocatorIndex])

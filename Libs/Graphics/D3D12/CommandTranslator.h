@@ -89,8 +89,7 @@ private:
     std::vector<Chunk> m_used;
 };
 
-// Renderer start-up and shut-down: the allocators of every translator.
-bool StartCommandTranslators(ID3D12Device* device);
+// Renderer shut-down: the allocators of every translator.
 void StopCommandTranslators();
 
 class CommandTranslator
@@ -103,11 +102,11 @@ public:
     // listType: D3D12 direct (0) or compute (2); workers past the last use translator 0.
     static CommandTranslator& Get(uint32_t listType, uint32_t worker);
 
-    // Three allocators of the list type, one per frame slot.
-    bool Startup(ID3D12Device* device, uint32_t listType);
+    // Three allocators of the list type, one per frame slot; false when one cannot be made.
+    bool CreateAllocators(ID3D12Device* device, uint32_t listType);
     void Shutdown();
     // The frame step: the next allocator, reset.
-    void AdvanceFrame();
+    void NextFrame();
     ID3D12CommandAllocator* GetAllocator() const { return m_allocators[m_allocatorIndex]; }
 
     // Records submission entries first..last (inclusive) into the list in one segment, then

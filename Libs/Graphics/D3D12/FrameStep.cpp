@@ -177,8 +177,8 @@ void Renderer::IncFrame()
     }
     for (uint32_t worker = 0; worker < CommandTranslator::kWorkers; ++worker)
     {
-        CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, worker).AdvanceFrame();
-        CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, worker).AdvanceFrame();
+        CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, worker).NextFrame();
+        CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, worker).NextFrame();
     }
     const bool locked = state.tablesLocked.exchange(false);
     if (!locked)

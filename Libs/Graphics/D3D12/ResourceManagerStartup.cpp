@@ -129,8 +129,13 @@ bool StartResourceManager(ID3D12Device* device, IDXGIAdapter1* adapter, const Re
         state.adapter = static_cast<IDXGIAdapter3*>(adapter3);
     if (!step && !CreateQueues(device, start, started))
         step = "queues";
-    if (!step && !StartCommandTranslators(device))
-        step = "command translators";
+    // Each recording worker's direct and compute translator gets its own allocator ring.
+    for (uint32_t worker = 0; !step && worker < CommandTranslator::kWorkers; ++worker)
+        if (!CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, worker)
+                 .CreateAllocators(device, D3D12_COMMAND_LIST_TYPE_DIRECT)
+            || !CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, worker)
+                   .CreateAllocators(device, D3D12_COMMAND_LIST_TYPE_COMPUTE))
+            step = "command translators";
     if (!step)
     {
         started.listsPreallocated = CmdListPool::Preallocate(device, nodeCount, start.directLists, start.computeLists);

@@ -1,8 +1,10 @@
 #include "Graphics/D3D12/ResourceTables.h"
 
+#include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Textures.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
 #include "Graphics/VertexFormatStrides.h"
@@ -205,5 +207,22 @@ void ShutdownResources()
     }
     ResourceList::ReserveStartupHandles();
     ResourceManager::UnlockResourceTables();
+}
+
+bool Renderer::InitResourceTables()
+{
+    for (uint32_t handle = 0; handle < kTextureHandles; ++handle)
+    {
+        Graphics::GetTextureSlot(handle) = TextureSlot{};
+        Graphics::GetTextureRecord(handle) = DeviceTextureRecord{};
+    }
+    for (uint32_t handle = 0; handle < kDepthHandles; ++handle)
+    {
+        Graphics::GetDepthSlot(handle) = DepthSlot{};
+        Graphics::GetDepthRecord(handle) = DepthRecord{};
+    }
+    // Vertex and index buffers below 2 and textures below 10 belong to the built-in objects.
+    ResourceList::ReserveStartupHandles();
+    return Internal::CreateBuiltInTextures();
 }
 } // namespace Graphics

@@ -5,11 +5,14 @@
 
 #include "Graphics/D3D12/Adapters.h"
 #include "Graphics/D3D12/GPUQueue.h"
+#include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/D3D12/RendererSettings.h"
 #include "Graphics/D3D12/ResourceManagerStartup.h"
+#include "Graphics/D3D12/StateTables.h"
 #include "Graphics/D3D12/TransientPool.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
+#include "Graphics/SubmissionList.h"
 
 #include "D3D12/D3D12.h"
 
@@ -134,8 +137,7 @@ int32_t Renderer::Startup(const StartupParams& params)
     settings.computeQueuesCreated = settings.asyncCompute = started.computeQueues;
     settings.nodeCount = GetRenderContext().nodeCount;
 
-    // The handle tables keep the built-in objects below the first handle they give out.
-    if (!CreateBuiltInTextures() || !TransientPool::Init())
+    if (!InitResourceTables() || !TransientPool::Init())
     {
         Shutdown();
         return 1;
@@ -151,6 +153,10 @@ int32_t Renderer::Startup(const StartupParams& params)
         return swapChain;
     }
     WaitForGPUIdle();
+    // The shader package is loaded after start-up: nothing of an earlier one may stay behind.
+    Internal::ClearStateTables();
+    Internal::ShutdownPipelines();
+    SubmissionList::EndFrame();
     Internal::MarkStandInStarted();
     return 0;
 }

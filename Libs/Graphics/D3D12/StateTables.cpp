@@ -216,4 +216,9 @@ const SamplerStateEntry& GetSamplerState(uint32_t index)
 {
     return GetTables().sampler[index % kMaxSamplerStates];
 }
+
+void ClearStateTables()
+{
+    GetTables() = Tables{};
+}
 } // namespace Graphics::Internal

@@ -59,6 +59,8 @@ void CreateZRastStateAtHandle(const DepthRasterStateRecord& record);
 void CreateSamplerStateAtHandle(const SamplerStateRecord& record);
 // Every state record of a read package.
 void FillStateTables(const ShaderDefContents& contents);
+// Renderer start-up: every entry back to zero until a package fills them.
+void ClearStateTables();
 
 const BlendStateEntry& GetBlendState(uint32_t index);             // 0-63
 const DepthRasterStateEntry& GetDepthRasterState(uint32_t index); // 0-63

@@ -58,7 +58,7 @@ protected:
         // Frame submission is not part of the renderer yet: the list pool is filled here.
         ASSERT_TRUE(Graphics::CmdListPool::Preallocate(device, 1, 1, 1));
         m_translator = &CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, 3);
-        ASSERT_TRUE(m_translator->Startup(device, D3D12_COMMAND_LIST_TYPE_DIRECT));
+        ASSERT_TRUE(m_translator->CreateAllocators(device, D3D12_COMMAND_LIST_TYPE_DIRECT));
     }
     void TearDown() override
     {
@@ -556,7 +556,7 @@ TEST_F(TranslatorTest, GeneratedMipsEqualABoxFilterOnBothPaths)
 {
     constexpr uint32_t kWidth = 64, kHeight = 32, kMips = 7;
     CommandTranslator& compute = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, 3);
-    ASSERT_TRUE(compute.Startup(Graphics::GetRenderContext().device, D3D12_COMMAND_LIST_TYPE_COMPUTE));
+    ASSERT_TRUE(compute.CreateAllocators(Graphics::GetRenderContext().device, D3D12_COMMAND_LIST_TYPE_COMPUTE));
     struct Case
     {
         const char* what;

@@ -77,6 +77,8 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     Graphics::Renderer::Shutdown();
     EXPECT_EQ(Graphics::Renderer::GetBackBuffer(), 0);
     EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
+    EXPECT_EQ(Graphics::Renderer::GetCapabilities().gpuNodeCount, 0u) << "no device is open";
+    EXPECT_STREQ(Graphics::Renderer::GetCapabilities().description, "");
 
     std::vector<std::string> trace = Platform::StandInTrace::Take();
     ASSERT_GE(trace.size(), 3u);

@@ -22,9 +22,17 @@ protected:
         Window::Handle window =
             Window::CreateWindowEx(0, "StartedRendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
         m_live = D3D12Test::GetLiveObjectCount();
-        Graphics::Renderer::StartupParams description;
+        Graphics::Renderer::StartupParams& description = m_params;
         description.windowed = 1;
         description.window = window;
+        if (m_nodes > 1)
+        {
+            // The software device's linked adapter: multi-GPU is on for the renderer's life.
+            D3D12Test::AdapterSetup linked = D3D12Test::GetDefaultAdapterSetup();
+            linked.nodeCount = m_nodes;
+            D3D12Test::SetAdapterSetups(&linked, 1);
+            description.adapterSelection.nodeCount[0] = m_nodes;
+        }
         description.asyncCompute = 1; // tests run compute lists on the compute queue
         ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
         ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
@@ -32,12 +40,18 @@ protected:
     void TearDown() override
     {
         Graphics::Renderer::Shutdown();
+        if (m_nodes > 1)
+            D3D12Test::ResetAdapters();
         EXPECT_EQ(D3D12Test::GetLiveObjectCount(), m_live);
         Graphics::Renderer::FlushResources();
         Window::ResetForTests();
         for (const std::string& error : D3D12Test::TakeDeviceErrors())
             ADD_FAILURE() << "device error: " << error;
     }
+
+    // GPU nodes to start on; a fixture sets it before SetUp.
+    uint32_t m_nodes = 1;
+    Graphics::Renderer::StartupParams m_params;
 
 private:
     int64_t m_live = 0;

@@ -218,7 +218,7 @@ TEST_F(ConsoleTest, SwitchesOfTheRendererAndTheApplication)
     Run("RELOAD SHADERS");
     Run("graphics LOG resources");
     const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    for (const char* call : {"Renderer Sync", "Renderer RequestResourceReport"})
+    for (const char* call : {"Vlq6App WaitForGPUIdle", "Renderer RequestResourceReport"})
         EXPECT_NE(std::find(trace.begin(), trace.end(), call), trace.end()) << call;
 }
 

@@ -433,11 +433,11 @@ TEST(AppScenario, ChainSetByBeginIsFollowedWithinOneSwitch)
             // trace as the "FrontEnd" context going and coming back.
             std::vector<std::string> steps;
             for (const std::string& line : Platform::StandInTrace::Take())
-                if (line.rfind("Script ", 0) == 0 || line == "Renderer Sync" ||
+                if (line.rfind("Script ", 0) == 0 || line == "Vlq6App WaitForGPUIdle" ||
                     line == "UIManager RemoveRootContext FrontEnd" || line == "UIManager AddRootContext FrontEnd")
                     steps.push_back(line);
             Check(steps == std::vector<std::string>{"UIManager RemoveRootContext FrontEnd", "Script close",
-                                                    "Renderer Sync"},
+                                                    "Vlq6App WaitForGPUIdle"},
                   "menu end, script and renderer sync out of order or repeated");
             Platform::StandInTrace::Disable();
             App::ViewState::SetConsoleSink(nullptr);
