@@ -388,4 +388,106 @@ TEST_F(ControlRenderTest, TutorialHighlightedChildrenDrawIntoTheTutorialLayer)
     }
     m_Manager->flags &= ~KilnUI::KilnUI_UIManager::kFlagTutorialMode;
 }
+
+// A run of quads records what their own draws record one by one: the same constants, the
+// same bindings (a repeated one shared as the stream shares it), the same cancelled draws.
+TEST_F(QuadTest, RunRecordsWhatSingleDrawsRecord)
+{
+    KilnUI::UITextureInfo single = Record(64, 32);
+    KilnUI::UITextureInfo other = Record(16, 8);
+    KilnUI::UITextureInfo twoHandles = Record(64, 32, 1);
+    KilnUI::UITextureInfo twoHandlesMissing = Record(64, 32, 1);
+    twoHandlesMissing.drawHandle = 0;
+    KilnUI::UITextureInfo maskWithoutHandle = Record(16, 16);
+    maskWithoutHandle.ownHandle = maskWithoutHandle.drawHandle = 0;
+    const uint16_t raw = Texture(8, 8);
+
+    // Repeats, changes of colour and texture, cancelled draws between equal bindings.
+    KilnUI::UIQuad quads[14];
+    quads[0].SetTexture(&single, false);
+    quads[1].SetTexture(&single, false);
+    quads[1].SetColor(0x80FF2040u);
+    quads[2].SetTexture(&other, false);
+    quads[3].SetTexture(&single, false);
+    quads[4].SetTextureHandle(raw);
+    quads[5].SetTexture(&twoHandles, false);
+    quads[6].SetTexture(&twoHandlesMissing, false);
+    quads[7].SetTexture(&twoHandles, false);
+    quads[8].SetTexture(&single, false);
+    quads[8].SetMaskTexture(&other, false);
+    quads[9].SetTexture(&single, false);
+    quads[9].SetMaskTexture(&maskWithoutHandle, false);
+    quads[10].SetTexture(&single, false);
+    quads[10].SetMaskTexture(&other, false);
+    quads[11].SetTexture(&single, false); // a sweep: rotation-only mask, mode 9
+    quads[11].CreateEmptyMaskInfo()->SetMaskAtlasScaleVal(0.5f, -0.25f);
+    quads[11].SetDrawMode(9);
+    quads[11].SetRotation(0.0f, -1.0f, 1.0f, 0.0f);
+    quads[12].SetTexture(&single, false);
+    quads[12].SetDrawMode(9);
+    // nothing bound: no draw
+    for (uint32_t i = 0; i < 14; ++i)
+    {
+        quads[i].SetSizeVal(10.0f + float(i), 20.0f);
+        quads[i].SetTextureOffsetU(0.5f);
+    }
+
+    // The words a draw writes: record memory is not cleared, so words a draw leaves alone
+    // (perspective, the clip of an unclipped draw, the mask fields without a mask, the word
+    // after the mask's handle count) are skipped.
+    auto written = [](const KilnUI::UIQuad& quad, const KilnUI::AABB* clip, const KilnUITest::SeenDraw& draw)
+    {
+        std::vector<uint32_t> words;
+        for (uint32_t word = 0; word < W::kWordCount; ++word)
+        {
+            const bool perspective = word >= W::kPerspective && word < W::kOpacity;
+            const bool unclipped = !clip && word >= W::kClip && word < W::kValueB;
+            const bool maskless = !quad.HasMaskInfo() && ((word >= W::kMaskUVSize && word < W::kAtlasScale) ||
+                                                          (word >= W::kMaskAtlasScale && word < W::kColor) ||
+                                                          word == W::kMaskTwoHandles);
+            const bool gap = word == W::kMaskTwoHandles + 1;
+            words.push_back(perspective || unclipped || maskless || gap ? 0u : draw.U(word));
+        }
+        return words;
+    };
+    const uint32_t drawn[] = {0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12};
+
+    KilnUI::UIQuadRunItem items[14];
+    for (uint32_t i = 0; i < 14; ++i)
+        items[i] = {&quads[i], ZhqVector2{float(i) * 3.0f, 7.0f - float(i)}};
+    const KilnUI::AABB clip{1.0f, 2.0f, 300.0f, 400.0f};
+    for (const KilnUI::AABB* bounds : {static_cast<const KilnUI::AABB*>(nullptr), &clip})
+    {
+        SCOPED_TRACE(bounds ? "clipped" : "plain");
+        Graphics::CommandStream* one = MakeStream();
+        Graphics::CommandStream* run = MakeStream();
+        for (const KilnUI::UIQuadRunItem& item : items)
+        {
+            if (bounds)
+                item.quad->ClipRender(one, item.position, 0.75f, 1.0f, 0.0f, *bounds);
+            else
+                item.quad->Render(one, item.position, 0.75f, 1.0f, 0.0f);
+        }
+        KilnUI::UIQuad::RenderRun(run, items, 14, 0.75f, 1.0f, 0.0f, bounds);
+
+        const std::vector<KilnUITest::SeenDraw> expected = Draws(one);
+        const std::vector<KilnUITest::SeenDraw> seen = Draws(run);
+        ASSERT_EQ(expected.size(), std::size(drawn)) << "the missing handles and the empty quad cancel";
+        ASSERT_EQ(seen.size(), expected.size());
+        EXPECT_EQ(run->GetStateCount(), one->GetStateCount());
+        EXPECT_EQ(run->GetUploadUsed(), one->GetUploadUsed());
+        for (size_t i = 0; i < seen.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(seen[i].record.state, expected[i].record.state);
+            EXPECT_EQ(seen[i].record.method, expected[i].record.method);
+            EXPECT_EQ(seen[i].record.shaderSet, expected[i].record.shaderSet);
+            EXPECT_EQ(seen[i].record.constantSize, expected[i].record.constantSize);
+            EXPECT_EQ(seen[i].constants.size(), expected[i].constants.size());
+            EXPECT_EQ(written(quads[drawn[i]], bounds, seen[i]),
+                      written(quads[drawn[i]], bounds, expected[i]));
+            EXPECT_EQ(std::memcmp(&seen[i].state, &expected[i].state, sizeof(Graphics::DrawState)), 0);
+        }
+    }
+}
 } // namespace QuadRenderTests
