@@ -253,7 +253,8 @@ public:
     explicit LogCapture(const char16_t* file) : m_file(file)
     {
         Current() = this;
-        m_previous = EXP_SetLogEventCallback(&LogCapture::Sink);
+        m_previous = EXP_GetLogEventCallback();
+        EXP_SetLogEventCallback(&LogCapture::Sink);
     }
     ~LogCapture()
     {

@@ -51,7 +51,8 @@ LogCapture::LogCapture(const char16_t* file)
     std::lock_guard<std::mutex> lock(s_Mutex);
     s_File = file;
     s_Lines.clear();
-    s_Previous = EXP_SetLogEventCallback(&Capture);
+    s_Previous = EXP_GetLogEventCallback();
+    EXP_SetLogEventCallback(&Capture);
 }
 
 LogCapture::~LogCapture()

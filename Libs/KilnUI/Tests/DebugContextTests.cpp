@@ -520,7 +520,8 @@ protected:
     void SetUp() override
     {
         g_InterfaceLog.clear();
-        m_PreviousSink = EXP_SetLogEventCallback(&CaptureInterfaceLog);
+        m_PreviousSink = EXP_GetLogEventCallback();
+        EXP_SetLogEventCallback(&CaptureInterfaceLog);
         ConsoleWithLayout::SetUp();
     }
     void TearDown() override

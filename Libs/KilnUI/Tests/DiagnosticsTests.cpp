@@ -191,7 +191,8 @@ TEST_F(UIDiagnosticsReports, PythonRecomputesTheControlReportFromATreeDump)
     for (const KilnUI::ControlBase* root : KilnUI::Diagnostics::ManagerTrees(*m_Manager))
         DumpTree(dump, root, 0);
     g_Captured.clear();
-    const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&CaptureInterfaceLog);
+    const Platform::LogEventCallback previous = EXP_GetLogEventCallback();
+    EXP_SetLogEventCallback(&CaptureInterfaceLog);
     KilnUI::Diagnostics::PrintControlInfo();
     EXP_SetLogEventCallback(previous);
     m_Manager->RemoveRootContext(named);

@@ -305,7 +305,8 @@ TEST_F(PullDownTest, WithoutAButtonNothingIsBuilt)
         std::lock_guard<std::mutex> guard(g_PullDownLogLock);
         g_pPullDownLog = &lines;
     }
-    const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&PullDownCaptureLog);
+    const Platform::LogEventCallback previous = EXP_GetLogEventCallback();
+    EXP_SetLogEventCallback(&PullDownCaptureLog);
     const std::string noButton = "<PullDown ID=\"Broken\"><ButtonData/><GridData/>"
                                  "<InstanceData Name=\"Row\"><Container/></InstanceData>"
                                  "<Container ID=\"Inside\"/></PullDown>";

@@ -1068,7 +1068,8 @@ TEST_F(LuaEventRaise, AGrowableQueueThatCannotGrowDropsTheRecord)
     // As if the buffer held nearly 4 GiB: the next record would pass the 32-bit size.
     buffer.m_uCapacity = buffer.m_uSize = 0xFFFFFFF0u;
     g_RaiseLogLines.clear();
-    const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&CaptureRaiseLog);
+    const Platform::LogEventCallback previous = EXP_GetLogEventCallback();
+    EXP_SetLogEventCallback(&CaptureRaiseLog);
     const std::string result = Eval("Events.MainMenuStateDone.Call(4)", "'went on'");
     EXP_SetLogEventCallback(previous);
     const uint32_t size = buffer.m_uSize;
