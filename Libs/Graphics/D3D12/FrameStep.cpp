@@ -204,8 +204,9 @@ void Renderer::IncFrame()
         Internal::ResetRecordingJobCount();
         if (IsResourceManagerStarted())
         {
-            FrameDescriptorHeap& heap = GetNodeDescriptorHeaps(0).frameHeaps[context.frameSlot % kFrameSlots];
-            heap.Reset();
+            // Every node records into its own frame heap; each is reused from the same slot.
+            for (uint32_t node = 0; node < context.nodeCount; ++node)
+                GetNodeDescriptorHeaps(node).frameHeaps[context.frameSlot % kFrameSlots].Reset();
         }
     }
 }

@@ -5,8 +5,10 @@
 
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/D3D12/CmdList.h"
 #include "Graphics/D3D12/CmdListPool.h"
 #include "Graphics/D3D12/CommandTranslator.h"
+#include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/D3D12/RendererSettings.h"
@@ -387,6 +389,29 @@ TEST_F(TwoNodeSubmitFrameTest, DISABLED_EveryThreadModeDrawsTheSameFrameOnBothNo
     ASSERT_TRUE(Graphics::GetRendererSettings().multiGpu);
     EXPECT_EQ(Graphics::Renderer::GetCapabilities().gpuNodeCount, 2u);
     DrawTheSameFrameInEveryMode();
+}
+
+// The frame step hands the new slot's frame heap back empty on every node, not only node 0:
+// otherwise node 1 runs out of descriptors after a few frames and draws nothing.
+TEST_F(TwoNodeSubmitFrameTest, TheFrameStepEmptiesTheNewSlotsFrameHeapOnEveryNode)
+{
+    const uint32_t nextSlot = (Graphics::Renderer::GetFrameSlot() + 1) % Graphics::kFrameSlots;
+    for (uint32_t node = 0; node < 2; ++node)
+    {
+        Graphics::FrameDescriptorHeap& heap = Graphics::GetNodeDescriptorHeaps(node).frameHeaps[nextSlot];
+        Graphics::DescriptorChunk chunk{};
+        ASSERT_TRUE(heap.AllocateChunk(64, chunk)) << "node " << node;
+        EXPECT_GT(heap.next, heap.firstDynamic) << "node " << node;
+    }
+    Graphics::Renderer::SubmitFrame();
+    ASSERT_TRUE(Graphics::Renderer::Present());
+    Graphics::Renderer::IncFrame();
+    ASSERT_EQ(Graphics::Renderer::GetFrameSlot(), nextSlot);
+    for (uint32_t node = 0; node < 2; ++node)
+    {
+        const Graphics::FrameDescriptorHeap& heap = Graphics::GetNodeDescriptorHeaps(node).frameHeaps[nextSlot];
+        EXPECT_EQ(heap.next, heap.firstDynamic) << "node " << node;
+    }
 }
 
 TEST_F(SubmitFrameTest, EmptyFramesAndFencesRecordNoLists)
