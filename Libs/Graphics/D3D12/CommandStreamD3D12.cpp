@@ -30,10 +30,11 @@ CommandStreamD3D12::CommandStreamD3D12(const CommandStreamDesc& desc) : CommandS
 {
     if (GetRangeCapacity() != 0)
     {
-        m_prepared = static_cast<void**>(Platform::AllocateAligned(size_t(GetRangeCapacity()) * sizeof(void*), 16));
+        const size_t bytes = size_t(GetRangeCapacity()) * kPreparedNodes * sizeof(void*);
+        m_prepared = static_cast<void**>(Platform::AllocateAligned(bytes, 16));
         if (m_prepared != nullptr)
         {
-            std::memset(m_prepared, 0, size_t(GetRangeCapacity()) * sizeof(void*));
+            std::memset(m_prepared, 0, bytes);
             m_preparedCount = GetRangeCapacity();
         }
     }
@@ -83,17 +84,18 @@ bool CommandStreamD3D12::ValidateState(uint32_t state, uint16_t shaderSet, uint1
 void CommandStreamD3D12::OnReset()
 {
     if (m_prepared != nullptr)
-        std::memset(m_prepared, 0, size_t(m_preparedCount) * sizeof(void*));
+        std::memset(m_prepared, 0, size_t(m_preparedCount) * kPreparedNodes * sizeof(void*));
 }
 
 bool CommandStreamD3D12::OnRangesGrown(uint32_t newCapacity)
 {
-    auto* prepared = static_cast<void**>(Platform::AllocateAligned(size_t(newCapacity) * sizeof(void*), 16));
+    const size_t bytes = size_t(newCapacity) * kPreparedNodes * sizeof(void*);
+    auto* prepared = static_cast<void**>(Platform::AllocateAligned(bytes, 16));
     if (prepared == nullptr)
         return false;
-    std::memset(prepared, 0, size_t(newCapacity) * sizeof(void*));
+    std::memset(prepared, 0, bytes);
     if (m_preparedCount != 0)
-        std::memcpy(prepared, m_prepared, size_t(m_preparedCount) * sizeof(void*));
+        std::memcpy(prepared, m_prepared, size_t(m_preparedCount) * kPreparedNodes * sizeof(void*));
     Platform::Free(m_prepared);
     m_prepared = prepared;
     m_preparedCount = newCapacity;

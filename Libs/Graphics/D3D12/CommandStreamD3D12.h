@@ -17,12 +17,18 @@ public:
     bool ValidateState(uint32_t state, uint16_t shaderSet, uint16_t method) override;
 
     const DrawState* GetStateRecords() const { return m_states; }
-    // The record hybrid submission prepared for a range this frame, or null.
-    void* GetPreparedRecord(uint32_t range) const { return range < m_preparedCount ? m_prepared[range] : nullptr; }
-    void SetPreparedRecord(uint32_t range, void* record)
+    // With linked adapters a range is recorded once per node, and each node's record holds
+    // that node's descriptor tables: one slot per range and node.
+    static constexpr uint32_t kPreparedNodes = 2;
+    // The record hybrid submission prepared for a range and node this frame, or null.
+    void* GetPreparedRecord(uint32_t range, uint32_t node) const
     {
-        if (range < m_preparedCount)
-            m_prepared[range] = record;
+        return range < m_preparedCount && node < kPreparedNodes ? m_prepared[range * kPreparedNodes + node] : nullptr;
+    }
+    void SetPreparedRecord(uint32_t range, uint32_t node, void* record)
+    {
+        if (range < m_preparedCount && node < kPreparedNodes)
+            m_prepared[range * kPreparedNodes + node] = record;
     }
 
 protected:

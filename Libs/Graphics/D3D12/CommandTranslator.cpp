@@ -393,7 +393,7 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
     {
         const DrawRange& range = ranges[r];
         // Hybrid mode: a range prepared this frame is replayed.
-        if (const void* prepared = static_cast<CommandStreamD3D12*>(stream)->GetPreparedRecord(r))
+        if (const void* prepared = static_cast<CommandStreamD3D12*>(stream)->GetPreparedRecord(r, m_node))
         {
             ReplayPreparedCommand(*static_cast<const PreparedRecord*>(prepared));
             continue;

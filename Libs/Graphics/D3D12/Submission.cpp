@@ -74,7 +74,7 @@ public:
         record = prepared;
         allocatorWorker = worker;
         if (record)
-            static_cast<CommandStreamD3D12*>(stream)->SetPreparedRecord(range, record);
+            static_cast<CommandStreamD3D12*>(stream)->SetPreparedRecord(range, node, record);
     }
 
     CommandStream* stream = nullptr;
@@ -178,7 +178,7 @@ void ReleasePreparedRecords()
         if (!job.record)
             continue;
         ++s_preparedRanges;
-        static_cast<CommandStreamD3D12*>(job.stream)->SetPreparedRecord(job.range, nullptr);
+        static_cast<CommandStreamD3D12*>(job.stream)->SetPreparedRecord(job.range, job.node, nullptr);
         PreparedChunkAllocator::Get(job.allocatorWorker).Release(job.record);
         job.record = nullptr;
     }

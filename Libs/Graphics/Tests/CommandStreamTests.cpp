@@ -350,7 +350,7 @@ TEST_F(CommandStreamTest, FrameEndResetsOnlyWhatTookPart)
     submitting->AddNodeDraws(spliced->GetSlot(), kAll, kAll);
     submitting->AddStateRecord(DrawState{});
     const uint32_t set = submitting->EndCommandSet();
-    static_cast<CommandStreamD3D12*>(submitting)->SetPreparedRecord(0, submitting);
+    static_cast<CommandStreamD3D12*>(submitting)->SetPreparedRecord(0, 0, submitting);
     submitting->Submit(set);
 
     idle->BeginCommandSet(CommandSetDesc{}, "B");
@@ -371,7 +371,7 @@ TEST_F(CommandStreamTest, FrameEndResetsOnlyWhatTookPart)
     EXPECT_EQ(submitting->GetStateCount(), 0u);
     EXPECT_EQ(submitting->GetRangeCapacity(), rangeCapacity);
     EXPECT_EQ(submitting->GetNode()->GetDrawCount(), 0u);
-    EXPECT_EQ(static_cast<CommandStreamD3D12*>(submitting)->GetPreparedRecord(0), nullptr);
+    EXPECT_EQ(static_cast<CommandStreamD3D12*>(submitting)->GetPreparedRecord(0, 0), nullptr);
     EXPECT_EQ(spliced->GetDrawCount(), 0u);
     EXPECT_EQ(computing->GetNode()->GetAllocatedBytes(), 0u);
     // Streams and nodes that took no part keep their records into the next frame.

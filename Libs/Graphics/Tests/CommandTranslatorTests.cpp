@@ -842,7 +842,7 @@ protected:
                     m_translator->PrepareDrawCommand(stream->GetRanges()[r], stream, set, m_allocator, chunk, 0);
                 ASSERT_NE(record, nullptr);
                 m_records.push_back(record);
-                own->SetPreparedRecord(r, record);
+                own->SetPreparedRecord(r, 0, record);
             }
         }
     }

@@ -380,10 +380,9 @@ protected:
     TwoNodeSubmitFrameTest() { m_nodes = 2; }
 };
 
-// Off for now: run alone it passes, but after the one-node frames of this file a two-node
-// list sets a descriptor table in a heap it did not bind (a device error). The cause is not
-// found yet; run it with --gtest_also_run_disabled_tests to see the fault.
-TEST_F(TwoNodeSubmitFrameTest, DISABLED_EveryThreadModeDrawsTheSameFrameOnBothNodes)
+// In hybrid mode each node replays the record prepared for it: a record holds its node's
+// descriptor tables, so replaying the other node's would bind tables from an unbound heap.
+TEST_F(TwoNodeSubmitFrameTest, EveryThreadModeDrawsTheSameFrameOnBothNodes)
 {
     ASSERT_EQ(Graphics::GetRendererSettings().nodeCount, 2u);
     ASSERT_TRUE(Graphics::GetRendererSettings().multiGpu);
