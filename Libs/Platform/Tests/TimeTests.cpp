@@ -65,7 +65,13 @@ TEST(Time, SystemTimeMatchesPython) {
     const int64_t oracle = std::stoll(python);
     EXPECT_LE(before - 1000, oracle);
     EXPECT_GE(after + 1000, oracle);
-    EXPECT_NEAR(static_cast<double>(GetTime()) * 1000.0, static_cast<double>(GetSystemTimeMs(true, true)), 1000.0);
+    // GetTime counts whole seconds, so it lies in the seconds bracketing it; the
+    // coarse clock behind time() may trail the precise one by a tick.
+    const int64_t secondsBefore = GetSystemTimeMs(true, true) / 1000;
+    const int64_t seconds = GetTime();
+    const int64_t secondsAfter = GetSystemTimeMs(true, true) / 1000;
+    EXPECT_LE(secondsBefore - 1, seconds);
+    EXPECT_GE(secondsAfter, seconds);
     // The file-time scale and the millisecond scale describe the same instant.
     const int64_t ticks = GetSystemTimeMs(false, true);
     EXPECT_NEAR(static_cast<double>((ticks - 116444736000000000ll) / 10000),
