@@ -134,6 +134,13 @@ LiveLists& GetLiveLists()
     return lists;
 }
 
+// A binding set to the value it holds keeps the draws' bindings record (compared as bytes:
+// a viewport's -0 and 0 differ, which only costs a record).
+template <class T> bool SameBytes(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 // Bytes per element of the formats draws read as index buffers; 0 for others.
 UINT IndexSize(DXGI_FORMAT format)
 {
@@ -301,6 +308,7 @@ public:
             return E_FAIL;
         }
         m_closed = true;
+        m_fold = kNoFold;
         return S_OK;
     }
     HRESULT Reset(ID3D12CommandAllocator* allocator, void*) override
@@ -331,6 +339,7 @@ public:
         m_draws.clear();
         m_bindings.clear();
         m_drawsMerge = false;
+        m_fold = kNoFold;
         m_boundHeaps[0] = m_boundHeaps[1] = nullptr;
         ClearBindings();
         m_closed = false;
@@ -485,27 +494,47 @@ public:
         command.word = format;
         Push(std::move(command));
     }
+    // Sorted draws come in runs of equal draws under equal bindings: a draw equal to the last one
+    // recorded, with nothing bound or pushed since, is one more repeat of it. The last one passed
+    // every check on the same bindings, so the checks would pass again; anything they read
+    // clears m_fold. Everything else takes the full path.
     void DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance) override
     {
-        if (!Open("DrawInstanced"))
-            return;
-        AddDraw({0, D3D12Test::DrawLogEntry::Draw, vertexCount, instanceCount, startVertex, 0, startInstance, 1},
-                "DrawInstanced");
+        if (m_fold == kFoldDraw)
+        {
+            DrawCall& last = m_draws.back();
+            if (last.count == vertexCount && last.instanceCount == instanceCount && last.start == startVertex
+                && last.startInstance == startInstance)
+            {
+                CountCall();
+                ++last.repeat;
+                return;
+            }
+        }
+        RecordDraw({0, D3D12Test::DrawLogEntry::Draw, vertexCount, instanceCount, startVertex, 0, startInstance, 1},
+                   "DrawInstanced");
     }
     void DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, int32_t baseVertex,
                               UINT startInstance) override
     {
-        if (!Open("DrawIndexedInstanced"))
-            return;
-        AddDraw({0, D3D12Test::DrawLogEntry::DrawIndexed, indexCount, instanceCount, startIndex, baseVertex,
-                 startInstance, 1},
-                "DrawIndexedInstanced");
+        if (m_fold == kFoldDrawIndexed)
+        {
+            DrawCall& last = m_draws.back();
+            if (last.count == indexCount && last.instanceCount == instanceCount && last.start == startIndex
+                && last.baseVertex == baseVertex && last.startInstance == startInstance)
+            {
+                CountCall();
+                ++last.repeat;
+                return;
+            }
+        }
+        RecordDraw({0, D3D12Test::DrawLogEntry::DrawIndexed, indexCount, instanceCount, startIndex, baseVertex,
+                    startInstance, 1},
+                   "DrawIndexedInstanced");
     }
     void Dispatch(UINT x, UINT y, UINT z) override
     {
-        if (!Open("Dispatch"))
-            return;
-        AddDraw({0, D3D12Test::DrawLogEntry::Dispatch, x, y, z, 0, 0, 1}, "Dispatch");
+        RecordDraw({0, D3D12Test::DrawLogEntry::Dispatch, x, y, z, 0, 0, 1}, "Dispatch");
     }
     void ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override
     {
@@ -613,6 +642,8 @@ public:
     {
         if (!Open("IASetPrimitiveTopology"))
             return;
+        if (topology == m_topology)
+            return;
         m_topology = topology;
         BindingsMoved();
     }
@@ -625,7 +656,10 @@ public:
             CountRejected("IASetIndexBuffer: the format is neither R16_UINT nor R32_UINT");
             return;
         }
-        m_indexBuffer = view ? *view : D3D12_INDEX_BUFFER_VIEW{};
+        const D3D12_INDEX_BUFFER_VIEW bound = view ? *view : D3D12_INDEX_BUFFER_VIEW{};
+        if (SameBytes(bound, m_indexBuffer))
+            return;
+        m_indexBuffer = bound;
         BindingsMoved();
     }
     void IASetVertexBuffers(UINT startSlot, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) override
@@ -634,12 +668,17 @@ public:
             return;
         if (startSlot != 0)
             return;
-        m_vertexBuffer = count != 0 && views ? views[0] : D3D12_VERTEX_BUFFER_VIEW{};
+        const D3D12_VERTEX_BUFFER_VIEW bound = count != 0 && views ? views[0] : D3D12_VERTEX_BUFFER_VIEW{};
+        if (SameBytes(bound, m_vertexBuffer))
+            return;
+        m_vertexBuffer = bound;
         BindingsMoved();
     }
     void RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) override
     {
         if (!Open("RSSetViewports") || count == 0 || !viewports)
+            return;
+        if (SameBytes(viewports[0], m_viewport))
             return;
         m_viewport = viewports[0];
         BindingsMoved();
@@ -647,6 +686,8 @@ public:
     void RSSetScissorRects(UINT count, const D3D12_RECT* rects) override
     {
         if (!Open("RSSetScissorRects") || count == 0 || !rects)
+            return;
+        if (SameBytes(rects[0], m_scissor))
             return;
         m_scissor = rects[0];
         BindingsMoved();
@@ -717,10 +758,15 @@ private:
     {
         if (!m_closed)
         {
-            m_calls.store(m_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            CountCall();
             return true;
         }
         return RecordingRefused(call);
+    }
+    // Only the recording thread adds, so a plain add does.
+    __attribute__((always_inline)) void CountCall()
+    {
+        m_calls.store(m_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     __attribute__((noinline)) static bool RecordingRefused(const char* call)
     {
@@ -777,8 +823,10 @@ private:
             CountRejected("SetRoot32BitConstant: parameter past the root signature");
             return;
         }
-        if (offset == 0)
-            m_arguments[kind].constants[parameter] = value;
+        // Only the first constant is kept; setting the value bound keeps the draws' bindings.
+        if (offset != 0 || m_arguments[kind].constants[parameter] == value)
+            return;
+        m_arguments[kind].constants[parameter] = value;
         BindingsMoved();
     }
     void ClearBindings()
@@ -818,8 +866,13 @@ private:
             CountRejected("SetRootDescriptorTable: parameter past the root signature");
             return;
         }
-        m_arguments[kind].tables[parameter] = table.ptr;
+        // The table's entries are checked again at the next draw even when the same table is set
+        // again (its descriptors may have been written since); the bindings only move on a change.
         m_texturesChecked[kind] = false;
+        m_fold = kNoFold;
+        if (m_arguments[kind].tables[parameter] == table.ptr)
+            return;
+        m_arguments[kind].tables[parameter] = table.ptr;
         BindingsMoved();
     }
     void SetConstantBuffer(uint32_t kind, UINT parameter, D3D12_GPU_VIRTUAL_ADDRESS address, const char* call)
@@ -831,6 +884,8 @@ private:
             CountRejected("SetRootConstantBufferView: parameter past the root signature");
             return;
         }
+        if (m_arguments[kind].constantBuffers[parameter] == address)
+            return; // a run of draws sets its constants again before each draw
         m_arguments[kind].constantBuffers[parameter] = address;
         BindingsMoved();
     }
@@ -886,10 +941,15 @@ private:
         BindingsMoved();
     }
     // Any binding a draw or dispatch reads changed: the next one keeps a new DrawBindings.
-    void BindingsMoved() { m_current[0] = m_current[1] = kNoBindings; }
+    void BindingsMoved()
+    {
+        m_current[0] = m_current[1] = kNoBindings;
+        m_fold = kNoFold;
+    }
     void Push(Command&& command)
     {
         m_drawsMerge = false; // the draws after it run after it
+        m_fold = kNoFold;
         command.firstDraw = m_draws.size();
         m_commands.push_back(std::move(command));
     }
@@ -971,10 +1031,10 @@ private:
         }
         return true;
     }
-    // Inlined into the three draw calls, so the call's fields stay in registers.
-    __attribute__((always_inline)) void AddDraw(DrawCall draw, const char* call)
+    // Every draw and dispatch that is not one more repeat of the last draw.
+    __attribute__((noinline)) void RecordDraw(DrawCall draw, const char* call)
     {
-        if (!CheckDraw(draw, call))
+        if (!Open(call) || !CheckDraw(draw, call))
             return;
         const uint32_t kind = draw.kind == D3D12Test::DrawLogEntry::Dispatch ? 1 : 0;
         if (m_current[kind] == kNoBindings)
@@ -988,11 +1048,19 @@ private:
                 && last.baseVertex == draw.baseVertex && last.startInstance == draw.startInstance)
             {
                 ++last.repeat;
+                m_fold = FoldOf(draw.kind);
                 return;
             }
         }
         m_draws.push_back(draw);
         m_drawsMerge = true;
+        m_fold = FoldOf(draw.kind);
+    }
+    static uint8_t FoldOf(D3D12Test::DrawLogEntry::Kind kind)
+    {
+        return kind == D3D12Test::DrawLogEntry::Draw          ? kFoldDraw
+               : kind == D3D12Test::DrawLogEntry::DrawIndexed ? kFoldDrawIndexed
+                                                              : kNoFold;
     }
     __attribute__((noinline)) void KeepBindings(uint32_t kind)
     {
@@ -1057,6 +1125,10 @@ private:
     std::atomic<uint64_t> m_calls{0};
     std::vector<DrawCall> m_draws;
     bool m_drawsMerge = false; // the next draw may join the last DrawCall
+    // The last DrawCall is a draw of this kind that passed its checks on the bindings as they
+    // stand, and nothing was pushed since: an equal draw only adds a repeat.
+    static constexpr uint8_t kNoFold = 0, kFoldDraw = 1, kFoldDrawIndexed = 2;
+    uint8_t m_fold = kNoFold;
     std::vector<DrawBindings> m_bindings;
     uint32_t m_current[2] = {kNoBindings, kNoBindings}; // the DrawBindings of the bindings as they stand
     ID3D12DescriptorHeap* m_boundHeaps[2] = {};

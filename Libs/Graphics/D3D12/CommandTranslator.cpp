@@ -26,6 +26,7 @@
 #include "D3D12/D3D12States.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -40,6 +41,61 @@ namespace
 constexpr uint32_t kClearDepth = D3D12_CLEAR_FLAG_DEPTH;
 constexpr uint32_t kClearStencil = D3D12_CLEAR_FLAG_STENCIL;
 constexpr uint32_t kNoDepthBuffer = 1000; // a configuration's depth format without depth
+
+// A run's first record (it passed the range's masks) and what its draws share.
+struct RunShape
+{
+    const DrawRecord& head;
+    uint32_t maskA, maskB;
+    const uint8_t* constants; // bound (null: none)
+    uint64_t constantAddress;
+    bool dynamicConstants;
+    uint32_t count;
+    uint32_t firstIndex;
+    int32_t baseVertex;
+};
+
+// State, masks, method and shader set: the first 16 bytes of a draw record.
+bool SameRunKey(const DrawRecord& a, const DrawRecord& b)
+{
+    static_assert(offsetof(DrawRecord, shaderSet) + sizeof(DrawRecord::shaderSet) == 16);
+    uint64_t x[2], y[2];
+    std::memcpy(x, &a, sizeof(x));
+    std::memcpy(y, &b, sizeof(y));
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
+// Records draws i.. of a run until one needs something bound (another state, shader set or
+// method, or new constants); returns the index of the last one recorded or skipped. A draw
+// whose first 16 bytes equal the run's first draw passes the masks and shares everything
+// but the constants; any other is looked at field by field.
+template <bool kIndexed, bool kConstants>
+uint32_t RecordRun(ID3D12GraphicsCommandList* open, const DrawRecord* draws, uint32_t i, uint32_t last,
+                   const RunShape& run)
+{
+    const DrawRecord& head = run.head;
+    for (; i < last; ++i)
+    {
+        const DrawRecord& record = draws[i];
+        if (!SameRunKey(record, head))
+        {
+            if (!(record.maskA & run.maskA) || !(record.maskB & run.maskB))
+                continue;
+            if (record.state != head.state || record.shaderSet != head.shaderSet || record.method != head.method)
+                return i - 1;
+        }
+        if (record.constants != run.constants && record.constantSize != 0 && run.dynamicConstants)
+            return i - 1;
+        if constexpr (kConstants)
+            open->SetGraphicsRootConstantBufferView(0, run.constantAddress);
+        if constexpr (kIndexed)
+            open->DrawIndexedInstanced(run.count, record.instanceCount, run.firstIndex, run.baseVertex,
+                                       record.startInstance);
+        else
+            open->DrawInstanced(run.count, record.instanceCount, run.firstIndex, record.startInstance);
+    }
+    return last - 1;
+}
 
 struct Translators
 {
@@ -411,9 +467,11 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
         if (first >= last)
             continue;
         m_rangeFailed = false;
-        RequireRangeStates(draws, first, last, range, stream);
+        m_rangeTextures.clear();
+        m_rangeBuffers.clear();
+        const bool rs11 = UseRootSignature11();
         // Sorted draws share states: each state is looked up once per run of them.
-        uint32_t stateId = 0xFFFFFFFF;
+        uint32_t stateId = 0xFFFFFFFF, readsId = 0xFFFFFFFF, readsMethod = 0xFFFFFFFF;
         const DrawState* state = nullptr;
         for (uint32_t d = first; d < last && !m_rangeFailed; ++d)
         {
@@ -424,6 +482,16 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
             {
                 stateId = record.state;
                 state = StateOf(record.state, stream);
+            }
+            // What a state reads through its method is required before its first draw. Every
+            // draw of another state or method comes back here (a run stops at either), so the
+            // draws of a run, which read the same, are not walked one by one.
+            if (record.state != readsId || record.method != readsMethod)
+            {
+                readsId = record.state;
+                readsMethod = record.method;
+                if (state)
+                    RequireDrawReads(*state, record.method, rs11);
             }
             uint32_t package = m_lookedUpPackage;
             if (!state || (record.shaderSet != m_lookedUpSet && !ShaderSetPackage(record.shaderSet, package)))
@@ -458,32 +526,22 @@ uint32_t CommandTranslator::DrawRun(const DrawRecord* draws, uint32_t d, uint32_
 {
     // Everything the run's draws share, held in locals: the list calls in between could change
     // any member as far as the compiler knows.
+    const RunShape run{draws[d],
+                       range.maskA,
+                       range.maskB,
+                       m_constants,
+                       m_constantAddress,
+                       Internal::GetPackageDynamicSize(package) != 0,
+                       state.primitiveCount * m_multiplier,
+                       state.firstIndex,
+                       state.baseVertex};
     ID3D12GraphicsCommandList* open = m_list->openList;
-    const uint32_t stateId = draws[d].state, maskA = range.maskA, maskB = range.maskB;
-    const uint16_t shaderSet = draws[d].shaderSet, method = draws[d].method;
-    const uint8_t* constants = m_constants;
-    const uint64_t constantAddress = m_constantAddress;
-    const bool dynamicConstants = Internal::GetPackageDynamicSize(package) != 0;
-    const bool indexed = m_indexed;
-    const uint32_t count = state.primitiveCount * m_multiplier, firstIndex = state.firstIndex;
-    const int32_t baseVertex = state.baseVertex;
-    for (uint32_t i = firstDrawn ? d + 1 : d; i < last; ++i)
-    {
-        const DrawRecord& record = draws[i];
-        if (!(record.maskA & maskA) || !(record.maskB & maskB))
-            continue;
-        // Another state, set or method, or new constants: the caller binds them.
-        if (record.state != stateId || record.shaderSet != shaderSet || record.method != method ||
-            (record.constants != constants && record.constantSize != 0 && dynamicConstants))
-            return i - 1;
-        if (constants)
-            open->SetGraphicsRootConstantBufferView(0, constantAddress);
-        if (indexed)
-            open->DrawIndexedInstanced(count, record.instanceCount, firstIndex, baseVertex, record.startInstance);
-        else
-            open->DrawInstanced(count, record.instanceCount, firstIndex, record.startInstance);
-    }
-    return last - 1;
+    const uint32_t from = firstDrawn ? d + 1 : d;
+    if (m_indexed)
+        return run.constants ? RecordRun<true, true>(open, draws, from, last, run)
+                             : RecordRun<true, false>(open, draws, from, last, run);
+    return run.constants ? RecordRun<false, true>(open, draws, from, last, run)
+                         : RecordRun<false, false>(open, draws, from, last, run);
 }
 
 bool CommandTranslator::BindTargets(const CommandSet& set)
@@ -614,21 +672,18 @@ bool CommandTranslator::BindTargets(const CommandSet& set)
     return true;
 }
 
-void CommandTranslator::RequireRangeStates(const DrawRecord* draws, uint32_t first, uint32_t end,
-                                           const DrawRange& range, CommandStream* stream)
+void CommandTranslator::RequireDrawReads(const DrawState& state, uint32_t method, bool rs11)
 {
-    const bool rs11 = UseRootSignature11();
-    m_rangeTextures.clear();
-    m_rangeBuffers.clear();
-    const auto requireBuffer = [this](TrackedResource* block) {
-        if (!block || std::find(m_rangeBuffers.begin(), m_rangeBuffers.end(), block) != m_rangeBuffers.end())
-            return;
-        m_rangeBuffers.push_back(block);
-        m_list->RequireState(*block, kShaderReadStates);
-    };
-    // The textures a draw reads depend on its state and its method.
-    ForEachRangeRead(
-        draws, first, end, range, rs11, [this, stream](uint32_t id) { return StateOf(id, stream); }, requireBuffer,
+    // Each resource once per range, a texture again only when a later state reads it in a
+    // state more.
+    ForEachStateRead(
+        state, method, rs11,
+        [this](TrackedResource* block) {
+            if (!block || std::find(m_rangeBuffers.begin(), m_rangeBuffers.end(), block) != m_rangeBuffers.end())
+                return;
+            m_rangeBuffers.push_back(block);
+            m_list->RequireState(*block, kShaderReadStates);
+        },
         [this](uint16_t handle, const TextureSlot& slot, uint32_t wanted) {
             auto found = std::find_if(m_rangeTextures.begin(), m_rangeTextures.end(),
                                       [handle](const RangeTexture& t) { return t.handle == handle; });

@@ -148,8 +148,9 @@ private:
     void DispatchItem(const DispatchRecord& record, const DispatchDesc& desc);
     bool BindTargets(const CommandSet& set);
     void BindNullTables(bool compute);
-    void RequireRangeStates(const DrawRecord* draws, uint32_t first, uint32_t end, const DrawRange& range,
-                            CommandStream* stream);
+    // The states what one draw state reads through its method needs (each resource once per
+    // range); asked at the first draw of each state and method of a range.
+    void RequireDrawReads(const DrawState& state, uint32_t method, bool rs11);
     // package: the shader set's, looked up by the caller.
     void DrawItem(const DrawRecord& record, const DrawState& state, uint32_t package);
     // Draws d.. that need nothing bound (same state, set, method and constants as draw d,
