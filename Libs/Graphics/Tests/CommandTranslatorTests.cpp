@@ -540,6 +540,59 @@ TEST_F(DrawTranslationTest, ANodeRangeFromDraw4096RunsEveryDrawThatPassesItsMask
     EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 2u);
     Graphics::Renderer::ReleaseCommandStreamNode(node);
 }
+
+// The reads of a range are required at the first draw of each state and method, not walked
+// draw by draw: a state between two runs of another still has its reads required, a draw the
+// masks filter out has none, and a later range requires again what a command in between moved.
+TEST_F(DrawTranslationTest, EveryStateOfARangeHasItsReadsRequired)
+{
+    const uint16_t unread = Graphics::Renderer::CreateRenderTexture({.width = 4, .height = 4}, "Unread", 0);
+    ASSERT_NE(unread, 0u);
+    const auto makeState = [](uint16_t slot0, uint16_t slot1) {
+        Graphics::DrawState state{};
+        state.shaderPackage = 69;
+        state.primitiveType = 4;
+        state.primitiveCount = 1;
+        state.textureCount = 2;
+        state.textures[0] = slot0; // the method reads slot 0 in the pixel stage
+        state.textures[1] = slot1; // and slot 1 in both
+        return Graphics::Renderer::CreateStateBlock(state);
+    };
+    const uint32_t a = makeState(m_pixelOnly, 0), b = makeState(0, m_bothStages), c = makeState(unread, unread);
+    ASSERT_TRUE(a && b && c);
+    Graphics::CommandStreamNode* node = Graphics::Renderer::CreateCommandStreamNode({16, 4096, 0});
+    ASSERT_NE(node, nullptr);
+    const struct
+    {
+        uint32_t state, maskA;
+    } records[] = {{a, 1}, {a, 1}, {b, 1}, {a, 1}, {a, 3}, {c, 2}};
+    for (const auto& r : records)
+        ASSERT_TRUE(node->AddDraw(r.state, m_shaderSet, 0, r.maskA, 1, 0));
+    const uint32_t unreadBefore = Graphics::GetTextureSlot(unread).record->nodeState[0];
+
+    Graphics::CommandStream* stream = MakeStream();
+    const uint16_t targets[] = {m_target};
+    stream->BeginCommandSet(Set(targets), "Runs");
+    stream->AddNodeDraws(node->GetSlot(), 1, 1); // every draw but the last passes
+    stream->EndCommandSet();
+    const float black[4] = {};
+    stream->ClearRT(m_pixelOnly, black); // leaves it a render target
+    stream->BeginCommandSet(Set(targets), "Again");
+    stream->Draw(a, m_shaderSet, 0);
+    stream->EndCommandSet();
+    RunSets(stream);
+
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 6u);
+    const uint32_t pixelRead = Graphics::UseRootSignature11() ? 0xC0u : 0x80u;
+    EXPECT_EQ(Graphics::GetTextureSlot(m_pixelOnly).record->nodeState[0], pixelRead)
+        << "read again after the clear, by a draw of the state the range before required";
+    EXPECT_EQ(Graphics::GetTextureSlot(m_bothStages).record->nodeState[0], 0xC0u)
+        << "the state between the runs of another";
+    EXPECT_EQ(Graphics::GetTextureSlot(unread).record->nodeState[0], unreadBefore) << "filtered out: not required";
+    Graphics::Renderer::ReleaseCommandStreamNode(node);
+    for (uint32_t state : {a, b, c})
+        Graphics::Renderer::ReleaseStateBlock(state);
+}
 } // namespace
 
 namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -499,6 +500,22 @@ TEST_F(DrawLogTest, TextureTableEntriesTheProgramsReadMustHoldDescriptors)
     m_list->Dispatch(1, 1, 1);
     Run();
     EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 1u);
+    // Setting the same table again checks it again: its entries may have been written since.
+    BindAll();
+    m_list->SetGraphicsRootSignature(root);
+    m_list->SetPipelineState(pipeline);
+    m_list->SetGraphicsRootDescriptorTable(1, table(0));
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    m_device->CopyDescriptorsSimple(1, {m_visibleHeap->GetCPUDescriptorHandleForHeapStart().ptr},
+                                    {m_visibleHeap->GetCPUDescriptorHandleForHeapStart().ptr + step},
+                                    D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV); // entry 0 now empty
+    m_list->SetGraphicsRootDescriptorTable(1, table(0));
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    Run();
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 1u);
+    const std::vector<std::string> emptied = D3D12Test::TakeDeviceErrors();
+    ASSERT_EQ(emptied.size(), 1u);
+    EXPECT_NE(emptied[0].find("entry 0 (root parameter 1) holds no descriptor"), std::string::npos) << emptied[0];
     computePipeline->Release();
     pipeline->Release();
     root->Release();
@@ -556,5 +573,103 @@ TEST_F(DrawLogTest, RunsOfEqualDrawsAreLoggedOneByOneWithTheirBindings)
     other->Close();
     other->Release();
     EXPECT_EQ(D3D12Test::TakeRecordedCallCount(), 2u);
+}
+
+// A draw equal to the one before folds into it only while nothing it reads changed: every
+// change between two equal draws reaches the second's log entry, and the checks still run.
+TEST_F(DrawLogTest, AChangeBetweenTwoEqualDrawsReachesTheSecondDraw)
+{
+    const UINT step = m_device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    const uint64_t heapStart = m_visibleHeap->GetGPUDescriptorHandleForHeapStart().ptr;
+    const uint64_t address = m_indices->GetGPUVirtualAddress();
+    using Entry = D3D12Test::DrawLogEntry;
+    struct Case
+    {
+        const char* what;
+        std::function<void(ID3D12GraphicsCommandList*)> change;
+        std::function<bool(const Entry&, const Entry&)> changed; // first, second
+    };
+    const Case cases[] = {
+        {"constant buffer", [&](ID3D12GraphicsCommandList* l) { l->SetGraphicsRootConstantBufferView(0, address + 256); },
+         [&](const Entry& a, const Entry& b) {
+             return a.constantBuffers[0] == address && b.constantBuffers[0] == address + 256;
+         }},
+        {"root constant", [](ID3D12GraphicsCommandList* l) { l->SetGraphicsRoot32BitConstant(1, 9, 0); },
+         [](const Entry& a, const Entry& b) { return a.constants[1] == 0 && b.constants[1] == 9; }},
+        {"table", [&](ID3D12GraphicsCommandList* l) { l->SetGraphicsRootDescriptorTable(2, {heapStart + step}); },
+         [&](const Entry& a, const Entry& b) { return a.tables[2] == heapStart && b.tables[2] == heapStart + step; }},
+        {"topology", [](ID3D12GraphicsCommandList* l) { l->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_LINELIST); },
+         [](const Entry& a, const Entry& b) {
+             return a.topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST && b.topology == D3D_PRIMITIVE_TOPOLOGY_LINELIST;
+         }},
+        {"index buffer",
+         [&](ID3D12GraphicsCommandList* l) {
+             const D3D12_INDEX_BUFFER_VIEW smaller{address, 32, DXGI_FORMAT_R16_UINT};
+             l->IASetIndexBuffer(&smaller);
+         },
+         [](const Entry& a, const Entry& b) {
+             return a.indexBuffer.SizeInBytes == 64 && b.indexBuffer.SizeInBytes == 32;
+         }},
+        {"viewport",
+         [](ID3D12GraphicsCommandList* l) {
+             const D3D12_VIEWPORT half{0, 0, 8, 8, 0, 1};
+             l->RSSetViewports(1, &half);
+         },
+         [](const Entry& a, const Entry& b) { return a.viewport.Width == 16.0f && b.viewport.Width == 8.0f; }},
+        {"scissor",
+         [](ID3D12GraphicsCommandList* l) {
+             const D3D12_RECT half{0, 0, 8, 8};
+             l->RSSetScissorRects(1, &half);
+         },
+         [](const Entry& a, const Entry& b) { return a.scissor.right == 16 && b.scissor.right == 8; }},
+        {"the same values set again",
+         [&](ID3D12GraphicsCommandList* l) {
+             l->SetGraphicsRootConstantBufferView(0, address);
+             l->SetGraphicsRoot32BitConstant(1, 0, 0);
+             l->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+         },
+         [](const Entry& a, const Entry& b) { return std::memcmp(&a, &b, sizeof(Entry)) == 0; }},
+    };
+    for (const Case& c : cases)
+    {
+        BindAll();
+        D3D12Test::TakeRecordedCallCount();
+        m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+        c.change(m_list);
+        m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+        m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+        const uint64_t calls = D3D12Test::TakeRecordedCallCount();
+        Run();
+        const std::vector<Entry> log = D3D12Test::TakeDrawLog();
+        ASSERT_EQ(log.size(), 3u) << c.what;
+        EXPECT_TRUE(c.changed(log[0], log[1])) << c.what;
+        EXPECT_EQ(std::memcmp(&log[1], &log[2], sizeof(Entry)), 0) << c.what << ": the third as the second";
+        EXPECT_GE(calls, 4u) << c.what << ": every call counted, folded or not";
+    }
+
+    // The checks run again after a change: a smaller index buffer refuses the same draw.
+    BindAll();
+    m_list->DrawIndexedInstanced(30, 1, 0, 0, 0);
+    const D3D12_INDEX_BUFFER_VIEW tiny{address, 8, DXGI_FORMAT_R16_UINT};
+    m_list->IASetIndexBuffer(&tiny);
+    m_list->DrawIndexedInstanced(30, 1, 0, 0, 0);
+    // A non-indexed draw of the same numbers is a draw of its own kind.
+    m_list->DrawInstanced(3, 1, 0, 0);
+    m_list->DrawInstanced(3, 1, 0, 0);
+    ASSERT_EQ(m_list->Close(), S_OK);
+    m_list->DrawInstanced(3, 1, 0, 0); // after Close: refused, not folded into the one before
+    ID3D12CommandList* list = m_list;
+    m_queue->ExecuteCommandLists(1, &list);
+    D3D12Test::FlushQueues();
+    ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
+    const std::vector<Entry> log = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].kind, Entry::DrawIndexed);
+    EXPECT_EQ(log[1].kind, Entry::Draw);
+    EXPECT_EQ(log[2].kind, Entry::Draw);
+    const std::vector<std::string> errors = D3D12Test::TakeDeviceErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("pass the index buffer"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("DrawInstanced: the command list is closed"), std::string::npos) << errors[1];
 }
 } // namespace
