@@ -319,7 +319,7 @@ TEST_F(ToolTipTest, PlacementOnTheUIFollowsThePlacementRules)
         SCOPED_TRACE(c.mouse ? "mouse" : "touch");
         m_Manager->SetMouseInputOn(c.mouse);
         MoveTo(900, 600);
-            MoveTo(c.x, c.y);
+        MoveTo(c.x, c.y);
         ASSERT_EQ(Tips()->GetCurrentControl(), context->InternalLookUpControl("Typed"));
         EXPECT_EQ(wide->GetLayoutFlags() & 0x1Bu, c.anchor);
         EXPECT_EQ(wide->GetOffsetX(), c.offsetX);
