@@ -5,6 +5,7 @@
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/TouchManager.h"
 #include "KilnUI/Managers/TutorialManager.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/LuaLock.h"
@@ -101,9 +102,11 @@ bool LuaContext::CallInputHandler(const InputStruct& input)
                                         Lua::Argument(type == 22 ? input.GetWheel() : 0)});
     if (type >= 24 && type <= 38)
     {
-        // The touch manager's count of points down joins here once it exists.
-        return CallHandler(m_LuaInput,
-                           {Lua::Argument(int(type)), Lua::Argument(int(input.GetFlags())), Lua::Argument(0)});
+        const KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
+        const TouchManager* touch = manager ? manager->GetTouchManager() : nullptr;
+        const int pointsDown = touch ? static_cast<int>(touch->GetTouchPointCount()) : 0;
+        return CallHandler(m_LuaInput, {Lua::Argument(int(type)), Lua::Argument(int(input.GetFlags())),
+                                        Lua::Argument(pointsDown)});
     }
     return false;
 }

@@ -92,6 +92,8 @@ TouchManager::TouchManager(KilnUI_UIManager* manager, Clock clock)
 
 TouchManager::~TouchManager()
 {
+    // The tables outlive this manager: its fingers must not reach the next one.
+    Reset();
     LuaSystem::LiveObjects::UnregisterAll(this);
 }
 

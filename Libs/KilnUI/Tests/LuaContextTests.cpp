@@ -3,6 +3,7 @@
 #include "ContextTestSupport.h"
 
 #include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Managers/TouchManager.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
@@ -149,6 +150,14 @@ TEST_F(ContextTest, HandlersFollowTheirOccasions)
     EXPECT_EQ(Global(context, "got"), "0,65,0");
     EXPECT_FALSE(context->ProcessInput(KilnUI::InputStruct::Key(0, 66), {}));
     EXPECT_FALSE(context->ProcessInput(KilnUI::InputStruct::Key(99, 65), {})) << "other types are not offered";
+    // Pointer records: (type, flags, number of touch points down).
+    KilnUI::TouchManager& touch = *m_Manager->GetTouchManager();
+    touch.Reset();
+    touch.OnTouchDown(1, 10, 10);
+    touch.OnTouchDown(2, 20, 20);
+    EXPECT_FALSE(context->ProcessInput(KilnUI::InputStruct::Pointer(28, 20, 20, 0x20), {}));
+    EXPECT_EQ(Global(context, "got"), "28,32,2") << Reports();
+    touch.Reset();
     Run(context, R"(
         ContextPtr:SetInputHandler(function(r)
             got = r:GetMessageType() .. "," .. r:GetX() .. "," .. tostring(r:IsLButtonDown()) .. "," .. tostring(r.SetHide)

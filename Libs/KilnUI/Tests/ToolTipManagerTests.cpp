@@ -3,12 +3,15 @@
 // reloads, placement on a 1280x720 UI and what scripts see of it.
 #include "ContextTestSupport.h"
 
+#include "AppHost/HostEvent.h"
 #include "KilnUI/Controls/Grid/GridControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/HashName.h"
+#include "KilnUI/Input/TranslateAppInput.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Managers/ToolTipManager.h"
+#include "KilnUI/Managers/TouchManager.h"
 
 #include <filesystem>
 
@@ -316,7 +319,7 @@ TEST_F(ToolTipTest, PlacementOnTheUIFollowsThePlacementRules)
         SCOPED_TRACE(c.mouse ? "mouse" : "touch");
         m_Manager->SetMouseInputOn(c.mouse);
         MoveTo(900, 600);
-            MoveTo(c.x, c.y);
+        MoveTo(c.x, c.y);
         ASSERT_EQ(Tips()->GetCurrentControl(), context->InternalLookUpControl("Typed"));
         EXPECT_EQ(wide->GetLayoutFlags() & 0x1Bu, c.anchor);
         EXPECT_EQ(wide->GetOffsetX(), c.offsetX);
@@ -333,6 +336,88 @@ TEST_F(ToolTipTest, PlacementOnTheUIFollowsThePlacementRules)
     EXPECT_EQ(wide->GetLayoutFlags() & 0x1Bu, 18u);
     EXPECT_EQ(wide->GetOffsetX(), 10.0f);
     EXPECT_EQ(wide->GetOffsetY(), -5.0f);
+}
+
+// Touch input as the host delivers it: the finger's tooltip point is what controls test, the
+// tooltip stands above the first finger, and it is dropped once no finger can hold it.
+TEST_F(ToolTipTest, TouchEventsFromTheHostShowTheTooltipAtTheFirstFinger)
+{
+    KilnUI::LuaContext* context = LoadTips();
+    ASSERT_NE(context, nullptr);
+    ControlBase* typed = context->InternalLookUpControl("Typed");
+    ControlBase* wide = Tips()->FindTypeControl(KilnUI::HashName("Wide"));
+    ASSERT_NE(wide, nullptr);
+    m_Manager->SetMouseInputOn(false);
+    KilnUI::TouchManager& touch = *m_Manager->GetTouchManager();
+    touch.SetClock([] { return int64_t(1000000); });
+
+    auto finger = [](AppHost::HostEventType type, int32_t id, int32_t x, int32_t y)
+    {
+        AppHost::HostEventPointer event{};
+        event.type = type;
+        event.size = sizeof event;
+        event.x = x;
+        event.y = y;
+        event.pointerId = id;
+        KilnUI::TranslateAppInput(event);
+    };
+    auto lift = [](int32_t id)
+    {
+        AppHost::HostEventPointerUp event{};
+        event.type = AppHost::HostEventType::PointerUp;
+        event.size = sizeof event;
+        event.pointerId = id;
+        KilnUI::TranslateAppInput(event);
+    };
+    auto rootSkipped = [this] { return (Tips()->GetRoot()->GetFlags() & ControlBase::SKIPPED) != 0; };
+
+    // Before any finger went down the touch point is not valid: an update leaves the root skipped.
+    finger(AppHost::HostEventType::PointerMove, 40, 650, 150);
+    EXPECT_EQ(touch.GetTouchPointCount(), 0u);
+    EXPECT_TRUE(rootSkipped());
+
+    // One finger over "Typed" (600..699, 100..199): down, then a move.
+    finger(AppHost::HostEventType::PointerDown, 41, 640, 150);
+    EXPECT_EQ(Tips()->GetCurrentControl(), nullptr) << "a touch-down alone raises no tooltip";
+    finger(AppHost::HostEventType::PointerMove, 41, 650, 150);
+    ASSERT_EQ(touch.GetTouchPointCount(), 1u);
+    ASSERT_EQ(Tips()->GetCurrentControl(), typed);
+    EXPECT_TRUE(RootShown());
+    EXPECT_FALSE(rootSkipped());
+    EXPECT_EQ(Tips()->GetRoot()->GetOffsetX(), 650.0f);
+    EXPECT_EQ(Tips()->GetRoot()->GetOffsetY(), 150.0f);
+    EXPECT_EQ(wide->GetLayoutFlags() & 0x1Bu, 17u) << "centred above the finger";
+    EXPECT_EQ(wide->GetOffsetX(), 0.0f);
+    EXPECT_EQ(wide->GetOffsetY(), 30.0f);
+    finger(AppHost::HostEventType::PointerMove, 41, 660, 170);
+    EXPECT_EQ(Tips()->GetCurrentControl(), typed);
+    EXPECT_EQ(Tips()->GetRoot()->GetOffsetX(), 660.0f);
+    EXPECT_EQ(Tips()->GetRoot()->GetOffsetY(), 170.0f);
+
+    // A second finger elsewhere: the pointer goes to the midpoint, the tooltip point stays on
+    // the first finger; the two-finger drag takes the moves, so no control raises a tooltip.
+    finger(AppHost::HostEventType::PointerDown, 42, 100, 500);
+    finger(AppHost::HostEventType::PointerMove, 42, 110, 500);
+    EXPECT_EQ(touch.GetToolTipPoint().x, 660.0f);
+    EXPECT_EQ(touch.GetToolTipPoint().y, 170.0f);
+    EXPECT_EQ(m_Manager->GetMouseState().position.x, 385.0f);
+    EXPECT_EQ(Tips()->GetCurrentControl(), nullptr);
+    EXPECT_FALSE(RootShown());
+
+    // The first finger lifts: the second one is the first now, and the tooltip point goes to
+    // it at its next move; the drag has ended, so the control under it raises its tooltip.
+    lift(41);
+    finger(AppHost::HostEventType::PointerMove, 42, 620, 120);
+    EXPECT_EQ(touch.GetToolTipPoint().x, 620.0f);
+    EXPECT_EQ(Tips()->GetCurrentControl(), typed);
+    EXPECT_EQ(Tips()->GetRoot()->GetOffsetX(), 620.0f);
+    EXPECT_EQ(Tips()->GetRoot()->GetOffsetY(), 120.0f);
+    EXPECT_FALSE(rootSkipped());
+    // The last finger lifts: no point is left and the pointer goes back to the origin.
+    lift(42);
+    EXPECT_EQ(touch.GetTouchPointCount(), 0u);
+    EXPECT_EQ(m_Manager->GetMouseState().position.x, 0.0f);
+    EXPECT_EQ(m_Manager->GetMouseState().position.y, 0.0f);
 }
 
 TEST_F(ToolTipTest, ScriptsSeeTheManagerWithItsSignatureTexts)

@@ -292,6 +292,26 @@ TEST(TouchManagerTest, NoUISizeGivesZeroDistances)
     touch.Reset();
 }
 
+// The points are process-wide: a UI manager that goes without its shutdown (a failed start,
+// a second manager of a tool) must not hand its fingers to the next one, whose first touch
+// would otherwise be a third finger (Escape) instead of a tracked point.
+TEST(TouchManagerTest, AManagerThatGoesLeavesNoPointsBehind)
+{
+    {
+        KilnUI::KilnUI_UIManager first;
+        first.GetTouchManager()->Reset();
+        first.GetTouchManager()->OnTouchDown(1, 10, 10);
+        first.GetTouchManager()->OnTouchDown(2, 20, 20);
+        ASSERT_EQ(first.GetTouchManager()->GetTouchPointCount(), 2u);
+    }
+    EXPECT_EQ(KilnUI::GetTouchPoints().count, 0);
+    KilnUI::KilnUI_UIManager second;
+    second.GetTouchManager()->OnTouchDown(3, 30, 30);
+    EXPECT_EQ(second.GetTouchManager()->GetTouchPointCount(), 1u);
+    EXPECT_EQ(second.GetTouchManager()->GetTouchPointIDByIndex(0), 3);
+    second.GetTouchManager()->Reset();
+}
+
 namespace
 {
 class TouchLua : public ::testing::Test

@@ -1,5 +1,6 @@
 // The achievements object over the store's user statistics: each operation's store calls and
-// results, the events it announces, refused store calls, and use from two threads.
+// results, the events it announces and refused store calls. Use from two threads is in
+// SteamStatsThreadTests.cpp.
 #include "../GameCoreSupport/GameCoreTestSupport.h"
 #include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Scripting/Store/SteamStats.h"
@@ -15,7 +16,6 @@
 #include <limits>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 
 namespace
 {
@@ -260,30 +260,5 @@ TEST_F(SteamStatsTest, UnlockRecordsCarryTheNameChecksumPythonComputes)
     const int status = pclose(python);
     EXPECT_EQ(printed, expected);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "python3 status " << status;
-}
-
-// Game code and the UI may add to one statistic at once: no addition is lost.
-TEST_F(SteamStatsTest, AdditionsFromTwoThreadsAreAllKept)
-{
-    App::SteamStats stats;
-    constexpr int kAdds = 500;
-    auto add = [&stats]
-    {
-        for (int n = 0; n < kAdds; ++n)
-        {
-            stats.AddToStatInt("STAT_HARVESTS", 1);
-            stats.AddToStatFloat("STAT_DISTANCE", 1.0f);
-        }
-    };
-    std::thread other(add);
-    add();
-    other.join();
-    int32_t count = 0;
-    float distance = 0.0f;
-    ASSERT_TRUE(stats.GetStatInt("STAT_HARVESTS", count));
-    ASSERT_TRUE(stats.GetStatFloat("STAT_DISTANCE", distance));
-    EXPECT_EQ(count, 2 * kAdds);
-    EXPECT_EQ(distance, float(2 * kAdds));
-    EXPECT_EQ(Store::Test::GetStoreStatsCount(), 4 * kAdds);
 }
 } // namespace
