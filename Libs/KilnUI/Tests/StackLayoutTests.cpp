@@ -218,8 +218,9 @@ TEST(StackLayout, FastPassMatchesThePlacerInEveryDirection)
 // than the limit (a row of its own), rows that end at the first or the second child of a pair
 // (the pass takes plain children two at a time), a cursor pushed further back than the limit
 // by a negative offset, rows that end or start on children taking no room,
-// children with negative offsets, signed zeros, and corners that are NaN (ignored by the
-// extremes; a whole row of them too), in every growth and wrap direction.
+// children with negative offsets or sizes (a stack growing backwards then steps forwards),
+// signed zeros, and corners that are NaN (ignored by the extremes; a whole row of them too), in
+// every growth and wrap direction.
 TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
 {
     struct RowCase
@@ -271,6 +272,12 @@ TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
          50,
          3,
          {Hidden(Box(20, 4)), Outside(Box(20, 4)), Box(0, 0), Box(20, 4), Box(20, 4), Box(20, 4)}},
+        {"negative sizes (runs growing backwards)",
+         60,
+         2,
+         {Box(-20, 5), corners(Box(-20, 6), ZhqVector2(-20, 6), ZhqVector2(-3, -1), ZhqVector2(-20, 6)), Box(-20, 4),
+          Box(-20, 7), Box(-25, 5), corners(Box(-20, 3), ZhqVector2(-20, 3), ZhqVector2(-2, -4), ZhqVector2(-20, 3)),
+          Box(-20, 5)}},
         {"negative offsets",
          60,
          2,

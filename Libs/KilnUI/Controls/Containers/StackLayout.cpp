@@ -152,6 +152,26 @@ inline Float4 Load4(const ZhqVector2* first)
     return v;
 }
 
+// One vector in the low lanes, +0 in the high ones (one load, no masking; the vectors are
+// only 4-byte aligned, hence the copy).
+inline Float4 Load2(const ZhqVector2* v)
+{
+    double bits;
+    std::memcpy(&bits, v, sizeof(bits));
+    return (Float4)_mm_set_sd(bits);
+}
+
+// Two vectors from two places: (a, b).
+inline Float4 Load2x2(const ZhqVector2* a, const ZhqVector2* b)
+{
+    return __builtin_shuffle(Load2(a), Load2(b), Int4{0, 1, 4, 5});
+}
+
+inline Float4 Mins(Float4 a, Float4 b)
+{
+    return b < a ? b : a;
+}
+
 // The pass for a growth along axis A (0 x, 1 y) with sign S, and, when Wrap, wrapping along
 // axis W with sign WS. The placer's rules, with the products by the
 // direction vectors' zero components left out: one tight loop per direction, since the
@@ -172,14 +192,13 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
     // projected on the wrap direction, so that its update is one max per child.
     float rowW = 0.0f;
     float farProjected = 0.0f;
-    // Two running extremes of four lanes each, built from two 16-byte loads of the child:
-    // lowest = (position, lowest visibility corner), highest = (far corner, highest
-    // visibility corner). The position enters as position + 0, which only turns -0 into +0;
-    // neither can replace the +0 the lanes start from.
+    // Two running extremes of four lanes each, each built from one load of the child and the
+    // position twice: lowest = (lowest visibility corner, position), highest = (far corner,
+    // highest visibility corner). The position enters as position + 0, which only turns -0
+    // into +0; neither can replace the +0 the lanes start from.
     const float seedX = std::fabs(stackAnchored.x), seedY = std::fabs(stackAnchored.y);
-    Float4 lowest = {0.0f, 0.0f, seedX, seedY};
+    Float4 lowest = {seedX, seedY, 0.0f, 0.0f};
     Float4 highest = {0.0f, 0.0f, seedX, seedY};
-    const Int4 visMinLanes = {0, 0, -1, -1};
     bool placedAny = false;
     // Wrapping across the growth axis: a run of plain children (no backward step, no jump
     // across the row) shares its position on the wrap axis, so the far edge only needs the
@@ -188,14 +207,23 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
     // pass's extremes gives the same bits as taking each child in turn. A zero or NaN far
     // edge candidate never replaces the far edge (it starts at +0 and only grows), so the
     // folded candidate is exact too.
+    // The run's extremes leave out the row's position across (it is added once when the run
+    // ends): rounding is monotonic, so the row plus the extreme is the extreme of the row plus
+    // each value, and the row's position is never -0 (it starts at +0 and only grows), so +0
+    // and -0 give the same sums. This keeps the cursor's chain apart from the far edge's.
+    // The lowest visibility corners are kept for two children side by side: no candidate is
+    // -0 (the cursor never is) and NaN is skipped, so the lowest does not depend on the order
+    // the values come in. The lowest cursor along a run is its first growing forwards, its
+    // last growing backwards (steps never go backwards there), and across it the row itself.
     // Wrapping towards negative values is left child by child: there a child with a positive
     // size jumps across the row, so runs would be one child long.
     constexpr bool Runs = Wrap && W != A && WS > 0;
     constexpr float inf = __builtin_inff();
     const Float4 noLow = {inf, inf, inf, inf};
     const Float4 noHigh = {-inf, -inf, -inf, -inf};
-    Float4 runLow = noLow;
+    Float4 runLowVis = noLow; // (lowest visibility corner) of two children
     Float4 runHigh = noHigh;
+    float runLowest = 0.0f;
     bool runAny = false;
     auto endRun = [&]()
     {
@@ -204,12 +232,17 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
         runAny = false;
         placedAny = true;
         const float runW = cur[W]; // unchanged through the run
-        lowest = runLow < lowest ? runLow : lowest;
-        highest = runHigh > highest ? runHigh : highest;
+        const Float4 row = A == 0 ? Float4{0.0f, runW, 0.0f, runW} : Float4{runW, 0.0f, runW, 0.0f};
+        const Float4 lowVis = Mins(runLowVis, __builtin_shuffle(runLowVis, Int4{2, 3, 0, 1}));
+        const Float4 lowCursor = A == 0 ? Float4{runLowest, 0.0f, 0.0f, 0.0f} : Float4{0.0f, runLowest, 0.0f, 0.0f};
+        const Float4 low = __builtin_shuffle(lowVis, lowCursor, Int4{0, 1, 4, 5}) + row;
+        const Float4 high = runHigh + row;
+        lowest = low < lowest ? low : lowest;
+        highest = high > highest ? high : highest;
         const float a = (runW + pw) * ws;
-        const float b = ((sizePadW + runHigh[W]) + pw) * ws;
+        const float b = ((sizePadW + high[W]) + pw) * ws;
         farProjected = Max(farProjected, Max(a, b));
-        runLow = noLow;
+        runLowVis = noLow;
         runHigh = noHigh;
     };
     // Extents of two children side by side (or of one child twice): spacing along the growth,
@@ -232,37 +265,48 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
         // gives -0).
         if (Runs && (S > 0 ? cur[A] >= -limit : cur[A] <= limit))
         {
-            float along = cur[A];
-            Float4 rowLanes = {cur[W], cur[W], cur[W], cur[W]};
+            // The cursor along the growth as (x, y) twice with +0 across it, the shape of both
+            // extremes' lanes; the row's position across is added to the stored positions and
+            // to the run's extremes when it ends. The steps add the extent along the growth and
+            // +0 across it.
+            Float4 at = A == 0 ? Float4{cur[0], 0.0f, cur[0], 0.0f} : Float4{0.0f, cur[1], 0.0f, cur[1]};
+            Float4 row = A == 0 ? Float4{0.0f, cur[W], 0.0f, cur[W]} : Float4{cur[W], 0.0f, cur[W], 0.0f};
+            if (S > 0 && !runAny)
+                runLowest = cur[A];
+            const Int4 alongLanes = A == 0 ? Int4{-1, 0, -1, 0} : Int4{0, -1, 0, -1};
             const StackChild* child = children + i;
             const StackChild* const end = children + count;
             // Pairs start before the last child.
             const StackChild* const pairsEnd = count > 0 ? children + (count - 1) : children;
             ZhqVector2* out = positions + i;
             // The cursor moves to the start of the next row; the run so far ends there.
-            auto newRow = [&]()
+            auto newRow = [&]() -> Float4
             {
                 endRun();
                 rowW = ws * farProjected;
                 cur[W] = rowW;
-                rowLanes = Float4{rowW, rowW, rowW, rowW};
+                row = A == 0 ? Float4{0.0f, rowW, 0.0f, rowW} : Float4{rowW, 0.0f, rowW, 0.0f};
+                if (S > 0)
+                    runLowest = 0.0f;
+                return zero;
             };
-            auto placeOne = [&](const StackChild& placed, ZhqVector2* position, float at)
+            auto past = [&](const Float4& lanes) { return S > 0 ? lanes[A] > limit : lanes[A] < -limit; };
+            auto placeOne = [&](const StackChild& placed, ZhqVector2* position, const Float4& lanes)
             {
-                const Float4 lanes = A == 0 ? Float4{at, rowLanes[0], at, rowLanes[0]}
-                                            : Float4{rowLanes[0], at, rowLanes[0], at};
-                _mm_storel_pi(reinterpret_cast<__m64*>(position), lanes);
-                const Float4 low = lanes + (Float4)((Int4)Load4(&placed.visMax) & visMinLanes);
+                _mm_storel_pi(reinterpret_cast<__m64*>(position), lanes + row);
+                const Float4 low = lanes + Load2x2(&placed.visMin, &placed.visMin);
                 const Float4 high = lanes + Load4(&placed.totalSize);
-                runLow = low < runLow ? low : runLow;
+                runLowVis = low < runLowVis ? low : runLowVis;
                 runHigh = high > runHigh ? high : runHigh;
+                if (S < 0)
+                    runLowest = lanes[A];
                 runAny = true;
             };
             for (;;)
             {
-                // Two children at a time: one test for both and, unless a row ends between
-                // them, one test of the farther cursor against the limit and one store of both
-                // positions. A pair holding an unusual child goes on one child at a time.
+                // Two children at a time: one test for both and one test of the farther cursor
+                // against the limit (steps never go backwards here, so the nearer one is then
+                // inside too). A pair holding an unusual child goes on one child at a time.
                 if (child < pairsEnd)
                 {
                     const StackChild& first = child[0];
@@ -277,45 +321,45 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
                     std::memcpy(&flags1, &second.hidden, sizeof(flags1));
                     if (__builtin_expect((__builtin_ia32_movmskps((Float4)unusual) | flags0 | flags1) == 0, 1))
                     {
-                        const float step0 = ext[A], step1 = ext[A + 2];
-                        float along0 = along;
-                        float along1 = along0 + step0;
-                        if (__builtin_expect(S > 0 ? along1 > limit : along1 < -limit, 0))
+                        const Float4 steps = (Float4)((Int4)ext & alongLanes);
+                        const Float4 step0 = __builtin_shuffle(steps, Int4{0, 1, 0, 1});
+                        const Float4 step1 = __builtin_shuffle(steps, Int4{2, 3, 2, 3});
+                        Float4 at1 = at + step0;
+                        Float4 at2 = at1 + step1;
+                        if (__builtin_expect(past(at2), 0))
                         {
+                            // A row ends at the first child, the second, or both.
                             __asm__ volatile("");
-                            newRow();
-                            along0 = 0.0f;
-                            along1 = along0 + step0;
-                        }
-                        float along2 = along1 + step1;
-                        if (__builtin_expect(S > 0 ? along2 > limit : along2 < -limit, 0))
-                        {
-                            __asm__ volatile("");
-                            placeOne(first, out, along0);
-                            newRow();
-                            along1 = 0.0f;
-                            along2 = along1 + step1;
-                            placeOne(second, out + 1, along1);
+                            Float4 at0 = at;
+                            if (past(at1))
+                            {
+                                at0 = newRow();
+                                at1 = at0 + step0;
+                            }
+                            at2 = at1 + step1;
+                            placeOne(first, out, at0);
+                            if (past(at2))
+                            {
+                                at1 = newRow();
+                                at2 = at1 + step1;
+                            }
+                            placeOne(second, out + 1, at1);
                         }
                         else
                         {
-                            const Float4 alongs = {along0, along1, along0, along1};
-                            const Float4 pair = A == 0 ? __builtin_shuffle(alongs, rowLanes, Int4{0, 4, 1, 5})
-                                                       : __builtin_shuffle(rowLanes, alongs, Int4{0, 4, 1, 5});
-                            _mm_storeu_ps(reinterpret_cast<float*>(out), pair);
-                            const Float4 at0 = __builtin_shuffle(pair, Int4{0, 1, 0, 1});
-                            const Float4 at1 = __builtin_shuffle(pair, Int4{2, 3, 2, 3});
-                            const Float4 low0 = at0 + (Float4)((Int4)Load4(&first.visMax) & visMinLanes);
-                            const Float4 high0 = at0 + Load4(&first.totalSize);
-                            runLow = low0 < runLow ? low0 : runLow;
+                            const Float4 both = __builtin_shuffle(at, at1, Int4{0, 1, 4, 5});
+                            _mm_storeu_ps(reinterpret_cast<float*>(out), both + row);
+                            const Float4 low = both + Load2x2(&first.visMin, &second.visMin);
+                            runLowVis = low < runLowVis ? low : runLowVis;
+                            const Float4 high0 = at + Load4(&first.totalSize);
                             runHigh = high0 > runHigh ? high0 : runHigh;
-                            const Float4 low1 = at1 + (Float4)((Int4)Load4(&second.visMax) & visMinLanes);
                             const Float4 high1 = at1 + Load4(&second.totalSize);
-                            runLow = low1 < runLow ? low1 : runLow;
                             runHigh = high1 > runHigh ? high1 : runHigh;
+                            if (S < 0)
+                                runLowest = at1[A];
                             runAny = true;
                         }
-                        along = along2;
+                        at = at2;
                         child += 2;
                         out += 2;
                         continue;
@@ -334,22 +378,21 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
                 std::memcpy(&flags, &child->hidden, sizeof(flags));
                 if (__builtin_expect(((__builtin_ia32_movmskps((Float4)unusual) & 0xC) | flags) != 0, 0))
                     break;
-                const float step = ext[A];
-                float next = along + step;
-                if (__builtin_expect(S > 0 ? next > limit : next < -limit, 0))
+                const Float4 step = (Float4)((Int4)ext & alongLanes);
+                Float4 next = at + step;
+                if (__builtin_expect(past(next), 0))
                 {
                     __asm__ volatile("");
-                    newRow();
-                    along = 0.0f;
-                    next = along + step;
+                    at = newRow();
+                    next = at + step;
                 }
-                placeOne(*child, out, along);
-                along = next;
+                placeOne(*child, out, at);
+                at = next;
                 ++child;
                 ++out;
             }
             i = static_cast<size_t>(child - children);
-            cur[A] = along;
+            cur[A] = at[A];
             if (i == count)
                 break;
         }
@@ -373,8 +416,8 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
             if (Runs)
                 endRun();
             // Anchored outside: at (0, 0), in the visibility box only.
-            lowest[2] = Min(lowest[2], 0.0f + child.visMin.x);
-            lowest[3] = Min(lowest[3], 0.0f + child.visMin.y);
+            lowest[0] = Min(lowest[0], 0.0f + child.visMin.x);
+            lowest[1] = Min(lowest[1], 0.0f + child.visMin.y);
             highest[2] = Max(highest[2], 0.0f + child.visMax.x);
             highest[3] = Max(highest[3], 0.0f + child.visMax.y);
             positions[i] = ZhqVector2(0.0f, 0.0f);
@@ -438,7 +481,7 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
             farProjected = Max(farProjected, Max(a, b));
         }
         const Float4 at = {res[0], res[1], res[0], res[1]};
-        const Float4 low = at + (Float4)((Int4)Load4(&child.visMax) & visMinLanes);
+        const Float4 low = at + Load2(&child.visMin);
         const Float4 high = at + Load4(&child.totalSize);
         lowest = low < lowest ? low : lowest;
         highest = high > highest ? high : highest;
@@ -448,11 +491,11 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
     if (Runs)
         endRun();
     StackPassResult out;
-    out.boundsMin = ZhqVector2(lowest[0], lowest[1]);
+    out.boundsMin = ZhqVector2(lowest[2], lowest[3]);
     out.boundsMax = ZhqVector2(highest[0], highest[1]);
-    out.extent = ZhqVector2(std::fabs(highest[0] - lowest[0]), std::fabs(highest[1] - lowest[1])) +
+    out.extent = ZhqVector2(std::fabs(highest[0] - lowest[2]), std::fabs(highest[1] - lowest[3])) +
                  settings.sizePadding;
-    out.visMax = ZhqVector2(std::fabs(highest[2] - lowest[2]), std::fabs(highest[3] - lowest[3]));
+    out.visMax = ZhqVector2(std::fabs(highest[2] - lowest[0]), std::fabs(highest[3] - lowest[1]));
     return out;
 }
 
