@@ -31,6 +31,7 @@ public:
         return {Start()};
     }
 
+    D3D12_DESCRIPTOR_HEAP_TYPE Type() const { return m_desc.Type; }
     bool IsMapped() const { return m_base != nullptr; }
     bool IsShaderVisible() const { return (m_desc.Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) != 0; }
     uint64_t Start() const { return reinterpret_cast<uint64_t>(m_base); }
@@ -64,6 +65,7 @@ struct FoundHeap
 constexpr uint32_t kFoundHeaps = 4;
 thread_local FoundHeap t_found[kFoundHeaps];
 thread_local uint32_t t_nextFound = 0;
+thread_local uint32_t t_lastFound = 0; // the entry that answered last: tried first
 
 HeapRegistry& Registry()
 {
@@ -147,15 +149,24 @@ DescriptorHeapObject* FindHeapOf(uint64_t handle)
 {
     HeapRegistry& registry = Registry();
     const uint64_t generation = registry.generation.load(std::memory_order_acquire);
-    for (const FoundHeap& found : t_found)
+    const FoundHeap& last = t_found[t_lastFound];
+    if (last.generation == generation && handle >= last.start && handle < last.end)
+        return last.heap;
+    for (uint32_t i = 0; i < kFoundHeaps; ++i)
+    {
+        const FoundHeap& found = t_found[i];
         if (found.generation == generation && handle >= found.start && handle < found.end)
+        {
+            t_lastFound = i;
             return found.heap;
+        }
+    }
     std::lock_guard<std::mutex> guard(registry.lock);
     DescriptorHeapObject* heap = FindLocked(registry, handle);
     if (heap)
     {
-        FoundHeap& slot = t_found[t_nextFound++ % kFoundHeaps];
-        slot = {registry.generation.load(std::memory_order_relaxed), heap->Start(), heap->End(), heap};
+        t_lastFound = t_nextFound++ % kFoundHeaps;
+        t_found[t_lastFound] = {registry.generation.load(std::memory_order_relaxed), heap->Start(), heap->End(), heap};
     }
     return heap;
 }
@@ -164,7 +175,7 @@ DescriptorHeapObject* FindHeapRange(uint64_t handle, UINT count, D3D12_DESCRIPTO
 {
     DescriptorHeapObject* heap = FindHeapOf(handle);
     uint64_t end = handle + uint64_t(count) * sizeof(Descriptor);
-    if (!heap || heap->GetDesc().Type != type || (handle - heap->Start()) % sizeof(Descriptor) != 0
+    if (!heap || heap->Type() != type || (handle - heap->Start()) % sizeof(Descriptor) != 0
         || end > heap->End() || end < handle)
     {
         RaiseCheck(D3D12_MESSAGE_ID_DESCRIPTOR_OUTSIDE_HEAP,
