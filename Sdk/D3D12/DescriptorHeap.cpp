@@ -65,7 +65,6 @@ struct FoundHeap
 constexpr uint32_t kFoundHeaps = 4;
 thread_local FoundHeap t_found[kFoundHeaps];
 thread_local uint32_t t_nextFound = 0;
-thread_local uint32_t t_lastFound = 0; // the entry that answered last: tried first
 
 HeapRegistry& Registry()
 {
@@ -149,24 +148,15 @@ DescriptorHeapObject* FindHeapOf(uint64_t handle)
 {
     HeapRegistry& registry = Registry();
     const uint64_t generation = registry.generation.load(std::memory_order_acquire);
-    const FoundHeap& last = t_found[t_lastFound];
-    if (last.generation == generation && handle >= last.start && handle < last.end)
-        return last.heap;
-    for (uint32_t i = 0; i < kFoundHeaps; ++i)
-    {
-        const FoundHeap& found = t_found[i];
+    for (const FoundHeap& found : t_found)
         if (found.generation == generation && handle >= found.start && handle < found.end)
-        {
-            t_lastFound = i;
             return found.heap;
-        }
-    }
     std::lock_guard<std::mutex> guard(registry.lock);
     DescriptorHeapObject* heap = FindLocked(registry, handle);
     if (heap)
     {
-        t_lastFound = t_nextFound++ % kFoundHeaps;
-        t_found[t_lastFound] = {registry.generation.load(std::memory_order_relaxed), heap->Start(), heap->End(), heap};
+        FoundHeap& slot = t_found[t_nextFound++ % kFoundHeaps];
+        slot = {registry.generation.load(std::memory_order_relaxed), heap->Start(), heap->End(), heap};
     }
     return heap;
 }

@@ -130,11 +130,13 @@ void BM_SubmitFrameJobsAgainstInline(benchmark::State& state)
         }
         double inlineUs = 0, jobsUs = 0, aggregateUs = 0;
         size_t inlineDraws = 0, jobDraws = 0, aggregateDraws = 0;
+        // Best of 20 frames each: on a shared machine the recording workers of some frames
+        // are descheduled, which the fastest frame shows least.
         for (auto _ : state)
         {
-            inlineUs = scene.Submit(kThreadModeNoCommandLists, 5, inlineDraws);
-            jobsUs = scene.Submit(kThreadModeCommandLists, 5, jobDraws);
-            aggregateUs = scene.Submit(kThreadModeAggregate, 5, aggregateDraws);
+            inlineUs = scene.Submit(kThreadModeNoCommandLists, 20, inlineDraws);
+            jobsUs = scene.Submit(kThreadModeCommandLists, 20, jobDraws);
+            aggregateUs = scene.Submit(kThreadModeAggregate, 20, aggregateDraws);
         }
         // For comparison: aggregate ranges (about a hundred sets per job).
         state.counters["aggregate_us"] = aggregateUs;
