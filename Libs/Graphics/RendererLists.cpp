@@ -1,12 +1,12 @@
 // The renderer's handle-backed records that live in the resource lists: memory nodes, state
-// blocks (the global state table) and package instances (tables grown on demand), and the
+// blocks (the global state table) and package instances (fixed tables read without a lock), and the
 // flush of every list.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <mutex>
 #include <new>
-#include <vector>
 
 #include <sys/mman.h>
 
@@ -53,11 +53,23 @@ bool IsStateIndex(uint32_t state)
     return GetStateTable() != nullptr && state < kResourceLists[size_t(ResourceKind::StateBlock)].capacity;
 }
 
+// Package-instance records by handle, read for every draw by the recording workers: fixed
+// tables of two words a record, read without a lock. A record is written (under the lock, which
+// orders the writers) by the creation that owns its slot, before the handle is handed out.
+constexpr uint32_t kInstanceHandles = kResourceLists[size_t(ResourceKind::ShaderInstance)].capacity;
+static_assert(kResourceLists[size_t(ResourceKind::ComputeInstance)].capacity == kInstanceHandles);
+
+struct InstanceTable
+{
+    std::atomic<uint64_t> words[kInstanceHandles][2] = {};
+    std::atomic<uint32_t> size{0}; // past the highest slot written
+};
+
 struct Tables
 {
     std::mutex lock;
-    std::vector<PackageInstanceRecord> shaderInstances;
-    std::vector<PackageInstanceRecord> computeInstances;
+    InstanceTable shaderInstances;
+    InstanceTable computeInstances;
 };
 
 Tables& GetTables()
@@ -66,18 +78,35 @@ Tables& GetTables()
     return *s_tables;
 }
 
-template <typename T>
-void Store(std::vector<T>& table, uint32_t slot, const T& value)
+static_assert(sizeof(PackageInstanceRecord) == 2 * sizeof(uint64_t));
+
+void Store(InstanceTable& table, uint32_t slot, const PackageInstanceRecord& record)
 {
+    if (slot >= kInstanceHandles)
+        return;
+    uint64_t words[2];
+    std::memcpy(words, &record, sizeof(words));
     std::lock_guard<std::mutex> guard(GetTables().lock);
-    if (table.size() <= slot)
-        table.resize(size_t(slot) + 1);
-    table[slot] = value;
+    table.words[slot][0].store(words[0], std::memory_order_relaxed);
+    table.words[slot][1].store(words[1], std::memory_order_relaxed);
+    if (table.size.load(std::memory_order_relaxed) <= slot)
+        table.size.store(slot + 1, std::memory_order_release);
+}
+
+// False for a slot never written.
+bool Load(const InstanceTable& table, uint32_t slot, PackageInstanceRecord& record)
+{
+    if (slot == 0 || slot >= table.size.load(std::memory_order_acquire))
+        return false;
+    const uint64_t words[2] = {table.words[slot][0].load(std::memory_order_relaxed),
+                               table.words[slot][1].load(std::memory_order_relaxed)};
+    std::memcpy(&record, words, sizeof(words));
+    return true;
 }
 
 constexpr uint32_t kMaxMutablesPerInstance = 4;
 
-uint16_t CreateInstance(ResourceKind kind, std::vector<PackageInstanceRecord> Tables::*table,
+uint16_t CreateInstance(ResourceKind kind, InstanceTable Tables::*table,
                         const uint16_t* constantSets, uint32_t count, uint32_t package)
 {
     // The record holds four sets: more would be cut off silently and never released.
@@ -164,13 +193,8 @@ bool Renderer::ValidateStateBlock(uint32_t state, uint16_t instance, uint16_t me
     if (!IsStateIndex(state))
         return false;
     block = GetStateTable()[state];
-    {
-        Tables& tables = GetTables();
-        std::lock_guard<std::mutex> guard(tables.lock);
-        if (instance >= tables.shaderInstances.size())
-            return false;
-        record = tables.shaderInstances[instance];
-    }
+    if (!Load(GetTables().shaderInstances, instance, record))
+        return false;
     if (block.shaderPackage != record.package ||
         method >= Internal::GetShaderPackageMethodCount(record.package))
         return false;
@@ -214,12 +238,7 @@ uint32_t Renderer::ReleaseShaderPackageInstance(uint16_t instance)
 {
     // Read before the release: the slot may be handed out again once it reaches 0.
     PackageInstanceRecord record{};
-    {
-        Tables& tables = GetTables();
-        std::lock_guard<std::mutex> guard(tables.lock);
-        if (instance != 0 && instance < tables.shaderInstances.size())
-            record = tables.shaderInstances[instance];
-    }
+    Load(GetTables().shaderInstances, instance, record);
     const uint32_t left = ResourceList::Get(ResourceKind::ShaderInstance).RemoveResource(instance);
     // A shader package instance owns the mutable constant sets it was made with.
     if (instance != 0 && left == 0)
@@ -246,14 +265,11 @@ const DrawState* GetGlobalDrawState(uint32_t state)
 
 namespace
 {
-bool ReadInstance(std::vector<PackageInstanceRecord> Tables::*table, uint32_t handle, PackageInstanceInfo& out)
+bool ReadInstance(const InstanceTable& table, uint32_t handle, PackageInstanceInfo& out)
 {
-    Tables& tables = GetTables();
-    std::lock_guard<std::mutex> guard(tables.lock);
-    const std::vector<PackageInstanceRecord>& records = tables.*table;
-    if (handle == 0 || handle >= records.size())
+    PackageInstanceRecord record{};
+    if (!Load(table, handle, record))
         return false;
-    const PackageInstanceRecord& record = records[handle];
     out.count = record.count;
     out.package = record.package;
     std::copy(std::begin(record.constantSets), std::end(record.constantSets), out.handles);
@@ -263,12 +279,12 @@ bool ReadInstance(std::vector<PackageInstanceRecord> Tables::*table, uint32_t ha
 
 bool GetShaderSetInfo(uint32_t handle, PackageInstanceInfo& out)
 {
-    return ReadInstance(&Tables::shaderInstances, handle, out);
+    return ReadInstance(GetTables().shaderInstances, handle, out);
 }
 
 bool GetProgramSetInfo(uint32_t handle, PackageInstanceInfo& out)
 {
-    return ReadInstance(&Tables::computeInstances, handle, out);
+    return ReadInstance(GetTables().computeInstances, handle, out);
 }
 
 } // namespace Graphics

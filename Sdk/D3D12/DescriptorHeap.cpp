@@ -31,6 +31,7 @@ public:
         return {Start()};
     }
 
+    D3D12_DESCRIPTOR_HEAP_TYPE Type() const { return m_desc.Type; }
     bool IsMapped() const { return m_base != nullptr; }
     bool IsShaderVisible() const { return (m_desc.Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) != 0; }
     uint64_t Start() const { return reinterpret_cast<uint64_t>(m_base); }
@@ -164,7 +165,7 @@ DescriptorHeapObject* FindHeapRange(uint64_t handle, UINT count, D3D12_DESCRIPTO
 {
     DescriptorHeapObject* heap = FindHeapOf(handle);
     uint64_t end = handle + uint64_t(count) * sizeof(Descriptor);
-    if (!heap || heap->GetDesc().Type != type || (handle - heap->Start()) % sizeof(Descriptor) != 0
+    if (!heap || heap->Type() != type || (handle - heap->Start()) % sizeof(Descriptor) != 0
         || end > heap->End() || end < handle)
     {
         RaiseCheck(D3D12_MESSAGE_ID_DESCRIPTOR_OUTSIDE_HEAP,

@@ -10,16 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <typeinfo>
-#include <unordered_map>
 
 namespace
 {
 std::atomic<int64_t> g_liveObjects{0};
 std::atomic<uint64_t> g_rejected{0};
-std::atomic<uint64_t> g_nextResourceId{1};
 std::atomic<uint64_t> g_nextSerial{1};
 
 // Errors kept for TakeDeviceErrors; past this, one line says how many were dropped.
@@ -31,7 +30,6 @@ struct SharedState
     bool customAdapters = false;
     std::vector<D3D12Test::AdapterSetup> adapters;
     bool failures[size_t(D3D12Test::Failure::Count)] = {};
-    std::unordered_map<uint64_t, D3D12Internal::Resource*> resources;
 };
 
 SharedState& State()
@@ -235,28 +233,108 @@ void EnableDebugLayerForDevices()
     messages.debugLayer = true;
 }
 
+// The resource registry. An id names a slot of the table and the slot's generation, so a
+// lookup (per bound view, per draw) is a few atomic loads and takes no lock; creation and
+// release take the registry's lock. A released slot moves to the back of the free queue and
+// its generation on, and free slots are reused only once many are waiting, so a stale id stays
+// stale until its slot has come round 4,096 times. Ids stay below 2^32: a buffer's address is
+// its id shifted up by 32.
+namespace
+{
+constexpr uint32_t kSlotBits = 20; // about a million live resources
+constexpr uint32_t kGenerations = 4096;
+constexpr uint64_t kSlotMask = (uint64_t(1) << kSlotBits) - 1;
+constexpr uint32_t kSlotsPerPage = 4096;
+constexpr uint32_t kPages = (1u << kSlotBits) / kSlotsPerPage;
+constexpr size_t kReuseAfter = 1024; // free slots waiting before the first is reused
+
+struct ResourceSlot
+{
+    std::atomic<uint64_t> id{0};
+    std::atomic<Resource*> resource{nullptr};
+    uint32_t generation = 0; // of the next id; under the registry's lock
+};
+
+struct ResourcePage
+{
+    ResourceSlot slots[kSlotsPerPage];
+};
+
+struct ResourceRegistry
+{
+    std::mutex lock;
+    std::atomic<ResourcePage*> pages[kPages] = {};
+    uint32_t fresh = 1; // the next never-used slot; slot 0 is never used, so no id is 0
+    std::deque<uint32_t> released;
+};
+
+ResourceRegistry& Resources()
+{
+    // Never destroyed: resources released during exit still unregister.
+    static ResourceRegistry* registry = new ResourceRegistry();
+    return *registry;
+}
+
+// Null when the id is outside the table.
+ResourceSlot* SlotOf(ResourceRegistry& registry, uint64_t id)
+{
+    const uint64_t slot = id & kSlotMask;
+    if (id == 0 || (id >> kSlotBits) >= kGenerations)
+        return nullptr;
+    ResourcePage* page = registry.pages[slot / kSlotsPerPage].load(std::memory_order_acquire);
+    return page ? &page->slots[slot % kSlotsPerPage] : nullptr;
+}
+} // namespace
+
 uint64_t RegisterResource(Resource* resource)
 {
-    uint64_t id = g_nextResourceId.fetch_add(1);
-    SharedState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.resources[id] = resource;
+    ResourceRegistry& registry = Resources();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    uint32_t slot = 0;
+    if (registry.released.size() >= kReuseAfter || (registry.fresh > kSlotMask && !registry.released.empty()))
+    {
+        slot = registry.released.front();
+        registry.released.pop_front();
+    }
+    else if (registry.fresh <= kSlotMask)
+        slot = registry.fresh++;
+    else
+    {
+        RaiseError("CreateCommittedResource: more than %llu live resources; the new one has no id",
+                   (unsigned long long)kSlotMask);
+        return 0;
+    }
+    std::atomic<ResourcePage*>& page = registry.pages[slot / kSlotsPerPage];
+    if (!page.load(std::memory_order_relaxed))
+        page.store(new ResourcePage(), std::memory_order_release);
+    ResourceSlot& entry = page.load(std::memory_order_relaxed)->slots[slot % kSlotsPerPage];
+    const uint64_t id = (uint64_t(entry.generation) << kSlotBits) | slot;
+    entry.generation = (entry.generation + 1) % kGenerations;
+    entry.resource.store(resource, std::memory_order_release);
+    entry.id.store(id, std::memory_order_release);
     return id;
 }
 
 void UnregisterResource(uint64_t id)
 {
-    SharedState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.resources.erase(id);
+    ResourceRegistry& registry = Resources();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    ResourceSlot* entry = SlotOf(registry, id);
+    if (!entry || entry->id.load(std::memory_order_relaxed) != id)
+        return;
+    // The id goes first: a lookup that still reads the old pointer reads the id again after it.
+    entry->id.store(0, std::memory_order_release);
+    entry->resource.store(nullptr, std::memory_order_release);
+    registry.released.push_back(uint32_t(id & kSlotMask));
 }
 
 Resource* FindResource(uint64_t id)
 {
-    SharedState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    auto found = state.resources.find(id);
-    return found == state.resources.end() ? nullptr : found->second;
+    ResourceSlot* entry = SlotOf(Resources(), id);
+    if (!entry || entry->id.load(std::memory_order_acquire) != id)
+        return nullptr;
+    Resource* resource = entry->resource.load(std::memory_order_acquire);
+    return entry->id.load(std::memory_order_acquire) == id ? resource : nullptr;
 }
 } // namespace D3D12Internal
 

@@ -130,11 +130,13 @@ void BM_SubmitFrameJobsAgainstInline(benchmark::State& state)
         }
         double inlineUs = 0, jobsUs = 0, aggregateUs = 0;
         size_t inlineDraws = 0, jobDraws = 0, aggregateDraws = 0;
+        // Best of 20 frames each: on a shared machine the recording workers of some frames
+        // are descheduled, which the fastest frame shows least.
         for (auto _ : state)
         {
-            inlineUs = scene.Submit(kThreadModeNoCommandLists, 5, inlineDraws);
-            jobsUs = scene.Submit(kThreadModeCommandLists, 5, jobDraws);
-            aggregateUs = scene.Submit(kThreadModeAggregate, 5, aggregateDraws);
+            inlineUs = scene.Submit(kThreadModeNoCommandLists, 20, inlineDraws);
+            jobsUs = scene.Submit(kThreadModeCommandLists, 20, jobDraws);
+            aggregateUs = scene.Submit(kThreadModeAggregate, 20, aggregateDraws);
         }
         // For comparison: aggregate ranges (about a hundred sets per job).
         state.counters["aggregate_us"] = aggregateUs;
@@ -148,12 +150,13 @@ void BM_SubmitFrameJobsAgainstInline(benchmark::State& state)
         std::printf("SubmitFrame %u sets: inline %.0f us (%zu draws), 4 recording workers %.0f us (%zu draws), "
                     "speed-up %.2f on %u cores\n",
                     kSets, inlineUs, inlineDraws, jobsUs, jobDraws, ratio, cores);
-        // One list per set takes one 512-descriptor chunk of the frame heap each: the heap's
-        // 1,000,000 descriptors hold 1,953 of the 2,000 lists, so mode 2 draws a little less.
+        // Every mode draws every draw: the recording workers carry their frame-heap chunks
+        // from list to list, so a list per set does not run the heap out.
         state.counters["inline_draws"] = double(inlineDraws);
         state.counters["job_draws"] = double(jobDraws);
-        if (inlineDraws != kSets * kDrawsPerSet)
-            state.SkipWithError("inline recording did not draw every draw");
+        if (inlineDraws != kSets * kDrawsPerSet || jobDraws != kSets * kDrawsPerSet ||
+            aggregateDraws != kSets * kDrawsPerSet)
+            state.SkipWithError("a thread mode did not draw every draw");
         else if (cores >= 4 && ratio < 2.5)
             state.SkipWithError("recording jobs are less than 2.5 times faster than inline recording");
         D3D12Test::TakeDeviceErrors();
@@ -161,4 +164,29 @@ void BM_SubmitFrameJobsAgainstInline(benchmark::State& state)
     Platform::JobManager::Shutdown();
 }
 BENCHMARK(BM_SubmitFrameJobsAgainstInline)->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+// One thread mode alone, for profiling: 50 frames of the same scene.
+void BM_SubmitFrameInMode(benchmark::State& state)
+{
+    Platform::JobManager::Init(5);
+    {
+        SubmissionScene scene;
+        if (!scene.ready)
+        {
+            state.SkipWithError("the renderer or the scene could not be set up");
+            Platform::JobManager::Shutdown();
+            return;
+        }
+        double us = 0;
+        size_t draws = 0;
+        for (auto _ : state)
+            us = scene.Submit(int32_t(state.range(0)), 50, draws);
+        state.counters["best_us"] = us;
+        state.counters["draws"] = double(draws);
+        D3D12Test::TakeDeviceErrors();
+    }
+    Platform::JobManager::Shutdown();
+}
+BENCHMARK(BM_SubmitFrameInMode)->Arg(kThreadModeNoCommandLists)->Arg(kThreadModeCommandLists)->Iterations(1)->Unit(
+    benchmark::kMicrosecond);
 } // namespace

@@ -232,13 +232,7 @@ bool CmdList::Refill(uint32_t n)
         return false;
     if (chunk.used + uint64_t(n) <= chunk.capacity)
         return true;
-    uint32_t oldUsed = chunk.used;
-    uint32_t size = n > chunk.chunkSize ? n : chunk.chunkSize;
-    if (!chunk.frameHeap->AllocateChunk(size, chunk))
-        return false;
-    chunk.usedTotal += oldUsed;
-    chunk.allocatedTotal += chunk.capacity;
-    return true;
+    return chunk.frameHeap->Refill(n, chunk);
 }
 
 D3D12_GPU_DESCRIPTOR_HANDLE CmdList::ReserveTable(uint32_t n)

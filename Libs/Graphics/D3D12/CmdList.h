@@ -32,6 +32,7 @@ struct DescriptorChunk
     D3D12_CPU_DESCRIPTOR_HANDLE cpuBase{0};
     D3D12_GPU_DESCRIPTOR_HANDLE gpuBase{0};
     uint32_t copyHeapType = D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
+    uint32_t heapEpoch = 0; // the frame heap's reset count when the chunk was handed out
 };
 
 struct TouchedResource

@@ -5,6 +5,7 @@
 #include "Graphics/D3D12/ResourceStates.h"
 #include "Graphics/RendererLog.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace Graphics
@@ -108,6 +109,8 @@ bool FrameDescriptorHeap::Create(ID3D12Device* device, uint32_t node, Descriptor
     nullSRVTable = {gpuStart.ptr + uint64_t(increment) * kNullSRVIndex};
     nullCBVTable = {gpuStart.ptr + uint64_t(increment) * kNullCBVIndex};
     next = firstDynamic = kFirstDynamic;
+    refused = 0;
+    ++epoch;
     return true;
 }
 
@@ -117,24 +120,58 @@ void FrameDescriptorHeap::Release()
         heap->Release();
     heap = nullptr;
     capacity = next = firstDynamic = 0;
+    ++epoch;
 }
+
+namespace
+{
+void LogHeapFull(uint32_t n, uint32_t next, uint32_t capacity)
+{
+    static RendererLog::Site site;
+    RendererLog::Counted(site, "Frame descriptor heap full: %u descriptors refused (%u of %u used)", n, next,
+                         capacity);
+}
+
+// Caller holds the heap's lock.
+void HandOut(FrameDescriptorHeap& heap, uint32_t n, DescriptorChunk& chunk)
+{
+    chunk.used = 0;
+    chunk.cpuBase = {heap.cpuStart.ptr + uint64_t(heap.increment) * heap.next};
+    chunk.gpuBase = {heap.gpuStart.ptr + uint64_t(heap.increment) * heap.next};
+    chunk.capacity = n;
+    chunk.increment = heap.increment;
+    chunk.heapEpoch = heap.epoch;
+    heap.next += n;
+}
+} // namespace
 
 bool FrameDescriptorHeap::AllocateChunk(uint32_t n, DescriptorChunk& chunk)
 {
     std::lock_guard<Platform::SpinLock> guard(lock);
     if (!heap || uint64_t(next) + n > capacity)
     {
-        static RendererLog::Site site;
-        RendererLog::Counted(site, "Frame descriptor heap full: %u descriptors refused (%u of %u used)", n, next,
-                             capacity);
+        ++refused;
+        LogHeapFull(n, next, capacity);
         return false;
     }
-    chunk.used = 0;
-    chunk.cpuBase = {cpuStart.ptr + uint64_t(increment) * next};
-    chunk.gpuBase = {gpuStart.ptr + uint64_t(increment) * next};
-    chunk.capacity = n;
-    chunk.increment = increment;
-    next += n;
+    HandOut(*this, n, chunk);
+    return true;
+}
+
+bool FrameDescriptorHeap::Refill(uint32_t n, DescriptorChunk& chunk)
+{
+    std::lock_guard<Platform::SpinLock> guard(lock);
+    const uint64_t left = heap && capacity > next ? capacity - next : 0;
+    if (left < n)
+    {
+        ++refused;
+        LogHeapFull(n, next, capacity);
+        return false;
+    }
+    const uint32_t oldUsed = chunk.used;
+    HandOut(*this, uint32_t(std::min<uint64_t>(std::max(n, chunk.chunkSize), left)), chunk);
+    chunk.usedTotal += oldUsed;
+    chunk.allocatedTotal += chunk.capacity;
     return true;
 }
 
@@ -142,6 +179,13 @@ void FrameDescriptorHeap::Reset()
 {
     std::lock_guard<Platform::SpinLock> guard(lock);
     next = firstDynamic;
+    refused = 0;
+    ++epoch;
+}
+
+bool FrameDescriptorHeap::Holds(const DescriptorChunk& chunk) const
+{
+    return chunk.frameHeap == this && chunk.capacity != 0 && chunk.heapEpoch == epoch;
 }
 
 bool SamplerHeap::Create(ID3D12Device* device, uint32_t node)

@@ -54,10 +54,18 @@ public:
     void Release();
     // False (counted line, chunk unchanged) when n descriptors would pass the end.
     bool AllocateChunk(uint32_t n, DescriptorChunk& chunk);
+    // A new chunk for a table of n: the chunk's own size (at least n), or what is left of
+    // the heap when that is less but still holds n. False (counted line) when n does not fit.
+    bool Refill(uint32_t n, DescriptorChunk& chunk);
+    // Rewinds to the first dynamic index; chunks handed out before are no longer valid.
     void Reset();
+    // Whether the chunk was handed out by this heap since its last reset.
+    bool Holds(const DescriptorChunk& chunk) const;
 
     uint32_t next = 0;
     uint32_t firstDynamic = 0;
+    uint32_t epoch = 0;   // raised by every reset
+    uint32_t refused = 0; // requests refused since the last reset
     uint32_t capacity = 0;
     uint32_t increment = 0;
     uint32_t heapType = D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;

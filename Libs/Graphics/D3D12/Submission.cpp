@@ -36,6 +36,7 @@ constexpr uint32_t kMaxPrepareJobs = 8192;
 uint32_t s_recordingJobs = 0;
 uint32_t s_prepareJobs = 0;
 uint32_t s_preparedRanges = 0; // of the last submitted frame
+uint32_t s_refusedDescriptorRequests = 0; // of the last submitted frame
 
 // Job workers past the translators' count share them, so each translator is taken under its
 // own lock (uncontended when each worker has its own).
@@ -50,6 +51,42 @@ uint32_t TranslatorWorker(int32_t workerIndex)
     return uint32_t(workerIndex < 0 ? 0 : workerIndex) % CommandTranslator::kWorkers;
 }
 
+FrameDescriptorHeap& CurrentFrameHeap(uint32_t node)
+{
+    return GetNodeDescriptorHeaps(node).frameHeaps[GetRenderContext().frameSlot % kFrameSlots];
+}
+
+// Each recording worker takes its descriptor tables from one chunk of the frame heap per node
+// and carries it from list to list: a list per set would otherwise leave most of a chunk
+// unused behind it, and a frame of many small lists would run the heap out.
+constexpr uint32_t kWorkerChunkDescriptors = 4096;
+
+DescriptorChunk& WorkerChunk(uint32_t worker, uint32_t node)
+{
+    static DescriptorChunk s_chunks[CommandTranslator::kWorkers][kNodes];
+    return s_chunks[worker % CommandTranslator::kWorkers][node % kNodes];
+}
+
+// The worker's chunk while the node's current frame heap still holds it, else an empty one
+// that refills from that heap. The caller holds the worker's translator lock.
+DescriptorChunk TakeWorkerChunk(uint32_t worker, uint32_t node)
+{
+    FrameDescriptorHeap& heap = CurrentFrameHeap(node);
+    DescriptorChunk chunk = WorkerChunk(worker, node);
+    if (!heap.Holds(chunk))
+    {
+        chunk = DescriptorChunk{};
+        chunk.frameHeap = &heap;
+    }
+    chunk.chunkSize = kWorkerChunkDescriptors;
+    return chunk;
+}
+
+void KeepWorkerChunk(uint32_t worker, uint32_t node, const DescriptorChunk& chunk)
+{
+    WorkerChunk(worker, node) = chunk;
+}
+
 // Hybrid mode: resolves one draw range ahead of its recording job (which runs after it) and
 // leaves the record in the stream's slot of the range for the recording job to replay.
 class DrawPrepareJob final : public Platform::Job
@@ -59,12 +96,12 @@ public:
     {
         const uint32_t worker = TranslatorWorker(workerIndex);
         std::lock_guard<std::mutex> guard(TranslatorLock(worker));
-        DescriptorChunk chunk;
-        chunk.frameHeap = &GetNodeDescriptorHeaps(node).frameHeaps[GetRenderContext().frameSlot % kFrameSlots];
+        DescriptorChunk chunk = TakeWorkerChunk(worker, node);
         PreparedChunkAllocator& allocator = PreparedChunkAllocator::Get(worker);
         PreparedRecord* prepared = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, worker)
                                        .PrepareDrawCommand(stream->GetRanges()[range], stream, *set, allocator, chunk,
                                                            node);
+        KeepWorkerChunk(worker, node, chunk);
         // A range that prepared nothing is translated directly by its recording job.
         if (prepared && prepared->drawCount == 0)
         {
@@ -99,8 +136,11 @@ public:
             return;
         if (listType != D3D12_COMMAND_LIST_TYPE_DIRECT && listType != D3D12_COMMAND_LIST_TYPE_COMPUTE)
             return;
+        list->chunk = TakeWorkerChunk(worker, list->node);
         CommandTranslator::Get(listType, worker)
             .TranslateRange(*list, rootSignature, SubmissionList::GetEntries(), first, last);
+        KeepWorkerChunk(worker, list->node, list->chunk);
+        list->chunk = DescriptorChunk{};
     }
 
     uint32_t listType = 0;
@@ -247,9 +287,32 @@ void ReleaseRangeLists(uint32_t count)
         }
 }
 
+// Tables the frame heaps could not give lost their draw ranges: one line per frame with the
+// count, kept for GetRefusedDescriptorRequests too (the heap's own line, one per refusal,
+// spends its budget within a few frames).
+void ReportRefusedDescriptors()
+{
+    s_refusedDescriptorRequests = 0;
+    const uint32_t nodeCount = std::min(std::max(GetRendererSettings().nodeCount, 1u), kNodes);
+    for (uint32_t node = 0; node < nodeCount; ++node)
+    {
+        FrameDescriptorHeap& heap = CurrentFrameHeap(node);
+        std::lock_guard<Platform::SpinLock> guard(heap.lock);
+        s_refusedDescriptorRequests += heap.refused;
+    }
+    if (s_refusedDescriptorRequests == 0)
+        return;
+    static RendererLog::Site site;
+    RendererLog::Counted(site,
+                         "Frame %llu: the frame descriptor heap refused %u table requests; their draw ranges were "
+                         "skipped",
+                         (unsigned long long)GetRenderContext().frameCounter, s_refusedDescriptorRequests);
+}
+
 void Submit(void (*build)(CommandSetRange*, uint32_t, uint32_t&), Recording recording)
 {
     SubmissionFrame& frame = GetSubmissionFrame();
+    s_refusedDescriptorRequests = 0;
     uint32_t count = 0;
     build(frame.ranges.data(), kMaxSetRanges, count);
     if (!Internal::GetSharedRootSignature())
@@ -275,6 +338,7 @@ void Submit(void (*build)(CommandSetRange*, uint32_t, uint32_t&), Recording reco
         Platform::JobManager::Wait(&frame.jobSet);
     if (spawned)
         Platform::JobManager::FreeJobList(jobList);
+    ReportRefusedDescriptors();
     ExecuteRanges(count, frame.ranges.data());
     ReleaseRangeLists(count);
     ReleasePreparedRecords();
@@ -382,6 +446,11 @@ uint32_t GetRecordingJobCount()
 uint32_t GetPreparedRangeCount()
 {
     return s_preparedRanges;
+}
+
+uint32_t GetRefusedDescriptorRequests()
+{
+    return s_refusedDescriptorRequests;
 }
 
 void ExecuteRanges(uint32_t count, CommandSetRange* ranges)

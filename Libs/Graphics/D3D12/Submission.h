@@ -54,4 +54,7 @@ void ExecuteRanges(uint32_t count, CommandSetRange* ranges);
 uint32_t GetRecordingJobCount();
 // Draw ranges the last frame recorded from prepared records (hybrid mode).
 uint32_t GetPreparedRangeCount();
+// Descriptor-table requests the frame heaps refused while the last frame was recorded (its
+// draw ranges were skipped); 0 when every table fitted.
+uint32_t GetRefusedDescriptorRequests();
 } // namespace Graphics

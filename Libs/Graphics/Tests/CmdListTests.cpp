@@ -241,18 +241,26 @@ protected:
     uint32_t FrameCapacity() const override { return 54 + 1000; }
 };
 
-TEST_F(SmallFrameHeapTest, AChunkPastTheEndIsRefusedAndTablesComeBackNull)
+// A table that does not fit is refused; one that fits in what is left of the heap gets the
+// rest, even when that is less than a whole chunk.
+TEST_F(SmallFrameHeapTest, ATablePastTheEndIsRefusedAndTheRestOfTheHeapIsHandedOut)
 {
-    GraphicsTest::RendererLogCapture log;
+    Graphics::FrameDescriptorHeap& heap = Graphics::GetNodeDescriptorHeaps(0).frameHeaps[0];
     CmdList& list = List(23);
     ASSERT_TRUE(Open(list));
     ASSERT_TRUE(list.SetRootSignature(0, m_rootSignature));
     EXPECT_NE(list.ReserveTable(600).ptr, 0u); // a chunk of 600
     list.chunk.used = 600;
-    EXPECT_EQ(list.ReserveTable(500).ptr, 0u); // 54 + 600 + 512 > 1054
-    EXPECT_EQ(list.ReserveNullTable(10, Graphics::kDescriptorCBV).ptr, 0u);
-    EXPECT_EQ(log.CountContaining("Frame descriptor heap full"), 2u);
-    EXPECT_EQ(Graphics::GetNodeDescriptorHeaps(0).frameHeaps[0].next, 654u);
+    EXPECT_EQ(list.ReserveTable(500).ptr, 0u); // 54 + 600 + 500 > 1054
+    EXPECT_EQ(heap.refused, 1u);
+    EXPECT_EQ(heap.next, 654u);
+    const D3D12_GPU_DESCRIPTOR_HANDLE rest = list.ReserveNullTable(10, Graphics::kDescriptorCBV);
+    EXPECT_EQ(rest.ptr, heap.gpuStart.ptr + uint64_t(heap.increment) * 654);
+    EXPECT_EQ(list.chunk.capacity, 400u) << "the 400 left, not a chunk of 512";
+    list.chunk.used = 400;
+    EXPECT_EQ(list.ReserveNullTable(1, Graphics::kDescriptorCBV).ptr, 0u);
+    EXPECT_EQ(heap.refused, 2u);
+    EXPECT_EQ(heap.next, 1054u);
     list.CloseSegment();
     list.Gather(nullptr, nullptr);
     list.Reset();

@@ -12,6 +12,7 @@
 #include "Graphics/D3D12/GPUQueue.h"
 #include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/D3D12/RendererSettings.h"
+#include "Graphics/D3D12/ResourceManagerStartup.h"
 #include "Graphics/D3D12/StateTables.h"
 #include "Graphics/D3D12/Submission.h"
 #include "Graphics/D3D12/TextureRecord.h"
@@ -574,3 +575,85 @@ TEST_F(SubmitFrameTest, EmptyDrawSetsAreDroppedAndTheirStreamsStillReset)
     Graphics::Renderer::ReleaseCommandStreamNode(empty);
 }
 } // namespace
+
+// A frame heap of 48,000 descriptors. A draw here takes 54 (its texture, constant and UAV
+// tables); a list per set takes them from its recording worker's chunk, so 400 one-draw sets
+// fit where a 512-descriptor chunk per list would have fitted 93. A frame that still runs the
+// heap out says so.
+class SmallHeapSubmitFrameTest : public SubmitFrameTest
+{
+protected:
+    static constexpr uint32_t kHeapDescriptors = Graphics::FrameDescriptorHeap::kFirstDynamic + 48000;
+    void SetUp() override
+    {
+        Graphics::SetFrameDescriptorCount(kHeapDescriptors);
+        SubmitFrameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SubmitFrameTest::TearDown();
+        Graphics::SetFrameDescriptorCount(0);
+    }
+    // Sets of one draw each, told apart by their start instance.
+    void RecordSets(Graphics::CommandStream* stream, uint32_t sets)
+    {
+        Graphics::CommandSetDesc desc{};
+        desc.targetCount = 1;
+        desc.targets = &m_target;
+        desc.depthTarget = m_depth;
+        for (uint32_t s = 0; s < sets; ++s)
+        {
+            const uint32_t set = stream->BeginCommandSet(desc, "Draw");
+            stream->DrawInstanced(m_state, m_shaderSet, 0, s, 1);
+            stream->EndCommandSet();
+            stream->Submit(set);
+        }
+    }
+};
+
+TEST_F(SmallHeapSubmitFrameTest, OneListPerSetDrawsEveryDrawAndAFullHeapIsReported)
+{
+    GraphicsTest::RendererLogCapture log;
+    Platform::JobManager::Init(5);
+    Graphics::GetRendererSettings().threadMode = Graphics::kThreadModeCommandLists;
+    const Graphics::CommandStreamDesc streamDesc{0, 4096, 64 * 1024, 4096, 4096, 8, 4, 2, 0};
+    Graphics::CommandStream* stream = Graphics::CommandStream::Create(streamDesc, 0);
+    ASSERT_NE(stream, nullptr);
+    m_streams.push_back(stream);
+    const Graphics::FrameDescriptorHeap& heap =
+        Graphics::GetNodeDescriptorHeaps(0).frameHeaps[Graphics::Renderer::GetFrameSlot() % Graphics::kFrameSlots];
+    ASSERT_EQ(heap.capacity, kHeapDescriptors);
+
+    D3D12Test::TakeDrawLog();
+    RecordSets(stream, 400);
+    Graphics::Renderer::SubmitFrame();
+    const uint32_t used = heap.next - heap.firstDynamic;
+    Graphics::Renderer::IncFrame();
+    std::vector<std::string> order = DrawOrder();
+    ASSERT_EQ(order.size(), 400u) << used << " descriptors used";
+    for (uint32_t i = 0; i < 400; ++i)
+        ASSERT_EQ(order[i], std::to_string(i) + "/6/target") << "execution follows submission";
+    EXPECT_EQ(Graphics::GetRefusedDescriptorRequests(), 0u);
+    EXPECT_EQ(log.CountContaining("Frame descriptor heap full"), 0u);
+
+    // Four times as many sets need more than the heap holds: the draw ranges that get no
+    // table are skipped, and the frame says how many requests were refused.
+    RecordSets(stream, 1600);
+    Graphics::Renderer::SubmitFrame();
+    const uint32_t refused = Graphics::GetRefusedDescriptorRequests();
+    Graphics::Renderer::IncFrame();
+    const size_t drawn = DrawOrder().size();
+    EXPECT_GT(refused, 0u);
+    EXPECT_LT(drawn, 1600u);
+    EXPECT_GT(drawn, 400u) << "the heap is used to its end";
+    EXPECT_EQ(log.CountContaining("the frame descriptor heap refused " + std::to_string(refused) + " table requests"),
+              1u);
+    EXPECT_GE(log.CountContaining("Frame descriptor heap full"), 1u);
+
+    // The next frame has a fresh heap again.
+    RecordSets(stream, 400);
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    EXPECT_EQ(DrawOrder().size(), 400u);
+    EXPECT_EQ(Graphics::GetRefusedDescriptorRequests(), 0u);
+}

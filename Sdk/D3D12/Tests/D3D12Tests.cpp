@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -301,6 +304,99 @@ TEST_F(D3D12Test_, MisuseIsRejectedNotFatal)
     EXPECT_EQ(D3D12Test::GetRejectedCommandCount() - rejected, 4u);
     other->Release();
     small->Release();
+}
+
+// Resources are registered and looked up without a lock: made and released from several
+// threads at once, each live buffer has its own address and is found by its views; a released
+// one is not, and a view of it stays stale after its registry slot has been handed out again.
+TEST_F(D3D12Test_, ResourceLookupsAcrossThreadsAndReusedSlots)
+{
+    Context context;
+    D3D12Test::TakeDeviceErrors();
+    auto makeBuffer = [&context]() {
+        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 256, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+        ID3D12Resource* buffer = nullptr;
+        EXPECT_EQ(context.device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                                          &buffer),
+                  S_OK);
+        return buffer;
+    };
+    D3D12_DESCRIPTOR_HEAP_DESC heapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4, 0, 0};
+    ID3D12DescriptorHeap* views = nullptr;
+    ASSERT_EQ(context.device->CreateDescriptorHeap(&heapDesc, &views), S_OK);
+    // A constant-buffer view is written only over a live buffer: a device error otherwise.
+    auto viewAccepted = [&](uint64_t address) {
+        D3D12_CONSTANT_BUFFER_VIEW_DESC cbv{address, 256};
+        context.device->CreateConstantBufferView(&cbv, views->GetCPUDescriptorHandleForHeapStart());
+        return D3D12Test::TakeDeviceErrors().empty();
+    };
+
+    constexpr int kThreads = 4, kPerThread = 500;
+    std::vector<std::vector<ID3D12Resource*>> kept(kThreads);
+    std::vector<std::vector<uint64_t>> releasedAddresses(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i)
+            {
+                ID3D12Resource* buffer = makeBuffer();
+                if (i % 2)
+                {
+                    releasedAddresses[t].push_back(buffer->GetGPUVirtualAddress());
+                    buffer->Release();
+                }
+                else
+                    kept[t].push_back(buffer);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<uint64_t> liveAddresses;
+    for (const auto& buffers : kept)
+        for (ID3D12Resource* buffer : buffers)
+        {
+            ASSERT_NE(buffer->GetGPUVirtualAddress(), 0u);
+            liveAddresses.insert(buffer->GetGPUVirtualAddress());
+            ASSERT_TRUE(viewAccepted(buffer->GetGPUVirtualAddress()));
+        }
+    EXPECT_EQ(liveAddresses.size(), size_t(kThreads * kPerThread / 2)) << "every live buffer has its own address";
+    for (const auto& addresses : releasedAddresses)
+        for (uint64_t address : addresses)
+            ASSERT_FALSE(liveAddresses.count(address) == 0 && viewAccepted(address)) << "a released buffer is found";
+
+    // A render-target view of a released texture, then enough textures like it made and
+    // released for every released slot to be handed out again: the view still names nothing
+    // (were it to name the texture now in its slot, the clear would pass).
+    auto makeTarget = [&context]() {
+        return context.Texture(D3D12_HEAP_TYPE_DEFAULT, 2, 2, DXGI_FORMAT_R8G8B8A8_UNORM,
+                               D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    };
+    ID3D12Resource* texture = makeTarget();
+    context.device->CreateRenderTargetView(texture, nullptr, context.View(0));
+    texture->Release();
+    std::vector<ID3D12Resource*> churn;
+    for (int round = 0; round < 2; ++round)
+    {
+        for (ID3D12Resource* target : churn)
+            target->Release();
+        churn.clear();
+        for (int i = 0; i < 3000; ++i)
+            churn.push_back(makeTarget());
+    }
+    const uint64_t rejected = D3D12Test::GetRejectedCommandCount();
+    const FLOAT white[4] = {1, 1, 1, 1};
+    context.list->ClearRenderTargetView(context.View(0), white, 0, nullptr);
+    context.Run();
+    EXPECT_EQ(D3D12Test::GetRejectedCommandCount() - rejected, 1u) << "the stale view is refused";
+    for (ID3D12Resource* target : churn)
+        target->Release();
+    for (const auto& buffers : kept)
+        for (ID3D12Resource* buffer : buffers)
+            buffer->Release();
+    views->Release();
+    D3D12Test::TakeDeviceErrors();
 }
 
 TEST_F(D3D12Test_, SwapChainOnTheHeadlessWindow)
