@@ -22,6 +22,10 @@ std::atomic<uint64_t> g_BenchSlowCalls{0};
 void BenchSubscribe(lua_State*, void*)
 {
 }
+void BenchCompact(lua_State* state, int handlers, void* block)
+{
+    LuaSystem::LuaEvent::CompactHandlers(state, handlers, block);
+}
 int BenchAdd(lua_State* state)
 {
     return LuaSystem::LuaEvent::Add(state, &BenchSubscribe);
@@ -29,10 +33,6 @@ int BenchAdd(lua_State* state)
 int BenchDispatch(lua_State* state)
 {
     return LuaSystem::LuaEvent::Dispatch(state, &g_BenchSlowCalls, &BenchCompact);
-}
-void BenchCompact(lua_State* state, int handlers, void* block)
-{
-    LuaSystem::LuaEvent::CompactHandlers(state, handlers, block);
 }
 void BenchInitialise(void*, lua_State*, uint32_t)
 {
