@@ -7,8 +7,8 @@ namespace LuaSystem
 {
 namespace
 {
-constexpr const char* kNames[] = {"_Event", "Dispatch", "StateName"};
-static_assert(std::size(kNames) == static_cast<size_t>(InternedName::StateName) + 1, "one text per name");
+constexpr const char* kNames[] = {"_Event", "Dispatch", "StateName", "event_handle"};
+static_assert(std::size(kNames) == static_cast<size_t>(InternedName::EventHandle) + 1, "one text per name");
 
 // Negative integer keys: luaL_ref only hands out positive ones (and uses 0 for its free list).
 constexpr int kFirstKey = -7101;

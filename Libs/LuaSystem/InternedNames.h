@@ -8,9 +8,10 @@ namespace LuaSystem
 {
 enum class InternedName : int
 {
-    Event,     // "_Event"
-    Dispatch,  // "Dispatch"
-    StateName, // "StateName"
+    Event,       // "_Event"
+    Dispatch,    // "Dispatch"
+    StateName,   // "StateName"
+    EventHandle, // "event_handle"
 };
 
 // Interns every name into the VM's registry (done once per VM, with the native caller).

@@ -1,7 +1,7 @@
 // An event object's Dispatch(1) reaching 10 handlers, against a Lua loop calling the same 10
-// functions, and against 10 lua_pcall from C++ with the same argument. A native delivery of
-// the same dispatch inside one protected call, with the handler table claimed before it,
-// against the same delivery calling each handler protected. Report only.
+// functions, and against 10 lua_pcall from C++ with the same argument; and a native delivery
+// of the same dispatch inside one protected call, over the table and its handle block found
+// before it. Report only.
 #include "LuaSystem/Events/EventHandlers.h"
 #include "LuaSystem/Events/EventObject.h"
 #include "LuaSystem/LuaAllocator.h"
@@ -22,13 +22,17 @@ std::atomic<uint64_t> g_BenchSlowCalls{0};
 void BenchSubscribe(lua_State*, void*)
 {
 }
+void BenchCompact(lua_State* state, int handlers, void* block)
+{
+    LuaSystem::LuaEvent::CompactHandlers(state, handlers, block);
+}
 int BenchAdd(lua_State* state)
 {
     return LuaSystem::LuaEvent::Add(state, &BenchSubscribe);
 }
 int BenchDispatch(lua_State* state)
 {
-    return LuaSystem::LuaEvent::Dispatch(state, &g_BenchSlowCalls, &LuaSystem::LuaEvent::CompactHandlers);
+    return LuaSystem::LuaEvent::Dispatch(state, &g_BenchSlowCalls, &BenchCompact);
 }
 void BenchInitialise(void*, lua_State*, uint32_t)
 {
@@ -112,59 +116,29 @@ void NativeCallsOfTenHandlers(benchmark::State& state)
 }
 BENCHMARK(NativeCallsOfTenHandlers);
 // What a native delivery runs inside its protected call: the handler table is argument 1.
-bool g_BenchOutermost = false;
-int ClaimedDelivery(lua_State* state, void*)
+void* g_pBenchBlock = nullptr;
+int NativeDelivery(lua_State* state, void*)
 {
     lua_pushnumber(state, 1);
-    return LuaSystem::LuaEvent::DispatchClaimed(state, 1, 2, g_BenchOutermost, &g_BenchSlowCalls,
-                                                &LuaSystem::LuaEvent::CompactHandlers);
-}
-int ProtectedDelivery(lua_State* state, void*)
-{
-    lua_pushnumber(state, 1);
-    return LuaSystem::LuaEvent::DispatchOver(state, 1, 2, &g_BenchSlowCalls, &LuaSystem::LuaEvent::CompactHandlers);
+    return LuaSystem::LuaEvent::DispatchOver(state, 1, 2, g_pBenchBlock, &g_BenchSlowCalls, &BenchCompact);
 }
 
-// E's handler table on top of the main state, after one dispatch has given it its flag.
-int PushHandlerTable(lua_State* main)
+void NativeDeliveryToTenHandlers(benchmark::State& state)
 {
-    LuaSystem::RunString(main, "dispatch()");
+    LuaSystem::LuaScriptSystem system(&LuaSystem::LuaAllocator, 110, 5);
+    lua_State* main = BenchState(system);
+    LuaSystem::ScopedLock lock;
     lua_getglobal(main, "E");
     lua_getfield(main, -1, "Count");
     lua_getupvalue(main, -1, 1);
-    return lua_gettop(main);
-}
-
-void NativeClaimedDeliveryToTenHandlers(benchmark::State& state)
-{
-    LuaSystem::LuaScriptSystem system(&LuaSystem::LuaAllocator, 110, 5);
-    lua_State* main = BenchState(system);
-    LuaSystem::ScopedLock lock;
-    const int handlers = PushHandlerTable(main);
-    for (auto _ : state)
-    {
-        const LuaSystem::LuaEvent::DispatchClaim claim = LuaSystem::LuaEvent::ClaimDispatch(main, handlers);
-        g_BenchOutermost = claim == LuaSystem::LuaEvent::DispatchClaim::Outermost;
-        lua_pushvalue(main, handlers);
-        if (!LuaSystem::CallNativeHoldingLock(main, &ClaimedDelivery, nullptr, 1, 0) && g_BenchOutermost)
-            LuaSystem::LuaEvent::ReleaseFailedClaim(main, handlers);
-    }
-    lua_settop(main, 0);
-}
-BENCHMARK(NativeClaimedDeliveryToTenHandlers);
-
-void NativeProtectedCallsDeliveryToTenHandlers(benchmark::State& state)
-{
-    LuaSystem::LuaScriptSystem system(&LuaSystem::LuaAllocator, 110, 5);
-    lua_State* main = BenchState(system);
-    LuaSystem::ScopedLock lock;
-    const int handlers = PushHandlerTable(main);
+    const int handlers = lua_gettop(main);
+    g_pBenchBlock = LuaSystem::LuaEvent::FindHandleBlock(main, handlers);
     for (auto _ : state)
     {
         lua_pushvalue(main, handlers);
-        LuaSystem::CallNativeHoldingLock(main, &ProtectedDelivery, nullptr, 1, 0);
+        LuaSystem::CallNativeHoldingLock(main, &NativeDelivery, nullptr, 1, 0);
     }
     lua_settop(main, 0);
 }
-BENCHMARK(NativeProtectedCallsDeliveryToTenHandlers);
+BENCHMARK(NativeDeliveryToTenHandlers);
 } // namespace

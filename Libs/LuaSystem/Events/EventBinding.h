@@ -9,9 +9,27 @@
 
 namespace LuaSystem
 {
-// The native side of an event object's handle: a full userdata of blockSize bytes, zeroed,
-// then given the callback thread and the catalogue row by initialise. destroy becomes the
-// block's "__gc" ("Handle::lDestroy").
+// The two flags of an event object's handler table. They live in the table's handle block,
+// at kDispatchFlagsOffset, so that a dispatch, a removal or a native delivery reaches them
+// without a table read or write. A new block is zeroed: no dispatch runs, nothing removed.
+struct DispatchFlags
+{
+    uint8_t dispatching; // 1 while an outermost Dispatch of the table runs
+    uint8_t dirty;       // 1 when false entries may be present, 0 after a compaction
+};
+constexpr size_t kDispatchFlagsOffset = 20;
+// Every handle block is at least this large, whatever its kind asks for; a kind leaves bytes
+// kDispatchFlagsOffset and the one after it to the flags.
+constexpr size_t kMinimumHandleBlockSize = 24;
+
+inline DispatchFlags* FlagsOf(void* handleBlock)
+{
+    return reinterpret_cast<DispatchFlags*>(static_cast<unsigned char*>(handleBlock) + kDispatchFlagsOffset);
+}
+
+// The native side of an event object's handle: a full userdata of blockSize bytes (at least
+// kMinimumHandleBlockSize), zeroed, then given the callback thread and the catalogue row by
+// initialise. destroy becomes the block's "__gc" ("Handle::lDestroy").
 struct EventHandleKind
 {
     size_t blockSize;

@@ -15,8 +15,6 @@ namespace LuaEvent
 namespace
 {
 constexpr int kHandlers = lua_upvalueindex(1);
-constexpr int kDispatchingKey = -1;
-constexpr int kDirtyKey = -2;
 constexpr double kSlowCallSeconds = 0.005;
 
 // Absent or not a number reads as 0; otherwise truncated toward zero to 32 bits.
@@ -25,14 +23,6 @@ int32_t ReadWhole(lua_State* state, int index)
     if (lua_type(state, index) != LUA_TNUMBER)
         return 0;
     return Platform::TruncateToInt32(lua_tonumber(state, index));
-}
-
-int32_t ReadFlag(lua_State* state, int table, int key)
-{
-    lua_rawgeti(state, table, key);
-    const int32_t value = ReadWhole(state, -1);
-    lua_pop(state, 1);
-    return value;
 }
 
 void WriteNumber(lua_State* state, int table, int key, double value)
@@ -48,7 +38,52 @@ void FormatScopeName(lua_State* state, int stateName, char (&name)[256])
     name[0] = 0;
     Platform::snprintf(name, sizeof name - 1, "LuaContext::%s", text);
 }
+
+// The dispatching flag of an outermost dispatch: 1 from construction, back to 0 at End or,
+// when a handler's error unwinds the dispatch (Lua errors are C++ exceptions here), in the
+// destructor. Null flags (a nested dispatch, a table without a block) are left alone.
+class OutermostDispatch
+{
+public:
+    explicit OutermostDispatch(DispatchFlags* flags) : m_pFlags(flags)
+    {
+        if (m_pFlags)
+            m_pFlags->dispatching = 1;
+    }
+    ~OutermostDispatch() { End(); }
+    OutermostDispatch(const OutermostDispatch&) = delete;
+    OutermostDispatch& operator=(const OutermostDispatch&) = delete;
+
+    void End()
+    {
+        if (m_pFlags)
+            m_pFlags->dispatching = 0;
+        m_pFlags = nullptr;
+    }
+
+private:
+    DispatchFlags* m_pFlags;
+};
 } // namespace
+
+void* HandleBlockAt(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA ||
+        lua_objlen(state, index) < kDispatchFlagsOffset + sizeof(DispatchFlags))
+        return nullptr;
+    return lua_touserdata(state, index);
+}
+
+void* FindHandleBlock(lua_State* state, int handlers)
+{
+    if (handlers < 0 && handlers > LUA_REGISTRYINDEX)
+        --handlers; // below the pushed key
+    PushInternedName(state, InternedName::EventHandle);
+    lua_rawget(state, handlers);
+    void* block = HandleBlockAt(state, -1);
+    lua_pop(state, 1);
+    return block;
+}
 
 int Add(lua_State* state, EnsureSubscribed subscribe)
 {
@@ -81,8 +116,7 @@ int Add(lua_State* state, EnsureSubscribed subscribe)
     }
     lua_rawseti(state, kHandlers, position);
 
-    lua_getfield(state, kHandlers, "event_handle");
-    void* block = lua_touserdata(state, -1);
+    void* block = FindHandleBlock(state, kHandlers);
     if (block && subscribe)
         subscribe(state, block);
     lua_settop(state, 1);
@@ -91,18 +125,29 @@ int Add(lua_State* state, EnsureSubscribed subscribe)
 
 int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep compact)
 {
-    return DispatchOver(state, kHandlers, 1, slowCalls, compact);
+    luaL_checkstack(state, 1, "Dispatch");
+    void* block = FindHandleBlock(state, kHandlers);
+    return DispatchOver(state, kHandlers, 1, block, slowCalls, compact);
 }
 
-namespace
+int DispatchOver(lua_State* state, int handlers, int first, void* handleBlock,
+                 std::atomic<uint64_t>* slowCalls, CompactStep compact)
 {
-// The handler calls and the end of a dispatch over the handler table at the absolute index
-// handlers, with the n values from first on and the StateName value at stateName. With protectedCalls each handler
-// runs in lua_pcall, and an error first puts an outermost flag back to 0 and then goes on
-// unchanged; without, an error leaves at once through the caller's protected call.
-int CallHandlers(lua_State* state, int handlers, int first, int n, int32_t length, int stateName, bool outermost,
-                 bool protectedCalls, std::atomic<uint64_t>* slowCalls, CompactStep compact)
-{
+    // Room for the entry, its function, n copies and the StateName lookup; too many values
+    // raise "stack overflow" here rather than writing past the stack.
+    const int n = lua_gettop(state) - first + 1;
+    luaL_checkstack(state, n + 3, "Dispatch");
+    const auto length = static_cast<int32_t>(lua_objlen(state, handlers));
+    // One StateName lookup per dispatch, kept above the values, made before the flags are
+    // touched: a lookup that raises leaves them as they were. The scope name is formatted
+    // only for a handler slow enough to write its line.
+    GetInternedField(state, LUA_GLOBALSINDEX, InternedName::StateName);
+    const int stateName = lua_gettop(state);
+
+    DispatchFlags* flags = handleBlock ? FlagsOf(handleBlock) : nullptr;
+    const bool outermost = flags && flags->dispatching == 0;
+    OutermostDispatch scope(outermost ? flags : nullptr);
+
     // The slow-call limit in whole counter ticks (rounded up), so a handler's span is one
     // subtraction and one integer comparison. The counter's period is fixed once known. One
     // counter reading per handler: each span runs from the end of the previous one (the few
@@ -133,11 +178,7 @@ int CallHandlers(lua_State* state, int handlers, int first, int n, int32_t lengt
         }
         for (int value = first; value < first + n; ++value)
             lua_pushvalue(state, value);
-        int failed = 0;
-        if (protectedCalls)
-            failed = lua_pcall(state, n, 0, 0);
-        else
-            lua_call(state, n, 0);
+        lua_call(state, n, 0);
         const int64_t now = Platform::GetCounter();
         if (now - mark >= slowTicks)
         {
@@ -146,15 +187,6 @@ int CallHandlers(lua_State* state, int handlers, int first, int n, int32_t lengt
             Platform::ReportProfileSpan(name, now - mark, kSlowCallSeconds, slowCalls);
         }
         mark = now;
-        if (failed)
-        {
-            // The error goes on to the caller unchanged (the host reports it once, where it
-            // is caught). An outermost dispatch first puts its flag back to 0, so the table
-            // can still be compacted and its listener released.
-            if (outermost)
-                WriteNumber(state, handlers, kDispatchingKey, 0);
-            return lua_error(state);
-        }
         if (!counted)
             continue;
         if (remaining > 1)
@@ -178,73 +210,23 @@ int CallHandlers(lua_State* state, int handlers, int first, int n, int32_t lengt
     lua_pop(state, 1);
     if (outermost)
     {
-        WriteNumber(state, handlers, kDispatchingKey, 0);
+        scope.End();
         if (dirty)
-            WriteNumber(state, handlers, kDirtyKey, 1);
+            flags->dirty = 1;
     }
     if (compact)
-        compact(state, handlers);
+        compact(state, handlers, handleBlock);
     return 0;
 }
 
-// The room a dispatch needs: the entry, its function, n copies and the StateName lookup; too
-// many values raise "stack overflow" here rather than writing past the stack.
-int CheckDispatchRoom(lua_State* state, int first)
+namespace
 {
-    const int n = lua_gettop(state) - first + 1;
-    luaL_checkstack(state, n + 3, "Dispatch");
-    return n;
-}
-
-// One StateName lookup per dispatch, kept above the values; the scope name is formatted only
-// for a handler slow enough to write its line.
-int LookUpStateName(lua_State* state)
+void MarkDirty(void* block)
 {
-    GetInternedField(state, LUA_GLOBALSINDEX, InternedName::StateName);
-    return lua_gettop(state);
+    if (block)
+        FlagsOf(block)->dirty = 1;
 }
 } // namespace
-
-int DispatchOver(lua_State* state, int handlers, int first, std::atomic<uint64_t>* slowCalls, CompactStep compact)
-{
-    const int n = CheckDispatchRoom(state, first);
-    const auto length = static_cast<int32_t>(lua_objlen(state, handlers));
-    // Looked up before the flags are touched: a lookup that raises leaves them as they were.
-    const int stateName = LookUpStateName(state);
-    const bool outermost = ReadFlag(state, handlers, kDispatchingKey) == 0;
-    if (outermost)
-        WriteNumber(state, handlers, kDispatchingKey, 1);
-    return CallHandlers(state, handlers, first, n, length, stateName, outermost, true, slowCalls, compact);
-}
-
-DispatchClaim ClaimDispatch(lua_State* state, int handlers)
-{
-    lua_rawgeti(state, handlers, kDispatchingKey);
-    const int type = lua_type(state, -1);
-    const int32_t flag = ReadWhole(state, -1);
-    lua_pop(state, 1);
-    // Writing a key the table does not hold yet could allocate, and so raise.
-    if (type == LUA_TNIL)
-        return DispatchClaim::Unavailable;
-    if (flag != 0)
-        return DispatchClaim::Nested;
-    WriteNumber(state, handlers, kDispatchingKey, 1);
-    return DispatchClaim::Outermost;
-}
-
-void ReleaseFailedClaim(lua_State* state, int handlers)
-{
-    WriteNumber(state, handlers, kDispatchingKey, 0);
-}
-
-int DispatchClaimed(lua_State* state, int handlers, int first, bool outermost, std::atomic<uint64_t>* slowCalls,
-                    CompactStep compact)
-{
-    const int n = CheckDispatchRoom(state, first);
-    const auto length = static_cast<int32_t>(lua_objlen(state, handlers));
-    const int stateName = LookUpStateName(state);
-    return CallHandlers(state, handlers, first, n, length, stateName, outermost, false, slowCalls, compact);
-}
 
 // Entries are only marked here: a running dispatch keeps walking fixed positions, and the
 // compaction squeezes them once no dispatch of the table runs.
@@ -254,6 +236,7 @@ int Remove(lua_State* state, CompactStep compact)
         return luaL_error(state, "Invalid number of arguments. Remove(function)");
     luaL_checktype(state, 1, LUA_TFUNCTION);
     luaL_checkstack(state, 2, "Remove");
+    void* block = FindHandleBlock(state, kHandlers);
     const auto length = static_cast<int32_t>(lua_objlen(state, kHandlers));
     for (int32_t i = 1; i <= length; ++i)
     {
@@ -266,35 +249,37 @@ int Remove(lua_State* state, CompactStep compact)
             lua_rawseti(state, kHandlers, i);
         }
     }
-    WriteNumber(state, kHandlers, kDirtyKey, 1);
+    MarkDirty(block);
     if (compact)
-        compact(state, kHandlers);
+        compact(state, kHandlers, block);
     return 0;
 }
 
 int RemoveAll(lua_State* state, CompactStep compact)
 {
     luaL_checkstack(state, 2, "RemoveAll");
+    void* block = FindHandleBlock(state, kHandlers);
     const auto length = static_cast<int32_t>(lua_objlen(state, kHandlers));
     for (int32_t i = 1; i <= length; ++i)
     {
         lua_pushboolean(state, 0);
         lua_rawseti(state, kHandlers, i);
     }
-    WriteNumber(state, kHandlers, kDirtyKey, 1);
+    MarkDirty(block);
     if (compact)
-        compact(state, kHandlers);
+        compact(state, kHandlers, block);
     return 0;
 }
 
-void CompactHandlers(lua_State* state, int table, ReleaseHandle release)
+void CompactHandlers(lua_State* state, int table, void* block, ReleaseHandle release)
 {
+    // The dirty flag first: a clean table, the common case, needs nothing more.
+    DispatchFlags* flags = block ? FlagsOf(block) : nullptr;
+    if (!flags || flags->dirty == 0 || flags->dispatching == 1)
+        return;
     if (table < 0 && table > LUA_REGISTRYINDEX)
         table = lua_gettop(state) + table + 1;
     if (!lua_checkstack(state, 2))
-        return;
-    // The dirty flag first: a clean table, the common case, needs no second read.
-    if (ReadFlag(state, table, kDirtyKey) == 0 || ReadFlag(state, table, kDispatchingKey) == 1)
         return;
 
     // Live entries move down over the removed ones; the tail behind them is cleared.
@@ -323,19 +308,13 @@ void CompactHandlers(lua_State* state, int table, ReleaseHandle release)
     }
 
     if (lua_objlen(state, table) == 0 && release)
-    {
-        lua_getfield(state, table, "event_handle");
-        void* block = lua_touserdata(state, -1);
-        lua_pop(state, 1);
-        if (block)
-            release(block);
-    }
-    WriteNumber(state, table, kDirtyKey, 0);
+        release(block);
+    flags->dirty = 0;
 }
 
-void CompactHandlers(lua_State* state, int table)
+void CompactHandlers(lua_State* state, int table, void* block)
 {
-    CompactHandlers(state, table, nullptr);
+    CompactHandlers(state, table, block, nullptr);
 }
 } // namespace LuaEvent
 } // namespace LuaSystem

@@ -77,8 +77,11 @@ void CreateHandle(lua_State* state, int objectIndex, const EventHandleKind& kind
     lua_pushvalue(state, threadIndex);
     RawSetField(state, handlers, "callback_thread");
 
-    void* block = lua_newuserdata(state, kind.blockSize);
-    std::memset(block, 0, kind.blockSize);
+    // Room for the dispatch flags whatever the kind asks for; zeroed, they read idle and clean.
+    const size_t blockSize =
+        kind.blockSize < kMinimumHandleBlockSize ? kMinimumHandleBlockSize : kind.blockSize;
+    void* block = lua_newuserdata(state, blockSize);
+    std::memset(block, 0, blockSize);
     kind.initialise(block, thread, row);
     // The handle keeps its thread: a delivery can still reach the block until its __gc has
     // taken the listener off, and only the handler table would otherwise hold the thread.

@@ -1,7 +1,8 @@
 #pragma once
 // Event objects: what reading a bound name from a context's `Events` table makes.
 //   O = { Add, Call, CallImmediate, Count, Dispatch, Remove, RemoveAll }   -- closures "func" over H
-//   H = handler table { [1..n] handlers, callback_thread = T, event_handle = handle userdata }
+//   H = handler table { [1..n] handlers, callback_thread = T, event_handle = handle userdata };
+//       its dispatching and dirty flags live in the handle block (DispatchFlags)
 //   T = callback thread; its globals are { _Event = O } reading and writing through to the
 //       creating thread's globals
 // O gets a metatable of its own that hides itself and forwards O(...) to the Call it held

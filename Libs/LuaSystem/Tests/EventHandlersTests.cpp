@@ -33,7 +33,7 @@ void HandlerTestSubscribe(lua_State*, void* block)
         ++g_HandlerSubscribes;
     }
 }
-void HandlerTestCompact(lua_State*, int)
+void HandlerTestCompact(lua_State*, int, void*)
 {
     ++g_HandlerCompactions;
 }
@@ -77,43 +77,45 @@ int HandlerTestSubscribed(lua_State* state)
     lua_pushnumber(state, static_cast<HandlerTestBlock*>(lua_touserdata(state, -1))->subscribed);
     return 1;
 }
-// ClaimedDispatch(E, ...): what a native delivery does with E's handler table. It claims the
-// table's flag, dispatches the values inside one protected call and, when that call fails after
-// an outermost claim, releases the claim. Returns the claim, the flag as the failed call left
-// it (nil after a success) and the error (nil after a success).
-bool g_ClaimOutermost = false;
-int HandlerTestClaimedBody(lua_State* state)
+// Flags(E): the dispatching and dirty flags as E's handle block holds them, "1|0".
+int HandlerTestFlags(lua_State* state)
 {
-    return LuaSystem::LuaEvent::DispatchClaimed(state, 1, 2, g_ClaimOutermost, &g_HandlerSlowCalls,
-                                                &HandlerTestCompact);
+    HandlerTestTable(state);
+    const LuaSystem::DispatchFlags* flags =
+        LuaSystem::FlagsOf(LuaSystem::LuaEvent::FindHandleBlock(state, -1));
+    lua_pushfstring(state, "%d|%d", int(flags->dispatching), int(flags->dirty));
+    return 1;
 }
-int HandlerTestClaimedDispatch(lua_State* state)
+// SetFlags(E, dispatching, dirty): what a dispatch or a removal would have left.
+int HandlerTestSetFlags(lua_State* state)
 {
-    using LuaSystem::LuaEvent::DispatchClaim;
+    const auto dispatching = static_cast<uint8_t>(luaL_checknumber(state, 2));
+    const auto dirty = static_cast<uint8_t>(luaL_checknumber(state, 3));
+    HandlerTestTable(state);
+    LuaSystem::DispatchFlags* flags = LuaSystem::FlagsOf(LuaSystem::LuaEvent::FindHandleBlock(state, -1));
+    flags->dispatching = dispatching;
+    flags->dirty = dirty;
+    return 0;
+}
+// NativeDispatch(E, ...): what a native delivery does with E's handler table: one protected
+// call over the table and its block, the values after E as the event's. Returns the error,
+// or nothing after a success.
+int HandlerTestNativeBody(lua_State* state)
+{
+    return LuaSystem::LuaEvent::DispatchOver(state, 1, 2, LuaSystem::LuaEvent::FindHandleBlock(state, 1),
+                                             &g_HandlerSlowCalls, &HandlerTestCompact);
+}
+int HandlerTestNativeDispatch(lua_State* state)
+{
     const int values = lua_gettop(state) - 1;
     luaL_checkstack(state, values + 6, "test");
     HandlerTestTable(state);
     const int handlers = lua_gettop(state);
-    const DispatchClaim claim = LuaSystem::LuaEvent::ClaimDispatch(state, handlers);
-    if (claim == DispatchClaim::Unavailable)
-    {
-        lua_pushliteral(state, "unavailable");
-        return 1;
-    }
-    g_ClaimOutermost = claim == DispatchClaim::Outermost;
-    const bool outermost = g_ClaimOutermost;
-    lua_pushstring(state, outermost ? "outermost" : "nested");
-    lua_pushcfunction(state, &HandlerTestClaimedBody);
+    lua_pushcfunction(state, &HandlerTestNativeBody);
     lua_pushvalue(state, handlers);
     for (int i = 2; i <= values + 1; ++i)
         lua_pushvalue(state, i);
-    if (lua_pcall(state, values + 1, 0, 0) == 0)
-        return 1;
-    lua_rawgeti(state, handlers, -1);
-    lua_insert(state, -2);
-    if (outermost)
-        LuaSystem::LuaEvent::ReleaseFailedClaim(state, handlers);
-    return 3;
+    return lua_pcall(state, values + 1, 0, 0) == 0 ? 0 : 1;
 }
 
 int HandlerTestSleep(lua_State* state)
@@ -133,7 +135,8 @@ void HandlerTestProfileCapture(const char16_t* name, const void* text, uint32_t 
 }
 
 // Renders a handler table: f for the handler f itself, {f,n} for a counted entry, other
-// values by tostring; then the two flags.
+// values by tostring; then the two flags of the handle block (dispatching|dirty), and "|keys"
+// should the table itself hold a value at key -1 or -2.
 constexpr const char* kDescribe = R"(
 function Describe(e)
   local t = HandlerTable(e)
@@ -144,7 +147,8 @@ function Describe(e)
     elseif type(v) == 'table' then out[#out + 1] = '{' .. ((v[1] == f and 'f') or (v[1] == g and 'g') or '?') .. ',' .. tostring(v[2]) .. '}'
     else out[#out + 1] = tostring(v) end
   end
-  return table.concat(out, ',') .. '|' .. tostring(t[-1]) .. '|' .. tostring(t[-2])
+  local keys = (rawget(t, -1) ~= nil or rawget(t, -2) ~= nil) and '|keys' or ''
+  return table.concat(out, ',') .. '|' .. Flags(e) .. keys
 end
 )";
 
@@ -160,7 +164,9 @@ protected:
             lua_register(Main(), "HandlerTable", &LuaSystem::Guarded<HandlerTestTable>);
             lua_register(Main(), "Subscribed", &LuaSystem::Guarded<HandlerTestSubscribed>);
             lua_register(Main(), "Sleep", &LuaSystem::Guarded<HandlerTestSleep>);
-            lua_register(Main(), "ClaimedDispatch", &LuaSystem::Guarded<HandlerTestClaimedDispatch>);
+            lua_register(Main(), "Flags", &LuaSystem::Guarded<HandlerTestFlags>);
+            lua_register(Main(), "SetFlags", &LuaSystem::Guarded<HandlerTestSetFlags>);
+            lua_register(Main(), "NativeDispatch", &LuaSystem::Guarded<HandlerTestNativeDispatch>);
         }
         ASSERT_TRUE(Run(kDescribe));
         Fresh();
@@ -195,28 +201,28 @@ TEST_F(EventHandlers, AddStoresSubscribesOnceAndChecksItsArguments)
         int subscribes;
     };
     const Case cases[] = {
-        {"R = E.Add(f)", nullptr, "f|nil|nil", 1},
-        {"E.Add(f) R = E.Add(f)", nullptr, "f,f|nil|nil", 1},
-        {"R = E.Add(f, 3)", nullptr, "{f,3}|nil|nil", 1},
-        {"R = E.Add(f, 2.7)", nullptr, "{f,2}|nil|nil", 1},
-        {"R = E.Add(f, 2147483647)", nullptr, "{f,2147483647}|nil|nil", 1},
-        {"R = E.Add(f, -2.7)", nullptr, "f|nil|nil", 1},
-        {"R = E.Add(f, -1)", nullptr, "f|nil|nil", 1},
-        {"R = E.Add(f, 2147483648)", nullptr, "f|nil|nil", 1},
-        {"R = E.Add(f, 1e300)", nullptr, "f|nil|nil", 1},
-        {"R = E.Add(f, -1e300)", nullptr, "f|nil|nil", 1},
-        {"R = E.Add(f, 1/0)", nullptr, "f|nil|nil", 1},
-        {"R = E.Add(f, 0/0)", nullptr, "f|nil|nil", 1},
-        {"R = E.Add(f, 0)", "Argument 2 must not be 0.", "|nil|nil", 0},
-        {"R = E.Add(f, 0.5)", "Argument 2 must not be 0.", "|nil|nil", 0},
-        {"R = E.Add(f, -0.5)", "Argument 2 must not be 0.", "|nil|nil", 0},
-        {"R = E.Add()", "Invalid number of arguments. Add(function, [dispatch_count])", "|nil|nil", 0},
-        {"R = E.Add(f, 1, 2)", "Invalid number of arguments. Add(function, [dispatch_count])", "|nil|nil", 0},
-        {"R = E.Add(f, nil)", "bad argument #2", "|nil|nil", 0},
-        {"R = E.Add(f, '3')", "bad argument #2", "|nil|nil", 0},
-        {"R = E.Add(nil, 0)", "bad argument #1", "|nil|nil", 0},
-        {"R = E.Add({}, 1)", "bad argument #1", "|nil|nil", 0},
-        {"R = E:Add(f)", "bad self", "|nil|nil", 0},
+        {"R = E.Add(f)", nullptr, "f|0|0", 1},
+        {"E.Add(f) R = E.Add(f)", nullptr, "f,f|0|0", 1},
+        {"R = E.Add(f, 3)", nullptr, "{f,3}|0|0", 1},
+        {"R = E.Add(f, 2.7)", nullptr, "{f,2}|0|0", 1},
+        {"R = E.Add(f, 2147483647)", nullptr, "{f,2147483647}|0|0", 1},
+        {"R = E.Add(f, -2.7)", nullptr, "f|0|0", 1},
+        {"R = E.Add(f, -1)", nullptr, "f|0|0", 1},
+        {"R = E.Add(f, 2147483648)", nullptr, "f|0|0", 1},
+        {"R = E.Add(f, 1e300)", nullptr, "f|0|0", 1},
+        {"R = E.Add(f, -1e300)", nullptr, "f|0|0", 1},
+        {"R = E.Add(f, 1/0)", nullptr, "f|0|0", 1},
+        {"R = E.Add(f, 0/0)", nullptr, "f|0|0", 1},
+        {"R = E.Add(f, 0)", "Argument 2 must not be 0.", "|0|0", 0},
+        {"R = E.Add(f, 0.5)", "Argument 2 must not be 0.", "|0|0", 0},
+        {"R = E.Add(f, -0.5)", "Argument 2 must not be 0.", "|0|0", 0},
+        {"R = E.Add()", "Invalid number of arguments. Add(function, [dispatch_count])", "|0|0", 0},
+        {"R = E.Add(f, 1, 2)", "Invalid number of arguments. Add(function, [dispatch_count])", "|0|0", 0},
+        {"R = E.Add(f, nil)", "bad argument #2", "|0|0", 0},
+        {"R = E.Add(f, '3')", "bad argument #2", "|0|0", 0},
+        {"R = E.Add(nil, 0)", "bad argument #1", "|0|0", 0},
+        {"R = E.Add({}, 1)", "bad argument #1", "|0|0", 0},
+        {"R = E:Add(f)", "bad self", "|0|0", 0},
     };
     for (const Case& c : cases)
     {
@@ -244,23 +250,23 @@ TEST_F(EventHandlers, DispatchCallsCountsAndMarksTheTable)
         const char* after; // Describe(E)
     };
     const Case cases[] = {
-        {"empty table", "E.Dispatch(1)", "", "|0|nil"},
+        {"empty table", "E.Dispatch(1)", "", "|0|0"},
         {"order and values", "E.Add(f) E.Add(g) E.Add(f) E.Dispatch(1, 'x', true)",
-         "f1 x true;g1 x true;f1 x true;", "f,g,f|0|nil"},
-        {"no values", "E.Add(f) E.Add(g) E.Dispatch()", "f;g;", "f,g|0|nil"},
+         "f1 x true;g1 x true;f1 x true;", "f,g,f|0|0"},
+        {"no values", "E.Add(f) E.Add(g) E.Dispatch()", "f;g;", "f,g|0|0"},
         {"method syntax passes the object first",
-         "E.Add(function(o) log = tostring(o == E) end) E:Dispatch()", "true", "fn|0|nil"},
-        {"the flag reads 1 during the call",
-         "E.Add(function() log = log .. tostring(HandlerTable(E)[-1]) end) E.Dispatch()", "1", "fn|0|nil"},
+         "E.Add(function(o) log = tostring(o == E) end) E:Dispatch()", "true", "fn|0|0"},
+        {"the flag reads 1 during the call", "E.Add(function() log = log .. Flags(E) end) E.Dispatch()",
+         "1|0", "fn|0|0"},
         {"added during a dispatch runs in the next",
          "E.Add(function() if log == '' then E.Add(g) end log = log .. '.' end) E.Dispatch() log = log .. "
          "'/' "
          "E.Dispatch()",
-         "./.g;", "fn,g|0|nil"},
+         "./.g;", "fn,g|0|0"},
         {"a count of 3 counts down to false",
          "E.Add(f, 3) E.Dispatch() log = log .. Describe(E) .. ' '"
          " E.Dispatch() log = log .. Describe(E) .. ' ' E.Dispatch()",
-         "f;{f,2}|0|nil f;{f,1}|0|nil f;", "false|0|1"},
+         "f;{f,2}|0|0 f;{f,1}|0|0 f;", "false|0|1"},
         {"a count of 1 gives one call", "E.Add(f, 1) E.Dispatch() E.Dispatch()", "f;", "false|0|1"},
         {"non-functions are skipped and mark the table",
          "E.Add(f) E.Add(g) local t = HandlerTable(E) t[1] = false t[3] = 7 t[4] = {5} E.Dispatch(2)", "g2;",
@@ -268,9 +274,9 @@ TEST_F(EventHandlers, DispatchCallsCountsAndMarksTheTable)
         {"a nested dispatch leaves the flags alone",
          "E.Add(function(n) if n == 1 then E.Dispatch(2) log = log .. Describe(E) .. ' ' end end, 2) "
          "E.Dispatch(1)",
-         "{?,1}|1|nil ", "{?,1}|0|nil"},
+         "{?,1}|1|0 ", "{?,1}|0|0"},
         {"the outer dispatch overwrites a nested decrement",
-         "E.Add(function(n) if n == 1 then E.Dispatch(2) end end, 5) E.Dispatch(1)", "", "{?,4}|0|nil"},
+         "E.Add(function(n) if n == 1 then E.Dispatch(2) end end, 5) E.Dispatch(1)", "", "{?,4}|0|0"},
     };
     for (const Case& c : cases)
     {
@@ -319,14 +325,14 @@ TEST_F(EventHandlers, ScopeNamesFollowStateNameAndSlowCallsAreCounted)
 
 TEST_F(EventHandlers, AnErrorResetsTheDispatchingFlagAndTooManyValuesRaise)
 {
-    ASSERT_TRUE(Run("E.Add(f) E.Add(function() error('boom') end, 2) E.Add(g) HandlerTable(E)[-2] = 5"));
+    ASSERT_TRUE(Run("E.Add(f) E.Add(function() error('boom') end, 2) E.Add(g) SetFlags(E, 0, 1)"));
     EXPECT_FALSE(Run("E.Dispatch(1)"));
     EXPECT_NE(AllReports().find("boom"), std::string::npos);
     EXPECT_EQ(Global("log"), "f1;");
     // The failed handler keeps its count; the dirty flag is as it was.
-    EXPECT_EQ(Eval("Describe(E)"), "f,{?,2},g|0|5");
+    EXPECT_EQ(Eval("Describe(E)"), "f,{?,2},g|0|1");
     // The next dispatch is an outermost one again.
-    ASSERT_TRUE(Run("HandlerTable(E)[2] = false HandlerTable(E)[-2] = 0 log = '' E.Dispatch(2)"));
+    ASSERT_TRUE(Run("HandlerTable(E)[2] = false SetFlags(E, 0, 0) log = '' E.Dispatch(2)"));
     EXPECT_EQ(Global("log"), "f2;g2;");
     EXPECT_EQ(Eval("Describe(E)"), "f,false,g|0|1");
 
@@ -339,7 +345,7 @@ TEST_F(EventHandlers, AnErrorResetsTheDispatchingFlagAndTooManyValuesRaise)
                     "growth = collectgarbage('count') - before"));
     EXPECT_LT(std::stod(Global("growth")), 4.0);
     EXPECT_EQ(Global("log"), "");
-    EXPECT_EQ(Eval("HandlerTable(E)[-1]"), "0");
+    EXPECT_EQ(Eval("Flags(E)"), "0|0");
 
     // Many values: either delivered or "stack overflow", never a write past the stack.
     Fresh();
@@ -349,7 +355,7 @@ TEST_F(EventHandlers, AnErrorResetsTheDispatchingFlagAndTooManyValuesRaise)
         EXPECT_EQ(Global("n"), "7000");
     else
         EXPECT_NE(AllReports().find("stack overflow"), std::string::npos) << AllReports();
-    EXPECT_NE(Eval("HandlerTable(E)[-1]"), "1");
+    EXPECT_EQ(Eval("Flags(E)"), "0|0");
 
     // A StateName lookup that raises leaves the flags as they were.
     Fresh();
@@ -358,10 +364,11 @@ TEST_F(EventHandlers, AnErrorResetsTheDispatchingFlagAndTooManyValuesRaise)
     EXPECT_FALSE(Run("E.Dispatch(1)"));
     ASSERT_TRUE(Run("setmetatable(_G, saved)"));
     EXPECT_NE(AllReports().find("no name"), std::string::npos) << AllReports();
-    EXPECT_EQ(Eval("Describe(E)"), "f|nil|nil");
+    EXPECT_EQ(Eval("Describe(E)"), "f|0|0");
     EXPECT_EQ(Global("log"), "");
 }
-TEST_F(EventHandlers, AClaimedDispatchRunsItsHandlersInsideTheCallersProtectedCall)
+
+TEST_F(EventHandlers, ANativeDeliveryRunsItsHandlersInsideItsOneProtectedCall)
 {
     struct Case
     {
@@ -371,27 +378,27 @@ TEST_F(EventHandlers, AClaimedDispatchRunsItsHandlersInsideTheCallersProtectedCa
         const char* after; // Describe(E)
     };
     const Case cases[] = {
-        {"a table never dispatched holds no flag to claim", "R = ClaimedDispatch(E, 1) log = R", "unavailable",
-         "f|nil|nil"},
         {"outermost: flag 1 during the calls, 0 after, values in order",
-         "E.Dispatch() log = '' E.Add(function(...) log = log .. tostring(HandlerTable(E)[-1]) end) "
-         "R = ClaimedDispatch(E, 1, 'x') log = log .. R",
-         "f1 x;1outermost", "f,fn|0|nil"},
-        {"a spent counted handler marks the table at the end",
-         "E.Dispatch() log = '' E.Add(g, 1) R = ClaimedDispatch(E, 2) log = log .. R", "f2;g2;outermost",
+         "E.Add(function(...) log = log .. Flags(E) end) R = NativeDispatch(E, 1, 'x') log = log .. "
+         "tostring(R)",
+         "f1 x;1|0nil", "f,fn|0|0"},
+        {"a spent counted handler marks the table at the end", "E.Add(g, 1) NativeDispatch(E, 2)", "f2;g2;",
          "f,false|0|1"},
-        {"nested: the flags are left alone",
-         "E.Dispatch() log = '' HandlerTable(E)[-1] = 1 E.Add(g, 1) R = ClaimedDispatch(E) log = log .. R",
-         "f;g;nested", "f,false|1|nil"},
-        {"an error: later handlers skipped, counts kept, flag 1 until the claim is released",
-         "E.Dispatch() log = '' E.Add(function() error('boom') end, 2) E.Add(g) "
-         "R, F, M = ClaimedDispatch(E, 3) "
-         "log = log .. R .. ' ' .. tostring(F) .. ' ' .. tostring(M:find('boom', 1, true) ~= nil)",
-         "f3;outermost 1 true", "f,{?,2},g|0|nil"},
-        {"a nested error leaves the flag to the outer claim",
-         "E.Dispatch() log = '' HandlerTable(E)[-1] = 1 E.Add(function() error('inner') end) "
-         "R, F = ClaimedDispatch(E) log = log .. R .. ' ' .. tostring(F)",
-         "f;nested 1", "f,fn|1|nil"},
+        {"nested: the flags are left alone", "SetFlags(E, 1, 0) E.Add(g, 1) NativeDispatch(E)", "f;g;",
+         "f,false|1|0"},
+        {"an error: later handlers skipped, counts kept, flag back to 0, dirty as it was",
+         "E.Add(function() log = log .. Flags(E) .. ';' error('boom') end, 2) E.Add(g) "
+         "M = NativeDispatch(E, 3) log = log .. tostring(M:find('boom', 1, true) ~= nil)",
+         "f3;1|0;true", "f,{?,2},g|0|0"},
+        {"a nested error leaves the flag to the outer dispatch",
+         "SetFlags(E, 1, 0) E.Add(function() error('inner') end) M = NativeDispatch(E) "
+         "log = log .. tostring(M ~= nil)",
+         "f;true", "f,fn|1|0"},
+        {"a handler's error inside a nested script dispatch unwinds both; the outer one resets",
+         "E.Add(function(n) if n == 1 then E.Dispatch(2) end end) E.Add(function(n) if n == 2 then "
+         "error('deep') end end) M = NativeDispatch(E, 1) log = log .. tostring(M:find('deep', 1, true) ~= "
+         "nil)",
+         "f1;f2;true", "f,fn,fn|0|0"},
     };
     for (const Case& c : cases)
     {
@@ -402,19 +409,33 @@ TEST_F(EventHandlers, AClaimedDispatchRunsItsHandlersInsideTheCallersProtectedCa
         EXPECT_EQ(Eval("Describe(E)"), c.after) << c.name;
     }
 
-    // The next dispatch after a released claim is an outermost one again.
+    // After a failed delivery the next one is an outermost one again, and the table compacts.
     Fresh();
-    ASSERT_TRUE(Run("E.Add(f) E.Dispatch() E.Add(function() error('once') end, 1) ClaimedDispatch(E) "
-                    "HandlerTable(E)[2] = false HandlerTable(E)[-2] = 1 log = '' R = ClaimedDispatch(E, 4)"));
-    EXPECT_EQ(Global("R"), "outermost");
-    EXPECT_EQ(Global("log"), "f4;");
-    EXPECT_EQ(Eval("Describe(E)"), "f,false|0|1");
+    ASSERT_TRUE(Run("E.Add(f) E.Add(function() error('once') end, 1) NativeDispatch(E) "
+                    "HandlerTable(E)[2] = false SetFlags(E, 0, 1) log = '' "
+                    "E.Add(function() log = log .. Flags(E) .. ';' end) NativeDispatch(E, 4)"));
+    EXPECT_EQ(Global("log"), "f4;1|1;");
+    EXPECT_EQ(Eval("Describe(E)"), "f,false,fn|0|1");
 
-    // A slow handler is still timed and counted under a claim.
+    // A slow handler is timed and counted, from a script and from a native delivery; a slow
+    // handler that fails is neither.
     Fresh();
     const uint64_t before = g_HandlerSlowCalls.load();
-    ASSERT_TRUE(Run("StateName = 'Claimed' E.Add(function() Sleep(6) end) E.Dispatch() ClaimedDispatch(E)"));
+    ASSERT_TRUE(Run("StateName = 'Native' E.Add(function() Sleep(6) end) E.Dispatch() NativeDispatch(E)"));
+    EXPECT_EQ(g_HandlerSlowCalls.load(), before + 2);
+    Fresh();
+    ASSERT_TRUE(Run("E.Add(function() Sleep(6) error('slow') end) pcall(E.Dispatch) NativeDispatch(E)"));
     EXPECT_EQ(g_HandlerSlowCalls.load(), before + 2);
     ASSERT_TRUE(Run("StateName = nil"));
+}
+
+TEST_F(EventHandlers, ATableWithoutAHandleBlockDispatchesAsNested)
+{
+    // The flags live in the block. A table without one (only native code can take it away)
+    // still calls and counts its handlers, and nothing is written to the table but entries.
+    ASSERT_TRUE(Run("E.Add(f) E.Add(g, 1) HandlerTable(E).event_handle = nil E.Dispatch(1) E.Dispatch(2)"));
+    EXPECT_EQ(Global("log"), "f1;g1;f2;");
+    EXPECT_EQ(Eval("#HandlerTable(E) .. tostring(HandlerTable(E)[2])"), "2false");
+    EXPECT_EQ(Eval("rawget(HandlerTable(E), -1) == nil and rawget(HandlerTable(E), -2) == nil"), "true");
 }
 } // namespace

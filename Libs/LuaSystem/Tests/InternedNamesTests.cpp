@@ -39,8 +39,10 @@ void CheckLookUps(lua_State* state, bool installed)
         {InternedName::Event, "_Event", "raw _Event"},
         {InternedName::Dispatch, "Dispatch", "via __index Dispatch"},
         {InternedName::StateName, "StateName", "nil"},
+        {InternedName::EventHandle, "event_handle", "raw event_handle"},
     };
-    ASSERT_EQ(luaL_dostring(state, "T = setmetatable({_Event = 'raw _Event'}, {__index = function(t, k) "
+    ASSERT_EQ(luaL_dostring(state, "T = setmetatable({_Event = 'raw _Event', event_handle = 'raw "
+                                   "event_handle'}, {__index = function(t, k) "
                                    "if k == 'Dispatch' then return 'via __index ' .. k end end})"),
               0);
     for (const auto& c : cases)

@@ -54,6 +54,17 @@ void NoteReport(void*, const char* text)
     g_RemovalReports.emplace_back(text);
 }
 
+// Flags(block): the dirty and dispatching flags of a handle block.
+int HandleFlags(lua_State* state)
+{
+    const auto* handle = static_cast<const AppLuaEventBaseHandle*>(lua_touserdata(state, 1));
+    if (!handle || lua_objlen(state, 1) != sizeof(AppLuaEventBaseHandle))
+        return luaL_error(state, "not a handle block");
+    lua_pushnumber(state, handle->m_uDirty);
+    lua_pushnumber(state, handle->m_uDispatching);
+    return 2;
+}
+
 AppLuaEventBaseHandle* g_pWatchedHandle = nullptr;
 int WatchedSubscribed(lua_State* state)
 {
@@ -91,6 +102,8 @@ protected:
         LuaSystem::ScopedLock lock;
         lua_pushcfunction(m_pThread, &RaiseAgain);
         lua_setglobal(m_pThread, "RaiseAgain");
+        lua_pushcfunction(m_pThread, &HandleFlags);
+        lua_setglobal(m_pThread, "Flags");
         // Scripts see the object as E and its handler table as H.
         lua_getglobal(m_pThread, "Events");
         lua_getfield(m_pThread, -1, "TurnBegin");
@@ -139,8 +152,9 @@ protected:
     lua_State* m_pThread = nullptr;
 };
 
-// H has no metatable, so plain indexing is raw. show() lists its entries
-// 1..5 and flags as text ("f" function, "c" counted, "x" false, "-" nil).
+// H has no metatable, so plain indexing is raw. show() lists its entries 1..5 ("f" function,
+// "c" counted, "x" false, "-" nil), its length and the handle block's flags, and " KEYS"
+// should the table itself hold a value at key -1 or -2.
 constexpr const char* kSetup = R"(
 function show()
   local s = ''
@@ -148,14 +162,16 @@ function show()
     local v = H[i]
     s = s .. (type(v) == 'function' and 'f' or type(v) == 'table' and 'c' or v == false and 'x' or '-')
   end
-  return s .. ' n' .. #H .. ' d' .. tostring(H[-2]) .. ' s' .. tostring(H[-1])
+  local dirty, dispatching = Flags(H.event_handle)
+  local keys = (H[-1] ~= nil or H[-2] ~= nil) and ' KEYS' or ''
+  return s .. ' n' .. #H .. ' d' .. dirty .. ' s' .. dispatching .. keys
 end
 function err(f, ...) return select(2, pcall(f, ...)) end
 )";
 
 TEST_F(LuaEventRemoval, BadArgumentsRaiseBeforeAnythingChanges)
 {
-    ASSERT_EQ(Eval(kSetup, "E.Add(print) and show()"), "f---- n1 dnil snil");
+    ASSERT_EQ(Eval(kSetup, "E.Add(print) and show()"), "f---- n1 d0 s0");
     struct Case
     {
         const char* expression;
@@ -172,14 +188,14 @@ TEST_F(LuaEventRemoval, BadArgumentsRaiseBeforeAnythingChanges)
     {
         const std::string message = Eval("", c.expression);
         EXPECT_NE(message.find(c.error), std::string::npos) << c.expression << ": " << message;
-        EXPECT_EQ(Eval("", "show()"), "f---- n1 dnil snil") << c.expression;
+        EXPECT_EQ(Eval("", "show()"), "f---- n1 d0 s0") << c.expression;
     }
     EXPECT_EQ(Handle()->m_bSubscribed, 1);
 }
 
 TEST_F(LuaEventRemoval, RemoveMarksEveryPlainCopyAndCompactsOutsideADispatch)
 {
-    ASSERT_EQ(Eval(kSetup, "show()"), "----- n0 dnil snil");
+    ASSERT_EQ(Eval(kSetup, "show()"), "----- n0 d0 s0");
     struct Case
     {
         const char* chunk;
@@ -189,16 +205,16 @@ TEST_F(LuaEventRemoval, RemoveMarksEveryPlainCopyAndCompactsOutsideADispatch)
     // Each case runs on from the one before.
     const Case cases[] = {
         // Nothing to remove: only the dirty flag changes, and compaction clears it again.
-        {"E.RemoveAll() E.Remove(print)", "----- n0 d0 snil", 0},
-        {"function f() end function g() end E.Add(f) E.Add(g) E.Add(f) E.Add(f, 2)", "fffc- n4 d0 snil", 1},
+        {"E.RemoveAll() E.Remove(print)", "----- n0 d0 s0", 0},
+        {"function f() end function g() end E.Add(f) E.Add(g) E.Add(f) E.Add(f, 2)", "fffc- n4 d0 s0", 1},
         // Both plain copies go; the counted entry stays in its place.
-        {"E.Remove(f)", "fc--- n2 d0 snil", 1},
+        {"E.Remove(f)", "fc--- n2 d0 s0", 1},
         // A function never added keeps every handler.
-        {"E.Remove(function() end)", "fc--- n2 d0 snil", 1},
-        {"E.Remove(g)", "c---- n1 d0 snil", 1},
+        {"E.Remove(function() end)", "fc--- n2 d0 s0", 1},
+        {"E.Remove(g)", "c---- n1 d0 s0", 1},
         // RemoveAll ignores its arguments; the emptied table leaves the native event.
-        {"E.RemoveAll(1, 2)", "----- n0 d0 snil", 0},
-        {"E.Add(g)", "f---- n1 d0 snil", 1},
+        {"E.RemoveAll(1, 2)", "----- n0 d0 s0", 0},
+        {"E.Add(g)", "f---- n1 d0 s0", 1},
     };
     for (const Case& c : cases)
     {
@@ -278,11 +294,14 @@ TEST_F(LuaEventRemoval, RemovalsDuringADeliveryWaitForItsEnd)
 
 TEST_F(LuaEventRemoval, AfterAHandlerErrorRemoveStillCompactsAndUnsubscribes)
 {
-    ASSERT_EQ(Eval(std::string(kSetup) + "function f(t) error('stop') end E.Add(f)", "show()"),
-              "f---- n1 dnil snil");
+    ASSERT_EQ(
+        Eval(std::string(kSetup) + "function f(t) inside = show() error('stop') end E.Add(f)", "show()"),
+        "f---- n1 d0 s0");
     RaiseTurn(1);
     ASSERT_EQ(g_RemovalReports.size(), 1u);
-    EXPECT_EQ(Eval("", "show()"), "f---- n1 dnil s0");
+    // The failed delivery put its dispatching flag back.
+    EXPECT_EQ(Eval("", "inside"), "f---- n1 d0 s1");
+    EXPECT_EQ(Eval("", "show()"), "f---- n1 d0 s0");
     EXPECT_EQ(Eval("E.Remove(f)", "show()"), "----- n0 d0 s0");
     EXPECT_EQ(Handle()->m_bSubscribed, 0);
     EXPECT_EQ(LiveTurnBeginListeners(), 0u);
@@ -311,25 +330,28 @@ TEST_F(LuaEventRemoval, ARandomRunFollowsThePlainLuaModel)
         lua_pushcfunction(m_pThread, &WatchedSubscribed);
         lua_setglobal(m_pThread, "Subscribed");
     }
-    const std::string run = "local out = {} RunRandomRemovalSequence(E, H, out, 7, 200, Subscribed) "
+    const std::string run = "local out = {} RunRandomRemovalSequence(E, H, out, 7, 200, Subscribed, "
+                            "function() return Flags(H.event_handle) end) "
                             "bound = table.concat(out, '\\n') "
-                            "local M, MH = NewModelEvent() out = {} "
-                            "RunRandomRemovalSequence(M, MH, out, 7, 200, function() return #MH > 0 end) "
+                            "local M, MH, MF = NewModelEvent() out = {} "
+                            "RunRandomRemovalSequence(M, MH, out, 7, 200, function() return #MH > 0 end, MF) "
                             "modelled = table.concat(out, '\\n')";
     const std::string bound = Eval(run, "bound");
     g_pWatchedHandle = nullptr;
     EXPECT_EQ(bound.find("HOLE"), std::string::npos) << bound;
     EXPECT_EQ(bound.find("SUBSCRIPTION"), std::string::npos) << bound;
+    EXPECT_EQ(bound.find("KEYS"), std::string::npos) << bound;
     // The run reaches every road: nesting, failures, self-removal and RemoveAll in a handler.
     for (const char* seen : {"[nn", "fail", "s]", "z"})
         EXPECT_NE(bound.find(seen), std::string::npos) << seen;
     EXPECT_EQ(bound, Eval("", "modelled"));
 
-    const std::string command = "lua5.1 -e \"dofile('" + ModelFixture("event_model.lua") + "') dofile('" +
-                                ModelFixture("event_sequence.lua") +
-                                "') local out = {} local M, MH = NewModelEvent() "
-                                "RunRandomRemovalSequence(M, MH, out, 7, 200, function() return #MH > 0 end) "
-                                "io.write(table.concat(out, '\\n'))\" 2>/dev/null";
+    const std::string command =
+        "lua5.1 -e \"dofile('" + ModelFixture("event_model.lua") + "') dofile('" +
+        ModelFixture("event_sequence.lua") +
+        "') local out = {} local M, MH, MF = NewModelEvent() "
+        "RunRandomRemovalSequence(M, MH, out, 7, 200, function() return #MH > 0 end, MF) "
+        "io.write(table.concat(out, '\\n'))\" 2>/dev/null";
     std::string stock;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {

@@ -5,8 +5,15 @@
 #include "LuaSystem/Events/EventBinding.h"
 #include "LuaSystem/NativeGuard.h"
 
+#include <cstddef>
+
 namespace LuaSystem
 {
+static_assert(offsetof(AppLuaEventBaseHandle, m_uDispatching) == kDispatchFlagsOffset &&
+                  offsetof(AppLuaEventBaseHandle, m_uDirty) == kDispatchFlagsOffset + 1 &&
+                  sizeof(AppLuaEventBaseHandle) >= kMinimumHandleBlockSize,
+              "the handler table's flags sit where every handle block keeps them");
+
 namespace
 {
 void InitialiseHandle(void* block, lua_State* thread, uint32_t row)

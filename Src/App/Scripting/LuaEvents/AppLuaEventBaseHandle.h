@@ -18,7 +18,11 @@ struct AppLuaEventBaseHandle
     uint8_t m_bSubscribed;
     uint8_t m_uReserved;
     uint16_t m_uRow; // catalogue row: finds the event's system and id
-    uint32_t m_uPadding;
+    // The handler table's flags (LuaSystem::DispatchFlags): a dispatch of the table runs;
+    // false entries may be present.
+    uint8_t m_uDispatching;
+    uint8_t m_uDirty;
+    uint16_t m_uSpare;
     // What the event's listener list holds while subscribed: a native cell that outlives the
     // handle until no delivery on another thread can still hold it.
     void* m_pListener;

@@ -17,8 +17,8 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <utility>
 #include <type_traits>
+#include <utility>
 
 namespace LuaSystem
 {
@@ -50,7 +50,7 @@ namespace
      system##Event::name::kNumber,                                                                           \
      system##Event::name::kRecordSize,                                                                       \
      signature,                                                                                              \
-     std::is_empty_v<system##Event::name::Data> ? 0u : uint32_t(sizeof(system##Event::name::Data)),            \
+     std::is_empty_v<system##Event::name::Data> ? 0u : uint32_t(sizeof(system##Event::name::Data)),          \
      uint8_t(LuaEvent::FindEventReader(BoundEventSystem::system, #name))},
 #define LUA_EVENT(system, name, signature) LUA_EVENT_ROW_##system(name, signature)
 #define LUA_EVENT_ROW_GameCore(name, signature)                                                              \
@@ -98,9 +98,9 @@ std::atomic<uint64_t> g_SlowCalls[kRowCount];
 
 // A table left without handlers takes its handle off the native event; the next Add
 // subscribes it again.
-void CompactRowHandlers(lua_State* state, int handlerTable)
+void CompactRowHandlers(lua_State* state, int handlerTable, void* handleBlock)
 {
-    LuaEvent::CompactHandlers(state, handlerTable, &LuaEvent::UnsubscribeHandle);
+    LuaEvent::CompactHandlers(state, handlerTable, handleBlock, &LuaEvent::UnsubscribeHandle);
 }
 
 template <size_t Row> int AddRow(lua_State* state)
@@ -178,16 +178,10 @@ DispatchFunction LuaEventDispatchFunction(size_t index)
     return index < kRowCount ? kDispatchers[index] : nullptr;
 }
 
-int DispatchLuaEventRow(lua_State* state, size_t index, int handlers, int first)
+int DispatchLuaEventRow(lua_State* state, size_t index, int handlers, int first, void* handleBlock)
 {
-    return LuaEvent::DispatchOver(state, handlers, first, &g_SlowCalls[index < kRowCount ? index : 0],
-                                  &CompactRowHandlers);
-}
-
-int DispatchClaimedLuaEventRow(lua_State* state, size_t index, int handlers, int first, bool outermost)
-{
-    return LuaEvent::DispatchClaimed(state, handlers, first, outermost, &g_SlowCalls[index < kRowCount ? index : 0],
-                                     &CompactRowHandlers);
+    return LuaEvent::DispatchOver(state, handlers, first, handleBlock,
+                                  &g_SlowCalls[index < kRowCount ? index : 0], &CompactRowHandlers);
 }
 
 const LuaEventRow& GetLuaEventRow(size_t index)

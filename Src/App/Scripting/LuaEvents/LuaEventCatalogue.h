@@ -40,12 +40,9 @@ uint64_t LuaEventSlowCalls(size_t index);
 // handler table), or null past the last row.
 using DispatchFunction = int (*)(lua_State* state);
 DispatchFunction LuaEventDispatchFunction(size_t index);
-// What that function does, over the handler table at the absolute index handlers with the
-// values from first to the top.
-int DispatchLuaEventRow(lua_State* state, size_t index, int handlers, int first);
-// The same over a table whose dispatching flag the caller claimed (LuaEvent::ClaimDispatch):
-// its handlers run unprotected inside the caller's protected call.
-int DispatchClaimedLuaEventRow(lua_State* state, size_t index, int handlers, int first, bool outermost);
+// What that function does, over the handler table at the absolute index handlers, whose
+// handle block (its flags) is handleBlock, with the values from first to the top.
+int DispatchLuaEventRow(lua_State* state, size_t index, int handlers, int first, void* handleBlock);
 // The row of a Lua name, or null.
 const LuaEventRow* FindLuaEventRow(const char* luaName);
 

@@ -126,7 +126,7 @@ struct Delivery
     AppLuaEventBaseHandle* handle;
     const ListenerCell* cell;
     const void* record;
-    bool outermost; // over a claimed table: whether the claim set its dispatching flag
+    void* handleBlock; // the own handler table's block, found before the call
 };
 
 // Puts back the record of an enclosing delivery however the call ends (Lua errors unwind
@@ -158,7 +158,7 @@ int PushArguments(lua_State* state, const LuaEventRow& row, const ListenerCell& 
 }
 
 // Runs in the callback thread under the Lua lock: pushes the record's arguments and calls
-// the object's Dispatch (the thread's `_Event`).
+// the object's Dispatch (the thread's `_Event`), found by ordinary lookups.
 int PushAndDispatch(lua_State* state, void* context)
 {
     const auto* delivery = static_cast<const Delivery*>(context);
@@ -172,11 +172,13 @@ int PushAndDispatch(lua_State* state, void* context)
     lua_remove(state, -2);
     // The row's own Dispatch closure runs here, over its handler table (its one upvalue),
     // inside this protected call; anything a script put in its place is called.
-    if (lua_tocfunction(state, -1) == LuaEventDispatchFunction(handle->m_uRow) && lua_getupvalue(state, -1, 1))
+    if (lua_tocfunction(state, -1) == LuaEventDispatchFunction(handle->m_uRow) &&
+        lua_getupvalue(state, -1, 1))
     {
         const int handlers = lua_gettop(state);
+        void* block = FindHandleBlock(state, handlers);
         PushArguments(state, row, *delivery->cell, delivery->record);
-        return DispatchLuaEventRow(state, handle->m_uRow, handlers, handlers + 1);
+        return DispatchLuaEventRow(state, handle->m_uRow, handlers, handlers + 1, block);
     }
     const int count = PushArguments(state, row, *delivery->cell, delivery->record);
     lua_call(state, count, 0);
@@ -184,67 +186,66 @@ int PushAndDispatch(lua_State* state, void* context)
 }
 
 // The handler table of the thread's `_Event.Dispatch` when that is the row's own dispatch
-// closure, found by raw reads alone: nothing is allocated and no metamethod runs, so nothing
-// can raise outside a protected call, and a value found raw is what an ordinary lookup finds
-// too. Pushes the table and returns true, or leaves the stack as it was and returns false.
-bool PushOwnHandlerTable(lua_State* state, size_t row)
+// closure, and its handle block, found by raw reads alone: nothing is allocated and no
+// metamethod runs, so nothing can raise outside a protected call, and a value found raw is
+// what an ordinary lookup finds too. Pushes the table and returns its block, or leaves the
+// stack as it was and returns null.
+void* PushOwnHandlerTable(lua_State* state, size_t row)
 {
     const int top = lua_gettop(state);
     if (!PushInstalledName(state, InternedName::Event))
-        return false;
+        return nullptr;
     lua_rawget(state, LUA_GLOBALSINDEX);
-    bool found = false;
+    void* block = nullptr;
     if (lua_type(state, -1) == LUA_TTABLE && PushInstalledName(state, InternedName::Dispatch))
     {
         lua_rawget(state, -2);
-        found = lua_tocfunction(state, -1) == LuaEventDispatchFunction(row) && lua_getupvalue(state, -1, 1) &&
-                lua_type(state, -1) == LUA_TTABLE;
+        if (lua_tocfunction(state, -1) == LuaEventDispatchFunction(row) && lua_getupvalue(state, -1, 1) &&
+            lua_type(state, -1) == LUA_TTABLE && PushInstalledName(state, InternedName::EventHandle))
+        {
+            lua_rawget(state, -2);
+            block = HandleBlockAt(state, -1);
+            lua_pop(state, 1);
+        }
     }
-    if (!found)
+    if (!block)
     {
         lua_settop(state, top);
-        return false;
+        return nullptr;
     }
     lua_replace(state, top + 1);
     lua_settop(state, top + 1);
-    return true;
+    return block;
 }
 
 // Runs in the callback thread under the Lua lock, inside the delivery's one protected call,
-// over the claimed handler table (argument 1).
-int PushAndDispatchClaimed(lua_State* state, void* context)
+// over the own handler table (argument 1) and its block.
+int PushAndDispatchOwn(lua_State* state, void* context)
 {
     const auto* delivery = static_cast<const Delivery*>(context);
     AppLuaEventBaseHandle* handle = delivery->handle;
     RecordScope scope(handle, delivery->record);
     PushArguments(state, GetLuaEventRow(handle->m_uRow), *delivery->cell, delivery->record);
-    return DispatchClaimedLuaEventRow(state, handle->m_uRow, 1, 2, delivery->outermost);
+    return DispatchLuaEventRow(state, handle->m_uRow, 1, 2, delivery->handleBlock);
 }
 
-// One protected call per delivery. When the thread's `_Event.Dispatch` is the row's own, its
-// table's dispatching flag is claimed before that call, so the handlers run unprotected inside
-// it; the table stays below the call, and a failed outermost dispatch gets its flag back to 0
-// once the call has returned. Anything else takes the looked-up path.
+// One protected call per delivery, the handlers called unprotected inside it. When the
+// thread's `_Event.Dispatch` is the row's own, its table and block are found before that call
+// by raw reads and handed in; anything else takes the looked-up path.
 void Deliver(lua_State* thread, Delivery& delivery)
 {
-    // The table, its copy as the argument, and the native caller's two values.
-    constexpr int kRoom = 6;
+    // The table (the call's argument) and the native caller's two values.
+    constexpr int kRoom = 5;
     const int top = lua_gettop(thread);
-    if ((top + kRoom <= LUA_MINSTACK || lua_checkstack(thread, kRoom)) &&
-        PushOwnHandlerTable(thread, delivery.handle->m_uRow))
+    if (top + kRoom <= LUA_MINSTACK || lua_checkstack(thread, kRoom))
     {
-        const int handlers = top + 1;
-        const LuaEvent::DispatchClaim claim = LuaEvent::ClaimDispatch(thread, handlers);
-        if (claim != LuaEvent::DispatchClaim::Unavailable)
+        delivery.handleBlock = PushOwnHandlerTable(thread, delivery.handle->m_uRow);
+        if (delivery.handleBlock)
         {
-            delivery.outermost = claim == LuaEvent::DispatchClaim::Outermost;
-            lua_pushvalue(thread, handlers);
-            if (!CallNativeHoldingLock(thread, &PushAndDispatchClaimed, &delivery, 1, 0) && delivery.outermost)
-                LuaEvent::ReleaseFailedClaim(thread, handlers);
+            CallNativeHoldingLock(thread, &PushAndDispatchOwn, &delivery, 1, 0);
             lua_settop(thread, top);
             return;
         }
-        lua_settop(thread, top);
     }
     CallNativeHoldingLock(thread, &PushAndDispatch, &delivery, 0, 0);
 }
@@ -267,7 +268,7 @@ void OnEvent(void* object, const void* record)
             // A protected call that allocates no closure, under the lock already held; errors
             // are reported as by CProtectedCall ("Runtime Error: ..."), none goes on into the
             // event system.
-            Delivery delivery = {handle, cell, record, false};
+            Delivery delivery = {handle, cell, record, nullptr};
             Deliver(handle->m_pThread, delivery);
         }
     }
@@ -289,7 +290,8 @@ void SubscribeHandle(lua_State*, void* block)
     FreeIdleRetiredCells();
     const LuaEventRow& row = GetLuaEventRow(handle->m_uRow);
     const EventSlot slot = SlotOf(row);
-    auto* cell = slot.descriptor ? new (std::nothrow) ListenerCell{handle, slot, nullptr, false, {}} : nullptr;
+    auto* cell =
+        slot.descriptor ? new (std::nothrow) ListenerCell{handle, slot, nullptr, false, {}} : nullptr;
     if (cell && row.system == BoundEventSystem::GameCore)
         cell->hasGameCoreLayout = FindSignatureLayout(row.signature, cell->gameCoreLayout);
     // Never waits: the caller holds the Lua lock, which a listener of another thread's running

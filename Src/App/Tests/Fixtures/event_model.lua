@@ -1,6 +1,6 @@
 -- A plain-Lua model of an event object's handler table: Add, counted entries, Dispatch with
--- its flags at keys -1 (dispatching) and -2 (dirty), nesting, errors, Remove, RemoveAll and
--- compaction.
+-- its two flags (dispatching and dirty, kept beside the table as the handle block keeps them),
+-- nesting, errors, Remove, RemoveAll and compaction.
 -- Written from the rules alone; runs under a stock lua5.1 and inside the client's VM.
 
 local INT_MIN = -2147483648
@@ -24,12 +24,14 @@ local function Whole(v)
     return ToInt32(v)
 end
 
+-- Returns the object, its handler table and a function giving the flags (dirty, dispatching).
 function NewModelEvent()
     local handlers = {}
+    local dispatching, dirty = 0, 0
     local E = {}
 
     local function Compact()
-        if Whole(handlers[-1]) == 1 or Whole(handlers[-2]) == 0 then
+        if dispatching == 1 or dirty == 0 then
             return
         end
         local length = #handlers
@@ -50,7 +52,7 @@ function NewModelEvent()
                 handlers[position] = nil
             end
         end
-        handlers[-2] = 0
+        dirty = 0
     end
 
     function E.Add(...)
@@ -95,7 +97,7 @@ function NewModelEvent()
                 handlers[i] = false
             end
         end
-        handlers[-2] = 1
+        dirty = 1
         Compact()
     end
 
@@ -103,7 +105,7 @@ function NewModelEvent()
         for i = 1, #handlers do
             handlers[i] = false
         end
-        handlers[-2] = 1
+        dirty = 1
         Compact()
     end
 
@@ -113,11 +115,11 @@ function NewModelEvent()
 
     function E.Dispatch(...)
         local length = #handlers
-        local outermost = Whole(handlers[-1]) == 0
+        local outermost = dispatching == 0
         if outermost then
-            handlers[-1] = 1
+            dispatching = 1
         end
-        local dirty = false
+        local marked = false
         for i = 1, length do
             local entry = handlers[i]
             local counted = type(entry) == "table"
@@ -128,12 +130,12 @@ function NewModelEvent()
                 f = entry[1]
             end
             if type(f) ~= "function" then
-                dirty = true
+                marked = true
             else
                 local ok, message = pcall(f, ...)
                 if not ok then
                     if outermost then
-                        handlers[-1] = 0
+                        dispatching = 0
                     end
                     error(message, 0)
                 end
@@ -142,19 +144,21 @@ function NewModelEvent()
                         entry[2] = remaining - 1
                     elseif remaining == 1 then
                         handlers[i] = false
-                        dirty = true
+                        marked = true
                     end
                 end
             end
         end
         if outermost then
-            handlers[-1] = 0
-            if dirty then
-                handlers[-2] = 1
+            dispatching = 0
+            if marked then
+                dirty = 1
             end
         end
         Compact()
     end
 
-    return E, handlers
+    return E, handlers, function()
+        return dirty, dispatching
+    end
 end

@@ -81,11 +81,11 @@ function RunEventSequence(E, out)
 end
 
 -- A seeded random run of adds, counted adds, removals and dispatches over E and its handler
--- table H. The handlers remove a later one, themselves or all, nest a dispatch or fail. Each
+-- table H, whose flags flags() gives (dirty, dispatching). The handlers remove a later one, themselves or all, nest a dispatch or fail. Each
 -- step writes what was called, Count, the entries, any nil before the border, and whether
 -- subscribed() (the native listener's flag; any function for the model) says the object is
--- subscribed exactly when it has entries.
-function RunRandomRemovalSequence(E, H, out, seed, steps, subscribed)
+-- subscribed exactly when it has entries. The table itself never holds a flag (" KEYS").
+function RunRandomRemovalSequence(E, H, out, seed, steps, subscribed, flags)
     local state = seed
     local function Next(n)
         state = (state * 1103515245 + 12345) % 2147483648
@@ -156,7 +156,8 @@ function RunRandomRemovalSequence(E, H, out, seed, steps, subscribed)
         end
         out[#out + 1] = step .. " " .. tag .. " " .. (ok and "ok" or tostring(message)) .. " [" ..
                             table.concat(calls) .. "] count=" .. E.Count() .. " " .. Shape() ..
-                            " d" .. tostring(H[-2]) .. " s" .. tostring(H[-1]) ..
+                            " d" .. table.concat({flags()}, " s") ..
+                            ((H[-1] == nil and H[-2] == nil) and "" or " KEYS") ..
                             ((subscribed() == (#H > 0)) and "" or " SUBSCRIPTION")
     end
 end
