@@ -30,8 +30,6 @@ local TurnCall = Events.TurnEnd.Call
 function GameCoreCalls() for i = 1, 1000 do TurnCall() end end
 handlers = {}
 for i = 1, 10 do handlers[i] = function(t) end Events.TurnBegin.Add(handlers[i]) end
-local Immediate = Events.TurnBegin.CallImmediate
-function Immediate1() Immediate(1) end
 )";
 
 // The baseline of Call: the arguments read as the reader reads them, the native post.
@@ -137,10 +135,20 @@ void LuaEventRaise_CallImmediateTo10Handlers(benchmark::State& state)
     RaiseRig rig;
     LuaSystem::ScopedLock lock;
     lua_State* thread = rig.thread;
+    // Called from C as the baseline calls its handlers: the function held on the stack, one
+    // protected call each, so neither side pays a global lookup or an extra Lua frame.
+    LuaSystem::RunString(thread, "Immediate = Events.TurnBegin.CallImmediate");
+    lua_getglobal(thread, "Immediate");
+    const int immediate = lua_gettop(thread);
     for (auto _ : state)
     {
-        lua_getglobal(thread, "Immediate1");
-        lua_pcall(thread, 0, 0, 0);
+        lua_pushvalue(thread, immediate);
+        lua_pushnumber(thread, 1);
+        if (lua_pcall(thread, 1, 0, 0) != 0)
+        {
+            state.SkipWithError(lua_tostring(thread, -1));
+            break;
+        }
     }
     lua_settop(thread, 0);
 }
