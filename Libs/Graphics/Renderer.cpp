@@ -179,11 +179,6 @@ void FreeSlot(std::vector<Slot>& slots, ResourceKind kind, uint32_t handle)
     ResourceList::Get(kind).RemoveResource(handle);
 }
 
-bool IsValidSampleCount(int32_t count)
-{
-    return count == 1 || count == 2 || count == 4 || count == 8;
-}
-
 // The full chain: one more than the base-2 logarithm of the larger side.
 uint32_t FullMipChain(uint32_t width, uint32_t height)
 {
@@ -199,10 +194,7 @@ uint32_t FullMipChain(uint32_t width, uint32_t height)
 void ResolveSamples(uint32_t format, uint32_t& samples, uint32_t& quality)
 {
     if (samples == kHighestSupported)
-    {
-        int32_t highest = 32;
-        samples = Renderer::ValidateMSAASampleCount(format, highest) ? uint32_t(highest) : 1;
-    }
+        samples = Renderer::GetMaxMSAASampleCount(format);
     if (samples == 0)
         samples = 1;
     if (samples == 1 || quality == kHighestSupported)
@@ -260,6 +252,13 @@ void AttachSwapChain(IDXGISwapChain3* swapChain, bool fullScreen, bool vsync, ui
     state.fullScreen = fullScreen;
     state.vsync = vsync;
     state.backBufferFormat = backBufferFormat;
+}
+
+IDXGISwapChain3* CurrentSwapChain()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    return state.swapChain;
 }
 
 void DestroySwapChain()
@@ -840,23 +839,6 @@ bool Renderer::LoadShaderPackage(const char* folder)
         return false;
     }
     return true;
-}
-
-bool Renderer::ValidateMSAASampleCount(uint32_t format, int32_t& sampleCount)
-{
-    if (!DXGIFormatBytesPerPixel(DXGI_FORMAT(format)) || sampleCount < 1)
-        return false;
-    // Lowered to the largest count the device has (a hand-edited count may be huge).
-    if (sampleCount > 8)
-        sampleCount = 8;
-    while (sampleCount > 1 && !IsValidSampleCount(sampleCount))
-        --sampleCount;
-    return true;
-}
-
-bool Renderer::ValidateMSAAQualityLevel(uint32_t format, int32_t sampleCount, int32_t& qualityLevel)
-{
-    return DXGIFormatBytesPerPixel(DXGI_FORMAT(format)) && IsValidSampleCount(sampleCount) && qualityLevel == 0;
 }
 
 void Renderer::SetVSync(bool vsync)

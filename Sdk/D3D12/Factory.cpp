@@ -52,6 +52,7 @@ public:
         desc->ComputePreemptionGranularity = m_setup.computePreemptionGranularity;
         return S_OK;
     }
+    HRESULT EnumOutputs(UINT index, IDXGIOutput** output) override { return MakeOutput(index, output); }
     HRESULT QueryVideoMemoryInfo(UINT nodeIndex, DXGI_MEMORY_SEGMENT_GROUP group,
                                  DXGI_QUERY_VIDEO_MEMORY_INFO* info) override
     {
@@ -174,6 +175,7 @@ public:
             *output = nullptr;
         return S_OK;
     }
+    HRESULT GetContainingOutput(IDXGIOutput** output) override { return MakeOutput(0, output); }
     UINT64 GetPresentCount() override { return m_presents; }
 
     // Fills a zero size from the window and checks the rest.

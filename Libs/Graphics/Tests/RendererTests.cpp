@@ -88,32 +88,6 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     Platform::StandInTrace::Disable();
     Window::ResetForTests();
 }
-
-TEST(RendererStandInTest, MsaaCountsAndQualities)
-{
-    struct Case
-    {
-        int32_t in;
-        bool ok;
-        int32_t out;
-    };
-    const Case counts[] = {{1, true, 1}, {2, true, 2}, {3, true, 2}, {4, true, 4}, {8, true, 8},
-                           {16, true, 8}, {INT32_MAX, true, 8}, {0, false, 0}, {-1, false, -1}};
-    for (const Case& c : counts)
-    {
-        int32_t count = c.in;
-        EXPECT_EQ(Graphics::Renderer::ValidateMSAASampleCount(24, count), c.ok) << c.in;
-        EXPECT_EQ(count, c.out) << c.in;
-    }
-    int32_t quality = 0;
-    EXPECT_TRUE(Graphics::Renderer::ValidateMSAAQualityLevel(45, 4, quality));
-    quality = 1;
-    EXPECT_FALSE(Graphics::Renderer::ValidateMSAAQualityLevel(45, 4, quality));
-    quality = -1;
-    EXPECT_FALSE(Graphics::Renderer::ValidateMSAAQualityLevel(24, 1, quality));
-    quality = 0;
-    EXPECT_FALSE(Graphics::Renderer::ValidateMSAAQualityLevel(24, 3, quality));
-}
 } // namespace
 
 namespace
