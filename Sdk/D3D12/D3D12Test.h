@@ -69,6 +69,22 @@ struct OutputSetup
 void SetOutputs(const OutputSetup* outputs, UINT count);
 void ResetOutputs();
 
+// What a swap chain of the software device did since the last take: the buffer index each
+// present showed, the last present's arguments, every ResizeTarget mode and the number of
+// SetFullscreenState calls.
+struct SwapChainRecord
+{
+    std::vector<UINT> presentedBuffers;
+    UINT lastSyncInterval = 0;
+    UINT lastFlags = 0;
+    std::vector<DXGI_MODE_DESC> targets;
+    UINT fullscreenChanges = 0;
+};
+SwapChainRecord TakeSwapChainRecord(IDXGISwapChain3* swapChain);
+// Every present fails with the result (S_OK: presents work again); for
+// DXGI_ERROR_DEVICE_REMOVED the device then reports the reason.
+void SetPresentResult(HRESULT result, HRESULT removedReason = S_OK);
+
 // What CheckFeatureSupport(MULTISAMPLE_QUALITY_LEVELS) answers for a format and sample count,
 // and which qualities resources may be made with. Default: one level at 1, 2, 4 and 8 samples
 // for every format with a texel layout (1 sample only for block formats), none otherwise.

@@ -218,6 +218,11 @@ enum DXGI_SWAP_EFFECT : uint32_t
 
 constexpr UINT DXGI_USAGE_RENDER_TARGET_OUTPUT = 0x20;
 constexpr UINT DXGI_PRESENT_TEST = 0x1;
+constexpr UINT DXGI_PRESENT_ALLOW_TEARING = 0x200;
+constexpr UINT DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH = 0x2;
+constexpr UINT DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING = 0x800;
+constexpr UINT DXGI_MWA_NO_WINDOW_CHANGES = 0x1;
+constexpr UINT DXGI_MWA_NO_ALT_ENTER = 0x2;
 
 struct DXGI_SWAP_CHAIN_DESC1
 {
@@ -243,15 +248,22 @@ public:
     // A new reference to buffer index.
     virtual HRESULT GetBuffer(UINT index, ID3D12Resource** buffer) = 0;
     virtual UINT GetCurrentBackBufferIndex() = 0;
-    // Shows the current buffer and moves to the next. DXGI_PRESENT_TEST only checks.
+    // Shows the current buffer and moves to the next; the buffer must be in the present state
+    // (a debug-layer error otherwise). DXGI_PRESENT_TEST only checks. Sync intervals 0 to 4;
+    // DXGI_PRESENT_ALLOW_TEARING needs a chain made with ALLOW_TEARING, sync interval 0 and a
+    // window (not fullscreen), else DXGI_ERROR_INVALID_CALL.
     virtual HRESULT Present(UINT syncInterval, UINT flags) = 0;
     // Fails with DXGI_ERROR_INVALID_CALL while any buffer is still referenced elsewhere.
     // 0 for count, width, height or format keeps the current value (width and height: the
     // window's client size).
     virtual HRESULT ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format, UINT flags) = 0;
+    // Resizes the window (or the display mode in fullscreen): a state of the software device's
+    // window record only.
+    virtual HRESULT ResizeTarget(const DXGI_MODE_DESC* mode) = 0;
     virtual HRESULT GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc) = 0;
     virtual HRESULT SetFullscreenState(BOOL fullscreen, void* output) = 0;
-    virtual HRESULT GetFullscreenState(BOOL* fullscreen, void** output) = 0;
+    // In fullscreen, output (when asked for) gets a new reference to the output shown on.
+    virtual HRESULT GetFullscreenState(BOOL* fullscreen, IDXGIOutput** output) = 0;
     // The output the window is on (output 0 of the device's outputs; DXGI_ERROR_NOT_FOUND
     // without one).
     virtual HRESULT GetContainingOutput(IDXGIOutput** output) = 0;
@@ -268,6 +280,8 @@ public:
     virtual HRESULT CreateSwapChainForHwnd(ID3D12CommandQueue* queue, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc,
                                            const void* fullscreenDesc, void* restrictToOutput,
                                            IDXGISwapChain3** swapChain) = 0;
+    // DXGI_MWA_* flags for the window; DXGI_ERROR_INVALID_CALL for a window that does not exist.
+    virtual HRESULT MakeWindowAssociation(HWND window, UINT flags) = 0;
 };
 
 HRESULT CreateDXGIFactory2(UINT flags, IDXGIFactory4** factory);

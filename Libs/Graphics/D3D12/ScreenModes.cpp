@@ -1,16 +1,17 @@
-// Outputs and display modes: the output the game runs on, its modes, the mode nearest a
-// request, the check of a requested screen mode, and the swap chain start-up makes of it.
+// Screen modes: the output the game runs on, its modes, the mode nearest a request, the check
+// of a requested mode, applying a mode by creating or changing the swap chain, resizes, and
+// fullscreen left and re-entered as the application loses and regains activation.
 #include "Graphics/D3D12/ScreenModes.h"
 
 #include "Graphics/D3D12/Adapters.h"
 #include "Graphics/D3D12/GPUQueue.h"
-#include "Graphics/D3D12/Startup.h"
+#include "Graphics/D3D12/SwapChain.h"
+#include "Graphics/D3D12/TextureRecord.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
 
 #include "D3D12/D3D12.h"
 
-#include <atomic>
 #include <vector>
 
 namespace Graphics
@@ -23,7 +24,26 @@ constexpr uint32_t kTenBitFormat = 24; // neither full screen nor a window
 constexpr uint32_t kRgba8 = 28;
 constexpr UINT kSwapChainFlags = 0x802; // mode switches and tearing allowed
 
-std::atomic<uint32_t> s_backBufferFormat{kRgba8};
+// Main thread only.
+struct DisplayState
+{
+    DXGI_MODE_DESC screenMode{}; // the mode part of the last SetScreenMode
+    bool wantFullscreen = false;
+    bool isFullscreen = false;
+    uint32_t backBufferFormat = kRgba8;
+    uint32_t depthFormat = 45;
+};
+
+DisplayState& Display()
+{
+    static DisplayState state;
+    return state;
+}
+
+void RefreshFrameSlot()
+{
+    GetRenderContext().frameSlot = SwapChain::GetCurrentBackBufferIndex() % 3;
+}
 
 template <class T>
 void SafeRelease(T*& object)
@@ -69,14 +89,20 @@ bool ListModes(IDXGIOutput* output, DXGI_FORMAT format, std::vector<DXGI_MODE_DE
 
 namespace Internal
 {
-void SetBackBufferFormat(uint32_t format)
+void SetBackBufferFormat(uint32_t format, uint32_t depthFormat)
 {
-    s_backBufferFormat.store(format);
+    Display().backBufferFormat = format;
+    Display().depthFormat = depthFormat;
 }
 
 uint32_t GetBackBufferFormatSetting()
 {
-    return s_backBufferFormat.load();
+    return Display().backBufferFormat;
+}
+
+bool GetWantFullscreen()
+{
+    return Display().wantFullscreen;
 }
 
 IDXGIOutput* GetCurrentDXGIOutput()
@@ -89,9 +115,9 @@ IDXGIOutput* GetCurrentDXGIOutput()
         return nullptr;
     }
     IDXGIOutput* output = nullptr;
-    if (IDXGISwapChain3* swapChain = CurrentSwapChain())
+    if (SwapChain::Get())
     {
-        const HRESULT result = swapChain->GetContainingOutput(&output);
+        const HRESULT result = SwapChain::GetContainingOutput(&output);
         if (FAILED(result))
         {
             static RendererLog::Site noOutput;
@@ -246,8 +272,8 @@ int32_t CheckScreenMode(uint32_t width, uint32_t height, int32_t sampleCount, in
     if (fullScreen)
     {
         IDXGIOutput* output = nullptr;
-        IDXGISwapChain3* swapChain = CurrentSwapChain();
-        const HRESULT result = swapChain ? swapChain->GetContainingOutput(&output)
+        IDXGISwapChain3* swapChain = SwapChain::Get();
+        const HRESULT result = swapChain ? SwapChain::GetContainingOutput(&output)
                                          : (slot.adapter ? slot.adapter->EnumOutputs(0, &output) : DXGI_ERROR_NOT_FOUND);
         const bool refused = swapChain ? FAILED(result) && output != nullptr : FAILED(result);
         SafeRelease(output);
@@ -273,14 +299,13 @@ int32_t CheckScreenMode(uint32_t width, uint32_t height, int32_t sampleCount, in
 }
 
 int32_t SetScreenMode(uint32_t width, uint32_t height, int32_t sampleCount, int32_t quality, uint32_t refreshRate,
-                      bool fullScreen, uint64_t window, bool vsync)
+                      bool fullScreen, uint64_t window)
 {
-    const int32_t check = CheckScreenMode(width, height, sampleCount, quality, refreshRate, fullScreen, window);
-    if (check != 0)
-        return check;
+    // The check is only logged: a mode change goes ahead and DXGI has the last word.
+    CheckScreenMode(width, height, sampleCount, quality, refreshRate, fullScreen, window);
     Renderer::WaitForGPUIdle();
-    const uint32_t backBufferFormat = GetBackBufferFormatSetting();
-    const DXGI_FORMAT format = DXGI_FORMAT(!fullScreen && window == 0 ? kTenBitFormat : backBufferFormat);
+    DisplayState& display = Display();
+    const DXGI_FORMAT format = DXGI_FORMAT(!fullScreen && window == 0 ? kTenBitFormat : display.backBufferFormat);
     DXGI_MODE_DESC mode{};
     if (fullScreen)
     {
@@ -294,11 +319,10 @@ int32_t SetScreenMode(uint32_t width, uint32_t height, int32_t sampleCount, int3
     else
         mode = {width, height, {refreshRate, 1}, format, DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED,
                 DXGI_MODE_SCALING_UNSPECIFIED};
+    display.screenMode = mode;
 
-    ID3D12CommandQueue* queue = GPUQueue::Get(0, kGfxQueue).queue;
-    IDXGIFactory4* factory = nullptr;
-    if (!queue || FAILED(CreateDXGIFactory2(0, &factory)) || !factory)
-        return 1;
+    // A flip-model chain is never multisampled: the sample count and quality only go through
+    // the check above (the application resolves into the back buffer).
     DXGI_SWAP_CHAIN_DESC1 desc{};
     desc.Width = mode.Width;
     desc.Height = mode.Height;
@@ -308,18 +332,53 @@ int32_t SetScreenMode(uint32_t width, uint32_t height, int32_t sampleCount, int3
     desc.BufferCount = kSwapChainBuffers;
     desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
     desc.Flags = kSwapChainFlags;
-    RendererLog::Info("Creating SwapChain");
-    IDXGISwapChain3* swapChain = nullptr;
-    const HRESULT created = factory->CreateSwapChainForHwnd(queue, window, &desc, nullptr, nullptr, &swapChain);
-    factory->Release();
-    if (FAILED(created) || !swapChain)
+
+    if (SwapChain::Get())
     {
-        RendererLog::Info("Failed to create swapchain");
-        return 1;
+        if (fullScreen != display.isFullscreen)
+        {
+            SwapChain::ResizeTarget(mode);
+            SwapChain::SetFullscreen(fullScreen);
+            mode.RefreshRate = {0, 0};
+        }
+        SwapChain::ResizeTarget(mode);
+        Renderer::ResizeDXGIBuffers(desc.Width, desc.Height);
     }
-    swapChain->SetFullscreenState(fullScreen ? 1 : 0, nullptr);
-    AttachSwapChain(swapChain, fullScreen, vsync, backBufferFormat);
+    else
+    {
+        ID3D12CommandQueue* queue = GPUQueue::Get(0, kGfxQueue).queue;
+        IDXGIFactory4* factory = nullptr;
+        if (FAILED(CreateDXGIFactory2(0, &factory)) || !factory)
+            return 1;
+        const HRESULT created = SwapChain::Create(desc, !fullScreen, factory, queue, window);
+        if (FAILED(created))
+        {
+            factory->Release();
+            RendererLog::Info("Failed to create swapchain");
+            return 1;
+        }
+        const HRESULT associated =
+            factory->MakeWindowAssociation(window, DXGI_MWA_NO_WINDOW_CHANGES | DXGI_MWA_NO_ALT_ENTER);
+        factory->Release();
+        if (FAILED(associated))
+        {
+            RendererLog::Info("Failed to MakeWindowAssociation.");
+            return 1;
+        }
+        SwapChain::SetFullscreen(fullScreen);
+    }
+    RefreshFrameSlot();
+    display.isFullscreen = SwapChain::IsFullscreenNow(display.wantFullscreen);
+    display.wantFullscreen = fullScreen;
     return 0;
+}
+
+void DestroySwapChain()
+{
+    SwapChain::Destroy();
+    DisplayState& display = Display();
+    display.wantFullscreen = false;
+    display.isFullscreen = false;
 }
 } // namespace Internal
 
@@ -366,5 +425,111 @@ int32_t Renderer::CheckScreenMode(const uint32_t* width, const uint32_t* height,
     if (!width || !height || !sampleCount || !qualityLevel || !refreshRate)
         return 1;
     return Internal::CheckScreenMode(*width, *height, *sampleCount, *qualityLevel, *refreshRate, fullScreen, window);
+}
+
+int32_t Renderer::SetScreenMode(uint32_t* width, uint32_t* height, int32_t* sampleCount, int32_t* qualityLevel,
+                                uint32_t* refreshRate, bool fullScreen, uint64_t window)
+{
+    if (!width || !height || !sampleCount || !qualityLevel || !refreshRate)
+        return 1;
+    return Internal::SetScreenMode(*width, *height, *sampleCount, *qualityLevel, *refreshRate, fullScreen, window);
+}
+
+bool Renderer::ResizeDXGIBuffers(uint32_t width, uint32_t height)
+{
+    IDXGISwapChain3* swapChain = SwapChain::Get();
+    if (!swapChain)
+        return false;
+    // The records let go first: DXGI refuses to resize buffers still referenced. Until the
+    // resize succeeds the back-buffer handle names no resource (its draws are skipped).
+    SwapChain::ReleaseBackBuffers();
+    RendererLog::Info("Renderer::ResizeDXGIBuffers(): Resizing DXGI buffers with Resolution = (%d x %d) RefreshRate = "
+                      "(%d / %d).",
+                      int(width), int(height), int(Display().screenMode.RefreshRate.Numerator),
+                      int(Display().screenMode.RefreshRate.Denominator));
+    const HRESULT result = swapChain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, kSwapChainFlags);
+    if (FAILED(result))
+    {
+        static RendererLog::Site failed;
+        RendererLog::Counted(failed, "Calling ResizeBuffers() on the swap chain failed! Error: 0x%x", uint32_t(result));
+        return false;
+    }
+    DXGI_SWAP_CHAIN_DESC1 resized{};
+    swapChain->GetDesc1(&resized);
+    SwapChain::SetDescSize(resized.Width, resized.Height);
+    return SwapChain::CreateBackBuffers();
+}
+
+void Renderer::ViewResized(uint32_t width, uint32_t height)
+{
+    RendererLog::Info("Renderer::ViewResized");
+    if (!SwapChain::Get())
+    {
+        RendererLog::Info("Renderer::ViewResized(): Called without a valid swap chain with Resolution = (%d x %d).",
+                          int(width), int(height));
+        return;
+    }
+    RendererLog::Info("Renderer::ViewResized(): Setting Resolution = (%d x %d).", int(width), int(height));
+    WaitForGPUIdle();
+    if (width == 0 || height == 0)
+    {
+        width = Display().screenMode.Width;
+        height = Display().screenMode.Height;
+    }
+    if (ResizeDXGIBuffers(width, height))
+        RefreshFrameSlot();
+    else
+    {
+        static RendererLog::Site failed;
+        RendererLog::Counted(failed, "Renderer::ViewResized(): Failed to resize DXGI buffers!");
+    }
+}
+
+void Renderer::OnAppActivated()
+{
+    DisplayState& display = Display();
+    if (!SwapChain::Get() || !display.wantFullscreen || display.isFullscreen)
+        return;
+    RendererLog::Info("Renderer received AppActivated.  Transitioning into fullscreen");
+    DXGI_MODE_DESC mode = display.screenMode;
+    WaitForGPUIdle();
+    SwapChain::ResizeTarget(mode);
+    SwapChain::SetFullscreen(true);
+    mode.RefreshRate = {0, 0};
+    SwapChain::ResizeTarget(mode);
+    ResizeDXGIBuffers(0, 0);
+    display.isFullscreen = SwapChain::IsFullscreenNow(display.wantFullscreen);
+    RefreshFrameSlot();
+}
+
+void Renderer::OnAppDeactivated()
+{
+    DisplayState& display = Display();
+    if (!SwapChain::Get() || !display.wantFullscreen || !display.isFullscreen)
+        return;
+    RendererLog::Info("Renderer received AppDeactivated.  Transitioning out of fullscreen");
+    WaitForGPUIdle();
+    SwapChain::ResizeTarget(display.screenMode);
+    SwapChain::SetFullscreen(false);
+    ResizeDXGIBuffers(0, 0);
+    display.isFullscreen = SwapChain::IsFullscreenNow(display.wantFullscreen);
+    RefreshFrameSlot();
+}
+
+bool Renderer::GetFullscreenFlag()
+{
+    return Display().isFullscreen;
+}
+
+void Renderer::GetBackBufferInfo(uint32_t* format, uint32_t* sampleCount, uint32_t* depthFormat)
+{
+    const uint16_t handle = SwapChain::GetTextureHandle();
+    const bool live = handle != 0 && SwapChain::HasBackBuffers();
+    if (format)
+        *format = live ? Graphics::GetTextureRecord(handle).format : Display().backBufferFormat;
+    if (sampleCount)
+        *sampleCount = live ? Graphics::GetTextureRecord(handle).sampleCount : 1;
+    if (depthFormat)
+        *depthFormat = Display().depthFormat;
 }
 } // namespace Graphics

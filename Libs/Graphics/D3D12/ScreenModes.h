@@ -17,15 +17,19 @@ uint32_t GetDefaultDXGIScanlineOrder(uint32_t format);
 bool GetNearestDXGIModeDesc(uint32_t width, uint32_t height, uint32_t refreshRate, uint32_t format,
                             DXGI_MODE_DESC* out);
 
-// The back-buffer format start-up chose (the mode checks and the swap chain use it).
-void SetBackBufferFormat(uint32_t format);
+// The back-buffer and depth formats start-up chose (the mode checks and the swap chain use
+// the first).
+void SetBackBufferFormat(uint32_t format, uint32_t depthFormat);
 uint32_t GetBackBufferFormatSetting();
+// The fullscreen flag of the last SetScreenMode.
+bool GetWantFullscreen();
 
 // Renderer::CheckScreenMode with the values given directly.
 int32_t CheckScreenMode(uint32_t width, uint32_t height, int32_t sampleCount, int32_t quality, uint32_t refreshRate,
                         bool fullScreen, uint64_t window);
-// Creates the swap chain of the mode on node 0's direct queue: 0 done; 1 no factory or no
-// swap chain; 4 no fitting fullscreen mode.
+// Renderer::SetScreenMode with the values given directly.
 int32_t SetScreenMode(uint32_t width, uint32_t height, int32_t sampleCount, int32_t quality, uint32_t refreshRate,
-                      bool fullScreen, uint64_t window, bool vsync);
+                      bool fullScreen, uint64_t window);
+// Shut-down: the swap chain goes and the display state is forgotten.
+void DestroySwapChain();
 } // namespace Graphics::Internal

@@ -97,7 +97,8 @@ int32_t Renderer::Startup(const StartupParams& params)
     }
 
     const bool fullScreen = params.windowed == 0;
-    Internal::SetBackBufferFormat(backBufferFormat);
+    Internal::SetBackBufferFormat(backBufferFormat, params.depthFormat);
+    SetVSync(params.vsync != 0);
     const int32_t mode = Internal::CheckScreenMode(params.width, params.height, int32_t(params.msaaSampleCount), 0,
                                                    params.refreshRate, fullScreen, params.window);
     if (mode != 0)
@@ -146,8 +147,7 @@ int32_t Renderer::Startup(const StartupParams& params)
     }
 
     const int32_t swapChain = Internal::SetScreenMode(params.width, params.height, int32_t(params.msaaSampleCount),
-                                                      0, params.refreshRate, fullScreen, params.window,
-                                                      params.vsync != 0);
+                                                      0, params.refreshRate, fullScreen, params.window);
     if (swapChain != 0)
     {
         RendererLog::Counted(noSwapChain, "Renderer::Startup(): Failed to set screen mode!");

@@ -4,7 +4,6 @@
 
 class ID3D12Device;
 class IDXGIAdapter1;
-class IDXGISwapChain3;
 
 namespace Graphics::Internal
 {
@@ -19,11 +18,6 @@ StandInStart BeginStandInStart(uint32_t width, uint32_t height, bool windowed);
 // The device the texture and read-back helpers use (a new reference), with their own small
 // direct list; false when those cannot be made.
 bool AttachStandInDevice(ID3D12Device* device, IDXGIAdapter1* adapter);
-// Takes over the reference.
-void AttachSwapChain(IDXGISwapChain3* swapChain, bool fullScreen, bool vsync, uint32_t backBufferFormat);
-void DestroySwapChain();
-// The swap chain (no new reference), or null.
-IDXGISwapChain3* CurrentSwapChain();
 void MarkStandInStarted();
 // Shader package, resource manager, transient pool, textures and the device reference.
 void ReleaseStandInObjects();
