@@ -64,12 +64,16 @@ public:
     void OnAppDeactivated() override { Graphics::Renderer::OnAppDeactivated(); }
 };
 
-RendererDisplayHooks g_displayHooks;
+RendererDisplayHooks& DisplayHooks()
+{
+    static RendererDisplayHooks hooks;
+    return hooks;
+}
 } // namespace
 
 void Vlq6App::InstallDisplayHooks(bool installed)
 {
-    AppHost::SetDisplayHooks(installed ? &g_displayHooks : nullptr);
+    AppHost::SetDisplayHooks(installed ? &DisplayHooks() : nullptr);
 }
 
 void Vlq6App::RendererSyncStep()
