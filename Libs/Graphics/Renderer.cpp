@@ -38,7 +38,6 @@ namespace Graphics
 {
 namespace
 {
-constexpr TextureHandle kBackBufferHandle = 1;
 constexpr uint32_t kMaxHandles = 0xFFFF;
 
 enum class Kind
@@ -73,9 +72,6 @@ struct State
     bool started = false;
     int32_t refusals = 0;
     bool shadersFail = false;
-    bool vsync = false;
-    bool fullScreen = false;
-    uint32_t backBufferFormat = 28;
     SubmissionConfiguration submission;
     IDXGIFactory4* factory = nullptr;
     ID3D12Device* device = nullptr;
@@ -83,10 +79,9 @@ struct State
     ID3D12CommandAllocator* allocator = nullptr;
     ID3D12GraphicsCommandList* list = nullptr;
     ID3D12DescriptorHeap* views = nullptr;
-    IDXGISwapChain3* swapChain = nullptr;
     void* shaderPackage = nullptr; // the loaded package, read in place
-    // By texture handle: 0 none, 1 the back buffer (the built-in handles 0-9 are the resource
-    // manager's; the texture list hands out 10 on), then textures, views and depth views.
+    // By texture handle: the built-in handles 0-9 are the resource manager's (unused here); the
+    // texture list hands out 10 on: textures, views and depth views.
     std::vector<Slot> slots = std::vector<Slot>(2);
     std::vector<Slot> depthSlots = std::vector<Slot>(1); // by depth-target handle, from 1
 };
@@ -137,7 +132,6 @@ void ReleaseDevice(State& state)
     }
     state.slots.assign(2, Slot());
     state.depthSlots.assign(1, Slot());
-    SafeRelease(state.swapChain);
     SafeRelease(state.views);
     SafeRelease(state.list);
     SafeRelease(state.allocator);
@@ -179,11 +173,6 @@ void FreeSlot(std::vector<Slot>& slots, ResourceKind kind, uint32_t handle)
     ResourceList::Get(kind).RemoveResource(handle);
 }
 
-bool IsValidSampleCount(int32_t count)
-{
-    return count == 1 || count == 2 || count == 4 || count == 8;
-}
-
 // The full chain: one more than the base-2 logarithm of the larger side.
 uint32_t FullMipChain(uint32_t width, uint32_t height)
 {
@@ -199,10 +188,7 @@ uint32_t FullMipChain(uint32_t width, uint32_t height)
 void ResolveSamples(uint32_t format, uint32_t& samples, uint32_t& quality)
 {
     if (samples == kHighestSupported)
-    {
-        int32_t highest = 32;
-        samples = Renderer::ValidateMSAASampleCount(format, highest) ? uint32_t(highest) : 1;
-    }
+        samples = Renderer::GetMaxMSAASampleCount(format);
     if (samples == 0)
         samples = 1;
     if (samples == 1 || quality == kHighestSupported)
@@ -251,24 +237,6 @@ bool AttachStandInDevice(ID3D12Device* device, IDXGIAdapter1* adapter)
     return true;
 }
 
-void AttachSwapChain(IDXGISwapChain3* swapChain, bool fullScreen, bool vsync, uint32_t backBufferFormat)
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    SafeRelease(state.swapChain);
-    state.swapChain = swapChain;
-    state.fullScreen = fullScreen;
-    state.vsync = vsync;
-    state.backBufferFormat = backBufferFormat;
-}
-
-void DestroySwapChain()
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    SafeRelease(state.swapChain);
-}
-
 void MarkStandInStarted()
 {
     State& state = GetState();
@@ -286,28 +254,8 @@ void ReleaseStandInObjects()
 }
 } // namespace Internal
 
-bool Renderer::Present()
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("Present");
-    if (!state.swapChain)
-        return false;
-    return SUCCEEDED(state.swapChain->Present(state.vsync ? 1 : 0, 0));
-}
-
 namespace Internal
 {
-bool GetSwapChainIndex(uint32_t& index)
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (!state.swapChain)
-        return false;
-    index = state.swapChain->GetCurrentBackBufferIndex();
-    return true;
-}
-
 void AdvanceFrameCounter()
 {
     s_frameNumber.fetch_add(1, std::memory_order_acq_rel);
@@ -317,39 +265,6 @@ void AdvanceFrameCounter()
 uint32_t Renderer::GetFrameCounter()
 {
     return uint32_t(s_frameNumber.load(std::memory_order_acquire));
-}
-
-bool Renderer::ResizeBackBuffer(int32_t width, int32_t height)
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    char line[64];
-    std::snprintf(line, sizeof(line), "ResizeBackBuffer %dx%d", width, height);
-    Trace(line);
-    if (!state.swapChain || width <= 0 || height <= 0)
-        return false;
-    return SUCCEEDED(state.swapChain->ResizeBuffers(0, UINT(width), UINT(height), DXGI_FORMAT_UNKNOWN, 0));
-}
-
-TextureHandle Renderer::GetBackBuffer()
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return state.swapChain ? kBackBufferHandle : 0;
-}
-
-uint32_t Renderer::GetBackBufferFormat()
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return state.backBufferFormat;
-}
-
-bool Renderer::IsFullScreen()
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return state.fullScreen;
 }
 
 const DeviceCapabilities& Renderer::GetCapabilities()
@@ -732,7 +647,7 @@ void Renderer::ReleaseTexture(TextureHandle texture)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    // The built-in handles (and the back buffer among them) are never released.
+    // The built-in handles are never released; the back buffer's is no slot of these.
     if (texture < Internal::kBuiltInTextureCount || texture >= state.slots.size())
         return;
     Slot& slot = state.slots[texture];
@@ -840,38 +755,6 @@ bool Renderer::LoadShaderPackage(const char* folder)
         return false;
     }
     return true;
-}
-
-bool Renderer::ValidateMSAASampleCount(uint32_t format, int32_t& sampleCount)
-{
-    if (!DXGIFormatBytesPerPixel(DXGI_FORMAT(format)) || sampleCount < 1)
-        return false;
-    // Lowered to the largest count the device has (a hand-edited count may be huge).
-    if (sampleCount > 8)
-        sampleCount = 8;
-    while (sampleCount > 1 && !IsValidSampleCount(sampleCount))
-        --sampleCount;
-    return true;
-}
-
-bool Renderer::ValidateMSAAQualityLevel(uint32_t format, int32_t sampleCount, int32_t& qualityLevel)
-{
-    return DXGIFormatBytesPerPixel(DXGI_FORMAT(format)) && IsValidSampleCount(sampleCount) && qualityLevel == 0;
-}
-
-void Renderer::SetVSync(bool vsync)
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace(vsync ? "SetVSync 1" : "SetVSync 0");
-    state.vsync = vsync;
-}
-
-bool Renderer::GetVSync()
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return state.vsync;
 }
 
 // The configuration is the renderer's frame settings (thread mode and switches) as the
@@ -993,6 +876,9 @@ bool Renderer::RecreateTextureFromImage(TextureHandle texture, const Texture::Im
                                         uint32_t arraySize, const char* name)
 {
     Trace((std::string("RecreateTextureFromImage ") + (name ? name : "")).c_str());
+    // The back buffer's handle belongs to the swap chain.
+    if (texture != 0 && texture == GetBackBuffer())
+        return false;
     return Internal::RecreateTextureAtHandle(texture, image, arraySize, name);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
-// The renderer over the software device (Sdk/D3D12). Start-up, shut-down, frame submission
-// and the frame step are the renderer's own; the rest is still a stand-in: textures, depth
-// targets and their texture views are device records behind 16-bit handles; present and
-// read-back work; MSAA counts 1, 2, 4 and 8 exist with quality 0 only. Stand-in calls are
-// appended to the stand-in trace.
+// The renderer over the software device (Sdk/D3D12). Start-up, shut-down, frame submission,
+// screen modes, present and the frame step are the renderer's own; the rest is still a
+// stand-in: textures, depth targets and their texture views are device records behind 16-bit
+// handles. Stand-in calls are appended to the stand-in trace.
 //
 // Test switches: Renderer::Test, or AUREVANT_TEST_FAIL with "renderer-startup" (every
 // start-up refused), "renderer-shaders" (the shader package fails) or "d3d12-present".
@@ -123,6 +122,20 @@ struct ShaderSet
     static const ShaderSet* Find(const char* name);
 };
 
+// One display mode of Renderer::EnumerateDisplayModes. refreshRate is whole hertz (0 when the
+// output gives no denominator); scaling 0 unspecified, 1 stretched, 2 centred.
+struct DisplayModeInfo
+{
+    uint32_t width;
+    uint32_t height;
+    uint32_t refreshRate;
+    uint32_t scaling;
+    uint32_t outputIndex;
+    uint32_t reserved;
+    uint32_t refreshNumerator;
+    uint32_t refreshDenominator;
+};
+
 struct SubmissionConfiguration
 {
     int32_t mode = 0; // 0 default, 1 no command lists, 2 command lists, 3 split, 4 aggregate, 5 hybrid
@@ -138,15 +151,8 @@ class Renderer
 public:
     // The start in reverse; the live-object report goes to the device's messages.
     static void Shutdown();
-    // False when the present failed.
-    static bool Present();
     // Frames stepped since start-up.
     static uint32_t GetFrameCounter();
-    // Resizes the swap chain (the back-buffer handle stays the same).
-    static bool ResizeBackBuffer(int32_t width, int32_t height);
-    static TextureHandle GetBackBuffer();
-    static uint32_t GetBackBufferFormat();
-    static bool IsFullScreen();
     // The open adapter's description and ids and the device's node count (zeros without one).
     static const DeviceCapabilities& GetCapabilities();
 
@@ -260,10 +266,6 @@ public:
     // and buffer textures, and when memory, the read-back buffer or the map fails.
     static bool ReadbackTexture(Texture::ImageDesc& image, Platform::MemoryBuffer& buffer, TextureHandle texture);
 
-    static bool ValidateMSAASampleCount(uint32_t format, int32_t& sampleCount);
-    static bool ValidateMSAAQualityLevel(uint32_t format, int32_t sampleCount, int32_t& qualityLevel);
-    static void SetVSync(bool vsync);
-    static bool GetVSync();
     static SubmissionConfiguration GetSubmissionConfiguration();
     static void SetSubmissionConfiguration(const SubmissionConfiguration& configuration);
     // Asks for the resource report (written by the full renderer; recorded here).
@@ -297,23 +299,61 @@ public:
     // 32-bit FNV-1a of the name's bytes, case included; "" (and null) give 0x811c9dc5.
     static uint32_t HashName(const char* name);
 
-    // ---- Outputs (stand-in: the software device has no outputs). The display modes are a
-    // list of our own: 800x600, 1024x768, 1280x720 and 1920x1080 at 60 Hz unless a test sets it.
-    struct DisplayMode
-    {
-        uint32_t width;
-        uint32_t height;
-        uint32_t refreshRate;
-    };
-    static constexpr uint32_t kMaxDisplayModes = 32;
-    // The number of modes; copies at most capacity of them into modes (which may be null).
-    static uint32_t GetDisplayModes(DisplayMode* modes, uint32_t capacity);
+    // ---- Display modes and MSAA. Sample counts are 1, 2, 4 or 8 (-1 asks for the highest the
+    // format has, 0 counts as 1); quality levels run from 0 to the device's count minus 1 (-1
+    // asks for the highest). Formats 0 and 1000 cannot be validated.
+    // Every mode of format 28 of every output of slot 0's adapter: writes at most capacity
+    // entries (modes may be null) and returns the number of modes, which may exceed capacity.
+    static uint32_t EnumerateDisplayModes(DisplayModeInfo* modes, uint32_t capacity);
+    // 0 without a device.
+    static uint32_t GetMSAAQualityLevels(uint32_t format, uint32_t sampleCount);
+    static uint32_t GetMaxMSAASampleCount(uint32_t format);
+    static bool IsValidMSAASampleCount(uint32_t format, int32_t sampleCount);
+    static bool IsValidMSAAQualityLevel(uint32_t format, int32_t sampleCount, int32_t qualityLevel);
+    // Resolve -1 (and a count of 0) in place; false when the value is not valid.
+    static bool ValidateMSAASampleCount(uint32_t format, int32_t& sampleCount);
+    static bool ValidateMSAAQualityLevel(uint32_t format, int32_t sampleCount, int32_t& qualityLevel);
+    // Checks a screen mode without changing anything: 0 valid, 1 an argument is null, 2 no
+    // device, 4 invalid (no fitting output for fullscreen, a size of 0 or past 16384, an MSAA
+    // count or quality the back-buffer format lacks).
+    static int32_t CheckScreenMode(const uint32_t* width, const uint32_t* height, const int32_t* sampleCount,
+                                   const int32_t* qualityLevel, const uint32_t* refreshRate, bool fullScreen,
+                                   uint64_t window);
+
+    // ---- The swap chain and present (SwapChain.cpp, Present.cpp, ScreenModes.cpp).
+    // Applies a mode: creates the three-buffer flip swap chain, or resizes its target and
+    // buffers and switches fullscreen. 0 done; 1 an argument is null, no factory, or the swap
+    // chain or the window association failed; 4 no fitting fullscreen mode.
+    static int32_t SetScreenMode(uint32_t* width, uint32_t* height, int32_t* sampleCount, int32_t* qualityLevel,
+                                 uint32_t* refreshRate, bool fullScreen, uint64_t window);
+    // The window's client area changed; 0 for either side resizes to the last mode's size.
+    static void ViewResized(uint32_t width, uint32_t height);
+    // Fullscreen is left while the application is inactive and re-entered when it comes back.
+    static void OnAppActivated();
+    static void OnAppDeactivated();
+    // Until a resize succeeds the back-buffer handle names no resource and draws into it are
+    // skipped.
+    static bool ResizeDXGIBuffers(uint32_t width, uint32_t height);
+    // The back buffer to the present state, shown (sync interval 1 with vsync; tearing in a
+    // window without vsync), the next buffer at the back-buffer handle. False when DXGI
+    // refused the present.
+    static bool Present();
+    // One handle for the current back buffer, whichever it is (0 without a swap chain).
+    static TextureHandle GetBackBuffer();
+    static uint32_t GetBackBufferWidth();
+    static uint32_t GetBackBufferHeight();
+    // Each pointer may be null: the back buffer's format and sample count, and the depth
+    // format start-up chose.
+    static void GetBackBufferInfo(uint32_t* format, uint32_t* sampleCount, uint32_t* depthFormat);
+    static bool GetFullscreenFlag();
+    // The next present uses the new value.
+    static void SetVSync(bool vsync);
+    static bool GetVSync();
+
     // The device's node count (0 without a device), unless a test set one.
     static uint32_t GetNodeCount();
     struct OutputTest
     {
-        // Replaces the mode list (at most kMaxDisplayModes); a null list restores the default.
-        static void SetDisplayModes(const DisplayMode* modes, uint32_t count);
         // -1 goes back to the device's count.
         static void SetNodeCount(int32_t count);
     };

@@ -57,6 +57,34 @@ void SetAdapterSetups(const AdapterSetup* adapters, UINT count);
 void ResetAdapters();
 DXGI_ADAPTER_DESC1 GetDefaultAdapter();
 
+// A display every adapter reports, with its modes in listing order (any formats).
+struct OutputSetup
+{
+    char16_t name[32];
+    std::vector<DXGI_MODE_DESC> modes;
+};
+// Replaces the outputs (count 0: no output at all). ResetOutputs restores the one default
+// output: 1280x720 and 1920x1080 at 60 / 1 Hz, progressive, scaling unspecified, each in
+// formats 28, 87 and 24.
+void SetOutputs(const OutputSetup* outputs, UINT count);
+void ResetOutputs();
+
+// What a swap chain of the software device did since the last take: the buffer index each
+// present showed, the last present's arguments, every ResizeTarget mode and the number of
+// SetFullscreenState calls.
+struct SwapChainRecord
+{
+    std::vector<UINT> presentedBuffers;
+    UINT lastSyncInterval = 0;
+    UINT lastFlags = 0;
+    std::vector<DXGI_MODE_DESC> targets;
+    UINT fullscreenChanges = 0;
+};
+SwapChainRecord TakeSwapChainRecord(IDXGISwapChain3* swapChain);
+// Every present fails with the result (S_OK: presents work again); for
+// DXGI_ERROR_DEVICE_REMOVED the device then reports the reason.
+void SetPresentResult(HRESULT result, HRESULT removedReason = S_OK);
+
 // What CheckFeatureSupport(MULTISAMPLE_QUALITY_LEVELS) answers for a format and sample count,
 // and which qualities resources may be made with. Default: one level at 1, 2, 4 and 8 samples
 // for every format with a texel layout (1 sample only for block formats), none otherwise.
@@ -154,6 +182,7 @@ std::vector<DrawLogEntry> TakeDrawLog();
 // clears, copies); forgets the count.
 uint64_t TakeRecordedCallCount();
 
-// Adapters, failures, video memory and the debug layer back to their defaults; errors dropped.
+// Adapters, outputs, failures, video memory and the debug layer back to their defaults; errors
+// dropped.
 void ResetAll();
 } // namespace D3D12Test

@@ -120,10 +120,73 @@ struct DXGI_QUERY_VIDEO_MEMORY_INFO
     uint64_t CurrentReservation;
 };
 
+struct DXGI_RATIONAL
+{
+    UINT Numerator;
+    UINT Denominator; // 0: no rate given (or, in a listed mode, none known)
+};
+
+enum DXGI_MODE_SCANLINE_ORDER : uint32_t
+{
+    DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED = 0,
+    DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE = 1,
+    DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST = 2,
+    DXGI_MODE_SCANLINE_ORDER_LOWER_FIELD_FIRST = 3,
+};
+
+enum DXGI_MODE_SCALING : uint32_t
+{
+    DXGI_MODE_SCALING_UNSPECIFIED = 0,
+    DXGI_MODE_SCALING_CENTERED = 1,
+    DXGI_MODE_SCALING_STRETCHED = 2,
+};
+
+struct DXGI_MODE_DESC
+{
+    UINT Width;
+    UINT Height;
+    DXGI_RATIONAL RefreshRate;
+    DXGI_FORMAT Format;
+    DXGI_MODE_SCANLINE_ORDER ScanlineOrdering;
+    DXGI_MODE_SCALING Scaling;
+};
+
+struct DXGI_OUTPUT_DESC
+{
+    char16_t DeviceName[32];
+    struct
+    {
+        int32_t left, top, right, bottom;
+    } DesktopCoordinates;
+    BOOL AttachedToDesktop;
+    UINT Rotation; // 1: identity
+    uint64_t Monitor;
+};
+
+// A display of the software device (there is no display server: the outputs and their modes
+// are the list D3D12Test.h sets, by default one output with 1280x720 and 1920x1080 at 60 Hz).
+class IDXGIOutput : public IUnknown
+{
+public:
+    virtual HRESULT GetDesc(DXGI_OUTPUT_DESC* desc) = 0;
+    // The modes of one format. A null modes pointer stores the number of modes in count;
+    // otherwise count holds the room and gets the number written: DXGI_ERROR_MORE_DATA when
+    // the room is short (the room is filled).
+    virtual HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT flags, UINT* count, DXGI_MODE_DESC* modes) = 0;
+    // The listed mode nearest the wanted one: the format must match (UNKNOWN needs a
+    // concerned device and then takes any format); fields left 0 are not compared; then the
+    // closest size, refresh rate, scanline order and scaling, in that order.
+    // DXGI_ERROR_NOT_FOUND when no mode of the format is listed.
+    virtual HRESULT FindClosestMatchingMode(const DXGI_MODE_DESC* wanted, DXGI_MODE_DESC* closest,
+                                            IUnknown* concernedDevice) = 0;
+};
+
 class IDXGIAdapter : public IUnknown
 {
 public:
     virtual HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) = 0;
+    // DXGI_ERROR_NOT_FOUND past the last output.
+    virtual HRESULT EnumOutputs(UINT index, IDXGIOutput** output) = 0;
 };
 
 class IDXGIAdapter1 : public IDXGIAdapter
@@ -155,6 +218,11 @@ enum DXGI_SWAP_EFFECT : uint32_t
 
 constexpr UINT DXGI_USAGE_RENDER_TARGET_OUTPUT = 0x20;
 constexpr UINT DXGI_PRESENT_TEST = 0x1;
+constexpr UINT DXGI_PRESENT_ALLOW_TEARING = 0x200;
+constexpr UINT DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH = 0x2;
+constexpr UINT DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING = 0x800;
+constexpr UINT DXGI_MWA_NO_WINDOW_CHANGES = 0x1;
+constexpr UINT DXGI_MWA_NO_ALT_ENTER = 0x2;
 
 struct DXGI_SWAP_CHAIN_DESC1
 {
@@ -180,15 +248,25 @@ public:
     // A new reference to buffer index.
     virtual HRESULT GetBuffer(UINT index, ID3D12Resource** buffer) = 0;
     virtual UINT GetCurrentBackBufferIndex() = 0;
-    // Shows the current buffer and moves to the next. DXGI_PRESENT_TEST only checks.
+    // Shows the current buffer and moves to the next; the buffer must be in the present state
+    // (a debug-layer error otherwise). DXGI_PRESENT_TEST only checks. Sync intervals 0 to 4;
+    // DXGI_PRESENT_ALLOW_TEARING needs a chain made with ALLOW_TEARING, sync interval 0 and a
+    // window (not fullscreen), else DXGI_ERROR_INVALID_CALL.
     virtual HRESULT Present(UINT syncInterval, UINT flags) = 0;
     // Fails with DXGI_ERROR_INVALID_CALL while any buffer is still referenced elsewhere.
     // 0 for count, width, height or format keeps the current value (width and height: the
     // window's client size).
     virtual HRESULT ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format, UINT flags) = 0;
+    // Resizes the window (or the display mode in fullscreen): a state of the software device's
+    // window record only.
+    virtual HRESULT ResizeTarget(const DXGI_MODE_DESC* mode) = 0;
     virtual HRESULT GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc) = 0;
     virtual HRESULT SetFullscreenState(BOOL fullscreen, void* output) = 0;
-    virtual HRESULT GetFullscreenState(BOOL* fullscreen, void** output) = 0;
+    // In fullscreen, output (when asked for) gets a new reference to the output shown on.
+    virtual HRESULT GetFullscreenState(BOOL* fullscreen, IDXGIOutput** output) = 0;
+    // The output the window is on (output 0 of the device's outputs; DXGI_ERROR_NOT_FOUND
+    // without one).
+    virtual HRESULT GetContainingOutput(IDXGIOutput** output) = 0;
     // Presents that succeeded (the software device's own query).
     virtual UINT64 GetPresentCount() = 0;
 };
@@ -202,6 +280,8 @@ public:
     virtual HRESULT CreateSwapChainForHwnd(ID3D12CommandQueue* queue, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc,
                                            const void* fullscreenDesc, void* restrictToOutput,
                                            IDXGISwapChain3** swapChain) = 0;
+    // DXGI_MWA_* flags for the window; DXGI_ERROR_INVALID_CALL for a window that does not exist.
+    virtual HRESULT MakeWindowAssociation(HWND window, UINT flags) = 0;
 };
 
 HRESULT CreateDXGIFactory2(UINT flags, IDXGIFactory4** factory);

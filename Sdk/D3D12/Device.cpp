@@ -261,7 +261,7 @@ public:
     {
         return AnswerFeature(m_setup, feature, data, size);
     }
-    HRESULT GetDeviceRemovedReason() override { return S_OK; }
+    HRESULT GetDeviceRemovedReason() override { return PresentRemovedReason(); }
     D3D12_RESOURCE_ALLOCATION_INFO GetResourceAllocationInfo(UINT, UINT count,
                                                              const D3D12_RESOURCE_DESC* descs) override
     {

@@ -1,4 +1,4 @@
-// The DXGI side: the factory, its adapters and swap chains on the headless window.
+// The DXGI side: the factory and its adapters (swap chains: SwapChain.cpp, outputs: Outputs.cpp).
 #include "Internal.h"
 
 #include "Window/Window.h"
@@ -52,6 +52,7 @@ public:
         desc->ComputePreemptionGranularity = m_setup.computePreemptionGranularity;
         return S_OK;
     }
+    HRESULT EnumOutputs(UINT index, IDXGIOutput** output) override { return MakeOutput(index, output); }
     HRESULT QueryVideoMemoryInfo(UINT nodeIndex, DXGI_MEMORY_SEGMENT_GROUP group,
                                  DXGI_QUERY_VIDEO_MEMORY_INFO* info) override
     {
@@ -67,151 +68,6 @@ private:
 };
 static_assert(offsetof(DXGI_ADAPTER_DESC1, AdapterLuid) == offsetof(DXGI_ADAPTER_DESC, AdapterLuid));
 static_assert(offsetof(DXGI_ADAPTER_DESC2, Flags) == offsetof(DXGI_ADAPTER_DESC1, Flags));
-
-class SwapChain final : public IDXGISwapChain3
-{
-public:
-    SwapChain(ID3D12Device* device, HWND window, const DXGI_SWAP_CHAIN_DESC1& desc)
-        : m_device(device), m_window(window), m_desc(desc)
-    {
-        m_device->AddRef();
-    }
-    ~SwapChain() override
-    {
-        ReleaseBuffers();
-        m_device->Release();
-    }
-
-    HRESULT MakeBuffers()
-    {
-        for (UINT i = 0; i < m_desc.BufferCount; ++i)
-        {
-            D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-            D3D12_RESOURCE_DESC desc{};
-            desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-            desc.Width = m_desc.Width;
-            desc.Height = m_desc.Height;
-            desc.DepthOrArraySize = 1;
-            desc.MipLevels = 1;
-            desc.Format = m_desc.Format;
-            desc.SampleDesc = {1, 0};
-            desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
-            ID3D12Resource* buffer = nullptr;
-            HRESULT result = m_device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
-                                                               D3D12_RESOURCE_STATE_PRESENT, nullptr, &buffer);
-            if (FAILED(result))
-            {
-                ReleaseBuffers();
-                return result;
-            }
-            m_buffers.push_back(buffer);
-        }
-        m_current = 0;
-        return S_OK;
-    }
-
-    HRESULT GetBuffer(UINT index, ID3D12Resource** buffer) override
-    {
-        if (!buffer)
-            return E_POINTER;
-        *buffer = nullptr;
-        if (index >= m_buffers.size())
-            return DXGI_ERROR_INVALID_CALL;
-        m_buffers[index]->AddRef();
-        *buffer = m_buffers[index];
-        return S_OK;
-    }
-    UINT GetCurrentBackBufferIndex() override { return m_current; }
-    HRESULT Present(UINT, UINT flags) override
-    {
-        if (!Window::IsWindow(m_window) || IsFailing(D3D12Test::Failure::Present))
-            return DXGI_ERROR_DEVICE_REMOVED;
-        if (flags & DXGI_PRESENT_TEST)
-            return S_OK;
-        m_current = (m_current + 1) % UINT(m_buffers.size());
-        ++m_presents;
-        return S_OK;
-    }
-    HRESULT ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format, UINT flags) override
-    {
-        for (ID3D12Resource* buffer : m_buffers)
-        {
-            if (buffer->GetReferenceCount() != 1)
-                return DXGI_ERROR_INVALID_CALL;
-        }
-        DXGI_SWAP_CHAIN_DESC1 desc = m_desc;
-        if (bufferCount)
-            desc.BufferCount = bufferCount;
-        if (format != DXGI_FORMAT_UNKNOWN)
-            desc.Format = format;
-        desc.Width = width;
-        desc.Height = height;
-        desc.Flags = flags;
-        HRESULT result = Complete(m_window, desc);
-        if (FAILED(result))
-            return result;
-        ReleaseBuffers();
-        m_desc = desc;
-        return MakeBuffers();
-    }
-    HRESULT GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc) override
-    {
-        if (!desc)
-            return E_POINTER;
-        *desc = m_desc;
-        return S_OK;
-    }
-    HRESULT SetFullscreenState(BOOL fullscreen, void*) override
-    {
-        m_fullscreen = fullscreen ? 1 : 0;
-        return S_OK;
-    }
-    HRESULT GetFullscreenState(BOOL* fullscreen, void** output) override
-    {
-        if (fullscreen)
-            *fullscreen = m_fullscreen;
-        if (output)
-            *output = nullptr;
-        return S_OK;
-    }
-    UINT64 GetPresentCount() override { return m_presents; }
-
-    // Fills a zero size from the window and checks the rest.
-    static HRESULT Complete(HWND window, DXGI_SWAP_CHAIN_DESC1& desc)
-    {
-        if (desc.Width == 0 || desc.Height == 0)
-        {
-            Window::Rect client{};
-            if (!Window::GetClientRect(window, client))
-                return DXGI_ERROR_INVALID_CALL;
-            if (desc.Width == 0)
-                desc.Width = UINT(client.right - client.left);
-            if (desc.Height == 0)
-                desc.Height = UINT(client.bottom - client.top);
-        }
-        if (desc.Width == 0 || desc.Height == 0 || desc.Width > 16384 || desc.Height > 16384
-            || desc.BufferCount < 2 || desc.BufferCount > 16 || desc.SampleDesc.Count != 1
-            || DXGIFormatBytesPerPixel(desc.Format) == 0 || DXGIFormatIsDepth(desc.Format))
-            return DXGI_ERROR_INVALID_CALL;
-        return S_OK;
-    }
-
-private:
-    void ReleaseBuffers()
-    {
-        for (ID3D12Resource* buffer : m_buffers)
-            buffer->Release();
-        m_buffers.clear();
-    }
-
-    ID3D12Device* m_device;
-    HWND m_window;
-    DXGI_SWAP_CHAIN_DESC1 m_desc;
-    std::vector<ID3D12Resource*> m_buffers;
-    UINT m_current = 0;
-    UINT64 m_presents = 0;
-    BOOL m_fullscreen = 0;
-};
 
 class Factory final : public IDXGIFactory4
 {
@@ -246,19 +102,11 @@ public:
             return DXGI_ERROR_INVALID_CALL;
         if (IsFailing(D3D12Test::Failure::CreateSwapChain))
             return E_FAIL;
-        DXGI_SWAP_CHAIN_DESC1 completed = *desc;
-        HRESULT result = SwapChain::Complete(window, completed);
-        if (FAILED(result))
-            return result;
-        auto* chain = new SwapChain(GetQueueDevice(queue), window, completed);
-        result = chain->MakeBuffers();
-        if (FAILED(result))
-        {
-            chain->Release();
-            return result;
-        }
-        *swapChain = chain;
-        return S_OK;
+        return CreateSwapChainObject(queue, window, *desc, swapChain);
+    }
+    HRESULT MakeWindowAssociation(HWND window, UINT) override
+    {
+        return window == 0 || Window::IsWindow(window) ? S_OK : DXGI_ERROR_INVALID_CALL;
     }
 };
 } // namespace

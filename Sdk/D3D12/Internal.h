@@ -16,6 +16,13 @@ void CountRejected(const char* what = "a command was rejected");
 void CountRejectedAs(D3D12_MESSAGE_ID id, const char* what);
 std::vector<DXGI_ADAPTER_DESC1> GetAdapters();
 std::vector<D3D12Test::AdapterSetup> GetAdapterSetups();
+// Swap chains (SwapChain.cpp): the description is checked and a zero size filled from the window.
+HRESULT CreateSwapChainObject(ID3D12CommandQueue* queue, HWND window, const DXGI_SWAP_CHAIN_DESC1& desc,
+                              IDXGISwapChain3** swapChain);
+// The device-removed reason of an injected present failure (S_OK otherwise).
+HRESULT PresentRemovedReason();
+// Output index of the D3D12Test list (Outputs.cpp); DXGI_ERROR_NOT_FOUND past the last.
+HRESULT MakeOutput(UINT index, IDXGIOutput** output);
 // The answers of an adapter the factory made; null for anything else.
 const D3D12Test::AdapterSetup* SetupOfAdapter(IUnknown* adapter);
 

@@ -490,6 +490,7 @@ std::vector<std::string> ListLiveObjects(uint64_t sinceSerial)
 void ResetAll()
 {
     ResetAdapters();
+    ResetOutputs();
     ClearFailures();
     ResetVideoMemory();
     ResetMultisampleQualityLevels();

@@ -191,12 +191,13 @@ bool Vlq6App::SetupGraphics()
         return false;
     }
 
-    const int32_t mode = Graphics::Renderer::IsFullScreen() ? 1 : (m_settings.windowMode == 1 ? 2 : m_settings.windowMode);
+    const int32_t mode = Graphics::Renderer::GetFullscreenFlag() ? 1 : (m_settings.windowMode == 1 ? 2 : m_settings.windowMode);
     StoreResolution(m_settings.renderWidth, m_settings.renderHeight, m_pRenderSettings->refreshRateInHz, mode,
                     Option(m_AppOptions, "Video", "RenderWidth"), Option(m_AppOptions, "Video", "RenderHeight"),
                     m_AppOptions, m_GraphicsOptions);
     SaveAppOptions();
 
+    InstallDisplayHooks(true);
     m_Targets.backBuffer = Graphics::Renderer::GetBackBuffer();
     m_Targets.msaaSamples = m_pRenderSettings->msaaSamples;
     m_Targets.msaaQuality = m_pRenderSettings->msaaQuality;

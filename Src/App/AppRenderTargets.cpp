@@ -85,7 +85,7 @@ void Vlq6App::OnResize(int32_t width, int32_t height)
     m_Targets.width = width;
     m_Targets.height = height;
     CreateRenderTargets();
-    ApplyUIResolution(Graphics::Renderer::IsFullScreen(), width, height);
+    ApplyUIResolution(Graphics::Renderer::GetFullscreenFlag(), width, height);
 }
 
 void Vlq6App::ApplyUIResolution(bool fullScreen, int32_t width, int32_t height)

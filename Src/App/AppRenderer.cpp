@@ -16,6 +16,7 @@
 #include "Platform/Telemetry/Telemetry.h"
 #include "Texture/Texture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +41,40 @@ struct ScreenshotTargets
     int32_t height = 0;
 };
 ScreenshotTargets g_shot;
+
+// The window's side of the renderer: the host's mode changes, resizes and activation changes
+// go to the renderer while it runs.
+class RendererDisplayHooks final : public AppHost::IDisplayHooks
+{
+public:
+    int32_t SetScreenMode(int32_t& width, int32_t& height, int32_t& sampleCount, int32_t& qualityLevel,
+                          int32_t& refreshRate, bool fullScreen, Window::Handle window) override
+    {
+        uint32_t w = static_cast<uint32_t>(std::max(width, 0));
+        uint32_t h = static_cast<uint32_t>(std::max(height, 0));
+        uint32_t refresh = static_cast<uint32_t>(std::max(refreshRate, 0));
+        return Graphics::Renderer::SetScreenMode(&w, &h, &sampleCount, &qualityLevel, &refresh, fullScreen, window);
+    }
+    void ViewResized(int32_t width, int32_t height) override
+    {
+        Graphics::Renderer::ViewResized(static_cast<uint32_t>(std::max(width, 0)),
+                                        static_cast<uint32_t>(std::max(height, 0)));
+    }
+    void OnAppActivated() override { Graphics::Renderer::OnAppActivated(); }
+    void OnAppDeactivated() override { Graphics::Renderer::OnAppDeactivated(); }
+};
+
+RendererDisplayHooks& DisplayHooks()
+{
+    static RendererDisplayHooks hooks;
+    return hooks;
+}
 } // namespace
+
+void Vlq6App::InstallDisplayHooks(bool installed)
+{
+    AppHost::SetDisplayHooks(installed ? &DisplayHooks() : nullptr);
+}
 
 void Vlq6App::RendererSyncStep()
 {
@@ -66,11 +100,12 @@ void Vlq6App::AdvanceRendererFrame()
 
 bool Vlq6App::IsRendererFullScreen() const
 {
-    return Graphics::Renderer::IsFullScreen();
+    return Graphics::Renderer::GetFullscreenFlag();
 }
 
 void Vlq6App::ShutdownRenderer()
 {
+    InstallDisplayHooks(false);
     Graphics::Renderer::Shutdown();
 }
 

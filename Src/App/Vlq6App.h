@@ -340,6 +340,8 @@ private:
     void ReleaseScreenshotTargets();
     void SendGraphicsOptionsTelemetry();
     void SendPresentFailTelemetry();
+    // The renderer takes the host's mode changes, resizes and activation changes while it runs.
+    void InstallDisplayHooks(bool installed);
     void SceneSupportFrameStep();
     void SetRefreshRateSetting(int32_t refreshRate);
     void DumpCommandSets();

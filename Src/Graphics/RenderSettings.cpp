@@ -22,6 +22,22 @@ const OptionRow kOptions[] = {
     {"RefreshRateInHz", &RenderSettings::refreshRateInHz, nullptr, "Display refresh rate in full screen."},
 };
 
+// A hand-edited count becomes the largest count of 1, 2, 4 and 8 not above it that the device
+// takes (the renderer refuses the others outright); without a device (options are read before
+// the renderer starts) the table alone decides.
+int32_t SupportedSampleCount(int32_t samples, bool haveDevice)
+{
+    for (int32_t count : {8, 4, 2})
+    {
+        if (samples < count)
+            continue;
+        int32_t checked = count;
+        if (!haveDevice || Graphics::Renderer::ValidateMSAASampleCount(RenderSettings::kColorFormat, checked))
+            return count;
+    }
+    return 1;
+}
+
 uint32_t VideoSection()
 {
     static const uint32_t id = AppHost::Config::SectionId("Video");
@@ -75,15 +91,14 @@ void RenderSettings::ReadOptions(const AppHost::Config& store, const Graphics::D
         store.GetInt(AppHost::Config::SectionId("Bloom"), AppHost::Config::KeyId("EnableBloom")) == 1;
 }
 
-void ValidateGraphicsOptions(AppHost::Config& store, const Graphics::DeviceCapabilities&)
+void ValidateGraphicsOptions(AppHost::Config& store, const Graphics::DeviceCapabilities& capabilities)
 {
     Platform::StandInTrace::Record("RenderSettings", "ValidateGraphicsOptions");
-    int32_t samples = Get(store, "MSAA");
-    if (!Graphics::Renderer::ValidateMSAASampleCount(RenderSettings::kColorFormat, samples))
-        samples = 1;
+    const int32_t samples = SupportedSampleCount(Get(store, "MSAA"), capabilities.gpuNodeCount != 0);
     Set(store, "MSAA", samples);
     int32_t quality = Get(store, "MSAAQuality");
-    if (!Graphics::Renderer::ValidateMSAAQualityLevel(RenderSettings::kColorFormat, samples, quality))
+    if (samples == 1 ||
+        !Graphics::Renderer::ValidateMSAAQualityLevel(RenderSettings::kColorFormat, samples, quality))
         quality = 0;
     Set(store, "MSAAQuality", quality);
     Set(store, "VSync", Get(store, "VSync") == 1 ? 1 : 0);

@@ -2,6 +2,7 @@
 // pool and resources, the live-object report, then the adapters and devices.
 #include "Graphics/D3D12/Adapters.h"
 #include "Graphics/D3D12/RendererSettings.h"
+#include "Graphics/D3D12/ScreenModes.h"
 #include "Graphics/D3D12/Startup.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"

@@ -8,6 +8,7 @@
 #include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/D3D12/RendererSettings.h"
 #include "Graphics/D3D12/ResourceManagerStartup.h"
+#include "Graphics/D3D12/ScreenModes.h"
 #include "Graphics/D3D12/StateTables.h"
 #include "Graphics/D3D12/TransientPool.h"
 #include "Graphics/Renderer.h"
@@ -96,8 +97,10 @@ int32_t Renderer::Startup(const StartupParams& params)
     }
 
     const bool fullScreen = params.windowed == 0;
-    const int32_t mode = Internal::CheckScreenMode(params.width, params.height, params.msaaSampleCount, 0,
-                                                   params.refreshRate, fullScreen, params.window, backBufferFormat);
+    Internal::SetBackBufferFormat(backBufferFormat, params.depthFormat);
+    SetVSync(params.vsync != 0);
+    const int32_t mode = Internal::CheckScreenMode(params.width, params.height, int32_t(params.msaaSampleCount), 0,
+                                                   params.refreshRate, fullScreen, params.window);
     if (mode != 0)
     {
         RendererLog::Counted(badMode, "Renderer::Startup(): Failed to set screen mode!");
@@ -143,9 +146,8 @@ int32_t Renderer::Startup(const StartupParams& params)
         return 1;
     }
 
-    const int32_t swapChain = Internal::SetScreenMode(params.width, params.height, params.msaaSampleCount, 0,
-                                                      params.refreshRate, fullScreen, params.window,
-                                                      params.vsync != 0, backBufferFormat);
+    const int32_t swapChain = Internal::SetScreenMode(params.width, params.height, int32_t(params.msaaSampleCount),
+                                                      0, params.refreshRate, fullScreen, params.window);
     if (swapChain != 0)
     {
         RendererLog::Counted(noSwapChain, "Renderer::Startup(): Failed to set screen mode!");

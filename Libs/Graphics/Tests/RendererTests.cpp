@@ -46,7 +46,7 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
     EXPECT_EQ(Graphics::Renderer::GetCapabilities().gpuNodeCount, 1u);
     EXPECT_STREQ(Graphics::Renderer::GetCapabilities().description, "Aurevant Software Device");
-    EXPECT_FALSE(Graphics::Renderer::IsFullScreen());
+    EXPECT_FALSE(Graphics::Renderer::GetFullscreenFlag());
     EXPECT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
 
     Graphics::RenderTextureDesc color{.width = 64, .height = 48, .samples = 4, .format = 24};
@@ -65,7 +65,7 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     EXPECT_TRUE(Graphics::Renderer::Present());
     Graphics::Renderer::IncFrame();
     EXPECT_EQ(Graphics::Renderer::GetFrameCounter(), 1u);
-    EXPECT_TRUE(Graphics::Renderer::ResizeBackBuffer(32, 32));
+    EXPECT_TRUE(Graphics::Renderer::ResizeDXGIBuffers(32, 32));
     D3D12Test::SetFailure(D3D12Test::Failure::Present, true);
     EXPECT_FALSE(Graphics::Renderer::Present());
     D3D12Test::SetFailure(D3D12Test::Failure::Present, false);
@@ -87,32 +87,6 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     EXPECT_EQ(trace.back(), "Renderer Shutdown");
     Platform::StandInTrace::Disable();
     Window::ResetForTests();
-}
-
-TEST(RendererStandInTest, MsaaCountsAndQualities)
-{
-    struct Case
-    {
-        int32_t in;
-        bool ok;
-        int32_t out;
-    };
-    const Case counts[] = {{1, true, 1}, {2, true, 2}, {3, true, 2}, {4, true, 4}, {8, true, 8},
-                           {16, true, 8}, {INT32_MAX, true, 8}, {0, false, 0}, {-1, false, -1}};
-    for (const Case& c : counts)
-    {
-        int32_t count = c.in;
-        EXPECT_EQ(Graphics::Renderer::ValidateMSAASampleCount(24, count), c.ok) << c.in;
-        EXPECT_EQ(count, c.out) << c.in;
-    }
-    int32_t quality = 0;
-    EXPECT_TRUE(Graphics::Renderer::ValidateMSAAQualityLevel(45, 4, quality));
-    quality = 1;
-    EXPECT_FALSE(Graphics::Renderer::ValidateMSAAQualityLevel(45, 4, quality));
-    quality = -1;
-    EXPECT_FALSE(Graphics::Renderer::ValidateMSAAQualityLevel(24, 1, quality));
-    quality = 0;
-    EXPECT_FALSE(Graphics::Renderer::ValidateMSAAQualityLevel(24, 3, quality));
 }
 } // namespace
 
@@ -456,7 +430,9 @@ TEST(RendererStandInTest, BuiltInTexturesHoldTheirImagesOnTheDevice)
     EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(8),
               std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(texels),
                                    reinterpret_cast<const uint8_t*>(texels) + sizeof(texels)));
-    EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromImage(10, image, 1, "never handed out"));
+    EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromImage(11, image, 1, "never handed out"));
+    EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromImage(Graphics::Renderer::GetBackBuffer(), image, 1,
+                                                              "the swap chain's"));
     Texture::ImageDesc empty{};
     EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromImage(8, empty, 1, "no pixels"));
 
@@ -468,7 +444,7 @@ TEST(RendererStandInTest, BuiltInTexturesHoldTheirImagesOnTheDevice)
     Window::ResetForTests();
 }
 
-TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesFromHandleTen)
+TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesAfterTheBackBuffer)
 {
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
@@ -489,8 +465,10 @@ TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesFromHandleTen)
     ASSERT_TRUE(Texture::ImageDesc::Init(cube, texels, 2, 28, 4, 4, 1, 1));
     const Graphics::TextureHandle first = Graphics::Renderer::CreateTextureFromImage(flat, "flat");
     const Graphics::TextureHandle faces = Graphics::Renderer::CreateTextureFromImage(cube, "cube");
-    EXPECT_EQ(first, 10);
-    EXPECT_EQ(faces, 11);
+    // The swap chain took the texture list's first handle at start-up.
+    EXPECT_EQ(Graphics::Renderer::GetBackBuffer(), 10);
+    EXPECT_EQ(first, 11);
+    EXPECT_EQ(faces, 12);
     EXPECT_EQ(Graphics::Renderer::CreateDepthTarget(Graphics::DepthTargetDesc{.width = 8, .height = 8}, 0),
               1);
     Graphics::Renderer::IncFrame(); // uploads
@@ -509,7 +487,7 @@ TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesFromHandleTen)
     ASSERT_TRUE(Texture::ImageDesc::Init(slices[1], texels + 16, 0, 28, 4, 4, 1, 1));
     const Graphics::TextureHandle array =
         Graphics::Renderer::CreateTextureArrayFromImage(slices[0], 2, "array");
-    EXPECT_EQ(array, 12);
+    EXPECT_EQ(array, 13);
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(array, record));
     EXPECT_EQ(record.arrayLayers, 2u);
     EXPECT_EQ(record.byteSize, 128u);

@@ -153,7 +153,11 @@ TEST_F(StartupParamsTest, FormatsAndSettingsComeFromTheRecord)
         params.asyncCompute = c.asyncCompute;
         params.threadMode = c.threadMode;
         ASSERT_EQ(Graphics::Renderer::Startup(params), 0);
-        EXPECT_EQ(Graphics::Renderer::GetBackBufferFormat(), c.started);
+        uint32_t format = 0, samples = 0, depth = 0;
+        Graphics::Renderer::GetBackBufferInfo(&format, &samples, &depth);
+        EXPECT_EQ(format, c.started);
+        EXPECT_EQ(samples, 1u);
+        EXPECT_EQ(depth, params.depthFormat);
         EXPECT_EQ(Graphics::GetRendererSettings().asyncCompute, c.asyncCompute != 0);
         EXPECT_EQ(Graphics::GetRendererSettings().threadMode, int32_t(c.threadMode));
         EXPECT_FALSE(Graphics::GetRendererSettings().copyQueue);

@@ -447,6 +447,14 @@ TEST_F(D3D12Test_, SwapChainOnTheHeadlessWindow)
     EXPECT_EQ(chain->GetBuffer(3, &buffer), DXGI_ERROR_INVALID_CALL);
     EXPECT_EQ(chain->ResizeBuffers(1, 640, 480, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_INVALID_CALL);
 
+    IDXGIOutput* output = nullptr;
+    ASSERT_EQ(chain->GetContainingOutput(&output), S_OK);
+    output->Release();
+    D3D12Test::SetOutputs(nullptr, 0);
+    EXPECT_EQ(chain->GetContainingOutput(&output), DXGI_ERROR_NOT_FOUND);
+    EXPECT_EQ(output, nullptr);
+    D3D12Test::ResetOutputs();
+
     BOOL fullscreen = 1;
     chain->GetFullscreenState(&fullscreen, nullptr);
     EXPECT_EQ(fullscreen, 0);

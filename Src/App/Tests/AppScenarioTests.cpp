@@ -19,6 +19,7 @@
 #include "Platform/Crash/MiniDump.h"
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
+#include "Graphics/Renderer.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Contexts/ContextBase.h"
 #include "Window/Window.h"
@@ -1278,6 +1279,75 @@ TEST(AppScenario, UnchangedResolutionDoesNothingDoubleFailureQuitsWithOne)
         });
         AppHost::SetDisplayHooks(nullptr);
         Finish(code, 1);
+    });
+}
+
+// The renderer's own hooks: a resolution change resizes the swap chain and frames go on.
+TEST(AppScenario, ResolutionChangeResizesTheSwapChain)
+{
+    SCENARIO({
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            if (phase == 0)
+            {
+                if (Current(app) != "menu")
+                    return false;
+                const uint32_t video = AppHost::Config::SectionId("Video");
+                app.GetAppOptions().SetInt(video, AppHost::Config::KeyId("RenderWidth"), 1280);
+                app.GetAppOptions().SetInt(video, AppHost::Config::KeyId("RenderHeight"), 800);
+                Check(app.ApplyOptionChanges(), "the resolution change failed");
+                // In a window the buffers take the client area; in fullscreen the output's mode
+                // nearest to it (the software output has 1280x720 and 1920x1080).
+                const bool fullscreen = Graphics::Renderer::GetFullscreenFlag();
+                const uint32_t width = fullscreen ? 1280 : uint32_t(app.m_machine.clientWidth);
+                const uint32_t height = fullscreen ? 720 : uint32_t(app.m_machine.clientHeight);
+                Check(Graphics::Renderer::GetBackBufferWidth() == width &&
+                          Graphics::Renderer::GetBackBufferHeight() == height,
+                      std::string(fullscreen ? "fullscreen" : "windowed") + " back buffer " +
+                          std::to_string(Graphics::Renderer::GetBackBufferWidth()) + "x" +
+                          std::to_string(Graphics::Renderer::GetBackBufferHeight()) + ", client " +
+                          std::to_string(app.m_machine.clientWidth) + "x" +
+                          std::to_string(app.m_machine.clientHeight));
+                phase = 1;
+                return false;
+            }
+            if (++phase < 4)
+                return false; // a few frames on the new buffers
+            Check(D3D12Test::TakeDeviceErrors().empty(), "device errors after the resize");
+            QueueClose();
+            return true;
+        });
+        Finish(code, 0);
+    });
+}
+
+// A present DXGI refuses fails the frame: the run ends with the display-failure message.
+TEST(AppScenario, RefusedPresentEndsTheRunWithTheDisplayFailure)
+{
+    SCENARIO({
+        static bool refused = false;
+        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
+            if (Current(app) != "menu")
+                return false;
+            D3D12Test::SetPresentResult(DXGI_ERROR_DEVICE_REMOVED, DXGI_ERROR_DEVICE_HUNG);
+            refused = true;
+            return true; // the run ends by itself
+        });
+        Check(refused, "the menu was never reached");
+        const std::vector<std::string> lines = ReadFileLines(Product() / "Logs" / "Startup.log");
+        Check(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                              return line.find("Display device has failed.") != std::string::npos;
+                          }),
+              "no display-failure message");
+        const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
+        Check(std::any_of(renderer.begin(), renderer.end(),
+                          [](const std::string& line) {
+                              return line.find("Renderer::Present(): DXGI Error: Device Hung") != std::string::npos;
+                          }),
+              "no present failure line");
+        D3D12Test::SetPresentResult(S_OK);
+        Finish(code, 0);
     });
 }
 } // namespace

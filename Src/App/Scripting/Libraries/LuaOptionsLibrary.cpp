@@ -22,6 +22,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -177,13 +178,13 @@ int GetAvailableDisplayAdapters(lua_State* state)
 
 int GetAvailableDisplayModes(lua_State* state)
 {
-    Graphics::Renderer::DisplayMode modes[Graphics::Renderer::kMaxDisplayModes];
-    uint32_t count = Graphics::Renderer::GetDisplayModes(modes, Graphics::Renderer::kMaxDisplayModes);
-    if (count > Graphics::Renderer::kMaxDisplayModes)
-        count = Graphics::Renderer::kMaxDisplayModes;
+    std::vector<Graphics::DisplayModeInfo> modes(Graphics::Renderer::EnumerateDisplayModes(nullptr, 0));
+    const uint32_t count =
+        Graphics::Renderer::EnumerateDisplayModes(modes.data(), static_cast<uint32_t>(modes.size()));
+    modes.resize(count < modes.size() ? count : modes.size()); // the list may have changed between the calls
     lua_createtable(state, 0, 0);
     int index = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < modes.size(); ++i)
     {
         if (modes[i].width < 1024 || modes[i].height < 768)
             continue;

@@ -11,6 +11,8 @@
 #include "Audio/SoundEvents.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
+#include "D3D12/D3D12Test.h"
+#include "Graphics/D3D12/Adapters.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Renderer.h"
 #include "LuaSystem/LuaLock.h"
@@ -92,7 +94,8 @@ protected:
         m_pApp.reset();
         Platform::StandInTrace::Disable();
         Events::DestroySystems();
-        Graphics::Renderer::OutputTest::SetDisplayModes(nullptr, 0);
+        Graphics::ReleaseAdaptersAndDevices();
+        D3D12Test::ResetOutputs();
         Graphics::Renderer::OutputTest::SetNodeCount(-1);
         m_documentsFolder.reset();
     }
@@ -307,10 +310,24 @@ TEST_F(OptionsLibraryTest, AudioDisplayAndMachineFacts)
     EXPECT_TRUE(Platform::StandInTrace::Take().empty());
     EXPECT_EQ(LLAudio::GetIDFromString("GAMEMASTER_BUS_VOLUME"), -1);
 
-    EXPECT_EQ(Call("(function() local t = {} for _, m in ipairs(Options.GetAvailableDisplayModes()) do "
-                   "t[#t + 1] = m.Width .. 'x' .. m.Height .. '@' .. m.RefreshRate end "
-                   "return table.concat(t, ' ') end)()"),
-              "1:1024x768@60 1920x1080@60");
+    // The modes of format 28 of the open adapter's outputs, from 1024x768 up.
+    const char* modes = "(function() local t = {} for _, m in ipairs(Options.GetAvailableDisplayModes()) do "
+                        "t[#t + 1] = m.Width .. 'x' .. m.Height .. '@' .. m.RefreshRate end "
+                        "return table.concat(t, ' ') end)()";
+    EXPECT_EQ(Call(modes), "1:") << "no adapter open";
+    auto mode = [](UINT width, UINT height, UINT hertz, DXGI_FORMAT format) {
+        return DXGI_MODE_DESC{width, height, {hertz, 1}, format, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE,
+                              DXGI_MODE_SCALING_UNSPECIFIED};
+    };
+    D3D12Test::OutputSetup outputs[2] = {
+        {u"First",
+         {mode(800, 600, 60, DXGI_FORMAT_R8G8B8A8_UNORM), mode(1024, 768, 60, DXGI_FORMAT_R8G8B8A8_UNORM),
+          mode(2560, 1440, 60, DXGI_FORMAT_B8G8R8A8_UNORM)}},
+        {u"Second", {mode(1920, 1080, 144, DXGI_FORMAT_R8G8B8A8_UNORM)}}};
+    D3D12Test::SetOutputs(outputs, 2);
+    Graphics::CacheAllDeviceInfo();
+    ASSERT_TRUE(Graphics::SelectAdaptersAndDevices({{0, -1}, {1, 1}}));
+    EXPECT_EQ(Call(modes), "1:1024x768@60 1920x1080@144");
     EXPECT_EQ(Call("Options.IsUIUpscaleAllowed()"), "1:0");
     EXPECT_EQ(Call("Options.SetAppOption('Video', 'RenderWidth', 2048)"), "0:nil");
     EXPECT_EQ(Call("Options.SetAppOption('Video', 'RenderHeight', 1536)"), "0:nil");
