@@ -429,7 +429,7 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
     std::memset(m_textures, 0, sizeof(m_textures));
     m_lookedUpSet = 0xFFFFFFFF; // instances may have been made since the last set
 
-    const bool targetsBound = BindTargets(set);
+    const TargetBinding targets = BindTargets(set);
     for (uint32_t i = 0; i < set.bindingCount && set.bindingSlots && set.bindingHandles; ++i)
     {
         if (set.bindingSlots[i] < kResourceSlots)
@@ -440,9 +440,10 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
         RendererLog::Counted(uavs, "Command-set UAVs not implemented in DX12");
         return;
     }
-    if (!stream)
+    // A set whose target has no resource draws nothing: its draws would land in whatever
+    // target was bound before it.
+    if (!stream || targets == TargetBinding::MissingTarget)
         return;
-    (void)targetsBound; // a set without a configuration draws into the targets bound before
     const DrawRange* ranges = stream->GetRanges();
     const uint32_t end = std::min(set.surface.endRange, stream->GetRangeCount());
     for (uint32_t r = set.surface.firstRange; ranges && r < end; ++r)
@@ -544,7 +545,7 @@ uint32_t CommandTranslator::DrawRun(const DrawRecord* draws, uint32_t d, uint32_
                          : RecordRun<false, false>(open, draws, from, last, run);
 }
 
-bool CommandTranslator::BindTargets(const CommandSet& set)
+CommandTranslator::TargetBinding CommandTranslator::BindTargets(const CommandSet& set)
 {
     const SurfaceSetFields& surface = set.surface;
     ID3D12GraphicsCommandList* list = m_list->openList;
@@ -565,7 +566,7 @@ bool CommandTranslator::BindTargets(const CommandSet& set)
             static RendererLog::Site noTarget;
             RendererLog::Counted(noTarget, "Command set %s: render target %u (handle %u) has no resource",
                                  set.name ? set.name : "", i, surface.targets[i]);
-            return false;
+            return TargetBinding::MissingTarget;
         }
     }
     for (uint32_t i = 0; i < count; ++i)
@@ -606,7 +607,7 @@ bool CommandTranslator::BindTargets(const CommandSet& set)
     const int32_t config =
         pipelineTemplate ? FindFormatConfig(*pipelineTemplate, count, formats, depthFormat, samples) : -1;
     if (config < 0)
-        return false;
+        return TargetBinding::NoConfiguration;
     if (uint32_t(config) != m_config)
         m_lookup = true;
     m_config = uint8_t(config);
@@ -669,7 +670,7 @@ bool CommandTranslator::BindTargets(const CommandSet& set)
         m_targetFormats[i] = i < count ? formats[i] : 0;
     }
     m_depth = depthView.ptr ? depth : 0;
-    return true;
+    return TargetBinding::Bound;
 }
 
 void CommandTranslator::RequireDrawReads(const DrawState& state, uint32_t method, bool rs11)

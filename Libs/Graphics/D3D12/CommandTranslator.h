@@ -146,7 +146,11 @@ private:
     void DrawSet(const CommandSet& set, CommandStream* stream);
     void DispatchSet(const CommandSet& set, CommandStream* stream);
     void DispatchItem(const DispatchRecord& record, const DispatchDesc& desc);
-    bool BindTargets(const CommandSet& set);
+    // A target without a resource (a released back buffer, a freed texture) leaves the set
+    // with nothing to draw into; without a format configuration it draws into the targets
+    // bound before it.
+    enum class TargetBinding : uint8_t { Bound, NoConfiguration, MissingTarget };
+    TargetBinding BindTargets(const CommandSet& set);
     void BindNullTables(bool compute);
     // The states what one draw state reads through its method needs (each resource once per
     // range); asked at the first draw of each state and method of a range.

@@ -271,17 +271,17 @@ TEST_F(PresentTest, WhileTheBuffersAreReleasedTheBackBufferIsSkipped)
     m_stream->EndCommandSet();
     m_stream->Submit(set);
     D3D12Test::TakeDrawLog();
+    D3D12Test::TakeDeviceErrors();
     EXPECT_TRUE(Frame(nullptr));
-    for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
-        EXPECT_NE(entry.targets[0], held) << "a draw reached the released buffer";
+    EXPECT_TRUE(D3D12Test::TakeDrawLog().empty()) << "the set's draw was issued";
     EXPECT_EQ(log.CountContaining("has no resource"), 1u);
     uint32_t after[4] = {};
     ASSERT_TRUE(D3D12Test::ReadResourceBytes(held, 0, after, sizeof(after)));
     EXPECT_EQ(std::memcmp(before, after, sizeof(before)), 0) << "the old buffer was not cleared";
-    // The translator still issues the set's draws with nothing bound (the device refuses them:
-    // "no pipeline state is set"); none may name a resource that is gone.
+    // The set draws nothing at all: no draw reaches the device with nothing bound or with a
+    // resource that is gone.
     for (const std::string& error : D3D12Test::TakeDeviceErrors())
-        EXPECT_EQ(error.find("no longer exists"), std::string::npos) << error;
+        ADD_FAILURE() << error;
 
     // Let go, resize: the handle names the new buffers.
     held->Release();
