@@ -81,10 +81,10 @@ char* Digits(uint64_t value, char* end)
 // conversion.
 void WriteFixedRare(Writer& writer, double value, size_t width, int precision, bool zeroPad)
 {
-    char spec[16];
-    std::snprintf(spec, sizeof spec, "%%%s%zu.%df", zeroPad ? "0" : "", width, precision);
+    char conversion[16];
+    std::snprintf(conversion, sizeof conversion, "%%%s%zu.%df", zeroPad ? "0" : "", width, precision);
     char text[1100]; // width up to 512, 309 digits, the point and 9 decimals
-    const int length = std::snprintf(text, sizeof text, spec, value);
+    const int length = std::snprintf(text, sizeof text, conversion, value);
     if (length > 0)
         writer.Put(text, std::min(static_cast<size_t>(length), sizeof text - 1));
 }
