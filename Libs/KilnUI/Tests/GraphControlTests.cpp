@@ -223,6 +223,42 @@ TEST_F(GraphTest, DegenerateAxesStayFiniteAndBounded)
     }
 }
 
+TEST_F(GraphTest, ReplacedVerticesMatchClearThenAddVertices)
+{
+    KilnUI::GraphControl* graph = BuildGraph("Domain='0,10' Range='0,10'");
+    ASSERT_NE(graph, nullptr);
+    KilnUI::DataSet* added = graph->CreateDataSet("added");
+    KilnUI::DataSet* replaced = graph->CreateDataSet("replaced");
+    // From empty, from a longer set with several lines, and growing again.
+    for (const uint32_t count : {5u, 0u, 1u, 2u, 7u, 3u, 512u})
+    {
+        std::vector<ZhqVector2> points;
+        for (uint32_t i = 0; i < count; ++i)
+            points.push_back(ZhqVector2{float(count - i), float(i * 3 + count)});
+        added->Clear();
+        added->AddVertices(points.data(), count);
+        ZhqVector2* slots = replaced->ReplaceVertices(count);
+        for (uint32_t i = 0; i < count; ++i)
+            slots[i] = points[i];
+        ASSERT_EQ(replaced->GetVertices().size(), added->GetVertices().size()) << count;
+        for (uint32_t i = 0; i < count; ++i)
+            EXPECT_TRUE(replaced->GetVertices()[i].x == points[i].x && replaced->GetVertices()[i].y == points[i].y);
+        ASSERT_EQ(replaced->GetSegments().size(), added->GetSegments().size()) << count;
+        for (size_t k = 0; k < added->GetSegments().size(); ++k)
+            EXPECT_TRUE(replaced->GetSegments()[k].start == added->GetSegments()[k].start &&
+                        replaced->GetSegments()[k].count == added->GetSegments()[k].count)
+                << count << " segment " << k;
+        // A later single vertex extends the open segment the same way in both.
+        added->AddVertex(ZhqVector2{1, 1});
+        replaced->AddVertex(ZhqVector2{1, 1});
+        EXPECT_EQ(replaced->GetSegments().back().count, added->GetSegments().back().count) << count;
+        added->BreakLine();
+        replaced->BreakLine();
+        replaced->AddVertices(nullptr, 0);
+        added->AddVertices(nullptr, 0);
+    }
+}
+
 TEST_F(GraphTest, DataSetsMakePolylinesInListOrder)
 {
     KilnUI::GraphControl* graph = BuildGraph("Domain='0,10' Range='0,10'");

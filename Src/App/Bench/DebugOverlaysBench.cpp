@@ -1,7 +1,8 @@
 // The debug panel's per-frame update. Run by hand in a Release build:
 // App_Bench --benchmark_filter=DebugOverlays
 //   with every section shown it should cost at most 3x formatting the same texts with snprintf
-//   alone, and with every section collapsed at most a third of the shown case.
+//   alone, and with every section collapsed at most a third of the shown case (each pair, still
+//   and moving, compared within itself).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -76,6 +77,38 @@ void DebugOverlays_Collapsed(benchmark::State& state)
         DebugUI::UpdateOverlays(1.0f / 60.0f);
 }
 BENCHMARK(DebugOverlays_Collapsed);
+
+// Frames whose figures move, as in a running game: the frame time, the GPU wait, the draw and
+// primitive counts and the dynamic upload size change every frame; the rest hold still. The
+// pair above has every input still, which leaves the frame section's labels unformatted.
+void MovingFrames(benchmark::State& state, bool collapsed)
+{
+    LoadedPanel panel(collapsed);
+    Graphics::FrameStatistics stats;
+    uint32_t frame = 0;
+    for (auto _ : state)
+    {
+        ++frame;
+        stats.draws = 1200 + static_cast<int32_t>(frame % 97);
+        stats.primitives = 400000 + 3 * static_cast<int32_t>(frame % 1013);
+        stats.gpuWaitMs = 1.5f + 0.01f * static_cast<float>(frame % 13);
+        stats.dynamicBytes = (3u << 20) + (frame % 31) * 4096u;
+        Graphics::SetFrameStatistics(stats);
+        DebugUI::UpdateOverlays((frame & 1) ? 1.0f / 60.0f : 1.0f / 58.0f);
+    }
+}
+
+void DebugOverlays_ShownMoving(benchmark::State& state)
+{
+    MovingFrames(state, false);
+}
+BENCHMARK(DebugOverlays_ShownMoving);
+
+void DebugOverlays_CollapsedMoving(benchmark::State& state)
+{
+    MovingFrames(state, true);
+}
+BENCHMARK(DebugOverlays_CollapsedMoving);
 
 // The same texts with snprintf alone: one label's worth of formatting per text.
 void DebugOverlays_SnprintfOnly(benchmark::State& state)

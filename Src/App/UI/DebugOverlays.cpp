@@ -3,6 +3,7 @@
 #include "App/AppUIManager.h"
 #include "App/UI/DebugContext.h"
 #include "App/UI/DebugContextState.h"
+#include "App/UI/DebugTextFormat.h"
 #include "App/UI/ProcessMemory.h"
 #include "App/Vlq6App.h"
 #include "AppHost/AppHost.h"
@@ -16,9 +17,12 @@
 #include "LuaSystem/LuaAllocator.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace App::DebugUI
@@ -44,6 +48,83 @@ bool SectionShown(size_t index)
     return section.grid && !section.grid->IsHidden();
 }
 
+// The frame section is written every frame, collapsed or not, and most of its figures hold
+// still: each of its labels remembers the format, the exact bits of the inputs and the text of
+// its last write. A label whose inputs are the same and that still shows that text (nothing
+// else wrote it since) is not formatted again.
+constexpr size_t kMemoKeyBytes = 128;
+struct LabelMemo
+{
+    const char* format = nullptr; // null: nothing remembered
+    uint32_t keyLength = 0;
+    unsigned char key[kMemoKeyBytes] = {};
+    std::string text;
+};
+
+LabelMemo* Memos()
+{
+    static LabelMemo memos[static_cast<size_t>(Slot::Count)];
+    return memos;
+}
+
+// The inputs as bytes: each one's kind and bits (so -0.0 is not 0.0) or a text's bytes.
+// False when they do not fit the key.
+bool MakeKey(const TextArg* args, size_t count, unsigned char* key, uint32_t& length)
+{
+    length = 0;
+    auto put = [&](const void* bytes, size_t n) {
+        if (length + n > kMemoKeyBytes)
+            return false;
+        std::memcpy(key + length, bytes, n);
+        length += static_cast<uint32_t>(n);
+        return true;
+    };
+    for (size_t i = 0; i < count; ++i)
+    {
+        const TextArg& arg = args[i];
+        if (!put(&arg.kind, 1))
+            return false;
+        const bool fits = arg.kind == TextArg::Kind::Text && arg.s ? put(arg.s, std::strlen(arg.s) + 1)
+                                                                   : put(&arg.u, sizeof arg.u);
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+void WriteLiveText(Slot slot, const char* format, const TextArg* args, size_t count)
+{
+    auto* label = static_cast<KilnUI::TextControl*>(Handle(slot));
+    if (!label)
+        return;
+    LabelMemo& memo = Memos()[static_cast<size_t>(slot)];
+    unsigned char key[kMemoKeyBytes];
+    uint32_t keyLength = 0;
+    const bool keyed = MakeKey(args, count, key, keyLength);
+    if (keyed && memo.format == format && memo.keyLength == keyLength &&
+        std::memcmp(memo.key, key, keyLength) == 0 && label->GetTextView() == memo.text)
+        return;
+
+    char text[kTextBytes];
+    const int length = FormatDebugText(text, sizeof text, format, args, count);
+    assert(length >= 0 && "a frame label's format takes only the hand formatter's conversions");
+    if (length < 0 || static_cast<size_t>(length) >= sizeof text)
+        text[0] = '\0';
+    if (label->GetTextView() != std::string_view(text))
+        label->SetText(text);
+    memo.format = keyed ? format : nullptr;
+    memo.keyLength = keyLength;
+    std::memcpy(memo.key, key, keyLength);
+    memo.text.assign(label->GetTextView());
+}
+
+// A frame-section label: formatted by hand, and only when its inputs or its text changed.
+template <typename... Args> void SetLiveText(Slot slot, const char* format, Args... args)
+{
+    const TextArg list[] = {TextArg(args)...};
+    WriteLiveText(slot, format, list, sizeof...(Args));
+}
+
 // One value a label shows: printed as %d, %u or a double by its kind.
 enum class ValueKind : uint8_t
 {
@@ -60,11 +141,35 @@ template <typename Record> struct LabelRow
     double (*value)(const Record& record);
 };
 
-template <typename Record> void WriteLabels(const LabelRow<Record>* rows, size_t count, const Record& record)
+template <typename Record> TextArg RowValue(const LabelRow<Record>& row, const Record& record)
+{
+    const double value = row.value(record);
+    switch (row.kind)
+    {
+    case ValueKind::Int:
+        return TextArg(static_cast<int>(value));
+    case ValueKind::Unsigned:
+        return TextArg(static_cast<unsigned>(value));
+    case ValueKind::Double:
+        break;
+    }
+    return TextArg(value);
+}
+
+// The frame section's rows go through the memo; the collapsible sections' rows are written
+// only while shown, and formatted each time.
+template <typename Record>
+void WriteLabels(const LabelRow<Record>* rows, size_t count, const Record& record, bool live)
 {
     for (size_t i = 0; i < count; ++i)
     {
         const LabelRow<Record>& row = rows[i];
+        if (live)
+        {
+            const TextArg value = RowValue(row, record);
+            WriteLiveText(row.label, row.format, &value, 1);
+            continue;
+        }
         KilnUI::ControlBase* label = Handle(row.label);
         if (!label)
             continue;
@@ -138,34 +243,84 @@ void UpdateDisplayTexts()
     if (!app)
         return;
     const RenderSettings* settings = app->GetRenderSettings();
-    SetDebugText(Handle(Slot::ResolutionText), "Resolution: %ix%i@%.1f", app->m_settings.renderWidth,
-                 app->m_settings.renderHeight,
-                 settings ? static_cast<double>(settings->refreshRateInHz) : 0.0);
+    SetLiveText(Slot::ResolutionText, "Resolution: %ix%i@%.1f", app->m_settings.renderWidth,
+                app->m_settings.renderHeight, settings ? static_cast<double>(settings->refreshRateInHz) : 0.0);
     const SelectedAdapter& adapter = app->GetSelectedAdapter();
-    SetDebugText(Handle(Slot::DeviceText), "Device %d: %s", static_cast<int>(adapter.index),
-                 adapter.description.c_str());
-    SetDebugText(Handle(Slot::TickInterval), "Tick Interval: %d ms User %d ms Current",
-                 app->m_settings.tickInterval, AppHost::GetTickInterval());
-    SetDebugText(Handle(Slot::MSAASamples), "MSAA Samples: %d", settings ? settings->msaaSamples : 0);
-    SetDebugText(Handle(Slot::MSAAQuality), "MSAA Quality: %d", settings ? settings->msaaQuality : 0);
+    SetLiveText(Slot::DeviceText, "Device %d: %s", static_cast<int>(adapter.index), adapter.description.c_str());
+    SetLiveText(Slot::TickInterval, "Tick Interval: %d ms User %d ms Current", app->m_settings.tickInterval,
+                AppHost::GetTickInterval());
+    SetLiveText(Slot::MSAASamples, "MSAA Samples: %d", settings ? settings->msaaSamples : 0);
+    SetLiveText(Slot::MSAAQuality, "MSAA Quality: %d", settings ? settings->msaaQuality : 0);
 }
 
-// The graph shows the ring newest first at x = 512 down to the oldest: one append of the whole
-// ring, copied out in its two runs (no index wrap per sample) into a buffer kept between frames.
+// The graph shows the ring newest first at x = 512 down to the oldest, as one line written in
+// place into the data set. The ring's two runs are written without an index wrap per sample,
+// four vertices at a time (which the compiler turns into vector code).
+struct PlotXs
+{
+    float x[kRingSamples] = {};
+    constexpr PlotXs()
+    {
+        for (uint32_t i = 0; i < kRingSamples; ++i)
+            x[i] = static_cast<float>(kRingSamples - i);
+    }
+};
+constexpr PlotXs kPlotXs;
+
+// count vertices from xs and the samples from `newest` down.
+void PlotRun(ZhqVector2* points, const float* xs, const float* newest, size_t count, float scale)
+{
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        // Every load before the stores: the compiler need not prove that they do not overlap.
+        const float* y = newest - i;
+        const float* x = xs + i;
+        const float y0 = y[0] * scale, y1 = y[-1] * scale, y2 = y[-2] * scale, y3 = y[-3] * scale;
+        const float x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+        ZhqVector2* p = points + i;
+        p[0] = ZhqVector2{x0, y0};
+        p[1] = ZhqVector2{x1, y1};
+        p[2] = ZhqVector2{x2, y2};
+        p[3] = ZhqVector2{x3, y3};
+    }
+    for (; i < count; ++i)
+        points[i] = ZhqVector2{xs[i], *(newest - i) * scale};
+}
+
 void PlotRing(KilnUI::DataSet& set, const Ring& ring, float scale)
 {
-    static ZhqVector2 points[kRingSamples];
-    uint32_t slot = (ring.write + kRingSamples - 1) % kRingSamples;
-    uint32_t i = 0;
-    while (i < ring.count)
-    {
-        const uint32_t run = std::min(ring.count - i, slot + 1);
-        for (uint32_t k = 0; k < run; ++k, ++i)
-            points[i] = ZhqVector2{static_cast<float>(kRingSamples - i), ring.samples[slot - k] * scale};
-        slot = kRingSamples - 1;
-    }
-    set.Clear();
-    set.AddVertices(points, ring.count);
+    ZhqVector2* points = set.ReplaceVertices(ring.count);
+    // Newest first: slots write - 1 down to 0, then 511 down.
+    const uint32_t first = std::min(ring.count, ring.write);
+    if (first)
+        PlotRun(points, kPlotXs.x, ring.samples + ring.write - 1, first, scale);
+    if (ring.count > first)
+        PlotRun(points + first, kPlotXs.x + first, ring.samples + kRingSamples - 1, ring.count - first, scale);
+}
+
+// The ring's samples summed in double, in eight partial sums over its two runs (an eighth of
+// the add chain). The samples are floats: for waits from 0.001 ms to 1 s every partial sum is exact,
+// so the order does not change the sum; outside that range it moves far below what is shown.
+constexpr uint32_t kSumLanes = 8;
+double SumRing(const Ring& ring)
+{
+    auto sum = [](const float* values, uint32_t count) {
+        double partial[kSumLanes] = {};
+        uint32_t k = 0;
+        for (; k + kSumLanes <= count; k += kSumLanes)
+            for (uint32_t lane = 0; lane < kSumLanes; ++lane)
+                partial[lane] += static_cast<double>(values[k + lane]);
+        for (; k < count; ++k)
+            partial[0] += static_cast<double>(values[k]);
+        double total = 0.0;
+        for (const double lane : partial)
+            total += lane;
+        return total;
+    };
+    const uint32_t first = std::min(ring.count, ring.write);
+    const uint32_t second = ring.count - first;
+    return sum(ring.samples + ring.write - first, first) + sum(ring.samples + kRingSamples - second, second);
 }
 
 void UpdateFrameStats(float dt)
@@ -206,45 +361,40 @@ void UpdateFrameStats(float dt)
 
     const Stats stats = Graphics::GetFrameStatistics();
     state.gpuWaits.Push(stats.gpuWaitMs);
-    double waitSum = 0.0;
-    for (uint32_t i = 0; i < state.gpuWaits.count; ++i)
-        waitSum += static_cast<double>(state.gpuWaits.Newest(i));
+    const double waitSum = SumRing(state.gpuWaits);
     if (auto* graph = static_cast<KilnUI::GraphControl*>(Handle(Slot::FrameGraph)))
         if (KilnUI::DataSet* waits = graph->FindDataSet("GPUWaitTime"))
             PlotRing(*waits, state.gpuWaits, 1.0f);
 
-    SetDebugText(Handle(Slot::FPSText),
-                 "%4.2f FPS[NEWLINE]   %4.2f ms/frame[NEWLINE]   max: %4.2f ms[NEWLINE] ",
-                 average > 0.0f ? 1.0 / static_cast<double>(average) : 0.0,
-                 static_cast<double>(average) * 1000.0, static_cast<double>(maximum) * 1000.0);
-    SetDebugText(
-        Handle(Slot::GPUMemoryUsage),
-        "Current Usage(Local):[NEWLINE] %.2f MB Budget: %.2f MB[NEWLINE]Current Usage(NonLocal):[NEWLINE] "
-        "%.2f MB Budget: %.2f MB[NEWLINE]Residency Split: %u  Evict: %u  MR: %u",
-        static_cast<double>(stats.localUsage) * kBytesToMB,
-        static_cast<double>(stats.localBudget) * kBytesToMB,
-        static_cast<double>(stats.nonLocalUsage) * kBytesToMB,
-        static_cast<double>(stats.nonLocalBudget) * kBytesToMB, stats.residencySplit, stats.evictCount,
-        stats.makeResidentCount);
-    SetDebugText(Handle(Slot::DescriptorsCopied), "Descriptors Copied: %u Allocated: %u",
-                 stats.descriptorsCopied, stats.descriptorsAllocated);
-    SetDebugText(Handle(Slot::GPUWaitText), "GPU Wait Time: %.3f ms",
-                 state.gpuWaits.count ? waitSum / state.gpuWaits.count : 0.0);
+    SetLiveText(Slot::FPSText, "%4.2f FPS[NEWLINE]   %4.2f ms/frame[NEWLINE]   max: %4.2f ms[NEWLINE] ",
+                average > 0.0f ? 1.0 / static_cast<double>(average) : 0.0, static_cast<double>(average) * 1000.0,
+                static_cast<double>(maximum) * 1000.0);
+    SetLiveText(Slot::GPUMemoryUsage,
+                "Current Usage(Local):[NEWLINE] %.2f MB Budget: %.2f MB[NEWLINE]Current Usage(NonLocal):[NEWLINE] "
+                "%.2f MB Budget: %.2f MB[NEWLINE]Residency Split: %u  Evict: %u  MR: %u",
+                static_cast<double>(stats.localUsage) * kBytesToMB,
+                static_cast<double>(stats.localBudget) * kBytesToMB,
+                static_cast<double>(stats.nonLocalUsage) * kBytesToMB,
+                static_cast<double>(stats.nonLocalBudget) * kBytesToMB, stats.residencySplit, stats.evictCount,
+                stats.makeResidentCount);
+    SetLiveText(Slot::DescriptorsCopied, "Descriptors Copied: %u Allocated: %u", stats.descriptorsCopied,
+                stats.descriptorsAllocated);
+    SetLiveText(Slot::GPUWaitText, "GPU Wait Time: %.3f ms",
+                state.gpuWaits.count ? waitSum / state.gpuWaits.count : 0.0);
     uint32_t bakes = 0;
     uint32_t copies = 0;
     WorldView_GetTerrainCounters(bakes, copies);
-    SetDebugText(Handle(Slot::TerrainText), "Terrain Bake/Copy:   %u/%u", bakes, copies);
-    SetDebugText(Handle(Slot::VSync), "VSync: %s", Graphics::Renderer::GetVSync() ? "Enabled" : "Disabled");
-    WriteLabels(kFrameLabels, std::size(kFrameLabels), stats);
+    SetLiveText(Slot::TerrainText, "Terrain Bake/Copy:   %u/%u", bakes, copies);
+    SetLiveText(Slot::VSync, "VSync: %s", Graphics::Renderer::GetVSync() ? "Enabled" : "Disabled");
+    WriteLabels(kFrameLabels, std::size(kFrameLabels), stats, true);
     UpdateDisplayTexts();
-    SetDebugText(Handle(Slot::RenderedTOD), "Rendered TOD: %.2f",
-                 static_cast<double>(WorldView_GetRenderedTimeOfDay()));
+    SetLiveText(Slot::RenderedTOD, "Rendered TOD: %.2f", static_cast<double>(WorldView_GetRenderedTimeOfDay()));
 }
 
 void UpdateVFXStats()
 {
     if (SectionShown(kSectionVFX))
-        WriteLabels(kVFXLabels, std::size(kVFXLabels), WorldView_GetVFXStatistics());
+        WriteLabels(kVFXLabels, std::size(kVFXLabels), WorldView_GetVFXStatistics(), false);
 }
 
 void UpdateLuaMemoryStats()
@@ -370,6 +520,8 @@ void ResetForTests()
     state.gpuWaits = Ring{};
     state.aiTotalMs = 0;
     state.memoryAge = -1.0f;
+    for (size_t i = 0; i < static_cast<size_t>(Slot::Count); ++i)
+        Memos()[i].format = nullptr;
     ResetConsole();
     ClearLog();
 }

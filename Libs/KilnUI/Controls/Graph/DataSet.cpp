@@ -55,6 +55,14 @@ void DataSet::BreakLine()
         m_Segments.back() = Segment{size, 0};
 }
 
+ZhqVector2* DataSet::ReplaceVertices(uint32_t count)
+{
+    m_Vertices.resize(count);
+    m_Segments.assign(1, Segment{0, count});
+    BreakLine();
+    return m_Vertices.data();
+}
+
 void DataSet::Clear()
 {
     m_Vertices.clear();

@@ -32,6 +32,10 @@ public:
     void AddVertices(const ZhqVector2* vertices, uint32_t count);
     void BreakLine();
     void Clear();
+    // Makes the set one polyline of `count` vertices, what Clear and AddVertices of them make,
+    // and returns them for the caller to write every one (their values are left as they were):
+    // a set redrawn each frame is filled in place, without a copy.
+    ZhqVector2* ReplaceVertices(uint32_t count);
     void SetColor(uint32_t color) { m_uColor = color; }
     void SetWidth(float width) { m_fWidth = width; }
     void SetVisible(bool visible) { m_bVisible = visible; }

@@ -678,6 +678,88 @@ TEST_F(DebugContextTest, OverlayLabelsMatchTheirFormatsAndCollapsedSectionsAreSk
     EXPECT_EQ(Text(Slot::VFX_MaxPSBs), "Max PSBs: 0");
     EXPECT_EQ(Text(Slot::MemoryText).rfind("AddressSpace  : ", 0), 0u);
 }
+
+// The frame section's labels are formatted again only when an input changed (by its bits) or
+// something else wrote the label; the text is the one snprintf makes of the same values, for
+// negative, zero, negative zero, huge and NaN inputs, shown or collapsed.
+TEST_F(DebugContextTest, FrameLabelsFollowEveryInputChangeWithTheFormattersText)
+{
+    LoadReal();
+    Events::Raise<UIEvent::ToggleDebugUI>();
+    auto format = [](const char* pattern, auto... values) {
+        char text[1024];
+        std::snprintf(text, sizeof text, pattern, values...);
+        return std::string(text);
+    };
+    const double nan = std::nan("");
+    struct Case
+    {
+        int32_t draws;
+        uint32_t renderTargets;
+        uint64_t dynamicBytes;
+        uint64_t localUsage;
+        float gpuWaitMs;
+        float timeOfDay;
+    };
+    const Case cases[] = {
+        {17, 11, 3u << 19, 3u << 20, 2.5f, 6.0f},
+        {17, 11, 3u << 19, 3u << 20, 2.5f, 6.0f}, // nothing moved
+        {0, 0, 0, 0, 0.0f, 0.0f},
+        {-5, 1, 1, 1, -1.25f, -0.0f},
+        {INT32_MIN, UINT32_MAX, UINT64_MAX, UINT64_MAX, -0.0f, -7.125f},
+        {INT32_MAX, 4000000000u, 5242879, 1ull << 62, 3.0e38f, 1.0e30f},
+        {INT32_MAX, 4000000000u, 5242879, 1ull << 62, static_cast<float>(nan), static_cast<float>(nan)},
+        {INT32_MAX, 4000000000u, 5242879, 1ull << 62, static_cast<float>(nan), static_cast<float>(nan)},
+        {1200, 7, 12345678, 999, 0.0005f, 23.995f},
+    };
+    bool collapsed = false;
+    for (const Case& c : cases)
+    {
+        // Half the cases with the frame section collapsed: its texts stay live.
+        static_cast<KilnUI::CheckBoxControl*>(DebugUI::Handle(Slot::ShowFrameStats))
+            ->DoCallback(KilnUI::BUTTON_eLClick);
+        collapsed = !collapsed;
+        Graphics::FrameStatistics stats;
+        stats.draws = c.draws;
+        stats.renderTargetSets = c.renderTargets;
+        stats.dynamicBytes = c.dynamicBytes;
+        stats.localUsage = c.localUsage;
+        stats.gpuWaitMs = c.gpuWaitMs;
+        Graphics::SetFrameStatistics(stats);
+        WorldView_SetAmbientTimeOfDay(c.timeOfDay);
+        DebugUI::State().gpuWaits.Empty(); // the wait text is this frame's wait alone
+        DebugUI::UpdateOverlays(0.02f);
+
+        const double mb = 1.0 / (1024.0 * 1024.0);
+        const std::string context = "draws " + std::to_string(c.draws) + (collapsed ? " collapsed" : " shown");
+        EXPECT_EQ(Text(Slot::DrawCount), format("Draws: %i", c.draws)) << context;
+        EXPECT_EQ(Text(Slot::RenderTargetSets), format("Set Render Target: %u", c.renderTargets)) << context;
+        EXPECT_EQ(Text(Slot::DynamicSize), format("Dynamics: %.2f MB", static_cast<double>(c.dynamicBytes) * mb))
+            << context;
+        EXPECT_EQ(Text(Slot::GPUMemoryUsage),
+                  format("Current Usage(Local):[NEWLINE] %.2f MB Budget: %.2f MB[NEWLINE]Current "
+                         "Usage(NonLocal):[NEWLINE] %.2f MB Budget: %.2f MB[NEWLINE]Residency Split: %u  Evict: "
+                         "%u  MR: %u",
+                         static_cast<double>(c.localUsage) * mb, 0.0, 0.0, 0.0, 0u, 0u, 0u))
+            << context;
+        // The wait is a sum from 0 divided by the count: -0 shows as 0.
+        EXPECT_EQ(Text(Slot::GPUWaitText),
+                  format("GPU Wait Time: %.3f ms", (0.0 + static_cast<double>(c.gpuWaitMs)) / 1))
+            << context;
+        EXPECT_EQ(Text(Slot::RenderedTOD), format("Rendered TOD: %.2f", static_cast<double>(c.timeOfDay)))
+            << context;
+
+        // A label written by someone else is put right at the next frame, inputs unchanged.
+        static_cast<KilnUI::TextControl*>(DebugUI::Handle(Slot::DrawCount))->SetText("stale");
+        static_cast<KilnUI::TextControl*>(DebugUI::Handle(Slot::RenderedTOD))->SetText("");
+        DebugUI::State().gpuWaits.Empty();
+        DebugUI::UpdateOverlays(0.02f);
+        EXPECT_EQ(Text(Slot::DrawCount), format("Draws: %i", c.draws)) << context;
+        EXPECT_EQ(Text(Slot::RenderedTOD), format("Rendered TOD: %.2f", static_cast<double>(c.timeOfDay)))
+            << context;
+    }
+    EXPECT_EQ(Text(Slot::RenderedTOD), "Rendered TOD: 24.00");
+}
 } // namespace
 
 namespace
