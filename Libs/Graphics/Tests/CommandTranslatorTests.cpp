@@ -442,7 +442,7 @@ TEST_F(DrawTranslationTest, DrawSetsBindTheirStateOnceAndDrawIntoTheirTargets)
     stream->BeginCommandSet(withUavs, "Uavs");
     stream->Draw(m_state, m_shaderSet, 0);
     stream->EndCommandSet();
-    // A target handle without a resource: a line, and the draws go to the bound target.
+    // A target handle without a resource (a released back buffer): a line, and no draw.
     const uint16_t missing[] = {20000};
     stream->BeginCommandSet(Set(missing), "Missing");
     stream->Draw(m_state, m_shaderSet, 0);
@@ -450,7 +450,7 @@ TEST_F(DrawTranslationTest, DrawSetsBindTheirStateOnceAndDrawIntoTheirTargets)
     RunSets(stream);
 
     const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
-    ASSERT_EQ(draws.size(), 4u) << "the set with unordered-access views draws nothing";
+    ASSERT_EQ(draws.size(), 3u) << "the sets with unordered-access views or a missing target draw nothing";
     EXPECT_EQ(log.CountContaining("Command-set UAVs not implemented in DX12"), 1u);
     EXPECT_EQ(log.CountContaining("Command set Missing: render target 0 (handle 20000) has no resource"), 1u);
     const Graphics::FrameDescriptorHeap& heap = ThisFrameHeap();
