@@ -6,7 +6,7 @@
 #include "App/Scripting/Store/SteamStats.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
-#include "StoreStatsFixture.h"
+#include "SteamStatsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +19,9 @@
 
 namespace
 {
-class SteamStatsTest : public ::testing::Test
+class SteamStatsTest : public StoreWithEventsTest
 {
 protected:
-    void SetUp() override
-    {
-        LocalMachineEventSystem::RegisterEvents();
-        EventSystem_LocalMachine::Discard();
-        ASSERT_TRUE(StoreStatsFixture::Start());
-    }
-    void TearDown() override
-    {
-        EventSystem_LocalMachine::Discard();
-        Events::DestroySystems();
-        StoreStatsFixture::Stop();
-    }
-
     static size_t Unlocks()
     {
         return GameCoreTest::LocalMachineRecords(LocalMachineEvent::AchievementUnlocked::kNumber).size();

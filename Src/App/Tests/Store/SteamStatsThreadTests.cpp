@@ -6,7 +6,7 @@
 #include "App/Scripting/Store/SteamStats.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
-#include "StoreStatsFixture.h"
+#include "SteamStatsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +17,7 @@
 
 namespace
 {
-class SteamStatsThreadTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        LocalMachineEventSystem::RegisterEvents();
-        EventSystem_LocalMachine::Discard();
-        ASSERT_TRUE(StoreStatsFixture::Start());
-    }
-    void TearDown() override
-    {
-        EventSystem_LocalMachine::Discard();
-        Events::DestroySystems();
-        StoreStatsFixture::Stop();
-    }
-};
+using SteamStatsThreadTest = StoreWithEventsTest;
 
 // Unlock announcements by name hash; called on the publishing (main) thread.
 struct UnlockCounter
