@@ -12,6 +12,7 @@
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "KilnUI/Managers/TouchManager.h"
+#include "HostPointerEvents.h"
 
 #include <filesystem>
 
@@ -351,24 +352,8 @@ TEST_F(ToolTipTest, TouchEventsFromTheHostShowTheTooltipAtTheFirstFinger)
     KilnUI::TouchManager& touch = *m_Manager->GetTouchManager();
     touch.SetClock([] { return int64_t(1000000); });
 
-    auto finger = [](AppHost::HostEventType type, int32_t id, int32_t x, int32_t y)
-    {
-        AppHost::HostEventPointer event{};
-        event.type = type;
-        event.size = sizeof event;
-        event.x = x;
-        event.y = y;
-        event.pointerId = id;
-        KilnUI::TranslateAppInput(event);
-    };
-    auto lift = [](int32_t id)
-    {
-        AppHost::HostEventPointerUp event{};
-        event.type = AppHost::HostEventType::PointerUp;
-        event.size = sizeof event;
-        event.pointerId = id;
-        KilnUI::TranslateAppInput(event);
-    };
+    auto finger = &KilnUITest::SendHostPointer;
+    auto lift = &KilnUITest::SendHostPointerUp;
     auto rootSkipped = [this] { return (Tips()->GetRoot()->GetFlags() & ControlBase::SKIPPED) != 0; };
 
     // Before any finger went down the touch point is not valid: an update leaves the root skipped.

@@ -7,6 +7,7 @@
 #include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/TouchManager.h"
+#include "HostPointerEvents.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/Lua/Table.h"
 #include "LuaSystem/LuaAllocator.h"
@@ -109,24 +110,8 @@ TEST_F(TouchGestures, HostPointerEventsReachTheTablesThroughTheTranslation)
 {
     KilnUI::KilnUI_UIManager* previous = KilnUI::KilnUI_UIManager::GetGlobal();
     KilnUI::KilnUI_UIManager::SetGlobal(&m_Manager);
-    auto pointer = [](AppHost::HostEventType type, int32_t id, int32_t x, int32_t y)
-    {
-        AppHost::HostEventPointer event{};
-        event.type = type;
-        event.size = sizeof event;
-        event.pointerId = id;
-        event.x = x;
-        event.y = y;
-        KilnUI::TranslateAppInput(event);
-    };
-    auto up = [](int32_t id)
-    {
-        AppHost::HostEventPointerUp event{};
-        event.type = AppHost::HostEventType::PointerUp;
-        event.size = sizeof event;
-        event.pointerId = id;
-        KilnUI::TranslateAppInput(event);
-    };
+    auto pointer = &KilnUITest::SendHostPointer;
+    auto up = &KilnUITest::SendHostPointerUp;
     using AppHost::HostEventType;
     // {step, points down, tooltip point}
     const struct
