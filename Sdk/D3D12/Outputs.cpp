@@ -67,18 +67,6 @@ class Output final : public IDXGIOutput
 public:
     explicit Output(D3D12Test::OutputSetup setup) : m_setup(std::move(setup)) {}
 
-    HRESULT QueryInterface(const IID& iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IUnknown))
-            return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IDXGIOutput*>(this);
-        return S_OK;
-    }
-
     HRESULT GetDesc(DXGI_OUTPUT_DESC* desc) override
     {
         if (!desc)
