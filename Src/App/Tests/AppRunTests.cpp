@@ -874,7 +874,19 @@ TEST_F(AppRunTest, SameSeedWritesTheSameSave)
 // Hostile runs after a good save: the save cut short before it is loaded, and a mod whose SQL
 // and gameplay script fail. Each ends with a clear line in the right log and a defined exit
 // code, never a crash, and leaves the saves it did not write as they were.
-TEST_F(AppRunTest, CutShortSaveFailsTheLoadAndStaysAsItIs)
+// Where the save is cut: inside the configuration (half way) or just before the end (inside
+// the game state). One program run each, so each case stays short.
+enum class SaveCut { Half, BeforeTheEnd };
+
+const char* SaveCutName(SaveCut cut) { return cut == SaveCut::Half ? "Half" : "BeforeTheEnd"; }
+
+void PrintTo(SaveCut cut, std::ostream* os) { *os << SaveCutName(cut); }
+
+class CutSaveTest : public AppRunTest, public ::testing::WithParamInterface<SaveCut>
+{
+};
+
+TEST_P(CutSaveTest, FailsTheLoadAndStaysAsItIs)
 {
     m_script = (m_home / "long.hostscript").string();
     std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
@@ -884,39 +896,41 @@ TEST_F(AppRunTest, CutShortSaveFailsTheLoadAndStaysAsItIs)
     const fs::path save = Product() / "Saves" / "Single" / "HeadlessRun.Vlq6Save";
     const std::string whole = ReadFile(save);
     ASSERT_GT(whole.size(), 1000u);
-    // Cut inside the configuration and just before the end (inside the game state).
-    for (const size_t size : {whole.size() / 2, whole.size() - 8})
-    {
-        std::ofstream(save, std::ios::binary | std::ios::trunc) << whole.substr(0, size);
-        const fs::path script = m_home / "load.lua";
-        std::ofstream(script) << "local frames = 0\n"
-                                 "local menus = 0\n"
-                                 "LuaEvents.AutomationMainMenuStarted.Add(function()\n"
-                                 "  menus = menus + 1\n"
-                                 "  if menus == 2 then Automation.SendTestComplete('FAIL: the save did not load') end\n"
-                                 "end)\n"
-                                 "LuaEvents.AutomationPostGameInitialization.Add(function()\n"
-                                 "  Automation.SendTestComplete('PASS: a cut save loaded')\n"
-                                 "end)\n"
-                                 "LuaEvents.AutomationAppUpdateComplete.Add(function()\n"
-                                 "  frames = frames + 1\n"
-                                 "  if frames == 2 then\n"
-                                 "    Automation.Log('Load requested: ' .. tostring(Network.LoadGame({Name = 'HeadlessRun', "
-                                 "Type = 1, Location = 1}, 0)))\n"
-                                 "  end\n"
-                                 "end)\n";
-        m_extraArguments = " -autoscript " + Quote(script.string()) + " -autoexit 60";
-        const RunResult run = Run();
-        EXPECT_EQ(run.exitCode, 2) << size << run.err;
-        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
-        EXPECT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
-                            {"Load requested: true", "Test complete: FAIL: the save did not load"}))
-            << size;
-        const std::string loadLog = ReadFile(Logs() / "LoadGameViewState.log");
-        EXPECT_NE(loadLog.find("damaged"), std::string::npos) << size << loadLog;
-        EXPECT_EQ(ReadFile(save), whole.substr(0, size)) << size;
-    }
+    const size_t size = GetParam() == SaveCut::Half ? whole.size() / 2 : whole.size() - 8;
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << whole.substr(0, size);
+    const fs::path script = m_home / "load.lua";
+    std::ofstream(script) << "local frames = 0\n"
+                             "local menus = 0\n"
+                             "LuaEvents.AutomationMainMenuStarted.Add(function()\n"
+                             "  menus = menus + 1\n"
+                             "  if menus == 2 then Automation.SendTestComplete('FAIL: the save did not load') end\n"
+                             "end)\n"
+                             "LuaEvents.AutomationPostGameInitialization.Add(function()\n"
+                             "  Automation.SendTestComplete('PASS: a cut save loaded')\n"
+                             "end)\n"
+                             "LuaEvents.AutomationAppUpdateComplete.Add(function()\n"
+                             "  frames = frames + 1\n"
+                             "  if frames == 2 then\n"
+                             "    Automation.Log('Load requested: ' .. tostring(Network.LoadGame({Name = 'HeadlessRun', "
+                             "Type = 1, Location = 1}, 0)))\n"
+                             "  end\n"
+                             "end)\n";
+    m_extraArguments = " -autoscript " + Quote(script.string()) + " -autoexit 60";
+    const RunResult run = Run();
+    EXPECT_EQ(run.exitCode, 2) << size << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
+                        {"Load requested: true", "Test complete: FAIL: the save did not load"}))
+        << size;
+    const std::string loadLog = ReadFile(Logs() / "LoadGameViewState.log");
+    EXPECT_NE(loadLog.find("damaged"), std::string::npos) << size << loadLog;
+    EXPECT_EQ(ReadFile(save), whole.substr(0, size)) << size;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutSaveTest, ::testing::Values(SaveCut::Half, SaveCut::BeforeTheEnd),
+                         [](const ::testing::TestParamInfo<SaveCut>& info) {
+                             return std::string(SaveCutName(info.param));
+                         });
 
 TEST_F(AppRunTest, ModWithFailingSqlAndScriptIsReportedAndTheGamePlaysOn)
 {
