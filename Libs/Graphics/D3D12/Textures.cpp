@@ -140,11 +140,6 @@ TextureResourceManager& Manager()
     return manager;
 }
 
-uint32_t AlignUp(uint64_t value, uint32_t alignment)
-{
-    return uint32_t((value + alignment - 1) / alignment * alignment);
-}
-
 uint32_t Clamp32(uint64_t value)
 {
     return uint32_t(std::min<uint64_t>(value, UINT32_MAX));
