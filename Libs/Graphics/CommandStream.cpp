@@ -551,7 +551,8 @@ void CommandStream::Submit(uint32_t index)
         return;
     if (!SubmissionList::Add(&m_sets[index], this))
         return;
-    // Stand-in: an accepted upload reaches the renderer's copy of the texture at once.
+    // The translation uploads to the device in submission order; the copy the renderer keeps of
+    // a texture made from an image (the UI atlas packs from it) takes the bytes at once.
     const CommandSet& set = m_sets[index];
     if (set.Kind() == CommandKind::UpdateSubresource && set.update.subresource == 0)
         Renderer::WriteTextureRegion(set.update.target, set.update.left, set.update.top, set.update.right,

@@ -1,6 +1,8 @@
 #pragma once
-// Stand-in for the renderer's per-frame statistics, replaced by the renderer: the record the
-// debug panel reads each frame. The renderer (or a test) stores it; zeros until then.
+// The renderer's per-frame statistics, the record the debug panel reads each frame. The
+// software device keeps no counters, so every field is zero but the video memory figures of
+// the last frame step and the GPU wait (its pacing time). Benchmarks and tests may set the
+// whole record instead.
 #include <cstdint>
 
 namespace Graphics
@@ -27,7 +29,8 @@ struct FrameStatistics
     float gpuWaitMs = 0.0f;
 };
 
-// A copy of the last frame's statistics.
+// A copy of the last frame's statistics (the set record while one is set).
 FrameStatistics GetFrameStatistics();
 void SetFrameStatistics(const FrameStatistics& statistics);
+void ClearFrameStatistics();
 } // namespace Graphics

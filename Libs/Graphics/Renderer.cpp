@@ -24,7 +24,6 @@
 #include "D3D12/D3D12.h"
 #include "Platform/Memory.h"
 #include "Platform/MemoryBuffer.h"
-#include "Platform/StandInTrace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -70,15 +69,8 @@ struct State
 {
     std::recursive_mutex lock;
     bool started = false;
-    int32_t refusals = 0;
-    bool shadersFail = false;
     SubmissionConfiguration submission;
-    IDXGIFactory4* factory = nullptr;
-    ID3D12Device* device = nullptr;
-    ID3D12CommandQueue* queue = nullptr;
-    ID3D12CommandAllocator* allocator = nullptr;
-    ID3D12GraphicsCommandList* list = nullptr;
-    ID3D12DescriptorHeap* views = nullptr;
+    ID3D12Device* device = nullptr; // the shader package's pipelines are made on it
     void* shaderPackage = nullptr; // the loaded package, read in place
     // By texture handle: the built-in handles 0-9 are the resource manager's (unused here); the
     // texture list hands out 10 on: textures, views and depth views.
@@ -93,11 +85,6 @@ State& GetState()
 {
     static State state;
     return state;
-}
-
-void Trace(const char* what)
-{
-    Platform::StandInTrace::Record("Renderer", what);
 }
 
 template <class T>
@@ -132,12 +119,7 @@ void ReleaseDevice(State& state)
     }
     state.slots.assign(2, Slot());
     state.depthSlots.assign(1, Slot());
-    SafeRelease(state.views);
-    SafeRelease(state.list);
-    SafeRelease(state.allocator);
-    SafeRelease(state.queue);
     SafeRelease(state.device);
-    SafeRelease(state.factory);
     state.started = false;
 }
 
@@ -198,26 +180,14 @@ void ResolveSamples(uint32_t format, uint32_t& samples, uint32_t& quality)
 
 namespace Internal
 {
-StandInStart BeginStandInStart(uint32_t width, uint32_t height, bool windowed)
+bool IsResourceInterfaceStarted()
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    char line[160];
-    std::snprintf(line, sizeof(line), "Startup %ux%u windowed=%d", width, height, windowed ? 1 : 0);
-    Trace(line);
-    if (state.started)
-        return StandInStart::AlreadyStarted;
-    if (state.refusals > 0 || Platform::IsTestFailureRequested("renderer-startup"))
-    {
-        if (state.refusals > 0)
-            --state.refusals;
-        Trace("Startup refused");
-        return StandInStart::Refused;
-    }
-    return StandInStart::Go;
+    return state.started;
 }
 
-bool AttachStandInDevice(ID3D12Device* device, IDXGIAdapter1* adapter)
+bool AttachResourceInterfaceDevice(ID3D12Device* device)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
@@ -225,19 +195,10 @@ bool AttachStandInDevice(ID3D12Device* device, IDXGIAdapter1* adapter)
         return false;
     device->AddRef();
     state.device = device;
-    D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 0};
-    D3D12_DESCRIPTOR_HEAP_DESC viewDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0, 0};
-    if (FAILED(device->CreateCommandQueue(&queueDesc, &state.queue))
-        || FAILED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &state.allocator))
-        || FAILED(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, state.allocator, nullptr,
-                                            &state.list))
-        || FAILED(device->CreateDescriptorHeap(&viewDesc, &state.views)))
-        return false;
-    (void)adapter;
     return true;
 }
 
-void MarkStandInStarted()
+void MarkResourceInterfaceStarted()
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
@@ -245,11 +206,10 @@ void MarkStandInStarted()
     state.started = true;
 }
 
-void ReleaseStandInObjects()
+void ReleaseResourceInterface()
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("Shutdown");
     ReleaseDevice(state);
 }
 } // namespace Internal
@@ -425,8 +385,6 @@ TextureHandle CreateRenderTextureSlot(const RenderTextureDesc& description, cons
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string(cubes ? "CreateRenderTextureCube " : "CreateRenderTexture ") + (name ? name : ""))
-              .c_str());
     Slot slot;
     if (!IsResourceManagerStarted() || !MakeRenderTextureRecord(description, flags, cubes, slot.record))
         return 0;
@@ -470,7 +428,6 @@ bool Renderer::RecreateRenderTexture(TextureHandle texture, const RenderTextureD
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string("RecreateRenderTexture ") + (name ? name : "")).c_str());
     if (texture < Internal::kBuiltInTextureCount || texture >= state.slots.size() ||
         !state.slots[texture].renderTexture)
         return false;
@@ -513,7 +470,6 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("CreateDepthTarget");
     if (!IsResourceManagerStarted())
         return 0;
     Slot slot;
@@ -536,7 +492,6 @@ bool Renderer::RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDe
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("RecreateDepthTarget");
     if (buffer == 0 || buffer >= state.depthSlots.size() ||
         state.depthSlots[buffer].kind != Kind::DepthBuffer)
         return false;
@@ -588,7 +543,6 @@ TextureHandle Renderer::CreateTextureFromDepthTarget(DepthTargetHandle buffer, c
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string("CreateTextureFromDepthTarget ") + (name ? name : "")).c_str());
     if (!IsDepthTarget(state, buffer))
         return 0;
     Slot slot;
@@ -608,7 +562,6 @@ bool Renderer::RetargetTextureToDepthTarget(TextureHandle texture, DepthTargetHa
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string("RetargetTextureToDepthTarget ") + (name ? name : "")).c_str());
     // A texture others view keeps its resource: retargeting it would pull it from under them.
     if (texture < Internal::kBuiltInTextureCount || texture >= state.slots.size() ||
         state.slots[texture].kind == Kind::Free || !IsDepthTarget(state, buffer) || HasViews(state, texture))
@@ -621,7 +574,6 @@ TextureHandle Renderer::CreateTextureView(TextureHandle source, const TextureVie
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("CreateTextureView");
     if (source < Internal::kBuiltInTextureCount || source >= state.slots.size() ||
         !state.slots[source].renderTexture || state.slots[source].resource == nullptr)
         return 0;
@@ -653,7 +605,6 @@ void Renderer::ReleaseTexture(TextureHandle texture)
     Slot& slot = state.slots[texture];
     if (slot.kind != Kind::Texture && slot.kind != Kind::DepthView)
         return;
-    Trace((std::string("ReleaseTexture ") + slot.name).c_str());
     FreeSlot(state.slots, ResourceKind::Texture, texture);
 }
 
@@ -664,7 +615,6 @@ void Renderer::ReleaseDepthTarget(DepthTargetHandle buffer)
     if (buffer == 0 || buffer >= state.depthSlots.size() ||
         state.depthSlots[buffer].kind != Kind::DepthBuffer)
         return;
-    Trace("ReleaseDepthTarget");
     FreeSlot(state.depthSlots, ResourceKind::DepthTarget, buffer);
 }
 
@@ -727,8 +677,7 @@ bool Renderer::LoadShaderPackage(const char* folder)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string("LoadShaderPackage ") + (folder ? folder : "")).c_str());
-    if (state.shadersFail || Platform::IsTestFailureRequested("renderer-shaders") || !state.device)
+    if (!state.device)
         return false;
     ReleaseShaderPackage(state);
     const std::string path =
@@ -782,27 +731,9 @@ void Renderer::SetSubmissionConfiguration(const SubmissionConfiguration& configu
     settings.multiGpu = configuration.multiGpuSplitScreen;
 }
 
-void Renderer::RequestResourceReport()
-{
-    Trace("RequestResourceReport");
-}
-
-void Renderer::Test::SetStartupRefusals(int32_t count)
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    state.refusals = count;
-}
-
-void Renderer::Test::SetShaderPackageFails(bool fails)
-{
-    State& state = GetState();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    state.shadersFail = fails;
-}
 namespace
 {
-// Textures made from images: the stand-in's slot keeps level 0 of every slice and face; while
+// Textures made from images: the slot keeps level 0 of every slice and face; while
 // the device runs the images also get their resource, uploaded at the frame end. Every slice
 // of an array has the first one's shape.
 TextureHandle MakeImageTexture(const Texture::ImageDesc* images, uint32_t count, const char* name)
@@ -847,7 +778,6 @@ TextureHandle MakeImageTexture(const Texture::ImageDesc* images, uint32_t count,
     slot.record.byteSize = slot.bytes.size();
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace((std::string("CreateTextureFromImage ") + slot.name).c_str());
     const std::string textureName = slot.name;
     const TextureHandle handle = AddSlot(state, std::move(slot));
     if (handle != 0 && IsResourceManagerStarted() &&
@@ -875,7 +805,6 @@ TextureHandle Renderer::CreateTextureArrayFromImage(const Texture::ImageDesc& im
 bool Renderer::RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image,
                                         uint32_t arraySize, const char* name)
 {
-    Trace((std::string("RecreateTextureFromImage ") + (name ? name : "")).c_str());
     // The back buffer's handle belongs to the swap chain.
     if (texture != 0 && texture == GetBackBuffer())
         return false;
@@ -934,7 +863,7 @@ bool Renderer::WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t
 
 namespace
 {
-// The stand-in record of a buffer texture, from the resource manager's.
+// The texture record of a buffer texture, from the resource manager's shape.
 void FillBufferTextureRecord(uint32_t handle, Slot& slot)
 {
     uint32_t elements = 0;
@@ -1004,7 +933,6 @@ TextureHandle Renderer::CreateTextureFromDesc(const TextureResourceDesc& descrip
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("CreateTextureFromDesc");
     return AddDeviceTexture(state, "", false, true,
                             [&](uint32_t handle, Slot& slot)
                             { return AttachDynamicTexture(handle, description, slot); });
@@ -1014,7 +942,6 @@ bool Renderer::RecreateTextureFromDesc(TextureHandle texture, const TextureResou
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("RecreateTextureFromDesc");
     Slot* slot = LiveSlot(state, texture);
     if (!slot || !slot->dynamic || !IsResourceManagerStarted())
         return false;
@@ -1054,7 +981,6 @@ TextureHandle Renderer::CreateStructuredBuffer(uint32_t usage, uint32_t stride, 
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("CreateStructuredBuffer");
     return AddDeviceTexture(
         state, "", true, false,
         [&](uint32_t handle, Slot& slot)
@@ -1071,7 +997,6 @@ TextureHandle Renderer::CreateTypedBuffer(uint32_t usage, uint32_t format, uint3
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("CreateTypedBuffer");
     return AddDeviceTexture(state, "", true, false,
                             [&](uint32_t handle, Slot& slot)
                             {
@@ -1087,7 +1012,6 @@ bool Renderer::RecreateStructuredBuffer(TextureHandle texture, uint32_t usage, u
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("RecreateStructuredBuffer");
     Slot* slot = LiveSlot(state, texture);
     if (!slot || !slot->bufferTexture || !IsResourceManagerStarted())
         return false;
@@ -1103,7 +1027,6 @@ TextureHandle Renderer::CreateVertexBufferTexture(uint32_t vertexBuffer, uint32_
     (void)unused;
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    Trace("CreateVertexBufferTexture");
     BufferRecord info{};
     if (!GetVertexBufferInfo(vertexBuffer, info))
         return 0;

@@ -1,11 +1,8 @@
 #pragma once
-// The renderer over the software device (Sdk/D3D12). Start-up, shut-down, frame submission,
-// screen modes, present and the frame step are the renderer's own; the rest is still a
-// stand-in: textures, depth targets and their texture views are device records behind 16-bit
-// handles. Stand-in calls are appended to the stand-in trace.
-//
-// Test switches: Renderer::Test, or AUREVANT_TEST_FAIL with "renderer-startup" (every
-// start-up refused), "renderer-shaders" (the shader package fails) or "d3d12-present".
+// The renderer over the software device (Sdk/D3D12): start-up and shut-down, resources
+// behind small integer handles, frame submission, screen modes, present and the frame step.
+// Tests make the device fail through D3D12Test or AUREVANT_TEST_FAIL (e.g. "d3d12-swapchain"
+// refuses every start-up, "d3d12-present" every present).
 #include <cstdint>
 #include <vector>
 
@@ -110,9 +107,10 @@ struct TextureRecord
     bool unorderedAccess = false; // the resource allows unordered access
 };
 
-// The UI shader sets, found by name: "FontShader" 69, "MenuShader" 73, "UILineShader" 74,
-// "GridShader" 72.
-// Stand-in: the instance is a fixed non-zero number per set.
+// The shader sets the UI and the font layer draw with, found by name: "FontShader" 69,
+// "MenuShader" 73, "UILineShader" 74, "GridShader" 72. Each is constructed once, on the first
+// Find, and shared; clearing the resource lists forgets them, so the next Find makes them again
+// (instance 0 when the instance list is full).
 struct ShaderSet
 {
     const char* name;
@@ -268,7 +266,8 @@ public:
 
     static SubmissionConfiguration GetSubmissionConfiguration();
     static void SetSubmissionConfiguration(const SubmissionConfiguration& configuration);
-    // Asks for the resource report (written by the full renderer; recorded here).
+    // Writes the resource report: each resource list's live, pending and free handles, to
+    // "Graphics_Resources.log" in the log folder.
     static void RequestResourceReport();
 
     // Memory nodes, state blocks and package instances take their handles from the renderer's
@@ -358,13 +357,6 @@ public:
         static void SetNodeCount(int32_t count);
     };
 
-    struct Test
-    {
-        // The next count start-ups are refused.
-        static void SetStartupRefusals(int32_t count);
-        static void SetShaderPackageFails(bool fails);
-    };
-
     // ---- Textures made from images. A texture slot holding the image's format, size, mip count
     // and a copy of level 0 (every slice and face); while the renderer runs the image also gets its
     // device resource, uploaded at the frame end. 0 when the image has no pixels, no handle is
@@ -383,12 +375,13 @@ public:
     static bool InitResourceTables();
     // False for a handle that is no texture.
     static bool GetTextureRecord(TextureHandle texture, TextureRecord& record);
-    // The bytes kept for a texture made from an image (null otherwise), for tests.
+    // The bytes kept for a texture made from an image (null otherwise): the UI atlas packs from
+    // them, tests read them.
     static const uint8_t* GetTextureBytes(TextureHandle texture);
     // Buffers and constant sets alive, for leak checks.
     static uint32_t GetLiveBufferCount();
-    // Stand-in for fonts: a submitted UpdateSubresource lands in the kept copy of a texture
-    // made from an image (box right/bottom exclusive, clipped to level 0 of an 8-bit or 32-bit
+    // Uploads of fonts and atlases: a submitted UpdateSubresource lands in the kept copy of a
+    // texture made from an image (box right/bottom exclusive, clipped to level 0 of an 8-bit or 32-bit
     // format) and, while the renderer runs, in its device resource (uploaded at the frame end);
     // false when the handle keeps no bytes.
     static bool WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t top, uint32_t right,
@@ -432,8 +425,8 @@ public:
     static std::vector<uint8_t> ReadVertexBufferData(uint32_t handle);
     static std::vector<uint8_t> ReadIndexBufferData(uint32_t handle);
 
-    // ---- Handle sets (stand-in): one id binding a shader set's instance of a draw kind to the
-    // constant sets its draws read (at most kMaxHandleSetConstants; more are refused with 0).
+    // ---- Handle sets: one id binding a shader set's instance of a draw kind to the constant
+    // sets its draws read (at most kMaxHandleSetConstants; more are refused with 0).
     static constexpr uint32_t kMaxHandleSetConstants = 4;
     struct HandleSetRecord
     {

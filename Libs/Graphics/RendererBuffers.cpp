@@ -14,9 +14,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
-#include "Graphics/ShaderRegistry.h"
 #include "Graphics/VertexFormatStrides.h"
-#include "Platform/StandInTrace.h"
 
 namespace Graphics
 {
@@ -137,7 +135,6 @@ uint32_t CreateBuffer(ResourceKind kind, Table table, uint32_t usage, uint32_t f
         return 0;
     }
     Fill(table, handle, std::move(slot));
-    Platform::StandInTrace::Record("Renderer", isIndex ? "CreateIndexBuffer" : "CreateVertexBuffer");
     return handle;
 }
 
@@ -295,7 +292,6 @@ uint16_t AddConstantSet(uint8_t type, uint32_t size, uint32_t usage, const void*
         }
         slot.onDevice = true;
         Fill(&BufferTables::constants, handle, std::move(slot));
-        Platform::StandInTrace::Record("Renderer", "CreateConstantSet");
         return static_cast<uint16_t>(handle);
     }
     // The view covers whole 256-byte rows; the tail past the size stays zero.
@@ -303,32 +299,9 @@ uint16_t AddConstantSet(uint8_t type, uint32_t size, uint32_t usage, const void*
     if (data != nullptr)
         std::memcpy(slot.bytes.data(), data, size);
     Fill(&BufferTables::constants, handle, std::move(slot));
-    Platform::StandInTrace::Record("Renderer", "CreateConstantSet");
     return static_cast<uint16_t>(handle);
 }
-
-// The instances of the graphics sets the UI draws with, by package (stand-in: fixed numbers
-// until the shader-set constructors make instances). Names are looked up in the registry.
-constexpr ShaderSet kShaderSets[] = {
-    {"FontShader", 69, 0x45},
-    {"MenuShader", 73, 0x49},
-    {"UILineShader", 74, 0x4A},
-    {"GridShader", 72, 0x48},
-};
 } // namespace
-
-const ShaderSet* ShaderSet::Find(const char* name)
-{
-    const ShaderRegistry::NamedShaderSet* named = ShaderRegistry::FindNamedShaderSet(name);
-    if (named == nullptr || named->compute)
-        return nullptr;
-    for (const ShaderSet& set : kShaderSets)
-    {
-        if (set.package == named->package)
-            return &set;
-    }
-    return nullptr;
-}
 
 uint32_t Renderer::CreateIndexBuffer(uint32_t usage, uint32_t is32Bit, uint32_t count, const void* data,
                                      uint32_t /*unused*/, uint32_t flags)

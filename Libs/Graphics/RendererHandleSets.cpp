@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "Graphics/Renderer.h"
-#include "Platform/StandInTrace.h"
 
 namespace Graphics
 {
@@ -50,7 +49,6 @@ uint16_t Renderer::CreateHandleSet(uint16_t kind, uint16_t instance, const uint1
             record.constantSets[i] = constantSets[i];
         table.sets[slot] = record;
         table.used[slot] = true;
-        Platform::StandInTrace::Record("Renderer", "CreateHandleSet");
         return static_cast<uint16_t>(slot + 1);
     }
     return 0;

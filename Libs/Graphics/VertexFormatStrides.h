@@ -1,6 +1,7 @@
 #pragma once
-// Stand-in for the vertex formats of the generated shader-set registry, replaced by it: the
-// least buffer storage needs, the stride of each of the 64 format slots (0 when unregistered).
+// The stride of each of the 64 vertex-format slots (0 when unregistered): registering a
+// format's element list stores its stride here, and buffer storage and draws read it without
+// a lock. UI code that draws before a shader package is loaded registers its own formats.
 #include <cstdint>
 
 namespace Graphics

@@ -8,9 +8,11 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderRegistry.h"
 #include "Platform/Log.h"
+#include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace App
@@ -35,6 +37,22 @@ void SetDefault(AppHost::Config& store, const char* section, const char* key, in
 void StartupLine(const char* text)
 {
     Platform::LogLinePrintf(u"Startup.log", "%s", text);
+}
+
+// One try of the renderer, traced so whole-program tests see each try and its answer.
+int32_t StartRenderer(const Graphics::Renderer::StartupParams& params)
+{
+    char line[96];
+    std::snprintf(line, sizeof(line), "StartRenderer %ux%u windowed=%u", params.width, params.height,
+                  unsigned(params.windowed));
+    Platform::StandInTrace::Record("Vlq6App", line);
+    const int32_t started = Graphics::Renderer::Startup(params);
+    if (started != 0)
+    {
+        std::snprintf(line, sizeof(line), "StartRenderer failed %d", started);
+        Platform::StandInTrace::Record("Vlq6App", line);
+    }
+    return started;
 }
 } // namespace
 
@@ -163,11 +181,11 @@ bool Vlq6App::SetupGraphics()
     params.vsync = m_pRenderSettings->vsync ? 1 : 0;
     params.depthFormat = 1000;
 
-    int32_t started = Graphics::Renderer::Startup(params);
+    int32_t started = StartRenderer(params);
     if (started != 0 && !params.windowed)
     {
         params.windowed = 1;
-        started = Graphics::Renderer::Startup(params);
+        started = StartRenderer(params);
     }
     if (started != 0)
     {

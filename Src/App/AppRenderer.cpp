@@ -105,6 +105,7 @@ bool Vlq6App::IsRendererFullScreen() const
 
 void Vlq6App::ShutdownRenderer()
 {
+    Platform::StandInTrace::Record("Vlq6App", "ShutdownRenderer");
     InstallDisplayHooks(false);
     Graphics::Renderer::Shutdown();
 }

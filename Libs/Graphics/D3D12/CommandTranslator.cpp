@@ -507,12 +507,14 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
             // The common case of sorted draws: the same state, set and method as the one before,
             // nothing to bind but the constants.
             const bool bound = bindCache && state == m_state && record.shaderSet == m_shaderSet &&
-                               package == m_package && record.method == m_method && !m_lookup && m_list->openList;
+                               package == m_package && record.method == m_method && !m_lookup && m_pipeline != 0 &&
+                               m_list->openList;
             if (!bound)
             {
                 DrawItem(record, *state, package);
-                if (!bindCache || m_rangeFailed || m_lookup || state != m_state || record.shaderSet != m_shaderSet ||
-                    package != m_package || record.method != m_method || !m_list->openList)
+                if (!bindCache || m_rangeFailed || m_lookup || m_pipeline == 0 || state != m_state ||
+                    record.shaderSet != m_shaderSet || package != m_package || record.method != m_method ||
+                    !m_list->openList)
                     continue; // not drawn, or nothing to keep for the draws after it
             }
             else if (!m_list->pendingBarriers.empty())
@@ -840,12 +842,16 @@ void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& stat
         const uint32_t index = Internal::FindPipelineState(key, range.first, range.last);
         if (index != m_pipeline || !bindCache)
         {
-            if (ID3D12PipelineState* pipeline = Internal::GetGraphicsPipeline(index))
+            ID3D12PipelineState* pipeline = Internal::GetGraphicsPipeline(index);
+            if (pipeline)
                 list->SetPipelineState(pipeline);
-            m_pipeline = index;
+            m_pipeline = pipeline ? index : 0;
         }
         m_lookup = false;
     }
+    // A key miss (its line is written) draws nothing rather than with the last pipeline set.
+    if (m_pipeline == 0)
+        return;
 
     const uint32_t count = state.primitiveCount * m_multiplier;
     if (!m_list->pendingBarriers.empty()) // the range's transitions go first

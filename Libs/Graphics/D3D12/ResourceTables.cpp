@@ -3,6 +3,7 @@
 #include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/D3D12/DescriptorHeaps.h"
 #include "Graphics/D3D12/GPUQueue.h"
+#include "Graphics/D3D12/Startup.h"
 #include "Graphics/D3D12/Textures.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
@@ -206,6 +207,7 @@ void ShutdownResources()
             ResourceList::Get(kind).Clear();
     }
     ResourceList::ReserveStartupHandles();
+    Internal::ForgetUIShaderSets();
     ResourceManager::UnlockResourceTables();
 }
 

@@ -34,7 +34,7 @@ void Renderer::Shutdown()
 {
     WaitForGPUIdle();
     Internal::DestroySwapChain();
-    Internal::ReleaseStandInObjects();
+    Internal::ReleaseResourceInterface();
     // The compute queues went with the device-side context.
     GetRendererSettings().computeQueuesCreated = false;
     const bool live = ReportLiveDeviceObjects(GetDeviceSlot(0).device);

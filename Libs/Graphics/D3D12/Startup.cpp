@@ -61,15 +61,8 @@ int32_t Renderer::Startup(const StartupParams& params)
     static RendererLog::Site badMode;
     static RendererLog::Site noSwapChain;
     static RendererLog::Site noNode;
-    switch (Internal::BeginStandInStart(params.width, params.height, params.windowed != 0))
-    {
-    case Internal::StandInStart::AlreadyStarted:
+    if (Internal::IsResourceInterfaceStarted())
         return 0;
-    case Internal::StandInStart::Refused:
-        return 1;
-    case Internal::StandInStart::Go:
-        break;
-    }
     CacheAllDeviceInfo();
 
     RendererSettings& settings = GetRendererSettings();
@@ -129,7 +122,7 @@ int32_t Renderer::Startup(const StartupParams& params)
     }
     ResourceManagerStarted started;
     if (!StartResourceManager(slot.device, slot.adapter, start, &started)
-        || !Internal::AttachStandInDevice(slot.device, slot.adapter))
+        || !Internal::AttachResourceInterfaceDevice(slot.device))
     {
         Shutdown();
         return 1;
@@ -159,7 +152,7 @@ int32_t Renderer::Startup(const StartupParams& params)
     Internal::ClearStateTables();
     Internal::ShutdownPipelines();
     SubmissionList::EndFrame();
-    Internal::MarkStandInStarted();
+    Internal::MarkResourceInterfaceStarted();
     return 0;
 }
 } // namespace Graphics

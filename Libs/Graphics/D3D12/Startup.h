@@ -3,24 +3,20 @@
 #include <cstdint>
 
 class ID3D12Device;
-class IDXGIAdapter1;
 
 namespace Graphics::Internal
 {
-enum class StandInStart
-{
-    Go,
-    AlreadyStarted,
-    Refused, // a test asked for refusals
-};
-// Traces the start and answers the test refusals.
-StandInStart BeginStandInStart(uint32_t width, uint32_t height, bool windowed);
-// The device the texture and read-back helpers use (a new reference), with their own small
-// direct list; false when those cannot be made.
-bool AttachStandInDevice(ID3D12Device* device, IDXGIAdapter1* adapter);
-void MarkStandInStarted();
+// The resource interface (texture slots, the shader package) starts last and goes first.
+bool IsResourceInterfaceStarted();
+// Takes a new reference to the device the shader package's pipelines are made on; false
+// when there is none or one is attached already.
+bool AttachResourceInterfaceDevice(ID3D12Device* device);
+void MarkResourceInterfaceStarted();
 // Shader package, resource manager, transient pool, textures and the device reference.
-void ReleaseStandInObjects();
+void ReleaseResourceInterface();
+
+// The shared UI shader-set instances go with the resource lists they were taken from.
+void ForgetUIShaderSets();
 
 // Lists each node's direct and compute pools start with at the next start-up.
 void SetPreallocatedListCounts(uint32_t direct, uint32_t compute);

@@ -520,6 +520,34 @@ TEST_F(DrawTranslationTest, EqualConsecutiveDrawsIssueOnlyTheDraw)
     m_translator->bindCache = true;
 }
 
+// A draw whose pipeline key misses must not reach the device with the pipeline an earlier draw
+// of the list set.
+TEST_F(DrawTranslationTest, ADrawWithoutAPipelineDrawsNothing)
+{
+    GraphicsTest::RendererLogCapture log;
+    const uint16_t targets[] = {m_target};
+    for (const bool cached : {true, false})
+    {
+        m_translator->bindCache = cached;
+        Graphics::CommandStream* stream = MakeStream();
+        stream->BeginCommandSet(Set(targets), "Mixed");
+        stream->Draw(m_state, m_shaderSet, 0);
+        stream->Draw(m_state, m_shaderSet, 1); // no pipeline for method 1
+        stream->Draw(m_state, m_shaderSet, 1);
+        stream->Draw(m_state, m_shaderSet, 0);
+        stream->EndCommandSet();
+        RunCounted(stream);
+        const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
+        ASSERT_EQ(draws.size(), 2u) << (cached ? "cached" : "uncached");
+        for (const D3D12Test::DrawLogEntry& draw : draws)
+            EXPECT_EQ(draw.pipeline,
+                      Graphics::Internal::GetGraphicsPipeline(Graphics::Internal::GetMethodPipelineRange(69, 0).first));
+    }
+    m_translator->bindCache = true;
+    EXPECT_GE(log.CountContaining("Unable to locate appropriate Pipeline State Object"), 1u);
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+}
+
 TEST_F(DrawTranslationTest, ANodeRangeFromDraw4096RunsEveryDrawThatPassesItsMasks)
 {
     Graphics::CommandStreamNode* node = Graphics::Renderer::CreateCommandStreamNode({16, 4096, 0});

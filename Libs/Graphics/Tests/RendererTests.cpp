@@ -5,14 +5,16 @@
 #include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/D3D12/ResourceTables.h"
+#include "Graphics/D3D12/TranslationSources.h"
+#include "Graphics/FrameStatistics.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/ResourceList.h"
 #include "Graphics/ShaderDef.h"
 #include "Graphics/VertexFormatStrides.h"
 
 #include "D3D12/D3D12Test.h"
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"
-#include "Platform/StandInTrace.h"
 #include "Texture/Texture.h"
 #include "Window/Window.h"
 
@@ -27,13 +29,12 @@
 
 namespace
 {
-TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
+TEST(RendererResourcesTest, StartRenderReadBackAndShutDown)
 {
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
     Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
     int64_t live = D3D12Test::GetLiveObjectCount();
-    Platform::StandInTrace::Enable();
 
     Graphics::Renderer::StartupParams description;
 
@@ -41,9 +42,13 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     description.window = window;
     description.width = 64;
     description.height = 48;
-    Graphics::Renderer::Test::SetStartupRefusals(1);
+    // A start that fails late (no swap chain) leaves nothing behind and the next one starts.
+    D3D12Test::SetFailure(D3D12Test::Failure::CreateSwapChain, true);
     EXPECT_NE(Graphics::Renderer::Startup(description), 0);
+    D3D12Test::SetFailure(D3D12Test::Failure::CreateSwapChain, false);
+    EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
+    EXPECT_EQ(Graphics::Renderer::Startup(description), 0) << "a second start is a no-op";
     EXPECT_EQ(Graphics::Renderer::GetCapabilities().gpuNodeCount, 1u);
     EXPECT_STREQ(Graphics::Renderer::GetCapabilities().description, "Aurevant Software Device");
     EXPECT_FALSE(Graphics::Renderer::GetFullscreenFlag());
@@ -65,6 +70,17 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     EXPECT_TRUE(Graphics::Renderer::Present());
     Graphics::Renderer::IncFrame();
     EXPECT_EQ(Graphics::Renderer::GetFrameCounter(), 1u);
+    // The overlay's statistics: the frame step's memory figures and pacing, no counters.
+    Graphics::ClearFrameStatistics();
+    const Graphics::FrameStatistics statistics = Graphics::GetFrameStatistics();
+    Graphics::Renderer::FrameStats frame;
+    Graphics::Renderer::GetFrameStats(frame);
+    uint64_t memory[4] = {};
+    Graphics::Renderer::GetVideoMemoryInfo(memory);
+    EXPECT_EQ(statistics.gpuWaitMs, frame.submissionMs);
+    EXPECT_EQ(statistics.localBudget, memory[1]);
+    EXPECT_NE(statistics.localBudget, 0u);
+    EXPECT_EQ(statistics.draws, 0);
     EXPECT_TRUE(Graphics::Renderer::ResizeDXGIBuffers(32, 32));
     D3D12Test::SetFailure(D3D12Test::Failure::Present, true);
     EXPECT_FALSE(Graphics::Renderer::Present());
@@ -74,25 +90,32 @@ TEST(RendererStandInTest, StartRenderReadBackAndShutDown)
     Graphics::Renderer::ReleaseTexture(primary);
     Graphics::Renderer::ReleaseDepthTarget(depth);
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
+    // The UI's shared shader-set instances are live while the renderer runs, and are made again
+    // once the instance list they came from is cleared.
+    const auto liveUISet = [](const char* name) {
+        const Graphics::ShaderSet* set = Graphics::ShaderSet::Find(name);
+        Graphics::PackageInstanceInfo info{};
+        return set && Graphics::ResourceList::Get(Graphics::ResourceKind::ShaderInstance).IsLive(set->instance) &&
+               Graphics::GetShaderSetInfo(set->instance, info) &&
+               info.package == set->package && Graphics::ShaderSet::Find(name)->instance == set->instance;
+    };
+    EXPECT_TRUE(liveUISet("MenuShader"));
     Graphics::Renderer::Shutdown();
+    EXPECT_TRUE(liveUISet("MenuShader"));
+    Graphics::ShutdownResources();
+    EXPECT_TRUE(liveUISet("MenuShader"));
+    EXPECT_TRUE(liveUISet("FontShader"));
     EXPECT_EQ(Graphics::Renderer::GetBackBuffer(), 0);
     EXPECT_EQ(D3D12Test::GetLiveObjectCount(), live);
     EXPECT_EQ(Graphics::Renderer::GetCapabilities().gpuNodeCount, 0u) << "no device is open";
     EXPECT_STREQ(Graphics::Renderer::GetCapabilities().description, "");
-
-    std::vector<std::string> trace = Platform::StandInTrace::Take();
-    ASSERT_GE(trace.size(), 3u);
-    EXPECT_EQ(trace[0], "Renderer Startup 64x48 windowed=1");
-    EXPECT_EQ(trace[1], "Renderer Startup refused");
-    EXPECT_EQ(trace.back(), "Renderer Shutdown");
-    Platform::StandInTrace::Disable();
     Window::ResetForTests();
 }
 } // namespace
 
 namespace
 {
-TEST(RendererStandInTest, RenderTexturesResolveMipsSamplesAndViews)
+TEST(RendererResourcesTest, RenderTexturesResolveMipsSamplesAndViews)
 {
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
@@ -201,7 +224,7 @@ namespace
 {
 // Constant sets of a running renderer live in the resource manager: a map hands out this
 // frame's slice, the device view follows it, and a shutdown frees it all.
-TEST(RendererStandInTest, ConstantSetsTakeAFreshSliceEachFrameWhileTheRendererRuns)
+TEST(RendererResourcesTest, ConstantSetsTakeAFreshSliceEachFrameWhileTheRendererRuns)
 {
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
@@ -287,7 +310,7 @@ TEST(RendererStandInTest, ConstantSetsTakeAFreshSliceEachFrameWhileTheRendererRu
     Window::ResetForTests();
 }
 
-TEST(RendererStandInTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRendererRuns)
+TEST(RendererResourcesTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRendererRuns)
 {
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
@@ -387,7 +410,7 @@ uint32_t BuiltInBytesHash(const std::vector<uint8_t>& bytes)
     return hash;
 }
 
-TEST(RendererStandInTest, BuiltInTexturesHoldTheirImagesOnTheDevice)
+TEST(RendererResourcesTest, BuiltInTexturesHoldTheirImagesOnTheDevice)
 {
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
@@ -444,7 +467,7 @@ TEST(RendererStandInTest, BuiltInTexturesHoldTheirImagesOnTheDevice)
     Window::ResetForTests();
 }
 
-TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesAfterTheBackBuffer)
+TEST(RendererResourcesTest, ImageTexturesTakeDeviceResourcesAfterTheBackBuffer)
 {
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
@@ -518,7 +541,7 @@ TEST(RendererStandInTest, ImageTexturesTakeDeviceResourcesAfterTheBackBuffer)
     Window::ResetForTests();
 }
 
-TEST(RendererStandInTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace)
+TEST(RendererResourcesTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace)
 {
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
@@ -822,7 +845,7 @@ TEST_F(RunningRendererTest, TextureRegionWritesReachTheDeviceResource)
     Graphics::Renderer::ReleaseTexture(atlas);
 }
 
-TEST(RendererStandInTest, DeviceTexturesNeedARunningRenderer)
+TEST(RendererResourcesTest, DeviceTexturesNeedARunningRenderer)
 {
     EXPECT_EQ(Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 8}, "Offline", 0), 0);
     EXPECT_EQ(Graphics::Renderer::CreateRenderTextureCube(8, 1, 28, "Offline", 1, 0), 0);

@@ -14,6 +14,7 @@
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Textures/UITextureInfo.h"
+#include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 #include "Window/Window.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -216,10 +218,20 @@ TEST_F(ConsoleTest, SwitchesOfTheRendererAndTheApplication)
 
     Platform::StandInTrace::Take();
     Run("RELOAD SHADERS");
-    Run("graphics LOG resources");
     const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    for (const char* call : {"Vlq6App WaitForGPUIdle", "Renderer RequestResourceReport"})
-        EXPECT_NE(std::find(trace.begin(), trace.end(), call), trace.end()) << call;
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "Vlq6App WaitForGPUIdle"), trace.end());
+
+    // The resource report goes to its own file in the log folder, a line per resource list.
+    char folder[] = "/tmp/console-logs-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    Platform::SetLogRoot(Platform::Utf8ToUtf16(folder).c_str());
+    Run("graphics LOG resources");
+    Platform::SetLogRoot(nullptr);
+    std::ifstream report(std::string(folder) + "/Graphics_Resources.log");
+    const std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Resource report"), std::string::npos) << text;
+    EXPECT_NE(text.find("live"), std::string::npos) << text;
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ConsoleTest, UIScaleRefusesValuesLayoutCannotDivideBy)

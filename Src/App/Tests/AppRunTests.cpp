@@ -201,7 +201,7 @@ const std::vector<std::string> kNormalShutdown = {
     "Vlq6App ShutdownViewStates", "Audio Shutdown", "Audio SaveSoundOptions", "ArxApplet Reset",
     "Vlq6App UnsubscribeFromEvents", "AppUIManager UnloadDebugContext", "UIManager Shutdown",
     "UITextureProvider ReleaseCachedTextures", "ArtDefManager Shutdown", "ArtDefProvider Shutdown",
-    "RenderGlobals ReleaseRenderResources", "Renderer Shutdown", "PlayerColors Shutdown", "Colors Shutdown",
+    "RenderGlobals ReleaseRenderResources", "Vlq6App ShutdownRenderer", "PlayerColors Shutdown", "Colors Shutdown",
     "Modding Delete", "AppLuaScriptSystem Delete", "FullTextSearch Shutdown", "GameCore ShutdownApplicationSupport",
     "Vlq6App ShutdownLocalization", "Configuration Delete", "Gameplay Delete", "Localization Delete",
     "Vlq6App ShutdownDatabase", "OmbrelLiveClient Shutdown", "Vlq6App StopSockets", "Vlq6App ReleaseFileSystem",
@@ -292,7 +292,7 @@ struct ExitCase
     const char* finalShutdown;
     std::vector<std::string> startupLines; // in order, in "Startup.log"
     const char* stderrText;
-    std::vector<std::string> rendererStartups; // every "Renderer Startup…" trace line, in order
+    std::vector<std::string> rendererStartups; // every "Vlq6App StartRenderer…" trace line, in order
 };
 
 void PrintTo(const ExitCase& c, std::ostream* os)
@@ -315,12 +315,12 @@ TEST_P(AppExitTest, ShutsDownInOrderForEachExitReason)
     // How often the renderer was asked to start, and how it answered.
     std::vector<std::string> startups;
     for (const std::string& line : m_trace)
-        if (line.rfind("Renderer Startup", 0) == 0)
+        if (line.rfind("Vlq6App StartRenderer", 0) == 0)
             startups.push_back(line);
     EXPECT_EQ(startups, c.rendererStartups);
     const std::vector<std::string> texts = StartupTexts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), " Renderer failed to start up."),
-              c.failure == std::string("renderer-startup") ? 1 : 0);
+              c.failure == std::string("d3d12-swapchain") ? 1 : 0);
     // Every exit ends in FinalShutdown with its reason; after a failed start the art manager
     // and provider are shut down there, before the application support.
     ASSERT_FALSE(m_trace.empty());
@@ -345,18 +345,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "Steam is required to run the game. Please start Steam and try again.",
                  {}},
         ExitCase{"window-create", 255, "Vlq6App FinalShutdown 2", {" Vlq6App::InitialInit end."}, "CreateWindowEx", {}},
-        ExitCase{"renderer-startup", 1, "Vlq6App FinalShutdown 3",
+        ExitCase{"d3d12-swapchain", 1, "Vlq6App FinalShutdown 3",
                  {" Running SetupGraphics() ...", " Renderer failed to start up.", " BackBufferFormat = 28.",
                   " Width = 1920.", " Height = 1080.", " Windowed = 1.", " MSAASamples = 1.", " RefreshRateInHz = 60.",
                   " VSync = 0.", " ThreadingMode = 0.", " SetupGraphics() failed."},
                  "Graphics setup has failed.",
                  // Full screen refused, then windowed refused: two tries, one failure line.
-                 {"Renderer Startup 1920x1080 windowed=0", "Renderer Startup refused",
-                  "Renderer Startup 1920x1080 windowed=1", "Renderer Startup refused"}},
+                 {"Vlq6App StartRenderer 1920x1080 windowed=0", "Vlq6App StartRenderer failed 1",
+                  "Vlq6App StartRenderer 1920x1080 windowed=1", "Vlq6App StartRenderer failed 1"}},
         // AppInitComplete(false) → UserConfirmedClose → the normal way out.
         ExitCase{"audio-start", 0, "Vlq6App FinalShutdown 0",
                  {" Running SetupAudio(uiSystemInitFlags) ...", " SetupAudio(uiSystemInitFlags) failed."}, "",
-                 {"Renderer Startup 1920x1080 windowed=0"}}),
+                 {"Vlq6App StartRenderer 1920x1080 windowed=0"}}),
     [](const ::testing::TestParamInfo<ExitCase>& info) {
         std::string name = info.param.failure;
         for (char& c : name)

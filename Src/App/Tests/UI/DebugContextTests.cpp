@@ -615,7 +615,7 @@ TEST_F(DebugContextTest, OverlayLabelsMatchTheirFormatsAndCollapsedSectionsAreSk
     Graphics::SetFrameStatistics(stats);
     Events::Raise<UIEvent::ToggleDebugUI>();
     DebugUI::UpdateOverlays(0.02f);
-    Graphics::SetFrameStatistics({});
+    Graphics::ClearFrameStatistics();
 
     struct Row
     {
