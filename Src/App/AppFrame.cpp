@@ -306,7 +306,10 @@ void Vlq6App::UpdateFrame(float scaledTime, float doublyScaledTime)
     {
         PLATFORM_PROFILE_SCOPE("Vlq6App_Graphics_Present", 0.2);
         if (!PresentFrame())
+        {
             m_uFlags |= kFlagDisplayFailed | kFlagQuit;
+            SendPresentFailTelemetry();
+        }
     }
     {
         PLATFORM_PROFILE_SCOPE("Vlq6App_Graphics_IncFrame", 0.03);

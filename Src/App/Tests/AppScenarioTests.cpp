@@ -1329,6 +1329,7 @@ TEST(AppScenario, RefusedPresentEndsTheRunWithTheDisplayFailure)
         const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
             if (Current(app) != "menu")
                 return false;
+            TelemetryTest::Clear(); // the capture listens from here on
             D3D12Test::SetPresentResult(DXGI_ERROR_DEVICE_REMOVED, DXGI_ERROR_DEVICE_HUNG);
             refused = true;
             return true; // the run ends by itself
@@ -1346,6 +1347,10 @@ TEST(AppScenario, RefusedPresentEndsTheRunWithTheDisplayFailure)
                               return line.find("Renderer::Present(): DXGI Error: Device Hung") != std::string::npos;
                           }),
               "no present failure line");
+        const std::vector<Telemetry::EventRecord> sent = TelemetryTest::Named("Error", "PresentFail");
+        Check(sent.size() == 1, "PresentFail sent " + std::to_string(sent.size()) + " times");
+        if (!sent.empty())
+            Check(sent[0].GetUInt64("Session") == EXP_GetTelemetrySessionHash(), "PresentFail session hash");
         D3D12Test::SetPresentResult(S_OK);
         Finish(code, 0);
     });
