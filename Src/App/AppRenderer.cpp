@@ -3,9 +3,9 @@
 #include "App/Vlq6App.h"
 
 #include "App/AppUI.h"
+#include "App/ScreenshotEncoding.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
-#include "Graphics/ImageFiles.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Renderer.h"
 #include "Platform/Allocator.h"
@@ -186,32 +186,12 @@ void Vlq6App::ReleaseScreenshotTargets()
 
 bool Vlq6App::EncodeScreenshot(std::string& tga, bool gradingTable)
 {
-    // The colour-key screenshot carries a grading table of this size above the image.
-    constexpr uint32_t kGradingLutSize = 64;
     if (!g_shot.readBack)
         return false;
     Platform::MemoryBuffer pixels(Platform::GetDefaultAllocator(), 0);
     Texture::ImageDesc image{};
-    if (!Graphics::Renderer::ReadbackTexture(image, pixels, g_shot.readBack) || image.kind != 0)
-        return false;
-    // Converted in place to 8-bit RGBA; only the first mip is written.
-    Texture::ImageDesc rgba{};
-    if (!Texture::ImageDesc::Init(rgba, image.GetData(0, 0), 0, 28, image.width, image.height, 1, 1))
-        return false;
-    image.mipCount = 1;
-    if (!Texture::ConvertImage(rgba, image))
-        return false;
-    // A screenshot is opaque whatever the target's alpha holds.
-    const uint64_t bytes = uint64_t(rgba.width) * rgba.height * 4;
-    for (uint64_t i = 3; i < bytes; i += 4)
-        rgba.data[0][i] = 255;
-    Platform::MemoryBuffer file(Platform::GetDefaultAllocator(), 0);
-    const bool written = gradingTable ? Graphics::WriteTGAWithGradingLUT(rgba, kGradingLutSize, file)
-                                    : Graphics::WriteTGA(rgba, file);
-    if (!written)
-        return false;
-    tga.assign(reinterpret_cast<const char*>(file.Data()), size_t(file.Size()));
-    return true;
+    return Graphics::Renderer::ReadbackTexture(image, pixels, g_shot.readBack) &&
+           EncodeScreenshotImage(image, gradingTable, tga);
 }
 
 void Vlq6App::SendPresentFailTelemetry()
