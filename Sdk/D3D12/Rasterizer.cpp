@@ -154,6 +154,16 @@ UINT ColorTexelBytes(DXGI_FORMAT format)
     }
 }
 
+// Bytes of a stored texel of any format with a layout (typeless resources viewed as one of the
+// formats above included); 0 for block formats and formats without a layout.
+UINT StoredTexelBytes(DXGI_FORMAT format)
+{
+    uint32_t bytes = 0, blockWidth = 0, blockHeight = 0;
+    if (!DXGIFormatElement(format, bytes, blockWidth, blockHeight) || blockWidth != 1 || blockHeight != 1)
+        return 0;
+    return bytes;
+}
+
 // A texel as four floats, sRGB decoded to linear.
 void ReadColor(DXGI_FORMAT format, const uint8_t* texel, float out[4])
 {
@@ -411,7 +421,7 @@ TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLog
         mip = view.Texture2D.MostDetailedMip;
     texture.format = view.Format != DXGI_FORMAT_UNKNOWN ? view.Format : desc.Format;
     if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || ColorTexelBytes(texture.format) == 0
-        || ColorTexelBytes(texture.format) != ColorTexelBytes(desc.Format)
+        || ColorTexelBytes(texture.format) != StoredTexelBytes(desc.Format)
         || !StoredSubresource(desc, mip, texture.layout) || texture.layout.samples != 1)
         return texture; // a texture the reference path cannot read samples as a null view
     texture.bytes = resource->Bytes() + texture.layout.offset;
@@ -737,7 +747,7 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
         return false;
     }
     if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D
-        || ColorTexelBytes(desc.Format) != ColorTexelBytes(targetFormat)
+        || StoredTexelBytes(desc.Format) != ColorTexelBytes(targetFormat)
         || !StoredSubresource(desc, targetMip, targets.colorLayout) || targets.colorLayout.samples != 1)
         return false;
     targets.color = color->Bytes() + targets.colorLayout.offset;

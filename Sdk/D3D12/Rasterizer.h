@@ -14,7 +14,9 @@
 // Texture 0 is sampled at TEXCOORD0 with the root signature's static sampler at the register
 // the pixel shader names (point or linear filter, wrap, mirror, clamp or border addressing);
 // mip 0 of the view, no mip selection. Triangles with a vertex at w <= 0 or far outside the
-// viewport are dropped rather than clipped; the stencil test is not run.
+// viewport are dropped rather than clipped; the stencil test is not run. A draw the path cannot
+// do as asked (another target or depth format, a multisampled target, another topology) draws
+// nothing.
 #include "Internal.h"
 
 #include "D3D12/D3D12PipelineState.h"
