@@ -1260,7 +1260,15 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
         uint64_t fromX = uint64_t(box.left) / from.blockWidth * from.blockBytes;
         uint64_t toX = uint64_t(command.x) / to.blockWidth * to.blockBytes;
         uint64_t rows = (box.bottom - box.top) / from.blockHeight;
-        for (uint64_t slice = 0; slice < uint64_t(box.back - box.front); ++slice)
+        const uint64_t slices = uint64_t(box.back - box.front);
+        // Rows that follow one another (a read-back footprint): storage made for the copy
+        // need not be zeroed under them first.
+        if (rows != 0 && slices != 0 && rowBytes == to.rowPitch && (slices == 1 || to.slicePitch == rows * to.rowPitch))
+        {
+            const uint64_t begin = to.offset + command.z * to.slicePitch + (command.y / to.blockHeight) * to.rowPitch + toX;
+            target.PrepareOverwrite(begin, begin + (slices - 1) * to.slicePitch + rows * rowBytes);
+        }
+        for (uint64_t slice = 0; slice < slices; ++slice)
         {
             for (uint64_t row = 0; row < rows; ++row)
             {

@@ -85,6 +85,16 @@ SwapChainRecord TakeSwapChainRecord(IDXGISwapChain3* swapChain);
 // DXGI_ERROR_DEVICE_REMOVED the device then reports the reason.
 void SetPresentResult(HRESULT result, HRESULT removedReason = S_OK);
 
+// Presented frames as PNG: each successful present then writes the buffer it shows as
+// "<folder>/present-NNNNNN.png" (numbered from 000001; RGB, 8 bits; formats 2, 10, 24, 28, 29,
+// 87, 91). The folder is made when missing; one that cannot be made or written gives one line
+// on stderr and no further files. Without a test's folder the device reads
+// AUREVANT_PRESENT_PNG at the first present; Reset goes back to that.
+void SetPresentImageFolder(const std::string& folder);
+void ResetPresentImageFolder();
+// Files written since the folder was set.
+uint64_t GetPresentImageCount();
+
 // What CheckFeatureSupport(MULTISAMPLE_QUALITY_LEVELS) answers for a format and sample count,
 // and which qualities resources may be made with. Default: one level at 1, 2, 4 and 8 samples
 // for every format with a texel layout (1 sample only for block formats), none otherwise.
@@ -146,7 +156,9 @@ bool IsViewOf(D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource);
 // shaders carry a behaviour id run the device's reference path for it: behaviour 1 (compute)
 // and 3 (pixel) write the 2x2 box filter of the mip level their source view (table 1, or 0
 // for the pixel shader) shows into the level their target view (table 2, or render target 0)
-// names, averaging in linear space for sRGB targets or when root constant 0 is 1.
+// names, averaging in linear space for sRGB targets or when root constant 0 is 1; a vertex
+// shader of behaviour 4 with a pixel shader of behaviour 5 draw through the reference
+// rasteriser (Rasterizer.h).
 struct DrawLogEntry
 {
     enum Kind : uint32_t
@@ -182,7 +194,7 @@ std::vector<DrawLogEntry> TakeDrawLog();
 // clears, copies); forgets the count.
 uint64_t TakeRecordedCallCount();
 
-// Adapters, outputs, failures, video memory and the debug layer back to their defaults; errors
-// dropped.
+// Adapters, outputs, failures, video memory, the debug layer and the PNG folder back to their
+// defaults; errors dropped.
 void ResetAll();
 } // namespace D3D12Test

@@ -31,6 +31,7 @@ Resource::~Resource()
     if (IsResident())
         AddResidentBytes(m_node, IsLocal(), -int64_t(m_allocationSize));
     UnregisterResource(m_id);
+    KeepStorage(std::move(m_storage));
 }
 
 HRESULT Resource::Map(UINT subresource, const D3D12_RANGE* readRange, void** data)
@@ -61,8 +62,14 @@ HRESULT Resource::Map(UINT subresource, const D3D12_RANGE* readRange, void** dat
 uint8_t* Resource::Bytes()
 {
     if (m_storage.empty())
-        m_storage.resize(m_storageSize, 0);
+        MakeZeroedStorage(m_storage, m_storageSize);
     return m_storage.data();
+}
+
+void Resource::PrepareOverwrite(uint64_t begin, uint64_t end)
+{
+    if (m_storage.empty())
+        MakeZeroedStorage(m_storage, m_storageSize, begin, end);
 }
 
 namespace

@@ -69,6 +69,13 @@ UINT MipCountOf(const D3D12_RESOURCE_DESC& desc);
 // The quality levels the device reports for a format and sample count (D3D12Test table).
 UINT MultisampleQualityLevels(DXGI_FORMAT format, UINT count);
 
+// Zero-filled storage of `size` bytes, from storage released resources left (StoragePool.cpp)
+// when one of about that size is kept; KeepStorage offers a released resource's storage.
+// [overwrittenBegin, overwrittenEnd) is left as it comes: the caller writes it at once.
+void MakeZeroedStorage(std::vector<uint8_t>& storage, uint64_t size, uint64_t overwrittenBegin = 0,
+                       uint64_t overwrittenEnd = 0);
+void KeepStorage(std::vector<uint8_t>&& storage);
+
 // Every live resource has a process-unique id; views hold ids, so a view of a released
 // resource is found to be stale instead of reaching freed memory.
 class Resource;
@@ -97,6 +104,8 @@ public:
     uint64_t GetId() const { return m_id; }
     // Storage is made (zero-filled) on first use.
     uint8_t* Bytes();
+    // Before a command that writes [begin, end) whole: storage made now skips zeroing that range.
+    void PrepareOverwrite(uint64_t begin, uint64_t end);
 
     // Residency (Residency.cpp): a count, resident while above 0; the bytes it takes in its
     // node's segment group are its allocation size.

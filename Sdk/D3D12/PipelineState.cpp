@@ -1,5 +1,6 @@
 // Pipeline states: descriptions checked against their shaders and root signature, and kept.
 #include "Internal.h"
+#include "Rasterizer.h"
 
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
@@ -18,8 +19,30 @@ namespace
 class PipelineState final : public ID3D12PipelineState
 {
 public:
+    ~PipelineState() override
+    {
+        if (rasterised)
+            UnregisterRasterProgram(this);
+    }
     D3D12Test::PipelineStateCopy copy{};
+    bool rasterised = false; // the reference rasteriser draws for it
 };
+
+// The reference rasteriser's program of a pipeline whose stages are its pair; null otherwise.
+std::shared_ptr<const RasterProgram> ReferenceProgram(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
+                                                      const uint8_t* behaviours)
+{
+    if (behaviours[D3D12ShaderBlob::kVertex] != D3D12ShaderBlob::kPassThroughVertex
+        || behaviours[D3D12ShaderBlob::kPixel] != D3D12ShaderBlob::kColorTimesTexturePixel)
+        return nullptr;
+    D3D12ShaderBlob::Shader vertex, pixel;
+    D3D12Test::RootSignatureCopy root;
+    if (!D3D12ShaderBlob::Read(desc.VS.pShaderBytecode, desc.VS.BytecodeLength, vertex)
+        || !D3D12ShaderBlob::Read(desc.PS.pShaderBytecode, desc.PS.BytecodeLength, pixel)
+        || !D3D12Test::GetRootSignatureCopy(desc.pRootSignature, root))
+        return nullptr;
+    return MakeRasterProgram(desc, vertex, pixel, root);
+}
 
 bool Refuse(const char* call, const char* format, ...) __attribute__((format(printf, 2, 3)));
 bool Refuse(const char* call, const char* format, ...)
@@ -220,7 +243,13 @@ HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STA
         return E_INVALIDARG;
     if (IsFailing(D3D12Test::Failure::CreatePipelineState))
         return E_OUTOFMEMORY;
+    std::shared_ptr<const RasterProgram> raster = ReferenceProgram(*desc, behaviours);
     auto* created = new PipelineState();
+    if (raster)
+    {
+        RegisterRasterProgram(created, std::move(raster));
+        created->rasterised = true;
+    }
     created->copy.graphics = *desc;
     created->copy.stageMask = stageMask;
     std::memcpy(created->copy.behaviours, behaviours, sizeof(behaviours));

@@ -1,6 +1,7 @@
 // Reference paths of the software device: what the built-in shaders with a behaviour id
 // compute, so the results of their draws and dispatches are bytes a test can read.
 #include "Internal.h"
+#include "Rasterizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +130,11 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
 
 void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT targetFormat)
 {
+    if (behaviour == D3D12ShaderBlob::kColorTimesTexturePixel)
+    {
+        Rasterize(entry, targetMip, targetFormat);
+        return;
+    }
     Resource* source = nullptr;
     UINT sourceMip = 0;
     if (behaviour == kMipCompute)

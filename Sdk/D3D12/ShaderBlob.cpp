@@ -33,6 +33,7 @@ std::vector<uint8_t> Write(const Shader& shader)
     if (textureBytes != 0)
     {
         record[0] = shader.textureTable;
+        record[1] = shader.samplerRegister;
         std::memcpy(record + 4, &shader.textureEntries, 4);
     }
     return blob;
@@ -69,6 +70,7 @@ bool Read(const void* bytes, size_t size, Shader& out)
     if (size != inputEnd)
     {
         shader.textureTable = record[0];
+        shader.samplerRegister = record[1];
         std::memcpy(&shader.textureEntries, record + 4, 4);
         if (shader.textureEntries == 0 || shader.textureTable >= 32)
             return false;

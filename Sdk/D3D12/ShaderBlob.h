@@ -6,9 +6,10 @@
 //   root parameters read (u32 bit mask);
 //   each input: semantic name (16 bytes, zero-padded), semantic index, component type, mask,
 //   one reserved byte.
-// The behaviour id names the device's reference path for the shader (0: none).
+// The behaviour id names the device's reference path for the shader (0: none; see Behaviour).
 // A shader that reads textures ends in 8 more bytes: the root parameter of its texture table
-// (byte), three reserved bytes, the table entries it reads (u32 bit mask).
+// (byte), the sampler register its texture 0 is sampled with (byte), two reserved bytes, the
+// table entries it reads (u32 bit mask).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,21 @@ enum ComponentType : uint8_t
     kFloat = 0,
     kUint = 1,
     kSint = 2,
+};
+
+// Reference paths of the software device. Nothing runs for a shader naming none: its draws
+// and dispatches are records only.
+enum Behaviour : uint8_t
+{
+    kNoBehaviour = 0,
+    kMipCompute = 1, // 2x2 box filter of the source view into the target view
+    kMipVertex = 2,  // full-screen triangle from the vertex index
+    kMipPixel = 3,   // 2x2 box filter of the source view into render target 0
+    // The reference rasteriser (Rasterizer.h), when a pipeline pairs these two: the vertex
+    // shader hands POSITION through as a clip-space position with COLOR0 and TEXCOORD0; the
+    // pixel shader writes COLOR0 times texture 0 sampled at TEXCOORD0.
+    kPassThroughVertex = 4,
+    kColorTimesTexturePixel = 5,
 };
 
 inline constexpr size_t kHeaderBytes = 12;
@@ -56,6 +72,7 @@ struct Shader
     std::vector<InputElement> inputs;
     uint8_t textureTable = kNoTextureTable; // root parameter; only with textureEntries
     uint32_t textureEntries = 0;            // entries of that table read, bit per entry
+    uint8_t samplerRegister = 0;            // s register texture 0 is sampled with; only with textureEntries
 };
 
 // The blob of a shader; empty when it has more than 255 inputs.

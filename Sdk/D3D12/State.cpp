@@ -495,6 +495,7 @@ void ResetAll()
     ResetVideoMemory();
     ResetMultisampleQualityLevels();
     ResetDebugLayer();
+    ResetPresentImageFolder();
     TakeDeviceErrors();
     TakeDrawLog();
     TakeRecordedCallCount();

@@ -1,8 +1,10 @@
 // The swap chain of the software device on a headless window: its buffers really flip, a
 // present checks the shown buffer is in the present state (a debug-layer error otherwise) and
-// follows DXGI's rules for sync intervals and tearing. Fullscreen is a state of the swap
+// follows DXGI's rules for sync intervals and tearing. The shown buffer can be written as a PNG
+// file (PresentImages.cpp). Fullscreen is a state of the swap
 // chain only: there is no display server to change modes on.
 #include "Internal.h"
+#include "PresentImages.h"
 
 #include "Window/Window.h"
 
@@ -119,6 +121,7 @@ public:
             RaiseCheck(D3D12_MESSAGE_ID_RESOURCE_STATE_DISALLOWS_COMMAND,
                        "Present: back buffer %u is in state 0x%x, not the present state", m_current,
                        shown->GetState(0));
+        WritePresentedImage(*shown);
         m_record.lastSyncInterval = syncInterval;
         m_record.lastFlags = flags;
         m_record.presentedBuffers.push_back(m_current);

@@ -18,10 +18,12 @@ namespace
 constexpr uint8_t kTextureTableParameter = 2;
 
 std::vector<uint8_t> StandInShader(uint8_t stage, std::initializer_list<const char*> inputs,
-                                   uint32_t textureEntries = 0)
+                                   uint32_t textureEntries = 0, uint8_t behaviour = D3D12ShaderBlob::kNoBehaviour)
 {
     D3D12ShaderBlob::Shader shader;
     shader.stage = stage;
+    shader.behaviour = behaviour;
+    shader.samplerRegister = 0; // sampler state 0: point
     shader.rootParameters = 1; // the root constant buffer
     shader.textureTable = kTextureTableParameter;
     shader.textureEntries = textureEntries;
@@ -35,8 +37,11 @@ std::vector<uint8_t> StandInShader(uint8_t stage, std::initializer_list<const ch
 }
 
 // Programs: 0 the quad's vertex shader (POSITION, TEXCOORD), 1 a pixel shader, 2 a vertex
-// shader without input (the UI sets draw from their own buffers later), 3 a compute kernel.
-constexpr uint32_t kProgramCount = 4;
+// shader without input (the UI sets draw from their own buffers later), 3 a compute kernel,
+// 4 the quad's pixel shader. The quad's two name the software device's reference behaviours,
+// so its draws become pixels there (colour times texture 0 at TEXCOORD0); the others stay
+// records only.
+constexpr uint32_t kProgramCount = 5;
 // Texture slots the UI sets read: the pixel shader slots 0 and 1, their vertex shader slot 1
 // (so one texture is read by both stages). The code declares them too, so the device sees an
 // empty entry the programs read.
@@ -47,10 +52,11 @@ constexpr uint32_t kVariantKind = 3; // compiled code the pipelines take
 struct Table
 {
     std::vector<uint8_t> code[kProgramCount] = {
-        StandInShader(D3D12ShaderBlob::kVertex, {"POSITION", "TEXCOORD"}),
+        StandInShader(D3D12ShaderBlob::kVertex, {"POSITION", "TEXCOORD"}, 0, D3D12ShaderBlob::kPassThroughVertex),
         StandInShader(D3D12ShaderBlob::kPixel, {}, kPixelTextures),
         StandInShader(D3D12ShaderBlob::kVertex, {}, kVertexTextures),
-        StandInShader(D3D12ShaderBlob::kCompute, {})};
+        StandInShader(D3D12ShaderBlob::kCompute, {}),
+        StandInShader(D3D12ShaderBlob::kPixel, {}, kPixelTextures, D3D12ShaderBlob::kColorTimesTexturePixel)};
     ShaderVariant variants[kProgramCount] = {};
     ShaderProgram programs[kProgramCount] = {};
     // One target of format 28, one sample, depth format 45.
@@ -77,10 +83,17 @@ struct Table
             programs[i].variantCount = 1;
         }
         programs[1].textureMask = kPixelTextures;
+        programs[4].textureMask = kPixelTextures;
         programs[2].textureMask = kVertexTextures;
         pipelineTemplate.configs = &config;
         pipelineTemplate.configCount = 1;
+        // Alpha blending: source over what is there (opaque draws replace it).
         blend.writeMask = 0xF;
+        blend.blendEnable = 1;
+        blend.srcBlend = 4;       // source alpha
+        blend.destBlend = 5;      // one minus source alpha
+        blend.srcBlendAlpha = 1;  // one
+        blend.destBlendAlpha = 5; // one minus source alpha
         depthRaster.cullMode = 2; // none
         samplers[0].maxLod = 16.0f;
         samplers[0].magFilter = samplers[0].minFilter = samplers[0].mipFilter = 1; // point
@@ -93,7 +106,7 @@ struct Table
             ShaderMethod& method = methods[i];
             method.stageMask = 3;
             method.programs[0] = i == 0 ? 0 : 2;
-            method.programs[1] = 1;
+            method.programs[1] = i == 0 ? 4 : 1;
             method.templates = templateList;
             method.templateCount = 1;
             if (i == 0)

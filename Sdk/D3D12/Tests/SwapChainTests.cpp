@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -193,5 +198,67 @@ TEST_F(SwapChainTest, TargetsFullscreenAndWindowAssociation)
 
     EXPECT_EQ(m_factory->MakeWindowAssociation(m_window, DXGI_MWA_NO_WINDOW_CHANGES | DXGI_MWA_NO_ALT_ENTER), S_OK);
     EXPECT_EQ(m_factory->MakeWindowAssociation(m_window + 100, 0), DXGI_ERROR_INVALID_CALL);
+}
+} // namespace
+
+namespace
+{
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        uint8_t chunk[4096];
+        size_t read = 0;
+        while ((read = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + read);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// Each present writes the buffer it shows as the next numbered PNG (made folder included); a
+// folder that cannot be written is one line on stderr, and presenting goes on.
+TEST_F(SwapChainTest, PresentsWriteNumberedPngFilesOrOneLineForABadFolder)
+{
+    const std::string root = ::testing::TempDir() + "present_png_" + std::to_string(::getpid());
+    std::filesystem::remove_all(root);
+    const std::string folder = root + "/frames";
+    D3D12Test::SetPresentImageFolder(folder);
+    ASSERT_EQ(Make(0), S_OK);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(m_chain->Present(1, 0), S_OK);
+    EXPECT_EQ(D3D12Test::GetPresentImageCount(), 3u);
+    const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const char* name : {"present-000001.png", "present-000002.png", "present-000003.png"})
+    {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes = FileBytes(folder + "/" + name);
+        ASSERT_GT(bytes.size(), 33u);
+        EXPECT_EQ(std::memcmp(bytes.data(), signature, 8), 0);
+        // IHDR: 32 x 16, 8 bits, RGB.
+        const uint8_t header[] = {0, 0, 0, 32, 0, 0, 0, 16, 8, 2};
+        EXPECT_EQ(std::memcmp(bytes.data() + 16, header, sizeof(header)), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/present-000004.png"));
+
+    // A plain file where the folder should be.
+    const std::string blocked = root + "/file";
+    std::FILE* file = std::fopen(blocked.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    D3D12Test::SetPresentImageFolder(blocked + "/frames");
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m_chain->Present(1, 0), S_OK);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(D3D12Test::GetPresentImageCount(), 0u);
+    EXPECT_NE(errors.find("Presented frames are not written as PNG to \"" + blocked + "/frames\""),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(D3D12Test::TakeSwapChainRecord(m_chain).presentedBuffers, (std::vector<UINT>{0, 1, 2, 0, 1, 2}));
+    D3D12Test::ResetPresentImageFolder();
+    std::filesystem::remove_all(root);
 }
 } // namespace

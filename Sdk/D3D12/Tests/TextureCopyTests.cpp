@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -296,5 +297,40 @@ TEST_F(TextureCopyTest, MultisampleQualitiesFollowTheTable)
         E_INVALIDARG);
     D3D12Test::ResetMultisampleQualityLevels();
     EXPECT_EQ(levels(DXGI_FORMAT_R8G8B8A8_UNORM, 4), 1u);
+}
+// Storage of released resources is handed to new ones: a new resource still reads as zero, and
+// a read-back copy into fresh storage leaves every byte outside the copied rows zero.
+TEST_F(TextureCopyTest, ReusedStorageStartsZeroOutsideWhatACopyWrites)
+{
+    constexpr uint64_t kBytes = 1 << 20;
+    ID3D12Resource* dirty = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, kBytes);
+    std::memset(Mapped(dirty), 0xAB, kBytes);
+    m_objects.pop_back();
+    dirty->Release();
+    ID3D12Resource* fresh = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, kBytes);
+    const uint8_t* bytes = Mapped(fresh);
+    EXPECT_EQ(std::count(bytes, bytes + kBytes, 0), std::ptrdiff_t(kBytes)) << "a new buffer reads as zero";
+    std::memset(Mapped(fresh), 0xCD, kBytes);
+    m_objects.pop_back();
+    fresh->Release();
+
+    // 64 x 4 texels of 4 bytes: rows of 256 bytes, the footprint's pitch, so the copy writes one
+    // run of 1,024 bytes at offset 4,096 of a read-back buffer that takes the dirty storage.
+    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 64, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM,
+                             {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN, 0};
+    ID3D12Resource* texture = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    std::vector<uint8_t> texels(64 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = uint8_t(i % 251 + 1);
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(texture, 0, texels.data(), texels.size()));
+    ID3D12Resource* readback = MakeBuffer(D3D12_HEAP_TYPE_READBACK, kBytes);
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{4096, {DXGI_FORMAT_R8G8B8A8_UNORM, 64, 4, 1, 256}};
+    D3D12_TEXTURE_COPY_LOCATION to = At(readback, footprint), from = At(texture, 0);
+    m_list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+    Run();
+    const uint8_t* out = Mapped(readback);
+    EXPECT_EQ(std::count(out, out + 4096, 0), 4096);
+    EXPECT_EQ(std::memcmp(out + 4096, texels.data(), texels.size()), 0);
+    EXPECT_EQ(std::count(out + 4096 + texels.size(), out + kBytes, 0), std::ptrdiff_t(kBytes - 4096 - texels.size()));
 }
 } // namespace

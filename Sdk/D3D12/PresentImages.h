@@ -1,0 +1,9 @@
+#pragma once
+// Presented frames as PNG files (PresentImages.cpp).
+#include "Internal.h"
+
+namespace D3D12Internal
+{
+// Writes the buffer a present shows as the next numbered PNG of the chosen folder, if any.
+void WritePresentedImage(Resource& buffer);
+} // namespace D3D12Internal

@@ -1,0 +1,66 @@
+#pragma once
+// The software device's reference rasteriser. It is a reference path, not the shaders: a
+// pipeline whose vertex shader names the pass-through behaviour and whose pixel shader names
+// the colour-times-texture behaviour (D3D12/ShaderBlob.h) draws what those two stand-in
+// programs would draw, so a frame made of such draws becomes real pixels a test can read.
+// Every other draw stays a record only and costs nothing here.
+//
+// What it does: triangle lists and strips (indexed or not, every instance alike) read through
+// the input layout's slot-0 elements POSITION0 (clip space, divided by w), COLOR0 (white when
+// absent) and TEXCOORD0; the viewport, the scissor rectangle and the target's size bound the
+// pixels; pixel centres follow the top-left fill rule; culling by the rasteriser state; the
+// depth test and write on D24S8 and D32 targets; blending of render target 0 by the blend
+// state's factors and operations and its write mask; targets of formats 28, 29, 87, 24 and 10.
+// Texture 0 is sampled at TEXCOORD0 with the root signature's static sampler at the register
+// the pixel shader names (point or linear filter, wrap, mirror, clamp or border addressing);
+// mip 0 of the view, no mip selection. Triangles with a vertex at w <= 0 or far outside the
+// viewport are dropped rather than clipped; the stencil test is not run. A draw the path cannot
+// do as asked (another target or depth format, a multisampled target, another topology) draws
+// nothing.
+#include "Internal.h"
+
+#include "D3D12/D3D12PipelineState.h"
+#include "D3D12/D3D12RootSignature.h"
+#include "D3D12/ShaderBlob.h"
+
+#include <memory>
+
+namespace D3D12Internal
+{
+// The slot-0 element a semantic reads: offset and format (format 0: not in the layout).
+struct RasterElement
+{
+    UINT offset = 0;
+    DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+};
+
+// What a pipeline made of the reference pair keeps for its draws.
+struct RasterProgram
+{
+    RasterElement position;
+    RasterElement color;
+    RasterElement texcoord;
+    D3D12_RENDER_TARGET_BLEND_DESC blend{};
+    D3D12_DEPTH_STENCIL_DESC depthStencil{};
+    D3D12_RASTERIZER_DESC raster{};
+    DXGI_FORMAT depthFormat = DXGI_FORMAT_UNKNOWN;
+    UINT samples = 1;
+    uint8_t textureTable = D3D12ShaderBlob::kNoTextureTable; // root parameter; none: no texture
+    bool hasSampler = false; // false: point, clamped
+    D3D12_STATIC_SAMPLER_DESC sampler{};
+};
+
+// Null unless the vertex and pixel shaders are the reference pair.
+std::shared_ptr<const RasterProgram> MakeRasterProgram(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
+                                                       const D3D12ShaderBlob::Shader& vertex,
+                                                       const D3D12ShaderBlob::Shader& pixel,
+                                                       const D3D12Test::RootSignatureCopy& root);
+// Programs by pipeline state, from creation to destruction: a draw executed after its
+// pipeline is gone draws nothing.
+void RegisterRasterProgram(ID3D12PipelineState* pipeline, std::shared_ptr<const RasterProgram> program);
+void UnregisterRasterProgram(ID3D12PipelineState* pipeline);
+
+// Draws one executed draw of a reference pipeline into render target 0 (its view's mip and
+// format) and the depth target.
+void Rasterize(const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT targetFormat);
+} // namespace D3D12Internal

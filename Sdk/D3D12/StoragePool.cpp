@@ -1,0 +1,73 @@
+// Storage of released resources, kept for the next resource of about the same size: a
+// read-back or upload buffer of a few megabytes made every frame would otherwise be fresh
+// pages each time (a page fault per 4 KiB on top of the zeroing).
+#include "Internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace D3D12Internal
+{
+namespace
+{
+constexpr size_t kSmallest = 256 * 1024;   // smaller storage comes from the heap cheaply
+constexpr size_t kPoolBytes = 64u << 20;   // kept at most
+constexpr size_t kMaxKept = 16;
+
+struct StoragePool
+{
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> kept;
+    size_t bytes = 0;
+};
+
+StoragePool& Pool()
+{
+    static StoragePool pool;
+    return pool;
+}
+} // namespace
+
+void KeepStorage(std::vector<uint8_t>&& storage)
+{
+    const size_t size = storage.capacity();
+    if (size < kSmallest || size > kPoolBytes)
+        return;
+    StoragePool& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    if (pool.kept.size() >= kMaxKept || pool.bytes + size > kPoolBytes)
+        return;
+    pool.bytes += size;
+    pool.kept.push_back(std::move(storage));
+}
+
+void MakeZeroedStorage(std::vector<uint8_t>& storage, uint64_t size, uint64_t overwrittenBegin,
+                       uint64_t overwrittenEnd)
+{
+    if (size >= kSmallest)
+    {
+        StoragePool& pool = Pool();
+        std::unique_lock<std::mutex> guard(pool.lock);
+        for (size_t i = 0; i < pool.kept.size(); ++i)
+        {
+            const size_t capacity = pool.kept[i].capacity();
+            if (capacity < size || capacity > size + size / 4)
+                continue;
+            storage = std::move(pool.kept[i]);
+            pool.kept[i] = std::move(pool.kept.back());
+            pool.kept.pop_back();
+            pool.bytes -= capacity;
+            guard.unlock();
+            storage.resize(size);
+            // Bytes the caller writes at once need no zeroing first.
+            overwrittenEnd = std::min(overwrittenEnd, size);
+            overwrittenBegin = std::min(overwrittenBegin, overwrittenEnd);
+            std::memset(storage.data(), 0, overwrittenBegin);
+            std::memset(storage.data() + overwrittenEnd, 0, size - overwrittenEnd);
+            return;
+        }
+    }
+    storage.resize(size, 0);
+}
+} // namespace D3D12Internal
