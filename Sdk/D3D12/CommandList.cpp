@@ -749,9 +749,26 @@ public:
         SetConstant(0, parameter, value, offset, "SetGraphicsRoot32BitConstant");
     }
 
+    // Draws whose bindings Run asks for ahead of the one it runs.
+    static constexpr size_t kRunAhead = 6;
     bool IsClosed() const { return m_closed; }
     CommandAllocator* GetAllocator() const { return m_allocator; }
     void Run();
+    // Asks for the records the first draws of Run read: a queue running many small lists
+    // recorded on other threads otherwise waits for each list's memory in turn.
+    void Prefetch() const
+    {
+        // A small list whole; the run itself asks ahead within a longer one.
+        const size_t draws = std::min(m_draws.size(), kPrefetchedDraws);
+        const char* calls = reinterpret_cast<const char*>(m_draws.data());
+        for (size_t line = 0; line < draws * sizeof(DrawCall); line += 64)
+            __builtin_prefetch(calls + line);
+        const size_t records = std::min(m_bindings.size(), kPrefetchedDraws);
+        const char* bindings = reinterpret_cast<const char*>(m_bindings.data());
+        for (size_t line = 0; line < records * sizeof(DrawBindings); line += 64)
+            __builtin_prefetch(bindings + line);
+    }
+    static constexpr size_t kPrefetchedDraws = 16;
 
 private:
     __attribute__((always_inline)) bool Open(const char* call)
@@ -1114,8 +1131,11 @@ private:
         return true;
     }
     void RunCopy(const Command& command, Resource& target, Resource& source);
-    void RunDraw(const DrawCall& call);
-    void RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& bindings);
+    // Runs draws [next, end) and leaves next at end. The draw log's lock is held across the
+    // run (one lock a list instead of one a draw) and let go around a reference path.
+    void RunDraws(size_t& next, size_t end);
+    void RunDraw(const DrawCall& call, std::unique_lock<std::mutex>& logGuard);
+    void RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& bindings, std::unique_lock<std::mutex>& logGuard);
     static constexpr uint32_t kNoBindings = 0xFFFFFFFFu;
 
     D3D12_COMMAND_LIST_TYPE m_type;
@@ -1281,7 +1301,26 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
     }
 }
 
-void CommandList::RunDraw(const DrawCall& call)
+void CommandList::RunDraws(size_t& next, size_t end)
+{
+    if (next >= end)
+        return;
+    std::unique_lock<std::mutex> logGuard(GetDrawLog().lock);
+    while (next < end)
+    {
+        // The records were written by the recording thread, often on another core: ask for
+        // the bindings of a later draw while this one runs.
+        if (next + kRunAhead < end)
+        {
+            const char* ahead = reinterpret_cast<const char*>(&m_bindings[m_draws[next + kRunAhead].bindings]);
+            for (size_t line = 0; line < sizeof(DrawBindings); line += 64)
+                __builtin_prefetch(ahead + line);
+        }
+        RunDraw(m_draws[next++], logGuard);
+    }
+}
+
+void CommandList::RunDraw(const DrawCall& call, std::unique_lock<std::mutex>& logGuard)
 {
     const DrawBindings& command = m_bindings[call.bindings];
     D3D12Test::DrawLogEntry entry = command.draw;
@@ -1301,31 +1340,38 @@ void CommandList::RunDraw(const DrawCall& call)
         entry.startInstance = call.startInstance;
     }
     for (uint32_t repeat = 0; repeat < call.repeat; ++repeat)
-        RunDraw(entry, command);
+        RunDraw(entry, command, logGuard);
 }
 
-void CommandList::RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& command)
+void CommandList::RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& command,
+                          std::unique_lock<std::mutex>& logGuard)
 {
     for (UINT i = 0; i < entry.targetCount; ++i)
     {
         entry.targets[i] = FindResource(command.targetIds[i]);
         if (!entry.targets[i])
         {
+            logGuard.unlock();
             CountRejected("ExecuteCommandLists: a draw's render target no longer exists");
+            logGuard.lock();
             return;
         }
     }
     entry.depth = command.depthId ? FindResource(command.depthId) : nullptr;
     if (command.depthId && !entry.depth)
     {
+        logGuard.unlock();
         CountRejected("ExecuteCommandLists: a draw's depth target no longer exists");
+        logGuard.lock();
         return;
     }
     if (command.behaviour != 0)
+    {
+        logGuard.unlock();
         RunReference(command.behaviour, entry, command.targetMip, command.targetFormat);
-    DrawLog& log = GetDrawLog();
-    std::lock_guard<std::mutex> guard(log.lock);
-    log.entries.push_back(entry);
+        logGuard.lock();
+    }
+    GetDrawLog().entries.push_back(entry);
 }
 
 void CommandList::Run()
@@ -1333,8 +1379,7 @@ void CommandList::Run()
     size_t nextDraw = 0;
     for (const Command& command : m_commands)
     {
-        while (nextDraw < command.firstDraw)
-            RunDraw(m_draws[nextDraw++]);
+        RunDraws(nextDraw, command.firstDraw);
         if (command.kind == Command::Barrier)
         {
             for (const BarrierRecord& barrier : command.barriers)
@@ -1445,8 +1490,7 @@ void CommandList::Run()
             break;
         }
     }
-    while (nextDraw < m_draws.size())
-        RunDraw(m_draws[nextDraw++]);
+    RunDraws(nextDraw, m_draws.size());
 }
 } // namespace
 
@@ -1495,6 +1539,11 @@ ID3D12CommandAllocator* HoldList(ID3D12CommandList* list)
 void RunList(ID3D12CommandList* list)
 {
     static_cast<CommandList*>(list)->Run();
+}
+
+void PrefetchList(ID3D12CommandList* list)
+{
+    static_cast<CommandList*>(list)->Prefetch();
 }
 
 void DropHeldList(ID3D12CommandList* list, ID3D12CommandAllocator* allocator)
