@@ -749,26 +749,9 @@ public:
         SetConstant(0, parameter, value, offset, "SetGraphicsRoot32BitConstant");
     }
 
-    // Draws whose bindings Run asks for ahead of the one it runs.
-    static constexpr size_t kRunAhead = 6;
     bool IsClosed() const { return m_closed; }
     CommandAllocator* GetAllocator() const { return m_allocator; }
     void Run();
-    // Asks for the records the first draws of Run read: a queue running many small lists
-    // recorded on other threads otherwise waits for each list's memory in turn.
-    void Prefetch() const
-    {
-        // A small list whole; the run itself asks ahead within a longer one.
-        const size_t draws = std::min(m_draws.size(), kPrefetchedDraws);
-        const char* calls = reinterpret_cast<const char*>(m_draws.data());
-        for (size_t line = 0; line < draws * sizeof(DrawCall); line += 64)
-            __builtin_prefetch(calls + line);
-        const size_t records = std::min(m_bindings.size(), kPrefetchedDraws);
-        const char* bindings = reinterpret_cast<const char*>(m_bindings.data());
-        for (size_t line = 0; line < records * sizeof(DrawBindings); line += 64)
-            __builtin_prefetch(bindings + line);
-    }
-    static constexpr size_t kPrefetchedDraws = 16;
 
 private:
     __attribute__((always_inline)) bool Open(const char* call)
@@ -1307,17 +1290,7 @@ void CommandList::RunDraws(size_t& next, size_t end)
         return;
     std::unique_lock<std::mutex> logGuard(GetDrawLog().lock);
     while (next < end)
-    {
-        // The records were written by the recording thread, often on another core: ask for
-        // the bindings of a later draw while this one runs.
-        if (next + kRunAhead < end)
-        {
-            const char* ahead = reinterpret_cast<const char*>(&m_bindings[m_draws[next + kRunAhead].bindings]);
-            for (size_t line = 0; line < sizeof(DrawBindings); line += 64)
-                __builtin_prefetch(ahead + line);
-        }
         RunDraw(m_draws[next++], logGuard);
-    }
 }
 
 void CommandList::RunDraw(const DrawCall& call, std::unique_lock<std::mutex>& logGuard)
@@ -1539,11 +1512,6 @@ ID3D12CommandAllocator* HoldList(ID3D12CommandList* list)
 void RunList(ID3D12CommandList* list)
 {
     static_cast<CommandList*>(list)->Run();
-}
-
-void PrefetchList(ID3D12CommandList* list)
-{
-    static_cast<CommandList*>(list)->Prefetch();
 }
 
 void DropHeldList(ID3D12CommandList* list, ID3D12CommandAllocator* allocator)

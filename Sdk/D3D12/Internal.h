@@ -180,8 +180,6 @@ bool ListIsClosed(ID3D12CommandList* list);
 // HoldList until DropHeldList.
 ID3D12CommandAllocator* HoldList(ID3D12CommandList* list);
 void RunList(ID3D12CommandList* list);
-// Starts loading what running the list reads first (a hint; no effect on the list).
-void PrefetchList(ID3D12CommandList* list);
 void DropHeldList(ID3D12CommandList* list, ID3D12CommandAllocator* allocator);
 
 // Fences (Fence.cpp) and queues (Queue.cpp). One lock orders every queue and fence

@@ -93,11 +93,7 @@ public:
                 continue;
             }
             if (m_held.empty())
-            {
-                if (i + 1 < count && lists[i + 1] && ListIsClosed(lists[i + 1]))
-                    PrefetchList(lists[i + 1]);
                 RunList(list);
-            }
             else
                 operation.lists.push_back({list, HoldList(list)});
         }
