@@ -1114,8 +1114,11 @@ private:
         return true;
     }
     void RunCopy(const Command& command, Resource& target, Resource& source);
-    void RunDraw(const DrawCall& call);
-    void RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& bindings);
+    // Runs draws [next, end) and leaves next at end. The draw log's lock is held across the
+    // run (one lock a list instead of one a draw) and let go around a reference path.
+    void RunDraws(size_t& next, size_t end);
+    void RunDraw(const DrawCall& call, std::unique_lock<std::mutex>& logGuard);
+    void RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& bindings, std::unique_lock<std::mutex>& logGuard);
     static constexpr uint32_t kNoBindings = 0xFFFFFFFFu;
 
     D3D12_COMMAND_LIST_TYPE m_type;
@@ -1289,7 +1292,16 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
     }
 }
 
-void CommandList::RunDraw(const DrawCall& call)
+void CommandList::RunDraws(size_t& next, size_t end)
+{
+    if (next >= end)
+        return;
+    std::unique_lock<std::mutex> logGuard(GetDrawLog().lock);
+    while (next < end)
+        RunDraw(m_draws[next++], logGuard);
+}
+
+void CommandList::RunDraw(const DrawCall& call, std::unique_lock<std::mutex>& logGuard)
 {
     const DrawBindings& command = m_bindings[call.bindings];
     D3D12Test::DrawLogEntry entry = command.draw;
@@ -1309,31 +1321,38 @@ void CommandList::RunDraw(const DrawCall& call)
         entry.startInstance = call.startInstance;
     }
     for (uint32_t repeat = 0; repeat < call.repeat; ++repeat)
-        RunDraw(entry, command);
+        RunDraw(entry, command, logGuard);
 }
 
-void CommandList::RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& command)
+void CommandList::RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& command,
+                          std::unique_lock<std::mutex>& logGuard)
 {
     for (UINT i = 0; i < entry.targetCount; ++i)
     {
         entry.targets[i] = FindResource(command.targetIds[i]);
         if (!entry.targets[i])
         {
+            logGuard.unlock();
             CountRejected("ExecuteCommandLists: a draw's render target no longer exists");
+            logGuard.lock();
             return;
         }
     }
     entry.depth = command.depthId ? FindResource(command.depthId) : nullptr;
     if (command.depthId && !entry.depth)
     {
+        logGuard.unlock();
         CountRejected("ExecuteCommandLists: a draw's depth target no longer exists");
+        logGuard.lock();
         return;
     }
     if (command.behaviour != 0)
+    {
+        logGuard.unlock();
         RunReference(command.behaviour, entry, command.targetMip, command.targetFormat);
-    DrawLog& log = GetDrawLog();
-    std::lock_guard<std::mutex> guard(log.lock);
-    log.entries.push_back(entry);
+        logGuard.lock();
+    }
+    GetDrawLog().entries.push_back(entry);
 }
 
 void CommandList::Run()
@@ -1341,8 +1360,7 @@ void CommandList::Run()
     size_t nextDraw = 0;
     for (const Command& command : m_commands)
     {
-        while (nextDraw < command.firstDraw)
-            RunDraw(m_draws[nextDraw++]);
+        RunDraws(nextDraw, command.firstDraw);
         if (command.kind == Command::Barrier)
         {
             for (const BarrierRecord& barrier : command.barriers)
@@ -1453,8 +1471,7 @@ void CommandList::Run()
             break;
         }
     }
-    while (nextDraw < m_draws.size())
-        RunDraw(m_draws[nextDraw++]);
+    RunDraws(nextDraw, m_draws.size());
 }
 } // namespace
 

@@ -177,12 +177,13 @@ uint32_t CmdList::Gather(ID3D12CommandList** lists, ResidencySet** sets)
     }
     gatheredCount = count;
     currentRootSignature = nullptr;
-    if (slot < kListSlots)
+    if (sharedStates && slot < kListSlots)
     {
         for (const TouchedResource& entry : touched)
             entry.record->listStates[node][slot] = {kStateUnused, kStateUnused};
     }
     touched.clear();
+    sharedStates = false;
     segmentCount = 0;
     state = kGathered;
     return count;

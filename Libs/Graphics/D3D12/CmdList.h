@@ -75,8 +75,13 @@ public:
     bool OpenSegment(ID3D12CommandAllocator* allocator);
     void CloseSegment();
 
-    // Resource states.
+    // Resource states. A list keeps the states of its first kLocalStates resources in its
+    // touched entries; past that in the records' per-slot entries.
+    static constexpr uint32_t kLocalStates = 8;
     void RequireState(TrackedResource& record, uint32_t state);
+    // The first state the list needs the resource in while it records; kStateUnused when the
+    // list does not use it.
+    uint32_t FirstState(const TrackedResource& record) const;
     void FlushBarriers();
     void SnapshotStates();
     void ResolveStates();
@@ -140,6 +145,7 @@ public:
     std::vector<D3D12_RESOURCE_BARRIER> pendingBarriers;
     std::vector<D3D12_RESOURCE_BARRIER> postBarriers;
     std::vector<TouchedResource> touched;
+    bool sharedStates = false; // the touched records' slots hold this list's states
     static constexpr uint8_t kCreatedFlag = 0x2;
     uint8_t createdFlags = 0;
     uint32_t barrierCount = 0;
@@ -150,6 +156,8 @@ public:
 
 private:
     bool Refill(uint32_t n);
+    // The barriers moving a resource from current to wanted; current becomes the new state.
+    void AddBarriers(TrackedResource& record, uint32_t& current, uint32_t wanted);
     // Records and empties the barriers; false when the list could not be reset (the barriers
     // are dropped then). A failed close is logged and the list still runs.
     bool RecordBarrierList(ID3D12GraphicsCommandList* list, std::vector<D3D12_RESOURCE_BARRIER>& barriers);

@@ -48,16 +48,16 @@ HRESULT ResidencySet::Open()
 {
     if (isOpen)
         return E_INVALIDARG;
-    std::lock_guard<std::mutex> guard(slots->lock);
     for (uint32_t i = 0; i < kMaxResidencySets; ++i)
     {
-        if (!slots->inUse[i])
+        std::atomic<uint8_t>& slot = slots->inUse[i];
+        if (slot.load(std::memory_order_relaxed) == 0 && slot.exchange(1, std::memory_order_acquire) == 0)
         {
-            slots->inUse[i] = 1;
             index = int32_t(i);
             count = 0;
             isOpen = true;
             outOfMemory = false;
+            marked = false;
             return S_OK;
         }
     }
@@ -92,14 +92,29 @@ bool ResidencySet::Grow()
 
 bool ResidencySet::Insert(ResidentObject* object)
 {
-    if (!isOpen || !object || object->setMarks[index])
+    if (!isOpen || !object)
+        return false;
+    if (!marked)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (items[i] == object)
+                return false;
+        if (count >= kScannedItems)
+        {
+            for (int32_t i = 0; i < count; ++i)
+                items[i]->setMarks[index] = 1;
+            marked = true;
+        }
+    }
+    else if (object->setMarks[index])
         return false;
     if (count == capacity && !Grow())
     {
         outOfMemory = true;
         return false;
     }
-    object->setMarks[index] = 1;
+    if (marked)
+        object->setMarks[index] = 1;
     items[count++] = object;
     return true;
 }
@@ -110,12 +125,11 @@ HRESULT ResidencySet::Close()
         return E_INVALIDARG;
     // Marks and index are released even after running out of memory, so the objects can be
     // inserted again and the index serves later sets.
-    for (int32_t i = 0; i < count; ++i)
-        items[i]->setMarks[index] = 0;
-    {
-        std::lock_guard<std::mutex> guard(slots->lock);
-        slots->inUse[index] = 0;
-    }
+    if (marked)
+        for (int32_t i = 0; i < count; ++i)
+            items[i]->setMarks[index] = 0;
+    marked = false;
+    slots->inUse[index].store(0, std::memory_order_release);
     index = -1;
     isOpen = false;
     if (outOfMemory)

@@ -44,11 +44,11 @@ struct ResidentObject
     ResidentObject* next = nullptr;
 };
 
-// The set indices of one node: at most 32 sets are open at a time.
+// The set indices of one node: at most 32 sets are open at a time. Claimed without a lock:
+// every recording thread opens and closes a set per list.
 struct ResidencySetSlots
 {
-    std::mutex lock;
-    uint8_t inUse[kMaxResidencySets] = {};
+    std::atomic<uint8_t> inUse[kMaxResidencySets] = {};
 };
 
 class ResidencySet
@@ -61,7 +61,11 @@ public:
 
     // E_INVALIDARG when already open, E_OUTOFMEMORY when all 32 indices are taken.
     HRESULT Open();
-    // False when the object is already in the set, or when growing failed (outOfMemory).
+    // False when the object is already in the set, or when growing failed (outOfMemory). A
+    // set of up to kScannedItems objects finds them by a scan of its items and leaves the
+    // objects' marks alone (sets recorded at once share objects, and their marks share a
+    // cache line); a larger one marks them.
+    static constexpr int32_t kScannedItems = 8;
     bool Insert(ResidentObject* object);
     // Clears the set's marks and frees its index; E_OUTOFMEMORY after a failed insertion
     // (marks and index are released then too), E_INVALIDARG when not open.
@@ -75,6 +79,7 @@ public:
     int32_t count = 0;
     bool isOpen = false;
     bool outOfMemory = false;
+    bool marked = false; // the items carry this set's mark
     ResidencySetSlots* slots;
 
     struct Test

@@ -48,6 +48,35 @@ void CmdList::RequireState(TrackedResource& record, uint32_t wanted)
     // Without an open segment (a refused one) the command is dropped, and so is its state.
     if (!openList || slot >= kListSlots)
         return;
+    if (touched.empty())
+        sharedStates = false;
+    if (!sharedStates)
+    {
+        // A list of few resources keeps their states in its own entries (first, and final as
+        // the current state): lists recorded at once on other threads use the same resources,
+        // and writing the records' slots would pass their cache lines from core to core.
+        for (TouchedResource& entry : touched)
+        {
+            if (entry.record == &record)
+            {
+                uint32_t current = entry.final;
+                AddBarriers(record, current, wanted);
+                entry.final = uint16_t(current);
+                return;
+            }
+        }
+        if (touched.size() < kLocalStates)
+        {
+            if (record.residentObject[node] && openSet)
+                openSet->Insert(record.residentObject[node]);
+            touched.push_back({&record, uint16_t(wanted), uint16_t(wanted)});
+            return;
+        }
+        // Past a few resources the records' slots take over: constant-time lookups.
+        for (const TouchedResource& entry : touched)
+            entry.record->listStates[node][slot] = {entry.first, entry.final};
+        sharedStates = true;
+    }
     ListState& entry = record.listStates[node][slot];
     if (entry.first == kStateUnused)
     {
@@ -58,13 +87,31 @@ void CmdList::RequireState(TrackedResource& record, uint32_t wanted)
         touched.push_back({&record, uint16_t(wanted), uint16_t(wanted)});
         return;
     }
-    if (NeedsTransition(entry.current, wanted))
+    uint32_t current = entry.current;
+    AddBarriers(record, current, wanted);
+    entry.current = uint16_t(current);
+}
+
+void CmdList::AddBarriers(TrackedResource& record, uint32_t& current, uint32_t wanted)
+{
+    if (NeedsTransition(current, wanted))
     {
-        pendingBarriers.push_back(MakeTransition(record.resource[node], entry.current, wanted));
-        entry.current = uint16_t(wanted);
+        pendingBarriers.push_back(MakeTransition(record.resource[node], current, wanted));
+        current = wanted;
     }
-    else if (entry.current & D3D12_RESOURCE_STATE_UNORDERED_ACCESS)
+    else if (current & D3D12_RESOURCE_STATE_UNORDERED_ACCESS)
         pendingBarriers.push_back(MakeUAVBarrier(record.resource[node]));
+}
+
+uint32_t CmdList::FirstState(const TrackedResource& record) const
+{
+    if (slot < kListSlots && record.listStates[node][slot].first != kStateUnused)
+        return record.listStates[node][slot].first;
+    if (!sharedStates)
+        for (const TouchedResource& entry : touched)
+            if (entry.record == &record)
+                return entry.first;
+    return kStateUnused;
 }
 
 void CmdList::FlushBarriers()
@@ -79,7 +126,8 @@ void CmdList::FlushBarriers()
 
 void CmdList::SnapshotStates()
 {
-    if (slot < kListSlots)
+    // Lists of few resources hold their states in their entries already.
+    if (sharedStates && slot < kListSlots)
     {
         for (TouchedResource& entry : touched)
         {

@@ -225,10 +225,38 @@ void ReleasePreparedRecords()
     s_prepareJobs = 0;
 }
 
+// Recording jobs go to the job manager in small batches, one scheduler entry each: posting
+// them one by one cost the main thread more than a third of a one-set job, and the first
+// batch is small so the workers start early.
+constexpr uint32_t kFirstPostBatch = 4;
+constexpr uint32_t kPostBatch = 32;
+
+struct JobPoster
+{
+    Platform::Job* pending[kPostBatch];
+    uint32_t count = 0;
+    uint32_t limit = kFirstPostBatch;
+
+    void Add(Platform::Job* job, Platform::JobSet* set)
+    {
+        pending[count++] = job;
+        if (count >= limit)
+            Post(set);
+    }
+    void Post(Platform::JobSet* set)
+    {
+        if (count > 0)
+            Platform::JobManager::AddJobs(pending, int32_t(count), set, {"CommandSet recording", 0});
+        count = 0;
+        limit = kPostBatch;
+    }
+};
+
 // Fills a recording job for every node of every range that records a list.
 void RecordRanges(uint32_t count, Recording recording, int32_t jobList)
 {
     SubmissionFrame& frame = GetSubmissionFrame();
+    JobPoster poster;
     const SubmissionEntry* entries = SubmissionList::GetEntries();
     ID3D12RootSignature* rootSignature = Internal::GetSharedRootSignature();
     const uint32_t nodeCount = std::min(GetRendererSettings().nodeCount, kNodes);
@@ -264,7 +292,7 @@ void RecordRanges(uint32_t count, Recording recording, int32_t jobList)
             if (recording == Recording::Inline)
                 job.Record(0);
             else if (recording == Recording::Jobs)
-                Platform::JobManager::AddJob(&job, &frame.jobSet, {"CommandSet recording", 0});
+                poster.Add(&job, &frame.jobSet);
             else
             {
                 Platform::JobManager::PushJobOntoList(jobList, &job, &frame.jobSet, {"<Null Job Name>", 0});
@@ -273,6 +301,7 @@ void RecordRanges(uint32_t count, Recording recording, int32_t jobList)
             }
         }
     }
+    poster.Post(&frame.jobSet);
 }
 
 void ReleaseRangeLists(uint32_t count)

@@ -64,16 +64,29 @@ TEST_F(CmdListTest, RequireStateAndResolveFollowTheTransitionRule)
         {"a wider read state, then the list moves on", 0xC0, {0x80, 0x4}, {{kTransition, 0x80, 0x4}},
          {{kTransition, 0xC0, 0x80}}},
     };
+    // Each case twice: in a list of few resources, which keeps the states in its own entries,
+    // and behind kLocalStates other resources, where the records' slots hold them.
+    for (const bool shared : {false, true})
     for (const Case& entry : cases)
     {
-        SCOPED_TRACE(entry.name);
+        SCOPED_TRACE(testing::Message() << entry.name << (shared ? ", in the records' slots" : ", in the list"));
         TrackedBuffer& buffer = Buffer(D3D12_HEAP_TYPE_DEFAULT, entry.nodeState);
         CmdList& list = List(20);
         ASSERT_TRUE(Open(list));
+        std::vector<TrackedBuffer*> others;
+        for (uint32_t i = 0; shared && i < CmdList::kLocalStates; ++i)
+        {
+            others.push_back(&Buffer(D3D12_HEAP_TYPE_DEFAULT, D3D12_RESOURCE_STATE_COPY_SOURCE));
+            list.RequireState(others.back()->record, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        }
         for (uint32_t state : entry.required)
             list.RequireState(buffer.record, state);
+        for (TrackedBuffer* other : others) // known already: no barrier, nothing new
+            list.RequireState(other->record, D3D12_RESOURCE_STATE_COPY_SOURCE);
         EXPECT_EQ(ShapesOf(list.pendingBarriers), entry.inList);
-        EXPECT_EQ(buffer.record.listStates[0][20].first, entry.required.front());
+        EXPECT_EQ(list.FirstState(buffer.record), entry.required.front());
+        EXPECT_EQ(buffer.record.listStates[0][20].first, shared ? entry.required.front() : kStateUnused);
+        EXPECT_EQ(list.touched.size(), others.size() + 1);
         list.CloseSegment();
         EXPECT_TRUE(list.pendingBarriers.empty());
         EXPECT_EQ(list.barrierCount, entry.inList.size());

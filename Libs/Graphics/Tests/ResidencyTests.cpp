@@ -316,6 +316,41 @@ TEST_F(ResidencyTest, SharedObjectsAppearOnceInTheWorkingSet)
     EXPECT_EQ(m_manager.GetGeneration(), 1u);
 }
 
+TEST_F(ResidencyTest, SmallSetsLeaveTheMarksAloneAndLargerOnesFindObjectsByThem)
+{
+    const int32_t scanned = ResidencySet::kScannedItems;
+    std::vector<ResidentObject*> objects = AddBuffers(uint32_t(scanned + 4));
+    ResidencySet set(&m_manager.GetSetSlots());
+    ASSERT_EQ(set.Open(), S_OK);
+    const int32_t index = set.index;
+    for (int32_t i = 0; i < scanned; ++i)
+    {
+        EXPECT_TRUE(set.Insert(objects[size_t(i)]));
+        EXPECT_FALSE(set.Insert(objects[size_t(i)]));
+        EXPECT_EQ(objects[size_t(i)]->setMarks[index], 0);
+    }
+    for (size_t i = size_t(scanned); i < objects.size(); ++i)
+    {
+        EXPECT_TRUE(set.Insert(objects[i]));
+        EXPECT_FALSE(set.Insert(objects[i]));
+    }
+    EXPECT_FALSE(set.Insert(objects[0])); // one of the scanned ones, found by its mark now
+    EXPECT_EQ(set.count, int32_t(objects.size()));
+    for (ResidentObject* object : objects)
+        EXPECT_EQ(object->setMarks[index], 1);
+    ASSERT_EQ(set.Close(), S_OK);
+    for (ResidentObject* object : objects)
+        EXPECT_EQ(object->setMarks[index], 0);
+
+    // A small and a large set sharing objects: each object once in the working set.
+    ExecutionResult result;
+    ASSERT_EQ(Execute({{objects[0], objects[1]}, objects}, result), S_OK);
+    uint32_t count = 0;
+    uint64_t bytes = 0;
+    m_manager.GetLastWorkingSet(count, bytes);
+    EXPECT_EQ(count, uint32_t(objects.size()));
+}
+
 TEST_F(ResidencyTest, SetIndicesAndMisuse)
 {
     std::vector<std::unique_ptr<ResidencySet>> sets;

@@ -305,6 +305,46 @@ void AddJob(Job* job, JobSet* set, const JobDescriptor& descriptor)
     Release(record);
 }
 
+void AddJobs(Job* const* jobs, int32_t count, JobSet* set, const JobDescriptor& descriptor)
+{
+    if (jobs == nullptr || set == nullptr) {
+        ReportMisuse("AddJobs: no jobs or no set");
+        return;
+    }
+    JobSetState* state = EnsureState(set);
+    JobRecord* head = nullptr;
+    JobRecord* last = nullptr;
+    int64_t reached = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (jobs[i] == nullptr)
+            continue;
+        JobRecord* record = MakeRecord(jobs[i], set, nullptr, descriptor);
+        record->state = state;
+        // Nothing else holds the record yet: it is ready as soon as it is published.
+        record->pending.store(0, std::memory_order_relaxed);
+        record->next = nullptr;
+        if (state == nullptr) {
+            RunRecord(record);
+            continue;
+        }
+        if (last != nullptr) {
+            last->next = record;
+            last->published.store(1, std::memory_order_release);
+        } else {
+            head = record;
+        }
+        last = record;
+        ++reached;
+    }
+    if (head == nullptr)
+        return;
+    // Counted in the set before any of them can finish.
+    state->outstanding.fetch_add(reached, std::memory_order_acq_rel);
+    ActiveWord(set).store(state, std::memory_order_release);
+    last->published.store(1, std::memory_order_release);
+    RunChain(state->arena, head);
+}
+
 int32_t CreateJobList()
 {
     return JobLists::Create();

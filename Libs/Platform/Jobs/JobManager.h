@@ -25,6 +25,9 @@ int32_t GetThreadCount();
 int32_t GetWorkerIndex();
 
 void AddJob(Job* job, JobSet* set, const JobDescriptor& descriptor);
+// The same for count jobs of one set, with one entry into the scheduler for all of them
+// (AddJob enters it once a job). Null jobs are skipped.
+void AddJobs(Job* const* jobs, int32_t count, JobSet* set, const JobDescriptor& descriptor);
 
 // 1..64, or 0 when all 64 lists are in use.
 int32_t CreateJobList();

@@ -81,6 +81,49 @@ TEST_F(JobManagerTest, AddJobThenWaitRunsEveryJob)
     JobManager::DestroyJobSet(&set);
 }
 
+TEST_F(JobManagerTest, AddJobsRunsEveryJobOfEachBatchAndSkipsNullOnes)
+{
+    JobSet set;
+    std::atomic<int> counter{0};
+    std::vector<CountJob> jobs(300);
+    std::vector<Job*> batch;
+    size_t next = 0;
+    int expected = 0;
+    for (int32_t size : {1, 7, 64, 3, 0, 100}) {
+        batch.clear();
+        for (int32_t i = 0; i < size; ++i) {
+            if (i % 5 == 2) {
+                batch.push_back(nullptr);
+                continue;
+            }
+            jobs[next].counter = &counter;
+            batch.push_back(&jobs[next++]);
+            ++expected;
+        }
+        JobManager::AddJobs(batch.data(), size, &set, kDescriptor);
+    }
+    // The batches' jobs are counted in the set before any of them can finish.
+    LatchJob latch;
+    Job* held[] = {&latch};
+    JobManager::AddJobs(held, 1, &set, kDescriptor);
+    while (!latch.started.load())
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(JobManager::TryWait(&set));
+    latch.release = true;
+    JobManager::Wait(&set);
+    EXPECT_TRUE(latch.done.load());
+    EXPECT_EQ(counter.load(), expected);
+    for (size_t i = 0; i < next; ++i) {
+        EXPECT_EQ(jobs[i].m_task, nullptr);
+        EXPECT_EQ(jobs[i].m_set, nullptr);
+        EXPECT_STREQ(jobs[i].m_descriptor.name, "TestJob");
+    }
+    JobManager::AddJobs(nullptr, 3, &set, kDescriptor);
+    JobManager::AddJobs(held, 1, nullptr, kDescriptor);
+    EXPECT_EQ(g_misuse.load(), 2);
+    JobManager::DestroyJobSet(&set);
+}
+
 TEST_F(JobManagerTest, SixtyFifthListIsRefusedAndBadIndicesAreIgnored)
 {
     std::vector<int32_t> lists;
@@ -311,6 +354,23 @@ TEST_F(JobManagerTest, SetOutlivesShutdownAndInit)
     JobManager::AddJob(&job, &set, kDescriptor);
     JobManager::Wait(&set);
     EXPECT_EQ(counter.load(), 2);
+    JobManager::DestroyJobSet(&set);
+}
+
+TEST(JobManagerStoppedTest, AddJobsRunsTheBatchInlineInOrderWithoutScheduler)
+{
+    ASSERT_FALSE(JobManager::IsRunning());
+    JobSet set;
+    std::atomic<int> clock{0};
+    OrderJob jobs[3];
+    Job* batch[] = {&jobs[0], nullptr, &jobs[1], &jobs[2]};
+    for (OrderJob& job : jobs)
+        job.clock = &clock;
+    JobManager::AddJobs(batch, 4, &set, kDescriptor);
+    EXPECT_EQ(jobs[0].ranAt, 0);
+    EXPECT_EQ(jobs[1].ranAt, 1);
+    EXPECT_EQ(jobs[2].ranAt, 2);
+    EXPECT_TRUE(JobManager::TryWait(&set));
     JobManager::DestroyJobSet(&set);
 }
 

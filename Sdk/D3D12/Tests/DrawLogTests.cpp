@@ -275,6 +275,49 @@ TEST_F(DrawLogTest, DrawsThatCannotRunAsBoundAreSkippedWithAnError)
     EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 2u);
 }
 
+// A queue logs a list's draws under one hold of the log's lock: a draw refused on the way
+// (its target released before the queue ran it) reports its error and the run goes on, and
+// several lists in one call keep their order.
+TEST_F(DrawLogTest, ARefusedDrawInsideARunIsSkippedAndTheListsKeepTheirOrder)
+{
+    ID3D12Resource* doomed = Texture(DXGI_FORMAT_R8G8B8A8_UNORM);
+    m_device->CreateRenderTargetView(doomed, nullptr, Rtv(2));
+    BindAll();
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    const D3D12_CPU_DESCRIPTOR_HANDLE gone = Rtv(2);
+    m_list->OMSetRenderTargets(1, &gone, 0, nullptr);
+    m_list->DrawIndexedInstanced(6, 1, 0, 0, 0);
+    const D3D12_CPU_DESCRIPTOR_HANDLE target = Rtv(0);
+    m_list->OMSetRenderTargets(1, &target, 0, nullptr);
+    m_list->DrawIndexedInstanced(9, 1, 0, 0, 0);
+    ASSERT_EQ(m_list->Close(), S_OK);
+    ID3D12GraphicsCommandList* second = nullptr;
+    ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &second), S_OK);
+    std::swap(second, m_list);
+    BindAll();
+    m_list->DrawIndexedInstanced(12, 1, 0, 0, 0);
+    std::swap(second, m_list);
+    ASSERT_EQ(second->Close(), S_OK);
+    doomed->Release();
+
+    ID3D12CommandList* lists[] = {m_list, second};
+    m_queue->ExecuteCommandLists(2, lists);
+    D3D12Test::FlushQueues();
+    const std::vector<D3D12Test::DrawLogEntry> log = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(log.size(), 3u);
+    const UINT counts[] = {3, 9, 12};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(log[i].count, counts[i]) << i;
+        EXPECT_EQ(log[i].targets[0], m_target) << i;
+    }
+    const std::vector<std::string> errors = D3D12Test::TakeDeviceErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("render target no longer exists"), std::string::npos) << errors[0];
+    second->Release();
+    ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
+}
+
 TEST_F(DrawLogTest, DiscardFillsAVisiblePattern)
 {
     ID3D12Resource* buffer = Buffer(32);
