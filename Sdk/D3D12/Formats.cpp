@@ -47,30 +47,6 @@ uint32_t Unorm(float value, uint32_t maximum)
     return uint32_t(std::lround(Saturate(value) * float(maximum)));
 }
 
-uint16_t ToHalf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    uint32_t sign = (bits >> 16) & 0x8000;
-    int32_t exponent = int32_t((bits >> 23) & 0xFF) - 127 + 15;
-    uint32_t mantissa = bits & 0x7FFFFF;
-    if (((bits >> 23) & 0xFF) == 0xFF)
-        return uint16_t(sign | 0x7C00 | (mantissa ? 0x200 : 0));
-    if (exponent >= 31)
-        return uint16_t(sign | 0x7C00);
-    if (exponent <= 0)
-    {
-        if (exponent < -10)
-            return uint16_t(sign);
-        mantissa |= 0x800000;
-        uint32_t shift = uint32_t(14 - exponent);
-        return uint16_t(sign | ((mantissa + (1u << (shift - 1))) >> shift));
-    }
-    uint32_t half = sign | (uint32_t(exponent) << 10) | (mantissa >> 13);
-    if (mantissa & 0x1000)
-        ++half; // round to nearest (may carry into the exponent, as it should)
-    return uint16_t(half);
-}
 
 // The texel the colour becomes in the format; returns its size.
 uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
@@ -98,7 +74,7 @@ uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
     case DXGI_FORMAT_R16G16B16A16_FLOAT:
         for (int i = 0; i < 4; ++i)
         {
-            uint16_t half = ToHalf(color[i]);
+            uint16_t half = FloatToHalf(color[i]);
             std::memcpy(out + 2 * i, &half, 2);
         }
         return 8;
@@ -191,6 +167,31 @@ void FillTexels(Resource& target, UINT rectCount, const D3D12_RECT* rects, const
     });
 }
 } // namespace
+
+uint16_t FloatToHalf(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    uint32_t sign = (bits >> 16) & 0x8000;
+    int32_t exponent = int32_t((bits >> 23) & 0xFF) - 127 + 15;
+    uint32_t mantissa = bits & 0x7FFFFF;
+    if (((bits >> 23) & 0xFF) == 0xFF)
+        return uint16_t(sign | 0x7C00 | (mantissa ? 0x200 : 0));
+    if (exponent >= 31)
+        return uint16_t(sign | 0x7C00);
+    if (exponent <= 0)
+    {
+        if (exponent < -10)
+            return uint16_t(sign);
+        mantissa |= 0x800000;
+        uint32_t shift = uint32_t(14 - exponent);
+        return uint16_t(sign | ((mantissa + (1u << (shift - 1))) >> shift));
+    }
+    uint32_t half = sign | (uint32_t(exponent) << 10) | (mantissa >> 13);
+    if (mantissa & 0x1000)
+        ++half; // round to nearest (may carry into the exponent, as it should)
+    return uint16_t(half);
+}
 
 void ClearColor(Resource& target, const FLOAT color[4], UINT rectCount, const D3D12_RECT* rects)
 {

@@ -210,6 +210,8 @@ HRESULT Evict(UINT count, ID3D12Pageable* const* objects);
 // Validates the description and works out the bytes it needs; 0 when it is refused.
 uint64_t StorageSizeFor(const D3D12_RESOURCE_DESC& desc);
 
+// A float as a half, rounded to nearest; NaN stays NaN, out of range becomes infinity.
+uint16_t FloatToHalf(float value);
 // Fills the texels inside the rectangles (all of the resource when count is 0).
 void ClearColor(Resource& target, const FLOAT color[4], UINT rectCount, const D3D12_RECT* rects);
 // An integer unordered-access clear: each component takes the low bits of its value.

@@ -81,34 +81,6 @@ float HalfToFloat(uint16_t half)
     return value;
 }
 
-uint16_t FloatToHalf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    const uint32_t sign = (bits >> 16) & 0x8000;
-    const int32_t exponent = int32_t((bits >> 23) & 0xFF) - 112;
-    const uint32_t mantissa = bits & 0x7FFFFF;
-    if (((bits >> 23) & 0xFF) == 0xFF)
-        return uint16_t(sign | 0x7C00 | (mantissa ? 0x200 : 0));
-    if (exponent >= 31)
-        return uint16_t(sign | 0x7C00);
-    if (exponent <= 0)
-    {
-        if (exponent < -10)
-            return uint16_t(sign);
-        const uint32_t full = mantissa | 0x800000;
-        const uint32_t shift = uint32_t(14 - exponent);
-        uint32_t half = full >> shift;
-        if ((full >> (shift - 1)) & 1)
-            ++half;
-        return uint16_t(sign | half);
-    }
-    uint32_t half = sign | (uint32_t(exponent) << 10) | (mantissa >> 13);
-    if (mantissa & 0x1000)
-        ++half;
-    return uint16_t(half);
-}
-
 float DecodeSrgb(float value)
 {
     return value <= 0.04045f ? value / 12.92f : std::pow((value + 0.055f) / 1.055f, 2.4f);

@@ -5,6 +5,8 @@
 #include "Platform/MemoryBuffer.h"
 #include "Texture/Texture.h"
 
+#include "Platform/Tests/PythonWithPillow.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,17 +20,6 @@
 
 namespace
 {
-// Pillow's reader, where it is installed: "python3" or the system's own.
-std::string PythonWithPillow()
-{
-    for (const char* python : {"python3", "/usr/bin/python3"})
-    {
-        if (std::system((std::string(python) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0)
-            return python;
-    }
-    return std::string();
-}
-
 // A 2-D image over its own pixels, each byte distinct enough to show swaps and offsets.
 struct TestImage
 {
@@ -93,7 +84,7 @@ TEST_F(ImageFilesTest, AnIndependentReaderAgreesWithEveryLayout)
         {"grading argb, table fills its row", 1001, 8, 4, 2, 18 + 4 * 8 * 5},
         {"grading xrgb", 1002, 7, 2, 3, 18 + 4 * 7 * 6},
     };
-    const std::string python = PythonWithPillow();
+    const std::string python = PlatformTest::PythonWithPillow();
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("tga-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);

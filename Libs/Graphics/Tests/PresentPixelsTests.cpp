@@ -13,6 +13,8 @@
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12Test.h"
 
+#include "Platform/Tests/PythonWithPillow.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,16 +25,6 @@
 
 namespace
 {
-std::string PythonWithPillow()
-{
-    for (const char* python : {"python3", "/usr/bin/python3"})
-    {
-        if (std::system((std::string(python) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0)
-            return python;
-    }
-    return std::string();
-}
-
 // Vertex format 0: position, texture coordinate.
 struct QuadVertex
 {
@@ -138,7 +130,7 @@ protected:
 // half-transparent quads over both and over each other.
 TEST_F(PresentPixelsTest, ClearCheckerboardAndBlendedQuadsReachThePresentedPng)
 {
-    const std::string python = PythonWithPillow();
+    const std::string python = PlatformTest::PythonWithPillow();
     D3D12Test::SetPresentImageFolder(m_folder);
     m_shaderSet = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, 0);
     ASSERT_NE(m_shaderSet, 0);

@@ -3,6 +3,8 @@
 #include "App/ScreenshotEncoding.h"
 #include "Texture/Texture.h"
 
+#include "Platform/Tests/PythonWithPillow.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,17 +46,6 @@ void WriteBytes(const fs::path& path, const void* data, size_t size)
     std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), std::streamsize(size));
 }
 
-// Pillow where it is installed: the system's own python3 or the first on the path.
-std::string PythonWithPillow()
-{
-    for (const char* python : {"/usr/bin/python3", "python3"})
-    {
-        if (std::system((std::string(python) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0)
-            return python;
-    }
-    return std::string();
-}
-
 TEST(ScreenshotEncodingTest, TheFileIsTheReadBackImageConvertedOpaque)
 {
     const Case cases[] = {{28, 7, 5, false}, {87, 9, 4, false}, {24, 6, 3, false},
@@ -80,7 +71,7 @@ TEST(ScreenshotEncodingTest, TheFileIsTheReadBackImageConvertedOpaque)
                      (folder / (name + ".tga")).string() + "' " +
                      std::to_string(c.grading ? App::kScreenshotGradingLutSize : 0);
     }
-    const std::string python = PythonWithPillow();
+    const std::string python = PlatformTest::PythonWithPillow();
     if (python.empty())
     {
         fs::remove_all(folder);
