@@ -176,7 +176,115 @@ inline Float4 Mins(Float4 a, Float4 b)
 // axis W with sign WS. The placer's rules, with the products by the
 // direction vectors' zero components left out: one tight loop per direction, since the
 // layout of long lists runs it for every child.
-template <int A, int S, bool Wrap, int W, int WS>
+// A stack that does not wrap: its plain children (shown, inside, non-zero, with an extent along
+// the growth that is not negative nor NaN) each move the cursor by their extent, as a plain loop
+// over the heights would, and only widen the extremes. Growing forwards a child sits where the
+// cursor was, growing backwards where it lands (the first child of the pass, which then also
+// takes the spacing, is left to the general code). The extremes of the run are kept apart from
+// the pass's and folded in when it ends: no candidate is -0 (the cursor never is, and it is
+// added to every one) and NaN is skipped, so neither the order nor the grouping of the
+// candidates changes the bits. The positions only move one way, so the lowest of them is the
+// first growing forwards and the last growing backwards. Returns the first child it did not
+// place.
+// Kept out of line: the pass's own state would otherwise crowd its registers.
+template <int A, int S>
+__attribute__((noinline)) const StackChild* StraightRun(const StackChild* child, const StackChild* end, ZhqVector2* out, float padAlong,
+                              float& cursor, Float4& lowest, Float4& highest)
+{
+    const StackChild* const from = child;
+    constexpr float inf = __builtin_inff();
+    // Each holds two children side by side: (position + lowest visibility corner) twice,
+    // (position + far corner) twice, (position + highest visibility corner) twice.
+    Float4 lowVis = {inf, inf, inf, inf};
+    Float4 highFar = {-inf, -inf, -inf, -inf}, highVis = highFar;
+    // The cursor in lane 0 and +0 in the others (scalar adds keep them), so that one shuffle
+    // of two cursors gives two positions, (c, 0, c', 0) or (0, c, 0, c').
+    __m128 c = _mm_set_ss(cursor);
+    const __m128 pad = _mm_set_ss(padAlong);
+    constexpr int spread = A == 0 ? _MM_SHUFFLE(1, 0, 1, 0) : _MM_SHUFFLE(0, 1, 0, 1);
+    // The extent along the growth, with the placer's order of additions; +0 in the other lanes.
+    auto extent = [pad](const StackChild& ch)
+    {
+        const float* anchored = A == 0 ? &ch.anchored.x : &ch.anchored.y;
+        const float* size = A == 0 ? &ch.size.x : &ch.size.y;
+        return _mm_add_ss(_mm_add_ss(_mm_load_ss(anchored), _mm_load_ss(size)), pad);
+    };
+    // Moves the cursor by one extent; adding -0 (or its negation) leaves alone a cursor that is
+    // never -0, so the extent stands for the placer's signed absolute value.
+    auto step = [](const __m128& at, const __m128& e) { return S > 0 ? _mm_add_ss(at, e) : _mm_sub_ss(at, e); };
+    // One mask bit per lane that is not a plain child: a zero size (either sign), an extent
+    // below zero or NaN (the bits of two extents or-ed: a negative or NaN one shows in the
+    // result, which is then negative or NaN too), or a flag set (hidden or outside).
+    auto unusual = [](const __m128& sizes, const __m128& extents, const StackChild& a, const StackChild& b)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        uint16_t flagsA, flagsB;
+        std::memcpy(&flagsA, &a.hidden, sizeof(flagsA));
+        std::memcpy(&flagsB, &b.hidden, sizeof(flagsB));
+        const __m128 bad = _mm_or_ps(_mm_cmpeq_ps(sizes, zero), _mm_cmpnge_ps(extents, zero));
+        return _mm_movemask_ps(bad) | flagsA | flagsB;
+    };
+    auto widen = [&](const Float4& positions, const StackChild& a, const StackChild& b)
+    {
+        const Float4 low = positions + Load2x2(&a.visMin, &b.visMin);
+        const Float4 far = positions + Load2x2(&a.totalSize, &b.totalSize);
+        const Float4 high = positions + Load2x2(&a.visMax, &b.visMax);
+        lowVis = low < lowVis ? low : lowVis;
+        highFar = far > highFar ? far : highFar;
+        highVis = high > highVis ? high : highVis;
+    };
+    // Pairs start before the last child.
+    const StackChild* const pairsEnd = end - 1;
+    for (;;)
+    {
+        while (child < pairsEnd)
+        {
+            const __m128 e0 = extent(child[0]);
+            const __m128 e1 = extent(child[1]);
+            const __m128 sizes = (__m128)Load2x2(&child[0].size, &child[1].size);
+            if (__builtin_expect(unusual(sizes, _mm_or_ps(e0, e1), child[0], child[1]) != 0, 0))
+                break;
+            const __m128 c1 = step(c, e0);
+            const __m128 c2 = step(c1, e1);
+            const Float4 both = (Float4)(S > 0 ? _mm_shuffle_ps(c, c1, spread) : _mm_shuffle_ps(c1, c2, spread));
+            _mm_storeu_ps(reinterpret_cast<float*>(out), (__m128)both);
+            widen(both, child[0], child[1]);
+            c = c2;
+            child += 2;
+            out += 2;
+        }
+        if (child == end)
+            break;
+        const __m128 e = extent(*child);
+        const __m128 sizes = (__m128)Load2x2(&child->size, &child->size);
+        if (unusual(sizes, e, *child, *child) != 0)
+            break;
+        const __m128 next = step(c, e);
+        const Float4 at = (Float4)(S > 0 ? _mm_shuffle_ps(c, c, spread) : _mm_shuffle_ps(next, next, spread));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), (__m128)at);
+        widen(at, *child, *child);
+        c = next;
+        ++child;
+        ++out;
+    }
+    if (child != from)
+    {
+        const __m128 first = _mm_set_ss(cursor);
+        const Float4 lowPos = (Float4)(S > 0 ? _mm_shuffle_ps(first, first, spread) : _mm_shuffle_ps(c, c, spread));
+        const Float4 low = __builtin_shuffle(Mins(lowVis, __builtin_shuffle(lowVis, Int4{2, 3, 0, 1})), lowPos,
+                                             Int4{0, 1, 4, 5});
+        const Float4 highFar2 = __builtin_shuffle(highFar, Int4{2, 3, 0, 1});
+        const Float4 highVis2 = __builtin_shuffle(highVis, Int4{2, 3, 0, 1});
+        const Float4 high = __builtin_shuffle(highFar2 > highFar ? highFar2 : highFar,
+                                              highVis2 > highVis ? highVis2 : highVis, Int4{0, 1, 4, 5});
+        lowest = low < lowest ? low : lowest;
+        highest = high > highest ? high : highest;
+    }
+    cursor = _mm_cvtss_f32(c);
+    return child;
+}
+
+template <int A, int S, bool Wrap, int W, int WS, bool Straight = !Wrap>
 StackPassResult FastPass(const StackSettings& settings, const StackChild* children, size_t count,
                          ZhqVector2* positions, const ZhqVector2& stackAnchored)
 {
@@ -256,6 +364,18 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
     size_t i = 0;
     for (;;)
     {
+        // Growing backwards, the first child of the pass also takes the spacing: left to the
+        // general code below.
+        if (Straight && (S > 0 || placedAny) && i < count)
+        {
+            const StackChild* const from = children + i;
+            const StackChild* const to =
+                StraightRun<A, S>(from, children + count, positions + i, padAlong, cur[A], lowest, highest);
+            placedAny = placedAny || to != from;
+            i = static_cast<size_t>(to - children);
+            if (i == count)
+                break;
+        }
         // Runs of plain children: shown, inside, non-zero on both axes, their extent along and
         // across the row not negative (nor NaN) in the growth and wrap directions. Their steps
         // never move the cursor backwards, so once it lies at or past -limit along the growth
