@@ -622,10 +622,10 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
 using PassFunction = StackPassResult (*)(const StackSettings&, const StackChild*, size_t, ZhqVector2*,
                                          const ZhqVector2&);
 
-template <int A, int S> PassFunction PickPass(bool wrap, const ZhqVector2& w)
+template <int A, int S> PassFunction PickPass(bool wrap, const ZhqVector2& w, bool straight)
 {
     if (!wrap)
-        return &FastPass<A, S, false, 0, 1>;
+        return straight ? &FastPass<A, S, false, 0, 1, true> : &FastPass<A, S, false, 0, 1, false>;
     if (w.x > 0.0f)
         return &FastPass<A, S, true, 0, 1>;
     if (w.x < 0.0f)
@@ -636,10 +636,9 @@ template <int A, int S> PassFunction PickPass(bool wrap, const ZhqVector2& w)
         return &FastPass<A, S, true, 1, -1>;
     return nullptr; // wrapping without a wrap direction: left to the general placer
 }
-} // namespace
 
-StackPassResult RunStackPass(const StackSettings& settings, const StackChild* children, size_t count,
-                             ZhqVector2* positions, const ZhqVector2& stackAnchored)
+StackPassResult RunPass(const StackSettings& settings, const StackChild* children, size_t count,
+                        ZhqVector2* positions, const ZhqVector2& stackAnchored, bool straight)
 {
     const ZhqVector2 w = StackDirection(settings.wrapGrowth);
     const bool wrap = settings.wrapLimit > 0.0f;
@@ -647,16 +646,16 @@ StackPassResult RunStackPass(const StackSettings& settings, const StackChild* ch
     switch (static_cast<StackType>(settings.growth))
     {
     case StackType::Down:
-        pass = PickPass<1, 1>(wrap, w);
+        pass = PickPass<1, 1>(wrap, w, straight);
         break;
     case StackType::Up:
-        pass = PickPass<1, -1>(wrap, w);
+        pass = PickPass<1, -1>(wrap, w, straight);
         break;
     case StackType::Left:
-        pass = PickPass<0, -1>(wrap, w);
+        pass = PickPass<0, -1>(wrap, w, straight);
         break;
     case StackType::Right:
-        pass = PickPass<0, 1>(wrap, w);
+        pass = PickPass<0, 1>(wrap, w, straight);
         break;
     default:
         break;
@@ -665,5 +664,18 @@ StackPassResult RunStackPass(const StackSettings& settings, const StackChild* ch
     if (!pass)
         return RunStackPassWithPlacer(settings, children, count, positions, stackAnchored);
     return pass(settings, children, count, positions, stackAnchored);
+}
+} // namespace
+
+StackPassResult RunStackPass(const StackSettings& settings, const StackChild* children, size_t count,
+                             ZhqVector2* positions, const ZhqVector2& stackAnchored)
+{
+    return RunPass(settings, children, count, positions, stackAnchored, true);
+}
+
+StackPassResult RunStackPassWithoutStraightPath(const StackSettings& settings, const StackChild* children,
+                                                size_t count, ZhqVector2* positions, const ZhqVector2& stackAnchored)
+{
+    return RunPass(settings, children, count, positions, stackAnchored, false);
 }
 } // namespace KilnUI
