@@ -213,16 +213,14 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
     // never -0, so the extent stands for the placer's signed absolute value.
     auto step = [](const __m128& at, const __m128& e) { return S > 0 ? _mm_add_ss(at, e) : _mm_sub_ss(at, e); };
     // One mask bit per lane that is not a plain child: a zero size (either sign), an extent
-    // below zero or NaN (the bits of two extents or-ed: a negative or NaN one shows in the
+    // below zero or NaN (the bits of the extents or-ed: a negative or NaN one shows in the
     // result, which is then negative or NaN too), or a flag set (hidden or outside).
-    auto unusual = [](const __m128& sizes, const __m128& extents, const StackChild& a, const StackChild& b)
+    const __m128 zero = _mm_setzero_ps();
+    auto flags = [](const StackChild& ch)
     {
-        const __m128 zero = _mm_setzero_ps();
-        uint16_t flagsA, flagsB;
-        std::memcpy(&flagsA, &a.hidden, sizeof(flagsA));
-        std::memcpy(&flagsB, &b.hidden, sizeof(flagsB));
-        const __m128 bad = _mm_or_ps(_mm_cmpeq_ps(sizes, zero), _mm_cmpnge_ps(extents, zero));
-        return _mm_movemask_ps(bad) | flagsA | flagsB;
+        uint16_t bits;
+        std::memcpy(&bits, &ch.hidden, sizeof(bits));
+        return bits;
     };
     auto widen = [&](const Float4& positions, const StackChild& a, const StackChild& b)
     {
@@ -233,31 +231,42 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
         highFar = far > highFar ? far : highFar;
         highVis = high > highVis ? high : highVis;
     };
-    // Pairs start before the last child.
-    const StackChild* const pairsEnd = end - 1;
+    // Four children at a time (one test for all four) while they last, then one at a time.
     for (;;)
     {
-        while (child < pairsEnd)
+        while (end - child >= 4)
         {
             const __m128 e0 = extent(child[0]);
             const __m128 e1 = extent(child[1]);
-            const __m128 sizes = (__m128)Load2x2(&child[0].size, &child[1].size);
-            if (__builtin_expect(unusual(sizes, _mm_or_ps(e0, e1), child[0], child[1]) != 0, 0))
+            const __m128 e2 = extent(child[2]);
+            const __m128 e3 = extent(child[3]);
+            const __m128 zeroSizes =
+                _mm_or_ps(_mm_cmpeq_ps((__m128)Load2x2(&child[0].size, &child[1].size), zero),
+                          _mm_cmpeq_ps((__m128)Load2x2(&child[2].size, &child[3].size), zero));
+            const __m128 extents = _mm_or_ps(_mm_or_ps(e0, e1), _mm_or_ps(e2, e3));
+            const int unusual = _mm_movemask_ps(_mm_or_ps(zeroSizes, _mm_cmpnge_ps(extents, zero))) |
+                                flags(child[0]) | flags(child[1]) | flags(child[2]) | flags(child[3]);
+            if (__builtin_expect(unusual != 0, 0))
                 break;
             const __m128 c1 = step(c, e0);
             const __m128 c2 = step(c1, e1);
-            const Float4 both = (Float4)(S > 0 ? _mm_shuffle_ps(c, c1, spread) : _mm_shuffle_ps(c1, c2, spread));
-            _mm_storeu_ps(reinterpret_cast<float*>(out), (__m128)both);
-            widen(both, child[0], child[1]);
-            c = c2;
-            child += 2;
-            out += 2;
+            const __m128 c3 = step(c2, e2);
+            const __m128 c4 = step(c3, e3);
+            const Float4 pair0 = (Float4)(S > 0 ? _mm_shuffle_ps(c, c1, spread) : _mm_shuffle_ps(c1, c2, spread));
+            const Float4 pair1 = (Float4)(S > 0 ? _mm_shuffle_ps(c2, c3, spread) : _mm_shuffle_ps(c3, c4, spread));
+            _mm_storeu_ps(reinterpret_cast<float*>(out), (__m128)pair0);
+            _mm_storeu_ps(reinterpret_cast<float*>(out + 2), (__m128)pair1);
+            widen(pair0, child[0], child[1]);
+            widen(pair1, child[2], child[3]);
+            c = c4;
+            child += 4;
+            out += 4;
         }
         if (child == end)
             break;
         const __m128 e = extent(*child);
         const __m128 sizes = (__m128)Load2x2(&child->size, &child->size);
-        if (unusual(sizes, e, *child, *child) != 0)
+        if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(sizes, zero), _mm_cmpnge_ps(e, zero))) | flags(*child)) != 0)
             break;
         const __m128 next = step(c, e);
         const Float4 at = (Float4)(S > 0 ? _mm_shuffle_ps(c, c, spread) : _mm_shuffle_ps(next, next, spread));
