@@ -212,9 +212,11 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
     // Moves the cursor by one extent; adding -0 (or its negation) leaves alone a cursor that is
     // never -0, so the extent stands for the placer's signed absolute value.
     auto step = [](const __m128& at, const __m128& e) { return S > 0 ? _mm_add_ss(at, e) : _mm_sub_ss(at, e); };
-    // One mask bit per lane that is not a plain child: a zero size (either sign), an extent
-    // below zero or NaN (the bits of the extents or-ed: a negative or NaN one shows in the
-    // result, which is then negative or NaN too), or a flag set (hidden or outside).
+    // What makes a child unusual: a flag set (hidden or outside), a zero size (either sign) on
+    // either axis, or an extent below zero or NaN. The size is tested on its bits, both halves
+    // at once: a half with no magnitude bits set borrows into its top bit, which is otherwise
+    // clear (the integer units are idle here, the vector ones are not). The extents are tested
+    // on their bits or-ed together: a negative or NaN one makes the result negative or NaN.
     const __m128 zero = _mm_setzero_ps();
     auto flags = [](const StackChild& ch)
     {
@@ -222,6 +224,13 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
         std::memcpy(&bits, &ch.hidden, sizeof(bits));
         return bits;
     };
+    auto zeroSize = [](const StackChild& ch)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &ch.size, sizeof(bits));
+        return (bits & 0x7FFFFFFF7FFFFFFFull) - 0x0000000100000001ull;
+    };
+    constexpr uint64_t zeroHalves = 0x8000000080000000ull;
     auto widen = [&](const Float4& positions, const StackChild& a, const StackChild& b)
     {
         const Float4 low = positions + Load2x2(&a.visMin, &b.visMin);
@@ -240,12 +249,11 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
             const __m128 e1 = extent(child[1]);
             const __m128 e2 = extent(child[2]);
             const __m128 e3 = extent(child[3]);
-            const __m128 zeroSizes =
-                _mm_or_ps(_mm_cmpeq_ps((__m128)Load2x2(&child[0].size, &child[1].size), zero),
-                          _mm_cmpeq_ps((__m128)Load2x2(&child[2].size, &child[3].size), zero));
             const __m128 extents = _mm_or_ps(_mm_or_ps(e0, e1), _mm_or_ps(e2, e3));
-            const int unusual = _mm_movemask_ps(_mm_or_ps(zeroSizes, _mm_cmpnge_ps(extents, zero))) |
-                                flags(child[0]) | flags(child[1]) | flags(child[2]) | flags(child[3]);
+            const uint64_t unusual =
+                ((zeroSize(child[0]) | zeroSize(child[1]) | zeroSize(child[2]) | zeroSize(child[3])) & zeroHalves) |
+                static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpnge_ps(extents, zero)) | flags(child[0]) |
+                                      flags(child[1]) | flags(child[2]) | flags(child[3]));
             if (__builtin_expect(unusual != 0, 0))
                 break;
             const __m128 c1 = step(c, e0);
@@ -265,8 +273,8 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
         if (child == end)
             break;
         const __m128 e = extent(*child);
-        const __m128 sizes = (__m128)Load2x2(&child->size, &child->size);
-        if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(sizes, zero), _mm_cmpnge_ps(e, zero))) | flags(*child)) != 0)
+        if (((zeroSize(*child) & zeroHalves) |
+             static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpnge_ps(e, zero)) | flags(*child))) != 0)
             break;
         const __m128 next = step(c, e);
         const Float4 at = (Float4)(S > 0 ? _mm_shuffle_ps(c, c, spread) : _mm_shuffle_ps(next, next, spread));
