@@ -176,6 +176,18 @@ inline Float4 Mins(Float4 a, Float4 b)
 // axis W with sign WS. The placer's rules, with the products by the
 // direction vectors' zero components left out: one tight loop per direction, since the
 // layout of long lists runs it for every child.
+// Tests a child's size for a zero (either sign) on either axis on its bits, both halves at once:
+// and-ed with kZeroHalves, non-zero when a half has no magnitude bits set (it borrows into its
+// top bit, which is otherwise clear). The integer units are idle in the passes' loops, the
+// vector ones are not.
+constexpr uint64_t kZeroHalves = 0x8000000080000000ull;
+inline uint64_t ZeroSizeBits(const StackChild& child)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &child.size, sizeof(bits));
+    return (bits & 0x7FFFFFFF7FFFFFFFull) - 0x0000000100000001ull;
+}
+
 // A stack that does not wrap: its plain children (shown, inside, non-zero, with an extent along
 // the growth that is not negative nor NaN) each move the cursor by their extent, as a plain loop
 // over the heights would, and only widen the extremes. Growing forwards a child sits where the
@@ -213,10 +225,8 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
     // never -0, so the extent stands for the placer's signed absolute value.
     auto step = [](const __m128& at, const __m128& e) { return S > 0 ? _mm_add_ss(at, e) : _mm_sub_ss(at, e); };
     // What makes a child unusual: a flag set (hidden or outside), a zero size (either sign) on
-    // either axis, or an extent below zero or NaN. The size is tested on its bits, both halves
-    // at once: a half with no magnitude bits set borrows into its top bit, which is otherwise
-    // clear (the integer units are idle here, the vector ones are not). The extents are tested
-    // on their bits or-ed together: a negative or NaN one makes the result negative or NaN.
+    // either axis, or an extent below zero or NaN. The extents are tested on their bits or-ed
+    // together: a negative or NaN one makes the result negative or NaN.
     const __m128 zero = _mm_setzero_ps();
     auto flags = [](const StackChild& ch)
     {
@@ -224,13 +234,6 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
         std::memcpy(&bits, &ch.hidden, sizeof(bits));
         return bits;
     };
-    auto zeroSize = [](const StackChild& ch)
-    {
-        uint64_t bits;
-        std::memcpy(&bits, &ch.size, sizeof(bits));
-        return (bits & 0x7FFFFFFF7FFFFFFFull) - 0x0000000100000001ull;
-    };
-    constexpr uint64_t zeroHalves = 0x8000000080000000ull;
     auto widen = [&](const Float4& positions, const StackChild& a, const StackChild& b)
     {
         const Float4 low = positions + Load2x2(&a.visMin, &b.visMin);
@@ -251,7 +254,7 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
             const __m128 e3 = extent(child[3]);
             const __m128 extents = _mm_or_ps(_mm_or_ps(e0, e1), _mm_or_ps(e2, e3));
             const uint64_t unusual =
-                ((zeroSize(child[0]) | zeroSize(child[1]) | zeroSize(child[2]) | zeroSize(child[3])) & zeroHalves) |
+                ((ZeroSizeBits(child[0]) | ZeroSizeBits(child[1]) | ZeroSizeBits(child[2]) | ZeroSizeBits(child[3])) & kZeroHalves) |
                 static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpnge_ps(extents, zero)) | flags(child[0]) |
                                       flags(child[1]) | flags(child[2]) | flags(child[3]));
             if (__builtin_expect(unusual != 0, 0))
@@ -273,7 +276,7 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
         if (child == end)
             break;
         const __m128 e = extent(*child);
-        if (((zeroSize(*child) & zeroHalves) |
+        if (((ZeroSizeBits(*child) & kZeroHalves) |
              static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpnge_ps(e, zero)) | flags(*child))) != 0)
             break;
         const __m128 next = step(c, e);
@@ -452,11 +455,15 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
                     const Float4 offsets = __builtin_shuffle(v0, v1, Int4{0, 1, 4, 5});
                     const Float4 sizes = __builtin_shuffle(v0, v1, Int4{2, 3, 6, 7});
                     const Float4 ext = (offsets + sizes) + padLanes;
-                    const Int4 unusual = (Int4)_mm_cmpnge_ps(ext * signLanes, zero) | (sizes == zero);
+                    const Float4 signedExt = S > 0 ? ext : ext * signLanes; // runs grow their row forwards
                     uint16_t flags0, flags1;
                     std::memcpy(&flags0, &first.hidden, sizeof(flags0));
                     std::memcpy(&flags1, &second.hidden, sizeof(flags1));
-                    if (__builtin_expect((__builtin_ia32_movmskps((Float4)unusual) | flags0 | flags1) == 0, 1))
+                    // Zero sizes on the integer units (see StraightRun), the rest on the vector ones.
+                    const uint64_t unusual =
+                        ((ZeroSizeBits(first) | ZeroSizeBits(second)) & kZeroHalves) |
+                        static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpnge_ps(signedExt, zero)) | flags0 | flags1);
+                    if (__builtin_expect(unusual == 0, 1))
                     {
                         const Float4 steps = (Float4)((Int4)ext & alongLanes);
                         const Float4 step0 = __builtin_shuffle(steps, Int4{0, 1, 0, 1});
