@@ -172,22 +172,6 @@ inline Float4 Mins(Float4 a, Float4 b)
     return b < a ? b : a;
 }
 
-// The pass for a growth along axis A (0 x, 1 y) with sign S, and, when Wrap, wrapping along
-// axis W with sign WS. The placer's rules, with the products by the
-// direction vectors' zero components left out: one tight loop per direction, since the
-// layout of long lists runs it for every child.
-// Tests a child's size for a zero (either sign) on either axis on its bits, both halves at once:
-// and-ed with kZeroHalves, non-zero when a half has no magnitude bits set (it borrows into its
-// top bit, which is otherwise clear). The integer units are idle in the passes' loops, the
-// vector ones are not.
-constexpr uint64_t kZeroHalves = 0x8000000080000000ull;
-inline uint64_t ZeroSizeBits(const StackChild& child)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &child.size, sizeof(bits));
-    return (bits & 0x7FFFFFFF7FFFFFFFull) - 0x0000000100000001ull;
-}
-
 // A stack that does not wrap: its plain children (shown, inside, non-zero, with an extent along
 // the growth that is not negative nor NaN) each move the cursor by their extent, as a plain loop
 // over the heights would, and only widen the extremes. Growing forwards a child sits where the
@@ -197,11 +181,11 @@ inline uint64_t ZeroSizeBits(const StackChild& child)
 // added to every one) and NaN is skipped, so neither the order nor the grouping of the
 // candidates changes the bits. The positions only move one way, so the lowest of them is the
 // first growing forwards and the last growing backwards. Returns the first child it did not
-// place.
-// Kept out of line: the pass's own state would otherwise crowd its registers.
+// place. Kept out of line: the pass's own state would otherwise crowd its registers.
 template <int A, int S>
-__attribute__((noinline)) const StackChild* StraightRun(const StackChild* child, const StackChild* end, ZhqVector2* out, float padAlong,
-                              float& cursor, Float4& lowest, Float4& highest)
+__attribute__((noinline)) const StackChild* StraightRun(const StackChild* child, const StackChild* end,
+                                                        ZhqVector2* out, float padAlong, float& cursor,
+                                                        Float4& lowest, Float4& highest)
 {
     const StackChild* const from = child;
     constexpr float inf = __builtin_inff();
@@ -224,9 +208,9 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
     // Moves the cursor by one extent; adding -0 (or its negation) leaves alone a cursor that is
     // never -0, so the extent stands for the placer's signed absolute value.
     auto step = [](const __m128& at, const __m128& e) { return S > 0 ? _mm_add_ss(at, e) : _mm_sub_ss(at, e); };
-    // What makes a child unusual: a flag set (hidden or outside), a zero size (either sign) on
-    // either axis, or an extent below zero or NaN. The extents are tested on their bits or-ed
-    // together: a negative or NaN one makes the result negative or NaN.
+    // One mask bit per lane that is not a plain child: a zero size (either sign), an extent
+    // below zero or NaN (the bits of the extents or-ed: a negative or NaN one shows in the
+    // result, which is then negative or NaN too), or a flag set (hidden or outside).
     const __m128 zero = _mm_setzero_ps();
     auto flags = [](const StackChild& ch)
     {
@@ -244,19 +228,21 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
         highVis = high > highVis ? high : highVis;
     };
     // Four children at a time (one test for all four) while they last, then one at a time.
+    const StackChild* const quadsEnd = end - child >= 4 ? end - 3 : child;
     for (;;)
     {
-        while (end - child >= 4)
+        while (child < quadsEnd)
         {
             const __m128 e0 = extent(child[0]);
             const __m128 e1 = extent(child[1]);
             const __m128 e2 = extent(child[2]);
             const __m128 e3 = extent(child[3]);
+            const __m128 zeroSizes =
+                _mm_or_ps(_mm_cmpeq_ps((__m128)Load2x2(&child[0].size, &child[1].size), zero),
+                          _mm_cmpeq_ps((__m128)Load2x2(&child[2].size, &child[3].size), zero));
             const __m128 extents = _mm_or_ps(_mm_or_ps(e0, e1), _mm_or_ps(e2, e3));
-            const uint64_t unusual =
-                ((ZeroSizeBits(child[0]) | ZeroSizeBits(child[1]) | ZeroSizeBits(child[2]) | ZeroSizeBits(child[3])) & kZeroHalves) |
-                static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpnge_ps(extents, zero)) | flags(child[0]) |
-                                      flags(child[1]) | flags(child[2]) | flags(child[3]));
+            const int unusual = _mm_movemask_ps(_mm_or_ps(zeroSizes, _mm_cmpnge_ps(extents, zero))) | flags(child[0]) |
+                                flags(child[1]) | flags(child[2]) | flags(child[3]);
             if (__builtin_expect(unusual != 0, 0))
                 break;
             const __m128 c1 = step(c, e0);
@@ -276,8 +262,8 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
         if (child == end)
             break;
         const __m128 e = extent(*child);
-        if (((ZeroSizeBits(*child) & kZeroHalves) |
-             static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpnge_ps(e, zero)) | flags(*child))) != 0)
+        const __m128 sizes = (__m128)Load2x2(&child->size, &child->size);
+        if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(sizes, zero), _mm_cmpnge_ps(e, zero))) | flags(*child)) != 0)
             break;
         const __m128 next = step(c, e);
         const Float4 at = (Float4)(S > 0 ? _mm_shuffle_ps(c, c, spread) : _mm_shuffle_ps(next, next, spread));
@@ -304,6 +290,11 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
     return child;
 }
 
+// The pass for a growth along axis A (0 x, 1 y) with sign S, and, when Wrap, wrapping along
+// axis W with sign WS. The placer's rules, with the products by the
+// direction vectors' zero components left out: one tight loop per direction, since the
+// layout of long lists runs it for every child. Straight (stacks that do not wrap) takes runs of
+// plain children through StraightRun.
 template <int A, int S, bool Wrap, int W, int WS, bool Straight = !Wrap>
 StackPassResult FastPass(const StackSettings& settings, const StackChild* children, size_t count,
                          ZhqVector2* positions, const ZhqVector2& stackAnchored)
@@ -455,15 +446,11 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
                     const Float4 offsets = __builtin_shuffle(v0, v1, Int4{0, 1, 4, 5});
                     const Float4 sizes = __builtin_shuffle(v0, v1, Int4{2, 3, 6, 7});
                     const Float4 ext = (offsets + sizes) + padLanes;
-                    const Float4 signedExt = S > 0 ? ext : ext * signLanes; // runs grow their row forwards
+                    const Int4 unusual = (Int4)_mm_cmpnge_ps(ext * signLanes, zero) | (sizes == zero);
                     uint16_t flags0, flags1;
                     std::memcpy(&flags0, &first.hidden, sizeof(flags0));
                     std::memcpy(&flags1, &second.hidden, sizeof(flags1));
-                    // Zero sizes on the integer units (see StraightRun), the rest on the vector ones.
-                    const uint64_t unusual =
-                        ((ZeroSizeBits(first) | ZeroSizeBits(second)) & kZeroHalves) |
-                        static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpnge_ps(signedExt, zero)) | flags0 | flags1);
-                    if (__builtin_expect(unusual == 0, 1))
+                    if (__builtin_expect((__builtin_ia32_movmskps((Float4)unusual) | flags0 | flags1) == 0, 1))
                     {
                         const Float4 steps = (Float4)((Int4)ext & alongLanes);
                         const Float4 step0 = __builtin_shuffle(steps, Int4{0, 1, 0, 1});
