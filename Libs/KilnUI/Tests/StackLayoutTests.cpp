@@ -337,8 +337,8 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
         c.visMax = visMax;
         return c;
     };
-    const StackChild a = Box(8, 10), b = Box(12, 6), c = corners(Box(5, 7), ZhqVector2(9, 11), ZhqVector2(-2, -3),
-                                                                 ZhqVector2(6, 8));
+    const StackChild a = Box(8, 10), b = Box(12, 6),
+                     c = corners(Box(5, 7), ZhqVector2(9, 11), ZhqVector2(-2, -3), ZhqVector2(6, 8));
     struct StraightCase
     {
         const char* name;
@@ -350,17 +350,18 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
         {"two", {a, b}},
         {"three", {a, b, c}},
         {"a long run", std::vector<StackChild>(37, c)},
-        {"zero sizes of either sign",
-         {a, Box(0, 5), b, Box(5, -0.0f), Box(-0.0f, 0), c, a, Box(0, 0), b}},
+        {"zero sizes of either sign", {a, Box(0, 5), b, Box(5, -0.0f), Box(-0.0f, 0), c, a, Box(0, 0), b}},
         {"hidden and outside at either place of a pair",
-         {Hidden(a), b, c, Hidden(b), a, Outside(Box(40, 40, -90, 300)), b, Outside(a), Hidden(Outside(c)), a}},
+         {Hidden(a), b, c, Hidden(b), a, Outside(Box(40, 40, -90, 300)), b, Outside(a), Hidden(Outside(c)),
+          a}},
         {"first children take no room", {Hidden(a), Outside(b), Box(0, 3), a, b, c}},
         {"negative extents (sizes and offsets)",
          {a, Box(-8, -10), b, Box(6, 4, -20, -20), c, Box(-3, 9), Box(9, -3), a, Box(5, 5, -5, -5), b}},
         {"negative sizes only", {Box(-8, -10), Box(-6, -4), Box(-5, -5)}},
         {"spacing cancelled exactly", {Box(4, 4, -6, -6), a, Box(4, 4, -6, -6), b}},
         {"NaN and infinite extents",
-         {a, Box(nan, 5), b, Box(5, nan), c, Box(4, 4, nan, nan), a, Box(inf, inf), b, Box(4, 4, -inf, -inf), c}},
+         {a, Box(nan, 5), b, Box(5, nan), c, Box(4, 4, nan, nan), a, Box(inf, inf), b, Box(4, 4, -inf, -inf),
+          c}},
         {"NaN, infinite and signed-zero corners",
          {corners(a, ZhqVector2(nan, nan), ZhqVector2(nan, 0), ZhqVector2(nan, nan)), b,
           corners(b, ZhqVector2(-0.0f, -0.0f), ZhqVector2(-0.0f, -0.0f), ZhqVector2(-0.0f, 0)),
@@ -369,7 +370,8 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
         {"signed-zero offsets", {Box(5, 5, -0.0f, -0.0f), a, Box(5, 5, -0.0f, 0), b}},
     };
     std::mt19937 random(5501);
-    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto pick = [&random](int low, int high)
+    { return std::uniform_int_distribution<int>(low, high)(random); };
     auto odd = [&](StackChild child)
     {
         switch (pick(0, 9))
@@ -385,7 +387,8 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
         case 4:
             return Box(child.size.x, child.size.y, float(pick(-30, 0)), float(pick(-30, 0)));
         case 5:
-            return corners(child, ZhqVector2(nan, child.totalSize.y), child.visMin, ZhqVector2(child.visMax.x, nan));
+            return corners(child, ZhqVector2(nan, child.totalSize.y), child.visMin,
+                           ZhqVector2(child.visMax.x, nan));
         case 6:
             return Box(nan, child.size.y);
         default:
@@ -398,7 +401,8 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
         const int count = pick(0, 70);
         for (int i = 0; i < count; ++i)
         {
-            StackChild child = Box(float(pick(1, 30)), float(pick(1, 30)), float(pick(-3, 6)), float(pick(-3, 6)));
+            StackChild child =
+                Box(float(pick(1, 30)), float(pick(1, 30)), float(pick(-3, 6)), float(pick(-3, 6)));
             child.visMin = ZhqVector2(float(pick(-4, 0)), float(pick(-4, 0)));
             child.visMax = ZhqVector2(float(pick(0, 35)), float(pick(0, 35)));
             children.push_back(pick(0, 11) == 0 ? odd(child) : child);

@@ -207,7 +207,8 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
     };
     // Moves the cursor by one extent; adding -0 (or its negation) leaves alone a cursor that is
     // never -0, so the extent stands for the placer's signed absolute value.
-    auto step = [](const __m128& at, const __m128& e) { return S > 0 ? _mm_add_ss(at, e) : _mm_sub_ss(at, e); };
+    auto step = [](const __m128& at, const __m128& e)
+    { return S > 0 ? _mm_add_ss(at, e) : _mm_sub_ss(at, e); };
     // One mask bit per lane that is not a plain child: a zero size (either sign), an extent
     // below zero or NaN (the bits of the extents or-ed: a negative or NaN one shows in the
     // result, which is then negative or NaN too), or a flag set (hidden or outside).
@@ -241,16 +242,18 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
                 _mm_or_ps(_mm_cmpeq_ps((__m128)Load2x2(&child[0].size, &child[1].size), zero),
                           _mm_cmpeq_ps((__m128)Load2x2(&child[2].size, &child[3].size), zero));
             const __m128 extents = _mm_or_ps(_mm_or_ps(e0, e1), _mm_or_ps(e2, e3));
-            const int unusual = _mm_movemask_ps(_mm_or_ps(zeroSizes, _mm_cmpnge_ps(extents, zero))) | flags(child[0]) |
-                                flags(child[1]) | flags(child[2]) | flags(child[3]);
+            const int unusual = _mm_movemask_ps(_mm_or_ps(zeroSizes, _mm_cmpnge_ps(extents, zero))) |
+                                flags(child[0]) | flags(child[1]) | flags(child[2]) | flags(child[3]);
             if (__builtin_expect(unusual != 0, 0))
                 break;
             const __m128 c1 = step(c, e0);
             const __m128 c2 = step(c1, e1);
             const __m128 c3 = step(c2, e2);
             const __m128 c4 = step(c3, e3);
-            const Float4 pair0 = (Float4)(S > 0 ? _mm_shuffle_ps(c, c1, spread) : _mm_shuffle_ps(c1, c2, spread));
-            const Float4 pair1 = (Float4)(S > 0 ? _mm_shuffle_ps(c2, c3, spread) : _mm_shuffle_ps(c3, c4, spread));
+            const Float4 pair0 =
+                (Float4)(S > 0 ? _mm_shuffle_ps(c, c1, spread) : _mm_shuffle_ps(c1, c2, spread));
+            const Float4 pair1 =
+                (Float4)(S > 0 ? _mm_shuffle_ps(c2, c3, spread) : _mm_shuffle_ps(c3, c4, spread));
             _mm_storeu_ps(reinterpret_cast<float*>(out), (__m128)pair0);
             _mm_storeu_ps(reinterpret_cast<float*>(out + 2), (__m128)pair1);
             widen(pair0, child[0], child[1]);
@@ -263,7 +266,8 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
             break;
         const __m128 e = extent(*child);
         const __m128 sizes = (__m128)Load2x2(&child->size, &child->size);
-        if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(sizes, zero), _mm_cmpnge_ps(e, zero))) | flags(*child)) != 0)
+        if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(sizes, zero), _mm_cmpnge_ps(e, zero))) | flags(*child)) !=
+            0)
             break;
         const __m128 next = step(c, e);
         const Float4 at = (Float4)(S > 0 ? _mm_shuffle_ps(c, c, spread) : _mm_shuffle_ps(next, next, spread));
@@ -276,9 +280,10 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
     if (child != from)
     {
         const __m128 first = _mm_set_ss(cursor);
-        const Float4 lowPos = (Float4)(S > 0 ? _mm_shuffle_ps(first, first, spread) : _mm_shuffle_ps(c, c, spread));
-        const Float4 low = __builtin_shuffle(Mins(lowVis, __builtin_shuffle(lowVis, Int4{2, 3, 0, 1})), lowPos,
-                                             Int4{0, 1, 4, 5});
+        const Float4 lowPos =
+            (Float4)(S > 0 ? _mm_shuffle_ps(first, first, spread) : _mm_shuffle_ps(c, c, spread));
+        const Float4 low = __builtin_shuffle(Mins(lowVis, __builtin_shuffle(lowVis, Int4{2, 3, 0, 1})),
+                                             lowPos, Int4{0, 1, 4, 5});
         const Float4 highFar2 = __builtin_shuffle(highFar, Int4{2, 3, 0, 1});
         const Float4 highVis2 = __builtin_shuffle(highVis, Int4{2, 3, 0, 1});
         const Float4 high = __builtin_shuffle(highFar2 > highFar ? highFar2 : highFar,
@@ -685,7 +690,8 @@ StackPassResult RunStackPass(const StackSettings& settings, const StackChild* ch
 }
 
 StackPassResult RunStackPassWithoutStraightPath(const StackSettings& settings, const StackChild* children,
-                                                size_t count, ZhqVector2* positions, const ZhqVector2& stackAnchored)
+                                                size_t count, ZhqVector2* positions,
+                                                const ZhqVector2& stackAnchored)
 {
     return RunPass(settings, children, count, positions, stackAnchored, false);
 }
