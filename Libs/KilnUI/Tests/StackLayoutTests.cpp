@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -319,5 +320,120 @@ TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
                 EXPECT_EQ(a.extent, b.extent) << where;
                 EXPECT_EQ(a.visMax, b.visMax) << where;
             }
+}
+
+// Stacks that do not wrap take their own path; it must give the same bits as the general pass
+// (positions, old entries left alone, bounds, extent, visibility box) in every growth direction.
+// Edge cases first (the path takes children two at a time and leaves at the first unusual one),
+// then seeded random children that are mostly plain with the odd unusual one among them.
+TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto corners = [](StackChild c, ZhqVector2 total, ZhqVector2 visMin, ZhqVector2 visMax)
+    {
+        c.totalSize = total;
+        c.visMin = visMin;
+        c.visMax = visMax;
+        return c;
+    };
+    const StackChild a = Box(8, 10), b = Box(12, 6),
+                     c = corners(Box(5, 7), ZhqVector2(9, 11), ZhqVector2(-2, -3), ZhqVector2(6, 8));
+    struct StraightCase
+    {
+        const char* name;
+        std::vector<StackChild> children;
+    };
+    std::vector<StraightCase> cases = {
+        {"none", {}},
+        {"one", {a}},
+        {"two", {a, b}},
+        {"three", {a, b, c}},
+        {"a long run", std::vector<StackChild>(37, c)},
+        {"zero sizes of either sign", {a, Box(0, 5), b, Box(5, -0.0f), Box(-0.0f, 0), c, a, Box(0, 0), b}},
+        {"hidden and outside at either place of a pair",
+         {Hidden(a), b, c, Hidden(b), a, Outside(Box(40, 40, -90, 300)), b, Outside(a), Hidden(Outside(c)),
+          a}},
+        {"first children take no room", {Hidden(a), Outside(b), Box(0, 3), a, b, c}},
+        {"negative extents (sizes and offsets)",
+         {a, Box(-8, -10), b, Box(6, 4, -20, -20), c, Box(-3, 9), Box(9, -3), a, Box(5, 5, -5, -5), b}},
+        {"negative sizes only", {Box(-8, -10), Box(-6, -4), Box(-5, -5)}},
+        {"spacing cancelled exactly", {Box(4, 4, -6, -6), a, Box(4, 4, -6, -6), b}},
+        {"NaN and infinite extents",
+         {a, Box(nan, 5), b, Box(5, nan), c, Box(4, 4, nan, nan), a, Box(inf, inf), b, Box(4, 4, -inf, -inf),
+          c}},
+        {"NaN, infinite and signed-zero corners",
+         {corners(a, ZhqVector2(nan, nan), ZhqVector2(nan, 0), ZhqVector2(nan, nan)), b,
+          corners(b, ZhqVector2(-0.0f, -0.0f), ZhqVector2(-0.0f, -0.0f), ZhqVector2(-0.0f, 0)),
+          corners(c, ZhqVector2(inf, -inf), ZhqVector2(-inf, inf), ZhqVector2(inf, inf)), a,
+          corners(a, ZhqVector2(-50, -50), ZhqVector2(60, 60), ZhqVector2(-40, -40))}},
+        {"signed-zero offsets", {Box(5, 5, -0.0f, -0.0f), a, Box(5, 5, -0.0f, 0), b}},
+    };
+    std::mt19937 random(5501);
+    auto pick = [&random](int low, int high)
+    { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto odd = [&](StackChild child)
+    {
+        switch (pick(0, 9))
+        {
+        case 0:
+            return Hidden(child);
+        case 1:
+            return Outside(child);
+        case 2:
+            return Box(float(pick(-1, 1)) * 0.0f, child.size.y);
+        case 3:
+            return Box(-child.size.x, -child.size.y);
+        case 4:
+            return Box(child.size.x, child.size.y, float(pick(-30, 0)), float(pick(-30, 0)));
+        case 5:
+            return corners(child, ZhqVector2(nan, child.totalSize.y), child.visMin,
+                           ZhqVector2(child.visMax.x, nan));
+        case 6:
+            return Box(nan, child.size.y);
+        default:
+            return child;
+        }
+    };
+    for (int layout = 0; layout < 40; ++layout)
+    {
+        std::vector<StackChild> children;
+        const int count = pick(0, 70);
+        for (int i = 0; i < count; ++i)
+        {
+            StackChild child =
+                Box(float(pick(1, 30)), float(pick(1, 30)), float(pick(-3, 6)), float(pick(-3, 6)));
+            child.visMin = ZhqVector2(float(pick(-4, 0)), float(pick(-4, 0)));
+            child.visMax = ZhqVector2(float(pick(0, 35)), float(pick(0, 35)));
+            children.push_back(pick(0, 11) == 0 ? odd(child) : child);
+        }
+        cases.push_back({"random", children});
+    }
+    const ZhqVector2 seeds[] = {ZhqVector2(3, -2), ZhqVector2(), ZhqVector2(nan, -7)};
+    const float limits[] = {0.0f, -10.0f, nan};
+    for (size_t k = 0; k < cases.size(); ++k)
+        for (int growth = 1; growth <= 4; ++growth)
+        {
+            const StraightCase& straightCase = cases[k];
+            StackSettings settings =
+                Settings(StackType(growth), float(k % 4), StackType(k % 5), limits[k % 3]);
+            settings.padding.y = float(k % 3);
+            settings.sizePadding = ZhqVector2(1, 2);
+            const ZhqVector2 anchored = seeds[(k + growth) % 3];
+            const size_t n = straightCase.children.size();
+            std::vector<ZhqVector2> fast(n, ZhqVector2(-1, -1)), general = fast;
+            const KilnUI::StackPassResult r =
+                KilnUI::RunStackPass(settings, straightCase.children.data(), n, fast.data(), anchored);
+            const KilnUI::StackPassResult g = KilnUI::RunStackPassWithoutStraightPath(
+                settings, straightCase.children.data(), n, general.data(), anchored);
+            const std::string where = std::string(straightCase.name) + " " + std::to_string(k) + " growth " +
+                                      std::to_string(growth);
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_EQ(std::memcmp(&fast[i], &general[i], sizeof(ZhqVector2)), 0)
+                    << where << " child " << i << ": " << Text(fast[i]) << " against " << Text(general[i]);
+            EXPECT_EQ(std::memcmp(&r, &g, sizeof(r)), 0)
+                << where << ": extent " << Text(r.extent) << " against " << Text(g.extent) << ", visibility "
+                << Text(r.visMax) << " against " << Text(g.visMax);
+        }
 }
 } // namespace StackLayoutTests

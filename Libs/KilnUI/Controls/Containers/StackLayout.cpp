@@ -172,11 +172,135 @@ inline Float4 Mins(Float4 a, Float4 b)
     return b < a ? b : a;
 }
 
+// A stack that does not wrap: its plain children (shown, inside, non-zero, with an extent along
+// the growth that is not negative nor NaN) each move the cursor by their extent, as a plain loop
+// over the heights would, and only widen the extremes. Growing forwards a child sits where the
+// cursor was, growing backwards where it lands (the first child of the pass, which then also
+// takes the spacing, is left to the general code). The extremes of the run are kept apart from
+// the pass's and folded in when it ends: no candidate is -0 (the cursor never is, and it is
+// added to every one) and NaN is skipped, so neither the order nor the grouping of the
+// candidates changes the bits. The positions only move one way, so the lowest of them is the
+// first growing forwards and the last growing backwards. Returns the first child it did not
+// place. Kept out of line: the pass's own state would otherwise crowd its registers.
+template <int A, int S>
+__attribute__((noinline)) const StackChild* StraightRun(const StackChild* child, const StackChild* end,
+                                                        ZhqVector2* out, float padAlong, float& cursor,
+                                                        Float4& lowest, Float4& highest)
+{
+    const StackChild* const from = child;
+    constexpr float inf = __builtin_inff();
+    // Each holds two children side by side: (position + lowest visibility corner) twice,
+    // (position + far corner) twice, (position + highest visibility corner) twice.
+    Float4 lowVis = {inf, inf, inf, inf};
+    Float4 highFar = {-inf, -inf, -inf, -inf}, highVis = highFar;
+    // The cursor in lane 0 and +0 in the others (scalar adds keep them), so that one shuffle
+    // of two cursors gives two positions, (c, 0, c', 0) or (0, c, 0, c').
+    __m128 c = _mm_set_ss(cursor);
+    const __m128 pad = _mm_set_ss(padAlong);
+    constexpr int spread = A == 0 ? _MM_SHUFFLE(1, 0, 1, 0) : _MM_SHUFFLE(0, 1, 0, 1);
+    // The extent along the growth, with the placer's order of additions; +0 in the other lanes.
+    auto extent = [pad](const StackChild& ch)
+    {
+        const float* anchored = A == 0 ? &ch.anchored.x : &ch.anchored.y;
+        const float* size = A == 0 ? &ch.size.x : &ch.size.y;
+        return _mm_add_ss(_mm_add_ss(_mm_load_ss(anchored), _mm_load_ss(size)), pad);
+    };
+    // Moves the cursor by one extent; adding -0 (or its negation) leaves alone a cursor that is
+    // never -0, so the extent stands for the placer's signed absolute value.
+    auto step = [](const __m128& at, const __m128& e)
+    { return S > 0 ? _mm_add_ss(at, e) : _mm_sub_ss(at, e); };
+    // One mask bit per lane that is not a plain child: a zero size (either sign), an extent
+    // below zero or NaN (the bits of the extents or-ed: a negative or NaN one shows in the
+    // result, which is then negative or NaN too), or a flag set (hidden or outside).
+    const __m128 zero = _mm_setzero_ps();
+    auto flags = [](const StackChild& ch)
+    {
+        uint16_t bits;
+        std::memcpy(&bits, &ch.hidden, sizeof(bits));
+        return bits;
+    };
+    auto widen = [&](const Float4& positions, const StackChild& a, const StackChild& b)
+    {
+        const Float4 low = positions + Load2x2(&a.visMin, &b.visMin);
+        const Float4 far = positions + Load2x2(&a.totalSize, &b.totalSize);
+        const Float4 high = positions + Load2x2(&a.visMax, &b.visMax);
+        lowVis = low < lowVis ? low : lowVis;
+        highFar = far > highFar ? far : highFar;
+        highVis = high > highVis ? high : highVis;
+    };
+    // Four children at a time (one test for all four) while they last, then one at a time.
+    const StackChild* const quadsEnd = end - child >= 4 ? end - 3 : child;
+    for (;;)
+    {
+        while (child < quadsEnd)
+        {
+            const __m128 e0 = extent(child[0]);
+            const __m128 e1 = extent(child[1]);
+            const __m128 e2 = extent(child[2]);
+            const __m128 e3 = extent(child[3]);
+            const __m128 zeroSizes =
+                _mm_or_ps(_mm_cmpeq_ps((__m128)Load2x2(&child[0].size, &child[1].size), zero),
+                          _mm_cmpeq_ps((__m128)Load2x2(&child[2].size, &child[3].size), zero));
+            const __m128 extents = _mm_or_ps(_mm_or_ps(e0, e1), _mm_or_ps(e2, e3));
+            const int unusual = _mm_movemask_ps(_mm_or_ps(zeroSizes, _mm_cmpnge_ps(extents, zero))) |
+                                flags(child[0]) | flags(child[1]) | flags(child[2]) | flags(child[3]);
+            if (__builtin_expect(unusual != 0, 0))
+                break;
+            const __m128 c1 = step(c, e0);
+            const __m128 c2 = step(c1, e1);
+            const __m128 c3 = step(c2, e2);
+            const __m128 c4 = step(c3, e3);
+            const Float4 pair0 =
+                (Float4)(S > 0 ? _mm_shuffle_ps(c, c1, spread) : _mm_shuffle_ps(c1, c2, spread));
+            const Float4 pair1 =
+                (Float4)(S > 0 ? _mm_shuffle_ps(c2, c3, spread) : _mm_shuffle_ps(c3, c4, spread));
+            _mm_storeu_ps(reinterpret_cast<float*>(out), (__m128)pair0);
+            _mm_storeu_ps(reinterpret_cast<float*>(out + 2), (__m128)pair1);
+            widen(pair0, child[0], child[1]);
+            widen(pair1, child[2], child[3]);
+            c = c4;
+            child += 4;
+            out += 4;
+        }
+        if (child == end)
+            break;
+        const __m128 e = extent(*child);
+        const __m128 sizes = (__m128)Load2x2(&child->size, &child->size);
+        if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(sizes, zero), _mm_cmpnge_ps(e, zero))) | flags(*child)) !=
+            0)
+            break;
+        const __m128 next = step(c, e);
+        const Float4 at = (Float4)(S > 0 ? _mm_shuffle_ps(c, c, spread) : _mm_shuffle_ps(next, next, spread));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), (__m128)at);
+        widen(at, *child, *child);
+        c = next;
+        ++child;
+        ++out;
+    }
+    if (child != from)
+    {
+        const __m128 first = _mm_set_ss(cursor);
+        const Float4 lowPos =
+            (Float4)(S > 0 ? _mm_shuffle_ps(first, first, spread) : _mm_shuffle_ps(c, c, spread));
+        const Float4 low = __builtin_shuffle(Mins(lowVis, __builtin_shuffle(lowVis, Int4{2, 3, 0, 1})),
+                                             lowPos, Int4{0, 1, 4, 5});
+        const Float4 highFar2 = __builtin_shuffle(highFar, Int4{2, 3, 0, 1});
+        const Float4 highVis2 = __builtin_shuffle(highVis, Int4{2, 3, 0, 1});
+        const Float4 high = __builtin_shuffle(highFar2 > highFar ? highFar2 : highFar,
+                                              highVis2 > highVis ? highVis2 : highVis, Int4{0, 1, 4, 5});
+        lowest = low < lowest ? low : lowest;
+        highest = high > highest ? high : highest;
+    }
+    cursor = _mm_cvtss_f32(c);
+    return child;
+}
+
 // The pass for a growth along axis A (0 x, 1 y) with sign S, and, when Wrap, wrapping along
 // axis W with sign WS. The placer's rules, with the products by the
 // direction vectors' zero components left out: one tight loop per direction, since the
-// layout of long lists runs it for every child.
-template <int A, int S, bool Wrap, int W, int WS>
+// layout of long lists runs it for every child. Straight (stacks that do not wrap) takes runs of
+// plain children through StraightRun.
+template <int A, int S, bool Wrap, int W, int WS, bool Straight = !Wrap>
 StackPassResult FastPass(const StackSettings& settings, const StackChild* children, size_t count,
                          ZhqVector2* positions, const ZhqVector2& stackAnchored)
 {
@@ -256,6 +380,18 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
     size_t i = 0;
     for (;;)
     {
+        // Growing backwards, the first child of the pass also takes the spacing: left to the
+        // general code below.
+        if (Straight && (S > 0 || placedAny) && i < count)
+        {
+            const StackChild* const from = children + i;
+            const StackChild* const to =
+                StraightRun<A, S>(from, children + count, positions + i, padAlong, cur[A], lowest, highest);
+            placedAny = placedAny || to != from;
+            i = static_cast<size_t>(to - children);
+            if (i == count)
+                break;
+        }
         // Runs of plain children: shown, inside, non-zero on both axes, their extent along and
         // across the row not negative (nor NaN) in the growth and wrap directions. Their steps
         // never move the cursor backwards, so once it lies at or past -limit along the growth
@@ -502,10 +638,10 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
 using PassFunction = StackPassResult (*)(const StackSettings&, const StackChild*, size_t, ZhqVector2*,
                                          const ZhqVector2&);
 
-template <int A, int S> PassFunction PickPass(bool wrap, const ZhqVector2& w)
+template <int A, int S> PassFunction PickPass(bool wrap, const ZhqVector2& w, bool straight)
 {
     if (!wrap)
-        return &FastPass<A, S, false, 0, 1>;
+        return straight ? &FastPass<A, S, false, 0, 1, true> : &FastPass<A, S, false, 0, 1, false>;
     if (w.x > 0.0f)
         return &FastPass<A, S, true, 0, 1>;
     if (w.x < 0.0f)
@@ -516,10 +652,9 @@ template <int A, int S> PassFunction PickPass(bool wrap, const ZhqVector2& w)
         return &FastPass<A, S, true, 1, -1>;
     return nullptr; // wrapping without a wrap direction: left to the general placer
 }
-} // namespace
 
-StackPassResult RunStackPass(const StackSettings& settings, const StackChild* children, size_t count,
-                             ZhqVector2* positions, const ZhqVector2& stackAnchored)
+StackPassResult RunPass(const StackSettings& settings, const StackChild* children, size_t count,
+                        ZhqVector2* positions, const ZhqVector2& stackAnchored, bool straight)
 {
     const ZhqVector2 w = StackDirection(settings.wrapGrowth);
     const bool wrap = settings.wrapLimit > 0.0f;
@@ -527,16 +662,16 @@ StackPassResult RunStackPass(const StackSettings& settings, const StackChild* ch
     switch (static_cast<StackType>(settings.growth))
     {
     case StackType::Down:
-        pass = PickPass<1, 1>(wrap, w);
+        pass = PickPass<1, 1>(wrap, w, straight);
         break;
     case StackType::Up:
-        pass = PickPass<1, -1>(wrap, w);
+        pass = PickPass<1, -1>(wrap, w, straight);
         break;
     case StackType::Left:
-        pass = PickPass<0, -1>(wrap, w);
+        pass = PickPass<0, -1>(wrap, w, straight);
         break;
     case StackType::Right:
-        pass = PickPass<0, 1>(wrap, w);
+        pass = PickPass<0, 1>(wrap, w, straight);
         break;
     default:
         break;
@@ -545,5 +680,19 @@ StackPassResult RunStackPass(const StackSettings& settings, const StackChild* ch
     if (!pass)
         return RunStackPassWithPlacer(settings, children, count, positions, stackAnchored);
     return pass(settings, children, count, positions, stackAnchored);
+}
+} // namespace
+
+StackPassResult RunStackPass(const StackSettings& settings, const StackChild* children, size_t count,
+                             ZhqVector2* positions, const ZhqVector2& stackAnchored)
+{
+    return RunPass(settings, children, count, positions, stackAnchored, true);
+}
+
+StackPassResult RunStackPassWithoutStraightPath(const StackSettings& settings, const StackChild* children,
+                                                size_t count, ZhqVector2* positions,
+                                                const ZhqVector2& stackAnchored)
+{
+    return RunPass(settings, children, count, positions, stackAnchored, false);
 }
 } // namespace KilnUI
