@@ -1254,16 +1254,29 @@ void CommandTranslator::UpdateSubresource(const CommandSet& set)
     UINT64 rowSize = 0, total = 0;
     device->GetCopyableFootprints(&desc, fields.subresource, 1, 0, &layout, &rows, &rowSize, &total);
     const uint64_t height = fields.bottom - fields.top;
-    if (total == 0 || total > TransientPool::kBlockSize - 512 || height > rows ||
-        fields.right > layout.Footprint.Width || fields.bottom > layout.Footprint.Height || fields.rowBytes == 0)
+    // Rows of the rectangle only: the recorded data holds (right - left) elements per row, so a
+    // whole row of a wider subresource would read past it.
+    const size_t rowBytes = size_t(std::min<uint64_t>(rowSize, fields.rowBytes));
+    // The upload holds the rectangle's rows at the subresource's row pitch, not the whole
+    // subresource: a glyph into a large atlas needs a few rows, not megabytes.
+    const uint64_t needed = height == 0 ? 0 : (height - 1) * layout.Footprint.RowPitch + rowBytes;
+    if (total == 0 || height > rows || fields.right > layout.Footprint.Width ||
+        fields.bottom > layout.Footprint.Height || fields.rowBytes == 0)
     {
         static RendererLog::Site outside;
         RendererLog::Counted(outside, "UpdateSubresource: rectangle (%u,%u)-(%u,%u) lies outside subresource %u",
                              fields.left, fields.top, fields.right, fields.bottom, fields.subresource);
         return;
     }
+    if (needed > TransientPool::kBlockSize - 512)
+    {
+        static RendererLog::Site tooLarge;
+        RendererLog::Counted(tooLarge, "UpdateSubresource: %llu bytes of rows do not fit one upload block",
+                             static_cast<unsigned long long>(needed));
+        return;
+    }
     // Upload memory of this frame, placed at a 512-byte boundary; sizes stay multiples of 256.
-    const uint32_t size = uint32_t((total + 255) & ~uint64_t(255)) + 256;
+    const uint32_t size = uint32_t((needed + 255) & ~uint64_t(255)) + 256;
     uint8_t* memory = TransientPool::Allocate(size);
     ID3D12Resource* upload = nullptr;
     uint64_t offset = 0;
@@ -1276,9 +1289,6 @@ void CommandTranslator::UpdateSubresource(const CommandSet& set)
     const uint64_t pad = (512 - offset % 512) % 512;
     memory += pad;
     offset += pad;
-    // Rows of the rectangle only: the recorded data holds (right - left) elements per row, so a
-    // whole row of a wider subresource would read past it.
-    const size_t rowBytes = size_t(std::min<uint64_t>(rowSize, fields.rowBytes));
     for (uint64_t row = 0; row < height; ++row)
         std::memcpy(memory + row * layout.Footprint.RowPitch, fields.data + row * fields.rowBytes, rowBytes);
     m_list->RequireState(*record, D3D12_RESOURCE_STATE_COPY_DEST);

@@ -250,6 +250,20 @@ TEST_F(TranslatorTest, UpdateSubresourcePlacesTheRectangleAndCopiesTakeTheLastMi
     EXPECT_EQ(Bytes(Texture(small), 0, pixels.size()), pixels);
     EXPECT_EQ(log.CountContaining("UpdateSubresource: rectangle (2,1)-(17,4) lies outside subresource 0"), 1u);
 
+    // A few rows into a texture larger than an upload block (1024x1024 RGBA is 4 MiB) land too.
+    const Graphics::TextureHandle atlas =
+        Graphics::Renderer::CreateRenderTexture({.width = 1024, .height = 1024}, "Atlas", 0);
+    ASSERT_NE(atlas, 0);
+    CommandSet glyph = update;
+    glyph.update = {atlas, 0, data.data(), 1000, 1004, 1020, 1023, 16};
+    RunCommands({glyph});
+    EXPECT_EQ(log.CountContaining("UpdateSubresource"), 1u) << "no line past the outside rectangle";
+    for (uint32_t row = 0; row < 3; ++row)
+        EXPECT_EQ(Bytes(Texture(atlas), ((1020 + row) * 1024 + 1000) * 4, 16),
+                  std::vector<uint8_t>(data.begin() + row * 16, data.begin() + row * 16 + 16))
+            << "row " << row;
+    Graphics::Renderer::ReleaseTexture(atlas);
+
     // 512x512 with ten mips onto 64x64 with seven: the source's mips 3-9 onto 0-6.
     const Graphics::TextureHandle chain =
         Graphics::Renderer::CreateRenderTexture({.width = 512, .height = 512, .mipCount = 10}, "Chain", 0);
