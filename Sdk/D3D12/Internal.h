@@ -212,6 +212,8 @@ uint64_t StorageSizeFor(const D3D12_RESOURCE_DESC& desc);
 
 // A float as a half, rounded to nearest; NaN stays NaN, out of range becomes infinity.
 uint16_t FloatToHalf(float value);
+// A half as a float, exactly (subnormals, infinities and NaN included).
+float HalfToFloat(uint16_t half);
 // Fills the texels inside the rectangles (all of the resource when count is 0).
 void ClearColor(Resource& target, const FLOAT color[4], UINT rectCount, const D3D12_RECT* rects);
 // An integer unordered-access clear: each component takes the low bits of its value.

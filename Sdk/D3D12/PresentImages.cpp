@@ -37,15 +37,6 @@ PresentImages& Images()
     return images;
 }
 
-float HalfValue(uint16_t half)
-{
-    const int exponent = (half >> 10) & 0x1F, mantissa = half & 0x3FF;
-    float value = exponent == 0 ? std::ldexp(float(mantissa), -24)
-                  : exponent == 31 ? 65504.0f
-                                   : std::ldexp(float(mantissa | 0x400), exponent - 25);
-    return (half & 0x8000) ? -value : value;
-}
-
 uint8_t Byte(float value)
 {
     return uint8_t(std::floor(std::clamp(std::isnan(value) ? 0.0f : value, 0.0f, 1.0f) * 255.0f + 0.5f));
@@ -90,7 +81,7 @@ bool ConvertRow(DXGI_FORMAT format, const uint8_t* in, UINT width, uint8_t* out)
             {
                 uint16_t half;
                 std::memcpy(&half, in + 2 * c, 2);
-                out[c] = Byte(HalfValue(half));
+                out[c] = Byte(HalfToFloat(half));
             }
         }
         return true;

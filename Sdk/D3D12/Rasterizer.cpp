@@ -52,35 +52,6 @@ RasterElement FindElement(const D3D12_INPUT_LAYOUT_DESC& layout, const char* sem
     return {};
 }
 
-float HalfToFloat(uint16_t half)
-{
-    const uint32_t sign = uint32_t(half >> 15) << 31;
-    uint32_t exponent = (half >> 10) & 0x1F, mantissa = half & 0x3FF;
-    uint32_t bits;
-    if (exponent == 0)
-    {
-        if (mantissa == 0)
-            bits = sign;
-        else
-        {
-            exponent = 113;
-            while ((mantissa & 0x400) == 0)
-            {
-                mantissa <<= 1;
-                --exponent;
-            }
-            bits = sign | (exponent << 23) | ((mantissa & 0x3FF) << 13);
-        }
-    }
-    else if (exponent == 31)
-        bits = sign | 0x7F800000u | (mantissa << 13);
-    else
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
 float DecodeSrgb(float value)
 {
     return value <= 0.04045f ? value / 12.92f : std::pow((value + 0.055f) / 1.055f, 2.4f);
