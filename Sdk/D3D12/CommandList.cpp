@@ -1352,11 +1352,27 @@ void CommandList::RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& co
         RunReference(command.behaviour, entry, command.targetMip, command.targetFormat);
         logGuard.lock();
     }
-    GetDrawLog().entries.push_back(entry);
+    // A program that never takes the log (any but a test) would otherwise grow it by every
+    // draw it ever runs.
+    std::vector<D3D12Test::DrawLogEntry>& entries = GetDrawLog().entries;
+    if (entries.size() < D3D12Test::kDrawLogCapacity)
+        entries.push_back(entry);
 }
 
 void CommandList::Run()
 {
+    // The records were written on the recording thread: asking for the first lines at once
+    // overlaps the transfers that reading them draw by draw would make one at a time. A list
+    // of a few draws is too short for the hardware to see a stream; in a longer one it does.
+    constexpr size_t kPrefetchBytes = 4096;
+    const auto* bindings = reinterpret_cast<const char*>(m_bindings.data());
+    const size_t bindingBytes = std::min(m_bindings.size() * sizeof(DrawBindings), kPrefetchBytes);
+    for (size_t offset = 0; offset < bindingBytes; offset += 64)
+        __builtin_prefetch(bindings + offset);
+    const auto* draws = reinterpret_cast<const char*>(m_draws.data());
+    const size_t drawBytes = std::min(m_draws.size() * sizeof(DrawCall), kPrefetchBytes);
+    for (size_t offset = 0; offset < drawBytes; offset += 64)
+        __builtin_prefetch(draws + offset);
     size_t nextDraw = 0;
     for (const Command& command : m_commands)
     {

@@ -188,7 +188,9 @@ struct DrawLogEntry
     UINT startInstance;
     UINT groups[3];
 };
-// Entries of every queue in execution order since the last call; forgets them.
+// Entries of every queue in execution order since the last call; forgets them. The log keeps
+// the first kDrawLogCapacity draws after a call and drops later ones.
+constexpr size_t kDrawLogCapacity = 65536;
 std::vector<DrawLogEntry> TakeDrawLog();
 // Calls recorded into lists since the last call (state setting, tables, draws, dispatches,
 // clears, copies); forgets the count.

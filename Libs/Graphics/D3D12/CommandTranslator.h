@@ -92,7 +92,8 @@ private:
 // Renderer shut-down: the allocators of every translator.
 void StopCommandTranslators();
 
-class CommandTranslator
+// A cache line of its own: each recording worker writes its translator's state at every draw.
+class alignas(64) CommandTranslator
 {
 public:
     static constexpr uint32_t kWorkers = 16;

@@ -39,11 +39,18 @@ uint32_t s_preparedRanges = 0; // of the last submitted frame
 uint32_t s_refusedDescriptorRequests = 0; // of the last submitted frame
 
 // Job workers past the translators' count share them, so each translator is taken under its
-// own lock (uncontended when each worker has its own).
+// own lock (uncontended when each worker has its own). A cache line each, like every
+// per-worker record here and the recording jobs: workers writing neighbouring records would
+// pass the line between them.
+struct alignas(64) TranslatorMutex
+{
+    std::mutex lock;
+};
+
 std::mutex& TranslatorLock(uint32_t worker)
 {
-    static std::array<std::mutex, CommandTranslator::kWorkers> s_translatorLocks;
-    return s_translatorLocks[worker];
+    static std::array<TranslatorMutex, CommandTranslator::kWorkers> s_translatorLocks;
+    return s_translatorLocks[worker].lock;
 }
 
 uint32_t TranslatorWorker(int32_t workerIndex)
@@ -61,10 +68,15 @@ FrameDescriptorHeap& CurrentFrameHeap(uint32_t node)
 // unused behind it, and a frame of many small lists would run the heap out.
 constexpr uint32_t kWorkerChunkDescriptors = 4096;
 
+struct alignas(64) WorkerChunks
+{
+    DescriptorChunk nodes[kNodes];
+};
+
 DescriptorChunk& WorkerChunk(uint32_t worker, uint32_t node)
 {
-    static DescriptorChunk s_chunks[CommandTranslator::kWorkers][kNodes];
-    return s_chunks[worker % CommandTranslator::kWorkers][node % kNodes];
+    static WorkerChunks s_chunks[CommandTranslator::kWorkers];
+    return s_chunks[worker % CommandTranslator::kWorkers].nodes[node % kNodes];
 }
 
 // The worker's chunk while the node's current frame heap still holds it, else an empty one
@@ -89,7 +101,7 @@ void KeepWorkerChunk(uint32_t worker, uint32_t node, const DescriptorChunk& chun
 
 // Hybrid mode: resolves one draw range ahead of its recording job (which runs after it) and
 // leaves the record in the stream's slot of the range for the recording job to replay.
-class DrawPrepareJob final : public Platform::Job
+class alignas(64) DrawPrepareJob final : public Platform::Job
 {
 public:
     void Execute(int32_t workerIndex) override
@@ -123,7 +135,7 @@ public:
 };
 
 // Records one range into one list.
-class CommandListJob final : public Platform::Job
+class alignas(64) CommandListJob final : public Platform::Job
 {
 public:
     void Execute(int32_t workerIndex) override { Record(workerIndex); }

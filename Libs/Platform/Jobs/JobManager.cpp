@@ -312,37 +312,40 @@ void AddJobs(Job* const* jobs, int32_t count, JobSet* set, const JobDescriptor& 
         return;
     }
     JobSetState* state = EnsureState(set);
-    JobRecord* head = nullptr;
-    JobRecord* last = nullptr;
-    int64_t reached = 0;
+    if (state == nullptr) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (jobs[i] != nullptr)
+                RunRecord(MakeRecord(jobs[i], set, nullptr, descriptor));
+        }
+        return;
+    }
+    uint32_t reached = 0;
+    for (int32_t i = 0; i < count; ++i)
+        reached += jobs[i] != nullptr ? 1u : 0u;
+    if (reached == 0)
+        return;
+    // The batch's records lie in one array of its own: records from the pool were last
+    // freed by the workers, so the adding thread found every one of them in another cache.
+    auto* records = new JobRecord[reached];
+    uint32_t next = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (jobs[i] == nullptr)
             continue;
-        JobRecord* record = MakeRecord(jobs[i], set, nullptr, descriptor);
-        record->state = state;
-        // Nothing else holds the record yet: it is ready as soon as it is published.
-        record->pending.store(0, std::memory_order_relaxed);
-        record->next = nullptr;
-        if (state == nullptr) {
-            RunRecord(record);
-            continue;
-        }
-        if (last != nullptr) {
-            last->next = record;
-            last->published.store(1, std::memory_order_release);
-        } else {
-            head = record;
-        }
-        last = record;
-        ++reached;
+        JobRecord& record = records[next++];
+        record.job = jobs[i];
+        record.set = set;
+        record.state = state;
+        record.batched = true;
+        jobs[i]->m_task = &record;
+        jobs[i]->m_set = set;
+        jobs[i]->m_descriptor = descriptor;
     }
-    if (head == nullptr)
-        return;
     // Counted in the set before any of them can finish.
-    state->outstanding.fetch_add(reached, std::memory_order_acq_rel);
+    state->outstanding.fetch_add(int64_t(reached), std::memory_order_acq_rel);
     ActiveWord(set).store(state, std::memory_order_release);
-    last->published.store(1, std::memory_order_release);
-    RunChain(state->arena, head);
+    for (uint32_t i = 0; i < reached; ++i)
+        records[i].published.store(1, std::memory_order_release);
+    RunBatch(state->arena, records, reached);
 }
 
 int32_t CreateJobList()
@@ -528,10 +531,12 @@ void RunRecord(JobRecord* record)
     Job* job = record->job;
     JobSetState* state = record->state;
     JobRecord* parent = record->parent;
+    const bool batched = record->batched;
     job->m_task = nullptr;
     job->m_set = nullptr;
     JobManager::ExecuteJob(job, WorkerIndex::Get());
-    FreeRecord(record);
+    if (!batched)
+        FreeRecord(record);
     if (parent != nullptr)
         JobManager::Release(parent);
     if (state != nullptr)

@@ -24,6 +24,8 @@ struct JobRecord {
     std::atomic<uint32_t> published{0};
     // On a list that was freed before it was spawned: never run.
     std::atomic<bool> dropped{false};
+    // Part of a batch's own array (AddJobs), freed with the batch instead of to the pool.
+    bool batched = false;
 };
 
 // A job set's scheduler state (the set's first word points here).

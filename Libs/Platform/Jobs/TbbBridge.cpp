@@ -9,6 +9,9 @@
 #include <oneapi/tbb/task_group.h>
 #include <oneapi/tbb/task_scheduler_observer.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace Platform::JobsDetail {
 
 namespace {
@@ -103,7 +106,57 @@ void RunChainInside(TbbArena* arena, JobRecord* head)
     }
 }
 
+// The records of one batch, taken in order from a shared cursor by a few tasks.
+struct RecordBatch {
+    std::atomic<uint32_t> cursor{0};
+    std::atomic<uint32_t> tasksLeft{0};
+    uint32_t count = 0;
+    JobRecord* records = nullptr;
+
+    ~RecordBatch() { delete[] records; }
+};
+
+struct BatchTask {
+    TbbArena* arena;
+    RecordBatch* batch;
+
+    void operator()() const
+    {
+        TbbArena* previous = t_currentArena;
+        t_currentArena = arena;
+        for (;;) {
+            const uint32_t index = batch->cursor.fetch_add(1, std::memory_order_relaxed);
+            if (index >= batch->count)
+                break;
+            RunRecord(&batch->records[index]);
+        }
+        t_currentArena = previous;
+        if (batch->tasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete batch;
+    }
+};
+
+void RunBatchInside(TbbArena* arena, JobRecord* records, uint32_t count)
+{
+    auto* batch = new RecordBatch;
+    batch->count = count;
+    batch->records = records;
+    const uint32_t threads = uint32_t(std::max(arena->arena.max_concurrency(), 1));
+    const uint32_t tasks = std::max(std::min(count, threads), 1u);
+    batch->tasksLeft.store(tasks, std::memory_order_relaxed);
+    for (uint32_t i = 0; i < tasks; ++i)
+        arena->group.run(BatchTask{arena, batch});
+}
+
 } // namespace
+
+void RunBatch(TbbArena* arena, JobRecord* records, uint32_t count)
+{
+    if (t_currentArena == arena)
+        RunBatchInside(arena, records, count);
+    else
+        arena->arena.execute([arena, records, count] { RunBatchInside(arena, records, count); });
+}
 
 void RunChain(TbbArena* arena, JobRecord* head)
 {

@@ -20,6 +20,11 @@ void DestroyArena(TbbArena* arena);
 // Runs a chain of records (linked by next) in the arena's group, with one arena entry for
 // the whole chain. Each record's next is read before the record is handed over.
 void RunChain(TbbArena* arena, JobRecord* head);
+// Runs an array of count ready records (made with new[]) as at most one task per arena
+// thread, each taking the next record in order until none is left, and deletes the array
+// after the last one ran. A task per record made every worker steal each job from the
+// adding thread's queue. A job of the batch must not wait for a later one.
+void RunBatch(TbbArena* arena, JobRecord* records, uint32_t count);
 // Helps in the arena until its group has nothing queued or running.
 void WaitInArena(TbbArena* arena);
 

@@ -124,6 +124,58 @@ TEST_F(JobManagerTest, AddJobsRunsEveryJobOfEachBatchAndSkipsNullOnes)
     JobManager::DestroyJobSet(&set);
 }
 
+// Waits (up to two seconds) until `expected` jobs of its kind have started; one of them also
+// adds jobs to its own set.
+struct RendezvousJob : Job {
+    std::atomic<int>* started = nullptr;
+    int expected = 0;
+    bool met = false;
+    JobSet* addTo = nullptr;
+    std::vector<CountJob>* more = nullptr;
+    void Execute(int32_t) override
+    {
+        started->fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        while (started->load() < expected && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        met = started->load() >= expected;
+        if (addTo != nullptr) {
+            std::vector<Job*> batch;
+            for (CountJob& job : *more)
+                batch.push_back(&job);
+            JobManager::AddJobs(batch.data(), int32_t(batch.size()), addTo, kDescriptor);
+        }
+    }
+};
+
+// A batch is taken by several threads at once, not run job after job by one of them, and a
+// job of a batch may add more jobs to its own set.
+TEST_F(JobManagerTest, ABatchRunsOnSeveralThreadsAndItsJobsMayAddMore)
+{
+    JobSet set;
+    std::atomic<int> started{0};
+    std::atomic<int> counter{0};
+    std::vector<CountJob> more(10);
+    for (CountJob& job : more)
+        job.counter = &counter;
+    constexpr int kTogether = kThreads - 1; // the workers, without the thread that waits
+    std::vector<RendezvousJob> jobs(kTogether);
+    std::vector<Job*> batch;
+    for (RendezvousJob& job : jobs) {
+        job.started = &started;
+        job.expected = kTogether;
+        batch.push_back(&job);
+    }
+    jobs[0].addTo = &set;
+    jobs[0].more = &more;
+    JobManager::AddJobs(batch.data(), int32_t(batch.size()), &set, kDescriptor);
+    JobManager::Wait(&set);
+    for (const RendezvousJob& job : jobs)
+        EXPECT_TRUE(job.met) << "the batch's jobs did not run at the same time";
+    EXPECT_EQ(counter.load(), 10);
+    JobManager::DestroyJobSet(&set);
+}
+
 TEST_F(JobManagerTest, SixtyFifthListIsRefusedAndBadIndicesAreIgnored)
 {
     std::vector<int32_t> lists;

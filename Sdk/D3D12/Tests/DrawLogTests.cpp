@@ -618,6 +618,29 @@ TEST_F(DrawLogTest, RunsOfEqualDrawsAreLoggedOneByOneWithTheirBindings)
     EXPECT_EQ(D3D12Test::TakeRecordedCallCount(), 2u);
 }
 
+// A program that never takes the log (the client itself) must not grow it without end: the
+// log keeps the first draws up to its capacity and starts again after a take.
+TEST_F(DrawLogTest, TheLogKeepsItsFirstDrawsUpToItsCapacity)
+{
+    BindAll();
+    // Equal draws fold into one recorded call, so a list of this size costs little.
+    for (size_t i = 0; i < D3D12Test::kDrawLogCapacity + 5; ++i)
+        m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    m_list->DrawIndexedInstanced(6, 1, 0, 0, 0);
+    Run();
+    const std::vector<D3D12Test::DrawLogEntry> full = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(full.size(), D3D12Test::kDrawLogCapacity);
+    EXPECT_EQ(full.front().count, 3u);
+    EXPECT_EQ(full.back().count, 3u) << "draws past the capacity are the ones dropped";
+
+    BindAll();
+    m_list->DrawIndexedInstanced(9, 1, 0, 0, 0);
+    Run();
+    const std::vector<D3D12Test::DrawLogEntry> next = D3D12Test::TakeDrawLog();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].count, 9u);
+}
+
 // A draw equal to the one before folds into it only while nothing it reads changed: every
 // change between two equal draws reaches the second's log entry, and the checks still run.
 TEST_F(DrawLogTest, AChangeBetweenTwoEqualDrawsReachesTheSecondDraw)
