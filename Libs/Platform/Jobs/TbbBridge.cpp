@@ -57,16 +57,26 @@ struct TbbArena {
 
 namespace {
 
+// The arena a task runs in, for the task's length.
+class CurrentArenaScope {
+public:
+    explicit CurrentArenaScope(TbbArena* arena) : m_previous(t_currentArena) { t_currentArena = arena; }
+    ~CurrentArenaScope() { t_currentArena = m_previous; }
+    CurrentArenaScope(const CurrentArenaScope&) = delete;
+    CurrentArenaScope& operator=(const CurrentArenaScope&) = delete;
+
+private:
+    TbbArena* m_previous;
+};
+
 struct RecordTask {
     TbbArena* arena;
     JobRecord* record;
 
     void operator()() const
     {
-        TbbArena* previous = t_currentArena;
-        t_currentArena = arena;
+        CurrentArenaScope scope(arena);
         RunRecord(record);
-        t_currentArena = previous;
     }
 };
 
@@ -122,15 +132,15 @@ struct BatchTask {
 
     void operator()() const
     {
-        TbbArena* previous = t_currentArena;
-        t_currentArena = arena;
-        for (;;) {
-            const uint32_t index = batch->cursor.fetch_add(1, std::memory_order_relaxed);
-            if (index >= batch->count)
-                break;
-            RunRecord(&batch->records[index]);
+        {
+            CurrentArenaScope scope(arena);
+            for (;;) {
+                const uint32_t index = batch->cursor.fetch_add(1, std::memory_order_relaxed);
+                if (index >= batch->count)
+                    break;
+                RunRecord(&batch->records[index]);
+            }
         }
-        t_currentArena = previous;
         if (batch->tasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete batch;
     }
