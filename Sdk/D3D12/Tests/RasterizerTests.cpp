@@ -128,6 +128,22 @@ protected:
         ExpectNoDeviceErrors::TearDown();
     }
 
+    template <class Object>
+    static void ReleaseAndClear(Object*& object)
+    {
+        if (object)
+            object->Release();
+        object = nullptr;
+    }
+    // What one case of a table made: the next case makes its own.
+    void ReleaseCaseObjects()
+    {
+        ReleaseAndClear(m_pipeline);
+        ReleaseAndClear(m_target);
+        ReleaseAndClear(m_depth);
+        ReleaseAndClear(m_texture);
+    }
+
     ID3D12Resource* Buffer(uint64_t bytes)
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
@@ -396,10 +412,7 @@ TEST_F(RasterizerTest, TargetFormats)
         Prepare(setup, kBlack);
         Draw(Rect(0, 0, 8, 8, color), D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         EXPECT_EQ(Texel(5, 6, UINT(c.bytes.size())), c.bytes);
-        m_pipeline->Release();
-        m_target->Release();
-        m_pipeline = nullptr;
-        m_target = nullptr;
+        ReleaseCaseObjects();
     }
 }
 
@@ -450,10 +463,7 @@ TEST_F(RasterizerTest, BlendFactorsOperationsAndWriteMask)
         // The destination is read back as stored (8 bits), so allow one step.
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(texel[i], c.expected[i] * 255.0, 1.0) << i;
-        m_pipeline->Release();
-        m_target->Release();
-        m_pipeline = nullptr;
-        m_target = nullptr;
+        ReleaseCaseObjects();
     }
 }
 
@@ -500,12 +510,7 @@ TEST_F(RasterizerTest, DepthTestAndWrite)
         {
             EXPECT_EQ(DepthBits(2, 5), 0x5A000000u | uint32_t(std::lround(stored * 0xFFFFFF)));
         }
-        m_pipeline->Release();
-        m_target->Release();
-        m_depth->Release();
-        m_pipeline = nullptr;
-        m_target = nullptr;
-        m_depth = nullptr;
+        ReleaseCaseObjects();
     }
 }
 
@@ -568,12 +573,7 @@ TEST_F(RasterizerTest, TextureTimesColorWithPointWrapAndLinearSampling)
                     EXPECT_NEAR(got[i], rgba[i] * 255.0, 1.0) << x << ", " << y << " channel " << i;
             }
         }
-        m_pipeline->Release();
-        m_target->Release();
-        m_texture->Release();
-        m_pipeline = nullptr;
-        m_target = nullptr;
-        m_texture = nullptr;
+        ReleaseCaseObjects();
     }
 }
 
