@@ -12,6 +12,13 @@ namespace VYK
 
 struct DefinitionSet
 {
+    DefinitionSet() = default;
+    // A set that was never released still frees its records; the file records must still
+    // be alive then (their arena goes after the set).
+    ~DefinitionSet() { Release(); }
+    DefinitionSet(const DefinitionSet&) = delete;
+    DefinitionSet& operator=(const DefinitionSet&) = delete;
+
     resizable_array<Pipeline*> pipelines;
     resizable_array<ConstantSet*> constantSets;
     resizable_array<SamplerSet*> samplerSets;

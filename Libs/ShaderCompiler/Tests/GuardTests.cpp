@@ -68,6 +68,7 @@ TEST(ShaderCompilerGuard, TwoThreadsAtOnceNeverCompileTogether)
         refused += results[0] + results[1];
     }
     EXPECT_EQ(CountLines(capture.Stderr(), kBusyLine), static_cast<size_t>(refused));
+    RecordProperty("refused", refused);
 }
 
 } // namespace GuardTests
