@@ -10,11 +10,26 @@ namespace
 {
 
 constexpr const char* kTypeNames[] = {
-    "float",      "int",           "bool",           "uint",
-    "snorm",      "unorm",         "texture2D",      "textureCUBE",
-    "TextureCubeArray", "Texture2DArray", "texture3D", "Texture2DMS",
-    "Texture2DMSArray", "string",  nullptr,          "SamplerState",
-    "SamplerComparisonState", "Buffer", "StructuredBuffer", "ByteAddressBuffer",
+    "float",
+    "int",
+    "bool",
+    "uint",
+    "snorm",
+    "unorm",
+    "texture2D",
+    "textureCUBE",
+    "TextureCubeArray",
+    "Texture2DArray",
+    "texture3D",
+    "Texture2DMS",
+    "Texture2DMSArray",
+    "string",
+    nullptr,
+    "SamplerState",
+    "SamplerComparisonState",
+    "Buffer",
+    "StructuredBuffer",
+    "ByteAddressBuffer",
     "half",
 };
 
@@ -57,8 +72,7 @@ constexpr NamedFormat kColorFormats[] = {
 };
 
 constexpr NamedFormat kDepthFormats[] = {
-    {"D24_UNORM_S8_UINT", 45}, {"D32_FLOAT", 40}, {"D16_UNORM", 55},
-    {"D16", 55},               {"D24S8", 45},     {"D32", 40},
+    {"D24_UNORM_S8_UINT", 45}, {"D32_FLOAT", 40}, {"D16_UNORM", 55}, {"D16", 55}, {"D24S8", 45}, {"D32", 40},
 };
 
 template <size_t N> const char* NameAt(const char* const (&names)[N], int32_t index)

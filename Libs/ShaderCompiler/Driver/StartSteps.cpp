@@ -69,7 +69,8 @@ bool PrepareIntermediatesFolder(CompileState& state)
     {
         // A cut folder name would scatter the files somewhere else.
         state.intermediatesFolder[0] = '\0';
-        PrintLineMessage(0, "Intermediates folder path is too long: %s/intermediates/", state.workingDirectory);
+        PrintLineMessage(0, "Intermediates folder path is too long: %s/intermediates/",
+                         state.workingDirectory);
         return true;
     }
     // An existing folder is fine, and a folder that cannot be made only costs the files.

@@ -36,11 +36,13 @@ TEST(ShaderCompilerMessages, LocatedMessagesEndWithOneLineEnd)
         {"error", [](const char* t) { VYK::PrintError("a.vyk", 7, "%s", t); }, "x", "a.vyk(7): ERROR: x\n"},
         {"error with its own line end", [](const char* t) { VYK::PrintError("a.vyk", 7, "%s", t); }, "x\n",
          "a.vyk(7): ERROR: x\n"},
-        {"warning", [](const char* t) { VYK::PrintWarning("b.vyk", 12, "%s", t); }, "y\n", "b.vyk(12): WARNING: y\n"},
-        {"line message at line 0", [](const char* t) { VYK::PrintLineMessage(0, "%s", t); }, "z", "Line 0: z\n"},
+        {"warning", [](const char* t) { VYK::PrintWarning("b.vyk", 12, "%s", t); }, "y\n",
+         "b.vyk(12): WARNING: y\n"},
+        {"line message at line 0", [](const char* t) { VYK::PrintLineMessage(0, "%s", t); }, "z",
+         "Line 0: z\n"},
         {"empty text", [](const char* t) { VYK::PrintLineMessage(3, "%s", t); }, "", "Line 3: \n"},
-        {"unsigned line printed signed", [](const char* t) { VYK::PrintError("a.vyk", 0xFFFFFFFFu, "%s", t); }, "x",
-         "a.vyk(-1): ERROR: x\n"},
+        {"unsigned line printed signed",
+         [](const char* t) { VYK::PrintError("a.vyk", 0xFFFFFFFFu, "%s", t); }, "x", "a.vyk(-1): ERROR: x\n"},
         {"no file name", [](const char* t) { VYK::PrintError(nullptr, 1, "%s", t); }, "x", "(1): ERROR: x\n"},
     };
     for (const Case& c : cases)
@@ -112,8 +114,12 @@ TEST(ShaderCompilerNames, BaseNameRunsBackFromTheLastDot)
         const char* expected;
     };
     const Case cases[] = {
-        {"shaders/terrain.vyk", "terrain"}, {"C:\\a\\b-c.y", "c"}, {"out/name.part.txt", "part"},
-        {"folder/", ""},                    {"plain", "plain"},   {"", ""},
+        {"shaders/terrain.vyk", "terrain"},
+        {"C:\\a\\b-c.y", "c"},
+        {"out/name.part.txt", "part"},
+        {"folder/", ""},
+        {"plain", "plain"},
+        {"", ""},
         {"dir.x/file", "dir"},
     };
     for (const Case& c : cases)
@@ -136,12 +142,18 @@ TEST(ShaderCompilerNames, TypeStageAndFormatNames)
         const char* expected; // null: no name
     };
     const TextCase texts[] = {
-        {VYK::TypeName, 0, "float"},         {VYK::TypeName, 7, "textureCUBE"},
-        {VYK::TypeName, 13, "string"},       {VYK::TypeName, 14, nullptr},
-        {VYK::TypeName, 16, "SamplerComparisonState"}, {VYK::TypeName, 20, "half"},
-        {VYK::TypeName, 21, nullptr},        {VYK::TypeName, -1, nullptr},
-        {VYK::StageName, 0, "VS"},           {VYK::StageName, 5, "CS"},
-        {VYK::StageName, 6, nullptr},        {VYK::StageName, -1, nullptr},
+        {VYK::TypeName, 0, "float"},
+        {VYK::TypeName, 7, "textureCUBE"},
+        {VYK::TypeName, 13, "string"},
+        {VYK::TypeName, 14, nullptr},
+        {VYK::TypeName, 16, "SamplerComparisonState"},
+        {VYK::TypeName, 20, "half"},
+        {VYK::TypeName, 21, nullptr},
+        {VYK::TypeName, -1, nullptr},
+        {VYK::StageName, 0, "VS"},
+        {VYK::StageName, 5, "CS"},
+        {VYK::StageName, 6, nullptr},
+        {VYK::StageName, -1, nullptr},
     };
     for (const TextCase& c : texts)
     {
@@ -162,18 +174,12 @@ TEST(ShaderCompilerNames, TypeStageAndFormatNames)
         const char* expected;
     };
     const FormatCase formats[] = {
-        {0, "Primitives::ZhqFMT_INVALID"},
-        {1, "Primitives::ZhqFMT_R32G32B32A32_TYPELESS"},
-        {28, "Primitives::ZhqFMT_R8G8B8A8_UNORM"},
-        {45, "Primitives::ZhqFMT_D24_UNORM_S8_UINT"},
-        {87, "Primitives::ZhqFMT_B8G8R8A8_UNORM"},
-        {99, "Primitives::ZhqFMT_BC7_UNORM_SRGB"},
-        {100, "Primitives::ZhqFMT_UNKNOWN"},
-        {1000, "Primitives::ZhqFMT_UNKNOWN"},
-        {1001, "Primitives::ZhqFMT_A8R8G8B8_DX9"},
-        {1006, "Primitives::ZhqFMT_A4R4G4B4_DX9"},
-        {1010, "Primitives::ZhqFMT_L16_DX9"},
-        {1011, "Primitives::ZhqFMT_UNKNOWN"},
+        {0, "Primitives::ZhqFMT_INVALID"},         {1, "Primitives::ZhqFMT_R32G32B32A32_TYPELESS"},
+        {28, "Primitives::ZhqFMT_R8G8B8A8_UNORM"}, {45, "Primitives::ZhqFMT_D24_UNORM_S8_UINT"},
+        {87, "Primitives::ZhqFMT_B8G8R8A8_UNORM"}, {99, "Primitives::ZhqFMT_BC7_UNORM_SRGB"},
+        {100, "Primitives::ZhqFMT_UNKNOWN"},       {1000, "Primitives::ZhqFMT_UNKNOWN"},
+        {1001, "Primitives::ZhqFMT_A8R8G8B8_DX9"}, {1006, "Primitives::ZhqFMT_A4R4G4B4_DX9"},
+        {1010, "Primitives::ZhqFMT_L16_DX9"},      {1011, "Primitives::ZhqFMT_UNKNOWN"},
     };
     for (const FormatCase& c : formats)
         EXPECT_STREQ(VYK::FormatName(c.value), c.expected) << c.value;
@@ -188,14 +194,22 @@ TEST(ShaderCompilerNames, ColorAndDepthFormatLookups)
         uint32_t expected;
     };
     const Case cases[] = {
-        {VYK::FindColorFormat, "R8G8B8A8_UNORM_SRGB", 29}, {VYK::FindColorFormat, "RGBA8", 28},
-        {VYK::FindColorFormat, "R11G11B10_FLOAT", 26},     {VYK::FindColorFormat, "BGRA8", 87},
-        {VYK::FindColorFormat, "B8G8R8A8_UNORM", 87},      {VYK::FindColorFormat, "RGBA32F", 2},
-        {VYK::FindColorFormat, "BGRA4", 1006},             {VYK::FindColorFormat, "R5G6B5", 1003},
-        {VYK::FindColorFormat, "B5G5R5A1", 1005},          {VYK::FindColorFormat, "rgba8", 1000},
-        {VYK::FindColorFormat, "D32", 1000},               {VYK::FindColorFormat, nullptr, 1000},
-        {VYK::FindDepthFormat, "D24S8", 45},               {VYK::FindDepthFormat, "D32_FLOAT", 40},
-        {VYK::FindDepthFormat, "D16", 55},                 {VYK::FindDepthFormat, "d16", 1000},
+        {VYK::FindColorFormat, "R8G8B8A8_UNORM_SRGB", 29},
+        {VYK::FindColorFormat, "RGBA8", 28},
+        {VYK::FindColorFormat, "R11G11B10_FLOAT", 26},
+        {VYK::FindColorFormat, "BGRA8", 87},
+        {VYK::FindColorFormat, "B8G8R8A8_UNORM", 87},
+        {VYK::FindColorFormat, "RGBA32F", 2},
+        {VYK::FindColorFormat, "BGRA4", 1006},
+        {VYK::FindColorFormat, "R5G6B5", 1003},
+        {VYK::FindColorFormat, "B5G5R5A1", 1005},
+        {VYK::FindColorFormat, "rgba8", 1000},
+        {VYK::FindColorFormat, "D32", 1000},
+        {VYK::FindColorFormat, nullptr, 1000},
+        {VYK::FindDepthFormat, "D24S8", 45},
+        {VYK::FindDepthFormat, "D32_FLOAT", 40},
+        {VYK::FindDepthFormat, "D16", 55},
+        {VYK::FindDepthFormat, "d16", 1000},
         {VYK::FindDepthFormat, "RGBA8", 1000},
     };
     for (const Case& c : cases)

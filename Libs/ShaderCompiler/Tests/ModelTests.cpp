@@ -20,13 +20,18 @@ TEST(ShaderCompilerModel, InitGivesEachListItsFirstCapacity)
         uint32_t expected;
     };
     const Case cases[] = {
-        {"pipelines", set.pipelines.Capacity(), 128},       {"constant sets", set.constantSets.Capacity(), 32},
-        {"sampler sets", set.samplerSets.Capacity(), 32},   {"vertex formats", set.vertexFormats.Capacity(), 16},
-        {"texture sets", set.textureSets.Capacity(), 32},   {"UAV sets", set.uavSets.Capacity(), 32},
+        {"pipelines", set.pipelines.Capacity(), 128},
+        {"constant sets", set.constantSets.Capacity(), 32},
+        {"sampler sets", set.samplerSets.Capacity(), 32},
+        {"vertex formats", set.vertexFormats.Capacity(), 16},
+        {"texture sets", set.textureSets.Capacity(), 32},
+        {"UAV sets", set.uavSets.Capacity(), 32},
         {"shader packages", set.shaderPackages.Capacity(), 32},
         {"compute packages", set.computePackages.Capacity(), 32},
-        {"alpha states", set.alphaStates.Capacity(), 16},   {"stencil-op states", set.stencilOpStates.Capacity(), 16},
-        {"sampler states", set.samplerStates.Capacity(), 16}, {"z states", set.zStates.Capacity(), 16},
+        {"alpha states", set.alphaStates.Capacity(), 16},
+        {"stencil-op states", set.stencilOpStates.Capacity(), 16},
+        {"sampler states", set.samplerStates.Capacity(), 16},
+        {"z states", set.zStates.Capacity(), 16},
         {"files", set.files.Capacity(), 32},
     };
     for (const Case& c : cases)

@@ -13,7 +13,8 @@ constexpr const char* kUnknown = "UNIMPLEMENTED TARGET!\n";
 
 TEST(ShaderCompilerTargets, NamesFormPackageFileNames)
 {
-    const char* const expected[] = {"DX9", "Xbox", "PS3", "DX11", "DX12", "GLES2", "Mantle", "OpenGL", "Metal"};
+    const char* const expected[] = {"DX9",   "Xbox",   "PS3",    "DX11", "DX12",
+                                    "GLES2", "Mantle", "OpenGL", "Metal"};
     OutputCapture capture;
     for (int32_t value = 0; value < 9; ++value)
         EXPECT_STREQ(VYK::TargetName(static_cast<VYK::Target>(value)), expected[value]);
@@ -35,10 +36,17 @@ struct PredicateRow
 };
 
 const PredicateRow kPredicateRows[] = {
-    {VYK::TARGET_DX9, "TFFUF"},    {VYK::TARGET_XBOX, "UUUUU"},  {VYK::TARGET_PS3, "UUUUU"},
-    {VYK::TARGET_DX11, "TFFFF"},   {VYK::TARGET_DX12, "TFFFF"},  {VYK::TARGET_GLES2, "FTTFF"},
-    {VYK::TARGET_MANTLE, "FFFTF"}, {VYK::TARGET_OPENGL, "FTFFF"}, {VYK::TARGET_METAL, "FFFFT"},
-    {9, "UUUUU"},                  {-5, "UUUUU"},
+    {VYK::TARGET_DX9, "TFFUF"},
+    {VYK::TARGET_XBOX, "UUUUU"},
+    {VYK::TARGET_PS3, "UUUUU"},
+    {VYK::TARGET_DX11, "TFFFF"},
+    {VYK::TARGET_DX12, "TFFFF"},
+    {VYK::TARGET_GLES2, "FTTFF"},
+    {VYK::TARGET_MANTLE, "FFFTF"},
+    {VYK::TARGET_OPENGL, "FTFFF"},
+    {VYK::TARGET_METAL, "FFFFT"},
+    {9, "UUUUU"},
+    {-5, "UUUUU"},
 };
 
 TEST(ShaderCompilerTargets, PredicatesAnswerPerTarget)

@@ -54,7 +54,8 @@ TEST(ShaderCompilerTool, ExitStatusFollowsTheCompile)
         {"--target dx12 --flags 13 -I include -D _WINDOWS=1", 0,
          "DirectX 9 shader syntax compatibility enabled.\nForced loading from binary shaderdef enabled.\n"},
         {"--target Metal", 1,
-         "Forced loading from binary shaderdef enabled.\nMetal compilation target is not supported in this build!\n"},
+         "Forced loading from binary shaderdef enabled.\nMetal compilation target is not supported in this "
+         "build!\n"},
         {"--target Vulkan", 2, nullptr},
         {"--bogus", 2, nullptr},
         {"--flags x12", 2, nullptr},
