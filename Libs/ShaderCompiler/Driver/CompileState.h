@@ -1,0 +1,48 @@
+#pragma once
+// The working state of one compile, owned by the driver and released whole when the entry
+// returns, whichever step ended it.
+#include "Platform/Hash/MD5.h"
+#include "ShaderCompiler/Containers/ChunkedAllocator.h"
+#include "ShaderCompiler/Containers/ResizableArray.h"
+#include "ShaderCompiler/Model/DefinitionSet.h"
+#include "ShaderCompiler/ShaderCompiler.h"
+
+namespace VYK
+{
+
+inline constexpr size_t kCompilePathSize = 260;
+
+struct CompileState
+{
+    explicit CompileState(const CompileParameters& compileParams) : params(compileParams) {}
+    ~CompileState() { Release(); }
+    CompileState(const CompileState&) = delete;
+    CompileState& operator=(const CompileState&) = delete;
+
+    // Frees what Create made; a second call finds nothing left.
+    void Release();
+
+    const CompileParameters& params;
+    bool forcedBinary = false; // the generated source loads definitions from the package
+
+    // Created together by the working-state step, in this order.
+    bool created = false;
+    DefinitionSet definitions;
+    Hash::MD5 md5; // hashes the generated C++
+    char intermediatesFolder[kCompilePathSize] = {};
+    bool hasIntermediates = false;
+    chunked_allocator nodeArena; // parse nodes and ShaderFile records
+    resizable_array<ParseNode*> nodeStack;
+
+    char workingDirectory[kCompilePathSize] = {};
+};
+
+// The steps that exist so far, in their fixed order. Each returns true when the compile
+// must stop with a failure.
+bool ReportCompileModes(CompileState& state);
+bool CreateWorkingState(CompileState& state);
+bool RefuseMetalTarget(CompileState& state);
+bool TakeWorkingDirectory(CompileState& state);
+bool PrepareIntermediatesFolder(CompileState& state);
+
+} // namespace VYK

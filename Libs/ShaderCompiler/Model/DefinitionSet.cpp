@@ -1,0 +1,154 @@
+#include "ShaderCompiler/Model/DefinitionSet.h"
+
+#include "ShaderCompiler/Model/Records.h"
+
+namespace VYK
+{
+namespace
+{
+
+void ReleaseMethod(ShaderMethod* method)
+{
+    method->usedSets.Free();
+    method->vertexFormatNames.Free();
+    method->vertexFormats.Free();
+    method->topologies.Free();
+    method->labels.Free();
+    method->pipelines.Free();
+    FreeRecord(method);
+}
+
+void ReleaseShaderPackage(ShaderPackage* package)
+{
+    ReleaseFromLast(package->methods, ReleaseMethod);
+    package->methods.Free();
+    package->linkedSets.Free();
+    package->explicitConstantSets.Free();
+    package->explicitSamplerSets.Free();
+    package->explicitTextureSets.Free();
+    FreeRecord(package);
+}
+
+void ReleaseComputePackage(ComputePackage* package)
+{
+    ReleaseFromLast(package->methods, ReleaseMethod);
+    package->methods.Free();
+    package->linkedSets.Free();
+    FreeRecord(package);
+}
+
+void ReleasePipeline(Pipeline* pipeline)
+{
+    pipeline->methods.Free();
+    pipeline->labels.Free();
+    pipeline->depthFormats.Free();
+    pipeline->colorConfigs.Free();
+    FreeRecord(pipeline);
+}
+
+void ReleaseConstantSet(ConstantSet* set)
+{
+    set->variables.Free();
+    set->neighbours.Free();
+    FreeRecord(set);
+}
+
+void ReleaseSamplerSet(SamplerSet* set)
+{
+    set->variables.Free();
+    set->neighbours.Free();
+    FreeRecord(set);
+}
+
+void ReleaseTextureSet(TextureSet* set)
+{
+    set->variables.Free();
+    for (auto& list : set->passLists)
+        list.Free();
+    set->neighbours.Free();
+    FreeRecord(set);
+}
+
+void ReleaseUavSet(UAVSet* set)
+{
+    set->neighbours.Free();
+    set->variables.Free();
+    set->bufferVariables.Free();
+    set->textureVariables.Free();
+    FreeRecord(set);
+}
+
+void ReleaseVertexFormat(VertexFormat* format)
+{
+    format->attributes.Free();
+    FreeRecord(format);
+}
+
+template <typename T> void ReleasePlain(T* record)
+{
+    FreeRecord(record);
+}
+
+} // namespace
+
+void SetUsage::Free()
+{
+    constantSets.Free();
+    samplerSets.Free();
+    textureSets.Free();
+    uavSets.Free();
+    instancedConstantSets.Free();
+}
+
+void DefinitionSet::Init()
+{
+    Release();
+    pipelines.Reserve(128);
+    constantSets.Reserve(32);
+    samplerSets.Reserve(32);
+    vertexFormats.Reserve(16);
+    textureSets.Reserve(32);
+    uavSets.Reserve(32);
+    shaderPackages.Reserve(32);
+    computePackages.Reserve(32);
+    alphaStates.Reserve(16);
+    stencilOpStates.Reserve(16);
+    samplerStates.Reserve(16);
+    zStates.Reserve(16);
+    files.Reserve(32);
+}
+
+void DefinitionSet::Release()
+{
+    ReleaseFromLast(constantSets, ReleaseConstantSet);
+    ReleaseFromLast(samplerSets, ReleaseSamplerSet);
+    ReleaseFromLast(textureSets, ReleaseTextureSet);
+    ReleaseFromLast(uavSets, ReleaseUavSet);
+    ReleaseFromLast(shaderPackages, ReleaseShaderPackage);
+    ReleaseFromLast(computePackages, ReleaseComputePackage);
+    ReleaseFromLast(pipelines, ReleasePipeline);
+    ReleaseFromLast(alphaStates, ReleasePlain<AlphaState>);
+    ReleaseFromLast(stencilOpStates, ReleasePlain<StencilOpState>);
+    ReleaseFromLast(samplerStates, ReleasePlain<SamplerState>);
+    ReleaseFromLast(vertexFormats, ReleaseVertexFormat);
+    ReleaseFromLast(zStates, ReleasePlain<ZState>);
+
+    pipelines.Free();
+    constantSets.Free();
+    samplerSets.Free();
+    vertexFormats.Free();
+    textureSets.Free();
+    uavSets.Free();
+    shaderPackages.Free();
+    computePackages.Free();
+    alphaStates.Free();
+    stencilOpStates.Free();
+    samplerStates.Free();
+    zStates.Free();
+
+    // The file records stay in the arena; only what they hold is freed.
+    ReleaseFromLast(files, [](ShaderFile* file) { file->Release(); });
+    files.Free();
+}
+
+} // namespace VYK

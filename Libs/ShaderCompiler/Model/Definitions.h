@@ -1,0 +1,194 @@
+#pragma once
+// The definition records that the DefinitionSet owns, one kind per list. Each holds what the
+// model's release and the driver need; the extraction of each kind adds its own fields.
+// Texts point into the parse tree and its token lists, which outlive the records.
+#include "ShaderCompiler/Containers/ResizableArray.h"
+
+#include <cstdint>
+
+namespace VYK
+{
+
+struct ShaderFile;
+struct ShaderMethod;
+struct StageShader;
+
+// Location and name of a definition's name token. The index is the record's number in the
+// compile, set when the definitions are numbered.
+struct DefinitionHeader
+{
+    int32_t index = 0;
+    const char* fileName = nullptr;
+    uint32_t line = 0;
+    const char* name = nullptr;
+};
+
+struct AlphaState : DefinitionHeader
+{
+};
+
+struct StencilOpState : DefinitionHeader
+{
+};
+
+struct ZState : DefinitionHeader
+{
+    StencilOpState* stencilClockwise = nullptr;
+    StencilOpState* stencilCounterClockwise = nullptr;
+};
+
+struct SamplerState : DefinitionHeader
+{
+};
+
+// One declared variable of a constant, sampler, texture or UAV set.
+struct SetVariable
+{
+    int32_t baseType = 14; // Vyk type code; 14 is none
+    uint32_t rows = 1;
+    uint32_t columns = 1;
+    uint32_t arrayCount = 1;
+    uint32_t flags = 0;
+    const char* name = nullptr;
+    uint32_t line = 0;
+    const char* fileName = nullptr;
+    int32_t index = -1;
+};
+
+struct ConstantSet
+{
+    int32_t index = 0;
+    const char* name = nullptr;
+    uint32_t serialized = 0;
+    uint32_t kindBits = 0;
+    resizable_array<SetVariable> variables;
+    resizable_array<ConstantSet*> neighbours; // filled for register allocation
+};
+
+struct SamplerSet
+{
+    int32_t index = 0;
+    const char* name = nullptr;
+    uint32_t serialized = 0;
+    resizable_array<SetVariable> variables;
+    resizable_array<SamplerSet*> neighbours;
+};
+
+struct TextureSet
+{
+    int32_t index = 0;
+    const char* name = nullptr;
+    uint32_t serialized = 0;
+    resizable_array<SetVariable> variables;
+    resizable_array<const void*> passLists[2]; // the two lists later passes fill
+    resizable_array<TextureSet*> neighbours;
+};
+
+struct UAVSet
+{
+    int32_t index = 0;
+    const char* name = nullptr;
+    uint32_t serialized = 0;
+    resizable_array<UAVSet*> neighbours;
+    resizable_array<SetVariable> variables;
+    resizable_array<SetVariable*> bufferVariables;  // base types 17 to 19, in declaration order
+    resizable_array<SetVariable*> textureVariables; // the others, in declaration order
+};
+
+// The attribute of a vertex format: indices into the renderer's data-format and
+// syntactic-type tables.
+struct VertexAttribute
+{
+    uint32_t dataFormat = 0;
+    const char* name = nullptr;
+    uint32_t syntacticType = 0;
+    uint16_t byteOffset = 0;
+    const char* fileName = nullptr;
+    uint32_t line = 0;
+};
+
+struct VertexFormat
+{
+    int32_t index = 0;
+    const char* name = nullptr;
+    uint32_t semanticMask = 0;
+    resizable_array<VertexAttribute> attributes;
+};
+
+struct ColorFormatConfig
+{
+    uint32_t count = 0;
+    uint32_t formats[4] = {};
+};
+
+struct Pipeline : DefinitionHeader
+{
+    const char* alphaStateName = nullptr;
+    const char* zStateName = nullptr;
+    const char* uavSetName = nullptr;
+    uint32_t colorTargetCount = 0;
+    resizable_array<ColorFormatConfig> colorConfigs;
+    resizable_array<uint32_t> depthFormats; // 1000: no depth buffer
+    resizable_array<const char*> labels;
+    resizable_array<ShaderMethod*> methods; // the methods that share a label
+    UAVSet* resolvedUavSet = nullptr;
+};
+
+// The five set lists that linking and reflection fill, for packages and methods alike.
+struct SetUsage
+{
+    resizable_array<ConstantSet*> constantSets;
+    resizable_array<SamplerSet*> samplerSets;
+    resizable_array<TextureSet*> textureSets;
+    resizable_array<UAVSet*> uavSets;
+    resizable_array<ConstantSet*> instancedConstantSets;
+
+    void Free();
+};
+
+inline constexpr int32_t kStageCount = 6; // VS, PS, GS, HS, DS, CS
+
+struct ShaderMethod
+{
+    const char* fileName = nullptr;
+    uint32_t line = 0;
+    const char* name = nullptr;
+    StageShader* stages[kStageCount] = {};
+    int32_t level = 0;
+    int32_t glesFlag = 0;
+    resizable_array<Pipeline*> pipelines;
+    resizable_array<const char*> labels;
+    SetUsage usedSets;
+    resizable_array<const char*> vertexFormatNames;
+    resizable_array<VertexFormat*> vertexFormats;
+    resizable_array<uint32_t> topologies;
+};
+
+struct ShaderPackage
+{
+    int32_t index = 0;
+    resizable_array<ShaderMethod*> methods;
+    SetUsage linkedSets;
+    resizable_array<const char*> explicitConstantSets;
+    resizable_array<const char*> explicitSamplerSets;
+    resizable_array<const char*> explicitTextureSets;
+    ShaderFile* file = nullptr;
+    const char* name = nullptr;
+    const char* fileName = nullptr;
+    uint32_t line = 0;
+    uint32_t serialized = 0;
+};
+
+struct ComputePackage
+{
+    int32_t index = 0;
+    ShaderFile* file = nullptr;
+    resizable_array<ShaderMethod*> methods;
+    SetUsage linkedSets;
+    const char* name = nullptr;
+    const char* fileName = nullptr;
+    uint32_t line = 0;
+    uint32_t serialized = 0;
+};
+
+} // namespace VYK
