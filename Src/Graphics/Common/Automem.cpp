@@ -27,6 +27,14 @@ void Automem::Destroy()
 
 void* Automem::Allocate(uint64_t bytes, uint32_t alignment)
 {
+    void* block = TryAllocate(bytes, alignment);
+    if (!block)
+        ++refusals;
+    return block;
+}
+
+void* Automem::TryAllocate(uint64_t bytes, uint32_t alignment)
+{
     const uint64_t start = (static_cast<uint64_t>(used) + alignment - 1) & ~static_cast<uint64_t>(alignment - 1);
     if (start + bytes > capacity)
         return nullptr;

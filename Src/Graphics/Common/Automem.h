@@ -15,14 +15,18 @@ struct Automem
     uint32_t used = 0;
     uint32_t highWater = 0; // the most ever in use, for tests and tuning
     uint32_t unrecordedMarks = 0; // pushes that found no room; their pops do nothing
+    uint32_t refusals = 0;        // allocations that did not fit
 
     // Takes a block of `bytes` from the platform heap (none for 0). False when the size does
     // not fit the arena's 32-bit offsets or the heap refuses it.
     bool Create(uint64_t bytes);
     void Destroy();
 
-    // n bytes at the next multiple of `alignment` (4 or 8); null when they do not fit.
+    // n bytes at the next multiple of `alignment` (4 or 8); null when they do not fit, which
+    // counts as a refusal: the arena was sized too small for the work.
     void* Allocate(uint64_t bytes, uint32_t alignment);
+    // The same for optional room that the caller can do without; not counted.
+    void* TryAllocate(uint64_t bytes, uint32_t alignment);
     template <class T>
     T* AllocateArray(uint64_t count)
     {

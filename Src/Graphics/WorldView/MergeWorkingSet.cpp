@@ -80,7 +80,7 @@ void MarkSharedStarts(MergeWorkingSet& working)
 {
     Automem& arena = *working.arena;
     const uint32_t used = arena.used;
-    uint8_t* counts = static_cast<uint8_t*>(arena.Allocate(working.vertexCount, 4));
+    uint8_t* counts = static_cast<uint8_t*>(arena.TryAllocate(working.vertexCount, 4));
     if (counts)
     {
         std::memset(counts, 0, working.vertexCount);

@@ -118,6 +118,9 @@ TEST(AutomemTest, MarksGiveBackWhatFollowsThemAndOverflowFails)
     EXPECT_EQ(arena.used, 24u);
     EXPECT_EQ(arena.Allocate(48, 4), nullptr); // does not fit: nothing is written, nothing moves
     EXPECT_EQ(arena.used, 24u);
+    EXPECT_EQ(arena.refusals, 1u);
+    EXPECT_EQ(arena.TryAllocate(48, 4), nullptr); // optional room is not a refusal
+    EXPECT_EQ(arena.refusals, 1u);
     arena.PopMark();
     EXPECT_EQ(arena.used, 12u);
     EXPECT_EQ(arena.markHead, 0u);

@@ -31,7 +31,7 @@ TEST(PolygonMergeTest, SquaresMergeAndTheirSharedSideCancels)
         EXPECT_EQ(set.vertices[i].Index(), i);
         EXPECT_EQ(set.vertices[i].Kind(), 7u);
     }
-    EXPECT_EQ(WorstArenaOverrun(), 0u);
+    EXPECT_EQ(ArenaRefusals(), 0u);
 }
 
 TEST(PolygonMergeTest, OperandPointsSnapToTheGrid)
@@ -83,7 +83,7 @@ TEST(PolygonMergeTest, TestModeChecksTheFitAndNeverTouchesTheSet)
         EXPECT_EQ(MergeAsClient(owned.set, operand.Get(), false, false), c.fits) << c.name;
         EXPECT_EQ(Snapshot(owned.set), before) << c.name;
     }
-    EXPECT_EQ(WorstArenaOverrun(), 0u);
+    EXPECT_EQ(ArenaRefusals(), 0u);
 }
 
 TEST(PolygonMergeTest, OneTopologyServesSeveralTestsAndTheCommit)
@@ -256,7 +256,7 @@ TEST(PolygonMergeTest, DegenerateAndHostileOperandsNeverBreakTheSet)
                       carved.set.vertices + carved.set.vertexCount)
                 << c.name;
     }
-    EXPECT_EQ(WorstArenaOverrun(), 0u);
+    EXPECT_EQ(ArenaRefusals(), 0u);
 }
 
 TEST(PolygonMergeTest, WorkPastTheVertexLimitIsRefused)

@@ -120,7 +120,7 @@ TEST(PolygonOracleTest, MergesAndCarvesAgreeWithAnIndependentGeometryLibrary)
 
     const std::string checked = RunCapturingOutput(python + " " + script + " check " + cases + " " + results, status);
     EXPECT_EQ(status, 0) << checked;
-    EXPECT_EQ(WorstArenaOverrun(), 0u);
+    EXPECT_EQ(ArenaRefusals(), 0u);
     if (!std::getenv("POLYGON_ORACLE_KEEP")) std::filesystem::remove_all(folder);
 }
 } // namespace

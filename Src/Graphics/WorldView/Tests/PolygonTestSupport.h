@@ -61,11 +61,12 @@ struct Operand
     PolygonContour Get() { return array.AsContour(); }
 };
 
-// The highest arena use seen against the scratch size the operation was given.
-inline uint64_t& WorstArenaOverrun()
+// Allocations that found the arena too small, over every merge a test ran: the scratch
+// size is meant to cover the worst case, so this stays 0.
+inline uint64_t& ArenaRefusals()
 {
-    static uint64_t overrun = 0;
-    return overrun;
+    static uint64_t refusals = 0;
+    return refusals;
 }
 
 // Scratch size, arena, topology, merge, release, free: as a client calls it.
@@ -80,8 +81,7 @@ inline bool MergeAsClient(PolygonSet& set, const PolygonContour& operand, bool a
     if (PolygonTopology::Build(topology, arena.Get(), set))
         merged = PolygonSet::Merge(set, operand, topology, allowOverlap, commit);
     PolygonTopology::Release(topology);
-    if (arena.Get().highWater > bytes)
-        WorstArenaOverrun() = std::max<uint64_t>(WorstArenaOverrun(), arena.Get().highWater - bytes);
+    ArenaRefusals() += arena.Get().refusals;
     return merged;
 }
 
