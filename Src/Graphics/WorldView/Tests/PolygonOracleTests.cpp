@@ -1,10 +1,8 @@
 #include "Graphics/WorldView/Tests/PolygonTestSupport.h"
+#include "Graphics/WorldView/Tests/PythonOracle.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,33 +11,7 @@
 namespace
 {
 using namespace PolygonTest;
-
-// shapely is found with the system's own python3: one earlier on the path may lack it.
-std::string PythonWithShapely()
-{
-    for (const char* python : {"/usr/bin/python3", "python3"})
-    {
-        if (std::system((std::string(python) + " -c 'import shapely' >/dev/null 2>&1").c_str()) == 0)
-            return python;
-    }
-    return std::string();
-}
-
-std::string RunCapturingOutput(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-    {
-        status = -1;
-        return output;
-    }
-    std::array<char, 512> buffer;
-    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
-        output += buffer.data();
-    status = pclose(pipe);
-    return output;
-}
+using WorldViewTest::RunCapturingOutput;
 
 Points ReadPoints(std::istringstream& fields)
 {
@@ -67,7 +39,7 @@ void WriteSet(std::ostream& out, int number, const PolygonSet& set)
 // and difference: same area, same region, valid polygons.
 TEST(PolygonOracleTest, MergesAndCarvesAgreeWithAnIndependentGeometryLibrary)
 {
-    const std::string python = PythonWithShapely();
+    const std::string python = WorldViewTest::PythonWith("shapely");
     ASSERT_FALSE(python.empty()) << "python3-shapely is needed (scripts/setup installs it)";
     const std::string script = std::string(SCENE_GRAPHICS_FIXTURES_DIR) + "/polygon_oracle.py";
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
