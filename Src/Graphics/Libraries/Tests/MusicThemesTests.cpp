@@ -7,6 +7,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Platform/Allocator.h"
+#include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Time.h"
 #include "Serialization/Streams/MemoryOutputStream.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace MusicThemesTests
@@ -65,6 +67,14 @@ std::string Post(const char* event, bool callback = false)
 template <typename T> void Put(void* payload, size_t offset, T value)
 {
     std::memcpy(static_cast<uint8_t*>(payload) + offset, &value, sizeof value);
+}
+
+std::vector<std::string> g_audioLog;
+
+void CaptureAudioLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (std::u16string_view(name) == u"Audio.log")
+        g_audioLog.emplace_back(static_cast<const char*>(text), length);
 }
 
 using Table = std::map<uint32_t, std::pair<bool, int32_t>>;
@@ -443,6 +453,8 @@ TEST_F(MusicThemesTest, SavedTableReadsBackAndDamageIsRefused)
     for (size_t size = 0; size < bytes.size(); ++size)
         damaged.emplace_back(bytes.begin(), bytes.begin() + size);
     damaged.push_back({0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    g_audioLog.clear();
+    const Platform::LogEventCallback sink = EXP_SetLogEventCallback(&CaptureAudioLog);
     for (const std::vector<uint8_t>& block : damaged)
     {
         SCOPED_TRACE(block.size());
@@ -453,6 +465,10 @@ TEST_F(MusicThemesTest, SavedTableReadsBackAndDamageIsRefused)
         EXPECT_EQ(KnownAurevants(), Table{});
         EXPECT_FALSE(MusicState::Get().m_bRestored);
     }
+    EXPECT_EQ(g_audioLog.size(), damaged.size()) << "one line per refused table";
+    EXPECT_NE(
+        g_audioLog.back().find(" Known aurevants of the saved game not read: count larger than the block"),
+        std::string::npos);
 
     // The block of a save written before the table existed: no entries.
     const uint8_t empty[4] = {};
@@ -460,5 +476,7 @@ TEST_F(MusicThemesTest, SavedTableReadsBackAndDamageIsRefused)
     EXPECT_TRUE(MusicThemes::ReadKnownAurevants(old));
     EXPECT_EQ(KnownAurevants(), Table{});
     EXPECT_TRUE(MusicState::Get().m_bRestored);
+    EXPECT_EQ(g_audioLog.size(), damaged.size());
+    EXP_SetLogEventCallback(sink);
 }
 } // namespace MusicThemesTests
