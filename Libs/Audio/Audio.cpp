@@ -1,6 +1,7 @@
 #include "Audio/Audio.h"
 
 #include "AppHost/Config.h"
+#include "Audio/SoundEvents.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
@@ -142,6 +143,8 @@ void Shutdown()
 void Update(float, float)
 {
     Trace("Update");
+    // The sound engine reports ended events from its update.
+    LLAudio::FireEndedEvents();
 }
 
 void OnFocusGained()

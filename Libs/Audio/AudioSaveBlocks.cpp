@@ -36,11 +36,6 @@ bool WriteBlockA(Serialization::OutputStream& stream)
     return stream.WriteU32(0) && stream.WriteU32(0);
 }
 
-bool WriteBlockB(Serialization::OutputStream& stream)
-{
-    return stream.WriteU32(0);
-}
-
 bool WriteBlockC(Serialization::OutputStream& stream)
 {
     const uint8_t zeros[kBlockCBytes] = {};
@@ -56,7 +51,7 @@ bool ReadBlockA(Serialization::InputStream& stream)
     return SkipRecords(stream, uint64_t(columns) * rows, kCellBytes);
 }
 
-bool ReadBlockB(Serialization::InputStream& stream)
+bool SkipBlockB(Serialization::InputStream& stream)
 {
     uint32_t count = 0;
     return ReadU32(stream, count) && SkipRecords(stream, count, kEntryBytes);

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -21,7 +22,13 @@ std::map<std::string, int32_t>& EventIds()
 int32_t g_nextObject = 1;
 std::atomic<bool> g_atWar{false};
 std::atomic<bool> g_menuMusic{false};
-std::atomic<bool> g_gameStartMusic{false};
+
+// Callbacks of ended events, in the order their events were posted.
+std::vector<LLAudio::EventCallback>& EndedEvents()
+{
+    static std::vector<LLAudio::EventCallback> ended;
+    return ended;
+}
 
 void Record(const char* who, const std::string& what)
 {
@@ -49,22 +56,54 @@ int32_t GetIDFromString(const char* name)
     return found->second;
 }
 
+namespace
+{
+void RecordPost(int32_t gameObject, int32_t eventId, const char* suffix)
+{
+    if (!g_recorder)
+        return;
+    std::string name = std::to_string(eventId);
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        for (const auto& [text, id] : EventIds())
+        {
+            if (id == eventId)
+                name = text;
+        }
+    }
+    Record("LLAudio", "PostEvent " + name + " on " + std::to_string(gameObject) + suffix);
+}
+} // namespace
+
 int32_t PostEvent(int32_t gameObject, int32_t eventId)
 {
-    if (g_recorder)
+    RecordPost(gameObject, eventId, "");
+    return eventId;
+}
+
+int32_t PostEventWithCallback(int32_t gameObject, int32_t eventId, uint32_t flags, const EventCallback* callback)
+{
+    const bool wantsEnd = (flags & kEndOfEventCallback) && callback && callback->m_pfnFunction;
+    RecordPost(gameObject, eventId, wantsEnd ? " with callback" : "");
+    if (wantsEnd && eventId != -1)
     {
-        std::string name = std::to_string(eventId);
-        {
-            std::lock_guard<std::mutex> guard(g_lock);
-            for (const auto& [text, id] : EventIds())
-            {
-                if (id == eventId)
-                    name = text;
-            }
-        }
-        Record("LLAudio", "PostEvent " + name + " on " + std::to_string(gameObject));
+        std::lock_guard<std::mutex> guard(g_lock);
+        EndedEvents().push_back(*callback);
     }
     return eventId;
+}
+
+uint32_t FireEndedEvents()
+{
+    std::vector<EventCallback> ended;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        ended.swap(EndedEvents());
+    }
+    // Outside the lock: a callback posts the next event, which queues its own callback.
+    for (const EventCallback& callback : ended)
+        callback.m_pfnFunction(callback.m_pObject);
+    return static_cast<uint32_t>(ended.size());
 }
 
 int32_t RegisterGameObject()
@@ -147,19 +186,13 @@ namespace AudioMusic
 {
 void PlayMenuMusic()
 {
-    // The start flag: the next game start plays its own music once.
     if (g_menuMusic.exchange(true))
         return;
-    g_gameStartMusic = true;
     Record("AudioMusic", "Play_Menu_Music");
 }
 
-void StartGameMusic()
+void EndMenuMusic()
 {
-    Record("AudioMusic", "GAME_VIEWS NORMAL_VIEW");
-    if (g_gameStartMusic.exchange(false))
-        Record("AudioMusic", "Game_Start_Music");
-    Record("AudioMusic", "Play_Map_Ambience");
     g_menuMusic = false;
 }
 
@@ -185,7 +218,7 @@ void SetRecorder(bool on)
     g_nextObject = 1;
     g_atWar = false;
     g_menuMusic = false;
-    g_gameStartMusic = false;
+    EndedEvents().clear();
 }
 
 void SetLocalPlayerAtWar(bool atWar)

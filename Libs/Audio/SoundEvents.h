@@ -11,6 +11,22 @@ namespace LLAudio
 int32_t GetIDFromString(const char* name);
 // The playing id (the event id itself when audio is off).
 int32_t PostEvent(int32_t gameObject, int32_t eventId);
+
+// What the end of a posted event calls: function(object).
+struct EventCallback
+{
+    void (*m_pfnFunction)(void* object);
+    void* m_pObject;
+};
+// The callback bit that asks for the end-of-event callback.
+constexpr uint32_t kEndOfEventCallback = 4;
+// PostEvent, and with kEndOfEventCallback in flags the callback is queued for the event's
+// end: the stand-in's events end at once, so the callback fires at the next audio update
+// (Audio::Update) or FireEndedEvents. Nothing is queued for an event without an id or a
+// null callback. Recorded as "PostEvent <name> on <object> with callback".
+int32_t PostEventWithCallback(int32_t gameObject, int32_t eventId, uint32_t flags, const EventCallback* callback);
+// Fires the callbacks queued so far (not those they queue in turn); returns how many fired.
+uint32_t FireEndedEvents();
 // -1 when audio is off.
 int32_t RegisterGameObject();
 // Nothing for -1 or 0.
@@ -70,9 +86,8 @@ namespace AudioMusic
 {
 // "Play_Menu_Music" unless the menu music already plays.
 void PlayMenuMusic();
-// The in-game music: "GAME_VIEWS" to "NORMAL_VIEW", "Game_Start_Music" (once per menu music),
-// then "Play_Map_Ambience".
-void StartGameMusic();
+// The in-game music took over: the next PlayMenuMusic plays the menu music again.
+void EndMenuMusic();
 // "Stop_Main_Menu_Music"; the menu music counts as stopped.
 void StopMenuMusic();
 bool IsMenuMusicPlaying();
@@ -82,7 +97,8 @@ namespace Audio
 {
 namespace Test
 {
-// On: ids are handed out and calls recorded; off: the audio-off answers.
+// On: ids are handed out and calls recorded; off: the audio-off answers. Either way the
+// queued end-of-event callbacks are dropped.
 void SetRecorder(bool on);
 void SetLocalPlayerAtWar(bool atWar);
 } // namespace Test

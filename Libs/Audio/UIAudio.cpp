@@ -27,6 +27,7 @@ struct UIAudioState
     std::deque<int32_t> queued;
     int32_t clipDistance = 0;
     std::map<int32_t, int32_t> aurevantSwitches;
+    std::map<uint32_t, int32_t> aurevantAudioIds;
     std::map<int32_t, EraEntry> eras;
     std::map<int32_t, int32_t> playerEras;
 };
@@ -201,6 +202,14 @@ void SetAurevantSwitch(int32_t typeIndex, int32_t value)
     State().aurevantSwitches[typeIndex] = value;
 }
 
+void SetAurevantAudioId(uint32_t aurevantHash, int32_t value)
+{
+    if (value == -1)
+        State().aurevantAudioIds.erase(aurevantHash);
+    else
+        State().aurevantAudioIds[aurevantHash] = value;
+}
+
 void SetEra(int32_t era, int32_t normalValue, int32_t value)
 {
     State().eras[era] = EraEntry{normalValue, value};
@@ -220,3 +229,20 @@ void Reset()
 }
 } // namespace Test
 } // namespace AudioTables
+
+namespace GameAudio
+{
+int32_t GetAurevantAudioId(uint32_t aurevantHash)
+{
+    const auto found = State().aurevantAudioIds.find(aurevantHash);
+    return found == State().aurevantAudioIds.end() ? -1 : found->second;
+}
+
+int32_t GetPlayerAudioEntry(int32_t playerId)
+{
+    if (playerId < 0 || playerId > 63)
+        return -1;
+    const auto era = State().playerEras.find(playerId);
+    return era == State().playerEras.end() ? -1 : AudioTables::GetEraSwitch(era->second);
+}
+} // namespace GameAudio

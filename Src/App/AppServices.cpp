@@ -4,6 +4,8 @@
 
 #include "App/AppUI.h"
 #include "App/Applet/ArxApplet.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Options/AppOptions.h"
@@ -13,8 +15,10 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "FileSystem/Catalog/CatalogManager.h"
+#include "GameCore/GameContext.h"
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/ArtDefProvider.h"
+#include "Graphics/Libraries/MusicThemes.h"
 #include "Graphics/RenderResourceRegistry.h"
 #include "Graphics/Renderer.h"
 #include "Modding/FileService.h"
@@ -35,6 +39,47 @@ namespace App
 {
 namespace
 {
+
+// What the music themes ask of the game: the gameplay host and the live configuration.
+bool PlayerCountsForMusicThemes(int32_t playerId)
+{
+    GameCore::IPlayer* player = GameCore::GetPlayer(playerId);
+    if (!player)
+        return true;
+    const bool counts = player->CountsForMusicThemes();
+    player->Release();
+    return counts;
+}
+
+int32_t MusicConfigurationCount()
+{
+    return GameCoreConfiguration::Get() ? 64 : 0;
+}
+
+PlayerConfiguration* MusicConfiguration(int32_t index)
+{
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    return configuration ? configuration->GetPlayer(index) : nullptr;
+}
+
+constexpr MusicThemes::GameQueries kMusicThemeQueries = {
+    &GameCore::GetLocalPlayerID,
+    &GameCore::GetLocalObserverID,
+    &PlayerCountsForMusicThemes,
+    &MusicConfigurationCount,
+    [](int32_t index) -> uint32_t {
+        const PlayerConfiguration* player = MusicConfiguration(index);
+        return player ? player->GetAurevantTypeID() : 0xFFFFFFFFu;
+    },
+    [](int32_t index) {
+        const PlayerConfiguration* player = MusicConfiguration(index);
+        return player && player->IsHuman();
+    },
+    [](int32_t index) {
+        const PlayerConfiguration* player = MusicConfiguration(index);
+        return player ? static_cast<int32_t>(player->GetID()) : -1;
+    },
+};
 
 bool PathEndsWith(const char* path, const char* suffix)
 {
@@ -216,6 +261,8 @@ bool Vlq6App::SetupAudio(uint32_t systemInitFlags)
     Audio::SetOptionsPersistence(&LoadSoundOptionsThunk, &SaveSoundOptionsThunk, this);
     if ((systemInitFlags & kSystemInitAudio) && !Audio::Start())
         return false;
+    MusicThemes::SetGameQueries(&kMusicThemeQueries);
+    MusicThemes::Initialize();
     Audio::SetupSoundOptions(m_SoundOptions);
     ArxApplet::Get()->MarkReady(m_machine.arxPresent);
     return true;
@@ -223,6 +270,7 @@ bool Vlq6App::SetupAudio(uint32_t systemInitFlags)
 
 void Vlq6App::StopAudio()
 {
+    MusicThemes::Shutdown();
     Audio::Shutdown();
 }
 

@@ -17,6 +17,7 @@
 
 #include "App/GameCoreSupport/GameCore_SaveStream.h"
 #include "Audio/AudioSaveBlocks.h"
+#include "Graphics/Libraries/MusicThemes.h"
 #include "Platform/Allocator.h"
 #include "Serialization/Streams/DeflateOutputStream.h"
 #include "Serialization/Streams/InflateInputStream.h"
@@ -69,7 +70,7 @@ bool WriteStream(Serialization::OutputStream& stream)
         ok = ok && deflate.Finish() == 0;
     }
     return ok && stream.WriteU32(GS::kAudioVersion) && Audio::SaveBlocks::WriteBlockA(stream) &&
-           Audio::SaveBlocks::WriteBlockB(stream) && Audio::SaveBlocks::WriteBlockC(stream) &&
+           MusicThemes::WriteKnownAurevants(stream) && Audio::SaveBlocks::WriteBlockC(stream) &&
            stream.WriteU32(GS::kAppDataVersion) && stream.WriteU32(1) && stream.WriteU32(0);
 }
 

@@ -11,6 +11,7 @@
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_VariantParameters.h"
 #include "GameCore/GameContext.h"
+#include "Graphics/Libraries/MusicThemes.h"
 #include "Platform/Allocator.h"
 #include "Platform/Log.h"
 #include "Platform/MemoryBuffer.h"
@@ -109,7 +110,7 @@ bool WriteAudioState(Serialization::OutputStream& stream)
     // A block that cannot be written fails the save: skipping it would leave a stream that
     // the reader parses wrongly.
     return stream.WriteU32(kAudioVersion) && Audio::SaveBlocks::WriteBlockA(stream) &&
-           Audio::SaveBlocks::WriteBlockB(stream) && Audio::SaveBlocks::WriteBlockC(stream);
+           MusicThemes::WriteKnownAurevants(stream) && Audio::SaveBlocks::WriteBlockC(stream);
 }
 
 // ---- the check ------------------------------------------------------------------------------
@@ -260,7 +261,7 @@ private:
             return false;
         const uint64_t offset = m_rStream.GetPosition();
         const bool read = Audio::SaveBlocks::ReadBlockA(m_rStream) &&
-                          Audio::SaveBlocks::ReadBlockB(m_rStream) &&
+                          Audio::SaveBlocks::SkipBlockB(m_rStream) &&
                           (version < 2 || Audio::SaveBlocks::ReadBlockC(m_rStream));
         return read || Fail(kResultDamaged, "audio blocks", offset);
     }
@@ -419,7 +420,7 @@ int ReadAudioState(Serialization::InputStream& stream)
         return kResultDamaged;
     if (version > kAudioVersion)
         return kResultNewerVersion;
-    const bool read = Audio::SaveBlocks::ReadBlockA(stream) && Audio::SaveBlocks::ReadBlockB(stream) &&
+    const bool read = Audio::SaveBlocks::ReadBlockA(stream) && MusicThemes::ReadKnownAurevants(stream) &&
                       (version < 2 || Audio::SaveBlocks::ReadBlockC(stream));
     return read ? kResultOk : kResultDamaged;
 }

@@ -29,6 +29,7 @@
 #include "Graphics/ArtDefValues.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/GraphicsEntryKinds.h"
+#include "Graphics/Libraries/MusicThemes.h"
 #include "Graphics/Overlays/Minimap.h"
 #include "Graphics/RenderGlobals.h"
 #include "Graphics/RenderSettings.h"
@@ -730,6 +731,7 @@ void GameViewState::Shutdown()
     Automation::OnGameEnded();
     m_Camera.ClearDefinition();
     GameAudio::EndGame();
+    MusicThemes::Reset();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_ReleaseLeaders();
     Minimap_Shutdown();

@@ -22,6 +22,7 @@
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
 #include "Graphics/ArtDefManager.h"
+#include "Graphics/Libraries/MusicThemes.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Platform/Jobs/JobManager.h"
@@ -154,7 +155,7 @@ void LoadGameViewState::End()
         m_bExitListener = false;
     }
     AppHost::SetTickInterval(m_App.m_settings.tickInterval);
-    AudioMusic::StartGameMusic();
+    MusicThemes::OnGameViewEntered();
     m_bBegun = false;
     m_iStep = kFinished;
 }

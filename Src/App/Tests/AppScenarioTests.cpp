@@ -6,6 +6,9 @@
 #include "App/MainMenuState.h"
 #include "App/StartupState.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/Vlq6App.h"
 #include "App/AppUI.h"
@@ -13,6 +16,9 @@
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
 #include "AppHost/HostEvent.h"
+#include "Audio/MusicState.h"
+#include "Audio/SoundEvents.h"
+#include "Audio/UIAudio.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Events/Systems/SerialPayloads.h"
@@ -1553,14 +1559,45 @@ struct SerialResults
 };
 } // namespace
 
+namespace
+{
+// Two aurevants of other players with music themes of their own.
+constexpr uint32_t kMetAurevants[] = {0x5EA0A001u, 0x5EA0A002u};
+
+// The local player declares war on players 1 and 2, as the gameplay library reports it.
+void MeetTwoAurevants()
+{
+    for (int32_t player = 1; player <= 2; ++player)
+    {
+        const uint32_t aurevant = kMetAurevants[player - 1];
+        GameCoreConfiguration::Get()->GetPlayer(player)->GetMap()->SetUInt(ConfigKey::AUREVANT_TYPE_ID, aurevant);
+        AudioTables::Test::SetAurevantAudioId(aurevant, 700 + player);
+        GameCoreEvent::DiplomacyDeclareWar::Data payload;
+        const int32_t players[2] = {GameCore::GetLocalPlayerID(), player};
+        std::memcpy(reinterpret_cast<uint8_t*>(&payload) + 8, players, sizeof players);
+        GameCoreEventQueue::Posted<GameCoreEvent::DiplomacyDeclareWar> posted(g_EventSystemGameCore.CurrentQueue(),
+                                                                             payload);
+    }
+}
+
+bool KnowsBothAurevants()
+{
+    const auto& known = MusicState::Get().m_KnownAurevants;
+    return known.size() == 2 && known.count(kMetAurevants[0]) && known.count(kMetAurevants[1]);
+}
+} // namespace
+
 // A game saved in the game view comes back through the load-game state: the save request is
 // the in-game menu's, the load request the load menu's; the load screen's close is queued as
-// its script would.
+// its script would. The aurevants met before the save are known again after the load, and
+// each end of loading entered the game view's music.
 TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
 {
     SCENARIO({
         static SerialResults results;
         static int frames = 0;
+        Audio::Test::SetRecorder(true);
+        Platform::StandInTrace::Enable();
         const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "1"}, [](Vlq6App& app, uint64_t) {
             static int phase = 0;
             SaveRequest request;
@@ -1594,6 +1631,10 @@ TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
             case 2:
                 if (Current(app) != "game" || ++frames < 5)
                     return false;
+                if (frames == 5)
+                    MeetTwoAurevants();
+                if (!KnowsBothAurevants())
+                    return false;
                 Check(GameCoreSerializer::RequestSave(u"Checkpoint", request, nullptr), "save refused");
                 phase = 3;
                 return false;
@@ -1609,6 +1650,8 @@ TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
                     return false;
                 Check(app.GetGameViewState()->IsRunning(), "no game running after the load");
                 Check(results.loaded == 0, "load result " + std::to_string(results.loaded));
+                Check(KnowsBothAurevants(), "the met aurevants were not restored");
+                Check(MusicState::Get().m_bRestored, "the known aurevants are not marked as restored");
                 Events::Queue<LocalMachineEvent::ExitToMainMenu>();
                 phase = 6;
                 return false;
@@ -1620,6 +1663,14 @@ TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
             }
         });
         Check(fs::exists(Product() / "Saves" / "Single" / "Checkpoint.Vlq6Save"), "no save file");
+        const std::vector<std::string> trace = Platform::StandInTrace::Take();
+        const std::string normalView = "LLAudio SetState " + std::to_string(LLAudio::GetIDFromString("GAME_VIEWS")) +
+                                       " " + std::to_string(LLAudio::GetIDFromString("NORMAL_VIEW"));
+        Check(std::count(trace.begin(), trace.end(), normalView) == 2, "the game view's music was not entered twice");
+        Check(std::count_if(trace.begin(), trace.end(),
+                            [](const std::string& line)
+                            { return line.rfind("LLAudio PostEvent Play_Map_Ambience on ", 0) == 0; }) == 2,
+              "the map ambience did not start at each end of loading");
         Finish(code, 0);
     });
 }

@@ -333,6 +333,8 @@ public:
     GAMECORE_RESERVED(31)
     // 32: the player's districts.
     virtual ICollection* GetDistricts() = 0;
+    // 33: meeting the player adds its aurevant's music theme (the library decides who counts).
+    virtual bool CountsForMusicThemes() { return true; }
 
 protected:
     ~IPlayer() = default;

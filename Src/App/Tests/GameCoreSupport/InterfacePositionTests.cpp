@@ -115,6 +115,7 @@ const PositionCase kPositions[] = {
     POSITION(IPlayer, GetUnits, 28),
     POSITION(IPlayer, GetCities, 30),
     POSITION(IPlayer, GetDistricts, 32),
+    POSITION(IPlayer, CountsForMusicThemes, 33),
     POSITION(ICollection, Find, 2),
     POSITION(ICollection, GetCount, 3),
     POSITION(ICollection, Begin, 4),

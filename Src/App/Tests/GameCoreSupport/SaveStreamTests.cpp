@@ -13,9 +13,11 @@
 #include "App/Modding/ModdingMetaData.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Tuner/Tuner2Listener.h"
+#include "Audio/MusicState.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_VariantParameters.h"
 #include "Database/Database.h"
+#include "Graphics/Libraries/MusicThemes.h"
 #include "Localization/Localization.h"
 #include "Platform/Allocator.h"
 #include "Serialization/Streams/MemoryOutputStream.h"
@@ -52,6 +54,13 @@ Bytes ConfigurationBytes()
 {
     Serialization::MemoryOutputStream stream(Platform::GetDefaultAllocator(), 0);
     EXPECT_TRUE(GameCoreConfiguration::Get()->WriteGameConfiguration(stream));
+    return ToBytes(stream);
+}
+
+Bytes KnownAurevantBytes()
+{
+    Serialization::MemoryOutputStream stream(Platform::GetDefaultAllocator(), 0);
+    EXPECT_TRUE(MusicThemes::WriteKnownAurevants(stream));
     return ToBytes(stream);
 }
 
@@ -148,6 +157,8 @@ protected:
         configuration->SetStartTurn(3);
         configuration->GetGameMap()->SetString(ConfigKey::GAME_NAME, "river game");
         configuration->GetPlayer(1)->GetMap()->SetString(ConfigKey::NICK_NAME, "stone");
+        // Two aurevants the local player knows, one of them heard already.
+        MusicState::Get().m_KnownAurevants = {{0x1234ABCDu, {true, 17}}, {0x0BADF00Du, {false, -1}}};
         App::GameCoreUIManager::GetInstance()->GetGameParameters().SetInt("Camera", "Zoom", 7);
         App::GameCoreUIManager::GetInstance()->GetGameParameters().SetString("Lens", "Mode", "rivers");
     }
@@ -165,7 +176,7 @@ protected:
         const GS::StreamCheck check = GS::CheckStream(reader);
         EXPECT_EQ(check.m_iResult, 0) << check.m_pszSection << " " << check.m_uiOffset;
         saved.gameplayEnd = check.m_uiGameplayEnd;
-        saved.audioEnd = saved.gameplayEnd + 4 + 8 + 4 + 4 + 14;
+        saved.audioEnd = saved.gameplayEnd + 4 + 8 + KnownAurevantBytes().size() + 4 + 14;
         return saved;
     }
 
@@ -198,8 +209,10 @@ protected:
         const Bytes configuration = ConfigurationBytes();
         const Bytes user = UserBytes();
         const Bytes maps = NamedMapBytes();
+        const Bytes music = KnownAurevantBytes();
         return std::string(configuration.begin(), configuration.end()) + "|" +
-               std::string(user.begin(), user.end()) + "|" + std::string(maps.begin(), maps.end());
+               std::string(user.begin(), user.end()) + "|" + std::string(maps.begin(), maps.end()) + "|" +
+               std::string(music.begin(), music.end());
     }
 
     int32_t ReadStateCalls() const { return Stats(m_pContext)->readStateCalls.load(); }
@@ -247,10 +260,13 @@ TEST_F(SaveStreamTest, RoundTripMatchesTheIndependentChecker)
     const std::string before = LiveState();
     GameCoreConfiguration::Get()->Reset();
     App::GameCoreUIManager::GetInstance()->GetGameParameters().Clear();
+    MusicThemes::Reset();
     ASSERT_NE(LiveState(), before);
     EXPECT_EQ(Load(saved.bytes), 0);
     EXPECT_EQ(Stats(m_pContext)->stateMatches.load(), 1);
     EXPECT_EQ(LiveState(), before);
+    EXPECT_TRUE(MusicState::Get().m_bRestored);
+    EXPECT_EQ(MusicState::Get().m_KnownAurevants.size(), 2u);
 }
 
 // Streams made from a valid one by hand; a failing case changes nothing and never reaches
@@ -296,6 +312,15 @@ TEST_F(SaveStreamTest, ReaderAnswersEachKindOfStream)
          },
          5},
         {"ends after the audio blocks", [](Bytes& b, const Saved& s) { b.resize(s.audioEnd); }, 0},
+        {"known-aurevant count 0xFFFFFFFF", [](Bytes& b, const Saved& s) { PutU32(b, s.gameplayEnd + 12, 0xFFFFFFFFu); },
+         5},
+        {"known-aurevant table of a save without one",
+         [](Bytes& b, const Saved& s)
+         {
+             PutU32(b, s.gameplayEnd + 12, 0);
+             b.erase(b.begin() + long(s.gameplayEnd + 16), b.begin() + long(s.gameplayEnd + 16 + 18));
+         },
+         0},
         {"chunk length 70000", [](Bytes& b, const Saved& s) { PutU32(b, s.gameplayStart, 70000); }, 5},
         {"empty chunk", [](Bytes& b, const Saved& s) { PutU32(b, s.gameplayStart, 0); }, 5},
         {"bad Adler-32", [](Bytes& b, const Saved& s) { b[s.gameplayEnd - 1] ^= 0x01; }, 5},

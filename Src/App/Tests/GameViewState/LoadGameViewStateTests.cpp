@@ -19,6 +19,7 @@
 #include "App/UI/DebugContext.h"
 #include "AppHost/Config.h"
 #include "Database/Database.h"
+#include "Audio/MusicState.h"
 #include "Audio/SoundEvents.h"
 #include "Events/Events_Base.h"
 #include "Platform/Log.h"
@@ -411,8 +412,9 @@ TEST_F(LoadGameTest, LocalizationSinkWritesKnownSeveritiesOnly)
 
 namespace LoadGameViewStateTests
 {
-// The menu music plays while loading and the in-game music starts when the state ends; the
-// AI time restarts with the post-load phase; the configuration's change tracking is held
+// The menu music plays while loading and the end of the state enters the game view's music
+// (its view state and the map ambience; a new game's start music waits for its first city);
+// the AI time restarts with the post-load phase; the configuration's change tracking is held
 // off while the library takes the configuration and is then as it was.
 TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
 {
@@ -422,6 +424,7 @@ TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
         SCOPED_TRACE(tracking);
         TearDown();
         SetUp();
+        MusicState::Get().Initialize();
         ConfigurationChangeListener* listener = GameCoreConfiguration::Get()->GetListener();
         ASSERT_NE(listener, nullptr);
         listener->SetEnabled(tracking);
@@ -435,10 +438,13 @@ TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
         m_pState->End();
         std::vector<std::string> music;
         for (const std::string& line : Platform::StandInTrace::Take())
-            if (line.rfind("AudioMusic", 0) == 0)
+            if (line.rfind("AudioMusic", 0) == 0 || line.rfind("LLAudio SetState", 0) == 0 ||
+                line.rfind("LLAudio PostEvent", 0) == 0)
                 music.push_back(line);
-        EXPECT_EQ(music, (std::vector<std::string>{"AudioMusic Play_Menu_Music", "AudioMusic GAME_VIEWS NORMAL_VIEW",
-                                                   "AudioMusic Game_Start_Music", "AudioMusic Play_Map_Ambience"}));
+        const std::string normalView = "LLAudio SetState " + std::to_string(LLAudio::GetIDFromString("GAME_VIEWS")) +
+                                       " " + std::to_string(LLAudio::GetIDFromString("NORMAL_VIEW"));
+        EXPECT_EQ(music, (std::vector<std::string>{"AudioMusic Play_Menu_Music", normalView,
+                                                   "LLAudio PostEvent Play_Map_Ambience on 1"}));
     }
     Audio::Test::SetRecorder(false);
 }

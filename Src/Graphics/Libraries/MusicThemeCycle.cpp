@@ -1,0 +1,68 @@
+// The theme cycle: the end of the start music or of a theme plays a silence, and the end of
+// the silence plays a theme of the known aurevants that has not played in this round.
+#include "Audio/MusicState.h"
+#include "Audio/UIAudio.h"
+#include "Graphics/Libraries/MusicThemesInternal.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace MusicThemes::Detail
+{
+namespace
+{
+void OnSilenceEnded(void* object)
+{
+    PlayNextTheme(*static_cast<MusicState*>(object));
+}
+
+void OnThemeEnded(void* object)
+{
+    // Each callback record is set up once for the process and carries the music state.
+    static const LLAudio::EventCallback silenceEnded{&OnSilenceEnded, &MusicState::Get()};
+    MusicState& state = *static_cast<MusicState*>(object);
+    LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iPlaySilence,
+                                   LLAudio::kEndOfEventCallback, &silenceEnded);
+}
+} // namespace
+
+const LLAudio::EventCallback& ThemeEndedCallback()
+{
+    static const LLAudio::EventCallback themeEnded{&OnThemeEnded, &MusicState::Get()};
+    return themeEnded;
+}
+
+void PlayNextTheme(MusicState& state)
+{
+    std::vector<uint32_t> candidates;
+    for (const auto& [aurevant, entry] : state.m_KnownAurevants)
+    {
+        if (!entry.m_bPlayed)
+            candidates.push_back(aurevant);
+    }
+    if (candidates.empty())
+    {
+        // A new round: every theme may play again.
+        for (auto& [aurevant, entry] : state.m_KnownAurevants)
+        {
+            entry.m_bPlayed = false;
+            candidates.push_back(aurevant);
+        }
+    }
+    if (candidates.empty())
+        return;
+    // The table's order depends on its hashing; sorted, a fixed seed gives a fixed order.
+    std::sort(candidates.begin(), candidates.end());
+    const uint32_t count = static_cast<uint32_t>(candidates.size());
+    uint32_t pick = candidates[state.m_Random.NextInRange(count)];
+    while (count > 1 && pick == state.m_uLastTheme)
+        pick = candidates[state.m_Random.NextInRange(count)];
+
+    MusicState::KnownAurevant& entry = state.m_KnownAurevants[pick];
+    state.SetThemeSwitches(GameAudio::GetAurevantAudioId(pick), entry.m_iEraState);
+    LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameMusicPlaylist,
+                                   LLAudio::kEndOfEventCallback, &ThemeEndedCallback());
+    entry.m_bPlayed = true;
+    state.m_uLastTheme = pick;
+}
+} // namespace MusicThemes::Detail
