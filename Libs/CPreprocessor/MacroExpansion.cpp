@@ -1,5 +1,6 @@
 #include "CPreprocessor/Pattern.h"
 #include "CPreprocessor/Preprocessor.h"
+#include "CPreprocessor/StackGuard.h"
 
 namespace CPreprocessor
 {
@@ -7,6 +8,9 @@ namespace CPreprocessor
 namespace
 {
 constexpr const char* kOutOfMemory = "Out of memory.";
+// Stack kept free below the deepest expansion: the frames of one more level, with room to
+// spare for what the reporter and the allocator call.
+constexpr size_t kStackReserve = 128 * 1024;
 
 // Where the next token pushed onto a list will go.
 struct ListMark
@@ -63,6 +67,14 @@ private:
 };
 } // namespace
 
+bool Preprocessor::MayNestDeeper()
+{
+    if (m_nExpansionDepth < kMaxExpansionDepth && StackLeft() > kStackReserve)
+        return true;
+    ErrorAtCurrentLine("Macro expansion nested too deeply.");
+    return false;
+}
+
 bool Preprocessor::ExpandTokens(TokenList& output, const TokenRange& input)
 {
     for (TokenIterator it = input.m_begin; it != input.m_end;)
@@ -104,11 +116,8 @@ bool Preprocessor::ExpandTokens(TokenList& output, const TokenRange& input)
 
 bool Preprocessor::ExpandObjectMacro(const Token& name, TokenList& output, Macro& macro)
 {
-    if (m_nExpansionDepth >= kMaxExpansionDepth)
-    {
-        ErrorAtCurrentLine("Macro expansion nested too deeply.");
+    if (!MayNestDeeper())
         return false;
-    }
     DepthScope depth(m_nExpansionDepth);
     const bool place = !m_bInRescan;
     const ListMark mark = MarkEnd(output);
@@ -194,11 +203,8 @@ bool Preprocessor::Stringize(const TokenList& argument, TokenList& output)
 bool Preprocessor::ExpandFunctionMacro(const Token& name, const TokenRange& arguments, TokenList& output,
                                        Macro& macro)
 {
-    if (m_nExpansionDepth >= kMaxExpansionDepth)
-    {
-        ErrorAtCurrentLine("Macro expansion nested too deeply.");
+    if (!MayNestDeeper())
         return false;
-    }
     DepthScope depth(m_nExpansionDepth);
     const bool place = !m_bInRescan;
     const size_t base = m_arguments.size();

@@ -14,7 +14,8 @@ namespace CPreprocessor
 {
 
 // Nested expansions (a macro expanded while another is being expanded or its arguments are)
-// beyond this are refused, so deep nesting ends in an error instead of a stack overflow.
+// beyond this are refused, so deep nesting ends in an error instead of a stack overflow. On a
+// thread with a small stack the refusal comes earlier, when the stack runs short.
 inline constexpr uint32_t kMaxExpansionDepth = 4096;
 
 class Preprocessor
@@ -57,6 +58,7 @@ public:
     const char* m_pFileName = "";
 
 private:
+    bool MayNestDeeper();
     bool Stringize(const TokenList& argument, TokenList& output);
     bool SplitArguments(const Macro& macro, const TokenRange& arguments, size_t base);
 

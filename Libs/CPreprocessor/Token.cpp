@@ -99,14 +99,15 @@ bool Token::AppendStringized(TextOutput& output) const
 {
     if ((m_eKind != TokenKind::CharLiteral && m_eKind != TokenKind::StringLiteral) || m_pBegin == m_pEnd)
         return output.AppendRange(m_pBegin, m_pEnd);
-    // A backslash, the text but its last character with backslashes doubled, a backslash
-    // and the last character: "x" becomes \"x\".
-    if (!output.PushChar('\\'))
+    // Every backslash and double quote gets a backslash before it, so the stringized text
+    // stays one string literal ("a\"b" becomes \"a\\\"b\"); the single quotes around a
+    // character literal are escaped as well ('x' becomes \'x\').
+    if (!output.PushChar('\\') || !output.PushChar(*m_pBegin))
         return false;
-    for (const char* p = m_pBegin; p + 1 < m_pEnd; ++p)
-        if (!output.PushChar(*p) || (*p == '\\' && !output.PushChar('\\')))
+    for (const char* p = m_pBegin + 1; p + 1 < m_pEnd; ++p)
+        if (((*p == '\\' || *p == '"') && !output.PushChar('\\')) || !output.PushChar(*p))
             return false;
-    return output.PushChar('\\') && output.PushChar(m_pEnd[-1]);
+    return m_pEnd - m_pBegin < 2 || (output.PushChar('\\') && output.PushChar(m_pEnd[-1]));
 }
 
 } // namespace CPreprocessor

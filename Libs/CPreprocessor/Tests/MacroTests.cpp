@@ -24,6 +24,8 @@ const std::vector<Case>& Cases()
         {"blank before the parenthesis: object-like", {"F (x)"}, "F(2)", true, {"(", "x", ")", "(", "2", ")"}, {}},
         {"stringize", {"F(x) #x"}, "F(a b)", true, {"\"a b\""}, {}},
         {"stringize a literal", {"F(x) #x"}, "F(\"x\" 'y')", true, {"\"\\\"x\\\" \\'y\\'\""}, {}},
+        {"stringize an escaped quote", {"F(x) #x"}, "F(\"a\\\"b\" '\"')", true,
+         {"\"\\\"a\\\\\\\"b\\\" \\'\\\"\\'\""}, {}},
         {"stringize a backslash", {"F(x) #x"}, "F(\"a\\\\b\")", true, {"\"\\\"a\\\\\\\\b\\\"\""}, {}},
         {"stringize nothing", {"F(x) #x"}, "F()", true, {"\"\""}, {"warning: Not enough actual parameters to macro"}},
         {"stringize a non-parameter", {"F(x) #y"}, "F(1)", false, {}, {"error:  # operator may only be applied to macro parameters."}},
