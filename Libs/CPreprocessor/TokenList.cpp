@@ -1,7 +1,5 @@
 #include "CPreprocessor/TokenList.h"
 
-#include "CPreprocessor/Lexer.h"
-
 #include <cstring>
 
 namespace CPreprocessor
@@ -101,26 +99,6 @@ bool TokenList::MoveInto(TokenList& target)
     const bool copied = target.AppendRange(GetRange());
     Clear();
     return copied;
-}
-
-bool TokenList::AppendFromRange(const char* begin, const char* end, const char* file, uint32_t line)
-{
-    const char* p = SkipBlanks(begin, end);
-    while (p < end)
-    {
-        const Token token = Lex(p, end, file, line);
-        if (token.m_eKind == TokenKind::None)
-        {
-            // Source files are checked for such characters before lexing; only predefined
-            // values can hold one. Skip it rather than stop.
-            p = SkipBlanks(token.m_pBegin + 1, end);
-            continue;
-        }
-        if (!Push(token))
-            return false;
-        p = SkipBlanks(token.m_pEnd, end);
-    }
-    return true;
 }
 
 bool TokenList::AppendFromText(const char* text, const char* file, uint32_t line)
