@@ -1,6 +1,7 @@
 #include "CPreprocessor/Macros.h"
 
 #include "CPreprocessor/TextOps.h"
+#include "Platform/TextHash.h"
 
 namespace CPreprocessor
 {
@@ -15,10 +16,21 @@ const MacroParameter* Macro::FindParameter(const Token& token) const
     return nullptr;
 }
 
+namespace
+{
+uint32_t HashName(const char* begin, const char* end)
+{
+    return Platform::HashBytesFNV1a(begin, static_cast<size_t>(end - begin));
+}
+} // namespace
+
 void MacroTable::Init(Platform::Allocator* allocator)
 {
     m_pMacros = nullptr;
     m_pFree = nullptr;
+    m_ppBuckets = nullptr;
+    m_nBucketCount = 0;
+    m_nMacroCount = 0;
     m_memory.Init(allocator);
     m_pool.Init(allocator);
 }
@@ -28,6 +40,9 @@ void MacroTable::Release()
     // Records and lists live in the arena and the pool: nothing to free one by one.
     m_pMacros = nullptr;
     m_pFree = nullptr;
+    m_ppBuckets = nullptr;
+    m_nBucketCount = 0;
+    m_nMacroCount = 0;
     m_memory.Release();
     m_pool.Release();
 }
@@ -44,9 +59,33 @@ Macro* MacroTable::AllocMacro()
     return macro;
 }
 
+bool MacroTable::GrowIndex()
+{
+    // The old array stays in the arena; the sizes double, so the waste stays below the total.
+    const uint32_t count = m_nBucketCount ? m_nBucketCount * 2 : 256;
+    auto** buckets = static_cast<Macro**>(m_memory.Allocate(uint64_t(sizeof(Macro*)) * count));
+    if (!buckets)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        buckets[i] = nullptr;
+    // Newest to oldest, each appended at the end of its chain: chains stay newest first.
+    for (Macro* macro = m_pMacros; macro; macro = macro->m_pNext)
+    {
+        Macro** link = &buckets[macro->m_nHash & (count - 1)];
+        while (*link)
+            link = &(*link)->m_pNextInBucket;
+        macro->m_pNextInBucket = nullptr;
+        *link = macro;
+    }
+    m_ppBuckets = buckets;
+    m_nBucketCount = count;
+    return true;
+}
+
 Macro* MacroTable::Publish(Macro* macro, const TokenRange& replacement)
 {
-    if (!macro->m_replacement.AppendRange(replacement))
+    macro->m_nHash = HashName(macro->m_pNameBegin, macro->m_pNameEnd);
+    if ((m_nMacroCount >= m_nBucketCount && !GrowIndex()) || !macro->m_replacement.AppendRange(replacement))
     {
         macro->m_replacement.Clear();
         macro->m_pNext = m_pFree;
@@ -55,6 +94,10 @@ Macro* MacroTable::Publish(Macro* macro, const TokenRange& replacement)
     }
     macro->m_pNext = m_pMacros;
     m_pMacros = macro;
+    Macro*& bucket = m_ppBuckets[macro->m_nHash & (m_nBucketCount - 1)];
+    macro->m_pNextInBucket = bucket;
+    bucket = macro;
+    ++m_nMacroCount;
     return macro;
 }
 
@@ -100,26 +143,32 @@ Macro* MacroTable::DefineObject(const char* nameBegin, const char* nameEnd, cons
 
 Macro* MacroTable::Find(const char* nameBegin, const char* nameEnd) const
 {
-    for (Macro* macro = m_pMacros; macro; macro = macro->m_pNext)
-        if (CompareRanges(macro->m_pNameBegin, macro->m_pNameEnd, nameBegin, nameEnd) == 0)
+    if (!m_nMacroCount)
+        return nullptr;
+    const uint32_t hash = HashName(nameBegin, nameEnd);
+    for (Macro* macro = m_ppBuckets[hash & (m_nBucketCount - 1)]; macro; macro = macro->m_pNextInBucket)
+        if (macro->m_nHash == hash && CompareRanges(macro->m_pNameBegin, macro->m_pNameEnd, nameBegin, nameEnd) == 0)
             return macro;
     return nullptr;
 }
 
 bool MacroTable::Remove(const char* nameBegin, const char* nameEnd)
 {
-    for (Macro** link = &m_pMacros; *link; link = &(*link)->m_pNext)
-    {
-        Macro* macro = *link;
-        if (CompareRanges(macro->m_pNameBegin, macro->m_pNameEnd, nameBegin, nameEnd) != 0)
-            continue;
-        *link = macro->m_pNext;
-        macro->m_replacement.Clear();
-        macro->m_pNext = m_pFree;
-        m_pFree = macro;
-        return true;
-    }
-    return false;
+    Macro* macro = Find(nameBegin, nameEnd);
+    if (!macro)
+        return false;
+    Macro** link = &m_ppBuckets[macro->m_nHash & (m_nBucketCount - 1)];
+    while (*link != macro)
+        link = &(*link)->m_pNextInBucket;
+    *link = macro->m_pNextInBucket;
+    for (link = &m_pMacros; *link != macro;)
+        link = &(*link)->m_pNext;
+    *link = macro->m_pNext;
+    --m_nMacroCount;
+    macro->m_replacement.Clear();
+    macro->m_pNext = m_pFree;
+    m_pFree = macro;
+    return true;
 }
 
 } // namespace CPreprocessor

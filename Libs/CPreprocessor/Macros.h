@@ -28,6 +28,10 @@ struct Macro
     Macro* m_pNext;                   // the next older macro
     uint32_t m_nKind;
     uint32_t m_nParameterCount;       // named parameters only
+    // The name index: every identifier of every text line is looked up, so names are found
+    // by hash rather than by walking all macros.
+    Macro* m_pNextInBucket;           // the next older macro of the same bucket
+    uint32_t m_nHash;                 // 32-bit FNV-1a of the name
 
     bool IsFunctionLike() const { return (m_nKind & kMacroFunction) != 0; }
     bool IsVariadic() const { return m_nKind == (kMacroFunction | kMacroVariadic); }
@@ -58,9 +62,13 @@ public:
     Macro* m_pFree = nullptr;
     MemoryPool m_memory;
     TokenPool m_pool;
+    Macro** m_ppBuckets = nullptr; // each chain newest first
+    uint32_t m_nBucketCount = 0;   // a power of two
+    uint32_t m_nMacroCount = 0;
 
 private:
     Macro* Publish(Macro* macro, const TokenRange& replacement);
+    bool GrowIndex();
 };
 
 } // namespace CPreprocessor

@@ -154,34 +154,11 @@ void BM_ExponentialExpansion(benchmark::State& state)
     }
     state.SetComplexityN(output.m_nCount);
     state.counters["tokens"] = output.m_nCount;
-    state.counters["ns_per_token"] = benchmark::Counter(double(output.m_nCount) * 1e-9,
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["tokens_per_second"] =
+        benchmark::Counter(double(output.m_nCount), benchmark::Counter::kIsIterationInvariantRate);
     preprocessor.Release();
     pool.Release();
 }
 BENCHMARK(BM_ExponentialExpansion)->DenseRange(10, 20, 2)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-namespace
-{
-void BM_LexChunksIntoOneNode(benchmark::State& state)
-{
-    const std::string& source = GeneratedSource();
-    TokenPool pool;
-    pool.Init(nullptr);
-    TokenList list;
-    list.Init(&pool);
-    for (auto _ : state)
-    {
-        for (size_t at = 0; at < source.size(); at += 512)
-        {
-            list.Clear();
-            list.AppendFromRange(source.data() + at, source.data() + std::min(source.size(), at + 512), "g", 1);
-        }
-        benchmark::DoNotOptimize(list.m_nCount);
-    }
-    pool.Release();
-}
-BENCHMARK(BM_LexChunksIntoOneNode)->Unit(benchmark::kMillisecond);
-}
