@@ -24,9 +24,9 @@ bool TextLess(const TextRecord& a, const TextRecord& b)
 
 void SortTextRecords(TextRecord* first, TextRecord* last)
 {
-    std::sort(first, last, [](const TextRecord& a, const TextRecord& b) {
-        return a.m_nHash != b.m_nHash ? a.m_nHash < b.m_nHash : TextLess(a, b);
-    });
+    std::sort(first, last,
+              [](const TextRecord& a, const TextRecord& b)
+              { return a.m_nHash != b.m_nHash ? a.m_nHash < b.m_nHash : TextLess(a, b); });
 }
 
 bool TokenList::InternTexts(Platform::Allocator* allocator, MemoryPool& pool)
@@ -56,9 +56,9 @@ bool TokenList::InternTexts(Platform::Allocator* allocator, MemoryPool& pool)
     const TextRecord* runStart = nullptr;
     for (record = records; record != last; ++record)
     {
-        const bool sameAsRun = runStart && runStart->m_nHash == record->m_nHash &&
-                               CompareRanges(runStart->m_pBegin, runStart->m_pEnd, record->m_pBegin,
-                                             record->m_pEnd) == 0;
+        const bool sameAsRun =
+            runStart && runStart->m_nHash == record->m_nHash &&
+            CompareRanges(runStart->m_pBegin, runStart->m_pEnd, record->m_pBegin, record->m_pEnd) == 0;
         if (!sameAsRun)
         {
             runStart = record;

@@ -74,7 +74,8 @@ bool Preprocessor::DefineDirective(const TokenRange& line, const char* lineEnd)
     const Token& nameToken = *name.m_begin;
     if (FindKeywordInRange(nameToken.m_pBegin, nameToken.m_pEnd, kReservedNames))
     {
-        Warning(nameToken.m_pFile, nameToken.m_nLine, "Attempting to redefine a reserved identifier.  #define ignored.");
+        Warning(nameToken.m_pFile, nameToken.m_nLine,
+                "Attempting to redefine a reserved identifier.  #define ignored.");
         return true;
     }
     if (m_macros.Remove(nameToken.m_pBegin, nameToken.m_pEnd))

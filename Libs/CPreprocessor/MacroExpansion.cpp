@@ -10,7 +10,7 @@ namespace
 constexpr const char* kOutOfMemory = "Out of memory.";
 // Stack kept free below the deepest expansion: the frames of one more level, with room to
 // spare for what the reporter and the allocator call.
-constexpr size_t kStackReserve = 128 * 1024;
+constexpr size_t kStackReserve = 64 * 1024;
 
 // Where the next token pushed onto a list will go.
 struct ListMark
@@ -80,7 +80,8 @@ bool Preprocessor::ExpandTokens(TokenList& output, const TokenRange& input)
     for (TokenIterator it = input.m_begin; it != input.m_end;)
     {
         const Token& token = *it;
-        Macro* macro = token.m_eKind == TokenKind::Identifier ? m_macros.Find(token.m_pBegin, token.m_pEnd) : nullptr;
+        Macro* macro =
+            token.m_eKind == TokenKind::Identifier ? m_macros.Find(token.m_pBegin, token.m_pEnd) : nullptr;
         TokenIterator next = it;
         ++next;
         if (macro && !macro->m_bInExpansion && !macro->IsFunctionLike())
@@ -187,12 +188,14 @@ bool Preprocessor::Stringize(const TokenList& argument, TokenList& output)
 {
     bool written = m_scratchText.PushChar('"');
     for (TokenIterator it = argument.Begin(); written && it != argument.End(); ++it)
-        written = (it == argument.Begin() || m_scratchText.PushChar(' ')) && it->AppendStringized(m_scratchText);
+        written =
+            (it == argument.Begin() || m_scratchText.PushChar(' ')) && it->AppendStringized(m_scratchText);
     written = written && m_scratchText.PushChar('"');
     const uint32_t length = m_scratchText.m_nLength;
     const char* text = written ? m_scratchArena.CopyText(m_scratchText) : nullptr;
     m_scratchText.Reset();
-    if (!text || !output.Push(Token{TokenKind::StringLiteral, text, text + length, m_pFileName, CurrentLine(), 0}))
+    if (!text ||
+        !output.Push(Token{TokenKind::StringLiteral, text, text + length, m_pFileName, CurrentLine(), 0}))
     {
         ErrorAtCurrentLine(kOutOfMemory);
         return false;

@@ -147,7 +147,8 @@ Macro* MacroTable::Find(const char* nameBegin, const char* nameEnd) const
         return nullptr;
     const uint32_t hash = HashName(nameBegin, nameEnd);
     for (Macro* macro = m_ppBuckets[hash & (m_nBucketCount - 1)]; macro; macro = macro->m_pNextInBucket)
-        if (macro->m_nHash == hash && CompareRanges(macro->m_pNameBegin, macro->m_pNameEnd, nameBegin, nameEnd) == 0)
+        if (macro->m_nHash == hash &&
+            CompareRanges(macro->m_pNameBegin, macro->m_pNameEnd, nameBegin, nameEnd) == 0)
             return macro;
     return nullptr;
 }

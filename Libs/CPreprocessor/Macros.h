@@ -20,18 +20,18 @@ struct MacroParameter
 
 struct Macro
 {
-    bool m_bInExpansion;              // set while its own replacement is rescanned
-    MacroParameter* m_pParameters;    // named ones, then one for __VA_ARGS__ when variadic
-    TokenList m_replacement;          // over the table's pool
-    const char* m_pNameBegin;         // into the text that defined it
+    bool m_bInExpansion;           // set while its own replacement is rescanned
+    MacroParameter* m_pParameters; // named ones, then one for __VA_ARGS__ when variadic
+    TokenList m_replacement;       // over the table's pool
+    const char* m_pNameBegin;      // into the text that defined it
     const char* m_pNameEnd;
-    Macro* m_pNext;                   // the next older macro
+    Macro* m_pNext; // the next older macro
     uint32_t m_nKind;
-    uint32_t m_nParameterCount;       // named parameters only
+    uint32_t m_nParameterCount; // named parameters only
     // The name index: every identifier of every text line is looked up, so names are found
     // by hash rather than by walking all macros.
-    Macro* m_pNextInBucket;           // the next older macro of the same bucket
-    uint32_t m_nHash;                 // 32-bit FNV-1a of the name
+    Macro* m_pNextInBucket; // the next older macro of the same bucket
+    uint32_t m_nHash;       // 32-bit FNV-1a of the name
 
     bool IsFunctionLike() const { return (m_nKind & kMacroFunction) != 0; }
     bool IsVariadic() const { return m_nKind == (kMacroFunction | kMacroVariadic); }
@@ -52,7 +52,8 @@ public:
     Macro* AllocMacro();
     // Function-like: one parameter per identifier of the parameter list (its commas are
     // skipped), plus one when variadic. Null when out of memory (nothing is defined).
-    Macro* Define(const Token& name, const TokenRange& parameters, const TokenRange& replacement, bool variadic);
+    Macro* Define(const Token& name, const TokenRange& parameters, const TokenRange& replacement,
+                  bool variadic);
     Macro* DefineObject(const char* nameBegin, const char* nameEnd, const TokenRange& replacement);
     Macro* Find(const char* nameBegin, const char* nameEnd) const;
     // Unlinks the newest macro of that name and recycles its record; false when there is none.

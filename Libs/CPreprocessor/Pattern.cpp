@@ -27,11 +27,13 @@ enum Element : int64_t
     kNestBrackets,
 };
 
-constexpr KeywordEntry kElements[] = {
-    {"%d", kInteger},           {"%f", kFloat},          {"%number", kNumber},    {"%s", kString},
-    {"%id", kIdentifier},       {"%idlist", kIdentifierList}, {"%intlist", kIntegerList}, {"%tokens", kTokens},
-    {"%token", kToken},         {"%nest()", kNestParentheses}, {"%nest{}", kNestBraces},  {"%nest<>", kNestAngles},
-    {"%nest[]", kNestBrackets}, {nullptr, 0}};
+constexpr KeywordEntry kElements[] = {{"%d", kInteger},           {"%f", kFloat},
+                                      {"%number", kNumber},       {"%s", kString},
+                                      {"%id", kIdentifier},       {"%idlist", kIdentifierList},
+                                      {"%intlist", kIntegerList}, {"%tokens", kTokens},
+                                      {"%token", kToken},         {"%nest()", kNestParentheses},
+                                      {"%nest{}", kNestBraces},   {"%nest<>", kNestAngles},
+                                      {"%nest[]", kNestBrackets}, {nullptr, 0}};
 
 bool IsInteger(const Token& token)
 {

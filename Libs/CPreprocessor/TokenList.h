@@ -4,6 +4,7 @@
 #include "CPreprocessor/MemoryPool.h"
 #include "CPreprocessor/Token.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Platform
@@ -23,6 +24,8 @@ struct TokenNode
     uint32_t m_nCount;
     Token m_tokens[kTokensPerNode];
 };
+
+static_assert(offsetof(TokenNode, m_nCount) == 16 && offsetof(TokenNode, m_tokens) == 24);
 
 // The string pool's arena plus a free list of nodes.
 class TokenPool

@@ -39,7 +39,8 @@ TEST(HostileInput, MegabyteIdentifierAndStringLiteral)
     ASSERT_TRUE(run.Expand("S(" + literal + ")"));
     ASSERT_EQ(run.output.m_nCount, 1u);
     const std::string stringized = run.Result()[0];
-    EXPECT_EQ(stringized.size(), literal.size() + 6) << "two quotes, and escapes for three quotes and a backslash";
+    EXPECT_EQ(stringized.size(), literal.size() + 6)
+        << "two quotes, and escapes for three quotes and a backslash";
     EXPECT_EQ(stringized.substr(stringized.size() - 9), "qq\\\\\\\"\\\"\"");
 
     CPreprocessor::MemoryPool strings;
@@ -118,7 +119,8 @@ TEST(HostileInput, ExponentialExpansionOf65536Tokens)
     MacroRun run;
     ASSERT_TRUE(run.Define("A0 x x"));
     for (int i = 1; i < 16; ++i)
-        ASSERT_TRUE(run.Define("A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1)));
+        ASSERT_TRUE(run.Define("A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" +
+                               std::to_string(i - 1)));
     ASSERT_TRUE(run.Expand("A15", 77));
     EXPECT_EQ(run.output.m_nCount, 65536u);
     for (CPreprocessor::TokenIterator it = run.output.Begin(); it != run.output.End(); ++it)

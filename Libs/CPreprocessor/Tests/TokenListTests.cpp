@@ -134,8 +134,8 @@ TEST(TokenList, InternTextsKeepsOneCopyPerDistinctText)
         EXPECT_EQ(*it->m_pEnd, 0) << "interned texts are terminated";
         begins.push_back(it->m_pBegin);
     }
-    EXPECT_EQ(Texts(tokens.list), (std::vector<std::string>{"alpha", "beta", "alpha", "12", "beta", "alpha",
-                                                            "\"s\"", "12"}));
+    EXPECT_EQ(Texts(tokens.list),
+              (std::vector<std::string>{"alpha", "beta", "alpha", "12", "beta", "alpha", "\"s\"", "12"}));
     EXPECT_EQ(begins[0], begins[2]);
     EXPECT_EQ(begins[0], begins[5]);
     EXPECT_EQ(begins[1], begins[4]);
@@ -148,8 +148,8 @@ TEST(TokenList, InternTextsKeepsOneCopyPerDistinctText)
 TEST(TokenList, SortTextRecordsOrdersByHashThenText)
 {
     const char a[] = "ab", b[] = "abc", c[] = "ab";
-    TextRecord records[] = {{nullptr, b, b + 3, 5}, {nullptr, a, a + 2, 5}, {nullptr, c, c + 2, 1},
-                            {nullptr, a, a + 2, 5}};
+    TextRecord records[] = {
+        {nullptr, b, b + 3, 5}, {nullptr, a, a + 2, 5}, {nullptr, c, c + 2, 1}, {nullptr, a, a + 2, 5}};
     SortTextRecords(records, records + 4);
     EXPECT_EQ(records[0].m_pBegin, c);
     EXPECT_EQ(records[1].m_pBegin, a);
