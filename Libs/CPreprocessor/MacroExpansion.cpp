@@ -77,6 +77,41 @@ bool Preprocessor::MayNestDeeper()
 
 bool Preprocessor::ExpandTokens(TokenList& output, const TokenRange& input)
 {
+    if (m_parens.IsActive())
+        return ExpandRange(output, input);
+    // A top-level expansion: its range is the one the parenthesis index covers.
+    m_parens.Start(input);
+    const bool expanded = ExpandRange(output, input);
+    m_parens.Stop();
+    return expanded;
+}
+
+bool Preprocessor::FindArguments(const TokenIterator& open, const TokenIterator& end, TokenRange& arguments,
+                                 TokenIterator& after)
+{
+    TokenIterator close;
+    switch (m_parens.FindClose(open, end, close))
+    {
+    case ParenIndex::Answer::Matched:
+        arguments.m_begin = open;
+        ++arguments.m_begin;
+        arguments.m_end = close;
+        after = ++close;
+        return true;
+    case ParenIndex::Answer::Unmatched:
+        return false;
+    case ParenIndex::Answer::Unknown:
+        break;
+    }
+    TokenRange rest;
+    if (!MatchPattern("%nest()", {open, end}, &arguments, &rest))
+        return false;
+    after = rest.m_begin;
+    return true;
+}
+
+bool Preprocessor::ExpandRange(TokenList& output, const TokenRange& input)
+{
     for (TokenIterator it = input.m_begin; it != input.m_end;)
     {
         const Token& token = *it;
@@ -102,15 +137,15 @@ bool Preprocessor::ExpandTokens(TokenList& output, const TokenRange& input)
             continue;
         }
         TokenRange arguments;
-        TokenRange rest;
-        if (!MatchPattern("%nest()", {next, input.m_end}, &arguments, &rest))
+        TokenIterator after;
+        if (!FindArguments(next, input.m_end, arguments, after))
         {
             ErrorAtCurrentLine("Missing ')' in macro expansion");
             return false;
         }
         if (!ExpandFunctionMacro(token, arguments, output, *macro))
             return false;
-        it = rest.m_begin;
+        it = after;
     }
     return true;
 }
@@ -153,7 +188,11 @@ bool Preprocessor::SplitArguments(const Macro& macro, const TokenRange& argument
         TokenIterator argumentEnd = at;
         for (int32_t depth = 0; argumentEnd != end; ++argumentEnd)
         {
-            if (argumentEnd->IsChar('('))
+            TokenIterator close;
+            if (argumentEnd->IsChar('(') &&
+                m_parens.FindClose(argumentEnd, end, close) == ParenIndex::Answer::Matched)
+                argumentEnd = close; // a known group holds no comma of this level
+            else if (argumentEnd->IsChar('('))
                 ++depth;
             else if (argumentEnd->IsChar(')'))
                 --depth;

@@ -17,6 +17,7 @@ void Preprocessor::Init(Platform::Allocator* allocator, ErrorReporter* reporter)
     m_nExpansionDepth = 0;
     m_bInRescan = false;
     m_arguments.clear();
+    m_parens.Stop();
 }
 
 void Preprocessor::Release()
@@ -27,6 +28,7 @@ void Preprocessor::Release()
     m_scratchPool.Release();
     m_arguments.clear();
     m_arguments.shrink_to_fit();
+    m_parens.Stop();
 }
 
 void Preprocessor::Error(const char* file, uint32_t line, const char* message)

@@ -4,6 +4,7 @@
 #include "CPreprocessor/ErrorReporter.h"
 #include "CPreprocessor/Macros.h"
 #include "CPreprocessor/MemoryPool.h"
+#include "CPreprocessor/ParenIndex.h"
 #include "CPreprocessor/TextOutput.h"
 #include "CPreprocessor/TokenList.h"
 
@@ -58,6 +59,10 @@ public:
     const char* m_pFileName = "";
 
 private:
+    bool ExpandRange(TokenList& output, const TokenRange& input);
+    // The arguments of the call whose "(" is open, and the position after its ")".
+    bool FindArguments(const TokenIterator& open, const TokenIterator& end, TokenRange& arguments,
+                       TokenIterator& after);
     bool MayNestDeeper();
     bool Stringize(const TokenList& argument, TokenList& output);
     bool SplitArguments(const Macro& macro, const TokenRange& arguments, size_t base);
@@ -69,6 +74,7 @@ private:
     // The expanded arguments of every call in progress. Per call, not per macro, so a macro
     // that appears in its own arguments does not overwrite the outer call's.
     std::vector<TokenList> m_arguments;
+    ParenIndex m_parens;
 };
 
 } // namespace CPreprocessor

@@ -93,6 +93,16 @@ TEST(HostileInput, NestingIsLimitedTo4096Expansions)
     EXPECT_EQ(run.MessageTexts(), (Strings{kTooDeep}));
 }
 
+TEST(HostileInput, HundredThousandNestedCallsAreRefusedQuickly)
+{
+    // Each level finds its arguments without rescanning the nest, so refusing costs about as
+    // much as reading the input.
+    MacroRun run;
+    ASSERT_TRUE(run.Define("F(a) a"));
+    ASSERT_FALSE(run.Expand(NestedCalls("F", 100000)));
+    EXPECT_EQ(run.MessageTexts(), (Strings{kTooDeep}));
+}
+
 void* ExpandDeepChain(void* argument)
 {
     auto* run = static_cast<MacroRun*>(argument);
