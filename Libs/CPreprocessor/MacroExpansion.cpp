@@ -1,3 +1,4 @@
+#include "CPreprocessor/ParenIndex.h"
 #include "CPreprocessor/Pattern.h"
 #include "CPreprocessor/Preprocessor.h"
 #include "CPreprocessor/StackGuard.h"
@@ -77,12 +78,12 @@ bool Preprocessor::MayNestDeeper()
 
 bool Preprocessor::ExpandTokens(TokenList& output, const TokenRange& input)
 {
-    if (m_parens.IsActive())
+    if (m_pParens->IsActive())
         return ExpandRange(output, input);
     // A top-level expansion: its range is the one the parenthesis index covers.
-    m_parens.Start(input);
+    m_pParens->Start(input);
     const bool expanded = ExpandRange(output, input);
-    m_parens.Stop();
+    m_pParens->Stop();
     return expanded;
 }
 
@@ -90,7 +91,7 @@ bool Preprocessor::FindArguments(const TokenIterator& open, const TokenIterator&
                                  TokenIterator& after)
 {
     TokenIterator close;
-    switch (m_parens.FindClose(open, end, close))
+    switch (m_pParens->FindClose(open, end, close))
     {
     case ParenIndex::Answer::Matched:
         arguments.m_begin = open;
@@ -190,7 +191,7 @@ bool Preprocessor::SplitArguments(const Macro& macro, const TokenRange& argument
         {
             TokenIterator close;
             if (argumentEnd->IsChar('(') &&
-                m_parens.FindClose(argumentEnd, end, close) == ParenIndex::Answer::Matched)
+                m_pParens->FindClose(argumentEnd, end, close) == ParenIndex::Answer::Matched)
                 argumentEnd = close; // a known group holds no comma of this level
             else if (argumentEnd->IsChar('('))
                 ++depth;

@@ -1,5 +1,7 @@
 #include "CPreprocessor/Preprocessor.h"
 
+#include "CPreprocessor/ParenIndex.h"
+
 namespace CPreprocessor
 {
 
@@ -17,7 +19,9 @@ void Preprocessor::Init(Platform::Allocator* allocator, ErrorReporter* reporter)
     m_nExpansionDepth = 0;
     m_bInRescan = false;
     m_arguments.clear();
-    m_parens.Stop();
+    if (!m_pParens)
+        m_pParens = new ParenIndex;
+    m_pParens->Stop();
 }
 
 void Preprocessor::Release()
@@ -28,7 +32,8 @@ void Preprocessor::Release()
     m_scratchPool.Release();
     m_arguments.clear();
     m_arguments.shrink_to_fit();
-    m_parens.Stop();
+    delete m_pParens;
+    m_pParens = nullptr;
 }
 
 void Preprocessor::Error(const char* file, uint32_t line, const char* message)

@@ -4,7 +4,6 @@
 #include "CPreprocessor/ErrorReporter.h"
 #include "CPreprocessor/Macros.h"
 #include "CPreprocessor/MemoryPool.h"
-#include "CPreprocessor/ParenIndex.h"
 #include "CPreprocessor/TextOutput.h"
 #include "CPreprocessor/TokenList.h"
 
@@ -13,6 +12,8 @@
 
 namespace CPreprocessor
 {
+
+class ParenIndex;
 
 // Nested expansions (a macro expanded while another is being expanded or its arguments are)
 // beyond this are refused, so deep nesting ends in an error instead of a stack overflow. On a
@@ -23,7 +24,13 @@ class Preprocessor
 {
 public:
     // Null allocator: the heap; null reporter: messages are dropped.
+    Preprocessor() = default;
+    ~Preprocessor() { Release(); }
+    Preprocessor(const Preprocessor&) = delete;
+    Preprocessor& operator=(const Preprocessor&) = delete;
+
     void Init(Platform::Allocator* allocator, ErrorReporter* reporter);
+    // Frees everything; Init again before further use.
     void Release();
 
     // Messages about "the current line": the current physical line + the #line offset + 1.
@@ -74,7 +81,7 @@ private:
     // The expanded arguments of every call in progress. Per call, not per macro, so a macro
     // that appears in its own arguments does not overwrite the outer call's.
     std::vector<TokenList> m_arguments;
-    ParenIndex m_parens;
+    ParenIndex* m_pParens = nullptr; // made by Init
 };
 
 } // namespace CPreprocessor
