@@ -1,0 +1,14 @@
+#pragma once
+// The C preprocessor of the shader compiler: tokens and token lists, the lexer, token
+// patterns, the string pool, text output with line markers, and macros.
+#include "CPreprocessor/ErrorReporter.h"
+#include "CPreprocessor/Lexer.h"
+#include "CPreprocessor/Macros.h"
+#include "CPreprocessor/MemoryPool.h"
+#include "CPreprocessor/Pattern.h"
+#include "CPreprocessor/Preprocessor.h"
+#include "CPreprocessor/TextOps.h"
+#include "CPreprocessor/TextOutput.h"
+#include "CPreprocessor/TextRecords.h"
+#include "CPreprocessor/Token.h"
+#include "CPreprocessor/TokenList.h"

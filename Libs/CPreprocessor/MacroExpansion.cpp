@@ -1,0 +1,334 @@
+#include "CPreprocessor/ParenIndex.h"
+#include "CPreprocessor/Pattern.h"
+#include "CPreprocessor/Preprocessor.h"
+#include "CPreprocessor/StackGuard.h"
+
+namespace CPreprocessor
+{
+
+namespace
+{
+constexpr const char* kOutOfMemory = "Out of memory.";
+// Stack kept free below the deepest expansion: the frames of one more level, with room to
+// spare for what the reporter and the allocator call.
+constexpr size_t kStackReserve = 64 * 1024;
+
+// Where the next token pushed onto a list will go.
+struct ListMark
+{
+    TokenNode* m_pNode;
+    uint32_t m_nIndex;
+};
+
+ListMark MarkEnd(const TokenList& list)
+{
+    return {list.m_pLast, list.m_nLastCount};
+}
+
+// Every token pushed since the mark takes the file and line of the macro name.
+void PlaceSince(TokenList& list, const ListMark& mark, const Token& name)
+{
+    TokenNode* node = mark.m_pNode ? mark.m_pNode : list.m_pFirst;
+    uint32_t index = mark.m_pNode ? mark.m_nIndex : 0;
+    for (; node; node = node->m_pNext, index = 0)
+    {
+        for (uint32_t i = index; i < node->m_nCount; ++i)
+        {
+            node->m_tokens[i].m_pFile = name.m_pFile;
+            node->m_tokens[i].m_nLine = name.m_nLine;
+        }
+    }
+}
+
+// Counts one nested expansion for as long as it lives.
+class DepthScope
+{
+public:
+    explicit DepthScope(uint32_t& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthScope() { --m_depth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+
+private:
+    uint32_t& m_depth;
+};
+
+// Keeps a flag at a value for a scope and puts the old value back.
+class FlagScope
+{
+public:
+    FlagScope(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_saved; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_saved;
+};
+} // namespace
+
+bool Preprocessor::MayNestDeeper()
+{
+    if (m_nExpansionDepth < kMaxExpansionDepth && StackLeft() > kStackReserve)
+        return true;
+    ErrorAtCurrentLine("Macro expansion nested too deeply.");
+    return false;
+}
+
+bool Preprocessor::ExpandTokens(TokenList& output, const TokenRange& input)
+{
+    if (m_pParens->IsActive())
+        return ExpandRange(output, input);
+    // A top-level expansion: its range is the one the parenthesis index covers.
+    m_pParens->Start(input);
+    const bool expanded = ExpandRange(output, input);
+    m_pParens->Stop();
+    return expanded;
+}
+
+bool Preprocessor::FindArguments(const TokenIterator& open, const TokenIterator& end, TokenRange& arguments,
+                                 TokenIterator& after)
+{
+    TokenIterator close;
+    switch (m_pParens->FindClose(open, end, close))
+    {
+    case ParenIndex::Answer::Matched:
+        arguments.m_begin = open;
+        ++arguments.m_begin;
+        arguments.m_end = close;
+        after = ++close;
+        return true;
+    case ParenIndex::Answer::Unmatched:
+        return false;
+    case ParenIndex::Answer::Unknown:
+        break;
+    }
+    TokenRange rest;
+    if (!MatchPattern("%nest()", {open, end}, &arguments, &rest))
+        return false;
+    after = rest.m_begin;
+    return true;
+}
+
+bool Preprocessor::ExpandRange(TokenList& output, const TokenRange& input)
+{
+    for (TokenIterator it = input.m_begin; it != input.m_end;)
+    {
+        const Token& token = *it;
+        Macro* macro =
+            token.m_eKind == TokenKind::Identifier ? m_macros.Find(token.m_pBegin, token.m_pEnd) : nullptr;
+        TokenIterator next = it;
+        ++next;
+        if (macro && !macro->m_bInExpansion && !macro->IsFunctionLike())
+        {
+            if (!ExpandObjectMacro(token, output, *macro))
+                return false;
+            it = next;
+            continue;
+        }
+        if (!macro || macro->m_bInExpansion || next == input.m_end || !next->IsChar('('))
+        {
+            if (!output.Push(token))
+            {
+                ErrorAtCurrentLine(kOutOfMemory);
+                return false;
+            }
+            it = next;
+            continue;
+        }
+        TokenRange arguments;
+        TokenIterator after;
+        if (!FindArguments(next, input.m_end, arguments, after))
+        {
+            ErrorAtCurrentLine("Missing ')' in macro expansion");
+            return false;
+        }
+        if (!ExpandFunctionMacro(token, arguments, output, *macro))
+            return false;
+        it = after;
+    }
+    return true;
+}
+
+bool Preprocessor::ExpandObjectMacro(const Token& name, TokenList& output, Macro& macro)
+{
+    if (!MayNestDeeper())
+        return false;
+    DepthScope depth(m_nExpansionDepth);
+    const bool place = !m_bInRescan;
+    const ListMark mark = MarkEnd(output);
+    bool expanded;
+    {
+        // The replacement goes straight to the output: nested object macros then cost one
+        // copy per token, not one per level.
+        FlagScope rescan(m_bInRescan, true);
+        macro.m_bInExpansion = true;
+        expanded = ExpandTokens(output, macro.m_replacement.GetRange());
+        macro.m_bInExpansion = false;
+    }
+    if (expanded && place)
+        PlaceSince(output, mark, name);
+    return expanded;
+}
+
+bool Preprocessor::SplitArguments(const Macro& macro, const TokenRange& arguments, size_t base)
+{
+    // Arguments are expanded before substitution, outside any rescan: a paste warning may name
+    // the place of their tokens, so nested expansions there set their own place.
+    FlagScope rescan(m_bInRescan, false);
+    TokenIterator at = arguments.m_begin;
+    const TokenIterator end = arguments.m_end;
+    for (uint32_t i = 0; i < macro.m_nParameterCount; ++i)
+    {
+        if (at == end)
+        {
+            Warning(m_pFileName, CurrentLine(), "Not enough actual parameters to macro");
+            break;
+        }
+        TokenIterator argumentEnd = at;
+        for (int32_t depth = 0; argumentEnd != end; ++argumentEnd)
+        {
+            TokenIterator close;
+            if (argumentEnd->IsChar('(') &&
+                m_pParens->FindClose(argumentEnd, end, close) == ParenIndex::Answer::Matched)
+                argumentEnd = close; // a known group holds no comma of this level
+            else if (argumentEnd->IsChar('('))
+                ++depth;
+            else if (argumentEnd->IsChar(')'))
+                --depth;
+            else if (depth == 0 && argumentEnd->IsChar(','))
+                break;
+        }
+        // Into a local list: the nested expansion may grow m_arguments and move its lists.
+        TokenList expanded;
+        expanded.Init(&m_scratchPool);
+        const bool ok = ExpandTokens(expanded, {at, argumentEnd});
+        m_arguments[base + i] = expanded;
+        if (!ok)
+            return false;
+        at = argumentEnd;
+        if (at != end)
+            ++at;
+    }
+    if (macro.IsVariadic())
+    {
+        TokenList expanded;
+        expanded.Init(&m_scratchPool);
+        const bool ok = ExpandTokens(expanded, {at, end});
+        m_arguments[base + macro.m_nParameterCount] = expanded;
+        return ok;
+    }
+    if (at != end)
+        Warning(m_pFileName, CurrentLine(), "Too many actual parameters to macro.");
+    return true;
+}
+
+bool Preprocessor::Stringize(const TokenList& argument, TokenList& output)
+{
+    bool written = m_scratchText.PushChar('"');
+    for (TokenIterator it = argument.Begin(); written && it != argument.End(); ++it)
+        written =
+            (it == argument.Begin() || m_scratchText.PushChar(' ')) && it->AppendStringized(m_scratchText);
+    written = written && m_scratchText.PushChar('"');
+    const uint32_t length = m_scratchText.m_nLength;
+    const char* text = written ? m_scratchArena.CopyText(m_scratchText) : nullptr;
+    m_scratchText.Reset();
+    if (!text ||
+        !output.Push(Token{TokenKind::StringLiteral, text, text + length, m_pFileName, CurrentLine(), 0}))
+    {
+        ErrorAtCurrentLine(kOutOfMemory);
+        return false;
+    }
+    return true;
+}
+
+bool Preprocessor::ExpandFunctionMacro(const Token& name, const TokenRange& arguments, TokenList& output,
+                                       Macro& macro)
+{
+    if (!MayNestDeeper())
+        return false;
+    DepthScope depth(m_nExpansionDepth);
+    const bool place = !m_bInRescan;
+    const size_t base = m_arguments.size();
+    TokenList empty;
+    empty.Init(&m_scratchPool);
+    m_arguments.resize(base + macro.ArgumentCount(), empty);
+    TokenList substituted;
+    substituted.Init(&m_scratchPool);
+
+    bool ok = SplitArguments(macro, arguments, base);
+    for (TokenIterator it = macro.m_replacement.Begin(); ok && it != macro.m_replacement.End(); ++it)
+    {
+        TokenIterator next = it;
+        ++next;
+        if (it->IsChar('#') && next != macro.m_replacement.End())
+        {
+            if (const MacroParameter* parameter = macro.FindParameter(*next))
+            {
+                ok = Stringize(m_arguments[base + (parameter - macro.m_pParameters)], substituted);
+                it = next;
+                continue;
+            }
+        }
+        if (const MacroParameter* parameter = macro.FindParameter(*it))
+            ok = substituted.AppendRange(m_arguments[base + (parameter - macro.m_pParameters)].GetRange());
+        else
+            ok = substituted.Push(*it);
+        if (!ok)
+            ErrorAtCurrentLine(kOutOfMemory);
+    }
+    for (size_t i = base; i < m_arguments.size(); ++i)
+        m_arguments[i].Clear();
+    m_arguments.resize(base);
+
+    ok = ok && PasteTokens(substituted);
+    if (ok)
+    {
+        const ListMark mark = MarkEnd(output);
+        {
+            FlagScope rescan(m_bInRescan, true);
+            macro.m_bInExpansion = true;
+            ok = ExpandTokens(output, substituted.GetRange());
+            macro.m_bInExpansion = false;
+        }
+        if (ok && place)
+            PlaceSince(output, mark, name);
+    }
+    substituted.Clear();
+    return ok;
+}
+
+bool Preprocessor::PasteTokens(TokenList& list)
+{
+    TokenList pasted;
+    pasted.Init(&m_scratchPool);
+    TokenRange at = list.GetRange();
+    bool ok = true;
+    while (ok && !at.IsEmpty())
+    {
+        TokenRange operands[2];
+        TokenRange rest;
+        if (MatchPattern(" %token ## %token ", at, operands, &rest))
+        {
+            const Token& first = *operands[0].m_begin;
+            Warning(first.m_pFile, first.m_nLine, "Token pasting is not implemented!  Errors may result!");
+            ok = pasted.Push(first) && pasted.Push(*operands[1].m_begin);
+            at = rest;
+        }
+        else
+        {
+            ok = pasted.Push(*at.m_begin);
+            ++at.m_begin;
+        }
+    }
+    if (!ok)
+    {
+        pasted.Clear();
+        ErrorAtCurrentLine(kOutOfMemory);
+        return false;
+    }
+    return pasted.MoveInto(list);
+}
+
+} // namespace CPreprocessor

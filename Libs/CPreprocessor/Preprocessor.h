@@ -1,0 +1,87 @@
+#pragma once
+// The state of one preprocessing run, as far as macro definition and expansion need it: the
+// scratch memory, the reporter, the macro table and the current place for messages.
+#include "CPreprocessor/ErrorReporter.h"
+#include "CPreprocessor/Macros.h"
+#include "CPreprocessor/MemoryPool.h"
+#include "CPreprocessor/TextOutput.h"
+#include "CPreprocessor/TokenList.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace CPreprocessor
+{
+
+class ParenIndex;
+
+// Nested expansions (a macro expanded while another is being expanded or its arguments are)
+// beyond this are refused, so deep nesting ends in an error instead of a stack overflow. On a
+// thread with a small stack the refusal comes earlier, when the stack runs short.
+inline constexpr uint32_t kMaxExpansionDepth = 4096;
+
+class Preprocessor
+{
+public:
+    // Null allocator: the heap; null reporter: messages are dropped.
+    Preprocessor() = default;
+    ~Preprocessor() { Release(); }
+    Preprocessor(const Preprocessor&) = delete;
+    Preprocessor& operator=(const Preprocessor&) = delete;
+
+    void Init(Platform::Allocator* allocator, ErrorReporter* reporter);
+    // Frees everything; Init again before further use.
+    void Release();
+
+    // Messages about "the current line": the current physical line + the #line offset + 1.
+    uint32_t CurrentLine() const { return m_nPhysicalLine + static_cast<uint32_t>(m_nLineOffset) + 1; }
+
+    // #define and #undef over the tokens of the directive's line (after the directive word);
+    // lineEnd is the end of the line's text, so the character after the name can be read.
+    // False when the directive fails the run.
+    bool DefineDirective(const TokenRange& line, const char* lineEnd);
+    bool UndefDirective(const TokenRange& line);
+
+    // Expands the macros of input into output (appended). False after an error.
+    bool ExpandTokens(TokenList& output, const TokenRange& input);
+    bool ExpandObjectMacro(const Token& name, TokenList& output, Macro& macro);
+    bool ExpandFunctionMacro(const Token& name, const TokenRange& arguments, TokenList& output, Macro& macro);
+    // "a ## b" becomes "a b", with a warning: pasting is not performed.
+    bool PasteTokens(TokenList& list);
+    bool CheckStringize(const TokenRange& replacement, const TokenRange& parameters, bool variadic);
+    bool CheckPasteEnds(const TokenRange& replacement);
+
+    void Error(const char* file, uint32_t line, const char* message);
+    void Warning(const char* file, uint32_t line, const char* message);
+    void ErrorAtCurrentLine(const char* message) { Error(m_pFileName, CurrentLine(), message); }
+
+    MemoryPool m_scratchArena; // stringized texts
+    TokenPool m_scratchPool;   // temporary lists
+    Platform::Allocator* m_pAllocator = nullptr;
+    TextOutput m_scratchText;
+    ErrorReporter* m_pReporter = nullptr;
+    MacroTable m_macros;
+    uint32_t m_nPhysicalLine = 0; // index of the current physical line
+    int32_t m_nLineOffset = 0;    // set by #line
+    const char* m_pFileName = "";
+
+private:
+    bool ExpandRange(TokenList& output, const TokenRange& input);
+    // The arguments of the call whose "(" is open, and the position after its ")".
+    bool FindArguments(const TokenIterator& open, const TokenIterator& end, TokenRange& arguments,
+                       TokenIterator& after);
+    bool MayNestDeeper();
+    bool Stringize(const TokenList& argument, TokenList& output);
+    bool SplitArguments(const Macro& macro, const TokenRange& arguments, size_t base);
+
+    uint32_t m_nExpansionDepth = 0;
+    // Set while a macro's replacement is rescanned: whatever nested expansions produce there
+    // gets the outer macro's place anyway, so they need not set it themselves.
+    bool m_bInRescan = false;
+    // The expanded arguments of every call in progress. Per call, not per macro, so a macro
+    // that appears in its own arguments does not overwrite the outer call's.
+    std::vector<TokenList> m_arguments;
+    ParenIndex* m_pParens = nullptr; // made by Init
+};
+
+} // namespace CPreprocessor
