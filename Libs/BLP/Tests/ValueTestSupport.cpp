@@ -77,6 +77,24 @@ void BuildSample(Record& record, StringPool& strings)
     record.m_pFavourite = label;
 }
 
+void BuildSmallSample(Record& record, StringPool& strings)
+{
+    auto* intensity = Named<BLP::FloatValue>(strings, "Intensity");
+    intensity->m_fValue = 2.5f;
+    record.m_Set.AddValue(intensity);
+    auto* label = Named<BLP::StringValue>(strings, "Label");
+    label->m_pValue = strings.Make("hello");
+    record.m_Set.AddValue(label);
+    auto* asset = Named<BLP::BLPEntryValue>(strings, "Asset");
+    asset->m_pEntryName = strings.Make("Scout");
+    record.m_Set.AddValue(asset);
+    auto* tint = Named<BLP::CollectionValue>(strings, "Tint");
+    tint->m_eValueType = BLP::ValueType::FLOAT;
+    tint->AddValue(new BLP::FloatValue());
+    record.m_Set.AddValue(tint);
+    record.m_pFavourite = label;
+}
+
 std::vector<uint8_t> WritePackage(const Record& record, const PackageTool::AssembleOptions& options)
 {
     std::vector<uint8_t> bytes;

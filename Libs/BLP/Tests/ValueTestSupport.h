@@ -42,6 +42,10 @@ inline constexpr uint32_t kSampleCount = sizeof(kSampleNames) / sizeof(kSampleNa
 // points at Label.
 void BuildSample(Record& record, StringPool& strings);
 
+// A few values (Intensity 2.5, Label "hello", Asset with its entry name, Tint with one
+// float), m_pFavourite at Label: a fixture small enough to damage byte by byte.
+void BuildSmallSample(Record& record, StringPool& strings);
+
 // Writes the record with the package writer; empty when the writer fails.
 std::vector<uint8_t> WritePackage(const Record& record, const PackageTool::AssembleOptions& options = {});
 // The sample record written as a package (built once).

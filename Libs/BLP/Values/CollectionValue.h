@@ -32,8 +32,9 @@ BLP_ASSERT_OFFSET(CollectionValue, m_Padding28, 28)
 BLP_ASSERT_OFFSET(CollectionValue, m_Values, 32)
 static_assert(sizeof(ValuePtrVector) == 24 && offsetof(ValuePtrVector, m_nCurrSize) == 16, "value vector layout");
 
-// Destroys the values of a set or a collection: values in package memory are only destroyed,
-// heap values are deleted; null elements are skipped. Then the element block is released by
-// the storage rule (never package memory) and the vector is empty.
+// Destroys the values of a set or a collection, with the collections inside them: values in
+// package memory are only destroyed, heap values are deleted, null elements are skipped, and
+// every value and element block is let go once however often a damaged package shares it.
+// Element blocks are released by the storage rule (never package memory); `values` is empty.
 void DestroyValues(ValuePtrVector& values);
 } // namespace BLP

@@ -43,10 +43,14 @@ const Value* ValueSet::FindValue(const char* name) const
 
 namespace
 {
+// The kind is a stored word a package may get wrong: the class must match it too before the
+// value is read as that class.
 template <class V> const V* FindOfKind(const ValueSet& set, const char* name, ValueType kind)
 {
     const Value* value = set.FindValue(name);
-    return value != nullptr && value->m_eType == kind ? static_cast<const V*>(value) : nullptr;
+    if (value == nullptr || value->m_eType != kind || value->GetTypeInfo() != Serialization::GetTypeInfo<V>())
+        return nullptr;
+    return static_cast<const V*>(value);
 }
 } // namespace
 

@@ -17,6 +17,8 @@ public:
 
     const Value* FindValue(const char* name) const;
     // The value's datum when the name holds a value of the getter's kind, else the default.
+    // A value is read as a class only when both its kind and its class (GetTypeInfo) are that
+    // class's: callers of FindValue that cast check both too.
     bool GetBool(const char* name, bool fallback) const;
     float GetFloat(const char* name, float fallback) const;
     ZhqVector3 GetRGB(const char* name, const ZhqVector3& fallback) const;

@@ -139,6 +139,13 @@ void ReadPointerField(void* field, const PackageFieldContext& context, TypeProvi
     ResourceSlot slot(reader, field);
     if (!slot.Expect(type, 0))
         return;
+    if (!slot.done && slot.elementCount == 0)
+    {
+        // Nothing in it would be resolved, yet a package-block object would be used in place.
+        reader.Fail("allocation %u holds no %s", slot.number, type->name.m_sz);
+        slot.Assign(nullptr);
+        return;
+    }
     if (!slot.done)
     {
         // The stored object may be of a derived type, and the allocation an array: take all of it.
