@@ -6,12 +6,30 @@
 #include <map>
 #include <typeinfo>
 
+#include "Platform/Allocator.h"
 #include "Serialization/Package/PackageFormat.h"
+#include "Serialization/Streams/PackageMemoryStream.h"
 #include "ValueTestSupport.h"
 
 namespace ValueRoundTripTests
 {
 using namespace ValueTest;
+
+// The other pointer kinds to values: a ptr64 and a raw pointer store their pointee in the temp
+// data and load it as a heap copy of its class.
+struct LoosePointers
+{
+    ptr64<BLP::Value> m_pLoose;
+    BLP::Value* m_pRaw = nullptr;
+    PackagePtr64<BLP::Value> m_pPlaced;
+};
+} // namespace ValueRoundTripTests
+
+AUREVANT_REFLECT(ValueRoundTripTests::LoosePointers, void,
+                 AUREVANT_FIELD(m_pLoose) AUREVANT_FIELD(m_pRaw) AUREVANT_FIELD(m_pPlaced))
+
+namespace ValueRoundTripTests
+{
 
 TEST(ValueSetPackage, StoresEachValueAsItsClass)
 {
@@ -158,6 +176,60 @@ TEST(ValueSetPackage, EmptySetAndNullPointers)
     EXPECT_EQ(load.Get()->m_Set.m_Values.Size(), 0u);
     EXPECT_EQ(load.Get()->m_Set.m_Values.Data(), nullptr);
     EXPECT_EQ(load.Get()->m_pFavourite.Get(), nullptr);
+}
+
+TEST(ValueSetPackage, PointersOutsideThePackageBlockLoadHeapCopiesOfTheirClass)
+{
+    StringPool strings;
+    BLP::IntValue count;
+    count.m_nValue = 12;
+    count.m_pParamName = strings.Make("Count");
+    BLP::Coord3DValue position;
+    position.m_Value = ZhqVector3{7.0f, 8.0f, 9.0f};
+    BLP::BoolValue flag;
+    flag.m_bValue = true;
+    LoosePointers root;
+    root.m_pLoose = &count;
+    root.m_pRaw = &position;
+    root.m_pPlaced = &flag;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(PackageTool::AssemblePackage(bytes, &root, Serialization::GetTypeInfo<LoosePointers>(), {}));
+    std::vector<ToolRecord> records;
+    ASSERT_TRUE(ListAllocations(bytes, records));
+    std::map<std::string, uint32_t> stripeOf;
+    for (const ToolRecord& r : records)
+        if (r.userType != "-")
+            stripeOf[r.userType] = r.stripe;
+    const std::map<std::string, uint32_t> expected = {
+        {"BLP::IntValue", 1}, {"BLP::Coord3DValue", 1}, {"BLP::BoolValue", 0}};
+    EXPECT_EQ(stripeOf, expected);
+
+    alignas(16) LoosePointers loaded;
+    Platform::MemoryBuffer block(Platform::GetDefaultAllocator(), 0);
+    Serialization::PackageManager::Get().RegisterPackageMemory(&block);
+    Serialization::PackageMemoryStream stream(bytes.data(), bytes.size());
+    Serialization::LoadResult result;
+    Serialization::LoadPackage(result, &loaded, Serialization::GetTypeInfo<LoosePointers>(), nullptr, &stream, &block,
+                               nullptr);
+    ASSERT_NE(result.object, nullptr) << Serialization::GetLastLoadError();
+    ASSERT_NE(loaded.m_pLoose.Get(), nullptr);
+    ASSERT_NE(loaded.m_pRaw, nullptr);
+    ASSERT_NE(loaded.m_pPlaced.Get(), nullptr);
+    EXPECT_EQ(typeid(*loaded.m_pLoose), typeid(BLP::IntValue));
+    EXPECT_EQ(typeid(*loaded.m_pRaw), typeid(BLP::Coord3DValue));
+    EXPECT_EQ(typeid(*loaded.m_pPlaced), typeid(BLP::BoolValue));
+    EXPECT_FALSE(Serialization::IsPackageMemory(loaded.m_pLoose.Get()));
+    EXPECT_FALSE(Serialization::IsPackageMemory(loaded.m_pRaw));
+    EXPECT_TRUE(Serialization::IsPackageMemory(loaded.m_pPlaced.Get()));
+    EXPECT_EQ(static_cast<BLP::IntValue*>(loaded.m_pLoose.Get())->m_nValue, 12);
+    EXPECT_STREQ(loaded.m_pLoose->GetParamName(), "Count");
+    EXPECT_EQ(static_cast<BLP::Coord3DValue*>(loaded.m_pRaw)->m_Value.y, 8.0f);
+    EXPECT_TRUE(static_cast<BLP::BoolValue*>(loaded.m_pPlaced.Get())->m_bValue);
+    // Heap copies are the platform heap's, as values built on the heap are.
+    delete loaded.m_pLoose.Get();
+    delete loaded.m_pRaw;
+    loaded.m_pPlaced->~Value();
+    Serialization::PackageManager::Get().UnregisterPackageMemory(&block);
 }
 
 TEST(ValueSetPackage, PackageStringHash)
