@@ -169,6 +169,20 @@ template <class P> void ReadPointer(void* field, PackageFieldContext context)
     ReadPointerField(field, context, &Descriptor<P>::Get);
 }
 
+// Fixed arrays of records: each element written and resolved as its type, in index order
+// (Package/Wrappers.cpp). Arrays of plain values need neither and register nothing.
+void WriteFixedArrayField(void* field, const PackageFieldContext& context, TypeProvider element, uint32_t count);
+void ReadFixedArrayField(void* field, const PackageFieldContext& context, TypeProvider element, uint32_t count);
+
+template <class T, size_t N> void WriteFixedArray(void* field, PackageFieldContext context)
+{
+    WriteFixedArrayField(field, context, &Descriptor<T>::Get, uint32_t(N));
+}
+template <class T, size_t N> void ReadFixedArray(void* field, PackageFieldContext context)
+{
+    ReadFixedArrayField(field, context, &Descriptor<T>::Get, uint32_t(N));
+}
+
 // "T*" and ptr64<T> of a class stored with its own class take the dynamic-type handlers.
 template <class P> void RegisterPointerHandlersOf(String::Global name)
 {
@@ -236,6 +250,8 @@ private:
         s_info.size = sizeof(T[N]);
         s_info.traits = Reflection::TRAIT_FIXED_ARRAY;
         s_info.construct = &Construct;
+        if constexpr (!std::is_arithmetic_v<T> && !std::is_enum_v<T>)
+            Detail::RegisterPointerHandlers(name, &Detail::WriteFixedArray<T, N>, &Detail::ReadFixedArray<T, N>);
         Detail::FieldTableBuilder builder;
         builder.Finish(s_info);
         return &s_info;

@@ -23,8 +23,16 @@ struct LoosePointers
     BLP::Value* m_pRaw = nullptr;
     PackagePtr64<BLP::Value> m_pPlaced;
 };
+
+// Fixed arrays: of package pointers (each element written and resolved), of plain values.
+struct NameTable
+{
+    BLP::PackageStringPtr m_Names[3];
+    uint16_t m_Ids[31] = {};
+};
 } // namespace ValueRoundTripTests
 
+AUREVANT_REFLECT(ValueRoundTripTests::NameTable, void, AUREVANT_FIELD(m_Names) AUREVANT_FIELD(m_Ids))
 AUREVANT_REFLECT(ValueRoundTripTests::LoosePointers, void,
                  AUREVANT_FIELD(m_pLoose) AUREVANT_FIELD(m_pRaw) AUREVANT_FIELD(m_pPlaced))
 
@@ -229,6 +237,36 @@ TEST(ValueSetPackage, PointersOutsideThePackageBlockLoadHeapCopiesOfTheirClass)
     delete loaded.m_pLoose.Get();
     delete loaded.m_pRaw;
     loaded.m_pPlaced->~Value();
+    Serialization::PackageManager::Get().UnregisterPackageMemory(&block);
+}
+
+TEST(ValueSetPackage, FixedArraysOfPointersAndOfPlainValues)
+{
+    StringPool strings;
+    NameTable table;
+    table.m_Names[0] = strings.Make("first");
+    table.m_Names[2] = strings.Make("third");
+    for (uint16_t i = 0; i < 31; ++i)
+        table.m_Ids[i] = uint16_t(i * 3);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(PackageTool::AssemblePackage(bytes, &table, Serialization::GetTypeInfo<NameTable>(), {}));
+    alignas(16) NameTable loaded;
+    Platform::MemoryBuffer block(Platform::GetDefaultAllocator(), 0);
+    Serialization::PackageManager::Get().RegisterPackageMemory(&block);
+    Serialization::PackageMemoryStream stream(bytes.data(), bytes.size());
+    Serialization::LoadResult result;
+    Serialization::LoadPackage(result, &loaded, Serialization::GetTypeInfo<NameTable>(), nullptr, &stream, &block,
+                               nullptr);
+    ASSERT_NE(result.object, nullptr) << Serialization::GetLastLoadError();
+    ASSERT_NE(loaded.m_Names[0].Get(), nullptr);
+    EXPECT_STREQ(loaded.m_Names[0]->c_str(), "first");
+    EXPECT_EQ(loaded.m_Names[1].Get(), nullptr);
+    EXPECT_STREQ(loaded.m_Names[2]->c_str(), "third");
+    EXPECT_TRUE(Serialization::IsPackageMemory(loaded.m_Names[2]->c_str()));
+    EXPECT_EQ(loaded.m_Ids[30], 90);
+    const Reflection::TypeInfo* names = Serialization::GetTypeInfo<BLP::PackageStringPtr[3]>();
+    EXPECT_EQ(names->traits, Reflection::TRAIT_FIXED_ARRAY);
+    EXPECT_EQ(names->size, 24u);
     Serialization::PackageManager::Get().UnregisterPackageMemory(&block);
 }
 

@@ -173,6 +173,20 @@ void ReadPointerField(void* field, const PackageFieldContext& context, TypeProvi
     slot.Finish();
 }
 
+void WriteFixedArrayField(void* field, const PackageFieldContext& context, TypeProvider element, uint32_t count)
+{
+    auto& writer = *static_cast<PackageWriter*>(context.owner);
+    const Reflection::TypeInfo* type = element();
+    for (uint32_t i = 0; i < count && !writer.HasFailed(); ++i)
+        SerializeResource(writer, static_cast<uint8_t*>(field) + uint64_t(i) * type->size, type);
+}
+
+void ReadFixedArrayField(void* field, const PackageFieldContext& context, TypeProvider element, uint32_t count)
+{
+    auto& reader = *static_cast<PackageReader*>(context.owner);
+    ResolveElements(reader, static_cast<uint8_t*>(field), element(), count);
+}
+
 namespace
 {
 struct VectorWords
