@@ -66,7 +66,9 @@ TEST(ValueDescriptorThreads, EightThreadsGetOneRecordEach)
         // Complete: a name registered, and a value class's table captured.
         EXPECT_EQ(Serialization::TypeRegistry::Instance().FindTypeInfo(type->name), type) << type->name.m_sz;
         if (type->traits & Reflection::TRAIT_POLYMORPHIC)
+        {
             EXPECT_NE(type->operations, nullptr) << type->name.m_sz;
+        }
     }
 }
 } // namespace ValueDescriptorThreadTests

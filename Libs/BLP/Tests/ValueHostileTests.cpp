@@ -262,7 +262,9 @@ TEST(ValuePackageLies, RefusedClassesLoadAsNull)
         ASSERT_NE(victim, 0u);
         const uint64_t text = c.named ? view.FindText(c.named) : c.number;
         if (c.named)
+        {
             ASSERT_NE(text, 0u);
+        }
         view.SetUserData(victim, text);
         LoadedRecord load;
         ASSERT_TRUE(load.Load(bytes)) << Serialization::GetLastLoadError();
@@ -354,6 +356,19 @@ TEST(ValuePackageLies, CountsAndTypeNamesThatLieFailTheLoad)
         {"an unregistered stored type",
          [](View& v) { v.SetTypeName(v.FirstOfClass("BLP::FloatValue"), v.FindText("BLP::NoSuchValue")); },
          "unknown type"},
+        {"a name pointer to an allocation of no elements",
+         [](View& v) {
+             // The string object naming "Intensity" lies just before its character block.
+             const uint32_t chars = v.FindPackageString("Intensity");
+             for (uint32_t n = 1; n <= v.RecordCount(); ++n)
+                 if (v.TypeOf(n).rfind("String::BasicT<", 0) == 0 && n + 1 == chars)
+                 {
+                     const uint32_t zero = 0;
+                     std::memcpy(v.RecordBytes(n) + offsetof(PackageAllocation, dwElementCount), &zero, 4);
+                     return;
+                 }
+         },
+         "holds no"},
     };
     const std::vector<uint8_t> clean = PackageWithTexts();
     ASSERT_FALSE(clean.empty());
