@@ -4,11 +4,8 @@
 // whose lookups answer with defaults; the sanitizers watch for everything else.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "Serialization/Package/PackageFormat.h"
 #include "Serialization/Package/PackageWriter.h"
@@ -124,37 +121,26 @@ TEST(ValuePackageDamage, EveryCutIsRefused)
     EXPECT_TRUE(LoadAndExercise(bytes.data(), bytes.size()));
 }
 
-// Every byte of [begin, end) set to 0x00 and 0xFF and each of its bits flipped in turn. The
-// bytes are shared out over a few threads (loads are independent), each with its own copy.
+// Every byte of [begin, end) set to 0x00 and 0xFF and each of its bits flipped in turn.
 void DamageEachByte(const std::vector<uint8_t>& clean, size_t begin, size_t end)
 {
-    std::atomic<uint32_t> loaded{0};
-    const uint32_t workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (uint32_t w = 0; w < workers; ++w)
+    std::vector<uint8_t> bytes = clean;
+    uint32_t loaded = 0;
+    for (size_t at = begin; at < end; ++at)
     {
-        threads.emplace_back([&, w] {
-            std::vector<uint8_t> bytes = clean;
-            for (size_t at = begin + w; at < end; at += workers)
-            {
-                const uint8_t original = bytes[at];
-                uint8_t variants[10] = {0x00, 0xFF};
-                for (int bit = 0; bit < 8; ++bit)
-                    variants[2 + bit] = uint8_t(original ^ (1u << bit));
-                for (uint8_t v : variants)
-                {
-                    bytes[at] = v;
-                    if (LoadAndExercise(bytes.data(), bytes.size()))
-                        loaded.fetch_add(1, std::memory_order_relaxed);
-                }
-                bytes[at] = original;
-            }
-        });
+        const uint8_t original = bytes[at];
+        uint8_t variants[10] = {0x00, 0xFF};
+        for (int bit = 0; bit < 8; ++bit)
+            variants[2 + bit] = uint8_t(original ^ (1u << bit));
+        for (uint8_t v : variants)
+        {
+            bytes[at] = v;
+            loaded += LoadAndExercise(bytes.data(), bytes.size()) ? 1 : 0;
+        }
+        bytes[at] = original;
     }
-    for (std::thread& t : threads)
-        t.join();
     // Bytes that only hold data (a float, a character, padding) still load.
-    EXPECT_GT(loaded.load(), 0u);
+    EXPECT_GT(loaded, 0u);
 }
 
 const std::vector<uint8_t>& SmallPackage()
@@ -193,14 +179,23 @@ TEST(ValuePackageDamage, AllocationTableSecondHalf)
     DamageTable(true);
 }
 
-TEST(ValuePackageDamage, PackageBlockAndRootBytes)
+TEST(ValuePackageDamage, PackageBlockBytes)
 {
-    std::vector<uint8_t> bytes = SmallPackage();
+    const std::vector<uint8_t>& bytes = SmallPackage();
     ASSERT_FALSE(bytes.empty());
-    View view(bytes);
+    std::vector<uint8_t> copy = bytes;
+    View view(copy);
     const auto& block = view.header.stripes[PackageHeader::kPackageBlockStripe];
     DamageEachByte(bytes, block.uiStart, block.uiStart + block.uiSize);
-    // The temp data before the table: the root record and the type-name texts.
+}
+
+// The temp data before the table: the root record and the type-name texts.
+TEST(ValuePackageDamage, RootAndTypeNameBytes)
+{
+    const std::vector<uint8_t>& bytes = SmallPackage();
+    ASSERT_FALSE(bytes.empty());
+    std::vector<uint8_t> copy = bytes;
+    View view(copy);
     DamageEachByte(bytes, view.Temp(), view.Temp() + view.header.uiLinkerDataOffset);
 }
 
