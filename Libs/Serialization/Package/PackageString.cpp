@@ -5,7 +5,6 @@
 #include <new>
 
 #include "Platform/Allocator.h"
-#include "Platform/MemoryBuffer.h"
 #include "Platform/TextHash.h"
 #include "Serialization/CustomSerializerRegistry.h"
 #include "Serialization/Package/LinearAlloc.h"
@@ -102,7 +101,13 @@ void ReadPackageString(void* field, PackageFieldContext context)
 {
     auto& reader = *static_cast<PackageReader*>(context.owner);
     auto* word = static_cast<uint64_t*>(field);
-    if (uint32_t(*word) == 0 || (*word >> 32) != 0)
+    if ((*word >> 32) != 0)
+    {
+        reader.Refuse("a package string reference %llu has high bits set", static_cast<unsigned long long>(*word));
+        SetEmpty(word);
+        return;
+    }
+    if (*word == 0)
     {
         SetEmpty(word);
         return;
