@@ -29,6 +29,14 @@ template <class T> struct PackageVirtualTable
 {
     static constexpr bool value = false;
 };
+// Pointee classes stored with their own class (AUREVANT_PACKAGE_DYNAMIC_TYPE, Package/DynamicType.h):
+// a pointer to one records the object's class by name and loads as that class.
+template <class T> struct PackageDynamicType
+{
+    static constexpr bool value = false;
+};
+template <class T> void WritePolymorphicPointer(void* field, PackageFieldContext context);
+template <class T> void ReadPolymorphicPointer(void* field, PackageFieldContext context);
 template <class E> struct ReflectEnum; // enums (AUREVANT_REFLECT_ENUM)
 template <class T, class Enable = void> struct Descriptor;
 
@@ -160,6 +168,29 @@ template <class P> void ReadPointer(void* field, PackageFieldContext context)
 {
     ReadPointerField(field, context, &Descriptor<P>::Get);
 }
+
+// Fixed arrays of records: each element written and resolved as its type, in index order
+// (Package/Wrappers.cpp). Arrays of plain values need neither and register nothing.
+void WriteFixedArrayField(void* field, const PackageFieldContext& context, TypeProvider element, uint32_t count);
+void ReadFixedArrayField(void* field, const PackageFieldContext& context, TypeProvider element, uint32_t count);
+
+template <class T, size_t N> void WriteFixedArray(void* field, PackageFieldContext context)
+{
+    WriteFixedArrayField(field, context, &Descriptor<T>::Get, uint32_t(N));
+}
+template <class T, size_t N> void ReadFixedArray(void* field, PackageFieldContext context)
+{
+    ReadFixedArrayField(field, context, &Descriptor<T>::Get, uint32_t(N));
+}
+
+// "T*" and ptr64<T> of a class stored with its own class take the dynamic-type handlers.
+template <class P> void RegisterPointerHandlersOf(String::Global name)
+{
+    if constexpr (PackageDynamicType<P>::value)
+        RegisterPointerHandlers(name, &WritePolymorphicPointer<P>, &ReadPolymorphicPointer<P>);
+    else
+        RegisterPointerHandlers(name, &WritePointer<P>, &ReadPointer<P>);
+}
 } // namespace Detail
 
 // Composite types described by AUREVANT_REFLECT.
@@ -219,6 +250,8 @@ private:
         s_info.size = sizeof(T[N]);
         s_info.traits = Reflection::TRAIT_FIXED_ARRAY;
         s_info.construct = &Construct;
+        if constexpr (!std::is_arithmetic_v<T> && !std::is_enum_v<T>)
+            Detail::RegisterPointerHandlers(name, &Detail::WriteFixedArray<T, N>, &Detail::ReadFixedArray<T, N>);
         Detail::FieldTableBuilder builder;
         builder.Finish(s_info);
         return &s_info;
@@ -243,7 +276,7 @@ private:
         Detail::RegisterPointee<P>();
         String::Global name = Detail::FormatName("%s*", Detail::TypeNameText<P>(), 0);
         TypeRegistry::Instance().Register(name, &Get);
-        Detail::RegisterPointerHandlers(name, &Detail::WritePointer<P>, &Detail::ReadPointer<P>);
+        Detail::RegisterPointerHandlersOf<P>(name);
         s_info.name = name;
         s_info.size = sizeof(T*);
         s_info.traits = Reflection::TRAIT_POINTER;

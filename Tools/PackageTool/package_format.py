@@ -12,9 +12,16 @@ and a nested type-info package whose root is a TypeInfoStripe.
 The writer (PackageBuilder) builds packages from stored layouts given by
 hand, so tests can hand the loader packages of an older build.
 
+qwUserData of an allocation that holds a polymorphic object is the number of a
+text allocation naming the object's class; the reader shows that name as
+"user_type".
+
 Usage:
   package_format.py dump FILE         print the package as JSON
   package_format.py summary FILE      one line per record and resource
+  package_format.py allocations FILE  one tab-separated line per record: number,
+                                      stripe, offset, type name, qwUserData class
+                                      name (or -)
   package_format.py write SAMPLE FILE write one of the sample packages below
 """
 import json
@@ -53,6 +60,7 @@ class Package:
                         "size": size, "count": count, "user": user, "name_ref": name})
         for r in out:
             r["type"] = self.text(out, r["name_ref"])
+            r["user_type"] = self.text(out, r["user"]) if r["user"] >> 32 == 0 else None
         return out
 
     def text(self, records, number):
@@ -366,11 +374,19 @@ def summary(path):
         print("typeinfo types %d enums %d" % (len(info["types"]), len(info["enums"])))
 
 
+def allocations(path):
+    p = Package(open(path, "rb").read())
+    for i, r in enumerate(p.records(), 1):
+        print("%d\t%d\t%d\t%s\t%s" % (i, r["stripe"], r["offset"], r["type"], r["user_type"] or "-"))
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "dump":
         dump(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "summary":
         summary(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "allocations":
+        allocations(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "write" and sys.argv[2] in SAMPLES:
         with open(sys.argv[3], "wb") as f:
             f.write(SAMPLES[sys.argv[2]]())

@@ -105,6 +105,9 @@ template <> struct PolicyName<LinearAlloc::DefaultPackage>
 // The policy of the type-info stripe's vectors and of this library's own package vectors.
 using PackageVectorPolicy =
     LinearAlloc::DefaultStatic<StaticPackageAllocator<Platform::StaticTempHeapFallbackAllocator<45, 0>>>;
+// The policy of the asset packages' record vectors: the general heap, never package memory.
+using StaticPackageVectorPolicy =
+    LinearAlloc::DefaultStatic<StaticPackageAllocator<Platform::StaticHeapAllocator<52, 0>>>;
 
 template <class T> struct Descriptor<LinearAlloc::LinearBlock<T>, void>
 {

@@ -99,7 +99,8 @@ void LoadPackage(LoadResult& result, void* destination, const Reflection::TypeIn
 void LoadPackageOwned(LoadResult& result, Platform::Allocator* allocator, InputStream* source,
                       Platform::MemoryBuffer* packageBlock, PackageContext* context);
 
-// Why the last load on this thread failed ("" after a success).
+// Why the last load on this thread failed, or the first field it refused and loaded as null
+// ("" after a load that took everything).
 const char* GetLastLoadError();
 
 // What the last load on this thread did with its resources, for tests and tools.

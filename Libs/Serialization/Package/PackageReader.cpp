@@ -40,6 +40,14 @@ void PackageReader::Fail(const char* format, ...)
     va_end(args);
 }
 
+void PackageReader::Refuse(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Detail::SetLoadError(format, args);
+    va_end(args);
+}
+
 bool PackageReader::AddPublication(String::Global name, void* object)
 {
     if (m_uiPublications == m_uiPublicationCapacity)
@@ -75,7 +83,7 @@ void PackageReader::FreeOwnedCopies()
         return;
     for (uint32_t i = 0; i < allocationCount; ++i)
     {
-        if (owned[i] && resolved[i])
+        if ((owned[i] & kOwnedCopy) && resolved[i])
             FreeObject(resolved[i]);
         owned[i] = 0;
         resolved[i] = nullptr;
@@ -189,7 +197,7 @@ void ResourceSlot::CopyIn(void* destination, uint64_t size)
     if (destination != nullptr && data != nullptr && size)
         std::memcpy(destination, data, size_t(size));
     if (destination != nullptr)
-        reader.owned[number - 1] = 1;
+        reader.owned[number - 1] |= PackageReader::kOwnedCopy;
     Assign(destination);
 }
 

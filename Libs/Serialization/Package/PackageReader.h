@@ -31,7 +31,7 @@ public:
     const PackageAllocation* allocations = nullptr;
     const Reflection::TypeInfo** types = nullptr; // per allocation, the running type
     void** resolved = nullptr;
-    uint8_t* owned = nullptr;                     // 1 when resolved points at a copy we made
+    uint8_t* owned = nullptr;                     // kOwnedCopy, kPackageStringBlock flags
     uint32_t allocationCount = 0;
     Platform::MemoryBuffer* packageBlock = nullptr;
     Platform::MemoryBuffer* tempData = nullptr;
@@ -50,8 +50,16 @@ public:
     void* AllocateObject(uint64_t bytes);
     void FreeObject(void* object);
 
+    // Flags of owned[]: resolved points at a copy this load made (freed if the load fails);
+    // resolved is the block of a package string (its characters start 8 bytes in).
+    static constexpr uint8_t kOwnedCopy = 1;
+    static constexpr uint8_t kPackageStringBlock = 2;
+
     // The first failure wins; handlers stop working once the reader has failed.
     void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A field loaded as null (or empty) instead of what the package claims; the load goes on.
+    // The first reason, failure or refusal, is what GetLastLoadError reports.
+    void Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool HasFailed() const { return m_bFailed; }
 
     // Names published once the load succeeds.

@@ -85,7 +85,7 @@ private:
         const Reflection::TypeInfo* info = Detail::BuildWrapperDescriptor(
             s_info, "ptr64<%s>", Detail::TypeNameText<T>(), &Get, GetTypeInfo<Ptr64Support::Storage<T>>(),
             "m_Storage", 8, &Detail::ConstructNullPointer<T>);
-        Detail::RegisterPointerHandlers(info->name, &Detail::WritePointer<T>, &Detail::ReadPointer<T>);
+        Detail::RegisterPointerHandlersOf<T>(info->name);
         return info;
     }
 };

@@ -139,6 +139,13 @@ void ReadPointerField(void* field, const PackageFieldContext& context, TypeProvi
     ResourceSlot slot(reader, field);
     if (!slot.Expect(type, 0))
         return;
+    if (!slot.done && slot.elementCount == 0)
+    {
+        // Nothing in it would be resolved, yet a package-block object would be used in place.
+        reader.Fail("allocation %u holds no %s", slot.number, type->name.m_sz);
+        slot.Assign(nullptr);
+        return;
+    }
     if (!slot.done)
     {
         // The stored object may be of a derived type, and the allocation an array: take all of it.
@@ -164,6 +171,20 @@ void ReadPointerField(void* field, const PackageFieldContext& context, TypeProvi
             ResolveElements(reader, object, stored, slot.elementCount);
     }
     slot.Finish();
+}
+
+void WriteFixedArrayField(void* field, const PackageFieldContext& context, TypeProvider element, uint32_t count)
+{
+    auto& writer = *static_cast<PackageWriter*>(context.owner);
+    const Reflection::TypeInfo* type = element();
+    for (uint32_t i = 0; i < count && !writer.HasFailed(); ++i)
+        SerializeResource(writer, static_cast<uint8_t*>(field) + uint64_t(i) * type->size, type);
+}
+
+void ReadFixedArrayField(void* field, const PackageFieldContext& context, TypeProvider element, uint32_t count)
+{
+    auto& reader = *static_cast<PackageReader*>(context.owner);
+    ResolveElements(reader, static_cast<uint8_t*>(field), element(), count);
 }
 
 namespace
