@@ -1,0 +1,72 @@
+#pragma once
+// What a tile job hands every pass: its grids (the job data), the tile being processed, and
+// the executor through which a pass spreads one tile's work over sub-jobs.
+
+#include "Synthesis/Grid.h"
+#include "Synthesis/LinearArena.h"
+#include "Synthesis/MapPass.h"
+#include "Synthesis/Tiling.h"
+
+#include "Platform/Jobs/Job.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Synthesis
+{
+struct GlobalData;
+
+struct JobData
+{
+    GridPyramid pyramid0;
+    GridPyramid pyramid1;
+    HeightGrid height;
+    Grid ids; // material identifiers; cleared at the start of every tile
+};
+
+struct JobContext
+{
+    uint32_t workerIndex = 0;
+    uint32_t threadCount = 1;
+    uint32_t jobIndex = 0;
+    uint32_t jobCount = 1;
+    Platform::JobSet jobSet;
+    int32_t jobList = 0;
+    bool multithreaded = false;
+    AllocatorRef scratch;
+
+    // Runs the sub-jobs and returns when all have finished: on the job manager when the
+    // context is multithreaded (and has a job list), else one after another with worker 0.
+    // The caller allocates the records from `scratch` inside a mark and frees them after.
+    void RunSubJobs(Platform::Job* const* jobs, uint32_t count, const char* name);
+};
+
+struct Tile
+{
+    uint32_t index = 0;
+    Rect padded;
+    Rect core;
+    Rect localCore; // the core relative to the padded rectangle's corner
+    WorldCorners paddedWorld;
+    WorldCorners coreWorld;
+    Int2 paddedSize;
+};
+
+// One of the four tile-job slots of a synthesis: it takes tiles from the run's shared
+// counter until none are left.
+class TileJob : public Platform::Job
+{
+public:
+    ~TileJob() override;
+    void Execute(int32_t workerIndex) override;
+
+    JobData data;
+    uint32_t tileIndex = 0;
+    JobContext context;
+    const GlobalData* global = nullptr;
+    MapPassList passes;
+    void* scratch = nullptr;
+    LinearArena scratchArena;
+    std::atomic<int32_t>* tileCounter = nullptr;
+};
+} // namespace Synthesis
