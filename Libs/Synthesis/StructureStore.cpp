@@ -34,6 +34,13 @@ void StructureStore::Release(const AllocatorRef& persistent)
         StructurePayload& payload = slots[i].payload;
         switch (slots[i].kind)
         {
+        case PayloadKind::FeatureLineGraph:
+            persistent.Free(payload.graph.aux);
+            payload.graph.aux = nullptr;
+            payload.graph.auxCount = 0;
+            payload.graph.graph.Release(persistent);
+            payload.graph.graph.componentCount = 0;
+            break;
         case PayloadKind::ChainIndex:
             persistent.Free(payload.chainIndex.chains);
             persistent.Free(payload.chainIndex.entries);
@@ -64,7 +71,6 @@ void StructureStore::Release(const AllocatorRef& persistent)
             payload.instances.instances = nullptr;
             break;
         default:
-            // The feature-line graph's own code releases its record.
             break;
         }
     }
@@ -119,6 +125,29 @@ bool MakeChainIndex(ChainIndexPayload& payload, uint32_t chains, uint32_t entrie
         return false;
     }
     payload = ChainIndexPayload{chains, entries, blockSize, mode, records, list};
+    return true;
+}
+
+bool MakeGraph(GraphPayload& payload, uint32_t blockCount, uint32_t blockShift, uint32_t auxCount,
+               const AllocatorRef& reference)
+{
+    payload.auxCount = 0;
+    payload.aux = nullptr;
+    payload.graph.Init();
+    if (auxCount)
+    {
+        payload.aux = static_cast<uint32_t(*)[3]>(reference.Allocate(uint64_t(auxCount) * 12, 16));
+        if (!payload.aux)
+            return false;
+        payload.auxCount = auxCount;
+    }
+    if (!payload.graph.Allocate(blockCount, blockShift, reference))
+    {
+        reference.Free(payload.aux);
+        payload.aux = nullptr;
+        payload.auxCount = 0;
+        return false;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 // follow one protocol (StructureBuild): timer, memory figure, scratch mark, one log line.
 
 #include "Synthesis/AllocatorRef.h"
+#include "Synthesis/FeatureLineGraph.h"
 #include "Synthesis/Grid.h"
 
 #include "Platform/Time.h"
@@ -101,12 +102,19 @@ struct ArrayPairPayload
     void* second;
 };
 
-// Room for the largest payload, the feature-line graph; its record is typed by the graph's
-// own code.
-constexpr uint32_t kPayloadBytes = 256;
+struct GraphPayload
+{
+    FeatureLineGraph graph;
+    uint32_t auxCount;
+    uint32_t (*aux)[3]; // three words a record (the river graph's)
+};
+
+constexpr uint32_t kPayloadBytes = 320;
+static_assert(sizeof(GraphPayload) <= kPayloadBytes, "the graph is the largest payload");
 
 union StructurePayload
 {
+    GraphPayload graph;
     ChainIndexPayload chainIndex;
     FloatGridPayload detailGrid;
     ShortGridPayload shortGrid;
@@ -145,6 +153,9 @@ bool MakeShortGrid(ShortGridPayload& payload, int32_t width, int32_t height, uin
                    const AllocatorRef& reference);
 bool MakeChainIndex(ChainIndexPayload& payload, uint32_t chains, uint32_t entries, uint32_t blockSize, uint32_t mode,
                     const AllocatorRef& reference);
+// The auxiliary records (none for 0), then block count x 2^k inactive nodes, no block used.
+bool MakeGraph(GraphPayload& payload, uint32_t blockCount, uint32_t blockShift, uint32_t auxCount,
+               const AllocatorRef& reference);
 bool MakeInstanceList(InstanceListPayload& payload, uint32_t groups, uint32_t instances, const AllocatorRef& reference);
 
 // The frame every structure builder runs in: starts its timer (and, with log lines, notes
