@@ -33,8 +33,8 @@ public:
 std::shared_ptr<const RasterProgram> ReferenceProgram(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
                                                       const uint8_t* behaviours)
 {
-    const bool pair = behaviours[D3D12ShaderBlob::kVertex] == D3D12ShaderBlob::kPassThroughVertex
-                      && behaviours[D3D12ShaderBlob::kPixel] == D3D12ShaderBlob::kColorTimesTexturePixel;
+    const bool pair = behaviours[D3D12ShaderBlob::kVertex] == D3D12ShaderBlob::kPassThroughVertex &&
+                      behaviours[D3D12ShaderBlob::kPixel] == D3D12ShaderBlob::kColorTimesTexturePixel;
     if (!pair && !IsUIBehaviour(behaviours[D3D12ShaderBlob::kPixel]))
         return nullptr;
     D3D12ShaderBlob::Shader vertex, pixel;

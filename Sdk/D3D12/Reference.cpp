@@ -140,7 +140,8 @@ void CountUndrawn(uint8_t behaviour)
         return;
     const char* name = UIBehaviourName(behaviour);
     char text[160];
-    std::snprintf(text, sizeof(text), "Draws of reference behaviour %u (%s) that the reference path cannot run are not drawn",
+    std::snprintf(text, sizeof(text),
+                  "Draws of reference behaviour %u (%s) that the reference path cannot run are not drawn",
                   unsigned(behaviour), name ? name : "colour times texture");
     RaiseMessage(D3D12_MESSAGE_SEVERITY_INFO, D3D12_MESSAGE_ID_SOFTWARE_DEVICE_ERROR, text);
 }

@@ -65,7 +65,7 @@ struct UIPackage
     uint32_t package;
     uint32_t vertexFormat; // kNoVertexInput: the draws bind no vertex buffer
     uint32_t topology;     // index of the renderer's topology table
-    uint32_t recordBytes; // the per-draw record: the package's dynamic constant set
+    uint32_t recordBytes;  // the per-draw record: the package's dynamic constant set
     uint32_t methodCount;
     uint8_t behaviours[kMaxUIMethods];
 };
@@ -76,17 +76,46 @@ using B = D3D12ShaderBlob::Behaviour;
 constexpr UIPackage kUIPackages[] = {
     // MenuShader: quads by draw mode (1 plain, 2-5, 7, 8 masked, 9-10 sweeps; 0 and the
     // others' even twins are the two-handle forms), colour boxes 6 and 17, perspective 22.
-    {kMenuPackage, 10, 2, 208, 23, {B::kUIQuad, B::kUIQuad, B::kUIMaskedQuad, B::kUIMaskedQuad, B::kUIMaskedQuad,
-                                B::kUIMaskedQuad, B::kUIColorBox, B::kUIMaskedQuad, B::kUIMaskedQuad,
-                                B::kUISweepQuad, B::kUISweepQuad, 0, 0, 0, 0, 0, 0, B::kUIColorBoxClipped, 0, 0,
-                                0, 0, B::kUIPerspectiveQuad}},
+    {kMenuPackage,
+     10,
+     2,
+     208,
+     23,
+     {B::kUIQuad,
+      B::kUIQuad,
+      B::kUIMaskedQuad,
+      B::kUIMaskedQuad,
+      B::kUIMaskedQuad,
+      B::kUIMaskedQuad,
+      B::kUIColorBox,
+      B::kUIMaskedQuad,
+      B::kUIMaskedQuad,
+      B::kUISweepQuad,
+      B::kUISweepQuad,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      B::kUIColorBoxClipped,
+      0,
+      0,
+      0,
+      0,
+      B::kUIPerspectiveQuad}},
     // FontShader: 1 plain, 4 clipped.
     {kFontPackage, 11, 2, 112, 5, {0, B::kUIText, 0, 0, B::kUITextClipped}},
     // UILineShader: the line control's 2 plain and 3 clipped.
     {kLinePackage, kNoVertexInput, 2, 2176, 4, {0, 0, B::kUILine, B::kUILineClipped}},
     // GridShader: 0-1 plain, 2-3 clipped, 4-5 perspective (the odd ones for one-handle textures).
-    {kGridPackage, 11, 0, 528, 6, {B::kUIGrid, B::kUIGrid, B::kUIGridClipped, B::kUIGridClipped, B::kUIPerspectiveGrid,
-                              B::kUIPerspectiveGrid}},
+    {kGridPackage,
+     11,
+     0,
+     528,
+     6,
+     {B::kUIGrid, B::kUIGrid, B::kUIGridClipped, B::kUIGridClipped, B::kUIPerspectiveGrid,
+      B::kUIPerspectiveGrid}},
 };
 constexpr uint32_t kUIPackageCount = sizeof(kUIPackages) / sizeof(kUIPackages[0]);
 constexpr uint32_t kPackageCount = 1 + kUIPackageCount;
@@ -125,11 +154,13 @@ struct Table
 
     Table()
     {
-        code[0] = StandInShader(D3D12ShaderBlob::kVertex, {"POSITION", "TEXCOORD"}, 0, D3D12ShaderBlob::kPassThroughVertex);
+        code[0] = StandInShader(D3D12ShaderBlob::kVertex, {"POSITION", "TEXCOORD"}, 0,
+                                D3D12ShaderBlob::kPassThroughVertex);
         code[1] = StandInShader(D3D12ShaderBlob::kPixel, {}, kPixelTextures);
         code[2] = StandInShader(D3D12ShaderBlob::kVertex, {}, kVertexTextures);
         code[3] = StandInShader(D3D12ShaderBlob::kCompute, {});
-        code[4] = StandInShader(D3D12ShaderBlob::kPixel, {}, kPixelTextures, D3D12ShaderBlob::kColorTimesTexturePixel);
+        code[4] = StandInShader(D3D12ShaderBlob::kPixel, {}, kPixelTextures,
+                                D3D12ShaderBlob::kColorTimesTexturePixel);
         for (uint32_t b = kFirstUIBehaviour; b <= kLastUIBehaviour; ++b)
             code[kFirstUIProgram + b - kFirstUIBehaviour] =
                 StandInShader(D3D12ShaderBlob::kPixel, {}, kUITextures, uint8_t(b));
@@ -194,7 +225,8 @@ struct Table
                 ShaderMethod& method = uiMethods[p][m];
                 method.stageMask = 3;
                 method.programs[0] = 2;
-                method.programs[1] = ui.behaviours[m] != 0 ? kFirstUIProgram + ui.behaviours[m] - kFirstUIBehaviour : 1;
+                method.programs[1] =
+                    ui.behaviours[m] != 0 ? kFirstUIProgram + ui.behaviours[m] - kFirstUIBehaviour : 1;
                 method.templates = uiTemplateList;
                 method.templateCount = 2;
                 const bool drawn = ui.behaviours[m] != 0;
