@@ -178,7 +178,8 @@ void Vlq6App::RenderFrame()
         g_final.stream->Draw(g_final.state, g_final.shaderSet, 0);
         g_final.stream->EndCommandSet();
         g_final.stream->Submit(set);
-        if (g_shot.readBack)
+        // A screenshot of another size than the frame waits for a final pass that scales.
+        if (g_shot.readBack && g_shot.width == targets.width && g_shot.height == targets.height)
         {
             Graphics::CopyResourceDesc copy{};
             copy.destination = g_shot.readBack;
