@@ -124,7 +124,7 @@ struct PipelineStateCopy
     UINT stageMask;                     // bit per D3D12ShaderBlob::Stage
     uint8_t behaviours[6];              // behaviour id per stage (0: none)
     ID3D12RootSignature* rootSignature; // not referenced
-    UINT vertexStride;                  // bytes input slot 0's elements span (0: no elements there)
+    UINT vertexStride;                  // bytes input slot 0's elements span (0: none there, or a UI set's)
     uint8_t textureTable;               // root parameter of the texture table the stages read
     uint32_t textureEntries;            // its entries they read, bit per entry (0: none)
 };

@@ -132,6 +132,9 @@ std::vector<std::string> TakeDeviceErrors();
 // or commands that named a view or resource that no longer exists.
 int64_t GetLiveObjectCount();
 uint64_t GetRejectedCommandCount();
+// Draws of a drawing behaviour (the reference pair or a UI set) that drew nothing because the
+// reference path cannot run them, since the start of the run.
+uint64_t GetUndrawnReferenceCount();
 // The serial the next object gets, and the objects alive made at or after a serial, one line
 // each ("<class> refs=<n> name=<name>").
 uint64_t GetNextSerial();
@@ -157,8 +160,8 @@ bool IsViewOf(D3D12_CPU_DESCRIPTOR_HANDLE view, ID3D12Resource* resource);
 // and 3 (pixel) write the 2x2 box filter of the mip level their source view (table 1, or 0
 // for the pixel shader) shows into the level their target view (table 2, or render target 0)
 // names, averaging in linear space for sRGB targets or when root constant 0 is 1; a vertex
-// shader of behaviour 4 with a pixel shader of behaviour 5 draw through the reference
-// rasteriser (Rasterizer.h).
+// shader of behaviour 4 with a pixel shader of behaviour 5, and pixel shaders of the UI's
+// behaviours (6 and up), draw through the reference rasteriser (Rasterizer.h, UIReference.h).
 struct DrawLogEntry
 {
     enum Kind : uint32_t

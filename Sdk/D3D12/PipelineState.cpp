@@ -1,6 +1,7 @@
 // Pipeline states: descriptions checked against their shaders and root signature, and kept.
 #include "Internal.h"
 #include "Rasterizer.h"
+#include "UIReference.h"
 
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
@@ -28,12 +29,13 @@ public:
     bool rasterised = false; // the reference rasteriser draws for it
 };
 
-// The reference rasteriser's program of a pipeline whose stages are its pair; null otherwise.
+// The reference rasteriser's program of a pipeline whose shaders name a drawing behaviour; null otherwise.
 std::shared_ptr<const RasterProgram> ReferenceProgram(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
                                                       const uint8_t* behaviours)
 {
-    if (behaviours[D3D12ShaderBlob::kVertex] != D3D12ShaderBlob::kPassThroughVertex
-        || behaviours[D3D12ShaderBlob::kPixel] != D3D12ShaderBlob::kColorTimesTexturePixel)
+    const bool pair = behaviours[D3D12ShaderBlob::kVertex] == D3D12ShaderBlob::kPassThroughVertex &&
+                      behaviours[D3D12ShaderBlob::kPixel] == D3D12ShaderBlob::kColorTimesTexturePixel;
+    if (!pair && !IsUIBehaviour(behaviours[D3D12ShaderBlob::kPixel]))
         return nullptr;
     D3D12ShaderBlob::Shader vertex, pixel;
     D3D12Test::RootSignatureCopy root;
@@ -254,7 +256,10 @@ HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STA
     created->copy.stageMask = stageMask;
     std::memcpy(created->copy.behaviours, behaviours, sizeof(behaviours));
     created->copy.rootSignature = desc->pRootSignature;
-    created->copy.vertexStride = LayoutStride(desc->InputLayout);
+    // The UI's sets read their vertices themselves, whatever the layout says their stride is
+    // (the text renderer's corners are longer than its vertex format).
+    created->copy.vertexStride =
+        IsUIBehaviour(behaviours[D3D12ShaderBlob::kPixel]) ? 0 : LayoutStride(desc->InputLayout);
     created->copy.textureTable = reads.table;
     created->copy.textureEntries = reads.entries;
     D3D12_GRAPHICS_PIPELINE_STATE_DESC& kept = created->copy.graphics;

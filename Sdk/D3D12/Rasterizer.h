@@ -1,22 +1,24 @@
 #pragma once
 // The software device's reference rasteriser. It is a reference path, not the shaders: a
-// pipeline whose vertex shader names the pass-through behaviour and whose pixel shader names
-// the colour-times-texture behaviour (D3D12/ShaderBlob.h) draws what those two stand-in
-// programs would draw, so a frame made of such draws becomes real pixels a test can read.
-// Every other draw stays a record only and costs nothing here.
+// pipeline whose shaders name a drawing behaviour (D3D12/ShaderBlob.h) draws what that
+// stand-in program would draw, so a frame made of such draws becomes real pixels a test can
+// read. Two kinds of behaviour draw: the pass-through vertex shader with the
+// colour-times-texture pixel shader (below), and the UI's sets, each named by its pixel
+// shader (UIReference.h). Every other draw stays a record only and costs nothing here.
 //
-// What it does: triangle lists and strips (indexed or not, every instance alike) read through
+// The pair: triangle lists and strips (indexed or not, every instance alike) read through
 // the input layout's slot-0 elements POSITION0 (clip space, divided by w), COLOR0 (white when
-// absent) and TEXCOORD0; the viewport, the scissor rectangle and the target's size bound the
-// pixels; pixel centres follow the top-left fill rule; culling by the rasteriser state; the
-// depth test and write on D24S8 and D32 targets; blending of render target 0 by the blend
-// state's factors and operations and its write mask; targets of formats 28, 29, 87, 24 and 10.
-// Texture 0 is sampled at TEXCOORD0 with the root signature's static sampler at the register
-// the pixel shader names (point or linear filter, wrap, mirror, clamp or border addressing);
-// mip 0 of the view, no mip selection. Triangles with a vertex at w <= 0 or far outside the
-// viewport are dropped rather than clipped; the stencil test is not run. A draw the path cannot
-// do as asked (another target or depth format, a multisampled target, another topology) draws
-// nothing.
+// absent) and TEXCOORD0. For every behaviour: the viewport, the scissor rectangle and the
+// target's size bound the pixels; pixel centres follow the top-left fill rule; culling by the
+// rasteriser state; the depth test and write on D24S8 and D32 targets; blending of render
+// target 0 by the blend state's factors and operations and its write mask; targets of formats
+// 28, 29, 87, 24 and 10. Textures are sampled with the root signature's static sampler at the
+// register the pixel shader names (point or linear filter, wrap, mirror, clamp or border
+// addressing); mip 0 of the view, no mip selection; formats 2, 10, 24, 28, 29, 61, 65, 87 and
+// 91 (any other samples as a null view). Triangles with a vertex at w <= 0 or far outside the
+// viewport are dropped rather than clipped; the stencil test is not run. A draw the path
+// cannot do as asked (another target or depth format, a multisampled target, another
+// topology, records it cannot read) draws nothing: Rasterize returns false.
 #include "Internal.h"
 
 #include "D3D12/D3D12PipelineState.h"
@@ -37,6 +39,7 @@ struct RasterElement
 // What a pipeline made of the reference pair keeps for its draws.
 struct RasterProgram
 {
+    uint8_t behaviour = 0; // the pixel shader's
     RasterElement position;
     RasterElement color;
     RasterElement texcoord;
@@ -46,11 +49,12 @@ struct RasterProgram
     DXGI_FORMAT depthFormat = DXGI_FORMAT_UNKNOWN;
     UINT samples = 1;
     uint8_t textureTable = D3D12ShaderBlob::kNoTextureTable; // root parameter; none: no texture
+    uint32_t textureEntries = 0;                             // table entries the pixel shader reads
     bool hasSampler = false; // false: point, clamped
     D3D12_STATIC_SAMPLER_DESC sampler{};
 };
 
-// Null unless the vertex and pixel shaders are the reference pair.
+// Null unless the shaders name a drawing behaviour: the reference pair or a UI set.
 std::shared_ptr<const RasterProgram> MakeRasterProgram(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
                                                        const D3D12ShaderBlob::Shader& vertex,
                                                        const D3D12ShaderBlob::Shader& pixel,
@@ -61,6 +65,6 @@ void RegisterRasterProgram(ID3D12PipelineState* pipeline, std::shared_ptr<const 
 void UnregisterRasterProgram(ID3D12PipelineState* pipeline);
 
 // Draws one executed draw of a reference pipeline into render target 0 (its view's mip and
-// format) and the depth target.
-void Rasterize(const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT targetFormat);
+// format) and the depth target; false when it draws nothing because the path cannot run it.
+bool Rasterize(const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT targetFormat);
 } // namespace D3D12Internal

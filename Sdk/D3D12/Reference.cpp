@@ -2,9 +2,12 @@
 // compute, so the results of their draws and dispatches are bytes a test can read.
 #include "Internal.h"
 #include "Rasterizer.h"
+#include "UIReference.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace D3D12Internal
@@ -126,13 +129,30 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
         }
     }
 }
+std::atomic<uint64_t> g_undrawn{0};
+
+// A draw of a drawing behaviour that drew nothing: counted, and said once per behaviour.
+void CountUndrawn(uint8_t behaviour)
+{
+    static std::atomic<bool> said[256];
+    g_undrawn.fetch_add(1, std::memory_order_relaxed);
+    if (said[behaviour].exchange(true))
+        return;
+    const char* name = UIBehaviourName(behaviour);
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "Draws of reference behaviour %u (%s) that the reference path cannot run are not drawn",
+                  unsigned(behaviour), name ? name : "colour times texture");
+    RaiseMessage(D3D12_MESSAGE_SEVERITY_INFO, D3D12_MESSAGE_ID_SOFTWARE_DEVICE_ERROR, text);
+}
 } // namespace
 
 void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT targetFormat)
 {
-    if (behaviour == D3D12ShaderBlob::kColorTimesTexturePixel)
+    if (behaviour == D3D12ShaderBlob::kColorTimesTexturePixel || IsUIBehaviour(behaviour))
     {
-        Rasterize(entry, targetMip, targetFormat);
+        if (!Rasterize(entry, targetMip, targetFormat))
+            CountUndrawn(behaviour);
         return;
     }
     Resource* source = nullptr;
@@ -163,3 +183,11 @@ void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT 
     }
 }
 } // namespace D3D12Internal
+
+namespace D3D12Test
+{
+uint64_t GetUndrawnReferenceCount()
+{
+    return D3D12Internal::g_undrawn.load(std::memory_order_relaxed);
+}
+} // namespace D3D12Test

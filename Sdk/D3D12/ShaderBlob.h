@@ -47,6 +47,23 @@ enum Behaviour : uint8_t
     // pixel shader writes COLOR0 times texture 0 sampled at TEXCOORD0.
     kPassThroughVertex = 4,
     kColorTimesTexturePixel = 5,
+    // The UI's sets, named by their pixel shader (the vertex shader names none): each reads
+    // its geometry from the draw's records (UIReference.h says what each reads). The last
+    // ones have no reference path: their draws are counted and not drawn.
+    kUIQuad = 6,            // MenuShader: a textured, tinted, rotated quad
+    kUIMaskedQuad = 7,      // MenuShader: the same, times its mask texture
+    kUIColorBox = 8,        // MenuShader: a plain colour box
+    kUIColorBoxClipped = 9, // MenuShader: a colour box inside its clip box
+    kUIText = 10,           // FontShader: glyph quads of the text vertex buffer
+    kUITextClipped = 11,    // FontShader: the same inside the run's clip box
+    kUILine = 12,           // UILineShader: one line segment
+    kUILineClipped = 13,    // UILineShader: one segment inside its clip box
+    kUIGrid = 14,           // GridShader: the nine pieces of a grid
+    kUIGridClipped = 15,    // GridShader: the nine pieces inside their clip box
+    kUIPerspectiveQuad = 16,
+    kUISweepQuad = 17,
+    kUILineStrip = 18,
+    kUIPerspectiveGrid = 19,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

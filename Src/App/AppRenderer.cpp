@@ -4,8 +4,11 @@
 
 #include "App/AppUI.h"
 #include "App/ScreenshotEncoding.h"
+#include "App/StartupState.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
+#include "Graphics/CommandRecords.h"
+#include "Graphics/CommandStream.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Renderer.h"
 #include "Platform/Allocator.h"
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace App
@@ -69,6 +73,80 @@ RendererDisplayHooks& DisplayHooks()
     static RendererDisplayHooks hooks;
     return hooks;
 }
+
+// Until the world view's final pass is built, the frame's primary colour (the UI over the
+// world) reaches the back buffer through the full-screen quad's set, and a screenshot's
+// read-back texture by a copy: presented frames and screenshots show what was drawn. The
+// software device draws the pass pixel by pixel, so it runs only for frames someone looks at:
+// while presented frames are kept as pictures ("AUREVANT_PRESENT_PNG") or for a screenshot.
+struct FinalPass
+{
+    Graphics::CommandStream* stream = nullptr;
+    uint16_t shaderSet = 0;
+    uint32_t state = 0;
+    Graphics::TextureHandle source = 0;
+};
+FinalPass g_final;
+
+bool PresentedFramesKept()
+{
+    const char* folder = std::getenv("AUREVANT_PRESENT_PNG");
+    return folder && folder[0];
+}
+
+void ReleaseFinalPassState()
+{
+    if (g_final.state)
+        Graphics::Renderer::ReleaseStateBlock(g_final.state);
+    g_final.state = 0;
+    g_final.source = 0;
+}
+
+// The stream, the quad set's instance and a state reading `source`; false when one is missing.
+bool PrepareFinalPass(Graphics::TextureHandle source)
+{
+    if (!g_final.stream)
+    {
+        Graphics::CommandStreamDesc desc{};
+        desc.nodeDraws = 16;
+        desc.nodeConstantBudget = 4096;
+        desc.commandSets = 8;
+        desc.stateRecords = 8;
+        g_final.stream = Graphics::CommandStream::Create(desc, 0);
+    }
+    if (!g_final.shaderSet)
+        g_final.shaderSet = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, 0);
+    if (g_final.source != source)
+    {
+        ReleaseFinalPassState();
+        Graphics::DrawState state{};
+        state.shaderPackage = 0;
+        state.primitiveType = 0; // indexed triangle list
+        state.primitiveCount = 2;
+        state.indexBuffer = 1; // the full-screen quad's buffers
+        state.vertexBuffer = 1;
+        state.textureCount = 1;
+        state.textures[0] = source;
+        g_final.state = Graphics::Renderer::CreateStateBlock(state);
+        g_final.source = g_final.state ? source : 0;
+    }
+    return g_final.stream && g_final.shaderSet && g_final.state;
+}
+
+void ReleaseFinalPass()
+{
+    ReleaseFinalPassState();
+    if (g_final.shaderSet)
+        Graphics::Renderer::ReleaseShaderPackageInstance(g_final.shaderSet);
+    g_final.shaderSet = 0;
+    // The frame step lets go of the stream's submitted sets before it goes.
+    if (g_final.stream)
+    {
+        Graphics::Renderer::IncFrame();
+        Graphics::CommandStream::Destroy(g_final.stream);
+    }
+    g_final.stream = nullptr;
+}
 } // namespace
 
 void Vlq6App::InstallDisplayHooks(bool installed)
@@ -85,6 +163,31 @@ void Vlq6App::RendererSyncStep()
 
 void Vlq6App::RenderFrame()
 {
+    // The start-up state's movie draws onto the back buffer itself.
+    const RenderTargetBlock& targets = m_Targets;
+    const bool wanted = g_shot.readBack || PresentedFramesKept();
+    if (wanted && m_bRendering.load() && m_pCurrentState != m_pStartupState && targets.primaryColor &&
+        targets.primaryDepthBuffer && PrepareFinalPass(targets.primaryColor))
+    {
+        const Graphics::TextureHandle backBuffer = Graphics::Renderer::GetBackBuffer();
+        Graphics::CommandSetDesc desc{};
+        desc.targetCount = 1;
+        desc.targets = &backBuffer;
+        desc.depthTarget = targets.primaryDepthBuffer; // the set's format names one; nothing tests it
+        const uint32_t set = g_final.stream->BeginCommandSet(desc, "FinalPass");
+        g_final.stream->Draw(g_final.state, g_final.shaderSet, 0);
+        g_final.stream->EndCommandSet();
+        g_final.stream->Submit(set);
+        // A screenshot of another size than the frame waits for a final pass that scales.
+        if (g_shot.readBack && g_shot.width == targets.width && g_shot.height == targets.height)
+        {
+            Graphics::CopyResourceDesc copy{};
+            copy.destination = g_shot.readBack;
+            copy.source = targets.primaryColor;
+            g_final.stream->CopyResource(copy);
+            g_final.stream->Submit(g_final.stream->GetSetCount() - 1);
+        }
+    }
     Graphics::Renderer::SubmitFrame();
 }
 
@@ -106,6 +209,7 @@ bool Vlq6App::IsRendererFullScreen() const
 void Vlq6App::ShutdownRenderer()
 {
     Platform::StandInTrace::Record("Vlq6App", "ShutdownRenderer");
+    ReleaseFinalPass();
     InstallDisplayHooks(false);
     Graphics::Renderer::Shutdown();
 }

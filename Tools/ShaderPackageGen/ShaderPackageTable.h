@@ -15,6 +15,7 @@ namespace ShaderPackageGen
 // The packages the table holds (the code finds some sets by number).
 inline constexpr uint32_t kQuadPackage = 0;
 inline constexpr uint32_t kFontPackage = 69;
+inline constexpr uint32_t kGridPackage = 72;
 inline constexpr uint32_t kMenuPackage = 73;
 inline constexpr uint32_t kLinePackage = 74;
 

@@ -863,12 +863,15 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
 {
     using namespace Graphics::Internal;
     ASSERT_NE(GetSharedRootSignature(), nullptr);
-    // Four sets of one method and one pipeline each (index 0 is never used), one kernel.
-    EXPECT_EQ(GetGraphicsPipelineCount(), 5u);
-    for (uint32_t index = 1; index < 5; ++index)
+    // The full-screen quad's set (one method, one pipeline; index 0 is never used) and the UI's
+    // four sets, one method per variant they draw with, each with its pipelines; one kernel.
+    const uint32_t pipelines = GetGraphicsPipelineCount();
+    EXPECT_GT(pipelines, 5u);
+    for (uint32_t index = 1; index < pipelines; ++index)
         EXPECT_NE(GetGraphicsPipeline(index), nullptr) << index;
-    for (uint32_t package : {0u, 69u, 73u, 74u})
-        EXPECT_EQ(GetShaderPackageMethodCount(package), 1u) << package;
+    const uint32_t methods[][2] = {{0, 1}, {69, 5}, {72, 6}, {73, 23}, {74, 4}};
+    for (const auto& [package, count] : methods)
+        EXPECT_EQ(GetShaderPackageMethodCount(package), count) << package;
     EXPECT_EQ(GetComputePipelineCount(), 2u);
     // The program's vertex formats are registered with the package.
     EXPECT_EQ(Graphics::GetVertexFormatStride(20), 80u);

@@ -1,0 +1,341 @@
+// What the reference behaviours share (see RasterCore.h).
+#include "RasterCore.h"
+
+namespace D3D12Internal::Raster
+{
+namespace
+{
+float DecodeSrgb(float value)
+{
+    return value <= 0.04045f ? value / 12.92f : std::pow((value + 0.055f) / 1.055f, 2.4f);
+}
+
+float EncodeSrgb(float value)
+{
+    return value <= 0.0031308f ? value * 12.92f : 1.055f * std::pow(value, 1.0f / 2.4f) - 0.055f;
+}
+
+uint32_t ToUnorm(float value, uint32_t maximum)
+{
+    return uint32_t(std::floor(Saturate(value) * float(maximum) + 0.5f));
+}
+
+bool IsSrgbFormat(DXGI_FORMAT format)
+{
+    return uint32_t(format) == 29 || uint32_t(format) == 91;
+}
+
+} // namespace
+
+float Saturate(float value)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
+
+// Texel bytes of the colour formats the rasteriser reads and writes; 0 for others.
+UINT ColorTexelBytes(DXGI_FORMAT format)
+{
+    switch (uint32_t(format))
+    {
+    case 2:
+        return 16;
+    case 10:
+        return 8;
+    case 24:
+    case 28:
+    case 29:
+    case 87:
+    case 91:
+        return 4;
+    case 61:
+    case 65:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// Bytes of a stored texel of any format with a layout (typeless resources viewed as one of the
+// formats above included); 0 for block formats and formats without a layout.
+UINT StoredTexelBytes(DXGI_FORMAT format)
+{
+    uint32_t bytes = 0, blockWidth = 0, blockHeight = 0;
+    if (!DXGIFormatElement(format, bytes, blockWidth, blockHeight) || blockWidth != 1 || blockHeight != 1)
+        return 0;
+    return bytes;
+}
+
+// A texel as four floats, sRGB decoded to linear.
+void ReadColor(DXGI_FORMAT format, const uint8_t* texel, float out[4])
+{
+    switch (uint32_t(format))
+    {
+    case 2:
+        std::memcpy(out, texel, 16);
+        return;
+    case 10:
+        for (int i = 0; i < 4; ++i)
+        {
+            uint16_t half;
+            std::memcpy(&half, texel + 2 * i, 2);
+            out[i] = HalfToFloat(half);
+        }
+        return;
+    case 24:
+    {
+        uint32_t bits;
+        std::memcpy(&bits, texel, 4);
+        out[0] = float(bits & 0x3FF) / 1023.0f;
+        out[1] = float((bits >> 10) & 0x3FF) / 1023.0f;
+        out[2] = float((bits >> 20) & 0x3FF) / 1023.0f;
+        out[3] = float(bits >> 30) / 3.0f;
+        return;
+    }
+    case 61:
+        out[0] = texel[0] / 255.0f;
+        out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
+    case 65:
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = texel[0] / 255.0f;
+        return;
+    case 87:
+    case 91:
+        out[0] = texel[2] / 255.0f;
+        out[1] = texel[1] / 255.0f;
+        out[2] = texel[0] / 255.0f;
+        out[3] = texel[3] / 255.0f;
+        break;
+    default: // 28, 29
+        for (int i = 0; i < 4; ++i)
+            out[i] = texel[i] / 255.0f;
+        break;
+    }
+    if (IsSrgbFormat(format))
+        for (int i = 0; i < 3; ++i)
+            out[i] = DecodeSrgb(out[i]);
+}
+
+void WriteColor(DXGI_FORMAT format, const float in[4], uint8_t* texel)
+{
+    switch (uint32_t(format))
+    {
+    case 2:
+        std::memcpy(texel, in, 16);
+        return;
+    case 10:
+        for (int i = 0; i < 4; ++i)
+        {
+            const uint16_t half = FloatToHalf(in[i]);
+            std::memcpy(texel + 2 * i, &half, 2);
+        }
+        return;
+    case 24:
+    {
+        const uint32_t bits = ToUnorm(in[0], 1023) | ToUnorm(in[1], 1023) << 10 | ToUnorm(in[2], 1023) << 20 |
+                              ToUnorm(in[3], 3) << 30;
+        std::memcpy(texel, &bits, 4);
+        return;
+    }
+    default:
+        break;
+    }
+    float c[4] = {in[0], in[1], in[2], in[3]};
+    if (IsSrgbFormat(format))
+        for (int i = 0; i < 3; ++i)
+            c[i] = EncodeSrgb(Saturate(c[i]));
+    const bool bgra = uint32_t(format) == 87 || uint32_t(format) == 91;
+    texel[0] = uint8_t(ToUnorm(c[bgra ? 2 : 0], 255));
+    texel[1] = uint8_t(ToUnorm(c[1], 255));
+    texel[2] = uint8_t(ToUnorm(c[bgra ? 0 : 2], 255));
+    texel[3] = uint8_t(ToUnorm(c[3], 255));
+}
+
+TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot)
+{
+    TextureSource texture;
+    if (program.textureTable >= 8 || entry.tables[program.textureTable] == 0 || slot >= 32)
+        return texture;
+    const uint64_t handle = entry.tables[program.textureTable] + uint64_t(slot) * sizeof(Descriptor);
+    DescriptorHeapObject* heap = FindHeapOf(entry.tables[program.textureTable]);
+    if (!heap || FindHeapOf(handle) != heap)
+        return texture;
+    const Descriptor* descriptor = DescriptorAt(handle);
+    if (descriptor->kind != Descriptor::ShaderResourceView || descriptor->resource == 0)
+        return texture;
+    Resource* resource = FindResource(descriptor->resource);
+    if (!resource)
+        return texture;
+    D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+    std::memcpy(&view, descriptor->view, sizeof(view));
+    const D3D12_RESOURCE_DESC desc = resource->GetDesc();
+    UINT mip = 0;
+    if (view.ViewDimension == D3D12_SRV_DIMENSION_TEXTURE2D)
+        mip = view.Texture2D.MostDetailedMip;
+    texture.format = view.Format != DXGI_FORMAT_UNKNOWN ? view.Format : desc.Format;
+    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || ColorTexelBytes(texture.format) == 0 ||
+        ColorTexelBytes(texture.format) != StoredTexelBytes(desc.Format) ||
+        !StoredSubresource(desc, mip, texture.layout) || texture.layout.samples != 1)
+        return texture; // a texture the reference path cannot read samples as a null view
+    texture.bytes = resource->Bytes() + texture.layout.offset;
+    texture.present = true;
+    if (program.hasSampler)
+    {
+        const D3D12_STATIC_SAMPLER_DESC& sampler = program.sampler;
+        texture.linear = (uint32_t(sampler.Filter) & 0x4) != 0 || (uint32_t(sampler.Filter) & 0x40) != 0;
+        texture.address[0] = sampler.AddressU;
+        texture.address[1] = sampler.AddressV;
+        const float alpha = sampler.BorderColor == D3D12_STATIC_BORDER_COLOR_TRANSPARENT_BLACK ? 0.0f : 1.0f;
+        const float white = sampler.BorderColor == D3D12_STATIC_BORDER_COLOR_OPAQUE_WHITE ? 1.0f : 0.0f;
+        texture.border[0] = texture.border[1] = texture.border[2] = white;
+        texture.border[3] = alpha;
+    }
+    return texture;
+}
+
+float BlendFactor(D3D12_BLEND factor, const float src[4], const float dst[4], int channel)
+{
+    const bool alpha = channel == 3;
+    switch (factor)
+    {
+    case D3D12_BLEND_ZERO:
+        return 0.0f;
+    case D3D12_BLEND_ONE:
+        return 1.0f;
+    case D3D12_BLEND_SRC_COLOR:
+        return src[channel];
+    case D3D12_BLEND_INV_SRC_COLOR:
+        return 1.0f - src[channel];
+    case D3D12_BLEND_SRC_ALPHA:
+        return src[3];
+    case D3D12_BLEND_INV_SRC_ALPHA:
+        return 1.0f - src[3];
+    case D3D12_BLEND_DEST_ALPHA:
+        return dst[3];
+    case D3D12_BLEND_INV_DEST_ALPHA:
+        return 1.0f - dst[3];
+    case D3D12_BLEND_DEST_COLOR:
+        return dst[channel];
+    case D3D12_BLEND_INV_DEST_COLOR:
+        return 1.0f - dst[channel];
+    case D3D12_BLEND_SRC_ALPHA_SAT:
+        return alpha ? 1.0f : std::min(src[3], 1.0f - dst[3]);
+    case D3D12_BLEND_BLEND_FACTOR:
+        return 1.0f; // the list's blend factor is not recorded: its default, 1
+    case D3D12_BLEND_INV_BLEND_FACTOR:
+        return 0.0f;
+    default:
+        return 0.0f; // dual-source factors: the stand-in programs write one colour
+    }
+}
+
+float BlendOp(D3D12_BLEND_OP op, float source, float dest)
+{
+    switch (op)
+    {
+    case D3D12_BLEND_OP_SUBTRACT:
+        return source - dest;
+    case D3D12_BLEND_OP_REV_SUBTRACT:
+        return dest - source;
+    case D3D12_BLEND_OP_MIN:
+        return std::min(source, dest);
+    case D3D12_BLEND_OP_MAX:
+        return std::max(source, dest);
+    default:
+        return source + dest;
+    }
+}
+
+bool Compare(D3D12_COMPARISON_FUNC function, double value, double stored)
+{
+    switch (function)
+    {
+    case D3D12_COMPARISON_FUNC_NEVER:
+        return false;
+    case D3D12_COMPARISON_FUNC_LESS:
+        return value < stored;
+    case D3D12_COMPARISON_FUNC_EQUAL:
+        return value == stored;
+    case D3D12_COMPARISON_FUNC_LESS_EQUAL:
+        return value <= stored;
+    case D3D12_COMPARISON_FUNC_GREATER:
+        return value > stored;
+    case D3D12_COMPARISON_FUNC_NOT_EQUAL:
+        return value != stored;
+    case D3D12_COMPARISON_FUNC_GREATER_EQUAL:
+        return value >= stored;
+    default:
+        return true;
+    }
+}
+
+bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT targetMip,
+                 DXGI_FORMAT targetFormat, Targets& targets)
+{
+    if (entry.targetCount == 0 || !entry.targets[0] || program.samples != 1)
+        return false;
+    auto* color = static_cast<Resource*>(entry.targets[0]);
+    const D3D12_RESOURCE_DESC desc = color->GetDesc();
+    switch (uint32_t(targetFormat))
+    {
+    case 10:
+    case 24:
+    case 28:
+    case 29:
+    case 87:
+        break;
+    default:
+        return false;
+    }
+    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D ||
+        StoredTexelBytes(desc.Format) != ColorTexelBytes(targetFormat) ||
+        !StoredSubresource(desc, targetMip, targets.colorLayout) || targets.colorLayout.samples != 1)
+        return false;
+    targets.color = color->Bytes() + targets.colorLayout.offset;
+    targets.colorFormat = targetFormat;
+    if (entry.depth && program.depthStencil.DepthEnable)
+    {
+        auto* depth = static_cast<Resource*>(entry.depth);
+        const uint32_t format = uint32_t(program.depthFormat);
+        if ((format != 40 && format != 45) || !StoredSubresource(depth->GetDesc(), 0, targets.depthLayout) ||
+            targets.depthLayout.samples != 1 || targets.depthLayout.width < targets.colorLayout.width ||
+            targets.depthLayout.height < targets.colorLayout.height)
+            return false;
+        targets.depth = depth->Bytes() + targets.depthLayout.offset;
+        targets.depth24 = format == 45;
+    }
+    return true;
+}
+
+// Index `i` of the draw: from the index buffer (out of range reads as 0, as D3D12 does) or
+// the vertex number itself.
+uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes,
+                     UINT i)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed)
+        return uint64_t(entry.start) + i;
+    const bool wide = entry.indexBuffer.Format == DXGI_FORMAT_R32_UINT;
+    const uint64_t at = (uint64_t(entry.start) + i) * (wide ? 4 : 2);
+    uint32_t index = 0;
+    if (indices && at + (wide ? 4 : 2) <= indexBytes)
+        std::memcpy(&index, indices + at, wide ? 4 : 2);
+    return uint64_t(int64_t(index) + entry.baseVertex);
+}
+
+// The bytes behind a GPU address (resource id in the high half) and how many of them a view
+// of `size` bytes may read.
+const uint8_t* BufferBytes(D3D12_GPU_VIRTUAL_ADDRESS address, uint64_t size, uint64_t& available)
+{
+    available = 0;
+    Resource* resource = address ? FindResource(address >> 32) : nullptr;
+    if (!resource)
+        return nullptr;
+    const uint64_t offset = address & 0xFFFFFFFFu;
+    const uint64_t storage = resource->GetStorageSize();
+    if (offset >= storage)
+        return nullptr;
+    available = std::min(size, storage - offset);
+    return resource->Bytes() + offset;
+}
+} // namespace D3D12Internal::Raster
