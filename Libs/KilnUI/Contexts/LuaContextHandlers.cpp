@@ -65,13 +65,16 @@ void LuaContext::Update(float dt)
         m_uFlags &= ~HAS_POST_INIT;
         CallHandler(postInit, {});
     }
-    if ((m_uFlags & HAS_UPDATE) && m_LuaUpdate.HasRef())
+    // A handler may destroy this context (or an ancestor): its other handlers do not run.
+    if (!IsDestroyPending() && (m_uFlags & HAS_UPDATE) && m_LuaUpdate.HasRef())
         CallHandler(m_LuaUpdate, {Lua::Argument(dt)});
-    if (m_bRefreshRequested && (m_uFlags & HAS_REFRESH) && m_LuaRefresh.HasRef())
+    if (!IsDestroyPending() && m_bRefreshRequested && (m_uFlags & HAS_REFRESH) && m_LuaRefresh.HasRef())
     {
         m_bRefreshRequested = false;
         CallHandler(m_LuaRefresh, {Lua::Argument(dt)});
     }
+    if (IsDestroyPending())
+        return;
     ContextBase::Update(dt);
 }
 

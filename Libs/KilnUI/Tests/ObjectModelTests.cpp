@@ -345,6 +345,45 @@ TEST_F(UIObjectModel, TreeOperations)
     EXPECT_EQ(single->GetMemSize(), 10 * sizeof(ControlBase));
 }
 
+// A child placed under a new parent leaves its old parent's list: a tree shares no child, and
+// destroying both parents destroys it once.
+TEST_F(UIObjectModel, MovedChildLeavesItsOldParent)
+{
+    struct Case
+    {
+        const char* name;
+        void (*move)(ControlBase* child, ControlBase* to);
+    };
+    const Case cases[] = {
+        {"AddChildAtIndex", [](ControlBase* child, ControlBase* to) { to->AddChildAtIndex(child, 0); }},
+        {"AddChildAtIndex past the end", [](ControlBase* child, ControlBase* to) { to->AddChildAtIndex(child, 9); }},
+        {"AddChild", [](ControlBase* child, ControlBase* to) { to->AddChild(child); }},
+        {"ChangeParent", [](ControlBase* child, ControlBase* to) { child->ChangeParent(to); }},
+    };
+    for (const Case& c : cases)
+    {
+        ControlBase* from = Make("from");
+        ControlBase* to = Make("to");
+        ControlBase* child = Make("c", ControlBase::OWNED_BY_PARENT);
+        from->AddChild(Make("a", ControlBase::OWNED_BY_PARENT));
+        from->AddChild(child);
+        to->AddChild(Make("x", ControlBase::OWNED_BY_PARENT));
+        c.move(child, to);
+        EXPECT_EQ(ChildIds(from), "a") << c.name;
+        EXPECT_EQ(child->GetParent(), to) << c.name;
+        EXPECT_EQ(ChildIds(to).find('c') == std::string::npos, false) << c.name;
+        from->DestroyControl();
+        to->DestroyControl();
+    }
+    // Added twice to the same parent, a child stands in the list once, at the end.
+    ControlBase* parent = Keep(Make("p"));
+    ControlBase* child = Keep(Make("c"));
+    parent->AddChild(child);
+    parent->AddChild(Keep(Make("d")));
+    parent->AddChild(child);
+    EXPECT_EQ(ChildIds(parent), "dc");
+}
+
 TEST_F(UIObjectModel, DestroyingOwnsOnlyLayoutChildrenAndMuxHides)
 {
     ControlBase* parent = Make("p");
