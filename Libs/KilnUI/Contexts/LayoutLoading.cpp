@@ -1,6 +1,7 @@
 // Reading a context's layout: the root attributes, layout defaults, the child controls and
 // Instance templates, and the attributes of a context element in a parent layout.
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Core/StyleChain.h"
 
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
@@ -157,22 +158,7 @@ void ContextBase::ApplyRootAttributes(const XML::Element& root)
 void ContextBase::LoadLayoutDefaults(const XML::Element& element)
 {
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-    if (manager)
-    {
-        XMLSerialization::Attribute attribute;
-        for (bool more = element.FindAttribute(attribute, "Style"); more;)
-        {
-            const char* name = nullptr;
-            uint32_t length = 0;
-            XML::Element style;
-            if (attribute.GetValueAscii(name, length) && length <= 63 &&
-                manager->GetStyles().GetStyleElement(style, name, length))
-                LoadLayoutDefaults(style);
-            XMLSerialization::Attribute next;
-            more = attribute.FindNext(next, "Style");
-            attribute = next;
-        }
-    }
+    ForEachNamedStyle(element, 63, [this](const XML::Element& style) { LoadLayoutDefaults(style); });
     char value[kMaxAttributeLength];
     if (manager && ReadAttribute(element, "ColorSet", value))
         manager->GetColors().GetColorSetByName(value, m_DefaultColorSet);

@@ -81,6 +81,25 @@ bool StyleDocs::GetStyleElement(XML::Element& out, const char* name, size_t leng
     return false;
 }
 
+std::u16string StyleDocs::GetStyleFile(const char* name, size_t length) const
+{
+    XML::Element found;
+    if (!name || length == 0 || length > UINT32_MAX)
+        return {};
+    for (uint32_t i = kMaxDocs; i-- > 0;)
+    {
+        const Slot& slot = m_Slots[i];
+        if (slot.document && slot.root.FindChild(found, name, static_cast<uint32_t>(length)))
+            return slot.path;
+    }
+    return {};
+}
+
+bool StyleDocs::FirstTimeForLoop(const std::string& chain) const
+{
+    return m_LoggedLoops.insert(chain).second;
+}
+
 bool StyleDocs::GetStyleElement(XML::Element& out, const char* name) const
 {
     return GetStyleElement(out, name, name ? std::strlen(name) : 0);
