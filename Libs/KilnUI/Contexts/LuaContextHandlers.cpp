@@ -58,6 +58,12 @@ void LuaContext::CallAppRegainedFocusHandler()
 
 void LuaContext::Update(float dt)
 {
+    if (m_bReloadRequested)
+    {
+        m_bReloadRequested = false;
+        Reload();
+        return;
+    }
     if ((m_uFlags & HAS_POST_INIT) && m_LuaPostInit.HasRef())
     {
         const Lua::Function postInit = m_LuaPostInit;

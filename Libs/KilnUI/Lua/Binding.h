@@ -198,7 +198,12 @@ template <> struct Convert<Lua::Function>
 template <> struct Convert<Lua::Table>
 {
     static constexpr const char* kText = "table";
-    static Lua::Table From(lua_State* state, int index) { return Lua::Table(state, index); }
+    // Anything but a table reads as no table: methods see an invalid handle, never a handle to
+    // nil that they would index.
+    static Lua::Table From(lua_State* state, int index)
+    {
+        return lua_istable(state, index) ? Lua::Table(state, index) : Lua::Table();
+    }
     // Onto this state's stack, whichever thread of the VM the handle was taken in.
     static void Push(lua_State* state, const Lua::Table& value)
     {

@@ -44,6 +44,9 @@ TEST_F(ContextTest, ScriptsThatDestroyWhatTheyStandIn)
          "Controls.S:RegisterEndCallback(function(a) ContextPtr:DestroyChild(Controls.Box); a:Play() end); "
          "Controls.S:Play()",
          30, false, "Play"},
+        // A reload ends the thread the script runs in: it waits for the context's next update.
+        {"update reloads its own context",
+         "ContextPtr:SetUpdate(function() ContextPtr:Reload(); Controls.X:SetText('a') end)", "x = 1", 3, false, ""},
         {"sort destroys the sorted control", "x = 1",
          "Controls.Box:SortChildren(function(a, b) ContextPtr:DestroyChild(Controls.Box); return false end)", 1,
          false, ""},
