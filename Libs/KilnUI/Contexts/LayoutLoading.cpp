@@ -7,6 +7,7 @@
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
 #include "KilnUI/Core/UIText.h"
+#include "KilnUI/Core/XMLFault.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/TutorialManager.h"
 #include "Platform/Utf.h"
@@ -80,11 +81,14 @@ bool ContextBase::LoadXML()
         m_FileWatch = FileWatchDelegate::Bind<&ContextBase::OnFileChangeNotification>(this);
         manager->AddFileChangedWatch(m_FilePath.c_str(), m_FileWatch);
     }
-    if (!loaded)
-        return false;
     XML::Element root;
-    if (!m_LayoutDocument.GetRootElement(root))
+    if (!loaded || !m_LayoutDocument.GetRootElement(root))
+    {
+        // The context goes on without its layout; the modder learns which file and why.
+        if (!m_FilePath.IsEmpty())
+            LogXMLFault("Layout", m_FilePath.c_str());
         return false;
+    }
     ApplyRootAttributes(root);
 
     XML::Element child;

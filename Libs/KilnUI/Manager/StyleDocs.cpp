@@ -1,5 +1,6 @@
 #include "KilnUI/Manager/StyleDocs.h"
 
+#include "KilnUI/Core/XMLFault.h"
 #include "Platform/FileOps.h"
 #include "XMLSerialization/Document.h"
 #include "XMLSerialization/Element.h"
@@ -47,7 +48,10 @@ bool StyleDocs::ParseInto(Slot& slot, const std::u16string& path)
     auto document = std::make_unique<XMLSerialization::Document>();
     XML::Element root;
     if (!document->LoadFile(path.c_str()) || !document->GetRootElement(root))
+    {
+        LogXMLFault("Style sheet", path.c_str());
         return false;
+    }
     slot.document = std::move(document);
     slot.root = root;
     slot.path = path;
