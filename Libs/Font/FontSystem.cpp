@@ -49,8 +49,6 @@ const char* FaceErrorText(FT_Error error)
 {
     switch (error)
     {
-    case FT_Err_Cannot_Open_Resource:
-        return "the file cannot be opened";
     case FT_Err_Unknown_File_Format:
         return "not a font file";
     case FT_Err_Invalid_File_Format:
@@ -213,8 +211,9 @@ uint32_t FontSystem::FindOrLoadFace(const char* path, uint8_t size, float scale)
         FT_Face face = nullptr;
         if (const FT_Error error = FT_New_Face(m_Impl->library, path, 0, &face); error != 0)
         {
-            // The caller may try its other paths; the modder learns once which file failed.
-            if (m_Impl->refused.insert(path).second)
+            // The caller may try its other paths; the modder learns once which file failed. A
+            // path with no file is one of those tries, no bad file.
+            if (error != FT_Err_Cannot_Open_Resource && m_Impl->refused.insert(path).second)
                 Platform::LogPrintf(u"UserInterface.log",
                                     "Font %s was not used: FreeType cannot open it as a font face (error %d: %s)\r\n",
                                     path, int(error), FaceErrorText(error));

@@ -162,6 +162,8 @@ TEST_F(FontFaceTest, BrokenFontFilesAreRefusedAndNamedOnce)
         EXPECT_EQ(m_Fonts.FindOrLoadFace(path.c_str(), 18, 1.0f), Font::kNoFace);
         EXPECT_NE(m_Fonts.FindOrLoadFace(kSansPath, 18, 1.0f), Font::kNoFace) << "the other path still loads";
     }
+    // A path without a file is one of a caller's tries, not a broken font: no line.
+    EXPECT_EQ(m_Fonts.FindOrLoadFace((folder / "missing.ttf").string().c_str(), 18, 1.0f), Font::kNoFace);
     Platform::SetLogRoot(nullptr);
     std::ifstream file(logs + "UserInterface.log");
     const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -172,6 +174,7 @@ TEST_F(FontFaceTest, BrokenFontFilesAreRefusedAndNamedOnce)
         EXPECT_NE(at, std::string::npos) << c.name << "\n" << log;
         EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "once: " << c.name;
     }
+    EXPECT_EQ(log.find("missing.ttf"), std::string::npos) << log;
     std::filesystem::remove_all(folder);
 }
 } // namespace

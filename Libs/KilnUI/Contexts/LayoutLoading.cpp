@@ -59,7 +59,9 @@ bool ContextBase::ResolveContentPath(const char16_t* extension, bool always, Fil
         std::memcpy(resolved, name.c_str(), (name.size() + 1) * sizeof(char16_t));
     else
         manager->RedirectFilePath(name.c_str(), resolved, FileSystem::PathBuffer::kCapacity);
-    if (manager && !manager->IsInsideContentRoots(resolved))
+    // A file a mod imports over the game's resolves into the mods' folders: those are as
+    // readable as the content folders, so a replaced layout loads after every configure.
+    if (manager && !manager->IsInsideContentRoots(resolved) && !manager->IsInsideModRoots(resolved))
     {
         LogUI("Context '%s': refused to read '%s', outside the content folders\r\n", GetID() ? GetID() : "",
               Platform::Utf16ToUtf8(resolved).c_str());

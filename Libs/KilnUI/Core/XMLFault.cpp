@@ -111,6 +111,13 @@ std::string DescribeXMLFault(const char16_t* path)
 
 void LogXMLFault(const char* what, const char16_t* path)
 {
+    // A file that is not there is no bad file: many contexts have no layout of their own.
+    Platform::File probe;
+    probe.m_uiOpenMode = Platform::FILE_MODE_READ;
+    probe.m_uiShareMode = Platform::FILE_SHARE_READ;
+    if (!path || Platform::OpenFile(path, probe) != Platform::IO_OK)
+        return;
+    probe.Close();
     const std::string name = path ? Platform::Utf16ToUtf8(path) : std::string();
     LogUI("%s %s was not used: %s\r\n", what, name.c_str(), DescribeXMLFault(path).c_str());
 }

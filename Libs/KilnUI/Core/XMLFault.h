@@ -8,6 +8,7 @@
 namespace KilnUI
 {
 std::string DescribeXMLFault(const char16_t* path);
-// Logs "<what> <file> was not used: <fault>" to UserInterface.log.
+// Logs "<what> <file> was not used: <fault>" to UserInterface.log; nothing for a file that
+// does not exist or cannot be opened.
 void LogXMLFault(const char* what, const char16_t* path);
 } // namespace KilnUI
