@@ -19,7 +19,8 @@ constexpr const char* kPartsLayout =
     R"(<ScrollPanel ID="Scroll" Vertical="1" Size="50,100"><ScrollBar ID="Bar" Length="100"/>)"
     R"(<UpButton ID="Up"/><Container ID="Tall" Size="50,400"/></ScrollPanel>)"
     R"(<PullDown ID="Pick" Size="200,30"><ButtonData><Button ID="Face"/></ButtonData>)"
-    R"(<GridData ID="Frame"/><ScrollPanelData ID="Rows" Vertical="1"/><StackData ID="Stack"/></PullDown>)"
+    R"(<GridData ID="Frame"/><ScrollPanelData ID="Rows" Vertical="1"/><StackData ID="Stack"/>)"
+    R"(<InstanceData Name="Row"><Button ID="Button"/></InstanceData></PullDown>)"
     R"(<Container ID="Elsewhere"/>)"
     R"(</Context>)";
 
@@ -59,6 +60,11 @@ TEST_F(ContextTest, ControlsWhosePartsAreGone)
          "local face = Controls.Pick:GetButton(); face:ChangeParent(Controls.Elsewhere); "
          "r = tostring(Controls.Pick:GetButton() == face) .. ' ' .. Controls.Elsewhere:GetNumChildren()",
          "true 0", "AddChild: 'Face' is a part of its control and cannot be moved; nothing changed"},
+        {"pull-down's own grid, panel and stack emptied or moved",
+         "Controls.Frame:DestroyAllChildren(); Controls.Rows:DestroyAllChildren(); "
+         "Controls.Stack:ChangeParent(Controls.Elsewhere); Controls.Pick:ClearEntries(); "
+         "Controls.Pick:BuildEntry('Row', {}); r = tostring(Controls.Pick:GetButton() ~= nil)",
+         "true", ""},
     };
     for (const Case& c : cases)
     {
