@@ -42,7 +42,9 @@ TEST_F(ContextTest, EveryUnusableUIFileIsNamedInTheLog)
         EXPECT_NE(at, std::string::npos) << log;
         EXPECT_EQ(log.find(c.logged, at + 1), std::string::npos) << "once\n" << log;
         if (std::string(c.name) != "Unknown" && std::string(c.name) != "Styled")
+        {
             EXPECT_NE(log.find(m_Folder.Path() + "/" + c.name + ".xml"), std::string::npos) << log;
+        }
         Unload(context);
         m_Roots.clear();
     }
