@@ -12,6 +12,11 @@
 -- At the first frame in the main menu it raises FrontEndPopup through its Events table;
 -- popup.lua, when loaded in another context, hears it at the next publish and answers through
 -- LuaEvents, and the checks then look for the text.
+-- At the second frame in the main menu (the first one and the one after the game) it raises
+-- LuaEvents.HeadlessMenuProbe. The game's main menu does not hear it; the main menu of the
+-- headless menu mod (Data/Headless/Mods/HeadlessMenu, imported over the game's files) changes
+-- its title and entries from the handler and answers; with the mod installed and "MenuMod" 1
+-- the checks want that answer, from the mod's layout, back in the main menu after the game.
 local frames = Automation.GetStartupParameter("Frames", 20)
 local turns = Automation.GetStartupParameter("Turns", 5)
 -- The game's seed: the same seed plays the same game and writes the same save.
@@ -38,6 +43,9 @@ local inGame = false
 local popupListening = false
 local popupHeard = nil
 local frontEndLoaded = false
+local menuAnswer = nil
+local PROBE = "probe"
+local menuMod = tonumber(Automation.GetStartupParameter("MenuMod", 0)) == 1
 
 LuaEvents.HeadlessPopupListening.Add(function()
     popupListening = true
@@ -45,6 +53,12 @@ end)
 
 LuaEvents.HeadlessPopupHeard.Add(function(text)
     popupHeard = text
+end)
+
+LuaEvents.HeadlessMenuAnswer.Add(function(title, marked, entries)
+    menuAnswer = {title = title, marked = marked, entries = entries}
+    Automation.Log("Main menu answered the probe: " .. tostring(title) .. ", mod layout " .. tostring(marked) ..
+                   ", " .. tostring(entries) .. " entries")
 end)
 
 LuaEvents.FrontEndLoaded.Add(function()
@@ -56,6 +70,21 @@ local function Check(failures, name, ok)
     Automation.Log("Check " .. name .. ": " .. (ok and "ok" or "failed"))
     if not ok then
         failures[#failures + 1] = name
+    end
+end
+
+-- The main menu's answer to the probe, with the headless menu mod installed ("MenuMod" 1). On a
+-- fresh install the first main menu comes before the content configure that applies the mod,
+-- so there an answer is checked when one came; back from the game it must come.
+local function CheckMenuMod(failures, when, required)
+    if not menuMod or (menuAnswer == nil and not required) then
+        return
+    end
+    Check(failures, "main menu answered the probe " .. when, menuAnswer ~= nil)
+    if menuAnswer ~= nil then
+        Check(failures, "UI changed from a LuaEvents handler " .. when,
+              menuAnswer.title == PROBE and menuAnswer.entries == 2)
+        Check(failures, "the mod's main menu layout " .. when, menuAnswer.marked == true)
     end
 end
 
@@ -83,6 +112,7 @@ local function CheckMenu()
     if popupListening then
         Check(failures, "FrontEndPopup heard in another context", popupHeard == "hello")
     end
+    CheckMenuMod(failures, "before the game", false)
     if #failures > 0 then
         Finish(failures, "")
         return
@@ -113,6 +143,12 @@ end
 
 -- Back in the main menu with the save written: load it through the saving layer.
 local function LoadSave()
+    local failures = {}
+    CheckMenuMod(failures, "after the game", true)
+    if #failures > 0 then
+        Finish(failures, "")
+        return
+    end
     reported = true
     SetPhase("load")
     local ok = Network.LoadGame(SAVE_REQUEST, 0)
@@ -231,6 +267,10 @@ LuaEvents.AutomationAppUpdateComplete.Add(function()
             PlayTurn()
         end
         return
+    end
+    if seen == 2 and (phase == "menu" or phase == "saved") then
+        menuAnswer = nil
+        LuaEvents.HeadlessMenuProbe(PROBE)
     end
     if phase == "menu" then
         if seen == 1 then

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Renderer.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"
 #include "Texture/Texture.h"
@@ -40,6 +42,31 @@ struct FaceFile
 };
 } // namespace
 
+namespace
+{
+// FreeType's own words for the errors a broken font file gives.
+const char* FaceErrorText(FT_Error error)
+{
+    switch (error)
+    {
+    case FT_Err_Unknown_File_Format:
+        return "not a font file";
+    case FT_Err_Invalid_File_Format:
+        return "the file is damaged";
+    case FT_Err_Invalid_Table:
+    case FT_Err_Table_Missing:
+        return "a table of the font is missing or damaged";
+    case FT_Err_Invalid_Offset:
+        return "the font's table directory points outside the file";
+    case FT_Err_Invalid_Stream_Read:
+    case FT_Err_Invalid_Stream_Seek:
+        return "the file is cut short";
+    default:
+        return "the face cannot be read";
+    }
+}
+} // namespace
+
 struct FontSystem::Impl
 {
     struct FaceEntry
@@ -57,6 +84,7 @@ struct FontSystem::Impl
     FT_Stroker stroker = nullptr;
     std::vector<FaceEntry> faces;
     std::vector<FaceFile> files;
+    std::set<std::string> refused; // paths that did not open, logged once each
     // Staging: plain, glow, stroke; then the blur's scratch and the zeros of evictions.
     std::vector<uint8_t> staging[3];
     std::vector<uint8_t> scratch;
@@ -181,8 +209,16 @@ uint32_t FontSystem::FindOrLoadFace(const char* path, uint8_t size, float scale)
     if (file == ~0u)
     {
         FT_Face face = nullptr;
-        if (FT_New_Face(m_Impl->library, path, 0, &face) != 0)
+        if (const FT_Error error = FT_New_Face(m_Impl->library, path, 0, &face); error != 0)
+        {
+            // The caller may try its other paths; the modder learns once which file failed. A
+            // path with no file is one of those tries, no bad file.
+            if (error != FT_Err_Cannot_Open_Resource && m_Impl->refused.insert(path).second)
+                Platform::LogPrintf(u"UserInterface.log",
+                                    "Font %s was not used: FreeType cannot open it as a font face (error %d: %s)\r\n",
+                                    path, int(error), FaceErrorText(error));
             return kNoFace;
+        }
         m_Impl->files.push_back(FaceFile{path, hash, face});
         file = uint32_t(m_Impl->files.size() - 1);
     }
@@ -193,6 +229,9 @@ uint32_t FontSystem::FindOrLoadFace(const char* path, uint8_t size, float scale)
     if (FT_Activate_Size(sizeObject) != 0 || FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0)
     {
         FT_Done_Size(sizeObject);
+        if (m_Impl->refused.insert(std::string(path) + "@" + std::to_string(pixelSize)).second)
+            Platform::LogPrintf(u"UserInterface.log", "Font %s was not used at %d pixels: FreeType cannot size it\r\n",
+                                path, int(pixelSize));
         return kNoFace;
     }
     Impl::FaceEntry entry{};

@@ -199,6 +199,8 @@ std::string Run(const char16_t* layoutPath, const Options& options)
     KilnUI::KilnUI_UIManager* previous = KilnUI::KilnUI_UIManager::GetGlobal();
     KilnUI::KilnUI_UIManager::SetGlobal(manager.get());
     manager->GetScreen().SetScreenSize(TZhqInt2{options.width, options.height}, options.scale);
+    if (!options.stylesPath.empty())
+        manager->GetStyles().LoadStyleDoc(options.stylesPath.c_str());
     Graphics::CommandStream* stream = nullptr;
     if (options.draws)
     {
@@ -269,6 +271,8 @@ std::string Run(const char16_t* layoutPath, const Options& options)
             PrintDraws(result, stream);
         }
         container->DestroyControl();
+        if (manager->GetStyles().GetNumLoops() > 0)
+            result = "error: the layout's styles loop (see UserInterface.log)\n" + result;
     }
     if (stream)
     {

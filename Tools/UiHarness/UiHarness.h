@@ -28,9 +28,12 @@ struct Options
     int32_t frames = 0;
     float frameTime = 1.0f / 60.0f;
     int32_t printEvery = 30;
+    // A style document the layout's styles come from (empty: none).
+    std::u16string stylesPath;
 };
 
-// The printed tree, or a line starting with "error:" when the layout cannot be read.
+// The printed tree, or a line starting with "error:" when the layout cannot be read or its
+// styles loop (the loop itself is in UserInterface.log).
 std::string Run(const char16_t* layoutPath, const Options& options);
 
 // A Lua context run as a root context for some frames.

@@ -1,12 +1,15 @@
-// uiharness [--draws] [--frames N] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]
+// uiharness [--draws] [--frames N] [--styles FILE] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]
+// (the UI's log files go to "Logs/" in the working folder)
 // uiharness --context ASSETS [NAME [FRAMES [EDITFRAME LINE]]]
 // uiharness --input FOLDER NAME EVENTS
 // uiharness --console ASSETS COMMAND...
+#include "Platform/Log.h"
 #include "UiHarness/UiHarness.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char** argv)
@@ -77,9 +80,16 @@ int main(int argc, char** argv)
         argc -= 2;
         argv += 2;
     }
+    if (argc > 2 && std::string(argv[1]) == "--styles")
+    {
+        const std::string styles = argv[2];
+        options.stylesPath.assign(styles.begin(), styles.end());
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: uiharness [--draws] [--frames N] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]\n");
+        std::fprintf(stderr, "usage: uiharness [--draws] [--frames N] [--styles FILE] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]\n");
         return 2;
     }
     auto integer = [&](int index, int32_t fallback) {
@@ -94,7 +104,12 @@ int main(int argc, char** argv)
     options.resizeScale = real(7, 1.0f);
     const std::string path = argv[1];
     const std::u16string wide(path.begin(), path.end());
+    // The UI's log lines (a style loop, a bad file) go to "Logs/" in the working folder.
+    std::error_code ignored;
+    std::filesystem::create_directories("Logs", ignored);
+    Platform::SetLogRoot(u"Logs/");
     const std::string tree = UiHarness::Run(wide.c_str(), options);
+    Platform::SetLogRoot(nullptr);
     std::fputs(tree.c_str(), stdout);
     return tree.rfind("error:", 0) == 0 ? 1 : 0;
 }

@@ -1,6 +1,12 @@
 // Faces and their metrics against FreeType called directly with the same flags.
 #include "FontTestSupport.h"
 
+#include "Platform/Log.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 namespace
 {
 using FontTest::DirectFreeType;
@@ -113,5 +119,62 @@ TEST_F(FontFaceTest, PurgeAllAfterAScaleChangeRasterisesAgainAtTheNewScale)
     ASSERT_TRUE(direct.Load(36, 'A', expected, false));
     EXPECT_EQ(glyph.advance, float(expected.advanceX) / 2.0f / 64.0f);
     EXPECT_GE(m_Fonts.FindGlyphCell(after, 'A')->requested, expected.horiBearingY / 64);
+}
+} // namespace
+
+namespace
+{
+// Broken font files: garbage, a real face cut short, a real face whose table directory points
+// outside the file. None gives a face, each is named once in UserInterface.log, and a caller
+// that then tries its other path gets that face.
+TEST_F(FontFaceTest, BrokenFontFilesAreRefusedAndNamedOnce)
+{
+    std::ifstream real(kSansPath, std::ios::binary);
+    const std::string sans((std::istreambuf_iterator<char>(real)), std::istreambuf_iterator<char>());
+    ASSERT_GT(sans.size(), 4096u);
+    std::string lying = sans;
+    // Table records start at offset 12 (tag, checksum, offset, length): every offset now
+    // points far past the end.
+    const uint16_t tables = uint16_t((uint8_t(lying[4]) << 8) | uint8_t(lying[5]));
+    for (uint16_t i = 0; i < tables; ++i)
+        for (int b = 0; b < 4; ++b)
+            lying[size_t(12 + 16 * i + 8 + b)] = char(0x7F);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"garbage.ttf", std::string(512, '\x5A')},
+        {"empty.ttf", std::string()},
+        {"cut.ttf", sans.substr(0, 300)},
+        {"lying.ttf", lying},
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("fonts-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "logs");
+    const std::string logs = (folder / "logs").string() + "/";
+    Platform::SetLogRoot(std::u16string(logs.begin(), logs.end()).c_str());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        EXPECT_EQ(m_Fonts.FindOrLoadFace(path.c_str(), 18, 1.0f), Font::kNoFace);
+        EXPECT_EQ(m_Fonts.FindOrLoadFace(path.c_str(), 18, 1.0f), Font::kNoFace);
+        EXPECT_NE(m_Fonts.FindOrLoadFace(kSansPath, 18, 1.0f), Font::kNoFace) << "the other path still loads";
+    }
+    // A path without a file is one of a caller's tries, not a broken font: no line.
+    EXPECT_EQ(m_Fonts.FindOrLoadFace((folder / "missing.ttf").string().c_str(), 18, 1.0f), Font::kNoFace);
+    Platform::SetLogRoot(nullptr);
+    std::ifstream file(logs + "UserInterface.log");
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const auto& c : cases)
+    {
+        const std::string line = "Font " + (folder / c.name).string() + " was not used";
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "once: " << c.name;
+    }
+    EXPECT_EQ(log.find("missing.ttf"), std::string::npos) << log;
+    std::filesystem::remove_all(folder);
 }
 } // namespace

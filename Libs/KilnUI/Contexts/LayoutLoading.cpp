@@ -1,11 +1,13 @@
 // Reading a context's layout: the root attributes, layout defaults, the child controls and
 // Instance templates, and the attributes of a context element in a parent layout.
 #include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Core/StyleChain.h"
 
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/InstanceMap.h"
 #include "KilnUI/Core/UILog.h"
 #include "KilnUI/Core/UIText.h"
+#include "KilnUI/Core/XMLFault.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/TutorialManager.h"
 #include "Platform/Utf.h"
@@ -57,7 +59,9 @@ bool ContextBase::ResolveContentPath(const char16_t* extension, bool always, Fil
         std::memcpy(resolved, name.c_str(), (name.size() + 1) * sizeof(char16_t));
     else
         manager->RedirectFilePath(name.c_str(), resolved, FileSystem::PathBuffer::kCapacity);
-    if (manager && !manager->IsInsideContentRoots(resolved))
+    // A file a mod imports over the game's resolves into the mods' folders: those are as
+    // readable as the content folders, so a replaced layout loads after every configure.
+    if (manager && !manager->IsInsideContentRoots(resolved) && !manager->IsInsideModRoots(resolved))
     {
         LogUI("Context '%s': refused to read '%s', outside the content folders\r\n", GetID() ? GetID() : "",
               Platform::Utf16ToUtf8(resolved).c_str());
@@ -79,11 +83,14 @@ bool ContextBase::LoadXML()
         m_FileWatch = FileWatchDelegate::Bind<&ContextBase::OnFileChangeNotification>(this);
         manager->AddFileChangedWatch(m_FilePath.c_str(), m_FileWatch);
     }
-    if (!loaded)
-        return false;
     XML::Element root;
-    if (!m_LayoutDocument.GetRootElement(root))
+    if (!loaded || !m_LayoutDocument.GetRootElement(root))
+    {
+        // The context goes on without its layout; the modder learns which file and why.
+        if (!m_FilePath.IsEmpty())
+            LogXMLFault("Layout", m_FilePath.c_str());
         return false;
+    }
     ApplyRootAttributes(root);
 
     XML::Element child;
@@ -157,22 +164,7 @@ void ContextBase::ApplyRootAttributes(const XML::Element& root)
 void ContextBase::LoadLayoutDefaults(const XML::Element& element)
 {
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-    if (manager)
-    {
-        XMLSerialization::Attribute attribute;
-        for (bool more = element.FindAttribute(attribute, "Style"); more;)
-        {
-            const char* name = nullptr;
-            uint32_t length = 0;
-            XML::Element style;
-            if (attribute.GetValueAscii(name, length) && length <= 63 &&
-                manager->GetStyles().GetStyleElement(style, name, length))
-                LoadLayoutDefaults(style);
-            XMLSerialization::Attribute next;
-            more = attribute.FindNext(next, "Style");
-            attribute = next;
-        }
-    }
+    ForEachNamedStyle(element, 63, [this](const XML::Element& style) { LoadLayoutDefaults(style); });
     char value[kMaxAttributeLength];
     if (manager && ReadAttribute(element, "ColorSet", value))
         manager->GetColors().GetColorSetByName(value, m_DefaultColorSet);

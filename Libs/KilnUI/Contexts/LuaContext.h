@@ -64,6 +64,9 @@ public:
     void ClearUpdate();
     bool IsHotLoad() const;
     void RequestRefresh() { m_bRefreshRequested = true; }
+    // A script's Reload: the script calling it may be running in this context's thread, which
+    // a reload ends, so the reload waits for the start of the context's next update.
+    void ReloadFromScript() { m_bReloadRequested = true; }
     void SetAppLostFocusHandler(const Lua::Function& handler);
     void SetAppRegainedFocusHandler(const Lua::Function& handler);
     void SetHideHandler(const Lua::Function& handler);
@@ -108,6 +111,7 @@ private:
     Lua::Function m_LuaAppRegainedFocus;
     FileSystem::PathBuffer m_ScriptPath;
     bool m_bRefreshRequested = false;
+    bool m_bReloadRequested = false;
     bool m_bRawInput = false;
     // The thread's Controls table, while the thread lives.
     Lua::Table m_Controls;

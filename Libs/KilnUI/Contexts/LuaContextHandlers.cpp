@@ -58,6 +58,12 @@ void LuaContext::CallAppRegainedFocusHandler()
 
 void LuaContext::Update(float dt)
 {
+    if (m_bReloadRequested)
+    {
+        m_bReloadRequested = false;
+        Reload();
+        return;
+    }
     if ((m_uFlags & HAS_POST_INIT) && m_LuaPostInit.HasRef())
     {
         const Lua::Function postInit = m_LuaPostInit;
@@ -65,13 +71,16 @@ void LuaContext::Update(float dt)
         m_uFlags &= ~HAS_POST_INIT;
         CallHandler(postInit, {});
     }
-    if ((m_uFlags & HAS_UPDATE) && m_LuaUpdate.HasRef())
+    // A handler may destroy this context (or an ancestor): its other handlers do not run.
+    if (!IsDestroyPending() && (m_uFlags & HAS_UPDATE) && m_LuaUpdate.HasRef())
         CallHandler(m_LuaUpdate, {Lua::Argument(dt)});
-    if (m_bRefreshRequested && (m_uFlags & HAS_REFRESH) && m_LuaRefresh.HasRef())
+    if (!IsDestroyPending() && m_bRefreshRequested && (m_uFlags & HAS_REFRESH) && m_LuaRefresh.HasRef())
     {
         m_bRefreshRequested = false;
         CallHandler(m_LuaRefresh, {Lua::Argument(dt)});
     }
+    if (IsDestroyPending())
+        return;
     ContextBase::Update(dt);
 }
 

@@ -21,6 +21,7 @@
 #include "LuaVM/LuaVM.h"
 #include "Types/List.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -39,12 +40,18 @@ ControlBase* ControlBase::Create()
     return control;
 }
 
-ControlBase::ControlBase()
+namespace
+{
+std::atomic<uint32_t> g_uNextSerial{1};
+}
+
+ControlBase::ControlBase() : m_uSerial(g_uNextSerial.fetch_add(1, std::memory_order_relaxed))
 {
     LuaSystem::LiveObjects::Register(this, kControlBaseTypeName);
 }
 
 ControlBase::ControlBase(const ControlBase& other)
+    : m_uSerial(g_uNextSerial.fetch_add(1, std::memory_order_relaxed))
 {
     LuaSystem::LiveObjects::Register(this, kControlBaseTypeName);
     CopyFrom(other);
@@ -152,12 +159,54 @@ ControlBase::~ControlBase()
 
 void ControlBase::DestroyAndReturn(UIObjectCache& cache)
 {
-    LuaSystem::LiveObjects::UnregisterAll(this);
+    // Already waiting for the end of this pass.
+    if (m_bDestroyQueued)
+        return;
     const bool pooled = (m_uFlags & POOLED) != 0;
+    // During a pass a pooled control leaves the tree now and is destroyed when the pass ends
+    // (see ControlPass.h); a control in memory it does not own is destroyed at once.
+    if (pooled && DeferDestroy(this, &cache))
+    {
+        m_bDestroyQueued = true;
+        TakeOutForDeferredDestroy(true);
+        return;
+    }
+    LuaSystem::LiveObjects::UnregisterAll(this);
     this->~ControlBase();
-    // During a pass the memory waits (see ControlPass.h).
-    if (pooled && !HoldBackDestroyed(this, cache))
+    if (pooled)
         cache.Return(this);
+}
+
+void ControlBase::TakeOutForDeferredDestroy(bool detach)
+{
+    if (!detach && !m_bDestroyPending)
+        NoteDestroyedWithParent(this);
+    m_bDestroyPending = true;
+    LuaSystem::LiveObjects::UnregisterAll(this);
+    if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
+    {
+        manager->ForgetControl(this);
+        if (ToolTipManager* tips = manager->GetToolTipManager())
+            tips->OnControlDestroyed(this);
+        manager->GetTutorialManager().OnControlDestroyed(this);
+    }
+    if (detach && m_pParent)
+    {
+        if (m_pParent->m_pChildren)
+        {
+            const int32_t position = m_pParent->m_pChildren->Find(this);
+            if (position >= 0)
+                m_pParent->m_pChildren->RemoveAt(static_cast<uint32_t>(position));
+        }
+        m_pParent = nullptr;
+    }
+    // The owned descendants go with it when it is destroyed; until then they are as gone.
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
+    {
+        ControlBase* child = m_pChildren->m_ppData[i];
+        if (child && (child->m_uFlags & OWNED_BY_PARENT) && !child->m_bDestroyPending)
+            child->TakeOutForDeferredDestroy(false);
+    }
 }
 
 void ControlBase::DestroyControl()
@@ -214,12 +263,31 @@ bool ControlBase::AttachChild(ControlBase* child, const char* operation)
 {
     if (!child)
         return false;
+    const char* id = child->GetID();
     if (child->IsSelfOrAncestorOf(this))
     {
-        const char* id = child->GetID();
         LogUI("%s: a control cannot be placed under itself or its own descendant ('%s'); nothing changed\r\n",
               operation, id ? id : "");
         return false;
+    }
+    // A compound control's part lives outside the child lists, owned by that control alone.
+    ControlBase* oldParent = child->m_pParent;
+    if (oldParent && oldParent->IsCompoundChild(child))
+    {
+        LogUI("%s: '%s' is a part of its control and cannot be moved; nothing changed\r\n", operation,
+              id ? id : "");
+        return false;
+    }
+    // A tree shares no child: one with another parent leaves that parent's list first.
+    if (oldParent && oldParent != this)
+    {
+        if (oldParent->m_pChildren)
+        {
+            const int32_t position = oldParent->m_pChildren->Find(child);
+            if (position >= 0)
+                oldParent->m_pChildren->RemoveAt(static_cast<uint32_t>(position));
+        }
+        child->m_pParent = nullptr;
     }
     return true;
 }
@@ -230,6 +298,10 @@ void ControlBase::AddChild(ControlBase* child)
         return;
     if (!m_pChildren && !(m_pChildren = ChildList::Take()))
         return;
+    // Added again, a child moves to the end rather than standing in the list twice.
+    const int32_t present = m_pChildren->Find(child);
+    if (present >= 0)
+        m_pChildren->RemoveAt(static_cast<uint32_t>(present));
     if (!m_pChildren->Append(child))
         return;
     child->m_pParent = this;
@@ -271,7 +343,7 @@ void ControlBase::Update(float dt)
 {
     if (!m_pChildren)
         return;
-    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
+    for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount && !m_bDestroyPending; ++i)
     {
         ControlBase* child = m_pChildren->m_ppData[i];
         if (!(child->m_uFlags & (HIDDEN | SKIPPED | GLOBAL_UPDATE)))

@@ -179,6 +179,12 @@ public:
     void RegisterInstanceTree(InstanceMap& map);
     // True when `control` is this control or lies below it.
     bool IsSelfOrAncestorOf(const ControlBase* control) const;
+    // Destroyed during the running pass and waiting for its end (see ControlPass.h): out of
+    // the tree and unknown to scripts; walks that are still inside it stop.
+    bool IsDestroyPending() const { return m_bDestroyPending; }
+    // A number no other control made in this process has: a handle tells a control from a
+    // later one at the same address by it.
+    uint32_t GetSerial() const { return m_uSerial; }
 
     // ---- Accessors.
     const ZhqVector2& GetOffset() const { return m_Offset; }
@@ -359,10 +365,18 @@ protected:
     bool m_bScreenListener = false;
 
 private:
+    // Leaves the parent (when `detach`), the manager's lists and the live objects; owned
+    // descendants leave the lists and the live objects as well.
+    void TakeOutForDeferredDestroy(bool detach);
+
     bool AttachChild(ControlBase* child, const char* operation);
     void SetMouseBit(uint32_t bit, bool on) { m_uMouseFlags = on ? (m_uMouseFlags | bit) : (m_uMouseFlags & ~bit); }
     void SetStateBit(uint32_t bit, bool on) { m_uFlags = on ? (m_uFlags | bit) : (m_uFlags & ~bit); }
     void CopyFrom(const ControlBase& other);
+
+    uint32_t m_uSerial;
+    bool m_bDestroyPending = false; // gone for scripts and walks
+    bool m_bDestroyQueued = false;  // destroyed when the pass ends
 };
 
 } // namespace KilnUI

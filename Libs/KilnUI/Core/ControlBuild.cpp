@@ -3,6 +3,7 @@
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Core/ControlFactory.h"
 #include "KilnUI/Core/HashName.h"
+#include "KilnUI/Core/StyleChain.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/ScreenMetrics.h"
@@ -95,22 +96,7 @@ void ControlBase::SetColorSet(const char* name)
 
 void ControlBase::BuildFromStyle(const XML::Element& element, ContextBase* context)
 {
-    KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-    if (!manager)
-        return;
-    XMLSerialization::Attribute attribute;
-    for (bool more = element.FindAttribute(attribute, "Style"); more;)
-    {
-        const char* name = nullptr;
-        uint32_t length = 0;
-        XML::Element style;
-        if (attribute.GetValueAscii(name, length) && length < 256 &&
-            manager->GetStyles().GetStyleElement(style, name, length))
-            BuildFromXML(style, context);
-        XMLSerialization::Attribute next;
-        more = attribute.FindNext(next, "Style");
-        attribute = next;
-    }
+    ForEachNamedStyle(element, 255, [&](const XML::Element& style) { BuildFromXML(style, context); });
 }
 
 void ControlBase::BuildFromXML(const XML::Element& element, ContextBase* context)

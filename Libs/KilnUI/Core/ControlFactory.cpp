@@ -36,11 +36,14 @@
 #include "KilnUI/Controls/PullDown/SimplePullDownControl.h"
 #include "KilnUI/Controls/TutorialControl.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/UILog.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/ToolTipManager.h"
+#include "Platform/Utf.h"
 #include "XMLSerialization/Element.h"
 
 #include <cstring>
+#include <string>
 
 namespace KilnUI
 {
@@ -113,6 +116,17 @@ const char* const* GetDataTags(uint32_t& count)
     return kDataTags;
 }
 
+namespace
+{
+bool IsDataTag(const char* name, uint32_t length)
+{
+    for (const char* tag : kDataTags)
+        if (std::strlen(tag) == length && std::memcmp(tag, name, length) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 const ControlFactoryRow* FindControlFactoryRow(const char* name, uint32_t length)
 {
     if (!name)
@@ -139,7 +153,18 @@ ControlBase* BuildControlFromElement(const XML::Element& element, ContextBase* c
         return nullptr;
     }
     if (!row || !row->create)
-        return nullptr; // data tags and unknown names build nothing
+    {
+        // Data tags build nothing by design; any other name is a modder's typo or a control
+        // this client does not have.
+        if (!row && !IsDataTag(name, length))
+        {
+            const char16_t* file = context ? context->GetBaseFileName() : nullptr;
+            const std::string fileName = file && *file ? Platform::Utf16ToUtf8(file) : std::string("(no file)");
+            LogUI("Unknown control <%.*s> in %s; nothing is built for it\r\n", static_cast<int>(length), name,
+                  fileName.c_str());
+        }
+        return nullptr;
+    }
     ControlBase* control = row->create();
     if (!control)
         return nullptr;

@@ -1,6 +1,7 @@
-// The pass depth and the held-back objects of the running thread.
+// The pass depth and the controls whose destruction waits for the end of the pass.
 #include "KilnUI/Core/ControlPass.h"
 
+#include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Core/UIObjectCache.h"
 
 #include <vector>
@@ -14,8 +15,9 @@ thread_local size_t t_uHeldBack = 0; // the list's size, read without touching t
 
 struct HeldBack
 {
-    void* object;
+    ControlBase* control;
     UIObjectCache* cache;
+    bool destroyHere; // false: a descendant, destroyed by its deferred ancestor
 };
 
 std::vector<HeldBack>& HeldBackList()
@@ -32,23 +34,43 @@ ControlPassScope::ControlPassScope()
 
 ControlPassScope::~ControlPassScope()
 {
-    if (--t_iPassDepth != 0)
+    if (t_iPassDepth != 1)
+    {
+        --t_iPassDepth;
         return;
+    }
+    // Still inside the pass while destroying: a destructor that destroys more (a script's
+    // shut-down handler) appends to the list, and the loop reaches it by index.
     std::vector<HeldBack>& list = HeldBackList();
-    // By index: returning an object runs no code that destroys more, but stay safe.
     for (size_t i = 0; i < list.size(); ++i)
-        list[i].cache->Return(list[i].object);
+    {
+        const HeldBack held = list[i];
+        if (!held.destroyHere)
+            continue;
+        held.control->~ControlBase();
+        if (held.cache)
+            held.cache->Return(held.control);
+    }
     list.clear();
     t_uHeldBack = 0;
+    --t_iPassDepth;
 }
 
-bool HoldBackDestroyed(void* object, UIObjectCache& cache)
+bool DeferDestroy(ControlBase* control, UIObjectCache* cache)
 {
     if (t_iPassDepth == 0)
         return false;
-    HeldBackList().push_back(HeldBack{object, &cache});
+    HeldBackList().push_back(HeldBack{control, cache, true});
     t_uHeldBack = HeldBackList().size();
     return true;
+}
+
+void NoteDestroyedWithParent(const ControlBase* control)
+{
+    if (t_iPassDepth == 0)
+        return;
+    HeldBackList().push_back(HeldBack{const_cast<ControlBase*>(control), nullptr, false});
+    t_uHeldBack = HeldBackList().size();
 }
 
 size_t GetHeldBackCount()
@@ -62,7 +84,7 @@ bool WasDestroyedInPass(const void* object)
     if (t_uHeldBack == 0)
         return false;
     for (const HeldBack& held : HeldBackList())
-        if (held.object == object)
+        if (held.control == object)
             return true;
     return false;
 }

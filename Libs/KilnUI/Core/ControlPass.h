@@ -1,13 +1,17 @@
 #pragma once
-// Input, update and drawing passes walk the control trees while script callbacks may destroy
-// the very controls being walked. While a pass runs, destroyed pooled controls keep their
-// memory (destroyed state: flags cleared, no child list) and go back to their caches when the
-// outermost pass ends, so a walk that reads a control after a callback never reads a recycled
-// one. Per thread: passes run on the thread that holds the UI.
+// Input, update, animation, sorting and drawing passes walk the control trees while script
+// callbacks may destroy the very controls being walked. A pooled control destroyed while a
+// pass runs is taken out of the tree and out of every list that reaches it at once (its
+// parent, the manager's lists, the objects scripts may name, for it and its owned
+// descendants), but it stays a whole object until the outermost pass ends; then it is
+// destroyed and its memory goes back to its cache. A walk that is still inside it reads a
+// live, detached object and stops at `IsDestroyPending`. Per thread: passes run on the thread
+// that holds the UI.
 #include <cstddef>
 
 namespace KilnUI
 {
+class ControlBase;
 class UIObjectCache;
 
 class ControlPassScope
@@ -19,11 +23,15 @@ public:
     ControlPassScope& operator=(const ControlPassScope&) = delete;
 };
 
-// True when a pass runs: the object waits and goes to `cache` when the outermost pass ends.
-bool HoldBackDestroyed(void* object, UIObjectCache& cache);
-// Objects waiting for the end of the current pass.
+// True when a pass runs: the control is destroyed and goes to `cache` (null: not pooled)
+// when the outermost pass ends.
+bool DeferDestroy(ControlBase* control, UIObjectCache* cache);
+// Remembers a descendant that goes with a deferred control, so scripts and walks know it
+// is gone before the end of the pass.
+void NoteDestroyedWithParent(const ControlBase* control);
+// Controls waiting for the end of the current pass (those destroyed, and their descendants).
 size_t GetHeldBackCount();
-// Whether the object was destroyed during the running pass. Tested by address only: a walk
-// asks it before it reads a control again after a call out.
+// Whether the object was destroyed during the running pass (by address: a script's handle
+// holds a bare address).
 bool WasDestroyedInPass(const void* object);
 } // namespace KilnUI

@@ -1,6 +1,7 @@
 // A control's script callbacks and the sort of its children by a script comparison.
 #include "KilnUI/Core/ChildList.h"
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/ControlPass.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaVM/LuaVM.h"
 
@@ -96,10 +97,12 @@ void ControlBase::SortChildren(const Lua::Function& compare)
     std::vector<ControlBase*> order = before;
     std::vector<ControlBase*> scratch(order.size());
     const size_t n = order.size();
-    // The comparison may destroy children: stop before touching one that is gone.
+    // The comparison may destroy children, or this control: the sort is a pass, so what it
+    // destroys stays whole until the sort ends, and it stops at the first change.
+    ControlPassScope pass;
     auto unchanged = [this, &before]
     {
-        if (!m_pChildren || m_pChildren->m_uCount != before.size())
+        if (IsDestroyPending() || !m_pChildren || m_pChildren->m_uCount != before.size())
             return false;
         for (size_t i = 0; i < before.size(); ++i)
             if (m_pChildren->m_ppData[i] != before[i])

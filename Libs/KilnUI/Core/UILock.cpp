@@ -5,8 +5,6 @@
 #include "Platform/Thread.h"
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <pthread.h>
 
@@ -53,13 +51,29 @@ int32_t ThisThread()
 void GetUILock()
 {
     UILockState& state = State();
-#ifndef NDEBUG
     if (LuaSystem::IsHeldByThisThread() && state.owner.load(std::memory_order_relaxed) != ThisThread())
     {
-        std::fputs("UI lock requested while holding the Lua lock: the UI lock must be taken first\n", stderr);
-        std::abort();
+        // A script that holds the Lua lock reached the UI (a LuaEvents handler in a UI context,
+        // raised by the automation or a gameplay script): it cannot know its caller's locks.
+        // Free, the UI lock is taken at once; otherwise the Lua lock is given up while waiting
+        // and taken back after, so the UI lock still comes first and no two threads wait on
+        // each other. The script is inside a native call then, where the VM may be lent out.
+        if (!state.section.TryEnter())
+        {
+            int held = 0;
+            while (LuaSystem::IsHeldByThisThread())
+            {
+                LuaSystem::Unlock();
+                ++held;
+            }
+            state.section.Enter();
+            while (held-- > 0)
+                LuaSystem::Lock();
+        }
+        state.count.fetch_add(1, std::memory_order_relaxed);
+        state.owner.store(ThisThread(), std::memory_order_relaxed);
+        return;
     }
-#endif
     state.section.Enter();
     state.count.fetch_add(1, std::memory_order_relaxed);
     state.owner.store(ThisThread(), std::memory_order_relaxed);

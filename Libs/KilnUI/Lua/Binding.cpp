@@ -1,5 +1,6 @@
 #include "KilnUI/Lua/Binding.h"
 
+#include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Core/UILog.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/Exposure/FunctionDescribers.h"
@@ -238,6 +239,28 @@ void* ToObjectChecked(lua_State* state, int index, const ClassSlots& slots, bool
     if (object && !LuaSystem::LiveObjects::IsLive(object, *slots.typeName))
         return nullptr;
     return object;
+}
+
+const char* CalledName(lua_State* state)
+{
+    lua_Debug record;
+    if (lua_getstack(state, 0, &record) && lua_getinfo(state, "n", &record) && record.name)
+        return record.name;
+    return "?";
+}
+
+void RefuseDestroyedSelf(lua_State* state, const char* qualifiedName)
+{
+    if (!lua_istable(state, 1))
+        return;
+    lua_pushliteral(state, "CData");
+    lua_rawget(state, 1);
+    const void* object = lua_touserdata(state, -1);
+    lua_pop(state, 1);
+    // A script that destroyed its own context still runs to the end of its call; what it asks
+    // of the destroyed controls then is an error in that script, which stops it.
+    if (object && KilnUI::WasDestroyedInPass(object))
+        luaL_error(state, "%s could not be called: the control was destroyed during this frame", qualifiedName);
 }
 
 void PushInstanceWith(lua_State* state, void* object, MetatablePusher pusher)

@@ -39,6 +39,8 @@ void PushInstanceWith(lua_State* state, void* object, MetatablePusher pusher);
 void ReportArgumentCount(const char* qualifiedName, int found, int expected);
 void ReportInvalidArgument(const char* qualifiedName);
 void ReportNullObject(const char* qualifiedName);
+// Raises a Lua error when the object at argument 1 was destroyed during the running pass.
+void RefuseDestroyedSelf(lua_State* state, const char* qualifiedName);
 // Pushes the signature text.
 int PushSignature(lua_State* state, const char* returnText, const char* returnMark, const char* name,
                   const char* const* parameterTexts, const char* const* parameterMarks, int count,
@@ -196,7 +198,12 @@ template <> struct Convert<Lua::Function>
 template <> struct Convert<Lua::Table>
 {
     static constexpr const char* kText = "table";
-    static Lua::Table From(lua_State* state, int index) { return Lua::Table(state, index); }
+    // Anything but a table reads as no table: methods see an invalid handle, never a handle to
+    // nil that they would index.
+    static Lua::Table From(lua_State* state, int index)
+    {
+        return lua_istable(state, index) ? Lua::Table(state, index) : Lua::Table();
+    }
     // Onto this state's stack, whichever thread of the VM the handle was taken in.
     static void Push(lua_State* state, const Lua::Table& value)
     {
@@ -301,6 +308,7 @@ template <typename Row> int InvokeMethod(lua_State* state)
     C* object = Traits::kConst ? ToObjectConst<C>(state, 1) : ToObject<C>(state, 1);
     if (!object)
     {
+        RefuseDestroyedSelf(state, Row::kQualified);
         ReportNullObject(Row::kQualified);
         return 0;
     }
@@ -337,9 +345,17 @@ template <typename Row> int DescribeRawFunction(lua_State* state)
 {
     return PushRawSignature(state, Row::kName);
 }
+// A raw function refuses a destroyed object before it reads its own arguments. By function,
+// so classes that share a raw function share its thunk; the name comes from the call.
+const char* CalledName(lua_State* state);
+template <lua_CFunction F> int InvokeRaw(lua_State* state)
+{
+    RefuseDestroyedSelf(state, CalledName(state));
+    return F(state);
+}
 template <typename Row> MemberEntry MakeRawEntry()
 {
-    return MemberEntry{Row::kName, -1, &LuaSystem::Guarded<Row::kFunction>,
+    return MemberEntry{Row::kName, -1, &LuaSystem::Guarded<&InvokeRaw<Row::kFunction>>,
                        &LuaSystem::Guarded<&DescribeRawFunction<Row>>, static_cast<uint8_t>(Row::kConst ? 1 : 0)};
 }
 

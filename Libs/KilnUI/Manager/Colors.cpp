@@ -1,4 +1,5 @@
 #include "KilnUI/Manager/Colors.h"
+#include "KilnUI/Core/XMLFault.h"
 
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/UIText.h"
@@ -162,7 +163,10 @@ void ColorTables::LoadColorAtlas(const char16_t* path, bool hotLoad)
     XMLSerialization::Document document;
     XML::Element root;
     if (!document.LoadFile(path) || !document.GetRootElement(root))
+    {
+        LogXMLFault("Colour atlas", path);
         return;
+    }
     char name[kMaxColorText + 1];
     char text[kMaxColorText + 1];
     XML::Element element;

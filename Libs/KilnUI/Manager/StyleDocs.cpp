@@ -1,5 +1,6 @@
 #include "KilnUI/Manager/StyleDocs.h"
 
+#include "KilnUI/Core/XMLFault.h"
 #include "Platform/FileOps.h"
 #include "XMLSerialization/Document.h"
 #include "XMLSerialization/Element.h"
@@ -47,7 +48,10 @@ bool StyleDocs::ParseInto(Slot& slot, const std::u16string& path)
     auto document = std::make_unique<XMLSerialization::Document>();
     XML::Element root;
     if (!document->LoadFile(path.c_str()) || !document->GetRootElement(root))
+    {
+        LogXMLFault("Style sheet", path.c_str());
         return false;
+    }
     slot.document = std::move(document);
     slot.root = root;
     slot.path = path;
@@ -79,6 +83,25 @@ bool StyleDocs::GetStyleElement(XML::Element& out, const char* name, size_t leng
             return true;
     }
     return false;
+}
+
+std::u16string StyleDocs::GetStyleFile(const char* name, size_t length) const
+{
+    XML::Element found;
+    if (!name || length == 0 || length > UINT32_MAX)
+        return {};
+    for (uint32_t i = kMaxDocs; i-- > 0;)
+    {
+        const Slot& slot = m_Slots[i];
+        if (slot.document && slot.root.FindChild(found, name, static_cast<uint32_t>(length)))
+            return slot.path;
+    }
+    return {};
+}
+
+bool StyleDocs::FirstTimeForLoop(const std::string& chain) const
+{
+    return m_LoggedLoops.insert(chain).second;
 }
 
 bool StyleDocs::GetStyleElement(XML::Element& out, const char* name) const

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace XML
@@ -33,6 +34,12 @@ public:
     void LoadStyleDoc(const char16_t* path);
     bool GetStyleElement(XML::Element& out, const char* name, size_t length) const;
     bool GetStyleElement(XML::Element& out, const char* name) const;
+    // The file that holds the style `GetStyleElement` finds for the name, empty for none.
+    std::u16string GetStyleFile(const char* name, size_t length) const;
+    // True the first time a loop through these styles is met, so each is logged once.
+    bool FirstTimeForLoop(const std::string& chain) const;
+    // Loops met so far (each counted once).
+    size_t GetNumLoops() const { return m_LoggedLoops.size(); }
     void ReloadStyleDocs();
     // Accumulates `seconds`; above one second, reads again every file written since it was
     // last read, and starts counting again.
@@ -53,5 +60,6 @@ private:
     uint32_t m_uParses = 0;
     float m_fAccumulator = 0.0f;
     Redirect m_Redirect;
+    mutable std::set<std::string> m_LoggedLoops;
 };
 } // namespace KilnUI

@@ -1,4 +1,5 @@
 #include "KilnUI/Managers/FontIcons.h"
+#include "KilnUI/Core/XMLFault.h"
 
 #include "KilnUI/Core/HashName.h"
 #include "KilnUI/Core/UILog.h"
@@ -77,7 +78,7 @@ bool FontIconTable::Load(const char16_t* path, KilnUI_UIManager* owner)
     XML::Element root;
     if (!path || !document.LoadFile(path) || !document.GetRootElement(root))
     {
-        LogUI("Font icons: could not read %s", path ? Platform::Utf16ToUtf8(path).c_str() : "(null)");
+        LogXMLFault("Font icon table", path);
         return false;
     }
     char value[kMaxAttributeLength];

@@ -105,4 +105,21 @@ TEST_F(ContextTest, AChangedStyleFileIsReadAtTheNextReload)
     ASSERT_TRUE(PollWatcher(*m_Manager, [&] { return Global(context, "x") == "2"; }));
     EXPECT_EQ(context->GetDefaultFontSize(), 40);
 }
+// A layout root whose style names itself through another: the context loads with what the
+// chain gave it, its script runs, and the loop is logged once.
+TEST_F(ContextTest, ALayoutRootWhoseStyleLoopsStillLoads)
+{
+    const std::string styles =
+        m_Folder.Write("Styles.xml", R"(<S><Big Style="Bigger" FontSize="30"/><Bigger Style="Big"/></S>)");
+    m_Manager->LoadStyleDoc(KilnUITest::ToU16(styles).c_str());
+    KilnUI::LuaContext* context =
+        Load("Looped", R"(<Context Name="Looped" Style="Big"><Image ID="I" Style="Bigger"/></Context>)", "x = 1");
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetDefaultFontSize(), 30);
+    EXPECT_EQ(Global(context, "x"), "1");
+    const std::string log = ReadLog("UserInterface.log");
+    const std::string line = "Style loop in " + styles + ": Big -> Bigger -> Big";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(log.find("Style loop in " + styles + ": Bigger -> Big -> Bigger"), std::string::npos) << log;
+}
 } // namespace

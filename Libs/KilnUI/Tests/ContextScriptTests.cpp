@@ -331,3 +331,28 @@ TEST_F(ContextTest, AGrantInsideAnEnterCallbackDoesNothing)
     outer->LostMouseOver();
 }
 } // namespace
+
+namespace
+{
+// A mod's files (a layout and script imported over the game's resolve into the mods' folder)
+// load like content; a folder that is neither stays refused.
+TEST_F(ContextTest, FilesInTheModsFolderLoadLikeContent)
+{
+    KilnUITest::TempFolder mods;
+    mods.Write("Menu.xml", "<Context><Label ID='Title'/></Context>");
+    mods.Write("Menu.lua", "Controls.Title:SetText('from the mod'); ran = true");
+    KilnUI::LuaContext* host = Load("Host", "<Context/>", "x = 1");
+    ASSERT_NE(host, nullptr);
+    const std::string load = "r = tostring(ContextPtr:LoadNewContext('" + mods.Path() + "/Menu') ~= nil)";
+    ASSERT_TRUE(Run(host, load));
+    EXPECT_EQ(Global(host, "r"), "false");
+    EXPECT_NE(ReadLog("UserInterface.log").find("outside the content folders"), std::string::npos)
+        << "refused before the folder is a mods folder";
+    m_Manager->AddModRoot(KilnUITest::ToU16(mods.Path()).c_str());
+    ASSERT_TRUE(Run(host, "menu = ContextPtr:LoadNewContext('" + mods.Path() + "/Menu'); "
+                          "r = tostring(menu ~= nil and menu:GetNumChildren())"))
+        << Reports();
+    EXPECT_EQ(Global(host, "r"), "1") << "the mod's layout";
+    EXPECT_TRUE(m_Reports.empty()) << Reports();
+}
+} // namespace

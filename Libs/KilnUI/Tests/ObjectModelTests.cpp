@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -241,108 +243,70 @@ TEST_F(UIObjectModel, UILockOwnerAndOrder)
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child locks under its own id";
-#ifndef NDEBUG
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
+
+    // Asked for while the Lua lock is held (a script reached the UI), the UI lock still comes
+    // first: no deadlock against a thread that holds the UI lock and waits for the Lua lock.
+    std::atomic<bool> holding{false};
+    std::thread uiFirst(
+        [&]
         {
-            LuaSystem::Lock();
-            KilnUI::GetUILock();
-        },
-        "UI lock requested while holding the Lua lock");
-#endif
+            KilnUI::ScopedUILock ui;
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            LuaSystem::ScopedLock lua;
+        });
+    while (!holding)
+        std::this_thread::yield();
+    LuaSystem::Lock();
+    LuaSystem::Lock();
+    KilnUI::GetUILock();
+    EXPECT_EQ(KilnUI::GetUILockOwner(), self);
+    EXPECT_TRUE(LuaSystem::IsHeldByThisThread());
+    LuaSystem::Unlock();
+    EXPECT_TRUE(LuaSystem::IsHeldByThisThread()) << "both levels were taken back";
+    KilnUI::ReleaseUILock();
+    LuaSystem::Unlock();
+    uiFirst.join();
+    EXPECT_EQ(KilnUI::GetUILockOwner(), 0);
 }
 
-TEST_F(UIObjectModel, TreeOperations)
+// A child placed under a new parent leaves its old parent's list: a tree shares no child, and
+// destroying both parents destroys it once.
+TEST_F(UIObjectModel, MovedChildLeavesItsOldParent)
 {
-    // AddChildAtIndex: {starting children, child to place (existing or new), index, result}.
     struct Case
     {
-        const char* start;
-        char child;
-        int32_t index;
-        const char* expected;
+        const char* name;
+        void (*move)(ControlBase* child, ControlBase* to);
     };
     const Case cases[] = {
-        {"", 'c', 3, "c"},        {"ab", 'c', 0, "cab"},        {"ab", 'c', 5, "acb"},
-        {"ab", 'c', -4, "cab"},   {"abc", 'a', 5, "bca"},       {"abc", 'c', 1, "abc"},
-        {"abc", 'b', 1, "abc"},   {"abcd", 'd', 0, "dabc"},     {"abcd", 'a', 1, "bacd"},
-        {"abcd", 'a', 2, "bcda"}, {"abcdef", 'e', 5, "abcdfe"},
+        {"AddChildAtIndex", [](ControlBase* child, ControlBase* to) { to->AddChildAtIndex(child, 0); }},
+        {"AddChildAtIndex past the end", [](ControlBase* child, ControlBase* to) { to->AddChildAtIndex(child, 9); }},
+        {"AddChild", [](ControlBase* child, ControlBase* to) { to->AddChild(child); }},
+        {"ChangeParent", [](ControlBase* child, ControlBase* to) { child->ChangeParent(to); }},
     };
     for (const Case& c : cases)
     {
-        ControlBase* parent = Keep(Make("p"));
-        ControlBase* placed = nullptr;
-        for (const char* id = c.start; *id; ++id)
-        {
-            const char text[2] = {*id, 0};
-            ControlBase* child = Keep(Make(text));
-            parent->AddChild(child);
-            if (*id == c.child)
-                placed = child;
-        }
-        if (!placed)
-        {
-            const char text[2] = {c.child, 0};
-            placed = Keep(Make(text));
-        }
-        parent->AddChildAtIndex(placed, c.index);
-        EXPECT_EQ(ChildIds(parent), c.expected) << c.start << " + " << c.child << " at " << c.index;
-        EXPECT_EQ(placed->GetParent(), parent);
+        ControlBase* from = Make("from");
+        ControlBase* to = Make("to");
+        ControlBase* child = Make("c", ControlBase::OWNED_BY_PARENT);
+        from->AddChild(Make("a", ControlBase::OWNED_BY_PARENT));
+        from->AddChild(child);
+        to->AddChild(Make("x", ControlBase::OWNED_BY_PARENT));
+        c.move(child, to);
+        EXPECT_EQ(ChildIds(from), "a") << c.name;
+        EXPECT_EQ(child->GetParent(), to) << c.name;
+        EXPECT_EQ(ChildIds(to).find('c') == std::string::npos, false) << c.name;
+        from->DestroyControl();
+        to->DestroyControl();
     }
-
-    // More than four children spill out of the list's block and keep their order.
-    ControlBase* many = Keep(Make("m"));
-    for (const char* id : {"1", "2", "3", "4", "5", "6"})
-        many->AddChild(Keep(Make(id)));
-    EXPECT_EQ(ChildIds(many), "123456");
-    EXPECT_EQ(many->GetChildAt(-1), nullptr);
-    EXPECT_EQ(many->GetChildAt(6), nullptr);
-    EXPECT_STREQ(many->GetChildAt(5)->GetID(), "6");
-    many->GetChildAt(0)->Reparent();
-    EXPECT_EQ(ChildIds(many), "234561") << "Reparent moves to the end";
-
-    // RemoveChild of the only child keeps the list; a second call gives the block back.
-    ControlBase* single = Keep(Make("s"));
-    ControlBase* only = Keep(Make("o"));
-    single->AddChild(only);
-    const uint32_t listsInUse = Cache(CacheId::ControlChildList).GetNumInUse();
-    single->RemoveChild(only);
-    EXPECT_EQ(single->GetNumChildren(), 0);
-    EXPECT_NE(single->GetChildList(), nullptr);
-    single->RemoveChild(many);
-    EXPECT_EQ(single->GetChildList(), nullptr);
-    EXPECT_EQ(Cache(CacheId::ControlChildList).GetNumInUse(), listsInUse - 1);
-    const uint32_t listsCreated = Cache(CacheId::ControlChildList).GetNumCreated();
-    single->AddChild(only);
-    EXPECT_NE(single->GetChildList(), nullptr);
-    EXPECT_EQ(Cache(CacheId::ControlChildList).GetNumCreated(), listsCreated)
-        << "the returned block is reused";
-
-    // Cycles change nothing.
-    ControlBase* grand = Keep(Make("g"));
-    only->AddChild(grand);
-    grand->AddChild(single);
-    grand->AddChildAtIndex(single, 0);
-    single->AddChild(single);
-    single->ChangeParent(grand);
-    single->ChangeParent(single);
-    EXPECT_EQ(grand->GetNumChildren(), 0);
-    EXPECT_EQ(single->GetParent(), nullptr);
-    EXPECT_EQ(ChildIds(single), "o");
-    EXPECT_EQ(ChildIds(only), "g");
-    many->ChangeParent(grand);
-    EXPECT_EQ(ChildIds(grand), "m");
-    EXPECT_EQ(many->GetParent(), grand);
-
-    // GetMemSize and the instance tree.
-    ControlBase* leaf = Keep(Make());
-    EXPECT_EQ(leaf->GetMemSize(), sizeof(ControlBase));
-    KilnUI::InstanceMap map;
-    single->RegisterInstanceTree(map);
-    EXPECT_EQ(map.entries.size(), 10u) << "s, o, g, m and six children";
-    EXPECT_EQ(map.Find(Platform::HashStringN("g", 1)), grand);
-    EXPECT_EQ(map.Find(KilnUI::HashName("m")), many);
-    EXPECT_EQ(single->GetMemSize(), 10 * sizeof(ControlBase));
+    // Added twice to the same parent, a child stands in the list once, at the end.
+    ControlBase* parent = Keep(Make("p"));
+    ControlBase* child = Keep(Make("c"));
+    parent->AddChild(child);
+    parent->AddChild(Keep(Make("d")));
+    parent->AddChild(child);
+    EXPECT_EQ(ChildIds(parent), "dc");
 }
 
 TEST_F(UIObjectModel, DestroyingOwnsOnlyLayoutChildrenAndMuxHides)

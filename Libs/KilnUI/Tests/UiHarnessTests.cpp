@@ -1,5 +1,6 @@
 // Layout geometry through the headless harness, and hostile layouts.
 #include "KilnUI/Tests/UITestFiles.h"
+#include "Platform/Log.h"
 #include "UiHarness/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -295,3 +296,55 @@ TEST(UiHarness, ConsoleHelpPrintsTheCommandListIntoTheLog)
     EXPECT_NE(inactive.find("the console stays inactive"), std::string::npos) << inactive;
     EXPECT_EQ(UiHarness::RunConsole({"/nonexistent-folder", "x", {}}).rfind("error:", 0), 0u);
 }
+
+namespace
+{
+// Styles that name themselves, each other or a longer ring: the harness builds what it can,
+// reports the loop with its error and logs it once with the style names and the file.
+TEST(UiHarness, StyleLoopsAreCutAndReported)
+{
+    struct Case
+    {
+        const char* styles;
+        const char* layout;
+        const char* logged;
+        bool loops;
+    };
+    const Case cases[] = {
+        {"<S><A Style='A' Size='10,20'/></S>", "<Context><Image ID='I' Style='A'/></Context>", "A -> A", true},
+        {"<S><A Style='B' Size='10,20'/><B Style='A' Offset='3,4'/></S>",
+         "<Context><Image ID='I' Style='A'/><Image ID='J' Style='A'/></Context>", "A -> B -> A", true},
+        {"<S><A Style='B'/><B Style='C'/><C Style='B'/></S>", "<Context><Image ID='L' Style='A'/></Context>",
+         "B -> C -> B", true},
+        // One style reached through two branches is no loop.
+        {"<S><A Size='1,1'/><B Style='A'/><C Style='A'/></S>",
+         "<Context Style='B'><Image Style='A'/><Image Style='B'/><Image Style='C'/></Context>", "", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.styles);
+        KilnUITest::TempFolder folder;
+        const std::string logs = folder.Path() + "/logs/";
+        std::filesystem::create_directories(logs);
+        Platform::SetLogRoot(KilnUITest::ToU16(logs).c_str());
+        UiHarness::Options options;
+        options.stylesPath = KilnUITest::ToU16(folder.Write("Styles.xml", c.styles));
+        options.frames = 2;
+        const std::string result =
+            UiHarness::Run(KilnUITest::ToU16(folder.Write("Layout.xml", c.layout)).c_str(), options);
+        EXPECT_EQ(result.rfind("error: the layout's styles loop", 0) == 0, c.loops) << result;
+        std::ifstream file(logs + "UserInterface.log");
+        const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Platform::SetLogRoot(nullptr);
+        if (!c.loops)
+        {
+            EXPECT_EQ(log.find("Style loop"), std::string::npos) << log;
+            continue;
+        }
+        const std::string line = std::string("Style loop in ") + folder.Path() + "/Styles.xml: " + c.logged;
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find("Style loop", at + 1), std::string::npos) << "once\n" << log;
+    }
+}
+} // namespace

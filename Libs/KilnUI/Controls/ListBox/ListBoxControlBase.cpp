@@ -132,8 +132,8 @@ void ListBoxControlBase::BuildFromXML(const XML::Element& element, ContextBase* 
             m_EntryTemplate = first;
         break;
     }
-    m_pListContainer = nullptr;
-    m_pScrollPanel = nullptr;
+    m_ListContainer.Reset();
+    m_ScrollPanel.Reset();
     FindContainer(this, listContainer);
 }
 
@@ -146,10 +146,10 @@ void ListBoxControlBase::FindContainer(ControlBase* parent, const char* containe
         if (!child)
             continue;
         if (child->GetType() == kScrollPanelType)
-            m_pScrollPanel = static_cast<ScrollPanelControl*>(child);
+            m_ScrollPanel.Reset(static_cast<ScrollPanelControl*>(child));
         const char* id = child->GetID();
         if (std::strcmp(id ? id : "", containerName) == 0)
-            m_pListContainer = child;
+            m_ListContainer.Reset(child);
         else if (child->GetNumChildren() > 0)
             FindContainer(child, containerName);
     }
@@ -181,9 +181,15 @@ void ListBoxControlBase::EntryClickThunk(void* target, const ButtonCallbackData*
         static_cast<ListBoxControlBase*>(target)->OnEntryClicked(*data);
 }
 
+ScrollPanelControl* ListBoxControlBase::GetScrollPanel() const
+{
+    return m_ScrollPanel.Get();
+}
+
 void ListBoxControlBase::BuildEntryInstance(const Lua::Table& instance)
 {
-    if (!m_pListContainer)
+    ControlBase* container = m_ListContainer.Use(this, "list container");
+    if (!container)
         return;
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     ControlBase* built = manager ? manager->BuildControl(m_EntryTemplate, m_pContext)
@@ -191,7 +197,7 @@ void ListBoxControlBase::BuildEntryInstance(const Lua::Table& instance)
     if (!built)
         return;
     built->SetFlags(OWNED_BY_PARENT);
-    m_pListContainer->AddChild(built);
+    container->AddChild(built);
     Lua::Table exposed = instance;
     if (instance.IsValid())
         built->ExposeTree(exposed, false);
@@ -264,8 +270,8 @@ void ListBoxControlBase::SetEntries(const Lua::Table& entries)
 
 void ListBoxControlBase::ClearEntries()
 {
-    if (m_pListContainer)
-        m_pListContainer->DestroyAllChildren();
+    if (ControlBase* container = m_ListContainer.Use(this, "list container"))
+        container->DestroyAllChildren();
     RefreshLayout();
     LuaSystem::ScopedLock lock;
     m_Entries.Release();
@@ -274,8 +280,8 @@ void ListBoxControlBase::ClearEntries()
 void ListBoxControlBase::RefreshLayout()
 {
     CalculateSize();
-    if (m_pScrollPanel)
-        m_pScrollPanel->CalculateInternalSize();
+    if (ScrollPanelControl* panel = m_ScrollPanel.Use(this, "scroll panel"))
+        panel->CalculateInternalSize();
 }
 
 void ListBoxControlBase::SetEntrySelectedCallback(const Lua::Function& callback)

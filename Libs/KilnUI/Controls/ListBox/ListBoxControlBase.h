@@ -4,6 +4,7 @@
 // descendants. Each instance's "Button" reports its left click back here; the derived classes
 // keep the selection. The list box itself draws nothing and takes no input.
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/ControlRef.h"
 #include "LuaSystem/Lua/Function.h"
 #include "LuaSystem/Lua/Table.h"
 #include "XMLSerialization/Element.h"
@@ -45,8 +46,9 @@ public:
     void SetEntries(const Lua::Table& entries);
     void SetEntrySelectedCallback(const Lua::Function& callback);
 
-    ControlBase* GetListContainer() const { return m_pListContainer; }
-    ScrollPanelControl* GetScrollPanel() const { return m_pScrollPanel; }
+    // The parts found at build time, null once a script has destroyed them.
+    ControlBase* GetListContainer() const { return m_ListContainer.Get(); }
+    ScrollPanelControl* GetScrollPanel() const;
     const XML::Element& GetEntryTemplate() const { return m_EntryTemplate; }
     // True while an array of entries is held.
     bool HasEntries() const;
@@ -69,8 +71,8 @@ protected:
 
     Lua::Table m_Entries;
     Lua::Function m_EntrySelectedCallback;
-    ControlBase* m_pListContainer = nullptr;
-    ScrollPanelControl* m_pScrollPanel = nullptr;
+    ControlRef<ControlBase> m_ListContainer;
+    ControlRef<ScrollPanelControl> m_ScrollPanel;
     XML::Element m_EntryTemplate;
 
 private:

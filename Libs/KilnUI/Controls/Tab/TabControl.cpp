@@ -58,11 +58,6 @@ void TabControl::PushSelf(lua_State* state)
     TypeExposures::PushInstance<TabControl>(state, this);
 }
 
-bool TabControl::IsAlive(const ControlBase* control)
-{
-    return control && LuaSystem::LiveObjects::IsLive(control, "ControlBase");
-}
-
 void TabControl::BuildFromXML(const XML::Element& element, ContextBase* context)
 {
     BuildFromStyle(element, context);
@@ -85,22 +80,22 @@ void TabControl::BuildFromXML(const XML::Element& element, ContextBase* context)
     if (!pages || pages->GetNumChildren() == 0)
         return;
     const int32_t count = pages->GetNumChildren();
-    m_Pages.assign(static_cast<size_t>(count), nullptr);
+    m_Pages.assign(static_cast<size_t>(count), ControlRef<ControlBase>());
     m_iSelected = 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        m_Pages[static_cast<size_t>(i)] = pages->GetChildAt(i);
+        m_Pages[static_cast<size_t>(i)].Reset(pages->GetChildAt(i));
         // The last page with that ID wins.
-        if (std::strcmp(IdOf(m_Pages[static_cast<size_t>(i)]), selected) == 0)
+        if (std::strcmp(IdOf(pages->GetChildAt(i)), selected) == 0)
             m_iSelected = i;
     }
     for (int32_t i = 0; i < count; ++i)
-        m_Pages[static_cast<size_t>(i)]->SetHide(i != m_iSelected);
-    m_Buttons.assign(static_cast<size_t>(count), nullptr);
+        pages->GetChildAt(i)->SetHide(i != m_iSelected);
+    m_Buttons.assign(static_cast<size_t>(count), ControlRef<ButtonControlBase>());
     if (!buttons)
         return;
     BindButtons(buttons);
-    if (ButtonControlBase* button = m_Buttons[static_cast<size_t>(m_iSelected)])
+    if (ButtonControlBase* button = m_Buttons[static_cast<size_t>(m_iSelected)].Get())
         button->SetSelected(true);
 }
 
@@ -146,7 +141,7 @@ void TabControl::BindButtons(ControlBase* node)
             continue;
         button->SetVoid1(page);
         button->SetNativeCallback(BUTTON_eLClick, ButtonCallback{this, &TabControl::OnTabButtonClick});
-        m_Buttons[static_cast<size_t>(page)] = button;
+        m_Buttons[static_cast<size_t>(page)].Reset(button);
     }
 }
 
@@ -161,7 +156,7 @@ int32_t TabControl::FindTab(const char* id) const
     if (!id)
         id = "";
     for (size_t i = 0; i < m_Pages.size(); ++i)
-        if (IsAlive(m_Pages[i]) && std::strcmp(IdOf(m_Pages[i]), id) == 0)
+        if (const ControlBase* page = m_Pages[i].Get(); page && std::strcmp(IdOf(page), id) == 0)
             return static_cast<int32_t>(i);
     return -1;
 }
@@ -171,7 +166,7 @@ void TabControl::SelectTab(ControlBase* page)
     if (!page)
         return;
     for (size_t i = 0; i < m_Pages.size(); ++i)
-        if (m_Pages[i] == page)
+        if (m_Pages[i].Holds(page))
         {
             if (static_cast<int32_t>(i) != m_iSelected)
                 SwitchTo(static_cast<int32_t>(i));
@@ -198,16 +193,14 @@ ControlBase* TabControl::GetTab(int32_t index) const
 {
     if (index < 0 || index >= GetNumTabs())
         return nullptr;
-    ControlBase* page = m_Pages[static_cast<size_t>(index)];
-    return IsAlive(page) ? page : nullptr;
+    return m_Pages[static_cast<size_t>(index)].Get();
 }
 
 ButtonControlBase* TabControl::GetTabButton(int32_t index) const
 {
     if (index < 0 || index >= GetNumTabs())
         return nullptr;
-    ButtonControlBase* button = m_Buttons[static_cast<size_t>(index)];
-    return IsAlive(button) ? button : nullptr;
+    return m_Buttons[static_cast<size_t>(index)].Get();
 }
 
 ControlBase* TabControl::GetSelectedTab()

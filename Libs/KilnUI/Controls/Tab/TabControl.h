@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KilnUI/Core/ControlBase.h"
+#include "KilnUI/Core/ControlRef.h"
 
 namespace KilnUI
 {
@@ -54,13 +55,12 @@ private:
                         ControlBase*& buttons, ControlBase*& pages) const;
     void BindButtons(ControlBase* node);
     void SwitchTo(int32_t index);
-    // Pages and buttons are fixed at build time; a script may have destroyed one since.
-    static bool IsAlive(const ControlBase* control);
 
     Lua::Function m_TabSelectedCallback;
     int32_t m_iSelected = 0;
-    std::vector<ControlBase*> m_Pages;
-    std::vector<ButtonControlBase*> m_Buttons;
+    // Pages and buttons are fixed at build time; a script may have destroyed one since.
+    std::vector<ControlRef<ControlBase>> m_Pages;
+    std::vector<ControlRef<ButtonControlBase>> m_Buttons;
 };
 
 // The TabControl Lua type (once).
