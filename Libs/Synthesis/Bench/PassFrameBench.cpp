@@ -1,0 +1,136 @@
+// The block-job frame's own cost: one value written per cell through tile block lists and
+// block jobs on one thread, against a plain nested loop over the same cells; and the four-hex
+// weights with four kernel lookups per cell against one bilinear sample per cell.
+
+#include "Synthesis/HexKernel.h"
+#include "Synthesis/HexSampling.h"
+#include "Synthesis/JobContext.h"
+#include "Synthesis/PassFrame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace Synthesis;
+
+constexpr int32_t kSize = 256;
+
+struct Fixture
+{
+    std::vector<uint32_t> cells = std::vector<uint32_t>(kSize * kSize);
+    TileSet tiles;
+    TileBlockList list;
+    AllocatorRef heap;
+    std::vector<uint8_t> scratchBuffer = std::vector<uint8_t>(1 << 20);
+    LinearArena scratchArena;
+    JobContext context;
+    Tile tile;
+    Fixture()
+    {
+        Tiling tiling;
+        tiling.gridSize = {kSize, kSize};
+        tiling.tileSize = {kSize, kSize};
+        tiling.apron = {0, 0};
+        tiles.Build(tiling, ZhqMatrixRow::Identity(), heap);
+        list.BuildAll(tiles, {32, 32}, heap, heap);
+        scratchArena.Init(scratchBuffer.data(), scratchBuffer.size(), true);
+        context.scratch = AllocatorRef{&scratchArena, 16, 0, 0};
+        tile.index = 0;
+        tile.padded = tile.core = tiles.padded[0];
+        tile.paddedSize = {kSize, kSize};
+    }
+    ~Fixture()
+    {
+        list.Release(heap);
+        tiles.Release(heap);
+    }
+};
+
+struct WriteParameters
+{
+    uint32_t* cells;
+};
+
+void WriteBlock(const void* parameters, const BlockEntry& block)
+{
+    uint32_t* cells = static_cast<const WriteParameters*>(parameters)->cells;
+    // Bounds in locals: the cells may alias the block record, which would stop vectorising.
+    const Rect r = block.rectangle;
+    for (int32_t y = r.y0; y < r.y1; ++y)
+        for (int32_t x = r.x0; x < r.x1; ++x)
+            cells[y * kSize + x] = static_cast<uint32_t>(x ^ y);
+}
+
+void BM_CellsThroughBlockJobs(benchmark::State& state)
+{
+    Fixture fixture;
+    const WriteParameters parameters{fixture.cells.data()};
+    for (auto _ : state)
+    {
+        RunBlockJobs(fixture.context, fixture.tile, fixture.list, "Bench", WriteBlock, &parameters, sizeof parameters, false);
+        benchmark::DoNotOptimize(fixture.cells.data());
+    }
+}
+
+void BM_CellsInAPlainLoop(benchmark::State& state)
+{
+    Fixture fixture;
+    for (auto _ : state)
+    {
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+                fixture.cells[y * kSize + x] = static_cast<uint32_t>(x ^ y);
+        benchmark::DoNotOptimize(fixture.cells.data());
+    }
+}
+
+void BM_HexWeightsPerCell(benchmark::State& state)
+{
+    std::vector<float> hexValues(64 * 64, 1.0f);
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+            {
+                const float u = x * 0.125f, v = (y - (x >> 1)) * 0.125f;
+                const HexCoord hex = RoundHex(u, v, -u - v);
+                HexWeights4Result weights;
+                HexWeights4(u - hex.q, v - hex.r, weights);
+                for (int k = 0; k < 4; ++k)
+                {
+                    const int32_t q = (hex.q - weights.offsets[k][0]) & 63, r = (hex.r - weights.offsets[k][1]) & 63;
+                    sum += weights.weights[k] * hexValues[r * 64 + q];
+                }
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_BilinearPerCell(benchmark::State& state)
+{
+    std::vector<float> grid(65 * 65, 1.0f);
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+            {
+                const float u = x * 0.25f, v = y * 0.25f;
+                const int32_t i = static_cast<int32_t>(u), j = static_cast<int32_t>(v);
+                const float fu = u - i, fv = v - j;
+                const float* row = &grid[j * 65 + i];
+                sum += (row[0] * (1 - fu) + row[1] * fu) * (1 - fv) + (row[65] * (1 - fu) + row[66] * fu) * fv;
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(BM_CellsThroughBlockJobs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CellsInAPlainLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HexWeightsPerCell)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BilinearPerCell)->Unit(benchmark::kMicrosecond);
+} // namespace
