@@ -4,8 +4,11 @@
 
 #include "DemoPasses.h"
 
+#include "Synthesis/FeatureLineGraph.h"
+#include "Synthesis/FeatureLineWalk.h"
 #include "Synthesis/LogLines.h"
 #include "Synthesis/Pipeline.h"
+#include "Synthesis/PolylineBuffer.h"
 
 #include "Platform/Jobs/JobManager.h"
 
@@ -28,13 +31,86 @@ bool WritePgm(const std::string& path, int32_t width, int32_t height, const std:
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: SynthesisDemo --passes fixture --map WxH [--jobs N] [--out folder]\n");
+    std::fprintf(stderr, "usage: SynthesisDemo --passes fixture --map WxH [--jobs N] [--out folder]\n"
+                         "       SynthesisDemo --lines FILE.svg\n");
     return 2;
+}
+
+// A fixture graph (a branching line and a closed loop), refined three levels and walked into
+// polylines, as SVG paths.
+int WriteLines(const char* path)
+{
+    const Synthesis::AllocatorRef heap;
+    Synthesis::FeatureLineGraph graph;
+    if (!graph.Allocate(16, 3, heap))
+        return 1;
+    const auto add = [&graph](float x, float y) {
+        Synthesis::FeatureLineNode node{};
+        node.position[0] = x;
+        node.position[1] = y;
+        node.position[2] = -x - y;
+        node.position[3] = 1.0f;
+        node.prev = Synthesis::Links::kEmpty;
+        for (uint32_t& link : node.next)
+            link = Synthesis::Links::kEmpty;
+        node.kind = 2;
+        return graph.AddBlock(node);
+    };
+    const uint32_t line[] = {add(0, 0), add(4, 1), add(8, 0), add(12, 3), add(16, 2)};
+    for (int i = 0; i + 1 < 5; ++i)
+        graph.NodeAt(line[i]).next[0] = Synthesis::Links::Make(line[i + 1], 1);
+    const uint32_t branch[] = {add(8, 5), add(9, 9)};
+    graph.AddLink(line[2], branch[0]);
+    graph.NodeAt(branch[0]).next[0] = Synthesis::Links::Make(branch[1], 1);
+    const uint32_t loop[] = {add(2, 10), add(6, 12), add(4, 15)};
+    for (int i = 0; i < 3; ++i)
+        graph.NodeAt(loop[i]).next[0] = Synthesis::Links::Make(loop[(i + 1) % 3], 1);
+    graph.LinkBack();
+    const Synthesis::LineFilter smooth{0, 5, {-0.0625f, 0.25f, 0.625f, 0.25f, -0.0625f}, 0.5f, 0.5f};
+    for (int level = 0; level < 3; ++level)
+        graph.Subdivide(smooth, smooth, {}, heap);
+
+    Synthesis::PolylineWriter writer;
+    ZhqMatrixRow toWorld = ZhqMatrixRow::Identity();
+    toWorld.mRow0 = {20, 0, 0, 0};
+    toWorld.mRow1 = {10, 17.320508f, 0, 0};
+    toWorld.mRow2 = {0, 0, 0, 0};
+    writer.Init(&graph, nullptr, 0, toWorld);
+    Synthesis::WalkFeatureLines(writer, 0, &graph, 0, {}, heap);
+    Synthesis::PolylineBuffer buffer;
+    if (!buffer.Allocate(writer.points, 0, writer.lines, heap))
+        return 1;
+    writer.SetOutput(&buffer);
+    Synthesis::WalkFeatureLines(writer, 0, &graph, 0, {}, heap);
+
+    FILE* file = std::fopen(path, "w");
+    if (!file)
+        return 1;
+    std::fprintf(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"400\" viewBox=\"-20 -20 600 400\">\n");
+    for (uint32_t p = 0; p < buffer.polylineCount; ++p)
+    {
+        const Synthesis::PolylineRecord& record = buffer.polylines[p];
+        std::fprintf(file, "  <path fill=\"none\" stroke=\"black\" d=\"");
+        for (uint32_t i = 0; i < record.pointCount; ++i)
+        {
+            const float* point = buffer.Point(record.firstPoint + i);
+            std::fprintf(file, "%s%.3f %.3f", i == 0 ? "M" : " L", point[0], point[1]);
+        }
+        std::fprintf(file, "\"/>\n");
+    }
+    std::fprintf(file, "</svg>\n");
+    const bool written = std::fclose(file) == 0;
+    buffer.Release(heap);
+    graph.Release(heap);
+    return written ? 0 : 1;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--lines") == 0)
+        return WriteLines(argv[2]);
     std::string passes = "fixture", out = ".";
     int width = 24, height = 16;
     unsigned jobs = 4;

@@ -51,6 +51,23 @@ def main(argv):
         if "SynthesizeTerrain(cpu)" not in run.stdout:
             print("no SynthesizeTerrain line for %dx%d" % (width, height))
             problems += 1
+    svg = os.path.join(folder, "lines.svg")
+    run = subprocess.run([demo, "--lines", svg], capture_output=True, text=True)
+    if run.returncode != 0:
+        print("demo --lines failed: %s" % run.stderr)
+        return 1
+    lint = subprocess.run(["xmllint", "--noout", svg], capture_output=True, text=True)
+    if lint.returncode != 0:
+        print("xmllint refuses the SVG: %s" % lint.stderr)
+        problems += 1
+    import xml.etree.ElementTree as tree
+    paths = tree.parse(svg).getroot().findall("{http://www.w3.org/2000/svg}path")
+    points = [len(p.get("d").split(" L")) for p in paths]
+    # Three lines (the open line to its root, the branch, the loop); three levels of
+    # subdivision take the 5 + 2 + 3 nodes to 33 + ... points in all.
+    if len(paths) != 3 or sum(points) < 40:
+        print("%d paths with %s points" % (len(paths), points))
+        problems += 1
     print("%d problems" % problems)
     return 1 if problems else 0
 

@@ -60,8 +60,11 @@ void WriteBlock(const void* parameters, const BlockEntry& block)
     // Bounds in locals: the cells may alias the block record, which would stop vectorising.
     const Rect r = block.rectangle;
     for (int32_t y = r.y0; y < r.y1; ++y)
+    {
+        uint32_t* __restrict row = cells + y * kSize;
         for (int32_t x = r.x0; x < r.x1; ++x)
-            cells[y * kSize + x] = static_cast<uint32_t>(x ^ y);
+            row[x] = static_cast<uint32_t>(x ^ y);
+    }
 }
 
 void BM_CellsThroughBlockJobs(benchmark::State& state)
@@ -133,4 +136,16 @@ BENCHMARK(BM_CellsThroughBlockJobs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CellsInAPlainLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HexWeightsPerCell)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BilinearPerCell)->Unit(benchmark::kMicrosecond);
+} // namespace
+namespace
+{
+void NothingPerBlock(const void*, const Synthesis::BlockEntry&) {}
+void BM_FrameAlone(benchmark::State& state)
+{
+    Fixture fixture;
+    const WriteParameters parameters{fixture.cells.data()};
+    for (auto _ : state)
+        RunBlockJobs(fixture.context, fixture.tile, fixture.list, "Bench", NothingPerBlock, &parameters, sizeof parameters, false);
+}
+BENCHMARK(BM_FrameAlone)->Unit(benchmark::kMicrosecond);
 } // namespace
