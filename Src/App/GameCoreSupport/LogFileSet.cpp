@@ -1,8 +1,8 @@
 #include "App/GameCoreSupport/LogFileSet.h"
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/LogFile.h"
 #include "App/Vlq6App.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Platform/Directories.h"
 #include "Platform/WideString.h"
 
