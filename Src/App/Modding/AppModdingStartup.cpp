@@ -1,5 +1,5 @@
-#include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Modding/AppModdingFramework.h"
@@ -313,7 +313,7 @@ bool AppModdingFramework::BootstrapGameContent()
     framework.LogMessage("Initializing Vanilla DLL.");
     InitializeGameplayLibrary();
     framework.LogMessage("Instantiate GameCore UI Manager.");
-    App::AppUIManager::InstantiateGameCoreUIManager();
+    App::GameCoreUIManager::Instantiate();
     framework.LogMessage("Saving a debug version of the gameplay database.");
     if (gameplay)
         gameplay->SaveDebugCopy();
