@@ -9,10 +9,10 @@
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/Lua/LuaTypedDataVariant.h"
+#include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
-#include "App/GameViewState/GameViewState.h"
 #include "App/Vlq6App.h"
 #include "Lighting/Lighting.h"
 #include "LuaSystem/ProtectedCall.h"
@@ -100,7 +100,7 @@ int IsGameCoreBusy(lua_State* state)
 
 int IsInMarketingMode(lua_State* state)
 {
-    const GameViewState* view = UIShared::GameView();
+    const GameViewServices* view = UIShared::GameView();
     return PushBoolean(state, view && view->IsMarketingModeOn());
 }
 

@@ -1,0 +1,92 @@
+#include "App/ApplicationServicesLocal.h"
+
+#include "App/GameViewState/GameViewState.h"
+#include "App/Vlq6App.h"
+
+namespace App
+{
+namespace
+{
+ApplicationServicesLocal g_local;
+} // namespace
+
+void ApplicationServicesLocal::Install(Vlq6App* app)
+{
+    g_local.m_pApp = app;
+    ApplicationServices::Install(&g_local);
+}
+
+void ApplicationServicesLocal::Remove(Vlq6App* app)
+{
+    if (g_local.m_pApp != app)
+        return;
+    ApplicationServices::Install(nullptr);
+    g_local.m_pApp = nullptr;
+}
+
+uint32_t ApplicationServicesLocal::GetMainThreadId() const
+{
+    return m_pApp->GetMainThreadId();
+}
+
+const AppHost::MachineInfo& ApplicationServicesLocal::GetMachine() const
+{
+    return m_pApp->m_machine;
+}
+
+void ApplicationServicesLocal::GetVersionString(char* out, uint32_t capacity) const
+{
+    m_pApp->GetVersionString(out, capacity);
+}
+
+void ApplicationServicesLocal::GetDocumentsFolder(char16_t* buffer, uint32_t capacity) const
+{
+    m_pApp->GetDocumentsFolder(buffer, capacity);
+}
+
+bool ApplicationServicesLocal::GetAppRootFullPath(char* buffer, uint32_t capacity) const
+{
+    return m_pApp->GetAppRootFullPath(buffer, capacity);
+}
+
+AppHost::Config& ApplicationServicesLocal::GetUserOptions()
+{
+    return m_pApp->GetUserOptions();
+}
+
+GameplayDatabase* ApplicationServicesLocal::GetGameplayDatabase() const
+{
+    return m_pApp->GetGameplayDatabase();
+}
+
+SteamStats* ApplicationServicesLocal::GetAchievements() const
+{
+    return m_pApp->GetAchievements();
+}
+
+bool ApplicationServicesLocal::IsGameViewCurrent() const
+{
+    return m_pApp->GetGameViewState() &&
+           m_pApp->GetCurrentState() == static_cast<const ViewState*>(m_pApp->GetGameViewState());
+}
+
+bool ApplicationServicesLocal::IsLoadGameViewCurrent() const
+{
+    return m_pApp->IsLoadGameViewCurrent();
+}
+
+bool ApplicationServicesLocal::IsInMainMenu() const
+{
+    return m_pApp->IsInMainMenu();
+}
+
+GameViewServices* ApplicationServicesLocal::GetGameView() const
+{
+    return m_pApp->GetGameViewState();
+}
+
+bool ApplicationServicesLocal::IsUserSetupWarningSet() const
+{
+    return (m_pApp->GetFlags() & Vlq6App::kFlagUserSetupWarning) != 0;
+}
+} // namespace App
