@@ -64,6 +64,26 @@ SteamStats* ApplicationServicesLocal::GetAchievements() const
     return m_pApp->GetAchievements();
 }
 
+const SelectedAdapter& ApplicationServicesLocal::GetSelectedAdapter() const
+{
+    return m_pApp->GetSelectedAdapter();
+}
+
+const DeviceFindings& ApplicationServicesLocal::GetDeviceFindings() const
+{
+    return m_pApp->GetDeviceFindings();
+}
+
+bool ApplicationServicesLocal::ValidateMSAA(int32_t samples, int32_t quality) const
+{
+    return m_pApp->ValidateMSAA(samples, quality);
+}
+
+void ApplicationServicesLocal::SetExitOnClose(bool on)
+{
+    m_pApp->SetExitOnClose(on);
+}
+
 bool ApplicationServicesLocal::IsGameViewCurrent() const
 {
     return m_pApp->GetGameViewState() &&

@@ -21,6 +21,10 @@ public:
     AppHost::Config& GetUserOptions() override;
     GameplayDatabase* GetGameplayDatabase() const override;
     SteamStats* GetAchievements() const override;
+    const SelectedAdapter& GetSelectedAdapter() const override;
+    const DeviceFindings& GetDeviceFindings() const override;
+    bool ValidateMSAA(int32_t samples, int32_t quality) const override;
+    void SetExitOnClose(bool on) override;
     bool IsGameViewCurrent() const override;
     bool IsLoadGameViewCurrent() const override;
     bool IsInMainMenu() const override;

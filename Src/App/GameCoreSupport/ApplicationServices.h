@@ -4,6 +4,7 @@
 // filler for its whole life, so Get() is non-null exactly while the application exists and
 // code that runs without it (tools, tests) answers as it does with no application.
 #include <cstdint>
+#include <string>
 
 namespace AppHost
 {
@@ -16,6 +17,25 @@ namespace App
 {
 class GameViewServices;
 class SteamStats;
+
+// The adapter the application runs on (a copy of the scene-support layer's record).
+struct SelectedAdapter
+{
+    std::string description;
+    uint32_t vendorId = 0;
+    uint32_t deviceId = 0;
+    uint32_t flags = 0; // 0x80 limited display, 0x100 frame-capped, 0x200, 0x400
+    uint64_t index = 0; // enumeration index, 0 = the primary adapter
+    std::string driverVersion;
+};
+
+// What graphics set-up found about the device, as scripts read it.
+struct DeviceFindings
+{
+    int32_t maxMsaaCount = 0; // the highest MSAA sample count recorded
+    bool unknownDevice = false;
+    bool outdatedDriver = false;
+};
 
 class ApplicationServices
 {
@@ -35,6 +55,10 @@ public:
     virtual AppHost::Config& GetUserOptions() = 0;
     virtual GameplayDatabase* GetGameplayDatabase() const = 0;
     virtual SteamStats* GetAchievements() const = 0;
+    virtual const SelectedAdapter& GetSelectedAdapter() const = 0;
+    virtual const DeviceFindings& GetDeviceFindings() const = 0;
+    virtual bool ValidateMSAA(int32_t samples, int32_t quality) const = 0;
+    virtual void SetExitOnClose(bool on) = 0;
 
     // The game view exists and is the current state (not merely a game that is loading).
     virtual bool IsGameViewCurrent() const = 0;

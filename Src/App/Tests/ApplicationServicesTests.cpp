@@ -62,6 +62,33 @@ TEST(ApplicationServicesLocal, AccessorsForwardToTheApplication)
         app.SetUserSetupWarning(warning);
         EXPECT_EQ(services->IsUserSetupWarningSet(), warning);
     }
+    for (const bool exitOnClose : {true, false})
+    {
+        services->SetExitOnClose(exitOnClose);
+        EXPECT_EQ(app.GetExitOnClose(), exitOnClose);
+    }
+}
+
+TEST(ApplicationServicesLocal, DeviceReadsForwardToTheApplication)
+{
+    App::Vlq6App app;
+    App::SelectedAdapter adapter;
+    adapter.vendorId = 0x1002;
+    adapter.description = "adapter";
+    App::Vlq6App::DeviceFindings findings;
+    findings.maxMsaaCount = 4;
+    findings.outdatedDriver = true;
+    app.SetDeviceForTests(adapter, findings);
+    const App::ApplicationServices* services = App::ApplicationServices::Get();
+    ASSERT_NE(services, nullptr);
+
+    EXPECT_EQ(&services->GetSelectedAdapter(), &app.GetSelectedAdapter());
+    EXPECT_EQ(services->GetSelectedAdapter().vendorId, 0x1002u);
+    EXPECT_EQ(&services->GetDeviceFindings(), &app.GetDeviceFindings());
+    EXPECT_EQ(services->GetDeviceFindings().maxMsaaCount, 4);
+    const int32_t cases[][2] = {{1, 0}, {2, 0}, {4, 0}, {4, 1}, {8, 0}, {0, 0}, {-1, 0}, {3, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(services->ValidateMSAA(c[0], c[1]), app.ValidateMSAA(c[0], c[1])) << c[0] << " " << c[1];
 }
 
 TEST(ApplicationServicesLocal, ViewStateTestsAnswerAsTheApplicationInEachState)
