@@ -49,14 +49,44 @@ bool ApplicationServicesLocal::GetAppRootFullPath(char* buffer, uint32_t capacit
     return m_pApp->GetAppRootFullPath(buffer, capacity);
 }
 
+std::string ApplicationServicesLocal::GetProductFolder() const
+{
+    return m_pApp->GetProductFolder();
+}
+
 AppHost::Config& ApplicationServicesLocal::GetUserOptions()
 {
     return m_pApp->GetUserOptions();
 }
 
+ConfigurationDatabase* ApplicationServicesLocal::GetConfigurationDatabase() const
+{
+    return m_pApp->GetConfigurationDatabase();
+}
+
 GameplayDatabase* ApplicationServicesLocal::GetGameplayDatabase() const
 {
     return m_pApp->GetGameplayDatabase();
+}
+
+LocalizationDatabase* ApplicationServicesLocal::GetLocalizationDatabase() const
+{
+    return m_pApp->GetLocalizationDatabase();
+}
+
+Database::IDatabaseConnection1* ApplicationServicesLocal::GetConfigurationDatabaseConnection() const
+{
+    return m_pApp->GetConfigurationDatabaseConnection();
+}
+
+Database::IDatabaseConnection1* ApplicationServicesLocal::GetGameplayDatabaseConnection() const
+{
+    return m_pApp->GetGameplayDatabaseConnection();
+}
+
+Database::IDatabaseConnection1* ApplicationServicesLocal::GetLocalizationDatabaseConnection() const
+{
+    return m_pApp->GetLocalizationDatabaseConnection();
 }
 
 SteamStats* ApplicationServicesLocal::GetAchievements() const

@@ -18,8 +18,14 @@ public:
     void GetVersionString(char* out, uint32_t capacity) const override;
     void GetDocumentsFolder(char16_t* buffer, uint32_t capacity) const override;
     bool GetAppRootFullPath(char* buffer, uint32_t capacity) const override;
+    std::string GetProductFolder() const override;
     AppHost::Config& GetUserOptions() override;
+    ConfigurationDatabase* GetConfigurationDatabase() const override;
     GameplayDatabase* GetGameplayDatabase() const override;
+    LocalizationDatabase* GetLocalizationDatabase() const override;
+    Database::IDatabaseConnection1* GetConfigurationDatabaseConnection() const override;
+    Database::IDatabaseConnection1* GetGameplayDatabaseConnection() const override;
+    Database::IDatabaseConnection1* GetLocalizationDatabaseConnection() const override;
     SteamStats* GetAchievements() const override;
     const SelectedAdapter& GetSelectedAdapter() const override;
     const DeviceFindings& GetDeviceFindings() const override;

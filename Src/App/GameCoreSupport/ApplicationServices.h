@@ -11,7 +11,13 @@ namespace AppHost
 class Config;
 struct MachineInfo;
 } // namespace AppHost
+namespace Database
+{
+class IDatabaseConnection1;
+} // namespace Database
+class ConfigurationDatabase;
 class GameplayDatabase;
+class LocalizationDatabase;
 
 namespace App
 {
@@ -52,8 +58,15 @@ public:
     virtual void GetVersionString(char* out, uint32_t capacity) const = 0;
     virtual void GetDocumentsFolder(char16_t* buffer, uint32_t capacity) const = 0;
     virtual bool GetAppRootFullPath(char* buffer, uint32_t capacity) const = 0;
+    // The product folder below the documents folder ("" before the host found it).
+    virtual std::string GetProductFolder() const = 0;
     virtual AppHost::Config& GetUserOptions() = 0;
+    virtual ConfigurationDatabase* GetConfigurationDatabase() const = 0;
     virtual GameplayDatabase* GetGameplayDatabase() const = 0;
+    virtual LocalizationDatabase* GetLocalizationDatabase() const = 0;
+    virtual Database::IDatabaseConnection1* GetConfigurationDatabaseConnection() const = 0;
+    virtual Database::IDatabaseConnection1* GetGameplayDatabaseConnection() const = 0;
+    virtual Database::IDatabaseConnection1* GetLocalizationDatabaseConnection() const = 0;
     virtual SteamStats* GetAchievements() const = 0;
     virtual const SelectedAdapter& GetSelectedAdapter() const = 0;
     virtual const DeviceFindings& GetDeviceFindings() const = 0;

@@ -1,3 +1,4 @@
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
@@ -12,7 +13,6 @@
 #include "App/Modding/ModdingMapHandlers.h"
 #include "App/Modding/ModdingScriptHandlers.h"
 #include "App/Modding/ModdingUISettingHandler.h"
-#include "App/Vlq6App.h"
 #include "AppHost/MachineFacts.h"
 #include "Database/GameplayDatabase.h"
 #include "Database/ModdingDatabase.h"
@@ -169,7 +169,7 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
 {
     Modding::Framework& framework = *m_framework;
     ModdingDatabase database;
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     const std::string documents = app ? app->GetProductFolder() : std::string();
     const std::string modsFolder = NormalizeSlashes(documents + "/Mods/", true);
     const std::string userDataFolder = NormalizeSlashes(documents + "/ModUserData/", true);
@@ -298,7 +298,7 @@ bool AppModdingFramework::BootstrapGameContent()
     bool result = ReloadGameplayLibrary(true);
 
     framework.LogMessage("Building gameplay database.");
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     GameplayDatabase* gameplay = app ? app->GetGameplayDatabase() : nullptr;
     if (!gameplay || !gameplay->Open())
     {

@@ -36,7 +36,13 @@ TEST(ApplicationServicesLocal, AccessorsForwardToTheApplication)
     EXPECT_EQ(services->GetMainThreadId(), app.GetMainThreadId());
     EXPECT_EQ(&services->GetMachine(), &app.m_machine);
     EXPECT_EQ(&services->GetUserOptions(), &app.GetUserOptions());
+    EXPECT_EQ(services->GetConfigurationDatabase(), app.GetConfigurationDatabase());
     EXPECT_EQ(services->GetGameplayDatabase(), app.GetGameplayDatabase());
+    EXPECT_EQ(services->GetLocalizationDatabase(), app.GetLocalizationDatabase());
+    EXPECT_EQ(services->GetConfigurationDatabaseConnection(), app.GetConfigurationDatabaseConnection());
+    EXPECT_EQ(services->GetGameplayDatabaseConnection(), app.GetGameplayDatabaseConnection());
+    EXPECT_EQ(services->GetLocalizationDatabaseConnection(), app.GetLocalizationDatabaseConnection());
+    EXPECT_EQ(services->GetProductFolder(), app.GetProductFolder());
     EXPECT_EQ(services->GetAchievements(), app.GetAchievements());
 
     char expected[64] = "x", actual[64] = "y";
