@@ -7,7 +7,9 @@
 # Benchmark).
 # Tests/Fixtures/ is left to the folder's own CMakeLists.txt (helper programs, test
 # shared objects) so they do not end up inside the test binary.
-# Include paths start at Libs/, Src/ or Sdk/: #include "Platform/TempHeap.h".
+# Include paths start at Libs/, Src/ or Sdk/: #include "Platform/TempHeap.h". Libs/ and Sdk/ are
+# include roots of every library; a library under Src/ sees only its own folder and those of
+# the libraries it links (see _aurevant_src_include_root).
 #
 # What keeps the test build fast, for every library without listing its files:
 # - Precompiled header: every NAME_Tests reuses one precompiled cmake/TestPch.h (GoogleTest
@@ -73,8 +75,10 @@ function(aurevant_library NAME)
     add_library(${NAME} INTERFACE)
     set(scope INTERFACE)
   endif()
-  target_include_directories(${NAME} ${scope}
-    ${PROJECT_SOURCE_DIR}/Libs ${PROJECT_SOURCE_DIR}/Src ${PROJECT_SOURCE_DIR}/Sdk)
+  # Src/ is no include root: a library under it sees its own folder and those of the
+  # libraries it links, through an include root of its own.
+  _aurevant_src_include_root(${NAME} ${scope} "${nested_dirs}")
+  target_include_directories(${NAME} ${scope} ${PROJECT_SOURCE_DIR}/Libs ${PROJECT_SOURCE_DIR}/Sdk)
   target_link_libraries(${NAME} ${scope} ${ARG_DEPS} Threads::Threads ${CMAKE_DL_LIBS})
 
   if(AUREVANT_BUILD_TESTS)
@@ -124,6 +128,111 @@ function(aurevant_library NAME)
     endif()
   endif()
 endfunction()
+
+# A library under Src/ gets <build>/include/<NAME>/<path below Src>/ as its include root: one
+# symbolic link per entry of its folder, except the folders of nested libraries, which are
+# seen only through their own targets. So each header has one path in the build, and a
+# library that includes a folder it does not link fails with "No such file or directory".
+function(_aurevant_src_include_root NAME scope nested_dirs)
+  set(src_root ${PROJECT_SOURCE_DIR}/Src)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  string(FIND "${dir}/" "${src_root}/" at)
+  if(NOT at EQUAL 0)
+    return()
+  endif()
+  file(RELATIVE_PATH below_src ${src_root} ${dir})
+  set(include_root ${CMAKE_BINARY_DIR}/include/${NAME})
+  _aurevant_stage_entries(${dir} ${include_root}/${below_src} "${nested_dirs}")
+  target_include_directories(${NAME} ${scope} ${include_root})
+  set_property(GLOBAL APPEND PROPERTY AUREVANT_SRC_LIBRARIES ${NAME})
+endfunction()
+
+# Links every entry of folder `from` into `to`; a folder that holds a nested library deeper
+# down becomes a real folder staged the same way. Links of entries that are gone are removed.
+function(_aurevant_stage_entries from to nested_dirs)
+  file(MAKE_DIRECTORY ${to})
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${from} ${from}/*)
+  foreach(entry ${entries})
+    set(path ${from}/${entry})
+    set(link ${to}/${entry})
+    if(path IN_LIST nested_dirs)
+      continue()
+    endif()
+    set(holds_nested OFF)
+    foreach(nested_dir ${nested_dirs})
+      string(FIND "${nested_dir}" "${path}/" at)
+      if(at EQUAL 0)
+        set(holds_nested ON)
+      endif()
+    endforeach()
+    if(holds_nested)
+      if(IS_SYMLINK ${link})
+        file(REMOVE ${link})
+      endif()
+      _aurevant_stage_entries(${path} ${link} "${nested_dirs}")
+      continue()
+    endif()
+    if(IS_SYMLINK ${link})
+      file(READ_SYMLINK ${link} current)
+      if(current STREQUAL path)
+        continue()
+      endif()
+      file(REMOVE ${link})
+    elseif(EXISTS ${link})
+      file(REMOVE_RECURSE ${link})
+    endif()
+    file(CREATE_LINK ${path} ${link} SYMBOLIC)
+  endforeach()
+  file(GLOB staged LIST_DIRECTORIES true RELATIVE ${to} ${to}/*)
+  foreach(entry ${staged})
+    if(entry IN_LIST entries AND NOT ${from}/${entry} IN_LIST nested_dirs)
+      continue()
+    endif()
+    if(IS_SYMLINK ${to}/${entry})
+      file(REMOVE ${to}/${entry})
+    else()
+      file(REMOVE_RECURSE ${to}/${entry})
+    endif()
+  endforeach()
+endfunction()
+
+# At the end of the configure step: nothing of Libs/, Sdk/ or Tools/ links a library of Src/,
+# and no target has Src/ itself on its include path.
+function(_aurevant_check_layers)
+  get_property(src_libraries GLOBAL PROPERTY AUREVANT_SRC_LIBRARIES)
+  set(pending ${PROJECT_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending directory)
+    get_property(children DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${children})
+    file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR} ${directory})
+    string(REGEX REPLACE "/.*" "" area "${area}")
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+        get_target_property(includes ${target} ${property})
+        if(includes AND "${PROJECT_SOURCE_DIR}/Src" IN_LIST includes)
+          message(FATAL_ERROR "${target} has Src/ on its include path")
+        endif()
+      endforeach()
+      if(NOT area MATCHES "^(Libs|Sdk|Tools)$")
+        continue()
+      endif()
+      foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(links ${target} ${property})
+        if(NOT links)
+          continue()
+        endif()
+        foreach(link ${links})
+          if(link IN_LIST src_libraries)
+            message(FATAL_ERROR "${target} (${area}/) links ${link} of Src/: lower layers never use Src/")
+          endif()
+        endforeach()
+      endforeach()
+    endforeach()
+  endwhile()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _aurevant_check_layers)
 
 # Registers NAME_Tests with ctest: in shards (one process per shard), or one entry per case.
 function(_aurevant_add_tests NAME tests per_case)

@@ -1,7 +1,6 @@
 #include "App/AppUIManager.h"
 #include "App/UI/DebugContextState.h"
 
-#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/UI/AppLocalizedString.h"
 #include "App/Vlq6App.h"
@@ -194,13 +193,6 @@ void AppUIManager::SetCursorPosition(float x, float y)
 {
     s_fCursorX.store(x, std::memory_order_relaxed);
     s_fCursorY.store(y, std::memory_order_relaxed);
-}
-
-void AppUIManager::InstantiateGameCoreUIManager()
-{
-    // The old manager goes first, so two never coexist.
-    GameCoreUIManager::SetInstance(nullptr);
-    GameCoreUIManager::SetInstance(new GameCoreUIManager());
 }
 
 void AppUIManager::ResetTurnTimingTotal()

@@ -116,9 +116,6 @@ public:
     static CursorPosition GetCursorPosition();
     static void SetCursorPosition(float x, float y);
 
-    // Destroys the game-core UI manager held so far and installs a new one, once the gameplay
-    // library is in place.
-    static void InstantiateGameCoreUIManager();
     // The debug panel's running AI-time total (milliseconds), reset when a loaded game enters
     // its post-load phase.
     static void ResetTurnTimingTotal();

@@ -1,6 +1,7 @@
 #include "App/Vlq6App.h"
 
 #include "App/AppJobs.h"
+#include "App/ApplicationServicesLocal.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/InitScreenState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
@@ -46,6 +47,7 @@ Vlq6App::Vlq6App() : m_pJobs(std::make_unique<AppJobs>())
 {
     g_app = this;
     m_uMainThreadId = Platform::GetCurrentThreadId();
+    ApplicationServicesLocal::Install(this);
 }
 
 Vlq6App::~Vlq6App()
@@ -64,6 +66,7 @@ Vlq6App::~Vlq6App()
     m_pMainMenuState = nullptr;
     m_pInitScreenState = nullptr;
     m_pStartupState = nullptr;
+    ApplicationServicesLocal::Remove(this);
     if (g_app == this)
         g_app = nullptr;
 }

@@ -5,6 +5,7 @@
 // switches and the ordered shut-down. Its members are defined in files by job:
 // Vlq6App.cpp (object, getters, folders), AppStartup.cpp, AppGUIInit.cpp, AppFrame.cpp,
 // AppStates.cpp, AppShutdown.cpp, AppGraphics.cpp, AppDatabase.cpp, Options/AppRuntimeOptions.cpp.
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/Input/InputBindings.h"
 #include "App/ViewState.h"
 #include "AppHost/AppHost.h"
@@ -62,17 +63,6 @@ class SteamControllerInput;
 class SteamStats;
 struct TicketCallResult;
 struct SystemReport;
-
-// The adapter the application runs on (a copy of the scene-support layer's record).
-struct SelectedAdapter
-{
-    std::string description;
-    uint32_t vendorId = 0;
-    uint32_t deviceId = 0;
-    uint32_t flags = 0; // 0x80 limited display, 0x100 frame-capped, 0x200, 0x400
-    uint64_t index = 0; // enumeration index, 0 = the primary adapter
-    std::string driverVersion;
-};
 
 // The screenshot a LocalMachineEvent::ScreenShotRequested asked for.
 struct ScreenshotRequest
@@ -255,13 +245,7 @@ public:
                          AppHost::Config& graphics);
     bool HasAdapterFlag400() const { return (m_Adapter.flags & 0x400) != 0; }
     const SelectedAdapter& GetSelectedAdapter() const { return m_Adapter; }
-    // What graphics set-up found about the device, as scripts read it.
-    struct DeviceFindings
-    {
-        int32_t maxMsaaCount = 0; // the highest MSAA sample count recorded
-        bool unknownDevice = false;
-        bool outdatedDriver = false;
-    };
+    using DeviceFindings = App::DeviceFindings;
     const DeviceFindings& GetDeviceFindings() const { return m_DeviceFindings; }
     // Tests: the adapter and the findings as graphics set-up would record them.
     void SetDeviceForTests(const SelectedAdapter& adapter, const DeviceFindings& findings)

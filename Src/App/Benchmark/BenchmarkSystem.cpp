@@ -1,7 +1,6 @@
 // The benchmark run: state and budgets, per-frame measuring, the CSV and the result event.
 #include "App/Benchmark/BenchmarkSystem.h"
 
-#include "App/AppUI.h"
 #include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkStatistics.h"
 #include "App/GameCoreSupport/GameCoreController.h"

@@ -8,9 +8,9 @@
 
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "Database/Database.h"
 #include "Events/Systems/EventSystem_Serial.h"
+#include "GameCore/GameCore_Hash.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
+#include "GameCore/GameCore_Hash.h"
 
 namespace Data
 {

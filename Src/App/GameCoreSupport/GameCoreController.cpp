@@ -1,16 +1,16 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 
 #include "App/Automation/Automation.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCoreThread.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
-#include "App/Vlq6App.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
+#include "GameCore/GameCore_Hash.h"
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "LuaSystem/LuaLock.h"
@@ -236,7 +236,7 @@ void GameCoreController::WriteStallLine(double waitMilliseconds)
     if (n < 0)
         return;
     const uint32_t self = CurrentThreadId();
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     const size_t room = sizeof line - static_cast<size_t>(n);
     int message;
     if (app && app->GetMainThreadId() == self)

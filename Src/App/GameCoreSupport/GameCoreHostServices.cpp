@@ -1,5 +1,6 @@
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreTurnTimer.h"
@@ -15,7 +16,6 @@
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/Store/SteamStats.h"
 #include "App/Tuner/Tuner2Listener.h"
-#include "App/Vlq6App.h"
 #include "Database/GameplayDatabase.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Queues/GameCoreEventQueue.h"
@@ -217,7 +217,7 @@ bool GameCoreHostServices::IsPresentationBlocked()
 
 const char* GameCoreHostServices::GetGameplayDatabaseUri()
 {
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     GameplayDatabase* database = app ? app->GetGameplayDatabase() : nullptr;
     return database ? database->GetURI() : nullptr;
 }
@@ -244,7 +244,7 @@ namespace
 {
 App::SteamStats* Achievements()
 {
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     return app ? app->GetAchievements() : nullptr;
 }
 

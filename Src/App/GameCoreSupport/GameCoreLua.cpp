@@ -1,9 +1,9 @@
 #include "App/GameCoreSupport/GameCoreLua.h"
 
 #include "App/Automation/Automation.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "GameCore/GameContext.h"
+#include "GameCore/GameCore_Hash.h"
 #include "LuaSystem/EnumTables.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/LuaLock.h"

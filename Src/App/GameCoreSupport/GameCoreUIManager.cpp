@@ -1,8 +1,8 @@
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Lua/LuaTypedDataVariant.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
-#include "App/Scripting/LuaTypedDataVariant.h"
 #include "AppHost/Config.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
 
@@ -41,6 +41,13 @@ void GameCoreUIManager::SetInstance(GameCoreUIManager* manager)
 GameCoreUIManager* GameCoreUIManager::GetInstance()
 {
     return s_pInstance.load(std::memory_order_acquire);
+}
+
+void GameCoreUIManager::Instantiate()
+{
+    // The old manager goes first, so two never coexist.
+    SetInstance(nullptr);
+    SetInstance(new GameCoreUIManager());
 }
 
 void GameCoreUIManager::SetInstanceFlags(uint8_t bits)

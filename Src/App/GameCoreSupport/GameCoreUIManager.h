@@ -49,6 +49,9 @@ public:
     // Destroys the current instance, if any, then keeps this one (null for none).
     static void SetInstance(GameCoreUIManager* manager);
     static GameCoreUIManager* GetInstance();
+    // Destroys the instance held so far and installs a new one, once the gameplay library is
+    // in place.
+    static void Instantiate();
 
     // The 18 listeners that keep the cursor, selection, cycles and timer in step with the
     // game. Unsubscribe is harmless when not subscribed.

@@ -1,8 +1,7 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
-#include "App/GameViewState/GameViewState.h"
-#include "App/Vlq6App.h"
 #include "GameCore/GameContext.h"
 #include "LuaVM/LuaVM.h"
 
@@ -103,9 +102,8 @@ bool HasGameView()
 {
     if (!g_Cache.players)
         return false;
-    const App::Vlq6App* app = App::Vlq6App::Get();
-    return app && app->GetGameViewState() &&
-           app->GetCurrentState() == static_cast<const App::ViewState*>(app->GetGameViewState());
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    return app && app->IsGameViewCurrent();
 }
 
 IPlayers* GetPlayersInterface()

@@ -1,5 +1,6 @@
 #include "App/GameCoreSupport/GameCore_SaveHeader.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
@@ -11,7 +12,6 @@
 #include "App/Modding/ModdingMetaData.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Tuner/Tuner2Listener.h"
-#include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_TypedVariantVector.h"
 #include "GameCore/GameContext.h"
@@ -135,7 +135,7 @@ void WriteSaveHeader(Data::TypedVariantMap& map, const char16_t* name)
     CopyFromCurrent(map, kMapScriptName);
 
     char version[64] = "";
-    if (const App::Vlq6App* app = App::Vlq6App::Get())
+    if (const App::ApplicationServices* app = App::ApplicationServices::Get())
         app->GetVersionString(version, sizeof version);
     map.SetString(kSavedByVersion, version);
     map.SetString16(kDisplayName, name ? name : u"");

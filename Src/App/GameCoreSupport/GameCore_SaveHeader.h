@@ -3,8 +3,8 @@
 // lists and menus show without reading the rest, and the header of the game being played.
 #include <cstdint>
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "DataVariant/Data_Variant.h"
+#include "GameCore/GameCore_Hash.h"
 
 namespace Data
 {

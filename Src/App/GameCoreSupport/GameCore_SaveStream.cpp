@@ -1,6 +1,5 @@
 #include "App/GameCoreSupport/GameCore_SaveStream.h"
 
-#include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"

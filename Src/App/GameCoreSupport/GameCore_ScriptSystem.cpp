@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "App/GameCoreSupport/Lua/LuaSupport.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/AppUIEnums.h"
@@ -21,7 +22,6 @@
 #include "LuaSystem/Console.h"
 #include "LuaSystem/Exposure/DIra.h"
 #include "LuaSystem/Libraries.h"
-#include "App/Scripting/LuaSupport.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaOnlyEvents.h"
 #include "LuaSystem/LuaThread.h"

@@ -1,5 +1,6 @@
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
@@ -9,12 +10,10 @@
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
 #include "App/GameCoreSupport/GameCore_Serializer_WorldBuilder.h"
+#include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
-#include "App/GameViewState/GameViewState.h"
-#include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Tuner/Tuner2Listener.h"
-#include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
@@ -138,9 +137,8 @@ bool IsLoadGameViewCurrent()
     }
     if (query)
         return query();
-    const App::Vlq6App* app = App::Vlq6App::Get();
-    return app && app->GetLoadGameState() &&
-           app->GetCurrentState() == static_cast<const App::ViewState*>(app->GetLoadGameState());
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    return app && app->IsLoadGameViewCurrent();
 }
 
 void PostSaveComplete(int result, const SaveRequest& request)
@@ -269,10 +267,10 @@ void PrepareLoad()
     SaveRequest request = GetCurrentRequest();
     if (request.m_iLocation != SAVE_LOCATION_IO_STREAM)
         NetworkManager::LeaveGame();
-    App::Vlq6App* app = App::Vlq6App::Get();
-    if (app && app->GetGameViewState())
+    App::ApplicationServices* app = App::ApplicationServices::Get();
+    if (app && app->GetGameView())
     {
-        app->GetGameViewState()->Shutdown();
+        app->GetGameView()->Shutdown();
     }
     else
     {

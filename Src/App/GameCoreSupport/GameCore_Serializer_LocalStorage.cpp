@@ -1,10 +1,10 @@
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 
 #include "App/Benchmark/BenchmarkSystem.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
-#include "App/Vlq6App.h"
 #include "Platform/Allocator.h"
 #include "Platform/Directories.h"
 #include "Platform/FileOps.h"
@@ -58,7 +58,7 @@ const DirectoryRule* FindDirectoryRule(int32_t directory)
 std::u16string DocumentsFolder()
 {
     char16_t buffer[kMaxPathLength + 1] = u"";
-    if (const App::Vlq6App* app = App::Vlq6App::Get())
+    if (const App::ApplicationServices* app = App::ApplicationServices::Get())
         app->GetDocumentsFolder(buffer, kMaxPathLength + 1);
     return buffer;
 }
@@ -66,7 +66,7 @@ std::u16string DocumentsFolder()
 std::u16string AppRootFolder()
 {
     char buffer[kMaxPathLength + 1] = "";
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     if (!app || !app->GetAppRootFullPath(buffer, sizeof buffer))
         return u"";
     return Platform::Utf8ToUtf16(buffer);

@@ -1,12 +1,12 @@
 #include "App/GameCoreSupport/GameCore_Serializer_WorldBuilder.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_Variant_JSONSerialization.h"
 #include "Database/Database.h"
@@ -100,7 +100,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
 void AppVersionText(char* out, size_t capacity)
 {
     out[0] = 0;
-    if (const App::Vlq6App* app = App::Vlq6App::Get())
+    if (const App::ApplicationServices* app = App::ApplicationServices::Get())
         app->GetVersionString(out, uint32_t(capacity));
     // Without the application (tools, tests) the version is unknown: changelist 1.
     if (!out[0])

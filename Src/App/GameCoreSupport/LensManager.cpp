@@ -1,9 +1,9 @@
 #include "App/GameCoreSupport/LensManager.h"
 
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/LensEventRecords.h"
-#include "App/Vlq6App.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/ArtDefTree.h"
@@ -86,7 +86,7 @@ bool Post(uint32_t eventId, uint8_t layer)
 // True on the application's main thread, and wherever there is no application (tests).
 static bool IsMainThread()
 {
-    const Vlq6App* app = Vlq6App::Get();
+    const ApplicationServices* app = ApplicationServices::Get();
     return !app || app->GetMainThreadId() == Platform::GetCurrentThreadId();
 }
 

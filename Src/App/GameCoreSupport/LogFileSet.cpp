@@ -1,8 +1,9 @@
 #include "App/GameCoreSupport/LogFileSet.h"
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/LogFile.h"
-#include "App/Vlq6App.h"
+#include "AppHost/AppHost.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Platform/Directories.h"
 #include "Platform/WideString.h"
 
@@ -44,8 +45,8 @@ LogFileSet::LogFileSet(bool processWide) : m_bProcessWide(processWide)
     // and is refused, so a cut folder is never written to.
     // Nor is there one before the host has found the user's documents folder (the
     // application would then name a folder at the file-system root).
-    const App::Vlq6App* app = App::Vlq6App::Get();
-    if (!app || !app->m_machine.documentsFolder[0])
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    if (!app || !app->GetMachine().documentsFolder[0])
         return;
     char16_t documents[FileSystem::PathBuffer::kCapacity];
     app->GetDocumentsFolder(documents, FileSystem::PathBuffer::kCapacity);

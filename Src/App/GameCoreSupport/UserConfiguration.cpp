@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
-#include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
@@ -98,7 +98,7 @@ float ReadFloat(const Data::TypedVariant& cell)
 
 AppHost::Config* ApplicationStore()
 {
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     return app ? &app->GetUserOptions() : nullptr;
 }
 

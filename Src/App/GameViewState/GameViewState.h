@@ -6,6 +6,7 @@
 // Three layers of life: once per program (SetupGameView, SetupCamera; ShutdownWorldView at
 // exit), once per game (SetupWorldView while the load-game state loads, Shutdown when the
 // game ends) and once per activation (Begin, End and the frame calls while current).
+#include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/ViewState.h"
 #include "Graphics/Overlays/FOWSystem.h"
 #include "Graphics/Scene/GameCamera.h"
@@ -40,7 +41,7 @@ struct FOWBackgroundColor
     void Configure();
 };
 
-class GameViewState final : public ViewState
+class GameViewState final : public ViewState, public GameViewServices
 {
 public:
     // Set-up flags.
@@ -93,13 +94,13 @@ public:
     // One frame of the load's last phase; true while frames remain.
     bool PostLoadStep(const GameViewFrameInfo& frame);
     // Ends the running game; nothing when none is running.
-    void Shutdown();
+    void Shutdown() override;
 
     // Queries of the UI layer (only while this state is current).
-    ZhqVector3 ScreenToWorld(float x, float y) const;
-    ZhqVector3 WrapWorldPosition(float x, float y) const;
-    TZhqInt2 WorldToHex(const ZhqVector3& world) const;
-    int32_t GetHexDirectionAt(const ZhqVector3& world) const;
+    ZhqVector3 ScreenToWorld(float x, float y) const override;
+    ZhqVector3 WrapWorldPosition(float x, float y) const override;
+    TZhqInt2 WorldToHex(const ZhqVector3& world) const override;
+    int32_t GetHexDirectionAt(const ZhqVector3& world) const override;
     // (x0, y0, x1, y1) of what the local player has revealed, with the map pins he sees.
     ZhqVector4 ComputeRevealedBounds() const;
 
@@ -132,7 +133,7 @@ public:
     bool IsRunning() const { return m_bRunning; }
     bool IsQuitRequested() const { return m_bQuitRequested; }
     bool IsWorldViewDisabled() const { return (m_iSetupFlags & kSetupWorldViewDisabled) != 0; }
-    int32_t GetRenderViewSelection() const { return m_iRenderViewSelection; }
+    int32_t GetRenderViewSelection() const override { return m_iRenderViewSelection; }
     int32_t GetAvailableViews() const { return m_iAvailableViews; }
     void SetAvailableViews(int32_t views) { m_iAvailableViews = views; }
     void SetUIOnlyRendering(bool on) { m_bUIOnlyRendering = on; }
@@ -141,17 +142,17 @@ public:
     bool IsGridShown() const { return m_bGridShown; }
     bool IsMinimapShown() const { return m_bMinimapShown; }
     bool IsShadowClipOn() const { return m_bShadowClip; }
-    bool IsMarketingModeOn() const { return (m_iMarketingFlags & 1) != 0; }
+    bool IsMarketingModeOn() const override { return (m_iMarketingFlags & 1) != 0; }
     bool IsWrapOn() const { return m_bWraps; }
     TZhqInt2 GetLastCursorHex() const { return m_LastHex; }
     bool IsCursorOnMap() const { return m_bLastOnMap; }
     double GetTotalTime() const { return m_dTotalTime; }
-    const WorldGrid& GetWorldGrid() const { return m_Grid; }
+    const WorldGrid& GetWorldGrid() const override { return m_Grid; }
     const RenderView& GetRenderView() const { return m_RenderView; }
     // The scene constants of the last render view, then zeros.
     const uint8_t* GetSceneConstantBlock() const { return m_SceneConstantBlock; }
     void BuildSceneConstants();
-    GameCamera& GetCamera() { return m_Camera; }
+    GameCamera& GetCamera() override { return m_Camera; }
     FOWBackgroundColor& GetFogBackground() { return m_FogBackground; }
     const FOWSystem& GetFogSystem() const { return m_Fog; }
     const StrategicViewScene& GetStrategicScene() const { return m_StrategicScene; }

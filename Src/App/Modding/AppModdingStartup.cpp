@@ -1,9 +1,9 @@
-#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Modding/AppModdingFramework.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Modding/ModdingComponentDiscoveryService.h"
 #include "App/Modding/ModdingDatabaseHandlers.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
@@ -13,11 +13,11 @@
 #include "App/Modding/ModdingMapHandlers.h"
 #include "App/Modding/ModdingScriptHandlers.h"
 #include "App/Modding/ModdingUISettingHandler.h"
-#include "App/Vlq6App.h"
 #include "AppHost/MachineFacts.h"
 #include "Database/GameplayDatabase.h"
 #include "Database/ModdingDatabase.h"
 #include "Events/Events_Base.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Graphics/ModArtHandler.h"
 #include "FileSystem/Catalog/Catalog.h"
 #include "FileSystem/Catalog/CatalogManager.h"
@@ -169,7 +169,7 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
 {
     Modding::Framework& framework = *m_framework;
     ModdingDatabase database;
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     const std::string documents = app ? app->GetProductFolder() : std::string();
     const std::string modsFolder = NormalizeSlashes(documents + "/Mods/", true);
     const std::string userDataFolder = NormalizeSlashes(documents + "/ModUserData/", true);
@@ -298,7 +298,7 @@ bool AppModdingFramework::BootstrapGameContent()
     bool result = ReloadGameplayLibrary(true);
 
     framework.LogMessage("Building gameplay database.");
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     GameplayDatabase* gameplay = app ? app->GetGameplayDatabase() : nullptr;
     if (!gameplay || !gameplay->Open())
     {
@@ -313,7 +313,7 @@ bool AppModdingFramework::BootstrapGameContent()
     framework.LogMessage("Initializing Vanilla DLL.");
     InitializeGameplayLibrary();
     framework.LogMessage("Instantiate GameCore UI Manager.");
-    App::AppUIManager::InstantiateGameCoreUIManager();
+    App::GameCoreUIManager::Instantiate();
     framework.LogMessage("Saving a debug version of the gameplay database.");
     if (gameplay)
         gameplay->SaveDebugCopy();

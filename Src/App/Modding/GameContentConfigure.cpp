@@ -1,10 +1,10 @@
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/GameInfo.h"
-#include "App/Vlq6App.h"
 #include "Database/ConfigurationDatabase.h"
 #include "Database/Database.h"
 #include "Database/GameplayDatabase.h"
@@ -40,7 +40,7 @@ void RebuildIcons()
 
 LocalizationDatabase* Localizations()
 {
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     return app ? app->GetLocalizationDatabase() : nullptr;
 }
 
@@ -287,7 +287,7 @@ Result& AppModdingFramework::ConfigureGameContent(Result& result)
                                                       : "Localization database unchanged, no rollback needed.");
             localizationCount = LocalizationChangeCount(localization);
         }
-        App::Vlq6App* app = App::Vlq6App::Get();
+        App::ApplicationServices* app = App::ApplicationServices::Get();
         ConfigurationDatabase* configurationDatabase = app ? app->GetConfigurationDatabase() : nullptr;
         const bool configurationReverted = configurationDatabase && configurationDatabase->RevertToOriginal();
         framework.LogMessage(configurationReverted ? "Reverted Configuration database to its original state."
@@ -410,7 +410,7 @@ Result& AppModdingFramework::UpdateGameContent(Result& result)
             localizationCount = LocalizationChangeCount(localization);
         }
         framework.LogMessage("Rebuilding gameplay database.");
-        App::Vlq6App* app = App::Vlq6App::Get();
+        App::ApplicationServices* app = App::ApplicationServices::Get();
         GameplayDatabase* gameplay = app ? app->GetGameplayDatabase() : nullptr;
         const bool gameplayReverted = gameplay && gameplay->RevertToOriginal();
         framework.LogMessage(gameplayReverted ? "Reverted Gameplay database to its original state."

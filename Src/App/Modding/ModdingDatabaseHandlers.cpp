@@ -1,6 +1,6 @@
 #include "App/Modding/ModdingDatabaseHandlers.h"
 
-#include "App/Vlq6App.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "Database/Database.h"
 #include "Database/XMLSerializer.h"
 #include "Modding/FilePath.h"
@@ -17,19 +17,19 @@ namespace
 {
 Database::IDatabaseConnection1* GameplayConnection()
 {
-    Vlq6App* app = Vlq6App::Get();
+    ApplicationServices* app = ApplicationServices::Get();
     return app ? app->GetGameplayDatabaseConnection() : nullptr;
 }
 
 Database::IDatabaseConnection1* ConfigurationConnection()
 {
-    Vlq6App* app = Vlq6App::Get();
+    ApplicationServices* app = ApplicationServices::Get();
     return app ? app->GetConfigurationDatabaseConnection() : nullptr;
 }
 
 Database::IDatabaseConnection1* LocalizationConnection()
 {
-    Vlq6App* app = Vlq6App::Get();
+    ApplicationServices* app = ApplicationServices::Get();
     return app ? app->GetLocalizationDatabaseConnection() : nullptr;
 }
 

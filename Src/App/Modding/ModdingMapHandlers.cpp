@@ -1,6 +1,6 @@
 #include "App/Modding/ModdingMapHandlers.h"
 
-#include "App/Vlq6App.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "Database/Database.h"
 #include "Database/DatabaseLogger.h"
 #include "Modding/FilePath.h"
@@ -38,7 +38,7 @@ class MapSettingHandlerBase : public Modding::SettingHandler
 public:
     bool BeginApplySettings(Modding::IFramework* framework) override
     {
-        Vlq6App* app = Vlq6App::Get();
+        ApplicationServices* app = ApplicationServices::Get();
         m_connection = app ? app->GetConfigurationDatabaseConnection() : nullptr;
         m_framework = framework;
         m_withDomain.Reset(m_connection ? m_connection->Prepare(kInsertWithDomain, -1) : nullptr);

@@ -1,6 +1,6 @@
 #include "App/Scripting/AppUIEnums.h"
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
+#include "GameCore/GameCore_Hash.h"
 #include "LuaSystem/EnumTables.h"
 
 #include <cstdint>

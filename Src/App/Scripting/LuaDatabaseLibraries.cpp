@@ -1,10 +1,10 @@
 #include "App/Scripting/LuaDatabaseLibraries.h"
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Scripting/GameInfo.h"
 #include "App/Scripting/GlobalParametersValue.h"
 #include "App/Vlq6App.h"
 #include "Database/Database.h"
+#include "GameCore/GameCore_Hash.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
 #include "Platform/NumberConversion.h"

@@ -1,6 +1,6 @@
 // Typed variants to and from Lua: every value kind pushed, maps with names and their array
 // part, vectors, values read back from Lua and keys from Lua values.
-#include "App/Scripting/LuaSupport.h"
+#include "App/GameCoreSupport/Lua/LuaSupport.h"
 #include "DataVariant/Data_TypedVariant.h"
 #include "DataVariant/Data_TypedVariantManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"

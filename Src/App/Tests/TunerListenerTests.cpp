@@ -12,9 +12,9 @@
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_TunerScripts.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Tuner/GameCore_TunerScripts.h"
 #include "App/Tuner/Kitvault_Listener.h"
 #include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"

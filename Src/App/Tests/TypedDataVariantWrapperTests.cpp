@@ -1,7 +1,7 @@
 // The TypedDataVariant and TypedDataVariantParameters wrappers: reading and changing maps,
 // vectors and parameter sets in place, and wrappers that cannot be forged or outlive what
 // they name.
-#include "App/Scripting/LuaTypedDataVariant.h"
+#include "App/GameCoreSupport/Lua/LuaTypedDataVariant.h"
 #include "DataVariant/Data_TypedVariant.h"
 #include "DataVariant/Data_TypedVariantManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "App/GameCoreSupport/GameCore_TunerScripts.h"
 #include "App/Modding/AppModdingFramework.h"
+#include "App/Tuner/GameCore_TunerScripts.h"
 #include "App/Tuner/Tuner2Listener.h"
 #include "App/Tuner/Tuner2LuaInspection.h"
 #include "Events/Events_Base.h"

@@ -1,7 +1,7 @@
 // The application's cursors: files loaded under ids, and the selection shown by the window.
 #include "App/AppUIManager.h"
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
+#include "GameCore/GameCore_Hash.h"
 #include "KilnUI/Core/UILog.h"
 #include "Platform/Utf.h"
 #include "Window/Cursors.h"

@@ -1,8 +1,8 @@
 #include "App/GameCoreSupport/Lua/LuaEventArgPushers.h"
 
+#include "App/GameCoreSupport/Lua/LuaSupport.h"
 #include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
 #include "DataVariant/Data_TypedVariantMap.h"
-#include "App/Scripting/LuaSupport.h"
 #include "LuaVM/LuaVM.h"
 
 #include <cstring>

@@ -7,10 +7,10 @@
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Lua/LuaSupport.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "DataVariant/Data_TypedVariantMap.h"
-#include "App/Scripting/LuaSupport.h"
 #include "LuaSystem/Lua/Read.h"
 #include "LuaSystem/NativeGuard.h"
 #include "LuaVM/LuaVM.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
@@ -14,7 +15,6 @@
 #include "App/GameCoreSupport/MessageBridge/MessageKinds.h"
 #include "App/GameCoreSupport/MessageBridge/MessageParameters.h"
 #include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
-#include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
 #include "GameCore/GameContext.h"
@@ -207,7 +207,7 @@ void FillPlotPairs(const NationalParkQuery& query, PlotPairs& pairs)
 // The national-park queries answer only in a game that is not being loaded.
 bool ParksAvailable(const Data::TypedVariantMap* map)
 {
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     return map && AreGameInterfacesSet() && !(app && app->IsLoadGameViewCurrent());
 }
 

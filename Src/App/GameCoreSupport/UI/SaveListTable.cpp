@@ -1,9 +1,9 @@
 #include "App/GameCoreSupport/UI/SaveListTable.h"
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_SaveHeader.h"
 #include "App/GameCoreSupport/GameCore_SaveListQueries.h"
 #include "DataVariant/Data_TypedVariantMap.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Localization/Localization.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/Utf.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "App/GameCoreSupport/GameCoreUIManager.h"
+#include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIPost.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
-#include "App/GameViewState/GameViewState.h"
 #include "LuaVM/LuaVM.h"
 
 namespace App::UIFunctions
@@ -253,7 +253,7 @@ int SetMapZoom(lua_State* state)
 
 int GetMapZoom(lua_State* state)
 {
-    GameViewState* view = UIShared::GameView();
+    GameViewServices* view = UIShared::GameView();
     if (!view)
     {
         lua_pushnumber(state, 0.0);

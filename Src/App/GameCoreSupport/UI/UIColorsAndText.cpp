@@ -4,7 +4,6 @@
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/MessageBridge/GameMessage.h"
 #include "App/GameCoreSupport/MessageBridge/MessageKinds.h"
@@ -13,6 +12,7 @@
 #include "App/GameCoreSupport/UI/UIShared.h"
 #include "Events/Core/EventDescriptor.h"
 #include "Events/EventSystem_GameCore.h"
+#include "GameCore/GameCore_Hash.h"
 #include "LuaVM/LuaVM.h"
 
 namespace App::UIFunctions

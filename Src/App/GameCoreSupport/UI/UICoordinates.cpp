@@ -1,10 +1,10 @@
 // The UI table's hex/grid conversions. The grid shifts every other row by half a plot, so a
 // hex's grid x is x + (y >> 1); the shift is arithmetic so negative rows round down.
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
-#include "App/GameViewState/GameViewState.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "LuaVM/LuaVM.h"
 
@@ -25,7 +25,7 @@ int PushCoordinatePair(lua_State* state, int32_t a, int32_t b)
 int PushHexWorld(lua_State* state, int32_t x, int32_t y)
 {
     ZhqVector4 row{0.0f, 0.0f, 0.0f, 0.0f};
-    const GameViewState* view = UIShared::GameView();
+    const GameViewServices* view = UIShared::GameView();
     if (view && view->GetWorldGrid().columns != 0)
     {
         ZhqMatrixRow transform;

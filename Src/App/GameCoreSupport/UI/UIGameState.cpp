@@ -5,15 +5,15 @@
 
 #include "App/AppUIManager.h"
 #include "App/Applet/ArxApplet.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Lua/LuaTypedDataVariant.h"
+#include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
-#include "App/GameViewState/GameViewState.h"
-#include "App/Scripting/LuaTypedDataVariant.h"
-#include "App/Vlq6App.h"
 #include "Lighting/Lighting.h"
 #include "LuaSystem/ProtectedCall.h"
 #include "LuaVM/LuaVM.h"
@@ -100,14 +100,14 @@ int IsGameCoreBusy(lua_State* state)
 
 int IsInMarketingMode(lua_State* state)
 {
-    const GameViewState* view = UIShared::GameView();
+    const GameViewServices* view = UIShared::GameView();
     return PushBoolean(state, view && view->IsMarketingModeOn());
 }
 
 int GetAppVersion(lua_State* state)
 {
     char text[128] = {};
-    if (const Vlq6App* app = Vlq6App::Get())
+    if (const ApplicationServices* app = ApplicationServices::Get())
         app->GetVersionString(text, sizeof text);
     if (!text[0])
         lua_pushnil(state);
@@ -136,7 +136,7 @@ int DataError(lua_State* state)
 
 int SetExitOnClose(lua_State* state)
 {
-    if (Vlq6App* app = Vlq6App::Get())
+    if (ApplicationServices* app = ApplicationServices::Get())
         app->SetExitOnClose(UIArgs::Truthy(state, 1));
     return 0;
 }
@@ -156,26 +156,26 @@ int SetCycleAdvanceTimer(lua_State* state)
 
 int HasUnknownDevice(lua_State* state)
 {
-    const Vlq6App* app = Vlq6App::Get();
+    const ApplicationServices* app = ApplicationServices::Get();
     return PushBoolean(state, app && app->GetDeviceFindings().unknownDevice);
 }
 
 int HasOutdatedDriver(lua_State* state)
 {
-    const Vlq6App* app = Vlq6App::Get();
+    const ApplicationServices* app = ApplicationServices::Get();
     return PushBoolean(state, app && app->GetDeviceFindings().outdatedDriver);
 }
 
 int GetMaxMSAACount(lua_State* state)
 {
-    const Vlq6App* app = Vlq6App::Get();
+    const ApplicationServices* app = ApplicationServices::Get();
     lua_pushnumber(state, app ? app->GetDeviceFindings().maxMsaaCount : 0);
     return 1;
 }
 
 int CanHaveMSAAQuality(lua_State* state)
 {
-    const Vlq6App* app = Vlq6App::Get();
+    const ApplicationServices* app = ApplicationServices::Get();
     if (lua_gettop(state) < 2 || !app)
         return PushBoolean(state, false);
     return PushBoolean(state, app->ValidateMSAA(UIArgs::Integer(state, 1), UIArgs::Integer(state, 2)));
@@ -183,13 +183,13 @@ int CanHaveMSAAQuality(lua_State* state)
 
 int IsVendorAMD(lua_State* state)
 {
-    const Vlq6App* app = Vlq6App::Get();
+    const ApplicationServices* app = ApplicationServices::Get();
     return PushBoolean(state, app && app->GetSelectedAdapter().vendorId == kVendorAMD);
 }
 
 int IsVendorNVIDIA(lua_State* state)
 {
-    const Vlq6App* app = Vlq6App::Get();
+    const ApplicationServices* app = ApplicationServices::Get();
     return PushBoolean(state, app && app->GetSelectedAdapter().vendorId == kVendorNVIDIA);
 }
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 
 #include "App/Engine/BezierCurve.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
+#include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameCoreSupport/UI/UIPost.h"
-#include "App/GameViewState/GameViewState.h"
-#include "App/Vlq6App.h"
 
 namespace App::UIShared
 {
@@ -21,18 +21,18 @@ GameCoreUIManager* Manager()
     return GameCoreUIManager::GetInstance();
 }
 
-GameViewState* GameView()
+GameViewServices* GameView()
 {
-    const Vlq6App* app = Vlq6App::Get();
-    return app ? app->GetGameViewState() : nullptr;
+    const ApplicationServices* app = ApplicationServices::Get();
+    return app ? app->GetGameView() : nullptr;
 }
 
-GameViewState* CurrentGameView()
+GameViewServices* CurrentGameView()
 {
-    const Vlq6App* app = Vlq6App::Get();
-    if (!app || !app->GetGameViewState())
+    const ApplicationServices* app = ApplicationServices::Get();
+    if (!app || !app->GetGameView())
         return nullptr;
-    return app->GetCurrentState() == app->GetGameViewState() ? app->GetGameViewState() : nullptr;
+    return app->IsGameViewCurrent() ? app->GetGameView() : nullptr;
 }
 
 float ZoomCurveValue(float t)

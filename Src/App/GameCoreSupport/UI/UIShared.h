@@ -8,7 +8,7 @@
 namespace App
 {
 class GameCoreUIManager;
-class GameViewState;
+class GameViewServices;
 } // namespace App
 
 namespace App::UIShared
@@ -16,9 +16,9 @@ namespace App::UIShared
 // Null before the first content bootstrap.
 GameCoreUIManager* Manager();
 // The application's game view state, or null.
-GameViewState* GameView();
+GameViewServices* GameView();
 // The game view state when it exists and is the current view state ("in the game view").
-GameViewState* CurrentGameView();
+GameViewServices* CurrentGameView();
 
 // The manager's zoom curve at t (the first coordinate of the point); t itself without a
 // manager.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreTurnTimer.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
@@ -14,7 +15,6 @@
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIPost.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
-#include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "GameCore/GameContext.h"
@@ -243,8 +243,8 @@ int CheckUserSetup(lua_State*)
     static std::atomic<bool> s_bChecked{false};
     if (s_bChecked.exchange(true))
         return 0;
-    const Vlq6App* app = Vlq6App::Get();
-    if (!app || !(app->GetFlags() & Vlq6App::kFlagUserSetupWarning))
+    const ApplicationServices* app = ApplicationServices::Get();
+    if (!app || !app->IsUserSetupWarningSet())
         return 0;
     if (auto record = Events::Queue<LocalMachineEvent::UserSetupWarning>())
         record->m_iKind = 0;

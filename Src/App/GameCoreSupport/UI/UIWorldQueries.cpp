@@ -1,13 +1,12 @@
 // The UI table's queries of where the program is and of the game view: render view, look-at
 // time scale, cursor, screen/world/hex conversions and the minimap's rectangle. Outside the
 // game view they answer the defaults (-9999 for a hex, -1 for an edge, zeros for a point).
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
+#include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
-#include "App/GameViewState/GameViewState.h"
-#include "App/MainMenuState.h"
-#include "App/Vlq6App.h"
 #include "Graphics/Overlays/Minimap.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaVM/LuaVM.h"
@@ -45,9 +44,8 @@ int IsInGame(lua_State* state)
 
 int IsInFrontEnd(lua_State* state)
 {
-    const Vlq6App* app = Vlq6App::Get();
-    const bool current = app && app->GetMainMenuState() &&
-                         app->GetCurrentState() == static_cast<const ViewState*>(app->GetMainMenuState());
+    const ApplicationServices* app = ApplicationServices::Get();
+    const bool current = app && app->IsInMainMenu();
     return PushBoolean(state, current);
 }
 
@@ -64,7 +62,7 @@ int IsMovementPathOn(lua_State* state)
 
 int GetWorldRenderView(lua_State* state)
 {
-    const GameViewState* view = UIShared::GameView();
+    const GameViewServices* view = UIShared::GameView();
     lua_pushnumber(state, view ? view->GetRenderViewSelection() : 1);
     return 1;
 }
@@ -78,14 +76,14 @@ int IsFixedTiltModeOn(lua_State* state)
 int SetLookAtTimeScale(lua_State* state)
 {
     const float scale = UIArgs::Float(state, 1);
-    if (GameViewState* view = UIShared::GameView())
+    if (GameViewServices* view = UIShared::GameView())
         view->GetCamera().SetLookAtTimeScale(scale);
     return 0;
 }
 
 int GetLookAtTimeScale(lua_State* state)
 {
-    GameViewState* view = UIShared::GameView();
+    GameViewServices* view = UIShared::GameView();
     lua_pushnumber(state, view ? view->GetCamera().GetLookAtTimeScale() : 1.0f);
     return 1;
 }
@@ -110,7 +108,7 @@ int GetCursorPlotCoord(lua_State* state)
 
 int GetCursorNearestPlotEdge(lua_State* state)
 {
-    const GameViewState* view = UIShared::CurrentGameView();
+    const GameViewServices* view = UIShared::CurrentGameView();
     const KilnUI::KilnUI_UIManager* ui = KilnUI::KilnUI_UIManager::GetGlobal();
     int32_t direction = -1;
     if (view)
@@ -132,7 +130,7 @@ int GetPlotCoordFromNormalizedScreenPos(lua_State* state)
 {
     const float x = UIArgs::Float(state, 1);
     const float y = UIArgs::Float(state, 2);
-    const GameViewState* view = UIShared::CurrentGameView();
+    const GameViewServices* view = UIShared::CurrentGameView();
     if (!view)
         return PushPair(state, GameCore::kNoPlotCoordinate, GameCore::kNoPlotCoordinate);
     const TZhqInt2 hex = view->WorldToHex(view->WrapWorldPosition(x, y));
@@ -143,7 +141,7 @@ int GetWorldFromNormalizedScreenPos(lua_State* state)
 {
     const float x = UIArgs::Float(state, 1);
     const float y = UIArgs::Float(state, 2);
-    const GameViewState* view = UIShared::CurrentGameView();
+    const GameViewServices* view = UIShared::CurrentGameView();
     return PushPoint(state, view ? view->WrapWorldPosition(x, y) : ZhqVector3{0.0f, 0.0f, 0.0f});
 }
 
@@ -151,7 +149,7 @@ int GetWorldFromNormalizedScreenPos_NoWrap(lua_State* state)
 {
     const float x = UIArgs::Float(state, 1);
     const float y = UIArgs::Float(state, 2);
-    const GameViewState* view = UIShared::CurrentGameView();
+    const GameViewServices* view = UIShared::CurrentGameView();
     return PushPoint(state, view ? view->ScreenToWorld(x, y) : ZhqVector3{0.0f, 0.0f, 0.0f});
 }
 
@@ -159,7 +157,7 @@ int GetPlotCoordFromWorld(lua_State* state)
 {
     const float x = UIArgs::Float(state, 1);
     const float y = UIArgs::Float(state, 2);
-    const GameViewState* view = UIShared::CurrentGameView();
+    const GameViewServices* view = UIShared::CurrentGameView();
     if (!view)
         return PushPair(state, GameCore::kNoPlotCoordinate, GameCore::kNoPlotCoordinate);
     const TZhqInt2 hex = view->WorldToHex(ZhqVector3{x, y, 0.0f});
@@ -168,7 +166,7 @@ int GetPlotCoordFromWorld(lua_State* state)
 
 int GetMapLookAtWorldTarget(lua_State* state)
 {
-    GameViewState* view = UIShared::GameView();
+    GameViewServices* view = UIShared::GameView();
     if (!view)
         return PushPair(state, 0.0, 0.0);
     return PushPair(state, view->GetCamera().GetLookAtX(), view->GetCamera().GetLookAtY());

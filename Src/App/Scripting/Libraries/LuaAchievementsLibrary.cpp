@@ -2,9 +2,9 @@
 // application's achievements object.
 #include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Scripting/Store/SteamStats.h"
 #include "App/Vlq6App.h"
+#include "GameCore/GameCore_Hash.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
 #include "Platform/NumberConversion.h"

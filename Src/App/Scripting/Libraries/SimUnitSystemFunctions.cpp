@@ -1,7 +1,7 @@
 #include "App/Scripting/Libraries/SimUnitSystemFunctions.h"
 
 #include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Graphics/WorldView/SimUnitVis.h"
 #include "LuaSystem/NativeGuard.h"
 #include "LuaVM/LuaVM.h"

@@ -1,8 +1,8 @@
 #include "App/Scripting/Store/SteamStats.h"
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "Events/Core/EventTemplate.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Store/UserStats.h"
 
 namespace App

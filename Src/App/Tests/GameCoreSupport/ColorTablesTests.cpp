@@ -7,13 +7,13 @@
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Database/Database.h"
 #include "Database/GameplayDatabase.h"
 #include "Events/Core/EventTemplate.h"
 #include "Events/Systems/EventSystem_Serial.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Platform/Utf.h"
 
 #include <unistd.h>

@@ -1,9 +1,9 @@
 #include "GameCoreTestSupport.h"
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "DataVariant/Data_TypedVariantManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
+#include "GameCore/GameCore_Hash.h"
 
 #include <gtest/gtest.h>
 

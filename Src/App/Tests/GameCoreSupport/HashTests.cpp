@@ -1,7 +1,7 @@
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "DataVariant/Data_TypedVariantManager.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Platform/Utf.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 #include "GameCoreTestSupport.h"
 
 #include "App/GameCoreSupport/GameCoreHostServices.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Scripting/Store/SteamStats.h"
+#include "App/Scripting/Store/Tests/StoreStatsFixture.h"
 #include "App/Tuner/Tuner2Listener.h"
-#include "../Store/StoreStatsFixture.h"
 #include "App/Vlq6App.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "GameCore/GameCore_Hash.h"
 
 #include <cstring>
 #include <fstream>

@@ -6,7 +6,6 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/Vlq6App.h"
@@ -14,6 +13,7 @@
 #include "Database/GameplayDatabase.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Queues/GameCoreEventQueue.h"
+#include "GameCore/GameCore_Hash.h"
 
 #include <unistd.h>
 

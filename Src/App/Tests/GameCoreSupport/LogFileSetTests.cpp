@@ -2,10 +2,10 @@
 
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/LogFile.h"
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/Vlq6App.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Platform/Time.h"
 
 #include <chrono>

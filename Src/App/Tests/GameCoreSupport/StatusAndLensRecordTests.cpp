@@ -2,7 +2,6 @@
 // only; the lens reservations give records of their events, prepared, or nothing when full.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Serializer_StatusMessage.h"
 #include "App/GameCoreSupport/LensEventRecords.h"
@@ -10,6 +9,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Queues/GameCoreEventQueue.h"
 #include "Events/Systems/EventSystem_Serial.h"
+#include "GameCore/GameCore_Hash.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Tuner script contexts: one context per loaded file, replaced on reload, closed together.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCore_TunerScripts.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Tuner/GameCore_TunerScripts.h"
 #include "LuaSystem/ErrorReporting.h"
 
 #include <fstream>

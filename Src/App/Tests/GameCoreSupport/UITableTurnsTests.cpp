@@ -3,9 +3,9 @@
 #include "UITableTestSupport.h"
 
 #include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/GameCoreSupport/UI/UILibrary.h"
 #include "App/Vlq6App.h"
+#include "GameCore/GameCore_Hash.h"
 
 #include <fstream>
 #include <set>

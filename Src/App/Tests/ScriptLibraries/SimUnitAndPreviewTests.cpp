@@ -2,10 +2,10 @@
 // over the unit visualisation and generic object stand-ins, with units and plots handed to
 // scripts as marked tables.
 #include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Graphics/WorldView/GenericObjectSystem.h"
 #include "Graphics/WorldView/SimUnitVis.h"
 #include "LuaSystem/LuaLock.h"

@@ -2,11 +2,11 @@
 // results, the events it announces and refused store calls. Use from two threads is in
 // SteamStatsThreadTests.cpp.
 #include "../GameCoreSupport/GameCoreTestSupport.h"
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Scripting/Store/SteamStats.h"
+#include "App/Scripting/Store/Tests/SteamStatsFixture.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
-#include "SteamStatsFixture.h"
+#include "GameCore/GameCore_Hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "App/GameCoreSupport/GameCore_Hash.h"
+#include "GameCore/GameCore_Hash.h"
 
 #include "Platform/Hash/CRC32.h"
 

@@ -1,6 +1,6 @@
-#include "App/Scripting/LuaTypedDataVariant.h"
+#include "App/GameCoreSupport/Lua/LuaTypedDataVariant.h"
 
-#include "App/Scripting/LuaSupport.h"
+#include "App/GameCoreSupport/Lua/LuaSupport.h"
 #include "DataVariant/Data_TypedVariant.h"
 #include "DataVariant/Data_TypedVariantManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"

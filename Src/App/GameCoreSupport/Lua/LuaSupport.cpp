@@ -1,4 +1,4 @@
-#include "App/Scripting/LuaSupport.h"
+#include "App/GameCoreSupport/Lua/LuaSupport.h"
 
 #include "DataVariant/Data_TypedVariant.h"
 #include "DataVariant/Data_TypedVariantManager.h"

@@ -2,10 +2,10 @@
 // while the main thread publishes the local-machine events. The file needs only the store,
 // the event systems and the achievements object, so it also builds on its own under
 // ThreadSanitizer.
-#include "App/GameCoreSupport/GameCore_Hash.h"
 #include "App/Scripting/Store/SteamStats.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "GameCore/GameCore_Hash.h"
 #include "SteamStatsFixture.h"
 
 #include <gtest/gtest.h>

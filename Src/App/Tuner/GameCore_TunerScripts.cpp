@@ -1,4 +1,4 @@
-#include "App/GameCoreSupport/GameCore_TunerScripts.h"
+#include "App/Tuner/GameCore_TunerScripts.h"
 
 #include <memory>
 #include <vector>

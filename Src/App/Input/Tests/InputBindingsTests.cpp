@@ -33,7 +33,7 @@ using App::MouseGesture;
 
 namespace
 {
-const std::string kBindingFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
+const std::string kBindingFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Input/Tests/Fixtures/";
 
 std::shared_ptr<App::InputGesture> Key(int32_t key, bool control = false, bool shift = false,
                                        bool alt = false)
@@ -505,7 +505,7 @@ TEST(InputGestureText, ParserReadsAndWritesTheKBMouseText)
 TEST(InputGestureText, DisplayStringsAreTheShippedTextsJoined)
 {
     const std::string database =
-        (fs::path(AUREVANT6_PATH).parent_path() / "../../Assets/Text/Localization.sqlite")
+        (fs::path(AUREVANT_ASSETS_DIR) / "Text/Localization.sqlite")
             .lexically_normal()
             .string();
     ASSERT_TRUE(fs::exists(database)) << database;

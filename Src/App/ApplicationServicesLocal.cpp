@@ -1,0 +1,142 @@
+#include "App/ApplicationServicesLocal.h"
+
+#include "App/GameViewState/GameViewState.h"
+#include "App/Vlq6App.h"
+
+namespace App
+{
+namespace
+{
+ApplicationServicesLocal g_local;
+} // namespace
+
+void ApplicationServicesLocal::Install(Vlq6App* app)
+{
+    g_local.m_pApp = app;
+    ApplicationServices::Install(&g_local);
+}
+
+void ApplicationServicesLocal::Remove(Vlq6App* app)
+{
+    if (g_local.m_pApp != app)
+        return;
+    ApplicationServices::Install(nullptr);
+    g_local.m_pApp = nullptr;
+}
+
+uint32_t ApplicationServicesLocal::GetMainThreadId() const
+{
+    return m_pApp->GetMainThreadId();
+}
+
+const AppHost::MachineInfo& ApplicationServicesLocal::GetMachine() const
+{
+    return m_pApp->m_machine;
+}
+
+void ApplicationServicesLocal::GetVersionString(char* out, uint32_t capacity) const
+{
+    m_pApp->GetVersionString(out, capacity);
+}
+
+void ApplicationServicesLocal::GetDocumentsFolder(char16_t* buffer, uint32_t capacity) const
+{
+    m_pApp->GetDocumentsFolder(buffer, capacity);
+}
+
+bool ApplicationServicesLocal::GetAppRootFullPath(char* buffer, uint32_t capacity) const
+{
+    return m_pApp->GetAppRootFullPath(buffer, capacity);
+}
+
+std::string ApplicationServicesLocal::GetProductFolder() const
+{
+    return m_pApp->GetProductFolder();
+}
+
+AppHost::Config& ApplicationServicesLocal::GetUserOptions()
+{
+    return m_pApp->GetUserOptions();
+}
+
+ConfigurationDatabase* ApplicationServicesLocal::GetConfigurationDatabase() const
+{
+    return m_pApp->GetConfigurationDatabase();
+}
+
+GameplayDatabase* ApplicationServicesLocal::GetGameplayDatabase() const
+{
+    return m_pApp->GetGameplayDatabase();
+}
+
+LocalizationDatabase* ApplicationServicesLocal::GetLocalizationDatabase() const
+{
+    return m_pApp->GetLocalizationDatabase();
+}
+
+Database::IDatabaseConnection1* ApplicationServicesLocal::GetConfigurationDatabaseConnection() const
+{
+    return m_pApp->GetConfigurationDatabaseConnection();
+}
+
+Database::IDatabaseConnection1* ApplicationServicesLocal::GetGameplayDatabaseConnection() const
+{
+    return m_pApp->GetGameplayDatabaseConnection();
+}
+
+Database::IDatabaseConnection1* ApplicationServicesLocal::GetLocalizationDatabaseConnection() const
+{
+    return m_pApp->GetLocalizationDatabaseConnection();
+}
+
+SteamStats* ApplicationServicesLocal::GetAchievements() const
+{
+    return m_pApp->GetAchievements();
+}
+
+const SelectedAdapter& ApplicationServicesLocal::GetSelectedAdapter() const
+{
+    return m_pApp->GetSelectedAdapter();
+}
+
+const DeviceFindings& ApplicationServicesLocal::GetDeviceFindings() const
+{
+    return m_pApp->GetDeviceFindings();
+}
+
+bool ApplicationServicesLocal::ValidateMSAA(int32_t samples, int32_t quality) const
+{
+    return m_pApp->ValidateMSAA(samples, quality);
+}
+
+void ApplicationServicesLocal::SetExitOnClose(bool on)
+{
+    m_pApp->SetExitOnClose(on);
+}
+
+bool ApplicationServicesLocal::IsGameViewCurrent() const
+{
+    return m_pApp->GetGameViewState() &&
+           m_pApp->GetCurrentState() == static_cast<const ViewState*>(m_pApp->GetGameViewState());
+}
+
+bool ApplicationServicesLocal::IsLoadGameViewCurrent() const
+{
+    return m_pApp->IsLoadGameViewCurrent();
+}
+
+bool ApplicationServicesLocal::IsInMainMenu() const
+{
+    return m_pApp->IsInMainMenu();
+}
+
+GameViewServices* ApplicationServicesLocal::GetGameView() const
+{
+    return m_pApp->GetGameViewState();
+}
+
+bool ApplicationServicesLocal::IsUserSetupWarningSet() const
+{
+    return (m_pApp->GetFlags() & Vlq6App::kFlagUserSetupWarning) != 0;
+}
+} // namespace App

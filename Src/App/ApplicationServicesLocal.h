@@ -1,0 +1,43 @@
+#pragma once
+// The application's filler of ApplicationServices: forwards each member to Vlq6App.
+#include "App/GameCoreSupport/ApplicationServices.h"
+
+namespace App
+{
+class Vlq6App;
+
+class ApplicationServicesLocal final : public ApplicationServices
+{
+public:
+    // Installed by the application's constructor, removed by its destructor.
+    static void Install(Vlq6App* app);
+    static void Remove(Vlq6App* app);
+
+    uint32_t GetMainThreadId() const override;
+    const AppHost::MachineInfo& GetMachine() const override;
+    void GetVersionString(char* out, uint32_t capacity) const override;
+    void GetDocumentsFolder(char16_t* buffer, uint32_t capacity) const override;
+    bool GetAppRootFullPath(char* buffer, uint32_t capacity) const override;
+    std::string GetProductFolder() const override;
+    AppHost::Config& GetUserOptions() override;
+    ConfigurationDatabase* GetConfigurationDatabase() const override;
+    GameplayDatabase* GetGameplayDatabase() const override;
+    LocalizationDatabase* GetLocalizationDatabase() const override;
+    Database::IDatabaseConnection1* GetConfigurationDatabaseConnection() const override;
+    Database::IDatabaseConnection1* GetGameplayDatabaseConnection() const override;
+    Database::IDatabaseConnection1* GetLocalizationDatabaseConnection() const override;
+    SteamStats* GetAchievements() const override;
+    const SelectedAdapter& GetSelectedAdapter() const override;
+    const DeviceFindings& GetDeviceFindings() const override;
+    bool ValidateMSAA(int32_t samples, int32_t quality) const override;
+    void SetExitOnClose(bool on) override;
+    bool IsGameViewCurrent() const override;
+    bool IsLoadGameViewCurrent() const override;
+    bool IsInMainMenu() const override;
+    GameViewServices* GetGameView() const override;
+    bool IsUserSetupWarningSet() const override;
+
+private:
+    Vlq6App* m_pApp = nullptr;
+};
+} // namespace App

@@ -1,0 +1,88 @@
+#pragma once
+// What the libraries below the application read of it: its folders, version, options,
+// databases, main thread and which view state is current. The application installs its
+// filler for its whole life, so Get() is non-null exactly while the application exists and
+// code that runs without it (tools, tests) answers as it does with no application.
+#include <cstdint>
+#include <string>
+
+namespace AppHost
+{
+class Config;
+struct MachineInfo;
+} // namespace AppHost
+namespace Database
+{
+class IDatabaseConnection1;
+} // namespace Database
+class ConfigurationDatabase;
+class GameplayDatabase;
+class LocalizationDatabase;
+
+namespace App
+{
+class GameViewServices;
+class SteamStats;
+
+// The adapter the application runs on (a copy of the scene-support layer's record).
+struct SelectedAdapter
+{
+    std::string description;
+    uint32_t vendorId = 0;
+    uint32_t deviceId = 0;
+    uint32_t flags = 0; // 0x80 limited display, 0x100 frame-capped, 0x200, 0x400
+    uint64_t index = 0; // enumeration index, 0 = the primary adapter
+    std::string driverVersion;
+};
+
+// What graphics set-up found about the device, as scripts read it.
+struct DeviceFindings
+{
+    int32_t maxMsaaCount = 0; // the highest MSAA sample count recorded
+    bool unknownDevice = false;
+    bool outdatedDriver = false;
+};
+
+class ApplicationServices
+{
+public:
+    // The installed filler, or null.
+    static ApplicationServices* Get();
+    // Installs `services` (null removes the one installed); the caller keeps it alive.
+    static void Install(ApplicationServices* services);
+
+    // The thread that runs the frame.
+    virtual uint32_t GetMainThreadId() const = 0;
+    // What the host found of the machine (folders, file version, ...).
+    virtual const AppHost::MachineInfo& GetMachine() const = 0;
+    virtual void GetVersionString(char* out, uint32_t capacity) const = 0;
+    virtual void GetDocumentsFolder(char16_t* buffer, uint32_t capacity) const = 0;
+    virtual bool GetAppRootFullPath(char* buffer, uint32_t capacity) const = 0;
+    // The product folder below the documents folder ("" before the host found it).
+    virtual std::string GetProductFolder() const = 0;
+    virtual AppHost::Config& GetUserOptions() = 0;
+    virtual ConfigurationDatabase* GetConfigurationDatabase() const = 0;
+    virtual GameplayDatabase* GetGameplayDatabase() const = 0;
+    virtual LocalizationDatabase* GetLocalizationDatabase() const = 0;
+    virtual Database::IDatabaseConnection1* GetConfigurationDatabaseConnection() const = 0;
+    virtual Database::IDatabaseConnection1* GetGameplayDatabaseConnection() const = 0;
+    virtual Database::IDatabaseConnection1* GetLocalizationDatabaseConnection() const = 0;
+    virtual SteamStats* GetAchievements() const = 0;
+    virtual const SelectedAdapter& GetSelectedAdapter() const = 0;
+    virtual const DeviceFindings& GetDeviceFindings() const = 0;
+    virtual bool ValidateMSAA(int32_t samples, int32_t quality) const = 0;
+    virtual void SetExitOnClose(bool on) = 0;
+
+    // The game view exists and is the current state (not merely a game that is loading).
+    virtual bool IsGameViewCurrent() const = 0;
+    virtual bool IsLoadGameViewCurrent() const = 0;
+    virtual bool IsInMainMenu() const = 0;
+    // The game view state (whether or not it is current), or null before it exists.
+    virtual GameViewServices* GetGameView() const = 0;
+    // The start found something wrong with the user's set-up that the UI should show.
+    virtual bool IsUserSetupWarningSet() const = 0;
+
+protected:
+    ~ApplicationServices() = default;
+};
+} // namespace App
