@@ -1,7 +1,6 @@
 // #ifdef, #ifndef, #if, #elif, #else and #endif. Only #ifdef and #ifndef are decided: #if
 // and #elif warn and count as taken. The line table knows the matching #endif of every
 // opening, so skipping a nest of blocks steps over each inner one at once.
-#include "CPreprocessor/Pattern.h"
 #include "CPreprocessor/Preprocessor.h"
 
 namespace CPreprocessor
@@ -18,14 +17,14 @@ int Preprocessor::EvaluateCondition(DirectiveKind kind)
     m_directiveTokens.Clear();
     TokenIterator stop;
     TokenizeLine(m_directiveTokens, &stop);
-    TokenRange name;
-    const bool named = MatchPattern("%id", {m_directiveTokens.Begin(), stop}, &name, nullptr);
+    // The first token must be an identifier, as the pattern "%id" asks.
+    const TokenIterator first = m_directiveTokens.Begin();
     int result = 2;
-    if (!named)
+    if (first == stop || first->m_eKind != TokenKind::Identifier)
         ErrorAtCurrentLine("Missing identifier in #ifdef");
     else
     {
-        const bool defined = m_macros.Find(name.m_begin->m_pBegin, name.m_begin->m_pEnd) != nullptr;
+        const bool defined = m_macros.Find(first->m_pBegin, first->m_pEnd) != nullptr;
         result = defined == (kind == DIR_IFDEF) ? 0 : 1;
     }
     m_directiveTokens.Clear();

@@ -110,6 +110,16 @@ const char* FindInvalidChar(const char* text, const char* end)
     return nullptr;
 }
 
+// The directive table by exact match; words are compared only with those of their length.
+const KeywordEntry* FindDirective(const char* begin, const char* end)
+{
+    const size_t length = static_cast<size_t>(end - begin);
+    for (const KeywordEntry* entry = kDirectives; entry->m_pText; ++entry)
+        if (std::strlen(entry->m_pText) == length && std::memcmp(entry->m_pText, begin, length) == 0)
+            return entry;
+    return nullptr;
+}
+
 const char* SkipLineBlanks(const char* p, const char* end)
 {
     while (p < end && IsBlank(*p))
@@ -219,7 +229,7 @@ bool SourceLines::Build(char* text, const char* fileName, Platform::Allocator* a
             const char* word = b;
             while (b < line.m_pEnd && !IsBlank(*b))
                 ++b;
-            const KeywordEntry* entry = FindKeywordInRange(word, b, kDirectives);
+            const KeywordEntry* entry = FindDirective(word, b);
             line.m_eKind = entry ? static_cast<DirectiveKind>(entry->m_nValue) : DIR_UNRECOGNIZED;
         }
         line.m_pBegin = b;
