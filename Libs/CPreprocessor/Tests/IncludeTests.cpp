@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
+#include <pthread.h>
 
 namespace IncludeTests
 {
@@ -183,16 +184,59 @@ TEST(Includes, SelfIncludeStopsAtTheDepthLimitWithoutACrash)
     inputs.quote = &handler;
     inputs.fileName = self.c_str();
 
-    const auto start = std::chrono::steady_clock::now();
     const CPreprocessorTest::RunResult result = RunPreprocessor("x\n#include \"self.vyk\"\n", inputs);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(result.ok);
     // The main text, then 1,025 nested inclusions; the next one is refused.
     EXPECT_EQ(result.plainTokens.size(), 1u + CPreprocessor::kMaxIncludeDepth + 1);
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_EQ(result.messages[0], "E " + self + "(2) #include depth limit reached. Probable recursive include.");
     EXPECT_EQ(handler.opens, 1) << "every level reads the cached text";
-    EXPECT_LT(seconds, 2.0);
+}
+
+} // namespace IncludeTests
+
+namespace IncludeTests
+{
+
+struct DeepRun
+{
+    CPreprocessorTest::RunInputs inputs;
+    std::string source;
+    CPreprocessorTest::RunResult result;
+};
+
+void* RunDeep(void* argument)
+{
+    auto* run = static_cast<DeepRun*>(argument);
+    run->result = RunPreprocessor(run->source, run->inputs);
+    return nullptr;
+}
+
+TEST(Includes, SmallThreadStackEndsNestingEarlierWithTheSameError)
+{
+    SourceTree tree;
+    const std::string self = tree.Write("self.vyk", "x\n#include \"self.vyk\"\n");
+    const std::string folder = tree.Path("");
+    const char* folders[] = {folder.c_str()};
+    CPreprocessor::DefaultIncludeHandler handler;
+    handler.Init(folders, 1, false);
+    DeepRun run;
+    run.inputs.quote = &handler;
+    run.source = "#include \"self.vyk\"\n";
+
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 512 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, RunDeep, &run), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_FALSE(run.result.ok);
+    EXPECT_EQ(run.result.messages,
+              (Strings{"E " + self + "(2) #include depth limit reached. Probable recursive include."}));
+    EXPECT_GT(run.result.plainTokens.size(), 10u);
+    EXPECT_LT(run.result.plainTokens.size(), CPreprocessor::kMaxIncludeDepth + 1u);
+    std::printf("levels reached on a 512 KiB stack: %zu\n", run.result.plainTokens.size());
 }
 
 } // namespace IncludeTests

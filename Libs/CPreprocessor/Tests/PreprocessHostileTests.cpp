@@ -99,3 +99,70 @@ TEST(PreprocessHostile, ZeroByteEndsTheText)
 }
 
 } // namespace PreprocessHostileTests
+
+namespace PreprocessHostileTests
+{
+
+// Refuses one allocation: the one of the given size, or the one of the given number.
+class RefusingAllocator final : public Platform::Allocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        const bool refuse = size == refusedSize || count++ == refusedNumber;
+        refused |= refuse;
+        return refuse ? nullptr : Platform::GetDefaultAllocator()->Allocate(size, alignment);
+    }
+    void Free(void* pointer) override { Platform::GetDefaultAllocator()->Free(pointer); }
+
+    size_t refusedSize = 0;
+    size_t refusedNumber = SIZE_MAX;
+    size_t count = 0;
+    bool refused = false;
+};
+
+TEST(PreprocessHostile, LineTableAllocationFailureFailsTheRun)
+{
+    // Three physical and three logical lines: 3 * (32 + 4) + 3 * 16 bytes.
+    RefusingAllocator allocator;
+    allocator.refusedSize = 3 * (sizeof(CPreprocessor::LogicalLine) + 4) + 3 * sizeof(CPreprocessor::PhysicalLine);
+    CPreprocessorTest::RunInputs inputs;
+    inputs.allocator = &allocator;
+    const CPreprocessorTest::RunResult result = RunPreprocessor("a\nb\n", inputs);
+    EXPECT_TRUE(allocator.refused);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.messages, (Strings{"E main.vyk(0) Out of memory while preprocessing."}));
+}
+
+TEST(PreprocessHostile, EveryRefusedAllocationIsAFailureWithAMessage)
+{
+    CPreprocessorTest::SourceTree tree;
+    tree.Write("h.vyk", "#define H(x) [x]\nheader\n");
+    const std::string folder = tree.Path("");
+    const char* folders[] = {folder.c_str()};
+    CPreprocessor::DefaultIncludeHandler handler;
+    handler.Init(folders, 1, false);
+    const std::string source = "#include \"h.vyk\"\n#define S(x) #x\n#pragma p\nS(a b) H(1)\n#error e\n";
+    for (size_t number = 0;; ++number)
+    {
+        SCOPED_TRACE(number);
+        RefusingAllocator allocator;
+        allocator.refusedNumber = number;
+        CPreprocessorTest::RunInputs inputs;
+        inputs.allocator = &allocator;
+        inputs.quote = &handler;
+        inputs.symbols = {{"P", "1 2"}};
+        const CPreprocessorTest::RunResult result = RunPreprocessor(source, inputs);
+        if (!allocator.refused)
+        {
+            EXPECT_TRUE(result.ok);
+            EXPECT_EQ(result.plainTokens, (Strings{"header", " p\n", "\"a b\"", "[", "1", "]"}));
+            break;
+        }
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.messages.empty());
+        ASSERT_LT(number, 1000u);
+    }
+}
+
+} // namespace PreprocessHostileTests

@@ -27,6 +27,7 @@ struct RunInputs
     CPreprocessor::IncludeHandler* angle = nullptr;
     CPreprocessor::IncludeHandler* quote = nullptr;
     const char* fileName = "main.vyk";
+    Platform::Allocator* allocator = nullptr;
 };
 
 inline std::string MessageText(const Message& m)
@@ -46,7 +47,7 @@ inline RunResult RunPreprocessor(const std::string& source, const RunInputs& inp
     CPreprocessor::MemoryPool strings;
     strings.Init(nullptr);
     RunResult result;
-    result.ok = CPreprocessor::Preprocess(text, inputs.fileName, &output.list, &strings, nullptr, &reporter,
+    result.ok = CPreprocessor::Preprocess(text, inputs.fileName, &output.list, &strings, inputs.allocator, &reporter,
                                           inputs.angle, inputs.quote, inputs.symbols.data(),
                                           static_cast<uint32_t>(inputs.symbols.size()));
     std::free(text); // the tokens live in the string arena now
