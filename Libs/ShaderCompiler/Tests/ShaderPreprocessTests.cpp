@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,6 +194,36 @@ TEST(ShaderPreprocess, DriverRunsTheStepAndFailsOnAFailedFile)
     EXPECT_TRUE(VYK::RunShaderCompiler(params));
     EXPECT_EQ(capture.Stderr(), "bad.vyk(1): ERROR: ERROR: Unrecognized preprocessor directive.\n");
     EXPECT_EQ(capture.Stdout(), "Error preprocessing: bad.vyk\n");
+}
+
+TEST(ShaderPreprocess, OurSourcesNameIncludesInTheirExactCase)
+{
+    // Names are matched as written on Linux, so a name that only matches in another letter
+    // case would work elsewhere and fail here.
+    const std::filesystem::path root = SHADER_COMPILER_FIXTURES;
+    const std::regex include(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".vyk" && extension != ".vyh")
+            continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+        {
+            std::smatch match;
+            if (!std::regex_search(line, match, include))
+                continue;
+            const std::string name = match[1];
+            bool found = false;
+            for (const std::filesystem::path& folder : {entry.path().parent_path(), root / "Preprocess/include"})
+                for (const auto& candidate : std::filesystem::directory_iterator(folder))
+                    found |= candidate.path().filename() == name;
+            EXPECT_TRUE(found) << entry.path() << " includes " << name;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace ShaderPreprocessTests

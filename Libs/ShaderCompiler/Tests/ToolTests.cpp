@@ -4,6 +4,7 @@
 #include "CPreprocessor/TokenList.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -117,8 +118,8 @@ TEST(ShaderCompilerTool, FixtureSourcesGiveIntermediatesThatMatchGnuCpp)
         GTEST_SKIP() << "cpp is not installed";
     const std::string fixtures = std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess";
     TemporaryWorkingFolder folder;
-    const ToolRun run = RunTool("--target DX12 --flags 0x2 -I '" + fixtures + "/include' '" + fixtures +
-                                "/sky.vyk' '" + fixtures + "/ground.vyk'");
+    // The folder stands for its sources.
+    const ToolRun run = RunTool("--target DX12 --flags 0x2 -I '" + fixtures + "/include' '" + fixtures + "'");
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* name : {"sky", "ground"})
     {
@@ -133,13 +134,15 @@ TEST(ShaderCompilerTool, FixtureSourcesGiveIntermediatesThatMatchGnuCpp)
         EXPECT_GT(expected.size(), 10u);
         EXPECT_EQ(Tokens(intermediate, true), expected);
     }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("intermediates"), std::filesystem::directory_iterator()),
+              2);
 }
 
 TEST(ShaderCompilerTool, PreprocessorMessagesCarryFileAndLine)
 {
     const std::string source = std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess/broken/broken.vyk";
     TemporaryWorkingFolder folder;
-    const ToolRun run = RunTool("--target DX12 '" + source + "'");
+    const ToolRun run = RunTool("--target DX12 '" + std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess/broken'");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "Forced loading from binary shaderdef enabled.\n" + source +
                               "(2): WARNING: WARNING: Generic #if directive not implemented!  Will evaluate as "
