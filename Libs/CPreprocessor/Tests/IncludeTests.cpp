@@ -240,3 +240,25 @@ TEST(Includes, SmallThreadStackEndsNestingEarlierWithTheSameError)
 }
 
 } // namespace IncludeTests
+
+namespace IncludeTests
+{
+
+TEST(Includes, FileWithoutAFolderSearchesTheWorkingFolderNotTheRoot)
+{
+    SourceTree tree;
+    tree.Write("beside.vyk", "beside");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(tree.Path(""));
+    CPreprocessor::DefaultIncludeHandler handler;
+    handler.Init(nullptr, 0, true);
+    RunInputs inputs;
+    inputs.quote = &handler;
+    inputs.fileName = "main.vyk";
+    const CPreprocessorTest::RunResult result = RunPreprocessor("#include \"beside.vyk\"\n", inputs);
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(result.ok) << ::testing::PrintToString(result.messages);
+    EXPECT_EQ(result.plainTokens, (Strings{"beside"}));
+}
+
+} // namespace IncludeTests
