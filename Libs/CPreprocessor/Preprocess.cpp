@@ -57,7 +57,8 @@ TokenIterator FirstAfter(const TokenList& list, const ListEnd& before)
 
 FilePosition Preprocessor::SavePosition() const
 {
-    return {m_nLineIndex, m_nPhysicalLine, m_line, m_physical, m_pLines, m_nLineOffset, m_pFileName, m_nIfDepth};
+    return {m_nLineIndex, m_nPhysicalLine, m_line,      m_physical,
+            m_pLines,     m_nLineOffset,   m_pFileName, m_nIfDepth};
 }
 
 void Preprocessor::RestorePosition(const FilePosition& position)

@@ -13,11 +13,19 @@ namespace CPreprocessor
 
 namespace
 {
-constexpr KeywordEntry kDirectives[] = {
-    {"if", DIR_IF},         {"ifdef", DIR_IFDEF},   {"ifndef", DIR_IFNDEF},   {"else", DIR_ELSE},
-    {"elif", DIR_ELIF},     {"endif", DIR_ENDIF},   {"error", DIR_ERROR},     {"pragma", DIR_PRAGMA},
-    {"include", DIR_INCLUDE}, {"define", DIR_DEFINE}, {"undef", DIR_UNDEF}, {"line", DIR_LINE},
-    {nullptr, 0}};
+constexpr KeywordEntry kDirectives[] = {{"if", DIR_IF},
+                                        {"ifdef", DIR_IFDEF},
+                                        {"ifndef", DIR_IFNDEF},
+                                        {"else", DIR_ELSE},
+                                        {"elif", DIR_ELIF},
+                                        {"endif", DIR_ENDIF},
+                                        {"error", DIR_ERROR},
+                                        {"pragma", DIR_PRAGMA},
+                                        {"include", DIR_INCLUDE},
+                                        {"define", DIR_DEFINE},
+                                        {"undef", DIR_UNDEF},
+                                        {"line", DIR_LINE},
+                                        {nullptr, 0}};
 
 void Report(ErrorReporter* reporter, const char* file, uint32_t line, const char* message)
 {
@@ -128,8 +136,8 @@ const char* SkipLineBlanks(const char* p, const char* end)
 }
 } // namespace
 
-bool SourceLines::Build(char* text, const char* fileName, Platform::Allocator* allocator, ErrorReporter* reporter,
-                        bool joined)
+bool SourceLines::Build(char* text, const char* fileName, Platform::Allocator* allocator,
+                        ErrorReporter* reporter, bool joined)
 {
     m_pAllocator = allocator ? allocator : Platform::GetDefaultAllocator();
     m_nLogicalCount = m_nPhysicalCount = 0;
@@ -143,13 +151,14 @@ bool SourceLines::Build(char* text, const char* fileName, Platform::Allocator* a
 
     uint64_t physical = 1;
     uint64_t logical = 1;
-    for (const char* c = text; (c = static_cast<const char*>(std::memchr(c, '\n', static_cast<size_t>(end - c))));
-         ++c)
+    for (const char* c = text;
+         (c = static_cast<const char*>(std::memchr(c, '\n', static_cast<size_t>(end - c)))); ++c)
     {
         ++physical;
         logical += joined || c == text || c[-1] != '\\';
     }
-    const uint64_t bytes = logical * (sizeof(LogicalLine) + sizeof(uint32_t)) + physical * sizeof(PhysicalLine);
+    const uint64_t bytes =
+        logical * (sizeof(LogicalLine) + sizeof(uint32_t)) + physical * sizeof(PhysicalLine);
     void* block = physical < kNoMatch ? m_pAllocator->Allocate(bytes, 16) : nullptr;
     if (!block)
     {

@@ -68,22 +68,56 @@ TEST(Includes, SearchOrderFormsAndFailures)
         {"angle form, the same handler", "#include <h.vyk>", true, {"local"}, {}, true},
         {"without the local search the folders in order", "#include \"h.vyk\"", false, {"first"}, {}, true},
         {"second folder", "#include <only2.vyk>", true, {"only2"}, {}, true},
-        {"an included file searches its own folder", "#include \"sub/deep.vyk\"", false, {"first", "deep"}, {}, true},
+        {"an included file searches its own folder",
+         "#include \"sub/deep.vyk\"",
+         false,
+         {"first", "deep"},
+         {},
+         true},
         {"backslashes separate too", "#include \"sub\\\\..\\\\win.vyk\"", false, {"win"}, {}, true},
         {"blanks before the name", "#include    \"h.vyk\"", true, {"local"}, {}, true},
-        {"trailing tokens warn", "#include \"h.vyk\" junk", true, {"local"},
-         {"W " + main + "(1) Ignoring unexpected tokens following #include directive."}, true},
-        {"missing file", "#include \"none.vyk\"", true, {}, {"E " + main + "(1) Could not find #include file."}, false},
-        {"names are matched in their case", "#include \"H.vyk\"", true, {},
-         {"E " + main + "(1) Could not find #include file."}, false},
-        {"missing closing character", "#include \"h.vyk", true, {},
-         {"E " + main + "(1) Missing closing '>' or '\"' in #include directive."}, false},
-        {"missing closing angle", "#include <h.vyk\"", true, {},
-         {"E " + main + "(1) Missing closing '>' or '\"' in #include directive."}, false},
-        {"no opening character", "#include h.vyk", true, {}, {"E " + main + "(1) Expected '<' or '\"' in #include\n"},
+        {"trailing tokens warn",
+         "#include \"h.vyk\" junk",
+         true,
+         {"local"},
+         {"W " + main + "(1) Ignoring unexpected tokens following #include directive."},
+         true},
+        {"missing file",
+         "#include \"none.vyk\"",
+         true,
+         {},
+         {"E " + main + "(1) Could not find #include file."},
          false},
-        {"a directory", "#include \"folder.vyk\"", false, {},
-         {"E " + main + "(1) Errors occurred while opening #include file."}, false},
+        {"names are matched in their case",
+         "#include \"H.vyk\"",
+         true,
+         {},
+         {"E " + main + "(1) Could not find #include file."},
+         false},
+        {"missing closing character",
+         "#include \"h.vyk",
+         true,
+         {},
+         {"E " + main + "(1) Missing closing '>' or '\"' in #include directive."},
+         false},
+        {"missing closing angle",
+         "#include <h.vyk\"",
+         true,
+         {},
+         {"E " + main + "(1) Missing closing '>' or '\"' in #include directive."},
+         false},
+        {"no opening character",
+         "#include h.vyk",
+         true,
+         {},
+         {"E " + main + "(1) Expected '<' or '\"' in #include\n"},
+         false},
+        {"a directory",
+         "#include \"folder.vyk\"",
+         false,
+         {},
+         {"E " + main + "(1) Errors occurred while opening #include file."},
+         false},
     };
     for (const SearchCase& c : cases)
     {
@@ -124,7 +158,8 @@ TEST(Includes, EachFormUsesItsOwnHandlerAndNeedsOne)
     inputs.angle = nullptr;
     result = RunPreprocessor("#include <x.vyk>\n", inputs);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.messages, (Strings{"E main.vyk(1) #include encountered, but no include handler was provided."}));
+    EXPECT_EQ(result.messages,
+              (Strings{"E main.vyk(1) #include encountered, but no include handler was provided."}));
 }
 
 TEST(Includes, FileIncludedTwiceIsReadOnceAndGivesTheSameTokens)
@@ -132,7 +167,8 @@ TEST(Includes, FileIncludedTwiceIsReadOnceAndGivesTheSameTokens)
     SourceTree tree;
     // Comments, CRLF and a continuation: the second inclusion reads the prepared text, and
     // the lines after a continuation are numbered one lower there.
-    const std::string header = tree.Write("h.vyk", "#ifndef SEEN\n#define SEEN\none /* c */\r\n#endif\ntwo \\\nthree\nfour\n");
+    const std::string header =
+        tree.Write("h.vyk", "#ifndef SEEN\n#define SEEN\none /* c */\r\n#endif\ntwo \\\nthree\nfour\n");
     const std::string folder = tree.Path("");
     const char* folders[] = {folder.c_str()};
     CountingHandler handler;
@@ -142,7 +178,8 @@ TEST(Includes, FileIncludedTwiceIsReadOnceAndGivesTheSameTokens)
     const CPreprocessorTest::RunResult result =
         RunPreprocessor("#include \"h.vyk\"\nmid\n#include \"h.vyk\"\n", inputs);
     ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.messages);
-    EXPECT_EQ(result.tokens, (Strings{"one@3", "two@5", "three@5", "four@7", "mid@2", "two@5", "three@5", "four@6"}));
+    EXPECT_EQ(result.tokens,
+              (Strings{"one@3", "two@5", "three@5", "four@7", "mid@2", "two@5", "three@5", "four@6"}));
     EXPECT_EQ(handler.opens, 1);
     EXPECT_EQ(handler.closes, 1);
 }
@@ -189,7 +226,8 @@ TEST(Includes, SelfIncludeStopsAtTheDepthLimitWithoutACrash)
     // The main text, then 1,025 nested inclusions; the next one is refused.
     EXPECT_EQ(result.plainTokens.size(), 1u + CPreprocessor::kMaxIncludeDepth + 1);
     ASSERT_EQ(result.messages.size(), 1u);
-    EXPECT_EQ(result.messages[0], "E " + self + "(2) #include depth limit reached. Probable recursive include.");
+    EXPECT_EQ(result.messages[0],
+              "E " + self + "(2) #include depth limit reached. Probable recursive include.");
     EXPECT_EQ(handler.opens, 1) << "every level reads the cached text";
 }
 

@@ -125,7 +125,8 @@ TEST(PreprocessHostile, LineTableAllocationFailureFailsTheRun)
 {
     // Three physical and three logical lines: 3 * (32 + 4) + 3 * 16 bytes.
     RefusingAllocator allocator;
-    allocator.refusedSize = 3 * (sizeof(CPreprocessor::LogicalLine) + 4) + 3 * sizeof(CPreprocessor::PhysicalLine);
+    allocator.refusedSize =
+        3 * (sizeof(CPreprocessor::LogicalLine) + 4) + 3 * sizeof(CPreprocessor::PhysicalLine);
     CPreprocessorTest::RunInputs inputs;
     inputs.allocator = &allocator;
     const CPreprocessorTest::RunResult result = RunPreprocessor("a\nb\n", inputs);

@@ -26,12 +26,9 @@ struct TargetDefineRow
 
 // Targets without a row (Xbox, PS3 and unknown values) define nothing.
 constexpr TargetDefineRow kTargetDefines[] = {
-    {TARGET_DX9, {"_DX", "_DX9"}},
-    {TARGET_DX11, {"_DX", "_DX11"}},
-    {TARGET_DX12, {"_DX", "_DX12"}},
-    {TARGET_GLES2, {"_OPENGL", "_GLES", "_GLES2"}},
-    {TARGET_MANTLE, {"_MANTLE"}},
-    {TARGET_OPENGL, {"_OPENGL"}},
+    {TARGET_DX9, {"_DX", "_DX9"}},   {TARGET_DX11, {"_DX", "_DX11"}},
+    {TARGET_DX12, {"_DX", "_DX12"}}, {TARGET_GLES2, {"_OPENGL", "_GLES", "_GLES2"}},
+    {TARGET_MANTLE, {"_MANTLE"}},    {TARGET_OPENGL, {"_OPENGL"}},
     {TARGET_METAL, {"_METAL"}},
 };
 

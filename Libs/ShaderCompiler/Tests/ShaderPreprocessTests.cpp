@@ -39,8 +39,8 @@ Strings Texts(const CPreprocessor::TokenList& list)
 std::string DefineProbe()
 {
     std::string text;
-    for (const char* name : {"_DX", "_DX9", "_DX11", "_DX12", "_OPENGL", "_GLES", "_GLES2", "_MANTLE", "_METAL",
-                             "_WINDOWS"})
+    for (const char* name :
+         {"_DX", "_DX9", "_DX11", "_DX12", "_OPENGL", "_GLES", "_GLES2", "_MANTLE", "_METAL", "_WINDOWS"})
         text += std::string("#ifdef ") + name + "\nhas" + name + "\n#endif\n";
     return text;
 }
@@ -53,8 +53,9 @@ struct StepRun
     std::string err;
 };
 
-StepRun Preprocess(const std::vector<std::string>& files, VYK::Target target, const std::vector<VYK::PoundDefine>& defines,
-               const std::vector<std::string>& includeFolders = {}, const char* intermediates = nullptr)
+StepRun Preprocess(const std::vector<std::string>& files, VYK::Target target,
+                   const std::vector<VYK::PoundDefine>& defines,
+                   const std::vector<std::string>& includeFolders = {}, const char* intermediates = nullptr)
 {
     std::vector<const char*> names;
     for (const std::string& file : files)
@@ -68,10 +69,10 @@ StepRun Preprocess(const std::vector<std::string>& files, VYK::Target target, co
     StepRun run;
     {
         OutputCapture capture;
-        run.result = VYK::PreprocessShaderFiles(names.data(), static_cast<uint32_t>(names.size()), folders.data(),
-                                                static_cast<uint32_t>(folders.size()), defines.data(),
-                                                static_cast<uint32_t>(defines.size()), target, lists.data(),
-                                                strings, intermediates);
+        run.result = VYK::PreprocessShaderFiles(names.data(), static_cast<uint32_t>(names.size()),
+                                                folders.data(), static_cast<uint32_t>(folders.size()),
+                                                defines.data(), static_cast<uint32_t>(defines.size()), target,
+                                                lists.data(), strings, intermediates);
         run.out = capture.Stdout();
         run.err = capture.Stderr();
     }
@@ -145,8 +146,9 @@ TEST(ShaderPreprocess, MessagesNameTheIncludedFileWithErrorTwice)
     WriteFile("inc/h.vyk", "fine\n");
     const StepRun warned = Preprocess({"main.vyk"}, VYK::TARGET_DX12, {}, {"inc"});
     EXPECT_EQ(warned.result, 0);
-    EXPECT_EQ(warned.err, "main.vyk(2): WARNING: WARNING: Generic #if directive not implemented!  Will evaluate as "
-                          "'true'\n");
+    EXPECT_EQ(warned.err,
+              "main.vyk(2): WARNING: WARNING: Generic #if directive not implemented!  Will evaluate as "
+              "'true'\n");
     EXPECT_EQ(warned.tokens[0], (Strings{"fine"}));
 }
 
@@ -161,8 +163,10 @@ TEST(ShaderPreprocess, IntermediatesAreNamedAfterTheBaseName)
     ASSERT_TRUE(in.good());
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "\n#line 2 \"shaders/my_file.vyk\"\nfloat x = 4 ; \n#line 4 \"shaders/my_file.vyk\"\nint y ; ");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("out"), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(text.str(),
+              "\n#line 2 \"shaders/my_file.vyk\"\nfloat x = 4 ; \n#line 4 \"shaders/my_file.vyk\"\nint y ; ");
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator("out"), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(ShaderPreprocess, DriverRunsTheStepAndFailsOnAFailedFile)
@@ -216,7 +220,8 @@ TEST(ShaderPreprocess, OurSourcesNameIncludesInTheirExactCase)
                 continue;
             const std::string name = match[1];
             bool found = false;
-            for (const std::filesystem::path& folder : {entry.path().parent_path(), root / "Preprocess/include"})
+            for (const std::filesystem::path& folder :
+                 {entry.path().parent_path(), root / "Preprocess/include"})
                 for (const auto& candidate : std::filesystem::directory_iterator(folder))
                     found |= candidate.path().filename() == name;
             EXPECT_TRUE(found) << entry.path() << " includes " << name;

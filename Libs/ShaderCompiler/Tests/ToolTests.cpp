@@ -125,8 +125,8 @@ TEST(ShaderCompilerTool, FixtureSourcesGiveIntermediatesThatMatchGnuCpp)
     {
         SCOPED_TRACE(name);
         const std::string source = fixtures + "/" + name + ".vyk";
-        const ToolRun cpp = RunCommand("cpp -P -undef -nostdinc -D_DX=1 -D_DX12=1 -I '" + fixtures + "/include' '" +
-                                       source + "' 2>/dev/null");
+        const ToolRun cpp = RunCommand("cpp -P -undef -nostdinc -D_DX=1 -D_DX12=1 -I '" + fixtures +
+                                       "/include' '" + source + "' 2>/dev/null");
         ASSERT_EQ(cpp.status, 0);
         const std::string intermediate = ReadText("intermediates/" + std::string(name) + ".i");
         EXPECT_NE(intermediate.find(" \"" + source + "\"\n"), std::string::npos) << "markers name the source";
@@ -134,7 +134,8 @@ TEST(ShaderCompilerTool, FixtureSourcesGiveIntermediatesThatMatchGnuCpp)
         EXPECT_GT(expected.size(), 10u);
         EXPECT_EQ(Tokens(intermediate, true), expected);
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("intermediates"), std::filesystem::directory_iterator()),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("intermediates"),
+                            std::filesystem::directory_iterator()),
               2);
 }
 
@@ -142,13 +143,14 @@ TEST(ShaderCompilerTool, PreprocessorMessagesCarryFileAndLine)
 {
     const std::string source = std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess/broken/broken.vyk";
     TemporaryWorkingFolder folder;
-    const ToolRun run = RunTool("--target DX12 '" + std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess/broken'");
+    const ToolRun run =
+        RunTool("--target DX12 '" + std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess/broken'");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "Forced loading from binary shaderdef enabled.\n" + source +
-                              "(2): WARNING: WARNING: Generic #if directive not implemented!  Will evaluate as "
-                              "'true'\n" +
-                              source + "(3): ERROR: ERROR: Malformed hex literal\nError preprocessing: " + source +
-                              "\n");
+    EXPECT_EQ(run.output,
+              "Forced loading from binary shaderdef enabled.\n" + source +
+                  "(2): WARNING: WARNING: Generic #if directive not implemented!  Will evaluate as "
+                  "'true'\n" +
+                  source + "(3): ERROR: ERROR: Malformed hex literal\nError preprocessing: " + source + "\n");
 }
 
 } // namespace ToolTests
