@@ -300,3 +300,26 @@ TEST(Includes, FileWithoutAFolderSearchesTheWorkingFolderNotTheRoot)
 }
 
 } // namespace IncludeTests
+
+namespace IncludeTests
+{
+
+TEST(Includes, BackslashesInTheIncludingPathSeparateFolders)
+{
+    SourceTree tree;
+    tree.Write("src/h.vyk", "local");
+    std::string main = tree.Path("src/main.vyk");
+    for (char& c : main)
+        if (c == '/')
+            c = '\\';
+    CPreprocessor::DefaultIncludeHandler handler;
+    handler.Init(nullptr, 0, true);
+    RunInputs inputs;
+    inputs.quote = &handler;
+    inputs.fileName = main.c_str();
+    const CPreprocessorTest::RunResult result = RunPreprocessor("#include \"h.vyk\"\n", inputs);
+    EXPECT_TRUE(result.ok) << ::testing::PrintToString(result.messages);
+    EXPECT_EQ(result.plainTokens, (Strings{"local"}));
+}
+
+} // namespace IncludeTests
