@@ -35,43 +35,55 @@ bool TokenList::InternTexts(Platform::Allocator* allocator, MemoryPool& pool)
         return true;
     if (!allocator)
         allocator = Platform::GetDefaultAllocator();
-    auto* records = static_cast<TextRecord*>(allocator->Allocate(sizeof(TextRecord) * m_nCount, 16));
-    if (!records)
+    // One pass through a hash table of the distinct texts: sorting a whole file's tokens
+    // cost more than the rest of its preprocessing.
+    uint64_t slotCount = 16;
+    while (slotCount < uint64_t(m_nCount) * 2)
+        slotCount *= 2;
+    const uint64_t bytes = uint64_t(m_nCount) * sizeof(TextRecord) + slotCount * sizeof(uint32_t);
+    void* block = allocator->Allocate(bytes, 16);
+    if (!block)
         return false;
-    TextRecord* record = records;
-    for (TokenNode* node = m_pFirst; node; node = node->m_pNext)
-    {
-        for (uint32_t i = 0; i < node->m_nCount; ++i, ++record)
-        {
-            Token& token = node->m_tokens[i];
-            *record = {&token, token.m_pBegin, token.m_pEnd,
-                       Platform::HashBytesFNV1a(token.m_pBegin, token.Length())};
-        }
-    }
-    TextRecord* const last = records + m_nCount;
-    SortTextRecords(records, last);
+    auto* distinct = static_cast<TextRecord*>(block);
+    auto* slots = reinterpret_cast<uint32_t*>(distinct + m_nCount);
+    constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    std::memset(slots, 0xFF, slotCount * sizeof(uint32_t));
+    const uint64_t mask = slotCount - 1;
+    uint32_t distinctCount = 0;
 
     bool copied = true;
-    const char* copy = nullptr;
-    const TextRecord* runStart = nullptr;
-    for (record = records; record != last; ++record)
+    for (TokenNode* node = m_pFirst; node && copied; node = node->m_pNext)
     {
-        const bool sameAsRun =
-            runStart && runStart->m_nHash == record->m_nHash &&
-            CompareRanges(runStart->m_pBegin, runStart->m_pEnd, record->m_pBegin, record->m_pEnd) == 0;
-        if (!sameAsRun)
+        for (uint32_t i = 0; i < node->m_nCount; ++i)
         {
-            runStart = record;
-            if (!(copy = pool.CopyRange(record->m_pBegin, record->m_pEnd)))
+            Token& token = node->m_tokens[i];
+            const size_t length = token.Length();
+            const uint32_t hash = Platform::HashBytesFNV1a(token.m_pBegin, length);
+            uint64_t slot = hash & mask;
+            for (; slots[slot] != kEmpty; slot = (slot + 1) & mask)
             {
-                copied = false;
-                break;
+                const TextRecord& known = distinct[slots[slot]];
+                if (known.m_nHash == hash && static_cast<size_t>(known.m_pEnd - known.m_pBegin) == length &&
+                    std::memcmp(known.m_pBegin, token.m_pBegin, length) == 0)
+                    break;
             }
+            if (slots[slot] == kEmpty)
+            {
+                const char* copy = pool.CopyRange(token.m_pBegin, token.m_pEnd);
+                if (!copy)
+                {
+                    copied = false;
+                    break;
+                }
+                distinct[distinctCount] = {nullptr, copy, copy + length, hash};
+                slots[slot] = distinctCount++;
+            }
+            const TextRecord& text = distinct[slots[slot]];
+            token.m_pBegin = text.m_pBegin;
+            token.m_pEnd = text.m_pEnd;
         }
-        record->m_pToken->m_pBegin = copy;
-        record->m_pToken->m_pEnd = copy + (record->m_pEnd - record->m_pBegin);
     }
-    allocator->Free(records);
+    allocator->Free(block);
     return copied;
 }
 

@@ -13,6 +13,8 @@ void Preprocessor::Init(Platform::Allocator* allocator, ErrorReporter* reporter)
     m_scratchPool.Init(allocator);
     m_scratchText.Init(allocator);
     m_macros.Init(allocator);
+    m_textTokens.Init(&m_scratchPool);
+    m_directiveTokens.Init(&m_scratchPool);
     m_nPhysicalLine = 0;
     m_nLineOffset = 0;
     m_pFileName = "";
@@ -26,6 +28,9 @@ void Preprocessor::Init(Platform::Allocator* allocator, ErrorReporter* reporter)
 
 void Preprocessor::Release()
 {
+    m_includes.Release();
+    m_textTokens.Init(&m_scratchPool);
+    m_directiveTokens.Init(&m_scratchPool);
     m_macros.Release();
     m_scratchText.Release();
     m_scratchArena.Release();

@@ -1,9 +1,11 @@
 #pragma once
-// The state of one preprocessing run, as far as macro definition and expansion need it: the
-// scratch memory, the reporter, the macro table and the current place for messages.
+// The state of one preprocessing run: the scratch memory, the reporter, the macro table, the
+// include handlers and cache, and the position in the current file.
 #include "CPreprocessor/ErrorReporter.h"
+#include "CPreprocessor/IncludeCache.h"
 #include "CPreprocessor/Macros.h"
 #include "CPreprocessor/MemoryPool.h"
+#include "CPreprocessor/SourceLines.h"
 #include "CPreprocessor/TextOutput.h"
 #include "CPreprocessor/TokenList.h"
 
@@ -19,6 +21,24 @@ class ParenIndex;
 // beyond this are refused, so deep nesting ends in an error instead of a stack overflow. On a
 // thread with a small stack the refusal comes earlier, when the stack runs short.
 inline constexpr uint32_t kMaxExpansionDepth = 4096;
+// Files nested deeper than this are refused (a file that includes itself ends here).
+inline constexpr uint32_t kMaxIncludeDepth = 1024;
+
+class IncludeHandler;
+struct PredefinedSymbol;
+
+// The position in the current file; saved around an included file and put back after it.
+struct FilePosition
+{
+    uint32_t m_nLineIndex;    // current logical line
+    uint32_t m_nPhysicalLine; // its first physical line
+    LogicalLine m_line;
+    PhysicalLine m_physical;
+    SourceLines* m_pLines;
+    int32_t m_nLineOffset;
+    const char* m_pFileName;
+    int32_t m_nIfDepth;
+};
 
 class Preprocessor
 {
@@ -54,6 +74,30 @@ public:
     void Error(const char* file, uint32_t line, const char* message);
     void Warning(const char* file, uint32_t line, const char* message);
     void ErrorAtCurrentLine(const char* message) { Error(m_pFileName, CurrentLine(), message); }
+    void WarningAtCurrentLine(const char* message) { Warning(m_pFileName, CurrentLine(), message); }
+
+    // A predefined symbol as an object-like macro; false when it fails the run.
+    bool DefinePredefined(const PredefinedSymbol& symbol, const char* fileName);
+    // Runs a whole text; prepared, when given, says whether the text went through a line
+    // table already and is set once it has.
+    bool ProcessFile(char* text, const char* fileName, bool* prepared);
+    bool ProcessDirective();
+    // The current logical line's tokens appended to list. A bad token is reported and
+    // ends the line with false; stop (when given) receives its position.
+    bool TokenizeLine(TokenList& list, TokenIterator* stop);
+    bool CheckTokenErrors(const Token& token);
+    // 0: take the block, 1: skip it, 2: error.
+    int EvaluateCondition(DirectiveKind kind);
+    bool FindMatchingEndif() const;
+    void SkipToEndif();
+    bool SkipConditionalBlock();
+    bool LineDirective();
+    bool EmitPragma();
+    bool ErrorDirective();
+    bool IncludeDirective();
+    void MoveTo(uint32_t lineIndex);
+    FilePosition SavePosition() const;
+    void RestorePosition(const FilePosition& position);
 
     MemoryPool m_scratchArena; // stringized texts
     TokenPool m_scratchPool;   // temporary lists
@@ -64,6 +108,20 @@ public:
     uint32_t m_nPhysicalLine = 0; // index of the current physical line
     int32_t m_nLineOffset = 0;    // set by #line
     const char* m_pFileName = "";
+
+    uint32_t m_nIncludeDepth = 0;
+    TokenList* m_pOutput = nullptr;
+    MemoryPool* m_pStrings = nullptr; // file names and, at the end, every token text
+    IncludeHandler* m_pAngleHandler = nullptr;
+    IncludeHandler* m_pQuoteHandler = nullptr;
+    IncludeCache m_includes;
+    uint32_t m_nLineIndex = 0;
+    LogicalLine m_line{};
+    PhysicalLine m_physical{};
+    SourceLines* m_pLines = nullptr;
+    int32_t m_nIfDepth = 0;
+    TokenList m_textTokens;      // a group of text lines
+    TokenList m_directiveTokens; // the tokens of one directive line
 
 private:
     bool ExpandRange(TokenList& output, const TokenRange& input);

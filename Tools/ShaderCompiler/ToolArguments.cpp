@@ -2,8 +2,10 @@
 
 #include "Platform/CString.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace ShaderCompilerTool
 {
@@ -46,11 +48,36 @@ bool ParseFlags(const char* text, uint32_t& flags)
     return true;
 }
 
+// A folder given as a source stands for its ".vyk" files, in name order.
+bool AddSource(const char* argument, ToolArguments& arguments, std::string& error)
+{
+    std::error_code failure;
+    if (!std::filesystem::is_directory(argument, failure))
+    {
+        arguments.sources.push_back(argument);
+        return true;
+    }
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(argument, failure))
+        if (entry.is_regular_file(failure) && entry.path().extension() == ".vyk")
+            found.push_back(entry.path().string());
+    if (failure)
+    {
+        error = std::string("cannot read folder ") + argument + ": " + failure.message();
+        return false;
+    }
+    std::sort(found.begin(), found.end());
+    for (std::string& path : found)
+        arguments.sources.push_back(arguments.folderSources.emplace_back(std::move(path)).c_str());
+    return true;
+}
+
 } // namespace
 
 const char* UsageText()
 {
-    return "usage: ShaderCompiler [options] source.vyk...\n"
+    return "usage: ShaderCompiler [options] source.vyk|folder...\n"
+           "  a folder stands for the .vyk files in it, in name order\n"
            "  -I, --include FOLDER     add an include folder (in order)\n"
            "  -D, --define NAME[=TEXT] add a preprocessor define\n"
            "  --target NAME            DX9, Xbox, PS3, DX11, DX12 (default), GLES2, Mantle, OpenGL, Metal\n"
@@ -161,8 +188,8 @@ bool ParseArguments(int argc, const char* const* argv, ToolArguments& arguments,
             error = std::string("unknown option: ") + argument;
             return false;
         }
-        else
-            arguments.sources.push_back(argument);
+        else if (!AddSource(argument, arguments, error))
+            return false;
     }
 
     // Split the defines only now: the texts no longer move.

@@ -3,6 +3,7 @@
 // texts point into the argument vector and the parsed lists, which outlive the compile.
 #include "ShaderCompiler/ShaderCompiler.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace ShaderCompilerTool
 struct ToolArguments
 {
     std::vector<const char*> sources;
+    std::deque<std::string> folderSources; // the ".vyk" files of folders named as sources
     std::vector<const char*> includeFolders;
     std::vector<std::string> defineTexts; // "NAME" or "NAME=VALUE", split below
     std::vector<VYK::PoundDefine> defines;

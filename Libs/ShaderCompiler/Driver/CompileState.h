@@ -4,7 +4,9 @@
 #include "Platform/Hash/MD5.h"
 #include "ShaderCompiler/Containers/ChunkedAllocator.h"
 #include "ShaderCompiler/Containers/ResizableArray.h"
+#include "ShaderCompiler/Containers/TokenListArray.h"
 #include "ShaderCompiler/Model/DefinitionSet.h"
+#include "ShaderCompiler/Preprocess/ShaderPreprocess.h"
 #include "ShaderCompiler/ShaderCompiler.h"
 
 namespace VYK
@@ -31,7 +33,9 @@ struct CompileState
     Hash::MD5 md5; // hashes the generated C++
     char intermediatesFolder[kCompilePathSize] = {};
     bool hasIntermediates = false;
-    chunked_allocator nodeArena; // parse nodes and ShaderFile records
+    CPreprocessor::MemoryPool preprocessorStrings; // file names and token texts of every source
+    token_list_array<SourceTokens> sourceTokens;   // one preprocessed list per source file
+    chunked_allocator nodeArena;                   // parse nodes and ShaderFile records
     resizable_array<ParseNode*> nodeStack;
 
     char workingDirectory[kCompilePathSize] = {};
@@ -44,5 +48,6 @@ bool CreateWorkingState(CompileState& state);
 bool RefuseMetalTarget(CompileState& state);
 bool TakeWorkingDirectory(CompileState& state);
 bool PrepareIntermediatesFolder(CompileState& state);
+bool PreprocessSources(CompileState& state);
 
 } // namespace VYK

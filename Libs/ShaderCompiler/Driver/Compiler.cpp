@@ -30,6 +30,7 @@ constexpr Step kSteps[] = {
     {4, "target refusal", RefuseMetalTarget},
     {6, "working directory", TakeWorkingDirectory},
     {7, "intermediates folder", PrepareIntermediatesFolder},
+    {8, "preprocessing", PreprocessSources},
 };
 
 constexpr bool StepsInOrder()

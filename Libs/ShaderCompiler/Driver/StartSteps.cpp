@@ -17,6 +17,8 @@ void CompileState::Release()
     definitions.Release();
     nodeStack.Free();
     nodeArena.Release();
+    sourceTokens.Resize(0);
+    preprocessorStrings.Release();
     created = false;
 }
 
@@ -40,6 +42,8 @@ bool CreateWorkingState(CompileState& state)
     state.md5.Init();
     state.intermediatesFolder[0] = '\0';
     state.hasIntermediates = false;
+    state.preprocessorStrings.Init(nullptr);
+    state.sourceTokens.Resize(state.params.n_shader_files);
     state.nodeArena.Init();
     state.nodeStack.Reserve(32);
     return false;

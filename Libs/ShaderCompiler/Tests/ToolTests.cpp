@@ -1,10 +1,16 @@
 // The command-line program as the build and developers run it.
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
 
+#include "CPreprocessor/TokenList.h"
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace ToolTests
 {
@@ -16,9 +22,8 @@ struct ToolRun
     std::string output; // stdout and stderr together
 };
 
-ToolRun RunTool(const std::string& arguments)
+ToolRun RunCommand(const std::string& command)
 {
-    const std::string command = std::string("'") + SHADER_COMPILER_TOOL_PATH + "' " + arguments + " 2>&1";
     ToolRun run{-1, {}};
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -30,6 +35,39 @@ ToolRun RunTool(const std::string& arguments)
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+ToolRun RunTool(const std::string& arguments)
+{
+    return RunCommand(std::string("'") + SHADER_COMPILER_TOOL_PATH + "' " + arguments + " 2>&1");
+}
+
+// The tokens of a text; with markers dropped, the ".i" files compare with plain cpp output.
+std::vector<std::string> Tokens(const std::string& text, bool dropMarkers)
+{
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!dropMarkers || line.rfind("#line ", 0) != 0)
+            kept += line + "\n";
+    CPreprocessor::TokenPool pool;
+    pool.Init(nullptr);
+    CPreprocessor::TokenList list;
+    list.Init(&pool);
+    list.AppendFromText(kept.c_str());
+    std::vector<std::string> tokens;
+    for (CPreprocessor::TokenIterator it = list.Begin(); it != list.End(); ++it)
+        tokens.emplace_back(it->m_pBegin, it->m_pEnd);
+    pool.Release();
+    return tokens;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 TEST(ShaderCompilerTool, HelpListsTheOptions)
@@ -72,6 +110,47 @@ TEST(ShaderCompilerTool, ExitStatusFollowsTheCompile)
             EXPECT_EQ(run.output, c.expectedOutput);
         }
     }
+}
+
+TEST(ShaderCompilerTool, FixtureSourcesGiveIntermediatesThatMatchGnuCpp)
+{
+    if (std::system("cpp --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "cpp is not installed";
+    const std::string fixtures = std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess";
+    TemporaryWorkingFolder folder;
+    // The folder stands for its sources.
+    const ToolRun run = RunTool("--target DX12 --flags 0x2 -I '" + fixtures + "/include' '" + fixtures + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* name : {"sky", "ground"})
+    {
+        SCOPED_TRACE(name);
+        const std::string source = fixtures + "/" + name + ".vyk";
+        const ToolRun cpp = RunCommand("cpp -P -undef -nostdinc -D_DX=1 -D_DX12=1 -I '" + fixtures +
+                                       "/include' '" + source + "' 2>/dev/null");
+        ASSERT_EQ(cpp.status, 0);
+        const std::string intermediate = ReadText("intermediates/" + std::string(name) + ".i");
+        EXPECT_NE(intermediate.find(" \"" + source + "\"\n"), std::string::npos) << "markers name the source";
+        const std::vector<std::string> expected = Tokens(cpp.output, false);
+        EXPECT_GT(expected.size(), 10u);
+        EXPECT_EQ(Tokens(intermediate, true), expected);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("intermediates"),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST(ShaderCompilerTool, PreprocessorMessagesCarryFileAndLine)
+{
+    const std::string source = std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess/broken/broken.vyk";
+    TemporaryWorkingFolder folder;
+    const ToolRun run =
+        RunTool("--target DX12 '" + std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess/broken'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output,
+              "Forced loading from binary shaderdef enabled.\n" + source +
+                  "(2): WARNING: WARNING: Generic #if directive not implemented!  Will evaluate as "
+                  "'true'\n" +
+                  source + "(3): ERROR: ERROR: Malformed hex literal\nError preprocessing: " + source + "\n");
 }
 
 } // namespace ToolTests
