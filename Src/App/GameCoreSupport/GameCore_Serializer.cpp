@@ -231,6 +231,9 @@ void DoGameStateSaveRequest()
             {
                 const Serialization::MemoryOutputStream& bytes = stream.GetStream();
                 result = CloudSave(bytes.GetData(), bytes.GetSize(), name, request, headerSize);
+                // Stored only once the store answers both writes (CompleteSave).
+                if (result == kResultPending)
+                    return;
             }
             else
             {
@@ -258,7 +261,10 @@ void DoSave()
             request = state.request;
             std::memcpy(name, state.name, sizeof name);
         }
-        FinishSave(DoWorldBuilderMapSave(request, name));
+        // A cloud store answers later and ends the request itself.
+        const int result = DoWorldBuilderMapSave(request, name);
+        if (result != kResultPending)
+            FinishSave(result);
         return;
     }
     DoGameStateSaveRequest();
@@ -471,6 +477,7 @@ bool RequestLoad(const char16_t* name, const SaveRequest& request, Serialization
 
 uint32_t Update()
 {
+    CheckCloudSaveTimeout();
     State& state = Get();
     uint32_t kind = REQUEST_NONE;
     SaveRequest request;
@@ -735,8 +742,20 @@ void EndLoadRequest(int result)
     state.lastResult = uint32_t(result);
 }
 
+void CompleteSave(int result)
+{
+    State& state = Get();
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (!state.inProgress || state.pending != REQUEST_SAVE)
+            return;
+    }
+    FinishSave(result);
+}
+
 void Reset()
 {
+    DropCloudSave();
     State& state = Get();
     std::lock_guard<std::mutex> guard(state.lock);
     ClearRequestLocked(state);
