@@ -16,6 +16,7 @@
 #include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
+#include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
 #include "LuaVM/LuaVM.h"
@@ -285,6 +286,10 @@ void PrepareLoad()
         if (GameCoreController* controller = GameCoreController::Get())
             controller->Shutdown();
         GameCore::EndGame();
+        // The ended game's unpublished events go with it, as when a game view shuts down.
+        // The other systems' records (a close request, a finished save, the store's
+        // answers, the view states' own steps) belong to the program and must still arrive.
+        EventSystem_GameCore::Discard();
     }
     Events::Queue<SerialEvent::StartLoadRequest>();
 }

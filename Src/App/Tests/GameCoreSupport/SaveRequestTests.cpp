@@ -17,7 +17,9 @@
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "DataVariant/Data_TypedVariantMap.h"
+#include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Events/Queues/GameCoreEventQueue.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/Utf.h"
 
@@ -226,6 +228,34 @@ TEST_F(SaveRequestTest, QuickSaveIsStoredCheckedAndLoadedBack)
     EXPECT_FALSE(GameCore::IsSaveOrLoadInProgress());
     // A load never writes to the file it reads.
     EXPECT_EQ(ReadAll(file), saved);
+}
+
+// A load without a game view ends the game itself: the game's unpublished events are
+// dropped, what the other systems queued still arrives.
+TEST_F(SaveRequestTest, LoadWithoutAGameViewDropsTheEndedGamesEvents)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    struct Heard
+    {
+        int turnBegins = 0;
+        void OnTurnBegin(const void*) { ++turnBegins; }
+    } heard;
+    Events::Subscribe<GameCoreEvent::TurnBegin, &Heard::OnTurnBegin>(&heard);
+    {
+        GameCoreEventQueue::Posted<GameCoreEvent::TurnBegin> posted(g_EventSystemGameCore.m_Queue, {});
+        ASSERT_TRUE(posted);
+    }
+    if (auto saved = Events::Queue<SerialEvent::SaveComplete>())
+        saved->m_iResult = 9;
+    ASSERT_NE(g_EventSystemGameCore.m_Queue.WriteBuffer().m_uSize, 0u);
+
+    ASSERT_TRUE(GS::RequestLoad(u"Anything", Local(SAVE_TYPE_SINGLE_PLAYER, 0), nullptr));
+    EXPECT_EQ(g_EventSystemGameCore.m_Queue.WriteBuffer().m_uSize, 0u);
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(heard.turnBegins, 0);
+    EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 9, 0, 0}, {35, 0, 0, 0}}));
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(Events::ListenerDelegate::Bind<&Heard::OnTurnBegin>(&heard));
+    GS::Reset();
 }
 
 TEST_F(SaveRequestTest, RequestsAreFiledOnceAndRefusedWithoutWhatTheyNeed)
