@@ -122,7 +122,7 @@ TEST(ResourceListTest, ReleaseCallbacksMayUseTheirOwnList)
         ResourceList* list;
         uint32_t dropped;
         uint32_t taken = 0;
-        std::vector<std::pair<uint32_t, void*>> seen;
+        std::vector<std::pair<uint32_t, void*>> seen = {};
     } context{&list, dropped};
     list.Reap(
         [](void* opaque, uint32_t slot, void* slotPayload)

@@ -442,8 +442,10 @@ TEST_F(DiscoveryTest, HostileModInfoFiles)
         const std::string name = "hostile" + std::to_string(index++) + ".modinfo";
         const uint32_t mod = LoadText(name, file.second);
         if (mod != 0)
+        {
             // Only a prefix that holds the whole document (all but trailing blanks) loads.
             EXPECT_TRUE(file.first != "prefix" || file.second.size() + 2 >= text.size()) << file.first;
+        }
     }
     ASSERT_TRUE(db->CommitTransaction());
     // Everything added since is the hostile files' own: without it the tables are as before.

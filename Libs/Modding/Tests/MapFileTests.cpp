@@ -50,7 +50,9 @@ protected:
     {
         const std::string path = m_folder + "/" + name;
         if (!sql.empty())
+        {
             EXPECT_EQ(ShellQuery(path, sql), "");
+        }
         return Load(path, result);
     }
 

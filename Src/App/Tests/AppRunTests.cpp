@@ -471,8 +471,10 @@ TEST_P(HostileMachineTest, SaysWhatCannotBeUsedAndLeavesItAlone)
             filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
     }
     if (c.obstacle == Obstacle::kReadOnly)
+    {
         ASSERT_EQ(::mount("tmpfs", Product().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0)
             << std::strerror(errno);
+    }
 
     // A short run: the screenshot key at tick 5 when asked for, the session ends at tick 20.
     m_script = (m_home / "run.hostscript").string();
@@ -499,10 +501,14 @@ TEST_P(HostileMachineTest, SaysWhatCannotBeUsedAndLeavesItAlone)
     }
     EXPECT_EQ(ReadFile(plantedFile), planted);
     if (c.obstacle == Obstacle::kFolder)
+    {
         EXPECT_EQ(std::distance(fs::directory_iterator(Product() / c.where), fs::directory_iterator()), 1);
+    }
     // A run that ended in PreInit started nothing that writes.
     if (c.exitCode == 255)
+    {
         EXPECT_TRUE(m_trace.empty()) << m_trace.front();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

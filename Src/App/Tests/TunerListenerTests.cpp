@@ -813,7 +813,9 @@ TEST_F(TlLuaFixture, InspectionListsNamesTablesAndListsAndSurvivesRaisingScripts
     for (const TlMessage& message : TlSplit(client.received))
     {
         if (message.tag == 5)
+        {
             EXPECT_EQ(message.payload.substr(0, 7), "holder\0"s);
+        }
         noticed = noticed || (message.tag == -1 && message.payload.find("no text") != std::string::npos);
     }
     EXPECT_TRUE(noticed) << client.received;

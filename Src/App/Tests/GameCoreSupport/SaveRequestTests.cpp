@@ -408,7 +408,9 @@ TEST_F(SaveRequestTest, LuaRequestTables)
         EXPECT_EQ(request.m_uiOptions, c.expected.m_uiOptions) << c.table;
         EXPECT_EQ(request.m_iSlot, c.expected.m_iSlot) << c.table;
         if (c.name)
+        {
             EXPECT_EQ(std::u16string(name), c.name);
+        }
     }
     lua_close(state);
 }
@@ -1001,7 +1003,9 @@ TEST_F(CloudSaveTest, SlotChoiceFollowsTheSnapshot)
         const std::string expected = c.expected ? c.expected : "";
         EXPECT_EQ(chosen, c.expected != nullptr) << expected;
         if (chosen)
+        {
             EXPECT_EQ(key, expected);
+        }
     }
     GS::SetSaveListSnapshotForTests({});
 }

@@ -404,7 +404,9 @@ TEST_F(GameContentTest, MissingModsAndTheirSubscriptionIds)
         {
             EXPECT_EQ(store->started.size(), 1u);
             if (!store->started.empty())
+            {
                 EXPECT_EQ(std::to_string(store->started[0]), c.id);
+            }
             EXPECT_EQ(run.flags & Result::kDownloadsPending, Result::kDownloadsPending);
         }
         else
@@ -613,7 +615,9 @@ TEST_F(GameContentTest, MissingWorkshopModIsDownloadedDiscoveredAndApplied)
         m_pModding->OnAppUpdate(&frame);
         EventSystem_Serial::Publish();
         if (m_Events.heard.size() > before)
+        {
             EXPECT_EQ(m_Events.heard.back(), expectedStatus.back());
+        }
     }
     EXPECT_FALSE(m_Events.heard.empty()); // a status was posted while it came down
     EXPECT_EQ(CountText("SteamCallback - DownloadItemResult_t - Result: 1, FileId: 76561198000000042"), 1u);
