@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Platform/Memory.h"
 
@@ -34,6 +35,13 @@ bool SlotVector::Push(uint32_t slot)
         return false;
     m_data[m_count++] = slot;
     return true;
+}
+
+void SlotVector::Swap(SlotVector& other)
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_count, other.m_count);
+    std::swap(m_capacity, other.m_capacity);
 }
 
 bool SlotVector::Append(SlotVector& other)
@@ -175,21 +183,33 @@ void ResourceList::Recycle()
 void ResourceList::Reap(void (*release)(void* context, uint32_t slot, void* payload), void* context)
 {
     static RendererLog::Site s_freeFull;
-    Platform::SpinLockGuard guard(m_lock);
-    for (uint32_t i = 0; i < m_reap.Size(); ++i)
+    // The callbacks run outside the lock: one that drops a handle of this list takes it again.
+    SlotVector reaped;
     {
-        const uint32_t slot = m_reap[i];
+        Platform::SpinLockGuard guard(m_lock);
+        reaped.Swap(m_reap);
+    }
+    for (uint32_t i = 0; i < reaped.Size(); ++i)
+    {
+        // A slot being reaped holds no reference: nobody else reads or sets its payload.
+        const uint32_t slot = reaped[i];
         if (release != nullptr)
             release(context, slot, m_payloads != nullptr ? m_payloads[slot] : nullptr);
         if (m_payloads != nullptr)
             m_payloads[slot] = nullptr;
     }
-    if (!m_free.Append(m_reap))
+    bool lost = false;
     {
+        Platform::SpinLockGuard guard(m_lock);
         // Slots that cannot be listed as free are lost to this run rather than reused twice.
-        m_reap.Clear();
-        RendererLog::Counted(s_freeFull, "Error: ResourceList could not free reaped %s.", m_info.name);
+        lost = !m_free.Append(reaped);
+        reaped.Clear();
+        // Keep the reap vector's room for the next frame end.
+        if (m_reap.Size() == 0 && m_reap.Capacity() < reaped.Capacity())
+            m_reap.Swap(reaped);
     }
+    if (lost)
+        RendererLog::Counted(s_freeFull, "Error: ResourceList could not free reaped %s.", m_info.name);
 }
 
 void ResourceList::Clear()

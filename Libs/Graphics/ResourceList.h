@@ -73,6 +73,7 @@ public:
     uint32_t Pop() { return m_data[--m_count]; }
     // Moves every slot of other to the end of this one; false (other kept) when it cannot grow.
     bool Append(SlotVector& other);
+    void Swap(SlotVector& other);
     void Clear() { m_count = 0; }
     uint32_t Size() const { return m_count; }
     uint32_t Capacity() const { return m_capacity; }
@@ -105,7 +106,8 @@ public:
 
     // Frame end: moves the slots whose delay ran out to the reap vector.
     void Recycle();
-    // Calls release for each slot of the reap vector, then frees them for reuse.
+    // Calls release for each slot of the reap vector, outside the list's lock (a callback may
+    // add and release handles of this list), then frees them for reuse.
     void Reap(void (*release)(void* context, uint32_t slot, void* payload), void* context);
     // Shut-down: every slot free, nothing pending.
     void Clear();

@@ -57,6 +57,13 @@ bool LiesUnder(const std::string& folder, const std::string& path)
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool IsListed(Database::DatabaseQuery* exists, uint32_t modRowId, const FilePath& path)
+{
+    const bool listed = BindRowId(exists, 1, modRowId) && exists->BindText(2, path.GetUtf8()) && exists->Step();
+    exists->Reset();
+    return listed;
+}
+
 bool RealPath(const std::string& path, std::string& real)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
@@ -123,13 +130,14 @@ bool FileService::GetModFilePath(uint32_t modRowId, const FilePath& relative, Fi
         return false;
 
     // The path comes from mod metadata: it must not name anything outside the mod's folder.
+    // One the mod lists was warned about when the mod was loaded; it resolves to nothing,
+    // like a missing file.
     std::u16string clean;
     if (!CleanRelativePath(relative.GetWide(), clean))
-        return Refuse(relative);
+        return IsListed(exists, modRowId, relative) ? false : Refuse(relative);
     const FilePath cleanPath(clean);
 
-    const bool listed = BindRowId(exists, 1, modRowId) && exists->BindText(2, cleanPath.GetUtf8()) && exists->Step();
-    exists->Reset();
+    const bool listed = IsListed(exists, modRowId, cleanPath);
     if (!listed)
     {
         m_framework->LogError("Attempted to evaluate a path for a mod that doesn't actually contain that path.");

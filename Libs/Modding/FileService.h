@@ -22,7 +22,8 @@ public:
     // The full path of a file the mod lists. The relative path must stay inside the mod's
     // folder (no "..", no root, drive or server prefix), and the file found, links resolved,
     // must lie in the mod's folder too; a file listed in another letter case than on disk is
-    // found under its real spelling.
+    // found under its real spelling. A path that leaves the folder is logged as refused,
+    // unless the mod lists it (its loading warned then): that one fails quietly.
     virtual bool GetModFilePath(uint32_t modRowId, const FilePath& relative, FilePath& fullPath);
     // The metadata file the mod was loaded from.
     virtual bool GetModInfoPath(uint32_t modRowId, FilePath& path);

@@ -112,7 +112,10 @@ bool ModStore::AddFile(uint32_t modRowId, const std::string& path, uint32_t* fil
         m_framework.LogWarning(("Refused a mod file path that leaves its mod folder: " + path + " (mod " + m_modId +
                                 ", " + m_source + ")")
                                    .c_str());
-        return false;
+        // Still listed, so the components that name it see a file that never resolves (the
+        // file service refuses it quietly) rather than an empty list that fails them.
+        if (path.empty() || path.find('\0') != std::string::npos)
+            return false;
     }
     Database::DatabaseQuery* query = Get("AddFile");
     if (!query || !query->BindInt64(1, modRowId) || !BindString(query, 2, path))

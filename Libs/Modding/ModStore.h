@@ -32,7 +32,8 @@ public:
     bool AddMod(uint32_t scannedFileId, const std::string& modId, int32_t version, uint32_t& modRowId);
     void AddProperty(uint32_t modRowId, const std::string& name, const char* value);
     void AddRelation(uint32_t modRowId, const std::string& otherId, const char* relationship, const char* title);
-    // Stores a path the file service would accept; logs and refuses any other.
+    // Stores the path. One that leaves the mod's folder is warned about and stored all the
+    // same (the file service never resolves it); an empty one or one holding NUL is not.
     bool AddFile(uint32_t modRowId, const std::string& path, uint32_t* fileRowId);
     void AddLocalizedText(uint32_t modRowId, const std::string& tag, const std::string& locale, const char* text);
     uint32_t GetFileId(uint32_t modRowId, const std::string& path);

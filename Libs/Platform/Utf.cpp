@@ -295,7 +295,7 @@ int Utf16ToUtf8Impl(unsigned char* out, size_t size, const char16_t* in, size_t 
             ++i;
             continue;
         }
-        char32_t cp;
+        char32_t cp = 0;
         const int used = DecodeUtf16(in + i, inputLength - i, cp);
         if (used <= 0)
         {

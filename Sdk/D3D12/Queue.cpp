@@ -75,7 +75,7 @@ public:
     void ExecuteCommandLists(UINT count, ID3D12CommandList* const* lists) override
     {
         std::lock_guard<std::recursive_mutex> guard(QueueLock());
-        HeldOperation operation{HeldOperation::Execute};
+        HeldOperation operation{HeldOperation::Execute, {}};
         for (UINT i = 0; i < count && lists; ++i)
         {
             ID3D12CommandList* list = lists[i];
@@ -185,7 +185,7 @@ public:
 private:
     void Hold(HeldOperation::Kind kind, ID3D12Fence* fence, UINT64 value)
     {
-        HeldOperation operation{kind};
+        HeldOperation operation{kind, {}};
         fence->AddRef();
         operation.fence = fence;
         operation.value = value;

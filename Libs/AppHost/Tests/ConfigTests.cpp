@@ -305,7 +305,9 @@ TEST_F(ConfigFiles, OnlyTheRealVersionLineIsTheVersion)
         EXPECT_EQ(back.width, all.width);
         EXPECT_EQ(ReadFile(Path("Again.txt")), ReadFile(Path("Written.txt")));
         if (c.savedBySave)
+        {
             EXPECT_EQ(ReadFile(Path("Again.txt")), c.text);
+        }
     }
 }
 

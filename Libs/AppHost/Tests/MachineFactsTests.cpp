@@ -167,7 +167,9 @@ TEST(MachineFacts, InitCommonStartsOnlyWhatItIsGiven)
         {
             EXPECT_NE(AppHost::GetBugCollector(), nullptr);
             if (AppHost::GetBugCollector())
+            {
                 EXPECT_EQ(AppHost::GetBugCollector()->GetSessionHash(), EXP_GetTelemetrySessionHash());
+            }
         }
         else
             EXPECT_EQ(AppHost::GetBugCollector(), nullptr);

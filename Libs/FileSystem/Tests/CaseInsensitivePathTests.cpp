@@ -56,7 +56,9 @@ TEST(CaseInsensitivePathTest, ResolvesEachSegment)
         const bool found = FileSystem::FindPathIgnoringCase(base.c_str(), U16(c.relative).c_str(), out);
         ASSERT_EQ(found, c.expected != nullptr) << U8(out.c_str());
         if (c.expected)
+        {
             EXPECT_EQ(U8(out.c_str()), tree / (std::string("base/") + c.expected));
+        }
     }
 }
 

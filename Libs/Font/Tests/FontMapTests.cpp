@@ -38,7 +38,9 @@ void RunAgainstStdMap(const std::vector<MapStep>& steps)
         const auto expected = model.find(step.key);
         ASSERT_EQ(found != nullptr, expected != model.end());
         if (found)
+        {
             ASSERT_EQ(*found, expected->second);
+        }
         ASSERT_LE(map.GetCount() - map.GetSortedCount(), 33u);
     }
     for (const auto& [key, value] : model)

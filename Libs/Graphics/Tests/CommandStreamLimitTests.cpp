@@ -124,7 +124,9 @@ TEST_F(CommandStreamLimitTest, ResourceRangeMustLieWithinRecordedPairs)
         const CommandSet& record = stream->GetSets()[set];
         EXPECT_EQ(record.bindingCount, c.recorded) << c.first << "+" << c.count;
         if (c.recorded != 0)
+        {
             EXPECT_EQ(record.bindingHandles[0], 10 + c.first);
+        }
         refused += c.refused;
     }
     EXPECT_EQ(log.CountContaining("CommandStream::SetResourceRange() refused"), refused);

@@ -139,18 +139,28 @@ TEST_F(DescriptionTest, TextureResourcesAndViews)
         EXPECT_EQ(srv.ViewDimension, test.srv);
         EXPECT_EQ(srv.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
         if (test.srv == D3D12_SRV_DIMENSION_TEXTURECUBE)
+        {
             EXPECT_EQ(srv.TextureCube.MipLevels, 5u);
+        }
         if (test.srv == D3D12_SRV_DIMENSION_TEXTURECUBEARRAY)
+        {
             EXPECT_EQ(srv.TextureCubeArray.NumCubes, 2u);
+        }
         if (test.srv == D3D12_SRV_DIMENSION_TEXTURE2DARRAY)
+        {
             EXPECT_EQ(srv.Texture2DArray.ArraySize, 4u);
+        }
 
         D3D12_RENDER_TARGET_VIEW_DESC rtv = BuildRTVDesc(test.texture, resource);
         EXPECT_EQ(rtv.ViewDimension, test.rtv);
         if (test.rtv == D3D12_RTV_DIMENSION_TEXTURE2DARRAY)
+        {
             EXPECT_EQ(rtv.Texture2DArray.ArraySize, test.slices); // every slice of the resource
+        }
         if (test.rtv == D3D12_RTV_DIMENSION_TEXTURE3D)
+        {
             EXPECT_EQ(rtv.Texture3D.WSize, 0u);
+        }
 
         D3D12_UNORDERED_ACCESS_VIEW_DESC uav = BuildTextureUAVDesc(test.texture, resource);
         D3D12_UAV_DIMENSION expectedUav = test.dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D
@@ -159,7 +169,9 @@ TEST_F(DescriptionTest, TextureResourcesAndViews)
                                                                  : D3D12_UAV_DIMENSION_TEXTURE2D);
         EXPECT_EQ(uav.ViewDimension, expectedUav);
         if (expectedUav == D3D12_UAV_DIMENSION_TEXTURE3D)
+        {
             EXPECT_EQ(uav.Texture3D.WSize, 8u);
+        }
     }
 }
 

@@ -924,7 +924,9 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
         EXPECT_EQ(Graphics::Renderer::LoadShaderPackage(folder.c_str()), test.loads) << test.what;
         EXPECT_EQ(GetSharedRootSignature() != nullptr, test.loads) << test.what;
         if (test.line)
+        {
             EXPECT_EQ(log.CountContaining(test.line), 1u) << test.what;
+        }
     }
     std::filesystem::remove_all(folder);
 }

@@ -107,6 +107,44 @@ TEST(ResourceListTest, ReturnedSlotIsTheVeryNextOne)
     EXPECT_EQ(list.AddResource(), 12u);
 }
 
+// A release callback may drop and take handles of the list it is reaping.
+TEST(ResourceListTest, ReleaseCallbacksMayUseTheirOwnList)
+{
+    ResourceList list(kResourceLists[static_cast<int>(ResourceKind::MemoryNode)], 64);
+    const uint32_t reaped = list.AddResource();
+    const uint32_t dropped = list.AddResource();
+    int payload = 7;
+    list.SetPayload(reaped, &payload);
+    EXPECT_EQ(list.RemoveResource(reaped), 0u);
+    list.Recycle();
+    struct Context
+    {
+        ResourceList* list;
+        uint32_t dropped;
+        uint32_t taken = 0;
+        std::vector<std::pair<uint32_t, void*>> seen = {};
+    } context{&list, dropped};
+    list.Reap(
+        [](void* opaque, uint32_t slot, void* slotPayload)
+        {
+            auto& c = *static_cast<Context*>(opaque);
+            c.seen.emplace_back(slot, slotPayload);
+            EXPECT_EQ(c.list->RemoveResource(c.dropped), 0u);
+            c.taken = c.list->AddResource();
+        },
+        &context);
+    EXPECT_EQ(context.seen, (std::vector<std::pair<uint32_t, void*>>{{reaped, &payload}}));
+    // The slot being reaped was not free yet while its callback ran.
+    EXPECT_NE(context.taken, 0u);
+    EXPECT_NE(context.taken, reaped);
+    EXPECT_EQ(list.GetPayload(reaped), nullptr);
+    EXPECT_EQ(list.AddResource(), reaped);
+    // The dropped handle waits for its own frame end.
+    EXPECT_EQ(list.GetPendingCount(), 1u);
+    FrameEnd(list);
+    EXPECT_EQ(list.AddResource(), dropped);
+}
+
 TEST(ResourceListTest, AddRefKeepsASlotLiveThroughOneRelease)
 {
     ResourceList list(kResourceLists[static_cast<int>(ResourceKind::Texture)], 128);

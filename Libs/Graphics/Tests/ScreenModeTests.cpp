@@ -87,7 +87,9 @@ TEST_F(ScreenModeTest, ScanlineOrderAndNearestModeFollowTheOutput)
         // Asked in another format and not answered in it: one fall-back to RGBA8.
         EXPECT_EQ(log.CountContaining("Trying RGBA8"), c.askFormat != 28 && c.foundFormat != c.askFormat ? 1u : 0u);
         if (c.line)
+        {
             EXPECT_EQ(log.CountContaining(c.line), 1u);
+        }
     }
     EXPECT_FALSE(Graphics::Internal::GetNearestDXGIModeDesc(1280, 720, 60, 28, nullptr));
     D3D12Test::SetOutputs(nullptr, 0);
@@ -232,7 +234,9 @@ TEST_F(ScreenModeTest, CheckScreenModeLeavesTheValuesAlone)
         EXPECT_EQ(quality, -1);
         EXPECT_EQ(log.CountContaining("Renderer::SetScreenMode(): Called with"), 1u);
         if (c.line)
+        {
             EXPECT_EQ(log.CountContaining(c.line), 1u);
+        }
         D3D12Test::ResetOutputs();
         D3D12Test::ResetMultisampleQualityLevels();
     }

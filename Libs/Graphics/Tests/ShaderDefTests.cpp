@@ -195,7 +195,9 @@ void ExpectAllInside(const LoadedPackage& loaded, const ShaderDefContents& c)
         for (uint32_t v = 0; v < c.programs[i].variantCount; ++v)
         {
             if (c.programs[i].variants[v].size != 0)
+            {
                 EXPECT_TRUE(loaded.Inside(c.programs[i].variants[v].code, c.programs[i].variants[v].size));
+            }
         }
     }
     for (uint32_t i = 0; i < c.packageCount; ++i)
@@ -397,7 +399,9 @@ TEST(ShaderDefTest, EveryPrefixIsRefusedUntouched)
         const bool whole = length >= good.size() - 3;
         ASSERT_EQ(loaded.Read(c), whole) << "prefix of " << length;
         if (!whole)
+        {
             ASSERT_TRUE(loaded.Unchanged(bytes)) << "prefix of " << length;
+        }
     }
 }
 

@@ -125,7 +125,9 @@ TEST_F(StartupParamsTest, EachFailureGivesItsCodeAndLine)
         c.arrange(params);
         EXPECT_EQ(Graphics::Renderer::Startup(params), c.code);
         if (c.line)
+        {
             EXPECT_EQ(log.CountContaining(c.line), 1u);
+        }
         EXPECT_EQ(Graphics::Renderer::GetBackBuffer() != 0, c.code == 0);
         Graphics::Renderer::Shutdown();
         EXPECT_EQ(D3D12Test::GetLiveObjectCount(), m_live);
@@ -209,7 +211,9 @@ TEST_F(StartupParamsTest, QueuesAndListsFollowTheNodes)
         EXPECT_EQ(settings.computeQueuesCreated, c.computeQueues);
         EXPECT_EQ(settings.asyncCompute, c.computeQueues);
         if (c.line)
+        {
             EXPECT_EQ(log.CountContaining(c.line), 1u);
+        }
         const bool listsFail = c.failure == D3D12Test::Failure::CreateComputeList;
         EXPECT_EQ(log.CountContaining("FAILED TO PREALLOCATE COMMAND LISTS!"), listsFail ? 1u : 0u);
         for (uint32_t node = 0; node < Graphics::kMaxNodes; ++node)

@@ -124,7 +124,9 @@ TEST(SubmissionRanges, EachBuilderCutsTheListAsItsModeSays)
         EXPECT_EQ(DescribeRanges(Graphics::BuildSplitRanges), c.split) << c.what;
         EXPECT_EQ(DescribeRanges(Graphics::BuildSerialRanges), c.serial) << c.what;
         if (c.single)
+        {
             EXPECT_EQ(DescribeRanges(Graphics::BuildSingleSetRanges), c.single) << c.what;
+        }
     }
 }
 

@@ -183,8 +183,6 @@ public:
     // The window size given to SetScreenSize.
     TZhqInt2 GetWindowSize() const { return m_Screen.GetWindowSize(); }
     void SetResolution(int32_t width, int32_t height, float scale);
-    void RegisterCursor(const char* file, int32_t id);
-    void SelectCursor(int32_t id);
     void UpdateWatcher();
     // Adds the icons of a font-icon list (a path below the content folders) to the table.
     bool LoadFontIcons(const char* path);
@@ -624,7 +622,6 @@ private:
     std::vector<ControlBase*> m_PendingModalPops;
     std::vector<ControlBase*> m_ModalStack;
     bool m_bExtendedFont = false;
-    std::vector<int32_t> m_cursors;
     int32_t m_cursor = -1;
     std::vector<ContextBase*> m_roots;
     bool m_clearPrimaryTarget = false;

@@ -223,7 +223,6 @@ void KilnUI_UIManager::Shutdown()
     m_Colors.ClearColorSets();
     ShutdownStep("Fonts");
     ShutdownFonts();
-    m_cursors.clear();
     ReleaseLock();
 }
 

@@ -1,6 +1,5 @@
 // Stand-in members of the UI manager, kept with the behaviour the application relies on until
 // the real pieces arrive. What replaces each:
-// - cursors (RegisterCursor, SelectCursor): the cursor table;
 // - the glyph-cache lock and re-raster mark: the fonts
 //   and icon work;
 // - the host-event pre-processors (the automation hook): the input routing work's record
@@ -33,18 +32,6 @@ void StandInTrace(const std::string& what)
     Platform::StandInTrace::Record("UIManager", what.c_str());
 }
 } // namespace
-
-void KilnUI_UIManager::RegisterCursor(const char* file, int32_t id)
-{
-    StandInTrace(std::string("RegisterCursor ") + (file ? file : "") + " " + std::to_string(id));
-    m_cursors.push_back(id);
-}
-
-void KilnUI_UIManager::SelectCursor(int32_t id)
-{
-    StandInTrace("SelectCursor " + std::to_string(id));
-    m_cursor = id;
-}
 
 namespace
 {

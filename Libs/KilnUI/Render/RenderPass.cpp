@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace KilnUI
 {
@@ -235,9 +237,10 @@ void KilnUI_UIManager::SubmitCommandSets()
         requests[count++] = ExternalRenderRequest{control->GetRenderTexture(), control->GetViewHandle(),
                                                   control->GetRenderer(), control->GetSourceQuad()};
     }
-    std::sort(requests, requests + count,
-              [](const ExternalRenderRequest& a, const ExternalRenderRequest& b)
-              { return a.renderer < b.renderer; });
+    // At most kMaxRenderControls requests, grouped by renderer: an insertion sort is enough.
+    for (uint32_t i = 1; i < count; ++i)
+        for (uint32_t j = i; j > 0 && std::less<>()(requests[j].renderer, requests[j - 1].renderer); --j)
+            std::swap(requests[j], requests[j - 1]);
     for (uint32_t first = 0; first < count;)
     {
         uint32_t end = first + 1;

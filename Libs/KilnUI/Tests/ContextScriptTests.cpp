@@ -121,7 +121,6 @@ TEST_F(ContextTest, ControlBaseAndManagerMethods)
         lua_setglobal(thread, "PushModal");
     }
     KilnUI::ControlBase* box = context->InternalLookUpControl("Box");
-    KilnUI::ControlBase* empty = context->InternalLookUpControl("Empty");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->IsToolTipEnabled()) << "an empty ToolTip attribute enables a tooltip";
 

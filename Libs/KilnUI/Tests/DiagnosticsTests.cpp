@@ -326,7 +326,9 @@ TEST_F(UIDebugDrawing, BoundsOutlinePlainControlsAndFillMouseControls)
         const std::vector<DebugBox> boxes = Boxes(before);
         ASSERT_EQ(boxes.size(), f.boxes) << f.what;
         if (f.boxes)
+        {
             EXPECT_EQ(boxes[0], (DebugBox{1, 2, 30, 40, f.color})) << f.what;
+        }
     }
     m_Manager->SetDrawControlBounds(false);
 }

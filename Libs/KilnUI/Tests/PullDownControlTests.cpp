@@ -366,7 +366,9 @@ TEST_F(PullDownTest, RealClicksOnTheButtonOpenAndClose)
         Send(step.type, step.x, step.y);
         EXPECT_EQ(pullDown->IsOpen(), step.open);
         if (step.type == 12 && step.x == 150 && step.y == 110)
+        {
             EXPECT_TRUE(face->HasMouseOver()) << "the button holds the mouse-over";
+        }
         m_Manager->Update(0.0f); // a closed popup leaves the modal stack here
         EXPECT_EQ(m_Manager->GetTopModal() == pullDown, step.open) << "open means on top of the modal stack";
     }

@@ -181,9 +181,13 @@ TEST(TextLayoutTest, NoBreakKanaMatchTheirUnicodeNames)
         bool cjk = false;
         const bool breaks = KilnUI::TextClasses::IsBreakGlyph(c, cjk);
         if (!breaks)
+        {
             EXPECT_TRUE(small || mark) << std::hex << c << name;
+        }
         if (small && c < 0x3100)
+        {
             EXPECT_FALSE(breaks) << std::hex << c << name;
+        }
         ++checked;
     }
     EXPECT_EQ(pclose(pipe), 0);

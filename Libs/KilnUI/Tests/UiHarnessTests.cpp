@@ -113,7 +113,9 @@ TEST(UiHarness, HostileLayoutsNeverCrash)
             lines += ch == '\n';
         EXPECT_GE(lines, c.minLines);
         if (c.minLines == 0)
+        {
             EXPECT_EQ(tree.rfind("error:", 0), 0u) << tree.substr(0, 200);
+        }
     }
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "Serialization/TypeRegistry.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace KilnUI
 {
@@ -26,7 +27,13 @@ struct alignas(16) TexturePackage : BLP::Package
     TexturePageVector m_Pages;
 };
 static_assert(sizeof(TexturePackage) == TexturePackageLayout::kSize, "package record is 256 bytes");
-static_assert(offsetof(TexturePackage, m_Pages) == TexturePackageLayout::kPages, "pages at 232");
+// offsetof is not defined for a derived record: the pages sit at 232 because the header is a
+// plain record of exactly 232 bytes (its size never reused) and the pages fill the rest.
+static_assert(std::is_trivial_v<BLP::Package> && std::is_standard_layout_v<BLP::Package> &&
+                  sizeof(BLP::Package) == TexturePackageLayout::kPages &&
+                  alignof(TexturePageVector) <= alignof(BLP::Package) &&
+                  sizeof(TexturePageVector) == TexturePackageLayout::kSize - TexturePackageLayout::kPages,
+              "pages at 232");
 } // namespace KilnUI
 
 AUREVANT_REFLECT_NAMED(BLP::Package, "BLP::Package", void,

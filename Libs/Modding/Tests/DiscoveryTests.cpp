@@ -297,15 +297,23 @@ TEST_F(DiscoveryTest, ModInfoCases)
          "SELECT Priority FROM SettingFiles JOIN Settings USING(SettingRowId) WHERE ModRowId = $m "
          "UNION ALL SELECT Value FROM ModProperties WHERE ModRowId = $m;",
          "4\nv\n", nullptr},
-        {"parent path refused", "<Mod id='m'><Files><File>../x</File><File>ok/x</File></Files></Mod>",
-         "SELECT Path FROM Files WHERE ModRowId = $m;", "ok/x\n",
-         "Refused a mod file path that leaves its mod folder: ../x (mod m, $path)"},
+        // Refused paths stay listed (the file service never resolves them), so the items that
+        // name them keep them.
+        {"parent path refused",
+         "<Mod id='m'><Files><File>../x</File><File>ok/x</File></Files><Components><GameplayScripts><Items>"
+         "<File>../x</File></Items></GameplayScripts></Components></Mod>",
+         "SELECT Path FROM Files WHERE ModRowId = $m ORDER BY Path; SELECT f.Path FROM ComponentFiles c JOIN Files f "
+         "USING(FileRowId) WHERE f.ModRowId = $m;",
+         "../x\nok/x\n../x\n", "Refused a mod file path that leaves its mod folder: ../x (mod m, $path)"},
         {"rooted path refused", "<Mod id='m'><Files><File>/x</File></Files></Mod>",
-         "SELECT COUNT(*) FROM Files WHERE ModRowId = $m;", "0\n",
+         "SELECT COUNT(*) FROM Files WHERE ModRowId = $m;", "1\n",
          "Refused a mod file path that leaves its mod folder: /x (mod m, $path)"},
         {"drive path refused", "<Mod id='m'><Files><File>C:/x</File></Files></Mod>",
-         "SELECT COUNT(*) FROM Files WHERE ModRowId = $m;", "0\n",
+         "SELECT COUNT(*) FROM Files WHERE ModRowId = $m;", "1\n",
          "Refused a mod file path that leaves its mod folder: C:/x (mod m, $path)"},
+        {"empty path not stored", "<Mod id='m'><Files><File></File></Files></Mod>",
+         "SELECT COUNT(*) FROM Files WHERE ModRowId = $m;", "0\n",
+         "Refused a mod file path that leaves its mod folder:  (mod m, $path)"},
         {"component without id", "<Mod id='m'><Components><UpdateDatabase><Properties><A>b</A></Properties>"
                                  "</UpdateDatabase></Components></Mod>",
          "SELECT ComponentId IS NULL, ComponentType, Name, Value FROM Components JOIN ComponentProperties "
@@ -434,8 +442,10 @@ TEST_F(DiscoveryTest, HostileModInfoFiles)
         const std::string name = "hostile" + std::to_string(index++) + ".modinfo";
         const uint32_t mod = LoadText(name, file.second);
         if (mod != 0)
+        {
             // Only a prefix that holds the whole document (all but trailing blanks) loads.
             EXPECT_TRUE(file.first != "prefix" || file.second.size() + 2 >= text.size()) << file.first;
+        }
     }
     ASSERT_TRUE(db->CommitTransaction());
     // Everything added since is the hostile files' own: without it the tables are as before.

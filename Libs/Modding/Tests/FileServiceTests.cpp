@@ -58,7 +58,7 @@ TEST_F(FileServiceTest, GetModFilePathCases)
         const char* relative;
         bool second; // mod Two
         const char* expected; // below the temp folder, or null for a refusal
-        const char* line;     // the one level-2 line of a refusal (begins with)
+        const char* line;     // the one level-2 line of a refusal (begins with), or null for none
     };
     const PathCase cases[] = {
         {"Data/a.xml", false, "/Mods/One/Data/a.xml", nullptr},
@@ -68,11 +68,17 @@ TEST_F(FileServiceTest, GetModFilePathCases)
         {"Missing.xml", false, "/Mods/One/Missing.xml", nullptr},
         {"Data/b.xml", true, "/Mods/Two/Data/b.xml", nullptr},
         {"Data/unlisted.xml", false, nullptr, kUnlisted},
-        {"../x", false, nullptr, kRefused},
-        {"a/../../x", false, nullptr, kRefused},
-        {"/etc/passwd", false, nullptr, kRefused},
-        {"C:/x", false, nullptr, kRefused},
+        // Listed by the mod: its loading warned; it fails quietly, like a missing file.
+        {"../x", false, nullptr, nullptr},
+        {"a/../../x", false, nullptr, nullptr},
+        {"/etc/passwd", false, nullptr, nullptr},
+        {"C:/x", false, nullptr, nullptr},
+        // Listed, but the listing's spelling (one slash) is not the stored one: refused aloud,
+        // and still no file.
         {"//server/x", false, nullptr, kRefused},
+        // Not listed (a reference from elsewhere): refused aloud.
+        {"../y", false, nullptr, kRefused},
+        {"Data/../../y", false, nullptr, kRefused},
         {"", false, nullptr, kRefused},
         {"link", false, nullptr, kRefused},
         {"linkedFolder/secret.txt", false, nullptr, kRefused},
@@ -92,6 +98,11 @@ TEST_F(FileServiceTest, GetModFilePathCases)
             continue;
         }
         EXPECT_EQ(full, Modding::FilePath("untouched"));
+        if (!c.line)
+        {
+            EXPECT_TRUE(m_lines->empty());
+            continue;
+        }
         ASSERT_EQ(m_lines->size(), 1u);
         EXPECT_EQ(m_lines->front().level, 2);
         EXPECT_EQ(m_lines->front().text.rfind(c.line, 0), 0u) << m_lines->front().text;

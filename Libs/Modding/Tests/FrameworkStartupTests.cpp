@@ -175,7 +175,9 @@ TEST_F(FrameworkStartupTest, VersionCases)
         EXPECT_EQ(framework.Initialize(bootstrap, m_modsPath.c_str()), c.initialized);
         EXPECT_EQ(framework.IsInitialized(), c.initialized);
         if (*c.line)
+        {
             EXPECT_TRUE(Has(2, c.line));
+        }
         if (!c.initialized)
         {
             EXPECT_TRUE(Has(2, "Modding Framework Initialize - Failed :("));
@@ -295,9 +297,13 @@ TEST(ModdingProcedureShapeTest, EveryRequiredProcedureHasItsShape)
             for (; tail && *tail; ++tail)
                 EXPECT_TRUE(std::strchr(" \t\r\n;", *tail)) << sql;
             if (p->parameters >= 0)
+            {
                 EXPECT_EQ(sqlite3_bind_parameter_count(statement), p->parameters);
+            }
             if (p->columns >= 0)
+            {
                 EXPECT_EQ(sqlite3_column_count(statement), p->columns);
+            }
             sqlite3_finalize(statement);
         }
     }

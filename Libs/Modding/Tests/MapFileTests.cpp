@@ -50,7 +50,9 @@ protected:
     {
         const std::string path = m_folder + "/" + name;
         if (!sql.empty())
+        {
             EXPECT_EQ(ShellQuery(path, sql), "");
+        }
         return Load(path, result);
     }
 
@@ -77,14 +79,15 @@ TEST_F(MapFileTest, ValidMap)
     EXPECT_EQ(Query("SELECT Name, quote(Value) FROM ModProperties ORDER BY Name;"), "Name|'Map Mod'\nNote|NULL\n");
     EXPECT_EQ(Query("SELECT Relationship, OtherModId, quote(OtherModTitle) FROM ModRelationships ORDER BY OtherModId;"),
               "Depends|base|'Base Title'\nDepends|other|NULL\n");
-    // "[self]" names the map file; the refused path is not stored.
-    EXPECT_EQ(Query("SELECT Path FROM Files ORDER BY FileRowId;"), "Island.Vlq6Map\nData/Map.sql\n");
+    // "[self]" names the map file; the refused path stays listed for its component, a file that
+    // never resolves.
+    EXPECT_EQ(Query("SELECT Path FROM Files ORDER BY FileRowId;"), "Island.Vlq6Map\nData/Map.sql\n../escape.sql\n");
     EXPECT_EQ(Query("SELECT SettingId, SettingType, Path, Priority FROM Settings JOIN SettingFiles "
                     "USING(SettingRowId) JOIN Files USING(FileRowId);"),
               "s1|MapScript|Island.Vlq6Map|0\n");
     EXPECT_EQ(Query("SELECT ComponentId, Path FROM Components JOIN ComponentFiles USING(ComponentRowId) "
                     "JOIN Files USING(FileRowId);"),
-              "c1|Data/Map.sql\n");
+              "c1|Data/Map.sql\nc1|../escape.sql\n");
     EXPECT_EQ(Query("SELECT Name, Value FROM SettingProperties UNION ALL SELECT Name, Value FROM ComponentProperties;"),
               "LoadOrder|3\nRuleSet|Standard\n");
     EXPECT_TRUE(Has(1, "Refused a mod file path that leaves its mod folder: ../escape.sql (mod map-mod, " + m_folder +

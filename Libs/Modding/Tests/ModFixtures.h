@@ -30,12 +30,13 @@ struct FixtureMod
     std::string modId;
     int32_t version = 1;
     bool enabled = false;
-    Pairs properties;
-    std::vector<std::string> files;
-    std::vector<FixturePart> components;
-    std::vector<FixturePart> settings;
+    // Default-initialised, so fixtures may name only the leading fields.
+    Pairs properties = {};
+    std::vector<std::string> files = {};
+    std::vector<FixturePart> components = {};
+    std::vector<FixturePart> settings = {};
     // tag, locale, text
-    std::vector<std::vector<std::string>> localizedTexts;
+    std::vector<std::vector<std::string>> localizedTexts = {};
 };
 
 struct StoredMod

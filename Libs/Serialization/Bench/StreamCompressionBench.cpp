@@ -42,7 +42,7 @@ const std::vector<uint8_t>& Chunked()
         {
             Serialization::DeflateOutputStream deflate(memory);
             deflate.Write(Data().data(), Data().size());
-            deflate.Finish();
+            deflate.Close();
         }
         return std::vector<uint8_t>(memory.GetData(), memory.GetData() + memory.GetSize());
     }();
@@ -106,7 +106,7 @@ void BM_DeflateOutputStream(benchmark::State& state)
         memory.SetPosition(0);
         Serialization::DeflateOutputStream deflate(memory);
         deflate.Write(data.data(), data.size());
-        benchmark::DoNotOptimize(deflate.Finish());
+        benchmark::DoNotOptimize(deflate.Close());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDataSize));
 }

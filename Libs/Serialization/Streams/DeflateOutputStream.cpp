@@ -16,7 +16,7 @@ DeflateOutputStream::DeflateOutputStream(OutputStream& inner) : m_Inner(inner) {
 
 DeflateOutputStream::~DeflateOutputStream()
 {
-    Finish();
+    Close();
     if (m_pState)
     {
         if (m_bActive)
@@ -91,7 +91,7 @@ int DeflateOutputStream::Write(const Platform::MemoryBuffer& buffer)
     return Write(buffer.Data(), buffer.Size());
 }
 
-int DeflateOutputStream::Finish()
+int DeflateOutputStream::Close()
 {
     if (!m_bActive)
         return m_iResult;
@@ -99,20 +99,22 @@ int DeflateOutputStream::Finish()
     stream.next_in = nullptr;
     stream.avail_in = 0;
     int result = 0;
+    // The sync flush is complete once zlib leaves room in the chunk; the last chunk is then
+    // always shorter than a full one (empty when the flush ended exactly on a chunk), which
+    // is how a reader knows the section ends there.
     for (;;)
     {
         if (stream.avail_out == 0 && (result = FlushChunk(kChunkSize)) != 0)
             break;
-        const int status = deflate(&stream, Z_FINISH);
-        if (status == Z_STREAM_END)
-        {
-            result = FlushChunk(kChunkSize - stream.avail_out);
-            break;
-        }
-        // Z_OK means the chunk filled up; anything else is a zlib failure.
-        if (status != Z_OK || stream.avail_out != 0)
+        const int status = deflate(&stream, Z_SYNC_FLUSH);
+        if (status != Z_OK && status != Z_BUF_ERROR)
         {
             result = 1;
+            break;
+        }
+        if (stream.avail_out != 0)
+        {
+            result = WriteLastChunk(kChunkSize - stream.avail_out);
             break;
         }
     }
@@ -122,5 +124,13 @@ int DeflateOutputStream::Finish()
     if (result != 0 && m_iResult == 0)
         m_iResult = result;
     return m_iResult;
+}
+
+int DeflateOutputStream::WriteLastChunk(uint32_t length)
+{
+    if (length != 0)
+        return FlushChunk(length);
+    const uint8_t header[4] = {};
+    return m_Inner.Write(header, 4);
 }
 } // namespace Serialization

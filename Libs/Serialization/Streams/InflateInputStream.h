@@ -1,6 +1,6 @@
 #pragma once
-// Reads the chunked zlib stream written by DeflateOutputStream (and the older, only
-// sync-flushed form) sequentially from another stream. A damaged stream delivers 0 bytes and
+// Reads the chunked zlib stream written by DeflateOutputStream (sync-flushed) and the older,
+// finished form sequentially from another stream. A damaged stream delivers 0 bytes and
 // stays failed; the end of the inner stream between chunks gives a short read.
 #include "Serialization/Streams/InputStream.h"
 
@@ -22,7 +22,8 @@ public:
     uint64_t Read(const ReadRequest& request, Platform::MemoryBuffer& buffer, bool forceCopy) override;
     bool IsMemoryBacked() const override { return m_Inner.IsMemoryBacked(); }
 
-    // True once the zlib stream ended with a valid checksum (streams we write always do).
+    // True once a finished zlib stream ended with a valid checksum (the older form; the
+    // sync-flushed streams written today never finish).
     bool IsFinished() const { return m_eState == State::Finished; }
     bool HasFailed() const { return m_eState == State::Failed; }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <random>
+#include <zlib.h>
 
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"
@@ -44,9 +45,41 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& input, size_t pieceSiz
             const size_t n = std::min(pieceSize, input.size() - pos);
             EXPECT_EQ(0, deflate.Write(input.data() + pos, n));
         }
-        EXPECT_EQ(0, deflate.Finish());
+        EXPECT_EQ(0, deflate.Close());
     }
     return std::vector<uint8_t>(memory.GetData(), memory.GetData() + memory.GetSize());
+}
+
+// The older, finished form (final block and Adler-32), chunked the same way.
+std::vector<uint8_t> CompressFinished(const std::vector<uint8_t>& input)
+{
+    uLongf size = compressBound(uLong(input.size()));
+    std::vector<uint8_t> packed(size);
+    EXPECT_EQ(Z_OK, compress2(packed.data(), &size, input.data(), uLong(input.size()), Z_DEFAULT_COMPRESSION));
+    packed.resize(size);
+    std::vector<uint8_t> stream;
+    for (size_t pos = 0; pos < packed.size(); pos += DeflateOutputStream::kChunkSize)
+    {
+        const size_t n = std::min<size_t>(DeflateOutputStream::kChunkSize, packed.size() - pos);
+        for (int i = 0; i < 4; ++i)
+            stream.push_back(uint8_t(n >> (8 * i)));
+        stream.insert(stream.end(), packed.begin() + long(pos), packed.begin() + long(pos + n));
+    }
+    return stream;
+}
+
+// The chunk lengths of a stream, in order.
+std::vector<uint32_t> ChunkLengths(const std::vector<uint8_t>& stream)
+{
+    std::vector<uint32_t> lengths;
+    for (size_t pos = 0; pos + 4 <= stream.size();)
+    {
+        uint32_t length;
+        std::memcpy(&length, stream.data() + pos, 4);
+        lengths.push_back(length);
+        pos += 4 + length;
+    }
+    return lengths;
 }
 
 struct InflateResult
@@ -96,11 +129,30 @@ TEST(StreamCompressed, RoundTripOf70000Bytes)
     const InflateResult result = Inflate(stream, 70000, 70000);
     EXPECT_EQ(input, result.m_Bytes);
 
-    // Reading on past the end: a short read and a finished, checked stream.
+    // Reading on past the end: a short read; a sync-flushed stream never finishes.
     const InflateResult more = Inflate(stream, 80000, 80000);
     EXPECT_EQ(input, more.m_Bytes);
-    EXPECT_TRUE(more.m_bFinished);
+    EXPECT_FALSE(more.m_bFinished);
     EXPECT_FALSE(more.m_bFailed);
+}
+
+TEST(StreamCompressed, EndsWithTheSyncFlushMarkerInAShortChunk)
+{
+    // Random data fills several full chunks; text and a single byte end in the first.
+    const std::vector<uint8_t> inputs[] = {RandomBytes(300000, 5), CompressibleText(70000), {'x'}};
+    for (const std::vector<uint8_t>& input : inputs)
+    {
+        SCOPED_TRACE(input.size());
+        const std::vector<uint8_t> stream = Compress(input);
+        const std::vector<uint32_t> lengths = ChunkLengths(stream);
+        ASSERT_FALSE(lengths.empty());
+        for (size_t i = 0; i + 1 < lengths.size(); ++i)
+            EXPECT_EQ(DeflateOutputStream::kChunkSize, lengths[i]) << "chunk " << i;
+        EXPECT_LT(lengths.back(), DeflateOutputStream::kChunkSize);
+        ASSERT_GE(stream.size(), 4u);
+        EXPECT_EQ(0, std::memcmp(stream.data() + stream.size() - 4, DeflateOutputStream::kSyncFlushMarker, 4));
+        EXPECT_EQ(input, Inflate(stream, input.size() + 1, input.size() + 1).m_Bytes);
+    }
 }
 
 TEST(StreamCompressed, SmallOutputIsOneChunk)
@@ -121,11 +173,11 @@ TEST(StreamCompressed, WriteOfBufferCompressesItsUsedBytes)
     MemoryOutputStream memory(Platform::GetDefaultAllocator(), 0);
     DeflateOutputStream deflate(memory);
     EXPECT_EQ(0, deflate.Write(buffer));
-    EXPECT_EQ(0, deflate.Finish());
+    EXPECT_EQ(0, deflate.Close());
     const std::vector<uint8_t> stream(memory.GetData(), memory.GetData() + memory.GetSize());
     const InflateResult result = Inflate(stream, 8192, 8192);
     EXPECT_EQ(input, result.m_Bytes);
-    EXPECT_TRUE(result.m_bFinished);
+    EXPECT_FALSE(result.m_bFailed);
 }
 
 TEST(StreamCompressed, PythonReadsOurStreams)
@@ -163,13 +215,13 @@ TEST(StreamCompressed, WeReadPythonStreams)
             Inflate(StreamTest::ReadFile(dir.File((std::string(mode) + ".bin").c_str())), 65536, 1u << 20);
         EXPECT_EQ(input, result.m_Bytes);
         EXPECT_FALSE(result.m_bFailed);
-        EXPECT_EQ(std::string(mode) == "finish", result.m_bFinished) << "old sync-flushed streams never finish";
+        EXPECT_EQ(std::string(mode) == "finish", result.m_bFinished) << "sync-flushed streams never finish";
     }
 }
 
 TEST(StreamCompressed, DamagedFramingDeliversNothing)
 {
-    const std::vector<uint8_t> good = Compress(CompressibleText(5000));
+    const std::vector<uint8_t> good = CompressFinished(CompressibleText(5000));
     const uint32_t goodLength = uint32_t(good.size() - 4);
 
     std::vector<uint8_t> tooLong;
@@ -220,14 +272,18 @@ TEST(StreamCompressed, DamagedFramingDeliversNothing)
 TEST(StreamCompressed, PrefixesAndCorruptionsFailCleanly)
 {
     const std::vector<uint8_t> input = CompressibleText(3000);
-    const std::vector<uint8_t> stream = Compress(input);
-    for (size_t length = 0; length < stream.size(); ++length)
+    for (const std::vector<uint8_t>& whole : {Compress(input), CompressFinished(input)})
     {
-        const std::vector<uint8_t> prefix(stream.begin(), stream.begin() + long(length));
-        const InflateResult result = Inflate(prefix, 4096, 4096);
-        EXPECT_FALSE(result.m_bFinished) << "prefix " << length;
-        EXPECT_LE(result.m_Bytes.size(), input.size());
+        for (size_t length = 0; length < whole.size(); ++length)
+        {
+            const std::vector<uint8_t> prefix(whole.begin(), whole.begin() + long(length));
+            const InflateResult result = Inflate(prefix, 4096, 4096);
+            EXPECT_FALSE(result.m_bFinished) << "prefix " << length;
+            EXPECT_LE(result.m_Bytes.size(), input.size());
+        }
     }
+    // Only the finished form carries a checksum to catch damage with.
+    const std::vector<uint8_t> stream = CompressFinished(input);
     int detected = 0;
     for (size_t at = 0; at < stream.size(); ++at)
     {

@@ -216,7 +216,7 @@ TEST_F(PipelineStateTest, MismatchedDescriptionsAreRefused)
          },
          "is not a shader blob"},
         {"input the layout lacks", [](auto& d) { d.InputLayout.NumElements = 1; }, "reads TEXCOORD1"},
-        {"element without name", [&](auto& d) { m_elements[1].SemanticName = nullptr; }, "no semantic name"},
+        {"element without name", [&](auto&) { m_elements[1].SemanticName = nullptr; }, "no semantic name"},
         {"root parameter missing",
          [&](auto& d) {
              d.PS = {readsParameter3.data(), readsParameter3.size()};

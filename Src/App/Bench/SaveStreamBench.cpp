@@ -67,7 +67,7 @@ bool WriteStream(Serialization::OutputStream& stream)
         Serialization::DeflateOutputStream deflate(stream);
         for (uint64_t done = 0; ok && done < state.size(); done += kPiece)
             ok = deflate.Write(state.data() + done, kPiece) == 0;
-        ok = ok && deflate.Finish() == 0;
+        ok = ok && deflate.Close() == 0;
     }
     return ok && stream.WriteU32(GS::kAudioVersion) && Audio::SaveBlocks::WriteBlockA(stream) &&
            MusicThemes::WriteKnownAurevants(stream) && Audio::SaveBlocks::WriteBlockC(stream) &&

@@ -1,8 +1,9 @@
 #pragma once
-// The program's services to the gameplay library: one object per process, handed to every new
-// game context. The host keeps its creation reference for the whole run and drops it at
-// application-support shut-down; the library's references are those it takes through Query
-// and drops through Release.
+// The program's services to the gameplay library: one object per loaded library, handed to
+// its game contexts. The host keeps its creation reference while the library is loaded and
+// drops it when the library is unloaded (or at application-support shut-down), destroying
+// the object and the script system with it; the library's references are those it takes
+// through Query and drops through Release.
 //
 // Not wired yet (answer 0, false or null and do nothing): the configuration exchange (32, 33).
 #include <atomic>
@@ -39,13 +40,14 @@ private:
 class GameCoreHostServices final : public GameCore::IHostServices
 {
 public:
-    // The one object of the process, created on first use with the log-file set (count 1,
-    // the program's own reference).
+    // The object of the loaded library, created on first use with the log-file set and the
+    // script system (count 1, the program's own reference).
     static GameCoreHostServices* Get();
     // The same object; named for the library loader, which creates it on the first load.
     static GameCoreHostServices* Create() { return Get(); }
-    // Drops the host's own reference after the last library unload: the object is destroyed
-    // whatever the library still claims to hold. The next Get creates a new one.
+    // Drops the host's own reference once the library is unloaded: the object and the script
+    // system are destroyed whatever the library still claims to hold. The next Get creates
+    // new ones.
     static void Destroy();
 
     void* Query(const GameCore::InterfaceId& id) override;

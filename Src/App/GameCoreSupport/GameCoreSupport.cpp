@@ -7,7 +7,6 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/Network/NetworkManager.h"
 #include "GameCore/GameContext.h"
-#include "Platform/StandInTrace.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,5 @@
 #pragma once
-// Helpers of the gameplay library's host, and stand-ins for what it does not have yet, each
-// replaced by its own part of the host. Each stand-in call is appended to the stand-in trace.
+// Helpers of the gameplay library's host, read from the game's interfaces.
 #include <cstdint>
 
 namespace GameCore

@@ -8,7 +8,6 @@
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
-#include "Platform/StandInTrace.h"
 #include "Serialization/Streams/InputStream.h"
 #include "Serialization/Streams/OutputStream.h"
 

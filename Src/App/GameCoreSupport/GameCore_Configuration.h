@@ -80,7 +80,7 @@ public:
                                                 Data::TypedVariantMap* root);
 
     // Game settings.
-    // Players without a colour get one (stand-in until the colour tables: records the call).
+    // Players without a colour get one from the colour tables.
     void AssignPlayerColors();
     uint32_t GetGameMode() const;
     void SetGameMode(uint32_t mode);

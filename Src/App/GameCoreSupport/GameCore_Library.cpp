@@ -83,6 +83,10 @@ bool UnloadGameplayDll()
     }
     Platform::FreeLibrary(g_Slot.module);
     g_Slot = LibrarySlot{};
+    // Host services belong to the library they were handed to: they go with it, and with
+    // them the script system (the library's script contexts and dirty-component state), so
+    // nothing the old library registered survives into the next one.
+    GameCoreHostServices::Destroy();
     return true;
 }
 
@@ -125,7 +129,8 @@ void ShutdownApplicationSupport()
 {
     Platform::StandInTrace::Record("GameCore", "ShutdownApplicationSupport");
     GameCoreSerializer::Shutdown();
-    // The host's own reference goes only once no library can call the object any more.
+    // Services made while no library was loaded (the library unload destroys its own); only
+    // once no library can call the object any more.
     if (!g_Slot.module)
         GameCoreHostServices::Destroy();
 }

@@ -100,8 +100,8 @@ bool WriteGameplayState(Serialization::OutputStream& stream, GameCore::GameConte
     StateOutput output(deflate);
     // The library's own result says nothing about the stream; only what it could write counts.
     context.WriteState(&output);
-    const int finished = deflate.Finish();
-    return output.IsWritten() && finished == 0;
+    const int closed = deflate.Close();
+    return output.IsWritten() && closed == 0;
 }
 
 bool WriteAudioState(Serialization::OutputStream& stream)
@@ -201,7 +201,10 @@ private:
         return true;
     }
 
-    // Every chunk inflated to the zlib end with its checksum, the output bounded.
+    // Every chunk inflated, the output bounded. Two endings are read: a sync-flushed stream
+    // (what this program writes) ends with its first short chunk, which must leave the
+    // inflater between blocks right after the marker 00 00 FF FF; a finished one (older
+    // saves) ends at the zlib end, whose Adler-32 zlib checks.
     bool CheckGameplay()
     {
         z_stream z{};
@@ -209,6 +212,8 @@ private:
             return Fail(kResultDamaged, "gameplay state", m_rStream.GetPosition());
         std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunkSize]);
         std::unique_ptr<uint8_t[]> output(new uint8_t[kChunkSize]);
+        uint8_t tail[4] = {};
+        uint64_t consumed = 0;
         uint64_t produced = 0;
         bool ended = false;
         bool ok = true;
@@ -217,7 +222,8 @@ private:
             const uint64_t offset = m_rStream.GetPosition();
             uint32_t length = 0;
             uint64_t left = 0;
-            if (!ReadU32(m_rStream, length) || length == 0 || length > kChunkSize ||
+            // An empty chunk can only be the last one after full ones.
+            if (!ReadU32(m_rStream, length) || (length == 0 && consumed == 0) || length > kChunkSize ||
                 !m_rStream.GetBytesLeft(left) || length > left || !m_rStream.ReadExact(chunk.get(), length))
             {
                 ok = Fail(kResultDamaged, "gameplay chunk", offset);
@@ -225,7 +231,7 @@ private:
             }
             z.next_in = chunk.get();
             z.avail_in = length;
-            for (;;)
+            while (length > 0)
             {
                 z.next_out = output.get();
                 z.avail_out = kChunkSize;
@@ -244,13 +250,35 @@ private:
                 if (z.avail_in == 0 && z.avail_out != 0)
                     break; // the next chunk
             }
+            KeepTail(tail, chunk.get(), length);
+            consumed += length;
             // Bytes after the zlib end inside the last chunk are not ours.
             if (ok && ended && z.avail_in != 0)
                 ok = Fail(kResultDamaged, "gameplay state", offset);
+            if (ok && !ended && length < kChunkSize)
+            {
+                // 128 in data_type: inflate stopped right after a block, not inside one.
+                const bool atMarker =
+                    std::memcmp(tail, Serialization::DeflateOutputStream::kSyncFlushMarker, 4) == 0 &&
+                    (z.data_type & 128) != 0;
+                ended = true;
+                if (!atMarker)
+                    ok = Fail(kResultDamaged, "gameplay state", offset);
+            }
         }
         inflateEnd(&z);
         m_Check.m_uiGameplayEnd = m_rStream.GetPosition();
         return ok;
+    }
+
+    // The last four compressed bytes seen, across chunk boundaries.
+    static void KeepTail(uint8_t (&tail)[4], const uint8_t* bytes, uint32_t length)
+    {
+        for (uint32_t i = length > 4 ? length - 4 : 0; i < length; ++i)
+        {
+            std::memmove(tail, tail + 1, 3);
+            tail[3] = bytes[i];
+        }
     }
 
     bool CheckAudio()

@@ -4,7 +4,8 @@
 //   "VLQ6", u32 header version 1, header map,
 //   u32 configuration version 2, u32 1 + the game configuration's root map,
 //   the user configuration block (version 2 on),
-//   the gameplay library's state as zlib chunks {u32 length 1..65536, bytes},
+//   the gameplay library's state as zlib chunks {u32 length <= 65536, bytes}, one zlib
+//     stream ended with a sync flush (a finished stream in older saves),
 //   u32 audio version 2, audio blocks A, B, C (C from version 2 on),
 //   u32 application-data version 1, the game view's named maps (older streams end before).
 //

@@ -15,6 +15,7 @@
 #include "App/Network/NetworkManager.h"
 #include "App/Tuner/Tuner2Listener.h"
 #include "DataVariant/Data_TypedVariantMap.h"
+#include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
 #include "LuaVM/LuaVM.h"
@@ -229,6 +230,9 @@ void DoGameStateSaveRequest()
             {
                 const Serialization::MemoryOutputStream& bytes = stream.GetStream();
                 result = CloudSave(bytes.GetData(), bytes.GetSize(), name, request, headerSize);
+                // Stored only once the store answers both writes (CompleteSave).
+                if (result == kResultPending)
+                    return;
             }
             else
             {
@@ -256,7 +260,10 @@ void DoSave()
             request = state.request;
             std::memcpy(name, state.name, sizeof name);
         }
-        FinishSave(DoWorldBuilderMapSave(request, name));
+        // A cloud store answers later and ends the request itself.
+        const int result = DoWorldBuilderMapSave(request, name);
+        if (result != kResultPending)
+            FinishSave(result);
         return;
     }
     DoGameStateSaveRequest();
@@ -277,6 +284,10 @@ void PrepareLoad()
         if (GameCoreController* controller = GameCoreController::Get())
             controller->Shutdown();
         GameCore::EndGame();
+        // The ended game's unpublished events go with it, as when a game view shuts down.
+        // The other systems' records (a close request, a finished save, the store's
+        // answers, the view states' own steps) belong to the program and must still arrive.
+        EventSystem_GameCore::Discard();
     }
     Events::Queue<SerialEvent::StartLoadRequest>();
 }
@@ -469,6 +480,7 @@ bool RequestLoad(const char16_t* name, const SaveRequest& request, Serialization
 
 uint32_t Update()
 {
+    CheckCloudSaveTimeout();
     State& state = Get();
     uint32_t kind = REQUEST_NONE;
     SaveRequest request;
@@ -733,8 +745,20 @@ void EndLoadRequest(int result)
     state.lastResult = uint32_t(result);
 }
 
+void CompleteSave(int result)
+{
+    State& state = Get();
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (!state.inProgress || state.pending != REQUEST_SAVE)
+            return;
+    }
+    FinishSave(result);
+}
+
 void Reset()
 {
+    DropCloudSave();
     State& state = Get();
     std::lock_guard<std::mutex> guard(state.lock);
     ClearRequestLocked(state);

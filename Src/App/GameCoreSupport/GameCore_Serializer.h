@@ -147,6 +147,9 @@ int UnserializeGameState(LoadedStream* stream);
 int LoadFromIOStream(const char16_t* name, const SaveRequest& request);
 // Ends the running load: the request is cleared and result becomes the last result.
 void EndLoadRequest(int result);
+// Ends the save in progress whose storage answers later (the cloud): SaveComplete carries
+// result. Nothing without a save in progress.
+void CompleteSave(int result);
 void Reset();
 
 uint32_t GetLastResult();

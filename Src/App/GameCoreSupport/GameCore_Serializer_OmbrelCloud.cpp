@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
 namespace
 {
@@ -21,6 +22,7 @@ constexpr size_t kMaxPrefixForSlot = 61;
 constexpr const char* kMetaSuffix = "_META";
 constexpr int kResultRemoveFailed = 6;
 constexpr int kResultNoCompletedQuery = 13;
+constexpr const char16_t* kLogName = u"net_connection_debug.log";
 
 enum CloudStates : int32_t
 {
@@ -37,11 +39,26 @@ struct PendingOpen
     GameCoreSerializer::OpenHandler m_Handler;
 };
 
+// A cloud save between its two writes going out and the store's answers to them (updates
+// answer in the order they were sent, and only cloud saves send them).
+struct PendingSave
+{
+    bool m_bActive = false;
+    std::string m_MetaKey;
+    std::string m_SlotKey;
+    uint32_t m_uAnswers = 0;
+    bool m_bMetaStored = false;
+    bool m_bSlotStored = false;
+    int64_t m_iStart = 0;
+};
+
 struct Cloud
 {
     int32_t state = kCloudIdle;
     int64_t listingStart = 0;
     PendingOpen open;
+    std::mutex saveLock; // a save may be written on the Game Core thread
+    PendingSave save;
     GameCoreSerializer::CloudClockFn clock = nullptr;
 };
 
@@ -125,6 +142,7 @@ struct CloudListeners
     void OnKeyList(const void* payload) { GameCoreSerializer::OnKeyListResult(payload); }
     void OnKeyData(const void* payload) { GameCoreSerializer::OnKeyDataResult(payload); }
     void OnKeyError(const void* payload) { GameCoreSerializer::OnKeyDataError(payload); }
+    void OnKeyTransfer(const void* payload) { GameCoreSerializer::OnKeyTransferResult(payload); }
 };
 
 CloudListeners& GetCloudListeners()
@@ -267,9 +285,88 @@ int CloudSave(const uint8_t* data, uint64_t size, const char16_t* name, const Sa
     if (!client || size > UINT32_MAX || headerSize > size)
         return kResultWriteFailed;
     const std::string metaKey = key + kMetaSuffix;
+    Cloud& cloud = GetCloud();
+    std::lock_guard<std::mutex> guard(cloud.saveLock);
+    cloud.save = PendingSave();
     if (!client->KVPDataUpdate(metaKey.c_str(), data, uint32_t(headerSize)))
         return kResultWriteFailed;
-    return client->KVPDataUpdate(key.c_str(), data, uint32_t(size)) ? kResultOk : kResultWriteFailed;
+    if (!client->KVPDataUpdate(key.c_str(), data, uint32_t(size)))
+    {
+        // A metadata key alone would never be listed, and so never deleted.
+        Platform::LogLinePrintf(kLogName, " Serialization, cloud save of %s not sent\r\n", key.c_str());
+        client->KVPDataRemove(metaKey.c_str());
+        return kResultWriteFailed;
+    }
+    cloud.save.m_bActive = true;
+    cloud.save.m_MetaKey = metaKey;
+    cloud.save.m_SlotKey = key;
+    cloud.save.m_iStart = Now();
+    return kResultPending;
+}
+
+void DropCloudSave()
+{
+    Cloud& cloud = GetCloud();
+    std::lock_guard<std::mutex> guard(cloud.saveLock);
+    cloud.save = PendingSave();
+}
+
+namespace
+{
+// Ends the waiting save; a failed one takes back what the store may have kept of it, so no
+// half of a save is left in the storage (the metadata first: a slot is listed only with it).
+void EndCloudSave(const PendingSave& save, bool stored, bool removeMeta, bool removeSlot, const char* why)
+{
+    if (!stored)
+    {
+        Platform::LogLinePrintf(kLogName, " Serialization, cloud save of %s failed: %s\r\n", save.m_SlotKey.c_str(),
+                                why);
+        if (AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get())
+        {
+            if (removeMeta)
+                client->KVPDataRemove(save.m_MetaKey.c_str());
+            if (removeSlot)
+                client->KVPDataRemove(save.m_SlotKey.c_str());
+        }
+    }
+    CompleteSave(stored ? kResultOk : kResultWriteFailed);
+}
+} // namespace
+
+void OnKeyTransferResult(const void* payload)
+{
+    const auto* data = static_cast<const LocalMachineEvent::KeyListResultData*>(payload);
+    Cloud& cloud = GetCloud();
+    PendingSave ended;
+    {
+        std::lock_guard<std::mutex> guard(cloud.saveLock);
+        PendingSave& save = cloud.save;
+        if (!save.m_bActive)
+            return;
+        const bool ok = data && data->m_bSuccess;
+        (save.m_uAnswers++ == 0 ? save.m_bMetaStored : save.m_bSlotStored) = ok;
+        if (save.m_uAnswers < 2)
+            return;
+        ended = save;
+        save = PendingSave();
+    }
+    EndCloudSave(ended, ended.m_bMetaStored && ended.m_bSlotStored, ended.m_bMetaStored, ended.m_bSlotStored,
+                 "the store refused it");
+}
+
+void CheckCloudSaveTimeout()
+{
+    Cloud& cloud = GetCloud();
+    PendingSave ended;
+    {
+        std::lock_guard<std::mutex> guard(cloud.saveLock);
+        if (!cloud.save.m_bActive || Now() - cloud.save.m_iStart < kCloudSaveTimeoutSeconds)
+            return;
+        ended = cloud.save;
+        cloud.save = PendingSave();
+    }
+    // Which write an answer belonged to is no longer certain: both keys go.
+    EndCloudSave(ended, false, true, true, "no answer from the store");
 }
 
 bool StartCloudListing()
@@ -308,6 +405,9 @@ void OnKeyListResult(const void* payload)
     SaveListQuery& query = GetCurrentQuery();
     query.m_Results.clear();
     const std::vector<std::string>& keys = client->keyList;
+    // Looked up in an ordered copy: a client need not answer its keys sorted.
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
     for (const SaveRequest& source : query.m_Sources)
     {
         std::string prefix;
@@ -318,7 +418,7 @@ void OnKeyListResult(const void* payload)
             uint32_t slot = 0;
             if (!StartsWith(key, prefix) || EndsWith(key, kMetaSuffix) || !ParseCloudSlotNumber(key, slot))
                 continue;
-            if (!std::binary_search(keys.begin(), keys.end(), key + kMetaSuffix))
+            if (!std::binary_search(sorted.begin(), sorted.end(), key + kMetaSuffix))
                 continue;
             SaveListEntry& entry = query.m_Results.emplace_back();
             entry.m_uiId = NewSaveListEntryId();
@@ -493,6 +593,8 @@ void SubscribeCloudListeners()
         &GetCloudListeners());
     Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataError, &CloudListeners::OnKeyError>(
         &GetCloudListeners());
+    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataTransferResult, &CloudListeners::OnKeyTransfer>(
+        &GetCloudListeners());
 }
 
 void UnsubscribeCloudListeners()
@@ -503,6 +605,8 @@ void UnsubscribeCloudListeners()
         Events::ListenerDelegate::Bind<&CloudListeners::OnKeyData>(&GetCloudListeners()));
     Events::Unsubscribe<LocalMachineEvent::OmbrelLiveKeyDataError>(
         Events::ListenerDelegate::Bind<&CloudListeners::OnKeyError>(&GetCloudListeners()));
+    Events::Unsubscribe<LocalMachineEvent::OmbrelLiveKeyDataTransferResult>(
+        Events::ListenerDelegate::Bind<&CloudListeners::OnKeyTransfer>(&GetCloudListeners()));
 }
 
 int32_t GetCloudState()

@@ -14,15 +14,23 @@ namespace GameCoreSerializer
 {
 constexpr uint32_t kMaxCloudSaves = 20;
 constexpr int64_t kCloudListingTimeoutSeconds = 60;
+constexpr int64_t kCloudSaveTimeoutSeconds = 60;
 
 // Prefix plus "_%02d" of the slot (the prefix alone for slot -1); false without a prefix.
 bool GetCloudSlotKey(const SaveRequest& request, std::string& out);
 // The decimal number of the key's trailing digits (0 without any); false for more than 9.
 bool ParseCloudSlotNumber(const std::string& key, uint32_t& slot);
 
-// 0 stored (both updates went out), 4 failed.
+// 1 when both updates went out, 4 failed (a metadata key already written is removed again).
+// The save is stored only when the store accepts both: their answers end the request
+// (CompleteSave) with 0, or with 4 after removing the keys the store took.
 int CloudSave(const uint8_t* data, uint64_t size, const char16_t* name, const SaveRequest& request,
               uint64_t headerSize);
+// Fails a cloud save whose answers have not all come within the timeout.
+void CheckCloudSaveTimeout();
+// Forgets a cloud save that waits (its late answers are ignored).
+void DropCloudSave();
+void OnKeyTransferResult(const void* payload);
 bool ChooseCloudSlot(std::string& keyOut, const char16_t* name, const SaveRequest& request);
 // Starts the listing of the current query; true when it has already finished (the caller
 // then finishes the query): a listing that cannot start ends at once with no entries.

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -92,12 +93,40 @@ void LogFileSet::Release()
         delete this;
 }
 
+namespace
+{
+// The name as the path it builds: '/' between segments, no empty or "." segment; false for
+// a name that is empty once cleaned or climbs out of the Logs folder with "..".
+bool CleanLogName(const char16_t* name, std::u16string& clean)
+{
+    clean.clear();
+    std::u16string segment;
+    for (const char16_t* at = name;; ++at)
+    {
+        if (*at == u'/' || *at == u'\\' || *at == 0)
+        {
+            if (segment == u"..")
+                return false;
+            if (!segment.empty() && segment != u".")
+                clean += (clean.empty() ? u"" : u"/") + segment;
+            segment.clear();
+            if (*at == 0)
+                break;
+        }
+        else
+            segment += *at;
+    }
+    return !clean.empty();
+}
+} // namespace
+
 bool LogFileSet::MakePath(const char16_t* fileName, FileSystem::PathBuffer& path) const
 {
-    if (!m_bHasLogsFolder || !fileName || !*fileName)
+    std::u16string clean;
+    if (!m_bHasLogsFolder || !fileName || !CleanLogName(fileName, clean))
         return false;
     path = m_LogsFolder;
-    return path.Append(fileName);
+    return path.Append(clean.c_str());
 }
 
 size_t LogFileSet::GetEntryCount() const
@@ -112,12 +141,19 @@ LogFileSet::Entry* LogFileSet::FindEntry(uint32_t id)
     return found == m_Entries.end() ? nullptr : &found->second;
 }
 
-LogFileSet::Entry* LogFileSet::FindEntryByName(const char16_t* fileName)
+// By the path the name builds, as the platform log sink keeps its files: "X.log" and
+// "./X.log" are one file, and two entries for it would each start it anew.
+LogFileSet::Entry* LogFileSet::FindEntryByPath(const char16_t* fileName)
 {
+    FileSystem::PathBuffer wanted;
+    const bool built = MakePath(fileName, wanted);
     for (auto& [id, entry] : m_Entries)
     {
         (void)id;
         if (entry.file->HasFileName(fileName))
+            return &entry;
+        FileSystem::PathBuffer path;
+        if (built && MakePath(entry.file->GetFileName(), path) && Platform::wcsicmp(path.c_str(), wanted.c_str()) == 0)
             return &entry;
     }
     return nullptr;
@@ -216,9 +252,10 @@ LogFile* LogFileSet::OpenFile(const char16_t* fileName, uint32_t flags, const ch
     {
         Platform::ScopedCriticalSection guard(m_MapLock);
         Entry* entry = FindEntry(id);
-        // A file configured under a fixed id keeps its one entry.
+        // A file configured under a fixed id, or opened under another spelling, keeps its one
+        // entry.
         if (!entry)
-            entry = FindEntryByName(fileName);
+            entry = FindEntryByPath(fileName);
         if (!entry)
         {
             entry = &AddEntry(id);

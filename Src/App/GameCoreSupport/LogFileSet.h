@@ -47,8 +47,9 @@ public:
 
     uint32_t GetReferenceCount() const { return m_uReferences.load(); }
     size_t GetEntryCount() const;
-    // The Logs folder joined with the name; false when there is no Logs folder (the
-    // documents folder was too long) or the result does not fit.
+    // The Logs folder joined with the name (separators made '/', empty and "." segments
+    // dropped); false when there is no Logs folder (the documents folder was too long), the
+    // name climbs out with "..", or the result does not fit.
     bool MakePath(const char16_t* fileName, FileSystem::PathBuffer& path) const;
 
 private:
@@ -65,7 +66,7 @@ private:
 
     // Callers hold m_MapLock.
     Entry* FindEntry(uint32_t id);
-    Entry* FindEntryByName(const char16_t* fileName);
+    Entry* FindEntryByPath(const char16_t* fileName);
     Entry& AddEntry(uint32_t id);
     static void StoreHeader(Entry& entry, const char* header);
     LogFile* OpenEntry(LogFile* file, const std::string& header);

@@ -471,8 +471,10 @@ TEST_P(HostileMachineTest, SaysWhatCannotBeUsedAndLeavesItAlone)
             filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
     }
     if (c.obstacle == Obstacle::kReadOnly)
+    {
         ASSERT_EQ(::mount("tmpfs", Product().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0)
             << std::strerror(errno);
+    }
 
     // A short run: the screenshot key at tick 5 when asked for, the session ends at tick 20.
     m_script = (m_home / "run.hostscript").string();
@@ -499,10 +501,14 @@ TEST_P(HostileMachineTest, SaysWhatCannotBeUsedAndLeavesItAlone)
     }
     EXPECT_EQ(ReadFile(plantedFile), planted);
     if (c.obstacle == Obstacle::kFolder)
+    {
         EXPECT_EQ(std::distance(fs::directory_iterator(Product() / c.where), fs::directory_iterator()), 1);
+    }
     // A run that ended in PreInit started nothing that writes.
     if (c.exitCode == 255)
+    {
         EXPECT_TRUE(m_trace.empty()) << m_trace.front();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -724,6 +730,8 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
     // The main menu's layout and script are shipped inside the content folders.
     const std::string uiLog = ReadFile(Logs() / "UserInterface.log");
     EXPECT_EQ(uiLog.find("refused"), std::string::npos) << uiLog;
+    // The console's layout ships with the program.
+    EXPECT_EQ(uiLog.find("the console stays inactive"), std::string::npos) << uiLog;
     EXPECT_EQ(ProfiledViewStates(Logs() / "Profile.csv"), c.viewStates);
     if (!c.savesTheGame)
     {
@@ -739,8 +747,15 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
     for (const auto& entry : fs::directory_iterator(saves))
         files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 2u);
-    // A whole game played without a single error or failure line in any log.
+    // A whole game played without a single error or failure line in any log, and without a
+    // text the shipped localization lacks.
     EXPECT_EQ(ErrorLines(Logs()), std::vector<std::string>{});
+    const std::string localization = ReadFile(Logs() / "Localization.log");
+    EXPECT_EQ(localization.find("no text for"), std::string::npos) << localization;
+    // The save is framed as the independent reader expects (a sync-flushed gameplay section).
+    EXPECT_EQ(RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/vlq6check.py") + " " +
+                        Quote((saves / "HeadlessRun.Vlq6Save").string())),
+              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,6 +27,7 @@
 #include "D3D12/D3D12Test.h"
 #include "Graphics/Renderer.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Contexts/ContextBase.h"
 #include "Window/Window.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
@@ -1449,9 +1450,11 @@ TEST(AppScenario, MainMenuLimitsFramesAndTheFrontEndIsTheOnlyRoot)
                 return false;
             Check(AppHost::GetTickInterval() == 14, "tick interval " + std::to_string(AppHost::GetTickInterval()));
             Check(app.GetMainMenuState()->GetContext() != nullptr, "no front-end context");
-            // The debug context stays a (hidden) root for the whole run.
-            Check(KilnUI::KilnUI_UIManager::GetGlobal()->GetRootContextCount() ==
-                      (App::DebugUI::GetContext() ? 2u : 1u),
+            // The debug context and the framework's console stay (hidden) roots for the whole run.
+            const KilnUI::DebugContext* console = KilnUI::KilnUI_UIManager::GetGlobal()->GetDebugContext();
+            const uint32_t roots = 1u + (App::DebugUI::GetContext() ? 1u : 0u) +
+                                   (console && console->IsInitialized() ? 1u : 0u);
+            Check(KilnUI::KilnUI_UIManager::GetGlobal()->GetRootContextCount() == roots,
                   "the init screen, start-up screen or subtitles are still roots");
             Check(Window::IsCursorVisible(), "cursor hidden");
             QueueClose();

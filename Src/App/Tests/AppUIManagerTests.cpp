@@ -75,7 +75,9 @@ struct LocalizationFixture
         connection = Database::CreateConnection(file, Database::kReadWrite | Database::kCreate, nullptr);
         EXPECT_NE(connection, nullptr);
         if (connection && sql)
+        {
             EXPECT_TRUE(connection->ExecuteScript(sql));
+        }
     }
     ~LocalizationFixture()
     {
@@ -294,7 +296,9 @@ TEST(AppUIManagerInput, ShortcutsToggleTheWholeUIAndOtherKeysReachTheBase)
         reached = 0;
         const bool taken = manager.ProcessInput(IS::Key(test.type, test.key, test.flags));
         if (test.consumed)
+        {
             EXPECT_TRUE(taken);
+        }
         EXPECT_EQ(reached, test.consumed ? 0 : 1);
         EXPECT_EQ(manager.IsHideAll(), test.hiddenAfter);
     }

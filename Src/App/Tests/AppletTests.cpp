@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,14 +30,6 @@ namespace fs = std::filesystem;
 namespace
 {
 const fs::path kArxContent = fs::path(AUREVANT_SOURCE_DIR) / "Data/Assets/ARX";
-
-std::string ReadFileText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 struct EventLog
 {

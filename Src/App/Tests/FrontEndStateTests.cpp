@@ -506,7 +506,9 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
         SCOPED_TRACE(transcript.str());
         s.check(run);
         if (std::string(s.name).rfind("a close request", 0) == 0)
+        {
             EXPECT_EQ(m_queued.confirmedCloses, 1);
+        }
         int unloads = CountIn(run.end, "AudioSoundbanks UnloadBankGroup");
         for (const Tick& t : run.ticks)
             unloads += CountIn(Joined(t.calls), "AudioSoundbanks UnloadBankGroup");

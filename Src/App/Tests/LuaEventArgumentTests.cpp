@@ -183,7 +183,9 @@ TEST_F(LuaEventArguments, EveryAppSignatureDeliversThePayloadTheScriptWrote)
         ASSERT_EQ(c.payload.size(), row->payloadSize) << "the script's payload is not the struct's size";
         signatures.insert(row->signature);
         if (subscribed.insert(c.event).second)
+        {
             ASSERT_TRUE(LuaSystem::RunString(thread, ("Events." + c.event + ".Add(Record)").c_str()));
+        }
 
         // Exactly the payload's bytes, so a read past them is caught.
         std::unique_ptr<uint8_t[]> payload(new uint8_t[c.payload.size() + (c.payload.empty() ? 1 : 0)]);

@@ -142,7 +142,6 @@ TEST_F(LuaEventDelivery, SubscriptionAppendsOneListenerPerObjectAndDeliversTheRe
     auto c = MakeContext();
     lua_State* ta = a->GetThread();
     lua_State* tb = b->GetThread();
-    lua_State* tc = c->GetThread();
 
     ASSERT_TRUE(LuaSystem::RunString(ta, "log = '' f = function(t, extra) log = log .. tostring(t) .. "
                                          "tostring(extra) .. ';' end Events.TurnBegin.Add(f)"));

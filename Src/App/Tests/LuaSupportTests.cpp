@@ -253,7 +253,9 @@ TEST(LuaSupport, ValuesAndKeysReadFromLua)
         uint32_t key = 0;
         EXPECT_EQ(LuaSupport::ReadKey(lua.state, 1, key), c.read) << c.chunk;
         if (c.read)
+        {
             EXPECT_EQ(key, c.key) << c.chunk;
+        }
     }
     // Only the registering reader makes the name known.
     Data::TypedVariantManager own;

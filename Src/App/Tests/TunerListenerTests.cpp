@@ -272,7 +272,9 @@ TEST_F(TlListenerFixture, ShutdownSaysClosingToTheConnectedPeer)
     EXPECT_EQ(client.received, TlFrame(0, 2, "") + TlFrame(8, -1, std::string("Closing", 8)));
 }
 
-TEST_F(TlListenerFixture, RemotePeersMustAuthenticateBeforeAnyCommand)
+// A token in the environment binds loopback peers too: another local user must not drive
+// the player's program.
+TEST_F(TlListenerFixture, WithATokenLoopbackPeersMustAuthenticateBeforeAnyCommand)
 {
     const std::string token = "0123456789abcdef";
     struct Case
@@ -287,7 +289,7 @@ TEST_F(TlListenerFixture, RemotePeersMustAuthenticateBeforeAnyCommand)
         {"wrong token", "AUTH:0123456789abcdeX", "", false},
         {"command first", "LSQ:", "", false},
     };
-    tuner.SetPolicyForTests(TunerPeerPolicy(token), true);
+    tuner.SetPolicyForTests(TunerPeerPolicy(token), false);
     Start(tuner);
     for (const Case& c : cases)
     {
@@ -811,7 +813,9 @@ TEST_F(TlLuaFixture, InspectionListsNamesTablesAndListsAndSurvivesRaisingScripts
     for (const TlMessage& message : TlSplit(client.received))
     {
         if (message.tag == 5)
+        {
             EXPECT_EQ(message.payload.substr(0, 7), "holder\0"s);
+        }
         noticed = noticed || (message.tag == -1 && message.payload.find("no text") != std::string::npos);
     }
     EXPECT_TRUE(noticed) << client.received;

@@ -84,7 +84,7 @@ uint32_t Address(const char* text)
     return ntohl(address.s_addr);
 }
 
-TEST(TunerPeerPolicy, LoopbackIsServedAndOthersNeedTheToken)
+TEST(TunerPeerPolicy, WithATokenEveryPeerNeedsItAndWithoutOneOnlyLoopbackIsServed)
 {
     const std::string token = "0123456789abcdef";
     const TunerPeerPolicy withToken(token);
@@ -98,7 +98,9 @@ TEST(TunerPeerPolicy, LoopbackIsServedAndOthersNeedTheToken)
     for (const Case& c : peers)
     {
         EXPECT_EQ(TunerPeerPolicy::IsLoopback(Address(c.address)), c.loopback) << c.address;
-        EXPECT_EQ(withToken.NeedsAuthentication(Address(c.address)), !c.loopback) << c.address;
+        EXPECT_TRUE(withToken.NeedsAuthentication(Address(c.address))) << c.address;
+        EXPECT_EQ(none.NeedsAuthentication(Address(c.address)), !c.loopback) << c.address;
+        EXPECT_EQ(shortToken.NeedsAuthentication(Address(c.address)), !c.loopback) << c.address;
     }
 
     struct Bind

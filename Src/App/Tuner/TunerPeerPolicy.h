@@ -1,9 +1,9 @@
 #pragma once
-// Who may drive the program through the remote tools. Loopback peers are served as they
-// are; another host is listened on only when a token of at least 16 characters is in the
-// environment (never on the command line or in an options file, which other users can
-// read), and a peer from outside loopback must then send "AUTH:<token>" before anything
-// else.
+// Who may drive the program through the remote tools. Without a token, loopback peers are
+// served as they are (so is any other local user of the machine). Another host is listened
+// on only when a token of at least 16 characters is in the environment (never on the
+// command line or in an options file, which other users can read); with the token set,
+// every peer, loopback included, must send "AUTH:<token>" before anything else.
 #include <cstdint>
 #include <string>
 
@@ -23,8 +23,8 @@ public:
     std::string BindHost(const std::string& requested, std::string& reason) const;
     // IPv4 address in host byte order.
     static bool IsLoopback(uint32_t address);
-    // A non-loopback peer must authenticate first.
-    bool NeedsAuthentication(uint32_t peerAddress) const { return !IsLoopback(peerAddress); }
+    // With a token every peer must authenticate first; without one, a non-loopback peer.
+    bool NeedsAuthentication(uint32_t peerAddress) const { return IsRemoteAllowed() || !IsLoopback(peerAddress); }
     // The request payload is exactly "AUTH:" and the token (compared in constant time).
     bool Authenticates(const char* payload, size_t length) const;
 

@@ -206,15 +206,15 @@ bool DragControl::ProcessInput(const InputStruct& input, const ZhqVector2& posit
             break;
         case kLButtonDown:
         case kLButtonDoubleClick:
-            down = (m_uFlags & ACCEPT_LEFT) ? LEFT_DOWN : 0;
+            down = (m_uFlags & ACCEPT_LEFT) ? uint32_t(LEFT_DOWN) : 0u;
             break;
         case kRButtonDown:
         case kRButtonDoubleClick:
-            down = (m_uFlags & ACCEPT_RIGHT) ? RIGHT_DOWN : 0;
+            down = (m_uFlags & ACCEPT_RIGHT) ? uint32_t(RIGHT_DOWN) : 0u;
             break;
         case kMButtonDown:
         case kMButtonDoubleClick:
-            down = (m_uFlags & ACCEPT_MIDDLE) ? MIDDLE_DOWN : 0;
+            down = (m_uFlags & ACCEPT_MIDDLE) ? uint32_t(MIDDLE_DOWN) : 0u;
             break;
         case kPointerUpdate:
         case kMouseMove:

@@ -85,9 +85,14 @@ int32_t CallbackFifth(Platform::ExceptionPointers*)
     return 0;
 }
 
+// The faulting address is read from a volatile, so the compiler does not see a write through
+// a constant it knows to be no object.
+volatile uintptr_t g_faultAddress = 0x10;
+volatile uintptr_t g_otherFaultAddress = 0x20;
+
 __attribute__((noinline)) void CrashWriteAddress()
 {
-    *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x10)) = 1;
+    *reinterpret_cast<volatile int*>(g_faultAddress) = 1;
 }
 
 __attribute__((noinline)) int CrashReadNull()
@@ -148,7 +153,7 @@ std::atomic<int> g_ready{0};
 
 __attribute__((noinline)) void CrashWriteOther()
 {
-    *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x20)) = 1;
+    *reinterpret_cast<volatile int*>(g_otherFaultAddress) = 1;
 }
 
 void* CrashTogether(void*)

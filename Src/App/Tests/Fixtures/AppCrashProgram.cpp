@@ -29,6 +29,9 @@ int main(int argc, char** argv)
     Platform::SetBugState(1, &AppHost::OnBugReport);
     if (GetDebugHelperForDLL()->AddCrashCallback(&App::Vlq6App::WriteCrashDumpWithReport) < 0)
         return 3;
-    *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x10)) = 1;
+    // Read from a volatile, so the compiler does not see a write through a constant it knows
+    // to be no object.
+    volatile uintptr_t address = 0x10;
+    *reinterpret_cast<volatile int*>(address) = 1;
     return 0;
 }

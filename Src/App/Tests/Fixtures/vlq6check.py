@@ -2,6 +2,7 @@
 """Independent checker of a saved game's game-state stream ("VLQ6").
 
     vlq6check.py FILE [--header-only] [--save-time N] [--state FILE]
+    vlq6check.py FILE --rewrite-gameplay OUT
     vlq6check.py --keys FILE
 
 --keys checks the program's header-key table, one "name key" line per row ("-" for a key
@@ -15,13 +16,16 @@ Layout (little-endian, no gaps):
   "VLQ6", u32 header version 1, header map
   u32 configuration version 2, u32 inner version 1, configuration root map
   user configuration: u32 version 1, map, u32 count N, N x (u32 id, map)
-  gameplay state: chunks {u32 L (1..65536), L bytes}, together one finished zlib stream
+  gameplay state: chunks {u32 L <= 65536, L bytes}, every one but the last full, the last
+    shorter; together one zlib stream at the default level ended with a sync flush: no
+    final block, no Adler-32, its last bytes 00 00 FF FF
   u32 audio version 2, block A {u32 C, u32 R, R*C*4 bytes}, block B {u32 E, E*9 bytes},
     block C {u32 4, 1 byte, u64, 1 byte, u32}
   u32 application-data version 1, u32 version 1, u32 count M,
     M x (u32 name length, name, map)
 With --header-only the file is a cloud metadata block: magic, header version, header map and
-nothing after it.
+nothing after it. --rewrite-gameplay writes OUT: FILE with its gameplay state (either a
+sync-flushed or an older, finished zlib stream) compressed again as described above.
 """
 import os
 import re
@@ -34,6 +38,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import variant_oracle  # noqa: E402  (the shared map reader)
 
 FAILURES = []
+SECTIONS = {}
 
 BOOL, INT32, UINT32, TEXT, WIDE, LIST, INT64 = 1, 2, 3, 5, 6, 11, 20
 
@@ -113,7 +118,7 @@ def u32(r):
     return r.take("<I")[0]
 
 
-def check_stream(data, header_only, save_time, state):
+def check_stream(data, header_only, save_time, state, older_allowed=False):
     r = variant_oracle.Reader(data)
     if r.raw(4) != b"VLQ6":
         fail("magic is not VLQ6")
@@ -138,23 +143,34 @@ def check_stream(data, header_only, save_time, state):
         u32(r)
         variant_oracle.read_map(r)
 
+    gameplay_start = r.pos
     inflater = zlib.decompressobj()
-    compressed = b""
+    chunks = []
     state_bytes = b""
     while not inflater.eof:
         length = u32(r)
-        if not 1 <= length <= 65536:
+        if length > 65536:
             fail("chunk length %d at offset %d" % (length, r.pos - 4))
             return
-        chunk = r.raw(length)
-        compressed += chunk[:2] if not compressed else b""
-        state_bytes += inflater.decompress(chunk)
+        chunks.append(r.raw(length))
+        state_bytes += inflater.decompress(chunks[-1])
+        if length < 65536:
+            break
+    gameplay_end = r.pos
+    compressed = b"".join(chunks)
+    if not chunks[0]:
+        fail("the first gameplay chunk is empty")
     if inflater.unused_data:
         fail("%d bytes follow the zlib end" % len(inflater.unused_data))
     if compressed[:2] != b"\x78\x9c":
         fail("the gameplay state does not start 78 9C")
+    if inflater.eof and not older_allowed:
+        fail("the gameplay state is a finished zlib stream (final block, Adler-32)")
+    if not inflater.eof and not compressed.endswith(b"\x00\x00\xff\xff"):
+        fail("the gameplay state does not end with the sync-flush marker")
     if state is not None and state_bytes != state:
         fail("the gameplay state differs from the library's (%d bytes, expected %d)" % (len(state_bytes), len(state)))
+    SECTIONS["gameplay"] = (gameplay_start, gameplay_end, state_bytes)
 
     if u32(r) != 2:
         fail("audio version is not 2")
@@ -199,6 +215,16 @@ def check_keys(path):
         fail("%d keys, expected %d" % (seen, len(HEADER_KEYS) + 3))
 
 
+def frame_gameplay(state_bytes):
+    """The gameplay section as a writer of the layout above makes it."""
+    compressor = zlib.compressobj()
+    packed = compressor.compress(state_bytes) + compressor.flush(zlib.Z_SYNC_FLUSH)
+    pieces = [packed[pos:pos + 65536] for pos in range(0, len(packed), 65536)]
+    if len(pieces[-1]) == 65536:
+        pieces.append(b"")
+    return b"".join(struct.pack("<I", len(piece)) + piece for piece in pieces)
+
+
 def main(argv):
     if argv[1] == "--keys":
         check_keys(argv[2])
@@ -215,8 +241,13 @@ def main(argv):
             state = f.read()
     with open(path, "rb") as f:
         data = f.read()
+    rewrite = argv[argv.index("--rewrite-gameplay") + 1] if "--rewrite-gameplay" in argv else None
     try:
-        check_stream(data, header_only, save_time, state)
+        check_stream(data, header_only, save_time, state, older_allowed=rewrite is not None)
+        if rewrite and not FAILURES:
+            start, end, state_bytes = SECTIONS["gameplay"]
+            with open(rewrite, "wb") as f:
+                f.write(data[:start] + frame_gameplay(state_bytes) + data[end:])
     except (ValueError, struct.error, UnicodeDecodeError, zlib.error) as error:
         fail("the stream does not parse: %s" % error)
     for message in FAILURES:

@@ -2,7 +2,9 @@
 // (driven here through the sample library, which gets the object from host services).
 #include "GameCoreTestSupport.h"
 
+#include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/ContextInstallation.h"
@@ -257,9 +259,10 @@ TEST_F(GameplayScriptSystemTest, ContextsFilesAndStacks)
     ASSERT_TRUE(m_pScripts->LoadFile(second, probe.c_str()));
     EXPECT_EQ(Global(second, "Seen"), "Twin table 1000");
 
-    // Destroyed (with host services, after the last library unload): its contexts go with it
-    // and the next one starts empty.
-    GameCoreScriptSystem::DestroyInstance();
+    // Destroyed with host services when the library is unloaded: the library's contexts go
+    // with it and the next library's system starts empty.
+    GameCoreController::Get()->ClearGameContext();
+    ASSERT_TRUE(GameCore::UnloadGameplayDll());
     EXPECT_EQ(GameCoreScriptSystem::Get()->GetContextCount(), 0u);
 }
 

@@ -97,7 +97,9 @@ TEST_F(HostAchievementsTest, EveryPositionForwardsAndTheTunerBlocksRecordChanges
     for (int round = 0; round < 3; ++round)
     {
         if (round > 0)
+        {
             ASSERT_TRUE(m_pApp->SetupAchievements());
+        }
         Tuner2Listener::SetTunerActive(round == 1);
         for (const AchievementCall& c : calls)
         {

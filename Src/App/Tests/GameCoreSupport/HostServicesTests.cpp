@@ -217,18 +217,20 @@ TEST_F(HostServicesTest, TheGameplayDatabaseUriIsTheCurrentOne)
 
 namespace
 {
-TEST_F(HostServicesTest, ReloadsHandTheSameObjectAndUnloadsGiveTheirReferencesBack)
+// Each loaded library has its own services: the unload destroys them.
+TEST_F(HostServicesTest, EachLoadedLibraryHasItsOwnServicesAndTheUnloadEndsThem)
 {
-    GameCoreHostServices* host = GameCoreHostServices::Get();
     for (int round = 0; round < 3; ++round)
     {
+        SCOPED_TRACE(round);
         // The loading sequence of the content side: the new context takes one reference.
-        ASSERT_NE(LoadSample(), nullptr) << round;
-        EXPECT_EQ(GameCoreHostServices::Get(), host) << round;
-        EXPECT_EQ(host->GetReferenceCount(), 2u) << round;
+        ASSERT_NE(LoadSample(), nullptr);
+        GameCoreHostServices* host = GameCoreHostServices::Get();
+        EXPECT_EQ(host->GetReferenceCount(), 2u);
         GameCoreController::Get()->ClearGameContext();
         GameCore::UnloadGameplayDll();
-        EXPECT_EQ(host->GetReferenceCount(), 1u) << round;
+        // A fresh object, holding no reference of the old library.
+        EXPECT_EQ(GameCoreHostServices::Get()->GetReferenceCount(), 1u);
     }
 }
 } // namespace

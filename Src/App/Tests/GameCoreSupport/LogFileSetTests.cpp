@@ -101,6 +101,29 @@ TEST_F(LogFileSetTest, NamesDifferingInCaseAndFixedIdsShareOneFile)
     EXPECT_EQ(m_pSet->GetEntryCount(), 2u);
 }
 
+// Spellings of one path are one entry, so no second create-always open wipes the first.
+TEST_F(LogFileSetTest, SpellingsOfOnePathShareOneFile)
+{
+    LogFile* first = m_pSet->OpenFile(u"Spelled.log", 0, nullptr);
+    ASSERT_NE(first, nullptr);
+    first->Printf("first line");
+    for (const char16_t* spelling : {u"./Spelled.log", u".\\Spelled.log", u"/spelled.LOG", u"././/Spelled.log"})
+    {
+        SCOPED_TRACE(std::string(spelling, spelling + std::char_traits<char16_t>::length(spelling)));
+        EXPECT_EQ(m_pSet->OpenFile(spelling, 0, nullptr), first);
+    }
+    first->Printf("second line");
+    EXPECT_EQ(ReadLog("Spelled.log"), "first line\nsecond line\n");
+    EXPECT_EQ(m_pSet->OpenFile(u"Sub/./Deep.log", 0, nullptr), m_pSet->OpenFile(u"Sub//Deep.log", 0, nullptr));
+
+    // A name that climbs out of the Logs folder opens nothing.
+    LogFile* outside = m_pSet->OpenFile(u"../Outside.log", 0, nullptr);
+    ASSERT_NE(outside, nullptr);
+    outside->Printf("never written");
+    EXPECT_FALSE(outside->IsOpen());
+    EXPECT_FALSE(fs::exists(LogsFolder() + "/../Outside.log"));
+}
+
 TEST_F(LogFileSetTest, DisabledSetOrFileWritesNothing)
 {
     LogFile* file = m_pSet->OpenFile(u"Quiet.log", 0, nullptr);

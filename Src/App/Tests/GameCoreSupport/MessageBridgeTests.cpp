@@ -547,10 +547,14 @@ TEST_F(MessageBridgeTest, MapHoldsEveryKindOnceAndRebuildsTheSame)
         listed.insert(entry.first);
     for (uint32_t type : {0u, 1u, 0xFFFFFFFFu, before.front().first - 1, before.back().first + 1})
         if (!listed.count(type))
+        {
             EXPECT_EQ(GameCore::FindMessageHandlerRow(type), -1) << std::hex << type;
+        }
     for (const auto& entry : before)
         if (!listed.count(entry.first ^ 0x80000000u))
+        {
             EXPECT_EQ(GameCore::FindMessageHandlerRow(entry.first ^ 0x80000000u), -1);
+        }
     std::set<std::pair<int, uint32_t>> events;
     for (uint32_t i = 0; i < GameCore::GetMessageKindCount(); ++i)
         events.insert({int(GameCore::GetMessageKind(i).m_eSystem), GameCore::GetMessageKind(i).m_uEvent});

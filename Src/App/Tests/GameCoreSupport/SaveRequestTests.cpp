@@ -17,7 +17,9 @@
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "DataVariant/Data_TypedVariantMap.h"
+#include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Events/Queues/GameCoreEventQueue.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/Utf.h"
 
@@ -228,6 +230,34 @@ TEST_F(SaveRequestTest, QuickSaveIsStoredCheckedAndLoadedBack)
     EXPECT_EQ(ReadAll(file), saved);
 }
 
+// A load without a game view ends the game itself: the game's unpublished events are
+// dropped, what the other systems queued still arrives.
+TEST_F(SaveRequestTest, LoadWithoutAGameViewDropsTheEndedGamesEvents)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    struct Heard
+    {
+        int turnBegins = 0;
+        void OnTurnBegin(const void*) { ++turnBegins; }
+    } heard;
+    Events::Subscribe<GameCoreEvent::TurnBegin, &Heard::OnTurnBegin>(&heard);
+    {
+        GameCoreEventQueue::Posted<GameCoreEvent::TurnBegin> posted(g_EventSystemGameCore.m_Queue, {});
+        ASSERT_TRUE(posted);
+    }
+    if (auto saved = Events::Queue<SerialEvent::SaveComplete>())
+        saved->m_iResult = 9;
+    ASSERT_NE(g_EventSystemGameCore.m_Queue.WriteBuffer().m_uSize, 0u);
+
+    ASSERT_TRUE(GS::RequestLoad(u"Anything", Local(SAVE_TYPE_SINGLE_PLAYER, 0), nullptr));
+    EXPECT_EQ(g_EventSystemGameCore.m_Queue.WriteBuffer().m_uSize, 0u);
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(heard.turnBegins, 0);
+    EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 9, 0, 0}, {35, 0, 0, 0}}));
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(Events::ListenerDelegate::Bind<&Heard::OnTurnBegin>(&heard));
+    GS::Reset();
+}
+
 TEST_F(SaveRequestTest, RequestsAreFiledOnceAndRefusedWithoutWhatTheyNeed)
 {
     // No library: a save has nothing to write, finishes with 4 and frees the serializer.
@@ -378,7 +408,9 @@ TEST_F(SaveRequestTest, LuaRequestTables)
         EXPECT_EQ(request.m_uiOptions, c.expected.m_uiOptions) << c.table;
         EXPECT_EQ(request.m_iSlot, c.expected.m_iSlot) << c.table;
         if (c.name)
+        {
             EXPECT_EQ(std::u16string(name), c.name);
+        }
     }
     lua_close(state);
 }
@@ -761,8 +793,11 @@ TEST_F(SaveListTest, CloudSaveWaitsForTheListingWithReasonFour)
     ASSERT_EQ(g_Finished.size(), 1u);
     EXPECT_TRUE(g_Finished[0].files.empty());
     EXPECT_EQ(GS::Update(), 1u);
-    EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 0, 1, 0}}));
+    // Saved once the store has answered both writes.
+    EXPECT_TRUE(m_pRecorder->Take().empty());
     client->Update();
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 0, 1, 0}}));
     EXPECT_TRUE(fs::exists(m_Home + "/keyvalue/V6GAME_SINGLE_00"));
     size_t waiting = 0;
     for (const std::string& line : log.Lines())
@@ -907,8 +942,9 @@ protected:
     void SaveMyGame()
     {
         ASSERT_TRUE(GS::RequestSave(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER), nullptr));
-        ASSERT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 0, 1, 0}}));
+        ASSERT_TRUE(m_pRecorder->Take().empty()); // complete on the store's answers
         Frames(1);
+        ASSERT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 0, 1, 0}}));
     }
 
     AppOmbrelLiveClient* m_pClient = nullptr;
@@ -967,7 +1003,9 @@ TEST_F(CloudSaveTest, SlotChoiceFollowsTheSnapshot)
         const std::string expected = c.expected ? c.expected : "";
         EXPECT_EQ(chosen, c.expected != nullptr) << expected;
         if (chosen)
+        {
             EXPECT_EQ(key, expected);
+        }
     }
     GS::SetSaveListSnapshotForTests({});
 }
@@ -1153,17 +1191,93 @@ TEST_F(CloudSaveTest, RefusedUpdatesFailTheSave)
     Frames(1);
     EXPECT_FALSE(fs::exists(m_Root));
 
-    // The metadata goes out, the slot is refused: the lone metadata key is never listed.
+    // The metadata goes out, the slot is refused: the metadata key is taken back.
     m_pClient->RefuseRequestForTests(1);
     ASSERT_TRUE(GS::RequestSave(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER), nullptr));
     EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 4, 1, 0}}));
     Frames(1);
-    EXPECT_TRUE(fs::exists(m_Root + "/V6GAME_SINGLE_00_META"));
+    EXPECT_FALSE(fs::exists(m_Root + "/V6GAME_SINGLE_00_META"));
     EXPECT_FALSE(fs::exists(m_Root + "/V6GAME_SINGLE_00"));
     const SaveListQuery* query = List(22);
     ASSERT_NE(query, nullptr);
     EXPECT_TRUE(query->m_Results.empty());
     EXPECT_EQ(GS::GetCloudState(), 0);
+}
+
+int64_t g_CloudNow = 1000;
+int64_t CloudNow()
+{
+    return g_CloudNow;
+}
+
+// Both writes go out; the store's answers decide: a refusal fails the save (SaveComplete
+// carries 4), is logged once and leaves neither key behind.
+TEST_F(CloudSaveTest, TheStoresAnswersCompleteTheSave)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    GS::SetCloudClockForTests(&CloudNow);
+    struct Case
+    {
+        const char* name;
+        void (*arrange)(AppOmbrelLiveClient&, const std::string& root);
+        int frames; // client frames before the clock moves on 60 s
+        int result;
+    };
+    const Case cases[] = {
+        {"both stored", [](AppOmbrelLiveClient&, const std::string&) {}, 1, 0},
+        {"the store refuses the metadata",
+         [](AppOmbrelLiveClient& client, const std::string&) { client.FailNextAnswerForTests(); }, 1, 4},
+        // A folder where the slot's file would go: the slot's write fails.
+        {"the store refuses the slot",
+         [](AppOmbrelLiveClient&, const std::string& root) { fs::create_directories(root + "/V6GAME_SINGLE_00"); },
+         1, 4},
+        {"an answer never comes",
+         [](AppOmbrelLiveClient& client, const std::string&) { client.DropNextAnswerForTests(); }, 1, 4},
+        {"no answer at all", [](AppOmbrelLiveClient&, const std::string&) {}, 0, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_Root);
+        GameCoreTest::SinkCapture log(u"net_connection_debug.log");
+        c.arrange(*m_pClient, m_Root);
+        ASSERT_TRUE(GS::RequestSave(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER), nullptr));
+        EXPECT_TRUE(m_pRecorder->Take().empty());
+        Frames(c.frames);
+        g_CloudNow += GS::kCloudSaveTimeoutSeconds;
+        GS::Update();
+        Frames(1); // the removals
+        EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, c.result, 1, 0}}));
+        EXPECT_EQ(GS::GetLastResult(), uint32_t(c.result));
+        EXPECT_EQ(fs::is_regular_file(m_Root + "/V6GAME_SINGLE_00_META"), c.result == 0);
+        EXPECT_EQ(fs::is_regular_file(m_Root + "/V6GAME_SINGLE_00"), c.result == 0);
+        size_t failures = 0;
+        for (const std::string& line : log.Lines())
+            failures += line.find(" Serialization, cloud save of V6GAME_SINGLE_00 failed: ") != std::string::npos;
+        EXPECT_EQ(failures, c.result == 0 ? 0u : 1u);
+    }
+}
+
+// The listing looks the metadata keys up itself: a client may answer its keys in any order.
+TEST_F(CloudSaveTest, ListingNeedsNoSortedKeyList)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    SaveMyGame();
+    Put("V6GAME_SINGLE_01", Value("V6GAME_SINGLE_00"));
+    Put("V6GAME_SINGLE_01_META", Value("V6GAME_SINGLE_00_META"));
+    GS::QueueSaveListQuery({Cloud(SAVE_TYPE_SINGLE_PLAYER)}, &OnListed, nullptr, 50);
+    Run();
+    ASSERT_EQ(GS::GetCloudState(), 1);
+    m_pClient->keyList = {"V6GAME_SINGLE_01_META", "V6GAME_SINGLE_00_META", "V6GAME_SINGLE_01", "V6GAME_SINGLE_00"};
+    LocalMachineEvent::KeyListResultData listed{1, 0};
+    GS::OnKeyListResult(&listed);
+    Frames();
+    ASSERT_EQ(g_Finished.size(), 1u);
+    const SaveListQuery* query = GS::GetNewestQuery();
+    ASSERT_NE(query, nullptr);
+    ASSERT_EQ(query->m_Results.size(), 2u);
+    EXPECT_EQ(query->m_Results[0].m_Path, u"V6GAME_SINGLE_01");
+    EXPECT_EQ(query->m_Results[1].m_Path, u"V6GAME_SINGLE_00");
 }
 
 TEST_F(CloudSaveTest, ListingSkipsBrokenSlotsAndNeverBlocks)
@@ -1228,12 +1342,6 @@ TEST_F(CloudSaveTest, ListingSkipsBrokenSlotsAndNeverBlocks)
         EXPECT_TRUE(g_Finished[0].files.empty());
         EXPECT_EQ(g_Finished[1].id, 32u);
     }
-}
-
-int64_t g_CloudNow = 1000;
-int64_t CloudNow()
-{
-    return g_CloudNow;
 }
 
 TEST_F(CloudSaveTest, LostAndFailedAnswersEndTheWait)

@@ -96,6 +96,64 @@ void WriteFile(const std::string& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+Bytes ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The gameplay section from start to end compressed again with the given zlib ending
+// (Z_FINISH: the older form with a final block and Adler-32), in full chunks and a last one.
+// Returns the section's new end.
+size_t Reframe(Bytes& bytes, size_t start, size_t end, int ending)
+{
+    Bytes packed;
+    for (size_t at = start; at < end;)
+    {
+        const uint32_t length = GetU32(bytes, at);
+        packed.insert(packed.end(), bytes.begin() + long(at + 4), bytes.begin() + long(at + 4 + length));
+        at += 4 + length;
+    }
+    Bytes plain(1u << 24);
+    z_stream in{};
+    inflateInit(&in);
+    in.next_in = packed.data();
+    in.avail_in = uInt(packed.size());
+    in.next_out = plain.data();
+    in.avail_out = uInt(plain.size());
+    inflate(&in, Z_SYNC_FLUSH);
+    plain.resize(plain.size() - in.avail_out);
+    inflateEnd(&in);
+
+    uLongf bound = compressBound(uLong(plain.size())) + 64;
+    Bytes again(bound);
+    z_stream out{};
+    deflateInit(&out, Z_DEFAULT_COMPRESSION);
+    out.next_in = plain.data();
+    out.avail_in = uInt(plain.size());
+    out.next_out = again.data();
+    out.avail_out = uInt(again.size());
+    deflate(&out, ending);
+    again.resize(again.size() - out.avail_out);
+    deflateEnd(&out);
+
+    Bytes section;
+    for (size_t at = 0; at < again.size() || (ending != Z_FINISH && at == again.size() && at % 65536 == 0);)
+    {
+        const size_t n = std::min<size_t>(65536, again.size() - at);
+        Bytes length(4);
+        PutU32(length, 0, uint32_t(n));
+        section.insert(section.end(), length.begin(), length.end());
+        section.insert(section.end(), again.begin() + long(at), again.begin() + long(at + n));
+        at += n;
+        if (n == 0)
+            break;
+    }
+    bytes.erase(bytes.begin() + long(start), bytes.begin() + long(end));
+    bytes.insert(bytes.begin() + long(start), section.begin(), section.end());
+    return start + section.size();
+}
+
 // Collects what the library writes, to compare with what the stream carries.
 class Collector final : public GameCore::IStateOutput
 {
@@ -269,6 +327,33 @@ TEST_F(SaveStreamTest, RoundTripMatchesTheIndependentChecker)
     EXPECT_EQ(MusicState::Get().m_KnownAurevants.size(), 2u);
 }
 
+// The gameplay section as the layout gives it, built by Python from an older save's finished
+// section: it loads, and it is what this program writes itself.
+TEST_F(SaveStreamTest, SaveFramedByAnIndependentWriterLoads)
+{
+    setenv("AUREVANT_SAMPLE_STATE_BYTES", "200000", 1);
+    setenv("AUREVANT_SAMPLE_STATE_RANDOM", "150000", 1);
+    StartSmallGame();
+    const Saved saved = Save();
+    ASSERT_GT(GetU32(saved.bytes, saved.gameplayStart), 0u);
+    EXPECT_EQ(GetU32(saved.bytes, saved.gameplayStart), 65536u) << "several chunks";
+    EXPECT_EQ(GetU32(saved.bytes, saved.gameplayEnd - 4), 0xFFFF0000u) << "ends with 00 00 FF FF";
+
+    Bytes older = saved.bytes;
+    Reframe(older, saved.gameplayStart, saved.gameplayEnd, Z_FINISH);
+    const std::string input = m_Home + "/older.Vlq6Save";
+    const std::string output = m_Home + "/framed.Vlq6Save";
+    WriteFile(input, older);
+    ASSERT_EQ(GameCoreTest::RunPython(Checker() + " " + GameCoreTest::Quote(input) + " --rewrite-gameplay " +
+                                      GameCoreTest::Quote(output)),
+              0);
+    const Bytes framed = ReadFileBytes(output);
+    EXPECT_EQ(framed, saved.bytes);
+    const int32_t matches = Stats(m_pContext)->stateMatches.load();
+    EXPECT_EQ(Load(framed), 0);
+    EXPECT_EQ(Stats(m_pContext)->stateMatches.load(), matches + 1);
+}
+
 // Streams made from a valid one by hand; a failing case changes nothing and never reaches
 // the library.
 TEST_F(SaveStreamTest, ReaderAnswersEachKindOfStream)
@@ -323,27 +408,17 @@ TEST_F(SaveStreamTest, ReaderAnswersEachKindOfStream)
          0},
         {"chunk length 70000", [](Bytes& b, const Saved& s) { PutU32(b, s.gameplayStart, 70000); }, 5},
         {"empty chunk", [](Bytes& b, const Saved& s) { PutU32(b, s.gameplayStart, 0); }, 5},
-        {"bad Adler-32", [](Bytes& b, const Saved& s) { b[s.gameplayEnd - 1] ^= 0x01; }, 5},
-        {"sync-flushed section",
+        {"finished section of an older save",
+         [](Bytes& b, const Saved& s) { Reframe(b, s.gameplayStart, s.gameplayEnd, Z_FINISH); }, 0},
+        {"finished section, bad Adler-32",
+         [](Bytes& b, const Saved& s) { b[Reframe(b, s.gameplayStart, s.gameplayEnd, Z_FINISH) - 1] ^= 0x01; },
+         5},
+        {"sync-flush marker damaged", [](Bytes& b, const Saved& s) { b[s.gameplayEnd - 1] ^= 0x01; }, 5},
+        {"section cut inside a block, chunk length true",
          [](Bytes& b, const Saved& s)
          {
-             // The same kind of data, flushed but never finished.
-             Bytes plain(4096, 'x');
-             z_stream z{};
-             deflateInit(&z, Z_DEFAULT_COMPRESSION);
-             Bytes packed(8192);
-             z.next_in = plain.data();
-             z.avail_in = uInt(plain.size());
-             z.next_out = packed.data();
-             z.avail_out = uInt(packed.size());
-             deflate(&z, Z_SYNC_FLUSH);
-             packed.resize(packed.size() - z.avail_out);
-             deflateEnd(&z);
-             Bytes chunk(4);
-             PutU32(chunk, 0, uint32_t(packed.size()));
-             chunk.insert(chunk.end(), packed.begin(), packed.end());
-             b.erase(b.begin() + long(s.gameplayStart), b.begin() + long(s.gameplayEnd));
-             b.insert(b.begin() + long(s.gameplayStart), chunk.begin(), chunk.end());
+             b.erase(b.begin() + long(s.gameplayEnd - 6), b.begin() + long(s.gameplayEnd));
+             PutU32(b, s.gameplayStart, GetU32(b, s.gameplayStart) - 6);
          },
          5},
         {"application-data version 2", [](Bytes& b, const Saved& s) { PutU32(b, s.audioEnd, 2); }, 2},
@@ -385,35 +460,43 @@ TEST_F(SaveStreamTest, DamagedStreamsAreRefusedWhole)
         ASSERT_EQ(GS::CheckStream(stream).m_iResult, expected) << "prefix " << size;
     }
 
-    // Every bit of the structural words (magic, versions that are checked, counts) and of
-    // the gameplay section.
+    // Every bit of the structural words (magic, versions that are checked, counts, the
+    // gameplay chunk's length and its sync-flush marker). A sync-flushed section carries no
+    // checksum, so its deflate data is swept in the older, finished form, whose Adler-32
+    // catches every flip.
+    Bytes finished = saved.bytes;
+    const size_t finishedEnd = Reframe(finished, saved.gameplayStart, saved.gameplayEnd, Z_FINISH);
     struct Span
     {
+        const Bytes* bytes;
         size_t at;
         size_t width;
     };
-    std::vector<Span> spans = {{0, 4},
-                               {saved.headerEnd, 4},
-                               {saved.userStart, 4},
-                               {saved.gameplayEnd, 4},
-                               {saved.gameplayEnd + 12, 4},
-                               {saved.audioEnd, 4},
-                               {saved.audioEnd + 4, 4},
-                               {saved.gameplayStart, saved.gameplayEnd - saved.gameplayStart}};
+    std::vector<Span> spans = {{&saved.bytes, 0, 4},
+                               {&saved.bytes, saved.headerEnd, 4},
+                               {&saved.bytes, saved.userStart, 4},
+                               {&saved.bytes, saved.gameplayStart, 4},
+                               {&saved.bytes, saved.gameplayEnd - 4, 4},
+                               {&saved.bytes, saved.gameplayEnd, 4},
+                               {&saved.bytes, saved.gameplayEnd + 12, 4},
+                               {&saved.bytes, saved.audioEnd, 4},
+                               {&saved.bytes, saved.audioEnd + 4, 4},
+                               {&finished, saved.gameplayStart, finishedEnd - saved.gameplayStart}};
     for (const Span& span : spans)
     {
         for (size_t bit = 0; bit < 8 * span.width; ++bit)
         {
-            if (span.at == saved.userStart && bit == 0)
+            if (span.bytes == &saved.bytes && span.at == saved.userStart && bit == 0)
                 continue; // user block version 0 is an older block, read the same way
-            if (span.at + bit / 8 == saved.gameplayEnd - 5)
+            if (span.bytes == &finished && span.at + bit / 8 == finishedEnd - 5)
                 continue; // the last deflate byte: its bits after the end code carry nothing
-            Bytes bytes = saved.bytes;
+            Bytes bytes = *span.bytes;
             bytes[span.at + bit / 8] ^= uint8_t(1u << (bit % 8));
             Serialization::PackageMemoryStream stream(bytes.data(), bytes.size());
             const int result = GS::CheckStream(stream).m_iResult;
             ASSERT_TRUE(result == 2 || result == 5 || result == 7)
-                << "offset " << span.at + bit / 8 << " bit " << bit;
+                << (span.bytes == &finished ? "finished, " : "") << "offset " << span.at + bit / 8 << " bit "
+                << bit;
         }
     }
     EXPECT_EQ(LiveState(), before);

@@ -398,7 +398,9 @@ TEST_F(WorldBuilderMapTest, DamagedMapsLoadAsFarAsTheyRead)
         const std::map<uint32_t, std::string> after = LiveEntries();
         for (const auto& [key, text] : before)
             if (std::find(std::begin(imported), std::end(imported), key) == std::end(imported))
+            {
                 EXPECT_EQ(after.at(key), text) << i << " " << key;
+            }
     }
     EXPECT_EQ(FileBytes(save), "a saved game");
     EXPECT_EQ(Database::Test::GetOpenConnectionCount(), 0);
@@ -425,7 +427,9 @@ TEST(WorldBuilderMapKeys, LeadingHexadecimalDigits)
         uint32_t key = 0;
         EXPECT_EQ(GS::ParseMapConfigurationKey(c.text, key), c.parsed) << c.text;
         if (c.parsed)
+        {
             EXPECT_EQ(key, c.key) << c.text;
+        }
     }
     uint32_t key = 0;
     EXPECT_FALSE(GS::ParseMapConfigurationKey(nullptr, key));

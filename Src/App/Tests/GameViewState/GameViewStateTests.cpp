@@ -341,7 +341,9 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
         request.m_iType = SAVE_TYPE_SINGLE_PLAYER;
         request.m_iLocation = SAVE_LOCATION_LOCAL_STORAGE;
         if (c.loadRequest)
+        {
             ASSERT_TRUE(GameCoreSerializer::RequestLoad(u"Elsewhere", request, nullptr));
+        }
         Platform::StandInTrace::Take();
         App::GameViewFrameInfo frame{};
         frame.frameTime = 0.25f;

@@ -404,7 +404,9 @@ TEST_F(GameContentTest, MissingModsAndTheirSubscriptionIds)
         {
             EXPECT_EQ(store->started.size(), 1u);
             if (!store->started.empty())
+            {
                 EXPECT_EQ(std::to_string(store->started[0]), c.id);
+            }
             EXPECT_EQ(run.flags & Result::kDownloadsPending, Result::kDownloadsPending);
         }
         else
@@ -613,7 +615,9 @@ TEST_F(GameContentTest, MissingWorkshopModIsDownloadedDiscoveredAndApplied)
         m_pModding->OnAppUpdate(&frame);
         EventSystem_Serial::Publish();
         if (m_Events.heard.size() > before)
+        {
             EXPECT_EQ(m_Events.heard.back(), expectedStatus.back());
+        }
     }
     EXPECT_FALSE(m_Events.heard.empty()); // a status was posted while it came down
     EXPECT_EQ(CountText("SteamCallback - DownloadItemResult_t - Result: 1, FileId: 76561198000000042"), 1u);
@@ -659,5 +663,85 @@ TEST_F(GameContentTest, ModFoldersBecomeModRootsOfTheUserInterface)
     };
     for (const Case& c : cases)
         EXPECT_EQ(manager.IsInsideModRoots(Platform::Utf8ToUtf16(c.path.string()).c_str()), c.inside) << c.path;
+}
+
+// Every handler that takes mod paths, given one that leaves the mod's folder: the path is
+// warned about once (when the mod is loaded), counts as a file that does not resolve, and the
+// rest of the mod applies.
+TEST_F(GameContentTest, PathsLeavingTheModFolderCountAsUnresolvedFiles)
+{
+    struct Case
+    {
+        const char* section; // "Components" or "Settings"
+        const char* type;
+        const char* path;
+        const char* inside; // extra items and properties of the part
+    };
+    const Case cases[] = {
+        {"Components", "GameplayScripts", "../../escape.lua", ""},
+        {"Components", "UpdateDatabase", "../../escape.sql", "<File>Data/Rows.sql</File>"},
+        {"Components", "LocalizedText", "../../escape-text.xml", ""},
+        {"Components", "ImportFiles", "../../escape-import.xml", ""},
+        {"Components", "UserInterface", "../../escape-ui.xml", "</Items><Properties><Context>InGame</Context>"
+                                                                "</Properties><Items>"},
+        {"Components", "Icons", "../../escape-icons.xml", ""},
+        {"Components", "UpdateAudio", "../../escape.bnk", ""},
+        {"Components", "UpdateARX", "../../escape.html", ""},
+        {"Components", "ModArt", "../../escape.artdef", ""},
+        {"Settings", "Custom", "../../escape-config.xml", ""},
+        {"Settings", "LocalizedText", "../../escape-text-setting.xml", ""},
+        {"Settings", "Icons", "../../escape-icons-setting.xml", ""},
+        {"Settings", "ModArt", "../../escape.dep", ""},
+        {"Settings", "Map", "../../escape.Vlq6Map", "</Items><Properties><Name>Escape</Name></Properties><Items>"},
+        {"Settings", "WorldBuilder", "/tmp/escape-wb.Vlq6Map", ""},
+    };
+    std::string components, settings, files = "<File>Data/Rows.sql</File>";
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        std::string& section = std::string(c.section) == "Components" ? components : settings;
+        section += std::string("<") + c.type + " id=\"escape-" + std::to_string(index++) + "\"><Items><File>" +
+                   c.path + "</File>" + c.inside + "</Items></" + c.type + ">";
+        files += std::string("<File>") + c.path + "</File>";
+    }
+    const fs::path mod = m_Product / "Mods" / "Test.Escape";
+    fs::create_directories(mod / "Data");
+    std::ofstream(mod / "Data" / "Rows.sql") << "INSERT INTO Kinds(Kind) VALUES('KIND_ESCAPE_KEPT');\n";
+    std::ofstream(mod / "Test.Escape.modinfo")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Mod id=\"Test.Escape\" version=\"1\"><Components>"
+        << components << "</Components><Settings>" << settings << "</Settings><Files>" << files << "</Files></Mod>\n";
+    AppModdingFramework::DestroyInstance();
+    AppModdingFramework::CreateInstance();
+    m_pModding = AppModdingFramework::GetInstance();
+    ASSERT_NE(m_pModding, nullptr);
+    // The icon handlers refuse to run without the icon manager.
+    auto* icons = new KilnUI::IconManager();
+    icons->Initialize();
+    KilnUI::IconManager::SetInstance(icons);
+
+    Enable("Test.Escape");
+    const Result configured = Configure();
+    EXPECT_NE(configured.flags & Result::kSucceeded, 0);
+    const Result updated = Update();
+    EXPECT_EQ(updated.code, 0) << Joined();
+    EXPECT_NE(updated.flags & Result::kSucceeded, 0);
+    EXPECT_EQ(CountText("Failed to apply enabled components."), 0u);
+    EXPECT_EQ(Gameplay("SELECT count(*) FROM Kinds WHERE Kind = 'KIND_ESCAPE_KEPT';"), "1\n");
+    EXPECT_TRUE(m_pModding->GetGameplayScripts().empty());
+    EXPECT_TRUE(m_pModding->GetUserInterfaces().empty());
+
+    const std::vector<std::string> log = LogTexts();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        const std::string refused = std::string("Refused a mod file path that leaves its mod folder: ") + c.path;
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&refused](const std::string& line) { return line.rfind(refused, 0) == 0; }),
+                  1)
+            << Joined();
+    }
+    const std::string raw = ReadLog("Modding.log");
+    EXPECT_EQ(raw.find("ERROR"), std::string::npos) << raw;
+    KilnUI::IconManager::SetInstance(nullptr);
 }
 } // namespace

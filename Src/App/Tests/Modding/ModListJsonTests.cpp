@@ -153,7 +153,9 @@ TEST_F(ModListJsonTest, HostileTextsNeverCrashAndKeepTheGoodRecords)
         EXPECT_EQ(records.size(), c.expectedCount) << c.text.substr(0, 80);
         for (const ModRecord& record : records)
             if (record.modId == "a")
+            {
                 EXPECT_EQ(record.subscriptionId, ""); // a number reads as none
+            }
     }
 
     // A 10 MB title is read whole.

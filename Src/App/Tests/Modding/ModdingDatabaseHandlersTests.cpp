@@ -160,11 +160,10 @@ TEST_F(DatabaseHandlerTest, FilesAreLoadedByKindAndMissingOnesReported)
     ASSERT_NE(row, 0u);
     m_log.clear();
     EXPECT_TRUE(App::ApplyDatabaseItem(texts, &m_framework, m_target, row));
-    // A path the mod's folder does not hold is not found; a listed file that is missing on
-    // disk fails to load.
+    // A path the mod's folder does not hold is not found (its loading warned); a listed file
+    // that is missing on disk fails to load.
     EXPECT_EQ(m_log, (std::vector<std::string>{"Creating database save point.",
                                                 "LocalizedText - Loading ../Outside.xml",
-                                                "Refused a mod file path that leaves its mod folder: ../Outside.xml",
                                                 "LocalizedText - Could not find file.",
                                                 "LocalizedText - Loading Gone.xml",
                                                 "LocalizedText - Error Loading XML.",

@@ -165,8 +165,8 @@ TEST_F(ScriptHandlerTest, GameplayScriptsRegisterTheFirstLuaFileOnly)
          "GameplayScript components require only .lua files to be specified."},
         {"upper-case extension", {{"Loud.LUA", "z = 3"}}, true, "Loud.LUA", nullptr},
         {"empty list", {}, false, nullptr, "No files were specified in the GameplayScript component."},
-        {"outside the mod", {{"../outside/Escape.lua", ""}}, true, nullptr,
-         "Refused a mod file path that leaves its mod folder: ../outside/Escape.lua"},
+        // Warned about when the mod was loaded; here a file that does not resolve.
+        {"outside the mod", {{"../outside/Escape.lua", ""}}, true, nullptr, nullptr},
     };
     fs::create_directories(m_Home + "/ScriptMods/outside");
     std::ofstream(m_Home + "/ScriptMods/outside/Escape.lua") << "e = 1";
@@ -221,7 +221,7 @@ TEST_F(ScriptHandlerTest, ImportedFilesWinLookupsByName)
     EXPECT_TRUE(Apply(&App::CreateImportFilesHandler, StoreComponent("ImportFiles", {})));
     EXPECT_TRUE(Logged("No files were specified in the ImportFile component."));
 
-    // A file outside the mod's folder is refused; the mod's own wins.
+    // A file outside the mod's folder never resolves (its loading warned); the mod's own wins.
     fs::create_directories(m_Home + "/ScriptMods/outside");
     std::ofstream(m_Home + "/ScriptMods/outside/Other.xml") << "<Out/>\n";
     const uint32_t row = StoreComponent(
@@ -229,7 +229,7 @@ TEST_F(ScriptHandlerTest, ImportedFilesWinLookupsByName)
     EXPECT_EQ(found(u"Units.xml"), (shipped / "Units.xml").string());
     m_log.clear();
     EXPECT_TRUE(Apply(&App::CreateImportFilesHandler, row));
-    EXPECT_EQ(m_log, std::vector<std::string>{"Refused a mod file path that leaves its mod folder: ../outside/Other.xml"});
+    EXPECT_TRUE(m_log.empty()) << ::testing::PrintToString(m_log);
     EXPECT_EQ(found(u"Units.xml"), m_modFolder + "/Data/Units.xml");
     EXPECT_EQ(found(u"Other.xml"), (shipped / "Other.xml").string());
     FileSystem::CatalogManager::Shutdown();
@@ -260,8 +260,7 @@ TEST_F(ScriptHandlerTest, UserInterfaceAddsContextsOfItsXmlFiles)
                                          {"../outside/Panel.xml", ""}},
                                         {{"Context", "InGame"}});
     EXPECT_TRUE(Apply(&App::CreateUserInterfaceHandler, row));
-    EXPECT_EQ(m_log, (std::vector<std::string>{"UserInterface components require only the .xml file to be specified.",
-                                               "Refused a mod file path that leaves its mod folder: ../outside/Panel.xml"}));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"UserInterface components require only the .xml file to be specified."}));
     const auto& entries = m_app->GetUserInterfaces();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].componentRowId, row);
@@ -346,8 +345,7 @@ TEST_F(ScriptHandlerTest, ArxPagesAndImagesBecomeFindableByName)
     EXPECT_TRUE(Apply(&App::CreateUpdateARXHandler, 99999)); // no owning mod
     EXPECT_EQ(m_log, (std::vector<std::string>{"UpdateARX - Loading Arx/Page.HTML", "UpdateARX - Loading Img/Logo.png",
                                                "UpdateARX - Loading Arx/Notes.txt",
-                                               "UpdateARX - Could not load file. Unknown extension.",
-                                               "Refused a mod file path that leaves its mod folder: ../outside/Far.png"}));
+                                               "UpdateARX - Could not load file. Unknown extension."}));
     EXPECT_EQ(found(u"Page.HTML"), folder + "/Arx/Page.HTML");
     EXPECT_EQ(found(u"Logo.png"), folder + "/Img/Logo.png");
     EXPECT_EQ(found(u"Far.png"), "");
@@ -390,10 +388,7 @@ TEST_F(ScriptHandlerTest, AudioBanksOfModsLoadWithTheGlobalBanksUntilTheNextRun)
     EXPECT_TRUE(handler->ApplyComponent(99999)); // no owning mod
     EXPECT_EQ(m_log, (std::vector<std::string>{"UpdateAudio - Loading Audio/Mod.BNK", "UpdateAudio - Loading Audio/ModBanks.ini",
                                                "UpdateAudio - Loading Audio/Readme.doc",
-                                               "UpdateAudio - Could not load file. Unknown extension.",
-                                               "Refused a mod file path that leaves its mod folder: ../outside/Far.bnk",
-                                               "Refused a mod file path that leaves its mod folder: " + m_Home +
-                                                   "/ScriptMods/outside/Far.bnk"}));
+                                               "UpdateAudio - Could not load file. Unknown extension."}));
     char16_t out[260] = {};
     EXPECT_TRUE(FileSystem::CatalogManager::FindFile(u"Mod.BNK", out, 260));
     EXPECT_FALSE(FileSystem::CatalogManager::FindFile(u"Far.bnk", out, 260));
