@@ -106,6 +106,35 @@ public:
             height = std::max<int32_t>(static_cast<int32_t>(targets.height), 1);
         }
     }
+    int32_t GetCurrentTurn() const override
+    {
+        GameCore::GameContext* context = GameCore::GetGameContext();
+        if (!context)
+            return 0;
+        int32_t turn = 0;
+        if (GameCore::IGameObject* game = context->GetGameObject())
+        {
+            turn = game->GetTurn();
+            game->Release();
+        }
+        context->Release();
+        return turn;
+    }
+    bool IsQuickMovement() const override
+    {
+        const UserConfiguration* user = UserConfiguration::Get();
+        return user && user->IsQuickMovement();
+    }
+    bool IsAnyMultiplayer() const override
+    {
+        const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        return configuration && configuration->IsAnyMultiplayer();
+    }
+    bool IsNetworkMultiplayer() const override
+    {
+        const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        return configuration && configuration->IsNetworkMultiplayer();
+    }
     int32_t GetPlotVisibility(int32_t x, int32_t y) const override
     {
         const PlotVisibilityMap& map = PlotVisibilityMap::Get();

@@ -28,6 +28,7 @@
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
@@ -437,6 +438,32 @@ TEST_F(GameViewTest, StartViewFollowsTheOptions)
         EXPECT_EQ(view.IsUIOnlyRendering(), c.uiOnly == 1);
         view.CreateUIRoots();
         EXPECT_EQ(view.GetRenderViewSelection(), c.expected) << c.available << " " << c.startInStrategicView;
+    }
+}
+
+// The world view learns through the game view's host whether the 3D view shows: only the
+// strategic view leaves the effects' update to the world view's frame.
+TEST_F(GameViewTest, WorldViewUpdatesEffectsOnlyUnderTheStrategicView)
+{
+    UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
+    for (const int strategic : {0, 1})
+    {
+        SCOPED_TRACE(strategic);
+        m_pApp->GetUserOptions().SetInt(AppHost::Config::SectionId("Gameplay"),
+                                        AppHost::Config::KeyId("StartInStrategicView"), strategic);
+        App::GameViewState& view = StartGame();
+        view.CreateUIRoots();
+        EXPECT_TRUE(WorldView_GetHost().HasGameView());
+        EXPECT_EQ(WorldView_GetHost().IsStrategicViewShown(), strategic == 1);
+        Platform::StandInTrace::Take();
+        App::GameViewFrameInfo frame{};
+        frame.frameTime = 0.25f;
+        view.Tick(frame);
+        EXPECT_EQ(TraceOf("VisualEffectSystem"),
+                  strategic ? std::vector<std::string>{"VisualEffectSystem Update"} : std::vector<std::string>{});
+        view.ShutdownWorldView();
+        EXPECT_FALSE(WorldView_GetHost().HasGameView());
+        EXPECT_FALSE(WorldView_IsLoaded());
     }
 }
 
