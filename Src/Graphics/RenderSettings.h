@@ -31,6 +31,10 @@ struct RenderSettings
     bool enableBloom = false;
 
     // Low-profile detail settings (not in the options file yet).
+    // 0 disables the world view for the run (only the strategic view draws).
+    int32_t viewMode = 1;
+    // The configured time of day in hours, used while it does not animate.
+    float timeOfDaySetting = 12.0f;
     bool animatedTimeOfDay = false;
     bool reducedAssetTextures = true;
     int32_t vfxDetailLevel = 0;

@@ -38,6 +38,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/SceneResources.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewHost.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -81,6 +82,76 @@ template <typename E, auto Member> void Listen(GameViewState* state, bool subscr
 void ConsoleThunk(void* object, const void* payload)
 {
     static_cast<GameViewState*>(object)->ExecuteConsoleCommand(payload);
+}
+
+// What the world view reads of the game view and the game.
+class GameViewWorldViewHost final : public WorldViewHost
+{
+public:
+    // The game view between its set-up and its exit (null outside).
+    void Bind(const GameViewState* view) { m_pView = view; }
+    bool IsBoundTo(const GameViewState* view) const { return m_pView == view; }
+    bool HasGameView() const override { return m_pView != nullptr; }
+    bool IsStrategicViewShown() const override
+    {
+        return m_pView && m_pView->GetRenderViewSelection() == GameViewState::kStrategicView;
+    }
+    void GetRenderSize(int32_t& width, int32_t& height) const override
+    {
+        width = height = 1;
+        if (const Vlq6App* app = Vlq6App::Get())
+        {
+            const RenderTargetBlock& targets = app->GetRenderTargets();
+            width = std::max<int32_t>(static_cast<int32_t>(targets.width), 1);
+            height = std::max<int32_t>(static_cast<int32_t>(targets.height), 1);
+        }
+    }
+    int32_t GetCurrentTurn() const override
+    {
+        GameCore::GameContext* context = GameCore::GetGameContext();
+        if (!context)
+            return 0;
+        int32_t turn = 0;
+        if (GameCore::IGameObject* game = context->GetGameObject())
+        {
+            turn = game->GetTurn();
+            game->Release();
+        }
+        context->Release();
+        return turn;
+    }
+    bool IsQuickMovement() const override
+    {
+        const UserConfiguration* user = UserConfiguration::Get();
+        return user && user->IsQuickMovement();
+    }
+    bool IsAnyMultiplayer() const override
+    {
+        const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        return configuration && configuration->IsAnyMultiplayer();
+    }
+    bool IsNetworkMultiplayer() const override
+    {
+        const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        return configuration && configuration->IsNetworkMultiplayer();
+    }
+    int32_t GetPlotVisibility(int32_t x, int32_t y) const override
+    {
+        const PlotVisibilityMap& map = PlotVisibilityMap::Get();
+        const uint8_t* states = map.GetStates();
+        if (!states || !map.Contains(x, y))
+            return 0;
+        return states[x + map.GetWidth() * y] & PlotVisibilityMap::kStateMask;
+    }
+
+private:
+    const GameViewState* m_pView = nullptr;
+};
+
+GameViewWorldViewHost& WorldViewHostOfGameView()
+{
+    static GameViewWorldViewHost host;
+    return host;
 }
 
 uint32_t WorkerIndex()
@@ -190,6 +261,11 @@ GameViewState::~GameViewState()
     if (ArtDefManager* art = ArtDefManager::Get())
         art->UnregisterListeners(this);
     Graphics::CommandStream::Destroy(m_pCommandStream);
+    if (WorldViewHostOfGameView().IsBoundTo(this))
+    {
+        WorldView_SetHost(nullptr);
+        WorldViewHostOfGameView().Bind(nullptr);
+    }
 }
 
 void GameViewState::SubscribeProgramListeners(bool subscribe)
@@ -590,8 +666,11 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     GameLighting::Load("../../Assets", shadows, shadowMapResolution, 40);
     LeaderScreen_Load(workerIndex, leaderQuality, GameLighting::GetFirstHandle(), GameLighting::GetSecondHandle());
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
+    WorldViewHostOfGameView().Bind(this);
+    WorldView_SetHost(&WorldViewHostOfGameView());
     WorldViewSystems systems;
     systems.fog = &m_Fog;
+    systems.camera = &m_Camera;
     systems.plotVisibility = &PlotVisibilityMap::Get();
     systems.skyBoxLoaded = true;
     systems.lightingLoaded = GameLighting::IsLoaded();
@@ -684,7 +763,11 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     PlotVisibilityMap::Get().Init(m_Grid);
 
     WorldViewCreateInfo info;
+    info.mode = wraps ? 1 : 0;
+    info.plotWidth = kHexSize;
     info.grid = m_Grid;
+    info.mapWidth = std::max(width, 0);
+    info.mapHeight = std::max(height, 0);
     info.lightingHash = Platform::HashString("DEFAULT_LIGHTING");
     info.waterHash = Platform::HashString("DEFAULT_WATER");
     // Only while the record is built.
@@ -855,7 +938,9 @@ void GameViewState::ShutdownWorldView()
     LeaderScreen_Unload();
     BloomChain::Destroy();
     GameLighting::Unload();
-    WorldView_Init();
+    WorldView_Unload();
+    WorldView_SetHost(nullptr);
+    WorldViewHostOfGameView().Bind(nullptr);
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Release();
     StrategicView_Unload();
@@ -875,7 +960,7 @@ void GameViewState::OnGraphicsOptionsChanged(const RenderSettings* oldSettings,
                                              const RenderSettings* newSettings)
 {
     Platform::StandInTrace::Record("GameViewState", "OnGraphicsOptionsChanged");
-    WorldView_UpdateGraphicsOptions(oldSettings, newSettings, m_Grid);
+    WorldView_UpdateGraphicsOptions(oldSettings, newSettings, &m_Grid);
     if (!oldSettings || !newSettings || oldSettings->enableBloom == newSettings->enableBloom)
         return;
     if (newSettings->enableBloom)

@@ -10,6 +10,7 @@
 #include "Graphics/FrameStatistics.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/Effects/VisualEffects.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Graph/GraphControl.h"
@@ -204,7 +205,7 @@ constexpr LabelRow<Stats> kFrameLabels[] = {
 };
 #undef STAT
 
-using VFX = WorldViewVFXStatistics;
+using VFX = Graphics::VisualEffectStats;
 #define VFX_INT(field) ValueKind::Int, [](const VFX& v) { return static_cast<double>(v.field); }
 #define VFX_MS(field) ValueKind::Double, [](const VFX& v) { return static_cast<double>(v.field); }
 constexpr LabelRow<VFX> kVFXLabels[] = {
@@ -383,7 +384,7 @@ void UpdateFrameStats(float dt)
                 state.gpuWaits.count ? waitSum / state.gpuWaits.count : 0.0);
     uint32_t bakes = 0;
     uint32_t copies = 0;
-    WorldView_GetTerrainCounters(bakes, copies);
+    WorldView_GetTerrainBakeCopyCounts(&bakes, &copies);
     SetLiveText(Slot::TerrainText, "Terrain Bake/Copy:   %u/%u", bakes, copies);
     SetLiveText(Slot::VSync, "VSync: %s", Graphics::Renderer::GetVSync() ? "Enabled" : "Disabled");
     WriteLabels(kFrameLabels, std::size(kFrameLabels), stats, true);
@@ -394,7 +395,11 @@ void UpdateFrameStats(float dt)
 void UpdateVFXStats()
 {
     if (SectionShown(kSectionVFX))
-        WriteLabels(kVFXLabels, std::size(kVFXLabels), WorldView_GetVFXStatistics(), false);
+    {
+        Graphics::VisualEffectStats stats;
+        WorldView_GetVFXStats(stats);
+        WriteLabels(kVFXLabels, std::size(kVFXLabels), stats, false);
+    }
 }
 
 void UpdateLuaMemoryStats()

@@ -9,6 +9,33 @@
 
 namespace Graphics
 {
+// The effect system's statistics as the debug overlay shows them (zeros in the stand-in).
+struct VisualEffectStats
+{
+    float preProcessMs = 0.0f;
+    float processMs = 0.0f;
+    float postProcessMs = 0.0f;
+    int32_t allocatedVFXs = 0;
+    int32_t allocatedVFXModels = 0;
+    int32_t evaluatedLights = 0;
+    int32_t submittedLights = 0;
+    int32_t simulatedEffects = 0;
+    int32_t simulatedEmitters = 0;
+    int32_t simulatedParticles = 0;
+    int32_t submittedSprites = 0;
+    int32_t submittedTriangles = 0;
+    int32_t renderedSurfaces = 0;
+    int32_t renderedTriangles = 0;
+    int32_t maxPSBs = 0;
+    int32_t maxEffects = 0;
+    int32_t maxEmitters = 0;
+    int32_t maxParticles = 0;
+    uint64_t heapBytes = 0;
+    int32_t maxSimulationThreads = 0;
+    uint8_t reserved[12] = {};
+};
+static_assert(sizeof(VisualEffectStats) == 96, "the statistics record is 96 bytes");
+
 // Four capacities and a flag; the defaults are the world view's.
 struct VisualEffectConfig
 {
@@ -85,7 +112,18 @@ public:
     }
     uint32_t GetLiveContexts() const { return m_uLiveContexts; }
 
+    // The world view's effect system: created per game with its limits, updated each frame
+    // and released; each call is recorded in the stand-in trace as "VisualEffectSystem ...".
+    void Create(const uint32_t limits[4]);
+    void Update(uint32_t worker, float elapsed);
+    void Release();
+    const uint32_t* GetLimits() const { return m_uLimits; }
+    const VisualEffectStats& GetStats() const { return m_Stats; }
+    VisualEffectStats& GetStatsForTests() { return m_Stats; }
+
 private:
     uint32_t m_uLiveContexts = 0;
+    uint32_t m_uLimits[4] = {0, 0, 0, 0};
+    VisualEffectStats m_Stats;
 };
 } // namespace Graphics

@@ -58,6 +58,19 @@ public:
     // Null without a definition.
     const GameCameraDefinition* GetDefinition() const { return m_pDefinition; }
     float GetFieldOfView() const { return m_pDefinition ? m_pDefinition->fieldOfView : 45.0f; }
+    // A wonder movie's camera track drives the camera: its animation clock, its target and
+    // its field of view in degrees (0 while no track drives it).
+    void StepAnimation(float frameTime) { m_fAnimationTime += frameTime; }
+    void SetAnimationTarget(float x, float y, float z)
+    {
+        m_fAnimationTarget[0] = x;
+        m_fAnimationTarget[1] = y;
+        m_fAnimationTarget[2] = z;
+    }
+    void SetAnimatedFieldOfView(float degrees) { m_fAnimatedFieldOfView = degrees; }
+    float GetAnimationTime() const { return m_fAnimationTime; }
+    const float* GetAnimationTarget() const { return m_fAnimationTarget; }
+    float GetAnimatedFieldOfView() const { return m_fAnimatedFieldOfView; }
     void Update(float frameTime, float aspectRatio, int32_t renderViewSelection);
     bool HandleInput(const AppHost::HostEvent& event);
 
@@ -117,4 +130,7 @@ private:
     std::vector<Request> m_Requests;
     bool m_bWraps = false;
     bool m_bViewFromTest = false;
+    float m_fAnimationTime = 0.0f;
+    float m_fAnimationTarget[3] = {0.0f, 0.0f, 0.0f};
+    float m_fAnimatedFieldOfView = 0.0f;
 };

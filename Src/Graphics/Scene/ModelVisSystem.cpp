@@ -1,6 +1,7 @@
 #include "Graphics/Scene/ModelVisSystem.h"
 
 #include "Graphics/CommandStream.h"
+#include "Platform/StandInTrace.h"
 
 namespace Graphics
 {
@@ -78,5 +79,37 @@ bool ModelVisSystem::RenderVisual(uint32_t, const ScenePassTargets& targets, uin
 bool ModelVisSystem::RenderBlend(uint32_t, const ScenePassTargets& targets, uint16_t constants)
 {
     return m_pStream && RecordScenePass(*m_pStream, "Models Blend", targets, constants);
+}
+} // namespace Graphics
+
+namespace Graphics
+{
+void ModelVisSystem::Load(const char* traceName, VisualEffectSystem* effects)
+{
+    (void)effects;
+    m_szTraceName = traceName;
+    Platform::StandInTrace::Record(m_szTraceName, "Load");
+}
+
+void ModelVisSystem::Release(uint32_t worker)
+{
+    m_Instances.clear();
+    if (m_szTraceName)
+        Platform::StandInTrace::Record(m_szTraceName, "Release");
+    (void)worker;
+}
+
+void ModelVisSystem::Unload()
+{
+    if (m_szTraceName)
+        Platform::StandInTrace::Record(m_szTraceName, "Unload");
+    m_szTraceName = nullptr;
+}
+
+void ModelVisSystem::ApplyQueuedMessages()
+{
+    ++m_uVisUpdates;
+    if (m_szTraceName)
+        Platform::StandInTrace::Record(m_szTraceName, "ApplyQueuedMessages");
 }
 } // namespace Graphics

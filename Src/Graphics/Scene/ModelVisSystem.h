@@ -10,6 +10,7 @@ namespace Graphics
 {
 class CommandStream;
 class VisualEffectContext;
+class VisualEffectSystem;
 
 // Eight capacities of a set; the defaults are the world view's.
 struct ModelVisConfig
@@ -40,6 +41,13 @@ public:
 
     // Drops the set's instances.
     void Reset(uint32_t worker);
+    // The world view's two sets (world and effects): loaded once, released per game; each
+    // call is recorded in the stand-in trace under the set's name.
+    void Load(const char* traceName, VisualEffectSystem* effects);
+    void Release(uint32_t worker);
+    void Unload();
+    // The world view's per-frame apply of queued messages (recorded when loaded by it).
+    void ApplyQueuedMessages();
     void AddInstance(uint64_t id) { m_Instances.push_back(id); }
     const std::vector<uint64_t>& GetInstances() const { return m_Instances; }
 
@@ -62,5 +70,6 @@ private:
     uint32_t m_uVisUpdates = 0;
     double m_dRenderTime = 0.0;
     bool m_bInitialized = false;
+    const char* m_szTraceName = nullptr;
 };
 } // namespace Graphics

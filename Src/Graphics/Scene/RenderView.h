@@ -32,6 +32,10 @@ constexpr uint32_t kSceneConstantBlockSize = 256;
 struct RenderView
 {
     static constexpr uint32_t kFlagGrid = 0x1;
+    // Set by the world view's sun-shadow set-up: the application asked for the sun's
+    // shadows, and they are on.
+    static constexpr uint32_t kFlagSunShadowAsked = 0x2;
+    static constexpr uint32_t kFlagSunShadows = 0x4;
     static constexpr uint32_t kFlagNoWrap = 0x8;
     static constexpr uint32_t kFlagShadowClip = 0x10;
     static constexpr uint32_t kFlagMultiGpu = 0x20;

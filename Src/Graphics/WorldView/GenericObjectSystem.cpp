@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/GenericObjectSystem.h"
 
 #include "Platform/TextHash.h"
+#include "Platform/StandInTrace.h"
 
 #include <cstdio>
 #include <mutex>
@@ -266,4 +267,25 @@ void Reset()
     objects.calls.clear();
 }
 } // namespace Test
+} // namespace GenericObjectSystem
+
+namespace GenericObjectSystem
+{
+void Create()
+{
+    Platform::StandInTrace::Record("GenericObjectSystem", "Create");
+}
+
+void Update(uint32_t worker, float elapsed)
+{
+    (void)worker;
+    (void)elapsed;
+    Platform::StandInTrace::Record("GenericObjectSystem", "Update");
+}
+
+void Release()
+{
+    DestroyAll();
+    Platform::StandInTrace::Record("GenericObjectSystem", "Release");
+}
 } // namespace GenericObjectSystem

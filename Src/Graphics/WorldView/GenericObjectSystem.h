@@ -47,6 +47,12 @@ void SetInstancePosition(int32_t id, float x, float y, float z);
 void SetInstanceScale(int32_t id, float scale);
 void SetInstanceOrientation(int32_t id, float angle);
 
+// The world view's per-game life of the system; each is recorded in the stand-in trace as
+// "GenericObjectSystem ...". Release destroys every instance.
+void Create();
+void Update(uint32_t worker, float elapsed);
+void Release();
+
 namespace Test
 {
 void AddAsset(const char* name);

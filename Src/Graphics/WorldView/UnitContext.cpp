@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/UnitContext.h"
 
 #include "Graphics/Scene/ModelVisSystem.h"
+#include "Platform/StandInTrace.h"
 
 #include <algorithm>
 
@@ -9,7 +10,7 @@ namespace Graphics
 void UnitContext::AddUnit(uint64_t unitId, uint32_t previewCameraHash)
 {
     RemoveUnit(unitId);
-    m_Units.push_back(Unit{unitId, previewCameraHash});
+    m_Units.push_back(Unit{unitId, previewCameraHash, {0.0f, 0.0f, 0.0f}});
 }
 
 void UnitContext::RemoveUnit(uint64_t unitId)
@@ -28,6 +29,51 @@ bool UnitContext::AddUnitToPreview(uint32_t, ModelVisSystem& models, uint32_t& c
         cameraNameHash = unit.cameraHash;
         return true;
     }
+    return false;
+}
+} // namespace Graphics
+
+namespace Graphics
+{
+void UnitContext::Create()
+{
+    Platform::StandInTrace::Record("UnitContext", "Create");
+}
+
+void UnitContext::Update(uint32_t worker, float elapsed)
+{
+    (void)worker;
+    (void)elapsed;
+    Platform::StandInTrace::Record("UnitContext", "Update");
+}
+
+void UnitContext::Release()
+{
+    m_Units.clear();
+    Platform::StandInTrace::Record("UnitContext", "Release");
+}
+
+void UnitContext::SetUnitPosition(uint64_t unitId, float x, float y, float z)
+{
+    for (Unit& unit : m_Units)
+        if (unit.id == unitId)
+        {
+            unit.position[0] = x;
+            unit.position[1] = y;
+            unit.position[2] = z;
+        }
+}
+
+bool UnitContext::GetUnitVisPosition(float out[3], uint64_t unitId) const
+{
+    for (const Unit& unit : m_Units)
+        if (unit.id == unitId)
+        {
+            out[0] = unit.position[0];
+            out[1] = unit.position[1];
+            out[2] = unit.position[2];
+            return true;
+        }
     return false;
 }
 } // namespace Graphics

@@ -1,7 +1,9 @@
 #pragma once
-// Stand-in for the world view, replaced by the world view core: every entry records its call
-// in Platform::StandInTrace; the sun shines straight down, the terrain is idle (state 0), and
-// the post-load update wants two frames after each creation.
+// The world view: the 3D map of a game, a set of process-wide systems driven by these free
+// entry points. The game view state loads it once at start-up, creates it per game, updates
+// and renders it every frame, shuts it down after each game and unloads it at exit. With a
+// view mode of 0 at load it is disabled for the run: every entry returns at once and the
+// accessors give their defaults.
 #include "Graphics/Scene/WorldGrid.h"
 #include "Types/Math/ZhqVector.h"
 
@@ -11,98 +13,116 @@ struct RenderView;
 struct RenderSettings;
 class ArtDefManager;
 class FOWSystem;
+class GameCamera;
 class PlotVisibilityMap;
+namespace Graphics
+{
+class VisualEffectSystem;
+struct VisualEffectStats;
+} // namespace Graphics
 
-// The game view's systems the world view and the strategic view draw with.
+// The game view's shared objects the world view and the strategic view draw with (not owned).
 struct WorldViewSystems
 {
     FOWSystem* fog = nullptr;
+    GameCamera* camera = nullptr;
     PlotVisibilityMap* plotVisibility = nullptr;
     bool skyBoxLoaded = false;
     bool lightingLoaded = false;
 };
 
-// Program lifetime.
-void WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems);
-// Returns every world-view system's globals to their initial state.
-void WorldView_Init();
-void WorldView_RegisterArtDefConsumers(ArtDefManager& manager);
-void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
-                                     const WorldGrid& grid);
-// Around art reloads.
-void WorldView_OnBeginContentHotload(uint32_t worker);
-void WorldView_OnEndContentHotload(uint32_t worker);
-
 // What the world view is created from, once per game.
 struct WorldViewCreateInfo
 {
     static constexpr uint32_t kPlayerCount = 64;
-    WorldGrid grid;            // matrices and bounds
+    // Larger maps are refused.
+    static constexpr int32_t kMaxMapSide = 16384;
+    int32_t mode = 0;          // 1 when the map wraps in x
+    uint32_t plotWidth = 0;    // world units
+    WorldGrid grid;            // plot-to-world and map transforms, world bounds
+    int32_t mapWidth = 0;      // plots
+    int32_t mapHeight = 0;
     uint32_t lightingHash = 0; // FNV-1a of the lighting and water definitions' names
     uint32_t waterHash = 0;
     // Linear red, green, blue and alpha of each player's two colours.
     float primaryColors[kPlayerCount][4] = {};
     float secondaryColors[kPlayerCount][4] = {};
-    // Bit i: player i plays at the full level.
+    // Bit i: player i plays at the full level (the border overlays' special players).
     uint64_t fullLevelMask = 0;
     uint32_t playerCount = kPlayerCount;
-    // The game's colour list, converted the same way: four floats per entry (owned by the
-    // caller).
+    // The game's named colours, four floats per entry (owned by the caller).
     const float* colors = nullptr;
     uint32_t colorCount = 0;
 };
 
-void WorldView_Create(const WorldViewCreateInfo& info);
-// Tests: the last creation record (colors null) and a copy of its colour list, four floats
-// per entry.
-const WorldViewCreateInfo& WorldView_GetLastCreateInfo();
-const float* WorldView_GetLastCreateColors(uint32_t& count);
-void WorldView_Update(uint32_t worker, const RenderView& view);
-int32_t WorldView_GetTerrainState();
-void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid);
-ZhqVector3 WorldView_GetSunDirection();
-// True while the world view needs more post-load frames.
-bool WorldView_PostLoadUpdate(uint32_t worker, float frameTime);
-// Fills the render view's values that depend on the world view (nothing in the stand-in).
-void WorldView_CompleteRenderView(RenderView& view);
+// The frame's lighting the game view reads back after the update.
+struct WorldViewLighting
+{
+    static constexpr uint32_t kSize = 272;
+    alignas(16) uint8_t bytes[kSize] = {};
+};
+
+// The culture variant table: era name hashes in the era order, growing, never shrinking.
+struct CultureVariantTable
+{
+    uint32_t* hashes = nullptr;
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+};
+
+// Program lifetime.
+bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems);
+void WorldView_RegisterArtDefConsumers(ArtDefManager& manager);
+void WorldView_Unload();
+bool WorldView_IsLoaded();
+// Per game. A second Create first shuts the previous game down.
+bool WorldView_Create(const WorldViewCreateInfo& info);
+bool WorldView_IsCreated();
+// True while a border overlay, the route overlay or the terrain still has work pending.
+bool WorldView_PostLoadUpdate(uint32_t worker, float elapsed);
 void WorldView_Shutdown();
+const CultureVariantTable& WorldView_GetCultureVariantTable();
+// Around art reloads.
+void WorldView_OnBeginContentHotload(uint32_t worker);
+void WorldView_OnEndContentHotload(uint32_t worker);
+
+// Every frame.
+void WorldView_Update(uint32_t worker, const RenderView& view);
+const WorldViewLighting& WorldView_GetFrameLighting();
+void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view);
+void WorldView_StopWonderMovie();
+// Waits for all asynchronous world-view work.
+void WorldView_FlushAsyncUpdates(uint32_t worker);
+// Applies what differs between the two records; nothing without a gate.
+void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
+                                     const WorldGrid* gate);
+// Sets the frame's sun-shadow flags (RenderView::kFlagSunShadowAsked, kFlagSunShadows).
+void WorldView_SetupFrameSunShadow(RenderView& view);
+void WorldView_ResizeScreenSpaceOverlay(int32_t width, int32_t height);
+void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid);
+// Fills the render view's values that depend on the world view.
+void WorldView_CompleteRenderView(RenderView& view);
 // The world view's own debug console commands.
 void WorldView_OnDebugConsoleCommand(const char* line);
+void WorldView_OnResolutionChanged(const void* payload);
 
-// The ambient time of day the world view lights the map with: a value, the speed at which it
-// advances while animating, and whether it animates.
+// Accessors. The ambient time of day the map is lit with: a value, the speed at which it
+// advances while animating, and whether it animates (setters do nothing while disabled).
 float WorldView_GetAmbientTimeOfDay();
 float WorldView_GetAmbientTimeOfDaySpeed();
-bool WorldView_IsAmbientTimeOfDayAnimating();
+int32_t WorldView_IsAmbientTimeOfDayAnimating();
 void WorldView_SetAmbientTimeOfDay(float value);
 void WorldView_SetAmbientTimeOfDaySpeed(float speed);
-void WorldView_SetAmbientTimeOfDayAnimating(bool animating);
-
-// The debug panel's view of the world view (stand-in values: the ambient time is rendered at
-// once, zeros otherwise).
+void WorldView_SetAmbientTimeOfDayAnimating(uint8_t animating);
+// (0, 0, 1) while disabled.
+void WorldView_GetSunDirection(ZhqVector3& out);
+ZhqVector3 WorldView_GetSunDirection();
 float WorldView_GetRenderedTimeOfDay();
-void WorldView_GetTerrainCounters(uint32_t& bakes, uint32_t& copies);
-struct WorldViewVFXStatistics
-{
-    float preProcessMs = 0.0f;
-    float processMs = 0.0f;
-    float postProcessMs = 0.0f;
-    int32_t allocatedVFXs = 0;
-    int32_t allocatedVFXModels = 0;
-    int32_t evaluatedLights = 0;
-    int32_t submittedLights = 0;
-    int32_t simulatedEffects = 0;
-    int32_t simulatedEmitters = 0;
-    int32_t simulatedParticles = 0;
-    int32_t submittedSprites = 0;
-    int32_t submittedTriangles = 0;
-    int32_t renderedSurfaces = 0;
-    int32_t renderedTriangles = 0;
-    int32_t maxPSBs = 0;
-    int32_t maxEffects = 0;
-    int32_t maxEmitters = 0;
-    int32_t maxParticles = 0;
-    uint64_t heapBytes = 0;
-    int32_t maxSimulationThreads = 0;
-};
-const WorldViewVFXStatistics& WorldView_GetVFXStatistics();
+// Null pointers are skipped.
+void WorldView_GetTerrainBakeCopyCounts(uint32_t* bakes, uint32_t* copies);
+int32_t WorldView_GetTerrainState();
+// False when the unit has no visual.
+bool WorldView_GetUnitVisPosition(ZhqVector3& out, uint64_t unitId);
+Graphics::VisualEffectSystem& WorldView_GetVisualEffectSystem();
+// All zero while disabled.
+void WorldView_GetVFXStats(Graphics::VisualEffectStats& out);

@@ -28,6 +28,8 @@
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/WorldViewState.h"
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
 
@@ -97,6 +99,8 @@ protected:
     void TearDown() override
     {
         m_pView.reset();
+        // The world view's systems are process-wide: each test starts without them.
+        WorldView_Unload();
         PlotVisibilityMap::Get().Release();
         UserConfiguration::Get()->ResetForTests();
         App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
@@ -314,13 +318,13 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
          false,
          false,
          0,
-         {"CombatVis Update", "UnitSim Update", "WorldView Update", "StrategicView Update",
+         {"CombatVis Update", "UnitSim Update", "UnitContext Update", "StrategicView Update",
           "StrategicView Prepare", "Minimap Render", "StrategicView Render"}},
         {"UI only",
          false,
          true,
          0,
-         {"CombatVis Update", "UnitSim Update", "WorldView Update", "StrategicView Update",
+         {"CombatVis Update", "UnitSim Update", "UnitContext Update", "StrategicView Update",
           "StrategicView Prepare"}},
         {"world view disabled",
          false,
@@ -351,7 +355,7 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
         std::vector<std::string> drawn;
         for (const std::string& line : Platform::StandInTrace::Take())
             for (const char* who :
-                 {"CombatVis", "UnitSim", "WorldView", "StrategicView", "Minimap", "LeaderScreen"})
+                 {"CombatVis", "UnitSim", "UnitContext", "WorldView", "StrategicView", "Minimap", "LeaderScreen"})
                 if (line.rfind(who, 0) == 0)
                     drawn.push_back(line);
         EXPECT_EQ(drawn, c.expected) << c.name;
@@ -439,6 +443,32 @@ TEST_F(GameViewTest, StartViewFollowsTheOptions)
     }
 }
 
+// The world view learns through the game view's host whether the 3D view shows: only the
+// strategic view leaves the effects' update to the world view's frame.
+TEST_F(GameViewTest, WorldViewUpdatesEffectsOnlyUnderTheStrategicView)
+{
+    UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
+    for (const int strategic : {0, 1})
+    {
+        SCOPED_TRACE(strategic);
+        m_pApp->GetUserOptions().SetInt(AppHost::Config::SectionId("Gameplay"),
+                                        AppHost::Config::KeyId("StartInStrategicView"), strategic);
+        App::GameViewState& view = StartGame();
+        view.CreateUIRoots();
+        EXPECT_TRUE(WorldView_GetHost().HasGameView());
+        EXPECT_EQ(WorldView_GetHost().IsStrategicViewShown(), strategic == 1);
+        Platform::StandInTrace::Take();
+        App::GameViewFrameInfo frame{};
+        frame.frameTime = 0.25f;
+        view.Tick(frame);
+        EXPECT_EQ(TraceOf("VisualEffectSystem"),
+                  strategic ? std::vector<std::string>{"VisualEffectSystem Update"} : std::vector<std::string>{});
+        view.ShutdownWorldView();
+        EXPECT_FALSE(WorldView_GetHost().HasGameView());
+        EXPECT_FALSE(WorldView_IsLoaded());
+    }
+}
+
 // Undeclared keys leave the state's own values (both views, UI-only rendering off).
 TEST_F(GameViewTest, UndeclaredViewOptionsKeepTheDefaults)
 {
@@ -457,10 +487,16 @@ TEST_F(GameViewTest, PostLoadRunsTheWorldViewUpdatesThenSixteenFrames)
     frame.frameTime = 0.016f;
     {
         App::GameViewState& view = StartGame();
+        ASSERT_TRUE(WorldView_IsCreated());
+        // A border overlay with work pending keeps the post-load updates going; once it has
+        // settled, one more update ends them.
+        WorldViewInternal::GetWorldViewState().oneTurnBorder.pending = true;
         int frames = 0;
         while (view.PostLoadStep(frame) && frames < 100)
-            ++frames;
-        // The world view's stand-in wants two post-load updates and a third that ends them.
+        {
+            if (++frames == 2)
+                WorldViewInternal::GetWorldViewState().oneTurnBorder.pending = false;
+        }
         EXPECT_EQ(frames, 3 + App::GameViewState::kPostLoadFrames);
     }
     App::GameViewState& disabled = StartGame(App::GameViewState::kSetupWorldViewDisabled);
@@ -502,10 +538,13 @@ TEST_F(GameViewTest, WorldViewCreationRecordMatchesAPythonReadingOfTheColours)
                                                   GameCore::MakeHash("AUREVANT_LEVEL_FULL_VLQ"));
     App::GameViewState& view = StartGame();
 
-    const WorldViewCreateInfo& info = WorldView_GetLastCreateInfo();
+    // The world view keeps the record of the game and its own copy of the colour list.
+    const WorldViewInternal::WorldViewState& world = WorldViewInternal::GetWorldViewState();
+    ASSERT_TRUE(WorldView_IsCreated());
+    const WorldViewCreateInfo& info = world.createInfo;
     EXPECT_EQ(std::memcmp(&info.grid, &view.GetWorldGrid(), sizeof info.grid), 0);
-    uint32_t colorCount = 0;
-    const float* colors = WorldView_GetLastCreateColors(colorCount);
+    const uint32_t colorCount = info.colorCount;
+    const float* colors = info.colors;
     const std::string record = m_Home + "/record.txt";
     {
         std::FILE* out = std::fopen(record.c_str(), "w");
@@ -704,7 +743,7 @@ std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
         "GraphicsEntryKinds", "GameCamera", "ColorKey",     "UnitSim",  "FOWSystem",  "SkyBox",
-        "GameLighting",       "LeaderScreen", "WorldView",  "BloomChain", "StrategicViewScene",
+        "GameLighting",       "LeaderScreen", "TerrainArtConsumer", "TerrainContext", "BloomChain", "StrategicViewScene",
         "StrategicView",      "Minimap",    "CombatVis",    "GameAudio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
@@ -768,6 +807,9 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         SCOPED_TRACE(views);
         const bool both = views == App::GameViewState::kBothViews;
         const uint32_t consumersBefore = ArtDefManager::Get()->GetConsumerCount();
+        const std::vector<std::string> known = ConsumerNames();
+        // The world view listens to the fog of war's consumer, registering it when it is new.
+        const bool fogKnown = std::find(known.begin(), known.end(), "FOW") != known.end();
         RenderSettings bloom;
         bloom.enableBloom = true;
         App::GameViewState view;
@@ -778,12 +820,12 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         std::vector<std::string> expected = {
             "GraphicsEntryKinds RegisterAll", "GameCamera Load", "ColorKey Setup", "UnitSim Setup",
             "FOWSystem Load", "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
-            "WorldView Load", "BloomChain Create"};
+            "TerrainArtConsumer Load 1 0", "BloomChain Create"};
         if (both)
             expected.push_back("StrategicViewScene Init");
-        expected.insert(expected.end(), {"StrategicView Load", "Minimap Load", "LeaderScreen RegisterArtDefConsumers",
-                                         "WorldView RegisterArtDefConsumers"});
+        expected.insert(expected.end(), {"StrategicView Load", "Minimap Load", "LeaderScreen RegisterArtDefConsumers"});
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_TRUE(WorldView_IsLoaded());
         EXPECT_NE(view.GetCommandStream(), nullptr);
         EXPECT_TRUE(view.GetFogSystem().IsLoaded());
         EXPECT_EQ(view.GetStrategicScene().vertexCount, both ? 8192u : 0u);
@@ -791,21 +833,30 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         std::vector<std::string> consumers = {"ColorKeys"};
         if (both)
             consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
-        consumers.insert(consumers.end(), {"Cultures", "UnitSimulation", "Audio", "Lenses", "UIPreview", "Units", "Camera",
-                                          "FOW", "FOW", "SkyBox"});
+        // The world view's consumers, the fog of war's it listens to, its translation
+        // tables' and the previewer's.
+        consumers.insert(consumers.end(),
+                         {"Cultures",    "UnitSimulation",  "Audio",       "Lenses",       "Units",     "Clutter",
+                          "Landmarks",   "Farms",           "WonderMovie", "Terrain",      "Water",     "Wave",
+                          "GameLighting", "Overlay",        "UILensAsset", "VFX",          "WorldViewRoutes",
+                          "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",    "GenericObject"});
+        if (!fogKnown)
+            consumers.push_back("FOW");
+        consumers.insert(consumers.end(), {"WorldView_Translate", "UIPreview", "Units", "Camera", "FOW", "FOW", "SkyBox"});
         std::vector<std::string> names = ConsumerNames();
         names.erase(names.begin(), names.begin() + consumersBefore);
         EXPECT_EQ(names, consumers);
 
         view.ShutdownWorldView();
         expected = {"ColorKey Shutdown", "LeaderScreen Unload", "BloomChain Destroy", "GameLighting Unload",
-                    "WorldView Init"};
+                    "TerrainArtConsumer Release"};
         if (both)
             expected.push_back("StrategicViewScene Release");
         expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Unload",
                                          "FOWSystem Unload", "SkyBox Unload"});
         EXPECT_EQ(PresentationTrace(), expected);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
+        EXPECT_FALSE(WorldView_IsLoaded());
         EXPECT_FALSE(view.GetFogSystem().IsLoaded());
         EXPECT_EQ(view.GetStrategicScene().vertexBuffer, 0u);
     }
@@ -822,10 +873,11 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "WorldView Create",
-          "StrategicView Create", "Minimap Create", "LeaderScreen SetQuality 3", "GameAudio BeginGame"},
+         {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "TerrainContext SetCreateInfo",
+          "TerrainContext CreateRenderer", "StrategicView Create", "Minimap Create", "LeaderScreen SetQuality 3", "GameAudio BeginGame"},
          {"Automation OnGameEnded", "GameCamera ClearDefinition", "GameAudio EndGame", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
-          "WorldView Shutdown", "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
+          "TerrainContext DetachRenderer", "TerrainContext Release", "TerrainArtConsumer ReleaseTerrain",
+          "TerrainArtConsumer ReleaseNaturalWonders", "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
         {3,
          {"GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
           "GameAudio BeginGame"},
@@ -840,8 +892,10 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         Platform::StandInTrace::Take();
         m_pView->SetupWorldView(0, c.flags);
         EXPECT_EQ(PresentationTrace(), c.setup);
+        EXPECT_EQ(WorldView_IsCreated(), c.flags == 0);
         m_pView->Shutdown();
         EXPECT_EQ(PresentationTrace(), c.shutdown);
+        EXPECT_FALSE(WorldView_IsCreated());
         m_pView->Shutdown();
         EXPECT_TRUE(PresentationTrace().empty());
         m_pView->ShutdownWorldView();
@@ -868,9 +922,10 @@ TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
 
     Platform::StandInTrace::Take();
     view.OnBeginContentHotload();
+    EXPECT_EQ(TraceOf("AsyncUpdateManager"), std::vector<std::string>{"AsyncUpdateManager Flush"});
     view.OnEndContentHotload();
-    EXPECT_EQ(PresentationTrace(),
-              (std::vector<std::string>{"WorldView OnBeginContentHotload", "WorldView OnEndContentHotload"}));
+    EXPECT_EQ(TraceOf("ModelVisSystem"), (std::vector<std::string>{"ModelVisSystem#World ApplyQueuedMessages",
+                                                                   "ModelVisSystem#Effects ApplyQueuedMessages"}));
     view.ShutdownWorldView();
     // The state's listener went with it: loads issued now reach nobody.
     ArtDefManager::Get()->IssueAllLoads();

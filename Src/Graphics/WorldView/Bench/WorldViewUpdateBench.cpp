@@ -1,0 +1,96 @@
+// The world view's frame on an 80 x 50 map with every system a stand-in, against the same
+// stand-ins' own update calls made directly: the difference is the frame's own cost (zones,
+// the water job's submission and the waits). Run with and without worker threads.
+#include "Graphics/Scene/GameCamera.h"
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/WorldView/GenericObjectSystem.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewState.h"
+#include "Platform/Jobs/JobManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace
+{
+void CreateWorld(int32_t threads)
+{
+    Platform::JobManager::Init(threads);
+    static GameCamera camera;
+    WorldViewSystems systems;
+    systems.camera = &camera;
+    RenderSettings settings;
+    WorldView_Load(0, &settings, systems);
+    WorldViewCreateInfo info;
+    WorldGrid::Init(info.grid, {80, 50}, false, 64);
+    info.mapWidth = 80;
+    info.mapHeight = 50;
+    WorldView_Create(info);
+}
+
+void DestroyWorld()
+{
+    WorldView_Unload();
+    Platform::JobManager::Shutdown();
+}
+
+void WorldViewUpdate(benchmark::State& run)
+{
+    CreateWorld(static_cast<int32_t>(run.range(0)));
+    RenderView view;
+    view.frameTime = 1.0f / 60.0f;
+    for (auto _ : run)
+        WorldView_Update(0, view);
+    DestroyWorld();
+}
+
+// The calls WorldView_Update makes, in its order, without zones or jobs.
+void StandInUpdatesDirect(benchmark::State& run)
+{
+    CreateWorld(static_cast<int32_t>(run.range(0)));
+    using namespace WorldViewInternal;
+    WorldViewState& state = GetWorldViewState();
+    RenderView view;
+    view.frameTime = 1.0f / 60.0f;
+    for (auto _ : run)
+    {
+        state.fogContext.Update(0);
+        state.wonderMovie.Update(0, view.frameTime, 0);
+        state.timeOfDay.Advance(view.frameTime);
+        std::memset(state.lighting.bytes, 0, 48);
+        state.timeOfDay.FillLighting(state.lighting.bytes);
+        state.water.Update(view.frameTime);
+        state.naturalWonders.Update(view.frameTime);
+        state.units.Update(0, view.frameTime);
+        GenericObjectSystem::Update(0, view.frameTime);
+        state.greatWall.Update();
+        state.asyncUpdates.Update(0, view.frameTime);
+        state.fencing.Update();
+        state.dynGeoVis.Update();
+        state.clutter.Update(view.frameTime);
+        for (Overlay* overlay : {&state.openCultureBorders, &state.oneTurnBorder, &state.religionBorder1})
+            overlay->Update(0);
+        state.routeOverlay.Update(0);
+        for (Overlay* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2})
+            overlay->Update(0);
+        state.rangeArrows.Update(0);
+        for (Overlay* overlay : {&state.nationalParksBorder, &state.greatPeopleBorder})
+            overlay->Update(0);
+        state.worldVis.ApplyQueuedMessages();
+        state.fowMeshVis.UpdateVises(0);
+        state.waves.Update(state.wonderMovie.wavesValue);
+        state.fallout.Update();
+        state.indirectGrid.Update();
+        state.terrain.Update(0, view);
+        state.effects.Update(0, view.frameTime);
+        state.dynLights.Update(0);
+        state.plotChangeMask.ClearDirty();
+    }
+    DestroyWorld();
+}
+} // namespace
+
+// Argument: job-manager threads (1: jobs run at once on the calling thread).
+BENCHMARK(WorldViewUpdate)->Arg(1)->Arg(4);
+BENCHMARK(StandInUpdatesDirect)->Arg(1)->Arg(4);

@@ -1,0 +1,65 @@
+#pragma once
+// Stand-ins for the world-view core's own systems that later work builds: the placement
+// blockers, the plot registry and its change buffer, the indirect and dynamic lighting and
+// ambient occlusion. The plot registry's dirty-kind clear runs on the asynchronous job and
+// is counted, not recorded.
+#include "Graphics/WorldView/StandInSystem.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace WorldViewStandIn
+{
+class BlockerDatabase : public System
+{
+public:
+    BlockerDatabase() : System("BlockerDatabase") {}
+    void Reset() { Record("Reset"); }
+    void Init() { Record("Init"); }
+    void ClearChanges() { Record("ClearChanges"); }
+    void Update() { Record("Update"); }
+    void Shutdown() { Record("Shutdown"); }
+};
+
+class PlotGrid : public System
+{
+public:
+    PlotGrid() : System("PlotGrid") {}
+    void Create() { Record("Create"); }
+    void AddChangeBuffer() { Record("AddChangeBuffer"); }
+    void MergeChangeBuffers() { Record("MergeChangeBuffers"); }
+    void ClearDirtyKinds(uint32_t small, uint32_t large);
+    void Release() { Record("Release"); }
+    std::atomic<uint32_t> dirtyClears{0};
+};
+
+class DynLightContext : public System
+{
+public:
+    DynLightContext() : System("DynLightContext") {}
+    void Init() { Record("Init"); }
+    void Update(uint32_t) { Record("Update"); }
+    void SwitchOn(uint32_t) { Record("SwitchOn"); }
+    void SwitchOff() { Record("SwitchOff"); }
+    void Release() { Record("Release"); }
+    // Bit 1: on; bit 2: may be switched by the options.
+    uint32_t flags = 0x4;
+};
+
+class AOSystem : public System
+{
+public:
+    AOSystem() : System("AOSystem") {}
+    void Load() { Record("Load"); }
+    void SetZRange() { Record("SetZRange"); }
+    void RebuildTargets() { Record("RebuildTargets"); }
+    void Release() { Record("Release"); }
+    bool enabled = false;
+    uint32_t depthResolution = 0;
+    uint32_t renderResolution = 0;
+};
+
+using PlotChangeBuffer = PlainSystem;
+using IndirectGrid = PlainSystem;
+using LightingGrid = PlainSystem;
+} // namespace WorldViewStandIn

@@ -1,0 +1,123 @@
+#include "Graphics/WorldView/TerrainStandIns.h"
+
+#include "Graphics/WorldView/WorldView.h"
+
+#include <cstring>
+
+namespace WorldViewStandIn
+{
+void TerrainSynthesisStandIn::SetBounds(float minX, float minY, float maxX, float maxY)
+{
+    m_fBounds[0] = minX;
+    m_fBounds[1] = minY;
+    m_fBounds[2] = maxX;
+    m_fBounds[3] = maxY;
+}
+
+void TerrainSynthesisStandIn::GetBounds(float bounds[4]) const
+{
+    std::memcpy(bounds, m_fBounds, sizeof m_fBounds);
+}
+
+void TerrainContext::SetCreateInfo(const WorldViewCreateInfo& info)
+{
+    Record("SetCreateInfo");
+    const WorldGrid& grid = info.grid;
+    m_Synthesis.SetBounds(grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y);
+    Engine::TerrainHeightParameters parameters;
+    parameters.width = static_cast<uint32_t>(info.mapWidth) + 1;
+    parameters.height = static_cast<uint32_t>(info.mapHeight) + 1;
+    parameters.minX = grid.boundsMin.x;
+    parameters.minY = grid.boundsMin.y;
+    parameters.maxX = grid.boundsMax.x > grid.boundsMin.x ? grid.boundsMax.x : grid.boundsMin.x + 1.0f;
+    parameters.maxY = grid.boundsMax.y > grid.boundsMin.y ? grid.boundsMax.y : grid.boundsMin.y + 1.0f;
+    m_HeightSampler.Initialize(parameters, nullptr);
+}
+
+void TerrainContext::CreateRenderer(TerrainRenderer& renderer)
+{
+    (void)renderer;
+    Record("CreateRenderer");
+}
+
+void TerrainContext::DetachRenderer(TerrainRenderer& renderer)
+{
+    (void)renderer;
+    Record("DetachRenderer");
+}
+
+void TerrainContext::Update(uint32_t worker, const RenderView& view)
+{
+    (void)worker;
+    (void)view;
+    Record("Update");
+}
+
+bool TerrainContext::PostLoadStep(uint32_t worker)
+{
+    (void)worker;
+    Record("PostLoadStep");
+    return pending;
+}
+
+void TerrainContext::Release()
+{
+    Record("Release");
+    m_HeightSampler.Clear();
+}
+
+void TerrainArtConsumer::Load(bool reducedMaterials, int32_t quality)
+{
+    RecordF(GetName(), "Load", "%d %d", reducedMaterials ? 1 : 0, quality);
+}
+
+void WaterContext::Update(float elapsed)
+{
+    (void)elapsed;
+    updates.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ClutterContext::Update(float elapsed)
+{
+    RecordF(GetName(), "Update", "%g", static_cast<double>(elapsed));
+}
+
+void ClutterContext::SetDetail(int32_t level)
+{
+    detail = level;
+    RecordF(GetName(), "SetDetail", "%d", level);
+}
+
+void TimeOfDay::SetLighting(uint32_t hash)
+{
+    lightingHash = hash;
+    Record("SetLighting");
+}
+
+void TimeOfDay::Advance(float elapsed)
+{
+    if (animating)
+    {
+        ambientTime += elapsed * speed;
+        while (ambientTime >= 24.0f)
+            ambientTime -= 24.0f;
+    }
+    Record("Advance");
+}
+
+void TimeOfDay::FillLighting(uint8_t* block) const
+{
+    std::memcpy(block, &sun, sizeof sun);
+    const float rendered = GetRenderedTime();
+    std::memcpy(block + sizeof sun, &rendered, sizeof rendered);
+    Record("FillLighting");
+}
+
+void TimeOfDay::ForceTime(float time, bool blend)
+{
+    (void)blend;
+    forced = true;
+    forcedTime = time;
+    Record("ForceTime");
+}
+} // namespace WorldViewStandIn

@@ -1,0 +1,156 @@
+#pragma once
+// Stand-ins for the world view's terrain, water and features, replaced by that subsystem's
+// own systems: each records its calls (see StandInSystem.h) and keeps what the world view
+// reads back. The terrain's height sampler is a real, flat one.
+#include "App/Engine/TerrainHeightSampler.h"
+#include "Graphics/WorldView/StandInSystem.h"
+#include "Types/Math/ZhqVector.h"
+
+#include <atomic>
+#include <cstdint>
+
+struct WorldViewCreateInfo;
+struct RenderView;
+
+namespace WorldViewStandIn
+{
+// Stand-in for the terrain synthesis object, replaced by the synthesis frame: its bounds are
+// the world bounds of the map it was set up for.
+class TerrainSynthesisStandIn
+{
+public:
+    void SetBounds(float minX, float minY, float maxX, float maxY);
+    // Out: minimum x, minimum y, maximum x, maximum y.
+    void GetBounds(float bounds[4]) const;
+
+private:
+    float m_fBounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+class TerrainRenderer : public System
+{
+public:
+    TerrainRenderer() : System("TerrainRenderer") {}
+    uint32_t optionBits = 0;
+};
+
+class TerrainContext : public System
+{
+public:
+    TerrainContext() : System("TerrainContext") {}
+    void SetCreateInfo(const WorldViewCreateInfo& info);
+    void CreateRenderer(TerrainRenderer& renderer);
+    void DetachRenderer(TerrainRenderer& renderer);
+    void Update(uint32_t worker, const RenderView& view);
+    // True while the terrain still has post-load work.
+    bool PostLoadStep(uint32_t worker);
+    void Release();
+
+    Engine::TerrainHeightSampler& GetHeightSampler() { return m_HeightSampler; }
+    TerrainSynthesisStandIn& GetSynthesis() { return m_Synthesis; }
+    uint32_t bakeCount = 0;
+    uint32_t copyCount = 0;
+    int32_t state = 0;
+
+private:
+    Engine::TerrainHeightSampler m_HeightSampler;
+    TerrainSynthesisStandIn m_Synthesis;
+};
+
+class TerrainArtConsumer : public ArtConsumer
+{
+public:
+    TerrainArtConsumer() : ArtConsumer("TerrainArtConsumer") {}
+    void Load(bool reducedMaterials, int32_t quality);
+    void ReleaseTerrain() { Record("ReleaseTerrain"); }
+    void ReleaseNaturalWonders() { Record("ReleaseNaturalWonders"); }
+};
+
+// Runs on the water job: counts its updates instead of recording them, so the trace of the
+// main thread stays in order.
+class WaterContext : public System
+{
+public:
+    WaterContext() : System("WaterContext") {}
+    void Create() { Record("Create"); }
+    void MarkPlotVisible() { ++markedPlots; }
+    void Update(float elapsed);
+    void Release() { Record("Release"); }
+
+    std::atomic<uint32_t> updates{0};
+    uint32_t markedPlots = 0;
+    uint32_t optionBits = 0;
+    uint32_t passCounts[2] = {0, 0};
+};
+
+class NaturalWonderContext : public System
+{
+public:
+    NaturalWonderContext() : System("NaturalWonderContext") {}
+    void SetBounds() { Record("SetBounds"); }
+    void Update(float) { Record("Update"); }
+    void Release() { Record("Release"); }
+};
+
+class ClutterContext : public System
+{
+public:
+    ClutterContext() : System("ClutterContext") {}
+    void Create() { Record("Create"); }
+    void Update(float elapsed);
+    void SetDetail(int32_t level);
+    void Release() { Record("Release"); }
+    int32_t detail = 0;
+};
+
+class CoastalWaves : public System
+{
+public:
+    CoastalWaves() : System("CoastalWaves") {}
+    void Load() { Record("Load"); }
+    void Create() { Record("Create"); }
+    void Update(float) { Record("Update"); }
+    void Release() { Record("Release"); }
+    uint32_t rebuildWord = 0;
+};
+
+class TimeOfDay : public System
+{
+public:
+    TimeOfDay() : System("TimeOfDay") {}
+    void Load() { Record("Load"); }
+    void Release() { Record("Release"); }
+    void SetLighting(uint32_t lightingHash);
+    void Advance(float elapsed);
+    // Fills the 272-byte lighting block: the sun direction first.
+    void FillLighting(uint8_t* block) const;
+    float GetRenderedTime() const { return forced ? forcedTime : ambientTime; }
+    ZhqVector3 GetSunDirection() const { return sun; }
+    void ForceTime(float time, bool blend);
+    void SetTime(float time) { configuredTime = time; }
+    void RefreshShadows() { Record("RefreshShadows"); }
+
+    bool animating = false;
+    float speed = 0.0f;
+    float configuredTime = 0.0f;
+    float ambientTime = 0.0f;
+    bool forced = false;
+    float forcedTime = 0.0f;
+    uint32_t lightingHash = 0;
+    ZhqVector3 sun = {0.0f, 0.0f, 1.0f};
+};
+
+class FeatureGrid : public System
+{
+public:
+    FeatureGrid() : System("FeatureGrid") {}
+    void Create() { Record("Create"); }
+    void Release() { Record("Release"); }
+};
+
+// FalloutContext, FeaturelineBlockerManager and ClutterPlotStates have no state the world
+// view reads.
+using FalloutContext = PlainSystem;
+using FeaturelineBlockerManager = PlainSystem;
+using ClutterPlotStates = PlainSystem;
+} // namespace WorldViewStandIn

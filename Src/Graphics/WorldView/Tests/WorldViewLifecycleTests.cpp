@@ -1,0 +1,388 @@
+// The world view's life cycle against its stand-in systems: the order of each entry point's
+// calls, the disabled world view, the culture variant table, national-park fences and the
+// refused creations.
+#include "Graphics/UnitPreview/UnitPreview.h"
+#include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
+#include "Platform/TextHash.h"
+
+#include <algorithm>
+
+namespace
+{
+using Lines = std::vector<std::string>;
+
+size_t CountOf(const Lines& lines, const std::string& line)
+{
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+const Lines kLoadOrder = {
+    "SceneSupport SetBloom 0", "BlockerDatabase Reset", "TerrainArtConsumer Load 1 0", "WaterArtConsumer Load",
+    "CoastalWaves Load", "VisualEffectArtConsumer Load", "FOWMeshResources Load", "LightingGrid Load",
+    "BorderOverlayResources Load", "HexGridOverlay Load", "OpenCultureBorders Load", "HexHighlightOverlay Load",
+    "LensPathAreaOverlay Load", "OverlayEffectHolder Load", "OneTurnBorder Load", "ReligionBorder#1 Load",
+    "RouteOverlay Load", "RangedAttackBorder Load", "GreatPeopleBorder Load", "ReligionBorder#2 Load",
+    "ReligionBorder#3 Load", "NationalParksBorder Load", "OverlayLayers Load",
+    "OverlayLayers Object HexHighlightOverlay", "OverlayLayers Object HexGridOverlay",
+    "OverlayLayers Object OpenCultureBorders", "OverlayLayers Object LensPathAreaOverlay",
+    "OverlayLayers Object OverlayEffectHolder", "OverlayLayers Object OneTurnBorder",
+    "OverlayLayers Object ReligionBorder#1", "OverlayLayers Object RouteOverlay",
+    "OverlayLayers Object ReligionBorder#2", "OverlayLayers Object ReligionBorder#3",
+    "OverlayLayers Object RangedAttackBorder", "OverlayLayers Object NationalParksBorder",
+    "OverlayLayers Object GreatPeopleBorder", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
+    "FOWContext Load", "WaterContext Load", "TimeOfDay Load", "FOWMeshVisSystem Load", "OverlayLayers CreateTable",
+    "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ModelVisSystem#World Load",
+    "ModelVisSystem#Effects Load", "UnitArtConsumer Load", "ClutterArtConsumer Load", "LandmarkArtConsumer Load",
+    "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
+    "AOSystem Load", "UnitArtConsumer SetDrawSettings", "ClutterArtConsumer SetDrawSettings",
+    "LandmarkArtConsumer SetDrawSettings", "FarmArtConsumer SetDrawSettings", "WonderMovieArtConsumer SetDrawSettings",
+    "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
+    "DynamicGeometryArtConsumer SetDrawSettings", "UnitArtConsumer Link", "ClutterArtConsumer Link",
+    "LandmarkArtConsumer Link", "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
+    "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "FalloutContext Link", "GenericObjectArtConsumer Link",
+    "ClutterContext SetDetail 0"};
+
+const Lines kCreateOrder = {
+    "TimeOfDay SetLighting", "IndirectGrid Create", "DynLightContext Init", "AOSystem SetZRange",
+    "TerrainContext SetCreateInfo", "TerrainContext CreateRenderer", "HexHighlightOverlay Create",
+    "OpenCultureBorders Create 0 1 0", "OpenCultureBorders SetStyle OpenCultureBorders", "HexGridOverlay Create",
+    "LensPathAreaOverlay Create", "OneTurnBorder Create 0 1 0", "OneTurnBorder SetStyle OneTurnBorder",
+    "RangedAttackBorder Create 0 1 0", "RangedAttackBorder SetStyle RangedAttackBorder",
+    "NationalParksBorder Create 0 1 0", "NationalParksBorder SetStyle NationalParksBorder",
+    "GreatPeopleBorder Create 0 1 0", "GreatPeopleBorder SetStyle GreatPeopleBorder", "ReligionBorder#1 Create 1 1 1",
+    "ReligionBorder#1 SetStyle ReligionBorder", "ReligionBorder#2 Create 1 0 0", "ReligionBorder#2 SetStyle ReligionBorder",
+    "ReligionBorder#3 Create 1 1 1", "ReligionBorder#3 SetStyle ReligionBorder", "RouteOverlay Create",
+    "TerrainDescription Skipped", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
+    "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
+    "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
+    "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create", "BlockerDatabase Init",
+    "RangeArrowArtConsumer Create", "PlotChangeBuffer Create", "PlotGrid Create", "PlotGrid AddChangeBuffer",
+    "FeaturelineBlockerManager Create", "CoastalWaves Create", "FalloutContext Create", "GenericObjectSystem Create",
+    "PlotResolution Skipped", "ClutterContext Update 0", "BlockerDatabase Update"};
+
+const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "ReligionBorder#1 Flush",
+                           "RouteOverlay Flush", "AsyncUpdateManager Flush", "RangedAttackBorder Flush",
+                           "GreatPeopleBorder Flush", "ReligionBorder#3 Flush", "ReligionBorder#2 Flush",
+                           "NationalParksBorder Flush"};
+
+const Lines kShutdownOrderAfterFlush = {
+    "TerrainContext DetachRenderer", "TerrainContext Release", "UnitContext Release", "ClutterContext Release",
+    "ClutterPlotStates Release", "LandmarkSystem Release", "FarmSystem Release", "GreatWallSystem Release",
+    "RouteSystem Release", "WonderMovieSystem Release", "NaturalWonderContext Release", "VisualEffectSystem Release",
+    "BlockerDatabase Shutdown", "PlotGrid Release", "PlotChangeBuffer Release", "DynamicManager Release",
+    "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
+    "HexGridOverlay Release", "OpenCultureBorders Shutdown", "HexHighlightOverlay FreeGameBuffer",
+    "LensPathAreaOverlay Release", "OneTurnBorder Shutdown", "ReligionBorder#1 Shutdown", "RouteOverlay Shutdown",
+    "RangedAttackBorder Shutdown", "GreatPeopleBorder Shutdown", "ReligionBorder#3 Shutdown",
+    "ReligionBorder#2 Shutdown", "NationalParksBorder Shutdown", "FOWMeshVisSystem Release",
+    "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "TerrainArtConsumer ReleaseTerrain",
+    "TerrainArtConsumer ReleaseNaturalWonders", "WaterContext Release", "FOWContext Reset",
+    "LensModelArtConsumer Release", "CoastalWaves Release", "FeatureGrid Release", "RangeArrowArtConsumer Release",
+    "FeaturelineBlockerManager Release", "FalloutContext Release", "DynLightContext Release"};
+
+const Lines kUnloadOrder = {
+    "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
+    "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
+    "LandmarkArtConsumer Release", "FarmArtConsumer ReleaseArt", "CoastalWaves Unload", "TimeOfDay Release",
+    "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
+    "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload", "WaterArtConsumer Release",
+    "IndirectGridArtConsumer Release", "FOWMeshVisSystem Unload", "OverlayLayers ReleaseTable", "LensModels Unload",
+    "SkyHolder Clear", "RangeArrows Unload", "FalloutContext Unlink", "HexGridOverlay Unload",
+    "OpenCultureBorders Unload", "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
+    "OverlayEffectHolder Unload", "OneTurnBorder Unload", "ReligionBorder#1 Unload", "RouteOverlay Unload",
+    "RangedAttackBorder Unload", "GreatPeopleBorder Unload", "ReligionBorder#2 Unload", "ReligionBorder#3 Unload",
+    "NationalParksBorder Unload", "BorderOverlayResources Unload", "OverlayLayers Unload",
+    "LensModelArtConsumer Unload", "FOWMeshResources Release", "TerrainArtConsumer Release",
+    "VisualEffectArtConsumer ReleaseArt", "LightingGrid Release", "RangeArrowArtConsumer Unload", "AOSystem Release"};
+} // namespace
+
+TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
+{
+    Load();
+    EXPECT_EQ(Take(), kLoadOrder);
+    EXPECT_TRUE(WorldView_IsLoaded());
+    // The previewer draws with the world view's effect system and unit context.
+    EXPECT_EQ(Graphics::UnitPreview_GetSetup().effectSystem, &WorldView_GetVisualEffectSystem());
+    EXPECT_EQ(Graphics::UnitPreview_GetSetup().unitContext, &State().units);
+
+    ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
+    EXPECT_EQ(Take(), kCreateOrder);
+    EXPECT_TRUE(WorldView_IsCreated());
+
+    WorldView_FlushAsyncUpdates(0);
+    EXPECT_EQ(Take(), kFlushOrder);
+
+    WorldView_Shutdown();
+    Lines shutdown = kFlushOrder;
+    shutdown.insert(shutdown.end(), kShutdownOrderAfterFlush.begin(), kShutdownOrderAfterFlush.end());
+    EXPECT_EQ(Take(), shutdown);
+    EXPECT_FALSE(WorldView_IsCreated());
+
+    WorldView_Unload();
+    EXPECT_EQ(Take(), kUnloadOrder);
+    EXPECT_FALSE(WorldView_IsLoaded());
+}
+
+TEST_F(WorldViewCoreTest, BorderOverlaysGetTheirColoursStylesAndPlayerStyles)
+{
+    WorldViewCreateInfo info = MakeCreateInfo();
+    const std::vector<float> named = {0.1f, 0.2f, 0.3f, 1.0f, 0.4f, 0.5f, 0.6f, 1.0f};
+    info.colors = named.data();
+    info.colorCount = 2;
+    LoadAndCreate(info);
+    const WorldViewInternal::WorldViewState& state = State();
+    // The first religion border colours by player, the second and third by the game's named
+    // colours, which the world view keeps its own copy of.
+    EXPECT_EQ(state.religionBorder1.createdColors, &state.createInfo.primaryColors[0][0]);
+    ASSERT_EQ(state.namedColors, named);
+    EXPECT_EQ(state.religionBorder2.createdColors, state.namedColors.data());
+    EXPECT_EQ(state.religionBorder3.createdColors, state.namedColors.data());
+    EXPECT_EQ(state.createInfo.colors, state.namedColors.data());
+    EXPECT_EQ(state.openCultureBorders.playerStyleCalls, WorldViewCreateInfo::kPlayerCount);
+}
+
+TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
+{
+    Load();
+    ASSERT_TRUE(ArtDefManager::Setup(nullptr));
+    ArtDefManager& manager = *ArtDefManager::Get();
+    WorldView_RegisterArtDefConsumers(manager);
+    const Lines consumers = {"Units",           "Clutter",     "Landmarks", "Farms",   "WonderMovie", "Terrain",
+                             "Water",           "Wave",        "GameLighting", "Overlay", "UILensAsset", "VFX",
+                             "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",
+                             "GenericObject",   "FOW",         "WorldView_Translate", "UIPreview", "Units"};
+    Lines registered;
+    for (uint32_t i = 0; i < manager.GetConsumerCount(); ++i)
+        registered.push_back(manager.GetConsumerName(i));
+    EXPECT_EQ(registered, consumers);
+    const std::pair<const char*, const char*> pairs[] = {
+        {"Units", "UnitContext"},           {"Clutter", "ClutterContext"},
+        {"Landmarks", "LandmarkSystem"},    {"Farms", "FarmSystem"},
+        {"WonderMovie", "WonderMovieSystem"}, {"Terrain", "TerrainContext"},
+        {"Terrain", "NaturalWonderContext"}, {"Water", "WaterContext"},
+        {"Terrain", "WaterContext"},        {"VFX", "VisualEffectArtConsumer"},
+        {"IndirectGrid", "IndirectGridArtConsumer"}, {"DynamicGeometry", "DynamicSystem"},
+        {"FOW", "FOWContext"},              {"WorldViewRoutes", "RouteSystem"},
+        {"Landmarks", "RouteSystem"}};
+    Lines listeners;
+    for (const auto& [consumer, system] : pairs)
+    {
+        listeners.push_back(std::string("ArtDefListener ") + consumer + " " + system);
+        listeners.push_back(std::string("ArtDefListener ") + consumer + " GenericObjectSystem");
+    }
+    listeners.push_back("ArtDefListener GenericObject GenericObjectSystem");
+    listeners.push_back("ArtDefListener Global GenericObjectSystem");
+    EXPECT_EQ(Take("ArtDefListener"), listeners);
+    ArtDefManager::Shutdown();
+}
+
+TEST_F(WorldViewCoreTest, DisabledWorldViewDoesNothingAndAnswersDefaults)
+{
+    m_Settings.viewMode = 0;
+    ASSERT_TRUE(WorldView_Load(0, &m_Settings, m_Systems));
+    ASSERT_TRUE(ArtDefManager::Setup(nullptr));
+    Platform::StandInTrace::Take();
+    WorldView_RegisterArtDefConsumers(*ArtDefManager::Get());
+    EXPECT_EQ(ArtDefManager::Get()->GetConsumerCount(), 0u);
+    ArtDefManager::Shutdown();
+    Platform::StandInTrace::Take();
+
+    EXPECT_TRUE(WorldView_Create(MakeCreateInfo()));
+    RenderView view;
+    view.frameTime = 0.25f;
+    WorldView_Update(0, view);
+    EXPECT_FALSE(WorldView_PostLoadUpdate(0, 0.1f));
+    WorldView_OnBeginContentHotload(0);
+    WorldView_OnEndContentHotload(0);
+    WorldView_FlushAsyncUpdates(0);
+    RenderSettings changed = m_Settings;
+    changed.clutterDetailLevel = 3;
+    const WorldGrid gate;
+    WorldView_UpdateGraphicsOptions(&m_Settings, &changed, &gate);
+    WorldView_SetAmbientTimeOfDay(9.0f);
+    WorldView_SetAmbientTimeOfDaySpeed(2.0f);
+    WorldView_SetAmbientTimeOfDayAnimating(1);
+    WorldView_SetupFrameSunShadow(view);
+    WorldView_Shutdown();
+    WorldView_Unload();
+    EXPECT_TRUE(Take().empty());
+    EXPECT_FALSE(WorldView_IsLoaded());
+    EXPECT_FALSE(WorldView_IsCreated());
+
+    State().timeOfDay.sun = {1.0f, 0.0f, 0.0f};
+    State().effects.GetStatsForTests().allocatedVFXs = 5;
+    const ZhqVector3 sun = WorldView_GetSunDirection();
+    EXPECT_EQ(sun.x, 0.0f);
+    EXPECT_EQ(sun.z, 1.0f);
+    Graphics::VisualEffectStats stats;
+    stats.maxEffects = 3;
+    WorldView_GetVFXStats(stats);
+    EXPECT_EQ(stats.allocatedVFXs, 0);
+    EXPECT_EQ(stats.maxEffects, 0);
+    EXPECT_NE(WorldView_GetAmbientTimeOfDay(), 9.0f);
+    EXPECT_EQ(view.flags, 0u);
+    State().timeOfDay.sun = {0.0f, 0.0f, 1.0f};
+    State().effects.GetStatsForTests() = Graphics::VisualEffectStats{};
+}
+
+TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
+{
+    LoadAndCreate();
+    WorldViewInternal::WorldViewState& state = State();
+    struct Case
+    {
+        const char* name;
+        WorldViewStandIn::System* pending;
+        bool terrainSwitch;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"all settled", nullptr, true, false},
+        {"open culture borders", &state.openCultureBorders, true, true},
+        {"second religion border", &state.religionBorder2, true, true},
+        {"great people border", &state.greatPeopleBorder, true, true},
+        {"route overlay", &state.routeOverlay, true, true},
+        {"terrain", &state.terrain, true, true},
+        {"terrain with its update switched off", &state.terrain, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.pending)
+            c.pending->pending = true;
+        state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = c.terrainSwitch ? 1 : 0;
+        EXPECT_EQ(WorldView_PostLoadUpdate(0, 0.1f), c.expected);
+        const Lines lines = Take();
+        EXPECT_EQ(CountOf(lines, "TerrainContext PostLoadStep"), c.terrainSwitch ? 1u : 0u);
+        EXPECT_EQ(CountOf(lines, "ClutterContext Update 0"), 1u);
+        EXPECT_EQ(CountOf(lines, "NationalParksBorder Update"), 1u);
+        if (c.pending)
+            c.pending->pending = false;
+    }
+    state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
+    WorldView_Shutdown();
+    EXPECT_FALSE(WorldView_PostLoadUpdate(0, 0.1f));
+}
+
+TEST_F(WorldViewCoreTest, TwoGamesInARowCreateEverySystemOncePerGame)
+{
+    Load();
+    m_Host.eras = {"ERA_ANCIENT", "ERA_CLASSICAL", "ERA_MEDIEVAL"};
+    RenderView view;
+    view.frameTime = 1.0f / 60.0f;
+    for (int game = 0; game < 2; ++game)
+    {
+        SCOPED_TRACE(game);
+        Platform::StandInTrace::Take();
+        ASSERT_TRUE(WorldView_Create(MakeCreateInfo(10 + game, 7)));
+        for (int frame = 0; frame < 20; ++frame)
+            WorldView_Update(0, view);
+        WorldView_Shutdown();
+        const Lines lines = Take();
+        for (const char* line : {"TerrainContext SetCreateInfo", "UnitContext Create", "LandmarkSystem Create",
+                                 "TerrainContext Release", "UnitContext Release", "LandmarkSystem Release"})
+            EXPECT_EQ(CountOf(lines, line), 1u) << line;
+        EXPECT_EQ(CountOf(lines, "UnitContext Update"), 20u);
+        EXPECT_TRUE(State().plotStates.empty());
+    }
+    EXPECT_EQ(WorldView_GetCultureVariantTable().count, 3u);
+}
+
+TEST_F(WorldViewCoreTest, CultureVariantTableGrowsByDoublingAndNeverShrinks)
+{
+    Load();
+    struct Case
+    {
+        std::vector<std::string> eras;
+        uint32_t count;
+        uint32_t capacity;
+    };
+    const Case cases[] = {
+        {{"ERA_ANCIENT", "ERA_CLASSICAL", "ERA_MEDIEVAL"}, 3, 3},
+        {{"A", "B", "C", "D", "E"}, 5, 6},
+        {{"A", ""}, 2, 6},
+        {{}, 0, 6},
+        {{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N"}, 14, 14},
+    };
+    const uint32_t* previous = nullptr;
+    for (const Case& c : cases)
+    {
+        m_Host.eras = c.eras;
+        ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
+        const CultureVariantTable& table = WorldView_GetCultureVariantTable();
+        EXPECT_EQ(table.count, c.count);
+        EXPECT_EQ(table.capacity, c.capacity);
+        for (uint32_t i = 0; i < c.count; ++i)
+            EXPECT_EQ(table.hashes[i], c.eras[i].empty() ? i : Platform::HashString(c.eras[i].c_str()));
+        // A count of 0 keeps the storage.
+        if (c.count == 0)
+            EXPECT_EQ(table.hashes, previous);
+        previous = table.hashes;
+        WorldView_Shutdown();
+    }
+}
+
+TEST_F(WorldViewCoreTest, NationalParkFencesTakeAParksFirst32Plots)
+{
+    WorldViewNationalPark park;
+    park.owner = 3;
+    for (int32_t i = 0; i < 40; ++i)
+        park.plotIndices.push_back(i);
+    m_Host.parks = {park};
+    struct Case
+    {
+        int32_t visibility;
+        uint32_t fenceCalls;
+    };
+    // Revealed plots get one fence state, visible ones both.
+    for (const Case c : {Case{0, 0}, Case{1, 32}, Case{2, 64}})
+    {
+        m_Host.plotVisibility = c.visibility;
+        LoadAndCreate(MakeCreateInfo(10, 8));
+        EXPECT_EQ(State().fencing.fenceCalls, c.fenceCalls) << c.visibility;
+        WorldView_Unload();
+        State().fencing.fenceCalls = 0;
+    }
+}
+
+TEST_F(WorldViewCoreTest, RefusedMapSizesLeaveTheWorldViewNotCreated)
+{
+    Load();
+    struct Case
+    {
+        int32_t width;
+        int32_t height;
+        bool created;
+    };
+    const Case cases[] = {{0, 6, false},     {8, 0, false},     {-4, 6, false}, {16385, 2, false},
+                          {2, 16385, false}, {16384, 1, true}, {1, 1, true}};
+    RenderView view;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Platform::StandInTrace::Take();
+        EXPECT_TRUE(WorldView_Create(MakeCreateInfo(c.width, c.height)));
+        EXPECT_EQ(WorldView_IsCreated(), c.created);
+        WorldView_Update(0, view);
+        EXPECT_EQ(WorldView_PostLoadUpdate(0, 0.0f), false);
+        if (!c.created)
+            EXPECT_TRUE(Take().empty());
+        WorldView_Shutdown();
+        EXPECT_FALSE(WorldView_IsCreated());
+    }
+}
+
+TEST_F(WorldViewCoreTest, ASecondCreateShutsTheFirstGameDownFirst)
+{
+    LoadAndCreate();
+    ASSERT_TRUE(WorldView_Create(MakeCreateInfo(12, 9)));
+    const Lines lines = Take();
+    const auto release = std::find(lines.begin(), lines.end(), "TerrainContext Release");
+    const auto create = std::find(lines.begin(), lines.end(), "TerrainContext SetCreateInfo");
+    ASSERT_NE(release, lines.end());
+    ASSERT_NE(create, lines.end());
+    EXPECT_LT(release, create);
+    EXPECT_EQ(CountOf(lines, "TerrainContext SetCreateInfo"), 1u);
+    EXPECT_TRUE(WorldView_IsCreated());
+    EXPECT_EQ(State().createInfo.mapWidth, 12);
+}

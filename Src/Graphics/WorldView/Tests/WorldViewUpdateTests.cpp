@@ -1,0 +1,413 @@
+// The world view's frame: the fixed update order and its gates, the asynchronous update
+// manager, the wonder-movie step, the graphics-options update and the accessors.
+#include "Events/EventSystem_GameCore.h"
+#include "Events/Events_Base.h"
+#include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
+#include "Platform/Jobs/JobManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+using Lines = std::vector<std::string>;
+
+bool Has(const Lines& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Keeps the job manager's workers up for a test.
+struct JobManagerScope
+{
+    JobManagerScope() { Platform::JobManager::Init(3); }
+    ~JobManagerScope() { Platform::JobManager::Shutdown(); }
+};
+} // namespace
+
+TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
+{
+    struct Case
+    {
+        const char* name;
+        bool create;
+        bool gameView;
+        bool strategic;
+        bool terrainSwitch;
+        bool terrainUpdates;
+        bool effectsUpdate;
+    };
+    const Case cases[] = {
+        {"not created", false, true, false, true, false, false},
+        {"3D view shown", true, true, false, true, true, false},
+        {"strategic view shown", true, true, true, true, true, true},
+        {"no game view", true, false, false, true, true, true},
+        {"terrain switch off", true, true, false, false, false, false},
+    };
+    JobManagerScope jobs;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.create)
+            LoadAndCreate();
+        else
+            Load();
+        Platform::StandInTrace::Take();
+        m_Host.gameView = c.gameView;
+        m_Host.strategicView = c.strategic;
+        State().debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = c.terrainSwitch ? 1 : 0;
+        if (c.create)
+            State().plotChangeMask.SetMarked(2, 2, true);
+        const uint32_t waterBefore = State().water.updates.load();
+        RenderView view;
+        view.frameTime = 0.5f;
+        WorldView_Update(0, view);
+        const Lines lines = Take();
+        EXPECT_EQ(lines.empty(), !c.create);
+        EXPECT_EQ(Has(lines, "TerrainContext Update"), c.terrainUpdates);
+        EXPECT_EQ(Has(lines, "VisualEffectSystem Update"), c.effectsUpdate);
+        EXPECT_EQ(Has(lines, "DynLightContext Update"), c.effectsUpdate);
+        // The water job has run by the time the update returns.
+        EXPECT_EQ(State().water.updates.load() - waterBefore, c.create ? 1u : 0u);
+        EXPECT_FALSE(State().plotChangeMask.IsDirty());
+        if (c.create)
+        {
+            // Fixed order: fog first, wonder movie, time of day; terrain after the overlays.
+            ASSERT_GE(lines.size(), 3u);
+            EXPECT_EQ(lines[0], "FOWContext Update");
+            EXPECT_EQ(lines[1], "WonderMovieSystem Update 7");
+            EXPECT_EQ(lines[2], "TimeOfDay Advance");
+            const auto overlays = std::find(lines.begin(), lines.end(), "GreatPeopleBorder Update");
+            const auto vises = std::find(lines.begin(), lines.end(), "ModelVisSystem#World ApplyQueuedMessages");
+            EXPECT_LT(overlays, vises);
+        }
+        State().debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
+        WorldView_Unload();
+    }
+}
+
+TEST_F(WorldViewCoreTest, FrameLightingCarriesTheSunOfTheTimeOfDay)
+{
+    LoadAndCreate();
+    State().timeOfDay.sun = {0.0f, 0.6f, 0.8f};
+    RenderView view;
+    WorldView_Update(0, view);
+    float sun[3];
+    std::memcpy(sun, WorldView_GetFrameLighting().bytes, sizeof sun);
+    EXPECT_EQ(sun[1], 0.6f);
+    EXPECT_EQ(sun[2], 0.8f);
+    ZhqVector3 direction;
+    WorldView_GetSunDirection(direction);
+    EXPECT_EQ(direction.y, 0.6f);
+    State().timeOfDay.sun = {0.0f, 0.0f, 1.0f};
+}
+
+namespace
+{
+struct Latch
+{
+    std::atomic<bool> entered{false};
+    std::atomic<bool> open{false};
+    static void Hold(void* data)
+    {
+        Latch& latch = *static_cast<Latch*>(data);
+        latch.entered = true;
+        while (!latch.open.load())
+            std::this_thread::yield();
+    }
+};
+
+struct AsyncFixtureSystems
+{
+    WorldViewStandIn::FarmSystem farms;
+    WorldViewStandIn::LandmarkSystem landmarks;
+    WorldViewStandIn::RouteSystem routes;
+    WorldViewStandIn::DynamicSystem dynamicSystem;
+    WorldViewStandIn::BlockerDatabase blockers;
+    WorldViewStandIn::PlotGrid plotGrid;
+    AsyncUpdateSystems Pointers()
+    {
+        return {&farms, &landmarks, &routes, &dynamicSystem, &blockers, &plotGrid};
+    }
+};
+} // namespace
+
+TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
+{
+    JobManagerScope jobs;
+    AsyncFixtureSystems systems;
+    AsyncUpdateManager manager;
+    manager.Update(0, 0.1f);
+    EXPECT_TRUE(Take().empty()) << "before Create";
+
+    manager.Create(MakeCreateInfo(), systems.Pointers());
+    Latch latch;
+    systems.farms.asyncHook = &Latch::Hold;
+    systems.farms.asyncHookData = &latch;
+    systems.landmarks.asyncWork = true;
+    manager.Update(0, 0.1f);
+    EXPECT_TRUE(Has(Take(), "PlotGrid MergeChangeBuffers"));
+    while (!latch.entered.load())
+        std::this_thread::yield();
+    EXPECT_TRUE(manager.IsJobRunning());
+
+    // The job is held: the next frame neither merges, updates nor submits.
+    manager.Update(0, 0.1f);
+    EXPECT_TRUE(Take().empty());
+    latch.open = true;
+    manager.Flush();
+    EXPECT_FALSE(manager.IsJobRunning());
+    EXPECT_EQ(systems.farms.asyncStepsA.load(), 1u);
+    EXPECT_EQ(systems.landmarks.asyncStepsB.load(), 1u);
+    EXPECT_EQ(systems.routes.asyncStepsA.load(), 1u);
+    EXPECT_EQ(systems.plotGrid.dirtyClears.load(), 1u);
+
+    // A finished job lets the next frame run its step; without work nothing is submitted.
+    systems.landmarks.asyncWork = false;
+    manager.Update(0, 0.1f);
+    const Lines step = Take();
+    const Lines expected = {"PlotGrid MergeChangeBuffers", "FarmSystem Update 0.1", "RouteSystem Update 0.1",
+                            "LandmarkSystem Update 0.1",   "DynamicSystem Update 0.1", "BlockerDatabase ClearChanges",
+                            "BlockerDatabase Update",      "LandmarkSystem PostUpdate"};
+    EXPECT_EQ(step, expected);
+    manager.Flush();
+    EXPECT_EQ(systems.farms.asyncStepsA.load(), 1u);
+
+    manager.Release();
+    EXPECT_EQ(manager.GetSystems().farms, nullptr);
+    EXPECT_EQ(manager.GetSystems().blockers, nullptr);
+    EXPECT_EQ(manager.GetSystems().plotGrid, &systems.plotGrid);
+    manager.Update(0, 0.1f);
+    EXPECT_TRUE(Take().empty()) << "after Release";
+}
+
+namespace
+{
+// Holds a game-core record in the read buffer, as a wonder movie's start does.
+struct HeldRecord
+{
+    uint32_t sequence = 0;
+    void OnEvent(const void*) { sequence = Events::HoldCurrentGameCoreEvent(); }
+};
+} // namespace
+
+TEST_F(WorldViewCoreTest, WonderMovieKeepsPlayingWhileItsRecordIsHeld)
+{
+    // The game-core events live for this test only.
+    GameCoreEventSystem::RegisterEvents();
+    HeldRecord holder;
+    const auto delegate = Events::ListenerDelegate::Bind<&HeldRecord::OnEvent>(&holder);
+    Events::Subscribe<GameCoreEvent::TurnEnd>(delegate);
+    {
+        GameCoreEventQueue::Posted<GameCoreEvent::TurnEnd> posted(g_EventSystemGameCore.m_Queue,
+                                                                GameCoreEvent::TurnEnd::Data());
+    }
+    EventSystem_GameCore::Publish();
+    ASSERT_NE(holder.sequence, 0u);
+    GameCoreEventKey* key = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, holder.sequence);
+    ASSERT_NE(key, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        int32_t holdCount;
+        bool foundBySequence;
+        bool keepsPlaying;
+    };
+    const Case cases[] = {
+        {"held twice", 2, true, true},
+        {"held once", 1, true, false},
+        {"no record", 2, false, false},
+    };
+    LoadAndCreate();
+    WorldViewStandIn::WonderMovieSystem& movie = State().wonderMovie;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        key->m_iHoldCount = c.holdCount;
+        m_Camera = GameCamera{};
+        movie.state = WorldViewStandIn::WonderMovieSystem::kPlaying;
+        movie.sequence = c.foundBySequence ? holder.sequence : holder.sequence + 1000;
+        movie.elapsed = 1.0f;
+        movie.revealThreshold = 0.5f;
+        movie.hasCameraTrack = true;
+        movie.cameraTrackValue = 0.5f;
+        movie.cameraTarget[0] = 3.0f;
+        RenderView view;
+        view.frameTime = 0.25f;
+        WorldView_UpdateWonderMovie(0, view);
+        EXPECT_EQ((movie.state & WorldViewStandIn::WonderMovieSystem::kPlaying) != 0, c.keepsPlaying);
+        EXPECT_EQ(m_Camera.GetAnimationTime(), c.keepsPlaying ? 0.25f : 0.0f);
+        EXPECT_EQ(m_Camera.GetAnimationTarget()[0], c.keepsPlaying ? 3.0f : 0.0f);
+        EXPECT_FLOAT_EQ(m_Camera.GetAnimatedFieldOfView(), c.keepsPlaying ? 0.5f * 180.0f / std::numbers::pi_v<float> : 0.0f);
+    }
+    movie.state = 0;
+    key->m_iHoldCount = 1;
+    Events::ReleaseGameCoreEvent(holder.sequence);
+    EventSystem_GameCore::Publish();
+    Events::Unsubscribe<GameCoreEvent::TurnEnd>(delegate);
+    Events::DestroySystems();
+}
+
+TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
+{
+    using WorldViewInternal::WorldViewState;
+    struct Case
+    {
+        const char* name;
+        std::function<void(RenderSettings&)> change;
+        std::function<void(const WorldViewState&, const Lines&)> check;
+    };
+    const Case cases[] = {
+        {"effect detail", [](RenderSettings& s) { s.vfxDetailLevel = 1; },
+         [](const WorldViewState&, const Lines& lines) {
+             EXPECT_EQ(lines, (Lines{"VisualEffectSystem Release", "VisualEffectSystem Create 512 1024 17500 1024"}));
+         }},
+        {"ambient occlusion", [](RenderSettings& s) { s.aoEnabled = true; },
+         [](const WorldViewState& state, const Lines& lines) {
+             EXPECT_TRUE(state.ambientOcclusion.enabled);
+             EXPECT_EQ(state.debugSwitches[WorldViewInternal::kSwitchAmbientOcclusion], 0);
+             EXPECT_EQ(lines, Lines{"AOSystem RebuildTargets"});
+         }},
+        {"ambient occlusion resolution while off", [](RenderSettings& s) { s.aoDepthResolution = 256; },
+         [](const WorldViewState& state, const Lines& lines) {
+             EXPECT_EQ(state.ambientOcclusion.depthResolution, 256u);
+             EXPECT_TRUE(lines.empty());
+         }},
+        {"bloom", [](RenderSettings& s) { s.bloomEnabled = true; },
+         [](const WorldViewState& state, const Lines& lines) {
+             EXPECT_FALSE(state.bloomOff);
+             EXPECT_EQ(lines, Lines{"SceneSupport SetBloom 1"});
+         }},
+        {"dynamic lighting", [](RenderSettings& s) { s.dynamicLightingEnabled = true; },
+         [](const WorldViewState& state, const Lines& lines) {
+             EXPECT_NE(state.renderFlags & WorldViewInternal::kRenderFlagDynamicLights, 0);
+             EXPECT_EQ(state.dynLights.flags & 0x2u, 0x2u);
+             EXPECT_EQ(lines, Lines{"DynLightContext SwitchOn"});
+         }},
+        {"animated time of day", [](RenderSettings& s) { s.animatedTimeOfDay = true; },
+         [](const WorldViewState& state, const Lines&) { EXPECT_TRUE(state.timeOfDay.animating); }},
+        {"time-of-day setting", [](RenderSettings& s) { s.timeOfDaySetting = 18.5f; },
+         [](const WorldViewState& state, const Lines&) { EXPECT_EQ(state.timeOfDay.configuredTime, 18.5f); }},
+        {"shadows", [](RenderSettings& s) { s.shadowsEnabled = true; },
+         [](const WorldViewState&, const Lines& lines) {
+             EXPECT_EQ(lines, (Lines{"RenderGlobals RebuildShadowTargets 1 1024", "TimeOfDay RefreshShadows"}));
+         }},
+        {"overlay resolution", [](RenderSettings& s) { s.overlayResolution = 2048; },
+         [](const WorldViewState&, const Lines& lines) {
+             EXPECT_EQ(lines, Lines{"RenderTarget Resize PrimaryOverlay 2048 2048"});
+         }},
+        {"screen-space overlay", [](RenderSettings& s) { s.screenSpaceOverlayEnabled = true; },
+         [](const WorldViewState&, const Lines& lines) {
+             EXPECT_EQ(lines, Lines{"RenderTarget Resize ScreenSpaceOverlay 1920 1080"});
+         }},
+        {"terrain shading", [](RenderSettings& s) { s.lowQualityTerrainShading = false; },
+         [](const WorldViewState& state, const Lines&) { EXPECT_EQ(state.terrainRenderer.optionBits & 0x10u, 0x10u); }},
+        {"clutter detail", [](RenderSettings& s) { s.clutterDetailLevel = 2; },
+         [](const WorldViewState& state, const Lines& lines) {
+             EXPECT_EQ(state.clutter.detail, 2);
+             EXPECT_EQ(lines, Lines{"ClutterContext SetDetail 2"});
+         }},
+        {"water shading and reflections",
+         [](RenderSettings& s) {
+             s.lowQualityWaterShading = false;
+             s.ssReflectPasses = 3;
+         },
+         [](const WorldViewState& state, const Lines&) {
+             EXPECT_EQ(state.water.optionBits & 0x80u, 0u);
+             EXPECT_EQ(state.water.optionBits & 0x10u, 0x10u);
+             EXPECT_EQ(state.water.passCounts[0], 3u);
+             EXPECT_EQ(state.water.passCounts[1], 3u);
+         }},
+        {"leader quality", [](RenderSettings& s) { s.leaderQuality = 2; },
+         [](const WorldViewState&, const Lines& lines) { EXPECT_EQ(lines, Lines{"SceneSupport SetLeaderQuality 2"}); }},
+    };
+    const WorldGrid gate;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Settings = RenderSettings{};
+        LoadAndCreate();
+        State().waves.rebuildWord = 5;
+        State().water.optionBits = 0x80;
+        RenderSettings changed = m_Settings;
+        c.change(changed);
+        // Without a gate nothing happens.
+        WorldView_UpdateGraphicsOptions(&m_Settings, &changed, nullptr);
+        EXPECT_TRUE(Take().empty());
+        EXPECT_EQ(State().waves.rebuildWord, 5u);
+        WorldView_UpdateGraphicsOptions(&m_Settings, &changed, &gate);
+        c.check(State(), Take());
+        EXPECT_EQ(State().waves.rebuildWord, 0u);
+        WorldView_Unload();
+        State().dynLights.flags = 0x4;
+        State().ambientOcclusion = WorldViewStandIn::AOSystem{};
+        State().debugSwitches[WorldViewInternal::kSwitchAmbientOcclusion] = 1;
+        State().terrainRenderer.optionBits = 0;
+        State().water.passCounts[0] = State().water.passCounts[1] = 0;
+    }
+}
+
+TEST_F(WorldViewCoreTest, AccessorsReadTheirSystems)
+{
+    LoadAndCreate();
+    State().terrain.bakeCount = 4;
+    State().terrain.copyCount = 9;
+    uint32_t bakes = 0, copies = 0;
+    WorldView_GetTerrainBakeCopyCounts(&bakes, nullptr);
+    WorldView_GetTerrainBakeCopyCounts(nullptr, &copies);
+    EXPECT_EQ(bakes, 4u);
+    EXPECT_EQ(copies, 9u);
+    State().terrain.bakeCount = State().terrain.copyCount = 0;
+
+    WorldView_SetAmbientTimeOfDay(6.5f);
+    WorldView_SetAmbientTimeOfDaySpeed(2.0f);
+    WorldView_SetAmbientTimeOfDayAnimating(1);
+    EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), 6.5f);
+    EXPECT_EQ(WorldView_GetAmbientTimeOfDaySpeed(), 2.0f);
+    EXPECT_EQ(WorldView_IsAmbientTimeOfDayAnimating(), 1);
+    EXPECT_EQ(WorldView_GetRenderedTimeOfDay(), 6.5f);
+    RenderView view;
+    view.frameTime = 0.5f;
+    WorldView_Update(0, view);
+    EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), 7.5f);
+    WorldView_SetAmbientTimeOfDayAnimating(0);
+    WorldView_SetAmbientTimeOfDaySpeed(0.0f);
+    WorldView_SetAmbientTimeOfDay(0.0f);
+
+    State().units.AddUnit(42, 0);
+    State().units.SetUnitPosition(42, 1.0f, 2.0f, 3.0f);
+    ZhqVector3 position{};
+    EXPECT_TRUE(WorldView_GetUnitVisPosition(position, 42));
+    EXPECT_EQ(position.y, 2.0f);
+    EXPECT_FALSE(WorldView_GetUnitVisPosition(position, 43));
+
+    State().effects.GetStatsForTests().simulatedParticles = 77;
+    Graphics::VisualEffectStats stats;
+    WorldView_GetVFXStats(stats);
+    EXPECT_EQ(stats.simulatedParticles, 77);
+    State().effects.GetStatsForTests() = Graphics::VisualEffectStats{};
+
+    // Sun shadows: the application's wish sets bit 1; shadows on add bit 2 and the sun.
+    struct Case
+    {
+        bool asked;
+        bool shadows;
+        uint32_t flags;
+    };
+    for (const Case c : {Case{false, false, 0u}, Case{true, false, RenderView::kFlagSunShadowAsked},
+                         Case{true, true, RenderView::kFlagSunShadowAsked | RenderView::kFlagSunShadows},
+                         Case{false, true, RenderView::kFlagSunShadows}})
+    {
+        m_Host.sunShadowRequested = c.asked;
+        State().options.shadowsEnabled = c.shadows;
+        RenderView frame;
+        WorldView_SetupFrameSunShadow(frame);
+        EXPECT_EQ(frame.flags, c.flags);
+    }
+}

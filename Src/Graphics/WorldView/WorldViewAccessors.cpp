@@ -1,0 +1,92 @@
+// What the application, the Lua libraries and the debug overlays read of the world view.
+#include "Graphics/WorldView/WorldViewState.h"
+
+using namespace WorldViewInternal;
+
+float WorldView_GetAmbientTimeOfDay()
+{
+    return GetWorldViewState().timeOfDay.ambientTime;
+}
+
+float WorldView_GetAmbientTimeOfDaySpeed()
+{
+    return GetWorldViewState().timeOfDay.speed;
+}
+
+int32_t WorldView_IsAmbientTimeOfDayAnimating()
+{
+    return GetWorldViewState().timeOfDay.animating ? 1 : 0;
+}
+
+void WorldView_SetAmbientTimeOfDay(float value)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (!state.disabled)
+        state.timeOfDay.ambientTime = value;
+}
+
+void WorldView_SetAmbientTimeOfDaySpeed(float speed)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (!state.disabled)
+        state.timeOfDay.speed = speed;
+}
+
+void WorldView_SetAmbientTimeOfDayAnimating(uint8_t animating)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (!state.disabled)
+        state.timeOfDay.animating = animating != 0;
+}
+
+void WorldView_GetSunDirection(ZhqVector3& out)
+{
+    const WorldViewState& state = GetWorldViewState();
+    out = state.disabled ? ZhqVector3{0.0f, 0.0f, 1.0f} : state.timeOfDay.GetSunDirection();
+}
+
+ZhqVector3 WorldView_GetSunDirection()
+{
+    ZhqVector3 sun;
+    WorldView_GetSunDirection(sun);
+    return sun;
+}
+
+float WorldView_GetRenderedTimeOfDay()
+{
+    return GetWorldViewState().timeOfDay.GetRenderedTime();
+}
+
+void WorldView_GetTerrainBakeCopyCounts(uint32_t* bakes, uint32_t* copies)
+{
+    const TerrainContext& terrain = GetWorldViewState().terrain;
+    if (bakes)
+        *bakes = terrain.bakeCount;
+    if (copies)
+        *copies = terrain.copyCount;
+}
+
+int32_t WorldView_GetTerrainState()
+{
+    return GetWorldViewState().terrain.state;
+}
+
+bool WorldView_GetUnitVisPosition(ZhqVector3& out, uint64_t unitId)
+{
+    float position[3];
+    if (!GetWorldViewState().units.GetUnitVisPosition(position, unitId))
+        return false;
+    out = {position[0], position[1], position[2]};
+    return true;
+}
+
+Graphics::VisualEffectSystem& WorldView_GetVisualEffectSystem()
+{
+    return GetWorldViewState().effects;
+}
+
+void WorldView_GetVFXStats(Graphics::VisualEffectStats& out)
+{
+    const WorldViewState& state = GetWorldViewState();
+    out = state.disabled ? Graphics::VisualEffectStats{} : state.effects.GetStats();
+}

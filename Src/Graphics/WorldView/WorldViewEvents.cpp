@@ -1,0 +1,9 @@
+#include "Graphics/WorldView/WorldViewEvents.h"
+
+void WorldView_SubscribeEvents()
+{
+}
+
+void WorldView_UnsubscribeEvents()
+{
+}

@@ -1,0 +1,51 @@
+#pragma once
+// What the world view reads of the application and the game that it is not handed as
+// arguments: the application fills one host at start-up (the game view state does), tests a
+// fake. Without a host the answers are those of a single-player game with no game view.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WorldViewNationalPark
+{
+    int32_t owner = -1;
+    std::vector<int32_t> plotIndices; // x + width * y
+};
+
+class WorldViewHost
+{
+public:
+    virtual ~WorldViewHost() = default;
+
+    // The game view: whether it exists, its state value (no wonder movie starts unless 0),
+    // and whether it shows the strategic view instead of the 3D view.
+    virtual bool HasGameView() const { return false; }
+    virtual int32_t GetGameViewStateValue() const { return 0; }
+    virtual bool IsStrategicViewShown() const { return false; }
+    // The application's wish for sun shadows this frame, and its screen-space overlay flag.
+    virtual bool IsSunShadowRequested() const { return false; }
+    virtual bool IsScreenSpaceOverlayOn() const { return false; }
+    virtual void GetRenderSize(int32_t& width, int32_t& height) const { width = height = 1; }
+
+    // The game.
+    virtual int32_t GetCurrentTurn() const { return 0; }
+    virtual bool IsLocalPlayerAlive() const { return false; }
+    // The local player's diplomacy query for a player slot (open borders with it).
+    virtual bool HasOpenBordersWith(int32_t slot) const { (void)slot; return false; }
+    // The era names in the era interface's order ("" for an era without a name).
+    virtual void GetEraNames(std::vector<std::string>& out) const { out.clear(); }
+    virtual void GetNationalParks(std::vector<WorldViewNationalPark>& out) const { out.clear(); }
+    // The local observer's view of a plot: 0 hidden, 1 revealed, 2 visible.
+    virtual int32_t GetPlotVisibility(int32_t x, int32_t y) const { (void)x; (void)y; return 0; }
+    // The plot's special type is the national park.
+    virtual bool IsNationalParkPlot(int32_t x, int32_t y) const { (void)x; (void)y; return false; }
+
+    // Configuration.
+    virtual bool IsQuickMovement() const { return false; }
+    virtual bool IsAnyMultiplayer() const { return false; }
+    virtual bool IsNetworkMultiplayer() const { return false; }
+};
+
+// Null restores the built-in answers. The host must outlive its use.
+void WorldView_SetHost(WorldViewHost* host);
+const WorldViewHost& WorldView_GetHost();

@@ -1,0 +1,605 @@
+// Load, art registration, create, post-load, content hot-load, shutdown and unload of the
+// world view, in the order the systems expect.
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/Scene/GameCamera.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/UnitPreview/UnitPreview.h"
+#include "Graphics/WorldView/GenericObjectSystem.h"
+#include "Graphics/WorldView/WorldViewEvents.h"
+#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/WorldViewState.h"
+#include "Events/Events_Base.h"
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/Log.h"
+#include "Platform/ProfileScope.h"
+#include "Platform/TextHash.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace WorldViewInternal
+{
+WorldViewState& GetWorldViewState()
+{
+    static WorldViewState state;
+    return state;
+}
+
+uint32_t CallerWorkerIndex()
+{
+    const int32_t worker = Platform::JobManager::GetWorkerIndex();
+    return worker < 0 ? 0u : static_cast<uint32_t>(worker);
+}
+
+void CultureVariantStorage::Resize(uint32_t n)
+{
+    if (table.capacity < n)
+    {
+        const uint32_t grown = std::max(n, 2 * table.capacity);
+        uint32_t* hashes = new uint32_t[grown]();
+        std::copy(table.hashes, table.hashes + table.count, hashes);
+        delete[] table.hashes;
+        table.hashes = hashes;
+        table.capacity = grown;
+    }
+    table.count = n;
+}
+} // namespace WorldViewInternal
+
+using namespace WorldViewInternal;
+
+namespace
+{
+void ResolutionChangedThunk(void*, const void* payload)
+{
+    WorldView_OnResolutionChanged(payload);
+}
+
+Events::ListenerDelegate ResolutionListener()
+{
+    return Events::ListenerDelegate(&GetWorldViewState(), &ResolutionChangedThunk);
+}
+
+uint32_t FindOrRegisterConsumer(ArtDefManager& manager, const char* name)
+{
+    const uint32_t count = manager.GetConsumerCount();
+    for (uint32_t i = 0; i < count; ++i)
+        if (const char* known = manager.GetConsumerName(i); known && std::strcmp(known, name) == 0)
+            return i + 1;
+    return manager.RegisterConsumer(name);
+}
+
+bool MapSizeAccepted(const WorldViewCreateInfo& info)
+{
+    const int32_t limit = WorldViewCreateInfo::kMaxMapSide;
+    return info.mapWidth > 0 && info.mapHeight > 0 && info.mapWidth <= limit && info.mapHeight <= limit;
+}
+
+void BuildCultureVariantTable(WorldViewState& state)
+{
+    std::vector<std::string> eras;
+    WorldView_GetHost().GetEraNames(eras);
+    const uint32_t count = static_cast<uint32_t>(eras.size());
+    state.cultureVariants.Resize(count);
+    CultureVariantTable& table = state.cultureVariants.table;
+    for (uint32_t i = 0; i < count; ++i)
+        table.hashes[i] = eras[i].empty() ? i : Platform::HashString(eras[i].c_str());
+}
+
+void BuildDrawSettings(WorldViewState& state)
+{
+    // The model-drawing consumers share one set of resource handles (none in the stand-ins).
+    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.landmarkArt, &state.farmArt,
+                                  &state.wonderMovieArt, &state.effectArt, &state.routeArt, &state.dynamicArt})
+        consumer->SetDrawSettings();
+}
+
+void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
+{
+    const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(y) << 32);
+    state.fencing.AddFence(key, Platform::HashString("NATIONAL_PARK_FENCE"), fenceState);
+    if (WorldView_GetHost().IsNationalParkPlot(x, y))
+        state.landmarks.SetPlotVisibility(key, fenceState);
+}
+
+void RestoreNationalParkFences(WorldViewState& state)
+{
+    const WorldViewHost& host = WorldView_GetHost();
+    std::vector<WorldViewNationalPark> parks;
+    host.GetNationalParks(parks);
+    const int32_t width = state.createInfo.mapWidth;
+    for (const WorldViewNationalPark& park : parks)
+    {
+        // A park's fences take its first 32 plots; the rest are ignored.
+        const size_t used = std::min<size_t>(park.plotIndices.size(), 32);
+        for (size_t i = 0; i < used; ++i)
+        {
+            const int32_t index = park.plotIndices[i];
+            if (index < 0)
+                continue;
+            const int32_t x = index % width;
+            const int32_t y = index / width;
+            const int32_t seen = host.GetPlotVisibility(x, y);
+            if (seen == 2)
+                SetNationalParkFence(state, x, y, 1);
+            if (seen >= 1)
+                SetNationalParkFence(state, x, y, 2);
+        }
+    }
+}
+
+void SetCultureBorderStyles(WorldViewState& state)
+{
+    const WorldViewHost& host = WorldView_GetHost();
+    if (!host.IsLocalPlayerAlive())
+        return;
+    for (uint32_t slot = 0; slot < WorldViewCreateInfo::kPlayerCount; ++slot)
+    {
+        const bool open = host.HasOpenBordersWith(static_cast<int32_t>(slot));
+        state.openCultureBorders.SetPlayerStyles(
+            Platform::HashString(open ? "CultureBorders" : "OpenCultureBorders"),
+            Platform::HashString(open ? "CityStateCultureBorders" : "OpenCityStateCultureBorders"), slot);
+    }
+}
+} // namespace
+
+bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems)
+{
+    (void)worker;
+    WorldViewState& state = GetWorldViewState();
+    if (state.loaded)
+    {
+        Platform::LogLinePrintf(u"Renderer.log", "World view loaded again without an unload: unloaded first");
+        WorldView_Unload();
+    }
+    const RenderSettings options = settings ? *settings : RenderSettings{};
+    state.disabled = options.viewMode == 0;
+    if (state.disabled)
+        return true;
+    state.shared = systems;
+    state.options = options;
+    state.bloomOff = !options.bloomEnabled;
+    WorldViewStandIn::RecordF("SceneSupport", "SetBloom", "%d", options.bloomEnabled ? 1 : 0);
+    Events::Subscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
+
+    state.blockers.Reset();
+
+    state.terrainArt.Load(options.reducedTerrainMaterials, options.terrainQuality);
+    state.waterArt.Load();
+    state.waves.Load();
+    state.effectArt.Load();
+    state.fowMeshResources.Load();
+    state.lightingGrid.Load();
+    state.borderResources.Load();
+    state.hexGrid.Load();
+    state.openCultureBorders.Load();
+    state.hexHighlight.Load();
+    state.lensPathArea.Load();
+    state.effectHolder.Load();
+    state.oneTurnBorder.Load();
+    state.religionBorder1.Load();
+    state.routeOverlay.Load();
+    state.rangedAttackBorder.Load();
+    state.greatPeopleBorder.Load();
+    state.religionBorder2.Load();
+    state.religionBorder3.Load();
+    state.nationalParksBorder.Load();
+
+    const System* const layerObjects[] = {
+        &state.hexHighlight,     &state.hexGrid,         &state.openCultureBorders, &state.lensPathArea,
+        &state.effectHolder,     &state.oneTurnBorder,   &state.religionBorder1,    &state.routeOverlay,
+        &state.religionBorder2,  &state.religionBorder3, &state.rangedAttackBorder, &state.nationalParksBorder,
+        &state.greatPeopleBorder};
+    state.overlayLayers.Load(layerObjects, static_cast<uint32_t>(std::size(layerObjects)));
+
+    state.lensModelArt.Load();
+    state.rangeArrowArt.Load();
+    state.fogContext.Load();
+    state.water.Record("Load");
+    state.timeOfDay.Load();
+    state.timeOfDay.animating = options.animatedTimeOfDay;
+    state.timeOfDay.configuredTime = options.timeOfDaySetting;
+    state.fowMeshVis.Load();
+    state.overlayLayers.CreateTable();
+    state.lensModels.Load();
+    state.skyHolder.Record("SetSkyBox");
+    state.rangeArrows.Link();
+
+    state.worldVis.Load("ModelVisSystem#World", &state.effects);
+    state.effectVis.Load("ModelVisSystem#Effects", &state.effects);
+
+    state.unitArt.Load();
+    state.clutterArt.Load();
+    state.landmarkArt.Load();
+    state.farmArt.Load();
+    state.wonderMovieArt.Load();
+    state.routeArt.Load();
+    state.dynamicArt.Load();
+    state.ambientOcclusion.Load();
+    state.ambientOcclusion.enabled = options.aoEnabled;
+
+    BuildDrawSettings(state);
+
+    state.unitArt.Link();
+    state.clutterArt.Link();
+    state.landmarkArt.Link();
+    state.farmArt.Link();
+    state.wonderMovieArt.Link();
+    state.effectArt.Link();
+    if (options.dynamicLightingEnabled)
+        state.renderFlags |= kRenderFlagDynamicLights;
+    else
+        state.renderFlags &= static_cast<uint8_t>(~kRenderFlagDynamicLights);
+    state.routeArt.Link();
+    state.dynamicArt.Link();
+    state.fallout.Link();
+    state.genericObjectArt.Link();
+
+    Platform::JobManager::Wait(&state.jobSet);
+    state.clutter.SetDetail(options.clutterDetailLevel);
+
+    Graphics::UnitPreviewSetup preview;
+    preview.effectSystem = &state.effects;
+    preview.unitContext = &state.units;
+    preview.shadowsOn = options.shadowsEnabled;
+    Graphics::UnitPreview_Load(preview);
+    state.loaded = true;
+    return true;
+}
+
+void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled)
+        return;
+    static constexpr const char* kConsumers[] = {
+        "Units",   "Clutter", "Landmarks",       "Farms",        "WonderMovie",     "Terrain",
+        "Water",   "Wave",    "GameLighting",    "Overlay",      "UILensAsset",     "VFX",
+        "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem", "GenericObject"};
+    for (const char* name : kConsumers)
+        manager.RegisterConsumer(name);
+
+    // Each named consumer's system listens, followed by the generic-object system. The
+    // listeners come with the systems; the stand-ins' do nothing.
+    struct Listener
+    {
+        const char* consumer;
+        const char* system;
+    };
+    static constexpr Listener kListeners[] = {
+        {"Units", "UnitContext"},          {"Clutter", "ClutterContext"},
+        {"Landmarks", "LandmarkSystem"},   {"Farms", "FarmSystem"},
+        {"WonderMovie", "WonderMovieSystem"}, {"Terrain", "TerrainContext"},
+        {"Terrain", "NaturalWonderContext"}, {"Water", "WaterContext"},
+        {"Terrain", "WaterContext"},       {"VFX", "VisualEffectArtConsumer"},
+        {"IndirectGrid", "IndirectGridArtConsumer"}, {"DynamicGeometry", "DynamicSystem"},
+        {"FOW", "FOWContext"},             {"WorldViewRoutes", "RouteSystem"},
+        {"Landmarks", "RouteSystem"}};
+    auto listen = [&manager, &state](const char* consumer, const char* system) {
+        manager.RegisterListener(FindOrRegisterConsumer(manager, consumer), [](void*) {}, &state);
+        WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
+    };
+    for (const Listener& listener : kListeners)
+    {
+        listen(listener.consumer, listener.system);
+        listen(listener.consumer, "GenericObjectSystem");
+    }
+    listen("GenericObject", "GenericObjectSystem");
+    WorldViewStandIn::Record("ArtDefListener", "Global GenericObjectSystem");
+    manager.RegisterConsumer("WorldView_Translate");
+    Graphics::UnitPreview_RegisterArtDefConsumers(manager);
+}
+
+bool WorldView_Create(const WorldViewCreateInfo& info)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled)
+        return true;
+    if (state.created)
+    {
+        Platform::LogLinePrintf(u"Renderer.log", "World view created again without a shutdown: the last game is shut down first");
+        WorldView_Shutdown();
+    }
+    if (!MapSizeAccepted(info))
+    {
+        Platform::LogLinePrintf(u"Renderer.log", "World view not created: map size %d x %d (1 to %d plots a side)", info.mapWidth, info.mapHeight,
+                       WorldViewCreateInfo::kMaxMapSide);
+        return true;
+    }
+    WorldView_SubscribeEvents();
+    const uint32_t worker = CallerWorkerIndex();
+    state.createInfo = info;
+    state.namedColors.assign(info.colors ? info.colors : nullptr,
+                             info.colors ? info.colors + static_cast<size_t>(info.colorCount) * 4 : nullptr);
+    state.createInfo.colors = state.namedColors.empty() ? nullptr : state.namedColors.data();
+    state.createInfo.colorCount = static_cast<uint32_t>(state.namedColors.size() / 4);
+
+    state.timeOfDay.SetLighting(info.lightingHash);
+    BuildCultureVariantTable(state);
+
+    state.plotStates.assign(static_cast<size_t>(info.mapWidth) * static_cast<size_t>(info.mapHeight), 0);
+    state.wrapX = info.mode == 1;
+
+    state.indirectGrid.Create();
+    state.dynLights.Init();
+    state.ambientOcclusion.SetZRange();
+    state.terrain.SetCreateInfo(info);
+    state.terrain.CreateRenderer(state.terrainRenderer);
+
+    BorderOverlayDesc border;
+    const WorldViewCreateInfo& kept = state.createInfo;
+    border.primaryColors = &kept.primaryColors[0][0];
+    border.secondaryColors = &kept.secondaryColors[0][0];
+    border.colorCount = WorldViewCreateInfo::kPlayerCount;
+    border.options[0] = 0;
+    border.options[1] = 1;
+    border.options[2] = 0;
+    state.hexHighlight.Create();
+    state.openCultureBorders.Create(border);
+    state.openCultureBorders.SetStyle("OpenCultureBorders");
+    SetCultureBorderStyles(state);
+    state.hexGrid.Create();
+    state.lensPathArea.Create();
+
+    for (Overlay* overlay :
+         {&state.oneTurnBorder, &state.rangedAttackBorder, &state.nationalParksBorder, &state.greatPeopleBorder})
+    {
+        overlay->Create(border);
+        overlay->SetStyle(overlay->GetName());
+    }
+    border.options[0] = border.options[1] = border.options[2] = 1;
+    state.religionBorder1.Create(border);
+    state.religionBorder1.SetStyle("ReligionBorder");
+    // The second and third colour by the game's named colours.
+    border.primaryColors = border.secondaryColors = kept.colors;
+    border.colorCount = kept.colorCount;
+    border.options[0] = 1;
+    border.options[1] = border.options[2] = 0;
+    state.religionBorder2.Create(border);
+    state.religionBorder2.SetStyle("ReligionBorder");
+    border.options[0] = border.options[1] = border.options[2] = 1;
+    state.religionBorder3.Create(border);
+    state.religionBorder3.SetStyle("ReligionBorder");
+    state.routeOverlay.Create();
+
+    // The plot visibility map is the game view's: it sizes it before the creation and
+    // releases it after the shutdown.
+    state.plotChangeMask.Initialize(info.mapWidth, info.mapHeight, info.mode, info.grid.worldToHex);
+    // The terrain description grid comes with the type-to-art tables; until then it is empty.
+    WorldViewStandIn::Record("TerrainDescription", "Skipped");
+
+    state.water.Create();
+    if (state.shared.plotVisibility)
+    {
+        const PlotVisibilityMap& map = *state.shared.plotVisibility;
+        const uint8_t* states = map.GetStates();
+        for (int64_t i = 0, n = int64_t{map.GetWidth()} * map.GetHeight(); states && i < n; ++i)
+            if ((states[i] & PlotVisibilityMap::kStateMask) == 2)
+                state.water.MarkPlotVisible();
+    }
+
+    state.dynamicManager.Create();
+    state.dynGeoVis.Link();
+    state.fencing.Create();
+    state.fogContext.Create();
+    state.units.Create();
+    state.dynamicSystem.Create();
+    state.landmarks.Create();
+    state.farms.Create();
+    state.greatWall.Create();
+    state.routes.Create();
+    state.wonderMovie.Create();
+
+    RestoreNationalParkFences(state);
+
+    const uint32_t fullLimits[4] = {512, 1024, 17500, 1024};
+    const uint32_t lowLimits[4] = {512, 512, 10000, 512};
+    state.effects.Create(state.options.vfxDetailLevel != 0 ? fullLimits : lowLimits);
+    state.lensModelArt.Record("Create");
+    state.blockers.Init();
+    state.rangeArrowArt.Record("Create");
+    state.plotChangeBuffer.Create();
+    state.plotGrid.Create();
+    state.plotGrid.AddChangeBuffer();
+
+    AsyncUpdateSystems async;
+    async.farms = &state.farms;
+    async.landmarks = &state.landmarks;
+    async.routes = &state.routes;
+    async.dynamicSystem = &state.dynamicSystem;
+    async.blockers = &state.blockers;
+    async.plotGrid = &state.plotGrid;
+    state.asyncUpdates.Create(info, async);
+
+    state.featurelineBlockers.Create();
+    state.waves.Create();
+    state.fallout.Create();
+    GenericObjectSystem::Create();
+
+    // The plots are resolved once the terrain description exists.
+    WorldViewStandIn::Record("PlotResolution", "Skipped");
+
+    state.clutter.Update(0.0f);
+    state.blockers.Update();
+    state.plotChangeMask.ClearDirty();
+    state.created = true;
+    (void)worker;
+    return true;
+}
+
+bool WorldView_PostLoadUpdate(uint32_t worker, float elapsed)
+{
+    (void)elapsed;
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled)
+        return false;
+    PLATFORM_PROFILE_SCOPE("WorldView_PostLoadUpdate", 0.05e-3);
+    if (!state.created)
+        return false;
+    state.asyncUpdates.Update(worker, 0.0f);
+    state.clutter.Update(0.0f);
+    bool pending = false;
+    for (Overlay* overlay : {&state.openCultureBorders, &state.oneTurnBorder, &state.religionBorder1})
+        pending |= overlay->Update(worker);
+    pending |= state.routeOverlay.Update(worker);
+    for (Overlay* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2,
+                             &state.nationalParksBorder, &state.greatPeopleBorder})
+        pending |= overlay->Update(worker);
+    if (state.debugSwitches[kSwitchTerrainUpdate])
+        pending |= state.terrain.PostLoadStep(worker);
+    state.plotChangeMask.ClearDirty();
+    return pending;
+}
+
+void WorldView_OnBeginContentHotload(uint32_t worker)
+{
+    if (GetWorldViewState().disabled)
+        return;
+    PLATFORM_PROFILE_SCOPE("WorldView_OnBeginContentHotload", 0.1e-3);
+    WorldView_FlushAsyncUpdates(worker);
+}
+
+void WorldView_OnEndContentHotload(uint32_t worker)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled)
+        return;
+    PLATFORM_PROFILE_SCOPE("WorldView_OnEndContentHotload", 0.1e-3);
+    state.worldVis.ApplyQueuedMessages();
+    state.fowMeshVis.UpdateVises(worker);
+    state.effectVis.ApplyQueuedMessages();
+}
+
+void WorldView_Shutdown()
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled || !state.created)
+        return;
+    WorldView_UnsubscribeEvents();
+    const uint32_t worker = CallerWorkerIndex();
+    WorldView_FlushAsyncUpdates(worker);
+
+    state.plotStates.clear();
+    state.plotStates.shrink_to_fit();
+
+    state.terrain.DetachRenderer(state.terrainRenderer);
+    state.terrain.Release();
+    state.asyncUpdates.Release();
+    state.units.Release();
+    state.clutter.Release();
+    state.clutterPlotStates.Release();
+    state.landmarks.Release(worker);
+    state.farms.Release(worker);
+    state.greatWall.Release();
+    state.routes.Release(worker);
+    state.wonderMovie.Release();
+    state.naturalWonders.Release();
+    state.effects.Release();
+    state.blockers.Shutdown();
+    state.plotGrid.Release();
+    state.plotChangeBuffer.Release();
+    state.dynamicManager.Release();
+    state.fencing.Release();
+    state.dynGeoVis.Release();
+    state.dynamicSystem.Release(worker);
+    GenericObjectSystem::Release();
+    state.hexGrid.Release();
+
+    state.openCultureBorders.Shutdown();
+    state.hexHighlight.Record("FreeGameBuffer");
+    state.lensPathArea.Release();
+    for (Overlay* overlay : {&state.oneTurnBorder, &state.religionBorder1})
+        overlay->Shutdown();
+    state.routeOverlay.Record("Shutdown");
+    for (Overlay* overlay : {&state.rangedAttackBorder, &state.greatPeopleBorder, &state.religionBorder3,
+                             &state.religionBorder2, &state.nationalParksBorder})
+        overlay->Shutdown();
+
+    state.fowMeshVis.Release(worker);
+    state.worldVis.Release(worker);
+    state.effectVis.Release(worker);
+    state.terrainArt.ReleaseTerrain();
+    state.terrainArt.ReleaseNaturalWonders();
+    state.water.Release();
+    state.fogContext.Reset();
+    state.lensModelArt.Release();
+    state.waves.Release();
+    state.featureGrid.Release();
+    state.rangeArrowArt.Release();
+    state.featurelineBlockers.Release();
+    state.plotChangeMask.Free();
+    state.fallout.Release();
+    state.dynLights.Release();
+    state.created = false;
+}
+
+void WorldView_Unload()
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled || !state.loaded)
+        return;
+    if (state.created)
+        WorldView_Shutdown();
+    Graphics::UnitPreview_Reset();
+    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt, &state.wonderMovieArt,
+                                  &state.routeArt, &state.dynamicArt, &state.landmarkArt})
+        consumer->Release();
+    state.farmArt.Record("ReleaseArt");
+    state.waves.Record("Unload");
+    state.timeOfDay.Release();
+    state.genericObjectArt.Release();
+    state.fogContext.ReleaseResources();
+    state.effectArt.Release();
+    state.worldVis.Unload();
+    state.effectVis.Unload();
+    state.waterArt.Release();
+    state.indirectGridArt.Release();
+    state.fowMeshVis.Record("Unload");
+    state.overlayLayers.ReleaseTable();
+    state.lensModels.Unload();
+    state.skyHolder.Record("Clear");
+    state.rangeArrows.Unload();
+    state.fallout.Record("Unlink");
+    state.hexGrid.Unload();
+    state.openCultureBorders.Unload();
+    state.hexHighlight.Unload();
+    state.lensPathArea.Unload();
+    state.effectHolder.Unload();
+    state.oneTurnBorder.Unload();
+    state.religionBorder1.Unload();
+    state.routeOverlay.Unload();
+    state.rangedAttackBorder.Unload();
+    state.greatPeopleBorder.Unload();
+    state.religionBorder2.Unload();
+    state.religionBorder3.Unload();
+    state.nationalParksBorder.Unload();
+    state.borderResources.Unload();
+    state.overlayLayers.Unload();
+    state.lensModelArt.Record("Unload");
+    state.fowMeshResources.Release();
+    state.terrainArt.Release();
+    state.effectArt.Record("ReleaseArt");
+    state.lightingGrid.Release();
+    state.rangeArrowArt.Record("Unload");
+    state.ambientOcclusion.Release();
+    Events::Unsubscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
+    Platform::JobManager::DestroyJobSet(&state.jobSet);
+    state.loaded = false;
+}
+
+bool WorldView_IsLoaded()
+{
+    return GetWorldViewState().loaded;
+}
+
+bool WorldView_IsCreated()
+{
+    return GetWorldViewState().created;
+}
+
+const CultureVariantTable& WorldView_GetCultureVariantTable()
+{
+    return GetWorldViewState().cultureVariants.table;
+}

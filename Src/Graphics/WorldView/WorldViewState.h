@@ -1,0 +1,144 @@
+#pragma once
+// The world view's process-wide state: its flags and every system it drives, one static
+// instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
+#include "App/Engine/PlotMask.h"
+#include "Graphics/Effects/VisualEffects.h"
+#include "Graphics/OverlaySystem/OverlayStandIns.h"
+#include "Graphics/RenderSettings.h"
+#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/WorldView/CoreStandIns.h"
+#include "Graphics/WorldView/LandmarkStandIns.h"
+#include "Graphics/WorldView/TerrainStandIns.h"
+#include "Graphics/WorldView/UnitContext.h"
+#include "Graphics/WorldView/UnitRouteStandIns.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
+#include "Platform/Jobs/Job.h"
+
+#include <cstdint>
+
+namespace WorldViewInternal
+{
+using namespace WorldViewStandIn;
+
+// Render flags: bit 4 mirrors "DynamicLightingEnabled", bit 6 is the console's joint toggle.
+constexpr uint8_t kRenderFlagDynamicLights = 0x10;
+constexpr uint8_t kRenderFlagJoints = 0x40;
+
+// The eight debug switches of the console.
+enum DebugSwitch : uint32_t
+{
+    kSwitchTerrainUpdate,
+    kSwitchTerrainRender,
+    kSwitchAmbientOcclusion,
+    kSwitchCount = 8
+};
+
+struct CultureVariantStorage
+{
+    CultureVariantTable table;
+    ~CultureVariantStorage() { delete[] table.hashes; }
+    // Grows to max(n, 2 x capacity) when too small; a smaller n only lowers the count.
+    void Resize(uint32_t n);
+};
+
+struct WorldViewState
+{
+    bool disabled = false;
+    bool loaded = false;
+    bool created = false;
+    uint8_t debugSwitches[kSwitchCount] = {1, 1, 1, 1, 1, 1, 1, 1};
+    bool bloomOff = false;
+    uint8_t renderFlags = 0;
+    bool wrapX = false;
+    int32_t subscribedHandlers = 0;
+
+    // Shared objects handed over by Load (not owned).
+    WorldViewSystems shared;
+    RenderSettings options;
+
+    // World-position data kept for the event handlers, and the game's create record.
+    WorldViewCreateInfo createInfo;
+    // The game's named colours, copied: the religion borders colour by them all game long.
+    std::vector<float> namedColors;
+    std::vector<uint8_t> plotStates; // the per-plot landmark state records
+    CultureVariantStorage cultureVariants;
+    WorldViewLighting lighting;
+    Platform::JobSet jobSet;
+
+    FOWContext fogContext;
+    TimeOfDay timeOfDay;
+    WaterContext water;
+    ArtConsumer waterArt{"WaterArtConsumer"};
+    NaturalWonderContext naturalWonders;
+    Graphics::UnitContext units;
+    ArtConsumer unitArt{"UnitArtConsumer"};
+    ArtConsumer genericObjectArt{"GenericObjectArtConsumer"};
+    GreatWallSystem greatWall{"GreatWallSystem"};
+    AsyncUpdateManager asyncUpdates;
+    FencingSystem fencing;
+    DynGeoVisSystem dynGeoVis{"DynGeoVisSystem"};
+    DynamicSystem dynamicSystem;
+    ArtConsumer dynamicArt{"DynamicGeometryArtConsumer"};
+    DynamicManager dynamicManager{"DynamicManager"};
+    ClutterContext clutter;
+    ArtConsumer clutterArt{"ClutterArtConsumer"};
+    ClutterPlotStates clutterPlotStates{"ClutterPlotStates"};
+    LandmarkSystem landmarks;
+    ArtConsumer landmarkArt{"LandmarkArtConsumer"};
+    FarmSystem farms;
+    ArtConsumer farmArt{"FarmArtConsumer"};
+    WonderMovieSystem wonderMovie;
+    ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
+    RouteSystem routes;
+    ArtConsumer routeArt{"RouteArtConsumer"};
+
+    Overlay openCultureBorders{"OpenCultureBorders"};
+    Overlay oneTurnBorder{"OneTurnBorder"};
+    Overlay religionBorder1{"ReligionBorder#1"};
+    Overlay religionBorder2{"ReligionBorder#2"};
+    Overlay religionBorder3{"ReligionBorder#3"};
+    Overlay rangedAttackBorder{"RangedAttackBorder"};
+    Overlay nationalParksBorder{"NationalParksBorder"};
+    Overlay greatPeopleBorder{"GreatPeopleBorder"};
+    OverlayObject borderResources{"BorderOverlayResources"};
+    OverlayObject routeOverlay{"RouteOverlay"};
+    OverlayObject hexHighlight{"HexHighlightOverlay"};
+    OverlayObject hexGrid{"HexGridOverlay"};
+    OverlayObject lensPathArea{"LensPathAreaOverlay"};
+    OverlayObject rangeArrows{"RangeArrows"};
+    ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
+    OverlayLayers overlayLayers;
+    ArtConsumer overlayArt{"OverlayArtConsumer"};
+    OverlayObject lensModels{"LensModels"};
+    ArtConsumer lensModelArt{"LensModelArtConsumer"};
+    OverlayObject effectHolder{"OverlayEffectHolder"};
+
+    Graphics::ModelVisSystem worldVis;
+    Graphics::ModelVisSystem effectVis;
+    FOWMeshVisSystem fowMeshVis;
+    FOWMeshResources fowMeshResources{"FOWMeshResources"};
+    CoastalWaves waves;
+    FalloutContext fallout{"FalloutContext"};
+    IndirectGrid indirectGrid{"IndirectGrid"};
+    ArtConsumer indirectGridArt{"IndirectGridArtConsumer"};
+    DynLightContext dynLights;
+    LightingGrid lightingGrid{"LightingGrid"};
+    AOSystem ambientOcclusion;
+    BlockerDatabase blockers;
+    PlotGrid plotGrid;
+    PlotChangeBuffer plotChangeBuffer{"PlotChangeBuffer"};
+    TerrainContext terrain;
+    TerrainRenderer terrainRenderer;
+    TerrainArtConsumer terrainArt;
+    FeatureGrid featureGrid;
+    FeaturelineBlockerManager featurelineBlockers{"FeaturelineBlockerManager"};
+    Engine::PlotMask plotChangeMask;
+    Graphics::VisualEffectSystem effects;
+    ArtConsumer effectArt{"VisualEffectArtConsumer"};
+    System skyHolder{"SkyHolder"};
+};
+
+WorldViewState& GetWorldViewState();
+uint32_t CallerWorkerIndex();
+} // namespace WorldViewInternal

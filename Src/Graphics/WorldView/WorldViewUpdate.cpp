@@ -1,0 +1,345 @@
+// The world view's frame: every system stepped in a fixed order, the water job beside it,
+// the asynchronous update manager, the wonder-movie step, the graphics-options update and
+// the sun-shadow set-up.
+#include "Events/EventSystem_GameCore.h"
+#include "Graphics/Scene/GameCamera.h"
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/WorldView/GenericObjectSystem.h"
+#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/WorldViewState.h"
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/ProfileScope.h"
+
+#include <cstring>
+#include <numbers>
+
+using namespace WorldViewInternal;
+
+namespace
+{
+// The water job's descriptor word: 18 in its upper half.
+constexpr uint64_t kWaterJobWord = uint64_t{18} << 32;
+
+class WaterUpdateJob : public Platform::Job
+{
+public:
+    void Execute(int32_t) override { m_pWater->Update(m_fElapsed); }
+    WaterContext* m_pWater = nullptr;
+    float m_fElapsed = 0.0f;
+};
+
+WaterUpdateJob& GetWaterJob()
+{
+    static WaterUpdateJob job;
+    return job;
+}
+
+constexpr double Ms(double milliseconds)
+{
+    return milliseconds * 1e-3;
+}
+} // namespace
+
+void WorldView_Update(uint32_t worker, const RenderView& view)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled)
+        return;
+    PLATFORM_PROFILE_SCOPE("WorldView_Update", Ms(0.05));
+    if (!state.created)
+        return;
+    {
+        PLATFORM_PROFILE_SCOPE("FOWContext_Update", Ms(0.01));
+        state.fogContext.Update(worker);
+    }
+    WorldView_UpdateWonderMovie(worker, view);
+
+    state.timeOfDay.Advance(view.frameTime);
+    std::memset(state.lighting.bytes, 0, 48);
+    state.timeOfDay.FillLighting(state.lighting.bytes);
+
+    WaterUpdateJob& water = GetWaterJob();
+    water.m_pWater = &state.water;
+    water.m_fElapsed = view.frameTime;
+    Platform::JobManager::AddJob(&water, &state.jobSet, Platform::JobDescriptor{"Water Update", kWaterJobWord});
+
+    {
+        PLATFORM_PROFILE_SCOPE("NaturalWonderContext_Update", Ms(0.01));
+        state.naturalWonders.Update(view.frameTime);
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("UnitContext_Update", Ms(0.01));
+        state.units.Update(worker, view.frameTime);
+    }
+    GenericObjectSystem::Update(worker, view.frameTime);
+    {
+        PLATFORM_PROFILE_SCOPE("GreatWallSystem_Update", Ms(0.01));
+        state.greatWall.Update();
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("LandmarkManager_Update", Ms(0.01));
+        state.asyncUpdates.Update(worker, view.frameTime);
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("FencingSystem_Update", Ms(0.01));
+        state.fencing.Update();
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("DynGeoVisSystem_Update", Ms(0.01));
+        state.dynGeoVis.Update();
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("ClutterContext_Update", Ms(0.01));
+        state.clutter.Update(view.frameTime);
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("Overlays_Update", Ms(0.01));
+        for (Overlay* overlay : {&state.openCultureBorders, &state.oneTurnBorder, &state.religionBorder1})
+            overlay->Update(worker);
+        state.routeOverlay.Update(worker);
+        for (Overlay* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2})
+            overlay->Update(worker);
+        state.rangeArrows.Update(worker);
+        for (Overlay* overlay : {&state.nationalParksBorder, &state.greatPeopleBorder})
+            overlay->Update(worker);
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("ModelContext_updateVises", Ms(0.01));
+        state.worldVis.ApplyQueuedMessages();
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("FOWMeshContext_UpdateVises", Ms(0.01));
+        state.fowMeshVis.UpdateVises(worker);
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("CoastalWaves_Update", Ms(0.01));
+        state.waves.Update(state.wonderMovie.wavesValue);
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("FalloutContext_Update", Ms(0.01));
+        state.fallout.Update();
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("IndirectGrid_Update", Ms(0.01));
+        state.indirectGrid.Update();
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("TerrainContext_Update", Ms(0.01));
+        if (state.debugSwitches[kSwitchTerrainUpdate])
+            state.terrain.Update(worker, view);
+    }
+    const WorldViewHost& host = WorldView_GetHost();
+    // While the 3D view shows, the render runs these two.
+    if (!host.HasGameView() || host.IsStrategicViewShown())
+    {
+        {
+            PLATFORM_PROFILE_SCOPE("VFX_Update", Ms(0.01));
+            state.effects.Update(worker, view.frameTime);
+        }
+        {
+            PLATFORM_PROFILE_SCOPE("DynLightContext_Update", Ms(0.01));
+            state.dynLights.Update(worker);
+        }
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("WorldView_Update_JobSetWait", Ms(0.01));
+        Platform::JobManager::Wait(&state.jobSet);
+    }
+    state.plotChangeMask.ClearDirty();
+}
+
+const WorldViewLighting& WorldView_GetFrameLighting()
+{
+    return GetWorldViewState().lighting;
+}
+
+void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled)
+        return;
+    PLATFORM_PROFILE_SCOPE("WorldView_UpdateWonderMovie", Ms(0.1));
+    const WorldViewHost& host = WorldView_GetHost();
+    WonderMovieSystem& movie = state.wonderMovie;
+    movie.Update(worker, view.frameTime, host.GetCurrentTurn());
+    if (!(movie.state & WonderMovieSystem::kPlaying))
+        return;
+    const GameCoreEventKey* record =
+        GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, movie.sequence);
+    // The movie's start raised the record's hold count by one.
+    if (!record || record->m_iHoldCount <= 1)
+    {
+        WorldView_StopWonderMovie();
+        return;
+    }
+    if (!host.HasGameView() || movie.elapsed <= movie.revealThreshold)
+        return;
+    if (movie.hasCameraTrack && state.shared.camera)
+    {
+        GameCamera& camera = *state.shared.camera;
+        camera.StepAnimation(view.frameTime);
+        camera.SetAnimationTarget(movie.cameraTarget[0], movie.cameraTarget[1], movie.cameraTarget[2]);
+        camera.SetAnimatedFieldOfView(movie.cameraTrackValue * 180.0f / std::numbers::pi_v<float>);
+    }
+    if (movie.setsTimeOfDay)
+        state.timeOfDay.ForceTime(movie.timeOfDay, true);
+}
+
+void WorldView_StopWonderMovie()
+{
+    // The rest of stopping a movie (the camera's mode, the reveal events) comes with the
+    // presentation events.
+    GetWorldViewState().wonderMovie.StopMovie();
+}
+
+void WorldView_FlushAsyncUpdates(uint32_t worker)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled)
+        return;
+    PLATFORM_PROFILE_SCOPE("WorldView_FlushAsyncUpdates", Ms(0.1));
+    for (Overlay* overlay : {&state.openCultureBorders, &state.oneTurnBorder, &state.religionBorder1})
+        overlay->Flush(worker);
+    state.routeOverlay.Flush(worker);
+    WorldViewStandIn::Record("AsyncUpdateManager", "Flush");
+    state.asyncUpdates.Flush();
+    for (Overlay* overlay : {&state.rangedAttackBorder, &state.greatPeopleBorder, &state.religionBorder3,
+                             &state.religionBorder2, &state.nationalParksBorder})
+        overlay->Flush(worker);
+}
+
+void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
+                                     const WorldGrid* gate)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled)
+        return;
+    PLATFORM_PROFILE_SCOPE("WorldView_UpdateGraphicsOptions", Ms(0.01));
+    if (!gate || !state.loaded || !oldSettings || !newSettings)
+        return;
+    const RenderSettings& before = *oldSettings;
+    const RenderSettings& after = *newSettings;
+    state.options = after;
+
+    if (after.vfxDetailLevel != before.vfxDetailLevel && state.created)
+    {
+        const uint32_t fullLimits[4] = {512, 1024, 17500, 1024};
+        const uint32_t lowLimits[4] = {512, 512, 10000, 512};
+        state.effects.Release();
+        state.effects.Create(after.vfxDetailLevel != 0 ? fullLimits : lowLimits);
+    }
+
+    const bool aoSwitched = after.aoEnabled != before.aoEnabled && after.aoEnabled != state.ambientOcclusion.enabled;
+    if (aoSwitched)
+    {
+        state.debugSwitches[kSwitchAmbientOcclusion] ^= 1;
+        state.ambientOcclusion.enabled = after.aoEnabled;
+    }
+    const bool aoResized = after.aoDepthResolution != before.aoDepthResolution ||
+                           after.aoRenderResolution != before.aoRenderResolution;
+    if (aoResized)
+    {
+        state.ambientOcclusion.depthResolution = static_cast<uint32_t>(after.aoDepthResolution);
+        state.ambientOcclusion.renderResolution = static_cast<uint32_t>(after.aoRenderResolution);
+    }
+    if ((aoSwitched || aoResized) && state.ambientOcclusion.enabled)
+        state.ambientOcclusion.RebuildTargets();
+
+    if (after.bloomEnabled != before.bloomEnabled)
+    {
+        state.bloomOff = !after.bloomEnabled;
+        WorldViewStandIn::RecordF("SceneSupport", "SetBloom", "%d", after.bloomEnabled ? 1 : 0);
+    }
+
+    if (after.dynamicLightingEnabled != before.dynamicLightingEnabled)
+    {
+        if (after.dynamicLightingEnabled)
+            state.renderFlags |= kRenderFlagDynamicLights;
+        else
+            state.renderFlags &= static_cast<uint8_t>(~kRenderFlagDynamicLights);
+        DynLightContext& lights = state.dynLights;
+        const bool on = (lights.flags & 0x2) != 0;
+        if ((lights.flags & 0x4) && on != after.dynamicLightingEnabled)
+        {
+            if (after.dynamicLightingEnabled)
+                lights.SwitchOn(CallerWorkerIndex());
+            else
+                lights.SwitchOff();
+            lights.flags = (lights.flags & ~0x2u) | (after.dynamicLightingEnabled ? 0x2u : 0u);
+        }
+    }
+
+    if (after.animatedTimeOfDay != before.animatedTimeOfDay)
+        state.timeOfDay.animating = after.animatedTimeOfDay;
+    if (after.timeOfDaySetting != before.timeOfDaySetting)
+        state.timeOfDay.SetTime(after.timeOfDaySetting);
+
+    const bool shadowsChanged = after.shadowsEnabled != before.shadowsEnabled;
+    const bool shadowMapChanged = after.shadowmapResolution != before.shadowmapResolution;
+    if (shadowsChanged || shadowMapChanged)
+    {
+        WorldViewStandIn::RecordF("RenderGlobals", "RebuildShadowTargets", "%d %d", after.shadowsEnabled ? 1 : 0,
+                                  after.shadowmapResolution);
+        state.timeOfDay.RefreshShadows();
+    }
+
+    if (after.overlayResolution != before.overlayResolution)
+        WorldViewStandIn::RecordF("RenderTarget", "Resize", "PrimaryOverlay %d %d", after.overlayResolution,
+                                  after.overlayResolution);
+
+    if (after.screenSpaceOverlayEnabled != before.screenSpaceOverlayEnabled)
+    {
+        int32_t width = 1, height = 1;
+        if (after.screenSpaceOverlayEnabled)
+            WorldView_GetHost().GetRenderSize(width, height);
+        WorldView_ResizeScreenSpaceOverlay(width, height);
+    }
+
+    if (after.lowQualityTerrainShading != before.lowQualityTerrainShading)
+    {
+        uint32_t& bits = state.terrainRenderer.optionBits;
+        bits = after.lowQualityTerrainShading ? (bits & ~0x10u) : (bits | 0x10u);
+    }
+
+    if (after.clutterDetailLevel != before.clutterDetailLevel)
+        state.clutter.SetDetail(after.clutterDetailLevel);
+
+    uint32_t& waterBits = state.water.optionBits;
+    if (after.lowQualityWaterShading != before.lowQualityWaterShading)
+        waterBits = after.lowQualityWaterShading ? (waterBits | 0x80u) : (waterBits & ~0x80u);
+    if (after.ssReflectPasses != before.ssReflectPasses)
+    {
+        if (after.ssReflectPasses != 0)
+        {
+            waterBits |= 0x10u;
+            state.water.passCounts[0] = state.water.passCounts[1] = static_cast<uint32_t>(after.ssReflectPasses);
+        }
+        else
+        {
+            waterBits &= ~0x10u;
+        }
+    }
+
+    state.waves.rebuildWord = 0;
+
+    if (after.leaderQuality != before.leaderQuality)
+        WorldViewStandIn::RecordF("SceneSupport", "SetLeaderQuality", "%d", after.leaderQuality);
+}
+
+void WorldView_ResizeScreenSpaceOverlay(int32_t width, int32_t height)
+{
+    WorldViewStandIn::RecordF("RenderTarget", "Resize", "ScreenSpaceOverlay %d %d", width, height);
+}
+
+void WorldView_SetupFrameSunShadow(RenderView& view)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled)
+        return;
+    if (WorldView_GetHost().IsSunShadowRequested())
+        view.flags |= RenderView::kFlagSunShadowAsked;
+    if (!state.options.shadowsEnabled)
+        return;
+    view.flags |= RenderView::kFlagSunShadows;
+    view.sunDirection = state.timeOfDay.GetSunDirection();
+}

@@ -1,0 +1,81 @@
+#include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
+
+#include "Graphics/WorldView/CoreStandIns.h"
+#include "Graphics/WorldView/LandmarkStandIns.h"
+#include "Graphics/WorldView/UnitRouteStandIns.h"
+#include "Platform/Jobs/JobManager.h"
+
+void AsyncUpdateJob::Execute(int32_t workerIndex)
+{
+    const uint32_t worker = workerIndex < 0 ? 0u : static_cast<uint32_t>(workerIndex);
+    const AsyncUpdateSystems& systems = *m_pSystems;
+    systems.farms->AsyncStepA(worker);
+    systems.landmarks->AsyncStepA(worker);
+    systems.routes->AsyncStepA(worker);
+    systems.farms->AsyncStepB(worker);
+    systems.landmarks->AsyncStepB(worker);
+    systems.plotGrid->ClearDirtyKinds(0, 9);
+    m_iRunning.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+AsyncUpdateManager::~AsyncUpdateManager()
+{
+    Release();
+}
+
+void AsyncUpdateManager::Create(const WorldViewCreateInfo& info, const AsyncUpdateSystems& systems)
+{
+    (void)info;
+    Release();
+    m_Systems = systems;
+    m_pJob = new AsyncUpdateJob(&m_Systems);
+}
+
+bool AsyncUpdateManager::IsJobRunning() const
+{
+    if (!m_pJob)
+        return false;
+    // A compare-exchange 0 -> 0 reads the word as the job's last step wrote it.
+    int32_t expected = 0;
+    return !m_pJob->m_iRunning.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+}
+
+void AsyncUpdateManager::Update(uint32_t worker, float elapsed)
+{
+    if (!m_pJob || !m_Systems.farms)
+        return;
+    if (IsJobRunning())
+        return;
+    Platform::JobManager::Wait(&m_JobSet);
+    m_Systems.plotGrid->MergeChangeBuffers();
+    m_Systems.farms->Update(worker, elapsed);
+    m_Systems.routes->Update(worker, elapsed);
+    m_Systems.landmarks->Update(worker, elapsed);
+    m_Systems.dynamicSystem->Update(worker, elapsed);
+    m_Systems.blockers->ClearChanges();
+    m_Systems.blockers->Update();
+    m_Systems.landmarks->PostUpdate(worker);
+    if (m_Systems.farms->HasAsyncWork() || m_Systems.landmarks->HasAsyncWork() || m_Systems.routes->HasAsyncWork() ||
+        m_Systems.dynamicSystem->HasAsyncWork())
+    {
+        m_pJob->m_iRunning.store(1, std::memory_order_release);
+        Platform::JobManager::AddJob(m_pJob, &m_JobSet, Platform::JobDescriptor{kJobName, 0});
+    }
+}
+
+void AsyncUpdateManager::Flush()
+{
+    Platform::JobManager::Wait(&m_JobSet);
+}
+
+void AsyncUpdateManager::Release()
+{
+    Platform::JobManager::DestroyJobSet(&m_JobSet);
+    delete m_pJob;
+    m_pJob = nullptr;
+    m_Systems.farms = nullptr;
+    m_Systems.landmarks = nullptr;
+    m_Systems.routes = nullptr;
+    m_Systems.dynamicSystem = nullptr;
+    m_Systems.blockers = nullptr;
+}

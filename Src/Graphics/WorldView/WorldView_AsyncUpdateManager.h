@@ -1,0 +1,68 @@
+#pragma once
+// Runs the landmark, farm, route and dynamic-geometry work as one job that may span frames:
+// each frame the manager does the synchronous step on the calling thread, unless last
+// frame's job still runs, and submits the job again while any of the systems has work.
+#include "Platform/Jobs/Job.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace WorldViewStandIn
+{
+class FarmSystem;
+class LandmarkSystem;
+class RouteSystem;
+class DynamicSystem;
+class BlockerDatabase;
+class PlotGrid;
+} // namespace WorldViewStandIn
+
+struct WorldViewCreateInfo;
+
+struct AsyncUpdateSystems
+{
+    WorldViewStandIn::FarmSystem* farms = nullptr;
+    WorldViewStandIn::LandmarkSystem* landmarks = nullptr;
+    WorldViewStandIn::RouteSystem* routes = nullptr;
+    WorldViewStandIn::DynamicSystem* dynamicSystem = nullptr;
+    WorldViewStandIn::BlockerDatabase* blockers = nullptr;
+    WorldViewStandIn::PlotGrid* plotGrid = nullptr;
+};
+
+class AsyncUpdateJob : public Platform::Job
+{
+public:
+    static constexpr const char* kName = "<Null Job Name>";
+    explicit AsyncUpdateJob(const AsyncUpdateSystems* systems) : m_pSystems(systems) {}
+    void Execute(int32_t workerIndex) override;
+
+    const AsyncUpdateSystems* m_pSystems;
+    // 1 from submission until the job's last step.
+    std::atomic<int32_t> m_iRunning{0};
+};
+
+class AsyncUpdateManager
+{
+public:
+    static constexpr const char* kJobName = "AsyncUpdateManager::UpdateJob";
+    AsyncUpdateManager() = default;
+    ~AsyncUpdateManager();
+    AsyncUpdateManager(const AsyncUpdateManager&) = delete;
+    AsyncUpdateManager& operator=(const AsyncUpdateManager&) = delete;
+
+    void Create(const WorldViewCreateInfo& info, const AsyncUpdateSystems& systems);
+    // Does nothing before Create or after Release.
+    void Update(uint32_t worker, float elapsed);
+    void Flush();
+    // Waits, deletes the job and forgets every system but the plot grid.
+    void Release();
+
+    bool IsJobRunning() const;
+    const AsyncUpdateSystems& GetSystems() const { return m_Systems; }
+    Platform::JobSet& GetJobSet() { return m_JobSet; }
+
+private:
+    AsyncUpdateJob* m_pJob = nullptr;
+    Platform::JobSet m_JobSet;
+    AsyncUpdateSystems m_Systems;
+};
