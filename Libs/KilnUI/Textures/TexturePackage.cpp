@@ -1,5 +1,6 @@
 #include "KilnUI/Textures/TexturePackage.h"
 
+#include "BLP/Package/PackageReflection.h"
 #include "BLP/UITextureAtlasPackage.h"
 #include "KilnUI/Core/UILog.h"
 #include "Platform/Allocator.h"
@@ -23,29 +24,17 @@ using TexturePageVector = Types::Vector<
     TexturePage, LinearAlloc::DefaultStatic<Serialization::StaticPackageAllocator<Platform::StaticHeapAllocator<52, 0>>>>;
 struct alignas(16) TexturePackage : BLP::Package
 {
+    const Reflection::TypeInfo* GetTypeInfo() const override;
+    String::Global& GetTypeName(String::Global& out) const override;
+
     TexturePageVector m_Pages;
 };
 static_assert(sizeof(TexturePackage) == TexturePackageLayout::kSize, "package record is 256 bytes");
-static_assert(offsetof(TexturePackage, m_Pages) == TexturePackageLayout::kPages, "pages at 232");
+BLP_ASSERT_OFFSET(TexturePackage, m_Pages, TexturePackageLayout::kPages)
 } // namespace KilnUI
 
-AUREVANT_REFLECT_NAMED(BLP::Package, "BLP::Package", void,
-                       AUREVANT_FIELD(m_nContentVersionNumber)
-                       AUREVANT_FIELD(m_Entries)
-                       AUREVANT_FIELD(m_VBs)
-                       AUREVANT_FIELD(m_IBs)
-                       AUREVANT_FIELD(m_Textures)
-                       AUREVANT_FIELD(m_Animations)
-                       AUREVANT_FIELD(m_Blobs)
-                       AUREVANT_FIELD(m_TBuffers)
-                       AUREVANT_FIELD(m_StructuredBuffers)
-                       AUREVANT_FIELD(m_StringTable))
 AUREVANT_REFLECT_NAMED(KilnUI::TexturePackage, "KilnUI::TexturePackage", BLP::Package,
                        AUREVANT_FIELD(m_Pages))
-AUREVANT_REFLECT_NAMED(BLP::PackageAssetEntry, "BLP::PackageAssetEntry", void,
-                       AUREVANT_FIELD(m_BigData)
-                       AUREVANT_FIELD(m_Name)
-                       AUREVANT_FIELD(m_nNameHash))
 AUREVANT_REFLECT_NAMED(KilnUI::TexturePage, "KilnUI::TexturePage", void,
                        AUREVANT_FIELD(m_nEntryIndex)
                        AUREVANT_FIELD(m_nIndexTextureEntryId)
@@ -62,6 +51,8 @@ AUREVANT_REFLECT_NAMED(KilnUI::TexturePackageEntry, "KilnUI::TexturePackageEntry
                        AUREVANT_FIELD(m_nTextureWidth)
                        AUREVANT_FIELD(m_nNameLookupHash)
                        AUREVANT_FIELD(m_nPageIndex))
+AUREVANT_PACKAGE_VTABLE(KilnUI::TexturePackage)
+AUREVANT_PACKAGE_VTABLE(KilnUI::TexturePackageEntry)
 
 namespace KilnUI
 {
@@ -84,9 +75,9 @@ struct PackageVector
 bool ReadVector(const uint8_t* data, size_t size, size_t offset, size_t stride, PackageVector& out,
                 const char* what, std::string* error)
 {
-    const uint64_t block = ReadAt<uint64_t>(data, offset + BLP::VectorLayout::kBlock);
-    const uint32_t capacity = ReadAt<uint32_t>(data, offset + BLP::VectorLayout::kCapacity);
-    const uint32_t count = ReadAt<uint32_t>(data, offset + BLP::VectorLayout::kCount);
+    const uint64_t block = ReadAt<uint64_t>(data, offset + TexturePackageLayout::kVectorBlock);
+    const uint32_t capacity = ReadAt<uint32_t>(data, offset + TexturePackageLayout::kVectorCapacity);
+    const uint32_t count = ReadAt<uint32_t>(data, offset + TexturePackageLayout::kVectorCount);
     const char* fault = nullptr;
     if (count > capacity)
         fault = "count above capacity";
@@ -131,25 +122,25 @@ bool ReadTexturePackage(const uint8_t* data, size_t size, TexturePackageContents
     out = TexturePackageContents{};
     if (!data || size < TexturePackageLayout::kSize)
         return Fail(error, "shorter than a package record");
-    out.contentVersion = ReadAt<uint32_t>(data, BLP::PackageLayout::kContentVersionNumber);
+    out.contentVersion = ReadAt<uint32_t>(data, TexturePackageLayout::kContentVersionNumber);
 
     PackageVector textures;
     PackageVector pages;
     PackageVector entries;
-    if (!ReadVector(data, size, BLP::PackageLayout::kTextures, BLP::TextureEntryLayout::kSize, textures,
+    if (!ReadVector(data, size, TexturePackageLayout::kTextures, TexturePackageLayout::kTextureSize, textures,
                     "textures", error) ||
         !ReadVector(data, size, TexturePackageLayout::kPages, TexturePackageLayout::kPageStride, pages, "pages",
                     error) ||
-        !ReadVector(data, size, BLP::PackageLayout::kEntries, sizeof(uint64_t), entries, "entries", error))
+        !ReadVector(data, size, TexturePackageLayout::kEntries, sizeof(uint64_t), entries, "entries", error))
         return false;
 
     out.textures.resize(textures.count);
     for (uint32_t i = 0; i < textures.count; ++i)
     {
-        const size_t at = size_t(textures.block) + size_t(i) * BLP::TextureEntryLayout::kSize;
-        if (!ReadName(data, size, ReadAt<uint64_t>(data, at + BLP::TextureEntryLayout::kName), out.textures[i].name))
+        const size_t at = size_t(textures.block) + size_t(i) * TexturePackageLayout::kTextureSize;
+        if (!ReadName(data, size, ReadAt<uint64_t>(data, at + TexturePackageLayout::kTextureName), out.textures[i].name))
             return Fail(error, "texture " + std::to_string(i) + ": name outside the package");
-        out.textures[i].handle = ReadAt<uint16_t>(data, at + BLP::TextureEntryLayout::kHandle);
+        out.textures[i].handle = ReadAt<uint16_t>(data, at + TexturePackageLayout::kTextureHandle);
     }
 
     out.pages.resize(pages.count);
@@ -177,9 +168,14 @@ bool ReadTexturePackage(const uint8_t* data, size_t size, TexturePackageContents
         if (at == 0 || at > size || size - at < TexturePackageLayout::kEntrySize)
             return Fail(error, "entry " + std::to_string(i) + ": outside the package");
         TexturePackageEntry& entry = out.entries[i];
-        std::memcpy(&entry, data + at, sizeof(entry));
-        entry.m_VirtualTable = 0;
-        if (!ReadName(data, size, entry.m_Name, out.entryNames[i]))
+        entry.m_nNameHash = ReadAt<uint32_t>(data, at + 40);
+        entry.m_nPageIndex = ReadAt<uint32_t>(data, at + 48);
+        entry.m_nTextureWidth = ReadAt<uint16_t>(data, at + 52);
+        entry.m_nTextureHeight = ReadAt<uint16_t>(data, at + 54);
+        entry.m_nXOffset = ReadAt<uint16_t>(data, at + 56);
+        entry.m_nYOffset = ReadAt<uint16_t>(data, at + 58);
+        entry.m_nNameLookupHash = ReadAt<uint32_t>(data, at + 60);
+        if (!ReadName(data, size, ReadAt<uint64_t>(data, at + TexturePackageLayout::kEntryName), out.entryNames[i]))
             return Fail(error, "entry " + std::to_string(i) + ": name outside the package");
         if (entry.m_nPageIndex >= pages.count)
             return Fail(error, "entry " + std::to_string(i) + ": page past the page count");
@@ -259,5 +255,27 @@ void RegisterTexturePackageTypes()
 const Reflection::TypeInfo* GetTexturePackageEntryTypeInfo()
 {
     return Serialization::GetTypeInfo<TexturePackageEntry>();
+}
+
+const Reflection::TypeInfo* TexturePackage::GetTypeInfo() const
+{
+    return Serialization::GetTypeInfo<TexturePackage>();
+}
+
+String::Global& TexturePackage::GetTypeName(String::Global& out) const
+{
+    out = GetTypeInfo()->name;
+    return out;
+}
+
+const Reflection::TypeInfo* TexturePackageEntry::GetTypeInfo() const
+{
+    return Serialization::GetTypeInfo<TexturePackageEntry>();
+}
+
+String::Global& TexturePackageEntry::GetTypeName(String::Global& out) const
+{
+    out = GetTypeInfo()->name;
+    return out;
 }
 } // namespace KilnUI

@@ -2,7 +2,7 @@
 // UI texture packages: atlas pages and the images on them, as stored in asset packages.
 // Records are read from the package bytes by their stored offsets (little-endian) and checked
 // against the package's size before anything is kept.
-#include "BLP/Package.h"
+#include "BLP/Package/AssetEntry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,19 +34,39 @@ static_assert(sizeof(TexturePage) == 28, "a stored page is 28 bytes");
 
 struct TexturePackageEntry : BLP::PackageAssetEntry
 {
-    uint32_t m_nPageIndex;
-    uint16_t m_nTextureWidth;
-    uint16_t m_nTextureHeight;
-    uint16_t m_nXOffset;
-    uint16_t m_nYOffset;
-    uint32_t m_nNameLookupHash;
+    const Reflection::TypeInfo* GetTypeInfo() const override;
+    String::Global& GetTypeName(String::Global& out) const override;
+
+    uint32_t m_nPageIndex = 0;
+    uint16_t m_nTextureWidth = 0;
+    uint16_t m_nTextureHeight = 0;
+    uint16_t m_nXOffset = 0;
+    uint16_t m_nYOffset = 0;
+    uint32_t m_nNameLookupHash = 0;
 };
 static_assert(sizeof(TexturePackageEntry) == 64, "a stored entry is 64 bytes");
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nPageIndex, 48)
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nTextureWidth, 52)
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nTextureHeight, 54)
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nXOffset, 56)
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nYOffset, 58)
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nNameLookupHash, 60)
 
-// Offsets of the package record that extends the package header.
+// Offsets of the stored package record: the package header, then the pages. Vectors are
+// {block, capacity, count}; pointer words hold byte offsets into the image.
 struct TexturePackageLayout
 {
-    static constexpr size_t kPages = BLP::PackageLayout::kSize; // vector of TexturePage
+    static constexpr size_t kVectorBlock = 0;
+    static constexpr size_t kVectorCapacity = 8;
+    static constexpr size_t kVectorCount = 16;
+    static constexpr size_t kContentVersionNumber = 8;
+    static constexpr size_t kEntries = 16; // here a vector of pointer words to entries
+    static constexpr size_t kTextures = 88;
+    static constexpr size_t kTextureSize = 104;
+    static constexpr size_t kTextureName = 16;
+    static constexpr size_t kTextureHandle = 56;
+    static constexpr size_t kEntryName = 16; // these images keep the entry name at 16
+    static constexpr size_t kPages = 232; // vector of TexturePage
     static constexpr size_t kSize = 256;
     static constexpr size_t kPageStride = 28;
     static constexpr size_t kEntrySize = 64;
