@@ -90,19 +90,23 @@ void Package::ReleaseContents()
 {
     OnRelease();
 
-    // An entry reachable under several hashes is destroyed once; entries placed in the
-    // package's memory are not destroyed at all.
+    // An entry reachable under several hashes is destroyed once. Entries placed in the
+    // package's memory are destroyed in place, never freed: what they grew on the heap after
+    // loading (a longer dependency list) is theirs to free.
     for (uint32_t i = 0; i < m_Entries.Size(); ++i)
     {
         PackageAssetEntry* entry = m_Entries[i].pEntry.Get();
-        if (entry == nullptr || Serialization::IsPackageMemory(entry))
+        if (entry == nullptr)
             continue;
         for (uint32_t j = i; j < m_Entries.Size(); ++j)
         {
             if (m_Entries[j].pEntry.Get() == entry)
                 m_Entries[j].pEntry = nullptr;
         }
-        delete entry;
+        if (Serialization::IsPackageMemory(entry))
+            entry->~PackageAssetEntry();
+        else
+            delete entry;
     }
 
 #define X(CLASS, KIND, VECTOR)                                                 \

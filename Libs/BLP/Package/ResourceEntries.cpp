@@ -13,6 +13,15 @@
 
 namespace BLP
 {
+namespace
+{
+// Grows the buffer as needed, then appends.
+bool AppendHeader(Platform::MemoryBuffer& buffer, const void* header, uint64_t size)
+{
+    return buffer.Reserve(buffer.Size() + size) && buffer.Append(header, size);
+}
+} // namespace
+
 bool IsBigDataHeader(const void* bytes, size_t size, uint32_t headerSize)
 {
     if (bytes == nullptr || size < headerSize || headerSize < sizeof(BigDataHeader))
@@ -90,7 +99,7 @@ bool AnimationEntry::WriteBigDataHeader(Platform::MemoryBuffer& buffer, uint32_t
     std::memcpy(header.magic, kBigDataMagic, sizeof(kBigDataMagic));
     header.dataSize = dataSize;
     header.headerWord = kBigDataHeaderWord;
-    return buffer.Append(&header, sizeof(header));
+    return AppendHeader(buffer, &header, sizeof(header));
 }
 
 void AnimationEntry::CopyFrom(const BigDataEntry& other)
@@ -146,7 +155,7 @@ bool TextureEntry::WriteBigDataHeader(Platform::MemoryBuffer& buffer, uint32_t d
     header.width = m_nWidth;
     header.height = m_nHeight;
     header.depth = m_nDepth;
-    return buffer.Append(&header, sizeof(header));
+    return AppendHeader(buffer, &header, sizeof(header));
 }
 
 void TextureEntry::CopyFrom(const BigDataEntry& other)

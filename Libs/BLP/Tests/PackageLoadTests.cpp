@@ -1,0 +1,170 @@
+// Headers written by our package writer and loaded back: every field as written, entries
+// used in place, what destroying a loaded header frees, and damaged or lying packages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "BLP/Package/BigDataStorage.h"
+#include "BLP/Package/Hash.h"
+#include "PackageTestSupport.h"
+#include "Platform/Allocator.h"
+#include "Serialization/Package/PackageFormat.h"
+#include "Serialization/Package/PackageManager.h"
+
+namespace PackageLoadTests
+{
+using BLP::BigDataType;
+using PackageTest::LoadedPackage;
+using PackageTest::SamplePackage;
+
+TEST(PackageLoad, TheSampleLoadsAsWritten)
+{
+    LoadedPackage load;
+    ASSERT_TRUE(load.Load(SamplePackage()));
+    const BLP::Package& package = *load.Get();
+    EXPECT_EQ(package.GetTypeInfo(), Serialization::GetTypeInfo<BLP::Package>());
+    EXPECT_EQ(package.m_nContentVersionNumber, 42u);
+
+    ASSERT_EQ(package.m_Entries.Size(), 3u);
+    BLP::PackageAssetEntry* scout = package.FindEntry(BLP::HashName("Scout"));
+    ASSERT_NE(scout, nullptr);
+    EXPECT_EQ(package.FindEntry(BLP::HashName("Scout2")), scout) << "one object under two hashes";
+    EXPECT_EQ(package.FindEntry(BLP::HashName("Ghost")), nullptr);
+    EXPECT_EQ(package.m_Entries[2].nNameHash, BLP::HashName("Ghost"));
+    EXPECT_TRUE(Serialization::IsPackageMemory(scout)) << "entries are used in place";
+    EXPECT_EQ(scout->GetTypeInfo(), Serialization::GetTypeInfo<BLP::PackageAssetEntry>());
+    EXPECT_STREQ(scout->m_Name.c_str(), "Scout");
+    EXPECT_EQ(scout->m_nNameHash, BLP::HashName("Scout"));
+    ASSERT_EQ(scout->m_BigData.Size(), 2u);
+    EXPECT_EQ(scout->m_BigData[0], (BLP::BigDataDependency{BigDataType::TEXTURE, 0}));
+    EXPECT_EQ(scout->m_BigData[1], (BLP::BigDataDependency{BigDataType::VB, 0}));
+
+    const char* names[] = {"vb", "ib", "tex", "anim", "blob", "tbuf", "sbuf"};
+    const uint32_t sizes[] = {96, 12, 88, 32, 8, 40, 48};
+    for (uint32_t kind = 0; kind < BLP::kBigDataTypeCount; ++kind)
+    {
+        ASSERT_EQ(package.GetBigDataCount(BigDataType(kind)), 1u) << kind;
+        const BLP::BigDataEntry* entry = package.GetBigDataEntry(BigDataType(kind), 0);
+        EXPECT_EQ(entry->GetBigDataType(), BigDataType(kind));
+        EXPECT_STREQ(entry->m_Name.c_str(), names[kind]);
+        EXPECT_EQ(entry->m_nNameHash, BLP::HashName(names[kind]));
+        EXPECT_EQ(entry->m_nSize, sizes[kind]);
+        EXPECT_EQ(entry->m_nOffset, uint64_t(sizes[kind]) * 16);
+        EXPECT_EQ(entry->GetStorage(), nullptr);
+        EXPECT_EQ(entry->GetStorageAllocator(), nullptr);
+    }
+    EXPECT_EQ(package.m_VBs[0].m_nFormat, 5u);
+    EXPECT_EQ(package.m_VBs[0].m_nVertexCount, 4u);
+    EXPECT_EQ(package.m_VBs[0].m_hGraphicsHandle, 11u);
+    EXPECT_FALSE(package.m_IBs[0].Uses32BitIndices());
+    EXPECT_EQ(package.m_IBs[0].m_nIndexCount, 6u);
+    const BLP::TextureEntry& texture = package.m_Textures[0];
+    EXPECT_STREQ(texture.m_TextureClass.c_str(), "Terrain");
+    EXPECT_EQ(texture.m_mFlags, BLP::kBigDataSharedFlag);
+    EXPECT_FLOAT_EQ(texture.m_vChannelScales.z, 2.0f);
+    EXPECT_EQ(texture.m_eFormat, 28u);
+    EXPECT_EQ(texture.m_nWidth, 4u);
+    EXPECT_EQ(texture.m_nMips, 3u);
+    EXPECT_EQ(package.m_Animations[0].m_pAnimationFile, nullptr);
+    EXPECT_EQ(package.m_Blobs[0].m_nBlobType, 3u);
+    EXPECT_EQ(package.m_TBuffers[0].m_eFormat, 41u);
+    EXPECT_EQ(package.m_TBuffers[0].m_nElementCount, 10u);
+    EXPECT_EQ(package.m_StructuredBuffers[0].m_nElementSize, 12u);
+    ASSERT_EQ(package.m_StringTable.Size(), 2u);
+    EXPECT_STREQ(package.m_StringTable[0]->c_str(), "alpha");
+    EXPECT_STREQ(package.m_StringTable[1]->c_str(), "beta");
+    PackageTest::ExerciseLookups(package);
+}
+
+// Counts the frees of the blocks it handed out.
+struct CountingAllocator final : Platform::Allocator
+{
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        ++allocations;
+        return Platform::GetDefaultAllocator()->Allocate(size, alignment);
+    }
+    void Free(void* pointer) override
+    {
+        ++frees;
+        Platform::GetDefaultAllocator()->Free(pointer);
+    }
+    int allocations = 0;
+    int frees = 0;
+};
+
+TEST(PackageLoad, ALoadedHeaderFreesNoPackageMemoryButReleasesItsBlocks)
+{
+    CountingAllocator allocator;
+    {
+        LoadedPackage load;
+        ASSERT_TRUE(load.Load(SamplePackage()));
+        BLP::Package& package = *load.Get();
+        EXPECT_TRUE(Serialization::IsPackageMemory(package.m_Entries.Data()));
+        EXPECT_TRUE(Serialization::IsPackageMemory(package.m_Textures.Data()));
+        EXPECT_TRUE(Serialization::IsPackageMemory(package.m_StringTable[0].Get()));
+        for (uint32_t kind = 0; kind < BLP::kBigDataTypeCount; ++kind)
+            ASSERT_NE(BLP::BigDataStorage::Allocate(*package.GetBigDataEntry(BigDataType(kind), 0), &allocator, 16),
+                      nullptr);
+        // A dependency added after loading moves the list out of package memory.
+        package.FindEntry(BLP::HashName("Scout"))->AddBigDataDependency({BigDataType::BLOB, 0});
+        EXPECT_FALSE(Serialization::IsPackageMemory(package.FindEntry(BLP::HashName("Scout"))->m_BigData.Data()));
+    }
+    // Every block once; a wrong free of package memory or a leak shows under the sanitizers.
+    EXPECT_EQ(allocator.allocations, 7);
+    EXPECT_EQ(allocator.frees, 7);
+}
+
+TEST(PackageLoad, EveryCutIsRefused)
+{
+    const std::vector<uint8_t>& bytes = SamplePackage();
+    ASSERT_FALSE(bytes.empty());
+    LoadedPackage load;
+    for (size_t size = 0; size < bytes.size(); ++size)
+        ASSERT_FALSE(load.Load(bytes.data(), size)) << "a cut at " << size << " loaded";
+}
+
+// Flips each bit of chunk `part` of `parts` of the root, allocation table and package block
+// (the type-info stripe after them is the serializer's own concern); whatever loads must
+// answer its lookups and go away cleanly (the sanitizers watch).
+void FlipEachBit(uint32_t part, uint32_t parts)
+{
+    std::vector<uint8_t> bytes = SamplePackage();
+    ASSERT_FALSE(bytes.empty());
+    Serialization::PackageHeader header;
+    std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
+    const auto& temp = header.stripes[Serialization::PackageHeader::kTempDataStripe];
+    const auto& block = header.stripes[Serialization::PackageHeader::kPackageBlockStripe];
+    const size_t first = std::min(temp.uiStart, block.uiStart);
+    const size_t last = std::max(temp.uiStart + temp.uiSize, block.uiStart + block.uiSize);
+    ASSERT_LE(last, bytes.size());
+    const size_t begin = first + (last - first) * part / parts;
+    const size_t end = first + (last - first) * (part + 1) / parts;
+    LoadedPackage load;
+    uint32_t loaded = 0;
+    for (size_t at = begin; at < end; ++at)
+    {
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            bytes[at] ^= uint8_t(1u << bit);
+            if (load.Load(bytes))
+            {
+                ++loaded;
+                PackageTest::ExerciseLookups(*load.Get());
+            }
+            bytes[at] ^= uint8_t(1u << bit);
+        }
+    }
+    EXPECT_GT(loaded, 0u) << "bits that only hold data still load";
+}
+
+constexpr uint32_t kFlipParts = 6;
+TEST(PackageLoadDamage, BitFlipsPart1) { FlipEachBit(0, kFlipParts); }
+TEST(PackageLoadDamage, BitFlipsPart2) { FlipEachBit(1, kFlipParts); }
+TEST(PackageLoadDamage, BitFlipsPart3) { FlipEachBit(2, kFlipParts); }
+TEST(PackageLoadDamage, BitFlipsPart4) { FlipEachBit(3, kFlipParts); }
+TEST(PackageLoadDamage, BitFlipsPart5) { FlipEachBit(4, kFlipParts); }
+TEST(PackageLoadDamage, BitFlipsPart6) { FlipEachBit(5, kFlipParts); }
+} // namespace PackageLoadTests
