@@ -12,6 +12,7 @@
 #include "Platform/Allocator.h"
 #include "Serialization/Package/PackageFormat.h"
 #include "Serialization/Package/PackageManager.h"
+#include "Texture/Texture.h"
 
 namespace PackageLoadTests
 {
@@ -167,4 +168,110 @@ TEST(PackageLoadDamage, BitFlipsPart3) { FlipEachBit(2, kFlipParts); }
 TEST(PackageLoadDamage, BitFlipsPart4) { FlipEachBit(3, kFlipParts); }
 TEST(PackageLoadDamage, BitFlipsPart5) { FlipEachBit(4, kFlipParts); }
 TEST(PackageLoadDamage, BitFlipsPart6) { FlipEachBit(5, kFlipParts); }
+} // namespace PackageLoadTests
+
+namespace PackageLoadTests
+{
+using Serialization::PackageAllocation;
+using Serialization::PackageHeader;
+
+// The stored allocation records of a package, for patching.
+struct Records
+{
+    explicit Records(std::vector<uint8_t>& b) : bytes(b)
+    {
+        std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
+    }
+    uint32_t Temp() const { return header.stripes[PackageHeader::kTempDataStripe].uiStart; }
+    uint32_t Block() const { return header.stripes[PackageHeader::kPackageBlockStripe].uiStart; }
+    uint32_t Count() const
+    {
+        return (header.stripes[PackageHeader::kTempDataStripe].uiSize - header.uiLinkerDataOffset) /
+               uint32_t(sizeof(PackageAllocation));
+    }
+    uint8_t* RecordBytes(uint32_t number)
+    {
+        return bytes.data() + Temp() + header.uiLinkerDataOffset + (number - 1) * sizeof(PackageAllocation);
+    }
+    PackageAllocation Record(uint32_t number)
+    {
+        PackageAllocation r;
+        std::memcpy(static_cast<void*>(&r), RecordBytes(number), sizeof(r));
+        return r;
+    }
+    std::string Text(uint64_t reference)
+    {
+        if (reference == 0 || reference > Count())
+            return "";
+        const PackageAllocation r = Record(uint32_t(reference));
+        const uint8_t* data =
+            bytes.data() + (r.byStripe == PackageAllocation::kPackageBlock ? Block() : Temp()) + r.dwOffset;
+        return std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), r.dwAllocSize));
+    }
+    // The first allocation whose user data names the class, and the first whose type is it.
+    uint32_t FirstOfClass(const char* name)
+    {
+        for (uint32_t n = 1; n <= Count(); ++n)
+            if (Record(n).qwUserData != 0 && Text(Record(n).qwUserData) == name)
+                return n;
+        return 0;
+    }
+    uint64_t TypeNameReference(const char* name)
+    {
+        for (uint32_t n = 1; n <= Count(); ++n)
+        {
+            const uint64_t reference = reinterpret_cast<uint64_t>(Record(n).sTypeName.m_sz);
+            if (Text(reference) == name)
+                return reference;
+        }
+        return 0;
+    }
+    void SetUserData(uint32_t number, uint64_t value)
+    {
+        std::memcpy(RecordBytes(number) + offsetof(PackageAllocation, qwUserData), &value, 8);
+    }
+
+    std::vector<uint8_t>& bytes;
+    PackageHeader header;
+};
+
+TEST(PackageLoadDamage, AnEntryNamingAResourceClassLoadsAsNoEntry)
+{
+    std::vector<uint8_t> bytes = SamplePackage();
+    Records records(bytes);
+    const uint32_t scout = records.FirstOfClass("BLP::PackageAssetEntry");
+    const uint64_t textureName = records.TypeNameReference("BLP::TextureEntry");
+    ASSERT_NE(scout, 0u);
+    ASSERT_NE(textureName, 0u);
+    records.SetUserData(scout, textureName);
+    LoadedPackage load;
+    ASSERT_TRUE(load.Load(bytes)) << "a refused class loads as null; the rest of the package loads";
+    EXPECT_EQ(load.Get()->FindEntry(BLP::HashName("Scout")), nullptr) << "not an asset entry";
+    EXPECT_EQ(load.Get()->FindEntry(BLP::HashName("Scout2")), nullptr);
+    EXPECT_EQ(load.Get()->GetBigDataCount(BigDataType::TEXTURE), 1u);
+    PackageTest::ExerciseLookups(*load.Get());
+}
+
+TEST(PackageLoadDamage, IndicesAndSizesFromTheFileAreChecked)
+{
+    BLP::Package package;
+    PackageTest::BuildSample(package);
+    package.FindEntry(BLP::HashName("Scout"))->AddBigDataDependency({BigDataType::TEXTURE, 1000000});
+    BLP::TextureEntry& texture = package.m_Textures[0];
+    texture.m_nWidth = texture.m_nHeight = 65535;
+    texture.m_nMips = 16;
+    texture.m_nSize = 64;
+    LoadedPackage load;
+    ASSERT_TRUE(load.Load(PackageTest::WritePackage(package)));
+    const BLP::Package& loaded = *load.Get();
+    const BLP::PackageAssetEntry* scout = loaded.FindEntry(BLP::HashName("Scout"));
+    ASSERT_NE(scout, nullptr);
+    ASSERT_EQ(scout->m_BigData.Size(), 3u);
+    EXPECT_EQ(loaded.GetBigDataEntry(scout->m_BigData[2].eType, scout->m_BigData[2].nIndex), nullptr);
+    uint8_t block[64] = {};
+    BLP::BigDataStorage::Set(load.Get()->m_Textures[0], block, nullptr);
+    Texture::ImageDesc image;
+    EXPECT_FALSE(loaded.m_Textures[0].GetImageDesc(0, image)) << "65535 x 65535 over 64 bytes";
+    PackageTest::ExerciseLookups(loaded);
+}
 } // namespace PackageLoadTests
