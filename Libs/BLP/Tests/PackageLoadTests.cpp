@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "BLP/Package/BigDataStorage.h"
 #include "BLP/Package/Hash.h"
@@ -116,6 +118,74 @@ TEST(PackageLoad, ALoadedHeaderFreesNoPackageMemoryButReleasesItsBlocks)
     // Every block once; a wrong free of package memory or a leak shows under the sanitizers.
     EXPECT_EQ(allocator.allocations, 7);
     EXPECT_EQ(allocator.frees, 7);
+}
+
+// The sample as the independent reader sees it at the stored offsets.
+std::string ReadWithPython(const std::vector<uint8_t>& bytes)
+{
+    char path[] = "/tmp/blp_package_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return "";
+    const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    close(fd);
+    std::string output;
+    if (written)
+    {
+        const std::string command = std::string("python3 '") + AUREVANT_SOURCE_DIR +
+                                    "/Libs/BLP/Tests/Fixtures/read_asset_package.py' '" + AUREVANT_SOURCE_DIR +
+                                    "/Tools/PackageTool' " + path;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[512];
+            size_t got;
+            while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+                output.append(buffer, got);
+            if (pclose(pipe) != 0)
+                output += "(reader failed)";
+        }
+    }
+    unlink(path);
+    return output;
+}
+
+TEST(PackageLoad, TheIndependentReaderFindsEveryFieldAtItsOffset)
+{
+    const auto hash = [](const char* name) {
+        char text[9];
+        std::snprintf(text, sizeof(text), "%08x", BLP::HashName(name));
+        return std::string(text);
+    };
+    std::string read = ReadWithPython(SamplePackage());
+    // Both elements of the one entry name the same allocation.
+    const size_t first = read.find(" ref=");
+    ASSERT_NE(first, std::string::npos) << read;
+    const std::string reference = read.substr(first, read.find(' ', first + 1) - first);
+    const size_t second = read.find(reference, first + 1);
+    EXPECT_NE(second, std::string::npos) << read;
+    for (size_t at = read.find(reference); at != std::string::npos; at = read.find(reference))
+        read.erase(at, reference.size());
+    const std::string entry = " BLP::PackageAssetEntry name=Scout hash=" + hash("Scout") + " deps=2:0,0:0\n";
+    const std::string expected =
+        "version 42\n"
+        "entry " + hash("Scout") + entry +
+        "entry " + hash("Scout2") + entry +
+        "entry " + hash("Ghost") + " none\n"
+        "vb name=vb storage=0 allocator=0 offset=1536 size=96 flags=0 hash=" + hash("vb") +
+        " handle=11 format=5 vertices=4\n"
+        "ib name=ib storage=0 allocator=0 offset=192 size=12 flags=0 hash=" + hash("ib") +
+        " handle=0 bytesPerIndex=2 indices=6\n"
+        "texture name=tex storage=0 allocator=0 offset=1408 size=88 flags=2 hash=" + hash("tex") +
+        " class=Terrain handle=0 scales=0.5,1,2,4 format=28 width=4 height=4 depth=1 arraySize=1 mips=3 type=0\n"
+        "animation name=anim storage=0 allocator=0 offset=512 size=32 flags=0 hash=" + hash("anim") + " file=0\n"
+        "blob name=blob storage=0 allocator=0 offset=128 size=8 flags=0 hash=" + hash("blob") + " blobType=3\n"
+        "tbuffer name=tbuf storage=0 allocator=0 offset=640 size=40 flags=0 hash=" + hash("tbuf") +
+        " handle=0 elements=10 format=41\n"
+        "sbuffer name=sbuf storage=0 allocator=0 offset=768 size=48 flags=0 hash=" + hash("sbuf") +
+        " handle=0 elementSize=12 elements=4\n"
+        "string alpha\n"
+        "string beta\n";
+    EXPECT_EQ(read, expected);
 }
 
 TEST(PackageLoad, EveryCutIsRefused)
