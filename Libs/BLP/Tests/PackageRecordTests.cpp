@@ -79,6 +79,31 @@ TEST(PackageRecords, DescriptorsListTheStoredFieldsInTheirOrder)
     }
     EXPECT_STREQ(Serialization::GetTypeInfo<BLP::Package::EntryMap>()->fields[1].type->name.m_sz,
                  "BLP::BLPPtr<BLP::PackageAssetEntry>");
+    // Records with a virtual table say so; the plain ones do not.
+    EXPECT_EQ(Serialization::GetTypeInfo<BLP::Package>()->traits, uint32_t(Reflection::TRAIT_POLYMORPHIC));
+    EXPECT_EQ(Serialization::GetTypeInfo<BLP::TextureEntry>()->traits, uint32_t(Reflection::TRAIT_POLYMORPHIC));
+    EXPECT_EQ(Serialization::GetTypeInfo<BLP::Package::EntryMap>()->traits, 0u);
+    EXPECT_EQ(Serialization::GetTypeInfo<BLP::BigDataDependency>()->traits, 0u);
+}
+
+TEST(PackageRecords, BigDataKindNamesAreRegistered)
+{
+    BLP::RegisterPackageDescriptors();
+    const Reflection::TypeInfo* kind = Serialization::GetTypeInfo<BLP::BigDataType>();
+    EXPECT_STREQ(kind->name.m_sz, "BLP::BigDataType");
+    EXPECT_EQ(kind->size, 4u);
+    EXPECT_EQ(kind->traits, uint32_t(Reflection::TRAIT_ENUM));
+    const Serialization::EnumTable* table =
+        Serialization::TypeRegistry::Instance().FindEnum(String::Global("BLP::BigDataType"));
+    ASSERT_NE(table, nullptr);
+    const char* const names[] = {"VB",   "IB",      "TEXTURE",          "ANIMATION",
+                                 "BLOB", "TBUFFER", "STRUCTUREDBUFFER", "UNKNOWN_ENUM_VALUE"};
+    for (int32_t value = 0; value <= 7; ++value)
+    {
+        String::Global out;
+        Serialization::EnumToString(out, value, table);
+        EXPECT_STREQ(out.m_sz, names[value]) << value;
+    }
 }
 
 TEST(PackageRecords, NewHeaderIsEmptyAndNamesItself)
