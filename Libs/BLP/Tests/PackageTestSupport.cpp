@@ -121,6 +121,7 @@ LoadedPackage::~LoadedPackage()
 {
     Release();
     Serialization::DestroyPackageMemoryBuffer(&m_block);
+    ::new (&m_block) Platform::MemoryBuffer(); // the member's own destructor runs next
 }
 
 void LoadedPackage::Release()
