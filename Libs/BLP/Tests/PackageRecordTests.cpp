@@ -216,6 +216,20 @@ TEST(PackageRecords, AnEntryUnderSeveralHashesIsDestroyedOnce)
     EXPECT_EQ(CountedEntry::s_destroyed, 2) << "nothing twice";
 }
 
+TEST(PackageRecords, ReleasingStringsToleratesNullAndTheSharedEmptyString)
+{
+    BLP::Package package;
+    package.m_StringTable.PushBack(BLP::BLPPtr<BLP::PackageString>(nullptr));
+    package.m_StringTable.PushBack(BLP::BLPPtr<BLP::PackageString>(PackageTest::MakeString("kept")));
+    package.m_StringTable.PushBack(BLP::BLPPtr<BLP::PackageString>(PackageTest::MakeString("")));
+    ASSERT_TRUE(package.m_StringTable[2]->IsSharedEmpty());
+    package.ReleaseContents(); // the sanitizers catch a freed sentinel or a leaked string
+    EXPECT_EQ(package.m_StringTable.Size(), 0u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(package.m_StringTable.Data()[i].Get(), nullptr) << i;
+    EXPECT_STREQ(EXP_GetEmptyBasicString(), "") << "the sentinel is untouched";
+}
+
 // An allocator that counts what it hands out and takes back.
 struct CountingAllocator final : Platform::Allocator
 {
