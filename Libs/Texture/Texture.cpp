@@ -1,3 +1,4 @@
+// Stand-in (see Texture.h): image descriptions, fills and the one conversion.
 #include "Texture/Texture.h"
 
 #include "Platform/MemoryBuffer.h"
@@ -10,42 +11,6 @@ namespace Texture
 {
 namespace
 {
-struct FormatRow
-{
-    uint16_t first, last;
-    uint8_t bitsPerPixel;
-    uint8_t channels;
-    bool block; // 4 x 4 blocks
-};
-
-// DXGI formats by family, then the engine's own.
-constexpr FormatRow kFormats[] = {
-    {1, 4, 128, 4, false},  {5, 8, 96, 3, false},    {9, 14, 64, 4, false},   {15, 18, 64, 2, false},
-    {19, 22, 64, 2, false}, {23, 25, 32, 4, false},  {26, 26, 32, 3, false},  {27, 32, 32, 4, false},
-    {33, 38, 32, 2, false}, {39, 43, 32, 1, false},  {44, 47, 32, 2, false},  {48, 52, 16, 2, false},
-    {53, 59, 16, 1, false}, {60, 65, 8, 1, false},   {67, 67, 32, 3, false},  {68, 69, 16, 4, false},
-    {70, 72, 4, 4, true},   {73, 78, 8, 4, true},    {79, 81, 4, 1, true},    {82, 84, 8, 2, true},
-    {85, 85, 16, 3, false}, {86, 86, 16, 4, false},  {87, 87, 32, 4, false},  {88, 88, 32, 3, false},
-    {89, 91, 32, 4, false}, {92, 93, 32, 3, false},  {94, 96, 8, 3, true},    {97, 99, 8, 4, true},
-    {115, 115, 16, 4, false}, {1001, 1001, 32, 4, false}, {1002, 1002, 32, 3, false},
-};
-
-const FormatRow* Find(uint32_t format)
-{
-    for (const FormatRow& row : kFormats)
-    {
-        if (format >= row.first && format <= row.last)
-            return &row;
-    }
-    return nullptr;
-}
-
-struct SrgbPair
-{
-    uint16_t linear, srgb;
-};
-constexpr SrgbPair kSrgbPairs[] = {{28, 29}, {71, 72}, {74, 75}, {77, 78}, {87, 91}, {88, 93}, {98, 99}};
-
 uint8_t ToByte(float value)
 {
     if (!(value > 0.0f))
@@ -55,82 +20,6 @@ uint8_t ToByte(float value)
     return uint8_t(std::lround(value * 255.0f));
 }
 } // namespace
-
-uint32_t GetBitsPerPixel(uint32_t format)
-{
-    const FormatRow* row = Find(format);
-    return row ? row->bitsPerPixel : 0;
-}
-
-bool IsBlockCompressed(uint32_t format)
-{
-    const FormatRow* row = Find(format);
-    return row && row->block;
-}
-
-uint32_t GetChannelCount(uint32_t format)
-{
-    const FormatRow* row = Find(format);
-    return row ? row->channels : 0;
-}
-
-uint32_t GetSRGBFormat(uint32_t format)
-{
-    for (const SrgbPair& pair : kSrgbPairs)
-    {
-        if (pair.linear == format || pair.srgb == format)
-            return pair.srgb;
-    }
-    return format;
-}
-
-uint32_t GetMipCount(uint32_t width, uint32_t height, uint32_t depth)
-{
-    uint32_t largest = std::max({width, height, depth});
-    uint32_t count = 0;
-    while (largest)
-    {
-        ++count;
-        largest >>= 1;
-    }
-    return count;
-}
-
-uint64_t GetRowPitch(uint32_t format, uint32_t width, uint32_t height, uint64_t& rowSize, uint64_t& sliceSize)
-{
-    const FormatRow* row = Find(format);
-    if (!row)
-    {
-        rowSize = sliceSize = 0;
-        return 0;
-    }
-    if (row->block)
-    {
-        uint64_t blockBytes = uint64_t(row->bitsPerPixel) * 16 / 8;
-        rowSize = blockBytes * ((uint64_t(width) + 3) / 4);
-        sliceSize = rowSize * ((uint64_t(height) + 3) / 4);
-    }
-    else
-    {
-        rowSize = uint64_t(width) * row->bitsPerPixel / 8;
-        sliceSize = rowSize * height;
-    }
-    return sliceSize;
-}
-
-uint64_t GetSurfaceSize(uint32_t format, uint32_t width, uint32_t height, uint32_t depth, uint32_t mipCount)
-{
-    if (mipCount == 0)
-        mipCount = GetMipCount(width, height, depth);
-    uint64_t total = 0;
-    for (uint32_t mip = 0; mip < mipCount; ++mip)
-    {
-        uint64_t rowSize, sliceSize;
-        GetRowPitch(format, std::max(width >> mip, 1u), std::max(height >> mip, 1u), rowSize, sliceSize);
-        total += sliceSize * std::max(depth >> mip, 1u);
-    }
-    return total;
-}
 
 bool ImageDesc::Init(ImageDesc& image, void* memory, uint32_t kind, uint32_t format, uint32_t width, uint32_t height,
                      uint32_t depth, uint32_t mipCount)

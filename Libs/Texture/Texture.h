@@ -1,5 +1,6 @@
 #pragma once
-// Stand-in (see CMakeLists.txt): pixel-format facts and texture image descriptions.
+// Pixel-format facts and size arithmetic, and texture image descriptions. The description
+// record and its fills and conversion are still a stand-in (see CMakeLists.txt).
 #include "Texture/PixelFormat.h"
 
 #include <cstdint>
@@ -48,15 +49,18 @@ struct ImageDesc
     bool CreateCheckerboard(Platform::MemoryBuffer& buffer, uint32_t format);
 };
 
+// Per-format facts; 0 (false) for numbers that are not formats.
 uint32_t GetBitsPerPixel(uint32_t format);
+// Bytes per block of a block format, 0 for every other format.
+uint32_t GetBlockBytes(uint32_t format);
 // Bytes of a mip chain (0: the full chain) of one face.
 uint64_t GetSurfaceSize(uint32_t format, uint32_t width, uint32_t height, uint32_t depth, uint32_t mipCount);
 uint32_t GetMipCount(uint32_t width, uint32_t height, uint32_t depth);
-// Row and slice bytes of one mip; block formats count rows of 4 x 4 blocks. Returns the slice.
+// Row and slice bytes of one mip; block formats count rows of blocks (4 x 4, or 8 x 4 for the
+// 2-bit PVRTC formats). Returns the slice.
 uint64_t GetRowPitch(uint32_t format, uint32_t width, uint32_t height, uint64_t& rowSize, uint64_t& sliceSize);
 uint32_t GetChannelCount(uint32_t format);
-// 28 -> 29 and the like; unchanged when there is none. A format that is its own counterpart
-// is sRGB.
+// 28 -> 29 and the like; an sRGB format is its own partner; 0 when there is none.
 uint32_t GetSRGBFormat(uint32_t format);
 bool IsBlockCompressed(uint32_t format);
 // Formats 28, 1001, 1002: exchanges red and blue in every texel of every face and mip.

@@ -3,6 +3,7 @@
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Textures/TexturePackage.h"
 #include "KilnUI/Textures/UITextureAtlas.h"
+#include "PackageTool/PackageAssembler.h"
 #include "Serialization/Package/PackageHandler.h"
 #include "Serialization/Reflection/FieldAttributes.h"
 #include "Serialization/Reflection/TypeInfo.h"
@@ -12,30 +13,68 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 
 namespace TexturePackageTests
 {
-// Written by Fixtures/make_texture_package.py.
-std::vector<uint8_t> ReadPackageFixture()
+// The fixture package: one 1024 x 512 page (stored use count 3), two page textures, three
+// images. Built on the heap, written by our package writer.
+struct FixtureImage
 {
-    std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "Fixtures" / "TexturePackage.bin",
-                       std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const char* name;
+    uint16_t width, height, x, y;
+};
+constexpr FixtureImage kImages[] = {
+    {"ui/icons/Star.dds", 64, 32, 128, 0}, {"a.b.dds", 16, 16, 0, 0}, {"Moon.dds", 32, 32, 512, 256}};
+
+uint32_t LookupHash(const char* path)
+{
+    std::u16string wide;
+    for (const char* c = path; *c; ++c)
+        wide += char16_t(*c);
+    return KilnUI::KilnUI_UIManager::GetFilenameHash(wide.c_str());
 }
 
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+void BuildFixture(KilnUI::TexturePackage& package)
 {
-    std::memcpy(bytes.data() + at, &value, sizeof(value));
+    KilnUI::RegisterTexturePackageTypes();
+    package.m_nContentVersionNumber = 1;
+    for (const char* name : {"page0", "page0 index"})
+        package.m_Textures.PushBack()->m_Name.Assign(name);
+    *package.m_Pages.PushBack() = KilnUI::TexturePage{0, 1, 4, 1024, 512, 3, false};
+    for (const FixtureImage& image : kImages)
+    {
+        auto* entry = new KilnUI::TexturePackageEntry();
+        entry->m_Name.Assign(image.name);
+        entry->m_nNameHash = LookupHash(image.name);
+        entry->m_nTextureWidth = image.width;
+        entry->m_nTextureHeight = image.height;
+        entry->m_nXOffset = image.x;
+        entry->m_nYOffset = image.y;
+        entry->m_nNameLookupHash = LookupHash(image.name);
+        BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
+        element.nNameHash = entry->m_nNameHash;
+        element.pEntry = entry;
+    }
 }
 
-uint64_t Get64(const std::vector<uint8_t>& bytes, size_t at)
+std::vector<uint8_t> Write(const KilnUI::TexturePackage& package)
 {
-    uint64_t value;
-    std::memcpy(&value, bytes.data() + at, sizeof(value));
-    return value;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(PackageTool::AssemblePackage(bytes, &package, KilnUI::GetTexturePackageTypeInfo(), {}, &error))
+        << error;
+    return bytes;
+}
+
+const std::vector<uint8_t>& Fixture()
+{
+    static const std::vector<uint8_t> s_bytes = [] {
+        KilnUI::TexturePackage package;
+        BuildFixture(package);
+        return Write(package);
+    }();
+    return s_bytes;
 }
 
 TEST(TexturePackageTest, LookupHashIsFnv1aOfTheBaseNameUnits)
@@ -56,11 +95,11 @@ TEST(TexturePackageTest, LookupHashIsFnv1aOfTheBaseNameUnits)
 
 TEST(TexturePackageTest, FixtureReadsAndRegistersIntoTheAtlas)
 {
-    const std::vector<uint8_t> image = ReadPackageFixture();
-    ASSERT_FALSE(image.empty());
+    KilnUI::TexturePackage source;
+    BuildFixture(source);
     KilnUI::TexturePackageContents contents;
     std::string error;
-    ASSERT_TRUE(KilnUI::ReadTexturePackage(image.data(), image.size(), contents, &error)) << error;
+    ASSERT_TRUE(KilnUI::ReadTexturePackage(source, contents, &error)) << error;
     EXPECT_EQ(contents.contentVersion, 1u);
     ASSERT_EQ(contents.pages.size(), 1u);
     EXPECT_EQ(contents.pages[0].m_nRefCount, 0u) << "the stored count is not kept";
@@ -71,6 +110,8 @@ TEST(TexturePackageTest, FixtureReadsAndRegistersIntoTheAtlas)
     EXPECT_EQ(contents.entryNames[1], "a.b.dds");
     EXPECT_EQ(contents.entries[1].m_nNameLookupHash, 0x520110D8u);
 
+    const std::vector<uint8_t>& image = Fixture();
+    ASSERT_FALSE(image.empty());
     BLP::UITextureAtlasPackage package;
     ASSERT_TRUE(KilnUI::RegisterTexturePackage(image.data(), image.size(), package));
     ASSERT_EQ(package.pages.size(), 1u);
@@ -164,47 +205,59 @@ TEST(TexturePackageTest, RegistryRecordsListTheStoredFields)
 
 TEST(TexturePackageTest, HostileImagesAreRefusedWhole)
 {
-    const std::vector<uint8_t> image = ReadPackageFixture();
+    const std::vector<uint8_t>& image = Fixture();
     ASSERT_FALSE(image.empty());
-    KilnUI::TexturePackageContents contents;
-    // Cut short: everything the records point at must lie inside the image.
+    // Cut short: the package does not load.
     for (size_t size = 0; size < image.size(); size += 8)
     {
-        std::vector<uint8_t> cut(image.begin(), image.begin() + std::ptrdiff_t(size));
         BLP::UITextureAtlasPackage package;
-        EXPECT_FALSE(KilnUI::RegisterTexturePackage(cut.data(), cut.size(), package)) << size;
+        EXPECT_FALSE(KilnUI::RegisterTexturePackage(image.data(), size, package)) << size;
         EXPECT_TRUE(package.pages.empty() && package.atlasTextures.empty() && package.textures.empty());
     }
-    const size_t pageAt = size_t(Get64(image, 232));
-    const size_t firstEntry = size_t(Get64(image, size_t(Get64(image, 16))));
+    // Packages that load but lie.
     const struct
     {
-        size_t at;
-        uint32_t value;
+        void (*lie)(KilnUI::TexturePackage&);
         const char* what;
     } lies[] = {
-        {232 + 16, 2, "page count above capacity"},
-        {232, 0xFFFFFF00u, "page block past the end"},
-        {88 + 16, 3, "texture count above capacity"},
-        {16 + 8, 0, "entry capacity 0 under 3 entries"},
-        {firstEntry + 48, 1, "page index past the page count"},
-        {pageAt, 2, "page texture past the texture count"},
-        {16, 0xFFFFFFF0u, "entry block far past the end"},
+        {[](KilnUI::TexturePackage& p) { static_cast<KilnUI::TexturePackageEntry*>(p.m_Entries[1].pEntry.Get())->m_nPageIndex = 1; },
+         "page index past the page count"},
+        {[](KilnUI::TexturePackage& p) { p.m_Pages[0].m_nEntryIndex = 2; }, "page texture past the texture count"},
+        {[](KilnUI::TexturePackage& p) {
+             p.m_Pages[0].m_bBlockCompressed = true;
+             p.m_Pages[0].m_nIndexTextureEntryId = 9;
+         },
+         "compressed page without its index texture"},
+        {[](KilnUI::TexturePackage& p) {
+             p.m_Entries.PushBack()->pEntry = new BLP::PackageAssetEntry();
+         },
+         "an entry of another class"},
+        {[](KilnUI::TexturePackage& p) { p.m_Entries.PushBack()->nNameHash = 5; }, "a missing entry"},
     };
     for (const auto& lie : lies)
     {
-        std::vector<uint8_t> bytes = image;
-        Put32(bytes, lie.at, lie.value);
+        std::vector<uint8_t> bytes;
+        {
+            KilnUI::TexturePackage source;
+            BuildFixture(source);
+            lie.lie(source);
+            bytes = Write(source);
+        }
         BLP::UITextureAtlasPackage package;
         EXPECT_FALSE(KilnUI::RegisterTexturePackage(bytes.data(), bytes.size(), package)) << lie.what;
-        EXPECT_TRUE(package.atlasTextures.empty()) << lie.what;
+        EXPECT_TRUE(package.atlasTextures.empty() && package.pages.empty()) << lie.what;
     }
-    // A compressed page must name an index texture that exists.
-    std::vector<uint8_t> bytes = image;
-    bytes[pageAt + 24] = 1;
-    Put32(bytes, pageAt + 4, 9);
-    EXPECT_FALSE(KilnUI::ReadTexturePackage(bytes.data(), bytes.size(), contents, nullptr));
-    Put32(bytes, pageAt + 4, 1);
-    EXPECT_TRUE(KilnUI::ReadTexturePackage(bytes.data(), bytes.size(), contents, nullptr));
+    // A compressed page naming an index texture that exists is fine.
+    KilnUI::TexturePackage source;
+    BuildFixture(source);
+    source.m_Pages[0].m_bBlockCompressed = true;
+    const std::vector<uint8_t> compressed = Write(source);
+    BLP::UITextureAtlasPackage package;
+    EXPECT_TRUE(KilnUI::RegisterTexturePackage(compressed.data(), compressed.size(), package));
+    // Counts above capacity are refused by the reader too.
+    KilnUI::TexturePackageContents contents;
+    source.m_Pages.m_nCurrSize = source.m_Pages.Capacity() + 1;
+    EXPECT_FALSE(KilnUI::ReadTexturePackage(source, contents, nullptr));
+    source.m_Pages.m_nCurrSize = 1;
 }
 } // namespace TexturePackageTests

@@ -1,14 +1,18 @@
 #include "KilnUI/Textures/TexturePackage.h"
 
+#include "BLP/Package/PackageReflection.h"
 #include "BLP/UITextureAtlasPackage.h"
 #include "KilnUI/Core/UILog.h"
 #include "Platform/Allocator.h"
+#include "Platform/MemoryBuffer.h"
+#include "Serialization/Package/PackageManager.h"
+#include "Serialization/Streams/PackageMemoryStream.h"
 #include "Serialization/Package/Vector.h"
 #include "Serialization/Reflect.h"
 #include "Serialization/TypeRegistry.h"
 
 #include <cstring>
-#include <type_traits>
+#include <new>
 
 namespace KilnUI
 {
@@ -18,41 +22,10 @@ static void WriteZeroCount(void* value, Serialization::PackageFieldContext)
     *static_cast<uint32_t*>(value) = 0;
 }
 
-// The package record as the registry knows it: the header, then the pages at 232 (the header's
-// 8-byte alignment lets the vector start there; the record as a whole is aligned to 16).
-using TexturePageVector = Types::Vector<
-    TexturePage, LinearAlloc::DefaultStatic<Serialization::StaticPackageAllocator<Platform::StaticHeapAllocator<52, 0>>>>;
-struct alignas(16) TexturePackage : BLP::Package
-{
-    TexturePageVector m_Pages;
-};
-static_assert(sizeof(TexturePackage) == TexturePackageLayout::kSize, "package record is 256 bytes");
-// offsetof is not defined for a derived record: the pages sit at 232 because the header is a
-// plain record of exactly 232 bytes (its size never reused) and the pages fill the rest.
-static_assert(std::is_trivial_v<BLP::Package> && std::is_standard_layout_v<BLP::Package> &&
-                  sizeof(BLP::Package) == TexturePackageLayout::kPages &&
-                  alignof(TexturePageVector) <= alignof(BLP::Package) &&
-                  sizeof(TexturePageVector) == TexturePackageLayout::kSize - TexturePackageLayout::kPages,
-              "pages at 232");
 } // namespace KilnUI
 
-AUREVANT_REFLECT_NAMED(BLP::Package, "BLP::Package", void,
-                       AUREVANT_FIELD(m_nContentVersionNumber)
-                       AUREVANT_FIELD(m_Entries)
-                       AUREVANT_FIELD(m_VBs)
-                       AUREVANT_FIELD(m_IBs)
-                       AUREVANT_FIELD(m_Textures)
-                       AUREVANT_FIELD(m_Animations)
-                       AUREVANT_FIELD(m_Blobs)
-                       AUREVANT_FIELD(m_TBuffers)
-                       AUREVANT_FIELD(m_StructuredBuffers)
-                       AUREVANT_FIELD(m_StringTable))
 AUREVANT_REFLECT_NAMED(KilnUI::TexturePackage, "KilnUI::TexturePackage", BLP::Package,
                        AUREVANT_FIELD(m_Pages))
-AUREVANT_REFLECT_NAMED(BLP::PackageAssetEntry, "BLP::PackageAssetEntry", void,
-                       AUREVANT_FIELD(m_BigData)
-                       AUREVANT_FIELD(m_Name)
-                       AUREVANT_FIELD(m_nNameHash))
 AUREVANT_REFLECT_NAMED(KilnUI::TexturePage, "KilnUI::TexturePage", void,
                        AUREVANT_FIELD(m_nEntryIndex)
                        AUREVANT_FIELD(m_nIndexTextureEntryId)
@@ -69,136 +42,147 @@ AUREVANT_REFLECT_NAMED(KilnUI::TexturePackageEntry, "KilnUI::TexturePackageEntry
                        AUREVANT_FIELD(m_nTextureWidth)
                        AUREVANT_FIELD(m_nNameLookupHash)
                        AUREVANT_FIELD(m_nPageIndex))
+AUREVANT_PACKAGE_VTABLE(KilnUI::TexturePackage)
+AUREVANT_PACKAGE_VTABLE(KilnUI::TexturePackageEntry)
 
 namespace KilnUI
 {
 namespace
 {
-template <class T> T ReadAt(const uint8_t* data, size_t offset)
-{
-    T value;
-    std::memcpy(&value, data + offset, sizeof(T));
-    return value;
-}
-
-struct PackageVector
-{
-    uint64_t block = 0;
-    uint32_t count = 0;
-};
-
-// The vector at `offset` of the image, its elements `stride` apart inside the image.
-bool ReadVector(const uint8_t* data, size_t size, size_t offset, size_t stride, PackageVector& out,
-                const char* what, std::string* error)
-{
-    const uint64_t block = ReadAt<uint64_t>(data, offset + BLP::VectorLayout::kBlock);
-    const uint32_t capacity = ReadAt<uint32_t>(data, offset + BLP::VectorLayout::kCapacity);
-    const uint32_t count = ReadAt<uint32_t>(data, offset + BLP::VectorLayout::kCount);
-    const char* fault = nullptr;
-    if (count > capacity)
-        fault = "count above capacity";
-    else if (count != 0 && (block == 0 || block > size || (size - block) / stride < count))
-        fault = "elements outside the package";
-    if (fault)
-    {
-        if (error)
-            *error = std::string(what) + ": " + fault;
-        return false;
-    }
-    out.block = block;
-    out.count = count;
-    return true;
-}
-
-// A ptr64 name: 0 is empty; otherwise it must end inside the image.
-bool ReadName(const uint8_t* data, size_t size, uint64_t offset, std::string& out)
-{
-    out.clear();
-    if (offset == 0)
-        return true;
-    if (offset >= size)
-        return false;
-    const void* end = std::memchr(data + offset, 0, size - offset);
-    if (!end)
-        return false;
-    out.assign(reinterpret_cast<const char*>(data + offset), static_cast<const uint8_t*>(end) - (data + offset));
-    return true;
-}
-
 bool Fail(std::string* error, const std::string& text)
 {
     if (error)
         *error = text;
     return false;
 }
+
+template <class V> bool Fits(const V& vector)
+{
+    return vector.Size() <= vector.Capacity() && (vector.Size() == 0 || vector.Data() != nullptr);
+}
 } // namespace
 
-bool ReadTexturePackage(const uint8_t* data, size_t size, TexturePackageContents& out, std::string* error)
+bool ReadTexturePackage(const TexturePackage& package, TexturePackageContents& out, std::string* error)
 {
     out = TexturePackageContents{};
-    if (!data || size < TexturePackageLayout::kSize)
-        return Fail(error, "shorter than a package record");
-    out.contentVersion = ReadAt<uint32_t>(data, BLP::PackageLayout::kContentVersionNumber);
+    out.contentVersion = uint32_t(package.m_nContentVersionNumber);
+    if (!Fits(package.m_Textures))
+        return Fail(error, "textures: count above capacity");
+    if (!Fits(package.m_Pages))
+        return Fail(error, "pages: count above capacity");
+    if (!Fits(package.m_Entries))
+        return Fail(error, "entries: count above capacity");
 
-    PackageVector textures;
-    PackageVector pages;
-    PackageVector entries;
-    if (!ReadVector(data, size, BLP::PackageLayout::kTextures, BLP::TextureEntryLayout::kSize, textures,
-                    "textures", error) ||
-        !ReadVector(data, size, TexturePackageLayout::kPages, TexturePackageLayout::kPageStride, pages, "pages",
-                    error) ||
-        !ReadVector(data, size, BLP::PackageLayout::kEntries, sizeof(uint64_t), entries, "entries", error))
-        return false;
-
-    out.textures.resize(textures.count);
-    for (uint32_t i = 0; i < textures.count; ++i)
+    const uint32_t textureCount = package.m_Textures.Size();
+    out.textures.resize(textureCount);
+    for (uint32_t i = 0; i < textureCount; ++i)
     {
-        const size_t at = size_t(textures.block) + size_t(i) * BLP::TextureEntryLayout::kSize;
-        if (!ReadName(data, size, ReadAt<uint64_t>(data, at + BLP::TextureEntryLayout::kName), out.textures[i].name))
-            return Fail(error, "texture " + std::to_string(i) + ": name outside the package");
-        out.textures[i].handle = ReadAt<uint16_t>(data, at + BLP::TextureEntryLayout::kHandle);
+        out.textures[i].name = package.m_Textures[i].m_Name.c_str();
+        out.textures[i].handle = uint16_t(package.m_Textures[i].m_hGraphicsHandle);
     }
 
-    out.pages.resize(pages.count);
-    for (uint32_t i = 0; i < pages.count; ++i)
+    const uint32_t pageCount = package.m_Pages.Size();
+    out.pages.resize(pageCount);
+    for (uint32_t i = 0; i < pageCount; ++i)
     {
-        const size_t at = size_t(pages.block) + size_t(i) * TexturePackageLayout::kPageStride;
         TexturePage& page = out.pages[i];
-        page.m_nEntryIndex = ReadAt<uint32_t>(data, at + 0);
-        page.m_nIndexTextureEntryId = ReadAt<uint32_t>(data, at + 4);
-        page.m_nBlockSize = ReadAt<uint32_t>(data, at + 8);
-        page.m_nPageWidth = ReadAt<uint32_t>(data, at + 12);
-        page.m_nPageHeight = ReadAt<uint32_t>(data, at + 16);
+        page = package.m_Pages[i];
         page.m_nRefCount = 0; // a run-time count: whatever is stored means nothing here
-        page.m_bBlockCompressed = data[at + 24] != 0;
-        if (page.m_nEntryIndex >= textures.count ||
-            (page.m_bBlockCompressed && page.m_nIndexTextureEntryId >= textures.count))
+        if (page.m_nEntryIndex >= textureCount || (page.m_bBlockCompressed && page.m_nIndexTextureEntryId >= textureCount))
             return Fail(error, "page " + std::to_string(i) + ": texture past the texture count");
     }
 
-    out.entries.resize(entries.count);
-    out.entryNames.resize(entries.count);
-    for (uint32_t i = 0; i < entries.count; ++i)
+    const uint32_t entryCount = package.m_Entries.Size();
+    out.entries.resize(entryCount);
+    out.entryNames.resize(entryCount);
+    for (uint32_t i = 0; i < entryCount; ++i)
     {
-        const uint64_t at = ReadAt<uint64_t>(data, size_t(entries.block) + size_t(i) * sizeof(uint64_t));
-        if (at == 0 || at > size || size - at < TexturePackageLayout::kEntrySize)
-            return Fail(error, "entry " + std::to_string(i) + ": outside the package");
-        TexturePackageEntry& entry = out.entries[i];
-        std::memcpy(&entry, data + at, sizeof(entry));
-        entry.m_VirtualTable = 0;
-        if (!ReadName(data, size, entry.m_Name, out.entryNames[i]))
-            return Fail(error, "entry " + std::to_string(i) + ": name outside the package");
-        if (entry.m_nPageIndex >= pages.count)
+        const BLP::PackageAssetEntry* stored = package.m_Entries[i].pEntry.Get();
+        if (stored == nullptr)
+            return Fail(error, "entry " + std::to_string(i) + ": no entry");
+        if (stored->GetTypeInfo() != GetTexturePackageEntryTypeInfo())
+            return Fail(error, "entry " + std::to_string(i) + ": not a texture package entry");
+        const auto& entry = static_cast<const TexturePackageEntry&>(*stored);
+        if (entry.m_nPageIndex >= pageCount)
             return Fail(error, "entry " + std::to_string(i) + ": page past the page count");
+        out.entries[i] = {entry.m_nPageIndex, entry.m_nTextureWidth, entry.m_nTextureHeight,
+                          entry.m_nXOffset,   entry.m_nYOffset,      entry.m_nNameLookupHash};
+        out.entryNames[i] = entry.m_Name.c_str();
     }
     return true;
 }
+
+namespace
+{
+bool IsPackageHeader(const Reflection::TypeInfo* type)
+{
+    for (; type != nullptr; type = type->base)
+    {
+        if (type == Serialization::GetTypeInfo<BLP::Package>())
+            return true;
+    }
+    return false;
+}
+
+// A package body loaded as a texture package; its memory goes with it.
+class LoadedTexturePackage
+{
+public:
+    LoadedTexturePackage(const uint8_t* data, size_t size, std::string& error)
+    {
+        BLP::RegisterPackageDescriptors();
+        RegisterTexturePackageTypes();
+        Platform::Allocator* allocator = Platform::GetDefaultAllocator();
+        Serialization::CreatePackageMemoryBuffer(&m_block, allocator);
+        Serialization::PackageMemoryStream stream(data, size);
+        Serialization::LoadResult result;
+        Serialization::LoadPackageOwned(result, allocator, &stream, &m_block, nullptr);
+        if (result.object == nullptr)
+        {
+            error = std::string("not a readable package (") + Serialization::GetLastLoadError() + ")";
+            return;
+        }
+        if (result.type == GetTexturePackageTypeInfo())
+            m_pPackage = static_cast<TexturePackage*>(result.object);
+        else if (IsPackageHeader(result.type))
+        {
+            error = "not a texture package";
+            static_cast<BLP::Package*>(result.object)->~Package();
+            allocator->Free(result.object);
+        }
+        else
+        {
+            error = "not a texture package";
+            allocator->Free(result.object);
+        }
+    }
+    ~LoadedTexturePackage()
+    {
+        if (m_pPackage != nullptr)
+        {
+            m_pPackage->~TexturePackage();
+            Platform::GetDefaultAllocator()->Free(m_pPackage);
+        }
+        Serialization::DestroyPackageMemoryBuffer(&m_block);
+        ::new (&m_block) Platform::MemoryBuffer(); // the member's own destructor runs next
+    }
+    LoadedTexturePackage(const LoadedTexturePackage&) = delete;
+    LoadedTexturePackage& operator=(const LoadedTexturePackage&) = delete;
+
+    const TexturePackage* Get() const { return m_pPackage; }
+
+private:
+    TexturePackage* m_pPackage = nullptr;
+    Platform::MemoryBuffer m_block;
+};
+} // namespace
 
 bool RegisterTexturePackage(const uint8_t* data, size_t size, BLP::UITextureAtlasPackage& into)
 {
     TexturePackageContents contents;
     std::string error;
-    if (!ReadTexturePackage(data, size, contents, &error))
+    const LoadedTexturePackage loaded(data, size, error);
+    if (loaded.Get() == nullptr || !ReadTexturePackage(*loaded.Get(), contents, &error))
     {
         LogUI("Texture package refused: %s", error.c_str());
         return false;
@@ -224,7 +208,7 @@ bool RegisterTexturePackage(const uint8_t* data, size_t size, BLP::UITextureAtla
     }
     for (size_t i = 0; i < contents.entries.size(); ++i)
     {
-        const TexturePackageEntry& entry = contents.entries[i];
+        const TexturePackageEntryInfo& entry = contents.entries[i];
         BLP::RegisteredAtlasTexture texture;
         texture.name = contents.entryNames[i];
         texture.hash = entry.m_nNameLookupHash;
@@ -266,5 +250,32 @@ void RegisterTexturePackageTypes()
 const Reflection::TypeInfo* GetTexturePackageEntryTypeInfo()
 {
     return Serialization::GetTypeInfo<TexturePackageEntry>();
+}
+
+const Reflection::TypeInfo* TexturePackage::GetTypeInfo() const
+{
+    return Serialization::GetTypeInfo<TexturePackage>();
+}
+
+String::Global& TexturePackage::GetTypeName(String::Global& out) const
+{
+    out = GetTypeInfo()->name;
+    return out;
+}
+
+TexturePackage::~TexturePackage()
+{
+    m_Pages.Release(); // an array in package memory is not freed
+}
+
+const Reflection::TypeInfo* TexturePackageEntry::GetTypeInfo() const
+{
+    return Serialization::GetTypeInfo<TexturePackageEntry>();
+}
+
+String::Global& TexturePackageEntry::GetTypeName(String::Global& out) const
+{
+    out = GetTypeInfo()->name;
+    return out;
 }
 } // namespace KilnUI

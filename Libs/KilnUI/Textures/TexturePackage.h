@@ -1,8 +1,10 @@
 #pragma once
-// UI texture packages: atlas pages and the images on them, as stored in asset packages.
-// Records are read from the package bytes by their stored offsets (little-endian) and checked
-// against the package's size before anything is kept.
-#include "BLP/Package.h"
+// UI texture packages: atlas pages and the images on them, as stored in asset packages. A
+// package's root is a TexturePackage (the package header, then the pages at 232) and its
+// entry map names one TexturePackageEntry per image. Loaded headers are checked before
+// anything is kept.
+#include "BLP/Package/Package.h"
+#include "Serialization/Package/Vector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +14,6 @@
 namespace BLP
 {
 class UITextureAtlasPackage;
-}
-namespace Reflection
-{
-struct TypeInfo;
 }
 
 namespace KilnUI
@@ -34,23 +32,39 @@ static_assert(sizeof(TexturePage) == 28, "a stored page is 28 bytes");
 
 struct TexturePackageEntry : BLP::PackageAssetEntry
 {
-    uint32_t m_nPageIndex;
-    uint16_t m_nTextureWidth;
-    uint16_t m_nTextureHeight;
-    uint16_t m_nXOffset;
-    uint16_t m_nYOffset;
-    uint32_t m_nNameLookupHash;
+    const Reflection::TypeInfo* GetTypeInfo() const override;
+    String::Global& GetTypeName(String::Global& out) const override;
+
+    uint32_t m_nPageIndex = 0;
+    uint16_t m_nTextureWidth = 0;
+    uint16_t m_nTextureHeight = 0;
+    uint16_t m_nXOffset = 0;
+    uint16_t m_nYOffset = 0;
+    uint32_t m_nNameLookupHash = 0;
 };
 static_assert(sizeof(TexturePackageEntry) == 64, "a stored entry is 64 bytes");
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nPageIndex, 48)
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nTextureWidth, 52)
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nTextureHeight, 54)
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nXOffset, 56)
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nYOffset, 58)
+BLP_ASSERT_OFFSET(TexturePackageEntry, m_nNameLookupHash, 60)
 
-// Offsets of the package record that extends the package header.
-struct TexturePackageLayout
+using TexturePageVector = Types::Vector<
+    TexturePage, LinearAlloc::DefaultStatic<Serialization::StaticPackageAllocator<Platform::StaticHeapAllocator<52, 0>>>>;
+
+// The package record: the header, then the pages at 232 (the header's 8-byte alignment lets
+// the vector start there; the record as a whole is aligned to 16).
+struct alignas(16) TexturePackage : BLP::Package
 {
-    static constexpr size_t kPages = BLP::PackageLayout::kSize; // vector of TexturePage
-    static constexpr size_t kSize = 256;
-    static constexpr size_t kPageStride = 28;
-    static constexpr size_t kEntrySize = 64;
+    const Reflection::TypeInfo* GetTypeInfo() const override;
+    String::Global& GetTypeName(String::Global& out) const override;
+    ~TexturePackage() override;
+
+    TexturePageVector m_Pages;
 };
+static_assert(sizeof(TexturePackage) == 256, "package record is 256 bytes");
+BLP_ASSERT_OFFSET(TexturePackage, m_Pages, 232)
 
 struct TexturePackageTexture
 {
@@ -58,22 +72,32 @@ struct TexturePackageTexture
     uint16_t handle = 0;
 };
 
+struct TexturePackageEntryInfo
+{
+    uint32_t m_nPageIndex = 0;
+    uint16_t m_nTextureWidth = 0;
+    uint16_t m_nTextureHeight = 0;
+    uint16_t m_nXOffset = 0;
+    uint16_t m_nYOffset = 0;
+    uint32_t m_nNameLookupHash = 0;
+};
+
 struct TexturePackageContents
 {
     uint32_t contentVersion = 0;
     std::vector<TexturePage> pages;
-    std::vector<TexturePackageEntry> entries;
+    std::vector<TexturePackageEntryInfo> entries;
     std::vector<std::string> entryNames;
     std::vector<TexturePackageTexture> textures;
 };
 
-// Reads and checks a package image. False, with the reason, when a vector, an entry or a
-// name lies outside the image, a count exceeds its block's capacity, an entry names a page
+// Reads and checks a loaded package header. False, with the reason, when a count exceeds its
+// block's capacity, an entry is missing or not a texture package entry, an entry names a page
 // past the page count or a page a texture past the texture count.
-bool ReadTexturePackage(const uint8_t* data, size_t size, TexturePackageContents& out, std::string* error);
+bool ReadTexturePackage(const TexturePackage& package, TexturePackageContents& out, std::string* error);
 
-// Adds the package's pages, page textures and images to the atlas data. A bad package adds
-// nothing and writes one line to "UserInterface.log".
+// Loads a package body and adds its pages, page textures and images to the atlas data. A bad
+// package adds nothing and writes one line to "UserInterface.log".
 bool RegisterTexturePackage(const uint8_t* data, size_t size, BLP::UITextureAtlasPackage& into);
 
 // The type-registry records (registered by name on first use).

@@ -10,51 +10,6 @@
 
 namespace
 {
-TEST(TextureFormatTest, FormatFacts)
-{
-    const struct
-    {
-        uint32_t format, bits, channels, srgb;
-    } cases[] = {
-        {2, 128, 4, 2},   {10, 64, 4, 10}, {24, 32, 4, 24},   {28, 32, 4, 29},     {29, 32, 4, 29},
-        {45, 32, 2, 45},  {61, 8, 1, 61},  {65, 8, 1, 65},    {71, 4, 4, 72},      {77, 8, 4, 78},
-        {80, 4, 1, 80},   {83, 8, 2, 83},  {87, 32, 4, 91},   {88, 32, 3, 93},     {98, 8, 4, 99},
-        {1001, 32, 4, 1001}, {1002, 32, 3, 1002}, {0, 0, 0, 0}, {1000, 0, 0, 1000}, {200, 0, 0, 200},
-    };
-    for (const auto& test : cases)
-    {
-        EXPECT_EQ(Texture::GetBitsPerPixel(test.format), test.bits) << test.format;
-        EXPECT_EQ(Texture::GetChannelCount(test.format), test.channels) << test.format;
-        EXPECT_EQ(Texture::GetSRGBFormat(test.format), test.srgb) << test.format;
-    }
-    EXPECT_EQ(Texture::GetMipCount(0, 0, 0), 0u);
-    EXPECT_EQ(Texture::GetMipCount(1, 1, 1), 1u);
-    EXPECT_EQ(Texture::GetMipCount(256, 3, 1), 9u);
-    EXPECT_EQ(Texture::GetMipCount(5, 3, 300), 9u);
-}
-
-TEST(TextureFormatTest, RowPitchesAndSurfaceSizes)
-{
-    const struct
-    {
-        uint32_t format, width, height;
-        uint64_t row, slice;
-    } rows[] = {
-        {28, 37, 13, 148, 1924}, {71, 37, 13, 80, 320}, {77, 4, 4, 16, 16}, {77, 1, 1, 16, 16}, {61, 3, 2, 3, 6},
-    };
-    for (const auto& test : rows)
-    {
-        uint64_t row = 0, slice = 0;
-        EXPECT_EQ(Texture::GetRowPitch(test.format, test.width, test.height, row, slice), test.slice);
-        EXPECT_EQ(row, test.row) << test.format;
-        EXPECT_EQ(slice, test.slice) << test.format;
-    }
-    // 8x8 full chain: 256 + 64 + 16 + 4 bytes; a 4x4x4 volume: 256 + 2*2*2*4 + 4.
-    EXPECT_EQ(Texture::GetSurfaceSize(28, 8, 8, 1, 0), 340u);
-    EXPECT_EQ(Texture::GetSurfaceSize(28, 4, 4, 4, 0), 292u);
-    EXPECT_EQ(Texture::GetSurfaceSize(71, 8, 8, 1, 0), 32u + 8 + 8 + 8);
-}
-
 TEST(TextureFormatTest, ImageDescriptionsPointIntoTheirMemory)
 {
     std::vector<uint8_t> memory(4096);

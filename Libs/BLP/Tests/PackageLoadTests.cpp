@@ -1,0 +1,347 @@
+// Headers written by our package writer and loaded back: every field as written, entries
+// used in place, what destroying a loaded header frees, and damaged or lying packages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "BLP/Package/BigDataStorage.h"
+#include "BLP/Package/Hash.h"
+#include "PackageTestSupport.h"
+#include "Platform/Allocator.h"
+#include "Serialization/Package/PackageFormat.h"
+#include "Serialization/Package/PackageManager.h"
+#include "Texture/Texture.h"
+
+namespace PackageLoadTests
+{
+using BLP::BigDataType;
+using PackageTest::LoadedPackage;
+using PackageTest::SamplePackage;
+
+TEST(PackageLoad, TheSampleLoadsAsWritten)
+{
+    LoadedPackage load;
+    ASSERT_TRUE(load.Load(SamplePackage()));
+    const BLP::Package& package = *load.Get();
+    EXPECT_EQ(package.GetTypeInfo(), Serialization::GetTypeInfo<BLP::Package>());
+    EXPECT_EQ(package.m_nContentVersionNumber, 42u);
+
+    ASSERT_EQ(package.m_Entries.Size(), 3u);
+    BLP::PackageAssetEntry* scout = package.FindEntry(BLP::HashName("Scout"));
+    ASSERT_NE(scout, nullptr);
+    EXPECT_EQ(package.FindEntry(BLP::HashName("Scout2")), scout) << "one object under two hashes";
+    EXPECT_EQ(package.FindEntry(BLP::HashName("Ghost")), nullptr);
+    EXPECT_EQ(package.m_Entries[2].nNameHash, BLP::HashName("Ghost"));
+    EXPECT_TRUE(Serialization::IsPackageMemory(scout)) << "entries are used in place";
+    EXPECT_EQ(scout->GetTypeInfo(), Serialization::GetTypeInfo<BLP::PackageAssetEntry>());
+    EXPECT_STREQ(scout->m_Name.c_str(), "Scout");
+    EXPECT_EQ(scout->m_nNameHash, BLP::HashName("Scout"));
+    ASSERT_EQ(scout->m_BigData.Size(), 2u);
+    EXPECT_EQ(scout->m_BigData[0], (BLP::BigDataDependency{BigDataType::TEXTURE, 0}));
+    EXPECT_EQ(scout->m_BigData[1], (BLP::BigDataDependency{BigDataType::VB, 0}));
+
+    const char* names[] = {"vb", "ib", "tex", "anim", "blob", "tbuf", "sbuf"};
+    const uint32_t sizes[] = {96, 12, 88, 32, 8, 40, 48};
+    for (uint32_t kind = 0; kind < BLP::kBigDataTypeCount; ++kind)
+    {
+        ASSERT_EQ(package.GetBigDataCount(BigDataType(kind)), 1u) << kind;
+        const BLP::BigDataEntry* entry = package.GetBigDataEntry(BigDataType(kind), 0);
+        EXPECT_EQ(entry->GetBigDataType(), BigDataType(kind));
+        EXPECT_STREQ(entry->m_Name.c_str(), names[kind]);
+        EXPECT_EQ(entry->m_nNameHash, BLP::HashName(names[kind]));
+        EXPECT_EQ(entry->m_nSize, sizes[kind]);
+        EXPECT_EQ(entry->m_nOffset, uint64_t(sizes[kind]) * 16);
+        EXPECT_EQ(entry->GetStorage(), nullptr);
+        EXPECT_EQ(entry->GetStorageAllocator(), nullptr);
+    }
+    EXPECT_EQ(package.m_VBs[0].m_nFormat, 5u);
+    EXPECT_EQ(package.m_VBs[0].m_nVertexCount, 4u);
+    EXPECT_EQ(package.m_VBs[0].m_hGraphicsHandle, 11u);
+    EXPECT_FALSE(package.m_IBs[0].Uses32BitIndices());
+    EXPECT_EQ(package.m_IBs[0].m_nIndexCount, 6u);
+    const BLP::TextureEntry& texture = package.m_Textures[0];
+    EXPECT_STREQ(texture.m_TextureClass.c_str(), "Terrain");
+    EXPECT_EQ(texture.m_mFlags, BLP::kBigDataSharedFlag);
+    EXPECT_FLOAT_EQ(texture.m_vChannelScales.z, 2.0f);
+    EXPECT_EQ(texture.m_eFormat, 28u);
+    EXPECT_EQ(texture.m_nWidth, 4u);
+    EXPECT_EQ(texture.m_nMips, 3u);
+    EXPECT_EQ(package.m_Animations[0].m_pAnimationFile, nullptr);
+    EXPECT_EQ(package.m_Blobs[0].m_nBlobType, 3u);
+    EXPECT_EQ(package.m_TBuffers[0].m_eFormat, 41u);
+    EXPECT_EQ(package.m_TBuffers[0].m_nElementCount, 10u);
+    EXPECT_EQ(package.m_StructuredBuffers[0].m_nElementSize, 12u);
+    ASSERT_EQ(package.m_StringTable.Size(), 2u);
+    EXPECT_STREQ(package.m_StringTable[0]->c_str(), "alpha");
+    EXPECT_STREQ(package.m_StringTable[1]->c_str(), "beta");
+    PackageTest::ExerciseLookups(package);
+}
+
+// Counts the frees of the blocks it handed out.
+struct CountingAllocator final : Platform::Allocator
+{
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        ++allocations;
+        return Platform::GetDefaultAllocator()->Allocate(size, alignment);
+    }
+    void Free(void* pointer) override
+    {
+        ++frees;
+        Platform::GetDefaultAllocator()->Free(pointer);
+    }
+    int allocations = 0;
+    int frees = 0;
+};
+
+TEST(PackageLoad, ALoadedHeaderFreesNoPackageMemoryButReleasesItsBlocks)
+{
+    CountingAllocator allocator;
+    {
+        LoadedPackage load;
+        ASSERT_TRUE(load.Load(SamplePackage()));
+        BLP::Package& package = *load.Get();
+        EXPECT_TRUE(Serialization::IsPackageMemory(package.m_Entries.Data()));
+        EXPECT_TRUE(Serialization::IsPackageMemory(package.m_Textures.Data()));
+        EXPECT_TRUE(Serialization::IsPackageMemory(package.m_StringTable[0].Get()));
+        for (uint32_t kind = 0; kind < BLP::kBigDataTypeCount; ++kind)
+            ASSERT_NE(BLP::BigDataStorage::Allocate(*package.GetBigDataEntry(BigDataType(kind), 0), &allocator, 16),
+                      nullptr);
+        // A dependency added after loading moves the list out of package memory.
+        package.FindEntry(BLP::HashName("Scout"))->AddBigDataDependency({BigDataType::BLOB, 0});
+        EXPECT_FALSE(Serialization::IsPackageMemory(package.FindEntry(BLP::HashName("Scout"))->m_BigData.Data()));
+    }
+    // Every block once; a wrong free of package memory or a leak shows under the sanitizers.
+    EXPECT_EQ(allocator.allocations, 7);
+    EXPECT_EQ(allocator.frees, 7);
+}
+
+// The sample as the independent reader sees it at the stored offsets.
+std::string ReadWithPython(const std::vector<uint8_t>& bytes)
+{
+    char path[] = "/tmp/blp_package_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return "";
+    const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    close(fd);
+    std::string output;
+    if (written)
+    {
+        const std::string command = std::string("python3 '") + AUREVANT_SOURCE_DIR +
+                                    "/Libs/BLP/Tests/Fixtures/read_asset_package.py' '" + AUREVANT_SOURCE_DIR +
+                                    "/Tools/PackageTool' " + path;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[512];
+            size_t got;
+            while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+                output.append(buffer, got);
+            if (pclose(pipe) != 0)
+                output += "(reader failed)";
+        }
+    }
+    unlink(path);
+    return output;
+}
+
+TEST(PackageLoad, TheIndependentReaderFindsEveryFieldAtItsOffset)
+{
+    const auto hash = [](const char* name) {
+        char text[9];
+        std::snprintf(text, sizeof(text), "%08x", BLP::HashName(name));
+        return std::string(text);
+    };
+    std::string read = ReadWithPython(SamplePackage());
+    // Both elements of the one entry name the same allocation.
+    const size_t first = read.find(" ref=");
+    ASSERT_NE(first, std::string::npos) << read;
+    const std::string reference = read.substr(first, read.find(' ', first + 1) - first);
+    const size_t second = read.find(reference, first + 1);
+    EXPECT_NE(second, std::string::npos) << read;
+    for (size_t at = read.find(reference); at != std::string::npos; at = read.find(reference))
+        read.erase(at, reference.size());
+    const std::string entry = " BLP::PackageAssetEntry name=Scout hash=" + hash("Scout") + " deps=2:0,0:0\n";
+    const std::string expected =
+        "version 42\n"
+        "entry " + hash("Scout") + entry +
+        "entry " + hash("Scout2") + entry +
+        "entry " + hash("Ghost") + " none\n"
+        "vb name=vb storage=0 allocator=0 offset=1536 size=96 flags=0 hash=" + hash("vb") +
+        " handle=11 format=5 vertices=4\n"
+        "ib name=ib storage=0 allocator=0 offset=192 size=12 flags=0 hash=" + hash("ib") +
+        " handle=0 bytesPerIndex=2 indices=6\n"
+        "texture name=tex storage=0 allocator=0 offset=1408 size=88 flags=2 hash=" + hash("tex") +
+        " class=Terrain handle=0 scales=0.5,1,2,4 format=28 width=4 height=4 depth=1 arraySize=1 mips=3 type=0\n"
+        "animation name=anim storage=0 allocator=0 offset=512 size=32 flags=0 hash=" + hash("anim") + " file=0\n"
+        "blob name=blob storage=0 allocator=0 offset=128 size=8 flags=0 hash=" + hash("blob") + " blobType=3\n"
+        "tbuffer name=tbuf storage=0 allocator=0 offset=640 size=40 flags=0 hash=" + hash("tbuf") +
+        " handle=0 elements=10 format=41\n"
+        "sbuffer name=sbuf storage=0 allocator=0 offset=768 size=48 flags=0 hash=" + hash("sbuf") +
+        " handle=0 elementSize=12 elements=4\n"
+        "string alpha\n"
+        "string beta\n";
+    EXPECT_EQ(read, expected);
+}
+
+TEST(PackageLoad, EveryCutIsRefused)
+{
+    const std::vector<uint8_t>& bytes = SamplePackage();
+    ASSERT_FALSE(bytes.empty());
+    LoadedPackage load;
+    for (size_t size = 0; size < bytes.size(); ++size)
+        ASSERT_FALSE(load.Load(bytes.data(), size)) << "a cut at " << size << " loaded";
+}
+
+// Flips each bit of chunk `part` of `parts` of the root, allocation table and package block
+// (the type-info stripe after them is the serializer's own concern); whatever loads must
+// answer its lookups and go away cleanly (the sanitizers watch).
+void FlipEachBit(uint32_t part, uint32_t parts)
+{
+    std::vector<uint8_t> bytes = SamplePackage();
+    ASSERT_FALSE(bytes.empty());
+    Serialization::PackageHeader header;
+    std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
+    const auto& temp = header.stripes[Serialization::PackageHeader::kTempDataStripe];
+    const auto& block = header.stripes[Serialization::PackageHeader::kPackageBlockStripe];
+    const size_t first = std::min(temp.uiStart, block.uiStart);
+    const size_t last = std::max(temp.uiStart + temp.uiSize, block.uiStart + block.uiSize);
+    ASSERT_LE(last, bytes.size());
+    const size_t begin = first + (last - first) * part / parts;
+    const size_t end = first + (last - first) * (part + 1) / parts;
+    LoadedPackage load;
+    uint32_t loaded = 0;
+    for (size_t at = begin; at < end; ++at)
+    {
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            bytes[at] ^= uint8_t(1u << bit);
+            if (load.Load(bytes))
+            {
+                ++loaded;
+                PackageTest::ExerciseLookups(*load.Get());
+            }
+            bytes[at] ^= uint8_t(1u << bit);
+        }
+    }
+    EXPECT_GT(loaded, 0u) << "bits that only hold data still load";
+}
+
+constexpr uint32_t kFlipParts = 6;
+TEST(PackageLoadDamage, BitFlipsPart1) { FlipEachBit(0, kFlipParts); }
+TEST(PackageLoadDamage, BitFlipsPart2) { FlipEachBit(1, kFlipParts); }
+TEST(PackageLoadDamage, BitFlipsPart3) { FlipEachBit(2, kFlipParts); }
+TEST(PackageLoadDamage, BitFlipsPart4) { FlipEachBit(3, kFlipParts); }
+TEST(PackageLoadDamage, BitFlipsPart5) { FlipEachBit(4, kFlipParts); }
+TEST(PackageLoadDamage, BitFlipsPart6) { FlipEachBit(5, kFlipParts); }
+} // namespace PackageLoadTests
+
+namespace PackageLoadTests
+{
+using Serialization::PackageAllocation;
+using Serialization::PackageHeader;
+
+// The stored allocation records of a package, for patching.
+struct Records
+{
+    explicit Records(std::vector<uint8_t>& b) : bytes(b)
+    {
+        std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
+    }
+    uint32_t Temp() const { return header.stripes[PackageHeader::kTempDataStripe].uiStart; }
+    uint32_t Block() const { return header.stripes[PackageHeader::kPackageBlockStripe].uiStart; }
+    uint32_t Count() const
+    {
+        return (header.stripes[PackageHeader::kTempDataStripe].uiSize - header.uiLinkerDataOffset) /
+               uint32_t(sizeof(PackageAllocation));
+    }
+    uint8_t* RecordBytes(uint32_t number)
+    {
+        return bytes.data() + Temp() + header.uiLinkerDataOffset + (number - 1) * sizeof(PackageAllocation);
+    }
+    PackageAllocation Record(uint32_t number)
+    {
+        PackageAllocation r;
+        std::memcpy(static_cast<void*>(&r), RecordBytes(number), sizeof(r));
+        return r;
+    }
+    std::string Text(uint64_t reference)
+    {
+        if (reference == 0 || reference > Count())
+            return "";
+        const PackageAllocation r = Record(uint32_t(reference));
+        const uint8_t* data =
+            bytes.data() + (r.byStripe == PackageAllocation::kPackageBlock ? Block() : Temp()) + r.dwOffset;
+        return std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), r.dwAllocSize));
+    }
+    // The first allocation whose user data names the class, and the first whose type is it.
+    uint32_t FirstOfClass(const char* name)
+    {
+        for (uint32_t n = 1; n <= Count(); ++n)
+            if (Record(n).qwUserData != 0 && Text(Record(n).qwUserData) == name)
+                return n;
+        return 0;
+    }
+    uint64_t TypeNameReference(const char* name)
+    {
+        for (uint32_t n = 1; n <= Count(); ++n)
+        {
+            const uint64_t reference = reinterpret_cast<uint64_t>(Record(n).sTypeName.m_sz);
+            if (Text(reference) == name)
+                return reference;
+        }
+        return 0;
+    }
+    void SetUserData(uint32_t number, uint64_t value)
+    {
+        std::memcpy(RecordBytes(number) + offsetof(PackageAllocation, qwUserData), &value, 8);
+    }
+
+    std::vector<uint8_t>& bytes;
+    PackageHeader header;
+};
+
+TEST(PackageLoadDamage, AnEntryNamingAResourceClassLoadsAsNoEntry)
+{
+    std::vector<uint8_t> bytes = SamplePackage();
+    Records records(bytes);
+    const uint32_t scout = records.FirstOfClass("BLP::PackageAssetEntry");
+    const uint64_t textureName = records.TypeNameReference("BLP::TextureEntry");
+    ASSERT_NE(scout, 0u);
+    ASSERT_NE(textureName, 0u);
+    records.SetUserData(scout, textureName);
+    LoadedPackage load;
+    ASSERT_TRUE(load.Load(bytes)) << "a refused class loads as null; the rest of the package loads";
+    EXPECT_EQ(load.Get()->FindEntry(BLP::HashName("Scout")), nullptr) << "not an asset entry";
+    EXPECT_EQ(load.Get()->FindEntry(BLP::HashName("Scout2")), nullptr);
+    EXPECT_EQ(load.Get()->GetBigDataCount(BigDataType::TEXTURE), 1u);
+    PackageTest::ExerciseLookups(*load.Get());
+}
+
+TEST(PackageLoadDamage, IndicesAndSizesFromTheFileAreChecked)
+{
+    BLP::Package package;
+    PackageTest::BuildSample(package);
+    package.FindEntry(BLP::HashName("Scout"))->AddBigDataDependency({BigDataType::TEXTURE, 1000000});
+    BLP::TextureEntry& texture = package.m_Textures[0];
+    texture.m_nWidth = texture.m_nHeight = 65535;
+    texture.m_nMips = 16;
+    texture.m_nSize = 64;
+    LoadedPackage load;
+    ASSERT_TRUE(load.Load(PackageTest::WritePackage(package)));
+    const BLP::Package& loaded = *load.Get();
+    const BLP::PackageAssetEntry* scout = loaded.FindEntry(BLP::HashName("Scout"));
+    ASSERT_NE(scout, nullptr);
+    ASSERT_EQ(scout->m_BigData.Size(), 3u);
+    EXPECT_EQ(loaded.GetBigDataEntry(scout->m_BigData[2].eType, scout->m_BigData[2].nIndex), nullptr);
+    uint8_t block[64] = {};
+    BLP::BigDataStorage::Set(load.Get()->m_Textures[0], block, nullptr);
+    Texture::ImageDesc image;
+    EXPECT_FALSE(loaded.m_Textures[0].GetImageDesc(0, image)) << "65535 x 65535 over 64 bytes";
+    PackageTest::ExerciseLookups(loaded);
+}
+} // namespace PackageLoadTests
