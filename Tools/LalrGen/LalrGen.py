@@ -65,6 +65,18 @@ class Grammar:
         return self.terminals[symbol] if symbol < len(self.terminals) else \
             self.nonterminals[symbol - len(self.terminals)]
 
+    def declare(self, name, next_code):
+        """Adds a terminal; returns the next free code of named tokens."""
+        if name.startswith("'"):
+            code = ord(name[1:-1])
+        else:
+            code = next_code
+            next_code += 1
+        self.terminal_index[name] = len(self.terminals)
+        self.terminals.append(name)
+        self.codes.append(code)
+        return next_code
+
     def parse(self, tokens):
         i = 0
         next_code = FIRST_NAMED_CODE
@@ -80,19 +92,13 @@ class Grammar:
                 for name, arg_line in args:
                     if name in self.terminal_index:
                         raise GrammarError("line %d: token %s declared twice" % (arg_line, name))
-                    if name.startswith("'"):
-                        code = ord(name[1:-1])
-                    else:
-                        code = next_code
-                        next_code += 1
-                    self.terminal_index[name] = len(self.terminals)
-                    self.terminals.append(name)
-                    self.codes.append(code)
+                    next_code = self.declare(name, next_code)
             elif word in ("%left", "%right", "%nonassoc"):
+                # A precedence line declares its tokens too, as in yacc.
                 level += 1
                 for name, arg_line in args:
                     if name not in self.terminal_index:
-                        raise GrammarError("line %d: precedence of undeclared token %s" % (arg_line, name))
+                        next_code = self.declare(name, next_code)
                     self.precedence[self.terminal_index[name]] = (level, word[1:])
             elif word == "%start":
                 self.start = args[0][0]
