@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <strings.h>
 
 namespace VYK
@@ -15,8 +16,13 @@ namespace
 
 struct Keyword
 {
+    constexpr Keyword(const char* keywordText, int32_t keywordToken)
+        : text(keywordText), token(keywordToken), length(std::char_traits<char>::length(keywordText))
+    {
+    }
     const char* text;
     int32_t token;
+    size_t length; // compared first: most words match no keyword's length
 };
 
 constexpr Keyword kDeclarationKeywords[] = {
@@ -111,8 +117,9 @@ constexpr TypeBase kTypeBases[] = {
 
 template <size_t N> bool FindKeyword(const Keyword (&table)[N], const char* text, int32_t* token)
 {
+    const size_t length = std::strlen(text);
     for (const Keyword& keyword : table)
-        if (std::strcmp(keyword.text, text) == 0)
+        if (keyword.length == length && std::memcmp(keyword.text, text, length) == 0)
         {
             if (token)
                 *token = keyword.token;
