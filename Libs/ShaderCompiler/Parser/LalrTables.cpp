@@ -24,9 +24,20 @@ int32_t LalrAction(const LalrTables& tables, uint32_t state, uint32_t terminal)
 
 uint32_t LalrGoto(const LalrTables& tables, uint32_t state, uint32_t nonterminal)
 {
-    for (uint32_t i = tables.gotoRowStart[nonterminal]; i < tables.gotoRowStart[nonterminal + 1]; ++i)
-        if (tables.gotoFromState[i] == state)
-            return tables.gotoToState[i];
+    // Each nonterminal's entries are sorted by their state.
+    uint32_t low = tables.gotoRowStart[nonterminal];
+    uint32_t high = tables.gotoRowStart[nonterminal + 1];
+    while (low < high)
+    {
+        const uint32_t middle = (low + high) / 2;
+        const uint32_t found = tables.gotoFromState[middle];
+        if (found == state)
+            return tables.gotoToState[middle];
+        if (found < state)
+            low = middle + 1;
+        else
+            high = middle;
+    }
     return tables.gotoDefault[nonterminal];
 }
 

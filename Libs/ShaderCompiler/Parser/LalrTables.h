@@ -34,7 +34,7 @@ struct LalrTables
     // >= 0 shift to that state; kLalrAccept; kLalrError; else reduce by rule -(value + 1).
     const int16_t* actionValue;
     const int16_t* defaultReduction; // rule, or kLalrNoDefault
-    const uint32_t* gotoRowStart;    // [nonterminalCount + 1]
+    const uint32_t* gotoRowStart;    // [nonterminalCount + 1]; each row sorted by state
     const uint16_t* gotoFromState;
     const uint16_t* gotoToState;
     const uint16_t* gotoDefault;
