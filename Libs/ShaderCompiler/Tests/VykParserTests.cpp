@@ -140,6 +140,9 @@ TEST(VykParser, BisonAgreesOnTheStateCount)
     for (size_t at = report.find("\nState "); at != std::string::npos; at = report.find("\nState ", at + 1))
         ++states;
     EXPECT_EQ(states, VYK::kVykTables.stateCount);
+    // bison's own packing of these tables has 728 entries: a rule copied wrongly into the
+    // grammar file would change the figure.
+    EXPECT_NE(ReadText("vyk.tab.c").find("#define YYLAST   727\n"), std::string::npos);
 }
 
 // Trees the dump shows, and files that fail with the parser's message.
