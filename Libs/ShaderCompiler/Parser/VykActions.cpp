@@ -1,7 +1,9 @@
 #include "ShaderCompiler/Parser/VykActions.h"
 
 #include "ShaderCompiler/Diagnostics/Messages.h"
+#include "ShaderCompiler/Parser/LalrTables.h"
 #include "ShaderCompiler/Parser/VykLexer.h"
+#include "ShaderCompiler/Parser/VykParser.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -740,17 +742,6 @@ bool IsSilent(const char* name)
             return true;
     return false;
 }
-
-} // namespace
-} // namespace VYK
-
-#include "ShaderCompiler/Parser/LalrTables.h"
-#include "ShaderCompiler/Parser/VykParser.h"
-
-namespace VYK
-{
-namespace
-{
 
 constexpr uint32_t kMaxChildren = 12;
 
