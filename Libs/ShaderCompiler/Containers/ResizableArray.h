@@ -75,6 +75,13 @@ public:
             Grow(capacity);
     }
 
+    // Drops the elements from count on, keeping the storage.
+    void Truncate(uint32_t count)
+    {
+        if (count < m_count)
+            m_count = count;
+    }
+
     // Keeps the storage; the list reads as empty.
     void Clear() { m_count = 0; }
 

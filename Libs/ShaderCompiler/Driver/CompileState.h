@@ -49,5 +49,6 @@ bool RefuseMetalTarget(CompileState& state);
 bool TakeWorkingDirectory(CompileState& state);
 bool PrepareIntermediatesFolder(CompileState& state);
 bool PreprocessSources(CompileState& state);
+bool ParseSources(CompileState& state);
 
 } // namespace VYK

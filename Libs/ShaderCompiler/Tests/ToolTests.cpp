@@ -153,4 +153,26 @@ TEST(ShaderCompilerTool, PreprocessorMessagesCarryFileAndLine)
                   source + "(3): ERROR: ERROR: Malformed hex literal\nError preprocessing: " + source + "\n");
 }
 
+TEST(ShaderCompilerTool, VerbosePrintsTreesAndParseErrorsFailTheRun)
+{
+    TemporaryWorkingFolder folder;
+    std::filesystem::create_directory("good");
+    std::ofstream("good/sets.vyk") << "samplerset S { ZhqSampler s; };\n";
+    const ToolRun verbose = RunTool("--target DX12 -v good");
+    EXPECT_EQ(verbose.status, 0) << verbose.output;
+    EXPECT_NE(verbose.output.find("samplerset S[\n  variables[ \n  SamplerState0x0 variabledim[ s ],  ],  ]"),
+              std::string::npos)
+        << verbose.output;
+    const ToolRun quiet = RunTool("--target DX12 good");
+    EXPECT_EQ(quiet.output.find("samplerset"), std::string::npos) << quiet.output;
+
+    std::filesystem::create_directory("bad");
+    std::ofstream("bad/broken.vyk") << "samplerset S { ZhqSampler s };\n";
+    const ToolRun failed = RunTool("--target DX12 bad");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.output.find("broken.vyk(1) : syntax error, unexpected }, expecting ; or ,\n"), std::string::npos)
+        << failed.output;
+    EXPECT_NE(failed.output.find("broken.vyk: parse error\n"), std::string::npos) << failed.output;
+}
+
 } // namespace ToolTests
