@@ -25,8 +25,11 @@ struct ConstantValue
     // Non-zero to bool gives 1, floats to the integer kinds truncate (NaN and values that do
     // not fit give the machine conversion's result), an unknown kind gives bool 0.
     static ConstantValue Convert(const ConstantValue& value, ScalarKind kind);
-    // Same kind and equal values (floats compare as numbers).
+    // Same kind and equal values: floats compare as numbers (0.0 equals -0.0), and a NaN
+    // equals only a NaN of the same bits.
     static bool Equals(const ConstantValue& a, const ConstantValue& b);
+    // Equal values give equal hashes.
+    uint64_t Hash() const;
 
     int32_t AsInt32() const;
     uint32_t AsUInt32() const;

@@ -172,10 +172,33 @@ bool ConstantValue::Equals(const ConstantValue& a, const ConstantValue& b)
     case ScalarKind::Int:
     case ScalarKind::UInt: return a.AsUInt32() == b.AsUInt32();
     case ScalarKind::Half:
-    case ScalarKind::Float: return !(a.AsFloat() < b.AsFloat()) && !(a.AsFloat() > b.AsFloat());
-    case ScalarKind::Double: return !(a.AsDouble() < b.AsDouble()) && !(a.AsDouble() > b.AsDouble());
+    case ScalarKind::Float: return a.AsFloat() == b.AsFloat() || a.AsUInt32() == b.AsUInt32();
+    case ScalarKind::Double: return a.AsDouble() == b.AsDouble() || a.m_nBits == b.m_nBits;
     default: return a.m_nBits == b.m_nBits;
     }
+}
+
+uint64_t ConstantValue::Hash() const
+{
+    uint64_t key = 0;
+    switch (m_eKind)
+    {
+    case ScalarKind::Bool:
+    case ScalarKind::Int:
+    case ScalarKind::UInt: key = AsUInt32(); break;
+    case ScalarKind::Half:
+    case ScalarKind::Float: key = AsFloat() == 0.0f ? 0 : AsUInt32(); break;
+    case ScalarKind::Double: key = AsDouble() == 0.0 ? 0 : m_nBits; break;
+    default: key = m_nBits; break;
+    }
+    // A 64-bit finaliser: neighbouring literals land far apart.
+    key ^= static_cast<uint64_t>(static_cast<uint32_t>(m_eKind)) << 56;
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdull;
+    key ^= key >> 33;
+    key *= 0xc4ceb9fe1a85ec53ull;
+    key ^= key >> 33;
+    return key;
 }
 
 void ConstantValue::Print(char* buffer, size_t size) const

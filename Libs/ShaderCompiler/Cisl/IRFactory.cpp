@@ -154,13 +154,39 @@ IRConstant* IRModule::GetConstant(const ConstantValue& value)
     const int kind = static_cast<int>(value.m_eKind);
     if (kind < 0 || kind >= kScalarKindCount)
         return nullptr;
-    ChunkedList<IRConstant*, 101>& pool = m_constantPools[kind];
-    for (IRConstant* constant : pool)
-        if (ConstantValue::Equals(constant->m_value, value))
-            return constant;
+    IRConstant** slot = FindConstantSlot(value);
+    if (*slot)
+        return *slot;
     IRConstant* constant = Node<IRConstant>(m_types.GetScalarType(value.m_eKind), value);
-    pool.Push(constant, m_listArena);
+    m_constantPools[kind].Push(constant, m_listArena);
+    *slot = constant;
+    if (++m_constantIndex.m_nCount * 2 > m_constantIndex.m_nCapacity)
+        GrowConstantIndex();
     return constant;
+}
+
+IRConstant** IRModule::FindConstantSlot(const ConstantValue& value)
+{
+    if (m_constantIndex.m_nCapacity == 0)
+        GrowConstantIndex();
+    const uint64_t mask = m_constantIndex.m_nCapacity - 1;
+    for (uint64_t at = value.Hash() & mask;; at = (at + 1) & mask)
+    {
+        IRConstant** slot = &m_constantIndex.m_ppSlots[at];
+        if (!*slot || ConstantValue::Equals((*slot)->m_value, value))
+            return slot;
+    }
+}
+
+void IRModule::GrowConstantIndex()
+{
+    // The old slot array stays behind in the arena: it is at most as large as the new one.
+    const ConstantIndex old = m_constantIndex;
+    m_constantIndex.m_nCapacity = old.m_nCapacity ? old.m_nCapacity * 2 : 64;
+    m_constantIndex.m_ppSlots = m_listArena.NewArray<IRConstant*>(m_constantIndex.m_nCapacity);
+    for (uint64_t i = 0; i < old.m_nCapacity; ++i)
+        if (IRConstant* constant = old.m_ppSlots[i])
+            *FindConstantSlot(constant->m_value) = constant;
 }
 
 IRValue* IRModule::MakeZero(const Type* type)

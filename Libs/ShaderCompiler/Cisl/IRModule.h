@@ -134,6 +134,18 @@ public:
     uint32_t m_nEntryFlags = 0; // bit 0: early depth-stencil
 
 private:
+    // Hash index over the constant pools, so interning stays constant-time per literal.
+    struct ConstantIndex
+    {
+        IRConstant** m_ppSlots = nullptr;
+        uint64_t m_nCapacity = 0; // a power of two, or 0
+        uint64_t m_nCount = 0;
+    };
+    IRConstant** FindConstantSlot(const ConstantValue& value);
+    void GrowConstantIndex();
+
+    ConstantIndex m_constantIndex;
+
     template <class T, class... Args>
     T* Node(Args&&... args)
     {

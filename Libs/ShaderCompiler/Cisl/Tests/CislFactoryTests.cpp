@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace CislFactoryTests
 {
 
@@ -32,6 +34,14 @@ TEST(CislFactory, ConstantsAreInternedPerKind)
     EXPECT_EQ(module.GetConstant(ConstantValue::Float(-0.0f)), module.GetConstant(ConstantValue::Float(0.0f)))
         << "floats compare as numbers";
     EXPECT_EQ(module.GetConstant(ConstantValue{}), nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    CISL::IRConstant* nanConstant = module.GetConstant(ConstantValue::Float(nan));
+    EXPECT_NE(nanConstant, one) << "a NaN literal is no other number";
+    EXPECT_EQ(module.GetConstant(ConstantValue::Float(nan)), nanConstant);
+    for (int i = 0; i < 500; ++i)
+        module.GetConstant(ConstantValue::Int(i));
+    EXPECT_EQ(module.GetConstant(ConstantValue::Int(1)), intOne) << "still found after the index grew";
+    EXPECT_EQ(module.m_constantPools[static_cast<int>(CISL::ScalarKind::Int)].Count(), 500u);
 
     CISL::IRValue* zero = module.MakeZero(module.m_types.FindType("float3"));
     ASSERT_NE(zero, nullptr);
