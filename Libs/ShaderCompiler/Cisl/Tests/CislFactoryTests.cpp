@@ -90,6 +90,17 @@ TEST(CislFactory, SamplingArgumentLayouts)
     EXPECT_EQ(plain->m_pOffset, nullptr);
     EXPECT_EQ(module.MakeSampleLevel(float4, withOffset, 3), nullptr) << "too few arguments";
 
+    // Load splits its location: coordinates .xy, slice .z and mip level .w on array textures.
+    CISL::IRValue* array = module.MakeResource(types.GetObjectType(ObjectKind::Texture2DArray, float4), "layers");
+    CISL::IRValue* location = module.MakeLocal(types.FindType("int4"), "location");
+    CISL::IRValue* load[] = {array, location};
+    auto* loaded = static_cast<CISL::IRTextureLoad*>(module.MakeTextureLoadOp(float4, load, 2));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(static_cast<CISL::IRSwizzle*>(loaded->m_pCoordinates)->m_swizzle.m_nCount, 2);
+    EXPECT_EQ(static_cast<CISL::IRSwizzle*>(loaded->m_pSlice)->m_swizzle.m_aComponents[0], 2);
+    EXPECT_EQ(static_cast<CISL::IRSwizzle*>(loaded->m_pMipLevel)->m_swizzle.m_aComponents[0], 3);
+    EXPECT_EQ(loaded->m_pOffset, nullptr);
+
     CISL::IRValue* compare[] = {texture, sampler, uv, level};
     ASSERT_NE(module.MakeSampleCmp(float4, compare, 4, true), nullptr);
     EXPECT_EQ(static_cast<CISL::IRVariable*>(texture)->m_nFlags & CISL::IRVariable::kFlagComparisonSampled, 1u);
