@@ -1,6 +1,6 @@
 // Interning scalar constants through the IR factory against a reserved std::unordered_set
 // of the same 64-bit values: the factory also makes a node and appends it to its pool.
-#include "ShaderCompiler/Cisl/IRModule.h"
+#include "ShaderCompiler/Cisl/IRFactory.h"
 
 #include <benchmark/benchmark.h>
 

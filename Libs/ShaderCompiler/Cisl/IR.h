@@ -1,6 +1,6 @@
 #pragma once
 // The IR of one CISL shader: values, l-values, statements and initializer trees. Nodes live in
-// the module's arena, are made only by the module's factory (IRModule.h), change after
+// the module's arena, are made only by the module's factory (IRFactory.h), change after
 // creation only in their use counters and flags, and are never destroyed one by one.
 #include "ShaderCompiler/Cisl/ConstantValue.h"
 #include "ShaderCompiler/Cisl/Lists.h"

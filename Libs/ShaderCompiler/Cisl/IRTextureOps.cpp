@@ -1,6 +1,6 @@
 // The factory operations that lower resource reads, stores, texture methods and
 // GetDimensions to their nodes.
-#include "ShaderCompiler/Cisl/IRModule.h"
+#include "ShaderCompiler/Cisl/IRFactory.h"
 
 namespace CISL
 {

@@ -1,4 +1,4 @@
-#include "ShaderCompiler/Cisl/IRModule.h"
+#include "ShaderCompiler/Cisl/IRFactory.h"
 
 namespace CISL
 {

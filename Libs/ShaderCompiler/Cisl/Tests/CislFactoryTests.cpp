@@ -1,5 +1,5 @@
 // Node making, constant interning, texture lowering and pruning of the IR module.
-#include "ShaderCompiler/Cisl/IRModule.h"
+#include "ShaderCompiler/Cisl/IRFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Visitors over values, statements and initializer trees, and the use counts they rest on.
-#include "ShaderCompiler/Cisl/IRModule.h"
+#include "ShaderCompiler/Cisl/IRFactory.h"
 #include "ShaderCompiler/Cisl/IRVisitor.h"
 
 #include <gtest/gtest.h>

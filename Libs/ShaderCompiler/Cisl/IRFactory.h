@@ -1,7 +1,7 @@
 #pragma once
-// The IR of one shader and the factory that makes every node of it. Nodes, operand arrays
-// and copied names come from the node arena, list chunks from the list arena; both go as a
-// whole with the module.
+// The IR module of one shader and the factory operations that make every node of it.
+// Nodes, operand arrays and copied names come from the node arena, list chunks from the
+// list arena; both go as a whole with the module.
 #include "ShaderCompiler/Cisl/IR.h"
 #include "ShaderCompiler/Cisl/TypeTable.h"
 
