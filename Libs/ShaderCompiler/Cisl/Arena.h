@@ -31,13 +31,11 @@ public:
     void Destroy();
 
     // An object built in place; arena objects never see their destructor.
-    template <class T, class... Args>
-    T* New(Args&&... args)
+    template <class T, class... Args> T* New(Args&&... args)
     {
         return new (Allocate(sizeof(T))) T(std::forward<Args>(args)...);
     }
-    template <class T>
-    T* NewArray(uint64_t count)
+    template <class T> T* NewArray(uint64_t count)
     {
         T* items = static_cast<T*>(Allocate(sizeof(T) * (count ? count : 1)));
         for (uint64_t i = 0; i < count; ++i)

@@ -10,8 +10,7 @@ namespace CISL
 
 namespace
 {
-template <class T>
-ConstantValue Make(T value, ScalarKind kind)
+template <class T> ConstantValue Make(T value, ScalarKind kind)
 {
     ConstantValue constant;
     static_assert(sizeof(T) <= sizeof(constant.m_nBits));
@@ -20,8 +19,7 @@ ConstantValue Make(T value, ScalarKind kind)
     return constant;
 }
 
-template <class T>
-T Read(const ConstantValue& value)
+template <class T> T Read(const ConstantValue& value)
 {
     T result;
     std::memcpy(&result, &value.m_nBits, sizeof(T));
@@ -63,13 +61,20 @@ ConstantValue ConstantValue::Zero(ScalarKind kind)
 {
     switch (kind)
     {
-    case ScalarKind::Bool: return Bool(false);
-    case ScalarKind::Int: return Int(0);
-    case ScalarKind::UInt: return UInt(0);
-    case ScalarKind::Half: return Half(0.0f);
-    case ScalarKind::Float: return Float(0.0f);
-    case ScalarKind::Double: return Double(0.0);
-    default: return ConstantValue{};
+    case ScalarKind::Bool:
+        return Bool(false);
+    case ScalarKind::Int:
+        return Int(0);
+    case ScalarKind::UInt:
+        return UInt(0);
+    case ScalarKind::Half:
+        return Half(0.0f);
+    case ScalarKind::Float:
+        return Float(0.0f);
+    case ScalarKind::Double:
+        return Double(0.0);
+    default:
+        return ConstantValue{};
     }
 }
 
@@ -95,12 +100,17 @@ int64_t ConstantValue::AsInteger() const
     switch (m_eKind)
     {
     case ScalarKind::Bool:
-    case ScalarKind::Int: return AsInt32();
-    case ScalarKind::UInt: return AsUInt32();
+    case ScalarKind::Int:
+        return AsInt32();
+    case ScalarKind::UInt:
+        return AsUInt32();
     case ScalarKind::Half:
-    case ScalarKind::Float: return Platform::ClampToInt64(AsFloat());
-    case ScalarKind::Double: return Platform::ClampToInt64(AsDouble());
-    default: return 0;
+    case ScalarKind::Float:
+        return Platform::ClampToInt64(AsFloat());
+    case ScalarKind::Double:
+        return Platform::ClampToInt64(AsDouble());
+    default:
+        return 0;
     }
 }
 
@@ -110,11 +120,15 @@ bool ConstantValue::IsZero() const
     {
     case ScalarKind::Bool:
     case ScalarKind::Int:
-    case ScalarKind::UInt: return AsUInt32() == 0;
+    case ScalarKind::UInt:
+        return AsUInt32() == 0;
     case ScalarKind::Half:
-    case ScalarKind::Float: return AsFloat() == 0.0f;
-    case ScalarKind::Double: return AsDouble() == 0.0;
-    default: return false;
+    case ScalarKind::Float:
+        return AsFloat() == 0.0f;
+    case ScalarKind::Double:
+        return AsDouble() == 0.0;
+    default:
+        return false;
     }
 }
 
@@ -124,11 +138,15 @@ bool ConstantValue::IsNonZero() const
     {
     case ScalarKind::Bool:
     case ScalarKind::Int:
-    case ScalarKind::UInt: return AsUInt32() != 0;
+    case ScalarKind::UInt:
+        return AsUInt32() != 0;
     case ScalarKind::Half:
-    case ScalarKind::Float: return AsFloat() != 0.0f;
-    case ScalarKind::Double: return AsDouble() != 0.0;
-    default: return false;
+    case ScalarKind::Float:
+        return AsFloat() != 0.0f;
+    case ScalarKind::Double:
+        return AsDouble() != 0.0;
+    default:
+        return false;
     }
 }
 
@@ -151,14 +169,20 @@ ConstantValue ConstantValue::Convert(const ConstantValue& value, ScalarKind kind
         real = value.AsInt32();
     switch (kind)
     {
-    case ScalarKind::Bool: return Bool(value.IsNonZero());
+    case ScalarKind::Bool:
+        return Bool(value.IsNonZero());
     case ScalarKind::Int:
         return Int(fromFloat ? Platform::TruncateToInt32(real) : static_cast<int32_t>(value.AsUInt32()));
-    case ScalarKind::UInt: return UInt(fromFloat ? Platform::WrapToUInt32(real) : value.AsUInt32());
-    case ScalarKind::Half: return Half(Platform::NarrowToFloat(real));
-    case ScalarKind::Float: return Float(Platform::NarrowToFloat(real));
-    case ScalarKind::Double: return Double(real);
-    default: return Bool(false);
+    case ScalarKind::UInt:
+        return UInt(fromFloat ? Platform::WrapToUInt32(real) : value.AsUInt32());
+    case ScalarKind::Half:
+        return Half(Platform::NarrowToFloat(real));
+    case ScalarKind::Float:
+        return Float(Platform::NarrowToFloat(real));
+    case ScalarKind::Double:
+        return Double(real);
+    default:
+        return Bool(false);
     }
 }
 
@@ -170,11 +194,15 @@ bool ConstantValue::Equals(const ConstantValue& a, const ConstantValue& b)
     {
     case ScalarKind::Bool:
     case ScalarKind::Int:
-    case ScalarKind::UInt: return a.AsUInt32() == b.AsUInt32();
+    case ScalarKind::UInt:
+        return a.AsUInt32() == b.AsUInt32();
     case ScalarKind::Half:
-    case ScalarKind::Float: return a.AsFloat() == b.AsFloat() || a.AsUInt32() == b.AsUInt32();
-    case ScalarKind::Double: return a.AsDouble() == b.AsDouble() || a.m_nBits == b.m_nBits;
-    default: return a.m_nBits == b.m_nBits;
+    case ScalarKind::Float:
+        return a.AsFloat() == b.AsFloat() || a.AsUInt32() == b.AsUInt32();
+    case ScalarKind::Double:
+        return a.AsDouble() == b.AsDouble() || a.m_nBits == b.m_nBits;
+    default:
+        return a.m_nBits == b.m_nBits;
     }
 }
 
@@ -185,11 +213,19 @@ uint64_t ConstantValue::Hash() const
     {
     case ScalarKind::Bool:
     case ScalarKind::Int:
-    case ScalarKind::UInt: key = AsUInt32(); break;
+    case ScalarKind::UInt:
+        key = AsUInt32();
+        break;
     case ScalarKind::Half:
-    case ScalarKind::Float: key = AsFloat() == 0.0f ? 0 : AsUInt32(); break;
-    case ScalarKind::Double: key = AsDouble() == 0.0 ? 0 : m_nBits; break;
-    default: key = m_nBits; break;
+    case ScalarKind::Float:
+        key = AsFloat() == 0.0f ? 0 : AsUInt32();
+        break;
+    case ScalarKind::Double:
+        key = AsDouble() == 0.0 ? 0 : m_nBits;
+        break;
+    default:
+        key = m_nBits;
+        break;
     }
     // A 64-bit finaliser: neighbouring literals land far apart.
     key ^= static_cast<uint64_t>(static_cast<uint32_t>(m_eKind)) << 56;
@@ -205,13 +241,27 @@ void ConstantValue::Print(char* buffer, size_t size) const
 {
     switch (m_eKind)
     {
-    case ScalarKind::Bool: std::snprintf(buffer, size, "%s", AsUInt32() ? "true" : "false"); break;
-    case ScalarKind::Int: std::snprintf(buffer, size, "%d", AsInt32()); break;
-    case ScalarKind::UInt: std::snprintf(buffer, size, "%uu", AsUInt32()); break;
-    case ScalarKind::Half: std::snprintf(buffer, size, "%fh", static_cast<double>(AsFloat())); break;
-    case ScalarKind::Float: std::snprintf(buffer, size, "%ff", static_cast<double>(AsFloat())); break;
-    case ScalarKind::Double: std::snprintf(buffer, size, "%f", AsDouble()); break;
-    default: std::snprintf(buffer, size, "???"); break;
+    case ScalarKind::Bool:
+        std::snprintf(buffer, size, "%s", AsUInt32() ? "true" : "false");
+        break;
+    case ScalarKind::Int:
+        std::snprintf(buffer, size, "%d", AsInt32());
+        break;
+    case ScalarKind::UInt:
+        std::snprintf(buffer, size, "%uu", AsUInt32());
+        break;
+    case ScalarKind::Half:
+        std::snprintf(buffer, size, "%fh", static_cast<double>(AsFloat()));
+        break;
+    case ScalarKind::Float:
+        std::snprintf(buffer, size, "%ff", static_cast<double>(AsFloat()));
+        break;
+    case ScalarKind::Double:
+        std::snprintf(buffer, size, "%f", AsDouble());
+        break;
+    default:
+        std::snprintf(buffer, size, "???");
+        break;
     }
 }
 

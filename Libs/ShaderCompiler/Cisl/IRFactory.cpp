@@ -54,7 +54,9 @@ bool NameListHolds(const ModuleList<const char>& list, const char* name)
 }
 } // namespace
 
-IRModule::IRModule(Stage stage) : m_eStage(stage) {}
+IRModule::IRModule(Stage stage) : m_eStage(stage)
+{
+}
 
 StatementBlock* IRModule::NewBlock()
 {
@@ -73,7 +75,8 @@ IRVariable* IRModule::MakeVariable(const Type* type, const char* name, VariableK
     return variable;
 }
 
-IRVariable* IRModule::MakeListedVariable(ModuleList<IRVariable>& list, const Type* type, const char* name, VariableKind kind)
+IRVariable* IRModule::MakeListedVariable(ModuleList<IRVariable>& list, const Type* type, const char* name,
+                                         VariableKind kind)
 {
     IRVariable* variable = MakeVariable(type, name, kind);
     list.Push(variable, m_listArena);
@@ -124,9 +127,11 @@ IRConstantSet* IRModule::MakeConstantSet(const char* name)
     return set;
 }
 
-ConstantSetMemberEntry* IRModule::AddConstantSetMember(IRConstantSet* set, const char* name, const Type* type, bool rowMajor)
+ConstantSetMemberEntry* IRModule::AddConstantSetMember(IRConstantSet* set, const char* name, const Type* type,
+                                                       bool rowMajor)
 {
-    return set->m_members.Push(ConstantSetMemberEntry{type, CopyName(name), static_cast<uint8_t>(rowMajor)}, m_listArena);
+    return set->m_members.Push(ConstantSetMemberEntry{type, CopyName(name), static_cast<uint8_t>(rowMajor)},
+                               m_listArena);
 }
 
 IRConstantSetMember* IRModule::MakeConstantSetMember(IRConstantSet* set, ConstantSetMemberEntry* entry)
@@ -229,8 +234,7 @@ IRValue* IRModule::MakeMatrixElement(const Type* type, IRValue* base, uint8_t ro
 
 namespace
 {
-template <class Construct>
-Construct* FillConstruct(Construct* node, IRValue* const* values, uint64_t count)
+template <class Construct> Construct* FillConstruct(Construct* node, IRValue* const* values, uint64_t count)
 {
     for (uint64_t i = 0; i < count; ++i)
         node->m_aValues[i] = values[i];
@@ -284,7 +288,8 @@ IRSwizzleLValue* IRModule::MakeSwizzleLValue(IRValue* base, Swizzle swizzle)
 IRMatrixElementLValue* IRModule::MakeMatrixElementLValue(IRValue* base, uint8_t row, uint8_t column)
 {
     const Type* type = base->m_pType;
-    const Type* element = type && type->IsMatrix() ? static_cast<const MatrixType*>(type)->m_pElement : nullptr;
+    const Type* element =
+        type && type->IsMatrix() ? static_cast<const MatrixType*>(type)->m_pElement : nullptr;
     return Node<IRMatrixElementLValue>(element, base, row, column);
 }
 
@@ -295,7 +300,8 @@ IRInput* IRModule::MakeInput(const Type* type, const char* semantic, int32_t int
     const char* copy = CopyName(semantic);
     m_inputNames.Push(copy, m_listArena);
     IRInput* input = nullptr;
-    if (const CPreprocessor::KeywordEntry* systemValue = CPreprocessor::FindKeywordNoCase(kSystemValues, copy))
+    if (const CPreprocessor::KeywordEntry* systemValue =
+            CPreprocessor::FindKeywordNoCase(kSystemValues, copy))
     {
         const auto id = static_cast<int32_t>(systemValue->m_nValue);
         if (!(AllowedIn(m_eStage).m_nInputs & (1u << id)))
@@ -316,7 +322,8 @@ IROutput* IRModule::MakeOutput(const Type* type, const char* semantic, int32_t i
     m_outputNames.Push(copy, m_listArena);
     IROutput* output = nullptr;
     const StageSystemValues& allowed = AllowedIn(m_eStage);
-    if (const CPreprocessor::KeywordEntry* systemValue = CPreprocessor::FindKeywordNoCase(kSystemValues, copy))
+    if (const CPreprocessor::KeywordEntry* systemValue =
+            CPreprocessor::FindKeywordNoCase(kSystemValues, copy))
     {
         const auto id = static_cast<int32_t>(systemValue->m_nValue);
         if (!(allowed.m_nOutputs & (1u << id)))
@@ -344,14 +351,16 @@ bool IRModule::HasOutputName(const char* semantic) const
 IRInput* IRModule::GetSampleCountInput()
 {
     for (IRInput* input : m_inputs)
-        if (input->IsSystemValue() && static_cast<IRInputSystemValue*>(input)->m_nId == kSampleCountSystemValue)
+        if (input->IsSystemValue() &&
+            static_cast<IRInputSystemValue*>(input)->m_nId == kSampleCountSystemValue)
             return input;
     return Node<IRInputSystemValue>(m_types.GetScalarType(ScalarKind::UInt), kSampleCountSystemValue);
 }
 
 IRValue* IRModule::MakeSamplePosition(IRValue* sampleIndex)
 {
-    return MakeUnaryOp(m_types.FindType("float2"), static_cast<int32_t>(UnaryOp::SamplePosition), sampleIndex);
+    return MakeUnaryOp(m_types.FindType("float2"), static_cast<int32_t>(UnaryOp::SamplePosition),
+                       sampleIndex);
 }
 
 IRAssign* IRModule::AddAssign(StatementBlock* block, IRLValue* target, IRValue* value)
@@ -380,7 +389,8 @@ IROutputAssign* IRModule::AddOutputAssign(StatementBlock* block, IRLValue* outpu
     return Append(block, statement);
 }
 
-IRIf* IRModule::AddIf(StatementBlock* block, IRValue* condition, StatementBlock* thenBlock, StatementBlock* elseBlock)
+IRIf* IRModule::AddIf(StatementBlock* block, IRValue* condition, StatementBlock* thenBlock,
+                      StatementBlock* elseBlock)
 {
     IRIf* statement = Node<IRIf>();
     statement->m_pThen = thenBlock;
@@ -423,7 +433,8 @@ IRBarrier* IRModule::AddBarrier(StatementBlock* block, int32_t scope, bool group
     return Append(block, statement);
 }
 
-IRAtomic* IRModule::AddAtomic(StatementBlock* block, int32_t op, IRLValue* destination, IRValue* value, IRValue* compare)
+IRAtomic* IRModule::AddAtomic(StatementBlock* block, int32_t op, IRLValue* destination, IRValue* value,
+                              IRValue* compare)
 {
     IRAtomic* statement = Node<IRAtomic>();
     statement->m_nOperation = op;
@@ -433,7 +444,8 @@ IRAtomic* IRModule::AddAtomic(StatementBlock* block, int32_t op, IRLValue* desti
     return Append(block, statement);
 }
 
-IRAtomicFetch* IRModule::AddAtomicFetch(StatementBlock* block, int32_t op, IRLValue* destination, IRLValue* previous, IRValue* value)
+IRAtomicFetch* IRModule::AddAtomicFetch(StatementBlock* block, int32_t op, IRLValue* destination,
+                                        IRLValue* previous, IRValue* value)
 {
     IRAtomicFetch* statement = Node<IRAtomicFetch>();
     statement->m_nOperation = op;

@@ -81,8 +81,12 @@ void IRGetDimensions::MarkUses()
     Read(m_pResource);
 }
 
-void IRContinue::MarkUses() {}
-void IRBreak::MarkUses() {}
+void IRContinue::MarkUses()
+{
+}
+void IRBreak::MarkUses()
+{
+}
 
 void IRLoop::MarkUses()
 {
@@ -102,7 +106,9 @@ void IRDiscard::MarkUses()
     Read(m_pCondition);
 }
 
-void IRBarrier::MarkUses() {}
+void IRBarrier::MarkUses()
+{
+}
 
 void IROutputAssign::MarkUses()
 {

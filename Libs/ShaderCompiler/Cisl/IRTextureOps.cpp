@@ -45,8 +45,7 @@ void MarkComparisonSampled(IRValue* texture)
     }
 }
 
-template <class Node>
-Node* StartSampling(Node* node, IRValue* const* arguments)
+template <class Node> Node* StartSampling(Node* node, IRValue* const* arguments)
 {
     node->m_pTexture = arguments[0];
     node->m_pSampler = arguments[1];
@@ -243,7 +242,8 @@ IRGetDimensions* IRModule::AddGetDimensions(StatementBlock* block, IRValue* cons
         node->m_pHeight = out(first + 1);
         node->m_pLevels = count == 5 ? out(4) : nullptr;
     }
-    else if (KindIn(kind, {ObjectKind::Texture2DArray, ObjectKind::TextureCubeArray, ObjectKind::RWTexture2DArray}))
+    else if (KindIn(kind,
+                    {ObjectKind::Texture2DArray, ObjectKind::TextureCubeArray, ObjectKind::RWTexture2DArray}))
     {
         if (count != 6 && count != 4)
             return nullptr;
@@ -327,7 +327,8 @@ IRStatement* IRModule::AddStore(StatementBlock* block, IRLValue* target, IRValue
         store->m_pValue = value;
         return Append(block, store);
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 

@@ -6,10 +6,10 @@
 namespace CISL
 {
 
-#define CISL_IR_NODE(position, name)                                                                   \
-    void IR##name::Accept(IRVisitor& visitor)                                                          \
-    {                                                                                                  \
-        visitor.Visit##name(this);                                                                     \
+#define CISL_IR_NODE(position, name)                                                                         \
+    void IR##name::Accept(IRVisitor& visitor)                                                                \
+    {                                                                                                        \
+        visitor.Visit##name(this);                                                                           \
     }
 #include "ShaderCompiler/Cisl/IRNodes.def"
 #undef CISL_IR_NODE
@@ -31,7 +31,10 @@ public:
     void VisitMember(IRMember* node) override { Add(node->m_pBase); }
     void VisitIndex(IRIndex* node) override { Add(node->m_pBase, node->m_pIndex); }
     void VisitVariable(IRVariable*) override { m_bLeaf = true; }
-    void VisitTextureLoadMS(IRTextureLoadMS* n) override { Add(n->m_pResource, n->m_pCoordinates, n->m_pSampleIndex, n->m_pOffset); }
+    void VisitTextureLoadMS(IRTextureLoadMS* n) override
+    {
+        Add(n->m_pResource, n->m_pCoordinates, n->m_pSampleIndex, n->m_pOffset);
+    }
     void VisitBufferLoad(IRBufferLoad* n) override { Add(n->m_pResource, n->m_pIndex); }
     void VisitTextureLoad(IRTextureLoad* n) override
     {
@@ -41,7 +44,10 @@ public:
     void VisitCalculateLod(IRCalculateLod* n) override { AddSampling(n); }
     void VisitGatherCmp(IRGatherCmp* n) override { AddSampling(n, n->m_pOffset, n->m_pCompare); }
     void VisitGather(IRGather* n) override { AddSampling(n, n->m_pOffset); }
-    void VisitSampleGrad(IRSampleGrad* n) override { AddSampling(n, n->m_pOffset, n->m_pGradientX, n->m_pGradientY); }
+    void VisitSampleGrad(IRSampleGrad* n) override
+    {
+        AddSampling(n, n->m_pOffset, n->m_pGradientX, n->m_pGradientY);
+    }
     void VisitSampleCmp(IRSampleCmp* n) override { AddSampling(n, n->m_pOffset, n->m_pCompare); }
     void VisitSampleLevel(IRSampleLevel* n) override { AddSampling(n, n->m_pOffset, n->m_pLevel); }
     void VisitSampleBias(IRSampleBias* n) override { AddSampling(n, n->m_pOffset, n->m_pBias); }
@@ -62,15 +68,13 @@ public:
     bool m_bLeaf = false;
 
 private:
-    template <class... Values>
-    void Add(Values*... values)
+    template <class... Values> void Add(Values*... values)
     {
         for (IRValue* value : {static_cast<IRValue*>(values)...})
             if (value)
                 m_out.push_back(value);
     }
-    template <class... Values>
-    void AddSampling(IRSampling* node, Values*... rest)
+    template <class... Values> void AddSampling(IRSampling* node, Values*... rest)
     {
         Add(node->m_pTexture, node->m_pSampler, node->m_pCoordinates, rest...);
     }

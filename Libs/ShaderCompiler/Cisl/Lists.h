@@ -10,8 +10,7 @@
 namespace CISL
 {
 
-template <class T, uint32_t Capacity>
-class ChunkedList
+template <class T, uint32_t Capacity> class ChunkedList
 {
 public:
     struct Chunk
@@ -36,7 +35,10 @@ public:
             }
             return *this;
         }
-        bool operator!=(const Iterator& other) const { return m_pChunk != other.m_pChunk || m_nIndex != other.m_nIndex; }
+        bool operator!=(const Iterator& other) const
+        {
+            return m_pChunk != other.m_pChunk || m_nIndex != other.m_nIndex;
+        }
 
     private:
         Chunk* m_pChunk;
@@ -64,8 +66,7 @@ public:
     }
 
     // Removes every entry for which drop(entry) is true, keeping the others in order.
-    template <class Predicate>
-    void RemoveIf(Predicate drop)
+    template <class Predicate> void RemoveIf(Predicate drop)
     {
         Chunk* chunk = m_pFirst;
         while (chunk)
@@ -142,8 +143,7 @@ using PointerList = ChunkedList<void*, 4>;
 static_assert(sizeof(PointerList::Chunk) <= 64);
 
 // Typed lists of the module: 28 pointers fill a 256-byte chunk.
-template <class T>
-using ModuleList = ChunkedList<T*, 28>;
+template <class T> using ModuleList = ChunkedList<T*, 28>;
 static_assert(sizeof(ModuleList<void>::Chunk) <= 256);
 
 } // namespace CISL

@@ -3,6 +3,8 @@
 namespace CISL
 {
 
-void RegisterObjectMethods(ObjectType&, Arena&) {}
+void RegisterObjectMethods(ObjectType&, Arena&)
+{
+}
 
 } // namespace CISL

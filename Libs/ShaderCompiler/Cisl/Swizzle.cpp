@@ -2,22 +2,19 @@
 
 #include "ShaderCompiler/Cisl/Types.h"
 
+#include <cstring>
+
 namespace CISL
 {
 
 namespace
 {
-// -1 for a character outside both alphabets.
+// The index of a component letter, -1 for a character outside both alphabets.
 int ComponentOf(char c)
 {
-    switch (c)
-    {
-    case 'x': case 'X': case 'r': case 'R': return 0;
-    case 'y': case 'Y': case 'g': case 'G': return 1;
-    case 'z': case 'Z': case 'b': case 'B': return 2;
-    case 'w': case 'W': case 'a': case 'A': return 3;
-    default: return -1;
-    }
+    constexpr const char* kLetters = "xyzwXYZWrgbaRGBA";
+    const char* at = c ? std::strchr(kLetters, c) : nullptr;
+    return at ? static_cast<int>(at - kLetters) % 4 : -1;
 }
 
 int64_t ComponentCount(const Type* type)

@@ -58,8 +58,8 @@ private:
     SamplerType m_samplerComparisonState{true};
     VoidType m_void;
     ScalarType m_scalars[kScalarKindCount] = {
-        {ScalarKind::Bool, "bool"},   {ScalarKind::Int, "int"},     {ScalarKind::UInt, "uint"},
-        {ScalarKind::Half, "half"},   {ScalarKind::Float, "float"}, {ScalarKind::Double, "double"},
+        {ScalarKind::Bool, "bool"}, {ScalarKind::Int, "int"},     {ScalarKind::UInt, "uint"},
+        {ScalarKind::Half, "half"}, {ScalarKind::Float, "float"}, {ScalarKind::Double, "double"},
     };
     VectorType m_vectors[kScalarKindCount][4];
     MatrixType m_matrices[kScalarKindCount][4][4];

@@ -27,11 +27,26 @@ constexpr ObjectKindInfo kObjectKinds[kObjectKindCount] = {
 
 // Searched in order; the lower-case spellings are older names of the same kinds.
 constexpr CPreprocessor::KeywordEntry kObjectKindNames[] = {
-    {"Texture2D", 0}, {"texture2D", 0}, {"Texture3D", 1}, {"texture3D", 1}, {"TextureCube", 2},
-    {"textureCube", 2}, {"textureCUBE", 2}, {"Texture2DArray", 3}, {"TextureCubeArray", 4},
-    {"Texture2DMS", 5}, {"Texture2DMSArray", 6}, {"Buffer", 7}, {"StructuredBuffer", 8},
-    {"RWTexture2D", 9}, {"RWTexture2DArray", 10}, {"RWBuffer", 11}, {"RWStructuredBuffer", 12},
-    {"RWTexture3D", 13}, {"AppendStructuredBuffer", 14}, {"ConsumeStructuredBuffer", 15},
+    {"Texture2D", 0},
+    {"texture2D", 0},
+    {"Texture3D", 1},
+    {"texture3D", 1},
+    {"TextureCube", 2},
+    {"textureCube", 2},
+    {"textureCUBE", 2},
+    {"Texture2DArray", 3},
+    {"TextureCubeArray", 4},
+    {"Texture2DMS", 5},
+    {"Texture2DMSArray", 6},
+    {"Buffer", 7},
+    {"StructuredBuffer", 8},
+    {"RWTexture2D", 9},
+    {"RWTexture2DArray", 10},
+    {"RWBuffer", 11},
+    {"RWStructuredBuffer", 12},
+    {"RWTexture3D", 13},
+    {"AppendStructuredBuffer", 14},
+    {"ConsumeStructuredBuffer", 15},
     {nullptr, 0},
 };
 
@@ -94,7 +109,8 @@ uint32_t ScalarKindSize(ScalarKind kind)
 
 ObjectKind ObjectKindFromName(const char* name)
 {
-    const CPreprocessor::KeywordEntry* entry = name ? CPreprocessor::FindKeyword(kObjectKindNames, name) : nullptr;
+    const CPreprocessor::KeywordEntry* entry =
+        name ? CPreprocessor::FindKeyword(kObjectKindNames, name) : nullptr;
     return entry ? static_cast<ObjectKind>(entry->m_nValue) : ObjectKind::None;
 }
 
@@ -126,7 +142,9 @@ const Type* Type::GetBoolType(const TypeTable&) const
 {
     return nullptr;
 }
-void Type::CollectStructs(std::vector<const StructType*>&) const {}
+void Type::CollectStructs(std::vector<const StructType*>&) const
+{
+}
 
 // Scalars.
 bool ScalarType::IsBool() const
@@ -233,7 +251,8 @@ bool VectorType::IsPromotableTo(const Type* other) const
     if (!other->IsVector() || !m_pElement)
         return false;
     const auto* vector = static_cast<const VectorType*>(other);
-    return vector->m_pElement && vector->m_nCount == m_nCount && m_pElement->IsPromotableTo(vector->m_pElement);
+    return vector->m_pElement && vector->m_nCount == m_nCount &&
+           m_pElement->IsPromotableTo(vector->m_pElement);
 }
 uint64_t VectorType::GetSize() const
 {

@@ -168,7 +168,10 @@ struct StructMember
 class StructType final : public Type
 {
 public:
-    StructType(const char* name, StructMember* members, int64_t count) : m_pName(name), m_pMembers(members), m_nMemberCount(count) {}
+    StructType(const char* name, StructMember* members, int64_t count)
+        : m_pName(name), m_pMembers(members), m_nMemberCount(count)
+    {
+    }
     bool IsStruct() const override { return true; }
     bool IsSignatureType() const override;
     void CollectStructs(std::vector<const StructType*>& list) const override;

@@ -22,12 +22,13 @@ TEST(CislSwizzle, ValidityByTypeAndLength)
 {
     CISL::TypeTable table;
     const SwizzleCase cases[] = {
-        {"xgz", "float3", true}, {"xyzwx", "float4", false}, {"z", "float2", false}, {"y", "float", false},
-        {"x", "float", true},    {"r", "int", true},         {"wzyx", "float4", true}, {"q", "float4", false},
-        {"", "float4", false},
+        {"xgz", "float3", true},  {"xyzwx", "float4", false}, {"z", "float2", false},
+        {"y", "float", false},    {"x", "float", true},       {"r", "int", true},
+        {"wzyx", "float4", true}, {"q", "float4", false},     {"", "float4", false},
     };
     for (const SwizzleCase& c : cases)
-        EXPECT_EQ(CISL::IsValidSwizzle(c.text, table.FindType(c.type)), c.valid) << c.text << " on " << c.type;
+        EXPECT_EQ(CISL::IsValidSwizzle(c.text, table.FindType(c.type)), c.valid)
+            << c.text << " on " << c.type;
 }
 
 TEST(CislSwizzle, ParseAndPrintKeepComponents)
@@ -84,9 +85,12 @@ TEST(CislConstantValue, PrintFormsByKind)
 {
     using CISL::ConstantValue;
     const std::pair<ConstantValue, const char*> cases[] = {
-        {ConstantValue::Bool(true), "true"},   {ConstantValue::Int(-3), "-3"},
-        {ConstantValue::UInt(3), "3u"},        {ConstantValue::Half(1.5f), "1.500000h"},
-        {ConstantValue::Float(1.5f), "1.500000f"}, {ConstantValue::Double(1.5), "1.500000"},
+        {ConstantValue::Bool(true), "true"},
+        {ConstantValue::Int(-3), "-3"},
+        {ConstantValue::UInt(3), "3u"},
+        {ConstantValue::Half(1.5f), "1.500000h"},
+        {ConstantValue::Float(1.5f), "1.500000f"},
+        {ConstantValue::Double(1.5), "1.500000"},
         {ConstantValue{}, "???"},
     };
     for (const auto& [value, text] : cases)

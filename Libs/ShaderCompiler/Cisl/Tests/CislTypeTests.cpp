@@ -78,10 +78,11 @@ TEST(CislTypes, ConversionAndPromotion)
 {
     CISL::TypeTable table;
     const RelationCase cases[] = {
-        {"int", "float3", true, false},   {"float", "int3", false, false},  {"double", "bool", true, false},
-        {"bool", "double", true, true},   {"float2", "double2", true, true}, {"float2", "float3", false, false},
-        {"int2x2", "float2x2", true, true}, {"float2x2", "float2x3", false, false}, {"float", "float1x2", false, false},
-        {"float2x2", "float2x2", true, true},
+        {"int", "float3", true, false},      {"float", "int3", false, false},
+        {"double", "bool", true, false},     {"bool", "double", true, true},
+        {"float2", "double2", true, true},   {"float2", "float3", false, false},
+        {"int2x2", "float2x2", true, true},  {"float2x2", "float2x3", false, false},
+        {"float", "float1x2", false, false}, {"float2x2", "float2x2", true, true},
     };
     for (const RelationCase& c : cases)
     {
@@ -105,19 +106,24 @@ TEST(CislTypes, ObjectIndexingByKind)
         ObjectKind kind;
         const char* index; // null: cannot be indexed
     } cases[] = {
-        {ObjectKind::RWTexture2DArray, "uint3"}, {ObjectKind::Texture2D, "uint2"}, {ObjectKind::Buffer, "uint"},
-        {ObjectKind::TextureCube, nullptr},      {ObjectKind::AppendStructuredBuffer, nullptr},
+        {ObjectKind::RWTexture2DArray, "uint3"},
+        {ObjectKind::Texture2D, "uint2"},
+        {ObjectKind::Buffer, "uint"},
+        {ObjectKind::TextureCube, nullptr},
+        {ObjectKind::AppendStructuredBuffer, nullptr},
         {ObjectKind::Texture2DMS, nullptr},
     };
     for (const auto& c : cases)
     {
         const CISL::Type* object = table.GetObjectType(c.kind, float4);
-        EXPECT_EQ(object->GetIndexType(table), c.index ? table.FindType(c.index) : nullptr) << static_cast<int>(c.kind);
+        EXPECT_EQ(object->GetIndexType(table), c.index ? table.FindType(c.index) : nullptr)
+            << static_cast<int>(c.kind);
         EXPECT_EQ(object->GetElementType(), c.index ? float4 : nullptr) << static_cast<int>(c.kind);
     }
     const CISL::Type* rw = table.GetObjectType(ObjectKind::RWTexture2DArray, float4);
     EXPECT_TRUE(rw->IsReadWriteResource());
-    EXPECT_EQ(table.GetObjectType(ObjectKind::RWTexture2DArray, float4), rw) << "made once per kind and element";
+    EXPECT_EQ(table.GetObjectType(ObjectKind::RWTexture2DArray, float4), rw)
+        << "made once per kind and element";
     EXPECT_EQ(CISL::ObjectKindFromName("textureCUBE"), ObjectKind::TextureCube);
     EXPECT_EQ(CISL::ObjectKindFromName("Texture1D"), ObjectKind::None);
     EXPECT_STREQ(CISL::ScalarKindName(static_cast<ScalarKind>(6)), "???");
@@ -126,9 +132,11 @@ TEST(CislTypes, ObjectIndexingByKind)
 TEST(CislTypes, SignatureTypesAndStructCollection)
 {
     CISL::TypeTable table;
-    const StructMemberDecl flat[] = {{"p", "POSITION", table.FindType("float4"), 0}, {"i", nullptr, table.FindType("uint"), 0}};
+    const StructMemberDecl flat[] = {{"p", "POSITION", table.FindType("float4"), 0},
+                                     {"i", nullptr, table.FindType("uint"), 0}};
     const CISL::StructType* inner = table.AddStructType("Flat", flat, 2);
-    const StructMemberDecl nested[] = {{"f", nullptr, inner, 0}, {"a", nullptr, table.GetArrayType(inner, 2), 0}};
+    const StructMemberDecl nested[] = {{"f", nullptr, inner, 0},
+                                       {"a", nullptr, table.GetArrayType(inner, 2), 0}};
     const CISL::StructType* outer = table.AddStructType("Nested", nested, 2);
     EXPECT_TRUE(inner->IsSignatureType());
     EXPECT_FALSE(outer->IsSignatureType());
