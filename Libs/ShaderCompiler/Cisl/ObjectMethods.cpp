@@ -1,0 +1,10 @@
+#include "ShaderCompiler/Cisl/ObjectMethods.h"
+
+namespace CISL
+{
+
+void RegisterObjectMethods(ObjectType&, Arena&)
+{
+}
+
+} // namespace CISL
