@@ -1,0 +1,103 @@
+#include "Netlace/NetWire.h"
+
+#include <cstring>
+
+namespace NetWire
+{
+namespace
+{
+template <typename T>
+bool WriteLittle(Serialization::OutputStream& stream, T value)
+{
+    uint8_t bytes[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+        bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+    return stream.Write(bytes, sizeof bytes) == 0;
+}
+
+template <typename T>
+void ReadLittle(Serialization::InputStream& stream, T& field)
+{
+    uint8_t bytes[sizeof(T)];
+    const uint64_t start = stream.GetPosition();
+    if (!stream.ReadExact(bytes, sizeof bytes))
+    {
+        stream.SetPosition(start);
+        return;
+    }
+    uint64_t value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    field = static_cast<T>(value);
+}
+} // namespace
+
+bool WriteI32(Serialization::OutputStream& stream, int32_t value)
+{
+    return WriteLittle(stream, static_cast<uint32_t>(value));
+}
+bool WriteU32(Serialization::OutputStream& stream, uint32_t value)
+{
+    return WriteLittle(stream, value);
+}
+bool WriteU16(Serialization::OutputStream& stream, uint16_t value)
+{
+    return WriteLittle(stream, value);
+}
+bool WriteU8(Serialization::OutputStream& stream, uint8_t value)
+{
+    return WriteLittle(stream, value);
+}
+bool WriteF64(Serialization::OutputStream& stream, double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return WriteLittle(stream, bits);
+}
+bool WriteString(Serialization::OutputStream& stream, const std::string& text)
+{
+    return WriteU32(stream, static_cast<uint32_t>(text.size())) && stream.WriteBytes(text.data(), text.size());
+}
+
+void ReadI32(Serialization::InputStream& stream, int32_t& field)
+{
+    uint32_t value = static_cast<uint32_t>(field);
+    ReadLittle(stream, value);
+    field = static_cast<int32_t>(value);
+}
+void ReadU32(Serialization::InputStream& stream, uint32_t& field)
+{
+    ReadLittle(stream, field);
+}
+void ReadU16(Serialization::InputStream& stream, uint16_t& field)
+{
+    ReadLittle(stream, field);
+}
+void ReadU8(Serialization::InputStream& stream, uint8_t& field)
+{
+    ReadLittle(stream, field);
+}
+void ReadF64(Serialization::InputStream& stream, double& field)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &field, sizeof bits);
+    ReadLittle(stream, bits);
+    std::memcpy(&field, &bits, sizeof bits);
+}
+
+bool Fits(Serialization::InputStream& stream, uint64_t length)
+{
+    uint64_t left = 0;
+    return stream.GetBytesLeft(left) && length <= left;
+}
+
+bool ReadString(Serialization::InputStream& stream, std::string& text)
+{
+    uint32_t length = 0;
+    ReadU32(stream, length);
+    if (!Fits(stream, length))
+        return false;
+    text.resize(length);
+    return length == 0 || stream.ReadExact(text.data(), length);
+}
+} // namespace NetWire
