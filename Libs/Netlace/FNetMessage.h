@@ -55,6 +55,8 @@ public:
     virtual bool Read(Serialization::InputStream& stream);
     // Acts on a received message; does nothing without a session.
     virtual void Handle(FNetSession* session) = 0;
+    // The player a host-only message is about, who may send it too; -1 when none.
+    virtual int32_t GetSubjectPlayerID() const { return -1; }
 
     bool WriteIntPayload(Serialization::OutputStream& stream, int32_t value) const;
     bool ReadIntPayload(Serialization::InputStream& stream, int32_t& value);

@@ -1,5 +1,7 @@
 #include "Netlace/NetWire.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace NetWire
@@ -99,5 +101,15 @@ bool ReadString(Serialization::InputStream& stream, std::string& text)
         return false;
     text.resize(length);
     return length == 0 || stream.ReadExact(text.data(), length);
+}
+int32_t Format(char* buffer, uint32_t capacity, const char* format, ...)
+{
+    if (!buffer || capacity == 0)
+        return -1;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, capacity, format, args);
+    va_end(args);
+    return n < 0 || static_cast<uint32_t>(n) >= capacity ? -1 : n;
 }
 } // namespace NetWire

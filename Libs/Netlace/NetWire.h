@@ -29,4 +29,7 @@ void ReadF64(Serialization::InputStream& stream, double& field);
 bool Fits(Serialization::InputStream& stream, uint64_t length);
 // A string whose count passes the bytes left answers false. A missing count reads as empty.
 bool ReadString(Serialization::InputStream& stream, std::string& text);
+
+// snprintf for ToString: the character count, -1 when the text does not fit.
+int32_t Format(char* buffer, uint32_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 } // namespace NetWire
