@@ -136,7 +136,8 @@ void FNetSession::BroadcastMessage(FNetMessage& message, bool reliable, bool /*f
     const bool hostOnly = (message.m_uiFlags & kNetFlagRouteThroughHost) && !IsHost();
     for (int32_t id = 0; id < kNetMaxPlayers; ++id)
     {
-        if (id == GetLocalPlayerID() || !FindPlayer(id))
+        // This machine is one of the players: its own handlers see the message too.
+        if (!FindPlayer(id))
             continue;
         if (hostOnly && id != GetHostPlayerID())
             continue;
