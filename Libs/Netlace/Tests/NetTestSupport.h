@@ -16,6 +16,8 @@
 namespace NetTest
 {
 inline constexpr uint32_t kBlobID = 777;
+// The largest chunk count whose slices of the default size stay under the reassembly cap.
+inline constexpr uint32_t kMaxChunksUnderCap = kMaxNetMessageBytes / kDefaultNetChunkSize;
 
 class BlobMessage final : public FNetMessage
 {
