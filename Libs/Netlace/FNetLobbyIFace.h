@@ -24,7 +24,10 @@ public:
     virtual void Initialize(bool lan) { m_bLAN = lan; }
     virtual bool Start() { return false; }
     virtual void Update() {}
-    virtual int32_t RefreshGameList(const FSessionSetup& /*setup*/, int32_t /*flags*/) { return kNetResultFailed; }
+    virtual int32_t RefreshGameList(const FSessionSetup& /*setup*/, int32_t /*flags*/)
+    {
+        return kNetResultFailed;
+    }
     virtual void LeaveRoom() {}
     virtual void SetMaxMembers(uint32_t /*count*/) {}
     virtual void SetGameName(const char* /*name*/) {}

@@ -34,8 +34,8 @@ std::unordered_map<int32_t, Reassembly>& ReassemblyTable()
 bool ReadWordAt(Serialization::InputStream& stream, uint64_t offset, uint32_t& word)
 {
     uint8_t bytes[4];
-    if (stream.ReadInto(Serialization::ReadRequest(sizeof bytes, static_cast<int64_t>(offset)), bytes, sizeof bytes) !=
-        sizeof bytes)
+    if (stream.ReadInto(Serialization::ReadRequest(sizeof bytes, static_cast<int64_t>(offset)), bytes,
+                        sizeof bytes) != sizeof bytes)
         return false;
     word = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
@@ -55,7 +55,9 @@ void PatchWord(uint8_t* data, uint32_t offset, uint32_t value)
 }
 } // namespace
 
-FNetMessage::FNetMessage(uint32_t id, uint32_t flags) : m_uiFlags(flags), m_uiMessageID(id) {}
+FNetMessage::FNetMessage(uint32_t id, uint32_t flags) : m_uiFlags(flags), m_uiMessageID(id)
+{
+}
 
 FNetMessage::~FNetMessage() = default;
 
@@ -117,9 +119,9 @@ int32_t FNetMessage::GetSize()
     return m_iSize;
 }
 
-bool FNetMessage::RewriteHeader(Serialization::MemoryOutputStream& stream, const int32_t* id, const int32_t* version,
-                                const int32_t* numChunks, const int32_t* toPlayer, const int32_t* fromPlayer,
-                                const int32_t* commTurn, const int32_t* sequence)
+bool FNetMessage::RewriteHeader(Serialization::MemoryOutputStream& stream, const int32_t* id,
+                                const int32_t* version, const int32_t* numChunks, const int32_t* toPlayer,
+                                const int32_t* fromPlayer, const int32_t* commTurn, const int32_t* sequence)
 {
     if (stream.GetSize() < kNetMessageHeaderBytes)
         return false;
@@ -166,8 +168,9 @@ void FNetMessage::SetLogging(bool enabled)
     NetLog::SetMessageLogging(enabled);
 }
 
-std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStream& packet, int32_t connectionID,
-                                                       int32_t playerID, bool* badConnection)
+std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStream& packet,
+                                                       int32_t connectionID, int32_t playerID,
+                                                       bool* badConnection)
 {
     auto& table = ReassemblyTable();
     const uint64_t packetSize = packet.GetSize();
@@ -194,9 +197,8 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
             return nullptr;
         }
         record.m_buffer.resize(used + packetSize);
-        if (packetSize != 0 &&
-            packet.ReadInto(Serialization::ReadRequest(packetSize, 0), record.m_buffer.data() + used, packetSize) !=
-                packetSize)
+        if (packetSize != 0 && packet.ReadInto(Serialization::ReadRequest(packetSize, 0),
+                                               record.m_buffer.data() + used, packetSize) != packetSize)
         {
             LogBadMessage(playerID, connectionID, packetSize);
             table.erase(pending);
@@ -232,8 +234,8 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
             }
             Reassembly record;
             record.m_buffer.resize(packetSize);
-            if (packet.ReadInto(Serialization::ReadRequest(packetSize, 0), record.m_buffer.data(), packetSize) !=
-                packetSize)
+            if (packet.ReadInto(Serialization::ReadRequest(packetSize, 0), record.m_buffer.data(),
+                                packetSize) != packetSize)
             {
                 LogBadMessage(playerID, connectionID, packetSize);
                 return nullptr;
@@ -241,8 +243,9 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
             packet.SetPosition(position);
             record.m_uiExpected = count - 1;
             table[connectionID] = std::move(record);
-            NetLog::Message(" Net RECV (%ip, %dc) : size=%u: Started receiving message chunks for type %u\r\n", playerID,
-                            connectionID, static_cast<uint32_t>(packetSize), id);
+            NetLog::Message(
+                " Net RECV (%ip, %dc) : size=%u: Started receiving message chunks for type %u\r\n", playerID,
+                connectionID, static_cast<uint32_t>(packetSize), id);
             return nullptr;
         }
     }
@@ -262,9 +265,10 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
         message = FNetMessageFactory::CreateMessage(id);
         if (!message)
         {
-            NetLog::Message(" Net RECV (%d) : Could not create message type (%u)! Verify you have registered your "
-                            "NetMessage correctly\r\n",
-                            connectionID, id);
+            NetLog::Message(
+                " Net RECV (%d) : Could not create message type (%u)! Verify you have registered your "
+                "NetMessage correctly\r\n",
+                connectionID, id);
         }
         else if (!message->Read(*reader))
         {

@@ -17,8 +17,7 @@ FNetSession* FNetPlayerManager::GetSession() const
     return manager ? manager->FindNetSession(m_iSessionID) : nullptr;
 }
 
-template <typename Test>
-bool FNetPlayerManager::AllRecords(Test test) const
+template <typename Test> bool FNetPlayerManager::AllRecords(Test test) const
 {
     for (const auto& [id, record] : m_players)
         if (record && !test(*record))

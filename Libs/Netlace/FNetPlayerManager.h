@@ -49,8 +49,7 @@ public:
 private:
     FNetSession* GetSession() const;
     void RequestIDChange(FNetPlayer& record);
-    template <typename Test>
-    bool AllRecords(Test test) const;
+    template <typename Test> bool AllRecords(Test test) const;
 
     std::unordered_map<int32_t, std::unique_ptr<FNetPlayer>> m_players;
     std::unordered_map<int32_t, FNetPlayer*> m_playersByConnection;

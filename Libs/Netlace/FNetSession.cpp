@@ -72,9 +72,10 @@ bool FNetSession::SendMessage(FNetMessage& message, int32_t connectionID, bool r
         const uint32_t chunk = FNetMessage::GetChunkSize();
         for (uint32_t at = 0; at < static_cast<uint32_t>(size); at += chunk)
         {
-            const uint32_t length = static_cast<uint32_t>(size) - at < chunk ? static_cast<uint32_t>(size) - at : chunk;
-            m_pObserver->OnPacket(connectionID, target ? target->m_iPlayerID : -1, stream.GetData() + at, length,
-                                  reliable);
+            const uint32_t length =
+                static_cast<uint32_t>(size) - at < chunk ? static_cast<uint32_t>(size) - at : chunk;
+            m_pObserver->OnPacket(connectionID, target ? target->m_iPlayerID : -1, stream.GetData() + at,
+                                  length, reliable);
         }
     }
     return true;
@@ -89,7 +90,8 @@ void FNetSession::LoopBack(FNetMessage& message, bool reliable)
     const uint32_t chunk = FNetMessage::GetChunkSize();
     for (uint32_t at = 0; at < static_cast<uint32_t>(size); at += chunk)
     {
-        const uint32_t length = static_cast<uint32_t>(size) - at < chunk ? static_cast<uint32_t>(size) - at : chunk;
+        const uint32_t length =
+            static_cast<uint32_t>(size) - at < chunk ? static_cast<uint32_t>(size) - at : chunk;
         ReceivePacket(stream.GetData() + at, length, kLoopbackConnectionID, reliable);
     }
 }
@@ -182,8 +184,8 @@ void FNetSession::LogRefused(const FNetMessage& message)
 {
     if (!m_refusedSenders.insert(message.m_iSenderID).second)
         return;
-    NetLog::Message(" Net RECV (%d) : refused %s from player %d\r\n", message.m_iConnectionID, ClassNameOf(message),
-                    message.m_iSenderID);
+    NetLog::Message(" Net RECV (%d) : refused %s from player %d\r\n", message.m_iConnectionID,
+                    ClassNameOf(message), message.m_iSenderID);
 }
 
 void FNetSession::ReceiveMessage(FNetMessage& message, bool /*reliable*/)
@@ -210,7 +212,8 @@ void FNetSession::ReceivePacket(const void* data, uint32_t size, int32_t connect
                                     : m_players.FindPlayerByConnection(connectionID);
     const int32_t playerID = arrival ? arrival->m_iPlayerID : -1;
     bool bad = false;
-    std::unique_ptr<FNetMessage> message = FNetMessage::ReceiveChunk(data, size, connectionID, playerID, &bad);
+    std::unique_ptr<FNetMessage> message =
+        FNetMessage::ReceiveChunk(data, size, connectionID, playerID, &bad);
     if (bad)
     {
         NetLog::Connection(" Closing connection %d: it sent more than a message may hold\r\n", connectionID);

@@ -23,8 +23,8 @@ class FNetSendObserver
 public:
     virtual ~FNetSendObserver() = default;
     virtual void OnBroadcast(const FNetMessage& /*message*/, bool /*reliable*/) {}
-    virtual void OnPacket(int32_t /*connectionID*/, int32_t /*playerID*/, const uint8_t* /*data*/, uint32_t /*size*/,
-                          bool /*reliable*/)
+    virtual void OnPacket(int32_t /*connectionID*/, int32_t /*playerID*/, const uint8_t* /*data*/,
+                          uint32_t /*size*/, bool /*reliable*/)
     {
     }
 };
@@ -84,9 +84,9 @@ public:
     void StartOrUpdateHostMigration(int32_t requestID, int32_t senderID);
     void OnMigrationInfo(const uint8_t* /*data*/, uint16_t /*length*/) {}
     void SetPlayerMuted(int32_t /*playerID*/, bool /*muted*/) {}
-    void ReceiveVoice(int32_t /*senderID*/, uint16_t /*count*/, const uint16_t* /*ids*/, const uint8_t* /*flags*/,
-                      const uint16_t* /*lengths*/, const uint8_t* const* /*data*/, uint16_t /*frame*/,
-                      double /*volume*/)
+    void ReceiveVoice(int32_t /*senderID*/, uint16_t /*count*/, const uint16_t* /*ids*/,
+                      const uint8_t* /*flags*/, const uint16_t* /*lengths*/, const uint8_t* const* /*data*/,
+                      uint16_t /*frame*/, double /*volume*/)
     {
     }
     int32_t GetHostMigrationRequests() const { return m_iMigrationRequests; }

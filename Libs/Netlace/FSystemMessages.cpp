@@ -13,8 +13,7 @@ constexpr FSystemMessageInfo kSystemMessages[] = {
 };
 
 // One create function per row: the class's defaults, marked as a system message.
-template <typename Message, bool NoRecord>
-FNetMessage* CreateSystemMessage()
+template <typename Message, bool NoRecord> FNetMessage* CreateSystemMessage()
 {
     auto* message = new Message();
     message->m_bSystem = true;

@@ -16,9 +16,10 @@ using namespace NetWire;
 
 namespace
 {
-constexpr uint32_t kEndTurnID = 1001, kForceCommTurnID = 1002, kForcePlayerCommTurnID = 1003, kKickedID = 1004,
-                   kCloseConnectionID = 1005, kMigrationInfoID = 1006, kRequestHostMigrationID = 1007,
-                   kVoiceID = 1008, kChatID = 1009, kMutedID = 1010, kBundleID = 1011;
+constexpr uint32_t kEndTurnID = 1001, kForceCommTurnID = 1002, kForcePlayerCommTurnID = 1003,
+                   kKickedID = 1004, kCloseConnectionID = 1005, kMigrationInfoID = 1006,
+                   kRequestHostMigrationID = 1007, kVoiceID = 1008, kChatID = 1009, kMutedID = 1010,
+                   kBundleID = 1011;
 
 FNetMessage& System(FNetMessage& message)
 {
@@ -28,13 +29,22 @@ FNetMessage& System(FNetMessage& message)
 } // namespace
 
 // --- NetEndTurn ---
-NetEndTurn::NetEndTurn(int32_t syncCheck) : FNetMessage(kEndTurnID, 0), m_iSyncCheck(syncCheck) { System(*this); }
+NetEndTurn::NetEndTurn(int32_t syncCheck) : FNetMessage(kEndTurnID, 0), m_iSyncCheck(syncCheck)
+{
+    System(*this);
+}
 int32_t NetEndTurn::ToString(char* buffer, uint32_t capacity) const
 {
     return Format(buffer, capacity, "NetEndTurn : m_iSyncCheck=%d", m_iSyncCheck);
 }
-bool NetEndTurn::Write(Serialization::OutputStream& stream) const { return WriteIntPayload(stream, m_iSyncCheck); }
-bool NetEndTurn::Read(Serialization::InputStream& stream) { return ReadIntPayload(stream, m_iSyncCheck); }
+bool NetEndTurn::Write(Serialization::OutputStream& stream) const
+{
+    return WriteIntPayload(stream, m_iSyncCheck);
+}
+bool NetEndTurn::Read(Serialization::InputStream& stream)
+{
+    return ReadIntPayload(stream, m_iSyncCheck);
+}
 void NetEndTurn::Handle(FNetSession* session)
 {
     if (!session)
@@ -45,7 +55,8 @@ void NetEndTurn::Handle(FNetSession* session)
 }
 
 // --- NetForceCommTurn ---
-NetForceCommTurn::NetForceCommTurn(int32_t forcedTurn) : FNetMessage(kForceCommTurnID, 0), m_uiForcedTurn(forcedTurn)
+NetForceCommTurn::NetForceCommTurn(int32_t forcedTurn)
+    : FNetMessage(kForceCommTurnID, 0), m_uiForcedTurn(forcedTurn)
 {
     System(*this);
 }
@@ -53,8 +64,14 @@ int32_t NetForceCommTurn::ToString(char* buffer, uint32_t capacity) const
 {
     return Format(buffer, capacity, "NetForceCommTurn : m_uiForcedTurn=%d", m_uiForcedTurn);
 }
-bool NetForceCommTurn::Write(Serialization::OutputStream& stream) const { return WriteIntPayload(stream, m_uiForcedTurn); }
-bool NetForceCommTurn::Read(Serialization::InputStream& stream) { return ReadIntPayload(stream, m_uiForcedTurn); }
+bool NetForceCommTurn::Write(Serialization::OutputStream& stream) const
+{
+    return WriteIntPayload(stream, m_uiForcedTurn);
+}
+bool NetForceCommTurn::Read(Serialization::InputStream& stream)
+{
+    return ReadIntPayload(stream, m_uiForcedTurn);
+}
 void NetForceCommTurn::Handle(FNetSession* session)
 {
     if (session)
@@ -100,7 +117,8 @@ NetKicked::NetKicked(int32_t reason, int32_t kickedPlayerID)
 }
 int32_t NetKicked::ToString(char* buffer, uint32_t capacity) const
 {
-    return Format(buffer, capacity, "NetKicked : m_eReason=%d m_iKickedPlayerID=%i", m_eReason, m_iKickedPlayerID);
+    return Format(buffer, capacity, "NetKicked : m_eReason=%d m_iKickedPlayerID=%i", m_eReason,
+                  m_iKickedPlayerID);
 }
 bool NetKicked::Write(Serialization::OutputStream& stream) const
 {
@@ -125,7 +143,8 @@ void NetKicked::Handle(FNetSession* session)
 }
 
 // --- NetCloseConnection ---
-NetCloseConnection::NetCloseConnection(int32_t playerID) : FNetMessage(kCloseConnectionID, 0), m_iPlayerID(playerID)
+NetCloseConnection::NetCloseConnection(int32_t playerID)
+    : FNetMessage(kCloseConnectionID, 0), m_iPlayerID(playerID)
 {
     System(*this);
 }
@@ -133,8 +152,14 @@ int32_t NetCloseConnection::ToString(char* buffer, uint32_t capacity) const
 {
     return Format(buffer, capacity, "NetCloseConnection : m_iPlayerID=%d", m_iPlayerID);
 }
-bool NetCloseConnection::Write(Serialization::OutputStream& stream) const { return WriteIntPayload(stream, m_iPlayerID); }
-bool NetCloseConnection::Read(Serialization::InputStream& stream) { return ReadIntPayload(stream, m_iPlayerID); }
+bool NetCloseConnection::Write(Serialization::OutputStream& stream) const
+{
+    return WriteIntPayload(stream, m_iPlayerID);
+}
+bool NetCloseConnection::Read(Serialization::InputStream& stream)
+{
+    return ReadIntPayload(stream, m_iPlayerID);
+}
 void NetCloseConnection::Handle(FNetSession* session)
 {
     if (!session)
@@ -169,7 +194,10 @@ void NetCloseConnection::Handle(FNetSession* session)
 }
 
 // --- NetMigrationInfo ---
-NetMigrationInfo::NetMigrationInfo() : FNetMessage(kMigrationInfoID, 0) { System(*this); }
+NetMigrationInfo::NetMigrationInfo() : FNetMessage(kMigrationInfoID, 0)
+{
+    System(*this);
+}
 NetMigrationInfo::NetMigrationInfo(const void* data, uint16_t length) : NetMigrationInfo()
 {
     if (data && length)
@@ -214,7 +242,10 @@ bool NetRequestHostMigration::Write(Serialization::OutputStream& stream) const
 {
     return WriteIntPayload(stream, m_iRequestID);
 }
-bool NetRequestHostMigration::Read(Serialization::InputStream& stream) { return ReadIntPayload(stream, m_iRequestID); }
+bool NetRequestHostMigration::Read(Serialization::InputStream& stream)
+{
+    return ReadIntPayload(stream, m_iRequestID);
+}
 void NetRequestHostMigration::Handle(FNetSession* session)
 {
     if (session)
@@ -227,8 +258,8 @@ NetVoice::NetVoice() : FNetMessage(kVoiceID, 0)
     System(*this);
     m_bNoRecord = true;
 }
-NetVoice::NetVoice(uint16_t numSources, const uint16_t* sourceIDs, const uint8_t* sourceFlags, const uint16_t* lengths,
-                   const uint8_t* const* data, uint16_t frame, double volume)
+NetVoice::NetVoice(uint16_t numSources, const uint16_t* sourceIDs, const uint8_t* sourceFlags,
+                   const uint16_t* lengths, const uint8_t* const* data, uint16_t frame, double volume)
     : NetVoice()
 {
     m_usNumSources = numSources < kNetMaxVoiceSources ? numSources : kNetMaxVoiceSources;
@@ -248,8 +279,8 @@ NetVoice::NetVoice(uint16_t numSources, const uint16_t* sourceIDs, const uint8_t
 }
 int32_t NetVoice::ToString(char* buffer, uint32_t capacity) const
 {
-    return Format(buffer, capacity, "NetVoice : m_usNumSources=%d, m_usFrame=%d, m_fVolume=%f", m_usNumSources,
-                  m_usFrame, m_fVolume);
+    return Format(buffer, capacity, "NetVoice : m_usNumSources=%d, m_usFrame=%d, m_fVolume=%f",
+                  m_usNumSources, m_usFrame, m_fVolume);
 }
 bool NetVoice::Write(Serialization::OutputStream& stream) const
 {
@@ -300,12 +331,15 @@ void NetVoice::Handle(FNetSession* session)
     const uint8_t* data[kNetMaxVoiceSources];
     for (uint32_t i = 0; i < kNetMaxVoiceSources; ++i)
         data[i] = m_data[i].get();
-    session->ReceiveVoice(m_iSenderID, m_usNumSources, m_sourceIDs.data(), m_sourceFlags.data(), m_dataLengths.data(),
-                          data, m_usFrame, m_fVolume);
+    session->ReceiveVoice(m_iSenderID, m_usNumSources, m_sourceIDs.data(), m_sourceFlags.data(),
+                          m_dataLengths.data(), data, m_usFrame, m_fVolume);
 }
 
 // --- NetChat ---
-NetChat::NetChat() : FNetMessage(kChatID, 0) { System(*this); }
+NetChat::NetChat() : FNetMessage(kChatID, 0)
+{
+    System(*this);
+}
 NetChat::NetChat(int32_t speakingPlayerID, const std::string& text, int32_t targetType, int32_t targetID)
     : NetChat()
 {
@@ -319,18 +353,26 @@ int32_t NetChat::ToString(char* buffer, uint32_t capacity) const
     char target[32];
     switch (m_iTargetType)
     {
-    case kChatTargetAll: std::snprintf(target, sizeof target, "GLOBAL"); break;
-    case kChatTargetTeam: std::snprintf(target, sizeof target, "TEAM(%d)", m_iTargetID); break;
-    case kChatTargetPlayer: std::snprintf(target, sizeof target, "PLAYER(%d)", m_iTargetID); break;
-    default: std::snprintf(target, sizeof target, "UNKNOWN TARGET"); break;
+    case kChatTargetAll:
+        std::snprintf(target, sizeof target, "GLOBAL");
+        break;
+    case kChatTargetTeam:
+        std::snprintf(target, sizeof target, "TEAM(%d)", m_iTargetID);
+        break;
+    case kChatTargetPlayer:
+        std::snprintf(target, sizeof target, "PLAYER(%d)", m_iTargetID);
+        break;
+    default:
+        std::snprintf(target, sizeof target, "UNKNOWN TARGET");
+        break;
     }
     return Format(buffer, capacity, "NetChat : %s, Player %d said \"%s\"", target, m_iSpeakingPlayerID,
                   m_strText.c_str());
 }
 bool NetChat::Write(Serialization::OutputStream& stream) const
 {
-    return FNetMessage::Write(stream) && WriteI32(stream, m_iSpeakingPlayerID) && WriteString(stream, m_strText) &&
-           WriteI32(stream, m_iTargetType) && WriteI32(stream, m_iTargetID);
+    return FNetMessage::Write(stream) && WriteI32(stream, m_iSpeakingPlayerID) &&
+           WriteString(stream, m_strText) && WriteI32(stream, m_iTargetType) && WriteI32(stream, m_iTargetID);
 }
 bool NetChat::Read(Serialization::InputStream& stream)
 {
@@ -366,7 +408,10 @@ void NetChat::Handle(FNetSession* session)
 }
 
 // --- NetMuted ---
-NetMuted::NetMuted(bool muted) : FNetMessage(kMutedID, 0), m_bMuted(muted ? 1 : 0) { System(*this); }
+NetMuted::NetMuted(bool muted) : FNetMessage(kMutedID, 0), m_bMuted(muted ? 1 : 0)
+{
+    System(*this);
+}
 int32_t NetMuted::ToString(char* buffer, uint32_t capacity) const
 {
     return Format(buffer, capacity, "NetMuted : m_bMuted=%s", m_bMuted ? "true" : "false");
@@ -388,7 +433,10 @@ void NetMuted::Handle(FNetSession* session)
 }
 
 // --- NetMessageBundle ---
-NetMessageBundle::NetMessageBundle() : FNetMessage(kBundleID, 0) { System(*this); }
+NetMessageBundle::NetMessageBundle() : FNetMessage(kBundleID, 0)
+{
+    System(*this);
+}
 bool NetMessageBundle::Add(FNetMessage& message)
 {
     Serialization::MemoryOutputStream stream(Platform::GetDefaultAllocator(), 0, 4096);
@@ -408,7 +456,8 @@ int32_t NetMessageBundle::ToString(char* buffer, uint32_t capacity) const
 bool NetMessageBundle::Write(Serialization::OutputStream& stream) const
 {
     return FNetMessage::Write(stream) && WriteU32(stream, m_uiMessageCount) &&
-           WriteU32(stream, static_cast<uint32_t>(m_bytes.size())) && stream.WriteBytes(m_bytes.data(), m_bytes.size());
+           WriteU32(stream, static_cast<uint32_t>(m_bytes.size())) &&
+           stream.WriteBytes(m_bytes.data(), m_bytes.size());
 }
 bool NetMessageBundle::Read(Serialization::InputStream& stream)
 {

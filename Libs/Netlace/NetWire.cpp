@@ -8,8 +8,7 @@ namespace NetWire
 {
 namespace
 {
-template <typename T>
-bool WriteLittle(Serialization::OutputStream& stream, T value)
+template <typename T> bool WriteLittle(Serialization::OutputStream& stream, T value)
 {
     uint8_t bytes[sizeof(T)];
     for (size_t i = 0; i < sizeof(T); ++i)
@@ -17,8 +16,7 @@ bool WriteLittle(Serialization::OutputStream& stream, T value)
     return stream.Write(bytes, sizeof bytes) == 0;
 }
 
-template <typename T>
-void ReadLittle(Serialization::InputStream& stream, T& field)
+template <typename T> void ReadLittle(Serialization::InputStream& stream, T& field)
 {
     uint8_t bytes[sizeof(T)];
     const uint64_t start = stream.GetPosition();
@@ -58,7 +56,8 @@ bool WriteF64(Serialization::OutputStream& stream, double value)
 }
 bool WriteString(Serialization::OutputStream& stream, const std::string& text)
 {
-    return WriteU32(stream, static_cast<uint32_t>(text.size())) && stream.WriteBytes(text.data(), text.size());
+    return WriteU32(stream, static_cast<uint32_t>(text.size())) &&
+           stream.WriteBytes(text.data(), text.size());
 }
 
 void ReadI32(Serialization::InputStream& stream, int32_t& field)

@@ -31,5 +31,6 @@ bool Fits(Serialization::InputStream& stream, uint64_t length);
 bool ReadString(Serialization::InputStream& stream, std::string& text);
 
 // snprintf for ToString: the character count, -1 when the text does not fit.
-int32_t Format(char* buffer, uint32_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int32_t Format(char* buffer, uint32_t capacity, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 } // namespace NetWire

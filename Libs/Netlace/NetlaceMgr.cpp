@@ -23,7 +23,8 @@ std::string SystemUserAtHost()
     std::vector<char> scratch(16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) != 0 || !found || !found->pw_name)
+    if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) != 0 || !found ||
+        !found->pw_name)
         return {};
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) != 0)
@@ -44,13 +45,17 @@ ENetLobbyBranch FNetLobbyFactory::BranchFor(int32_t lobbyType)
 {
     switch (lobbyType)
     {
-    case 1: return ENetLobbyBranch::LAN;
-    case 3: return ENetLobbyBranch::GameServer;
-    default: return ENetLobbyBranch::Store;
+    case 1:
+        return ENetLobbyBranch::LAN;
+    case 3:
+        return ENetLobbyBranch::GameServer;
+    default:
+        return ENetLobbyBranch::Store;
     }
 }
 
-FNetLobbyIFace* FNetLobbyFactory::CreateLobby(int32_t lobbyID, FNetLobbyCallbacks* callbacks, int32_t lobbyType)
+FNetLobbyIFace* FNetLobbyFactory::CreateLobby(int32_t lobbyID, FNetLobbyCallbacks* callbacks,
+                                              int32_t lobbyType)
 {
     return new FNetLobbyIFace(lobbyID, callbacks, lobbyType);
 }

@@ -31,7 +31,8 @@ protected:
     size_t Chats() const
     {
         const auto& events = f.m_pCallbacks->m_events;
-        return std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("chat", 0) == 0; });
+        return std::count_if(events.begin(), events.end(),
+                             [](const std::string& e) { return e.rfind("chat", 0) == 0; });
     }
     SessionFixture f;
 };
@@ -159,9 +160,9 @@ TEST_F(ClientSession, ChatReachesOnlyItsTargets)
         int32_t type, target;
         bool shown;
     };
-    for (const Case c : {Case{kChatTargetAll, -1, true}, Case{kChatTargetTeam, 3, true},
-                         Case{kChatTargetTeam, 4, false}, Case{kChatTargetPlayer, 2, true},
-                         Case{kChatTargetPlayer, 1, false}, Case{kNoChatTarget, 0, false}})
+    for (const Case c :
+         {Case{kChatTargetAll, -1, true}, Case{kChatTargetTeam, 3, true}, Case{kChatTargetTeam, 4, false},
+          Case{kChatTargetPlayer, 2, true}, Case{kChatTargetPlayer, 1, false}, Case{kNoChatTarget, 0, false}})
     {
         f.m_pCallbacks->m_events.clear();
         NetChat chat(3, "x", c.type, c.target);

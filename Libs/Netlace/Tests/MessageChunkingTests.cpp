@@ -31,8 +31,8 @@ TEST_F(MessageChunking, HeaderIsSevenLittleEndianWords)
     message.m_iCommTurn = 0x01020304;
     message.m_iSequence = 9;
     const auto bytes = NetTest::SerializeToBytes(message);
-    const std::vector<uint8_t> expected = {0x09, 0x03, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 0xff, 0xff, 0xff, 0xff,
-                                           4, 3, 2, 1, 9, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'};
+    const std::vector<uint8_t> expected = {0x09, 0x03, 0,    0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0,   0xff,
+                                           0xff, 0xff, 0xff, 4, 3, 2, 1, 9, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'};
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(message.m_iSize, 34);
     EXPECT_EQ(message.GetSize(), 34);
@@ -103,7 +103,8 @@ TEST_F(MessageChunking, CountPatchedToZeroDecodesWhole)
     ASSERT_EQ(sent.m_uiNumChunks, 10u);
     const int32_t zero = 0;
     const int32_t toPlayer = 6;
-    ASSERT_TRUE(FNetMessage::RewriteHeader(stream, nullptr, nullptr, &zero, &toPlayer, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(
+        FNetMessage::RewriteHeader(stream, nullptr, nullptr, &zero, &toPlayer, nullptr, nullptr, nullptr));
     EXPECT_EQ(stream.GetPosition(), 1000u);
     auto received = FNetMessage::ReceiveChunk(stream.GetData(), stream.GetSize(), 1, 0);
     ASSERT_NE(received, nullptr);
@@ -140,9 +141,10 @@ TEST_F(MessageChunking, UnknownIdInReassembledMessageFreesTheRecord)
     EXPECT_EQ(FNetMessage::ReceiveChunk(packets[1].data(), packets[1].size(), 8, 1), nullptr);
     EXPECT_EQ(FNetMessage::ReceiveChunk(packets[2].data(), packets[2].size(), 8, 1), nullptr);
     EXPECT_EQ(FNetMessage::GetReassemblyCount(), 0u);
-    EXPECT_EQ(log.CountContaining(" Net RECV (8) : Could not create message type (825)! Verify you have registered "
-                                  "your NetMessage correctly\r\n"),
-              1u);
+    EXPECT_EQ(
+        log.CountContaining(" Net RECV (8) : Could not create message type (825)! Verify you have registered "
+                            "your NetMessage correctly\r\n"),
+        1u);
 }
 
 TEST_F(MessageChunking, ConnectionsReassembleApartAndDropOnClose)

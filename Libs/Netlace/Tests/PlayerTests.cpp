@@ -1,5 +1,5 @@
-#include "Netlace/FSessionSetup.h"
 #include "Netlace/FNetLobbyIFace.h"
+#include "Netlace/FSessionSetup.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/Tests/SessionTestSupport.h"

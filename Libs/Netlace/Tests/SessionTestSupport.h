@@ -25,7 +25,10 @@ public:
     bool CanPlayerTakeSlot(int32_t slot, const std::string&) override { return !m_refusedSlots.count(slot); }
     void OnAllPlayersRegistered() override { Add("registered"); }
     void PlayerConnected(int32_t id) override { Add("connected " + std::to_string(id)); }
-    void OnPlayersSwapped(int32_t a, int32_t b) override { Add("swapped " + std::to_string(a) + " " + std::to_string(b)); }
+    void OnPlayersSwapped(int32_t a, int32_t b) override
+    {
+        Add("swapped " + std::to_string(a) + " " + std::to_string(b));
+    }
     void OnPlayerIDChanged(int32_t a, int32_t b) override
     {
         Add("changed " + std::to_string(a) + " " + std::to_string(b));
@@ -33,11 +36,15 @@ public:
     void OnPlayerRemoved(int32_t id) override { Add("removed " + std::to_string(id)); }
     void OnPlayerKicked(int32_t id) override { Add("kicked " + std::to_string(id)); }
     void OnGameAbandoned(int32_t reason) override { Add("abandoned " + std::to_string(reason)); }
-    void OnHostMigrated(int32_t a, int32_t b) override { Add("host " + std::to_string(a) + " " + std::to_string(b)); }
+    void OnHostMigrated(int32_t a, int32_t b) override
+    {
+        Add("host " + std::to_string(a) + " " + std::to_string(b));
+    }
     int32_t GetPlayerTeam(int32_t) override { return m_iTeam; }
     void OnChatReceived(int32_t from, int32_t type, int32_t target, const std::string& text) override
     {
-        Add("chat " + std::to_string(from) + " " + std::to_string(type) + " " + std::to_string(target) + " " + text);
+        Add("chat " + std::to_string(from) + " " + std::to_string(type) + " " + std::to_string(target) + " " +
+            text);
     }
     void Add(const std::string& event) { m_events.push_back(event); }
 
@@ -49,7 +56,10 @@ public:
 class RecordingObserver final : public FNetSendObserver
 {
 public:
-    void OnBroadcast(const FNetMessage& message, bool) override { m_broadcasts.push_back(message.m_uiMessageID); }
+    void OnBroadcast(const FNetMessage& message, bool) override
+    {
+        m_broadcasts.push_back(message.m_uiMessageID);
+    }
     void OnPacket(int32_t connectionID, int32_t, const uint8_t* data, uint32_t size, bool) override
     {
         m_packets.push_back({connectionID, std::vector<uint8_t>(data, data + size)});
@@ -93,7 +103,8 @@ public:
     {
         const auto bytes = SerializeToBytes(message);
         for (const auto& packet : CutIntoPackets(bytes))
-            m_pSession->ReceivePacket(packet.data(), static_cast<uint32_t>(packet.size()), connectionID, true);
+            m_pSession->ReceivePacket(packet.data(), static_cast<uint32_t>(packet.size()), connectionID,
+                                      true);
     }
 
     NetlaceMgr m_manager;

@@ -67,39 +67,47 @@ std::vector<WireCase> Cases()
     static const uint16_t voiceLengths[1] = {3};
     static const uint8_t* const voicePointers[1] = {voiceData};
     return {
-        {[] { return new NetEndTurn(42); }, 
-         "e9030000010000000100000002000000ffffffff07000000030000002a000000", "syncCheck=42", "NetEndTurn : m_iSyncCheck=42"},
-        {[] { return new NetForceCommTurn(12); }, 
-         "ea030000010000000100000002000000ffffffff07000000030000000c000000", "forcedTurn=12", "NetForceCommTurn : m_uiForcedTurn=12"},
-        {[] { return new NetForcePlayerCommTurn(4, 9); }, 
+        {[] { return new NetEndTurn(42); },
+         "e9030000010000000100000002000000ffffffff07000000030000002a000000", "syncCheck=42",
+         "NetEndTurn : m_iSyncCheck=42"},
+        {[] { return new NetForceCommTurn(12); },
+         "ea030000010000000100000002000000ffffffff07000000030000000c000000", "forcedTurn=12",
+         "NetForceCommTurn : m_uiForcedTurn=12"},
+        {[] { return new NetForcePlayerCommTurn(4, 9); },
          "eb030000010000000100000002000000ffffffff07000000030000000400000009000000", "player=4 forcedTurn=9",
          "NetForcePlayerCommTurn : m_iPlayerID=4, m_uiForcedTurn=9"},
-        {[] { return new NetKicked(kNetKickVersionMismatch, 3); }, 
+        {[] { return new NetKicked(kNetKickVersionMismatch, 3); },
          "ec030000010000000100000002000000ffffffff07000000030000000700000003000000", "reason=7 kicked=3",
          "NetKicked : m_eReason=7 m_iKickedPlayerID=3"},
-        {[] { return new NetCloseConnection(6); }, 
-         "ed030000010000000100000002000000ffffffff070000000300000006000000", "player=6", "NetCloseConnection : m_iPlayerID=6"},
-        {[] { return new NetMigrationInfo("\x01\x02", 2); }, 
-         "ee030000010000000100000002000000ffffffff070000000300000002000102", "data=0102", "NetMigrationInfo :"},
-        {[] { return new NetRequestHostMigration(1); }, 
-         "ef030000010000000100000002000000ffffffff070000000300000001000000", "request=1", "NetRequestHostMigration : m_iRequestID=1"},
-        {[] { return new NetVoice(1, voiceIDs, voiceFlags, voiceLengths, voicePointers, 2, 0.5); }, 
+        {[] { return new NetCloseConnection(6); },
+         "ed030000010000000100000002000000ffffffff070000000300000006000000", "player=6",
+         "NetCloseConnection : m_iPlayerID=6"},
+        {[] { return new NetMigrationInfo("\x01\x02", 2); },
+         "ee030000010000000100000002000000ffffffff070000000300000002000102", "data=0102",
+         "NetMigrationInfo :"},
+        {[] { return new NetRequestHostMigration(1); },
+         "ef030000010000000100000002000000ffffffff070000000300000001000000", "request=1",
+         "NetRequestHostMigration : m_iRequestID=1"},
+        {[] { return new NetVoice(1, voiceIDs, voiceFlags, voiceLengths, voicePointers, 2, 0.5); },
          "f0030000010000000100000002000000ffffffff070000000300000001000500010300aabbcc0200000000000000e03f",
          "sources=1 source0=5 flag0=1 data0=aabbcc frame=2 volume=0.5",
          "NetVoice : m_usNumSources=1, m_usFrame=2, m_fVolume=0.500000"},
-        {[] { return new NetChat(1, "hi", kChatTargetTeam, 3); }, 
-         "f1030000010000000100000002000000ffffffff070000000300000001000000020000006869fdffffff03000000", "speaker=1 text=hi target=-3 targetID=3",
-         "NetChat : TEAM(3), Player 1 said \"hi\""},
-        {[] { return new NetMuted(true); }, 
-         "f2030000010000000100000002000000ffffffff070000000300000001", "muted=1", "NetMuted : m_bMuted=true"},
-        {[] {
+        {[] { return new NetChat(1, "hi", kChatTargetTeam, 3); },
+         "f1030000010000000100000002000000ffffffff070000000300000001000000020000006869fdffffff03000000",
+         "speaker=1 text=hi target=-3 targetID=3", "NetChat : TEAM(3), Player 1 said \"hi\""},
+        {[] { return new NetMuted(true); }, "f2030000010000000100000002000000ffffffff070000000300000001",
+         "muted=1", "NetMuted : m_bMuted=true"},
+        {[]
+         {
              auto* bundle = new NetMessageBundle();
              NetMuted inner(false);
              bundle->Add(inner);
              return bundle;
          },
-         
-         "f3030000010000000100000002000000ffffffff0700000003000000010000001d000000f20300000100000000000000ffffffffffffffff000000000000000000", "count=1 size=29 inner0=1010", "NetMessageBundle : m_uiMessageCount=1, size=29"},
+
+         "f3030000010000000100000002000000ffffffff0700000003000000010000001d000000f20300000100000000000000fff"
+         "fffffffffffff000000000000000000",
+         "count=1 size=29 inner0=1010", "NetMessageBundle : m_uiMessageCount=1, size=29"},
     };
 }
 
