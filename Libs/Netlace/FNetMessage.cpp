@@ -8,18 +8,47 @@
 #include "Serialization/Streams/PackageMemoryStream.h"
 
 #include <cstring>
+#include <new>
 #include <unordered_map>
-#include <vector>
 
 namespace
 {
 constexpr uint32_t kNetFormatVersion = 1;
 constexpr uint64_t kScratchGrowth = 4096;
 
+// Room taken up front for a message under reassembly; more only as slices arrive.
+constexpr uint64_t kMaxInitialReassembly = 4u << 20;
+
+// The bytes of a message under reassembly. Not a vector: growing one zero-fills what the
+// next slice overwrites anyway.
 struct Reassembly
 {
-    std::vector<uint8_t> m_buffer;
+    std::unique_ptr<uint8_t[]> m_data;
+    uint64_t m_uiSize = 0;
+    uint64_t m_uiCapacity = 0;
     uint32_t m_uiExpected = 0;
+
+    // Room for count more bytes (never past the cap); null when there is none.
+    uint8_t* Extend(uint64_t count)
+    {
+        const uint64_t needed = m_uiSize + count;
+        if (needed > m_uiCapacity)
+        {
+            uint64_t capacity = m_uiCapacity * 2 > needed ? m_uiCapacity * 2 : needed;
+            if (capacity > kMaxNetMessageBytes)
+                capacity = kMaxNetMessageBytes;
+            std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
+            if (!grown)
+                return nullptr;
+            if (m_uiSize)
+                std::memcpy(grown.get(), m_data.get(), m_uiSize);
+            m_data = std::move(grown);
+            m_uiCapacity = capacity;
+        }
+        uint8_t* at = m_data.get() + m_uiSize;
+        m_uiSize = needed;
+        return at;
+    }
 };
 
 // Main thread only: the chunk size and the reassembly table have no lock.
@@ -187,7 +216,7 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
     if (completing)
     {
         Reassembly& record = pending->second;
-        const uint64_t used = record.m_buffer.size();
+        const uint64_t used = record.m_uiSize;
         if (packetSize > kMaxNetMessageBytes - used)
         {
             LogBadMessage(playerID, connectionID, used + packetSize);
@@ -196,9 +225,17 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
                 *badConnection = true;
             return nullptr;
         }
-        record.m_buffer.resize(used + packetSize);
-        if (packetSize != 0 && packet.ReadInto(Serialization::ReadRequest(packetSize, 0),
-                                               record.m_buffer.data() + used, packetSize) != packetSize)
+        uint8_t* slice = record.Extend(packetSize);
+        if (!slice)
+        {
+            LogBadMessage(playerID, connectionID, used + packetSize);
+            table.erase(pending);
+            if (badConnection)
+                *badConnection = true;
+            return nullptr;
+        }
+        if (packetSize != 0 &&
+            packet.ReadInto(Serialization::ReadRequest(packetSize, 0), slice, packetSize) != packetSize)
         {
             LogBadMessage(playerID, connectionID, packetSize);
             table.erase(pending);
@@ -206,7 +243,7 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
         }
         if (--record.m_uiExpected > 0)
             return nullptr;
-        assembled.SetData(record.m_buffer.data(), record.m_buffer.size());
+        assembled.SetData(record.m_data.get(), record.m_uiSize);
         reader = &assembled;
     }
     else
@@ -233,10 +270,13 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
                 return nullptr;
             }
             Reassembly record;
-            record.m_buffer.resize(packetSize);
-            if (packet.ReadInto(Serialization::ReadRequest(packetSize, 0), record.m_buffer.data(),
-                                packetSize) != packetSize)
+            const uint64_t room = bound < kMaxInitialReassembly ? bound : kMaxInitialReassembly;
+            uint8_t* first = room >= packetSize ? record.Extend(room) : record.Extend(packetSize);
+            record.m_uiSize = packetSize;
+            if (!first ||
+                packet.ReadInto(Serialization::ReadRequest(packetSize, 0), first, packetSize) != packetSize)
             {
+                packet.SetPosition(position);
                 LogBadMessage(playerID, connectionID, packetSize);
                 return nullptr;
             }

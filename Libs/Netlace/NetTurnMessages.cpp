@@ -217,10 +217,7 @@ bool NetMigrationInfo::Read(Serialization::InputStream& stream)
     FNetMessage::Read(stream);
     uint16_t length = 0;
     ReadU16(stream, length);
-    if (!Fits(stream, length))
-        return false;
-    m_data.resize(length);
-    return length == 0 || stream.ReadExact(m_data.data(), length);
+    return ReadBytes(stream, length, m_data);
 }
 void NetMigrationInfo::Handle(FNetSession* session)
 {
@@ -465,10 +462,7 @@ bool NetMessageBundle::Read(Serialization::InputStream& stream)
     ReadU32(stream, m_uiMessageCount);
     uint32_t size = 0;
     ReadU32(stream, size);
-    if (!Fits(stream, size))
-        return false;
-    m_bytes.resize(size);
-    return size == 0 || stream.ReadExact(m_bytes.data(), size);
+    return ReadBytes(stream, size, m_bytes);
 }
 
 std::string FormatPlayerIdList(const std::vector<int32_t>& ids)

@@ -1,5 +1,7 @@
 #include "Netlace/NetWire.h"
 
+#include "Platform/MemoryBuffer.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -92,14 +94,55 @@ bool Fits(Serialization::InputStream& stream, uint64_t length)
     return stream.GetBytesLeft(left) && length <= left;
 }
 
+namespace
+{
+// A view of the next length bytes of a memory-backed stream, or null.
+const uint8_t* ViewBytes(Serialization::InputStream& stream, uint64_t length, Platform::MemoryBuffer& view)
+{
+    if (!stream.IsMemoryBacked() || !Fits(stream, length))
+        return nullptr;
+    return stream.Read(Serialization::ReadRequest(length), view, false) == length ? view.Data() : nullptr;
+}
+} // namespace
+
+bool ReadBytes(Serialization::InputStream& stream, uint64_t length, std::vector<uint8_t>& bytes)
+{
+    if (!Fits(stream, length))
+        return false;
+    if (length == 0)
+    {
+        bytes.clear();
+        return true;
+    }
+    Platform::MemoryBuffer view;
+    if (const uint8_t* data = ViewBytes(stream, length, view))
+    {
+        bytes.assign(data, data + length);
+        return true;
+    }
+    bytes.resize(length);
+    return stream.ReadExact(bytes.data(), length);
+}
+
 bool ReadString(Serialization::InputStream& stream, std::string& text)
 {
     uint32_t length = 0;
     ReadU32(stream, length);
     if (!Fits(stream, length))
         return false;
+    if (length == 0)
+    {
+        text.clear();
+        return true;
+    }
+    Platform::MemoryBuffer view;
+    if (const uint8_t* data = ViewBytes(stream, length, view))
+    {
+        text.assign(reinterpret_cast<const char*>(data), length);
+        return true;
+    }
     text.resize(length);
-    return length == 0 || stream.ReadExact(text.data(), length);
+    return stream.ReadExact(text.data(), length);
 }
 int32_t Format(char* buffer, uint32_t capacity, const char* format, ...)
 {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace NetWire
 {
@@ -27,6 +28,9 @@ void ReadF64(Serialization::InputStream& stream, double& field);
 
 // True when length bytes are left in the stream (a stream of unknown size answers false).
 bool Fits(Serialization::InputStream& stream, uint64_t length);
+// Reads length bytes into the vector (replacing its content); false when they are not all
+// there. A memory-backed stream is copied from once, with no zero-filling.
+bool ReadBytes(Serialization::InputStream& stream, uint64_t length, std::vector<uint8_t>& bytes);
 // A string whose count passes the bytes left answers false. A missing count reads as empty.
 bool ReadString(Serialization::InputStream& stream, std::string& text);
 
