@@ -20,9 +20,21 @@ template <typename T> bool WriteLittle(Serialization::OutputStream& stream, T va
 
 template <typename T> void ReadLittle(Serialization::InputStream& stream, T& field)
 {
-    uint8_t bytes[sizeof(T)];
+    uint8_t copied[sizeof(T)];
+    const uint8_t* bytes = copied;
     const uint64_t start = stream.GetPosition();
-    if (!stream.ReadExact(bytes, sizeof bytes))
+    Platform::MemoryBuffer view;
+    if (stream.IsMemoryBacked())
+    {
+        // A view of the stream's own memory: no copy.
+        if (stream.Read(Serialization::ReadRequest(sizeof(T)), view, false) != sizeof(T))
+        {
+            stream.SetPosition(start);
+            return;
+        }
+        bytes = view.Data();
+    }
+    else if (!stream.ReadExact(copied, sizeof copied))
     {
         stream.SetPosition(start);
         return;
