@@ -52,6 +52,35 @@ TEST(NetlaceManager, PlayerNameFromTheSystemWithoutASessionName)
     EXPECT_LE(name.size(), 272u);
 }
 
+class NamedCallbacks final : public FNetSessionCallbacks
+{
+public:
+    int32_t ChoosePlayerSlot(const std::string&, bool) override { return 0; }
+    int32_t GetSteamAppID() override { return 0; }
+    void GetLocalPlayerName(std::string& name) override { name = "Captain"; }
+};
+
+TEST(NetlaceManager, PlayerNameFromTheFirstSessionsCallbacks)
+{
+    NetlaceMgr manager;
+    manager.CreateSession(new NamedCallbacks());
+    manager.CreateSession(new NetTest::RecordingCallbacks());
+    std::string name;
+    manager.GetPlayerName(name, false, true);
+    EXPECT_EQ(name, "Captain");
+}
+
+TEST(PlayerManager, HostGivesThisMachineItsId)
+{
+    SessionFixture f(false);
+    EXPECT_EQ(f.Players().SetLocalPlayerID(4), 4);
+    EXPECT_EQ(f.m_pSession->GetLocalPlayerID(), 4);
+    EXPECT_EQ(f.m_pSession->GetHostPlayerID(), -1) << "a given id does not make this machine host";
+    EXPECT_FALSE(f.m_pSession->IsHost());
+    ASSERT_NE(f.m_pSession->FindPlayer(4), nullptr);
+    EXPECT_EQ(f.m_pSession->FindPlayer(4)->m_iConnectionID, 0);
+}
+
 TEST(PlayerManager, LocalPlayerAddedWithoutSlotIsLocalAndHostAndCompletesTheList)
 {
     SessionFixture f;
