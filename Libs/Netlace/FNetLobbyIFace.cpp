@@ -1,0 +1,24 @@
+#include "Netlace/FNetLobbyIFace.h"
+
+#include "Netlace/FNetSession.h"
+#include "Netlace/NetlaceMgr.h"
+
+FNetLobbyIFace::FNetLobbyIFace(int32_t lobbyID, FNetLobbyCallbacks* callbacks, int32_t lobbyType)
+    : m_iLobbyID(lobbyID), m_iLobbyType(lobbyType), m_pCallbacks(callbacks)
+{
+}
+
+FNetLobbyIFace::~FNetLobbyIFace() = default;
+
+FNetSession* FNetLobbyIFace::GetSession() const
+{
+    NetlaceMgr* manager = NetlaceMgr::GetInstance();
+    return manager ? manager->FindNetSession(m_iSessionID) : nullptr;
+}
+
+void FNetLobbyIFace::NotifyRoomEvent(int32_t lobbyID, int32_t event, int32_t result)
+{
+    // Connecting through the room comes with the transport; the callbacks hear it now.
+    if (m_pCallbacks)
+        m_pCallbacks->OnJoinRoomResult(lobbyID, event, result);
+}

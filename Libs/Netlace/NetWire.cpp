@@ -1,0 +1,169 @@
+#include "Netlace/NetWire.h"
+
+#include "Platform/MemoryBuffer.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace NetWire
+{
+namespace
+{
+template <typename T> bool WriteLittle(Serialization::OutputStream& stream, T value)
+{
+    uint8_t bytes[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+        bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+    return stream.Write(bytes, sizeof bytes) == 0;
+}
+
+template <typename T> void ReadLittle(Serialization::InputStream& stream, T& field)
+{
+    uint8_t copied[sizeof(T)];
+    const uint8_t* bytes = copied;
+    const uint64_t start = stream.GetPosition();
+    Platform::MemoryBuffer view;
+    if (stream.IsMemoryBacked())
+    {
+        // A view of the stream's own memory: no copy.
+        if (stream.Read(Serialization::ReadRequest(sizeof(T)), view, false) != sizeof(T))
+        {
+            stream.SetPosition(start);
+            return;
+        }
+        bytes = view.Data();
+    }
+    else if (!stream.ReadExact(copied, sizeof copied))
+    {
+        stream.SetPosition(start);
+        return;
+    }
+    uint64_t value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    field = static_cast<T>(value);
+}
+} // namespace
+
+bool WriteI32(Serialization::OutputStream& stream, int32_t value)
+{
+    return WriteLittle(stream, static_cast<uint32_t>(value));
+}
+bool WriteU32(Serialization::OutputStream& stream, uint32_t value)
+{
+    return WriteLittle(stream, value);
+}
+bool WriteU16(Serialization::OutputStream& stream, uint16_t value)
+{
+    return WriteLittle(stream, value);
+}
+bool WriteU8(Serialization::OutputStream& stream, uint8_t value)
+{
+    return WriteLittle(stream, value);
+}
+bool WriteF64(Serialization::OutputStream& stream, double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return WriteLittle(stream, bits);
+}
+bool WriteString(Serialization::OutputStream& stream, const std::string& text)
+{
+    return WriteU32(stream, static_cast<uint32_t>(text.size())) &&
+           stream.WriteBytes(text.data(), text.size());
+}
+
+void ReadI32(Serialization::InputStream& stream, int32_t& field)
+{
+    uint32_t value = static_cast<uint32_t>(field);
+    ReadLittle(stream, value);
+    field = static_cast<int32_t>(value);
+}
+void ReadU32(Serialization::InputStream& stream, uint32_t& field)
+{
+    ReadLittle(stream, field);
+}
+void ReadU16(Serialization::InputStream& stream, uint16_t& field)
+{
+    ReadLittle(stream, field);
+}
+void ReadU8(Serialization::InputStream& stream, uint8_t& field)
+{
+    ReadLittle(stream, field);
+}
+void ReadF64(Serialization::InputStream& stream, double& field)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &field, sizeof bits);
+    ReadLittle(stream, bits);
+    std::memcpy(&field, &bits, sizeof bits);
+}
+
+bool Fits(Serialization::InputStream& stream, uint64_t length)
+{
+    uint64_t left = 0;
+    return stream.GetBytesLeft(left) && length <= left;
+}
+
+namespace
+{
+// A view of the next length bytes of a memory-backed stream, or null.
+const uint8_t* ViewBytes(Serialization::InputStream& stream, uint64_t length, Platform::MemoryBuffer& view)
+{
+    if (!stream.IsMemoryBacked() || !Fits(stream, length))
+        return nullptr;
+    return stream.Read(Serialization::ReadRequest(length), view, false) == length ? view.Data() : nullptr;
+}
+} // namespace
+
+bool ReadBytes(Serialization::InputStream& stream, uint64_t length, std::vector<uint8_t>& bytes)
+{
+    if (!Fits(stream, length))
+        return false;
+    if (length == 0)
+    {
+        bytes.clear();
+        return true;
+    }
+    Platform::MemoryBuffer view;
+    if (const uint8_t* data = ViewBytes(stream, length, view))
+    {
+        bytes.assign(data, data + length);
+        return true;
+    }
+    bytes.resize(length);
+    return stream.ReadExact(bytes.data(), length);
+}
+
+bool ReadString(Serialization::InputStream& stream, std::string& text)
+{
+    uint32_t length = 0;
+    ReadU32(stream, length);
+    if (!Fits(stream, length))
+        return false;
+    if (length == 0)
+    {
+        text.clear();
+        return true;
+    }
+    Platform::MemoryBuffer view;
+    if (const uint8_t* data = ViewBytes(stream, length, view))
+    {
+        text.assign(reinterpret_cast<const char*>(data), length);
+        return true;
+    }
+    text.resize(length);
+    return stream.ReadExact(text.data(), length);
+}
+int32_t Format(char* buffer, uint32_t capacity, const char* format, ...)
+{
+    if (!buffer || capacity == 0)
+        return -1;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, capacity, format, args);
+    va_end(args);
+    return n < 0 || static_cast<uint32_t>(n) >= capacity ? -1 : n;
+}
+} // namespace NetWire

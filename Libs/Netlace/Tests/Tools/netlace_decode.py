@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Decodes serialised Netlace messages (hex, one message per argument) into one line of
+'name=value' fields each. Written from the wire tables alone, so that the C++ encoder is
+checked against an independent reading."""
+import struct
+import sys
+
+HEADER = struct.Struct("<IIIiiii")
+
+
+class Reader:
+    def __init__(self, data):
+        self.data = data
+        self.at = 0
+
+    def take(self, fmt):
+        size = struct.calcsize(fmt)
+        if self.at + size > len(self.data):
+            raise ValueError("short read")
+        value = struct.unpack_from(fmt, self.data, self.at)
+        self.at += size
+        return value[0] if len(value) == 1 else value
+
+    def raw(self, count):
+        if self.at + count > len(self.data):
+            raise ValueError("length passes the bytes left")
+        value = self.data[self.at:self.at + count]
+        self.at += count
+        return value
+
+    def string(self):
+        return self.raw(self.take("<I")).decode("utf-8", "replace")
+
+
+def i32(name):
+    return lambda r: [(name, r.take("<i"))]
+
+
+def voice(r):
+    fields = []
+    count = r.take("<H")
+    if count > 64:
+        raise ValueError("more than 64 sources")
+    fields.append(("sources", count))
+    for n in range(count):
+        source, flag, length = r.take("<H"), r.take("<B"), r.take("<H")
+        fields += [("source%d" % n, source), ("flag%d" % n, flag), ("data%d" % n, r.raw(length).hex())]
+    fields += [("frame", r.take("<H")), ("volume", r.take("<d"))]
+    return fields
+
+
+def chat(r):
+    return [("speaker", r.take("<i")), ("text", r.string()), ("target", r.take("<i")), ("targetID", r.take("<i"))]
+
+
+def bundle(r):
+    count, size = r.take("<I"), r.take("<I")
+    inner = r.raw(size)
+    fields = [("count", count), ("size", size)]
+    at = 0
+    for n in range(count):
+        if at + HEADER.size > len(inner):
+            break
+        ident = struct.unpack_from("<I", inner, at)[0]
+        fields.append(("inner%d" % n, ident))
+        decoded = decode(inner[at:])
+        at += decoded["_consumed"]
+    return fields
+
+
+PAYLOADS = {
+    1001: lambda r: [("syncCheck", r.take("<i"))],
+    1002: i32("forcedTurn"),
+    1003: lambda r: [("player", r.take("<i")), ("forcedTurn", r.take("<i"))],
+    1004: lambda r: [("reason", r.take("<i")), ("kicked", r.take("<i"))],
+    1005: i32("player"),
+    1006: lambda r: [("data", r.raw(r.take("<H")).hex())],
+    1007: i32("request"),
+    1008: voice,
+    1009: chat,
+    1010: lambda r: [("muted", r.take("<B"))],
+    1011: bundle,
+    1208: lambda r: [("version", r.string())],
+    1262: lambda r: [("newID", r.take("<i")), ("oldID", r.take("<i"))],
+}
+
+
+def decode(data):
+    if len(data) < HEADER.size:
+        raise ValueError("short header")
+    ident, version, chunks, to, source, turn, sequence = HEADER.unpack_from(data, 0)
+    reader = Reader(data)
+    reader.at = HEADER.size
+    fields = [("id", ident), ("version", version), ("chunks", chunks), ("to", to), ("from", source),
+              ("turn", turn), ("sequence", sequence)]
+    if ident not in PAYLOADS:
+        raise ValueError("unknown id %d" % ident)
+    fields += PAYLOADS[ident](reader)
+    result = dict(fields)
+    result["_fields"] = fields
+    result["_consumed"] = reader.at
+    return result
+
+
+def main(arguments):
+    status = 0
+    for text in arguments:
+        try:
+            decoded = decode(bytes.fromhex(text))
+            print(" ".join("%s=%s" % (k, v) for k, v in decoded["_fields"]))
+        except ValueError as error:
+            print("error: %s" % error)
+            status = 1
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
