@@ -316,7 +316,9 @@ TEST_F(WorldViewCoreTest, CultureVariantTableGrowsByDoublingAndNeverShrinks)
             EXPECT_EQ(table.hashes[i], c.eras[i].empty() ? i : Platform::HashString(c.eras[i].c_str()));
         // A count of 0 keeps the storage.
         if (c.count == 0)
+        {
             EXPECT_EQ(table.hashes, previous);
+        }
         previous = table.hashes;
         WorldView_Shutdown();
     }
@@ -366,7 +368,9 @@ TEST_F(WorldViewCoreTest, RefusedMapSizesLeaveTheWorldViewNotCreated)
         WorldView_Update(0, view);
         EXPECT_EQ(WorldView_PostLoadUpdate(0, 0.0f), false);
         if (!c.created)
+        {
             EXPECT_TRUE(Take().empty());
+        }
         WorldView_Shutdown();
         EXPECT_FALSE(WorldView_IsCreated());
     }
