@@ -91,6 +91,33 @@ public:
 
 const Reflection::TypeInfo* GetArtDefSetTypeInfo();
 
+// Finds package entries for BLP_ENTRY values: (library or class name, package, entry name).
+class BLPEntryResolver
+{
+public:
+    virtual const void* Resolve(const char* library, const char* package, const char* entry) = 0;
+
+protected:
+    ~BLPEntryResolver() = default;
+};
+
+// The name hash of collections and elements.
+using NameHashFunction = int32_t (*)(void* user, const char* text);
+// FNV-1a over the bytes, the hash the load job passes.
+int32_t HashName(void* user, const char* text);
+
+// Ids of every collection and element of the set's root collections and of its index,
+// through child collections.
+void AssignIds(ArtDefSet& set, NameHashFunction hash, void* user = nullptr);
+// Merges the incoming set's root collections into the target's index entry of its template,
+// by ids (AssignIds first). The target keeps copies only: it never points into the incoming
+// set or the context that read it. The incoming set's root collections are emptied.
+void MergeInto(ArtDefSet& incoming, ArtDefSet& target);
+// Binds every ARTDEF_REF value (collection members included) to the element it names.
+void ResolveReferences(ArtDefSet& set);
+// Binds every BLP_ENTRY value (collection members included) through the resolver.
+void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver);
+
 // Reads a document's root element ("AssetObjects::ArtDefSet") into `set`, memory from
 // `context`. False on another root name or a failed allocation; the set is then left empty.
 bool ReadArtDefSet(ArtDefSet& set, XML::Element& root, XMLSerialization::ReadContext& context);
