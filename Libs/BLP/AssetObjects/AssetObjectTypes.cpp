@@ -194,22 +194,84 @@ bool WriteValues(const Container<Value>& values, XML::Element& element, HandlerC
     return ok;
 }
 
+// A value set and a version are written as leaves, so their records keep the order of
+// their fields in the documents.
+bool ReadValueSet(void* value, XML::Element& element, HandlerContext context)
+{
+    auto& set = *static_cast<ValueSet*>(value);
+    XML::Element values;
+    if (!element.FindChild(values, "m_Values", 8))
+        return true;
+    static const Reflection::FieldInfo* const s_pField =
+        Serialization::GetTypeInfo<ValueSet>()->FindField(::String::Global("m_Values"));
+    return ReadValues(set.m_Values, values, HandlerContext{context.context, s_pField});
+}
+
+bool WriteValueSet(void* value, XML::Element& element, HandlerContext context)
+{
+    XML::Element values;
+    return element.AddChild(values) && values.SetName("m_Values", 8) &&
+           WriteValues(static_cast<const ValueSet*>(value)->m_Values, values, context);
+}
+
+struct VersionField
+{
+    const char* name;
+    int32_t VersionInfo::*member;
+};
+constexpr VersionField kVersionFields[] = {
+    {"major", &VersionInfo::major},
+    {"minor", &VersionInfo::minor},
+    {"build", &VersionInfo::build},
+    {"revision", &VersionInfo::revision},
+};
+
+bool ReadVersion(void* value, XML::Element& element, HandlerContext)
+{
+    auto& version = *static_cast<VersionInfo*>(value);
+    for (const VersionField& field : kVersionFields)
+    {
+        XML::Element child;
+        if (element.FindChild(child, field.name))
+            child.ReadInt32(version.*field.member);
+    }
+    return true;
+}
+
+bool WriteVersion(void* value, XML::Element& element, HandlerContext)
+{
+    const auto& version = *static_cast<const VersionInfo*>(value);
+    for (const VersionField& field : kVersionFields)
+    {
+        XML::Element child;
+        if (!element.AddChild(child) || !child.SetNameString(field.name) || !child.SetValueInt(version.*field.member))
+            return false;
+    }
+    return true;
+}
+
+struct HandlerRow
+{
+    const char* type;
+    Serialization::XmlHandlerFunction read;
+    Serialization::XmlHandlerFunction write;
+};
+
 const Reflection::TypeInfo* BuildAll()
 {
-    XMLSerialization::GetReaderRegistry().Register("AssetObjects::String", Serialization::Handler::Make(&ReadString));
-    XMLSerialization::GetWriterRegistry().Register("AssetObjects::String", Serialization::Handler::Make(&WriteString));
-    XMLSerialization::GetReaderRegistry().Register("AssetObjects::ValueType",
-                                                   Serialization::Handler::Make(&ReadEnum<ValueType>));
-    XMLSerialization::GetWriterRegistry().Register("AssetObjects::ValueType",
-                                                   Serialization::Handler::Make(&WriteEnum<ValueType>));
-    XMLSerialization::GetReaderRegistry().Register("AssetObjects::InstanceType",
-                                                   Serialization::Handler::Make(&ReadEnum<InstanceType>));
-    XMLSerialization::GetWriterRegistry().Register("AssetObjects::InstanceType",
-                                                   Serialization::Handler::Make(&WriteEnum<InstanceType>));
-    XMLSerialization::GetReaderRegistry().Register("AssetObjects::ArtDefCollection",
-                                                   Serialization::Handler::Make(&ReadCollection));
-    XMLSerialization::GetWriterRegistry().Register("AssetObjects::ArtDefCollection",
-                                                   Serialization::Handler::Make(&WriteCollection));
+    const HandlerRow rows[] = {
+        {"AssetObjects::String", &ReadString, &WriteString},
+        {"AssetObjects::ValueType", &ReadEnum<ValueType>, &WriteEnum<ValueType>},
+        {"AssetObjects::InstanceType", &ReadEnum<InstanceType>, &WriteEnum<InstanceType>},
+        {"AssetObjects::ArtDefCollection", &ReadCollection, &WriteCollection},
+        {"AssetObjects::ValueSet", &ReadValueSet, &WriteValueSet},
+        {"AssetObjects::VersionInfo", &ReadVersion, &WriteVersion},
+    };
+    for (const HandlerRow& row : rows)
+    {
+        XMLSerialization::GetReaderRegistry().Register(row.type, Serialization::Handler::Make(row.read));
+        XMLSerialization::GetWriterRegistry().Register(row.type, Serialization::Handler::Make(row.write));
+    }
     using Serialization::GetTypeInfo;
     const Reflection::TypeInfo* all[] = {
         GetTypeInfo<String>(),           GetTypeInfo<ValueType>(),          GetTypeInfo<InstanceType>(),

@@ -17,6 +17,20 @@ using AssetTest::ElementText;
 using AssetTest::FloatText;
 using AssetTest::SetText;
 
+std::string ChildNames(const XML::Element& parent)
+{
+    std::string names;
+    XML::Element child;
+    for (bool more = parent.GetFirstChild(child); more; more = child.GetNextSibling(child))
+    {
+        const char* text;
+        uint32_t length;
+        child.GetName(text, length);
+        names += std::string(text, length) + " ";
+    }
+    return names;
+}
+
 TEST(AssetSet, FixtureReadsWritesAndReadsAgain)
 {
     AssetTest::LoadedSet first(AssetTest::Fixture("Widgets.artdef"));
@@ -62,6 +76,19 @@ TEST(AssetSet, FixtureReadsWritesAndReadsAgain)
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(AssetTest::WriteSet(*second.set), written);
     EXPECT_EQ(written.rfind("<AssetObjects::ArtDefSet>", 0), 0u);
+
+    // Records write their fields in registration order.
+    AssetTest::Parsed out(written);
+    EXPECT_EQ(ChildNames(out.root), "m_TemplateName m_RootCollections m_Version ");
+    XML::Element roots, collection, element;
+    out.root.FindChild(roots, "m_RootCollections");
+    roots.GetFirstChild(collection);
+    EXPECT_EQ(ChildNames(collection), "m_CollectionName Element Element ");
+    collection.FindChild(element, "Element");
+    EXPECT_EQ(ChildNames(element), "m_ChildCollections m_Name m_Fields m_AppendMergedParameterCollections ");
+    XML::Element version;
+    out.root.FindChild(version, "m_Version");
+    EXPECT_EQ(ChildNames(version), "major minor build revision ");
 }
 
 TEST(AssetSet, EdgeCases)
@@ -92,16 +119,23 @@ TEST(AssetSet, EdgeCases)
     EXPECT_EQ(cooked.set->m_Version.major, 3);
 }
 
-TEST(AssetSet, HostileDocuments)
+TEST(AssetSet, EveryPrefixOfTheFixture)
 {
     const std::string fixture = AssetTest::Fixture("Widgets.artdef");
-    // Every prefix either fails to parse or reads a valid set.
-    for (size_t n = 0; n < fixture.size(); n += 7)
+    ASSERT_FALSE(fixture.empty());
+    // Every cut either fails to parse or reads a set that writes out again.
+    size_t read = 0;
+    for (size_t n = 0; n < fixture.size(); ++n)
     {
         AssetTest::LoadedSet cut(fixture.substr(0, n));
-        if (cut.ok)
-            AssetTest::WriteSet(*cut.set);
+        if (cut.ok && !AssetTest::WriteSet(*cut.set).empty())
+            ++read;
     }
+    EXPECT_LT(read, fixture.size());
+}
+
+TEST(AssetSet, HostileDocuments)
+{
     // 100,000 empty elements read into bounded memory.
     std::string many;
     for (int i = 0; i < 100000; ++i)
@@ -124,6 +158,17 @@ TEST(AssetSet, HostileDocuments)
     }
     AssetTest::LoadedSet nested(SetText("T", deep));
     EXPECT_TRUE(nested.ok);
+    // Elements at the parser's depth limit read; one more level is no document.
+    for (int32_t levels : {XMLSerialization::Document::kMaxDepth, XMLSerialization::Document::kMaxDepth + 1})
+    {
+        std::string text = "<m_RootCollections>";
+        for (int32_t i = 2; i < levels; ++i)
+            text += "<Element>";
+        for (int32_t i = 2; i < levels; ++i)
+            text += "</Element>";
+        AssetTest::LoadedSet limit("<AssetObjects::ArtDefSet>" + text + "</m_RootCollections></AssetObjects::ArtDefSet>");
+        EXPECT_EQ(limit.ok, levels == XMLSerialization::Document::kMaxDepth) << levels;
+    }
     // An arena that runs out fails the read and leaves the set empty.
     auto context = std::make_unique<XMLSerialization::ReadContext>();
     context->SetByteLimit(8192);
