@@ -15,13 +15,22 @@ template <class K> const K* FindOfType(const ValueSet& set, const char* name, Va
 }
 } // namespace
 
+// The hot path of every getter: chunk by chunk, no cursor.
 Value* ValueSet::FindValue(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
-    Value** found = m_Values.FindIf(
-        [name](Value* value) { return value != nullptr && std::strcmp(value->m_ParamName.c_str(), name) == 0; });
-    return found ? *found : nullptr;
+    for (const Chunk* chunk = m_Values.m_Items.first; chunk != nullptr; chunk = chunk->next)
+    {
+        Value* const* items = reinterpret_cast<Value* const*>(chunk + 1);
+        for (uint32_t i = 0, n = chunk->count; i < n; ++i)
+        {
+            const char* text = items[i] ? items[i]->m_ParamName.m_pText : nullptr;
+            if (text != nullptr && text[0] == name[0] && std::strcmp(text, name) == 0)
+                return items[i];
+        }
+    }
+    return nullptr;
 }
 
 float ValueSet::GetFloat(const char* name, float fallback) const
