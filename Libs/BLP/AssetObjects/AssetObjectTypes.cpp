@@ -101,6 +101,8 @@ bool ReadCollection(void* value, XML::Element& element, HandlerContext context)
     XML::Element child;
     if (!element.GetFirstChild(child))
         return true;
+    if (read == nullptr)
+        return false;
     if (!ReadString(&collection.m_CollectionName, child, HandlerContext{context.context, nullptr}))
         return false;
     const Reflection::TypeInfo* elementType = Serialization::GetTypeInfo<ArtDefElement>();

@@ -11,6 +11,8 @@
 
 namespace AssetObjects
 {
+class Value;
+
 struct Chunk
 {
     Chunk* next;
@@ -95,7 +97,7 @@ struct ChunkCursor
 template <class T> class Container
 {
 public:
-    static constexpr bool kPointers = std::is_polymorphic_v<T>;
+    static constexpr bool kPointers = std::is_same_v<T, Value>;
     using Item = std::conditional_t<kPointers, T*, T>;
     static constexpr uint32_t kItemSize = sizeof(Item);
 

@@ -169,6 +169,14 @@ TEST(AssetSet, HostileDocuments)
         AssetTest::LoadedSet limit("<AssetObjects::ArtDefSet>" + text + "</m_RootCollections></AssetObjects::ArtDefSet>");
         EXPECT_EQ(limit.ok, levels == XMLSerialization::Document::kMaxDepth) << levels;
     }
+    // Without a read context nothing that needs memory is read, and nothing breaks.
+    {
+        ArtDefSet bare;
+        AssetTest::Parsed in(AssetTest::Fixture("Widgets.artdef"));
+        XMLSerialization::ReadObject(&bare, GetArtDefSetTypeInfo(), in.root, nullptr);
+        EXPECT_EQ(bare.m_RootCollections.Count(), 0u);
+        EXPECT_STREQ(bare.m_TemplateName.c_str(), "");
+    }
     // An arena that runs out fails the read and leaves the set empty.
     auto context = std::make_unique<XMLSerialization::ReadContext>();
     context->SetByteLimit(8192);
