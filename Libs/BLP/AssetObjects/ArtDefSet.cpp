@@ -33,7 +33,13 @@ ArtDefElement* ArtDefCollection::FindElementById(int32_t id) const
 
 bool ArtDefCollection::AppendElement(ArtDefElement* element, const ArenaSource& source)
 {
-    void* slot = m_Elements.AppendSlot(sizeof(void*), kElementChunkBytes, source);
+    uint32_t chunkBytes = kFirstElementChunkBytes;
+    if (m_Elements.last != nullptr)
+    {
+        const uint32_t lastBytes = static_cast<uint32_t>(sizeof(Chunk)) + m_Elements.last->capacity * 8u;
+        chunkBytes = lastBytes * 2 < kElementChunkBytes ? lastBytes * 2 : kElementChunkBytes;
+    }
+    void* slot = m_Elements.AppendSlot(sizeof(void*), chunkBytes, source);
     if (slot == nullptr)
         return false;
     *static_cast<ArtDefElement**>(slot) = element;

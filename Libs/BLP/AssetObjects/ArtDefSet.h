@@ -16,6 +16,10 @@ namespace AssetObjects
 {
 class ArtDefElement;
 
+// Element lists take chunks of 128 bytes first, each next one twice the last, up to 4,096
+// bytes (508 pointers): a document of many small collections then costs memory in
+// proportion to its elements rather than 4 KiB per collection.
+constexpr uint32_t kFirstElementChunkBytes = 128;
 constexpr uint32_t kElementChunkBytes = 4096;
 
 class ArtDefCollection

@@ -17,8 +17,8 @@ struct Chunk
 {
     Chunk* next;
     Chunk* prev;
-    uint32_t count; // items in this chunk
-    uint32_t padding;
+    uint32_t count;    // items in this chunk
+    uint32_t capacity; // items it can hold
     uint64_t reserved;
 };
 static_assert(sizeof(Chunk) == 32, "a chunk header is 32 bytes");

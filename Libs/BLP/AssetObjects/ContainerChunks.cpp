@@ -13,16 +13,18 @@ void* ArenaSource::Allocate(size_t size) const
 
 void* ChunkList::AppendSlot(uint32_t itemSize, uint32_t chunkBytes, const ArenaSource& source)
 {
-    const uint32_t perChunk = ItemsPerChunk(itemSize, chunkBytes);
-    if (last == nullptr || lastCount >= perChunk)
+    if (last == nullptr || lastCount >= last->capacity)
     {
         Chunk* chunk = spare;
         if (chunk != nullptr)
             spare = chunk->next;
         else
+        {
             chunk = static_cast<Chunk*>(source.Allocate(ChunkSize(itemSize, chunkBytes)));
-        if (chunk == nullptr)
-            return nullptr;
+            if (chunk == nullptr)
+                return nullptr;
+            chunk->capacity = ItemsPerChunk(itemSize, chunkBytes);
+        }
         chunk->next = nullptr;
         chunk->prev = last;
         chunk->count = 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AssetTestSupport.h"
 #include "BLP/AssetObjects/AssetObjectReflection.h"
@@ -119,6 +120,19 @@ TEST(AssetSet, EdgeCases)
     EXPECT_EQ(cooked.set->m_Version.major, 3);
 }
 
+size_t ArenaBytes(XMLSerialization::ReadContext& context)
+{
+    struct Header
+    {
+        Header* next;
+        uint64_t size;
+    };
+    size_t bytes = 0;
+    for (auto* b = static_cast<const Header*>(context.GetArena().blocks); b != nullptr; b = b->next)
+        bytes += b->size;
+    return bytes;
+}
+
 TEST(AssetSet, EveryPrefixOfTheFixture)
 {
     const std::string fixture = AssetTest::Fixture("Widgets.artdef");
@@ -143,10 +157,21 @@ TEST(AssetSet, HostileDocuments)
     AssetTest::LoadedSet wide(SetText("T", CollectionText("Wide", many)));
     ASSERT_TRUE(wide.ok);
     EXPECT_EQ(wide.set->m_RootCollections.At(0)->Count(), 100000u);
-    size_t blocks = 0;
-    for (auto* b = static_cast<void**>(wide.context->GetArena().blocks); b != nullptr; b = static_cast<void**>(*b))
-        ++blocks;
-    EXPECT_LT(blocks * XMLSerialization::ReadContext::kGranularity, 100000u * 320u);
+    EXPECT_LT(ArenaBytes(*wide.context), 100000u * 320u);
+    // Element chunks grow from 12 pointers to 508, so 100,000 collections of one element
+    // each cost memory in proportion to what they hold.
+    std::string small;
+    for (int i = 0; i < 100000; ++i)
+        small += "<Element><n/><Element/></Element>";
+    AssetTest::LoadedSet many_small(SetText("T", small));
+    ASSERT_TRUE(many_small.ok);
+    EXPECT_EQ(many_small.set->m_RootCollections.Count(), 100000u);
+    EXPECT_LT(ArenaBytes(*many_small.context), 100000u * 600u);
+    const ArtDefCollection* first = wide.set->m_RootCollections.At(0);
+    std::vector<uint32_t> capacities;
+    for (const Chunk* c = first->m_Elements.first; c != nullptr && capacities.size() < 7; c = c->next)
+        capacities.push_back(c->capacity);
+    EXPECT_EQ(capacities, (std::vector<uint32_t>{12, 28, 60, 124, 252, 508, 508}));
     // Collections nested to the parser's depth limit.
     std::string deep = "<Element><m_CollectionName text=\"Leaf\"/></Element>";
     int depth = 0;
