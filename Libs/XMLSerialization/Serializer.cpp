@@ -8,8 +8,8 @@
 #include "Serialization/Reflection/FieldAttributes.h"
 #include "Serialization/Reflection/TypeInfo.h"
 #include "XMLSerialization/Attribute.h"
-#include "XMLSerialization/DefaultReadContext.h"
 #include "XMLSerialization/Element.h"
+#include "XMLSerialization/ReadContext.h"
 
 namespace XMLSerialization
 {
@@ -426,7 +426,7 @@ void ConstructAndReadObject(void* address, const Reflection::TypeInfo* type, XML
         ReadObject(address, type, element, context);
         return;
     }
-    DefaultReadContext defaults;
+    ReadContext defaults;
     ReadObject(address, type, element, &defaults);
 }
 } // namespace XMLSerialization

@@ -79,7 +79,8 @@ void ReadObject(void* object, const Reflection::TypeInfo* type, XML::Element& el
 // Appends the object's children to the element (naming the element is the caller's part).
 void WriteObject(const void* object, const Reflection::TypeInfo* type, XML::Element& element, void* context);
 // Constructs the object (zero-filling types without a constructor), then reads it. A null
-// context is replaced by an empty default read context for the call.
+// context is replaced by a read context of the call's own (XMLSerialization::ReadContext),
+// released on return: objects that keep arena memory need the caller's context.
 void ConstructAndReadObject(void* address, const Reflection::TypeInfo* type, XML::Element& element,
                             void* context);
 } // namespace XMLSerialization

@@ -10,7 +10,7 @@
 
 #include "SerializerFixtures.h"
 #include "XMLSerialization/Attribute.h"
-#include "XMLSerialization/DefaultReadContext.h"
+#include "XMLSerialization/ReadContext.h"
 #include "XMLSerialization/Serializer.h"
 #include "XmlTestSupport.h"
 
@@ -371,10 +371,42 @@ TEST(XmlSerializer, ConstructAndReadObjectSuppliesAContext)
     XMLSerialization::ConstructAndReadObject(storage, GetTypeInfo<ContextProbe>(), in.root, &callerContext);
     EXPECT_EQ(g_seenContext, &callerContext);
 
-    XMLSerialization::DefaultReadContext context;
-    for (int i = 0; i < 20; ++i)
-        EXPECT_TRUE(context.Push(&context));
-    EXPECT_EQ(context.listSize, 20u);
+}
+
+// The arena behind everything read: 16-aligned pieces, blocks in steps of 8 KiB, emptied
+// blocks reused, a byte limit turning into a failed read rather than a crash.
+TEST(XmlSerializer, ReadContextArena)
+{
+    XMLSerialization::ReadContext context;
+    auto* first = static_cast<char*>(context.Allocate(3));
+    auto* second = static_cast<char*>(context.Allocate(40));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 16, 0u);
+    EXPECT_EQ(second - first, 16);
+    const XMLSerialization::BlockArena& arena = context.GetArena();
+    EXPECT_EQ(arena.capacity, 8192u);
+
+    void* big = context.Allocate(10000); // (10000 + 32) rounded up to 8 KiB
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(arena.capacity, 16384u);
+    EXPECT_TRUE(arena.Contains(first));
+    EXPECT_FALSE(context.HasFailed());
+
+    context.Reset();
+    EXPECT_EQ(arena.blocks, nullptr);
+    void* again = context.Allocate(9000); // the 16 KiB spare fits, the 8 KiB one does not
+    EXPECT_EQ(again, big);
+
+    context.SetByteLimit(8192);
+    EXPECT_NE(context.Allocate(8000), nullptr); // the 8 KiB spare costs nothing
+    EXPECT_EQ(context.Allocate(100000), nullptr);
+    EXPECT_TRUE(context.HasFailed());
+    EXPECT_EQ(context.GetMode(), 0u);
+    EXPECT_FALSE(context.SkipsIgnoredFields());
+    EXPECT_TRUE(XMLSerialization::ReadContext(1).SkipsIgnoredFields());
+    EXPECT_FALSE(XMLSerialization::ReadContext(1).KeepsStringCopies());
+    EXPECT_TRUE(XMLSerialization::ReadContext(2).KeepsStringCopies());
 }
 
 TEST(XmlSerializer, NullAndEmptyInputsAreHarmless)

@@ -1,0 +1,213 @@
+// Merging sets of one template into an index set, name ids, and binding references.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Platform/TextHash.h"
+
+namespace AssetObjects
+{
+namespace
+{
+// Collections nest through elements; deeper than this the walks stop (documents cannot get
+// there: the parser's depth limit comes first).
+constexpr uint32_t kMaxNesting = 512;
+
+using Collections = Container<ArtDefCollection>;
+using Scope = std::vector<const Collections*>;
+
+void AssignCollectionIds(ArtDefCollection& collection, NameHashFunction hash, void* user, uint32_t depth)
+{
+    collection.m_nId = hash(user, collection.m_CollectionName.c_str());
+    if (depth >= kMaxNesting)
+        return;
+    collection.ForEachElement([&](ArtDefElement& element) {
+        element.m_nId = hash(user, element.m_Name.c_str());
+        element.m_ChildCollections.ForEach(
+            [&](ArtDefCollection& child) { AssignCollectionIds(child, hash, user, depth + 1); });
+    });
+}
+
+void CopyCollection(ArtDefCollection& target, const ArtDefCollection& source, uint32_t depth);
+
+// A deep copy of `source` in `owner`'s own arena, appended to it; null without memory.
+ArtDefElement* AppendElementCopy(ArtDefCollection& owner, const ArtDefElement& source, uint32_t depth)
+{
+    void* memory = owner.m_Arena.Allocate(sizeof(ArtDefElement), kOwnArenaGranularity);
+    if (memory == nullptr)
+        return nullptr;
+    auto* element = ::new (memory) ArtDefElement();
+    if (!owner.AppendElement(element, ArenaSource::Own(owner.m_Arena)))
+    {
+        element->~ArtDefElement();
+        return nullptr;
+    }
+    element->m_Name = source.m_Name;
+    element->m_nId = source.m_nId;
+    element->m_Path = source.m_Path;
+    element->m_AppendMergedParameterCollections = source.m_AppendMergedParameterCollections;
+    CopyValues(element->m_Fields.m_Values, source.m_Fields.m_Values);
+    if (depth < kMaxNesting)
+        source.m_ChildCollections.ForEach([&](const ArtDefCollection& child) {
+            if (ArtDefCollection* copy = element->m_ChildCollections.Append())
+                CopyCollection(*copy, child, depth + 1);
+        });
+    return element;
+}
+
+void CopyCollection(ArtDefCollection& target, const ArtDefCollection& source, uint32_t depth)
+{
+    target.m_CollectionName = source.m_CollectionName;
+    target.m_nId = source.m_nId;
+    source.ForEachElement([&](const ArtDefElement& element) { AppendElementCopy(target, element, depth); });
+}
+
+void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existing, uint32_t depth);
+
+void MergeElement(ArtDefElement& incoming, ArtDefElement& existing, uint32_t depth)
+{
+    if (incoming.m_AppendMergedParameterCollections)
+    {
+        incoming.m_Fields.MergeAppend(existing.m_Fields);
+        incoming.m_Fields.Clear();
+    }
+    else
+        CopyValues(existing.m_Fields.m_Values, incoming.m_Fields.m_Values);
+    if (depth >= kMaxNesting)
+        return;
+    // Child collections the existing element lacks are dropped.
+    incoming.m_ChildCollections.ForEach([&](const ArtDefCollection& child) {
+        if (ArtDefCollection* into = existing.FindChildCollection(child.m_CollectionName.c_str()))
+            MergeCollection(child, *into, depth + 1);
+    });
+}
+
+void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existing, uint32_t depth)
+{
+    incoming.ForEachElement([&](ArtDefElement& element) {
+        if (ArtDefElement* match = existing.FindElementById(element.m_nId))
+            MergeElement(element, *match, depth);
+        else
+            AppendElementCopy(existing, element, depth);
+    });
+}
+
+// Walks the set's own root collections, then every index entry, through child collections,
+// keeping the scope of enclosing child collections for `visit(element, scope)`.
+template <class F> void WalkCollection(const ArtDefCollection& collection, Scope& scope, F& visit, uint32_t depth)
+{
+    collection.ForEachElement([&](ArtDefElement& element) {
+        visit(element, scope);
+        if (depth >= kMaxNesting || element.m_ChildCollections.IsEmpty())
+            return;
+        scope.push_back(&element.m_ChildCollections);
+        element.m_ChildCollections.ForEach(
+            [&](const ArtDefCollection& child) { WalkCollection(child, scope, visit, depth + 1); });
+        scope.pop_back();
+    });
+}
+
+template <class F> void WalkSet(ArtDefSet& set, F visit)
+{
+    Scope scope;
+    if (!set.m_RootCollections.IsEmpty())
+        scope.push_back(&set.m_RootCollections);
+    for (const auto& entry : set.m_Index)
+        if (!entry.second.IsEmpty())
+            scope.push_back(&entry.second);
+    set.m_RootCollections.ForEach([&](const ArtDefCollection& c) { WalkCollection(c, scope, visit, 0); });
+    for (const auto& entry : set.m_Index)
+        entry.second.ForEach([&](const ArtDefCollection& c) { WalkCollection(c, scope, visit, 0); });
+}
+
+bool InEntry(const ArtDefSet& set, uint32_t key, const ArtDefCollection* collection)
+{
+    auto entry = set.m_Index.find(key);
+    return entry != set.m_Index.end() &&
+           entry->second.FindIf([collection](const ArtDefCollection& c) { return &c == collection; }) != nullptr;
+}
+
+void Resolve(const ArtDefSet& set, ArtDefReferenceValue& reference, const Scope& scope)
+{
+    reference.m_pElement = nullptr;
+    const bool restricted = !reference.m_TemplateName.IsEmpty();
+    const uint32_t key = restricted ? Platform::HashString(reference.m_TemplateName.c_str()) : 0;
+    for (size_t i = scope.size(); i-- > 0 && reference.m_pElement == nullptr;)
+    {
+        scope[i]->FindIf([&](const ArtDefCollection& candidate) {
+            if (!(candidate.m_CollectionName == reference.m_RootCollectionName))
+                return false;
+            if (restricted && set.m_Register.count(&candidate) != 0 && !InEntry(set, key, &candidate))
+                return false;
+            ArtDefElement* element = candidate.FindElement(reference.m_ElementName.c_str());
+            if (element == nullptr)
+                return false;
+            reference.m_pElement = element;
+            if (element->m_Path.IsEmpty())
+                element->m_Path = reference.m_ArtDefPath;
+            return true;
+        });
+    }
+}
+} // namespace
+
+int32_t HashName(void*, const char* text)
+{
+    return static_cast<int32_t>(Platform::HashString(text));
+}
+
+void AssignIds(ArtDefSet& set, NameHashFunction hash, void* user)
+{
+    if (hash == nullptr)
+        return;
+    set.m_RootCollections.ForEach([&](ArtDefCollection& c) { AssignCollectionIds(c, hash, user, 0); });
+    for (auto& entry : set.m_Index)
+        entry.second.ForEach([&](ArtDefCollection& c) { AssignCollectionIds(c, hash, user, 0); });
+}
+
+void MergeInto(ArtDefSet& incoming, ArtDefSet& target)
+{
+    if (&incoming == &target)
+        return;
+    Collections& entry = target.m_Index[Platform::HashString(incoming.m_TemplateName.c_str())];
+    incoming.m_RootCollections.ForEach([&](ArtDefCollection& collection) {
+        ArtDefCollection* existing =
+            entry.FindIf([&](const ArtDefCollection& c) { return c.m_nId == collection.m_nId; });
+        if (existing == nullptr)
+        {
+            existing = entry.Append();
+            if (existing == nullptr)
+                return;
+            CopyCollection(*existing, collection, 0);
+        }
+        else
+            MergeCollection(collection, *existing, 0);
+        target.m_Register.insert(existing);
+    });
+    incoming.m_RootCollections.Clear();
+}
+
+void ResolveReferences(ArtDefSet& set)
+{
+    WalkSet(set, [&set](ArtDefElement& element, const Scope& scope) {
+        element.m_Fields.ForEachOfType(ValueType::ARTDEF_REF, [&](Value& value) {
+            Resolve(set, static_cast<ArtDefReferenceValue&>(value), scope);
+        });
+    });
+}
+
+void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver)
+{
+    WalkSet(set, [&resolver](ArtDefElement& element, const Scope&) {
+        element.m_Fields.ForEachOfType(ValueType::BLP_ENTRY, [&](Value& value) {
+            auto& entry = static_cast<BLPEntryValue&>(value);
+            const String& library = entry.m_LibraryName.IsEmpty() ? entry.m_XLPClass : entry.m_LibraryName;
+            entry.m_pEntry = nullptr;
+            if (!library.IsEmpty() && !entry.m_BLPPackage.IsEmpty() && !entry.m_EntryName.IsEmpty())
+                entry.m_pEntry =
+                    resolver.Resolve(library.c_str(), entry.m_BLPPackage.c_str(), entry.m_EntryName.c_str());
+        });
+    });
+}
+} // namespace AssetObjects

@@ -1,0 +1,163 @@
+#include "BLP/AssetObjects/ValueSet.h"
+
+#include <cstring>
+
+namespace AssetObjects
+{
+namespace
+{
+template <class K> const K* FindOfType(const ValueSet& set, const char* name, ValueType type)
+{
+    const Value* value = set.FindValue(name);
+    if (value == nullptr || value->m_eType != type)
+        return nullptr;
+    return static_cast<const K*>(value);
+}
+} // namespace
+
+// The hot path of every getter: chunk by chunk, no cursor.
+Value* ValueSet::FindValue(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    for (const Chunk* chunk = m_Values.m_Items.first; chunk != nullptr; chunk = chunk->next)
+    {
+        Value* const* items = reinterpret_cast<Value* const*>(chunk + 1);
+        for (uint32_t i = 0, n = chunk->count; i < n; ++i)
+        {
+            const char* text = items[i] ? items[i]->m_ParamName.m_pText : nullptr;
+            if (text != nullptr && text[0] == name[0] && std::strcmp(text, name) == 0)
+                return items[i];
+        }
+    }
+    return nullptr;
+}
+
+float ValueSet::GetFloat(const char* name, float fallback) const
+{
+    const auto* value = FindOfType<FloatValue>(*this, name, ValueType::FLOAT);
+    return value ? value->m_fValue : fallback;
+}
+
+int32_t ValueSet::GetInt(const char* name, int32_t fallback) const
+{
+    const auto* value = FindOfType<IntValue>(*this, name, ValueType::INT);
+    return value ? value->m_nValue : fallback;
+}
+
+bool ValueSet::GetBool(const char* name, bool fallback) const
+{
+    const auto* value = FindOfType<BoolValue>(*this, name, ValueType::BOOL);
+    return value ? value->m_bValue : fallback;
+}
+
+ZhqVector3& ValueSet::GetRGB(ZhqVector3& out, const char* name, const ZhqVector3& fallback) const
+{
+    const auto* value = FindOfType<RGBValue>(*this, name, ValueType::RGB);
+    out = value ? ZhqVector3{value->m_r, value->m_g, value->m_b} : fallback;
+    return out;
+}
+
+ZhqVector2& ValueSet::GetCoord2D(ZhqVector2& out, const char* name, const ZhqVector2& fallback) const
+{
+    const auto* value = FindOfType<Coord2DValue>(*this, name, ValueType::COORD2D);
+    out = value ? ZhqVector2{value->m_x, value->m_y} : fallback;
+    return out;
+}
+
+ZhqVector3& ValueSet::GetCoord3D(ZhqVector3& out, const char* name, const ZhqVector3& fallback) const
+{
+    const auto* value = FindOfType<Coord3DValue>(*this, name, ValueType::COORD3D);
+    out = value ? ZhqVector3{value->m_x, value->m_y, value->m_z} : fallback;
+    return out;
+}
+
+const char* ValueSet::GetString(const char* name, const char* fallback) const
+{
+    const auto* value = FindOfType<StringValue>(*this, name, ValueType::STRING);
+    return value ? value->m_Value.c_str() : fallback;
+}
+
+const void* ValueSet::GetBLPEntry(const char* name) const
+{
+    const auto* value = FindOfType<BLPEntryValue>(*this, name, ValueType::BLP_ENTRY);
+    return value ? value->m_pEntry : nullptr;
+}
+
+ArtDefElement* ValueSet::GetArtDefReference(const char* name) const
+{
+    const auto* value = FindOfType<ArtDefReferenceValue>(*this, name, ValueType::ARTDEF_REF);
+    return value ? value->m_pElement : nullptr;
+}
+
+CollectionValue* ValueSet::GetCollection(const char* name) const
+{
+    const auto* value = FindOfType<CollectionValue>(*this, name, ValueType::COLLECTION);
+    return const_cast<CollectionValue*>(value);
+}
+
+Value* ValueSet::AddCopy(const char* name, const Value& value)
+{
+    Value* copy = AppendCopy(m_Values, value);
+    if (copy != nullptr && name != nullptr && std::strcmp(copy->m_ParamName.c_str(), name) != 0)
+        copy->m_ParamName.Assign(name);
+    return copy;
+}
+
+void ValueSet::Remove(Value* value)
+{
+    Value** slot = m_Values.FindIf([value](Value* item) { return item == value; });
+    if (slot == nullptr)
+        return;
+    value->~Value();
+    m_Values.m_Items.RemoveBySwap(slot, sizeof(Value*));
+}
+
+void ValueSet::Clear()
+{
+    m_Values.Clear();
+}
+
+void ValueSet::TakeValues(ValueSet& target)
+{
+    if (&target == this)
+        return;
+    target.m_Values.Destroy();
+    target.m_Values.m_Arena = m_Values.m_Arena;
+    target.m_Values.m_Items = m_Values.m_Items;
+    m_Values.m_Arena = XMLSerialization::BlockArena{};
+    m_Values.m_Items.Forget();
+}
+
+void ValueSet::MergeAppend(ValueSet& target) const
+{
+    if (&target == this)
+        return;
+    m_Values.ForEach([&](Value* incoming) {
+        if (incoming == nullptr)
+            return;
+        Value* existing = target.FindValue(incoming->GetName());
+        if (existing == nullptr)
+        {
+            target.AddCopy(incoming->GetName(), *incoming);
+            return;
+        }
+        if (existing->m_eType != ValueType::COLLECTION)
+        {
+            target.Remove(existing);
+            target.AddCopy(incoming->GetName(), *incoming);
+            return;
+        }
+        if (incoming->m_eType != ValueType::COLLECTION)
+            return;
+        auto* into = static_cast<CollectionValue*>(existing);
+        const auto* from = static_cast<const CollectionValue*>(incoming);
+        if (into->m_eValueType != from->m_eValueType)
+            return;
+        from->m_Values.ForEach([&](const Value* member) {
+            if (member != nullptr)
+                AppendCopy(into->m_Values, *member);
+        });
+    });
+}
+} // namespace AssetObjects
