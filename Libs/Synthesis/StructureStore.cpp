@@ -76,14 +76,19 @@ void StructureStore::Release(const AllocatorRef& persistent)
     }
 }
 
-bool MakeFloatGrid(FloatGridPayload& payload, int32_t width, int32_t height, float fill, const AllocatorRef& reference)
+namespace
+{
+// A width x height grid of one value, with its size; the wrap flag is the caller's.
+template <class Payload, class Cell>
+bool MakeGrid(Payload& payload, int32_t width, int32_t height, Cell fill, uint64_t alignment,
+              const AllocatorRef& reference)
 {
     payload.width = payload.height = 0;
     payload.cells = nullptr;
     if (width < 0 || height < 0)
         return false;
     const uint64_t cells = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    float* data = cells ? reference.AllocateArray<float>(cells, 4) : nullptr;
+    Cell* data = cells ? reference.AllocateArray<Cell>(cells, alignment) : nullptr;
     if (cells && !data)
         return false;
     for (uint64_t i = 0; i < cells; ++i)
@@ -93,23 +98,16 @@ bool MakeFloatGrid(FloatGridPayload& payload, int32_t width, int32_t height, flo
     payload.cells = data;
     return true;
 }
+} // namespace
+
+bool MakeFloatGrid(FloatGridPayload& payload, int32_t width, int32_t height, float fill, const AllocatorRef& reference)
+{
+    return MakeGrid(payload, width, height, fill, 4, reference);
+}
 
 bool MakeShortGrid(ShortGridPayload& payload, int32_t width, int32_t height, uint16_t fill, const AllocatorRef& reference)
 {
-    payload.width = payload.height = 0;
-    payload.cells = nullptr;
-    if (width < 0 || height < 0)
-        return false;
-    const uint64_t cells = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    uint16_t* data = cells ? reference.AllocateArray<uint16_t>(cells, 1) : nullptr;
-    if (cells && !data)
-        return false;
-    for (uint64_t i = 0; i < cells; ++i)
-        data[i] = fill;
-    payload.width = width;
-    payload.height = height;
-    payload.cells = data;
-    return true;
+    return MakeGrid(payload, width, height, fill, 1, reference);
 }
 
 bool MakeChainIndex(ChainIndexPayload& payload, uint32_t chains, uint32_t entries, uint32_t blockSize, uint32_t mode,

@@ -3,6 +3,8 @@
 
 #include "Types/Math/TinyMT.h"
 
+#include "Synthesis/Tests/PythonCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -217,15 +219,8 @@ TEST(FeatureLineGraphTest, ARefinedChainAgreesWithARecomputation)
             out << ' ' << p.first << ' ' << p.second;
         out << '\n';
     }
-    const std::string command = "python3 " + std::string(SYNTHESIS_TESTS_DIR) + "/Fixtures/refine_oracle.py " +
-                                file.string() + " 2>&1";
     std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_EQ(SynthesisTest::RunPythonCheck("refine_oracle.py", file.string(), output), 0) << output;
     std::filesystem::remove(file);
 }
 

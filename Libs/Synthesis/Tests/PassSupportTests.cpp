@@ -10,6 +10,8 @@
 
 #include "Types/Math/TinyMT.h"
 
+#include "Synthesis/Tests/PythonCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -230,15 +232,8 @@ TEST(SynthesisPassSupportTest, SimplexNoiseAgreesWithARecomputation)
     }
     EXPECT_GE(smallest, -1.05f);
     EXPECT_LE(largest, 1.05f);
-    const std::string command =
-        "python3 " + std::string(SYNTHESIS_TESTS_DIR) + "/Fixtures/simplex_oracle.py " + file.string() + " 2>&1";
     std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_EQ(SynthesisTest::RunPythonCheck("simplex_oracle.py", file.string(), output), 0) << output;
     std::filesystem::remove(file);
 }
 
