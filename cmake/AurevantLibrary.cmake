@@ -55,6 +55,13 @@ function(_aurevant_test_pch_owner)
   # it every test file's cache key, is the same in every clone.
   target_precompile_headers(AurevantTestPch PRIVATE [["cmake/TestPch.h"]])
   target_compile_options(AurevantTestPch PRIVATE ${AUREVANT_TEST_CODE_FLAGS} "SHELL:-iquote ${PROJECT_SOURCE_DIR}")
+  # ccache takes a .gch beside the header for one the compile uses and hashes it into the key:
+  # with the last build's one removed first, a fresh clone's key is the developer's, and its
+  # hit gives the bytes that every test file's key then shares.
+  if(AUREVANT_CCACHE)
+    set_target_properties(AurevantTestPch PROPERTIES
+      CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/PchLauncher;${AUREVANT_CCACHE}")
+  endif()
 endfunction()
 
 # The main of every test binary (cmake/TestMain.cpp): shards, resets between cases, and a child
