@@ -15,18 +15,26 @@
 # - Precompiled header: every NAME_Tests reuses one precompiled cmake/TestPch.h (GoogleTest
 #   and common standard headers), force-included ahead of each test file.
 # - Unity build: the test files of a library are compiled AUREVANT_UNITY_BATCH at a time in
-#   one translation unit. File-local names (anonymous namespace, static) of test files in one
-#   batch must not clash: give helpers names of their own or put them in a namespace named
-#   after the file. A file that cannot share its translation unit is kept apart in the
+#   one translation unit (written by _aurevant_unity_batches, which includes them by their path
+#   from the repository root, so the batch files are the same in every clone). File-local
+#   names (anonymous namespace, static) of test files in one batch must not clash: give
+#   helpers names of their own or put them in a namespace named after the file. A file that cannot share its translation unit is kept apart in the
 #   library's CMakeLists.txt, after aurevant_library():
 #       set_source_files_properties(Tests/OddTests.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 #   -DAUREVANT_UNITY_BATCH=0 turns unity builds off (e.g. to check each file on its own).
 # - Test runs: each NAME_Tests runs as a few ctest entries "NAME_Tests/i-of-n", each one
 #   process running its share of the cases (GoogleTest sharding); a failing case shows by
 #   name with `ctest --output-on-failure`. -DAUREVANT_TEST_SHARDS=0 registers every case as
-#   its own ctest entry instead (slower: one sanitizer start-up per case). A library whose
-#   cases each need a fresh process (they run the whole application and its process-wide
-#   registries) passes TESTS_PER_CASE to keep one entry per case whatever the setting.
+#   its own ctest entry instead (slower: one sanitizer start-up per case). Every binary has
+#   the same main (cmake/TestMain.cpp): resets between cases, death tests in a fresh process,
+#   and a child process for each case of a suite marked AUREVANT_OWN_PROCESS_SUITE (cases that
+#   leave process-wide state behind), so one shard still starts the program once.
+#   TESTS_PER_CASE keeps one ctest entry per case whatever the setting (for a binary whose
+#   cases cannot share a process at all).
+# - Compiler cache: a definition that carries a path of this clone (a fixture folder, a helper
+#   program's $<TARGET_FILE>) is given only to the translation units that name it (or include a
+#   header of the folder that does), so the others compile the same in every clone and come
+#   from the cache (_aurevant_local_paths).
 # The test files themselves are compiled without optimization: they are glue around the code
 # under test, which keeps the build type's flags, and the sanitizers are the same. Optimizing
 # the many GoogleTest expansions costs more than half of the test files' compile time.
@@ -34,6 +42,8 @@ set(AUREVANT_TEST_CODE_FLAGS -O0 CACHE STRING "Extra compile flags of the test f
 set(AUREVANT_UNITY_BATCH 4 CACHE STRING "Test files per unity translation unit (0: no unity build)")
 set(AUREVANT_TEST_SHARDS 8 CACHE STRING "Processes each test binary's cases are split over (0: one per case)")
 set(AUREVANT_TEST_FILES_PER_SHARD 4 CACHE STRING "Test files per extra shard, up to AUREVANT_TEST_SHARDS")
+# The descriptor the test main keeps the repository root open on (see __FILE__ below).
+set(AUREVANT_TEST_ROOT_FD 1000)
 
 # The target that owns the test precompiled header. It is an executable like the test
 # binaries, so the header is compiled with the same flags (-fPIE, GoogleTest's definitions).
@@ -43,8 +53,32 @@ function(_aurevant_test_pch_owner)
   endif()
   add_executable(AurevantTestPch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/TestPch.cpp)
   target_link_libraries(AurevantTestPch PRIVATE GTest::gtest)
-  target_precompile_headers(AurevantTestPch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
-  target_compile_options(AurevantTestPch PRIVATE ${AUREVANT_TEST_CODE_FLAGS})
+  # Named from the repository root (not by absolute path), so the precompiled header, and with
+  # it every test file's cache key, is the same in every clone.
+  target_precompile_headers(AurevantTestPch PRIVATE [["cmake/TestPch.h"]])
+  target_compile_options(AurevantTestPch PRIVATE ${AUREVANT_TEST_CODE_FLAGS} "SHELL:-iquote ${PROJECT_SOURCE_DIR}")
+  # ccache takes a .gch beside the header for one the compile uses and hashes it into the key:
+  # with the last build's one removed first, a fresh clone's key is the developer's, and its
+  # hit gives the bytes that every test file's key then shares.
+  if(AUREVANT_CCACHE)
+    set_target_properties(AurevantTestPch PROPERTIES
+      CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/PchLauncher;${AUREVANT_CCACHE}")
+  endif()
+endfunction()
+
+# The main of every test binary (cmake/TestMain.cpp): shards, resets between cases, and a child
+# process for each case of a suite that needs one.
+function(_aurevant_test_main)
+  if(TARGET AurevantTestMain)
+    return()
+  endif()
+  # Objects, not an archive: it is test code, outside what scripts/check-static-init checks.
+  add_library(AurevantTestMain OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestMain.cpp)
+  target_link_libraries(AurevantTestMain PUBLIC GTest::gtest)
+  # The one file of the test support that holds this clone's path.
+  target_compile_definitions(AurevantTestMain PRIVATE AUREVANT_TEST_ROOT_FD=${AUREVANT_TEST_ROOT_FD}
+    AUREVANT_TEST_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+  target_compile_options(AurevantTestMain PRIVATE ${AUREVANT_TEST_CODE_FLAGS} "SHELL:-iquote ${PROJECT_SOURCE_DIR}")
 endfunction()
 
 function(aurevant_library NAME)
@@ -95,16 +129,26 @@ function(aurevant_library NAME)
     else()
       add_executable(${NAME}_Tests ${PROJECT_SOURCE_DIR}/cmake/NoTests.cpp)
     endif()
+    _aurevant_test_main()
     target_link_libraries(${NAME}_Tests PRIVATE ${NAME} ${ARG_TEST_DEPS}
-      GTest::gtest GTest::gmock GTest::gtest_main)
+      GTest::gtest GTest::gmock AurevantTestMain)
 
     _aurevant_test_pch_owner()
     target_precompile_headers(${NAME}_Tests REUSE_FROM AurevantTestPch)
     # A header that no longer matches its test files' flags is said, not silently ignored.
-    target_compile_options(${NAME}_Tests PRIVATE -Winvalid-pch ${AUREVANT_TEST_CODE_FLAGS})
+    # The repository root is a quote-include folder: the batch files and the precompiled
+    # header name their files from it.
+    target_compile_options(${NAME}_Tests PRIVATE -Winvalid-pch ${AUREVANT_TEST_CODE_FLAGS}
+      "SHELL:-iquote ${PROJECT_SOURCE_DIR}")
+    # Test files find their fixtures beside __FILE__. It names them through the descriptor of the
+    # repository root that the test main holds open (cmake/TestMain.cpp): a path that works from
+    # any working directory, in the programs the cases start too, and is the same in every clone.
+    # ccache leaves prefix maps out of its keys: the definition carries where they point to.
+    set(root_link /proc/self/fd/${AUREVANT_TEST_ROOT_FD})
+    target_compile_options(${NAME}_Tests PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=${root_link}/
+      -fmacro-prefix-map=${aurevant_root_from_build}/=${root_link}/)
+    target_compile_definitions(${NAME}_Tests PRIVATE AUREVANT_TEST_SOURCE_LINK="${root_link}")
     if(AUREVANT_UNITY_BATCH GREATER 0)
-      set_target_properties(${NAME}_Tests PROPERTIES
-        UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${AUREVANT_UNITY_BATCH})
       # Inside a unity file every test file counts as a header, and GCC then warns about each
       # fixture in an anonymous namespace; that is harmless within one translation unit.
       target_compile_options(${NAME}_Tests PRIVATE -Wno-subobject-linkage)
@@ -114,6 +158,10 @@ function(aurevant_library NAME)
       _aurevant_add_tests(${NAME} "${tests}" ${ARG_TESTS_PER_CASE})
     endif()
   endif()
+
+  # The folder's CMakeLists.txt adds definitions, sources and unity exclusions after this call:
+  # batches and path definitions are settled once it is done.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _aurevant_finish_library [[${NAME}]])")
 
   if(AUREVANT_BUILD_BENCH)
     file(GLOB_RECURSE benches CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -259,4 +307,233 @@ function(_aurevant_add_tests NAME tests per_case)
     set_tests_properties(${test} PROPERTIES LABELS ${NAME}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()
+endfunction()
+
+# aurevant_test_paths(<target> NAME value [NAME value ...]): definitions holding a path of this
+# clone (a source folder, $<TARGET_FILE:...>) that many test files use. Each NAME becomes a
+# call ::AurevantTest::ClonePath("NAME") answered by one generated file, so the test files
+# themselves compile the same in every clone. A macro that is pasted into a string literal
+# ("..." NAME) needs a plain target_compile_definitions instead.
+function(aurevant_test_paths target)
+  set(rows "")
+  set(definitions)
+  set(arguments ${ARGN})
+  list(LENGTH arguments count)
+  while(count GREATER 1)
+    list(POP_FRONT arguments name value)
+    string(APPEND rows "        {\"${name}\", \"${value}\"},\n")
+    list(APPEND definitions "${name}=::AurevantTest::ClonePath(\"${name}\")")
+    list(LENGTH arguments count)
+  endwhile()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/ClonePaths/${target}.cpp)
+  file(GENERATE OUTPUT ${file} CONTENT "// Written by aurevant_test_paths (cmake/AurevantLibrary.cmake).
+#include <cstring>
+
+namespace AurevantTest
+{
+const char* ClonePath(const char* name)
+{
+    static constexpr struct
+    {
+        const char* name;
+        const char* path;
+    } kPaths[] = {
+${rows}    };
+    for (const auto& row : kPaths)
+    {
+        if (std::strcmp(row.name, name) == 0)
+            return row.path;
+    }
+    return \"\";
+}
+} // namespace AurevantTest
+")
+  target_sources(${target} PRIVATE ${file})
+  target_compile_definitions(${target} PRIVATE ${definitions})
+endfunction()
+
+function(_aurevant_finish_library NAME)
+  foreach(target ${NAME} ${NAME}_Tests ${NAME}_Bench)
+    if(TARGET ${target})
+      _aurevant_local_paths(${target})
+    endif()
+  endforeach()
+  if(TARGET ${NAME}_Tests AND AUREVANT_UNITY_BATCH GREATER 0)
+    _aurevant_unity_batches(${NAME}_Tests)
+  endif()
+  foreach(target ${NAME} ${NAME}_Tests ${NAME}_Bench)
+    if(TARGET ${target})
+      _aurevant_place_local_paths(${target})
+    endif()
+  endforeach()
+endfunction()
+
+# Takes the definitions that hold a path of this clone off the target (kept in the target's
+# AUREVANT_LOCAL_PATHS for _aurevant_place_local_paths).
+function(_aurevant_local_paths target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+  if(NOT definitions)
+    return()
+  endif()
+  set(kept)
+  set(moved)
+  foreach(definition ${definitions})
+    string(FIND "${definition}" "${PROJECT_SOURCE_DIR}" in_source)
+    string(FIND "${definition}" "${PROJECT_BINARY_DIR}" in_build)
+    string(FIND "${definition}" "$<TARGET_FILE" target_file)
+    if(definition MATCHES "^[A-Za-z_][A-Za-z0-9_]*=" AND
+       (in_source GREATER -1 OR in_build GREATER -1 OR target_file GREATER -1))
+      list(APPEND moved "${definition}")
+    else()
+      list(APPEND kept "${definition}")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${kept}")
+  set_property(TARGET ${target} PROPERTY AUREVANT_LOCAL_PATHS "${moved}")
+endfunction()
+
+# The macro names of `macros` that the file uses, itself or through a header of the folder it
+# includes (one level, the way the test helpers' headers are used).
+function(_aurevant_macros_used file macros out)
+  set(used)
+  file(READ ${file} text)
+  set(texts "${text}")
+  string(REGEX MATCHALL "#include \"[^\"]+\\.h\"" includes "${text}")
+  get_filename_component(here ${file} DIRECTORY)
+  foreach(include ${includes})
+    string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" header "${include}")
+    foreach(candidate ${here}/${header} ${PROJECT_SOURCE_DIR}/Libs/${header}
+                      ${PROJECT_SOURCE_DIR}/Src/${header} ${PROJECT_SOURCE_DIR}/Sdk/${header})
+      if(EXISTS ${candidate})
+        file(READ ${candidate} header_text)
+        string(APPEND texts "\n${header_text}")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  foreach(macro ${macros})
+    if(texts MATCHES "(^|[^A-Za-z0-9_])${macro}([^A-Za-z0-9_]|$)")
+      list(APPEND used ${macro})
+    endif()
+  endforeach()
+  set(${out} ${used} PARENT_SCOPE)
+endfunction()
+
+# Gives each translation unit of the target the clone-path definitions it uses.
+function(_aurevant_place_local_paths target)
+  get_target_property(moved ${target} AUREVANT_LOCAL_PATHS)
+  if(NOT moved)
+    return()
+  endif()
+  set(macros)
+  foreach(definition ${moved})
+    string(REGEX REPLACE "=.*" "" macro "${definition}")
+    list(APPEND macros ${macro})
+  endforeach()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cxx|cc|c)$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endif()
+    get_source_file_property(header_only ${source} TARGET_DIRECTORY ${target} HEADER_FILE_ONLY)
+    if(header_only)
+      continue()
+    endif()
+    get_source_file_property(members ${source} TARGET_DIRECTORY ${target} AUREVANT_UNITY_MEMBERS)
+    if(NOT members)
+      set(members ${source})
+    endif()
+    set(used)
+    foreach(member ${members})
+      if(EXISTS ${member})
+        _aurevant_macros_used(${member} "${macros}" member_used)
+      else()
+        set(member_used ${macros}) # generated at build time: cannot be read now
+      endif()
+      list(APPEND used ${member_used})
+    endforeach()
+    set(definitions)
+    foreach(definition ${moved})
+      string(REGEX REPLACE "=.*" "" macro "${definition}")
+      if(macro IN_LIST used)
+        list(APPEND definitions "${definition}")
+      endif()
+    endforeach()
+    if(definitions)
+      list(REMOVE_DUPLICATES definitions)
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY
+        COMPILE_DEFINITIONS "${definitions}")
+    endif()
+  endforeach()
+endfunction()
+
+# Compiles the target's test files AUREVANT_UNITY_BATCH at a time. Each batch file includes its
+# members by their path from the repository root (a quote-include folder of the test targets),
+# so the batches are the same in every clone. Files that use a clone-path definition are
+# batched together, so that the other batches stay free of it. Files excluded from unity builds
+# (SKIP_UNITY_BUILD_INCLUSION) or with compile settings of their own are compiled alone; files
+# that are not compiled here (HEADER_FILE_ONLY) stay out.
+function(_aurevant_unity_batches target)
+  get_target_property(sources ${target} SOURCES)
+  set(members)
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endif()
+    string(FIND "${source}" "${PROJECT_SOURCE_DIR}/" in_tree)
+    string(FIND "${source}" "${PROJECT_BINARY_DIR}/" in_build)
+    if(NOT in_tree EQUAL 0 OR in_build EQUAL 0)
+      continue()
+    endif()
+    set(own_settings FALSE)
+    foreach(property HEADER_FILE_ONLY SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_DEFINITIONS
+                     COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value ${source} TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set(own_settings TRUE)
+      endif()
+    endforeach()
+    if(own_settings)
+      continue()
+    endif()
+    list(APPEND members ${source})
+  endforeach()
+
+  set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/Unity/${target})
+  set(index 0)
+  set(batches)
+  set(remaining ${members})
+  list(LENGTH remaining left)
+  while(left GREATER 0)
+    list(SUBLIST remaining 0 ${AUREVANT_UNITY_BATCH} batch_members)
+    if(left GREATER AUREVANT_UNITY_BATCH)
+      list(SUBLIST remaining ${AUREVANT_UNITY_BATCH} -1 remaining)
+    else()
+      set(remaining)
+    endif()
+    list(LENGTH remaining left)
+    set(content "/* Test files compiled as one translation unit (cmake/AurevantLibrary.cmake). */\n")
+    foreach(member ${batch_members})
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${member})
+      string(APPEND content "#include \"${relative}\"\n")
+    endforeach()
+    set(batch ${batch_dir}/unity_${index}_cxx.cxx)
+    file(CONFIGURE OUTPUT ${batch} CONTENT "${content}")
+    set_source_files_properties(${batch_members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties(${batch} TARGET_DIRECTORY ${target} PROPERTIES
+      AUREVANT_UNITY_MEMBERS "${batch_members}")
+    list(APPEND batches ${batch})
+    math(EXPR index "${index} + 1")
+  endwhile()
+  target_sources(${target} PRIVATE ${batches})
 endfunction()

@@ -39,6 +39,10 @@ struct EventLog
     void OnOrientation(const LocalMachineEvent::NoData*) { ++orientations; }
 };
 
+// SetUp registers the local machine events once per process, over the lists any earlier case
+// registered: each case runs in a process of its own (cmake/TestMain.cpp).
+AUREVANT_OWN_PROCESS_SUITE(ArxAppletTest);
+
 class ArxAppletTest : public ::testing::Test
 {
 protected:

@@ -119,6 +119,11 @@ end
 calls = 0
 )";
 
+// SetUp registers the event systems when one of them looks unregistered, which, after other
+// cases in the same process, registers the rest again over live lists: each case of the suite
+// runs in a process of its own (cmake/TestMain.cpp).
+AUREVANT_OWN_PROCESS_SUITE(LuaEventArguments);
+
 class LuaEventArguments : public ::testing::Test
 {
 protected:

@@ -102,6 +102,11 @@ int RaiseNested(lua_State* state)
     return 0;
 }
 
+// SetUp registers the event systems when one of them looks unregistered, which, after other
+// cases in the same process, registers the rest again over live lists: each case of the suite
+// runs in a process of its own (cmake/TestMain.cpp).
+AUREVANT_OWN_PROCESS_SUITE(LuaEventDelivery);
+
 class LuaEventDelivery : public ::testing::Test
 {
 protected:

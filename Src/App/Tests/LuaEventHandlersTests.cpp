@@ -40,6 +40,11 @@ void CaptureProfileLines(const char16_t* name, const void* text, uint32_t length
     g_ProfileLinesSeen.emplace_back(static_cast<const char*>(text), length);
 }
 
+// SetUp registers the event systems when one of them looks unregistered, which, after other
+// cases in the same process, registers the rest again over live lists: each case of the suite
+// runs in a process of its own (cmake/TestMain.cpp).
+AUREVANT_OWN_PROCESS_SUITE(LuaEventHandlers);
+
 class LuaEventHandlers : public ::testing::Test
 {
 protected:

@@ -166,6 +166,11 @@ std::string CheckPayload(const uint8_t* payload, size_t size, const std::string&
     return "";
 }
 
+// SetUp registers the event systems when one of them looks unregistered, which, after other
+// cases in the same process, registers the rest again over live lists: each case of the suite
+// runs in a process of its own (cmake/TestMain.cpp).
+AUREVANT_OWN_PROCESS_SUITE(LuaEventRaise);
+
 class LuaEventRaise : public ::testing::Test
 {
 protected:

@@ -85,6 +85,12 @@ struct CountingListener
     int calls = 0;
 };
 
+// SetUp registers the event systems when one of them looks unregistered, which, after other
+// cases in the same process, registers the rest again over live lists: each case of this suite
+// and of LuaGameCoreReferences runs in a process of its own (cmake/TestMain.cpp).
+AUREVANT_OWN_PROCESS_SUITE(LuaEventRemoval);
+AUREVANT_OWN_PROCESS_SUITE(LuaGameCoreReferences);
+
 class LuaEventRemoval : public ::testing::Test
 {
 protected:

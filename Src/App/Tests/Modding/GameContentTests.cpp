@@ -97,6 +97,10 @@ struct SubscriptionDouble : Modding::SubscriptionService
     std::vector<uint64_t> installed;
 };
 
+// A case that follows others in one process hears the network session abandoned twice (a
+// listener an earlier case left): each case runs in a process of its own (cmake/TestMain.cpp).
+AUREVANT_OWN_PROCESS_SUITE(GameContentTest);
+
 // The application's databases and its modding object, in the staged program folder, with the
 // fixture mods in the user's mods folder.
 class GameContentTest : public GameCoreTest::GameCoreFixture
