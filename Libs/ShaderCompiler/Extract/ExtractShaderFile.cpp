@@ -1,0 +1,32 @@
+#include "ShaderCompiler/Extract/ExtractShaderFile.h"
+
+#include "ShaderCompiler/Extract/RenderStates.h"
+
+namespace VYK
+{
+namespace
+{
+
+using ExtractPass = bool (*)(DefinitionSet&, ShaderFile&);
+
+// The passes that exist so far, in their fixed order; later kinds join behind them.
+constexpr ExtractPass kPasses[] = {
+    [](DefinitionSet& set, ShaderFile& file) {
+        return ExtractSamplerStates(set.samplerStates, file.samplerStates, file.parseTree);
+    },
+    [](DefinitionSet& set, ShaderFile& file) { return ExtractStencilOpStates(set.stencilOpStates, file.parseTree); },
+    [](DefinitionSet& set, ShaderFile& file) { return ExtractZStates(set.zStates, file.parseTree); },
+    [](DefinitionSet& set, ShaderFile& file) { return ExtractAlphaStates(set.alphaStates, file.parseTree); },
+};
+
+} // namespace
+
+bool ExtractShaderFile(DefinitionSet& definitions, ShaderFile& file)
+{
+    for (ExtractPass pass : kPasses)
+        if (pass(definitions, file))
+            return true;
+    return false;
+}
+
+} // namespace VYK
