@@ -1,5 +1,6 @@
 #include "ShaderCompiler/Extract/ExtractShaderFile.h"
 
+#include "ShaderCompiler/Extract/Pipelines.h"
 #include "ShaderCompiler/Extract/RenderStates.h"
 
 namespace VYK
@@ -17,6 +18,8 @@ constexpr ExtractPass kPasses[] = {
     [](DefinitionSet& set, ShaderFile& file) { return ExtractStencilOpStates(set.stencilOpStates, file.parseTree); },
     [](DefinitionSet& set, ShaderFile& file) { return ExtractZStates(set.zStates, file.parseTree); },
     [](DefinitionSet& set, ShaderFile& file) { return ExtractAlphaStates(set.alphaStates, file.parseTree); },
+    // Sets, vertex formats, code blocks and packages come here.
+    [](DefinitionSet& set, ShaderFile& file) { return ExtractPipelines(set.pipelines, file.parseTree); },
 };
 
 } // namespace

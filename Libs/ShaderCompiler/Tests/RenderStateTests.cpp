@@ -2,70 +2,18 @@
 // tables, ranges, duplicates, name prefixes and the same text reached twice by includes.
 // Each source runs through preprocessing, parsing and extraction as a compile does, and the
 // model is read afterwards.
-#include "ShaderCompiler/Driver/CompileState.h"
-#include "ShaderCompiler/Tests/CompilerTestSupport.h"
+#include "ShaderCompiler/Tests/ExtractionRun.h"
 
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace RenderStateTests
 {
-using ShaderCompilerTest::OutputCapture;
+using ShaderCompilerTest::ExtractionRun;
+using ShaderCompilerTest::FindByName;
 using ShaderCompilerTest::TemporaryWorkingFolder;
-
-struct SourceFile
-{
-    const char* name;
-    std::string text;
-};
-
-// Runs the compile's steps up to extraction over the given files and keeps the model.
-class Extraction
-{
-public:
-    explicit Extraction(std::initializer_list<SourceFile> files)
-    {
-        for (const SourceFile& file : files)
-        {
-            std::ofstream(file.name, std::ios::binary) << file.text;
-            m_names.push_back(file.name);
-        }
-        m_params.target = VYK::TARGET_DX11;
-        m_params.asz_shader_list = m_names.data();
-        // Included files are written but not compiled on their own.
-        m_params.n_shader_files = 1;
-        m_state = std::make_unique<VYK::CompileState>(m_params);
-        OutputCapture capture;
-        failed = VYK::CreateWorkingState(*m_state) || VYK::TakeWorkingDirectory(*m_state) ||
-                 VYK::PreprocessSources(*m_state) || VYK::ParseSources(*m_state);
-        out = capture.Stdout();
-        err = capture.Stderr();
-    }
-
-    VYK::DefinitionSet& Model() { return m_state->definitions; }
-
-    bool failed = false;
-    std::string out;
-    std::string err;
-
-private:
-    std::vector<const char*> m_names;
-    VYK::CompileParameters m_params;
-    std::unique_ptr<VYK::CompileState> m_state;
-};
-
-template <typename Record> Record* Find(VYK::resizable_array<Record*>& list, const char* name)
-{
-    for (uint32_t i = 0; i < list.Count(); ++i)
-        if (std::strcmp(list[i]->name, name) == 0)
-            return list[i];
-    return nullptr;
-}
 
 struct Row
 {
@@ -84,7 +32,7 @@ void RunRows(const std::vector<Row>& rows)
     {
         SCOPED_TRACE(row.what);
         TemporaryWorkingFolder folder;
-        Extraction run({{"a.vyk", row.source}});
+        ExtractionRun run({{"a.vyk", row.source}});
         EXPECT_EQ(run.failed, row.failed);
         EXPECT_EQ(run.out, row.failed ? kExtractionError : "");
         EXPECT_EQ(run.err, row.err);
@@ -101,7 +49,7 @@ TEST(RenderStates, AlphaStates)
         {"blendenable false needs only colorwrite",
          "alphastate AS_Off { blendenable = false; colorwrite = RGBA; }\n", false, "",
          [](VYK::DefinitionSet& set) {
-             VYK::AlphaState* state = Find(set.alphaStates, "AS_Off");
+             VYK::AlphaState* state = FindByName(set.alphaStates, "AS_Off");
              ASSERT_NE(state, nullptr);
              EXPECT_EQ(state->blendEnable, 0);
              EXPECT_EQ(state->colorWriteMask, 15u);
@@ -115,7 +63,7 @@ TEST(RenderStates, AlphaStates)
              " colorwrite = rgb; blendcolor = {0.5, 1, 0.25, 2};\n}\n",
          false, "",
          [](VYK::DefinitionSet& set) {
-             VYK::AlphaState* state = Find(set.alphaStates, "AS_On");
+             VYK::AlphaState* state = FindByName(set.alphaStates, "AS_On");
              ASSERT_NE(state, nullptr);
              EXPECT_EQ(state->blendEnable, 1);
              EXPECT_EQ(state->srcBlend, 4u);
@@ -181,7 +129,7 @@ TEST(RenderStates, ColorWriteMasks)
     {
         SCOPED_TRACE(c.text);
         TemporaryWorkingFolder folder;
-        Extraction run({{"a.vyk", std::string("alphastate AS_M { blendenable = false; colorwrite = ") + c.text +
+        ExtractionRun run({{"a.vyk", std::string("alphastate AS_M { blendenable = false; colorwrite = ") + c.text +
                                       "; }\n"}});
         if (c.mask < 0)
         {
@@ -193,7 +141,7 @@ TEST(RenderStates, ColorWriteMasks)
             continue;
         }
         ASSERT_FALSE(run.failed) << run.err;
-        VYK::AlphaState* state = Find(run.Model().alphaStates, "AS_M");
+        VYK::AlphaState* state = FindByName(run.Model().alphaStates, "AS_M");
         ASSERT_NE(state, nullptr);
         EXPECT_EQ(state->colorWriteMask, static_cast<uint32_t>(c.mask));
     }
@@ -202,16 +150,17 @@ TEST(RenderStates, ColorWriteMasks)
 TEST(RenderStates, SameTextThroughTwoIncludesIsKeptOnce)
 {
     TemporaryWorkingFolder folder;
-    Extraction run({{"a.vyk", "#include \"shared.vyk\"\n#include \"shared.vyk\"\n"
+    ExtractionRun run({{"a.vyk", "#include \"shared.vyk\"\n#include \"shared.vyk\"\n"
                               "samplerstate SS_Point { magfilter = ZHQT_POINT; minfilter = ZHQT_POINT;\n"
                               " mipfilter = ZHQT_NONE; addressu = ZHQT_WRAP; addressv = ZHQT_WRAP;\n"
                               " addressw = ZHQT_WRAP; maxanisotropy = 1; maxLOD = 1000; minlod = 0;\n"
                               " mipbias = 0; }\n"},
-                    {"shared.vyk", "alphastate AS_Shared { blendenable = false; colorwrite = RGBA; }\n"}});
+                    {"shared.vyk", "alphastate AS_Shared { blendenable = false; colorwrite = RGBA; }\n"}},
+                      1);
     EXPECT_FALSE(run.failed) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.Model().alphaStates.Count(), 1u);
-    VYK::SamplerState* sampler = Find(run.Model().samplerStates, "SS_Point");
+    VYK::SamplerState* sampler = FindByName(run.Model().samplerStates, "SS_Point");
     ASSERT_NE(sampler, nullptr);
     EXPECT_EQ(run.Model().files[0]->samplerStates.Count(), 1u);
     EXPECT_FLOAT_EQ(sampler->maxLod, 1000.0f);
@@ -244,7 +193,7 @@ TEST(RenderStates, ZStates)
         {"zenable false needs only zenable and cullmode", "zstate ZS_Off { zenable = false; cullmode = ZHQCULL_CW; }\n",
          false, "",
          [](VYK::DefinitionSet& set) {
-             VYK::ZState* state = Find(set.zStates, "ZS_Off");
+             VYK::ZState* state = FindByName(set.zStates, "ZS_Off");
              ASSERT_NE(state, nullptr);
              EXPECT_EQ(state->zEnable, 0);
              EXPECT_EQ(state->cullMode, 0u);
@@ -261,7 +210,7 @@ TEST(RenderStates, ZStates)
          " stencilreadmask = 017; depthbias = -0.5;\n}\n",
          false, "",
          [](VYK::DefinitionSet& set) {
-             VYK::ZState* state = Find(set.zStates, "ZS_Full");
+             VYK::ZState* state = FindByName(set.zStates, "ZS_Full");
              ASSERT_NE(state, nullptr);
              EXPECT_EQ(state->compareFunc, 4u);
              EXPECT_EQ(state->cullMode, 1u);
@@ -304,7 +253,7 @@ TEST(RenderStates, StencilOpStates)
          " passop = ZHQ_STENCIL_INCR; func = EQUAL; }\n",
          false, "",
          [](VYK::DefinitionSet& set) {
-             VYK::StencilOpState* state = Find(set.stencilOpStates, "SOP_Inc");
+             VYK::StencilOpState* state = FindByName(set.stencilOpStates, "SOP_Inc");
              ASSERT_NE(state, nullptr);
              EXPECT_EQ(state->given, 0x0F);
              EXPECT_EQ(state->passOp, 6u);
@@ -334,7 +283,7 @@ TEST(RenderStates, SamplerStates)
              " maxanisotropy = 8; func = LESS; func = GREATER; srgb = True; }\n",
          false, "a.vyk(1): ERROR: Sampler state 'SS_Twice': Duplicate state: magfilter\n",
          [](VYK::DefinitionSet& set) {
-             VYK::SamplerState* state = Find(set.samplerStates, "SS_Twice");
+             VYK::SamplerState* state = FindByName(set.samplerStates, "SS_Twice");
              ASSERT_NE(state, nullptr);
              EXPECT_EQ(state->filterAndAddress[0], 3u);
              EXPECT_EQ(state->filterAndAddress[5], 3u);
@@ -377,7 +326,7 @@ TEST(RenderStates, SamplerStates)
 TEST(RenderStates, FirstFailingPassEndsTheFile)
 {
     TemporaryWorkingFolder folder;
-    Extraction run({{"a.vyk", "alphastate AS_Bad { blendenable = maybe; }\nsamplerstate SS_Bad { magfilter = ZHQT_POINT; }\n"}});
+    ExtractionRun run({{"a.vyk", "alphastate AS_Bad { blendenable = maybe; }\nsamplerstate SS_Bad { magfilter = ZHQT_POINT; }\n"}});
     EXPECT_TRUE(run.failed);
     EXPECT_EQ(run.out, kExtractionError);
     EXPECT_EQ(run.err.find("Alpha state"), std::string::npos) << run.err;
