@@ -1,5 +1,6 @@
 #include "ShaderCompiler/Extract/ExtractShaderFile.h"
 
+#include "ShaderCompiler/Extract/FileDefinitions.h"
 #include "ShaderCompiler/Extract/Pipelines.h"
 #include "ShaderCompiler/Extract/RenderStates.h"
 
@@ -20,6 +21,8 @@ constexpr ExtractPass kPasses[] = {
     [](DefinitionSet& set, ShaderFile& file) { return ExtractAlphaStates(set.alphaStates, file.parseTree); },
     // Sets, vertex formats, code blocks and packages come here.
     [](DefinitionSet& set, ShaderFile& file) { return ExtractPipelines(set.pipelines, file.parseTree); },
+    [](DefinitionSet&, ShaderFile& file) { return ExtractStructs(file.structs, file.parseTree); },
+    [](DefinitionSet&, ShaderFile& file) { return ExtractOptions(file, file.parseTree); },
 };
 
 } // namespace
