@@ -31,7 +31,7 @@ constexpr Step kSteps[] = {
     {6, "working directory", TakeWorkingDirectory},
     {7, "intermediates folder", PrepareIntermediatesFolder},
     {8, "preprocessing", PreprocessSources},
-    {9, "parsing", ParseSources},
+    {9, "parsing and extraction", ParseSources},
 };
 
 constexpr bool StepsInOrder()

@@ -1,8 +1,9 @@
-// Step 9: every preprocessed file parsed in list order into its tree; the first file that
-// fails ends the compile before the next one is read. Each parsed file gets its record in
-// the node arena and joins the definition set's file list, where extraction picks it up.
+// Step 9: every preprocessed file parsed in list order into its tree and extracted into the
+// model; the first file that fails ends the compile before the next one is read. Each parsed
+// file gets its record in the node arena and joins the definition set's file list.
 #include "ShaderCompiler/Diagnostics/Messages.h"
 #include "ShaderCompiler/Driver/CompileState.h"
+#include "ShaderCompiler/Extract/ExtractShaderFile.h"
 #include "ShaderCompiler/Parser/VykParser.h"
 
 namespace VYK
@@ -34,6 +35,11 @@ bool ParseSources(CompileState& state)
         file->parseTree = tree;
         file->dx9compat = (params.Flags & FLAG_DX9_SYNTAX) ? 1 : 0;
         state.definitions.files.Append(file);
+        if (ExtractShaderFile(state.definitions, *file))
+        {
+            Printf("%s: extraction compile error\n", fileName);
+            return true;
+        }
     }
     return false;
 }

@@ -23,22 +23,86 @@ struct DefinitionHeader
     const char* name = nullptr;
 };
 
+inline constexpr int32_t kStateNotGiven = 0xFFFF;
+inline constexpr uint32_t kColorWriteNotGiven = 0xFFFFFFFFu;
+
+// Given-flag slots of an alpha state's blend entries, in their record order.
+enum AlphaBlendEntry : int32_t
+{
+    BLEND_SRC,
+    BLEND_DST,
+    BLEND_SRC_ALPHA,
+    BLEND_DST_ALPHA,
+    BLEND_FUNC,
+    BLEND_FUNC_ALPHA,
+    BLEND_ENTRY_COUNT
+};
+
 struct AlphaState : DefinitionHeader
 {
+    int32_t blendEnable = 2; // 0 false, 1 true, 2 not given
+    int32_t alphaToCoverage = 0;
+    uint8_t given[BLEND_ENTRY_COUNT] = {};
+    uint32_t srcBlend = 1;
+    uint32_t dstBlend = 0;
+    uint32_t srcAlpha = 1;
+    uint32_t dstAlpha = 0;
+    uint32_t blendFunc = 0;
+    uint32_t blendFuncAlpha = 0;
+    uint32_t colorWriteMask = kColorWriteNotGiven;
+    float blendColor[4] = {};
 };
+
+// Given bits of a stencil-op state.
+inline constexpr uint8_t STENCIL_GIVEN_FAIL = 0x1;
+inline constexpr uint8_t STENCIL_GIVEN_DEPTH_FAIL = 0x2;
+inline constexpr uint8_t STENCIL_GIVEN_PASS = 0x4;
+inline constexpr uint8_t STENCIL_GIVEN_FUNC = 0x8;
 
 struct StencilOpState : DefinitionHeader
 {
+    uint8_t given = 0;
+    uint32_t failOp = 0;
+    uint32_t depthFailOp = 0;
+    uint32_t passOp = 0;
+    uint32_t func = 7;
 };
 
 struct ZState : DefinitionHeader
 {
+    int32_t zEnable = kStateNotGiven;
+    int32_t zWrite = kStateNotGiven;
+    uint8_t compareFuncGiven = 0;
+    uint32_t compareFunc = 7;
+    uint8_t cullModeGiven = 0;
+    uint32_t cullMode = 2;
+    float depthBias = 0.0f;
+    int32_t stencilEnable = 0;
+    uint32_t stencilReadMask = 255;
+    uint32_t stencilWriteMask = 255;
     StencilOpState* stencilClockwise = nullptr;
     StencilOpState* stencilCounterClockwise = nullptr;
+    const char* stencilClockwiseName = nullptr;
+    const char* stencilCounterClockwiseName = nullptr;
 };
 
 struct SamplerState : DefinitionHeader
 {
+    // magfilter, minfilter, mipfilter, addressu, addressv, addressw: also the bit order of
+    // the given byte.
+    uint32_t filterAndAddress[6] = {1, 1, 1, 1, 1, 1};
+    uint8_t given = 0;
+    float mipBias = 0.0f;
+    uint32_t mipBiasGiven = 0;
+    uint32_t maxAnisotropy = 0;
+    uint32_t maxAnisotropyGiven = 0;
+    uint32_t func = 0;
+    float minLod = 0.0f;
+    uint32_t minLodGiven = 0;
+    float maxLod = 0.0f;
+    uint32_t maxLodGiven = 0;
+    int32_t srgb = kStateNotGiven;
+    uint32_t listIndex = 0; // position in the sampler-state list when appended
 };
 
 // One declared variable of a constant, sampler, texture or UAV set.
