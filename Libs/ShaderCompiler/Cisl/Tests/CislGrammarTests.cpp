@@ -1,7 +1,8 @@
 // The CISL grammar's generated tables: their size, the token numbers the reader returns, the
 // else resolved by precedence, the conflicts kept for the generalised parser, and bison's
-// construction of the same grammar as the check on ours.
+// construction of the same grammar as the check on ours; the syntax-error texts of its states.
 #include "ShaderCompiler/Cisl/CislTables.h"
+#include "ShaderCompiler/Cisl/SyntaxMessage.h"
 #include "ShaderCompiler/Cisl/TokenReader.h"
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
 
@@ -131,6 +132,69 @@ TEST(CislGrammar, BisonAgreesOnStatesAndConflicts)
         std::distance(std::sregex_iterator(report.begin(), report.end(), stateLine), std::sregex_iterator());
     EXPECT_EQ(states, 919);
     EXPECT_NE(report.find("State 725 conflicts: 2 reduce/reduce"), std::string::npos);
+}
+
+} // namespace CislGrammarTests
+
+namespace CislGrammarTests
+{
+
+uint32_t Terminal(int32_t token)
+{
+    return VYK::LalrTerminalOfToken(Tables(), token);
+}
+
+// The state reached from the start by shifting the given tokens (each must shift).
+uint32_t StateAfter(std::initializer_list<int32_t> tokens)
+{
+    uint32_t state = 0;
+    for (int32_t token : tokens)
+    {
+        const int32_t action = VYK::LalrAction(Tables(), state, Terminal(token));
+        EXPECT_GE(action, 0) << "token " << token << " does not shift in state " << state;
+        state = action >= 0 ? static_cast<uint32_t>(action) : 0;
+    }
+    return state;
+}
+
+TEST(CislSyntaxMessage, NamesTheLookaheadAndUpToFourExpectedTerminals)
+{
+    struct Case
+    {
+        uint32_t state;
+        int32_t lookahead;
+        const char* message;
+    };
+    const Case cases[] = {
+        // At the start an attribute list may be empty, so only four terminals are read here.
+        {0, '#', "syntax error, unexpected $undefined, expecting T_STRUCT or T_TYPEDEF or [ or ;"},
+        {StateAfter({CISL::T_STRUCT}), ';', "syntax error, unexpected ;, expecting T_IDENTIFIER"},
+        {StateAfter({CISL::T_STRUCT, CISL::T_IDENTIFIER}), CISL::T_NUMBER,
+         "syntax error, unexpected T_NUMBER, expecting {"},
+    };
+    for (const Case& c : cases)
+    {
+        char buffer[256];
+        ASSERT_TRUE(
+            CISL::FormatSyntaxError(Tables(), c.state, Terminal(c.lookahead), buffer, sizeof(buffer)));
+        EXPECT_STREQ(buffer, c.message);
+    }
+}
+
+TEST(CislSyntaxMessage, StateThatReducesWithoutReadingAndShortBuffer)
+{
+    uint32_t reducing = Tables().stateCount;
+    for (uint32_t state = 0; state < Tables().stateCount && reducing == Tables().stateCount; ++state)
+        if (Tables().actionRowStart[state] == Tables().actionRowStart[state + 1])
+            reducing = state;
+    ASSERT_LT(reducing, Tables().stateCount);
+    char buffer[64];
+    ASSERT_TRUE(CISL::FormatSyntaxError(Tables(), reducing, 0, buffer, sizeof(buffer)));
+    EXPECT_STREQ(buffer, "syntax error");
+
+    char small[20];
+    EXPECT_FALSE(
+        CISL::FormatSyntaxError(Tables(), StateAfter({CISL::T_STRUCT}), Terminal(';'), small, sizeof(small)));
 }
 
 } // namespace CislGrammarTests
