@@ -506,9 +506,10 @@ def write_report(automaton):
     return "\n".join(lines) + "\n"
 
 
-def write_bison(grammar):
-    """The same grammar as a bison file, for checking the construction against bison."""
-    g = grammar
+def write_bison(automaton):
+    """The same grammar as a bison file, for checking the construction against bison. bison
+    counts kept shift/reduce and reduce/reduce conflicts apart, so each gets its own line."""
+    g = automaton.g
     lines = []
     for index, name in enumerate(g.terminals[3:], 3):
         if name.startswith('"'):
@@ -520,13 +521,20 @@ def write_bison(grammar):
         assoc = g.precedence[members[0]][1]
         lines.append("%%%s %s" % (assoc, " ".join(g.terminals[t] for t in members)))
     lines.append("%%start %s" % g.start)
-    lines.append("%%expect %d" % g.expect)
+    kinds = [conflict[2] for conflict in automaton.conflicts]
+    lines.append("%%expect %d" % kinds.count("shift/reduce"))
+    if "reduce/reduce" in kinds:
+        # bison takes a reduce/reduce count only from a generalised parser.
+        lines.append("%glr-parser")
+        lines.append("%%expect-rr %d" % kinds.count("reduce/reduce"))
     lines.append("%%")
-    base = len(g.terminals)
-    for lhs, symbols, _ in g.rules[1:]:
+    for lhs, symbols, prec in g.rules[1:]:
         body = " ".join(g.symbol_name(s) for s in symbols) or "%empty"
+        # Only a %prec that differs from the rule's last terminal needs writing.
+        last_terminal = next((s for s in reversed(symbols) if s < len(g.terminals)), None)
+        if prec is not None and prec != last_terminal and prec in g.precedence:
+            body += " %%prec %s" % g.terminals[prec]
         lines.append("%s: %s ;" % (g.nonterminals[lhs], body))
-    del base
     return "\n".join(lines) + "\n"
 
 
@@ -550,7 +558,7 @@ def main(argv):
             report.write(write_report(automaton))
     if "--bison" in options:
         with open(options["--bison"], "w", encoding="utf-8") as bison:
-            bison.write(write_bison(grammar))
+            bison.write(write_bison(automaton))
     if automaton.unresolved != grammar.expect:
         sys.stderr.write("%s: %d conflicts, %d expected\n" % (grammar_path, automaton.unresolved, grammar.expect))
         return 1

@@ -1,0 +1,60 @@
+// Parse-tree nodes: creation, location and child growth.
+#include "ShaderCompiler/Cisl/ParseNode.h"
+
+#include "ShaderCompiler/Cisl/Arena.h"
+#include "ShaderCompiler/Cisl/TokenReader.h"
+
+#include <cstring>
+
+namespace CISL
+{
+
+void ParseNode::Init(Arena& arena, ParseNode* node, int32_t kind, const char* text)
+{
+    const size_t length = text ? std::strlen(text) : 0;
+    char* copy = static_cast<char*>(arena.Allocate((length + 1 + 15) & ~size_t{15}));
+    if (length)
+        std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    node->kind = kind;
+    node->line = 0;
+    node->text = copy;
+    node->file = nullptr;
+    node->token = nullptr;
+    node->childCount = 0;
+    node->childCapacity = kInitialCapacity;
+    node->children = static_cast<ParseNode**>(arena.Allocate(sizeof(ParseNode*) * kInitialCapacity));
+}
+
+ParseNode* ParseNode::Create(TokenReader& reader, const char* name)
+{
+    auto* node = static_cast<ParseNode*>(reader.GetArena().Allocate(sizeof(ParseNode)));
+    Init(reader.GetArena(), node, PARSE_INNER, name);
+    node->file = reader.CurrentLocation().file;
+    node->line = reader.CurrentLocation().line;
+    reader.SetLastNode(node);
+    return node;
+}
+
+void ParseNode::AddChild(Arena& arena, ParseNode* parent, ParseNode* child)
+{
+    if (!child)
+        return;
+    if (parent->childCount == parent->childCapacity)
+    {
+        // The old array stays in the arena: nothing there is freed one by one.
+        const uint32_t capacity = parent->childCapacity * 2;
+        auto** grown = static_cast<ParseNode**>(arena.Allocate(sizeof(ParseNode*) * capacity));
+        std::memcpy(grown, parent->children, sizeof(ParseNode*) * parent->childCount);
+        parent->children = grown;
+        parent->childCapacity = capacity;
+    }
+    parent->children[parent->childCount++] = child;
+    if (!parent->file)
+    {
+        parent->file = child->file;
+        parent->line = child->line;
+    }
+}
+
+} // namespace CISL
