@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -182,4 +185,85 @@ TEST(SoundEngineJournal, OneJsonLinePerCall)
     EXPECT_EQ(lines[1], "{\"call\":\"SoundEngine::SetRTPCValue\",\"object\":-1,\"ids\":[77],"
                         "\"values\":[50,0,4,0],\"time\":0}");
     EXPECT_EQ(lines[2], "{\"call\":\"SoundEngine::PostEvent\",\"object\":3,\"ids\":[42,0,0],\"time\":0}");
+}
+
+namespace SoundEngineWavTests
+{
+struct Wav
+{
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    std::vector<int16_t> samples;
+};
+
+Wav ReadWav(const std::string& path)
+{
+    Wav wav;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return wav;
+    unsigned char header[44] = {};
+    if (std::fread(header, 1, sizeof(header), file) == sizeof(header) && std::memcmp(header, "RIFF", 4) == 0)
+    {
+        std::memcpy(&wav.channels, header + 22, 2);
+        std::memcpy(&wav.rate, header + 24, 4);
+        uint32_t bytes = 0;
+        std::memcpy(&bytes, header + 40, 4);
+        wav.samples.resize(bytes / 2);
+        wav.samples.resize(std::fread(wav.samples.data(), 2, wav.samples.size(), file));
+    }
+    std::fclose(file);
+    return wav;
+}
+
+// Root mean square of one channel over frames [from, to).
+double Rms(const Wav& wav, int channel, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t f = from; f < to; ++f)
+        sum += double(wav.samples[f * 2 + channel]) * wav.samples[f * 2 + channel];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+}
+
+// Renders blocks for about two seconds with one 440 Hz event of one second on object 1.
+Wav Render(float masterVolume, float emitterX)
+{
+    const std::string path = ::testing::TempDir() + "sound-engine-test.wav";
+    ::setenv("AUREVANT_AUDIO_WAV", path.c_str(), 1);
+    {
+        Running running;
+        ::unsetenv("AUREVANT_AUDIO_WAV");
+        const std::vector<unsigned char> image = MakeBank(9, {{500, 1000, 0, 440}});
+        AK::AkBankID bankId = 0;
+        AK::SoundEngine::LoadBank(image.data(), static_cast<uint32_t>(image.size()), bankId);
+        AK::SoundEngine::RegisterGameObj(1, 1);
+        AK::SoundEngine::SetRTPCValue(AK::SoundEngine::GetIDFromString("GAMEMASTER_BUS_VOLUME"), masterVolume);
+        AK::SoundEngine::SetListenerPosition({{0, 0, 1}, {0, 1, 0}, {0, 0, 0}});
+        AK::SoundEngine::SetPosition(1, {{emitterX, 0, 5}, {0, 1, 0}});
+        AK::SoundEngine::PostEvent(500, 1);
+        for (int block = 0; block < 94; ++block) // 94 * 1024 frames: just over two seconds
+            AK::SoundEngine::RenderAudio();
+    }
+    Wav wav = ReadWav(path);
+    std::remove(path.c_str());
+    return wav;
+}
+} // namespace SoundEngineWavTests
+
+TEST(SoundEngineWav, ToneWhileTheEventPlaysThenSilence)
+{
+    using namespace SoundEngineWavTests;
+    const Wav centred = Render(100.0f, 0.0f);
+    ASSERT_EQ(centred.rate, 48000u);
+    ASSERT_EQ(centred.channels, 2u);
+    ASSERT_EQ(centred.samples.size(), size_t(94) * 1024 * 2);
+    EXPECT_GT(Rms(centred, 0, 0, 47000), 1000.0);
+    EXPECT_NEAR(Rms(centred, 0, 0, 47000), Rms(centred, 1, 0, 47000), 1.0);
+    EXPECT_EQ(Rms(centred, 0, 49152, 94 * 1024), 0.0) << "silent once the event ended";
+
+    const Wav muted = Render(0.0f, 0.0f);
+    EXPECT_EQ(Rms(muted, 0, 0, 47000) + Rms(muted, 1, 0, 47000), 0.0);
+
+    const Wav right = Render(100.0f, 5.0f);
+    EXPECT_GT(Rms(right, 1, 0, 47000), 2.0 * Rms(right, 0, 0, 47000)) << "an emitter to the right";
 }
