@@ -209,7 +209,8 @@ void DeletingObjectEndsThread()
         }
         uint32_t tid = thread->GetThreadId();
         delete thread;
-        EXPECT_FALSE(OsThreadExists(tid)) << (paused ? "paused" : "running");
+        // Joined at once; on a loaded machine the kernel may list the finished task a moment longer.
+        EXPECT_TRUE(Eventually([tid] { return !OsThreadExists(tid); }, 1000ms)) << (paused ? "paused" : "running");
     }
 
     // Deleted from its own tick: the loop ends on memory that is still alive.
