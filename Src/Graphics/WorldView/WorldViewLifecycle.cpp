@@ -400,9 +400,9 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.lensModelArt.Record("Create");
     state.blockers.Init();
     state.rangeArrowArt.Record("Create");
-    state.plotChangeBuffer.Create();
-    state.plotGrid.Create();
-    state.plotGrid.AddChangeBuffer();
+    state.plotChangeBuffer.Create(info.mapWidth, info.mapHeight, info.mode == 1);
+    state.plotGrid.Create(info.mapWidth, info.mapHeight, info.mode == 1);
+    state.plotGrid.AddChangeBuffer(&state.plotChangeBuffer);
 
     AsyncUpdateSystems async;
     async.farms = &state.farms;

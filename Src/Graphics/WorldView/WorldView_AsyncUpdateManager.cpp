@@ -2,6 +2,7 @@
 
 #include "Graphics/WorldView/CoreStandIns.h"
 #include "Graphics/WorldView/LandmarkStandIns.h"
+#include "Graphics/WorldView/PlotGrid.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 #include "Platform/Jobs/JobManager.h"
 

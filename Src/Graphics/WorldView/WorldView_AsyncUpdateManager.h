@@ -14,8 +14,9 @@ class LandmarkSystem;
 class RouteSystem;
 class DynamicSystem;
 class BlockerDatabase;
-class PlotGrid;
 } // namespace WorldViewStandIn
+
+class PlotGrid;
 
 struct WorldViewCreateInfo;
 
@@ -26,7 +27,7 @@ struct AsyncUpdateSystems
     WorldViewStandIn::RouteSystem* routes = nullptr;
     WorldViewStandIn::DynamicSystem* dynamicSystem = nullptr;
     WorldViewStandIn::BlockerDatabase* blockers = nullptr;
-    WorldViewStandIn::PlotGrid* plotGrid = nullptr;
+    PlotGrid* plotGrid = nullptr;
 };
 
 class AsyncUpdateJob : public Platform::Job

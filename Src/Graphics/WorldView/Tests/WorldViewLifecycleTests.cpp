@@ -56,7 +56,7 @@ const Lines kCreateOrder = {
     "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create", "BlockerDatabase Init",
-    "RangeArrowArtConsumer Create", "PlotChangeBuffer Create", "PlotGrid Create", "PlotGrid AddChangeBuffer",
+    "RangeArrowArtConsumer Create",
     "FeaturelineBlockerManager Create", "CoastalWaves Create", "FalloutContext Create", "GenericObjectSystem Create",
     "PlotResolution Skipped", "ClutterContext Update 0", "BlockerDatabase Update"};
 
@@ -69,7 +69,7 @@ const Lines kShutdownOrderAfterFlush = {
     "TerrainContext DetachRenderer", "TerrainContext Release", "UnitContext Release", "ClutterContext Release",
     "ClutterPlotStates Release", "LandmarkSystem Release", "FarmSystem Release", "GreatWallSystem Release",
     "RouteSystem Release", "WonderMovieSystem Release", "NaturalWonderContext Release", "VisualEffectSystem Release",
-    "BlockerDatabase Shutdown", "PlotGrid Release", "PlotChangeBuffer Release", "DynamicManager Release",
+    "BlockerDatabase Shutdown", "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "OpenCultureBorders Shutdown", "HexHighlightOverlay FreeGameBuffer",
     "LensPathAreaOverlay Release", "OneTurnBorder Shutdown", "ReligionBorder#1 Shutdown", "RouteOverlay Shutdown",
@@ -108,6 +108,11 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
     EXPECT_EQ(Take(), kCreateOrder);
     EXPECT_TRUE(WorldView_IsCreated());
+    // The plot registry spans the map and merges the world view's change buffer.
+    EXPECT_EQ(State().plotGrid.GetWidth(), 8);
+    EXPECT_EQ(State().plotGrid.GetHeight(), 6);
+    EXPECT_EQ(State().plotGrid.GetChangeBufferCount(), 1u);
+    EXPECT_EQ(State().plotChangeBuffer.GetWidth(), 8);
 
     WorldView_FlushAsyncUpdates(0);
     EXPECT_EQ(Take(), kFlushOrder);
@@ -117,6 +122,9 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     shutdown.insert(shutdown.end(), kShutdownOrderAfterFlush.begin(), kShutdownOrderAfterFlush.end());
     EXPECT_EQ(Take(), shutdown);
     EXPECT_FALSE(WorldView_IsCreated());
+    EXPECT_EQ(State().plotGrid.GetWidth(), 0);
+    EXPECT_EQ(State().plotGrid.GetChangeBufferCount(), 0u);
+    EXPECT_EQ(State().plotChangeBuffer.GetWidth(), 0);
 
     WorldView_Unload();
     EXPECT_EQ(Take(), kUnloadOrder);
