@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the world-view core's own systems that later work builds: the placement
-// blockers, the indirect and dynamic lighting and ambient occlusion.
+// indirect and dynamic lighting and ambient occlusion.
 #include "Graphics/WorldView/StandInSystem.h"
 
 #include <atomic>
@@ -8,17 +8,6 @@
 
 namespace WorldViewStandIn
 {
-class BlockerDatabase : public System
-{
-public:
-    BlockerDatabase() : System("BlockerDatabase") {}
-    void Reset() { Record("Reset"); }
-    void Init() { Record("Init"); }
-    void ClearChanges() { Record("ClearChanges"); }
-    void Update() { Record("Update"); }
-    void Shutdown() { Record("Shutdown"); }
-};
-
 class DynLightContext : public System
 {
 public:

@@ -14,6 +14,7 @@
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Platform/Jobs/Job.h"
 

@@ -4,6 +4,7 @@
 #include "Graphics/WorldView/LandmarkStandIns.h"
 #include "Graphics/WorldView/PlotGrid.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
+#include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Platform/Jobs/JobManager.h"
 
 void AsyncUpdateJob::Execute(int32_t workerIndex)

@@ -13,9 +13,9 @@ class FarmSystem;
 class LandmarkSystem;
 class RouteSystem;
 class DynamicSystem;
-class BlockerDatabase;
 } // namespace WorldViewStandIn
 
+class BlockerDatabase;
 class PlotGrid;
 
 struct WorldViewCreateInfo;
@@ -26,7 +26,7 @@ struct AsyncUpdateSystems
     WorldViewStandIn::LandmarkSystem* landmarks = nullptr;
     WorldViewStandIn::RouteSystem* routes = nullptr;
     WorldViewStandIn::DynamicSystem* dynamicSystem = nullptr;
-    WorldViewStandIn::BlockerDatabase* blockers = nullptr;
+    BlockerDatabase* blockers = nullptr;
     PlotGrid* plotGrid = nullptr;
 };
 

@@ -86,8 +86,8 @@ void BlockerDatabase::PushNew(Blocker* blocker)
 Blocker* BlockerDatabase::AllocLargeBlocker()
 {
     // A plain Treiber stack: records are never freed while the database lives, so a popped
-    // record's next word is always readable; ABA cannot hand out a record twice because
-    // pops run only here and in Update, which no add overlaps.
+    // record's next word is always readable. No ABA: while adds pop, records are pushed
+    // only from a fresh block; retired ones come back in Update, which no add overlaps.
     auto pop = [this]() -> Blocker* {
         Blocker* head = m_pFree.load(std::memory_order_acquire);
         while (head && !m_pFree.compare_exchange_weak(head, head->next, std::memory_order_acquire,

@@ -4,6 +4,7 @@
 #include "Events/Events_Base.h"
 #include "Graphics/WorldView/PlotChangeBuffer.h"
 #include "Graphics/WorldView/PlotGrid.h"
+#include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/Jobs/JobManager.h"
 
@@ -130,7 +131,7 @@ struct AsyncFixtureSystems
     WorldViewStandIn::LandmarkSystem landmarks;
     WorldViewStandIn::RouteSystem routes;
     WorldViewStandIn::DynamicSystem dynamicSystem;
-    WorldViewStandIn::BlockerDatabase blockers;
+    BlockerDatabase blockers;
     PlotGrid plotGrid;
     PlotChangeBuffer changeBuffer;
     AsyncUpdateSystems Pointers()
@@ -185,9 +186,9 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     manager.Update(0, 0.1f);
     const Lines step = Take();
     const Lines expected = {"FarmSystem Update 0.1", "RouteSystem Update 0.1",
-                            "LandmarkSystem Update 0.1",   "DynamicSystem Update 0.1", "BlockerDatabase ClearChanges",
-                            "BlockerDatabase Update",      "LandmarkSystem PostUpdate"};
+                            "LandmarkSystem Update 0.1",   "DynamicSystem Update 0.1", "LandmarkSystem PostUpdate"};
     EXPECT_EQ(step, expected);
+    EXPECT_EQ(systems.blockers.GetUpdateCount(), 2u) << "committed on each step";
     manager.Flush();
     EXPECT_EQ(systems.farms.asyncStepsA.load(), 1u);
 
