@@ -2,6 +2,7 @@
 // Plane geometry shared by the world view's outline, placement and route code. Points are
 // ZhqVector2 (x to the right, y up); cross(u, v) is u.x * v.y - u.y * v.x throughout.
 
+#include "Types/Math/Polygon2D.h"
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdint>
@@ -68,21 +69,6 @@ float PolygonSignedArea2D(const Point* vertices, uint32_t count, float s)
 template <class Point>
 int PointInPolygon2D(const Point* vertices, uint32_t count, const ZhqVector2& p)
 {
-    if (count == 0)
-        return 0;
-    int crossings = 0;
-    const Point* a = &vertices[count - 1];
-    for (uint32_t i = 0; i < count; a = &vertices[i], ++i)
-    {
-        const Point& b = vertices[i];
-        const float minY = a->y < b.y ? a->y : b.y;
-        const float maxY = a->y < b.y ? b.y : a->y;
-        const float maxX = a->x < b.x ? b.x : a->x;
-        if (!(minY < p.y && p.y <= maxY && p.x <= maxX && a->y != b.y))
-            continue;
-        if (a->x == b.x || p.x <= a->x + (p.y - a->y) * (b.x - a->x) / (b.y - a->y))
-            crossings ^= 1;
-    }
-    return crossings;
+    return PolygonCrossingParity(vertices, count, p.x, p.y);
 }
 } // namespace Math

@@ -1,8 +1,6 @@
 #pragma once
 // Stand-ins for the world-view core's own systems that later work builds: the placement
-// blockers, the plot registry and its change buffer, the indirect and dynamic lighting and
-// ambient occlusion. The plot registry's dirty-kind clear runs on the asynchronous job and
-// is counted, not recorded.
+// indirect and dynamic lighting and ambient occlusion.
 #include "Graphics/WorldView/StandInSystem.h"
 
 #include <atomic>
@@ -10,29 +8,6 @@
 
 namespace WorldViewStandIn
 {
-class BlockerDatabase : public System
-{
-public:
-    BlockerDatabase() : System("BlockerDatabase") {}
-    void Reset() { Record("Reset"); }
-    void Init() { Record("Init"); }
-    void ClearChanges() { Record("ClearChanges"); }
-    void Update() { Record("Update"); }
-    void Shutdown() { Record("Shutdown"); }
-};
-
-class PlotGrid : public System
-{
-public:
-    PlotGrid() : System("PlotGrid") {}
-    void Create() { Record("Create"); }
-    void AddChangeBuffer() { Record("AddChangeBuffer"); }
-    void MergeChangeBuffers() { Record("MergeChangeBuffers"); }
-    void ClearDirtyKinds(uint32_t small, uint32_t large);
-    void Release() { Record("Release"); }
-    std::atomic<uint32_t> dirtyClears{0};
-};
-
 class DynLightContext : public System
 {
 public:
@@ -59,7 +34,6 @@ public:
     uint32_t renderResolution = 0;
 };
 
-using PlotChangeBuffer = PlainSystem;
 using IndirectGrid = PlainSystem;
 using LightingGrid = PlainSystem;
 } // namespace WorldViewStandIn

@@ -36,11 +36,4 @@ void WonderMovieSystem::StopMovie()
     state &= ~kPlaying;
     Record("StopMovie");
 }
-
-void PlotGrid::ClearDirtyKinds(uint32_t small, uint32_t large)
-{
-    (void)small;
-    (void)large;
-    dirtyClears.fetch_add(1, std::memory_order_relaxed);
-}
 } // namespace WorldViewStandIn

@@ -398,11 +398,12 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     const uint32_t lowLimits[4] = {512, 512, 10000, 512};
     state.effects.Create(state.options.vfxDetailLevel != 0 ? fullLimits : lowLimits);
     state.lensModelArt.Record("Create");
-    state.blockers.Init();
+    state.blockers.Init({{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y},
+                         info.plotWidth});
     state.rangeArrowArt.Record("Create");
-    state.plotChangeBuffer.Create();
-    state.plotGrid.Create();
-    state.plotGrid.AddChangeBuffer();
+    state.plotChangeBuffer.Create(info.mapWidth, info.mapHeight, info.mode == 1);
+    state.plotGrid.Create(info.mapWidth, info.mapHeight, info.mode == 1);
+    state.plotGrid.AddChangeBuffer(&state.plotChangeBuffer);
 
     AsyncUpdateSystems async;
     async.farms = &state.farms;

@@ -8,10 +8,13 @@
 #include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/WorldView/CoreStandIns.h"
 #include "Graphics/WorldView/LandmarkStandIns.h"
+#include "Graphics/WorldView/PlotChangeBuffer.h"
+#include "Graphics/WorldView/PlotGrid.h"
 #include "Graphics/WorldView/TerrainStandIns.h"
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Platform/Jobs/Job.h"
 
@@ -127,7 +130,7 @@ struct WorldViewState
     AOSystem ambientOcclusion;
     BlockerDatabase blockers;
     PlotGrid plotGrid;
-    PlotChangeBuffer plotChangeBuffer{"PlotChangeBuffer"};
+    PlotChangeBuffer plotChangeBuffer;
     TerrainContext terrain;
     TerrainRenderer terrainRenderer;
     TerrainArtConsumer terrainArt;

@@ -2,7 +2,9 @@
 
 #include "Graphics/WorldView/CoreStandIns.h"
 #include "Graphics/WorldView/LandmarkStandIns.h"
+#include "Graphics/WorldView/PlotGrid.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
+#include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Platform/Jobs/JobManager.h"
 
 void AsyncUpdateJob::Execute(int32_t workerIndex)

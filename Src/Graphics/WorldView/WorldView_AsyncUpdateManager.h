@@ -13,9 +13,10 @@ class FarmSystem;
 class LandmarkSystem;
 class RouteSystem;
 class DynamicSystem;
+} // namespace WorldViewStandIn
+
 class BlockerDatabase;
 class PlotGrid;
-} // namespace WorldViewStandIn
 
 struct WorldViewCreateInfo;
 
@@ -25,8 +26,8 @@ struct AsyncUpdateSystems
     WorldViewStandIn::LandmarkSystem* landmarks = nullptr;
     WorldViewStandIn::RouteSystem* routes = nullptr;
     WorldViewStandIn::DynamicSystem* dynamicSystem = nullptr;
-    WorldViewStandIn::BlockerDatabase* blockers = nullptr;
-    WorldViewStandIn::PlotGrid* plotGrid = nullptr;
+    BlockerDatabase* blockers = nullptr;
+    PlotGrid* plotGrid = nullptr;
 };
 
 class AsyncUpdateJob : public Platform::Job

@@ -17,7 +17,7 @@ size_t CountOf(const Lines& lines, const std::string& line)
 }
 
 const Lines kLoadOrder = {
-    "SceneSupport SetBloom 0", "BlockerDatabase Reset", "TerrainArtConsumer Load 1 0", "WaterArtConsumer Load",
+    "SceneSupport SetBloom 0", "TerrainArtConsumer Load 1 0", "WaterArtConsumer Load",
     "CoastalWaves Load", "VisualEffectArtConsumer Load", "FOWMeshResources Load", "LightingGrid Load",
     "BorderOverlayResources Load", "HexGridOverlay Load", "OpenCultureBorders Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load", "OneTurnBorder Load", "ReligionBorder#1 Load",
@@ -55,10 +55,10 @@ const Lines kCreateOrder = {
     "TerrainDescription Skipped", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
-    "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create", "BlockerDatabase Init",
-    "RangeArrowArtConsumer Create", "PlotChangeBuffer Create", "PlotGrid Create", "PlotGrid AddChangeBuffer",
+    "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
+    "RangeArrowArtConsumer Create",
     "FeaturelineBlockerManager Create", "CoastalWaves Create", "FalloutContext Create", "GenericObjectSystem Create",
-    "PlotResolution Skipped", "ClutterContext Update 0", "BlockerDatabase Update"};
+    "PlotResolution Skipped", "ClutterContext Update 0"};
 
 const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "ReligionBorder#1 Flush",
                            "RouteOverlay Flush", "AsyncUpdateManager Flush", "RangedAttackBorder Flush",
@@ -69,7 +69,7 @@ const Lines kShutdownOrderAfterFlush = {
     "TerrainContext DetachRenderer", "TerrainContext Release", "UnitContext Release", "ClutterContext Release",
     "ClutterPlotStates Release", "LandmarkSystem Release", "FarmSystem Release", "GreatWallSystem Release",
     "RouteSystem Release", "WonderMovieSystem Release", "NaturalWonderContext Release", "VisualEffectSystem Release",
-    "BlockerDatabase Shutdown", "PlotGrid Release", "PlotChangeBuffer Release", "DynamicManager Release",
+    "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "OpenCultureBorders Shutdown", "HexHighlightOverlay FreeGameBuffer",
     "LensPathAreaOverlay Release", "OneTurnBorder Shutdown", "ReligionBorder#1 Shutdown", "RouteOverlay Shutdown",
@@ -108,6 +108,14 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
     EXPECT_EQ(Take(), kCreateOrder);
     EXPECT_TRUE(WorldView_IsCreated());
+    // The plot registry spans the map and merges the world view's change buffer.
+    EXPECT_EQ(State().plotGrid.GetWidth(), 8);
+    EXPECT_EQ(State().plotGrid.GetHeight(), 6);
+    EXPECT_EQ(State().plotGrid.GetChangeBufferCount(), 1u);
+    EXPECT_EQ(State().plotChangeBuffer.GetWidth(), 8);
+    // The blockers added during creation are committed once.
+    EXPECT_EQ(State().blockers.GetUpdateCount(), 1u);
+    EXPECT_GE(State().blockers.GetBins().GetBinCount(), 1u);
 
     WorldView_FlushAsyncUpdates(0);
     EXPECT_EQ(Take(), kFlushOrder);
@@ -117,6 +125,10 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     shutdown.insert(shutdown.end(), kShutdownOrderAfterFlush.begin(), kShutdownOrderAfterFlush.end());
     EXPECT_EQ(Take(), shutdown);
     EXPECT_FALSE(WorldView_IsCreated());
+    EXPECT_EQ(State().plotGrid.GetWidth(), 0);
+    EXPECT_EQ(State().plotGrid.GetChangeBufferCount(), 0u);
+    EXPECT_EQ(State().plotChangeBuffer.GetWidth(), 0);
+    EXPECT_EQ(State().blockers.GetBins().GetBinCount(), 0u) << "shut down";
 
     WorldView_Unload();
     EXPECT_EQ(Take(), kUnloadOrder);

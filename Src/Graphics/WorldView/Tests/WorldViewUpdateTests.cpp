@@ -2,6 +2,9 @@
 // manager, the wonder-movie step, the graphics-options update and the accessors.
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Graphics/WorldView/PlotChangeBuffer.h"
+#include "Graphics/WorldView/PlotGrid.h"
+#include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/Jobs/JobManager.h"
 
@@ -128,8 +131,9 @@ struct AsyncFixtureSystems
     WorldViewStandIn::LandmarkSystem landmarks;
     WorldViewStandIn::RouteSystem routes;
     WorldViewStandIn::DynamicSystem dynamicSystem;
-    WorldViewStandIn::BlockerDatabase blockers;
-    WorldViewStandIn::PlotGrid plotGrid;
+    BlockerDatabase blockers;
+    PlotGrid plotGrid;
+    PlotChangeBuffer changeBuffer;
     AsyncUpdateSystems Pointers()
     {
         return {&farms, &landmarks, &routes, &dynamicSystem, &blockers, &plotGrid};
@@ -146,12 +150,20 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     EXPECT_TRUE(Take().empty()) << "before Create";
 
     manager.Create(MakeCreateInfo(), systems.Pointers());
+    systems.plotGrid.Create(8, 6, false);
+    systems.changeBuffer.Create(8, 6, false);
+    systems.plotGrid.AddChangeBuffer(&systems.changeBuffer);
+    PlotSmallItem buffered = {{7, 0}, 0, 2};
+    systems.changeBuffer.AddSmallItems(MakePlotKey(3, 2), {1, &buffered});
+    PlotLargeItem large = {};
+    systems.plotGrid.AddLargeItems(MakePlotKey(1, 1), {1, &large});
     Latch latch;
     systems.farms.asyncHook = &Latch::Hold;
     systems.farms.asyncHookData = &latch;
     systems.landmarks.asyncWork = true;
     manager.Update(0, 0.1f);
-    EXPECT_TRUE(Has(Take(), "PlotGrid MergeChangeBuffers"));
+    EXPECT_EQ(systems.plotGrid.FindEntry(MakePlotKey(3, 2))->smallCount, 1u) << "buffer merged";
+    EXPECT_TRUE(Has(Take(), "FarmSystem Update 0.1"));
     while (!latch.entered.load())
         std::this_thread::yield();
     EXPECT_TRUE(manager.IsJobRunning());
@@ -165,16 +177,18 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     EXPECT_EQ(systems.farms.asyncStepsA.load(), 1u);
     EXPECT_EQ(systems.landmarks.asyncStepsB.load(), 1u);
     EXPECT_EQ(systems.routes.asyncStepsA.load(), 1u);
-    EXPECT_EQ(systems.plotGrid.dirtyClears.load(), 1u);
+    // The job clears the large kinds 0 and 3 it owns.
+    EXPECT_FALSE(systems.plotGrid.IsPlotDirty(MakePlotKey(1, 1), 0, 0xFF));
+    EXPECT_TRUE(systems.plotGrid.IsPlotDirty(MakePlotKey(3, 2), 0xFF, 0));
 
     // A finished job lets the next frame run its step; without work nothing is submitted.
     systems.landmarks.asyncWork = false;
     manager.Update(0, 0.1f);
     const Lines step = Take();
-    const Lines expected = {"PlotGrid MergeChangeBuffers", "FarmSystem Update 0.1", "RouteSystem Update 0.1",
-                            "LandmarkSystem Update 0.1",   "DynamicSystem Update 0.1", "BlockerDatabase ClearChanges",
-                            "BlockerDatabase Update",      "LandmarkSystem PostUpdate"};
+    const Lines expected = {"FarmSystem Update 0.1", "RouteSystem Update 0.1",
+                            "LandmarkSystem Update 0.1",   "DynamicSystem Update 0.1", "LandmarkSystem PostUpdate"};
     EXPECT_EQ(step, expected);
+    EXPECT_EQ(systems.blockers.GetUpdateCount(), 2u) << "committed on each step";
     manager.Flush();
     EXPECT_EQ(systems.farms.asyncStepsA.load(), 1u);
 
