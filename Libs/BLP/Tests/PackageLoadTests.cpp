@@ -10,6 +10,7 @@
 
 #include "BLP/Package/BigDataStorage.h"
 #include "BLP/Package/Hash.h"
+#include "PackageBytesView.h"
 #include "PackageTestSupport.h"
 #include "Platform/Allocator.h"
 #include "Serialization/Package/PackageFormat.h"
@@ -245,65 +246,7 @@ namespace PackageLoadTests
 using Serialization::PackageAllocation;
 using Serialization::PackageHeader;
 
-// The stored allocation records of a package, for patching.
-struct Records
-{
-    explicit Records(std::vector<uint8_t>& b) : bytes(b)
-    {
-        std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
-    }
-    uint32_t Temp() const { return header.stripes[PackageHeader::kTempDataStripe].uiStart; }
-    uint32_t Block() const { return header.stripes[PackageHeader::kPackageBlockStripe].uiStart; }
-    uint32_t Count() const
-    {
-        return (header.stripes[PackageHeader::kTempDataStripe].uiSize - header.uiLinkerDataOffset) /
-               uint32_t(sizeof(PackageAllocation));
-    }
-    uint8_t* RecordBytes(uint32_t number)
-    {
-        return bytes.data() + Temp() + header.uiLinkerDataOffset + (number - 1) * sizeof(PackageAllocation);
-    }
-    PackageAllocation Record(uint32_t number)
-    {
-        PackageAllocation r;
-        std::memcpy(static_cast<void*>(&r), RecordBytes(number), sizeof(r));
-        return r;
-    }
-    std::string Text(uint64_t reference)
-    {
-        if (reference == 0 || reference > Count())
-            return "";
-        const PackageAllocation r = Record(uint32_t(reference));
-        const uint8_t* data =
-            bytes.data() + (r.byStripe == PackageAllocation::kPackageBlock ? Block() : Temp()) + r.dwOffset;
-        return std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), r.dwAllocSize));
-    }
-    // The first allocation whose user data names the class, and the first whose type is it.
-    uint32_t FirstOfClass(const char* name)
-    {
-        for (uint32_t n = 1; n <= Count(); ++n)
-            if (Record(n).qwUserData != 0 && Text(Record(n).qwUserData) == name)
-                return n;
-        return 0;
-    }
-    uint64_t TypeNameReference(const char* name)
-    {
-        for (uint32_t n = 1; n <= Count(); ++n)
-        {
-            const uint64_t reference = reinterpret_cast<uint64_t>(Record(n).sTypeName.m_sz);
-            if (Text(reference) == name)
-                return reference;
-        }
-        return 0;
-    }
-    void SetUserData(uint32_t number, uint64_t value)
-    {
-        std::memcpy(RecordBytes(number) + offsetof(PackageAllocation, qwUserData), &value, 8);
-    }
-
-    std::vector<uint8_t>& bytes;
-    PackageHeader header;
-};
+using Records = PackageTest::PackageBytesView;
 
 TEST(PackageLoadDamage, AnEntryNamingAResourceClassLoadsAsNoEntry)
 {
