@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -85,7 +86,23 @@ void BM_LexIntoTokenList(benchmark::State& state)
 }
 BENCHMARK(BM_LexIntoTokenList)->Unit(benchmark::kMillisecond);
 
-// Both jobs in turn in one run, best of several rounds each: the goal is lexing <= 2x the scan.
+// What storing the tokens alone costs: the lexer's records (40 bytes each) written one after
+// the other, as many as the source gives, with no lexing. The scan plus this is the floor
+// any lexer filling these records reaches.
+void WriteTokenRecords(std::vector<Token>& records, const char* begin)
+{
+    Token token{TokenKind::Identifier, begin, begin, "generated.vyk", 1, 0};
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        token.m_pBegin = begin + i;
+        token.m_pEnd = token.m_pBegin + 1;
+        records[i] = token;
+    }
+    benchmark::ClobberMemory();
+}
+
+// The three jobs in turn in one run, best of several rounds each: the goal is lexing <= 2x the
+// scan; "records_ratio" is the floor the record writes alone set.
 void BM_LexToScanRatio(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -96,7 +113,9 @@ void BM_LexToScanRatio(benchmark::State& state)
     pool.Init(nullptr);
     TokenList list;
     list.Init(&pool);
-    double bestLex = 1e30, bestScan = 1e30;
+    list.AppendFromRange(begin, end, "generated.vyk", 1);
+    std::vector<Token> records(list.m_nCount);
+    double bestLex = 1e30, bestScan = 1e30, bestRecords = 1e30;
     for (auto _ : state)
     {
         auto start = Clock::now();
@@ -107,10 +126,15 @@ void BM_LexToScanRatio(benchmark::State& state)
         list.AppendFromRange(begin, end, "generated.vyk", 1);
         benchmark::DoNotOptimize(list.m_nCount);
         bestLex = std::min(bestLex, std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        WriteTokenRecords(records, begin);
+        bestRecords = std::min(bestRecords, std::chrono::duration<double>(Clock::now() - start).count());
     }
     state.counters["lex_ms"] = bestLex * 1e3;
     state.counters["scan_ms"] = bestScan * 1e3;
     state.counters["ratio"] = bestLex / bestScan;
+    state.counters["records_ms"] = bestRecords * 1e3;
+    state.counters["records_ratio"] = (bestScan + bestRecords) / bestScan;
     pool.Release();
 }
 BENCHMARK(BM_LexToScanRatio)->Iterations(20)->Unit(benchmark::kMillisecond);

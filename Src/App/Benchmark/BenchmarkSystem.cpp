@@ -6,6 +6,7 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
+#include "App/UI/DebugContextState.h"
 #include "App/UserFolders.h"
 #include "AppHost/AppHost.h"
 #include "Events/EventSystem_GameCore.h"
@@ -13,13 +14,18 @@
 #include "Events/Systems/GameCorePayloads.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/Renderer.h"
-#include "KilnUI/Contexts/RegisteredContext.h"
+#include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/Button/ButtonControlBase.h"
+#include "KilnUI/Controls/Graph/GraphControl.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Core/UIText.h"
 #include "Platform/Directories.h"
 #include "Platform/Log.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/ProfileScope.h"
+#include "Platform/SpinLock.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Telemetry/EventRecord.h"
 #include "Platform/Telemetry/Telemetry.h"
@@ -36,6 +42,7 @@
 #include <ctime>
 #include <locale.h>
 #include <mutex>
+#include <sched.h>
 #include <vector>
 
 namespace
@@ -49,9 +56,18 @@ constexpr const char* kLayout = "../../Assets/UI/Vlq6_BenchmarkContext";
 // Set on the live graphics panel of a run not driven by the harness.
 constexpr uint32_t kPanelFlag = 0x200;
 
-using KilnUI::RegisteredContext;
-using KilnUI::RegisteredControl;
-using Kind = RegisteredControl::Kind;
+using KilnUI::ControlBase;
+using KilnUI::GraphControl;
+
+// The kind each looked-up control must have; a control of another kind counts as absent (the
+// layout is outside input).
+enum class Kind : uint8_t
+{
+    Text,
+    Graph,
+    Button,
+    Panel,
+};
 
 constexpr const char* kPanelNames[] = {"GraphicsBenchmarkPanel", "AIBenchmarkPanel", "GraphicsResultsPanel",
                                        "AIResultsPanel", "WaitingPanel"};
@@ -100,10 +116,10 @@ struct Run
     float turnTimer = 0.0f;
     std::vector<float> turnTimes;
     int32_t panel = kNoPanel;
-    RegisteredControl* shownPanel = nullptr;
-    RegisteredContext* context = nullptr;
-    RegisteredControl* frameGraph = nullptr;
-    RegisteredControl* distribution = nullptr;
+    ControlBase* shownPanel = nullptr;
+    KilnUI::ContextBase* context = nullptr;
+    GraphControl* frameGraph = nullptr;
+    GraphControl* distribution = nullptr;
     bool listening = false;
     Listener listener;
 };
@@ -119,12 +135,36 @@ void Trace(const std::string& what)
     Platform::StandInTrace::Record("BenchmarkSystem", what.c_str());
 }
 
+bool IsKind(const ControlBase* control, Kind kind)
+{
+    const uint8_t type = control->GetType();
+    switch (kind)
+    {
+    case Kind::Text:
+        return type == ControlBase::TYPE_TEXT;
+    case Kind::Graph:
+        return type == GraphControl::kTypeCode;
+    case Kind::Button:
+        return KilnUI::ButtonControlBase::IsButtonTypeCode(type);
+    case Kind::Panel:
+        return type == ControlBase::TYPE_CONTROL; // a "Container"
+    }
+    return false;
+}
+
+ControlBase* LookUp(const Run& run, const char* name, Kind kind)
+{
+    ControlBase* control = run.context ? run.context->FindRegisteredControl(name) : nullptr;
+    return control && IsKind(control, kind) ? control : nullptr;
+}
+
 void HidePanel(Run& run)
 {
     if (run.panel != kNoPanel)
         Trace("HidePanel " + std::to_string(run.panel));
-    if (run.shownPanel && RegisteredContext::IsModal(run.shownPanel))
-        RegisteredContext::PopModal(run.shownPanel);
+    KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
+    if (run.shownPanel && manager && manager->IsModal(run.shownPanel))
+        manager->PopModal(run.shownPanel);
     run.shownPanel = nullptr;
     run.panel = kNoPanel;
 }
@@ -136,19 +176,20 @@ void ShowPanel(Run& run, int32_t panel)
     Trace("ShowPanel " + std::to_string(panel));
     if (!run.context)
         return;
-    run.shownPanel = run.context->LookUp(kPanelNames[panel], Kind::Panel);
-    if (!run.shownPanel)
+    KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
+    run.shownPanel = LookUp(run, kPanelNames[panel], Kind::Panel);
+    if (!run.shownPanel || !manager)
         return;
     if (!run.automationDriven && panel == kGraphicsPanel)
-        run.shownPanel->SetFlag(kPanelFlag, true);
-    RegisteredContext::PushModal(run.shownPanel, false);
+        run.shownPanel->SetFlags(kPanelFlag);
+    manager->PushModal(run.shownPanel, false);
 }
 
 void SetText(const char* control, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void SetText(const char* control, const char* format, ...)
 {
     const Run& run = GetRun();
-    RegisteredControl* text = run.context ? run.context->LookUp(control, Kind::Text) : nullptr;
+    auto* text = static_cast<KilnUI::TextControl*>(LookUp(run, control, Kind::Text));
     if (!text)
         return;
     char buffer[1024];
@@ -159,26 +200,41 @@ void SetText(const char* control, const char* format, ...)
     text->SetText(buffer);
 }
 
-void OnClosePressed()
+void OnClosePressed(void*, const KilnUI::ButtonCallbackData*)
 {
     BenchmarkSystem::Stop();
 }
 
+// Made from the shipped layout while a UI manager exists; without one (or without the file)
+// the run measures and writes its results with no panels.
 void CreateContext(Run& run)
 {
-    run.context = RegisteredContext::Create(kLayout);
-    run.frameGraph = run.context->LookUp("FrameGraph", Kind::Graph);
-    run.distribution = run.context->LookUp("FrameDistribution", Kind::Graph);
+    KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
+    KilnUI::ContextBase* context = manager ? manager->CreateContextBlock() : nullptr;
+    if (!context)
+        return;
+    context->SetBaseFileName(kLayout);
+    run.context = context;
+    context->Initialize();
+    manager->AddRootContext(context);
+    run.frameGraph = static_cast<GraphControl*>(LookUp(run, "FrameGraph", Kind::Graph));
+    run.distribution = static_cast<GraphControl*>(LookUp(run, "FrameDistribution", Kind::Graph));
     if (run.frameGraph)
         run.frameGraph->CreateDataSet("FrameTimes");
     for (const char* name : kCloseButtons)
-        if (RegisteredControl* button = run.context->LookUp(name, Kind::Button))
-            button->SetPressHandler(&OnClosePressed);
+        if (auto* button = static_cast<KilnUI::ButtonControlBase*>(LookUp(run, name, Kind::Button)))
+            button->SetNativeCallback(KilnUI::BUTTON_eLClick, {nullptr, &OnClosePressed});
 }
 
 void DestroyContext(Run& run)
 {
-    RegisteredContext::Destroy(run.context);
+    if (KilnUI::ContextBase* context = run.context)
+    {
+        if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+            manager->RemoveRootContext(context);
+        context->Shutdown();
+        context->DestroyControl();
+    }
     run.context = nullptr;
     run.frameGraph = nullptr;
     run.distribution = nullptr;
@@ -188,22 +244,22 @@ void DestroyContext(Run& run)
 // The live graph: the newest frame times (ms) at x = 128, 127, ...
 void DrawFrameGraph(Run& run)
 {
-    RegisteredControl::DataSet* set = run.frameGraph ? run.frameGraph->FindDataSet("FrameTimes") : nullptr;
+    KilnUI::DataSet* set = run.frameGraph ? run.frameGraph->FindDataSet("FrameTimes") : nullptr;
     if (!set)
         return;
     set->Clear();
     for (uint32_t age = 0; age < run.rates.Count(); ++age)
     {
         const float rate = run.rates.Newest(age);
-        set->AddVertex(static_cast<float>(BenchmarkStats::FrameRateRing::kCapacity - age),
-                       rate > 0.0f ? 1000.0f / rate : 0.0f);
+        set->AddVertex(ZhqVector2{static_cast<float>(BenchmarkStats::FrameRateRing::kCapacity - age),
+                                  rate > 0.0f ? 1000.0f / rate : 0.0f});
     }
 }
 
 // The results' distribution: per pixel column, the share of frames (percent) around it.
 void DrawDistribution(Run& run)
 {
-    RegisteredControl* graph = run.distribution;
+    GraphControl* graph = run.distribution;
     const size_t frames = run.frameTimesMs.size();
     if (!graph || frames == 0)
         return;
@@ -215,9 +271,7 @@ void DrawDistribution(Run& run)
             highest = b;
             break;
         }
-    float width = 0.0f;
-    float height = 0.0f;
-    graph->GetGraphSize(width, height);
+    const float width = graph->GetGraphSize().x;
     const int32_t columns = Platform::ClampToInt32(std::ceil(static_cast<double>(width)));
     const float m = static_cast<float>(highest) * 0.1f;
     if (columns <= 0 || m <= 0.0f)
@@ -242,9 +296,11 @@ void DrawDistribution(Run& run)
     graph->SetXTickInterval(static_cast<float>(g));
     graph->SetDomain(0.0f, std::ceil(m));
     graph->SetRange(0.0f, std::ceil(largest));
-    RegisteredControl::DataSet* set = graph->CreateDataSet("FrameDistribution");
+    KilnUI::DataSet* set = graph->CreateDataSet("FrameDistribution");
+    if (!set)
+        return;
     for (int32_t j = 0; j < columns; ++j)
-        set->AddVertex(static_cast<float>(j) * t * 0.2f, values[static_cast<size_t>(j)]);
+        set->AddVertex(ZhqVector2{static_cast<float>(j) * t * 0.2f, values[static_cast<size_t>(j)]});
 }
 
 void SetGameCorePaused(bool paused)
@@ -675,6 +731,21 @@ float BenchmarkSystem::GetPercentile99()
     return run.percentile;
 }
 
+void BenchmarkSystem::ResetForTests()
+{
+    Stop();
+    Run& run = GetRun();
+    std::lock_guard<std::recursive_mutex> guard(run.lock);
+    run.fromCommandLine = false;
+}
+
+KilnUI::ContextBase* BenchmarkSystem::GetContext()
+{
+    Run& run = GetRun();
+    std::lock_guard<std::recursive_mutex> guard(run.lock);
+    return run.context;
+}
+
 std::vector<float> BenchmarkSystem::GetFrameTimesMs()
 {
     Run& run = GetRun();
@@ -719,10 +790,15 @@ void BenchmarkSystem::ParseCommandLine(int32_t argumentCount, char** arguments)
         return;
     Run& run = GetRun();
     std::lock_guard<std::recursive_mutex> guard(run.lock);
+    // This runs on the start-up job's thread: the debug context may be created meanwhile.
+    Platform::SpinLock& contexts = App::DebugUI::ContextCreationLock();
+    while (!contexts.TryLock())
+        sched_yield();
     SetupAutomation(options.mode == kAI ? "AIBenchmark.Vlq6Save" : "GraphicsBenchmark.Vlq6Save",
                     SAVE_DIRECTORY_BENCHMARK);
     Start(options.mode, 128, options.frames, options.turns, options.hasTime ? options.seconds : -1.0f,
           options.name.c_str());
     run.automationDriven = true;
     run.fromCommandLine = true;
+    contexts.Unlock();
 }

@@ -9,6 +9,10 @@
 #include <vector>
 
 struct lua_State;
+namespace KilnUI
+{
+class ContextBase;
+}
 
 class BenchmarkSystem
 {
@@ -62,6 +66,12 @@ public:
     static float GetPercentile99();
     // The measured frame times (ms) of the current or finished run, until it is stopped.
     static std::vector<float> GetFrameTimesMs();
+    // The run's panels, made from "Vlq6_BenchmarkContext" while a UI manager exists; null
+    // without a run or without a manager.
+    static KilnUI::ContextBase* GetContext();
+    // Stops any run and clears the started-from-command-line flag, which a run never clears
+    // (tests run many cases in one process).
+    static void ResetForTests();
     // Counts a turn of the local observer (flag set): turn budget, AI turn time.
     static void OnPlayerTurnActivated(const void* payload);
 

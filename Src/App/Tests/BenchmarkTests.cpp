@@ -13,7 +13,12 @@
 #include "Events/Systems/GameCorePayloads.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Events/Tests/TelemetryCapture.h"
-#include "KilnUI/Contexts/RegisteredContext.h"
+#include "App/Tests/UI/AssetFolderUIManager.h"
+#include "KilnUI/Contexts/ContextBase.h"
+#include "KilnUI/Controls/Button/ButtonControlBase.h"
+#include "KilnUI/Controls/Graph/GraphControl.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Core/UIText.h"
 #include "App/Tests/ConsoleOutput.h"
@@ -35,6 +40,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -247,7 +253,9 @@ protected:
         unsetenv("XDG_DOCUMENTS_DIR");
         fs::create_directories(App::GetProductFolder()); // made by the program's start-up
         TelemetryTest::Clear();
-        RegisterBenchmarkControls();
+        BenchmarkSystem::ResetForTests();
+        KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
+        UseAssets(std::string(AUREVANT_SOURCE_DIR) + "/Data/Assets");
         Events::Subscribe<LocalMachineEvent::UserConfirmedClose, &Seen::OnClose>(&m_Seen);
         Events::Subscribe<LocalMachineEvent::ExitToMainMenu, &Seen::OnMenu>(&m_Seen);
         Events::Subscribe<LocalMachineEvent::RunBenchmark, &Seen::OnRun>(&m_Seen);
@@ -256,13 +264,15 @@ protected:
     }
     void TearDown() override
     {
-        BenchmarkSystem::Stop();
-        KilnUI::RegisteredContext::ClearRegistrations();
+        BenchmarkSystem::ResetForTests();
+        UseAssets("");
         EventSystem_LocalMachine::Publish();
         Events::DestroySystems();
         setenv("HOME", m_OldHome.c_str(), 1);
         std::error_code ignored;
         fs::remove_all(m_Home, ignored);
+        if (!m_Layouts.empty())
+            fs::remove_all(m_Layouts, ignored);
     }
 
     fs::path Logs() const { return fs::path(App::GetProductFolder()) / "Logs"; }
@@ -275,54 +285,96 @@ protected:
         EventSystem_LocalMachine::Publish();
     }
 
-    // The benchmark layout's controls; "CurrText" has the wrong kind, so it counts as absent.
-    static void RegisterBenchmarkControls()
+    // A UI manager reading "../../Assets/" from root; none for an empty root.
+    void UseAssets(const std::string& root)
     {
-        using Kind = KilnUI::RegisteredControl::Kind;
-        const struct
-        {
-            const char* name;
-            Kind kind;
-        } controls[] = {
-            {"FrameText", Kind::Text},
-            {"FPSText", Kind::Text},
-            {"CurrText", Kind::Button},
-            {"99thText", Kind::Text},
-            {"AvgText", Kind::Text},
-            {"TimeText", Kind::Text},
-            {"TurnsPassed", Kind::Text},
-            {"GraphicsResultsFileText", Kind::Text},
-            {"ResultsAvgText", Kind::Text},
-            {"Results99thText", Kind::Text},
-            {"AIResultsFileText", Kind::Text},
-            {"AIResultsAvg", Kind::Text},
-            {"FrameGraph", Kind::Graph},
-            {"CloseGraphicsBenchmark", Kind::Button},
-            {"CloseAIBenchmark", Kind::Button},
-            {"CloseGraphicsResults", Kind::Button},
-            {"CloseAIResults", Kind::Button},
-            {"GraphicsBenchmarkPanel", Kind::Panel},
-            {"AIBenchmarkPanel", Kind::Panel},
-            {"GraphicsResultsPanel", Kind::Panel},
-            {"AIResultsPanel", Kind::Panel},
-            {"WaitingPanel", Kind::Panel},
-        };
-        for (const auto& control : controls)
-            KilnUI::RegisteredContext::Register(kBenchmarkLayout, control.name, control.kind);
-        KilnUI::RegisteredContext::Register(kBenchmarkLayout, "FrameDistribution", Kind::Graph, 200.0f, 100.0f);
+        KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+        m_Manager.reset();
+        if (root.empty())
+            return;
+        m_Manager = std::make_unique<AppTest::AssetFolderUIManager>(root);
+        KilnUI::KilnUI_UIManager::SetGlobal(m_Manager.get());
     }
-    static KilnUI::RegisteredControl* Control(const char* name, KilnUI::RegisteredControl::Kind kind)
+    // The benchmark layout replaced by the text given, in a folder of its own.
+    void UseLayout(const std::string& xml)
     {
-        KilnUI::RegisteredContext* context = KilnUI::RegisteredContext::FindLive(kBenchmarkLayout);
-        return context ? context->LookUp(name, kind) : nullptr;
+        if (m_Layouts.empty())
+        {
+            char pattern[] = "/tmp/aurevant6-benchmark-ui-XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            m_Layouts = pattern;
+        }
+        fs::create_directories(m_Layouts + "/UI");
+        std::ofstream(m_Layouts + "/UI/Vlq6_BenchmarkContext.xml") << xml;
+        UseAssets(m_Layouts);
+    }
+    static std::string ShippedLayout()
+    {
+        std::ifstream file(std::string(AUREVANT_SOURCE_DIR) + "/Data/Assets/UI/Vlq6_BenchmarkContext.xml");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    static KilnUI::ControlBase* Control(const char* name)
+    {
+        KilnUI::ContextBase* context = BenchmarkSystem::GetContext();
+        return context ? context->FindRegisteredControl(name) : nullptr;
+    }
+    static KilnUI::GraphControl* Graph(const char* name)
+    {
+        KilnUI::ControlBase* control = Control(name);
+        return control && control->GetType() == KilnUI::GraphControl::kTypeCode
+                   ? static_cast<KilnUI::GraphControl*>(control)
+                   : nullptr;
     }
     static std::string Text(const char* name)
     {
-        const KilnUI::RegisteredControl* control = Control(name, KilnUI::RegisteredControl::Kind::Text);
-        return control ? control->GetText() : "<absent>";
+        KilnUI::ControlBase* control = Control(name);
+        if (!control || control->GetType() != KilnUI::ControlBase::TYPE_TEXT)
+            return "<absent>";
+        return static_cast<KilnUI::TextControl*>(control)->GetText();
     }
-    static constexpr const char* kBenchmarkLayout = "../../Assets/UI/Vlq6_BenchmarkContext";
+    // A left click on a button of the layout, inside a control pass as the manager's input
+    // walk makes (the click frees the context and the button).
+    static void Press(const char* name)
+    {
+        KilnUI::ControlBase* control = Control(name);
+        ASSERT_NE(control, nullptr) << name;
+        ASSERT_TRUE(KilnUI::ButtonControlBase::IsButtonTypeCode(control->GetType())) << name;
+        KilnUI::ControlPassScope pass;
+        static_cast<KilnUI::ButtonControlBase*>(control)->DoCallback(KilnUI::BUTTON_eLClick);
+    }
+    // Pushed and not popped since: the panel on screen (pops leave the stack at the next UI
+    // update).
+    bool IsShownModal(KilnUI::ControlBase* control) const
+    {
+        return control && m_Manager && m_Manager->IsModal(control) &&
+               (control->GetFlags() & KilnUI::ControlBase::MODAL) != 0 && !control->IsHidden();
+    }
+    bool IsRoot(const KilnUI::ContextBase* context) const
+    {
+        for (size_t i = 0; m_Manager && i < m_Manager->GetRootContextCount(); ++i)
+            if (m_Manager->GetRootContext(i) == context)
+                return true;
+        return false;
+    }
+    size_t ShownModalCount() const
+    {
+        return m_Manager ? m_Manager->GetModalStackSize() - m_Manager->GetPendingModalPopCount() : 0;
+    }
+    static std::vector<std::pair<float, float>> Points(const KilnUI::GraphControl* graph, const char* set)
+    {
+        std::vector<std::pair<float, float>> points;
+        const KilnUI::DataSet* data = graph ? graph->FindDataSet(set) : nullptr;
+        if (data)
+            for (const ZhqVector2& vertex : data->GetVertices())
+                points.emplace_back(vertex.x, vertex.y);
+        return points;
+    }
 
+    std::unique_ptr<AppTest::AssetFolderUIManager> m_Manager;
+    std::string m_Layouts;
     std::string m_Home;
     std::string m_OldHome;
     Seen m_Seen;
@@ -396,12 +448,9 @@ TEST_F(BenchmarkRunTest, CloseDuringWarmUpWritesNothing)
     BenchmarkSystem::StartForFrames(BenchmarkSystem::kGraphics, 5, 10, "early");
     RunFrames({0.01f, 0.01f});
     EXPECT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kWarmingUp);
-    const KilnUI::RegisteredControl* close =
-        Control("CloseGraphicsBenchmark", KilnUI::RegisteredControl::Kind::Button);
-    ASSERT_NE(close, nullptr);
-    close->Press(); // frees the context and the button
+    Press("CloseGraphicsBenchmark"); // frees the context and the button
     EXPECT_FALSE(BenchmarkSystem::IsRunning());
-    EXPECT_EQ(KilnUI::RegisteredContext::FindLive(kBenchmarkLayout), nullptr);
+    EXPECT_EQ(BenchmarkSystem::GetContext(), nullptr);
     EXPECT_FALSE(fs::exists(Logs() / "early.csv"));
 }
 
@@ -500,20 +549,27 @@ TEST_F(BenchmarkRunTest, AutomationRunsSetUpTheHarnessReportAndClose)
 
 TEST_F(BenchmarkRunTest, ContextShowsLiveStatisticsThenTheDistribution)
 {
-    using Kind = KilnUI::RegisteredControl::Kind;
-    using KilnUI::RegisteredContext;
+    // "CurrText" as a button: a control of another kind counts as absent.
+    std::string layout = ShippedLayout();
+    const std::string label = R"(<Label ID="CurrText" String=""/>)";
+    ASSERT_NE(layout.find(label), std::string::npos);
+    layout.replace(layout.find(label), label.size(), R"(<TextButton ID="CurrText" String=""/>)");
+    UseLayout(layout);
+
     BenchmarkSystem::StartForFrames(BenchmarkSystem::kGraphics, 0, 100, "dist1");
-    KilnUI::RegisteredControl* graph = Control("FrameGraph", Kind::Graph);
+    KilnUI::ContextBase* context = BenchmarkSystem::GetContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(IsRoot(context));
+    KilnUI::GraphControl* graph = Graph("FrameGraph");
     ASSERT_NE(graph, nullptr);
     ASSERT_NE(graph->FindDataSet("FrameTimes"), nullptr);
-    EXPECT_EQ(Control("FrameGraph", Kind::Text), nullptr) << "a lookup with another kind finds nothing";
     RunFrames({0.01f});
-    const KilnUI::RegisteredControl* live = Control("GraphicsBenchmarkPanel", Kind::Panel);
+    KilnUI::ControlBase* live = Control("GraphicsBenchmarkPanel");
     ASSERT_NE(live, nullptr);
-    EXPECT_TRUE(RegisteredContext::IsModal(live));
+    EXPECT_TRUE(IsShownModal(live));
     EXPECT_EQ(live->GetFlags() & 0x200u, 0x200u) << "not driven by the harness";
-    EXPECT_EQ(graph->GetAxes().domain[1], 128.0f);
-    EXPECT_EQ(graph->GetAxes().xTick, 12.0f);
+    EXPECT_EQ(graph->GetRect()[2], 128.0f);
+    EXPECT_EQ(graph->GetTickInterval().x, 12.0f);
 
     // 60 frames of 10 ms, 30 of 25 ms, then 10 of 40 ms.
     std::vector<float> frames(60, 0.010f);
@@ -523,37 +579,40 @@ TEST_F(BenchmarkRunTest, ContextShowsLiveStatisticsThenTheDistribution)
     EXPECT_EQ(Text("CurrText"), "<absent>");
     EXPECT_EQ(Text("AvgText"), "15.0ms");
     // The newest frame rates, newest at x = 128; the range grew past 20 ms with the percentile.
-    const auto& points = graph->FindDataSet("FrameTimes")->points;
+    const auto points = Points(graph, "FrameTimes");
     ASSERT_EQ(points.size(), 90u);
     EXPECT_EQ(points[0].first, 128.0f);
     EXPECT_NEAR(points[0].second, 25.0f, 1e-3f);
     EXPECT_EQ(points[89].first, 39.0f);
     EXPECT_NEAR(points[89].second, 10.0f, 1e-3f);
-    EXPECT_GT(graph->GetAxes().range[1], 20.0f);
-    EXPECT_EQ(graph->GetAxes().range[1], std::ceil(BenchmarkSystem::GetPercentile99()));
-    EXPECT_EQ(graph->GetAxes().yTick, 5.0f);
-    EXPECT_EQ(graph->GetAxes().yNumber, 5.0f);
+    EXPECT_GT(graph->GetRect()[3], 20.0f);
+    EXPECT_EQ(graph->GetRect()[3], std::ceil(BenchmarkSystem::GetPercentile99()));
+    EXPECT_EQ(graph->GetTickInterval().y, 5.0f);
+    EXPECT_EQ(graph->GetNumberInterval().y, 5.0f);
 
     RunFrames(std::vector<float>(10, 0.040f));
     ASSERT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kResults);
-    EXPECT_EQ(graph->GetDataSetCount(), 0u) << "the live graph's sets go when measuring ends";
-    const KilnUI::RegisteredControl* results = Control("GraphicsResultsPanel", Kind::Panel);
-    EXPECT_TRUE(RegisteredContext::IsModal(results));
-    EXPECT_FALSE(RegisteredContext::IsModal(live));
-    EXPECT_EQ(RegisteredContext::GetModalDepth(), 1u);
+    EXPECT_TRUE(graph->GetDataSets().empty()) << "the live graph's sets go when measuring ends";
+    KilnUI::ControlBase* results = Control("GraphicsResultsPanel");
+    EXPECT_TRUE(IsShownModal(results));
+    EXPECT_FALSE(IsShownModal(live));
+    EXPECT_TRUE(live->IsHidden());
+    EXPECT_EQ(ShownModalCount(), 1u);
     EXPECT_EQ(Text("GraphicsResultsFileText"), "dist1.csv");
     EXPECT_EQ(Text("ResultsAvgText"), "17.500ms");
 
-    // One column per pixel over 0..40 ms; each holds the share of frames (percent) near it.
-    KilnUI::RegisteredControl* distribution = Control("FrameDistribution", Kind::Graph);
+    // One column per pixel of the plot area over 0..40 ms; each holds the share of frames
+    // (percent) near it.
+    KilnUI::GraphControl* distribution = Graph("FrameDistribution");
     ASSERT_NE(distribution, nullptr);
-    const KilnUI::RegisteredControl::DataSet* shares = distribution->FindDataSet("FrameDistribution");
-    ASSERT_NE(shares, nullptr);
-    ASSERT_EQ(shares->points.size(), 200u);
+    const auto shares = Points(distribution, "FrameDistribution");
+    const auto columns = static_cast<size_t>(std::ceil(distribution->GetGraphSize().x));
+    ASSERT_GT(columns, 100u);
+    ASSERT_EQ(shares.size(), columns);
     const auto shareNear = [&](float ms)
     {
         float best = 0.0f;
-        for (const auto& [x, y] : shares->points)
+        for (const auto& [x, y] : shares)
             if (std::fabs(x - ms) < 0.25f)
                 best = std::max(best, y);
         return best;
@@ -561,30 +620,29 @@ TEST_F(BenchmarkRunTest, ContextShowsLiveStatisticsThenTheDistribution)
     EXPECT_NEAR(shareNear(10.0f), 60.0f, 0.1f);
     EXPECT_NEAR(shareNear(25.0f), 30.0f, 0.1f);
     EXPECT_EQ(shareNear(17.5f), 0.0f);
-    const auto& axes = distribution->GetAxes();
-    EXPECT_NEAR(axes.domain[1], 40.0f, 1.0f);
-    EXPECT_EQ(axes.range[1], std::ceil(shareNear(10.0f)));
-    EXPECT_EQ(axes.xNumber, 5.0f) << "g = floor(m / 10) = 3, at least 5";
-    EXPECT_EQ(axes.xTick, 5.0f);
+    EXPECT_NEAR(distribution->GetRect()[2], 40.0f, 1.0f);
+    EXPECT_EQ(distribution->GetRect()[3], std::ceil(shareNear(10.0f)));
+    EXPECT_EQ(distribution->GetNumberInterval().x, 5.0f) << "g = floor(m / 10) = 3, at least 5";
+    EXPECT_EQ(distribution->GetTickInterval().x, 5.0f);
 
-    // Closing the results frees the context and empties the modal stack.
-    Control("CloseGraphicsResults", Kind::Button)->Press();
+    // Closing the results frees the context and takes its panel off the modal stack.
+    Press("CloseGraphicsResults");
     EXPECT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kIdle);
-    EXPECT_EQ(RegisteredContext::FindLive(kBenchmarkLayout), nullptr);
-    EXPECT_EQ(RegisteredContext::GetModalDepth(), 0u);
+    EXPECT_EQ(BenchmarkSystem::GetContext(), nullptr);
+    EXPECT_FALSE(IsRoot(context));
+    EXPECT_EQ(m_Manager->GetModalStackSize(), 0u);
 }
 
 TEST_F(BenchmarkRunTest, AIRunTextsAndMissingControls)
 {
-    using Kind = KilnUI::RegisteredControl::Kind;
     BenchmarkSystem::Start(BenchmarkSystem::kAI, 0, BenchmarkSystem::kNoLimit, 1, -1.0f, "ai2");
     RunFrames({0.5f, 1.25f});
     EXPECT_EQ(Text("TimeText"), "1.25");
     EXPECT_EQ(Text("TurnsPassed"), "1");
-    const KilnUI::RegisteredControl* panel = Control("AIBenchmarkPanel", Kind::Panel);
+    KilnUI::ControlBase* panel = Control("AIBenchmarkPanel");
     ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(KilnUI::RegisteredContext::IsModal(panel));
-    EXPECT_EQ(panel->GetFlags(), 0u);
+    EXPECT_TRUE(IsShownModal(panel));
+    EXPECT_EQ(panel->GetFlags() & 0x200u, 0u);
     GameCoreEvent::PlayerTurnActivated::Data turn;
     turn.m_iValue = GameCore::GetLocalObserverID();
     turn.m_iValue2 = 1;
@@ -594,14 +652,26 @@ TEST_F(BenchmarkRunTest, AIRunTextsAndMissingControls)
     EXPECT_EQ(Text("AIResultsAvg"), "1.25");
     BenchmarkSystem::Stop();
 
-    // A layout without controls: the run still measures and writes its file.
-    KilnUI::RegisteredContext::ClearRegistrations();
-    BenchmarkSystem::StartForFrames(BenchmarkSystem::kGraphics, 0, 2, "bare");
-    RunFrames({0.01f, 0.01f, 0.01f});
-    EXPECT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kResults);
-    EXPECT_EQ(Text("FrameText"), "<absent>");
-    EXPECT_TRUE(fs::exists(Logs() / "bare.csv"));
-    EXPECT_EQ(KilnUI::RegisteredContext::GetModalDepth(), 0u);
+    // A layout without controls, a missing layout and no UI manager at all: the run still
+    // measures and writes its file, and nothing stays on the modal stack.
+    const std::function<void()> setups[] = {
+        [&] { UseLayout(R"(<?xml version="1.0"?><Context Name="Vlq6_BenchmarkContext"/>)"); },
+        [&] { UseAssets(m_Layouts + "/missing"); },
+        [&] { UseAssets(""); },
+    };
+    int index = 0;
+    for (const auto& setup : setups)
+    {
+        setup();
+        const std::string name = "bare" + std::to_string(index++);
+        BenchmarkSystem::StartForFrames(BenchmarkSystem::kGraphics, 0, 2, name.c_str());
+        RunFrames({0.01f, 0.01f, 0.01f});
+        EXPECT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kResults) << name;
+        EXPECT_EQ(Text("FrameText"), "<absent>") << name;
+        EXPECT_TRUE(fs::exists(Logs() / (name + ".csv"))) << name;
+        EXPECT_EQ(ShownModalCount(), 0u) << name;
+        BenchmarkSystem::Stop();
+    }
 }
 
 TEST_F(BenchmarkRunTest, ScriptTableStartsRunsThroughTheHarness)

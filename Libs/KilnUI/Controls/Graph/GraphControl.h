@@ -95,6 +95,10 @@ public:
     void AddGraphLines(LineRenderer& lines) const;
 
     bool IsDirty() const { return m_bDirty; }
+    // Domain and range as set: x min, y min, x max, y max.
+    const float (&GetRect() const)[4] { return m_Rect; }
+    const ZhqVector2& GetTickInterval() const { return m_TickInterval; }
+    const ZhqVector2& GetNumberInterval() const { return m_NumberInterval; }
     uint8_t GetShowFlags() const { return m_uShow; }
     float GetLeftMargin() const { return m_fLeftMargin; }
     float GetBottomMargin() const { return m_fBottomMargin; }
