@@ -333,6 +333,13 @@ TEST(PackagedKitRecordTest, KitFilesStoreWholeAndLoadAsTheirOwnFiles)
     EXPECT_EQ(broken->m_pFile.Get(), nullptr);
     EXPECT_NE(std::string(Serialization::GetLastLoadError()), "");
 
+    // A file whose tree cannot be written is stored as no bytes and loads as no file.
+    ModelKit::GetFileInfo(record.m_pFile.Get())->Skeletons[0]->Bones[1].ParentIndex = 1;
+    Loaded unwritable;
+    Granny::PackageFile* lost = unwritable.From<Granny::PackageFile>(Assemble(record));
+    ASSERT_NE(lost, nullptr) << Serialization::GetLastLoadError();
+    EXPECT_EQ(lost->m_pFile.Get(), nullptr);
+
     // No file at all stores nothing.
     Granny::PackageFile none;
     Loaded third;
