@@ -246,7 +246,12 @@ private:
         String::Global name = Detail::FormatName("%s[%u]", element->name.m_sz, static_cast<uint32_t>(N));
         TypeRegistry::Instance().Register(name, &Get);
         s_info.name = name;
-        s_info.underlying = element;
+        // An array of arrays of values (float[4][4]) names the value as its element: it is
+        // size / element size values, copied as bytes.
+        if constexpr (std::is_array_v<T> && std::is_arithmetic_v<std::remove_all_extents_t<T>>)
+            s_info.underlying = GetTypeInfo<std::remove_all_extents_t<T>>();
+        else
+            s_info.underlying = element;
         s_info.size = sizeof(T[N]);
         s_info.traits = Reflection::TRAIT_FIXED_ARRAY;
         s_info.construct = &Construct;

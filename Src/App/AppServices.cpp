@@ -28,7 +28,8 @@
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
-#include "ZhqModelFramework/Granny.h"
+#include "ZhqModelFramework/Granny_SDK/GrannyGlue.h"
+#include "ZhqModelFramework/PackagedKitRecords.h"
 
 #include <algorithm>
 #include <string>
@@ -253,7 +254,8 @@ bool Vlq6App::StartModelKit()
 
 bool Vlq6App::SetupModelSerialization()
 {
-    return ZhqModelFramework::SetupBinarySerialization();
+    ZhqModelFramework::SetupBinarySerialization();
+    return true;
 }
 
 bool Vlq6App::SetupAudio(uint32_t systemInitFlags)
