@@ -70,3 +70,45 @@ struct MeshSet
     MaterialVertex Material(uint64_t vertex) const;
 };
 } // namespace Synthesis
+
+namespace Synthesis
+{
+struct CellRegionList;
+struct CellOffsets;
+struct ExportBuffers;
+struct HexGradientKernels;
+struct JobContext;
+struct JobData;
+struct MaterialTables;
+struct Tile;
+struct TessLevelParams;
+
+// Pattern of a 3-bit triangle code (0 draws nothing) and its triangle count.
+uint32_t TrianglePattern(uint32_t code);
+uint32_t PatternTriangleCount(uint32_t pattern);
+// Lattice point `corner` (0-2) of triangle `index` of a pattern, in half-cell steps, for
+// even or odd column + triangle slot.
+Int2 PatternPoint(uint32_t pattern, bool odd, uint32_t index, uint32_t corner);
+
+struct MeshBuildResult
+{
+    uint32_t droppedVertices = 0;  // points past a cell's vertex limit (their indices are 0)
+    uint32_t droppedTriangles = 0; // patterns left out at a cell's triangle limit
+};
+
+// The meshes of every cell region from the map pyramid's codes; the vertex map grid is the
+// export buffers' border grid.
+MeshBuildResult BuildMeshes(JobContext& context, MeshSet& mesh, const CellOffsets* offsets,
+                            const CellRegionList& regions, const GridPyramid& map, Grid& vertexMap);
+void PackGeometryVertices(JobContext& context, MeshSet& mesh, const CellOffsets* offsets,
+                          const CellRegionList& regions, const GridPyramid& heights);
+void ComputeMaterialWeights(JobContext& context, MeshSet& mesh, const CellOffsets* offsets,
+                            const CellRegionList& regions, const GridPyramid& slots);
+
+// The whole chain per tile: tessellation level by level, then the meshes and their vertex
+// attributes. The regions are the buffers' (ComputeCellRegions first).
+MeshBuildResult BuildGeometryMeshes(JobContext& context, const HexGradientKernels& kernels, ExportBuffers& buffers,
+                                    const TessLevelParams& levels, float scale, JobData& data);
+MeshBuildResult BuildMaterialMeshes(JobContext& context, const MaterialTables& tables, ExportBuffers& buffers,
+                                    const TessLevelParams& levels, JobData& data);
+} // namespace Synthesis

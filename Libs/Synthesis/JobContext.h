@@ -17,6 +17,9 @@ namespace Synthesis
 struct GlobalData;
 struct CellRegionList;
 struct MaterialTables;
+struct MeshSet;
+struct CellOffsets;
+struct HexGradientKernels;
 
 struct JobData
 {
@@ -52,6 +55,17 @@ struct JobContext
     void MaterialIdDownsample(const Grid& ids, Grid& slots, const MaterialTables& tables);
     // Level k >= 1 by the weighted vote of a source cell and its six neighbours.
     void MaterialIdDownsampleLevel(GridPyramid& slots, uint32_t level);
+    // Tessellation maps (TessellationMap.cpp): marks a level's triangles from the heights of
+    // pyramid0 into pyramid1; completes the children of subdivided triangles; derives a
+    // coarser level's codes from the finer one (lastLevel: the range's end level).
+    void TessMapBaseLevel(const CellRegionList& regions, float cosThreshold, float bandLow, float bandHigh,
+                          JobData& data, uint32_t level);
+    void TessMapComplete(const CellRegionList& regions, uint32_t level, GridPyramid& map);
+    void TessMapDerive(const CellRegionList& regions, uint32_t level, uint32_t lastLevel, GridPyramid& map);
+    // Each mesh vertex's slope from the centred gradient kernel on the height pyramid
+    // (CellMesh.cpp).
+    void ComputeVertexSlopes(MeshSet& mesh, const CellOffsets* offsets, const CellRegionList& regions,
+                             const HexGradientKernels& kernels, float scale, const GridPyramid& heights);
 };
 
 struct Tile
