@@ -165,12 +165,14 @@ MeshBuildResult BuildMeshes(JobContext&, MeshSet& mesh, const CellOffsets* offse
     const uint32_t cells = std::min(regions.count, mesh.cellCount);
     if (!offsets || !vertexMap.Cells() || cells == 0)
         return total;
-    std::memset(mesh.indices, 0, static_cast<size_t>(mesh.cellCount) * mesh.verticesPerCell * 3 * sizeof(uint32_t));
-    std::memset(mesh.triangleCounts, 0, mesh.cellCount * sizeof(uint32_t));
-    std::memset(mesh.levelCounts, 0, static_cast<size_t>(mesh.cellCount) * kLevelCountsPerCell * sizeof(uint32_t));
+    // Only the cells built here are cleared: the rest are not read.
+    const size_t indexWordsPerCell = static_cast<size_t>(mesh.verticesPerCell) * 3;
+    std::memset(mesh.triangleCounts, 0, cells * sizeof(uint32_t));
+    std::memset(mesh.levelCounts, 0, static_cast<size_t>(cells) * kLevelCountsPerCell * sizeof(uint32_t));
     for (uint32_t i = 0; i < cells; ++i)
     {
         const CellRegion& region = regions.regions[i];
+        std::memset(&mesh.indices[offsets[i].indexBase / 2], 0, indexWordsPerCell * sizeof(uint32_t));
         vertexMap.Fill(0xFFFFFFFFu);
         CellBuilder builder{mesh, offsets[i], i, region, vertexMap, 0, 0, MeshBuildResult()};
         const uint32_t top = std::min({region.levelCount, map.levelCount, kMaxRegionLevels});

@@ -297,8 +297,9 @@ TEST(TileExportTest, HeightsDequantiseOnTheCallerOrOnJobs)
         OwnedGrid single(size), threaded(size);
         JobContext one;
         one.CopySubregion(single.grid, heights);
-        EXPECT_FLOAT_EQ(single.F(0, 0), -100.0f);
-        EXPECT_FLOAT_EQ(single.F(3, 2), heights.Dequantize((3 * 251 + 2 * 13) % 65536));
+        for (int32_t y = 0; y < size.y; ++y)
+            for (int32_t x = 0; x < size.x; ++x)
+                ASSERT_EQ(single.F(x, y), static_cast<float>(quantised.U(x, y)) * heights.invScale + heights.minimum);
 
         JobManagerScope manager(3);
         JobContext many;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -164,7 +165,7 @@ TEST(TessellationTest, BandForcesMarksAndThreadsGiveTheSameMaps)
     EXPECT_EQ(f.Map(0, 20, 20) & 0xFu, 7u);
     EXPECT_EQ(f.Map(0, 5, 5), 0u);
 
-    // The whole chain over hills on one thread and on four: the same maps and meshes.
+    // The whole chain over hills on one thread and on eight: the same maps and meshes.
     TileFixture one({96, 64}, 4, {32, 32});
     TileFixture four({96, 64}, 4, {32, 32});
     one.FillHeights(&Hills);
@@ -174,10 +175,10 @@ TEST(TessellationTest, BandForcesMarksAndThreadsGiveTheSameMaps)
     const TessLevelParams levels = TileFixture::Levels(0, 3, 0.995f);
     JobContext single;
     BuildGeometryMeshes(single, kernels, one.buffers, levels, 1.0f, one.data);
-    Platform::JobManager::Init(4);
+    Platform::JobManager::Init(8);
     JobContext many;
     many.multithreaded = true;
-    many.threadCount = 4;
+    many.threadCount = 8;
     many.jobList = Platform::JobManager::CreateJobList();
     BuildGeometryMeshes(many, kernels, four.buffers, levels, 1.0f, four.data);
     Platform::JobManager::FreeJobList(many.jobList);
@@ -268,6 +269,70 @@ TEST(TessellationTest, MaterialBordersFollowPriorityAndLevelLimits)
                 codes |= grid.Cells()[y * grid.pitch + x] & 0xFFu;
         EXPECT_EQ(codes != 0, c.marked) << c.what;
     }
+}
+
+TEST(TessellationTest, EqualPrioritiesUseTheNeighboursLimit)
+{
+    // One cell of slot 1 among slot 0, equal priorities. Slot 0's limit (0) is reached at
+    // level 0, slot 1's (5) is not: only the slot-1 vertex, whose neighbours' limit applies,
+    // marks, and it marks its six triangles.
+    MaterialTables tables;
+    HexGradientKernels kernels;
+    const ExportMaterial materials[] = {{7, 10, 0}, {8, 10, 5}};
+    tables.Setup(kernels, materials, 2);
+    TileFixture borders({12, 12}, 1, {12, 12});
+    TileFixture expected({12, 12}, 1, {12, 12});
+    borders.data.pyramid1.levels[0].Fill(0);
+    borders.Map(0, 5, 6) = 1u << 16;
+    JobContext context;
+    MarkMaterialBorders(context, tables, borders.buffers.regions, 0, borders.data.pyramid1);
+    MarkVertex(expected.data.pyramid1.levels[0], 5, 6);
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+            EXPECT_EQ(borders.Map(0, x, y) & 0xFFu, expected.Map(0, x, y)) << x << "," << y;
+}
+
+TEST(TessellationTest, HostileHeightsAndShapesFinish)
+{
+    HexGradientKernels kernels;
+    kernels.Build();
+    const TessLevelParams levels = TileFixture::Levels(0, 2, 0.99f);
+    // Not-a-number and infinite heights count as 0 in the flatness test and the slopes.
+    {
+        TileFixture f({64, 64}, 3, {32, 32});
+        f.FillHeights(&Hills);
+        f.Height(10, 10) = std::nanf("");
+        f.Height(11, 10) = INFINITY;
+        f.Height(12, 10) = -INFINITY;
+        JobContext context;
+        BuildGeometryMeshes(context, kernels, f.buffers, levels, 1.0f, f.data);
+        for (uint32_t v = 0; v < f.buffers.geometry.levelCounts[0]; ++v)
+        {
+            const Float2 slope = f.buffers.geometry.slopes[v];
+            EXPECT_TRUE(std::isfinite(slope.x) && std::isfinite(slope.y)) << v;
+        }
+    }
+    // A 1 x 1 tile, a cell larger than the tile (no region), and a single level.
+    for (const auto& [size, levelCount, cell] :
+         {std::tuple{Int2{1, 1}, 1u, Int2{1, 1}}, std::tuple{Int2{16, 16}, 2u, Int2{32, 32}},
+          std::tuple{Int2{16, 16}, 1u, Int2{8, 8}}})
+    {
+        TileFixture f(size, levelCount, cell);
+        f.FillHeights(&Hills);
+        JobContext context;
+        const MeshBuildResult result = BuildGeometryMeshes(context, kernels, f.buffers, levels, 1.0f, f.data);
+        EXPECT_EQ(result.droppedTriangles, 0u);
+        MaterialTables tables;
+        BuildMaterialMeshes(context, tables, f.buffers, levels, f.data);
+    }
+    // No levels at all: every step returns without touching a grid.
+    JobData empty;
+    ExportBuffers buffers;
+    JobContext context;
+    BuildGeometryMeshes(context, kernels, buffers, levels, 1.0f, empty);
+    MaterialTables tables;
+    BuildMaterialMeshes(context, tables, buffers, levels, empty);
+    context.BuildPyramid(empty, 0);
 }
 
 TEST(CellMeshTest, PatternsCodesAndVertexSharing)
