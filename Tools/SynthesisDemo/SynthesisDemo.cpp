@@ -1,8 +1,11 @@
 // Runs the fixture passes over a map of the given size and writes the ID and height grids as
 // PGM images, and the synthesis's log lines to stdout.
 //   SynthesisDemo --passes fixture --map 24x16 [--jobs N] [--out folder]
+//   SynthesisDemo --lines FILE.svg   (walked feature lines)
+//   SynthesisDemo --mesh FILE.obj    (a terrain cell's meshes; counts per cell on stdout)
 
 #include "DemoPasses.h"
+#include "MeshDemo.h"
 
 #include "Synthesis/FeatureLineGraph.h"
 #include "Synthesis/FeatureLineWalk.h"
@@ -32,7 +35,8 @@ bool WritePgm(const std::string& path, int32_t width, int32_t height, const std:
 int Usage()
 {
     std::fprintf(stderr, "usage: SynthesisDemo --passes fixture --map WxH [--jobs N] [--out folder]\n"
-                         "       SynthesisDemo --lines FILE.svg\n");
+                         "       SynthesisDemo --lines FILE.svg\n"
+                         "       SynthesisDemo --mesh FILE.obj\n");
     return 2;
 }
 
@@ -111,6 +115,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--lines") == 0)
         return WriteLines(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--mesh") == 0)
+        return SynthesisDemo::WriteMeshes(argv[2]);
     std::string passes = "fixture", out = ".";
     int width = 24, height = 16;
     unsigned jobs = 4;

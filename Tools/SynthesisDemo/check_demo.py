@@ -68,8 +68,63 @@ def main(argv):
     if len(paths) != 3 or sum(points) < 40:
         print("%d paths with %s points" % (len(paths), points))
         problems += 1
+    problems += check_meshes(demo, folder)
     print("%d problems" % problems)
     return 1 if problems else 0
+
+
+def check_meshes(demo, folder):
+    """The OBJ of a terrain cell: face counts as the table says, indices inside each object's
+    vertices, heights within the tile's range."""
+    obj = os.path.join(folder, "cell.obj")
+    run = subprocess.run([demo, "--mesh", obj], capture_output=True, text=True)
+    if run.returncode != 0:
+        print("demo --mesh failed: %s" % run.stderr)
+        return 1
+    problems = 0
+    low = high = None
+    table = {}
+    for line in run.stdout.splitlines():
+        words = line.split()
+        if line.startswith("# height range"):
+            low, high = float(words[3]), float(words[4])
+        elif words and words[0].isdigit():
+            table[int(words[0])] = [int(w) for w in words[1:]]
+    objects = {}
+    current = None
+    for line in open(obj):
+        words = line.split()
+        if not words or words[0] == "#":
+            continue
+        if words[0] == "o":
+            current = objects.setdefault(words[1], {"v": [], "f": [], "first": None})
+        elif words[0] == "v":
+            current["v"].append([float(w) for w in words[1:]])
+        elif words[0] == "f":
+            current["f"].append([int(w) for w in words[1:]])
+    offset = 0
+    for name, column in (("geometry", 2), ("material", 4)):
+        mesh = objects.get(name)
+        if mesh is None or 0 not in table:
+            print("mesh %s or its table row missing" % name)
+            return problems + 1
+        count = len(mesh["v"])
+        if len(mesh["f"]) != table[0][column] or table[0][column] == 0:
+            print("%s: %d faces, the table says %d" % (name, len(mesh["f"]), table[0][column]))
+            problems += 1
+        for face in mesh["f"]:
+            if any(i <= offset or i > offset + count for i in face):
+                print("%s: face %s outside its %d vertices" % (name, face, count))
+                problems += 1
+                break
+        offset += count
+    for v in objects["geometry"]["v"]:
+        # Heights are stored as half floats: allow their rounding.
+        if not (low - 0.01 <= v[2] <= high * 1.001 + 0.01):
+            print("height %f outside %f..%f" % (v[2], low, high))
+            problems += 1
+            break
+    return problems
 
 
 if __name__ == "__main__":
