@@ -54,6 +54,7 @@ struct BigDataFixture : testing::Test
 {
     LoaderTest::TempFolder folder;
     LoaderTest::RecordingLibrary library;
+    LoaderTest::RecordingLibrary later;
     BLP::PackageLoader loader;
     BLP::PackageRecord* record = nullptr;
     std::vector<uint8_t> area; // the big-data area as written (empty for sparse files)
@@ -272,5 +273,40 @@ TEST_F(BigDataFixture, DirectReadsFillTheEntriesOwnStorageOnTheCallingThread)
         EXPECT_EQ(s.thread, Platform::GetCurrentThreadId());
     }
     EXPECT_FALSE(record->IsFileOpen(1));
+}
+// A load pass on a job worker while this thread reads an earlier package's blocks: the two
+// touch different records (run under ThreadSanitizer by hand too).
+TEST_F(BigDataFixture, APassOnAWorkerRunsBesideTheBlocksOfAnEarlierPackage)
+{
+    Load(Consecutive(200, 256), Pattern(200 * 256));
+    LoaderTest::WriteBytes(folder.File("later.blp"),
+                           LoaderTest::BuildFile(LoaderTest::FileSpec(LoaderTest::BuildBody({{"Later"}}))));
+    struct PassJob final : Platform::Job
+    {
+        BLP::PackageLoader* loader = nullptr;
+        BLP::PackageLibrary* library = nullptr;
+        std::u16string path;
+        void Execute(int32_t) override
+        {
+            const char16_t* list[] = {path.c_str()};
+            loader->LoadPackages(library, list, 1);
+            loader->WaitForLoads();
+            loader->CloseFiles();
+        }
+    } pass;
+    pass.loader = &loader;
+    pass.library = &later;
+    pass.path = folder.Wide("later.blp");
+    Platform::JobSet set;
+    Platform::JobManager::AddJob(&pass, &set, Platform::JobDescriptor{"Pass", 0});
+    CountingAllocator allocator;
+    BLP::BigDataReader reader;
+    std::vector<BLP::BigDataRequest> requests = Requests(200);
+    BLP::LoadBigData(reader, allocator, requests.data(), 200);
+    Platform::JobManager::DestroyJobSet(&set); // waits for the pass
+    ASSERT_EQ(seen.size(), 200u);
+    for (const Seen& s : seen)
+        EXPECT_TRUE(s.result == 0 && s.bytesMatch) << s.index;
+    EXPECT_EQ(later.Resolve("Later"), "Later");
 }
 } // namespace BigDataReadTests
