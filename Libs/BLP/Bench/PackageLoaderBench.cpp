@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/MemoryBuffer.h"
 #include "Platform/WholeFile.h"
+#include "Serialization/Package/PackageManager.h"
+#include "Serialization/Streams/PackageMemoryStream.h"
 
 namespace
 {
@@ -134,6 +137,34 @@ void BM_LoadPass_EntriesPackage(benchmark::State& state)
     loader.Shutdown();
 }
 BENCHMARK(BM_LoadPass_EntriesPackage)->Unit(benchmark::kMicrosecond);
+
+// The deserialiser alone over the body already in memory: what of the pass is not the loader's.
+void BM_DeserialiseOnly_EntriesPackage(benchmark::State& state)
+{
+    Platform::MemoryBuffer file(Platform::GetDefaultAllocator(), 0);
+    Platform::ReadCompleteFile(EntriesPackage().c_str(), file);
+    Platform::HeapAllocator<0, 0> allocator;
+    for (auto _ : state)
+    {
+        Platform::MemoryBuffer memory;
+        Serialization::CreatePackageMemoryBuffer(&memory, &allocator);
+        Serialization::PackageMemoryStream stream(file.Data() + 512, file.Size() - 512);
+        Serialization::LoadResult result;
+        Serialization::LoadPackageOwned(result, &allocator, &stream, &memory, nullptr);
+        state.PauseTiming();
+        if (result.object == nullptr)
+            state.SkipWithError("the body did not load");
+        else
+        {
+            static_cast<BLP::Package*>(result.object)->~Package();
+            allocator.Free(result.object);
+        }
+        Serialization::DestroyPackageMemoryBuffer(&memory);
+        ::new (&memory) Platform::MemoryBuffer();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeserialiseOnly_EntriesPackage)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadCompleteFile_BigDataPackage(benchmark::State& state)
 {
