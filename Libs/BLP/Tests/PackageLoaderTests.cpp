@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unordered_map>
+#include <unistd.h>
 #include <vector>
 
 #include "BLP/Loader/LoaderArena.h"
@@ -251,43 +251,20 @@ TEST_F(LoaderFixture, TheLaterCompletionWinsANameTwoPackagesDefine)
     EXPECT_EQ(library.GetEntryTable().Size(), 2u);
 }
 
-// Two different paths in the test folder with one hash, found by a birthday search over
-// suffixes after the folder's own hash state.
-std::pair<std::u16string, std::u16string> CollidingPaths(const std::u16string& prefix)
-{
-    uint32_t state = 0x811c9dc5u; // the hash after the prefix, continued over each suffix
-    for (char16_t unit : prefix)
-        state = ((state ^ (unit & 0xFFu)) * 16777619u ^ (unit >> 8)) * 16777619u;
-    const char16_t digits[] = u"abcdefghijklmnopqrstuvwxyz0123456789";
-    auto suffix = [&](uint32_t n) {
-        std::u16string text;
-        for (uint32_t i = 0; i < 4; ++i, n /= 36)
-            text.push_back(digits[n % 36]);
-        return text;
-    };
-    std::unordered_map<uint32_t, uint32_t> seen;
-    seen.reserve(1 << 18);
-    for (uint32_t n = 0;; ++n)
-    {
-        uint32_t hash = state;
-        for (uint32_t v = n, i = 0; i < 4; ++i, v /= 36)
-            hash = ((hash ^ uint32_t(digits[v % 36])) * 16777619u ^ 0u) * 16777619u;
-        auto [it, added] = seen.emplace(hash, n);
-        if (!added)
-            return {prefix + suffix(it->second), prefix + suffix(n)};
-    }
-}
-
 TEST_F(LoaderFixture, TwoPathsWithOneHashAreOnePackage)
 {
-    const auto [one, other] = CollidingPaths(folder.Wide("p"));
-    ASSERT_NE(one, other);
+    // Two relative paths with one hash (0x0706ee20), read from inside the test folder.
+    const std::u16string one = u"canx8i.blp";
+    const std::u16string other = u"capuka.blp";
     ASSERT_EQ(BLP::HashPath(one.c_str()), BLP::HashPath(other.c_str()));
-    const std::string file(one.begin(), one.end());
-    LoaderTest::WriteBytes(file, BuildFile(LoaderTest::FileSpec(BuildBody({{"Scout"}}, {}, 1))));
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof(saved)), nullptr);
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+    LoaderTest::WriteBytes("canx8i.blp", BuildFile(LoaderTest::FileSpec(BuildBody({{"Scout"}}, {}, 1))));
     Pass(library, {one});
-    LoaderTest::WriteBytes(file, BuildFile(LoaderTest::FileSpec(BuildBody({{"Scout"}}, {}, 2))));
+    LoaderTest::WriteBytes("canx8i.blp", BuildFile(LoaderTest::FileSpec(BuildBody({{"Scout"}}, {}, 2))));
     Pass(library, {other}); // no file of that name: the first path's record is re-read
+    EXPECT_EQ(::chdir(saved), 0);
     EXPECT_EQ(loader.GetRecordCount(), 1u);
     EXPECT_EQ(VersionOf(library, "Scout"), 2u);
 }
