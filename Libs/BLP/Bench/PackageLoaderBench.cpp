@@ -41,9 +41,11 @@ class BenchLibrary final : public BLP::PackageLibrary
 
 std::string Folder()
 {
-    static const std::string s_folder = [] {
+    static const std::string s_folder = []
+    {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/aurevant-blpbench-XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/aurevant-blpbench-XXXXXX";
         char* made = ::mkdtemp(pattern.data());
         return std::string(made != nullptr ? made : "/tmp");
     }();
@@ -172,7 +174,9 @@ void BM_ReadCompleteFile_BigDataPackage(benchmark::State& state)
 }
 BENCHMARK(BM_ReadCompleteFile_BigDataPackage)->Unit(benchmark::kMillisecond);
 
-void EmptyCallback(void*, BLP::BigDataEntry*, uint32_t) {}
+void EmptyCallback(void*, BLP::BigDataEntry*, uint32_t)
+{
+}
 
 void BM_LoadBigData_2000Blocks(benchmark::State& state)
 {

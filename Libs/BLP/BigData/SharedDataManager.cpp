@@ -84,8 +84,8 @@ SharedDataItem* SharedDataManager::FindItem(const BigDataEntry& entry) const
     const uint32_t length = entry.m_Name.Length();
     for (SharedDataItem* item : m_Items)
     {
-        if (item->nameHash == entry.m_nNameHash && item->kind == KindOf(entry) && item->nameLength == length &&
-            std::memcmp(item->name, entry.m_Name.c_str(), length) == 0)
+        if (item->nameHash == entry.m_nNameHash && item->kind == KindOf(entry) &&
+            item->nameLength == length && std::memcmp(item->name, entry.m_Name.c_str(), length) == 0)
             return item;
     }
     return nullptr;
@@ -98,19 +98,26 @@ SharedDataItem* SharedDataManager::FindOrAddItem(const BigDataEntry& entry)
     const uint32_t length = entry.m_Name.Length();
     auto* name = static_cast<char*>(m_Arena.Allocate(size_t(length) + 1));
     auto* item = static_cast<SharedDataItem*>(m_Arena.Allocate(sizeof(SharedDataItem)));
-    auto* users = static_cast<ArenaArray<BigDataEntry*>*>(m_Arena.Allocate(sizeof(ArenaArray<BigDataEntry*>)));
+    auto* users =
+        static_cast<ArenaArray<BigDataEntry*>*>(m_Arena.Allocate(sizeof(ArenaArray<BigDataEntry*>)));
     if (name == nullptr || item == nullptr || users == nullptr)
         return nullptr;
     if (length != 0)
         std::memcpy(name, entry.m_Name.c_str(), length);
     name[length] = 0;
-    *item = SharedDataItem{name, length, entry.m_nNameHash, KindOf(entry), 0, 0, 0, ::new (users) ArenaArray<BigDataEntry*>(m_Arena)};
+    *item = SharedDataItem{};
+    item->name = name;
+    item->nameLength = length;
+    item->nameHash = entry.m_nNameHash;
+    item->kind = KindOf(entry);
+    item->users = ::new (users) ArenaArray<BigDataEntry*>(m_Arena);
     if (!m_Items.PushBack(item))
         return nullptr;
     return item;
 }
 
-void SharedDataManager::Load(BigDataEntry* const* entries, uint32_t count, const SharedDataLoadPair* loadTable)
+void SharedDataManager::Load(BigDataEntry* const* entries, uint32_t count,
+                             const SharedDataLoadPair* loadTable)
 {
     JobBatch jobs;
     for (uint32_t i = 0; entries != nullptr && i < count; ++i)
@@ -124,7 +131,8 @@ void SharedDataManager::Load(BigDataEntry* const* entries, uint32_t count, const
         if (item->users->IsEmpty())
         {
             item->flags |= kSharedDataLoading;
-            jobs.Add(new SharedDataLoadJob(false, loadTable[KindOf(*entry)], item, entry, &m_Folders), kLoadJobName);
+            jobs.Add(new SharedDataLoadJob(false, loadTable[KindOf(*entry)], item, entry, &m_Folders),
+                     kLoadJobName);
         }
         else if ((item->flags & kSharedDataLoading) == 0)
             entry->CopyFrom(*(*item->users)[0]); // loaded by an earlier call
@@ -161,7 +169,8 @@ void SharedDataManager::Hotload(const SharedDataCallbacks& callbacks)
     }
 }
 
-void SharedDataManager::Release(BigDataEntry* const* entries, uint32_t count, const SharedDataCallbacks& callbacks)
+void SharedDataManager::Release(BigDataEntry* const* entries, uint32_t count,
+                                const SharedDataCallbacks& callbacks)
 {
     for (uint32_t i = 0; entries != nullptr && i < count; ++i)
     {
@@ -184,7 +193,8 @@ void SharedDataManager::Release(BigDataEntry* const* entries, uint32_t count, co
             }
             ++u;
         }
-        if (removed && users.IsEmpty() && kind < kBigDataTypeCount && callbacks.release[kind].function != nullptr)
+        if (removed && users.IsEmpty() && kind < kBigDataTypeCount &&
+            callbacks.release[kind].function != nullptr)
             callbacks.release[kind].function(callbacks.release[kind].context, entry);
     }
 }

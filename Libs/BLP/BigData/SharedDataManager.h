@@ -46,7 +46,7 @@ struct SharedDataItem
     const char* name; // in the manager's arena
     uint32_t nameLength;
     uint32_t nameHash;
-    uint32_t kind; // users of one item are of one kind, so that they can copy from each other
+    uint32_t kind;        // users of one item are of one kind, so that they can copy from each other
     uint16_t folderIndex; // folder the file was last read from
     uint8_t flags;        // kSharedDataLoading while a load job for it runs
     uint64_t lastWriteTime;

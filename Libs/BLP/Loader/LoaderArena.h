@@ -81,7 +81,8 @@ public:
     // Keeps the order of the rows that follow.
     void EraseOrdered(uint32_t index)
     {
-        std::memmove(static_cast<void*>(m_pRows + index), m_pRows + index + 1, size_t(m_uiSize - index - 1) * sizeof(T));
+        std::memmove(static_cast<void*>(m_pRows + index), m_pRows + index + 1,
+                     size_t(m_uiSize - index - 1) * sizeof(T));
         --m_uiSize;
     }
     // The last row takes the erased one's place.

@@ -216,7 +216,8 @@ void PackageLoader::ReloadPackages(PackageLibrary* library, const char16_t* cons
 {
     if (library == nullptr)
         return;
-    auto listed = [&](uint32_t hash) {
+    auto listed = [&](uint32_t hash)
+    {
         for (uint32_t i = 0; paths != nullptr && i < count; ++i)
         {
             if (paths[i] != nullptr && HashPath(paths[i]) == hash)
@@ -304,8 +305,9 @@ void PackageLoader::CompleteHeader(PackageRecord* record, uint32_t error, uint32
 {
     Trace(ReadEvent::HeaderCompleted, record);
     const auto* header = static_cast<const uint8_t*>(record->m_pStaging);
-    if (error != 0 || record->m_eStaging != PackageRecord::Staging::HeaderBuffer || !CheckPackageMagic(header) ||
-        !record->m_pLibrary->AcceptHeader(header) || bytes < kPackageHeaderFieldsEnd)
+    if (error != 0 || record->m_eStaging != PackageRecord::Staging::HeaderBuffer ||
+        !CheckPackageMagic(header) || !record->m_pLibrary->AcceptHeader(header) ||
+        bytes < kPackageHeaderFieldsEnd)
     {
         FailRead(record);
         return;
@@ -478,7 +480,8 @@ void PackageLoader::ReleaseRecord(PackageRecord* record, bool unlink)
 {
     if (unlink)
     {
-        if (record->m_eState == PackageRecord::State::Loaded || record->m_eState == PackageRecord::State::Reloading)
+        if (record->m_eState == PackageRecord::State::Loaded ||
+            record->m_eState == PackageRecord::State::Reloading)
             record->m_pLibrary->UnlinkPackage(record);
         record->m_pLibrary->RemovePackage(record);
     }

@@ -48,18 +48,24 @@ struct EntrySpec
 };
 struct BlockSpec
 {
-    BlockSpec(std::string n, uint64_t o, uint32_t s, uint32_t f = 0) : name(std::move(n)), offset(o), size(s), flags(f) {}
+    BlockSpec(std::string n, uint64_t o, uint32_t s, uint32_t f = 0)
+        : name(std::move(n)), offset(o), size(s), flags(f)
+    {
+    }
     std::string name;
     uint64_t offset = 0;
     uint32_t size = 0;
     uint32_t flags = 0;
 };
-std::vector<uint8_t> BuildBody(const std::vector<EntrySpec>& entries, const std::vector<BlockSpec>& textures = {},
-                               uint64_t contentVersion = 1);
+std::vector<uint8_t> BuildBody(const std::vector<EntrySpec>& entries,
+                               const std::vector<BlockSpec>& textures = {}, uint64_t contentVersion = 1);
 
 struct FileSpec
 {
-    explicit FileSpec(std::vector<uint8_t> b, std::vector<uint8_t> d = {}) : body(std::move(b)), bigData(std::move(d)) {}
+    explicit FileSpec(std::vector<uint8_t> b, std::vector<uint8_t> d = {})
+        : body(std::move(b)), bigData(std::move(d))
+    {
+    }
     std::vector<uint8_t> body;
     std::vector<uint8_t> bigData; // placed right after the body; the big-data base points at it
     uint64_t word40 = 0;
@@ -82,7 +88,10 @@ public:
     void BeginLink() override { calls.push_back("BeginLink"); }
     void EndLink() override { calls.push_back("EndLink"); }
     void OnPackageUnloading(BLP::PackageRecord*) override { calls.push_back("OnPackageUnloading"); }
-    void InitEntryRef(BLP::PackageEntryRef*, BLP::PackageAssetEntry*) override { calls.push_back("InitEntryRef"); }
+    void InitEntryRef(BLP::PackageEntryRef*, BLP::PackageAssetEntry*) override
+    {
+        calls.push_back("InitEntryRef");
+    }
     void ReleaseEntryRef(BLP::PackageEntryRef*) override { calls.push_back("ReleaseEntryRef"); }
     void OnPackageUnloaded(BLP::PackageRecord*) override { calls.push_back("OnPackageUnloaded"); }
 

@@ -20,9 +20,10 @@ using LoaderTest::BuildFile;
 
 std::vector<uint8_t> GoodFile(uint64_t version)
 {
-    return BuildFile(LoaderTest::FileSpec(BuildBody({{"Scout", "", {{BLP::BigDataType::TEXTURE, 0}}}, {"Scout2", "Scout"}},
-                                {{"tex", 0, 16}}, version),
-                                          std::vector<uint8_t>(16, 7)));
+    return BuildFile(
+        LoaderTest::FileSpec(BuildBody({{"Scout", "", {{BLP::BigDataType::TEXTURE, 0}}}, {"Scout2", "Scout"}},
+                                       {{"tex", 0, 16}}, version),
+                             std::vector<uint8_t>(16, 7)));
 }
 
 template <class T> void Put(std::vector<uint8_t>& bytes, size_t at, T value)
@@ -47,7 +48,8 @@ const Lie kLies[] = {
     {"body size 0", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 12, 0); }},
     {"body size 0xFFFFFFFF", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 12, 0xFFFFFFFFu); }},
     {"body cut by one byte",
-     [](std::vector<uint8_t>& f) {
+     [](std::vector<uint8_t>& f)
+     {
          uint32_t size = 0;
          std::memcpy(&size, f.data() + 12, 4);
          f.resize(512 + size - 1);
@@ -124,7 +126,8 @@ TEST_F(HostileFixture, ABodyThatArrivesShortIsNeverDeserialised)
         shrink.size = 512 + body - 1;
     }
     loader.SetReadTrace(
-        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*) {
+        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*)
+        {
             auto* s = static_cast<Shrink*>(context);
             if (event == BLP::PackageLoader::ReadEvent::HeaderCompleted)
             {

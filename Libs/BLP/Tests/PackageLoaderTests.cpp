@@ -35,7 +35,8 @@ struct LoaderFixture : testing::Test
     std::u16string Write(const std::string& name, const std::vector<LoaderTest::EntrySpec>& entries,
                          uint64_t version = 1)
     {
-        LoaderTest::WriteBytes(folder.File(name), BuildFile(LoaderTest::FileSpec(BuildBody(entries, {}, version))));
+        LoaderTest::WriteBytes(folder.File(name),
+                               BuildFile(LoaderTest::FileSpec(BuildBody(entries, {}, version))));
         return folder.Wide(name);
     }
     void Pass(BLP::PackageLibrary& library, const std::vector<std::u16string>& paths, bool reload = false)
@@ -96,7 +97,8 @@ TEST_F(LoaderFixture, APassLinksTheEntriesAndCallsTheLibraryInOrder)
     // Listed twice: read once, one record.
     uint32_t headerReads = 0;
     loader.SetReadTrace(
-        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*) {
+        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*)
+        {
             if (event == BLP::PackageLoader::ReadEvent::HeaderIssued)
                 ++*static_cast<uint32_t*>(context);
         },
@@ -142,9 +144,9 @@ TEST_F(LoaderFixture, AReReadResolvesToTheOldVersionUntilInstalled)
     EXPECT_EQ(VersionOf(library, "Scout"), 2u);
 
     const std::vector<std::string> calls = library.Take();
-    const std::vector<std::string> expected = {"AcceptHeader",      "OnPackageUnloading", "ReleaseEntryRef",
-                                               "FreeEntryRef",      "OnPackageUnloaded",  "BeginLink",
-                                               "AllocateEntryRef",  "InitEntryRef",       "EndLink"};
+    const std::vector<std::string> expected = {"AcceptHeader",     "OnPackageUnloading", "ReleaseEntryRef",
+                                               "FreeEntryRef",     "OnPackageUnloaded",  "BeginLink",
+                                               "AllocateEntryRef", "InitEntryRef",       "EndLink"};
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(library.liveReferences, 1);
 }
@@ -157,19 +159,22 @@ struct BadFile
 
 const BadFile kBadFiles[] = {
     {"bad magic",
-     [](const std::string& path) {
+     [](const std::string& path)
+     {
          LoaderTest::FileSpec spec(BuildBody({{"Scout"}}, {}, 9));
          spec.magic = "VLQBLX";
          LoaderTest::WriteBytes(path, BuildFile(spec));
      }},
     {"missing file", [](const std::string& path) { std::remove(path.c_str()); }},
     {"invalid body",
-     [](const std::string& path) {
+     [](const std::string& path)
+     {
          LoaderTest::FileSpec spec(std::vector<uint8_t>(300, 0x5A));
          LoaderTest::WriteBytes(path, BuildFile(spec));
      }},
     {"refused header",
-     [](const std::string& path) {
+     [](const std::string& path)
+     {
          LoaderTest::FileSpec spec(BuildBody({{"Scout"}}, {}, 9));
          spec.word40 = 1;
          LoaderTest::WriteBytes(path, BuildFile(spec));
@@ -276,9 +281,8 @@ TEST_F(LoaderFixture, EveryHeaderReadOfAPassIsIssuedBeforeTheFirstCompletion)
         paths.push_back(Write("p" + std::to_string(i) + ".blp", {{"E" + std::to_string(i)}}));
     std::vector<BLP::PackageLoader::ReadEvent> events;
     loader.SetReadTrace(
-        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*) {
-            static_cast<std::vector<BLP::PackageLoader::ReadEvent>*>(context)->push_back(event);
-        },
+        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*)
+        { static_cast<std::vector<BLP::PackageLoader::ReadEvent>*>(context)->push_back(event); },
         &events);
     Pass(library, paths);
     using Event = BLP::PackageLoader::ReadEvent;
@@ -297,7 +301,8 @@ TEST_F(LoaderFixture, DependencyBitsTakeOnlyPairsThatNameABlock)
         {"Other", "", {{BigDataType::VB, 0}, {BigDataType(-1), 0}}},
     };
     const std::vector<LoaderTest::BlockSpec> textures = {{"t0", 0, 4}, {"t1", 4, 4}};
-    LoaderTest::WriteBytes(folder.File("m.blp"), BuildFile(LoaderTest::FileSpec(BuildBody(entries, textures))));
+    LoaderTest::WriteBytes(folder.File("m.blp"),
+                           BuildFile(LoaderTest::FileSpec(BuildBody(entries, textures))));
     Pass(library, {folder.Wide("m.blp")});
     const BLP::PackageRecord* record = loader.FindRecord(BLP::HashPath(folder.Wide("m.blp").c_str()));
     ASSERT_NE(record, nullptr);
