@@ -1,14 +1,19 @@
 #pragma once
-// Stand-in for the atlas data of the asset packages: pages, the texture records pages load
-// their textures from, and the registered atlas textures (a name and a rectangle on a page).
-// Whoever fills it (tests, for now) owns the data. A page texture loads at once from its
-// record's image and the completion runs before LoadTexture returns.
+// The atlas data of the UI texture packages that a loader loaded: pages, the texture entries
+// the pages load their textures from, and the registered atlas textures (a name and a
+// rectangle on a page). The entries lie in their packages' memory, so the data is valid while
+// those packages stay loaded; whoever registers them (the UI texture library) sees to that.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Platform/Allocator.h"
+
 namespace BLP
 {
+class PackageRecord;
+class TextureEntry;
+
 struct AtlasPageRecord
 {
     uint32_t dataTexture = 0;  // index into the texture records
@@ -19,14 +24,12 @@ struct AtlasPageRecord
     bool compressed = false;
 };
 
-// What a package keeps of one texture: here a plain image.
+// One texture of a loaded package: its entry and the package that holds its block.
 struct AtlasTextureRecord
 {
     std::string name;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t format = 28;
-    std::vector<uint8_t> pixels;
+    TextureEntry* entry = nullptr;
+    PackageRecord* record = nullptr;
 };
 
 struct RegisteredAtlasTexture
@@ -45,15 +48,19 @@ class UITextureAtlasPackage
 public:
     using Completion = void (*)(void* user, uint16_t handle);
 
-    // Makes the renderer texture of a record and calls the completion with it (0 when the
-    // record does not exist or cannot be made).
+    // Reads the record's block from its package and makes the renderer texture (named after
+    // the entry), then calls the completion with it on this thread; 0 when the record does not
+    // exist or its block cannot be read or described.
     void LoadTexture(uint32_t record, Completion completion, void* user);
-    // Bytes of a record's image; 0 for an unknown record.
+    // The size of a record's block; 0 for an unknown record.
     uint64_t GetTextureBytes(uint32_t record) const;
 
     std::vector<AtlasPageRecord> pages;
     std::vector<AtlasTextureRecord> textures;
     std::vector<RegisteredAtlasTexture> atlasTextures;
     uint32_t loads = 0;
+
+private:
+    Platform::HeapAllocator<0, 0> m_Allocator;
 };
 } // namespace BLP

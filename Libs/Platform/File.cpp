@@ -148,4 +148,12 @@ int ReadIntoBuffer(File& file, uint64_t offset, uint64_t count, MemoryBuffer& bu
     return result;
 }
 
+int ReadFileAt(File& file, uint64_t offset, uint64_t size, MemoryBuffer& buffer, uint64_t* bytesRead) {
+    const uint64_t before = buffer.Size();
+    const int result = ReadIntoBuffer(file, offset, size, buffer);
+    if (bytesRead != nullptr)
+        *bytesRead = buffer.Size() - before;
+    return result;
+}
+
 } // namespace Platform

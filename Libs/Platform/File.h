@@ -58,4 +58,9 @@ int OpenFileA(const char* path, File& file);
 // Appends count bytes read at offset to the buffer (after the bytes it already holds).
 int ReadIntoBuffer(File& file, uint64_t offset, uint64_t count, MemoryBuffer& buffer);
 
+// Grows the buffer to its used size plus size and appends the bytes read at offset. IO_FAIL
+// when the buffer cannot grow or the read fails; reaching the end of the file is not a
+// failure, so callers that need every byte compare *bytesRead (when given) with size.
+int ReadFileAt(File& file, uint64_t offset, uint64_t size, MemoryBuffer& buffer, uint64_t* bytesRead = nullptr);
+
 } // namespace Platform

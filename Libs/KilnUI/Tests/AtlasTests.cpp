@@ -1,40 +1,98 @@
 // UI textures from atlas pages: pages bound while used, rebuilds and the memory report.
+#include "BLP/Package/Hash.h"
+#include "BLP/Package/ResourceEntries.h"
 #include "BLP/UITextureAtlasPackage.h"
 #include "Graphics/Renderer.h"
+#include "PackageTool/PackageAssembler.h"
+#include "Platform/Thread.h"
+#include "TexturePackageTestSupport.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Textures/UITextureAtlas.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace AtlasTests
 {
-// Page 0: flat 128 x 64 holding "Star" and "Moon"; page 1: compressed 64 x 64 holding "Sun";
-// page 2: flat, holding "Cloud".
-BLP::UITextureAtlasPackage MakePackage()
+// A UI texture package file. Page 0: flat 128 x 64 holding "Star" and "Moon"; page 1:
+// block-compressed 64 x 64 (BC1 data and an index texture) holding "Sun"; page 2: flat, holding
+// "Cloud", its block past the end of the file.
+struct AtlasFixture
 {
+    TexturePackageTest::PackageFiles files;
     BLP::UITextureAtlasPackage package;
-    auto image = [](const char* name, uint32_t width, uint32_t height)
+    std::vector<uint8_t> bigData;
+    BLP::PackageRecord* record = nullptr;
+
+    AtlasFixture()
     {
-        return BLP::AtlasTextureRecord{name, width, height, 28,
-                                       std::vector<uint8_t>(size_t(width) * height * 4, 9)};
-    };
-    package.textures = {image("page0", 128, 64), image("page1 data", 64, 64), image("page1 index", 16, 16),
-                        image("page2", 32, 32)};
-    package.pages = {{0, 0, 0, 128, 64, false}, {1, 2, 77, 64, 64, true}, {3, 0, 0, 32, 32, false}};
-    auto atlas = [](const char* name, uint32_t page, uint16_t x, uint16_t y, uint16_t w, uint16_t h)
-    {
-        const std::u16string wide(name, name + std::strlen(name));
-        return BLP::RegisteredAtlasTexture{
-            name, KilnUI::KilnUI_UIManager::GetFilenameHash(wide.c_str()), page, x, y, w, h};
-    };
-    package.atlasTextures = {atlas("Star", 0, 0, 0, 32, 32), atlas("Moon", 0, 64, 32, 64, 32),
-                             atlas("Sun", 1, 0, 0, 64, 64), atlas("Cloud", 2, 0, 0, 32, 32)};
-    return package;
-}
+        KilnUI::TexturePackage source;
+        source.m_nContentVersionNumber = 1;
+        auto texture = [&](const char* name, uint16_t format, uint16_t width, uint16_t height, uint32_t size,
+                           bool inFile) {
+            BLP::TextureEntry& entry = *source.m_Textures.PushBack();
+            entry.m_Name.Assign(name);
+            entry.m_nNameHash = BLP::HashName(name);
+            entry.m_eFormat = format;
+            entry.m_nWidth = width;
+            entry.m_nHeight = height;
+            entry.m_nDepth = 1;
+            entry.m_nArraySize = 1;
+            entry.m_nMips = 1;
+            entry.m_nSize = size;
+            entry.m_nOffset = inFile ? bigData.size() : bigData.size() + 4096;
+            if (inFile)
+            {
+                for (uint32_t i = 0; i < size; ++i)
+                    bigData.push_back(uint8_t(i * 13 + size));
+            }
+        };
+        texture("page0", 28, 128, 64, 128 * 64 * 4, true);
+        texture("page1 data", 71, 64, 64, 16 * 16 * 8, true);
+        texture("page1 index", 28, 16, 16, 16 * 16 * 4, true);
+        texture("page2", 28, 32, 32, 32 * 32 * 4, false);
+        *source.m_Pages.PushBack() = KilnUI::TexturePage{0, 0, 0, 128, 64, 0, false};
+        *source.m_Pages.PushBack() = KilnUI::TexturePage{1, 2, 77, 64, 64, 0, true};
+        *source.m_Pages.PushBack() = KilnUI::TexturePage{3, 0, 0, 32, 32, 0, false};
+        auto atlas = [&](const char* name, uint32_t page, uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+            const std::u16string wide(name, name + std::strlen(name));
+            auto* entry = new KilnUI::TexturePackageEntry();
+            entry->m_Name.Assign(name);
+            entry->m_nNameHash = BLP::HashName(name);
+            entry->m_nPageIndex = page;
+            entry->m_nXOffset = x;
+            entry->m_nYOffset = y;
+            entry->m_nTextureWidth = w;
+            entry->m_nTextureHeight = h;
+            entry->m_nNameLookupHash = KilnUI::KilnUI_UIManager::GetFilenameHash(wide.c_str());
+            BLP::Package::EntryMap& row = *source.m_Entries.PushBack();
+            row.nNameHash = entry->m_nNameHash;
+            row.pEntry = entry;
+        };
+        atlas("Star", 0, 0, 0, 32, 32);
+        atlas("Moon", 0, 64, 32, 64, 32);
+        atlas("Sun", 1, 0, 0, 64, 64);
+        atlas("Cloud", 2, 0, 0, 32, 32);
+        std::vector<uint8_t> body;
+        std::string error;
+        EXPECT_TRUE(PackageTool::AssemblePackage(body, &source, KilnUI::GetTexturePackageTypeInfo(), {}, &error))
+            << error;
+        record = files.WriteAndLoad("ui.blp", body, bigData);
+        EXPECT_NE(record, nullptr);
+        if (record != nullptr)
+        {
+            EXPECT_TRUE(KilnUI::RegisterTexturePackage(*record, package));
+        }
+    }
+};
 
 TEST(AtlasTest, TwoTexturesOnOnePageShareItsTextures)
 {
-    BLP::UITextureAtlasPackage package = MakePackage();
+    AtlasFixture fixture;
+    BLP::UITextureAtlasPackage& package = fixture.package;
     KilnUI::PlainPageLoadItemPool pool;
     const uint32_t live = Graphics::Renderer::GetLiveHandleCount();
     {
@@ -77,8 +135,8 @@ TEST(AtlasTest, TwoTexturesOnOnePageShareItsTextures)
 
 TEST(AtlasTest, RebuildKeepsEntriesInUseBoundAndTheReportListsUsedPages)
 {
-    BLP::UITextureAtlasPackage package = MakePackage();
-    KilnUI::UITextureAtlas atlas(&package);
+    AtlasFixture fixture;
+    KilnUI::UITextureAtlas atlas(&fixture.package);
     atlas.Rebuild();
     KilnUI::UITextureInfo* star = atlas.Find(u"Star");
     KilnUI::UITextureInfo* sun = atlas.Find(u"Sun");
@@ -95,12 +153,59 @@ TEST(AtlasTest, RebuildKeepsEntriesInUseBoundAndTheReportListsUsedPages)
         "FLAT PAGE:  128x64  32768\r\n"
         "    Moon  \r\n"
         "    Star  USED\r\n"
-        "COMPRESSED PAGE:  64x64  idx:1024 data:16384\r\n"
+        "COMPRESSED PAGE:  64x64  idx:1024 data:2048\r\n"
         "    Sun  USED\r\n"
-        "****TOTALS***\r\nUncompressed: 0.03\r\nBlocks: 0.02\r\nIndex: 0.00\r\nTotal: 0.05\r\n";
+        "****TOTALS***\r\nUncompressed: 0.03\r\nBlocks: 0.00\r\nIndex: 0.00\r\nTotal: 0.03\r\n";
     EXPECT_EQ(report, expected);
     atlas.ResetUsage();
     EXPECT_EQ(atlas.GetPageUsers(0), 0u);
     EXPECT_EQ(atlas.GetPageDataHandle(1), 0);
+}
+TEST(AtlasTest, PageTexturesAreMadeFromTheEntriesBlocksOnTheCallingThread)
+{
+    AtlasFixture fixture;
+    ASSERT_NE(fixture.record, nullptr);
+    ASSERT_EQ(fixture.package.textures.size(), 4u);
+    EXPECT_EQ(fixture.package.GetTextureBytes(1), 2048u);
+    KilnUI::UITextureAtlas atlas(&fixture.package);
+    atlas.Rebuild();
+    ASSERT_NE(atlas.Find(u"Moon.dds"), nullptr);
+    const uint16_t page0 = atlas.GetPageDataHandle(0);
+    ASSERT_NE(page0, 0);
+    const uint8_t* kept = Graphics::Renderer::GetTextureBytes(page0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::memcmp(kept, fixture.bigData.data(), 128 * 64 * 4), 0) << "the texture holds the block";
+
+    KilnUI::UITextureInfo* sun = atlas.Find(u"Sun");
+    ASSERT_NE(sun, nullptr);
+    const uint8_t* blocks = Graphics::Renderer::GetTextureBytes(sun->ownHandle);
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_EQ(std::memcmp(blocks, fixture.bigData.data() + 128 * 64 * 4, 2048), 0);
+
+    // A block past the end of the file: no texture, and the page keeps none.
+    const uint32_t live = Graphics::Renderer::GetLiveHandleCount();
+    KilnUI::UITextureInfo* cloud = atlas.Find(u"Cloud");
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(atlas.GetPageDataHandle(2), 0);
+    EXPECT_EQ(cloud->ownHandle, 0);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), live);
+
+    struct Completion
+    {
+        uint16_t handle = 0;
+        uint32_t thread = 0;
+    } completion;
+    fixture.package.LoadTexture(
+        2,
+        [](void* user, uint16_t handle) {
+            auto& c = *static_cast<Completion*>(user);
+            c.handle = handle;
+            c.thread = Platform::GetCurrentThreadId();
+        },
+        &completion);
+    EXPECT_NE(completion.handle, 0);
+    EXPECT_EQ(completion.thread, Platform::GetCurrentThreadId());
+    Graphics::Renderer::ReleaseTexture(completion.handle);
+    atlas.Clear();
 }
 } // namespace AtlasTests

@@ -4,6 +4,7 @@
 #include "KilnUI/Textures/TexturePackage.h"
 #include "KilnUI/Textures/UITextureAtlas.h"
 #include "PackageTool/PackageAssembler.h"
+#include "TexturePackageTestSupport.h"
 #include "Serialization/Package/PackageHandler.h"
 #include "Serialization/Reflection/FieldAttributes.h"
 #include "Serialization/Reflection/TypeInfo.h"
@@ -67,6 +68,13 @@ std::vector<uint8_t> Write(const KilnUI::TexturePackage& package)
     return bytes;
 }
 
+// Loads the bytes (kept alive by `loaded`) and registers the package.
+bool Register(const uint8_t* bytes, size_t size, TexturePackageTest::LoadedBody& loaded,
+              BLP::UITextureAtlasPackage& into)
+{
+    return loaded.Load(bytes, size) && KilnUI::RegisterTexturePackage(*loaded.Get(), nullptr, into);
+}
+
 const std::vector<uint8_t>& Fixture()
 {
     static const std::vector<uint8_t> s_bytes = [] {
@@ -112,8 +120,9 @@ TEST(TexturePackageTest, FixtureReadsAndRegistersIntoTheAtlas)
 
     const std::vector<uint8_t>& image = Fixture();
     ASSERT_FALSE(image.empty());
+    TexturePackageTest::LoadedBody loaded;
     BLP::UITextureAtlasPackage package;
-    ASSERT_TRUE(KilnUI::RegisterTexturePackage(image.data(), image.size(), package));
+    ASSERT_TRUE(Register(image.data(), image.size(), loaded, package));
     ASSERT_EQ(package.pages.size(), 1u);
     EXPECT_FALSE(package.pages[0].compressed) << "a flat page has no index texture";
     EXPECT_EQ(package.pages[0].indexTexture, 0u);
@@ -210,8 +219,9 @@ TEST(TexturePackageTest, HostileImagesAreRefusedWhole)
     // Cut short: the package does not load.
     for (size_t size = 0; size < image.size(); size += 8)
     {
+        TexturePackageTest::LoadedBody loaded;
         BLP::UITextureAtlasPackage package;
-        EXPECT_FALSE(KilnUI::RegisterTexturePackage(image.data(), size, package)) << size;
+        EXPECT_FALSE(Register(image.data(), size, loaded, package)) << size;
         EXPECT_TRUE(package.pages.empty() && package.atlasTextures.empty() && package.textures.empty());
     }
     // Packages that load but lie.
@@ -243,8 +253,9 @@ TEST(TexturePackageTest, HostileImagesAreRefusedWhole)
             lie.lie(source);
             bytes = Write(source);
         }
+        TexturePackageTest::LoadedBody loaded;
         BLP::UITextureAtlasPackage package;
-        EXPECT_FALSE(KilnUI::RegisterTexturePackage(bytes.data(), bytes.size(), package)) << lie.what;
+        EXPECT_FALSE(Register(bytes.data(), bytes.size(), loaded, package)) << lie.what;
         EXPECT_TRUE(package.atlasTextures.empty() && package.pages.empty()) << lie.what;
     }
     // A compressed page naming an index texture that exists is fine.
@@ -252,8 +263,9 @@ TEST(TexturePackageTest, HostileImagesAreRefusedWhole)
     BuildFixture(source);
     source.m_Pages[0].m_bBlockCompressed = true;
     const std::vector<uint8_t> compressed = Write(source);
+    TexturePackageTest::LoadedBody loaded;
     BLP::UITextureAtlasPackage package;
-    EXPECT_TRUE(KilnUI::RegisterTexturePackage(compressed.data(), compressed.size(), package));
+    EXPECT_TRUE(Register(compressed.data(), compressed.size(), loaded, package));
     // Counts above capacity are refused by the reader too.
     KilnUI::TexturePackageContents contents;
     source.m_Pages.m_nCurrSize = source.m_Pages.Capacity() + 1;

@@ -1,18 +1,14 @@
 #include "KilnUI/Textures/TexturePackage.h"
 
+#include "BLP/Loader/PackageRecord.h"
 #include "BLP/Package/PackageReflection.h"
 #include "BLP/UITextureAtlasPackage.h"
 #include "KilnUI/Core/UILog.h"
-#include "Platform/Allocator.h"
-#include "Platform/MemoryBuffer.h"
-#include "Serialization/Package/PackageManager.h"
-#include "Serialization/Streams/PackageMemoryStream.h"
 #include "Serialization/Package/Vector.h"
 #include "Serialization/Reflect.h"
 #include "Serialization/TypeRegistry.h"
 
 #include <cstring>
-#include <new>
 
 namespace KilnUI
 {
@@ -112,99 +108,35 @@ bool ReadTexturePackage(const TexturePackage& package, TexturePackageContents& o
     return true;
 }
 
-namespace
-{
-bool IsPackageHeader(const Reflection::TypeInfo* type)
-{
-    for (; type != nullptr; type = type->base)
-    {
-        if (type == Serialization::GetTypeInfo<BLP::Package>())
-            return true;
-    }
-    return false;
-}
-
-// A package body loaded as a texture package; its memory goes with it.
-class LoadedTexturePackage
-{
-public:
-    LoadedTexturePackage(const uint8_t* data, size_t size, std::string& error)
-    {
-        BLP::RegisterPackageDescriptors();
-        RegisterTexturePackageTypes();
-        Platform::Allocator* allocator = Platform::GetDefaultAllocator();
-        Serialization::CreatePackageMemoryBuffer(&m_block, allocator);
-        Serialization::PackageMemoryStream stream(data, size);
-        Serialization::LoadResult result;
-        Serialization::LoadPackageOwned(result, allocator, &stream, &m_block, nullptr);
-        if (result.object == nullptr)
-        {
-            error = std::string("not a readable package (") + Serialization::GetLastLoadError() + ")";
-            return;
-        }
-        if (result.type == GetTexturePackageTypeInfo())
-            m_pPackage = static_cast<TexturePackage*>(result.object);
-        else if (IsPackageHeader(result.type))
-        {
-            error = "not a texture package";
-            static_cast<BLP::Package*>(result.object)->~Package();
-            allocator->Free(result.object);
-        }
-        else
-        {
-            error = "not a texture package";
-            allocator->Free(result.object);
-        }
-    }
-    ~LoadedTexturePackage()
-    {
-        if (m_pPackage != nullptr)
-        {
-            m_pPackage->~TexturePackage();
-            Platform::GetDefaultAllocator()->Free(m_pPackage);
-        }
-        Serialization::DestroyPackageMemoryBuffer(&m_block);
-        ::new (&m_block) Platform::MemoryBuffer(); // the member's own destructor runs next
-    }
-    LoadedTexturePackage(const LoadedTexturePackage&) = delete;
-    LoadedTexturePackage& operator=(const LoadedTexturePackage&) = delete;
-
-    const TexturePackage* Get() const { return m_pPackage; }
-
-private:
-    TexturePackage* m_pPackage = nullptr;
-    Platform::MemoryBuffer m_block;
-};
-} // namespace
-
-bool RegisterTexturePackage(const uint8_t* data, size_t size, BLP::UITextureAtlasPackage& into)
+bool RegisterTexturePackage(TexturePackage& package, BLP::PackageRecord* record, BLP::UITextureAtlasPackage& into)
 {
     TexturePackageContents contents;
     std::string error;
-    const LoadedTexturePackage loaded(data, size, error);
-    if (loaded.Get() == nullptr || !ReadTexturePackage(*loaded.Get(), contents, &error))
+    if (!ReadTexturePackage(package, contents, &error))
     {
         LogUI("Texture package refused: %s", error.c_str());
         return false;
     }
     const uint32_t firstTexture = uint32_t(into.textures.size());
     const uint32_t firstPage = uint32_t(into.pages.size());
-    for (const TexturePackageTexture& texture : contents.textures)
+    for (uint32_t i = 0; i < contents.textures.size(); ++i)
     {
-        BLP::AtlasTextureRecord record;
-        record.name = texture.name;
-        into.textures.push_back(std::move(record));
+        BLP::AtlasTextureRecord texture;
+        texture.name = contents.textures[i].name;
+        texture.entry = &package.m_Textures[i];
+        texture.record = record;
+        into.textures.push_back(std::move(texture));
     }
     for (const TexturePage& page : contents.pages)
     {
-        BLP::AtlasPageRecord record;
-        record.dataTexture = firstTexture + page.m_nEntryIndex;
-        record.compressed = page.m_bBlockCompressed;
-        record.indexTexture = page.m_bBlockCompressed ? firstTexture + page.m_nIndexTextureEntryId : 0;
-        record.format = page.m_nBlockSize;
-        record.width = page.m_nPageWidth;
-        record.height = page.m_nPageHeight;
-        into.pages.push_back(record);
+        BLP::AtlasPageRecord pageRecord;
+        pageRecord.dataTexture = firstTexture + page.m_nEntryIndex;
+        pageRecord.compressed = page.m_bBlockCompressed;
+        pageRecord.indexTexture = page.m_bBlockCompressed ? firstTexture + page.m_nIndexTextureEntryId : 0;
+        pageRecord.format = page.m_nBlockSize;
+        pageRecord.width = page.m_nPageWidth;
+        pageRecord.height = page.m_nPageHeight;
+        into.pages.push_back(pageRecord);
     }
     for (size_t i = 0; i < contents.entries.size(); ++i)
     {
@@ -220,6 +152,17 @@ bool RegisterTexturePackage(const uint8_t* data, size_t size, BLP::UITextureAtla
         into.atlasTextures.push_back(std::move(texture));
     }
     return true;
+}
+
+bool RegisterTexturePackage(BLP::PackageRecord& record, BLP::UITextureAtlasPackage& into)
+{
+    BLP::Package* header = record.m_pHeaderObject;
+    if (header == nullptr || header->GetTypeInfo() != GetTexturePackageTypeInfo())
+    {
+        LogUI("Texture package refused: %s", header == nullptr ? "not loaded" : "not a texture package");
+        return false;
+    }
+    return RegisterTexturePackage(static_cast<TexturePackage&>(*header), &record, into);
 }
 
 const Reflection::TypeInfo* GetTexturePageTypeInfo()

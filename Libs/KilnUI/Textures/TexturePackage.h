@@ -13,8 +13,9 @@
 
 namespace BLP
 {
+class PackageRecord;
 class UITextureAtlasPackage;
-}
+} // namespace BLP
 
 namespace KilnUI
 {
@@ -96,9 +97,14 @@ struct TexturePackageContents
 // past the page count or a page a texture past the texture count.
 bool ReadTexturePackage(const TexturePackage& package, TexturePackageContents& out, std::string* error);
 
-// Loads a package body and adds its pages, page textures and images to the atlas data. A bad
-// package adds nothing and writes one line to "UserInterface.log".
-bool RegisterTexturePackage(const uint8_t* data, size_t size, BLP::UITextureAtlasPackage& into);
+// Adds the pages, page textures and images of a loaded package to the atlas data; the page
+// textures are the package's own texture entries, read from `record` (the package's loader
+// record; null: they load as handle 0). A bad package adds nothing and writes one line to
+// "UserInterface.log".
+bool RegisterTexturePackage(TexturePackage& package, BLP::PackageRecord* record, BLP::UITextureAtlasPackage& into);
+// The same for the package installed in a loader's record; false when it has none or it is not
+// a texture package.
+bool RegisterTexturePackage(BLP::PackageRecord& record, BLP::UITextureAtlasPackage& into);
 
 // The type-registry records (registered by name on first use).
 const Reflection::TypeInfo* GetTexturePageTypeInfo();

@@ -208,7 +208,33 @@ void OpenChecksModeAndTarget(const std::string& folder) {
     EXPECT_EQ(IO_OK, file.Close());
 }
 
+// The bytes read are reported, so a read that met the end can be told from a full one; the
+// buffer keeps what it held before.
+void ReadFileAtReportsBytes(const std::string& folder) {
+    const std::string path = folder + "/ten.bin";
+    WriteText(path, "0123456789");
+    File file;
+    file.m_uiOpenMode = FILE_MODE_READ;
+    ASSERT_EQ(IO_OK, OpenFileA(path.c_str(), file));
+    MemoryBuffer buffer(GetDefaultAllocator(), 0);
+    ASSERT_TRUE(buffer.Reserve(2) && buffer.Append("ab", 2));
+    uint64_t read = 99;
+    EXPECT_EQ(IO_OK, ReadFileAt(file, 4, 3, buffer, &read));
+    EXPECT_EQ(3u, read);
+    EXPECT_EQ(IO_OK, ReadFileAt(file, 8, 5, buffer, &read)) << "the end is not a failure";
+    EXPECT_EQ(2u, read);
+    EXPECT_EQ(IO_OK, ReadFileAt(file, 40, 5, buffer, &read));
+    EXPECT_EQ(0u, read);
+    EXPECT_EQ(std::string("ab45689"), std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size()));
+    MemoryBuffer fixed(static_cast<void*>(nullptr), 0);
+    EXPECT_EQ(IO_FAIL, ReadFileAt(file, 0, 4, fixed, &read)) << "a buffer that cannot grow";
+    EXPECT_EQ(0u, read);
+    EXPECT_EQ(IO_OK, file.Close());
+    EXPECT_EQ(IO_FAIL, ReadFileAt(file, 0, 4, buffer, &read)) << "a closed file";
+}
+
 const FileCase kFileCases[] = {
+    {"ReadFileAtReportsBytes", ReadFileAtReportsBytes},
     {"ReadPastEnd", ReadPastEnd},
     {"WriteBeyondSizeRaisesSize", WriteBeyondSizeRaisesSize},
     {"ReadCompleteFileAppends", ReadCompleteFileAppends},
