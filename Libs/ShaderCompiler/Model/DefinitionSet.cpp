@@ -46,38 +46,6 @@ void ReleasePipeline(Pipeline* pipeline)
     FreeRecord(pipeline);
 }
 
-void ReleaseConstantSet(ConstantSet* set)
-{
-    set->variables.Free();
-    set->neighbours.Free();
-    FreeRecord(set);
-}
-
-void ReleaseSamplerSet(SamplerSet* set)
-{
-    set->variables.Free();
-    set->neighbours.Free();
-    FreeRecord(set);
-}
-
-void ReleaseTextureSet(TextureSet* set)
-{
-    set->variables.Free();
-    for (auto& list : set->passLists)
-        list.Free();
-    set->neighbours.Free();
-    FreeRecord(set);
-}
-
-void ReleaseUavSet(UAVSet* set)
-{
-    set->neighbours.Free();
-    set->variables.Free();
-    set->bufferVariables.Free();
-    set->textureVariables.Free();
-    FreeRecord(set);
-}
-
 void ReleaseVertexFormat(VertexFormat* format)
 {
     format->attributes.Free();
@@ -90,6 +58,38 @@ template <typename T> void ReleasePlain(T* record)
 }
 
 } // namespace
+
+void ReleaseDefinition(ConstantSet* set)
+{
+    set->variables.Free();
+    set->neighbours.Free();
+    FreeRecord(set);
+}
+
+void ReleaseDefinition(SamplerSet* set)
+{
+    set->variables.Free();
+    set->neighbours.Free();
+    FreeRecord(set);
+}
+
+void ReleaseDefinition(TextureSet* set)
+{
+    set->variables.Free();
+    for (auto& list : set->passLists)
+        list.Free();
+    set->neighbours.Free();
+    FreeRecord(set);
+}
+
+void ReleaseDefinition(UAVSet* set)
+{
+    set->neighbours.Free();
+    set->variables.Free();
+    set->bufferVariables.Free();
+    set->textureVariables.Free();
+    FreeRecord(set);
+}
 
 void SetUsage::Free()
 {
@@ -120,10 +120,10 @@ void DefinitionSet::Init()
 
 void DefinitionSet::Release()
 {
-    ReleaseFromLast(constantSets, ReleaseConstantSet);
-    ReleaseFromLast(samplerSets, ReleaseSamplerSet);
-    ReleaseFromLast(textureSets, ReleaseTextureSet);
-    ReleaseFromLast(uavSets, ReleaseUavSet);
+    ReleaseFromLast(constantSets, [](ConstantSet* set) { ReleaseDefinition(set); });
+    ReleaseFromLast(samplerSets, [](SamplerSet* set) { ReleaseDefinition(set); });
+    ReleaseFromLast(textureSets, [](TextureSet* set) { ReleaseDefinition(set); });
+    ReleaseFromLast(uavSets, [](UAVSet* set) { ReleaseDefinition(set); });
     ReleaseFromLast(shaderPackages, ReleaseShaderPackage);
     ReleaseFromLast(computePackages, ReleaseComputePackage);
     ReleaseFromLast(pipelines, ReleasePipeline);

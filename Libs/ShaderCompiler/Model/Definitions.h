@@ -105,18 +105,84 @@ struct SamplerState : DefinitionHeader
     uint32_t listIndex = 0; // position in the sampler-state list when appended
 };
 
+// Vyk type codes of annotation values and set variables that the passes test for.
+inline constexpr int32_t kTypeFloat = 0;
+inline constexpr int32_t kTypeInt = 1;
+inline constexpr int32_t kTypeBool = 2;
+inline constexpr int32_t kTypeUint = 3;
+inline constexpr int32_t kTypeHalf = 20;
+inline constexpr int32_t kTypeString = 13;
+inline constexpr int32_t kTypeNone = 14;
+
+inline constexpr uint32_t kMaxAnnotations = 16;
+
+// One typed name = value pair; the kind says which member of the value holds it.
+struct Annotation
+{
+    const char* name = nullptr;
+    int32_t kind = kTypeNone;
+    union
+    {
+        float asFloat;
+        int32_t asInt; // integers and booleans (0 or 1)
+        const char* asText;
+    } value{};
+};
+
+// Slots 0 to count-1 are used, in source order.
+struct AnnotationBlock
+{
+    uint8_t count = 0;
+    Annotation slots[kMaxAnnotations] = {};
+
+    // The first annotation of that exact name, or null.
+    const Annotation* Find(const char* name) const;
+};
+
+// Flag bit the constant-set layout sets on a variable that starts a new 16-byte register.
+inline constexpr uint32_t kVariableStartsRegister = 0x400;
+
 // One declared variable of a constant, sampler, texture or UAV set.
 struct SetVariable
 {
-    int32_t baseType = 14; // Vyk type code; 14 is none
+    SetVariable() = default; // so that {} gives the defaults below
+
+    int32_t baseType = kTypeNone;
     uint32_t rows = 1;
     uint32_t columns = 1;
     uint32_t arrayCount = 1;
-    uint32_t flags = 0;
+    uint32_t flags = 0; // row_major 1, column_major 2 as declared; kVariableStartsRegister
     const char* name = nullptr;
+    const char* semantics = nullptr;
+    const char* textureType = nullptr;
+    uint8_t isArray = 0;
+    AnnotationBlock annotations;
     uint32_t line = 0;
     const char* fileName = nullptr;
-    int32_t index = -1;
+    const char* typeName = nullptr;
+    int32_t index = -1; // position in its set once numbered
+    uint8_t srgb = 0;
+    uint32_t glTypeCode = 0;
+    uint32_t offset = 0; // byte offset and size in a constant set's layout
+    uint32_t size = 0;
+};
+
+// Constant-set usage bits.
+inline constexpr uint32_t kConstantSetGlobal = 0x10;
+inline constexpr uint32_t kConstantSetProperty = 0x20;
+inline constexpr uint32_t kConstantSetMutable = 0x40;
+inline constexpr uint32_t kConstantSetDynamic = 0x80;
+inline constexpr uint32_t kConstantSetInstanced = 0x100;
+inline constexpr uint32_t kConstantSetStreaming = 0x800;
+inline constexpr uint32_t kConstantSetInstancedBits = 0x900;
+
+// What the layout clears and register allocation fills.
+struct ConstantSetSlots
+{
+    uint32_t byteSize = 0;
+    uint32_t bufferRegister = 0;
+    uint32_t registerCount = 0;
+    uint32_t allocated = 0;
 };
 
 struct ConstantSet
@@ -125,34 +191,39 @@ struct ConstantSet
     const char* name = nullptr;
     uint32_t serialized = 0;
     uint32_t kindBits = 0;
+    uint32_t reserved[2] = {};
     resizable_array<SetVariable> variables;
+    ConstantSetSlots slots;
     resizable_array<ConstantSet*> neighbours; // filled for register allocation
 };
 
 struct SamplerSet
 {
-    int32_t index = 0;
     const char* name = nullptr;
     uint32_t serialized = 0;
     resizable_array<SetVariable> variables;
+    uint32_t baseRegister = 0;
+    uint32_t variableCount = 0;
     resizable_array<SamplerSet*> neighbours;
 };
 
 struct TextureSet
 {
-    int32_t index = 0;
     const char* name = nullptr;
     uint32_t serialized = 0;
     resizable_array<SetVariable> variables;
+    uint32_t baseRegister = 0;
+    uint32_t variableCount = 0;
     resizable_array<const void*> passLists[2]; // the two lists later passes fill
     resizable_array<TextureSet*> neighbours;
 };
 
 struct UAVSet
 {
-    int32_t index = 0;
     const char* name = nullptr;
     uint32_t serialized = 0;
+    uint32_t registerBases[2] = {};
+    uint32_t variableCount = 0;
     resizable_array<UAVSet*> neighbours;
     resizable_array<SetVariable> variables;
     resizable_array<SetVariable*> bufferVariables;  // base types 17 to 19, in declaration order
