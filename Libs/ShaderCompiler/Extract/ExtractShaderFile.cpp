@@ -1,5 +1,7 @@
 #include "ShaderCompiler/Extract/ExtractShaderFile.h"
 
+#include "ShaderCompiler/CodeBlocks/CodeBlock.h"
+
 #include "ShaderCompiler/Extract/FileDefinitions.h"
 #include "ShaderCompiler/Extract/Pipelines.h"
 #include "ShaderCompiler/Extract/RenderStates.h"
@@ -30,7 +32,9 @@ constexpr ExtractPass kPasses[] = {
     { return ExtractTextureSets(set.textureSets, file.textureSets, file.parseTree); },
     [](DefinitionSet& set, ShaderFile& file, Target)
     { return ExtractUAVSets(set.uavSets, file.uavSets, file.parseTree); },
-    // Code blocks and packages come here.
+    [](DefinitionSet&, ShaderFile& file, Target target)
+    { return ExtractCodeBlocks(file, file.parseTree, target); },
+    // Packages come here.
     [](DefinitionSet& set, ShaderFile& file, Target)
     { return ExtractPipelines(set.pipelines, file.parseTree); },
     [](DefinitionSet&, ShaderFile& file, Target) { return ExtractStructs(file.structs, file.parseTree); },

@@ -37,7 +37,10 @@ const char* const kValidSets =
     "global constantset cs_v { row_major float4x4 vp : VP ; float3 eye ; float t ; float4 k [ 4 ] ; } ;\n"
     "samplerset SMP { ZhqSampler s < string note = \"x\" ; int n = 3 ; > ; ZhqComparisonSampler c ; } ;\n"
     "textureset TS { ZhqTexture a < bool srgb = \"Yes\" ; float w = 0.5 ; > ; ZhqTextureArray b ; } ;\n"
-    "uavset UV { ZhqTexture < float4 > o ; ZhqStructuredBuffer < Item > items ; } ;\n";
+    "uavset UV { ZhqTexture < float4 > o ; ZhqStructuredBuffer < Item > items ; } ;\n"
+    "hlsl Common < string role = \"lib\" ; > { float4 f ( ) { return 1 ; } }\n"
+    "hlsl Main { $include \"Common\" ; float4 main ( ) : SV_Target { return f ( ) ; } }\n"
+    "glsl Main { void main ( ) { } }\n";
 
 const char* const kValidSources[] = {kValidSource, kValidSets};
 
