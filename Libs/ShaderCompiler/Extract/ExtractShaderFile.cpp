@@ -3,9 +3,11 @@
 #include "ShaderCompiler/CodeBlocks/CodeBlock.h"
 
 #include "ShaderCompiler/Extract/FileDefinitions.h"
+#include "ShaderCompiler/Extract/Packages.h"
 #include "ShaderCompiler/Extract/Pipelines.h"
 #include "ShaderCompiler/Extract/RenderStates.h"
 #include "ShaderCompiler/Extract/ResourceSets.h"
+#include "ShaderCompiler/Extract/VertexFormats.h"
 
 namespace VYK
 {
@@ -14,7 +16,7 @@ namespace
 
 using ExtractPass = bool (*)(DefinitionSet&, ShaderFile&, Target);
 
-// The passes that exist so far, in their fixed order; later kinds join behind them.
+// The passes in their fixed order.
 constexpr ExtractPass kPasses[] = {
     [](DefinitionSet& set, ShaderFile& file, Target)
     { return ExtractSamplerStates(set.samplerStates, file.samplerStates, file.parseTree); },
@@ -27,14 +29,18 @@ constexpr ExtractPass kPasses[] = {
     { return ExtractConstantSets(set.constantSets, file.constantSets, file.parseTree, target); },
     [](DefinitionSet& set, ShaderFile& file, Target)
     { return ExtractSamplerSets(set.samplerSets, file.samplerSets, file.parseTree); },
-    // Vertex formats come here.
+    [](DefinitionSet& set, ShaderFile& file, Target)
+    { return ExtractVertexFormats(set.vertexFormats, file.vertexFormats, file.parseTree); },
     [](DefinitionSet& set, ShaderFile& file, Target)
     { return ExtractTextureSets(set.textureSets, file.textureSets, file.parseTree); },
     [](DefinitionSet& set, ShaderFile& file, Target)
     { return ExtractUAVSets(set.uavSets, file.uavSets, file.parseTree); },
     [](DefinitionSet&, ShaderFile& file, Target target)
     { return ExtractCodeBlocks(file, file.parseTree, target); },
-    // Packages come here.
+    [](DefinitionSet& set, ShaderFile& file, Target target)
+    { return ExtractShaderPackages(set.shaderPackages, file, file.parseTree, target); },
+    [](DefinitionSet& set, ShaderFile& file, Target target)
+    { return ExtractComputePackages(set.computePackages, file, file.parseTree, target); },
     [](DefinitionSet& set, ShaderFile& file, Target)
     { return ExtractPipelines(set.pipelines, file.parseTree); },
     [](DefinitionSet&, ShaderFile& file, Target) { return ExtractStructs(file.structs, file.parseTree); },

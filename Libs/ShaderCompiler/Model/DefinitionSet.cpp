@@ -7,36 +7,6 @@ namespace VYK
 namespace
 {
 
-void ReleaseMethod(ShaderMethod* method)
-{
-    method->usedSets.Free();
-    method->vertexFormatNames.Free();
-    method->vertexFormats.Free();
-    method->topologies.Free();
-    method->labels.Free();
-    method->pipelines.Free();
-    FreeRecord(method);
-}
-
-void ReleaseShaderPackage(ShaderPackage* package)
-{
-    ReleaseFromLast(package->methods, ReleaseMethod);
-    package->methods.Free();
-    package->linkedSets.Free();
-    package->explicitConstantSets.Free();
-    package->explicitSamplerSets.Free();
-    package->explicitTextureSets.Free();
-    FreeRecord(package);
-}
-
-void ReleaseComputePackage(ComputePackage* package)
-{
-    ReleaseFromLast(package->methods, ReleaseMethod);
-    package->methods.Free();
-    package->linkedSets.Free();
-    FreeRecord(package);
-}
-
 void ReleasePipeline(Pipeline* pipeline)
 {
     pipeline->methods.Free();
@@ -58,6 +28,36 @@ template <typename T> void ReleasePlain(T* record)
 }
 
 } // namespace
+
+void ReleaseDefinition(ShaderMethod* method)
+{
+    method->usedSets.Free();
+    method->vertexFormatNames.Free();
+    method->vertexFormats.Free();
+    method->topologies.Free();
+    method->labels.Free();
+    method->pipelines.Free();
+    FreeRecord(method);
+}
+
+void ReleaseDefinition(ShaderPackage* package)
+{
+    ReleaseFromLast(package->methods, [](ShaderMethod* method) { ReleaseDefinition(method); });
+    package->methods.Free();
+    package->linkedSets.Free();
+    package->explicitConstantSets.Free();
+    package->explicitSamplerSets.Free();
+    package->explicitTextureSets.Free();
+    FreeRecord(package);
+}
+
+void ReleaseDefinition(ComputePackage* package)
+{
+    ReleaseFromLast(package->methods, [](ShaderMethod* method) { ReleaseDefinition(method); });
+    package->methods.Free();
+    package->linkedSets.Free();
+    FreeRecord(package);
+}
 
 void ReleaseDefinition(ConstantSet* set)
 {
@@ -124,8 +124,8 @@ void DefinitionSet::Release()
     ReleaseFromLast(samplerSets, [](SamplerSet* set) { ReleaseDefinition(set); });
     ReleaseFromLast(textureSets, [](TextureSet* set) { ReleaseDefinition(set); });
     ReleaseFromLast(uavSets, [](UAVSet* set) { ReleaseDefinition(set); });
-    ReleaseFromLast(shaderPackages, ReleaseShaderPackage);
-    ReleaseFromLast(computePackages, ReleaseComputePackage);
+    ReleaseFromLast(shaderPackages, [](ShaderPackage* package) { ReleaseDefinition(package); });
+    ReleaseFromLast(computePackages, [](ComputePackage* package) { ReleaseDefinition(package); });
     ReleaseFromLast(pipelines, ReleasePipeline);
     ReleaseFromLast(alphaStates, ReleasePlain<AlphaState>);
     ReleaseFromLast(stencilOpStates, ReleasePlain<StencilOpState>);

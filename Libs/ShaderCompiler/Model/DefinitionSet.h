@@ -46,5 +46,8 @@ void ReleaseDefinition(ConstantSet* set);
 void ReleaseDefinition(SamplerSet* set);
 void ReleaseDefinition(TextureSet* set);
 void ReleaseDefinition(UAVSet* set);
+void ReleaseDefinition(ShaderMethod* method);
+void ReleaseDefinition(ShaderPackage* package);
+void ReleaseDefinition(ComputePackage* package);
 
 } // namespace VYK

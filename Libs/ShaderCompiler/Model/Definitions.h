@@ -2,6 +2,7 @@
 // The definition records that the DefinitionSet owns, one kind per list. Each holds what the
 // model's release and the driver need; the extraction of each kind adds its own fields.
 // Texts point into the parse tree and its token lists, which outlive the records.
+#include "Graphics/D3D12/VertexElements.h"
 #include "ShaderCompiler/Containers/ResizableArray.h"
 
 #include <cstdint>
@@ -242,10 +243,14 @@ struct VertexAttribute
     uint32_t line = 0;
 };
 
+inline constexpr uint32_t kMaxVertexAttributes = 16;
+
 struct VertexFormat
 {
     int32_t index = 0;
     const char* name = nullptr;
+    // The attributes as the renderer's vertex elements, in attribute order.
+    Graphics::Internal::VertexElement elements[kMaxVertexAttributes] = {};
     uint32_t semanticMask = 0;
     resizable_array<VertexAttribute> attributes;
 };
