@@ -50,5 +50,7 @@ bool TakeWorkingDirectory(CompileState& state);
 bool PrepareIntermediatesFolder(CompileState& state);
 bool PreprocessSources(CompileState& state);
 bool ParseSources(CompileState& state);
+bool LinkSources(CompileState& state);
+bool NumberAllDefinitions(CompileState& state);
 
 } // namespace VYK

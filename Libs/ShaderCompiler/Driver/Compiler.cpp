@@ -32,6 +32,8 @@ constexpr Step kSteps[] = {
     {7, "intermediates folder", PrepareIntermediatesFolder},
     {8, "preprocessing", PreprocessSources},
     {9, "parsing and extraction", ParseSources},
+    {12, "linking", LinkSources},
+    {22, "numbering", NumberAllDefinitions},
 };
 
 constexpr bool StepsInOrder()

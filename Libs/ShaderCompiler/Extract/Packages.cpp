@@ -347,6 +347,17 @@ bool CollectExplicitRefs(ShaderPackage& package, const ParseShaderPackage& node,
     return false;
 }
 
+// The package file stores the reference count in 8 bits.
+bool TooManyReferences(const ShaderPackage& package, SourcePlace at)
+{
+    const uint32_t references = package.explicitConstantSets.Count() + package.explicitTextureSets.Count() +
+                                package.explicitSamplerSets.Count();
+    if (references <= 255)
+        return false;
+    PrintError(at.fileName, at.line, "Shader package '%s' has more than 255 references.", package.name);
+    return true;
+}
+
 template <typename Package> bool NameTaken(const resizable_array<Package*>& packages, const char* name)
 {
     for (const Package* package : packages)
@@ -410,7 +421,7 @@ bool ExtractShaderPackages(resizable_array<ShaderPackage*>& packages, ShaderFile
         ShaderPackage* package = NewRecord<ShaderPackage>();
         package->methods.Reserve(32);
         NamePackage(*package, node, place);
-        if (CollectExplicitRefs(*package, node, place))
+        if (CollectExplicitRefs(*package, node, place) || TooManyReferences(*package, place))
         {
             ReleaseDefinition(package);
             return true;

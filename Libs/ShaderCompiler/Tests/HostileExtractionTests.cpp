@@ -42,7 +42,18 @@ const char* const kValidSets =
     "hlsl Main { $include \"Common\" ; float4 main ( ) : SV_Target { return f ( ) ; } }\n"
     "glsl Main { void main ( ) { } }\n";
 
-const char* const kValidSources[] = {kValidSource, kValidSets};
+// Packages over vertex formats and code blocks, with explicit references and shared stages.
+const char* const kValidPackages = "global constantset CS_P { float4 c ; } ;\n"
+                                   "vertexformat VF_M { float3 p : POSITION ; half2 uv : TEXCOORD0 ; }\n"
+                                   "hlsl VS { float4 main ( ) : SV_Position { return 0 ; } }\n"
+                                   "hlsl PS { $include \"Lib\" ; }\nhlsl Lib { }\nhlsl CS { }\n"
+                                   "shaderpackage P { explicitref constantset = CS_P ; labels = { Main } ;"
+                                   " A ( SM40 ) : vertexshader = VS ; pixelshader = PS ; topologies = { "
+                                   "tri_list } ; vertexformats = { VF_M } ;"
+                                   " B ( SM50 ) : vertexshader = VS ; }\n"
+                                   "computepackage C { K ( SM50 ) : computeshader = CS ; }\n";
+
+const char* const kValidSources[] = {kValidSource, kValidSets, kValidPackages};
 
 std::vector<std::string> Tokens(const std::string& text)
 {
@@ -84,13 +95,15 @@ std::string Mutate(std::vector<std::string> tokens, std::mt19937& random)
 TEST(HostileExtraction, ValidFixturesExtractCleanly)
 {
     TemporaryWorkingFolder folder;
-    ExtractionRun run({{"a.vyk", kValidSource}, {"b.vyk", kValidSets}});
+    ExtractionRun run({{"a.vyk", kValidSource}, {"b.vyk", kValidSets}, {"c.vyk", kValidPackages}});
     EXPECT_FALSE(run.failed) << run.err;
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(run.Model().pipelines.Count(), 1u);
     EXPECT_EQ(run.Model().pipelines[0]->colorConfigs.Count(), 2u);
-    EXPECT_EQ(run.Model().constantSets.Count(), 1u);
+    EXPECT_EQ(run.Model().constantSets.Count(), 2u);
     EXPECT_EQ(run.Model().uavSets.Count(), 1u);
+    EXPECT_EQ(run.Model().shaderPackages.Count(), 1u);
+    EXPECT_EQ(run.Model().files[2]->stageShaders.Count(), 3u);
 }
 
 TEST(HostileExtraction, MutatedSourcesReportOrSucceedWithoutCrashing)
@@ -113,6 +126,9 @@ TEST(HostileExtraction, MutatedSourcesReportOrSucceedWithoutCrashing)
             for (uint32_t p = 0; p < run.Model().pipelines.Count(); ++p)
                 EXPECT_EQ(run.Model().pipelines[p]->colorConfigs.Count(),
                           run.Model().pipelines[p]->depthFormats.Count());
+            for (const VYK::ShaderPackage* package : run.Model().shaderPackages)
+                for (const VYK::ShaderMethod* method : package->methods)
+                    EXPECT_NE(method->stages[0], nullptr);
             for (const VYK::UAVSet* uavs : run.Model().uavSets)
                 EXPECT_EQ(uavs->bufferVariables.Count() + uavs->textureVariables.Count(),
                           uavs->variableCount);
