@@ -79,6 +79,7 @@ void ReleaseDefinition(TextureSet* set)
     for (auto& list : set->passLists)
         list.Free();
     set->neighbours.Free();
+    set->samplerBindings.Free();
     FreeRecord(set);
 }
 

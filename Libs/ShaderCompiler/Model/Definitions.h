@@ -208,6 +208,17 @@ struct SamplerSet
     resizable_array<SamplerSet*> neighbours;
 };
 
+struct SamplerSet;
+
+// The sampler a texture is read with on the GL targets: a sampler of a sampler set, or a
+// predefined sampler state by index.
+struct SamplerBinding
+{
+    SamplerSet* set = nullptr;
+    SetVariable* sampler = nullptr;
+    int32_t stateIndex = 0;
+};
+
 struct TextureSet
 {
     const char* name = nullptr;
@@ -217,6 +228,7 @@ struct TextureSet
     uint32_t variableCount = 0;
     resizable_array<const void*> passLists[2]; // the two lists later passes fill
     resizable_array<TextureSet*> neighbours;
+    resizable_array<SamplerBinding> samplerBindings; // one per texture, GL targets only
 };
 
 struct UAVSet
@@ -225,6 +237,7 @@ struct UAVSet
     uint32_t serialized = 0;
     uint32_t registerBases[2] = {};
     uint32_t variableCount = 0;
+    uint32_t firstUavSlot = 0; // after the colour targets of the pipelines that use the set
     resizable_array<UAVSet*> neighbours;
     resizable_array<SetVariable> variables;
     resizable_array<SetVariable*> bufferVariables;  // base types 17 to 19, in declaration order
@@ -271,6 +284,8 @@ struct Pipeline : DefinitionHeader
     resizable_array<uint32_t> depthFormats; // 1000: no depth buffer
     resizable_array<const char*> labels;
     resizable_array<ShaderMethod*> methods; // the methods that share a label
+    AlphaState* resolvedAlphaState = nullptr;
+    ZState* resolvedZState = nullptr;
     UAVSet* resolvedUavSet = nullptr;
 };
 
@@ -296,6 +311,7 @@ struct ShaderMethod
     StageShader* stages[kStageCount] = {};
     int32_t level = 0;
     int32_t glesFlag = 0;
+    uint8_t instanced = 0; // uses exactly one instanced constant set
     resizable_array<Pipeline*> pipelines;
     resizable_array<const char*> labels;
     SetUsage usedSets;
