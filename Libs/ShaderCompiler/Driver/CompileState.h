@@ -56,6 +56,8 @@ bool CheckAllStateReferences(CompileState& state);
 bool WarnUnusedPipelines(CompileState& state);
 bool CheckAllInstanceSets(CompileState& state);
 bool ResolveGlSamplers(CompileState& state);
+bool BuildNeighbourLists(CompileState& state);
+bool AllocateRegisters(CompileState& state);
 bool CheckVertexFormatsAndTables(CompileState& state);
 bool NumberAllDefinitions(CompileState& state);
 

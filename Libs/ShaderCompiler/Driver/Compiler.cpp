@@ -38,6 +38,8 @@ constexpr Step kSteps[] = {
     {15, "pipelines without shaders", WarnUnusedPipelines},
     {16, "instance constant sets", CheckAllInstanceSets},
     {17, "GL sampler annotations", ResolveGlSamplers},
+    {18, "neighbour lists", BuildNeighbourLists},
+    {19, "register allocation", AllocateRegisters},
     {22, "numbering", NumberAllDefinitions},
     {23, "vertex formats and renderer tables", CheckVertexFormatsAndTables},
 };

@@ -80,6 +80,8 @@ bool LayoutConstantSet(ConstantSet& set, Target target, SourcePlace definition)
         variable.size = static_cast<uint32_t>(size);
         offset += size;
     }
+    // DirectX 9 gives the set whole float registers.
+    set.slots.dx9Classes[0].size = (offset + kRegisterBytes - 1) / kRegisterBytes;
     if (!IsGlTarget(target))
         return false;
     if (set.variables.Count() > kGlVariableLimit)

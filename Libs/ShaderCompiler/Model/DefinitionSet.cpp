@@ -80,6 +80,7 @@ void ReleaseDefinition(TextureSet* set)
         list.Free();
     set->neighbours.Free();
     set->samplerBindings.Free();
+    set->instancedNeighbours.Free();
     FreeRecord(set);
 }
 

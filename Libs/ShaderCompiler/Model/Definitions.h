@@ -177,13 +177,20 @@ inline constexpr uint32_t kConstantSetInstanced = 0x100;
 inline constexpr uint32_t kConstantSetStreaming = 0x800;
 inline constexpr uint32_t kConstantSetInstancedBits = 0x900;
 
+// A register range a set is given; a set that needs no register is never placed.
+struct RegisterRange
+{
+    uint64_t start = 0;
+    uint64_t size = 0;
+    uint8_t placed = 0;
+};
+
 // What the layout clears and register allocation fills.
 struct ConstantSetSlots
 {
-    uint32_t byteSize = 0;
-    uint32_t bufferRegister = 0;
-    uint32_t registerCount = 0;
-    uint32_t allocated = 0;
+    uint64_t bufferSlot = 0; // constant-buffer slot on the D3D11-class targets
+    uint8_t placed = 0;
+    RegisterRange dx9Classes[2]; // DirectX 9: float registers and the second class
 };
 
 struct ConstantSet
@@ -203,7 +210,7 @@ struct SamplerSet
     const char* name = nullptr;
     uint32_t serialized = 0;
     resizable_array<SetVariable> variables;
-    uint32_t baseRegister = 0;
+    RegisterRange registers;
     uint32_t variableCount = 0;
     resizable_array<SamplerSet*> neighbours;
 };
@@ -224,10 +231,11 @@ struct TextureSet
     const char* name = nullptr;
     uint32_t serialized = 0;
     resizable_array<SetVariable> variables;
-    uint32_t baseRegister = 0;
+    RegisterRange registers;
     uint32_t variableCount = 0;
     resizable_array<const void*> passLists[2]; // the two lists later passes fill
     resizable_array<TextureSet*> neighbours;
+    resizable_array<ConstantSet*> instancedNeighbours; // instanced sets sharing a package
     resizable_array<SamplerBinding> samplerBindings; // one per texture, GL targets only
 };
 
@@ -235,7 +243,7 @@ struct UAVSet
 {
     const char* name = nullptr;
     uint32_t serialized = 0;
-    uint32_t registerBases[2] = {};
+    RegisterRange registers;
     uint32_t variableCount = 0;
     uint32_t firstUavSlot = 0; // after the colour targets of the pipelines that use the set
     resizable_array<UAVSet*> neighbours;
@@ -320,9 +328,12 @@ struct ShaderMethod
     resizable_array<uint32_t> topologies;
 };
 
+inline constexpr uint32_t kConstantBufferSlots = 15;
+
 struct ShaderPackage
 {
     int32_t index = 0;
+    ConstantSet* slotTable[kConstantBufferSlots] = {}; // by constant-buffer slot
     resizable_array<ShaderMethod*> methods;
     SetUsage linkedSets;
     resizable_array<const char*> explicitConstantSets;
@@ -338,6 +349,7 @@ struct ShaderPackage
 struct ComputePackage
 {
     int32_t index = 0;
+    ConstantSet* slotTable[kConstantBufferSlots] = {};
     ShaderFile* file = nullptr;
     resizable_array<ShaderMethod*> methods;
     SetUsage linkedSets;
