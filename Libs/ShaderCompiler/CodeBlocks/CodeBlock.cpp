@@ -1,10 +1,12 @@
 #include "ShaderCompiler/CodeBlocks/CodeBlock.h"
 
+#include "Graphics/D3D12/ShaderNames.h"
 #include "ShaderCompiler/CodeBlocks/CodeBlockIncludes.h"
 #include "ShaderCompiler/Extract/Annotations.h"
 #include "ShaderCompiler/Model/Records.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace VYK
 {
@@ -58,6 +60,17 @@ void GlslCodeBlock::Release(bool freeRecord)
     for (auto& list : declarations)
         list.Free();
     CodeBlock::Release(freeRecord);
+}
+
+bool HlslCodeBlock::AcceptsVertexFormat(const VertexFormat& format) const
+{
+    for (uint32_t i = 0; i < vertexInputCount && i < std::size(vertexInputs); ++i)
+        for (const VertexAttribute& attribute : format.attributes)
+            if (attribute.syntacticType == vertexInputs[i].element &&
+                Graphics::Internal::GetVertexElementComponents(attribute.dataFormat) <
+                    vertexInputs[i].components)
+                return false;
+    return true;
 }
 
 void MetalCodeBlock::Release(bool freeRecord)

@@ -21,6 +21,9 @@ public:
 class HlslCodeBlock : public CodeBlock
 {
 public:
+    // False when an attribute that feeds an input has fewer components than the input reads.
+    bool AcceptsVertexFormat(const VertexFormat& format) const override;
+
     struct VertexInput
     {
         uint32_t element;

@@ -204,4 +204,20 @@ TEST(CodeBlocks, LongIncludeChainsAndCyclesNeverExhaustTheStack)
     }
 }
 
+TEST(CodeBlocks, HlslBlocksRefuseFormatsWithTooFewComponentsForAnInput)
+{
+    TemporaryWorkingFolder folder;
+    ExtractionRun run({{"a.vyk", "vertexformat VF_Flat { float2 p : POSITION; float4 n : NORMAL; }\n"
+                                 "vertexformat VF_Full { float3 p : POSITION; }\nhlsl VS { }\n"}});
+    ASSERT_FALSE(run.failed) << run.err;
+    auto& block = *static_cast<VYK::HlslCodeBlock*>(run.Model().files[0]->codeBlocks[0]);
+    const VYK::VertexFormat& flat = *run.Model().vertexFormats[1];
+    const VYK::VertexFormat& full = *run.Model().vertexFormats[2];
+    EXPECT_TRUE(block.AcceptsVertexFormat(flat)); // no inputs known yet
+    block.vertexInputs[0] = {0, 3}; // POSITION as three components
+    block.vertexInputCount = 1;
+    EXPECT_FALSE(block.AcceptsVertexFormat(flat));
+    EXPECT_TRUE(block.AcceptsVertexFormat(full));
+}
+
 } // namespace CodeBlockTests
