@@ -368,7 +368,7 @@ bool ReadShaderDef(Platform::MemoryBuffer& buffer, ShaderDefContents& contents);
 
 // Lays the package described by `contents` (real pointers) out into `buffer` (allocated here,
 // zeroed, 8-aligned) with every pointer turned into a file offset. Returns the size in bytes,
-// or 0 when the buffer cannot be had.
+// or 0 when the buffer cannot be had or the package is larger than its 32-bit size field.
 uint64_t WriteShaderDef(Platform::MemoryBuffer& buffer, const ShaderDefContents& contents);
 
 } // namespace Graphics::Internal

@@ -1,4 +1,3 @@
-#include "Graphics/RendererLog.h"
 #include "Graphics/ShaderDef.h"
 
 #include "Platform/Allocator.h"
@@ -131,14 +130,10 @@ void PutTextureNames(Layout& layout, ShaderTextureEntry* copies, const ShaderTex
 
 uint64_t WriteShaderDef(Platform::MemoryBuffer& buffer, const ShaderDefContents& c)
 {
-    static RendererLog::Site tooLarge;
     const uint64_t size = ComputeSize(c);
+    // The header's size field is 32 bits; each caller reports the refusal in its own words.
     if (size > UINT32_MAX)
-    {
-        RendererLog::Counted(tooLarge, "Shader package of %llu bytes is larger than its size field",
-                             static_cast<unsigned long long>(size));
         return 0;
-    }
     buffer.Reset(Platform::GetDefaultAllocator(), size);
     if (!buffer.Data())
         return 0;

@@ -50,5 +50,15 @@ bool TakeWorkingDirectory(CompileState& state);
 bool PrepareIntermediatesFolder(CompileState& state);
 bool PreprocessSources(CompileState& state);
 bool ParseSources(CompileState& state);
+bool LinkSources(CompileState& state);
+bool AssociateAllMethods(CompileState& state);
+bool CheckAllStateReferences(CompileState& state);
+bool WarnUnusedPipelines(CompileState& state);
+bool CheckAllInstanceSets(CompileState& state);
+bool ResolveGlSamplers(CompileState& state);
+bool BuildNeighbourLists(CompileState& state);
+bool AllocateRegisters(CompileState& state);
+bool CheckVertexFormatsAndTables(CompileState& state);
+bool NumberAllDefinitions(CompileState& state);
 
 } // namespace VYK

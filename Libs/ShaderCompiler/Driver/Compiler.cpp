@@ -32,6 +32,16 @@ constexpr Step kSteps[] = {
     {7, "intermediates folder", PrepareIntermediatesFolder},
     {8, "preprocessing", PreprocessSources},
     {9, "parsing and extraction", ParseSources},
+    {12, "linking", LinkSources},
+    {13, "method pipelines", AssociateAllMethods},
+    {14, "state references", CheckAllStateReferences},
+    {15, "pipelines without shaders", WarnUnusedPipelines},
+    {16, "instance constant sets", CheckAllInstanceSets},
+    {17, "GL sampler annotations", ResolveGlSamplers},
+    {18, "neighbour lists", BuildNeighbourLists},
+    {19, "register allocation", AllocateRegisters},
+    {22, "numbering", NumberAllDefinitions},
+    {23, "vertex formats and renderer tables", CheckVertexFormatsAndTables},
 };
 
 constexpr bool StepsInOrder()

@@ -35,7 +35,7 @@ bool ParseSources(CompileState& state)
         file->parseTree = tree;
         file->dx9compat = (params.Flags & FLAG_DX9_SYNTAX) ? 1 : 0;
         state.definitions.files.Append(file);
-        if (ExtractShaderFile(state.definitions, *file))
+        if (ExtractShaderFile(state.definitions, *file, params.target))
         {
             Printf("%s: extraction compile error\n", fileName);
             return true;

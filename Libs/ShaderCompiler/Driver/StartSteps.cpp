@@ -3,6 +3,7 @@
 #include "Platform/Directories.h"
 #include "ShaderCompiler/Diagnostics/Messages.h"
 #include "ShaderCompiler/Driver/CompileState.h"
+#include "ShaderCompiler/Extract/VertexFormats.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -39,6 +40,7 @@ bool CreateWorkingState(CompileState& state)
 {
     state.created = true;
     state.definitions.Init();
+    AddPredefinedVertexFormats(state.definitions);
     state.md5.Init();
     state.intermediatesFolder[0] = '\0';
     state.hasIntermediates = false;

@@ -7,36 +7,6 @@ namespace VYK
 namespace
 {
 
-void ReleaseMethod(ShaderMethod* method)
-{
-    method->usedSets.Free();
-    method->vertexFormatNames.Free();
-    method->vertexFormats.Free();
-    method->topologies.Free();
-    method->labels.Free();
-    method->pipelines.Free();
-    FreeRecord(method);
-}
-
-void ReleaseShaderPackage(ShaderPackage* package)
-{
-    ReleaseFromLast(package->methods, ReleaseMethod);
-    package->methods.Free();
-    package->linkedSets.Free();
-    package->explicitConstantSets.Free();
-    package->explicitSamplerSets.Free();
-    package->explicitTextureSets.Free();
-    FreeRecord(package);
-}
-
-void ReleaseComputePackage(ComputePackage* package)
-{
-    ReleaseFromLast(package->methods, ReleaseMethod);
-    package->methods.Free();
-    package->linkedSets.Free();
-    FreeRecord(package);
-}
-
 void ReleasePipeline(Pipeline* pipeline)
 {
     pipeline->methods.Free();
@@ -44,38 +14,6 @@ void ReleasePipeline(Pipeline* pipeline)
     pipeline->depthFormats.Free();
     pipeline->colorConfigs.Free();
     FreeRecord(pipeline);
-}
-
-void ReleaseConstantSet(ConstantSet* set)
-{
-    set->variables.Free();
-    set->neighbours.Free();
-    FreeRecord(set);
-}
-
-void ReleaseSamplerSet(SamplerSet* set)
-{
-    set->variables.Free();
-    set->neighbours.Free();
-    FreeRecord(set);
-}
-
-void ReleaseTextureSet(TextureSet* set)
-{
-    set->variables.Free();
-    for (auto& list : set->passLists)
-        list.Free();
-    set->neighbours.Free();
-    FreeRecord(set);
-}
-
-void ReleaseUavSet(UAVSet* set)
-{
-    set->neighbours.Free();
-    set->variables.Free();
-    set->bufferVariables.Free();
-    set->textureVariables.Free();
-    FreeRecord(set);
 }
 
 void ReleaseVertexFormat(VertexFormat* format)
@@ -90,6 +28,70 @@ template <typename T> void ReleasePlain(T* record)
 }
 
 } // namespace
+
+void ReleaseDefinition(ShaderMethod* method)
+{
+    method->usedSets.Free();
+    method->vertexFormatNames.Free();
+    method->vertexFormats.Free();
+    method->topologies.Free();
+    method->labels.Free();
+    method->pipelines.Free();
+    FreeRecord(method);
+}
+
+void ReleaseDefinition(ShaderPackage* package)
+{
+    ReleaseFromLast(package->methods, [](ShaderMethod* method) { ReleaseDefinition(method); });
+    package->methods.Free();
+    package->linkedSets.Free();
+    package->explicitConstantSets.Free();
+    package->explicitSamplerSets.Free();
+    package->explicitTextureSets.Free();
+    FreeRecord(package);
+}
+
+void ReleaseDefinition(ComputePackage* package)
+{
+    ReleaseFromLast(package->methods, [](ShaderMethod* method) { ReleaseDefinition(method); });
+    package->methods.Free();
+    package->linkedSets.Free();
+    FreeRecord(package);
+}
+
+void ReleaseDefinition(ConstantSet* set)
+{
+    set->variables.Free();
+    set->neighbours.Free();
+    FreeRecord(set);
+}
+
+void ReleaseDefinition(SamplerSet* set)
+{
+    set->variables.Free();
+    set->neighbours.Free();
+    FreeRecord(set);
+}
+
+void ReleaseDefinition(TextureSet* set)
+{
+    set->variables.Free();
+    for (auto& list : set->passLists)
+        list.Free();
+    set->neighbours.Free();
+    set->samplerBindings.Free();
+    set->instancedNeighbours.Free();
+    FreeRecord(set);
+}
+
+void ReleaseDefinition(UAVSet* set)
+{
+    set->neighbours.Free();
+    set->variables.Free();
+    set->bufferVariables.Free();
+    set->textureVariables.Free();
+    FreeRecord(set);
+}
 
 void SetUsage::Free()
 {
@@ -120,12 +122,12 @@ void DefinitionSet::Init()
 
 void DefinitionSet::Release()
 {
-    ReleaseFromLast(constantSets, ReleaseConstantSet);
-    ReleaseFromLast(samplerSets, ReleaseSamplerSet);
-    ReleaseFromLast(textureSets, ReleaseTextureSet);
-    ReleaseFromLast(uavSets, ReleaseUavSet);
-    ReleaseFromLast(shaderPackages, ReleaseShaderPackage);
-    ReleaseFromLast(computePackages, ReleaseComputePackage);
+    ReleaseFromLast(constantSets, [](ConstantSet* set) { ReleaseDefinition(set); });
+    ReleaseFromLast(samplerSets, [](SamplerSet* set) { ReleaseDefinition(set); });
+    ReleaseFromLast(textureSets, [](TextureSet* set) { ReleaseDefinition(set); });
+    ReleaseFromLast(uavSets, [](UAVSet* set) { ReleaseDefinition(set); });
+    ReleaseFromLast(shaderPackages, [](ShaderPackage* package) { ReleaseDefinition(package); });
+    ReleaseFromLast(computePackages, [](ComputePackage* package) { ReleaseDefinition(package); });
     ReleaseFromLast(pipelines, ReleasePipeline);
     ReleaseFromLast(alphaStates, ReleasePlain<AlphaState>);
     ReleaseFromLast(stencilOpStates, ReleasePlain<StencilOpState>);

@@ -40,4 +40,14 @@ struct DefinitionSet
     void Release();
 };
 
+// Frees one set with everything it owns: the release of the model, or a definition that
+// failed or repeated an earlier one and never joined it.
+void ReleaseDefinition(ConstantSet* set);
+void ReleaseDefinition(SamplerSet* set);
+void ReleaseDefinition(TextureSet* set);
+void ReleaseDefinition(UAVSet* set);
+void ReleaseDefinition(ShaderMethod* method);
+void ReleaseDefinition(ShaderPackage* package);
+void ReleaseDefinition(ComputePackage* package);
+
 } // namespace VYK

@@ -2,6 +2,7 @@
 // The definition records that the DefinitionSet owns, one kind per list. Each holds what the
 // model's release and the driver need; the extraction of each kind adds its own fields.
 // Texts point into the parse tree and its token lists, which outlive the records.
+#include "Graphics/D3D12/VertexElements.h"
 #include "ShaderCompiler/Containers/ResizableArray.h"
 
 #include <cstdint>
@@ -105,18 +106,91 @@ struct SamplerState : DefinitionHeader
     uint32_t listIndex = 0; // position in the sampler-state list when appended
 };
 
+// Vyk type codes of annotation values and set variables that the passes test for.
+inline constexpr int32_t kTypeFloat = 0;
+inline constexpr int32_t kTypeInt = 1;
+inline constexpr int32_t kTypeBool = 2;
+inline constexpr int32_t kTypeUint = 3;
+inline constexpr int32_t kTypeHalf = 20;
+inline constexpr int32_t kTypeString = 13;
+inline constexpr int32_t kTypeNone = 14;
+
+inline constexpr uint32_t kMaxAnnotations = 16;
+
+// One typed name = value pair; the kind says which member of the value holds it.
+struct Annotation
+{
+    const char* name = nullptr;
+    int32_t kind = kTypeNone;
+    union
+    {
+        float asFloat;
+        int32_t asInt; // integers and booleans (0 or 1)
+        const char* asText;
+    } value{};
+};
+
+// Slots 0 to count-1 are used, in source order.
+struct AnnotationBlock
+{
+    uint8_t count = 0;
+    Annotation slots[kMaxAnnotations] = {};
+
+    // The first annotation of that exact name, or null.
+    const Annotation* Find(const char* name) const;
+};
+
+// Flag bit the constant-set layout sets on a variable that starts a new 16-byte register.
+inline constexpr uint32_t kVariableStartsRegister = 0x400;
+
 // One declared variable of a constant, sampler, texture or UAV set.
 struct SetVariable
 {
-    int32_t baseType = 14; // Vyk type code; 14 is none
+    SetVariable() = default; // so that {} gives the defaults below
+
+    int32_t baseType = kTypeNone;
     uint32_t rows = 1;
     uint32_t columns = 1;
     uint32_t arrayCount = 1;
-    uint32_t flags = 0;
+    uint32_t flags = 0; // row_major 1, column_major 2 as declared; kVariableStartsRegister
     const char* name = nullptr;
+    const char* semantics = nullptr;
+    const char* textureType = nullptr;
+    uint8_t isArray = 0;
+    AnnotationBlock annotations;
     uint32_t line = 0;
     const char* fileName = nullptr;
-    int32_t index = -1;
+    const char* typeName = nullptr;
+    int32_t index = -1; // position in its set once numbered
+    uint8_t srgb = 0;
+    uint32_t glTypeCode = 0;
+    uint32_t offset = 0; // byte offset and size in a constant set's layout
+    uint32_t size = 0;
+};
+
+// Constant-set usage bits.
+inline constexpr uint32_t kConstantSetGlobal = 0x10;
+inline constexpr uint32_t kConstantSetProperty = 0x20;
+inline constexpr uint32_t kConstantSetMutable = 0x40;
+inline constexpr uint32_t kConstantSetDynamic = 0x80;
+inline constexpr uint32_t kConstantSetInstanced = 0x100;
+inline constexpr uint32_t kConstantSetStreaming = 0x800;
+inline constexpr uint32_t kConstantSetInstancedBits = 0x900;
+
+// A register range a set is given; a set that needs no register is never placed.
+struct RegisterRange
+{
+    uint64_t start = 0;
+    uint64_t size = 0;
+    uint8_t placed = 0;
+};
+
+// What the layout clears and register allocation fills.
+struct ConstantSetSlots
+{
+    uint64_t bufferSlot = 0; // constant-buffer slot on the D3D11-class targets
+    uint8_t placed = 0;
+    RegisterRange dx9Classes[2]; // DirectX 9: float registers and the second class
 };
 
 struct ConstantSet
@@ -125,34 +199,53 @@ struct ConstantSet
     const char* name = nullptr;
     uint32_t serialized = 0;
     uint32_t kindBits = 0;
+    uint32_t reserved[2] = {};
     resizable_array<SetVariable> variables;
+    ConstantSetSlots slots;
     resizable_array<ConstantSet*> neighbours; // filled for register allocation
 };
 
 struct SamplerSet
 {
-    int32_t index = 0;
     const char* name = nullptr;
     uint32_t serialized = 0;
     resizable_array<SetVariable> variables;
+    RegisterRange registers;
+    uint32_t variableCount = 0;
     resizable_array<SamplerSet*> neighbours;
+};
+
+struct SamplerSet;
+
+// The sampler a texture is read with on the GL targets: a sampler of a sampler set, or a
+// predefined sampler state by index.
+struct SamplerBinding
+{
+    SamplerSet* set = nullptr;
+    SetVariable* sampler = nullptr;
+    int32_t stateIndex = 0;
 };
 
 struct TextureSet
 {
-    int32_t index = 0;
     const char* name = nullptr;
     uint32_t serialized = 0;
     resizable_array<SetVariable> variables;
+    RegisterRange registers;
+    uint32_t variableCount = 0;
     resizable_array<const void*> passLists[2]; // the two lists later passes fill
     resizable_array<TextureSet*> neighbours;
+    resizable_array<ConstantSet*> instancedNeighbours; // instanced sets sharing a package
+    resizable_array<SamplerBinding> samplerBindings; // one per texture, GL targets only
 };
 
 struct UAVSet
 {
-    int32_t index = 0;
     const char* name = nullptr;
     uint32_t serialized = 0;
+    RegisterRange registers;
+    uint32_t variableCount = 0;
+    uint32_t firstUavSlot = 0; // after the colour targets of the pipelines that use the set
     resizable_array<UAVSet*> neighbours;
     resizable_array<SetVariable> variables;
     resizable_array<SetVariable*> bufferVariables;  // base types 17 to 19, in declaration order
@@ -171,10 +264,14 @@ struct VertexAttribute
     uint32_t line = 0;
 };
 
+inline constexpr uint32_t kMaxVertexAttributes = 16;
+
 struct VertexFormat
 {
     int32_t index = 0;
     const char* name = nullptr;
+    // The attributes as the renderer's vertex elements, in attribute order.
+    Graphics::Internal::VertexElement elements[kMaxVertexAttributes] = {};
     uint32_t semanticMask = 0;
     resizable_array<VertexAttribute> attributes;
 };
@@ -195,6 +292,8 @@ struct Pipeline : DefinitionHeader
     resizable_array<uint32_t> depthFormats; // 1000: no depth buffer
     resizable_array<const char*> labels;
     resizable_array<ShaderMethod*> methods; // the methods that share a label
+    AlphaState* resolvedAlphaState = nullptr;
+    ZState* resolvedZState = nullptr;
     UAVSet* resolvedUavSet = nullptr;
 };
 
@@ -220,6 +319,7 @@ struct ShaderMethod
     StageShader* stages[kStageCount] = {};
     int32_t level = 0;
     int32_t glesFlag = 0;
+    uint8_t instanced = 0; // uses exactly one instanced constant set
     resizable_array<Pipeline*> pipelines;
     resizable_array<const char*> labels;
     SetUsage usedSets;
@@ -228,9 +328,12 @@ struct ShaderMethod
     resizable_array<uint32_t> topologies;
 };
 
+inline constexpr uint32_t kConstantBufferSlots = 15;
+
 struct ShaderPackage
 {
     int32_t index = 0;
+    ConstantSet* slotTable[kConstantBufferSlots] = {}; // by constant-buffer slot
     resizable_array<ShaderMethod*> methods;
     SetUsage linkedSets;
     resizable_array<const char*> explicitConstantSets;
@@ -246,6 +349,7 @@ struct ShaderPackage
 struct ComputePackage
 {
     int32_t index = 0;
+    ConstantSet* slotTable[kConstantBufferSlots] = {};
     ShaderFile* file = nullptr;
     resizable_array<ShaderMethod*> methods;
     SetUsage linkedSets;

@@ -18,7 +18,8 @@ void ReleaseStructDef(StructDef* def)
 
 void CodeBlock::Release(bool freeRecord)
 {
-    segments.Free();
+    includedBlocks.Free();
+    ownName.Free();
     if (freeRecord)
         FreeRecord(this);
 }

@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+namespace CPreprocessor
+{
+struct TokenList;
+}
+
 namespace VYK
 {
 
@@ -45,11 +50,15 @@ public:
     // True when the block can take the format as its vertex input.
     virtual bool AcceptsVertexFormat(const VertexFormat& format) const;
 
-    resizable_array<const void*> segments; // printable ranges, filled by later passes
+    AnnotationBlock annotations;
+    resizable_array<CodeBlock*> includedBlocks; // filled when the file's includes resolve
     int32_t language = CODE_BLOCK_HLSL;
     const char* name = nullptr;
     const char* fileName = nullptr;
+    // The tokens between the braces; they stay in the parse tree, which outlives the model.
+    const CPreprocessor::TokenList* text = nullptr;
     uint32_t line = 0;
+    resizable_array<char> ownName; // name's storage: the name token is not terminated
 
 protected:
     virtual ~CodeBlock() = default;

@@ -113,6 +113,7 @@ struct ParseResourceSet : ParseNode
     ParseList* variables;
     ParseLeaf* name;
     ParseAccess* access;
+    void* definition; // set by extraction
 };
 
 struct ParseUsage : ParseNode

@@ -21,14 +21,14 @@ public:
     // The first compiledCount files are compiled (all of them when 0); the rest are only
     // there to be included.
     explicit ExtractionRun(std::initializer_list<std::pair<const char*, std::string>> files,
-                           uint32_t compiledCount = 0)
+                           uint32_t compiledCount = 0, VYK::Target target = VYK::TARGET_DX11)
     {
         for (const auto& [name, text] : files)
         {
             std::ofstream(name, std::ios::binary) << text;
             m_names.push_back(name);
         }
-        m_params.target = VYK::TARGET_DX11;
+        m_params.target = target;
         m_params.asz_shader_list = m_names.data();
         m_params.n_shader_files = compiledCount ? compiledCount : static_cast<uint32_t>(m_names.size());
         m_state = std::make_unique<VYK::CompileState>(m_params);

@@ -125,7 +125,7 @@ void FillModel(VYK::DefinitionSet& set, VYK::chunked_allocator& arena)
         auto* shader = VYK::NewRecord<VYK::StageShader>();
         file->stageShaders.Append(shader);
         auto* block = VYK::NewRecord<CountingBlock>();
-        block->segments.Append(nullptr);
+        block->includedBlocks.Append(block);
         file->codeBlocks.Append(block);
         auto* structDef = VYK::NewRecord<VYK::StructDef>();
         structDef->members.Append({});

@@ -62,7 +62,7 @@ TEST(ParseStep, EmptyFilesAreSkippedAndTreesPrintedOnlyWhenAsked)
     TemporaryWorkingFolder folder;
     // The pragma's text keeps its blanks and line end, as the preprocessor hands it on.
     WriteSource("empty.vyk", "#pragma once\n");
-    WriteSource("full.vyk", "shaderpackage P { M : pixelshader = PS; }\n");
+    WriteSource("full.vyk", "samplerset SP { ZhqSampler s; };\n");
     const char* files[] = {"empty.vyk", "full.vyk"};
     const CompileRun quiet = Compile(files, 2, 0);
     EXPECT_FALSE(quiet.failed);
@@ -71,7 +71,7 @@ TEST(ParseStep, EmptyFilesAreSkippedAndTreesPrintedOnlyWhenAsked)
                          "empty.vyk(0): WARNING: VYK file contains no code\n");
     const CompileRun verbose = Compile(files, 2, 1);
     EXPECT_FALSE(verbose.failed);
-    EXPECT_EQ(verbose.out, "decl[ \n shaderpackage P[\n  shadersets[ \n  M:\n   PixelShader[ pixel = PS ], \n   ],  ]\n  ], ");
+    EXPECT_EQ(verbose.out, "decl[ \n samplerset SP[\n  variables[ \n  SamplerState0x0 variabledim[ s ],  ],  ]\n  ], ");
 }
 
 } // namespace ParseStepTests

@@ -175,4 +175,28 @@ TEST(ShaderCompilerTool, VerbosePrintsTreesAndParseErrorsFailTheRun)
     EXPECT_NE(failed.output.find("broken.vyk: parse error\n"), std::string::npos) << failed.output;
 }
 
+// Every good definition fixture compiles through extraction and linking; each bad one fails
+// with the extraction message and nothing else does.
+TEST(ShaderCompilerTool, DefinitionFixturesReportExtractionErrorsOnlyForTheBadOnes)
+{
+    const std::string fixtures = std::string(SHADER_COMPILER_FIXTURES) + "/Extract";
+    TemporaryWorkingFolder folder;
+    for (const char* good : {"lit_surface.vyk", "surface_package.vyk"})
+    {
+        SCOPED_TRACE(good);
+        const ToolRun run = RunTool("--target DX12 '" + fixtures + "/" + good + "'");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("extraction"), std::string::npos) << run.output;
+    }
+    for (const char* bad : {"glsl_only_method.vyk", "include_cycle.vyk"})
+    {
+        SCOPED_TRACE(bad);
+        const std::string source = fixtures + "/bad/" + bad;
+        const ToolRun run = RunTool("--target DX12 '" + source + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(source + ": extraction compile error\n"), std::string::npos) << run.output;
+    }
+}
+
+
 } // namespace ToolTests

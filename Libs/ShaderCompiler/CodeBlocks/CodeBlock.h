@@ -1,0 +1,59 @@
+#pragma once
+// The three code-block kinds and the pass that makes them: one record per block of a file,
+// with its annotations and its tokens, then the name and include checks of the file.
+#include "CPreprocessor/TokenList.h"
+#include "ShaderCompiler/Model/ShaderFile.h"
+#include "ShaderCompiler/Parser/ParseNode.h"
+#include "ShaderCompiler/ShaderCompiler.h"
+
+namespace VYK
+{
+
+class GlslCodeBlock : public CodeBlock
+{
+public:
+    void Release(bool freeRecord) override;
+
+    // Attributes, uniform constants, uniform samplers and the rest, filled by the GLSL reader.
+    resizable_array<const void*> declarations[4];
+};
+
+class HlslCodeBlock : public CodeBlock
+{
+public:
+    // False when an attribute that feeds an input has fewer components than the input reads.
+    bool AcceptsVertexFormat(const VertexFormat& format) const override;
+
+    struct VertexInput
+    {
+        uint32_t element;
+        uint32_t components;
+    };
+    // Filled by the reflection checks.
+    VertexInput vertexInputs[16] = {};
+    uint32_t vertexInputCount = 0;
+};
+
+class MetalCodeBlock : public CodeBlock
+{
+public:
+    void Release(bool freeRecord) override;
+
+    uint32_t vertexElementMask = 0;
+    // Sets, resources, sampler states and groupshared sizes, filled by the directive reader.
+    resizable_array<const void*> lists[11];
+    uint32_t threadGroupSize[3] = {};
+};
+
+// The file's blocks into its list; true when a block failed or the names or includes are
+// wrong (reported). The file's sets are read before, for the readers of the other languages.
+bool ExtractCodeBlocks(ShaderFile& file, const ParseNode* tree, Target target);
+
+// Positions, in list order, of the blocks of exactly that name whose language is in the mask.
+void FindCodeBlocks(const resizable_array<CodeBlock*>& blocks, const char* name,
+                    resizable_array<uint32_t>& found, int32_t languageMask);
+// The same for a name given as a string literal's text, quotes included.
+void FindCodeBlocksByLiteral(const resizable_array<CodeBlock*>& blocks, const CPreprocessor::Token& literal,
+                             resizable_array<uint32_t>& found, int32_t languageMask);
+
+} // namespace VYK
