@@ -26,6 +26,29 @@ void ParseNode::Init(Arena& arena, ParseNode* node, int32_t kind, const char* te
     node->children = static_cast<ParseNode**>(arena.Allocate(sizeof(ParseNode*) * kInitialCapacity));
 }
 
+ParseNode* ParseNode::Create(TokenReader& reader, const char* name, uint32_t length)
+{
+    // The record and the child slots are multiples of 16 bytes, so the text stays aligned
+    // as a separate allocation would be.
+    static_assert(sizeof(ParseNode) % 16 == 0 && sizeof(ParseNode*) * kInitialCapacity % 16 == 0);
+    const size_t slots = sizeof(ParseNode*) * kInitialCapacity;
+    auto* block = static_cast<char*>(reader.GetArena().Allocate(sizeof(ParseNode) + slots + ((length + 1 + 15) & ~size_t{15})));
+    auto* node = reinterpret_cast<ParseNode*>(block);
+    char* copy = block + sizeof(ParseNode) + slots;
+    std::memcpy(copy, name, length);
+    copy[length] = '\0';
+    node->kind = PARSE_INNER;
+    node->line = reader.CurrentLocation().line;
+    node->text = copy;
+    node->file = reader.CurrentLocation().file;
+    node->token = nullptr;
+    node->children = reinterpret_cast<ParseNode**>(block + sizeof(ParseNode));
+    node->childCount = 0;
+    node->childCapacity = kInitialCapacity;
+    reader.SetLastNode(node);
+    return node;
+}
+
 ParseNode* ParseNode::Create(TokenReader& reader, const char* name)
 {
     auto* node = static_cast<ParseNode*>(reader.GetArena().Allocate(sizeof(ParseNode)));

@@ -38,6 +38,9 @@ struct ParseNode
     static void Init(Arena& arena, ParseNode* node, int32_t kind, const char* text);
     // An inner node at the reader's current location, recorded as its last node.
     static ParseNode* Create(TokenReader& reader, const char* name);
+    // The same for a name whose length is known: the record, its four child slots and the
+    // name copy come from the arena as one block.
+    static ParseNode* Create(TokenReader& reader, const char* name, uint32_t length);
     // Appends child (nothing for null), doubling the array when full; a parent without a
     // location takes the child's.
     static void AddChild(Arena& arena, ParseNode* parent, ParseNode* child);
