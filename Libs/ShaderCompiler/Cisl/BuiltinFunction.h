@@ -4,6 +4,7 @@
 // them like against user functions; when the IR is built, the record's Lower turns the call
 // into IR nodes instead of inlining a body.
 #include "ShaderCompiler/Cisl/IR.h"
+#include "ShaderCompiler/Cisl/Signature.h"
 
 #include <cstdint>
 
@@ -39,7 +40,7 @@ struct CallContext
     IRValue* result = nullptr; // the call's value; stays null for statements
 };
 
-class BuiltinFunction
+class BuiltinFunction : public Signature
 {
 public:
     static constexpr uint32_t kMaxParameters = 8;
@@ -50,11 +51,10 @@ public:
         uint8_t out;
     };
 
-    virtual bool IsBuiltin() const { return true; }
-    virtual uint64_t GetParameterCount() const { return m_nParameterCount; }
-    // Null past the last parameter.
-    virtual const Type* GetParameterType(uint64_t index) const;
-    virtual bool IsOutParameter(uint64_t index) const;
+    bool IsBuiltin() const override { return true; }
+    uint64_t GetParameterCount() const override { return m_nParameterCount; }
+    const Type* GetParameterType(uint64_t index) const override;
+    bool IsOutParameter(uint64_t index) const override;
     // True when the call was lowered; false makes the IR builder give up the program.
     virtual bool Lower(CallContext& context) const = 0;
 
@@ -63,13 +63,9 @@ public:
 
     // Name, return type and id, no parameters (the kinds inherit it; the Init* functions
     // below build a record of a kind in an arena block).
-    BuiltinFunction(const char* name, const Type* returnType, int32_t id)
-        : m_pName(name), m_pReturnType(returnType), m_nId(id)
-    {
-    }
+    BuiltinFunction(const char* name, const Type* returnType, int32_t id) : Signature(name, returnType), m_nId(id) {}
 
-    const char* m_pName = nullptr; // static text, not copied
-    const Type* m_pReturnType = nullptr;
+    // The name (static text, not copied) and the return type are the signature's.
     Parameter m_aParameters[kMaxParameters] = {};
     uint64_t m_nParameterCount = 0;
     int32_t m_nId = 0;

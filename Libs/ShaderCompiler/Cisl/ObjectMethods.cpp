@@ -229,7 +229,7 @@ void AddDimensionOverloads(PointerList& methods, const TypeTable& types, int dim
                 method->AddParameter(type);
             for (int i = 0; i < dimensions + (withLevel ? 1 : 0); ++i)
                 method->AddParameter(type, true);
-            methods.Push(method, arena);
+            methods.Push(static_cast<Signature*>(method), arena);
         }
     }
 }
@@ -355,7 +355,7 @@ void RegisterObjectMethods(ObjectType& object, const TypeTable& types, Arena& ar
         for (const char* parameter : method.parameters)
             if (parameter)
                 record->AddParameter(ParameterType(parameter, shape, object.m_pElement, types));
-        object.m_methods.Push(record, arena);
+        object.m_methods.Push(static_cast<Signature*>(record), arena);
     }
 }
 

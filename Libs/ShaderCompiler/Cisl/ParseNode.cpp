@@ -80,4 +80,36 @@ void ParseNode::AddChild(Arena& arena, ParseNode* parent, ParseNode* child)
     }
 }
 
+const ParseNode* ParseNode::FindPath(const ParseNode* node, const char* path)
+{
+    const char* segment = path;
+    while (node && *segment)
+    {
+        const char* end = std::strchr(segment, ':');
+        const size_t length = end ? static_cast<size_t>(end - segment) : std::strlen(segment);
+        const ParseNode* found = nullptr;
+        for (uint32_t i = 0; i < node->childCount && !found; ++i)
+        {
+            const ParseNode* child = node->children[i];
+            if (std::strncmp(child->text, segment, length) == 0 && child->text[length] == '\0')
+                found = child;
+        }
+        node = found;
+        segment += length + (end ? 1 : 0);
+    }
+    return node;
+}
+
+bool ParseNode::MatchesChain(const ParseNode* node, const char* const* chain, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!node || std::strcmp(node->text, chain[i]) != 0)
+            return false;
+        if (node->childCount)
+            node = node->children[0];
+    }
+    return true;
+}
+
 } // namespace CISL

@@ -44,6 +44,14 @@ struct ParseNode
     // Appends child (nothing for null), doubling the array when full; a parent without a
     // location takes the child's.
     static void AddChild(Arena& arena, ParseNode* parent, ParseNode* child);
+
+    // Walks down by a path of symbol names separated by ':' ("declaration:struct_declaration:"),
+    // taking at each step the first child of that exact name; null when one is missing. A
+    // trailing ':' is ignored.
+    static const ParseNode* FindPath(const ParseNode* node, const char* path);
+    // True when the node's name is the chain's first, its first child's the second, and so
+    // on; a node without children stays the current one for the names that follow.
+    static bool MatchesChain(const ParseNode* node, const char* const* chain, uint32_t count);
 };
 
 } // namespace CISL

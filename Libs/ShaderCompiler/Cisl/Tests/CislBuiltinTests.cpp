@@ -67,7 +67,7 @@ std::string Signatures(CISL::TypeTable& types, ObjectKind kind, const char* elem
     std::string text;
     for (void* entry : *object->GetMethodTable())
     {
-        const auto* method = static_cast<const BuiltinFunction*>(entry);
+        const auto* method = static_cast<const BuiltinFunction*>(static_cast<const CISL::Signature*>(entry));
         text += method->m_pName;
         text += "(";
         for (uint64_t i = 0; i < method->GetParameterCount(); ++i)
@@ -186,7 +186,7 @@ struct MethodCall
     {
         for (void* entry : *object->m_pType->GetMethodTable())
         {
-            const auto* method = static_cast<const BuiltinFunction*>(entry);
+            const auto* method = static_cast<const BuiltinFunction*>(static_cast<const CISL::Signature*>(entry));
             if (std::string(method->m_pName) == name && method->GetParameterCount() == parameters)
                 return method;
         }
