@@ -40,6 +40,23 @@ public:
     // walk's stack.
     void DumpParseTree(const ParseNode* node);
 
+    // Expressions. Each returns the typed node, or null once a message has been reported.
+    Expression* AnalyzeExpression(const ParseNode* node, Scope* scope);
+    // An expression that must be an l-value ("L-Value is required").
+    Expression* AnalyzeLValue(const ParseNode* node, Scope* scope);
+    // A method_invoke_expression; a void call is allowed here (a call statement).
+    CallExpression* AnalyzeCall(const ParseNode* node, Scope* scope);
+    // The initializer of a variable of that type: an expression or a brace list.
+    Expression* AnalyzeInitializer(const ParseNode* node, Scope* scope, const Type* type, const char* variableName);
+    // The expression as type; callers check CanConvertTo first. Scalars splat into vectors
+    // and matrices, literals fold, anything else gets a conversion node.
+    Expression* ImplicitConvert(const Type* type, Expression* expression);
+    Expression* ToBool(Expression* expression);
+    Expression* MakeZeroExpression(const MessageLocation& at, const Type* type);
+    // The type a type node names: scalars, vectors, matrices (also in their generic forms)
+    // and structs by name; null for anything else.
+    const Type* ResolveType(const ParseNode* node) const;
+
     Arena& arena;
     TypeTable& types;
     Scope root; // located at "Root", line 0
@@ -49,6 +66,22 @@ public:
 
 private:
     const char* Format(const char* format, va_list arguments);
+
+    template <class Node> Node* Make(const MessageLocation& at, const Type* type);
+    Expression* AnalyzeBinary(const ParseNode* node, Expression* left, Expression* right, int32_t op);
+    Expression* AnalyzeMatrixBinary(const ParseNode* node, Expression* left, Expression* right, int32_t op);
+    Expression* AnalyzeBinaryNode(const ParseNode* node, Scope* scope);
+    Expression* AnalyzeConditional(const ParseNode* node, Scope* scope);
+    Expression* AnalyzeUnaryNode(const ParseNode* node, Scope* scope);
+    Expression* AnalyzeUnary(const ParseNode* node, Expression* operand, int32_t op);
+    Expression* AnalyzeVariable(const ParseNode* node, Scope* scope);
+    Expression* AnalyzeLiteral(const ParseNode* node);
+    Expression* AnalyzeMember(const ParseNode* node, Scope* scope);
+    Expression* AnalyzeIndex(const ParseNode* node, Scope* scope);
+    Expression* AnalyzeConstructor(const ParseNode* node, Scope* scope);
+    Expression* AnalyzeCast(const ParseNode* node, Scope* scope);
+    Expression* AnalyzeInitializerList(const ParseNode* list, Scope* scope, const Type* type);
+    Expression* Unexpected(const ParseNode* node, const char* text);
 };
 
 } // namespace CISL

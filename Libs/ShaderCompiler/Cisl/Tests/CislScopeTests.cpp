@@ -1,5 +1,6 @@
 // Scopes, symbols and overload resolution; walking parse trees by name paths; the parse-tree
 // dump of the analysis messages.
+#include "CPreprocessor/TokenList.h"
 #include "ShaderCompiler/Cisl/Arena.h"
 #include "ShaderCompiler/Cisl/IR.h"
 #include "ShaderCompiler/Cisl/MessageSink.h"
