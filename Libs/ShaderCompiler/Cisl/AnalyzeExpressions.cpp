@@ -3,6 +3,7 @@
 // swizzles and matrix elements, calls, constructors, casts and initializers.
 #include "ShaderCompiler/Cisl/Arena.h"
 #include "ShaderCompiler/Cisl/ParseNode.h"
+#include "ShaderCompiler/Cisl/ParseTreeWalk.h"
 #include "ShaderCompiler/Cisl/SemanticAnalyzer.h"
 #include "ShaderCompiler/Cisl/TypeTable.h"
 
@@ -15,44 +16,6 @@ namespace CISL
 {
 namespace
 {
-
-// The node's name is the chain's first, its first child's the second, ... ("a:b:c").
-bool Matches(const ParseNode* node, const char* chain)
-{
-    const char* names[8];
-    char copies[8][64];
-    uint32_t count = 0;
-    for (const char* segment = chain; *segment && count < 8;)
-    {
-        const char* end = std::strchr(segment, ':');
-        const size_t length = end ? static_cast<size_t>(end - segment) : std::strlen(segment);
-        if (length >= sizeof(copies[0]))
-            return false;
-        std::memcpy(copies[count], segment, length);
-        copies[count][length] = '\0';
-        names[count] = copies[count];
-        ++count;
-        segment += length + (end ? 1 : 0);
-    }
-    return ParseNode::MatchesChain(node, names, count);
-}
-
-const ParseNode* Child(const ParseNode* node, uint32_t index)
-{
-    return node && index < node->childCount ? node->children[index] : nullptr;
-}
-
-const ParseNode* LastChild(const ParseNode* node)
-{
-    return node && node->childCount ? node->children[node->childCount - 1] : nullptr;
-}
-
-const ParseNode* DeepestFirst(const ParseNode* node)
-{
-    while (node && node->childCount)
-        node = node->children[0];
-    return node;
-}
 
 ScalarKind KindOf(const Type* type)
 {
@@ -979,30 +942,66 @@ Expression* SemanticAnalyzer::AnalyzeInitializerList(const ParseNode* list, Scop
 
 // --- Types ---
 
-const Type* SemanticAnalyzer::ResolveType(const ParseNode* node) const
+const Type* SemanticAnalyzer::ResolveNamedType(const ParseNode* node)
 {
+    const ParseNode* start = node;
     while (node && node->kind == PARSE_INNER)
     {
         if (std::strcmp(node->text, "vector_type") == 0 || std::strcmp(node->text, "matrix_type") == 0)
         {
             // vector<scalar, n> and matrix<scalar, rows, columns>: the keyword leaf first.
-            const Type* element = ResolveType(Child(node, 1));
-            if (!element || !element->IsScalar())
+            const Type* element = ResolveNamedType(Child(node, 1));
+            if (!element)
                 return nullptr;
-            const ScalarKind kind = static_cast<const ScalarType*>(element)->m_eKind;
             const int64_t a = Child(node, 2) ? std::atoi(Child(node, 2)->text) : 0;
-            if (node->childCount == 3)
-                return a >= 1 && a <= 4 ? types.GetVectorType(kind, a) : nullptr;
-            const int64_t b = Child(node, 3) ? std::atoi(Child(node, 3)->text) : 0;
-            if (a < 1 || a > 4 || b < 1 || b > 4)
+            const int64_t b = node->childCount > 3 && Child(node, 3) ? std::atoi(Child(node, 3)->text) : 1;
+            if (!element->IsScalar() || a < 1 || a > 4 || b < 1 || b > 4)
+            {
+                Error(MessageLocation::Of(node), "Can't resolve type named: '%s'", node->text);
                 return nullptr;
-            return a == 1 && b == 1 ? static_cast<const Type*>(types.GetScalarType(kind))
-                                    : types.GetMatrixType(kind, a, b);
+            }
+            const ScalarKind kind = static_cast<const ScalarType*>(element)->m_eKind;
+            if (node->childCount == 3)
+                return types.GetVectorType(kind, a);
+            return a == 1 && b == 1 ? static_cast<const Type*>(types.GetScalarType(kind)) : types.GetMatrixType(kind, a, b);
         }
         // A unorm or snorm qualifier comes before the type keyword.
         node = Matches(Child(node, 0), "float_qualifier") ? LastChild(node) : Child(node, 0);
     }
-    return node ? types.FindType(node->text) : nullptr;
+    const Type* type = node ? types.FindType(node->text) : nullptr;
+    if (!type)
+        Error(MessageLocation::Of(node ? node : start), "Can't resolve type named: '%s'", node ? node->text : "");
+    return type;
+}
+
+const Type* SemanticAnalyzer::ResolveType(const ParseNode* node)
+{
+    if (!node)
+        return nullptr;
+    const ParseNode* first = node->childCount ? node->children[0] : node;
+    if (!Matches(first, "object_type"))
+        return ResolveNamedType(first);
+    if (Matches(first, "object_type:state_type:SamplerState") || Matches(first, "object_type:sampler_type:sampler"))
+        return types.SamplerState();
+    if (Matches(first, "object_type:state_type:SamplerComparisonState"))
+        return types.SamplerComparisonState();
+    const char* keyword = DeepestFirst(first)->text;
+    const ObjectKind kind = ObjectKindFromName(keyword);
+    if (kind == ObjectKind::None)
+    {
+        Error(MessageLocation::Of(first), "Don't know what: '%s' means", keyword);
+        return nullptr;
+    }
+    const ParseNode* argument = Child(Child(first, 0), 1);
+    const Type* element = argument ? ResolveNamedType(argument) : types.FindType("float4");
+    if (!element)
+        return nullptr;
+    if (element->IsStruct() && !ObjectKindIsStructured(kind))
+    {
+        Error(MessageLocation::Of(first), "Struct types may only be used with structured buffers");
+        return nullptr;
+    }
+    return types.GetObjectType(kind, element);
 }
 
 } // namespace CISL

@@ -112,4 +112,19 @@ bool ParseNode::MatchesChain(const ParseNode* node, const char* const* chain, ui
     return true;
 }
 
+bool ParseNode::MatchesPath(const ParseNode* node, const char* chain)
+{
+    for (const char* segment = chain; *segment;)
+    {
+        const char* end = std::strchr(segment, ':');
+        const size_t length = end ? static_cast<size_t>(end - segment) : std::strlen(segment);
+        if (!node || std::strncmp(node->text, segment, length) != 0 || node->text[length] != '\0')
+            return false;
+        if (node->childCount)
+            node = node->children[0];
+        segment += length + (end ? 1 : 0);
+    }
+    return true;
+}
+
 } // namespace CISL

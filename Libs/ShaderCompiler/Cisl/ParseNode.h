@@ -52,6 +52,8 @@ struct ParseNode
     // True when the node's name is the chain's first, its first child's the second, and so
     // on; a node without children stays the current one for the names that follow.
     static bool MatchesChain(const ParseNode* node, const char* const* chain, uint32_t count);
+    // The same with the names in one text separated by ':' ("a:b:c").
+    static bool MatchesPath(const ParseNode* node, const char* chain);
 };
 
 } // namespace CISL

@@ -15,6 +15,17 @@ class TypeTable;
 struct ParseNode;
 enum class Stage : int32_t;
 
+// What the analysis asks of the host compile.
+class HostQueries
+{
+public:
+    // Whether a vertex input semantic names a streaming constant set.
+    virtual bool IsStreamingSet(const char* semantic) const = 0;
+
+protected:
+    ~HostQueries() = default;
+};
+
 // Where a message points: a parse-tree node's or an AST node's file and line.
 struct MessageLocation
 {
@@ -53,9 +64,28 @@ public:
     Expression* ImplicitConvert(const Type* type, Expression* expression);
     Expression* ToBool(Expression* expression);
     Expression* MakeZeroExpression(const MessageLocation& at, const Type* type);
-    // The type a type node names: scalars, vectors, matrices (also in their generic forms)
-    // and structs by name; null for anything else.
-    const Type* ResolveType(const ParseNode* node) const;
+    // The type a type node names (its first child is looked at): objects with their element,
+    // samplers, and by name scalars, vectors, matrices (also in their generic forms), structs
+    // and void. Null, with the message reported, when there is none.
+    const Type* ResolveType(const ParseNode* node);
+
+    // The whole program into the root scope; false at the first error.
+    bool Analyze(const ParseNode* root);
+    FunctionDecl* AnalyzeFunction(const ParseNode* definition, Scope* scope);
+    StructDecl* AnalyzeStruct(const ParseNode* node, Scope* scope);
+    ConstantBufferDecl* AnalyzeConstantBuffer(const ParseNode* node, Scope* scope);
+    VariableDecl* AnalyzeDeclarator(const ParseNode* declarator, const Type* type, Scope* scope, int32_t qualifiers,
+                                    Declaration* parent);
+    VariableDecl* AnalyzeParameter(const ParseNode* parameter, Scope* scope);
+    bool AnalyzeLocalDeclaration(const ParseNode* node, Scope* scope);
+    bool AnalyzeStatement(const ParseNode* node, Scope* scope, const Type* returnType);
+    bool AnalyzeExpressionStatement(const ParseNode* node, Scope* scope);
+    // The flags of a qualifier list with the defaults added; 0 after an unknown word.
+    int32_t ParseQualifiers(const ParseNode* list, bool parameter);
+    const Type* ResolveArrayType(const ParseNode* ranks, const Type* element, Scope* scope);
+    void ApplyAttributes(Statement* statement, const ParseNode* prefix);
+
+    const HostQueries* host = nullptr;
 
     Arena& arena;
     TypeTable& types;
@@ -82,6 +112,10 @@ private:
     Expression* AnalyzeCast(const ParseNode* node, Scope* scope);
     Expression* AnalyzeInitializerList(const ParseNode* list, Scope* scope, const Type* type);
     Expression* Unexpected(const ParseNode* node, const char* text);
+    const Type* ResolveNamedType(const ParseNode* node);
+    bool Redefined(const Declaration* declaration, const Declaration* previous);
+    Statement* AppendStatement(Scope* scope, StmtKind kind, const ParseNode* at, const ParseNode* prefix);
+    bool AnalyzeScopedStatement(const ParseNode* node, Scope* parent, const Type* returnType, Scope** made);
 };
 
 } // namespace CISL
