@@ -7,7 +7,9 @@
 #include "ShaderCompiler/Cisl/ParseNode.h"
 #include "ShaderCompiler/Cisl/SemanticAnalyzer.h"
 #include "ShaderCompiler/Cisl/TypeTable.h"
+#include "ShaderCompiler/Tests/CompilerTestSupport.h"
 
+#include <cctype>
 #include <deque>
 #include <gtest/gtest.h>
 #include <string>
@@ -260,6 +262,146 @@ TEST(CislStatements, LoopsConditionsAndAssignmentsKeepTheirParts)
     const CISL::Statement* loop = program.StatementOf(f, 5);
     EXPECT_EQ(loop->Kind(), CISL::StmtKind::While);
     EXPECT_EQ(loop->link.line, 7);
+}
+
+} // namespace CislDeclarationTests
+
+namespace CislDeclarationTests
+{
+
+const char kGoodShader[] = R"(struct VertexOut
+{
+    float4 position : SV_Position;
+    float2 uv[2] : TEXCOORD0;
+};
+
+cbuffer Frame : register(b0)
+{
+    float4x4 viewProjection : packoffset(c0);
+    float3 tint;
+    float time;
+};
+
+Texture2D<float4> albedo : register(t0);
+SamplerState linearSampler : register(s0);
+static const float weights[3] = { 0.25, 0.5, 0.25, };
+
+float Brightness(float3 colour)
+{
+    return colour.r * 0.3 + colour.g * 0.59 + colour.b * 0.11;
+}
+
+float4 main(VertexOut input) : SV_Target
+{
+    float4 sum = 0;
+    [unroll] for (int i = 0; i < 3; ++i)
+    {
+        float2 offset = float2(i - 1, 0) * 0.01;
+        sum += albedo.Sample(linearSampler, input.uv[0] + offset) * weights[i];
+    }
+    if (Brightness(sum.rgb) > 0.5)
+        sum.rgb *= tint;
+    else if (sum.a < 0.1)
+        discard;
+    else
+        sum = (float4)(sum * time);
+    return sum * viewProjection._m00;
+}
+)";
+
+// The tokens of the good shader, each one line's text.
+std::vector<std::string> Tokens(const char* text)
+{
+    CPreprocessor::TokenPool pool;
+    pool.Init(nullptr);
+    CPreprocessor::TokenList list;
+    list.Init(&pool);
+    list.AppendFromText(text, "good.cisl", 1);
+    std::vector<std::string> tokens;
+    for (auto it = list.Begin(); it != list.End(); ++it)
+        tokens.emplace_back((*it).m_pBegin, (*it).m_pEnd);
+    list.Clear();
+    pool.Release();
+    return tokens;
+}
+
+TEST(CislAnalysisHostile, MutatedShadersGiveAMessageOrATreeAndTheAnalyserStaysSound)
+{
+    {
+        Program good(kGoodShader);
+        ASSERT_TRUE(good.ok) << (good.sink.messages.empty() ? "" : good.sink.messages[0]);
+        EXPECT_TRUE(good.sink.messages.empty());
+    }
+    const std::vector<std::string> tokens = Tokens(kGoodShader);
+    ASSERT_GT(tokens.size(), 150u);
+
+    CISL::Arena arena;
+    CISL::TypeTable types;
+    RecordingSink sink;
+    CISL::SemanticAnalyzer analyzer(arena, types, sink, CISL::Stage::Pixel);
+    CPreprocessor::TokenPool pool;
+    pool.Init(nullptr);
+    auto analyse = [&](const std::string& text, bool* parsed) {
+        CPreprocessor::TokenList list;
+        list.Init(&pool);
+        list.AppendFromText(text.c_str(), "mutated.cisl", 1);
+        sink.messages.clear();
+        CISL::ParseNode* tree = CISL::Parse(arena, list, sink);
+        *parsed = tree != nullptr;
+        const bool ok = tree && analyzer.Analyze(tree);
+        list.Clear();
+        return ok;
+    };
+
+    uint32_t seed = 108;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    // Names and numbers swapped for others keep most texts parsing, so the analysis sees them.
+    const char* const replacements[] = {"sum",  "input", "x",      "tint",   "time", "weights", "albedo",
+                                        "i",    "_a",    "1",      "1.5",    "0x7",  "colour",  "Brightness",
+                                        "rgb",  "uv",    "offset", "linearSampler", "true", "VertexOut", "main"};
+    std::vector<uint32_t> words;
+    for (uint32_t i = 0; i < tokens.size(); ++i)
+        if (std::isalnum(static_cast<unsigned char>(tokens[i][0])) || tokens[i][0] == '_')
+            words.push_back(i);
+    int analysed = 0, refused = 0;
+    ShaderCompilerTest::OutputCapture quiet; // ambiguity reports of the parser
+    for (int attempt = 0; attempt < 1000 && analysed < 300; ++attempt)
+    {
+        std::vector<std::string> mutated = tokens;
+        for (int edits = 1 + static_cast<int>(next(2)); edits > 0; --edits)
+        {
+            const uint32_t at = words[next(static_cast<uint32_t>(words.size()))];
+            if (next(4) == 0)
+                std::swap(mutated[at], mutated[words[next(static_cast<uint32_t>(words.size()))]]);
+            else
+                mutated[at] = replacements[next(std::size(replacements))];
+        }
+        std::string text;
+        for (const std::string& token : mutated)
+            text += token + " ";
+        bool parsed = false;
+        const bool ok = analyse(text, &parsed);
+        if (!parsed)
+            continue;
+        ++analysed;
+        if (!ok)
+        {
+            ++refused;
+            EXPECT_FALSE(sink.messages.empty()) << text;
+        }
+    }
+    quiet.Stop();
+    EXPECT_EQ(analysed, 300);
+    EXPECT_GT(refused, 150);
+
+    bool parsed = false;
+    EXPECT_TRUE(analyse(kGoodShader, &parsed)) << (sink.messages.empty() ? "" : sink.messages[0]);
+    EXPECT_TRUE(parsed);
+    pool.Release();
+    arena.Destroy();
 }
 
 } // namespace CislDeclarationTests
