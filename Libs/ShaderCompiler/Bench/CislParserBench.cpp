@@ -1,9 +1,12 @@
 // Parsing a generated 200 KiB CISL text from its token list, against running the token
-// reader alone over the same list. The parse should cost at most three times the reading.
+// reader alone over the same list (goal: at most three times the reading); and analysing
+// the parsed text, against parsing it (goal: at most twice the parse).
 #include "CPreprocessor/TokenList.h"
 #include "ShaderCompiler/Cisl/Arena.h"
 #include "ShaderCompiler/Cisl/MessageSink.h"
 #include "ShaderCompiler/Cisl/Parse.h"
+#include "ShaderCompiler/Cisl/SemanticAnalyzer.h"
+#include "ShaderCompiler/Cisl/TypeTable.h"
 #include "ShaderCompiler/Cisl/TokenReader.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +25,8 @@ public:
     int count = 0;
 };
 
+// Calls only what the analysis resolves while the intrinsic tables are a stand-in: user
+// functions and object methods.
 std::string GeneratedShader()
 {
     std::string text = "Texture2D<float4> albedo : register(t0);\nSamplerState linearSampler : register(s0);\n"
@@ -30,15 +35,15 @@ std::string GeneratedShader()
     {
         const std::string n = std::to_string(i);
         text += "struct Out" + n + " { float4 position : SV_Position; float2 uv[2] : TEXCOORD0; };\n";
-        text += "float Weight" + n + "(float3 c, int k)\n{\n    return dot(c, float3(0.3, 0.59, 0.11)) * (k + " + n +
+        text += "float Weight" + n + "(float3 c, int k)\n{\n    return (c.x * 0.3 + c.y * 0.59 + c.z * 0.11) * (k + " + n +
                 ");\n}\n";
         text += "float4 Shade" + n + "(Out" + n + " input) : SV_Target\n{\n    float4 sum = 0;\n"
                 "    for (int i = 0; i < 4; ++i)\n    {\n"
                 "        sum += albedo.Sample(linearSampler, input.uv[0] + float2(i, 0) * 0.01) * Weight" + n +
                 "(tint, i);\n    }\n"
                 "    if (sum.a < 0.5 && sum.r > 0.1)\n        discard;\n    else\n        sum.rgb = (float3)(sum.rgb * 2);\n"
-                "    Out" + n + " copy = (Out" + n + ") input;\n"
-                "    return mul(viewProjection, sum) + copy.position;\n}\n";
+                "    Out" + n + " copy = input;\n"
+                "    return sum * viewProjection._m00 + copy.position;\n}\n";
     }
     return text;
 }
@@ -142,5 +147,33 @@ void BM_CislParseOverRead(benchmark::State& state)
     state.counters["ratio"] = parseSeconds / readSeconds;
 }
 BENCHMARK(BM_CislParseOverRead)->Unit(benchmark::kMillisecond);
+
+// Parse, then analyse the tree, in every iteration; "ratio" is the analysis's time over the
+// parse's.
+void BM_CislAnalyseOverParse(benchmark::State& state)
+{
+    Source& source = SharedSource();
+    CISL::Arena arena;
+    CISL::TypeTable types;
+    QuietSink sink;
+    CISL::SemanticAnalyzer analyzer(arena, types, sink, CISL::Stage::Pixel);
+    double parseSeconds = 0;
+    double analyseSeconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        CISL::ParseNode* root = CISL::Parse(arena, source.list, sink);
+        const auto middle = std::chrono::steady_clock::now();
+        if (!root || !analyzer.Analyze(root))
+            state.SkipWithError("the generated shader did not analyse");
+        const auto end = std::chrono::steady_clock::now();
+        arena.Reset();
+        parseSeconds += std::chrono::duration<double>(middle - start).count();
+        analyseSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    arena.Destroy();
+    state.counters["ratio"] = analyseSeconds / parseSeconds;
+}
+BENCHMARK(BM_CislAnalyseOverParse)->Unit(benchmark::kMillisecond);
 
 } // namespace

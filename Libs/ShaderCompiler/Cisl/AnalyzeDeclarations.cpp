@@ -417,7 +417,6 @@ ConstantBufferDecl* SemanticAnalyzer::AnalyzeConstantBuffer(const ParseNode* nod
 bool SemanticAnalyzer::Analyze(const ParseNode* tree)
 {
     root.Reset();
-    root.link.firstChild = root.link.lastChild = nullptr;
     types.Reset();
     RegisterIntrinsics(root.functions, arena, types);
 

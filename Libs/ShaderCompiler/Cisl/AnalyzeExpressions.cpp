@@ -10,6 +10,7 @@
 #include "CPreprocessor/Token.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 
 namespace CISL
@@ -116,30 +117,101 @@ Expression* SemanticAnalyzer::Unexpected(const ParseNode* node, const char* text
     return nullptr;
 }
 
+namespace
+{
+
+enum class ExpressionNode : uint8_t
+{
+    Other,
+    Conditional,
+    Binary,
+    Primary,
+    Literal,
+    Member,
+    Indexer,
+    Invoke,
+    Unary,
+    Cast,
+};
+
+struct ExpressionNodeName
+{
+    const char* name;
+    ExpressionNode node;
+};
+
+// Sorted by name: every expression node is looked up once by its name.
+constexpr ExpressionNodeName kExpressionNodes[] = {
+    {"additive_expression_base", ExpressionNode::Binary},
+    {"and_expression_base", ExpressionNode::Binary},
+    {"cast_expression_base", ExpressionNode::Cast},
+    {"conditional_select_expression_base", ExpressionNode::Conditional},
+    {"equality_expression_base", ExpressionNode::Binary},
+    {"exclusive_or_expression_base", ExpressionNode::Binary},
+    {"indexer_expression", ExpressionNode::Indexer},
+    {"literal_expression", ExpressionNode::Literal},
+    {"logical_and_expression_base", ExpressionNode::Binary},
+    {"logical_or_expression_base", ExpressionNode::Binary},
+    {"member_reference_expression", ExpressionNode::Member},
+    {"method_invoke_expression", ExpressionNode::Invoke},
+    {"multiplicative_expression_base", ExpressionNode::Binary},
+    {"or_expression_base", ExpressionNode::Binary},
+    {"post_incr_decr_expression", ExpressionNode::Unary},
+    {"primary_expression", ExpressionNode::Primary},
+    {"relational_expression_base", ExpressionNode::Binary},
+    {"shift_expression_base", ExpressionNode::Binary},
+    {"unary_expression", ExpressionNode::Unary},
+};
+
+ExpressionNode ExpressionNodeOf(const ParseNode* node)
+{
+    uint32_t low = 0, high = std::size(kExpressionNodes);
+    while (low < high)
+    {
+        const uint32_t middle = (low + high) / 2;
+        const int order = std::strcmp(node->text, kExpressionNodes[middle].name);
+        if (order == 0)
+            return kExpressionNodes[middle].node;
+        if (order > 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return ExpressionNode::Other;
+}
+
+} // namespace
+
 Expression* SemanticAnalyzer::AnalyzeExpression(const ParseNode* node, Scope* scope)
 {
     while (node && Matches(node, "primary_expression:parenthesized_expression"))
         node = Child(Child(node, 0), 0);
     if (!node)
         return nullptr;
-    if (Matches(node, "conditional_select_expression_base"))
-        return AnalyzeConditional(node, scope);
-    if (BinaryNodeOf(node))
-        return AnalyzeBinaryNode(node, scope);
-    if (Matches(node, "primary_expression:variable_identifier"))
-        return AnalyzeVariable(Child(node, 0), scope);
-    if (Matches(node, "literal_expression:literal"))
-        return AnalyzeLiteral(Child(node, 0));
-    if (Matches(node, "primary_expression:literal_expression:literal"))
-        return AnalyzeLiteral(Child(Child(node, 0), 0));
-    if (Matches(node, "member_reference_expression"))
-        return AnalyzeMember(node, scope);
-    if (Matches(node, "indexer_expression"))
-        return AnalyzeIndex(node, scope);
-    if (Matches(node, "method_invoke_expression:simple_type"))
-        return AnalyzeConstructor(node, scope);
-    if (Matches(node, "method_invoke_expression"))
+    switch (ExpressionNodeOf(node))
     {
+    case ExpressionNode::Conditional:
+        return AnalyzeConditional(node, scope);
+    case ExpressionNode::Binary:
+        return AnalyzeBinaryNode(node, scope);
+    case ExpressionNode::Primary:
+        if (Matches(node, "primary_expression:variable_identifier"))
+            return AnalyzeVariable(Child(node, 0), scope);
+        if (Matches(node, "primary_expression:literal_expression:literal"))
+            return AnalyzeLiteral(Child(Child(node, 0), 0));
+        break;
+    case ExpressionNode::Literal:
+        if (Matches(node, "literal_expression:literal"))
+            return AnalyzeLiteral(Child(node, 0));
+        break;
+    case ExpressionNode::Member:
+        return AnalyzeMember(node, scope);
+    case ExpressionNode::Indexer:
+        return AnalyzeIndex(node, scope);
+    case ExpressionNode::Invoke:
+    {
+        if (Matches(node, "method_invoke_expression:simple_type"))
+            return AnalyzeConstructor(node, scope);
         CallExpression* call = AnalyzeCall(node, scope);
         if (call && (!call->type || call->type->IsVoid()))
         {
@@ -148,10 +220,13 @@ Expression* SemanticAnalyzer::AnalyzeExpression(const ParseNode* node, Scope* sc
         }
         return call;
     }
-    if (Matches(node, "unary_expression") || Matches(node, "post_incr_decr_expression"))
+    case ExpressionNode::Unary:
         return AnalyzeUnaryNode(node, scope);
-    if (Matches(node, "cast_expression_base"))
+    case ExpressionNode::Cast:
         return AnalyzeCast(node, scope);
+    case ExpressionNode::Other:
+        break;
+    }
     InternalError(MessageLocation::Of(node), "Unexpected parse tree structure.  Root node is: '%s'", node->text);
     DumpParseTree(node);
     return nullptr;

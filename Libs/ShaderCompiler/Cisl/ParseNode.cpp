@@ -80,22 +80,42 @@ void ParseNode::AddChild(Arena& arena, ParseNode* parent, ParseNode* child)
     }
 }
 
+namespace
+{
+// Compares one ':'-separated segment with a whole name; *segment moves past the segment.
+bool SegmentIs(const char** segment, const char* name)
+{
+    const char* c = *segment;
+    while (*c && *c != ':' && *c == *name)
+    {
+        ++c;
+        ++name;
+    }
+    const bool equal = *name == '\0' && (*c == '\0' || *c == ':');
+    while (*c && *c != ':')
+        ++c;
+    *segment = *c == ':' ? c + 1 : c;
+    return equal;
+}
+} // namespace
+
 const ParseNode* ParseNode::FindPath(const ParseNode* node, const char* path)
 {
     const char* segment = path;
     while (node && *segment)
     {
-        const char* end = std::strchr(segment, ':');
-        const size_t length = end ? static_cast<size_t>(end - segment) : std::strlen(segment);
         const ParseNode* found = nullptr;
+        const char* next = segment;
         for (uint32_t i = 0; i < node->childCount && !found; ++i)
         {
-            const ParseNode* child = node->children[i];
-            if (std::strncmp(child->text, segment, length) == 0 && child->text[length] == '\0')
-                found = child;
+            next = segment;
+            if (SegmentIs(&next, node->children[i]->text))
+                found = node->children[i];
         }
+        if (!found)
+            return nullptr;
         node = found;
-        segment += length + (end ? 1 : 0);
+        segment = next;
     }
     return node;
 }
@@ -116,13 +136,10 @@ bool ParseNode::MatchesPath(const ParseNode* node, const char* chain)
 {
     for (const char* segment = chain; *segment;)
     {
-        const char* end = std::strchr(segment, ':');
-        const size_t length = end ? static_cast<size_t>(end - segment) : std::strlen(segment);
-        if (!node || std::strncmp(node->text, segment, length) != 0 || node->text[length] != '\0')
+        if (!node || !SegmentIs(&segment, node->text))
             return false;
         if (node->childCount)
             node = node->children[0];
-        segment += length + (end ? 1 : 0);
     }
     return true;
 }

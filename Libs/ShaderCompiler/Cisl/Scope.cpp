@@ -68,8 +68,11 @@ const Signature* Scope::FindFunction(const char* name) const
 
 void Scope::Reset()
 {
-    symbols.Clear();
-    functions.Clear();
+    // The lists' chunks come from the parse arena, which a compile rewinds before it starts:
+    // they are forgotten, never walked.
+    symbols = {};
+    functions = {};
+    link.firstChild = link.lastChild = nullptr;
 }
 
 const Type* FunctionSignature::GetParameterType(uint64_t index) const

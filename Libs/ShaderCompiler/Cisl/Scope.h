@@ -36,7 +36,8 @@ public:
     const Signature* AddFunction(FunctionDecl* declaration, Arena& arena);
     // The first signature of that exact name here, then in the parents'.
     const Signature* FindFunction(const char* name) const;
-    // Before a compile: the root's symbols and functions go.
+    // Before a compile: the root's symbols, functions and children go (their memory went
+    // with the rewound arena).
     void Reset();
 
     Scope* parent;

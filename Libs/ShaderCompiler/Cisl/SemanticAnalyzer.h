@@ -1,6 +1,7 @@
 #pragma once
 // The state semantic analysis shares between its passes, and its messages. The passes over
 // declarations, statements and expressions come with their own files.
+#include "ShaderCompiler/Cisl/IR.h"
 #include "ShaderCompiler/Cisl/Scope.h"
 
 #include <cstdarg>
@@ -13,7 +14,6 @@ class Arena;
 class MessageSink;
 class TypeTable;
 struct ParseNode;
-enum class Stage : int32_t;
 
 // What the analysis asks of the host compile.
 class HostQueries

@@ -342,6 +342,8 @@ TEST(CislAnalysisHostile, MutatedShadersGiveAMessageOrATreeAndTheAnalyserStaysSo
     CPreprocessor::TokenPool pool;
     pool.Init(nullptr);
     auto analyse = [&](const std::string& text, bool* parsed) {
+        // Every compile rewinds the parse arena first; the analyser's root lists lived there.
+        arena.Reset();
         CPreprocessor::TokenList list;
         list.Init(&pool);
         list.AppendFromText(text.c_str(), "mutated.cisl", 1);
