@@ -184,6 +184,19 @@ ExpressionNode ExpressionNodeOf(const ParseNode* node)
 
 Expression* SemanticAnalyzer::AnalyzeExpression(const ParseNode* node, Scope* scope)
 {
+    if (m_expressionDepth >= kMaxExpressionDepth)
+    {
+        Error(MessageLocation::Of(node), "Expression is nested too deeply");
+        return nullptr;
+    }
+    ++m_expressionDepth;
+    Expression* expression = AnalyzeExpressionNode(node, scope);
+    --m_expressionDepth;
+    return expression;
+}
+
+Expression* SemanticAnalyzer::AnalyzeExpressionNode(const ParseNode* node, Scope* scope)
+{
     while (node && Matches(node, "primary_expression:parenthesized_expression"))
         node = Child(Child(node, 0), 0);
     if (!node)

@@ -39,6 +39,10 @@ struct MessageLocation
 class SemanticAnalyzer
 {
 public:
+    // Operator and member chains grow to the left without deepening the parser's stack, so
+    // their trees can be as deep as the text is long; the analysis recurses no deeper.
+    static constexpr uint32_t kMaxExpressionDepth = 1000;
+
     SemanticAnalyzer(Arena& arena, TypeTable& types, MessageSink& sink, Stage stage);
 
     // The text is formatted into the arena and handed to the sink with the location.
@@ -96,6 +100,9 @@ public:
 
 private:
     const char* Format(const char* format, va_list arguments);
+    Expression* AnalyzeExpressionNode(const ParseNode* node, Scope* scope);
+
+    uint32_t m_expressionDepth = 0;
 
     template <class Node> Node* Make(const MessageLocation& at, const Type* type);
     Expression* AnalyzeBinary(const ParseNode* node, Expression* left, Expression* right, int32_t op);

@@ -294,4 +294,25 @@ TEST(CislExpressions, InitializerListsFollowTheDeclaredShape)
     }
 }
 
+TEST(CislExpressions, LongOperatorChainsAreRefusedNotOverflowed)
+{
+    // A left-recursive chain keeps the parser's stack flat but nests the tree one level per
+    // operator.
+    std::string sum = "f";
+    for (int i = 0; i < 20000; ++i)
+        sum += " + f";
+    Analysis analysis;
+    EXPECT_EQ(analysis.Analyze(sum), nullptr);
+    ASSERT_EQ(analysis.sink.messages.size(), 1u);
+    EXPECT_EQ(analysis.sink.messages[0], "Expression is nested too deeply");
+
+    std::string shorter = "f";
+    for (int i = 0; i < 500; ++i)
+        shorter += " + f";
+    Analysis fine;
+    CISL::Expression* e = fine.Analyze(shorter);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->type, fine.types.FindType("float"));
+}
+
 } // namespace CislExpressionTests
