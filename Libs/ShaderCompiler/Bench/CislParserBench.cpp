@@ -35,8 +35,9 @@ std::string GeneratedShader()
     {
         const std::string n = std::to_string(i);
         text += "struct Out" + n + " { float4 position : SV_Position; float2 uv[2] : TEXCOORD0; };\n";
+        // "(k) * 0.5" splits the parser for a token: a name in parentheses may start a cast.
         text += "float Weight" + n + "(float3 c, int k)\n{\n    return (c.x * 0.3 + c.y * 0.59 + c.z * 0.11) * (k + " + n +
-                ");\n}\n";
+                ") + (k) * 0.5;\n}\n";
         text += "float4 Shade" + n + "(Out" + n + " input) : SV_Target\n{\n    float4 sum = 0;\n"
                 "    for (int i = 0; i < 4; ++i)\n    {\n"
                 "        sum += albedo.Sample(linearSampler, input.uv[0] + float2(i, 0) * 0.01) * Weight" + n +

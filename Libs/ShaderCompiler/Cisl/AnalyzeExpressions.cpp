@@ -197,8 +197,6 @@ Expression* SemanticAnalyzer::AnalyzeExpression(const ParseNode* node, Scope* sc
 
 Expression* SemanticAnalyzer::AnalyzeExpressionNode(const ParseNode* node, Scope* scope)
 {
-    while (node && Matches(node, "primary_expression:parenthesized_expression"))
-        node = Child(Child(node, 0), 0);
     if (!node)
         return nullptr;
     switch (ExpressionNodeOf(node))
@@ -208,11 +206,18 @@ Expression* SemanticAnalyzer::AnalyzeExpressionNode(const ParseNode* node, Scope
     case ExpressionNode::Binary:
         return AnalyzeBinaryNode(node, scope);
     case ExpressionNode::Primary:
-        if (Matches(node, "primary_expression:variable_identifier"))
-            return AnalyzeVariable(Child(node, 0), scope);
-        if (Matches(node, "primary_expression:literal_expression:literal"))
-            return AnalyzeLiteral(Child(Child(node, 0), 0));
+    {
+        // Most expression nodes are primary ones: their first child is named once.
+        const ParseNode* inner = Child(node, 0);
+        const char* kind = inner ? inner->text : "";
+        if (std::strcmp(kind, "parenthesized_expression") == 0)
+            return AnalyzeExpression(Child(inner, 0), scope);
+        if (std::strcmp(kind, "variable_identifier") == 0)
+            return AnalyzeVariable(inner, scope);
+        if (Matches(inner, "literal_expression:literal"))
+            return AnalyzeLiteral(Child(inner, 0));
         break;
+    }
     case ExpressionNode::Literal:
         if (Matches(node, "literal_expression:literal"))
             return AnalyzeLiteral(Child(node, 0));
