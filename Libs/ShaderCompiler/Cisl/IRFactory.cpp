@@ -223,6 +223,10 @@ IRValue* IRModule::MakeSelect(const Type* type, IRValue* condition, IRValue* ifT
 {
     return Node<IRSelect>(type, 0, condition, ifTrue, ifFalse);
 }
+IRValue* IRModule::MakeSelect(const Type* type, int32_t op, IRValue* first, IRValue* second, IRValue* third)
+{
+    return Node<IRSelect>(type, op, first, second, third);
+}
 IRValue* IRModule::MakeSwizzle(const Type* type, IRValue* base, Swizzle swizzle)
 {
     return Node<IRSwizzle>(type, base, swizzle);

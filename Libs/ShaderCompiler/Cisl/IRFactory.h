@@ -44,6 +44,9 @@ public:
     IRValue* MakeUnaryOp(const Type* type, int32_t op, IRValue* operand);
     IRValue* MakeBinaryOp(const Type* type, int32_t op, IRValue* left, IRValue* right);
     IRValue* MakeSelect(const Type* type, IRValue* condition, IRValue* ifTrue, IRValue* ifFalse);
+    // A three-operand operation of an intrinsic (code 1 multiply-add ... 6 refract; 0 is the
+    // conditional select above).
+    IRValue* MakeSelect(const Type* type, int32_t op, IRValue* first, IRValue* second, IRValue* third);
     IRValue* MakeSwizzle(const Type* type, IRValue* base, Swizzle swizzle);
     IRValue* MakeMatrixElement(const Type* type, IRValue* base, uint8_t row, uint8_t column);
     // Null when count exceeds what the node holds (4 values; 16 for elements).

@@ -6,9 +6,10 @@ namespace CISL
 
 class Arena;
 class ObjectType;
+class TypeTable;
 
-// Fills the object's method list for its kind and element. The records themselves come
-// with the object-method lowering; until then the list stays empty.
-void RegisterObjectMethods(ObjectType& object, Arena& arena);
+// Appends the records of the object's kind, in registration order, to its method list;
+// parameter types come from the table. Kinds past the last object kind get none.
+void RegisterObjectMethods(ObjectType& object, const TypeTable& types, Arena& arena);
 
 } // namespace CISL

@@ -38,9 +38,22 @@ struct ParseNode
     static void Init(Arena& arena, ParseNode* node, int32_t kind, const char* text);
     // An inner node at the reader's current location, recorded as its last node.
     static ParseNode* Create(TokenReader& reader, const char* name);
+    // The same for a name whose length is known: the record, its four child slots and the
+    // name copy come from the arena as one block.
+    static ParseNode* Create(TokenReader& reader, const char* name, uint32_t length);
     // Appends child (nothing for null), doubling the array when full; a parent without a
     // location takes the child's.
     static void AddChild(Arena& arena, ParseNode* parent, ParseNode* child);
+
+    // Walks down by a path of symbol names separated by ':' ("declaration:struct_declaration:"),
+    // taking at each step the first child of that exact name; null when one is missing. A
+    // trailing ':' is ignored.
+    static const ParseNode* FindPath(const ParseNode* node, const char* path);
+    // True when the node's name is the chain's first, its first child's the second, and so
+    // on; a node without children stays the current one for the names that follow.
+    static bool MatchesChain(const ParseNode* node, const char* const* chain, uint32_t count);
+    // The same with the names in one text separated by ':' ("a:b:c").
+    static bool MatchesPath(const ParseNode* node, const char* chain);
 };
 
 } // namespace CISL

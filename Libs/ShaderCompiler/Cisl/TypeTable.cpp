@@ -140,7 +140,7 @@ const ObjectType* TypeTable::GetObjectType(ObjectKind kind, const Type* element)
             return object;
     ObjectType* object = m_arena.New<ObjectType>(element, kind);
     m_objects[k].Push(object, m_arena);
-    RegisterObjectMethods(*object, m_arena);
+    RegisterObjectMethods(*object, *this, m_arena);
     return object;
 }
 
