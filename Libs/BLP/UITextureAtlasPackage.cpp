@@ -13,9 +13,11 @@ void UITextureAtlasPackage::LoadTexture(uint32_t record, Completion completion, 
         AtlasTextureRecord& texture = textures[record];
         Texture::ImageDesc image;
         if (!texture.pixels.empty() &&
-            Texture::ImageDesc::Init(image, texture.pixels.data(), 0, texture.format, texture.width,
-                                     texture.height, 1, 1))
+            Texture::CanDescribe(0, texture.format, texture.width, texture.height, 1, 1))
+        {
+            image.Init(texture.pixels.data(), 0, texture.format, texture.width, texture.height, 1, 1);
             handle = Graphics::Renderer::CreateTextureFromImage(image, texture.name.c_str());
+        }
         ++loads;
     }
     if (completion)

@@ -1,4 +1,6 @@
-// Stand-in (see Texture.h): image descriptions, fills and the one conversion.
+// Stand-in (see ImageStandIns.h): the fills, the red/blue swap and the few conversions.
+#include "Texture/ImageStandIns.h"
+
 #include "Texture/Texture.h"
 
 #include "Platform/MemoryBuffer.h"
@@ -21,57 +23,14 @@ uint8_t ToByte(float value)
 }
 } // namespace
 
-bool ImageDesc::Init(ImageDesc& image, void* memory, uint32_t kind, uint32_t format, uint32_t width, uint32_t height,
-                     uint32_t depth, uint32_t mipCount)
-{
-    std::memset(&image, 0, sizeof(image));
-    uint32_t full = GetMipCount(width, height, depth);
-    if (mipCount == 0)
-        mipCount = full;
-    if (kind > 2 || width == 0 || height == 0 || depth == 0 || height > 0xFFFF || depth > 0xFFFF
-        || mipCount > full || mipCount > kMaxMips || (kind != 1 && depth != 1) || GetBitsPerPixel(format) == 0)
-        return false;
-    image.pixelFormat = format;
-    image.kind = kind;
-    image.mipCount = uint8_t(mipCount);
-    image.width = width;
-    image.height = uint16_t(height);
-    image.depth = uint16_t(depth);
-    if (!memory)
-        return true;
-    auto* bytes = static_cast<uint8_t*>(memory);
-    for (uint32_t face = 0; face < image.GetFaceCount(); ++face)
-    {
-        for (uint32_t mip = 0; mip < mipCount; ++mip)
-        {
-            image.data[face * mipCount + mip] = bytes;
-            uint64_t rowSize, sliceSize;
-            GetRowPitch(format, std::max(width >> mip, 1u), std::max(height >> mip, 1u), rowSize, sliceSize);
-            bytes += sliceSize * std::max(depth >> mip, 1u);
-        }
-    }
-    return true;
-}
-
-uint8_t* ImageDesc::GetData(uint32_t face, uint32_t mip) const
-{
-    if (face >= GetFaceCount() || mip >= mipCount)
-        return nullptr;
-    return data[face * mipCount + mip];
-}
-
-uint64_t ImageDesc::GetTotalSize() const
-{
-    return GetSurfaceSize(pixelFormat, width, height, depth, mipCount) * GetFaceCount();
-}
-
 bool ImageDesc::FillPerTexel(TexelFunction function, void* user)
 {
-    if (kind != 1 || !function || !data[0])
+    if (type != kImage3D || mipCount == 0 || !function || !mips[0].data[0])
         return false;
-    if (pixelFormat != 2 && pixelFormat != 28 && pixelFormat != 1001)
+    if (format != 2 && format != 28 && format != 1001)
         return false;
-    uint8_t* out = data[0];
+    uint8_t* out = mips[0].data[0];
+    const uint32_t width = mips[0].width, height = mips[0].height, depth = mips[0].depth;
     for (uint32_t z = 0; z < depth; ++z)
     {
         for (uint32_t y = 0; y < height; ++y)
@@ -81,14 +40,14 @@ bool ImageDesc::FillPerTexel(TexelFunction function, void* user)
                 float rgba[4] = {0, 0, 0, 0};
                 function((float(x) + 0.5f) / float(width), (float(y) + 0.5f) / float(height),
                          (float(z) + 0.5f) / float(depth), user, rgba);
-                if (pixelFormat == 2)
+                if (format == 2)
                 {
                     std::memcpy(out, rgba, 16);
                     out += 16;
                     continue;
                 }
                 uint8_t texel[4] = {ToByte(rgba[0]), ToByte(rgba[1]), ToByte(rgba[2]), ToByte(rgba[3])};
-                if (pixelFormat == 1001)
+                if (format == 1001)
                     std::swap(texel[0], texel[2]);
                 std::memcpy(out, texel, 4);
                 out += 4;
@@ -116,12 +75,13 @@ bool ImageDesc::CreateCheckerboard(Platform::MemoryBuffer& buffer, uint32_t form
             std::memcpy(pixels + (i * kSide + j) * 4, &texel, 4);
         }
     }
-    return Init(*this, pixels, 0, format, kSide, kSide, 1, 1);
+    Init(pixels, kImage2D, format, kSide, kSide, 1, 1);
+    return true;
 }
 
 bool SwapRedBlue(ImageDesc& image)
 {
-    if (image.pixelFormat != 28 && image.pixelFormat != 1001 && image.pixelFormat != 1002)
+    if (image.format != 28 && image.format != 1001 && image.format != 1002)
         return false;
     for (uint32_t face = 0; face < image.GetFaceCount(); ++face)
     {
@@ -130,9 +90,8 @@ bool SwapRedBlue(ImageDesc& image)
             uint8_t* texels = image.GetData(face, mip);
             if (!texels)
                 continue;
-            uint64_t bytes = GetSurfaceSize(image.pixelFormat, std::max(image.width >> mip, 1u),
-                                            std::max(uint32_t(image.height) >> mip, 1u),
-                                            std::max(uint32_t(image.depth) >> mip, 1u), 1);
+            const MipRecord& level = image.mips[mip];
+            const uint64_t bytes = GetSurfaceSize(image.format, level.width, level.height, level.depth, 1);
             for (uint64_t i = 0; i + 3 < bytes; i += 4)
                 std::swap(texels[i], texels[i + 2]);
         }
@@ -183,12 +142,11 @@ uint32_t ToRGBA8(uint32_t format, const uint8_t* from, uint8_t to[4])
 
 bool ConvertImage(ImageDesc& destination, const ImageDesc& source)
 {
-    if (destination.kind != source.kind || destination.width != source.width || destination.height != source.height
-        || destination.depth != source.depth || destination.mipCount != source.mipCount)
+    if (!destination.HasSameShape(source))
         return false;
-    bool copy = destination.pixelFormat == source.pixelFormat;
+    bool copy = destination.format == source.format;
     uint8_t probe[16] = {}, texel[4];
-    if (!copy && !(destination.pixelFormat == 28 && ToRGBA8(source.pixelFormat, probe, texel) != 0))
+    if (!copy && !(destination.format == 28 && ToRGBA8(source.format, probe, texel) != 0))
         return false;
     for (uint32_t face = 0; face < source.GetFaceCount(); ++face)
     {
@@ -198,23 +156,20 @@ bool ConvertImage(ImageDesc& destination, const ImageDesc& source)
             uint8_t* to = destination.GetData(face, mip);
             if (!from || !to)
                 return false;
-            uint64_t texels = uint64_t(std::max(source.width >> mip, 1u))
-                              * std::max(uint32_t(source.height) >> mip, 1u)
-                              * std::max(uint32_t(source.depth) >> mip, 1u);
+            const MipRecord& level = source.mips[mip];
             if (copy)
             {
                 if (to != from)
                     std::memcpy(to, from,
-                                GetSurfaceSize(source.pixelFormat, std::max(source.width >> mip, 1u),
-                                               std::max(uint32_t(source.height) >> mip, 1u),
-                                               std::max(uint32_t(source.depth) >> mip, 1u), 1));
+                                GetSurfaceSize(source.format, level.width, level.height, level.depth, 1));
                 continue;
             }
             // In place (destination over the source's memory) works: each texel is read whole
             // before its bytes are written, and a texel never grows.
+            const uint64_t texels = uint64_t(level.width) * level.height * level.depth;
             for (uint64_t i = 0; i < texels; ++i)
             {
-                from += ToRGBA8(source.pixelFormat, from, texel);
+                from += ToRGBA8(source.format, from, texel);
                 std::memcpy(to + i * 4, texel, 4);
             }
         }

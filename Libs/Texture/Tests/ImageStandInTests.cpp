@@ -1,3 +1,4 @@
+// The stand-in fills, red/blue swap and conversions.
 #include "Texture/Texture.h"
 
 #include "Platform/Allocator.h"
@@ -8,27 +9,8 @@
 #include <cstring>
 #include <vector>
 
-namespace
+namespace ImageStandInTests
 {
-TEST(TextureFormatTest, ImageDescriptionsPointIntoTheirMemory)
-{
-    std::vector<uint8_t> memory(4096);
-    Texture::ImageDesc cube;
-    ASSERT_TRUE(Texture::ImageDesc::Init(cube, memory.data(), 2, 28, 4, 4, 1, 0));
-    EXPECT_EQ(cube.mipCount, 3);
-    EXPECT_EQ(cube.GetTotalSize(), 6u * (64 + 16 + 4));
-    EXPECT_EQ(cube.GetData(0, 1), memory.data() + 64);
-    EXPECT_EQ(cube.GetData(1, 0), memory.data() + 84); // faces one after another, each with its chain
-    EXPECT_EQ(cube.GetData(6, 0), nullptr);
-    Texture::ImageDesc none;
-    ASSERT_TRUE(Texture::ImageDesc::Init(none, nullptr, 0, 28, 4, 4, 1, 1));
-    EXPECT_EQ(none.data[0], nullptr);
-    EXPECT_FALSE(Texture::ImageDesc::Init(none, memory.data(), 0, 28, 4, 4, 1, 4)); // longer than the chain
-    EXPECT_FALSE(Texture::ImageDesc::Init(none, memory.data(), 0, 28, 4, 4, 2, 1)); // depth on a 2-D image
-    EXPECT_FALSE(Texture::ImageDesc::Init(none, memory.data(), 3, 28, 4, 4, 1, 1));
-    EXPECT_FALSE(Texture::ImageDesc::Init(none, memory.data(), 0, 0, 4, 4, 1, 1));
-}
-
 void Gradient(float u, float v, float w, void* user, float rgba[4])
 {
     ++*static_cast<int*>(user);
@@ -38,11 +20,11 @@ void Gradient(float u, float v, float w, void* user, float rgba[4])
     rgba[3] = 2.0f; // out of range: saturates
 }
 
-TEST(TextureFormatTest, FillPerTexelCheckerboardAndConversion)
+TEST(ImageStandIns, FillPerTexelCheckerboardAndConversion)
 {
     std::vector<uint8_t> memory(4096);
     Texture::ImageDesc volume;
-    ASSERT_TRUE(Texture::ImageDesc::Init(volume, memory.data(), 1, 28, 2, 2, 2, 1));
+    volume.Init(memory.data(), 1, 28, 2, 2, 2, 1);
     int calls = 0;
     ASSERT_TRUE(volume.FillPerTexel(&Gradient, &calls));
     EXPECT_EQ(calls, 8);
@@ -52,14 +34,14 @@ TEST(TextureFormatTest, FillPerTexelCheckerboardAndConversion)
     EXPECT_EQ(texel[1], 64);
     EXPECT_EQ(texel[2], 191);
     EXPECT_EQ(texel[3], 255);
-    volume.pixelFormat = 1001;
+    volume.format = Primitives::ZhqFMT_A8R8G8B8_DX9;
     ASSERT_TRUE(volume.FillPerTexel(&Gradient, &calls));
     EXPECT_EQ(texel[0], 191); // blue in the first byte
     EXPECT_EQ(texel[2], 191);
     EXPECT_EQ(memory[0], uint8_t(64)); // texel 0: red 0.25 now in the third byte
     EXPECT_EQ(memory[2], uint8_t(64));
     Texture::ImageDesc flat;
-    ASSERT_TRUE(Texture::ImageDesc::Init(flat, memory.data(), 0, 28, 2, 2, 1, 1));
+    flat.Init(memory.data(), 0, 28, 2, 2, 1, 1);
     EXPECT_FALSE(flat.FillPerTexel(&Gradient, &calls));
 
     Platform::MemoryBuffer buffer(Platform::GetDefaultAllocator(), 16);
@@ -68,32 +50,32 @@ TEST(TextureFormatTest, FillPerTexelCheckerboardAndConversion)
     ASSERT_TRUE(board.CreateCheckerboard(buffer, 28));
     EXPECT_EQ(buffer.Size(), 8u + 256u);
     uint32_t first = 0, second = 0;
-    std::memcpy(&first, board.data[0], 4);
-    std::memcpy(&second, board.data[0] + 4, 4);
+    std::memcpy(&first, board.mips[0].data[0], 4);
+    std::memcpy(&second, board.mips[0].data[0] + 4, 4);
     EXPECT_EQ(first, 0xFF0000FFu);
     EXPECT_EQ(second, 0xFFFFFFFFu);
     EXPECT_FALSE(board.CreateCheckerboard(buffer, 87));
     ASSERT_TRUE(board.CreateCheckerboard(buffer, 1001));
-    std::memcpy(&first, board.data[0], 4);
+    std::memcpy(&first, board.mips[0].data[0], 4);
     EXPECT_EQ(first, 0xFFFF0000u);
     ASSERT_TRUE(Texture::SwapRedBlue(board));
-    std::memcpy(&first, board.data[0], 4);
+    std::memcpy(&first, board.mips[0].data[0], 4);
     EXPECT_EQ(first, 0xFF0000FFu);
 
     std::vector<float> floats = {0.0f, 0.5f, 1.0f, -3.0f, 1.0f, 0.2f, 0.0f, 1.0f};
     std::vector<uint8_t> bytes(8);
     Texture::ImageDesc source, target;
-    ASSERT_TRUE(Texture::ImageDesc::Init(source, floats.data(), 0, 2, 2, 1, 1, 1));
-    ASSERT_TRUE(Texture::ImageDesc::Init(target, bytes.data(), 0, 28, 2, 1, 1, 1));
+    source.Init(floats.data(), 0, 2, 2, 1, 1, 1);
+    target.Init(bytes.data(), 0, 28, 2, 1, 1, 1);
     ASSERT_TRUE(Texture::ConvertImage(target, source));
     EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 128, 255, 0, 255, 51, 0, 255}));
     Texture::ImageDesc wrongSize;
-    ASSERT_TRUE(Texture::ImageDesc::Init(wrongSize, bytes.data(), 0, 28, 1, 1, 1, 1));
+    wrongSize.Init(bytes.data(), 0, 28, 1, 1, 1, 1);
     EXPECT_FALSE(Texture::ConvertImage(wrongSize, source));
     EXPECT_FALSE(Texture::ConvertImage(source, target)); // 28 to 2 is not offered
 }
 
-TEST(TextureConvertTest, ScreenshotFormatsBecomeRgba8InPlace)
+TEST(ImageStandIns, ScreenshotFormatsBecomeRgba8InPlace)
 {
     struct Case
     {
@@ -117,15 +99,15 @@ TEST(TextureConvertTest, ScreenshotFormatsBecomeRgba8InPlace)
     {
         std::vector<uint8_t> bytes = c.source;
         Texture::ImageDesc source, target;
-        ASSERT_TRUE(Texture::ImageDesc::Init(source, bytes.data(), 0, c.format, 2, 1, 1, 1)) << c.name;
-        ASSERT_TRUE(Texture::ImageDesc::Init(target, bytes.data(), 0, 28, 2, 1, 1, 1)) << c.name;
+        source.Init(bytes.data(), 0, c.format, 2, 1, 1, 1);
+        target.Init(bytes.data(), 0, 28, 2, 1, 1, 1);
         ASSERT_TRUE(Texture::ConvertImage(target, source)) << c.name;
         EXPECT_EQ(bytes, c.rgba) << c.name;
     }
     std::vector<uint8_t> bytes(8);
     Texture::ImageDesc source, target;
-    ASSERT_TRUE(Texture::ImageDesc::Init(source, bytes.data(), 0, 61, 8, 1, 1, 1));
-    ASSERT_TRUE(Texture::ImageDesc::Init(target, bytes.data(), 0, 28, 8, 1, 1, 1));
+    source.Init(bytes.data(), 0, 61, 8, 1, 1, 1);
+    target.Init(bytes.data(), 0, 28, 8, 1, 1, 1);
     EXPECT_FALSE(Texture::ConvertImage(target, source)) << "grey has no conversion";
 }
-} // namespace
+} // namespace ImageStandInTests
