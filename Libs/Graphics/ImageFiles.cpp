@@ -145,7 +145,7 @@ bool WriteTGAWithGradingLUT(const Texture::ImageDesc& image, uint32_t lutSize, P
     {
         Texture::ImageDesc whole;
         whole.Init(area, 0, 28, uint32_t(width), uint32_t(height), 1, 1);
-        Texture::SwapRedBlue(whole);
+        whole.SwapRedBlue();
     }
     buffer.SetSize(start + kTgaHeaderSize + pixelBytes);
     return true;

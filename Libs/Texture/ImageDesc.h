@@ -58,7 +58,16 @@ struct ImageDesc
     // Bytes of all faces and levels.
     uint64_t GetTotalSize() const;
 
-    // Stand-ins until the mip and procedural work lands (ImageStandIns.h).
+    // Formats 28, 1001 and 1002 only: exchanges bytes 0 and 2 of every texel, then 28 becomes
+    // 1001 and 1001 or 1002 become 28.
+    bool SwapRedBlue();
+    // Into another format inside the same memory, laid out as Init lays it out: false for block
+    // formats and for a format with more bits per pixel (nothing changed). Between 28 and
+    // 1001/1002 it is SwapRedBlue. On a failed conversion the description stays, though
+    // texels already rewritten stay rewritten.
+    bool ConvertInPlace(uint32_t destinationFormat);
+
+    // Stand-ins until the mip and procedural work lands (ImageStandIns.cpp).
     // 3-D only (false otherwise): level 0 from the callback, format 2, 28 or 1001.
     bool FillPerTexel(TexelFunction function, void* user);
     // An 8 x 8 2-D image appended to the buffer: opaque red and white squares.

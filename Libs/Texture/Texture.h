@@ -1,7 +1,6 @@
 #pragma once
 // Pixel-format facts, size arithmetic and texture image descriptions.
 #include "Texture/ImageDesc.h"
-#include "Texture/ImageStandIns.h"
 #include "Texture/PixelFormat.h"
 
 #include <cstdint>
@@ -23,4 +22,19 @@ uint32_t GetChannelCount(uint32_t format);
 // 28 -> 29 and the like; an sRGB format is its own partner; 0 when there is none.
 uint32_t GetSRGBFormat(uint32_t format);
 bool IsBlockCompressed(uint32_t format);
+
+// count pixels, densely packed, from one format into another: each decoded to four floats and
+// encoded for the destination. False, writing nothing, for a pair outside the conversion
+// matrix. The destination may lie over the source when its pixels are no larger.
+bool ConvertPixels(uint32_t sourceFormat, uint32_t destinationFormat, const void* source, void* destination,
+                   uint32_t count);
+// Every face and level of source into destination (called on the destination): false for
+// another shape, an unsupported pair or block source; a failing level ends the conversion
+// with the earlier ones converted.
+bool ConvertImage(ImageDesc& destination, const ImageDesc& source);
+// One level of every face (six for types 2 and 4) into the destination's pointers of that
+// level, rows and slices at the given pitches. False, copying nothing, when the pitches are
+// smaller than the source's rows need.
+bool CopyMipLevel(ImageDesc& destination, const ImageDesc& source, uint32_t level, uint64_t rowPitch,
+                  uint64_t slicePitch);
 } // namespace Texture

@@ -178,10 +178,7 @@ bool UITextureFileLoader::ReadTexture(const char16_t* fullName, UITextureInfo& f
         return false;
     }
     if (image.format == 1001 || image.format == 1002)
-    {
-        Texture::SwapRedBlue(image);
-        image.format = Primitives::ZhqFMT_R8G8B8A8_UNORM;
-    }
+        image.SwapRedBlue(); // now 28
     const std::string name = Narrow(fullName);
     const Graphics::TextureHandle handle = Graphics::Renderer::CreateTextureFromImage(image, name.c_str());
     if (handle == 0)

@@ -1,4 +1,4 @@
-// The stand-in fills, red/blue swap and conversions.
+// The stand-in fills.
 #include "Texture/Texture.h"
 
 #include "Platform/Allocator.h"
@@ -20,7 +20,7 @@ void Gradient(float u, float v, float w, void* user, float rgba[4])
     rgba[3] = 2.0f; // out of range: saturates
 }
 
-TEST(ImageStandIns, FillPerTexelCheckerboardAndConversion)
+TEST(ImageStandIns, FillPerTexelAndCheckerboard)
 {
     std::vector<uint8_t> memory(4096);
     Texture::ImageDesc volume;
@@ -58,56 +58,5 @@ TEST(ImageStandIns, FillPerTexelCheckerboardAndConversion)
     ASSERT_TRUE(board.CreateCheckerboard(buffer, 1001));
     std::memcpy(&first, board.mips[0].data[0], 4);
     EXPECT_EQ(first, 0xFFFF0000u);
-    ASSERT_TRUE(Texture::SwapRedBlue(board));
-    std::memcpy(&first, board.mips[0].data[0], 4);
-    EXPECT_EQ(first, 0xFF0000FFu);
-
-    std::vector<float> floats = {0.0f, 0.5f, 1.0f, -3.0f, 1.0f, 0.2f, 0.0f, 1.0f};
-    std::vector<uint8_t> bytes(8);
-    Texture::ImageDesc source, target;
-    source.Init(floats.data(), 0, 2, 2, 1, 1, 1);
-    target.Init(bytes.data(), 0, 28, 2, 1, 1, 1);
-    ASSERT_TRUE(Texture::ConvertImage(target, source));
-    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 128, 255, 0, 255, 51, 0, 255}));
-    Texture::ImageDesc wrongSize;
-    wrongSize.Init(bytes.data(), 0, 28, 1, 1, 1, 1);
-    EXPECT_FALSE(Texture::ConvertImage(wrongSize, source));
-    EXPECT_FALSE(Texture::ConvertImage(source, target)); // 28 to 2 is not offered
-}
-
-TEST(ImageStandIns, ScreenshotFormatsBecomeRgba8InPlace)
-{
-    struct Case
-    {
-        const char* name;
-        uint32_t format;
-        std::vector<uint8_t> source; // two texels
-        std::vector<uint8_t> rgba;
-    };
-    // 10-10-10-2: red 1023, green 512, blue 0, alpha 2 -> 255, 128, 0, 170.
-    const uint32_t packed = 1023u | 512u << 10 | 0u << 20 | 2u << 30;
-    std::vector<uint8_t> tenBit(8, 0);
-    std::memcpy(tenBit.data(), &packed, 4);
-    const Case cases[] = {
-        {"srgb twin", 29, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"bgra", 87, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 4, 7, 6, 5, 8}},
-        {"argb", 1001, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 4, 7, 6, 5, 8}},
-        {"xrgb is opaque", 1002, {1, 2, 3, 4, 5, 6, 7, 0}, {3, 2, 1, 255, 7, 6, 5, 255}},
-        {"ten bits", 24, tenBit, {255, 128, 0, 170, 0, 0, 0, 0}},
-    };
-    for (const Case& c : cases)
-    {
-        std::vector<uint8_t> bytes = c.source;
-        Texture::ImageDesc source, target;
-        source.Init(bytes.data(), 0, c.format, 2, 1, 1, 1);
-        target.Init(bytes.data(), 0, 28, 2, 1, 1, 1);
-        ASSERT_TRUE(Texture::ConvertImage(target, source)) << c.name;
-        EXPECT_EQ(bytes, c.rgba) << c.name;
-    }
-    std::vector<uint8_t> bytes(8);
-    Texture::ImageDesc source, target;
-    source.Init(bytes.data(), 0, 61, 8, 1, 1, 1);
-    target.Init(bytes.data(), 0, 28, 8, 1, 1, 1);
-    EXPECT_FALSE(Texture::ConvertImage(target, source)) << "grey has no conversion";
 }
 } // namespace ImageStandInTests

@@ -1,0 +1,27 @@
+// ConvertImage: every face and level of an uncompressed source into the destination's format.
+#include "Texture/Texture.h"
+
+namespace Texture
+{
+bool ConvertImage(ImageDesc& destination, const ImageDesc& source)
+{
+    if (!destination.HasSameShape(source))
+        return false;
+    // Block sources go through the block decoders, which are not built yet.
+    if (IsBlockCompressed(source.format))
+        return false;
+    for (uint32_t face = 0; face < source.GetFaceCount(); ++face)
+    {
+        for (uint32_t mip = 0; mip < source.mipCount && mip < kMaxMips; ++mip)
+        {
+            const MipRecord& level = source.mips[mip];
+            const uint64_t pixels = uint64_t(level.width) * level.height * level.depth;
+            if (pixels > UINT32_MAX ||
+                !ConvertPixels(source.format, destination.format, source.GetData(face, mip),
+                               destination.GetData(face, mip), uint32_t(pixels)))
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace Texture
