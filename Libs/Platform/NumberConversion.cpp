@@ -70,21 +70,6 @@ int32_t TruncateToInt32(double value)
     return std::numeric_limits<int32_t>::min();
 }
 
-int32_t RoundToInt32(float value)
-{
-    // Floats below 2^31 are at most 2^31 - 128, so rounding stays in range; NaN fails both.
-    if (value >= -2147483648.0f && value < 2147483648.0f)
-        return static_cast<int32_t>(std::lrintf(value));
-    return std::numeric_limits<int32_t>::min();
-}
-
-int64_t TruncateToInt64(float value)
-{
-    if (value >= -9223372036854775808.0f && value < 9223372036854775808.0f)
-        return static_cast<int64_t>(value);
-    return std::numeric_limits<int64_t>::min();
-}
-
 int64_t ParseInt64(const char* text, const char** end)
 {
     if (end)

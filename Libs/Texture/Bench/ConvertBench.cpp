@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -43,7 +44,10 @@ void Compare(benchmark::State& state, Work work, Baseline baseline, int rounds, 
     }
     state.counters["ratio"] = ratio;
     if (ratio > limit)
+    {
+        std::fprintf(stderr, "%s: ratio %.2f\n", failure, ratio);
         state.SkipWithError(failure);
+    }
 }
 
 void BM_Rgba8ToFloat(benchmark::State& state)

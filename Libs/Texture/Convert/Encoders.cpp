@@ -28,7 +28,7 @@ template <int Scale> struct Snorm
     static int64_t Encode(float x)
     {
         const float v = x * float(Scale);
-        return Platform::TruncateToInt32(x >= 0.0f ? v + 0.5f : v - 0.5f);
+        return Platform::TruncateFloatToInt32(x >= 0.0f ? v + 0.5f : v - 0.5f);
     }
 };
 struct Uint
@@ -37,7 +37,7 @@ struct Uint
 };
 struct Sint
 {
-    static int64_t Encode(float x) { return Platform::TruncateToInt32(x); }
+    static int64_t Encode(float x) { return Platform::TruncateFloatToInt32(x); }
 };
 
 // Channels in memory order, as indices into the decoded pixel (0 R, 1 G, 2 B, 3 A).
