@@ -41,6 +41,24 @@ void DecodeR8Snorm(const uint8_t*, DecodedPixel*, uint32_t);
 void DecodeA8(const uint8_t*, DecodedPixel*, uint32_t);
 void DecodeA8L8(const uint8_t*, DecodedPixel*, uint32_t);
 void DecodeL8(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRGBA8Uint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRGBA8Sint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRG8Uint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRG8Sint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeR8Uint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeR8Sint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRGBA16Uint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRGBA16Sint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRG16Uint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRG16Sint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeR16Uint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeR16Sint(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRGBA16(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRGBA16Snorm(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRG16(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeRG16Snorm(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeR16Snorm(const uint8_t*, DecodedPixel*, uint32_t);
+void DecodeL16(const uint8_t*, DecodedPixel*, uint32_t);
 
 // The small floats of R11G11B10_FLOAT: 11-bit (R, G) and 10-bit (B) fields.
 uint32_t Pack11(float x);

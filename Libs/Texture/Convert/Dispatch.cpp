@@ -7,15 +7,27 @@ namespace Texture
 {
 namespace
 {
-// The source table: 19 of the 37 sources (the integer and 16-bit normalized ones follow).
+// The source table: all 37 sources (28 and 29 share a decoder).
 constexpr PixelCodec kDecoders[] = {
-    {2, 16, DecodeRGBA32F, nullptr}, {6, 12, DecodeRGB32F, nullptr},      {10, 8, DecodeRGBA16F, nullptr},
-    {16, 8, DecodeRG32F, nullptr},   {24, 4, DecodeR10G10B10A2, nullptr}, {26, 4, DecodeR11G11B10F, nullptr},
-    {28, 4, DecodeRGBA8, nullptr},   {29, 4, DecodeRGBA8, nullptr},       {31, 4, DecodeRGBA8Snorm, nullptr},
-    {41, 4, DecodeR32F, nullptr},    {49, 2, DecodeRG8, nullptr},         {51, 2, DecodeRG8Snorm, nullptr},
-    {61, 1, DecodeR8, nullptr},      {63, 1, DecodeR8Snorm, nullptr},     {65, 1, DecodeA8, nullptr},
-    {85, 2, DecodeB5G6R5, nullptr},  {1001, 4, DecodeBGRA8, nullptr},     {1007, 2, DecodeA8L8, nullptr},
-    {1009, 1, DecodeL8, nullptr},
+    {2, 16, DecodeRGBA32F, nullptr},     {6, 12, DecodeRGB32F, nullptr},
+    {10, 8, DecodeRGBA16F, nullptr},     {11, 8, DecodeRGBA16, nullptr},
+    {12, 8, DecodeRGBA16Uint, nullptr},  {13, 8, DecodeRGBA16Snorm, nullptr},
+    {14, 8, DecodeRGBA16Sint, nullptr},  {16, 8, DecodeRG32F, nullptr},
+    {24, 4, DecodeR10G10B10A2, nullptr}, {26, 4, DecodeR11G11B10F, nullptr},
+    {28, 4, DecodeRGBA8, nullptr},       {29, 4, DecodeRGBA8, nullptr},
+    {30, 4, DecodeRGBA8Uint, nullptr},   {31, 4, DecodeRGBA8Snorm, nullptr},
+    {32, 4, DecodeRGBA8Sint, nullptr},   {35, 4, DecodeRG16, nullptr},
+    {36, 4, DecodeRG16Uint, nullptr},    {37, 4, DecodeRG16Snorm, nullptr},
+    {38, 4, DecodeRG16Sint, nullptr},    {41, 4, DecodeR32F, nullptr},
+    {49, 2, DecodeRG8, nullptr},         {50, 2, DecodeRG8Uint, nullptr},
+    {51, 2, DecodeRG8Snorm, nullptr},    {52, 2, DecodeRG8Sint, nullptr},
+    {57, 2, DecodeR16Uint, nullptr},     {58, 2, DecodeR16Snorm, nullptr},
+    {59, 2, DecodeR16Sint, nullptr},     {61, 1, DecodeR8, nullptr},
+    {62, 1, DecodeR8Uint, nullptr},      {63, 1, DecodeR8Snorm, nullptr},
+    {64, 1, DecodeR8Sint, nullptr},      {65, 1, DecodeA8, nullptr},
+    {85, 2, DecodeB5G6R5, nullptr},      {1001, 4, DecodeBGRA8, nullptr},
+    {1007, 2, DecodeA8L8, nullptr},      {1009, 1, DecodeL8, nullptr},
+    {1010, 2, DecodeL16, nullptr},
 };
 
 constexpr uint32_t kChunk = 64;

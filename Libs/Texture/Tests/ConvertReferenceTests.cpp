@@ -1,6 +1,6 @@
-// Every 8-bit normalized source value (every pair for the two-byte sources), every B5G6R5
-// word, a stride of 10:10:10:2 words and a set of awkward floats, into every destination,
-// against the independent numpy reference.
+// Every source into every destination against the independent numpy reference: every value
+// of the one-channel sources, every pair of the two-byte ones, strides and awkward floats for
+// the rest.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,7 +15,7 @@
 
 namespace ConvertReferenceTests
 {
-std::vector<uint8_t> RunReference()
+std::vector<uint8_t> RunReference(const char* set)
 {
     std::vector<uint8_t> bytes;
     char path[] = "/tmp/texture_conversion_XXXXXX";
@@ -25,7 +25,7 @@ std::vector<uint8_t> RunReference()
     close(fd);
     const std::string script =
         (std::filesystem::path(__FILE__).parent_path() / "Fixtures" / "conversion_reference.py").string();
-    const std::string command = "python3 '" + script + "' " + path;
+    const std::string command = "python3 '" + script + "' " + set + " " + path;
     if (std::system(command.c_str()) == 0)
     {
         if (FILE* file = std::fopen(path, "rb"))
@@ -46,39 +46,61 @@ std::vector<uint8_t> RunReference()
     return bytes;
 }
 
-TEST(ConvertReference, EveryPairMatchesTheIndependentReference)
+uint32_t Bytes(uint32_t format)
 {
-    const std::vector<uint8_t> records = RunReference();
+    return Texture::GetBitsPerPixel(format) / 8;
+}
+
+// Per source: its pixels, then the reference's pixels for each of the 40 destinations.
+void CompareWithReference(const char* set, uint32_t sources)
+{
+    const std::vector<uint8_t> records = RunReference(set);
     ASSERT_FALSE(records.empty()) << "the reference did not run (python3 with numpy)";
     size_t at = 0;
-    uint32_t pairs = 0;
+    uint32_t seen = 0;
     std::vector<uint8_t> out;
-    while (at + 12 <= records.size())
+    while (at + 8 <= records.size())
     {
-        uint32_t header[3];
+        uint32_t header[2];
         std::memcpy(header, records.data() + at, sizeof(header));
         at += sizeof(header);
-        const uint32_t from = header[0], to = header[1], count = header[2];
-        const size_t in = size_t(count) * (Texture::GetBitsPerPixel(from) / 8);
-        const size_t want = size_t(count) * (Texture::GetBitsPerPixel(to) / 8);
-        ASSERT_LE(at + in + want, records.size()) << from << " to " << to;
-        out.assign(want, 0xEE);
-        ASSERT_TRUE(Texture::ConvertPixels(from, to, records.data() + at, out.data(), count))
-            << from << " to " << to;
-        const uint8_t* expected = records.data() + at + in;
-        if (std::memcmp(out.data(), expected, want) != 0)
+        const uint32_t from = header[0], count = header[1];
+        const uint8_t* input = records.data() + at;
+        at += size_t(count) * Bytes(from);
+        for (int d = 0; d < 40; ++d)
         {
-            size_t first = 0;
-            while (out[first] == expected[first])
-                ++first;
-            const size_t pixel = first / (Texture::GetBitsPerPixel(to) / 8);
-            ADD_FAILURE() << from << " to " << to << ": pixel " << pixel << " byte " << first << " is "
-                          << int(out[first]) << ", the reference says " << int(expected[first]);
+            uint32_t to = 0;
+            ASSERT_LE(at + 4, records.size());
+            std::memcpy(&to, records.data() + at, 4);
+            at += 4;
+            const size_t want = size_t(count) * Bytes(to);
+            ASSERT_LE(at + want, records.size()) << from << " to " << to;
+            out.assign(want, 0xEE);
+            ASSERT_TRUE(Texture::ConvertPixels(from, to, input, out.data(), count)) << from << " to " << to;
+            const uint8_t* expected = records.data() + at;
+            if (std::memcmp(out.data(), expected, want) != 0)
+            {
+                size_t first = 0;
+                while (out[first] == expected[first])
+                    ++first;
+                ADD_FAILURE() << from << " to " << to << ": pixel " << first / Bytes(to) << " byte " << first
+                              << " is " << int(out[first]) << ", the reference says " << int(expected[first]);
+            }
+            at += want;
         }
-        at += in + want;
-        ++pairs;
+        ++seen;
     }
     EXPECT_EQ(at, records.size());
-    EXPECT_EQ(pairs, 16u * 40u) << "every input set into every destination";
+    EXPECT_EQ(seen, sources);
+}
+
+TEST(ConvertReference, NormalizedAndFloatSourcesMatchTheIndependentReference)
+{
+    CompareWithReference("normalized", 16);
+}
+
+TEST(ConvertReference, IntegerAnd16BitSourcesMatchTheIndependentReference)
+{
+    CompareWithReference("wide", 18);
 }
 } // namespace ConvertReferenceTests

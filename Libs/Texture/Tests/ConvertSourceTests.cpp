@@ -13,8 +13,9 @@
 
 namespace ConvertSourceTests
 {
-constexpr uint32_t kSources[] = {2,  6,  10, 16, 24, 26, 28,   29,   31,  41,
-                                 49, 51, 61, 63, 65, 85, 1001, 1007, 1009};
+constexpr uint32_t kSources[] = {2,  6,  10, 11, 12, 13, 14, 16,   24,   26,   28,  29, 30,
+                                 31, 32, 35, 36, 37, 38, 41, 49,   50,   51,   52,  57, 58,
+                                 59, 61, 62, 63, 64, 65, 85, 1001, 1007, 1009, 1010};
 constexpr uint32_t kDestinations[] = {2,  6,  10, 11, 12, 13, 14, 16, 24,   26,   28,   29,  30, 31,
                                       32, 34, 35, 36, 37, 38, 41, 49, 50,   51,   52,   54,  56, 57,
                                       58, 59, 61, 62, 63, 64, 65, 85, 1001, 1007, 1009, 1010};
@@ -47,6 +48,19 @@ std::vector<uint8_t> Word(uint64_t value, size_t size)
     std::vector<uint8_t> bytes(size);
     std::memcpy(bytes.data(), &value, size);
     return bytes;
+}
+
+static_assert(sizeof(kSources) / sizeof(kSources[0]) == 37 &&
+              sizeof(kDestinations) / sizeof(kDestinations[0]) == 40);
+
+TEST(ConvertSources, EverySourceAndDestinationOfTheMatrixIsServed)
+{
+    for (uint32_t from : kSources)
+        EXPECT_NE(Texture::FindDecoder(from), nullptr) << from;
+    for (uint32_t to : kDestinations)
+        EXPECT_NE(Texture::FindEncoder(to), nullptr) << to;
+    for (uint32_t to : {34u, 54u, 56u})
+        EXPECT_EQ(Texture::FindDecoder(to), nullptr) << to << " is written, never read";
 }
 
 TEST(ConvertSources, DecodersFillsAndWhereTheChannelsLand)
@@ -123,10 +137,93 @@ TEST(ConvertSources, DecodersFillsAndWhereTheChannelsLand)
         {"snorm 1 into unorm16", 63, 56, {1}, 516},
         {"snorm 100 into snorm16", 63, 58, {100}, 25801},
         {"unorm 3 into r32", 61, 41, {3}, std::bit_cast<uint32_t>(0.011764707f)},
+        // 8-bit integer sources: values, not fractions; alpha fills 0.
+        {"uint 0 1 2 255 into unorm8", 30, 28, {0, 1, 2, 255}, 0x01FEFF00},
+        {"sint -1 -128 127 into unorm8", 32, 28, {0xFF, 0x80, 0x7F, 0}, 0x00818001},
+        {"uint 1 into unorm16", 62, 56, {1}, 0xFFFF},
+        {"uint 255 into unorm16", 62, 56, {255}, 0xFF01},
+        {"sint -1 into unorm16", 64, 56, {0xFF}, 0x0001},
+        {"uint 1 2 127 255 into snorm8", 30, 31, {1, 2, 127, 255}, 0x8101FE7F},
+        {"sint -1 -128 into snorm8", 52, 51, {0xFF, 0x80}, 0x8081},
+        {"uint 1 into snorm16", 62, 58, {1}, 0x7FFF},
+        {"sint -1 into snorm16", 64, 58, {0xFF}, 0x8001},
+        {"sint -128 into snorm16", 64, 58, {0x80}, 0x0080},
+        {"sint -128 into float", 64, 41, {0x80}, std::bit_cast<uint32_t>(-128.0f)},
+        {"uint into half", 30, 10, {1, 2, 3, 4}, 0x4400420040003C00ull},
+        {"uint 255 into half", 62, 54, {255}, 0x5BF8},
+        {"sint -128 into half", 64, 54, {0x80}, 0xD800},
+        {"uint 255 into 11:11:10", 30, 26, {255, 255, 255, 0}, 0xB7EDFDBF},
+        {"uint 2 3 4 into 11:11:10", 30, 26, {2, 3, 4, 0}, 0x88210400},
+        {"uint red 129 into 11:11:10", 62, 26, {129}, 0x580},
+        {"uint 1 0 0 0 into 10:10:10:2", 30, 24, {1, 0, 0, 0}, 0x000003FF},
+        {"uint alpha 1 2 3", 30, 24, {0, 0, 0, 3}, 0x40000000},
+        {"uint 255 0 0 255 into 10:10:10:2", 30, 24, {255, 0, 0, 255}, 0x40000301},
+        {"sint -1 0 0 -1 into 10:10:10:2", 32, 24, {0xFF, 0, 0, 0xFF}, 0x40000001},
+        {"uint 2 2 2 into 5:6:5", 30, 85, {2, 2, 2, 0}, 0xF7DE},
+        {"sint -1 into 5:6:5", 32, 85, {0xFF, 0xFF, 0xFF, 0}, 0x0821},
+        {"rg uint 1 1 into 5:6:5", 50, 85, {1, 1}, 0xFFE0},
+        {"uint into argb bytes", 30, 1001, {1, 2, 3, 4}, 0xFCFFFEFD},
+        {"uint into a8l8", 30, 1007, {1, 2, 3, 4}, 0xFCFF},
+        {"uint into a8", 30, 65, {1, 2, 3, 4}, 0xFC},
+        {"rg uint alpha fill is 0 in a8l8", 50, 1007, {1, 1}, 0x00FF},
+        {"rg uint alpha fill is 0 in a8", 50, 65, {1, 1}, 0},
+        {"sint -1 into r16 uint extends by the source", 64, 57, {0xFF}, 0xFFFF},
+        {"uint 200 into r16 sint", 62, 59, {200}, 200},
+        {"uint 200 into sint8 keeps the byte", 62, 64, {200}, 200},
+        // 16-bit normalized sources.
+        {"unorm16 0x0080 into unorm8", 1010, 61, {0x80, 0x00}, 0},
+        {"unorm16 0x0081 into unorm8", 1010, 61, {0x81, 0x00}, 1},
+        {"unorm16 0x8000 into unorm8", 1010, 61, {0x00, 0x80}, 128},
+        {"snorm16 -32768 into snorm8", 58, 63, {0x00, 0x80}, 0x81},
+        {"snorm16 -32768 into snorm16", 58, 58, {0x00, 0x80}, 0x8001},
+        {"snorm16 -16384 into unorm16", 58, 56, {0x00, 0xC0}, 32768},
+        {"snorm16 -1 into unorm16", 58, 56, {0xFF, 0xFF}, 65534},
+        {"unorm16 4 into half", 1010, 54, {4, 0}, 0x0400},
+        {"unorm16 3 into half is zero", 1010, 54, {3, 0}, 0},
+        {"snorm16 -1 into half", 58, 54, {0xFF, 0xFF}, 0x8000},
+        {"rg unorm16 alpha fill into 10:10:10:2", 35, 24, {0, 0, 0, 0}, 0xC0000000},
+        {"rgba unorm16 alpha 10923 into 2 bits", 11, 24, {0, 0, 0, 0, 0, 0, 0xAB, 0x2A}, 0x40000000},
+        {"l16 into a8l8", 1010, 1007, {0x00, 0x80}, 0xFF80},
+        {"r16 snorm into a8l8 alpha 0", 58, 1007, {0xFF, 0x7F}, 0x00FF},
+        {"rg unorm16 into argb", 35, 1001, {0xFF, 0xFF, 0, 0}, 0xFFFF0000},
+        {"l16 into 5:6:5", 1010, 85, {0xFF, 0xFF}, 0xFFFF},
+        {"unorm16 3 into 11:11:10", 1010, 26, {3, 0}, 0x020 | 0x020u << 11 | 0x010u << 22},
+        {"rg snorm16 alpha fill into a8", 37, 65, {0xFF, 0x7F, 0xFF, 0x7F}, 0},
+        // 16-bit integer sources.
+        {"rg uint16 into float: alpha 0", 36, 2, {5, 0, 7, 0}, 0x40E00000'40A00000ull},
+        {"uint16 2 into unorm8", 57, 61, {2, 0}, 0xFE},
+        {"uint16 256 into unorm8", 57, 61, {0, 1}, 0},
+        {"sint16 -1 into unorm8", 59, 61, {0xFF, 0xFF}, 0x01},
+        {"uint16 32769 into unorm16 overflows", 57, 56, {0x01, 0x80}, 0},
+        {"uint16 65535 into 11:11:10", 57, 26, {0xFF, 0xFF}, 0x7BF},
+        {"uint16 keeps its bits in sint16", 57, 59, {0x34, 0x92}, 0x9234},
+        {"uint16 low byte in uint8", 57, 62, {0x34, 0x92}, 0x34},
+        {"uint16 65504 into half", 57, 54, {0xE0, 0xFF}, 0x7BFF},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Convert(c.from, c.to, c.pixel), c.want)
             << c.what << std::hex << " got 0x" << Convert(c.from, c.to, c.pixel);
+}
+
+TEST(ConvertSources, SixteenBitValuesAgainstTheirClosedForms)
+{
+    std::vector<uint16_t> values(65536);
+    for (uint32_t v = 0; v < 65536; ++v)
+        values[v] = uint16_t(v);
+    std::vector<uint8_t> bytes(65536);
+    ASSERT_TRUE(Texture::ConvertPixels(1010, 61, values.data(), bytes.data(), 65536));
+    for (uint32_t v = 0; v < 65536; ++v)
+        ASSERT_EQ(bytes[v], (v * 255 + 32767) / 65535) << "unsigned " << v << " rounds, not its high byte";
+    std::vector<uint16_t> words(65536);
+    ASSERT_TRUE(Texture::ConvertPixels(57, 56, values.data(), words.data(), 65536));
+    for (uint32_t v = 32769; v < 65536; ++v)
+        ASSERT_EQ(words[v], 0) << "R16_UINT " << v << ": the product passes 2^31";
+    EXPECT_EQ(words[1], 0xFFFF);
+    ASSERT_TRUE(Texture::ConvertPixels(1010, 1010, values.data(), words.data(), 65536));
+    EXPECT_EQ(words, values) << "L16 to itself";
+    ASSERT_TRUE(Texture::ConvertPixels(58, 58, values.data(), words.data(), 65536));
+    for (uint32_t v = 0; v < 65536; ++v)
+        ASSERT_EQ(words[v], v == 0x8000 ? 0x8001 : v) << "signed 16-bit to itself";
 }
 
 // Bytes covering every value of each byte position, with NaN, infinities and subnormals among

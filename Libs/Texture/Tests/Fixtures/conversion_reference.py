@@ -4,14 +4,16 @@ arithmetic step by step (decode: multiply by the single-precision constant; enco
 round to nearest even or toward zero, keep the low bits) and a half conversion written from
 its rules (no subnormal results, ties away from zero, saturation at 0x7BFF, NaN 0x7C01).
 
-Inputs: every value of the one-byte sources, every pair of the two-byte sources, 256 pixels
-of the four-byte sources, every B5G6R5 word, a stride of 10:10:10:2 words, and a fixed set of
-floats (0, +-1, 0.5, 1/3, 65504, 1e30, NaN, +-inf, subnormals) through the float sources.
+Inputs, set "normalized": every value of the one-byte sources, every pair of the two-byte
+sources, 256 pixels of the four-byte sources, every B5G6R5 word, a stride of 10:10:10:2 words,
+and a fixed set of floats (0, +-1, 0.5, 1/3, 65504, 1e30, NaN, +-inf, subnormals) through the
+float sources. Set "wide": the integer and 16-bit sources, every value of the one-channel ones
+(every pair for R8G8), a stride over the first channel of the wider ones.
 
-Writes records: source, destination, pixel count (uint32 each), the source pixels, the
-expected destination pixels.
+Writes per source: source, pixel count (uint32 each) and the source pixels; then per
+destination: the destination (uint32) and the expected destination pixels.
 
-Usage: conversion_reference.py OUT_FILE
+Usage: conversion_reference.py normalized|wide OUT_FILE
 """
 import struct
 import sys
@@ -153,6 +155,46 @@ def snorm8(v):
     return np.maximum(x, F(-1.0))
 
 
+def wide_sources():
+    """The integer and 16-bit sources: (format, source bytes, decoded pixels)."""
+    one = np.arange(256, dtype=np.uint8)
+    z, o = np.zeros(256, dtype=np.float32), np.ones(256, dtype=np.float32)
+    yield 62, one.tobytes(), quad(one.astype(np.float32), z, z, z)
+    yield 64, one.tobytes(), quad(one.astype(np.int8).astype(np.float32), z, z, z)
+    b = [one, one ^ 0x5A, (255 - one).astype(np.uint8), (one * 3).astype(np.uint8)]
+    raw4 = np.stack(b, axis=1).tobytes()
+    yield 30, raw4, quad(*[c.astype(np.float32) for c in b])
+    yield 32, raw4, quad(*[c.astype(np.int8).astype(np.float32) for c in b])
+    pairs = np.arange(65536, dtype=np.uint32)
+    lo, hi = (pairs & 0xFF).astype(np.uint8), (pairs >> 8).astype(np.uint8)
+    z, o = np.zeros(65536, dtype=np.float32), np.ones(65536, dtype=np.float32)
+    raw = np.stack([lo, hi], axis=1).tobytes()
+    yield 50, raw, quad(lo.astype(np.float32), hi.astype(np.float32), z, z)
+    yield 52, raw, quad(lo.astype(np.int8).astype(np.float32), hi.astype(np.int8).astype(np.float32), z, z)
+    v = pairs.astype(np.uint16)
+    k65535, k32767 = (np.array([0x37800080, 0x38000100], dtype=np.uint32).view(np.float32))
+    un = (v.astype(np.float32) * k65535).astype(np.float32)
+    sn = np.maximum((v.astype(np.int16).astype(np.float32) * k32767).astype(np.float32), F(-1.0))
+    yield 57, v.tobytes(), quad(v.astype(np.float32), z, z, z)
+    yield 59, v.tobytes(), quad(v.astype(np.int16).astype(np.float32), z, z, z)
+    yield 58, v.tobytes(), quad(sn, z, z, z)
+    yield 1010, v.tobytes(), quad(un, un, un, o)
+    w = (np.arange(4096, dtype=np.uint32) * 16 + 5).astype(np.uint16)
+    c = [w, w ^ 0x5A5A, (65535 - w).astype(np.uint16), (w * 3).astype(np.uint16)]
+    z, o = np.zeros(4096, dtype=np.float32), np.ones(4096, dtype=np.float32)
+    u = [(x.astype(np.float32) * k65535).astype(np.float32) for x in c]
+    s = [np.maximum((x.astype(np.int16).astype(np.float32) * k32767).astype(np.float32), F(-1.0)) for x in c]
+    raw2, raw4 = np.stack(c[:2], axis=1).tobytes(), np.stack(c, axis=1).tobytes()
+    yield 35, raw2, quad(u[0], u[1], z, o)
+    yield 37, raw2, quad(s[0], s[1], z, z)
+    yield 36, raw2, quad(c[0].astype(np.float32), c[1].astype(np.float32), z, z)
+    yield 38, raw2, quad(c[0].astype(np.int16).astype(np.float32), c[1].astype(np.int16).astype(np.float32), z, z)
+    yield 11, raw4, quad(*u)
+    yield 13, raw4, quad(*s)
+    yield 12, raw4, quad(*[x.astype(np.float32) for x in c])
+    yield 14, raw4, quad(*[x.astype(np.int16).astype(np.float32) for x in c])
+
+
 def sources():
     """(format, source bytes, decoded pixels) of every input set."""
     one = np.arange(256, dtype=np.uint8)
@@ -198,13 +240,14 @@ def sources():
 
 
 def main():
-    with open(sys.argv[1], "wb") as out:
-        for source, raw, pixels in sources():
+    inputs = sources() if sys.argv[1] == "normalized" else wide_sources()
+    with open(sys.argv[2], "wb") as out:
+        for source, raw, pixels in inputs:
+            out.write(struct.pack("<II", source, len(pixels)))
+            out.write(raw)
             for dest in DESTINATIONS:
-                expected = encode(dest, pixels.astype(np.float32))
-                out.write(struct.pack("<III", source, dest, len(pixels)))
-                out.write(raw)
-                out.write(expected)
+                out.write(struct.pack("<I", dest))
+                out.write(encode(dest, pixels.astype(np.float32)))
 
 
 if __name__ == "__main__":
