@@ -29,9 +29,13 @@ bool IsBlockCompressed(uint32_t format);
 bool ConvertPixels(uint32_t sourceFormat, uint32_t destinationFormat, const void* source, void* destination,
                    uint32_t count);
 // Every face and level of source into destination (called on the destination): false for
-// another shape, an unsupported pair or block source; a failing level ends the conversion
-// with the earlier ones converted.
+// another shape or an unsupported pair; a failing level ends the conversion with the earlier
+// ones converted. Block sources decode through DecodeBlockImage.
 bool ConvertImage(ImageDesc& destination, const ImageDesc& source);
+// ConvertImage's road for block sources: BC1 to BC5 (typeless and sRGB forms as UNORM) into
+// 2, 6, 10, 11, 16, 24, 28, 35, 41, 49, 56, 1010, 61, 1009, 65, 1001 and 1007; false, writing
+// nothing, for any other pair.
+bool DecodeBlockImage(ImageDesc& destination, const ImageDesc& source);
 // One level of every face (six for types 2 and 4) into the destination's pointers of that
 // level, rows and slices at the given pitches. False, copying nothing, when the pitches are
 // smaller than the source's rows need.

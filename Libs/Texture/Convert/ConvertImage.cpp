@@ -9,9 +9,8 @@ bool ConvertImage(ImageDesc& destination, const ImageDesc& source)
     if (!destination.HasSameShape(source) || source.mipCount == 0 || source.mipCount > kMaxMips ||
         source.mips[0].width == 0 || source.mips[0].height == 0 || source.mips[0].depth == 0)
         return false;
-    // Block sources go through the block decoders, which are not built yet.
     if (IsBlockCompressed(source.format))
-        return false;
+        return DecodeBlockImage(destination, source);
     for (uint32_t face = 0; face < source.GetFaceCount(); ++face)
     {
         for (uint32_t mip = 0; mip < source.mipCount; ++mip)

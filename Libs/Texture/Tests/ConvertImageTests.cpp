@@ -33,9 +33,14 @@ TEST(ConvertImage, RefusesOtherShapesAndStopsAtTheFirstFailingLevel)
 
     wide.Init(texels.data(), 0, 28, 8, 2, 1, 1);
     EXPECT_FALSE(Texture::ConvertImage(wide, flat)) << "other size";
-    Texture::ImageDesc blocks;
-    blocks.Init(texels.data(), 0, 71, 4, 4, 1, 1);
-    EXPECT_FALSE(Texture::ConvertImage(flat, blocks)) << "block sources are not converted yet";
+    Texture::ImageDesc empty = flat;
+    empty.mipCount = 0;
+    Texture::ImageDesc emptyTarget = to;
+    emptyTarget.mipCount = 0;
+    EXPECT_FALSE(Texture::ConvertImage(emptyTarget, empty)) << "no levels";
+    Texture::ImageDesc tooMany = flat, tooManyTarget = flat;
+    tooMany.mipCount = tooManyTarget.mipCount = 17;
+    EXPECT_FALSE(Texture::ConvertImage(tooManyTarget, tooMany)) << "more than 16 levels";
 }
 
 TEST(ConvertImage, EveryFaceOfACubeIsConverted)
