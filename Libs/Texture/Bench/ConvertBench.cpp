@@ -1,6 +1,7 @@
 // Conversions against hand-written loops doing the same arithmetic, in the same run, best of
 // many rounds each: 28 to 2 against a multiply by 1/255 per byte, 2 to 28 against an lrintf
-// per channel, and the red/blue swap of 4M texels against a memcpy of the same bytes.
+// per channel, the red/blue swap of 4M texels against a memcpy of the same bytes, and a
+// 1024 x 1024 BC1 image decoded into RGBA8 against a memcpy of the decoded bytes.
 #include "Texture/Texture.h"
 
 #include <benchmark/benchmark.h>
@@ -45,7 +46,8 @@ void Compare(benchmark::State& state, Work work, Baseline baseline, int rounds, 
     state.counters["ratio"] = ratio;
     if (ratio > limit)
     {
-        std::fprintf(stderr, "%s: ratio %.2f\n", failure, ratio);
+        std::fprintf(stderr, "%s: ratio %.2f (%.0f us against %.0f us)\n", failure, ratio,
+                     double(state.counters["convert_us"]), double(state.counters["baseline_us"]));
         state.SkipWithError(failure);
     }
 }
@@ -118,4 +120,33 @@ void BM_SwapRedBlue(benchmark::State& state)
     Compare(state, swap, baseline, 20, 2.0, "SwapRedBlue of 4M texels cost more than twice a memcpy");
 }
 BENCHMARK(BM_SwapRedBlue)->Iterations(1)->Unit(benchmark::kMicrosecond);
+void BM_DecodeBC1(benchmark::State& state)
+{
+    constexpr uint32_t kSide = 1024;
+    std::vector<uint8_t> blocks(size_t(kSide / 4) * (kSide / 4) * 8);
+    uint32_t seed = 1;
+    for (uint8_t& b : blocks)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    std::vector<uint8_t> texels(size_t(kSide) * kSide * 4), copy(texels.size());
+    Texture::ImageDesc source, target;
+    source.Init(blocks.data(), 0, 71, kSide, kSide, 1, 1);
+    target.Init(texels.data(), 0, 28, kSide, kSide, 1, 1);
+    const auto decode = [&]
+    {
+        Texture::ConvertImage(target, source);
+        benchmark::DoNotOptimize(texels.data());
+    };
+    const auto baseline = [&]
+    {
+        std::memcpy(copy.data(), texels.data(), texels.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    };
+    Compare(state, decode, baseline, 30, 10.0,
+            "BC1 1024 x 1024 into RGBA8 cost more than ten memcpys of its texels");
+}
+BENCHMARK(BM_DecodeBC1)->Iterations(1)->Unit(benchmark::kMicrosecond);
 } // namespace

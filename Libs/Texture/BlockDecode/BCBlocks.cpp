@@ -2,14 +2,14 @@
 // the colour halves of BC2 and BC3 always take four colours.
 #include "Texture/BlockDecode/BCBlocks.h"
 
+#include "Texture/BlockDecode/ColourPalette.h"
+
 #include <cstring>
 
 namespace Texture
 {
 namespace
 {
-constexpr float kInv31 = 1.0f / 31.0f;
-constexpr float kInv63 = 1.0f / 63.0f;
 constexpr float kInv255 = 1.0f / 255.0f;
 constexpr float kInv15 = 1.0f / 15.0f;
 
@@ -18,40 +18,11 @@ float* Texel(float* tile, uint32_t stride, uint32_t row, uint32_t column)
     return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(tile) + row * stride) + column * 4;
 }
 
-void Mix(float* out, const float* a, float wa, const float* b, float wb)
-{
-    for (int c = 0; c < 3; ++c)
-        out[c] = a[c] * wa + b[c] * wb;
-    out[3] = 1.0f;
-}
-
-void Expand565(uint16_t colour, float* out)
-{
-    out[0] = float(colour >> 11) * kInv31;
-    out[1] = float((colour >> 5) & 0x3F) * kInv63;
-    out[2] = float(colour & 0x1F) * kInv31;
-    out[3] = 1.0f;
-}
-
 // The colour block of 8 bytes; threeColour allows BC1's mode for c0 <= c1.
 void DecodeColour(float* tile, uint32_t stride, const uint8_t* block, bool threeColour)
 {
-    uint16_t c0, c1;
-    std::memcpy(&c0, block, 2);
-    std::memcpy(&c1, block + 2, 2);
     float palette[4][4];
-    Expand565(c0, palette[0]);
-    Expand565(c1, palette[1]);
-    if (c0 > c1 || !threeColour)
-    {
-        Mix(palette[2], palette[0], 2.0f / 3.0f, palette[1], 1.0f / 3.0f);
-        Mix(palette[3], palette[0], 1.0f / 3.0f, palette[1], 2.0f / 3.0f);
-    }
-    else
-    {
-        Mix(palette[2], palette[0], 0.5f, palette[1], 0.5f);
-        palette[3][0] = palette[3][1] = palette[3][2] = palette[3][3] = 0.0f;
-    }
+    ColourPalette(palette, block, threeColour);
     for (uint32_t row = 0; row < 4; ++row)
     {
         const uint8_t indices = block[4 + row];

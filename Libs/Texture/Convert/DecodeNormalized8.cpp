@@ -45,13 +45,12 @@ void DecodeR10G10B10A2(const uint8_t* source, DecodedPixel* pixels, uint32_t cou
     }
 }
 
-void DecodeRGBA8(const uint8_t* source, DecodedPixel* pixels, uint32_t count)
+void DecodeRGBA8(const uint8_t* __restrict source, DecodedPixel* __restrict pixels, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const uint8_t* s = source + i * 4;
-        Set(pixels[i], Unorm8(s[0]), Unorm8(s[1]), Unorm8(s[2]), Unorm8(s[3]));
-    }
+    // Channels in pixel order: one flat loop the compiler can vectorize.
+    float* __restrict out = pixels[0];
+    for (uint32_t i = 0; i < count * 4; ++i)
+        out[i] = Unorm8(source[i]);
 }
 
 void DecodeRGBA8Snorm(const uint8_t* source, DecodedPixel* pixels, uint32_t count)

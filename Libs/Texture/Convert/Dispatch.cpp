@@ -3,6 +3,8 @@
 #include "Texture/Convert/Codecs.h"
 #include "Texture/Texture.h"
 
+#include <cstdint>
+
 namespace Texture
 {
 namespace
@@ -54,10 +56,18 @@ bool ConvertPixels(uint32_t sourceFormat, uint32_t destinationFormat, const void
         return true;
     if (!source || !destination)
         return false;
-    // Each chunk is read whole before any of it is written, so a destination over its own
-    // source (pixels no larger than the source's) never overwrites a pixel not yet read.
     const auto* in = static_cast<const uint8_t*>(source);
     auto* out = static_cast<uint8_t*>(destination);
+    // Four floats are the decoded pixel itself: decode straight into a separate, aligned
+    // destination.
+    if (destinationFormat == 2 && reinterpret_cast<uintptr_t>(out) % alignof(float) == 0 &&
+        (out + uint64_t(count) * 16 <= in || in + uint64_t(count) * from->bytes <= out))
+    {
+        from->decode(in, reinterpret_cast<DecodedPixel*>(out), count);
+        return true;
+    }
+    // Each chunk is read whole before any of it is written, so a destination over its own
+    // source (pixels no larger than the source's) never overwrites a pixel not yet read.
     DecodedPixel pixels[kChunk];
     for (uint32_t done = 0; done < count;)
     {

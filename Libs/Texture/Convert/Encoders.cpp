@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace Texture
 {
@@ -40,23 +41,51 @@ struct Sint
     static int64_t Encode(float x) { return Platform::TruncateFloatToInt32(x); }
 };
 
-// Channels in memory order, as indices into the decoded pixel (0 R, 1 G, 2 B, 3 A).
+template <class Word> void Store(uint8_t* out, int64_t value)
+{
+    const Word word = static_cast<Word>(static_cast<uint64_t>(value));
+    std::memcpy(out, &word, sizeof(Word));
+}
+
+// Channels in memory order, as indices into the decoded pixel (0 R, 1 G, 2 B, 3 A); each
+// stored straight into the destination.
 template <class Rule, class Word, int... Channels>
 void EncodeChannels(const DecodedPixel* pixels, uint8_t* destination, uint32_t count)
 {
-    constexpr int kChannels[] = {Channels...};
-    constexpr size_t kCount = sizeof...(Channels);
+    constexpr size_t kBytes = sizeof...(Channels) * sizeof(Word);
     for (uint32_t i = 0; i < count; ++i)
     {
-        Word out[kCount];
-        for (size_t c = 0; c < kCount; ++c)
-            out[c] = static_cast<Word>(static_cast<uint64_t>(Rule::Encode(pixels[i][kChannels[c]])));
-        std::memcpy(destination + i * sizeof(out), out, sizeof(out));
+        uint8_t* out = destination + size_t(i) * kBytes;
+        size_t c = 0;
+        (Store<Word>(out + sizeof(Word) * c++, Rule::Encode(pixels[i][Channels])), ...);
+    }
+}
+
+// 8-bit UNORM of all four channels in SSE lanes: cvtps2dq rounds like RoundToInt32 (ties to
+// even, -2^31 for NaN, infinities and out of range), and the low bytes are kept exactly.
+template <int C0, int C1, int C2, int C3>
+void EncodeUnorm8x4(const DecodedPixel* pixels, uint8_t* destination, uint32_t count)
+{
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float* p = pixels[i];
+        const __m128 ordered = _mm_setr_ps(p[C0], p[C1], p[C2], p[C3]);
+        __m128i v = _mm_and_si128(_mm_cvtps_epi32(_mm_mul_ps(ordered, scale)), low);
+        v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+        const uint32_t word = uint32_t(_mm_cvtsi128_si32(v));
+        std::memcpy(destination + i * 4, &word, 4);
     }
 }
 
 template <size_t Channels> void EncodeFloat(const DecodedPixel* pixels, uint8_t* destination, uint32_t count)
 {
+    if constexpr (Channels == 4)
+    {
+        std::memcpy(destination, pixels, size_t(count) * 16);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(destination + i * Channels * 4, pixels[i], Channels * 4);
 }
@@ -139,8 +168,8 @@ constexpr PixelCodec kEncoders[] = {
     {16, 8, nullptr, EncodeFloat<2>},
     {24, 4, nullptr, EncodeR10G10B10A2},
     {26, 4, nullptr, EncodeR11G11B10F},
-    {28, 4, nullptr, EncodeChannels<Unorm8, uint8_t, R, G, B, A>},
-    {29, 4, nullptr, EncodeChannels<Unorm8, uint8_t, R, G, B, A>},
+    {28, 4, nullptr, EncodeUnorm8x4<R, G, B, A>},
+    {29, 4, nullptr, EncodeUnorm8x4<R, G, B, A>},
     {30, 4, nullptr, EncodeChannels<Uint, uint8_t, R, G, B, A>},
     {31, 4, nullptr, EncodeChannels<Snorm<127>, uint8_t, R, G, B, A>},
     {32, 4, nullptr, EncodeChannels<Sint, uint8_t, R, G, B, A>},
@@ -165,7 +194,7 @@ constexpr PixelCodec kEncoders[] = {
     {64, 1, nullptr, EncodeChannels<Sint, uint8_t, R>},
     {65, 1, nullptr, EncodeChannels<Unorm8, uint8_t, A>},
     {85, 2, nullptr, EncodeB5G6R5},
-    {1001, 4, nullptr, EncodeChannels<Unorm8, uint8_t, B, G, R, A>},
+    {1001, 4, nullptr, EncodeUnorm8x4<B, G, R, A>},
     {1007, 2, nullptr, EncodeChannels<Unorm8, uint8_t, R, A>},
     {1009, 1, nullptr, EncodeChannels<Unorm8, uint8_t, R>},
     {1010, 2, nullptr, EncodeChannels<Unorm16, uint16_t, R>},
