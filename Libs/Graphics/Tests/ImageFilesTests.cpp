@@ -259,13 +259,23 @@ TEST(DdsHeaderTest, FormatsMipsCubesAndNames)
         file.FourCC("ABCD");
         cases.push_back({"unknown code", file, false, 0, 0, 0, "", ""});
     }
+    {
+        // Five levels of BC1 over 8 x 8, whose chain has four; the bytes would cover five.
+        DdsFile file;
+        file.FourCC("DXT1");
+        file.Put(28, 5);
+        cases.push_back({"BC1 with more mips than its chain", file, false, 0, 0, 0, "", ""});
+    }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         Texture::ImageDesc image{};
         ASSERT_EQ(Graphics::ReadDDSHeader(image, c.file.bytes.data(), c.file.bytes.size()), c.ok);
         if (!c.ok)
+        {
+            EXPECT_EQ(image.mipCount, 0u) << "a refused file leaves the description cleared";
             continue;
+        }
         EXPECT_EQ(image.format, c.format);
         EXPECT_EQ(image.type, c.kind);
         EXPECT_EQ(image.mipCount, c.mips);

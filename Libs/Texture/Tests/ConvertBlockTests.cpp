@@ -1,8 +1,15 @@
 // BC1 to BC5: the block decoders and the walk over faces, levels, slices and edge blocks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "Texture/BlockDecode/BCBlocks.h"
@@ -269,5 +276,58 @@ TEST(BlockImages, ChannelsLandAsARowConversionWouldWriteThem)
         ASSERT_TRUE(Texture::ConvertImage(target, source)) << c.to;
         EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.first.size()), c.first) << c.to;
     }
+}
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Seeded random BC1 (four- and three-colour), BC2, BC3 and BC5 images of 64 x 64 with three
+// levels, written by the Python fixture with the texels its own float32 model gives; Pillow's
+// reader decodes the same DDS files.
+TEST(BlockImages, MatchTheIndependentModelExactlyAndPillowWithinOne)
+{
+    const std::filesystem::path fixtures = std::filesystem::path(__FILE__).parent_path() / "Fixtures";
+    char folder[] = "/tmp/texture_bc_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string make = "python3 '" + (fixtures / "make_bc_dds.py").string() + "' " + folder;
+    ASSERT_EQ(std::system(make.c_str()), 0) << "the fixture did not run (python3 with numpy)";
+    struct Kind
+    {
+        const char* name;
+        uint32_t format;
+    };
+    const Kind kinds[] = {{"bc1", 71}, {"bc1three", 71}, {"bc2", 74}, {"bc3", 77}, {"bc5", 83}};
+    uint32_t checkedWithPillow = 0;
+    for (const Kind& k : kinds)
+    {
+        const std::filesystem::path base = std::filesystem::path(folder) / k.name;
+        std::vector<uint8_t> blocks = ReadAll(base.string() + ".blocks");
+        const std::vector<uint8_t> want = ReadAll(base.string() + ".rgba");
+        ASSERT_EQ(blocks.size(), Texture::GetSurfaceSize(k.format, 64, 64, 1, 3)) << k.name;
+        ASSERT_EQ(want.size(), Texture::GetSurfaceSize(28, 64, 64, 1, 3)) << k.name;
+        Texture::ImageDesc source, target;
+        source.Init(blocks.data(), 0, k.format, 64, 64, 1, 3);
+        std::vector<uint8_t> texels(want.size());
+        target.Init(texels.data(), 0, 28, 64, 64, 1, 3);
+        ASSERT_TRUE(Texture::ConvertImage(target, source)) << k.name;
+        EXPECT_EQ(texels, want) << k.name << ": every level as the float32 model gives it";
+
+        const std::string pil = base.string() + ".pil";
+        const std::string check =
+            "python3 '" + (fixtures / "check_with_pil.py").string() + "' " + base.string() + ".dds " + pil;
+        const int status = std::system(check.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            continue; // this Pillow does not read the format: the model above stands alone
+        const std::vector<uint8_t> pillow = ReadAll(pil);
+        ASSERT_EQ(pillow.size(), size_t(64) * 64 * 4) << k.name;
+        for (size_t i = 0; i < pillow.size(); ++i)
+            ASSERT_LE(std::abs(int(pillow[i]) - int(texels[i])), 1) << k.name << " byte " << i;
+        ++checkedWithPillow;
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_GE(checkedWithPillow, 4u) << "Pillow reads DXT1, DXT3 and DXT5";
 }
 } // namespace ConvertBlockTests
