@@ -170,6 +170,8 @@ TEST(ConvertSources, DecodersFillsAndWhereTheChannelsLand)
         {"sint -1 into r16 uint extends by the source", 64, 57, {0xFF}, 0xFFFF},
         {"uint 200 into r16 sint", 62, 59, {200}, 200},
         {"uint 200 into sint8 keeps the byte", 62, 64, {200}, 200},
+        {"rg uint first channel 1 into r8 unorm", 50, 61, {1, 9}, 255},
+        {"rg uint first channel 2 into r8 unorm: 510 keeps its low bits", 50, 61, {2, 9}, 254},
         // 16-bit normalized sources.
         {"unorm16 0x0080 into unorm8", 1010, 61, {0x80, 0x00}, 0},
         {"unorm16 0x0081 into unorm8", 1010, 61, {0x81, 0x00}, 1},
