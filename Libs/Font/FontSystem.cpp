@@ -123,8 +123,8 @@ bool FontSystem::Initialize()
     for (int i = 0; i < 3; ++i)
     {
         Texture::ImageDesc image;
-        if (Texture::ImageDesc::Init(image, zero.data(), 0, kGlyphMapFormat, kMapSide, kMapSide, 1, 1))
-            *handles[i] = Graphics::Renderer::CreateTextureFromImage(image, kNames[i]);
+        image.Init(zero.data(), 0, kGlyphMapFormat, kMapSide, kMapSide, 1, 1);
+        *handles[i] = Graphics::Renderer::CreateTextureFromImage(image, kNames[i]);
     }
 
     Graphics::CommandStreamDesc desc{};

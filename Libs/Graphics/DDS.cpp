@@ -109,16 +109,18 @@ bool ReadDDSHeader(Texture::ImageDesc& image, const uint8_t* data, size_t size)
     if (size < kHeaderEnd || std::memcmp(data, "DDS ", 4) != 0 || Word(data, 76) != 32)
         return false;
 
+    // Init clears the description: name and label are set once the sizes are known to fit.
+    char name[sizeof(image.name)];
+    char label[sizeof(image.label)];
     if (Word(data, 32) == Code("ZOKT"))
     {
-        CopyText(image.name, sizeof(image.name), data + 36, 32);
-        CopyText(image.code, sizeof(image.code), data + 68, 3);
-        CopyText(image.typeName, sizeof(image.typeName), data + 116, 11);
+        CopyText(name, sizeof(name), data + 36, 32);
+        CopyText(label, sizeof(label), data + 116, 11);
     }
     else
     {
-        std::strcpy(image.name, "Unnamed");
-        std::strcpy(image.typeName, "Typeless");
+        CopyText(name, sizeof(name), reinterpret_cast<const uint8_t*>("Unnamed"), 8);
+        CopyText(label, sizeof(label), reinterpret_cast<const uint8_t*>("Typeless"), 9);
     }
 
     const uint32_t height = Word(data, 12);
@@ -181,25 +183,9 @@ bool ReadDDSHeader(Texture::ImageDesc& image, const uint8_t* data, size_t size)
     if (total * faces > uint64_t(size - offset))
         return false;
 
-    image.pixelFormat = format;
-    image.kind = kind;
-    image.mipCount = uint8_t(mips);
-    image.width = width;
-    image.height = uint16_t(height);
-    image.depth = uint16_t(depth);
-    const uint8_t* position = data + offset;
-    for (uint32_t face = 0; face < faces; ++face)
-    {
-        for (uint32_t mip = 0; mip < mips; ++mip)
-        {
-            uint64_t rowSize = 0;
-            uint64_t sliceSize = 0;
-            Texture::GetRowPitch(format, std::max(width >> mip, 1u), std::max(height >> mip, 1u), rowSize,
-                                 sliceSize);
-            image.data[face * mips + mip] = const_cast<uint8_t*>(position);
-            position += sliceSize * std::max(depth >> mip, 1u);
-        }
-    }
+    image.Init(const_cast<uint8_t*>(data + offset), kind, format, width, height, depth, mips);
+    std::memcpy(image.name, name, sizeof(name));
+    std::memcpy(image.label, label, sizeof(label));
     return true;
 }
 } // namespace Graphics

@@ -38,7 +38,8 @@ bool IsColourFormat(uint32_t format)
 // A 2-D image with pixels and sides TGA can hold.
 const uint8_t* WritablePixels(const Texture::ImageDesc& image)
 {
-    if (image.kind != 0 || image.width == 0 || image.height == 0 || image.width > kMaxTgaSide)
+    if (image.type != 0 || image.mipCount == 0 || image.mips[0].width == 0 || image.mips[0].height == 0 ||
+        image.mips[0].width > kMaxTgaSide || image.mips[0].height > kMaxTgaSide)
         return nullptr;
     return image.GetData(0, 0);
 }
@@ -80,20 +81,20 @@ void GradingTexel(float u, float v, float w, void*, float rgba[4])
 
 bool WriteTGA(const Texture::ImageDesc& image, Platform::MemoryBuffer& buffer)
 {
-    const uint32_t format = image.pixelFormat;
+    const uint32_t format = image.format;
     if (!IsColourFormat(format) && format != 61 && format != 65)
         return false;
     const uint8_t* pixels = WritablePixels(image);
     if (!pixels)
         return false;
     const bool grey = Texture::GetChannelCount(format) == 1;
-    const uint64_t texels = uint64_t(image.width) * image.height;
+    const uint64_t texels = uint64_t(image.mips[0].width) * image.mips[0].height;
     const uint64_t pixelBytes = texels * (grey ? 1 : 4);
     const uint64_t start = buffer.Size();
     if (!buffer.Reserve(start + kTgaHeaderSize + pixelBytes))
         return false;
     uint8_t header[kTgaHeaderSize];
-    PutHeader(header, image.width, image.height, grey);
+    PutHeader(header, image.mips[0].width, image.mips[0].height, grey);
     buffer.Append(header, kTgaHeaderSize);
     uint8_t* out = buffer.Data() + buffer.Size();
     if (format == 28)
@@ -106,16 +107,16 @@ bool WriteTGA(const Texture::ImageDesc& image, Platform::MemoryBuffer& buffer)
 
 bool WriteTGAWithGradingLUT(const Texture::ImageDesc& image, uint32_t lutSize, Platform::MemoryBuffer& buffer)
 {
-    const uint32_t format = image.pixelFormat;
+    const uint32_t format = image.format;
     if (!IsColourFormat(format) || lutSize == 0 || lutSize > kMaxLutSize)
         return false;
     const uint8_t* pixels = WritablePixels(image);
     if (!pixels)
         return false;
-    const uint64_t width = image.width;
+    const uint64_t width = image.mips[0].width;
     const uint64_t lutTexels = uint64_t(lutSize) * lutSize * lutSize;
     const uint64_t lutRows = (lutTexels + width - 1) / width;
-    const uint64_t height = lutRows + image.height;
+    const uint64_t height = lutRows + image.mips[0].height;
     if (height > kMaxTgaSide)
         return false;
     const uint64_t start = buffer.Size();
@@ -129,9 +130,8 @@ bool WriteTGAWithGradingLUT(const Texture::ImageDesc& image, uint32_t lutSize, P
 
     // The table in the image's byte order; 1002 shares the layout of 1001 (B, G, R, A).
     Texture::ImageDesc table;
-    if (!Texture::ImageDesc::Init(table, area, 1, format == 1002 ? 1001 : format, lutSize, lutSize, lutSize,
-                                  1) ||
-        !table.FillPerTexel(&GradingTexel, nullptr))
+    table.Init(area, Texture::kImage3D, format == 1002 ? 1001 : format, lutSize, lutSize, lutSize, 1);
+    if (!table.FillPerTexel(&GradingTexel, nullptr))
     {
         buffer.SetSize(start);
         return false;
@@ -139,13 +139,13 @@ bool WriteTGAWithGradingLUT(const Texture::ImageDesc& image, uint32_t lutSize, P
     const uint64_t tableBytes = lutTexels * 4;
     const uint64_t imageOffset = lutRows * width * 4;
     std::memset(area + tableBytes, 0, imageOffset - tableBytes);
-    std::memcpy(area + imageOffset, pixels, width * image.height * 4);
+    std::memcpy(area + imageOffset, pixels, width * image.mips[0].height * 4);
 
     if (format == 28)
     {
         Texture::ImageDesc whole;
-        Texture::ImageDesc::Init(whole, area, 0, 28, uint32_t(width), uint32_t(height), 1, 1);
-        Texture::SwapRedBlue(whole);
+        whole.Init(area, 0, 28, uint32_t(width), uint32_t(height), 1, 1);
+        whole.SwapRedBlue();
     }
     buffer.SetSize(start + kTgaHeaderSize + pixelBytes);
     return true;

@@ -740,28 +740,27 @@ TextureHandle MakeImageTexture(const Texture::ImageDesc* images, uint32_t count,
 {
     static RendererLog::Site refused;
     const Texture::ImageDesc& image = images[0];
-    if (image.data[0] == nullptr || image.width == 0 || image.height == 0)
+    if (image.mips[0].data[0] == nullptr || image.mips[0].width == 0 || image.mips[0].height == 0)
         return 0;
     uint64_t rowSize = 0;
     uint64_t sliceSize = 0;
-    Texture::GetRowPitch(image.pixelFormat, image.width, image.height, rowSize, sliceSize);
-    const uint64_t depth = image.kind == 1 ? (image.depth ? image.depth : 1) : 1;
+    Texture::GetRowPitch(image.format, image.mips[0].width, image.mips[0].height, rowSize, sliceSize);
+    const uint64_t depth = image.type == 1 ? (image.mips[0].depth ? image.mips[0].depth : 1) : 1;
     const uint64_t faceBytes = sliceSize * depth;
     if (faceBytes == 0)
         return 0;
     Slot slot;
     slot.kind = Kind::Texture;
     slot.name = name ? name : "";
-    slot.record.width = image.width;
-    slot.record.height = image.height;
-    slot.record.format = image.pixelFormat;
+    slot.record.width = image.mips[0].width;
+    slot.record.height = image.mips[0].height;
+    slot.record.format = image.format;
     slot.record.mipCount = image.mipCount;
     slot.record.arrayLayers = count;
     for (uint32_t slice = 0; slice < count; ++slice)
     {
         const Texture::ImageDesc& each = images[slice];
-        if (each.pixelFormat != image.pixelFormat || each.kind != image.kind || each.width != image.width ||
-            each.height != image.height || each.depth != image.depth || each.mipCount != image.mipCount)
+        if (each.format != image.format || !each.HasSameShape(image))
         {
             RendererLog::Counted(refused, "Texture %s: array slice %u differs from the first",
                                  slot.name.c_str(), slice);
@@ -961,8 +960,11 @@ uint8_t* Renderer::MapDynamicTexture(TextureHandle texture, uint64_t& rowPitch, 
         IsResourceManagerStarted() ? Internal::MapDynamicTextureAt(texture, rowPitch, byteSize) : nullptr;
     const TextureRecord record = slot ? slot->record : TextureRecord();
     const uint32_t kind = slot && slot->dynamic && record.arrayLayers == 6 ? 2 : 0;
-    if (!Texture::ImageDesc::Init(image, mapped, kind, record.format ? record.format : 28,
-                                  record.width ? record.width : 1, record.height ? record.height : 1, 1, 1))
+    const uint32_t format = record.format ? record.format : 28;
+    const uint32_t width = record.width ? record.width : 1, height = record.height ? record.height : 1;
+    if (Texture::CanDescribe(kind, format, width, height, 1, 1))
+        image.Init(mapped, kind, format, width, height, 1, 1);
+    else
         image = Texture::ImageDesc();
     return mapped;
 }

@@ -88,8 +88,11 @@ bool MakeFrameTexture(Handle& movie, uint32_t width, uint32_t height, const std:
     if (!Graphics::IsResourceManagerStarted())
         return false;
     Texture::ImageDesc image{};
-    if (Texture::ImageDesc::Init(image, movie.pixels.data(), 0, 28, width, height, 1, 1))
+    if (Texture::CanDescribe(0, 28, width, height, 1, 1))
+    {
+        image.Init(movie.pixels.data(), 0, 28, width, height, 1, 1);
         movie.texture = Graphics::Renderer::CreateTextureFromImage(image, "Movie");
+    }
     if (movie.texture == 0)
         Platform::LogLinePrintf(u"Movie.log", " No renderer texture for movie %s; frames are not drawn\r\n",
                                 path.c_str());

@@ -3,6 +3,7 @@
 // a defined result for NaN, infinities and values out of range (a plain cast of such a
 // double is undefined behaviour).
 #include <cstdint>
+#include <xmmintrin.h>
 
 namespace Platform
 {
@@ -23,6 +24,21 @@ int32_t TruncateToInt32OrMin(double value);
 // Truncation toward zero as the x86 conversion does it: NaN and values whose truncation does
 // not fit in 32 bits give -2^31 (no exception for hash patterns).
 int32_t TruncateToInt32(double value);
+// Pixel conversions, inline for the per-channel loops: to nearest with ties to even (the
+// default rounding mode) and toward zero, in 32 or 64 bits; NaN, infinities and results
+// outside the range give the most negative value, as the SSE conversions do on their own.
+inline int32_t RoundToInt32(float value)
+{
+    return _mm_cvtss_si32(_mm_set_ss(value));
+}
+inline int32_t TruncateFloatToInt32(float value)
+{
+    return _mm_cvttss_si32(_mm_set_ss(value));
+}
+inline int64_t TruncateToInt64(float value)
+{
+    return _mm_cvttss_si64(_mm_set_ss(value));
+}
 // floor(value) limited to [low, high] (low <= high); NaN gives low. Inline: grid lookups run
 // it per sample. The limits are applied in float before the cast, so the cast is always in
 // range; values inside take no branch but the rare one at the top.

@@ -155,7 +155,7 @@ const BlockShape* FindBlockShape(uint32_t format)
     return nullptr;
 }
 
-uint32_t GetBitsPerPixel(uint32_t format)
+uint8_t GetBitsPerPixel(uint32_t format)
 {
     if (format < 100)
         return kBitsPerPixel[format];

@@ -165,15 +165,18 @@ class PackageBuilder:
         self.resource_types = []
         self.resources = []  # (type index, blob or None for a reference, share id)
 
-    def allocate(self, type_name, data, count, stripe=1, alignment=16):
-        """Stores `count` elements of `type_name`; returns the allocation number."""
+    def allocate(self, type_name, data, count, stripe=1, alignment=16, user=0):
+        """Stores `count` elements of `type_name`; returns the allocation number. `user` is the
+        qwUserData word (for a polymorphic object, the number of a text naming its class)."""
         buf = self.stripes[stripe]
         offset = align(len(buf), alignment)
         buf.extend(b"\0" * (offset - len(buf)))
         buf.extend(data)
         if stripe == 0:
             self.block_alignment = max(self.block_alignment, alignment)
-        return self._record(stripe, 0, 0, offset, len(data), count, type_name)
+        number = self._record(stripe, 0, 0, offset, len(data), count, type_name)
+        self.records[number - 1]["user"] = user
+        return number
 
     def element(self, parent, index):
         """A reference to element `index` of a stored array."""
@@ -212,7 +215,7 @@ class PackageBuilder:
         temp.extend(b"\0" * (table_offset - len(temp)))
         for r in self.records:
             temp.extend(RECORD.pack(r["stripe"], r["kind"], b"\0" * 4, r["parent"], r["offset"],
-                                    r["size"], r["count"], 0, 0, r["name_ref"]))
+                                    r["size"], r["count"], 0, r.get("user", 0), r["name_ref"]))
 
         names = b"".join(n.encode() + b"\0" for n in self.resource_types)
         descs, blobs, sizes = bytearray(), bytearray(), [0, 0]

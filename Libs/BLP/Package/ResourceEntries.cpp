@@ -205,12 +205,8 @@ bool TextureEntry::GetImageDesc(uint32_t slice, Texture::ImageDesc& out) const
     const uint64_t sliceBytes = faces * surface;
     if (surface == 0 || (uint64_t(slice) + 1) * sliceBytes > m_nSize)
         return false;
-    if (!Texture::ImageDesc::Init(out, const_cast<uint8_t*>(storage) + uint64_t(slice) * sliceBytes, m_eType,
-                                  m_eFormat, m_nWidth, m_nHeight, m_nDepth, m_nMips))
-    {
-        std::memset(&out, 0, sizeof(out));
-        return false;
-    }
+    out.Init(const_cast<uint8_t*>(storage) + uint64_t(slice) * sliceBytes, m_eType, m_eFormat, m_nWidth,
+             m_nHeight, m_nDepth, m_nMips);
     return true;
 }
 } // namespace BLP

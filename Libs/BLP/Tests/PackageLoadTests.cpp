@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -23,11 +24,9 @@ using BLP::BigDataType;
 using PackageTest::LoadedPackage;
 using PackageTest::SamplePackage;
 
-TEST(PackageLoad, TheSampleLoadsAsWritten)
+// Every field of the sample graph as written, whichever writer wrote it.
+void ExpectSample(const BLP::Package& package)
 {
-    LoadedPackage load;
-    ASSERT_TRUE(load.Load(SamplePackage()));
-    const BLP::Package& package = *load.Get();
     EXPECT_EQ(package.GetTypeInfo(), Serialization::GetTypeInfo<BLP::Package>());
     EXPECT_EQ(package.m_nContentVersionNumber, 42u);
 
@@ -80,6 +79,63 @@ TEST(PackageLoad, TheSampleLoadsAsWritten)
     EXPECT_STREQ(package.m_StringTable[0]->c_str(), "alpha");
     EXPECT_STREQ(package.m_StringTable[1]->c_str(), "beta");
     PackageTest::ExerciseLookups(package);
+}
+
+TEST(PackageLoad, TheSampleLoadsAsWritten)
+{
+    LoadedPackage load;
+    ASSERT_TRUE(load.Load(SamplePackage()));
+    ExpectSample(*load.Get());
+}
+
+// The sample graph as the independent writer lays it out from the stored layouts alone (built
+// once; empty when the writer fails).
+const std::vector<uint8_t>& PythonPackage()
+{
+    static const std::vector<uint8_t> s_bytes = []
+    {
+        std::vector<uint8_t> bytes;
+        char path[] = "/tmp/blp_python_package_XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0)
+            return bytes;
+        close(fd);
+        const std::string command = std::string("python3 '") + AUREVANT_SOURCE_DIR +
+                                    "/Libs/BLP/Tests/Fixtures/write_asset_package.py' '" +
+                                    AUREVANT_SOURCE_DIR + "/Tools/PackageTool' " + path;
+        if (std::system(command.c_str()) == 0)
+        {
+            if (FILE* file = std::fopen(path, "rb"))
+            {
+                uint8_t buffer[4096];
+                size_t got;
+                while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+                    bytes.insert(bytes.end(), buffer, buffer + got);
+                std::fclose(file);
+            }
+        }
+        unlink(path);
+        return bytes;
+    }();
+    return s_bytes;
+}
+
+TEST(PackageLoad, TheIndependentWritersPackageLoadsAsWritten)
+{
+    ASSERT_FALSE(PythonPackage().empty()) << "the Python writer failed";
+    LoadedPackage load;
+    ASSERT_TRUE(load.Load(PythonPackage())) << Serialization::GetLastLoadError();
+    EXPECT_TRUE(Serialization::IsPackageMemory(load.Get()->FindEntry(BLP::HashName("Scout"))));
+    ExpectSample(*load.Get());
+}
+
+TEST(PackageLoadDamage, EveryCutOfTheIndependentWritersPackageIsRefused)
+{
+    const std::vector<uint8_t>& bytes = PythonPackage();
+    ASSERT_FALSE(bytes.empty()) << "the Python writer failed";
+    LoadedPackage load;
+    for (size_t size = 0; size < bytes.size(); ++size)
+        ASSERT_FALSE(load.Load(bytes.data(), size)) << "a cut at " << size << " loaded";
 }
 
 // Counts the frees of the blocks it handed out.
@@ -201,9 +257,9 @@ TEST(PackageLoad, EveryCutIsRefused)
 // Flips each bit of chunk `part` of `parts` of the root, allocation table and package block
 // (the type-info stripe after them is the serializer's own concern); whatever loads must
 // answer its lookups and go away cleanly (the sanitizers watch).
-void FlipEachBit(uint32_t part, uint32_t parts)
+void FlipEachBit(const std::vector<uint8_t>& package, uint32_t part, uint32_t parts)
 {
-    std::vector<uint8_t> bytes = SamplePackage();
+    std::vector<uint8_t> bytes = package;
     ASSERT_FALSE(bytes.empty());
     Serialization::PackageHeader header;
     std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
@@ -233,12 +289,55 @@ void FlipEachBit(uint32_t part, uint32_t parts)
 }
 
 constexpr uint32_t kFlipParts = 6;
-TEST(PackageLoadDamage, BitFlipsPart1) { FlipEachBit(0, kFlipParts); }
-TEST(PackageLoadDamage, BitFlipsPart2) { FlipEachBit(1, kFlipParts); }
-TEST(PackageLoadDamage, BitFlipsPart3) { FlipEachBit(2, kFlipParts); }
-TEST(PackageLoadDamage, BitFlipsPart4) { FlipEachBit(3, kFlipParts); }
-TEST(PackageLoadDamage, BitFlipsPart5) { FlipEachBit(4, kFlipParts); }
-TEST(PackageLoadDamage, BitFlipsPart6) { FlipEachBit(5, kFlipParts); }
+TEST(PackageLoadDamage, BitFlipsPart1)
+{
+    FlipEachBit(SamplePackage(), 0, kFlipParts);
+}
+TEST(PackageLoadDamage, BitFlipsPart2)
+{
+    FlipEachBit(SamplePackage(), 1, kFlipParts);
+}
+TEST(PackageLoadDamage, BitFlipsPart3)
+{
+    FlipEachBit(SamplePackage(), 2, kFlipParts);
+}
+TEST(PackageLoadDamage, BitFlipsPart4)
+{
+    FlipEachBit(SamplePackage(), 3, kFlipParts);
+}
+TEST(PackageLoadDamage, BitFlipsPart5)
+{
+    FlipEachBit(SamplePackage(), 4, kFlipParts);
+}
+TEST(PackageLoadDamage, BitFlipsPart6)
+{
+    FlipEachBit(SamplePackage(), 5, kFlipParts);
+}
+// The same over the independent writer's package.
+TEST(PackageLoadDamage, IndependentBitFlipsPart1)
+{
+    FlipEachBit(PythonPackage(), 0, kFlipParts);
+}
+TEST(PackageLoadDamage, IndependentBitFlipsPart2)
+{
+    FlipEachBit(PythonPackage(), 1, kFlipParts);
+}
+TEST(PackageLoadDamage, IndependentBitFlipsPart3)
+{
+    FlipEachBit(PythonPackage(), 2, kFlipParts);
+}
+TEST(PackageLoadDamage, IndependentBitFlipsPart4)
+{
+    FlipEachBit(PythonPackage(), 3, kFlipParts);
+}
+TEST(PackageLoadDamage, IndependentBitFlipsPart5)
+{
+    FlipEachBit(PythonPackage(), 4, kFlipParts);
+}
+TEST(PackageLoadDamage, IndependentBitFlipsPart6)
+{
+    FlipEachBit(PythonPackage(), 5, kFlipParts);
+}
 } // namespace PackageLoadTests
 
 namespace PackageLoadTests

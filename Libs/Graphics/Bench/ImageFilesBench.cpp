@@ -22,7 +22,7 @@ void BM_WriteTGAAgainstMemcpy(benchmark::State& state)
     for (size_t i = 0; i < frame.size(); ++i)
         frame[i] = uint8_t(i * 13);
     Texture::ImageDesc image;
-    Texture::ImageDesc::Init(image, frame.data(), 0, 28, kWidth, kHeight, 1, 1);
+    image.Init(frame.data(), 0, 28, kWidth, kHeight, 1, 1);
     // Both targets are reserved once, so neither side pays for fresh pages.
     Platform::MemoryBuffer file(Platform::GetDefaultAllocator(), Graphics::kTgaHeaderSize + kFrameBytes);
     std::vector<uint8_t> copy(kFrameBytes);

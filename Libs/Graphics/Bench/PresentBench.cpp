@@ -121,7 +121,7 @@ void BM_PresentAndReadbackAgainstMemcpy(benchmark::State& state)
     state.counters["tga_ratio"] = tgaUs / memcpyUs;
     // The figures go with the error too (a skipped run shows no counters).
     static char message[256];
-    const char* problem = failed || image.width != kWidth || image.height != kHeight
+    const char* problem = failed || image.mips[0].width != kWidth || image.mips[0].height != kHeight
                               ? "a present, read-back or TGA write failed"
                           : presentUs > 3.0 * memcpyUs ? "present plus read-back cost more than three memcpys"
                           : tgaUs > 2.0 * memcpyUs     ? "WriteTGA cost more than two memcpys"

@@ -49,10 +49,11 @@ bool MakeColorKey(uint32_t handle, const BuiltInTexture& entry)
     std::vector<uint8_t> narrow(size_t(side) * side * side * 4);
     Texture::ImageDesc source{};
     Texture::ImageDesc image{};
-    if (!Texture::ImageDesc::Init(source, wide.data(), 1, kFormatRGBA32F, side, side, side, 1) ||
-        !source.FillPerTexel(&IdentityTexel, nullptr) ||
-        !Texture::ImageDesc::Init(image, narrow.data(), 1, kFormatRGBA8, side, side, side, 1) ||
-        !Texture::ConvertImage(image, source))
+    if (!Texture::CanDescribe(1, kFormatRGBA32F, side, side, side, 1))
+        return false;
+    source.Init(wide.data(), 1, kFormatRGBA32F, side, side, side, 1);
+    image.Init(narrow.data(), 1, kFormatRGBA8, side, side, side, 1);
+    if (!source.FillPerTexel(&IdentityTexel, nullptr) || !Texture::ConvertImage(image, source))
         return false;
     return RecreateTextureAtHandle(handle, image, 1, entry.name);
 }
@@ -75,9 +76,10 @@ bool MakeFilled(uint32_t handle, const BuiltInTexture& entry)
     Texture::ImageDesc images[2]{};
     for (uint32_t slice = 0; slice < entry.arraySize && slice < 2; ++slice)
     {
-        if (!Texture::ImageDesc::Init(images[slice], texels.data() + slice * sliceTexels, entry.kind,
-                                      kFormatRGBA8, entry.side, entry.side, 1, 1))
+        if (!Texture::CanDescribe(entry.kind, kFormatRGBA8, entry.side, entry.side, 1, 1))
             return false;
+        images[slice].Init(texels.data() + slice * sliceTexels, entry.kind, kFormatRGBA8, entry.side,
+                           entry.side, 1, 1);
     }
     return RecreateTextureAtHandle(handle, images[0], entry.arraySize, entry.name);
 }
@@ -86,7 +88,8 @@ bool MakeFilled(uint32_t handle, const BuiltInTexture& entry)
 bool RecreateTextureAtHandle(uint32_t handle, const Texture::ImageDesc& image, uint32_t arraySize,
                              const char* name)
 {
-    if (!IsResourceManagerStarted() || image.data[0] == nullptr || image.width == 0 || image.height == 0 ||
+    if (!IsResourceManagerStarted() || image.GetData(0, 0) == nullptr || image.mips[0].width == 0 ||
+        image.mips[0].height == 0 ||
         (handle >= kBuiltInTextureCount && !ResourceList::Get(ResourceKind::Texture).IsLive(handle)))
         return false;
     InitTextureFromImage(handle, image, arraySize ? arraySize : 1, name);

@@ -504,14 +504,15 @@ uint64_t FillUploadBuffer(ID3D12Resource* upload, uint32_t subresourceCount, uin
     // Everything is checked before anything is written.
     auto plan = [&](uint32_t i, Copy& copy) {
         uint32_t mip = i % mips, slice = (i / mips) % arrayCount;
-        bool cube = images[0].kind == 2;
+        bool cube = images[0].type == 2;
         const Texture::ImageDesc& image = images[cube ? slice / 6 : slice];
         copy.source = image.GetData(cube ? slice % 6 : 0, mip);
-        Texture::GetRowPitch(image.pixelFormat, std::max(image.width >> mip, 1u),
-                             std::max(uint32_t(image.height) >> mip, 1u), copy.rowSize, copy.sliceSize);
+        Texture::GetRowPitch(image.format, std::max(image.mips[0].width >> mip, 1u),
+                             std::max(uint32_t(image.mips[0].height) >> mip, 1u), copy.rowSize,
+                             copy.sliceSize);
         const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout = layouts[i];
         uint64_t depth = layout.Footprint.Depth ? layout.Footprint.Depth : 1;
-        uint64_t imageDepth = std::max(uint32_t(image.depth) >> mip, 1u);
+        uint64_t imageDepth = std::max(uint32_t(image.mips[0].depth) >> mip, 1u);
         uint64_t rows = rowCounts[i];
         if (!copy.source || copy.rowSize == 0 || copy.rowSize > layout.Footprint.RowPitch
             || rows * copy.rowSize > copy.sliceSize || depth > imageDepth || rows == 0)

@@ -104,9 +104,10 @@ bool ReadbackTextureResource(Texture::ImageDesc& image, Platform::MemoryBuffer& 
     const D3D12_RANGE readRange{base, base + total};
     if (FAILED(target->Map(0, &readRange, &mapped)) || !mapped)
         return false;
-    const bool described =
-        Texture::ImageDesc::Init(image, buffer.Data(), faces == 6 ? 2 : 0, record.format, record.width, record.height,
-                                 1, mips);
+    const uint32_t type = faces == 6 ? Texture::kImageCube : Texture::kImage2D;
+    const bool described = Texture::CanDescribe(type, record.format, record.width, record.height, 1, mips);
+    if (described)
+        image.Init(buffer.Data(), type, record.format, record.width, record.height, 1, mips);
     for (uint32_t i = 0; described && i < count; ++i)
     {
         const uint32_t mip = i % mips, face = i / mips;

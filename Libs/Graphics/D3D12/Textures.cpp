@@ -584,25 +584,25 @@ bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint
     record.sampleCount = 1;
     record.sampleQuality = 0;
     record.mipCount = image.mipCount;
-    record.width = image.width;
-    record.height = image.height;
-    record.depth = image.depth;
+    record.width = image.mips[0].width;
+    record.height = image.mips[0].height;
+    record.depth = image.mips[0].depth;
     record.arrayLayers = uint16_t(count);
-    record.byteSize = ChainBytes(image.pixelFormat, image.width, image.height, image.depth, image.mipCount,
-                                 uint64_t(image.kind == kTextureCube ? 6 : 1) * count);
+    record.byteSize = ChainBytes(image.format, image.mips[0].width, image.mips[0].height, image.mips[0].depth,
+                                 image.mipCount, uint64_t(image.type == kTextureCube ? 6 : 1) * count);
     std::atomic_ref<uint32_t>(record.sequence).store(0, std::memory_order_release);
-    record.bytesPerElement = BytesPerElement(image.pixelFormat);
-    record.format = image.pixelFormat;
-    record.kind = image.kind;
+    record.bytesPerElement = BytesPerElement(image.format);
+    record.format = image.format;
+    record.kind = image.type;
     if (count > 1)
-        record.kind = image.kind != kTexture2D ? kTextureCubeArray : kTexture2DArray;
+        record.kind = image.type != kTexture2D ? kTextureCubeArray : kTexture2DArray;
     record.texture.creationFlags = 0;
     record.texture.sync[0] = record.texture.sync[1] = 0;
     TextureDesc shape = DescOf(record, count);
     D3D12_RESOURCE_DESC desc = BuildTextureResourceDesc(shape, 0);
     TextureSlot& slot = GetTextureSlot(handle);
-    if (!CreateTextureResource(image.data[0] ? &image : nullptr, desc, slot, record, record.format, false,
-                               name))
+    if (!CreateTextureResource(image.mips[0].data[0] ? &image : nullptr, desc, slot, record, record.format,
+                               false, name))
         return true;
     record.texture.srv = BuildTextureSRVDesc(shape);
     record.texture.rtv = {};

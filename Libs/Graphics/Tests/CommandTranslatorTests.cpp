@@ -767,7 +767,7 @@ TEST_F(ReadbackTest, TexturesComeBackMipByMipPerFaceAndFailuresLeaveNothing)
     Texture::ImageDesc image{};
     ASSERT_TRUE(Graphics::Renderer::ReadbackTexture(image, buffer, cube));
     EXPECT_EQ(textures.GetPendingCount(), pendingBefore + 1) << "the read-back buffer's handle is let go";
-    EXPECT_EQ(image.kind, 2u);
+    EXPECT_EQ(image.type, 2u);
     EXPECT_EQ(image.mipCount, 3u);
     size_t offset = 0;
     for (uint32_t face = 0; face < 6; ++face)
@@ -786,7 +786,7 @@ TEST_F(ReadbackTest, TexturesComeBackMipByMipPerFaceAndFailuresLeaveNothing)
     for (uint32_t i = 0; i < sizeof(blocks); ++i)
         blocks[i] = uint8_t(200 - i);
     Texture::ImageDesc compressed{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(compressed, blocks, 0, 71, 8, 8, 1, 1));
+    compressed.Init(blocks, 0, 71, 8, 8, 1, 1);
     const Graphics::TextureHandle bc1 = Graphics::Renderer::CreateTextureFromImage(compressed, "Blocks");
     ASSERT_NE(bc1, 0);
     Graphics::Renderer::IncFrame(); // the image's upload runs at the frame end
@@ -798,7 +798,7 @@ TEST_F(ReadbackTest, TexturesComeBackMipByMipPerFaceAndFailuresLeaveNothing)
     // Handle 0 and a 3-D texture fail before anything is made.
     uint8_t volumeTexels[4 * 4 * 4 * 4] = {};
     Texture::ImageDesc volume{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(volume, volumeTexels, 1, 28, 4, 4, 4, 1));
+    volume.Init(volumeTexels, 1, 28, 4, 4, 4, 1);
     const Graphics::TextureHandle solid = Graphics::Renderer::CreateTextureFromImage(volume, "Volume");
     ASSERT_NE(solid, 0);
     const uint32_t pendingNow = textures.GetPendingCount();

@@ -378,7 +378,7 @@ TEST_F(DescriptionTest, UploadBufferFilledAtTheDeviceLayout)
         pixels[i] = uint8_t(i * 7 + i / 251);
     Texture::ImageDesc images[kSlices];
     for (uint32_t s = 0; s < kSlices; ++s)
-        ASSERT_TRUE(Texture::ImageDesc::Init(images[s], pixels.data() + s * surface, 0, 28, kWidth, kHeight, 1, kMips));
+        images[s].Init(pixels.data() + s * surface, 0, 28, kWidth, kHeight, 1, kMips);
 
     ID3D12Resource* upload = MakeUpload(BufferOf(required));
     ASSERT_EQ(FillUploadBuffer(upload, kCount, required, layouts, rows, images, kSlices), required);
@@ -414,7 +414,7 @@ TEST_F(DescriptionTest, UploadBufferFilledAtTheDeviceLayout)
     // An image smaller than its layout says is refused, not read past.
     Texture::ImageDesc tiny[kSlices];
     for (uint32_t s = 0; s < kSlices; ++s)
-        ASSERT_TRUE(Texture::ImageDesc::Init(tiny[s], pixels.data(), 0, 28, 4, 4, 1, kMips));
+        tiny[s].Init(pixels.data(), 0, 28, 4, 4, 1, kMips);
     ID3D12Resource* target = MakeUpload(BufferOf(required));
     EXPECT_EQ(FillUploadBuffer(target, kCount, required, layouts, rows, tiny, kSlices), 0u);
     target->Release();

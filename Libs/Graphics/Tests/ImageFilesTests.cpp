@@ -32,16 +32,16 @@ struct TestImage
         pixels.resize(size_t(width) * height * bytes);
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = uint8_t(i * 7 + i / 251 + 1);
-        Texture::ImageDesc::Init(desc, pixels.data(), 0, format, width, height, 1, 1);
+        desc.Init(pixels.data(), 0, format, width, height, 1, 1);
     }
 
     // The pixels as a reader decodes them: R, G, B, A (or one grey byte).
     std::vector<uint8_t> Decoded() const
     {
-        if (desc.pixelFormat == 61 || desc.pixelFormat == 65)
+        if (desc.format == 61 || desc.format == 65)
             return pixels;
         std::vector<uint8_t> rgba = pixels;
-        if (desc.pixelFormat != 28)
+        if (desc.format != 28)
         {
             for (size_t i = 0; i + 3 < rgba.size(); i += 4)
                 std::swap(rgba[i], rgba[i + 2]);
@@ -157,7 +157,7 @@ TEST_F(ImageFilesTest, RefusalsLeaveTheBufferAsItWas)
     {
         SCOPED_TRACE(r.name);
         const TestImage image(r.format, r.width, r.height);
-        ASSERT_NE(image.desc.width, 0u);
+        ASSERT_NE(image.desc.mips[0].width, 0u);
         const bool written = r.grading ? Graphics::WriteTGAWithGradingLUT(image.desc, r.lut, m_buffer)
                                        : Graphics::WriteTGA(image.desc, m_buffer);
         EXPECT_FALSE(written);
@@ -165,10 +165,10 @@ TEST_F(ImageFilesTest, RefusalsLeaveTheBufferAsItWas)
     }
     // The right kind of image without pixels, and a 3-D image.
     Texture::ImageDesc bare;
-    ASSERT_TRUE(Texture::ImageDesc::Init(bare, nullptr, 0, 28, 4, 4, 1, 1));
+    bare.Init(nullptr, 0, 28, 4, 4, 1, 1);
     EXPECT_FALSE(Graphics::WriteTGA(bare, m_buffer));
     std::vector<uint8_t> volume(4 * 4 * 4 * 4);
-    ASSERT_TRUE(Texture::ImageDesc::Init(bare, volume.data(), 1, 28, 4, 4, 4, 1));
+    bare.Init(volume.data(), 1, 28, 4, 4, 4, 1);
     EXPECT_FALSE(Graphics::WriteTGA(bare, m_buffer));
     EXPECT_FALSE(Graphics::WriteTGAWithGradingLUT(bare, 2, m_buffer));
     EXPECT_EQ(m_buffer.Size(), 7u);
@@ -259,18 +259,28 @@ TEST(DdsHeaderTest, FormatsMipsCubesAndNames)
         file.FourCC("ABCD");
         cases.push_back({"unknown code", file, false, 0, 0, 0, "", ""});
     }
+    {
+        // Five levels of BC1 over 8 x 8, whose chain has four; the bytes would cover five.
+        DdsFile file;
+        file.FourCC("DXT1");
+        file.Put(28, 5);
+        cases.push_back({"BC1 with more mips than its chain", file, false, 0, 0, 0, "", ""});
+    }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         Texture::ImageDesc image{};
         ASSERT_EQ(Graphics::ReadDDSHeader(image, c.file.bytes.data(), c.file.bytes.size()), c.ok);
         if (!c.ok)
+        {
+            EXPECT_EQ(image.mipCount, 0u) << "a refused file leaves the description cleared";
             continue;
-        EXPECT_EQ(image.pixelFormat, c.format);
-        EXPECT_EQ(image.kind, c.kind);
+        }
+        EXPECT_EQ(image.format, c.format);
+        EXPECT_EQ(image.type, c.kind);
         EXPECT_EQ(image.mipCount, c.mips);
         EXPECT_STREQ(image.name, c.textureName);
-        EXPECT_STREQ(image.typeName, c.typeName);
+        EXPECT_STREQ(image.label, c.typeName);
         EXPECT_EQ(image.GetData(0, 0), c.file.bytes.data() + 128);
     }
 }

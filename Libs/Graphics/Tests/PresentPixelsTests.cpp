@@ -80,7 +80,7 @@ protected:
     Graphics::TextureHandle Texture(uint32_t width, uint32_t height, void* texels, const char* name)
     {
         Texture::ImageDesc image{};
-        EXPECT_TRUE(Texture::ImageDesc::Init(image, texels, 0, 28, width, height, 1, 1));
+        image.Init(texels, 0, 28, width, height, 1, 1);
         const Graphics::TextureHandle texture = Graphics::Renderer::CreateTextureFromImage(image, name);
         EXPECT_NE(texture, 0);
         m_textures.push_back(texture);

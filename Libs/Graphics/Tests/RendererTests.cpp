@@ -447,7 +447,7 @@ TEST(RendererResourcesTest, BuiltInTexturesHoldTheirImagesOnTheDevice)
     uint32_t texels[16];
     std::fill(std::begin(texels), std::end(texels), 0x11223344u);
     Texture::ImageDesc image{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(image, texels, 0, 28, 4, 4, 1, 1));
+    image.Init(texels, 0, 28, 4, 4, 1, 1);
     EXPECT_TRUE(Graphics::Renderer::RecreateTextureFromImage(8, image, 1, "replaced"));
     Graphics::Renderer::IncFrame();
     EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(8),
@@ -483,9 +483,9 @@ TEST(RendererResourcesTest, ImageTexturesTakeDeviceResourcesAfterTheBackBuffer)
     for (uint32_t i = 0; i < 6 * 16; ++i)
         texels[i] = 0x01020304u * (i + 1);
     Texture::ImageDesc flat{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(flat, texels, 0, 28, 4, 4, 1, 1));
+    flat.Init(texels, 0, 28, 4, 4, 1, 1);
     Texture::ImageDesc cube{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(cube, texels, 2, 28, 4, 4, 1, 1));
+    cube.Init(texels, 2, 28, 4, 4, 1, 1);
     const Graphics::TextureHandle first = Graphics::Renderer::CreateTextureFromImage(flat, "flat");
     const Graphics::TextureHandle faces = Graphics::Renderer::CreateTextureFromImage(cube, "cube");
     // The swap chain took the texture list's first handle at start-up.
@@ -506,8 +506,8 @@ TEST(RendererResourcesTest, ImageTexturesTakeDeviceResourcesAfterTheBackBuffer)
 
     // Arrays: one description per slice, all of one shape.
     Texture::ImageDesc slices[2]{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(slices[0], texels, 0, 28, 4, 4, 1, 1));
-    ASSERT_TRUE(Texture::ImageDesc::Init(slices[1], texels + 16, 0, 28, 4, 4, 1, 1));
+    slices[0].Init(texels, 0, 28, 4, 4, 1, 1);
+    slices[1].Init(texels + 16, 0, 28, 4, 4, 1, 1);
     const Graphics::TextureHandle array =
         Graphics::Renderer::CreateTextureArrayFromImage(slices[0], 2, "array");
     EXPECT_EQ(array, 13);
@@ -518,7 +518,7 @@ TEST(RendererResourcesTest, ImageTexturesTakeDeviceResourcesAfterTheBackBuffer)
     EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(array), std::vector<uint8_t>(bytes, bytes + 128));
     {
         GraphicsTest::RendererLogCapture log;
-        ASSERT_TRUE(Texture::ImageDesc::Init(slices[1], texels + 16, 0, 28, 2, 2, 1, 1));
+        slices[1].Init(texels + 16, 0, 28, 2, 2, 1, 1);
         EXPECT_EQ(Graphics::Renderer::CreateTextureArrayFromImage(slices[0], 2, "uneven"), 0);
         EXPECT_EQ(log.CountContaining("Texture uneven: array slice 1 differs from the first"), 1u);
     }
@@ -567,10 +567,10 @@ TEST(RendererResourcesTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace
     Platform::MemoryBuffer pixels(Platform::GetDefaultAllocator(), 0);
     Texture::ImageDesc image{};
     ASSERT_TRUE(Graphics::Renderer::ReadbackTexture(image, pixels, target));
-    EXPECT_EQ(image.width, 128u);
+    EXPECT_EQ(image.mips[0].width, 128u);
     // The view follows its source to the new resource, its record re-derived from the new shape.
     ASSERT_TRUE(Graphics::Renderer::ReadbackTexture(image, pixels, view));
-    EXPECT_EQ(image.width, 128u);
+    EXPECT_EQ(image.mips[0].width, 128u);
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(view, record));
     EXPECT_EQ(record.width, 128u);
     EXPECT_EQ(record.mipCount, 8u);
@@ -742,9 +742,9 @@ TEST_F(RunningRendererTest, DynamicAndBufferTexturesMapThroughTheResourceManager
     ASSERT_NE(mapped, nullptr);
     EXPECT_EQ(rowPitch, 256u);
     EXPECT_GE(byteSize, 7 * 256u + 64u);
-    EXPECT_EQ(image.data[0], mapped);
-    EXPECT_EQ(image.width, 16u);
-    EXPECT_EQ(image.height, 8u);
+    EXPECT_EQ(image.mips[0].data[0], mapped);
+    EXPECT_EQ(image.mips[0].width, 16u);
+    EXPECT_EQ(image.mips[0].height, 8u);
     for (uint32_t y = 0; y < 8; ++y)
         std::memset(mapped + y * rowPitch, int(y + 1), 64);
     Graphics::Renderer::UnmapDynamicTexture(dynamic);
@@ -767,7 +767,7 @@ TEST_F(RunningRendererTest, DynamicAndBufferTexturesMapThroughTheResourceManager
     const Graphics::TextureHandle target =
         Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 8}, "Target", 0);
     EXPECT_EQ(Graphics::Renderer::MapDynamicTexture(target, rowPitch, byteSize, image), nullptr);
-    EXPECT_EQ(image.data[0], nullptr);
+    EXPECT_EQ(image.mips[0].data[0], nullptr);
     EXPECT_EQ(log.CountContaining("Not a dynamic texture"), 1u);
     EXPECT_FALSE(Graphics::Renderer::RecreateTextureFromDesc(target, {.width = 4, .height = 4}));
 
@@ -823,7 +823,7 @@ TEST_F(RunningRendererTest, TextureRegionWritesReachTheDeviceResource)
 {
     std::vector<uint32_t> texels(64, 0x01020304u);
     Texture::ImageDesc image{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(image, texels.data(), 0, 28, 8, 8, 1, 1));
+    image.Init(texels.data(), 0, 28, 8, 8, 1, 1);
     const Graphics::TextureHandle atlas = Graphics::Renderer::CreateTextureFromImage(image, "Atlas");
     ASSERT_NE(atlas, 0);
     // Two writes in one frame, the second partly outside (clipped to the texture).

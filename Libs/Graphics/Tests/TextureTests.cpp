@@ -47,11 +47,11 @@ protected:
     };
     static void MakeImage(Image& image, uint32_t width, uint32_t height, uint32_t mips, uint8_t seed)
     {
-        ASSERT_TRUE(Texture::ImageDesc::Init(image.desc, nullptr, 0, 28, width, height, 1, mips));
+        image.desc.Init(nullptr, 0, 28, width, height, 1, mips);
         image.bytes.resize(image.desc.GetTotalSize());
         for (size_t i = 0; i < image.bytes.size(); ++i)
             image.bytes[i] = uint8_t(seed + i * 13);
-        ASSERT_TRUE(Texture::ImageDesc::Init(image.desc, image.bytes.data(), 0, 28, width, height, 1, mips));
+        image.desc.Init(image.bytes.data(), 0, 28, width, height, 1, mips);
     }
     // Copies every subresource of the texture into a READBACK buffer through a plain list on
     // the direct queue; the bytes of each subresource's rows, one after another.
@@ -328,7 +328,7 @@ TEST_F(TextureTest, TextureViewsCoverPartOfTheirSource)
 
     // Cube arrays: faces as a plain array, or whole cubes.
     Image faces;
-    ASSERT_TRUE(Texture::ImageDesc::Init(faces.desc, nullptr, 2, 28, 4, 4, 1, 1));
+    faces.desc.Init(nullptr, 2, 28, 4, 4, 1, 1);
     Texture::ImageDesc cubes[2] = {faces.desc, faces.desc};
     ASSERT_TRUE(InitTextureFromImage(5, cubes[0], 2, "cubes"));
     ASSERT_EQ(GetTextureRecord(5).kind, kTextureCubeArray);

@@ -43,7 +43,7 @@ struct GridScene
         streamDesc.stateRecords = kGridCount + 16;
         stream = Graphics::CommandStream::Create(streamDesc, 0);
         Texture::ImageDesc image;
-        Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 32, 32, 1, 1);
+        image.Init(pixels.data(), 0, 28, 32, 32, 1, 1);
         texture.width = 32;
         texture.height = 32;
         texture.ownHandle = texture.drawHandle = Graphics::Renderer::CreateTextureFromImage(image, "bench");

@@ -41,7 +41,7 @@ struct ImageScene
         streamDesc.stateRecords = kImageCount + 16;
         stream = Graphics::CommandStream::Create(streamDesc, 0);
         Texture::ImageDesc image;
-        Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 64, 32, 1, 1);
+        image.Init(pixels.data(), 0, 28, 64, 32, 1, 1);
         texture.width = 64;
         texture.height = 32;
         texture.ownHandle = texture.drawHandle = Graphics::Renderer::CreateTextureFromImage(image, "bench");

@@ -53,7 +53,7 @@ struct MeterScene
     MeterScene(bool meters, int count)
     {
         Texture::ImageDesc image;
-        Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 64, 64, 1, 1);
+        image.Init(pixels.data(), 0, 28, 64, 64, 1, 1);
         texture.width = texture.height = 64;
         texture.ownHandle = texture.drawHandle =
             Graphics::Renderer::CreateTextureFromImage(image, "meter bench");

@@ -50,7 +50,7 @@ struct Scene
         desc.screenHeight = 720;
         manager.Initialize(desc);
         Texture::ImageDesc image;
-        Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 64, 64, 1, 1);
+        image.Init(pixels.data(), 0, 28, 64, 64, 1, 1);
         texture.width = texture.height = 64;
         texture.ownHandle = texture.drawHandle = Graphics::Renderer::CreateTextureFromImage(image, "bench");
         root = KilnUI::ControlBase::Create();

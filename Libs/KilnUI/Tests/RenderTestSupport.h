@@ -30,8 +30,9 @@ inline uint16_t MakeRendererTexture(uint32_t width, uint32_t height)
 {
     std::vector<uint8_t> pixels(size_t(width) * height * 4, 0x7F);
     Texture::ImageDesc image;
-    if (!Texture::ImageDesc::Init(image, pixels.data(), 0, 28, width, height, 1, 1))
+    if (!Texture::CanDescribe(0, 28, width, height, 1, 1))
         return 0;
+    image.Init(pixels.data(), 0, 28, width, height, 1, 1);
     return Graphics::Renderer::CreateTextureFromImage(image, "test texture");
 }
 

@@ -431,7 +431,7 @@ TEST(DdsReaderTest, EveryCutOfAMipmappedFileIsRefused)
     ASSERT_TRUE(Graphics::ReadDDSHeader(image, file.data(), file.size()));
     EXPECT_EQ(image.mipCount, 5);
     EXPECT_STREQ(image.name, "Unnamed");
-    EXPECT_STREQ(image.typeName, "Typeless");
+    EXPECT_STREQ(image.label, "Typeless");
     for (size_t length = 0; length < file.size(); length += length < 128 ? 1 : 16)
     {
         // An exact-size copy, so a read past the end shows under the address sanitizer.

@@ -170,10 +170,10 @@ protected:
             return {};
         }
         const uint8_t* data = image.GetData(0, 0);
-        if (!data || image.width != kWidth || image.height != kHeight)
+        if (!data || image.mips[0].width != kWidth || image.mips[0].height != kHeight)
             return {};
         m_lastPixels.assign(data, data + size_t(kWidth) * kHeight * 4);
-        Texture::ImageDesc::Init(m_lastImage, m_lastPixels.data(), 0, 28, kWidth, kHeight, 1, 1);
+        m_lastImage.Init(m_lastPixels.data(), 0, 28, kWidth, kHeight, 1, 1);
         return m_lastPixels;
     }
     // "x": .., "y": .., "w": .., "h": .. of a control where the manager put it: a child of the

@@ -177,11 +177,8 @@ bool UITextureFileLoader::ReadTexture(const char16_t* fullName, UITextureInfo& f
         LogUI("UI texture is not a readable DDS image: [%s]\r\n", Narrow(fullName).c_str());
         return false;
     }
-    if (image.pixelFormat == 1001 || image.pixelFormat == 1002)
-    {
-        Texture::SwapRedBlue(image);
-        image.pixelFormat = 28;
-    }
+    if (image.format == 1001 || image.format == 1002)
+        image.SwapRedBlue(); // now 28
     const std::string name = Narrow(fullName);
     const Graphics::TextureHandle handle = Graphics::Renderer::CreateTextureFromImage(image, name.c_str());
     if (handle == 0)
@@ -193,7 +190,7 @@ bool UITextureFileLoader::ReadTexture(const char16_t* fullName, UITextureInfo& f
     fresh.memory = file.Size();
     fresh.uvSize[0] = fresh.uvSize[1] = 1.0f;
     fresh.uvOffset[0] = fresh.uvOffset[1] = 0.0f;
-    const uint32_t blocks = BlockCount(image.typeName);
+    const uint32_t blocks = BlockCount(image.label);
     Graphics::TextureRecord record;
     if (blocks != 0 && Graphics::Renderer::GetTextureRecord(handle, record))
     {
@@ -206,8 +203,8 @@ bool UITextureFileLoader::ReadTexture(const char16_t* fullName, UITextureInfo& f
     }
     else
     {
-        fresh.width = image.width;
-        fresh.height = image.height;
+        fresh.width = image.mips[0].width;
+        fresh.height = image.mips[0].height;
         fresh.compressed = false;
         fresh.drawHandle = handle;
         fresh.extra = 0;

@@ -141,3 +141,36 @@ TEST(NumberConversion, ClampToInt32SaturatesAndGivesZeroForNaN)
     for (const auto& c : cases)
         EXPECT_EQ(Platform::ClampToInt32(c.input), c.expected) << c.input;
 }
+
+TEST(NumberConversion, PixelRoundingAndTruncationNeverLeaveTheirRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float input;
+        int32_t round, truncate;
+        int64_t truncate64;
+    };
+    const Case cases[] = {
+        {0.5f, 0, 0, 0},
+        {1.5f, 2, 1, 1},
+        {2.5f, 2, 2, 2},
+        {-2.5f, -2, -2, -2},
+        {-3.7f, -4, -3, -3},
+        {2147483520.0f, 2147483520, 2147483520, 2147483520},
+        {2147483648.0f, INT32_MIN, INT32_MIN, 2147483648},
+        {-2147483648.0f, INT32_MIN, INT32_MIN, -2147483648LL},
+        {3.0e9f, INT32_MIN, INT32_MIN, 3000000000LL},
+        {1e30f, INT32_MIN, INT32_MIN, INT64_MIN},
+        {nan, INT32_MIN, INT32_MIN, INT64_MIN},
+        {inf, INT32_MIN, INT32_MIN, INT64_MIN},
+        {-inf, INT32_MIN, INT32_MIN, INT64_MIN},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Platform::RoundToInt32(c.input), c.round) << c.input;
+        EXPECT_EQ(Platform::TruncateFloatToInt32(c.input), c.truncate) << c.input;
+        EXPECT_EQ(Platform::TruncateToInt64(c.input), c.truncate64) << c.input;
+    }
+}

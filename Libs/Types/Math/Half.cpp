@@ -9,8 +9,9 @@ float HalfToFloat(uint16_t h)
     const uint32_t sign = static_cast<uint32_t>(h & 0x8000u) << 16;
     const uint32_t exponent = (h >> 10) & 0x1Fu;
     const uint32_t mantissa = h & 0x3FFu;
+    // Infinity, or a NaN keeping the half's mantissa in its lowest bits.
     if (exponent == 0x1F)
-        return std::bit_cast<float>(sign | 0x7F800000u | (mantissa << 13));
+        return std::bit_cast<float>(sign | 0x7F800000u | mantissa);
     if (exponent != 0)
         return std::bit_cast<float>(sign | ((exponent + 112u) << 23) | (mantissa << 13));
     // Zero or subnormal: mantissa * 2^-24 is exact in float.

@@ -179,6 +179,9 @@ TEST(MathHalf, DeliberateDifferencesFromIeee)
     EXPECT_EQ(Math::HalfToFloat(0x3C00), 1.0f);
     EXPECT_EQ(Math::HalfToFloat(0x7BFF), 65504.0f);
     EXPECT_EQ(Math::HalfToFloat(0xFC00), -inf);
+    // A NaN keeps the half's ten mantissa bits as the float's lowest ones, and its sign.
+    EXPECT_EQ(Bits(Math::HalfToFloat(0x7C01)), 0x7F800001u);
+    EXPECT_EQ(Bits(Math::HalfToFloat(0xFE00)), 0xFF800200u);
 }
 
 TEST(MathHalf, ArrayFormsEqualSingleForms)

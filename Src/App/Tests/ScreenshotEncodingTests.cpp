@@ -61,7 +61,7 @@ TEST(ScreenshotEncodingTest, TheFileIsTheReadBackImageConvertedOpaque)
         WriteBytes(folder / (name + ".raw"), bytes.data(), bytes.size());
         // A read-back image: one 2-D mip over the bytes, converted in place by the encoder.
         Texture::ImageDesc image{};
-        ASSERT_TRUE(Texture::ImageDesc::Init(image, bytes.data(), 0, c.format, c.width, c.height, 1, 1)) << name;
+        image.Init(bytes.data(), 0, c.format, c.width, c.height, 1, 1);
         std::string tga;
         ASSERT_TRUE(App::EncodeScreenshotImage(image, c.grading, tga)) << name;
         ASSERT_EQ(uint8_t(tga[2]), 2u) << name << ": true colour";
@@ -89,10 +89,10 @@ TEST(ScreenshotEncodingTest, AnImageTheEncoderCannotTakeLeavesTheFileAlone)
     std::vector<uint8_t> bytes(4 * 4 * 4, 7);
     std::string tga = "kept";
     Texture::ImageDesc cube{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(cube, bytes.data(), 2, 28, 1, 1, 1, 1));
+    cube.Init(bytes.data(), 2, 28, 1, 1, 1, 1);
     EXPECT_FALSE(App::EncodeScreenshotImage(cube, false, tga));
     Texture::ImageDesc unknown{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(unknown, bytes.data(), 0, 71, 4, 4, 1, 1)); // block-compressed
+    unknown.Init(bytes.data(), 0, 71, 4, 4, 1, 1); // block-compressed
     EXPECT_FALSE(App::EncodeScreenshotImage(unknown, false, tga));
     EXPECT_EQ(tga, "kept");
 }

@@ -207,7 +207,7 @@ TEST_F(UnitPreviewTest, SlotsAreDrawnAtTwiceTheTextureSizeWithTheirCamerasMatric
 {
     std::vector<uint8_t> pixels(200 * 100 * 4);
     Texture::ImageDesc image{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 200, 100, 1, 1));
+    image.Init(pixels.data(), 0, 28, 200, 100, 1, 1);
     const Graphics::TextureHandle texture =
         Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
     ASSERT_NE(texture, 0);
@@ -280,7 +280,7 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
 {
     std::vector<uint8_t> pixels(16 * 8 * 4);
     Texture::ImageDesc image{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 16, 8, 1, 1));
+    image.Init(pixels.data(), 0, 28, 16, 8, 1, 1);
     const Graphics::TextureHandle texture =
         Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
     ASSERT_NE(texture, 0);
@@ -474,7 +474,7 @@ TEST_F(UnitPreviewTest, DrawingWritesTheViewConstantsOfBothSets)
 {
     std::vector<uint8_t> pixels(16 * 8 * 4);
     Texture::ImageDesc image{};
-    ASSERT_TRUE(Texture::ImageDesc::Init(image, pixels.data(), 0, 28, 16, 8, 1, 1));
+    image.Init(pixels.data(), 0, 28, 16, 8, 1, 1);
     const Graphics::TextureHandle texture = Graphics::Renderer::CreateTextureFromImage(image, "Preview Constants");
     ASSERT_NE(texture, 0);
     ZhqMatrixRow projection, view, viewProjection;
