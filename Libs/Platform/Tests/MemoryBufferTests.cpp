@@ -23,13 +23,21 @@ public:
             return nullptr;
         }
         ++allocations;
+        // Blocks asked for with less than page alignment are never page-aligned, so a test of
+        // moving misaligned data does not depend on where the heap happens to put them.
+        if (alignment < kPage)
+            return static_cast<uint8_t*>(Platform::AllocateAligned(size + kShift, kPage)) + kShift;
         return Platform::AllocateAligned(size, alignment);
     }
     void Free(void* pointer) override
     {
         ++frees;
+        if (pointer && reinterpret_cast<uintptr_t>(pointer) % kPage == kShift)
+            pointer = static_cast<uint8_t*>(pointer) - kShift;
         Platform::Free(pointer);
     }
+    static constexpr size_t kPage = 4096;
+    static constexpr size_t kShift = 16;
 
     int allocations = 0; // successful ones
     int frees = 0;
