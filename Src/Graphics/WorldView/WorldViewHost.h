@@ -37,6 +37,13 @@ public:
     virtual void GetNationalParks(std::vector<WorldViewNationalPark>& out) const { out.clear(); }
     // The local observer's view of a plot: 0 hidden, 1 revealed, 2 visible.
     virtual int32_t GetPlotVisibility(int32_t x, int32_t y) const { (void)x; (void)y; return 0; }
+    // The name hashes of the plot's terrain, feature and improvement type names (0: none).
+    virtual void GetPlotTypeHashes(int32_t x, int32_t y, uint32_t& terrain, uint32_t& feature, uint32_t& improvement) const
+    {
+        (void)x;
+        (void)y;
+        terrain = feature = improvement = 0;
+    }
     // The plot's special type is the national park.
     virtual bool IsNationalParkPlot(int32_t x, int32_t y) const { (void)x; (void)y; return false; }
 
