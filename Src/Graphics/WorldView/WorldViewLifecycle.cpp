@@ -80,13 +80,15 @@ bool MapSizeAccepted(const WorldViewCreateInfo& info)
 
 void BuildCultureVariantTable(WorldViewState& state)
 {
-    std::vector<std::string> eras;
-    WorldView_GetHost().GetEraNames(eras);
+    std::vector<WorldViewEra> eras;
+    WorldView_GetHost().GetEras(eras);
     const uint32_t count = static_cast<uint32_t>(eras.size());
     state.cultureVariants.Resize(count);
     CultureVariantTable& table = state.cultureVariants.table;
+    // An era without a name keeps its catalogue index.
     for (uint32_t i = 0; i < count; ++i)
-        table.hashes[i] = eras[i].empty() ? i : Platform::HashString(eras[i].c_str());
+        table.hashes[i] = eras[i].name.empty() ? static_cast<uint32_t>(eras[i].index)
+                                               : Platform::HashString(eras[i].name.c_str());
 }
 
 void BuildDrawSettings(WorldViewState& state)

@@ -281,7 +281,7 @@ TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
 TEST_F(WorldViewCoreTest, TwoGamesInARowCreateEverySystemOncePerGame)
 {
     Load();
-    m_Host.eras = {"ERA_ANCIENT", "ERA_CLASSICAL", "ERA_MEDIEVAL"};
+    m_Host.eras = {{0, "ERA_ANCIENT"}, {1, "ERA_CLASSICAL"}, {2, "ERA_MEDIEVAL"}};
     RenderView view;
     view.frameTime = 1.0f / 60.0f;
     for (int game = 0; game < 2; ++game)
@@ -307,16 +307,23 @@ TEST_F(WorldViewCoreTest, CultureVariantTableGrowsByDoublingAndNeverShrinks)
     Load();
     struct Case
     {
-        std::vector<std::string> eras;
+        std::vector<WorldViewEra> eras;
         uint32_t count;
         uint32_t capacity;
     };
+    auto named = [](std::initializer_list<const char*> names) {
+        std::vector<WorldViewEra> eras;
+        for (const char* name : names)
+            eras.push_back({static_cast<int32_t>(eras.size()), name});
+        return eras;
+    };
     const Case cases[] = {
-        {{"ERA_ANCIENT", "ERA_CLASSICAL", "ERA_MEDIEVAL"}, 3, 3},
-        {{"A", "B", "C", "D", "E"}, 5, 6},
-        {{"A", ""}, 2, 6},
+        {named({"ERA_ANCIENT", "ERA_CLASSICAL", "ERA_MEDIEVAL"}), 3, 3},
+        {named({"A", "B", "C", "D", "E"}), 5, 6},
+        // The era order need not be the catalogue's; a nameless era keeps its index.
+        {{{4, "A"}, {9, ""}}, 2, 6},
         {{}, 0, 6},
-        {{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N"}, 14, 14},
+        {named({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N"}), 14, 14},
     };
     const uint32_t* previous = nullptr;
     for (const Case& c : cases)
@@ -327,7 +334,8 @@ TEST_F(WorldViewCoreTest, CultureVariantTableGrowsByDoublingAndNeverShrinks)
         EXPECT_EQ(table.count, c.count);
         EXPECT_EQ(table.capacity, c.capacity);
         for (uint32_t i = 0; i < c.count; ++i)
-            EXPECT_EQ(table.hashes[i], c.eras[i].empty() ? i : Platform::HashString(c.eras[i].c_str()));
+            EXPECT_EQ(table.hashes[i], c.eras[i].name.empty() ? static_cast<uint32_t>(c.eras[i].index)
+                                                              : Platform::HashString(c.eras[i].name.c_str()));
         // A count of 0 keeps the storage.
         if (c.count == 0)
         {

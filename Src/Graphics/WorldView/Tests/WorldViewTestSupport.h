@@ -30,7 +30,7 @@ public:
     int32_t GetCurrentTurn() const override { return turn; }
     bool IsLocalPlayerAlive() const override { return true; }
     bool HasOpenBordersWith(int32_t slot) const override { return slot % 2 == 0; }
-    void GetEraNames(std::vector<std::string>& out) const override { out = eras; }
+    void GetEras(std::vector<WorldViewEra>& out) const override { out = eras; }
     void GetNationalParks(std::vector<WorldViewNationalPark>& out) const override { out = parks; }
     int32_t GetPlotVisibility(int32_t, int32_t) const override { return plotVisibility; }
     bool IsNationalParkPlot(int32_t, int32_t) const override { return false; }
@@ -48,7 +48,7 @@ public:
     int32_t plotVisibility = 1;
     int32_t leftHalfWidth = 4;
     uint32_t terrainHash = 0;
-    std::vector<std::string> eras;
+    std::vector<WorldViewEra> eras;
     std::vector<WorldViewNationalPark> parks;
 };
 
