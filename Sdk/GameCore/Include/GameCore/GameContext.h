@@ -539,7 +539,7 @@ enum GameplayTypeKind : int32_t
     kGameplayBuildings = 8,
 };
 
-// The gameplay types by kind and index (context 25): read-only, owned by the library.
+// The gameplay types by kind and index (context 66): read-only, owned by the library.
 class GameplayTypeCatalog : public IObject
 {
 public:
@@ -554,7 +554,7 @@ protected:
     ~GameplayTypeCatalog() = default;
 };
 
-// The eras in the game's order (context 22).
+// The eras in the game's order (context 67).
 class IEras : public IObject
 {
 public:
@@ -721,14 +721,12 @@ public:
     virtual IMap* GetMap() = 0;
     // 21: that player (one reference), or null.
     virtual IPlayer* GetPlayer(int32_t playerId) = 0;
-    // 22: the era interface (one reference), or null.
-    virtual IEras* GetEras() { return nullptr; }
+    GAMECORE_RESERVED(22)
     // 23
     virtual IVisibility* GetVisibility() = 0;
     // 24
     virtual IPlayerRecordTable* GetPlayerRecords() = 0;
-    // 25: the gameplay type catalogue (one reference), or null.
-    virtual GameplayTypeCatalog* GetGameplayTypes() { return nullptr; }
+    GAMECORE_RESERVED(25)
     // 26: the unit-command interface (one reference), or null.
     virtual IUnitCommands* GetUnitCommands() { return nullptr; }
     GAMECORE_RESERVED(27) GAMECORE_RESERVED(28) GAMECORE_RESERVED(29)
@@ -802,6 +800,11 @@ public:
     virtual void SetGameplayDatabase(Database::IDatabaseConnection1* connection) = 0;
     // 65: the library's own check of the gameplay database on that connection.
     virtual bool CheckGameplayDatabase(Database::IDatabaseConnection1* connection) = 0;
+    // 66 and 67 have default bodies, so older libraries still load.
+    // 66: the gameplay type catalogue (one reference), or null.
+    virtual GameplayTypeCatalog* GetGameplayTypes() { return nullptr; }
+    // 67: the era interface (one reference), or null.
+    virtual IEras* GetEras() { return nullptr; }
 
 protected:
     ~GameContext() = default;
