@@ -200,26 +200,51 @@ TEST(BlockerOracle, QueriesAgreeWithAPointByPointReference)
     db.Update();
     EXPECT_GT(large, 20u) << "both lists take part";
 
+    // 2,000 points over the whole map, queried at once, then 40 placements of 25 points in
+    // boxes of 6 x 6 units, queried each on its own (the bins near the box only).
     std::vector<float> xs, ys;
     for (int i = 0; i < 2000; ++i)
     {
         xs.push_back(static_cast<float>(r.Int(0, 8 * 200 - 1)) / 8 + 1.0f / 16);
         ys.push_back(static_cast<float>(r.Int(0, 8 * 120 - 1)) / 8 + 1.0f / 16);
     }
-    const uint32_t queryKinds[] = {0xFF, 0x105};
-    std::vector<std::vector<uint8_t>> results;
-    for (uint32_t kinds : queryKinds)
+    struct Query
     {
-        std::vector<uint8_t> blocked(xs.size(), 0);
-        const uint32_t n = static_cast<uint32_t>(xs.size());
-        db.QueryBlockers({{n, blocked.data()}, {n, xs.data()}, {n, ys.data()}, {0, 0, kWidth, kHeight}, kinds, n});
-        size_t hits = 0;
-        for (uint8_t byte : blocked)
-            hits += byte ? 1 : 0;
-        EXPECT_GT(hits, 100u) << "kinds " << kinds;
-        EXPECT_LT(hits, 1900u) << "kinds " << kinds;
-        results.push_back(std::move(blocked));
+        uint32_t first, count, kinds;
+        DecalRect box;
+        std::vector<uint8_t> blocked;
+    };
+    std::vector<Query> queries = {{0, 2000, 0xFF, {0, 0, kWidth, kHeight}, {}},
+                                  {0, 2000, 0x105, {0, 0, kWidth, kHeight}, {}}};
+    for (int p = 0; p < 40; ++p)
+    {
+        const float x = static_cast<float>(r.Int(0, 194)), y = static_cast<float>(r.Int(0, 114));
+        const uint32_t first = static_cast<uint32_t>(xs.size());
+        for (int i = 0; i < 25; ++i)
+        {
+            xs.push_back(x + static_cast<float>(r.Int(0, 47)) / 8 + 1.0f / 16);
+            ys.push_back(y + static_cast<float>(r.Int(0, 47)) / 8 + 1.0f / 16);
+        }
+        queries.push_back({first, 25, 0xFF, {x, y, x + 6, y + 6}, {}});
     }
+    size_t localHits = 0;
+    for (Query& q : queries)
+    {
+        q.blocked.assign(q.count, 0);
+        db.QueryBlockers({{q.count, q.blocked.data()}, {q.count, xs.data() + q.first}, {q.count, ys.data() + q.first},
+                          q.box, q.kinds, q.count});
+        size_t hits = 0;
+        for (uint8_t byte : q.blocked)
+            hits += byte ? 1 : 0;
+        if (q.count == 2000)
+        {
+            EXPECT_GT(hits, 100u) << "kinds " << q.kinds;
+            EXPECT_LT(hits, 1900u) << "kinds " << q.kinds;
+        }
+        else
+            localHits += hits;
+    }
+    EXPECT_GT(localHits, 50u) << "the placements meet blockers";
 
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("blocker-oracle-" + std::to_string(::getpid()) + ".json");
@@ -236,11 +261,12 @@ TEST(BlockerOracle, QueriesAgreeWithAPointByPointReference)
         for (size_t i = 0; i < xs.size(); ++i)
             out << (i ? "," : "") << '[' << xs[i] << ',' << ys[i] << ']';
         out << "],\"queries\":[";
-        for (size_t q = 0; q < results.size(); ++q)
+        for (size_t q = 0; q < queries.size(); ++q)
         {
-            out << (q ? "," : "") << "{\"kinds\":" << queryKinds[q] << ",\"blocked\":[";
-            for (size_t i = 0; i < results[q].size(); ++i)
-                out << (i ? "," : "") << int(results[q][i]);
+            out << (q ? "," : "") << "{\"kinds\":" << queries[q].kinds << ",\"first\":" << queries[q].first
+                << ",\"blocked\":[";
+            for (size_t i = 0; i < queries[q].blocked.size(); ++i)
+                out << (i ? "," : "") << int(queries[q].blocked[i]);
             out << "]}";
         }
         out << "]}";

@@ -118,11 +118,13 @@ def main():
         covering.append(kinds)
     mismatches = []
     for q, query in enumerate(data["queries"]):
-        for i, (x, y) in enumerate(points):
+        for k, byte in enumerate(query["blocked"]):
+            i = query["first"] + k
+            x, y = points[i]
             expected = bool(covering[i] & query["kinds"])
-            if bool(query["blocked"][i]) != expected:
+            if bool(byte) != expected:
                 mismatches.append("query %d point %d (%r, %r): client %d, reference %d"
-                                  % (q, i, x, y, query["blocked"][i], expected))
+                                  % (q, i, x, y, byte, expected))
     for line in mismatches[:20]:
         print(line)
     print("%d mismatches over %d queries of %d points and %d blockers"
