@@ -14,7 +14,7 @@ template <typename Collections> auto* FindIn(Collections& collections, const cha
 
 template <typename Collections> Collection& AddTo(Collections& collections, const std::string& collectionName)
 {
-    collections.push_back(Collection{collectionName, {}});
+    collections.push_back(Collection{collectionName, {}, {}});
     return collections.back();
 }
 } // namespace
@@ -82,6 +82,17 @@ void Element::AddCoord3D(const std::string& valueName, float x, float y, float z
     values.push_back(value);
 }
 
+void Element::AddColor(const std::string& valueName, float r, float g, float b)
+{
+    Value value;
+    value.name = valueName;
+    value.kind = ValueKind::Color;
+    value.coord[0] = r;
+    value.coord[1] = g;
+    value.coord[2] = b;
+    values.push_back(value);
+}
+
 const Element* Element::FindRef(const char* valueName) const
 {
     const Value* value = FindValue(valueName, ValueKind::Ref);
@@ -94,9 +105,32 @@ int32_t Element::GetInt(const char* valueName, int32_t fallback) const
     return value ? value->intValue : fallback;
 }
 
+float Element::GetFloat(const char* valueName, float fallback) const
+{
+    const Value* value = FindValue(valueName, ValueKind::Float);
+    return value ? value->floatValue : fallback;
+}
+
+void Element::GetColor(const char* valueName, float out[3], const float fallback[3]) const
+{
+    const Value* value = FindValue(valueName, ValueKind::Color);
+    const float* from = value ? value->coord : fallback;
+    for (int i = 0; i < 3; ++i)
+        out[i] = from[i];
+}
+
 const Collection* Definition::FindCollection(const char* collectionName) const
 {
     return FindIn(collections, collectionName);
+}
+
+const Collection* Definition::FindCollection(const char* collectionName, const char* elementType) const
+{
+    for (const Collection& collection : collections)
+        if (collectionName && collection.name == collectionName &&
+            (collection.elementType.empty() || (elementType && collection.elementType == elementType)))
+            return &collection;
+    return nullptr;
 }
 
 Collection& Definition::AddCollection(const std::string& collectionName)

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the in-memory art definitions, replaced by the art definitions and asset
 // objects: a consumer's definition is a tree of named collections of elements, each element
-// holding named values (element references, integers, floats, 3D coordinates) and child
+// holding named values (element references, integers, floats, 3D coordinates, colours) and child
 // collections. Nothing is read from files; tests and the game view fill the tree.
 #include <cstdint>
 #include <memory>
@@ -18,6 +18,7 @@ enum class ValueKind : uint8_t
     Int,
     Float,
     Coord3D,
+    Color, // three components 0 to 255, kept in coord
 };
 
 struct Value
@@ -33,6 +34,8 @@ struct Value
 struct Collection
 {
     std::string name;
+    // The type of its elements; empty matches any type asked for.
+    std::string elementType;
     // Held by pointer so references between elements survive growth.
     std::vector<std::unique_ptr<Element>> elements;
 
@@ -52,9 +55,13 @@ struct Element
     void AddInt(const std::string& valueName, int32_t value);
     void AddFloat(const std::string& valueName, float value);
     void AddCoord3D(const std::string& valueName, float x, float y, float z);
+    void AddColor(const std::string& valueName, float r, float g, float b);
     // The element referred to by that ARTDEF_REF value, or null.
     const Element* FindRef(const char* valueName) const;
     int32_t GetInt(const char* valueName, int32_t fallback) const;
+    float GetFloat(const char* valueName, float fallback) const;
+    // The colour's components when the value exists and holds a colour, else the fallback.
+    void GetColor(const char* valueName, float out[3], const float fallback[3]) const;
 };
 
 // One consumer's definition: its top-level collections.
@@ -63,6 +70,8 @@ struct Definition
     std::vector<Collection> collections;
 
     const Collection* FindCollection(const char* collectionName) const;
+    // By name and element type.
+    const Collection* FindCollection(const char* collectionName, const char* elementType) const;
     Collection& AddCollection(const std::string& collectionName);
 };
 } // namespace ArtDefTree

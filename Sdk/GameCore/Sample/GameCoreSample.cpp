@@ -53,6 +53,7 @@
 #include "Database/Database.h"
 #include "GameCore/DataObjects.h"
 #include "GameCore/GameContext.h"
+#include "GameCore/GameCore_Hash.h"
 #include "GameCore/HostServices.h"
 #include "GameCore/LogFiles.h"
 #include "GameCore/ScriptSystem.h"
@@ -617,6 +618,22 @@ public:
         Fill(query, 2);
         return true;
     }
+    // AUREVANT_SAMPLE_PARK_PLOTS=n: one park of player 1 along the first row, n plots long.
+    int32_t GetParkCount() override { return EnvInt("AUREVANT_SAMPLE_PARK_PLOTS", 0) > 0 ? 1 : 0; }
+    bool GetPark(int32_t index, NationalParkQuery* query) override
+    {
+        const int32_t plots = std::min(EnvInt("AUREVANT_SAMPLE_PARK_PLOTS", 0), kMapWidth);
+        if (index != 0 || plots <= 0 || !query)
+            return false;
+        query->plots = static_cast<int32_t*>(Platform::Allocate(static_cast<size_t>(plots) * sizeof(int32_t)));
+        if (!query->plots)
+            return false;
+        for (int32_t i = 0; i < plots; ++i)
+            query->plots[i] = i;
+        query->count = query->capacity = static_cast<uint32_t>(plots);
+        query->park = {1, 70, 9};
+        return true;
+    }
 
 private:
     // The list comes from the executable's allocator: the host frees it.
@@ -851,6 +868,63 @@ public:
     {
         static constexpr const char* kNames[] = {"PLAIN", "GREY", nullptr, "MISSING"};
         return index >= 0 && index < 4 ? kNames[index] : nullptr;
+    }
+};
+
+// Names by kind; the last era has none (the host then keeps its index).
+struct SampleTypeList
+{
+    const char* const* names;
+    int32_t count;
+};
+
+SampleTypeList SampleTypes(int32_t kind)
+{
+    static constexpr const char* kEras[] = {"ERA_ANCIENT", "ERA_CLASSICAL", "ERA_MEDIEVAL", "ERA_RENAISSANCE",
+                                            "ERA_INDUSTRIAL", "ERA_MODERN", nullptr};
+    static constexpr const char* kTerrains[] = {"TERRAIN_GRASS", "TERRAIN_PLAINS", "TERRAIN_DESERT", "TERRAIN_TUNDRA",
+                                                "TERRAIN_SNOW", "TERRAIN_COAST", "TERRAIN_OCEAN"};
+    static constexpr const char* kFeatures[] = {"FEATURE_FOREST", "FEATURE_JUNGLE", "FEATURE_MARSH"};
+    static constexpr const char* kImprovements[] = {"IMPROVEMENT_FARM", "IMPROVEMENT_MINE", "IMPROVEMENT_PASTURE",
+                                                    "IMPROVEMENT_CAMP", "IMPROVEMENT_QUARRY"};
+    switch (kind)
+    {
+    case kGameplayEras: return {kEras, 7};
+    case kGameplayTerrains: return {kTerrains, 7};
+    case kGameplayFeatures: return {kFeatures, 3};
+    case kGameplayImprovements: return {kImprovements, 5};
+    default: return {nullptr, 0};
+    }
+}
+
+class GameplayTypes final : public Counted<GameplayTypeCatalog>
+{
+public:
+    int32_t GetTypeCount(int32_t kind) override { return SampleTypes(kind).count; }
+    uint32_t GetTypeHash(int32_t kind, int32_t index) override
+    {
+        const char* name = GetTypeName(kind, index);
+        return name ? MakeHash(name) : (InRange(kind, index) ? static_cast<uint32_t>(index) + 1 : 0u);
+    }
+    const char* GetTypeName(int32_t kind, int32_t index) override
+    {
+        return InRange(kind, index) ? SampleTypes(kind).names[index] : nullptr;
+    }
+
+private:
+    static bool InRange(int32_t kind, int32_t index) { return index >= 0 && index < SampleTypes(kind).count; }
+};
+
+// The eras in catalogue order, unless AUREVANT_SAMPLE_ERA_ORDER=reverse.
+class Eras final : public Counted<IEras>
+{
+public:
+    void FillEraOrder(int32_t* indices, int32_t count) override
+    {
+        const bool reverse = std::getenv("AUREVANT_SAMPLE_ERA_ORDER") &&
+                             std::strcmp(std::getenv("AUREVANT_SAMPLE_ERA_ORDER"), "reverse") == 0;
+        for (int32_t i = 0; indices && i < count; ++i)
+            indices[i] = reverse ? count - 1 - i : i;
     }
 };
 
@@ -1231,6 +1305,8 @@ public:
     IMap* GetMap() override { return static_cast<IMap*>(m_Map.HandOut()); }
     IPlayer* GetPlayer(int32_t playerId) override { return m_Players.GetPlayer(playerId); }
     ITypeNames* GetTypeNames() override { return static_cast<ITypeNames*>(m_TypeNames.HandOut()); }
+    IEras* GetEras() override { return static_cast<IEras*>(m_Eras.HandOut()); }
+    GameplayTypeCatalog* GetGameplayTypes() override { return static_cast<GameplayTypeCatalog*>(m_Types.HandOut()); }
     IVisibility* GetVisibility() override { return static_cast<IVisibility*>(m_Visibility.HandOut()); }
     IPlayerRecordTable* GetPlayerRecords() override
     {
@@ -1462,6 +1538,8 @@ private:
     TurnState m_TurnState;
     UpdateObject m_UpdateObject;
     TypeNames m_TypeNames;
+    Eras m_Eras;
+    GameplayTypes m_Types;
     ColorList m_ColorList;
     MessagePlayer m_Messages;
     MapDatabase m_MapDatabase;

@@ -11,6 +11,7 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
+#include "App/GameCoreSupport/MessageBridge/GameQueries.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
@@ -46,7 +47,9 @@
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/Memory.h"
 #include "Platform/TextHash.h"
+#include "Types/String/BasicT.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,6 +138,88 @@ public:
         const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
         return configuration && configuration->IsNetworkMultiplayer();
     }
+    void GetEras(std::vector<WorldViewEra>& out) const override
+    {
+        out.clear();
+        GameCore::GameContext* context = GameCore::GetGameContext();
+        if (!context)
+            return;
+        GameCore::GameRef eras = GameCore::GameRef::Interface(context->GetEras());
+        GameCore::GameRef types = GameCore::GameRef::Interface(context->GetGameplayTypes());
+        if (eras && types)
+        {
+            auto* catalog = types.As<GameCore::GameplayTypeCatalog>();
+            // The library's count is outside data: no game has thousands of eras.
+            const int32_t count = std::clamp(catalog->GetTypeCount(GameCore::kGameplayEras), 0, kMaxEras);
+            std::vector<int32_t> indices(static_cast<size_t>(count), -1);
+            eras.As<GameCore::IEras>()->FillEraOrder(indices.data(), count);
+            for (int32_t index : indices)
+            {
+                const char* name = catalog->GetTypeName(GameCore::kGameplayEras, index);
+                out.push_back({index, name ? name : ""});
+            }
+        }
+        context->Release();
+    }
+    void GetNationalParks(std::vector<WorldViewNationalPark>& out) const override
+    {
+        out.clear();
+        GameCore::GameContext* context = GameCore::GetGameContext();
+        if (!context)
+            return;
+        GameCore::GameRef game = GameCore::GameRef::Interface(context->GetGameObject());
+        GameCore::GameRef parks =
+            game ? GameCore::GameRef::Interface(game.As<GameCore::IGameObject>()->GetNationalParks()) : GameCore::GameRef();
+        if (parks)
+        {
+            auto* list = parks.As<GameCore::INationalParks>();
+            const int32_t count = std::clamp(list->GetParkCount(), 0, kMaxParks);
+            for (int32_t i = 0; i < count; ++i)
+            {
+                GameCore::NationalParkQuery query{nullptr, 0, 0, EXP_GetEmptyBasicString(), {-1, 70, -1}};
+                if (list->GetPark(i, &query))
+                {
+                    WorldViewNationalPark park;
+                    park.owner = query.park.playerId;
+                    if (query.plots)
+                        park.plotIndices.assign(query.plots, query.plots + query.count);
+                    out.push_back(std::move(park));
+                }
+                // The library's list and name come from the program's allocators.
+                Platform::Free(query.plots);
+                String::BasicT<char>::FreeStorage(query.name);
+            }
+        }
+        context->Release();
+    }
+    void GetPlotTypeHashes(int32_t x, int32_t y, uint32_t& terrain, uint32_t& feature,
+                           uint32_t& improvement) const override
+    {
+        // The catalogue's names of the plot's types; those of index -1 without a plot.
+        int32_t indices[3] = {-1, -1, -1};
+        if (GameCore::GameRef plot = GameCore::FindPlotAt(x, y))
+        {
+            GameCore::PlotTerrainRecord record;
+            GameCore::ReadPlotTerrain(*plot.As<GameCore::IPlot>(), record);
+            indices[0] = record.typeIndex;
+            indices[1] = record.featureType;
+            indices[2] = plot.As<GameCore::IPlot>()->GetImprovementType();
+        }
+        static constexpr int32_t kKinds[3] = {GameCore::kGameplayTerrains, GameCore::kGameplayFeatures,
+                                              GameCore::kGameplayImprovements};
+        uint32_t hashes[3] = {0, 0, 0};
+        if (GameCore::GameContext* context = GameCore::GetGameContext())
+        {
+            if (GameCore::GameRef types = GameCore::GameRef::Interface(context->GetGameplayTypes()))
+                for (int k = 0; k < 3; ++k)
+                    hashes[k] = Platform::HashString(
+                        types.As<GameCore::GameplayTypeCatalog>()->GetTypeName(kKinds[k], indices[k]));
+            context->Release();
+        }
+        terrain = hashes[0];
+        feature = hashes[1];
+        improvement = hashes[2];
+    }
     int32_t GetPlotVisibility(int32_t x, int32_t y) const override
     {
         const PlotVisibilityMap& map = PlotVisibilityMap::Get();
@@ -145,6 +230,8 @@ public:
     }
 
 private:
+    static constexpr int32_t kMaxEras = 1024;
+    static constexpr int32_t kMaxParks = 4096;
     const GameViewState* m_pView = nullptr;
 };
 

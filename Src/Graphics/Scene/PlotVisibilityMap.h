@@ -32,9 +32,15 @@ public:
 
     // Sized for the grid, every plot hidden and every fade inactive.
     void Init(const WorldGrid& grid);
+    // The same from a map size (at most 4,096 a side; 0 or less gives no map).
+    void Create(int32_t width, int32_t height);
     void Release();
+    // Every plot hidden, every fade inactive, the size kept.
+    void Reset();
     // Every plot's state bits become state; the other bits stay.
     void SetAll(uint8_t state);
+    // One plot by its key (x in the low, y in the high 32 bits); off the map: nothing.
+    void SetVisibility(uint8_t state, uint64_t plotKey);
 
     int32_t GetWidth() const { return m_iWidth; }
     int32_t GetHeight() const { return m_iHeight; }

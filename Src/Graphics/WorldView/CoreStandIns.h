@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins for the world-view core's own systems that later work builds: the placement
-// indirect and dynamic lighting and ambient occlusion.
+// Stand-ins for the world-view core's own systems that later work builds: dynamic lighting
+// and ambient occlusion.
 #include "Graphics/WorldView/StandInSystem.h"
 
 #include <atomic>
@@ -34,6 +34,5 @@ public:
     uint32_t renderResolution = 0;
 };
 
-using IndirectGrid = PlainSystem;
 using LightingGrid = PlainSystem;
 } // namespace WorldViewStandIn

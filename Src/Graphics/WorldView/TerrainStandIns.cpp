@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/TerrainStandIns.h"
 
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldView_IndirectGrid.h"
 
 #include <cstring>
 
@@ -110,6 +111,11 @@ void TimeOfDay::FillLighting(uint8_t* block) const
     std::memcpy(block, &sun, sizeof sun);
     const float rendered = GetRenderedTime();
     std::memcpy(block + sizeof sun, &rendered, sizeof rendered);
+    // A white scene light under an empty sky.
+    IndirectSceneLight light = {};
+    light.color[0] = light.color[1] = light.color[2] = 1.0f;
+    light.scale = 1.0f;
+    std::memcpy(block + WorldViewLighting::kSceneLightOffset, &light, sizeof light);
     Record("FillLighting");
 }
 

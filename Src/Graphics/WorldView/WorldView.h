@@ -14,6 +14,7 @@ struct RenderSettings;
 class ArtDefManager;
 class FOWSystem;
 class GameCamera;
+class IndirectGrid;
 class PlotVisibilityMap;
 namespace Graphics
 {
@@ -59,6 +60,9 @@ struct WorldViewCreateInfo
 struct WorldViewLighting
 {
     static constexpr uint32_t kSize = 272;
+    // Where the scene light (IndirectSceneLight: colour, scale, sky harmonics) sits, after the
+    // 48-byte head that each frame clears.
+    static constexpr uint32_t kSceneLightOffset = 48;
     alignas(16) uint8_t bytes[kSize] = {};
 };
 
@@ -89,6 +93,10 @@ void WorldView_OnEndContentHotload(uint32_t worker);
 // Every frame.
 void WorldView_Update(uint32_t worker, const RenderView& view);
 const WorldViewLighting& WorldView_GetFrameLighting();
+// The world's bounce-light grid, which the model drawing samples.
+const IndirectGrid& WorldView_GetIndirectGrid();
+// The name hashes of a plot's terrain, feature and improvement types (from the host).
+void WorldView_GetPlotTypeHashes(int32_t x, int32_t y, uint32_t& terrain, uint32_t& feature, uint32_t& improvement);
 void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view);
 void WorldView_StopWonderMovie();
 // Waits for all asynchronous world-view work.

@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+// One era in the game's era order: its catalogue index and name ("" when it has none).
+struct WorldViewEra
+{
+    int32_t index = 0;
+    std::string name;
+};
+
 struct WorldViewNationalPark
 {
     int32_t owner = -1;
@@ -32,11 +39,18 @@ public:
     virtual bool IsLocalPlayerAlive() const { return false; }
     // The local player's diplomacy query for a player slot (open borders with it).
     virtual bool HasOpenBordersWith(int32_t slot) const { (void)slot; return false; }
-    // The era names in the era interface's order ("" for an era without a name).
-    virtual void GetEraNames(std::vector<std::string>& out) const { out.clear(); }
+    // The eras in the era interface's order.
+    virtual void GetEras(std::vector<WorldViewEra>& out) const { out.clear(); }
     virtual void GetNationalParks(std::vector<WorldViewNationalPark>& out) const { out.clear(); }
     // The local observer's view of a plot: 0 hidden, 1 revealed, 2 visible.
     virtual int32_t GetPlotVisibility(int32_t x, int32_t y) const { (void)x; (void)y; return 0; }
+    // The name hashes of the plot's terrain, feature and improvement type names (0: none).
+    virtual void GetPlotTypeHashes(int32_t x, int32_t y, uint32_t& terrain, uint32_t& feature, uint32_t& improvement) const
+    {
+        (void)x;
+        (void)y;
+        terrain = feature = improvement = 0;
+    }
     // The plot's special type is the national park.
     virtual bool IsNationalParkPlot(int32_t x, int32_t y) const { (void)x; (void)y; return false; }
 

@@ -1,6 +1,7 @@
 // Load, art registration, create, post-load, content hot-load, shutdown and unload of the
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefTree.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
@@ -79,13 +80,15 @@ bool MapSizeAccepted(const WorldViewCreateInfo& info)
 
 void BuildCultureVariantTable(WorldViewState& state)
 {
-    std::vector<std::string> eras;
-    WorldView_GetHost().GetEraNames(eras);
+    std::vector<WorldViewEra> eras;
+    WorldView_GetHost().GetEras(eras);
     const uint32_t count = static_cast<uint32_t>(eras.size());
     state.cultureVariants.Resize(count);
     CultureVariantTable& table = state.cultureVariants.table;
+    // An era without a name keeps its catalogue index.
     for (uint32_t i = 0; i < count; ++i)
-        table.hashes[i] = eras[i].empty() ? i : Platform::HashString(eras[i].c_str());
+        table.hashes[i] = eras[i].name.empty() ? static_cast<uint32_t>(eras[i].index)
+                                               : Platform::HashString(eras[i].name.c_str());
 }
 
 void BuildDrawSettings(WorldViewState& state)
@@ -95,6 +98,23 @@ void BuildDrawSettings(WorldViewState& state)
                                   &state.wonderMovieArt, &state.effectArt, &state.routeArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
+
+IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
+{
+    IndirectPlotTypes types;
+    WorldView_GetPlotTypeHashes(x, y, types.terrain, types.feature, types.improvement);
+    return types;
+}
+
+// The "IndirectGrid" art was (re)loaded: new colours and intensity, then every grid follows.
+void IndirectGridArtChanged(void* data)
+{
+    IndirectGridSystem& system = static_cast<WorldViewState*>(data)->indirectGridSystem;
+    system.Configure(ArtDefManager::GetDefinition("IndirectGrid"));
+    system.NotifyGrids();
+}
+
+void IgnoreArtChange(void*) {}
 
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
 {
@@ -267,26 +287,34 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     {
         const char* consumer;
         const char* system;
+        ArtDefManager::ChangeListener callback;
     };
     static constexpr Listener kListeners[] = {
-        {"Units", "UnitContext"},          {"Clutter", "ClutterContext"},
-        {"Landmarks", "LandmarkSystem"},   {"Farms", "FarmSystem"},
-        {"WonderMovie", "WonderMovieSystem"}, {"Terrain", "TerrainContext"},
-        {"Terrain", "NaturalWonderContext"}, {"Water", "WaterContext"},
-        {"Terrain", "WaterContext"},       {"VFX", "VisualEffectArtConsumer"},
-        {"IndirectGrid", "IndirectGridArtConsumer"}, {"DynamicGeometry", "DynamicSystem"},
-        {"FOW", "FOWContext"},             {"WorldViewRoutes", "RouteSystem"},
-        {"Landmarks", "RouteSystem"}};
-    auto listen = [&manager, &state](const char* consumer, const char* system) {
-        manager.RegisterListener(FindOrRegisterConsumer(manager, consumer), [](void*) {}, &state);
+        {"Units", "UnitContext", IgnoreArtChange},
+        {"Clutter", "ClutterContext", IgnoreArtChange},
+        {"Landmarks", "LandmarkSystem", IgnoreArtChange},
+        {"Farms", "FarmSystem", IgnoreArtChange},
+        {"WonderMovie", "WonderMovieSystem", IgnoreArtChange},
+        {"Terrain", "TerrainContext", IgnoreArtChange},
+        {"Terrain", "NaturalWonderContext", IgnoreArtChange},
+        {"Water", "WaterContext", IgnoreArtChange},
+        {"Terrain", "WaterContext", IgnoreArtChange},
+        {"VFX", "VisualEffectArtConsumer", IgnoreArtChange},
+        {"IndirectGrid", "IndirectGridSystem", IndirectGridArtChanged},
+        {"DynamicGeometry", "DynamicSystem", IgnoreArtChange},
+        {"FOW", "FOWContext", IgnoreArtChange},
+        {"WorldViewRoutes", "RouteSystem", IgnoreArtChange},
+        {"Landmarks", "RouteSystem", IgnoreArtChange}};
+    auto listen = [&manager, &state](const char* consumer, const char* system, ArtDefManager::ChangeListener callback) {
+        manager.RegisterListener(FindOrRegisterConsumer(manager, consumer), callback, &state);
         WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
     };
     for (const Listener& listener : kListeners)
     {
-        listen(listener.consumer, listener.system);
-        listen(listener.consumer, "GenericObjectSystem");
+        listen(listener.consumer, listener.system, listener.callback);
+        listen(listener.consumer, "GenericObjectSystem", IgnoreArtChange);
     }
-    listen("GenericObject", "GenericObjectSystem");
+    listen("GenericObject", "GenericObjectSystem", IgnoreArtChange);
     WorldViewStandIn::Record("ArtDefListener", "Global GenericObjectSystem");
     manager.RegisterConsumer("WorldView_Translate");
     Graphics::UnitPreview_RegisterArtDefConsumers(manager);
@@ -322,7 +350,9 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.plotStates.assign(static_cast<size_t>(info.mapWidth) * static_cast<size_t>(info.mapHeight), 0);
     state.wrapX = info.mode == 1;
 
-    state.indirectGrid.Create();
+    state.indirectGridSize = {info.mapWidth, info.mapHeight};
+    state.indirectGridSystem.AddGrid(state.indirectGrid,
+                                     {info.grid.worldToHex, &PlotTypesOfWorld, &state.indirectGridSize});
     state.dynLights.Init();
     state.ambientOcclusion.SetZRange();
     state.terrain.SetCreateInfo(info);
@@ -533,6 +563,7 @@ void WorldView_Shutdown()
     state.plotChangeMask.Free();
     state.fallout.Release();
     state.dynLights.Release();
+    state.indirectGridSystem.ReleaseGrid(state.indirectGrid);
     state.created = false;
 }
 
@@ -556,7 +587,7 @@ void WorldView_Unload()
     state.worldVis.Unload();
     state.effectVis.Unload();
     state.waterArt.Release();
-    state.indirectGridArt.Release();
+    state.indirectGridSystem.Release();
     state.fowMeshVis.Record("Unload");
     state.overlayLayers.ReleaseTable();
     state.lensModels.Unload();
@@ -598,6 +629,16 @@ bool WorldView_IsLoaded()
 bool WorldView_IsCreated()
 {
     return GetWorldViewState().created;
+}
+
+const IndirectGrid& WorldView_GetIndirectGrid()
+{
+    return GetWorldViewState().indirectGrid;
+}
+
+void WorldView_GetPlotTypeHashes(int32_t x, int32_t y, uint32_t& terrain, uint32_t& feature, uint32_t& improvement)
+{
+    WorldView_GetHost().GetPlotTypeHashes(x, y, terrain, feature, improvement);
 }
 
 const CultureVariantTable& WorldView_GetCultureVariantTable()

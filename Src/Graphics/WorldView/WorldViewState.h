@@ -15,6 +15,7 @@
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
+#include "Graphics/WorldView/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Platform/Jobs/Job.h"
 
@@ -123,8 +124,9 @@ struct WorldViewState
     FOWMeshResources fowMeshResources{"FOWMeshResources"};
     CoastalWaves waves;
     FalloutContext fallout{"FalloutContext"};
-    IndirectGrid indirectGrid{"IndirectGrid"};
-    ArtConsumer indirectGridArt{"IndirectGridArtConsumer"};
+    IndirectGridSystem indirectGridSystem; // the "IndirectGrid" art consumer
+    IndirectGrid indirectGrid;
+    IndirectGridSize indirectGridSize = {0, 0};
     DynLightContext dynLights;
     LightingGrid lightingGrid{"LightingGrid"};
     AOSystem ambientOcclusion;

@@ -121,7 +121,9 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("IndirectGrid_Update", Ms(0.01));
-        state.indirectGrid.Update();
+        IndirectSceneLight light;
+        std::memcpy(&light, state.lighting.bytes + WorldViewLighting::kSceneLightOffset, sizeof light);
+        state.indirectGrid.Update(light);
     }
     {
         PLATFORM_PROFILE_SCOPE("TerrainContext_Update", Ms(0.01));

@@ -301,7 +301,13 @@ void BlockerDatabase::QueryChunk(const BlockerQuery& query) const
 {
     for (const Blocker* blocker = m_pLarge; blocker; blocker = blocker->next)
         TestOne(*blocker, query);
-    const DecalBinRange range = m_Bins.GetBinRange(query.box);
+    // A binned blocker sits in the bin of its centre and is at most a bin wide, so it may reach
+    // half a bin into the next bins: the bin range's own margin of two world units would miss
+    // it. The box is widened by half a bin first.
+    const float halfX = 0.5f * m_Bins.GetBinSizeX(), halfY = 0.5f * m_Bins.GetBinSizeY();
+    const DecalRect reach = {query.box.minX - halfX, query.box.minY - halfY, query.box.maxX + halfX,
+                             query.box.maxY + halfY};
+    const DecalBinRange range = m_Bins.GetBinRange(reach);
     for (int32_t column = range.firstColumn; column < range.endColumn; ++column)
         for (int32_t row = range.firstRow; row < range.endRow; ++row)
             for (DecalBinLink* link = m_Bins.GetBinHead(column, row); link; link = link->next)

@@ -56,14 +56,18 @@ protected:
     ~IRouteValues() = default;
 };
 
-// National parks (game object 11). Both fill the query record and answer whether a park was
-// found: 4 by a plot's (x, y), 5 by the park's reference.
+// National parks (game object 11). Each lookup fills the query record and answers whether a
+// park was found: 4 by a plot's (x, y), 5 by the park's reference, 7 by its place in the list.
 class INationalParks : public IObject
 {
 public:
     GAMECORE_RESERVED(2) GAMECORE_RESERVED(3)
     virtual bool FindParkAt(const int32_t* xy, NationalParkQuery* query) = 0;
     virtual bool FindParkPlots(const ComponentRef* park, NationalParkQuery* query) = 0;
+    // 6: the number of parks in the game; 7: park i (0 .. count - 1), its owner in the
+    // reference's player.
+    virtual int32_t GetParkCount() { return 0; }
+    virtual bool GetPark(int32_t index, NationalParkQuery* query) { (void)index; (void)query; return false; }
 
 protected:
     ~INationalParks() = default;
@@ -521,6 +525,46 @@ protected:
     ~IScriptBridge() = default;
 };
 
+// The kinds of gameplay type the catalogue lists.
+enum GameplayTypeKind : int32_t
+{
+    kGameplayRoutes = 0,
+    kGameplayEras = 1,
+    kGameplayTerrains = 2,
+    kGameplayDistricts = 3,
+    kGameplayResources = 4,
+    kGameplayFeatures = 5,
+    kGameplayImprovements = 6,
+    kGameplayPeople = 7,
+    kGameplayBuildings = 8,
+};
+
+// The gameplay types by kind and index (context 66): read-only, owned by the library.
+class GameplayTypeCatalog : public IObject
+{
+public:
+    // 2: the number of types of the kind (0 for an unknown kind).
+    virtual int32_t GetTypeCount(int32_t kind) = 0;
+    // 3: MakeHash of the type's name; 0 outside 0 .. count - 1.
+    virtual uint32_t GetTypeHash(int32_t kind, int32_t index) = 0;
+    // 4: the type's name, or null (outside the range, or a kind without names).
+    virtual const char* GetTypeName(int32_t kind, int32_t index) = 0;
+
+protected:
+    ~GameplayTypeCatalog() = default;
+};
+
+// The eras in the game's order (context 67).
+class IEras : public IObject
+{
+public:
+    // 2: writes the catalogue indices of the first `count` eras, in the era order.
+    virtual void FillEraOrder(int32_t* indices, int32_t count) = 0;
+
+protected:
+    ~IEras() = default;
+};
+
 // Converts type values of the gameplay database by kind (context 30); the host stores the
 // 32-bit value it returns.
 class ITypeNames : public IObject
@@ -756,6 +800,11 @@ public:
     virtual void SetGameplayDatabase(Database::IDatabaseConnection1* connection) = 0;
     // 65: the library's own check of the gameplay database on that connection.
     virtual bool CheckGameplayDatabase(Database::IDatabaseConnection1* connection) = 0;
+    // 66 and 67 have default bodies, so older libraries still load.
+    // 66: the gameplay type catalogue (one reference), or null.
+    virtual GameplayTypeCatalog* GetGameplayTypes() { return nullptr; }
+    // 67: the era interface (one reference), or null.
+    virtual IEras* GetEras() { return nullptr; }
 
 protected:
     ~GameContext() = default;

@@ -32,9 +32,11 @@
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/TextHash.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -502,6 +504,48 @@ TEST_F(GameViewTest, PostLoadRunsTheWorldViewUpdatesThenSixteenFrames)
     App::GameViewState& disabled = StartGame(App::GameViewState::kSetupWorldViewDisabled);
     EXPECT_FALSE(disabled.PostLoadStep(frame));
     EXPECT_EQ(disabled.GetRenderViewSelection(), App::GameViewState::kStrategicView);
+}
+
+// The world view's era order and plot types come from the library's era interface and type
+// catalogue: names hashed, a nameless era kept as its catalogue index.
+TEST_F(GameViewTest, WorldViewReadsTheLibrarysErasAndPlotTypes)
+{
+    const uint32_t ancient = Platform::HashString("ERA_ANCIENT");
+    for (const char* order : {"", "reverse"})
+    {
+        SCOPED_TRACE(order);
+        setenv("AUREVANT_SAMPLE_ERA_ORDER", order, 1);
+        StartGame();
+        ASSERT_TRUE(WorldView_IsCreated());
+        const CultureVariantTable& table = WorldView_GetCultureVariantTable();
+        ASSERT_EQ(table.count, 7u);
+        const bool reverse = *order != 0;
+        EXPECT_EQ(table.hashes[0], reverse ? 6u : ancient);
+        EXPECT_EQ(table.hashes[6], reverse ? ancient : 6u);
+        EXPECT_EQ(table.hashes[1], Platform::HashString(reverse ? "ERA_MODERN" : "ERA_CLASSICAL"));
+    }
+    unsetenv("AUREVANT_SAMPLE_ERA_ORDER");
+
+    uint32_t terrain = 0, feature = 0, improvement = 0;
+    WorldView_GetPlotTypeHashes(2, 3, terrain, feature, improvement);
+    EXPECT_EQ(terrain, Platform::HashString("TERRAIN_COAST"));
+    EXPECT_EQ(feature, Platform::HashString("FEATURE_MARSH"));
+    EXPECT_EQ(improvement, Platform::HashString("IMPROVEMENT_FARM"));
+    // Off the map: the names of index -1, which the catalogue does not have.
+    WorldView_GetPlotTypeHashes(-5, 100000, terrain, feature, improvement);
+    EXPECT_EQ(terrain + feature + improvement, 0u);
+
+    // The library's park list reaches the world view with its owner and every plot.
+    std::vector<WorldViewNationalPark> parks;
+    WorldView_GetHost().GetNationalParks(parks);
+    EXPECT_TRUE(parks.empty());
+    setenv("AUREVANT_SAMPLE_PARK_PLOTS", "40", 1);
+    WorldView_GetHost().GetNationalParks(parks);
+    unsetenv("AUREVANT_SAMPLE_PARK_PLOTS");
+    ASSERT_EQ(parks.size(), 1u);
+    EXPECT_EQ(parks[0].owner, 1);
+    ASSERT_EQ(parks[0].plotIndices.size(), 40u);
+    EXPECT_EQ(parks[0].plotIndices[39], 39);
 }
 
 Database::IDatabaseConnection1* g_pRecordColors = nullptr;

@@ -81,7 +81,9 @@ void StandInUpdatesDirect(benchmark::State& run)
         state.fowMeshVis.UpdateVises(0);
         state.waves.Update(state.wonderMovie.wavesValue);
         state.fallout.Update();
-        state.indirectGrid.Update();
+        IndirectSceneLight light;
+        std::memcpy(&light, state.lighting.bytes + WorldViewLighting::kSceneLightOffset, sizeof light);
+        state.indirectGrid.Update(light);
         state.terrain.Update(0, view);
         state.effects.Update(0, view.frameTime);
         state.dynLights.Update(0);

@@ -125,6 +125,36 @@ TEST(BlockerDatabase, QueriesInsideOneBlockerCallItsTestOnceOthersInBatches)
     EXPECT_EQ(spread.blocked[40], 0);
 }
 
+// A small blocker lives in the bin of its centre but may reach half a bin into the next one:
+// a point there, queried alone, is still blocked, in each direction.
+TEST(BlockerDatabase, SmallBlockersReachingIntoTheNextBinStillBlock)
+{
+    struct Case
+    {
+        const char* name;
+        float x, y;   // the square's corner (side 9.5, bins of 10)
+        float px, py; // a point in the neighbouring bin, 4 units past the centre's bin
+    };
+    const Case cases[] = {
+        {"right", 15.0f, 31.0f, 24.0f, 35.0f},
+        {"left", 25.5f, 31.0f, 26.0f, 35.0f},
+        {"up", 31.0f, 15.0f, 35.0f, 24.0f},
+        {"down", 31.0f, 25.5f, 35.0f, 26.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SizedDatabase db;
+        SquareShape square(c.x, c.y, 9.5f);
+        ASSERT_NE(db.AddTriangleBlocker(square.corners, 4, square.indices, 2, 1, nullptr), nullptr);
+        db.Update();
+        QueryPoints point;
+        point.Add(c.px, c.py);
+        db.QueryBlockers(point.Query());
+        EXPECT_EQ(point.blocked[0], 1);
+    }
+}
+
 TEST(BlockerDatabase, BoxesLeftOfTheWorldAndPastTheRightEdgeWrap)
 {
     SizedDatabase db;

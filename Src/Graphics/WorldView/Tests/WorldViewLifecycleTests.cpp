@@ -1,7 +1,9 @@
 // The world view's life cycle against its stand-in systems: the order of each entry point's
 // calls, the disabled world view, the culture variant table, national-park fences and the
 // refused creations.
+#include "Graphics/ArtDefTree.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
+#include "Graphics/WorldView/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/TextHash.h"
 
@@ -43,7 +45,7 @@ const Lines kLoadOrder = {
     "ClutterContext SetDetail 0"};
 
 const Lines kCreateOrder = {
-    "TimeOfDay SetLighting", "IndirectGrid Create", "DynLightContext Init", "AOSystem SetZRange",
+    "TimeOfDay SetLighting", "DynLightContext Init", "AOSystem SetZRange",
     "TerrainContext SetCreateInfo", "TerrainContext CreateRenderer", "HexHighlightOverlay Create",
     "OpenCultureBorders Create 0 1 0", "OpenCultureBorders SetStyle OpenCultureBorders", "HexGridOverlay Create",
     "LensPathAreaOverlay Create", "OneTurnBorder Create 0 1 0", "OneTurnBorder SetStyle OneTurnBorder",
@@ -86,7 +88,7 @@ const Lines kUnloadOrder = {
     "LandmarkArtConsumer Release", "FarmArtConsumer ReleaseArt", "CoastalWaves Unload", "TimeOfDay Release",
     "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
     "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload", "WaterArtConsumer Release",
-    "IndirectGridArtConsumer Release", "FOWMeshVisSystem Unload", "OverlayLayers ReleaseTable", "LensModels Unload",
+    "FOWMeshVisSystem Unload", "OverlayLayers ReleaseTable", "LensModels Unload",
     "SkyHolder Clear", "RangeArrows Unload", "FalloutContext Unlink", "HexGridOverlay Unload",
     "OpenCultureBorders Unload", "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
     "OverlayEffectHolder Unload", "OneTurnBorder Unload", "ReligionBorder#1 Unload", "RouteOverlay Unload",
@@ -173,7 +175,7 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
         {"WonderMovie", "WonderMovieSystem"}, {"Terrain", "TerrainContext"},
         {"Terrain", "NaturalWonderContext"}, {"Water", "WaterContext"},
         {"Terrain", "WaterContext"},        {"VFX", "VisualEffectArtConsumer"},
-        {"IndirectGrid", "IndirectGridArtConsumer"}, {"DynamicGeometry", "DynamicSystem"},
+        {"IndirectGrid", "IndirectGridSystem"}, {"DynamicGeometry", "DynamicSystem"},
         {"FOW", "FOWContext"},              {"WorldViewRoutes", "RouteSystem"},
         {"Landmarks", "RouteSystem"}};
     Lines listeners;
@@ -279,7 +281,7 @@ TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
 TEST_F(WorldViewCoreTest, TwoGamesInARowCreateEverySystemOncePerGame)
 {
     Load();
-    m_Host.eras = {"ERA_ANCIENT", "ERA_CLASSICAL", "ERA_MEDIEVAL"};
+    m_Host.eras = {{0, "ERA_ANCIENT"}, {1, "ERA_CLASSICAL"}, {2, "ERA_MEDIEVAL"}};
     RenderView view;
     view.frameTime = 1.0f / 60.0f;
     for (int game = 0; game < 2; ++game)
@@ -305,16 +307,23 @@ TEST_F(WorldViewCoreTest, CultureVariantTableGrowsByDoublingAndNeverShrinks)
     Load();
     struct Case
     {
-        std::vector<std::string> eras;
+        std::vector<WorldViewEra> eras;
         uint32_t count;
         uint32_t capacity;
     };
+    auto named = [](std::initializer_list<const char*> names) {
+        std::vector<WorldViewEra> eras;
+        for (const char* name : names)
+            eras.push_back({static_cast<int32_t>(eras.size()), name});
+        return eras;
+    };
     const Case cases[] = {
-        {{"ERA_ANCIENT", "ERA_CLASSICAL", "ERA_MEDIEVAL"}, 3, 3},
-        {{"A", "B", "C", "D", "E"}, 5, 6},
-        {{"A", ""}, 2, 6},
+        {named({"ERA_ANCIENT", "ERA_CLASSICAL", "ERA_MEDIEVAL"}), 3, 3},
+        {named({"A", "B", "C", "D", "E"}), 5, 6},
+        // The era order need not be the catalogue's; a nameless era keeps its index.
+        {{{4, "A"}, {9, ""}}, 2, 6},
         {{}, 0, 6},
-        {{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N"}, 14, 14},
+        {named({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N"}), 14, 14},
     };
     const uint32_t* previous = nullptr;
     for (const Case& c : cases)
@@ -325,7 +334,8 @@ TEST_F(WorldViewCoreTest, CultureVariantTableGrowsByDoublingAndNeverShrinks)
         EXPECT_EQ(table.count, c.count);
         EXPECT_EQ(table.capacity, c.capacity);
         for (uint32_t i = 0; i < c.count; ++i)
-            EXPECT_EQ(table.hashes[i], c.eras[i].empty() ? i : Platform::HashString(c.eras[i].c_str()));
+            EXPECT_EQ(table.hashes[i], c.eras[i].name.empty() ? static_cast<uint32_t>(c.eras[i].index)
+                                                              : Platform::HashString(c.eras[i].name.c_str()));
         // A count of 0 keeps the storage.
         if (c.count == 0)
         {
@@ -401,4 +411,42 @@ TEST_F(WorldViewCoreTest, ASecondCreateShutsTheFirstGameDownFirst)
     EXPECT_EQ(CountOf(lines, "TerrainContext SetCreateInfo"), 1u);
     EXPECT_TRUE(WorldView_IsCreated());
     EXPECT_EQ(State().createInfo.mapWidth, 12);
+}
+
+TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)
+{
+    m_Host.terrainHash = Platform::HashString("TERRAIN_SNOW");
+    ArtDefTree::Definition& art = ArtDefManager::GetDefinition("IndirectGrid");
+    art.collections.clear();
+    ArtDefTree::Collection& terrains = art.AddCollection("Terrains");
+    terrains.elementType = "Terrain";
+    ArtDefTree::Element& lighting = terrains.AddElement("TERRAIN_SNOW").AddCollection("Lighting").AddElement("Snow");
+    lighting.AddColor("BounceColor", 255, 255, 255);
+
+    LoadAndCreate(MakeCreateInfo(8, 6));
+    const IndirectGrid& grid = WorldView_GetIndirectGrid();
+    ASSERT_EQ(grid.GetSize().width, 8);
+    ASSERT_EQ(grid.GetSize().height, 6);
+    EXPECT_EQ(grid.GetColors()[0].g, 0.0f) << "the art is not loaded yet";
+
+    ASSERT_TRUE(ArtDefManager::Setup(nullptr));
+    WorldView_RegisterArtDefConsumers(*ArtDefManager::Get());
+    ArtDefManager::Get()->IssueAllLoads();
+    EXPECT_EQ(grid.GetColors()[3 + 8 * 5].g, 1.0f) << "left half: snow";
+    EXPECT_EQ(grid.GetColors()[4 + 8 * 5].g, 0.0f) << "right half: no type";
+
+    RenderView view;
+    view.frameTime = 1.0f / 60.0f;
+    WorldView_Update(0, view);
+    EXPECT_EQ(grid.GetLightMultiplier().g, 1.0f) << "the frame's white scene light";
+
+    WorldView_Shutdown();
+    EXPECT_EQ(grid.GetColors(), nullptr);
+    EXPECT_EQ(State().indirectGridSystem.GetGridCount(), 0u);
+    ArtDefManager::Get()->IssueAllLoads(); // a released grid is not refreshed
+    EXPECT_EQ(grid.GetColors(), nullptr);
+    WorldView_Unload();
+    EXPECT_EQ(State().indirectGridSystem.GetTerrainColors().Size(), 0u);
+    ArtDefManager::Shutdown();
+    art.collections.clear();
 }

@@ -30,17 +30,25 @@ public:
     int32_t GetCurrentTurn() const override { return turn; }
     bool IsLocalPlayerAlive() const override { return true; }
     bool HasOpenBordersWith(int32_t slot) const override { return slot % 2 == 0; }
-    void GetEraNames(std::vector<std::string>& out) const override { out = eras; }
+    void GetEras(std::vector<WorldViewEra>& out) const override { out = eras; }
     void GetNationalParks(std::vector<WorldViewNationalPark>& out) const override { out = parks; }
     int32_t GetPlotVisibility(int32_t, int32_t) const override { return plotVisibility; }
     bool IsNationalParkPlot(int32_t, int32_t) const override { return false; }
+    // Terrain hash `terrainHash` on the left half of the map, nothing elsewhere.
+    void GetPlotTypeHashes(int32_t x, int32_t, uint32_t& terrain, uint32_t& feature, uint32_t& improvement) const override
+    {
+        terrain = x < leftHalfWidth ? terrainHash : 0u;
+        feature = improvement = 0;
+    }
 
     bool gameView = true;
     bool strategicView = false;
     bool sunShadowRequested = false;
     int32_t turn = 7;
     int32_t plotVisibility = 1;
-    std::vector<std::string> eras;
+    int32_t leftHalfWidth = 4;
+    uint32_t terrainHash = 0;
+    std::vector<WorldViewEra> eras;
     std::vector<WorldViewNationalPark> parks;
 };
 
