@@ -1,7 +1,6 @@
 #include "Audio/Audio.h"
 
 #include "AppHost/Config.h"
-#include "Audio/SoundEvents.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
@@ -143,8 +142,6 @@ void Shutdown()
 void Update(float, float)
 {
     Trace("Update");
-    // The sound engine reports ended events from its update.
-    LLAudio::FireEndedEvents();
 }
 
 void OnFocusGained()

@@ -1,7 +1,7 @@
 #include "Audio/UIAudio.h"
 
 #include "Audio/Audio.h"
-#include "Audio/SoundEvents.h"
+#include "Audio/LLAudio.h"
 #include "Platform/StandInTrace.h"
 
 #include <algorithm>
@@ -46,24 +46,13 @@ void Trace(const char* who, const std::string& what)
 
 void PlayOnUIObject(int32_t id)
 {
-    LLAudio::PostEvent(State().uiObject, id);
+    LLAudio::PostEvent(static_cast<uint32_t>(State().uiObject), static_cast<uint32_t>(id));
     Trace("LLAudio", "Play " + std::to_string(id) + " on " + std::to_string(State().uiObject));
 }
 } // namespace
 
 namespace LLAudio
 {
-void SetSwitch(int32_t gameObject, int32_t group, int32_t state)
-{
-    Trace("LLAudio", "SetSwitch " + std::to_string(group) + " " + std::to_string(state) + " on " +
-                         std::to_string(gameObject));
-}
-
-void SetState(int32_t group, int32_t state)
-{
-    Trace("LLAudio", "SetState " + std::to_string(group) + " " + std::to_string(state));
-}
-
 int32_t GetUISoundObject()
 {
     return State().uiObject;

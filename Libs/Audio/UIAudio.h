@@ -1,16 +1,13 @@
 #pragma once
-// Stand-in for what the UI's script functions ask of the audio system: switches and states,
-// the UI sound object, the notification limiter and queue, the music player's stops, bank
-// reloads, the ambience clip distance and the switch tables; replaced by the audio system.
-// Each call that would reach the sound engine appends a line to the stand-in trace.
-// Main thread only.
+// Stand-in for what the UI's script functions ask of the audio system: the UI sound object,
+// the notification limiter and queue, the music player's stops, bank reloads, the ambience
+// clip distance and the switch tables; replaced by the audio system.
+// Sounds are posted through the sound-engine layer (Audio/LLAudio.h), which also sets the
+// switches and states. Main thread only.
 #include <cstdint>
 
 namespace LLAudio
 {
-// "SetSwitch <group> <state> on <object>", "SetState <group> <state>".
-void SetSwitch(int32_t gameObject, int32_t group, int32_t state);
-void SetState(int32_t group, int32_t state);
 // The game object UI sounds play on (-1: none).
 int32_t GetUISoundObject();
 void SetUISoundObject(int32_t gameObject);

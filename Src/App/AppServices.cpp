@@ -4,6 +4,7 @@
 
 #include "App/AppUI.h"
 #include "App/Applet/ArxApplet.h"
+#include "App/Audio/AudioSoundbanks.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameViewState/GameViewState.h"
@@ -11,6 +12,7 @@
 #include "App/Options/AppOptions.h"
 #include "App/Tuner/HotLoadBatch.h"
 #include "Audio/Audio.h"
+#include "Audio/UIAudio.h"
 #include "Database/FullTextSearch.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
@@ -259,8 +261,10 @@ bool Vlq6App::SetupModelSerialization()
 bool Vlq6App::SetupAudio(uint32_t systemInitFlags)
 {
     Audio::SetOptionsPersistence(&LoadSoundOptionsThunk, &SaveSoundOptionsThunk, this);
-    if ((systemInitFlags & kSystemInitAudio) && !Audio::Start())
+    if ((systemInitFlags & kSystemInitAudio) && (!Audio::Start() || !AudioSoundbanks::Start()))
         return false;
+    // UI sounds play on a game object of their own (none while audio is off).
+    LLAudio::SetUISoundObject(static_cast<int32_t>(AudioSoundbanks::AcquireGameObject()));
     MusicThemes::SetGameQueries(&kMusicThemeQueries);
     MusicThemes::Initialize();
     Audio::SetupSoundOptions(m_SoundOptions);
@@ -272,6 +276,10 @@ void Vlq6App::StopAudio()
 {
     MusicThemes::Shutdown();
     Audio::Shutdown();
+    AudioSoundbanks::ReleaseGameObject(static_cast<uint32_t>(LLAudio::GetUISoundObject()));
+    LLAudio::SetUISoundObject(-1);
+    // Last: it shuts the sound engine down.
+    AudioSoundbanks::Stop();
 }
 
 void Vlq6App::AudioFocus(bool gained)
@@ -286,7 +294,10 @@ void Vlq6App::RunAudioUpdate(float frameTime, float scaledFrameTime)
 {
     PLATFORM_PROFILE_SCOPE("AudioMiner_Update", 0.05);
     if (m_uSystemInitFlags & kSystemInitAudio)
+    {
         Audio::Update(frameTime, scaledFrameTime);
+        AudioSoundbanks::RenderAudio();
+    }
 }
 
 // ---- Hot loads.

@@ -72,53 +72,6 @@ TEST(AudioStandInTest, StartFocusAndShutdownSaves)
 
 namespace AudioStandInCallbackTests
 {
-struct Counter
-{
-    int fired = 0;
-    const LLAudio::EventCallback* again = nullptr;
-};
-
-void CountAndRepost(void* object)
-{
-    auto* counter = static_cast<Counter*>(object);
-    ++counter->fired;
-    if (counter->again)
-        LLAudio::PostEventWithCallback(1, LLAudio::GetIDFromString("Again"), LLAudio::kEndOfEventCallback,
-                                       counter->again);
-}
-
-// The end-of-event callback is queued only when asked for and for an event with an id; it
-// fires once, at the next audio update, and what it posts waits for the update after.
-TEST(AudioStandInTest, EndOfEventCallbacksFireAtTheNextUpdate)
-{
-    Platform::StandInTrace::Enable();
-    Audio::Test::SetRecorder(true);
-    Counter counter;
-    const LLAudio::EventCallback callback{&CountAndRepost, &counter};
-    const int32_t id = LLAudio::GetIDFromString("Music");
-    LLAudio::PostEventWithCallback(1, id, 0, &callback);
-    LLAudio::PostEventWithCallback(1, id, LLAudio::kEndOfEventCallback, nullptr);
-    LLAudio::PostEventWithCallback(1, -1, LLAudio::kEndOfEventCallback, &callback);
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 0u);
-
-    LLAudio::PostEventWithCallback(1, id, LLAudio::kEndOfEventCallback | 1, &callback);
-    EXPECT_EQ(counter.fired, 0) << "not before the update";
-    counter.again = &callback;
-    Audio::Update(0.0f, 0.0f);
-    EXPECT_EQ(counter.fired, 1);
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 1u) << "the event the callback posted";
-    EXPECT_EQ(counter.fired, 2);
-    const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "LLAudio PostEvent Music on 1 with callback"), trace.end());
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "LLAudio PostEvent Music on 1"), trace.end());
-
-    // Turning the recorder over drops what is still queued.
-    Audio::Test::SetRecorder(true);
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 0u);
-    Audio::Test::SetRecorder(false);
-    Platform::StandInTrace::Disable();
-}
-
 TEST(AudioStandInTest, MusicLookupsByAurevantAndPlayer)
 {
     AudioTables::Test::Reset();

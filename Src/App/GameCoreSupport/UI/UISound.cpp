@@ -3,6 +3,8 @@
 // the switch tables.
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
+#include "App/Audio/AudioSoundbanks.h"
+#include "Audio/LLAudio.h"
 #include "Audio/SoundEvents.h"
 #include "Audio/UIAudio.h"
 #include "LuaSystem/Lua/Read.h"
@@ -20,7 +22,7 @@ int32_t SoundId(lua_State* state, int index)
     const int type = lua_type(state, index);
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
         return -1;
-    return LLAudio::GetIDFromString(lua_tostring(state, index));
+    return static_cast<int32_t>(LLAudio::GetIDFromString(lua_tostring(state, index)));
 }
 
 // An id argument: a number taken as an id, or a name turned into one; false for anything
@@ -36,7 +38,7 @@ bool IdArgument(lua_State* state, int index, int32_t& id)
     }
     if (lua_type(state, index) == LUA_TSTRING)
     {
-        id = LLAudio::GetIDFromString(lua_tostring(state, index));
+        id = static_cast<int32_t>(LLAudio::GetIDFromString(lua_tostring(state, index)));
         return true;
     }
     return false;
@@ -66,7 +68,7 @@ int PlaySound(lua_State* state)
     if (id == AudioNotifications::kLimitedId)
         AudioNotifications::PlayRateLimited(id);
     else
-        LLAudio::PostEvent(LLAudio::GetUISoundObject(), id);
+        LLAudio::PostEvent(static_cast<uint32_t>(LLAudio::GetUISoundObject()), static_cast<uint32_t>(id));
     return 0;
 }
 
@@ -109,7 +111,8 @@ int SetSoundSwitchValue(lua_State* state)
     int32_t group = -1;
     int32_t value = -1;
     if (IdArgument(state, 1, group) && IdArgument(state, 2, value))
-        LLAudio::SetSwitch(LLAudio::GetUISoundObject(), group, value);
+        LLAudio::SetSwitch(static_cast<uint32_t>(LLAudio::GetUISoundObject()), static_cast<uint32_t>(group),
+                           static_cast<uint32_t>(value));
     return 0;
 }
 
@@ -118,7 +121,7 @@ int SetSoundStateValue(lua_State* state)
     int32_t group = -1;
     int32_t value = -1;
     if (IdArgument(state, 1, group) && IdArgument(state, 2, value))
-        LLAudio::SetState(group, value);
+        LLAudio::SetState(static_cast<uint32_t>(group), static_cast<uint32_t>(value));
     return 0;
 }
 
@@ -151,15 +154,17 @@ int HotReloadSounds(lua_State*)
 
 int LoadSoundBankGroup(lua_State* state)
 {
-    AudioSoundbanks::LoadTextTable(UIArgs::Integer(state, 1));
+    const int32_t group = UIArgs::Integer(state, 1);
+    if (group >= 0)
+        AudioSoundbanks::LoadTextTable(static_cast<uint32_t>(group));
     return 0;
 }
 
 int UnloadSoundBankGroup(lua_State* state)
 {
     const int32_t group = UIArgs::Integer(state, 1);
-    if (group >= 0 && group <= AudioSoundbanks::kGroupFMV)
-        AudioSoundbanks::UnloadBankGroup(group);
+    if (group >= 0 && group <= static_cast<int32_t>(AudioSoundbanks::kGroupFMV))
+        AudioSoundbanks::UnloadBankGroup(static_cast<uint32_t>(group));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "Audio/Audio.h"
+#include "Audio/LLAudio.h"
 #include "Audio/SoundEvents.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
@@ -284,7 +285,7 @@ int SetAudioOption(lua_State* state)
         if (std::strcmp(row.name, name) != 0)
             continue;
         if (row.gameParameter)
-            LLAudio::SetRTPCValue(LLAudio::GetIDFromString(row.gameParameter), static_cast<float>(value));
+            LLAudio::SetRTPCValue(LLAudio::GetIDFromString(row.gameParameter), value);
         // The program's own settings follow only while audio is on.
         if (row.extra && Audio::IsRunning())
             row.extra(value);

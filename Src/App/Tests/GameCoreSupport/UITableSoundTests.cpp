@@ -1,7 +1,8 @@
-// The UI table's sound and music functions against the audio stand-in's recorder.
+// The UI table's sound and music functions, read from the sound engine's journal.
 #include "UITableTestSupport.h"
 
 #include "Audio/SoundEvents.h"
+#include "Audio/Tests/JournalTrace.h"
 #include "Audio/UIAudio.h"
 #include "Platform/StandInTrace.h"
 
@@ -15,7 +16,8 @@ protected:
     void SetUp() override
     {
         UITableTest::SetUp();
-        Audio::Test::SetRecorder(true);
+        AudioJournalTrace::Start();
+        Audio::Test::Reset();
         AudioTables::Test::Reset();
         Platform::StandInTrace::Enable();
     }
@@ -23,7 +25,8 @@ protected:
     {
         Platform::StandInTrace::Disable();
         AudioTables::Test::Reset();
-        Audio::Test::SetRecorder(false);
+        AudioJournalTrace::Stop();
+        Audio::Test::Reset();
         UITableTest::TearDown();
     }
     // The audio lines the code leaves in the trace.
@@ -33,21 +36,19 @@ protected:
         EXPECT_TRUE(Run(code)) << code;
         return Platform::StandInTrace::Take();
     }
-    static std::string Id(const char* name) { return std::to_string(LLAudio::GetIDFromString(name)); }
+    static std::string Id(const char* name) { return AudioJournalTrace::Id(name); }
 };
 
 TEST_F(UITableSoundTest, SoundsPlayOnTheUIObjectAndTheLimitedIdWaitsItsTicks)
 {
-    EXPECT_EQ(Trace("UI.PlaySound('Click')"), std::vector<std::string>{"LLAudio PostEvent Click on 1"});
+    EXPECT_EQ(Trace("UI.PlaySound('Click')"), std::vector<std::string>{"LLAudio PostEvent " + Id("Click") + " on 1"});
     for (const char* nothing : {"UI.PlaySound()", "UI.PlaySound('')", "UI.PlaySound({})",
                                 "UI.EnqueueNotificationSound('')"})
         EXPECT_TRUE(Trace(nothing).empty()) << nothing;
 
-    // The limited id (given here by its number's text, as the recorder hands ids out).
     const std::string limited = std::to_string(AudioNotifications::kLimitedId);
     const std::vector<std::string> played = {"LLAudio PostEvent " + limited + " on 1",
                                              "LLAudio Play " + limited + " on 1"};
-    // Name the recorder's id for the limited one by posting through the limiter directly.
     AudioNotifications::PlayRateLimited(AudioNotifications::kLimitedId);
     EXPECT_EQ(Platform::StandInTrace::Take(), played);
     AudioNotifications::PlayRateLimited(AudioNotifications::kLimitedId);
@@ -69,14 +70,14 @@ TEST_F(UITableSoundTest, NotificationSoundsQueueBehindThePlayingOne)
 {
     const std::vector<std::string> first = Trace("UI.EnqueueNotificationSound('Ping')");
     ASSERT_EQ(first.size(), 2u);
-    EXPECT_EQ(first[0], "LLAudio PostEvent Ping on 1");
+    EXPECT_EQ(first[0], "LLAudio PostEvent " + Id("Ping") + " on 1");
     EXPECT_TRUE(Trace("UI.EnqueueNotificationSound('Ping') UI.EnqueueNotificationSound('Bell') "
                       "UI.EnqueueNotificationSound('Bell')")
                     .empty());
     EXPECT_EQ(AudioNotifications::GetQueuedCount(), 2u);
     AudioNotifications::OnNotificationEnded();
-    EXPECT_EQ(Platform::StandInTrace::Take().front(), "LLAudio PostEvent Bell on 1");
-    EXPECT_EQ(std::to_string(AudioNotifications::GetPlaying()), Id("Bell"));
+    EXPECT_EQ(Platform::StandInTrace::Take().front(), "LLAudio PostEvent " + Id("Bell") + " on 1");
+    EXPECT_EQ(std::to_string(static_cast<uint32_t>(AudioNotifications::GetPlaying())), Id("Bell"));
 }
 
 TEST_F(UITableSoundTest, SwitchesStatesMusicBanksAndTables)

@@ -769,12 +769,12 @@ protected:
             ArtDefManager::Setup(nullptr);
             m_bOwnsArt = true;
         }
-        Audio::Test::SetRecorder(true);
+        Audio::Test::Reset();
         m_pApp->GetGraphicsOptions().AddInt("Leaders", "Quality", 3, "");
     }
     void TearDown() override
     {
-        Audio::Test::SetRecorder(false);
+        Audio::Test::Reset();
         ArtDefValues::ClearForTests();
         m_pView.reset();
         if (m_bOwnsArt)

@@ -21,6 +21,7 @@
 #include "Database/Database.h"
 #include "Audio/MusicState.h"
 #include "Audio/SoundEvents.h"
+#include "Audio/Tests/JournalTrace.h"
 #include "Events/Events_Base.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
@@ -418,12 +419,13 @@ namespace LoadGameViewStateTests
 // off while the library takes the configuration and is then as it was.
 TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
 {
-    Audio::Test::SetRecorder(true);
+    AudioJournalTrace::Start();
     for (const bool tracking : {true, false})
     {
         SCOPED_TRACE(tracking);
         TearDown();
         SetUp();
+        Audio::Test::Reset();
         MusicState::Get().Initialize();
         ConfigurationChangeListener* listener = GameCoreConfiguration::Get()->GetListener();
         ASSERT_NE(listener, nullptr);
@@ -441,11 +443,12 @@ TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
             if (line.rfind("AudioMusic", 0) == 0 || line.rfind("LLAudio SetState", 0) == 0 ||
                 line.rfind("LLAudio PostEvent", 0) == 0)
                 music.push_back(line);
-        const std::string normalView = "LLAudio SetState " + std::to_string(LLAudio::GetIDFromString("GAME_VIEWS")) +
-                                       " " + std::to_string(LLAudio::GetIDFromString("NORMAL_VIEW"));
+        const std::string normalView =
+            "LLAudio SetState " + AudioJournalTrace::Id("GAME_VIEWS") + " " + AudioJournalTrace::Id("NORMAL_VIEW");
         EXPECT_EQ(music, (std::vector<std::string>{"AudioMusic Play_Menu_Music", normalView,
-                                                   "LLAudio PostEvent Play_Map_Ambience on 1"}));
+                                                   "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Map_Ambience") +
+                                                       " on 1"}));
     }
-    Audio::Test::SetRecorder(false);
+    AudioJournalTrace::Stop();
 }
 } // namespace LoadGameViewStateTests

@@ -9,6 +9,7 @@
 #include "AppHost/Config.h"
 #include "Audio/Audio.h"
 #include "Audio/SoundEvents.h"
+#include "Audio/Tests/JournalTrace.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "D3D12/D3D12Test.h"
@@ -286,29 +287,29 @@ TEST_F(OptionsLibraryTest, SaveRevertAndResetGoThroughTheFiles)
 TEST_F(OptionsLibraryTest, AudioDisplayAndMachineFacts)
 {
     ASSERT_TRUE(Audio::Start());
-    Audio::Test::SetRecorder(true);
+    AudioJournalTrace::Start();
     Platform::StandInTrace::Take();
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Bells', 5, 0)"), "0:nil");
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Master Volume', 40, 1)"), "0:nil");
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Music Volume', 30, 0)"), "0:nil");
     const std::vector<std::string> trace = Platform::StandInTrace::Take();
     const std::string master =
-        "LLAudio SetRTPCValue " + std::to_string(LLAudio::GetIDFromString("GAMEMASTER_BUS_VOLUME")) + " 40";
+        "LLAudio SetRTPCValue " + AudioJournalTrace::Id("GAMEMASTER_BUS_VOLUME") + " 40";
     const std::string music =
-        "LLAudio SetRTPCValue " + std::to_string(LLAudio::GetIDFromString("MASTER_MUSIC_BUS_VOLUME")) + " 30";
+        "LLAudio SetRTPCValue " + AudioJournalTrace::Id("MASTER_MUSIC_BUS_VOLUME") + " 30";
     EXPECT_EQ(trace, (std::vector<std::string>{master, "LLAudio SetMasterVolume 40", music}));
     EXPECT_EQ(Call("Options.GetAudioOption('Sound', 'Master Volume')"), "1:40");
     EXPECT_EQ(Call("Options.GetAudioOption('Sound', 'Music Volume')"), "1:100");
     Publish();
     ASSERT_EQ(m_events.changed.size(), 1u);
     EXPECT_EQ(m_events.changed[0], std::make_pair(2u, std::string("Master Volume")));
-    Audio::Test::SetRecorder(false);
+    AudioJournalTrace::Stop();
     Audio::Shutdown();
     // Audio off: no id, nothing set.
     Platform::StandInTrace::Take();
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Master Volume', 10, 0)"), "0:nil");
     EXPECT_TRUE(Platform::StandInTrace::Take().empty());
-    EXPECT_EQ(LLAudio::GetIDFromString("GAMEMASTER_BUS_VOLUME"), -1);
+    EXPECT_EQ(LLAudio::GetIDFromString("GAMEMASTER_BUS_VOLUME"), LLAudio::kInvalidId);
 
     // The modes of format 28 of the open adapter's outputs, from 1024x768 up.
     const char* modes = "(function() local t = {} for _, m in ipairs(Options.GetAvailableDisplayModes()) do "

@@ -2,6 +2,7 @@
 
 #include "Audio/MusicState.h"
 #include "Audio/SoundEvents.h"
+#include "Audio/Tests/JournalTrace.h"
 #include "Audio/UIAudio.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
@@ -49,19 +50,39 @@ constexpr MusicThemes::GameQueries kFakeQueries = {
     [](int32_t index) { return 100 + index; },
 };
 
+// As the music state keeps them.
 int32_t Id(const char* name)
 {
-    return LLAudio::GetIDFromString(name);
+    return static_cast<int32_t>(LLAudio::GetIDFromString(name));
 }
 
+// The engine's calls as the journal gives them, ids unsigned.
 std::string Switch(const char* group, int32_t value)
 {
-    return "LLAudio SetSwitch " + std::to_string(Id(group)) + " " + std::to_string(value) + " on 1";
+    return "LLAudio SetSwitch " + AudioJournalTrace::Id(group) + " " + std::to_string(static_cast<uint32_t>(value)) +
+           " on 1";
 }
 
 std::string Post(const char* event, bool callback = false)
 {
-    return std::string("LLAudio PostEvent ") + event + " on 1" + (callback ? " with callback" : "");
+    return "LLAudio PostEvent " + AudioJournalTrace::Id(event) + " on 1" + (callback ? " with callback" : "");
+}
+
+// The events posted with a callback play for one millisecond, so each audio block ends all
+// that play; the others are in no bank and never play.
+void StartEngine()
+{
+    AudioJournalTrace::Start();
+    ASSERT_TRUE(AudioJournalTrace::LoadEvents({"Game_Start_Music", "Game_Music_Playlist", "Play_Silence"}, 1));
+}
+
+// Renders one block: every event playing ends and fires its callback; what they post plays
+// in the next block. Returns how many ended.
+uint32_t FireEndedEvents()
+{
+    const uint32_t playing = SoundEngine::Test::PlayingCount();
+    AK::SoundEngine::RenderAudio();
+    return playing;
 }
 
 template <typename T> void Put(void* payload, size_t offset, T value)
@@ -101,7 +122,8 @@ protected:
     {
         GameCoreEventSystem::RegisterEvents();
         Platform::StandInTrace::Enable();
-        Audio::Test::SetRecorder(true);
+        StartEngine();
+        Audio::Test::Reset();
         AudioTables::Test::Reset();
         Platform::SetFixedTimeForTests(1700000000);
         g_game = FakeGame{};
@@ -122,7 +144,7 @@ protected:
         MusicThemes::Shutdown();
         MusicThemes::SetGameQueries(nullptr);
         MusicState::Get().Initialize();
-        Audio::Test::SetRecorder(false);
+        AudioJournalTrace::Stop();
         AudioTables::Test::Reset();
         Platform::ClearFixedTimeForTests();
         Platform::StandInTrace::Disable();
@@ -188,10 +210,10 @@ protected:
     static std::vector<int32_t> NextThemes(int count)
     {
         std::vector<int32_t> themes;
-        const std::string prefix = "LLAudio SetSwitch " + std::to_string(Id("AUREVANT")) + " ";
+        const std::string prefix = "LLAudio SetSwitch " + AudioJournalTrace::Id("AUREVANT") + " ";
         for (int rounds = 0; static_cast<int>(themes.size()) < count && rounds < 4 * count; ++rounds)
         {
-            LLAudio::FireEndedEvents();
+            FireEndedEvents();
             for (const std::string& line : Calls())
             {
                 if (line.rfind(prefix, 0) == 0)
@@ -271,8 +293,8 @@ TEST_F(MusicThemesTest, MusicPlayerIsTheObserverOrTheLastHuman)
 
 TEST_F(MusicThemesTest, FirstCityOfTheLocalPlayerStartsTheMusic)
 {
-    const std::vector<std::string> viewEntered = {"LLAudio SetState " + std::to_string(Id("GAME_VIEWS")) +
-                                                  " " + std::to_string(Id("NORMAL_VIEW"))};
+    const std::vector<std::string> viewEntered = {"LLAudio SetState " + AudioJournalTrace::Id("GAME_VIEWS") +
+                                                  " " + AudioJournalTrace::Id("NORMAL_VIEW")};
     const std::vector<std::string> startMusic = {Switch("AUREVANT", 10), Switch("GAME_LOCATION", 20),
                                                  Post("Game_Start_Music", true)};
     struct Case
@@ -373,7 +395,7 @@ TEST_F(MusicThemesTest, CyclePlaysEveryThemeBeforeAnyRepeats)
     {
         SCOPED_TRACE(clock);
         Platform::SetFixedTimeForTests(clock);
-        Audio::Test::SetRecorder(true); // drops the callbacks of the last cycle
+        StartEngine(); // drops the callbacks of the last cycle
         MusicState::Get().Initialize();
         SetKnownAurevants({{0xA0, {false, 20}}, {0xA1, {false, 20}}, {0xA2, {false, -1}}});
         CityAdded(0);
@@ -393,7 +415,7 @@ TEST_F(MusicThemesTest, CyclePlaysEveryThemeBeforeAnyRepeats)
         }
         // The same clock gives the same order.
         Platform::SetFixedTimeForTests(clock);
-        Audio::Test::SetRecorder(true); // drops the callbacks of the last cycle
+        StartEngine(); // drops the callbacks of the last cycle
         MusicState::Get().Initialize();
         SetKnownAurevants({{0xA0, {false, 20}}, {0xA1, {false, 20}}, {0xA2, {false, -1}}});
         CityAdded(0);
@@ -408,7 +430,7 @@ TEST_F(MusicThemesTest, CycleOfOneThemeAndItsRecordedCalls)
     CityAdded(0);
     for (int round = 0; round < 3; ++round)
     {
-        EXPECT_EQ(LLAudio::FireEndedEvents(), 1u);
+        EXPECT_EQ(FireEndedEvents(), 1u);
     }
     EXPECT_EQ(Calls(),
               (std::vector<std::string>{Switch("AUREVANT", 10), Switch("GAME_LOCATION", 20),
@@ -422,12 +444,12 @@ TEST_F(MusicThemesTest, CycleOfOneThemeAndItsRecordedCalls)
 TEST_F(MusicThemesTest, EmptyTableStopsTheCycleBeforeAnyDraw)
 {
     CityAdded(0);
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 1u); // the start music ends: the silence
+    EXPECT_EQ(FireEndedEvents(), 1u); // the start music ends: the silence
     Calls();
     Math::MersenneTwister before = MusicState::Get().m_Random;
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 1u); // the silence ends: nothing to pick
+    EXPECT_EQ(FireEndedEvents(), 1u); // the silence ends: nothing to pick
     EXPECT_EQ(Calls(), std::vector<std::string>{});
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 0u);
+    EXPECT_EQ(FireEndedEvents(), 0u);
     EXPECT_EQ(MusicState::Get().m_Random.NextUInt(), before.NextUInt()) << "the generator was drawn";
 }
 
