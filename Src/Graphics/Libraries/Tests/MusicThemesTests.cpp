@@ -17,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace MusicThemesTests
@@ -500,5 +503,37 @@ TEST_F(MusicThemesTest, SavedTableReadsBackAndDamageIsRefused)
     EXPECT_TRUE(MusicState::Get().m_bRestored);
     EXPECT_EQ(g_audioLog.size(), damaged.size());
     EXP_SetLogEventCallback(sink);
+}
+// The cycle runs on the thread that renders audio (the audio update job) while the main thread
+// publishes the game's events: the music state's lock keeps them apart (run it under
+// ThreadSanitizer), and the cycle keeps going.
+TEST_F(MusicThemesTest, CycleOnTheRenderingThreadWhileEventsArrive)
+{
+    SetKnownAurevants({{0xA0, {false, 20}}, {0xA1, {false, 20}}});
+    CityAdded(0);
+    std::atomic<bool> done{false};
+    std::thread renderer([&done] {
+        while (!done.load())
+            AK::SoundEngine::RenderAudio();
+    });
+    for (int i = 0; i < 100; ++i)
+    {
+        EraChanged(i % 2, 2 + i % 2);
+        LocalPlayerChanged(i % 3 == 0 ? 2 : 0);
+        DeclareWar(0, 1 + i % 3);
+    }
+    // Let the cycle run on its own for a few blocks.
+    const std::string playlist = Post("Game_Music_Playlist", true);
+    int themes = 0;
+    for (int wait = 0; wait < 2000 && themes < 5; ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (const std::string& line : Calls())
+            themes += line == playlist;
+    }
+    done = true;
+    renderer.join();
+    EXPECT_GE(themes, 5);
+    EXPECT_EQ(KnownAurevants().count(0xA2), 1u) << "the new local player's aurevant is known";
 }
 } // namespace MusicThemesTests
