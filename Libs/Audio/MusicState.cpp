@@ -39,8 +39,8 @@ void MusicState::Initialize()
     m_Ids.m_iAncientEra = GetIDFromString("ANCIENT_ERA");
     m_Ids.m_iGameViewsGroup = GetIDFromString("GAME_VIEWS");
     m_Ids.m_iNormalView = GetIDFromString("NORMAL_VIEW");
-    // The stand-in has no camera game object of its own; the music plays on the UI's.
-    m_iGameObject = LLAudio::GetUISoundObject();
+    // The music's game object is given by whoever starts the music (the camera object).
+    m_iGameObject = -1;
     m_Random.Seed(SeedFromTime());
     m_KnownAurevants.clear();
     m_bInGameMusicStarted = false;

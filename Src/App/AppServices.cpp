@@ -4,15 +4,14 @@
 
 #include "App/AppUI.h"
 #include "App/Applet/ArxApplet.h"
-#include "App/Audio/AudioSoundbanks.h"
+#include "App/Audio/AudioApp.h"
+#include "App/Audio/AudioOptions.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Options/AppOptions.h"
 #include "App/Tuner/HotLoadBatch.h"
-#include "Audio/Audio.h"
-#include "Audio/UIAudio.h"
 #include "Database/FullTextSearch.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
@@ -105,16 +104,6 @@ bool ResolveMovieFile(const char* path, char* out, uint32_t capacity)
     result.copy(out, result.size());
     out[result.size()] = '\0';
     return true;
-}
-
-bool LoadSoundOptionsThunk(void* app)
-{
-    return static_cast<Vlq6App*>(app)->LoadSoundOptions();
-}
-
-bool SaveSoundOptionsThunk(void* app)
-{
-    return static_cast<Vlq6App*>(app)->SaveSoundOptions();
 }
 
 // Runs a hot load between the game view's content hot-load hooks, inside a loading guard.
@@ -260,44 +249,32 @@ bool Vlq6App::SetupModelSerialization()
 
 bool Vlq6App::SetupAudio(uint32_t systemInitFlags)
 {
-    Audio::SetOptionsPersistence(&LoadSoundOptionsThunk, &SaveSoundOptionsThunk, this);
-    if ((systemInitFlags & kSystemInitAudio) && (!Audio::Start() || !AudioSoundbanks::Start()))
-        return false;
-    // UI sounds play on a game object of their own (none while audio is off).
-    LLAudio::SetUISoundObject(static_cast<int32_t>(AudioSoundbanks::AcquireGameObject()));
+    // The music reads the game through these from its start on.
     MusicThemes::SetGameQueries(&kMusicThemeQueries);
-    MusicThemes::Initialize();
-    Audio::SetupSoundOptions(m_SoundOptions);
+    if ((systemInitFlags & kSystemInitAudio) && !AudioApp::Startup())
+        return false;
+    AudioOptions::Setup(*this);
     ArxApplet::Get()->MarkReady(m_machine.arxPresent);
     return true;
 }
 
 void Vlq6App::StopAudio()
 {
-    MusicThemes::Shutdown();
-    Audio::Shutdown();
-    AudioSoundbanks::ReleaseGameObject(static_cast<uint32_t>(LLAudio::GetUISoundObject()));
-    LLAudio::SetUISoundObject(-1);
-    // Last: it shuts the sound engine down.
-    AudioSoundbanks::Stop();
+    AudioApp::Shutdown(*this);
 }
 
 void Vlq6App::AudioFocus(bool gained)
 {
     if (gained)
-        Audio::OnFocusGained();
+        AudioOptions::OnFocusRegained();
     else
-        Audio::OnFocusLost();
+        AudioOptions::OnFocusLost();
 }
 
-void Vlq6App::RunAudioUpdate(float frameTime, float scaledFrameTime)
+void Vlq6App::RunAudioUpdate(float frameTime, float)
 {
-    PLATFORM_PROFILE_SCOPE("AudioMiner_Update", 0.05);
     if (m_uSystemInitFlags & kSystemInitAudio)
-    {
-        Audio::Update(frameTime, scaledFrameTime);
-        AudioSoundbanks::RenderAudio();
-    }
+        AudioApp::Update(frameTime);
 }
 
 // ---- Hot loads.

@@ -119,9 +119,9 @@ inline void Stop()
     LLAudio::Term();
 }
 
-// Loads a bank of the named events, each playing durationMs with no tone, through a file the
-// layer reads; true when the layer loaded it.
-inline bool LoadEvents(std::initializer_list<const char*> names, uint32_t durationMs)
+// Loads a bank of the named events, each playing durationMs with the tone (0: none), through a
+// file the layer reads; true when the layer loaded it.
+inline bool LoadEvents(std::initializer_list<const char*> names, uint32_t durationMs, uint32_t toneHz = 0)
 {
     static uint32_t serial = 0;
     std::string bytes = "VSB1";
@@ -137,7 +137,7 @@ inline bool LoadEvents(std::initializer_list<const char*> names, uint32_t durati
         put(LLAudio::GetIDFromString(name));
         put(durationMs);
         put(0);
-        put(0);
+        put(toneHz);
     }
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("journal-trace-" + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".bnk");

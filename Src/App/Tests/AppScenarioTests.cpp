@@ -17,7 +17,6 @@
 #include "AppHost/Config.h"
 #include "AppHost/HostEvent.h"
 #include "Audio/MusicState.h"
-#include "Audio/SoundEvents.h"
 #include "Audio/Tests/JournalTrace.h"
 #include "Audio/UIAudio.h"
 #include "Events/Events_Base.h"

@@ -7,8 +7,7 @@
 #include "AppHost/AppHost.h"
 #include "AppHost/Devices.h"
 #include "AppHost/HostEvent.h"
-#include "Audio/SoundEvents.h"
-#include "Audio/Tests/JournalTrace.h"
+#include "App/Audio/Tests/AudioTestSupport.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "KilnUI/Context.h"
@@ -145,7 +144,6 @@ protected:
         KilnUI::UIEventSystem::ResetForTests();
         Platform::StandInTrace::Enable();
         AudioJournalTrace::Start();
-        Audio::Test::Reset();
         Movie::Test::Clear();
         Automation::SetActiveForTests(false);
         KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
@@ -164,8 +162,7 @@ protected:
         KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
         Automation::SetActiveForTests(false);
         Movie::Test::Clear();
-        AudioJournalTrace::Stop();
-        Audio::Test::Reset();
+        AudioAppTest::Stop();
         Platform::StandInTrace::Disable();
         Events::DestroySystems();
         EXPECT_EQ(KilnUI::KilnUI_UIManager::GetContextBlocksAvailable(), -1);
@@ -566,6 +563,7 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
         void OnBeginMainMenu(const void*) { ++begun; }
     } serial;
     Events::Subscribe<SerialEvent::BeginMainMenu, &MenuEvents::OnBeginMainMenu>(&serial);
+    AudioAppTest::Start(); // the menu's music and bank group need the catalogue ready
     Platform::StandInTrace::Take();
     while (Window::ShowCursor(false) >= 0)
     {
@@ -588,7 +586,8 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
         "TutorialManager SetState 0",
         "Script first line",
         "Script second line",
-        "GameAudio BeginFrontEnd",
+        "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Menu_Music") + " on 1",
+        "AudioSoundbanks LoadTextTable Menu",
     };
     EXPECT_EQ(m_calls.log, expected) << Log();
     EventSystem_Serial::Publish();

@@ -1,7 +1,6 @@
 #include "Graphics/Libraries/MusicThemes.h"
 
 #include "Audio/MusicState.h"
-#include "Audio/SoundEvents.h"
 #include "Audio/UIAudio.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Graphics/Libraries/MusicThemesInternal.h"
@@ -210,12 +209,13 @@ void SetGameQueries(const GameQueries* queries)
     g_Queries = queries ? *queries : kNoGame;
 }
 
-void Initialize()
+void Initialize(uint32_t gameObject)
 {
     Shutdown();
     MusicState& state = MusicState::Get();
     std::lock_guard<std::recursive_mutex> guard(state.m_Lock);
     state.Initialize();
+    state.m_iGameObject = static_cast<int32_t>(gameObject);
     state.m_pThemeEnded = &Detail::ThemeEndedCallback();
     for (const Subscription& row : kSubscriptions)
         row.m_pfnSubscribe(Events::ListenerDelegate(&state, row.m_pfnHandler));
@@ -262,6 +262,14 @@ void OnGameViewEntered()
         state.m_bThemePlaying = true;
     }
     LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iPlayMapAmbience);
-    AudioMusic::EndMenuMusic();
+}
+
+void SkipTheme()
+{
+    MusicState& state = MusicState::Get();
+    std::lock_guard<std::recursive_mutex> guard(state.m_Lock);
+    LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iStopIngameMusic);
+    LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iStopSilence);
+    Detail::PlayNextTheme(state);
 }
 } // namespace MusicThemes

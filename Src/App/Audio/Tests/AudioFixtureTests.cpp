@@ -82,9 +82,7 @@ std::vector<std::string> Steps(const std::vector<std::string>& journal, const st
     }
     return steps;
 }
-} // namespace AudioFixtureTests
 
-using namespace AudioFixtureTests;
 
 TEST(AudioFixtures, StartLoadsTheListInitAndGlobalThenEveryEventPlays)
 {
@@ -160,3 +158,4 @@ TEST(AudioFixtures, BanksAreTheBankToolsOutput)
     EXPECT_EQ(banks, 4);
     fs::remove_all(folder);
 }
+} // namespace AudioFixtureTests

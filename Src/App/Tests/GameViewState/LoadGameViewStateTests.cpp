@@ -20,8 +20,7 @@
 #include "AppHost/Config.h"
 #include "Database/Database.h"
 #include "Audio/MusicState.h"
-#include "Audio/SoundEvents.h"
-#include "Audio/Tests/JournalTrace.h"
+#include "App/Audio/Tests/AudioTestSupport.h"
 #include "Events/Events_Base.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
@@ -419,14 +418,15 @@ namespace LoadGameViewStateTests
 // off while the library takes the configuration and is then as it was.
 TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
 {
-    AudioJournalTrace::Start();
+    AudioAppTest::Start();
     for (const bool tracking : {true, false})
     {
         SCOPED_TRACE(tracking);
         TearDown();
         SetUp();
-        Audio::Test::Reset();
+        AudioMusic::Test::Reset();
         MusicState::Get().Initialize();
+        MusicState::Get().m_iGameObject = static_cast<int32_t>(AudioMiner::GetCameraObject());
         ConfigurationChangeListener* listener = GameCoreConfiguration::Get()->GetListener();
         ASSERT_NE(listener, nullptr);
         listener->SetEnabled(tracking);
@@ -445,10 +445,12 @@ TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
                 music.push_back(line);
         const std::string normalView =
             "LLAudio SetState " + AudioJournalTrace::Id("GAME_VIEWS") + " " + AudioJournalTrace::Id("NORMAL_VIEW");
-        EXPECT_EQ(music, (std::vector<std::string>{"AudioMusic Play_Menu_Music", normalView,
+        EXPECT_EQ(music, (std::vector<std::string>{"LLAudio PostEvent " + AudioJournalTrace::Id("Play_Menu_Music") +
+                                                       " on 1",
+                                                   normalView,
                                                    "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Map_Ambience") +
                                                        " on 1"}));
     }
-    AudioJournalTrace::Stop();
+    AudioAppTest::Stop();
 }
 } // namespace LoadGameViewStateTests

@@ -7,9 +7,7 @@
 #include "App/Tests/ScriptTestSupport.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
-#include "Audio/Audio.h"
-#include "Audio/SoundEvents.h"
-#include "Audio/Tests/JournalTrace.h"
+#include "App/Audio/Tests/AudioTestSupport.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "D3D12/D3D12Test.h"
@@ -76,7 +74,7 @@ protected:
         ASSERT_LT(documents.size(), std::size(m_pApp->m_machine.documentsFolder));
         documents.copy(m_pApp->m_machine.documentsFolder, documents.size());
         App::RegisterAppOptions(m_pApp->GetAppOptions(), nullptr);
-        Audio::RegisterSoundOptions(m_pApp->GetSoundOptions());
+        AudioOptions::DeclareEntries(m_pApp->GetSoundOptions());
         RenderSettings().RegisterOptions(m_pApp->GetGraphicsOptions());
         m_pApp->GetGraphicsOptions().AddString("Test", "Palette", "warm", "");
         AppHost::Config& user = m_pApp->GetUserOptions();
@@ -286,8 +284,8 @@ TEST_F(OptionsLibraryTest, SaveRevertAndResetGoThroughTheFiles)
 
 TEST_F(OptionsLibraryTest, AudioDisplayAndMachineFacts)
 {
-    ASSERT_TRUE(Audio::Start());
-    AudioJournalTrace::Start();
+    AudioAppTest::Start();
+    AudioOptions::MarkAudioSetUp();
     Platform::StandInTrace::Take();
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Bells', 5, 0)"), "0:nil");
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Master Volume', 40, 1)"), "0:nil");
@@ -297,14 +295,14 @@ TEST_F(OptionsLibraryTest, AudioDisplayAndMachineFacts)
         "LLAudio SetRTPCValue " + AudioJournalTrace::Id("GAMEMASTER_BUS_VOLUME") + " 40";
     const std::string music =
         "LLAudio SetRTPCValue " + AudioJournalTrace::Id("MASTER_MUSIC_BUS_VOLUME") + " 30";
-    EXPECT_EQ(trace, (std::vector<std::string>{master, "LLAudio SetMasterVolume 40", music}));
+    EXPECT_EQ(trace, (std::vector<std::string>{master, music}));
+    EXPECT_EQ(AudioOptions::GetRemembered().master, 40) << "the focus handling restores it";
     EXPECT_EQ(Call("Options.GetAudioOption('Sound', 'Master Volume')"), "1:40");
     EXPECT_EQ(Call("Options.GetAudioOption('Sound', 'Music Volume')"), "1:100");
     Publish();
     ASSERT_EQ(m_events.changed.size(), 1u);
     EXPECT_EQ(m_events.changed[0], std::make_pair(2u, std::string("Master Volume")));
-    AudioJournalTrace::Stop();
-    Audio::Shutdown();
+    AudioAppTest::Stop();
     // Audio off: no id, nothing set.
     Platform::StandInTrace::Take();
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Master Volume', 10, 0)"), "0:nil");

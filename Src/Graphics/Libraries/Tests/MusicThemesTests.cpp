@@ -126,7 +126,6 @@ protected:
         GameCoreEventSystem::RegisterEvents();
         Platform::StandInTrace::Enable();
         StartEngine();
-        Audio::Test::Reset();
         AudioTables::Test::Reset();
         Platform::SetFixedTimeForTests(1700000000);
         g_game = FakeGame{};
@@ -139,7 +138,7 @@ protected:
         AudioTables::Test::SetPlayerEra(0, 2);
         AudioTables::Test::SetPlayerEra(1, 2);
         MusicThemes::SetGameQueries(&kFakeQueries);
-        MusicThemes::Initialize();
+        MusicThemes::Initialize(1);
         Platform::StandInTrace::Take();
     }
     void TearDown() override
@@ -322,6 +321,7 @@ TEST_F(MusicThemesTest, FirstCityOfTheLocalPlayerStartsTheMusic)
     {
         SCOPED_TRACE(c.name);
         MusicState::Get().Initialize();
+        MusicState::Get().m_iGameObject = 1;
         if (c.afterReset)
             MusicThemes::Reset();
         if (c.restored)
@@ -400,6 +400,7 @@ TEST_F(MusicThemesTest, CyclePlaysEveryThemeBeforeAnyRepeats)
         Platform::SetFixedTimeForTests(clock);
         StartEngine(); // drops the callbacks of the last cycle
         MusicState::Get().Initialize();
+        MusicState::Get().m_iGameObject = 1;
         SetKnownAurevants({{0xA0, {false, 20}}, {0xA1, {false, 20}}, {0xA2, {false, -1}}});
         CityAdded(0);
         Calls();
@@ -420,6 +421,7 @@ TEST_F(MusicThemesTest, CyclePlaysEveryThemeBeforeAnyRepeats)
         Platform::SetFixedTimeForTests(clock);
         StartEngine(); // drops the callbacks of the last cycle
         MusicState::Get().Initialize();
+        MusicState::Get().m_iGameObject = 1;
         SetKnownAurevants({{0xA0, {false, 20}}, {0xA1, {false, 20}}, {0xA2, {false, -1}}});
         CityAdded(0);
         Calls();
