@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace NotificationSoundQueueTests
@@ -168,5 +171,40 @@ TEST_F(NotificationQueueTest, ClicksRefusedPostsBoundAndAudioOff)
         NotificationSoundQueue::Enqueue(Id("Note_B"));
     EXPECT_EQ(NotificationSoundQueue::GetWaitingCount(), 0u);
     EXPECT_EQ(NotificationSoundQueue::GetState(), 0);
+}
+// The three threads of the program at once: scripts enqueue on the main thread, the audio
+// update job runs the queue's stage, and the render's end callbacks arrive from yet another
+// thread. Every notification still plays, one at a time (run under ThreadSanitizer too).
+TEST_F(NotificationQueueTest, ThreeThreadsShareTheQueue)
+{
+    std::atomic<bool> done{false};
+    std::thread renderer([&done] {
+        while (!done.load())
+            AK::SoundEngine::RenderAudio();
+    });
+    std::thread updater([&done] {
+        while (!done.load())
+        {
+            NotificationSoundQueue::Update();
+            std::this_thread::yield();
+        }
+    });
+    const uint32_t notes[] = {Id("Note_A"), Id("Note_B"), Id("Note_C")};
+    for (int i = 0; i < 300; ++i)
+    {
+        NotificationSoundQueue::Enqueue(notes[i % 3]);
+        (void)NotificationSoundQueue::GetState();
+    }
+    // Then let the queue drain.
+    for (int wait = 0; wait < 4000 && (NotificationSoundQueue::GetWaitingCount() != 0 ||
+                                        NotificationSoundQueue::GetState() != 0);
+         ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    done = true;
+    renderer.join();
+    updater.join();
+    EXPECT_EQ(NotificationSoundQueue::GetWaitingCount(), 0u);
+    EXPECT_EQ(NotificationSoundQueue::GetState(), 0) << "idle again: every end arrived";
+    EXPECT_GT(Posts().size(), 3u);
 }
 } // namespace NotificationSoundQueueTests
