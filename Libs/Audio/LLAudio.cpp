@@ -362,11 +362,12 @@ uint32_t PostEvent(uint32_t gameObject, uint32_t eventId)
     return AK::SoundEngine::PostEvent(eventId, gameObject);
 }
 
-void PostEventWithCallback(uint32_t gameObject, uint32_t eventId, uint32_t callbackBits, EventDelegate* delegate)
+uint32_t PostEventWithCallback(uint32_t gameObject, uint32_t eventId, uint32_t callbackBits, EventDelegate* delegate)
 {
     if (!g_audioOn)
-        return;
-    AK::SoundEngine::PostEvent(eventId, gameObject, EngineFlagsFromBits(callbackBits), EventCallbackThunk, delegate);
+        return 0;
+    return AK::SoundEngine::PostEvent(eventId, gameObject, EngineFlagsFromBits(callbackBits), EventCallbackThunk,
+                                      delegate);
 }
 
 void PostEventWithEngineCallback(uint32_t gameObject, uint32_t eventId, uint32_t callbackBits, void* cookie,

@@ -51,7 +51,8 @@ void UnregisterGameObject(uint32_t gameObject);
 
 uint32_t PostEvent(uint32_t gameObject, uint32_t eventId);
 // The delegate must outlive every sound posted with it: only its address reaches the engine.
-void PostEventWithCallback(uint32_t gameObject, uint32_t eventId, uint32_t callbackBits, EventDelegate* delegate);
+// The playing id like PostEvent: 0 when the engine refused the post, which then never calls back.
+uint32_t PostEventWithCallback(uint32_t gameObject, uint32_t eventId, uint32_t callbackBits, EventDelegate* delegate);
 void PostEventWithEngineCallback(uint32_t gameObject, uint32_t eventId, uint32_t callbackBits, void* cookie,
                                  EngineCallback callback);
 void PostTrigger(uint32_t gameObject, uint32_t triggerId);

@@ -39,8 +39,8 @@ void MusicState::Initialize()
     m_Ids.m_iAncientEra = GetIDFromString("ANCIENT_ERA");
     m_Ids.m_iGameViewsGroup = GetIDFromString("GAME_VIEWS");
     m_Ids.m_iNormalView = GetIDFromString("NORMAL_VIEW");
-    // The stand-in has no camera game object of its own; the music plays on the UI's.
-    m_iGameObject = LLAudio::GetUISoundObject();
+    // The music's game object is given by whoever starts the music (the camera object).
+    m_iGameObject = -1;
     m_Random.Seed(SeedFromTime());
     m_KnownAurevants.clear();
     m_bInGameMusicStarted = false;
@@ -70,7 +70,7 @@ void MusicState::OnEraChanged(uint32_t aurevant, int32_t eraState, bool localAur
     // The new era is announced by the start music in its variant; the cycle goes on after it.
     LLAudio::PostEvent(m_iGameObject, m_Ids.m_iStopIngameMusic);
     LLAudio::PostEvent(m_iGameObject, m_Ids.m_iStopSilence);
-    LLAudio::PostEventWithCallback(m_iGameObject, m_Ids.m_iGameStartMusic, LLAudio::kEndOfEventCallback,
+    LLAudio::PostEventWithCallback(m_iGameObject, m_Ids.m_iGameStartMusic, LLAudio::kCallbackEndOfEvent,
                                    m_pThemeEnded);
     m_bThemePlaying = true;
     found->second.m_bPlayed = true;

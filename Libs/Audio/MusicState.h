@@ -5,11 +5,13 @@
 // own handlers are the era change, the destroyed player and the reset at the end of a game.
 // The table is filled and the themes are cycled by the music themes of the graphics layer,
 // which also makes the event subscriptions with this object as their listener.
-// Main thread only (the stand-in's end-of-event callbacks fire on the main thread too).
-#include "Audio/SoundEvents.h"
+// The end-of-event callbacks fire on the thread that renders audio while the main thread
+// handles events: whoever touches the object holds m_Lock.
+#include "Audio/LLAudio.h"
 #include "Types/Math/MersenneTwister.h"
 
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 
 class MusicState
@@ -69,5 +71,7 @@ public:
     Math::MersenneTwister m_Random;
     // The callback the end of a theme or of the start music runs (the theme cycle's owner
     // sets it); null leaves the start music without one.
-    const LLAudio::EventCallback* m_pThemeEnded = nullptr;
+    LLAudio::EventDelegate* m_pThemeEnded = nullptr;
+    // Recursive: a handler holding it calls the object's own locked steps.
+    std::recursive_mutex m_Lock;
 };

@@ -1,13 +1,6 @@
 #include "Audio/UIAudio.h"
 
-#include "Audio/Audio.h"
-#include "Audio/SoundEvents.h"
-#include "Platform/StandInTrace.h"
-
-#include <algorithm>
-#include <deque>
 #include <map>
-#include <string>
 
 namespace
 {
@@ -19,13 +12,6 @@ struct EraEntry
 
 struct UIAudioState
 {
-    int32_t uiObject = 1;
-    uint32_t ticks = 0;
-    bool limitedPlayed = false;
-    uint32_t limitedAt = 0;
-    int32_t playing = -1;
-    std::deque<int32_t> queued;
-    int32_t clipDistance = 0;
     std::map<int32_t, int32_t> aurevantSwitches;
     std::map<uint32_t, int32_t> aurevantAudioIds;
     std::map<int32_t, EraEntry> eras;
@@ -38,137 +24,7 @@ UIAudioState& State()
     static UIAudioState state;
     return state;
 }
-
-void Trace(const char* who, const std::string& what)
-{
-    Platform::StandInTrace::Record(who, what.c_str());
-}
-
-void PlayOnUIObject(int32_t id)
-{
-    LLAudio::PostEvent(State().uiObject, id);
-    Trace("LLAudio", "Play " + std::to_string(id) + " on " + std::to_string(State().uiObject));
-}
 } // namespace
-
-namespace LLAudio
-{
-void SetSwitch(int32_t gameObject, int32_t group, int32_t state)
-{
-    Trace("LLAudio", "SetSwitch " + std::to_string(group) + " " + std::to_string(state) + " on " +
-                         std::to_string(gameObject));
-}
-
-void SetState(int32_t group, int32_t state)
-{
-    Trace("LLAudio", "SetState " + std::to_string(group) + " " + std::to_string(state));
-}
-
-int32_t GetUISoundObject()
-{
-    return State().uiObject;
-}
-
-void SetUISoundObject(int32_t gameObject)
-{
-    State().uiObject = gameObject;
-}
-} // namespace LLAudio
-
-namespace AudioNotifications
-{
-void PlayRateLimited(int32_t id)
-{
-    UIAudioState& state = State();
-    if (state.uiObject == -1)
-        return;
-    if (id == kLimitedId)
-    {
-        if (state.limitedPlayed && state.ticks - state.limitedAt < kLimitTicks)
-            return;
-        state.limitedPlayed = true;
-        state.limitedAt = state.ticks;
-    }
-    PlayOnUIObject(id);
-}
-
-void Enqueue(int32_t id)
-{
-    UIAudioState& state = State();
-    if (state.playing == -1)
-    {
-        state.playing = id;
-        PlayOnUIObject(id);
-        return;
-    }
-    if (id != state.playing)
-        state.queued.push_back(id);
-}
-
-void OnNotificationEnded()
-{
-    UIAudioState& state = State();
-    state.playing = -1;
-    if (state.queued.empty())
-        return;
-    const int32_t next = state.queued.front();
-    state.queued.pop_front();
-    Enqueue(next);
-}
-
-void AdvanceTicks(uint32_t ticks)
-{
-    State().ticks += ticks;
-}
-
-int32_t GetPlaying()
-{
-    return State().playing;
-}
-
-uint32_t GetQueuedCount()
-{
-    return static_cast<uint32_t>(State().queued.size());
-}
-} // namespace AudioNotifications
-
-namespace AudioMusic
-{
-void StopInGameMusic()
-{
-    Trace("AudioMusic", "Stop_Game_Music");
-    Trace("AudioMusic", "Stop_Map_Ambience");
-}
-
-void SkipSong()
-{
-    StopInGameMusic();
-    Trace("AudioMusic", "Next_Song");
-}
-} // namespace AudioMusic
-
-namespace AudioSoundbanks
-{
-void HotReload()
-{
-    if (!Audio::IsRunning())
-        return;
-    Trace("AudioSoundbanks", "HotReload");
-}
-} // namespace AudioSoundbanks
-
-namespace AudioAmbience
-{
-int32_t GetClipDistance()
-{
-    return State().clipDistance;
-}
-
-void SetClipDistance(int32_t distance)
-{
-    State().clipDistance = distance;
-}
-} // namespace AudioAmbience
 
 namespace AudioTables
 {

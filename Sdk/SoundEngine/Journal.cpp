@@ -18,6 +18,7 @@ struct JournalSink
     FILE* file = nullptr;
     bool keep = false;
     std::vector<std::string> lines;
+    Test::JournalListener listener = nullptr;
 };
 
 JournalSink& Sink()
@@ -142,7 +143,19 @@ void WriteJournal(const JournalEntry& entry, double audioTimeMs)
         std::fflush(sink.file);
     }
     if (sink.keep)
+    {
+        if (sink.listener != nullptr)
+            sink.listener(line);
         sink.lines.push_back(std::move(line));
+    }
+}
+
+void JournalNote(const char* call, std::initializer_list<uint64_t> ids, const char* text)
+{
+    JournalEntry entry{call};
+    entry.ids = ids;
+    entry.text = text;
+    WriteJournal(entry, Test::AudioTimeMs());
 }
 
 namespace Test
@@ -161,6 +174,13 @@ std::vector<std::string> JournalLines()
     JournalSink& sink = Sink();
     std::lock_guard<std::mutex> guard(sink.lock);
     return sink.lines;
+}
+
+void SetJournalListener(JournalListener listener)
+{
+    JournalSink& sink = Sink();
+    std::lock_guard<std::mutex> guard(sink.lock);
+    sink.listener = listener;
 }
 
 std::vector<std::string> TakeJournal()

@@ -6,6 +6,7 @@
 // AUREVANT_AUDIO_JOURNAL=<file> writes one JSON line per call.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -290,12 +291,19 @@ void Term();
 
 namespace SoundEngine
 {
+// A line of the program's own in the journal, beside the engine's calls (what the program
+// tried that never reached the engine, such as a bank list it did not find).
+void JournalNote(const char* call, std::initializer_list<uint64_t> ids, const char* text);
+
 namespace Test
 {
 // Keeps the journal's lines in memory as well (from the next call on); Take also clears them.
 void KeepJournal(bool on);
 std::vector<std::string> JournalLines();
 std::vector<std::string> TakeJournal();
+// Called with each journal line as it is written while the journal is kept (null: none).
+using JournalListener = void (*)(const std::string& line);
+void SetJournalListener(JournalListener listener);
 // Playing events right now.
 uint32_t PlayingCount();
 // The audio clock in milliseconds.

@@ -4,13 +4,14 @@
 
 #include "App/AppUI.h"
 #include "App/Applet/ArxApplet.h"
+#include "App/Audio/AudioApp.h"
+#include "App/Audio/AudioOptions.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Options/AppOptions.h"
 #include "App/Tuner/HotLoadBatch.h"
-#include "Audio/Audio.h"
 #include "Database/FullTextSearch.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
@@ -104,16 +105,6 @@ bool ResolveMovieFile(const char* path, char* out, uint32_t capacity)
     result.copy(out, result.size());
     out[result.size()] = '\0';
     return true;
-}
-
-bool LoadSoundOptionsThunk(void* app)
-{
-    return static_cast<Vlq6App*>(app)->LoadSoundOptions();
-}
-
-bool SaveSoundOptionsThunk(void* app)
-{
-    return static_cast<Vlq6App*>(app)->SaveSoundOptions();
 }
 
 // Runs a hot load between the game view's content hot-load hooks, inside a loading guard.
@@ -260,35 +251,32 @@ bool Vlq6App::SetupModelSerialization()
 
 bool Vlq6App::SetupAudio(uint32_t systemInitFlags)
 {
-    Audio::SetOptionsPersistence(&LoadSoundOptionsThunk, &SaveSoundOptionsThunk, this);
-    if ((systemInitFlags & kSystemInitAudio) && !Audio::Start())
-        return false;
+    // The music reads the game through these from its start on.
     MusicThemes::SetGameQueries(&kMusicThemeQueries);
-    MusicThemes::Initialize();
-    Audio::SetupSoundOptions(m_SoundOptions);
+    if ((systemInitFlags & kSystemInitAudio) && !AudioApp::Startup())
+        return false;
+    AudioOptions::Setup(*this);
     ArxApplet::Get()->MarkReady(m_machine.arxPresent);
     return true;
 }
 
 void Vlq6App::StopAudio()
 {
-    MusicThemes::Shutdown();
-    Audio::Shutdown();
+    AudioApp::Shutdown(*this);
 }
 
 void Vlq6App::AudioFocus(bool gained)
 {
     if (gained)
-        Audio::OnFocusGained();
+        AudioOptions::OnFocusRegained();
     else
-        Audio::OnFocusLost();
+        AudioOptions::OnFocusLost();
 }
 
-void Vlq6App::RunAudioUpdate(float frameTime, float scaledFrameTime)
+void Vlq6App::RunAudioUpdate(float frameTime, float)
 {
-    PLATFORM_PROFILE_SCOPE("AudioMiner_Update", 0.05);
     if (m_uSystemInitFlags & kSystemInitAudio)
-        Audio::Update(frameTime, scaledFrameTime);
+        AudioApp::Update(frameTime);
 }
 
 // ---- Hot loads.

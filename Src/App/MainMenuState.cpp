@@ -2,7 +2,7 @@
 
 #include "App/AppUIManager.h"
 #include "AppHost/AppHost.h"
-#include "Audio/SoundEvents.h"
+#include "App/Audio/AudioApp.h"
 #include "Events/Events_Base.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Managers/UILog.h"
@@ -80,7 +80,7 @@ void MainMenuState::Begin()
     Window::ShowCursor(true);
     Events::Queue<SerialEvent::BeginMainMenu>();
     RunScript();
-    GameAudio::BeginFrontEnd();
+    AudioApp::OnMainMenuBegin();
     Listen(true);
     AppHost::SetTickInterval(kTickIntervalMs);
 }
@@ -88,7 +88,7 @@ void MainMenuState::Begin()
 void MainMenuState::End()
 {
     UnloadContext();
-    GameAudio::EndFrontEnd();
+    AudioApp::OnMainMenuEnd();
     Listen(false);
     // The tick interval stays until the next state sets its own.
 }

@@ -4,7 +4,8 @@
 #include "App/FrontEndContexts.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/HostEvent.h"
-#include "Audio/SoundEvents.h"
+#include "App/Audio/AudioSoundbanks.h"
+#include "Audio/LLAudio.h"
 #include "Events/Events_Base.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -60,7 +61,9 @@ void StartupState::Begin()
     }
     else
     {
-        m_bBanksLoaded = AudioSoundbanks::LoadBankGroup(AudioSoundbanks::kGroupFMV);
+        // A group loaded in part is unloaded at the end all the same.
+        AudioSoundbanks::LoadTextTable(AudioSoundbanks::kGroupFMV);
+        m_bBanksLoaded = true;
         m_iAudioObject = LLAudio::RegisterGameObject();
         Movie::OpenInfo info;
         m_pMovie = Movie::Open(info, kLogosMovie, Movie::OpenOptions{}, WorkerIndex());
@@ -106,10 +109,10 @@ void StartupState::ReleaseAudio()
         AudioSoundbanks::UnloadBankGroup(AudioSoundbanks::kGroupFMV);
         m_bBanksLoaded = false;
     }
-    if (m_iAudioObject != -1)
+    if (m_iAudioObject != LLAudio::kInvalidId)
     {
         LLAudio::UnregisterGameObject(m_iAudioObject);
-        m_iAudioObject = -1;
+        m_iAudioObject = LLAudio::kInvalidId;
     }
 }
 
@@ -178,7 +181,7 @@ void StartupState::Advance()
             m_bSkippable = false;
         }
         LoadSubtitles();
-        if (m_iAudioObject != -1)
+        if (m_iAudioObject != LLAudio::kInvalidId)
             LLAudio::PostEvent(m_iAudioObject, LLAudio::GetIDFromString("Play_Cinematic_Intro"));
         return;
     }
@@ -217,7 +220,7 @@ void StartupState::Tick(const GameViewFrameInfo& frame)
     {
         if (m_pMovie)
             Movie::Close(m_pMovie);
-        if (m_iAudioObject != -1)
+        if (m_iAudioObject != LLAudio::kInvalidId)
             LLAudio::PostEvent(m_iAudioObject, LLAudio::GetIDFromString("Stop_Cinematic_Intro"));
         m_iSkipDelay = kSkipDelayFrames;
         m_uMovieTexture = 0;

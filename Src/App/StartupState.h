@@ -61,7 +61,7 @@ public:
     bool IsMoviePlaying() const { return m_bMoviePlaying; }
     bool IsSkipRequested() const { return m_bSkipRequested; }
     bool IsSkippable() const { return m_bSkippable; }
-    int32_t GetAudioObject() const { return m_iAudioObject; }
+    uint32_t GetAudioObject() const { return m_iAudioObject; }
     uint16_t GetMovieTexture() const { return m_uMovieTexture; }
     KilnUI::ContextBase* GetStartupScreen() const { return m_pStartupScreen; }
     KilnUI::ContextBase* GetSubtitleContext() const { return m_pSubtitleContext; }
@@ -79,7 +79,7 @@ private:
     float m_fAutomationWait = 0.0f;
     bool m_bAutomation = false;
     int32_t m_iPhase = 0;
-    int32_t m_iAudioObject = -1;
+    uint32_t m_iAudioObject = 0xFFFFFFFFu; // LLAudio::kInvalidId
     uint16_t m_uMovieTexture = 0;
     Movie::Handle* m_pMovie = nullptr;
     Movie::MovieBlitter m_Blitter;

@@ -1,9 +1,4 @@
-#include "Audio/Audio.h"
-#include "Audio/SoundEvents.h"
 #include "Audio/UIAudio.h"
-
-#include "AppHost/Config.h"
-#include "Platform/StandInTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -11,114 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace AudioStandInTests
 {
-int g_loads = 0, g_saves = 0;
-bool Load(void*) { return ++g_loads > 0; }
-bool Save(void*) { return ++g_saves > 0; }
-
-TEST(AudioStandInTest, SoundOptionsSchemaIsTheRealOne)
-{
-    AppHost::Config store;
-    Audio::RegisterSoundOptions(store);
-    EXPECT_EQ(store.version, 5u);
-    ASSERT_EQ(store.GetEntryCount(), 7u);
-    const char* names[] = {"Master Volume", "Chat Volume", "Music Volume", "SFX Volume",
-                           "Ambience Volume", "Speech Volume", "Mute Focus"};
-    for (size_t i = 0; i < 7; ++i)
-    {
-        EXPECT_STREQ(store.GetEntry(i).section, "Sound");
-        EXPECT_EQ(std::string(store.GetEntry(i).name, store.GetEntry(i).nameLength), names[i]);
-        EXPECT_EQ(store.GetEntry(i).type, AppHost::Config::kInt);
-        EXPECT_EQ(store.GetEntry(i).defaultValue.i, i == 6 ? 1 : 100);
-    }
-    // The descriptions are written into the file beside the values.
-    EXPECT_STREQ(store.GetEntry(0).description,
-                 "Master volume of all game sounds and music, except voice chat (0-100)");
-    EXPECT_STREQ(store.GetEntry(6).description, "Mute the game when it loses focus (1=yes, 0=no)");
-}
-
-TEST(AudioStandInTest, StartFocusAndShutdownSaves)
-{
-    Platform::StandInTrace::Enable();
-    Audio::SetOptionsPersistence(&Load, &Save, nullptr);
-    AppHost::Config store;
-    Audio::Test::SetStartFails(true);
-    EXPECT_FALSE(Audio::Start());
-    Audio::Test::SetStartFails(false);
-    ASSERT_TRUE(Audio::Start());
-    Audio::SetupSoundOptions(store);
-    EXPECT_EQ(g_loads, 1);
-    EXPECT_FLOAT_EQ(Audio::GetMasterBusVolume(), 1.0f);
-    Audio::OnFocusLost();
-    EXPECT_FLOAT_EQ(Audio::GetMasterBusVolume(), 0.0f);
-    Audio::OnFocusGained();
-    EXPECT_FLOAT_EQ(Audio::GetMasterBusVolume(), 1.0f);
-    store.SetInt(AppHost::Config::SectionId("Sound"), AppHost::Config::KeyId("Mute Focus"), 0);
-    Audio::OnFocusLost(); // muting on focus loss is off
-    EXPECT_FLOAT_EQ(Audio::GetMasterBusVolume(), 1.0f);
-    Audio::Shutdown();
-    EXPECT_EQ(g_saves, 1);
-    EXPECT_FALSE(Audio::IsRunning());
-    std::vector<std::string> trace = Platform::StandInTrace::Take();
-    ASSERT_GE(trace.size(), 3u);
-    EXPECT_EQ(trace[0], "Audio Start");
-    EXPECT_EQ(trace[1], "Audio Start refused");
-    EXPECT_EQ(trace.back(), "Audio SaveSoundOptions");
-    Platform::StandInTrace::Disable();
-    Audio::SetOptionsPersistence(nullptr, nullptr, nullptr);
-}
-} // namespace
-
-namespace AudioStandInCallbackTests
-{
-struct Counter
-{
-    int fired = 0;
-    const LLAudio::EventCallback* again = nullptr;
-};
-
-void CountAndRepost(void* object)
-{
-    auto* counter = static_cast<Counter*>(object);
-    ++counter->fired;
-    if (counter->again)
-        LLAudio::PostEventWithCallback(1, LLAudio::GetIDFromString("Again"), LLAudio::kEndOfEventCallback,
-                                       counter->again);
-}
-
-// The end-of-event callback is queued only when asked for and for an event with an id; it
-// fires once, at the next audio update, and what it posts waits for the update after.
-TEST(AudioStandInTest, EndOfEventCallbacksFireAtTheNextUpdate)
-{
-    Platform::StandInTrace::Enable();
-    Audio::Test::SetRecorder(true);
-    Counter counter;
-    const LLAudio::EventCallback callback{&CountAndRepost, &counter};
-    const int32_t id = LLAudio::GetIDFromString("Music");
-    LLAudio::PostEventWithCallback(1, id, 0, &callback);
-    LLAudio::PostEventWithCallback(1, id, LLAudio::kEndOfEventCallback, nullptr);
-    LLAudio::PostEventWithCallback(1, -1, LLAudio::kEndOfEventCallback, &callback);
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 0u);
-
-    LLAudio::PostEventWithCallback(1, id, LLAudio::kEndOfEventCallback | 1, &callback);
-    EXPECT_EQ(counter.fired, 0) << "not before the update";
-    counter.again = &callback;
-    Audio::Update(0.0f, 0.0f);
-    EXPECT_EQ(counter.fired, 1);
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 1u) << "the event the callback posted";
-    EXPECT_EQ(counter.fired, 2);
-    const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "LLAudio PostEvent Music on 1 with callback"), trace.end());
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "LLAudio PostEvent Music on 1"), trace.end());
-
-    // Turning the recorder over drops what is still queued.
-    Audio::Test::SetRecorder(true);
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 0u);
-    Audio::Test::SetRecorder(false);
-    Platform::StandInTrace::Disable();
-}
-
 TEST(AudioStandInTest, MusicLookupsByAurevantAndPlayer)
 {
     AudioTables::Test::Reset();
@@ -135,4 +24,4 @@ TEST(AudioStandInTest, MusicLookupsByAurevantAndPlayer)
     EXPECT_EQ(GameAudio::GetAurevantAudioId(0xBAD0F00Du), -1);
     AudioTables::Test::Reset();
 }
-} // namespace AudioStandInCallbackTests
+} // namespace AudioStandInTests

@@ -9,7 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace SoundEngineTests
@@ -225,10 +230,10 @@ double Rms(const Wav& wav, int channel, size_t from, size_t to)
     return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
 }
 
-// Renders blocks for about two seconds with one 440 Hz event of one second on object 1.
-Wav Render(float masterVolume, float emitterX)
+// Renders blocks for about two seconds with one 440 Hz event of one second on object 1 into
+// the WAV file at path.
+void RenderTo(const std::string& path, float masterVolume, float emitterX)
 {
-    const std::string path = ::testing::TempDir() + "sound-engine-test.wav";
     ::setenv("AUREVANT_AUDIO_WAV", path.c_str(), 1);
     {
         Running running;
@@ -244,6 +249,12 @@ Wav Render(float masterVolume, float emitterX)
         for (int block = 0; block < 94; ++block) // 94 * 1024 frames: just over two seconds
             AK::SoundEngine::RenderAudio();
     }
+}
+
+Wav Render(float masterVolume, float emitterX)
+{
+    const std::string path = ::testing::TempDir() + "sound-engine-test-" + std::to_string(::getpid()) + ".wav";
+    RenderTo(path, masterVolume, emitterX);
     Wav wav = ReadWav(path);
     std::remove(path.c_str());
     return wav;
@@ -266,4 +277,124 @@ TEST(SoundEngineWav, ToneWhileTheEventPlaysThenSilence)
 
     const Wav right = Render(100.0f, 5.0f);
     EXPECT_GT(Rms(right, 1, 0, 47000), 2.0 * Rms(right, 0, 0, 47000)) << "an emitter to the right";
+}
+
+namespace SoundEngineOracleTests
+{
+std::string ToolPath(const char* tool)
+{
+    return (std::filesystem::path(__FILE__).parent_path() / "Tools" / tool).string();
+}
+
+// The command's standard output and its exit status.
+std::string Shell(const std::string& command, int& status)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+    {
+        status = -1;
+        return out;
+    }
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        out += buffer;
+    status = pclose(pipe);
+    return out;
+}
+
+std::vector<unsigned char> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// sox's "RMS amplitude" of the whole file (-1 when sox gives none).
+double SoxRms(const std::string& path)
+{
+    int status = 0;
+    const std::string stat = Shell("sox '" + path + "' -n stat 2>&1", status);
+    const size_t at = stat.find("RMS     amplitude:");
+    return status == 0 && at != std::string::npos ? std::stod(stat.substr(at + 18)) : -1.0;
+}
+} // namespace SoundEngineOracleTests
+
+// The bank tool writes the bytes the kit's own bank writer does, with the kit's ids.
+TEST(SoundEngineOracles, BankToolAgreesWithTheKit)
+{
+    using namespace SoundEngineOracleTests;
+    const std::string folder = ::testing::TempDir() + "sound-engine-banks-" + std::to_string(::getpid());
+    const std::string json = folder + ".json";
+    std::ofstream(json) << R"({"Two.bnk": {"id": 77, "events": [)"
+                           R"({"name": "Play_Some_Tone", "duration_ms": 250, "tone_hz": 440},)"
+                           R"({"name": "MUSIC_Loop", "duration_ms": 9, "music": true, "loop": true}]},)"
+                           R"("Empty.bnk": {"id": 5, "events": []}})";
+    int status = 0;
+    Shell("python3 '" + ToolPath("make_bank.py") + "' '" + json + "' '" + folder + "' 2>&1", status);
+    ASSERT_EQ(status, 0);
+    const uint32_t tone = AK::SoundEngine::GetIDFromString("Play_Some_Tone");
+    const uint32_t loop = AK::SoundEngine::GetIDFromString("music_loop");
+    EXPECT_EQ(FileBytes(folder + "/Two.bnk"),
+              MakeBank(77, {{tone, 250, 0, 440},
+                            {loop, 9, SoundEngine::kBankEventMusic | SoundEngine::kBankEventLoop, 0}}));
+    EXPECT_EQ(FileBytes(folder + "/Empty.bnk"), MakeBank(5, {}));
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(json);
+}
+
+// The WAV output read by python3's wave module and measured by sox: 48 kHz stereo of the
+// rendered length, a tone while the event plays and nothing after, silence at master volume 0.
+TEST(SoundEngineOracles, WavOutputReadByIndependentTools)
+{
+    using namespace SoundEngineOracleTests;
+    using namespace SoundEngineWavTests;
+    struct Case
+    {
+        float volume;
+        float emitterX;
+        bool heard;
+    };
+    const Case cases[] = {{100.0f, 0.0f, true}, {0.0f, 0.0f, false}, {100.0f, 5.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << " emitter x " << c.emitterX);
+        const std::string path = ::testing::TempDir() + "sound-engine-oracle-" + std::to_string(::getpid()) + ".wav";
+        RenderTo(path, c.volume, c.emitterX);
+        int status = 0;
+        std::istringstream stats(Shell("python3 '" + ToolPath("wav_stats.py") + "' '" + path + "' 47000 49152", status));
+        ASSERT_EQ(status, 0);
+        unsigned rate = 0, channels = 0, frames = 0;
+        double leftBefore = -1, rightBefore = -1, leftAfter = -1, rightAfter = -1;
+        stats >> rate >> channels >> frames >> leftBefore >> rightBefore >> leftAfter >> rightAfter;
+        EXPECT_EQ(rate, 48000u);
+        EXPECT_EQ(channels, 2u);
+        EXPECT_EQ(frames, 94u * 1024u);
+        EXPECT_EQ(leftAfter + rightAfter, 0.0) << "the event ended after one second (its last block)";
+        if (c.heard)
+        {
+            EXPECT_GT(leftBefore + rightBefore, 1000.0);
+        }
+        else
+        {
+            EXPECT_EQ(leftBefore + rightBefore, 0.0);
+        }
+        if (c.emitterX > 0)
+        {
+            EXPECT_GT(rightBefore, 2.0 * leftBefore) << "an emitter to the listener's right";
+        }
+
+        const std::string duration = Shell("sox --i -D '" + path + "' 2>&1", status);
+        ASSERT_EQ(status, 0) << duration;
+        EXPECT_NEAR(std::stod(duration), 94.0 * 1024.0 / 48000.0, 1e-4);
+        const double rms = SoxRms(path);
+        if (c.heard)
+        {
+            EXPECT_GT(rms, 0.0);
+        }
+        else
+        {
+            EXPECT_EQ(rms, 0.0);
+        }
+        std::remove(path.c_str());
+    }
 }

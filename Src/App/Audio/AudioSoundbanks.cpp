@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,18 @@ CatalogueState& State()
 {
     static CatalogueState state;
     return state;
+}
+
+// The catalogue's own steps in the engine's journal: a run without sound content shows what it
+// looked for.
+void Note(const char* call, std::initializer_list<uint64_t> ids, const char16_t* name)
+{
+    SoundEngine::JournalNote(call, ids, name != nullptr ? Platform::Utf16ToUtf8(name).c_str() : "");
+}
+
+void NoteGroup(const char* call, uint32_t group, bool result)
+{
+    SoundEngine::JournalNote(call, {group, result ? 1u : 0u}, kGroupSections[group]);
 }
 
 bool FindPath(const char16_t* name, char16_t* out, uint32_t capacity)
@@ -187,6 +200,7 @@ bool LoadTextTable(uint32_t group)
         if (entry.bankId == kNoId)
             all = false;
     }
+    NoteGroup("AudioSoundbanks::LoadTextTable", group, all);
     return all;
 }
 
@@ -201,6 +215,7 @@ bool UnloadBankGroup(uint32_t group)
         LLAudio::UnloadBank(entry.bankId);
         entry.bankId = kNoId;
     }
+    NoteGroup("AudioSoundbanks::UnloadBankGroup", group, true);
     return true;
 }
 
@@ -228,8 +243,12 @@ bool ReadBankList(const char16_t* fileName, bool append, bool* globalOrMenu)
     {
         buffer.SetSize(0);
         if (Platform::ReadCompleteFile(fileName, buffer) != Platform::IO_OK)
+        {
+            Note("AudioSoundbanks::ReadBankList", {0}, fileName);
             return false;
+        }
     }
+    Note("AudioSoundbanks::ReadBankList", {1}, fileName);
     std::string text(reinterpret_cast<const char*>(buffer.Data()), static_cast<size_t>(buffer.Size()));
     // A zero byte inside the file ends the text, as it ends the C string it is read as.
     text.resize(std::strlen(text.c_str()));
@@ -289,9 +308,11 @@ void ReadSoundbanksInfo()
 uint32_t LoadBank(const char16_t* bankFileName)
 {
     char16_t path[kPathChars];
-    if (bankFileName == nullptr || !FindPath(bankFileName, path, kPathChars))
-        return kNoId;
-    return LLAudio::LoadBankFromFile(path);
+    const uint32_t bankId = bankFileName != nullptr && FindPath(bankFileName, path, kPathChars)
+                                ? LLAudio::LoadBankFromFile(path)
+                                : kNoId;
+    Note("AudioSoundbanks::LoadBank", {bankId}, bankFileName);
+    return bankId;
 }
 
 uint32_t FindSwitchFlags(uint32_t nameHash)

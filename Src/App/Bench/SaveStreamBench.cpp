@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "App/GameCoreSupport/GameCore_SaveStream.h"
-#include "Audio/AudioSaveBlocks.h"
-#include "Graphics/Libraries/MusicThemes.h"
+#include "App/Audio/AudioApp.h"
 #include "Platform/Allocator.h"
 #include "Serialization/Streams/DeflateOutputStream.h"
 #include "Serialization/Streams/InflateInputStream.h"
@@ -69,8 +68,7 @@ bool WriteStream(Serialization::OutputStream& stream)
             ok = deflate.Write(state.data() + done, kPiece) == 0;
         ok = ok && deflate.Close() == 0;
     }
-    return ok && stream.WriteU32(GS::kAudioVersion) && Audio::SaveBlocks::WriteBlockA(stream) &&
-           MusicThemes::WriteKnownAurevants(stream) && Audio::SaveBlocks::WriteBlockC(stream) &&
+    return ok && stream.WriteU32(GS::kAudioVersion) && AudioApp::SaveState(stream) &&
            stream.WriteU32(GS::kAppDataVersion) && stream.WriteU32(1) && stream.WriteU32(0);
 }
 

@@ -6,11 +6,10 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_SaveHeader.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
-#include "Audio/AudioSaveBlocks.h"
+#include "App/Audio/AudioApp.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_VariantParameters.h"
 #include "GameCore/GameContext.h"
-#include "Graphics/Libraries/MusicThemes.h"
 #include "Platform/Allocator.h"
 #include "Platform/Log.h"
 #include "Platform/MemoryBuffer.h"
@@ -108,8 +107,7 @@ bool WriteAudioState(Serialization::OutputStream& stream)
 {
     // A block that cannot be written fails the save: skipping it would leave a stream that
     // the reader parses wrongly.
-    return stream.WriteU32(kAudioVersion) && Audio::SaveBlocks::WriteBlockA(stream) &&
-           MusicThemes::WriteKnownAurevants(stream) && Audio::SaveBlocks::WriteBlockC(stream);
+    return stream.WriteU32(kAudioVersion) && AudioApp::SaveState(stream);
 }
 
 // ---- the check ------------------------------------------------------------------------------
@@ -287,10 +285,8 @@ private:
         if (!Version("audio", kAudioVersion, version))
             return false;
         const uint64_t offset = m_rStream.GetPosition();
-        const bool read = Audio::SaveBlocks::ReadBlockA(m_rStream) &&
-                          Audio::SaveBlocks::SkipBlockB(m_rStream) &&
-                          (version < 2 || Audio::SaveBlocks::ReadBlockC(m_rStream));
-        return read || Fail(kResultDamaged, "audio blocks", offset);
+        // The reader's own walk of the section, changing no audio state.
+        return AudioApp::CheckState(m_rStream, version) || Fail(kResultDamaged, "audio blocks", offset);
     }
 
     bool CheckAppData()
@@ -447,9 +443,7 @@ int ReadAudioState(Serialization::InputStream& stream)
         return kResultDamaged;
     if (version > kAudioVersion)
         return kResultNewerVersion;
-    const bool read = Audio::SaveBlocks::ReadBlockA(stream) && MusicThemes::ReadKnownAurevants(stream) &&
-                      (version < 2 || Audio::SaveBlocks::ReadBlockC(stream));
-    return read ? kResultOk : kResultDamaged;
+    return AudioApp::LoadState(stream, version) ? kResultOk : kResultDamaged;
 }
 
 int ReadAppData(Serialization::InputStream& stream)

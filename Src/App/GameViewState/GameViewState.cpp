@@ -21,6 +21,8 @@
 #include "App/Simulation/CombatPresentation.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
+#include "App/Audio/AudioApp.h"
+#include "App/Audio/GameSoundTriggers.h"
 #include "Audio/SoundEvents.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
@@ -30,7 +32,6 @@
 #include "Graphics/ArtDefValues.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/GraphicsEntryKinds.h"
-#include "Graphics/Libraries/MusicThemes.h"
 #include "Graphics/Overlays/Minimap.h"
 #include "Graphics/RenderGlobals.h"
 #include "Graphics/RenderSettings.h"
@@ -881,8 +882,8 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
                                                        AppHost::Config::KeyId("Quality"));
         LeaderScreen_SetQuality(quality);
     }
-    GameAudio::BeginGame();
-    if (GameAudio::IsLocalPlayerAtWar())
+    AudioApp::OnGameViewSetup(m_iRenderViewSelection == kStrategicView);
+    if (GameSoundTriggers::IsLocalPlayerAtWar())
         SetKeyboardLightAlert();
     else
         SetKeyboardLightPlayerColor(GameCore::GetLocalPlayerOrObserverID(), LocalPlayerPrimaryColor, nullptr);
@@ -900,8 +901,7 @@ void GameViewState::Shutdown()
         NetworkManager::LeaveGame();
     Automation::OnGameEnded();
     m_Camera.ClearDefinition();
-    GameAudio::EndGame();
-    MusicThemes::Reset();
+    AudioApp::OnGameViewShutdown();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_ReleaseLeaders();
     Minimap_Shutdown();

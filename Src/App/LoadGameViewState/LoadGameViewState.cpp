@@ -16,13 +16,13 @@
 #include "App/Vlq6App.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
-#include "Audio/SoundEvents.h"
+#include "App/Audio/AudioApp.h"
+#include "App/Audio/AudioMusic.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/Libraries/MusicThemes.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Platform/Jobs/JobManager.h"
@@ -155,7 +155,7 @@ void LoadGameViewState::End()
         m_bExitListener = false;
     }
     AppHost::SetTickInterval(m_App.m_settings.tickInterval);
-    MusicThemes::OnGameViewEntered();
+    AudioApp::OnLoadGameEnd();
     m_bBegun = false;
     m_iStep = kFinished;
 }

@@ -1,6 +1,6 @@
 #include "App/Modding/ModdingFileHandlers.h"
 
-#include "Audio/SoundEvents.h"
+#include "App/Audio/AudioSoundbanks.h"
 
 #include "FileSystem/Catalog/Catalog.h"
 #include "FileSystem/Catalog/CatalogManager.h"

@@ -234,6 +234,10 @@ TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
     for (const char* name :
          {"AppOptions.txt", "GraphicsOptions.txt", "SoundOpts.txt", "UserOptions.txt", "InputSettings.json"})
         EXPECT_TRUE(fs::exists(Product() / name)) << name;
+    // The volume options a run writes are the schema's, byte for byte.
+    const std::string golden = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Audio/Tests/Fixtures/SoundOpts.golden.txt";
+    const std::string diff = "diff " + Quote(golden) + " " + Quote((Product() / "SoundOpts.txt").string());
+    EXPECT_EQ(std::system((diff + " > /dev/null").c_str()), 0) << diff;
     EXPECT_TRUE(InOrder(m_trace, kNormalShutdown));
 
     // "Database.log" has one writer, the database layer's logger: "[seconds] [Name]: text".

@@ -17,7 +17,7 @@
 #include "AppHost/Config.h"
 #include "AppHost/HostEvent.h"
 #include "Audio/MusicState.h"
-#include "Audio/SoundEvents.h"
+#include "Audio/Tests/JournalTrace.h"
 #include "Audio/UIAudio.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
@@ -1599,7 +1599,7 @@ TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
     SCENARIO({
         static SerialResults results;
         static int frames = 0;
-        Audio::Test::SetRecorder(true);
+        AudioJournalTrace::Mirror(true);
         Platform::StandInTrace::Enable();
         const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "1"}, [](Vlq6App& app, uint64_t) {
             static int phase = 0;
@@ -1667,12 +1667,13 @@ TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
         });
         Check(fs::exists(Product() / "Saves" / "Single" / "Checkpoint.Vlq6Save"), "no save file");
         const std::vector<std::string> trace = Platform::StandInTrace::Take();
-        const std::string normalView = "LLAudio SetState " + std::to_string(LLAudio::GetIDFromString("GAME_VIEWS")) +
-                                       " " + std::to_string(LLAudio::GetIDFromString("NORMAL_VIEW"));
+        AudioJournalTrace::Mirror(false);
+        const std::string normalView =
+            "LLAudio SetState " + AudioJournalTrace::Id("GAME_VIEWS") + " " + AudioJournalTrace::Id("NORMAL_VIEW");
+        const std::string ambience = "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Map_Ambience") + " on ";
         Check(std::count(trace.begin(), trace.end(), normalView) == 2, "the game view's music was not entered twice");
         Check(std::count_if(trace.begin(), trace.end(),
-                            [](const std::string& line)
-                            { return line.rfind("LLAudio PostEvent Play_Map_Ambience on ", 0) == 0; }) == 2,
+                            [&ambience](const std::string& line) { return line.rfind(ambience, 0) == 0; }) == 2,
               "the map ambience did not start at each end of loading");
         Finish(code, 0);
     });

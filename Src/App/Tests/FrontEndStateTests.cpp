@@ -7,7 +7,7 @@
 #include "AppHost/AppHost.h"
 #include "AppHost/Devices.h"
 #include "AppHost/HostEvent.h"
-#include "Audio/SoundEvents.h"
+#include "App/Audio/Tests/AudioTestSupport.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "KilnUI/Context.h"
@@ -143,7 +143,7 @@ protected:
         EventSystem_Movie::RegisterEvents();
         KilnUI::UIEventSystem::ResetForTests();
         Platform::StandInTrace::Enable();
-        Audio::Test::SetRecorder(true);
+        AudioJournalTrace::Start();
         Movie::Test::Clear();
         Automation::SetActiveForTests(false);
         KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
@@ -162,7 +162,7 @@ protected:
         KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
         Automation::SetActiveForTests(false);
         Movie::Test::Clear();
-        Audio::Test::SetRecorder(false);
+        AudioAppTest::Stop();
         Platform::StandInTrace::Disable();
         Events::DestroySystems();
         EXPECT_EQ(KilnUI::KilnUI_UIManager::GetContextBlocksAvailable(), -1);
@@ -321,10 +321,10 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
          [](int, App::StartupState&, std::vector<bool>&) { return true; },
          [](const StartupRun& run)
          {
-             EXPECT_NE(run.begin.find("AudioSoundbanks LoadBankGroup FMV"), std::string::npos);
+             EXPECT_NE(run.begin.find("AudioSoundbanks LoadTextTable FMV"), std::string::npos);
              EXPECT_NE(run.begin.find("Movie Open ../../Assets/logos.bk2 failed"), std::string::npos);
-             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent Play_Cinematic_Intro on 1"), 1);
-             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent Stop_Cinematic_Intro on 1"), 2);
+             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Cinematic_Intro") + " on 1"), 1);
+             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Stop_Cinematic_Intro") + " on 1"), 2);
              EXPECT_EQ(FirstTick(run, "UIManager AddRootContext ../../Assets/UI/FrontEnd/StartupScreen"), 7);
              EXPECT_EQ(FirstTick(run, "AudioSoundbanks UnloadBankGroup FMV"), 7);
              EXPECT_EQ(FirstTick(run, "LLAudio UnregisterGameObject 1"), 7);
@@ -371,7 +371,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
              EXPECT_EQ(run.ticks[10].phase, 0);
              EXPECT_TRUE(Has(run.ticks[10].calls, "MovieBlitter Blit 100 mode 0"));
              EXPECT_EQ(FirstTick(run, "UIManager AddRootContext ../../Assets/UI/FrontEnd/StartupScreen"), 16);
-             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent Play_Cinematic_Intro"), -1);
+             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Cinematic_Intro")), -1);
              EXPECT_EQ(run.ticks[19].phase, 2);
              // End releases what the phases kept: the bank group and the audio object.
              EXPECT_NE(run.end.find("AudioSoundbanks UnloadBankGroup FMV"), std::string::npos);
@@ -410,11 +410,11 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
          {
              EXPECT_EQ(run.consumed, (std::vector<bool>{false, false, false, true}));
              EXPECT_EQ(FirstTick(run, "Movie Open ../../Assets/vlq6_cinematic.bk2 subtitles pt_BR"), 6);
-             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent Play_Cinematic_Intro on 1"), 6);
+             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Cinematic_Intro") + " on 1"), 6);
              EXPECT_EQ(FirstTick(run, "TextControl SetText SubtitleText First words"), 8);
              EXPECT_TRUE(Has(run.ticks[10].calls, "MovieBlitter Blit")) << "the cinematic is drawn";
              EXPECT_EQ(run.ticks[10].phase, 1) << "another clip's end is ignored";
-             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent Stop_Cinematic_Intro on 1"), 12);
+             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Stop_Cinematic_Intro") + " on 1"), 12);
              EXPECT_TRUE(Has(run.ticks[11].calls, "Movie Close"));
              for (int t = 12; t <= 17; ++t)
                  EXPECT_FALSE(Has(run.ticks[t - 1].calls, "MovieBlitter Blit")) << "tick " << t;
@@ -458,7 +458,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
     for (const StartupScenario& s : scenarios)
     {
         SCOPED_TRACE(s.name);
-        Audio::Test::SetRecorder(true); // game objects count from 1 again
+        AudioJournalTrace::Start(); // game objects count from 1 again
         if (s.setup)
             s.setup();
         m_calls = Calls{};
@@ -488,7 +488,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
             state.End();
             Collect();
             run.end = Log();
-            EXPECT_EQ(state.GetAudioObject(), -1);
+            EXPECT_EQ(state.GetAudioObject(), LLAudio::kInvalidId);
             EXPECT_EQ(state.GetSubtitleContext(), nullptr);
             EXPECT_EQ(state.GetStartupScreen(), nullptr);
             EXPECT_EQ(m_manager->GetRootContextCount(), 0u);
@@ -512,7 +512,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
         int unloads = CountIn(run.end, "AudioSoundbanks UnloadBankGroup");
         for (const Tick& t : run.ticks)
             unloads += CountIn(Joined(t.calls), "AudioSoundbanks UnloadBankGroup");
-        EXPECT_EQ(unloads, CountIn(run.begin, "AudioSoundbanks LoadBankGroup"))
+        EXPECT_EQ(unloads, CountIn(run.begin, "AudioSoundbanks LoadTextTable"))
             << "each bank group loaded is unloaded once";
         Movie::Tick(0);
         EXPECT_EQ(Movie::Test::GetOpenCount(), 0u) << "every movie closed";
@@ -563,6 +563,7 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
         void OnBeginMainMenu(const void*) { ++begun; }
     } serial;
     Events::Subscribe<SerialEvent::BeginMainMenu, &MenuEvents::OnBeginMainMenu>(&serial);
+    AudioAppTest::Start(); // the menu's music and bank group need the catalogue ready
     Platform::StandInTrace::Take();
     while (Window::ShowCursor(false) >= 0)
     {
@@ -585,7 +586,8 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
         "TutorialManager SetState 0",
         "Script first line",
         "Script second line",
-        "GameAudio BeginFrontEnd",
+        "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Menu_Music") + " on 1",
+        "AudioSoundbanks LoadTextTable Menu",
     };
     EXPECT_EQ(m_calls.log, expected) << Log();
     EventSystem_Serial::Publish();

@@ -6,6 +6,7 @@
 #include "Serialization/Streams/OutputStream.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace MusicThemes
@@ -31,7 +32,8 @@ bool Refuse(MusicState& state, const char* why, uint32_t count)
 
 bool WriteKnownAurevants(Serialization::OutputStream& stream)
 {
-    const MusicState& state = MusicState::Get();
+    MusicState& state = MusicState::Get();
+    std::lock_guard<std::recursive_mutex> guard(state.m_Lock);
     // In hash order, so that one table always gives the same bytes.
     std::vector<uint32_t> aurevants;
     aurevants.reserve(state.m_KnownAurevants.size());
@@ -54,6 +56,7 @@ bool WriteKnownAurevants(Serialization::OutputStream& stream)
 bool ReadKnownAurevants(Serialization::InputStream& stream)
 {
     MusicState& state = MusicState::Get();
+    std::lock_guard<std::recursive_mutex> guard(state.m_Lock);
     state.m_KnownAurevants.clear();
     uint8_t bytes[kEntryBytes];
     if (!stream.ReadExact(bytes, 4))

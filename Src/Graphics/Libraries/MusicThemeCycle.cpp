@@ -5,30 +5,39 @@
 #include "Graphics/Libraries/MusicThemesInternal.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace MusicThemes::Detail
 {
 namespace
 {
-void OnSilenceEnded(void* object)
+void OnSilenceEnded(void* object, uint32_t callbackBits)
 {
-    PlayNextTheme(*static_cast<MusicState*>(object));
+    if ((callbackBits & LLAudio::kCallbackEndOfEvent) == 0)
+        return;
+    MusicState& state = *static_cast<MusicState*>(object);
+    std::lock_guard<std::recursive_mutex> guard(state.m_Lock);
+    PlayNextTheme(state);
 }
 
-void OnThemeEnded(void* object)
+void OnThemeEnded(void* object, uint32_t callbackBits)
 {
-    // Each callback record is set up once for the process and carries the music state.
-    static const LLAudio::EventCallback silenceEnded{&OnSilenceEnded, &MusicState::Get()};
+    if ((callbackBits & LLAudio::kCallbackEndOfEvent) == 0)
+        return;
+    // Each delegate is set up once for the process and carries the music state; the engine
+    // keeps only its address.
+    static LLAudio::EventDelegate silenceEnded(&MusicState::Get(), &OnSilenceEnded);
     MusicState& state = *static_cast<MusicState*>(object);
+    std::lock_guard<std::recursive_mutex> guard(state.m_Lock);
     LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iPlaySilence,
-                                   LLAudio::kEndOfEventCallback, &silenceEnded);
+                                   LLAudio::kCallbackEndOfEvent, &silenceEnded);
 }
 } // namespace
 
-const LLAudio::EventCallback& ThemeEndedCallback()
+LLAudio::EventDelegate& ThemeEndedCallback()
 {
-    static const LLAudio::EventCallback themeEnded{&OnThemeEnded, &MusicState::Get()};
+    static LLAudio::EventDelegate themeEnded(&MusicState::Get(), &OnThemeEnded);
     return themeEnded;
 }
 
@@ -61,7 +70,7 @@ void PlayNextTheme(MusicState& state)
     MusicState::KnownAurevant& entry = state.m_KnownAurevants[pick];
     state.SetThemeSwitches(GameAudio::GetAurevantAudioId(pick), entry.m_iEraState);
     LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameMusicPlaylist,
-                                   LLAudio::kEndOfEventCallback, &ThemeEndedCallback());
+                                   LLAudio::kCallbackEndOfEvent, &ThemeEndedCallback());
     entry.m_bPlayed = true;
     state.m_uLastTheme = pick;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 namespace MusicThemes
 {
@@ -59,6 +60,13 @@ template <typename T> T Field(const void* payload, size_t offset)
 MusicState& StateOf(void* object)
 {
     return *static_cast<MusicState*>(object);
+}
+
+// A handler under the music state's lock: the theme cycle runs on the audio thread.
+template <void (*Handler)(void*, const void*)> void Locked(void* object, const void* payload)
+{
+    std::lock_guard<std::recursive_mutex> guard(StateOf(object).m_Lock);
+    Handler(object, payload);
 }
 
 // Adds the aurevant of a player the local player has met, unless its theme is known already.
@@ -122,7 +130,7 @@ void OnLocalPlayerChanged(void* object, const void* payload)
     LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iStopSilence);
     state.SetThemeSwitches(GameAudio::GetAurevantAudioId(aurevant), entry.m_iEraState);
     LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameMusicPlaylist,
-                                   LLAudio::kEndOfEventCallback, &Detail::ThemeEndedCallback());
+                                   LLAudio::kCallbackEndOfEvent, &Detail::ThemeEndedCallback());
     entry.m_bPlayed = true;
 }
 
@@ -142,7 +150,7 @@ void OnCityAddedToMap(void* object, const void* payload)
             state.SetThemeSwitches(GameAudio::GetAurevantAudioId(Detail::AurevantOfPlayer(player)),
                                    GameAudio::GetPlayerAudioEntry(player));
             LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameStartMusic,
-                                           LLAudio::kEndOfEventCallback, &Detail::ThemeEndedCallback());
+                                           LLAudio::kCallbackEndOfEvent, &Detail::ThemeEndedCallback());
             state.m_bThemePlaying = true;
         }
     }
@@ -177,12 +185,12 @@ template <typename E> constexpr Subscription Row(Events::ListenerDelegate::Funct
 }
 
 constexpr Subscription kSubscriptions[] = {
-    Row<GameCoreEvent::DiplomacyStatement>(&OnDiplomacyStatement),
-    Row<GameCoreEvent::CityAddedToMap>(&OnCityAddedToMap),
-    Row<GameCoreEvent::PlayerEraChanged>(&OnPlayerEraChanged),
-    Row<GameCoreEvent::PlayerDestroyed>(&OnPlayerDestroyed),
-    Row<GameCoreEvent::LocalPlayerChanged>(&OnLocalPlayerChanged),
-    Row<GameCoreEvent::DiplomacyDeclareWar>(&OnDiplomacyDeclareWar),
+    Row<GameCoreEvent::DiplomacyStatement>(&Locked<&OnDiplomacyStatement>),
+    Row<GameCoreEvent::CityAddedToMap>(&Locked<&OnCityAddedToMap>),
+    Row<GameCoreEvent::PlayerEraChanged>(&Locked<&OnPlayerEraChanged>),
+    Row<GameCoreEvent::PlayerDestroyed>(&Locked<&OnPlayerDestroyed>),
+    Row<GameCoreEvent::LocalPlayerChanged>(&Locked<&OnLocalPlayerChanged>),
+    Row<GameCoreEvent::DiplomacyDeclareWar>(&Locked<&OnDiplomacyDeclareWar>),
 };
 } // namespace
 
@@ -201,11 +209,13 @@ void SetGameQueries(const GameQueries* queries)
     g_Queries = queries ? *queries : kNoGame;
 }
 
-void Initialize()
+void Initialize(uint32_t gameObject)
 {
     Shutdown();
     MusicState& state = MusicState::Get();
+    std::lock_guard<std::recursive_mutex> guard(state.m_Lock);
     state.Initialize();
+    state.m_iGameObject = static_cast<int32_t>(gameObject);
     state.m_pThemeEnded = &Detail::ThemeEndedCallback();
     for (const Subscription& row : kSubscriptions)
         row.m_pfnSubscribe(Events::ListenerDelegate(&state, row.m_pfnHandler));
@@ -219,7 +229,9 @@ void Shutdown()
 
 void Reset()
 {
-    MusicState::Get().Reset();
+    MusicState& state = MusicState::Get();
+    std::lock_guard<std::recursive_mutex> guard(state.m_Lock);
+    state.Reset();
 }
 
 int32_t GetMusicPlayerID()
@@ -240,15 +252,24 @@ int32_t GetMusicPlayerID()
 void OnGameViewEntered()
 {
     MusicState& state = MusicState::Get();
+    std::lock_guard<std::recursive_mutex> guard(state.m_Lock);
     state.m_bHold = false;
     LLAudio::SetState(state.m_Ids.m_iGameViewsGroup, state.m_Ids.m_iNormalView);
     if (state.m_bInGameMusicStarted)
     {
         LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameStartMusic,
-                                       LLAudio::kEndOfEventCallback, &Detail::ThemeEndedCallback());
+                                       LLAudio::kCallbackEndOfEvent, &Detail::ThemeEndedCallback());
         state.m_bThemePlaying = true;
     }
     LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iPlayMapAmbience);
-    AudioMusic::EndMenuMusic();
+}
+
+void SkipTheme()
+{
+    MusicState& state = MusicState::Get();
+    std::lock_guard<std::recursive_mutex> guard(state.m_Lock);
+    LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iStopIngameMusic);
+    LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iStopSilence);
+    Detail::PlayNextTheme(state);
 }
 } // namespace MusicThemes

@@ -36,8 +36,9 @@ struct GameQueries
 void SetGameQueries(const GameQueries* queries);
 
 // The music state's initialisation, then the six game-core subscriptions with the music state
-// as their listener object. Again after Shutdown, or in place of an earlier Initialize.
-void Initialize();
+// as their listener object; the music plays on gameObject. Again after Shutdown, or in place
+// of an earlier Initialize.
+void Initialize(uint32_t gameObject);
 // Removes the subscriptions.
 void Shutdown();
 // The end of a game (the music state's reset).
@@ -48,6 +49,8 @@ void Reset();
 int32_t GetMusicPlayerID();
 // The load screen has closed and the game view starts.
 void OnGameViewEntered();
+// Stops the in-game music and the silence and plays the next theme of the cycle.
+void SkipTheme();
 
 // The known-aurevant table: u32 count, then per entry u32 aurevant type hash, u8 played,
 // u32 era state (little-endian). The reader empties the table first; on a short read or a

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the music-theme files: the aurevant of a player and the theme cycle.
-#include "Audio/SoundEvents.h"
+#include "Audio/LLAudio.h"
 #include "Graphics/Libraries/MusicThemes.h"
 
 class MusicState;
@@ -10,8 +10,9 @@ namespace MusicThemes::Detail
 // The aurevant type hash of a player's configuration; -1 past the configurations.
 uint32_t AurevantOfPlayer(int32_t playerId);
 
-// The end of "Game_Start_Music" or of a theme: plays the silence.
-const LLAudio::EventCallback& ThemeEndedCallback();
+// The end of "Game_Start_Music" or of a theme: plays the silence. Runs on the thread that
+// renders audio and takes the music state's lock.
+LLAudio::EventDelegate& ThemeEndedCallback();
 // The end of the silence picks the next theme.
 void PlayNextTheme(MusicState& state);
 } // namespace MusicThemes::Detail

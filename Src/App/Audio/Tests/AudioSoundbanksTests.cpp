@@ -92,9 +92,7 @@ std::vector<uint32_t> Banks(const char* call)
     }
     return ids;
 }
-} // namespace AudioSoundbanksTests
 
-using namespace AudioSoundbanksTests;
 
 TEST(AudioSoundbanksList, SectionsLinesAndComments)
 {
@@ -194,3 +192,4 @@ TEST(AudioSoundbanksStart, FailedStartLeavesAudioOff)
     EXPECT_TRUE(Banks("SoundEngine::LoadBank").empty());
     LLAudio::Term();
 }
+} // namespace AudioSoundbanksTests

@@ -1,9 +1,16 @@
-// The UI table's sound and music functions: ids come from names through the audio layer,
-// which plays them on the UI sound object, limits or queues notification sounds, and keeps
-// the switch tables.
+// The UI table's sound and music functions: ids come from names through the sound-engine
+// layer; sounds play on the camera game object, notification sounds go through their queue,
+// and the switch tables answer the era and aurevant look-ups.
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
-#include "Audio/SoundEvents.h"
+#include "App/Audio/AudioApp.h"
+#include "App/Audio/AudioMiner.h"
+#include "App/Audio/AudioMusic.h"
+#include "App/Audio/AudioSoundbanks.h"
+#include "App/Audio/NotificationSoundQueue.h"
+#include "App/GameViewState/GameViewState.h"
+#include "App/Vlq6App.h"
+#include "Audio/LLAudio.h"
 #include "Audio/UIAudio.h"
 #include "LuaSystem/Lua/Read.h"
 #include "LuaVM/LuaVM.h"
@@ -12,6 +19,9 @@ namespace App::UIFunctions
 {
 namespace
 {
+// The one sound that plays at the emitter of the last plot the UI named.
+constexpr int32_t kLastPlotEmitterSound = 0x5088EC38;
+
 // The sound id of a name argument; -1 for an absent or non-text argument.
 int32_t SoundId(lua_State* state, int index)
 {
@@ -20,7 +30,7 @@ int32_t SoundId(lua_State* state, int index)
     const int type = lua_type(state, index);
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
         return -1;
-    return LLAudio::GetIDFromString(lua_tostring(state, index));
+    return static_cast<int32_t>(LLAudio::GetIDFromString(lua_tostring(state, index)));
 }
 
 // An id argument: a number taken as an id, or a name turned into one; false for anything
@@ -36,7 +46,7 @@ bool IdArgument(lua_State* state, int index, int32_t& id)
     }
     if (lua_type(state, index) == LUA_TSTRING)
     {
-        id = LLAudio::GetIDFromString(lua_tostring(state, index));
+        id = static_cast<int32_t>(LLAudio::GetIDFromString(lua_tostring(state, index)));
         return true;
     }
     return false;
@@ -63,10 +73,10 @@ int PlaySound(lua_State* state)
     const int32_t id = SoundId(state, 1);
     if (id == -1)
         return 0;
-    if (id == AudioNotifications::kLimitedId)
-        AudioNotifications::PlayRateLimited(id);
+    if (id == kLastPlotEmitterSound)
+        AudioMiner::PlayAtLastPlotEmitter(static_cast<uint32_t>(id));
     else
-        LLAudio::PostEvent(LLAudio::GetUISoundObject(), id);
+        LLAudio::PostEvent(AudioMiner::GetCameraObject(), static_cast<uint32_t>(id));
     return 0;
 }
 
@@ -74,7 +84,7 @@ int EnqueueNotificationSound(lua_State* state)
 {
     const int32_t id = SoundId(state, 1);
     if (id != -1)
-        AudioNotifications::Enqueue(id);
+        NotificationSoundQueue::Enqueue(static_cast<uint32_t>(id));
     return 0;
 }
 
@@ -109,7 +119,7 @@ int SetSoundSwitchValue(lua_State* state)
     int32_t group = -1;
     int32_t value = -1;
     if (IdArgument(state, 1, group) && IdArgument(state, 2, value))
-        LLAudio::SetSwitch(LLAudio::GetUISoundObject(), group, value);
+        LLAudio::SetSwitch(AudioMiner::GetCameraObject(), static_cast<uint32_t>(group), static_cast<uint32_t>(value));
     return 0;
 }
 
@@ -118,59 +128,62 @@ int SetSoundStateValue(lua_State* state)
     int32_t group = -1;
     int32_t value = -1;
     if (IdArgument(state, 1, group) && IdArgument(state, 2, value))
-        LLAudio::SetState(group, value);
+        LLAudio::SetState(static_cast<uint32_t>(group), static_cast<uint32_t>(value));
     return 0;
 }
 
 int StartStopMenuMusic(lua_State* state)
 {
-    if (UIArgs::Truthy(state, 1))
-        AudioMusic::PlayMenuMusic();
-    else
-        AudioMusic::StopMenuMusic();
+    AudioMusic::SetMenuMusic(UIArgs::Truthy(state, 1));
     return 0;
 }
 
 int SkipSong(lua_State*)
 {
-    AudioMusic::SkipSong();
+    AudioMusic::SkipTrack();
     return 0;
 }
 
 int StopInGameMusic(lua_State*)
 {
-    AudioMusic::StopInGameMusic();
+    AudioMusic::StopGameMusic();
     return 0;
 }
 
 int HotReloadSounds(lua_State*)
 {
-    AudioSoundbanks::HotReload();
+    const Vlq6App* app = Vlq6App::Get();
+    const GameViewState* game = app != nullptr ? app->GetGameViewState() : nullptr;
+    const bool inGameView = game != nullptr && app->GetCurrentState() == game;
+    // The view group of the game view's last render view, whichever view state is current.
+    AudioApp::HotReload(inGameView, game == nullptr || game->GetRenderViewSelection() == GameViewState::kStrategicView);
     return 0;
 }
 
 int LoadSoundBankGroup(lua_State* state)
 {
-    AudioSoundbanks::LoadTextTable(UIArgs::Integer(state, 1));
+    const int32_t group = UIArgs::Integer(state, 1);
+    if (group >= 0)
+        AudioSoundbanks::LoadTextTable(static_cast<uint32_t>(group));
     return 0;
 }
 
 int UnloadSoundBankGroup(lua_State* state)
 {
     const int32_t group = UIArgs::Integer(state, 1);
-    if (group >= 0 && group <= AudioSoundbanks::kGroupFMV)
-        AudioSoundbanks::UnloadBankGroup(group);
+    if (group >= 0 && group <= static_cast<int32_t>(AudioSoundbanks::kGroupFMV))
+        AudioSoundbanks::UnloadBankGroup(static_cast<uint32_t>(group));
     return 0;
 }
 
 int GetAmbienceClipDistance(lua_State* state)
 {
-    return PushNumber(state, AudioAmbience::GetClipDistance());
+    return PushNumber(state, AudioMiner::GetClipDistance());
 }
 
 int SetAmbienceClipDistance(lua_State* state)
 {
-    AudioAmbience::SetClipDistance(UIArgs::Integer(state, 1));
+    AudioMiner::SetClipDistance(UIArgs::Integer(state, 1));
     return 0;
 }
 } // namespace App::UIFunctions

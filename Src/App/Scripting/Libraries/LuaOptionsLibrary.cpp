@@ -5,8 +5,9 @@
 #include "App/Input/InputBindings.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
-#include "Audio/Audio.h"
-#include "Audio/SoundEvents.h"
+#include "App/Audio/AudioOptions.h"
+#include "App/Audio/AudioSoundbanks.h"
+#include "Audio/LLAudio.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/RenderGlobals.h"
@@ -256,12 +257,12 @@ struct AudioRow
 
 void SetMasterVolume(int32_t value)
 {
-    LLAudio::SetMasterVolume(value);
+    AudioOptions::SetMasterVolume(value);
 }
 
 void SetMuteFocus(int32_t value)
 {
-    LLAudio::SetMuteFocus(value != 0);
+    AudioOptions::SetMuteFocus(value);
 }
 
 constexpr AudioRow kAudioOptions[] = {
@@ -284,9 +285,9 @@ int SetAudioOption(lua_State* state)
         if (std::strcmp(row.name, name) != 0)
             continue;
         if (row.gameParameter)
-            LLAudio::SetRTPCValue(LLAudio::GetIDFromString(row.gameParameter), static_cast<float>(value));
+            LLAudio::SetRTPCValue(LLAudio::GetIDFromString(row.gameParameter), value);
         // The program's own settings follow only while audio is on.
-        if (row.extra && Audio::IsRunning())
+        if (row.extra && AudioSoundbanks::IsReady())
             row.extra(value);
         break;
     }

@@ -13,6 +13,7 @@
 #include "App/Modding/ModdingMetaData.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Tuner/Tuner2Listener.h"
+#include "App/Audio/AudioMiner.h"
 #include "Audio/MusicState.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_VariantParameters.h"
@@ -193,6 +194,8 @@ protected:
         NetworkManager::SetHostPlayerIDForTests(-1);
         Data::TypedVariantMap empty;
         GameCoreSerializer::SetCurrentHeader(empty);
+        // A loaded plot block grows the audio grid: each test saves from an empty one.
+        AudioMiner::ResetGrid(0, 0);
     }
     void TearDown() override
     {
@@ -234,7 +237,8 @@ protected:
         const GS::StreamCheck check = GS::CheckStream(reader);
         EXPECT_EQ(check.m_iResult, 0) << check.m_pszSection << " " << check.m_uiOffset;
         saved.gameplayEnd = check.m_uiGameplayEnd;
-        saved.audioEnd = saved.gameplayEnd + 4 + 8 + KnownAurevantBytes().size() + 4 + 14;
+        saved.audioEnd = saved.gameplayEnd + 4 + 8 + 4ull * AudioMiner::GetGridWidth() * AudioMiner::GetGridHeight() +
+                         KnownAurevantBytes().size() + 4 + 14;
         return saved;
     }
 

@@ -1,7 +1,9 @@
-// The UI table's sound and music functions against the audio stand-in's recorder.
+// The UI table's sound and music functions, read from the sound engine's journal.
 #include "UITableTestSupport.h"
 
-#include "Audio/SoundEvents.h"
+#include "App/Audio/NotificationSoundQueue.h"
+#include "App/Audio/Tests/AudioTestSupport.h"
+#include "Audio/MusicState.h"
 #include "Audio/UIAudio.h"
 #include "Platform/StandInTrace.h"
 
@@ -15,7 +17,10 @@ protected:
     void SetUp() override
     {
         UITableTest::SetUp();
-        Audio::Test::SetRecorder(true);
+        AudioAppTest::Start();
+        NotificationSoundQueue::Init();
+        MusicState::Get().Initialize(); // the music's ids, no known aurevant
+        MusicState::Get().m_iGameObject = static_cast<int32_t>(AudioMiner::GetCameraObject());
         AudioTables::Test::Reset();
         Platform::StandInTrace::Enable();
     }
@@ -23,7 +28,8 @@ protected:
     {
         Platform::StandInTrace::Disable();
         AudioTables::Test::Reset();
-        Audio::Test::SetRecorder(false);
+        NotificationSoundQueue::Shutdown();
+        AudioAppTest::Stop();
         UITableTest::TearDown();
     }
     // The audio lines the code leaves in the trace.
@@ -33,50 +39,40 @@ protected:
         EXPECT_TRUE(Run(code)) << code;
         return Platform::StandInTrace::Take();
     }
-    static std::string Id(const char* name) { return std::to_string(LLAudio::GetIDFromString(name)); }
+    static std::string Id(const char* name) { return AudioJournalTrace::Id(name); }
+    static std::string Post(const char* name, const char* suffix = "")
+    {
+        return "LLAudio PostEvent " + Id(name) + " on 1" + suffix;
+    }
 };
 
-TEST_F(UITableSoundTest, SoundsPlayOnTheUIObjectAndTheLimitedIdWaitsItsTicks)
+TEST_F(UITableSoundTest, SoundsPlayOnTheCameraObject)
 {
-    EXPECT_EQ(Trace("UI.PlaySound('Click')"), std::vector<std::string>{"LLAudio PostEvent Click on 1"});
+    EXPECT_EQ(AudioMiner::GetCameraObject(), 1u);
+    EXPECT_EQ(Trace("UI.PlaySound('Click')"), std::vector<std::string>{Post("Click")});
     for (const char* nothing : {"UI.PlaySound()", "UI.PlaySound('')", "UI.PlaySound({})",
                                 "UI.EnqueueNotificationSound('')"})
         EXPECT_TRUE(Trace(nothing).empty()) << nothing;
-
-    // The limited id (given here by its number's text, as the recorder hands ids out).
-    const std::string limited = std::to_string(AudioNotifications::kLimitedId);
-    const std::vector<std::string> played = {"LLAudio PostEvent " + limited + " on 1",
-                                             "LLAudio Play " + limited + " on 1"};
-    // Name the recorder's id for the limited one by posting through the limiter directly.
-    AudioNotifications::PlayRateLimited(AudioNotifications::kLimitedId);
-    EXPECT_EQ(Platform::StandInTrace::Take(), played);
-    AudioNotifications::PlayRateLimited(AudioNotifications::kLimitedId);
-    EXPECT_TRUE(Platform::StandInTrace::Take().empty());
-    AudioNotifications::AdvanceTicks(AudioNotifications::kLimitTicks);
-    AudioNotifications::PlayRateLimited(AudioNotifications::kLimitedId);
-    EXPECT_EQ(Platform::StandInTrace::Take(), played);
-    // Other ids are never limited.
-    AudioNotifications::PlayRateLimited(77);
-    AudioNotifications::PlayRateLimited(77);
-    EXPECT_EQ(Platform::StandInTrace::Take().size(), 4u);
-    // Without a UI object nothing plays.
-    LLAudio::SetUISoundObject(-1);
-    AudioNotifications::PlayRateLimited(77);
-    EXPECT_TRUE(Platform::StandInTrace::Take().empty());
+    // The last plot's emitter plays on the camera object until the map miner has emitters.
+    AudioMiner::PlayAtLastPlotEmitter(0x5088EC38u);
+    EXPECT_EQ(Platform::StandInTrace::Take(), std::vector<std::string>{"LLAudio PostEvent 1351150648 on 1"});
 }
 
 TEST_F(UITableSoundTest, NotificationSoundsQueueBehindThePlayingOne)
 {
-    const std::vector<std::string> first = Trace("UI.EnqueueNotificationSound('Ping')");
-    ASSERT_EQ(first.size(), 2u);
-    EXPECT_EQ(first[0], "LLAudio PostEvent Ping on 1");
+    // No bank holds "Ping": the engine refuses it, which counts as its end at once.
+    EXPECT_EQ(Trace("UI.EnqueueNotificationSound('Ping')"),
+              std::vector<std::string>{Post("Ping", " with callback")});
     EXPECT_TRUE(Trace("UI.EnqueueNotificationSound('Ping') UI.EnqueueNotificationSound('Bell') "
                       "UI.EnqueueNotificationSound('Bell')")
                     .empty());
-    EXPECT_EQ(AudioNotifications::GetQueuedCount(), 2u);
-    AudioNotifications::OnNotificationEnded();
-    EXPECT_EQ(Platform::StandInTrace::Take().front(), "LLAudio PostEvent Bell on 1");
-    EXPECT_EQ(std::to_string(AudioNotifications::GetPlaying()), Id("Bell"));
+    EXPECT_EQ(NotificationSoundQueue::GetWaitingCount(), 2u) << "Ping dropped, Bell twice";
+    for (int update = 0; update < 4; ++update)
+        NotificationSoundQueue::Update();
+    EXPECT_TRUE(Platform::StandInTrace::Take().empty()) << "not before the fifth update";
+    NotificationSoundQueue::Update();
+    EXPECT_EQ(Platform::StandInTrace::Take(), std::vector<std::string>{Post("Bell", " with callback")});
+    EXPECT_EQ(std::to_string(NotificationSoundQueue::GetCurrent()), Id("Bell"));
 }
 
 TEST_F(UITableSoundTest, SwitchesStatesMusicBanksAndTables)
@@ -92,17 +88,26 @@ TEST_F(UITableSoundTest, SwitchesStatesMusicBanksAndTables)
         {"UI.SetSoundSwitchValue('Mood')", {}},
         {"UI.SetSoundStateValue(5, 'Night')", {"LLAudio SetState 5 " + Id("Night")}},
         {"UI.SetSoundStateValue(5, true)", {}},
-        {"UI.StartStopMenuMusic(true) UI.StartStopMenuMusic(1)", {"AudioMusic Play_Menu_Music"}},
-        {"UI.StartStopMenuMusic(false)", {"AudioMusic Stop_Main_Menu_Music"}},
-        {"UI.StopInGameMusic()", {"AudioMusic Stop_Game_Music", "AudioMusic Stop_Map_Ambience"}},
-        {"UI.SkipSong()", {"AudioMusic Stop_Game_Music", "AudioMusic Stop_Map_Ambience", "AudioMusic Next_Song"}},
-        {"UI.HotReloadSounds()", {}}, // audio is not running
+        {"UI.StartStopMenuMusic(true) UI.StartStopMenuMusic(1)", {Post("Play_Menu_Music")}},
+        {"UI.StartStopMenuMusic(false)", {Post("Stop_Main_Menu_Music")}},
+        {"UI.StopInGameMusic()", {Post("Stop_Ingame_Music"), Post("Stop_Silence")}},
+        // No known aurevant yet: the cycle has nothing to play next.
+        {"UI.SkipSong()", {Post("Stop_Ingame_Music"), Post("Stop_Silence")}},
+        // Outside the game view: the view groups, the global banks, then the view group of the
+        // game view's last render view (the strategic view when there is none).
+        {"UI.HotReloadSounds()",
+         {"AudioSoundbanks UnloadBankGroup 2D", "AudioSoundbanks UnloadBankGroup 3D",
+          "AudioSoundbanks UnloadBankGroup Global", "AudioSoundbanks LoadTextTable Global",
+          "AudioSoundbanks UnloadBankGroup 3D", "AudioSoundbanks LoadTextTable 2D"}},
         {"UI.UnloadSoundBankGroup(2)", {"AudioSoundbanks UnloadBankGroup InGame"}},
         {"UI.UnloadSoundBankGroup(6) UI.UnloadSoundBankGroup(-1)", {}},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(Trace(c.code), c.trace) << c.code;
     EXPECT_FALSE(AudioMusic::IsMenuMusicPlaying());
+    AudioAppTest::Stop();
+    EXPECT_TRUE(Trace("UI.HotReloadSounds() UI.StartStopMenuMusic(true) UI.EnqueueNotificationSound('Ping')").empty())
+        << "audio off";
 
     ASSERT_TRUE(Run("UI.SetAmbienceClipDistance(1234.9)"));
     EXPECT_EQ(Eval("UI.GetAmbienceClipDistance()"), "1234");

@@ -20,7 +20,7 @@
 #include "Database/Database.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
-#include "Audio/SoundEvents.h"
+#include "App/Audio/GameSoundTriggers.h"
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/ArtDefValues.h"
 #include "Graphics/RenderGlobals.h"
@@ -788,7 +788,7 @@ std::vector<std::string> PresentationTrace()
     static const char* const kSystems[] = {
         "GraphicsEntryKinds", "GameCamera", "ColorKey",     "UnitSim",  "FOWSystem",  "SkyBox",
         "GameLighting",       "LeaderScreen", "TerrainArtConsumer", "TerrainContext", "BloomChain", "StrategicViewScene",
-        "StrategicView",      "Minimap",    "CombatVis",    "GameAudio", "Automation OnGameEnded"};
+        "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
         for (const char* system : kSystems)
@@ -813,12 +813,12 @@ protected:
             ArtDefManager::Setup(nullptr);
             m_bOwnsArt = true;
         }
-        Audio::Test::SetRecorder(true);
+        GameSoundTriggers::Test::Reset();
         m_pApp->GetGraphicsOptions().AddInt("Leaders", "Quality", 3, "");
     }
     void TearDown() override
     {
-        Audio::Test::SetRecorder(false);
+        GameSoundTriggers::Test::Reset();
         ArtDefValues::ClearForTests();
         m_pView.reset();
         if (m_bOwnsArt)
@@ -918,14 +918,14 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
     } cases[] = {
         {0,
          {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "TerrainContext SetCreateInfo",
-          "TerrainContext CreateRenderer", "StrategicView Create", "Minimap Create", "LeaderScreen SetQuality 3", "GameAudio BeginGame"},
-         {"Automation OnGameEnded", "GameCamera ClearDefinition", "GameAudio EndGame", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
+          "TerrainContext CreateRenderer", "StrategicView Create", "Minimap Create", "LeaderScreen SetQuality 3", "Audio OnGameViewSetup"},
+         {"Automation OnGameEnded", "GameCamera ClearDefinition", "Audio OnGameViewShutdown", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
           "TerrainContext DetachRenderer", "TerrainContext Release", "TerrainArtConsumer ReleaseTerrain",
           "TerrainArtConsumer ReleaseNaturalWonders", "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
         {3,
          {"GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
-          "GameAudio BeginGame"},
-         {"Automation OnGameEnded", "GameCamera ClearDefinition", "GameAudio EndGame", "Minimap Shutdown", "StrategicView Shutdown",
+          "Audio OnGameViewSetup"},
+         {"Automation OnGameEnded", "GameCamera ClearDefinition", "Audio OnGameViewShutdown", "Minimap Shutdown", "StrategicView Shutdown",
           "UnitSim Shutdown"}},
     };
     for (const auto& c : cases)
@@ -1014,7 +1014,7 @@ TEST_F(GameViewSetupTest, KeyboardLightFollowsWarAndTheGameViewsEnd)
     for (const bool atWar : {false, true})
     {
         SCOPED_TRACE(atWar);
-        Audio::Test::SetLocalPlayerAtWar(atWar);
+        GameSoundTriggers::Test::SetLocalPlayerAtWar(atWar);
         Lighting::Fake::ClearCalls();
         App::GameViewState& view = StartGame();
         EXPECT_EQ(Lighting::Fake::GetCalls(), atWar ? std::vector<std::string>{LedCall(0x0000B3)} : playerColour);

@@ -20,7 +20,7 @@
 #include "AppHost/Config.h"
 #include "Database/Database.h"
 #include "Audio/MusicState.h"
-#include "Audio/SoundEvents.h"
+#include "App/Audio/Tests/AudioTestSupport.h"
 #include "Events/Events_Base.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
@@ -418,13 +418,15 @@ namespace LoadGameViewStateTests
 // off while the library takes the configuration and is then as it was.
 TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
 {
-    Audio::Test::SetRecorder(true);
+    AudioAppTest::Start();
     for (const bool tracking : {true, false})
     {
         SCOPED_TRACE(tracking);
         TearDown();
         SetUp();
+        AudioMusic::Test::Reset();
         MusicState::Get().Initialize();
+        MusicState::Get().m_iGameObject = static_cast<int32_t>(AudioMiner::GetCameraObject());
         ConfigurationChangeListener* listener = GameCoreConfiguration::Get()->GetListener();
         ASSERT_NE(listener, nullptr);
         listener->SetEnabled(tracking);
@@ -441,11 +443,14 @@ TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
             if (line.rfind("AudioMusic", 0) == 0 || line.rfind("LLAudio SetState", 0) == 0 ||
                 line.rfind("LLAudio PostEvent", 0) == 0)
                 music.push_back(line);
-        const std::string normalView = "LLAudio SetState " + std::to_string(LLAudio::GetIDFromString("GAME_VIEWS")) +
-                                       " " + std::to_string(LLAudio::GetIDFromString("NORMAL_VIEW"));
-        EXPECT_EQ(music, (std::vector<std::string>{"AudioMusic Play_Menu_Music", normalView,
-                                                   "LLAudio PostEvent Play_Map_Ambience on 1"}));
+        const std::string normalView =
+            "LLAudio SetState " + AudioJournalTrace::Id("GAME_VIEWS") + " " + AudioJournalTrace::Id("NORMAL_VIEW");
+        EXPECT_EQ(music, (std::vector<std::string>{"LLAudio PostEvent " + AudioJournalTrace::Id("Play_Menu_Music") +
+                                                       " on 1",
+                                                   normalView,
+                                                   "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Map_Ambience") +
+                                                       " on 1"}));
     }
-    Audio::Test::SetRecorder(false);
+    AudioAppTest::Stop();
 }
 } // namespace LoadGameViewStateTests

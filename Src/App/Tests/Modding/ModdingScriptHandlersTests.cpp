@@ -6,7 +6,8 @@
 #include "App/Modding/ModdingFileHandlers.h"
 #include "App/Modding/ModdingIconsHandlers.h"
 #include "App/Modding/ModdingUISettingHandler.h"
-#include "Audio/SoundEvents.h"
+#include "App/Audio/AudioSoundbanks.h"
+#include "Audio/Tests/JournalTrace.h"
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/ArtDefProvider.h"
 #include "FileSystem/Catalog/CatalogManager.h"
@@ -359,10 +360,21 @@ namespace
 std::vector<std::string> GlobalBanks()
 {
     std::vector<std::string> banks;
-    AudioSoundbanks::BankEntry entry{};
-    for (uint32_t i = 0; AudioSoundbanks::GetBank(0, i, entry); ++i)
-        banks.push_back(Platform::Utf16ToUtf8(entry.name) + (entry.loaded ? " loaded" : " missing"));
+    std::u16string name;
+    uint32_t bankId = 0;
+    for (uint32_t i = 0; AudioSoundbanks::GetBank(0, i, name, bankId); ++i)
+        banks.push_back(Platform::Utf16ToUtf8(name) + (bankId != AudioSoundbanks::kNoId ? " loaded" : " missing"));
     return banks;
+}
+
+// A bank file the sound engine takes: no events.
+std::string EmptyBank(uint32_t bankId)
+{
+    std::string bytes = "VSB1";
+    for (uint32_t word : {1u, bankId, 0u})
+        for (int b = 0; b < 4; ++b)
+            bytes += static_cast<char>(word >> (8 * b));
+    return bytes;
 }
 
 TEST_F(ScriptHandlerTest, AudioBanksOfModsLoadWithTheGlobalBanksUntilTheNextRun)
@@ -371,11 +383,12 @@ TEST_F(ScriptHandlerTest, AudioBanksOfModsLoadWithTheGlobalBanksUntilTheNextRun)
     fs::create_directories(shipped);
     std::ofstream(shipped / "Banks.ini") << "; shipped banks\r\n[Global]\r\nBase.bnk\r\n; always\r\nLost.bnk\r\n"
                                              "[Menu]\r\nMenu.bnk\r\n[Other]\r\nIgnored.bnk\r\n";
-    std::ofstream(shipped / "Base.bnk") << "bank";
+    std::ofstream(shipped / "Base.bnk", std::ios::binary) << EmptyBank(1);
+    AudioJournalTrace::Start();
     ASSERT_NE(FileSystem::CatalogManager::CreateBaseCatalog(Platform::Utf8ToUtf16(shipped.string()).c_str()), nullptr);
     fs::create_directories(m_Home + "/ScriptMods/outside");
     std::ofstream(m_Home + "/ScriptMods/outside/Far.bnk") << "bank";
-    const uint32_t row = StoreComponent("UpdateAudio", {{"Audio/Mod.BNK", "bank"},
+    const uint32_t row = StoreComponent("UpdateAudio", {{"Audio/Mod.BNK", EmptyBank(2)},
                                                         {"Audio/ModBanks.ini", "[Global]\nMod.BNK\nNowhere.bnk\n"},
                                                         {"Audio/Readme.doc", "words"},
                                                         {"../outside/Far.bnk", ""},
@@ -401,6 +414,7 @@ TEST_F(ScriptHandlerTest, AudioBanksOfModsLoadWithTheGlobalBanksUntilTheNextRun)
     ASSERT_TRUE(handler->BeginApplyComponents(m_framework));
     EXPECT_EQ(GlobalBanks(), (std::vector<std::string>{"Lost.bnk missing", "Base.bnk loaded"}));
     EXPECT_TRUE(handler->EndApplyComponents());
+    AudioJournalTrace::Stop();
     FileSystem::CatalogManager::Shutdown();
 }
 

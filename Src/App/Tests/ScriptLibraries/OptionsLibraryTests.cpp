@@ -7,8 +7,7 @@
 #include "App/Tests/ScriptTestSupport.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
-#include "Audio/Audio.h"
-#include "Audio/SoundEvents.h"
+#include "App/Audio/Tests/AudioTestSupport.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "D3D12/D3D12Test.h"
@@ -75,7 +74,7 @@ protected:
         ASSERT_LT(documents.size(), std::size(m_pApp->m_machine.documentsFolder));
         documents.copy(m_pApp->m_machine.documentsFolder, documents.size());
         App::RegisterAppOptions(m_pApp->GetAppOptions(), nullptr);
-        Audio::RegisterSoundOptions(m_pApp->GetSoundOptions());
+        AudioOptions::DeclareEntries(m_pApp->GetSoundOptions());
         RenderSettings().RegisterOptions(m_pApp->GetGraphicsOptions());
         m_pApp->GetGraphicsOptions().AddString("Test", "Palette", "warm", "");
         AppHost::Config& user = m_pApp->GetUserOptions();
@@ -285,30 +284,30 @@ TEST_F(OptionsLibraryTest, SaveRevertAndResetGoThroughTheFiles)
 
 TEST_F(OptionsLibraryTest, AudioDisplayAndMachineFacts)
 {
-    ASSERT_TRUE(Audio::Start());
-    Audio::Test::SetRecorder(true);
+    AudioAppTest::Start();
+    AudioOptions::MarkAudioSetUp();
     Platform::StandInTrace::Take();
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Bells', 5, 0)"), "0:nil");
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Master Volume', 40, 1)"), "0:nil");
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Music Volume', 30, 0)"), "0:nil");
     const std::vector<std::string> trace = Platform::StandInTrace::Take();
     const std::string master =
-        "LLAudio SetRTPCValue " + std::to_string(LLAudio::GetIDFromString("GAMEMASTER_BUS_VOLUME")) + " 40";
+        "LLAudio SetRTPCValue " + AudioJournalTrace::Id("GAMEMASTER_BUS_VOLUME") + " 40";
     const std::string music =
-        "LLAudio SetRTPCValue " + std::to_string(LLAudio::GetIDFromString("MASTER_MUSIC_BUS_VOLUME")) + " 30";
-    EXPECT_EQ(trace, (std::vector<std::string>{master, "LLAudio SetMasterVolume 40", music}));
+        "LLAudio SetRTPCValue " + AudioJournalTrace::Id("MASTER_MUSIC_BUS_VOLUME") + " 30";
+    EXPECT_EQ(trace, (std::vector<std::string>{master, music}));
+    EXPECT_EQ(AudioOptions::GetRemembered().master, 40) << "the focus handling restores it";
     EXPECT_EQ(Call("Options.GetAudioOption('Sound', 'Master Volume')"), "1:40");
     EXPECT_EQ(Call("Options.GetAudioOption('Sound', 'Music Volume')"), "1:100");
     Publish();
     ASSERT_EQ(m_events.changed.size(), 1u);
     EXPECT_EQ(m_events.changed[0], std::make_pair(2u, std::string("Master Volume")));
-    Audio::Test::SetRecorder(false);
-    Audio::Shutdown();
+    AudioAppTest::Stop();
     // Audio off: no id, nothing set.
     Platform::StandInTrace::Take();
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Master Volume', 10, 0)"), "0:nil");
     EXPECT_TRUE(Platform::StandInTrace::Take().empty());
-    EXPECT_EQ(LLAudio::GetIDFromString("GAMEMASTER_BUS_VOLUME"), -1);
+    EXPECT_EQ(LLAudio::GetIDFromString("GAMEMASTER_BUS_VOLUME"), LLAudio::kInvalidId);
 
     // The modes of format 28 of the open adapter's outputs, from 1024x768 up.
     const char* modes = "(function() local t = {} for _, m in ipairs(Options.GetAvailableDisplayModes()) do "

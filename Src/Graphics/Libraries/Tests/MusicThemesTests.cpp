@@ -2,6 +2,7 @@
 
 #include "Audio/MusicState.h"
 #include "Audio/SoundEvents.h"
+#include "Audio/Tests/JournalTrace.h"
 #include "Audio/UIAudio.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
@@ -16,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace MusicThemesTests
@@ -49,19 +53,39 @@ constexpr MusicThemes::GameQueries kFakeQueries = {
     [](int32_t index) { return 100 + index; },
 };
 
+// As the music state keeps them.
 int32_t Id(const char* name)
 {
-    return LLAudio::GetIDFromString(name);
+    return static_cast<int32_t>(LLAudio::GetIDFromString(name));
 }
 
+// The engine's calls as the journal gives them, ids unsigned.
 std::string Switch(const char* group, int32_t value)
 {
-    return "LLAudio SetSwitch " + std::to_string(Id(group)) + " " + std::to_string(value) + " on 1";
+    return "LLAudio SetSwitch " + AudioJournalTrace::Id(group) + " " + std::to_string(static_cast<uint32_t>(value)) +
+           " on 1";
 }
 
 std::string Post(const char* event, bool callback = false)
 {
-    return std::string("LLAudio PostEvent ") + event + " on 1" + (callback ? " with callback" : "");
+    return "LLAudio PostEvent " + AudioJournalTrace::Id(event) + " on 1" + (callback ? " with callback" : "");
+}
+
+// The events posted with a callback play for one millisecond, so each audio block ends all
+// that play; the others are in no bank and never play.
+void StartEngine()
+{
+    AudioJournalTrace::Start();
+    ASSERT_TRUE(AudioJournalTrace::LoadEvents({"Game_Start_Music", "Game_Music_Playlist", "Play_Silence"}, 1));
+}
+
+// Renders one block: every event playing ends and fires its callback; what they post plays
+// in the next block. Returns how many ended.
+uint32_t FireEndedEvents()
+{
+    const uint32_t playing = SoundEngine::Test::PlayingCount();
+    AK::SoundEngine::RenderAudio();
+    return playing;
 }
 
 template <typename T> void Put(void* payload, size_t offset, T value)
@@ -101,7 +125,7 @@ protected:
     {
         GameCoreEventSystem::RegisterEvents();
         Platform::StandInTrace::Enable();
-        Audio::Test::SetRecorder(true);
+        StartEngine();
         AudioTables::Test::Reset();
         Platform::SetFixedTimeForTests(1700000000);
         g_game = FakeGame{};
@@ -114,7 +138,7 @@ protected:
         AudioTables::Test::SetPlayerEra(0, 2);
         AudioTables::Test::SetPlayerEra(1, 2);
         MusicThemes::SetGameQueries(&kFakeQueries);
-        MusicThemes::Initialize();
+        MusicThemes::Initialize(1);
         Platform::StandInTrace::Take();
     }
     void TearDown() override
@@ -122,7 +146,7 @@ protected:
         MusicThemes::Shutdown();
         MusicThemes::SetGameQueries(nullptr);
         MusicState::Get().Initialize();
-        Audio::Test::SetRecorder(false);
+        AudioJournalTrace::Stop();
         AudioTables::Test::Reset();
         Platform::ClearFixedTimeForTests();
         Platform::StandInTrace::Disable();
@@ -188,10 +212,10 @@ protected:
     static std::vector<int32_t> NextThemes(int count)
     {
         std::vector<int32_t> themes;
-        const std::string prefix = "LLAudio SetSwitch " + std::to_string(Id("AUREVANT")) + " ";
+        const std::string prefix = "LLAudio SetSwitch " + AudioJournalTrace::Id("AUREVANT") + " ";
         for (int rounds = 0; static_cast<int>(themes.size()) < count && rounds < 4 * count; ++rounds)
         {
-            LLAudio::FireEndedEvents();
+            FireEndedEvents();
             for (const std::string& line : Calls())
             {
                 if (line.rfind(prefix, 0) == 0)
@@ -271,8 +295,8 @@ TEST_F(MusicThemesTest, MusicPlayerIsTheObserverOrTheLastHuman)
 
 TEST_F(MusicThemesTest, FirstCityOfTheLocalPlayerStartsTheMusic)
 {
-    const std::vector<std::string> viewEntered = {"LLAudio SetState " + std::to_string(Id("GAME_VIEWS")) +
-                                                  " " + std::to_string(Id("NORMAL_VIEW"))};
+    const std::vector<std::string> viewEntered = {"LLAudio SetState " + AudioJournalTrace::Id("GAME_VIEWS") +
+                                                  " " + AudioJournalTrace::Id("NORMAL_VIEW")};
     const std::vector<std::string> startMusic = {Switch("AUREVANT", 10), Switch("GAME_LOCATION", 20),
                                                  Post("Game_Start_Music", true)};
     struct Case
@@ -297,6 +321,7 @@ TEST_F(MusicThemesTest, FirstCityOfTheLocalPlayerStartsTheMusic)
     {
         SCOPED_TRACE(c.name);
         MusicState::Get().Initialize();
+        MusicState::Get().m_iGameObject = 1;
         if (c.afterReset)
             MusicThemes::Reset();
         if (c.restored)
@@ -373,8 +398,9 @@ TEST_F(MusicThemesTest, CyclePlaysEveryThemeBeforeAnyRepeats)
     {
         SCOPED_TRACE(clock);
         Platform::SetFixedTimeForTests(clock);
-        Audio::Test::SetRecorder(true); // drops the callbacks of the last cycle
+        StartEngine(); // drops the callbacks of the last cycle
         MusicState::Get().Initialize();
+        MusicState::Get().m_iGameObject = 1;
         SetKnownAurevants({{0xA0, {false, 20}}, {0xA1, {false, 20}}, {0xA2, {false, -1}}});
         CityAdded(0);
         Calls();
@@ -393,8 +419,9 @@ TEST_F(MusicThemesTest, CyclePlaysEveryThemeBeforeAnyRepeats)
         }
         // The same clock gives the same order.
         Platform::SetFixedTimeForTests(clock);
-        Audio::Test::SetRecorder(true); // drops the callbacks of the last cycle
+        StartEngine(); // drops the callbacks of the last cycle
         MusicState::Get().Initialize();
+        MusicState::Get().m_iGameObject = 1;
         SetKnownAurevants({{0xA0, {false, 20}}, {0xA1, {false, 20}}, {0xA2, {false, -1}}});
         CityAdded(0);
         Calls();
@@ -408,7 +435,7 @@ TEST_F(MusicThemesTest, CycleOfOneThemeAndItsRecordedCalls)
     CityAdded(0);
     for (int round = 0; round < 3; ++round)
     {
-        EXPECT_EQ(LLAudio::FireEndedEvents(), 1u);
+        EXPECT_EQ(FireEndedEvents(), 1u);
     }
     EXPECT_EQ(Calls(),
               (std::vector<std::string>{Switch("AUREVANT", 10), Switch("GAME_LOCATION", 20),
@@ -422,12 +449,12 @@ TEST_F(MusicThemesTest, CycleOfOneThemeAndItsRecordedCalls)
 TEST_F(MusicThemesTest, EmptyTableStopsTheCycleBeforeAnyDraw)
 {
     CityAdded(0);
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 1u); // the start music ends: the silence
+    EXPECT_EQ(FireEndedEvents(), 1u); // the start music ends: the silence
     Calls();
     Math::MersenneTwister before = MusicState::Get().m_Random;
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 1u); // the silence ends: nothing to pick
+    EXPECT_EQ(FireEndedEvents(), 1u); // the silence ends: nothing to pick
     EXPECT_EQ(Calls(), std::vector<std::string>{});
-    EXPECT_EQ(LLAudio::FireEndedEvents(), 0u);
+    EXPECT_EQ(FireEndedEvents(), 0u);
     EXPECT_EQ(MusicState::Get().m_Random.NextUInt(), before.NextUInt()) << "the generator was drawn";
 }
 
@@ -478,5 +505,37 @@ TEST_F(MusicThemesTest, SavedTableReadsBackAndDamageIsRefused)
     EXPECT_TRUE(MusicState::Get().m_bRestored);
     EXPECT_EQ(g_audioLog.size(), damaged.size());
     EXP_SetLogEventCallback(sink);
+}
+// The cycle runs on the thread that renders audio (the audio update job) while the main thread
+// publishes the game's events: the music state's lock keeps them apart (run it under
+// ThreadSanitizer), and the cycle keeps going.
+TEST_F(MusicThemesTest, CycleOnTheRenderingThreadWhileEventsArrive)
+{
+    SetKnownAurevants({{0xA0, {false, 20}}, {0xA1, {false, 20}}});
+    CityAdded(0);
+    std::atomic<bool> done{false};
+    std::thread renderer([&done] {
+        while (!done.load())
+            AK::SoundEngine::RenderAudio();
+    });
+    for (int i = 0; i < 100; ++i)
+    {
+        EraChanged(i % 2, 2 + i % 2);
+        LocalPlayerChanged(i % 3 == 0 ? 2 : 0);
+        DeclareWar(0, 1 + i % 3);
+    }
+    // Let the cycle run on its own for a few blocks.
+    const std::string playlist = Post("Game_Music_Playlist", true);
+    int themes = 0;
+    for (int wait = 0; wait < 2000 && themes < 5; ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (const std::string& line : Calls())
+            themes += line == playlist;
+    }
+    done = true;
+    renderer.join();
+    EXPECT_GE(themes, 5);
+    EXPECT_EQ(KnownAurevants().count(0xA2), 1u) << "the new local player's aurevant is known";
 }
 } // namespace MusicThemesTests

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -294,4 +295,55 @@ TEST(LLAudioOn, CallbackBitsAndAxes)
     LLAudio::EventDelegate empty;
     LLAudio::PostEventWithCallback(object, 50, LLAudio::kCallbackEndOfEvent, &empty);
     AK::SoundEngine::RenderAudio();
+}
+
+namespace LLAudioThreadTests
+{
+// Counts the ends it hears and posts the next sound from the rendering thread, as the music's
+// theme cycle does.
+struct Chain
+{
+    std::atomic<uint32_t> ends{0};
+    uint32_t object = 0;
+    LLAudio::EventDelegate self;
+    void Heard(uint32_t bits)
+    {
+        if ((bits & LLAudio::kCallbackEndOfEvent) == 0)
+            return;
+        if (++ends < 200)
+            LLAudio::PostEventWithCallback(object, 60, LLAudio::kCallbackEndOfEvent, &self);
+    }
+};
+} // namespace LLAudioThreadTests
+
+// One thread renders (the audio update job) while another posts, registers and moves game
+// objects: every end arrives, and under ThreadSanitizer without a report.
+TEST(LLAudioThreads, EndsArriveOnTheRenderingThreadWhileTheMainThreadPosts)
+{
+    using LLAudioThreadTests::Chain;
+    LayerOn on;
+    SoundEngine::Test::KeepJournal(false); // the journal is not what this test reads
+    const std::u16string bank = WriteBank("threads.bnk", 31, {60, 1, 0, 0});
+    ASSERT_EQ(LLAudio::LoadBankFromFile(bank.c_str()), 31u);
+    Chain chain;
+    chain.object = LLAudio::RegisterGameObject();
+    chain.self = LLAudio::EventDelegate::Bind<&Chain::Heard>(&chain);
+    std::atomic<bool> done{false};
+    std::thread renderer([&] {
+        while (!done.load())
+            AK::SoundEngine::RenderAudio();
+    });
+    LLAudio::PostEventWithCallback(chain.object, 60, LLAudio::kCallbackEndOfEvent, &chain.self);
+    for (int i = 0; i < 500; ++i)
+    {
+        const uint32_t object = LLAudio::RegisterGameObject();
+        LLAudio::SetPosition(object, {float(i), 0, 0});
+        LLAudio::PostEvent(object, 60);
+        LLAudio::UnregisterGameObject(object);
+    }
+    for (int wait = 0; wait < 2000 && chain.ends.load() < 200; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    done = true;
+    renderer.join();
+    EXPECT_EQ(chain.ends.load(), 200u);
 }
