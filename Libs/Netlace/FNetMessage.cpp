@@ -2,10 +2,10 @@
 
 #include "Netlace/FNetMessageFactory.h"
 #include "Netlace/NetLog.h"
+#include "Netlace/NetPacketStream.h"
 #include "Netlace/NetWire.h"
 #include "Platform/Allocator.h"
 #include "Serialization/Streams/MemoryOutputStream.h"
-#include "Serialization/Streams/PackageMemoryStream.h"
 
 #include <cstring>
 #include <new>
@@ -54,6 +54,26 @@ struct Reassembly
 // Main thread only: the chunk size and the reassembly table have no lock.
 constinit uint32_t g_uiChunkSize = kDefaultNetChunkSize;
 
+// The buffer of the last finished reassembly, kept for the next one: a stream of large
+// messages then reuses warm memory instead of asking the allocator for fresh pages.
+constexpr uint64_t kMaxSpareReassembly = kMaxInitialReassembly;
+
+Reassembly& SpareReassembly()
+{
+    static Reassembly spare;
+    return spare;
+}
+
+void KeepSpare(Reassembly& finished)
+{
+    if (finished.m_uiCapacity > kMaxSpareReassembly || finished.m_uiCapacity <= SpareReassembly().m_uiCapacity)
+        return;
+    Reassembly& spare = SpareReassembly();
+    spare.m_data = std::move(finished.m_data);
+    spare.m_uiCapacity = finished.m_uiCapacity;
+    finished.m_uiCapacity = 0;
+}
+
 std::unordered_map<int32_t, Reassembly>& ReassemblyTable()
 {
     static std::unordered_map<int32_t, Reassembly> table;
@@ -62,6 +82,13 @@ std::unordered_map<int32_t, Reassembly>& ReassemblyTable()
 
 bool ReadWordAt(Serialization::InputStream& stream, uint64_t offset, uint32_t& word)
 {
+    if (NetPacketStream* packet = NetWire::AsPacket(stream))
+    {
+        if (packet->GetSize() < offset + 4)
+            return false;
+        word = NetWire::DecodeLittle<uint32_t>(packet->GetData() + offset);
+        return true;
+    }
     uint8_t bytes[4];
     if (stream.ReadInto(Serialization::ReadRequest(sizeof bytes, static_cast<int64_t>(offset)), bytes,
                         sizeof bytes) != sizeof bytes)
@@ -100,6 +127,19 @@ bool FNetMessage::Write(Serialization::OutputStream& stream) const
 
 bool FNetMessage::Read(Serialization::InputStream& stream)
 {
+    // A received packet holds the whole header: six words in one step.
+    NetPacketStream* packet = NetWire::AsPacket(stream);
+    if (packet && packet->GetLeft() >= kNetMessageHeaderBytes - 4)
+    {
+        const uint8_t* at = packet->GetCursor();
+        m_uiNumChunks = NetWire::DecodeLittle<uint32_t>(at + 4);
+        m_iToPlayerID = NetWire::DecodeLittle<int32_t>(at + 8);
+        m_iFromPlayerID = NetWire::DecodeLittle<int32_t>(at + 12);
+        m_iCommTurn = NetWire::DecodeLittle<int32_t>(at + 16);
+        m_iSequence = NetWire::DecodeLittle<int32_t>(at + 20);
+        packet->Advance(kNetMessageHeaderBytes - 4);
+        return true;
+    }
     uint32_t version = 0;
     NetWire::ReadU32(stream, version);
     NetWire::ReadU32(stream, m_uiNumChunks);
@@ -209,9 +249,9 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
         return nullptr;
     }
 
-    Serialization::PackageMemoryStream assembled;
+    NetPacketStream assembled;
     Serialization::InputStream* reader = &packet;
-    const auto pending = table.find(connectionID);
+    const auto pending = table.empty() ? table.end() : table.find(connectionID);
     const bool completing = pending != table.end();
     if (completing)
     {
@@ -270,8 +310,14 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
                 return nullptr;
             }
             Reassembly record;
+            if (SpareReassembly().m_uiCapacity >= packetSize)
+            {
+                record.m_data = std::move(SpareReassembly().m_data);
+                record.m_uiCapacity = SpareReassembly().m_uiCapacity;
+                SpareReassembly().m_uiCapacity = 0;
+            }
             const uint64_t room = bound < kMaxInitialReassembly ? bound : kMaxInitialReassembly;
-            uint8_t* first = room >= packetSize ? record.Extend(room) : record.Extend(packetSize);
+            uint8_t* first = record.Extend(room >= packetSize ? room : packetSize);
             record.m_uiSize = packetSize;
             if (!first ||
                 packet.ReadInto(Serialization::ReadRequest(packetSize, 0), first, packetSize) != packetSize)
@@ -293,15 +339,13 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
     std::unique_ptr<FNetMessage> message;
     const uint64_t start = reader->GetPosition();
     uint32_t id = 0;
-    uint8_t idBytes[4];
-    if (!reader->ReadExact(idBytes, sizeof idBytes))
+    if (!NetWire::Fits(*reader, sizeof id))
     {
         LogBadMessage(playerID, connectionID, reader->GetSize());
     }
     else
     {
-        id = static_cast<uint32_t>(idBytes[0]) | static_cast<uint32_t>(idBytes[1]) << 8 |
-             static_cast<uint32_t>(idBytes[2]) << 16 | static_cast<uint32_t>(idBytes[3]) << 24;
+        NetWire::ReadU32(*reader, id);
         message = FNetMessageFactory::CreateMessage(id);
         if (!message)
         {
@@ -322,7 +366,11 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
         }
     }
     if (completing)
-        table.erase(connectionID);
+    {
+        const auto finished = table.find(connectionID);
+        KeepSpare(finished->second);
+        table.erase(finished);
+    }
     return message;
 }
 
@@ -330,7 +378,7 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(const void* data, uint64_
                                                        int32_t playerID, bool* badConnection)
 {
     static const uint8_t empty = 0;
-    Serialization::PackageMemoryStream packet(data ? data : &empty, data ? size : 0);
+    NetPacketStream packet(data ? data : &empty, data ? size : 0);
     return ReceiveChunk(packet, connectionID, playerID, badConnection);
 }
 
@@ -342,6 +390,7 @@ void FNetMessage::DropReassembly(int32_t connectionID)
 void FNetMessage::ClearReassembly()
 {
     ReassemblyTable().clear();
+    SpareReassembly() = Reassembly();
 }
 
 size_t FNetMessage::GetReassemblyCount()

@@ -20,6 +20,11 @@ template <typename T> bool WriteLittle(Serialization::OutputStream& stream, T va
 
 template <typename T> void ReadLittle(Serialization::InputStream& stream, T& field)
 {
+    if (NetPacketStream* packet = AsPacket(stream))
+    {
+        ReadPacketField(*packet, field);
+        return;
+    }
     uint8_t copied[sizeof(T)];
     const uint8_t* bytes = copied;
     const uint64_t start = stream.GetPosition();
@@ -39,10 +44,7 @@ template <typename T> void ReadLittle(Serialization::InputStream& stream, T& fie
         stream.SetPosition(start);
         return;
     }
-    uint64_t value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
-    field = static_cast<T>(value);
+    field = DecodeLittle<T>(bytes);
 }
 } // namespace
 
@@ -74,21 +76,15 @@ bool WriteString(Serialization::OutputStream& stream, const std::string& text)
            stream.WriteBytes(text.data(), text.size());
 }
 
-void ReadI32(Serialization::InputStream& stream, int32_t& field)
-{
-    uint32_t value = static_cast<uint32_t>(field);
-    ReadLittle(stream, value);
-    field = static_cast<int32_t>(value);
-}
-void ReadU32(Serialization::InputStream& stream, uint32_t& field)
+void ReadU32Stream(Serialization::InputStream& stream, uint32_t& field)
 {
     ReadLittle(stream, field);
 }
-void ReadU16(Serialization::InputStream& stream, uint16_t& field)
+void ReadU16Stream(Serialization::InputStream& stream, uint16_t& field)
 {
     ReadLittle(stream, field);
 }
-void ReadU8(Serialization::InputStream& stream, uint8_t& field)
+void ReadU8Stream(Serialization::InputStream& stream, uint8_t& field)
 {
     ReadLittle(stream, field);
 }
@@ -102,6 +98,8 @@ void ReadF64(Serialization::InputStream& stream, double& field)
 
 bool Fits(Serialization::InputStream& stream, uint64_t length)
 {
+    if (NetPacketStream* packet = AsPacket(stream))
+        return length <= packet->GetLeft();
     uint64_t left = 0;
     return stream.GetBytesLeft(left) && length <= left;
 }
@@ -111,6 +109,14 @@ namespace
 // A view of the next length bytes of a memory-backed stream, or null.
 const uint8_t* ViewBytes(Serialization::InputStream& stream, uint64_t length, Platform::MemoryBuffer& view)
 {
+    if (NetPacketStream* packet = AsPacket(stream))
+    {
+        if (packet->GetLeft() < length)
+            return nullptr;
+        const uint8_t* at = packet->GetCursor();
+        packet->Advance(length);
+        return at;
+    }
     if (!stream.IsMemoryBacked() || !Fits(stream, length))
         return nullptr;
     return stream.Read(Serialization::ReadRequest(length), view, false) == length ? view.Data() : nullptr;
@@ -124,6 +130,12 @@ bool ReadBytes(Serialization::InputStream& stream, uint64_t length, std::vector<
     if (length == 0)
     {
         bytes.clear();
+        return true;
+    }
+    if (NetPacketStream* packet = AsPacket(stream))
+    {
+        bytes.assign(packet->GetCursor(), packet->GetCursor() + length);
+        packet->Advance(length);
         return true;
     }
     Platform::MemoryBuffer view;
@@ -145,6 +157,12 @@ bool ReadString(Serialization::InputStream& stream, std::string& text)
     if (length == 0)
     {
         text.clear();
+        return true;
+    }
+    if (NetPacketStream* packet = AsPacket(stream))
+    {
+        text.assign(reinterpret_cast<const char*>(packet->GetCursor()), length);
+        packet->Advance(length);
         return true;
     }
     Platform::MemoryBuffer view;
