@@ -4,8 +4,11 @@
 #include "Netlace/FNetSession.h"
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/FSystemMessages.h"
+#include "Store/Friends.h"
+#include "Store/Steam.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -136,12 +139,22 @@ void NetlaceMgr::DestroyLobby(int32_t id)
         lobby->Shutdown();
 }
 
-void NetlaceMgr::GetPlayerName(std::string& name, bool none, bool /*lan*/) const
+void NetlaceMgr::GetPlayerName(std::string& name, bool none, bool lan) const
 {
     name.clear();
     if (none)
         return;
-    // The store's friends interface is not linked here: always the LAN branch.
+    ISteamFriends* friends = lan ? nullptr : SteamFriends();
+    ISteamUser* user = friends ? SteamUser() : nullptr;
+    if (friends && user)
+    {
+        char id[24];
+        std::snprintf(id, sizeof id, "%llu", static_cast<unsigned long long>(user->GetSteamID().ConvertToUint64()));
+        name = friends->GetPersonaName();
+        name += '@';
+        name += id;
+        return;
+    }
     if (!m_sessions.empty())
     {
         uint32_t first = UINT32_MAX;

@@ -34,6 +34,10 @@ public:
         Add("changed " + std::to_string(a) + " " + std::to_string(b));
     }
     void OnPlayerRemoved(int32_t id) override { Add("removed " + std::to_string(id)); }
+    void OnPlayerVersionMismatch(int32_t id, const std::string& name, bool localIsHost) override
+    {
+        Add("mismatch " + std::to_string(id) + " " + name + (localIsHost ? " host" : " client"));
+    }
     void OnPlayerKicked(int32_t id) override { Add("kicked " + std::to_string(id)); }
     void OnGameAbandoned(int32_t reason) override { Add("abandoned " + std::to_string(reason)); }
     void OnHostMigrated(int32_t a, int32_t b) override
