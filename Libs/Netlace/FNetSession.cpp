@@ -3,8 +3,13 @@
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/FSystemMessages.h"
+#include "Netlace/NetAddress.h"
+#include "Netlace/NetConnectionMessages.h"
+#include "Netlace/NetLaunchMessages.h"
 #include "Netlace/NetLog.h"
+#include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
+#include "Netlace/Transport/FNetTransport.h"
 #include "Platform/Allocator.h"
 #include "Platform/Crash/BugReport.h"
 #include "Serialization/Streams/MemoryOutputStream.h"
@@ -32,6 +37,39 @@ FNetSession::FNetSession(int32_t sessionID, FNetSessionCallbacks* callbacks)
 }
 
 FNetSession::~FNetSession() = default;
+
+void FNetSession::SetLocalIdentity(const std::string& name)
+{
+    m_pLocalIdentity = std::make_unique<FNetIdentity>();
+    name.copy(m_pLocalIdentity->m_szName, sizeof m_pLocalIdentity->m_szName - 1);
+}
+
+std::string FNetSession::GetPrivateAddress() const
+{
+    return m_pTransport ? m_pTransport->GetPrivateAddress() : std::string();
+}
+
+void FNetSession::SetTransport(std::unique_ptr<FNetTransport> transport)
+{
+    m_pTransport = std::move(transport);
+}
+
+const FNetConnectionInfo* FNetSession::FindConnectionInfo(int32_t connectionID) const
+{
+    const auto found = m_connections.find(connectionID);
+    return found == m_connections.end() ? nullptr : &found->second;
+}
+
+void FNetSession::RecordAddress(int32_t connectionID, const std::string& address)
+{
+    NetAddress::Parsed parsed;
+    if (connectionID <= 0 || !NetAddress::Parse(address, parsed) || parsed.m_uiHost == 0)
+        return;
+    FNetConnectionInfo& link = m_connections[connectionID];
+    std::string& slot = NetAddress::IsPrivate(parsed.m_uiHost) ? link.m_szPrivateAddress : link.m_szPublicAddress;
+    if (slot.empty())
+        slot = address;
+}
 
 bool FNetSession::IsHost() const
 {
@@ -67,16 +105,18 @@ bool FNetSession::SendMessage(FNetMessage& message, int32_t connectionID, bool r
         else
             NetLog::Message("Net SEND (%d): size=%d: %s\r\n", player, size, description);
     }
-    if (m_pObserver)
+    // A lost slice of an unreliable message would shift every later message of the link
+    // out of step: anything longer than one chunk goes reliably.
+    const bool whole = reliable || message.m_uiNumChunks > 1;
+    const uint32_t chunk = FNetMessage::GetChunkSize();
+    for (uint32_t at = 0; at < static_cast<uint32_t>(size); at += chunk)
     {
-        const uint32_t chunk = FNetMessage::GetChunkSize();
-        for (uint32_t at = 0; at < static_cast<uint32_t>(size); at += chunk)
-        {
-            const uint32_t length =
-                static_cast<uint32_t>(size) - at < chunk ? static_cast<uint32_t>(size) - at : chunk;
-            m_pObserver->OnPacket(connectionID, target ? target->m_iPlayerID : -1, stream.GetData() + at,
-                                  length, reliable);
-        }
+        const uint32_t length = static_cast<uint32_t>(size) - at < chunk ? static_cast<uint32_t>(size) - at : chunk;
+        if (m_pObserver)
+            m_pObserver->OnPacket(connectionID, target ? target->m_iPlayerID : -1, stream.GetData() + at, length,
+                                  whole);
+        if (m_pTransport && connectionID > 0)
+            m_pTransport->Send(connectionID, stream.GetData() + at, length, whole);
     }
     return true;
 }
@@ -173,6 +213,9 @@ bool FNetSession::IsAcceptedFrom(const FNetMessage& message) const
     if (!row || row->m_eAcceptFrom == ENetAcceptFrom::Anyone)
         return true;
     const int32_t sender = message.m_iSenderID;
+    // Until the welcome names the host, the link this machine joined through speaks for it.
+    if (GetHostPlayerID() == -1 && m_iJoinConnectionID > 0 && message.m_iConnectionID == m_iJoinConnectionID)
+        return true;
     if (sender == -1)
         return false;
     if (sender == GetHostPlayerID() || sender == GetLocalPlayerID())
@@ -188,9 +231,27 @@ void FNetSession::LogRefused(const FNetMessage& message)
                     ClassNameOf(message), message.m_iSenderID);
 }
 
-void FNetSession::ReceiveMessage(FNetMessage& message, bool /*reliable*/)
+bool FNetSession::ForwardForOthers(FNetMessage& message, bool reliable)
+{
+    const int32_t to = message.m_iToPlayerID;
+    if (to < 0 || to >= kNetMaxPlayers || to == GetLocalPlayerID() || !IsHost() ||
+        message.m_iConnectionID == kLoopbackConnectionID)
+        return false;
+    // This machine relays: the message goes on to its player, naming who really sent it.
+    const FNetPlayer* target = FindPlayer(to);
+    if (target && target->m_iConnectionID > 0 && message.m_iSenderID != -1)
+    {
+        message.m_iFromPlayerID = message.m_iSenderID;
+        SendMessage(message, target->m_iConnectionID, reliable);
+    }
+    return true;
+}
+
+void FNetSession::ReceiveMessage(FNetMessage& message, bool reliable)
 {
     message.m_iSenderID = ResolveSender(message);
+    if (ForwardForOthers(message, reliable))
+        return;
     if (message.m_uiMessageID < kFirstLibraryID)
     {
         if (FNetSessionCallbacks* callbacks = GetCallbacks())
@@ -253,8 +314,209 @@ void FNetSession::ReceivePacket(const void* data, uint32_t size, int32_t connect
 
 void FNetSession::DropConnection(int32_t connectionID)
 {
-    if (connectionID != kLoopbackConnectionID)
-        FNetMessage::DropReassembly(connectionID);
+    if (connectionID == kLoopbackConnectionID)
+        return;
+    FNetMessage::DropReassembly(connectionID);
+    m_connections.erase(connectionID);
+    if (m_pTransport && connectionID > 0)
+        m_pTransport->Disconnect(connectionID);
+}
+
+void FNetSession::OnJoinRequest(int32_t connectionID, const FNetIdentity* identity)
+{
+    if (!IsHost() || m_players.FindPlayerByConnection(connectionID))
+        return;
+    const int32_t id = m_players.AddPlayer(connectionID, identity, -1);
+    if (id < 0)
+    {
+        NetJoinRefused refused(kNetKickNoRoom);
+        SendToConnection(refused, connectionID, true);
+        NetLog::Connection(" Refused the join on connection %d: no room\r\n", connectionID);
+        return;
+    }
+    NetWelcome welcome(m_uiSessionKey, static_cast<uint32_t>(m_players.GetPlayerCount()), GetHostPlayerID(), id);
+    SendToPlayer(welcome, id, true);
+    IntroduceToConnection(connectionID);
+    for (const auto& [otherID, other] : m_players.GetPlayers())
+    {
+        if (otherID == id || otherID == GetLocalPlayerID() || !other)
+            continue;
+        const FNetConnectionInfo* link = FindConnectionInfo(other->m_iConnectionID);
+        NetPeerInfo peer(otherID, link ? link->m_szPublicAddress : std::string(),
+                         link ? link->m_szPrivateAddress : std::string(), other->m_pIdentity.get());
+        SendToPlayer(peer, id, true);
+    }
+}
+
+void FNetSession::OnPeerConnected(int32_t connectionID)
+{
+    // A joiner speaks once it has its id; the host introduces itself after the welcome.
+    if (GetLocalPlayerID() >= 0 && connectionID != m_iJoinConnectionID)
+        IntroduceToConnection(connectionID);
+}
+
+void FNetSession::OnConnectionClosed(int32_t connectionID)
+{
+    FNetMessage::DropReassembly(connectionID);
+    if (FPendingAttempt* attempt = m_pending.FindAttemptByConnection(connectionID))
+    {
+        if (attempt == m_pending.GetCurrentAttempt())
+            m_pending.OnAttemptFailed();
+    }
+    const FNetPlayer* player = m_players.FindPlayerByConnection(connectionID);
+    m_connections.erase(connectionID);
+    if (connectionID == m_iJoinConnectionID && GetLocalPlayerID() == -1)
+    {
+        OnJoinFailed();
+        return;
+    }
+    if (player)
+        m_players.RemovePlayer(player->m_iPlayerID);
+}
+
+void FNetSession::OnConnectFailed(int32_t connectionID)
+{
+    if (connectionID == m_iJoinConnectionID && GetLocalPlayerID() == -1)
+    {
+        OnJoinFailed();
+        return;
+    }
+    if (FPendingAttempt* attempt = m_pending.FindAttemptByConnection(connectionID))
+        if (attempt == m_pending.GetCurrentAttempt())
+            m_pending.OnAttemptFailed();
+}
+
+namespace
+{
+// The introduction sequence, sent by one function to one link or one player.
+template <typename Send> void SendIntroduction(FNetSession& session, Send send)
+{
+    const int32_t local = session.GetLocalPlayerID();
+    const FNetPlayer* record = session.FindPlayer(local);
+    if (local < 0 || !record)
+        return;
+    NetIntroduction introduction(local, session.GetPrivateAddress(), session.GetLocalIdentity());
+    send(introduction);
+    if (record->m_bVersionRegistered)
+    {
+        NetRegister version(NetRegister::GetVersion());
+        send(version);
+    }
+    if (record->m_bAppRegistered)
+    {
+        NetAppRegister registered(local, true);
+        send(registered);
+    }
+    if (!record->m_bSnapshotPending)
+    {
+        NetSnapshotProcessed processed(local, true);
+        send(processed);
+    }
+}
+} // namespace
+
+void FNetSession::IntroduceToConnection(int32_t connectionID)
+{
+    SendIntroduction(*this, [&](FNetMessage& message) { SendToConnection(message, connectionID, true); });
+}
+
+void FNetSession::IntroduceToPlayer(int32_t playerID)
+{
+    SendIntroduction(*this, [&](FNetMessage& message) { SendToPlayer(message, playerID, true); });
+}
+
+void FNetSession::OnAppRegister(int32_t playerID, bool infoOnly)
+{
+    FNetPlayer* player = FindPlayer(playerID);
+    if (!player)
+        return;
+    player->m_bAppRegistered = true;
+    FNetSessionCallbacks* callbacks = GetCallbacks();
+    if ((callbacks && !callbacks->IsGameLaunched()) || playerID == GetHostPlayerID())
+        player->SetSnapshotPending(false);
+    if (callbacks)
+        callbacks->OnPlayerAppRegistered(playerID, infoOnly);
+}
+
+void FNetSession::OnJoinFailed()
+{
+    if (m_bJoinFailed)
+        return;
+    m_bJoinFailed = true;
+    NetLog::Connection(" Network session join failed.\r\n");
+    if (FNetSessionCallbacks* callbacks = GetCallbacks())
+        callbacks->OnGameAbandoned(kNetKickNoHost);
+}
+
+int32_t FNetSession::StartLaunchValidation()
+{
+    // No secure session asks for validation: every player counts as validated.
+    for (const auto& [id, player] : m_players.GetPlayers())
+        if (player)
+            player->m_iState = 0;
+    return 3;
+}
+
+bool FNetSession::CheckLaunchValidation()
+{
+    if (!m_players.OnlyLocalPlayerPending())
+        return false;
+    BroadcastLaunchGame();
+    return true;
+}
+
+void FNetSession::BroadcastLaunchGame()
+{
+    if (!IsHost())
+        return;
+    NetLaunchGame launch;
+    BroadcastMessage(launch, true);
+}
+
+void FNetSession::BroadcastGameOver()
+{
+    if (!IsHost())
+        return;
+    NetGameOver over;
+    BroadcastMessage(over, true);
+}
+
+void FNetSession::OnLaunchGame()
+{
+    m_bLaunched = true;
+    if (FNetSessionCallbacks* callbacks = GetCallbacks())
+        callbacks->OnGameLaunched();
+}
+
+void FNetSession::OnGameOver()
+{
+    if (FNetSessionCallbacks* callbacks = GetCallbacks())
+        callbacks->OnGameEnded();
+    m_bLaunched = false;
+}
+
+void FNetSession::OnSnapshotRequested(int32_t playerID)
+{
+    if (FNetSessionCallbacks* callbacks = GetCallbacks())
+        callbacks->NotifyPlayerStatus(playerID);
+}
+
+void FNetSession::OnSnapshotReceived(const uint8_t* data, uint32_t length, uint32_t loadFlags)
+{
+    if (!data || length == 0)
+        return;
+    FNetSessionCallbacks* callbacks = GetCallbacks();
+    NetSnapshot snapshot(loadFlags, data, length);
+    for (int32_t id = 0; id < kNetMaxPlayers; ++id)
+    {
+        FNetPlayer* player = FindPlayer(id);
+        if (!player || id == GetLocalPlayerID() || !player->m_bSnapshotPending || player->m_bSnapshotReceived)
+            continue;
+        if (callbacks && !callbacks->IsPlayerReadyForSnapshot(id))
+            continue;
+        SendToPlayer(snapshot, id, true);
+        player->m_bSnapshotReceived = true;
+    }
 }
 
 void FNetSession::DisconnectPlayer(int32_t playerID)
