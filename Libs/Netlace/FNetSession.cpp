@@ -152,7 +152,7 @@ void FNetSession::SendToPlayer(FNetMessage& message, int32_t playerID, bool reli
     FNetPlayer* player = FindPlayer(playerID);
     if (!player)
         return;
-    if (m_relay.IsRelayed(playerID))
+    if (!IsHost() && m_relay.IsRelayed(playerID))
     {
         // Through the host: the destination word names the final player.
         FNetPlayer* relaying = FindPlayer(GetHostPlayerID());

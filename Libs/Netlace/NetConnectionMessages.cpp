@@ -265,7 +265,9 @@ bool NetRelay::Read(Serialization::InputStream& stream)
 }
 void NetRelay::Handle(FNetSession* session)
 {
-    if (!session || !IsPlayerID(m_iNewPeer) || !IsPlayerID(m_iExistingPeer) || m_iNewPeer == m_iExistingPeer)
+    // The host reaches both ends directly; it only carries their traffic.
+    if (!session || session->IsHost() || !IsPlayerID(m_iNewPeer) || !IsPlayerID(m_iExistingPeer) ||
+        m_iNewPeer == m_iExistingPeer)
         return;
     session->GetRelayManager()->AddRelayPair(m_iNewPeer, m_iExistingPeer);
     const int32_t local = session->GetLocalPlayerID();
@@ -325,7 +327,7 @@ void NetIntroduction::Handle(FNetSession* session)
         session->RecordAddress(m_iConnectionID, m_szPrivateAddress);
     }
     if (!session->FindPlayer(m_iPlayerID))
-        session->GetPlayerManager()->AddPlayer(relayed ? 0 : m_iConnectionID, &m_identity.m_identity, m_iPlayerID);
+        session->GetPlayerManager()->AddPlayer(m_iConnectionID, &m_identity.m_identity, m_iPlayerID);
 }
 
 // --- NetIntroductionSteam ---
@@ -376,7 +378,7 @@ void NetIntroductionSteam::Handle(FNetSession* session)
             link.m_steamID = m_steamID;
     }
     if (!session->FindPlayer(m_iPlayerID))
-        session->GetPlayerManager()->AddPlayer(relayed ? 0 : m_iConnectionID, &m_identity.m_identity, m_iPlayerID);
+        session->GetPlayerManager()->AddPlayer(m_iConnectionID, &m_identity.m_identity, m_iPlayerID);
 }
 
 // --- NetAppRegister ---
