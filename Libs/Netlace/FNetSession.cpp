@@ -10,6 +10,10 @@
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/Transport/FNetTransport.h"
+#include "Netlace/Transport/NetHello.h"
+#include "Netlace/Transport/TransportSettings.h"
+#include "Platform/Time.h"
+#include "Serialization/Streams/PackageMemoryStream.h"
 #include "Platform/Allocator.h"
 #include "Platform/Crash/BugReport.h"
 #include "Serialization/Streams/MemoryOutputStream.h"
@@ -52,6 +56,130 @@ std::string FNetSession::GetPrivateAddress() const
 void FNetSession::SetTransport(std::unique_ptr<FNetTransport> transport)
 {
     m_pTransport = std::move(transport);
+}
+
+namespace
+{
+std::string BuildJoinRecord(FNetSession& session)
+{
+    std::vector<uint8_t> joinData;
+    if (FNetSessionCallbacks* callbacks = session.GetCallbacks())
+    {
+        Serialization::MemoryOutputStream stream(Platform::GetDefaultAllocator(), 0, 256);
+        callbacks->WriteJoinData(stream);
+        joinData.assign(stream.GetData(), stream.GetData() + stream.GetSize());
+    }
+    return NetHello::Write(session.GetLocalIdentity(), joinData);
+}
+
+uint32_t NewSessionKey()
+{
+    // Tells one hosted game from the next in crash reports; not a secret.
+    const auto ticks = static_cast<uint64_t>(Platform::GetSeconds() * 1000000.0);
+    return static_cast<uint32_t>(ticks ^ (ticks >> 32)) ^ 0x5A17C0DEu;
+}
+} // namespace
+
+int32_t FNetSession::Host(uint16_t port)
+{
+    auto link = std::make_unique<FNetLinkFactoryENet>(*this);
+    if (m_pTransport || !link->Start(Netlace::GetTransportSettings().m_strBindAddress, port))
+        return 0;
+    m_pTransport = std::move(link);
+    if (!m_pLocalIdentity)
+    {
+        std::string name;
+        if (FNetSessionCallbacks* callbacks = GetCallbacks())
+            callbacks->GetLocalPlayerName(name);
+        SetLocalIdentity(name);
+    }
+    m_strJoinRecord = BuildJoinRecord(*this);
+    if (GetLocalPlayerID() < 0 && m_players.AddPlayer(0, GetLocalIdentity(), -1) < 0)
+        return 0;
+    m_players.m_iHostPlayerID = GetLocalPlayerID();
+    SetSessionKey(NewSessionKey());
+    NetLog::Connection(" Hosting session %d at %s\r\n", m_iSessionID, GetPrivateAddress().c_str());
+    return 1;
+}
+
+int32_t FNetSession::Join(const std::string& hostAddress)
+{
+    auto link = std::make_unique<FNetLinkFactoryENet>(*this);
+    if (m_pTransport || !link->Start(Netlace::GetTransportSettings().m_strBindAddress, 0))
+        return 0;
+    if (!m_pLocalIdentity)
+    {
+        std::string name;
+        if (FNetSessionCallbacks* callbacks = GetCallbacks())
+            callbacks->GetLocalPlayerName(name);
+        SetLocalIdentity(name);
+    }
+    m_strJoinRecord = BuildJoinRecord(*this);
+    const int32_t connectionID = link->Connect(hostAddress, m_strJoinRecord);
+    if (connectionID < 0)
+        return 0;
+    m_pTransport = std::move(link);
+    m_iJoinConnectionID = connectionID;
+    NetLog::Connection(" Joining the session at %s on connection %d\r\n", hostAddress.c_str(), connectionID);
+    return 2;
+}
+
+void FNetSession::Update()
+{
+    if (m_pTransport)
+        m_pTransport->Service();
+    m_pending.Update(Platform::GetSeconds());
+}
+
+void FNetSession::OnLinkUp(int32_t connectionID)
+{
+    if (m_pTransport)
+        m_connections[connectionID].m_szPublicAddress = m_pTransport->GetRemoteAddress(connectionID);
+    if (connectionID != m_iJoinConnectionID)
+        OnPeerConnected(connectionID);
+}
+
+void FNetSession::OnLinkHello(int32_t connectionID, const uint8_t* record, size_t size)
+{
+    NetHello::Record hello;
+    if (!NetHello::Read(record, size, hello))
+    {
+        NetLog::Connection(" Closing connection %d: a malformed join record of %zu bytes\r\n", connectionID, size);
+        if (m_pTransport)
+            m_pTransport->Disconnect(connectionID);
+        return;
+    }
+    if (m_pTransport)
+        m_connections[connectionID].m_szPublicAddress = m_pTransport->GetRemoteAddress(connectionID);
+    if (IsHost())
+    {
+        FNetSessionCallbacks* callbacks = GetCallbacks();
+        if (callbacks && !callbacks->AcceptConnection(&hello.m_joinData))
+        {
+            NetLog::Connection(" Closing connection %d: the application refused it\r\n", connectionID);
+            m_pTransport->Disconnect(connectionID);
+            return;
+        }
+        OnJoinRequest(connectionID, &hello.m_identity);
+    }
+    else if (GetLocalPlayerID() >= 0)
+        OnPeerConnected(connectionID);
+    else if (m_pTransport)
+        m_pTransport->Disconnect(connectionID); // nobody joins a machine that has not joined
+}
+
+void FNetSession::OnLinkPacket(int32_t connectionID, const uint8_t* data, uint32_t size, bool reliable)
+{
+    ReceivePacket(data, size, connectionID, reliable);
+}
+
+void FNetSession::OnLinkClosed(int32_t connectionID, bool wasUp)
+{
+    NetLog::Connection(" Connection %d closed%s\r\n", connectionID, wasUp ? "" : " before it came up");
+    if (wasUp)
+        OnConnectionClosed(connectionID);
+    else
+        OnConnectFailed(connectionID);
 }
 
 const FNetConnectionInfo* FNetSession::FindConnectionInfo(int32_t connectionID) const
@@ -149,12 +277,10 @@ void FNetSession::SendToPlayer(FNetMessage& message, int32_t playerID, bool reli
         LoopBack(message, reliable);
         return;
     }
-    FNetPlayer* player = FindPlayer(playerID);
-    if (!player)
-        return;
     if (!IsHost() && m_relay.IsRelayed(playerID))
     {
-        // Through the host: the destination word names the final player.
+        // Through the host, known to this machine yet or not: the destination word names
+        // the final player.
         FNetPlayer* relaying = FindPlayer(GetHostPlayerID());
         if (!relaying || relaying->m_iConnectionID == 0)
         {
@@ -167,6 +293,9 @@ void FNetSession::SendToPlayer(FNetMessage& message, int32_t playerID, bool reli
         message.m_iToPlayerID = -1;
         return;
     }
+    FNetPlayer* player = FindPlayer(playerID);
+    if (!player)
+        return;
     SendMessage(message, player->m_iConnectionID, reliable);
 }
 

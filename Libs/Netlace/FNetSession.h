@@ -9,6 +9,7 @@
 #include "Netlace/FNetRelayMgr.h"
 #include "Netlace/FNetSessionIFace.h"
 #include "Netlace/FPendingConnections.h"
+#include "Netlace/Transport/FNetLinkFactoryENet.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,7 @@ public:
     }
 };
 
-class FNetSession final : public FNetSessionIFace
+class FNetSession final : public FNetSessionIFace, public FNetLinkListener
 {
 public:
     FNetSession(int32_t sessionID, FNetSessionCallbacks* callbacks);
@@ -59,6 +60,21 @@ public:
     bool IsGameServer() const { return false; }
     uint64_t GetLocalSteamID() const { return 0; }
     std::string GetPrivateAddress() const;
+
+    // Over UDP: hosting binds the transport's address at the port (0: any free port) and
+    // makes this machine player and host; 1 hosted, 0 failed. Joining opens a link to the
+    // host's "address:port"; 2 under way, 0 failed.
+    int32_t Host(uint16_t port);
+    int32_t Join(const std::string& hostAddress);
+    // The per-frame update: the transport, the pending peer connections.
+    void Update();
+    const std::string& GetJoinRecord() const { return m_strJoinRecord; }
+
+    // The transport's link events.
+    void OnLinkUp(int32_t connectionID) override;
+    void OnLinkHello(int32_t connectionID, const uint8_t* record, size_t size) override;
+    void OnLinkPacket(int32_t connectionID, const uint8_t* data, uint32_t size, bool reliable) override;
+    void OnLinkClosed(int32_t connectionID, bool wasUp) override;
 
     // The transport the session sends through (owned); null for a session without one.
     void SetTransport(std::unique_ptr<FNetTransport> transport);
@@ -165,6 +181,7 @@ private:
     std::unique_ptr<FNetIdentity> m_pLocalIdentity;
     std::unordered_map<int32_t, FNetConnectionInfo> m_connections;
     int32_t m_iJoinConnectionID = -1;
+    std::string m_strJoinRecord;
     bool m_bLaunched = false;
     FNetSendObserver* m_pObserver = nullptr;
     uint32_t m_uiSessionKey = 0;

@@ -7,6 +7,7 @@
 #include "Netlace/NetLog.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/Transport/FNetTransport.h"
+#include "Netlace/Transport/TransportSettings.h"
 #include "Platform/Time.h"
 
 namespace
@@ -122,7 +123,17 @@ void FPendingConnections::StartFront(double now)
     attempt.m_fStarted = now;
     FNetTransport* transport = m_session.GetTransport();
     const std::string& address = attempt.m_bTriedPrivate ? attempt.m_szPrivateAddress : attempt.m_szPublicAddress;
-    attempt.m_iConnectionID = transport && attempt.m_steamID == 0 ? transport->Connect(address, std::string()) : -1;
+    // The test deny list stands for two machines that cannot reach each other.
+    if (Netlace::GetTransportSettings().IsDenied(m_session.GetLocalPlayerID(), attempt.m_iPlayerID))
+    {
+        NetLog::Connection(" Connection attempt to player %d denied\r\n", attempt.m_iPlayerID);
+        attempt.m_bTriedPrivate = true;
+        attempt.m_iConnectionID = -1;
+        OnAttemptFailed();
+        return;
+    }
+    attempt.m_iConnectionID =
+        transport && attempt.m_steamID == 0 ? transport->Connect(address, m_session.GetJoinRecord()) : -1;
     if (attempt.m_iConnectionID == -1)
     {
         NetLog::Connection(" Connection attempt to player %d at \"%s\" failed: not a usable address\r\n",
