@@ -671,7 +671,23 @@ void FNetSession::AbandonGame(int32_t reason)
 
 void FNetSession::StartOrUpdateHostMigration(int32_t requestID, int32_t senderID)
 {
-    // Choosing the new host comes with the mesh; the core counts the requests.
     ++m_iMigrationRequests;
     NetLog::Connection(" Host migration requested by player %d (request %d)\r\n", senderID, requestID);
+    if (FindPlayer(GetHostPlayerID()) || IsClosing())
+        return; // the host is still here, or this machine is leaving anyway
+    // Every machine picks the same: the lowest remaining id the application accepts.
+    FNetSessionCallbacks* callbacks = GetCallbacks();
+    int32_t chosen = -1;
+    for (int32_t id = 0; id < kNetMaxPlayers && chosen < 0; ++id)
+        if (FindPlayer(id) && (!callbacks || callbacks->CanPlayerBecomeHost(id)))
+            chosen = id;
+    if (chosen < 0)
+    {
+        AbandonGame(kNetKickNoHost);
+        return;
+    }
+    if (callbacks)
+        callbacks->OnHostMigrationStarted(chosen);
+    if (m_players.SetHost(chosen))
+        NetLog::Connection(" Host migrated to player %d\r\n", chosen);
 }

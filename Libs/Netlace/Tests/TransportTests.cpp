@@ -189,6 +189,24 @@ TEST_F(Loopback, KickVersionMismatchAndLaunchWithALateSnapshot)
     EXPECT_EQ(other->GetAbandonReason(), kNetKickVersionMismatch);
 }
 
+TEST_F(Loopback, VanishedHostIsReplacedByTheLowestRemainingId)
+{
+    Join();
+    Join();
+    ASSERT_TRUE(PumpUntil([&] { return AllMeshed(3); }));
+    m_manager.DestroySession(m_sessionIDs[0]);
+    ASSERT_TRUE(PumpUntil([&] { return Session(1)->GetHostPlayerID() == 1 && Session(2)->GetHostPlayerID() == 1; }));
+    EXPECT_TRUE(Session(1)->IsHost());
+    EXPECT_FALSE(Session(2)->IsHost());
+    EXPECT_EQ(Session(2)->GetPlayerManager()->GetPlayerCount(), 2u);
+    EXPECT_TRUE(Saw(2, "host 1 0"));
+    EXPECT_FALSE(Session(1)->HasAbandoned() || Session(2)->HasAbandoned());
+
+    // The new host runs the session: a kick from it is obeyed.
+    Session(1)->SendKicked(2, kNetKickHost);
+    EXPECT_TRUE(PumpUntil([&] { return Session(2)->HasAbandoned(); }));
+}
+
 // A peer that speaks the transport but not the protocol.
 class RawPeer final : public FNetLinkListener
 {
