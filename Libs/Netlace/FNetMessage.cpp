@@ -17,13 +17,71 @@ constexpr uint32_t kNetFormatVersion = 1;
 constexpr uint64_t kScratchGrowth = 4096;
 
 // Room taken up front for a message under reassembly; more only as slices arrive.
-constexpr uint64_t kMaxInitialReassembly = 4u << 20;
+constexpr uint64_t kMaxInitialReassembly = 8u << 20;
+
+// The buffer of the last finished message, kept when its last reader lets go of it: a
+// stream of large messages then reuses warm memory instead of fresh pages.
+constexpr uint64_t kMaxSpareReassembly = kMaxInitialReassembly;
+
+struct SpareBuffer
+{
+    uint8_t* m_pData = nullptr;
+    uint64_t m_uiCapacity = 0;
+};
+
+SpareBuffer& Spare()
+{
+    static SpareBuffer spare;
+    return spare;
+}
+
+void ReleaseSpare()
+{
+    delete[] Spare().m_pData;
+    Spare() = SpareBuffer();
+}
+
+struct ReturnToSpare
+{
+    uint64_t m_uiCapacity;
+    void operator()(uint8_t* data) const
+    {
+        SpareBuffer& spare = Spare();
+        if (m_uiCapacity > kMaxSpareReassembly || m_uiCapacity <= spare.m_uiCapacity)
+        {
+            delete[] data;
+            return;
+        }
+        delete[] spare.m_pData;
+        spare = SpareBuffer{data, m_uiCapacity};
+    }
+};
+
+// At least capacity bytes, not zero-filled; null when there is no memory.
+std::shared_ptr<uint8_t[]> AllocateReassembly(uint64_t capacity)
+{
+    SpareBuffer& spare = Spare();
+    uint8_t* data = nullptr;
+    if (spare.m_pData && spare.m_uiCapacity >= capacity && spare.m_uiCapacity <= 2 * capacity)
+    {
+        data = spare.m_pData;
+        capacity = spare.m_uiCapacity;
+        spare = SpareBuffer();
+    }
+    else
+    {
+        data = new (std::nothrow) uint8_t[capacity];
+        if (!data)
+            return nullptr;
+    }
+    return std::shared_ptr<uint8_t[]>(data, ReturnToSpare{capacity});
+}
 
 // The bytes of a message under reassembly. Not a vector: growing one zero-fills what the
 // next slice overwrites anyway.
 struct Reassembly
 {
-    std::unique_ptr<uint8_t[]> m_data;
+    std::shared_ptr<uint8_t[]> m_data; // shared with a message that keeps a view of it
     uint64_t m_uiSize = 0;
     uint64_t m_uiCapacity = 0;
     uint32_t m_uiExpected = 0;
@@ -37,7 +95,7 @@ struct Reassembly
             uint64_t capacity = m_uiCapacity * 2 > needed ? m_uiCapacity * 2 : needed;
             if (capacity > kMaxNetMessageBytes)
                 capacity = kMaxNetMessageBytes;
-            std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
+            std::shared_ptr<uint8_t[]> grown = AllocateReassembly(capacity);
             if (!grown)
                 return nullptr;
             if (m_uiSize)
@@ -54,30 +112,44 @@ struct Reassembly
 // Main thread only: the chunk size and the reassembly table have no lock.
 constinit uint32_t g_uiChunkSize = kDefaultNetChunkSize;
 
-// The buffer of the last finished reassembly, kept for the next one: a stream of large
-// messages then reuses warm memory instead of asking the allocator for fresh pages.
-constexpr uint64_t kMaxSpareReassembly = kMaxInitialReassembly;
-
-Reassembly& SpareReassembly()
-{
-    static Reassembly spare;
-    return spare;
-}
-
-void KeepSpare(Reassembly& finished)
-{
-    if (finished.m_uiCapacity > kMaxSpareReassembly || finished.m_uiCapacity <= SpareReassembly().m_uiCapacity)
-        return;
-    Reassembly& spare = SpareReassembly();
-    spare.m_data = std::move(finished.m_data);
-    spare.m_uiCapacity = finished.m_uiCapacity;
-    finished.m_uiCapacity = 0;
-}
-
 std::unordered_map<int32_t, Reassembly>& ReassemblyTable()
 {
     static std::unordered_map<int32_t, Reassembly> table;
     return table;
+}
+
+// The record the last chunk went to: a message's chunks arrive back to back, and a node
+// of the table stays where it is until it is erased.
+struct LastRecord
+{
+    int32_t m_iConnectionID = 0;
+    Reassembly* m_pRecord = nullptr;
+};
+
+LastRecord& Last()
+{
+    static LastRecord last;
+    return last;
+}
+
+Reassembly* FindRecord(int32_t connectionID)
+{
+    LastRecord& last = Last();
+    if (last.m_pRecord && last.m_iConnectionID == connectionID)
+        return last.m_pRecord;
+    auto& table = ReassemblyTable();
+    const auto found = table.empty() ? table.end() : table.find(connectionID);
+    if (found == table.end())
+        return nullptr;
+    last = LastRecord{connectionID, &found->second};
+    return last.m_pRecord;
+}
+
+void EraseRecord(int32_t connectionID)
+{
+    if (Last().m_iConnectionID == connectionID)
+        Last() = LastRecord();
+    ReassemblyTable().erase(connectionID);
 }
 
 bool ReadWordAt(Serialization::InputStream& stream, uint64_t offset, uint32_t& word)
@@ -251,16 +323,16 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
 
     NetPacketStream assembled;
     Serialization::InputStream* reader = &packet;
-    const auto pending = table.empty() ? table.end() : table.find(connectionID);
-    const bool completing = pending != table.end();
+    Reassembly* pending = FindRecord(connectionID);
+    const bool completing = pending != nullptr;
     if (completing)
     {
-        Reassembly& record = pending->second;
+        Reassembly& record = *pending;
         const uint64_t used = record.m_uiSize;
         if (packetSize > kMaxNetMessageBytes - used)
         {
             LogBadMessage(playerID, connectionID, used + packetSize);
-            table.erase(pending);
+            EraseRecord(connectionID);
             if (badConnection)
                 *badConnection = true;
             return nullptr;
@@ -269,7 +341,7 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
         if (!slice)
         {
             LogBadMessage(playerID, connectionID, used + packetSize);
-            table.erase(pending);
+            EraseRecord(connectionID);
             if (badConnection)
                 *badConnection = true;
             return nullptr;
@@ -278,12 +350,13 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
             packet.ReadInto(Serialization::ReadRequest(packetSize, 0), slice, packetSize) != packetSize)
         {
             LogBadMessage(playerID, connectionID, packetSize);
-            table.erase(pending);
+            EraseRecord(connectionID);
             return nullptr;
         }
         if (--record.m_uiExpected > 0)
             return nullptr;
         assembled.SetData(record.m_data.get(), record.m_uiSize);
+        assembled.SetOwner(record.m_data);
         reader = &assembled;
     }
     else
@@ -310,12 +383,6 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
                 return nullptr;
             }
             Reassembly record;
-            if (SpareReassembly().m_uiCapacity >= packetSize)
-            {
-                record.m_data = std::move(SpareReassembly().m_data);
-                record.m_uiCapacity = SpareReassembly().m_uiCapacity;
-                SpareReassembly().m_uiCapacity = 0;
-            }
             const uint64_t room = bound < kMaxInitialReassembly ? bound : kMaxInitialReassembly;
             uint8_t* first = record.Extend(room >= packetSize ? room : packetSize);
             record.m_uiSize = packetSize;
@@ -367,9 +434,7 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
     }
     if (completing)
     {
-        const auto finished = table.find(connectionID);
-        KeepSpare(finished->second);
-        table.erase(finished);
+        EraseRecord(connectionID);
     }
     return message;
 }
@@ -384,13 +449,14 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(const void* data, uint64_
 
 void FNetMessage::DropReassembly(int32_t connectionID)
 {
-    ReassemblyTable().erase(connectionID);
+    EraseRecord(connectionID);
 }
 
 void FNetMessage::ClearReassembly()
 {
+    Last() = LastRecord();
     ReassemblyTable().clear();
-    SpareReassembly() = Reassembly();
+    ReleaseSpare();
 }
 
 size_t FNetMessage::GetReassemblyCount()

@@ -160,7 +160,8 @@ NetSnapshot::NetSnapshot(uint32_t loadFlags, const void* data, uint32_t length)
     : FNetMessage(1256, 0), m_uiLoadFlags(loadFlags)
 {
     m_bSystem = true;
-    CopyBytes(m_snapShotData, data, length);
+    if (data && length)
+        m_snapShotData.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
 }
 int32_t NetSnapshot::ToString(char* buffer, uint32_t capacity) const
 {
@@ -168,13 +169,17 @@ int32_t NetSnapshot::ToString(char* buffer, uint32_t capacity) const
 }
 bool NetSnapshot::Write(Serialization::OutputStream& stream) const
 {
-    return FNetMessage::Write(stream) && WriteU32(stream, m_uiLoadFlags) && WriteSizedBytes(stream, m_snapShotData);
+    return FNetMessage::Write(stream) && WriteU32(stream, m_uiLoadFlags) &&
+           WriteU32(stream, static_cast<uint32_t>(m_snapShotData.size())) &&
+           stream.WriteBytes(m_snapShotData.data(), m_snapShotData.size());
 }
 bool NetSnapshot::Read(Serialization::InputStream& stream)
 {
     FNetMessage::Read(stream);
     ReadU32(stream, m_uiLoadFlags);
-    return ReadSizedBytes(stream, m_snapShotData);
+    uint32_t length = 0;
+    ReadU32(stream, length);
+    return length <= kMaxNetMessageBytes && ReadBytes(stream, length, m_snapShotData);
 }
 void NetSnapshot::Handle(FNetSession* session)
 {

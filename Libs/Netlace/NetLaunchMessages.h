@@ -1,6 +1,7 @@
 #pragma once
 // Messages 1250-1257 and 1261 (1262 is NetChangePlayerId): launch validation and launch,
 // game over, snapshots for late or out-of-step players, and a player's wish for a slot.
+#include "Netlace/NetBytes.h"
 #include "Netlace/NetConnectionMessages.h"
 
 #include <cstdint>
@@ -70,7 +71,7 @@ public:
     NetSnapshot(uint32_t loadFlags = 0, const void* data = nullptr, uint32_t length = 0);
     NETLACE_MESSAGE_OVERRIDES;
     uint32_t m_uiLoadFlags;
-    std::vector<uint8_t> m_snapShotData;
+    NetBytes m_snapShotData;
 };
 
 class NetSnapshotProcessed final : public FNetMessage

@@ -5,6 +5,7 @@
 #include "Serialization/Streams/InputStream.h"
 
 #include <cstdint>
+#include <memory>
 
 class NetPacketStream final : public Serialization::InputStream
 {
@@ -19,6 +20,10 @@ public:
         m_uiPosition = 0;
     }
     const uint8_t* GetData() const { return m_pData; }
+    // The buffer the bytes live in, when a reader may keep a view of them (a reassembled
+    // message); null for a packet that is only lent for the call.
+    void SetOwner(std::shared_ptr<const uint8_t[]> owner) { m_owner = std::move(owner); }
+    const std::shared_ptr<const uint8_t[]>& GetOwner() const { return m_owner; }
     // The bytes from the position on (0 past the end).
     uint64_t GetLeft() const { return m_uiPosition < m_uiSize ? m_uiSize - m_uiPosition : 0; }
     const uint8_t* GetCursor() const { return m_pData + m_uiPosition; }
@@ -35,6 +40,7 @@ public:
 
 private:
     const uint8_t* m_pData = nullptr;
+    std::shared_ptr<const uint8_t[]> m_owner;
     uint64_t m_uiPosition = 0;
     uint64_t m_uiSize = 0;
 };

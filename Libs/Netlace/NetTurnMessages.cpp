@@ -441,7 +441,7 @@ bool NetMessageBundle::Add(FNetMessage& message)
         return false;
     const int32_t whole = 0;
     FNetMessage::RewriteHeader(stream, nullptr, nullptr, &whole, nullptr, nullptr, nullptr, nullptr);
-    m_bytes.insert(m_bytes.end(), stream.GetData(), stream.GetData() + stream.GetSize());
+    m_bytes.Append(stream.GetData(), stream.GetSize());
     ++m_uiMessageCount;
     return true;
 }

@@ -148,6 +148,27 @@ bool ReadBytes(Serialization::InputStream& stream, uint64_t length, std::vector<
     return stream.ReadExact(bytes.data(), length);
 }
 
+bool ReadBytes(Serialization::InputStream& stream, uint64_t length, NetBytes& bytes)
+{
+    if (!Fits(stream, length))
+        return false;
+    if (NetPacketStream* packet = AsPacket(stream))
+    {
+        const uint8_t* at = packet->GetCursor();
+        if (packet->GetOwner() && length)
+            bytes.Adopt(packet->GetOwner(), at, static_cast<size_t>(length));
+        else
+            bytes.assign(at, at + length);
+        packet->Advance(length);
+        return true;
+    }
+    std::vector<uint8_t> copy;
+    if (!ReadBytes(stream, length, copy))
+        return false;
+    bytes.assign(copy.data(), copy.data() + copy.size());
+    return true;
+}
+
 bool ReadString(Serialization::InputStream& stream, std::string& text)
 {
     uint32_t length = 0;

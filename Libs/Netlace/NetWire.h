@@ -2,6 +2,7 @@
 // Little-endian field readers and writers of message payloads. A fixed field missing at
 // the end of the bytes keeps its default; a length is checked against the bytes left
 // before anything is allocated for it.
+#include "Netlace/NetBytes.h"
 #include "Netlace/NetPacketStream.h"
 #include "Serialization/Streams/InputStream.h"
 #include "Serialization/Streams/OutputStream.h"
@@ -95,6 +96,8 @@ bool Fits(Serialization::InputStream& stream, uint64_t length);
 // Reads length bytes into the vector (replacing its content); false when they are not all
 // there. A memory-backed stream is copied from once, with no zero-filling.
 bool ReadBytes(Serialization::InputStream& stream, uint64_t length, std::vector<uint8_t>& bytes);
+// The same into a large payload: a view of a reassembled message's own buffer, no copy.
+bool ReadBytes(Serialization::InputStream& stream, uint64_t length, NetBytes& bytes);
 // A string whose count passes the bytes left answers false. A missing count reads as empty.
 bool ReadString(Serialization::InputStream& stream, std::string& text);
 

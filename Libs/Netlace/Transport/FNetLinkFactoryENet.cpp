@@ -15,6 +15,12 @@ namespace
 constexpr uint8_t kMessageChannel = 0;
 constexpr uint8_t kRecordChannel = 1;
 constexpr size_t kChannels = 2;
+// A whole 1450-byte chunk and ENet's headers in one UDP datagram of a 1500-byte link:
+// ENet's default of 1400 would cut every full chunk in two.
+constexpr uint32_t kLinkMtu = 1472;
+// Nothing we send is larger than a join record; ENet would otherwise gather packets of
+// up to 32 MiB for a peer.
+constexpr size_t kMaxPacketBytes = 16 * 1024;
 
 int32_t LinkIdOf(const ENetPeer* peer)
 {
@@ -65,6 +71,8 @@ bool FNetLinkFactoryENet::Start(const std::string& address, uint16_t port)
         NetLog::Connection(" Network transport could not bind %s:%u\r\n", address.c_str(), port);
         return false;
     }
+    m_pHost->mtu = kLinkMtu;
+    m_pHost->maximumPacketSize = kMaxPacketBytes;
     ENetAddress bound;
     m_usPort = enet_socket_get_address(m_pHost->socket, &bound) == 0 ? bound.port : port;
     m_strBindAddress = address;
