@@ -1,5 +1,6 @@
 #include "Netlace/NetlaceMgr.h"
 
+#include "Netlace/FLANLobby.h"
 #include "Netlace/FNetLobbyIFace.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/FNetSessionCallbacks.h"
@@ -60,6 +61,9 @@ ENetLobbyBranch FNetLobbyFactory::BranchFor(int32_t lobbyType)
 FNetLobbyIFace* FNetLobbyFactory::CreateLobby(int32_t lobbyID, FNetLobbyCallbacks* callbacks,
                                               int32_t lobbyType)
 {
+    // The store lobbies come with the store-lobby library.
+    if (BranchFor(lobbyType) == ENetLobbyBranch::LAN)
+        return new FLANLobby(lobbyID, callbacks);
     return new FNetLobbyIFace(lobbyID, callbacks, lobbyType);
 }
 

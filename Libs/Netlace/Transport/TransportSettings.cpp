@@ -59,6 +59,12 @@ void ReloadTransportSettings()
         const long ms = std::strtol(timeout, nullptr, 10);
         settings.m_uiPeerTimeoutMs = ms > 0 && ms < 600000 ? static_cast<uint32_t>(ms) : 0;
     }
+    if (const char* port = std::getenv("AUREVANT_NET_DISCOVERY_PORT"); port && *port)
+    {
+        const long value = std::strtol(port, nullptr, 10);
+        if (value > 0 && value < 65536)
+            settings.m_usDiscoveryPort = static_cast<uint16_t>(value);
+    }
     settings.m_deniedPairs = ParsePairs(std::getenv("AUREVANT_NET_DENY"));
     Settings() = settings;
     Loaded() = true;

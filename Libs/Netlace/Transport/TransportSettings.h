@@ -19,6 +19,7 @@ struct TransportSettings
     std::string m_strBindAddress = "0.0.0.0";
     std::string m_strBroadcastAddress = "255.255.255.255";
     uint32_t m_uiPeerTimeoutMs = 0; // 0: the transport's default
+    uint16_t m_usDiscoveryPort = kDiscoveryPort;
     std::vector<std::pair<int32_t, int32_t>> m_deniedPairs;
 
     bool IsDenied(int32_t a, int32_t b) const;
