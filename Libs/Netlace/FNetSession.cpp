@@ -129,6 +129,9 @@ void FNetSession::Update()
     if (m_pTransport)
         m_pTransport->Service();
     m_pending.Update(Platform::GetSeconds());
+    // The host grants the slots players wish for.
+    if (IsHost())
+        m_players.UpdatePlayers();
 }
 
 void FNetSession::OnLinkUp(int32_t connectionID)
@@ -316,8 +319,19 @@ void FNetSession::BroadcastMessage(FNetMessage& message, bool reliable, bool /*f
     }
 }
 
+void FNetSession::OnPlayerAdded(int32_t playerID, const FNetIdentity* identity)
+{
+    NetLog::Connection(" Player %d \"%.64s\" is in the session\r\n", playerID, identity ? identity->m_szName : "");
+}
+
+void FNetSession::OnPlayerRemoved(int32_t playerID)
+{
+    NetLog::Connection(" Player %d left the session\r\n", playerID);
+}
+
 void FNetSession::SendKicked(int32_t playerID, int32_t reason)
 {
+    NetLog::Connection(" Kicking player %d, reason %d\r\n", playerID, reason);
     NetKicked kicked(reason, playerID);
     BroadcastMessage(kicked, true);
     NetCloseConnection close(playerID);

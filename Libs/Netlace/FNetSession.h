@@ -153,10 +153,10 @@ public:
 
     // What the player manager and the handlers call.
     bool AcceptIdentity(const FNetIdentity* /*identity*/) const { return true; }
-    void OnPlayerAdded(int32_t /*playerID*/, const FNetIdentity* /*identity*/) {}
+    void OnPlayerAdded(int32_t playerID, const FNetIdentity* identity);
     void DropConnection(int32_t connectionID);
     void OnPlayerRemoving(int32_t /*playerID*/, int32_t /*connectionID*/) {}
-    void OnPlayerRemoved(int32_t /*playerID*/) {}
+    void OnPlayerRemoved(int32_t playerID);
     void StartOrUpdateHostMigration(int32_t requestID, int32_t senderID);
     void OnMigrationInfo(const uint8_t* /*data*/, uint16_t /*length*/) {}
     void SetPlayerMuted(int32_t /*playerID*/, bool /*muted*/) {}
