@@ -222,6 +222,49 @@ public:
     bool m_closed = false;
 };
 
+TEST(LinkAddresses, OnlyIPv4TextsWithAPortAreDialled)
+{
+    RawPeer peer;
+    ASSERT_TRUE(peer.m_link.Start("127.0.0.1", 0));
+    NetTest::LogCapture log;
+    for (const std::string& bad : {std::string("example.org:80"), std::string("127.0.0.1"), std::string("127.0.0.1:0"),
+                                  std::string("0.0.0.0:5"), "127.0.0.1:" + std::string(70, '1'), std::string()})
+        EXPECT_EQ(peer.m_link.Connect(bad, std::string()), -1) << bad;
+    EXPECT_EQ(log.CountContaining("not an IPv4 address with a port"), 6u);
+    EXPECT_GT(peer.m_link.Connect("127.0.0.1:9", std::string()), 0);
+    EXPECT_FALSE(peer.m_link.Start("127.0.0.1", 0)) << "one ENet host per transport";
+}
+
+TEST_F(Loopback, AtMostEightLinksWaitForTheirJoinRecord)
+{
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int i = 0; i < 10; ++i)
+    {
+        silent.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(silent.back()->m_link.Start("127.0.0.1", 0));
+        silent.back()->m_link.Connect(Host()->GetPrivateAddress(), std::string());
+    }
+    auto serviceAll = [&]
+    {
+        for (auto& peer : silent)
+            peer->m_link.Service();
+    };
+    auto count = [&](auto test)
+    {
+        size_t n = 0;
+        for (auto& peer : silent)
+            n += test(*peer);
+        return n;
+    };
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            serviceAll();
+            return count([](RawPeer& p) { return p.m_closed; }) == 2;
+        }));
+    EXPECT_EQ(count([](RawPeer& p) { return p.m_up > 0 && !p.m_closed; }), 8u);
+}
+
 TEST_F(Loopback, HostilePeersAreDroppedAndTheSessionGoesOn)
 {
     NetTest::LogCapture log;
@@ -256,13 +299,17 @@ TEST_F(Loopback, HostilePeersAreDroppedAndTheSessionGoesOn)
              sendHello(peer);
          },
          true},
-        {"truncated, huge count, forged welcome, replayed chunks",
+        {"truncated, forged welcome, replayed chunks, huge count",
          [&](RawPeer& peer)
          {
              sendHello(peer);
              sendBytes(peer, {0xE9, 0x03, 0x00});
              NetWelcome forged(1, 2, 5, 0);
              sendBytes(peer, NetTest::SerializeToBytes(forged));
+             NetEndTurn turn(3);
+             auto replayed = NetTest::SerializeToBytes(turn);
+             sendBytes(peer, replayed);
+             sendBytes(peer, replayed);
              auto huge = NetTest::SerializeToBytes(forged);
              NetTest::PatchChunkCount(huge, 0xFFFFFFFFu);
              sendBytes(peer, huge);
