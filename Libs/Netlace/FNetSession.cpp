@@ -129,9 +129,33 @@ void FNetSession::Update()
     if (m_pTransport)
         m_pTransport->Service();
     m_pending.Update(Platform::GetSeconds());
-    // The host grants the slots players wish for.
+    // The host grants the slots players wish for and serves waiting players.
     if (IsHost())
+    {
         m_players.UpdatePlayers();
+        HandleSnapshots();
+    }
+}
+
+void FNetSession::HandleSnapshots()
+{
+    FNetSessionCallbacks* callbacks = GetCallbacks();
+    if (!IsHost() || m_bSnapshotAsked || !callbacks || !callbacks->CanSendSnapshots() || !callbacks->IsGameLaunched())
+        return;
+    bool waiting = false;
+    for (const auto& [id, player] : m_players.GetPlayers())
+        waiting = waiting || (player && id != GetLocalPlayerID() && player->m_bSnapshotPending &&
+                              !player->m_bSnapshotReceived && callbacks->IsPlayerReadyForSnapshot(id));
+    // A refusing application is asked again once a second, not every frame.
+    const double now = Platform::GetSeconds();
+    if (!waiting || (m_fSnapshotAskedAt >= 0.0 && now - m_fSnapshotAskedAt < 1.0))
+        return;
+    m_fSnapshotAskedAt = now;
+    NetLog::Connection(" Requesting snapshot data from the app.\r\n");
+    if (callbacks->RequestSnapshotData())
+        m_bSnapshotAsked = true;
+    else
+        NetLog::Connection(" HandleSnapshots(): Failed to request snapshot from app when we needed to send one.\r\n");
 }
 
 void FNetSession::OnLinkUp(int32_t connectionID)
@@ -648,6 +672,7 @@ void FNetSession::OnSnapshotReceived(const uint8_t* data, uint32_t length, uint3
 {
     if (!data || length == 0)
         return;
+    m_bSnapshotAsked = false;
     FNetSessionCallbacks* callbacks = GetCallbacks();
     NetSnapshot snapshot(loadFlags, data, length);
     for (int32_t id = 0; id < kNetMaxPlayers; ++id)

@@ -10,6 +10,7 @@
 #include "Netlace/FNetSessionIFace.h"
 #include "Netlace/FPendingConnections.h"
 #include "Netlace/Transport/FNetLinkFactoryENet.h"
+#include "Netlace/Transport/FNetTransport.h"
 
 #include <cstdint>
 #include <memory>
@@ -66,8 +67,13 @@ public:
     // host's "address:port"; 2 under way, 0 failed.
     int32_t Host(uint16_t port);
     int32_t Join(const std::string& hostAddress);
-    // The per-frame update: the transport, the pending peer connections.
+    // The per-frame update: the transport, the pending peer connections, slot wishes and
+    // the snapshots waiting players need.
     void Update();
+    void UpdateHostMigration(double /*frameTime*/) { Update(); }
+    bool PingTimesChanged() { return m_pTransport && m_pTransport->PingTimesChanged(); }
+    // On the host: asks the application for a snapshot when a ready player waits for one.
+    void HandleSnapshots();
     const std::string& GetJoinRecord() const { return m_strJoinRecord; }
 
     // The transport's link events.
@@ -183,6 +189,8 @@ private:
     int32_t m_iJoinConnectionID = -1;
     std::string m_strJoinRecord;
     bool m_bLaunched = false;
+    bool m_bSnapshotAsked = false; // asked the application, its snapshot not yet here
+    double m_fSnapshotAskedAt = -1.0;
     FNetSendObserver* m_pObserver = nullptr;
     uint32_t m_uiSessionKey = 0;
     bool m_bAbandoned = false;

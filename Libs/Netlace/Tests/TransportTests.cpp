@@ -41,6 +41,7 @@ protected:
         unsetenv("AUREVANT_NET_BIND");
         unsetenv("AUREVANT_NET_TIMEOUT_MS");
         unsetenv("AUREVANT_NET_DENY");
+        unsetenv("AUREVANT_NET_JOIN_RECORD_MS");
         Netlace::ReloadTransportSettings();
         NetRegister::SetVersion("UNKNOWN VERSION");
         FNetMessage::ClearReassembly();
@@ -263,6 +264,38 @@ TEST_F(Loopback, AtMostEightLinksWaitForTheirJoinRecord)
             return count([](RawPeer& p) { return p.m_closed; }) == 2;
         }));
     EXPECT_EQ(count([](RawPeer& p) { return p.m_up > 0 && !p.m_closed; }), 8u);
+}
+
+TEST_F(Loopback, SilentLinkIsClosedAfterItsWaitForAJoinRecord)
+{
+    setenv("AUREVANT_NET_JOIN_RECORD_MS", "150", 1);
+    Netlace::ReloadTransportSettings();
+    NetTest::LogCapture log;
+    RawPeer silent;
+    ASSERT_TRUE(silent.m_link.Start("127.0.0.1", 0));
+    silent.m_link.Connect(Host()->GetPrivateAddress(), std::string());
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            silent.m_link.Service();
+            return silent.m_closed;
+        }));
+    EXPECT_EQ(log.CountContaining("no join record within 0.1 s"), 1u);
+    unsetenv("AUREVANT_NET_JOIN_RECORD_MS");
+}
+
+TEST_F(Loopback, HostAsksTheApplicationForASnapshotOnceASecond)
+{
+    Join();
+    ASSERT_TRUE(PumpUntil([&] { return AllMeshed(2); }));
+    Host()->StartLaunchValidation();
+    ASSERT_TRUE(Host()->CheckLaunchValidation());
+    ASSERT_TRUE(PumpUntil([&] { return Session(1)->IsLaunched(); }));
+    NetTest::LogCapture log;
+    Host()->FindPlayer(1)->m_bSnapshotPending = true; // a player that needs the game
+    PumpUntil([] { return false; }, 0.3);
+    EXPECT_EQ(log.CountContaining("Requesting snapshot data from the app."), 1u);
+    EXPECT_EQ(log.CountContaining("Failed to request snapshot from app"), 1u) << "the default answer is no";
 }
 
 TEST_F(Loopback, HostilePeersAreDroppedAndTheSessionGoesOn)

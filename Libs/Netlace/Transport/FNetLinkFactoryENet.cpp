@@ -185,15 +185,29 @@ std::string FNetLinkFactoryENet::GetRemoteAddress(int32_t connectionID) const
 
 void FNetLinkFactoryENet::DropSilentLinks(double now)
 {
+    const double wait = Netlace::GetTransportSettings().m_fJoinRecordSeconds;
     std::vector<int32_t> silent;
     for (const auto& [id, link] : m_links)
-        if (!link.m_bOutgoing && link.m_bUp && !link.m_bHello && now - link.m_fSince > kHelloSeconds)
+        if (!link.m_bOutgoing && link.m_bUp && !link.m_bHello && now - link.m_fSince > wait)
             silent.push_back(id);
     for (const int32_t id : silent)
     {
-        NetLog::Connection(" Closing connection %d: no join record within %.0f s\r\n", id, kHelloSeconds);
+        NetLog::Connection(" Closing connection %d: no join record within %.1f s\r\n", id, wait);
         CloseLink(id, false);
     }
+}
+
+bool FNetLinkFactoryENet::PingTimesChanged()
+{
+    bool changed = false;
+    for (auto& [id, link] : m_links)
+    {
+        if (!link.m_pPeer || !link.m_bUp)
+            continue;
+        changed = changed || link.m_pPeer->roundTripTime != link.m_uiLastRoundTrip;
+        link.m_uiLastRoundTrip = link.m_pPeer->roundTripTime;
+    }
+    return changed;
 }
 
 void FNetLinkFactoryENet::Service()

@@ -30,8 +30,7 @@ public:
 class FNetLinkFactoryENet final : public FNetTransport
 {
 public:
-    // Links wait this long for their join record, and at most this many at once.
-    static constexpr double kHelloSeconds = 5.0;
+    // Links wait for their join record (TransportSettings, 5 s), at most this many at once.
     static constexpr size_t kMaxWaitingLinks = 8;
     static constexpr size_t kMaxLinks = 64 + 8;
 
@@ -53,6 +52,8 @@ public:
     std::string GetRemoteAddress(int32_t connectionID) const override;
     void Service() override;
     size_t GetLinkCount() const { return m_links.size(); }
+    // True when a link's round-trip time changed since the last question.
+    bool PingTimesChanged() override;
 
 private:
     struct Link
@@ -63,6 +64,7 @@ private:
         bool m_bUp = false;
         bool m_bHello = false; // the join record has arrived (incoming) or was sent (outgoing)
         double m_fSince = 0.0;
+        uint32_t m_uiLastRoundTrip = 0;
     };
 
     int32_t AddLink(_ENetPeer* peer, bool outgoing);

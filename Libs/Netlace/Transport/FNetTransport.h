@@ -19,4 +19,5 @@ public:
     virtual std::string GetRemoteAddress(int32_t connectionID) const = 0;
     // Sends, receives and times out; calls back into the session.
     virtual void Service() = 0;
+    virtual bool PingTimesChanged() { return false; }
 };

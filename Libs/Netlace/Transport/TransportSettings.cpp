@@ -65,6 +65,12 @@ void ReloadTransportSettings()
         if (value > 0 && value < 65536)
             settings.m_usDiscoveryPort = static_cast<uint16_t>(value);
     }
+    if (const char* wait = std::getenv("AUREVANT_NET_JOIN_RECORD_MS"); wait && *wait)
+    {
+        const long ms = std::strtol(wait, nullptr, 10);
+        if (ms > 0 && ms <= 5000)
+            settings.m_fJoinRecordSeconds = static_cast<double>(ms) / 1000.0;
+    }
     settings.m_deniedPairs = ParsePairs(std::getenv("AUREVANT_NET_DENY"));
     Settings() = settings;
     Loaded() = true;
