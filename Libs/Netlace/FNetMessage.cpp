@@ -442,6 +442,24 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
 std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(const void* data, uint64_t size, int32_t connectionID,
                                                        int32_t playerID, bool* badConnection)
 {
+    // The common case, a whole message in one packet of a link with nothing under way, is
+    // read in place; anything else, failures included, takes the general path below.
+    if (data && size >= kNetMessageHeaderBytes && size <= kMaxNetMessageBytes && !FindRecord(connectionID))
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        if (NetWire::DecodeLittle<uint32_t>(bytes + offsetof(FNetMessageHeaderLayout, m_uiNumChunks)) < 2)
+        {
+            std::unique_ptr<FNetMessage> message = FNetMessageFactory::CreateMessage(NetWire::DecodeLittle<uint32_t>(bytes));
+            NetPacketStream packet(bytes, size);
+            packet.Advance(4);
+            if (message && message->Read(packet))
+            {
+                message->m_iConnectionID = connectionID;
+                message->m_iSize = static_cast<int32_t>(packet.GetPosition());
+                return message;
+            }
+        }
+    }
     static const uint8_t empty = 0;
     NetPacketStream packet(data ? data : &empty, data ? size : 0);
     return ReceiveChunk(packet, connectionID, playerID, badConnection);
