@@ -351,6 +351,9 @@ void FNetSession::OnPlayerAdded(int32_t playerID, const FNetIdentity* identity)
 void FNetSession::OnPlayerRemoved(int32_t playerID)
 {
     NetLog::Connection(" Player %d left the session\r\n", playerID);
+    if (m_players.GetPlayerCount() == 1 && m_players.FindPlayer(GetLocalPlayerID()) && !IsClosing())
+        if (FNetSessionCallbacks* callbacks = GetCallbacks())
+            callbacks->OnLastPlayer();
 }
 
 void FNetSession::SendKicked(int32_t playerID, int32_t reason)

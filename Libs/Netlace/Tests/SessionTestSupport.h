@@ -48,6 +48,7 @@ public:
     }
     void OnInvalidLaunch(int32_t id) override { Add("invalid " + std::to_string(id)); }
     void OnGameLaunched() override { Add("launched"); }
+    void OnLastPlayer() override { Add("last"); }
     bool IsGameLaunched() override { return m_pSession && m_pSession->IsLaunched(); }
     void OnGameEnded() override { Add("ended"); }
     void OnPlayerAppRegistered(int32_t id, bool infoOnly) override

@@ -206,6 +206,7 @@ TEST_F(Loopback, VanishedHostIsReplacedByTheLowestRemainingId)
     // The new host runs the session: a kick from it is obeyed.
     Session(1)->SendKicked(2, kNetKickHost);
     EXPECT_TRUE(PumpUntil([&] { return Session(2)->HasAbandoned(); }));
+    EXPECT_TRUE(PumpUntil([&] { return Saw(1, "last"); })) << "the new host is alone";
 }
 
 // A peer that speaks the transport but not the protocol.
