@@ -442,9 +442,21 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
 std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(const void* data, uint64_t size, int32_t connectionID,
                                                        int32_t playerID, bool* badConnection)
 {
-    // The common case, a whole message in one packet of a link with nothing under way, is
-    // read in place; anything else, failures included, takes the general path below.
-    if (data && size >= kNetMessageHeaderBytes && size <= kMaxNetMessageBytes && !FindRecord(connectionID))
+    // The common cases are taken in place: a middle slice of a message under way is
+    // appended, a whole message in one packet of an idle link is read. Anything else,
+    // failures included, takes the general path below.
+    Reassembly* pending = data ? FindRecord(connectionID) : nullptr;
+    if (pending && pending->m_uiExpected > 1 && size <= kMaxNetMessageBytes - pending->m_uiSize)
+    {
+        if (uint8_t* slice = pending->Extend(size))
+        {
+            if (size)
+                std::memcpy(slice, data, static_cast<size_t>(size));
+            --pending->m_uiExpected;
+            return nullptr;
+        }
+    }
+    if (data && !pending && size >= kNetMessageHeaderBytes && size <= kMaxNetMessageBytes)
     {
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         if (NetWire::DecodeLittle<uint32_t>(bytes + offsetof(FNetMessageHeaderLayout, m_uiNumChunks)) < 2)

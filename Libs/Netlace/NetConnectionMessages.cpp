@@ -45,7 +45,7 @@ void FNetCarriedIdentity::CopyFrom(const FNetIdentity* identity)
 }
 bool FNetCarriedIdentity::Write(Serialization::OutputStream& stream) const
 {
-    return WriteI32(stream, m_identity.m_iID) && stream.WriteBytes(m_identity.m_szName, sizeof m_identity.m_szName);
+    return WriteI32(stream, m_identity.m_iID) && NetWire::WriteBytes(stream, m_identity.m_szName, sizeof m_identity.m_szName);
 }
 void FNetCarriedIdentity::Read(Serialization::InputStream& stream)
 {
@@ -448,7 +448,7 @@ bool NetAuthorizationRequestSteam::Write(Serialization::OutputStream& stream) co
     return FNetMessage::Write(stream) && WriteU32(stream, static_cast<uint32_t>(m_steamID)) &&
            WriteU32(stream, static_cast<uint32_t>(m_steamID >> 32)) &&
            WriteU32(stream, static_cast<uint32_t>(m_ticket.size())) &&
-           stream.WriteBytes(m_ticket.data(), m_ticket.size());
+           NetWire::WriteBytes(stream, m_ticket.data(), m_ticket.size());
 }
 bool NetAuthorizationRequestSteam::Read(Serialization::InputStream& stream)
 {

@@ -26,7 +26,7 @@ bool ReadSizedBytes(Serialization::InputStream& stream, std::vector<uint8_t>& by
 
 bool WriteSizedBytes(Serialization::OutputStream& stream, const std::vector<uint8_t>& bytes)
 {
-    return WriteU32(stream, static_cast<uint32_t>(bytes.size())) && stream.WriteBytes(bytes.data(), bytes.size());
+    return WriteU32(stream, static_cast<uint32_t>(bytes.size())) && NetWire::WriteBytes(stream, bytes.data(), bytes.size());
 }
 
 void CopyBytes(std::vector<uint8_t>& into, const void* data, uint32_t length)
@@ -171,7 +171,7 @@ bool NetSnapshot::Write(Serialization::OutputStream& stream) const
 {
     return FNetMessage::Write(stream) && WriteU32(stream, m_uiLoadFlags) &&
            WriteU32(stream, static_cast<uint32_t>(m_snapShotData.size())) &&
-           stream.WriteBytes(m_snapShotData.data(), m_snapShotData.size());
+           NetWire::WriteBytes(stream, m_snapShotData.data(), m_snapShotData.size());
 }
 bool NetSnapshot::Read(Serialization::InputStream& stream)
 {

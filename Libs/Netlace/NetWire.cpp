@@ -1,10 +1,12 @@
 #include "Netlace/NetWire.h"
 
 #include "Platform/MemoryBuffer.h"
+#include "Serialization/Streams/MemoryOutputStream.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 namespace NetWire
 {
@@ -70,10 +72,24 @@ bool WriteF64(Serialization::OutputStream& stream, double value)
     std::memcpy(&bits, &value, sizeof bits);
     return WriteLittle(stream, bits);
 }
+bool WriteBytes(Serialization::OutputStream& stream, const void* data, uint64_t size)
+{
+    constexpr uint64_t kSlice = 2048;
+    if (size <= kSlice || typeid(stream) != typeid(Serialization::MemoryOutputStream))
+        return stream.WriteBytes(data, size);
+    // Room for all of it first: the slices then never grow the buffer one step at a time.
+    auto& memory = static_cast<Serialization::MemoryOutputStream&>(stream);
+    if (!memory.GetBuffer().Reserve(memory.GetPosition() + size))
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (uint64_t at = 0; at < size; at += kSlice)
+        if (!stream.WriteBytes(bytes + at, size - at < kSlice ? size - at : kSlice))
+            return false;
+    return true;
+}
 bool WriteString(Serialization::OutputStream& stream, const std::string& text)
 {
-    return WriteU32(stream, static_cast<uint32_t>(text.size())) &&
-           stream.WriteBytes(text.data(), text.size());
+    return WriteU32(stream, static_cast<uint32_t>(text.size())) && WriteBytes(stream, text.data(), text.size());
 }
 
 void ReadU32Stream(Serialization::InputStream& stream, uint32_t& field)

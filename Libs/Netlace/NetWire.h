@@ -21,6 +21,10 @@ bool WriteU32(Serialization::OutputStream& stream, uint32_t value);
 bool WriteU16(Serialization::OutputStream& stream, uint16_t value);
 bool WriteU8(Serialization::OutputStream& stream, uint8_t value);
 bool WriteF64(Serialization::OutputStream& stream, double value);
+// Raw bytes, written in slices of 2 KiB: glibc copies larger blocks with a string move
+// that some CPUs run ten times slower when the destination lies just past the source
+// modulo 4 KiB, which a serialised payload often does; smaller copies take the vector loop.
+bool WriteBytes(Serialization::OutputStream& stream, const void* data, uint64_t size);
 // uint32 byte count, then the bytes without terminator.
 bool WriteString(Serialization::OutputStream& stream, const std::string& text);
 
