@@ -2,10 +2,10 @@
 
 #include "Netlace/FNetMessageFactory.h"
 #include "Netlace/NetLog.h"
+#include "Netlace/NetPacketStream.h"
 #include "Netlace/NetWire.h"
 #include "Platform/Allocator.h"
 #include "Serialization/Streams/MemoryOutputStream.h"
-#include "Serialization/Streams/PackageMemoryStream.h"
 
 #include <cstring>
 #include <new>
@@ -17,13 +17,71 @@ constexpr uint32_t kNetFormatVersion = 1;
 constexpr uint64_t kScratchGrowth = 4096;
 
 // Room taken up front for a message under reassembly; more only as slices arrive.
-constexpr uint64_t kMaxInitialReassembly = 4u << 20;
+constexpr uint64_t kMaxInitialReassembly = 8u << 20;
+
+// The buffer of the last finished message, kept when its last reader lets go of it: a
+// stream of large messages then reuses warm memory instead of fresh pages.
+constexpr uint64_t kMaxSpareReassembly = kMaxInitialReassembly;
+
+struct SpareBuffer
+{
+    uint8_t* m_pData = nullptr;
+    uint64_t m_uiCapacity = 0;
+};
+
+SpareBuffer& Spare()
+{
+    static SpareBuffer spare;
+    return spare;
+}
+
+void ReleaseSpare()
+{
+    delete[] Spare().m_pData;
+    Spare() = SpareBuffer();
+}
+
+struct ReturnToSpare
+{
+    uint64_t m_uiCapacity;
+    void operator()(uint8_t* data) const
+    {
+        SpareBuffer& spare = Spare();
+        if (m_uiCapacity > kMaxSpareReassembly || m_uiCapacity <= spare.m_uiCapacity)
+        {
+            delete[] data;
+            return;
+        }
+        delete[] spare.m_pData;
+        spare = SpareBuffer{data, m_uiCapacity};
+    }
+};
+
+// At least capacity bytes, not zero-filled; null when there is no memory.
+std::shared_ptr<uint8_t[]> AllocateReassembly(uint64_t capacity)
+{
+    SpareBuffer& spare = Spare();
+    uint8_t* data = nullptr;
+    if (spare.m_pData && spare.m_uiCapacity >= capacity && spare.m_uiCapacity <= 2 * capacity)
+    {
+        data = spare.m_pData;
+        capacity = spare.m_uiCapacity;
+        spare = SpareBuffer();
+    }
+    else
+    {
+        data = new (std::nothrow) uint8_t[capacity];
+        if (!data)
+            return nullptr;
+    }
+    return std::shared_ptr<uint8_t[]>(data, ReturnToSpare{capacity});
+}
 
 // The bytes of a message under reassembly. Not a vector: growing one zero-fills what the
 // next slice overwrites anyway.
 struct Reassembly
 {
-    std::unique_ptr<uint8_t[]> m_data;
+    std::shared_ptr<uint8_t[]> m_data; // shared with a message that keeps a view of it
     uint64_t m_uiSize = 0;
     uint64_t m_uiCapacity = 0;
     uint32_t m_uiExpected = 0;
@@ -37,7 +95,7 @@ struct Reassembly
             uint64_t capacity = m_uiCapacity * 2 > needed ? m_uiCapacity * 2 : needed;
             if (capacity > kMaxNetMessageBytes)
                 capacity = kMaxNetMessageBytes;
-            std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
+            std::shared_ptr<uint8_t[]> grown = AllocateReassembly(capacity);
             if (!grown)
                 return nullptr;
             if (m_uiSize)
@@ -60,8 +118,49 @@ std::unordered_map<int32_t, Reassembly>& ReassemblyTable()
     return table;
 }
 
+// The record the last chunk went to: a message's chunks arrive back to back, and a node
+// of the table stays where it is until it is erased.
+struct LastRecord
+{
+    int32_t m_iConnectionID = 0;
+    Reassembly* m_pRecord = nullptr;
+};
+
+LastRecord& Last()
+{
+    static LastRecord last;
+    return last;
+}
+
+Reassembly* FindRecord(int32_t connectionID)
+{
+    LastRecord& last = Last();
+    if (last.m_pRecord && last.m_iConnectionID == connectionID)
+        return last.m_pRecord;
+    auto& table = ReassemblyTable();
+    const auto found = table.empty() ? table.end() : table.find(connectionID);
+    if (found == table.end())
+        return nullptr;
+    last = LastRecord{connectionID, &found->second};
+    return last.m_pRecord;
+}
+
+void EraseRecord(int32_t connectionID)
+{
+    if (Last().m_iConnectionID == connectionID)
+        Last() = LastRecord();
+    ReassemblyTable().erase(connectionID);
+}
+
 bool ReadWordAt(Serialization::InputStream& stream, uint64_t offset, uint32_t& word)
 {
+    if (NetPacketStream* packet = NetWire::AsPacket(stream))
+    {
+        if (packet->GetSize() < offset + 4)
+            return false;
+        word = NetWire::DecodeLittle<uint32_t>(packet->GetData() + offset);
+        return true;
+    }
     uint8_t bytes[4];
     if (stream.ReadInto(Serialization::ReadRequest(sizeof bytes, static_cast<int64_t>(offset)), bytes,
                         sizeof bytes) != sizeof bytes)
@@ -100,6 +199,19 @@ bool FNetMessage::Write(Serialization::OutputStream& stream) const
 
 bool FNetMessage::Read(Serialization::InputStream& stream)
 {
+    // A received packet holds the whole header: six words in one step.
+    NetPacketStream* packet = NetWire::AsPacket(stream);
+    if (packet && packet->GetLeft() >= kNetMessageHeaderBytes - 4)
+    {
+        const uint8_t* at = packet->GetCursor();
+        m_uiNumChunks = NetWire::DecodeLittle<uint32_t>(at + 4);
+        m_iToPlayerID = NetWire::DecodeLittle<int32_t>(at + 8);
+        m_iFromPlayerID = NetWire::DecodeLittle<int32_t>(at + 12);
+        m_iCommTurn = NetWire::DecodeLittle<int32_t>(at + 16);
+        m_iSequence = NetWire::DecodeLittle<int32_t>(at + 20);
+        packet->Advance(kNetMessageHeaderBytes - 4);
+        return true;
+    }
     uint32_t version = 0;
     NetWire::ReadU32(stream, version);
     NetWire::ReadU32(stream, m_uiNumChunks);
@@ -209,18 +321,18 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
         return nullptr;
     }
 
-    Serialization::PackageMemoryStream assembled;
+    NetPacketStream assembled;
     Serialization::InputStream* reader = &packet;
-    const auto pending = table.find(connectionID);
-    const bool completing = pending != table.end();
+    Reassembly* pending = FindRecord(connectionID);
+    const bool completing = pending != nullptr;
     if (completing)
     {
-        Reassembly& record = pending->second;
+        Reassembly& record = *pending;
         const uint64_t used = record.m_uiSize;
         if (packetSize > kMaxNetMessageBytes - used)
         {
             LogBadMessage(playerID, connectionID, used + packetSize);
-            table.erase(pending);
+            EraseRecord(connectionID);
             if (badConnection)
                 *badConnection = true;
             return nullptr;
@@ -229,7 +341,7 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
         if (!slice)
         {
             LogBadMessage(playerID, connectionID, used + packetSize);
-            table.erase(pending);
+            EraseRecord(connectionID);
             if (badConnection)
                 *badConnection = true;
             return nullptr;
@@ -238,12 +350,13 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
             packet.ReadInto(Serialization::ReadRequest(packetSize, 0), slice, packetSize) != packetSize)
         {
             LogBadMessage(playerID, connectionID, packetSize);
-            table.erase(pending);
+            EraseRecord(connectionID);
             return nullptr;
         }
         if (--record.m_uiExpected > 0)
             return nullptr;
         assembled.SetData(record.m_data.get(), record.m_uiSize);
+        assembled.SetOwner(record.m_data);
         reader = &assembled;
     }
     else
@@ -271,7 +384,7 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
             }
             Reassembly record;
             const uint64_t room = bound < kMaxInitialReassembly ? bound : kMaxInitialReassembly;
-            uint8_t* first = room >= packetSize ? record.Extend(room) : record.Extend(packetSize);
+            uint8_t* first = record.Extend(room >= packetSize ? room : packetSize);
             record.m_uiSize = packetSize;
             if (!first ||
                 packet.ReadInto(Serialization::ReadRequest(packetSize, 0), first, packetSize) != packetSize)
@@ -293,15 +406,13 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
     std::unique_ptr<FNetMessage> message;
     const uint64_t start = reader->GetPosition();
     uint32_t id = 0;
-    uint8_t idBytes[4];
-    if (!reader->ReadExact(idBytes, sizeof idBytes))
+    if (!NetWire::Fits(*reader, sizeof id))
     {
         LogBadMessage(playerID, connectionID, reader->GetSize());
     }
     else
     {
-        id = static_cast<uint32_t>(idBytes[0]) | static_cast<uint32_t>(idBytes[1]) << 8 |
-             static_cast<uint32_t>(idBytes[2]) << 16 | static_cast<uint32_t>(idBytes[3]) << 24;
+        NetWire::ReadU32(*reader, id);
         message = FNetMessageFactory::CreateMessage(id);
         if (!message)
         {
@@ -322,26 +433,60 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
         }
     }
     if (completing)
-        table.erase(connectionID);
+    {
+        EraseRecord(connectionID);
+    }
     return message;
 }
 
 std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(const void* data, uint64_t size, int32_t connectionID,
                                                        int32_t playerID, bool* badConnection)
 {
+    // The common cases are taken in place: a middle slice of a message under way is
+    // appended, a whole message in one packet of an idle link is read. Anything else,
+    // failures included, takes the general path below.
+    Reassembly* pending = data ? FindRecord(connectionID) : nullptr;
+    if (pending && pending->m_uiExpected > 1 && size <= kMaxNetMessageBytes - pending->m_uiSize)
+    {
+        if (uint8_t* slice = pending->Extend(size))
+        {
+            if (size)
+                std::memcpy(slice, data, static_cast<size_t>(size));
+            --pending->m_uiExpected;
+            return nullptr;
+        }
+    }
+    if (data && !pending && size >= kNetMessageHeaderBytes && size <= kMaxNetMessageBytes)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        if (NetWire::DecodeLittle<uint32_t>(bytes + offsetof(FNetMessageHeaderLayout, m_uiNumChunks)) < 2)
+        {
+            std::unique_ptr<FNetMessage> message = FNetMessageFactory::CreateMessage(NetWire::DecodeLittle<uint32_t>(bytes));
+            NetPacketStream packet(bytes, size);
+            packet.Advance(4);
+            if (message && message->Read(packet))
+            {
+                message->m_iConnectionID = connectionID;
+                message->m_iSize = static_cast<int32_t>(packet.GetPosition());
+                return message;
+            }
+        }
+    }
     static const uint8_t empty = 0;
-    Serialization::PackageMemoryStream packet(data ? data : &empty, data ? size : 0);
+    NetPacketStream packet(data ? data : &empty, data ? size : 0);
     return ReceiveChunk(packet, connectionID, playerID, badConnection);
 }
 
 void FNetMessage::DropReassembly(int32_t connectionID)
 {
-    ReassemblyTable().erase(connectionID);
+    EraseRecord(connectionID);
 }
 
 void FNetMessage::ClearReassembly()
 {
+    Last() = LastRecord();
     ReassemblyTable().clear();
+    ReleaseSpare();
 }
 
 size_t FNetMessage::GetReassemblyCount()

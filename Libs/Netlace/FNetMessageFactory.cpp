@@ -26,15 +26,20 @@ FNetMessageFactory* FNetMessageFactory::GetInstance()
 
 void FNetMessageFactory::RegisterMessage(FNetMessageFactory& table, FNetMessageCreateFn create, uint32_t id)
 {
-    table.m_entries[id] = create;
+    if (id < kLowIDs)
+        table.m_low[id] = create;
+    else
+        table.m_entries[id] = create;
 }
 
 std::unique_ptr<FNetMessage> FNetMessageFactory::CreateMessage(const FNetMessageFactory& table, uint32_t id)
 {
-    const auto found = table.m_entries.find(id);
-    if (found == table.m_entries.end() || !found->second)
-        return nullptr;
-    return std::unique_ptr<FNetMessage>(found->second());
+    FNetMessageCreateFn create = nullptr;
+    if (id < kLowIDs)
+        create = table.m_low[id];
+    else if (const auto found = table.m_entries.find(id); found != table.m_entries.end())
+        create = found->second;
+    return create ? std::unique_ptr<FNetMessage>(create()) : nullptr;
 }
 
 std::unique_ptr<FNetMessage> FNetMessageFactory::CreateMessage(uint32_t id)

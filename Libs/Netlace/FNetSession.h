@@ -8,14 +8,29 @@
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetRelayMgr.h"
 #include "Netlace/FNetSessionIFace.h"
+#include "Netlace/FPendingConnections.h"
+#include "Netlace/Transport/FNetLinkFactoryENet.h"
+#include "Netlace/Transport/FNetTransport.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class FNetMessage;
+class FNetTransport;
 class FNetVoiceBase;
 struct FNetIdentity;
+
+// What this machine knows of a link's far end: addresses "a.b.c.d:port" and a store id.
+struct FNetConnectionInfo
+{
+    std::string m_szPublicAddress;
+    std::string m_szPrivateAddress;
+    uint64_t m_steamID = 0;
+};
 
 // Sees every packet the session sends and every broadcast; the transport plugs in here.
 class FNetSendObserver
@@ -29,7 +44,7 @@ public:
     }
 };
 
-class FNetSession final : public FNetSessionIFace
+class FNetSession final : public FNetSessionIFace, public FNetLinkListener
 {
 public:
     FNetSession(int32_t sessionID, FNetSessionCallbacks* callbacks);
@@ -39,9 +54,46 @@ public:
     FNetMessageSync* GetTurnManager() { return &m_turns; }
     FNetRelayMgr* GetRelayManager() { return &m_relay; }
     FNetVoiceBase* GetVoice() const { return nullptr; }
-    const FNetIdentity* GetLocalIdentity() const { return nullptr; }
-    int32_t GetTransportType() const { return 0; }
+    FPendingConnections* GetPendingConnections() { return &m_pending; }
+    const FNetIdentity* GetLocalIdentity() const { return m_pLocalIdentity.get(); }
+    void SetLocalIdentity(const std::string& name);
+    int32_t GetTransportType() const { return m_pTransport ? 1 : 0; }
     bool IsGameServer() const { return false; }
+    uint64_t GetLocalSteamID() const { return 0; }
+    std::string GetPrivateAddress() const;
+
+    // Over UDP: hosting binds the transport's address at the port (0: any free port) and
+    // makes this machine player and host; 1 hosted, 0 failed. Joining opens a link to the
+    // host's "address:port"; 2 under way, 0 failed.
+    int32_t Host(uint16_t port);
+    int32_t Join(const std::string& hostAddress);
+    // The per-frame update: the transport, the pending peer connections, slot wishes and
+    // the snapshots waiting players need.
+    void Update();
+    void UpdateHostMigration(double /*frameTime*/) { Update(); }
+    bool PingTimesChanged() { return m_pTransport && m_pTransport->PingTimesChanged(); }
+    // On the host: asks the application for a snapshot when a ready player waits for one.
+    void HandleSnapshots();
+    const std::string& GetJoinRecord() const { return m_strJoinRecord; }
+
+    // The transport's link events.
+    void OnLinkUp(int32_t connectionID) override;
+    void OnLinkHello(int32_t connectionID, const uint8_t* record, size_t size) override;
+    void OnLinkPacket(int32_t connectionID, const uint8_t* data, uint32_t size, bool reliable) override;
+    void OnLinkClosed(int32_t connectionID, bool wasUp) override;
+
+    // The transport the session sends through (owned); null for a session without one.
+    void SetTransport(std::unique_ptr<FNetTransport> transport);
+    FNetTransport* GetTransport() const { return m_pTransport.get(); }
+    // The link this machine joined the host through; -1 on the host. Before the host is
+    // known, host-only messages are taken from it alone.
+    void SetJoinConnection(int32_t connectionID) { m_iJoinConnectionID = connectionID; }
+    int32_t GetJoinConnection() const { return m_iJoinConnectionID; }
+    FNetConnectionInfo& GetConnectionInfo(int32_t connectionID) { return m_connections[connectionID]; }
+    const FNetConnectionInfo* FindConnectionInfo(int32_t connectionID) const;
+    // Fills the private or the public address of the link by the kind of address, each
+    // only while it is empty.
+    void RecordAddress(int32_t connectionID, const std::string& address);
 
     int32_t GetLocalPlayerID() const { return m_players.m_iLocalPlayerID; }
     int32_t GetHostPlayerID() const { return m_players.m_iHostPlayerID; }
@@ -69,6 +121,36 @@ public:
     // Logs a refused message once per sender.
     void LogRefused(const FNetMessage& message);
 
+    // Connection events of the transport.
+    // The host side of a join: a player for the link, then the welcome, the introduction
+    // and the peer list; a full session refuses with reason 6.
+    void OnJoinRequest(int32_t connectionID, const FNetIdentity* identity);
+    // A link this machine opened to a peer is up.
+    void OnPeerConnected(int32_t connectionID);
+    void OnConnectionClosed(int32_t connectionID);
+    void OnConnectFailed(int32_t connectionID);
+
+    // The introduction sequence over one link or to one player.
+    void IntroduceToConnection(int32_t connectionID);
+    void IntroduceToPlayer(int32_t playerID);
+    void OnAppRegister(int32_t playerID, bool infoOnly);
+    void OnJoinFailed();
+    bool HasJoinFailed() const { return m_bJoinFailed; }
+
+    // Launch and snapshots; without a secure session every launch counts as validated.
+    int32_t StartLaunchValidation();
+    bool CheckLaunchValidation();
+    void BroadcastLaunchGame();
+    void BroadcastGameOver();
+    void OnLaunchValidate(uint32_t /*length*/, const uint8_t* /*data*/) {}
+    void OnLaunchValidationResponse(int32_t /*playerID*/, uint32_t /*length*/, const uint8_t* /*data*/) {}
+    void OnLaunchGame();
+    void OnGameOver();
+    bool IsLaunched() const { return m_bLaunched; }
+    void OnSnapshotRequested(int32_t playerID);
+    // The application's snapshot, sent to every player that waits for one and is ready.
+    void OnSnapshotReceived(const uint8_t* data, uint32_t length, uint32_t loadFlags);
+
     void DisconnectPlayer(int32_t playerID);
     void AbandonGame(int32_t reason);
     bool HasAbandoned() const { return m_bAbandoned; }
@@ -77,10 +159,10 @@ public:
 
     // What the player manager and the handlers call.
     bool AcceptIdentity(const FNetIdentity* /*identity*/) const { return true; }
-    void OnPlayerAdded(int32_t /*playerID*/, const FNetIdentity* /*identity*/) {}
+    void OnPlayerAdded(int32_t playerID, const FNetIdentity* identity);
     void DropConnection(int32_t connectionID);
     void OnPlayerRemoving(int32_t /*playerID*/, int32_t /*connectionID*/) {}
-    void OnPlayerRemoved(int32_t /*playerID*/) {}
+    void OnPlayerRemoved(int32_t playerID);
     void StartOrUpdateHostMigration(int32_t requestID, int32_t senderID);
     void OnMigrationInfo(const uint8_t* /*data*/, uint16_t /*length*/) {}
     void SetPlayerMuted(int32_t /*playerID*/, bool /*muted*/) {}
@@ -95,10 +177,20 @@ private:
     bool IsAcceptedFrom(const FNetMessage& message) const;
     int32_t ResolveSender(const FNetMessage& message) const;
     void LoopBack(FNetMessage& message, bool reliable);
+    bool ForwardForOthers(FNetMessage& message, bool reliable);
 
     FNetPlayerManager m_players;
     FNetMessageSync m_turns;
     FNetRelayMgr m_relay;
+    FPendingConnections m_pending{*this};
+    std::unique_ptr<FNetTransport> m_pTransport;
+    std::unique_ptr<FNetIdentity> m_pLocalIdentity;
+    std::unordered_map<int32_t, FNetConnectionInfo> m_connections;
+    int32_t m_iJoinConnectionID = -1;
+    std::string m_strJoinRecord;
+    bool m_bLaunched = false;
+    bool m_bSnapshotAsked = false; // asked the application, its snapshot not yet here
+    double m_fSnapshotAskedAt = -1.0;
     FNetSendObserver* m_pObserver = nullptr;
     uint32_t m_uiSessionKey = 0;
     bool m_bAbandoned = false;

@@ -27,7 +27,7 @@ public:
     virtual void PlayerConnected(int32_t /*playerID*/) {}
     // The default broadcasts the application registration when this machine is host; it
     // comes with the connection messages.
-    virtual void OnPlayerVersionRegistered(int32_t /*playerID*/) {}
+    virtual void OnPlayerVersionRegistered(int32_t playerID);
     virtual void OnPlayerVersionMismatch(int32_t /*playerID*/, const std::string& /*name*/,
                                          bool /*localIsHost*/)
     {
@@ -45,6 +45,8 @@ public:
     virtual bool CanSendSnapshots() { return true; }
     virtual bool IsPlayerReadyForSnapshot(int32_t /*playerID*/) { return true; }
     virtual bool RequestSnapshotData() { return false; }
+    // The default announces the snapshot as processed, as a loader that is done would.
+    virtual void OnSnapshotReceived(const uint8_t* data, uint32_t length, uint32_t loadFlags);
     virtual void OnGameLaunched() {}
     virtual void OnGameEnded() {}
     virtual void OnGameAbandoned(int32_t /*reason*/) {}

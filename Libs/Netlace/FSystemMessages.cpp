@@ -1,6 +1,8 @@
 #include "Netlace/FSystemMessages.h"
 
 #include "Netlace/FNetMessageFactory.h"
+#include "Netlace/NetConnectionMessages.h"
+#include "Netlace/NetLaunchMessages.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
 

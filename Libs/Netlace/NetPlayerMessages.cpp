@@ -3,6 +3,7 @@
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/FNetSessionCallbacks.h"
+#include "Netlace/NetTurnMessages.h"
 #include "Netlace/NetWire.h"
 
 namespace
@@ -48,8 +49,19 @@ void NetRegister::Handle(FNetSession* session)
     if (!player)
         return;
     player->m_bVersionRegistered = true;
-    if (FNetSessionCallbacks* callbacks = session->GetCallbacks())
+    FNetSessionCallbacks* callbacks = session->GetCallbacks();
+    if (callbacks)
         callbacks->OnPlayerVersionRegistered(m_iSenderID);
+    // Byte for byte, lengths included: "1.0" and "1.0 " are different builds.
+    if (m_strVersion == GetVersion())
+        return;
+    const bool localIsHost = session->IsHost();
+    // The kick removes the sender's record on this machine too.
+    const std::string name = player->GetName();
+    if (localIsHost)
+        session->SendKicked(m_iSenderID, kNetKickVersionMismatch);
+    if (callbacks && (localIsHost || m_iSenderID == session->GetHostPlayerID()))
+        callbacks->OnPlayerVersionMismatch(m_iSenderID, name, localIsHost);
 }
 
 NetChangePlayerId::NetChangePlayerId(int32_t newID, int32_t oldID)

@@ -12,8 +12,7 @@ public:
     int32_t ToString(char* buffer, uint32_t capacity) const override;
     bool Write(Serialization::OutputStream& stream) const override;
     bool Read(Serialization::InputStream& stream) override;
-    // Marks the sender's version as registered; comparing versions comes with the
-    // connection handshake.
+    // Marks the sender's version as registered; a host kicks a sender of another version.
     void Handle(FNetSession* session) override;
 
     // The library's version text, "UNKNOWN VERSION" until the application sets its own.

@@ -210,7 +210,7 @@ int32_t NetMigrationInfo::ToString(char* buffer, uint32_t capacity) const
 bool NetMigrationInfo::Write(Serialization::OutputStream& stream) const
 {
     return FNetMessage::Write(stream) && WriteU16(stream, static_cast<uint16_t>(m_data.size())) &&
-           stream.WriteBytes(m_data.data(), m_data.size());
+           NetWire::WriteBytes(stream, m_data.data(), m_data.size());
 }
 bool NetMigrationInfo::Read(Serialization::InputStream& stream)
 {
@@ -285,7 +285,7 @@ bool NetVoice::Write(Serialization::OutputStream& stream) const
         return false;
     for (uint16_t i = 0; i < m_usNumSources && i < kNetMaxVoiceSources; ++i)
         if (!WriteU16(stream, m_sourceIDs[i]) || !WriteU8(stream, m_sourceFlags[i]) ||
-            !WriteU16(stream, m_dataLengths[i]) || !stream.WriteBytes(m_data[i].get(), m_dataLengths[i]))
+            !WriteU16(stream, m_dataLengths[i]) || !NetWire::WriteBytes(stream, m_data[i].get(), m_dataLengths[i]))
             return false;
     return WriteU16(stream, m_usFrame) && WriteF64(stream, m_fVolume);
 }
@@ -441,7 +441,7 @@ bool NetMessageBundle::Add(FNetMessage& message)
         return false;
     const int32_t whole = 0;
     FNetMessage::RewriteHeader(stream, nullptr, nullptr, &whole, nullptr, nullptr, nullptr, nullptr);
-    m_bytes.insert(m_bytes.end(), stream.GetData(), stream.GetData() + stream.GetSize());
+    m_bytes.Append(stream.GetData(), stream.GetSize());
     ++m_uiMessageCount;
     return true;
 }
@@ -454,7 +454,7 @@ bool NetMessageBundle::Write(Serialization::OutputStream& stream) const
 {
     return FNetMessage::Write(stream) && WriteU32(stream, m_uiMessageCount) &&
            WriteU32(stream, static_cast<uint32_t>(m_bytes.size())) &&
-           stream.WriteBytes(m_bytes.data(), m_bytes.size());
+           NetWire::WriteBytes(stream, m_bytes.data(), m_bytes.size());
 }
 bool NetMessageBundle::Read(Serialization::InputStream& stream)
 {

@@ -2,6 +2,7 @@
 // Messages 1001-1011: turn bookkeeping, kicks and closes, host migration, voice, chat,
 // muting and the bundle of several messages.
 #include "Netlace/FNetMessage.h"
+#include "Netlace/NetBytes.h"
 
 #include <array>
 #include <cstdint>
@@ -178,7 +179,7 @@ public:
     void Handle(FNetSession*) override {}
 
     uint32_t m_uiMessageCount = 0;
-    std::vector<uint8_t> m_bytes;
+    NetBytes m_bytes;
 };
 
 // "( 1, 2, 3 )"; the text of the host-migration log lines.

@@ -1,10 +1,12 @@
 #include "Netlace/NetWire.h"
 
 #include "Platform/MemoryBuffer.h"
+#include "Serialization/Streams/MemoryOutputStream.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 namespace NetWire
 {
@@ -20,6 +22,11 @@ template <typename T> bool WriteLittle(Serialization::OutputStream& stream, T va
 
 template <typename T> void ReadLittle(Serialization::InputStream& stream, T& field)
 {
+    if (NetPacketStream* packet = AsPacket(stream))
+    {
+        ReadPacketField(*packet, field);
+        return;
+    }
     uint8_t copied[sizeof(T)];
     const uint8_t* bytes = copied;
     const uint64_t start = stream.GetPosition();
@@ -39,10 +46,7 @@ template <typename T> void ReadLittle(Serialization::InputStream& stream, T& fie
         stream.SetPosition(start);
         return;
     }
-    uint64_t value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
-    field = static_cast<T>(value);
+    field = DecodeLittle<T>(bytes);
 }
 } // namespace
 
@@ -68,27 +72,35 @@ bool WriteF64(Serialization::OutputStream& stream, double value)
     std::memcpy(&bits, &value, sizeof bits);
     return WriteLittle(stream, bits);
 }
+bool WriteBytes(Serialization::OutputStream& stream, const void* data, uint64_t size)
+{
+    constexpr uint64_t kSlice = 2048;
+    if (size <= kSlice || typeid(stream) != typeid(Serialization::MemoryOutputStream))
+        return stream.WriteBytes(data, size);
+    // Room for all of it first: the slices then never grow the buffer one step at a time.
+    auto& memory = static_cast<Serialization::MemoryOutputStream&>(stream);
+    if (!memory.GetBuffer().Reserve(memory.GetPosition() + size))
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (uint64_t at = 0; at < size; at += kSlice)
+        if (!stream.WriteBytes(bytes + at, size - at < kSlice ? size - at : kSlice))
+            return false;
+    return true;
+}
 bool WriteString(Serialization::OutputStream& stream, const std::string& text)
 {
-    return WriteU32(stream, static_cast<uint32_t>(text.size())) &&
-           stream.WriteBytes(text.data(), text.size());
+    return WriteU32(stream, static_cast<uint32_t>(text.size())) && WriteBytes(stream, text.data(), text.size());
 }
 
-void ReadI32(Serialization::InputStream& stream, int32_t& field)
-{
-    uint32_t value = static_cast<uint32_t>(field);
-    ReadLittle(stream, value);
-    field = static_cast<int32_t>(value);
-}
-void ReadU32(Serialization::InputStream& stream, uint32_t& field)
+void ReadU32Stream(Serialization::InputStream& stream, uint32_t& field)
 {
     ReadLittle(stream, field);
 }
-void ReadU16(Serialization::InputStream& stream, uint16_t& field)
+void ReadU16Stream(Serialization::InputStream& stream, uint16_t& field)
 {
     ReadLittle(stream, field);
 }
-void ReadU8(Serialization::InputStream& stream, uint8_t& field)
+void ReadU8Stream(Serialization::InputStream& stream, uint8_t& field)
 {
     ReadLittle(stream, field);
 }
@@ -102,6 +114,8 @@ void ReadF64(Serialization::InputStream& stream, double& field)
 
 bool Fits(Serialization::InputStream& stream, uint64_t length)
 {
+    if (NetPacketStream* packet = AsPacket(stream))
+        return length <= packet->GetLeft();
     uint64_t left = 0;
     return stream.GetBytesLeft(left) && length <= left;
 }
@@ -111,6 +125,14 @@ namespace
 // A view of the next length bytes of a memory-backed stream, or null.
 const uint8_t* ViewBytes(Serialization::InputStream& stream, uint64_t length, Platform::MemoryBuffer& view)
 {
+    if (NetPacketStream* packet = AsPacket(stream))
+    {
+        if (packet->GetLeft() < length)
+            return nullptr;
+        const uint8_t* at = packet->GetCursor();
+        packet->Advance(length);
+        return at;
+    }
     if (!stream.IsMemoryBacked() || !Fits(stream, length))
         return nullptr;
     return stream.Read(Serialization::ReadRequest(length), view, false) == length ? view.Data() : nullptr;
@@ -126,6 +148,12 @@ bool ReadBytes(Serialization::InputStream& stream, uint64_t length, std::vector<
         bytes.clear();
         return true;
     }
+    if (NetPacketStream* packet = AsPacket(stream))
+    {
+        bytes.assign(packet->GetCursor(), packet->GetCursor() + length);
+        packet->Advance(length);
+        return true;
+    }
     Platform::MemoryBuffer view;
     if (const uint8_t* data = ViewBytes(stream, length, view))
     {
@@ -134,6 +162,27 @@ bool ReadBytes(Serialization::InputStream& stream, uint64_t length, std::vector<
     }
     bytes.resize(length);
     return stream.ReadExact(bytes.data(), length);
+}
+
+bool ReadBytes(Serialization::InputStream& stream, uint64_t length, NetBytes& bytes)
+{
+    if (!Fits(stream, length))
+        return false;
+    if (NetPacketStream* packet = AsPacket(stream))
+    {
+        const uint8_t* at = packet->GetCursor();
+        if (packet->GetOwner() && length)
+            bytes.Adopt(packet->GetOwner(), at, static_cast<size_t>(length));
+        else
+            bytes.assign(at, at + length);
+        packet->Advance(length);
+        return true;
+    }
+    std::vector<uint8_t> copy;
+    if (!ReadBytes(stream, length, copy))
+        return false;
+    bytes.assign(copy.data(), copy.data() + copy.size());
+    return true;
 }
 
 bool ReadString(Serialization::InputStream& stream, std::string& text)
@@ -145,6 +194,12 @@ bool ReadString(Serialization::InputStream& stream, std::string& text)
     if (length == 0)
     {
         text.clear();
+        return true;
+    }
+    if (NetPacketStream* packet = AsPacket(stream))
+    {
+        text.assign(reinterpret_cast<const char*>(packet->GetCursor()), length);
+        packet->Advance(length);
         return true;
     }
     Platform::MemoryBuffer view;

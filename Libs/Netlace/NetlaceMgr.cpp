@@ -1,11 +1,15 @@
 #include "Netlace/NetlaceMgr.h"
 
+#include "Netlace/FLANLobby.h"
 #include "Netlace/FNetLobbyIFace.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/FSystemMessages.h"
+#include "Store/Friends.h"
+#include "Store/Steam.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -57,6 +61,9 @@ ENetLobbyBranch FNetLobbyFactory::BranchFor(int32_t lobbyType)
 FNetLobbyIFace* FNetLobbyFactory::CreateLobby(int32_t lobbyID, FNetLobbyCallbacks* callbacks,
                                               int32_t lobbyType)
 {
+    // The store lobbies come with the store-lobby library.
+    if (BranchFor(lobbyType) == ENetLobbyBranch::LAN)
+        return new FLANLobby(lobbyID, callbacks);
     return new FNetLobbyIFace(lobbyID, callbacks, lobbyType);
 }
 
@@ -136,12 +143,22 @@ void NetlaceMgr::DestroyLobby(int32_t id)
         lobby->Shutdown();
 }
 
-void NetlaceMgr::GetPlayerName(std::string& name, bool none, bool /*lan*/) const
+void NetlaceMgr::GetPlayerName(std::string& name, bool none, bool lan) const
 {
     name.clear();
     if (none)
         return;
-    // The store's friends interface is not linked here: always the LAN branch.
+    ISteamFriends* friends = lan ? nullptr : SteamFriends();
+    ISteamUser* user = friends ? SteamUser() : nullptr;
+    if (friends && user)
+    {
+        char id[24];
+        std::snprintf(id, sizeof id, "%llu", static_cast<unsigned long long>(user->GetSteamID().ConvertToUint64()));
+        name = friends->GetPersonaName();
+        name += '@';
+        name += id;
+        return;
+    }
     if (!m_sessions.empty())
     {
         uint32_t first = UINT32_MAX;

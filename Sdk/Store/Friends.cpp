@@ -91,6 +91,13 @@ CSteamID ISteamFriends::GetFriendByIndex(int32_t index, int32_t flags)
     return CSteamID(state.friends[size_t(index)]);
 }
 
+const char* ISteamFriends::GetPersonaName()
+{
+    ISteamUser* user = SteamUser();
+    const char* name = user ? GetFriendPersonaName(user->GetSteamID()) : nullptr;
+    return name ? name : "";
+}
+
 const char* ISteamFriends::GetFriendPersonaName(CSteamID id)
 {
     FriendsState& state = Friends();

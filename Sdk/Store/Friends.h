@@ -38,6 +38,8 @@ public:
     int32_t GetFriendCount(int32_t flags);
     // An invalid id (0) outside the list.
     CSteamID GetFriendByIndex(int32_t index, int32_t flags);
+    // The local user's own persona name; "" when it has none.
+    const char* GetPersonaName();
     // Null when the client knows no name for the id.
     const char* GetFriendPersonaName(CSteamID id);
     EPersonaState GetFriendPersonaState(CSteamID id);

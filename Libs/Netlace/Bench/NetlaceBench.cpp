@@ -2,10 +2,18 @@
 
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FSystemMessages.h"
+#include "Netlace/NetLaunchMessages.h"
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/NetWire.h"
 #include "Platform/Allocator.h"
+#include "Netlace/Transport/FNetLinkFactoryENet.h"
+#include "Netlace/Transport/NetHello.h"
 #include "Serialization/Streams/MemoryOutputStream.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -100,4 +108,175 @@ void BM_MallocCopyFree100(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MallocCopyFree100);
+} // namespace
+
+namespace
+{
+constexpr size_t kSnapshotBytes = 4u << 20;
+
+std::vector<uint8_t> SnapshotBytes()
+{
+    std::vector<uint8_t> bytes(kSnapshotBytes);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 31);
+    return bytes;
+}
+
+// The packets of a serialised 4 MiB snapshot, captured once.
+std::vector<std::vector<uint8_t>> CaptureSnapshotChunks()
+{
+    const std::vector<uint8_t> data = SnapshotBytes();
+    NetSnapshot snapshot(0, data.data(), static_cast<uint32_t>(data.size()));
+    Serialization::MemoryOutputStream stream(Platform::GetDefaultAllocator(), kSnapshotBytes + 64, 0);
+    const int32_t size = FNetMessage::Serialize(snapshot, stream);
+    std::vector<std::vector<uint8_t>> chunks;
+    const uint32_t chunk = FNetMessage::GetChunkSize();
+    for (int32_t at = 0; at < size; at += static_cast<int32_t>(chunk))
+    {
+        const uint32_t length = std::min<uint32_t>(chunk, static_cast<uint32_t>(size - at));
+        chunks.emplace_back(stream.GetData() + at, stream.GetData() + at + length);
+    }
+    return chunks;
+}
+
+// Reassembling the captured chunks into a snapshot message; the goal is at least half the
+// speed of the memcpy of the same bytes below.
+void BM_ReassembleSnapshot4M(benchmark::State& state)
+{
+    FSystemMessages::RegisterAll();
+    FNetMessage::ResetChunkSize();
+    const auto chunks = CaptureSnapshotChunks();
+    for (auto _ : state)
+    {
+        std::unique_ptr<FNetMessage> received;
+        for (const auto& chunk : chunks)
+            received = FNetMessage::ReceiveChunk(chunk.data(), chunk.size(), 1, 0);
+        if (!received)
+            state.SkipWithError("no snapshot came out");
+        benchmark::DoNotOptimize(received.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSnapshotBytes));
+}
+BENCHMARK(BM_ReassembleSnapshot4M)->Unit(benchmark::kMicrosecond);
+
+void BM_Memcpy4M(benchmark::State& state)
+{
+    const std::vector<uint8_t> from = SnapshotBytes();
+    std::vector<uint8_t> to(kSnapshotBytes);
+    for (auto _ : state)
+    {
+        std::memcpy(to.data(), from.data(), kSnapshotBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSnapshotBytes));
+}
+BENCHMARK(BM_Memcpy4M)->Unit(benchmark::kMicrosecond);
+
+// Receives message chunks on its links and reassembles them.
+class SnapshotReceiver final : public FNetLinkListener
+{
+public:
+    SnapshotReceiver() : m_link(*this) {}
+    void OnLinkUp(int32_t) override {}
+    void OnLinkHello(int32_t, const uint8_t*, size_t) override {}
+    void OnLinkPacket(int32_t id, const uint8_t* data, uint32_t size, bool) override
+    {
+        if (auto message = FNetMessage::ReceiveChunk(data, size, id, 0))
+            m_bDone = message->m_uiMessageID == 1256;
+    }
+    void OnLinkClosed(int32_t, bool) override {}
+    FNetLinkFactoryENet m_link;
+    bool m_bDone = false;
+};
+
+class SnapshotSender final : public FNetLinkListener
+{
+public:
+    SnapshotSender() : m_link(*this) {}
+    void OnLinkUp(int32_t id) override { m_iUp = id; }
+    void OnLinkHello(int32_t, const uint8_t*, size_t) override {}
+    void OnLinkPacket(int32_t, const uint8_t*, uint32_t, bool) override {}
+    void OnLinkClosed(int32_t, bool) override {}
+    FNetLinkFactoryENet m_link;
+    int32_t m_iUp = -1;
+};
+
+// A 4 MiB snapshot in reliable chunks between two ENet hosts on loop-back; the goal is at
+// least 1/20 of the TCP stream below.
+void BM_SnapshotOverEnet4M(benchmark::State& state)
+{
+    FSystemMessages::RegisterAll();
+    const auto chunks = CaptureSnapshotChunks();
+    SnapshotReceiver receiver;
+    SnapshotSender sender;
+    if (!receiver.m_link.Start("127.0.0.1", 0) || !sender.m_link.Start("127.0.0.1", 0))
+    {
+        state.SkipWithError("no transport");
+        return;
+    }
+    sender.m_link.Connect("127.0.0.1:" + std::to_string(receiver.m_link.GetPort()), NetHello::Write(nullptr, {}));
+    while (sender.m_iUp < 0)
+    {
+        sender.m_link.Service();
+        receiver.m_link.Service();
+    }
+    for (auto _ : state)
+    {
+        receiver.m_bDone = false;
+        for (const auto& chunk : chunks)
+            sender.m_link.Send(sender.m_iUp, chunk.data(), static_cast<uint32_t>(chunk.size()), true);
+        while (!receiver.m_bDone)
+        {
+            sender.m_link.Service();
+            receiver.m_link.Service();
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSnapshotBytes));
+}
+BENCHMARK(BM_SnapshotOverEnet4M)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same bytes through a TCP connection on loop-back, read whole on the other end.
+void BM_TcpLoopback4M(benchmark::State& state)
+{
+    const std::vector<uint8_t> data = SnapshotBytes();
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        state.SkipWithError("no TCP socket");
+        return;
+    }
+    const int writer = socket(AF_INET, SOCK_STREAM, 0);
+    connect(writer, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int reader = accept(listener, nullptr, nullptr);
+    std::vector<uint8_t> into(kSnapshotBytes);
+    for (auto _ : state)
+    {
+        // One thread: write what the socket takes, read what has arrived.
+        size_t written = 0, read = 0;
+        while (read < kSnapshotBytes)
+        {
+            if (written < kSnapshotBytes)
+            {
+                const ssize_t n = send(writer, data.data() + written, kSnapshotBytes - written, MSG_DONTWAIT);
+                if (n > 0)
+                    written += static_cast<size_t>(n);
+            }
+            const ssize_t got = recv(reader, into.data() + read, kSnapshotBytes - read, MSG_DONTWAIT);
+            if (got > 0)
+                read += static_cast<size_t>(got);
+        }
+        benchmark::DoNotOptimize(into.data());
+    }
+    close(reader);
+    close(writer);
+    close(listener);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSnapshotBytes));
+}
+BENCHMARK(BM_TcpLoopback4M)->Unit(benchmark::kMillisecond);
 } // namespace

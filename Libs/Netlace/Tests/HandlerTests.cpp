@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace HandlerTests
 {
@@ -205,6 +206,56 @@ TEST_F(ClientSession, MigrationVoiceAndMuteTakeTheirNoneBranches)
     f.ReceiveFrom(103, voice);
     EXPECT_EQ(f.m_pSession->GetVoice(), nullptr);
     EXPECT_FALSE(f.m_pSession->HasAbandoned());
+}
+
+// Versions compare byte for byte; only a host kicks (reason 7), and the mismatch is
+// reported where the host is involved.
+TEST(VersionRegister, MismatchIsKickedByTheHostAndReportedWhereTheHostIsInvolved)
+{
+    NetRegister::SetVersion("1.0");
+    struct Case
+    {
+        bool localIsHost;
+        int32_t sender;
+        const char* version;
+        bool kicked;
+        const char* report;
+    };
+    const Case cases[] = {
+        {true, 3, "1.0", false, nullptr},
+        {true, 3, "1.0 ", true, "mismatch 3 Nine host"},
+        {true, 3, "", true, "mismatch 3 Nine host"},
+        {false, 1, "1.1", false, "mismatch 1 Nine client"},
+        {false, 3, "1.1", false, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SessionFixture f(false);
+        FNetIdentity nine;
+        std::snprintf(nine.m_szName, sizeof nine.m_szName, "Nine");
+        f.Players().AddPlayer(0, nullptr, c.localIsHost ? 0 : 2);
+        f.Players().AddPlayer(101, &nine, 1);
+        f.Players().AddPlayer(103, &nine, 3);
+        f.Players().m_iHostPlayerID = c.localIsHost ? 0 : 1;
+        f.m_pCallbacks->m_events.clear();
+        f.m_observer.m_broadcasts.clear();
+        NetRegister announce(c.version);
+        f.ReceiveFrom(100 + c.sender, announce);
+        const FNetPlayer* sender = f.m_pSession->FindPlayer(c.sender);
+        if (c.kicked)
+            EXPECT_EQ(sender, nullptr) << "the host drops whom it kicks";
+        else
+            EXPECT_TRUE(sender && sender->m_bVersionRegistered) << c.version;
+        const auto& events = f.m_pCallbacks->m_events;
+        const bool reported = c.report && std::find(events.begin(), events.end(), c.report) != events.end();
+        EXPECT_EQ(reported, c.report != nullptr) << c.sender << " '" << c.version << "'";
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const std::string& e) { return e.rfind("mismatch", 0) == 0; }),
+                  c.report ? 1 : 0);
+        EXPECT_EQ(f.m_observer.CountBroadcasts(1004), c.kicked ? 1u : 0u) << "'" << c.version << "'";
+        EXPECT_EQ(f.m_pSession->GetKickedFlag(c.sender), c.kicked ? 1 : 0);
+    }
+    NetRegister::SetVersion("UNKNOWN VERSION");
 }
 
 TEST(SessionSends, KickBroadcastsKickThenCloseAndTheHostActsOnIt)

@@ -66,6 +66,13 @@ inline std::vector<uint8_t> SerializeToBytes(FNetMessage& message)
 }
 
 // Consecutive slices of the chunk size, the last one holding the rest.
+// Overwrites the chunk count word of serialised bytes.
+inline void PatchChunkCount(std::vector<uint8_t>& bytes, uint32_t count)
+{
+    for (uint32_t i = 0; i < 4 && 8 + i < bytes.size(); ++i)
+        bytes[8 + i] = static_cast<uint8_t>(count >> (8 * i));
+}
+
 inline std::vector<std::vector<uint8_t>> CutIntoPackets(const std::vector<uint8_t>& bytes)
 {
     std::vector<std::vector<uint8_t>> packets;

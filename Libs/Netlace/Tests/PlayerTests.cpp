@@ -3,6 +3,8 @@
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/Tests/SessionTestSupport.h"
+#include "Store/Friends.h"
+#include "Store/Steam.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,31 @@ TEST(NetlaceManager, PlayerNameFromTheSystemWithoutASessionName)
     EXPECT_GT(at, 0u);
     EXPECT_LT(at + 1, name.size());
     EXPECT_LE(name.size(), 272u);
+}
+
+// With the store running and LAN off the name is the persona, "@" and the local store id;
+// LAN or no store falls back to the session's name.
+TEST(NetlaceManager, PlayerNameFromTheStoreUnlessLan)
+{
+    Store::Test::Reset();
+    ASSERT_TRUE(SteamAPI_Init());
+    const CSteamID local = SteamUser()->GetSteamID();
+    const std::string id = std::to_string(local.ConvertToUint64());
+    NetlaceMgr manager;
+    std::string name;
+    manager.GetPlayerName(name, false, false);
+    EXPECT_EQ(name, "@" + id) << "no persona set";
+    Store::Test::SetPersona(local, "Admiral", k_EPersonaStateOnline);
+    manager.GetPlayerName(name, false, false);
+    EXPECT_EQ(name, "Admiral@" + id);
+    manager.GetPlayerName(name, false, true);
+    EXPECT_EQ(name.find("Admiral"), std::string::npos) << "LAN never asks the store: " << name;
+    manager.GetPlayerName(name, true, false);
+    EXPECT_EQ(name, "");
+    SteamAPI_Shutdown();
+    Store::Test::Reset();
+    manager.GetPlayerName(name, false, false);
+    EXPECT_EQ(name.find("Admiral"), std::string::npos) << "no store, no persona: " << name;
 }
 
 class NamedCallbacks final : public FNetSessionCallbacks

@@ -34,6 +34,32 @@ public:
         Add("changed " + std::to_string(a) + " " + std::to_string(b));
     }
     void OnPlayerRemoved(int32_t id) override { Add("removed " + std::to_string(id)); }
+    void OnPlayerSnapshotProcessed(int32_t id, bool first) override
+    {
+        Add("processed " + std::to_string(id) + (first ? " first" : " again"));
+    }
+    void OnPlayerDesiredSlotChanged(int32_t id, int32_t wanted, int32_t previous) override
+    {
+        Add("wish " + std::to_string(id) + " " + std::to_string(wanted) + " " + std::to_string(previous));
+    }
+    void OnSnapshotReceived(const uint8_t*, uint32_t length, uint32_t flags) override
+    {
+        Add("snapshot " + std::to_string(length) + " " + std::to_string(flags));
+    }
+    void OnInvalidLaunch(int32_t id) override { Add("invalid " + std::to_string(id)); }
+    void OnGameLaunched() override { Add("launched"); }
+    void OnLastPlayer() override { Add("last"); }
+    bool IsGameLaunched() override { return m_pSession && m_pSession->IsLaunched(); }
+    void OnGameEnded() override { Add("ended"); }
+    void OnPlayerAppRegistered(int32_t id, bool infoOnly) override
+    {
+        Add("app " + std::to_string(id) + (infoOnly ? " info" : " full"));
+    }
+    void NotifyPlayerStatus(int32_t id) override { Add("status " + std::to_string(id)); }
+    void OnPlayerVersionMismatch(int32_t id, const std::string& name, bool localIsHost) override
+    {
+        Add("mismatch " + std::to_string(id) + " " + name + (localIsHost ? " host" : " client"));
+    }
     void OnPlayerKicked(int32_t id) override { Add("kicked " + std::to_string(id)); }
     void OnGameAbandoned(int32_t reason) override { Add("abandoned " + std::to_string(reason)); }
     void OnHostMigrated(int32_t a, int32_t b) override
@@ -63,6 +89,16 @@ public:
     void OnPacket(int32_t connectionID, int32_t, const uint8_t* data, uint32_t size, bool) override
     {
         m_packets.push_back({connectionID, std::vector<uint8_t>(data, data + size)});
+    }
+    // The ids of the messages sent on a link, in order (whole packets only).
+    std::vector<uint32_t> SentOn(int32_t connectionID) const
+    {
+        std::vector<uint32_t> ids;
+        for (const Packet& packet : m_packets)
+            if (packet.m_iConnectionID == connectionID && packet.m_bytes.size() >= 4)
+                ids.push_back(packet.m_bytes[0] | packet.m_bytes[1] << 8 | packet.m_bytes[2] << 16 |
+                              static_cast<uint32_t>(packet.m_bytes[3]) << 24);
+        return ids;
     }
     size_t CountBroadcasts(uint32_t id) const
     {

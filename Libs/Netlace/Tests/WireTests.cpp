@@ -1,4 +1,7 @@
 #include "Netlace/FSystemMessages.h"
+#include "Netlace/NetConnectionMessages.h"
+#include "Netlace/NetLaunchMessages.h"
+#include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/Tests/NetTestSupport.h"
 
@@ -59,8 +62,19 @@ struct WireCase
     const char* text;    // ToString
 };
 
+FNetIdentity Ann()
+{
+    FNetIdentity identity;
+    identity.m_iID = 5;
+    std::snprintf(identity.m_szName, sizeof identity.m_szName, "Ann");
+    return identity;
+}
+
 std::vector<WireCase> Cases()
 {
+    static const FNetIdentity ann = Ann();
+    static const uint8_t ticket[3] = {0x10, 0x20, 0x30};
+    static const uint8_t launchData[2] = {0xAB, 0xCD};
     static const uint8_t voiceData[3] = {0xAA, 0xBB, 0xCC};
     static const uint16_t voiceIDs[1] = {5};
     static const uint8_t voiceFlags[1] = {1};
@@ -108,6 +122,53 @@ std::vector<WireCase> Cases()
          "f3030000010000000100000002000000ffffffff0700000003000000010000001d000000f20300000100000000000000fff"
          "fffffffffffff000000000000000000",
          "count=1 size=29 inner0=1010", "NetMessageBundle : m_uiMessageCount=1, size=29"},
+        {[] { return new NetWelcome(0xBEEF, 3, 0, 2); }, "b0040000010000000100000002000000ffffffff0700000003000000efbe0000030000000000000002000000", "key=48879 players=3 host=0 player=2",
+         "NetWelcome : m_uiKey=48879, m_uiNumPlayers=3, m_iHostID=0, m_iPlayerID=2"},
+        {[] { return new NetPeerInfo(4, "1.2.3.4:5", "10.0.0.9:6", &ann); }, "b1040000010000000100000002000000ffffffff07000000030000000400000009000000312e322e332e343a350a0000"
+         "0031302e302e302e393a3605000000416e6e000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000",
+         "player=4 public=1.2.3.4:5 private=10.0.0.9:6 identity=5:Ann",
+         "NetPeerInfo : m_iPlayerID=4, m_szPublicAddress=\"1.2.3.4:5\", m_szPrivateAddress=\"10.0.0.9:6\""},
+        {[] { return new NetPeerInfoSteam(4, 0x0110000100000007ull, nullptr); }, "b2040000010000000100000002000000ffffffff0700000003000000040000000700000001001001ffffffff00000000"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000",
+         "player=4 steam=76561197960265735 identity=-1:", "NetPeerInfoSteam : m_iPlayerID=4, m_steamID=7"},
+        {[] { return new NetPeerFailure(6); }, "b3040000010000000100000002000000ffffffff070000000300000006000000", "player=6", "NetPeerFailure : m_iPlayerID=6"},
+        {[] { return new NetPeerFailureResonse(true); }, "b4040000010000000100000002000000ffffffff070000000300000001", "ok=1", "NetPeerFailureResonse : m_bOK=true"},
+        {[] { return new NetRelay(2, 3); }, "b5040000010000000100000002000000ffffffff07000000030000000200000003000000", "newPeer=2 existingPeer=3",
+         "NetRelay : m_iNewPeer=2, m_iExistingPeer=3"},
+        {[] { return new NetIntroduction(2, "192.168.0.2:62056", &ann); }, "b6040000010000000100000002000000ffffffff070000000300000002000000110000003139322e3136382e302e323a"
+         "363230353605000000416e6e000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000",
+         "player=2 private=192.168.0.2:62056 identity=5:Ann",
+         "NetIntroduction : m_iPlayerID=2, m_szPrivateAddress=\"192.168.0.2:62056\""},
+        {[] { return new NetIntroductionSteam(2, 9, &ann); }, "b7040000010000000100000002000000ffffffff070000000300000002000000090000000000000005000000416e6e00"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000", "player=2 steam=9 identity=5:Ann",
+         "NetIntroductionSteam : m_iPlayerID=2, m_steamID=9"},
+        {[] { return new NetRegister("1.0 "); }, "b8040000010000000100000002000000ffffffff070000000300000004000000312e3020", "version=1.0 ",
+         "NetRegister : Version=1.0 , My Version=UNKNOWN VERSION, From=-1"},
+        {[] { return new NetAppRegister(3, true); }, "b9040000010000000100000002000000ffffffff07000000030000000300000001", "player=3 infoOnly=1",
+         "NetAppRegister : PlayerID=3, m_bInfoOnly=1"},
+        {[] { return new NetJoinRefused(6); }, "ba040000010000000100000002000000ffffffff070000000300000006000000", "reason=6", "NetJoinRefused : m_eReason=6"},
+        {[] { return new NetAuthorizationRequestSteam(9, ticket, 3); }, "bb040000010000000100000002000000ffffffff0700000003000000090000000000000003000000102030", "steam=9 ticket=102030",
+         "NetAuthorizationRequestSteam : m_steamID=9"},
+        {[] { return new NetAuthorizationResponseSteam(5); }, "bc040000010000000100000002000000ffffffff070000000300000005000000", "response=5",
+         "NetAuthorizationResponseSteam : m_uiResponse=5"},
+        {[] { return new NetLaunchValidate(launchData, 2); }, "e2040000010000000100000002000000ffffffff070000000300000002000000abcd", "data=abcd", "NetLaunchValidate : m_uiDataLen=2"},
+        {[] { return new NetLaunchValidationResponse(launchData, 1); }, "e3040000010000000100000002000000ffffffff070000000300000001000000ab", "data=ab",
+         "NetLaunchValidationResponse : m_uiDataLen=1"},
+        {[] { return new NetInvalidLaunch(3); }, "e4040000010000000100000002000000ffffffff070000000300000003000000", "invalidPeer=3", "NetInvalidLaunch : m_iInvalidPeer=3"},
+        {[] { return new NetLaunchGame(); }, "e5040000010000000100000002000000ffffffff0700000003000000", "", "NetLaunchGame"},
+        {[] { return new NetGameOver(); }, "e6040000010000000100000002000000ffffffff0700000003000000", "", "NetGameOver :"},
+        {[] { return new NetSnapshotRequest(); }, "e7040000010000000100000002000000ffffffff0700000003000000", "", "NetSnapshotRequest"},
+        {[] { return new NetSnapshot(kNetSnapshotDuringSyncCheck, launchData, 2); }, "e8040000010000000100000002000000ffffffff07000000030000008000000002000000abcd", "flags=128 data=abcd",
+         "NetSnapshot : m_snapShotDataSize=2"},
+        {[] { return new NetSnapshotProcessed(4, false); }, "e9040000010000000100000002000000ffffffff07000000030000000400000000", "player=4 infoOnly=0",
+         "NetSnapshotProcessed : m_iPlayerID=4, m_bInfoOnly=0"},
+        {[] { return new NetSetPlayerDesiredSlot(5, 2); }, "ed040000010000000100000002000000ffffffff07000000030000000500000002000000", "desired=5 current=2",
+         "NetSetPlayerDesiredSlot(curID=2, desiredID=5)"},
+        {[] { return new NetChangePlayerId(5, 2); }, "ee040000010000000100000002000000ffffffff07000000030000000500000002000000", "newID=5 oldID=2", "NetChangePlayerId(newID=5, oldID=2"},
     };
 }
 
@@ -129,8 +190,11 @@ TEST_F(Wire, GoldenBytesDecodeIndependentlyAndRoundTrip)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(hex, c.hex);
         hexes.push_back(hex);
-        expectedDecodes.push_back("id=" + std::to_string(sent->m_uiMessageID) +
-                                  " version=1 chunks=1 to=2 from=-1 turn=7 sequence=3 " + c.decoded);
+        std::string decoded = "id=" + std::to_string(sent->m_uiMessageID) +
+                              " version=1 chunks=1 to=2 from=-1 turn=7 sequence=3";
+        if (*c.decoded)
+            decoded += std::string(" ") + c.decoded;
+        expectedDecodes.push_back(decoded);
 
         auto received = FNetMessage::ReceiveChunk(bytes.data(), bytes.size(), 5, 1);
         ASSERT_NE(received, nullptr);
@@ -139,9 +203,45 @@ TEST_F(Wire, GoldenBytesDecodeIndependentlyAndRoundTrip)
         EXPECT_EQ(received->ToString(text, sizeof text), static_cast<int32_t>(std::strlen(c.text)));
         EXPECT_STREQ(text, c.text);
         EXPECT_TRUE(received->m_bSystem);
-        EXPECT_EQ(received->m_bNoRecord, received->m_uiMessageID == 1008);
+        EXPECT_EQ(received->m_bNoRecord, FSystemMessages::Find(received->m_uiMessageID)->m_bNoRecord);
     }
     EXPECT_EQ(RunDecoder(hexes), expectedDecodes);
+}
+
+// Records cut short and tickets too long for their buffer, read the same way by the
+// decoder and by the classes.
+TEST_F(Wire, IdentityCutShortAndOverlongTicket)
+{
+    const FNetIdentity ann = Ann();
+    NetIntroduction whole(2, "10.0.0.2:1", &ann);
+    std::vector<uint8_t> cut = NetTest::SerializeToBytes(whole);
+    cut.resize(cut.size() - 1); // one byte short of the identity record
+
+    NetAuthorizationRequestSteam request(9);
+    std::vector<uint8_t> overlong = NetTest::SerializeToBytes(request);
+    overlong.resize(overlong.size() - 4);
+    for (const uint8_t b : {0xD0, 0x07, 0x00, 0x00}) // length 2000
+        overlong.push_back(b);
+    overlong.insert(overlong.end(), 2000, 0x77);
+
+    auto introduced = FNetMessage::ReceiveChunk(cut.data(), cut.size(), 5, 1);
+    ASSERT_NE(introduced, nullptr);
+    const auto& intro = static_cast<const NetIntroduction&>(*introduced);
+    EXPECT_EQ(intro.m_iPlayerID, 2);
+    EXPECT_EQ(intro.m_szPrivateAddress, "10.0.0.2:1");
+    EXPECT_EQ(intro.m_identity.m_identity.m_iID, -1);
+    EXPECT_STREQ(intro.m_identity.m_identity.m_szName, "");
+
+    auto ticketed = FNetMessage::ReceiveChunk(overlong.data(), overlong.size(), 5, 1);
+    ASSERT_NE(ticketed, nullptr) << "an overlong ticket is skipped, not a bad message";
+    EXPECT_TRUE(static_cast<const NetAuthorizationRequestSteam&>(*ticketed).m_ticket.empty());
+    EXPECT_EQ(ticketed->m_iSize, static_cast<int32_t>(overlong.size())) << "the ticket bytes are skipped over";
+
+    const auto decoded = RunDecoder({ToHex(cut), ToHex(overlong)});
+    ASSERT_EQ(decoded.size(), 2u);
+    EXPECT_NE(decoded[0].find("player=2 private=10.0.0.2:1 identity=unset"), std::string::npos) << decoded[0];
+    EXPECT_NE(decoded[1].find("steam=9 ticket="), std::string::npos) << decoded[1];
+    EXPECT_EQ(decoded[1].substr(decoded[1].size() - 7), "ticket=") << decoded[1];
 }
 
 TEST_F(Wire, DescriptionsOfEveryVariant)

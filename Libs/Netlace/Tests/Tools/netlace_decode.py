@@ -53,6 +53,48 @@ def chat(r):
     return [("speaker", r.take("<i")), ("text", r.string()), ("target", r.take("<i")), ("targetID", r.take("<i"))]
 
 
+def identity(r):
+    # Present only when the whole 68-byte record is left.
+    if r.at + 68 > len(r.data):
+        return [("identity", "unset")]
+    ident = r.take("<i")
+    name = r.raw(64).split(b"\0", 1)[0].decode("utf-8", "replace")
+    return [("identity", "%d:%s" % (ident, name))]
+
+
+def u64(r):
+    return r.take("<Q")
+
+
+def peer_info(r):
+    return [("player", r.take("<i")), ("public", r.string()), ("private", r.string())] + identity(r)
+
+
+def steam_peer(r):
+    return [("player", r.take("<i")), ("steam", u64(r))] + identity(r)
+
+
+def introduction(r):
+    return [("player", r.take("<i")), ("private", r.string())] + identity(r)
+
+
+def ticket(r):
+    steam, length = u64(r), r.take("<I")
+    if length > 1023:
+        r.raw(length)
+        return [("steam", steam), ("ticket", "")]
+    return [("steam", steam), ("ticket", r.raw(length).hex())]
+
+
+def sized(name):
+    return lambda r: [(name, r.raw(r.take("<I")).hex())]
+
+
+def snapshot(r):
+    flags = r.take("<I")
+    return [("flags", flags), ("data", r.raw(r.take("<I")).hex())]
+
+
 def bundle(r):
     count, size = r.take("<I"), r.take("<I")
     inner = r.raw(size)
@@ -80,7 +122,29 @@ PAYLOADS = {
     1009: chat,
     1010: lambda r: [("muted", r.take("<B"))],
     1011: bundle,
+    1200: lambda r: [("key", r.take("<I")), ("players", r.take("<I")), ("host", r.take("<i")),
+                     ("player", r.take("<i"))],
+    1201: peer_info,
+    1202: steam_peer,
+    1203: i32("player"),
+    1204: lambda r: [("ok", r.take("<B"))],
+    1205: lambda r: [("newPeer", r.take("<i")), ("existingPeer", r.take("<i"))],
+    1206: introduction,
+    1207: steam_peer,
     1208: lambda r: [("version", r.string())],
+    1209: lambda r: [("player", r.take("<i")), ("infoOnly", r.take("<B"))],
+    1210: i32("reason"),
+    1211: ticket,
+    1212: i32("response"),
+    1250: sized("data"),
+    1251: sized("data"),
+    1252: i32("invalidPeer"),
+    1253: lambda r: [],
+    1254: lambda r: [],
+    1255: lambda r: [],
+    1256: snapshot,
+    1257: lambda r: [("player", r.take("<i")), ("infoOnly", r.take("<B"))],
+    1261: lambda r: [("desired", r.take("<i")), ("current", r.take("<i"))],
     1262: lambda r: [("newID", r.take("<i")), ("oldID", r.take("<i"))],
 }
 

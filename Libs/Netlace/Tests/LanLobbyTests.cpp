@@ -1,0 +1,148 @@
+// LAN discovery on loop-back's broadcast address, on a free port of the test's own.
+#include "Netlace/FLANLobby.h"
+#include "Netlace/FSessionSetup.h"
+#include "Netlace/Tests/SessionTestSupport.h"
+#include "Netlace/Transport/TransportSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace LanLobbyTests
+{
+class RecordingLobbyCallbacks final : public FNetLobbyCallbacks
+{
+public:
+    explicit RecordingLobbyCallbacks(int32_t appID) : m_iAppID(appID) {}
+    void GameListUpdate(int32_t, int32_t action, int32_t value, const FNetGameListEntry*) override
+    {
+        m_events.push_back(std::to_string(action) + ":" + std::to_string(value));
+    }
+    int32_t GetSteamAppID() override { return m_iAppID; }
+    int32_t m_iAppID;
+    std::vector<std::string> m_events;
+};
+
+uint16_t FreeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class LanDiscovery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_port = FreeUdpPort();
+        setenv("AUREVANT_NET_BIND", "127.0.0.1", 1);
+        setenv("AUREVANT_NET_BROADCAST", "127.255.255.255", 1);
+        setenv("AUREVANT_NET_DISCOVERY_PORT", std::to_string(m_port).c_str(), 1);
+        Netlace::ReloadTransportSettings();
+        m_hostSession = m_manager.CreateSession(new NetTest::RecordingCallbacks());
+        ASSERT_EQ(m_manager.FindNetSession(m_hostSession)->Host(0), 1);
+        m_hostLobby = m_manager.CreateLobby(new RecordingLobbyCallbacks(4242), 1);
+        HostLobby()->SetGameName("Loop Game");
+        HostLobby()->SetMaxMembers(6);
+        ASSERT_TRUE(HostLobby()->HostGame(m_hostSession));
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"AUREVANT_NET_BIND", "AUREVANT_NET_BROADCAST", "AUREVANT_NET_DISCOVERY_PORT"})
+            unsetenv(name);
+        Netlace::ReloadTransportSettings();
+    }
+    FLANLobby* HostLobby() { return static_cast<FLANLobby*>(m_manager.FindLobby(m_hostLobby)); }
+    FLANLobby* NewLobby(int32_t appID)
+    {
+        return static_cast<FLANLobby*>(m_manager.FindLobby(m_manager.CreateLobby(new RecordingLobbyCallbacks(appID), 1)));
+    }
+    void Pump(const std::vector<FLANLobby*>& lobbies, const std::function<bool()>& done, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline && !done())
+        {
+            for (FLANLobby* lobby : lobbies)
+                lobby->Update();
+            for (const int32_t id : {m_hostSession})
+                m_manager.FindNetSession(id)->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    NetlaceMgr m_manager;
+    uint16_t m_port = 0;
+    int32_t m_hostSession = -1;
+    int32_t m_hostLobby = -1;
+};
+
+TEST_F(LanDiscovery, RefreshFindsTheHostAndAnOutsideListenerHearsTheQuery)
+{
+    // An independent listener shares the discovery port, as a second game would.
+    const std::string command = "python3 -c \"import socket,sys\ns=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+                                "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+                                "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEPORT,1)\ns.bind(('',int(sys.argv[1])))\n"
+                                "s.settimeout(4)\nprint('ready',flush=True)\nprint(s.recv(64).hex(),flush=True)\" " +
+                                std::to_string(m_port);
+    FILE* listener = popen(command.c_str(), "r");
+    ASSERT_NE(listener, nullptr);
+    char line[128] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, listener), nullptr);
+    EXPECT_STREQ(line, "ready\n");
+
+    FLANLobby* seeker = NewLobby(4242);
+    ASSERT_EQ(seeker->RefreshGameList(FSessionSetup(), 0), kNetResultUnderWay);
+    auto* events = &static_cast<RecordingLobbyCallbacks*>(seeker->m_pCallbacks.get())->m_events;
+    Pump({HostLobby(), seeker}, [&] { return !events->empty() && events->back().rfind("2:", 0) == 0; }, 3.0);
+    ASSERT_EQ(seeker->GetGameListCount(), 1);
+    const FLANGame* game = seeker->GetGame(0);
+    EXPECT_EQ(game->m_strName, "Loop Game");
+    EXPECT_EQ(game->m_uiPlayers, 1);
+    EXPECT_EQ(game->m_uiMaxPlayers, 6);
+    EXPECT_EQ(game->m_strAddress, m_manager.FindNetSession(m_hostSession)->GetPrivateAddress());
+    EXPECT_EQ(*events, (std::vector<std::string>{"1:0", "3:0", "2:1"}));
+
+    std::string heard(128, '\0');
+    ASSERT_NE(std::fgets(heard.data(), static_cast<int>(heard.size()), listener), nullptr);
+    pclose(listener);
+    EXPECT_EQ(std::string(heard.c_str()), "4e4c513192100000\n") << "\"NLQ1\" and app id 4242";
+
+    // The found game is joined at the address that answered.
+    const int32_t joinerSession = m_manager.CreateSession(new NetTest::RecordingCallbacks());
+    seeker->m_iSessionID = joinerSession;
+    EXPECT_EQ(seeker->JoinGame(0), kNetResultUnderWay);
+    FNetSession* joiner = m_manager.FindNetSession(joinerSession);
+    Pump({}, [&] {
+        joiner->Update();
+        return joiner->GetLocalPlayerID() >= 0;
+    }, 3.0);
+    EXPECT_EQ(joiner->GetLocalPlayerID(), 1);
+}
+
+TEST_F(LanDiscovery, AnotherApplicationsQueryIsNotAnswered)
+{
+    FLANLobby* stranger = NewLobby(7);
+    ASSERT_EQ(stranger->RefreshGameList(FSessionSetup(), 0), kNetResultUnderWay);
+    auto* events = &static_cast<RecordingLobbyCallbacks*>(stranger->m_pCallbacks.get())->m_events;
+    Pump({HostLobby(), stranger}, [&] { return !events->empty() && events->back().rfind("2:", 0) == 0; }, 3.0);
+    EXPECT_EQ(stranger->GetGameListCount(), 0);
+    EXPECT_EQ(*events, (std::vector<std::string>{"1:0", "2:0"}));
+}
+} // namespace LanLobbyTests
