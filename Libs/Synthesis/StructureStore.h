@@ -18,6 +18,7 @@ struct StructureBuildRecord;
 struct ElementSetDescription;
 struct LandHeightDescription;
 struct ShallowsHeightDescription;
+struct CoastDescription;
 
 enum class PayloadKind : int32_t
 {
@@ -161,6 +162,10 @@ struct StructureStore
     StructureSlot* BuildShallowsHeightGrid(const ShallowsHeightDescription& description,
                                            const StructureBuildRecord& build, const AllocatorRef& persistent,
                                            const AllocatorRef& scratch, LogLines* log, const char* name);
+    // Appends the unjittered copy, the graph and the chain index; the graph's slot is returned.
+    StructureSlot* BuildCoastSplines(const CoastDescription& description, const StructureBuildRecord& build,
+                                     const AllocatorRef& persistent, const AllocatorRef& scratch, LogLines* log,
+                                     const char* name);
 };
 
 bool MakeFloatGrid(FloatGridPayload& payload, int32_t width, int32_t height, float fill, const AllocatorRef& reference);
