@@ -19,6 +19,7 @@ struct ElementSetDescription;
 struct LandHeightDescription;
 struct ShallowsHeightDescription;
 struct CoastDescription;
+struct CliffClutterDescription;
 
 enum class PayloadKind : int32_t
 {
@@ -164,6 +165,10 @@ struct StructureStore
                                            const AllocatorRef& scratch, LogLines* log, const char* name);
     // Appends the unjittered copy, the graph and the chain index; the graph's slot is returned.
     StructureSlot* BuildCoastSplines(const CoastDescription& description, const StructureBuildRecord& build,
+                                     const AllocatorRef& persistent, const AllocatorRef& scratch, LogLines* log,
+                                     const char* name);
+    // Null, appending nothing, when the graph is missing.
+    StructureSlot* BuildCliffClutter(const CliffClutterDescription& description, const StructureBuildRecord& build,
                                      const AllocatorRef& persistent, const AllocatorRef& scratch, LogLines* log,
                                      const char* name);
 };
