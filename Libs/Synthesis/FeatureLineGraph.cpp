@@ -291,6 +291,15 @@ void FeatureLineGraph::ComputeTurn(uint32_t channel, Float2 wrap)
 bool FeatureLineGraph::Subdivide(const LineFilter& channelFilter, const LineFilter& positionFilter, Float2 wrap,
                                  const AllocatorRef& reference)
 {
+    LineFilter filters[kChannels];
+    for (LineFilter& filter : filters)
+        filter = channelFilter;
+    return Subdivide(filters, positionFilter, wrap, reference);
+}
+
+bool FeatureLineGraph::Subdivide(const LineFilter (&channelFilters)[kChannels], const LineFilter& positionFilter,
+                                 Float2 wrap, const AllocatorRef& reference)
+{
     if (blockShift == 0 || !nodes)
         return false;
     const uint32_t half = 1u << (blockShift - 1);
@@ -346,8 +355,8 @@ bool FeatureLineGraph::Subdivide(const LineFilter& channelFilter, const LineFilt
         child.prev = Links::Make(m, Links::Wrap(child.prev));
         for (uint32_t c = 0; c < floatChannelCount; ++c)
             if (floatChannels[c].values)
-                floatChannels[c].values[m] = floatChannels[c].values[p] * channelFilter.midParent +
-                                             floatChannels[c].values[k] * channelFilter.midChild;
+                floatChannels[c].values[m] = floatChannels[c].values[p] * channelFilters[c].midParent +
+                                             floatChannels[c].values[k] * channelFilters[c].midChild;
         for (uint32_t c = 0; c < intChannelCount; ++c)
             if (intChannels[c].values)
                 intChannels[c].values[m] = 0;
@@ -357,8 +366,13 @@ bool FeatureLineGraph::Subdivide(const LineFilter& channelFilter, const LineFilt
     }
 
     // Filters along the line, all reading the positions and values of the midpoint step.
-    const int32_t tmin = std::min(channelFilter.minTap, positionFilter.minTap);
-    const int32_t tmax = std::max(channelFilter.maxTap, positionFilter.maxTap);
+    int32_t tmin = positionFilter.minTap;
+    int32_t tmax = positionFilter.maxTap;
+    for (uint32_t c = 0; c < floatChannelCount; ++c)
+    {
+        tmin = std::min(tmin, channelFilters[c].minTap);
+        tmax = std::max(tmax, channelFilters[c].maxTap);
+    }
     uint32_t count = 0;
     for (uint32_t k = half; k < capacity; ++k)
     {
@@ -395,8 +409,9 @@ bool FeatureLineGraph::Subdivide(const LineFilter& channelFilter, const LineFilt
         for (uint32_t c = 0; c < floatChannelCount; ++c)
         {
             float sum = 0.0f;
-            for (int32_t t = std::max(channelFilter.minTap, 0); t < std::min(channelFilter.maxTap, 5); ++t)
-                sum += floatChannels[c].values[tap[t]] * channelFilter.weights[t];
+            const LineFilter& filter = channelFilters[c];
+            for (int32_t t = std::max(filter.minTap, 0); t < std::min(filter.maxTap, 5); ++t)
+                sum += floatChannels[c].values[tap[t]] * filter.weights[t];
             sums[c][count] = sum;
         }
         float x = 0.0f, y = 0.0f;

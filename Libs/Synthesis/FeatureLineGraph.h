@@ -127,5 +127,8 @@ struct FeatureLineGraph
     // had.
     bool Subdivide(const LineFilter& channelFilter, const LineFilter& positionFilter, Float2 wrapOffset,
                    const AllocatorRef& reference);
+    // The same with a filter for each float channel.
+    bool Subdivide(const LineFilter (&channelFilters)[kChannels], const LineFilter& positionFilter, Float2 wrapOffset,
+                   const AllocatorRef& reference);
 };
 } // namespace Synthesis

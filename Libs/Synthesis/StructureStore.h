@@ -14,6 +14,12 @@
 namespace Synthesis
 {
 struct LogLines;
+struct StructureBuildRecord;
+struct ElementSetDescription;
+struct LandHeightDescription;
+struct ShallowsHeightDescription;
+struct CoastDescription;
+struct CliffClutterDescription;
 
 enum class PayloadKind : int32_t
 {
@@ -146,6 +152,25 @@ struct StructureStore
     // Frees every slot's arrays by kind; the slots stay (the next build resets the count).
     void Release(const AllocatorRef& persistent);
     void Reset() { count = 0; }
+
+    // The structure builders (Structures/); each appends its slot (null when the store is full).
+    StructureSlot* BuildElementSet(const ElementSetDescription& description, const StructureBuildRecord& build,
+                                   const AllocatorRef& persistent, const AllocatorRef& scratch, LogLines* log,
+                                   const char* name);
+    StructureSlot* BuildLandHeightGrid(const LandHeightDescription& description, const StructureBuildRecord& build,
+                                       const AllocatorRef& persistent, const AllocatorRef& scratch, LogLines* log,
+                                       const char* name);
+    StructureSlot* BuildShallowsHeightGrid(const ShallowsHeightDescription& description,
+                                           const StructureBuildRecord& build, const AllocatorRef& persistent,
+                                           const AllocatorRef& scratch, LogLines* log, const char* name);
+    // Appends the unjittered copy, the graph and the chain index; the graph's slot is returned.
+    StructureSlot* BuildCoastSplines(const CoastDescription& description, const StructureBuildRecord& build,
+                                     const AllocatorRef& persistent, const AllocatorRef& scratch, LogLines* log,
+                                     const char* name);
+    // Null, appending nothing, when the graph is missing.
+    StructureSlot* BuildCliffClutter(const CliffClutterDescription& description, const StructureBuildRecord& build,
+                                     const AllocatorRef& persistent, const AllocatorRef& scratch, LogLines* log,
+                                     const char* name);
 };
 
 bool MakeFloatGrid(FloatGridPayload& payload, int32_t width, int32_t height, float fill, const AllocatorRef& reference);
