@@ -7,6 +7,7 @@
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Modding/ModListJson.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
+#include "App/GameCoreSupport/ConfigurationValue.h"
 #include "App/Modding/ModdingMetaData.h"
 #include "App/Network/NetworkManager.h"
 #include "AppHost/Config.h"
