@@ -373,7 +373,8 @@ bool GameCoreHostServices::ResolveModFileReference(const char16_t* text, char16_
     if (!converted)
         return false;
     App::ModdingServices* modding = App::ModdingServices::Get();
-    const App::ModdingServices::ScopedLock lock = modding ? modding->Lock() : App::ModdingServices::ScopedLock();
+    const App::ModdingServices::ScopedLock lock =
+        modding ? modding->Lock() : App::ModdingServices::ScopedLock();
     Modding::Framework* framework = modding ? modding->GetFramework() : nullptr;
     Modding::FileService* files = framework ? framework->GetFileService() : nullptr;
     Modding::FilePath full;

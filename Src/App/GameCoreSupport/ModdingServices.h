@@ -45,7 +45,8 @@ public:
     // the list's element count.
     virtual uint32_t GetModRecord(Data::TypedVariantMap& map, uint32_t listKey, int64_t modRowId) = 0;
     // The list under key as the mod list JSON text.
-    virtual void WriteModListJson(std::string& out, const Data::TypedVariantMap& map, const Data::TypedVariant& key) = 0;
+    virtual void WriteModListJson(std::string& out, const Data::TypedVariantMap& map,
+                                  const Data::TypedVariant& key) = 0;
 
 protected:
     ~ModdingServices() = default;

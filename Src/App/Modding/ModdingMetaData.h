@@ -22,4 +22,3 @@ uint32_t GetModRecord(Data::TypedVariantMap& map, uint32_t listKey, int64_t modR
 uint32_t AddModEntry(Data::TypedVariantMap& map, uint32_t listKey, const char* modId, const char* version,
                      const char* title, const char* subscriptionId);
 } // namespace ModdingMetaData
-

@@ -2,12 +2,12 @@
 #include "GameCoreTestSupport.h"
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/ConfigurationValue.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Modding/ModListJson.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
-#include "App/GameCoreSupport/ConfigurationValue.h"
 #include "App/Modding/ModdingMetaData.h"
 #include "App/Network/NetworkManager.h"
 #include "AppHost/Config.h"
