@@ -6,6 +6,7 @@
 #include "App/InitScreenState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/MainMenuState.h"
+#include "App/Modding/ModdingServicesLocal.h"
 #include "App/StartupState.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/Store/SteamStats.h"
@@ -48,6 +49,7 @@ Vlq6App::Vlq6App() : m_pJobs(std::make_unique<AppJobs>())
     g_app = this;
     m_uMainThreadId = Platform::GetCurrentThreadId();
     ApplicationServicesLocal::Install(this);
+    ModdingServicesLocal::Install();
 }
 
 Vlq6App::~Vlq6App()
@@ -66,6 +68,7 @@ Vlq6App::~Vlq6App()
     m_pMainMenuState = nullptr;
     m_pInitScreenState = nullptr;
     m_pStartupState = nullptr;
+    ModdingServicesLocal::Remove();
     ApplicationServicesLocal::Remove(this);
     if (g_app == this)
         g_app = nullptr;

@@ -11,8 +11,8 @@
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
 #include "App/GameCoreSupport/LogFile.h"
 #include "App/GameCoreSupport/LogFileSet.h"
+#include "App/GameCoreSupport/ModdingServices.h"
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
-#include "App/Modding/AppModdingFramework.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/Store/SteamStats.h"
 #include "App/Tuner/Tuner2Listener.h"
@@ -338,7 +338,8 @@ const char* HostAchievements::GetAchievementDescription(const char* name)
 int32_t GameCoreHostServices::GetContentFiles(const char* contentSet, GameCore::ContentFileList* result)
 {
     std::vector<std::u16string> files;
-    AppModdingFramework::ListContentFiles(contentSet, files);
+    if (App::ModdingServices* modding = App::ModdingServices::Get())
+        modding->ListContentFiles(contentSet, files);
     if (!result)
         return static_cast<int32_t>(files.size());
     result->count = 0;
@@ -371,8 +372,10 @@ bool GameCoreHostServices::ResolveModFileReference(const char16_t* text, char16_
     const std::string reference = Platform::Utf16ToUtf8(std::u16string_view(text), &converted);
     if (!converted)
         return false;
-    AppModdingFramework::ScopedLock lock = AppModdingFramework::Lock();
-    Modding::Framework* framework = AppModdingFramework::GetFramework();
+    App::ModdingServices* modding = App::ModdingServices::Get();
+    const App::ModdingServices::ScopedLock lock =
+        modding ? modding->Lock() : App::ModdingServices::ScopedLock();
+    Modding::Framework* framework = modding ? modding->GetFramework() : nullptr;
     Modding::FileService* files = framework ? framework->GetFileService() : nullptr;
     Modding::FilePath full;
     if (!files || !files->ResolveModFileReference(reference.c_str(), full))

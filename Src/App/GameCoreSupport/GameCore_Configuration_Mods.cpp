@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/Modding/AppModdingFramework.h"
-#include "App/Modding/ModListJson.h"
-#include "App/Modding/ModdingMetaData.h"
+#include "App/GameCoreSupport/ConfigurationValue.h"
+#include "App/GameCoreSupport/ModdingServices.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Modding/Framework.h"
+
+using App::ModdingServices;
 
 void GameCoreConfiguration::ClearEnabledMods()
 {
@@ -25,14 +26,16 @@ void GameCoreConfiguration::ClearRequiredMods()
 
 void GameCoreConfiguration::AddEnabledMod(int64_t modRowId)
 {
-    if (m_pGame)
-        ModdingMetaData::GetModRecord(*m_pGame, ConfigKey::ENABLED_MODS, modRowId);
+    ModdingServices* modding = ModdingServices::Get();
+    if (m_pGame && modding)
+        modding->GetModRecord(*m_pGame, ConfigKey::ENABLED_MODS, modRowId);
 }
 
 void GameCoreConfiguration::AddRequiredMod(int64_t modRowId)
 {
-    if (m_pGame)
-        ModdingMetaData::GetModRecord(*m_pGame, ConfigKey::REQUIRED_MODS, modRowId);
+    ModdingServices* modding = ModdingServices::Get();
+    if (m_pGame && modding)
+        modding->GetModRecord(*m_pGame, ConfigKey::REQUIRED_MODS, modRowId);
 }
 
 uint32_t GameCoreConfiguration::GetEnabledModCount() const
@@ -87,37 +90,40 @@ void GameCoreConfiguration::GetEnabledModsJson(std::string& text) const
         return;
     Data::TypedVariantMap keyHolder;
     const Data::TypedVariant* key = keyHolder.SetUInt(0, ConfigKey::ENABLED_MODS);
-    if (key)
-        ModListJson::Write(text, *m_pGame, *key);
+    if (ModdingServices* modding = ModdingServices::Get(); modding && key)
+        modding->WriteModListJson(text, *m_pGame, *key);
 }
 
 void GameCoreConfiguration::RebuildModLists()
 {
+    ModdingServices* modding = ModdingServices::Get();
     if (m_pGame)
     {
         m_pGame->Remove(ConfigKey::REQUIRED_MODS);
         m_pGame->Remove(ConfigKey::ENABLED_MODS);
-        const AppModdingFramework::ScopedLock modLock = AppModdingFramework::Lock();
-        if (Modding::Framework* framework = AppModdingFramework::GetFramework())
+        const ModdingServices::ScopedLock modLock = modding ? modding->Lock() : ModdingServices::ScopedLock();
+        if (Modding::Framework* framework = modding ? modding->GetFramework() : nullptr)
         {
             Modding::RowIdList rowIds;
             framework->ListEnabledMods(rowIds);
             std::string modId;
             for (uint32_t rowId : rowIds)
                 if (framework->GetModIdByModRowId(rowId, modId))
-                    ModdingMetaData::GetModRecord(*m_pGame, ConfigKey::ENABLED_MODS, rowId);
+                    modding->GetModRecord(*m_pGame, ConfigKey::ENABLED_MODS, rowId);
         }
     }
-    AppModdingFramework::SetConfigurationDirty();
+    if (modding)
+        modding->SetConfigurationDirty();
 }
 
 void GameCoreConfiguration::ResolveRequiredMods()
 {
+    ModdingServices* modding = ModdingServices::Get();
     if (m_pGame)
     {
         m_pGame->Remove(ConfigKey::ENABLED_MODS);
-        const AppModdingFramework::ScopedLock modLock = AppModdingFramework::Lock();
-        Modding::Framework* framework = AppModdingFramework::GetFramework();
+        const ModdingServices::ScopedLock modLock = modding ? modding->Lock() : ModdingServices::ScopedLock();
+        Modding::Framework* framework = modding ? modding->GetFramework() : nullptr;
         const uint32_t count = ConfigurationValue::GetArrayCount(*m_pGame, ConfigKey::REQUIRED_MODS);
         for (uint32_t i = 0; framework && i < count; ++i)
         {
@@ -128,8 +134,9 @@ void GameCoreConfiguration::ResolveRequiredMods()
             const std::string modId = text;
             uint32_t rowId = 0;
             if (framework->GetFirstModRowIdByModId(modId.c_str(), rowId))
-                ModdingMetaData::GetModRecord(*m_pGame, ConfigKey::ENABLED_MODS, rowId);
+                modding->GetModRecord(*m_pGame, ConfigKey::ENABLED_MODS, rowId);
         }
     }
-    AppModdingFramework::SetConfigurationDirty();
+    if (modding)
+        modding->SetConfigurationDirty();
 }

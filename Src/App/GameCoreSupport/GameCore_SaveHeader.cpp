@@ -3,13 +3,13 @@
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/ConfigurationValue.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Map.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
-#include "App/Modding/AppModdingFramework.h"
-#include "App/Modding/ModdingMetaData.h"
+#include "App/GameCoreSupport/ModdingServices.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Tuner/Tuner2Listener.h"
 #include "DataVariant/Data_TypedVariantMap.h"
@@ -109,14 +109,17 @@ void CopyFromCurrent(Data::TypedVariantMap& map, uint32_t key)
 void WriteRequiredMods(Data::TypedVariantMap& map)
 {
     map.Remove(kRequiredMods);
-    Modding::RowIdList rowIds;
+    if (App::ModdingServices* modding = App::ModdingServices::Get())
     {
-        const AppModdingFramework::ScopedLock modLock = AppModdingFramework::Lock();
-        if (Modding::Framework* framework = AppModdingFramework::GetFramework())
-            framework->ListEnabledMods(rowIds);
+        Modding::RowIdList rowIds;
+        {
+            const App::ModdingServices::ScopedLock modLock = modding->Lock();
+            if (Modding::Framework* framework = modding->GetFramework())
+                framework->ListEnabledMods(rowIds);
+        }
+        for (uint32_t rowId : rowIds)
+            modding->GetModRecord(map, kRequiredMods, rowId);
     }
-    for (uint32_t rowId : rowIds)
-        ModdingMetaData::GetModRecord(map, kRequiredMods, rowId);
     // The key is always there, so a reader can tell "no mods" from an older header.
     if (!map.Find(kRequiredMods))
         map.SetVector(kRequiredMods, new Data::TypedVariantVector(map.GetManager()));

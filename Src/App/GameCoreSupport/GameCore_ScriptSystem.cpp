@@ -6,7 +6,7 @@
 #include <new>
 
 #include "App/GameCoreSupport/Lua/LuaSupport.h"
-#include "App/Modding/AppModdingFramework.h"
+#include "App/GameCoreSupport/ModdingServices.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/AppUIEnums.h"
 #include "App/Scripting/ContextInstallation.h"
@@ -407,18 +407,14 @@ bool GameCoreScriptSystem::FileExists(const char16_t* path, bool resolve)
 
 uint32_t GameCoreScriptSystem::GetGameplayScriptCount()
 {
-    AppModdingFramework::ScopedLock lock = AppModdingFramework::Lock();
-    const AppModdingFramework* modding = AppModdingFramework::GetInstance();
-    return modding ? uint32_t(modding->GetGameplayScripts().size()) : 0;
+    App::ModdingServices* modding = App::ModdingServices::Get();
+    return modding ? modding->GetGameplayScriptCount() : 0;
 }
 
 const char16_t* GameCoreScriptSystem::GetGameplayScriptPath(uint32_t index)
 {
-    AppModdingFramework::ScopedLock lock = AppModdingFramework::Lock();
-    const AppModdingFramework* modding = AppModdingFramework::GetInstance();
-    if (!modding || index >= modding->GetGameplayScripts().size())
-        return nullptr;
-    return modding->GetGameplayScripts()[index].scriptPath.GetWide();
+    App::ModdingServices* modding = App::ModdingServices::Get();
+    return modding ? modding->GetGameplayScriptPath(index) : nullptr;
 }
 
 GameCore::ITypedDataVariantParameters* GameCoreScriptSystem::CreateArgumentList(uint32_t capacity)

@@ -8,8 +8,8 @@
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/Lua/LuaSupport.h"
+#include "App/GameCoreSupport/ModdingServices.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
-#include "App/Modding/AppModdingFramework.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "LuaSystem/Lua/Read.h"
 #include "LuaSystem/NativeGuard.h"
@@ -429,12 +429,13 @@ bool ResolveModRow(lua_State* state, int index, Modding::Framework* framework, i
 
 int AddEnabledMods(lua_State* state)
 {
+    App::ModdingServices* modding = App::ModdingServices::Get();
     Config* configuration = Config::Get();
     if (configuration)
     {
         if (ReadFlag(state, 2))
             configuration->ClearEnabledMods();
-        Modding::Framework* framework = AppModdingFramework::GetFramework();
+        Modding::Framework* framework = modding ? modding->GetFramework() : nullptr;
         int64_t row = 0;
         if (lua_type(state, 1) == LUA_TTABLE)
         {
@@ -450,7 +451,8 @@ int AddEnabledMods(lua_State* state)
         else if (ResolveModRow(state, 1, framework, row))
             configuration->AddEnabledMod(row);
     }
-    AppModdingFramework::SetConfigurationDirty();
+    if (modding)
+        modding->SetConfigurationDirty();
     return 0;
 }
 
@@ -466,7 +468,8 @@ int UpdateEnabledMods(lua_State*)
         configured.emplace_back(id ? id : "");
     }
     std::vector<std::string> enabled;
-    if (Modding::Framework* framework = AppModdingFramework::GetFramework())
+    App::ModdingServices* modding = App::ModdingServices::Get();
+    if (Modding::Framework* framework = modding ? modding->GetFramework() : nullptr)
     {
         Modding::RowIdList rows;
         framework->ListEnabledMods(rows);

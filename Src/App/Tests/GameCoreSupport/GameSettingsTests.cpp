@@ -2,6 +2,7 @@
 #include "GameCoreTestSupport.h"
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/ConfigurationValue.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Modding/AppModdingFramework.h"
