@@ -1,8 +1,10 @@
 // The checkerboard, the direction texture (against an independent Python TinyMT32 and
 // stratified sampling) and volume fills.
+#include "Texture/Misc/ScratchAllocator.h"
 #include "Texture/Texture.h"
 
 #include "Platform/Allocator.h"
+#include "Platform/Memory.h"
 #include "Platform/MemoryBuffer.h"
 
 #include "PythonReference.h"
@@ -165,5 +167,18 @@ TEST(BuiltInTextures, FillVolume)
     Texture::ImageDesc flat{};
     flat.Init(texels.data(), Texture::kImage2D, 28, 2, 2, 1, 1);
     EXPECT_FALSE(flat.FillVolume(&Texture::IdentityColor, nullptr));
+}
+
+TEST(BuiltInTextures, ScratchBlocksAreAlignedAndRoundedUp)
+{
+    Texture::ScratchAllocator scratch;
+    for (size_t size : {size_t(1), size_t(17), size_t(256 * 4)})
+    {
+        auto* block = static_cast<uint8_t*>(Texture::ScratchAllocator::Allocate(&scratch, size));
+        ASSERT_NE(block, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << size;
+        std::memset(block, 0x5A, (size + 15) / 16 * 16); // the rounded size is usable
+        Platform::Free(block);
+    }
 }
 } // namespace BuiltInTextureTests
