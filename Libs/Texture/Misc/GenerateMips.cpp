@@ -7,6 +7,8 @@
 #include "Types/Math/Half.h"
 
 #include <cstring>
+#include <emmintrin.h>
+#include <type_traits>
 
 namespace Texture
 {
@@ -99,6 +101,89 @@ template <class Codec, int Channels> void Average(uint8_t* out, const uint8_t* c
     Codec::Store(out, sum, Channels);
 }
 
+// 8-bit channels are decoded through a table of value x 1/255 and rounded by adding 2^23 (ties
+// to even, exact for 0 to 2^22), which gives the same bytes as the general path at a fraction of
+// its cost: the common RGBA8 chain runs this.
+struct ByteDecodeTable
+{
+    float value[256];
+};
+
+const ByteDecodeTable& ByteDecode()
+{
+    static const ByteDecodeTable table = [] {
+        ByteDecodeTable t{};
+        for (int i = 0; i < 256; ++i)
+            t.value[i] = float(i) * 0.003921569f;
+        return t;
+    }();
+    return table;
+}
+
+inline uint8_t RoundByte(float average)
+{
+    constexpr float kMagic = 8388608.0f;
+    return uint8_t(int32_t((average * 255.0f + kMagic) - kMagic));
+}
+
+// Four channels, two output texels per step: the same single-precision operations in the same
+// order as the scalar loop, four lanes at a time.
+inline __m128 DecodeBytes(__m128i words)
+{
+    return _mm_mul_ps(_mm_cvtepi32_ps(words), _mm_set1_ps(0.003921569f));
+}
+
+inline __m128i AverageTexel(__m128i upperLeft, __m128i upperRight, __m128i lowerLeft, __m128i lowerRight)
+{
+    const __m128 sum =
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(DecodeBytes(upperLeft), DecodeBytes(upperRight)), DecodeBytes(lowerLeft)),
+                   DecodeBytes(lowerRight));
+    const __m128 magic = _mm_set1_ps(8388608.0f);
+    const __m128 scaled = _mm_mul_ps(_mm_mul_ps(sum, _mm_set1_ps(0.25f)), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(scaled, magic), magic));
+}
+
+uint32_t ByteRows2DFour(uint8_t* out, const uint8_t* upper, const uint8_t* lower, uint32_t width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t i = 0;
+    for (; i + 2 <= width; i += 2, out += 8, upper += 16, lower += 16)
+    {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower));
+        const __m128i uLow = _mm_unpacklo_epi8(u, zero), uHigh = _mm_unpackhi_epi8(u, zero);
+        const __m128i lLow = _mm_unpacklo_epi8(l, zero), lHigh = _mm_unpackhi_epi8(l, zero);
+        const __m128i first = AverageTexel(_mm_unpacklo_epi16(uLow, zero), _mm_unpackhi_epi16(uLow, zero),
+                                           _mm_unpacklo_epi16(lLow, zero), _mm_unpackhi_epi16(lLow, zero));
+        const __m128i second = AverageTexel(_mm_unpacklo_epi16(uHigh, zero), _mm_unpackhi_epi16(uHigh, zero),
+                                            _mm_unpacklo_epi16(lHigh, zero), _mm_unpackhi_epi16(lHigh, zero));
+        const __m128i words = _mm_packs_epi32(first, second);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    }
+    return i;
+}
+
+template <int Channels>
+void ByteRows2D(uint8_t* out, const uint8_t* upper, const uint8_t* lower, uint32_t width)
+{
+    const float* decode = ByteDecode().value;
+    uint32_t i = 0;
+    if constexpr (Channels == 4)
+    {
+        i = ByteRows2DFour(out, upper, lower, width);
+        out += i * 4;
+        upper += i * 8;
+        lower += i * 8;
+    }
+    for (; i < width; ++i, out += Channels, upper += 2 * Channels, lower += 2 * Channels)
+        for (int c = 0; c < Channels; ++c)
+        {
+            const float sum = ((decode[upper[c]] + decode[upper[c + Channels]]) + decode[lower[c]]) +
+                              decode[lower[c + Channels]];
+            out[c] = RoundByte(sum * 0.25f);
+        }
+}
+
 template <class Codec, int Channels> void BoxDownsample2D(uint8_t* out, const Level& previous)
 {
     constexpr size_t kTexel = sizeof(typename Codec::Channel) * Channels;
@@ -109,6 +194,15 @@ template <class Codec, int Channels> void BoxDownsample2D(uint8_t* out, const Le
     {
         const uint8_t* upper = previous.data + size_t(2 * j) * rowBytes;
         const uint8_t* lower = 2 * j + 1 < previous.height ? upper + rowBytes : upper;
+        if constexpr (std::is_same_v<Codec, Unorm8>)
+        {
+            if (previous.width > 1)
+            {
+                ByteRows2D<Channels>(out, upper, lower, width);
+                out += width * kTexel;
+                continue;
+            }
+        }
         for (uint32_t i = 0; i < width; ++i, out += kTexel)
         {
             if (previous.width == 1)
