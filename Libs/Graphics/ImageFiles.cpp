@@ -70,13 +70,6 @@ void CopySwappingRedBlue(uint8_t* out, const uint8_t* pixels, uint64_t texels)
     }
 }
 
-void GradingTexel(float u, float v, float w, void*, float rgba[4])
-{
-    rgba[0] = u;
-    rgba[1] = v;
-    rgba[2] = w;
-    rgba[3] = 1.0f;
-}
 } // namespace
 
 bool WriteTGA(const Texture::ImageDesc& image, Platform::MemoryBuffer& buffer)
@@ -131,7 +124,7 @@ bool WriteTGAWithGradingLUT(const Texture::ImageDesc& image, uint32_t lutSize, P
     // The table in the image's byte order; 1002 shares the layout of 1001 (B, G, R, A).
     Texture::ImageDesc table;
     table.Init(area, Texture::kImage3D, format == 1002 ? 1001 : format, lutSize, lutSize, lutSize, 1);
-    if (!table.FillPerTexel(&GradingTexel, nullptr))
+    if (!table.FillVolume(&Texture::IdentityColor, nullptr))
     {
         buffer.SetSize(start);
         return false;

@@ -20,8 +20,11 @@ constexpr uint32_t kImage2D = 0;
 constexpr uint32_t kImage3D = 1;
 constexpr uint32_t kImageCube = 2;
 
-// Called per texel with its centre in [0, 1]^3; writes red, green, blue, alpha.
-using TexelFunction = void (*)(float u, float v, float w, void* user, float rgba[4]);
+// Writes the colour (red, green, blue, alpha) of the texel whose centre is coord (three values
+// in [0, 1]) in an image of size (width, height, depth as floats).
+using ColorFunction = void (*)(float* color, const float* coord, const float* size, void* user);
+// The colour (u, v, w, 1): the identity colour cube.
+void IdentityColor(float* color, const float* coord, const float* size, void* user);
 
 struct MipRecord
 {
@@ -67,11 +70,28 @@ struct ImageDesc
     // texels already rewritten stay rewritten.
     bool ConvertInPlace(uint32_t destinationFormat);
 
-    // Stand-ins until the mip and procedural work lands (ImageStandIns.cpp).
-    // 3-D only (false otherwise): level 0 from the callback, format 2, 28 or 1001.
-    bool FillPerTexel(TexelFunction function, void* user);
-    // An 8 x 8 2-D image appended to the buffer: opaque red and white squares.
+    // Levels 1 and up of every face box-averaged from level 0 (Misc/GenerateMips.cpp). False,
+    // writing nothing, unless level 0 is a power of two on every axis, the type is 0 to 2, the
+    // level sizes halve as Init lays them out and the format is one of 2, 6, 10, 11, 16, 28,
+    // 35, 41, 56, 61, 65, 1001, 1007, 1009, 1010 (no sRGB).
+    bool GenerateMips();
+
+    // Built-in images (Misc/BuiltInTextures.cpp).
+    // An 8 x 8 2-D image of format 28 or 1001 appended to the buffer (used size + 256): red
+    // where row and column have the same parity, white elsewhere.
     bool CreateCheckerboard(Platform::MemoryBuffer& buffer, uint32_t format);
+    // A 5 x 5 format-24 image of stratified upper-hemisphere directions, the same in every run.
+    // Its 100 bytes lie in reserved space just past the buffer's used size, which stays as it
+    // was: the caller makes its texture at once, before anything else appends.
+    bool CreateRandomNormals(Platform::MemoryBuffer& buffer, uint32_t format);
+    // Level 0 of a volume (type 1, false otherwise) from the colour function, x fastest.
+    // Formats 2, 28 and 1001 are stored (bytes rounded, not clamped); for any other format the
+    // function still runs for every texel but nothing is written.
+    bool FillVolume(ColorFunction function, void* user);
+
+    // Fractal sums of improved noise into level 0, face 0 (Misc/FillNoise.cpp): 41 gets floats,
+    // 54 halves, 61 bytes, in [0, 1]. Other formats are only zeroed, within the level.
+    void FillNoise(uint32_t octaves, float scale);
 };
 
 // What callers check before describing sizes they did not choose: a type 0-2, a format with a

@@ -31,29 +31,16 @@ constexpr BuiltInTexture kBuiltIns[kBuiltInTextureCount] = {
 };
 
 constexpr uint32_t kFormatRGBA8 = 28;
-constexpr uint32_t kFormatRGBA32F = 2;
-
-// The texel's own coordinates as its colour: the identity colour-grading lookup.
-void IdentityTexel(float u, float v, float w, void*, float rgba[4])
-{
-    rgba[0] = u;
-    rgba[1] = v;
-    rgba[2] = w;
-    rgba[3] = 1.0f;
-}
 
 bool MakeColorKey(uint32_t handle, const BuiltInTexture& entry)
 {
     const uint32_t side = entry.side;
-    std::vector<uint8_t> wide(size_t(side) * side * side * 16);
-    std::vector<uint8_t> narrow(size_t(side) * side * side * 4);
-    Texture::ImageDesc source{};
-    Texture::ImageDesc image{};
-    if (!Texture::CanDescribe(1, kFormatRGBA32F, side, side, side, 1))
+    if (!Texture::CanDescribe(1, kFormatRGBA8, side, side, side, 1))
         return false;
-    source.Init(wide.data(), 1, kFormatRGBA32F, side, side, side, 1);
-    image.Init(narrow.data(), 1, kFormatRGBA8, side, side, side, 1);
-    if (!source.FillPerTexel(&IdentityTexel, nullptr) || !Texture::ConvertImage(image, source))
+    std::vector<uint8_t> texels(size_t(side) * side * side * 4);
+    Texture::ImageDesc image{};
+    image.Init(texels.data(), 1, kFormatRGBA8, side, side, side, 1);
+    if (!image.FillVolume(&Texture::IdentityColor, nullptr))
         return false;
     return RecreateTextureAtHandle(handle, image, 1, entry.name);
 }

@@ -15,13 +15,22 @@ import sys
 from PIL import Image
 
 
+def f32(value):
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def grading_byte(i, n):
+    # Single precision as the fill computes it: (i + 0.5) x float(1 / n), times 255, rounded to
+    # nearest with ties to even (so 42.5 for n = 3 stores 42).
+    return round(f32(f32(f32(i + 0.5) * f32(1.0 / n)) * 255.0)) & 0xFF
+
+
 def grading_rows(n, width):
     texels = []
     for z in range(n):
         for y in range(n):
             for x in range(n):
-                texels.append(bytes((int((x + 0.5) / n * 255 + 0.5), int((y + 0.5) / n * 255 + 0.5),
-                                     int((z + 0.5) / n * 255 + 0.5), 255)))
+                texels.append(bytes((grading_byte(x, n), grading_byte(y, n), grading_byte(z, n), 255)))
     rows = -(-len(texels) // width)
     return b"".join(texels) + bytes(4 * (rows * width - len(texels))), rows
 

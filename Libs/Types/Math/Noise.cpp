@@ -1,5 +1,7 @@
 #include "Types/Math/Noise.h"
 
+#include "Platform/NumberConversion.h"
+
 namespace Math
 {
 #define AUREVANT_PERMUTATION                                                                                        \
@@ -33,9 +35,10 @@ struct Floored
 
 Floored Floor(float v)
 {
-    if (!(v > -2147483648.0f && v < 2147483648.0f))
+    // The checked conversion gives -2^31 for what does not fit; -2^31 itself is its own floor.
+    int32_t t = Platform::TruncateFloatToInt32(v);
+    if (t == INT32_MIN)
         return {v, INT32_MIN};
-    int32_t t = static_cast<int32_t>(v);
     if (static_cast<float>(t) != v && v < 0.0f)
         --t;
     return {static_cast<float>(t), t};
