@@ -20,6 +20,7 @@ struct LandHeightDescription;
 struct ShallowsHeightDescription;
 struct CoastDescription;
 struct CliffClutterDescription;
+struct MountainDescription;
 
 enum class PayloadKind : int32_t
 {
@@ -171,6 +172,10 @@ struct StructureStore
     StructureSlot* BuildCliffClutter(const CliffClutterDescription& description, const StructureBuildRecord& build,
                                      const AllocatorRef& persistent, const AllocatorRef& scratch, LogLines* log,
                                      const char* name);
+    // Null, appending nothing, when the occupancy grid it requires is missing.
+    StructureSlot* BuildMountainLines(const MountainDescription& description, const StructureBuildRecord& build,
+                                      const AllocatorRef& persistent, const AllocatorRef& scratch, LogLines* log,
+                                      const char* name);
 };
 
 bool MakeFloatGrid(FloatGridPayload& payload, int32_t width, int32_t height, float fill, const AllocatorRef& reference);

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace Synthesis
 {
@@ -34,10 +37,22 @@ uint32_t ParentOf(const FeatureLineGraph& graph, uint32_t node, float& widths)
     return Links::Index(link);
 }
 
-struct Window
+// The run's nodes and the ones after it along parent links (a missing parent repeats the
+// last node), shifted so the path is continuous across the seam: count + 3 points, so every
+// window of the run is four consecutive points.
+void RunPath(std::vector<Float2>& path, const Run& run, const FeatureLineGraph& graph, Float2 wrap)
 {
-    Float2 p[4];
-};
+    path.clear();
+    uint32_t node = run.first;
+    float widths = 0.0f;
+    for (uint32_t i = 0; i < run.count + 3; ++i)
+    {
+        if (i > 0 && HasParent(graph, node))
+            node = ParentOf(graph, node, widths);
+        path.push_back(Float2{graph.nodes[node].position[0] + widths * wrap.x,
+                              graph.nodes[node].position[1] + widths * wrap.y});
+    }
+}
 
 struct Placement
 {
@@ -45,38 +60,16 @@ struct Placement
     float y;
 };
 
-bool PlaceOnRun(Placement& out, const ClutterType& type, float x, const Run& run, const FeatureLineGraph& graph,
-                Float2 wrap, const ZhqMatrixRow& quarter, Math::TinyMT& random)
+bool PlaceOnRun(Placement& out, const ClutterType& type, float x, const Run& run, const std::vector<Float2>& path,
+                const ZhqMatrixRow& quarter, Math::TinyMT& random)
 {
-    // The window P0..P3 along parent links, shifted so it is continuous across the seam.
-    uint32_t node = run.first;
-    float widths = 0.0f;
-    Window window;
-    const auto position = [&](uint32_t n, float w)
-    { return Float2{graph.nodes[n].position[0] + w * wrap.x, graph.nodes[n].position[1] + w * wrap.y}; };
-    window.p[0] = position(node, 0.0f);
-    for (int i = 1; i < 4; ++i)
-    {
-        if (HasParent(graph, node))
-            node = ParentOf(graph, node, widths);
-        window.p[i] = position(node, widths);
-    }
     const auto g = static_cast<uint32_t>(std::max(0.0f, std::floor(x)));
-    if (run.count < 1 || g >= run.count - 1)
+    if (run.count < 1 || g >= run.count - 1 || g + 3 >= path.size())
         return false;
-    for (uint32_t slide = 0; slide < g; ++slide)
-    {
-        window.p[0] = window.p[1];
-        window.p[1] = window.p[2];
-        window.p[2] = window.p[3];
-        if (HasParent(graph, node))
-            node = ParentOf(graph, node, widths);
-        window.p[3] = position(node, widths);
-    }
+    const Float2* p = &path[g];
     const float t = x - static_cast<float>(g);
-    const Window& w = window;
-    const float tx = (1.0f - t) * (w.p[2].x - w.p[0].x) + t * (w.p[3].x - w.p[1].x);
-    const float ty = (1.0f - t) * (w.p[2].y - w.p[0].y) + t * (w.p[3].y - w.p[1].y);
+    const float tx = (1.0f - t) * (p[2].x - p[0].x) + t * (p[3].x - p[1].x);
+    const float ty = (1.0f - t) * (p[2].y - p[0].y) + t * (p[3].y - p[1].y);
     const float tz = -tx - ty;
     float nx = tx * quarter.mRow0.x + ty * quarter.mRow1.x + tz * quarter.mRow2.x;
     float ny = tx * quarter.mRow0.y + ty * quarter.mRow1.y + tz * quarter.mRow2.y;
@@ -94,10 +87,80 @@ bool PlaceOnRun(Placement& out, const ClutterType& type, float x, const Run& run
         nx = ny = 0.0f;
     }
     const float offset = random.NextFloat() * (type.maxOffset - type.minOffset) + type.minOffset;
-    out.x = (1.0f - t) * w.p[1].x + t * w.p[2].x + nx * offset;
-    out.y = (1.0f - t) * w.p[1].y + t * w.p[2].y + ny * offset;
+    out.x = (1.0f - t) * p[1].x + t * p[2].x + nx * offset;
+    out.y = (1.0f - t) * p[1].y + t * p[2].y + ny * offset;
     return true;
 }
+
+// The instances placed on one run, bucketed so the nearest one to a candidate is found
+// without a walk over all of them (a long run takes thousands).
+class PlacedIndex
+{
+public:
+    void Reset(float cell)
+    {
+        m_cell = cell > 1e-4f ? cell : 1e-4f;
+        m_buckets.clear();
+        m_points.clear();
+    }
+    void Add(const Placement& p)
+    {
+        m_buckets[Key(Cell(p.x), Cell(p.y))].push_back(static_cast<uint32_t>(m_points.size()));
+        m_points.push_back(p);
+    }
+    // Squared distance to the nearest placed instance (exact); infinite when none.
+    float Nearest(const Placement& p) const
+    {
+        float best = INFINITY;
+        if (m_points.empty())
+            return best;
+        const int64_t cx = Cell(p.x), cy = Cell(p.y);
+        for (int64_t ring = 0;; ++ring)
+        {
+            // Once a ring has more cells than there are points, a walk over the points is
+            // cheaper (and exact).
+            if ((2 * ring + 1) * (2 * ring + 1) > static_cast<int64_t>(m_points.size()))
+            {
+                for (const Placement& q : m_points)
+                {
+                    const float ddx = p.x - q.x, ddy = p.y - q.y;
+                    best = std::min(best, ddx * ddx + ddy * ddy);
+                }
+                return best;
+            }
+            for (int64_t dy = -ring; dy <= ring; ++dy)
+                for (int64_t dx = -ring; dx <= ring; ++dx)
+                {
+                    if (std::max(std::llabs(dx), std::llabs(dy)) != ring)
+                        continue;
+                    const auto found = m_buckets.find(Key(cx + dx, cy + dy));
+                    if (found == m_buckets.end())
+                        continue;
+                    for (uint32_t index : found->second)
+                    {
+                        const float ddx = p.x - m_points[index].x, ddy = p.y - m_points[index].y;
+                        best = std::min(best, ddx * ddx + ddy * ddy);
+                    }
+                }
+            // Everything beyond this ring is at least ring cells away.
+            const float reach = static_cast<float>(ring) * m_cell;
+            if (best <= reach * reach)
+                return best;
+        }
+    }
+
+private:
+    int64_t Cell(float v) const
+    {
+        const float c = std::floor(v / m_cell);
+        return static_cast<int64_t>(std::clamp(c, -1e9f, 1e9f));
+    }
+    static uint64_t Key(int64_t x, int64_t y) { return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
+
+    float m_cell = 1.0f;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> m_buckets;
+    std::vector<Placement> m_points;
+};
 
 uint32_t RoundHalfEven(float value)
 {
@@ -153,33 +216,38 @@ ScatterCounters ScatterOnRuns(ScatterCounters counters, InstanceListPayload* lis
         }
         Math::TinyMT random(seed);
         const ZhqMatrixRow quarter = Math::CubeCoordinateRotation(1.5707964f);
+        std::vector<Float2> path;
+        PlacedIndex index;
         for (uint32_t r = 0; r < runCount; ++r)
         {
             const Run& run = runs[r];
             if (run.count < 2)
                 continue;
+            RunPath(path, run, graph, worldWrap);
             const float v = static_cast<float>(run.count - 1);
             const uint32_t target = std::min(RoundHalfEven(v * type.density), graph.capacity);
+            float length = 0.0f;
+            for (uint32_t k = 1; k < run.count; ++k)
+                length += std::hypot(path[k + 1].x - path[k].x, path[k + 1].y - path[k].y);
+            index.Reset(target > 0 ? length / static_cast<float>(target) : 1.0f);
             uint32_t count = 0;
             Placement candidate{};
             if (target > 1)
             {
-                if (PlaceOnRun(candidate, type, random.NextFloat() * v, run, graph, worldWrap, quarter, random))
+                if (PlaceOnRun(candidate, type, random.NextFloat() * v, run, path, quarter, random))
+                {
                     placed[count++] = candidate;
+                    index.Add(candidate);
+                }
                 while (count < target && count > 0)
                 {
                     float bestDistance = -1.0f;
                     Placement best{};
                     for (uint32_t c = 0; c < kCandidates; ++c)
                     {
-                        if (!PlaceOnRun(candidate, type, random.NextFloat() * v, run, graph, worldWrap, quarter, random))
+                        if (!PlaceOnRun(candidate, type, random.NextFloat() * v, run, path, quarter, random))
                             continue;
-                        float nearest = INFINITY;
-                        for (uint32_t p = 0; p < count; ++p)
-                        {
-                            const float dx = candidate.x - placed[p].x, dy = candidate.y - placed[p].y;
-                            nearest = std::min(nearest, dx * dx + dy * dy);
-                        }
+                        const float nearest = index.Nearest(candidate);
                         if (nearest > bestDistance)
                         {
                             bestDistance = nearest;
@@ -189,9 +257,10 @@ ScatterCounters ScatterOnRuns(ScatterCounters counters, InstanceListPayload* lis
                     if (bestDistance < 0.0f)
                         break;
                     placed[count++] = best;
+                    index.Add(best);
                 }
             }
-            else if (PlaceOnRun(candidate, type, v * 0.5f, run, graph, worldWrap, quarter, random))
+            else if (PlaceOnRun(candidate, type, v * 0.5f, run, path, quarter, random))
             {
                 placed[count++] = candidate;
             }
