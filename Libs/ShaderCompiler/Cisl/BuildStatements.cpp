@@ -15,6 +15,16 @@ template <class Node> const Node* ChildOf(const TreeLink& link, uint32_t index)
     return NodeOf<Node>(link.Child(index));
 }
 
+// A branch written in braces holds one block statement; the branches of an if open no frame
+// of their own, so its statements are generated as the branch's.
+Scope* Unbraced(Scope* branch)
+{
+    if (!branch || !branch->link.firstChild || branch->link.firstChild->next)
+        return branch;
+    const auto* only = NodeOf<Statement>(branch->link.firstChild);
+    return only->Kind() == StmtKind::Block ? NodeOf<Scope>(only->link.firstChild) : branch;
+}
+
 } // namespace
 
 bool IRBuilder::Build(MessageSink& sink, IRModule& module, Scope& root, const char* entry, const HostQueries& host)
@@ -159,6 +169,8 @@ bool IRBuilder::GenerateIf(ReturnSlot& slot, StatementBlock* block, const Statem
         PopFrame();
         return generated;
     }
+    thenScope = Unbraced(thenScope);
+    elseScope = Unbraced(elseScope);
     StatementBlock* thenBlock = m_pModule->NewBlock();
     StatementBlock* elseBlock = elseScope ? m_pModule->NewBlock() : nullptr;
     ReturnSlot thenSlot;
