@@ -124,6 +124,8 @@ std::string BlockText(const CISL::StatementBlock* block)
             text += "continue";
         else if (dynamic_cast<const IRDiscard*>(statement))
             text += "discard";
+        else if (auto* s = dynamic_cast<const IRGetDimensions*>(statement))
+            text += "dims(" + ValueText(s->m_pResource) + ", " + ValueText(s->m_pWidth) + ", " + ValueText(s->m_pHeight) + ")";
         else if (auto* s = dynamic_cast<const IRStoreTexture*>(statement))
             text += "store(" + ValueText(s->m_pResource) + ", " + ValueText(s->m_pCoordinates) + ", " +
                     ValueText(s->m_pValue) + ")";
