@@ -13,11 +13,12 @@ IRLValue* IRBuilder::GenerateLValue(StatementBlock* block, const Expression* exp
     }
     if (expression->Kind() == ExprKind::Variable)
     {
-        const char* name = static_cast<const VariableExpression*>(expression)->declaration->name;
+        const VariableDecl* declaration = static_cast<const VariableExpression*>(expression)->declaration;
+        const char* name = declaration ? declaration->name : nullptr;
         IRValue* bound = LookupBinding(name);
         if (!bound || !bound->IsLValue())
         {
-            InternalError(&expression->link, "No L-value found for identifier: '%s'", name);
+            InternalError(&expression->link, "No L-value found for identifier: '%s'", name ? name : "");
             return nullptr;
         }
         return static_cast<IRLValue*>(bound);

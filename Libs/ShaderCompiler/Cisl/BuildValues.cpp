@@ -40,11 +40,12 @@ IRValue* IRBuilder::GenerateRValue(StatementBlock* block, const Expression* expr
     {
     case ExprKind::Variable:
     {
-        const char* name = static_cast<const VariableExpression*>(expression)->declaration->name;
+        const VariableDecl* declaration = static_cast<const VariableExpression*>(expression)->declaration;
+        const char* name = declaration ? declaration->name : nullptr;
         IRValue* bound = LookupBinding(name);
         if (!bound)
         {
-            InternalError(&expression->link, "No value found for identifier: '%s'", name);
+            InternalError(&expression->link, "No value found for identifier: '%s'", name ? name : "");
             return nullptr;
         }
         return bound->IsLValue() ? LoadValue(block, bound) : bound;

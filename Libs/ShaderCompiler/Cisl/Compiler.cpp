@@ -110,6 +110,12 @@ public:
             sink.InternalError(kSourceName, 0, "Internal compiler failure");
             program = nullptr;
         }
+        // No program after an error message, even when a pass went on past it.
+        if (program && sink.failed)
+        {
+            program->Release();
+            program = nullptr;
+        }
         if (!program && !sink.failed)
             sink.Error(kSourceName, 0, "Out of memory");
         return program;

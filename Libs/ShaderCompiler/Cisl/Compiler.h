@@ -30,7 +30,6 @@ class Program
 {
 public:
     Program(Stage stage, Platform::Allocator* allocator) : m_module(stage), m_pAllocator(allocator) {}
-    virtual ~Program() = default;
 
     virtual void GetInfo(ProgramInfo* info) const;
     // Whether the shader references a resource, read-write resource, constant set or
@@ -52,6 +51,10 @@ public:
     IRModule& Module() { return m_module; }
     const IRModule& Module() const { return m_module; }
 
+protected:
+    // Programs go with Release, back to the allocator they came from.
+    virtual ~Program() = default;
+
 private:
     IRModule m_module;
     Platform::Allocator* m_pAllocator;
@@ -60,12 +63,14 @@ private:
 class Compiler
 {
 public:
-    virtual ~Compiler() = default;
     // The source is zero-terminated and changed in place. A new program owned by the caller,
     // or null once the failure's messages went to the sink. Never throws.
     virtual Program* Compile(char* source, const char* entry, Stage stage, const HostQueries& host) = 0;
     // Destroys and frees the compiler.
     virtual void Release() = 0;
+
+protected:
+    virtual ~Compiler() = default;
 };
 
 // A compiler reporting to sink; its pools and programs take memory from allocator (null: the
