@@ -91,6 +91,10 @@ TEST(CislLowering, InliningRenamesClashingLocalsAndReusesTemporaries)
         {"sibling blocks reuse one float3 temporary", Stage::Pixel,
          PS_HEAD "{ float3 a = c.xyz; float3 b = a++; } { float3 d = c.xyz; float3 e = d++; } return c; }",
          "c <- in:COLOR; a = c.xyz; _T0 = a; a = un3(a); b = _T0; d = c.xyz; _T0 = d; d = un3(d); e = _T0; sv7 <- c"},
+        {"a call inside an argument keeps the outer call's arguments", Stage::Pixel,
+         "float add(float a, float b) { return a + b; } " PS_HEAD "float s = add(c.x, add(c.y, c.z)); return s; }",
+         "c <- in:COLOR; _T0 = c.x; _T1 = c.y; _T2 = c.z; _T1 = bin0(_T1, _T2); _T2 = _T1; _T0 = bin0(_T0, _T2); s = _T0; "
+         "sv7 <- vec(s)"},
         {"in parameters are copies, out parameters write through", Stage::Pixel,
          "void split(float v, out float part) { v = v * 2; part = v; } " PS_HEAD
          "float h = 0; float k = c.x; split(k, h); return float4(h, k, 0, 0); }",
