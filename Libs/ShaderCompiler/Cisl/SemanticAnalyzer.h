@@ -1,6 +1,7 @@
 #pragma once
 // The state semantic analysis shares between its passes, and its messages. The passes over
 // declarations, statements and expressions come with their own files.
+#include "ShaderCompiler/Cisl/BuiltinFunction.h"
 #include "ShaderCompiler/Cisl/IR.h"
 #include "ShaderCompiler/Cisl/Scope.h"
 
@@ -15,12 +16,20 @@ class MessageSink;
 class TypeTable;
 struct ParseNode;
 
-// What the analysis asks of the host compile.
-class HostQueries
+// What the analysis and the IR builder ask of the host compile about its definitions.
+class HostQueries : public CompileRequest
 {
 public:
     // Whether a vertex input semantic names a streaming constant set.
     virtual bool IsStreamingSet(const char* semantic) const = 0;
+    // Whether a user input semantic (one that is no system value) may feed the stage.
+    virtual bool IsInputSemanticAllowed(const char* semantic, Stage stage) const = 0;
+    virtual bool IsHlslTarget() const = 0;
+    // Whether read-write buffers, and read-write textures, may be bound in the stage.
+    virtual bool AllowsBufferUav(Stage stage) const = 0;
+    virtual bool AllowsTextureUav(Stage stage) const = 0;
+    // The shader compiler's definitions carry no hidden UAV counters.
+    bool AllowsHiddenCounters() const override { return false; }
 
 protected:
     ~HostQueries() = default;

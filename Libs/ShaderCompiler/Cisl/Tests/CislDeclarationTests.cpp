@@ -35,6 +35,10 @@ class Streaming : public CISL::HostQueries
 {
 public:
     bool IsStreamingSet(const char* semantic) const override { return std::string(semantic) == "INSTANCE"; }
+    bool IsInputSemanticAllowed(const char*, CISL::Stage) const override { return true; }
+    bool IsHlslTarget() const override { return true; }
+    bool AllowsBufferUav(CISL::Stage) const override { return true; }
+    bool AllowsTextureUav(CISL::Stage) const override { return true; }
 };
 
 struct Program
