@@ -3,9 +3,11 @@
 //   SynthesisDemo --passes fixture --map 24x16 [--jobs N] [--out folder]
 //   SynthesisDemo --lines FILE.svg   (walked feature lines)
 //   SynthesisDemo --mesh FILE.obj    (a terrain cell's meshes; counts per cell on stdout)
+//   SynthesisDemo --structures DIR   (coast, ice and ridge graphs as SVG, height grids as PGM)
 
 #include "DemoPasses.h"
 #include "MeshDemo.h"
+#include "StructureDemo.h"
 
 #include "Synthesis/FeatureLineGraph.h"
 #include "Synthesis/FeatureLineWalk.h"
@@ -36,7 +38,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: SynthesisDemo --passes fixture --map WxH [--jobs N] [--out folder]\n"
                          "       SynthesisDemo --lines FILE.svg\n"
-                         "       SynthesisDemo --mesh FILE.obj\n");
+                         "       SynthesisDemo --mesh FILE.obj\n"
+                         "       SynthesisDemo --structures FOLDER\n");
     return 2;
 }
 
@@ -117,6 +120,8 @@ int main(int argc, char** argv)
         return WriteLines(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--mesh") == 0)
         return SynthesisDemo::WriteMeshes(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--structures") == 0)
+        return SynthesisDemo::WriteStructures(argv[2]);
     std::string passes = "fixture", out = ".";
     int width = 24, height = 16;
     unsigned jobs = 4;

@@ -69,8 +69,54 @@ def main(argv):
         print("%d paths with %s points" % (len(paths), points))
         problems += 1
     problems += check_meshes(demo, folder)
+    problems += check_structures(demo, folder)
     print("%d problems" % problems)
     return 1 if problems else 0
+
+
+def check_structures(demo, folder):
+    """The structures' SVG: well formed, every coast and ice loop closed (its last point its
+    first, shifted by whole map widths when the loop crosses the seam), no segment longer than
+    two hex widths (a link across the seam drawn a map width long would be), and both height
+    grids written."""
+    import re
+    import xml.etree.ElementTree as tree
+    run = subprocess.run([demo, "--structures", folder], capture_output=True, text=True)
+    if run.returncode != 0:
+        print("demo --structures failed: %s" % run.stderr)
+        return 1
+    svg = os.path.join(folder, "structures.svg")
+    problems = 0
+    if subprocess.run(["xmllint", "--noout", svg], capture_output=True).returncode != 0:
+        print("xmllint refuses the structures SVG")
+        problems += 1
+    root = tree.parse(svg).getroot()
+    hex_width = float(root.get("data-hex-width"))
+    map_width = float(root.get("data-map-width"))
+    loops = 0
+    for path in root.findall("{http://www.w3.org/2000/svg}path"):
+        points = [tuple(float(v) for v in part.strip().lstrip("ML").split())
+                  for part in re.split(r"(?=[ML])", path.get("d")) if part.strip()]
+        for a, b in zip(points, points[1:]):
+            if math.dist(a, b) > 2.0 * hex_width:
+                print("%s segment %s-%s longer than two hex widths" % (path.get("class"), a, b))
+                problems += 1
+                break
+        if path.get("class") in ("coast", "ice") and path.get("data-closed") == "1":
+            loops += 1
+            shift = (points[-1][0] - points[0][0]) / map_width
+            if len(points) < 7 or abs(shift - round(shift)) > 1e-3 or abs(points[-1][1] - points[0][1]) > 1e-3:
+                print("a %s loop of %d points does not close" % (path.get("class"), len(points)))
+                problems += 1
+    if loops == 0:
+        print("no coast or ice loop")
+        problems += 1
+    for grid in ("land_heights.pgm", "shallows_heights.pgm"):
+        w, h, pixels = read_pgm(os.path.join(folder, grid))
+        if (w, h) != (96, 64) or max(pixels) == min(pixels):
+            print("%s is %dx%d and flat" % (grid, w, h))
+            problems += 1
+    return problems
 
 
 def check_meshes(demo, folder):
