@@ -21,6 +21,7 @@ struct ShallowsHeightDescription;
 struct CoastDescription;
 struct CliffClutterDescription;
 struct MountainDescription;
+struct RiverDescription;
 
 enum class PayloadKind : int32_t
 {
@@ -176,6 +177,11 @@ struct StructureStore
     StructureSlot* BuildMountainLines(const MountainDescription& description, const StructureBuildRecord& build,
                                       const AllocatorRef& persistent, const AllocatorRef& scratch, LogLines* log,
                                       const char* name);
+    // Appends graph A, graph B, the chain index (and the decal list when decals are on); the
+    // slot of graph A is returned.
+    StructureSlot* BuildRiverLines(const RiverDescription& description, const StructureBuildRecord& build,
+                                   const AllocatorRef& persistent, const AllocatorRef& scratch, LogLines* log,
+                                   const char* name);
 };
 
 bool MakeFloatGrid(FloatGridPayload& payload, int32_t width, int32_t height, float fill, const AllocatorRef& reference);

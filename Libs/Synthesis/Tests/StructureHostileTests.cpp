@@ -5,6 +5,7 @@
 #include "Synthesis/Structures/ElementSetBuilder.h"
 #include "Synthesis/Structures/HexHeightGridBuilder.h"
 #include "Synthesis/Structures/MountainLineBuilder.h"
+#include "Synthesis/Structures/RiverLineBuilder.h"
 #include "Synthesis/Structures/StructureBuildRecord.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ TEST(StructureHostileTest, EveryBuilderFinishesOnHostileMaps)
         {"0 x 0", 0, 0, &Water, 0, false},        {"1 x 1 mountain", 1, 1, &Mountain, 0, false},
         {"all water", 12, 8, &Water, 0, true},     {"all mountain", 12, 8, &Mountain, 0, false},
         {"every edge a river", 10, 6, &Mountain, 0x3F, true},
+        {"rivers everywhere between land and water", 24, 16, &Checker, 0x3F, true},
         {"256 x 160 all coast", 256, 160, &Checker, 0, true},
     };
     for (const HostileMap& m : maps)
@@ -114,6 +116,13 @@ TEST(StructureHostileTest, EveryBuilderFinishesOnHostileMaps)
         mountains.mountainMask = 1u << 4;
         mountains.levels = 2;
         store.BuildMountainLines(mountains, build, heap, heap, nullptr, "MountainFeaturelines");
+
+        RiverDescription rivers;
+        rivers.mouthMask = 1u << 0;
+        rivers.flowMask = 1u << 2;
+        rivers.levels = 2;
+        rivers.bendFactor = 0.5f;
+        store.BuildRiverLines(rivers, build, heap, heap, nullptr, "RiverFeaturelines");
 
         EXPECT_LE(store.count, StructureStore::kCapacity) << m.name;
         store.Release(heap);
