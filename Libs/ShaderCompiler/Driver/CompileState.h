@@ -46,6 +46,7 @@ struct CompileState
 bool ReportCompileModes(CompileState& state);
 bool CreateWorkingState(CompileState& state);
 bool RefuseMetalTarget(CompileState& state);
+bool OpenShaderCache(CompileState& state);
 bool TakeWorkingDirectory(CompileState& state);
 bool PrepareIntermediatesFolder(CompileState& state);
 bool PreprocessSources(CompileState& state);
