@@ -335,7 +335,9 @@ private:
             char registerClass = decl.registerClass;
             if (!ReadRegister(i, registerClass, decl.explicitRegister))
                 return;
-            if (decl.explicitRegister >= 0 && registerClass != decl.registerClass)
+            // Shader model 3 texts bind textures by their sampler register; they keep that number.
+            const bool samplerBoundTexture = decl.type == D3D_SIT_TEXTURE && registerClass == 's';
+            if (decl.explicitRegister >= 0 && registerClass != decl.registerClass && !samplerBoundTexture)
                 return Fail(nameAt, 3530, std::string("register class '") + registerClass + "' does not fit '" + decl.name + "'");
             m_program.resources.push_back(std::move(decl));
         }

@@ -51,6 +51,8 @@ bool TakeWorkingDirectory(CompileState& state);
 bool PrepareIntermediatesFolder(CompileState& state);
 bool PreprocessSources(CompileState& state);
 bool ParseSources(CompileState& state);
+bool PrecompileAllHlsl(CompileState& state);
+bool CompileAllHlsl(CompileState& state);
 bool LinkSources(CompileState& state);
 bool AssociateAllMethods(CompileState& state);
 bool CheckAllStateReferences(CompileState& state);

@@ -33,6 +33,7 @@ constexpr Step kSteps[] = {
     {7, "intermediates folder", PrepareIntermediatesFolder},
     {8, "preprocessing", PreprocessSources},
     {9, "parsing and extraction", ParseSources},
+    {10, "HLSL reflection pass", PrecompileAllHlsl},
     {12, "linking", LinkSources},
     {13, "method pipelines", AssociateAllMethods},
     {14, "state references", CheckAllStateReferences},
@@ -41,6 +42,7 @@ constexpr Step kSteps[] = {
     {17, "GL sampler annotations", ResolveGlSamplers},
     {18, "neighbour lists", BuildNeighbourLists},
     {19, "register allocation", AllocateRegisters},
+    {20, "HLSL compile", CompileAllHlsl},
     {22, "numbering", NumberAllDefinitions},
     {23, "vertex formats and renderer tables", CheckVertexFormatsAndTables},
 };

@@ -44,8 +44,9 @@ struct DriverCase
     bool expectedFailure;
 };
 
-// A compile asks the predicates six times so far: three for the forced binary mode (Mantle,
-// HLSL, Metal), one for the Metal refusal and two for the shader cache (HLSL, Mantle).
+// A compile asks the predicates ten times so far: three for the forced binary mode (Mantle,
+// HLSL, Metal), one for the Metal refusal and two each (HLSL, Mantle) for the shader cache,
+// the reflection pass and the final compile.
 const DriverCase kDriverCases[] = {
     {"dx12", VYK::TARGET_DX12, 0, kForcedLine, false},
     {"dx12 as the renderer calls it", VYK::TARGET_DX12, 13, std::string(kDx9Line) + kForcedLine, false},
@@ -58,9 +59,9 @@ const DriverCase kDriverCases[] = {
     {"metal refused before intermediates", VYK::TARGET_METAL,
      VYK::FLAG_PRINT_INTERMEDIATES | VYK::FLAG_DX9_SYNTAX, std::string(kDx9Line) + kForcedLine + kMetalLine,
      true},
-    {"xbox", VYK::TARGET_XBOX, 0, Repeat(kUnknown, 6), false},
-    {"ps3", VYK::TARGET_PS3, VYK::FLAG_NO_CPP, Repeat(kUnknown, 6), false},
-    {"value out of range", 99, 0, Repeat(kUnknown, 6), false},
+    {"xbox", VYK::TARGET_XBOX, 0, Repeat(kUnknown, 10), false},
+    {"ps3", VYK::TARGET_PS3, VYK::FLAG_NO_CPP, Repeat(kUnknown, 10), false},
+    {"value out of range", 99, 0, Repeat(kUnknown, 10), false},
 };
 
 TEST(ShaderCompilerDriver, ProgressLinesAndResultPerTargetAndFlags)
