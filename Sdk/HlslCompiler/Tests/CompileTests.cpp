@@ -6,7 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -280,5 +284,83 @@ TEST(HlslCompilerBlob, ReferenceBehaviourFollowsTheReflection)
         ASSERT_TRUE(D3D12ShaderBlob::Read(compiled.code.data(), compiled.code.size(), shader));
         EXPECT_EQ(shader.behaviour, c.behaviour);
     }
+}
+} // namespace HlslCompileTests
+
+namespace HlslCompileTests
+{
+// "name: ... binding N, ..." lines of glslang's uniform and block reflection.
+std::map<std::string, int> GlslangBindings(const std::string& report, const char* section)
+{
+    std::map<std::string, int> bindings;
+    size_t at = report.find(std::string(section) + ":\n");
+    if (at == std::string::npos)
+        return bindings;
+    std::istringstream lines(report.substr(report.find('\n', at) + 1));
+    for (std::string line; std::getline(lines, line) && !line.empty();)
+    {
+        const size_t colon = line.find(':');
+        const size_t binding = line.find("binding ");
+        if (colon == std::string::npos || binding == std::string::npos)
+            continue;
+        std::string name = line.substr(0, colon);
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".@data") == 0)
+            name.resize(name.size() - 6);
+        bindings[name] = std::atoi(line.c_str() + binding + 8);
+    }
+    return bindings;
+}
+
+TEST(HlslCompilerCrossCheck, GlslangFindsTheSameBindings)
+{
+    if (std::system("glslangValidator --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "glslangValidator is not installed (scripts/setup installs glslang-tools)";
+    char folder[] = "/tmp/hlslcheck-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/shader.hlsl";
+    const std::string spirv = std::string(folder) + "/shader.spv";
+    for (const ReflectionCase& c : kReflectionCases)
+    {
+        SCOPED_TRACE(c.label);
+        const char* stage = c.profile[0] == 'v' ? "vert" : c.profile[0] == 'c' ? "comp" : "frag";
+        std::ofstream(path, std::ios::binary) << c.text;
+        const std::string command = std::string("glslangValidator -D -V -q -e main -S ") + stage + " " + path + " -o " + spirv + " 2>&1";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string report;
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;)
+            report.append(chunk, n);
+        ASSERT_EQ(pclose(pipe), 0) << report;
+        std::map<std::string, int> theirs = GlslangBindings(report, "Uniform reflection");
+        const std::map<std::string, int> blocks = GlslangBindings(report, "Uniform block reflection");
+        const Reflected ours = Reflect(Compile(c.text, c.profile).code);
+        std::set<std::string> ourNames;
+        for (const std::string& binding : ours.bindings)
+        {
+            std::istringstream fields(binding);
+            std::string name;
+            int type = 0, point = 0;
+            fields >> name >> type >> point;
+            ourNames.insert(name);
+            const bool isBlock = type == D3D_SIT_CBUFFER || type == D3D_SIT_TBUFFER;
+            const auto& list = isBlock ? blocks : theirs;
+            const auto found = list.find(name);
+            ASSERT_NE(found, list.end()) << name << "\n" << report;
+            if (found->second >= 0)
+            {
+                EXPECT_EQ(found->second, point) << name;
+            }
+        }
+        // Blocks glslang makes itself (append counters) have an '@' in their name.
+        for (const auto& [name, binding] : blocks)
+        {
+            if (name.find('@') == std::string::npos)
+            {
+                EXPECT_TRUE(ourNames.count(name)) << name << " bound by glslang only";
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 } // namespace HlslCompileTests
