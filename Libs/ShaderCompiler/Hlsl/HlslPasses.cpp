@@ -88,7 +88,6 @@ void HlslCompileJob::Execute(int32_t)
     ReadMasks(code);
     *codeSlot = code->GetBufferPointer();
     *sizeSlot = uint32_t(code->GetBufferSize());
-    // Without a cache nobody else keeps the blob: it stays alive for the slots.
 }
 
 void HlslCompileJob::ReadMasks(ID3DBlob* code)

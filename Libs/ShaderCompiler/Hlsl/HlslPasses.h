@@ -21,6 +21,6 @@ uint32_t LevelsToCompile(Target target, int32_t minimumLevel);
 int PrecompileHlsl(Target target, resizable_array<ShaderFile*>& files, const char* folder);
 int CompileHlsl(Target target, resizable_array<ShaderFile*>& files, const char* folder);
 
-// Both passes over one file; the cache may be null.
+// Either pass over one file. The cache keeps the code the shaders point at, until it shuts down.
 int CompileFileHlsl(ShaderFile& file, ShaderCache* cache, bool finalCompile, Target target, const char* folder);
 } // namespace VYK
