@@ -130,6 +130,12 @@ TEST_F(HlslPassRun, TheReflectionPassCompilesEveryShaderAtModelFive)
     EXPECT_EQ(skipped.reflectionCode, nullptr);
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         EXPECT_EQ(entry.path().filename(), "lit.vyk") << "no intermediates without a folder";
+    // With a folder both texts are dumped, the one never compiled too.
+    std::filesystem::create_directory("intermediates");
+    OutputCapture again;
+    EXPECT_EQ(VYK::CompileFileHlsl(*file, &VYK::GetShaderCache(), false, VYK::TARGET_DX11, "intermediates"), 0);
+    for (const char* name : {"lit_LitPS_reflect.txt", "lit_LitVS_reflect.txt"})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path("intermediates") / name)) << name;
 }
 
 TEST_F(HlslPassRun, TheFinalCompileFillsItsLevelsAndMasks)
