@@ -10,8 +10,13 @@
 // A shader that reads textures ends in 8 more bytes: the root parameter of its texture table
 // (byte), the sampler register its texture 0 is sampled with (byte), two reserved bytes, the
 // table entries it reads (u32 bit mask).
+// The HLSL compiler layer (Sdk/HlslCompiler), this form's writer, may append an extension:
+// "SWRX", version (u32, 1), reflection size (u32), source size (u32), then the layer's own
+// reflection bytes and the HLSL text. Blobs without it (the renderer's built-in programs)
+// read as before.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace D3D12ShaderBlob
@@ -90,7 +95,13 @@ struct Shader
     uint8_t textureTable = kNoTextureTable; // root parameter; only with textureEntries
     uint32_t textureEntries = 0;            // entries of that table read, bit per entry
     uint8_t samplerRegister = 0;            // s register texture 0 is sampled with; only with textureEntries
+    // The extension; written when either is non-empty.
+    std::vector<uint8_t> reflection;
+    std::string source;
 };
+
+inline constexpr size_t kExtensionHeaderBytes = 16;
+inline constexpr uint32_t kExtensionVersion = 1;
 
 // The blob of a shader; empty when it has more than 255 inputs.
 std::vector<uint8_t> Write(const Shader& shader);

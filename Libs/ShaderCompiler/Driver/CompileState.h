@@ -46,10 +46,13 @@ struct CompileState
 bool ReportCompileModes(CompileState& state);
 bool CreateWorkingState(CompileState& state);
 bool RefuseMetalTarget(CompileState& state);
+bool OpenShaderCache(CompileState& state);
 bool TakeWorkingDirectory(CompileState& state);
 bool PrepareIntermediatesFolder(CompileState& state);
 bool PreprocessSources(CompileState& state);
 bool ParseSources(CompileState& state);
+bool PrecompileAllHlsl(CompileState& state);
+bool CompileAllHlsl(CompileState& state);
 bool LinkSources(CompileState& state);
 bool AssociateAllMethods(CompileState& state);
 bool CheckAllStateReferences(CompileState& state);

@@ -21,17 +21,19 @@ struct Step
 };
 
 // A pass that is not built yet has no row; each one joins at its position.
-//   1 worker contexts, 5 shader cache, 8 preprocessing, 9 parse and extraction,
+//   1 worker contexts, 8 preprocessing, 9 parse and extraction,
 //   10-21 the HLSL, CISL, linking, check, allocation and GLSL passes, 22 numbering,
 //   23 vertex-format checks, 24 package, 25-26 generated C++.
 constexpr Step kSteps[] = {
     {2, "compile modes", ReportCompileModes},
     {3, "working state", CreateWorkingState},
     {4, "target refusal", RefuseMetalTarget},
+    {5, "shader cache", OpenShaderCache},
     {6, "working directory", TakeWorkingDirectory},
     {7, "intermediates folder", PrepareIntermediatesFolder},
     {8, "preprocessing", PreprocessSources},
     {9, "parsing and extraction", ParseSources},
+    {10, "HLSL reflection pass", PrecompileAllHlsl},
     {12, "linking", LinkSources},
     {13, "method pipelines", AssociateAllMethods},
     {14, "state references", CheckAllStateReferences},
@@ -40,6 +42,7 @@ constexpr Step kSteps[] = {
     {17, "GL sampler annotations", ResolveGlSamplers},
     {18, "neighbour lists", BuildNeighbourLists},
     {19, "register allocation", AllocateRegisters},
+    {20, "HLSL compile", CompileAllHlsl},
     {22, "numbering", NumberAllDefinitions},
     {23, "vertex formats and renderer tables", CheckVertexFormatsAndTables},
 };

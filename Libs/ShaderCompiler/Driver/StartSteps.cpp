@@ -4,6 +4,7 @@
 #include "ShaderCompiler/Diagnostics/Messages.h"
 #include "ShaderCompiler/Driver/CompileState.h"
 #include "ShaderCompiler/Extract/VertexFormats.h"
+#include "ShaderCompiler/Hlsl/ShaderCache.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -15,6 +16,9 @@ void CompileState::Release()
 {
     if (!created)
         return;
+    // Every run ends the cache, whatever its target: one that never opened it writes an
+    // empty file.
+    ShutdownShaderCache();
     definitions.Release();
     nodeStack.Free();
     nodeArena.Release();
@@ -33,6 +37,13 @@ bool ReportCompileModes(CompileState& state)
                          IsHlslTarget(params.target) || IsMetalTarget(params.target);
     if (state.forcedBinary)
         Printf("Forced loading from binary shaderdef enabled.\n");
+    return false;
+}
+
+bool OpenShaderCache(CompileState& state)
+{
+    if (IsHlslTarget(state.params.target) || IsMantleTarget(state.params.target))
+        return InitShaderCache();
     return false;
 }
 

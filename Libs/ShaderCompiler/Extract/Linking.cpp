@@ -1,6 +1,7 @@
 #include "ShaderCompiler/Extract/Linking.h"
 
 #include "ShaderCompiler/Diagnostics/Messages.h"
+#include "ShaderCompiler/Hlsl/ReflectionChecks.h"
 #include "ShaderCompiler/Model/Lookups.h"
 
 namespace VYK
@@ -113,13 +114,13 @@ void MergeMethodSets(SetUsage& packageSets, const resizable_array<ShaderMethod*>
     }
 }
 
-bool LinkShaderFile(ShaderFile& file, Target)
+bool LinkShaderFile(ShaderFile& file, Target target)
 {
     for (uint32_t i = file.shaderPackages.Count(); i > 0; --i)
         ResolveExplicitReferences(*file.shaderPackages[i - 1], file.constantSets, file.samplerSets,
                                   file.textureSets);
-    // The usage of converted Metal blocks and the reflection checks of HLSL targets come here.
-    bool failed = false;
+    // The usage of converted Metal blocks comes here too.
+    bool failed = CheckReflection(target, file) != 0;
     for (uint32_t i = file.shaderPackages.Count(); i > 0; --i)
     {
         ShaderPackage& package = *file.shaderPackages[i - 1];

@@ -203,6 +203,15 @@ struct ConstantSet
     resizable_array<SetVariable> variables;
     ConstantSetSlots slots;
     resizable_array<ConstantSet*> neighbours; // filled for register allocation
+
+    // Instanced and streaming sets: the vertex elements the instance data is read as,
+    // rebuilt by the reflection checks. Offsets keep their low 8 bits (the package's width).
+    static constexpr uint32_t kMaxInstanceElements = 32;
+    uint32_t instanceElementCount = 0;
+    const char* instanceSemanticNames[kMaxInstanceElements] = {};
+    uint8_t instanceSemanticIndices[kMaxInstanceElements] = {};
+    uint32_t instanceFormats[kMaxInstanceElements] = {};
+    uint16_t instanceOffsets[kMaxInstanceElements] = {};
 };
 
 struct SamplerSet

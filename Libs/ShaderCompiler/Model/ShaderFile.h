@@ -31,6 +31,25 @@ struct StageShader
     class CodeBlock* codeBlock = nullptr;
     uint8_t samplerFlag = 0;
     uint32_t vertexInputMask = 0;
+
+    // The HLSL passes: the printed text (with its terminator), the reflection pass's code and
+    // the final code per shader-model level. The code belongs to the shader cache.
+    resizable_array<char> hlslText;
+    const char* textPointer = nullptr;
+    uint32_t textSize = 0;
+    const void* reflectionCode = nullptr;
+    uint32_t reflectionSize = 0;
+    const void* levelCode[11] = {};
+    uint32_t levelSize[11] = {};
+    // Registers the final code binds, by class.
+    uint64_t shaderResourceMask = 0;
+    uint32_t uavMask = 0;
+    uint16_t constantBufferMask = 0;
+    uint16_t samplerMask = 0;
+
+    // The reflection checks: instanced or streaming sets read, render targets written.
+    resizable_array<struct ConstantSet*> instancedSets;
+    uint32_t renderTargetCount = 0;
 };
 
 // Language bits of a code block; a lookup may ask for several at once.

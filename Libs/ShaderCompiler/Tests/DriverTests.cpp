@@ -18,6 +18,15 @@ constexpr const char* kForcedLine = "Forced loading from binary shaderdef enable
 constexpr const char* kMetalLine = "Metal compilation target is not supported in this build!\n";
 constexpr const char* kUnknown = "UNIMPLEMENTED TARGET!\n";
 
+// Every run writes the shader cache; nothing else may be there.
+bool HoldsOnlyTheCacheFile(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names == std::vector<std::string>{"VYK_SHADER_CACHE"};
+}
+
 std::string Repeat(const char* line, int count)
 {
     std::string text;
@@ -35,8 +44,9 @@ struct DriverCase
     bool expectedFailure;
 };
 
-// Until the passes join, a compile asks the predicates four times: three for the forced
-// binary mode (Mantle, HLSL, Metal) and one for the Metal refusal.
+// A compile asks the predicates ten times so far: three for the forced binary mode (Mantle,
+// HLSL, Metal), one for the Metal refusal and two each (HLSL, Mantle) for the shader cache,
+// the reflection pass and the final compile.
 const DriverCase kDriverCases[] = {
     {"dx12", VYK::TARGET_DX12, 0, kForcedLine, false},
     {"dx12 as the renderer calls it", VYK::TARGET_DX12, 13, std::string(kDx9Line) + kForcedLine, false},
@@ -49,9 +59,9 @@ const DriverCase kDriverCases[] = {
     {"metal refused before intermediates", VYK::TARGET_METAL,
      VYK::FLAG_PRINT_INTERMEDIATES | VYK::FLAG_DX9_SYNTAX, std::string(kDx9Line) + kForcedLine + kMetalLine,
      true},
-    {"xbox", VYK::TARGET_XBOX, 0, Repeat(kUnknown, 4), false},
-    {"ps3", VYK::TARGET_PS3, VYK::FLAG_NO_CPP, Repeat(kUnknown, 4), false},
-    {"value out of range", 99, 0, Repeat(kUnknown, 4), false},
+    {"xbox", VYK::TARGET_XBOX, 0, Repeat(kUnknown, 10), false},
+    {"ps3", VYK::TARGET_PS3, VYK::FLAG_NO_CPP, Repeat(kUnknown, 10), false},
+    {"value out of range", 99, 0, Repeat(kUnknown, 10), false},
 };
 
 TEST(ShaderCompilerDriver, ProgressLinesAndResultPerTargetAndFlags)
@@ -73,7 +83,7 @@ TEST(ShaderCompilerDriver, ProgressLinesAndResultPerTargetAndFlags)
         EXPECT_EQ(failed, c.expectedFailure);
         if (c.expectedFailure)
         {
-            EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "a failed compile writes nothing";
+            EXPECT_TRUE(HoldsOnlyTheCacheFile(folder.Path())) << "a failed compile writes nothing else";
         }
     }
 }
@@ -101,7 +111,7 @@ TEST(ShaderCompilerDriver, IntermediatesFolderIsMadeInTheWorkingDirectory)
     OutputCapture capture;
     EXPECT_FALSE(VYK::RunShaderCompiler(params));
     EXPECT_EQ(capture.Stdout(), "");
-    EXPECT_TRUE(std::filesystem::is_empty(plain.Path()));
+    EXPECT_TRUE(HoldsOnlyTheCacheFile(plain.Path()));
 }
 
 TEST(ShaderCompilerDriver, LongWorkingDirectoriesFailTheCompile)
@@ -128,7 +138,7 @@ TEST(ShaderCompilerDriver, LongWorkingDirectoriesFailTheCompile)
         EXPECT_TRUE(VYK::RunShaderCompiler(params));
         EXPECT_EQ(capture.Stdout(), "");
         EXPECT_NE(capture.Stderr().find("Intermediates folder path is too long"), std::string::npos);
-        EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
+        EXPECT_TRUE(HoldsOnlyTheCacheFile(std::filesystem::current_path()));
         // Without the flag the same directory compiles.
         params.Flags = 0;
         EXPECT_FALSE(VYK::RunShaderCompiler(params));

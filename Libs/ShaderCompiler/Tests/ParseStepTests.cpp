@@ -53,8 +53,14 @@ TEST(ParseStep, ParseErrorInTheSecondOfThreeFiles)
     EXPECT_EQ(run.out, "decl[ \n samplerset SA[\n  variables[ \n  SamplerState0x0 variabledim[ s ],  ],  ]\n  ], "
                        "b.vyk(3) : syntax error, unexpected }, expecting ; or ,\nb.vyk: parse error\n");
     EXPECT_EQ(run.err, "");
+    // Only the sources and the shader cache every run writes.
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        EXPECT_EQ(entry.path().extension(), ".vyk") << entry.path();
+    {
+        if (entry.path().filename() != "VYK_SHADER_CACHE")
+        {
+            EXPECT_EQ(entry.path().extension(), ".vyk") << entry.path();
+        }
+    }
 }
 
 TEST(ParseStep, EmptyFilesAreSkippedAndTreesPrintedOnlyWhenAsked)
