@@ -1,6 +1,7 @@
 #include "EntryTestSupport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "BLP/Package/Hash.h"
@@ -151,6 +152,14 @@ namespace
 {
 volatile uint64_t g_sink = 0;
 
+// A damaged float may be anything: read its bits, never convert it.
+uint64_t Bits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
 void Touch(const ZhqModel::UserDataCollection& collection)
 {
     if (const UserDataTest::BaseKind* base = collection.Find<UserDataTest::BaseKind>())
@@ -178,7 +187,7 @@ void ExerciseLandmark(const BLP::Package& package, const LandmarkPackageEntry& l
     }
     for (const AttachmentPointCookData& point : landmark.m_AttachmentPointCookData)
     {
-        g_sink = g_sink + uint64_t(point.m_ValueSet.GetFloat("Height", 0.0f));
+        g_sink = g_sink + Bits(point.m_ValueSet.GetFloat("Height", 0.0f));
         if (point.m_pName)
             g_sink = g_sink + point.m_pName->Length();
     }
@@ -197,9 +206,9 @@ void ExerciseLandmark(const BLP::Package& package, const LandmarkPackageEntry& l
     ObstructionProfileGeometry::View view;
     ObstructionProfileGeometry::MakeView(view, landmark.m_Obstruction);
     for (uint32_t i = 0; i < view.nTriangleIndices; ++i)
-        g_sink = g_sink + uint64_t(view.pTriangleVertices[view.pTriangleIndices[i]].x);
+        g_sink = g_sink + Bits(view.pTriangleVertices[view.pTriangleIndices[i]].x);
     for (uint32_t i = 0; i < view.nPolygonIndices; ++i)
-        g_sink = g_sink + uint64_t(view.pPolygonVertices[view.pPolygonIndices[i].j].y);
+        g_sink = g_sink + Bits(view.pPolygonVertices[view.pPolygonIndices[i].j].y);
 }
 } // namespace
 
@@ -234,8 +243,8 @@ void Exercise(const BLP::Package& package)
         if (type == Serialization::GetTypeInfo<LightPackageEntry>())
         {
             const auto& light = *static_cast<const LightPackageEntry*>(entry);
-            g_sink = g_sink + uint64_t(light.m_ValueSet.GetFloat("Radius", 0.0f)) +
-                     uint64_t(light.m_ValueSet.GetRGB("Color", ZhqVector3{}).x);
+            g_sink = g_sink + Bits(light.m_ValueSet.GetFloat("Radius", 0.0f)) +
+                     Bits(light.m_ValueSet.GetRGB("Color", ZhqVector3{}).x);
         }
     }
 }
