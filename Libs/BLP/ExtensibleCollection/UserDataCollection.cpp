@@ -2,7 +2,7 @@
 
 namespace ZhqModel
 {
-// One scan for every kind: descriptors compare by address, then the base chain is walked.
+// One scan for every kind: descriptors compare by address, up each object's base chain.
 IUserData* UserDataCollection::FindKind(const Reflection::TypeInfo* kind) const
 {
     const BLP::BLPPtr<IUserData>* element = m_Data.Data();
@@ -11,9 +11,13 @@ IUserData* UserDataCollection::FindKind(const Reflection::TypeInfo* kind) const
         IUserData* object = element[i].Get();
         if (object == nullptr)
             continue;
-        const Reflection::TypeInfo* type = object->GetTypeInfo();
-        if (type == kind || (type != nullptr && type->IsDerivedFrom(kind)))
-            return object;
+        // The class itself, then its bases (the walk of TypeInfo::IsDerivedFrom, kept in the
+        // loop: a call here costs more than the whole walk).
+        for (const Reflection::TypeInfo* type = object->GetTypeInfo(); type != nullptr; type = type->base)
+        {
+            if (type == kind)
+                return object;
+        }
     }
     return nullptr;
 }
