@@ -114,6 +114,37 @@ TEST(EntryDescriptors, NamesSizesBasesAndFieldsAreThoseStored)
     }
 }
 
+TEST(EntryDescriptors, TheWrapperInstancesAreRegisteredByTheirComposedNames)
+{
+    BLP::RegisterEntryDescriptors();
+    const char* const names[] = {
+        "VFXModelColorCurve*",
+        "ptr64<VFXModelColorCurve>",
+        "PackagePtr64<VFXModelColorCurve>",
+        "BLP::BLPPtr<VFXModelColorCurve>",
+        "uint32*",
+        "ZhqVector4*",
+        "BLP::BLPVector<ZhqVector4>",
+        "BLP::BLPVector<uint32>",
+        "Types::Vector<ZhqVector4, LinearAlloc::DefaultStatic<Serialization::StaticPackageAllocator<"
+        "Platform::StaticHeapAllocator<52, 0>>>>",
+        "DecalDesc*",
+        "AttachmentPointCookData*",
+        "LinearAlloc::LinearBlock<DecalDesc>",
+        "ZhqModel::IUserData*",
+        "BLP::BLPPtr<ZhqModel::IUserData>*",
+        "BLP::BLPVector<BLP::BLPPtr<ZhqModel::IUserData>>",
+    };
+    for (const char* name : names)
+    {
+        const Reflection::TypeInfo* info = Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(name));
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_STREQ(info->name.m_sz, name);
+    }
+    EXPECT_EQ(Serialization::GetTypeInfo<BLP::BLPPtr<VFXModelColorCurve>>()->base,
+              Serialization::GetTypeInfo<PackagePtr64<VFXModelColorCurve>>());
+}
+
 TEST(EntryDescriptors, ACityBlockIsALandmarkAndNotTheOtherWayRound)
 {
     const Reflection::TypeInfo* block = Serialization::GetTypeInfo<CityBlockPackageEntry>();

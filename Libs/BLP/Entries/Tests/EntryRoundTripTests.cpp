@@ -183,6 +183,52 @@ TEST(EntryRoundTrip, IndexChecksRefuseWhatNamesNothing)
     key->pTexture = nullptr;
 }
 
+TEST(EntryRoundTrip, ArraysGrowByDoublingOrExactlyAndNeverShrink)
+{
+    struct Case
+    {
+        uint32_t wanted;
+        bool exact;
+        uint32_t capacity;
+    };
+    const Case cases[] = {{5, false, 8}, {5, true, 5}, {3, false, 4}, {3, true, 4}, {4, true, 4}, {20, false, 20}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.wanted);
+        BLP::BLPVector<DecalDesc> decals;
+        ASSERT_TRUE(decals.Reserve(4, true));
+        for (uint32_t i = 0; i < 4; ++i)
+            decals.PushBack()->nModelIndex = i;
+        ASSERT_TRUE(decals.Reserve(c.wanted, c.exact));
+        EXPECT_EQ(decals.Capacity(), c.capacity);
+        EXPECT_EQ(decals.Size(), 4u);
+        EXPECT_EQ(decals[3].nModelIndex, 3u);
+        decals.Release();
+    }
+}
+
+TEST(EntryRoundTrip, GrowingALoadedArrayCopiesItToTheHeapAndLeavesThePackageAlone)
+{
+    BLP::RegisterEntryDescriptors();
+    PackageTest::LoadedPackage loaded;
+    ASSERT_TRUE(loaded.Load(SampleBytes()));
+    auto* tower = const_cast<LandmarkPackageEntry*>(Find<LandmarkPackageEntry>(*loaded.Get(), "Tower"));
+    ASSERT_NE(tower, nullptr);
+    const DecalDesc* stored = tower->m_DecalDescs.Data();
+    ASSERT_TRUE(Serialization::IsPackageMemory(stored));
+    DecalDesc before[2];
+    std::memcpy(static_cast<void*>(before), stored, sizeof(before));
+    ASSERT_TRUE(tower->m_DecalDescs.Reserve(3));
+    EXPECT_FALSE(Serialization::IsPackageMemory(tower->m_DecalDescs.Data()));
+    EXPECT_EQ(tower->m_DecalDescs.Capacity(), 4u);
+    EXPECT_EQ(std::memcmp(tower->m_DecalDescs.Data(), before, sizeof(before)), 0);
+    EXPECT_EQ(std::memcmp(stored, before, sizeof(before)), 0); // the package block is untouched
+    // Attachment points move with their value sets: the values are neither lost nor doubled.
+    ASSERT_TRUE(tower->m_AttachmentPointCookData.Reserve(6, true));
+    EXPECT_EQ(tower->m_AttachmentPointCookData[1].m_ValueSet.GetFloat("Height", 0.0f), 3.0f);
+    // Unloading frees the heap blocks now owned by the entry (LeakSanitizer checks).
+}
+
 TEST(EntryRoundTrip, AHeapPackageFreesEverythingItBuilt)
 {
     // LeakSanitizer checks: every entry, description, collection, value and block goes.
