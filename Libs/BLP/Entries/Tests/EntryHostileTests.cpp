@@ -45,8 +45,8 @@ bool IsSwept(const std::vector<uint8_t>& bytes, size_t at)
     return !inLayouts || (at - layouts.uiStart) % 61 == 0;
 }
 
-// The swept bytes in three parts, one case each, so no case runs long.
-constexpr uint32_t kSweepParts = 3;
+// The swept bytes in four parts, one case each, so no case runs long.
+constexpr uint32_t kSweepParts = 4;
 class EntryHostileSweep : public testing::TestWithParam<uint32_t>
 {
 };
