@@ -122,6 +122,13 @@ void ReadDynamicField(void* field, const PackageFieldContext& context, TypeProvi
         RefuseSlot(slot);
         return;
     }
+    // A polymorphic class without a recorded table (an abstract interface) cannot be made.
+    if ((named->traits & Reflection::TRAIT_POLYMORPHIC) != 0 && named->operations == nullptr)
+    {
+        reader.Refuse("allocation %u names %s, which has no virtual table", slot.number, named->name.m_sz);
+        RefuseSlot(slot);
+        return;
+    }
     void* object = nullptr;
     if (inPlace && slot.inPackageBlock)
     {

@@ -1,0 +1,125 @@
+// Damaged landmark packages: every byte flipped and every prefix loads as nothing or as a
+// package whose index checks refuse what names nothing, without a sanitizer report; a
+// user-data slot naming an entry class loads as null.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "BLP/Package/Hash.h"
+#include "EntryTestSupport.h"
+#include "PackageTestSupport.h"
+#include "UserDataTestKinds.h"
+#include "Serialization/Package/PackageFormat.h"
+
+namespace EntryHostileTests
+{
+const std::vector<uint8_t>& LandmarkBytes()
+{
+    static const std::vector<uint8_t> s_bytes = [] {
+        ValueTest::StringPool strings;
+        BLP::Package package;
+        EntryTest::BuildLandmarkOnly(package, strings);
+        return EntryTest::Write(package);
+    }();
+    return s_bytes;
+}
+
+// Loads whatever it is given and walks what loaded; true when it loaded.
+bool LoadAndExercise(PackageTest::LoadedPackage& loaded, const uint8_t* bytes, size_t size)
+{
+    if (!loaded.Load(bytes, size))
+        return false;
+    EntryTest::Exercise(*loaded.Get());
+    return true;
+}
+
+// The layouts of the type-info stripe are over nine tenths of the file and the serializer's
+// own sweeps cover them: there every 61st byte is damaged; everywhere else (header, allocation
+// table, records) every byte.
+bool IsSwept(const std::vector<uint8_t>& bytes, size_t at)
+{
+    Serialization::PackageHeader header;
+    std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
+    const auto& layouts = header.stripes[Serialization::PackageHeader::kTypeInfoStripe];
+    const bool inLayouts = at >= layouts.uiStart && at < size_t(layouts.uiStart) + layouts.uiSize;
+    return !inLayouts || (at - layouts.uiStart) % 61 == 0;
+}
+
+// The swept bytes in four parts, one case each, so no case runs long.
+constexpr uint32_t kSweepParts = 4;
+class EntryHostileSweep : public testing::TestWithParam<uint32_t>
+{
+};
+
+TEST_P(EntryHostileSweep, EveryFlippedByteOfALandmarkPackage)
+{
+    BLP::RegisterEntryDescriptors();
+    const std::vector<uint8_t>& bytes = LandmarkBytes();
+    ASSERT_FALSE(bytes.empty());
+    PackageTest::LoadedPackage loaded;
+    ASSERT_TRUE(LoadAndExercise(loaded, bytes.data(), bytes.size()));
+    std::vector<size_t> swept;
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (IsSwept(bytes, i))
+            swept.push_back(i);
+    }
+    const size_t begin = swept.size() * GetParam() / kSweepParts;
+    const size_t end = swept.size() * (GetParam() + 1) / kSweepParts;
+    uint32_t loads = 0;
+    std::vector<uint8_t> damaged = bytes;
+    for (size_t k = begin; k < end; ++k)
+    {
+        const size_t i = swept[k];
+        damaged[i] = uint8_t(bytes[i] ^ 0xFF);
+        loads += LoadAndExercise(loaded, damaged.data(), damaged.size()) ? 1 : 0;
+        damaged[i] = bytes[i];
+    }
+    // Most records are data: many damaged copies still load, and were walked.
+    EXPECT_GT(loads, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, EntryHostileSweep, testing::Range(0u, kSweepParts));
+
+TEST(EntryHostile, EveryCutOfALandmarkPackageIsRefused)
+{
+    BLP::RegisterEntryDescriptors();
+    const std::vector<uint8_t>& bytes = LandmarkBytes();
+    ASSERT_FALSE(bytes.empty());
+    PackageTest::LoadedPackage loaded;
+    for (size_t size = 0; size < bytes.size(); ++size)
+    {
+        if (!IsSwept(bytes, size))
+            continue;
+        EXPECT_FALSE(LoadAndExercise(loaded, bytes.data(), size)) << "a cut at " << size << " loaded";
+    }
+}
+
+TEST(EntryHostile, AUserDataSlotNamingAnEntryClassLoadsAsNull)
+{
+    BLP::RegisterEntryDescriptors();
+    ValueTest::StringPool strings;
+    BLP::Package package;
+    EntryTest::BuildLandmarkOnly(package, strings);
+    auto* tower = static_cast<LandmarkPackageEntry*>(package.FindEntry(BLP::HashName("Tower")));
+    ZhqModel::UserDataCollection& collection = tower->m_ModelDesc[0].m_UserData;
+    ASSERT_EQ(collection.Size(), 1u);
+    // Stored under "LightPackageEntry", ahead of the real object.
+    collection.Add(new UserDataTest::Impostor<LightPackageEntry>());
+    std::swap(collection.m_Data[0], collection.m_Data[1]);
+    const std::vector<uint8_t> bytes = EntryTest::Write(package);
+    ASSERT_FALSE(bytes.empty());
+
+    PackageTest::LoadedPackage loaded;
+    ASSERT_TRUE(loaded.Load(bytes));
+    const auto* loadedTower =
+        static_cast<const LandmarkPackageEntry*>(loaded.Get()->FindEntry(BLP::HashName("Tower")));
+    ASSERT_NE(loadedTower, nullptr);
+    const ZhqModel::UserDataCollection& loadedCollection = loadedTower->m_ModelDesc[0].m_UserData;
+    ASSERT_EQ(loadedCollection.Size(), 2u);
+    EXPECT_EQ(loadedCollection[0], nullptr);
+    EXPECT_EQ(loadedCollection.Find<UserDataTest::BaseKind>(), loadedCollection[1]);
+    EXPECT_EQ(loadedCollection.Find<ZhqModel::IUserData>(), loadedCollection[1]);
+    EntryTest::Exercise(*loaded.Get());
+}
+} // namespace EntryHostileTests
