@@ -457,6 +457,176 @@ void TransformPositions(FeatureLineGraph& graph, const ZhqMatrixRow& m)
 }
 } // namespace
 
+namespace
+{
+float Gain(float t, float bias)
+{
+    const float n = 2.0f * t;
+    if (t < 0.5f)
+        return n / ((1.0f / bias - 2.0f) * (1.0f - n) + 1.0f);
+    return (n - 1.0f) / ((1.0f / (1.0f - bias) - 2.0f) * (1.0f - (n - 1.0f)) + 1.0f) + 1.0f;
+}
+
+uint32_t Duplicate(FeatureLineGraph& graph, uint32_t source)
+{
+    FeatureLineNode node = graph.nodes[source];
+    node.prev = Links::kEmpty;
+    for (uint32_t& link : node.next)
+        link = Links::kEmpty;
+    const uint32_t index = graph.AddBlock(node);
+    if (index == FeatureLineGraph::kFull)
+        return kNone;
+    for (uint32_t c = 0; c < graph.floatChannelCount && c < 5; ++c)
+        graph.SetFloat(index, c, graph.GetFloat(source, c));
+    return index;
+}
+
+struct Splitter
+{
+    FeatureLineGraph& a;
+    FeatureLineGraph& b;
+    std::vector<RiverRecord>& records;
+    Math::TinyMT random;
+    uint32_t depth = 0;
+
+    size_t Split(size_t recordIndex, const IslandSplit* split, size_t count)
+    {
+        // The tree is outside input: its descent is bounded.
+        if (!split || depth > 32)
+            return count;
+        if (random.NextFloat() > split->probability)
+            return split->alternative ? Split(recordIndex, split->alternative, count) : count;
+        const uint32_t length = split->length;
+        std::vector<uint32_t> source;
+        for (uint32_t node = records[recordIndex].firstNode; node < a.capacity && source.size() < length + 4;)
+        {
+            source.push_back(node);
+            const uint32_t link = a.nodes[node].next[0];
+            if (!Links::IsSet(link))
+                break;
+            node = Links::Index(link);
+        }
+        const uint64_t freeA = static_cast<uint64_t>(a.capacity >> a.blockShift) - a.blocksUsed;
+        const uint64_t freeB = static_cast<uint64_t>(b.capacity >> b.blockShift) - b.blocksUsed;
+        if (length < 1 || source.size() < length + 4 || freeA < source.size() || freeB < source.size())
+            return count;
+        std::vector<uint32_t> dupA(source.size()), dupB(source.size());
+        for (size_t i = 0; i < source.size(); ++i)
+        {
+            dupA[i] = Duplicate(a, source[i]);
+            dupB[i] = Duplicate(b, source[i]);
+            if (i > 0 && dupA[i] != kNone && dupA[i - 1] != kNone)
+            {
+                a.nodes[dupA[i - 1]].next[0] = Links::Make(dupA[i], 1);
+                a.nodes[dupA[i]].prev = Links::Make(dupA[i - 1], 1);
+            }
+            if (i > 0 && dupB[i] != kNone && dupB[i - 1] != kNone)
+            {
+                b.nodes[dupB[i - 1]].next[0] = Links::Make(dupB[i], 1);
+                b.nodes[dupB[i]].prev = Links::Make(dupB[i - 1], 1);
+            }
+        }
+        const ZhqMatrixRow quarter = Math::CubeCoordinateRotation(1.5707964f);
+        for (uint32_t i = 1; i <= length; ++i)
+        {
+            const float t = static_cast<float>(length - i + 1) / static_cast<float>(length);
+            const float g = 0.5f * Gain(t, split->bias);
+            for (FeatureLineGraph* graph : {&a, &b})
+            {
+                const std::vector<uint32_t>& dup = graph == &a ? dupA : dupB;
+                if (dup[i] == kNone || dup[i - 1] == kNone)
+                    continue;
+                const FeatureLineNode& d0 = graph->nodes[dup[i - 1]];
+                const FeatureLineNode& d1 = graph->nodes[dup[i]];
+                const float dx = d1.position[0] - d0.position[0], dy = d1.position[1] - d0.position[1], dz = -dx - dy;
+                const float rx = dx * quarter.mRow0.x + dy * quarter.mRow1.x + dz * quarter.mRow2.x;
+                const float ry = dx * quarter.mRow0.y + dy * quarter.mRow1.y + dz * quarter.mRow2.y;
+                const float rz = dx * quarter.mRow0.z + dy * quarter.mRow1.z + dz * quarter.mRow2.z;
+                const float length3 = std::sqrt(rx * rx + ry * ry + rz * rz);
+                const float scale = length3 > 0.0f ? 1.4142135f / length3 : 0.0f;
+                FeatureLineNode& s0 = graph->nodes[source[i - 1]];
+                FeatureLineNode& m0 = graph->nodes[dup[i - 1]];
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float normal = (c == 0 ? rx : ry) * scale;
+                    s0.position[c] += normal * split->amplitude1 * g;
+                    m0.position[c] -= normal * split->amplitude2 * g;
+                }
+                s0.position[2] = -s0.position[0] - s0.position[1];
+                m0.position[2] = -m0.position[0] - m0.position[1];
+            }
+        }
+        RiverRecord start;
+        start.type = kSplitStart;
+        start.mainNode = source.back();
+        start.firstNode = dupA.back();
+        RiverRecord copy = records[recordIndex];
+        copy.type = kMouth;
+        copy.firstNode = dupA.front();
+        copy.mainNode = kNone;
+        copy.branchNode = kNone;
+        records.push_back(start);
+        records.push_back(copy);
+        count += 2;
+        ++depth;
+        if (split->child)
+            count = Split(records.size() - 1, split->child, count);
+        if (split->next)
+            count = Split(recordIndex, split->next, count);
+        --depth;
+        return count;
+    }
+};
+
+// Decals along graph B: one group of one instance each. With no list it only counts.
+uint32_t RiverDecals(InstanceListPayload* list, uint32_t capacity, const FeatureLineGraph& graph,
+                     const RiverDecalParams& params)
+{
+    Math::TinyMT random(params.seed);
+    uint32_t made = 0;
+    const auto parentOf = [&](uint32_t node)
+    { return Links::IsSet(graph.nodes[node].prev) ? Links::Index(graph.nodes[node].prev) : kNone; };
+    const auto skip = [&](uint32_t node, int32_t steps)
+    {
+        for (int32_t s = 0; s < steps && node != kNone; ++s)
+            node = parentOf(node);
+        return node;
+    };
+    for (uint32_t i = 0; i < graph.capacity; ++i)
+    {
+        if (!graph.nodes[i].kind || Links::IsSet(graph.nodes[i].next[0]))
+            continue;
+        uint32_t node = skip(i, params.firstSkip);
+        for (uint32_t guard = 0; node != kNone && guard <= graph.capacity; ++guard)
+        {
+            if (!(random.NextFloat() < params.probability))
+            {
+                node = skip(node, std::max(params.skipAfterRejection, 1));
+                continue;
+            }
+            const FeatureLineNode& n = graph.nodes[node];
+            const bool inner = Links::IsSet(n.prev) && Links::IsSet(n.next[0]);
+            if (!inner || skip(node, params.lookAhead) == kNone)
+            {
+                node = skip(node, std::max(params.skipAfterRejection, 1));
+                continue;
+            }
+            if (list && made < capacity && made < list->groupCount)
+            {
+                const FeatureLineNode& p = graph.nodes[Links::Index(n.prev)];
+                const FeatureLineNode& c = graph.nodes[Links::Index(n.next[0])];
+                list->instances[made] = Instance{n.position[0], n.position[1], graph.GetFloat(node, 1),
+                                                 c.position[0] - p.position[0], c.position[1] - p.position[1]};
+                list->groups[made] = InstanceGroup{1, &list->instances[made], params.instanceType};
+            }
+            ++made;
+            node = skip(node, std::max(params.skipAfterDecal, 1));
+        }
+    }
+    return made;
+}
+} // namespace
+
 bool EdgeHasRiver(const HexMap& map, int32_t q, int32_t r, uint32_t e)
 {
     const HexMapCell* cell = CellAtCube(map, q, r);
@@ -577,6 +747,16 @@ StructureSlot* StructureStore::BuildRiverLines(const RiverDescription& descripti
             }
         }
     }
+    // Island splits, from the records traced so far (the ones they append are not tried).
+    if (description.splits && description.splits->length >= 3)
+    {
+        Splitter splitter{a, b, tracer.records, Math::TinyMT(static_cast<uint32_t>(tracer.records.size()))};
+        const size_t traced = tracer.records.size();
+        size_t count = traced;
+        for (size_t i = 0; i < traced; ++i)
+            if (tracer.records[i].type == kMouth && tracer.records[i].firstNode != kNone)
+                count = splitter.Split(i, description.splits, count);
+    }
     // Branches: their auxiliary records, and their first nodes blended into the trunk.
     uint32_t aux = 0;
     for (const RiverRecord& record : tracer.records)
@@ -616,6 +796,15 @@ StructureSlot* StructureStore::BuildRiverLines(const RiverDescription& descripti
     b.RemoveLastFloatChannel(scratch);
     TransformPositions(a, description.toWorld);
     TransformPositions(b, description.toWorld);
+    if (description.decals.instanceType != 0)
+    {
+        if (StructureSlot* decals = Append(description.decalListId, PayloadKind::Instances))
+        {
+            const uint32_t count = RiverDecals(nullptr, 0, b, description.decals);
+            if (MakeInstanceList(decals->payload.instances, count, count, persistent))
+                RiverDecals(&decals->payload.instances, count, b, description.decals);
+        }
+    }
     frame.Finish();
     return slotA;
 }

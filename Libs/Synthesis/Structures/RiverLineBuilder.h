@@ -55,6 +55,18 @@ struct RiverDecalParams
     uint32_t instanceType = 0; // 0: no decals
 };
 
+struct IslandSplit
+{
+    uint32_t length = 0; // L nodes
+    float probability = 0.0f;
+    float amplitude1 = 0.0f;
+    float amplitude2 = 0.0f;
+    float bias = 0.5f;
+    const IslandSplit* next = nullptr;
+    const IslandSplit* child = nullptr;
+    const IslandSplit* alternative = nullptr;
+};
+
 struct RiverDescription
 {
     uint32_t shallowsId = 17;
@@ -65,6 +77,7 @@ struct RiverDescription
     uint32_t levels = 1; // 0 acts as 1
     int32_t markedIdentifier = -1;
     RiverDecalParams decals;
+    const IslandSplit* splits = nullptr;
     float flowPerStep = 1.0f;
     float flowFactor = 1.0f;
     float bendFactor = 1.0f;

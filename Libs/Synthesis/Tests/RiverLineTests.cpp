@@ -38,13 +38,15 @@ struct RiverRun
     StructureSlot* a = nullptr;
     RiverRun() { store.slots = slots; }
     ~RiverRun() { store.Release(heap); }
-    void Build(const HexMap& map, uint32_t levels)
+    void Build(const HexMap& map, uint32_t levels, const IslandSplit* splits = nullptr, uint32_t decalType = 0)
     {
         StructureSlot* shallows = store.Append(17, PayloadKind::DetailGrid);
         MakeFloatGrid(shallows->payload.detailGrid, 2 * map.width, 2 * map.height, 0.0f, heap);
         RiverDescription description;
         description.mouthMask = 1u << 0;
         description.levels = levels;
+        description.splits = splits;
+        description.decals = RiverDecalParams{1.0f, 1, 1, 1, 1, 77, decalType};
         StructureBuildRecord build{};
         build.hexMap = map;
         a = store.BuildRiverLines(description, build, heap, heap, nullptr, "RiverFeaturelines");
@@ -153,5 +155,37 @@ TEST(RiverLineTest, AConfluenceBranchesAndTheTrunkKeepsItsHex)
     EXPECT_TRUE(b.graph.IsNode(b.aux[0][1]));
     EXPECT_NE(b.aux[0][0], b.aux[0][1]);
     EXPECT_EQ(b.aux[0][2], 0u) << "a branch, not a split";
+}
+TEST(RiverLineTest, IslandSplitsDuplicateAStretchAndDecalsFollowGraphB)
+{
+    RiverMap m = ThreeEdgeRiver(3, 3, 0, true);
+    RiverRun plain;
+    plain.Build(m.map, 2);
+    const IslandSplit split{3, 1.0f, 0.3f, 0.3f, 0.5f, nullptr, nullptr, nullptr};
+    RiverRun split1;
+    split1.Build(m.map, 2, &split, 5);
+    // L + 4 nodes duplicated in both graphs, pushed apart from their sources.
+    EXPECT_EQ(split1.Nodes(split1.A()), plain.Nodes(plain.A()) + 7);
+    EXPECT_EQ(split1.Nodes(split1.B()), plain.Nodes(plain.B()) + 7);
+    uint32_t starts = 0;
+    for (uint32_t i = 0; i < split1.A().capacity; ++i)
+        starts += split1.A().nodes[i].kind && !Links::IsSet(split1.A().nodes[i].prev);
+    EXPECT_EQ(starts, 2u) << "the duplicates form a chain of their own";
+    // A split shorter than three nodes is not tried.
+    const IslandSplit tooShort{2, 1.0f, 0.3f, 0.3f, 0.5f, nullptr, nullptr, nullptr};
+    RiverRun none;
+    none.Build(m.map, 2, &tooShort);
+    EXPECT_EQ(none.Nodes(none.A()), plain.Nodes(plain.A()));
+    // Decals: one group of one instance each, of the decal type, along graph B.
+    const StructureSlot* decals = split1.store.Find(15);
+    ASSERT_NE(decals, nullptr);
+    const InstanceListPayload& list = decals->payload.instances;
+    EXPECT_GT(list.groupCount, 0u);
+    for (uint32_t g = 0; g < list.groupCount; ++g)
+    {
+        EXPECT_EQ(list.groups[g].count, 1u);
+        EXPECT_EQ(list.groups[g].type, 5u);
+    }
+    EXPECT_EQ(plain.store.Find(15), nullptr) << "no decal list without a decal type";
 }
 } // namespace

@@ -122,6 +122,11 @@ TEST(StructureHostileTest, EveryBuilderFinishesOnHostileMaps)
         rivers.flowMask = 1u << 2;
         rivers.levels = 2;
         rivers.bendFactor = 0.5f;
+        // A split tree with a child, a next and an alternative, and decals on every node.
+        static const IslandSplit leaf{3, 0.7f, 0.2f, 0.2f, 0.4f, nullptr, nullptr, nullptr};
+        static const IslandSplit root{4, 0.9f, 0.3f, 0.2f, 0.6f, &leaf, &leaf, &leaf};
+        rivers.splits = &root;
+        rivers.decals = RiverDecalParams{1.0f, 0, 2, 0, 0, 5, 1};
         store.BuildRiverLines(rivers, build, heap, heap, nullptr, "RiverFeaturelines");
 
         EXPECT_LE(store.count, StructureStore::kCapacity) << m.name;
