@@ -1,5 +1,7 @@
 #include "Synthesis/FeatureLineGraph.h"
 
+#include "Types/Math/ZhqMatrixRow.h"
+
 #include "Types/Math/Hex.h"
 
 #include <cmath>
@@ -437,5 +439,19 @@ bool FeatureLineGraph::Subdivide(const LineFilter (&channelFilters)[kChannels], 
     if (marked)
         reference.PopMark();
     return true;
+}
+void FeatureLineGraph::TransformPositions(const ZhqMatrixRow& m)
+{
+    for (uint32_t i = 0; i < capacity; ++i)
+    {
+        FeatureLineNode& node = nodes[i];
+        if (!node.kind)
+            continue;
+        const float x = node.position[0], y = node.position[1], z = node.position[2];
+        node.position[0] = x * m.mRow0.x + y * m.mRow1.x + z * m.mRow2.x + m.mRow3.x;
+        node.position[1] = x * m.mRow0.y + y * m.mRow1.y + z * m.mRow2.y + m.mRow3.y;
+        node.position[2] = x * m.mRow0.z + y * m.mRow1.z + z * m.mRow2.z + m.mRow3.z;
+        node.position[3] = x * m.mRow0.w + y * m.mRow1.w + z * m.mRow2.w + m.mRow3.w;
+    }
 }
 } // namespace Synthesis

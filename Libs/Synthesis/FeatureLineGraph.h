@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct ZhqMatrixRow;
+
 namespace Synthesis
 {
 // A link: the low 24 bits name a node slot (kNoNode: none), the high byte a wrap step: the
@@ -127,6 +129,8 @@ struct FeatureLineGraph
     // had.
     bool Subdivide(const LineFilter& channelFilter, const LineFilter& positionFilter, Float2 wrapOffset,
                    const AllocatorRef& reference);
+    // Every active node's position (x, y, z, 1) times the matrix, as row vectors.
+    void TransformPositions(const ZhqMatrixRow& matrix);
     // The same with a filter for each float channel.
     bool Subdivide(const LineFilter (&channelFilters)[kChannels], const LineFilter& positionFilter, Float2 wrapOffset,
                    const AllocatorRef& reference);

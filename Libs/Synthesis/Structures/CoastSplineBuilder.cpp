@@ -431,20 +431,6 @@ void ModulateChannel(FeatureLineGraph& graph, uint32_t channel, JitterSource& so
         }
 }
 
-void TransformPositions(FeatureLineGraph& graph, const ZhqMatrixRow& m)
-{
-    for (uint32_t i = 0; i < graph.capacity; ++i)
-    {
-        FeatureLineNode& node = graph.nodes[i];
-        if (!node.kind)
-            continue;
-        const float x = node.position[0], y = node.position[1], z = node.position[2];
-        node.position[0] = x * m.mRow0.x + y * m.mRow1.x + z * m.mRow2.x + m.mRow3.x;
-        node.position[1] = x * m.mRow0.y + y * m.mRow1.y + z * m.mRow2.y + m.mRow3.y;
-        node.position[2] = x * m.mRow0.z + y * m.mRow1.z + z * m.mRow2.z + m.mRow3.z;
-        node.position[3] = x * m.mRow0.w + y * m.mRow1.w + z * m.mRow2.w + m.mRow3.w;
-    }
-}
 } // namespace
 
 StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& description,
@@ -536,8 +522,8 @@ StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& descrip
                 modulate[i][j] = std::pow(modulate[i][j], description.jitter[j][10 + i]);
             }
     }
-    TransformPositions(graph, description.toWorld);
-    TransformPositions(copy, description.toWorld);
+    graph.TransformPositions(description.toWorld);
+    copy.TransformPositions(description.toWorld);
     graph.componentCount = 1;
     copy.componentCount = 1;
     frame.Finish();

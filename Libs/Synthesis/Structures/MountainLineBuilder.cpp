@@ -473,18 +473,7 @@ StructureSlot* StructureStore::BuildMountainLines(const MountainDescription& des
             if (level == 1 || level == 2)
                 SideSpurs(working, description, wrap);
         }
-        const ZhqMatrixRow& t = description.toWorld;
-        for (uint32_t i = 0; i < working.capacity; ++i)
-        {
-            FeatureLineNode& node = working.nodes[i];
-            if (!node.kind)
-                continue;
-            const float x = node.position[0], y = node.position[1], z = node.position[2];
-            node.position[0] = x * t.mRow0.x + y * t.mRow1.x + z * t.mRow2.x + t.mRow3.x;
-            node.position[1] = x * t.mRow0.y + y * t.mRow1.y + z * t.mRow2.y + t.mRow3.y;
-            node.position[2] = x * t.mRow0.z + y * t.mRow1.z + z * t.mRow2.z + t.mRow3.z;
-            node.position[3] = x * t.mRow0.w + y * t.mRow1.w + z * t.mRow2.w + t.mRow3.w;
-        }
+        working.TransformPositions(description.toWorld);
         working.FindComponents();
         slot = Append(description.outputId, PayloadKind::FeatureLineGraph);
         const uint32_t blocks = working.capacity >> working.blockShift;

@@ -441,20 +441,6 @@ void EndRamps(FeatureLineGraph& graph, const RiverGraphParams& params, const Hex
     }
 }
 
-void TransformPositions(FeatureLineGraph& graph, const ZhqMatrixRow& m)
-{
-    for (uint32_t i = 0; i < graph.capacity; ++i)
-    {
-        FeatureLineNode& node = graph.nodes[i];
-        if (!node.kind)
-            continue;
-        const float x = node.position[0], y = node.position[1], z = node.position[2];
-        node.position[0] = x * m.mRow0.x + y * m.mRow1.x + z * m.mRow2.x + m.mRow3.x;
-        node.position[1] = x * m.mRow0.y + y * m.mRow1.y + z * m.mRow2.y + m.mRow3.y;
-        node.position[2] = x * m.mRow0.z + y * m.mRow1.z + z * m.mRow2.z + m.mRow3.z;
-        node.position[3] = x * m.mRow0.w + y * m.mRow1.w + z * m.mRow2.w + m.mRow3.w;
-    }
-}
 } // namespace
 
 namespace
@@ -794,8 +780,8 @@ StructureSlot* StructureStore::BuildRiverLines(const RiverDescription& descripti
     }
     a.RemoveLastFloatChannel(scratch);
     b.RemoveLastFloatChannel(scratch);
-    TransformPositions(a, description.toWorld);
-    TransformPositions(b, description.toWorld);
+    a.TransformPositions(description.toWorld);
+    b.TransformPositions(description.toWorld);
     if (description.decals.instanceType != 0)
     {
         if (StructureSlot* decals = Append(description.decalListId, PayloadKind::Instances))
