@@ -3,6 +3,7 @@
 // arguments: the application fills one host at start-up (the game view state does), tests a
 // fake. Without a host the answers are those of a single-player game with no game view.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,19 @@ struct WorldViewNationalPark
 {
     int32_t owner = -1;
     std::vector<int32_t> plotIndices; // x + width * y
+};
+
+// The gameplay library's type catalogue, held while the world view reads it. Kinds are the
+// library's numbers (routes 0, eras 1, terrains 2, districts 3, resources 4, features 5,
+// improvements 6, aurevants 7, buildings 8). Everything it returns is outside data.
+class WorldViewTypeCatalog
+{
+public:
+    virtual ~WorldViewTypeCatalog() = default;
+    virtual int32_t GetTypeCount(int32_t kind) const = 0;
+    virtual uint32_t GetTypeHash(int32_t kind, int32_t index) const = 0;
+    // Null when the type has no name.
+    virtual const char* GetTypeName(int32_t kind, int32_t index) const = 0;
 };
 
 class WorldViewHost
@@ -51,6 +65,8 @@ public:
         (void)y;
         terrain = feature = improvement = 0;
     }
+    // The game's type catalogue (null without a game).
+    virtual std::unique_ptr<WorldViewTypeCatalog> AcquireGameplayTypes() const { return nullptr; }
     // The plot's special type is the national park.
     virtual bool IsNationalParkPlot(int32_t x, int32_t y) const { (void)x; (void)y; return false; }
 

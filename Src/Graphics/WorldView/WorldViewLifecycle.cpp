@@ -9,6 +9,7 @@
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Graphics/WorldView/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/WorldView/WorldViewTranslate.h"
 #include "Events/Events_Base.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
@@ -316,7 +317,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     }
     listen("GenericObject", "GenericObjectSystem", IgnoreArtChange);
     WorldViewStandIn::Record("ArtDefListener", "Global GenericObjectSystem");
-    manager.RegisterConsumer("WorldView_Translate");
+    WorldViewTranslate::Register(manager);
     Graphics::UnitPreview_RegisterArtDefConsumers(manager);
 }
 
