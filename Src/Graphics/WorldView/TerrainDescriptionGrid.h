@@ -2,6 +2,7 @@
 // The map as the terrain, clutter, water and feature systems are built from it: a padded grid
 // of terrain classes with river and cliff edges, per-plot feature-grid flags and the water
 // plot map.
+#include "Graphics/WorldView/WorldViewHost.h"
 #include "Types/ArrayMap.h"
 
 #include <cstdint>
@@ -9,19 +10,6 @@
 
 class GameplayTypes;
 class WorldViewTranslate;
-
-// What the gameplay library says of one plot (indices into the type catalogue).
-struct WorldViewPlotInfo
-{
-    int32_t terrain = -1;
-    int32_t feature = -1;
-    int32_t owner = -1;
-    bool lake = false;
-    bool cliff[3] = {false, false, false}; // the three edges the plot owns (A, B, C)
-    bool river[3] = {false, false, false};
-    int32_t flow[3] = {0, 0, 0};            // directions 0 to 5
-    bool crossing[6] = {false, false, false, false, false, false}; // library directions
-};
 
 enum TerrainClass : int32_t
 {
@@ -129,8 +117,6 @@ struct FeatureGridFlags
 void BuildFeatureGridFlags(const TerrainMapInput& input, const TerrainTypeFacts& facts,
                            const WorldViewTranslate& translate, FeatureGridFlags& out);
 
-// Rows of "SELECT a, b, c": the first three columns of each row.
-using GameplayQueryRows = std::vector<std::vector<int64_t>>;
 // Reads the two queries' rows into the facts (a missing type reads as false).
 void ReadTerrainTypeFacts(const GameplayQueryRows& terrains, const GameplayQueryRows& features,
                           TerrainTypeFacts& facts);

@@ -33,6 +33,22 @@ public:
     virtual const char* GetTypeName(int32_t kind, int32_t index) const = 0;
 };
 
+// What the gameplay library says of one plot (indices into the type catalogue).
+struct WorldViewPlotInfo
+{
+    int32_t terrain = -1;
+    int32_t feature = -1;
+    int32_t owner = -1;
+    bool lake = false;
+    bool cliff[3] = {false, false, false}; // the three edges the plot owns (A, B, C)
+    bool river[3] = {false, false, false};
+    int32_t flow[3] = {0, 0, 0};            // directions 0 to 5
+    bool crossing[6] = {false, false, false, false, false, false}; // library directions
+};
+
+// Rows of a gameplay-database query, their integer columns in order.
+using GameplayQueryRows = std::vector<std::vector<int64_t>>;
+
 class WorldViewHost
 {
 public:
@@ -64,6 +80,21 @@ public:
         (void)x;
         (void)y;
         terrain = feature = improvement = 0;
+    }
+    // The gameplay library's plot (false: no plot, out left as it was).
+    virtual bool GetPlotInfo(int32_t x, int32_t y, WorldViewPlotInfo& out) const
+    {
+        (void)x;
+        (void)y;
+        (void)out;
+        return false;
+    }
+    // Runs a query on the gameplay database; false (and no rows) when it cannot be prepared.
+    virtual bool RunGameplayQuery(const char* sql, GameplayQueryRows& rows) const
+    {
+        (void)sql;
+        rows.clear();
+        return false;
     }
     // The game's type catalogue (null without a game).
     virtual std::unique_ptr<WorldViewTypeCatalog> AcquireGameplayTypes() const { return nullptr; }

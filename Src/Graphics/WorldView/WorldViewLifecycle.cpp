@@ -348,8 +348,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.timeOfDay.SetLighting(info.lightingHash);
     BuildCultureVariantTable(state);
 
-    state.plotStates.assign(static_cast<size_t>(info.mapWidth) * static_cast<size_t>(info.mapHeight), 0);
     state.wrapX = info.mode == 1;
+    CreatePlotLandmarkGrid(state);
 
     state.indirectGridSize = {info.mapWidth, info.mapHeight};
     state.indirectGridSystem.AddGrid(state.indirectGrid,
@@ -398,8 +398,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     // The plot visibility map is the game view's: it sizes it before the creation and
     // releases it after the shutdown.
     state.plotChangeMask.Initialize(info.mapWidth, info.mapHeight, info.mode, info.grid.worldToHex);
-    // The terrain description grid comes with the type-to-art tables; until then it is empty.
-    WorldViewStandIn::Record("TerrainDescription", "Skipped");
+    BuildTerrainDescription(state);
 
     state.water.Create();
     if (state.shared.plotVisibility)
@@ -450,8 +449,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.fallout.Create();
     GenericObjectSystem::Create();
 
-    // The plots are resolved once the terrain description exists.
-    WorldViewStandIn::Record("PlotResolution", "Skipped");
+    ResolveAllPlots(state);
 
     state.clutter.Update(0.0f);
     state.blockers.Update();
@@ -513,8 +511,7 @@ void WorldView_Shutdown()
     const uint32_t worker = CallerWorkerIndex();
     WorldView_FlushAsyncUpdates(worker);
 
-    state.plotStates.clear();
-    state.plotStates.shrink_to_fit();
+    ReleasePlotData(state);
 
     state.terrain.DetachRenderer(state.terrainRenderer);
     state.terrain.Release();

@@ -45,7 +45,7 @@ const Lines kLoadOrder = {
     "ClutterContext SetDetail 0"};
 
 const Lines kCreateOrder = {
-    "TimeOfDay SetLighting", "DynLightContext Init", "AOSystem SetZRange",
+    "TimeOfDay SetLighting", "PlotLandmarkState Create 8 x 6", "DynLightContext Init", "AOSystem SetZRange",
     "TerrainContext SetCreateInfo", "TerrainContext CreateRenderer", "HexHighlightOverlay Create",
     "OpenCultureBorders Create 0 1 0", "OpenCultureBorders SetStyle OpenCultureBorders", "HexGridOverlay Create",
     "LensPathAreaOverlay Create", "OneTurnBorder Create 0 1 0", "OneTurnBorder SetStyle OneTurnBorder",
@@ -54,13 +54,15 @@ const Lines kCreateOrder = {
     "GreatPeopleBorder Create 0 1 0", "GreatPeopleBorder SetStyle GreatPeopleBorder", "ReligionBorder#1 Create 1 1 1",
     "ReligionBorder#1 SetStyle ReligionBorder", "ReligionBorder#2 Create 1 0 0", "ReligionBorder#2 SetStyle ReligionBorder",
     "ReligionBorder#3 Create 1 1 1", "ReligionBorder#3 SetStyle ReligionBorder", "RouteOverlay Create",
-    "TerrainDescription Skipped", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
+    "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
+    "TerrainBuilder PlotClutter 0", "FeatureGrid Create", "TerrainBuilder FeatureGridFlags 48",
+    "TerrainBuilder WaterPlotMap", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
     "FeaturelineBlockerManager Create", "CoastalWaves Create", "FalloutContext Create", "GenericObjectSystem Create",
-    "PlotResolution Skipped", "ClutterContext Update 0"};
+    "PlotLandmarkState Resolved 0", "ClutterContext Update 0"};
 
 const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "ReligionBorder#1 Flush",
                            "RouteOverlay Flush", "AsyncUpdateManager Flush", "RangedAttackBorder Flush",
@@ -297,7 +299,7 @@ TEST_F(WorldViewCoreTest, TwoGamesInARowCreateEverySystemOncePerGame)
                                  "TerrainContext Release", "UnitContext Release", "LandmarkSystem Release"})
             EXPECT_EQ(CountOf(lines, line), 1u) << line;
         EXPECT_EQ(CountOf(lines, "UnitContext Update"), 20u);
-        EXPECT_TRUE(State().plotStates.empty());
+        EXPECT_EQ(State().plotLandmarks.Width(), 0);
     }
     EXPECT_EQ(WorldView_GetCultureVariantTable().count, 3u);
 }
