@@ -140,6 +140,7 @@ public:
         context->Release();
         return turn;
     }
+    int32_t GetLocalPlayerId() const override { return GameCore::GetLocalPlayerID(); }
     bool IsQuickMovement() const override
     {
         const UserConfiguration* user = UserConfiguration::Get();

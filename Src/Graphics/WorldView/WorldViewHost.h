@@ -67,6 +67,8 @@ public:
     // The game.
     virtual int32_t GetCurrentTurn() const { return 0; }
     virtual bool IsLocalPlayerAlive() const { return false; }
+    // -1 without a game.
+    virtual int32_t GetLocalPlayerId() const { return -1; }
     // The local player's diplomacy query for a player slot (open borders with it).
     virtual bool HasOpenBordersWith(int32_t slot) const { (void)slot; return false; }
     // The eras in the era interface's order.

@@ -151,20 +151,33 @@ void RestoreNationalParkFences(WorldViewState& state)
     }
 }
 
+void SetCultureBorderStyle(WorldViewState& state, uint32_t slot)
+{
+    const bool open = WorldView_GetHost().HasOpenBordersWith(static_cast<int32_t>(slot));
+    state.openCultureBorders.SetPlayerStyles(
+        Platform::HashString(open ? "CultureBorders" : "OpenCultureBorders"),
+        Platform::HashString(open ? "CityStateCultureBorders" : "OpenCityStateCultureBorders"), slot);
+}
+
 void SetCultureBorderStyles(WorldViewState& state)
 {
-    const WorldViewHost& host = WorldView_GetHost();
-    if (!host.IsLocalPlayerAlive())
+    if (!WorldView_GetHost().IsLocalPlayerAlive())
         return;
     for (uint32_t slot = 0; slot < WorldViewCreateInfo::kPlayerCount; ++slot)
-    {
-        const bool open = host.HasOpenBordersWith(static_cast<int32_t>(slot));
-        state.openCultureBorders.SetPlayerStyles(
-            Platform::HashString(open ? "CultureBorders" : "OpenCultureBorders"),
-            Platform::HashString(open ? "CityStateCultureBorders" : "OpenCityStateCultureBorders"), slot);
-    }
+        SetCultureBorderStyle(state, slot);
 }
 } // namespace
+
+void WorldView_RefreshPlayerBorders(int32_t player)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled || !state.created || !WorldView_GetHost().IsLocalPlayerAlive())
+        return;
+    if (player == WorldView_GetHost().GetLocalPlayerId())
+        SetCultureBorderStyles(state);
+    else if (player >= 0 && static_cast<uint32_t>(player) < WorldViewCreateInfo::kPlayerCount)
+        SetCultureBorderStyle(state, static_cast<uint32_t>(player));
+}
 
 bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems)
 {

@@ -452,3 +452,21 @@ TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)
     ArtDefManager::Shutdown();
     art.collections.clear();
 }
+
+TEST_F(WorldViewCoreTest, PlayerBordersRestyleOneSlotOrAllForTheLocalPlayer)
+{
+    LoadAndCreate();
+    const uint32_t before = State().openCultureBorders.playerStyleCalls;
+    const struct
+    {
+        int32_t player;
+        uint32_t slots;
+    } cases[] = {{3, 1}, {0, WorldViewCreateInfo::kPlayerCount}, {63, 1}, {64, 0}, {-1, 0}};
+    uint32_t expected = before;
+    for (const auto& c : cases)
+    {
+        WorldView_RefreshPlayerBorders(c.player);
+        expected += c.slots;
+        EXPECT_EQ(State().openCultureBorders.playerStyleCalls, expected) << c.player;
+    }
+}
