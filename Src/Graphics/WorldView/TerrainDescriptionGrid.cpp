@@ -68,6 +68,21 @@ bool TerrainDescriptionGrid::CellNeighbour(int32_t cx, int32_t cy, int32_t direc
     return HexNeighbour(m_Width, m_Height, m_WrapX, cx, cy, direction, nx, ny);
 }
 
+bool TerrainDescriptionGrid::NeedsIceClutter(int32_t x, int32_t y) const
+{
+    const TerrainCell* cell = PlotCell(x, y);
+    if (!cell || (cell->terrainClass != kClassShallows && cell->terrainClass != kClassOcean) || cell->subClass == 11)
+        return false;
+    const int32_t cx = x + m_MarginX, cy = y + kMarginY;
+    for (int32_t direction = 0; direction < 6; ++direction)
+    {
+        int32_t nx = 0, ny = 0;
+        if (CellNeighbour(cx, cy, direction, nx, ny) && Cell(nx, ny)->subClass == 11)
+            return true;
+    }
+    return false;
+}
+
 void TerrainDescriptionGrid::Release()
 {
     m_Cells.clear();

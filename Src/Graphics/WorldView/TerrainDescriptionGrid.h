@@ -79,6 +79,9 @@ public:
     const TerrainCell* PlotCell(int32_t x, int32_t y) const { return Cell(x + m_MarginX, y + kMarginY); }
     bool IsMapCell(int32_t cx, int32_t cy) const;
     bool CellNeighbour(int32_t cx, int32_t cy, int32_t direction, int32_t& nx, int32_t& ny) const;
+    // A water plot (class 3 or 4) that is not ice itself with an ice cell (sub-class 11) next
+    // to it: it shows ice clutter.
+    bool NeedsIceClutter(int32_t x, int32_t y) const;
     // Plots whose feature is ice (row-major, map size).
     const std::vector<uint8_t>& IcePlots() const { return m_Ice; }
     void Release();

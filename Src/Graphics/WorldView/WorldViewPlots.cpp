@@ -108,7 +108,7 @@ void BuildTerrainDescription(WorldViewState& state)
     WorldViewStandIn::Record("TerrainBuilder", "FeatureClasses");
 
     // Plot clutter: terrain (layer 0), feature (layer 1), ice next to water (layer 3).
-    int32_t clutterPlots = 0;
+    int32_t clutterPlots = 0, icePlots = 0;
     for (int32_t y = 0; y < Height(state); ++y)
         for (int32_t x = 0; x < Width(state); ++x)
         {
@@ -119,8 +119,10 @@ void BuildTerrainDescription(WorldViewState& state)
             const uint32_t feature = translate.GetFeatureClutter(record->terrainType, record->featureType,
                                                                  record->resourceType);
             clutterPlots += terrain != 0 || feature != 0;
+            // "CLUTTER_ICE" on layer 3 unless the plot has feature clutter.
+            icePlots += feature == 0 && grid.NeedsIceClutter(x, y);
         }
-    WorldViewStandIn::RecordF("TerrainBuilder", "PlotClutter", "%d", clutterPlots);
+    WorldViewStandIn::RecordF("TerrainBuilder", "PlotClutter", "%d %d", clutterPlots, icePlots);
 
     GameplayQueryRows terrainRows, featureRows;
     host.RunGameplayQuery(kTerrainFactsQuery, terrainRows);

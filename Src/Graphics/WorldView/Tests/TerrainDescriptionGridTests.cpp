@@ -249,4 +249,13 @@ TEST(TerrainDescriptionGridTest, WaterPlotClasses)
     EXPECT_EQ(water.At(4, 4)->waterClass, kWaterIcy);
     EXPECT_EQ(water.At(0, 4)->waterClass, kWaterIcy); // wraps
     EXPECT_EQ(water.At(2, 2)->waterClass, kWaterOcean);
+
+    // Ice clutter: water next to the ice cell, not the ice itself, not land, not far away.
+    EXPECT_FALSE(grid.NeedsIceClutter(5, 4));
+    EXPECT_TRUE(grid.NeedsIceClutter(4, 4));
+    EXPECT_TRUE(grid.NeedsIceClutter(0, 4));
+    EXPECT_FALSE(grid.NeedsIceClutter(2, 2));
+    world.Plot(4, 4).terrain = 0;
+    grid.Build(world.Input(true));
+    EXPECT_FALSE(grid.NeedsIceClutter(4, 4));
 }

@@ -4,6 +4,7 @@
 #include "Graphics/ArtDefTree.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
+#include "Graphics/WorldView/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/TextHash.h"
 
@@ -55,7 +56,7 @@ const Lines kCreateOrder = {
     "ReligionBorder#1 SetStyle ReligionBorder", "ReligionBorder#2 Create 1 0 0", "ReligionBorder#2 SetStyle ReligionBorder",
     "ReligionBorder#3 Create 1 1 1", "ReligionBorder#3 SetStyle ReligionBorder", "RouteOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
-    "TerrainBuilder PlotClutter 0", "FeatureGrid Create", "TerrainBuilder FeatureGridFlags 48",
+    "TerrainBuilder PlotClutter 0 0", "FeatureGrid Create", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
@@ -469,4 +470,46 @@ TEST_F(WorldViewCoreTest, PlayerBordersRestyleOneSlotOrAllForTheLocalPlayer)
         expected += c.slots;
         EXPECT_EQ(State().openCultureBorders.playerStyleCalls, expected) << c.player;
     }
+}
+
+namespace
+{
+// A library whose plots name a terrain index outside its catalogue on column 0.
+class CatalogueHost final : public FakeWorldViewHost
+{
+public:
+    std::unique_ptr<WorldViewTypeCatalog> AcquireGameplayTypes() const override
+    {
+        return std::make_unique<TranslateFixture::FakeCatalog>(TranslateFixture::SmallCatalog());
+    }
+    bool GetPlotInfo(int32_t x, int32_t y, WorldViewPlotInfo& out) const override
+    {
+        out.terrain = x == 0 ? 99 : 1;
+        out.feature = y == 0 ? 1 : (y == 1 ? 7 : -1);
+        out.lake = x == 3 && y == 3;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(WorldViewCoreTest, CreationReadsTheLibrarysPlotsAndDropsUnknownIndices)
+{
+    CatalogueHost host;
+    WorldView_SetHost(&host);
+    LoadAndCreate();
+    const PlotLandmarkGrid& grid = State().plotLandmarks;
+    ASSERT_EQ(grid.Width(), 8);
+    EXPECT_EQ(grid.At(0, 2)->terrainType, -1);
+    EXPECT_EQ(grid.At(1, 2)->terrainType, 1);
+    EXPECT_EQ(grid.At(1, 0)->featureType, 1);
+    EXPECT_EQ(grid.At(1, 1)->featureType, -1);
+    EXPECT_EQ(grid.At(1, 0)->featureVisibility, 1);
+    ASSERT_EQ(State().featureGridFlags.words.size(), 48u);
+    // No query answers: land everywhere; the lake has fresh water.
+    EXPECT_EQ(State().featureGridFlags.words[3 * 8 + 3], (2u << 24) | (1u << 26));
+    EXPECT_EQ(State().waterPlots.At(3, 3)->waterClass, kWaterLake);
+    WorldView_Shutdown();
+    EXPECT_EQ(grid.Width(), 0);
+    EXPECT_TRUE(State().featureGridFlags.words.empty());
+    WorldView_SetHost(&m_Host);
 }
