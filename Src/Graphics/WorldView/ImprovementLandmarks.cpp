@@ -55,7 +55,7 @@ void BuildImprovementLandmarks(const ArtDefTree::Collection& root, const Gamepla
     }
     // Adjacency by type hash becomes adjacency by catalogue index.
     for (uint32_t e = 0; e < table.Count(); ++e)
-        for (ImprovementLandmarkRecord& record : table.At(e).value.records)
+        for (ImprovementLandmarkRecord& record : table.ValueAt(e).records)
             if (const ImprovementLandmarkEntry* adjacent = table.Find(record.adjacent))
                 record.adjacent = adjacent->index;
 }

@@ -92,12 +92,12 @@ public:
     explicit IndexedTable(TypeArtTable& table) : m_Table(table)
     {
         for (uint32_t i = 0; i < table.Count(); ++i)
-            m_Positions.try_emplace(table.At(i).key, i);
+            m_Positions.try_emplace(table.KeyAt(i), i);
     }
     const int32_t* Find(int32_t key) const
     {
         const auto found = m_Positions.find(key);
-        return found == m_Positions.end() ? nullptr : &m_Table.At(found->second).value;
+        return found == m_Positions.end() ? nullptr : &m_Table.ValueAt(found->second);
     }
     void Set(int32_t key, int32_t value)
     {
@@ -105,7 +105,7 @@ public:
         if (added)
             m_Table.Append(key) = value;
         else
-            m_Table.At(found->second).value = value;
+            m_Table.ValueAt(found->second) = value;
     }
 
 private:

@@ -174,6 +174,24 @@ TEST(ArrayMapTest, GrowsToTwiceOrTheNeedAndClearKeepsStorage)
     EXPECT_EQ(map.Find(3), nullptr);
 }
 
+TEST(ArrayMapTest, TheFirstPairOfAKeyAnswersInPlaceAndOnTheHeap)
+{
+    Types::ArrayMap<int32_t, int32_t, 16> map;
+    EXPECT_EQ(map.Find(0), nullptr); // empty: the zeroed in-place keys never match
+    map.Append(5) = 1;
+    map.Append(5) = 2;
+    map.Append(-1) = 3;
+    EXPECT_EQ(*map.Find(5), 1);
+    EXPECT_EQ(*map.Find(-1), 3);
+    EXPECT_EQ(map.Find(0), nullptr);
+    for (int32_t i = 100; i < 130; ++i)
+        map.Append(i) = i;
+    EXPECT_FALSE(map.IsInPlace());
+    EXPECT_EQ(*map.Find(5), 1);
+    EXPECT_EQ(*map.Find(129), 129);
+    EXPECT_EQ(map.Find(130), nullptr);
+}
+
 TEST(WorldViewTranslateTest, HostileCataloguesAreBounded)
 {
     FakeCatalog catalog = SmallCatalog();
