@@ -273,12 +273,14 @@ public:
             out.crossing[direction] = p.IsRiverCrossing(direction);
         return true;
     }
-    bool RunGameplayQuery(const char* sql, GameplayQueryRows& rows) const override
+    bool RunGameplayQuery(const char* table, const char* sql, GameplayQueryRows& rows) const override
     {
         rows.clear();
         const Vlq6App* app = Vlq6App::Get();
         Database::IDatabaseConnection1* connection = app ? app->GetGameplayDatabaseConnection() : nullptr;
-        Database::DatabaseQuery* query = connection ? connection->Prepare(sql) : nullptr;
+        if (!connection || !HasTable(*connection, table))
+            return false; // content without the table: no rows, and nothing to report
+        Database::DatabaseQuery* query = connection->Prepare(sql);
         if (!query)
             return false;
         const int32_t columns = std::clamp(query->GetColumnCount(), 0, 8);
@@ -302,6 +304,17 @@ public:
     }
 
 private:
+    static bool HasTable(Database::IDatabaseConnection1& connection, const char* table)
+    {
+        Database::DatabaseQuery* query =
+            connection.Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+        if (!query)
+            return false;
+        const bool found = query->BindText(1, table) && query->Step() && query->GetColumnInt(0) > 0;
+        query->Release();
+        return found;
+    }
+
     static constexpr int32_t kMaxEras = 1024;
     static constexpr int32_t kMaxParks = 4096;
     const GameViewState* m_pView = nullptr;

@@ -91,9 +91,11 @@ public:
         (void)out;
         return false;
     }
-    // Runs a query on the gameplay database; false (and no rows) when it cannot be prepared.
-    virtual bool RunGameplayQuery(const char* sql, GameplayQueryRows& rows) const
+    // Runs a query of the table on the gameplay database; false (and no rows) when the table
+    // is missing or the statement cannot be prepared.
+    virtual bool RunGameplayQuery(const char* table, const char* sql, GameplayQueryRows& rows) const
     {
+        (void)table;
         (void)sql;
         rows.clear();
         return false;

@@ -125,8 +125,8 @@ void BuildTerrainDescription(WorldViewState& state)
     WorldViewStandIn::RecordF("TerrainBuilder", "PlotClutter", "%d %d", clutterPlots, icePlots);
 
     GameplayQueryRows terrainRows, featureRows;
-    host.RunGameplayQuery(kTerrainFactsQuery, terrainRows);
-    host.RunGameplayQuery(kFeatureFactsQuery, featureRows);
+    host.RunGameplayQuery("Terrains", kTerrainFactsQuery, terrainRows);
+    host.RunGameplayQuery("Features", kFeatureFactsQuery, featureRows);
     TerrainTypeFacts facts;
     ReadTerrainTypeFacts(terrainRows, featureRows, facts);
     state.featureGrid.Create();
