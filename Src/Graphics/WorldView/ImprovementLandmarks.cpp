@@ -5,6 +5,8 @@
 #include "GameCore/GameCore_Hash.h"
 #include "Platform/TextHash.h"
 
+#include <unordered_map>
+
 namespace
 {
 int32_t TypeKey(const std::string& name)
@@ -43,19 +45,28 @@ void BuildImprovementLandmarks(const ArtDefTree::Collection& root, const Gamepla
         entry.index = -1;
         entry.records = std::move(records);
     }
+    // Keys found through a hash index: a catalogue of thousands of improvements sharing one
+    // hash must not make this pass quadratic. Same pairs as setting each key in turn.
+    std::unordered_map<int32_t, uint32_t> positions;
+    for (uint32_t i = 0; i < table.Count(); ++i)
+        positions.try_emplace(table.KeyAt(i), i);
     for (int32_t j = 0, n = types.Count(kKindImprovements); j < n; ++j)
     {
-        ImprovementLandmarkEntry* byHash = table.Find(static_cast<int32_t>(types.Hash(kKindImprovements, j)));
-        if (!byHash)
+        const auto byHash = positions.find(static_cast<int32_t>(types.Hash(kKindImprovements, j)));
+        if (byHash == positions.end())
             continue;
-        byHash->index = j;
-        // Copied before the index key is set: the set may move the entries.
-        ImprovementLandmarkEntry copy = *byHash;
-        table.Set(j, std::move(copy));
+        table.ValueAt(byHash->second).index = j;
+        // Copied before the index key is set: appending may move the entries.
+        ImprovementLandmarkEntry copy = table.ValueAt(byHash->second);
+        const auto [at, added] = positions.try_emplace(j, table.Count());
+        if (added)
+            table.Append(j) = std::move(copy);
+        else
+            table.ValueAt(at->second) = std::move(copy);
     }
     // Adjacency by type hash becomes adjacency by catalogue index.
     for (uint32_t e = 0; e < table.Count(); ++e)
         for (ImprovementLandmarkRecord& record : table.ValueAt(e).records)
-            if (const ImprovementLandmarkEntry* adjacent = table.Find(record.adjacent))
-                record.adjacent = adjacent->index;
+            if (const auto adjacent = positions.find(record.adjacent); adjacent != positions.end())
+                record.adjacent = table.ValueAt(adjacent->second).index;
 }

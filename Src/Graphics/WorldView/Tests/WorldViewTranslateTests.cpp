@@ -208,6 +208,18 @@ TEST(WorldViewTranslateTest, HostileCataloguesAreBounded)
     EXPECT_EQ(translate.GetBuildingNameHash(1), 0u);
     EXPECT_EQ(translate.GetBuildingNameHash(2), Art("BUILDING_TOWER"));
     EXPECT_LE(translate.resourceNames.Count(), 2u * GameplayTypes::kMaxTypesPerKind);
+    // Every improvement of a huge catalogue sharing the hash of an element with landmarks.
+    FakeCatalog same = SmallCatalog();
+    same.names[kKindImprovements].assign(GameplayTypes::kMaxTypesPerKind, "IMPROVEMENT_FARM");
+    FixtureArt art;
+    ArtDefTree::Element& farmLandmark =
+        Child(art.Root("Improvements", "Improvement").AddElement("IMPROVEMENT_FARM"), "Landmark");
+    farmLandmark.AddRef("Xref", &art.Target("Landmark_Farm"));
+    farmLandmark.AddRef("WhenAdjacentTo", &art.Target("IMPROVEMENT_NOWHERE"));
+    translate.Configure(art, ReadTypes(same));
+    ASSERT_NE(translate.GetImprovementLandmarks(65535), nullptr);
+    EXPECT_EQ(translate.GetImprovementLandmarks(Type("IMPROVEMENT_FARM"))->index, 65535);
+    EXPECT_EQ(translate.GetImprovementLandmarks(7)->records.at(0).adjacent, Type("IMPROVEMENT_NOWHERE"));
     // No catalogue at all reads as empty.
     GameplayTypes none;
     none.Read(nullptr);
