@@ -93,6 +93,36 @@ void Element::AddColor(const std::string& valueName, float r, float g, float b)
     values.push_back(value);
 }
 
+void Element::AddString(const std::string& valueName, const std::string& text)
+{
+    Value value;
+    value.name = valueName;
+    value.kind = ValueKind::String;
+    value.text = text;
+    values.push_back(value);
+}
+
+void Element::AddBool(const std::string& valueName, bool flag)
+{
+    Value value;
+    value.name = valueName;
+    value.kind = ValueKind::Bool;
+    value.intValue = flag ? 1 : 0;
+    values.push_back(value);
+}
+
+const char* Element::FindString(const char* valueName) const
+{
+    const Value* value = FindValue(valueName, ValueKind::String);
+    return value ? value->text.c_str() : nullptr;
+}
+
+bool Element::GetBool(const char* valueName, bool fallback) const
+{
+    const Value* value = FindValue(valueName, ValueKind::Bool);
+    return value ? value->intValue != 0 : fallback;
+}
+
 const Element* Element::FindRef(const char* valueName) const
 {
     const Value* value = FindValue(valueName, ValueKind::Ref);

@@ -19,6 +19,8 @@ enum class ValueKind : uint8_t
     Float,
     Coord3D,
     Color, // three components 0 to 255, kept in coord
+    String,
+    Bool, // kept in intValue
 };
 
 struct Value
@@ -29,6 +31,7 @@ struct Value
     int32_t intValue = 0;
     float floatValue = 0.0f;
     float coord[3] = {0.0f, 0.0f, 0.0f};
+    std::string text; // String
 };
 
 struct Collection
@@ -56,10 +59,15 @@ struct Element
     void AddFloat(const std::string& valueName, float value);
     void AddCoord3D(const std::string& valueName, float x, float y, float z);
     void AddColor(const std::string& valueName, float r, float g, float b);
+    void AddString(const std::string& valueName, const std::string& text);
+    void AddBool(const std::string& valueName, bool flag);
     // The element referred to by that ARTDEF_REF value, or null.
     const Element* FindRef(const char* valueName) const;
     int32_t GetInt(const char* valueName, int32_t fallback) const;
     float GetFloat(const char* valueName, float fallback) const;
+    // The string value's text, or null when the element has none of that name.
+    const char* FindString(const char* valueName) const;
+    bool GetBool(const char* valueName, bool fallback) const;
     // The colour's components when the value exists and holds a colour, else the fallback.
     void GetColor(const char* valueName, float out[3], const float fallback[3]) const;
 };

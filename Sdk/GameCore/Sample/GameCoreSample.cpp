@@ -198,6 +198,13 @@ public:
     int32_t GetAppeal() override { return (7 * x + y) % 50; }
     int32_t GetImprovementType() override { return (x + y) % 5; }
     int32_t GetImprovementOwner() override { return GetOwner(); }
+    // A lake every 17th plot; a cliff on edge A of every 5th column; a river along edge B of
+    // every 7th row, flowing 4 (its own side) with the crossing toward direction 2.
+    bool IsLake() override { return (x + y * 3) % 17 == 0; }
+    bool IsCliff(int32_t edge) override { return edge == 0 && x % 5 == 4; }
+    bool IsRiver(int32_t edge) override { return edge == 1 && y % 7 == 3; }
+    int32_t GetRiverFlow(int32_t edge) override { return IsRiver(edge) ? 4 : 0; }
+    bool IsRiverCrossing(int32_t direction) override { return direction == 2 && y % 7 == 3; }
     int32_t GetImprovementValue() override { return x % 2; }
     uint8_t GetImprovementByte() override { return static_cast<uint8_t>(y); }
     bool HasCity() override
@@ -887,8 +894,18 @@ SampleTypeList SampleTypes(int32_t kind)
     static constexpr const char* kFeatures[] = {"FEATURE_FOREST", "FEATURE_JUNGLE", "FEATURE_MARSH"};
     static constexpr const char* kImprovements[] = {"IMPROVEMENT_FARM", "IMPROVEMENT_MINE", "IMPROVEMENT_PASTURE",
                                                     "IMPROVEMENT_CAMP", "IMPROVEMENT_QUARRY"};
+    static constexpr const char* kResources[] = {"RESOURCE_IRON", "RESOURCE_HORSES", "RESOURCE_WHEAT", "RESOURCE_FISH"};
+    static constexpr const char* kDistricts[] = {"DISTRICT_CITY_CENTER", "DISTRICT_CAMPUS"};
+    static constexpr const char* kBuildings[] = {"BUILDING_MONUMENT", "BUILDING_LIBRARY", "BUILDING_WALLS"};
+    static constexpr const char* kRoutes[] = {"ROUTE_ANCIENT_ROAD", "ROUTE_RAILROAD"};
+    static constexpr const char* kPeople[] = {"AUREVANT_FIRST", "AUREVANT_SECOND"};
     switch (kind)
     {
+    case kGameplayResources: return {kResources, 4};
+    case kGameplayDistricts: return {kDistricts, 2};
+    case kGameplayBuildings: return {kBuildings, 3};
+    case kGameplayRoutes: return {kRoutes, 2};
+    case kGameplayPeople: return {kPeople, 2};
     case kGameplayEras: return {kEras, 7};
     case kGameplayTerrains: return {kTerrains, 7};
     case kGameplayFeatures: return {kFeatures, 3};

@@ -28,6 +28,7 @@
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
 #include "GameCore/GameCore_Hash.h"
+#include "Database/Database.h"
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/ArtDefValues.h"
 #include "Graphics/CommandStream.h"
@@ -56,6 +57,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace App
@@ -87,6 +89,20 @@ void ConsoleThunk(void* object, const void* payload)
 {
     static_cast<GameViewState*>(object)->ExecuteConsoleCommand(payload);
 }
+
+// The gameplay library's catalogue, held for as long as the world view reads it.
+class GameCatalogForWorldView final : public WorldViewTypeCatalog
+{
+public:
+    explicit GameCatalogForWorldView(GameCore::GameRef types) : m_Types(std::move(types)) {}
+    int32_t GetTypeCount(int32_t kind) const override { return Catalog()->GetTypeCount(kind); }
+    uint32_t GetTypeHash(int32_t kind, int32_t index) const override { return Catalog()->GetTypeHash(kind, index); }
+    const char* GetTypeName(int32_t kind, int32_t index) const override { return Catalog()->GetTypeName(kind, index); }
+
+private:
+    GameCore::GameplayTypeCatalog* Catalog() const { return m_Types.As<GameCore::GameplayTypeCatalog>(); }
+    GameCore::GameRef m_Types;
+};
 
 // What the world view reads of the game view and the game.
 class GameViewWorldViewHost final : public WorldViewHost
@@ -124,6 +140,7 @@ public:
         context->Release();
         return turn;
     }
+    int32_t GetLocalPlayerId() const override { return GameCore::GetLocalPlayerID(); }
     bool IsQuickMovement() const override
     {
         const UserConfiguration* user = UserConfiguration::Get();
@@ -221,6 +238,62 @@ public:
         feature = hashes[1];
         improvement = hashes[2];
     }
+    std::unique_ptr<WorldViewTypeCatalog> AcquireGameplayTypes() const override
+    {
+        GameCore::GameContext* context = GameCore::GetGameContext();
+        if (!context)
+            return nullptr;
+        GameCore::GameRef types = GameCore::GameRef::Interface(context->GetGameplayTypes());
+        context->Release();
+        if (!types)
+            return nullptr;
+        return std::make_unique<GameCatalogForWorldView>(std::move(types));
+    }
+    bool GetPlotInfo(int32_t x, int32_t y, WorldViewPlotInfo& out) const override
+    {
+        GameCore::GameRef plot = GameCore::FindPlotAt(x, y);
+        if (!plot)
+            return false;
+        GameCore::IPlot& p = *plot.As<GameCore::IPlot>();
+        GameCore::PlotTerrainRecord record{};
+        if (GameCore::ReadPlotTerrain(p, record))
+        {
+            out.terrain = record.typeIndex;
+            out.feature = record.featureType;
+        }
+        out.owner = p.GetOwner();
+        out.lake = p.IsLake();
+        for (int32_t edge = 0; edge < 3; ++edge)
+        {
+            out.cliff[edge] = p.IsCliff(edge);
+            out.river[edge] = p.IsRiver(edge);
+            out.flow[edge] = p.GetRiverFlow(edge);
+        }
+        for (int32_t direction = 0; direction < 6; ++direction)
+            out.crossing[direction] = p.IsRiverCrossing(direction);
+        return true;
+    }
+    bool RunGameplayQuery(const char* table, const char* sql, GameplayQueryRows& rows) const override
+    {
+        rows.clear();
+        const Vlq6App* app = Vlq6App::Get();
+        Database::IDatabaseConnection1* connection = app ? app->GetGameplayDatabaseConnection() : nullptr;
+        if (!connection || !HasTable(*connection, table))
+            return false; // content without the table: no rows, and nothing to report
+        Database::DatabaseQuery* query = connection->Prepare(sql);
+        if (!query)
+            return false;
+        const int32_t columns = std::clamp(query->GetColumnCount(), 0, 8);
+        while (query->Step())
+        {
+            std::vector<int64_t> row(static_cast<size_t>(columns));
+            for (int32_t c = 0; c < columns; ++c)
+                row[static_cast<size_t>(c)] = query->GetColumnInt64(c);
+            rows.push_back(std::move(row));
+        }
+        query->Release();
+        return true;
+    }
     int32_t GetPlotVisibility(int32_t x, int32_t y) const override
     {
         const PlotVisibilityMap& map = PlotVisibilityMap::Get();
@@ -231,6 +304,17 @@ public:
     }
 
 private:
+    static bool HasTable(Database::IDatabaseConnection1& connection, const char* table)
+    {
+        Database::DatabaseQuery* query =
+            connection.Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+        if (!query)
+            return false;
+        const bool found = query->BindText(1, table) && query->Step() && query->GetColumnInt(0) > 0;
+        query->Release();
+        return found;
+    }
+
     static constexpr int32_t kMaxEras = 1024;
     static constexpr int32_t kMaxParks = 4096;
     const GameViewState* m_pView = nullptr;

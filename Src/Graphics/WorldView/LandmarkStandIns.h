@@ -40,6 +40,9 @@ public:
     LandmarkSystem() : AsyncSystem("LandmarkSystem") {}
     void PostUpdate(uint32_t) { Record("PostUpdate"); }
     void SetPlotVisibility(uint64_t plotKey, int32_t state);
+    // The per-plot landmark calls, counted rather than traced.
+    uint32_t placedLandmarks = 0;
+    uint32_t removedLandmarks = 0;
 };
 
 class FarmSystem : public AsyncSystem

@@ -86,6 +86,9 @@ bool WorldView_IsCreated();
 bool WorldView_PostLoadUpdate(uint32_t worker, float elapsed);
 void WorldView_Shutdown();
 const CultureVariantTable& WorldView_GetCultureVariantTable();
+// Re-styles the player's culture borders by the local player's open borders with it; every
+// slot when the player is the local one.
+void WorldView_RefreshPlayerBorders(int32_t player);
 // Around art reloads.
 void WorldView_OnBeginContentHotload(uint32_t worker);
 void WorldView_OnEndContentHotload(uint32_t worker);

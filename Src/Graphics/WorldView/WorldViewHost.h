@@ -3,6 +3,7 @@
 // arguments: the application fills one host at start-up (the game view state does), tests a
 // fake. Without a host the answers are those of a single-player game with no game view.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,35 @@ struct WorldViewNationalPark
     int32_t owner = -1;
     std::vector<int32_t> plotIndices; // x + width * y
 };
+
+// The gameplay library's type catalogue, held while the world view reads it. Kinds are the
+// library's numbers (routes 0, eras 1, terrains 2, districts 3, resources 4, features 5,
+// improvements 6, aurevants 7, buildings 8). Everything it returns is outside data.
+class WorldViewTypeCatalog
+{
+public:
+    virtual ~WorldViewTypeCatalog() = default;
+    virtual int32_t GetTypeCount(int32_t kind) const = 0;
+    virtual uint32_t GetTypeHash(int32_t kind, int32_t index) const = 0;
+    // Null when the type has no name.
+    virtual const char* GetTypeName(int32_t kind, int32_t index) const = 0;
+};
+
+// What the gameplay library says of one plot (indices into the type catalogue).
+struct WorldViewPlotInfo
+{
+    int32_t terrain = -1;
+    int32_t feature = -1;
+    int32_t owner = -1;
+    bool lake = false;
+    bool cliff[3] = {false, false, false}; // the three edges the plot owns (A, B, C)
+    bool river[3] = {false, false, false};
+    int32_t flow[3] = {0, 0, 0};            // directions 0 to 5
+    bool crossing[6] = {false, false, false, false, false, false}; // library directions
+};
+
+// Rows of a gameplay-database query, their integer columns in order.
+using GameplayQueryRows = std::vector<std::vector<int64_t>>;
 
 class WorldViewHost
 {
@@ -37,6 +67,8 @@ public:
     // The game.
     virtual int32_t GetCurrentTurn() const { return 0; }
     virtual bool IsLocalPlayerAlive() const { return false; }
+    // -1 without a game.
+    virtual int32_t GetLocalPlayerId() const { return -1; }
     // The local player's diplomacy query for a player slot (open borders with it).
     virtual bool HasOpenBordersWith(int32_t slot) const { (void)slot; return false; }
     // The eras in the era interface's order.
@@ -51,6 +83,25 @@ public:
         (void)y;
         terrain = feature = improvement = 0;
     }
+    // The gameplay library's plot (false: no plot, out left as it was).
+    virtual bool GetPlotInfo(int32_t x, int32_t y, WorldViewPlotInfo& out) const
+    {
+        (void)x;
+        (void)y;
+        (void)out;
+        return false;
+    }
+    // Runs a query of the table on the gameplay database; false (and no rows) when the table
+    // is missing or the statement cannot be prepared.
+    virtual bool RunGameplayQuery(const char* table, const char* sql, GameplayQueryRows& rows) const
+    {
+        (void)table;
+        (void)sql;
+        rows.clear();
+        return false;
+    }
+    // The game's type catalogue (null without a game).
+    virtual std::unique_ptr<WorldViewTypeCatalog> AcquireGameplayTypes() const { return nullptr; }
     // The plot's special type is the national park.
     virtual bool IsNationalParkPlot(int32_t x, int32_t y) const { (void)x; (void)y; return false; }
 

@@ -9,6 +9,7 @@
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Graphics/WorldView/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/WorldView/WorldViewTranslate.h"
 #include "Events/Events_Base.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
@@ -150,20 +151,33 @@ void RestoreNationalParkFences(WorldViewState& state)
     }
 }
 
+void SetCultureBorderStyle(WorldViewState& state, uint32_t slot)
+{
+    const bool open = WorldView_GetHost().HasOpenBordersWith(static_cast<int32_t>(slot));
+    state.openCultureBorders.SetPlayerStyles(
+        Platform::HashString(open ? "CultureBorders" : "OpenCultureBorders"),
+        Platform::HashString(open ? "CityStateCultureBorders" : "OpenCityStateCultureBorders"), slot);
+}
+
 void SetCultureBorderStyles(WorldViewState& state)
 {
-    const WorldViewHost& host = WorldView_GetHost();
-    if (!host.IsLocalPlayerAlive())
+    if (!WorldView_GetHost().IsLocalPlayerAlive())
         return;
     for (uint32_t slot = 0; slot < WorldViewCreateInfo::kPlayerCount; ++slot)
-    {
-        const bool open = host.HasOpenBordersWith(static_cast<int32_t>(slot));
-        state.openCultureBorders.SetPlayerStyles(
-            Platform::HashString(open ? "CultureBorders" : "OpenCultureBorders"),
-            Platform::HashString(open ? "CityStateCultureBorders" : "OpenCityStateCultureBorders"), slot);
-    }
+        SetCultureBorderStyle(state, slot);
 }
 } // namespace
+
+void WorldView_RefreshPlayerBorders(int32_t player)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (state.disabled || !state.created || !WorldView_GetHost().IsLocalPlayerAlive())
+        return;
+    if (player == WorldView_GetHost().GetLocalPlayerId())
+        SetCultureBorderStyles(state);
+    else if (player >= 0 && static_cast<uint32_t>(player) < WorldViewCreateInfo::kPlayerCount)
+        SetCultureBorderStyle(state, static_cast<uint32_t>(player));
+}
 
 bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems)
 {
@@ -316,7 +330,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     }
     listen("GenericObject", "GenericObjectSystem", IgnoreArtChange);
     WorldViewStandIn::Record("ArtDefListener", "Global GenericObjectSystem");
-    manager.RegisterConsumer("WorldView_Translate");
+    WorldViewTranslate::Register(manager);
     Graphics::UnitPreview_RegisterArtDefConsumers(manager);
 }
 
@@ -347,8 +361,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.timeOfDay.SetLighting(info.lightingHash);
     BuildCultureVariantTable(state);
 
-    state.plotStates.assign(static_cast<size_t>(info.mapWidth) * static_cast<size_t>(info.mapHeight), 0);
     state.wrapX = info.mode == 1;
+    CreatePlotLandmarkGrid(state);
 
     state.indirectGridSize = {info.mapWidth, info.mapHeight};
     state.indirectGridSystem.AddGrid(state.indirectGrid,
@@ -397,8 +411,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     // The plot visibility map is the game view's: it sizes it before the creation and
     // releases it after the shutdown.
     state.plotChangeMask.Initialize(info.mapWidth, info.mapHeight, info.mode, info.grid.worldToHex);
-    // The terrain description grid comes with the type-to-art tables; until then it is empty.
-    WorldViewStandIn::Record("TerrainDescription", "Skipped");
+    BuildTerrainDescription(state);
 
     state.water.Create();
     if (state.shared.plotVisibility)
@@ -449,8 +462,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.fallout.Create();
     GenericObjectSystem::Create();
 
-    // The plots are resolved once the terrain description exists.
-    WorldViewStandIn::Record("PlotResolution", "Skipped");
+    ResolveAllPlots(state);
 
     state.clutter.Update(0.0f);
     state.blockers.Update();
@@ -512,8 +524,7 @@ void WorldView_Shutdown()
     const uint32_t worker = CallerWorkerIndex();
     WorldView_FlushAsyncUpdates(worker);
 
-    state.plotStates.clear();
-    state.plotStates.shrink_to_fit();
+    ReleasePlotData(state);
 
     state.terrain.DetachRenderer(state.terrainRenderer);
     state.terrain.Release();

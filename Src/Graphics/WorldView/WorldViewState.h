@@ -10,6 +10,9 @@
 #include "Graphics/WorldView/LandmarkStandIns.h"
 #include "Graphics/WorldView/PlotChangeBuffer.h"
 #include "Graphics/WorldView/PlotGrid.h"
+#include "Graphics/WorldView/PlotLandmarkState.h"
+#include "Graphics/WorldView/TerrainDescriptionGrid.h"
+#include "Graphics/WorldView/WaterPlotMap.h"
 #include "Graphics/WorldView/TerrainStandIns.h"
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
@@ -20,6 +23,7 @@
 #include "Platform/Jobs/Job.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace WorldViewInternal
 {
@@ -65,7 +69,12 @@ struct WorldViewState
     WorldViewCreateInfo createInfo;
     // The game's named colours, copied: the religion borders colour by them all game long.
     std::vector<float> namedColors;
-    std::vector<uint8_t> plotStates; // the per-plot landmark state records
+    PlotLandmarkGrid plotLandmarks;
+    // The landmark, fencing and clutter stand-ins as the landmark grid sees them.
+    std::unique_ptr<PlotLandmarkSink> plotLandmarkSink;
+    // The feature-grid words of the last creation (the national-park anchor rule reads them).
+    FeatureGridFlags featureGridFlags;
+    WaterPlotMap waterPlots;
     CultureVariantStorage cultureVariants;
     WorldViewLighting lighting;
     Platform::JobSet jobSet;
@@ -146,4 +155,11 @@ struct WorldViewState
 
 WorldViewState& GetWorldViewState();
 uint32_t CallerWorkerIndex();
+
+// Creation steps over the game's plots: the landmark grid, the terrain description (with the
+// feature grid, clutter and water plot map) and the first resolution of every plot.
+void CreatePlotLandmarkGrid(WorldViewState& state);
+void BuildTerrainDescription(WorldViewState& state);
+void ResolveAllPlots(WorldViewState& state);
+void ReleasePlotData(WorldViewState& state);
 } // namespace WorldViewInternal

@@ -429,8 +429,16 @@ public:
     // 10, 11: the improvement type and its owner.
     virtual int32_t GetImprovementType() { return -1; }
     virtual int32_t GetImprovementOwner() { return -1; }
-    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
-    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    // 12: the plot is a lake.
+    virtual bool IsLake() { return false; }
+    // 13-15: the three edges the plot owns (0 A, 1 B, 2 C): a cliff, a river, the river's flow
+    // direction (0 to 5).
+    virtual bool IsCliff(int32_t edge) { (void)edge; return false; }
+    virtual bool IsRiver(int32_t edge) { (void)edge; return false; }
+    virtual int32_t GetRiverFlow(int32_t edge) { (void)edge; return 0; }
+    // 16: a river crosses toward the library's direction 0 to 5.
+    virtual bool IsRiverCrossing(int32_t direction) { (void)direction; return false; }
+    GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
     GAMECORE_RESERVED(20)
     // 21: tested > 0; 22: one byte of the improvement.
     virtual int32_t GetImprovementValue() { return 0; }

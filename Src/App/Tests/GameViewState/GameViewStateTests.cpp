@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -546,6 +547,48 @@ TEST_F(GameViewTest, WorldViewReadsTheLibrarysErasAndPlotTypes)
     EXPECT_EQ(parks[0].owner, 1);
     ASSERT_EQ(parks[0].plotIndices.size(), 40u);
     EXPECT_EQ(parks[0].plotIndices[39], 39);
+}
+
+TEST_F(GameViewTest, WorldCreationBuildsThePlotDataFromTheLibrarysMap)
+{
+    StartGame();
+    ASSERT_TRUE(WorldView_IsCreated());
+    const WorldViewHost& host = WorldView_GetHost();
+    const std::unique_ptr<WorldViewTypeCatalog> catalog = host.AcquireGameplayTypes();
+    ASSERT_NE(catalog, nullptr);
+    EXPECT_EQ(catalog->GetTypeCount(GameCore::kGameplayResources), 4);
+    EXPECT_EQ(catalog->GetTypeHash(GameCore::kGameplayBuildings, 2), GameCore::MakeHash("BUILDING_WALLS"));
+
+    // The sample's plots: a river on edge B of row 3 with its crossing, a cliff on edge A of
+    // column 4, a lake at (0, 0).
+    WorldViewPlotInfo river, cliff, lake;
+    ASSERT_TRUE(host.GetPlotInfo(1, 3, river));
+    ASSERT_TRUE(host.GetPlotInfo(4, 1, cliff));
+    ASSERT_TRUE(host.GetPlotInfo(0, 0, lake));
+    EXPECT_TRUE(river.river[1]);
+    EXPECT_EQ(river.flow[1], 4);
+    EXPECT_TRUE(river.crossing[2]);
+    EXPECT_TRUE(cliff.cliff[0]);
+    EXPECT_TRUE(lake.lake);
+    EXPECT_EQ(river.feature, 1);
+    WorldViewPlotInfo none;
+    EXPECT_FALSE(host.GetPlotInfo(3, 100000, none));
+
+    const WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
+    const PlotLandmarkGrid& grid = state.plotLandmarks;
+    ASSERT_EQ(grid.Width(), state.createInfo.mapWidth);
+    ASSERT_EQ(grid.Height(), state.createInfo.mapHeight);
+    EXPECT_EQ(grid.At(2, 3)->featureType, 2);
+    EXPECT_EQ(grid.At(2, 3)->terrainType, 5);
+    // The shipped gameplay database has no terrain facts: every plot is neither water nor
+    // mountain; the lake has fresh water.
+    const size_t plots = static_cast<size_t>(grid.Width()) * static_cast<size_t>(grid.Height());
+    ASSERT_EQ(state.featureGridFlags.words.size(), plots);
+    EXPECT_EQ((state.featureGridFlags.words[0] >> 24) & 3u, 2u);
+    EXPECT_NE(state.featureGridFlags.words[0] & (1u << 26), 0u);
+    EXPECT_EQ(state.featureGridFlags.words[static_cast<size_t>(3 * grid.Width() + 1)] & 0x3Fu, 1u << 5);
+    ASSERT_NE(state.waterPlots.At(0, 0), nullptr);
+    EXPECT_EQ(state.waterPlots.At(0, 0)->waterClass, kWaterLake);
 }
 
 Database::IDatabaseConnection1* g_pRecordColors = nullptr;

@@ -4,6 +4,7 @@
 #include "Graphics/ArtDefTree.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
+#include "Graphics/WorldView/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/TextHash.h"
 
@@ -45,7 +46,7 @@ const Lines kLoadOrder = {
     "ClutterContext SetDetail 0"};
 
 const Lines kCreateOrder = {
-    "TimeOfDay SetLighting", "DynLightContext Init", "AOSystem SetZRange",
+    "TimeOfDay SetLighting", "PlotLandmarkState Create 8 x 6", "DynLightContext Init", "AOSystem SetZRange",
     "TerrainContext SetCreateInfo", "TerrainContext CreateRenderer", "HexHighlightOverlay Create",
     "OpenCultureBorders Create 0 1 0", "OpenCultureBorders SetStyle OpenCultureBorders", "HexGridOverlay Create",
     "LensPathAreaOverlay Create", "OneTurnBorder Create 0 1 0", "OneTurnBorder SetStyle OneTurnBorder",
@@ -54,13 +55,15 @@ const Lines kCreateOrder = {
     "GreatPeopleBorder Create 0 1 0", "GreatPeopleBorder SetStyle GreatPeopleBorder", "ReligionBorder#1 Create 1 1 1",
     "ReligionBorder#1 SetStyle ReligionBorder", "ReligionBorder#2 Create 1 0 0", "ReligionBorder#2 SetStyle ReligionBorder",
     "ReligionBorder#3 Create 1 1 1", "ReligionBorder#3 SetStyle ReligionBorder", "RouteOverlay Create",
-    "TerrainDescription Skipped", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
+    "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
+    "TerrainBuilder PlotClutter 0 0", "FeatureGrid Create", "TerrainBuilder FeatureGridFlags 48",
+    "TerrainBuilder WaterPlotMap", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
     "FeaturelineBlockerManager Create", "CoastalWaves Create", "FalloutContext Create", "GenericObjectSystem Create",
-    "PlotResolution Skipped", "ClutterContext Update 0"};
+    "PlotLandmarkState Resolved 0", "ClutterContext Update 0"};
 
 const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "ReligionBorder#1 Flush",
                            "RouteOverlay Flush", "AsyncUpdateManager Flush", "RangedAttackBorder Flush",
@@ -297,7 +300,7 @@ TEST_F(WorldViewCoreTest, TwoGamesInARowCreateEverySystemOncePerGame)
                                  "TerrainContext Release", "UnitContext Release", "LandmarkSystem Release"})
             EXPECT_EQ(CountOf(lines, line), 1u) << line;
         EXPECT_EQ(CountOf(lines, "UnitContext Update"), 20u);
-        EXPECT_TRUE(State().plotStates.empty());
+        EXPECT_EQ(State().plotLandmarks.Width(), 0);
     }
     EXPECT_EQ(WorldView_GetCultureVariantTable().count, 3u);
 }
@@ -449,4 +452,64 @@ TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)
     EXPECT_EQ(State().indirectGridSystem.GetTerrainColors().Size(), 0u);
     ArtDefManager::Shutdown();
     art.collections.clear();
+}
+
+TEST_F(WorldViewCoreTest, PlayerBordersRestyleOneSlotOrAllForTheLocalPlayer)
+{
+    LoadAndCreate();
+    const uint32_t before = State().openCultureBorders.playerStyleCalls;
+    const struct
+    {
+        int32_t player;
+        uint32_t slots;
+    } cases[] = {{3, 1}, {0, WorldViewCreateInfo::kPlayerCount}, {63, 1}, {64, 0}, {-1, 0}};
+    uint32_t expected = before;
+    for (const auto& c : cases)
+    {
+        WorldView_RefreshPlayerBorders(c.player);
+        expected += c.slots;
+        EXPECT_EQ(State().openCultureBorders.playerStyleCalls, expected) << c.player;
+    }
+}
+
+namespace
+{
+// A library whose plots name a terrain index outside its catalogue on column 0.
+class CatalogueHost final : public FakeWorldViewHost
+{
+public:
+    std::unique_ptr<WorldViewTypeCatalog> AcquireGameplayTypes() const override
+    {
+        return std::make_unique<TranslateFixture::FakeCatalog>(TranslateFixture::SmallCatalog());
+    }
+    bool GetPlotInfo(int32_t x, int32_t y, WorldViewPlotInfo& out) const override
+    {
+        out.terrain = x == 0 ? 99 : 1;
+        out.feature = y == 0 ? 1 : (y == 1 ? 7 : -1);
+        out.lake = x == 3 && y == 3;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(WorldViewCoreTest, CreationReadsTheLibrarysPlotsAndDropsUnknownIndices)
+{
+    CatalogueHost host;
+    WorldView_SetHost(&host);
+    LoadAndCreate();
+    const PlotLandmarkGrid& grid = State().plotLandmarks;
+    ASSERT_EQ(grid.Width(), 8);
+    EXPECT_EQ(grid.At(0, 2)->terrainType, -1);
+    EXPECT_EQ(grid.At(1, 2)->terrainType, 1);
+    EXPECT_EQ(grid.At(1, 0)->featureType, 1);
+    EXPECT_EQ(grid.At(1, 1)->featureType, -1);
+    EXPECT_EQ(grid.At(1, 0)->featureVisibility, 1);
+    ASSERT_EQ(State().featureGridFlags.words.size(), 48u);
+    // No query answers: land everywhere; the lake has fresh water.
+    EXPECT_EQ(State().featureGridFlags.words[3 * 8 + 3], (2u << 24) | (1u << 26));
+    EXPECT_EQ(State().waterPlots.At(3, 3)->waterClass, kWaterLake);
+    WorldView_Shutdown();
+    EXPECT_EQ(grid.Width(), 0);
+    EXPECT_TRUE(State().featureGridFlags.words.empty());
+    WorldView_SetHost(&m_Host);
 }

@@ -29,6 +29,7 @@ public:
     }
     int32_t GetCurrentTurn() const override { return turn; }
     bool IsLocalPlayerAlive() const override { return true; }
+    int32_t GetLocalPlayerId() const override { return localPlayer; }
     bool HasOpenBordersWith(int32_t slot) const override { return slot % 2 == 0; }
     void GetEras(std::vector<WorldViewEra>& out) const override { out = eras; }
     void GetNationalParks(std::vector<WorldViewNationalPark>& out) const override { out = parks; }
@@ -45,6 +46,7 @@ public:
     bool strategicView = false;
     bool sunShadowRequested = false;
     int32_t turn = 7;
+    int32_t localPlayer = 0;
     int32_t plotVisibility = 1;
     int32_t leftHalfWidth = 4;
     uint32_t terrainHash = 0;

@@ -1,0 +1,72 @@
+#include "Graphics/WorldView/ImprovementLandmarks.h"
+
+#include "Graphics/ArtDefTree.h"
+#include "Graphics/WorldView/WorldViewTranslate.h"
+#include "GameCore/GameCore_Hash.h"
+#include "Platform/TextHash.h"
+
+#include <unordered_map>
+
+namespace
+{
+int32_t TypeKey(const std::string& name)
+{
+    return static_cast<int32_t>(GameCore::MakeHash(name.c_str()));
+}
+
+ImprovementLandmarkRecord ReadRecord(const ArtDefTree::Element& child, const ArtDefTree::Element& landmark)
+{
+    ImprovementLandmarkRecord record;
+    if (const ArtDefTree::Element* adjacent = child.FindRef("WhenAdjacentTo"))
+        record.adjacent = TypeKey(adjacent->name);
+    record.landmark = Platform::HashString(landmark.name.c_str());
+    if (const ArtDefTree::Element* fence = child.FindRef("Fence"))
+        record.fence = Platform::HashString(fence->name.c_str());
+    record.suppressResource = child.GetBool("SuppressResource", true);
+    return record;
+}
+} // namespace
+
+void BuildImprovementLandmarks(const ArtDefTree::Collection& root, const GameplayTypes& types,
+                               ImprovementLandmarkTable& table)
+{
+    table.Clear();
+    for (const auto& element : root.elements)
+    {
+        const ArtDefTree::Collection* landmarks = element->FindCollection("Landmark");
+        if (!landmarks || landmarks->elements.empty())
+            continue;
+        std::vector<ImprovementLandmarkRecord> records;
+        for (const auto& child : landmarks->elements)
+            if (const ArtDefTree::Element* landmark = child->FindRef("Xref"))
+                records.push_back(ReadRecord(*child, *landmark));
+        // Stored even when empty: the improvement then has an entry without records.
+        ImprovementLandmarkEntry& entry = table.Set(TypeKey(element->name));
+        entry.index = -1;
+        entry.records = std::move(records);
+    }
+    // Keys found through a hash index: a catalogue of thousands of improvements sharing one
+    // hash must not make this pass quadratic. Same pairs as setting each key in turn.
+    std::unordered_map<int32_t, uint32_t> positions;
+    for (uint32_t i = 0; i < table.Count(); ++i)
+        positions.try_emplace(table.KeyAt(i), i);
+    for (int32_t j = 0, n = types.Count(kKindImprovements); j < n; ++j)
+    {
+        const auto byHash = positions.find(static_cast<int32_t>(types.Hash(kKindImprovements, j)));
+        if (byHash == positions.end())
+            continue;
+        table.ValueAt(byHash->second).index = j;
+        // Copied before the index key is set: appending may move the entries.
+        ImprovementLandmarkEntry copy = table.ValueAt(byHash->second);
+        const auto [at, added] = positions.try_emplace(j, table.Count());
+        if (added)
+            table.Append(j) = std::move(copy);
+        else
+            table.ValueAt(at->second) = std::move(copy);
+    }
+    // Adjacency by type hash becomes adjacency by catalogue index.
+    for (uint32_t e = 0; e < table.Count(); ++e)
+        for (ImprovementLandmarkRecord& record : table.ValueAt(e).records)
+            if (const auto adjacent = positions.find(record.adjacent); adjacent != positions.end())
+                record.adjacent = table.ValueAt(adjacent->second).index;
+}

@@ -1,0 +1,191 @@
+#include "Graphics/WorldView/Tests/TranslateFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace TranslateFixture;
+
+namespace
+{
+struct VariantCase
+{
+    const char* label;
+    int32_t terrain;
+    int32_t feature;
+    int32_t resource;
+    uint32_t expected;
+};
+} // namespace
+
+TEST(ClutterVariantTest, ScoresAndFallbacks)
+{
+    FakeCatalog catalog = SmallCatalog();
+    FixtureArt art;
+    const ArtDefTree::Element& meadow = art.Target("TERRAIN_MEADOW");
+    const ArtDefTree::Element& steppe = art.Target("TERRAIN_STEPPE");
+    const ArtDefTree::Element& copper = art.Target("RESOURCE_COPPER");
+    const ArtDefTree::Element& unknown = art.Target("RESOURCE_UNHEARD_OF");
+    ArtDefTree::Collection& features = art.Root("Features", "Feature");
+
+    // Woods: a terrain-only variant; its default clutter.
+    ArtDefTree::Element& woods = features.AddElement("FEATURE_WOODS");
+    AddChildName(woods, "Clutter", "Clutter_Woods");
+    ArtDefTree::Element& terrainOnly = Child(woods, "ClutterVariants");
+    terrainOnly.AddRef("Terrain", &meadow);
+    terrainOnly.AddString("XrefName", "Clutter_WoodsMeadow");
+
+    // Reeds: a variant needing a resource the library does not know, then one inheriting it
+    // and adding a terrain, and two equal scores (the earlier wins).
+    ArtDefTree::Element& reeds = features.AddElement("FEATURE_REEDS");
+    ArtDefTree::Element& unknownOnly = Child(reeds, "ClutterVariants");
+    unknownOnly.AddRef("Resources", &unknown);
+    unknownOnly.AddString("XrefName", "Clutter_ReedsUnknown");
+    ArtDefTree::Element& inherited = Child(reeds, "ClutterVariants");
+    inherited.AddRef("Terrain", &steppe); // inherits the unknown resource and its clutter name
+    ArtDefTree::Element& first = Child(reeds, "ClutterVariants");
+    first.AddRef("Terrain", &meadow);
+    first.AddRef("Resources", &copper);
+    first.AddString("XrefName", "Clutter_ReedsFirst");
+    ArtDefTree::Element& second = Child(reeds, "ClutterVariants");
+    second.AddString("XrefName", "Clutter_ReedsSecond"); // same terrain and resource, inherited
+
+    // Ice: a child naming nothing adds no record.
+    ArtDefTree::Element& ice = features.AddElement("FEATURE_ICE");
+    Child(ice, "ClutterVariants").AddString("XrefName", "Clutter_Nothing");
+
+    WorldViewTranslate translate;
+    translate.Configure(art, ReadTypes(catalog));
+    EXPECT_EQ(translate.featureClutterVariants.size(), 5u);
+    const ClutterVariantRecord& inheritedRecord = translate.featureClutterVariants[2];
+    EXPECT_EQ(inheritedRecord.other, Type("RESOURCE_UNHEARD_OF"));
+    EXPECT_EQ(inheritedRecord.otherIndex, -1);
+    EXPECT_EQ(inheritedRecord.terrainIndex, 1);
+    EXPECT_EQ(inheritedRecord.clutter, Art("Clutter_ReedsUnknown"));
+
+    const int32_t woodsIndex = 0, reedsIndex = 1, meadowIndex = 0, steppeIndex = 1, copperIndex = 0;
+    const VariantCase cases[] = {
+        // Terrain-only variant: score 1 with a resource, 4 without (-1 equals "no requirement").
+        {"terrain only, with resource", meadowIndex, woodsIndex, copperIndex, Art("Clutter_WoodsMeadow")},
+        {"terrain only, no resource", meadowIndex, woodsIndex, -1, Art("Clutter_WoodsMeadow")},
+        {"terrain only, by hashes", Type("TERRAIN_MEADOW"), Type("FEATURE_WOODS"), -1, Art("Clutter_WoodsMeadow")},
+        {"no variant applies: default", steppeIndex, woodsIndex, -1, Art("Clutter_Woods")},
+        {"unknown resource matches no resource", 3, reedsIndex, -1, Art("Clutter_ReedsUnknown")},
+        {"unknown resource does not match copper", 3, reedsIndex, copperIndex, 0},
+        {"inherited fields", steppeIndex, reedsIndex, -1, Art("Clutter_ReedsUnknown")},
+        {"equal scores keep the earlier", meadowIndex, reedsIndex, copperIndex, Art("Clutter_ReedsFirst")},
+        {"no feature", meadowIndex, -1, -1, 0},
+    };
+    for (const VariantCase& c : cases)
+        EXPECT_EQ(translate.GetFeatureClutter(c.terrain, c.feature, c.resource), c.expected) << c.label;
+}
+
+TEST(ClutterVariantTest, ResourceVariantsSwapTheRoles)
+{
+    FakeCatalog catalog = SmallCatalog();
+    FixtureArt art;
+    const ArtDefTree::Element& woods = art.Target("FEATURE_WOODS");
+    ArtDefTree::Element& salt = art.Root("Resources", "Resource").AddElement("RESOURCE_SALT");
+    AddChildName(salt, "Clutter", "Clutter_Salt");
+    ArtDefTree::Element& variant = Child(salt, "ClutterVariants");
+    variant.AddRef("Feature", &woods);
+    variant.AddString("XrefName", "Clutter_SaltInWoods");
+    WorldViewTranslate translate;
+    translate.Configure(art, ReadTypes(catalog));
+    EXPECT_EQ(translate.GetResourceClutter(0, 0, 1), Art("Clutter_SaltInWoods"));
+    EXPECT_EQ(translate.GetResourceClutter(0, -1, 1), Art("Clutter_Salt"));
+    EXPECT_EQ(translate.GetResourceClutter(0, Type("FEATURE_WOODS"), Type("RESOURCE_SALT")), Art("Clutter_SaltInWoods"));
+}
+
+TEST(ImprovementLandmarkTest, AdjacencyBecomesACatalogueIndex)
+{
+    FakeCatalog catalog = SmallCatalog(); // HUT 0, FARM 1, MINE 2, WALL 3
+    FixtureArt art;
+    ArtDefTree::Collection& improvements = art.Root("Improvements", "Improvement");
+    const ArtDefTree::Element& hut = improvements.AddElement("IMPROVEMENT_HUT");
+    ArtDefTree::Element& mine = improvements.AddElement("IMPROVEMENT_MINE");
+    ArtDefTree::Element& stray = improvements.AddElement("IMPROVEMENT_STRAY"); // no gameplay type
+    const ArtDefTree::Element& farm = art.Target("IMPROVEMENT_FARM");          // no landmark entry
+    Child(stray, "Landmark").AddRef("Xref", &art.Target("Landmark_Stray"));
+    const_cast<ArtDefTree::Element&>(hut).AddCollection("Landmark"); // empty: no entry
+
+    ArtDefTree::Element& nextToStray = Child(mine, "Landmark");
+    nextToStray.AddRef("Xref", &art.Target("Landmark_MineStray"));
+    nextToStray.AddRef("WhenAdjacentTo", &stray);
+    ArtDefTree::Element& nextToFarm = Child(mine, "Landmark");
+    nextToFarm.AddRef("Xref", &art.Target("Landmark_MineFarm"));
+    nextToFarm.AddRef("WhenAdjacentTo", &farm);
+    nextToFarm.AddRef("Fence", &art.Target("Fence_Wood"));
+    nextToFarm.AddBool("SuppressResource", false);
+    ArtDefTree::Element& nextToMine = Child(mine, "Landmark");
+    nextToMine.AddRef("Xref", &art.Target("Landmark_MineMine"));
+    nextToMine.AddRef("WhenAdjacentTo", &mine);
+    Child(mine, "Landmark").AddRef("Fence", &art.Target("Fence_Ignored")); // no Xref: no record
+
+    WorldViewTranslate translate;
+    translate.Configure(art, ReadTypes(catalog));
+    EXPECT_EQ(translate.GetImprovementLandmarks(0), nullptr);
+    const ImprovementLandmarkEntry* byIndex = translate.GetImprovementLandmarks(2);
+    const ImprovementLandmarkEntry* byHash = translate.GetImprovementLandmarks(Type("IMPROVEMENT_MINE"));
+    ASSERT_NE(byIndex, nullptr);
+    ASSERT_NE(byHash, nullptr);
+    ASSERT_EQ(byIndex->records.size(), 3u);
+    EXPECT_EQ(byIndex->index, 2);
+    EXPECT_EQ(byHash->index, 2);
+    EXPECT_EQ(byIndex->records[0].adjacent, -1);                        // an element without a type
+    EXPECT_EQ(byIndex->records[1].adjacent, Type("IMPROVEMENT_FARM")); // no entry: stays a hash
+    EXPECT_EQ(byIndex->records[2].adjacent, 2);
+    EXPECT_EQ(byHash->records[2].adjacent, 2);
+    EXPECT_EQ(byIndex->records[1].fence, Art("Fence_Wood"));
+    EXPECT_FALSE(byIndex->records[1].suppressResource);
+    EXPECT_TRUE(byIndex->records[0].suppressResource);
+    EXPECT_EQ(byIndex->records[0].landmark, Art("Landmark_MineStray"));
+    const ImprovementLandmarkEntry* strayEntry = translate.GetImprovementLandmarks(Type("IMPROVEMENT_STRAY"));
+    ASSERT_NE(strayEntry, nullptr);
+    EXPECT_EQ(strayEntry->index, -1);
+}
+
+TEST(ImprovementLandmarkTest, AdjacencyToIndexZeroMeansNone)
+{
+    FakeCatalog catalog = SmallCatalog();
+    FixtureArt art;
+    ArtDefTree::Collection& improvements = art.Root("Improvements", "Improvement");
+    ArtDefTree::Element& hut = improvements.AddElement("IMPROVEMENT_HUT");
+    Child(hut, "Landmark").AddRef("Xref", &art.Target("Landmark_Hut"));
+    ArtDefTree::Element& farm = improvements.AddElement("IMPROVEMENT_FARM");
+    ArtDefTree::Element& record = Child(farm, "Landmark");
+    record.AddRef("Xref", &art.Target("Landmark_Farm"));
+    record.AddRef("WhenAdjacentTo", &hut);
+    WorldViewTranslate translate;
+    translate.Configure(art, ReadTypes(catalog));
+    ASSERT_NE(translate.GetImprovementLandmarks(1), nullptr);
+    EXPECT_EQ(translate.GetImprovementLandmarks(1)->records.at(0).adjacent, 0);
+}
+
+TEST(AppealTagTest, FirstRangeHoldingTheValue)
+{
+    FixtureArt art;
+    ArtDefTree::Collection& tags = art.Root("Appeal", "AppealTags");
+    ArtDefTree::Element& low = tags.AddElement("Appeal_Low");
+    low.AddInt("Appeal Min", -10);
+    low.AddInt("Appeal Max", 2);
+    ArtDefTree::Element& overlap = tags.AddElement("Appeal_Overlap");
+    overlap.AddInt("Appeal Min", 1);
+    overlap.AddInt("Appeal Max", 5);
+    tags.AddElement("Appeal_Unset"); // 0 .. 0, shadowed by Low
+    WorldViewTranslate translate;
+    translate.Configure(art, GameplayTypes{});
+    const struct
+    {
+        int32_t appeal;
+        const char* tag;
+    } cases[] = {{-10, "Appeal_Low"}, {2, "Appeal_Low"}, {3, "Appeal_Overlap"}, {5, "Appeal_Overlap"},
+                 {6, nullptr},        {-11, nullptr},    {0, "Appeal_Low"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(translate.GetAppealTag(c.appeal), c.tag ? Art(c.tag) : 0u) << c.appeal;
+
+    FixtureArt unsetOnly;
+    unsetOnly.Root("Appeal", "AppealTags").AddElement("Appeal_Unset");
+    translate.Configure(unsetOnly, GameplayTypes{});
+    EXPECT_EQ(translate.GetAppealTag(0), Art("Appeal_Unset"));
+    EXPECT_EQ(translate.GetAppealTag(1), 0u);
+    EXPECT_EQ(translate.GetAppealTag(-1), 0u);
+}

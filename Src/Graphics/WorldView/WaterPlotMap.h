@@ -1,0 +1,40 @@
+#pragma once
+// Per plot: what kind of water it is, and the feature the water shows.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class TerrainDescriptionGrid;
+struct TerrainMapInput;
+
+enum WaterClass : int32_t
+{
+    kWaterOcean = 0,
+    kWaterShallows = 1,
+    kWaterLake = 2,
+    kWaterIcy = 3,
+    kWaterNone = 4,
+};
+
+struct WaterPlot
+{
+    int32_t waterClass = kWaterNone;
+    int32_t featureHash = 0;
+};
+
+class WaterPlotMap
+{
+public:
+    void Create(int32_t width, int32_t height, bool wrapX);
+    // The terrain builder's (plot index, value) output, then the grid's classes.
+    void Fill(const TerrainDescriptionGrid& grid, const TerrainMapInput& input,
+              const std::vector<std::pair<int32_t, int32_t>>& builderOutput);
+    const WaterPlot* At(int32_t x, int32_t y) const;
+    void Release();
+
+private:
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    bool m_WrapX = false;
+    std::vector<WaterPlot> m_Plots;
+};

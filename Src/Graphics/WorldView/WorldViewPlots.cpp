@@ -1,0 +1,162 @@
+// The creation steps that turn the game's map into per-plot world-view data.
+#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/WorldView/WorldViewTranslate.h"
+#include "Platform/TextHash.h"
+
+namespace WorldViewInternal
+{
+namespace
+{
+// The landmark, fencing and clutter stand-ins keep only what the trace and tests read.
+class StandInLandmarkSink final : public PlotLandmarkSink
+{
+public:
+    explicit StandInLandmarkSink(WorldViewState& state) : m_State(state) {}
+    void SetClutterSuppression(uint64_t, int32_t) override {}
+    void RemoveLandmark(uint64_t) override { ++m_State.landmarks.removedLandmarks; }
+    void PlaceLandmark(uint64_t, uint32_t) override { ++m_State.landmarks.placedLandmarks; }
+    void SetLandmarkVisibility(uint64_t, int32_t, float, float) override {}
+    void SetLandmarkContext(uint64_t, int32_t, uint32_t, uint32_t, uint32_t, int32_t, int32_t) override {}
+    bool HasFence(uint64_t, uint32_t) const override { return false; }
+    void UpdateFence(uint64_t, uint32_t, uint32_t, int32_t, int32_t) override {}
+    void AddFence(uint64_t key, uint32_t fence, uint32_t, int32_t, int32_t state) override
+    {
+        m_State.fencing.AddFence(key, fence, state);
+    }
+    void RemoveFence(uint64_t, uint32_t) override {}
+    void SetFenceVisibility(uint64_t, uint32_t, int32_t, float, float) override {}
+
+private:
+    WorldViewState& m_State;
+};
+
+// The terrain art stand-in knows no feature classes and no natural wonders.
+const TerrainFeatureArt& StandInFeatureArt()
+{
+    static const TerrainFeatureArt art;
+    return art;
+}
+
+int32_t Width(const WorldViewState& state)
+{
+    return state.createInfo.mapWidth;
+}
+
+int32_t Height(const WorldViewState& state)
+{
+    return state.createInfo.mapHeight;
+}
+
+std::vector<WorldViewPlotInfo> ReadPlots(const WorldViewState& state)
+{
+    const WorldViewHost& host = WorldView_GetHost();
+    std::vector<WorldViewPlotInfo> plots(static_cast<size_t>(Width(state)) * static_cast<size_t>(Height(state)));
+    for (int32_t y = 0; y < Height(state); ++y)
+        for (int32_t x = 0; x < Width(state); ++x)
+            host.GetPlotInfo(x, y, plots[static_cast<size_t>(y) * static_cast<size_t>(Width(state)) + static_cast<size_t>(x)]);
+    return plots;
+}
+
+GameplayTypes ReadTypes()
+{
+    GameplayTypes types;
+    const std::unique_ptr<WorldViewTypeCatalog> catalog = WorldView_GetHost().AcquireGameplayTypes();
+    types.Read(catalog.get());
+    return types;
+}
+} // namespace
+
+void CreatePlotLandmarkGrid(WorldViewState& state)
+{
+    const WorldViewHost& host = WorldView_GetHost();
+    state.plotLandmarks.Create(Width(state), Height(state), state.wrapX);
+    if (!state.plotLandmarkSink)
+        state.plotLandmarkSink = std::make_unique<StandInLandmarkSink>(state);
+    state.plotLandmarks.Bind(&WorldViewTranslate::Get(), state.plotLandmarkSink.get());
+    const GameplayTypes types = ReadTypes();
+    for (int32_t y = 0; y < Height(state); ++y)
+        for (int32_t x = 0; x < Width(state); ++x)
+        {
+            WorldViewPlotInfo plot;
+            host.GetPlotInfo(x, y, plot);
+            PlotLandmarkState& record = *state.plotLandmarks.At(x, y);
+            // Indices outside the catalogue read as none.
+            record.terrainType = plot.terrain >= 0 && plot.terrain < types.Count(kKindTerrains) ? plot.terrain : -1;
+            record.featureType = plot.feature >= 0 && plot.feature < types.Count(kKindFeatures) ? plot.feature : -1;
+            const int32_t seen = host.GetPlotVisibility(x, y);
+            record.featureVisibility = seen == 2 ? 2 : (seen == 1 ? 1 : 0);
+        }
+    WorldViewStandIn::RecordF("PlotLandmarkState", "Create", "%d x %d", Width(state), Height(state));
+}
+
+void BuildTerrainDescription(WorldViewState& state)
+{
+    const WorldViewHost& host = WorldView_GetHost();
+    const WorldViewTranslate& translate = WorldViewTranslate::Get();
+    const GameplayTypes types = ReadTypes();
+    const std::vector<WorldViewPlotInfo> plots = ReadPlots(state);
+    const TerrainMapInput input{Width(state), Height(state), state.wrapX, &plots, &types, &StandInFeatureArt()};
+
+    TerrainDescriptionGrid grid;
+    grid.Build(input);
+    WorldViewStandIn::RecordF("TerrainBuilder", "Grid", "%d x %d", grid.Width(), grid.Height());
+    // The terrain builder stand-in produces no (plot, value) output.
+    const std::vector<std::pair<int32_t, int32_t>> builderOutput;
+    WorldViewStandIn::Record("TerrainBuilder", "BuildTerrain");
+    grid.ApplyWaterFeatureClasses(input);
+    WorldViewStandIn::Record("TerrainBuilder", "FeatureClasses");
+
+    // Plot clutter: terrain (layer 0), feature (layer 1), ice next to water (layer 3).
+    int32_t clutterPlots = 0, icePlots = 0;
+    for (int32_t y = 0; y < Height(state); ++y)
+        for (int32_t x = 0; x < Width(state); ++x)
+        {
+            const PlotLandmarkState* record = state.plotLandmarks.At(x, y);
+            if (!record)
+                continue;
+            const uint32_t terrain = translate.GetTerrainClutter(record->terrainType);
+            const uint32_t feature = translate.GetFeatureClutter(record->terrainType, record->featureType,
+                                                                 record->resourceType);
+            clutterPlots += terrain != 0 || feature != 0;
+            // "CLUTTER_ICE" on layer 3 unless the plot has feature clutter.
+            icePlots += feature == 0 && grid.NeedsIceClutter(x, y);
+        }
+    WorldViewStandIn::RecordF("TerrainBuilder", "PlotClutter", "%d %d", clutterPlots, icePlots);
+
+    GameplayQueryRows terrainRows, featureRows;
+    host.RunGameplayQuery("Terrains", kTerrainFactsQuery, terrainRows);
+    host.RunGameplayQuery("Features", kFeatureFactsQuery, featureRows);
+    TerrainTypeFacts facts;
+    ReadTerrainTypeFacts(terrainRows, featureRows, facts);
+    state.featureGrid.Create();
+    BuildFeatureGridFlags(input, facts, translate, state.featureGridFlags);
+    WorldViewStandIn::RecordF("TerrainBuilder", "FeatureGridFlags", "%zu", state.featureGridFlags.words.size());
+
+    state.waterPlots.Create(Width(state), Height(state), state.wrapX);
+    state.waterPlots.Fill(grid, input, builderOutput);
+    WorldViewStandIn::Record("TerrainBuilder", "WaterPlotMap");
+    // The grid is only needed while the world is built.
+    grid.Release();
+}
+
+void ResolveAllPlots(WorldViewState& state)
+{
+    int32_t shown = 0;
+    for (int32_t y = 0; y < Height(state); ++y)
+        for (int32_t x = 0; x < Width(state); ++x)
+        {
+            state.plotLandmarks.RefreshPlotState(x, y);
+            shown += state.plotLandmarks.At(x, y)->shownLayer != kLayerNone;
+        }
+    WorldViewStandIn::RecordF("PlotLandmarkState", "Resolved", "%d", shown);
+}
+
+void ReleasePlotData(WorldViewState& state)
+{
+    state.plotLandmarks.Release();
+    state.featureGridFlags.words.clear();
+    state.featureGridFlags.second.clear();
+    state.waterPlots.Release();
+}
+} // namespace WorldViewInternal
