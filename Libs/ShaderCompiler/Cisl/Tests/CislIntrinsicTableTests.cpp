@@ -7,6 +7,7 @@
 #include "ShaderCompiler/Cisl/TypeTable.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <typeinfo>
