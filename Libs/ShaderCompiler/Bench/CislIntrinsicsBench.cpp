@@ -12,7 +12,7 @@
 namespace
 {
 
-constexpr int kDeclarations = 1553;
+constexpr int kDeclarations = static_cast<int>(CISL::kIntrinsicDeclarationCount);
 
 void BM_CislRegisterIntrinsics(benchmark::State& state)
 {

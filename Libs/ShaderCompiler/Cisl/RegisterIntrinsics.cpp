@@ -332,6 +332,9 @@ void RegisterBarrierIntrinsics(FunctionList& functions, Arena& arena, TypeTable&
 
 void RegisterIntrinsics(FunctionList& functions, Arena& arena, TypeTable& types)
 {
+    // One chunk for every record and list block, instead of a new chunk each few records.
+    constexpr uint64_t n = kIntrinsicDeclarationCount;
+    arena.Grow(n * kBuiltinRecordBytes + (n / 4 + 1) * sizeof(PointerList::Chunk) + 64);
     RegisterMathIntrinsics(functions, arena, types);
     RegisterPixelShaderIntrinsics(functions, arena, types);
     RegisterConversionIntrinsics(functions, arena, types);

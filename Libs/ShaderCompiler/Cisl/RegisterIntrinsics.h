@@ -12,6 +12,9 @@ class TypeTable;
 // The declarations of one scope.
 using FunctionList = PointerList;
 
+// Declarations RegisterIntrinsics makes (88 names); it reserves arena room for them at once.
+inline constexpr uint64_t kIntrinsicDeclarationCount = 1553;
+
 void RegisterMathIntrinsics(FunctionList& functions, Arena& arena, TypeTable& types);
 void RegisterPixelShaderIntrinsics(FunctionList& functions, Arena& arena, TypeTable& types);
 void RegisterConversionIntrinsics(FunctionList& functions, Arena& arena, TypeTable& types);
