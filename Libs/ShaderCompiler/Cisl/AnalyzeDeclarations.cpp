@@ -2,7 +2,7 @@
 // functions with their parameters and attributes, and array dimensions.
 #include "ShaderCompiler/Cisl/Arena.h"
 #include "ShaderCompiler/Cisl/IR.h"
-#include "ShaderCompiler/Cisl/Intrinsics.h"
+#include "ShaderCompiler/Cisl/RegisterIntrinsics.h"
 #include "ShaderCompiler/Cisl/ParseTreeWalk.h"
 #include "ShaderCompiler/Cisl/SemanticAnalyzer.h"
 #include "ShaderCompiler/Cisl/TypeTable.h"

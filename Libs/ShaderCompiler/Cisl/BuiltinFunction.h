@@ -100,4 +100,14 @@ BuiltinFunction* InitTernaryIntrinsic(void* record, int32_t id, const char* name
 BuiltinFunction* InitMulIntrinsic(void* record, const Type* returnType);
 BuiltinFunction* InitSinCosIntrinsic(void* record, const Type* returnType, const Type* parameter);
 
+// Pixel-stage intrinsics (they refuse to lower outside pixel compiles), bit conversions,
+// atomics and barriers. Parameters are added with AddParameter.
+BuiltinFunction* InitClipIntrinsic(void* record, const Type* returnType);
+BuiltinFunction* InitRenderTargetSampleCountIntrinsic(void* record, const Type* returnType);
+BuiltinFunction* InitRenderTargetSamplePositionIntrinsic(void* record, const Type* returnType);
+BuiltinFunction* InitBitConversionIntrinsic(void* record, int32_t id, const char* name, const Type* returnType);
+BuiltinFunction* InitAtomicIntrinsic(void* record, int32_t id, const char* name, const Type* returnType);
+BuiltinFunction* InitAtomicFetchIntrinsic(void* record, int32_t id, const char* name, const Type* returnType);
+BuiltinFunction* InitBarrierIntrinsic(void* record, int32_t id, const char* name, const Type* returnType);
+
 } // namespace CISL

@@ -2,7 +2,6 @@
 // lowering of method calls into texture nodes, and the operation each intrinsic becomes.
 #include "ShaderCompiler/Cisl/BuiltinFunction.h"
 #include "ShaderCompiler/Cisl/IRFactory.h"
-#include "ShaderCompiler/Cisl/Intrinsics.h"
 #include "ShaderCompiler/Cisl/MessageSink.h"
 #include "ShaderCompiler/Cisl/ParseNode.h"
 
@@ -416,7 +415,7 @@ TEST(CislIntrinsics, SinCosWritesTwoTargetsOrReportsTheCall)
     EXPECT_EQ(call.module.m_mainBlock.Count(), 1u);
 }
 
-TEST(CislIntrinsics, RecordsKeepTheirParametersAndTheStandInRegistersNothing)
+TEST(CislIntrinsics, RecordsKeepTheirParametersAndSitAligned)
 {
     IntrinsicCall call;
     const CISL::Type* half4 = call.types().FindType("half4");
@@ -434,10 +433,6 @@ TEST(CislIntrinsics, RecordsKeepTheirParametersAndTheStandInRegistersNothing)
     EXPECT_EQ(CISL::kBuiltinRecordBytes % 16, 0u);
     BuiltinFunction* last = CISL::InitMulIntrinsic(CISL::BuiltinRecordAt(records, 2), half4);
     EXPECT_STREQ(last->m_pName, "mul");
-
-    CISL::FunctionList functions;
-    CISL::RegisterIntrinsics(functions, call.module.m_nodeArena, call.types());
-    EXPECT_EQ(functions.Count(), 0u);
 }
 
 } // namespace CislBuiltinTests

@@ -122,8 +122,18 @@ std::string BlockText(const CISL::StatementBlock* block)
             text += "break";
         else if (dynamic_cast<const IRContinue*>(statement))
             text += "continue";
-        else if (dynamic_cast<const IRDiscard*>(statement))
-            text += "discard";
+        else if (auto* s = dynamic_cast<const IRDiscard*>(statement))
+            text += s->m_pCondition ? "discard if " + ValueText(s->m_pCondition) : std::string("discard");
+        else if (auto* s = dynamic_cast<const IRAtomic*>(statement))
+            text += "atomic" + std::to_string(s->m_nOperation) + "(" + ValueText(s->m_pDestination) + ", " +
+                    ValueText(s->m_pValue) + (s->m_pCompare ? ", compare " + ValueText(s->m_pCompare) : "") + ")";
+        else if (auto* s = dynamic_cast<const IRAtomicFetch*>(statement))
+            text += "fetch" + std::to_string(s->m_nOperation) + "(" + ValueText(s->m_pDestination) + ", " +
+                    ValueText(s->m_pValue) + ", previous " + ValueText(s->m_pPrevious) + ")";
+        else if (auto* s = dynamic_cast<const IRBarrier*>(statement))
+            text += "barrier" + std::to_string(s->m_nScope) + (s->m_bGroupSync ? " sync" : "");
+        else if (auto* s = dynamic_cast<const IRSinCos*>(statement))
+            text += "sincos(" + ValueText(s->m_pAngle) + ", " + ValueText(s->m_pSine) + ", " + ValueText(s->m_pCosine) + ")";
         else if (auto* s = dynamic_cast<const IRGetDimensions*>(statement))
             text += "dims(" + ValueText(s->m_pResource) + ", " + ValueText(s->m_pWidth) + ", " + ValueText(s->m_pHeight) + ")";
         else if (auto* s = dynamic_cast<const IRStoreTexture*>(statement))
