@@ -3,7 +3,6 @@
 #include "Events/Events_Base.h"
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
-#include "Netlace/NetlaceMgr.h"
 #include "Store/Steam.h"
 
 namespace
@@ -21,14 +20,6 @@ int32_t NetSessionCallbacks::ChoosePlayerSlot(const std::string&, bool)
         if (!m_pSession || !m_pSession->FindPlayer(id))
             return id;
     return -1;
-}
-
-void NetSessionCallbacks::GetLocalPlayerName(std::string& name)
-{
-    if (const NetlaceMgr* manager = NetlaceMgr::GetInstance())
-        manager->GetPlayerName(name, false, true);
-    else
-        name.clear();
 }
 
 void NetSessionCallbacks::PlayerConnected(int32_t playerID)

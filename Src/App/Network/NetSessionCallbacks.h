@@ -9,7 +9,6 @@ class NetSessionCallbacks final : public FNetSessionCallbacks
 public:
     // The lowest player id the session has not given out.
     int32_t ChoosePlayerSlot(const std::string& name, bool local) override;
-    void GetLocalPlayerName(std::string& name) override;
     void PlayerConnected(int32_t playerID) override;
     void OnPlayerRemoved(int32_t playerID) override;
     void OnGameAbandoned(int32_t reason) override;

@@ -70,6 +70,10 @@ void NetworkManager::CreateSession()
         m_pNetSession->m_iLobbyID = m_pNetLobby->m_iLobbyID;
     }
     m_pNetSession->SetMessageSyncFlag(false);
+    // The network name the peers see: the store persona, else user@computer.
+    std::string name;
+    m_pNetlace->GetPlayerName(name, false, true);
+    m_pNetSession->SetLocalIdentity(name);
 }
 
 void NetworkManager::DestroySession()
@@ -142,9 +146,6 @@ int32_t NetworkManager::HostOnSession(int32_t serverType)
                                                                                       : NETRESULT_FAILED;
     if (row.transportType != 0)
         return NETRESULT_FAILED;
-    std::string name;
-    m_pNetSession->GetCallbacks()->GetLocalPlayerName(name);
-    m_pNetSession->SetLocalIdentity(name);
     FNetPlayerManager* players = m_pNetSession->GetPlayerManager();
     if (players->m_iLocalPlayerID < 0 && players->AddPlayer(0, m_pNetSession->GetLocalIdentity(), -1) < 0)
         return NETRESULT_FAILED;
