@@ -40,6 +40,14 @@ NetworkManager::NetworkManager() = default;
 
 NetworkManager::~NetworkManager()
 {
+    // Events outlive the manager; a destroyed manager must not be called.
+    if (m_bSubscribed)
+    {
+        Events::Unsubscribe<SerialEvent::MultiplayerGameInvite>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnGameInvite>(this));
+        Events::Unsubscribe<SerialEvent::BeginMainMenu>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnBeginMainMenu>(this));
+    }
     if (m_pNetlace)
         DestroySession();
     if (m_pNetlace)
@@ -84,6 +92,11 @@ void NetworkManager::Initialize()
 void NetworkManager::RegisterCallbacks()
 {
     Platform::StandInTrace::Record("NetworkManager", "RegisterCallbacks");
+    if (m_bSubscribed)
+        return;
+    Events::Subscribe<SerialEvent::MultiplayerGameInvite, &NetworkManager::OnGameInvite>(this);
+    Events::Subscribe<SerialEvent::BeginMainMenu, &NetworkManager::OnBeginMainMenu>(this);
+    m_bSubscribed = true;
 }
 
 namespace

@@ -320,6 +320,14 @@ public:
     FNetLobbyIFace* GetNetLobby() const { return m_pNetLobby; }
     // The store lobby of a pending invitation, 0 without one.
     uint64_t GetInviteLobbyID() const { return m_uInviteLobbyID; }
+    // The store lobby id of the current lobby: 0 for any lobby but a store lobby.
+    uint64_t GetSteamLobbyID() const;
+    // Joins the pending invitation when it names a store lobby; the invitation is consumed.
+    void JoinPendingInvite();
+    int32_t JoinSteamLobby(uint64_t lobbyId);
+    // An invitation while the program runs (lobby id, inviter id).
+    void OnGameInvite(const void* payload);
+    void OnBeginMainMenu(const void* payload);
 
 private:
     bool Answer(Query query, int32_t playerId) const;
@@ -337,6 +345,7 @@ private:
     FNetLobbyIFace* m_pNetLobby = nullptr;
     uint64_t m_uInviteLobbyID = 0;
     uint64_t m_uInviterID = 0;
+    bool m_bSubscribed = false;
 
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running
     std::unique_ptr<NetLobby> m_pLobby;
