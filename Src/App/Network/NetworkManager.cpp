@@ -2,6 +2,8 @@
 
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Network/NetSessionCallbacks.h"
+#include "App/Vlq6App.h"
+#include "AppHost/Config.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
@@ -87,6 +89,21 @@ void NetworkManager::Initialize()
     Platform::StandInTrace::Record("NetworkManager", "Initialize");
     if (!m_pNetlace)
         m_pNetlace = std::make_unique<NetlaceMgr>();
+    // Peers compare this text in the handshake.
+    if (const App::Vlq6App* app = App::Vlq6App::Get())
+    {
+        char version[128] = {};
+        app->GetVersionString(version, sizeof version);
+        if (version[0])
+            NetRegister::SetVersion(version);
+    }
+}
+
+void NetworkManager::SetMessageLogging()
+{
+    if (App::Vlq6App* app = App::Vlq6App::Get())
+        FNetMessage::SetLogging(app->GetUserOptions().GetInt(AppHost::Config::SectionId("Logging"),
+                                                             AppHost::Config::KeyId("NetMessageLogs")) != 0);
 }
 
 void NetworkManager::RegisterCallbacks()

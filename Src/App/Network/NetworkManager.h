@@ -228,6 +228,8 @@ public:
     void CheckBootInvite(int32_t argumentCount, char** arguments);
     void Update(float seconds);
     void RefreshUserSettings();
+    // The message log follows the user option "NetMessageLogs" of "Logging".
+    void SetMessageLogging();
     // Sends the message to the other players of a network game; the stand-in has no network
     // game and only records the call.
     static void BroadcastMessage(const NetPlayerInfo& message);
