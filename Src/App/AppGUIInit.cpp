@@ -141,7 +141,10 @@ bool Vlq6App::SetupUI()
     UserConfiguration::Get()->Initialize();
     UserConfiguration::Get()->LoadOptions(m_UserOptions);
     if (NetworkManager* manager = NetworkManager::Get())
+    {
         manager->RefreshUserSettings();
+        manager->SetMessageLogging();
+    }
     if (m_UserOptions.GetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("ClipCursor ")) == 2)
         SetUICursorClip(true);
     const int32_t eventLog = Option(m_AppOptions, "Debug", "EnableGameCoreEventLog");

@@ -65,6 +65,13 @@ void ReloadTransportSettings()
         if (value > 0 && value < 65536)
             settings.m_usDiscoveryPort = static_cast<uint16_t>(value);
     }
+    if (const char* port = std::getenv("AUREVANT_NET_GAME_PORT"); port && *port)
+    {
+        char* end = nullptr;
+        const long value = std::strtol(port, &end, 10);
+        if (*end == '\0' && value >= 0 && value < 65536)
+            settings.m_usGamePort = static_cast<uint16_t>(value);
+    }
     if (const char* wait = std::getenv("AUREVANT_NET_JOIN_RECORD_MS"); wait && *wait)
     {
         const long ms = std::strtol(wait, nullptr, 10);

@@ -20,6 +20,7 @@ struct TransportSettings
     std::string m_strBroadcastAddress = "255.255.255.255";
     uint32_t m_uiPeerTimeoutMs = 0; // 0: the transport's default
     uint16_t m_usDiscoveryPort = kDiscoveryPort;
+    uint16_t m_usGamePort = kGamePort; // AUREVANT_NET_GAME_PORT; 0: any free port (tests)
     double m_fJoinRecordSeconds = 5.0; // AUREVANT_NET_JOIN_RECORD_MS shortens it for tests
     std::vector<std::pair<int32_t, int32_t>> m_deniedPairs;
 

@@ -13,6 +13,7 @@
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/GameCoreSupport/ModdingServices.h"
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
+#include "App/Network/GameSyncManagerStandIn.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/Store/SteamStats.h"
 #include "App/Tuner/Tuner2Listener.h"
@@ -185,7 +186,7 @@ int32_t GameCoreHostServices::SendPayloadToLocal(const GameCore::NetPayload* pay
 {
     const int32_t local = NetworkManager::GetLocalPlayerID();
     if (local != -1)
-        FNetSession::SendToPlayer(WrapPayload(payload), local, 1);
+        NetSessionStandIn::SendToPlayer(WrapPayload(payload), local, 1);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/Network/GameSyncManagerStandIn.h"
 #include "App/Network/NetworkManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Core/EventTemplate.h"

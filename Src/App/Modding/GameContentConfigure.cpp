@@ -551,6 +551,6 @@ void AppModdingFramework::OnConfigureFinished(const void* data)
     const auto* result = static_cast<const SerialEvent::ContentConfigureData*>(data);
     if (!result || (result->m_uResultFlags & Result::kSucceeded))
         return;
-    if (FNetSession* session = NetworkManager::GetSession())
+    if (NetSessionStandIn* session = NetworkManager::GetSession())
         session->AbandonGame(8);
 }

@@ -1,19 +1,59 @@
 #include "App/Network/NetworkManager.h"
 
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/Network/NetSessionCallbacks.h"
+#include "App/Vlq6App.h"
+#include "AppHost/Config.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
+#include "Netlace/FNetLobbyIFace.h"
+#include "Netlace/FNetMessage.h"
+#include "Netlace/FNetPlayerManager.h"
+#include "Netlace/FNetSession.h"
+#include "Netlace/NetLog.h"
+#include "Netlace/NetPlayerMessages.h"
+#include "Netlace/NetlaceMgr.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 #include "Store/Steam.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <strings.h>
 
 namespace
 {
 NetworkManager* g_networkManager = nullptr;
+}
+
+namespace
+{
+FNetSession* LiveSession()
+{
+    const NetworkManager* manager = NetworkManager::Get();
+    return manager ? manager->GetNetSession() : nullptr;
+}
+} // namespace
+
+NetworkManager::NetworkManager() = default;
+
+NetworkManager::~NetworkManager()
+{
+    // Events outlive the manager; a destroyed manager must not be called.
+    if (m_bSubscribed)
+    {
+        Events::Unsubscribe<SerialEvent::MultiplayerGameInvite>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnGameInvite>(this));
+        Events::Unsubscribe<SerialEvent::BeginMainMenu>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnBeginMainMenu>(this));
+    }
+    if (m_pNetlace)
+        DestroySession();
+    if (m_pNetlace)
+        ShutdownLobby();
 }
 
 NetworkManager* NetworkManager::Get()
@@ -47,23 +87,78 @@ bool NetworkManager::InitSteamAPI()
 void NetworkManager::Initialize()
 {
     Platform::StandInTrace::Record("NetworkManager", "Initialize");
+    if (!m_pNetlace)
+        m_pNetlace = std::make_unique<NetlaceMgr>();
+    // Peers compare this text in the handshake.
+    if (const App::Vlq6App* app = App::Vlq6App::Get())
+    {
+        char version[128] = {};
+        app->GetVersionString(version, sizeof version);
+        if (version[0])
+            NetRegister::SetVersion(version);
+    }
+}
+
+void NetworkManager::SetMessageLogging()
+{
+    if (App::Vlq6App* app = App::Vlq6App::Get())
+        FNetMessage::SetLogging(app->GetUserOptions().GetInt(AppHost::Config::SectionId("Logging"),
+                                                             AppHost::Config::KeyId("NetMessageLogs")) != 0);
 }
 
 void NetworkManager::RegisterCallbacks()
 {
     Platform::StandInTrace::Record("NetworkManager", "RegisterCallbacks");
+    if (m_bSubscribed)
+        return;
+    Events::Subscribe<SerialEvent::MultiplayerGameInvite, &NetworkManager::OnGameInvite>(this);
+    Events::Subscribe<SerialEvent::BeginMainMenu, &NetworkManager::OnBeginMainMenu>(this);
+    m_bSubscribed = true;
 }
+
+namespace
+{
+// A plain decimal number: no sign, no trailing characters, no overflow.
+bool ParseLobbyNumber(const char* text, uint64_t& value)
+{
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long parsed = std::strtoull(text, &end, 10);
+    if (errno == ERANGE || *end != '\0')
+        return false;
+    value = parsed;
+    return true;
+}
+} // namespace
 
 void NetworkManager::CheckBootInvite(int32_t argumentCount, char** arguments)
 {
-    (void)argumentCount;
-    (void)arguments;
     Platform::StandInTrace::Record("NetworkManager", "CheckBootInvite");
+    for (int32_t i = 0; arguments && i + 1 < argumentCount; ++i)
+    {
+        if (!arguments[i] || strcasecmp(arguments[i], "+connect_lobby") != 0)
+            continue;
+        uint64_t lobby = 0;
+        if (ParseLobbyNumber(arguments[i + 1], lobby))
+        {
+            m_uInviteLobbyID = lobby;
+            m_uInviterID = 0;
+            NetLog::Connection(" Steam boot invite received (Lobby: %llu)\r\n", static_cast<unsigned long long>(lobby));
+        }
+        ++i;
+    }
 }
 
 void NetworkManager::Update(float seconds)
 {
-    (void)seconds;
+    if (m_pNetSession)
+        m_pNetSession->UpdateHostMigration(seconds);
+    if (m_pNetLobby)
+        m_pNetLobby->Update();
+    if (m_pNetSession && m_pNetSession->PingTimesChanged())
+        Events::Queue<LocalMachineEvent::MultiplayerPingTimesChanged>();
 }
 
 void NetworkManager::RefreshUserSettings()
@@ -83,6 +178,8 @@ NetPlayerInfo::~NetPlayerInfo() = default;
 int32_t NetworkManager::LeaveGame()
 {
     Platform::StandInTrace::Record("NetworkManager", "LeaveGame");
+    if (NetworkManager* real = Get(); real && real->UsesNetlace())
+        return real->LeaveNetGame();
     Events::Raise<LocalMachineEvent::LeaveGameComplete>();
     const NetworkManager* manager = Get();
     return manager ? manager->m_Results[static_cast<int32_t>(Call::LeaveGame)] : NETRESULT_FAILED;
@@ -141,6 +238,8 @@ std::atomic<int32_t>& StandInHostPlayerId()
 
 int32_t NetworkManager::GetHostPlayerID()
 {
+    if (const FNetSession* session = LiveSession())
+        return session->GetHostPlayerID();
     return StandInHostPlayerId().load();
 }
 
@@ -184,6 +283,8 @@ void RecordMessage(const char* what, int32_t peer, const std::string& bytes)
 
 bool NetworkManager::IsHost()
 {
+    if (const FNetSession* session = LiveSession())
+        return session->IsHost();
     return StandInIsHost().load(std::memory_order_relaxed);
 }
 
@@ -194,6 +295,8 @@ void NetworkManager::SetHostForTests(bool host)
 
 int32_t NetworkManager::GetLocalPlayerID()
 {
+    if (const FNetSession* session = LiveSession())
+        return session->GetLocalPlayerID();
     return StandInLocalPlayerId().load(std::memory_order_relaxed);
 }
 
@@ -212,24 +315,10 @@ void NetworkManager::BroadcastMessage(const NetGameCoreMessage& message)
     RecordMessage("BroadcastMessage", -1, message.GetBytes());
 }
 
-void FNetSession::SendToPlayer(const NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag)
+void NetSessionStandIn::SendToPlayer(const NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag)
 {
     (void)flag;
     RecordMessage("SendToPlayer", playerNetworkId, message.GetBytes());
-}
-
-FGameSyncManager* FGameSyncManager::Get()
-{
-    static FGameSyncManager manager;
-    return &manager;
-}
-
-void FGameSyncManager::StartGameSyncCheck()
-{
-    Platform::StandInTrace::Record("FGameSyncManager", "StartGameSyncCheck");
-    // Stand-in: with no peers to compare archives with, the round ends at once (at the next
-    // LocalMachine publish), so a game of one machine goes on to its next turn.
-    Events::Queue<LocalMachineEvent::GameSyncComplete>();
 }
 
 FAutoArchiveFactory* FAutoArchiveFactory::Get()
@@ -243,9 +332,9 @@ namespace
 constinit std::atomic<bool> s_bSessionForTests{false};
 }
 
-FNetSession* NetworkManager::GetSession()
+NetSessionStandIn* NetworkManager::GetSession()
 {
-    static FNetSession session;
+    static NetSessionStandIn session;
     return s_bSessionForTests.load() ? &session : nullptr;
 }
 
@@ -254,18 +343,18 @@ void NetworkManager::SetSessionForTests(bool exists)
     s_bSessionForTests.store(exists);
 }
 
-void FNetSession::AbandonGame(int32_t reason)
+void NetSessionStandIn::AbandonGame(int32_t reason)
 {
     Platform::LogLinePrintf(u"Net.log", " Abandoning game. Reason: %i\r\n", reason);
-    Platform::StandInTrace::Record("FNetSession", ("AbandonGame " + std::to_string(reason)).c_str());
+    Platform::StandInTrace::Record("NetSessionStandIn", ("AbandonGame " + std::to_string(reason)).c_str());
 }
 
-NetChat::NetChat(int32_t sender, const char* text, int32_t targetType, int32_t targetId)
+NetChatStandIn::NetChatStandIn(int32_t sender, const char* text, int32_t targetType, int32_t targetId)
     : m_iSender(sender), m_Text(text ? text : ""), m_iTargetType(targetType), m_iTargetId(targetId)
 {
 }
 
-int32_t FNetSession::GetPingTime(int32_t playerId) const
+int32_t NetSessionStandIn::GetPingTime(int32_t playerId) const
 {
     for (const PlayerRecord& player : m_Players)
         if (player.id == playerId)
@@ -273,7 +362,7 @@ int32_t FNetSession::GetPingTime(int32_t playerId) const
     return -1;
 }
 
-bool FNetSession::GetChangePlayerID(int32_t playerId, int32_t& changeId) const
+bool NetSessionStandIn::GetChangePlayerID(int32_t playerId, int32_t& changeId) const
 {
     for (const PlayerRecord& player : m_Players)
         if (player.id == playerId)
@@ -284,7 +373,7 @@ bool FNetSession::GetChangePlayerID(int32_t playerId, int32_t& changeId) const
     return false;
 }
 
-void FNetSession::SendKicked(FNetPlayerManager*, int32_t playerId, int32_t reason)
+void NetSessionStandIn::SendKicked(NetPlayerManagerStandIn*, int32_t playerId, int32_t reason)
 {
     NetMessageRecord record;
     record.kind = "Kicked";
@@ -293,19 +382,19 @@ void FNetSession::SendKicked(FNetPlayerManager*, int32_t playerId, int32_t reaso
     RecordSent(std::move(record));
 }
 
-void FNetSession::SetStatesForTests(bool closeState, bool active, bool closing)
+void NetSessionStandIn::SetStatesForTests(bool closeState, bool active, bool closing)
 {
     m_bCloseState = closeState;
     m_bActive = active;
     m_bClosing = closing;
 }
 
-void FNetSession::AddPlayerForTests(int32_t playerId, int32_t pingTime, int32_t changeId)
+void NetSessionStandIn::AddPlayerForTests(int32_t playerId, int32_t pingTime, int32_t changeId)
 {
     m_Players.push_back({playerId, pingTime, changeId});
 }
 
-void FNetSession::ResetForTests()
+void NetSessionStandIn::ResetForTests()
 {
     SetStatesForTests(false, false, false);
     m_iTransportType = 0;
@@ -386,32 +475,16 @@ bool NetworkManager::InitLobby(int32_t lobbyType)
 
 int32_t NetworkManager::RefreshLANGameList()
 {
+    if (UsesNetlace())
+        return RefreshGameList(1, "lan");
     return m_Results[static_cast<int32_t>(Call::RefreshLANGameList)];
 }
 
 int32_t NetworkManager::RefreshInternetGameList()
 {
+    if (UsesNetlace())
+        return RefreshGameList(2, "internet");
     return m_Results[static_cast<int32_t>(Call::RefreshInternetGameList)];
-}
-
-int32_t NetworkManager::HostGame(int32_t serverType, bool announce)
-{
-    const std::string line = "HostGame " + std::to_string(serverType) + (announce ? " announce" : " quiet");
-    Platform::StandInTrace::Record("NetworkManager", line.c_str());
-    return m_Results[static_cast<int32_t>(Call::HostGame)];
-}
-
-int32_t NetworkManager::JoinGame(int32_t serverId)
-{
-    Platform::StandInTrace::Record("NetworkManager", ("JoinGame " + std::to_string(serverId)).c_str());
-    return m_Results[static_cast<int32_t>(Call::JoinGame)];
-}
-
-int32_t NetworkManager::LaunchGame(int32_t flag)
-{
-    (void)flag;
-    Platform::StandInTrace::Record("NetworkManager", "LaunchGame");
-    return m_Results[static_cast<int32_t>(Call::LaunchGame)];
 }
 
 int32_t NetworkManager::LoadGame(const char16_t* fileName, const SaveRequest& description, int32_t serverType)
@@ -442,11 +515,16 @@ bool NetworkManager::Answer(Query query, int32_t playerId) const
 
 bool NetworkManager::IsInSession() const
 {
+    if (UsesNetlace())
+        return m_pNetSession != nullptr;
     return m_Queries[static_cast<int32_t>(Query::InSession)];
 }
 
 bool NetworkManager::IsEveryoneConnected() const
 {
+    if (UsesNetlace())
+        return m_pNetSession && m_pNetSession->GetPlayerManager()->AllPlayersVersionRegistered() &&
+               m_pNetSession->GetPlayerManager()->AllPlayersAppRegistered();
     return m_Queries[static_cast<int32_t>(Query::EveryoneConnected)];
 }
 
@@ -462,16 +540,25 @@ bool NetworkManager::IsInternetLobbyServiceAvailable() const
 
 bool NetworkManager::IsPlayerKicked(int32_t playerId) const
 {
+    if (UsesNetlace())
+        return m_pNetSession && playerId >= 0 && playerId < kNetMaxPlayers && m_pNetSession->GetKickedFlag(playerId);
     return Answer(Query::PlayerKicked, playerId);
 }
 
 bool NetworkManager::IsPlayerConnected(int32_t playerId) const
 {
+    if (UsesNetlace())
+        return m_pNetSession && m_pNetSession->FindPlayer(playerId);
     return Answer(Query::PlayerConnected, playerId);
 }
 
 bool NetworkManager::IsPlayerHotJoining(int32_t playerId) const
 {
+    if (UsesNetlace())
+    {
+        const FNetPlayer* player = m_pNetSession ? m_pNetSession->FindPlayer(playerId) : nullptr;
+        return player && player->m_bSnapshotPending && !player->m_bSnapshotDone;
+    }
     return Answer(Query::PlayerHotJoining, playerId);
 }
 
@@ -483,7 +570,7 @@ void NetworkManager::BroadcastMessage(const NetGameConfig& message)
     RecordSent(std::move(record));
 }
 
-void NetworkManager::BroadcastMessage(const NetChat& message)
+void NetworkManager::BroadcastMessage(const NetChatStandIn& message)
 {
     NetMessageRecord record;
     record.kind = "Chat";
@@ -502,7 +589,7 @@ void NetworkManager::RequestPlayerIDChange(int32_t playerId)
     RecordSent(std::move(record));
 }
 
-void NetworkManager::RequestSnapshot(const NetSnapshotRequest& message, int32_t hostPlayerId)
+void NetworkManager::RequestSnapshot(const NetSnapshotRequestStandIn& message, int32_t hostPlayerId)
 {
     NetMessageRecord record;
     record.kind = "Snapshot";

@@ -1,7 +1,9 @@
 #pragma once
-// Stand-in for the multiplayer network manager, replaced by multiplayer networking: it
-// starts the store client through the store layer and otherwise only records its calls in
-// the stand-in trace (boot invitations are ignored).
+// The application's front of multiplayer. Once Initialize has made the networking library's
+// manager, hosting, joining, launching and leaving run on a real session (LAN over UDP,
+// hot-seat without a transport) and the session queries answer from it. A manager that was
+// never initialised keeps the older scripted answers that the script-library tests drive;
+// those switches go when their tests run against real sessions.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +15,10 @@ namespace Data
 class TypedVariantMap;
 }
 
+class NetlaceMgr;
+class FNetSession;
+class FNetLobbyIFace;
+
 struct SaveRequest;
 
 // Results of the network manager's calls.
@@ -21,6 +27,7 @@ enum NetResult : int32_t
     NETRESULT_OK = 1,
     NETRESULT_JOIN_ACCEPTED = 2, // the session accepted a join request
     NETRESULT_FAILED = 4,        // also the answer without a network manager
+    NETRESULT_BUSY = 6,
 };
 
 // Stand-in for the player-info message of one slot, replaced by multiplayer networking: it
@@ -62,10 +69,10 @@ public:
 };
 
 // Stand-in for the chat message, replaced by multiplayer networking.
-class NetChat
+class NetChatStandIn
 {
 public:
-    NetChat(int32_t sender, const char* text, int32_t targetType, int32_t targetId);
+    NetChatStandIn(int32_t sender, const char* text, int32_t targetType, int32_t targetId);
     int32_t m_iSender;
     std::string m_Text;
     int32_t m_iTargetType;
@@ -73,7 +80,7 @@ public:
 };
 
 // Stand-in for the snapshot request message, replaced by multiplayer networking.
-class NetSnapshotRequest
+class NetSnapshotRequestStandIn
 {
 public:
     int32_t m_iRequester = -1;
@@ -93,14 +100,14 @@ struct NetMessageRecord
 };
 
 // Stand-in for the session's player manager, replaced by multiplayer networking.
-class FNetPlayerManager
+class NetPlayerManagerStandIn
 {
 };
 
 // Stand-in for the network session, replaced by multiplayer networking: sends are recorded;
 // abandoning a running network game logs the reason and records the call. Tests script its
 // states, ping times, transport type and player records.
-class FNetSession
+class NetSessionStandIn
 {
 public:
     static void SendToPlayer(const NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag);
@@ -115,9 +122,9 @@ public:
     int32_t GetTransportType() const { return m_iTransportType; }
     // The player-id change value of the player's record; false when there is no such record.
     bool GetChangePlayerID(int32_t playerId, int32_t& changeId) const;
-    FNetPlayerManager* GetPlayerManager() { return &m_PlayerManager; }
+    NetPlayerManagerStandIn* GetPlayerManager() { return &m_PlayerManager; }
     // Recorded as a "Kicked" message.
-    void SendKicked(FNetPlayerManager* manager, int32_t playerId, int32_t reason);
+    void SendKicked(NetPlayerManagerStandIn* manager, int32_t playerId, int32_t reason);
 
     // Test scripting; ResetForTests clears everything.
     void SetStatesForTests(bool closeState, bool active, bool closing);
@@ -137,7 +144,7 @@ private:
     bool m_bClosing = false;
     int32_t m_iTransportType = 0;
     std::vector<PlayerRecord> m_Players;
-    FNetPlayerManager m_PlayerManager;
+    NetPlayerManagerStandIn m_PlayerManager;
 };
 
 // Stand-in for the lobby of the networking library, replaced by multiplayer networking: a
@@ -194,15 +201,6 @@ private:
     uint64_t m_uSteamLobbyId = 0;
 };
 
-// Stand-in for the game-sync manager, replaced by multiplayer networking: a check is recorded
-// and never completes by itself (tests raise GameSyncComplete).
-class FGameSyncManager
-{
-public:
-    static FGameSyncManager* Get();
-    static void StartGameSyncCheck();
-};
-
 // Stand-in for the network's auto-archive factory, replaced by multiplayer networking: an
 // object the gameplay library may hold, with nothing behind it.
 class FAutoArchiveFactory
@@ -214,6 +212,11 @@ public:
 class NetworkManager
 {
 public:
+    NetworkManager();
+    ~NetworkManager();
+    NetworkManager(const NetworkManager&) = delete;
+    NetworkManager& operator=(const NetworkManager&) = delete;
+
     static NetworkManager* Get();    // null until created
     static NetworkManager* Create(); // the global, created once
     static void Destroy();
@@ -225,6 +228,8 @@ public:
     void CheckBootInvite(int32_t argumentCount, char** arguments);
     void Update(float seconds);
     void RefreshUserSettings();
+    // The message log follows the user option "NetMessageLogs" of "Logging".
+    void SetMessageLogging();
     // Sends the message to the other players of a network game; the stand-in has no network
     // game and only records the call.
     static void BroadcastMessage(const NetPlayerInfo& message);
@@ -248,7 +253,7 @@ public:
     // Hosts a local game after a load. Stand-in: recorded.
     static void HostGame(int32_t serverType);
     // The session of the network game, null without one. Stand-in: tests switch one on.
-    static FNetSession* GetSession();
+    static NetSessionStandIn* GetSession();
     static void SetSessionForTests(bool exists);
 
     // Calls whose NetResult tests script; each answers 4 until set.
@@ -297,9 +302,9 @@ public:
     bool IsPlayerConnected(int32_t playerId) const;
     bool IsPlayerHotJoining(int32_t playerId) const;
     static void BroadcastMessage(const NetGameConfig& message);
-    static void BroadcastMessage(const NetChat& message);
+    static void BroadcastMessage(const NetChatStandIn& message);
     void RequestPlayerIDChange(int32_t playerId);
-    void RequestSnapshot(const NetSnapshotRequest& message, int32_t hostPlayerId);
+    void RequestSnapshot(const NetSnapshotRequestStandIn& message, int32_t hostPlayerId);
 
     void SetResultForTests(Call call, int32_t result);
     void SetQueryForTests(Query query, bool value);
@@ -311,8 +316,38 @@ public:
     // LoadGame's file names (UTF-8) since the manager was made.
     const std::vector<std::string>& GetLoadedFilesForTests() const { return m_LoadedFiles; }
 
+    // The networking library's session and lobby; null outside a network game and before
+    // Initialize.
+    FNetSession* GetNetSession() const { return m_pNetSession; }
+    FNetLobbyIFace* GetNetLobby() const { return m_pNetLobby; }
+    // The store lobby of a pending invitation, 0 without one.
+    uint64_t GetInviteLobbyID() const { return m_uInviteLobbyID; }
+    // The store lobby id of the current lobby: 0 for any lobby but a store lobby.
+    uint64_t GetSteamLobbyID() const;
+    // Joins the pending invitation when it names a store lobby; the invitation is consumed.
+    void JoinPendingInvite();
+    int32_t JoinSteamLobby(uint64_t lobbyId);
+    // An invitation while the program runs (lobby id, inviter id).
+    void OnGameInvite(const void* payload);
+    void OnBeginMainMenu(const void* payload);
+
 private:
     bool Answer(Query query, int32_t playerId) const;
+    bool UsesNetlace() const { return m_pNetlace != nullptr; }
+    void CreateSession();
+    void DestroySession();
+    bool InitNetLobby(int32_t lobbyType);
+    void ShutdownLobby();
+    int32_t HostOnSession(int32_t serverType);
+    int32_t RefreshGameList(int32_t lobbyType, const char* word);
+    int32_t LeaveNetGame();
+
+    std::unique_ptr<NetlaceMgr> m_pNetlace;
+    FNetSession* m_pNetSession = nullptr;
+    FNetLobbyIFace* m_pNetLobby = nullptr;
+    uint64_t m_uInviteLobbyID = 0;
+    uint64_t m_uInviterID = 0;
+    bool m_bSubscribed = false;
 
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running
     std::unique_ptr<NetLobby> m_pLobby;

@@ -36,7 +36,7 @@ int32_t IntArgument(lua_State* state, int index)
     return Platform::WrapToInt32(lua_tonumber(state, index));
 }
 
-FNetSession* Session()
+NetSessionStandIn* Session()
 {
     return NetworkManager::Get() ? NetworkManager::GetSession() : nullptr;
 }
@@ -197,21 +197,21 @@ int IsInSession(lua_State* state)
 
 int IsSessionInCloseState(lua_State* state)
 {
-    const FNetSession* session = Session();
+    const NetSessionStandIn* session = Session();
     lua_pushboolean(state, session && session->IsInCloseState());
     return 1;
 }
 
 int IsSessionActive(lua_State* state)
 {
-    const FNetSession* session = Session();
+    const NetSessionStandIn* session = Session();
     lua_pushboolean(state, session && session->IsActive());
     return 1;
 }
 
 int IsSessionClosing(lua_State* state)
 {
-    const FNetSession* session = Session();
+    const NetSessionStandIn* session = Session();
     lua_pushboolean(state, session && session->IsClosing());
     return 1;
 }
@@ -274,7 +274,7 @@ int BroadcastGameConfig(lua_State* state)
 int KickPlayer(lua_State* state)
 {
     const int32_t player = IntArgument(state, 1);
-    FNetSession* session = Session();
+    NetSessionStandIn* session = Session();
     if (session && NetworkManager::IsHost())
         session->SendKicked(session->GetPlayerManager(), player, kKickByHost);
     return 0;
@@ -306,7 +306,7 @@ int IsPlayerConnected(lua_State* state)
 int GetPingTime(lua_State* state)
 {
     const int32_t player = IntArgument(state, 1);
-    const FNetSession* session = Session();
+    const NetSessionStandIn* session = Session();
     lua_pushinteger(state, session ? session->GetPingTime(player) : -1);
     return 1;
 }
@@ -322,7 +322,7 @@ int SendChat(lua_State* state)
         targetId = IntArgument(state, 3);
     }
     const int32_t sender = NetworkManager::Get() ? NetworkManager::GetLocalPlayerID() : -1;
-    NetworkManager::BroadcastMessage(NetChat(sender, text, targetType, targetId));
+    NetworkManager::BroadcastMessage(NetChatStandIn(sender, text, targetType, targetId));
     return 0;
 }
 
@@ -350,7 +350,7 @@ int GetGameConfigurationSaveType(lua_State* state)
 
 int GetTransportType(lua_State* state)
 {
-    const FNetSession* session = Session();
+    const NetSessionStandIn* session = Session();
     lua_pushinteger(state, session ? session->GetTransportType() : 0);
     return 1;
 }
@@ -365,7 +365,7 @@ int RequestPlayerIDChange(lua_State* state)
 
 int GetChangePlayerID(lua_State* state)
 {
-    const FNetSession* session = Session();
+    const NetSessionStandIn* session = Session();
     int32_t changeId = -1;
     if (lua_gettop(state) == 0 || !session || !session->GetChangePlayerID(IntArgument(state, 1), changeId))
         changeId = -1;
@@ -377,7 +377,7 @@ int RequestSnapshot(lua_State*)
 {
     if (NetworkManager* manager = NetworkManager::Get())
     {
-        NetSnapshotRequest message;
+        NetSnapshotRequestStandIn message;
         message.m_iRequester = NetworkManager::GetLocalPlayerID();
         manager->RequestSnapshot(message, NetworkManager::GetHostPlayerID());
     }

@@ -384,7 +384,7 @@ TEST_F(GameContentTest, MissingModsAndTheirSubscriptionIds)
     EXPECT_EQ(CountText("There were issues reconfiguring the game."), 1u);
     EXPECT_EQ(CountText("Successfully reconfigured game."), 0u);
     const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "FNetSession AbandonGame 8"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "NetSessionStandIn AbandonGame 8"), 1);
     EXPECT_EQ(m_Events.heard.back(), "FinishedConfigure 10 1"); // the first run also changes content
 
     auto* store = new SubscriptionDouble();

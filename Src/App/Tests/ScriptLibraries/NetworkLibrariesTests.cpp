@@ -62,7 +62,7 @@ protected:
         m_pContext.reset();
         App::AppLuaScriptSystem::Delete();
         NetworkManager::Destroy();
-        if (FNetSession* session = NetworkManager::GetSession())
+        if (NetSessionStandIn* session = NetworkManager::GetSession())
             session->ResetForTests();
         NetworkManager::SetSessionForTests(false);
         NetworkManager::SetHostForTests(true);
@@ -239,7 +239,7 @@ TEST_F(NetworkLibraryTest, CallsReachTheManagerAndTheSession)
     NetworkManager::SetLocalPlayerIDForTests(3);
     NetworkManager::SetHostPlayerIDForTests(0);
     NetworkManager::SetSessionForTests(true);
-    FNetSession* session = NetworkManager::GetSession();
+    NetSessionStandIn* session = NetworkManager::GetSession();
     session->SetStatesForTests(false, true, true);
     session->SetTransportTypeForTests(1);
     session->AddPlayerForTests(3, 42, 7);

@@ -1,0 +1,272 @@
+// Hosting, joining, launching and leaving on the networking library's session and lobby.
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/Network/NetSessionCallbacks.h"
+#include "App/Network/NetworkManager.h"
+
+#include "Events/Events_Base.h"
+#include "Netlace/FLANLobby.h"
+#include "Netlace/FNetMessage.h"
+#include "Netlace/FNetPlayerManager.h"
+#include "Netlace/FNetSession.h"
+#include "Netlace/FSessionSetup.h"
+#include "Netlace/NetLaunchMessages.h"
+#include "Netlace/NetLog.h"
+#include "Netlace/NetTurnMessages.h"
+#include "Netlace/NetlaceMgr.h"
+#include "Netlace/Transport/TransportSettings.h"
+#include "Platform/StandInTrace.h"
+
+#include <iterator>
+
+namespace
+{
+struct ServerTypeRow
+{
+    int32_t lobbyType;
+    int32_t transportType; // 0 none, 1 UDP, 2 store
+    uint32_t gameMode;
+};
+
+// By server type: none, LAN, internet, store, store dedicated, hot-seat.
+constexpr ServerTypeRow kServerTypes[] = {
+    {0, 0, 0xE9685EE7u}, {1, 1, 0x0138409Au}, {2, 2, 0x453F23E2u},
+    {3, 2, 0x453F23E2u}, {3, 2, 0x453F23E2u}, {0, 0, 0x0C67CEE3u},
+};
+
+constexpr int32_t kSlotOpen = 0;
+constexpr int32_t kSlotClosed = 2;
+
+const ServerTypeRow* FindServerType(int32_t serverType)
+{
+    if (serverType < 0 || serverType >= static_cast<int32_t>(std::size(kServerTypes)))
+        return nullptr;
+    return &kServerTypes[serverType];
+}
+
+// Open slots close and the game mode follows the server type.
+void ApplyServerTypeToConfiguration(GameCoreConfiguration* configuration, uint32_t gameMode)
+{
+    if (!configuration)
+        return;
+    for (int32_t slot = 0; slot < kNetMaxPlayers; ++slot)
+        if (PlayerConfiguration* player = configuration->GetPlayer(slot))
+            if (player->GetSlotStatus() == kSlotOpen)
+                player->SetSlotStatus(kSlotClosed);
+    configuration->SetGameMode(gameMode);
+}
+} // namespace
+
+void NetworkManager::CreateSession()
+{
+    FNetMessage::ClearReassembly();
+    const int32_t id = m_pNetlace->CreateSession(new NetSessionCallbacks());
+    m_pNetSession = m_pNetlace->FindNetSession(id);
+    if (!m_pNetSession)
+        return;
+    if (m_pNetLobby)
+    {
+        m_pNetLobby->m_iSessionID = m_pNetSession->m_iSessionID;
+        m_pNetSession->m_iLobbyID = m_pNetLobby->m_iLobbyID;
+    }
+    m_pNetSession->SetMessageSyncFlag(false);
+    // The network name the peers see: the store persona, else user@computer.
+    std::string name;
+    m_pNetlace->GetPlayerName(name, false, true);
+    m_pNetSession->SetLocalIdentity(name);
+}
+
+void NetworkManager::DestroySession()
+{
+    if (m_pNetLobby)
+    {
+        m_pNetLobby->LeaveRoom();
+        m_pNetLobby->m_iSessionID = -1;
+    }
+    if (m_pNetSession)
+        m_pNetlace->DestroySession(m_pNetSession->m_iSessionID);
+    m_pNetSession = nullptr;
+    FNetMessage::ClearReassembly();
+}
+
+void NetworkManager::ShutdownLobby()
+{
+    if (m_pNetSession)
+        m_pNetSession->m_iLobbyID = -1;
+    m_pNetlace->DestroyLobby(m_pNetLobby ? m_pNetLobby->m_iLobbyID : -1);
+    m_pNetLobby = nullptr;
+}
+
+bool NetworkManager::InitNetLobby(int32_t lobbyType)
+{
+    if (m_pNetLobby && m_pNetLobby->m_iLobbyType != lobbyType)
+        ShutdownLobby();
+    if (lobbyType == 0 || m_pNetLobby)
+        return true;
+    const int32_t id = m_pNetlace->CreateLobby(new NetLobbyCallbacks(), lobbyType);
+    m_pNetLobby = m_pNetlace->FindLobby(id);
+    if (m_pNetLobby)
+    {
+        if (m_pNetSession)
+        {
+            m_pNetLobby->m_iSessionID = m_pNetSession->m_iSessionID;
+            m_pNetSession->m_iLobbyID = m_pNetLobby->m_iLobbyID;
+        }
+        // No store game-server settings exist yet, so a type-3 lobby gets none.
+        m_pNetLobby->Initialize(lobbyType == 1);
+        if (m_pNetLobby->Start())
+            return true;
+    }
+    ShutdownLobby();
+    return false;
+}
+
+int32_t NetworkManager::RefreshGameList(int32_t lobbyType, const char* word)
+{
+    if (m_pNetSession)
+    {
+        NetLog::Connection(" Can't find %s games.  Already in network session.\r\n", word);
+        return NETRESULT_FAILED;
+    }
+    if (!InitNetLobby(lobbyType))
+    {
+        NetLog::Connection(" Can't find %s games.  Failed to initialize Netlace lan lobby.\r\n", word);
+        return NETRESULT_FAILED;
+    }
+    return m_pNetLobby->RefreshGameList(FSessionSetup(), 0);
+}
+
+// The session's own hosting: UDP for LAN; without a transport (single machine, hot-seat) the
+// local player is the host at once; the store transport does not exist on this platform.
+int32_t NetworkManager::HostOnSession(int32_t serverType)
+{
+    const ServerTypeRow& row = kServerTypes[serverType];
+    if (row.transportType == 1)
+        return m_pNetSession->Host(Netlace::GetTransportSettings().m_usGamePort) == 1 ? NETRESULT_OK
+                                                                                      : NETRESULT_FAILED;
+    if (row.transportType != 0)
+        return NETRESULT_FAILED;
+    FNetPlayerManager* players = m_pNetSession->GetPlayerManager();
+    if (players->m_iLocalPlayerID < 0 && players->AddPlayer(0, m_pNetSession->GetLocalIdentity(), -1) < 0)
+        return NETRESULT_FAILED;
+    players->m_iHostPlayerID = players->m_iLocalPlayerID;
+    return NETRESULT_OK;
+}
+
+int32_t NetworkManager::HostGame(int32_t serverType, bool announce)
+{
+    if (!UsesNetlace())
+    {
+        const std::string line = "HostGame " + std::to_string(serverType) + (announce ? " announce" : " quiet");
+        Platform::StandInTrace::Record("NetworkManager", line.c_str());
+        return m_Results[static_cast<int32_t>(Call::HostGame)];
+    }
+    NetLog::Connection(" Attempting to host game.  ServerType: %i\r\n", serverType);
+    const ServerTypeRow* row = FindServerType(serverType);
+    if (!row || m_pNetSession)
+        return NETRESULT_FAILED;
+    CreateSession();
+    if (!m_pNetSession)
+        return NETRESULT_FAILED;
+    if (row->lobbyType != 0)
+        InitNetLobby(row->lobbyType);
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    ApplyServerTypeToConfiguration(configuration, row->gameMode);
+
+    const int32_t result = HostOnSession(serverType);
+    if (result == NETRESULT_OK)
+    {
+        const int32_t local = m_pNetSession->GetLocalPlayerID();
+        if (PlayerConfiguration* player = configuration ? configuration->GetPlayer(local) : nullptr)
+            player->SetModReady(true);
+        if (auto* lan = dynamic_cast<FLANLobby*>(m_pNetLobby))
+        {
+            lan->SetGameName(configuration ? configuration->GetGameName() : "");
+            lan->HostGame(m_pNetSession->m_iSessionID);
+        }
+        if (announce && serverType != 0)
+            Events::Queue<LocalMachineEvent::MultiplayerJoinRoomAttempt>();
+        else if (announce)
+        {
+            NetLaunchGame launch;
+            m_pNetSession->BroadcastMessage(launch, true);
+        }
+        return result;
+    }
+    DestroySession();
+    if (row->lobbyType != 0)
+        ShutdownLobby();
+    return result;
+}
+
+int32_t NetworkManager::JoinGame(int32_t serverId)
+{
+    if (!UsesNetlace())
+    {
+        Platform::StandInTrace::Record("NetworkManager", ("JoinGame " + std::to_string(serverId)).c_str());
+        return m_Results[static_cast<int32_t>(Call::JoinGame)];
+    }
+    NetLog::Connection(" Attempting to join multiplayer game at lobby serverID (%i).\r\n", serverId);
+    if (!m_pNetLobby)
+    {
+        NetLog::Connection(" Multiplayer Join Failed. Tried to join game by server ID but we don't have a lobby "
+                           "system to have servers associated with.\r\n");
+        return NETRESULT_FAILED;
+    }
+    if (m_pNetSession)
+    {
+        NetLog::Connection(" Multiplayer Join Failed. Already in a network session.\r\n");
+        return NETRESULT_FAILED;
+    }
+    CreateSession();
+    if (!m_pNetSession)
+    {
+        NetLog::Connection(" Multiplayer Join Failed. Failed to initialize network session.\r\n");
+        return NETRESULT_FAILED;
+    }
+    // The LAN lobby's server ids are the positions of its list.
+    auto* lan = dynamic_cast<FLANLobby*>(m_pNetLobby);
+    const int32_t joined = lan ? lan->JoinGame(serverId) : 0;
+    const int32_t result = joined == 2 ? NETRESULT_JOIN_ACCEPTED : NETRESULT_FAILED;
+    if (result == NETRESULT_JOIN_ACCEPTED)
+        Events::Queue<LocalMachineEvent::MultiplayerJoinRoomAttempt>();
+    else
+        NetLog::Connection(" Multiplayer Join Failed. Network session failed to join game.  NetResult: %i\r\n",
+                           result);
+    return result;
+}
+
+int32_t NetworkManager::LaunchGame(int32_t flag)
+{
+    (void)flag;
+    if (!UsesNetlace())
+    {
+        Platform::StandInTrace::Record("NetworkManager", "LaunchGame");
+        return m_Results[static_cast<int32_t>(Call::LaunchGame)];
+    }
+    if (!m_pNetSession)
+        return NETRESULT_FAILED;
+    NetLaunchGame launch;
+    m_pNetSession->BroadcastMessage(launch, true);
+    if (m_pNetLobby)
+        m_pNetLobby->OnGameLaunched();
+    return NETRESULT_OK;
+}
+
+int32_t NetworkManager::LeaveNetGame()
+{
+    if (m_pNetSession)
+    {
+        NetCloseConnection close(m_pNetSession->GetLocalPlayerID());
+        m_pNetSession->BroadcastMessage(close, true);
+        m_pNetSession->m_iLobbyID = -1;
+    }
+    m_pNetlace->DestroyLobby(m_pNetLobby ? m_pNetLobby->m_iLobbyID : -1);
+    m_pNetLobby = nullptr;
+    if (m_pNetSession)
+        m_pNetlace->DestroySession(m_pNetSession->m_iSessionID);
+    m_pNetSession = nullptr;
+    FNetMessage::ClearReassembly();
+    Events::Raise<LocalMachineEvent::LeaveGameComplete>();
+    return NETRESULT_OK;
+}

@@ -1,0 +1,288 @@
+// The manager's flows on sessions of the networking library: LAN over loop-back on free
+// ports, and the transport-less single-machine and hot-seat types.
+#include "App/Network/NetworkManager.h"
+#include "Events/Events_Base.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Systems/LocalMachinePayloads.h"
+#include "Netlace/FLANLobby.h"
+#include "Netlace/FNetLobbyCallbacks.h"
+#include "Netlace/FNetMessage.h"
+#include "Netlace/FNetPlayerManager.h"
+#include "Netlace/FNetSession.h"
+#include "Netlace/FNetSessionCallbacks.h"
+#include "Netlace/NetPlayerMessages.h"
+#include "Netlace/NetlaceMgr.h"
+#include "Netlace/Transport/TransportSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace NetworkManagerTests
+{
+// A UDP port no one holds at the moment of asking.
+uint16_t FreeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A peer that is not the manager's: a plain session of the same library manager.
+class PeerCallbacks final : public FNetSessionCallbacks
+{
+public:
+    int32_t ChoosePlayerSlot(const std::string&, bool) override
+    {
+        for (int32_t id = 0; id < kNetMaxPlayers; ++id)
+            if (!m_pSession || !m_pSession->FindPlayer(id))
+                return id;
+        return -1;
+    }
+    int32_t GetSteamAppID() override { return -1; }
+    void OnGameLaunched() override { m_bLaunched = true; }
+    bool m_bLaunched = false;
+};
+
+class PeerLobbyCallbacks final : public FNetLobbyCallbacks
+{
+public:
+    int32_t GetSteamAppID() override { return -1; }
+};
+
+struct SeenEvents
+{
+    std::vector<int32_t> connected;
+    int32_t joinAttempts = 0;
+    int32_t leaveCompletes = 0;
+    void OnConnected(const void* payload)
+    {
+        connected.push_back(static_cast<const LocalMachineEvent::Int32Data*>(payload)->m_iValue);
+    }
+    void OnJoinAttempt(const void*) { ++joinAttempts; }
+    void OnLeaveComplete(const void*) { ++leaveCompletes; }
+};
+
+class NetworkManagerFlows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("AUREVANT_NET_BIND", "127.0.0.1", 1);
+        setenv("AUREVANT_NET_BROADCAST", "127.0.0.1", 1);
+        setenv("AUREVANT_NET_GAME_PORT", "0", 1);
+        setenv("AUREVANT_NET_TIMEOUT_MS", "500", 1);
+        setenv("AUREVANT_NET_DISCOVERY_PORT", std::to_string(FreeUdpPort()).c_str(), 1);
+        Netlace::ReloadTransportSettings();
+        NetRegister::SetVersion("1.0");
+        LocalMachineEventSystem::RegisterEvents();
+        Events::Subscribe<LocalMachineEvent::MultiplayerPlayerConnected, &SeenEvents::OnConnected>(&m_seen);
+        Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomAttempt, &SeenEvents::OnJoinAttempt>(&m_seen);
+        Events::Subscribe<LocalMachineEvent::LeaveGameComplete, &SeenEvents::OnLeaveComplete>(&m_seen);
+        m_manager = NetworkManager::Create();
+        m_manager->Initialize();
+    }
+    void TearDown() override
+    {
+        if (m_iPeerSession >= 0)
+            NetlaceMgr::GetInstance()->DestroySession(m_iPeerSession);
+        if (m_iPeerLobby >= 0)
+            NetlaceMgr::GetInstance()->DestroyLobby(m_iPeerLobby);
+        NetworkManager::Destroy();
+        Events::DestroySystems();
+        for (const char* name : {"AUREVANT_NET_BIND", "AUREVANT_NET_BROADCAST", "AUREVANT_NET_GAME_PORT",
+                                 "AUREVANT_NET_TIMEOUT_MS", "AUREVANT_NET_DISCOVERY_PORT"})
+            unsetenv(name);
+        Netlace::ReloadTransportSettings();
+        NetRegister::SetVersion("UNKNOWN VERSION");
+        FNetMessage::ClearReassembly();
+    }
+
+    FNetSession* AddPeer()
+    {
+        m_pPeerCallbacks = new PeerCallbacks();
+        m_iPeerSession = NetlaceMgr::GetInstance()->CreateSession(m_pPeerCallbacks);
+        FNetSession* peer = NetlaceMgr::GetInstance()->FindNetSession(m_iPeerSession);
+        m_pPeerCallbacks->m_pSession = peer;
+        return peer;
+    }
+    FNetSession* Peer() const { return NetlaceMgr::GetInstance()->FindNetSession(m_iPeerSession); }
+
+    // Runs the manager's frame, the peer and the local-machine queue until the condition holds.
+    bool PumpUntil(const std::function<bool()>& done, double seconds = 3.0)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            m_manager->Update(0.001f);
+            if (FNetSession* peer = Peer())
+                peer->Update();
+            if (m_iPeerLobby >= 0)
+                NetlaceMgr::GetInstance()->FindLobby(m_iPeerLobby)->Update();
+            EventSystem_LocalMachine::Publish();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    NetworkManager* m_manager = nullptr;
+    SeenEvents m_seen;
+    PeerCallbacks* m_pPeerCallbacks = nullptr;
+    int32_t m_iPeerSession = -1;
+    int32_t m_iPeerLobby = -1;
+};
+
+TEST_F(NetworkManagerFlows, HostedLanGameIsJoinedLaunchedAndLeft)
+{
+    ASSERT_EQ(m_manager->HostGame(1, true), NETRESULT_OK);
+    ASSERT_NE(m_manager->GetNetSession(), nullptr);
+    ASSERT_NE(m_manager->GetNetLobby(), nullptr);
+    EXPECT_TRUE(m_manager->IsInSession());
+    EXPECT_TRUE(NetworkManager::IsHost());
+    EXPECT_EQ(NetworkManager::GetLocalPlayerID(), 0);
+    EXPECT_EQ(NetworkManager::GetHostPlayerID(), 0);
+
+    FNetSession* peer = AddPeer();
+    ASSERT_EQ(peer->Join(m_manager->GetNetSession()->GetPrivateAddress()), 2);
+    ASSERT_TRUE(PumpUntil([&] { return m_manager->IsEveryoneConnected() && m_manager->IsPlayerConnected(1); }));
+    ASSERT_TRUE(PumpUntil([&] { return !m_seen.connected.empty(); }));
+    EXPECT_EQ(m_seen.connected.back(), 1);
+    EXPECT_EQ(m_seen.joinAttempts, 1); // the announce of the hosted game
+    EXPECT_EQ(Peer()->GetHostPlayerID(), 0);
+    EXPECT_FALSE(m_manager->IsPlayerKicked(1));
+
+    EXPECT_EQ(m_manager->LaunchGame(0), NETRESULT_OK);
+    EXPECT_TRUE(PumpUntil([&] { return m_pPeerCallbacks->m_bLaunched; }));
+
+    EXPECT_EQ(NetworkManager::LeaveGame(), NETRESULT_OK);
+    EXPECT_EQ(m_seen.leaveCompletes, 1);
+    EXPECT_FALSE(m_manager->IsInSession());
+    EXPECT_EQ(m_manager->GetNetLobby(), nullptr);
+    EXPECT_EQ(NetworkManager::GetLocalPlayerID(), -1);
+    // The peer hears the host go.
+    EXPECT_TRUE(PumpUntil([&] { return !Peer()->FindPlayer(0); }));
+}
+
+TEST_F(NetworkManagerFlows, LanGameFoundByRefreshIsJoined)
+{
+    FNetSession* host = AddPeer();
+    ASSERT_EQ(host->Host(0), 1);
+    m_iPeerLobby = NetlaceMgr::GetInstance()->CreateLobby(new PeerLobbyCallbacks(), 1);
+    auto* hostLobby = dynamic_cast<FLANLobby*>(NetlaceMgr::GetInstance()->FindLobby(m_iPeerLobby));
+    ASSERT_NE(hostLobby, nullptr);
+    ASSERT_TRUE(hostLobby->Start());
+    ASSERT_TRUE(hostLobby->HostGame(m_iPeerSession));
+
+    EXPECT_EQ(m_manager->JoinGame(0), NETRESULT_FAILED); // no lobby yet
+    ASSERT_EQ(m_manager->RefreshLANGameList(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return m_manager->GetNetLobby()->GetGameListCount() > 0; }));
+    ASSERT_EQ(m_manager->JoinGame(0), NETRESULT_JOIN_ACCEPTED);
+    EXPECT_EQ(m_manager->JoinGame(0), NETRESULT_FAILED); // already in a session
+    ASSERT_TRUE(PumpUntil([&] {
+        return NetworkManager::GetLocalPlayerID() == 1 && m_manager->IsEveryoneConnected() && host->FindPlayer(1) &&
+               host->GetPlayerManager()->AllPlayersAppRegistered();
+    }));
+    EXPECT_FALSE(NetworkManager::IsHost());
+    EXPECT_EQ(NetworkManager::GetLocalPlayerID(), 1);
+    EXPECT_EQ(NetworkManager::GetHostPlayerID(), 0);
+    EXPECT_EQ(m_seen.joinAttempts, 1);
+    EXPECT_EQ(m_manager->RefreshLANGameList(), NETRESULT_FAILED); // not while in a session
+}
+
+// Each row hosts from idle and checks what the manager holds afterwards.
+TEST_F(NetworkManagerFlows, HostingByServerType)
+{
+    struct Case
+    {
+        int32_t serverType;
+        int32_t result;
+        bool session;
+        bool lobby;
+    };
+    const Case cases[] = {
+        {0, NETRESULT_OK, true, false},     // one machine: no lobby, no transport
+        {5, NETRESULT_OK, true, false},     // hot-seat makes no lobby
+        {1, NETRESULT_OK, true, true},      // LAN
+        {2, NETRESULT_FAILED, false, false}, // no store transport: the half-made game is undone
+        {9, NETRESULT_FAILED, false, false}, // not a server type
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.serverType);
+        EXPECT_EQ(m_manager->HostGame(c.serverType, false), c.result);
+        EXPECT_EQ(m_manager->IsInSession(), c.session);
+        EXPECT_EQ(m_manager->GetNetLobby() != nullptr, c.lobby);
+        if (c.session)
+        {
+            EXPECT_TRUE(NetworkManager::IsHost());
+            EXPECT_EQ(m_manager->HostGame(c.serverType, false), NETRESULT_FAILED); // already in a session
+        }
+        NetworkManager::LeaveGame();
+        EXPECT_FALSE(m_manager->IsInSession());
+    }
+    EXPECT_EQ(m_seen.joinAttempts, 0); // none of them announced
+}
+
+TEST_F(NetworkManagerFlows, AnswersWithoutASession)
+{
+    EXPECT_EQ(m_manager->LaunchGame(0), NETRESULT_FAILED);
+    EXPECT_EQ(m_manager->JoinGame(0), NETRESULT_FAILED);
+    EXPECT_FALSE(m_manager->IsInSession());
+    EXPECT_FALSE(m_manager->IsEveryoneConnected());
+    EXPECT_FALSE(m_manager->IsPlayerConnected(0));
+    EXPECT_FALSE(m_manager->IsPlayerKicked(64));
+    EXPECT_FALSE(m_manager->IsPlayerHotJoining(0));
+    EXPECT_EQ(NetworkManager::LeaveGame(), NETRESULT_OK);
+    EXPECT_EQ(m_seen.leaveCompletes, 1);
+
+    ASSERT_EQ(m_manager->HostGame(0, false), NETRESULT_OK);
+    EXPECT_FALSE(m_manager->IsPlayerKicked(64));
+    EXPECT_FALSE(m_manager->IsPlayerKicked(-1));
+}
+
+TEST(NetworkManagerBootInvite, ConnectLobbyArguments)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        uint64_t lobby;
+    };
+    const Case cases[] = {
+        {{"aurevant6", "+connect_lobby"}, 0},                                 // last: nothing follows
+        {{"aurevant6", "+CONNECT_LOBBY", "123"}, 123},                        // any case
+        {{"aurevant6", "+connect_lobby", "5", "x", "+connect_lobby", "7"}, 7}, // the last one holds
+        {{"aurevant6", "+connect_lobby", "18446744073709551616"}, 0},         // overflow
+        {{"aurevant6", "+connect_lobby", "-5"}, 0},                           // sign
+        {{"aurevant6", "+connect_lobby", "12x"}, 0},                          // trailing characters
+        {{"aurevant6", "+connect_lobby", "18446744073709551615"}, 18446744073709551615ull},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.back());
+        NetworkManager manager;
+        std::vector<char*> argv;
+        for (const std::string& argument : c.arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        manager.CheckBootInvite(static_cast<int32_t>(argv.size()), argv.data());
+        EXPECT_EQ(manager.GetInviteLobbyID(), c.lobby);
+    }
+}
+} // namespace NetworkManagerTests
