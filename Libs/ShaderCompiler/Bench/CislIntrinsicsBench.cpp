@@ -2,11 +2,13 @@
 // pre-built pointers to a function list in a fresh arena: the registration should cost at
 // most three times the appends.
 #include "ShaderCompiler/Cisl/Arena.h"
+#include "ShaderCompiler/Cisl/BuiltinFunction.h"
 #include "ShaderCompiler/Cisl/RegisterIntrinsics.h"
 #include "ShaderCompiler/Cisl/TypeTable.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -75,5 +77,30 @@ void BM_CislAppendPrebuiltPointersResetArena(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDeclarations);
 }
 BENCHMARK(BM_CislAppendPrebuiltPointersResetArena)->Unit(benchmark::kMicrosecond);
+
+// The floor under any registration of this record layout: the declaration record has eight
+// parameter entries, so 1,553 records are about 270 KB, against 12 KB of pointers. Copying
+// finished records into arena blocks (no construction at all) plus the appends shows how
+// close to the pointer appends registration can come.
+void BM_CislCopyFinishedRecordsResetArena(benchmark::State& state)
+{
+    std::vector<unsigned char> finished(CISL::kBuiltinRecordBytes * kDeclarations, 0x5a);
+    CISL::Arena arena;
+    for (auto _ : state)
+    {
+        arena.Reset();
+        CISL::FunctionList functions;
+        for (int i = 0; i < kDeclarations; ++i)
+        {
+            void* record = CISL::AllocateBuiltinFunctions(arena, 1);
+            std::memcpy(record, finished.data() + i * CISL::kBuiltinRecordBytes, CISL::kBuiltinRecordBytes);
+            functions.Push(record, arena);
+        }
+        benchmark::DoNotOptimize(functions.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * kDeclarations);
+    state.SetBytesProcessed(state.iterations() * kDeclarations * static_cast<int64_t>(CISL::kBuiltinRecordBytes));
+}
+BENCHMARK(BM_CislCopyFinishedRecordsResetArena)->Unit(benchmark::kMicrosecond);
 
 } // namespace
