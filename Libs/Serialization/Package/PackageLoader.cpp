@@ -180,6 +180,33 @@ private:
     String::Global* m_pNames = nullptr;
     uint32_t m_uiRecords = 0;
     uint8_t* m_pScratch = nullptr;
+    // A package holds thousands of records of a few types: what the registry and the converter
+    // say of a type is asked once per type, not once per record.
+    struct TypeFacts
+    {
+        const void* key = nullptr;
+        const Reflection::TypeInfo* type = nullptr;
+        uint32_t storedSize = 0;
+        bool identity = false;
+    };
+    static constexpr uint32_t kTypeFactSlots = 32;
+    TypeFacts m_typeByName[kTypeFactSlots];
+    TypeFacts m_factsByType[kTypeFactSlots];
+    static uint32_t FactSlot(const void* key) { return uint32_t(uintptr_t(key) >> 4) % kTypeFactSlots; }
+    const Reflection::TypeInfo* FindType(String::Global name)
+    {
+        TypeFacts& slot = m_typeByName[FactSlot(name.m_sz)];
+        if (slot.key != name.m_sz || slot.key == nullptr)
+            slot = {name.m_sz, TypeRegistry::Instance().FindTypeInfo(name), 0, false};
+        return slot.type;
+    }
+    const TypeFacts& FactsOf(const Reflection::TypeInfo* type)
+    {
+        TypeFacts& slot = m_factsByType[FactSlot(type)];
+        if (slot.key != type || slot.key == nullptr)
+            slot = {type, type, m_converter.StoredSize(type), m_converter.IsIdentity(type)};
+        return slot;
+    }
     void* m_pSavedDestination = nullptr; // the caller's root bytes, put back when the load fails
     bool m_bSucceeded = false;
 };
@@ -575,7 +602,7 @@ bool Loader::ResolveTypeNames()
     {
         if (!m_pNames[i].IsEmpty() && m_pRecords[i].sTypeName != charName)
             return SetError("allocation %u holds a type name but is a %s", i + 1, m_pRecords[i].sTypeName.m_sz);
-        m_ppTypes[i] = TypeRegistry::Instance().FindTypeInfo(m_pRecords[i].sTypeName);
+        m_ppTypes[i] = FindType(m_pRecords[i].sTypeName);
         if (m_ppTypes[i] == nullptr)
             return SetError("allocation %u has unknown type %s", i + 1, m_pRecords[i].sTypeName.m_sz);
     }
@@ -658,13 +685,14 @@ bool Loader::SetUpAllocations()
             continue;
         if (!ValidateStored(number, r))
             return false;
-        const uint64_t stored = m_converter.StoredSize(m_ppTypes[i]);
+        const TypeFacts& facts = FactsOf(m_ppTypes[i]);
+        const uint64_t stored = facts.storedSize;
         if (stored == 0)
             return SetError("allocation %u: %s is missing from the stored layouts", number, r.sTypeName.m_sz);
         if (stored * r.dwElementCount > r.dwAllocSize || uint64_t(m_ppTypes[i]->size) * r.dwElementCount > r.dwAllocSize)
             return SetError("allocation %u: %u of %s do not fit in %u bytes", number, r.dwElementCount, r.sTypeName.m_sz,
                             r.dwAllocSize);
-        if (!m_converter.IsIdentity(m_ppTypes[i]) && r.dwAllocSize > largest && !IsRootRecord(i))
+        if (!facts.identity && r.dwAllocSize > largest && !IsRootRecord(i))
             largest = r.dwAllocSize;
     }
 
@@ -690,7 +718,9 @@ bool Loader::SetUpAllocations()
     }
     for (std::vector<Extent>& list : extents)
     {
-        std::sort(list.begin(), list.end(), [](const Extent& a, const Extent& b) { return a.start < b.start; });
+        const auto byStart = [](const Extent& a, const Extent& b) { return a.start < b.start; };
+        if (!std::is_sorted(list.begin(), list.end(), byStart)) // writers lay allocations out in order
+            std::sort(list.begin(), list.end(), byStart);
         for (size_t k = 1; k < list.size(); ++k)
         {
             if (list[k].start < list[k - 1].end && list[k].end > list[k].start)
@@ -710,7 +740,7 @@ bool Loader::SetUpAllocations()
         const PackageAllocation& r = m_pRecords[i];
         if ((r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0) || r.byStripe == PackageAllocation::kNoData)
             continue;
-        if (m_converter.IsIdentity(m_ppTypes[i]) || IsRootRecord(i))
+        if (FactsOf(m_ppTypes[i]).identity || IsRootRecord(i))
             continue;
         uint8_t* data = const_cast<uint8_t*>(StripeData(r.byStripe)) + r.dwOffset;
         std::memcpy(m_pScratch, data, r.dwAllocSize);

@@ -33,8 +33,6 @@ PackageManager& PackageManager::Get()
 
 PackageManager::PackageManager()
 {
-    m_pSteps = static_cast<PlanStep*>(Platform::Allocate(sizeof(PlanStep) * 64));
-    m_iStepCapacity = m_pSteps ? 64 : 0;
     Detail::RegisterBuiltInPackageHandlers();
 }
 
@@ -117,32 +115,6 @@ void DestroyPackageMemoryBuffer(Platform::MemoryBuffer* buffer)
 
 // --- plans ---
 
-int32_t PackageManager::AppendStep(const PlanStep& step)
-{
-    if (m_iStepCount == m_iStepCapacity)
-    {
-        const int32_t capacity = m_iStepCapacity ? m_iStepCapacity * 2 : 64;
-        auto* steps = static_cast<PlanStep*>(Platform::Reallocate(m_pSteps, sizeof(PlanStep) * size_t(capacity)));
-        if (steps == nullptr)
-            return -1;
-        m_pSteps = steps;
-        m_iStepCapacity = capacity;
-    }
-    m_pSteps[m_iStepCount] = step;
-    return m_iStepCount++;
-}
-
-bool PackageManager::ReadStep(int32_t index, PlanStep& out) const
-{
-    Platform::ReadSpinLockGuard guard(m_planLock);
-    if (index < 0 || index >= m_iStepCount)
-        return false;
-    out = m_pSteps[index];
-    return true;
-}
-
-namespace
-{
 // Steps of one plan being built; at most a type's fields plus its base's steps.
 struct StepList
 {
@@ -162,14 +134,41 @@ struct StepList
     }
 };
 
-template <class Plan> void CopyList(StepList& out, const PlanStep* table, int32_t start)
+namespace
 {
-    if (start < 0)
-        return;
-    for (int32_t i = start; table[i].field != nullptr || table[i].plan != nullptr; ++i)
-        out.Add(table[i]);
+void CopyStepRun(StepList& out, const PlanStep* run)
+{
+    for (; run != nullptr && (run->field != nullptr || run->plan != nullptr); ++run)
+        out.Add(*run);
 }
 } // namespace
+
+bool PackageManager::StoreStepRuns(const StepList& handlers, const StepList& nested, const PlanStep*& handlerRun,
+                                   const PlanStep*& nestedRun)
+{
+    const uint32_t needed = handlers.count + nested.count + 2;
+    if (m_pStepChunk == nullptr || m_uiStepChunkUsed + needed > m_uiStepChunkCapacity)
+    {
+        const uint32_t capacity = needed > kStepChunkSize ? needed : kStepChunkSize;
+        auto* chunk = static_cast<PlanStep*>(Platform::Allocate(sizeof(PlanStep) * capacity));
+        if (chunk == nullptr)
+            return false;
+        m_pStepChunk = chunk; // the previous chunk stays: published plans point into it
+        m_uiStepChunkUsed = 0;
+        m_uiStepChunkCapacity = capacity;
+    }
+    PlanStep* out = m_pStepChunk + m_uiStepChunkUsed;
+    m_uiStepChunkUsed += needed;
+    handlerRun = out;
+    for (uint32_t i = 0; i < handlers.count; ++i)
+        ::new (out++) PlanStep(handlers.steps[i]);
+    ::new (out++) PlanStep{};
+    nestedRun = out;
+    for (uint32_t i = 0; i < nested.count; ++i)
+        ::new (out++) PlanStep(nested.steps[i]);
+    ::new (out) PlanStep{};
+    return true;
+}
 
 const ReaderPlan* PackageManager::BuildReaderPlanLocked(const Reflection::TypeInfo* type)
 {
@@ -181,7 +180,7 @@ const ReaderPlan* PackageManager::BuildReaderPlanLocked(const Reflection::TypeIn
     auto* plan = static_cast<ReaderPlan*>(Platform::Allocate(sizeof(ReaderPlan)));
     if (plan == nullptr)
         return nullptr;
-    *plan = ReaderPlan{type->operations, type, Handler{}, kPlanNothing, kPlanNothing};
+    *plan = ReaderPlan{type->operations, type, Handler{}, kPlanNothing, kPlanNothing, nullptr, nullptr};
 
     const Handler custom = GetDeserializerRegistry().Find(type);
     if (!custom.IsEmpty())
@@ -196,8 +195,8 @@ const ReaderPlan* PackageManager::BuildReaderPlanLocked(const Reflection::TypeIn
         const bool baseCounts = basePlan != nullptr && basePlan->handlerStart >= 0;
         if (baseCounts)
         {
-            CopyList<ReaderPlan>(handlers, m_pSteps, basePlan->handlerStart);
-            CopyList<ReaderPlan>(nested, m_pSteps, basePlan->nestedStart);
+            CopyStepRun(handlers, basePlan->handlerSteps);
+            CopyStepRun(nested, basePlan->nestedSteps);
         }
         for (uint32_t i = 0; i < type->fieldCount; ++i)
         {
@@ -220,14 +219,8 @@ const ReaderPlan* PackageManager::BuildReaderPlanLocked(const Reflection::TypeIn
         }
         if (handlers.count || nested.count || baseCounts)
         {
-            plan->handlerStart = m_iStepCount;
-            for (uint32_t i = 0; i < handlers.count; ++i)
-                AppendStep(handlers.steps[i]);
-            AppendStep(PlanStep{});
-            plan->nestedStart = m_iStepCount;
-            for (uint32_t i = 0; i < nested.count; ++i)
-                AppendStep(nested.steps[i]);
-            AppendStep(PlanStep{});
+            if (StoreStepRuns(handlers, nested, plan->handlerSteps, plan->nestedSteps))
+                plan->handlerStart = plan->nestedStart = 0;
         }
         else
         {
@@ -249,7 +242,7 @@ const WriterPlan* PackageManager::BuildWriterPlanLocked(const Reflection::TypeIn
     auto* plan = static_cast<WriterPlan*>(Platform::Allocate(sizeof(WriterPlan)));
     if (plan == nullptr)
         return nullptr;
-    *plan = WriterPlan{Handler{}, kPlanNothing, kPlanNothing};
+    *plan = WriterPlan{Handler{}, kPlanNothing, kPlanNothing, nullptr, nullptr};
 
     const Handler custom = GetSerializerRegistry().Find(type);
     if (!custom.IsEmpty())
@@ -290,20 +283,14 @@ const WriterPlan* PackageManager::BuildWriterPlanLocked(const Reflection::TypeIn
             }
             else
             {
-                CopyList<WriterPlan>(handlers, m_pSteps, basePlan->handlerStart);
-                CopyList<WriterPlan>(nested, m_pSteps, basePlan->nestedStart);
+                CopyStepRun(handlers, basePlan->handlerSteps);
+                CopyStepRun(nested, basePlan->nestedSteps);
             }
         }
         if (handlers.count || nested.count)
         {
-            plan->handlerStart = m_iStepCount;
-            for (uint32_t i = 0; i < handlers.count; ++i)
-                AppendStep(handlers.steps[i]);
-            AppendStep(PlanStep{});
-            plan->nestedStart = m_iStepCount;
-            for (uint32_t i = 0; i < nested.count; ++i)
-                AppendStep(nested.steps[i]);
-            AppendStep(PlanStep{});
+            if (StoreStepRuns(handlers, nested, plan->handlerSteps, plan->nestedSteps))
+                plan->handlerStart = plan->nestedStart = 0;
         }
     }
     if (WriterPlan** slot = m_writerPlans.FindOrInsert(type->name.m_sz))
@@ -362,12 +349,11 @@ void PackageManager::ResolveObject(PackageReader& reader, void* object, const Re
     }
     if (plan->handlerStart < 0)
         return;
-    PlanStep step;
-    for (int32_t i = plan->nestedStart; ReadStep(i, step) && step.field != nullptr && !reader.HasFailed(); ++i)
-        ResolveObject(reader, bytes + step.field->offset, static_cast<const ReaderPlan*>(step.plan), step.field);
-    for (int32_t i = plan->handlerStart; ReadStep(i, step) && step.field != nullptr && !reader.HasFailed(); ++i)
-        CallPackageHandler(step.handler, bytes + step.field->offset,
-                           PackageFieldContext{&reader, reader.context, step.field});
+    for (const PlanStep* step = plan->nestedSteps; step->field != nullptr && !reader.HasFailed(); ++step)
+        ResolveObject(reader, bytes + step->field->offset, static_cast<const ReaderPlan*>(step->plan), step->field);
+    for (const PlanStep* step = plan->handlerSteps; step->field != nullptr && !reader.HasFailed(); ++step)
+        CallPackageHandler(step->handler, bytes + step->field->offset,
+                           PackageFieldContext{&reader, reader.context, step->field});
 }
 
 void PackageManager::WriteObject(PackageWriter& writer, void* object, const WriterPlan* plan,
@@ -383,18 +369,17 @@ void PackageManager::WriteObject(PackageWriter& writer, void* object, const Writ
     }
     if (plan->handlerStart < 0)
         return;
-    PlanStep step;
-    for (int32_t i = plan->nestedStart; ReadStep(i, step) && step.field != nullptr && !writer.HasFailed(); ++i)
-        WriteObject(writer, bytes + step.field->offset, static_cast<const WriterPlan*>(step.plan), step.field);
-    for (int32_t i = plan->handlerStart; ReadStep(i, step) && !writer.HasFailed(); ++i)
+    for (const PlanStep* step = plan->nestedSteps; step->field != nullptr && !writer.HasFailed(); ++step)
+        WriteObject(writer, bytes + step->field->offset, static_cast<const WriterPlan*>(step->plan), step->field);
+    for (const PlanStep* step = plan->handlerSteps; !writer.HasFailed(); ++step)
     {
-        if (step.field == nullptr && step.plan == nullptr)
+        if (step->field == nullptr && step->plan == nullptr)
             break;
-        if (step.kind == PlanStep::kWriterPlan) // a base with its own handler
-            WriteObject(writer, bytes, static_cast<const WriterPlan*>(step.plan), nullptr);
+        if (step->kind == PlanStep::kWriterPlan) // a base with its own handler
+            WriteObject(writer, bytes, static_cast<const WriterPlan*>(step->plan), nullptr);
         else
-            CallPackageHandler(step.handler, bytes + step.field->offset,
-                               PackageFieldContext{&writer, writer.GetContext(), step.field});
+            CallPackageHandler(step->handler, bytes + step->field->offset,
+                               PackageFieldContext{&writer, writer.GetContext(), step->field});
     }
 }
 

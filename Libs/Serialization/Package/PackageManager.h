@@ -21,6 +21,7 @@ class PackageWriter;
 struct ReaderPlan;
 struct WriterPlan;
 struct PlanStep;
+struct StepList;
 struct ResourceHandlerRecord;
 
 struct LoadResult
@@ -63,8 +64,9 @@ private:
 
     const ReaderPlan* BuildReaderPlanLocked(const Reflection::TypeInfo* type);
     const WriterPlan* BuildWriterPlanLocked(const Reflection::TypeInfo* type);
-    int32_t AppendStep(const PlanStep& step);
-    bool ReadStep(int32_t index, PlanStep& out) const;
+    // Stores both runs of a plan, each closed by an empty step, side by side in one chunk.
+    bool StoreStepRuns(const StepList& handlers, const StepList& nested, const PlanStep*& handlerRun,
+                       const PlanStep*& nestedRun);
 
     // Package memory: registered buffers, searched linearly.
     mutable Platform::ReaderWriterSpinLock m_memoryLock;
@@ -72,10 +74,14 @@ private:
     uint32_t m_uiMemoryCount = 0;
     uint32_t m_uiMemoryCapacity = 0;
 
+    // Plans are built under the write lock. Their steps live in chunks that never move or go
+    // away, and a plan is published only after its steps are written, so a loader holding a
+    // plan walks its steps with no lock: taking one per step was most of a large load's time.
+    static constexpr uint32_t kStepChunkSize = 1024;
     mutable Platform::ReaderWriterSpinLock m_planLock;
-    PlanStep* m_pSteps = nullptr;
-    int32_t m_iStepCount = 0;
-    int32_t m_iStepCapacity = 0;
+    PlanStep* m_pStepChunk = nullptr;
+    uint32_t m_uiStepChunkUsed = 0;
+    uint32_t m_uiStepChunkCapacity = 0;
     AddressMap<ReaderPlan*, 63> m_readerPlans;
     AddressMap<WriterPlan*, 63> m_writerPlans;
 

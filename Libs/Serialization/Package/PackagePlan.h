@@ -38,6 +38,9 @@ struct ReaderPlan
     Handler handler;
     int32_t handlerStart;
     int32_t nestedStart;
+    // With steps (starts of 0): the handler and nested runs, each closed by an empty step.
+    const PlanStep* handlerSteps;
+    const PlanStep* nestedSteps;
 };
 
 struct WriterPlan
@@ -45,5 +48,7 @@ struct WriterPlan
     Handler handler;
     int32_t handlerStart;
     int32_t nestedStart;
+    const PlanStep* handlerSteps;
+    const PlanStep* nestedSteps;
 };
 } // namespace Serialization
