@@ -6,34 +6,6 @@ namespace Synthesis
 {
 namespace
 {
-float RoundAway(float v)
-{
-    // Half away from zero; values with no sensible hex clamp to the origin's row.
-    if (!(std::fabs(v) < 1073741824.0f))
-        return 0.0f;
-    return std::round(v);
-}
-
-void Round(float x, float y, float z, float& rx, float& ry)
-{
-    rx = RoundAway(x);
-    ry = RoundAway(y);
-    const float rz = RoundAway(z);
-    const float sum = rx + ry + rz;
-    if (sum == 0.0f)
-        return;
-    float ex, ey, ez;
-    if (sum > 0.0f)
-        ex = x - rx, ey = y - ry, ez = z - rz;
-    else
-        ex = rx - x, ey = ry - y, ez = rz - z;
-    const float m = std::fmin(ex, std::fmin(ey, ez));
-    if (ex == m)
-        rx = -(ry + rz);
-    else if (ey == m)
-        ry = -(rx + rz);
-}
-
 uint32_t Hash(uint32_t key)
 {
     uint32_t h = (key ^ 61u) ^ (key >> 16);
@@ -64,18 +36,6 @@ int32_t FloorToInt(float v)
     return static_cast<int32_t>(std::floor(v));
 }
 } // namespace
-
-HexCoord RoundHex(float x, float y, float z)
-{
-    float rx, ry;
-    Round(x, y, z, rx, ry);
-    return HexCoord{static_cast<int32_t>(rx), static_cast<int32_t>(ry)};
-}
-
-void RoundHexF(float x, float y, float z, float& q, float& r)
-{
-    Round(x, y, z, q, r);
-}
 
 float SimplexNoise2(float x, float y)
 {

@@ -81,12 +81,19 @@ void BM_CellsThroughBlockJobs(benchmark::State& state)
 void BM_CellsInAPlainLoop(benchmark::State& state)
 {
     Fixture fixture;
+    // The grid's size as a pass without the frame would have it: read from the tile at run
+    // time, not a constant the compiler could build the loop around.
+    const int32_t width = fixture.tile.paddedSize.x, height = fixture.tile.paddedSize.y;
+    uint32_t* cells = fixture.cells.data();
     for (auto _ : state)
     {
-        for (int32_t y = 0; y < kSize; ++y)
-            for (int32_t x = 0; x < kSize; ++x)
-                fixture.cells[y * kSize + x] = static_cast<uint32_t>(x ^ y);
-        benchmark::DoNotOptimize(fixture.cells.data());
+        for (int32_t y = 0; y < height; ++y)
+        {
+            uint32_t* __restrict row = cells + y * width;
+            for (int32_t x = 0; x < width; ++x)
+                row[x] = static_cast<uint32_t>(x ^ y);
+        }
+        benchmark::DoNotOptimize(cells);
     }
 }
 

@@ -212,6 +212,30 @@ TEST(SynthesisPassSupportTest, SegmentBoxTestsCurvesAndRounding)
         }
 }
 
+// The hex rounding avoids the library's round; it must give exactly what std::round gives,
+// sign of zero included, at the halves and next to them, and on seeded values of every size.
+TEST(SynthesisPassSupportTest, HexRoundingIsExactlyStdRound)
+{
+    std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f,
+                                 8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 1073741760.0f, -1073741760.0f};
+    for (float half = 0.5f; half < 1e6f; half = half * 2.0f + 1.0f)
+        for (const float v : {half, std::nextafter(half, 0.0f), std::nextafter(half, 1e9f)})
+        {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    Math::TinyMT random(7);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back((random.NextFloat() - 0.5f) * std::ldexp(1.0f, i % 31));
+    for (const float v : values)
+    {
+        const float rounded = Synthesis::Detail::RoundAway(v);
+        ASSERT_EQ(rounded, std::round(v)) << v;
+        ASSERT_EQ(std::signbit(rounded), std::signbit(std::round(v))) << v;
+    }
+    EXPECT_EQ(Synthesis::Detail::RoundAway(1073741824.0f), 0.0f); // past 2^30: the origin's row
+}
+
 TEST(SynthesisPassSupportTest, SimplexNoiseAgreesWithARecomputation)
 {
     const std::filesystem::path file = std::filesystem::temp_directory_path() /

@@ -27,42 +27,6 @@ ZhqMatrixRow AxialToCubeMatrix()
     return r;
 }
 
-namespace
-{
-// One row per ordering of the cube coordinates (0 = x, 1 = y, 2 = z), largest first.
-struct TriangleRow
-{
-    int order[3];
-    int32_t indices[3];
-};
-
-constexpr TriangleRow kTriangles[] = {
-    {{0, 1, 2}, {4, 0, 2}}, // x > y > z
-    {{1, 0, 2}, {0, 5, 4}}, // y > x > z
-    {{1, 2, 0}, {5, 1, 0}}, // y > z > x
-    {{2, 1, 0}, {1, 3, 5}}, // z > y > x
-    {{2, 0, 1}, {3, 2, 1}}, // z > x > y
-    {{0, 2, 1}, {2, 4, 3}}, // x > z > y
-};
-} // namespace
-
-void NeighbourTriangle(const ZhqVector2& point, int32_t indices[3])
-{
-    const float c[3] = {point.x, point.y, -point.x - point.y};
-    // NaN satisfies no row; it falls back to the first rather than leaving indices unset.
-    const TriangleRow* chosen = &kTriangles[0];
-    for (const TriangleRow& row : kTriangles)
-    {
-        if (c[row.order[0]] >= c[row.order[1]] && c[row.order[1]] >= c[row.order[2]])
-        {
-            chosen = &row;
-            break;
-        }
-    }
-    for (int i = 0; i < 3; ++i)
-        indices[i] = chosen->indices[i];
-}
-
 float CornerWeight(float x, float y, float z)
 {
     // Fold the point into one sixth of the hex.
