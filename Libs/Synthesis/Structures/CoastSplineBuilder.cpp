@@ -24,16 +24,30 @@ constexpr uint8_t kClassA = 1u << 1;
 constexpr uint8_t kClassB = 1u << 2;
 constexpr uint8_t kEdgeClassShift = 3;
 
+// Steps between linked hexes are at most two hexes in each coordinate.
 struct EdgeLink
 {
-    int32_t dq;
-    int32_t dr;
+    int8_t dq;
+    int8_t dr;
     uint8_t edge; // kNoEdge: none
 };
 
+// The flags of every hex are scanned several times: they sit apart from the links, which only
+// hexes on a contour need (and only those are filled).
 struct WorkRecord
 {
     uint8_t flags[6];
+};
+
+bool HasContour(const WorkRecord& record)
+{
+    uint64_t all = 0;
+    std::memcpy(&all, record.flags, sizeof record.flags);
+    return (all & 0x010101010101ull) != 0; // kContour of each of the six edges
+}
+
+struct LinkRecord
+{
     EdgeLink successor[6];
     EdgeLink predecessor[6];
 };
@@ -66,6 +80,7 @@ struct Contours
 {
     const HexMap& map;
     WorkRecord* work;
+    LinkRecord* links;
 
     // The record of the hex (q, r) and its column, null off the map.
     WorkRecord* At(int32_t q, int32_t r, int32_t* column = nullptr) const
@@ -78,6 +93,8 @@ struct Contours
             *column = static_cast<int32_t>(index % map.width);
         return &work[index];
     }
+    // The links of a hex that had a contour edge when links were made.
+    const LinkRecord& LinksOf(const WorkRecord* record) const { return links[record - work]; }
     bool EdgeOnMap(int32_t q, int32_t r, uint32_t d) const
     {
         return CellAtCube(map, q, r) && CellAtCube(map, q + kHexSteps[d][0], r + kHexSteps[d][1]);
@@ -94,14 +111,14 @@ struct Contours
 EdgeLink FindLink(const Contours& contours, int32_t q, int32_t r, uint32_t d, const uint8_t (&turn)[12])
 {
     if (contours.Counts(q, r, turn[d]))
-        return EdgeLink{0, 0, turn[d]};
+        return EdgeLink{0, 0, static_cast<uint8_t>(turn[d])};
     const uint8_t half = turn[kTwin[d]];
     const uint32_t across = static_cast<uint32_t>(half - 6);
     const int32_t dq = kHexSteps[d][0] + kHexSteps[across][0];
     const int32_t dr = kHexSteps[d][1] + kHexSteps[across][1];
     const uint8_t edge = kTwin[half];
     if (contours.Counts(q + dq, r + dr, edge))
-        return EdgeLink{dq, dr, edge};
+        return EdgeLink{static_cast<int8_t>(dq), static_cast<int8_t>(dr), edge};
     return EdgeLink{0, 0, kNoEdge};
 }
 
@@ -173,18 +190,21 @@ uint32_t TraceChain(const Contours& contours, const ChainOutput& out, HexRef sta
     {
         HexRef at = start;
         uint32_t edge = startEdge;
+        int32_t c0 = 0;
+        contours.At(start.q, start.r, &c0);
         for (uint64_t steps = 0; steps <= 6ull * static_cast<uint64_t>(map.width) * map.height; ++steps)
         {
             const WorkRecord* record = contours.At(at.q, at.r);
-            const EdgeLink link = record ? record->successor[edge] : EdgeLink{0, 0, kNoEdge};
+            const EdgeLink link = record ? contours.LinksOf(record).successor[edge] : EdgeLink{0, 0, kNoEdge};
             if (link.edge == kNoEdge)
                 break;
             at = HexRef{at.q + link.dq, at.r + link.dr};
             edge = link.edge;
-            int32_t c0 = 0, c1 = 0;
-            contours.At(start.q, start.r, &c0);
+            if (edge != startEdge || at.r != start.r)
+                continue;
+            int32_t c1 = 0;
             contours.At(at.q, at.r, &c1);
-            if (edge == startEdge && c0 == c1 && at.r == start.r)
+            if (c0 == c1)
             {
                 closed = true;
                 break;
@@ -197,7 +217,7 @@ uint32_t TraceChain(const Contours& contours, const ChainOutput& out, HexRef sta
         for (uint64_t steps = 0; steps <= 6ull * static_cast<uint64_t>(map.width) * map.height; ++steps)
         {
             const WorkRecord* record = contours.At(start.q, start.r);
-            const EdgeLink link = record ? record->predecessor[startEdge] : EdgeLink{0, 0, kNoEdge};
+            const EdgeLink link = record ? contours.LinksOf(record).predecessor[startEdge] : EdgeLink{0, 0, kNoEdge};
             if (link.edge == kNoEdge)
                 break;
             start = HexRef{start.q + link.dq, start.r + link.dr};
@@ -262,7 +282,7 @@ uint32_t TraceChain(const Contours& contours, const ChainOutput& out, HexRef sta
         if (out.entries)
             out.entries[points] = ChainEntry{q, at.r, static_cast<uint8_t>(edge), 0, 0};
         ++points;
-        const EdgeLink link = record->successor[edge];
+        const EdgeLink link = contours.LinksOf(record).successor[edge];
         if (link.edge == kNoEdge)
             break;
         at = HexRef{at.q + link.dq, at.r + link.dr};
@@ -276,9 +296,9 @@ uint32_t TraceChain(const Contours& contours, const ChainOutput& out, HexRef sta
         const WorkRecord* startRecord = contours.At(start.q, start.r);
         int32_t startColumn = 0;
         contours.At(start.q, start.r, &startColumn);
-        if (startRecord && startRecord->predecessor[startEdge].edge != kNoEdge)
+        if (startRecord && contours.LinksOf(startRecord).predecessor[startEdge].edge != kNoEdge)
         {
-            const EdgeLink link = startRecord->predecessor[startEdge];
+            const EdgeLink link = contours.LinksOf(startRecord).predecessor[startEdge];
             const int32_t r = start.r + link.dr;
             const int32_t column = (startColumn - (start.r >> 1) + link.dq) + (r >> 1);
             wrap = column < 0 ? 0 : (column >= map.width ? 2 : 1);
@@ -306,34 +326,38 @@ ContourCounts TraceContours(ChainRecord* chains, ChainEntry* entries, FeatureLin
     const bool marked = scratch.PushMark(true);
     const uint64_t hexes = static_cast<uint64_t>(map.width) * static_cast<uint64_t>(map.height);
     auto* work = scratch.AllocateArray<WorkRecord>(hexes, 16);
-    if (work)
+    auto* links = work ? scratch.AllocateArray<LinkRecord>(hexes, 16) : nullptr;
+    if (work && links)
     {
-        for (uint64_t i = 0; i < hexes; ++i)
-        {
-            WorkRecord& record = work[i];
-            std::memset(record.flags, 0, sizeof record.flags);
-            for (uint32_t d = 0; d < 6; ++d)
-                record.successor[d] = record.predecessor[d] = EdgeLink{0, 0, kNoEdge};
-        }
-        const Contours contours{map, work};
+        std::memset(static_cast<void*>(work), 0, sizeof(WorkRecord) * hexes);
+        const Contours contours{map, work, links};
         Classify(contours, rule);
         for (int32_t y = 0; y < map.height; ++y)
             for (int32_t x = 0; x < map.width; ++x)
             {
-                WorkRecord& record = work[static_cast<int64_t>(y) * map.width + x];
+                const int64_t index = static_cast<int64_t>(y) * map.width + x;
+                const WorkRecord& record = work[index];
+                if (!HasContour(record))
+                    continue;
+                LinkRecord& linked = links[index];
                 const int32_t q = HexToCubeQ(x, y);
                 for (uint32_t d = 0; d < 6; ++d)
                     if (record.flags[d] & kContour)
                     {
-                        record.successor[d] = FindLink(contours, q, y, d, kNext);
-                        record.predecessor[d] = FindLink(contours, q, y, d, kPrevious);
+                        linked.successor[d] = FindLink(contours, q, y, d, kNext);
+                        linked.predecessor[d] = FindLink(contours, q, y, d, kPrevious);
                     }
+                    else
+                        linked.successor[d] = linked.predecessor[d] = EdgeLink{0, 0, kNoEdge};
             }
         for (int32_t y = 0; y < map.height; ++y)
             for (int32_t x = 0; x < map.width; ++x)
                 for (uint32_t d = 0; d < 6; ++d)
                 {
-                    if (!(work[static_cast<int64_t>(y) * map.width + x].flags[d] & kContour))
+                    const WorkRecord& record = work[static_cast<int64_t>(y) * map.width + x];
+                    if (d == 0 && !HasContour(record))
+                        break; // most hexes are not on a contour
+                    if (!(record.flags[d] & kContour))
                         continue;
                     const ChainOutput out{chains ? &chains[counts.chains] : nullptr,
                                           entries ? entries + counts.points : nullptr, graph, &rule};
@@ -342,6 +366,7 @@ ContourCounts TraceContours(ChainRecord* chains, ChainEntry* entries, FeatureLin
                     ++counts.chains;
                 }
     }
+    scratch.Free(links);
     scratch.Free(work);
     if (marked)
         scratch.PopMark();
