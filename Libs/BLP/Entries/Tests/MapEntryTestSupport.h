@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/MapEntryReflection.h"
 #include "BLP/Package/Hash.h"
 
