@@ -3,51 +3,58 @@
 // sprites, terrain types, terrain-blend corners and terrain blends.
 #include "BLP/Entries/EntryOperations.h"
 
-// Visible and revealed texture arrays of a directed asset; routes have the same two.
-class StrategicView_DirectedAssetPackageEntry : public BLP::PackageAssetEntry
+namespace StrategicView
+{
+// The visible and revealed texture arrays of directed assets and routes.
+class TextureArrayPairEntry : public BLP::PackageAssetEntry
 {
 public:
-    BLP_ENTRY_NAMING
-
-    // False unless every texture pointer is null or one of the package's texture entries.
+    // False unless both textures are null or the package's own.
     bool CheckIndices(const BLP::Package& package) const;
 
-    BLP::BLPPtr<BLP::TextureEntry> m_pVisibleTextureArrayEntry;
-    BLP::BLPPtr<BLP::TextureEntry> m_pRevealedTextureArrayEntry;
+    BLP::BLPPtr<BLP::TextureEntry> m_pVisibleTextureArrayEntry;  // where the map is visible
+    BLP::BLPPtr<BLP::TextureEntry> m_pRevealedTextureArrayEntry; // revealed but not visible
+
+protected:
+    TextureArrayPairEntry() = default;
 };
 
-class StrategicView_RoutePackageEntry : public BLP::PackageAssetEntry
+// The one texture of sprites and terrain types.
+class SingleTextureEntry : public BLP::PackageAssetEntry
 {
 public:
-    BLP_ENTRY_NAMING
-
-    // False unless every texture pointer is null or one of the package's texture entries.
-    bool CheckIndices(const BLP::Package& package) const;
-
-    BLP::BLPPtr<BLP::TextureEntry> m_pVisibleTextureArrayEntry;
-    BLP::BLPPtr<BLP::TextureEntry> m_pRevealedTextureArrayEntry;
-};
-
-class StrategicView_SpritePackageEntry : public BLP::PackageAssetEntry
-{
-public:
-    BLP_ENTRY_NAMING
-
-    // False unless every texture pointer is null or one of the package's texture entries.
+    // False unless the texture is null or one of the package's own.
     bool CheckIndices(const BLP::Package& package) const;
 
     BLP::BLPPtr<BLP::TextureEntry> m_pTexture;
-};
 
-class StrategicView_TerrainTypePackageEntry : public BLP::PackageAssetEntry
+protected:
+    SingleTextureEntry() = default;
+};
+} // namespace StrategicView
+
+class StrategicView_DirectedAssetPackageEntry : public StrategicView::TextureArrayPairEntry
 {
 public:
     BLP_ENTRY_NAMING
+};
 
-    // False unless every texture pointer is null or one of the package's texture entries.
-    bool CheckIndices(const BLP::Package& package) const;
+class StrategicView_RoutePackageEntry : public StrategicView::TextureArrayPairEntry
+{
+public:
+    BLP_ENTRY_NAMING
+};
 
-    BLP::BLPPtr<BLP::TextureEntry> m_pTexture;
+class StrategicView_SpritePackageEntry : public StrategicView::SingleTextureEntry
+{
+public:
+    BLP_ENTRY_NAMING
+};
+
+class StrategicView_TerrainTypePackageEntry : public StrategicView::SingleTextureEntry
+{
+public:
+    BLP_ENTRY_NAMING
 };
 
 class StrategicView_TerrainBlendCornersPackageEntry : public BLP::PackageAssetEntry
@@ -91,16 +98,19 @@ public:
     uint32_t m_Padding76 = 0;
 };
 
-static_assert(sizeof(StrategicView_DirectedAssetPackageEntry) == 64 && sizeof(StrategicView_RoutePackageEntry) == 64,
+static_assert(sizeof(StrategicView_DirectedAssetPackageEntry) == 64 &&
+                  sizeof(StrategicView_RoutePackageEntry) == 64,
               "directed-asset and route entries are 64 bytes");
 BLP_ASSERT_OFFSET(StrategicView_DirectedAssetPackageEntry, m_pRevealedTextureArrayEntry, 56)
 BLP_ASSERT_OFFSET(StrategicView_RoutePackageEntry, m_pVisibleTextureArrayEntry, 48)
 BLP_ASSERT_OFFSET(StrategicView_RoutePackageEntry, m_pRevealedTextureArrayEntry, 56)
-static_assert(sizeof(StrategicView_SpritePackageEntry) == 56 && sizeof(StrategicView_TerrainTypePackageEntry) == 56,
+static_assert(sizeof(StrategicView_SpritePackageEntry) == 56 &&
+                  sizeof(StrategicView_TerrainTypePackageEntry) == 56,
               "sprite and terrain-type entries are 56 bytes");
 BLP_ASSERT_OFFSET(StrategicView_SpritePackageEntry, m_pTexture, 48)
 BLP_ASSERT_OFFSET(StrategicView_TerrainTypePackageEntry, m_pTexture, 48)
-static_assert(sizeof(StrategicView_TerrainBlendCornersPackageEntry) == 80, "a blend-corners entry is 80 bytes");
+static_assert(sizeof(StrategicView_TerrainBlendCornersPackageEntry) == 80,
+              "a blend-corners entry is 80 bytes");
 BLP_ASSERT_OFFSET(StrategicView_TerrainBlendCornersPackageEntry, m_pTextures, 48)
 static_assert(sizeof(StrategicView_TerrainBlendPackageEntry) == 80 &&
                   sizeof(StrategicView_TerrainBlendPackageEntry::BlendType) == 4,

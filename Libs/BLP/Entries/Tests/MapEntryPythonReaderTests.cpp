@@ -5,40 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "MapEntryTestSupport.h"
+#include "PackageTestSupport.h"
 
 namespace MapEntryPythonReaderTests
 {
-std::string ReadWithPython(const std::vector<uint8_t>& bytes)
-{
-    char path[] = "/tmp/blp_map_entries_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return "";
-    const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    close(fd);
-    std::string output;
-    if (written)
-    {
-        const std::string root = AUREVANT_SOURCE_DIR;
-        const std::string command = "python3 '" + root + "/Libs/BLP/Entries/Tests/Fixtures/read_entries.py' '" + root +
-                                    "/Tools/PackageTool' " + path;
-        if (FILE* pipe = popen(command.c_str(), "r"))
-        {
-            char buffer[512];
-            size_t got;
-            while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-                output.append(buffer, got);
-            if (pclose(pipe) != 0)
-                output += "(reader failed)";
-        }
-    }
-    unlink(path);
-    return output;
-}
-
 // The same lines from the records in memory.
 class Line
 {
@@ -117,21 +89,23 @@ std::string Expected(const BLP::Package& package)
         if (type == Serialization::GetTypeInfo<StrategicView_DirectedAssetPackageEntry>() ||
             type == Serialization::GetTypeInfo<StrategicView_RoutePackageEntry>())
         {
-            // Both classes store the pair at the same offsets.
-            const auto& e = static_cast<const StrategicView_RoutePackageEntry&>(entry);
+            const auto& e = static_cast<const StrategicView::TextureArrayPairEntry&>(entry);
             line.Texture("m_pVisibleTextureArrayEntry", e.m_pVisibleTextureArrayEntry)
                 .Texture("m_pRevealedTextureArrayEntry", e.m_pRevealedTextureArrayEntry);
         }
         else if (type == Serialization::GetTypeInfo<StrategicView_SpritePackageEntry>() ||
                  type == Serialization::GetTypeInfo<StrategicView_TerrainTypePackageEntry>())
-            line.Texture("m_pTexture", static_cast<const StrategicView_SpritePackageEntry&>(entry).m_pTexture);
+            line.Texture("m_pTexture",
+                         static_cast<const StrategicView::SingleTextureEntry&>(entry).m_pTexture);
         else if (type == Serialization::GetTypeInfo<StrategicView_TerrainBlendCornersPackageEntry>())
-            line.Textures("m_pTextures", static_cast<const StrategicView_TerrainBlendCornersPackageEntry&>(entry).m_pTextures,
-                          4);
+            line.Textures(
+                "m_pTextures",
+                static_cast<const StrategicView_TerrainBlendCornersPackageEntry&>(entry).m_pTextures, 4);
         else if (type == Serialization::GetTypeInfo<StrategicView_TerrainBlendPackageEntry>())
         {
             const auto& e = static_cast<const StrategicView_TerrainBlendPackageEntry&>(entry);
-            line.Textures("m_Textures", e.m_Textures.Data(), e.m_Textures.Size()).Integer("m_BlendType", e.m_BlendType);
+            line.Textures("m_Textures", e.m_Textures.Data(), e.m_Textures.Size())
+                .Integer("m_BlendType", e.m_BlendType);
         }
         else if (type == Serialization::GetTypeInfo<WaterPackageEntry>())
         {
@@ -183,6 +157,8 @@ TEST(MapEntryPythonReader, TheStrategicViewAndWaterEntriesReadAsStored)
     const std::string expected = Expected(package);
     // Nine entries of these classes in the sample, each a line.
     EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 9);
-    EXPECT_EQ(ReadWithPython(bytes), expected);
+    EXPECT_EQ(PackageTest::RunPackageReader(AUREVANT_SOURCE_DIR,
+                                            "Libs/BLP/Entries/Tests/Fixtures/read_entries.py", bytes),
+              expected);
 }
 } // namespace MapEntryPythonReaderTests

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BLP/Package/Hash.h"
-#include "PackageTool/PackageAssembler.h"
+#include "EntryTestSupport.h"
 
 namespace MapEntryTest
 {
@@ -60,7 +60,8 @@ void FillLean(LeanMapData& lean, BLP::TextureEntry* first, BLP::TextureEntry* se
     lean.m_vLeanInfo = ZhqVector3{info, info + 1.0f, info + 2.0f};
 }
 
-CoastlineWaves::PackageEntry& AddSurf(BLP::Package& package, const char* name, uint32_t pagesU, uint32_t pagesV)
+CoastlineWaves::PackageEntry& AddSurf(BLP::Package& package, const char* name, uint32_t pagesU,
+                                      uint32_t pagesV)
 {
     auto& surf = *AddEntry<CoastlineWaves::PackageEntry>(package, name);
     surf.nCrestPagesU = pagesU;
@@ -171,22 +172,15 @@ void BuildMarked(BLP::Package& package)
 {
     AddTextures(package);
     AddSurf(package, "Surf", kSurfMarker.first, kSurfMarker.second);
-    AddBlend(package, StrategicView_TerrainBlendPackageEntry::BlendType(kBlendMarker.first), kBlendMarker.second);
+    AddBlend(package, StrategicView_TerrainBlendPackageEntry::BlendType(kBlendMarker.first),
+             kBlendMarker.second);
     AddMud(package, int32_t(kMudMarker.first), kMudMarker.second);
     AddSea(package, BitsFloat(kSeaMarker.first), BitsFloat(kSeaMarker.second));
 }
 
 std::vector<uint8_t> Write(const BLP::Package& package)
 {
-    BLP::RegisterEntryDescriptors();
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<BLP::Package>(), {}, &error))
-    {
-        std::fprintf(stderr, "writing the map entry package failed: %s\n", error.c_str());
-        bytes.clear();
-    }
-    return bytes;
+    return EntryTest::Write(package);
 }
 
 uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t at)
@@ -256,7 +250,8 @@ void ExerciseEntry(const BLP::Package& package, const BLP::PackageAssetEntry* en
         Touch(e->m_pTexture.Get());
     if (const auto* e = As<StrategicView_TerrainTypePackageEntry>(entry); e && e->CheckIndices(package))
         Touch(e->m_pTexture.Get());
-    if (const auto* e = As<StrategicView_TerrainBlendCornersPackageEntry>(entry); e && e->CheckIndices(package))
+    if (const auto* e = As<StrategicView_TerrainBlendCornersPackageEntry>(entry);
+        e && e->CheckIndices(package))
     {
         for (const auto& texture : e->m_pTextures)
             Touch(texture.Get());

@@ -2,7 +2,8 @@
 """Reads an asset package whose root is the package header and prints, at the stored offsets
 alone, the fields of its strategic-view, water, river-water and coastline-wave entries: one
 line per entry, "NAME CLASS field=value ...", in entry-map order. Entries of other classes are
-left out. Uses the independent package reader of Tools/PackageTool for the allocation table.
+left out. Uses the independent package reader of Tools/PackageTool for the allocation table,
+through the asset package reader beside the package core's tests.
 
 Values: a texture pointer prints the texture's name ("-" for null, "?" for anything that is
 not an element of the header's texture vector); floats print with %g; vectors print their
@@ -10,11 +11,13 @@ elements joined by ",".
 
 Usage: read_entries.py PACKAGE_TOOL_DIR FILE
 """
+import os
 import struct
 import sys
 
 sys.path.insert(0, sys.argv[1])
-from package_format import Package  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Tests", "Fixtures"))
+from read_asset_package import AssetPackage  # noqa: E402
 
 # The header's texture vector, the size of a texture entry and where its name lies.
 TEXTURES_AT, TEXTURE_SIZE, TEXTURE_NAME_AT = 88, 104, 8
@@ -57,35 +60,10 @@ CLASSES = {
 def main():
     with open(sys.argv[2], "rb") as f:
         data = f.read()
-    package = Package(data)
-    records = package.records()
+    package = AssetPackage(data)
+    string, vector = package.string, package.vector
 
-    def record(reference):
-        number = reference & 0xFFFFFFFF
-        return records[number - 1] if 0 < number <= len(records) else None
-
-    def allocation(reference):
-        r = record(reference)
-        if r is None or r["parent"]:
-            return None, r
-        source = package.stripe("package_block" if r["stripe"] == 0 else "temp_data")
-        return source[r["offset"]:r["offset"] + r["size"]], r
-
-    def string(reference):
-        raw, _ = allocation(reference)
-        if raw is None:
-            return ""
-        _capacity, length = struct.unpack_from("<II", raw, 0)
-        return raw[8:8 + length].decode()
-
-    def vector(raw, at):
-        block, _capacity, _pad, count, _pad2 = struct.unpack_from("<QIIII", raw, at)
-        if block == 0:
-            return None, 0
-        payload, _ = allocation(block)
-        return payload, count
-
-    root = package.stripe("temp_data")
+    root = package.root
     textures_block = struct.unpack_from("<Q", root, TEXTURES_AT)[0] & 0xFFFFFFFF
     textures, ntextures = vector(root, TEXTURES_AT)
     texture_names = [string(struct.unpack_from("<Q", textures, i * TEXTURE_SIZE + TEXTURE_NAME_AT)[0])
@@ -94,7 +72,7 @@ def main():
     def texture(reference):
         if reference == 0:
             return "-"
-        r = record(reference)
+        r = package.record(reference)
         # A pointer to an element of a stored array is its own record: the array and the index.
         if r is None or r["parent"] != textures_block or r["offset"] >= ntextures:
             return "?"
@@ -107,10 +85,10 @@ def main():
             return ",".join(texture(r) for r in struct.unpack_from("<4Q", raw, at))
         if kind == "texvec":
             payload, count = vector(raw, at)
-            return ",".join(texture(r) for r in struct.unpack_from("<%dQ" % count, payload, 0)) if count else ""
+            return ",".join(texture(r) for r in struct.unpack_from("<%dQ" % count, payload, 0)) if payload else ""
         if kind == "fvec":
             payload, count = vector(raw, at)
-            return ",".join("%g" % v for v in struct.unpack_from("<%df" % count, payload, 0)) if count else ""
+            return ",".join("%g" % v for v in struct.unpack_from("<%df" % count, payload, 0)) if payload else ""
         if kind == "bool":
             return "%d" % raw[at]
         code = {"u32": "I", "i32": "i", "f32": "f", "v2": "2f", "v3": "3f"}[kind]
@@ -122,7 +100,7 @@ def main():
         _hash, _pad, pointer = struct.unpack_from("<IIQ", entries, i * 16)
         if pointer == 0:
             continue
-        entry, r = allocation(pointer)
+        entry, r = package.allocation(pointer)
         fields = CLASSES.get(r["user_type"]) if entry is not None else None
         if fields is None:
             continue
