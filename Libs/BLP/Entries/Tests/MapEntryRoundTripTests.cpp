@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "EntryTestSupport.h"
 #include "MapEntryTestSupport.h"
 #include "PackageTestSupport.h"
 #include "Serialization/Package/PackageManager.h"
@@ -255,7 +256,7 @@ TEST(MapEntryRoundTrip, TheWaveCheckRefusesPagesTheAtlasOrTheDelaysCannotHold)
 {
     BLP::Package package;
     MapEntryTest::AddTextures(package);
-    auto* surf = MapEntryTest::AddEntry<CoastlineWaves::PackageEntry>(package, "Surf");
+    auto* surf = EntryTest::MakeEntry<CoastlineWaves::PackageEntry>(package, "Surf");
     for (uint32_t i = 0; i < 12; ++i)
         surf->aWaveCrestDelays.PushBack(0.5f);
     const struct

@@ -14,17 +14,6 @@ float SurfDelay(uint32_t index)
     return index % 5 == 4 ? CoastlineWaves::kNoDelay : 0.25f * float(index);
 }
 
-template <class E> E* AddEntry(BLP::Package& package, const char* name)
-{
-    auto* entry = new E();
-    entry->m_Name.Assign(name);
-    entry->m_nNameHash = BLP::HashName(name);
-    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
-    element.nNameHash = entry->m_nNameHash;
-    element.pEntry = entry;
-    return entry;
-}
-
 void AddTextures(BLP::Package& package)
 {
     // Reserved first: the entries keep the textures' addresses.
@@ -63,7 +52,7 @@ void FillLean(LeanMapData& lean, BLP::TextureEntry* first, BLP::TextureEntry* se
 CoastlineWaves::PackageEntry& AddSurf(BLP::Package& package, const char* name, uint32_t pagesU,
                                       uint32_t pagesV)
 {
-    auto& surf = *AddEntry<CoastlineWaves::PackageEntry>(package, name);
+    auto& surf = *EntryTest::MakeEntry<CoastlineWaves::PackageEntry>(package, name);
     surf.nCrestPagesU = pagesU;
     surf.nCrestPagesV = pagesV;
     surf.nCrestPagesInUse = kSurfPages;
@@ -78,7 +67,7 @@ CoastlineWaves::PackageEntry& AddSurf(BLP::Package& package, const char* name, u
 
 void AddBlend(BLP::Package& package, StrategicView_TerrainBlendPackageEntry::BlendType type, uint32_t padding)
 {
-    auto& blend = *AddEntry<StrategicView_TerrainBlendPackageEntry>(package, "Blend");
+    auto& blend = *EntryTest::MakeEntry<StrategicView_TerrainBlendPackageEntry>(package, "Blend");
     blend.m_Textures.PushBack(BLP::BLPPtr<BLP::TextureEntry>(&package.m_Textures[1]));
     blend.m_Textures.PushBack(BLP::BLPPtr<BLP::TextureEntry>(&package.m_Textures[0]));
     blend.m_Textures.PushBack(BLP::BLPPtr<BLP::TextureEntry>());
@@ -88,7 +77,7 @@ void AddBlend(BLP::Package& package, StrategicView_TerrainBlendPackageEntry::Ble
 
 void AddMud(BLP::Package& package, int32_t id, uint32_t padding)
 {
-    auto& mud = *AddEntry<TerrainMaterialPackageEntry>(package, "Mud");
+    auto& mud = *EntryTest::MakeEntry<TerrainMaterialPackageEntry>(package, "Mud");
     mud.m_pBaseColorTexture = &package.m_Textures[0];
     mud.m_pHeightTexture = &package.m_Textures[0]; // one resource behind two pointers
     mud.m_pSpecTexture = &package.m_Textures[1];
@@ -101,7 +90,7 @@ void AddMud(BLP::Package& package, int32_t id, uint32_t padding)
 
 void AddSea(BLP::Package& package, float depthRange, float bumpScale)
 {
-    auto& sea = *AddEntry<WaterPackageEntry>(package, "Sea");
+    auto& sea = *EntryTest::MakeEntry<WaterPackageEntry>(package, "Sea");
     BLP::TextureEntry* t = &package.m_Textures[0];
     FillLean(sea.m_kMaterialData.m_LeanMap, t + 3, t + 1, 0.5f);
     sea.m_kMaterialData.m_pDarkMap = t + 1;
@@ -121,8 +110,8 @@ void BuildSample(BLP::Package& package)
 {
     AddTextures(package);
     BLP::TextureEntry* t = &package.m_Textures[0];
-    AddEntry<OverlaySystem::OverlayPackageEntry>(package, "Fog")->m_pTexture = t;
-    auto& road = *AddEntry<RouteDecalMaterialPackageEntry>(package, "Road");
+    EntryTest::MakeEntry<OverlaySystem::OverlayPackageEntry>(package, "Fog")->m_pTexture = t;
+    auto& road = *EntryTest::MakeEntry<RouteDecalMaterialPackageEntry>(package, "Road");
     road.nBaseColorTexIndex = 1;
     road.nHeightmapTexIndex = 2;
     road.nSpecTexIndex = 3;
@@ -131,20 +120,20 @@ void BuildSample(BLP::Package& package)
     road.bSpecIsBigData = true;
     road.m_Padding68 = 0x0BADF00Du;
 
-    auto& arrow = *AddEntry<StrategicView_DirectedAssetPackageEntry>(package, "Arrow");
+    auto& arrow = *EntryTest::MakeEntry<StrategicView_DirectedAssetPackageEntry>(package, "Arrow");
     arrow.m_pVisibleTextureArrayEntry = t + 1;
     arrow.m_pRevealedTextureArrayEntry = t + 2;
-    AddEntry<StrategicView_RoutePackageEntry>(package, "Rail")->m_pVisibleTextureArrayEntry = t + 2;
-    AddEntry<StrategicView_SpritePackageEntry>(package, "Tree")->m_pTexture = t + 3;
-    AddEntry<StrategicView_TerrainTypePackageEntry>(package, "Plains")->m_pTexture = t;
-    auto& corner = *AddEntry<StrategicView_TerrainBlendCornersPackageEntry>(package, "Corner");
+    EntryTest::MakeEntry<StrategicView_RoutePackageEntry>(package, "Rail")->m_pVisibleTextureArrayEntry = t + 2;
+    EntryTest::MakeEntry<StrategicView_SpritePackageEntry>(package, "Tree")->m_pTexture = t + 3;
+    EntryTest::MakeEntry<StrategicView_TerrainTypePackageEntry>(package, "Plains")->m_pTexture = t;
+    auto& corner = *EntryTest::MakeEntry<StrategicView_TerrainBlendCornersPackageEntry>(package, "Corner");
     corner.m_pTextures[0] = t;
     corner.m_pTextures[2] = t + 2;
     corner.m_pTextures[3] = t + 3;
     AddBlend(package, StrategicView_TerrainBlendPackageEntry::RGStraight, 0);
     AddMud(package, 7, 0);
 
-    auto& hill = *AddEntry<TerrainElementPackageEntry>(package, "Hill");
+    auto& hill = *EntryTest::MakeEntry<TerrainElementPackageEntry>(package, "Hill");
     for (uint32_t i = 0; i < 3; ++i)
     {
         hill.m_ahHeightData[i] = 10 + i;
@@ -159,7 +148,7 @@ void BuildSample(BLP::Package& package)
     hill.m_Padding116 = 0xFACEu;
 
     AddSea(package, 12.0f, 0.5f);
-    auto& river = *AddEntry<RiverWaterPackageEntry>(package, "River");
+    auto& river = *EntryTest::MakeEntry<RiverWaterPackageEntry>(package, "River");
     FillLean(river.m_kMaterialData.m_LeanMap, t + 3, t + 3, -1.0f);
     river.m_kMaterialData.m_pScatterMap = t + 1;
     river.m_kMaterialConst = RiverWaterMaterialConst{6.0f, 0.25f, 1.5f};
@@ -308,5 +297,4 @@ void Exercise(const BLP::Package& package)
     }
 }
 
-template OverlaySystem::OverlayPackageEntry* AddEntry(BLP::Package&, const char*);
 } // namespace MapEntryTest

@@ -33,7 +33,6 @@ inline constexpr Marker kBlendMarker = {64u, 0x7E57B1E0u, 72};          // m_Ble
 inline constexpr Marker kMudMarker = {0x4D554401u, 0x4D554402u, 96};    // m_nID, m_Padding100
 inline constexpr Marker kSeaMarker = {0x3F5EA001u, 0x3F5EA002u, 96};    // depth range, bump scale bits
 
-template <class E> E* AddEntry(BLP::Package& package, const char* name);
 void AddTextures(BLP::Package& package);
 
 // The full sample.
