@@ -40,16 +40,29 @@ struct Field
     Kind kind;
 };
 
-// Every texture pointer and vector of the four marked entries.
+// Every texture pointer and vector of the five marked entries.
 const Field kFields[] = {
-    {"Surf", &MapEntryTest::kSurfMarker, 64, Kind::kTexture},  {"Surf", &MapEntryTest::kSurfMarker, 72, Kind::kTexture},
-    {"Surf", &MapEntryTest::kSurfMarker, 80, Kind::kVector},   {"Blend", &MapEntryTest::kBlendMarker, 48, Kind::kVector},
-    {"Mud", &MapEntryTest::kMudMarker, 48, Kind::kTexture},    {"Mud", &MapEntryTest::kMudMarker, 56, Kind::kTexture},
-    {"Mud", &MapEntryTest::kMudMarker, 64, Kind::kTexture},    {"Mud", &MapEntryTest::kMudMarker, 72, Kind::kTexture},
-    {"Mud", &MapEntryTest::kMudMarker, 80, Kind::kTexture},    {"Sea", &MapEntryTest::kSeaMarker, 48, Kind::kTexture},
-    {"Sea", &MapEntryTest::kSeaMarker, 56, Kind::kTexture},    {"Sea", &MapEntryTest::kSeaMarker, 80, Kind::kTexture},
-    {"Sea", &MapEntryTest::kSeaMarker, 88, Kind::kTexture},    {"Sea", &MapEntryTest::kSeaMarker, 128, Kind::kTexture},
-    {"Sea", &MapEntryTest::kSeaMarker, 136, Kind::kTexture},   {"Sea", &MapEntryTest::kSeaMarker, 160, Kind::kTexture},
+    {"Surf", &MapEntryTest::kSurfMarker, 64, Kind::kTexture},
+    {"Surf", &MapEntryTest::kSurfMarker, 72, Kind::kTexture},
+    {"Surf", &MapEntryTest::kSurfMarker, 80, Kind::kVector},
+    {"Blend", &MapEntryTest::kBlendMarker, 48, Kind::kVector},
+    {"Mud", &MapEntryTest::kMudMarker, 48, Kind::kTexture},
+    {"Mud", &MapEntryTest::kMudMarker, 56, Kind::kTexture},
+    {"Mud", &MapEntryTest::kMudMarker, 64, Kind::kTexture},
+    {"Mud", &MapEntryTest::kMudMarker, 72, Kind::kTexture},
+    {"Mud", &MapEntryTest::kMudMarker, 80, Kind::kTexture},
+    {"Sea", &MapEntryTest::kSeaMarker, 48, Kind::kTexture},
+    {"Sea", &MapEntryTest::kSeaMarker, 56, Kind::kTexture},
+    {"Sea", &MapEntryTest::kSeaMarker, 80, Kind::kTexture},
+    {"Sea", &MapEntryTest::kSeaMarker, 88, Kind::kTexture},
+    {"Sea", &MapEntryTest::kSeaMarker, 128, Kind::kTexture},
+    {"Sea", &MapEntryTest::kSeaMarker, 136, Kind::kTexture},
+    {"Sea", &MapEntryTest::kSeaMarker, 160, Kind::kTexture},
+    // The four elements of a fixed array go through the array's handlers.
+    {"Corner", &MapEntryTest::kCornerMarker, 48, Kind::kTexture},
+    {"Corner", &MapEntryTest::kCornerMarker, 56, Kind::kTexture},
+    {"Corner", &MapEntryTest::kCornerMarker, 64, Kind::kTexture},
+    {"Corner", &MapEntryTest::kCornerMarker, 72, Kind::kTexture},
 };
 
 // What a loaded entry holds at a damaged field: null, a texture of the package, or a vector
@@ -84,6 +97,10 @@ TEST(MapEntryHostile, DamagedPointersAndVectorsLoadAsNothingOrEmpty)
     MapEntryTest::Exercise(*loaded.Get());
     for (const char* name : {"Surf", "Blend", "Mud", "Sea"})
         EXPECT_NE(loaded.Get()->FindEntry(BLP::HashName(name)), nullptr) << name;
+    const auto* corner = static_cast<const StrategicView_TerrainBlendCornersPackageEntry*>(
+        loaded.Get()->FindEntry(BLP::HashName("Corner")));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->m_pTextures[3].Get(), &loaded.Get()->m_Textures[3]);
 
     const size_t surf = MapEntryTest::FindEntry(bytes, MapEntryTest::kSurfMarker);
     const size_t blend = MapEntryTest::FindEntry(bytes, MapEntryTest::kBlendMarker);
@@ -131,7 +148,7 @@ TEST(MapEntryHostile, DamagedPointersAndVectorsLoadAsNothingOrEmpty)
             MapEntryTest::Exercise(*loaded.Get());
         }
     }
-    EXPECT_EQ(cases, 16u * 3u + 2u * 4u);
+    EXPECT_EQ(cases, 20u * 3u + 2u * 4u);
     // Out-of-range indices load as null pointers; only the wrong types and counts refuse.
     EXPECT_GT(loads, 0u);
 }
@@ -161,7 +178,7 @@ TEST(MapEntryHostile, FlippedBytesOfTheEntriesNeverReachPastTheirData)
     BLP::RegisterEntryDescriptors();
     const std::vector<uint8_t>& bytes = MarkedBytes();
     PackageTest::LoadedPackage loaded;
-    // Every byte of the four entries, whatever it means: pointers, counts, constants, padding.
+    // Every byte of the five entries, whatever it means: pointers, counts, constants, padding.
     const struct
     {
         const Marker* marker;
@@ -169,7 +186,8 @@ TEST(MapEntryHostile, FlippedBytesOfTheEntriesNeverReachPastTheirData)
     } entries[] = {{&MapEntryTest::kSurfMarker, 104},
                    {&MapEntryTest::kBlendMarker, 80},
                    {&MapEntryTest::kMudMarker, 104},
-                   {&MapEntryTest::kSeaMarker, 168}};
+                   {&MapEntryTest::kSeaMarker, 168},
+                   {&MapEntryTest::kCornerMarker, 80}};
     uint32_t loads = 0;
     for (const auto& e : entries)
     {

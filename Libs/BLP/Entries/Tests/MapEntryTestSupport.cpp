@@ -165,6 +165,11 @@ void BuildMarked(BLP::Package& package)
              kBlendMarker.second);
     AddMud(package, int32_t(kMudMarker.first), kMudMarker.second);
     AddSea(package, BitsFloat(kSeaMarker.first), BitsFloat(kSeaMarker.second));
+    auto& corner = *EntryTest::MakeEntry<StrategicView_TerrainBlendCornersPackageEntry>(package, "Corner");
+    for (uint32_t i = 0; i < 4; ++i)
+        corner.m_pTextures[i] = &package.m_Textures[i];
+    corner.m_nNameHash = kCornerMarker.first;
+    corner.m_Padding44 = kCornerMarker.second;
 }
 
 std::vector<uint8_t> Write(const BLP::Package& package)

@@ -32,12 +32,15 @@ inline constexpr Marker kSurfMarker = {0x5EA5A1F1u, 0x5EA5A1F2u, 48};  // nCrest
 inline constexpr Marker kBlendMarker = {64u, 0x7E57B1E0u, 72};          // m_BlendType, m_Padding76
 inline constexpr Marker kMudMarker = {0x4D554401u, 0x4D554402u, 96};    // m_nID, m_Padding100
 inline constexpr Marker kSeaMarker = {0x3F5EA001u, 0x3F5EA002u, 96};    // depth range, bump scale bits
+inline constexpr Marker kCornerMarker = {0xC0C0C001u, 0xC0C0C002u, 40}; // m_nNameHash, m_Padding44
 
 void AddTextures(BLP::Package& package);
 
 // The full sample.
 void BuildSample(BLP::Package& package);
-// Four entries carrying the markers ("Surf", "Blend", "Mud", "Sea"), small enough to damage.
+// Five entries carrying the markers ("Surf", "Blend", "Mud", "Sea", "Corner"), small enough to
+// damage. The corner entry carries its marker in its own name hash (the entry map keeps the
+// hash of "Corner") and its padding.
 void BuildMarked(BLP::Package& package);
 
 std::vector<uint8_t> Write(const BLP::Package& package);
