@@ -1,18 +1,10 @@
 // The naming operations of the entry classes, the index checks of the entries that hold
 // texture pointers, and the start-up registration.
 #include "BLP/Entries/EntryReflection.h"
+#include "BLP/Entries/MapEntryReflection.h"
 #include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 
-#define X(CLASS)                                                       \
-    const Reflection::TypeInfo* CLASS::GetTypeInfo() const             \
-    {                                                                  \
-        return Serialization::GetTypeInfo<CLASS>();                    \
-    }                                                                  \
-    String::Global& CLASS::GetTypeName(String::Global& out) const      \
-    {                                                                  \
-        out = Serialization::GetTypeInfo<CLASS>()->name;               \
-        return out;                                                    \
-    }
+#define X(CLASS) BLP_DEFINE_ENTRY_NAMING(CLASS)
 #include "BLP/Entries/EntryKinds.def"
 #undef X
 
@@ -47,6 +39,7 @@ void RegisterEntryDescriptors()
         Serialization::GetTypeInfo<uint32_t*>();
         Serialization::GetTypeInfo<DecalDesc*>();
         Serialization::GetTypeInfo<AttachmentPointCookData*>();
+        RegisterMapEntryDescriptors();
         return true;
     }();
     (void)s_done;

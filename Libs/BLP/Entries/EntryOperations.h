@@ -6,6 +6,18 @@
     const Reflection::TypeInfo* GetTypeInfo() const override;               \
     String::Global& GetTypeName(String::Global& out) const override;
 
+// Defines the naming operations of CLASS (where its descriptor is visible).
+#define BLP_DEFINE_ENTRY_NAMING(CLASS)                                 \
+    const Reflection::TypeInfo* CLASS::GetTypeInfo() const             \
+    {                                                                  \
+        return Serialization::GetTypeInfo<CLASS>();                    \
+    }                                                                  \
+    String::Global& CLASS::GetTypeName(String::Global& out) const      \
+    {                                                                  \
+        out = Serialization::GetTypeInfo<CLASS>()->name;               \
+        return out;                                                    \
+    }
+
 namespace BLP
 {
 // True when `texture` is null or one of the package's texture entries (the pointer comes from

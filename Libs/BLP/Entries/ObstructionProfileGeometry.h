@@ -25,6 +25,8 @@ struct ObstructionProfileGeometry
         uint32_t nPolygonIndices = 0;
         const TZhqUInt2* pPolygonIndices = nullptr;
     };
+    // Counts and elements come from the vectors themselves; a vector whose count its storage
+    // cannot hold gives an empty view and a line in "ArtDef.log".
     static void MakeView(View& view, const ObstructionProfileGeometry& record);
 
     // True when every index names a vertex of its own list and the triangle list holds whole

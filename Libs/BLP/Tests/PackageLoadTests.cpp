@@ -177,35 +177,6 @@ TEST(PackageLoad, ALoadedHeaderFreesNoPackageMemoryButReleasesItsBlocks)
     EXPECT_EQ(allocator.frees, 7);
 }
 
-// The sample as the independent reader sees it at the stored offsets.
-std::string ReadWithPython(const std::vector<uint8_t>& bytes)
-{
-    char path[] = "/tmp/blp_package_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return "";
-    const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    close(fd);
-    std::string output;
-    if (written)
-    {
-        const std::string command = std::string("python3 '") + AUREVANT_SOURCE_DIR +
-                                    "/Libs/BLP/Tests/Fixtures/read_asset_package.py' '" + AUREVANT_SOURCE_DIR +
-                                    "/Tools/PackageTool' " + path;
-        if (FILE* pipe = popen(command.c_str(), "r"))
-        {
-            char buffer[512];
-            size_t got;
-            while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-                output.append(buffer, got);
-            if (pclose(pipe) != 0)
-                output += "(reader failed)";
-        }
-    }
-    unlink(path);
-    return output;
-}
-
 TEST(PackageLoad, TheIndependentReaderFindsEveryFieldAtItsOffset)
 {
     const auto hash = [](const char* name) {
@@ -213,7 +184,9 @@ TEST(PackageLoad, TheIndependentReaderFindsEveryFieldAtItsOffset)
         std::snprintf(text, sizeof(text), "%08x", BLP::HashName(name));
         return std::string(text);
     };
-    std::string read = ReadWithPython(SamplePackage());
+    // The sample as the independent reader sees it at the stored offsets.
+    std::string read = PackageTest::RunPackageReader(AUREVANT_SOURCE_DIR, "Libs/BLP/Tests/Fixtures/read_asset_package.py",
+                                                    SamplePackage());
     // Both elements of the one entry name the same allocation.
     const size_t first = read.find(" ref=");
     ASSERT_NE(first, std::string::npos) << read;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 #include "BLP/Package/Hash.h"
 #include "PackageTool/PackageAssembler.h"
@@ -99,6 +100,32 @@ std::vector<uint8_t> WritePackage(const BLP::Package& package)
         bytes.clear();
     }
     return bytes;
+}
+
+std::string RunPackageReader(const std::string& root, const char* script, const std::vector<uint8_t>& bytes)
+{
+    char path[] = "/tmp/blp_package_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return "";
+    const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    close(fd);
+    std::string output;
+    if (written)
+    {
+        const std::string command = "python3 '" + root + "/" + script + "' '" + root + "/Tools/PackageTool' " + path;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[512];
+            size_t got;
+            while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+                output.append(buffer, got);
+            if (pclose(pipe) != 0)
+                output += "(reader failed)";
+        }
+    }
+    unlink(path);
+    return output;
 }
 
 const std::vector<uint8_t>& SamplePackage()

@@ -2,6 +2,7 @@
 // Shared by the package header tests: a sample header built on the heap, the package written
 // from it, and loading a package back as a header.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "BLP/Package/PackageReflection.h"
@@ -42,6 +43,11 @@ private:
     BLP::Package* m_pPackage = nullptr;
     Platform::MemoryBuffer m_block;
 };
+
+// Runs the independent Python reader `script` (a path below the source folder `root`) on a
+// file holding `bytes`, giving it the package tool's folder first; returns what it printed,
+// with "(reader failed)" appended when it failed.
+std::string RunPackageReader(const std::string& root, const char* script, const std::vector<uint8_t>& bytes);
 
 // Calls every lookup, every image description and every entry's virtual operations.
 void ExerciseLookups(const BLP::Package& package);

@@ -27,8 +27,11 @@ void InvokePackageHandler(AnyFunction function, void* value, const PackageFieldC
 
 PackageManager& PackageManager::Get()
 {
-    static PackageManager s_manager;
-    return s_manager;
+    // Never destroyed: its plans live until exit, and a destroyed manager would free the grown
+    // plan tables under statics that still load (and leave the plans unreachable).
+    alignas(PackageManager) static unsigned char s_storage[sizeof(PackageManager)];
+    static PackageManager* const s_pManager = ::new (static_cast<void*>(s_storage)) PackageManager();
+    return *s_pManager;
 }
 
 PackageManager::PackageManager()

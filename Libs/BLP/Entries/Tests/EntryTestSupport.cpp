@@ -12,17 +12,6 @@ namespace EntryTest
 {
 namespace
 {
-template <class E> E* MakeEntry(BLP::Package& package, const char* name)
-{
-    auto* entry = new E();
-    entry->m_Name.Assign(name);
-    entry->m_nNameHash = BLP::HashName(name);
-    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
-    element.nNameHash = entry->m_nNameHash;
-    element.pEntry = entry;
-    return entry;
-}
-
 template <class V> V* Named(ValueTest::StringPool& strings, const char* name)
 {
     V* value = new V();

@@ -6,12 +6,25 @@
 #include <vector>
 
 #include "BLP/Entries/EntryReflection.h"
+#include "BLP/Package/Hash.h"
 #include "ValueTestSupport.h"
 
 namespace EntryTest
 {
 // The entry names of the sample, in entry-map order.
 inline constexpr const char* kNames[] = {"Tower", "Empty", "Block", "Dawn", "KeyNone", "KeyTex", "Lamp"};
+
+// A heap entry of class E named `name`, added to the package's entry map (which owns it).
+template <class E> E* MakeEntry(BLP::Package& package, const char* name)
+{
+    auto* entry = new E();
+    entry->m_Name.Assign(name);
+    entry->m_nNameHash = BLP::HashName(name);
+    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
+    element.nNameHash = entry->m_nNameHash;
+    element.pEntry = entry;
+    return entry;
+}
 
 // The sample package: two textures, a vertex and an index buffer; "Tower" a landmark with two
 // decals, an obstruction profile, two attachment points, a model description with user data

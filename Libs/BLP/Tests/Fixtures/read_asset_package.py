@@ -28,32 +28,46 @@ KINDS = [
 ]
 
 
-def main():
-    with open(sys.argv[2], "rb") as f:
-        data = f.read()
-    package = Package(data)
-    records = package.records()
+class AssetPackage:
+    """The allocations, package strings and vectors of a package, at their stored offsets."""
 
-    def allocation(reference):
-        if reference == 0:
-            return None, None
-        r = records[(reference & 0xFFFFFFFF) - 1]
-        source = package.stripe("package_block" if r["stripe"] == 0 else "temp_data")
+    def __init__(self, data):
+        self.package = Package(data)
+        self.records = self.package.records()
+        self.root = self.package.stripe("temp_data")
+
+    def record(self, reference):
+        number = reference & 0xFFFFFFFF
+        return self.records[number - 1] if 0 < number <= len(self.records) else None
+
+    def allocation(self, reference):
+        """The bytes of an allocation and its record; no bytes for an element of a stored array."""
+        r = self.record(reference)
+        if r is None or r["parent"]:
+            return None, r
+        source = self.package.stripe("package_block" if r["stripe"] == 0 else "temp_data")
         return source[r["offset"]:r["offset"] + r["size"]], r
 
-    def string(reference):
-        raw, _ = allocation(reference)
+    def string(self, reference):
+        raw, _ = self.allocation(reference)
         if raw is None:
             return ""
         _capacity, length = struct.unpack_from("<II", raw, 0)
         return raw[8:8 + length].decode()
 
-    def vector(raw, at):
+    def vector(self, raw, at):
         block, _capacity, _pad, count, _pad2 = struct.unpack_from("<QIIII", raw, at)
-        payload, _ = allocation(block)
+        payload, _ = self.allocation(block)
         return payload, count
 
-    root = package.stripe("temp_data")
+
+def main():
+    with open(sys.argv[2], "rb") as f:
+        data = f.read()
+    package = AssetPackage(data)
+    allocation, string, vector = package.allocation, package.string, package.vector
+
+    root = package.root
     version, = struct.unpack_from("<Q", root, 8)
     print("version", version)
     entries, count = vector(root, 16)
