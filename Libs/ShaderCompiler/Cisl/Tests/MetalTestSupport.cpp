@@ -86,6 +86,9 @@ bool NumberingProvider::GetTextureBinding(CISL::MetalTextureBinding* binding, co
 
 bool NumberingProvider::GetRWTextureBinding(CISL::MetalTextureBinding* binding, const char* name)
 {
+    if (rwTextureAnswers == 0)
+        return false;
+    --rwTextureAnswers;
     return GetTextureBinding(binding, name);
 }
 
