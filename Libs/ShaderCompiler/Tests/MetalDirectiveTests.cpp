@@ -1,15 +1,19 @@
 // MetalSL directives: every "$" directive of a block is checked against the file's sets when
 // the block is extracted, for every target; what it names is recorded once, and a bad name
 // fails the file with advice that points at the right directive.
+#include "Platform/MemoryBuffer.h"
 #include "ShaderCompiler/CodeBlocks/CodeBlock.h"
+#include "ShaderCompiler/ShaderCompiler.h"
 #include "ShaderCompiler/Tests/ExtractionRun.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace MetalDirectiveTests
 {
 using ShaderCompilerTest::ExtractionRun;
+using ShaderCompilerTest::OutputCapture;
 using ShaderCompilerTest::TemporaryWorkingFolder;
 
 // The definitions every case names.
@@ -162,6 +166,46 @@ TEST(MetalDirectives, ABlockNamingASamplerGivesItsShadersTheSamplerFlag)
     EXPECT_EQ(shader.stage, 0);
     EXPECT_EQ(shader.samplerFlag, 1u);
     EXPECT_EQ(shader.vertexInputMask, 0x2u);
+}
+
+TEST(MetalDirectives, ADirectX12CompileChecksMetalBlocksButNeverPrintsThem)
+{
+    const std::string shaders = "vertexformat VF_P { float4 p : POSITION; }\n"
+                                "hlsl Shade { float4 main() : SV_Target { return 1; } }\n"
+                                "hlsl Place { float4 main(float4 p : POSITION) : SV_Position { return p; } }\n"
+                                "shaderpackage P {\n Draw : vertexshader = Place; pixelshader = Shade;\n"
+                                " vertexformats = { VF_P };\n}\n";
+    struct Row
+    {
+        const char* block;
+        bool fails;
+    } rows[] = {
+        {"MetalSL Shade { $cset(CS_View) $numthreads(4) fragment float4 f() { return 0; } }\n", false},
+        {"MetalSL Shade { $cset(CS_Missing) }\n", true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.block);
+        TemporaryWorkingFolder folder;
+        std::ofstream("a.vyk", std::ios::binary) << kDefinitions << shaders << row.block;
+        const char* files[] = {"a.vyk"};
+        Platform::MemoryBuffer metal;
+        VYK::CompileParameters params;
+        params.Flags = VYK::FLAG_NO_CPP;
+        params.sz_bs_name = "Out";
+        params.sz_binary_root = ".";
+        params.asz_shader_list = files;
+        params.n_shader_files = 1;
+        params.target = VYK::TARGET_DX12;
+        params.pMetalOutput = &metal;
+        OutputCapture capture;
+        const bool failed = VYK::RunShaderCompiler(params);
+        capture.Stop();
+        EXPECT_EQ(failed, row.fails) << capture.Stderr();
+        EXPECT_EQ(capture.Stderr().find("does not name a constant set") != std::string::npos, row.fails)
+            << capture.Stderr();
+        EXPECT_EQ(metal.Size(), 0u);
+    }
 }
 
 } // namespace MetalDirectiveTests
