@@ -164,6 +164,41 @@ void MetalPrinter::Value(IRValue* value)
         value->Accept(*this);
 }
 
+void MetalPrinter::Emit(std::initializer_list<Piece> pieces)
+{
+    for (const Piece& piece : pieces)
+    {
+        if (piece.m_pText)
+            m_printer.Write(piece.m_pText);
+        else
+            Value(piece.m_pValue);
+    }
+}
+
+void MetalPrinter::BeginSample(const IRSampling& node, const char* method)
+{
+    Emit({node.m_pTexture, method, node.m_pSampler, ","});
+    TextureLocation(node.m_pTexture, node.m_pCoordinates);
+}
+
+void MetalPrinter::EndSample(IRValue* offset, const Type* type, const char* close)
+{
+    if (offset)
+        Emit({",", offset});
+    m_printer.Write(close);
+    ResultSelection(type);
+}
+
+void MetalPrinter::Construct(const char* before, const Type* type, IRValue* const* values, uint64_t count,
+                             uint64_t capacity, const char* after)
+{
+    m_printer.Write(before);
+    PrintType(type, 0);
+    m_printer.Write("(");
+    ValueList(values, count < capacity ? count : capacity);
+    m_printer.Write(after);
+}
+
 void MetalPrinter::ValueList(IRValue* const* values, uint64_t count)
 {
     for (uint64_t i = 0; i < count; ++i)
@@ -283,18 +318,9 @@ void MetalPrinter::VisitIndex(IRIndex* node)
 {
     // A matrix is indexed by row in the source and by column in Metal.
     if (node->m_pBase && node->m_pBase->m_pType && node->m_pBase->m_pType->IsMatrix())
-    {
-        m_printer.Write("_CISL_read_row(");
-        Value(node->m_pBase);
-        m_printer.Write(",");
-        Value(node->m_pIndex);
-        m_printer.Write(")");
-        return;
-    }
-    Value(node->m_pBase);
-    m_printer.Write("[");
-    Value(node->m_pIndex);
-    m_printer.Write("]");
+        Emit({"_CISL_read_row(", node->m_pBase, ",", node->m_pIndex, ")"});
+    else
+        Emit({node->m_pBase, "[", node->m_pIndex, "]"});
 }
 
 void MetalPrinter::VisitVariable(IRVariable* node)
@@ -304,29 +330,18 @@ void MetalPrinter::VisitVariable(IRVariable* node)
 
 void MetalPrinter::VisitTextureLoadMS(IRTextureLoadMS* node)
 {
-    Value(node->m_pResource);
-    m_printer.Write(".read(uint2(");
+    Emit({node->m_pResource, ".read(uint2("});
     if (node->m_pOffset)
-    {
-        m_printer.Write("int2(");
-        Value(node->m_pCoordinates);
-        m_printer.Write(") + ");
-        Value(node->m_pOffset);
-    }
+        Emit({"int2(", node->m_pCoordinates, ") + ", node->m_pOffset});
     else
         Value(node->m_pCoordinates);
-    m_printer.Write("),");
-    Value(node->m_pSampleIndex);
-    m_printer.Write(")");
+    Emit({"),", node->m_pSampleIndex, ")"});
     ResultSelection(node->m_pType);
 }
 
 void MetalPrinter::VisitBufferLoad(IRBufferLoad* node)
 {
-    Value(node->m_pResource);
-    m_printer.Write("[");
-    Value(node->m_pIndex);
-    m_printer.Write("]");
+    Emit({node->m_pResource, "[", node->m_pIndex, "]"});
 }
 
 void MetalPrinter::VisitTextureLoad(IRTextureLoad* node)
@@ -334,28 +349,16 @@ void MetalPrinter::VisitTextureLoad(IRTextureLoad* node)
     const ObjectType* object = ObjectOf(node->m_pResource);
     // A 3D read keeps its depth coordinate.
     const bool volume = object && object->Is3DTexture();
-    Value(node->m_pResource);
-    m_printer.Write(volume ? ".read(uint3(" : ".read(uint2(");
+    Emit({node->m_pResource, volume ? ".read(uint3(" : ".read(uint2("});
     if (node->m_pOffset)
-    {
-        m_printer.Write(volume ? "int3(" : "int2(");
-        Value(node->m_pCoordinates);
-        m_printer.Write(") + ");
-        Value(node->m_pOffset);
-    }
+        Emit({volume ? "int3(" : "int2(", node->m_pCoordinates, ") + ", node->m_pOffset});
     else
         Value(node->m_pCoordinates);
     m_printer.Write(")");
     if (node->m_pSlice)
-    {
-        m_printer.Write(" , ");
-        Value(node->m_pSlice);
-    }
+        Emit({" , ", node->m_pSlice});
     if (node->m_pMipLevel)
-    {
-        m_printer.Write(" , ");
-        Value(node->m_pMipLevel);
-    }
+        Emit({" , ", node->m_pMipLevel});
     m_printer.Write(")");
     ResultSelection(node->m_pType);
 }
@@ -372,32 +375,16 @@ void MetalPrinter::VisitCalculateLod(IRCalculateLod*)
 
 void MetalPrinter::VisitGatherCmp(IRGatherCmp* node)
 {
-    Value(node->m_pTexture);
-    m_printer.Write(".gather_compare(");
-    Value(node->m_pSampler);
-    m_printer.Write(",");
-    TextureLocation(node->m_pTexture, node->m_pCoordinates);
-    m_printer.Write(",");
-    Value(node->m_pCompare);
-    if (node->m_pOffset)
-    {
-        m_printer.Write(",");
-        Value(node->m_pOffset);
-    }
-    m_printer.Printf("%s ", ")");
-    ResultSelection(node->m_pType);
+    BeginSample(*node, ".gather_compare(");
+    Emit({",", node->m_pCompare});
+    EndSample(node->m_pOffset, node->m_pType, ") ");
 }
 
 void MetalPrinter::VisitGather(IRGather* node)
 {
-    Value(node->m_pTexture);
-    m_printer.Write(".gather(");
-    Value(node->m_pSampler);
-    m_printer.Write(",");
-    TextureLocation(node->m_pTexture, node->m_pCoordinates);
+    BeginSample(*node, ".gather(");
     GatherComponent(node->m_pTexture, node->m_pOffset, node->m_nChannel);
-    m_printer.Write(") ");
-    ResultSelection(node->m_pType);
+    EndSample(nullptr, node->m_pType);
 }
 
 void MetalPrinter::VisitSampleGrad(IRSampleGrad* node)
@@ -408,97 +395,36 @@ void MetalPrinter::VisitSampleGrad(IRSampleGrad* node)
         gradient = ", ::metal::gradient3d(";
     else if (object && ObjectIsCube(object))
         gradient = ", ::metal::gradientCube(";
-    Value(node->m_pTexture);
-    m_printer.Write(".sample(");
-    Value(node->m_pSampler);
-    m_printer.Write(",");
-    TextureLocation(node->m_pTexture, node->m_pCoordinates);
-    m_printer.Write(gradient);
-    Value(node->m_pGradientX);
-    m_printer.Write(",");
-    Value(node->m_pGradientY);
-    m_printer.Write(")");
-    if (node->m_pOffset)
-    {
-        m_printer.Write(",");
-        Value(node->m_pOffset);
-    }
-    m_printer.Write(") ");
-    ResultSelection(node->m_pType);
+    BeginSample(*node, ".sample(");
+    Emit({gradient, node->m_pGradientX, ",", node->m_pGradientY, ")"});
+    EndSample(node->m_pOffset, node->m_pType);
 }
 
 void MetalPrinter::VisitSampleCmp(IRSampleCmp* node)
 {
-    Value(node->m_pTexture);
-    m_printer.Write(".sample_compare(");
-    Value(node->m_pSampler);
-    m_printer.Write(",");
-    TextureLocation(node->m_pTexture, node->m_pCoordinates);
-    m_printer.Write(",");
-    Value(node->m_pCompare);
-    if (node->m_bLevelZero)
-        m_printer.Write(",::metal::level(0)");
-    if (node->m_pOffset)
-    {
-        m_printer.Write(",");
-        Value(node->m_pOffset);
-    }
-    m_printer.Write(") ");
-    ResultSelection(node->m_pType);
+    BeginSample(*node, ".sample_compare(");
+    Emit({",", node->m_pCompare, node->m_bLevelZero ? ",::metal::level(0)" : ""});
+    EndSample(node->m_pOffset, node->m_pType);
 }
 
 void MetalPrinter::VisitSampleLevel(IRSampleLevel* node)
 {
-    Value(node->m_pTexture);
-    m_printer.Write(".sample(");
-    Value(node->m_pSampler);
-    m_printer.Write(",");
-    TextureLocation(node->m_pTexture, node->m_pCoordinates);
-    m_printer.Write(", ::metal::level(");
-    Value(node->m_pLevel);
-    m_printer.Write(")");
-    if (node->m_pOffset)
-    {
-        m_printer.Write(",");
-        Value(node->m_pOffset);
-    }
-    m_printer.Write(") ");
-    ResultSelection(node->m_pType);
+    BeginSample(*node, ".sample(");
+    Emit({", ::metal::level(", node->m_pLevel, ")"});
+    EndSample(node->m_pOffset, node->m_pType);
 }
 
 void MetalPrinter::VisitSampleBias(IRSampleBias* node)
 {
-    Value(node->m_pTexture);
-    m_printer.Write(".sample(");
-    Value(node->m_pSampler);
-    m_printer.Write(",");
-    TextureLocation(node->m_pTexture, node->m_pCoordinates);
-    m_printer.Write(", ::metal::bias(");
-    Value(node->m_pBias);
-    m_printer.Write(")");
-    if (node->m_pOffset)
-    {
-        m_printer.Write(",");
-        Value(node->m_pOffset);
-    }
-    m_printer.Write(") ");
-    ResultSelection(node->m_pType);
+    BeginSample(*node, ".sample(");
+    Emit({", ::metal::bias(", node->m_pBias, ")"});
+    EndSample(node->m_pOffset, node->m_pType);
 }
 
 void MetalPrinter::VisitSample(IRSample* node)
 {
-    Value(node->m_pTexture);
-    m_printer.Write(".sample(");
-    Value(node->m_pSampler);
-    m_printer.Write(",");
-    TextureLocation(node->m_pTexture, node->m_pCoordinates);
-    if (node->m_pOffset)
-    {
-        m_printer.Write(",");
-        Value(node->m_pOffset);
-    }
-    m_printer.Write(") ");
-    ResultSelection(node->m_pType);
+    BeginSample(*node, ".sample(");
+    EndSample(node->m_pOffset, node->m_pType);
 }
 
 void MetalPrinter::VisitMatrixElement(IRMatrixElement* node)
@@ -510,38 +436,23 @@ void MetalPrinter::VisitMatrixElement(IRMatrixElement* node)
 void MetalPrinter::VisitMatrixFromElements(IRMatrixFromElements* node)
 {
     // The values come row by row; Metal's constructors take columns.
-    m_printer.Write("transpose(");
-    PrintType(node->m_pType, 0);
-    m_printer.Write("(");
-    ValueList(node->m_aValues, node->m_nCount < std::size(node->m_aValues) ? node->m_nCount : std::size(node->m_aValues));
-    m_printer.Write(")");
-    m_printer.Write(")");
+    Construct("transpose(", node->m_pType, node->m_aValues, node->m_nCount, std::size(node->m_aValues), "))");
 }
 
 void MetalPrinter::VisitMatrixFromRows(IRMatrixFromRows* node)
 {
-    m_printer.Write("transpose(");
-    PrintType(node->m_pType, 0);
-    m_printer.Write("(");
-    ValueList(node->m_aValues, node->m_nCount < std::size(node->m_aValues) ? node->m_nCount : std::size(node->m_aValues));
-    m_printer.Write(")");
-    m_printer.Write(")");
+    Construct("transpose(", node->m_pType, node->m_aValues, node->m_nCount, std::size(node->m_aValues), "))");
 }
 
 void MetalPrinter::VisitVectorConstruct(IRVectorConstruct* node)
 {
-    PrintType(node->m_pType, 0);
-    m_printer.Write("(");
-    ValueList(node->m_aValues, node->m_nCount < std::size(node->m_aValues) ? node->m_nCount : std::size(node->m_aValues));
-    m_printer.Write(")");
+    Construct("", node->m_pType, node->m_aValues, node->m_nCount, std::size(node->m_aValues), ")");
 }
 
 void MetalPrinter::VisitConvert(IRConvert* node)
 {
     PrintType(node->m_pType, 0);
-    m_printer.Write("(");
-    Value(node->m_pOperand);
-    m_printer.Write(")");
+    Emit({"(", node->m_pOperand, ")"});
 }
 
 void MetalPrinter::VisitSwizzle(IRSwizzle* node)
@@ -553,9 +464,7 @@ void MetalPrinter::VisitSwizzle(IRSwizzle* node)
         const auto* vector = static_cast<const VectorType*>(baseType);
         m_printer.Printf("%s%u", vector->m_pElement ? ScalarKindName(vector->m_pElement->m_eKind) : "???",
                          static_cast<uint32_t>(vector->m_nCount));
-        m_printer.Write(" (");
-        Value(node->m_pBase);
-        m_printer.Write(")");
+        Emit({" (", node->m_pBase, ")"});
     }
     else
         Value(node->m_pBase);
@@ -581,36 +490,14 @@ void MetalPrinter::VisitInputSemantic(IRInputSemantic* node)
 void MetalPrinter::VisitSelect(IRSelect* node)
 {
     const int32_t op = node->m_nOperation;
-    if (op == 0)
-    {
-        // Metal's select takes the value for false first.
-        m_printer.Write("select(");
-        Value(node->m_pFalse);
-        m_printer.Write(",");
-        Value(node->m_pTrue);
-        m_printer.Write(",");
-        Value(node->m_pCondition);
-        m_printer.Write(")");
-    }
+    if (op == 0) // Metal's select takes the value for false first
+        Emit({"select(", node->m_pFalse, ",", node->m_pTrue, ",", node->m_pCondition, ")"});
     else if (op == 1)
-    {
-        m_printer.Write("(");
-        Value(node->m_pCondition);
-        m_printer.Write("*");
-        Value(node->m_pTrue);
-        m_printer.Write(" + ");
-        Value(node->m_pFalse);
-        m_printer.Write(")");
-    }
+        Emit({"(", node->m_pCondition, "*", node->m_pTrue, " + ", node->m_pFalse, ")"});
     else if (op > 1 && op < static_cast<int32_t>(std::size(kTernaryFunctions)))
     {
         m_printer.Printf("%s%s", kTernaryFunctions[op], "( ");
-        Value(node->m_pCondition);
-        m_printer.Write(" , ");
-        Value(node->m_pTrue);
-        m_printer.Write(" , ");
-        Value(node->m_pFalse);
-        m_printer.Write(")");
+        Emit({node->m_pCondition, " , ", node->m_pTrue, " , ", node->m_pFalse, ")"});
     }
     else
         m_printer.Write(kUnimplemented);
@@ -628,28 +515,16 @@ void MetalPrinter::VisitBinaryOp(IRBinaryOp* node)
     switch (text.form)
     {
     case BinaryForm::Infix:
-        m_printer.Write("(");
-        Value(node->m_pLeft);
-        m_printer.Write(text.text);
-        Value(node->m_pRight);
-        m_printer.Write(text.close);
+        Emit({"(", node->m_pLeft, text.text, node->m_pRight, text.close});
         break;
     case BinaryForm::Modulo:
-    {
-        const bool floating = node->m_pType && node->m_pType->IsNumeric() && !node->m_pType->IsIntegral();
-        m_printer.Write(floating ? "fmod(" : "(");
-        Value(node->m_pLeft);
-        m_printer.Write(floating ? " , " : " % ");
-        Value(node->m_pRight);
-        m_printer.Write(" )");
+        if (node->m_pType && node->m_pType->IsNumeric() && !node->m_pType->IsIntegral())
+            Emit({"fmod(", node->m_pLeft, " , ", node->m_pRight, " )"});
+        else
+            Emit({"(", node->m_pLeft, " % ", node->m_pRight, " )"});
         break;
-    }
     case BinaryForm::Call:
-        m_printer.Write(text.text);
-        Value(node->m_pLeft);
-        m_printer.Write(" , ");
-        Value(node->m_pRight);
-        m_printer.Write(" )");
+        Emit({text.text, node->m_pLeft, " , ", node->m_pRight, " )"});
         break;
     }
 }
@@ -666,27 +541,19 @@ void MetalPrinter::VisitUnaryOp(IRUnaryOp* node)
     switch (text.form)
     {
     case UnaryForm::Prefix:
-        m_printer.Write(text.text);
-        Value(node->m_pOperand);
+        Emit({text.text, node->m_pOperand});
         break;
     case UnaryForm::Wrapped:
-        m_printer.Write(text.text);
-        Value(node->m_pOperand);
-        m_printer.Write(text.suffix);
+        Emit({text.text, node->m_pOperand, text.suffix});
         break;
     case UnaryForm::Function:
         m_printer.Printf("%s%s ", text.text, "(");
-        Value(node->m_pOperand);
-        m_printer.Write(")");
+        Emit({node->m_pOperand, ")"});
         break;
     case UnaryForm::Reduce:
     {
-        m_printer.Write(text.text);
-        Value(node->m_pOperand);
         const Type* operand = node->m_pOperand ? node->m_pOperand->m_pType : nullptr;
-        if (!(operand && operand->IsBool()))
-            m_printer.Write(" != 0 ");
-        m_printer.Write(")");
+        Emit({text.text, node->m_pOperand, operand && operand->IsBool() ? "" : " != 0 ", ")"});
         break;
     }
     }

@@ -6,6 +6,7 @@
 #include "ShaderCompiler/Cisl/IRVisitor.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace CISL
 {
@@ -98,13 +99,29 @@ private:
     bool PrintResourceParameter(const IRVariable& resource, bool readWrite);
     void PrintBody(const IRModule& program, bool outputs);
 
+    // A text or a value; Emit prints pieces in order (a null value prints nothing).
+    struct Piece
+    {
+        Piece(const char* text) : m_pText(text) {}
+        Piece(IRValue* value) : m_pValue(value) {}
+        const char* m_pText = nullptr;
+        IRValue* m_pValue = nullptr;
+    };
+    void Emit(std::initializer_list<Piece> pieces);
+
     // Shared by the expressions (MetalExpressions.cpp).
     void Value(IRValue* value);
+    // texture method( sampler , location   and   [ , offset ] close  then the result selection.
+    void BeginSample(const IRSampling& node, const char* method);
+    void EndSample(IRValue* offset, const Type* type, const char* close = ") ");
+    void Construct(const char* before, const Type* type, IRValue* const* values, uint64_t count,
+                   uint64_t capacity, const char* after);
     void ValueList(IRValue* const* values, uint64_t count);
     void TextureLocation(IRValue* texture, IRValue* location);
     void ResultSelection(const Type* type);
     void GatherComponent(IRValue* texture, IRValue* offset, int32_t channel);
     void Block(const StatementBlock* block);
+    void Dimension(IRLValue* output, IRValue* texture, const char* query, IRValue* mip = nullptr);
 
     CodePrinter& m_printer;
     MetalBindingProvider& m_provider;

@@ -111,20 +111,12 @@ void MetalPrinter::VisitStoreTextureArray(IRStoreTextureArray* node)
         m_printer.Write(kBadCode);
         return;
     }
-    Value(node->m_pResource);
-    m_printer.Write(".write(");
+    Emit({node->m_pResource, ".write("});
     WriteWidened(*this, m_printer, node->m_pValue);
-    m_printer.Write(",");
-    Value(node->m_pCoordinates);
-    m_printer.Write(",");
+    Emit({",", node->m_pCoordinates, ","});
+    // A cube-array view numbers faces within elements: face, then element.
     if (binding.m_nFlags & kMetalCubeArrayView)
-    {
-        // A cube-array view numbers faces within elements: face, then element.
-        Value(node->m_pSlice);
-        m_printer.Write(" % 6u , ");
-        Value(node->m_pSlice);
-        m_printer.Write(" / 6u ");
-    }
+        Emit({node->m_pSlice, " % 6u , ", node->m_pSlice, " / 6u "});
     else
         Value(node->m_pSlice);
     m_printer.Write(");\n");
@@ -132,32 +124,19 @@ void MetalPrinter::VisitStoreTextureArray(IRStoreTextureArray* node)
 
 void MetalPrinter::VisitStoreTexture(IRStoreTexture* node)
 {
-    Value(node->m_pResource);
-    m_printer.Write(".write(");
+    Emit({node->m_pResource, ".write("});
     WriteWidened(*this, m_printer, node->m_pValue);
-    m_printer.Write(",");
-    Value(node->m_pCoordinates);
-    m_printer.Write(");\n");
+    Emit({",", node->m_pCoordinates, ");\n"});
 }
 
 void MetalPrinter::VisitStoreBuffer(IRStoreBuffer* node)
 {
-    Value(node->m_pResource);
-    m_printer.Write("[");
-    Value(node->m_pIndex);
-    m_printer.Write("] = ");
-    Value(node->m_pValue);
-    m_printer.Write(";\n");
+    Emit({node->m_pResource, "[", node->m_pIndex, "] = ", node->m_pValue, ";\n"});
 }
 
 void MetalPrinter::VisitSinCos(IRSinCos* node)
 {
-    Value(node->m_pSine);
-    m_printer.Write(" = sincos( ");
-    Value(node->m_pAngle);
-    m_printer.Write(" , ");
-    Value(node->m_pCosine);
-    m_printer.Write(");\n");
+    Emit({node->m_pSine, " = sincos( ", node->m_pAngle, " , ", node->m_pCosine, ");\n"});
 }
 
 void MetalPrinter::VisitAtomicFetch(IRAtomicFetch* node)
@@ -169,14 +148,8 @@ void MetalPrinter::VisitAtomicFetch(IRAtomicFetch* node)
         m_printer.Write(kBadCode);
         return;
     }
-    Value(node->m_pPrevious);
-    m_printer.Write(" = ");
-    m_printer.Write(op == kAtomicExchange ? "atomic_exchange_explicit( (" : kAtomicCalls[op]);
-    m_printer.Write(cast);
-    Value(node->m_pDestination);
-    m_printer.Write(") , ");
-    Value(node->m_pValue);
-    m_printer.Write(", memory_order_relaxed );\n");
+    Emit({node->m_pPrevious, " = ", op == kAtomicExchange ? "atomic_exchange_explicit( (" : kAtomicCalls[op], cast,
+          node->m_pDestination, ") , ", node->m_pValue, ", memory_order_relaxed );\n"});
 }
 
 void MetalPrinter::VisitAtomic(IRAtomic* node)
@@ -184,86 +157,57 @@ void MetalPrinter::VisitAtomic(IRAtomic* node)
     const char* cast = AtomicCast(node->m_pDestination);
     const int32_t op = node->m_nOperation;
     if (!cast || op < 0 || op > kAtomicExchange)
-    {
         m_printer.Write(kBadCode);
-        return;
-    }
-    if (op == kAtomicExchange)
-    {
-        m_printer.Printf("%s%s", "atomic_compare_exchange_weak_explicit( ", cast);
-        Value(node->m_pDestination);
-        m_printer.Write(" , &");
-        Value(node->m_pCompare);
-        m_printer.Write(" , ");
-        Value(node->m_pValue);
-        m_printer.Write(", memory_order_relaxed, memory_order_relaxed) ;\n");
-        return;
-    }
-    m_printer.Write(kAtomicCalls[op]);
-    m_printer.Write(cast);
-    Value(node->m_pDestination);
-    m_printer.Write(") , ");
-    Value(node->m_pValue);
-    m_printer.Write(", memory_order_relaxed );\n");
+    else if (op == kAtomicExchange) // compare and store
+        Emit({"atomic_compare_exchange_weak_explicit( ", cast, node->m_pDestination, " , &", node->m_pCompare, " , ",
+              node->m_pValue, ", memory_order_relaxed, memory_order_relaxed) ;\n"});
+    else
+        Emit({kAtomicCalls[op], cast, node->m_pDestination, ") , ", node->m_pValue, ", memory_order_relaxed );\n"});
 }
 
-namespace
-{
-
-// One output of a dimensions query: output " = " texture query ";\n"; nothing for a form
+// One output of a dimensions query: output " = " texture query ");\n"; nothing for a form
 // that lacks the output.
-void Dimension(MetalPrinter& metal, CodePrinter& printer, IRLValue* output, IRValue* texture, const char* query,
-               IRValue* mip = nullptr)
+void MetalPrinter::Dimension(IRLValue* output, IRValue* texture, const char* query, IRValue* mip)
 {
-    if (!output)
-        return;
-    output->Accept(metal);
-    printer.Write(" = ");
-    if (texture)
-        texture->Accept(metal);
-    printer.Write(query);
-    if (mip)
-        mip->Accept(metal);
-    printer.Write(");\n");
+    if (output)
+        Emit({output, " = ", texture, query, mip, ");\n"});
 }
-
-} // namespace
 
 void MetalPrinter::VisitGetDimensionsMSArray(IRGetDimensionsMSArray* node)
 {
-    Dimension(*this, m_printer, node->m_pWidth, node->m_pResource, ".get_width(");
-    Dimension(*this, m_printer, node->m_pHeight, node->m_pResource, ".get_height(");
-    Dimension(*this, m_printer, node->m_pSamples, node->m_pResource, ".get_num_samples(");
-    Dimension(*this, m_printer, node->m_pElements, node->m_pResource, ".get_array_size(");
+    Dimension(node->m_pWidth, node->m_pResource, ".get_width(");
+    Dimension(node->m_pHeight, node->m_pResource, ".get_height(");
+    Dimension(node->m_pSamples, node->m_pResource, ".get_num_samples(");
+    Dimension(node->m_pElements, node->m_pResource, ".get_array_size(");
 }
 
 void MetalPrinter::VisitGetDimensionsMS(IRGetDimensionsMS* node)
 {
-    Dimension(*this, m_printer, node->m_pWidth, node->m_pResource, ".get_width(");
-    Dimension(*this, m_printer, node->m_pHeight, node->m_pResource, ".get_height(");
-    Dimension(*this, m_printer, node->m_pSamples, node->m_pResource, ".get_num_samples(");
+    Dimension(node->m_pWidth, node->m_pResource, ".get_width(");
+    Dimension(node->m_pHeight, node->m_pResource, ".get_height(");
+    Dimension(node->m_pSamples, node->m_pResource, ".get_num_samples(");
 }
 
 void MetalPrinter::VisitGetDimensions3D(IRGetDimensions3D* node)
 {
-    Dimension(*this, m_printer, node->m_pWidth, node->m_pResource, ".get_width(");
-    Dimension(*this, m_printer, node->m_pHeight, node->m_pResource, ".get_height(");
-    Dimension(*this, m_printer, node->m_pDepth, node->m_pResource, ".get_depth(");
+    Dimension(node->m_pWidth, node->m_pResource, ".get_width(");
+    Dimension(node->m_pHeight, node->m_pResource, ".get_height(");
+    Dimension(node->m_pDepth, node->m_pResource, ".get_depth(");
 }
 
 void MetalPrinter::VisitGetDimensionsArray(IRGetDimensionsArray* node)
 {
-    Dimension(*this, m_printer, node->m_pWidth, node->m_pResource, ".get_width(", node->m_pMipLevel);
-    Dimension(*this, m_printer, node->m_pHeight, node->m_pResource, ".get_height(", node->m_pMipLevel);
-    Dimension(*this, m_printer, node->m_pElements, node->m_pResource, ".get_array_size(");
-    Dimension(*this, m_printer, node->m_pLevels, node->m_pResource, ".get_num_mip_levels(");
+    Dimension(node->m_pWidth, node->m_pResource, ".get_width(", node->m_pMipLevel);
+    Dimension(node->m_pHeight, node->m_pResource, ".get_height(", node->m_pMipLevel);
+    Dimension(node->m_pElements, node->m_pResource, ".get_array_size(");
+    Dimension(node->m_pLevels, node->m_pResource, ".get_num_mip_levels(");
 }
 
 void MetalPrinter::VisitGetDimensions2D(IRGetDimensions2D* node)
 {
-    Dimension(*this, m_printer, node->m_pWidth, node->m_pResource, ".get_width(", node->m_pMipLevel);
-    Dimension(*this, m_printer, node->m_pHeight, node->m_pResource, ".get_height(", node->m_pMipLevel);
-    Dimension(*this, m_printer, node->m_pLevels, node->m_pResource, ".get_num_mip_levels(");
+    Dimension(node->m_pWidth, node->m_pResource, ".get_width(", node->m_pMipLevel);
+    Dimension(node->m_pHeight, node->m_pResource, ".get_height(", node->m_pMipLevel);
+    Dimension(node->m_pLevels, node->m_pResource, ".get_num_mip_levels(");
 }
 
 void MetalPrinter::VisitContinue(IRContinue*)
@@ -282,23 +226,17 @@ void MetalPrinter::VisitLoop(IRLoop* node)
     {
         m_printer.Write("do\n");
         Block(node->m_pBody);
-        m_printer.Write(" while(");
-        Value(node->m_pCondition);
-        m_printer.Write(");\n\n");
+        Emit({" while(", node->m_pCondition, ");\n\n"});
         return;
     }
-    m_printer.Write("while(");
-    Value(node->m_pCondition);
-    m_printer.Write(")\n");
+    Emit({"while(", node->m_pCondition, ")\n"});
     Block(node->m_pBody);
     m_printer.Write("\n");
 }
 
 void MetalPrinter::VisitIf(IRIf* node)
 {
-    m_printer.Write("\nif( ");
-    Value(node->m_pCondition);
-    m_printer.Write(" )\n");
+    Emit({"\nif( ", node->m_pCondition, " )\n"});
     Block(node->m_pThen);
     if (node->m_pElse && !node->m_pElse->IsEmpty())
     {
@@ -312,12 +250,10 @@ void MetalPrinter::VisitDiscard(IRDiscard* node)
 {
     if (node->m_pCondition)
     {
-        m_printer.Write("if( ");
-        Value(node->m_pCondition);
-        m_printer.Write(")");
+        // The discard goes on a line of its own, one level in.
+        Emit({"if( ", node->m_pCondition, ")"});
         m_printer.Indent();
-        m_printer.Write("\n");
-        m_printer.Write("discard_fragment()");
+        m_printer.Write("\ndiscard_fragment()");
         m_printer.Outdent();
     }
     else
@@ -333,38 +269,21 @@ void MetalPrinter::VisitBarrier(IRBarrier* node)
 
 void MetalPrinter::VisitOutputAssign(IROutputAssign* node)
 {
-    Value(node->m_pOutput);
-    m_printer.Write(" = ");
-    Value(node->m_pValue);
-    m_printer.Write(";\n");
+    Emit({node->m_pOutput, " = ", node->m_pValue, ";\n"});
 }
 
 void MetalPrinter::VisitInputAssign(IRInputAssign* node)
 {
-    Value(node->m_pVariable);
-    m_printer.Write(" = ");
-    Value(node->m_pInput);
-    m_printer.Write(";\n");
+    Emit({node->m_pVariable, " = ", node->m_pInput, ";\n"});
 }
 
 void MetalPrinter::VisitAssign(IRAssign* node)
 {
     // Matrix targets may be stored row by row, which a plain assignment cannot write.
     if (node->m_pTarget && node->m_pTarget->m_pType && node->m_pTarget->m_pType->IsMatrix())
-    {
-        m_printer.Write("_CISL_matrix_assign(");
-        Value(node->m_pTarget);
-        m_printer.Write(",");
-        Value(node->m_pValue);
-        m_printer.Write(")");
-    }
+        Emit({"_CISL_matrix_assign(", node->m_pTarget, ",", node->m_pValue, ");\n"});
     else
-    {
-        Value(node->m_pTarget);
-        m_printer.Write(" = ");
-        Value(node->m_pValue);
-    }
-    m_printer.Write(";\n");
+        Emit({node->m_pTarget, " = ", node->m_pValue, ";\n"});
 }
 
 } // namespace CISL
