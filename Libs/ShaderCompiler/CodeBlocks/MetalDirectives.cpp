@@ -44,6 +44,15 @@ bool IsWritableTexture(int32_t type)
            type == kTexture2DMSArray;
 }
 
+// What one resource directive looks for and says.
+struct ResourceDirective
+{
+    bool wantBuffer;
+    bool (*isTexture)(int32_t type);
+    const char* missing;
+    const char* advice; // for an entry of the other kind
+};
+
 // The name of a directive's argument, zero-terminated; long names are cut, never overrun.
 struct TokenName
 {
@@ -76,10 +85,12 @@ public:
     bool Vertex(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument);
 
 private:
-    // Both UAV directives: the wanted kind is recorded, the other kind gets the advice.
-    bool Uav(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument, bool wantBuffer);
-    bool TextureSetEntry(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument,
-                         bool wantBuffer);
+    // The four resource directives: a buffer or a texture of a set is recorded with its set;
+    // an entry of the other kind gets the advice to use the other directive.
+    template <typename Set>
+    bool Resource(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument,
+                  const resizable_array<Set*>& sets, const ResourceDirective& directive,
+                  resizable_array<Set*>& usedSets, resizable_array<SetVariable*>& recorded);
 
     MetalCodeBlock& m_block;
     const resizable_array<ConstantSet*>& m_constantSets;
@@ -155,85 +166,72 @@ bool DirectiveReader::NumThreads(const CPreprocessor::Token& at, const CPreproce
     return false;
 }
 
-bool DirectiveReader::Uav(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument,
-                          bool wantBuffer)
+constexpr ResourceDirective kUavBuffer = {true, IsWritableTexture, "Token: '%s' does not name a uav slot.\n",
+                                          "Token: '%s' is a texture resource.  Use $uavtexture instead.\n"};
+constexpr ResourceDirective kUavTexture = {false, IsWritableTexture, "Token: '%s' does not name a uav slot.\n",
+                                           "Token: '%s' is a buffer resource.  Use $uavbuffer instead.\n"};
+constexpr ResourceDirective kTexture = {false, IsTextureResource, "Token: '%s' does not name a texture slot.\n",
+                                        "Token: '%s' is a buffer resource.  Use $tbuffer instead.\n"};
+constexpr ResourceDirective kTBuffer = {true, IsTextureResource, "Token: '%s' does not name a tbuffer slot.\n",
+                                        "Token: '%s' is a texture resource.  Use $texture instead.\n"};
+
+bool FindEntry(const resizable_array<UAVSet*>& sets, const char* name, UAVSet** set, SetVariable** variable)
+{
+    return FindUAV(sets, name, set, variable);
+}
+
+bool FindEntry(const resizable_array<TextureSet*>& sets, const char* name, TextureSet** set, SetVariable** variable)
+{
+    return FindTexture(sets, name, set, variable);
+}
+
+template <typename Set>
+bool DirectiveReader::Resource(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument,
+                               const resizable_array<Set*>& sets, const ResourceDirective& directive,
+                               resizable_array<Set*>& usedSets, resizable_array<SetVariable*>& recorded)
 {
     const TokenName name(*argument.m_begin);
-    UAVSet* set = nullptr;
+    Set* set = nullptr;
     SetVariable* variable = nullptr;
-    if (!FindUAV(m_uavSets, name.text, &set, &variable))
+    if (!FindEntry(sets, name.text, &set, &variable))
     {
-        PrintError(at.m_pFile, at.m_nLine, "Token: '%s' does not name a uav slot.\n", name.text);
+        PrintError(at.m_pFile, at.m_nLine, directive.missing, name.text);
         return true;
     }
     const bool isBuffer = IsBufferResource(variable->baseType);
-    const bool isTexture = IsWritableTexture(variable->baseType);
-    if ((wantBuffer && isTexture) || (!wantBuffer && isBuffer))
+    const bool isTexture = directive.isTexture(variable->baseType);
+    if (directive.wantBuffer ? isTexture : isBuffer)
     {
-        PrintError(at.m_pFile, at.m_nLine,
-                   wantBuffer ? "Token: '%s' is a texture resource.  Use $uavtexture instead.\n"
-                              : "Token: '%s' is a buffer resource.  Use $uavbuffer instead.\n",
-                   name.text);
+        PrintError(at.m_pFile, at.m_nLine, directive.advice, name.text);
         return true;
     }
-    if (wantBuffer ? isBuffer : isTexture)
+    // An entry of neither kind (a cube UAV, say) is accepted without being recorded.
+    if (directive.wantBuffer ? isBuffer : isTexture)
     {
-        m_block.usedUavSets.AddUnique(set);
-        (wantBuffer ? m_block.uavBuffers : m_block.uavTextures).AddUnique(variable);
+        usedSets.AddUnique(set);
+        recorded.AddUnique(variable);
     }
     return false;
 }
 
 bool DirectiveReader::UavBuffer(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument)
 {
-    return Uav(at, argument, true);
+    return Resource(at, argument, m_uavSets, kUavBuffer, m_block.usedUavSets, m_block.uavBuffers);
 }
 
 bool DirectiveReader::UavTexture(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument)
 {
-    return Uav(at, argument, false);
-}
-
-bool DirectiveReader::TextureSetEntry(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument,
-                                      bool wantBuffer)
-{
-    const TokenName name(*argument.m_begin);
-    TextureSet* set = nullptr;
-    SetVariable* variable = nullptr;
-    if (!FindTexture(m_textureSets, name.text, &set, &variable))
-    {
-        PrintError(at.m_pFile, at.m_nLine,
-                   wantBuffer ? "Token: '%s' does not name a tbuffer slot.\n"
-                              : "Token: '%s' does not name a texture slot.\n",
-                   name.text);
-        return true;
-    }
-    const bool isBuffer = IsBufferResource(variable->baseType);
-    const bool isTexture = IsTextureResource(variable->baseType);
-    if ((wantBuffer && isTexture) || (!wantBuffer && isBuffer))
-    {
-        PrintError(at.m_pFile, at.m_nLine,
-                   wantBuffer ? "Token: '%s' is a texture resource.  Use $texture instead.\n"
-                              : "Token: '%s' is a buffer resource.  Use $tbuffer instead.\n",
-                   name.text);
-        return true;
-    }
-    if (wantBuffer ? isBuffer : isTexture)
-    {
-        m_block.usedTextureSets.AddUnique(set);
-        (wantBuffer ? m_block.textureBuffers : m_block.textures).AddUnique(variable);
-    }
-    return false;
+    return Resource(at, argument, m_uavSets, kUavTexture, m_block.usedUavSets, m_block.uavTextures);
 }
 
 bool DirectiveReader::Texture(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument)
 {
-    return TextureSetEntry(at, argument, false);
+    return Resource(at, argument, m_textureSets, kTexture, m_block.usedTextureSets, m_block.textures);
 }
 
 bool DirectiveReader::TBuffer(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument)
 {
-    return TextureSetEntry(at, argument, true);
+    return Resource(at, argument, m_textureSets, kTBuffer, m_block.usedTextureSets, m_block.textureBuffers);
 }
 
 bool DirectiveReader::Sampler(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument)
