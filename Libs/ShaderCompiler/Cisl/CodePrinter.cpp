@@ -37,6 +37,8 @@ void CodePrinter::Free(void* pointer)
 void CodePrinter::Write(const char* text)
 {
     static constexpr char kSpaces[] = "                                                                ";
+    if (!text)
+        return;
     const char* at = text;
     while (const char* newline = std::strchr(at, '\n'))
     {
