@@ -124,8 +124,8 @@ bool ExtractCodeBlocks(ShaderFile& file, const ParseNode* tree, Target)
         // checked for every target, so a bad block fails even where it is never printed.
         const bool readerFailed =
             block->language == CODE_BLOCK_METAL &&
-            static_cast<MetalCodeBlock*>(block)->ParseDirectives(file.constantSets, file.textureSets, file.uavSets,
-                                                                 file.samplerSets, file.samplerStates);
+            static_cast<MetalCodeBlock*>(block)->ParseDirectives(
+                file.constantSets, file.textureSets, file.uavSets, file.samplerSets, file.samplerStates);
         if (readerFailed || ReadAnnotations(node->annotations, block->annotations))
         {
             block->Release(true);

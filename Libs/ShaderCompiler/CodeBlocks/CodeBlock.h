@@ -42,7 +42,8 @@ public:
     // Reads the block's "$" directives against the file's definitions and records what they
     // name; true when a directive failed (each failure reported at its line).
     bool ParseDirectives(const resizable_array<ConstantSet*>& constantSets,
-                         const resizable_array<TextureSet*>& textureSets, const resizable_array<UAVSet*>& uavSets,
+                         const resizable_array<TextureSet*>& textureSets,
+                         const resizable_array<UAVSet*>& uavSets,
                          const resizable_array<SamplerSet*>& samplerSets,
                          const resizable_array<SamplerState*>& samplerStates);
     uint32_t GetVertexMask() const { return vertexElementMask; }

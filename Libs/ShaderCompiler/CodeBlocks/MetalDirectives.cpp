@@ -22,9 +22,9 @@ constexpr int32_t kTexture2DArray = 9;
 constexpr int32_t kTexture3D = 10;
 constexpr int32_t kTexture2DMS = 11;
 constexpr int32_t kTexture2DMSArray = 12;
-constexpr int32_t kFirstTexture = 6;   // texture2D ... Texture2DMSArray
+constexpr int32_t kFirstTexture = 6; // texture2D ... Texture2DMSArray
 constexpr int32_t kLastTexture = 12;
-constexpr int32_t kFirstBuffer = 17;   // Buffer, StructuredBuffer, ByteAddressBuffer
+constexpr int32_t kFirstBuffer = 17; // Buffer, StructuredBuffer, ByteAddressBuffer
 constexpr int32_t kLastBuffer = 19;
 
 bool IsBufferResource(int32_t type)
@@ -100,7 +100,8 @@ private:
     const resizable_array<SamplerState*>& m_samplerStates;
 };
 
-using DirectiveHandler = bool (DirectiveReader::*)(const CPreprocessor::Token&, const CPreprocessor::TokenRange&);
+using DirectiveHandler = bool (DirectiveReader::*)(const CPreprocessor::Token&,
+                                                   const CPreprocessor::TokenRange&);
 
 struct Directive
 {
@@ -168,11 +169,14 @@ bool DirectiveReader::NumThreads(const CPreprocessor::Token& at, const CPreproce
 
 constexpr ResourceDirective kUavBuffer = {true, IsWritableTexture, "Token: '%s' does not name a uav slot.\n",
                                           "Token: '%s' is a texture resource.  Use $uavtexture instead.\n"};
-constexpr ResourceDirective kUavTexture = {false, IsWritableTexture, "Token: '%s' does not name a uav slot.\n",
+constexpr ResourceDirective kUavTexture = {false, IsWritableTexture,
+                                           "Token: '%s' does not name a uav slot.\n",
                                            "Token: '%s' is a buffer resource.  Use $uavbuffer instead.\n"};
-constexpr ResourceDirective kTexture = {false, IsTextureResource, "Token: '%s' does not name a texture slot.\n",
+constexpr ResourceDirective kTexture = {false, IsTextureResource,
+                                        "Token: '%s' does not name a texture slot.\n",
                                         "Token: '%s' is a buffer resource.  Use $tbuffer instead.\n"};
-constexpr ResourceDirective kTBuffer = {true, IsTextureResource, "Token: '%s' does not name a tbuffer slot.\n",
+constexpr ResourceDirective kTBuffer = {true, IsTextureResource,
+                                        "Token: '%s' does not name a tbuffer slot.\n",
                                         "Token: '%s' is a texture resource.  Use $texture instead.\n"};
 
 bool FindEntry(const resizable_array<UAVSet*>& sets, const char* name, UAVSet** set, SetVariable** variable)
@@ -180,7 +184,8 @@ bool FindEntry(const resizable_array<UAVSet*>& sets, const char* name, UAVSet** 
     return FindUAV(sets, name, set, variable);
 }
 
-bool FindEntry(const resizable_array<TextureSet*>& sets, const char* name, TextureSet** set, SetVariable** variable)
+bool FindEntry(const resizable_array<TextureSet*>& sets, const char* name, TextureSet** set,
+               SetVariable** variable)
 {
     return FindTexture(sets, name, set, variable);
 }
@@ -251,11 +256,13 @@ bool DirectiveReader::Sampler(const CPreprocessor::Token& at, const CPreprocesso
         m_block.samplerStates.AddUnique(state);
         return false;
     }
-    PrintError(at.m_pFile, at.m_nLine, "Token: '%s' does not name a named sampler or a sampler slot.\n", name.text);
+    PrintError(at.m_pFile, at.m_nLine, "Token: '%s' does not name a named sampler or a sampler slot.\n",
+               name.text);
     return true;
 }
 
-bool DirectiveReader::ConstantSetDirective(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument)
+bool DirectiveReader::ConstantSetDirective(const CPreprocessor::Token& at,
+                                           const CPreprocessor::TokenRange& argument)
 {
     const TokenName name(*argument.m_begin);
     ConstantSet* set = nullptr;
@@ -306,8 +313,8 @@ bool MetalCodeBlock::ParseDirectives(const resizable_array<ConstantSet*>& consta
     {
         const CPreprocessor::Token& token = *rest.m_begin;
         // Every directive starts with a "$" word; other tokens are the block's own code.
-        const bool maybeDirective = token.m_eKind == CPreprocessor::TokenKind::Identifier && token.Length() > 1 &&
-                                    token.m_pBegin[0] == '$';
+        const bool maybeDirective = token.m_eKind == CPreprocessor::TokenKind::Identifier &&
+                                    token.Length() > 1 && token.m_pBegin[0] == '$';
         bool matched = false;
         for (const Directive& directive : kDirectives)
         {

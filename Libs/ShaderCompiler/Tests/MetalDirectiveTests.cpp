@@ -18,8 +18,10 @@ using ShaderCompilerTest::TemporaryWorkingFolder;
 
 // The definitions every case names.
 const char* const kDefinitions =
-    "samplerstate SS_Point { magfilter = ZHQT_POINT; minfilter = ZHQT_POINT; mipfilter = ZHQT_POINT; addressu = "
-    "ZHQT_WRAP; addressv = ZHQT_WRAP; addressw = ZHQT_WRAP; maxanisotropy = 1; maxLOD = 1.0; minLOD = 0; mipbias = 0; }\n"
+    "samplerstate SS_Point { magfilter = ZHQT_POINT; minfilter = ZHQT_POINT; mipfilter = ZHQT_POINT; "
+    "addressu = "
+    "ZHQT_WRAP; addressv = ZHQT_WRAP; addressw = ZHQT_WRAP; maxanisotropy = 1; maxLOD = 1.0; minLOD = 0; "
+    "mipbias = 0; }\n"
     "global constantset CS_View { float4 eye; };\n"
     "textureset TS_Surface { ZhqTexture albedo; ZhqCubeTexture sky; ZhqBuffer<float4> table; };\n"
     "uavset UV_Work { ZhqTexture<float4> target; ZhqStructuredBuffer<float4> items; ZhqCubeTexture<float4> "
@@ -38,7 +40,8 @@ struct Extracted
     const VYK::MetalCodeBlock* Block()
     {
         const VYK::ShaderFile& file = *run.Model().files[0];
-        return file.codeBlocks.Empty() ? nullptr : dynamic_cast<const VYK::MetalCodeBlock*>(file.codeBlocks[0]);
+        return file.codeBlocks.Empty() ? nullptr
+                                       : dynamic_cast<const VYK::MetalCodeBlock*>(file.codeBlocks[0]);
     }
 
     TemporaryWorkingFolder folder;
@@ -155,9 +158,10 @@ TEST(MetalDirectives, ABlockNamingASamplerGivesItsShadersTheSamplerFlag)
 {
     // Directives are read on every target, and the bound Metal block passes its samplers and
     // vertex elements on to its stage shader.
-    Extracted extracted("$sampler(wrap) $vertex(NORMAL)\n}\n"
-                        "shaderpackage P {\n Draw : vertexshader = Block; pixelshader = Block;\n}\nMetalSL Unused {",
-                        VYK::TARGET_METAL);
+    Extracted extracted(
+        "$sampler(wrap) $vertex(NORMAL)\n}\n"
+        "shaderpackage P {\n Draw : vertexshader = Block; pixelshader = Block;\n}\nMetalSL Unused {",
+        VYK::TARGET_METAL);
     ASSERT_FALSE(extracted.run.failed) << extracted.run.err;
     const VYK::ShaderFile& file = *extracted.run.Model().files[0];
     // Both stages share the one stage shader of the block, made for the vertex stage first.
@@ -170,11 +174,12 @@ TEST(MetalDirectives, ABlockNamingASamplerGivesItsShadersTheSamplerFlag)
 
 TEST(MetalDirectives, ADirectX12CompileChecksMetalBlocksButNeverPrintsThem)
 {
-    const std::string shaders = "vertexformat VF_P { float4 p : POSITION; }\n"
-                                "hlsl Shade { float4 main() : SV_Target { return 1; } }\n"
-                                "hlsl Place { float4 main(float4 p : POSITION) : SV_Position { return p; } }\n"
-                                "shaderpackage P {\n Draw : vertexshader = Place; pixelshader = Shade;\n"
-                                " vertexformats = { VF_P };\n}\n";
+    const std::string shaders =
+        "vertexformat VF_P { float4 p : POSITION; }\n"
+        "hlsl Shade { float4 main() : SV_Target { return 1; } }\n"
+        "hlsl Place { float4 main(float4 p : POSITION) : SV_Position { return p; } }\n"
+        "shaderpackage P {\n Draw : vertexshader = Place; pixelshader = Shade;\n"
+        " vertexformats = { VF_P };\n}\n";
     struct Row
     {
         const char* block;

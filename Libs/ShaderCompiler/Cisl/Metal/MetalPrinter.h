@@ -63,14 +63,17 @@ protected:
 };
 
 // PrintType options.
-inline constexpr uint32_t kMetalTypeRowMatrix = 1;   // "_row" after a matrix type
-inline constexpr uint32_t kMetalTypePacked = 2;      // "packed_" vectors
-inline constexpr uint32_t kMetalTypeBoolAsUInt = 4;  // booleans as "uint"
+inline constexpr uint32_t kMetalTypeRowMatrix = 1;  // "_row" after a matrix type
+inline constexpr uint32_t kMetalTypePacked = 2;     // "packed_" vectors
+inline constexpr uint32_t kMetalTypeBoolAsUInt = 4; // booleans as "uint"
 
 class MetalPrinter final : public IRVisitor, public IRInitializerVisitor
 {
 public:
-    MetalPrinter(CodePrinter& printer, MetalBindingProvider& provider) : m_printer(printer), m_provider(provider) {}
+    MetalPrinter(CodePrinter& printer, MetalBindingProvider& provider)
+        : m_printer(printer), m_provider(provider)
+    {
+    }
 
     // The whole program; false when a binding query answered false (reported, and the text
     // printed so far left in the printer).

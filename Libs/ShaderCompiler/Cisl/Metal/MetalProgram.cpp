@@ -16,14 +16,19 @@ namespace
 {
 
 constexpr const char* kSystemValueNames[] = {
-    "SV_COVERAGE",   "SV_POSITION",   "SV_VERTEXID", "SV_INSTANCEID",       "SV_PRIMITIVEID", "SV_DEPTH",
-    "SV_SAMPLEINDEX", "SV_TARGET0",   "SV_TARGET1",  "SV_TARGET2",          "SV_TARGET3",     "SV_DispatchThreadID",
-    "SV_GroupID",    "SV_GroupThreadID", "SV_GroupIndex", "SV_RTSampleCount",
+    "SV_COVERAGE",    "SV_POSITION",      "SV_VERTEXID",    "SV_INSTANCEID",
+    "SV_PRIMITIVEID", "SV_DEPTH",         "SV_SAMPLEINDEX", "SV_TARGET0",
+    "SV_TARGET1",     "SV_TARGET2",       "SV_TARGET3",     "SV_DispatchThreadID",
+    "SV_GroupID",     "SV_GroupThreadID", "SV_GroupIndex",  "SV_RTSampleCount",
 };
 
 constexpr const char* kInterpolationAttributes[] = {
-    "[[center_perspective]]",   "[[center_no_perspective]]", "[[centroid_perspective]]",
-    "[[centroid_no_perspective]]", "[[sample_perspective]]",   "[[sample_no_perspective]]",
+    "[[center_perspective]]",
+    "[[center_no_perspective]]",
+    "[[centroid_perspective]]",
+    "[[centroid_no_perspective]]",
+    "[[sample_perspective]]",
+    "[[sample_no_perspective]]",
     "[[flat]]",
 };
 
@@ -42,9 +47,12 @@ struct TextureTypeNames
     const char* depth;
 };
 constexpr TextureTypeNames kTextureTypes[] = {
-    {"texture2d", "depth2d"},         {"texture3d", "depth3d"},
-    {"texturecube", "depthcube"},     {"texture2d_array", "depth2d_array"},
-    {"texturecube_array", "depthcube_array"}, {"texture2d_ms", "depth2d_ms"},
+    {"texture2d", "depth2d"},
+    {"texture3d", "depth3d"},
+    {"texturecube", "depthcube"},
+    {"texture2d_array", "depth2d_array"},
+    {"texturecube_array", "depthcube_array"},
+    {"texture2d_ms", "depth2d_ms"},
     {"texture2d_ms_array", "depth2d_ms_array"},
 };
 
@@ -82,8 +90,9 @@ const Type* Innermost(const Type* type)
 const ObjectType* ObjectOf(const Type* type)
 {
     type = Innermost(type);
-    return type && (type->IsReadOnlyResource() || type->IsReadWriteResource()) ? static_cast<const ObjectType*>(type)
-                                                                               : nullptr;
+    return type && (type->IsReadOnlyResource() || type->IsReadWriteResource())
+               ? static_cast<const ObjectType*>(type)
+               : nullptr;
 }
 
 // Whether a member at any depth (arrays unwrapped) is of the struct type.
@@ -138,25 +147,28 @@ void MetalPrinter::PrintType(const Type* type, uint32_t options)
 {
     if (!type)
         return;
-    const auto scalarName = [options](const ScalarType* scalar) {
+    const auto scalarName = [options](const ScalarType* scalar)
+    {
         if (!scalar)
             return "???";
-        return scalar->m_eKind == ScalarKind::Bool && (options & kMetalTypeBoolAsUInt) ? "uint"
-                                                                                      : ScalarKindName(scalar->m_eKind);
+        return scalar->m_eKind == ScalarKind::Bool && (options & kMetalTypeBoolAsUInt)
+                   ? "uint"
+                   : ScalarKindName(scalar->m_eKind);
     };
     if (type->IsScalar())
         m_printer.Printf("%s ", scalarName(static_cast<const ScalarType*>(type)));
     else if (type->IsVector())
     {
         const auto* vector = static_cast<const VectorType*>(type);
-        m_printer.Printf((options & kMetalTypePacked) ? "packed_%s%u " : "%s%u ", scalarName(vector->m_pElement),
-                         static_cast<uint32_t>(vector->m_nCount));
+        m_printer.Printf((options & kMetalTypePacked) ? "packed_%s%u " : "%s%u ",
+                         scalarName(vector->m_pElement), static_cast<uint32_t>(vector->m_nCount));
     }
     else if (type->IsMatrix())
     {
         const auto* matrix = static_cast<const MatrixType*>(type);
-        m_printer.Printf("%s%ux%u%s ", scalarName(matrix->m_pElement), static_cast<uint32_t>(matrix->m_nColumns),
-                         static_cast<uint32_t>(matrix->m_nRows), (options & kMetalTypeRowMatrix) ? "_row" : "");
+        m_printer.Printf("%s%ux%u%s ", scalarName(matrix->m_pElement),
+                         static_cast<uint32_t>(matrix->m_nColumns), static_cast<uint32_t>(matrix->m_nRows),
+                         (options & kMetalTypeRowMatrix) ? "_row" : "");
     }
     else if (type->IsStruct())
         m_printer.Printf("%s ", static_cast<const StructType*>(type)->m_pName);
@@ -263,7 +275,8 @@ void MetalPrinter::PrintConstantBufferStructs(const IRModule& program)
             if (const uint32_t alignment = m_provider.GetMemberAlignment(set->m_pName, member.m_pName))
                 m_printer.Printf("alignas(%u) ", alignment);
             PrintDeclaration(member.m_pType, member.m_pName,
-                             kMetalTypePacked | kMetalTypeBoolAsUInt | (member.m_bRowMajor ? kMetalTypeRowMatrix : 0));
+                             kMetalTypePacked | kMetalTypeBoolAsUInt |
+                                 (member.m_bRowMajor ? kMetalTypeRowMatrix : 0));
             m_printer.EndItem();
         }
         m_printer.PrintStructBody();
@@ -276,7 +289,8 @@ void MetalPrinter::PrintStageStruct(const IRModule& program, bool inputs)
     m_printer.Indent();
     m_printer.FlushLine();
     // The Metal attribute of a system-value member; null for one the struct cannot hold.
-    const auto systemValueAttribute = [&](int32_t id) -> const char* {
+    const auto systemValueAttribute = [&](int32_t id) -> const char*
+    {
         switch (id)
         {
         case 0:
@@ -284,9 +298,9 @@ void MetalPrinter::PrintStageStruct(const IRModule& program, bool inputs)
         case 1:
             return "[[position]]";
         case 5:
-            return inputs ? nullptr : program.m_nDepthOutputMode >= 0 && program.m_nDepthOutputMode <= 2
-                                          ? "[[depth(any)]]"
-                                          : "";
+            return inputs                                                               ? nullptr
+                   : program.m_nDepthOutputMode >= 0 && program.m_nDepthOutputMode <= 2 ? "[[depth(any)]]"
+                                                                                        : "";
         case 6:
             return inputs ? "[[sample_id]]" : nullptr;
         case 7:
@@ -301,7 +315,8 @@ void MetalPrinter::PrintStageStruct(const IRModule& program, bool inputs)
             return nullptr;
         }
     };
-    const auto member = [&](const Type* type, bool systemValue, int32_t id, const char* name, int32_t mode) {
+    const auto member = [&](const Type* type, bool systemValue, int32_t id, const char* name, int32_t mode)
+    {
         if (systemValue)
         {
             if (const char* attribute = systemValueAttribute(id))
@@ -399,7 +414,8 @@ bool MetalPrinter::PrintParameters(const IRModule& program, bool inputStruct)
     }
     for (const IRVariable* sampler : program.m_samplers)
     {
-        m_printer.Printf("sampler %s [[sampler(%u)]] ", sampler->m_pName, m_provider.GetSamplerBinding(sampler->m_pName));
+        m_printer.Printf("sampler %s [[sampler(%u)]] ", sampler->m_pName,
+                         m_provider.GetSamplerBinding(sampler->m_pName));
         m_printer.EndItem();
     }
     for (const IRVariable* resource : program.m_readOnlyResources)
@@ -451,8 +467,8 @@ bool MetalPrinter::PrintResourceParameter(const IRVariable& resource, bool readW
             return false;
         }
         m_printer.Write(access);
-        m_printer.Printf("%s%s %s [[buffer(%u)]]", TypedBufferElement(binding.m_nFormat), "*", resource.m_pName,
-                         binding.m_nIndex);
+        m_printer.Printf("%s%s %s [[buffer(%u)]]", TypedBufferElement(binding.m_nFormat), "*",
+                         resource.m_pName, binding.m_nIndex);
     }
     else
     {
@@ -465,8 +481,9 @@ bool MetalPrinter::PrintResourceParameter(const IRVariable& resource, bool readW
             return false;
         }
         const Type* scalar = element && element->IsVector() ? element->GetElementType() : element;
-        const char* scalarName =
-            scalar && scalar->IsScalar() ? ScalarKindName(static_cast<const ScalarType*>(scalar)->m_eKind) : "???";
+        const char* scalarName = scalar && scalar->IsScalar()
+                                     ? ScalarKindName(static_cast<const ScalarType*>(scalar)->m_eKind)
+                                     : "???";
         const int kind = object ? static_cast<int>(object->m_eKind) : -1;
         const bool comparison = (resource.m_nFlags & IRVariable::kFlagComparisonSampled) != 0;
         const char* typeName = comparison ? "???" : "BADCODE";
@@ -482,14 +499,15 @@ bool MetalPrinter::PrintResourceParameter(const IRVariable& resource, bool readW
                 typeName = "texture3d";
             else
                 typeName = "???";
-            m_printer.Printf("%s<%s, access::write> %s [[texture(%u)]]", typeName, scalarName, resource.m_pName,
-                             binding.m_nIndex);
+            m_printer.Printf("%s<%s, access::write> %s [[texture(%u)]]", typeName, scalarName,
+                             resource.m_pName, binding.m_nIndex);
         }
         else
         {
             if (kind >= 0 && kind < static_cast<int>(std::size(kTextureTypes)))
                 typeName = comparison ? kTextureTypes[kind].depth : kTextureTypes[kind].sampled;
-            m_printer.Printf("%s<%s> %s [[texture(%u)]]", typeName, scalarName, resource.m_pName, binding.m_nIndex);
+            m_printer.Printf("%s<%s> %s [[texture(%u)]]", typeName, scalarName, resource.m_pName,
+                             binding.m_nIndex);
         }
     }
     m_printer.EndItem();

@@ -10,9 +10,9 @@
 
 namespace MetalExpressionTests
 {
+using CISL::Stage;
 using CislCompileTest::ProgramPtr;
 using CislCompileTest::Session;
-using CISL::Stage;
 using MetalTest::CountOf;
 using MetalTest::NumberingProvider;
 
@@ -29,17 +29,19 @@ std::string MetalOf(const std::string& source, Stage stage = Stage::Pixel)
 // A pixel shader whose body is given, with two float3 and two int inputs.
 std::string PixelBody(const std::string& body)
 {
-    return MetalOf("float4 main(float3 a : TEXCOORD0, float3 b : TEXCOORD1, int i : COLOR0, int j : COLOR1) : "
-                   "SV_Target { " +
-                   body + " }");
+    return MetalOf(
+        "float4 main(float3 a : TEXCOORD0, float3 b : TEXCOORD1, int i : COLOR0, int j : COLOR1) : "
+        "SV_Target { " +
+        body + " }");
 }
 
 // One statement of a texture shader's body, as printed.
 std::string TextureBody(const std::string& body)
 {
-    return MetalOf("Texture2D<float2> t; Texture3D<float4> v; Texture2DArray<float4> l; TextureCube<float4> q; "
-                   "SamplerState s; Texture2DMS<float4> m; float4 main(float2 uv : TEXCOORD0) : SV_Target { " +
-                   body + " }");
+    return MetalOf(
+        "Texture2D<float2> t; Texture3D<float4> v; Texture2DArray<float4> l; TextureCube<float4> q; "
+        "SamplerState s; Texture2DMS<float4> m; float4 main(float2 uv : TEXCOORD0) : SV_Target { " +
+        body + " }");
 }
 
 TEST(MetalExpressions, IntrinsicsPrintAsTheirMetalForms)
@@ -64,14 +66,17 @@ TEST(MetalExpressions, IntrinsicsPrintAsTheirMetalForms)
     };
     for (const Row& row : rows)
         EXPECT_EQ(CountOf(PixelBody(row.body), std::string("_out.SV_TARGET0  = ") + row.printed), 1u)
-            << row.body << "\n" << PixelBody(row.body);
+            << row.body << "\n"
+            << PixelBody(row.body);
 }
 
 TEST(MetalExpressions, FmaAndMadPrintAlike)
 {
     // fma has double overloads only, so both take doubles here.
-    const std::string mad = PixelBody("double d = a.x; double e = b.x; return float4(mad(d, e, d), 0, 0, 1);");
-    const std::string fma = PixelBody("double d = a.x; double e = b.x; return float4(fma(d, e, d), 0, 0, 1);");
+    const std::string mad =
+        PixelBody("double d = a.x; double e = b.x; return float4(mad(d, e, d), 0, 0, 1);");
+    const std::string fma =
+        PixelBody("double d = a.x; double e = b.x; return float4(fma(d, e, d), 0, 0, 1);");
     EXPECT_EQ(CountOf(mad, "(d*e + d)"), 1u) << mad;
     EXPECT_EQ(fma, mad);
 }
@@ -87,7 +92,8 @@ TEST(MetalExpressions, TextureReadsAndSamplesNarrowToTheirResultType)
         {"return float4(t.SampleLevel(s, uv, 2), 0, 1);",
          "float4 (t.sample(s,uv, ::metal::level(2.000000f )) .xy , 0.000000f  , 1.000000f );"},
         {"return l.SampleBias(s, float3(uv, 1), 0.5);",
-         "l.sample(s,(float3 (uv , 1.000000f )).xy , uint((float3 (uv , 1.000000f )).z), ::metal::bias(0.500000f )) ;"},
+         "l.sample(s,(float3 (uv , 1.000000f )).xy , uint((float3 (uv , 1.000000f )).z), "
+         "::metal::bias(0.500000f )) ;"},
         // A 3D read keeps all three coordinates.
         {"return v.Load(int4(1, 2, 3, 0), int3(1, 0, 0));",
          "v.read(uint3(int3(uint4 (int4 (1  , 2  , 3  , 0 )).xyz) + int3 (1  , 0  , 0 )) , "
@@ -100,21 +106,24 @@ TEST(MetalExpressions, TextureReadsAndSamplesNarrowToTheirResultType)
         {"return l.GatherGreen(s, float3(uv, 1));",
          "l.gather(s,(float3 (uv , 1.000000f )).xy , uint((float3 (uv , 1.000000f )).z),int2(0), "
          "::metal::component::y) ;"},
-        {"return q.GatherBlue(s, float3(uv, 1));", "q.gather(s,float3 (uv , 1.000000f ), ::metal::component::z) ;"},
+        {"return q.GatherBlue(s, float3(uv, 1));",
+         "q.gather(s,float3 (uv , 1.000000f ), ::metal::component::z) ;"},
         {"return float4(t.Gather(s, uv, int2(1, 1)).xy, 0, 1);",
          "float4 (t.gather(s,uv,int2 (1  , 1 )) .xy.xy , 0.000000f  , 1.000000f );"},
     };
     for (const Row& row : rows)
     {
         const std::string text = TextureBody(row.body);
-        EXPECT_EQ(CountOf(text, std::string("_out.SV_TARGET0  = ") + row.printed), 1u) << row.body << "\n" << text;
+        EXPECT_EQ(CountOf(text, std::string("_out.SV_TARGET0  = ") + row.printed), 1u) << row.body << "\n"
+                                                                                       << text;
     }
 }
 
 TEST(MetalExpressions, DimensionQueriesAreCompleteAssignments)
 {
     const std::string text = TextureBody("uint w, h, n; m.GetDimensions(w, h, n); return w + h + n;");
-    EXPECT_EQ(CountOf(text, "    w = m.get_width();\n    h = m.get_height();\n    n = m.get_num_samples();\n"), 1u)
+    EXPECT_EQ(
+        CountOf(text, "    w = m.get_width();\n    h = m.get_height();\n    n = m.get_num_samples();\n"), 1u)
         << text;
 }
 
@@ -123,7 +132,8 @@ TEST(MetalExpressions, ControlFlowPrintsBlocksAndLeavesOutAnEmptyElse)
     const std::string text = PixelBody("float4 r = 0; if (i > j) r = 1; if (i < j) r = 2; else r = 3; "
                                        "clip(a.x); return r;");
     EXPECT_EQ(CountOf(text, "else\n"), 1u) << text;
-    EXPECT_EQ(CountOf(text, "\n    if( (i > j) )\n    {\n        r = float4 (int4 (1 ));\n        \n    }\n"), 1u)
+    EXPECT_EQ(CountOf(text, "\n    if( (i > j) )\n    {\n        r = float4 (int4 (1 ));\n        \n    }\n"),
+              1u)
         << text;
     EXPECT_EQ(CountOf(text, "    if( (a.x < 0.000000f ))\n        discard_fragment();\n"), 1u) << text;
     const std::string sincos = PixelBody("float s, c; sincos(a.x, s, c); return s + c;");
@@ -136,12 +146,14 @@ TEST(MetalExpressions, WritesAtomicsAndBarriersOfAComputeShader)
     provider.textureFlags["f"] = CISL::kMetalCubeArrayView;
     provider.typedFormats["u"] = 1;
     Session session;
-    ProgramPtr program = session.Compile(
-        "RWTexture2D<float2> o; RWTexture2DArray<float4> f; RWBuffer<uint> u; "
-        "[numthreads(1, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { o[id.xy] = float2(1, 2); f[id] = 1; uint p; "
-        "InterlockedExchange(u[0], 5, p); InterlockedCompareStore(u[1], 1, 2); InterlockedMax(u[2], p); u[3] = p; "
-        "AllMemoryBarrier(); DeviceMemoryBarrierWithGroupSync(); }",
-        Stage::Compute);
+    ProgramPtr program =
+        session.Compile("RWTexture2D<float2> o; RWTexture2DArray<float4> f; RWBuffer<uint> u; "
+                        "[numthreads(1, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { o[id.xy] = "
+                        "float2(1, 2); f[id] = 1; uint p; "
+                        "InterlockedExchange(u[0], 5, p); InterlockedCompareStore(u[1], 1, 2); "
+                        "InterlockedMax(u[2], p); u[3] = p; "
+                        "AllMemoryBarrier(); DeviceMemoryBarrierWithGroupSync(); }",
+                        Stage::Compute);
     ASSERT_TRUE(program) << session.sink.First();
     const std::string text = MetalTest::PrintProgram(*program, provider).text;
     const char* pieces[] = {
@@ -151,7 +163,8 @@ TEST(MetalExpressions, WritesAtomicsAndBarriersOfAComputeShader)
         "    o.write(float4(float2 (1.000000f  , 2.000000f ),0,0),id.xy);\n",
         "    f.write(float4 (int4 (1 )),id.xy,id.z % 6u , id.z / 6u );\n",
         "    p = atomic_exchange_explicit( ((device atomic_uint*)&u[0u ]) , 5u , memory_order_relaxed );\n",
-        "    atomic_compare_exchange_weak_explicit( (device atomic_uint*)&u[1u ] , &1u  , 2u , memory_order_relaxed, "
+        "    atomic_compare_exchange_weak_explicit( (device atomic_uint*)&u[1u ] , &1u  , 2u , "
+        "memory_order_relaxed, "
         "memory_order_relaxed) ;\n",
         "    atomic_fetch_max_explicit( ((device atomic_uint*)&u[2u ]) , p, memory_order_relaxed );\n",
         "    u[3u ] = p;\n",
@@ -174,7 +187,8 @@ TEST(MetalExpressions, ARefusedTextureArrayStoreIsReportedAndPrintingGoesOn)
     ASSERT_TRUE(program) << session.sink.First();
     const MetalTest::MetalText metal = MetalTest::PrintProgram(*program, provider);
     EXPECT_TRUE(metal.printed);
-    EXPECT_EQ(provider.errors, std::vector<std::string>{"Error returned trying to get UAV texture description"});
+    EXPECT_EQ(provider.errors,
+              std::vector<std::string>{"Error returned trying to get UAV texture description"});
     // The marker stands alone in place of the store; the next statement follows it.
     EXPECT_EQ(CountOf(metal.text, "    ?BADCODE?after[0u ] = 2.000000f ;\n"), 1u) << metal.text;
 }
@@ -229,8 +243,9 @@ TEST(MetalExpressions, StatementsWithoutAMetalFormPrintBadCode)
     EXPECT_EQ(built.Print(built.module.AddAtomic(block, 0, built.x, built.y, nullptr)), "?BADCODE?");
     CISL::IRVariable* counter = built.module.MakeLocal(built.module.m_types.FindType("int"), "counter");
     EXPECT_EQ(built.Print(built.module.AddAtomic(block, 7, counter, counter, nullptr)), "?BADCODE?");
-    EXPECT_EQ(built.Print(built.module.AddAtomic(block, 1, counter, counter, nullptr)),
-              "atomic_fetch_and_explicit( ((device atomic_int*)&counter) , counter, memory_order_relaxed );\n");
+    EXPECT_EQ(
+        built.Print(built.module.AddAtomic(block, 1, counter, counter, nullptr)),
+        "atomic_fetch_and_explicit( ((device atomic_int*)&counter) , counter, memory_order_relaxed );\n");
     EXPECT_EQ(built.Print(built.module.AddBarrier(block, 3, false)), "?BADCODE?;\n\n");
     EXPECT_EQ(built.Print(built.module.AddBarrier(block, 0, true)),
               "\nthreadgroup_barrier(::metal::mem_flags::mem_threadgroup);\n\n");

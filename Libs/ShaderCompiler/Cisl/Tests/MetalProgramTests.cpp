@@ -16,9 +16,9 @@
 
 namespace MetalProgramTests
 {
+using CISL::Stage;
 using CislCompileTest::ProgramPtr;
 using CislCompileTest::Session;
-using CISL::Stage;
 using MetalTest::CountOf;
 using MetalTest::NumberingProvider;
 using MetalTest::PrintProgram;
@@ -65,7 +65,8 @@ struct PrintedFixture
     MetalTest::MetalText metal;
 };
 
-std::string Printed(const std::string& source, Stage stage, NumberingProvider& provider, bool* printed = nullptr)
+std::string Printed(const std::string& source, Stage stage, NumberingProvider& provider,
+                    bool* printed = nullptr)
 {
     Session session;
     ProgramPtr program = session.Compile(source, stage);
@@ -133,7 +134,8 @@ TEST(MetalProgram, EveryBindingAppearsUnderTheNumberTheProviderGave)
         for (const CISL::IRInput* input : module.m_inputs)
         {
             const bool attribute = !input->IsSystemValue() && fixture.stage == Stage::Vertex;
-            EXPECT_TRUE(!attribute || names.count(static_cast<const CISL::IRInputSemantic*>(input)->m_pSemantic));
+            EXPECT_TRUE(!attribute ||
+                        names.count(static_cast<const CISL::IRInputSemantic*>(input)->m_pSemantic));
         }
     }
 }
@@ -165,9 +167,9 @@ TEST(MetalProgram, ThePreludeDefinesEverySupportNameTheTextsCall)
 TEST(MetalProgram, SystemValueInputsOfAVertexShaderAreParameters)
 {
     NumberingProvider provider;
-    const std::string text =
-        Printed("float4 main(uint v : SV_VertexID, uint i : SV_InstanceID) : SV_Position { return float4(v, i, 0, 1); }",
-                Stage::Vertex, provider);
+    const std::string text = Printed("float4 main(uint v : SV_VertexID, uint i : SV_InstanceID) : "
+                                     "SV_Position { return float4(v, i, 0, 1); }",
+                                     Stage::Vertex, provider);
     EXPECT_EQ(CountOf(text, "_INPUTS"), 0u) << text;
     EXPECT_EQ(CountOf(text, "unsigned int SV_VERTEXID [[vertex_id]]"), 1u) << text;
     EXPECT_EQ(CountOf(text, "unsigned int SV_INSTANCEID [[instance_id]]"), 1u) << text;
@@ -219,10 +221,11 @@ TEST(MetalProgram, AStructFollowsTheStructsItContains)
 TEST(MetalProgram, ATextureReadWithAComparisonSamplerIsADepthTexture)
 {
     NumberingProvider provider;
-    const std::string text = Printed("Texture2D<float> d; Texture2D<float4> c; SamplerComparisonState s; SamplerState w; "
-                                     "float4 main(float2 uv : TEXCOORD0) : SV_Target "
-                                     "{ return c.Sample(w, uv) * d.SampleCmp(s, uv, 0.5); }",
-                                     Stage::Pixel, provider);
+    const std::string text =
+        Printed("Texture2D<float> d; Texture2D<float4> c; SamplerComparisonState s; SamplerState w; "
+                "float4 main(float2 uv : TEXCOORD0) : SV_Target "
+                "{ return c.Sample(w, uv) * d.SampleCmp(s, uv, 0.5); }",
+                Stage::Pixel, provider);
     EXPECT_EQ(CountOf(text, "depth2d<float> d [[texture("), 1u) << text;
     EXPECT_EQ(CountOf(text, "texture2d<float> c [[texture("), 1u) << text;
 }
@@ -235,7 +238,8 @@ TEST(MetalProgram, ARefusedBindingStopsThePrintWithItsMessage)
         const char* refused;
         const char* message;
     } rows[] = {
-        {"Texture2D<float4> t; float4 main() : SV_Target { return t[uint2(0, 0)]; }", "t", "Error generating texture"},
+        {"Texture2D<float4> t; float4 main() : SV_Target { return t[uint2(0, 0)]; }", "t",
+         "Error generating texture"},
         {"Buffer<float4> b; float4 main() : SV_Target { return b[0]; }", "b", "Error generating TBuffer"},
         {"struct S { float4 v; }; StructuredBuffer<S> b; float4 main() : SV_Target { return b[0].v; }", "b",
          "Error generating structured buffer"},
@@ -268,10 +272,11 @@ TEST(MetalProgram, OperationsWithoutAMetalFormPrintTheMarkerOncePerUse)
 {
     NumberingProvider provider;
     bool printed = false;
-    const std::string text = Printed("Texture2D<float4> t; SamplerState s; "
-                                     "float4 main(float2 uv : TEXCOORD0) : SV_Target "
-                                     "{ return t.CalculateLevelOfDetail(s, uv) + t.CalculateLevelOfDetail(s, uv * 2); }",
-                                     Stage::Pixel, provider, &printed);
+    const std::string text =
+        Printed("Texture2D<float4> t; SamplerState s; "
+                "float4 main(float2 uv : TEXCOORD0) : SV_Target "
+                "{ return t.CalculateLevelOfDetail(s, uv) + t.CalculateLevelOfDetail(s, uv * 2); }",
+                Stage::Pixel, provider, &printed);
     EXPECT_TRUE(printed);
     EXPECT_EQ(CountOf(text, "?BADCODE?"), 2u) << text;
 }
@@ -288,7 +293,8 @@ TEST(MetalProgram, MutatedShadersThatCompileAllPrint)
         NumberingProvider provider;
         const MetalTest::MetalText metal = PrintProgram(*program, provider);
         EXPECT_TRUE(metal.printed) << source;
-        EXPECT_TRUE(metal.text.size() > 3 && metal.text.compare(metal.text.size() - 3, 3, "\n}\n") == 0) << source;
+        EXPECT_TRUE(metal.text.size() > 3 && metal.text.compare(metal.text.size() - 3, 3, "\n}\n") == 0)
+            << source;
         ++printedCount;
     }
     EXPECT_GT(printedCount, 0u);

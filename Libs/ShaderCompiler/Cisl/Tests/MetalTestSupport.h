@@ -45,10 +45,10 @@ public:
     bool GetRWTextureBinding(CISL::MetalTextureBinding* binding, const char* name) override;
 
     std::set<std::string> refused;
-    uint32_t rwTextureAnswers = 0xFFFFFFFFu; // read-write texture queries answered before refusing
-    std::map<std::string, uint32_t> typedFormats;   // by name; others float4 (4)
-    std::map<std::string, uint32_t> textureFlags;   // by name; others 0
-    std::map<std::string, uint32_t> alignments;     // "buffer.member"
+    uint32_t rwTextureAnswers = 0xFFFFFFFFu;      // read-write texture queries answered before refusing
+    std::map<std::string, uint32_t> typedFormats; // by name; others float4 (4)
+    std::map<std::string, uint32_t> textureFlags; // by name; others 0
+    std::map<std::string, uint32_t> alignments;   // "buffer.member"
     std::vector<std::string> errors;
     std::vector<Given> given;
 
