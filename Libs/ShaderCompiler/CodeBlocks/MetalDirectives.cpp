@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace VYK
 {
@@ -53,11 +54,15 @@ struct ResourceDirective
     const char* advice; // for an entry of the other kind
 };
 
-// The name of a directive's argument, zero-terminated; long names are cut, never overrun.
+// The name of a directive's argument, zero-terminated.
 struct TokenName
 {
-    explicit TokenName(const CPreprocessor::Token& token) { token.CopyText(text, sizeof text - 1); }
-    char text[256] = {};
+    explicit TokenName(const CPreprocessor::Token& token)
+        : name(token.m_pBegin, token.Length()), text(name.c_str())
+    {
+    }
+    const std::string name;
+    const char* const text;
 };
 
 class DirectiveReader
