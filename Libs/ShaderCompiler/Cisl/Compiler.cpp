@@ -7,7 +7,9 @@
 #include "CPreprocessor/TokenList.h"
 #include "Platform/Allocator.h"
 #include "ShaderCompiler/Cisl/Arena.h"
+#include "ShaderCompiler/Cisl/CodePrinter.h"
 #include "ShaderCompiler/Cisl/IRBuilder.h"
+#include "ShaderCompiler/Cisl/Metal/MetalPrinter.h"
 #include "ShaderCompiler/Cisl/Parse.h"
 #include "ShaderCompiler/Cisl/SemanticAnalyzer.h"
 
@@ -204,6 +206,13 @@ void Program::Release()
     Platform::Allocator* allocator = m_pAllocator;
     this->~Program();
     allocator->Free(this);
+}
+
+bool Program::PrintMetal(CPreprocessor::TextOutput& output, MetalBindingProvider& provider) const
+{
+    // The printer's items, line buffer and arena go with it.
+    CodePrinter printer(output);
+    return MetalPrinter::Print(printer, m_module, provider);
 }
 
 void Program::GetInfo(ProgramInfo* info) const

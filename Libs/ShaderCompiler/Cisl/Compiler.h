@@ -12,10 +12,16 @@ namespace Platform
 class Allocator;
 }
 
+namespace CPreprocessor
+{
+class TextOutput;
+}
+
 namespace CISL
 {
 
 class HostQueries;
+class MetalBindingProvider;
 
 struct ProgramInfo
 {
@@ -30,6 +36,10 @@ class Program
 {
 public:
     Program(Stage stage, Platform::Allocator* allocator) : m_module(stage), m_pAllocator(allocator) {}
+
+    // Appends the program's Metal text to output; false when a binding query answered false
+    // (reported to the provider; the text printed up to there stays in the output).
+    virtual bool PrintMetal(CPreprocessor::TextOutput& output, MetalBindingProvider& provider) const;
 
     virtual void GetInfo(ProgramInfo* info) const;
     // Whether the shader references a resource, read-write resource, constant set or

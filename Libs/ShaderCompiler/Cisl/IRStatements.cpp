@@ -128,4 +128,12 @@ void IRAssign::MarkUses()
     Read(m_pValue);
 }
 
+void VisitBlock(const StatementBlock* block, IRVisitor& visitor)
+{
+    if (!block)
+        return;
+    for (IRStatement* statement : *block)
+        statement->Accept(visitor);
+}
+
 } // namespace CISL

@@ -30,6 +30,9 @@ public:
     virtual void VisitArrayInitializer(IRArrayInitializer*) {}
 };
 
+// Accept with the visitor on every statement of the block, in order (null: none).
+void VisitBlock(const StatementBlock* block, IRVisitor& visitor);
+
 // The operands of a value node in field order (null slots left out); none for the leaves
 // that count their own reads. For walks that must not recurse on the stack.
 void CollectOperands(IRValue* value, std::vector<IRValue*>& operands);

@@ -75,8 +75,17 @@ bool HlslCodeBlock::AcceptsVertexFormat(const VertexFormat& format) const
 
 void MetalCodeBlock::Release(bool freeRecord)
 {
-    for (auto& list : lists)
-        list.Free();
+    usedConstantSets.Free();
+    usedTextureSets.Free();
+    usedUavSets.Free();
+    usedSamplerSets.Free();
+    textures.Free();
+    textureBuffers.Free();
+    samplers.Free();
+    uavBuffers.Free();
+    uavTextures.Free();
+    samplerStates.Free();
+    groupSharedSizes.Free();
     CodeBlock::Release(freeRecord);
 }
 
@@ -111,8 +120,13 @@ bool ExtractCodeBlocks(ShaderFile& file, const ParseNode* tree, Target)
         block->language = node->language;
         SetName(*block, node->nameToken);
         block->text = &node->tokens;
-        // GLSL declarations and MetalSL directives are read here once their readers exist.
-        if (ReadAnnotations(node->annotations, block->annotations))
+        // GLSL declarations are read here once their reader exists. MetalSL directives are
+        // checked for every target, so a bad block fails even where it is never printed.
+        const bool readerFailed =
+            block->language == CODE_BLOCK_METAL &&
+            static_cast<MetalCodeBlock*>(block)->ParseDirectives(
+                file.constantSets, file.textureSets, file.uavSets, file.samplerSets, file.samplerStates);
+        if (readerFailed || ReadAnnotations(node->annotations, block->annotations))
         {
             block->Release(true);
             ++failures;

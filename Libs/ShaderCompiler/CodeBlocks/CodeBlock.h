@@ -39,10 +39,29 @@ class MetalCodeBlock : public CodeBlock
 public:
     void Release(bool freeRecord) override;
 
-    uint32_t vertexElementMask = 0;
-    // Sets, resources, sampler states and groupshared sizes, filled by the directive reader.
-    resizable_array<const void*> lists[11];
-    uint32_t threadGroupSize[3] = {};
+    // Reads the block's "$" directives against the file's definitions and records what they
+    // name; true when a directive failed (each failure reported at its line).
+    bool ParseDirectives(const resizable_array<ConstantSet*>& constantSets,
+                         const resizable_array<TextureSet*>& textureSets,
+                         const resizable_array<UAVSet*>& uavSets,
+                         const resizable_array<SamplerSet*>& samplerSets,
+                         const resizable_array<SamplerState*>& samplerStates);
+    uint32_t GetVertexMask() const { return vertexElementMask; }
+
+    // Filled by the directives: each list holds an entry once, in the order first named.
+    uint32_t vertexElementMask = 0; // bit e: vertex element e
+    resizable_array<ConstantSet*> usedConstantSets;
+    resizable_array<TextureSet*> usedTextureSets;
+    resizable_array<UAVSet*> usedUavSets;
+    resizable_array<SamplerSet*> usedSamplerSets;
+    resizable_array<SetVariable*> textures;
+    resizable_array<SetVariable*> textureBuffers;
+    resizable_array<SetVariable*> samplers;
+    resizable_array<SetVariable*> uavBuffers;
+    resizable_array<SetVariable*> uavTextures;
+    resizable_array<SamplerState*> samplerStates;
+    resizable_array<uint64_t> groupSharedSizes; // bytes
+    uint32_t threadGroupSize[3] = {};           // 0, 0, 0 until "$numthreads"
 };
 
 // The file's blocks into its list; true when a block failed or the names or includes are

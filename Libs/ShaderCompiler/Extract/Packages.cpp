@@ -113,9 +113,11 @@ StageShader* BindStageShader(const char* blockName, int32_t stage, const MethodC
     }
     uint32_t threadGroup[3] = {};
     uint32_t inputMask = 0;
+    uint8_t samplerFlag = 0;
     if (block && block->language == CODE_BLOCK_METAL)
     {
         const auto* metal = static_cast<const MetalCodeBlock*>(block);
+        samplerFlag = metal->samplers.Empty() ? 0 : 1;
         if (stage == kComputeStage)
         {
             const uint64_t threads =
@@ -129,7 +131,7 @@ StageShader* BindStageShader(const char* blockName, int32_t stage, const MethodC
             std::memcpy(threadGroup, metal->threadGroupSize, sizeof(threadGroup));
         }
         if (stage == 0)
-            inputMask = metal->vertexElementMask;
+            inputMask = metal->GetVertexMask();
     }
     StageShader* shader = NewRecord<StageShader>();
     shader->codeBlockName = blockName;
@@ -139,6 +141,7 @@ StageShader* BindStageShader(const char* blockName, int32_t stage, const MethodC
     std::memcpy(shader->threadGroupSize, threadGroup, sizeof(threadGroup));
     shader->codeBlock = block;
     shader->vertexInputMask = inputMask;
+    shader->samplerFlag = samplerFlag;
     shader->fileName = block ? block->fileName : context.methodPlace.fileName;
     shader->line = block ? block->line : context.methodPlace.line;
     return shader;

@@ -2,7 +2,10 @@
 
 #include "ShaderCompiler/Cisl/IRFactory.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 namespace CislCompileTest
 {
@@ -150,6 +153,124 @@ std::string BlockText(const CISL::StatementBlock* block)
 std::string MainBlockText(const CISL::IRModule& module)
 {
     return BlockText(&module.m_mainBlock);
+}
+
+const std::vector<std::pair<const char*, CISL::Stage>>& LoweringFixtures()
+{
+    static const std::vector<std::pair<const char*, CISL::Stage>> fixtures = {
+        {"struct Out { float4 pos : SV_Position; float2 uv : TEXCOORD0; }; cbuffer Frame { row_major float4x4 world; }; "
+         "float2 shift(float2 v, inout float n) { n = n + 1; return v * n; } "
+         "Out main(float4 p : POSITION, float2 uv : TEXCOORD0) { Out o; float n = 0; o.pos = world[0] * p; "
+         "for (int i = 0; i < 3; ++i) { if (i == 1) continue; o.uv = shift(uv, n); } o.uv.x++; return o; }",
+         CISL::Stage::Vertex},
+        {"Texture2D<float4> t; static const float k[2] = {1, 2}; float4 main(float4 c : COLOR, float4 p : SV_Position) : "
+         "SV_Target { float4 r = t[uint2(p.xy)]; int j = 0; while (j < 2) { r = r * k[j]; j++; } "
+         "if (r.x > 1) discard; return r.xyzw * c.x; }",
+         CISL::Stage::Pixel},
+        {"groupshared float g[64]; RWBuffer<float> o; [numthreads(64, 1, 1)] void main(uint3 id : SV_DispatchThreadID) "
+         "{ float2x2 m = {1, 2, 3, 4}; g[id.x] = m._m00; int a[2] = {1, 2}; do { a[0]++; } while (a[0] < 4); "
+         "o[id.x] = g[id.x] + a[1]; }",
+         CISL::Stage::Compute},
+    };
+    return fixtures;
+}
+
+std::vector<std::pair<std::string, CISL::Stage>> MutatedShaders()
+{
+    // Token edits (a word, number or sign replaced by another of its class, dropped or doubled)
+    // keep most mutants parseable, so they reach analysis and lowering; byte edits reach the
+    // preprocessor and the parser.
+    const char alphabet[] = "{}()[];,.=+-*/<>!&|?:#xyz0123456789 \n_";
+    std::mt19937 random(109);
+    auto tokensOf = [](const std::string& text) {
+        std::vector<std::string> tokens;
+        for (size_t i = 0; i < text.size();)
+        {
+            if (text[i] == ' ')
+            {
+                ++i;
+                continue;
+            }
+            size_t j = i + 1;
+            const auto isOperator = [](char c) { return c && std::strchr("+-=<>!&|", c) != nullptr; };
+            if (isOperator(text[i]))
+                while (j < text.size() && isOperator(text[j]))
+                    ++j;
+            else if (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')
+                while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+                    ++j;
+            tokens.push_back(text.substr(i, j - i));
+            i = j;
+        }
+        return tokens;
+    };
+    std::vector<std::pair<std::string, CISL::Stage>> mutants;
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto& [fixture, stage] = LoweringFixtures()[round % 3];
+        std::string text;
+        if (round % 2 == 0)
+        {
+            std::vector<std::string> tokens = tokensOf(fixture);
+            const int edits = 1 + static_cast<int>(random() % 3);
+            for (int e = 0; e < edits; ++e)
+            {
+                const size_t at = random() % tokens.size();
+                const auto classOf = [](const std::string& token) {
+                    return std::isdigit(static_cast<unsigned char>(token[0])) ? 0 : std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_' ? 1 : 2;
+                };
+                switch (random() % 4)
+                {
+                case 0:
+                case 1:
+                    // Another token of the same class: a name for a name, a number for a number.
+                    for (int tries = 0; tries < 16; ++tries)
+                    {
+                        const std::string& other = tokens[random() % tokens.size()];
+                        if (classOf(other) == classOf(tokens[at]))
+                        {
+                            tokens[at] = other;
+                            break;
+                        }
+                    }
+                    break;
+                case 2:
+                    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(at));
+                    break;
+                default:
+                    tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(at), tokens[at]);
+                    break;
+                }
+            }
+            for (const std::string& token : tokens)
+                text += token + " ";
+        }
+        else
+        {
+            text = fixture;
+            const int edits = 1 + static_cast<int>(random() % 4);
+            for (int e = 0; e < edits; ++e)
+            {
+                const size_t at = random() % text.size();
+                switch (random() % 3)
+                {
+                case 0:
+                    text.erase(at, 1 + random() % 6);
+                    break;
+                case 1:
+                    text.insert(at, 1, alphabet[random() % (sizeof alphabet - 1)]);
+                    break;
+                default:
+                    text[at] = alphabet[random() % (sizeof alphabet - 1)];
+                    break;
+                }
+                if (text.empty())
+                    text = " ";
+            }
+        }
+        mutants.emplace_back(text, stage);
+    }
+    return mutants;
 }
 
 } // namespace CislCompileTest

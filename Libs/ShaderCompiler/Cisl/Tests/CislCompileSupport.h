@@ -6,6 +6,7 @@
 #include "ShaderCompiler/Cisl/SemanticAnalyzer.h"
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -86,5 +87,10 @@ struct Session
 std::string MainBlockText(const CISL::IRModule& module);
 std::string BlockText(const CISL::StatementBlock* block);
 std::string ValueText(const CISL::IRValue* value);
+
+// Three shaders (vertex, pixel, compute) that lower, and 300 mutants of them made by token
+// and byte edits with a fixed seed: most still parse, many still compile.
+const std::vector<std::pair<const char*, CISL::Stage>>& LoweringFixtures();
+std::vector<std::pair<std::string, CISL::Stage>> MutatedShaders();
 
 } // namespace CislCompileTest
