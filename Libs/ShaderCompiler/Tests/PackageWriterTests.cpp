@@ -284,24 +284,24 @@ TEST(PackageModel, RecordsOfHandMadeModels)
     ASSERT_EQ(c.programCount, 5u);
     EXPECT_EQ(c.programs[4].codeBlockHash, Platform::HashString("CS1"));
     EXPECT_EQ(c.programs[2].fileHash, Platform::HashString("third.vyk"));
-    EXPECT_EQ(c.packages[0].methods[0].programs[1], 3u) << "the method's pixel shader is the fourth";
-    EXPECT_EQ(c.packages[0].methods[0].stageMask, 0x2);
-    EXPECT_EQ(c.computePackages[0].kernels[0].program, 4u);
+    EXPECT_EQ(+c.packages[0].methods[0].programs[1], 3u) << "the method's pixel shader is the fourth";
+    EXPECT_EQ(+c.packages[0].methods[0].stageMask, 0x2);
+    EXPECT_EQ(+c.computePackages[0].kernels[0].program, 4u);
     // Missing stencil-op state: four zero bytes.
     EXPECT_EQ(std::memcmp(c.depthRasterStates[0].backStencil, "\0\0\0\0", 4), 0);
     // Texture base 2 with three textures.
     ASSERT_EQ(c.packages[0].textureCount, 3);
     for (uint32_t t = 0; t < 3; ++t)
-        EXPECT_EQ(c.packages[0].textures[t].slot, 2 + t);
+        EXPECT_EQ(+c.packages[0].textures[t].slot, 2 + t);
     EXPECT_EQ(c.packages[0].textureBound, 5);
     EXPECT_EQ(c.packages[1].textureCount, 0);
     EXPECT_EQ(c.packages[1].textureBound, 1);
     EXPECT_EQ(c.packages[1].samplerBound, 1);
     // The compute method's dynamic sets: the dynamic one, then the instanced one.
     const auto& k = c.computePackages[0].kernels[0];
-    ASSERT_EQ(k.constantSetCount, 2);
-    EXPECT_EQ(k.constantSetIds[0].value, 3u);
-    EXPECT_EQ(k.constantSetIds[1].value, 5u);
+    ASSERT_EQ(+k.constantSetCount, 2);
+    EXPECT_EQ(+k.constantSetIds[0].value, 3u);
+    EXPECT_EQ(+k.constantSetIds[1].value, 5u);
 
     // The independent reader walks the same file.
     EXPECT_EQ(PackageTestSupport::IndependentSummary("Hand_DX12.bs"), PackageTestSupport::RendererSummary(loaded));
