@@ -102,12 +102,11 @@ const char* PackageBuilder::CopyText(const char* text, uint32_t length)
     return copy;
 }
 
-bool PackageBuilder::FitsInByte(uint32_t count, const char* what, const char* packageName, const char* fileName,
-                                uint32_t line)
+bool PackageBuilder::FitsInByte(uint32_t count, const char* what, const PackagePlace& at)
 {
     if (count <= 255)
         return true;
-    PrintError(fileName, line, "Shader package '%s' has more than 255 %s.", packageName ? packageName : "", what);
+    PrintError(at.fileName, at.line, "Shader package '%s' has more than 255 %s.", at.name ? at.name : "", what);
     failed = true;
     return false;
 }

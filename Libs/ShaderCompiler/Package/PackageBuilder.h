@@ -49,25 +49,33 @@ struct PackageBuilder
     void BuildComputePackages();
     void BuildShaderPackages();
 
-    // Shared by both package kinds; each stores the count and the bound (bounds may be null).
-    Graphics::Internal::ShaderTextureEntry* BuildTextureSlots(const SetUsage& sets, uint8_t& count, uint8_t* bound,
-                                                              const char* packageName, const char* fileName,
-                                                              uint32_t line);
+    // The package a slot list belongs to, for the messages.
+    struct PackagePlace
+    {
+        const char* name;
+        const char* fileName;
+        uint32_t line;
+    };
+    // Shared by both package kinds; each stores the count (and the bound).
+    Graphics::Internal::ShaderTextureEntry* BuildTextureSlots(const SetUsage& sets, uint8_t& count, uint8_t& bound,
+                                                              const PackagePlace& at);
     Graphics::Internal::ShaderDefEntry* BuildSamplerSlots(const SetUsage& sets, uint8_t& count, uint8_t& bound,
-                                                          const char* packageName, const char* fileName,
-                                                          uint32_t line);
-    void BuildSetRefs(const SetUsage& sets, Graphics::Internal::GlobalConstantSetBinding*& globals,
-                      uint8_t& globalCount, Graphics::Internal::ConstantSetReference*& mutables,
-                      uint8_t& mutableCount, const char* packageName, const char* fileName, uint32_t line);
-    Graphics::Internal::ShaderDefEntry* BuildUavSlots(const SetUsage& sets, uint8_t& count, const char* packageName,
-                                                      const char* fileName, uint32_t line);
+                                                          const PackagePlace& at);
+    Graphics::Internal::GlobalConstantSetBinding* BuildGlobalRefs(const SetUsage& sets, uint8_t& count,
+                                                                  const PackagePlace& at);
+    Graphics::Internal::ConstantSetReference* BuildMutableRefs(const SetUsage& sets, uint8_t& count,
+                                                               const PackagePlace& at);
+    Graphics::Internal::ShaderDefEntry* BuildUavSlots(const SetUsage& sets, uint8_t& count, const PackagePlace& at);
     Graphics::Internal::UnalignedU32* BuildDynamicSetList(const ShaderMethod& method, uint16_t& count);
+    // The fields both package records share: slots, name, number and set references.
+    template <typename Record, typename Package>
+    void BuildPackageFields(Record& record, const Package& package, Graphics::Internal::ShaderDefEntry* Record::*samplers,
+                            uint8_t Record::*samplerCount);
 
     // The position of a stage shader in the package's shader array.
     uint32_t ShaderIndex(const struct StageShader* shader) const;
     // Reports a count that does not fit its 8-bit field and fails the package.
-    bool FitsInByte(uint32_t count, const char* what, const char* packageName, const char* fileName,
-                    uint32_t line);
+    bool FitsInByte(uint32_t count, const char* what, const PackagePlace& at);
 };
 
 template <typename T> T* PackageBuilder::Take(uint64_t count)

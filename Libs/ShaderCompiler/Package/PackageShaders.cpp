@@ -132,14 +132,13 @@ void PackageBuilder::BuildShaders()
         }
 }
 
-ShaderTextureEntry* PackageBuilder::BuildTextureSlots(const SetUsage& sets, uint8_t& count, uint8_t* bound,
-                                                      const char* packageName, const char* fileName, uint32_t line)
+ShaderTextureEntry* PackageBuilder::BuildTextureSlots(const SetUsage& sets, uint8_t& count, uint8_t& bound,
+                                                      const PackagePlace& at)
 {
     const uint32_t total = VariableCount(sets.textureSets);
     count = 0;
-    if (bound)
-        *bound = 1;
-    if (!FitsInByte(total, "texture slots", packageName, fileName, line))
+    bound = 1;
+    if (!FitsInByte(total, "texture slots", at))
         return nullptr;
     ShaderTextureEntry* slots = Cleared<ShaderTextureEntry>(total);
     if (!slots)
@@ -162,7 +161,7 @@ ShaderTextureEntry* PackageBuilder::BuildTextureSlots(const SetUsage& sets, uint
             const size_t length = variable.name ? std::strlen(variable.name) : 0;
             if (length > 254)
             {
-                FitsInByte(uint32_t(length) + 1, "bytes in a texture name", packageName, fileName, line);
+                FitsInByte(uint32_t(length) + 1, "bytes in a texture name", at);
                 return nullptr;
             }
             slot.name = CopyText(variable.name ? variable.name : "", uint32_t(length));
@@ -175,21 +174,21 @@ ShaderTextureEntry* PackageBuilder::BuildTextureSlots(const SetUsage& sets, uint
                 slot.samplerIndex = binding.sampler ? uint8_t(binding.sampler->index) : uint8_t(binding.stateIndex);
             }
         }
-    if (total && !FitsInByte(highest, "texture slots", packageName, fileName, line))
+    if (total && !FitsInByte(highest, "texture slots", at))
         return nullptr;
     count = uint8_t(total);
-    if (bound && total)
-        *bound = uint8_t(highest);
+    if (total)
+        bound = uint8_t(highest);
     return slots;
 }
 
 ShaderDefEntry* PackageBuilder::BuildSamplerSlots(const SetUsage& sets, uint8_t& count, uint8_t& bound,
-                                                  const char* packageName, const char* fileName, uint32_t line)
+                                                  const PackagePlace& at)
 {
     const uint32_t total = VariableCount(sets.samplerSets);
     count = 0;
     bound = 1;
-    if (!FitsInByte(total, "sampler slots", packageName, fileName, line))
+    if (!FitsInByte(total, "sampler slots", at))
         return nullptr;
     ShaderDefEntry* slots = Cleared<ShaderDefEntry>(total);
     if (!slots)
@@ -205,52 +204,53 @@ ShaderDefEntry* PackageBuilder::BuildSamplerSlots(const SetUsage& sets, uint8_t&
             ++next;
             highest = slot + 1 > highest ? slot + 1 : highest;
         }
-    if (!FitsInByte(uint32_t(highest), "sampler slots", packageName, fileName, line))
+    if (!FitsInByte(uint32_t(highest), "sampler slots", at))
         return nullptr;
     count = uint8_t(total);
     bound = highest > 0 ? uint8_t(highest) : 1;
     return slots;
 }
 
-void PackageBuilder::BuildSetRefs(const SetUsage& sets, GlobalConstantSetBinding*& globals, uint8_t& globalCount,
-                                  ConstantSetReference*& mutables, uint8_t& mutableCount, const char* packageName,
-                                  const char* fileName, uint32_t line)
+namespace
 {
-    uint32_t globalTotal = 0;
-    uint32_t mutableTotal = 0;
+// The package's constant sets of one kind as {set number, constant-buffer register - first}.
+template <typename Reference>
+Reference* BuildSetReferences(PackageBuilder& builder, const SetUsage& sets, uint32_t kindBit, uint32_t firstRegister,
+                              uint8_t& count, const char* what, const PackageBuilder::PackagePlace& at)
+{
+    uint32_t total = 0;
     for (const ConstantSet* set : sets.constantSets)
-    {
-        globalTotal += (set->kindBits & kConstantSetGlobal) ? 1 : 0;
-        mutableTotal += (set->kindBits & kConstantSetMutable) ? 1 : 0;
-    }
-    globals = nullptr;
-    mutables = nullptr;
-    globalCount = mutableCount = 0;
-    if (!FitsInByte(globalTotal, "global references", packageName, fileName, line) ||
-        !FitsInByte(mutableTotal, "mutable references", packageName, fileName, line))
-        return;
-    globals = Cleared<GlobalConstantSetBinding>(globalTotal);
-    mutables = Cleared<ConstantSetReference>(mutableTotal);
-    uint32_t g = 0;
-    uint32_t m = 0;
+        total += (set->kindBits & kindBit) ? 1 : 0;
+    count = 0;
+    if (!builder.FitsInByte(total, what, at))
+        return nullptr;
+    Reference* references = builder.Cleared<Reference>(total);
+    if (!references)
+        return nullptr;
     for (const ConstantSet* set : sets.constantSets)
-    {
-        const uint32_t slot = uint32_t(set->slots.bufferSlot);
-        if ((set->kindBits & kConstantSetGlobal) && globals)
-            globals[g++] = {uint32_t(set->index), slot - kFirstGlobalRegister};
-        if ((set->kindBits & kConstantSetMutable) && mutables)
-            mutables[m++] = {uint32_t(set->index), slot - kFirstMutableRegister};
-    }
-    globalCount = uint8_t(g);
-    mutableCount = uint8_t(m);
+        if (set->kindBits & kindBit)
+            references[count++] = {uint32_t(set->index), uint32_t(set->slots.bufferSlot) - firstRegister};
+    return references;
+}
+} // namespace
+
+GlobalConstantSetBinding* PackageBuilder::BuildGlobalRefs(const SetUsage& sets, uint8_t& count, const PackagePlace& at)
+{
+    return BuildSetReferences<GlobalConstantSetBinding>(*this, sets, kConstantSetGlobal, kFirstGlobalRegister, count,
+                                                        "global references", at);
 }
 
-ShaderDefEntry* PackageBuilder::BuildUavSlots(const SetUsage& sets, uint8_t& count, const char* packageName,
-                                              const char* fileName, uint32_t line)
+ConstantSetReference* PackageBuilder::BuildMutableRefs(const SetUsage& sets, uint8_t& count, const PackagePlace& at)
+{
+    return BuildSetReferences<ConstantSetReference>(*this, sets, kConstantSetMutable, kFirstMutableRegister, count,
+                                                    "mutable references", at);
+}
+
+ShaderDefEntry* PackageBuilder::BuildUavSlots(const SetUsage& sets, uint8_t& count, const PackagePlace& at)
 {
     const uint32_t total = VariableCount(sets.uavSets);
     count = 0;
-    if (!FitsInByte(total, "UAV slots", packageName, fileName, line))
+    if (!FitsInByte(total, "UAV slots", at))
         return nullptr;
     ShaderDefEntry* slots = Cleared<ShaderDefEntry>(total);
     if (!slots)
@@ -289,6 +289,20 @@ UnalignedU32* PackageBuilder::BuildDynamicSetList(const ShaderMethod& method, ui
     return list;
 }
 
+template <typename Record, typename Package>
+void PackageBuilder::BuildPackageFields(Record& record, const Package& package, ShaderDefEntry* Record::*samplers,
+                                        uint8_t Record::*samplerCount)
+{
+    const PackagePlace at{package.name, package.fileName, package.line};
+    const SetUsage& sets = package.linkedSets;
+    record.textures = BuildTextureSlots(sets, record.textureCount, record.textureBound, at);
+    record.*samplers = BuildSamplerSlots(sets, record.*samplerCount, record.samplerBound, at);
+    record.nameHash = HashAndRecord(*this, package.name);
+    record.index = uint32_t(package.index);
+    record.globals = BuildGlobalRefs(sets, record.globalCount, at);
+    record.mutables = BuildMutableRefs(sets, record.mutableCount, at);
+}
+
 void PackageBuilder::BuildComputePackages()
 {
     const auto& packages = model->computePackages;
@@ -299,17 +313,9 @@ void PackageBuilder::BuildComputePackages()
     {
         const ComputePackage& package = *packages[i];
         GI::ComputePackage& record = records[i];
-        const SetUsage& sets = package.linkedSets;
-        const char* file = package.fileName;
-        record.textures = BuildTextureSlots(sets, record.textureCount, &record.textureBound, package.name, file,
-                                            package.line);
-        record.entries16 = BuildSamplerSlots(sets, record.entry16Count, record.samplerBound, package.name, file,
-                                             package.line);
-        record.nameHash = HashAndRecord(*this, package.name);
-        record.index = uint32_t(package.index);
-        BuildSetRefs(sets, record.globals, record.globalCount, record.mutables, record.mutableCount, package.name,
-                     file, package.line);
-        record.entries40 = BuildUavSlots(sets, record.entry40Count, package.name, file, package.line);
+        BuildPackageFields(record, package, &GI::ComputePackage::entries16, &GI::ComputePackage::entry16Count);
+        record.entries40 = BuildUavSlots(package.linkedSets, record.entry40Count,
+                                         {package.name, package.fileName, package.line});
 
         const uint32_t methodCount = package.methods.Count();
         ComputeKernel* kernels = Cleared<ComputeKernel>(methodCount);
@@ -335,16 +341,7 @@ void PackageBuilder::BuildShaderPackages()
     {
         const ShaderPackage& package = *packages[i];
         GI::ShaderPackage& record = records[i];
-        const SetUsage& sets = package.linkedSets;
-        const char* file = package.fileName;
-        record.textures = BuildTextureSlots(sets, record.textureCount, &record.textureBound, package.name, file,
-                                            package.line);
-        record.names = BuildSamplerSlots(sets, record.nameCount, record.samplerBound, package.name, file,
-                                         package.line);
-        record.nameHash = HashAndRecord(*this, package.name);
-        record.index = uint32_t(package.index);
-        BuildSetRefs(sets, record.globals, record.globalCount, record.mutables, record.mutableCount, package.name,
-                     file, package.line);
+        BuildPackageFields(record, package, &GI::ShaderPackage::names, &GI::ShaderPackage::nameCount);
 
         const uint32_t methodCount = package.methods.Count();
         GI::ShaderMethod* methods = Cleared<GI::ShaderMethod>(methodCount);
