@@ -167,4 +167,70 @@ TEST_F(ShaderSources, VertexFormatsMatchTheTableElementByElement)
     }
 }
 
+// What the program's draws rely on in the staged stand-in package, the compiled one keeps: the
+// quad's and the UI's pipelines, the UI sets' methods and the size of each set's draw record.
+TEST_F(ShaderSources, KeepWhatTheStagedPackageServes)
+{
+    const LoadedPackage staged(STAGED_SHADER_PACKAGE);
+    ASSERT_TRUE(staged.accepted);
+    const auto& ours = m_package->contents;
+    const auto& theirs = staged.contents;
+    // The stand-in's depth format 0 takes any depth buffer; a Vyk pipeline names one or none
+    // (1000), and the UI draws without one.
+    auto configs = [](const PackageTestSupport::PipelineTemplate& t)
+    {
+        std::vector<std::vector<uint32_t>> list;
+        for (uint32_t c = 0; c < t.configCount; ++c)
+            list.push_back({t.configs[c].nColorTargets, t.configs[c].pColorFormats[0],
+                            t.configs[c].nDepthFormat == 0 ? 1000u : t.configs[c].nDepthFormat});
+        return list;
+    };
+    for (uint32_t pipeline : {0u, 73u})
+    {
+        SCOPED_TRACE(pipeline);
+        ASSERT_LT(pipeline, ours.templateCount);
+        EXPECT_EQ(configs(ours.templates[pipeline]), configs(theirs.templates[pipeline]));
+    }
+    auto recordSize = [](const PackageTestSupport::ShaderDefContents& c, uint32_t id)
+    {
+        for (uint32_t i = 0; i < c.constantSetCount; ++i)
+            if (c.constantSets[i].kind == 2 && c.constantSets[i].id == id)
+                return uint32_t(c.constantSets[i].size);
+        return 0u;
+    };
+    for (uint32_t i = 0; i < theirs.packageCount; ++i)
+    {
+        const auto& stand = theirs.packages[i];
+        SCOPED_TRACE(stand.index);
+        ASSERT_LT(stand.index, ours.packageCount);
+        const auto& mine = ours.packages[stand.index];
+        ASSERT_EQ(mine.methodCount, stand.methodCount);
+        for (uint32_t m = 0; m < stand.methodCount; ++m)
+        {
+            SCOPED_TRACE(m);
+            const auto& a = mine.methods[m];
+            const auto& b = stand.methods[m];
+            EXPECT_EQ(+a.stageMask, +b.stageMask);
+            // Our UI methods all take the set's vertex format; the stand-in's drawn ones do.
+            if (b.vertexFormatCount != 0)
+            {
+                ASSERT_EQ(+a.vertexFormatCount, +b.vertexFormatCount);
+                EXPECT_EQ(+a.vertexFormats[0].value, +b.vertexFormats[0].value);
+            }
+            for (uint32_t k = 0; k < b.templateCount; ++k)
+            {
+                bool found = false;
+                for (uint32_t j = 0; j < a.templateCount; ++j)
+                    found = found || a.templates[j].value == b.templates[k].value;
+                EXPECT_TRUE(found) << "pipeline " << b.templates[k].value;
+            }
+            if (b.constantSetCount != 0)
+            {
+                ASSERT_NE(+a.constantSetCount, 0);
+                EXPECT_EQ(recordSize(ours, a.constantSetIds[0].value), recordSize(theirs, b.constantSetIds[0].value));
+            }
+        }
+    }
+}
+
 } // namespace ShaderSourcesTests
