@@ -72,6 +72,9 @@ struct PackageBuilder
     void BuildPackageFields(Record& record, const Package& package, Graphics::Internal::ShaderDefEntry* Record::*samplers,
                             uint8_t Record::*samplerCount);
 
+    // Metal: the shader's code entries name the packages that use it. False on a refusal.
+    bool BuildMetalFunctionNames(Graphics::Internal::ShaderProgram& program, const struct StageShader& shader);
+
     // The position of a stage shader in the package's shader array.
     uint32_t ShaderIndex(const struct StageShader* shader) const;
     // Reports a count that does not fit its 8-bit field and fails the package.

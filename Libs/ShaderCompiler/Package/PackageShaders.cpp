@@ -4,6 +4,7 @@
 #include "ShaderCompiler/Model/DefinitionSet.h"
 #include "ShaderCompiler/Package/PackageBuilder.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace VYK
@@ -38,6 +39,65 @@ bool IsGlTarget(Target target)
     return target == TARGET_GLES2 || target == TARGET_OPENGL;
 }
 } // namespace
+
+namespace
+{
+template <typename Package> bool PackageUses(const Package& package, const StageShader& shader)
+{
+    for (const ShaderMethod* method : package.methods)
+        for (int32_t stage = 0; stage < kStageCount; ++stage)
+            if (method->stages[stage] == &shader && (shader.stage == 5) == (stage == 5))
+                return true;
+    return false;
+}
+
+// Metal code entries: one per package that uses the shader, naming "<package>_<code block>".
+template <typename Package>
+bool AppendMetalNames(PackageBuilder& builder, const resizable_array<Package*>& packages, const StageShader& shader,
+                      ShaderVariant* entries, uint32_t& next)
+{
+    for (const Package* package : packages)
+    {
+        if (!PackageUses(*package, shader))
+            continue;
+        const char* packageName = package->name ? package->name : "";
+        const char* blockName = shader.codeBlockName ? shader.codeBlockName : "";
+        const size_t length = std::strlen(packageName) + 1 + std::strlen(blockName);
+        char* text = builder.Take<char>(length + 1);
+        if (!entries || !text)
+            return false;
+        std::snprintf(text, length + 1, "%s_%s", packageName, blockName);
+        entries[next++] = {reinterpret_cast<const uint8_t*>(text), uint32_t(length + 1),
+                           uint32_t(uint16_t(package->index))};
+    }
+    return true;
+}
+} // namespace
+
+bool PackageBuilder::BuildMetalFunctionNames(ShaderProgram& program, const StageShader& shader)
+{
+    uint32_t count = 0;
+    if (shader.stage == 5)
+    {
+        for (const ComputePackage* package : model->computePackages)
+            count += PackageUses(*package, shader) ? 1 : 0;
+    }
+    else
+    {
+        for (const ShaderPackage* package : model->shaderPackages)
+            count += PackageUses(*package, shader) ? 1 : 0;
+    }
+    if (!FitsInByte(count, "packages using one Metal shader", {shader.codeBlockName, shader.fileName, shader.line}))
+        return false;
+    ShaderVariant* entries = Cleared<ShaderVariant>(count);
+    uint32_t next = 0;
+    const bool built = count == 0 ||
+                       (shader.stage == 5 ? AppendMetalNames(*this, model->computePackages, shader, entries, next)
+                                          : AppendMetalNames(*this, model->shaderPackages, shader, entries, next));
+    program.variants = entries;
+    program.variantCount = uint8_t(next);
+    return built;
+}
 
 uint32_t PackageBuilder::ShaderIndex(const StageShader* shader) const
 {
@@ -123,10 +183,10 @@ void PackageBuilder::BuildShaders()
             }
             else if (target == TARGET_METAL)
             {
-                // The driver refuses Metal before any package is written; its per-package
-                // function names are not built.
                 program.codeForm = kCodeMetal;
                 program.samplerFlag = shader->samplerFlag;
+                if (!BuildMetalFunctionNames(program, *shader))
+                    return;
             }
             // Mantle: no code entries.
         }
@@ -294,11 +354,18 @@ void PackageBuilder::BuildPackageFields(Record& record, const Package& package, 
                                         uint8_t Record::*samplerCount)
 {
     const PackagePlace at{package.name, package.fileName, package.line};
+    record.nameHash = HashAndRecord(*this, package.name);
+    record.index = uint32_t(package.index);
+    if (target == TARGET_METAL)
+    {
+        // Metal numbers slots by position in per-package binding lists that no pass fills yet:
+        // no slots, and the bounds are the counts themselves.
+        record.textureBound = record.samplerBound = 0;
+        return;
+    }
     const SetUsage& sets = package.linkedSets;
     record.textures = BuildTextureSlots(sets, record.textureCount, record.textureBound, at);
     record.*samplers = BuildSamplerSlots(sets, record.*samplerCount, record.samplerBound, at);
-    record.nameHash = HashAndRecord(*this, package.name);
-    record.index = uint32_t(package.index);
     record.globals = BuildGlobalRefs(sets, record.globalCount, at);
     record.mutables = BuildMutableRefs(sets, record.mutableCount, at);
 }
@@ -314,8 +381,9 @@ void PackageBuilder::BuildComputePackages()
         const ComputePackage& package = *packages[i];
         GI::ComputePackage& record = records[i];
         BuildPackageFields(record, package, &GI::ComputePackage::entries16, &GI::ComputePackage::entry16Count);
-        record.entries40 = BuildUavSlots(package.linkedSets, record.entry40Count,
-                                         {package.name, package.fileName, package.line});
+        if (target != TARGET_METAL)
+            record.entries40 = BuildUavSlots(package.linkedSets, record.entry40Count,
+                                             {package.name, package.fileName, package.line});
 
         const uint32_t methodCount = package.methods.Count();
         ComputeKernel* kernels = Cleared<ComputeKernel>(methodCount);

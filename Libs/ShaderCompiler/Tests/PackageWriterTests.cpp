@@ -331,7 +331,27 @@ TEST(PackageModel, GlslShadersCarryTheirTextBehindTheMarker)
         shader->glslText.Append(ch);
     shader->glslText.Append('\0');
     hand.Number();
+    // GL texture slots carry their names and the sampler each texture is read with.
+    VYK::ShaderPackage* package = hand.Package("Gl");
+    VYK::TextureSet* textures = hand.Textures("TS_Gl", 2, 0);
+    package->linkedSets.textureSets.Append(textures);
+    VYK::SetVariable sampler;
+    sampler.index = 1;
+    textures->samplerBindings.Append({nullptr, &sampler, 0});
+    textures->samplerBindings.Append({nullptr, nullptr, 3});
     ASSERT_EQ(hand.Write(VYK::TARGET_OPENGL, "Gl_OpenGL.bs"), 0);
+    {
+        const LoadedPackage loaded("Gl_OpenGL.bs");
+        ASSERT_TRUE(loaded.accepted);
+        ASSERT_EQ(loaded.contents.packages[0].textureCount, 2);
+        const auto* slots = loaded.contents.packages[0].textures;
+        EXPECT_STREQ(slots[0].name, "TS_Gl_t0");
+        EXPECT_EQ(+slots[0].nameLength, 9);
+        EXPECT_EQ(+slots[0].samplerBound, 1) << "read with a sampler-set variable";
+        EXPECT_EQ(slots[0].samplerIndex & 0xFF, 1u);
+        EXPECT_EQ(+slots[1].samplerBound, 0) << "read with a sampler state";
+        EXPECT_EQ(slots[1].samplerIndex & 0xFF, 3u);
+    }
     const std::vector<uint8_t> bytes = PackageTestSupport::FileBytes("Gl_OpenGL.bs");
     const std::string summary = PackageTestSupport::IndependentSummary("Gl_OpenGL.bs");
     EXPECT_NE(summary.find("platform 4"), std::string::npos) << summary;
@@ -344,6 +364,48 @@ TEST(PackageModel, GlslShadersCarryTheirTextBehindTheMarker)
     const auto at = std::search(bytes.begin(), bytes.end(), expected.begin(), expected.end());
     ASSERT_NE(at, bytes.end());
     EXPECT_EQ(*(at + long(expected.size())), 0) << "the text keeps its terminator";
+}
+
+// Metal shaders name, per package that uses them, the package's function for them.
+TEST(PackageModel, MetalShadersNameThePackagesThatUseThem)
+{
+    TemporaryWorkingFolder folder;
+    HandModel hand;
+    VYK::ShaderFile& file = hand.File("metal.vyk");
+    VYK::StageShader* vertex = hand.Shader(file, 0, "VS");
+    VYK::StageShader* kernelShader = hand.Shader(file, 5, "CS");
+    vertex->samplerFlag = 1;
+    hand.Number();
+    for (const char* name : {"Alpha", "Beta"})
+        hand.Method(*hand.Package(name), "Draw")->stages[0] = vertex;
+    hand.Package("Unused");
+    auto* compute = VYK::NewRecord<VYK::ComputePackage>();
+    compute->name = "Kernels";
+    hand.model.computePackages.Append(compute);
+    auto* kernel = VYK::NewRecord<VYK::ShaderMethod>();
+    kernel->stages[5] = kernelShader;
+    compute->methods.Append(kernel);
+
+    ASSERT_EQ(hand.Write(VYK::TARGET_METAL, "M_Metal.bs"), 0);
+    const LoadedPackage loaded("M_Metal.bs");
+    ASSERT_TRUE(loaded.accepted);
+    const auto& c = loaded.contents;
+    EXPECT_EQ(c.platform, 5u);
+    const auto& program = c.programs[0];
+    EXPECT_EQ(program.codeForm, 3);
+    EXPECT_EQ(program.samplerFlag, 1);
+    ASSERT_EQ(program.variantCount, 2);
+    const std::string names[2] = {reinterpret_cast<const char*>(program.variants[0].code),
+                                  reinterpret_cast<const char*>(program.variants[1].code)};
+    EXPECT_EQ(names[0], "Alpha_VS");
+    EXPECT_EQ(+program.variants[0].size, 9u);
+    EXPECT_EQ(program.variants[0].kind & 0xFFFF, 0u);
+    EXPECT_EQ(names[1], "Beta_VS");
+    EXPECT_EQ(program.variants[1].kind & 0xFFFF, 1u);
+    ASSERT_EQ(c.programs[1].variantCount, 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(c.programs[1].variants[0].code), "Kernels_CS");
+    EXPECT_EQ(c.packages[0].textureBound, 0) << "Metal bounds are the slot counts";
+    EXPECT_EQ(c.packages[0].samplerBound, 0);
 }
 
 TEST(PackageModel, TargetsWithoutAPackageKindWriteNothing)
