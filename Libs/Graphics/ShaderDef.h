@@ -69,12 +69,20 @@ struct ShaderVariant
 struct ShaderProgram
 {
     ShaderVariant* variants;
-    uint64_t textureMask;
-    uint8_t compilerData0[16];
+    uint64_t textureMask; // shader-resource registers the code binds
+    uint32_t codeBlockHash;
+    uint32_t fileHash;
+    uint32_t uavMask;
+    uint32_t vertexInputMask;
     uint8_t variantCount;
-    uint8_t compilerData1;
+    uint8_t stage; // 0 vertex, 1 pixel, 2 geometry, 3 hull, 4 domain, 5 compute
     uint8_t codeForm; // 0 compiled, 2 source text
-    uint8_t compilerData2[29];
+    uint8_t samplerFlag;
+    uint16_t threadGroupSize[3];
+    uint16_t reserved0;
+    uint16_t samplerMask;
+    uint16_t constantBufferMask;
+    uint8_t reserved1[16];
 };
 
 struct ShaderTextureEntry
@@ -97,7 +105,7 @@ struct ShaderDefEntry
 struct ConstantSetReference
 {
     uint32_t id;
-    uint32_t reserved;
+    uint32_t slot; // constant-buffer register - 7
 };
 
 struct GlobalConstantSetBinding
@@ -128,10 +136,11 @@ struct ShaderPackage
     ShaderDefEntry* names;
     ConstantSetReference* mutables;
     GlobalConstantSetBinding* globals;
-    uint32_t reserved0;
+    uint32_t nameHash;
     uint32_t index; // SP
     uint16_t methodCount;
-    uint16_t reserved1;
+    uint8_t textureBound; // highest texture slot + 1; 1 without textures
+    uint8_t samplerBound; // highest sampler slot + 1; 1 without samplers
     uint8_t textureCount;
     uint8_t nameCount;
     uint8_t globalCount;
@@ -154,10 +163,11 @@ struct ComputePackage
     ConstantSetReference* mutables;
     GlobalConstantSetBinding* globals;
     ShaderDefEntry* entries40;
-    uint32_t reserved0;
+    uint32_t nameHash;
     uint32_t index; // CP
     uint16_t kernelCount;
-    uint16_t reserved1;
+    uint8_t textureBound;
+    uint8_t samplerBound;
     uint8_t textureCount;
     uint8_t entry16Count;
     uint8_t globalCount;
@@ -171,10 +181,9 @@ struct ConstantVariable
     const char* name;
     uint32_t nameHash;
     uint16_t offset;
-    uint16_t compilerData;
+    uint16_t size;
     uint16_t flags; // 0x10 array, 0x2 vector, 0x4 / 0x8 matrix
-    uint8_t arrayLength;
-    uint8_t reserved;
+    uint16_t arrayCount;
     uint8_t elementType;
     uint8_t rows;
     uint8_t vectorWidth;
@@ -320,18 +329,23 @@ struct ShaderDefContents
 
 static_assert(sizeof(ShaderDefHeader) == 16 && offsetof(ShaderDefHeader, fileSize) == 12);
 static_assert(sizeof(ShaderVariant) == 16);
-static_assert(sizeof(ShaderProgram) == 64 && offsetof(ShaderProgram, variantCount) == 32 &&
-              offsetof(ShaderProgram, codeForm) == 34);
+static_assert(sizeof(ShaderProgram) == 64 && offsetof(ShaderProgram, codeBlockHash) == 16 &&
+              offsetof(ShaderProgram, vertexInputMask) == 28 && offsetof(ShaderProgram, variantCount) == 32 &&
+              offsetof(ShaderProgram, codeForm) == 34 && offsetof(ShaderProgram, threadGroupSize) == 36 &&
+              offsetof(ShaderProgram, samplerMask) == 44 && offsetof(ShaderProgram, reserved1) == 48);
 static_assert(sizeof(ShaderTextureEntry) == 24 && offsetof(ShaderTextureEntry, nameLength) == 17 &&
               offsetof(ShaderTextureEntry, samplerIndex) == 20);
 static_assert(sizeof(ShaderMethod) == 72 && offsetof(ShaderMethod, nameHash) == 36 &&
               offsetof(ShaderMethod, programs) == 40 && offsetof(ShaderMethod, templateCount) == 60);
 static_assert(sizeof(ShaderPackage) == 56 && offsetof(ShaderPackage, index) == 44 &&
-              offsetof(ShaderPackage, methodCount) == 48 && offsetof(ShaderPackage, textureCount) == 52);
+              offsetof(ShaderPackage, nameHash) == 40 && offsetof(ShaderPackage, methodCount) == 48 &&
+              offsetof(ShaderPackage, textureBound) == 50 && offsetof(ShaderPackage, textureCount) == 52);
 static_assert(sizeof(ComputeKernel) == 16 && offsetof(ComputeKernel, program) == 14);
 static_assert(sizeof(ComputePackage) == 72 && offsetof(ComputePackage, index) == 52 &&
-              offsetof(ComputePackage, kernelCount) == 56 && offsetof(ComputePackage, entry40Count) == 64);
+              offsetof(ComputePackage, nameHash) == 48 && offsetof(ComputePackage, kernelCount) == 56 &&
+              offsetof(ComputePackage, textureBound) == 58 && offsetof(ComputePackage, entry40Count) == 64);
 static_assert(sizeof(ConstantVariable) == 24 && offsetof(ConstantVariable, flags) == 16 &&
+              offsetof(ConstantVariable, arrayCount) == 18 &&
               offsetof(ConstantVariable, elementType) == 20 && offsetof(ConstantVariable, nameLength) == 23);
 static_assert(sizeof(ConstantSetRecord) == 24 && offsetof(ConstantSetRecord, kind) == 16 &&
               offsetof(ConstantSetRecord, size) == 20);

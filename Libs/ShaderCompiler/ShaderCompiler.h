@@ -51,8 +51,8 @@ struct ShaderCodeOutput;
 struct CompileParameters
 {
     uint32_t Flags = 0;
-    const char* sz_bs_name = nullptr;     // package base name: "<name>_<target>.bs"
-    const char* sz_binary_root = nullptr; // folder the package is written to
+    const char* sz_bs_name = nullptr;     // package base name: "<name>_<target>.bs"; none: no package
+    const char* sz_binary_root = nullptr; // folder the package is written to; none: no package
     void* pReserved = nullptr;            // not read; callers leave it empty
     const char* const* asz_shader_list = nullptr;
     uint32_t n_shader_files = 0;

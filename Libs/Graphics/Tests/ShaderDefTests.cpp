@@ -109,8 +109,8 @@ struct SamplePackage
         computePackages[0].entry40Count = 2;
         computePackages[0].index = 5;
 
-        variables[0] = {tintName, 0x4444, 0, 0, 0x2, 1, 0, 0, 1, 4, 5};
-        variables[1] = {nullptr, 0x5555, 16, 0, 0, 1, 0, 1, 1, 1, 0};
+        variables[0] = {tintName, 0x4444, 0, 0, 0x2, 1, 0, 1, 4, 5};
+        variables[1] = {nullptr, 0x5555, 16, 0, 0, 1, 1, 1, 1, 0};
         constantSets[0] = {variables, 0x6666, 0, 0, 0, 2, 32, 0};
         constantSets[1] = {nullptr, 0x7777, 1, 2, 1, 0, 16, 0};
         configs[0] = {{28, 0, 0, 0}, 0, 1, 45, 0};

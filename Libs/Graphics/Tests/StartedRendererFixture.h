@@ -35,7 +35,7 @@ protected:
         }
         description.asyncCompute = 1; // tests run compute lists on the compute queue
         ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
-        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
+        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(m_packageDir));
     }
     void TearDown() override
     {
@@ -51,6 +51,8 @@ protected:
 
     // GPU nodes to start on; a fixture sets it before SetUp.
     uint32_t m_nodes = 1;
+    // The folder of the shader package to load; a fixture sets it before SetUp.
+    const char* m_packageDir = GRAPHICS_SHADER_PACKAGE_DIR;
     Graphics::Renderer::StartupParams m_params;
 
 private:

@@ -63,5 +63,6 @@ bool BuildNeighbourLists(CompileState& state);
 bool AllocateRegisters(CompileState& state);
 bool CheckVertexFormatsAndTables(CompileState& state);
 bool NumberAllDefinitions(CompileState& state);
+bool WriteThePackage(CompileState& state);
 
 } // namespace VYK

@@ -45,6 +45,7 @@ constexpr Step kSteps[] = {
     {20, "HLSL compile", CompileAllHlsl},
     {22, "numbering", NumberAllDefinitions},
     {23, "vertex formats and renderer tables", CheckVertexFormatsAndTables},
+    {24, "shader package", WriteThePackage},
 };
 
 constexpr bool StepsInOrder()

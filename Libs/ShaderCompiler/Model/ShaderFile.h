@@ -47,6 +47,9 @@ struct StageShader
     uint16_t constantBufferMask = 0;
     uint16_t samplerMask = 0;
 
+    // The GL targets: the generated GLSL text with its terminator (empty before generation).
+    resizable_array<char> glslText;
+
     // The reflection checks: instanced or streaming sets read, render targets written.
     resizable_array<struct ConstantSet*> instancedSets;
     uint32_t renderTargetCount = 0;

@@ -47,21 +47,29 @@ struct DriverCase
 // A compile asks the predicates ten times so far: three for the forced binary mode (Mantle,
 // HLSL, Metal), one for the Metal refusal and two each (HLSL, Mantle) for the shader cache,
 // the reflection pass and the final compile.
+std::string Wrote(const char* target)
+{
+    return std::string("Wrote ./ShaderAutoGen_Win64_") + target + ".bs\n";
+}
+
+// The targets without a package kind (DX9, Xbox, PS3 and unknown values) fail at the package.
 const DriverCase kDriverCases[] = {
-    {"dx12", VYK::TARGET_DX12, 0, kForcedLine, false},
-    {"dx12 as the renderer calls it", VYK::TARGET_DX12, 13, std::string(kDx9Line) + kForcedLine, false},
-    {"dx11", VYK::TARGET_DX11, 0, kForcedLine, false},
-    {"dx9 unknown to the mantle predicate", VYK::TARGET_DX9, 0, std::string(kUnknown) + kForcedLine, false},
-    {"gles2", VYK::TARGET_GLES2, 0, "", false},
-    {"opengl with forced binary", VYK::TARGET_OPENGL, VYK::FLAG_FORCE_BINARY_SHADERDEF, kForcedLine, false},
-    {"mantle", VYK::TARGET_MANTLE, 0, kForcedLine, false},
+    {"dx12", VYK::TARGET_DX12, 0, kForcedLine + Wrote("DX12"), false},
+    {"dx12 as the renderer calls it", VYK::TARGET_DX12, 13, std::string(kDx9Line) + kForcedLine + Wrote("DX12"),
+     false},
+    {"dx11", VYK::TARGET_DX11, 0, kForcedLine + Wrote("DX11"), false},
+    {"dx9 unknown to the mantle predicate", VYK::TARGET_DX9, 0, std::string(kUnknown) + kForcedLine, true},
+    {"gles2", VYK::TARGET_GLES2, 0, Wrote("GLES2"), false},
+    {"opengl with forced binary", VYK::TARGET_OPENGL, VYK::FLAG_FORCE_BINARY_SHADERDEF,
+     kForcedLine + Wrote("OpenGL"), false},
+    {"mantle", VYK::TARGET_MANTLE, 0, kForcedLine + Wrote("Mantle"), false},
     {"metal refused", VYK::TARGET_METAL, 0, std::string(kForcedLine) + kMetalLine, true},
     {"metal refused before intermediates", VYK::TARGET_METAL,
      VYK::FLAG_PRINT_INTERMEDIATES | VYK::FLAG_DX9_SYNTAX, std::string(kDx9Line) + kForcedLine + kMetalLine,
      true},
-    {"xbox", VYK::TARGET_XBOX, 0, Repeat(kUnknown, 10), false},
-    {"ps3", VYK::TARGET_PS3, VYK::FLAG_NO_CPP, Repeat(kUnknown, 10), false},
-    {"value out of range", 99, 0, Repeat(kUnknown, 10), false},
+    {"xbox", VYK::TARGET_XBOX, 0, Repeat(kUnknown, 10), true},
+    {"ps3", VYK::TARGET_PS3, VYK::FLAG_NO_CPP, Repeat(kUnknown, 10), true},
+    {"value out of range", 99, 0, Repeat(kUnknown, 10), true},
 };
 
 TEST(ShaderCompilerDriver, ProgressLinesAndResultPerTargetAndFlags)

@@ -1,0 +1,38 @@
+// The renderer started with the package compiled from our own shader sources (Data/Shaders)
+// instead of the staged stand-in: it is accepted, every pipeline of every method is created on
+// the software device, and no device error is left (the fixture checks at tear-down).
+#include "GraphicsTestSupport.h"
+#include "StartedRendererFixture.h"
+
+#include "Graphics/D3D12/Pipelines.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class CompiledShaderPackageTest : public StartedRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        m_packageDir = GRAPHICS_COMPILED_SHADER_PACKAGE_DIR;
+        StartedRendererTest::SetUp();
+    }
+};
+
+TEST_F(CompiledShaderPackageTest, EveryMethodGetsItsPipelines)
+{
+    // The quad's method: one template and configuration, every sample count.
+    const Graphics::Internal::MethodPipelineRange& quad = Graphics::Internal::GetMethodPipelineRange(0, 0);
+    EXPECT_EQ(quad.last - quad.first + 1, 4u);
+    // Every package the registry numbers has its methods (the menu's 23, the font's 5, ...).
+    EXPECT_EQ(Graphics::Internal::GetShaderPackageMethodCount(73), 23u);
+    EXPECT_EQ(Graphics::Internal::GetShaderPackageMethodCount(69), 5u);
+    EXPECT_EQ(Graphics::Internal::GetShaderPackageMethodCount(74), 4u);
+    EXPECT_EQ(Graphics::Internal::GetShaderPackageMethodCount(72), 6u);
+    for (uint32_t package = 0; package < 78; ++package)
+        EXPECT_GE(Graphics::Internal::GetShaderPackageMethodCount(package), 1u) << package;
+    for (uint32_t index = 1; index < Graphics::Internal::GetGraphicsPipelineCount(); ++index)
+        EXPECT_NE(Graphics::Internal::GetGraphicsPipeline(index), nullptr) << index;
+}
+} // namespace

@@ -1,0 +1,236 @@
+// Our own shader sources (Data/Shaders) compile as the renderer's reload asks, and the package
+// has the numbering the program relies on: the registry's table (ShaderAutoGenTable.h) while
+// the stand-in generator still writes it.
+#include "Platform/TextHash.h"
+#include "ShaderCompiler/ShaderCompiler.h"
+#include "ShaderCompiler/Tests/CompilerTestSupport.h"
+#include "ShaderCompiler/Tests/PackageTestSupport.h"
+#include "Tools/ShaderPackageGen/ShaderAutoGenTable.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace ShaderSourcesTests
+{
+using PackageTestSupport::LoadedPackage;
+using ShaderCompilerTest::OutputCapture;
+using ShaderCompilerTest::TemporaryWorkingFolder;
+namespace AutoGen = ShaderPackageGen::AutoGen;
+
+// The sources in name order, as the build hands the folder to the compiler.
+std::vector<std::string> SourceFiles()
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(SHADER_SOURCES_DIR))
+        if (entry.path().extension() == ".vyk")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class ShaderSources : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::vector<std::string> files = SourceFiles();
+        std::vector<const char*> names;
+        for (const std::string& file : files)
+            names.push_back(file.c_str());
+        const std::string include = std::string(SHADER_SOURCES_DIR) + "/Include";
+        const char* includes[] = {include.c_str()};
+        const VYK::PoundDefine defines[] = {{"_WINDOWS", "1"}};
+        VYK::CompileParameters params;
+        params.Flags = 13;
+        params.target = VYK::TARGET_DX12;
+        params.sz_bs_name = "ShaderAutoGen_Win64";
+        params.sz_binary_root = ".";
+        params.asz_shader_list = names.data();
+        params.n_shader_files = uint32_t(names.size());
+        params.asz_include_paths = includes;
+        params.n_include_paths = 1;
+        params.p_defines = defines;
+        params.n_defines = 1;
+        OutputCapture capture;
+        const bool failed = VYK::RunShaderCompiler(params);
+        m_stderr = capture.Stderr();
+        ASSERT_FALSE(failed) << m_stderr;
+        m_package = std::make_unique<LoadedPackage>("ShaderAutoGen_Win64_DX12.bs");
+        ASSERT_TRUE(m_package->accepted);
+    }
+
+    TemporaryWorkingFolder m_folder;
+    std::string m_stderr;
+    std::unique_ptr<LoadedPackage> m_package;
+};
+
+TEST_F(ShaderSources, CompileWithoutWarningsAndReadBack)
+{
+    EXPECT_EQ(m_stderr, "") << "warnings or collisions in our own sources";
+    EXPECT_EQ(PackageTestSupport::IndependentSummary("ShaderAutoGen_Win64_DX12.bs"),
+              PackageTestSupport::RendererSummary(*m_package));
+}
+
+TEST_F(ShaderSources, NumberingIsTheRegistrys)
+{
+    const auto& c = m_package->contents;
+    ASSERT_EQ(c.packageCount, AutoGen::kShaderPackageCount);
+    for (uint32_t i = 0; i < c.packageCount; ++i)
+        EXPECT_EQ(c.packages[i].index, i);
+    for (const AutoGen::NamedSet& set : AutoGen::kNamedSets)
+    {
+        SCOPED_TRACE(set.name);
+        if (set.compute)
+        {
+            ASSERT_LT(set.package, c.computePackageCount);
+            EXPECT_EQ(c.computePackages[set.package].nameHash, Platform::HashString(set.name));
+            continue;
+        }
+        const auto& package = c.packages[set.package];
+        EXPECT_EQ(package.nameHash, Platform::HashString(set.name));
+        if (set.mutableSet == AutoGen::kNoMutableSet)
+        {
+            EXPECT_EQ(package.mutableCount, 0);
+        }
+        else
+        {
+            ASSERT_EQ(package.mutableCount, 1);
+            EXPECT_EQ(+package.mutables[0].id, set.mutableSet); // records in the packed data: by value
+        }
+    }
+
+    uint32_t globals = 0;
+    uint32_t mutables = 0;
+    for (uint32_t i = 0; i < c.constantSetCount; ++i)
+    {
+        const auto& set = c.constantSets[i];
+        if (set.kind == 0)
+        {
+            EXPECT_EQ(set.id, globals++);
+        }
+        if (set.kind == 1)
+        {
+            ASSERT_EQ(set.id, mutables++);
+            EXPECT_EQ(set.size, AutoGen::kMutableSetBytes[set.id]) << set.id;
+        }
+    }
+    EXPECT_EQ(globals, 27u);
+    EXPECT_EQ(mutables, AutoGen::kMutableSetTypeCount);
+}
+
+TEST_F(ShaderSources, SamplerSlotsAreTheLayeredPackagesOnly)
+{
+    const auto& c = m_package->contents;
+    for (uint32_t i = 0; i < c.packageCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto& package = c.packages[i];
+        uint32_t rows = 0;
+        for (const AutoGen::SamplerSlot& slot : AutoGen::kSamplerSlots)
+        {
+            // The third slot is known only by its hash; a sampler set has two registers, so
+            // our packages name two slots.
+            if (slot.package != i || slot.slot >= 2)
+                continue;
+            ASSERT_LT(uint32_t(slot.slot), package.nameCount);
+            EXPECT_EQ(+package.names[slot.slot].words[0], slot.nameHash);
+            EXPECT_EQ(+package.names[slot.slot].words[1], uint32_t(slot.slot));
+            ++rows;
+        }
+        EXPECT_EQ(package.nameCount, rows);
+    }
+}
+
+TEST_F(ShaderSources, VertexFormatsMatchTheTableElementByElement)
+{
+    const auto& c = m_package->contents;
+    ASSERT_EQ(c.auxiliaryListCount, AutoGen::kVertexFormatCount);
+    for (uint32_t i = 0; i < c.auxiliaryListCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto& format = c.auxiliaryLists[i];
+        EXPECT_EQ(format.index, i);
+        const AutoGen::FormatRow& row = AutoGen::kVertexFormats[i];
+        uint32_t count = 0;
+        while (count < AutoGen::kMaxFormatElements && row[count].semantic != AutoGen::kNoSemantic)
+            ++count;
+        ASSERT_EQ(format.count, count);
+        for (uint32_t e = 0; e < count; ++e)
+        {
+            EXPECT_EQ(+format.entries[e].words[2], row[e].semantic) << e;
+            EXPECT_EQ(+format.entries[e].words[0], row[e].format) << e;
+            EXPECT_EQ(+format.entries[e].words[3], row[e].offset) << e;
+        }
+    }
+}
+
+// What the program's draws rely on in the staged stand-in package, the compiled one keeps: the
+// quad's and the UI's pipelines, the UI sets' methods and the size of each set's draw record.
+TEST_F(ShaderSources, KeepWhatTheStagedPackageServes)
+{
+    const LoadedPackage staged(STAGED_SHADER_PACKAGE);
+    ASSERT_TRUE(staged.accepted);
+    const auto& ours = m_package->contents;
+    const auto& theirs = staged.contents;
+    // The stand-in's depth format 0 takes any depth buffer; a Vyk pipeline names one or none
+    // (1000), and the UI draws without one.
+    auto configs = [](const PackageTestSupport::PipelineTemplate& t)
+    {
+        std::vector<std::vector<uint32_t>> list;
+        for (uint32_t c = 0; c < t.configCount; ++c)
+            list.push_back({t.configs[c].nColorTargets, t.configs[c].pColorFormats[0],
+                            t.configs[c].nDepthFormat == 0 ? 1000u : t.configs[c].nDepthFormat});
+        return list;
+    };
+    for (uint32_t pipeline : {0u, 73u})
+    {
+        SCOPED_TRACE(pipeline);
+        ASSERT_LT(pipeline, ours.templateCount);
+        EXPECT_EQ(configs(ours.templates[pipeline]), configs(theirs.templates[pipeline]));
+    }
+    auto recordSize = [](const PackageTestSupport::ShaderDefContents& c, uint32_t id)
+    {
+        for (uint32_t i = 0; i < c.constantSetCount; ++i)
+            if (c.constantSets[i].kind == 2 && c.constantSets[i].id == id)
+                return uint32_t(c.constantSets[i].size);
+        return 0u;
+    };
+    for (uint32_t i = 0; i < theirs.packageCount; ++i)
+    {
+        const auto& stand = theirs.packages[i];
+        SCOPED_TRACE(stand.index);
+        ASSERT_LT(stand.index, ours.packageCount);
+        const auto& mine = ours.packages[stand.index];
+        ASSERT_EQ(mine.methodCount, stand.methodCount);
+        for (uint32_t m = 0; m < stand.methodCount; ++m)
+        {
+            SCOPED_TRACE(m);
+            const auto& a = mine.methods[m];
+            const auto& b = stand.methods[m];
+            EXPECT_EQ(+a.stageMask, +b.stageMask);
+            // Our UI methods all take the set's vertex format; the stand-in's drawn ones do.
+            if (b.vertexFormatCount != 0)
+            {
+                ASSERT_EQ(+a.vertexFormatCount, +b.vertexFormatCount);
+                EXPECT_EQ(+a.vertexFormats[0].value, +b.vertexFormats[0].value);
+            }
+            for (uint32_t k = 0; k < b.templateCount; ++k)
+            {
+                bool found = false;
+                for (uint32_t j = 0; j < a.templateCount; ++j)
+                    found = found || a.templates[j].value == b.templates[k].value;
+                EXPECT_TRUE(found) << "pipeline " << b.templates[k].value;
+            }
+            if (b.constantSetCount != 0)
+            {
+                ASSERT_NE(+a.constantSetCount, 0);
+                EXPECT_EQ(recordSize(ours, a.constantSetIds[0].value), recordSize(theirs, b.constantSetIds[0].value));
+            }
+        }
+    }
+}
+
+} // namespace ShaderSourcesTests
