@@ -11,6 +11,17 @@ namespace BLP
 // True when `texture` is null or one of the package's texture entries (the pointer comes from
 // a package file).
 bool IsPackageTexture(const Package& package, const TextureEntry* texture);
+// True when `at` is the address of one of the `count` elements of `size` bytes from `first`
+// (by address: a damaged package may point anywhere, also inside an element).
+inline bool IsElementAddress(const void* first, uint32_t count, size_t size, const void* at)
+{
+    const auto begin = reinterpret_cast<uintptr_t>(first);
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    if (begin == 0 || address < begin)
+        return false;
+    const uintptr_t offset = address - begin;
+    return offset % size == 0 && offset / size < count;
+}
 // True when `index` names one of `count` elements, or is 0xFFFFFFFF (none) where `optional`.
 inline bool IsIndexIn(uint32_t index, uint32_t count, bool optional)
 {
