@@ -6,15 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace Reflection
-{
-struct TypeInfo;
-}
-namespace Serialization
-{
-class PackageContext;
-class PackageWriter;
-} // namespace Serialization
+namespace Reflection { struct TypeInfo; }
+namespace Serialization { class PackageContext; class PackageWriter; }
 
 namespace PackageTool
 {
