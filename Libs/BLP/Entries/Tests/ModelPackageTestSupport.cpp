@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 #include "BLP/Package/Hash.h"
 #include "PackageTool/PackageAssembler.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 #include "BLP/Package/Hash.h"
 #include "ModelPackageTestSupport.h"
 #include "Serialization/Package/PackageManager.h"
