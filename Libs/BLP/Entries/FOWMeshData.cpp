@@ -19,31 +19,58 @@ PackageData::~PackageData()
     Materials.Release();
 }
 
+namespace
+{
+// The element counts a batch's indices are checked against, read once per check.
+struct Counts
+{
+    uint32_t vertexBuffers;
+    uint32_t indexBuffers;
+    uint32_t typedBuffers;
+    uint32_t textures;
+    uint32_t materials;
+    uint32_t boxes;
+};
+
+Counts CountsOf(const BLP::Package& package, const PackageData& data)
+{
+    return {package.m_VBs.Size(),      package.m_IBs.Size(),  package.m_TBuffers.Size(),
+            package.m_Textures.Size(), data.Materials.Size(), data.GeoAABBs.Size()};
+}
+
+bool TexturesOk(const Counts& counts, const PackageMaterial& material)
+{
+    return BLP::IsIndexIn(material.nBaseTexture_ID, counts.textures, true) &
+           BLP::IsIndexIn(material.nOpacityTexture_ID, counts.textures, true);
+}
+
+// Without the material's textures (TexturesOk), which an asset's check reads once per material.
+bool BuffersOk(const Counts& counts, const PackageMaterial* materials, const PackageBatch& batch)
+{
+    if (!((batch.nVBBigData_ID < counts.vertexBuffers) & (batch.nIBBigData_ID < counts.indexBuffers) &
+          (batch.nMaterialIndex < counts.materials) & (batch.nGeoIndex < counts.boxes)))
+        return false;
+    const PackageMaterial& material = materials[batch.nMaterialIndex];
+    // Wing and fin buffers matter only where their triangles are drawn.
+    const bool wings = (batch.nWingTriangleCount != 0) & (material.bNoWings == 0);
+    const bool fins = (batch.nFinTriangleCount != 0) & (material.bNoFins == 0);
+    const bool wingsOk =
+        (batch.nWingsIB_ID < counts.indexBuffers) & (batch.nWingsTBuffer_ID < counts.typedBuffers);
+    const bool finsOk =
+        (batch.nFinsIB_ID < counts.indexBuffers) & (batch.nFinsTBuffer_ID < counts.typedBuffers);
+    return (!wings | wingsOk) & (!fins | finsOk);
+}
+} // namespace
+
 bool PackageData::CheckMaterial(const BLP::Package& package, const PackageMaterial& material) const
 {
-    const uint32_t textures = package.m_Textures.Size();
-    return BLP::IsIndexIn(material.nBaseTexture_ID, textures, true) &&
-           BLP::IsIndexIn(material.nOpacityTexture_ID, textures, true);
+    return TexturesOk(CountsOf(package, *this), material);
 }
 
 bool PackageData::CheckBatch(const BLP::Package& package, const PackageBatch& batch) const
 {
-    const uint32_t indexBuffers = package.m_IBs.Size();
-    if (batch.nVBBigData_ID >= package.m_VBs.Size() || batch.nIBBigData_ID >= indexBuffers ||
-        batch.nMaterialIndex >= Materials.Size() || batch.nGeoIndex >= GeoAABBs.Size())
-        return false;
-    const PackageMaterial& material = Materials[batch.nMaterialIndex];
-    if (!CheckMaterial(package, material))
-        return false;
-    // Wing and fin buffers matter only where their triangles are drawn.
-    const uint32_t typedBuffers = package.m_TBuffers.Size();
-    if (batch.nWingTriangleCount != 0 && material.bNoWings == 0 &&
-        (batch.nWingsIB_ID >= indexBuffers || batch.nWingsTBuffer_ID >= typedBuffers))
-        return false;
-    if (batch.nFinTriangleCount != 0 && material.bNoFins == 0 &&
-        (batch.nFinsIB_ID >= indexBuffers || batch.nFinsTBuffer_ID >= typedBuffers))
-        return false;
-    return true;
+    const Counts counts = CountsOf(package, *this);
+    return BuffersOk(counts, Materials.Data(), batch) && TexturesOk(counts, Materials[batch.nMaterialIndex]);
 }
 
 bool PackageData::OwnsAsset(const PackageAsset* asset) const
@@ -56,10 +83,28 @@ bool PackageData::CheckAsset(const BLP::Package& package, const PackageAsset& as
     if (!OwnsAsset(&asset) || asset.nBatchCount > kMaxBatchesPerAsset ||
         uint64_t(asset.nFirstBatch) + asset.nBatchCount > Batches.Size())
         return false;
+    const Counts counts = CountsOf(package, *this);
+    const PackageMaterial* materials = Materials.Data();
     const PackageBatch* batch = Batches.Data() + asset.nFirstBatch;
     for (uint32_t i = 0; i < asset.nBatchCount; ++i)
     {
-        if (!CheckBatch(package, batch[i]))
+        if (!BuffersOk(counts, materials, batch[i]))
+            return false;
+    }
+    // Materials are shared by many batches: each one's textures once, unless there are more
+    // materials than batches.
+    if (counts.materials <= asset.nBatchCount)
+    {
+        for (uint32_t m = 0; m < counts.materials; ++m)
+        {
+            if (!TexturesOk(counts, materials[m]))
+                return false;
+        }
+        return true;
+    }
+    for (uint32_t i = 0; i < asset.nBatchCount; ++i)
+    {
+        if (!TexturesOk(counts, materials[batch[i].nMaterialIndex]))
             return false;
     }
     return true;
