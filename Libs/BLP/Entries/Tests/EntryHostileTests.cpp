@@ -33,18 +33,6 @@ bool LoadAndExercise(PackageTest::LoadedPackage& loaded, const uint8_t* bytes, s
     return true;
 }
 
-// The layouts of the type-info stripe are over nine tenths of the file and the serializer's
-// own sweeps cover them: there every 61st byte is damaged; everywhere else (header, allocation
-// table, records) every byte.
-bool IsSwept(const std::vector<uint8_t>& bytes, size_t at)
-{
-    Serialization::PackageHeader header;
-    std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
-    const auto& layouts = header.stripes[Serialization::PackageHeader::kTypeInfoStripe];
-    const bool inLayouts = at >= layouts.uiStart && at < size_t(layouts.uiStart) + layouts.uiSize;
-    return !inLayouts || (at - layouts.uiStart) % 61 == 0;
-}
-
 // The swept bytes in four parts, one case each, so no case runs long.
 constexpr uint32_t kSweepParts = 4;
 class EntryHostileSweep : public testing::TestWithParam<uint32_t>
@@ -61,7 +49,7 @@ TEST_P(EntryHostileSweep, EveryFlippedByteOfALandmarkPackage)
     std::vector<size_t> swept;
     for (size_t i = 0; i < bytes.size(); ++i)
     {
-        if (IsSwept(bytes, i))
+        if (EntryTest::IsSweptByte(bytes, i))
             swept.push_back(i);
     }
     const size_t begin = swept.size() * GetParam() / kSweepParts;
@@ -89,7 +77,7 @@ TEST(EntryHostile, EveryCutOfALandmarkPackageIsRefused)
     PackageTest::LoadedPackage loaded;
     for (size_t size = 0; size < bytes.size(); ++size)
     {
-        if (!IsSwept(bytes, size))
+        if (!EntryTest::IsSweptByte(bytes, size))
             continue;
         EXPECT_FALSE(LoadAndExercise(loaded, bytes.data(), size)) << "a cut at " << size << " loaded";
     }

@@ -6,6 +6,7 @@
 
 #include "BLP/Package/Hash.h"
 #include "PackageTool/PackageAssembler.h"
+#include "Serialization/Package/PackageFormat.h"
 #include "UserDataTestKinds.h"
 
 namespace EntryTest
@@ -133,6 +134,15 @@ void BuildLandmarkOnly(BLP::Package& package, ValueTest::StringPool& strings)
 {
     AddResources(package);
     FillLandmark(*MakeEntry<LandmarkPackageEntry>(package, "Tower"), strings);
+}
+
+bool IsSweptByte(const std::vector<uint8_t>& bytes, size_t at)
+{
+    Serialization::PackageHeader header;
+    std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
+    const auto& layouts = header.stripes[Serialization::PackageHeader::kTypeInfoStripe];
+    const bool inLayouts = at >= layouts.uiStart && at < size_t(layouts.uiStart) + layouts.uiSize;
+    return !inLayouts || (at - layouts.uiStart) % 61 == 0;
 }
 
 std::vector<uint8_t> Write(const BLP::Package& package)

@@ -24,6 +24,10 @@ void BuildLandmarkOnly(BLP::Package& package, ValueTest::StringPool& strings);
 
 std::vector<uint8_t> Write(const BLP::Package& package);
 
+// True for the bytes a damage sweep flips: every byte outside the type layouts (the serializer's
+// own sweeps cover those, where every 61st byte is enough).
+bool IsSweptByte(const std::vector<uint8_t>& bytes, size_t at);
+
 // Reads every field, index and value an entry reaches (indices only once CheckIndices said
 // yes), so a damaged package shows under the sanitizers.
 void Exercise(const BLP::Package& package);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "EntryTestSupport.h"
 #include "ModelPackageTestSupport.h"
 #include "PackageTestSupport.h"
 #include "Serialization/Package/PackageFormat.h"
@@ -18,17 +19,6 @@ bool LoadAndExercise(PackageTest::LoadedPackage& loaded, const uint8_t* bytes, s
         return false;
     ModelPackageTest::Exercise(*loaded.Get());
     return true;
-}
-
-// The type layouts are most of the file and the serializer's own sweeps cover them: there
-// every 61st byte is damaged, everywhere else every byte.
-bool IsSwept(const std::vector<uint8_t>& bytes, size_t at)
-{
-    Serialization::PackageHeader header;
-    std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
-    const auto& layouts = header.stripes[Serialization::PackageHeader::kTypeInfoStripe];
-    const bool inLayouts = at >= layouts.uiStart && at < size_t(layouts.uiStart) + layouts.uiSize;
-    return !inLayouts || (at - layouts.uiStart) % 61 == 0;
 }
 
 constexpr uint32_t kSweepParts = 4;
@@ -46,7 +36,7 @@ TEST_P(ModelPackageHostileSweep, EveryFlippedByteOfAModelPackage)
     std::vector<size_t> swept;
     for (size_t i = 0; i < bytes.size(); ++i)
     {
-        if (IsSwept(bytes, i))
+        if (EntryTest::IsSweptByte(bytes, i))
             swept.push_back(i);
     }
     const size_t begin = swept.size() * GetParam() / kSweepParts;
@@ -73,7 +63,7 @@ TEST(ModelPackageHostile, EveryCutOfAModelPackageIsRefused)
     PackageTest::LoadedPackage loaded;
     for (size_t size = 0; size < bytes.size(); ++size)
     {
-        if (!IsSwept(bytes, size))
+        if (!EntryTest::IsSweptByte(bytes, size))
             continue;
         EXPECT_FALSE(LoadAndExercise(loaded, bytes.data(), size)) << "a cut at " << size << " loaded";
     }
