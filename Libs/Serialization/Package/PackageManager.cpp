@@ -27,8 +27,10 @@ void InvokePackageHandler(AnyFunction function, void* value, const PackageFieldC
 
 PackageManager& PackageManager::Get()
 {
-    static PackageManager s_manager;
-    return s_manager;
+    // Never destroyed: plans live until exit, and so must the maps that find them (a plan map
+    // grown past its inline room would otherwise free its table at exit and lose them).
+    static PackageManager* const s_pManager = new PackageManager();
+    return *s_pManager;
 }
 
 PackageManager::PackageManager()
