@@ -1,5 +1,6 @@
 #include "BLP/Entries/FOWMeshData.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "BLP/Entries/EntryOperations.h"
@@ -83,14 +84,47 @@ bool PackageData::CheckAsset(const BLP::Package& package, const PackageAsset& as
     if (!OwnsAsset(&asset) || asset.nBatchCount > kMaxBatchesPerAsset ||
         uint64_t(asset.nFirstBatch) + asset.nBatchCount > Batches.Size())
         return false;
+    if (asset.nBatchCount == 0)
+        return true;
     const Counts counts = CountsOf(package, *this);
     const PackageMaterial* materials = Materials.Data();
     const PackageBatch* batch = Batches.Data() + asset.nFirstBatch;
+
+    // One pass that only takes maxima (no look-ups, no early exit) runs at the speed of reading
+    // the fields. Wing and fin ids count wherever their triangles exist; when that fails, the
+    // exact pass below also asks the materials whether they suppress them.
+    uint32_t vb = 0, ib = 0, material = 0, geo = 0, wingIB = 0, wingTB = 0, finIB = 0, finTB = 0;
+    uint32_t anyWings = 0, anyFins = 0;
     for (uint32_t i = 0; i < asset.nBatchCount; ++i)
     {
-        if (!BuffersOk(counts, materials, batch[i]))
-            return false;
+        const PackageBatch& b = batch[i];
+        vb = std::max(vb, b.nVBBigData_ID);
+        ib = std::max(ib, b.nIBBigData_ID);
+        material = std::max(material, b.nMaterialIndex);
+        geo = std::max(geo, b.nGeoIndex);
+        const uint32_t wings = b.nWingTriangleCount != 0 ? UINT32_MAX : 0u;
+        const uint32_t fins = b.nFinTriangleCount != 0 ? UINT32_MAX : 0u;
+        wingIB = std::max(wingIB, b.nWingsIB_ID & wings);
+        wingTB = std::max(wingTB, b.nWingsTBuffer_ID & wings);
+        finIB = std::max(finIB, b.nFinsIB_ID & fins);
+        finTB = std::max(finTB, b.nFinsTBuffer_ID & fins);
+        anyWings |= wings;
+        anyFins |= fins;
     }
+    if (!((vb < counts.vertexBuffers) & (ib < counts.indexBuffers) & (material < counts.materials) &
+          (geo < counts.boxes)))
+        return false;
+    const bool wingsOk = anyWings == 0 || ((wingIB < counts.indexBuffers) & (wingTB < counts.typedBuffers));
+    const bool finsOk = anyFins == 0 || ((finIB < counts.indexBuffers) & (finTB < counts.typedBuffers));
+    if (!wingsOk || !finsOk)
+    {
+        for (uint32_t i = 0; i < asset.nBatchCount; ++i)
+        {
+            if (!BuffersOk(counts, materials, batch[i]))
+                return false;
+        }
+    }
+
     // Materials are shared by many batches: each one's textures once, unless there are more
     // materials than batches.
     if (counts.materials <= asset.nBatchCount)
