@@ -42,6 +42,7 @@ void RegisterEntryDescriptors()
         Serialization::GetTypeInfo<DecalDesc*>();
         Serialization::GetTypeInfo<AttachmentPointCookData*>();
         RegisterModelPackageDescriptors();
+        RegisterLeaderEntryDescriptors();
         return true;
     }();
     (void)s_done;

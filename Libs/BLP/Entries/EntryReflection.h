@@ -5,6 +5,7 @@
 #include "BLP/Entries/ColorKeyEntry.h"
 #include "BLP/Entries/EnvironmentEntry.h"
 #include "BLP/Entries/FOWMeshReflection.h"
+#include "BLP/Entries/LeaderEntryReflection.h"
 #include "BLP/Entries/LightEntry.h"
 #include "BLP/Entries/VFXModelColorCurve.h"
 #include "BLP/Package/PackageReflection.h"
