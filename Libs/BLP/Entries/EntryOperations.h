@@ -11,6 +11,14 @@ namespace BLP
 // True when `texture` is null or one of the package's texture entries (the pointer comes from
 // a package file).
 bool IsPackageTexture(const Package& package, const TextureEntry* texture);
+// A stored bool flag read as its byte: packages may hold any value there, and loading a bool
+// that is neither 0 nor 1 is undefined.
+inline bool StoredFlag(const bool* flag)
+{
+    uint8_t byte = 0;
+    __builtin_memcpy(&byte, flag, 1);
+    return byte != 0;
+}
 // True when `at` is the address of one of the `count` elements of `size` bytes from `first`
 // (by address: a damaged package may point anywhere, also inside an element).
 inline bool IsElementAddress(const void* first, uint32_t count, size_t size, const void* at)

@@ -53,7 +53,7 @@ bool LeaderHeadPackageEntry::CheckIndices(const BLP::Package& package) const
         return false;
     if (bounding_verts.Size() > kMaxBoundingVerts)
         return false;
-    if (has_film_grain && film_grain_tx_entry >= package.m_Blobs.Size())
+    if (HasFilmGrain() && film_grain_tx_entry >= package.m_Blobs.Size())
         return false;
     // The layers' control points lie one after the other in the hair buffer.
     if (const BLP::StructuredBufferEntry* strands = GetStrandBuffer(package))

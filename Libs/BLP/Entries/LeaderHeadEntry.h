@@ -108,6 +108,8 @@ public:
     // The texture reference in blob `blob` of `package`; refused (false) when the blob does not
     // exist, is not loaded, holds fewer than 30 bytes or names no texture of `package`.
     static bool GetTextureReference(const BLP::Package& package, uint32_t blob, LeaderTextureReference& out);
+    // has_film_grain as stored: a package's byte may hold any value, which a bool must not.
+    bool HasFilmGrain() const { return BLP::StoredFlag(&has_film_grain); }
 
     BLP::BLPVector<RenderNode> render_nodes;
     BLP::BLPVector<RenderNode> unwrap_render_nodes;
@@ -126,7 +128,7 @@ public:
     float extra_exposure_range = 0.0f;
     float film_grain_strength = 0.0f;
     uint16_t film_grain_tx_entry = 0;
-    bool has_film_grain = false;
+    bool has_film_grain = false; // read through HasFilmGrain
     uint8_t m_Padding619[5] = {};
 };
 

@@ -13,7 +13,10 @@ public:
     {
         ZhqVector3 dir{}; // not necessarily of unit length
         ZhqVector3 intensity{};
-        bool casts_shadows = false;
+        bool casts_shadows = false; // read through CastsShadows
+
+        // The stored byte may hold any value, which a bool must not.
+        bool CastsShadows() const { return BLP::StoredFlag(&casts_shadows); }
         uint8_t m_Padding25[3] = {};
     };
 

@@ -7,6 +7,7 @@
 // CheckIndices tells before a reader indexes.
 #include <cstdint>
 
+#include "BLP/Entries/EntryOperations.h"
 #include "BLP/Entries/VFXModelColorCurve.h"
 #include "BLP/ExtensibleCollection/IUserData.h"
 #include "Types/Math/Bounds.h"
@@ -59,11 +60,14 @@ public:
 class AssetSnowMaterialData : public ModelUserDataKind<AssetSnowMaterialData>
 {
 public:
+    // m_bSnow as stored: a package's byte may hold any value, which a bool must not.
+    bool IsSnowOn() const { return BLP::StoredFlag(&m_bSnow); }
+
     ZhqVector3 m_vSnowColor{1.0f, 1.0f, 1.0f};
     ZhqVector4 m_vSnowRoughness{1.0f, 1.0f, 1.0f, 0.0f};
     ZhqVector2 m_vSnowNoiseThreshold{0.0f, 1.0f};
     float m_fSnowUVScale = 1.0f;
-    bool m_bSnow = false;
+    bool m_bSnow = false; // read through IsSnowOn
     uint8_t m_Reserved49[7] = {};
 };
 

@@ -397,7 +397,7 @@ TEST(ModelPackageRoundTrip, AFileLoadsAsAModelPackageWithItsEntriesAndClearedRun
     EXPECT_EQ(model.m_UserData.Find<AssetMaterialData>()->m_nBitFlags, 5u);
     const auto* snow = model.m_UserData.Find<AssetSnowMaterialData>();
     ASSERT_NE(snow, nullptr);
-    EXPECT_TRUE(snow->m_bSnow);
+    EXPECT_TRUE(snow->IsSnowOn());
     EXPECT_EQ(snow->m_fSnowUVScale, 2.5f);
     EXPECT_EQ(snow->m_Reserved49[6], 0xA5) << "unlisted bytes travel with the record";
     EXPECT_EQ(snow->m_vSnowNoiseThreshold.y, 1.0f);
