@@ -1,6 +1,8 @@
 #include "EntryTestSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -134,6 +136,32 @@ void BuildLandmarkOnly(BLP::Package& package, ValueTest::StringPool& strings)
 {
     AddResources(package);
     FillLandmark(*MakeEntry<LandmarkPackageEntry>(package, "Tower"), strings);
+}
+
+std::vector<uint8_t> RunPythonWriter(const char* script)
+{
+    std::vector<uint8_t> bytes;
+    char path[] = "/tmp/blp_entry_package_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return bytes;
+    close(fd);
+    const std::string root = AUREVANT_SOURCE_DIR;
+    const std::string command = "python3 '" + root + "/Libs/BLP/Entries/Tests/Fixtures/" + script + "' '" +
+                                root + "/Tools/PackageTool' '" + root + "/Libs/BLP/Tests/Fixtures' " + path;
+    if (std::system(command.c_str()) == 0)
+    {
+        if (FILE* file = std::fopen(path, "rb"))
+        {
+            uint8_t buffer[4096];
+            size_t got;
+            while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+                bytes.insert(bytes.end(), buffer, buffer + got);
+            std::fclose(file);
+        }
+    }
+    unlink(path);
+    return bytes;
 }
 
 bool IsSweptByte(const std::vector<uint8_t>& bytes, size_t at)

@@ -24,6 +24,10 @@ void BuildLandmarkOnly(BLP::Package& package, ValueTest::StringPool& strings);
 
 std::vector<uint8_t> Write(const BLP::Package& package);
 
+// The package that a Python writer of Fixtures/ writes (given the package tool's and the asset
+// fixtures' folders and an output file); empty when the writer fails.
+std::vector<uint8_t> RunPythonWriter(const char* script);
+
 // True for the bytes a damage sweep flips: every byte outside the type layouts (the serializer's
 // own sweeps cover those, where every 61st byte is enough).
 bool IsSweptByte(const std::vector<uint8_t>& bytes, size_t at);

@@ -370,4 +370,57 @@ TEST_P(LeaderEntryHostileSweep, EveryFlippedByteAndCutOfALeaderPackage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, LeaderEntryHostileSweep, testing::Range(0u, kLeaderSweepParts));
+TEST(LeaderEntryPython, ARenderNodeAndALightRigWrittenFromTheTablesLoad)
+{
+    BLP::RegisterEntryDescriptors();
+    const std::vector<uint8_t> bytes = EntryTest::RunPythonWriter("write_leader_package.py");
+    ASSERT_FALSE(bytes.empty()) << "the Python writer failed";
+    ModelPackageTest::LoadedFile file;
+    const BLP::Package* package = file.Load(bytes, "python-leaders.blp");
+    ASSERT_NE(package, nullptr);
+    const auto* actor = Find<LeaderHeadPackageEntry>(*package, "ActorA");
+    ASSERT_NE(actor, nullptr);
+    ASSERT_EQ(actor->render_nodes.Size(), 1u);
+    EXPECT_EQ(actor->unwrap_render_nodes.Size() + actor->shadow_nodes.Size() + actor->wig_passes.Size(), 0u);
+    const Node& node = actor->render_nodes[0];
+    EXPECT_EQ(node.base_vert, 7u);
+    EXPECT_EQ(node.start_index, 9u);
+    EXPECT_EQ(node.n_prims, 11u);
+    EXPECT_EQ(node.h_vb, 0u);
+    EXPECT_EQ(node.n_tx_entries, 3u);
+    for (uint32_t slot = 0; slot < LeaderHeadPackageEntry::kTextureSlots; ++slot)
+    {
+        EXPECT_EQ(node.tx_entries[slot], 100 + slot) << slot;
+        EXPECT_EQ(node.tx_slot_names[slot], 0xA0000000u + slot) << slot;
+    }
+    EXPECT_EQ(node.bone_transform_index, 4u);
+    EXPECT_EQ(node.bone_transform_count, 2u);
+    EXPECT_EQ(node.method_hash, 0x5151u);
+    EXPECT_EQ(node.translucency_color.z, 0.125f);
+    EXPECT_EQ(node.force_transparency, 1u);
+    EXPECT_TRUE(actor->behavior_desc.m_Timelines.Name.IsSharedEmpty());
+    EXPECT_EQ(actor->game_cam_info.focal_len, 50.0f);
+    EXPECT_EQ(actor->game_cam_info.env_rotation_z, 0.3f);
+    EXPECT_EQ(actor->game_cam_info.mat.mRow3.w, 15.0f / 4);
+    EXPECT_EQ(actor->ao_params[2], 3.0f);
+    EXPECT_EQ(actor->GetStrandBuffer(*package), nullptr);
+    EXPECT_EQ(actor->actual_texture_size, -2);
+    EXPECT_EQ(actor->extra_exposure_range, 1.25f);
+    EXPECT_EQ(actor->film_grain_tx_entry, 3u);
+    EXPECT_TRUE(actor->HasFilmGrain());
+    EXPECT_FALSE(actor->CheckIndices(*package)) << "its slots name blobs the package lacks";
+
+    const auto* rig = Find<Leader_LightRig_PackageEntry>(*package, "RigB");
+    ASSERT_NE(rig, nullptr);
+    EXPECT_EQ(rig->GetCubeTexture(*package, Cube::Environment), &package->m_Textures[1]);
+    EXPECT_EQ(rig->GetCubeTexture(*package, Cube::Irradiance), &package->m_Textures[0]);
+    EXPECT_EQ(rig->GetCubeTexture(*package, Cube::StrandIrradiance), nullptr);
+    ASSERT_EQ(rig->lights.Size(), 2u);
+    EXPECT_EQ(rig->lights[0].dir.z, 3.0f);
+    EXPECT_EQ(rig->lights[0].intensity.y, 5.0f);
+    EXPECT_TRUE(rig->lights[0].CastsShadows());
+    EXPECT_EQ(rig->lights[1].dir.x, -1.0f);
+    EXPECT_FALSE(rig->lights[1].CastsShadows());
+    LeaderEntryTest::Exercise(*package);
+}
 } // namespace LeaderEntryTests

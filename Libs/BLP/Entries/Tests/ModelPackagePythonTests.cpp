@@ -2,34 +2,16 @@
 // our loader reads every word of its fog-of-war data at its offset.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 
+#include "EntryTestSupport.h"
 #include "ModelPackageTestSupport.h"
 
 namespace ModelPackagePythonTests
 {
 const std::vector<uint8_t>& PythonModelPackage()
 {
-    static const std::vector<uint8_t> s_bytes = []
-    {
-        char path[] = "/tmp/blp_model_package_XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd < 0)
-            return std::vector<uint8_t>();
-        close(fd);
-        const std::string root = AUREVANT_SOURCE_DIR;
-        const std::string command = "python3 '" + root +
-                                    "/Libs/BLP/Entries/Tests/Fixtures/write_model_package.py' '" + root +
-                                    "/Tools/PackageTool' '" + root + "/Libs/BLP/Tests/Fixtures' " + path;
-        std::vector<uint8_t> bytes;
-        if (std::system(command.c_str()) == 0)
-            bytes = LoaderTest::ReadBytes(path);
-        unlink(path);
-        return bytes;
-    }();
+    static const std::vector<uint8_t> s_bytes = EntryTest::RunPythonWriter("write_model_package.py");
     return s_bytes;
 }
 
