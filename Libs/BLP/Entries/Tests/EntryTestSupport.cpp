@@ -15,17 +15,6 @@ namespace EntryTest
 {
 namespace
 {
-template <class E> E* MakeEntry(BLP::Package& package, const char* name)
-{
-    auto* entry = new E();
-    entry->m_Name.Assign(name);
-    entry->m_nNameHash = BLP::HashName(name);
-    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
-    element.nNameHash = entry->m_nNameHash;
-    element.pEntry = entry;
-    return entry;
-}
-
 template <class V> V* Named(ValueTest::StringPool& strings, const char* name)
 {
     V* value = new V();
@@ -162,6 +151,36 @@ std::vector<uint8_t> RunPythonWriter(const char* script)
     }
     unlink(path);
     return bytes;
+}
+
+std::string DescribeFields(const Reflection::TypeInfo* type)
+{
+    std::string list;
+    for (uint32_t i = 0; i < type->fieldCount; ++i)
+        list += std::string(i ? " " : "") + type->fields[i].name.m_sz + "@" + std::to_string(type->fields[i].offset);
+    return list;
+}
+
+uint32_t SweepFlippedBytes(const std::vector<uint8_t>& bytes, uint32_t part, uint32_t parts,
+                           const std::function<bool(const std::vector<uint8_t>&)>& loadAndWalk)
+{
+    std::vector<size_t> swept;
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (IsSweptByte(bytes, i))
+            swept.push_back(i);
+    }
+    uint32_t loads = 0;
+    std::vector<uint8_t> damaged = bytes;
+    const size_t end = swept.size() * (part + 1) / parts;
+    for (size_t k = swept.size() * part / parts; k < end; ++k)
+    {
+        const size_t i = swept[k];
+        damaged[i] = uint8_t(bytes[i] ^ 0xFF);
+        loads += loadAndWalk(damaged) ? 1 : 0;
+        damaged[i] = bytes[i];
+    }
+    return loads;
 }
 
 bool IsSweptByte(const std::vector<uint8_t>& bytes, size_t at)

@@ -3,13 +3,28 @@
 // block, an environment, two colour keys, a light), built on the heap, written, and loaded
 // back in place; and a walk that reads everything an entry reaches.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "BLP/Entries/EntryReflection.h"
+#include "BLP/Package/Hash.h"
 #include "ValueTestSupport.h"
 
 namespace EntryTest
 {
+// A heap entry named `name` (and its hash), added to the package's entry map.
+template <class E> E* MakeEntry(BLP::Package& package, const char* name)
+{
+    auto* entry = new E();
+    entry->m_Name.Assign(name);
+    entry->m_nNameHash = BLP::HashName(name);
+    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
+    element.nNameHash = entry->m_nNameHash;
+    element.pEntry = entry;
+    return entry;
+}
+
 // The entry names of the sample, in entry-map order.
 inline constexpr const char* kNames[] = {"Tower", "Empty", "Block", "Dawn", "KeyNone", "KeyTex", "Lamp"};
 
@@ -27,6 +42,14 @@ std::vector<uint8_t> Write(const BLP::Package& package);
 // The package that a Python writer of Fixtures/ writes (given the package tool's and the asset
 // fixtures' folders and an output file); empty when the writer fails.
 std::vector<uint8_t> RunPythonWriter(const char* script);
+
+// "name@offset" of each field of the descriptor, in its order.
+std::string DescribeFields(const Reflection::TypeInfo* type);
+
+// Flips each swept byte (IsSweptByte) of part `part` of `parts` in turn and hands the damaged
+// package to `loadAndWalk`; the number of damaged copies that loaded.
+uint32_t SweepFlippedBytes(const std::vector<uint8_t>& bytes, uint32_t part, uint32_t parts,
+                           const std::function<bool(const std::vector<uint8_t>&)>& loadAndWalk);
 
 // True for the bytes a damage sweep flips: every byte outside the type layouts (the serializer's
 // own sweeps cover those, where every 61st byte is enough).

@@ -11,16 +11,6 @@ namespace LeaderEntryTest
 {
 namespace
 {
-template <class E> E* AddEntry(BLP::Package& package, const char* name)
-{
-    auto* entry = new E();
-    entry->m_Name.Assign(name);
-    entry->m_nNameHash = BLP::HashName(name);
-    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
-    element.nNameHash = entry->m_nNameHash;
-    element.pEntry = entry;
-    return entry;
-}
 
 void FillNode(LeaderHeadPackageEntry::RenderNode& node, uint32_t seed)
 {
@@ -57,7 +47,7 @@ void BuildSample(BLP::Package& package)
         package.m_Blobs.PushBack()->m_nSize = i == 5 ? 20 : 32;
     package.m_StructuredBuffers.PushBack()->m_nElementCount = 40;
 
-    auto* actor = AddEntry<LeaderHeadPackageEntry>(package, "ActorA");
+    auto* actor = EntryTest::MakeEntry<LeaderHeadPackageEntry>(package, "ActorA");
     for (uint32_t i = 0; i < 3; ++i)
         FillNode(*actor->render_nodes.PushBack(), i);
     FillNode(*actor->unwrap_render_nodes.PushBack(), 7);
@@ -110,14 +100,14 @@ void BuildSample(BLP::Package& package)
     actor->has_film_grain = true;
     actor->m_Padding619[4] = 0x5A;
 
-    auto* background = AddEntry<LeaderHeadPackageEntry>(package, "ActorB");
+    auto* background = EntryTest::MakeEntry<LeaderHeadPackageEntry>(package, "ActorB");
     FillNode(*background->render_nodes.PushBack(), 3);
     background->render_nodes[0].n_tx_entries = 0;
     background->bigdata_strand_cps = 1; // at the structured-buffer count: no hair buffer
 
-    AddEntry<LeaderFallbackPackage_Entry>(package, "StillA")->h_tx = 2;
+    EntryTest::MakeEntry<LeaderFallbackPackage_Entry>(package, "StillA")->h_tx = 2;
 
-    auto* rig = AddEntry<Leader_LightRig_PackageEntry>(package, "RigB");
+    auto* rig = EntryTest::MakeEntry<Leader_LightRig_PackageEntry>(package, "RigB");
     rig->environment_cube_handle = 2;
     rig->irradiance_cube_handle = 0;
     rig->strand_irradiance_cube_handle = 7; // past the textures: the black cube
@@ -130,27 +120,13 @@ void BuildSample(BLP::Package& package)
     }
 }
 
-std::vector<uint8_t> Write(const BLP::Package& package)
-{
-    BLP::RegisterEntryDescriptors();
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<BLP::Package>(), {},
-                                      &error))
-    {
-        std::fprintf(stderr, "writing the leader package failed: %s\n", error.c_str());
-        bytes.clear();
-    }
-    return bytes;
-}
-
 const std::vector<uint8_t>& SampleBytes()
 {
     static const std::vector<uint8_t> s_bytes = []
     {
         BLP::Package package;
         BuildSample(package);
-        return Write(package);
+        return EntryTest::Write(package);
     }();
     return s_bytes;
 }

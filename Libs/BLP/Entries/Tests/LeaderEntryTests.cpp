@@ -18,15 +18,6 @@ namespace LeaderEntryTests
 using Node = LeaderHeadPackageEntry::RenderNode;
 using Cube = Leader_LightRig_PackageEntry::Cube;
 
-std::string Fields(const Reflection::TypeInfo* type)
-{
-    std::string list;
-    for (uint32_t i = 0; i < type->fieldCount; ++i)
-        list += std::string(i ? " " : "") + type->fields[i].name.m_sz + "@" +
-                std::to_string(type->fields[i].offset);
-    return list;
-}
-
 TEST(LeaderEntryDescriptors, NamesSizesTraitsBasesFieldsAndComposedNames)
 {
     BLP::RegisterEntryDescriptors();
@@ -78,7 +69,7 @@ TEST(LeaderEntryDescriptors, NamesSizesTraitsBasesFieldsAndComposedNames)
         EXPECT_EQ(row.type->size, row.size);
         EXPECT_EQ(row.type->traits, row.traits);
         EXPECT_EQ(row.type->base, row.base);
-        EXPECT_EQ(Fields(row.type), row.fields);
+        EXPECT_EQ(EntryTest::DescribeFields(row.type), row.fields);
         EXPECT_EQ(Serialization::TypeRegistry::Instance().FindTypeInfo(row.type->name), row.type);
     }
     const Reflection::TypeInfo* head = Serialization::GetTypeInfo<LeaderHeadPackageEntry>();
@@ -345,26 +336,22 @@ TEST_P(LeaderEntryHostileSweep, EveryFlippedByteAndCutOfALeaderPackage)
     ASSERT_FALSE(bytes.empty());
     PackageTest::LoadedPackage loaded;
     ASSERT_TRUE(loaded.Load(bytes));
-    std::vector<size_t> swept;
-    for (size_t i = 0; i < bytes.size(); ++i)
+    const uint32_t loads = EntryTest::SweepFlippedBytes(bytes, GetParam(), kLeaderSweepParts,
+                                                        [&loaded](const std::vector<uint8_t>& damaged)
+                                                        {
+                                                            if (!loaded.Load(damaged))
+                                                                return false;
+                                                            LeaderEntryTest::Exercise(*loaded.Get());
+                                                            return true;
+                                                        });
+    // Every cut of the part's span is refused.
+    const size_t from = bytes.size() * GetParam() / kLeaderSweepParts;
+    const size_t to = bytes.size() * (GetParam() + 1) / kLeaderSweepParts;
+    for (size_t size = from; size < to; ++size)
     {
-        if (EntryTest::IsSweptByte(bytes, i))
-            swept.push_back(i);
-    }
-    uint32_t loads = 0;
-    std::vector<uint8_t> damaged = bytes;
-    const size_t end = swept.size() * (GetParam() + 1) / kLeaderSweepParts;
-    for (size_t k = swept.size() * GetParam() / kLeaderSweepParts; k < end; ++k)
-    {
-        const size_t i = swept[k];
-        damaged[i] = uint8_t(bytes[i] ^ 0xFF);
-        if (loaded.Load(damaged))
-        {
-            ++loads;
-            LeaderEntryTest::Exercise(*loaded.Get());
-        }
-        damaged[i] = bytes[i];
-        EXPECT_FALSE(loaded.Load(bytes.data(), i)) << "a cut at " << i << " loaded";
+        if (!EntryTest::IsSweptByte(bytes, size))
+            continue;
+        EXPECT_FALSE(loaded.Load(bytes.data(), size)) << "a cut at " << size << " loaded";
     }
     EXPECT_GT(loads, 0u);
 }

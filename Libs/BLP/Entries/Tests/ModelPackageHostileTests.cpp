@@ -33,23 +33,10 @@ TEST_P(ModelPackageHostileSweep, EveryFlippedByteOfAModelPackage)
     ASSERT_FALSE(bytes.empty());
     PackageTest::LoadedPackage loaded;
     ASSERT_TRUE(LoadAndExercise(loaded, bytes.data(), bytes.size()));
-    std::vector<size_t> swept;
-    for (size_t i = 0; i < bytes.size(); ++i)
-    {
-        if (EntryTest::IsSweptByte(bytes, i))
-            swept.push_back(i);
-    }
-    const size_t begin = swept.size() * GetParam() / kSweepParts;
-    const size_t end = swept.size() * (GetParam() + 1) / kSweepParts;
-    uint32_t loads = 0;
-    std::vector<uint8_t> damaged = bytes;
-    for (size_t k = begin; k < end; ++k)
-    {
-        const size_t i = swept[k];
-        damaged[i] = uint8_t(bytes[i] ^ 0xFF);
-        loads += LoadAndExercise(loaded, damaged.data(), damaged.size()) ? 1 : 0;
-        damaged[i] = bytes[i];
-    }
+    const uint32_t loads =
+        EntryTest::SweepFlippedBytes(bytes, GetParam(), kSweepParts,
+                                     [&loaded](const std::vector<uint8_t>& damaged)
+                                     { return LoadAndExercise(loaded, damaged.data(), damaged.size()); });
     EXPECT_GT(loads, 0u) << "damaged data words still load, and were walked";
 }
 

@@ -5,6 +5,7 @@
 
 #include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 #include "BLP/Package/Hash.h"
+#include "EntryTestSupport.h"
 #include "PackageTool/PackageAssembler.h"
 
 namespace ModelPackageTest
@@ -18,17 +19,6 @@ template <class K> K* Add(ZhqModel::UserDataCollection& collection)
     auto* object = new K();
     collection.Add(object);
     return object;
-}
-
-template <class E> E* MakeEntry(BLP::Package& package, const char* name)
-{
-    auto* entry = new E();
-    entry->m_Name.Assign(name);
-    entry->m_nNameHash = BLP::HashName(name);
-    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
-    element.nNameHash = entry->m_nNameHash;
-    element.pEntry = entry;
-    return entry;
 }
 
 void SetRuntime(BLP::RuntimePtrVoid& slot)
@@ -187,13 +177,13 @@ void BuildSample(ModelPackage& package, Curves& curves)
     package.m_nContentVersionNumber = 3;
     AddResources(package);
     AddFogOfWar(package.m_FOWPackage);
-    auto* modelA = MakeEntry<ModelPackageEntry>(package, "ModelA");
+    auto* modelA = EntryTest::MakeEntry<ModelPackageEntry>(package, "ModelA");
     FillModelA(*modelA, curves);
     modelA->m_pFOWAsset = &package.m_FOWPackage.Assets[0];
-    auto* modelB = MakeEntry<ModelPackageEntry>(package, "ModelB");
+    auto* modelB = EntryTest::MakeEntry<ModelPackageEntry>(package, "ModelB");
     modelB->m_BehaviorDesc.PushBack()->m_Timelines.Name.Assign("Walk");
     modelB->m_ModelAABBs.PushBack(ZhqBoundBox{{0, 0, 0}, {1, 1, 1}});
-    MakeEntry<FOWTexturePackageEntry>(package, "Fog")->m_pTexture = &package.m_Textures[1];
+    EntryTest::MakeEntry<FOWTexturePackageEntry>(package, "Fog")->m_pTexture = &package.m_Textures[1];
 }
 
 void BuildBatches(ModelPackage& package, uint32_t batches)

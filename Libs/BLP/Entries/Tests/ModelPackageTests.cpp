@@ -8,6 +8,7 @@
 
 #include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 #include "BLP/Package/Hash.h"
+#include "EntryTestSupport.h"
 #include "ModelPackageTestSupport.h"
 #include "Serialization/Package/PackageManager.h"
 
@@ -17,15 +18,6 @@ using FOWMeshVisSystem::PackageAsset;
 using FOWMeshVisSystem::PackageBatch;
 using FOWMeshVisSystem::PackageData;
 using FOWMeshVisSystem::PackageMaterial;
-
-std::string FieldList(const Reflection::TypeInfo* type)
-{
-    std::string list;
-    for (uint32_t i = 0; i < type->fieldCount; ++i)
-        list += std::string(i ? " " : "") + type->fields[i].name.m_sz + "@" +
-                std::to_string(type->fields[i].offset);
-    return list;
-}
 
 TEST(ModelPackageDescriptors, NamesSizesTraitsBasesAndStoredFieldOrders)
 {
@@ -90,7 +82,7 @@ TEST(ModelPackageDescriptors, NamesSizesTraitsBasesAndStoredFieldOrders)
         EXPECT_EQ(row.type->size, row.size);
         EXPECT_EQ(row.type->traits, row.traits);
         EXPECT_EQ(row.type->base, row.base);
-        EXPECT_EQ(FieldList(row.type), row.fields);
+        EXPECT_EQ(EntryTest::DescribeFields(row.type), row.fields);
         EXPECT_EQ(Serialization::TypeRegistry::Instance().FindTypeInfo(row.type->name), row.type)
             << "registered by name";
         if (row.traits == 16)

@@ -22,10 +22,10 @@ import sys
 sys.path.insert(0, sys.argv[1])
 sys.path.insert(0, sys.argv[2])
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from package_format import VECTOR, PackageBuilder, pointer_types, type_info_package  # noqa: E402
-from write_asset_package import (BLOCK, PACKAGE_STRING, VECTOR_ALLOCATOR, VIRTUAL, blp_vector, fnv1a,  # noqa: E402
-                                 )
+from package_format import VECTOR, PackageBuilder, type_info_package  # noqa: E402
+from write_asset_package import BLOCK, VIRTUAL, blp_vector, fnv1a  # noqa: E402
 from write_entry_package import ASSET_FIELDS, BEHAVIOR, entry_layouts  # noqa: E402
+from write_model_package import layout_adders  # noqa: E402
 
 HEAD = "LeaderHeadPackageEntry"
 NODE = HEAD + "::RenderNode"
@@ -37,21 +37,7 @@ LIGHT = RIG + "::Light"
 
 def layouts():
     types, enums = entry_layouts()
-    known = {t[0] for t in types}
-
-    def add(*records):
-        for r in records:
-            if r[0] not in known:
-                known.add(r[0])
-                types.append(r)
-
-    def vector(element):
-        block = "LinearAlloc::LinearBlock<%s>" % element
-        fields = [("m_kBlock", block, 0), ("m_nCurrSize", "uint32", 16)]
-        add(*pointer_types(element))
-        add((block, 16, 0, None, [("pBlock", "ptr64<%s>" % element, 0), ("nElements", "uint32", 8)]),
-            ("Types::Vector<%s, %s>" % (element, VECTOR_ALLOCATOR), 24, 0, None, fields),
-            (blp_vector(element), 24, 0, None, fields))
+    add, vector = layout_adders(types)
 
     add(("uint16[31]", 62, 1, "uint16", []), ("uint32[31]", 124, 1, "uint32", []),
         ("ZhqVector4", 16, 0, None, [(c, "float", 4 * i) for i, c in enumerate("xyzw")]),

@@ -14,8 +14,9 @@ Usage: write_model_package.py PACKAGE_TOOL_DIR ASSET_FIXTURE_DIR OUT_FILE
 import struct
 import sys
 
-sys.path.insert(0, sys.argv[1])
-sys.path.insert(0, sys.argv[2])
+if __name__ == "__main__":
+    sys.path.insert(0, sys.argv[1])
+    sys.path.insert(0, sys.argv[2])
 from package_format import VECTOR, PackageBuilder, pointer_types, type_info_package  # noqa: E402
 from write_asset_package import BLOCK, VECTOR_ALLOCATOR, VIRTUAL, blp_vector, stored_layouts  # noqa: E402
 
@@ -29,8 +30,9 @@ BATCH_ORDER = ["nFirstIndex", "nTriangleCount", "nFirstWingIndex", "nWingTriangl
                "nIBBigData_ID", "nWingsIB_ID", "nFinsIB_ID", "nWingsTBuffer_ID", "nFinsTBuffer_ID"]
 
 
-def layouts():
-    types, enums = stored_layouts()
+def layout_adders(types):
+    """add(*records) appends the records not yet listed; vector(element) the pointer, block and
+    vector layouts of an element type."""
     known = {t[0] for t in types}
 
     def add(*records):
@@ -46,6 +48,13 @@ def layouts():
         add((block, 16, 0, None, [("pBlock", "ptr64<%s>" % element, 0), ("nElements", "uint32", 8)]),
             ("Types::Vector<%s, %s>" % (element, VECTOR_ALLOCATOR), 24, 0, None, fields),
             (blp_vector(element), 24, 0, None, fields))
+
+    return add, vector
+
+
+def layouts():
+    types, enums = stored_layouts()
+    add, vector = layout_adders(types)
 
     offset = {name: 4 * i for i, name in enumerate(BATCH_WORDS) if name}
     add(("ZhqVector3", 12, 0, None, [(c, "float", 4 * i) for i, c in enumerate("xyz")]),
