@@ -179,6 +179,9 @@ TEST(LeaderEntryRoundTrip, EveryFieldComesBackBitForBitThroughTheLoader)
     EXPECT_TRUE(actor->HasFilmGrain());
     EXPECT_STREQ(actor->behavior_desc.m_Timelines.Name.c_str(), "Greeting");
     EXPECT_EQ(actor->behavior_desc.m_SpecialBoneIDs[0], 12);
+    // The embedded description is used in place: its blocks lie in the package.
+    EXPECT_TRUE(Serialization::IsPackageMemory(actor->behavior_desc.m_SpecialBoneIDs.Data()));
+    EXPECT_TRUE(Serialization::IsPackageMemory(actor->behavior_desc.m_Timelines.Name.c_str()));
     EXPECT_EQ(actor->GetStrandBuffer(*package), &package->m_StructuredBuffers[0]);
     // The background actor's hair index is at the structured-buffer count: no hair buffer.
     const auto* background = Find<LeaderHeadPackageEntry>(*package, "ActorB");
