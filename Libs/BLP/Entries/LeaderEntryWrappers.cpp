@@ -1,23 +1,10 @@
 // The wrapper instances of the leader entries: every pointer, block and vector kind of the
 // node, hair-layer, bounding-point and rig-light elements, and the two fixed arrays of a node.
+#include "BLP/Entries/ElementWrappers.h"
 #include "BLP/Entries/EntryReflection.h"
 
 namespace BLP
 {
-namespace
-{
-template <class T> void BuildElementWrappers()
-{
-    Serialization::GetTypeInfo<T>();
-    Serialization::GetTypeInfo<T*>();
-    Serialization::GetTypeInfo<Ptr64Support::Storage<T>>();
-    Serialization::GetTypeInfo<ptr64<T>>();
-    Serialization::GetTypeInfo<LinearAlloc::LinearBlock<T>>();
-    Serialization::GetTypeInfo<Types::Vector<T, Serialization::StaticPackageVectorPolicy>>();
-    Serialization::GetTypeInfo<BLPVector<T>>();
-}
-} // namespace
-
 void RegisterLeaderEntryDescriptors()
 {
     static const bool s_done = []

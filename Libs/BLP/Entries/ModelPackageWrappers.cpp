@@ -1,24 +1,11 @@
 // The descriptors of the model package and the wrapper instances its records need: the
 // pointer, block and vector kinds of the model entry's element types and of the fog-of-war
 // records, and the package pointer of a model entry's fog-of-war asset.
+#include "BLP/Entries/ElementWrappers.h"
 #include "BLP/Entries/ModelPackageReflection.h"
 
 namespace BLP
 {
-namespace
-{
-// Every wrapper kind of an element type: raw pointer, storage, ptr64, block and both vectors.
-template <class T> void BuildElementWrappers()
-{
-    Serialization::GetTypeInfo<T*>();
-    Serialization::GetTypeInfo<Ptr64Support::Storage<T>>();
-    Serialization::GetTypeInfo<ptr64<T>>();
-    Serialization::GetTypeInfo<LinearAlloc::LinearBlock<T>>();
-    Serialization::GetTypeInfo<Types::Vector<T, Serialization::StaticPackageVectorPolicy>>();
-    Serialization::GetTypeInfo<BLPVector<T>>();
-}
-} // namespace
-
 void RegisterModelPackageDescriptors()
 {
     static const bool s_done = []

@@ -27,10 +27,7 @@ const std::vector<uint8_t>& LandmarkBytes()
 // Loads whatever it is given and walks what loaded; true when it loaded.
 bool LoadAndExercise(PackageTest::LoadedPackage& loaded, const uint8_t* bytes, size_t size)
 {
-    if (!loaded.Load(bytes, size))
-        return false;
-    EntryTest::Exercise(*loaded.Get());
-    return true;
+    return EntryTest::LoadAndWalk(loaded, bytes, size, &EntryTest::Exercise);
 }
 
 // The swept bytes in four parts, one case each, so no case runs long.

@@ -1,5 +1,7 @@
 #include "EntryTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -192,17 +194,50 @@ bool IsSweptByte(const std::vector<uint8_t>& bytes, size_t at)
     return !inLayouts || (at - layouts.uiStart) % 61 == 0;
 }
 
-std::vector<uint8_t> Write(const BLP::Package& package)
+std::vector<uint8_t> Write(const void* root, const Reflection::TypeInfo* type, const PackageTool::AssembleOptions& options)
 {
     BLP::RegisterEntryDescriptors();
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<BLP::Package>(), {}, &error))
+    if (!PackageTool::AssemblePackage(bytes, root, type, options, &error))
     {
-        std::fprintf(stderr, "writing the entry package failed: %s\n", error.c_str());
+        std::fprintf(stderr, "writing the %s package failed: %s\n", type->name.m_sz, error.c_str());
         bytes.clear();
     }
     return bytes;
+}
+
+std::vector<uint8_t> Write(const BLP::Package& package)
+{
+    return Write(&package, Serialization::GetTypeInfo<BLP::Package>(), {});
+}
+
+bool LoadAndWalk(PackageTest::LoadedPackage& loaded, const uint8_t* bytes, size_t size,
+                 void (*walk)(const BLP::Package& package))
+{
+    if (!loaded.Load(bytes, size))
+        return false;
+    walk(*loaded.Get());
+    return true;
+}
+
+void ExpectDescriptors(const DescriptorRow* rows, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const DescriptorRow& row = rows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_STREQ(row.type->name.m_sz, row.name);
+        EXPECT_EQ(row.type->size, row.size);
+        EXPECT_EQ(row.type->traits, row.traits);
+        EXPECT_EQ(row.type->base, row.base);
+        EXPECT_EQ(DescribeFields(row.type), row.fields);
+        EXPECT_EQ(Serialization::TypeRegistry::Instance().FindTypeInfo(row.type->name), row.type) << "registered by name";
+        if (row.traits == Reflection::TRAIT_POLYMORPHIC)
+        {
+            EXPECT_NE(row.type->operations, nullptr) << "virtual table captured";
+        }
+    }
 }
 
 namespace

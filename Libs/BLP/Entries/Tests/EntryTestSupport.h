@@ -9,6 +9,8 @@
 
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Package/Hash.h"
+#include "PackageTestSupport.h"
+#include "PackageTool/PackageAssembler.h"
 #include "ValueTestSupport.h"
 
 namespace EntryTest
@@ -38,6 +40,27 @@ void BuildSample(BLP::Package& package, ValueTest::StringPool& strings);
 void BuildLandmarkOnly(BLP::Package& package, ValueTest::StringPool& strings);
 
 std::vector<uint8_t> Write(const BLP::Package& package);
+// A package whose root is `root` of descriptor `type`, written with `options`; empty (and a
+// line on stderr) when the writer fails.
+std::vector<uint8_t> Write(const void* root, const Reflection::TypeInfo* type,
+                           const PackageTool::AssembleOptions& options);
+
+// Loads whatever it is given into `loaded` and walks what loaded; true when it loaded.
+bool LoadAndWalk(PackageTest::LoadedPackage& loaded, const uint8_t* bytes, size_t size,
+                 void (*walk)(const BLP::Package& package));
+
+// What a descriptor must say of itself; the fields as DescribeFields lists them.
+struct DescriptorRow
+{
+    const Reflection::TypeInfo* type;
+    const char* name;
+    uint32_t size;
+    uint32_t traits;
+    const Reflection::TypeInfo* base;
+    const char* fields;
+};
+// Expects each descriptor to match its row and to be registered under its name.
+void ExpectDescriptors(const DescriptorRow* rows, size_t count);
 
 // The package that a Python writer of Fixtures/ writes (given the package tool's and the asset
 // fixtures' folders and an output file); empty when the writer fails.

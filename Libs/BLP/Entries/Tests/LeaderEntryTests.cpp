@@ -22,16 +22,7 @@ TEST(LeaderEntryDescriptors, NamesSizesTraitsBasesFieldsAndComposedNames)
 {
     BLP::RegisterEntryDescriptors();
     const Reflection::TypeInfo* assetEntry = Serialization::GetTypeInfo<BLP::PackageAssetEntry>();
-    struct Row
-    {
-        const Reflection::TypeInfo* type;
-        const char* name;
-        uint32_t size;
-        uint32_t traits;
-        const Reflection::TypeInfo* base;
-        const char* fields;
-    };
-    const Row rows[] = {
+    const EntryTest::DescriptorRow rows[] = {
         {Serialization::GetPackageEntryTypeInfo<LeaderFallbackPackage_Entry>(), "LeaderFallbackPackage_Entry",
          56, 16, assetEntry, "h_tx@48"},
         {Serialization::GetPackageEntryTypeInfo<LeaderHeadPackageEntry>(), "LeaderHeadPackageEntry", 624, 16,
@@ -62,16 +53,7 @@ TEST(LeaderEntryDescriptors, NamesSizesTraitsBasesFieldsAndComposedNames)
         {Serialization::GetTypeInfo<Leader_LightRig_PackageEntry::Light>(),
          "Leader_LightRig_PackageEntry::Light", 28, 0, nullptr, "dir@0 intensity@12 casts_shadows@24"},
     };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        EXPECT_STREQ(row.type->name.m_sz, row.name);
-        EXPECT_EQ(row.type->size, row.size);
-        EXPECT_EQ(row.type->traits, row.traits);
-        EXPECT_EQ(row.type->base, row.base);
-        EXPECT_EQ(EntryTest::DescribeFields(row.type), row.fields);
-        EXPECT_EQ(Serialization::TypeRegistry::Instance().FindTypeInfo(row.type->name), row.type);
-    }
+    EntryTest::ExpectDescriptors(rows, std::size(rows));
     const Reflection::TypeInfo* head = Serialization::GetTypeInfo<LeaderHeadPackageEntry>();
     EXPECT_STREQ(head->fields[6].type->name.m_sz, "ZhqModelFramework::BehaviorDesc");
     EXPECT_STREQ(head->fields[7].type->name.m_sz, "LeaderHeadPackageEntry::CamInfo");

@@ -11,16 +11,14 @@
 
 namespace ModelPackageHostileTests
 {
-// In memory, as the loader deserialises a body (the file path itself is covered by the
-// round trip): much faster, so every byte outside the type layouts can be damaged.
+// In memory, as the loader deserialises a body (the file path itself is covered by the round
+// trip and the cut file below): fast enough to damage every byte of the records.
 bool LoadAndExercise(PackageTest::LoadedPackage& loaded, const uint8_t* bytes, size_t size)
 {
-    if (!loaded.Load(bytes, size))
-        return false;
-    ModelPackageTest::Exercise(*loaded.Get());
-    return true;
+    return EntryTest::LoadAndWalk(loaded, bytes, size, &ModelPackageTest::Exercise);
 }
 
+// The swept bytes in four parts, one case each, so no case runs long.
 constexpr uint32_t kSweepParts = 4;
 class ModelPackageHostileSweep : public testing::TestWithParam<uint32_t>
 {

@@ -208,7 +208,6 @@ void BuildBatches(ModelPackage& package, uint32_t batches)
 
 std::vector<uint8_t> Write(const ModelPackage& package)
 {
-    BLP::RegisterEntryDescriptors();
     // Entries reach their fog-of-war asset before the header's own fog-of-war vectors are
     // written: the assets go first so that the pointers name elements of that array.
     PackageTool::AssembleOptions options;
@@ -219,15 +218,7 @@ std::vector<uint8_t> Write(const ModelPackage& package)
                                      Serialization::GetTypeInfo<FOWMeshVisSystem::PackageAsset>(),
                                      assets.Size());
     };
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<ModelPackage>(), options,
-                                      &error))
-    {
-        std::fprintf(stderr, "writing the model package failed: %s\n", error.c_str());
-        bytes.clear();
-    }
-    return bytes;
+    return EntryTest::Write(&package, Serialization::GetTypeInfo<ModelPackage>(), options);
 }
 
 const std::vector<uint8_t>& SampleBytes()

@@ -24,16 +24,7 @@ TEST(ModelPackageDescriptors, NamesSizesTraitsBasesAndStoredFieldOrders)
     BLP::RegisterEntryDescriptors();
     const Reflection::TypeInfo* userData = Serialization::GetTypeInfo<ZhqModel::IUserData>();
     const Reflection::TypeInfo* assetEntry = Serialization::GetTypeInfo<BLP::PackageAssetEntry>();
-    struct Row
-    {
-        const Reflection::TypeInfo* type;
-        const char* name;
-        uint32_t size;
-        uint32_t traits;
-        const Reflection::TypeInfo* base;
-        const char* fields;
-    };
-    const Row rows[] = {
+    const EntryTest::DescriptorRow rows[] = {
         {Serialization::GetTypeInfo<FOWMeshVisSystem::PackageAABB>(), "FOWMeshVisSystem::PackageAABB", 24, 0,
          nullptr, "BBMin@0 BBMax@12"},
         {Serialization::GetTypeInfo<PackageAsset>(), "FOWMeshVisSystem::PackageAsset", 24, 0, nullptr,
@@ -75,21 +66,7 @@ TEST(ModelPackageDescriptors, NamesSizesTraitsBasesAndStoredFieldOrders)
         {Serialization::GetTypeInfo<UILensMaterialData>(), "UILensMaterialData", 16, 16, userData,
          "m_nDiffuseMap@8 m_nTransitionMap@12"},
     };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        EXPECT_STREQ(row.type->name.m_sz, row.name);
-        EXPECT_EQ(row.type->size, row.size);
-        EXPECT_EQ(row.type->traits, row.traits);
-        EXPECT_EQ(row.type->base, row.base);
-        EXPECT_EQ(EntryTest::DescribeFields(row.type), row.fields);
-        EXPECT_EQ(Serialization::TypeRegistry::Instance().FindTypeInfo(row.type->name), row.type)
-            << "registered by name";
-        if (row.traits == 16)
-        {
-            EXPECT_NE(row.type->operations, nullptr) << "virtual table captured";
-        }
-    }
+    EntryTest::ExpectDescriptors(rows, std::size(rows));
     // The effect material lists its 23 fields from the curves on; the six texture indices
     // travel unlisted.
     const Reflection::TypeInfo* vfx = Serialization::GetTypeInfo<ModelMaterialData_VFX>();
