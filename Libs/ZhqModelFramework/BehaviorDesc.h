@@ -4,8 +4,8 @@
 // lies in memory.
 //
 // Stands in for the full record of the behaviour-description work, which replaces the plain
-// word records below with the real element types and adds the copy; the 288-byte layout, the
-// field offsets, construction and destruction are final.
+// word records below with the real element types; the 288-byte layout, the field offsets,
+// construction, the copy and destruction are final.
 #include <cstdint>
 
 #include "BLP/Package/AssetEntry.h"
@@ -43,7 +43,10 @@ public:
     BehaviorDesc() = default;
     // Frees every block and the timeline name unless they lie in package memory.
     ~BehaviorDesc();
-    BehaviorDesc(const BehaviorDesc&) = delete;
+    // A copy on the heap: every block of exactly the source's count, the timeline name through
+    // Assign (left the shared empty string when memory runs out), the three words as they are.
+    // The DSG pointer is shared. A block that cannot be had leaves that vector empty.
+    BehaviorDesc(const BehaviorDesc& other);
     BehaviorDesc& operator=(const BehaviorDesc&) = delete;
 
     BLP::RuntimePtrVoid m_pDSG;
@@ -73,4 +76,9 @@ static_assert(offsetof(BehaviorDesc, m_Timelines) == 8 && offsetof(BehaviorDesc,
                   offsetof(BehaviorDesc, m_ModelInfo) == 232 && offsetof(BehaviorDesc, m_GrannyModels) == 256 &&
                   offsetof(BehaviorDesc, m_nWord280) == 280 && offsetof(BehaviorDesc, m_nWord284) == 284,
               "behaviour description layout");
+
+// Grows `behaviors` to hold `count` (exactly when `exact`, else at least twice the old
+// capacity): each element is copied into the new block, then destroyed in the old one, whose
+// block is freed unless it lies in package memory. False when memory runs out (unchanged).
+bool ReserveBehaviorDescs(BLP::BLPVector<BehaviorDesc>& behaviors, uint32_t count, bool exact);
 } // namespace ZhqModelFramework

@@ -4,7 +4,7 @@
 // the whole container and of each part. Stored in packages as it lies in memory.
 //
 // Stands in for the full record of the container-description work, which grows this file
-// (its copy, move and the typed array growth); the layout and descriptor are final.
+// (its copy); the layout, the descriptor, the move and the array growth are final.
 #include <cstdint>
 
 #include "BLP/ExtensibleCollection/UserDataCollection.h"
@@ -40,6 +40,13 @@ struct ContainerDesc
         UserDataCollection m_UserData;
     };
 
+    ContainerDesc() = default;
+    // Takes over the name and the five vectors, leaving them empty in `other`; the user data is
+    // copied to the heap (ExtensibleCollection::Copy) and stays in `other` until its Release.
+    ContainerDesc(ContainerDesc&& other) noexcept;
+    ContainerDesc(const ContainerDesc&) = delete;
+    ContainerDesc& operator=(const ContainerDesc&) = delete;
+
     // Destroys every collection it holds and frees each block and the name unless they lie
     // in package memory; the description is empty afterwards.
     void Release();
@@ -52,6 +59,11 @@ struct ContainerDesc
     BLP::BLPVector<Material> m_Materials;
     UserDataCollection m_UserData;
 };
+
+// Grows `containers` to hold `count` (exactly when `exact`, else at least twice the old
+// capacity): each element is moved into the new block, then released in the old one, whose
+// block is freed unless it lies in package memory. False when memory runs out (unchanged).
+bool ReserveContainerDescs(BLP::BLPVector<ContainerDesc>& containers, uint32_t count, bool exact);
 
 static_assert(sizeof(ContainerDesc::Material) == 24 && sizeof(ContainerDesc::Mesh) == 40 &&
                   sizeof(ContainerDesc::Model) == 32 && sizeof(ContainerDesc::PrimGroup) == 32,

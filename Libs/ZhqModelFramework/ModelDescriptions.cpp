@@ -1,8 +1,63 @@
-// Releasing container and behaviour descriptions: nothing that lies in package memory is
-// freed, everything else is.
+// Releasing, copying, moving and growing arrays of container and behaviour descriptions:
+// nothing that lies in package memory is freed, everything else is.
+#include <cstring>
+#include <new>
+
 #include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 #include "ZhqModelFramework/BehaviorDesc.h"
 #include "ZhqModelFramework/ContainerDesc.h"
+
+namespace
+{
+using Policy = Serialization::StaticPackageVectorPolicy;
+
+// An exact heap copy of a vector of plain elements; empty for an empty source or when the
+// block cannot be had.
+template <class E> void CopyPlain(BLP::BLPVector<E>& destination, const BLP::BLPVector<E>& source)
+{
+    std::memset(static_cast<void*>(&destination), 0, sizeof(destination));
+    const uint32_t count = source.Size();
+    if (count == 0 || !destination.Reserve(count, true))
+        return;
+    std::memcpy(static_cast<void*>(destination.Data()), static_cast<const void*>(source.Data()),
+                size_t(count) * sizeof(E));
+    destination.m_nCurrSize = count;
+}
+
+// Takes over the block, capacity and count of `source`, which becomes empty.
+template <class E> void TakeVector(BLP::BLPVector<E>& destination, BLP::BLPVector<E>& source)
+{
+    std::memcpy(static_cast<void*>(&destination), static_cast<const void*>(&source), sizeof(destination));
+    std::memset(static_cast<void*>(&source), 0, sizeof(source));
+}
+
+// The growth of the description arrays: capacity `count` when exact or when doubling is not
+// enough; `place` builds each new element from the old one, `retire` then ends the old one.
+template <class T, class Place, class Retire>
+bool ReserveDescriptions(BLP::BLPVector<T>& vector, uint32_t count, bool exact, Place place, Retire retire)
+{
+    const uint32_t capacity = vector.Capacity();
+    if (capacity >= count)
+        return true;
+    const uint64_t doubled = uint64_t(capacity) * 2;
+    const uint64_t target = (exact || doubled < count) ? count : doubled;
+    if (target > UINT32_MAX / sizeof(T))
+        return false;
+    auto* array = static_cast<T*>(Policy::Allocate(size_t(target) * sizeof(T), 16));
+    if (array == nullptr)
+        return false;
+    T* old = vector.Data();
+    const uint32_t size = vector.Size();
+    for (uint32_t i = 0; i < size; ++i)
+        place(array + i, old[i]);
+    for (uint32_t i = 0; i < size; ++i)
+        retire(old[i]);
+    Policy::Free(old); // a block in package memory stays where it is
+    vector.m_kBlock.pBlock = array;
+    vector.m_kBlock.nElements = uint32_t(target);
+    return true;
+}
+} // namespace
 
 namespace ZhqModel
 {
@@ -26,10 +81,58 @@ void ContainerDesc::Release()
     m_AssetStates.Release();
     BLP::ReleasePackageString(m_AssetClassName);
 }
+
+ContainerDesc::ContainerDesc(ContainerDesc&& other) noexcept
+    : m_AssetClassName(static_cast<BLP::PackageString&&>(other.m_AssetClassName))
+{
+    if (this == &other)
+        return;
+    TakeVector(m_AssetStates, other.m_AssetStates);
+    TakeVector(m_Models, other.m_Models);
+    TakeVector(m_Meshes, other.m_Meshes);
+    TakeVector(m_PrimGroups, other.m_PrimGroups);
+    TakeVector(m_Materials, other.m_Materials);
+    BLP::ExtensibleCollection::Copy(m_UserData, other.m_UserData);
+}
+
+bool ReserveContainerDescs(BLP::BLPVector<ContainerDesc>& containers, uint32_t count, bool exact)
+{
+    return ReserveDescriptions(
+        containers, count, exact,
+        [](ContainerDesc* at, ContainerDesc& old)
+        { ::new (static_cast<void*>(at)) ContainerDesc(static_cast<ContainerDesc&&>(old)); },
+        [](ContainerDesc& old) { old.Release(); });
+}
 } // namespace ZhqModel
 
 namespace ZhqModelFramework
 {
+BehaviorDesc::BehaviorDesc(const BehaviorDesc& other)
+    : m_pDSG(other.m_pDSG), m_nWord280(other.m_nWord280), m_nWord282(other.m_nWord282),
+      m_nWord284(other.m_nWord284)
+{
+    m_Timelines.Name.Assign(other.m_Timelines.Name.c_str(), other.m_Timelines.Name.Length());
+    CopyPlain(m_Timelines.Triggers, other.m_Timelines.Triggers);
+    CopyPlain(m_Timelines.Timelines, other.m_Timelines.Timelines);
+    CopyPlain(m_Animations, other.m_Animations);
+    CopyPlain(m_SpecialBoneIDs, other.m_SpecialBoneIDs);
+    CopyPlain(m_SpecialBoneOffsets, other.m_SpecialBoneOffsets);
+    CopyPlain(m_MeshBindingBoneIDs, other.m_MeshBindingBoneIDs);
+    CopyPlain(m_BoneLabels, other.m_BoneLabels);
+    CopyPlain(m_MeshBindings, other.m_MeshBindings);
+    CopyPlain(m_SlotBindings, other.m_SlotBindings);
+    CopyPlain(m_ModelInfo, other.m_ModelInfo);
+    CopyPlain(m_GrannyModels, other.m_GrannyModels);
+}
+
+bool ReserveBehaviorDescs(BLP::BLPVector<BehaviorDesc>& behaviors, uint32_t count, bool exact)
+{
+    return ReserveDescriptions(
+        behaviors, count, exact,
+        [](BehaviorDesc* at, const BehaviorDesc& old) { ::new (static_cast<void*>(at)) BehaviorDesc(old); },
+        [](BehaviorDesc& old) { old.~BehaviorDesc(); });
+}
+
 BehaviorDesc::~BehaviorDesc()
 {
     BLP::ReleasePackageString(m_Timelines.Name);

@@ -19,6 +19,13 @@ struct AssembleOptions
     std::function<void(Serialization::PackageWriter&)> prepare; // runs before the root is written
 };
 
+// Stores `count` elements of `type` at `elements` in the package block ahead of the root (call
+// it from `prepare`): a pointer to one of them that the root reaches before the array's own
+// vector then names an element of the array instead of a copy of its own, and the vector
+// names the same allocation.
+void WriteArrayFirst(Serialization::PackageWriter& writer, const void* elements,
+                     const Reflection::TypeInfo* type, uint32_t count);
+
 // False and a reason when the writer fails.
 bool AssemblePackage(std::vector<uint8_t>& out, const void* root, const Reflection::TypeInfo* type,
                      const AssembleOptions& options, std::string* error = nullptr);

@@ -2,6 +2,7 @@
 // texture pointers, and the start-up registration.
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/MapEntryReflection.h"
+#include "BLP/Entries/ModelPackageReflection.h"
 #include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 
 #define X(CLASS) BLP_DEFINE_ENTRY_NAMING(CLASS)
@@ -12,15 +13,8 @@ namespace BLP
 {
 bool IsPackageTexture(const Package& package, const TextureEntry* texture)
 {
-    if (texture == nullptr)
-        return true;
-    // By address: a damaged package may point anywhere, also inside an element.
-    const auto first = reinterpret_cast<uintptr_t>(package.m_Textures.Data());
-    const auto at = reinterpret_cast<uintptr_t>(texture);
-    if (first == 0 || at < first)
-        return false;
-    const uintptr_t offset = at - first;
-    return offset % sizeof(TextureEntry) == 0 && offset / sizeof(TextureEntry) < package.m_Textures.Size();
+    return texture == nullptr ||
+           IsElementAddress(package.m_Textures.Data(), package.m_Textures.Size(), sizeof(TextureEntry), texture);
 }
 
 void RegisterEntryDescriptors()
@@ -40,6 +34,8 @@ void RegisterEntryDescriptors()
         Serialization::GetTypeInfo<DecalDesc*>();
         Serialization::GetTypeInfo<AttachmentPointCookData*>();
         RegisterMapEntryDescriptors();
+        RegisterModelPackageDescriptors();
+        RegisterLeaderEntryDescriptors();
         return true;
     }();
     (void)s_done;

@@ -4,6 +4,8 @@
 #include "BLP/Entries/CityBlockEntry.h"
 #include "BLP/Entries/ColorKeyEntry.h"
 #include "BLP/Entries/EnvironmentEntry.h"
+#include "BLP/Entries/FOWMeshReflection.h"
+#include "BLP/Entries/LeaderEntryReflection.h"
 #include "BLP/Entries/LightEntry.h"
 #include "BLP/Entries/VFXModelColorCurve.h"
 #include "BLP/Package/PackageReflection.h"
@@ -31,9 +33,6 @@ AUREVANT_REFLECT(DecalDesc, void,
                  AUREVANT_FIELD(bHeightmapIsBigData)
                  AUREVANT_FIELD(bSpecIsBigData)
                  AUREVANT_FIELD(bFOWColorIsBigData))
-AUREVANT_REFLECT(FOWMeshVisSystem::PackageAsset, void,
-                 AUREVANT_FIELD(pRuntimeBatches) AUREVANT_FIELD(nBatchCount) AUREVANT_FIELD(nFirstBatch)
-                 AUREVANT_FIELD(nRuntimeBatches))
 AUREVANT_REFLECT(ObstructionProfileGeometry, void,
                  AUREVANT_FIELD(m_TriangleIndices) AUREVANT_FIELD(m_TriangleVertices) AUREVANT_FIELD(m_PolygonIndices)
                  AUREVANT_FIELD(m_PolygonVertices))

@@ -2,7 +2,7 @@
 // The package form of one model: its container descriptions, behaviours, bounding boxes,
 // fog-of-war asset and the hashes of its asset states. Landmarks extend it.
 #include "BLP/Entries/EntryOperations.h"
-#include "BLP/Entries/FOWPackageAsset.h"
+#include "BLP/Entries/FOWMeshData.h"
 #include "Types/Math/Bounds.h"
 #include "ZhqModelFramework/BehaviorDesc.h"
 #include "ZhqModelFramework/ContainerDesc.h"

@@ -172,7 +172,8 @@ bool LoadedPackage::Load(const uint8_t* bytes, size_t size)
     Serialization::PackageMemoryStream stream(bytes, size);
     Serialization::LoadResult result;
     Serialization::LoadPackageOwned(result, Platform::GetDefaultAllocator(), &stream, &m_block, nullptr);
-    if (result.object != nullptr && result.type != Serialization::GetTypeInfo<BLP::Package>())
+    const Reflection::TypeInfo* header = Serialization::GetTypeInfo<BLP::Package>();
+    if (result.object != nullptr && result.type != header && !result.type->IsDerivedFrom(header))
     {
         Platform::GetDefaultAllocator()->Free(result.object);
         return false;

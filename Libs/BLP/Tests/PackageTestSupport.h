@@ -24,7 +24,8 @@ std::vector<uint8_t> WritePackage(const BLP::Package& package);
 // The sample written as a package (built once).
 const std::vector<uint8_t>& SamplePackage();
 
-// A header loaded from a package body; the package block is registered package memory.
+// A header (or a derived header) loaded from a package body; the package block is
+// registered package memory.
 // Destroying the load destroys the header and releases both.
 class LoadedPackage
 {

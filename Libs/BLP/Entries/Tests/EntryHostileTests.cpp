@@ -27,22 +27,7 @@ const std::vector<uint8_t>& LandmarkBytes()
 // Loads whatever it is given and walks what loaded; true when it loaded.
 bool LoadAndExercise(PackageTest::LoadedPackage& loaded, const uint8_t* bytes, size_t size)
 {
-    if (!loaded.Load(bytes, size))
-        return false;
-    EntryTest::Exercise(*loaded.Get());
-    return true;
-}
-
-// The layouts of the type-info stripe are over nine tenths of the file and the serializer's
-// own sweeps cover them: there every 61st byte is damaged; everywhere else (header, allocation
-// table, records) every byte.
-bool IsSwept(const std::vector<uint8_t>& bytes, size_t at)
-{
-    Serialization::PackageHeader header;
-    std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
-    const auto& layouts = header.stripes[Serialization::PackageHeader::kTypeInfoStripe];
-    const bool inLayouts = at >= layouts.uiStart && at < size_t(layouts.uiStart) + layouts.uiSize;
-    return !inLayouts || (at - layouts.uiStart) % 61 == 0;
+    return EntryTest::LoadAndWalk(loaded, bytes, size, &EntryTest::Exercise);
 }
 
 // The swept bytes in four parts, one case each, so no case runs long.
@@ -58,23 +43,8 @@ TEST_P(EntryHostileSweep, EveryFlippedByteOfALandmarkPackage)
     ASSERT_FALSE(bytes.empty());
     PackageTest::LoadedPackage loaded;
     ASSERT_TRUE(LoadAndExercise(loaded, bytes.data(), bytes.size()));
-    std::vector<size_t> swept;
-    for (size_t i = 0; i < bytes.size(); ++i)
-    {
-        if (IsSwept(bytes, i))
-            swept.push_back(i);
-    }
-    const size_t begin = swept.size() * GetParam() / kSweepParts;
-    const size_t end = swept.size() * (GetParam() + 1) / kSweepParts;
-    uint32_t loads = 0;
-    std::vector<uint8_t> damaged = bytes;
-    for (size_t k = begin; k < end; ++k)
-    {
-        const size_t i = swept[k];
-        damaged[i] = uint8_t(bytes[i] ^ 0xFF);
-        loads += LoadAndExercise(loaded, damaged.data(), damaged.size()) ? 1 : 0;
-        damaged[i] = bytes[i];
-    }
+    const uint32_t loads = EntryTest::SweepFlippedBytes(bytes, GetParam(), kSweepParts,
+        [&loaded](const std::vector<uint8_t>& damaged) { return LoadAndExercise(loaded, damaged.data(), damaged.size()); });
     // Most records are data: many damaged copies still load, and were walked.
     EXPECT_GT(loads, 0u);
 }
@@ -89,7 +59,7 @@ TEST(EntryHostile, EveryCutOfALandmarkPackageIsRefused)
     PackageTest::LoadedPackage loaded;
     for (size_t size = 0; size < bytes.size(); ++size)
     {
-        if (!IsSwept(bytes, size))
+        if (!EntryTest::IsSweptByte(bytes, size))
             continue;
         EXPECT_FALSE(LoadAndExercise(loaded, bytes.data(), size)) << "a cut at " << size << " loaded";
     }

@@ -2,11 +2,6 @@
 // loader reads its landmark and light entries as written.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-
 #include "BLP/Package/Hash.h"
 #include "EntryTestSupport.h"
 #include "PackageTestSupport.h"
@@ -15,30 +10,7 @@ namespace EntryPythonPackageTests
 {
 const std::vector<uint8_t>& PythonPackage()
 {
-    static const std::vector<uint8_t> s_bytes = [] {
-        std::vector<uint8_t> bytes;
-        char path[] = "/tmp/blp_entry_package_XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd < 0)
-            return bytes;
-        close(fd);
-        const std::string root = AUREVANT_SOURCE_DIR;
-        const std::string command = "python3 '" + root + "/Libs/BLP/Entries/Tests/Fixtures/write_entry_package.py' '" +
-                                    root + "/Tools/PackageTool' '" + root + "/Libs/BLP/Tests/Fixtures' " + path;
-        if (std::system(command.c_str()) == 0)
-        {
-            if (FILE* file = std::fopen(path, "rb"))
-            {
-                uint8_t buffer[4096];
-                size_t got;
-                while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-                    bytes.insert(bytes.end(), buffer, buffer + got);
-                std::fclose(file);
-            }
-        }
-        unlink(path);
-        return bytes;
-    }();
+    static const std::vector<uint8_t> s_bytes = EntryTest::RunPythonWriter("write_entry_package.py");
     return s_bytes;
 }
 

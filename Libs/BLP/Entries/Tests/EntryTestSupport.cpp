@@ -1,11 +1,16 @@
 #include "EntryTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
 #include "BLP/Package/Hash.h"
 #include "PackageTool/PackageAssembler.h"
+#include "Serialization/Package/PackageFormat.h"
 #include "UserDataTestKinds.h"
 
 namespace EntryTest
@@ -124,17 +129,115 @@ void BuildLandmarkOnly(BLP::Package& package, ValueTest::StringPool& strings)
     FillLandmark(*MakeEntry<LandmarkPackageEntry>(package, "Tower"), strings);
 }
 
-std::vector<uint8_t> Write(const BLP::Package& package)
+std::vector<uint8_t> RunPythonWriter(const char* script)
+{
+    std::vector<uint8_t> bytes;
+    char path[] = "/tmp/blp_entry_package_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return bytes;
+    close(fd);
+    const std::string root = AUREVANT_SOURCE_DIR;
+    const std::string command = "python3 '" + root + "/Libs/BLP/Entries/Tests/Fixtures/" + script + "' '" +
+                                root + "/Tools/PackageTool' '" + root + "/Libs/BLP/Tests/Fixtures' " + path;
+    if (std::system(command.c_str()) == 0)
+    {
+        if (FILE* file = std::fopen(path, "rb"))
+        {
+            uint8_t buffer[4096];
+            size_t got;
+            while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+                bytes.insert(bytes.end(), buffer, buffer + got);
+            std::fclose(file);
+        }
+    }
+    unlink(path);
+    return bytes;
+}
+
+std::string DescribeFields(const Reflection::TypeInfo* type)
+{
+    std::string list;
+    for (uint32_t i = 0; i < type->fieldCount; ++i)
+        list += std::string(i ? " " : "") + type->fields[i].name.m_sz + "@" + std::to_string(type->fields[i].offset);
+    return list;
+}
+
+uint32_t SweepFlippedBytes(const std::vector<uint8_t>& bytes, uint32_t part, uint32_t parts,
+                           const std::function<bool(const std::vector<uint8_t>&)>& loadAndWalk)
+{
+    std::vector<size_t> swept;
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (IsSweptByte(bytes, i))
+            swept.push_back(i);
+    }
+    uint32_t loads = 0;
+    std::vector<uint8_t> damaged = bytes;
+    const size_t end = swept.size() * (part + 1) / parts;
+    for (size_t k = swept.size() * part / parts; k < end; ++k)
+    {
+        const size_t i = swept[k];
+        damaged[i] = uint8_t(bytes[i] ^ 0xFF);
+        loads += loadAndWalk(damaged) ? 1 : 0;
+        damaged[i] = bytes[i];
+    }
+    return loads;
+}
+
+bool IsSweptByte(const std::vector<uint8_t>& bytes, size_t at)
+{
+    Serialization::PackageHeader header;
+    std::memcpy(&header, bytes.data() + sizeof(Serialization::PackagePreamble), sizeof(header));
+    const auto& layouts = header.stripes[Serialization::PackageHeader::kTypeInfoStripe];
+    const bool inLayouts = at >= layouts.uiStart && at < size_t(layouts.uiStart) + layouts.uiSize;
+    return !inLayouts || (at - layouts.uiStart) % 61 == 0;
+}
+
+std::vector<uint8_t> Write(const void* root, const Reflection::TypeInfo* type, const PackageTool::AssembleOptions& options)
 {
     BLP::RegisterEntryDescriptors();
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<BLP::Package>(), {}, &error))
+    if (!PackageTool::AssemblePackage(bytes, root, type, options, &error))
     {
-        std::fprintf(stderr, "writing the entry package failed: %s\n", error.c_str());
+        std::fprintf(stderr, "writing the %s package failed: %s\n", type->name.m_sz, error.c_str());
         bytes.clear();
     }
     return bytes;
+}
+
+std::vector<uint8_t> Write(const BLP::Package& package)
+{
+    return Write(&package, Serialization::GetTypeInfo<BLP::Package>(), {});
+}
+
+bool LoadAndWalk(PackageTest::LoadedPackage& loaded, const uint8_t* bytes, size_t size,
+                 void (*walk)(const BLP::Package& package))
+{
+    if (!loaded.Load(bytes, size))
+        return false;
+    walk(*loaded.Get());
+    return true;
+}
+
+void ExpectDescriptors(const DescriptorRow* rows, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const DescriptorRow& row = rows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_STREQ(row.type->name.m_sz, row.name);
+        EXPECT_EQ(row.type->size, row.size);
+        EXPECT_EQ(row.type->traits, row.traits);
+        EXPECT_EQ(row.type->base, row.base);
+        EXPECT_EQ(DescribeFields(row.type), row.fields);
+        EXPECT_EQ(Serialization::TypeRegistry::Instance().FindTypeInfo(row.type->name), row.type) << "registered by name";
+        if (row.traits == Reflection::TRAIT_POLYMORPHIC)
+        {
+            EXPECT_NE(row.type->operations, nullptr) << "virtual table captured";
+        }
+    }
 }
 
 namespace
