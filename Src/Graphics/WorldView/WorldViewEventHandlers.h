@@ -55,4 +55,6 @@ uint32_t GameplayTypeHash(int32_t kind, int32_t index);
 
 // How often each listener ran since the program started, by list order (1 to 78).
 uint64_t GetListenerCalls(uint32_t order);
+// The delegate the list subscribes at that order (empty outside 1 to 78).
+Events::ListenerDelegate GetListener(uint32_t order);
 } // namespace WorldViewEvents

@@ -108,6 +108,18 @@ uint32_t WorldView_GetSubscribedEventListeners()
 
 namespace WorldViewEvents
 {
+Events::ListenerDelegate GetListener(uint32_t order)
+{
+    switch (order)
+    {
+#define WORLDVIEW_LISTENER(order, system, event, handler)                                                  \
+    case order: return Events::ListenerDelegate(&Listener##order);
+#include "Graphics/WorldView/WorldViewEventList.def"
+#undef WORLDVIEW_LISTENER
+    default: return {};
+    }
+}
+
 uint64_t GetListenerCalls(uint32_t order)
 {
     return order >= 1 && order <= kListenerCount ? g_ListenerCalls[order].load(std::memory_order_relaxed) : 0;
