@@ -35,7 +35,8 @@ constexpr uint32_t kMaxPathNumberEntries = 64;
 // The yield icons were hidden by the wonder reveal and come back after it.
 bool g_bYieldIconsHidden = false;
 // The range arrows' focused plot, y | x << 16 (none: all ones).
-uint32_t g_uRangeArrowFocus = 0xFFFFFFFFu;
+constexpr uint32_t kNoFocus = 0xFFFFFFFFu;
+uint32_t g_uRangeArrowFocus = kNoFocus;
 
 void ChangeMask(uint32_t clear, uint32_t set)
 {
@@ -317,9 +318,10 @@ void WorldView_OnLensUnFocusHex(const SerialEvent::LensUnFocusHex::Data* record)
         state.lensModels.ClearFocus(MakePlotKey(record->m_iX, record->m_iY), 48, record->m_iValue);
     else if (record->m_uLayer == 46)
     {
-        if (state.rangeArrows.HasArrow(g_uRangeArrowFocus))
+        // Without a focus there is nothing to take off an arrow.
+        if (g_uRangeArrowFocus != kNoFocus && state.rangeArrows.HasArrow(g_uRangeArrowFocus))
             state.rangeArrows.ClearArrowFocus(g_uRangeArrowFocus);
-        g_uRangeArrowFocus = 0xFFFFFFFFu;
+        g_uRangeArrowFocus = kNoFocus;
     }
 }
 
