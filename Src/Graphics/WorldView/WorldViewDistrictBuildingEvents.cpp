@@ -25,12 +25,8 @@ constexpr size_t kDistrictPercentAt = 48;
 constexpr size_t kDistrictExtraAt = 52;
 constexpr size_t kDistrictPillagedAt = 56;
 // Visibility blocks: the code, the revealer's x and y, the radius.
-struct VisibilityAt
-{
-    size_t code, revealerX, revealerY, radius;
-};
-constexpr VisibilityAt kDistrictVisibility = {40, 44, 48, 52};
-constexpr VisibilityAt kBuildingVisibility = {40, 44, 48, 52};
+constexpr VisibilityFields kDistrictVisibility = {40, 44, 48, 52};
+constexpr VisibilityFields kBuildingVisibility = {40, 44, 48, 52};
 // DistrictDamageChanged.
 constexpr size_t kDamageKindAt = 40;
 constexpr size_t kDamageAt = 44;
@@ -62,17 +58,6 @@ constexpr uint32_t kWonderFeatureBit = 1u << 27;
 const WorldViewTranslate& Translate()
 {
     return WorldViewTranslate::Get();
-}
-
-uint64_t PlotOf(const void* record, size_t at)
-{
-    return MakePlotKey(Field<int32_t>(record, at), Field<int32_t>(record, at + 4));
-}
-
-RevealTiming TimingOf(const void* record, uint64_t key, uint32_t code, const VisibilityAt& at)
-{
-    return ComputeRevealTiming(PlotKeyX(key), PlotKeyY(key), Field<int32_t>(record, at.revealerX),
-                               Field<int32_t>(record, at.revealerY), code, Field<int32_t>(record, at.radius));
 }
 
 bool CanAffectDistrict(int32_t building)
@@ -195,7 +180,7 @@ void WorldView_OnDistrictAddedToMap(const GameCoreEvent::DistrictAddedToMap::Dat
 {
     WorldViewState& state = GetWorldViewState();
     const uint32_t worker = CallerWorkerIndex();
-    const uint64_t key = PlotOf(record, kDistrictPlotAt);
+    const uint64_t key = PlotKeyAt(record, kDistrictPlotAt);
     const int32_t type = Field<int32_t>(record, kDistrictTypeAt);
     const uint64_t city = Field<uint64_t>(record, kDistrictCityAt);
     const int32_t percent = Field<int32_t>(record, kDistrictPercentAt);
@@ -221,7 +206,7 @@ void WorldView_OnDistrictBuildProgressChanged(const GameCoreEvent::DistrictBuild
     const int32_t type = Field<int32_t>(record, kDistrictTypeAt);
     if (Translate().GetDistrictLandmark(type) == 0)
         return;
-    const uint64_t key = PlotOf(record, kDistrictPlotAt);
+    const uint64_t key = PlotKeyAt(record, kDistrictPlotAt);
     const uint64_t city = Field<uint64_t>(record, kDistrictCityAt);
     const bool pillaged = Field<uint8_t>(record, kDistrictPillagedAt) != 0;
     GetWorldViewState().landmarks.SetDistrictState(city, key,
@@ -233,9 +218,9 @@ void WorldView_OnDistrictVisibilityChanged(const GameCoreEvent::DistrictVisibili
 {
     if (Translate().GetDistrictLandmark(Field<int32_t>(record, kDistrictTypeAt)) == 0)
         return;
-    const uint64_t key = PlotOf(record, kDistrictPlotAt);
+    const uint64_t key = PlotKeyAt(record, kDistrictPlotAt);
     const uint32_t code = VisibilityCode(Field<int32_t>(record, kDistrictVisibility.code));
-    const RevealTiming timing = TimingOf(record, key, code, kDistrictVisibility);
+    const RevealTiming timing = RecordRevealTiming(record, key, code, kDistrictVisibility);
     GetWorldViewState().landmarks.SetDistrictVisibility(Field<uint64_t>(record, kDistrictCityAt), key, code, timing.fade,
                                                         timing.delay);
 }
@@ -243,7 +228,7 @@ void WorldView_OnDistrictVisibilityChanged(const GameCoreEvent::DistrictVisibili
 void WorldView_OnDistrictRemovedFromMap(const GameCoreEvent::DistrictRemovedFromMap::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
-    const uint64_t key = PlotOf(record, kDistrictPlotAt);
+    const uint64_t key = PlotKeyAt(record, kDistrictPlotAt);
     if (Translate().GetDistrictLandmark(Field<int32_t>(record, kDistrictTypeAt)) != 0)
     {
         state.landmarks.RemoveDistrict(Field<uint64_t>(record, kDistrictCityAt), key);
@@ -264,7 +249,7 @@ void WorldView_OnDistrictDamageChanged(const GameCoreEvent::DistrictDamageChange
 void WorldView_OnDistrictBuildingRestore(const GameCoreEvent::DistrictBuildingRestore::Data* record)
 {
     const uint32_t worker = CallerWorkerIndex();
-    const uint64_t key = PlotOf(record, kDistrictPlotAt);
+    const uint64_t key = PlotKeyAt(record, kDistrictPlotAt);
     const uint64_t city = Field<uint64_t>(record, kDistrictCityAt);
     GetWorldViewState().routes.MarkPlotDirty(worker, key);
     constexpr uint32_t kCapacity =
@@ -284,7 +269,7 @@ void WorldView_OnDistrictBuildingRestore(const GameCoreEvent::DistrictBuildingRe
 void WorldView_OnBuildingAddedToMap(const GameCoreEvent::BuildingAddedToMap::Data* record)
 {
     const uint32_t worker = CallerWorkerIndex();
-    const Placement at{Field<uint64_t>(record, kBuildingCityAt), PlotOf(record, kBuildingPlotAt),
+    const Placement at{Field<uint64_t>(record, kBuildingCityAt), PlotKeyAt(record, kBuildingPlotAt),
                        Field<int32_t>(record, kBuildingTypeAt), Field<int32_t>(record, kAddedPercentAt),
                        Field<uint8_t>(record, kAddedPillagedAt) != 0};
     GetWorldViewState().routes.MarkPlotDirty(worker, at.key);
@@ -295,7 +280,7 @@ void WorldView_OnBuildingBuildProgressChanged(const GameCoreEvent::BuildingBuild
 {
     WorldViewState& state = GetWorldViewState();
     const uint32_t worker = CallerWorkerIndex();
-    const uint64_t key = PlotOf(record, kBuildingPlotAt);
+    const uint64_t key = PlotKeyAt(record, kBuildingPlotAt);
     const uint64_t city = Field<uint64_t>(record, kBuildingCityAt);
     const uint32_t hash = Translate().GetBuildingNameHash(Field<int32_t>(record, kBuildingTypeAt));
     const int32_t percent = Field<int32_t>(record, kProgressPercentAt);
@@ -315,7 +300,7 @@ void WorldView_OnBuildingRemovedFromMap(const GameCoreEvent::BuildingRemovedFrom
 {
     WorldViewState& state = GetWorldViewState();
     const uint32_t worker = CallerWorkerIndex();
-    const uint64_t key = PlotOf(record, kBuildingPlotAt);
+    const uint64_t key = PlotKeyAt(record, kBuildingPlotAt);
     const uint64_t city = Field<uint64_t>(record, kBuildingCityAt);
     const int32_t type = Field<int32_t>(record, kBuildingTypeAt);
     const uint32_t hash = Translate().GetBuildingNameHash(type);
@@ -336,7 +321,7 @@ void WorldView_OnBuildingRemovedFromMap(const GameCoreEvent::BuildingRemovedFrom
 
 void WorldView_OnBuildingChanged(const GameCoreEvent::BuildingChanged::Data* record)
 {
-    WorldView_SetBuildingState(CallerWorkerIndex(), Field<uint64_t>(record, kBuildingCityAt), PlotOf(record, kBuildingPlotAt),
+    WorldView_SetBuildingState(CallerWorkerIndex(), Field<uint64_t>(record, kBuildingCityAt), PlotKeyAt(record, kBuildingPlotAt),
                                Field<int32_t>(record, kBuildingTypeAt), Field<uint8_t>(record, kChangedPillagedAt) != 0,
                                Field<int32_t>(record, kChangedPercentAt) < 100);
 }
@@ -344,18 +329,18 @@ void WorldView_OnBuildingChanged(const GameCoreEvent::BuildingChanged::Data* rec
 void WorldView_OnBuildingPillaged(const GameCoreEvent::BuildingPillaged::Data* record)
 {
     const uint32_t hash = Translate().GetBuildingNameHash(Field<int32_t>(record, kBuildingTypeAt));
-    SetClassState(CallerWorkerIndex(), Field<uint64_t>(record, kBuildingCityAt), PlotOf(record, kBuildingPlotAt), hash,
+    SetClassState(CallerWorkerIndex(), Field<uint64_t>(record, kBuildingCityAt), PlotKeyAt(record, kBuildingPlotAt), hash,
                   Field<uint8_t>(record, kPillagedFlagAt) != 0, false);
 }
 
 void WorldView_OnBuildingVisibilityChanged(const GameCoreEvent::BuildingVisibilityChanged::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
-    const uint64_t key = PlotOf(record, kBuildingPlotAt);
+    const uint64_t key = PlotKeyAt(record, kBuildingPlotAt);
     const uint64_t city = Field<uint64_t>(record, kBuildingCityAt);
     const uint32_t hash = Translate().GetBuildingNameHash(Field<int32_t>(record, kBuildingTypeAt));
     const uint32_t code = VisibilityCode(Field<int32_t>(record, kBuildingVisibility.code));
-    const RevealTiming t = TimingOf(record, key, code, kBuildingVisibility);
+    const RevealTiming t = RecordRevealTiming(record, key, code, kBuildingVisibility);
     switch (ClassifyBuilding(hash))
     {
     case BuildingClass::kWonder:
@@ -376,6 +361,6 @@ void WorldView_OnWonderCompleted(const GameCoreEvent::WonderCompleted::Data* rec
         return;
     if (ClassifyBuilding(Translate().GetBuildingNameHash(Field<int32_t>(record, kBuildingTypeAt))) != BuildingClass::kWonder)
         return;
-    WorldView_StartWonderMovie(CallerWorkerIndex(), Field<uint64_t>(record, kBuildingCityAt), PlotOf(record, kBuildingPlotAt),
+    WorldView_StartWonderMovie(CallerWorkerIndex(), Field<uint64_t>(record, kBuildingCityAt), PlotKeyAt(record, kBuildingPlotAt),
                                record->m_uSequence);
 }

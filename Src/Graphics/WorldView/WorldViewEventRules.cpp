@@ -67,6 +67,27 @@ BuildingClass ClassifyBuilding(uint32_t buildingHash)
     return BuildingClass::kLandmark;
 }
 
+RevealTiming RecordRevealTiming(const void* record, uint64_t plotKey, uint32_t code, const VisibilityFields& at)
+{
+    return ComputeRevealTiming(PlotKeyX(plotKey), PlotKeyY(plotKey), Field<int32_t>(record, at.revealerX),
+                               Field<int32_t>(record, at.revealerY), code, Field<int32_t>(record, at.radius));
+}
+
+void PlotWorldPosition(int32_t x, int32_t y, float out[3])
+{
+    WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
+    const ZhqMatrixRow& m = state.createInfo.grid.hexToWorld;
+    const float rows[4][2] = {{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}};
+    PlotEventWorldPosition(x, y, rows, out[0], out[1]);
+    out[2] = 0.0f;
+    Engine::TerrainHeightSampler& heights = state.terrain.GetHeightSampler();
+    if (heights.IsInitialized())
+    {
+        ZhqVector2 at = {out[0], out[1]};
+        out[2] = heights.GetHeightAt(at);
+    }
+}
+
 uint32_t CapRecordCount(const char* handler, int64_t count, uint32_t capacity)
 {
     if (count < 0)
@@ -135,15 +156,7 @@ void WorldView_PlayPlotEventEffect(uint32_t worker, uint64_t plotKey, uint32_t e
     const int32_t x = PlotKeyX(key), y = PlotKeyY(key);
     if (host.AreWorldEffectsSuppressed() || host.GetPlotVisibility(x, y) != 2)
         return;
-    const ZhqMatrixRow& m = state.createInfo.grid.hexToWorld;
-    const float rows[4][2] = {{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}};
-    float position[3] = {0.0f, 0.0f, 0.0f};
-    PlotEventWorldPosition(x, y, rows, position[0], position[1]);
-    Engine::TerrainHeightSampler& heights = state.terrain.GetHeightSampler();
-    if (heights.IsInitialized())
-    {
-        ZhqVector2 at = {position[0], position[1]};
-        position[2] = heights.GetHeightAt(at);
-    }
+    float position[3];
+    PlotWorldPosition(x, y, position);
     state.effects.PlayEffect(worker, 0, 0, effectHash, position, 1.0f, 1);
 }

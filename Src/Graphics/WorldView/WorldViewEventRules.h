@@ -98,6 +98,24 @@ template <typename T> T Field(const void* record, size_t offset)
     return value;
 }
 
+// A plot key from the record's x and y at that offset.
+inline uint64_t PlotKeyAt(const void* record, size_t offset)
+{
+    return MakePlotKey(Field<int32_t>(record, offset), Field<int32_t>(record, offset + 4));
+}
+
+// Where a visibility record keeps its code, its revealer's x and y and the radius.
+struct VisibilityFields
+{
+    size_t code, revealerX, revealerY, radius;
+};
+// The reveal timing of the plot from the record's revealer and radius.
+RevealTiming RecordRevealTiming(const void* record, uint64_t plotKey, uint32_t code, const VisibilityFields& at);
+
+// The world position of a plot: the stored plot-to-world rows, z from the terrain heights
+// (0 without them).
+void PlotWorldPosition(int32_t x, int32_t y, float out[3]);
+
 // A count inside a record capped at what the record holds; the first cut of each handler
 // (by name) is logged once per run.
 uint32_t CapRecordCount(const char* handler, int64_t count, uint32_t capacity);

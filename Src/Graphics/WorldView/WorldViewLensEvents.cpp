@@ -112,16 +112,7 @@ void PlaySelectionEffect(const SerialEvent::LensSelectedPositionData* record)
         // A plot: its world position on the terrain.
         const int32_t x = Platform::ClampToInt32(record->m_fX);
         const int32_t y = Platform::ClampToInt32(record->m_fY);
-        const ZhqMatrixRow& m = state.createInfo.grid.hexToWorld;
-        const float rows[4][2] = {{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}};
-        PlotEventWorldPosition(x, y, rows, position[0], position[1]);
-        position[2] = 0.0f;
-        Engine::TerrainHeightSampler& heights = state.terrain.GetHeightSampler();
-        if (heights.IsInitialized())
-        {
-            ZhqVector2 at = {position[0], position[1]};
-            position[2] = heights.GetHeightAt(at);
-        }
+        PlotWorldPosition(x, y, position);
     }
     if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2]))
         return;

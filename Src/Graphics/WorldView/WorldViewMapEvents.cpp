@@ -20,13 +20,9 @@ constexpr size_t kLeadPlotAt = 4;
 constexpr size_t kLeadTypeAt = 12;
 // Visibility records: the plot, then the visibility block.
 constexpr size_t kPlotAt = 8;
-struct VisibilityAt
-{
-    size_t code, revealerX, revealerY, radius;
-};
-constexpr VisibilityAt kPlotVisibility = {16, 20, 24, 28};
-constexpr VisibilityAt kImprovementVisibility = {56, 60, 64, 68};
-constexpr VisibilityAt kParkVisibility = {8, 12, 16, 20};
+constexpr VisibilityFields kPlotVisibility = {16, 20, 24, 28};
+constexpr VisibilityFields kImprovementVisibility = {56, 60, 64, 68};
+constexpr VisibilityFields kParkVisibility = {8, 12, 16, 20};
 constexpr size_t kParkVisibilityPlotAt = 32;
 // Improvement records.
 constexpr size_t kImprovementTypeAt = 24;
@@ -63,17 +59,6 @@ constexpr uint8_t kRenderFlagPlotVisibility = 0x4;
 const WorldViewTranslate& Translate()
 {
     return WorldViewTranslate::Get();
-}
-
-uint64_t PlotOf(const void* record, size_t at)
-{
-    return MakePlotKey(Field<int32_t>(record, at), Field<int32_t>(record, at + 4));
-}
-
-RevealTiming TimingOf(const void* record, uint64_t key, uint32_t code, const VisibilityAt& at)
-{
-    return ComputeRevealTiming(PlotKeyX(key), PlotKeyY(key), Field<int32_t>(record, at.revealerX),
-                               Field<int32_t>(record, at.revealerY), code, Field<int32_t>(record, at.radius));
 }
 
 uint32_t ConditionOf(const void* record)
@@ -127,12 +112,6 @@ RouteSystem::RouteRecord RouteOf(const void* record)
         route.bytes[i] = Field<uint8_t>(record, kRouteBytesAt[i]);
     return route;
 }
-
-// The park's landmark plot: flat land (2 in bits 24-25) without fresh water (bit 26).
-bool IsParkAnchorWord(uint32_t word)
-{
-    return ((word >> 24) & 3u) == 2u && ((word >> 26) & 1u) == 0u;
-}
 } // namespace
 
 void WorldView_SetPlotClutter(uint32_t wanted, uint64_t plotKey, int32_t layer, int32_t flag)
@@ -157,7 +136,7 @@ void WorldView_UpdatePlotClutterVisibility(uint64_t plotKey, int32_t visibility,
 
 void WorldView_OnFeatureAddedToMap(const GameCoreEvent::FeatureAddedToMap::Data* record)
 {
-    const uint64_t key = PlotOf(record, kLeadPlotAt);
+    const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
     if (PlotLandmarkState* plot = LandmarkRecordOf(key))
     {
         plot->featureType = Field<int32_t>(record, kLeadTypeAt);
@@ -170,7 +149,7 @@ void WorldView_OnFeatureAddedToMap(const GameCoreEvent::FeatureAddedToMap::Data*
 
 void WorldView_OnFeatureRemovedFromMap(const GameCoreEvent::FeatureRemovedFromMap::Data* record)
 {
-    const uint64_t key = PlotOf(record, kLeadPlotAt);
+    const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
     if (PlotLandmarkState* plot = LandmarkRecordOf(key))
         plot->featureType = -1;
     RefreshPlotAndNeighbours(key);
@@ -179,10 +158,10 @@ void WorldView_OnFeatureRemovedFromMap(const GameCoreEvent::FeatureRemovedFromMa
 
 void WorldView_OnFeatureVisibilityChanged(const GameCoreEvent::FeatureVisibilityChanged::Data* record)
 {
-    const uint64_t key = PlotOf(record, kPlotAt);
+    const uint64_t key = PlotKeyAt(record, kPlotAt);
     const int32_t visibility = Field<int32_t>(record, kPlotVisibility.code);
     WorldView_UpdatePlotClutterVisibility(key, visibility, kClutterFeatureLayer);
-    const RevealTiming t = TimingOf(record, key, VisibilityCode(visibility), kPlotVisibility);
+    const RevealTiming t = RecordRevealTiming(record, key, VisibilityCode(visibility), kPlotVisibility);
     // The feature's landmark stays shown whatever the event says; only its clutter follows.
     if (PlotLandmarkState* plot = LandmarkRecordOf(key))
         plot->featureVisibility = 2;
@@ -192,7 +171,7 @@ void WorldView_OnFeatureVisibilityChanged(const GameCoreEvent::FeatureVisibility
 
 void WorldView_OnResourceAddedToMap(const GameCoreEvent::ResourceAddedToMap::Data* record)
 {
-    const uint64_t key = PlotOf(record, kLeadPlotAt);
+    const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
     const int32_t hidden = 0;
     StoreResource(key, Field<int32_t>(record, kLeadTypeAt), &hidden);
     ReconcileClutter(key);
@@ -201,7 +180,7 @@ void WorldView_OnResourceAddedToMap(const GameCoreEvent::ResourceAddedToMap::Dat
 
 void WorldView_OnResourceChanged(const GameCoreEvent::ResourceChanged::Data* record)
 {
-    const uint64_t key = PlotOf(record, kLeadPlotAt);
+    const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
     StoreResource(key, Field<int32_t>(record, kLeadTypeAt), nullptr);
     ReconcileClutter(key);
     RefreshPlotAndNeighbours(key);
@@ -209,7 +188,7 @@ void WorldView_OnResourceChanged(const GameCoreEvent::ResourceChanged::Data* rec
 
 void WorldView_OnResourceRemovedFromMap(const GameCoreEvent::ResourceRemovedFromMap::Data* record)
 {
-    const uint64_t key = PlotOf(record, kLeadPlotAt);
+    const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
     const int32_t hidden = 0;
     StoreResource(key, -1, &hidden);
     ReconcileClutter(key);
@@ -218,11 +197,11 @@ void WorldView_OnResourceRemovedFromMap(const GameCoreEvent::ResourceRemovedFrom
 
 void WorldView_OnResourceVisibilityChanged(const GameCoreEvent::ResourceVisibilityChanged::Data* record)
 {
-    const uint64_t key = PlotOf(record, kPlotAt);
+    const uint64_t key = PlotKeyAt(record, kPlotAt);
     const int32_t visibility = Field<int32_t>(record, kPlotVisibility.code);
     WorldView_UpdatePlotClutterVisibility(key, visibility, kClutterResourceLayer);
     const uint32_t code = VisibilityCode(visibility);
-    const RevealTiming t = TimingOf(record, key, code, kPlotVisibility);
+    const RevealTiming t = RecordRevealTiming(record, key, code, kPlotVisibility);
     // The raw value is stored, not the code.
     if (PlotLandmarkState* plot = LandmarkRecordOf(key))
         plot->resourceVisibility = visibility;
@@ -234,7 +213,7 @@ void WorldView_OnImprovementAddedToMap(const GameCoreEvent::ImprovementAddedToMa
 {
     WorldViewState& state = GetWorldViewState();
     const uint32_t worker = CallerWorkerIndex();
-    const uint64_t key = PlotOf(record, kPlotAt);
+    const uint64_t key = PlotKeyAt(record, kPlotAt);
     const int32_t type = Field<int32_t>(record, kImprovementTypeAt);
     const int32_t owner = Field<int32_t>(record, kImprovementOwnerAt);
     const int32_t era = Field<int32_t>(record, kImprovementEraAt);
@@ -274,7 +253,7 @@ void WorldView_OnImprovementAddedToMap(const GameCoreEvent::ImprovementAddedToMa
 void WorldView_OnImprovementChanged(const GameCoreEvent::ImprovementChanged::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
-    const uint64_t key = PlotOf(record, kPlotAt);
+    const uint64_t key = PlotKeyAt(record, kPlotAt);
     const int32_t owner = Field<int32_t>(record, kImprovementOwnerAt);
     const uint32_t condition = ConditionOf(record);
     state.routes.MarkPlotDirty(CallerWorkerIndex(), key);
@@ -302,7 +281,7 @@ void WorldView_OnImprovementChanged(const GameCoreEvent::ImprovementChanged::Dat
 void WorldView_OnImprovementRemovedFromMap(const GameCoreEvent::ImprovementRemovedFromMap::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
-    const uint64_t key = PlotOf(record, kLeadPlotAt);
+    const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
     state.routes.MarkPlotDirty(CallerWorkerIndex(), key);
     state.clutterPlotStates.SetSuppressed(key, 2, 0);
     if (state.farms.HasFarm(key))
@@ -317,10 +296,10 @@ void WorldView_OnImprovementRemovedFromMap(const GameCoreEvent::ImprovementRemov
 void WorldView_OnImprovementVisibilityChanged(const GameCoreEvent::ImprovementVisibilityChanged::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
-    const uint64_t key = PlotOf(record, kPlotAt);
+    const uint64_t key = PlotKeyAt(record, kPlotAt);
     const int32_t visibility = Field<int32_t>(record, kImprovementVisibility.code);
     const uint32_t code = VisibilityCode(visibility);
-    const RevealTiming t = TimingOf(record, key, code, kImprovementVisibility);
+    const RevealTiming t = RecordRevealTiming(record, key, code, kImprovementVisibility);
     if (state.farms.HasFarm(key))
         state.farms.SetFarmVisibility(CallerWorkerIndex(), key, code, t.fade, t.delay);
     if (state.greatWall.HasWall(key))
@@ -332,30 +311,30 @@ void WorldView_OnImprovementVisibilityChanged(const GameCoreEvent::ImprovementVi
 
 void WorldView_OnRouteAddedToMap(const GameCoreEvent::RouteAddedToMap::Data* record)
 {
-    GetWorldViewState().routes.AddRoute(CallerWorkerIndex(), PlotOf(record, kPlotAt), RouteOf(record));
+    GetWorldViewState().routes.AddRoute(CallerWorkerIndex(), PlotKeyAt(record, kPlotAt), RouteOf(record));
 }
 
 void WorldView_OnRouteChanged(const GameCoreEvent::RouteChanged::Data* record)
 {
-    GetWorldViewState().routes.ChangeRoute(CallerWorkerIndex(), PlotOf(record, kPlotAt), RouteOf(record));
+    GetWorldViewState().routes.ChangeRoute(CallerWorkerIndex(), PlotKeyAt(record, kPlotAt), RouteOf(record));
 }
 
 void WorldView_OnRouteRemovedFromMap(const GameCoreEvent::RouteRemovedFromMap::Data* record)
 {
-    GetWorldViewState().routes.RemoveRoute(CallerWorkerIndex(), PlotOf(record, kLeadPlotAt));
+    GetWorldViewState().routes.RemoveRoute(CallerWorkerIndex(), PlotKeyAt(record, kLeadPlotAt));
 }
 
 void WorldView_OnRouteVisibilityChanged(const GameCoreEvent::RouteVisibilityChanged::Data* record)
 {
-    const uint64_t key = PlotOf(record, kPlotAt);
+    const uint64_t key = PlotKeyAt(record, kPlotAt);
     const uint32_t code = VisibilityCode(Field<int32_t>(record, kPlotVisibility.code));
-    const RevealTiming t = TimingOf(record, key, code, kPlotVisibility);
+    const RevealTiming t = RecordRevealTiming(record, key, code, kPlotVisibility);
     GetWorldViewState().routes.SetRouteVisibility(CallerWorkerIndex(), key, code, t.fade, t.delay);
 }
 
 void WorldView_OnWMDFalloutChanged(const GameCoreEvent::WMDFalloutChanged::Data* record)
 {
-    const uint64_t key = PlotOf(record, kLeadPlotAt);
+    const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
     if (Field<int32_t>(record, kFalloutFlagAt) != 0)
         GetWorldViewState().fallout.AddFallout(key);
     else
@@ -379,9 +358,9 @@ void WorldView_OnPlayerEraChanged(const GameCoreEvent::PlayerEraChanged::Data* r
 void WorldView_OnPlotVisibilityChanged(const GameCoreEvent::PlotVisibilityChanged::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
-    const uint64_t key = PlotOf(record, kPlotAt);
+    const uint64_t key = PlotKeyAt(record, kPlotAt);
     const uint32_t code = VisibilityCode(Field<int32_t>(record, kPlotVisibility.code));
-    const RevealTiming t = TimingOf(record, key, code, kPlotVisibility);
+    const RevealTiming t = RecordRevealTiming(record, key, code, kPlotVisibility);
     state.clutter.SetPlotVisibility(key, code, t.fade, t.delay);
     state.naturalWonders.SetPlotVisibility(key, code, t.fade, t.delay);
     state.renderFlags |= kRenderFlagPlotVisibility;
@@ -395,7 +374,7 @@ void WorldView_OnPlotVisibilityChanged(const GameCoreEvent::PlotVisibilityChange
 void WorldView_OnPlotOwnershipChanged(const GameCoreEvent::PlotOwnershipChanged::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
-    const uint64_t key = PlotOf(record, kLeadPlotAt);
+    const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
     const int32_t owner = Field<int32_t>(record, kOwnershipOwnerAt);
     for (const Overlay* overlay : {&state.openCultureBorders, &state.religionBorder1, &state.religionBorder3})
         overlay->SetPlotOwner(key, owner);
@@ -403,7 +382,7 @@ void WorldView_OnPlotOwnershipChanged(const GameCoreEvent::PlotOwnershipChanged:
 
 void WorldView_OnPlotAppealChanged(const GameCoreEvent::PlotAppealChanged::Data* record)
 {
-    GetWorldViewState().landmarks.SetPlotAppeal(PlotOf(record, kLeadPlotAt), Field<int32_t>(record, kAppealAt));
+    GetWorldViewState().landmarks.SetPlotAppeal(PlotKeyAt(record, kLeadPlotAt), Field<int32_t>(record, kAppealAt));
 }
 
 void WorldView_OnPlayerBordersChanged(const GameCoreEvent::PlayerBordersChanged::Data* record)
@@ -442,7 +421,7 @@ void WorldView_BuildNationalParkFences(uint64_t* plotKeys, uint32_t count, int32
     {
         const uint64_t key = plotKeys[i];
         PlotLandmarkState* plot = LandmarkRecordOf(key);
-        if (!plot || !IsParkAnchorWord(FeatureGridWord(key)))
+        if (!plot || !IsNationalParkAnchorWord(FeatureGridWord(key)))
             continue;
         plot->specialHash = kNationalPark;
         plot->improvementEra = -1;
@@ -512,7 +491,7 @@ void WorldView_OnNationalParkVisibilityChanged(const GameCoreEvent::NationalPark
 {
     const uint64_t key = Field<uint64_t>(record, kParkVisibilityPlotAt);
     const uint32_t code = VisibilityCode(Field<int32_t>(record, kParkVisibility.code));
-    const RevealTiming t = TimingOf(record, key, code, kParkVisibility);
+    const RevealTiming t = RecordRevealTiming(record, key, code, kParkVisibility);
     // Blend start and length are the delay and the fade.
     WorldView_SetNationalParkPlotVisibility(key, code, t.delay, t.fade);
 }

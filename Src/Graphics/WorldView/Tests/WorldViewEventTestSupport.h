@@ -14,6 +14,21 @@
 #include <utility>
 #include <vector>
 
+// The trace lines that start with one of the prefixes.
+inline std::vector<std::string> TraceLinesWith(const std::vector<std::string>& lines,
+                                               std::initializer_list<const char*> prefixes)
+{
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        for (const char* prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0)
+            {
+                kept.push_back(line);
+                break;
+            }
+    return kept;
+}
+
 class EventWorldViewHost : public FakeWorldViewHost
 {
 public:

@@ -20,23 +20,16 @@ using namespace WorldViewEvents;
 // (the world position depends on the grid).
 EventLines Pick(const EventLines& lines, std::initializer_list<const char*> prefixes)
 {
-    EventLines kept;
-    for (const std::string& line : lines)
-        for (const char* prefix : prefixes)
-            if (line.rfind(prefix, 0) == 0)
-            {
-                if (line.rfind("VisualEffectSystem PlayEffect", 0) == 0)
-                {
-                    std::istringstream words(line);
-                    std::string word, head;
-                    for (int i = 0; i < 5 && words >> word; ++i)
-                        head += (i ? " " : "") + word;
-                    kept.push_back(head);
-                }
-                else
-                    kept.push_back(line);
-                break;
-            }
+    EventLines kept = TraceLinesWith(lines, prefixes);
+    for (std::string& line : kept)
+        if (line.rfind("VisualEffectSystem PlayEffect", 0) == 0)
+        {
+            std::istringstream words(line);
+            std::string word, head;
+            for (int i = 0; i < 5 && words >> word; ++i)
+                head += (i ? " " : "") + word;
+            line = head;
+        }
     return kept;
 }
 

@@ -16,15 +16,7 @@ using namespace WorldViewEvents;
 
 MapLines Only(const MapLines& lines, std::initializer_list<const char*> prefixes)
 {
-    MapLines kept;
-    for (const std::string& line : lines)
-        for (const char* prefix : prefixes)
-            if (line.rfind(prefix, 0) == 0)
-            {
-                kept.push_back(line);
-                break;
-            }
-    return kept;
+    return TraceLinesWith(lines, prefixes);
 }
 
 size_t CountPrefix(const MapLines& lines, const char* prefix)
