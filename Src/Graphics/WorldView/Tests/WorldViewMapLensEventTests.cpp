@@ -348,6 +348,38 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         {"yield icons retagged and restored", [] { Area(47, 1); Clear(47); }, kInitial,
          {"LensModels RetagModels 47 4", "LensModels RestoreModels 47 4"}},
         {"unknown layer", [] { Area(29, 4); Clear(29); }, kInitial, {}},
+        {"yield icons", [] { Area(4, 1); Clear(4); }, kInitial, {"LensModels SetYieldIcons 4 1", "LensModels ClearLayer 4 0"}},
+        {"owing lens mode", [] { Area(31, 1); Clear(31); }, kInitial,
+         {"OpenCultureBorders SetLensMode 1", "OpenCultureBorders SetLensMode 0"}},
+        {"water availability", [] { Area(34, 1); }, (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder,
+         {"HexHighlightOverlay AddAreaHighlights 34 1"}},
+        {"water availability cleared", [] { Clear(34); }, kInitial, {"HexHighlightOverlay ClearHighlights 34 0"}},
+        {"great people", [] { Area(36, 2); Clear(36); }, kInitial,
+         {"GreatPeopleBorder SetPlotOwners 2 0", "LensModels SetAreaModels 36 2", "GreatPeopleBorder ClearPlots",
+          "LensModels ClearLayer 36 0"}},
+        {"great people without plots", [] { Area(36, 0); }, kInitial, {"LensModels SetAreaModels 36 0"}},
+        {"movement path area", [] { Area(37, 1); Clear(37); }, kInitial,
+         {"LensModels SetAreaModels 37 1", "LensPathAreaOverlay SetArea 37 1", "LensModels ClearLayer 37 0",
+          "LensPathAreaOverlay Clear 37 0"}},
+        {"zone of control", [] { Area(38, 1); Clear(38); }, kInitial, {"LensPathAreaOverlay SetArea 38 1", "LensPathAreaOverlay Clear 38 0"}},
+        {"hex mask", [] { Area(42, 1); Clear(42); }, kInitial, {"LensModels SetHexMask 42 1", "LensModels ClearLayer 42 0"}},
+        {"purchase, districts, bonus and numbers cleared", [] { Clear(43); Clear(48); Clear(49); Clear(50); }, kInitial,
+         {"LensModels ClearLayer 43 0", "LensModels ClearLayer 48 0", "LensModels ClearLayer 49 0", "LensModels ClearLayer 50 0"}},
+        {"districts", [] { Area(48, 1); }, kInitial, {"LensModels SetAreaModels 48 1"}},
+        {"one turn", [] { Area(44, 2); Clear(44); }, kInitial, {"OneTurnBorder SetPlotOwners 2 0", "OneTurnBorder ClearPlots"}},
+        {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial,
+         {"HexHighlightOverlay SetHighlights 51 1", "RangeArrows SetArrows 51 1", "HexHighlightOverlay ClearHighlights 51 0",
+          "RangeArrows Clear"}},
+        {"placement and movement colouring", [] { Area(52, 1); Area(53, 1); Clear(52); Clear(53); }, kInitial,
+         {"HexHighlightOverlay SetHighlights 52 1", "HexHighlightOverlay SetHighlights 53 1", "HexHighlightOverlay ClearHighlights 52 0",
+          "HexHighlightOverlay ClearHighlights 53 0"}},
+        {"movement path", [] {
+             auto r = Record<SerialEvent::LensUpdatePath>();
+             Put<uint8_t>(r, 4, 37);
+             Put<uint8_t>(r, 12, 3);
+             Send<SerialEvent::LensUpdatePath>(r);
+         },
+         kInitial, {"LensModels SetPathModels 37 3", "LensPathAreaOverlay SetPath 37 3"}},
     };
     for (const Case& c : cases)
     {
@@ -356,7 +388,7 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         c.send();
         EXPECT_EQ(Get(), c.mask) << std::hex << Get();
         EXPECT_EQ(Only(Take(), {"ReligionBorder", "HexHighlightOverlay", "RouteOverlay", "LensPathAreaOverlay", "RangedAttackBorder",
-                                "RangeArrows", "OneTurnBorder", "LensModels"}),
+                                "RangeArrows", "OneTurnBorder", "LensModels", "OpenCultureBorders SetLensMode", "GreatPeopleBorder"}),
                   c.calls);
     }
 }
