@@ -261,7 +261,8 @@ void PlotLandmarkGrid::RemoveNationalParkAnchor(const int32_t (*plots)[2], int32
 
 void PlotEventWorldPosition(int32_t x, int32_t y, const float rows[4][2], float& worldX, float& worldY)
 {
-    const float q = static_cast<float>(x - (y >> 1));
+    // In 64 bits: a script's plot may sit at the ends of the int32 range.
+    const float q = static_cast<float>(static_cast<int64_t>(x) - (y >> 1));
     const float r = static_cast<float>(y);
     const float s = -q - r;
     worldX = q * rows[0][0] + r * rows[1][0] + s * rows[2][0] + rows[3][0];

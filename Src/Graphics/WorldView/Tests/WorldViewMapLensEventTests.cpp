@@ -459,7 +459,8 @@ TEST_F(WorldViewLensEventTest, SelectionEffectIsKeyedSoClearingTheLensStopsIt)
     position(41, 1, 1.0f, std::numeric_limits<float>::infinity(), 3.0f);
     EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 0u) << "a non-finite world position plays nothing";
     position(41, 0, nan, 1e30f, 0.0f);
-    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 1u) << "a plot from any floats is still a plot";
+    position(41, 0, 1e30f, -1e30f, 0.0f);
+    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 2u) << "a plot from any floats is still a plot";
     Clear(41);
     EXPECT_EQ(Only(Take(), {"VisualEffectSystem", "LensPathAreaOverlay"}),
               (MapLines{"LensPathAreaOverlay ClearSelection", "VisualEffectSystem StopEffects 0 41"}));
