@@ -101,7 +101,7 @@ uint32_t CapRecordCount(const char* handler, int64_t count, uint32_t capacity)
     if (!known)
     {
         logged.push_back(handler);
-        Platform::LogLinePrintf(u"Renderer.log", "%s: a record counts %lld entries, it holds %u; the rest is ignored",
+        Platform::LogLinePrintf(u"Renderer.log", " %s: a record counts %lld entries, it holds %u; the rest is ignored\r\n",
                                 handler, static_cast<long long>(count), capacity);
     }
     return capacity;

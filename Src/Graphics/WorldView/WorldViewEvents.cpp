@@ -67,7 +67,7 @@ void WorldView_SubscribeEvents()
     WorldViewInternal::GetWorldViewState().subscribedHandlers = static_cast<int32_t>(added);
     for (uint32_t i = 0; i <= kListenerCount; ++i)
         g_CallsAtSubscribe[i] = g_ListenerCalls[i].load(std::memory_order_relaxed);
-    Platform::LogLinePrintf(u"Renderer.log", "World view events: %u of %u listeners subscribed", added, kListenerCount);
+    Platform::LogLinePrintf(u"Renderer.log", " World view events: %u of %u listeners subscribed\r\n", added, kListenerCount);
 }
 
 void WorldView_UnsubscribeEvents()
@@ -92,8 +92,9 @@ void WorldView_UnsubscribeEvents()
                       static_cast<unsigned long long>(calls));
         heard += part;
     }
-    Platform::LogLinePrintf(u"Renderer.log", "World view events: listeners removed; %llu events handled (%s)",
-                            static_cast<unsigned long long>(total), heard.c_str());
+    Platform::LogLinePrintf(u"Renderer.log", " World view events: listeners removed; %llu events handled%s%s%s\r\n",
+                            static_cast<unsigned long long>(total), heard.empty() ? "" : " (", heard.c_str(),
+                            heard.empty() ? "" : ")");
 }
 
 uint32_t WorldView_GetEventListenerCount()
