@@ -32,7 +32,9 @@ constexpr const char* kListenerNames[kListenerCount + 1] = {
     void Listener##order(const void* payload)                                                              \
     {                                                                                                      \
         static_assert(order >= 1 && order <= kListenerCount, "list order");                                \
-        g_ListenerCalls[order].fetch_add(1, std::memory_order_relaxed);                                     \
+        /* Listeners run on the publishing thread only: no locked add needed. */                           \
+        g_ListenerCalls[order].store(g_ListenerCalls[order].load(std::memory_order_relaxed) + 1,            \
+                                     std::memory_order_relaxed);                                            \
         handler(static_cast<const event::Data*>(payload));                                                 \
     }
 #include "Graphics/WorldView/WorldViewEventList.def"
