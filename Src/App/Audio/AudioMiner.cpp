@@ -2,6 +2,10 @@
 
 #include "App/Audio/AudioSoundbanks.h"
 #include "Audio/LLAudio.h"
+#include "Platform/StandInTrace.h"
+
+#include <atomic>
+#include <string>
 
 namespace AudioMiner
 {
@@ -126,5 +130,23 @@ PlotRecord& Plot(uint32_t x, uint32_t y)
 {
     State& state = GetState();
     return state.plots[size_t(y) * state.width + x];
+}
+
+namespace
+{
+std::atomic<uint32_t> g_uAddedUnits{0};
+} // namespace
+
+void AddUnit(uint64_t unitId, bool added)
+{
+    if (added)
+        g_uAddedUnits.fetch_add(1, std::memory_order_relaxed);
+    if (Platform::StandInTrace::IsEnabled())
+        Platform::StandInTrace::Record("AudioMiner", ("AddUnit " + std::to_string(unitId)).c_str());
+}
+
+uint32_t GetAddedUnitCount()
+{
+    return g_uAddedUnits.load(std::memory_order_relaxed);
 }
 } // namespace AudioMiner

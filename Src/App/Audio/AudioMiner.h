@@ -43,4 +43,9 @@ uint32_t GetGridHeight();
 PlotRecord& Plot(uint32_t x, uint32_t y);
 // Empties the grid and sizes it (tests, and a game start that knows its map).
 void ResetGrid(uint32_t width, uint32_t height);
+
+// A unit the world view put on the map: recorded ("AudioMiner AddUnit <id>" in the stand-in
+// trace) and counted until the unit sounds are built.
+void AddUnit(uint64_t unitId, bool added);
+uint32_t GetAddedUnitCount();
 } // namespace AudioMiner

@@ -22,6 +22,7 @@
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "App/Audio/AudioApp.h"
+#include "App/Audio/AudioMiner.h"
 #include "App/Audio/GameSoundTriggers.h"
 #include "Audio/SoundEvents.h"
 #include "Events/EventSystem_GameCore.h"
@@ -141,6 +142,12 @@ public:
         return turn;
     }
     int32_t GetLocalPlayerId() const override { return GameCore::GetLocalPlayerID(); }
+    int32_t GetPlotDistance(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) const override
+    {
+        GameCore::IMap* map = GameCore::GetMap();
+        return map ? map->GetPlotDistance({fromX, fromY}, {toX, toY}) : WorldViewHost::GetPlotDistance(fromX, fromY, toX, toY);
+    }
+    void AddUnitAudio(uint64_t unit, bool added, const void*) const override { AudioMiner::AddUnit(unit, added); }
     bool IsQuickMovement() const override
     {
         const UserConfiguration* user = UserConfiguration::Get();

@@ -27,4 +27,24 @@ void VisualEffectSystem::Release()
     m_Stats = VisualEffectStats{};
     Platform::StandInTrace::Record("VisualEffectSystem", "Release");
 }
+
+void VisualEffectSystem::PlayEffect(uint32_t worker, uint64_t owner, uint32_t tag, uint32_t nameHash,
+                                    const float position[3], float scale, uint32_t flags)
+{
+    (void)worker;
+    if (!Platform::StandInTrace::IsEnabled())
+        return;
+    char line[160];
+    std::snprintf(line, sizeof line, "PlayEffect %llu %u %u %g %g %g %g %u", static_cast<unsigned long long>(owner), tag,
+                  nameHash, static_cast<double>(position[0]), static_cast<double>(position[1]),
+                  static_cast<double>(position[2]), static_cast<double>(scale), flags);
+    Platform::StandInTrace::Record("VisualEffectSystem", line);
+}
+
+void VisualEffectSystem::StopEffects(uint64_t owner, uint32_t tag)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "StopEffects %llu %u", static_cast<unsigned long long>(owner), tag);
+    Platform::StandInTrace::Record("VisualEffectSystem", line);
+}
 } // namespace Graphics

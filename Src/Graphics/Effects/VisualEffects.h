@@ -120,6 +120,11 @@ public:
     const uint32_t* GetLimits() const { return m_uLimits; }
     const VisualEffectStats& GetStats() const { return m_Stats; }
     VisualEffectStats& GetStatsForTests() { return m_Stats; }
+    // Effects keyed by (owner, tag) at a world position; recorded as "VisualEffectSystem
+    // PlayEffect ..." and "StopEffects ...".
+    void PlayEffect(uint32_t worker, uint64_t owner, uint32_t tag, uint32_t nameHash, const float position[3], float scale,
+                    uint32_t flags);
+    void StopEffects(uint64_t owner, uint32_t tag);
 
 private:
     uint32_t m_uLiveContexts = 0;

@@ -35,4 +35,38 @@ void OverlayLayers::Load(const System* const* objects, uint32_t count)
     for (uint32_t i = 0; i < count; ++i)
         RecordF(GetName(), "Object", "%s", objects[i]->GetName());
 }
+
+void Overlay::SetPlotOwner(uint64_t plotKey, int32_t owner) const
+{
+    Trace("SetPlotOwner", {plotKey, owner < playerCount ? owner : playerCount});
+}
+
+bool RangeArrows::HasArrow(uint32_t key) const
+{
+    for (uint32_t held : arrowKeys)
+        if (held == key)
+            return true;
+    return false;
+}
+
+void LensModels::ShowLayer(uint32_t layer)
+{
+    if (layer < 64)
+        layerMask |= uint64_t{1} << layer;
+    Trace("ShowLayer", {layer});
+}
+
+void LensModels::HideLayer(uint32_t layer)
+{
+    if (layer < 64)
+        layerMask &= ~(uint64_t{1} << layer);
+    Trace("HideLayer", {layer});
+}
+
+void LensModels::AddModels(uint32_t layer, const ModelEntry* entries, uint32_t count) const
+{
+    Trace("AddModels", {layer, count});
+    for (uint32_t i = 0; i < count; ++i)
+        Trace("Model", {entries[i].nameHash, entries[i].plotKey});
+}
 } // namespace WorldViewStandIn

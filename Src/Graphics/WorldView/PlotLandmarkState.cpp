@@ -1,16 +1,12 @@
 #include "Graphics/WorldView/PlotLandmarkState.h"
 
 #include "Graphics/WorldView/HexDirections.h"
+#include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/WorldViewTranslate.h"
 #include "Platform/TextHash.h"
 
 namespace
 {
-uint32_t NationalParkHash()
-{
-    return Platform::HashString("NATIONAL_PARK");
-}
-
 // The world view without a sink or tables yet: nothing to keep in step.
 class NullSink final : public PlotLandmarkSink
 {
@@ -252,11 +248,9 @@ void PlotLandmarkGrid::RemoveNationalParkAnchor(const int32_t (*plots)[2], int32
             continue;
         const size_t index = static_cast<size_t>(state - m_Records.data());
         const uint32_t word = index < featureWords.size() ? featureWords[index] : 0u;
-        const bool flatLand = ((word >> 24) & 3u) == 2u;
-        const bool freshWater = (word >> 26) & 1u;
-        if (!flatLand || freshWater)
+        if (!IsNationalParkAnchorWord(word))
             continue;
-        if (state->specialHash == NationalParkHash())
+        if (state->specialHash == WorldViewEvents::kNationalPark)
         {
             state->specialHash = 0;
             RefreshPlotAndNeighbours(x, y);
@@ -267,7 +261,8 @@ void PlotLandmarkGrid::RemoveNationalParkAnchor(const int32_t (*plots)[2], int32
 
 void PlotEventWorldPosition(int32_t x, int32_t y, const float rows[4][2], float& worldX, float& worldY)
 {
-    const float q = static_cast<float>(x - (y >> 1));
+    // In 64 bits: a script's plot may sit at the ends of the int32 range.
+    const float q = static_cast<float>(static_cast<int64_t>(x) - (y >> 1));
     const float r = static_cast<float>(y);
     const float s = -q - r;
     worldX = q * rows[0][0] + r * rows[1][0] + s * rows[2][0] + rows[3][0];

@@ -43,6 +43,13 @@ struct PlotLandmarkState
 // Visibility 1 and 2 pass; anything else is 0.
 int32_t LandmarkVisibilityState(int32_t visibility);
 
+// A national park's landmark plot: its feature-grid word says flat land (2 in bits 24 to 25)
+// without fresh water (bit 26).
+constexpr bool IsNationalParkAnchorWord(uint32_t word)
+{
+    return ((word >> 24) & 3u) == 2u && ((word >> 26) & 1u) == 0u;
+}
+
 // Plot keys are x | y << 32.
 uint64_t PlotLandmarkKey(int32_t x, int32_t y);
 

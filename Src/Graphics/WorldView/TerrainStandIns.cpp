@@ -126,4 +126,24 @@ void TimeOfDay::ForceTime(float time, bool blend)
     forcedTime = time;
     Record("ForceTime");
 }
+
+uint32_t ClutterPlotStates::GetClutter(uint64_t plotKey, int32_t layer) const
+{
+    for (const Entry& entry : entries)
+        if (entry.plotKey == plotKey && entry.layer == layer)
+            return entry.clutter;
+    return 0;
+}
+
+void ClutterPlotStates::AddClutter(uint64_t plotKey, int32_t layer, uint32_t clutter, int32_t flag)
+{
+    entries.push_back({plotKey, layer, clutter});
+    Trace("AddClutter", {plotKey, layer, clutter, flag});
+}
+
+void ClutterPlotStates::RemoveClutter(uint64_t plotKey, int32_t layer, uint32_t clutter)
+{
+    std::erase_if(entries, [&](const Entry& entry) { return entry.plotKey == plotKey && entry.layer == layer; });
+    Trace("RemoveClutter", {plotKey, layer, clutter});
+}
 } // namespace WorldViewStandIn

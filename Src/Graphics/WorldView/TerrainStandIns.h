@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 struct WorldViewCreateInfo;
 struct RenderView;
@@ -74,6 +75,10 @@ public:
     WaterContext() : System("WaterContext") {}
     void Create() { Record("Create"); }
     void MarkPlotVisible() { ++markedPlots; }
+    void SetPlotVisible(uint64_t plotKey, bool visible, float fade, float delay) const
+    {
+        Trace("SetPlotVisible", {plotKey, visible, fade, delay});
+    }
     void Update(float elapsed);
     void Release() { Record("Release"); }
 
@@ -89,6 +94,11 @@ public:
     NaturalWonderContext() : System("NaturalWonderContext") {}
     void SetBounds() { Record("SetBounds"); }
     void Update(float) { Record("Update"); }
+    void SetPlotVisibility(uint64_t plotKey, uint32_t code, float fade, float delay) const
+    {
+        Trace("SetPlotVisibility", {plotKey, code, fade, delay});
+    }
+    void ResetVisibility(uint32_t code) const { Trace("ResetVisibility", {code}); }
     void Release() { Record("Release"); }
 };
 
@@ -100,6 +110,11 @@ public:
     void Update(float elapsed);
     void SetDetail(int32_t level);
     void Release() { Record("Release"); }
+    void SetPlotVisibility(uint64_t plotKey, uint32_t code, float fade, float delay) const
+    {
+        Trace("SetPlotVisibility", {plotKey, code, fade, delay});
+    }
+    void ResetVisibility(uint32_t code) const { Trace("ResetVisibility", {code}); }
     int32_t detail = 0;
 };
 
@@ -129,6 +144,12 @@ public:
     void ForceTime(float time, bool blend);
     void SetTime(float time) { configuredTime = time; }
     void RefreshShadows() { Record("RefreshShadows"); }
+    // A wonder movie's time of day: move to the preset over the blend time, and return.
+    void MoveToPreset(uint32_t preset, float blendTime, float a, float b, int32_t flag) const
+    {
+        Trace("MoveToPreset", {preset, blendTime, a, b, flag});
+    }
+    void ReturnFromPreset(float a, float b, int32_t flag) const { Trace("ReturnFromPreset", {a, b, flag}); }
 
     bool animating = false;
     float speed = 0.0f;
@@ -148,9 +169,43 @@ public:
     void Release() { Record("Release"); }
 };
 
-// FalloutContext, FeaturelineBlockerManager and ClutterPlotStates have no state the world
-// view reads.
-using FalloutContext = PlainSystem;
+class FalloutContext : public PlainSystem
+{
+public:
+    using PlainSystem::PlainSystem;
+    void AddFallout(uint64_t plotKey) const { Trace("AddFallout", {plotKey}); }
+    void RemoveFallout(uint64_t plotKey) const { Trace("RemoveFallout", {plotKey}); }
+};
+
+// The clutter on each plot and layer (0 terrain, 1 feature, 2 resource, 3 ice), and the
+// plot's suppression per kind.
+class ClutterPlotStates : public PlainSystem
+{
+public:
+    using PlainSystem::PlainSystem;
+    // 0 when the plot has none on the layer.
+    uint32_t GetClutter(uint64_t plotKey, int32_t layer) const;
+    void AddClutter(uint64_t plotKey, int32_t layer, uint32_t clutter, int32_t flag);
+    void RemoveClutter(uint64_t plotKey, int32_t layer, uint32_t clutter);
+    void SetClutterState(uint64_t plotKey, int32_t layer, int32_t clutterState) const
+    {
+        Trace("SetClutterState", {plotKey, layer, clutterState});
+    }
+    void SetSuppressed(uint64_t plotKey, int32_t kind, int32_t on) const { Trace("SetSuppressed", {plotKey, kind, on}); }
+    void Release()
+    {
+        entries.clear();
+        PlainSystem::Release();
+    }
+
+    struct Entry
+    {
+        uint64_t plotKey;
+        int32_t layer;
+        uint32_t clutter;
+    };
+    std::vector<Entry> entries;
+};
+
 using FeaturelineBlockerManager = PlainSystem;
-using ClutterPlotStates = PlainSystem;
 } // namespace WorldViewStandIn

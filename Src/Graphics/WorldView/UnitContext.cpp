@@ -77,3 +77,33 @@ bool UnitContext::GetUnitVisPosition(float out[3], uint64_t unitId) const
     return false;
 }
 } // namespace Graphics
+
+namespace Graphics
+{
+bool UnitContext::AddUnit(uint32_t worker, uint64_t unitId, uint64_t plotKey, const int32_t fields[7])
+{
+    const bool held = std::any_of(m_Units.begin(), m_Units.end(), [unitId](const Unit& unit) { return unit.id == unitId; });
+    if (!held)
+        m_Units.push_back(Unit{unitId, 0, {0.0f, 0.0f, 0.0f}});
+    Trace("AddUnit", {worker, unitId, plotKey, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
+    return !held;
+}
+
+void UnitContext::RemoveUnit(uint32_t worker, uint64_t unitId, int32_t mode)
+{
+    RemoveUnit(unitId);
+    Trace("RemoveUnit", {worker, unitId, mode});
+}
+
+void UnitContext::BeginWonderReveal()
+{
+    hideMask |= 1u;
+    Trace("BeginWonderReveal", {});
+}
+
+void UnitContext::EndWonderReveal()
+{
+    hideMask &= ~1u;
+    Trace("EndWonderReveal", {});
+}
+} // namespace Graphics

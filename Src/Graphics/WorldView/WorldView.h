@@ -101,7 +101,8 @@ const IndirectGrid& WorldView_GetIndirectGrid();
 // The name hashes of a plot's terrain, feature and improvement types (from the host).
 void WorldView_GetPlotTypeHashes(int32_t x, int32_t y, uint32_t& terrain, uint32_t& feature, uint32_t& improvement);
 void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view);
-void WorldView_StopWonderMovie();
+// Stops the wonder movie that plays: camera back, "EndWonderReveal" posted, the record let go.
+void WorldView_StopWonderMovie(uint32_t worker);
 // Waits for all asynchronous world-view work.
 void WorldView_FlushAsyncUpdates(uint32_t worker);
 // Applies what differs between the two records; nothing without a gate.

@@ -105,6 +105,47 @@ public:
     // The plot's special type is the national park.
     virtual bool IsNationalParkPlot(int32_t x, int32_t y) const { (void)x; (void)y; return false; }
 
+    // The map's distance in plots (the map interface); without a game, the hex distance on a
+    // map that does not wrap.
+    virtual int32_t GetPlotDistance(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) const;
+    // A unit's plot, by its component id (false: no such unit).
+    virtual bool GetUnitPlot(uint64_t unit, int32_t& x, int32_t& y) const
+    {
+        (void)unit;
+        (void)x;
+        (void)y;
+        return false;
+    }
+    // The plot's answer whether a new district plays no effect there (false: no plot).
+    virtual bool GetPlotSuppressesDistrictEffect(int32_t x, int32_t y, bool& suppresses) const
+    {
+        (void)x;
+        (void)y;
+        suppresses = false;
+        return false;
+    }
+    // The city's two building lists (one plot index per building type, built and in progress)
+    // and the district's pillaged state; false unless the city and the district exist.
+    virtual bool GetDistrictBuildings(uint64_t city, uint64_t district, std::vector<int16_t>& built,
+                                      std::vector<int16_t>& inProgress, bool& pillaged) const
+    {
+        (void)city;
+        (void)district;
+        built.clear();
+        inProgress.clear();
+        pillaged = false;
+        return false;
+    }
+    // The application's current view state suppresses world effects.
+    virtual bool AreWorldEffectsSuppressed() const { return false; }
+    // The audio side's record of a unit the world view added (the payload is the event's).
+    virtual void AddUnitAudio(uint64_t unit, bool added, const void* payload) const
+    {
+        (void)unit;
+        (void)added;
+        (void)payload;
+    }
+
     // Configuration.
     virtual bool IsQuickMovement() const { return false; }
     virtual bool IsAnyMultiplayer() const { return false; }

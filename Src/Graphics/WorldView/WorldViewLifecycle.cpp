@@ -6,6 +6,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/GenericObjectSystem.h"
+#include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Graphics/WorldView/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
@@ -120,7 +121,7 @@ void IgnoreArtChange(void*) {}
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
 {
     const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(y) << 32);
-    state.fencing.AddFence(key, Platform::HashString("NATIONAL_PARK_FENCE"), fenceState);
+    state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, fenceState);
     if (WorldView_GetHost().IsNationalParkPlot(x, y))
         state.landmarks.SetPlotVisibility(key, fenceState);
 }

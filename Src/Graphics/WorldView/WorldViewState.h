@@ -115,15 +115,15 @@ struct WorldViewState
     Overlay nationalParksBorder{"NationalParksBorder"};
     Overlay greatPeopleBorder{"GreatPeopleBorder"};
     OverlayObject borderResources{"BorderOverlayResources"};
-    OverlayObject routeOverlay{"RouteOverlay"};
-    OverlayObject hexHighlight{"HexHighlightOverlay"};
+    RouteOverlay routeOverlay{"RouteOverlay"};
+    HexHighlightOverlay hexHighlight{"HexHighlightOverlay"};
     OverlayObject hexGrid{"HexGridOverlay"};
-    OverlayObject lensPathArea{"LensPathAreaOverlay"};
-    OverlayObject rangeArrows{"RangeArrows"};
+    LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
+    RangeArrows rangeArrows{"RangeArrows"};
     ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
     OverlayLayers overlayLayers;
     ArtConsumer overlayArt{"OverlayArtConsumer"};
-    OverlayObject lensModels{"LensModels"};
+    LensModels lensModels{"LensModels"};
     ArtConsumer lensModelArt{"LensModelArtConsumer"};
     OverlayObject effectHolder{"OverlayEffectHolder"};
 

@@ -171,7 +171,7 @@ void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
     // The movie's start raised the record's hold count by one.
     if (!record || record->m_iHoldCount <= 1)
     {
-        WorldView_StopWonderMovie();
+        WorldView_StopWonderMovie(worker);
         return;
     }
     if (!host.HasGameView() || movie.elapsed <= movie.revealThreshold)
@@ -185,13 +185,6 @@ void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
     }
     if (movie.setsTimeOfDay)
         state.timeOfDay.ForceTime(movie.timeOfDay, true);
-}
-
-void WorldView_StopWonderMovie()
-{
-    // The rest of stopping a movie (the camera's mode, the reveal events) comes with the
-    // presentation events.
-    GetWorldViewState().wonderMovie.StopMovie();
 }
 
 void WorldView_FlushAsyncUpdates(uint32_t worker)

@@ -57,6 +57,12 @@ def main():
     for m in found:
         if not STAMP.match(m):
             problems.append("no date prefix in Profile.csv: %r" % m)
+    # The world view's listeners: all subscribed for the game and removed after it.
+    renderer = [STAMP.sub("", l) for l in lines_of(os.path.join(logs, "Renderer.log"))]
+    if not any(re.fullmatch(r" World view events: (\d+) of \1 listeners subscribed", t) for t in renderer):
+        problems.append("Renderer.log: the world view's listeners were not all subscribed")
+    if not any(t.startswith(" World view events: listeners removed;") for t in renderer):
+        problems.append("Renderer.log: the world view's listeners were not removed")
     for p in problems:
         print(p)
     return 1 if problems else 0

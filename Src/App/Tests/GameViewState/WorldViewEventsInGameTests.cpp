@@ -1,0 +1,118 @@
+// The world view hears the sample library's posts in a game: plots revealed over a few
+// frames, the local player changed, and a second game subscribes each handler once.
+#include "../GameCoreSupport/GameCoreTestSupport.h"
+
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameViewState/GameViewState.h"
+#include "AppHost/Config.h"
+#include "Events/EventSystem_GameCore.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewEvents.h"
+#include "Platform/StandInTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+class WorldViewInGameTest : public GameCoreTest::GameCoreFixture
+{
+protected:
+    void TearDown() override
+    {
+        m_pView.reset();
+        WorldView_Unload();
+        PlotVisibilityMap::Get().Release();
+        unsetenv("AUREVANT_SAMPLE_MESSAGES");
+        UserConfiguration::Get()->ResetForTests();
+        GameCoreTest::GameCoreFixture::TearDown();
+    }
+
+    void SetUp() override
+    {
+        GameCoreTest::GameCoreFixture::SetUp();
+        setenv("AUREVANT_SAMPLE_MESSAGES",
+               (std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/world_view_reveal_messages.txt").c_str(), 1);
+        AppHost::Config store;
+        UserConfiguration::DeclareUserOptions(store);
+        UserConfiguration::Get()->Initialize();
+        UserConfiguration::Get()->LoadOptions(store);
+    }
+
+    static void PlayFrame()
+    {
+        GameCoreController* controller = GameCoreController::Get();
+        controller->HoldGameCoreEvents(true);
+        controller->Update();
+        controller->WaitForGameCoreIdle();
+        controller->HoldGameCoreEvents(false);
+        EventSystem_GameCore::Publish();
+    }
+
+    static std::vector<std::string> Lines(const std::vector<std::string>& trace, const char* prefix)
+    {
+        std::vector<std::string> kept;
+        for (const std::string& line : trace)
+            if (line.rfind(prefix, 0) == 0)
+                kept.push_back(line);
+        return kept;
+    }
+
+    std::unique_ptr<App::GameViewState> m_pView;
+};
+} // namespace
+
+TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSystems)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController::Get()->BeginGame();
+    Platform::StandInTrace::Enable();
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetupWorldView(0, 0);
+    ASSERT_TRUE(WorldView_IsCreated());
+    EXPECT_EQ(WorldView_GetSubscribedEventListeners(), WorldView_GetEventListenerCount());
+    Platform::StandInTrace::Take();
+
+    for (int frame = 0; frame < 4; ++frame)
+        PlayFrame();
+    const std::vector<std::string> trace = Platform::StandInTrace::Take();
+    auto key = [](int32_t x, int32_t y) {
+        return std::to_string(static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(y) << 32));
+    };
+    // Visible plots ring outward from the unit (delay = distance - 1, the sample's distance
+    // is in steps); the revealed one fades from the rim of the radius; the last reveal has no
+    // revealer.
+    EXPECT_EQ(Lines(trace, "ClutterContext SetPlotVisibility"),
+              (std::vector<std::string>{"ClutterContext SetPlotVisibility " + key(2, 2) + " 2 1 0",
+                                        "ClutterContext SetPlotVisibility " + key(5, 2) + " 2 1 2",
+                                        "ClutterContext SetPlotVisibility " + key(4, 2) + " 1 1 0.5",
+                                        "ClutterContext SetPlotVisibility " + key(1, 1) + " 2 0.5 0"}));
+    EXPECT_EQ(Lines(trace, "UnitContext ResetVisibility"), (std::vector<std::string>{"UnitContext ResetVisibility 0 0"}));
+    EXPECT_EQ(Lines(trace, "LensModels ResetVisibility"), (std::vector<std::string>{"LensModels ResetVisibility 0 4"}));
+    const PlotVisibilityMap& map = PlotVisibilityMap::Get();
+    ASSERT_NE(map.GetStates(), nullptr);
+    EXPECT_EQ(map.GetStates()[2 + map.GetWidth() * 2] & PlotVisibilityMap::kStateMask, 0) << "hidden for the new player";
+    EXPECT_EQ(map.GetStates()[1 + map.GetWidth() * 1] & PlotVisibilityMap::kStateMask, 2);
+
+    // A second game: each handler once again.
+    m_pView->Shutdown();
+    EXPECT_EQ(WorldView_GetSubscribedEventListeners(), 0u);
+    m_pView->SetupWorldViewForMap(0, 0, GameCoreSample::kMapWidth, GameCoreSample::kMapHeight, true);
+    ASSERT_TRUE(WorldView_IsCreated());
+    EXPECT_EQ(WorldView_GetSubscribedEventListeners(), WorldView_GetEventListenerCount());
+    Platform::StandInTrace::Take();
+    GameCoreEvent::LocalPlayerChanged::Data changed;
+    Events::Raise<GameCoreEvent::LocalPlayerChanged>(changed);
+    EXPECT_EQ(Lines(Platform::StandInTrace::Take(), "UnitContext ResetVisibility").size(), 1u);
+    Platform::StandInTrace::Disable();
+}

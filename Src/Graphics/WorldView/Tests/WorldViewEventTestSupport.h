@@ -1,0 +1,149 @@
+#pragma once
+// A world view created for a game with the event systems registered, the small catalogue and
+// its art configured, and a host that answers what the event handlers ask. Records are sent
+// through the events' own dispatch, so the subscription is part of every test.
+#include "Graphics/WorldView/Tests/TranslateFixture.h"
+#include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
+#include "Graphics/WorldView/WorldViewEventHandlers.h"
+#include "Graphics/WorldView/WorldViewEventRules.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The trace lines that start with one of the prefixes.
+inline std::vector<std::string> TraceLinesWith(const std::vector<std::string>& lines,
+                                               std::initializer_list<const char*> prefixes)
+{
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        for (const char* prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0)
+            {
+                kept.push_back(line);
+                break;
+            }
+    return kept;
+}
+
+class EventWorldViewHost : public FakeWorldViewHost
+{
+public:
+    int32_t GetPlotVisibility(int32_t x, int32_t y) const override
+    {
+        const auto found = visibleAt.find({x, y});
+        return found != visibleAt.end() ? found->second : plotVisibility;
+    }
+    bool IsQuickMovement() const override { return quickMovement; }
+    bool IsAnyMultiplayer() const override { return anyMultiplayer; }
+    bool IsNetworkMultiplayer() const override { return networkMultiplayer; }
+    int32_t GetGameViewStateValue() const override { return gameViewState; }
+    bool GetUnitPlot(uint64_t unit, int32_t& x, int32_t& y) const override
+    {
+        const auto found = unitPlots.find(unit);
+        if (found == unitPlots.end())
+            return false;
+        x = found->second.first;
+        y = found->second.second;
+        return true;
+    }
+    bool GetPlotSuppressesDistrictEffect(int32_t, int32_t, bool& suppresses) const override
+    {
+        suppresses = suppressDistrictEffect;
+        return plotExists;
+    }
+    bool GetDistrictBuildings(uint64_t, uint64_t, std::vector<int16_t>& outBuilt, std::vector<int16_t>& outInProgress,
+                              bool& outPillaged) const override
+    {
+        outBuilt = built;
+        outInProgress = inProgress;
+        outPillaged = districtPillaged;
+        return districtExists;
+    }
+    std::unique_ptr<WorldViewTypeCatalog> AcquireGameplayTypes() const override
+    {
+        return std::make_unique<TranslateFixture::FakeCatalog>(catalog);
+    }
+    void AddUnitAudio(uint64_t unit, bool added, const void*) const override
+    {
+        audioUnits.push_back({unit, added});
+    }
+
+    TranslateFixture::FakeCatalog catalog = TranslateFixture::SmallCatalog();
+    std::map<std::pair<int32_t, int32_t>, int32_t> visibleAt;
+    bool quickMovement = false;
+    bool anyMultiplayer = false;
+    bool networkMultiplayer = false;
+    int32_t gameViewState = 0;
+    std::map<uint64_t, std::pair<int32_t, int32_t>> unitPlots;
+    bool plotExists = true;
+    bool suppressDistrictEffect = false;
+    bool districtExists = true;
+    bool districtPillaged = false;
+    std::vector<int16_t> built;
+    std::vector<int16_t> inProgress;
+    mutable std::vector<std::pair<uint64_t, bool>> audioUnits;
+};
+
+class WorldViewEventTest : public WorldViewCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldViewCoreTest::SetUp();
+        RegisterEventSystems();
+        WorldView_SetHost(&m_Events);
+        WorldViewTranslate::Get().Configure(TranslateFixture::SmallArt(), TranslateFixture::ReadTypes(m_Events.catalog));
+        LoadAndCreate(MakeCreateInfo(8, 6));
+        // The stand-ins' scripted art lives as long as the program: each test starts without.
+        WorldViewInternal::WorldViewState& state = State();
+        state.wonderMovie = WorldViewStandIn::WonderMovieSystem{};
+        state.dynamicSystem.dynamicBuildings.clear();
+        state.farms.farmArt.clear();
+        state.lensModels.layerMask = 0;
+        state.hexHighlight.colouringMask = 0;
+    }
+
+    void TearDown() override
+    {
+        WorldViewCoreTest::TearDown();
+        Events::DestroySystems();
+        KilnUI::UIEventSystem::ResetForTests();
+    }
+
+    static void RegisterEventSystems()
+    {
+        SequenceEventSystem::RegisterEvents();
+        SerialEventSystem::RegisterEvents();
+        LocalMachineEventSystem::RegisterEvents();
+        GameCoreEventSystem::RegisterEvents();
+        KilnUI::UIEventSystem::RegisterEvents();
+    }
+
+    // A fresh record of E with its table defaults.
+    template <typename E> static typename E::Data Record()
+    {
+        return typename E::Data();
+    }
+    template <typename T, typename R> static void Put(R& record, size_t offset, T value)
+    {
+        std::memcpy(reinterpret_cast<uint8_t*>(&record) + offset, &value, sizeof value);
+    }
+    template <typename R> static void PutPlot(R& record, size_t offset, int32_t x, int32_t y)
+    {
+        Put<int32_t>(record, offset, x);
+        Put<int32_t>(record, offset + 4, y);
+    }
+    template <typename E> static void Send(typename E::Data& record)
+    {
+        Events::Raise<E>(record);
+    }
+
+    static std::string Key(int32_t x, int32_t y) { return std::to_string(MakePlotKey(x, y)); }
+    static uint32_t BuildingHash(int32_t type) { return WorldViewTranslate::Get().GetBuildingNameHash(type); }
+
+    EventWorldViewHost m_Events;
+};

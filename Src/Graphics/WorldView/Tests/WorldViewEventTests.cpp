@@ -1,0 +1,610 @@
+// The world view's listeners and the handlers of unit, city, district, building and wonder
+// events, checked against the stand-ins' trace.
+#include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
+#include "Graphics/WorldView/WorldViewEvents.h"
+#include "Events/Core/ListenerList.h"
+#include "Platform/TextHash.h"
+#include "Types/String/Global.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+namespace
+{
+using EventLines = std::vector<std::string>;
+using namespace WorldViewEvents;
+
+// The trace lines that start with one of the prefixes; effect lines cut to their first words
+// (the world position depends on the grid).
+EventLines Pick(const EventLines& lines, std::initializer_list<const char*> prefixes)
+{
+    EventLines kept = TraceLinesWith(lines, prefixes);
+    for (std::string& line : kept)
+        if (line.rfind("VisualEffectSystem PlayEffect", 0) == 0)
+        {
+            std::istringstream words(line);
+            std::string word, head;
+            for (int i = 0; i < 5 && words >> word; ++i)
+                head += (i ? " " : "") + word;
+            line = head;
+        }
+    return kept;
+}
+
+std::string Effect(uint32_t hash)
+{
+    return "VisualEffectSystem PlayEffect 0 0 " + std::to_string(hash);
+}
+
+// How many of the list's linked slots hold the delegate.
+size_t CountListener(const Events::EventDescriptor& descriptor, Events::ListenerDelegate listener)
+{
+    const Events::ListenerList* list = descriptor.m_pListeners;
+    size_t found = 0;
+    for (uint32_t at = list ? list->m_uHead : Events::ListenerList::END; at != Events::ListenerList::END;
+         at = list->m_pSlots[at].m_uNext)
+    {
+        const Events::ListenerSlot& slot = list->m_pSlots[at];
+        found += slot.IsInUse() && slot.m_pObject == listener.GetObject() && slot.m_pfnFunction == listener.GetFunction();
+    }
+    return found;
+}
+
+std::vector<size_t> ListenerCounts()
+{
+    std::vector<size_t> counts;
+#define WORLDVIEW_LISTENER(order, system, event, handler)                                                    \
+    counts.push_back(CountListener(Events::DescriptorOf<event>(), WorldViewEvents::GetListener(order)));
+#include "Graphics/WorldView/WorldViewEventList.def"
+#undef WORLDVIEW_LISTENER
+    return counts;
+}
+
+// Sends one record of each listed event, with its table defaults.
+void SendEveryEventOnce()
+{
+#define WORLDVIEW_LISTENER(order, system, event, handler)                                                    \
+    {                                                                                                        \
+        event::Data record{};                                                                                \
+        Events::Raise<event>(record);                                                                        \
+    }
+#include "Graphics/WorldView/WorldViewEventList.def"
+#undef WORLDVIEW_LISTENER
+}
+
+std::vector<uint64_t> CallCounts()
+{
+    std::vector<uint64_t> calls;
+    for (uint32_t order = 1; order <= WorldView_GetEventListenerCount(); ++order)
+        calls.push_back(WorldViewEvents::GetListenerCalls(order));
+    return calls;
+}
+} // namespace
+
+TEST_F(WorldViewEventTest, EveryListenerIsSubscribedOncePerGameAndRemovedAtShutdown)
+{
+    ASSERT_EQ(WorldView_GetEventListenerCount(), 78u);
+    EXPECT_EQ(WorldView_GetSubscribedEventListeners(), 78u);
+    EXPECT_EQ(ListenerCounts(), std::vector<size_t>(78, 1));
+
+    WorldView_Shutdown();
+    EXPECT_EQ(ListenerCounts(), std::vector<size_t>(78, 0));
+    const std::vector<uint64_t> before = CallCounts();
+    SendEveryEventOnce();
+    EXPECT_EQ(CallCounts(), before) << "no handler runs between games";
+
+    ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
+    EXPECT_EQ(ListenerCounts(), std::vector<size_t>(78, 1));
+    SendEveryEventOnce();
+    const std::vector<uint64_t> after = CallCounts();
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i], before[i] + 1) << "listener " << i + 1;
+
+    // A second Create without a Shutdown keeps one of each.
+    ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
+    EXPECT_EQ(ListenerCounts(), std::vector<size_t>(78, 1));
+}
+
+TEST(WorldViewEventRulesTest, RevealTimingRingsOutwardAndHidesFromTheRim)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t revealerX, distance;
+        uint32_t code;
+        int32_t radius;
+        bool quick;
+        float fade, delay;
+    };
+    const Case cases[] = {
+        {"no revealer", -9999, 3, 2, 3, false, 0.5f, 0.0f},
+        {"no revealer, quick", -9999, 3, 0, 3, true, 0.5f, 0.0f},
+        {"visible at 3", 4, 3, 2, 3, false, 1.0f, 2.0f},
+        {"visible at 3, quick", 4, 3, 2, 3, true, 0.1f, 0.2f},
+        {"visible at the revealer", 4, 0, 2, 3, false, 1.0f, 0.0f},
+        {"hidden at 1 of 3", 4, 1, 0, 3, false, 1.0f, 1.5f},
+        {"revealed at 1 of 3, quick", 4, 1, 1, 3, true, 0.1f, 0.15f},
+        {"hidden at the radius", 4, 3, 0, 3, false, 1.0f, 0.5f},
+        {"hidden beyond the radius", 4, 5, 0, 3, false, 1.0f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const RevealTiming t = RevealTimingFor(c.revealerX, 2, c.distance, c.code, c.radius, c.quick);
+        EXPECT_FLOAT_EQ(t.fade, c.fade);
+        EXPECT_FLOAT_EQ(t.delay, c.delay);
+    }
+}
+
+TEST(WorldViewEventRulesTest, WonderProgressStateCodesWrapAndVisibility)
+{
+    struct Remap
+    {
+        int32_t percent, low, high, expected;
+    };
+    const Remap remaps[] = {
+        {40, 20, 70, 40},  {100, 20, 70, 100}, {130, 20, 70, 130}, {40, 70, 20, 40}, {40, 20, 150, 52},
+        {40, -5, 100, 100}, {0, 20, 70, 20},   {-10, 20, 70, 20},  {99, 0, 100, 99},
+    };
+    for (const Remap& r : remaps)
+        EXPECT_EQ(RemapWonderProgress(r.percent, r.low, r.high), r.expected) << r.percent << " in " << r.low << ".." << r.high;
+
+    EXPECT_EQ(WonderStateCode(true, true), 4u);
+    EXPECT_EQ(WonderStateCode(true, false), 4u);
+    EXPECT_EQ(WonderStateCode(false, true), 2u);
+    EXPECT_EQ(WonderStateCode(false, false), 1u);
+    EXPECT_EQ(BuildingStateCode(true, true), 4u);
+    EXPECT_EQ(BuildingStateCode(false, true), 8u);
+    EXPECT_EQ(BuildingStateCode(false, false), 1u);
+
+    EXPECT_EQ(WrapPlotX(-1, 8, true), 7);
+    EXPECT_EQ(WrapPlotX(8, 8, true), 0);
+    EXPECT_EQ(WrapPlotX(17, 8, true), 1);
+    EXPECT_EQ(WrapPlotX(-17, 8, true), 7);
+    EXPECT_EQ(WrapPlotX(-1, 8, false), -1);
+    EXPECT_EQ(WrapPlotX(8, 8, false), 8);
+
+    const int32_t visibilities[] = {0, 1, 2, 3, -1, 255};
+    const uint32_t codes[] = {0, 1, 2, 0, 0, 0};
+    for (size_t i = 0; i < std::size(visibilities); ++i)
+        EXPECT_EQ(VisibilityCode(visibilities[i]), codes[i]) << visibilities[i];
+
+    for (const char* name : {"UNIT_CREATED", "NATIONAL_PARK_FENCE", "DEFAULT", "MoveCounter_Digit7", ""})
+        EXPECT_EQ(NameHash(name), Platform::HashString(name)) << name;
+}
+
+TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
+{
+    m_Events.plotVisibility = 2;
+    m_Events.unitPlots[91] = {4, 1};
+    const std::string unitKey = Key(2, 3);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> send;
+        EventLines expected;
+    };
+    const Case cases[] = {
+        {"added",
+         [] {
+             auto r = Record<GameCoreEvent::UnitAddedToMap>();
+             Put<uint64_t>(r, 8, 77);
+             PutPlot(r, 16, 2, 3);
+             const size_t at[7] = {24, 32, 36, 40, 44, 48, 52};
+             for (int i = 0; i < 7; ++i)
+                 Put<int32_t>(r, at[i], i + 1);
+             Send<GameCoreEvent::UnitAddedToMap>(r);
+         },
+         {"UnitContext AddUnit 0 77 " + unitKey + " 1 2 5 3 4 6 7", Effect(kEffectUnitCreated)}},
+        {"removed",
+         [] {
+             auto r = Record<GameCoreEvent::UnitRemovedFromMap>();
+             Put<uint64_t>(r, 8, 77);
+             Send<GameCoreEvent::UnitRemovedFromMap>(r);
+         },
+         {"UnitContext RemoveUnit 0 77 1"}},
+        {"visible only at 2",
+         [] {
+             auto r = Record<GameCoreEvent::UnitVisibilityChanged>();
+             Put<uint64_t>(r, 8, 5);
+             Put<int32_t>(r, 16, 2);
+             Send<GameCoreEvent::UnitVisibilityChanged>(r);
+             Put<int32_t>(r, 16, 1);
+             Send<GameCoreEvent::UnitVisibilityChanged>(r);
+         },
+         {"UnitContext SetUnitVisible 0 5 1", "UnitContext SetUnitVisible 0 5 0"}},
+        {"damage and charges",
+         [] {
+             auto d = Record<GameCoreEvent::UnitDamageChanged>();
+             Put<uint64_t>(d, 8, 5);
+             Put<int32_t>(d, 16, 40);
+             Send<GameCoreEvent::UnitDamageChanged>(d);
+             auto c = Record<GameCoreEvent::UnitChargesChanged>();
+             Put<uint64_t>(c, 8, 5);
+             Put<int32_t>(c, 16, 2);
+             Put<int32_t>(c, 20, 3);
+             Send<GameCoreEvent::UnitChargesChanged>(c);
+         },
+         {"UnitContext SetUnitDamage 0 5 40", "UnitContext SetUnitCharges 0 5 2 3"}},
+        {"formation enter and exit",
+         [] {
+             auto e = Record<GameCoreEvent::UnitEnterFormation>();
+             Put<uint64_t>(e, 8, 5);
+             Put<uint64_t>(e, 16, 6);
+             Send<GameCoreEvent::UnitEnterFormation>(e);
+             auto x = Record<GameCoreEvent::UnitExitFormation>();
+             Put<uint64_t>(x, 8, 5);
+             Put<uint64_t>(x, 16, 6);
+             Send<GameCoreEvent::UnitExitFormation>(x);
+         },
+         {"UnitContext SetUnitInFormation 0 5 1", "UnitContext SetUnitInFormation 0 6 1",
+          "UnitContext SetUnitInFormation 0 5 0", "UnitContext SetUnitInFormation 0 6 0"}},
+        {"corps of a known unit, army of an unknown one",
+         [] {
+             auto c = Record<GameCoreEvent::UnitFormCorps>();
+             Put<uint64_t>(c, 8, 91);
+             Send<GameCoreEvent::UnitFormCorps>(c);
+             auto a = Record<GameCoreEvent::UnitFormArmy>();
+             Put<uint64_t>(a, 8, 92);
+             Send<GameCoreEvent::UnitFormArmy>(a);
+         },
+         {Effect(kEffectCorpsFormed)}},
+        {"great person",
+         [] {
+             auto r = Record<GameCoreEvent::UnitGreatPersonActivated>();
+             Put<uint64_t>(r, 8, 5);
+             Send<GameCoreEvent::UnitGreatPersonActivated>(r);
+         },
+         {"UnitContext PlayUnitState 0 5 " + std::to_string(String::Global("SPAWN").GetID()) + " -1 " +
+          std::to_string(String::Global("IDLE").GetID()) + " 0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Take();
+        c.send();
+        EXPECT_EQ(Pick(Take(), {"UnitContext", "VisualEffectSystem PlayEffect"}), c.expected);
+    }
+    ASSERT_EQ(m_Events.audioUnits.size(), 1u);
+    EXPECT_EQ(m_Events.audioUnits[0], std::make_pair(uint64_t{77}, true));
+}
+
+TEST_F(WorldViewEventTest, CityEventsAndProjectMoviesFollowTheGameKind)
+{
+    m_Events.plotVisibility = 2;
+    State().wonderMovie.wonderArt = {BuildingHash(1)};
+    auto added = Record<GameCoreEvent::CityAddedToMap>();
+    Put<uint64_t>(added, 8, 0x00000001000Au);
+    PutPlot(added, 16, 1, 1);
+    Put<int32_t>(added, 24, 9);
+    Send<GameCoreEvent::CityAddedToMap>(added);
+    auto population = Record<GameCoreEvent::CityPopulationChanged>();
+    Put<uint64_t>(population, 8, 0x00000001000Au);
+    Put<int32_t>(population, 16, 4);
+    Send<GameCoreEvent::CityPopulationChanged>(population);
+    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "VisualEffectSystem PlayEffect"}),
+              (EventLines{"LandmarkSystem AddCity 65546 " + Key(1, 1) + " 9", Effect(kEffectCityCreated),
+                          "LandmarkSystem SetCityPopulation 65546 4"}));
+
+    struct Case
+    {
+        const char* name;
+        bool network, hotSeat;
+        int16_t owner;
+        int32_t building;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"local wonder", false, false, 0, 1, true},
+        {"hot-seat game", false, true, 0, 1, true},
+        {"network game", true, true, 0, 1, false},
+        {"another player's city", false, false, 3, 1, false},
+        {"not a wonder", false, false, 0, 2, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        State().wonderMovie.state = 0;
+        m_Events.networkMultiplayer = c.network;
+        m_Events.anyMultiplayer = c.hotSeat;
+        auto project = Record<GameCoreEvent::CityProjectCompleted>();
+        Put<uint64_t>(project, 8, (uint64_t{7} << 32) | static_cast<uint16_t>(c.owner));
+        Put<int32_t>(project, 16, c.building);
+        PutPlot(project, 24, 3, 2);
+        Take();
+        Send<GameCoreEvent::CityProjectCompleted>(project);
+        EXPECT_EQ(Pick(Take(), {"WonderMovieSystem StartMovie"}).size(), c.starts ? 1u : 0u);
+        EXPECT_EQ(State().wonderMovie.IsPlaying(), c.starts);
+    }
+}
+
+TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
+{
+    m_Events.plotVisibility = 2;
+    const std::string key = Key(3, 2);
+    auto district = [](int32_t type, int32_t percent, uint8_t pillaged) {
+        auto r = Record<GameCoreEvent::DistrictAddedToMap>();
+        Put<uint64_t>(r, 8, 55);
+        PutPlot(r, 16, 3, 2);
+        Put<int32_t>(r, 24, type);
+        Put<uint64_t>(r, 32, 10);
+        Put<int32_t>(r, 40, 1);
+        Put<int32_t>(r, 44, 0);
+        Put<int32_t>(r, 48, percent);
+        Put<int32_t>(r, 52, 6);
+        Put<uint8_t>(r, 56, pillaged);
+        return r;
+    };
+    const std::string eraArt = std::to_string(WorldViewTranslate::Get().GetEraLandmarkArtEra(1));
+    const std::string aurevant = std::to_string(WorldViewTranslate::Get().GetAurevantNameHash(0));
+    const std::string harbour = std::to_string(WorldViewTranslate::Get().GetDistrictNameHash(1));
+    const std::string landmark = std::to_string(WorldViewTranslate::Get().GetDistrictLandmark(1));
+
+    auto harbourRecord = district(1, 50, 0);
+    Send<GameCoreEvent::DistrictAddedToMap>(harbourRecord);
+    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "ClutterPlotStates", "RouteSystem", "UnitContext", "VisualEffectSystem PlayEffect"}),
+              (EventLines{"LandmarkSystem AddDistrict 10 " + key + " " + landmark, "LandmarkSystem SetDistrictState 10 " + key + " 8",
+                          "LandmarkSystem SetDistrictExtra 10 " + key + " 6",
+                          "LandmarkSystem SetDistrictStyle 10 " + key + " " + eraArt + " " + aurevant,
+                          "ClutterPlotStates SetSuppressed " + key + " 2 1", Effect(kEffectDistrictCreated),
+                          "RouteSystem SetPlotDistrict 0 " + key + " 1", "UnitContext SetPlotDistrict " + harbour + " " + key + " 50 0"}));
+
+    // Without landmark art only the routes and the units hear of it; a suppressing plot plays nothing.
+    m_Events.suppressDistrictEffect = true;
+    auto core = district(0, 100, 0);
+    Send<GameCoreEvent::DistrictAddedToMap>(core);
+    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "VisualEffectSystem PlayEffect", "RouteSystem"}),
+              (EventLines{"RouteSystem SetPlotDistrict 0 " + key + " 1"}));
+    auto pillaged = district(1, 100, 1);
+    Send<GameCoreEvent::DistrictAddedToMap>(pillaged);
+    EXPECT_EQ(Pick(Take(), {"LandmarkSystem SetDistrictState", "VisualEffectSystem PlayEffect"}),
+              (EventLines{"LandmarkSystem SetDistrictState 10 " + key + " 4"}));
+
+    struct Damage
+    {
+        uint32_t kind;
+        size_t lines;
+    };
+    for (const Damage& d : {Damage{0x5e97d629u, 1}, Damage{0x5e97d628u, 0}, Damage{0, 0}})
+    {
+        auto r = Record<GameCoreEvent::DistrictDamageChanged>();
+        PutPlot(r, 16, 3, 2);
+        Put<uint64_t>(r, 32, 10);
+        Put<uint32_t>(r, 40, d.kind);
+        Put<int32_t>(r, 44, 30);
+        Put<int32_t>(r, 48, 100);
+        Send<GameCoreEvent::DistrictDamageChanged>(r);
+        EXPECT_EQ(Pick(Take(), {"LandmarkSystem SetDistrictDamage"}).size(), d.lines) << std::hex << d.kind;
+    }
+
+    auto removed = Record<GameCoreEvent::DistrictRemovedFromMap>();
+    PutPlot(removed, 16, 3, 2);
+    Put<int32_t>(removed, 24, 1);
+    Put<uint64_t>(removed, 32, 10);
+    Send<GameCoreEvent::DistrictRemovedFromMap>(removed);
+    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "ClutterPlotStates", "RouteSystem", "UnitContext"}),
+              (EventLines{"LandmarkSystem RemoveDistrict 10 " + key, "ClutterPlotStates SetSuppressed " + key + " 2 0",
+                          "RouteSystem SetPlotDistrict 0 " + key + " 0", "UnitContext SetPlotDistrict 0 " + key + " 0 0"}));
+}
+
+TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
+{
+    // Building 0 is a wonder, 1 a wall-type building, 2 an ordinary landmark building.
+    State().wonderMovie.wonderArt = {BuildingHash(0)};
+    State().dynamicSystem.dynamicBuildings = {BuildingHash(1)};
+    State().wonderMovie.buildRange[0] = 20;
+    State().wonderMovie.buildRange[1] = 70;
+    State().wonderMovie.buildRange[2] = 60;
+    const std::string key = Key(1, 2);
+    const std::string h0 = std::to_string(BuildingHash(0)), h1 = std::to_string(BuildingHash(1)),
+                      h2 = std::to_string(BuildingHash(2));
+    auto added = [](int32_t type, int32_t percent, uint8_t pillaged) {
+        auto r = Record<GameCoreEvent::BuildingAddedToMap>();
+        PutPlot(r, 8, 1, 2);
+        Put<uint64_t>(r, 16, 10);
+        Put<int32_t>(r, 36, type);
+        Put<int32_t>(r, 40, percent);
+        Put<uint8_t>(r, 48, pillaged);
+        return r;
+    };
+    const char* const systems[] = {"WonderMovieSystem", "LandmarkSystem", "UnitContext"};
+    auto pick = [&](const EventLines& lines) {
+        return Pick(lines, {systems[0], systems[1], systems[2]});
+    };
+
+    auto wonder = added(0, 40, 0);
+    Send<GameCoreEvent::BuildingAddedToMap>(wonder);
+    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem AddWonder 0 10 " + key + " " + h0 + " 0",
+                                        "WonderMovieSystem SetWonderState 0 10 " + key + " 2",
+                                        "WonderMovieSystem SetWonderProgress 0 10 " + key + " 40",
+                                        "UnitContext SetPlotWonderProgress " + key + " 40 60", "UnitContext SetPlotWonder " + key + " 1",
+                                        "LandmarkSystem ToggleDistrictBuilding 10 " + key + " " + h0}));
+    auto wall = added(1, 100, 0);
+    Send<GameCoreEvent::BuildingAddedToMap>(wall);
+    EXPECT_EQ(pick(Take()), (EventLines{"LandmarkSystem AddWallBuilding 10 " + key + " " + h1,
+                                        "LandmarkSystem SetWallBuildingState 10 " + key + " 1"}));
+    auto ordinary = added(2, 100, 1);
+    Send<GameCoreEvent::BuildingAddedToMap>(ordinary);
+    EXPECT_EQ(pick(Take()), (EventLines{"LandmarkSystem AddBuilding 10 " + key + " " + h2, "LandmarkSystem SetBuildingState 10 " + h2 + " 4"}));
+
+    auto progress = [](int32_t type, int32_t percent) {
+        auto r = Record<GameCoreEvent::BuildingBuildProgressChanged>();
+        PutPlot(r, 8, 1, 2);
+        Put<uint64_t>(r, 16, 10);
+        Put<int32_t>(r, 36, type);
+        Put<int32_t>(r, 40, percent);
+        Send<GameCoreEvent::BuildingBuildProgressChanged>(r);
+    };
+    progress(0, 40);
+    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem SetWonderProgress 0 10 " + key + " 40",
+                                        "UnitContext SetPlotWonderProgress " + key + " 40 50", "UnitContext SetPlotWonder " + key + " 1"}));
+    progress(2, 99);
+    EXPECT_TRUE(pick(Take()).empty()) << "an ordinary building below 100 % changes nothing";
+    progress(2, 100);
+    EXPECT_EQ(pick(Take()), (EventLines{"LandmarkSystem SetBuildingState 10 " + h2 + " 1"}));
+
+    // A pillaged building gets 4 whatever its percent; BuildingChanged goes by its class.
+    for (int32_t type : {0, 1, 2})
+    {
+        auto r = Record<GameCoreEvent::BuildingChanged>();
+        PutPlot(r, 8, 1, 2);
+        Put<uint64_t>(r, 16, 10);
+        Put<int32_t>(r, 36, type);
+        Put<uint8_t>(r, 40, 1);
+        Put<int32_t>(r, 44, 100);
+        Send<GameCoreEvent::BuildingChanged>(r);
+    }
+    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem SetWonderState 0 10 " + key + " 4",
+                                        "LandmarkSystem SetWallBuildingState 10 " + key + " 4",
+                                        "LandmarkSystem SetBuildingState 10 " + h2 + " 4"}));
+
+    auto removed = [](int32_t type) {
+        auto r = Record<GameCoreEvent::BuildingRemovedFromMap>();
+        PutPlot(r, 8, 1, 2);
+        Put<uint64_t>(r, 16, 10);
+        Put<int32_t>(r, 36, type);
+        Send<GameCoreEvent::BuildingRemovedFromMap>(r);
+    };
+    removed(1);
+    removed(2);
+    EXPECT_EQ(pick(Take()), (EventLines{"LandmarkSystem RemoveWallBuilding 10 " + key, "LandmarkSystem RemoveBuilding 10 " + h2}));
+}
+
+TEST_F(WorldViewEventTest, DistrictBuildingRestorePlacesEntriesInOrderAndRefreshesTheDistrict)
+{
+    State().wonderMovie.wonderArt = {BuildingHash(0)};
+    State().wonderMovie.buildRange[0] = 20;
+    State().wonderMovie.buildRange[1] = 70;
+    State().wonderMovie.buildRange[2] = 50;
+    const std::string key = Key(2, 1);
+    const std::string h0 = std::to_string(BuildingHash(0)), h1 = std::to_string(BuildingHash(1)),
+                      h2 = std::to_string(BuildingHash(2));
+    // The city's lists: building 1 (the gate, affected by its district) is built here, building
+    // 2 elsewhere; in progress, building 1 again.
+    const int16_t plot = 2 + 8 * 1;
+    m_Events.built = {-1, plot, plot + 1};
+    m_Events.inProgress = {-1, plot, -1};
+    m_Events.districtPillaged = true;
+
+    auto r = Record<GameCoreEvent::DistrictBuildingRestore>();
+    Put<uint64_t>(r, 8, 55);
+    PutPlot(r, 16, 2, 1);
+    Put<int32_t>(r, 24, 1); // the harbour may affect its buildings
+    Put<uint64_t>(r, 32, 10);
+    Put<int32_t>(r, 40, 2);
+    // {type, visibility, two values, percent, pillaged}: a wonder at 40 %, then building 2.
+    const int32_t entries[2][6] = {{0, 2, 0, 0, 40, 0}, {2, 1, 0, 0, 100, 0}};
+    for (int e = 0; e < 2; ++e)
+        for (int f = 0; f < 6; ++f)
+            Put<int32_t>(r, 44 + e * 24 + f * 4, entries[e][f]);
+    m_Events.plotVisibility = 2;
+    Send<GameCoreEvent::DistrictBuildingRestore>(r);
+    EXPECT_EQ(Pick(Take(), {"RouteSystem", "WonderMovieSystem", "LandmarkSystem", "UnitContext", "VisualEffectSystem PlayEffect"}),
+              (EventLines{"RouteSystem MarkPlotDirty 0 " + key, "WonderMovieSystem AddWonder 0 10 " + key + " " + h0 + " 0",
+                          "WonderMovieSystem SetWonderState 0 10 " + key + " 2",
+                          "WonderMovieSystem SetWonderProgress 0 10 " + key + " 40",
+                          "UnitContext SetPlotWonderProgress " + key + " 40 45", "UnitContext SetPlotWonder " + key + " 1",
+                          "LandmarkSystem ToggleDistrictBuilding 10 " + key + " " + h0,
+                          "WonderMovieSystem SetWonderVisibility 0 10 " + key + " 2 1 0",
+                          "LandmarkSystem AddBuilding 10 " + key + " " + h2, "LandmarkSystem SetBuildingState 10 " + h2 + " 1",
+                          "LandmarkSystem SetBuildingVisibility 10 " + h2 + " 1 0 0",
+                          // The refresh: building 1 of both lists, pillaged by its district.
+                          "LandmarkSystem SetBuildingState 10 " + h1 + " 4", "LandmarkSystem SetBuildingState 10 " + h1 + " 4"}));
+
+    // A count of 255 is cut at the 32 entries the record holds.
+    Put<int32_t>(r, 40, 255);
+    m_Events.districtExists = false;
+    Send<GameCoreEvent::DistrictBuildingRestore>(r);
+    const EventLines states = Pick(Take(), {"WonderMovieSystem SetWonderState", "LandmarkSystem SetBuildingState"});
+    EXPECT_EQ(states.size(), 32u);
+}
+
+namespace
+{
+// The local-machine posts the wonder movies make, in order.
+struct MoviePosts
+{
+    EventLines posts;
+    void OnCamera(const void* payload)
+    {
+        const auto* camera = static_cast<const LocalMachineEvent::CameraSetPositionData*>(payload);
+        posts.push_back("Camera " + std::to_string(camera->m_uFlags) + " " + std::to_string(camera->m_iHexX) + " " +
+                        std::to_string(camera->m_iHexY) + " " + std::to_string(camera->m_fZoom));
+    }
+    void OnBegin(const void*) { posts.push_back("BeginWonderReveal"); }
+    void OnEnd(const void*) { posts.push_back("EndWonderReveal"); }
+};
+
+struct HeldGameCoreRecord
+{
+    uint32_t sequence = 0;
+    void OnEvent(const void*) { sequence = Events::HoldCurrentGameCoreEvent(); }
+};
+} // namespace
+
+TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
+{
+    // A game-core record held in the read buffer, as while it is being dispatched.
+    HeldGameCoreRecord holder;
+    const auto holdDelegate = Events::ListenerDelegate::Bind<&HeldGameCoreRecord::OnEvent>(&holder);
+    Events::Subscribe<GameCoreEvent::TurnEnd>(holdDelegate);
+    {
+        GameCoreEventQueue::Posted<GameCoreEvent::TurnEnd> posted(g_EventSystemGameCore.m_Queue, GameCoreEvent::TurnEnd::Data());
+    }
+    EventSystem_GameCore::Publish();
+    GameCoreEventKey* held = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, holder.sequence);
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->m_iHoldCount, 1);
+
+    EventSystem_LocalMachine::Publish(); // what earlier tests posted
+    MoviePosts posts;
+    Events::Subscribe<LocalMachineEvent::Camera_SetPosition>(Events::ListenerDelegate::Bind<&MoviePosts::OnCamera>(&posts));
+    Events::Subscribe<LocalMachineEvent::BeginWonderReveal>(Events::ListenerDelegate::Bind<&MoviePosts::OnBegin>(&posts));
+    Events::Subscribe<LocalMachineEvent::EndWonderReveal>(Events::ListenerDelegate::Bind<&MoviePosts::OnEnd>(&posts));
+
+    State().wonderMovie.wonderArt = {BuildingHash(0)};
+    auto completed = [&](int32_t x, int32_t percent) {
+        auto r = Record<GameCoreEvent::WonderCompleted>();
+        r.m_uSequence = holder.sequence;
+        PutPlot(r, 8, x, 2);
+        Put<uint64_t>(r, 16, 10);
+        Put<int32_t>(r, 36, 0);
+        Put<int32_t>(r, 40, 0);
+        Put<int32_t>(r, 44, percent);
+        Send<GameCoreEvent::WonderCompleted>(r);
+    };
+    completed(3, 99);
+    EXPECT_FALSE(State().wonderMovie.IsPlaying()) << "99 % plays no movie";
+    m_Events.anyMultiplayer = true;
+    completed(3, 100);
+    EXPECT_FALSE(State().wonderMovie.IsPlaying()) << "no movie in a hot-seat game";
+    m_Events.anyMultiplayer = false;
+
+    completed(3, 100);
+    ASSERT_TRUE(State().wonderMovie.IsPlaying());
+    EXPECT_EQ(held->m_iHoldCount, 2);
+    m_Camera.SetFlags(0x2 | 0x1);
+    completed(5, 100);
+    EXPECT_TRUE(State().wonderMovie.IsPlaying());
+    EXPECT_EQ(State().wonderMovie.plotKey, MakePlotKey(5, 2));
+    EXPECT_EQ(held->m_iHoldCount, 2) << "the first movie let its hold go";
+    EXPECT_EQ(m_Camera.GetFlags(), 0x1u);
+
+    WorldView_StopWonderMovie(0);
+    EXPECT_EQ(held->m_iHoldCount, 1);
+    EventSystem_LocalMachine::Publish();
+    const std::string zoom = std::to_string(m_Camera.GetRequestedZoom());
+    EXPECT_EQ(posts.posts, (EventLines{"Camera 3 3 2 0.000000", "BeginWonderReveal", "Camera 3 3 2 " + zoom, "EndWonderReveal",
+                                       "Camera 3 5 2 0.000000", "BeginWonderReveal", "Camera 3 5 2 " + zoom, "EndWonderReveal"}));
+
+    // A game view in another state starts nothing.
+    m_Events.gameViewState = 1;
+    completed(3, 100);
+    EXPECT_FALSE(State().wonderMovie.IsPlaying());
+
+    Events::ReleaseGameCoreEvent(holder.sequence);
+    EventSystem_GameCore::Publish();
+    Events::Unsubscribe<GameCoreEvent::TurnEnd>(holdDelegate);
+}

@@ -1,0 +1,507 @@
+// The map-content and lens handlers, and records with hostile counts, keys and numbers.
+#include "Graphics/WorldView/OverlayDrawMask.h"
+#include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
+#include "GameCore/GameCore_Hash.h"
+#include "Platform/TextHash.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using MapLines = std::vector<std::string>;
+using namespace WorldViewEvents;
+
+MapLines Only(const MapLines& lines, std::initializer_list<const char*> prefixes)
+{
+    return TraceLinesWith(lines, prefixes);
+}
+
+size_t CountPrefix(const MapLines& lines, const char* prefix)
+{
+    return Only(lines, {prefix}).size();
+}
+} // namespace
+
+class WorldViewMapEventTest : public WorldViewEventTest
+{
+protected:
+    static void AddFeature(int32_t x, int32_t y, int32_t type)
+    {
+        auto r = Record<GameCoreEvent::FeatureAddedToMap>();
+        PutPlot(r, 4, x, y);
+        Put<int32_t>(r, 12, type);
+        Send<GameCoreEvent::FeatureAddedToMap>(r);
+    }
+    template <typename E> static void SendResource(int32_t x, int32_t y, int32_t type)
+    {
+        auto r = Record<E>();
+        PutPlot(r, 4, x, y);
+        Put<int32_t>(r, 12, type);
+        Send<E>(r);
+    }
+    // A visibility record {plot, code, revealer, radius} at the usual offsets.
+    template <typename E> static void SendVisibility(int32_t x, int32_t y, int32_t visibility)
+    {
+        auto r = Record<E>();
+        PutPlot(r, 8, x, y);
+        Put<int32_t>(r, 16, visibility);
+        PutPlot(r, 20, -9999, -9999);
+        Put<int32_t>(r, 28, 2);
+        Send<E>(r);
+    }
+    static void AddImprovement(int32_t x, int32_t y, int32_t type, uint8_t pillaged, uint8_t second)
+    {
+        auto r = Record<GameCoreEvent::ImprovementAddedToMap>();
+        PutPlot(r, 8, x, y);
+        Put<int32_t>(r, 24, type);
+        Put<int32_t>(r, 28, 3);
+        Put<int32_t>(r, 32, 1);
+        Put<int32_t>(r, 36, 0);
+        Put<int32_t>(r, 40, 0);
+        Put<int32_t>(r, 44, 0);
+        Put<uint8_t>(r, 48, pillaged);
+        Put<uint8_t>(r, 49, second);
+        Send<GameCoreEvent::ImprovementAddedToMap>(r);
+    }
+    static const PlotLandmarkState& Plot(int32_t x, int32_t y) { return *LandmarkRecordOf(MakePlotKey(x, y)); }
+};
+
+TEST_F(WorldViewMapEventTest, FeatureAndResourceVisibilityAreStoredAsTheHandlersSay)
+{
+    AddFeature(2, 2, 0);
+    EXPECT_EQ(Plot(2, 2).featureType, 0);
+    EXPECT_EQ(Plot(2, 2).shownLayer, kLayerFeature);
+    Take();
+    SendVisibility<GameCoreEvent::FeatureVisibilityChanged>(2, 2, 0);
+    EXPECT_EQ(Plot(2, 2).featureVisibility, 2) << "the landmark stays; only clutter and delay follow the event";
+    EXPECT_EQ(Only(Take(), {"LandmarkSystem SetPlotLandmarkVisibility"}),
+              (MapLines{"LandmarkSystem SetPlotLandmarkVisibility " + Key(2, 2) + " 2 0.5 0"}));
+
+    SendVisibility<GameCoreEvent::ResourceVisibilityChanged>(2, 2, 3);
+    EXPECT_EQ(Plot(2, 2).resourceVisibility, 3) << "the raw value, not the code";
+
+    // The same clutter art again removes and adds nothing.
+    SendResource<GameCoreEvent::ResourceAddedToMap>(4, 4, 0);
+    EXPECT_EQ(Plot(4, 4).resourceType, 0);
+    Take();
+    SendResource<GameCoreEvent::ResourceChanged>(4, 4, 0);
+    EXPECT_EQ(Only(Take(), {"ClutterPlotStates AddClutter", "ClutterPlotStates RemoveClutter"}), MapLines{});
+    SendResource<GameCoreEvent::ResourceRemovedFromMap>(4, 4, 0);
+    EXPECT_EQ(Plot(4, 4).resourceType, -1);
+
+    // Feature clutter follows the feature: added with it, removed with it.
+    const uint32_t woods = WorldViewTranslate::Get().GetFeatureClutter(Plot(2, 2).terrainType, 0, -1);
+    EXPECT_EQ(State().clutterPlotStates.GetClutter(MakePlotKey(2, 2), 1), woods);
+    auto removed = Record<GameCoreEvent::FeatureRemovedFromMap>();
+    PutPlot(removed, 4, 2, 2);
+    Send<GameCoreEvent::FeatureRemovedFromMap>(removed);
+    EXPECT_EQ(Plot(2, 2).featureType, -1);
+    EXPECT_EQ(State().clutterPlotStates.GetClutter(MakePlotKey(2, 2), 1),
+              WorldViewTranslate::Get().GetFeatureClutter(Plot(2, 2).terrainType, -1, -1));
+}
+
+TEST_F(WorldViewMapEventTest, ImprovementsKeepTheirFarmAndTakeTheirCondition)
+{
+    State().farms.farmArt = {GameCore::MakeHash("IMPROVEMENT_FARM")};
+    struct Case
+    {
+        const char* name;
+        uint8_t pillaged, second;
+        int32_t condition;
+    };
+    const Case cases[] = {{"pillaged", 1, 1, 4}, {"second flag", 0, 1, 1}, {"neither", 0, 0, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AddImprovement(5, 1, 1, c.pillaged, c.second);
+        EXPECT_EQ(Plot(5, 1).improvementCondition, c.condition);
+        EXPECT_EQ(Plot(5, 1).improvementType, 1);
+    }
+    const MapLines farm = Only(Take(), {"FarmSystem AddFarm", "FarmSystem SetFarmState", "FarmSystem SetFarmOwner"});
+    const std::string key = Key(5, 1);
+    EXPECT_EQ(farm, (MapLines{"FarmSystem AddFarm " + key + " " + std::to_string(GameCore::MakeHash("IMPROVEMENT_FARM")),
+                              "FarmSystem SetFarmOwner " + key + " 3", "FarmSystem SetFarmState " + key + " 4",
+                              "FarmSystem SetFarmOwner " + key + " 3", "FarmSystem SetFarmState " + key + " 1",
+                              "FarmSystem SetFarmOwner " + key + " 3", "FarmSystem SetFarmState " + key + " 2"}));
+
+    // A great wall piece from the improvement's art; removal takes farm and wall away.
+    AddImprovement(6, 1, 3, 0, 0);
+    EXPECT_TRUE(State().greatWall.HasWall(MakePlotKey(6, 1)));
+    for (int32_t x : {5, 6})
+    {
+        auto r = Record<GameCoreEvent::ImprovementRemovedFromMap>();
+        PutPlot(r, 4, x, 1);
+        Send<GameCoreEvent::ImprovementRemovedFromMap>(r);
+        EXPECT_EQ(Plot(x, 1).improvementType, -1);
+    }
+    EXPECT_FALSE(State().farms.HasFarm(MakePlotKey(5, 1)));
+    EXPECT_FALSE(State().greatWall.HasWall(MakePlotKey(6, 1)));
+}
+
+TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder)
+{
+    const std::string key = Key(3, 4);
+    PlotVisibilityMap::Get().Create(8, 6);
+    SendVisibility<GameCoreEvent::PlotVisibilityChanged>(3, 4, 2);
+    EXPECT_EQ(Only(Take(), {"ClutterContext", "NaturalWonderContext", "WaterContext", "WonderMovieSystem", "LensModels"}),
+              (MapLines{"ClutterContext SetPlotVisibility " + key + " 2 0.5 0", "NaturalWonderContext SetPlotVisibility " + key + " 2 0.5 0",
+                        "WaterContext SetPlotVisible " + key + " 1 0.5 0", "WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0",
+                        "LensModels SetPlotVisibility " + key + " 2 4"}));
+    const PlotVisibilityMap& map = PlotVisibilityMap::Get();
+    ASSERT_TRUE(map.GetStates());
+    EXPECT_EQ(map.GetStates()[3 + map.GetWidth() * 4] & PlotVisibilityMap::kStateMask, 2);
+    EXPECT_NE(State().renderFlags & 0x4, 0);
+
+    auto changed = Record<GameCoreEvent::LocalPlayerChanged>();
+    Send<GameCoreEvent::LocalPlayerChanged>(changed);
+    EXPECT_EQ(map.GetStates()[3 + map.GetWidth() * 4] & PlotVisibilityMap::kStateMask, 0);
+    EXPECT_EQ(Only(Take(), {"UnitContext", "LandmarkSystem", "FarmSystem", "ClutterContext", "NaturalWonderContext",
+                            "WonderMovieSystem", "LensModels"}),
+              (MapLines{"UnitContext ResetVisibility 0 0", "LandmarkSystem ResetPlotLandmarks 0", "LandmarkSystem ResetDistrictVisibility 0",
+                        "LandmarkSystem ResetBuildingVisibility 0", "LandmarkSystem ResetWallBuildings 0", "FarmSystem ResetVisibility 0 0",
+                        "ClutterContext ResetVisibility 0", "NaturalWonderContext ResetVisibility 0", "WonderMovieSystem ResetVisibility 0",
+                        "LensModels ResetVisibility 0 4"}));
+    EXPECT_NE(State().renderFlags & 0x2, 0);
+    PlotVisibilityMap::Get().Release();
+}
+
+TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDryOne)
+{
+    // Flat land everywhere; the first plot in key order has fresh water.
+    std::vector<uint32_t>& words = State().featureGridFlags.words;
+    words.assign(48, 2u << 24);
+    words[0] |= 1u << 26;
+    auto park = Record<GameCoreEvent::NationalParkAdded>();
+    Put<int32_t>(park, 8, 4);
+    Put<int32_t>(park, 40, 32);
+    // The keys in reverse order: the anchor is chosen after sorting.
+    for (int32_t i = 0; i < 32; ++i)
+        Put<uint64_t>(park, 44 + static_cast<size_t>(i) * 8, MakePlotKey((31 - i) % 8, (31 - i) / 8));
+    Send<GameCoreEvent::NationalParkAdded>(park);
+    const MapLines lines = Take();
+    EXPECT_EQ(CountPrefix(lines, "FencingSystem AddFence"), 32u);
+    EXPECT_EQ(Only(lines, {"NationalParksBorder"}), (MapLines{"NationalParksBorder SetPlotOwners 32 0"}));
+    EXPECT_EQ(Plot(0, 0).specialHash, 0u);
+    EXPECT_EQ(Plot(1, 0).specialHash, kNationalPark);
+    EXPECT_EQ(Plot(1, 0).improvementOwner, 4);
+    EXPECT_EQ(Plot(1, 0).improvementVisibility, 2);
+
+    // A park without a qualifying plot gets its fences and no landmark.
+    words.assign(48, 3u << 24);
+    Put<uint64_t>(park, 44, MakePlotKey(2, 5));
+    Put<int32_t>(park, 40, 1);
+    Send<GameCoreEvent::NationalParkAdded>(park);
+    EXPECT_EQ(CountPrefix(Take(), "FencingSystem AddFence"), 1u);
+    EXPECT_EQ(Plot(2, 5).specialHash, 0u);
+
+    // A count of 255 is cut at the 32 keys the record holds, with one log line.
+    Put<int32_t>(park, 40, 255);
+    Send<GameCoreEvent::NationalParkAdded>(park);
+    EXPECT_EQ(CountPrefix(Take(), "FencingSystem AddFence"), 32u);
+}
+
+TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
+{
+    const PlotLandmarkGrid& grid = State().plotLandmarks;
+    std::vector<PlotLandmarkState> before;
+    for (int32_t y = 0; y < grid.Height(); ++y)
+        for (int32_t x = 0; x < grid.Width(); ++x)
+            before.push_back(*grid.At(x, y));
+    for (int32_t y : {-1, 6, std::numeric_limits<int32_t>::min()})
+    {
+        SCOPED_TRACE(y);
+        AddFeature(1, y, 0);
+        SendResource<GameCoreEvent::ResourceAddedToMap>(1, y, 0);
+        SendVisibility<GameCoreEvent::ResourceVisibilityChanged>(1, y, 2);
+        AddImprovement(1, y, 1, 0, 0);
+        SendVisibility<GameCoreEvent::ImprovementVisibilityChanged>(1, y, 2);
+        SendVisibility<GameCoreEvent::PlotVisibilityChanged>(1, y, 2);
+        auto park = Record<GameCoreEvent::NationalParkVisibilityChanged>();
+        Put<int32_t>(park, 8, 2);
+        Put<uint64_t>(park, 32, MakePlotKey(1, y));
+        Send<GameCoreEvent::NationalParkVisibilityChanged>(park);
+        EXPECT_EQ(CountPrefix(Take(), "ClutterContext SetPlotVisibility"), 1u) << "the systems still hear of it";
+    }
+    // x beyond a map that does not wrap.
+    AddFeature(8, 2, 0);
+    AddFeature(-1, 2, 0);
+    size_t at = 0;
+    for (int32_t y = 0; y < grid.Height(); ++y)
+        for (int32_t x = 0; x < grid.Width(); ++x, ++at)
+            EXPECT_EQ(std::memcmp(grid.At(x, y), &before[at], sizeof(PlotLandmarkState)), 0) << x << ", " << y;
+}
+
+TEST_F(WorldViewMapEventTest, WrappingMapsFoldXIntoTheGrid)
+{
+    WorldViewCreateInfo info = MakeCreateInfo(8, 6);
+    info.mode = 1;
+    ASSERT_TRUE(WorldView_Create(info));
+    AddFeature(-1, 2, 0);
+    EXPECT_EQ(Plot(7, 2).featureType, 0);
+    AddFeature(9, 3, 0);
+    EXPECT_EQ(Plot(1, 3).featureType, 0);
+}
+
+class WorldViewLensEventTest : public WorldViewEventTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldViewEventTest::SetUp();
+        OverlayDrawMask::Set(OverlayDrawMask::kInitial);
+    }
+    static void Area(uint8_t layer, uint8_t count, uint32_t value = 0)
+    {
+        auto r = Record<SerialEvent::LensUpdateArea>();
+        Put<uint32_t>(r, 0, value);
+        Put<uint8_t>(r, 4, layer);
+        Put<uint8_t>(r, 12, count);
+        for (uint8_t i = 0; i < count; ++i)
+            r.m_aHexes[i] = {i, 1};
+        Send<SerialEvent::LensUpdateArea>(r);
+    }
+    static void Clear(uint8_t layer, uint8_t count = 0)
+    {
+        auto r = Record<SerialEvent::LensClear>();
+        r.m_uLayer = layer;
+        r.m_uCount = count;
+        Send<SerialEvent::LensClear>(r);
+    }
+    static void Layer(uint8_t layer, bool on)
+    {
+        if (on)
+        {
+            auto r = Record<SerialEvent::LensLayerOn>();
+            r.m_uLayer = layer;
+            Send<SerialEvent::LensLayerOn>(r);
+        }
+        else
+        {
+            auto r = Record<SerialEvent::LensLayerOff>();
+            r.m_uLayer = layer;
+            Send<SerialEvent::LensLayerOff>(r);
+        }
+    }
+};
+
+TEST_F(WorldViewLensEventTest, LayersSwitchColouringOrLensModelsByClass)
+{
+    struct Case
+    {
+        uint8_t layer;
+        uint64_t colouring;
+        uint64_t models;
+    };
+    const Case cases[] = {
+        {30, uint64_t{1} << 30, 0}, {32, uint64_t{1} << 32, 0}, {35, uint64_t{1} << 35, 0}, {53, uint64_t{1} << 53, 0},
+        {4, 0, uint64_t{1} << 4},   {47, 0, uint64_t{1} << 47}, {31, 0, 0},                 {36, 0, 0},
+        {0, 0, 0},                  {54, 0, 0},                 {255, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.layer));
+        Layer(c.layer, true);
+        EXPECT_EQ(State().hexHighlight.colouringMask, c.colouring);
+        EXPECT_EQ(State().lensModels.layerMask, c.models);
+        Layer(c.layer, false);
+        EXPECT_EQ(State().hexHighlight.colouringMask, 0u);
+        EXPECT_EQ(State().lensModels.layerMask, 0u);
+    }
+}
+
+TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBringsCultureBack)
+{
+    using namespace OverlayDrawMask;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> send;
+        uint32_t mask;
+        MapLines calls;
+    };
+    const Case cases[] = {
+        {"government with plots", [] { Area(30, 2); }, (kInitial & ~(kCultureBorder | kReligionBorder | kContinent)) | kGovernment,
+         {"ReligionBorder#3 SetAreaOwners 30 2"}},
+        {"government cleared", [] { Clear(30); }, kInitial, {}},
+        {"government without plots", [] { Area(30, 0); }, kInitial, {}},
+        {"religion", [] { Area(35, 1); }, (kInitial & ~kCultureBorder) | kReligionBorder, {"ReligionBorder#1 SetAreaOwners 35 1"}},
+        {"religion cleared", [] { Clear(35); }, kInitial, {}},
+        {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent,
+         {"ReligionBorder#2 SetPlotValue " + Key(0, 1) + " 7", "ReligionBorder#2 SetPlotValue " + Key(1, 1) + " 7"}},
+        {"continent cleared", [] { Clear(32); }, kInitial, {}},
+        {"appeal", [] { Area(33, 1); }, kInitial, {"HexHighlightOverlay AddAreaHighlights 33 1"}},
+        {"trade route path", [] {
+             auto r = Record<SerialEvent::LensUpdatePath>();
+             Put<uint8_t>(r, 4, 39);
+             Send<SerialEvent::LensUpdatePath>(r);
+         },
+         kInitial | kTradeRoute, {"RouteOverlay SetRoute 39 0", "LensPathAreaOverlay SetRoutePath 39 0"}},
+        {"trade route cleared", [] { Clear(39); }, kInitial, {"RouteOverlay Clear", "LensPathAreaOverlay Clear 39 0"}},
+        {"attack range", [] { Area(46, 3); }, kInitial,
+         {"RangedAttackBorder SetPlotOwners 3 0", "LensPathAreaOverlay SetAttackArea 46 3", "RangeArrows SetArrows 46 3"}},
+        {"attack range cleared", [] { Clear(46); }, kInitial,
+         {"RangedAttackBorder ClearPlots", "LensPathAreaOverlay Clear 46 0", "RangeArrows Clear"}},
+        {"one turn without plots", [] { Area(44, 0); }, kInitial, {}},
+        {"yield icons retagged and restored", [] { Area(47, 1); Clear(47); }, kInitial,
+         {"LensModels RetagModels 47 4", "LensModels RestoreModels 47 4"}},
+        {"unknown layer", [] { Area(29, 4); Clear(29); }, kInitial, {}},
+        {"yield icons", [] { Area(4, 1); Clear(4); }, kInitial, {"LensModels SetYieldIcons 4 1", "LensModels ClearLayer 4 0"}},
+        {"owing lens mode", [] { Area(31, 1); Clear(31); }, kInitial,
+         {"OpenCultureBorders SetLensMode 1", "OpenCultureBorders SetLensMode 0"}},
+        {"water availability", [] { Area(34, 1); }, (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder,
+         {"HexHighlightOverlay AddAreaHighlights 34 1"}},
+        {"water availability cleared", [] { Clear(34); }, kInitial, {"HexHighlightOverlay ClearHighlights 34 0"}},
+        {"great people", [] { Area(36, 2); Clear(36); }, kInitial,
+         {"GreatPeopleBorder SetPlotOwners 2 0", "LensModels SetAreaModels 36 2", "GreatPeopleBorder ClearPlots",
+          "LensModels ClearLayer 36 0"}},
+        {"great people without plots", [] { Area(36, 0); }, kInitial, {"LensModels SetAreaModels 36 0"}},
+        {"movement path area", [] { Area(37, 1); Clear(37); }, kInitial,
+         {"LensModels SetAreaModels 37 1", "LensPathAreaOverlay SetArea 37 1", "LensModels ClearLayer 37 0",
+          "LensPathAreaOverlay Clear 37 0"}},
+        {"zone of control", [] { Area(38, 1); Clear(38); }, kInitial, {"LensPathAreaOverlay SetArea 38 1", "LensPathAreaOverlay Clear 38 0"}},
+        {"hex mask", [] { Area(42, 1); Clear(42); }, kInitial, {"LensModels SetHexMask 42 1", "LensModels ClearLayer 42 0"}},
+        {"purchase, districts, bonus and numbers cleared", [] { Clear(43); Clear(48); Clear(49); Clear(50); }, kInitial,
+         {"LensModels ClearLayer 43 0", "LensModels ClearLayer 48 0", "LensModels ClearLayer 49 0", "LensModels ClearLayer 50 0"}},
+        {"districts", [] { Area(48, 1); }, kInitial, {"LensModels SetAreaModels 48 1"}},
+        {"one turn", [] { Area(44, 2); Clear(44); }, kInitial, {"OneTurnBorder SetPlotOwners 2 0", "OneTurnBorder ClearPlots"}},
+        {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial,
+         {"HexHighlightOverlay SetHighlights 51 1", "RangeArrows SetArrows 51 1", "HexHighlightOverlay ClearHighlights 51 0",
+          "RangeArrows Clear"}},
+        {"placement and movement colouring", [] { Area(52, 1); Area(53, 1); Clear(52); Clear(53); }, kInitial,
+         {"HexHighlightOverlay SetHighlights 52 1", "HexHighlightOverlay SetHighlights 53 1", "HexHighlightOverlay ClearHighlights 52 0",
+          "HexHighlightOverlay ClearHighlights 53 0"}},
+        {"movement path", [] {
+             auto r = Record<SerialEvent::LensUpdatePath>();
+             Put<uint8_t>(r, 4, 37);
+             Put<uint8_t>(r, 12, 3);
+             Send<SerialEvent::LensUpdatePath>(r);
+         },
+         kInitial, {"LensModels SetPathModels 37 3", "LensPathAreaOverlay SetPath 37 3"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Take();
+        c.send();
+        EXPECT_EQ(Get(), c.mask) << std::hex << Get();
+        EXPECT_EQ(Only(Take(), {"ReligionBorder", "HexHighlightOverlay", "RouteOverlay", "LensPathAreaOverlay", "RangedAttackBorder",
+                                "RangeArrows", "OneTurnBorder", "LensModels", "OpenCultureBorders SetLensMode", "GreatPeopleBorder"}),
+                  c.calls);
+    }
+}
+
+TEST_F(WorldViewLensEventTest, PathNumbersAreTheDigitsOfTheUnsignedNumber)
+{
+    auto digits = [](const MapLines& lines) {
+        std::string out;
+        for (const std::string& line : Only(lines, {"LensModels Model"}))
+            for (char d = '0'; d <= '9'; ++d)
+            {
+                const std::string name = std::string("MoveCounter_Digit") + d;
+                if (line.find(" " + std::to_string(Platform::HashString(name.c_str())) + " ") != std::string::npos)
+                    out += d;
+            }
+        return out;
+    };
+    for (auto [number, expected] : {std::pair<int32_t, const char*>{7, "7"}, {120, "021"}, {0, "0"}, {-1, "5927694924"}})
+    {
+        SCOPED_TRACE(number);
+        auto r = Record<SerialEvent::AddNumberToPath>();
+        r.m_iNumber = number;
+        r.m_iX = 2;
+        r.m_iY = 3;
+        Send<SerialEvent::AddNumberToPath>(r);
+        const MapLines lines = Take();
+        EXPECT_EQ(digits(lines), expected);
+        EXPECT_EQ(Only(lines, {"LensModels AddModels"}), (MapLines{"LensModels AddModels 50 " + std::to_string(std::strlen(expected))}));
+    }
+}
+
+TEST_F(WorldViewLensEventTest, WonderRevealHidesYieldIconsOnlyWhenShown)
+{
+    for (bool shown : {false, true})
+    {
+        SCOPED_TRACE(shown);
+        State().lensModels.layerMask = shown ? uint64_t{1} << 4 : 0;
+        auto begin = Record<LocalMachineEvent::BeginWonderReveal>();
+        Send<LocalMachineEvent::BeginWonderReveal>(begin);
+        EXPECT_EQ(State().units.hideMask & 1u, 1u);
+        EXPECT_FALSE(State().lensModels.IsLayerShown(4));
+        auto end = Record<LocalMachineEvent::EndWonderReveal>();
+        Send<LocalMachineEvent::EndWonderReveal>(end);
+        EXPECT_EQ(State().units.hideMask & 1u, 0u);
+        EXPECT_EQ(State().lensModels.IsLayerShown(4), shown);
+    }
+}
+
+TEST_F(WorldViewLensEventTest, SelectionEffectIsKeyedSoClearingTheLensStopsIt)
+{
+    const std::string selected = std::to_string(kEffectUnitSelected);
+    auto position = [](uint8_t layer, uint8_t world, float x, float y, float z) {
+        auto r = Record<SerialEvent::LensUpdateSelectedPosition>();
+        r.m_uLayer = layer;
+        r.m_bValueB = world;
+        r.m_fX = x;
+        r.m_fY = y;
+        std::memcpy(&r.m_iValueC, &z, sizeof z);
+        Send<SerialEvent::LensUpdateSelectedPosition>(r);
+    };
+    position(41, 1, 10.0f, 20.0f, 3.0f);
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem", "LensPathAreaOverlay"}),
+              (MapLines{"LensPathAreaOverlay SetSelection 41 0", "VisualEffectSystem PlayEffect 0 41 " + selected + " 10 20 3 1 0"}));
+    position(40, 1, 10.0f, 20.0f, 3.0f);
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem", "LensPathAreaOverlay"}), MapLines{});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    position(41, 1, nan, 20.0f, 3.0f);
+    position(41, 1, 1.0f, std::numeric_limits<float>::infinity(), 3.0f);
+    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 0u) << "a non-finite world position plays nothing";
+    position(41, 0, nan, 1e30f, 0.0f);
+    position(41, 0, 1e30f, -1e30f, 0.0f);
+    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 2u) << "a plot from any floats is still a plot";
+    Clear(41);
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem", "LensPathAreaOverlay"}),
+              (MapLines{"LensPathAreaOverlay ClearSelection", "VisualEffectSystem StopEffects 0 41"}));
+}
+
+TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
+{
+    auto combat = Record<SerialEvent::CombatVisBegin>();
+    for (int i = 0; i < 4; ++i)
+        Put<uint64_t>(combat, static_cast<size_t>(i) * 8, 0xFFFFFFFF0000FFFFull);
+    Put<uint32_t>(combat, 32, 0xF);
+    Send<SerialEvent::CombatVisBegin>(combat);
+    EXPECT_EQ(Only(Take(), {"UnitContext"}), MapLines{}) << "four invalid ids";
+    Put<uint64_t>(combat, 0, 0x0000000500000001ull);
+    Put<uint64_t>(combat, 8, 0x0000000600000001ull);
+    Put<uint32_t>(combat, 32, 0x2);
+    Send<SerialEvent::CombatVisBegin>(combat);
+    EXPECT_EQ(Only(Take(), {"UnitContext"}),
+              (MapLines{"UnitContext RelayoutPlot 21474836481", "UnitContext SetUnitVisible 0 25769803777 1", "UnitContext RelayoutPlot 25769803777"}));
+
+    auto highlight = Record<SerialEvent::HexHighlightChanged>();
+    highlight.m_uCount = 255;
+    Send<SerialEvent::HexHighlightChanged>(highlight);
+    highlight.m_uCount = 0;
+    Send<SerialEvent::HexHighlightChanged>(highlight);
+    EXPECT_EQ(Only(Take(), {"HexHighlightOverlay"}), (MapLines{"HexHighlightOverlay SetHighlights 0 255", "HexHighlightOverlay ClearAll"}));
+
+    // A clear record counting 255 plots is cut at the 64 it holds.
+    Clear(4, 255);
+    EXPECT_EQ(Only(Take(), {"LensModels ClearLayer"}), (MapLines{"LensModels ClearLayer 4 64"}));
+
+    State().rangeArrows.arrowKeys[1] = 3u | 2u << 16;
+    auto focus = Record<SerialEvent::LensFocusHex>();
+    focus.m_uLayer = 46;
+    focus.m_iX = 2;
+    focus.m_iY = 3;
+    Send<SerialEvent::LensFocusHex>(focus);
+    EXPECT_EQ(State().rangeArrows.flags & 1u, 1u);
+    auto unfocus = Record<SerialEvent::LensUnFocusHex>();
+    unfocus.m_uLayer = 46;
+    Send<SerialEvent::LensUnFocusHex>(unfocus);
+    Send<SerialEvent::LensUnFocusHex>(unfocus);
+    EXPECT_EQ(Only(Take(), {"RangeArrows"}), (MapLines{"RangeArrows ClearArrowFocus 131075"})) << "the focus is forgotten after one";
+}

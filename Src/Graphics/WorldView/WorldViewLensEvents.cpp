@@ -1,0 +1,432 @@
+// Lens, highlight and presentation events: each record goes to the overlay that draws it,
+// and the colouring lenses switch the overlay draw mask. Also the wonder reveal, selection,
+// simulated unit positions and the combat view.
+#include "Graphics/WorldView/OverlayDrawMask.h"
+#include "Graphics/WorldView/WorldViewEventHandlers.h"
+#include "Graphics/WorldView/WorldViewEventRules.h"
+#include "Graphics/WorldView/WorldViewState.h"
+#include "Platform/NumberConversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace WorldViewInternal;
+using namespace WorldViewEvents;
+using namespace OverlayDrawMask;
+
+namespace
+{
+// LensUpdateArea and LensUpdatePath: the value, the layer and the plot count before the plots.
+constexpr size_t kUpdateValueAt = 0;
+constexpr size_t kUpdateLayerAt = 4;
+constexpr size_t kUpdateCountAt = 12;
+constexpr uint32_t kUpdateCapacity = static_cast<uint32_t>(
+    (offsetof(SerialEvent::LensUpdateData, m_iTail) - offsetof(SerialEvent::LensUpdateData, m_aHexes)) / sizeof(uint64_t));
+constexpr uint32_t kClearCapacity = SerialEvent::LensClearData::kMaxHexes;
+constexpr uint32_t kHighlightCapacity = SerialEvent::HexHighlightData::kMaxHexes;
+// CombatVisBegin and CombatVisEnd: the mask after the four combatants.
+constexpr size_t kCombatMaskAt = 32;
+constexpr uint32_t kSelectionLayer = 41;
+constexpr uint32_t kYieldIconsLayer = 4;
+constexpr uint32_t kNumbersLayer = 50;
+constexpr uint32_t kMaxPathNumberEntries = 64;
+
+// The yield icons were hidden by the wonder reveal and come back after it.
+bool g_bYieldIconsHidden = false;
+// The range arrows' focused plot, y | x << 16 (none: all ones).
+constexpr uint32_t kNoFocus = 0xFFFFFFFFu;
+uint32_t g_uRangeArrowFocus = kNoFocus;
+
+void ChangeMask(uint32_t clear, uint32_t set)
+{
+    OverlayDrawMask::Set((OverlayDrawMask::Get() & ~clear) | set);
+}
+
+uint64_t PlotKeyOf(const SerialEvent::HexEntry& hex)
+{
+    return MakePlotKey(hex.m_iX, hex.m_iY);
+}
+
+// "MoveCounter_Digit0" to "MoveCounter_Digit9".
+constexpr uint32_t DigitModelHash(int digit)
+{
+    char name[] = "MoveCounter_Digit#";
+    name[sizeof name - 2] = static_cast<char>('0' + digit);
+    return NameHash(name);
+}
+constexpr uint32_t kDigitModels[10] = {DigitModelHash(0), DigitModelHash(1), DigitModelHash(2), DigitModelHash(3),
+                                       DigitModelHash(4), DigitModelHash(5), DigitModelHash(6), DigitModelHash(7),
+                                       DigitModelHash(8), DigitModelHash(9)};
+
+bool IsValidCombatant(uint64_t id)
+{
+    return (id & 0xFFFFu) != 0xFFFFu && (id >> 32) != 0xFFFFFFFFu;
+}
+
+void SetCombatantsVisible(const SerialEvent::CombatVisData* record, bool visible)
+{
+    WorldViewState& state = GetWorldViewState();
+    const uint32_t worker = CallerWorkerIndex();
+    const uint32_t mask = Field<uint32_t>(record, kCombatMaskAt);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const uint64_t id = Field<uint64_t>(record, i * sizeof(uint64_t));
+        if (!IsValidCombatant(id))
+            continue;
+        if (mask & (1u << i))
+            state.units.SetUnitVisible(worker, id, visible);
+        state.units.RelayoutPlot(id);
+    }
+}
+
+void SetLayer(uint32_t layer, bool on)
+{
+    WorldViewState& state = GetWorldViewState();
+    switch (LensLayerClassOf(layer))
+    {
+    case LensLayerClass::kHexColouring:
+        if (on)
+            state.hexHighlight.colouringMask |= uint64_t{1} << layer;
+        else
+            state.hexHighlight.colouringMask &= ~(uint64_t{1} << layer);
+        break;
+    case LensLayerClass::kLensModels:
+        if (on)
+            state.lensModels.ShowLayer(layer);
+        else
+            state.lensModels.HideLayer(layer);
+        break;
+    case LensLayerClass::kOther: break;
+    }
+}
+
+void PlaySelectionEffect(const SerialEvent::LensSelectedPositionData* record)
+{
+    WorldViewState& state = GetWorldViewState();
+    float third = 0.0f;
+    std::memcpy(&third, &record->m_iValueC, sizeof third);
+    float position[3] = {record->m_fX, record->m_fY, third};
+    if (!record->m_bValueB)
+    {
+        // A plot: its world position on the terrain.
+        const int32_t x = Platform::ClampToInt32(record->m_fX);
+        const int32_t y = Platform::ClampToInt32(record->m_fY);
+        PlotWorldPosition(x, y, position);
+    }
+    if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2]))
+        return;
+    // Keyed (no owner, layer 41), so that clearing the selection lens stops it.
+    state.effects.PlayEffect(CallerWorkerIndex(), 0, kSelectionLayer, kEffectUnitSelected, position, 1.0f, 0);
+}
+} // namespace
+
+void WorldView_OnLensLayerOn(const SerialEvent::LensLayerOn::Data* record)
+{
+    SetLayer(record->m_uLayer, true);
+}
+
+void WorldView_OnLensLayerOff(const SerialEvent::LensLayerOff::Data* record)
+{
+    SetLayer(record->m_uLayer, false);
+}
+
+void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
+{
+    WorldViewState& state = GetWorldViewState();
+    const uint32_t layer = Field<uint8_t>(record, kUpdateLayerAt);
+    const uint32_t count = CapRecordCount(__func__, Field<uint8_t>(record, kUpdateCountAt), kUpdateCapacity);
+    const LensRecordView view{layer, count, record};
+    const void* plots = record->m_aHexes;
+    switch (layer)
+    {
+    case 44:
+        if (count)
+            state.oneTurnBorder.SetPlotOwners(plots, count, 0);
+        break;
+    case 4: state.lensModels.SetYieldIcons(view); break;
+    case 30:
+        if (count)
+        {
+            ChangeMask(kCultureBorder | kReligionBorder | kContinent | kGovernment, kGovernment);
+            state.religionBorder3.SetAreaOwners(view);
+        }
+        break;
+    case 35:
+        if (count)
+        {
+            ChangeMask(kCultureBorder | kReligionBorder | kContinent | kGovernment, kReligionBorder);
+            state.religionBorder1.SetAreaOwners(view);
+        }
+        break;
+    case 32:
+    {
+        // The culture borders stay as they are.
+        ChangeMask(kReligionBorder | kGovernment, kContinent);
+        const uint32_t value = Field<uint32_t>(record, kUpdateValueAt);
+        for (uint32_t i = 0; i < count; ++i)
+            state.religionBorder2.SetPlotValue(PlotKeyOf(record->m_aHexes[i]), value);
+        break;
+    }
+    case 31: state.openCultureBorders.SetLensMode(true); break;
+    case 33:
+    case 34:
+        if (count)
+        {
+            ChangeMask(kReligionBorder | kContinent | kGovernment, kCultureBorder);
+            state.hexHighlight.AddAreaHighlights(view);
+        }
+        break;
+    case 36:
+        if (count)
+            state.greatPeopleBorder.SetPlotOwners(plots, count, 0);
+        state.lensModels.SetAreaModels(view);
+        break;
+    case 48: state.lensModels.SetAreaModels(view); break;
+    case 37:
+        state.lensModels.SetAreaModels(view);
+        state.lensPathArea.SetArea(view);
+        break;
+    case 38: state.lensPathArea.SetArea(view); break;
+    case 42: state.lensModels.SetHexMask(view); break;
+    case 46:
+        if (count)
+            state.rangedAttackBorder.SetPlotOwners(plots, count, 0);
+        state.lensPathArea.SetAttackArea(view);
+        state.rangeArrows.SetArrows(view);
+        break;
+    case 47: state.lensModels.RetagModels(view, kYieldIconsLayer); break;
+    case 51:
+        state.hexHighlight.SetHighlights(view);
+        state.rangeArrows.SetArrows(view);
+        break;
+    case 52:
+    case 53: state.hexHighlight.SetHighlights(view); break;
+    default: break;
+    }
+}
+
+void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
+{
+    WorldViewState& state = GetWorldViewState();
+    // The overlays get a copy of the record, its count cut to what it holds.
+    SerialEvent::LensClearData copy = *record;
+    copy.m_uCount = static_cast<uint8_t>(CapRecordCount(__func__, record->m_uCount, kClearCapacity));
+    const uint32_t layer = copy.m_uLayer;
+    const LensRecordView view{layer, copy.m_uCount, &copy};
+    switch (layer)
+    {
+    case 4:
+    case 42:
+    case 43:
+    case 48:
+    case 49:
+    case 50: state.lensModels.ClearLayer(view); break;
+    // Clearing a colouring lens brings the culture borders back.
+    case 30: ChangeMask(kCultureBorder | kGovernment, kCultureBorder); break;
+    case 32: ChangeMask(kCultureBorder | kContinent, kCultureBorder); break;
+    case 35: ChangeMask(kCultureBorder | kReligionBorder, kCultureBorder); break;
+    case 31: state.openCultureBorders.SetLensMode(false); break;
+    case 33:
+    case 34:
+    case 52:
+    case 53: state.hexHighlight.ClearHighlights(view); break;
+    case 51:
+        state.hexHighlight.ClearHighlights(view);
+        state.rangeArrows.Clear();
+        break;
+    case 36:
+        state.greatPeopleBorder.ClearPlots();
+        state.lensModels.ClearLayer(view);
+        break;
+    case 37:
+        state.lensModels.ClearLayer(view);
+        state.lensPathArea.Clear(view);
+        break;
+    case 38: state.lensPathArea.Clear(view); break;
+    case 39:
+        ChangeMask(kTradeRoute, 0);
+        state.routeOverlay.Clear();
+        state.lensPathArea.Clear(view);
+        break;
+    case 41:
+        state.lensPathArea.ClearSelection();
+        state.effects.StopEffects(0, kSelectionLayer);
+        break;
+    case 44: state.oneTurnBorder.ClearPlots(); break;
+    case 46:
+        state.rangedAttackBorder.ClearPlots();
+        state.lensPathArea.Clear(view);
+        state.rangeArrows.Clear();
+        break;
+    case 47: state.lensModels.RestoreModels(view, kYieldIconsLayer); break;
+    default: break;
+    }
+}
+
+void WorldView_OnLensUpdatePath(const SerialEvent::LensUpdatePath::Data* record)
+{
+    WorldViewState& state = GetWorldViewState();
+    const uint32_t layer = Field<uint8_t>(record, kUpdateLayerAt);
+    const LensRecordView view{layer, CapRecordCount(__func__, Field<uint8_t>(record, kUpdateCountAt), kUpdateCapacity), record};
+    if (layer == 37)
+    {
+        state.lensModels.SetPathModels(view);
+        state.lensPathArea.SetPath(view);
+    }
+    else if (layer == 39)
+    {
+        ChangeMask(0, kTradeRoute);
+        state.routeOverlay.SetRoute(view);
+        state.lensPathArea.SetRoutePath(view);
+    }
+}
+
+void WorldView_OnLensUpdateSelectedPosition(const SerialEvent::LensUpdateSelectedPosition::Data* record)
+{
+    if (record->m_uLayer != kSelectionLayer)
+        return;
+    GetWorldViewState().lensPathArea.SetSelection(LensRecordView{kSelectionLayer, 0, record});
+    PlaySelectionEffect(record);
+}
+
+void WorldView_OnLensFocusHex(const SerialEvent::LensFocusHex::Data* record)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (record->m_uLayer == 48)
+        state.lensModels.SetFocus(MakePlotKey(record->m_iX, record->m_iY), 48, record->m_iValue);
+    else if (record->m_uLayer == 46)
+    {
+        state.rangeArrows.flags |= 1u;
+        g_uRangeArrowFocus = (static_cast<uint32_t>(record->m_iY) & 0xFFFFu) | (static_cast<uint32_t>(record->m_iX) & 0xFFFFu) << 16;
+    }
+}
+
+void WorldView_OnLensUnFocusHex(const SerialEvent::LensUnFocusHex::Data* record)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (record->m_uLayer == 48)
+        state.lensModels.ClearFocus(MakePlotKey(record->m_iX, record->m_iY), 48, record->m_iValue);
+    else if (record->m_uLayer == 46)
+    {
+        // Without a focus there is nothing to take off an arrow.
+        if (g_uRangeArrowFocus != kNoFocus && state.rangeArrows.HasArrow(g_uRangeArrowFocus))
+            state.rangeArrows.ClearArrowFocus(g_uRangeArrowFocus);
+        g_uRangeArrowFocus = kNoFocus;
+    }
+}
+
+void WorldView_OnLensBonusDistict(const SerialEvent::LensBonusDistict::Data* record)
+{
+    GetWorldViewState().lensModels.SetDistrictBonus(record);
+}
+
+void WorldView_OnLensAdjacentBonusDistict(const SerialEvent::LensAdjacentBonusDistict::Data* record)
+{
+    GetWorldViewState().lensModels.SetAdjacencyArrows(record);
+}
+
+void WorldView_OnLensUpdateGrowthHex(const SerialEvent::LensUpdateGrowthHex::Data* record)
+{
+    GetWorldViewState().lensModels.SetGrowthHex(record);
+}
+
+void WorldView_OnHexHighlightChanged(const SerialEvent::HexHighlightChanged::Data* record)
+{
+    WorldViewState& state = GetWorldViewState();
+    const uint32_t count = CapRecordCount(__func__, record->m_uCount, kHighlightCapacity);
+    if (count != 0)
+        state.hexHighlight.SetHighlights(LensRecordView{record->m_uLayer, count, record});
+    else
+        state.hexHighlight.ClearAll();
+}
+
+void WorldView_OnAddNumberToPath(const SerialEvent::AddNumberToPath::Data* record)
+{
+    const uint64_t key = MakePlotKey(record->m_iX, record->m_iY);
+    // The digits of the number read as unsigned, least significant first; 0 has one.
+    uint32_t number = static_cast<uint32_t>(record->m_iNumber);
+    LensModels::ModelEntry entries[kMaxPathNumberEntries];
+    uint32_t count = 0;
+    do
+    {
+        entries[count++] = {kDigitModels[number % 10], key, key};
+        number /= 10;
+    } while (number != 0 && count < kMaxPathNumberEntries);
+    GetWorldViewState().lensModels.AddModels(kNumbersLayer, entries, count);
+}
+
+void WorldView_OnNaturalWonderReveal(const SerialEvent::NaturalWonderReveal::Data* record)
+{
+    WorldView_PlayPlotEventEffect(CallerWorkerIndex(), MakePlotKey(record->m_iX, record->m_iY), kEffectNaturalWonderRevealed);
+}
+
+void WorldView_OnUnitSelectionChanged(const SerialEvent::UnitSelectionChanged::Data* record)
+{
+    GetWorldViewState().units.SetSelectedUnit(Field<uint64_t>(record, 0), record->m_bSelected != 0);
+}
+
+void WorldView_OnUnitSimPositionChanged(const SerialEvent::UnitSimPositionChanged::Data* record)
+{
+    if (record->m_bFlagA)
+        return;
+    GetWorldViewState().units.SetUnitSimPosition(CallerWorkerIndex(), Field<uint64_t>(record, 0), record->m_fX, record->m_fY);
+}
+
+void WorldView_OnUnitSimImprovementChanged(const SerialEvent::UnitSimImprovementChanged::Data* record)
+{
+    GetWorldViewState().landmarks.SetUnitSimImprovement(MakePlotKey(record->m_iX, record->m_iY), record->m_iValue);
+}
+
+void WorldView_OnCombatVisBegin(const SerialEvent::CombatVisBegin::Data* record)
+{
+    SetCombatantsVisible(record, true);
+}
+
+void WorldView_OnCombatVisEnd(const SerialEvent::CombatVisEnd::Data* record)
+{
+    SetCombatantsVisible(record, false);
+}
+
+void WorldView_OnCombatVisibiltyChanged(const SerialEvent::CombatVisibiltyChanged::Data* record)
+{
+    WorldViewState& state = GetWorldViewState();
+    const uint64_t key = MakePlotKey(record->m_iX, record->m_iY);
+    state.landmarks.SetCombatVisibility(key, record->m_fVisibility);
+    state.wonderMovie.SetCombatVisibility(CallerWorkerIndex(), 0, key, record->m_fVisibility > 0.5f);
+}
+
+void WorldView_OnBeginWonderReveal(const LocalMachineEvent::BeginWonderReveal::Data* record)
+{
+    (void)record;
+    WorldViewState& state = GetWorldViewState();
+    state.units.BeginWonderReveal();
+    g_bYieldIconsHidden = state.lensModels.IsLayerShown(kYieldIconsLayer);
+    if (g_bYieldIconsHidden)
+        state.lensModels.HideLayer(kYieldIconsLayer);
+}
+
+void WorldView_OnEndWonderReveal(const LocalMachineEvent::EndWonderReveal::Data* record)
+{
+    (void)record;
+    WorldViewState& state = GetWorldViewState();
+    state.units.EndWonderReveal();
+    if (g_bYieldIconsHidden)
+        state.lensModels.ShowLayer(kYieldIconsLayer);
+    g_bYieldIconsHidden = false;
+}
+
+void WorldView_OnRestartWonderMovie(const LocalMachineEvent::RestartWonderMovie::Data* record)
+{
+    (void)record;
+    WorldView_RestartWonderMovie(CallerWorkerIndex());
+}
+
+void WorldView_OnDebugConsoleCommand(const UIEvent::DebugConsoleInput::Data* record)
+{
+    // The line may come without its terminator.
+    char line[sizeof record->m_szText + 1];
+    std::memcpy(line, record->m_szText, sizeof record->m_szText);
+    line[sizeof record->m_szText] = '\0';
+    WorldView_OnDebugConsoleCommand(static_cast<const char*>(line));
+}

@@ -1,0 +1,120 @@
+// Wonder movies from the events: start, stop and restart, with the camera and reveal posts
+// and the hold on the game-core record that keeps the movie going.
+#include "Graphics/Scene/GameCamera.h"
+#include "Graphics/WorldView/WorldViewEventHandlers.h"
+#include "Graphics/WorldView/WorldViewEventRules.h"
+#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/WorldViewState.h"
+
+#include <atomic>
+
+using namespace WorldViewInternal;
+using namespace WorldViewEvents;
+
+namespace
+{
+// The camera's zoom when the movie started, restored when it stops.
+float g_fMovieZoom = 0.0f;
+// Cleared while a movie runs from the game view's camera.
+constexpr uint32_t kCameraMovieFlag = 0x2;
+constexpr uint32_t kCameraPositionAndZoom = 3;
+constexpr float kMovieThreshold = 0.5f;
+
+// Raises or lowers the hold count of the record being dispatched with that sequence number.
+void ChangeHold(uint32_t sequence, int32_t delta)
+{
+    GameCoreEventKey* key = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, sequence);
+    if (!key)
+        return;
+    std::atomic_ref<int32_t> holds(key->m_iHoldCount);
+    // A count never goes below 0.
+    int32_t seen = holds.load(std::memory_order_acquire);
+    while (seen + delta >= 0 && !holds.compare_exchange_weak(seen, seen + delta, std::memory_order_acq_rel))
+    {
+    }
+}
+
+// A full queue drops the post.
+void PostCameraPosition(uint64_t plotKey, float zoom)
+{
+    if (auto post = Events::Queue<LocalMachineEvent::Camera_SetPosition>())
+    {
+        post->m_uFlags = kCameraPositionAndZoom;
+        post->m_iHexX = PlotKeyX(plotKey);
+        post->m_iHexY = PlotKeyY(plotKey);
+        post->m_fZoom = zoom;
+    }
+}
+
+template <typename E> void PostSignal()
+{
+    auto post = Events::Queue<E>();
+    (void)post;
+}
+} // namespace
+
+void WorldView_StartWonderMovie(uint32_t worker, uint64_t city, uint64_t plotKey, uint32_t sequenceNumber)
+{
+    WorldViewState& state = GetWorldViewState();
+    WonderMovieSystem& movie = state.wonderMovie;
+    if (movie.IsPlaying())
+        WorldView_StopWonderMovie(worker);
+    const WorldViewHost& host = WorldView_GetHost();
+    if (!host.HasGameView() || host.GetGameViewStateValue() != 0)
+        return;
+    if (!movie.StartMovie(worker, city, plotKey, sequenceNumber))
+        return;
+    ChangeHold(sequenceNumber, +1);
+    GameCamera* camera = state.shared.camera;
+    if (!camera)
+        return;
+    g_fMovieZoom = camera->GetRequestedZoom();
+    PostCameraPosition(plotKey, 0.0f);
+    PostSignal<LocalMachineEvent::BeginWonderReveal>();
+    if (movie.artTimeOfDayPreset != 0)
+    {
+        movie.revealThreshold = kMovieThreshold;
+        state.timeOfDay.MoveToPreset(movie.artTimeOfDayPreset, movie.artBlendTime, 0.0f, kMovieThreshold, 0);
+    }
+}
+
+void WorldView_StopWonderMovie(uint32_t worker)
+{
+    (void)worker;
+    WorldViewState& state = GetWorldViewState();
+    const WorldViewHost& host = WorldView_GetHost();
+    GameCamera* camera = state.shared.camera;
+    if (host.HasGameView() && camera && (camera->GetFlags() & kCameraMovieFlag))
+        camera->SetFlags(camera->GetFlags() & ~kCameraMovieFlag);
+    WonderMovieSystem& movie = state.wonderMovie;
+    if (!movie.IsPlaying())
+        return;
+    state.timeOfDay.ReturnFromPreset(0.0f, movie.artRestoreValue, 1);
+    const uint64_t plotKey = movie.plotKey;
+    const uint32_t sequence = movie.sequence;
+    movie.StopMovie();
+    ChangeHold(sequence, -1);
+    if (host.HasGameView() && camera)
+    {
+        PostCameraPosition(plotKey, g_fMovieZoom);
+        PostSignal<LocalMachineEvent::EndWonderReveal>();
+    }
+}
+
+void WorldView_RestartWonderMovie(uint32_t worker)
+{
+    WorldViewState& state = GetWorldViewState();
+    WonderMovieSystem& movie = state.wonderMovie;
+    if (!movie.IsPlaying())
+        return;
+    const uint64_t plotKey = movie.plotKey;
+    const uint64_t city = movie.movieCity;
+    const uint32_t sequence = movie.sequence;
+    movie.StopMovie();
+    // The hold on the game-core record and the camera stay as they are.
+    if (movie.StartMovie(worker, city, plotKey, sequence) && movie.artTimeOfDayPreset != 0)
+    {
+        movie.revealThreshold = 0.0f;
+        state.timeOfDay.MoveToPreset(movie.artTimeOfDayPreset, movie.artBlendTime, 0.0f, 0.0f, 0);
+    }
+}
