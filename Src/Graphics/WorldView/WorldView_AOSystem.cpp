@@ -17,7 +17,7 @@
 namespace
 {
 // The tile lists of a 4,096 square: 65,536 tiles, 256 blocks of 4 KB.
-constexpr Graphics::CommandStreamDesc kStreamDesc = {0, 0, 0, (1u << 20) + (64u << 10), 16, 1024, 0, 1024, 0};
+constexpr Graphics::CommandStreamDesc kStreamDesc = {0, 0, (1u << 20) + (64u << 10), 0, 16, 1024, 0, 1024, 0};
 constexpr uint32_t kGroupTiles = 8;
 constexpr uint32_t kCompute = 2; // writable from compute
 

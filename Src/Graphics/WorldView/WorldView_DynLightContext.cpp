@@ -285,14 +285,18 @@ void DynLightContext::Update(uint32_t worker, const RenderView& view)
     for (int32_t i = 0; i < cascades; ++i)
         volumes.SetFromMatrix(static_cast<uint32_t>(i), view.GetCascadeProjection(i));
 
-    // Cull per entry, before sorting: only what some cascade can see is binned.
+    // Cull before sorting: only entries of lights some cascade can see are binned. Every entry
+    // of a light has the light's sphere, so each light is tested once.
+    m_Visible.resize(m_Lights.size());
+    for (size_t i = 0; i < m_Lights.size(); ++i)
+    {
+        const DynLight& light = m_Lights[i];
+        m_Visible[i] = volumes.TestSphere(ZhqVector3(light.x, light.y, light.z), light.radius) != 0;
+    }
     m_Sorted.clear();
     for (const LightCellEntry& entry : m_Entries)
-    {
-        const DynLight& light = m_Lights[entry.light];
-        if (volumes.TestSphere(ZhqVector3(light.x, light.y, light.z), light.radius) != 0)
+        if (m_Visible[entry.light])
             m_Sorted.push_back(entry);
-    }
     if (m_eSort == SortMethod::Counting)
         m_Entries.swap(m_Sorted);
     SortKeptEntries();

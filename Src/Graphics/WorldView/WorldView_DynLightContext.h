@@ -129,6 +129,7 @@ private:
     std::vector<LightCellEntry> m_Sorted;
     std::vector<uint32_t> m_CellTable;
     std::vector<uint32_t> m_CellCounts;
+    std::vector<uint8_t> m_Visible;
     DynLightResources m_Resources;
     uint32_t m_nFlags = kFlagShown | kFlagEnabled;
     uint32_t m_nRefused = 0;
