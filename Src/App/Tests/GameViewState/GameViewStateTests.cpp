@@ -467,8 +467,9 @@ TEST_F(GameViewTest, WorldViewUpdatesEffectsOnlyUnderTheStrategicView)
         App::GameViewFrameInfo frame{};
         frame.frameTime = 0.25f;
         view.Tick(frame);
-        EXPECT_EQ(TraceOf("VisualEffectSystem"),
-                  strategic ? std::vector<std::string>{"VisualEffectSystem Update"} : std::vector<std::string>{});
+        // The update steps the effects under the strategic view, the 3D view's render otherwise:
+        // once a frame either way.
+        EXPECT_EQ(TraceOf("VisualEffectSystem"), std::vector<std::string>{"VisualEffectSystem Update"});
         view.ShutdownWorldView();
         EXPECT_FALSE(WorldView_GetHost().HasGameView());
         EXPECT_FALSE(WorldView_IsLoaded());

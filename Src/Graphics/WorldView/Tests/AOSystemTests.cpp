@@ -3,6 +3,7 @@
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/WorldView/Tests/CoveringView.h"
 #include "Graphics/WorldView/Tests/PythonOracle.h"
 #include "Graphics/WorldView/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/WorldView_AOSystem.h"
@@ -22,15 +23,6 @@ std::vector<std::string> SetNames(const Graphics::CommandStream& stream)
     for (uint32_t i = 0; i < stream.GetSetCount(); ++i)
         names.push_back(stream.GetSets()[i].name ? stream.GetSets()[i].name : "");
     return names;
-}
-
-// One cascade whose box holds the whole AO rectangle.
-RenderView CoveringView()
-{
-    RenderView view;
-    view.shadowCascadeCount = 1;
-    ZhqMatrixRow::OrthoOffCenter(view.cascadeProjections[0], -1.0e5f, 1.0e5f, -1.0e5f, 1.0e5f, 1.0e5f, -1.0e5f);
-    return view;
 }
 
 TEST(AOSystem, TweaksLastElementWinsAndMissingFieldsReadZero)
@@ -112,7 +104,7 @@ TEST(AOSystem, TilesCoverTheRectangleInSixteenTexelSquares)
     const float rect[4] = {0.0f, 0.0f, 1000.0f, 1000.0f};
     ao.SetBounds(0.0f, 100.0f, rect);
     AOTileSelection selection;
-    ao.SelectTiles(CoveringView(), selection);
+    ao.SelectTiles(CoveringCascadeView(), selection);
     EXPECT_FALSE(selection.split);
     EXPECT_EQ(selection.nearMask, 0x3u);
     ASSERT_EQ(selection.tiles.size(), 62u * 62u); // the last 8 texels are not covered
@@ -152,7 +144,7 @@ TEST_F(AOSystemRenderTest, OffAtLoadGivesOneTexelTargetsAndRecordsNothing)
         EXPECT_EQ(record.height, 1u);
     }
     EXPECT_NE(ao.GetRandomNormals(), 0);
-    ao.Render(0, CoveringView());
+    ao.Render(0, CoveringCascadeView());
     ASSERT_NE(ao.GetCommandStream(), nullptr);
     EXPECT_EQ(ao.GetCommandStream()->GetSetCount(), 0u);
     ao.Shutdown();
@@ -184,11 +176,11 @@ TEST_F(AOSystemRenderTest, PathsRecordTheirPassesAndDispatchSizes)
 
     // Pixel path with the filter: three "AO Generation" sets.
     ao.SetCompute(false);
-    ao.Render(0, CoveringView());
+    ao.Render(0, CoveringCascadeView());
     EXPECT_EQ(SetNames(stream), (std::vector<std::string>{"AO Generation", "AO Generation", "AO Generation"}));
     stream.Reset();
     ao.SetFilter(false);
-    ao.Render(0, CoveringView());
+    ao.Render(0, CoveringCascadeView());
     EXPECT_EQ(stream.GetSetCount(), 1u);
     stream.Reset();
 
@@ -196,7 +188,7 @@ TEST_F(AOSystemRenderTest, PathsRecordTheirPassesAndDispatchSizes)
     ao.SetCompute(true);
     ao.SetBlocks(false);
     ao.SetFilter(true);
-    ao.Render(0, CoveringView());
+    ao.Render(0, CoveringCascadeView());
     EXPECT_EQ(SetNames(stream), (std::vector<std::string>{"AO Generation", "AO Filter"}));
     ASSERT_EQ(stream.GetDispatchCount(), 3u);
     EXPECT_EQ(groups(0), (std::vector<uint32_t>{63, 63}));
@@ -208,7 +200,7 @@ TEST_F(AOSystemRenderTest, PathsRecordTheirPassesAndDispatchSizes)
     // Blocks: 3,844 tiles, 256 to a constant block: 15 full dispatches and one of 4.
     ao.SetBlocks(true);
     ao.SetFilter(false);
-    ao.Render(0, CoveringView());
+    ao.Render(0, CoveringCascadeView());
     EXPECT_EQ(SetNames(stream), (std::vector<std::string>{"AO Generation"}));
     ASSERT_EQ(stream.GetDispatchCount(), 16u);
     for (uint32_t d = 0; d < 15; ++d)

@@ -1,5 +1,6 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/WorldView/Tests/CoveringView.h"
 #include "Graphics/WorldView/Tests/PythonOracle.h"
 #include "Graphics/WorldView/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/WorldView_DynLightContext.h"
@@ -28,15 +29,6 @@ DynLightDesc FortyByTwenty()
     desc.maxY = 640.0f;
     desc.cellSize = 32.0f;
     return desc;
-}
-
-// Every light visible: one cascade whose box holds the whole world.
-RenderView SeeEverything()
-{
-    RenderView view;
-    view.shadowCascadeCount = 1;
-    ZhqMatrixRow::OrthoOffCenter(view.cascadeProjections[0], -1.0e5f, 1.0e5f, -1.0e5f, 1.0e5f, 1.0e5f, -1.0e5f);
-    return view;
 }
 
 void Add(DynLightContext& lights, float x, float y, float radius, float z = 0.0f)
@@ -97,7 +89,7 @@ TEST(DynLightContext, LightsLandInTheirCellsAndWrapAcrossTheSeam)
         for (const LightCellEntry& entry : lights.GetEntries())
             keys.push_back(entry.key);
         EXPECT_EQ(keys, c.keys);
-        lights.Update(0, SeeEverything());
+        lights.Update(0, CoveringCascadeView());
         // Each copy carries the light moved by the grid's width when it crossed the seam.
         ASSERT_EQ(lights.GetFlattenedLights().size(), c.keys.size());
         for (const uint32_t key : c.keys)
@@ -153,7 +145,7 @@ TEST(DynLightContext, TableAndListMatchTheReferenceModel)
         json << (i ? ", " : "") << "[" << x << ", " << y << ", 1, " << r << ", 1, 0.5, 0.25, 7]";
     }
     json << "]}";
-    lights.Update(0, SeeEverything());
+    lights.Update(0, CoveringCascadeView());
 
     const std::string input = testing::TempDir() + "dynlight_input.json";
     std::ofstream(input) << json.str();
@@ -191,7 +183,7 @@ TEST(DynLightContext, TableAndListMatchTheReferenceModel)
         const float x = position(again) * 0.25f, y = height(again) * 0.25f, r = radius(again) * 0.25f;
         Add(compared, x, y, r, 1.0f);
     }
-    compared.Update(0, SeeEverything());
+    compared.Update(0, CoveringCascadeView());
     EXPECT_EQ(compared.GetCellTable(), table);
 }
 
@@ -208,7 +200,7 @@ TEST(DynLightContext, HostileInputIsRefusedWithoutHarm)
         EXPECT_FALSE(lights.Init({}, desc, true)) << cell;
         EXPECT_EQ(lights.GetCellCount(), 0u);
         Add(lights, 100.0f, 100.0f, 10.0f);
-        lights.Update(0, SeeEverything());
+        lights.Update(0, CoveringCascadeView());
         EXPECT_TRUE(lights.GetLights().empty());
         EXPECT_TRUE(lights.GetCellTable().empty());
     }
@@ -229,7 +221,7 @@ TEST(DynLightContext, HostileInputIsRefusedWithoutHarm)
     // A radius of 1e9 covers every row and three grid widths of columns, no more.
     Add(lights, 500.0f, 300.0f, 1.0e9f);
     EXPECT_EQ(lights.GetEntries().size(), 3u * 40u * 20u);
-    lights.Update(0, SeeEverything());
+    lights.Update(0, CoveringCascadeView());
     EXPECT_EQ(lights.GetRefusedLightCount(), 0u); // counted once, in the update's line
     for (uint32_t cell = 0; cell < 800; ++cell)
         ASSERT_EQ(Pair(lights, cell, 1) - Pair(lights, cell, 0), 3u) << cell;
@@ -240,12 +232,12 @@ TEST(DynLightContext, DebugSwitchAndOptionStopAddingAndUpdating)
     DynLightContext lights;
     ASSERT_TRUE(lights.Init({}, FortyByTwenty(), true));
     Add(lights, 100.0f, 100.0f, 1.0f);
-    lights.Update(0, SeeEverything());
+    lights.Update(0, CoveringCascadeView());
     const std::vector<uint32_t> table = lights.GetCellTable();
     lights.SetShown(false);
     Add(lights, 200.0f, 100.0f, 1.0f);
     EXPECT_TRUE(lights.GetLights().empty());
-    lights.Update(0, SeeEverything());
+    lights.Update(0, CoveringCascadeView());
     EXPECT_EQ(lights.GetCellTable(), table); // the last contents stay
     lights.SetShown(true);
     lights.SetEnabled(false);
@@ -290,14 +282,14 @@ TEST_F(DynLightResourceTest, UploadsTheTableAndGrowsTheBufferByDoubling)
     EXPECT_EQ(record.height, 1u);
 
     // A frame without visible lights: an all-zero table, the buffer as it was.
-    lights.Update(0, SeeEverything());
+    lights.Update(0, CoveringCascadeView());
     EXPECT_EQ(lights.GetCellTable(), std::vector<uint32_t>(4, 0u));
     EXPECT_EQ(lights.GetBufferCapacity(), 32u);
 
     // 70 lights in one cell: 32 -> 64 -> 128.
     for (int i = 0; i < 70; ++i)
         Add(lights, 8.0f, 8.0f, 1.0f);
-    lights.Update(0, SeeEverything());
+    lights.Update(0, CoveringCascadeView());
     EXPECT_EQ(lights.GetBufferCapacity(), 128u);
     EXPECT_EQ(lights.GetFlattenedLights().size(), 70u);
 
@@ -305,7 +297,7 @@ TEST_F(DynLightResourceTest, UploadsTheTableAndGrowsTheBufferByDoubling)
     lights.SetBufferLimit(100);
     for (int i = 0; i < 130; ++i)
         Add(lights, 8.0f, 8.0f, 1.0f);
-    lights.Update(0, SeeEverything());
+    lights.Update(0, CoveringCascadeView());
     EXPECT_EQ(lights.GetFlattenedLights().size(), 100u);
 
     DynLightContext_Shutdown(&lights);
