@@ -50,7 +50,8 @@ const RenderGlobals::Targets& RenderGlobals::AcquireTargets()
 {
     Targets& targets = TargetStorage();
     if (!targets.shared[0])
-        targets.shared[0] = MakeTexture(kSharedSide, kSharedSide, 28, "RenderGlobals Shared", kSharedSlices, kSharedMips);
+        targets.shared[0] =
+            MakeTexture(kSharedSide, kSharedSide, 28, "RenderGlobals Shared", kSharedSlices, kSharedMips);
     if (!targets.shared[1])
         targets.shared[1] = MakeTexture(kSharedSide, kSharedSide, 28, "RenderGlobals Environment");
     if (!targets.shared[2])
@@ -59,7 +60,8 @@ const RenderGlobals::Targets& RenderGlobals::AcquireTargets()
         targets.shadowDepth = MakeDepth(kShadowSide, kShadowSide);
     if (!targets.opacityShadow)
         targets.opacityShadow = MakeTexture(kShadowSide, kShadowSide, 28, "OpacityShadowMap");
-    const uint32_t width = Graphics::Renderer::GetBackBufferWidth(), height = Graphics::Renderer::GetBackBufferHeight();
+    const uint32_t width = Graphics::Renderer::GetBackBufferWidth(),
+                   height = Graphics::Renderer::GetBackBufferHeight();
     const uint32_t w = width ? width : 1, h = height ? height : 1;
     if (!targets.mainColor)
         targets.mainColor = MakeTexture(w, h, 28, "SceneColor");
@@ -73,8 +75,8 @@ const RenderGlobals::Targets& RenderGlobals::AcquireTargets()
 void RenderGlobals::ReleaseTargets()
 {
     Targets& targets = TargetStorage();
-    for (uint16_t* texture : {&targets.shared[0], &targets.shared[1], &targets.shared[2], &targets.opacityShadow,
-                              &targets.mainColor, &targets.mainResolve})
+    for (uint16_t* texture : {&targets.shared[0], &targets.shared[1], &targets.shared[2],
+                              &targets.opacityShadow, &targets.mainColor, &targets.mainResolve})
     {
         if (*texture)
             Graphics::Renderer::ReleaseTexture(*texture);

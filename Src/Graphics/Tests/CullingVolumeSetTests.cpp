@@ -13,8 +13,8 @@ namespace
 std::vector<ZhqPlane> UnitCube(float scale = 1.0f)
 {
     // Scaled planes: stored normalised, so distances stay Euclidean.
-    return {{scale, 0, 0, scale}, {-scale, 0, 0, scale}, {0, scale, 0, scale},
-            {0, -scale, 0, scale}, {0, 0, scale, scale}, {0, 0, -scale, scale}};
+    return {{scale, 0, 0, scale},  {-scale, 0, 0, scale}, {0, scale, 0, scale},
+            {0, -scale, 0, scale}, {0, 0, scale, scale},  {0, 0, -scale, scale}};
 }
 
 TEST(CullingVolumeSet, FreshAndSparseSetsOnlyAnswerForSetSlots)
@@ -99,7 +99,7 @@ TEST(CullingVolumeSet, FromMatrixBoundsTheCamerasBox)
     {
         float x, y, z, radius;
         bool inside;
-    } cases[] = {{50, 25, 0, 0, true},   {-1, 25, 0, 0.5f, false}, {-1, 25, 0, 1.5f, true},
+    } cases[] = {{50, 25, 0, 0, true},     {-1, 25, 0, 0.5f, false},  {-1, 25, 0, 1.5f, true},
                  {50, 51, 0, 0.5f, false}, {50, 25, 11, 0.5f, false}, {99.9f, 49.9f, 9.9f, 0, true}};
     for (const auto& c : cases)
         EXPECT_EQ(set.TestSphereInVolume(3, ZhqVector3(c.x, c.y, c.z), c.radius), c.inside)

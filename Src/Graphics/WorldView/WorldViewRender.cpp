@@ -1,6 +1,7 @@
 // The world view's render: the three render jobs, the cascade and view constants, the
 // systems' stream building, the wait, and the submission of every pass of the frame into the
 // main command stream in one fixed order (kSubmission), each step with the switches it needs.
+#include "Graphics/WorldView/WorldViewRender.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/RenderGlobals.h"
 #include "Graphics/Renderer.h"
@@ -8,11 +9,11 @@
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView.h"
-#include "Graphics/WorldView/WorldViewRender.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Jobs/JobManager.h"
+#include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
 
@@ -53,17 +54,17 @@ enum Condition : uint32_t
 
 enum class Step : uint8_t
 {
-    Pass,         // a system's pass: a named set into the step's targets
-    ClearColor,   // the colour target
-    ClearDepth,   // the depth target (1.0, stencil 0)
-    Mips,         // the mip chain of the colour target
-    FenceSignal,  // "MainComputeFence": the compute queue waits for the graphics queue
-    FenceWait,    // and the graphics queue for the compute queue
-    ResolveMain,  // resolve the main colour when multisampled, else copy it
-    ResolveMsaa,  // resolve it again, only when multisampled
-    Reconstruct,  // a texture reconstruction of the main colour
-    SubmitAO,     // the ambient-occlusion system's own sets
-    Trace,        // work without a command of its own
+    Pass,        // a system's pass: a named set into the step's targets
+    ClearColor,  // the colour target
+    ClearDepth,  // the depth target (1.0, stencil 0)
+    Mips,        // the mip chain of the colour target
+    FenceSignal, // "MainComputeFence": the compute queue waits for the graphics queue
+    FenceWait,   // and the graphics queue for the compute queue
+    ResolveMain, // resolve the main colour when multisampled, else copy it
+    ResolveMsaa, // resolve it again, only when multisampled
+    Reconstruct, // a texture reconstruction of the main colour
+    SubmitAO,    // the ambient-occlusion system's own sets
+    Trace,       // work without a command of its own
 };
 
 enum Target : uint8_t
@@ -386,7 +387,6 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     state.lensModels.Record("Render");
 }
 
-
 WorldViewRenderFrameInfo& LastInfo()
 {
     static WorldViewRenderFrameInfo info;
@@ -398,6 +398,28 @@ const WorldViewRenderFrameInfo& WorldView_GetLastRenderInfo()
 {
     return LastInfo();
 }
+
+namespace
+{
+
+// The first frame of each game says in "Renderer.log" what it submitted.
+void LogFirstFrame(const WorldViewState& state, const Graphics::CommandStream& stream)
+{
+    static uint32_t s_FramesOfWorld = 0;
+    if (!state.created)
+    {
+        s_FramesOfWorld = 0;
+        return;
+    }
+    if (++s_FramesOfWorld != 1 || stream.GetSetCount() == 0)
+        return;
+    const Graphics::CommandSet* sets = stream.GetSets();
+    const uint32_t count = stream.GetSetCount();
+    Platform::LogLinePrintf(
+        u"Renderer.log", "World view: the game's first frame submitted %u sets, \"%s\" to \"%s\"\r\n", count,
+        sets[0].name ? sets[0].name : "", sets[count - 1].name ? sets[count - 1].name : "");
+}
+} // namespace
 
 void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid)
 {
@@ -413,9 +435,11 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
     WorldViewRenderJob aoJob(WorldViewRenderJob::kAmbientOcclusion, view);
     WorldViewRenderJob fogJob(WorldViewRenderJob::kFog, view);
     fogJob.m_Fog.view = &view;
-    const auto submit = [&state](WorldViewRenderJob& job) {
-        Platform::JobManager::AddJob(&job, &state.jobSet,
-                                     {WorldViewRenderJob::GetName(job.m_eKind), WorldViewRenderJob::kDescriptorWord});
+    const auto submit = [&state](WorldViewRenderJob& job)
+    {
+        Platform::JobManager::AddJob(
+            &job, &state.jobSet,
+            {WorldViewRenderJob::GetName(job.m_eKind), WorldViewRenderJob::kDescriptorWord});
     };
     submit(terrainJob);
     WriteCascadeRecords(state, view);
@@ -438,6 +462,7 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
         for (const SubmissionStep& step : kSubmission)
             if ((conditions & step.when) == step.when)
                 RunStep(step, *stream, state, targets, conditions, own.sceneConstants);
+        LogFirstFrame(state, *stream);
     }
 
     // The previewer's pass: it draws with the frame's lighting (the sun is the fourth to sixth

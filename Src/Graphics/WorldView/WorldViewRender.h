@@ -16,7 +16,7 @@ struct WorldViewSceneRecord
     ZhqMatrixRow fogTransform;
     float rows[53][4];
 
-    float (*Rows())[4] { return reinterpret_cast<float (*)[4]>(this); }
+    float (*Rows())[4] { return reinterpret_cast<float(*)[4]>(this); }
 };
 static_assert(sizeof(WorldViewSceneRecord) == 1232, "the scene record the world's shaders read");
 
@@ -31,7 +31,7 @@ static_assert(sizeof(WorldViewViewRecord) == 160, "the view record the world's s
 
 struct WorldViewRenderFrameInfo
 {
-    bool submitted = false;     // the main stream took the frame's passes
-    int32_t fogWorker = -1;     // the worker the fog-of-war job ran on
+    bool submitted = false; // the main stream took the frame's passes
+    int32_t fogWorker = -1; // the worker the fog-of-war job ran on
 };
 const WorldViewRenderFrameInfo& WorldView_GetLastRenderInfo();

@@ -3,12 +3,12 @@
 
 #include "Graphics/WorldView/WorldViewRender.h"
 
-#include "Graphics/CommandStream.h"
-#include "Graphics/Renderer.h"
-#include "Graphics/RenderGlobals.h"
-#include "Graphics/WorldView/WorldView.h"
-#include "Graphics/WorldView/StandInSystem.h"
 #include "Events/Events_Base.h"
+#include "Graphics/CommandStream.h"
+#include "Graphics/RenderGlobals.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/WorldView/StandInSystem.h"
+#include "Graphics/WorldView/WorldView.h"
 
 #include <algorithm>
 
@@ -54,9 +54,11 @@ bool WorldView_CreateRenderTargets(const WorldViewTargetSetup& setup)
 {
     WorldViewRenderTargets& t = WorldView_GetRenderTargets();
     const uint32_t overlay = Side(setup.overlaySize), mask = Side(setup.maskSize);
-    t.primaryOverlay = MakeTarget(overlay, overlay, WorldViewRenderTargets::kOverlayFormat, 0, "PrimaryOverlay");
+    t.primaryOverlay =
+        MakeTarget(overlay, overlay, WorldViewRenderTargets::kOverlayFormat, 0, "PrimaryOverlay");
     t.fowMask = MakeTarget(mask, mask, WorldViewRenderTargets::kMaskFormat, 1, "FOWMask");
-    t.terrainHeightMask = MakeTarget(mask, mask, WorldViewRenderTargets::kHeightMaskFormat, 1, "TerrainHeightMask");
+    t.terrainHeightMask =
+        MakeTarget(mask, mask, WorldViewRenderTargets::kHeightMaskFormat, 1, "TerrainHeightMask");
     const bool screen = setup.screenSpaceOverlay;
     t.screenSpaceOverlay = MakeTarget(screen ? Side(setup.width) : 1, screen ? Side(setup.height) : 1,
                                       WorldViewRenderTargets::kScreenSpaceFormat, 1, "ScreenSpaceOverlay");
@@ -71,7 +73,8 @@ bool WorldView_CreateRenderTargets(const WorldViewTargetSetup& setup)
             view.sliceCount = 1;
             view.firstMip = slot;
             view.mipCount = 1;
-            t.derived[next++] = globals.shared[0] ? Graphics::Renderer::CreateTextureView(globals.shared[0], view) : 0;
+            t.derived[next++] =
+                globals.shared[0] ? Graphics::Renderer::CreateTextureView(globals.shared[0], view) : 0;
         }
     for (uint32_t single = 1; single <= 2; ++single)
         t.derived[next++] =

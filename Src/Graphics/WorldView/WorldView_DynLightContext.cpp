@@ -62,8 +62,8 @@ bool DynLightContext_CreateResources(DynLightResources& resources)
     desc.depth = 1;
     desc.format = DynLightContext::kGridFormat;
     resources.gridTexture = Graphics::Renderer::CreateTextureFromDesc(desc);
-    resources.lightBuffer = Graphics::Renderer::CreateStructuredBuffer(DynLightContext::kBufferUsage, kElementBytes,
-                                                                       kMinimalElements, nullptr, 0);
+    resources.lightBuffer = Graphics::Renderer::CreateStructuredBuffer(
+        DynLightContext::kBufferUsage, kElementBytes, kMinimalElements, nullptr, 0);
     return true;
 }
 
@@ -76,8 +76,8 @@ void DynLightContext_ReleaseResources(DynLightResources& resources)
     resources = DynLightResources{};
 }
 
-void DynLightContext_Init(const DynLightResources& resources, DynLightContext* context, const DynLightDesc& desc,
-                          uint32_t enabled)
+void DynLightContext_Init(const DynLightResources& resources, DynLightContext* context,
+                          const DynLightDesc& desc, uint32_t enabled)
 {
     if (context)
         context->Init(resources, desc, (enabled & 1u) != 0);
@@ -105,14 +105,15 @@ bool DynLightContext::Init(const DynLightResources& resources, const DynLightDes
     // Without a usable grid the context stays empty rather than dividing by zero or
     // converting an infinite cell count.
     const int64_t cellsX = std::isfinite(desc.cellSize) && desc.cellSize > 0.0f
-                               ? CellsAlong(m_Grid.maxX - m_Grid.originX, desc.cellSize) : 0;
+                               ? CellsAlong(m_Grid.maxX - m_Grid.originX, desc.cellSize)
+                               : 0;
     const int64_t cellsY = cellsX ? CellsAlong(m_Grid.maxY - m_Grid.originY, desc.cellSize) : 0;
     if (cellsX == 0 || cellsY == 0 || cellsX * cellsY > int64_t{kCellBits} + 1 || cellsY > 0xFFFF)
     {
-        Platform::LogLinePrintf(kLog, "Dynamic lights off: no grid for cell size %g over (%g, %g)-(%g, %g)",
-                                static_cast<double>(desc.cellSize), static_cast<double>(desc.minX),
-                                static_cast<double>(desc.minY), static_cast<double>(desc.maxX),
-                                static_cast<double>(desc.maxY));
+        Platform::LogLinePrintf(
+            kLog, "Dynamic lights off: no grid for cell size %g over (%g, %g)-(%g, %g)\r\n",
+            static_cast<double>(desc.cellSize), static_cast<double>(desc.minX),
+            static_cast<double>(desc.minY), static_cast<double>(desc.maxX), static_cast<double>(desc.maxY));
         return false;
     }
     m_iCellsX = static_cast<int32_t>(cellsX);
@@ -198,8 +199,10 @@ void DynLightContext::AddLight(float radius, float param, const float colour[3],
 
     const int64_t cellsX = m_iCellsX, cellsY = m_iCellsY;
     const float dy = position.y - m_Grid.originY, dx = position.x - m_Grid.originX;
-    const int64_t firstRow = std::clamp<int64_t>(FloorToInt64((dy - radius) / m_Grid.cellHeight), 0, cellsY - 1);
-    const int64_t lastRow = std::clamp<int64_t>(FloorToInt64((dy + radius) / m_Grid.cellHeight), 0, cellsY - 1);
+    const int64_t firstRow =
+        std::clamp<int64_t>(FloorToInt64((dy - radius) / m_Grid.cellHeight), 0, cellsY - 1);
+    const int64_t lastRow =
+        std::clamp<int64_t>(FloorToInt64((dy + radius) / m_Grid.cellHeight), 0, cellsY - 1);
     // Past one grid width the keys cannot say where the copy goes: such columns are clamped.
     const int64_t firstColumn = std::max(FloorToInt64((dx - radius) / m_Grid.cellWidth), -cellsX);
     const int64_t lastColumn = std::min(FloorToInt64((dx + radius) / m_Grid.cellWidth), 2 * cellsX - 1);
@@ -226,9 +229,9 @@ void DynLightContext::SortKeptEntries()
 {
     if (m_eSort == SortMethod::Comparison)
     {
-        std::sort(m_Sorted.begin(), m_Sorted.end(), [](const LightCellEntry& a, const LightCellEntry& b) {
-            return (a.key & kCellBits) > (b.key & kCellBits);
-        });
+        std::sort(m_Sorted.begin(), m_Sorted.end(),
+                  [](const LightCellEntry& a, const LightCellEntry& b)
+                  { return (a.key & kCellBits) > (b.key & kCellBits); });
         return;
     }
     // Counting sort by cell, highest cell first; entries of one cell keep their order.
@@ -309,8 +312,9 @@ void DynLightContext::Update(uint32_t worker, const RenderView& view)
     }
     Flatten();
     if (m_nRefused || m_nDropped)
-        Platform::LogLinePrintf(kLog, "Dynamic lights: %u refused (position or radius not finite, or negative), "
-                                      "%u dropped past the light buffer's limit",
+        Platform::LogLinePrintf(kLog,
+                                "Dynamic lights: %u refused (position or radius not finite, or negative), "
+                                "%u dropped past the light buffer's limit\r\n",
                                 m_nRefused, m_nDropped);
     m_nRefused = m_nDropped = 0;
     m_Lights.clear();
@@ -325,9 +329,10 @@ void DynLightContext::UploadGrid()
 {
     uint64_t rowPitch = 0, byteSize = 0;
     Texture::ImageDesc mapped{};
-    uint8_t* memory = m_Resources.gridTexture
-                          ? Graphics::Renderer::MapDynamicTexture(m_Resources.gridTexture, rowPitch, byteSize, mapped)
-                          : nullptr;
+    uint8_t* memory =
+        m_Resources.gridTexture
+            ? Graphics::Renderer::MapDynamicTexture(m_Resources.gridTexture, rowPitch, byteSize, mapped)
+            : nullptr;
     if (!memory)
         return;
     Texture::ImageDesc table{};
@@ -350,7 +355,8 @@ void DynLightContext::UploadLights()
             return;
         m_nBufferCapacity = static_cast<uint32_t>(capacity);
     }
-    uint8_t* memory = m_Resources.lightBuffer ? Graphics::Renderer::MapBufferTexture(m_Resources.lightBuffer) : nullptr;
+    uint8_t* memory =
+        m_Resources.lightBuffer ? Graphics::Renderer::MapBufferTexture(m_Resources.lightBuffer) : nullptr;
     if (memory)
         std::memcpy(memory, m_Flattened.data(), m_Flattened.size() * sizeof(DynLight));
 }

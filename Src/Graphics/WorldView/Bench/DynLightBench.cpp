@@ -40,7 +40,8 @@ void Update(benchmark::State& run, DynLightContext::SortMethod method)
     context.Init({}, desc, true);
     RenderView view;
     view.shadowCascadeCount = 1;
-    ZhqMatrixRow::OrthoOffCenter(view.cascadeProjections[0], -1.0e5f, 1.0e5f, -1.0e5f, 1.0e5f, 1.0e5f, -1.0e5f);
+    ZhqMatrixRow::OrthoOffCenter(view.cascadeProjections[0], -1.0e5f, 1.0e5f, -1.0e5f, 1.0e5f, 1.0e5f,
+                                 -1.0e5f);
     const std::vector<BenchLight> lights = MakeLights();
     const float colour[3] = {1.0f, 0.8f, 0.6f};
     size_t entries = 0;

@@ -119,7 +119,8 @@ TEST(AOSystem, TilesCoverTheRectangleInSixteenTexelSquares)
     RenderView half;
     half.shadowCascadeCount = 1;
     // Tile boxes start at x - 500 (the stand-in's first split distance).
-    ZhqMatrixRow::OrthoOffCenter(half.cascadeProjections[0], -500.0f, -10.0f, -1.0e4f, 1.0e4f, 1.0e4f, -1.0e4f);
+    ZhqMatrixRow::OrthoOffCenter(half.cascadeProjections[0], -500.0f, -10.0f, -1.0e4f, 1.0e4f, 1.0e4f,
+                                 -1.0e4f);
     ao.SelectTiles(half, selection);
     for (const AOTile& tile : selection.tiles)
         ASSERT_LT(tile.column, 31u);
@@ -136,7 +137,8 @@ TEST_F(AOSystemRenderTest, OffAtLoadGivesOneTexelTargetsAndRecordsNothing)
     options.aoEnabled = false;
     AOSystem ao;
     ao.Init(options);
-    for (const uint16_t texture : {ao.GetReceiverTarget(), ao.GetFilter1(), ao.GetFilter2(), ao.GetOccluderDepthView()})
+    for (const uint16_t texture :
+         {ao.GetReceiverTarget(), ao.GetFilter1(), ao.GetFilter2(), ao.GetOccluderDepthView()})
     {
         Graphics::TextureRecord record;
         ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(texture, record)) << texture;
@@ -168,7 +170,8 @@ TEST_F(AOSystemRenderTest, PathsRecordTheirPassesAndDispatchSizes)
     EXPECT_EQ(filter.width, 1000u);
     EXPECT_EQ(filter.format, AOSystem::kFilterFormat);
     Graphics::CommandStream& stream = *ao.GetCommandStream();
-    const auto groups = [&stream](uint32_t dispatch) {
+    const auto groups = [&stream](uint32_t dispatch)
+    {
         const Graphics::DispatchDesc& desc =
             stream.GetDispatchDescs()[stream.GetDispatches()[dispatch].dispatchDesc & 0x7FFF];
         return std::vector<uint32_t>{desc.groups[0], desc.groups[1]};
@@ -177,7 +180,8 @@ TEST_F(AOSystemRenderTest, PathsRecordTheirPassesAndDispatchSizes)
     // Pixel path with the filter: three "AO Generation" sets.
     ao.SetCompute(false);
     ao.Render(0, CoveringCascadeView());
-    EXPECT_EQ(SetNames(stream), (std::vector<std::string>{"AO Generation", "AO Generation", "AO Generation"}));
+    EXPECT_EQ(SetNames(stream),
+              (std::vector<std::string>{"AO Generation", "AO Generation", "AO Generation"}));
     stream.Reset();
     ao.SetFilter(false);
     ao.Render(0, CoveringCascadeView());

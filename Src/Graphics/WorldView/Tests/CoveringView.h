@@ -6,6 +6,7 @@ inline RenderView CoveringCascadeView()
 {
     RenderView view;
     view.shadowCascadeCount = 1;
-    ZhqMatrixRow::OrthoOffCenter(view.cascadeProjections[0], -1.0e5f, 1.0e5f, -1.0e5f, 1.0e5f, 1.0e5f, -1.0e5f);
+    ZhqMatrixRow::OrthoOffCenter(view.cascadeProjections[0], -1.0e5f, 1.0e5f, -1.0e5f, 1.0e5f, 1.0e5f,
+                                 -1.0e5f);
     return view;
 }

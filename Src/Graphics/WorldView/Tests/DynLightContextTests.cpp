@@ -51,8 +51,8 @@ TEST(DynLightContext, InitSizesTheGridFromTheWorldRectangle)
     EXPECT_EQ(lights.GetCellCount(), 800u);
     EXPECT_EQ(lights.GetBufferCapacity(), 16u * 800u);
     EXPECT_EQ(lights.GetGrid().originX, 32.0f);
-    EXPECT_EQ(lights.GetFlags(), DynLightContext::kFlagShown | DynLightContext::kFlagEnabled |
-                                     DynLightContext::kFlagCreated);
+    EXPECT_EQ(lights.GetFlags(),
+              DynLightContext::kFlagShown | DynLightContext::kFlagEnabled | DynLightContext::kFlagCreated);
     // Part of a cell counts as a cell.
     DynLightDesc ragged = FortyByTwenty();
     ragged.maxY = 641.0f;
@@ -114,10 +114,10 @@ TEST(DynLightContext, OnlyLightsInACascadeAreKept)
     ZhqMatrixRow::OrthoOffCenter(view.cascadeProjections[1], 800.0f, 1312.0f, 0.0f, 640.0f, 100.0f, -100.0f);
     DynLightContext lights;
     ASSERT_TRUE(lights.Init({}, FortyByTwenty(), true));
-    Add(lights, 200.0f, 300.0f, 5.0f);  // cascade 0
-    Add(lights, 600.0f, 300.0f, 5.0f);  // neither
-    Add(lights, 395.0f, 100.0f, 10.0f); // straddles cascade 0's right plane
-    Add(lights, 1000.0f, 30.0f, 5.0f);  // cascade 1
+    Add(lights, 200.0f, 300.0f, 5.0f);         // cascade 0
+    Add(lights, 600.0f, 300.0f, 5.0f);         // neither
+    Add(lights, 395.0f, 100.0f, 10.0f);        // straddles cascade 0's right plane
+    Add(lights, 1000.0f, 30.0f, 5.0f);         // cascade 1
     Add(lights, 200.0f, 300.0f, 5.0f, 500.0f); // above both boxes
     lights.Update(0, view);
     std::set<float> xs;
@@ -151,7 +151,9 @@ TEST(DynLightContext, TableAndListMatchTheReferenceModel)
     std::ofstream(input) << json.str();
     int status = 0;
     const std::string output = WorldViewTest::RunCapturingOutput(
-        WorldViewTest::PythonWith("json") + " " SCENE_GRAPHICS_FIXTURES_DIR "/dynlight_reference.py < " + input, status);
+        WorldViewTest::PythonWith("json") + " " SCENE_GRAPHICS_FIXTURES_DIR "/dynlight_reference.py < " +
+            input,
+        status);
     ASSERT_EQ(status, 0) << output;
     // The model's numbers, in order: cellsX, cellsY, the table, then the list's floats.
     std::vector<double> numbers;

@@ -1,3 +1,4 @@
+#include "Events/Events_Base.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/RenderGlobals.h"
 #include "Graphics/Renderer.h"
@@ -8,7 +9,6 @@
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Platform/Jobs/JobManager.h"
-#include "Events/Events_Base.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +64,16 @@ protected:
         WorldView_Render(0, view, WorldGrid{});
         const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
         const RenderGlobals::Targets& globals = RenderGlobals::AcquireTargets();
-        std::map<uint16_t, std::string> colour = {{own.primaryOverlay, "PrimaryOverlay"},
-                                                  {own.screenSpaceOverlay, "ScreenSpaceOverlay"},
-                                                  {State().ambientOcclusion.GetReceiverTarget(), "AONormals"},
-                                                  {globals.opacityShadow, "OpacityShadow"},
-                                                  {view.colorTarget ? view.colorTarget : globals.mainColor, "Main"}};
-        std::map<uint16_t, std::string> depth = {{State().ambientOcclusion.GetOccluderDepthTarget(), "AODepth"},
-                                                 {globals.shadowDepth, "ShadowDepth"},
-                                                 {view.depthTarget ? view.depthTarget : globals.mainDepth, "Main"}};
+        std::map<uint16_t, std::string> colour = {
+            {own.primaryOverlay, "PrimaryOverlay"},
+            {own.screenSpaceOverlay, "ScreenSpaceOverlay"},
+            {State().ambientOcclusion.GetReceiverTarget(), "AONormals"},
+            {globals.opacityShadow, "OpacityShadow"},
+            {view.colorTarget ? view.colorTarget : globals.mainColor, "Main"}};
+        std::map<uint16_t, std::string> depth = {
+            {State().ambientOcclusion.GetOccluderDepthTarget(), "AODepth"},
+            {globals.shadowDepth, "ShadowDepth"},
+            {view.depthTarget ? view.depthTarget : globals.mainDepth, "Main"}};
         Lines lines;
         const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
         for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
@@ -119,22 +121,60 @@ protected:
 };
 
 // The frame with every switch on, in the order of the submission.
-const Lines kEverythingOn = {
-    "FOW Context",
-    "ClearRT PrimaryOverlay", "Overlay Layers", "Mips PrimaryOverlay",
-    "ClearDS AODepth", "ClearRT AONormals", "Terrain AO Depth Pass", "Models AO Depth", "Models AO Depth",
-    "Fence wait 2 signal 0", "AO Generation", "AO Filter",
-    "ClearDS ShadowDepth", "Terrain Shadow Pass", "Models Shadow", "Models Shadow", "ClearRT OpacityShadow",
-    "VFX Shadow", "Models OSM", "Models OSM",
-    "Fence wait 0 signal 2",
-    "ClearRT ScreenSpaceOverlay", "ClearDS Main", "Water Overlay", "Terrain Overlay Render",
-    "ClearRT PrimaryOverlay", "Overlay Layers",
-    "ClearRT Main", "ClearDS Main", "FOWMesh Base", "Models Visual", "Models Visual", "Terrain", "VFX Opaque",
-    "Sky", "Copy",
-    "Linear Depth Resolve", "Water", "Waves", "FOW Overlay", "FOWMeshFins", "FOWMeshWings",
-    "FOWMeshWingsMirrored", "VFX Transparent", "Models Transparent", "Models Transparent", "VFX Late",
-    "WorldView LensModels", "WorldView RangedArrow", "WorldView RangedArrowHead", "VFX Final",
-    "Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB"};
+const Lines kEverythingOn = {"FOW Context",
+                             "ClearRT PrimaryOverlay",
+                             "Overlay Layers",
+                             "Mips PrimaryOverlay",
+                             "ClearDS AODepth",
+                             "ClearRT AONormals",
+                             "Terrain AO Depth Pass",
+                             "Models AO Depth",
+                             "Models AO Depth",
+                             "Fence wait 2 signal 0",
+                             "AO Generation",
+                             "AO Filter",
+                             "ClearDS ShadowDepth",
+                             "Terrain Shadow Pass",
+                             "Models Shadow",
+                             "Models Shadow",
+                             "ClearRT OpacityShadow",
+                             "VFX Shadow",
+                             "Models OSM",
+                             "Models OSM",
+                             "Fence wait 0 signal 2",
+                             "ClearRT ScreenSpaceOverlay",
+                             "ClearDS Main",
+                             "Water Overlay",
+                             "Terrain Overlay Render",
+                             "ClearRT PrimaryOverlay",
+                             "Overlay Layers",
+                             "ClearRT Main",
+                             "ClearDS Main",
+                             "FOWMesh Base",
+                             "Models Visual",
+                             "Models Visual",
+                             "Terrain",
+                             "VFX Opaque",
+                             "Sky",
+                             "Copy",
+                             "Linear Depth Resolve",
+                             "Water",
+                             "Waves",
+                             "FOW Overlay",
+                             "FOWMeshFins",
+                             "FOWMeshWings",
+                             "FOWMeshWingsMirrored",
+                             "VFX Transparent",
+                             "Models Transparent",
+                             "Models Transparent",
+                             "VFX Late",
+                             "WorldView LensModels",
+                             "WorldView RangedArrow",
+                             "WorldView RangedArrowHead",
+                             "VFX Final",
+                             "Bloom Downsample",
+                             "Bloom Upsample",
+                             "Fullscreen Blit To sRGB"};
 
 // The lines with one contiguous run taken out.
 Lines Without(Lines lines, const Lines& run)
@@ -161,7 +201,8 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
 
     // Bloom off: the colour key instead.
     State().bloomOff = true;
-    Lines colourKey = Without(kEverythingOn, {"Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB"});
+    Lines colourKey =
+        Without(kEverythingOn, {"Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB"});
     colourKey.insert(colourKey.end(), {"ColorKey Bend", "ColorKey"});
     EXPECT_EQ(RenderFrame(FrameView()), colourKey);
     State().bloomOff = false;
@@ -183,12 +224,26 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
         on = 0;
     State().cubemapBlend = State().overlayMips = false;
     State().ambientOcclusion.SetOn(false);
-    EXPECT_EQ(RenderFrame(FrameView()),
-              (Lines{"FOW Context", "ClearDS ShadowDepth", "ClearRT OpacityShadow", "Models OSM", "Models OSM",
-                     "ClearRT Main", "ClearDS Main", "Copy", "Linear Depth Resolve", "Water", "Waves",
-                     "FOW Overlay", "Models Transparent", "Models Transparent", "WorldView LensModels",
-                     "WorldView RangedArrow", "WorldView RangedArrowHead", "Bloom Downsample", "Bloom Upsample",
-                     "Fullscreen Blit To sRGB"}));
+    EXPECT_EQ(RenderFrame(FrameView()), (Lines{"FOW Context",
+                                               "ClearDS ShadowDepth",
+                                               "ClearRT OpacityShadow",
+                                               "Models OSM",
+                                               "Models OSM",
+                                               "ClearRT Main",
+                                               "ClearDS Main",
+                                               "Copy",
+                                               "Linear Depth Resolve",
+                                               "Water",
+                                               "Waves",
+                                               "FOW Overlay",
+                                               "Models Transparent",
+                                               "Models Transparent",
+                                               "WorldView LensModels",
+                                               "WorldView RangedArrow",
+                                               "WorldView RangedArrowHead",
+                                               "Bloom Downsample",
+                                               "Bloom Upsample",
+                                               "Fullscreen Blit To sRGB"}));
     EXPECT_EQ(Take("TerrainRenderer"), Lines{}); // the terrain job recorded nothing
 }
 
