@@ -117,6 +117,18 @@ void WorldView_ReleaseRenderTargets()
     }
 }
 
+void WorldView_ResizePrimaryOverlay(int32_t size)
+{
+    WorldViewRenderTargets& t = WorldView_GetRenderTargets();
+    if (!t.primaryOverlay)
+        return;
+    Graphics::RenderTextureDesc desc;
+    desc.width = desc.height = Side(size);
+    desc.format = WorldViewRenderTargets::kOverlayFormat;
+    desc.mipCount = 0;
+    Graphics::Renderer::RecreateRenderTexture(t.primaryOverlay, desc, "PrimaryOverlay", 0);
+}
+
 void WorldView_ResizeScreenSpaceOverlay(int32_t width, int32_t height)
 {
     WorldViewStandIn::RecordF("RenderTarget", "Resize", "ScreenSpaceOverlay %d %d", width, height);

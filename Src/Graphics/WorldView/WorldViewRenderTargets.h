@@ -48,3 +48,5 @@ struct WorldViewTargetSetup
 WorldViewRenderTargets& WorldView_GetRenderTargets();
 bool WorldView_CreateRenderTargets(const WorldViewTargetSetup& setup);
 void WorldView_ReleaseRenderTargets();
+// "PrimaryOverlay" again at size x size (below 2: 1), with its full mip chain.
+void WorldView_ResizePrimaryOverlay(int32_t size);

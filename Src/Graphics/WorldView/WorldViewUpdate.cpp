@@ -6,6 +6,7 @@
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/GenericObjectSystem.h"
 #include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/ProfileScope.h"
@@ -23,7 +24,11 @@ constexpr uint64_t kWaterJobWord = uint64_t{18} << 32;
 class WaterUpdateJob : public Platform::Job
 {
 public:
-    void Execute(int32_t) override { m_pWater->Update(m_fElapsed); }
+    void Execute(int32_t) override
+    {
+        PLATFORM_PROFILE_SCOPE("WaterContext_Update", 0.01);
+        m_pWater->Update(m_fElapsed);
+    }
     WaterContext* m_pWater = nullptr;
     float m_fElapsed = 0.0f;
 };
@@ -274,8 +279,11 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     }
 
     if (after.overlayResolution != before.overlayResolution)
+    {
         WorldViewStandIn::RecordF("RenderTarget", "Resize", "PrimaryOverlay %d %d", after.overlayResolution,
                                   after.overlayResolution);
+        WorldView_ResizePrimaryOverlay(after.overlayResolution);
+    }
 
     if (after.screenSpaceOverlayEnabled != before.screenSpaceOverlayEnabled)
     {

@@ -366,6 +366,12 @@ TEST_F(WorldViewRenderTest, TargetsFollowTheSetUpAndTheWindowAndAllGoAtUnload)
         for (const uint16_t derived : t.derived)
             EXPECT_NE(derived, 0);
 
+        // An overlay-size option change rebuilds "PrimaryOverlay" with its full chain.
+        WorldView_ResizePrimaryOverlay(16);
+        ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(t.primaryOverlay, record));
+        EXPECT_EQ(record.width, 16u);
+        EXPECT_EQ(record.mipCount, 5u);
+
         // A resolution change sizes the screen-space overlay whatever the option.
         LocalMachineEvent::ResolutionChanged::Data resized{0, 800, 600};
         WorldView_OnResolutionChanged(&resized);
