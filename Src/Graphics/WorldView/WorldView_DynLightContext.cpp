@@ -92,6 +92,7 @@ void DynLightContext_Shutdown(DynLightContext* context)
 bool DynLightContext::Init(const DynLightResources& resources, const DynLightDesc& desc, bool enabled)
 {
     m_Resources = resources;
+    m_nBufferElements = kMinimalElements;
     m_nFlags = (m_nFlags & ~kFlagEnabled) | kFlagCreated | (enabled ? kFlagEnabled : 0u);
     m_Grid.originX = desc.minX + kOriginShiftX;
     m_Grid.originY = desc.minY;
@@ -138,6 +139,8 @@ bool DynLightContext::CreateGridResources()
     const bool grid = MakeGridTexture(m_Resources.gridTexture, static_cast<uint32_t>(m_iCellsX),
                                       static_cast<uint32_t>(m_iCellsY));
     const bool lights = MakeLightBuffer(m_Resources.lightBuffer, uint64_t{2} * m_nBufferCapacity);
+    if (lights)
+        m_nBufferElements = uint64_t{2} * m_nBufferCapacity;
     return grid && lights;
 }
 
@@ -150,7 +153,8 @@ void DynLightContext::ShrinkResources()
     std::vector<LightCellEntry>().swap(m_Sorted);
     std::vector<uint32_t>().swap(m_CellCounts);
     MakeGridTexture(m_Resources.gridTexture, kMinimalSide, kMinimalSide);
-    MakeLightBuffer(m_Resources.lightBuffer, kMinimalElements);
+    if (MakeLightBuffer(m_Resources.lightBuffer, kMinimalElements))
+        m_nBufferElements = kMinimalElements;
 }
 
 void DynLightContext::Shutdown()
@@ -350,10 +354,14 @@ void DynLightContext::UploadLights()
         uint64_t capacity = std::max<uint64_t>(m_nBufferCapacity, 1);
         while (capacity < needed)
             capacity *= 2;
-        capacity = std::min<uint64_t>(capacity, m_nBufferLimit);
-        if (!MakeLightBuffer(m_Resources.lightBuffer, 2 * capacity))
+        m_nBufferCapacity = static_cast<uint32_t>(std::min<uint64_t>(capacity, m_nBufferLimit));
+    }
+    // Never more than the buffer was made for, even after a refused recreation.
+    if (uint64_t{2} * needed > m_nBufferElements)
+    {
+        if (!MakeLightBuffer(m_Resources.lightBuffer, uint64_t{2} * m_nBufferCapacity))
             return;
-        m_nBufferCapacity = static_cast<uint32_t>(capacity);
+        m_nBufferElements = uint64_t{2} * m_nBufferCapacity;
     }
     uint8_t* memory =
         m_Resources.lightBuffer ? Graphics::Renderer::MapBufferTexture(m_Resources.lightBuffer) : nullptr;

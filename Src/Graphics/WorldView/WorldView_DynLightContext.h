@@ -135,6 +135,8 @@ private:
     uint32_t m_nRefused = 0;
     uint32_t m_nDropped = 0;
     uint32_t m_nBufferLimit = kRendererLightLimit;
+    // 16-byte elements "FlattenedLightInfo" was last made with: what a frame may write.
+    uint64_t m_nBufferElements = 2;
     SortMethod m_eSort = SortMethod::Counting;
 };
 
