@@ -187,6 +187,13 @@ bool IsMultisampled(uint16_t texture)
     return texture != 0 && Graphics::Renderer::GetTextureRecord(texture, record) && record.sampleCount > 1;
 }
 
+// A resolve keeps the target's own format.
+uint32_t FormatOf(uint16_t texture)
+{
+    Graphics::TextureRecord record;
+    return texture != 0 && Graphics::Renderer::GetTextureRecord(texture, record) ? record.format : 0u;
+}
+
 uint32_t FrameConditions(const WorldViewState& state, const RenderView& view, const FrameTargets& targets)
 {
     const uint8_t* s = state.debugSwitches;
@@ -250,12 +257,12 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         break;
     case Step::ResolveMain:
         if (conditions & kMsaa)
-            SubmitRecord(stream, stream.ResolveRenderTexture(colour, targets.resolve, 0));
+            SubmitRecord(stream, stream.ResolveRenderTexture(colour, targets.resolve, FormatOf(colour)));
         else
             SubmitRecord(stream, stream.CopyRenderTexture(colour, targets.resolve));
         break;
     case Step::ResolveMsaa:
-        SubmitRecord(stream, stream.ResolveRenderTexture(colour, targets.resolve, 0));
+        SubmitRecord(stream, stream.ResolveRenderTexture(colour, targets.resolve, FormatOf(colour)));
         break;
     case Step::Reconstruct:
     {

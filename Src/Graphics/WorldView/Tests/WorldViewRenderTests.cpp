@@ -191,6 +191,9 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     LoadAndCreate();
     EXPECT_EQ(RenderFrame(FrameView()), kEverythingOn);
     EXPECT_TRUE(WorldView_GetLastRenderInfo().submitted);
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
 
     // The screen-space overlay off: overlays draw into "PrimaryOverlay" only.
     State().options.screenSpaceOverlayEnabled = false;
@@ -269,6 +272,10 @@ TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCo
     expected.insert(std::find(expected.begin(), expected.end(), "Bloom Downsample"), "Resolve");
     const Lines frame = RenderFrame(view);
     EXPECT_EQ(frame, expected);
+    // The device runs the frame (clears, resolves, fences) without an error.
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
     // Asked for, a reconstruction follows the second resolve.
     view.flags |= RenderView::kFlagReconstruct;
     const Lines reconstructed = RenderFrame(view);
