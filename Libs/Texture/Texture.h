@@ -41,4 +41,10 @@ bool DecodeBlockImage(ImageDesc& destination, const ImageDesc& source);
 // smaller than the source's rows need.
 bool CopyMipLevel(ImageDesc& destination, const ImageDesc& source, uint32_t level, uint64_t rowPitch,
                   uint64_t slicePitch);
+// One subresource (level + mip count x face) of the source into memory mapped for the
+// destination's first level, rows at the given pitch (slices follow one another). 0, copying
+// nothing, when the destination's format or level-0 size differs from the source level's or
+// the pitch is too small; 1 otherwise.
+uint32_t CopyImage(const ImageDesc& destination, const ImageDesc& source, uint32_t subresource, uint64_t rowPitch,
+                   uint8_t* memory);
 } // namespace Texture

@@ -1,4 +1,5 @@
 #include "Graphics/RenderGlobals.h"
+#include "Graphics/RenderSettings.h"
 
 #include "D3D12/DXGI.h"
 #include "Platform/Log.h"
@@ -58,9 +59,10 @@ RenderGlobals::PerformanceLevel RenderGlobals::DetermineGraphicsPerformanceLevel
     return kLow;
 }
 
-void RenderGlobals::ApplyGraphicsOptions(const RenderSettings&)
+void RenderGlobals::ApplyGraphicsOptions(const RenderSettings& settings)
 {
     Platform::StandInTrace::Record("RenderGlobals", "ApplyGraphicsOptions");
+    SetShadowsOn(settings.shadowsEnabled);
 }
 
 void RenderGlobals::PerFrame()
@@ -71,6 +73,7 @@ void RenderGlobals::PerFrame()
 void RenderGlobals::ReleaseRenderResources()
 {
     Platform::StandInTrace::Record("RenderGlobals", "ReleaseRenderResources");
+    ReleaseTargets();
 }
 
 void RenderGlobals::ReportSettings(const RenderSettings&)

@@ -54,4 +54,24 @@ public:
     // Main thread, between frames' jobs.
     static void PublishShadowCascades(const ShadowCascadeData& data);
     static const ShadowCascadeData& GetShadowCascades();
+
+    // The render globals' textures the world view draws with: three shared textures (the first
+    // an array of five slices with four mips, which the world view takes views of), the shadow
+    // depth and opacity-shadow targets, and the frame's main colour, depth and resolve targets
+    // at the back-buffer size. Made on first use (main thread), released with the render
+    // resources; handles are 0 while the renderer does not run.
+    struct Targets
+    {
+        uint16_t shared[3] = {};
+        uint16_t shadowDepth = 0;
+        uint16_t opacityShadow = 0;
+        uint16_t mainColor = 0;
+        uint16_t mainDepth = 0;
+        uint16_t mainResolve = 0;
+    };
+    static const Targets& AcquireTargets();
+    static void ReleaseTargets();
+    // Whether the frame draws shadows (the graphics options' shadows).
+    static bool AreShadowsOn();
+    static void SetShadowsOn(bool on);
 };

@@ -186,5 +186,7 @@ public:
     void Update(uint32_t) { Record("Update"); }
     void Reset() { Record("Reset"); }
     void ReleaseResources() { Record("ReleaseResources"); }
+    // 2: the fog of war renders through compute.
+    int32_t computeMode = 0;
 };
 } // namespace WorldViewStandIn

@@ -1,5 +1,9 @@
 #include "Graphics/Scene/RenderView.h"
 
+#include "Graphics/CullingVolumeSet.h"
+
+#include <algorithm>
+
 void RenderView::Build(RenderView& out, int32_t width, int32_t height, const CameraInputs& camera,
                        double totalTime, float frameTime, const WorldGrid& grid,
                        const ZhqVector3& sunDirection, uint32_t flags)
@@ -18,6 +22,9 @@ void RenderView::Build(RenderView& out, int32_t width, int32_t height, const Cam
     out.flags = flags;
     out.width = width;
     out.height = height;
+    const ZhqMatrixRow viewProjection = ZhqMatrixRow::Multiply(camera.view, camera.projection);
+    for (ZhqMatrixRow& cascade : out.cascadeProjections)
+        cascade = viewProjection;
     ++out.builds;
 }
 
@@ -25,4 +32,26 @@ float RenderView::GetCascadeSplitDistance(int32_t i) const
 {
     constexpr float kSplits[kMaxShadowCascades] = {500.0f, 1200.0f, 2500.0f, 5000.0f};
     return i >= 0 && i < kMaxShadowCascades ? kSplits[i] : 0.0f;
+}
+
+int32_t RenderView::GetShadowCascadeCount() const
+{
+    return std::clamp(shadowCascadeCount, 0, kMaxShadowCascades);
+}
+
+const ZhqMatrixRow& RenderView::GetCascadeProjection(int32_t i) const
+{
+    return cascadeProjections[std::clamp(i, 0, kMaxShadowCascades - 1)];
+}
+
+bool RenderView::BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShadowCasters, float splitOverlap,
+                                     bool splitRequested) const
+{
+    (void)includeShadowCasters;
+    (void)splitOverlap;
+    (void)splitRequested;
+    volumes.Reset();
+    for (int32_t i = 0, n = GetShadowCascadeCount(); i < n; ++i)
+        volumes.SetFromMatrix(static_cast<uint32_t>(4 * i), cascadeProjections[i]);
+    return false;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct WorldGrid;
+struct CullingVolumeSet;
 
 // The frame's scene constants as the shaders read them, at the start of the 256-byte
 // scene-constant block.
@@ -39,6 +40,8 @@ struct RenderView
     static constexpr uint32_t kFlagNoWrap = 0x8;
     static constexpr uint32_t kFlagShadowClip = 0x10;
     static constexpr uint32_t kFlagMultiGpu = 0x20;
+    // The frame asks for a texture reconstruction of the main target.
+    static constexpr uint32_t kFlagReconstruct = 0x40;
 
     ZhqMatrixRow view = ZhqMatrixRow::Identity();
     ZhqMatrixRow projection = ZhqMatrixRow::Identity();
@@ -62,6 +65,11 @@ struct RenderView
     float definitionValues[3] = {0.0f, 0.0f, 0.0f};
     float powerOfTwo = 1.0f;
     uint32_t builds = 0;
+    // The frame's main colour and depth targets and the single-sampled copy of the colour; 0
+    // takes the render globals' own.
+    uint16_t colorTarget = 0;
+    uint16_t depthTarget = 0;
+    uint16_t resolveTarget = 0;
 
     struct CameraInputs
     {
@@ -78,7 +86,17 @@ struct RenderView
                       const ZhqVector3& sunDirection, uint32_t flags);
 
     static constexpr int32_t kMaxShadowCascades = 4;
-    int32_t GetShadowCascadeCount() const { return kMaxShadowCascades; }
+    int32_t shadowCascadeCount = kMaxShadowCascades;
+    // The view-projection covering each cascade; Build gives every cascade the camera's.
+    ZhqMatrixRow cascadeProjections[kMaxShadowCascades] = {ZhqMatrixRow::Identity(), ZhqMatrixRow::Identity(),
+                                                           ZhqMatrixRow::Identity(), ZhqMatrixRow::Identity()};
+    // At most four.
+    int32_t GetShadowCascadeCount() const;
     // Distance from the camera where cascade i ends.
     float GetCascadeSplitDistance(int32_t i) const;
+    const ZhqMatrixRow& GetCascadeProjection(int32_t i) const;
+    // Slot 4i holds cascade i's volume. The stand-in has no split halves and no shadow-caster
+    // volumes: it returns false (not split) whatever it is asked.
+    bool BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShadowCasters, float splitOverlap,
+                             bool splitRequested) const;
 };

@@ -6,7 +6,8 @@
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 #include "Graphics/Scene/RenderView.h"
-#include "Graphics/WorldView/LightContext.h"
+#include "Graphics/WorldView/WorldView_DynLightContext.h"
+#include "Graphics/WorldView/Tests/PythonOracle.h"
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Platform/TextHash.h"
@@ -506,14 +507,13 @@ TEST_F(UnitPreviewTest, DrawingWritesTheViewConstantsOfBothSets)
         KilnUI::ExternalRenderRequest request;
         request.view = renderer.RegisterView();
         request.texture = texture;
-        // One light on the camera's line of sight, 10 in front of it.
-        Graphics::LightInfo lights;
-        lights.count = 1;
-        lights.lights[0] = {{50.0f - 10.0f / std::sqrt(3.0f), -50.0f + 10.0f / std::sqrt(3.0f), 50.0f - 10.0f / std::sqrt(3.0f)},
-                            30.0f,
-                            {1.0f, 0.5f, 0.0f},
-                            2.0f};
-        renderer.SetLights(request.view, lights);
+        // The slot's scene is lit through a grid of 48 x 40 cells from (-1000, -600).
+        DynLightGridRecord grid;
+        grid.originX = -1000.0f;
+        grid.originY = -600.0f;
+        grid.cellWidth = 48.0f;
+        grid.cellHeight = 40.0f;
+        renderer.SetLights(request.view, grid);
         renderer.Render(&request, 1);
         const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
         const Graphics::UnitPreviewView& drawn = slot.renderView;
@@ -527,14 +527,27 @@ TEST_F(UnitPreviewTest, DrawingWritesTheViewConstantsOfBothSets)
         mainRows.insert(mainRows.end(), {0.25f, 0.25f, 1.0f / 32.0f, 1.0f / 16.0f}); // time, step, 1/W, 1/H
         mainRows.insert(mainRows.end(), {0.0f, 0.0f, 2.0f, 0.0f});                  // the sun
         mainRows.insert(mainRows.end(), {-64.0f, -64.0f, 64.0f, 64.0f});            // bounds
+        // Rows 19 to 31 stay zero; row 32 the grid constants (Python's reciprocals), then the
+        // captured lighting.
+        mainRows.resize(Graphics::kPreviewRowLightGrid * 4, 0.0f);
+        int status = 0;
+        const std::string reciprocals = WorldViewTest::RunCapturingOutput(
+            WorldViewTest::PythonWith("struct") +
+                " -c \"import struct; f=lambda v: struct.unpack('f', struct.pack('f', v))[0]; "
+                "print(repr(f(1/48.0)), repr(f(1/40.0)))\"",
+            status);
+        ASSERT_EQ(status, 0) << reciprocals;
+        float inverseWidth = 0.0f, inverseHeight = 0.0f;
+        ASSERT_EQ(std::sscanf(reciprocals.c_str(), "%f %f", &inverseWidth, &inverseHeight), 2) << reciprocals;
+        mainRows.insert(mainRows.end(), {-1000.0f, -600.0f, inverseWidth, inverseHeight});
         for (const auto& vector : lighting.vectors)
             mainRows.insert(mainRows.end(), vector, vector + 4);
-        // The light: count 1, straight ahead (-z in the right-handed view) at 10 with its radius,
-        // colour times intensity.
-        mainRows.insert(mainRows.end(), {1.0f, 0.0f, 0.0f, 0.0f});
-        mainRows.insert(mainRows.end(), {0.0f, 0.0f, -10.0f, 30.0f});
-        mainRows.insert(mainRows.end(), {2.0f, 1.0f, 0.0f, 1.0f});
-        mainRows.resize(Graphics::kPreviewRowCount * 4, 0.0f);
+        ASSERT_EQ(mainRows.size(), Graphics::kPreviewRowCount * 4u);
+        if (c.rowsWritten == Graphics::kPreviewRowCount)
+        {
+            const std::vector<float> gridRow = PreviewConstantRows(slot.constantsA, Graphics::kPreviewRowLightGrid, 1);
+            EXPECT_EQ(gridRow, (std::vector<float>{-1000.0f, -600.0f, inverseWidth, inverseHeight}));
+        }
         std::vector<float> shadowRows = mainRows;
         const std::vector<float> lightVP = PreviewMatrixRows(drawn.shadowViewProjection);
         const std::vector<float> lightView = PreviewMatrixRows(drawn.shadowView);
@@ -617,40 +630,21 @@ TEST_F(UnitPreviewTest, WorldViewFramesHandOverTheirSun)
     EXPECT_EQ(floats[5], sun.z);
 }
 
-// The light constants hold at most four lights; the rows of absent ones stay zero.
-TEST_F(UnitPreviewTest, LightConstantsCountAtMostFourLights)
+// A slot's grid constants: the origin and the cells' reciprocal sizes; a grid without cells
+// gives reciprocals of 0 rather than infinities.
+TEST_F(UnitPreviewTest, GridConstantsSitInSlot32)
 {
-    Graphics::LightInfo info;
-    for (uint32_t i = 0; i < Graphics::LightInfo::kMaxLights; ++i)
-        info.lights[i] = {{float(i), 0.0f, 0.0f}, 1.0f + float(i), {1.0f, 1.0f, 1.0f}, 0.5f};
-    const ZhqMatrixRow shift = [] {
-        ZhqMatrixRow m;
-        return ZhqMatrixRow::Translation(m, 0.0f, 0.0f, 5.0f);
-    }();
-    for (const uint32_t count : {0u, 2u, 4u, 9u})
-    {
-        SCOPED_TRACE(count);
-        info.count = count;
-        float rows[Graphics::kLightConstantRows][4];
-        std::memset(rows, 0xFF, sizeof(rows));
-        Graphics::LightContext_WriteViewLights(info, shift, rows);
-        const uint32_t used = std::min(count, Graphics::LightInfo::kMaxLights);
-        EXPECT_EQ(rows[0][0], float(used));
-        for (uint32_t i = 0; i < Graphics::LightInfo::kMaxLights; ++i)
-        {
-            const std::vector<float> position(rows[1 + 2 * i], rows[1 + 2 * i] + 4);
-            const std::vector<float> colour(rows[2 + 2 * i], rows[2 + 2 * i] + 4);
-            if (i < used)
-            {
-                EXPECT_EQ(position, (std::vector<float>{float(i), 0.0f, 5.0f, 1.0f + float(i)})) << i;
-                EXPECT_EQ(colour, (std::vector<float>{0.5f, 0.5f, 0.5f, 1.0f})) << i;
-            }
-            else
-            {
-                EXPECT_EQ(position, std::vector<float>(4, 0.0f)) << i;
-                EXPECT_EQ(colour, std::vector<float>(4, 0.0f)) << i;
-            }
-        }
-    }
+    float rows[Graphics::kPreviewRowCount][4];
+    std::memset(rows, 0xFF, sizeof(rows));
+    DynLightGridRecord grid;
+    grid.originX = 32.0f;
+    grid.originY = -8.0f;
+    grid.cellWidth = 4.0f;
+    grid.cellHeight = 0.5f;
+    DynLightContext::GetGridConstants(grid, rows);
+    EXPECT_EQ(std::vector<float>(rows[32], rows[32] + 4), (std::vector<float>{32.0f, -8.0f, 0.25f, 2.0f}));
+    EXPECT_NE(rows[31][0], rows[31][0]); // untouched (NaN bits)
+    DynLightContext::GetGridConstants(DynLightGridRecord{}, rows);
+    EXPECT_EQ(std::vector<float>(rows[32], rows[32] + 4), std::vector<float>(4, 0.0f));
 }
 } // namespace

@@ -238,7 +238,7 @@ void UnitPreviewRenderer::PrepareView(UnitPreviewSlot& slot, uint32_t width, uin
         view.bounds[i] = slot.bounds[i];
     view.lighting = &m_Lighting;
     UnitPreviewView_DeriveShadows(view);
-    LightContext_WriteViewLights(slot.lightInfo, view.view, view.lights);
+    view.lightGrid = slot.lightGrid;
     WriteConstants(slot);
 }
 
@@ -281,11 +281,11 @@ void UnitPreviewRenderer::ClearUnit(uint64_t view)
     m_UnitStates[slot] = 0;
 }
 
-void UnitPreviewRenderer::SetLights(uint64_t view, const LightInfo& lights)
+void UnitPreviewRenderer::SetLights(uint64_t view, const DynLightGridRecord& grid)
 {
     const int32_t slot = SlotOfView(view);
     if (slot >= 0)
-        m_Slots[slot].lightInfo = lights;
+        m_Slots[slot].lightGrid = grid;
 }
 
 void UnitPreviewRenderer::ClearSlotUnit(uint32_t slot)

@@ -52,7 +52,7 @@ struct UnitPreviewSlot
     double time = 0.0; // captured time steps of the frames the slot was drawn in
     float bounds[4] = {-64.0f, -64.0f, 64.0f, 64.0f};
     uint32_t cameraNameHash = 0; // set when the unit context builds the slot's unit
-    LightInfo lightInfo;         // the lights of the slot's scene
+    DynLightGridRecord lightGrid; // the light grid of the slot's scene
     // Times the slot's unit was built (set, or rebuilt after a "Units" art change).
     uint32_t builds = 0;
     // The last drawing's view: its camera's matrices, shadow set-up and the region of the
@@ -91,9 +91,9 @@ public:
     // The slot shows that unit (state 1) / nothing (state 0). Unknown views do nothing.
     void SetUnit(uint64_t view, uint64_t unitId);
     void ClearUnit(uint64_t view);
-    // The lights of a slot's scene, turned into view constants at every drawing. Unknown views
-    // do nothing.
-    void SetLights(uint64_t view, const LightInfo& lights);
+    // The light grid of a slot's scene, whose constants every drawing writes. Unknown views do
+    // nothing.
+    void SetLights(uint64_t view, const DynLightGridRecord& grid);
     // Unit 0, state 0 for a slot whether or not it is handed out (a new load).
     void ClearSlotUnit(uint32_t slot);
     uint64_t GetUnit(uint32_t slot) const { return slot < kUnitPreviewSlotCount ? m_Units[slot] : 0; }

@@ -72,7 +72,7 @@ size_t UnitPreviewView_WriteConstants(const UnitPreviewView& view, bool shadowPa
         rows[kPreviewRowBounds][i] = view.bounds[i];
     if (view.lighting)
         std::memcpy(rows[kPreviewRowLighting], view.lighting->vectors, sizeof(view.lighting->vectors));
-    std::memcpy(rows[kPreviewRowLights], view.lights, sizeof(view.lights));
+    DynLightContext::GetGridConstants(view.lightGrid, rows);
     const size_t written = size < sizeof(rows) ? size : sizeof(rows);
     std::memcpy(bytes, rows, written);
     return written;

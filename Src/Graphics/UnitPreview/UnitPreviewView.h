@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Graphics/WorldView/LightContext.h"
+#include "Graphics/WorldView/WorldView_DynLightContext.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 namespace Graphics
@@ -22,9 +22,9 @@ enum UnitPreviewConstantRow : uint32_t
     kPreviewRowTime = 16,   // slot time, time step, 1 / width, 1 / height
     kPreviewRowSun = 17,    // sun vector, w 0
     kPreviewRowBounds = 18,
-    kPreviewRowLighting = 19, // the captured lighting constants, 17 rows
-    kPreviewRowLights = 36,   // the slot's lights as the light context writes them
-    kPreviewRowCount = kPreviewRowLights + kLightConstantRows,
+    kPreviewRowLightGrid = DynLightContext::kGridConstantSlot, // the slot's light grid constants
+    kPreviewRowLighting = 33,                                  // the captured lighting constants, 17 rows
+    kPreviewRowCount = 50,
 };
 constexpr uint32_t kUnitPreviewConstantBytes = kPreviewRowCount * 16;
 
@@ -44,8 +44,8 @@ struct UnitPreviewView
     float sun[3] = {0.0f, 0.0f, 1.0f};
     float bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const UnitPreviewLighting* lighting = nullptr;
-    // The slot's lights seen from this view.
-    float lights[kLightConstantRows][4] = {};
+    // The grid the slot's scene is lit through.
+    DynLightGridRecord lightGrid;
 };
 
 // The shadow set-up of a view whose camera, sun, bounds and viewport are filled. A sun of

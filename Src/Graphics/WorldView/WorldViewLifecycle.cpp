@@ -9,6 +9,7 @@
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/WorldViewTranslate.h"
 #include "Events/Events_Base.h"
@@ -198,6 +199,12 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.bloomOff = !options.bloomEnabled;
     WorldViewStandIn::RecordF("SceneSupport", "SetBloom", "%d", options.bloomEnabled ? 1 : 0);
     Events::Subscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
+    WorldViewTargetSetup targets;
+    targets.overlaySize = options.overlayResolution;
+    targets.maskSize = options.fowMaskResolution;
+    targets.screenSpaceOverlay = options.screenSpaceOverlayEnabled;
+    WorldView_GetHost().GetRenderSize(targets.width, targets.height);
+    WorldView_CreateRenderTargets(targets);
 
     state.blockers.Reset();
 
@@ -206,7 +213,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.waves.Load();
     state.effectArt.Load();
     state.fowMeshResources.Load();
-    state.lightingGrid.Load();
+    DynLightContext_CreateResources(state.lightResources);
     state.borderResources.Load();
     state.hexGrid.Load();
     state.openCultureBorders.Load();
@@ -252,8 +259,8 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.wonderMovieArt.Load();
     state.routeArt.Load();
     state.dynamicArt.Load();
-    state.ambientOcclusion.Load();
-    state.ambientOcclusion.enabled = options.aoEnabled;
+    state.ambientOcclusion.Configure(ArtDefManager::GetDefinition("AOSystem"));
+    state.ambientOcclusion.Init(options);
 
     BuildDrawSettings(state);
 
@@ -368,8 +375,14 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.indirectGridSize = {info.mapWidth, info.mapHeight};
     state.indirectGridSystem.AddGrid(state.indirectGrid,
                                      {info.grid.worldToHex, &PlotTypesOfWorld, &state.indirectGridSize});
-    state.dynLights.Init();
-    state.ambientOcclusion.SetZRange();
+    DynLightDesc lights;
+    lights.minX = info.grid.boundsMin.x;
+    lights.minY = info.grid.boundsMin.y;
+    lights.maxX = info.grid.boundsMax.x;
+    lights.maxY = info.grid.boundsMax.y;
+    lights.cellSize = 0.5f * static_cast<float>(info.plotWidth);
+    DynLightContext_Init(state.lightResources, &state.dynLights, lights, state.options.dynamicLightingEnabled ? 1u : 0u);
+    state.ambientOcclusion.SetHeightRange(info.grid.boundsMin.z, info.grid.boundsMax.z);
     state.terrain.SetCreateInfo(info);
     state.terrain.CreateRenderer(state.terrainRenderer);
 
@@ -574,7 +587,7 @@ void WorldView_Shutdown()
     state.featurelineBlockers.Release();
     state.plotChangeMask.Free();
     state.fallout.Release();
-    state.dynLights.Release();
+    DynLightContext_Shutdown(&state.dynLights);
     state.indirectGridSystem.ReleaseGrid(state.indirectGrid);
     state.created = false;
 }
@@ -625,11 +638,12 @@ void WorldView_Unload()
     state.fowMeshResources.Release();
     state.terrainArt.Release();
     state.effectArt.Record("ReleaseArt");
-    state.lightingGrid.Release();
+    DynLightContext_ReleaseResources(state.lightResources);
     state.rangeArrowArt.Record("Unload");
-    state.ambientOcclusion.Release();
+    state.ambientOcclusion.Shutdown();
     Events::Unsubscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
     Platform::JobManager::DestroyJobSet(&state.jobSet);
+    WorldView_ReleaseRenderTargets();
     state.loaded = false;
 }
 

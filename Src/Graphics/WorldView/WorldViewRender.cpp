@@ -1,17 +1,478 @@
-// The world view's render (the previewer's frame and the sun it lights with); the world's
-// own passes come with the render work.
+// The world view's render: the three render jobs, the cascade and view constants, the
+// systems' stream building, the wait, and the submission of every pass of the frame into the
+// main command stream in one fixed order (kSubmission), each step with the switches it needs.
+#include "Graphics/WorldView/WorldViewRender.h"
+#include "Graphics/CommandStream.h"
+#include "Graphics/RenderGlobals.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewRenderJobs.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
+#include "Graphics/WorldView/WorldViewState.h"
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/Log.h"
+#include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
 
+#include <cstring>
 #include <string>
+
+using namespace WorldViewInternal;
+
+namespace
+{
+constexpr double Ms(double milliseconds)
+{
+    return milliseconds * 1e-3;
+}
+
+// The switches and states a step of the submission needs (all of its bits).
+enum Condition : uint32_t
+{
+    kAlways = 0,
+    kOverlay = 1u << 0,
+    kScreen = 1u << 1, // "ScreenSpaceOverlayEnabled"
+    kMips = 1u << 2,
+    kAO = 1u << 3,
+    kAOCompute = 1u << 4,
+    kShadows = 1u << 5,
+    kComputeWait = 1u << 6,
+    kTerrain = 1u << 7,
+    kMeshes = 1u << 8,
+    kEffects = 1u << 9,
+    kFogMeshes = 1u << 10,
+    kSky = 1u << 11,
+    kCubemap = 1u << 12,
+    kMsaa = 1u << 13,
+    kReconstruct = 1u << 14,
+    kBloom = 1u << 15,
+    kNoBloom = 1u << 16,
+};
+
+enum class Step : uint8_t
+{
+    Pass,        // a system's pass: a named set into the step's targets
+    ClearColor,  // the colour target
+    ClearDepth,  // the depth target (1.0, stencil 0)
+    Mips,        // the mip chain of the colour target
+    FenceSignal, // "MainComputeFence": the compute queue waits for the graphics queue
+    FenceWait,   // and the graphics queue for the compute queue
+    ResolveMain, // resolve the main colour when multisampled, else copy it
+    ResolveMsaa, // resolve it again, only when multisampled
+    Reconstruct, // a texture reconstruction of the main colour
+    SubmitAO,    // the ambient-occlusion system's own sets
+    Trace,       // work without a command of its own
+};
+
+enum Target : uint8_t
+{
+    kNoTarget,
+    kPrimaryOverlay,
+    kScreenSpaceOverlay,
+    kAODepth,
+    kAONormals,
+    kShadowDepth,
+    kOpacityShadow,
+    kMainColor,
+    kMainDepth,
+    kTargetCount,
+};
+
+struct SubmissionStep
+{
+    Step step;
+    const char* name;
+    uint32_t when;
+    Target colour;
+    Target depth;
+};
+
+constexpr SubmissionStep kSubmission[] = {
+    {Step::Trace, "CubemapBlend", kCubemap, kNoTarget, kNoTarget},
+    {Step::Pass, "FOW Context", kAlways, kNoTarget, kNoTarget},
+    // Overlays into "PrimaryOverlay".
+    {Step::ClearColor, "PrimaryOverlay", kOverlay, kPrimaryOverlay, kNoTarget},
+    {Step::Pass, "Overlay Layers", kOverlay, kPrimaryOverlay, kNoTarget},
+    {Step::Mips, "PrimaryOverlay", kOverlay | kMips, kPrimaryOverlay, kNoTarget},
+    // Ambient occlusion.
+    {Step::ClearDepth, "AO_Occluder_Depth", kAO, kNoTarget, kAODepth},
+    {Step::ClearColor, "AO_Receiver_Normals_Depth (Color)", kAO, kAONormals, kNoTarget},
+    {Step::Pass, "Terrain AO Depth Pass", kAO | kTerrain, kAONormals, kAODepth},
+    {Step::Pass, "Models AO Depth", kAO | kMeshes, kAONormals, kAODepth},
+    {Step::Pass, "Models AO Depth", kAO | kEffects, kAONormals, kAODepth},
+    {Step::FenceSignal, "MainComputeFence", kAO | kAOCompute, kNoTarget, kNoTarget},
+    {Step::SubmitAO, "AOSystem", kAO, kNoTarget, kNoTarget},
+    // Shadows.
+    {Step::ClearDepth, "ShadowDepth", kShadows, kNoTarget, kShadowDepth},
+    {Step::Pass, "Terrain Shadow Pass", kShadows | kTerrain, kNoTarget, kShadowDepth},
+    {Step::Pass, "Models Shadow", kShadows | kMeshes, kNoTarget, kShadowDepth},
+    {Step::Pass, "Models Shadow", kShadows | kEffects, kNoTarget, kShadowDepth},
+    {Step::ClearColor, "OpacityShadowMap", kShadows, kOpacityShadow, kNoTarget},
+    {Step::Pass, "VFX Shadow", kShadows | kEffects, kOpacityShadow, kNoTarget},
+    {Step::Pass, "Models OSM", kShadows, kOpacityShadow, kNoTarget},
+    {Step::Pass, "Models OSM", kShadows, kOpacityShadow, kNoTarget},
+    {Step::FenceWait, "MainComputeFence", kComputeWait, kNoTarget, kNoTarget},
+    // The screen-space overlay.
+    {Step::ClearColor, "ScreenSpaceOverlay", kOverlay | kScreen, kScreenSpaceOverlay, kNoTarget},
+    {Step::ClearDepth, "ScreenSpaceOverlay Depth", kOverlay | kScreen, kNoTarget, kMainDepth},
+    {Step::Pass, "Water Overlay", kOverlay | kScreen, kScreenSpaceOverlay, kMainDepth},
+    {Step::Pass, "Terrain Overlay Render", kOverlay | kScreen | kTerrain, kScreenSpaceOverlay, kMainDepth},
+    {Step::ClearColor, "PrimaryOverlay", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
+    {Step::Pass, "Overlay Layers", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
+    // The main view.
+    {Step::ClearColor, "Main Color", kAlways, kMainColor, kNoTarget},
+    {Step::ClearDepth, "Main Depth", kAlways, kNoTarget, kMainDepth},
+    {Step::Pass, "FOWMesh Base", kFogMeshes, kMainColor, kMainDepth},
+    {Step::Pass, "Models Visual", kMeshes, kMainColor, kMainDepth},
+    {Step::Pass, "Models Visual", kEffects, kMainColor, kMainDepth},
+    {Step::Pass, "Terrain", kTerrain, kMainColor, kMainDepth},
+    {Step::Pass, "VFX Opaque", kEffects, kMainColor, kMainDepth},
+    {Step::Pass, "Sky", kSky, kMainColor, kMainDepth},
+    {Step::ResolveMain, "Main Color", kAlways, kMainColor, kNoTarget},
+    {Step::Pass, "Linear Depth Resolve", kAlways, kNoTarget, kMainDepth},
+    {Step::Pass, "Water", kAlways, kMainColor, kMainDepth},
+    {Step::Pass, "Waves", kAlways, kMainColor, kMainDepth},
+    {Step::Pass, "FOW Overlay", kAlways, kMainColor, kMainDepth},
+    {Step::Pass, "FOWMeshFins", kFogMeshes, kMainColor, kMainDepth},
+    {Step::Pass, "FOWMeshWings", kFogMeshes, kMainColor, kMainDepth},
+    {Step::Pass, "FOWMeshWingsMirrored", kFogMeshes, kMainColor, kMainDepth},
+    {Step::Pass, "VFX Transparent", kEffects, kMainColor, kMainDepth},
+    {Step::Pass, "Models Transparent", kAlways, kMainColor, kMainDepth},
+    {Step::Pass, "Models Transparent", kAlways, kMainColor, kMainDepth},
+    {Step::Pass, "VFX Late", kEffects, kMainColor, kMainDepth},
+    {Step::Pass, "WorldView LensModels", kAlways, kMainColor, kMainDepth},
+    {Step::Pass, "WorldView RangedArrow", kAlways, kMainColor, kMainDepth},
+    {Step::Pass, "WorldView RangedArrowHead", kAlways, kMainColor, kMainDepth},
+    {Step::Pass, "VFX Final", kEffects, kMainColor, kMainDepth},
+    {Step::ResolveMsaa, "Main Color", kMsaa, kMainColor, kNoTarget},
+    {Step::Reconstruct, "Main Color", kReconstruct, kMainColor, kNoTarget},
+    // Post-processing.
+    {Step::Pass, "Bloom Downsample", kBloom, kMainColor, kNoTarget},
+    {Step::Pass, "Bloom Upsample", kBloom, kMainColor, kNoTarget},
+    {Step::Pass, "Fullscreen Blit To sRGB", kBloom, kMainColor, kNoTarget},
+    {Step::Pass, "ColorKey Bend", kNoBloom, kMainColor, kNoTarget},
+    {Step::Pass, "ColorKey", kNoBloom, kMainColor, kNoTarget},
+};
+
+struct FrameTargets
+{
+    uint16_t handles[kTargetCount] = {};
+    uint16_t resolve = 0;
+};
+
+FrameTargets GatherTargets(const WorldViewState& state, const RenderView& view)
+{
+    const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+    const RenderGlobals::Targets& globals = RenderGlobals::AcquireTargets();
+    FrameTargets t;
+    t.handles[kPrimaryOverlay] = own.primaryOverlay;
+    t.handles[kScreenSpaceOverlay] = own.screenSpaceOverlay;
+    t.handles[kAODepth] = state.ambientOcclusion.GetOccluderDepthTarget();
+    t.handles[kAONormals] = state.ambientOcclusion.GetReceiverTarget();
+    t.handles[kShadowDepth] = globals.shadowDepth;
+    t.handles[kOpacityShadow] = globals.opacityShadow;
+    const bool own_main = view.colorTarget != 0;
+    t.handles[kMainColor] = own_main ? view.colorTarget : globals.mainColor;
+    t.handles[kMainDepth] = own_main ? view.depthTarget : globals.mainDepth;
+    t.resolve = own_main ? view.resolveTarget : globals.mainResolve;
+    return t;
+}
+
+bool IsMultisampled(uint16_t texture)
+{
+    Graphics::TextureRecord record;
+    return texture != 0 && Graphics::Renderer::GetTextureRecord(texture, record) && record.sampleCount > 1;
+}
+
+// A resolve keeps the target's own format.
+uint32_t FormatOf(uint16_t texture)
+{
+    Graphics::TextureRecord record;
+    return texture != 0 && Graphics::Renderer::GetTextureRecord(texture, record) ? record.format : 0u;
+}
+
+uint32_t FrameConditions(const WorldViewState& state, const RenderView& view, const FrameTargets& targets)
+{
+    const uint8_t* s = state.debugSwitches;
+    const AOSystem& ao = state.ambientOcclusion;
+    uint32_t c = 0;
+    c |= s[kSwitchOverlays] ? kOverlay : 0u;
+    c |= state.options.screenSpaceOverlayEnabled ? kScreen : 0u;
+    c |= state.overlayMips ? kMips : 0u;
+    c |= ao.IsOn() ? kAO : 0u;
+    c |= ao.IsOn() && ao.IsCompute() ? kAOCompute : 0u;
+    c |= RenderGlobals::AreShadowsOn() ? kShadows : 0u;
+    c |= s[kSwitchTerrainRender] ? kTerrain : 0u;
+    c |= s[kSwitchModels] ? kMeshes : 0u;
+    c |= s[kSwitchEffects] ? kEffects : 0u;
+    c |= s[kSwitchFogMeshes] ? kFogMeshes : 0u;
+    c |= s[kSwitchSkyBox] ? kSky : 0u;
+    c |= state.cubemapBlend ? kCubemap : 0u;
+    c |= IsMultisampled(targets.handles[kMainColor]) ? kMsaa : 0u;
+    c |= (view.flags & RenderView::kFlagReconstruct) ? kReconstruct : 0u;
+    c |= state.bloomOff ? kNoBloom : kBloom;
+    const bool fogCompute = (c & kTerrain) && state.fogContext.computeMode == 2;
+    c |= fogCompute || (c & kAOCompute) ? kComputeWait : 0u;
+    return c;
+}
+
+void SubmitRecord(Graphics::CommandStream& stream, uint32_t record)
+{
+    if (record != Graphics::kNoRecord)
+        stream.Submit(record);
+}
+
+void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldViewState& state,
+             const FrameTargets& targets, uint32_t conditions, uint16_t constants)
+{
+    const uint16_t colour = targets.handles[step.colour], depth = targets.handles[step.depth];
+    static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    switch (step.step)
+    {
+    case Step::Pass:
+    {
+        Graphics::ScenePassTargets passTargets;
+        passTargets.colour = colour;
+        passTargets.depth = depth;
+        Graphics::RecordScenePass(stream, step.name, passTargets, constants);
+        break;
+    }
+    case Step::ClearColor:
+        SubmitRecord(stream, stream.ClearRT(colour, kClear));
+        break;
+    case Step::ClearDepth:
+        SubmitRecord(stream, stream.ClearDS(depth, 1.0f, 0));
+        break;
+    case Step::Mips:
+        SubmitRecord(stream, stream.GenerateMips(colour));
+        break;
+    case Step::FenceSignal:
+        SubmitRecord(stream, stream.InsertGPUFence(Graphics::kComputeQueue0, Graphics::kGfxQueue, step.name));
+        break;
+    case Step::FenceWait:
+        SubmitRecord(stream, stream.InsertGPUFence(Graphics::kGfxQueue, Graphics::kComputeQueue0, step.name));
+        break;
+    case Step::ResolveMain:
+        if (conditions & kMsaa)
+            SubmitRecord(stream, stream.ResolveRenderTexture(colour, targets.resolve, FormatOf(colour)));
+        else
+            SubmitRecord(stream, stream.CopyRenderTexture(colour, targets.resolve));
+        break;
+    case Step::ResolveMsaa:
+        SubmitRecord(stream, stream.ResolveRenderTexture(colour, targets.resolve, FormatOf(colour)));
+        break;
+    case Step::Reconstruct:
+    {
+        Graphics::TextureReconstructDesc desc{};
+        desc.target = colour;
+        SubmitRecord(stream, stream.TextureReconstruct(desc));
+        break;
+    }
+    case Step::SubmitAO:
+        state.ambientOcclusion.Submit();
+        break;
+    case Step::Trace:
+        WorldViewStandIn::Record("RenderGlobals", step.name);
+        break;
+    }
+}
+
+// The cascade records the AO shaders read, one per shadow cascade.
+struct CascadeAORecord
+{
+    ZhqMatrixRow light;
+    float params[4];
+    float split[2];
+    float projection[2];
+    float tuning[4];
+};
+static_assert(sizeof(CascadeAORecord) == 112, "the AO light record of a cascade");
+
+void WriteCascadeRecords(WorldViewState& state, const RenderView& view)
+{
+    const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+    AOSystem& ao = state.ambientOcclusion;
+    const WorldGrid& grid = state.createInfo.grid;
+    const float bounds[4] = {grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y};
+    ao.SetBounds(grid.boundsMin.z, grid.boundsMax.z, bounds);
+    for (int32_t i = 0, n = view.GetShadowCascadeCount(); i < n; ++i)
+    {
+        const uint16_t set = own.cascadeConstants[i];
+        uint8_t* bytes = set ? Graphics::Renderer::MapBuffer(set) : nullptr;
+        if (!bytes)
+            continue;
+        // The cascade's centre: the middle of its volume.
+        ZhqMatrixRow inverse;
+        ZhqMatrixRow::Inverse(inverse, view.GetCascadeProjection(i));
+        const ZhqVector3 centre = ZhqMatrixRow::TransformCoordProject(ZhqVector3(0.0f, 0.0f, 0.5f), inverse);
+        ZhqMatrixRow translation;
+        ZhqMatrixRow::Translation(translation, centre);
+        CascadeAORecord record{};
+        ZhqMatrixRow::Multiply(record.light, translation, ao.GetView());
+        const AOParams params = ao.GetParams();
+        std::memcpy(record.params, params.values, sizeof record.params);
+        record.split[0] = view.GetCascadeSplitDistance(i);
+        record.projection[0] = ao.GetProjection().mRow0.x;
+        record.projection[1] = ao.GetProjection().mRow1.y;
+        const AOTuning& tuning = ao.GetTuning();
+        record.tuning[0] = tuning.power;
+        record.tuning[1] = tuning.scale;
+        record.tuning[2] = tuning.bias;
+        record.tuning[3] = tuning.min;
+        std::memcpy(bytes, &record, sizeof record);
+    }
+}
+
+void WriteViewConstants(WorldViewState& state, const RenderView& view)
+{
+    const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+    WorldViewSceneRecord scene{};
+    scene.view = view.view;
+    ZhqMatrixRow::Inverse(scene.inverseView, view.view);
+    scene.projection = view.projection;
+    ZhqMatrixRow::Transpose(scene.inverseTranspose, scene.inverseView);
+    ZhqMatrixRow::Multiply(scene.viewProjection, view.view, view.projection);
+    scene.fogTransform = ZhqMatrixRow::Identity();
+    state.dynLights.GetGridConstants(scene.Rows());
+    WorldViewViewRecord record{};
+    record.viewProjection = scene.viewProjection;
+    ZhqMatrixRow::Inverse(record.inverseViewProjection, scene.viewProjection);
+    record.time[0] = static_cast<float>(view.totalTime);
+    record.time[1] = view.frameTime;
+    if (uint8_t* bytes = own.sceneConstants ? Graphics::Renderer::MapBuffer(own.sceneConstants) : nullptr)
+        std::memcpy(bytes, &scene, sizeof scene);
+    if (uint8_t* bytes = own.viewConstants ? Graphics::Renderer::MapBuffer(own.viewConstants) : nullptr)
+        std::memcpy(bytes, &record, sizeof record);
+}
+
+uint32_t OverlayLayerMask(const WorldViewState& state, const RenderView& view)
+{
+    if (state.wonderMovie.state & WonderMovieSystem::kPlaying)
+        return state.overlayDrawMask & 0x1438u;
+    uint32_t mask = state.overlayDrawMask & 0x1FFDu;
+    if (view.flags & RenderView::kFlagGrid)
+        mask |= 0x2u;
+    return mask;
+}
+
+void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView& view)
+{
+    const uint8_t* s = state.debugSwitches;
+    if (s[kSwitchModels])
+    {
+        PLATFORM_PROFILE_SCOPE("WorldView_Render_Models", Ms(0.05));
+        state.worldVis.Render(worker, static_cast<double>(state.wonderMovie.elapsed));
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("WorldView_Render_VFX", Ms(0.05));
+        state.effects.Update(worker, view.frameTime);
+        state.effectVis.ApplyQueuedMessages();
+        if (s[kSwitchEffects])
+            state.effectVis.Render(worker, view.totalTime);
+    }
+    state.dynLights.Update(worker, view);
+    if (s[kSwitchFogMeshes])
+    {
+        PLATFORM_PROFILE_SCOPE("WorldView_Render_FOWMesh", Ms(0.05));
+        state.fowMeshVis.Record("BuildCommandStreams");
+    }
+    {
+        PLATFORM_PROFILE_SCOPE("WorldView_Render_Water", Ms(0.05));
+        if (s[kSwitchOverlays] && state.options.screenSpaceOverlayEnabled)
+            state.water.Record("RecordScreenSpaceOverlay");
+        state.water.Record("RecordPasses");
+    }
+    if (s[kSwitchOverlays])
+    {
+        PLATFORM_PROFILE_SCOPE("WorldView_Render_Overlays", Ms(0.05));
+        WorldViewStandIn::RecordF("OverlayLayers", "Render", "0x%X %d", OverlayLayerMask(state, view),
+                                  view.GetShadowCascadeCount());
+    }
+    state.lensModels.Record("Render");
+}
+
+WorldViewRenderFrameInfo& LastInfo()
+{
+    static WorldViewRenderFrameInfo info;
+    return info;
+}
+} // namespace
+
+const WorldViewRenderFrameInfo& WorldView_GetLastRenderInfo()
+{
+    return LastInfo();
+}
+
+namespace
+{
+
+// The first frame of each game says in "Renderer.log" what it submitted.
+void LogFirstFrame(const WorldViewState& state, const Graphics::CommandStream& stream)
+{
+    static uint32_t s_FramesOfWorld = 0;
+    if (!state.created)
+    {
+        s_FramesOfWorld = 0;
+        return;
+    }
+    if (++s_FramesOfWorld != 1 || stream.GetSetCount() == 0)
+        return;
+    const Graphics::CommandSet* sets = stream.GetSets();
+    const uint32_t count = stream.GetSetCount();
+    Platform::LogLinePrintf(
+        u"Renderer.log", "World view: the game's first frame submitted %u sets, \"%s\" to \"%s\"\r\n", count,
+        sets[0].name ? sets[0].name : "", sets[count - 1].name ? sets[count - 1].name : "");
+}
+} // namespace
 
 void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid)
 {
-    (void)worker;
     (void)grid;
-    // Of the frame's lighting constants the previewer reads the sun (the fourth to sixth
+    WorldViewRenderFrameInfo& info = LastInfo();
+    info = WorldViewRenderFrameInfo{};
+    WorldViewState& state = GetWorldViewState();
+    PLATFORM_PROFILE_SCOPE("WorldView_Render", Ms(0.1));
+    const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+
+    WorldViewRenderJob terrainJob(WorldViewRenderJob::kTerrain, view);
+    terrainJob.m_nAOTarget = state.ambientOcclusion.IsOn() ? state.ambientOcclusion.GetReceiverTarget() : 1;
+    WorldViewRenderJob aoJob(WorldViewRenderJob::kAmbientOcclusion, view);
+    WorldViewRenderJob fogJob(WorldViewRenderJob::kFog, view);
+    fogJob.m_Fog.view = &view;
+    const auto submit = [&state](WorldViewRenderJob& job)
+    {
+        Platform::JobManager::AddJob(
+            &job, &state.jobSet,
+            {WorldViewRenderJob::GetName(job.m_eKind), WorldViewRenderJob::kDescriptorWord});
+    };
+    submit(terrainJob);
+    WriteCascadeRecords(state, view);
+    submit(aoJob);
+    WriteViewConstants(state, view);
+    submit(fogJob);
+    BuildSystemStreams(state, worker, view);
+    {
+        PLATFORM_PROFILE_SCOPE("WorldView_Render_JobSetWait", Ms(0.05));
+        Platform::JobManager::Wait(&state.jobSet);
+    }
+    info.fogWorker = fogJob.m_Fog.worker;
+
+    if (Graphics::CommandStream* stream = own.mainStream)
+    {
+        PLATFORM_PROFILE_SCOPE("WorldView_Render_Submission", Ms(0.025));
+        const FrameTargets targets = GatherTargets(state, view);
+        const uint32_t conditions = FrameConditions(state, view, targets);
+        info.submitted = true;
+        for (const SubmissionStep& step : kSubmission)
+            if ((conditions & step.when) == step.when)
+                RunStep(step, *stream, state, targets, conditions, own.sceneConstants);
+        LogFirstFrame(state, *stream);
+    }
+
+    // The previewer's pass: it draws with the frame's lighting (the sun is the fourth to sixth
     // floats).
     Graphics::UnitPreviewLighting lighting;
     const ZhqVector3 sun = WorldView_GetSunDirection();
@@ -31,10 +492,4 @@ void WorldView_OnDebugConsoleCommand(const char* line)
 void WorldView_CompleteRenderView(RenderView& view)
 {
     (void)view;
-}
-
-void WorldView_OnResolutionChanged(const void* payload)
-{
-    (void)payload;
-    Platform::StandInTrace::Record("WorldView", "OnResolutionChanged");
 }

@@ -20,6 +20,8 @@
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
+#include "Graphics/WorldView/WorldView_AOSystem.h"
+#include "Graphics/WorldView/WorldView_DynLightContext.h"
 #include "Platform/Jobs/Job.h"
 
 #include <cstdint>
@@ -39,6 +41,11 @@ enum DebugSwitch : uint32_t
     kSwitchTerrainUpdate,
     kSwitchTerrainRender,
     kSwitchAmbientOcclusion,
+    kSwitchFogMeshes,  // "fowvis"
+    kSwitchModels,     // "meshvis"
+    kSwitchEffects,    // "vfx"
+    kSwitchOverlays,   // "overlay"
+    kSwitchSkyBox,     // "skybox"
     kSwitchCount = 8
 };
 
@@ -56,6 +63,11 @@ struct WorldViewState
     bool loaded = false;
     bool created = false;
     uint8_t debugSwitches[kSwitchCount] = {1, 1, 1, 1, 1, 1, 1, 1};
+    // The console's "cubemapblend" and "overlaymip".
+    bool cubemapBlend = true;
+    bool overlayMips = true;
+    // One bit per world-view overlay (the lens events and the console change it).
+    uint32_t overlayDrawMask = 0x1C3F;
     bool bloomOff = false;
     uint8_t renderFlags = 0;
     bool wrapX = false;
@@ -136,9 +148,9 @@ struct WorldViewState
     IndirectGridSystem indirectGridSystem; // the "IndirectGrid" art consumer
     IndirectGrid indirectGrid;
     IndirectGridSize indirectGridSize = {0, 0};
-    DynLightContext dynLights;
-    LightingGrid lightingGrid{"LightingGrid"};
-    AOSystem ambientOcclusion;
+    ::DynLightContext dynLights;
+    DynLightResources lightResources;
+    ::AOSystem ambientOcclusion;
     BlockerDatabase blockers;
     PlotGrid plotGrid;
     PlotChangeBuffer plotChangeBuffer;

@@ -6,6 +6,7 @@
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/GenericObjectSystem.h"
 #include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/ProfileScope.h"
@@ -23,7 +24,11 @@ constexpr uint64_t kWaterJobWord = uint64_t{18} << 32;
 class WaterUpdateJob : public Platform::Job
 {
 public:
-    void Execute(int32_t) override { m_pWater->Update(m_fElapsed); }
+    void Execute(int32_t) override
+    {
+        PLATFORM_PROFILE_SCOPE("WaterContext_Update", 0.01);
+        m_pWater->Update(m_fElapsed);
+    }
     WaterContext* m_pWater = nullptr;
     float m_fElapsed = 0.0f;
 };
@@ -140,7 +145,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
         }
         {
             PLATFORM_PROFILE_SCOPE("DynLightContext_Update", Ms(0.01));
-            state.dynLights.Update(worker);
+            state.dynLights.Update(worker, view);
         }
     }
     {
@@ -224,21 +229,18 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
         state.effects.Create(after.vfxDetailLevel != 0 ? fullLimits : lowLimits);
     }
 
-    const bool aoSwitched = after.aoEnabled != before.aoEnabled && after.aoEnabled != state.ambientOcclusion.enabled;
+    const bool aoSwitched = after.aoEnabled != before.aoEnabled && after.aoEnabled != state.ambientOcclusion.IsOn();
     if (aoSwitched)
     {
         state.debugSwitches[kSwitchAmbientOcclusion] ^= 1;
-        state.ambientOcclusion.enabled = after.aoEnabled;
+        state.ambientOcclusion.SetOn(after.aoEnabled);
     }
     const bool aoResized = after.aoDepthResolution != before.aoDepthResolution ||
                            after.aoRenderResolution != before.aoRenderResolution;
     if (aoResized)
-    {
-        state.ambientOcclusion.depthResolution = static_cast<uint32_t>(after.aoDepthResolution);
-        state.ambientOcclusion.renderResolution = static_cast<uint32_t>(after.aoRenderResolution);
-    }
-    if ((aoSwitched || aoResized) && state.ambientOcclusion.enabled)
-        state.ambientOcclusion.RebuildTargets();
+        state.ambientOcclusion.SetResolutions(after.aoDepthResolution, after.aoRenderResolution);
+    if ((aoSwitched || aoResized) && state.ambientOcclusion.IsOn())
+        state.ambientOcclusion.ResizeTargets();
 
     if (after.bloomEnabled != before.bloomEnabled)
     {
@@ -252,16 +254,7 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
             state.renderFlags |= kRenderFlagDynamicLights;
         else
             state.renderFlags &= static_cast<uint8_t>(~kRenderFlagDynamicLights);
-        DynLightContext& lights = state.dynLights;
-        const bool on = (lights.flags & 0x2) != 0;
-        if ((lights.flags & 0x4) && on != after.dynamicLightingEnabled)
-        {
-            if (after.dynamicLightingEnabled)
-                lights.SwitchOn(CallerWorkerIndex());
-            else
-                lights.SwitchOff();
-            lights.flags = (lights.flags & ~0x2u) | (after.dynamicLightingEnabled ? 0x2u : 0u);
-        }
+        state.dynLights.SetEnabled(after.dynamicLightingEnabled);
     }
 
     if (after.animatedTimeOfDay != before.animatedTimeOfDay)
@@ -279,8 +272,11 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     }
 
     if (after.overlayResolution != before.overlayResolution)
+    {
         WorldViewStandIn::RecordF("RenderTarget", "Resize", "PrimaryOverlay %d %d", after.overlayResolution,
                                   after.overlayResolution);
+        WorldView_ResizePrimaryOverlay(after.overlayResolution);
+    }
 
     if (after.screenSpaceOverlayEnabled != before.screenSpaceOverlayEnabled)
     {
@@ -319,11 +315,6 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
 
     if (after.leaderQuality != before.leaderQuality)
         WorldViewStandIn::RecordF("SceneSupport", "SetLeaderQuality", "%d", after.leaderQuality);
-}
-
-void WorldView_ResizeScreenSpaceOverlay(int32_t width, int32_t height)
-{
-    WorldViewStandIn::RecordF("RenderTarget", "Resize", "ScreenSpaceOverlay %d %d", width, height);
 }
 
 void WorldView_SetupFrameSunShadow(RenderView& view)

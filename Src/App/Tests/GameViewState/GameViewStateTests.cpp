@@ -30,6 +30,9 @@
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
+#include "Graphics/CommandRecords.h"
+#include "Graphics/SubmissionList.h"
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
@@ -464,12 +467,55 @@ TEST_F(GameViewTest, WorldViewUpdatesEffectsOnlyUnderTheStrategicView)
         App::GameViewFrameInfo frame{};
         frame.frameTime = 0.25f;
         view.Tick(frame);
-        EXPECT_EQ(TraceOf("VisualEffectSystem"),
-                  strategic ? std::vector<std::string>{"VisualEffectSystem Update"} : std::vector<std::string>{});
+        // The update steps the effects under the strategic view, the 3D view's render otherwise:
+        // once a frame either way.
+        EXPECT_EQ(TraceOf("VisualEffectSystem"), std::vector<std::string>{"VisualEffectSystem Update"});
         view.ShutdownWorldView();
         EXPECT_FALSE(WorldView_GetHost().HasGameView());
         EXPECT_FALSE(WorldView_IsLoaded());
     }
+}
+
+// One frame of the 3D view: the world view's passes reach the frame's submission in its fixed
+// order (the order with every switch on; the game's options leave some steps out).
+TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
+{
+    UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
+    m_pApp->GetUserOptions().SetInt(AppHost::Config::SectionId("Gameplay"),
+                                    AppHost::Config::KeyId("StartInStrategicView"), 0);
+    App::GameViewState& view = StartGame();
+    view.CreateUIRoots();
+    ASSERT_FALSE(WorldView_GetHost().IsStrategicViewShown());
+    Graphics::SubmissionList::EndFrame();
+    App::GameViewFrameInfo frame{};
+    frame.frameTime = 0.25f;
+    view.Tick(frame);
+    std::vector<std::string> passes;
+    const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+    for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
+        if (entries[i].stream == WorldView_GetRenderTargets().mainStream &&
+            entries[i].set->Kind() == Graphics::CommandKind::SurfaceSet)
+            passes.push_back(entries[i].set->name);
+    Graphics::SubmissionList::EndFrame();
+    static const std::vector<std::string> kOrder = {
+        "FOW Context", "Overlay Layers", "Terrain AO Depth Pass", "Models AO Depth", "Models AO Depth",
+        "Terrain Shadow Pass", "Models Shadow", "Models Shadow", "VFX Shadow", "Models OSM", "Models OSM",
+        "Water Overlay", "Terrain Overlay Render", "Overlay Layers", "FOWMesh Base", "Models Visual",
+        "Models Visual", "Terrain", "VFX Opaque", "Sky", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
+        "FOWMeshFins", "FOWMeshWings", "FOWMeshWingsMirrored", "VFX Transparent", "Models Transparent",
+        "Models Transparent", "VFX Late", "WorldView LensModels", "WorldView RangedArrow",
+        "WorldView RangedArrowHead", "VFX Final", "Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB",
+        "ColorKey Bend", "ColorKey"};
+    auto next = kOrder.begin();
+    for (const std::string& pass : passes)
+    {
+        next = std::find(next, kOrder.end(), pass);
+        ASSERT_NE(next, kOrder.end()) << pass << " out of order";
+        ++next;
+    }
+    for (const char* mainPass : {"FOW Context", "Models Visual", "Terrain", "Sky", "Water", "WorldView LensModels"})
+        EXPECT_NE(std::find(passes.begin(), passes.end(), mainPass), passes.end()) << mainPass;
+    view.ShutdownWorldView();
 }
 
 // Undeclared keys leave the state's own values (both views, UI-only rendering off).

@@ -86,7 +86,7 @@ void StandInUpdatesDirect(benchmark::State& run)
         state.indirectGrid.Update(light);
         state.terrain.Update(0, view);
         state.effects.Update(0, view.frameTime);
-        state.dynLights.Update(0);
+        state.dynLights.Update(0, view);
         state.plotChangeMask.ClearDirty();
     }
     DestroyWorld();

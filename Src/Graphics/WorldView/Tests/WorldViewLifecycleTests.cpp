@@ -21,7 +21,7 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0", "TerrainArtConsumer Load 1 0", "WaterArtConsumer Load",
-    "CoastalWaves Load", "VisualEffectArtConsumer Load", "FOWMeshResources Load", "LightingGrid Load",
+    "CoastalWaves Load", "VisualEffectArtConsumer Load", "FOWMeshResources Load",
     "BorderOverlayResources Load", "HexGridOverlay Load", "OpenCultureBorders Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load", "OneTurnBorder Load", "ReligionBorder#1 Load",
     "RouteOverlay Load", "RangedAttackBorder Load", "GreatPeopleBorder Load", "ReligionBorder#2 Load",
@@ -37,7 +37,7 @@ const Lines kLoadOrder = {
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ModelVisSystem#World Load",
     "ModelVisSystem#Effects Load", "UnitArtConsumer Load", "ClutterArtConsumer Load", "LandmarkArtConsumer Load",
     "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
-    "AOSystem Load", "UnitArtConsumer SetDrawSettings", "ClutterArtConsumer SetDrawSettings",
+    "UnitArtConsumer SetDrawSettings", "ClutterArtConsumer SetDrawSettings",
     "LandmarkArtConsumer SetDrawSettings", "FarmArtConsumer SetDrawSettings", "WonderMovieArtConsumer SetDrawSettings",
     "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
     "DynamicGeometryArtConsumer SetDrawSettings", "UnitArtConsumer Link", "ClutterArtConsumer Link",
@@ -46,7 +46,7 @@ const Lines kLoadOrder = {
     "ClutterContext SetDetail 0"};
 
 const Lines kCreateOrder = {
-    "TimeOfDay SetLighting", "PlotLandmarkState Create 8 x 6", "DynLightContext Init", "AOSystem SetZRange",
+    "TimeOfDay SetLighting", "PlotLandmarkState Create 8 x 6",
     "TerrainContext SetCreateInfo", "TerrainContext CreateRenderer", "HexHighlightOverlay Create",
     "OpenCultureBorders Create 0 1 0", "OpenCultureBorders SetStyle OpenCultureBorders", "HexGridOverlay Create",
     "LensPathAreaOverlay Create", "OneTurnBorder Create 0 1 0", "OneTurnBorder SetStyle OneTurnBorder",
@@ -83,7 +83,7 @@ const Lines kShutdownOrderAfterFlush = {
     "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "TerrainArtConsumer ReleaseTerrain",
     "TerrainArtConsumer ReleaseNaturalWonders", "WaterContext Release", "FOWContext Reset",
     "LensModelArtConsumer Release", "CoastalWaves Release", "FeatureGrid Release", "RangeArrowArtConsumer Release",
-    "FeaturelineBlockerManager Release", "FalloutContext Release", "DynLightContext Release"};
+    "FeaturelineBlockerManager Release", "FalloutContext Release"};
 
 const Lines kUnloadOrder = {
     "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
@@ -98,7 +98,7 @@ const Lines kUnloadOrder = {
     "RangedAttackBorder Unload", "GreatPeopleBorder Unload", "ReligionBorder#2 Unload", "ReligionBorder#3 Unload",
     "NationalParksBorder Unload", "BorderOverlayResources Unload", "OverlayLayers Unload",
     "LensModelArtConsumer Unload", "FOWMeshResources Release", "TerrainArtConsumer Release",
-    "VisualEffectArtConsumer ReleaseArt", "LightingGrid Release", "RangeArrowArtConsumer Unload", "AOSystem Release"};
+    "VisualEffectArtConsumer ReleaseArt", "RangeArrowArtConsumer Unload"};
 } // namespace
 
 TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)

@@ -67,6 +67,10 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         if (c.create)
             State().plotChangeMask.SetMarked(2, 2, true);
         const uint32_t waterBefore = State().water.updates.load();
+        // A light waiting in the dynamic-light context: the update consumes it.
+        State().dynLights.SetEnabled(true);
+        const float white[3] = {1.0f, 1.0f, 1.0f};
+        State().dynLights.AddLight(10.0f, 0.0f, white, ZhqVector3(100.0f, 100.0f, 0.0f));
         RenderView view;
         view.frameTime = 0.5f;
         WorldView_Update(0, view);
@@ -74,7 +78,7 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         EXPECT_EQ(lines.empty(), !c.create);
         EXPECT_EQ(Has(lines, "TerrainContext Update"), c.terrainUpdates);
         EXPECT_EQ(Has(lines, "VisualEffectSystem Update"), c.effectsUpdate);
-        EXPECT_EQ(Has(lines, "DynLightContext Update"), c.effectsUpdate);
+        EXPECT_EQ(State().dynLights.GetLights().empty(), c.effectsUpdate || !c.create);
         // The water job has run by the time the update returns.
         EXPECT_EQ(State().water.updates.load() - waterBefore, c.create ? 1u : 0u);
         EXPECT_FALSE(State().plotChangeMask.IsDirty());
@@ -284,13 +288,13 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
          }},
         {"ambient occlusion", [](RenderSettings& s) { s.aoEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
-             EXPECT_TRUE(state.ambientOcclusion.enabled);
+             EXPECT_TRUE(state.ambientOcclusion.IsOn());
              EXPECT_EQ(state.debugSwitches[WorldViewInternal::kSwitchAmbientOcclusion], 0);
-             EXPECT_EQ(lines, Lines{"AOSystem RebuildTargets"});
+             EXPECT_TRUE(lines.empty());
          }},
         {"ambient occlusion resolution while off", [](RenderSettings& s) { s.aoDepthResolution = 256; },
          [](const WorldViewState& state, const Lines& lines) {
-             EXPECT_EQ(state.ambientOcclusion.depthResolution, 256u);
+             EXPECT_EQ(state.ambientOcclusion.GetDepthResolution(), 256u);
              EXPECT_TRUE(lines.empty());
          }},
         {"bloom", [](RenderSettings& s) { s.bloomEnabled = true; },
@@ -301,8 +305,8 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         {"dynamic lighting", [](RenderSettings& s) { s.dynamicLightingEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_NE(state.renderFlags & WorldViewInternal::kRenderFlagDynamicLights, 0);
-             EXPECT_EQ(state.dynLights.flags & 0x2u, 0x2u);
-             EXPECT_EQ(lines, Lines{"DynLightContext SwitchOn"});
+             EXPECT_EQ(state.dynLights.GetFlags() & DynLightContext::kFlagEnabled, DynLightContext::kFlagEnabled);
+             EXPECT_TRUE(lines.empty());
          }},
         {"animated time of day", [](RenderSettings& s) { s.animatedTimeOfDay = true; },
          [](const WorldViewState& state, const Lines&) { EXPECT_TRUE(state.timeOfDay.animating); }},
@@ -359,8 +363,8 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         c.check(State(), Take());
         EXPECT_EQ(State().waves.rebuildWord, 0u);
         WorldView_Unload();
-        State().dynLights.flags = 0x4;
-        State().ambientOcclusion = WorldViewStandIn::AOSystem{};
+        State().dynLights = DynLightContext{};
+        State().ambientOcclusion = AOSystem{};
         State().debugSwitches[WorldViewInternal::kSwitchAmbientOcclusion] = 1;
         State().terrainRenderer.optionBits = 0;
         State().water.passCounts[0] = State().water.passCounts[1] = 0;

@@ -1,0 +1,396 @@
+#include "Events/Events_Base.h"
+#include "Graphics/CommandStream.h"
+#include "Graphics/RenderGlobals.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/SubmissionList.h"
+#include "Graphics/WorldView/Tests/StartedRenderer.h"
+#include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
+#include "Graphics/WorldView/WorldViewRender.h"
+#include "Graphics/WorldView/WorldViewRenderJobs.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
+#include "Platform/Jobs/JobManager.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Lines = std::vector<std::string>;
+
+class WorldViewRenderTest : public WorldViewCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldViewCoreTest::SetUp();
+        m_Renderer.Start();
+        Platform::JobManager::Init(3);
+        RenderGlobals::SetShadowsOn(true);
+        m_Settings.screenSpaceOverlayEnabled = true;
+        m_Settings.aoEnabled = true;
+        m_Settings.bloomEnabled = true;
+        m_Settings.overlayResolution = 64;
+        m_Settings.fowMaskResolution = 32;
+        ResetSwitches();
+    }
+    static void ResetSwitches()
+    {
+        for (uint8_t& on : State().debugSwitches)
+            on = 1;
+        State().cubemapBlend = State().overlayMips = true;
+    }
+    void TearDown() override
+    {
+        Graphics::SubmissionList::EndFrame();
+        WorldViewCoreTest::TearDown();
+        Platform::JobManager::Shutdown();
+        RenderGlobals::SetShadowsOn(false);
+        ResetSwitches();
+        m_Renderer.Stop();
+    }
+
+    // One frame's submitted sets: passes by name, single commands by kind and target.
+    Lines RenderFrame(const RenderView& view)
+    {
+        Graphics::SubmissionList::EndFrame();
+        if (Graphics::CommandStream* stream = WorldView_GetRenderTargets().mainStream)
+            stream->Reset();
+        if (Graphics::CommandStream* stream = State().ambientOcclusion.GetCommandStream())
+            stream->Reset();
+        Platform::StandInTrace::Take();
+        WorldView_Render(0, view, WorldGrid{});
+        const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+        const RenderGlobals::Targets& globals = RenderGlobals::AcquireTargets();
+        std::map<uint16_t, std::string> colour = {
+            {own.primaryOverlay, "PrimaryOverlay"},
+            {own.screenSpaceOverlay, "ScreenSpaceOverlay"},
+            {State().ambientOcclusion.GetReceiverTarget(), "AONormals"},
+            {globals.opacityShadow, "OpacityShadow"},
+            {view.colorTarget ? view.colorTarget : globals.mainColor, "Main"}};
+        std::map<uint16_t, std::string> depth = {
+            {State().ambientOcclusion.GetOccluderDepthTarget(), "AODepth"},
+            {globals.shadowDepth, "ShadowDepth"},
+            {view.depthTarget ? view.depthTarget : globals.mainDepth, "Main"}};
+        Lines lines;
+        const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+        for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
+        {
+            const Graphics::CommandSet& set = *entries[i].set;
+            switch (set.Kind())
+            {
+            case Graphics::CommandKind::ClearRT:
+                lines.push_back("ClearRT " + colour[set.clearRT.target]);
+                break;
+            case Graphics::CommandKind::ClearDS:
+                lines.push_back("ClearDS " + depth[set.clearDS.target]);
+                break;
+            case Graphics::CommandKind::GenerateMips:
+                lines.push_back("Mips " + colour[set.mips.texture]);
+                break;
+            case Graphics::CommandKind::GPUFence:
+                lines.push_back("Fence wait " + std::to_string(set.fence.waitQueue) + " signal " +
+                                std::to_string(set.fence.signalQueue));
+                break;
+            case Graphics::CommandKind::Resolve:
+                lines.push_back("Resolve");
+                break;
+            case Graphics::CommandKind::CopyRenderTexture:
+                lines.push_back("Copy");
+                break;
+            case Graphics::CommandKind::ReconstructResource:
+                lines.push_back("Reconstruct");
+                break;
+            default:
+                lines.push_back(set.name ? set.name : "?");
+            }
+        }
+        return lines;
+    }
+
+    static RenderView FrameView()
+    {
+        RenderView view;
+        view.frameTime = 0.25f;
+        return view;
+    }
+
+    WorldViewTestRenderer m_Renderer;
+};
+
+// The frame with every switch on, in the order of the submission.
+const Lines kEverythingOn = {"FOW Context",
+                             "ClearRT PrimaryOverlay",
+                             "Overlay Layers",
+                             "Mips PrimaryOverlay",
+                             "ClearDS AODepth",
+                             "ClearRT AONormals",
+                             "Terrain AO Depth Pass",
+                             "Models AO Depth",
+                             "Models AO Depth",
+                             "Fence wait 2 signal 0",
+                             "AO Generation",
+                             "AO Filter",
+                             "ClearDS ShadowDepth",
+                             "Terrain Shadow Pass",
+                             "Models Shadow",
+                             "Models Shadow",
+                             "ClearRT OpacityShadow",
+                             "VFX Shadow",
+                             "Models OSM",
+                             "Models OSM",
+                             "Fence wait 0 signal 2",
+                             "ClearRT ScreenSpaceOverlay",
+                             "ClearDS Main",
+                             "Water Overlay",
+                             "Terrain Overlay Render",
+                             "ClearRT PrimaryOverlay",
+                             "Overlay Layers",
+                             "ClearRT Main",
+                             "ClearDS Main",
+                             "FOWMesh Base",
+                             "Models Visual",
+                             "Models Visual",
+                             "Terrain",
+                             "VFX Opaque",
+                             "Sky",
+                             "Copy",
+                             "Linear Depth Resolve",
+                             "Water",
+                             "Waves",
+                             "FOW Overlay",
+                             "FOWMeshFins",
+                             "FOWMeshWings",
+                             "FOWMeshWingsMirrored",
+                             "VFX Transparent",
+                             "Models Transparent",
+                             "Models Transparent",
+                             "VFX Late",
+                             "WorldView LensModels",
+                             "WorldView RangedArrow",
+                             "WorldView RangedArrowHead",
+                             "VFX Final",
+                             "Bloom Downsample",
+                             "Bloom Upsample",
+                             "Fullscreen Blit To sRGB"};
+
+// The lines with one contiguous run taken out.
+Lines Without(Lines lines, const Lines& run)
+{
+    const auto at = std::search(lines.begin(), lines.end(), run.begin(), run.end());
+    EXPECT_NE(at, lines.end());
+    if (at != lines.end())
+        lines.erase(at, at + static_cast<std::ptrdiff_t>(run.size()));
+    return lines;
+}
+
+TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
+{
+    LoadAndCreate();
+    EXPECT_EQ(RenderFrame(FrameView()), kEverythingOn);
+    EXPECT_TRUE(WorldView_GetLastRenderInfo().submitted);
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+
+    // The screen-space overlay off: overlays draw into "PrimaryOverlay" only.
+    State().options.screenSpaceOverlayEnabled = false;
+    EXPECT_EQ(RenderFrame(FrameView()),
+              Without(kEverythingOn, {"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Water Overlay",
+                                      "Terrain Overlay Render", "ClearRT PrimaryOverlay", "Overlay Layers"}));
+    State().options.screenSpaceOverlayEnabled = true;
+
+    // Bloom off: the colour key instead.
+    State().bloomOff = true;
+    Lines colourKey =
+        Without(kEverythingOn, {"Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB"});
+    colourKey.insert(colourKey.end(), {"ColorKey Bend", "ColorKey"});
+    EXPECT_EQ(RenderFrame(FrameView()), colourKey);
+    State().bloomOff = false;
+
+    // Ambient-occlusion compute off: no fences (nor does the fog of war ask for one).
+    State().ambientOcclusion.SetCompute(false);
+    const Lines pixelAO = RenderFrame(FrameView());
+    EXPECT_EQ(std::count(pixelAO.begin(), pixelAO.end(), "Fence wait 2 signal 0"), 0);
+    EXPECT_EQ(std::count(pixelAO.begin(), pixelAO.end(), "Fence wait 0 signal 2"), 0);
+    // The fog of war's compute path alone still waits.
+    State().fogContext.computeMode = 2;
+    const Lines fogCompute = RenderFrame(FrameView());
+    EXPECT_EQ(std::count(fogCompute.begin(), fogCompute.end(), "Fence wait 0 signal 2"), 1);
+    State().fogContext.computeMode = 0;
+    State().ambientOcclusion.SetCompute(true);
+
+    // Every debug switch off: targets still cleared, the post-processing still submitted.
+    for (uint8_t& on : State().debugSwitches)
+        on = 0;
+    State().cubemapBlend = State().overlayMips = false;
+    State().ambientOcclusion.SetOn(false);
+    EXPECT_EQ(RenderFrame(FrameView()), (Lines{"FOW Context",
+                                               "ClearDS ShadowDepth",
+                                               "ClearRT OpacityShadow",
+                                               "Models OSM",
+                                               "Models OSM",
+                                               "ClearRT Main",
+                                               "ClearDS Main",
+                                               "Copy",
+                                               "Linear Depth Resolve",
+                                               "Water",
+                                               "Waves",
+                                               "FOW Overlay",
+                                               "Models Transparent",
+                                               "Models Transparent",
+                                               "WorldView LensModels",
+                                               "WorldView RangedArrow",
+                                               "WorldView RangedArrowHead",
+                                               "Bloom Downsample",
+                                               "Bloom Upsample",
+                                               "Fullscreen Blit To sRGB"}));
+    EXPECT_EQ(Take("TerrainRenderer"), Lines{}); // the terrain job recorded nothing
+}
+
+TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCopied)
+{
+    LoadAndCreate();
+    Graphics::RenderTextureDesc desc;
+    desc.width = 64;
+    desc.height = 48;
+    desc.samples = 4;
+    RenderView view = FrameView();
+    view.colorTarget = Graphics::Renderer::CreateRenderTexture(desc, "Test Main", 0);
+    desc.samples = 1;
+    view.resolveTarget = Graphics::Renderer::CreateRenderTexture(desc, "Test Resolved", 0);
+    Graphics::DepthTargetDesc depth;
+    depth.width = 64;
+    depth.height = 48;
+    depth.samples = 4;
+    view.depthTarget = Graphics::Renderer::CreateDepthTarget(depth, 0);
+    ASSERT_NE(view.colorTarget, 0);
+    Lines expected = kEverythingOn;
+    *std::find(expected.begin(), expected.end(), "Copy") = "Resolve";
+    expected.insert(std::find(expected.begin(), expected.end(), "Bloom Downsample"), "Resolve");
+    const Lines frame = RenderFrame(view);
+    EXPECT_EQ(frame, expected);
+    // The device runs the frame (clears, resolves, fences) without an error.
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+    // Asked for, a reconstruction follows the second resolve.
+    view.flags |= RenderView::kFlagReconstruct;
+    const Lines reconstructed = RenderFrame(view);
+    const auto at = std::find(reconstructed.begin(), reconstructed.end(), "Reconstruct");
+    ASSERT_NE(at, reconstructed.end());
+    EXPECT_EQ(*(at - 1), "Resolve");
+    Graphics::SubmissionList::EndFrame();
+    Graphics::Renderer::ReleaseTexture(view.colorTarget);
+    Graphics::Renderer::ReleaseTexture(view.resolveTarget);
+    Graphics::Renderer::ReleaseDepthTarget(view.depthTarget);
+}
+
+TEST_F(WorldViewRenderTest, OverlayLayerMaskFollowsTheWonderMovieAndTheGrid)
+{
+    LoadAndCreate();
+    const struct
+    {
+        uint32_t drawMask;
+        bool movie;
+        bool grid;
+        const char* line;
+    } cases[] = {{0xFFFFFFFFu, true, true, "OverlayLayers Render 0x1438 4"},
+                 {0xFFFFFFFFu, false, false, "OverlayLayers Render 0x1FFD 4"},
+                 {0x1C3Du, false, true, "OverlayLayers Render 0x1C3F 4"},
+                 {0x1C3Du, false, false, "OverlayLayers Render 0x1C3D 4"}};
+    for (const auto& c : cases)
+    {
+        State().overlayDrawMask = c.drawMask;
+        State().wonderMovie.state = c.movie ? WorldViewStandIn::WonderMovieSystem::kPlaying : 0u;
+        RenderView view = FrameView();
+        view.flags = c.grid ? RenderView::kFlagGrid : 0u;
+        RenderFrame(view);
+        EXPECT_EQ(Take("OverlayLayers"), Lines{c.line}) << c.drawMask << c.movie << c.grid;
+    }
+    State().wonderMovie.state = 0;
+}
+
+TEST_F(WorldViewRenderTest, JobsRecordOnlyWhatTheirSwitchesAllow)
+{
+    LoadAndCreate();
+    const RenderView view = FrameView();
+    Take();
+    State().debugSwitches[WorldViewInternal::kSwitchTerrainRender] = 0;
+    WorldViewRenderJob terrain(WorldViewRenderJob::kTerrain, view);
+    terrain.Execute(2);
+    EXPECT_EQ(Take("TerrainRenderer"), Lines{});
+    State().debugSwitches[WorldViewInternal::kSwitchTerrainRender] = 1;
+    terrain.Execute(2);
+    EXPECT_EQ(Take("TerrainRenderer"), Lines{"TerrainRenderer Render"});
+
+    Graphics::CommandStream& ao = *State().ambientOcclusion.GetCommandStream();
+    ao.Reset();
+    State().ambientOcclusion.SetOn(false);
+    WorldViewRenderJob occlusion(WorldViewRenderJob::kAmbientOcclusion, view);
+    occlusion.Execute(1);
+    EXPECT_EQ(ao.GetSetCount(), 0u);
+    State().ambientOcclusion.SetOn(true);
+    occlusion.Execute(1);
+    EXPECT_GT(ao.GetSetCount(), 0u);
+    ao.Reset();
+
+    WorldViewRenderJob fog(WorldViewRenderJob::kFog, view);
+    fog.Execute(3);
+    EXPECT_EQ(fog.m_Fog.worker, 3);
+    EXPECT_EQ(WorldViewRenderJob::GetName(WorldViewRenderJob::kFog), std::string("FOW Render"));
+}
+
+TEST_F(WorldViewRenderTest, TargetsFollowTheSetUpAndTheWindowAndAllGoAtUnload)
+{
+    const uint32_t before = Graphics::Renderer::GetLiveHandleCount();
+    const struct
+    {
+        int32_t size;
+        uint32_t side;
+    } sizes[] = {{0, 1}, {1, 1}, {2, 2}};
+    for (const auto& s : sizes)
+    {
+        m_Settings.overlayResolution = m_Settings.fowMaskResolution = s.size;
+        m_Settings.screenSpaceOverlayEnabled = false;
+        Load();
+        const WorldViewRenderTargets& t = WorldView_GetRenderTargets();
+        Graphics::TextureRecord record;
+        for (const uint16_t texture : {t.primaryOverlay, t.fowMask, t.terrainHeightMask})
+        {
+            ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(texture, record));
+            EXPECT_EQ(record.width, s.side) << s.size;
+            EXPECT_EQ(record.height, s.side) << s.size;
+        }
+        ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(t.primaryOverlay, record));
+        EXPECT_EQ(record.format, WorldViewRenderTargets::kOverlayFormat);
+        ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(t.terrainHeightMask, record));
+        EXPECT_EQ(record.format, WorldViewRenderTargets::kHeightMaskFormat);
+        ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(t.screenSpaceOverlay, record));
+        EXPECT_EQ(record.width, 1u);
+        for (const uint16_t derived : t.derived)
+            EXPECT_NE(derived, 0);
+
+        // An overlay-size option change rebuilds "PrimaryOverlay" with its full chain.
+        WorldView_ResizePrimaryOverlay(16);
+        ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(t.primaryOverlay, record));
+        EXPECT_EQ(record.width, 16u);
+        EXPECT_EQ(record.mipCount, 5u);
+
+        // A resolution change sizes the screen-space overlay whatever the option.
+        LocalMachineEvent::ResolutionChanged::Data resized{0, 800, 600};
+        WorldView_OnResolutionChanged(&resized);
+        ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(t.screenSpaceOverlay, record));
+        EXPECT_EQ(record.width, 800u);
+        EXPECT_EQ(record.height, 600u);
+
+        WorldView_Unload();
+        EXPECT_EQ(t.primaryOverlay, 0);
+        EXPECT_EQ(t.mainStream, nullptr);
+        RenderGlobals::ReleaseTargets();
+        EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), before) << s.size;
+    }
+}
+} // namespace

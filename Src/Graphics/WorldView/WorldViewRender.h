@@ -1,0 +1,37 @@
+#pragma once
+// The constant records the world render writes every frame, and what the last render did.
+#include "Types/Math/ZhqMatrixRow.h"
+
+#include <cstdint>
+
+// The main view's scene record; its rows count from the record's start (the dynamic-light
+// grid constants sit in row 32).
+struct WorldViewSceneRecord
+{
+    ZhqMatrixRow view;
+    ZhqMatrixRow inverseView;
+    ZhqMatrixRow projection;
+    ZhqMatrixRow inverseTranspose;
+    ZhqMatrixRow viewProjection;
+    ZhqMatrixRow fogTransform;
+    float rows[53][4];
+
+    float (*Rows())[4] { return reinterpret_cast<float(*)[4]>(this); }
+};
+static_assert(sizeof(WorldViewSceneRecord) == 1232, "the scene record the world's shaders read");
+
+struct WorldViewViewRecord
+{
+    ZhqMatrixRow viewProjection;
+    ZhqMatrixRow inverseViewProjection;
+    float time[4]; // total time, frame time
+    float unused[4];
+};
+static_assert(sizeof(WorldViewViewRecord) == 160, "the view record the world's shaders read");
+
+struct WorldViewRenderFrameInfo
+{
+    bool submitted = false; // the main stream took the frame's passes
+    int32_t fogWorker = -1; // the worker the fog-of-war job ran on
+};
+const WorldViewRenderFrameInfo& WorldView_GetLastRenderInfo();
