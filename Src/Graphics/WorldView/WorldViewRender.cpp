@@ -8,6 +8,7 @@
 #include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
+#include "Graphics/WorldView/OverlayDrawMask.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
@@ -351,8 +352,8 @@ void WriteViewConstants(WorldViewState& state, const RenderView& view)
 uint32_t OverlayLayerMask(const WorldViewState& state, const RenderView& view)
 {
     if (state.wonderMovie.state & WonderMovieSystem::kPlaying)
-        return state.overlayDrawMask & 0x1438u;
-    uint32_t mask = state.overlayDrawMask & 0x1FFDu;
+        return OverlayDrawMask::Get() & 0x1438u;
+    uint32_t mask = OverlayDrawMask::Get() & 0x1FFDu;
     if (view.flags & RenderView::kFlagGrid)
         mask |= 0x2u;
     return mask;

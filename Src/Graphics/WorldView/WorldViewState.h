@@ -66,8 +66,6 @@ struct WorldViewState
     // The console's "cubemapblend" and "overlaymip".
     bool cubemapBlend = true;
     bool overlayMips = true;
-    // One bit per world-view overlay (the lens events and the console change it).
-    uint32_t overlayDrawMask = 0x1C3F;
     bool bloomOff = false;
     uint8_t renderFlags = 0;
     bool wrapX = false;

@@ -4,6 +4,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/SubmissionList.h"
 #include "Graphics/WorldView/Tests/StartedRenderer.h"
+#include "Graphics/WorldView/OverlayDrawMask.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewRender.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
@@ -303,13 +304,14 @@ TEST_F(WorldViewRenderTest, OverlayLayerMaskFollowsTheWonderMovieAndTheGrid)
                  {0x1C3Du, false, false, "OverlayLayers Render 0x1C3D 4"}};
     for (const auto& c : cases)
     {
-        State().overlayDrawMask = c.drawMask;
+        OverlayDrawMask::Set(c.drawMask);
         State().wonderMovie.state = c.movie ? WorldViewStandIn::WonderMovieSystem::kPlaying : 0u;
         RenderView view = FrameView();
         view.flags = c.grid ? RenderView::kFlagGrid : 0u;
         RenderFrame(view);
         EXPECT_EQ(Take("OverlayLayers"), Lines{c.line}) << c.drawMask << c.movie << c.grid;
     }
+    OverlayDrawMask::Set(OverlayDrawMask::kInitial);
     State().wonderMovie.state = 0;
 }
 
