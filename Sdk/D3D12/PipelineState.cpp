@@ -30,8 +30,9 @@ public:
 };
 
 // The reference rasteriser's program of a pipeline whose shaders name a drawing behaviour; null otherwise.
+// `textureTable` is the root parameter the pipeline's checks found for the stages' textures.
 std::shared_ptr<const RasterProgram> ReferenceProgram(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
-                                                      const uint8_t* behaviours)
+                                                      const uint8_t* behaviours, uint8_t textureTable)
 {
     const bool pair = behaviours[D3D12ShaderBlob::kVertex] == D3D12ShaderBlob::kPassThroughVertex &&
                       behaviours[D3D12ShaderBlob::kPixel] == D3D12ShaderBlob::kColorTimesTexturePixel;
@@ -43,6 +44,8 @@ std::shared_ptr<const RasterProgram> ReferenceProgram(const D3D12_GRAPHICS_PIPEL
         || !D3D12ShaderBlob::Read(desc.PS.pShaderBytecode, desc.PS.BytecodeLength, pixel)
         || !D3D12Test::GetRootSignatureCopy(desc.pRootSignature, root))
         return nullptr;
+    if (pixel.textureTable == D3D12ShaderBlob::kTextureTableFromRegisters)
+        pixel.textureTable = textureTable;
     return MakeRasterProgram(desc, vertex, pixel, root);
 }
 
@@ -127,18 +130,42 @@ struct TextureReads
     uint32_t entries = 0;
 };
 
+// The descriptor-table parameter holding the SRV range of register t0 in space 0, or
+// kNoTextureTable.
+uint8_t TableOfFirstTextureRegister(const D3D12Test::RootSignatureCopy& root)
+{
+    for (size_t i = 0; i < root.parameters.size() && i < 32; ++i)
+    {
+        const D3D12Test::RootParameterCopy& parameter = root.parameters[i];
+        if (parameter.type != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE)
+            continue;
+        for (const D3D12_DESCRIPTOR_RANGE1& range : parameter.ranges)
+            if (range.RangeType == D3D12_DESCRIPTOR_RANGE_TYPE_SRV && range.RegisterSpace == 0 &&
+                range.BaseShaderRegister == 0 && range.NumDescriptors != 0)
+                return static_cast<uint8_t>(i);
+    }
+    return D3D12ShaderBlob::kNoTextureTable;
+}
+
 bool AddTextureReads(const D3D12ShaderBlob::Shader& shader, const D3D12Test::RootSignatureCopy& root,
                      const char* call, TextureReads& reads)
 {
     if (shader.textureEntries == 0)
         return true;
-    if (shader.textureTable >= root.parameters.size())
+    uint8_t table = shader.textureTable;
+    if (table == D3D12ShaderBlob::kTextureTableFromRegisters)
+    {
+        table = TableOfFirstTextureRegister(root);
+        if (table == D3D12ShaderBlob::kNoTextureTable)
+            return Refuse(call, "a shader reads texture registers that no descriptor table of the root signature holds");
+    }
+    if (table >= root.parameters.size())
         return Refuse(call, "a shader reads textures through root parameter %u, which the root signature lacks",
-                      unsigned(shader.textureTable));
-    if (reads.entries != 0 && reads.table != shader.textureTable)
+                      unsigned(table));
+    if (reads.entries != 0 && reads.table != table)
         return Refuse(call, "the stages read textures through root parameters %u and %u", unsigned(reads.table),
-                      unsigned(shader.textureTable));
-    reads.table = shader.textureTable;
+                      unsigned(table));
+    reads.table = table;
     reads.entries |= shader.textureEntries;
     return true;
 }
@@ -245,7 +272,7 @@ HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STA
         return E_INVALIDARG;
     if (IsFailing(D3D12Test::Failure::CreatePipelineState))
         return E_OUTOFMEMORY;
-    std::shared_ptr<const RasterProgram> raster = ReferenceProgram(*desc, behaviours);
+    std::shared_ptr<const RasterProgram> raster = ReferenceProgram(*desc, behaviours, reads.table);
     auto* created = new PipelineState();
     if (raster)
     {

@@ -117,7 +117,8 @@ bool Read(const void* bytes, size_t size, Shader& out)
         shader.textureTable = record[0];
         shader.samplerRegister = record[1];
         std::memcpy(&shader.textureEntries, record + 4, 4);
-        if (shader.textureEntries == 0 || shader.textureTable >= 32)
+        if (shader.textureEntries == 0 ||
+            (shader.textureTable >= 32 && shader.textureTable != kTextureTableFromRegisters))
             return false;
     }
     if (size != baseEnd && !ReadExtension(data, size, baseEnd, shader))

@@ -76,6 +76,9 @@ inline constexpr size_t kInputBytes = 20;
 inline constexpr size_t kSemanticBytes = 16; // with the terminator
 inline constexpr size_t kTextureBytes = 8;
 inline constexpr uint8_t kNoTextureTable = 0xFF;
+// A compiled shader names t registers, not root parameters: its texture table is the root
+// parameter whose descriptor table holds the SRV range of t0, found when the pipeline is made.
+inline constexpr uint8_t kTextureTableFromRegisters = 0xFE;
 
 struct InputElement
 {

@@ -180,7 +180,7 @@ std::vector<uint8_t> WriteShaderBlob(const Reflection& r, const char* text, size
     }
     if (shader.textureEntries != 0)
     {
-        shader.textureTable = 0;
+        shader.textureTable = D3D12ShaderBlob::kTextureTableFromRegisters;
         shader.rootParameters = 1;
     }
     else

@@ -39,13 +39,16 @@ struct UIQuad
     uint8_t rgba[4];
 };
 
-class PresentPixelsTest : public StartedRendererTest
+// Run with the staged package and with the one compiled from our own shader sources: both
+// must draw the same pixels.
+class PresentPixelsTest : public StartedRendererTest, public ::testing::WithParamInterface<const char*>
 {
 protected:
     static constexpr uint32_t kWidth = 256, kHeight = 144;
 
     void SetUp() override
     {
+        m_packageDir = GetParam();
         m_params.width = kWidth;
         m_params.height = kHeight;
         StartedRendererTest::SetUp();
@@ -128,7 +131,7 @@ protected:
 
 // The clear colour around the board, the checkerboard's cells in its viewport, and two
 // half-transparent quads over both and over each other.
-TEST_F(PresentPixelsTest, ClearCheckerboardAndBlendedQuadsReachThePresentedPng)
+TEST_P(PresentPixelsTest, ClearCheckerboardAndBlendedQuadsReachThePresentedPng)
 {
     const std::string python = PlatformTest::PythonWithPillow();
     D3D12Test::SetPresentImageFolder(m_folder);
@@ -204,4 +207,9 @@ TEST_F(PresentPixelsTest, ClearCheckerboardAndBlendedQuadsReachThePresentedPng)
     }
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
+INSTANTIATE_TEST_SUITE_P(Packages, PresentPixelsTest,
+                         ::testing::Values(GRAPHICS_SHADER_PACKAGE_DIR, GRAPHICS_COMPILED_SHADER_PACKAGE_DIR),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.index == 0 ? std::string("Staged") : std::string("Compiled");
+                         });
 } // namespace

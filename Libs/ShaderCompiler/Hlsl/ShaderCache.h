@@ -12,7 +12,9 @@ namespace VYK
 {
 
 inline constexpr const char* kShaderCacheFileName = "VYK_SHADER_CACHE";
-inline constexpr uint32_t kShaderCacheVersion = 3;
+// Raised whenever the blobs the compile layer writes change meaning (4: texture tables named by
+// register), so caches of older blobs are dropped.
+inline constexpr uint32_t kShaderCacheVersion = 4;
 inline constexpr uint32_t kShaderCacheMaxAge = 30;
 
 struct ShaderCacheEntry

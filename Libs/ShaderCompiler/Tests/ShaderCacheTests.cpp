@@ -133,7 +133,7 @@ TEST(ShaderCacheFile, OldVersionsAreReplacedAndEntriesAge)
     ASSERT_TRUE(CompileThrough(&cache, PixelText(2), &code)); // used in the first and the 30th
     ASSERT_TRUE(CompileThrough(&cache, PixelText(3), &code)); // used in the first only
     cache.Shutdown();
-    EXPECT_EQ(ReadFile(VYK::kShaderCacheFileName).at(0), 3);
+    EXPECT_EQ(ReadFile(VYK::kShaderCacheFileName).at(0), 4);
     const uint64_t compiles = HlslCompiler::CompileCount();
     for (int run = 1; run <= 30; ++run)
     {
@@ -249,7 +249,7 @@ TEST(ShaderCacheFile, ARunThatNeverOpensTheCacheWritesAnEmptyFile)
     params.sz_binary_root = ".";
     OutputCapture capture;
     EXPECT_FALSE(VYK::RunShaderCompiler(params));
-    EXPECT_EQ(ReadFile(VYK::kShaderCacheFileName), (std::vector<uint8_t>{3, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ReadFile(VYK::kShaderCacheFileName), (std::vector<uint8_t>{4, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(ShaderCacheThreads, ConcurrentCompilesAgreeWithTheirFirstCompile)

@@ -234,7 +234,7 @@ TEST(HlslCompilerBlob, BytesAreDeterministicAndCarryFlags)
     EXPECT_EQ(shader.stage, D3D12ShaderBlob::kPixel);
     EXPECT_EQ(shader.source, text);
     EXPECT_EQ(shader.textureEntries, 1u);
-    EXPECT_EQ(shader.textureTable, 0);
+    EXPECT_EQ(shader.textureTable, D3D12ShaderBlob::kTextureTableFromRegisters);
     // Every cut of a good blob is refused, never misread.
     for (size_t cut = 0; cut < first.code.size(); ++cut)
     {
