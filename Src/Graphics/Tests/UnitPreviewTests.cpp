@@ -1,5 +1,4 @@
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefProvider.h"
 #include "Graphics/ArtDefTree.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
@@ -156,8 +155,7 @@ TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
 {
     auto* manager = new KilnUI::KilnUI_UIManager();
     KilnUI::KilnUI_UIManager::SetGlobal(manager);
-    ASSERT_TRUE(ArtDefProvider::Setup("../../.."));
-    ASSERT_TRUE(ArtDefManager::Setup(ArtDefProvider::Get()));
+    ASSERT_TRUE(ArtDefManager::Setup(nullptr));
     Graphics::UnitPreview_RegisterArtDefConsumers(*ArtDefManager::Get());
 
     UnitPreviewRenderer& renderer = Renderer();
@@ -198,7 +196,6 @@ TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
 
     ArtDefManager::Get()->UnregisterListeners(&renderer);
     ArtDefManager::Shutdown();
-    ArtDefProvider::Shutdown();
     KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
     delete manager;
 }
