@@ -51,17 +51,18 @@ bool IsContainedArtName(const char16_t* name)
 
 bool ArtRootList::Make(const char16_t* depFilePath)
 {
-    char16_t directory[FileSystem::PathBuffer::kCapacity];
-    if (depFilePath == nullptr || FileSystem::Path::GetDirectory(depFilePath, directory, FileSystem::PathBuffer::kCapacity) <= 0)
-    {
-        LogRefusedFolder(depFilePath);
-        return false;
-    }
+    // The folder of the file, separator included; a folder that does not fit is refused,
+    // never cut (a cut path names another folder).
+    const std::u16string_view path(depFilePath != nullptr ? depFilePath : u"");
+    const size_t separator = path.find_last_of(u"/\\");
+    const std::u16string directory =
+        separator == std::u16string_view::npos ? std::u16string(u"./") : std::u16string(path.substr(0, separator + 1));
     FileSystem::PathBuffer packages;
     FileSystem::PathBuffer artDefs;
-    if (!JoinFolder(directory, u"Platforms/Windows/BLPs", packages) || !JoinFolder(directory, u"ArtDefs", artDefs))
+    if (path.empty() || !JoinFolder(directory.c_str(), u"Platforms/Windows/BLPs", packages) ||
+        !JoinFolder(directory.c_str(), u"ArtDefs", artDefs))
     {
-        LogRefusedFolder(directory);
+        LogRefusedFolder(directory.c_str());
         return false;
     }
     m_Roots.push_back({packages, artDefs});
