@@ -78,6 +78,7 @@ void ArtDefManager::ReleaseRecords()
     m_ReloadCallbacks.clear();
     m_NameOnlyConsumers.clear();
     m_NameOnlyListeners.clear();
+    m_RegisteredNames.clear();
     // Several names may lead to one record: each is destroyed once, from the record list.
     for (LibraryRecord* record : m_LibraryRecords)
         record->~LibraryRecord();
@@ -122,7 +123,7 @@ bool ArtDefManager::IsConsumerLoaded(const IArtDefConsumer* consumer) const
 
 void ArtDefManager::RegisterConsumer(const char* name, IArtDefConsumer* consumer, uint32_t loadGroup)
 {
-    if (name == nullptr || consumer == nullptr || m_pProvider == nullptr)
+    if (name == nullptr || consumer == nullptr)
         return;
     for (const ConsumerRecord& record : Records(m_Consumers))
     {
@@ -135,9 +136,13 @@ void ArtDefManager::RegisterConsumer(const char* name, IArtDefConsumer* consumer
     ConsumerRecord& record = *::new (memory) ConsumerRecord();
     m_Consumers.push_back(&record);
     record.name = name;
-    record.nameHash = m_pProvider->HashName(name);
+    // The provider's HashName is this same hash; a manager set up without one still records.
+    record.nameHash = m_pProvider != nullptr ? m_pProvider->HashName(name) : Platform::HashStringNoCase(name);
     record.consumer = consumer;
     record.loadGroup = loadGroup == 0 ? 0 : 1;
+    m_RegisteredNames.push_back({consumer, name});
+    if (m_pProvider == nullptr)
+        return;
 
     const std::unique_ptr<ArtDefLockGuard> lock = m_pProvider->AcquireReadLock();
     RefreshConsumer(record);
@@ -152,6 +157,19 @@ void ArtDefManager::RegisterConsumer(const char* name, IArtDefConsumer* consumer
         if (AssetLibrary* library = AssetLibraryRegistry::Get().FindLibrary(data->name.c_str()))
             AddLibraryName(data->name, library);
     }
+}
+
+void ArtDefManager::UnregisterConsumer(const IArtDefConsumer* consumer)
+{
+    Platform::JobManager::Wait(&m_LoadJobs);
+    Platform::JobManager::Wait(&m_ConsumerJobs);
+    std::erase_if(m_RegisteredNames, [consumer](const RegisteredName& entry) { return entry.consumer == consumer; });
+    std::erase_if(m_Consumers, [consumer](ConsumerRecord* record) {
+        if (record->consumer != consumer)
+            return false;
+        record->~ConsumerRecord(); // its arena bytes stay until Shutdown
+        return true;
+    });
 }
 
 void ArtDefManager::AddLibraryName(const std::string& name, AssetLibrary* library)

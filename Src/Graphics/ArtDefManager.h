@@ -63,6 +63,9 @@ public:
     // loadGroup 0: art needed before any game ("UI", "LeaderFallback", "Audio"); else 1.
     // A consumer object registered twice is kept once.
     void RegisterConsumer(const char* name, IArtDefConsumer* consumer, uint32_t loadGroup);
+    // For an owner that goes away before the manager: waits for the running loads, then drops
+    // every record of the object.
+    void UnregisterConsumer(const IArtDefConsumer* consumer);
     void RegisterHook(const char* consumerName, IArtDefLoadHook* hook);
     void RegisterListener(const char* consumerName, IArtDefListener* listener);
     void RegisterReloadCallback(IArtDefReloadCallback* callback);
@@ -99,7 +102,7 @@ public:
     void RegisterListener(uint32_t consumer, ChangeListener listener, void* userData);
     void UnregisterListeners(void* userData);
     static ArtDefTree::Definition& GetDefinition(const char* consumer);
-    // Real and name-only consumers, in registration order within each kind (real first).
+    // Every consumer registered, real or name-only, in registration order.
     uint32_t GetConsumerCount() const;
     const char* GetConsumerName(uint32_t index) const;
 
@@ -179,5 +182,11 @@ private:
         void* userData;
     };
     std::vector<NameOnlyConsumer> m_NameOnlyConsumers;
+    struct RegisteredName
+    {
+        const IArtDefConsumer* consumer; // null for a name-only consumer
+        std::string name;
+    };
+    std::vector<RegisteredName> m_RegisteredNames; // every registration, in order
     std::vector<NameOnlyListener> m_NameOnlyListeners;
 };

@@ -13,6 +13,7 @@ uint32_t ArtDefManager::RegisterConsumer(const char* name)
     if (name == nullptr || *name == 0)
         return 0;
     m_NameOnlyConsumers.push_back({name});
+    m_RegisteredNames.push_back({nullptr, name});
     return uint32_t(m_NameOnlyConsumers.size());
 }
 
@@ -48,13 +49,10 @@ ArtDefTree::Definition& ArtDefManager::GetDefinition(const char* consumer)
 
 uint32_t ArtDefManager::GetConsumerCount() const
 {
-    return uint32_t(m_Consumers.size() + m_NameOnlyConsumers.size());
+    return uint32_t(m_RegisteredNames.size());
 }
 
 const char* ArtDefManager::GetConsumerName(uint32_t index) const
 {
-    if (index < m_Consumers.size())
-        return m_Consumers[index]->name.c_str();
-    index -= uint32_t(m_Consumers.size());
-    return index < m_NameOnlyConsumers.size() ? m_NameOnlyConsumers[index].name.c_str() : nullptr;
+    return index < m_RegisteredNames.size() ? m_RegisteredNames[index].name.c_str() : nullptr;
 }
