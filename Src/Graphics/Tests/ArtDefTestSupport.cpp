@@ -1,6 +1,9 @@
 #include "Graphics/Tests/ArtDefTestSupport.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "XMLSerialization/Document.h"
+#include "XMLSerialization/Element.h"
+#include "XMLSerialization/ReadContext.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"
@@ -132,15 +135,61 @@ std::string DepText(const std::string& name, const std::string& id,
 std::string ArtDefText(const std::string& templateName, const std::string& collection,
                        const std::vector<FloatElement>& elements)
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::ArtDefSet>";
-    text += "<m_TemplateName text=\"" + templateName + "\"/><m_RootCollections><Element><m_CollectionName text=\"" +
-            collection + "\"/>";
+    std::string items;
     for (const FloatElement& element : elements)
-        text += "<Element><m_ChildCollections/><m_Name text=\"" + element.element +
-                "\"/><m_Fields><m_Values><Element class=\"AssetObjects::FloatValue\"><m_fValue>" +
-                std::to_string(element.number) + "</m_fValue><m_ParamName text=\"" + element.value +
-                "\"/></Element></m_Values></m_Fields></Element>";
-    return text + "</Element></m_RootCollections></AssetObjects::ArtDefSet>\n";
+        items += ElementXml(element.element, FloatXml(element.value, element.number));
+    return ArtDefDocument(templateName, CollectionXml(collection, items));
+}
+
+bool MergeDocuments(const std::vector<std::string>& texts, AssetObjects::ArtDefSet& set)
+{
+    for (const std::string& text : texts)
+    {
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back(0);
+        XMLSerialization::Document document;
+        XML::Element root;
+        XMLSerialization::ReadContext context;
+        AssetObjects::ArtDefSet incoming;
+        if (!document.Parse(buffer.data()) || !document.GetRootElement(root) ||
+            !AssetObjects::ReadArtDefSet(incoming, root, context))
+            return false;
+        AssetObjects::AssignIds(incoming, &AssetObjects::HashName);
+        AssetObjects::MergeInto(incoming, set);
+        AssetObjects::AssignIds(set, &AssetObjects::HashName);
+    }
+    AssetObjects::ResolveReferences(set);
+    return true;
+}
+
+std::string ArtDefDocument(const std::string& templateName, const std::string& collections)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::ArtDefSet><m_TemplateName text=\"" +
+           templateName + "\"/><m_RootCollections>" + collections + "</m_RootCollections></AssetObjects::ArtDefSet>\n";
+}
+
+std::string ElementXml(const std::string& name, const std::string& values)
+{
+    return "<Element><m_ChildCollections/><m_Name text=\"" + name + "\"/><m_Fields><m_Values>" + values +
+           "</m_Values></m_Fields></Element>";
+}
+
+std::string FloatXml(const std::string& name, float value)
+{
+    return "<Element class=\"AssetObjects::FloatValue\"><m_fValue>" + std::to_string(value) +
+           "</m_fValue><m_ParamName text=\"" + name + "\"/></Element>";
+}
+
+std::string Coord3DXml(const std::string& name, float x, float y, float z)
+{
+    return "<Element class=\"AssetObjects::Coord3DValue\"><m_x>" + std::to_string(x) + "</m_x><m_y>" +
+           std::to_string(y) + "</m_y><m_z>" + std::to_string(z) + "</m_z><m_ParamName text=\"" + name +
+           "\"/></Element>";
+}
+
+std::string CollectionXml(const std::string& name, const std::string& elements)
+{
+    return "<Element><m_CollectionName text=\"" + name + "\"/>" + elements + "</Element>";
 }
 
 std::unique_ptr<ArtDefLockGuard> MemoryProvider::AcquireReadLock()

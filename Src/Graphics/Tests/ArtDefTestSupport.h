@@ -68,6 +68,17 @@ struct FloatElement
 std::string ArtDefText(const std::string& templateName, const std::string& collection,
                        const std::vector<FloatElement>& elements);
 
+// Each document read into a set of its own and merged into `set`, as a consumer job does;
+// false when one does not read.
+bool MergeDocuments(const std::vector<std::string>& texts, AssetObjects::ArtDefSet& set);
+// An art-definition document of one template with the root collections given as XML.
+std::string ArtDefDocument(const std::string& templateName, const std::string& collections);
+// An element's XML: its name and its values' XML ("<Element class=...>...</Element>").
+std::string ElementXml(const std::string& name, const std::string& values);
+std::string FloatXml(const std::string& name, float value);
+std::string Coord3DXml(const std::string& name, float x, float y, float z);
+std::string CollectionXml(const std::string& name, const std::string& elements);
+
 // A provider whose records the test fills directly.
 class MemoryProvider final : public IArtDefProvider
 {
