@@ -1,29 +1,15 @@
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefQueries.h"
 #include "Platform/TextHash.h"
 
 namespace Graphics
 {
-namespace
-{
-// The first "PreviewCams" collection of any template of the set.
-const AssetObjects::ArtDefCollection* FindPreviewCams(const AssetObjects::ArtDefSet& set)
-{
-    for (const auto& [templateHash, collections] : set.m_Index)
-    {
-        if (const AssetObjects::ArtDefCollection* found = collections.FindIf(
-                [](const AssetObjects::ArtDefCollection& collection) { return collection.m_CollectionName == "PreviewCams"; }))
-            return found;
-    }
-    return nullptr;
-}
-} // namespace
-
 void UnitPreviewCameras::Configure(AssetObjects::ArtDefSet& set)
 {
     std::vector<PreviewCamera> cameras;
-    if (const AssetObjects::ArtDefCollection* list = FindPreviewCams(set))
+    if (const AssetObjects::ArtDefCollection* list = FindRootCollection(set, "PreviewCams"))
     {
         list->ForEachElement([&](const AssetObjects::ArtDefElement& element) {
             PreviewCamera& camera = cameras.emplace_back();

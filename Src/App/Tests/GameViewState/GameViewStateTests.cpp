@@ -897,6 +897,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         const std::vector<std::string> known = ConsumerNames();
         // The world view listens to the fog of war's consumer, registering it when it is new.
         const bool fogKnown = std::find(known.begin(), known.end(), "FOW") != known.end();
+        // The previewer's cameras are one process-wide consumer object, registered once.
+        const bool previewKnown = std::find(known.begin(), known.end(), "UIPreview") != known.end();
         RenderSettings bloom;
         bloom.enableBloom = true;
         App::GameViewState view;
@@ -929,7 +931,10 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
                           "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",    "GenericObject"});
         if (!fogKnown)
             consumers.push_back("FOW");
-        consumers.insert(consumers.end(), {"WorldView_Translate", "UIPreview", "Units", "Camera", "FOW", "FOW", "SkyBox"});
+        consumers.push_back("WorldView_Translate");
+        if (!previewKnown)
+            consumers.push_back("UIPreview");
+        consumers.insert(consumers.end(), {"Units", "Camera", "FOW", "FOW", "SkyBox"});
         std::vector<std::string> names = ConsumerNames();
         names.erase(names.begin(), names.begin() + consumersBefore);
         EXPECT_EQ(names, consumers);
