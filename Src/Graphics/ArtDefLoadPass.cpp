@@ -191,7 +191,7 @@ void ArtDefManager::LoadLibraryPackages(const LibraryLoadRequest& request, BLP::
     for (LibraryRecord::Package& package : record.packages)
         package.loaded = 1;
     record.loaded = 1;
-    m_fLibraryMilliseconds += (Platform::GetSeconds() - start) * 1000.0;
+    m_fLibraryMilliseconds.fetch_add((Platform::GetSeconds() - start) * 1000.0);
     std::string names;
     for (const std::string& name : record.names)
         names += name + " ";
@@ -333,8 +333,8 @@ void ArtDefManager::FinishLoad()
         wall = Platform::GetMilliseconds() - m_PassTimer.m_iStartMilliseconds;
     const int64_t consumerMilliseconds = m_nConsumerMilliseconds.load();
     Platform::LogPrintf(kArtDefLog, " Time spent loading libraries: %.2f ms.  Time spent configuring consumers: %lld ms.\r\n",
-                        m_fLibraryMilliseconds, static_cast<long long>(consumerMilliseconds));
-    const int64_t saved = consumerMilliseconds + int64_t(m_fLibraryMilliseconds) - wall;
+                        m_fLibraryMilliseconds.load(), static_cast<long long>(consumerMilliseconds));
+    const int64_t saved = consumerMilliseconds + int64_t(m_fLibraryMilliseconds.load()) - wall;
     Platform::LogPrintf(kArtDefLog, " Time spent loading : %lld ms.  Time saved: %lld ms.\r\n",
                         static_cast<long long>(wall), static_cast<long long>(saved));
     const uint64_t bytes = m_Loaders[0].GetMemoryFootprint() + m_Loaders[1].GetMemoryFootprint();
@@ -347,6 +347,7 @@ void ArtDefManager::LoadPendingConsumersNow()
 {
     if (m_pProvider == nullptr)
         return;
+    const std::unique_ptr<ArtDefLockGuard> lock = m_pProvider->AcquireReadLock();
     std::vector<ConsumerRecord*> pending;
     for (ConsumerRecord& record : Records(m_Consumers))
     {

@@ -157,7 +157,8 @@ private:
     std::vector<uint32_t> m_PendingLibraries;
     Platform::CriticalSection m_QueueLock;
     std::atomic<int64_t> m_nConsumerMilliseconds{0};
-    double m_fLibraryMilliseconds = 0.0;
+    // Written by the thread loading libraries; the last consumer's FinishLoad may read it.
+    std::atomic<double> m_fLibraryMilliseconds{0.0};
     Platform::Timer m_PassTimer;
     LoadPipelineJob* m_pPipeline = nullptr;
     Platform::CriticalSection m_PassLock;

@@ -5,6 +5,7 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Utf.h"
+#include "LoaderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,40 @@ TEST_F(ArtDefManagerTest, PassConfiguresConsumersWithTheirMergedArtAndLogsTiming
     Pass();
     EXPECT_EQ(m_Log.Lines(), std::vector<std::string>{" **** IssueAllLoads ****\r\n"});
     EXPECT_EQ(consumer.Configures(), 1u);
+}
+
+TEST_F(ArtDefManagerTest, LibraryPackagesLoadBeforeTheConsumerThatResolvesTheirEntries)
+{
+    AssetLibraryRegistry::Get().RegisterLibrary("Lamps", &m_Library);
+    const std::string package = m_Folder.Path() + "/Mod/lamps.blp";
+    m_Folder.Write("Mod/lamps.blp", "");
+    LoaderTest::WriteBytes(package, LoaderTest::BuildFile(LoaderTest::FileSpec(LoaderTest::BuildBody({{"Desk"}}))));
+    m_Provider.Library("Lamps", {"lamps"});
+    m_Provider.PackageFiles("lamps", {{m_Provider.HashName("Mod"), Platform::Utf8ToUtf16(package)}});
+    m_Provider.Consumer("Units", {"Units.artdef"}, {"Lamps"});
+    const std::string entry = "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"Desk\"/>"
+                              "<m_BLPPackage text=\"lamps\"/><m_LibraryName text=\"Lamps\"/>"
+                              "<m_ParamName text=\"Mesh\"/></Element>";
+    m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(m_Folder.Write(
+                                               "Units.artdef", ArtTest::ArtDefDocument(
+                                                                   "Units", ArtTest::CollectionXml(
+                                                                                "Scouts", ArtTest::ElementXml("Scout", entry)))))});
+    ArtTest::RecordingConsumer units;
+    const void* resolved = nullptr;
+    units.read = [&](AssetObjects::ArtDefSet& set) {
+        if (const AssetObjects::ArtDefElement* scout = set.FindElement("Scouts", "Scout"))
+            resolved = scout->m_Fields.GetBLPEntry("Mesh");
+    };
+    m_Manager->RegisterConsumer("Units", &units, 1);
+    Pass();
+    ASSERT_EQ(units.Configures(), 1u);
+    EXPECT_NE(resolved, nullptr);
+    EXPECT_EQ(resolved, m_Library.FindEntry("Desk"));
+    const uint32_t identity = uint32_t(reinterpret_cast<uintptr_t>(static_cast<AssetLibrary*>(&m_Library)));
+    EXPECT_EQ(m_Log.Count(" Loading BLP: " + package + "  library: " + std::to_string(identity) + "\r\n"), 1u);
+    EXPECT_EQ(m_Log.Count(" Loading library Lamps  took "), 1u);
+    EXPECT_EQ(m_Library.calls.front(), "AcceptPackage");
+    EXPECT_EQ(m_Library.calls.back(), "FinishLoad");
 }
 
 TEST_F(ArtDefManagerTest, ConsumerWithoutLibrariesIsConfiguredBeforeAnyLibraryLoads)
