@@ -137,6 +137,16 @@ std::u16string ArtRootFolder()
 }
 } // namespace
 
+ArtDefManager* Vlq6App::GetArtDefManager()
+{
+    return ArtDefManager::Get();
+}
+
+ArtDefProvider* Vlq6App::GetArtDefProvider()
+{
+    return ArtDefProvider::Get();
+}
+
 void Vlq6App::SetupArtManager()
 {
     ArtDefProvider* provider = ArtDefProvider::Setup(ArtRootFolder().c_str());

@@ -178,12 +178,19 @@ void ArtDefProvider::Close()
     Clear();
 }
 
-template <class T> T* ArtDefProvider::NewRecord()
+template <class T> T* ArtDefProvider::FindOrMakeRecord(std::unordered_map<uint32_t, T*>& map, uint32_t hash, bool& made)
 {
-    void* memory = m_RecordArena.Allocate(sizeof(T));
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return ::new (memory) T();
+    T*& record = map[hash];
+    made = record == nullptr;
+    if (made)
+    {
+        void* memory = m_RecordArena.Allocate(sizeof(T));
+        if (memory == nullptr)
+            throw std::bad_alloc();
+        record = ::new (memory) T();
+        record->nameHash = hash;
+    }
+    return record;
 }
 
 void ArtDefProvider::Clear()
@@ -266,13 +273,10 @@ void ArtDefProvider::AddConsumers(const ArtFile& artFile, const char* artFileNam
 {
     artFile.m_pDependencies->SystemDependencies.ForEach([&](const AssetObjects::ConsumerDependencyData& data) {
         const uint32_t hash = HashName(Text(data.ConsumerName));
-        ConsumerDependencyRecord*& record = m_Consumers[hash];
-        if (record == nullptr)
-        {
-            record = NewRecord<ConsumerDependencyRecord>();
+        bool made = false;
+        ConsumerDependencyRecord* record = FindOrMakeRecord(m_Consumers, hash, made);
+        if (made)
             record->name = Text(data.ConsumerName);
-            record->nameHash = hash;
-        }
         if (data.LoadsLibraries)
             data.LibraryDependencies.ForEach(
                 [&](const AssetObjects::String& library) { record->libraryHashes.insert(HashName(Text(library))); });
@@ -280,12 +284,8 @@ void ArtDefProvider::AddConsumers(const ArtFile& artFile, const char* artFileNam
             const char* artDefName = Text(artDef);
             const uint32_t artDefHash = HashName(artDefName);
             AppendUnique(record->artDefHashes, artDefHash);
-            ArtDefFilesRecord*& files = m_ArtDefs[artDefHash];
-            if (files == nullptr)
-            {
-                files = NewRecord<ArtDefFilesRecord>();
-                files->nameHash = artDefHash;
-            }
+            bool made = false;
+            ArtDefFilesRecord* files = FindOrMakeRecord(m_ArtDefs, artDefHash, made);
             FileSystem::PathBuffer path;
             if (artFile.ResolveArtDefPath(artDefName, path))
                 AppendUnique(files->files, std::u16string(path.c_str()));
@@ -300,23 +300,16 @@ void ArtDefProvider::AddLibraries(const ArtFile& artFile, uint32_t artFileHash, 
 {
     artFile.m_pDependencies->LibraryDependencies.ForEach([&](const AssetObjects::LibraryData& data) {
         const uint32_t hash = HashName(Text(data.LibraryName));
-        LibraryDataRecord*& record = m_Libraries[hash];
-        if (record == nullptr)
-        {
-            record = NewRecord<LibraryDataRecord>();
+        bool made = false;
+        LibraryDataRecord* record = FindOrMakeRecord(m_Libraries, hash, made);
+        if (made)
             record->name = Text(data.LibraryName);
-            record->nameHash = hash;
-        }
         data.PackageDependencies.ForEach([&](const AssetObjects::String& package) {
             const char* packageName = Text(package);
             const uint32_t packageHash = HashName(packageName);
             AppendUnique(record->packageHashes, packageHash);
-            PackageFilesRecord*& files = m_Packages[packageHash];
-            if (files == nullptr)
-            {
-                files = NewRecord<PackageFilesRecord>();
-                files->nameHash = packageHash;
-            }
+            bool made = false;
+            PackageFilesRecord* files = FindOrMakeRecord(m_Packages, packageHash, made);
             FileSystem::PathBuffer path;
             if (!artFile.ResolvePackagePath(packageName, path))
             {

@@ -81,7 +81,8 @@ private:
     void AddLibraries(const ArtFile& artFile, uint32_t artFileHash, const char* artFileName);
     int32_t FindActive(const char* name, const char* id) const;
     void Clear();
-    template <class T> T* NewRecord();
+    // The record of the hash, made in the arena (made = true) when the map has none.
+    template <class T> T* FindOrMakeRecord(std::unordered_map<uint32_t, T*>& map, uint32_t hash, bool& made);
 
     std::unordered_map<uint32_t, PackageFilesRecord*> m_Packages;
     std::unordered_map<uint32_t, ArtDefFilesRecord*> m_ArtDefs;

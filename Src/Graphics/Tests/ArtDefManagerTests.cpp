@@ -365,6 +365,17 @@ TEST_F(ArtDefManagerTest, GroupZeroConfiguresOnTheCallingThreadWhileWorkersTakeT
     for (const auto& consumer : units)
         EXPECT_EQ(consumer->Configures(), 1u);
     EXPECT_EQ(m_Log.Count(" Time spent loading : "), 1u);
+    // Passes again over art marked dirty: each consumer once a pass, each pass closed once.
+    for (uint32_t pass = 2; pass <= 4; ++pass)
+    {
+        for (int i = 0; i < 8; ++i)
+            m_Manager->MarkConsumersDirtyForArtDef(m_Provider.HashName(("Units" + std::to_string(i) + ".artdef").c_str()));
+        m_Manager->IssueAllLoads(0);
+        m_Manager->WaitForLoads();
+        for (const auto& consumer : units)
+            EXPECT_EQ(consumer->Configures(), pass);
+        EXPECT_EQ(m_Log.Count(" Time spent loading : "), pass);
+    }
     ArtDefManager::Shutdown();
     m_Manager = ArtDefManager::Setup(&m_Provider);
     Platform::JobManager::Shutdown();
