@@ -13,18 +13,6 @@
 
 namespace
 {
-class PassSection
-{
-public:
-    explicit PassSection(Platform::CriticalSection& section) : m_Section(section) { m_Section.Enter(); }
-    ~PassSection() { m_Section.Leave(); }
-    PassSection(const PassSection&) = delete;
-    PassSection& operator=(const PassSection&) = delete;
-
-private:
-    Platform::CriticalSection& m_Section;
-};
-
 double ElapsedSeconds(const Platform::Timer& timer)
 {
     return Platform::GetSeconds() - timer.m_dStartSeconds;
@@ -46,15 +34,21 @@ bool ArtDefManager::IsReady(const ConsumerRecord& record) const
     return loadedLibraries == dependencies->libraryHashes.size();
 }
 
+void ArtDefManager::BeginPass(const char* header)
+{
+    // The previous pass's pipeline is done before this one reads or changes any record.
+    Platform::JobManager::Wait(&m_LoadJobs);
+    m_bCanceled = 0;
+    Platform::LogPrintf(kArtDefLog, "%s", header);
+}
+
 void ArtDefManager::IssueAllLoads(uint32_t mode)
 {
     RunNameOnlyListeners();
     if (m_pProvider == nullptr)
         return;
-    PassSection pass(m_PassLock);
-    Platform::JobManager::Wait(&m_LoadJobs);
-    m_bCanceled = 0;
-    Platform::LogPrintf(kArtDefLog, " **** IssueAllLoads ****\r\n");
+    SectionGuard pass(m_PassLock);
+    BeginPass(" **** IssueAllLoads ****\r\n");
     m_PassTimer.Start();
     const std::unique_ptr<ArtDefLockGuard> lock = m_pProvider->AcquireReadLock();
     GiveSearchFolders();
@@ -62,7 +56,7 @@ void ArtDefManager::IssueAllLoads(uint32_t mode)
     RefreshConsumers();
     LoadPendingConsumersNow();
     {
-        PassSection queue(m_QueueLock);
+        SectionGuard queue(m_QueueLock);
         std::unordered_set<uint32_t> queued;
         for (LibraryRecord* record : m_LibraryRecords)
         {
@@ -80,20 +74,19 @@ void ArtDefManager::IssueAllLoads(uint32_t mode)
     m_pPipeline->m_nMode = mode;
     m_pPipeline->m_bFullReload = m_bFullReload;
 
+    const auto expects = [this](const ConsumerRecord& record) {
+        return m_pProvider->FindConsumerDependencies(record.nameHash) != nullptr && !record.issued && !record.loaded &&
+               IsAllowed(record);
+    };
     uint32_t expected = 0;
     for (const ConsumerRecord& record : Records(m_Consumers))
-    {
-        if (m_pProvider->FindConsumerDependencies(record.nameHash) != nullptr && !record.issued && !record.loaded &&
-            IsAllowed(record))
-            ++expected;
-    }
+        expected += expects(record) ? 1 : 0;
     m_nExpectedLoads = expected;
     if (expected == 0)
         return;
     for (const ConsumerRecord& record : Records(m_Consumers))
     {
-        if (m_pProvider->FindConsumerDependencies(record.nameHash) != nullptr && !record.issued && !record.loaded &&
-            IsAllowed(record))
+        if (expects(record))
             CallLoadHooks(record);
     }
     Platform::JobManager::AddJob(m_pPipeline, &m_LoadJobs, {"Load Game Art", 0});
@@ -119,7 +112,7 @@ void ArtDefManager::RunPipeline(uint32_t mode, bool fullReload)
 bool ArtDefManager::PopLibraryLoadRequest(LibraryLoadRequest& request)
 {
     request = LibraryLoadRequest{};
-    PassSection queue(m_QueueLock);
+    SectionGuard queue(m_QueueLock);
     while (!m_PendingLibraries.empty())
     {
         const uint32_t hash = m_PendingLibraries.back();
@@ -257,7 +250,7 @@ void ArtDefManager::OnConsumerConfigured(IArtDefConsumer* consumer, int64_t mill
         record.loaded = 1;
         record.issued = 0;
         {
-            PassSection listeners(m_ListenerLock);
+            SectionGuard listeners(m_ListenerLock);
             for (const ListenerRecord& listener : m_Listeners)
             {
                 if (listener.consumerNameHash == record.nameHash)
@@ -319,7 +312,7 @@ void ArtDefManager::FinishLoad()
 {
     // Listener notification and the reload job come with hot reload; the set is emptied here.
     {
-        PassSection listeners(m_ListenerLock);
+        SectionGuard listeners(m_ListenerLock);
         for (IArtDefListener* listener : m_ChangedListeners)
             listener->OnArtDefChanged();
         m_ChangedListeners.clear();
@@ -403,10 +396,8 @@ void ArtDefManager::IssueLoadByConsumer(uint32_t consumerNameHash)
 {
     if (m_pProvider == nullptr)
         return;
-    PassSection pass(m_PassLock);
-    Platform::JobManager::Wait(&m_LoadJobs);
-    m_bCanceled = 0;
-    Platform::LogPrintf(kArtDefLog, " **** IssueLoadByConsumer ****\r\n");
+    SectionGuard pass(m_PassLock);
+    BeginPass(" **** IssueLoadByConsumer ****\r\n");
     const std::unique_ptr<ArtDefLockGuard> lock = m_pProvider->AcquireReadLock();
     GiveSearchFolders();
     uint32_t count = 0;

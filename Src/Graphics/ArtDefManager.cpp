@@ -11,19 +11,6 @@
 namespace
 {
 ArtDefManager* g_pManager = nullptr;
-
-// Enter/Leave in scope.
-class SectionGuard
-{
-public:
-    explicit SectionGuard(Platform::CriticalSection& section) : m_Section(section) { m_Section.Enter(); }
-    ~SectionGuard() { m_Section.Leave(); }
-    SectionGuard(const SectionGuard&) = delete;
-    SectionGuard& operator=(const SectionGuard&) = delete;
-
-private:
-    Platform::CriticalSection& m_Section;
-};
 } // namespace
 
 ArtDefManager::ArtDefManager() = default;

@@ -118,6 +118,7 @@ private:
     void CallLoadHooks(const ConsumerRecord& record);
     bool IsReady(const ConsumerRecord& record) const;
 
+    void BeginPass(const char* header);
     void RunPipeline(uint32_t mode, bool fullReload);
     bool PopLibraryLoadRequest(LibraryLoadRequest& request);
     void BuildLibraryLoadRequest(LibraryRecord& record, bool fullReload, LibraryLoadRequest& request);

@@ -94,6 +94,19 @@ private:
 
 inline constexpr const char16_t* kArtDefLog = u"ArtDef.log";
 
+// Holds a critical section for its scope.
+class SectionGuard
+{
+public:
+    explicit SectionGuard(Platform::CriticalSection& section) : m_Section(section) { m_Section.Enter(); }
+    ~SectionGuard() { m_Section.Leave(); }
+    SectionGuard(const SectionGuard&) = delete;
+    SectionGuard& operator=(const SectionGuard&) = delete;
+
+private:
+    Platform::CriticalSection& m_Section;
+};
+
 // The consumer records in registration order, as references.
 inline auto Records(const std::vector<ArtDefManager::ConsumerRecord*>& records)
 {
