@@ -84,18 +84,22 @@ Serializer& Serializer::Get()
 
 Serializer::Serializer()
 {
-    m_pSteps = static_cast<Step*>(Platform::Allocate(sizeof(Step) * kInitialSteps));
-    m_stepCapacity = m_pSteps ? kInitialSteps : 0;
+    Step* steps = static_cast<Step*>(Platform::Allocate(sizeof(Step) * kInitialSteps));
+    m_pSteps.store(steps, std::memory_order_relaxed);
+    m_stepCapacity = steps ? kInitialSteps : 0;
     RegisterPrimitiveHandlers();
 }
 
 Serializer::~Serializer()
 {
-    Platform::Free(m_pSteps);
+    Platform::Free(m_pSteps.load(std::memory_order_relaxed));
+    for (Step* retired : m_RetiredSteps)
+        Platform::Free(retired);
 }
 
 bool Serializer::PushStep(const Step& step)
 {
+    Step* current = m_pSteps.load(std::memory_order_relaxed);
     if (m_stepCount == m_stepCapacity)
     {
         const uint32_t capacity = m_stepCapacity ? m_stepCapacity * 2 : kInitialSteps;
@@ -103,12 +107,16 @@ bool Serializer::PushStep(const Step& step)
         if (steps == nullptr)
             return false;
         if (m_stepCount)
-            std::memcpy(static_cast<void*>(steps), m_pSteps, sizeof(Step) * m_stepCount);
-        Platform::Free(m_pSteps);
-        m_pSteps = steps;
+            std::memcpy(static_cast<void*>(steps), current, sizeof(Step) * m_stepCount);
+        // Readers may still index the old table (steps never change once pushed): it is kept
+        // until the serializer goes.
+        if (current != nullptr)
+            m_RetiredSteps.push_back(current);
+        m_pSteps.store(steps, std::memory_order_release);
+        current = steps;
         m_stepCapacity = capacity;
     }
-    m_pSteps[m_stepCount++] = step;
+    current[m_stepCount++] = step;
     return true;
 }
 
@@ -185,9 +193,10 @@ bool Serializer::Compile(const Reflection::TypeInfo* type, Direction direction, 
     // Reading handles the base chain's fields before the type's own; writing the reverse.
     const Step terminator{};
     auto pushBase = [&](int32_t start) {
-        for (int32_t i = start; m_pSteps[i].field != nullptr; ++i)
+        const Step* steps = m_pSteps.load(std::memory_order_relaxed);
+        for (int32_t i = start; steps[i].field != nullptr; ++i)
         {
-            const Step copy = m_pSteps[i];
+            const Step copy = steps[i];
             PushStep(copy);
         }
     };
@@ -237,24 +246,43 @@ bool Serializer::Compile(const Reflection::TypeInfo* type, Direction direction, 
     return true;
 }
 
+bool Serializer::FindPlan(const Reflection::TypeInfo* type, Direction direction, Plan& out)
+{
+    if (type == nullptr)
+        return false;
+    // Compiled plans are looked up under the read lock: documents read on many threads at
+    // once would otherwise queue on the writer lock for every object.
+    {
+        Platform::ReadSpinLockGuard guard(m_lock);
+        const Serialization::AddressMap<Plan, 64>& cache = direction == kRead ? m_readPlans : m_writePlans;
+        if (const Plan* cached = cache.Find(type->name.m_sz))
+        {
+            if (cached->leafStart == -1)
+                return false;
+            out = *cached;
+            return true;
+        }
+    }
+    Platform::WriteSpinLockGuard guard(m_lock);
+    return Compile(type, direction, out);
+}
+
 bool Serializer::FindReadPlan(const Reflection::TypeInfo* type, Plan& out)
 {
-    Platform::WriteSpinLockGuard guard(m_lock);
-    return Compile(type, kRead, out);
+    return FindPlan(type, kRead, out);
 }
 
 bool Serializer::FindWritePlan(const Reflection::TypeInfo* type, Plan& out)
 {
-    Platform::WriteSpinLockGuard guard(m_lock);
-    return Compile(type, kWrite, out);
+    return FindPlan(type, kWrite, out);
 }
 
-// A compilation on another thread may move the table, so steps are copied out under the
-// read lock; handlers then run without it.
+// Without a lock: a compilation on another thread may move the table, but the old one stays
+// readable and every step a plan names was pushed before the plan was published (under the
+// lock the plan was found with).
 Step Serializer::CopyStep(int32_t index)
 {
-    Platform::ReadSpinLockGuard guard(m_lock);
-    return m_pSteps[index];
+    return m_pSteps.load(std::memory_order_acquire)[index];
 }
 
 void Serializer::ReadStep(const Step& step, bool nested, void* object, XML::Element& element, void* context)

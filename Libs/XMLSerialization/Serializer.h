@@ -4,7 +4,9 @@
 // attribute); registered types are converted whole by handlers from the reader and writer
 // registries; composite types recurse; base-class fields are included. Per type and
 // direction one plan (a flat list of steps) is compiled once and kept for the process.
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "Platform/SpinLock.h"
 #include "Serialization/AddressMap.h"
@@ -56,6 +58,7 @@ private:
     };
 
     Serializer();
+    bool FindPlan(const Reflection::TypeInfo* type, Direction direction, Plan& out);
     bool Compile(const Reflection::TypeInfo* type, Direction direction, Plan& out);
     bool PushStep(const Step& step);
     Step CopyStep(int32_t index);
@@ -63,7 +66,8 @@ private:
     void WriteStep(const Step& step, bool nested, const void* object, XML::Element& element, void* context);
 
     Platform::ReaderWriterSpinLock m_lock;
-    Step* m_pSteps = nullptr;
+    std::atomic<Step*> m_pSteps{nullptr};
+    std::vector<Step*> m_RetiredSteps; // tables replaced by growth, still readable
     uint32_t m_stepCount = 0;
     uint32_t m_stepCapacity = 0;
     Serialization::AddressMap<Plan, 64> m_writePlans;

@@ -17,8 +17,11 @@
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "GameCore/GameContext.h"
+#include "App/Graphics/ArtDefProvider.h"
+#include "App/Graphics/UIArtConsumer.h"
+#include "AppHost/MachineFacts.h"
+#include "FileSystem/Path.h"
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefProvider.h"
 #include "Graphics/Libraries/MusicThemes.h"
 #include "Graphics/RenderResourceRegistry.h"
 #include "Graphics/Renderer.h"
@@ -107,24 +110,50 @@ bool ResolveMovieFile(const char* path, char* out, uint32_t capacity)
     return true;
 }
 
-// Runs a hot load between the game view's content hot-load hooks, inside a loading guard.
+// Runs a hot load between the game view's content hot-load hooks, under the provider's read
+// lock (the passes inside only read it).
 template <typename Body> void RunHotload(GameViewState* game, bool gameCurrent, Body body)
 {
     if (gameCurrent && game)
         game->OnBeginContentHotload();
     {
-        ArtDefProvider::LoadingGuard guard(ArtDefProvider::LoadingGuard::kArtDefinitions);
+        std::unique_ptr<ArtDefLockGuard> guard;
+        if (ArtDefProvider* provider = ArtDefProvider::Get())
+            guard = provider->AcquireReadLock();
         body();
     }
     if (gameCurrent && game)
         game->OnEndContentHotload();
 }
+
+// "../../.." from the executable's folder: the application root in the run tree.
+std::u16string ArtRootFolder()
+{
+    const std::u16string executable = Platform::Utf8ToUtf16(AppHost::GetExecutablePath());
+    char16_t folder[FileSystem::PathBuffer::kCapacity];
+    if (executable.empty() || FileSystem::Path::GetDirectory(executable.c_str(), folder, FileSystem::PathBuffer::kCapacity) <= 0)
+        return u"../../..";
+    return std::u16string(folder) + u"../../..";
+}
 } // namespace
+
+ArtDefManager* Vlq6App::GetArtDefManager()
+{
+    return ArtDefManager::Get();
+}
+
+ArtDefProvider* Vlq6App::GetArtDefProvider()
+{
+    return ArtDefProvider::Get();
+}
 
 void Vlq6App::SetupArtManager()
 {
-    ArtDefProvider::Setup("../../..");
-    ArtDefManager::Setup(ArtDefProvider::Get());
+    ArtDefProvider* provider = ArtDefProvider::Setup(ArtRootFolder().c_str());
+    ArtDefManager* manager = ArtDefManager::Setup(provider);
+    const char* assignee = m_AppOptions.GetString(AppHost::Config::SectionId("Debug"),
+                                                  AppHost::Config::KeyId("ArtLoadReportAssignee"));
+    manager->SetReportAssignee(assignee);
 }
 
 void Vlq6App::RegisterUIArt()
@@ -133,9 +162,8 @@ void Vlq6App::RegisterUIArt()
         registry->Register("UITexture", nullptr);
     if (ArtDefManager* manager = ArtDefManager::Get())
     {
-        const uint32_t consumer = manager->RegisterConsumer("UI");
-        manager->RegisterListener(consumer, nullptr, this);
-        manager->IssueAllLoads();
+        manager->RegisterConsumer("UI", &GetUIArtConsumer(), 0);
+        manager->IssueAllLoads(0);
     }
 }
 
@@ -152,7 +180,7 @@ void Vlq6App::IssueArtLoads(bool wait)
 void Vlq6App::FinishArtLoads()
 {
     if (ArtDefManager* manager = ArtDefManager::Get())
-        manager->FinishLoads();
+        manager->CancelLoads();
 }
 
 void Vlq6App::ShutdownArt()
@@ -209,14 +237,21 @@ bool Vlq6App::LoadModDependencyFiles()
     std::sort(dependencies.begin(), dependencies.end());
     if (ArtDefProvider* provider = ArtDefProvider::Get())
     {
-        std::vector<const char*> paths;
+        std::vector<std::u16string> paths;
         for (const std::string& path : dependencies)
-            paths.push_back(path.c_str());
-        provider->ReadDependencyFiles(paths.data(), static_cast<uint32_t>(paths.size()));
-        char error[1024] = {};
-        provider->LoadArtContent(nullptr, 0, error, sizeof error);
-        if (error[0])
-            modding->LogError(error);
+            paths.push_back(Platform::Utf8ToUtf16(path));
+        std::vector<ArtFile> files = LoadArtFiles(paths.data(), static_cast<uint32_t>(paths.size()));
+        std::sort(files.begin(), files.end(), [](const ArtFile& a, const ArtFile& b) {
+            return std::char_traits<char16_t>::compare(a.m_Path.c_str(), b.m_Path.c_str(),
+                                                       std::min(a.m_Path.Length(), b.m_Path.Length()) + 1) < 0;
+        });
+        std::string errors;
+        {
+            const std::unique_ptr<ArtDefLockGuard> lock = provider->AcquireWriteLock();
+            provider->LoadArtContent(files.data(), files.data() + files.size(), &errors);
+        }
+        if (!errors.empty())
+            modding->LogError(errors.c_str());
     }
     return true;
 }
@@ -291,7 +326,7 @@ void Vlq6App::OnArtDefHotload(const LocalMachineEvent::UInt32Data* data)
         manager->MarkConsumersDirtyForArtDef(data->m_uValue);
         manager->IssueAllLoads();
         manager->WaitForLoads();
-        manager->PostLoad();
+        manager->ApplyPackageCallbacks();
         RendererSyncStep();
     });
 }
@@ -306,7 +341,7 @@ void Vlq6App::OnBLPHotload(const LocalMachineEvent::UInt32Data* data)
         manager->MarkLibrariesDirtyForBLP(data->m_uValue);
         manager->IssueAllLoads();
         manager->WaitForLoads();
-        manager->PostLoad();
+        manager->ApplyPackageCallbacks();
         RendererSyncStep();
     });
 }
@@ -319,7 +354,7 @@ void Vlq6App::OnArtDefConsumerHotload(const LocalMachineEvent::UInt32Data* data)
     RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, [&] {
         manager->IssueLoadByConsumer(data->m_uValue);
         manager->WaitForLoads();
-        manager->PostLoad();
+        manager->ApplyPackageCallbacks();
         RendererSyncStep();
     });
 }
@@ -347,7 +382,7 @@ void Vlq6App::OnBatchedHotLoad(const void* data)
             ApplyHotload(int(item.kind), item.nameHash);
         manager->IssueAllLoads();
         manager->WaitForLoads();
-        manager->PostLoad();
+        manager->ApplyPackageCallbacks();
         RendererSyncStep();
     });
 }

@@ -29,6 +29,8 @@ namespace Platform
 class JobSet;
 struct ExceptionPointers;
 }
+class ArtDefManager;
+class ArtDefProvider;
 class ConfigurationDatabase;
 class GameplayDatabase;
 class LocalizationDatabase;
@@ -135,6 +137,9 @@ public:
     float GetUIScaleOption(const AppHost::Config& store) const;
 
     AppHost::Config& GetAppOptions() { return m_AppOptions; }
+    // The process-wide art-definition manager and art provider (null before SetupArtManager).
+    static ArtDefManager* GetArtDefManager();
+    static ArtDefProvider* GetArtDefProvider();
     AppHost::Config& GetGraphicsOptions() { return m_GraphicsOptions; }
     AppHost::Config& GetSoundOptions() { return m_SoundOptions; }
     AppHost::Config& GetUserOptions() { return m_UserOptions; }

@@ -1,10 +1,31 @@
 #pragma once
-// Stand-in for the art-definition manager, replaced by the art definitions and asset
-// objects: set-up, consumers, listeners, loads, waits, post-load, hot-load marks and
-// shut-down all succeed and do nothing but trace.
+// The art-definition manager: consumers register under a name; a load pass loads the asset
+// packages of every library a consumer needs (the provider says which), then parses the
+// consumer's art-definition files on a worker, merges them into one AssetObjects::ArtDefSet
+// and hands it to the consumer's Configure. Load group 0 (art needed before any game) is
+// configured on the thread that starts the pass; group 1 on job workers, each consumer as
+// soon as its own libraries are in. Passes are timed in "ArtDef.log".
+//
+// One pass at a time (the pass lock); the provider's read lock is held while a pass reads it.
+// Registration, SetInGame and Shutdown run on the main thread.
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
-class ArtDefProvider;
+#include "BLP/Loader/PackageLoader.h"
+#include "Graphics/ArtDefInterfaces.h"
+#include "Platform/CriticalSection.h"
+#include "Platform/Jobs/Job.h"
+#include "Platform/Time.h"
+#include "Types/ChunkAllocator.h"
+
+class AssetLibrary;
 
 namespace ArtDefTree
 {
@@ -14,40 +35,160 @@ struct Definition;
 class ArtDefManager
 {
 public:
-    using ChangeListener = void (*)(void* userData);
+    struct ConsumerRecord;
+    struct LibraryRecord;
+    struct LibraryLoadRequest;
+    class LoadConsumerJob;
+    class LoadPipelineJob;
+    using ConsumerCompletion = std::function<void(IArtDefConsumer* consumer, int64_t milliseconds)>;
 
-    // The process-wide manager (null before Setup and after Shutdown).
+    ArtDefManager();
+    ~ArtDefManager();
+    ArtDefManager(const ArtDefManager&) = delete;
+    ArtDefManager& operator=(const ArtDefManager&) = delete;
+
+    // The process-wide manager: null before Setup and after Shutdown.
     static ArtDefManager* Get();
-    static bool Setup(ArtDefProvider* provider);
+    // Creates it (once) and gives it the provider (none: SetProvider later).
+    static ArtDefManager* Setup(IArtDefProvider* provider);
+    // Cancels and waits for loads, logs " **** Shutdown ****", releases every record and
+    // package, and destroys the process-wide manager. Libraries and their registry stay.
     static void Shutdown();
 
-    // Returns the consumer's id (1, 2, ... in registration order; 0 for an empty name).
+    void SetProvider(IArtDefProvider* provider);
+    IArtDefProvider* GetProvider() const { return m_pProvider; }
+    // The handle after "@assign" in the failure report (the [Debug] setting).
+    void SetReportAssignee(const char* handle) { m_ReportAssignee = handle ? handle : ""; }
+
+    // loadGroup 0: art needed before any game ("UI", "LeaderFallback", "Audio"); else 1.
+    // A consumer object registered twice is kept once.
+    void RegisterConsumer(const char* name, IArtDefConsumer* consumer, uint32_t loadGroup);
+    // For an owner that goes away before the manager: waits for the running loads, then drops
+    // every record of the object.
+    void UnregisterConsumer(const IArtDefConsumer* consumer);
+    void RegisterHook(const char* consumerName, IArtDefLoadHook* hook);
+    void RegisterListener(const char* consumerName, IArtDefListener* listener);
+    void RegisterReloadCallback(IArtDefReloadCallback* callback);
+
+    // Starts a pass over every consumer not loaded; group 0 is configured when it returns.
+    void IssueAllLoads(uint32_t mode = 0);
+    // Reloads the consumers of that name (case-insensitive) now, and waits for them.
+    void IssueLoadByConsumer(uint32_t consumerNameHash);
+    void IssueLoadByConsumer(const char* name);
+    void WaitForLoads();
+    void CancelPendingLoads();
+    void CancelLoads();
+    void SetInGame(bool inGame);
+    void RefreshLibraries();
+    void RefreshConsumers();
+    void LoadPendingConsumersNow();
+    // Runs the shared-data callbacks of both loaders (after a hot reload's WaitForLoads).
+    void ApplyPackageCallbacks();
+
+    // Hot reload: consumers reading that art definition, libraries filled by that package, and
+    // a full reload of every library in the next pass.
+    void MarkConsumersDirtyForArtDef(uint32_t artDefNameHash);
+    void MarkLibrariesDirtyForBLP(uint32_t packageNameHash);
+    void MarkLibraryForFullReload() { m_bFullReload = true; }
+
+    uint32_t GetConsumerRecordCount() const { return uint32_t(m_Consumers.size()); }
+    bool IsConsumerLoaded(const IArtDefConsumer* consumer) const;
+    uint32_t GetExpectedLoads() const { return m_nExpectedLoads.load(); }
+
+    // ---- Name-only consumers of systems that still read ArtDefTree definitions (the world
+    // view's): ids count from 1, listeners run at the start of each IssueAllLoads.
+    using ChangeListener = void (*)(void* userData);
     uint32_t RegisterConsumer(const char* name);
-    // The listener is called each time the consumer's loads are issued (IssueAllLoads).
     void RegisterListener(uint32_t consumer, ChangeListener listener, void* userData);
-    // Drops every listener registered with this user data.
     void UnregisterListeners(void* userData);
-    // The in-memory art definition of a consumer, made empty on first use; tests and the game
-    // view fill it, the consumers' listeners read it. Lives until the program ends.
     static ArtDefTree::Definition& GetDefinition(const char* consumer);
-    void RegisterTextureConsumer(const char* name);
+    // Every consumer registered, real or name-only, in registration order.
     uint32_t GetConsumerCount() const;
     const char* GetConsumerName(uint32_t index) const;
 
-    // In game, the game's consumers load; leaving clears their pending state.
-    void SetInGame(bool inGame);
-    void IssueAllLoads();
-    void IssueLoadByConsumer(uint32_t consumer);
-    void IssueLoadByConsumer(const char* name);
-    void WaitForLoads();
-    void PostLoad();
-    void MarkConsumersDirtyForArtDef(uint32_t artDefId);
-    void MarkLibrariesDirtyForBLP(uint32_t packageId);
-    void MarkForReload();
-    void ReissueLoads();
-    // Waits for the "Load Game Art" loads and clears the pending flag.
-    void FinishLoads();
-    // Reloads every art definition (the stand-in counts the reloads).
-    void ReloadDefinitions();
-    uint32_t GetReloadCount() const;
+private:
+    friend class LoadConsumerJob;
+    friend class LoadPipelineJob;
+
+    bool IsAllowed(const ConsumerRecord& record) const;
+    void RefreshConsumer(ConsumerRecord& record);
+    void RefreshLibrary(LibraryRecord& record);
+    void AddLibraryName(const std::string& name, AssetLibrary* library);
+    void MarkDependentConsumersDirty(uint32_t libraryNameHash);
+    void CallLoadHooks(const ConsumerRecord& record);
+    bool IsReady(const ConsumerRecord& record) const;
+
+    void BeginPass(const char* header);
+    void RunPipeline(uint32_t mode, bool fullReload);
+    bool PopLibraryLoadRequest(LibraryLoadRequest& request);
+    void BuildLibraryLoadRequest(LibraryRecord& record, bool fullReload, LibraryLoadRequest& request);
+    void LoadLibraryPackages(const LibraryLoadRequest& request, BLP::PackageLoader& loader, bool reload);
+    void LoadLibraryNow(uint32_t libraryNameHash, BLP::PackageLoader& loader, bool reload);
+    void IssueReadyConsumers();
+    void IssueConsumerJob(ConsumerRecord& record);
+    LoadConsumerJob* CreateConsumerJob(const ConsumerRecord& record, ConsumerCompletion completion);
+    void OnConsumerConfigured(IArtDefConsumer* consumer, int64_t milliseconds);
+    void CompleteLoadPass();
+    std::string BuildFailureReport();
+    void FinishLoad();
+    void GiveSearchFolders();
+    void ReleaseRecords();
+    void RunNameOnlyListeners();
+
+    Types::ChunkAllocator m_RecordArena;
+    IArtDefProvider* m_pProvider = nullptr;
+    std::vector<ConsumerRecord*> m_Consumers; // in the arena, registration order; never move
+    struct HookRecord
+    {
+        IArtDefLoadHook* hook;
+        uint32_t consumerNameHash;
+    };
+    std::vector<HookRecord> m_Hooks;
+    struct ListenerRecord
+    {
+        IArtDefListener* listener;
+        uint32_t consumerNameHash;
+    };
+    std::deque<ListenerRecord> m_Listeners;
+    std::deque<IArtDefReloadCallback*> m_ReloadCallbacks;
+    std::unordered_map<uint32_t, LibraryRecord*> m_Libraries;
+    std::vector<LibraryRecord*> m_LibraryRecords; // each record once, in creation order
+    std::atomic<uint32_t> m_nExpectedLoads{0};
+    BLP::PackageLoader m_Loaders[2];
+    std::vector<uint32_t> m_PendingLibraries;
+    Platform::CriticalSection m_QueueLock;
+    std::atomic<int64_t> m_nConsumerMilliseconds{0};
+    // Written by the thread loading libraries; the last consumer's FinishLoad may read it.
+    std::atomic<double> m_fLibraryMilliseconds{0.0};
+    Platform::Timer m_PassTimer;
+    LoadPipelineJob* m_pPipeline = nullptr;
+    Platform::CriticalSection m_PassLock;
+    Platform::CriticalSection m_ListenerLock;
+    std::unordered_set<IArtDefListener*> m_ChangedListeners;
+    std::atomic<uint8_t> m_bInGame{0};
+    const char* m_pConsumerJobName = "Load Consumer";
+    Platform::JobSet m_ConsumerJobs;
+    Platform::JobSet m_LoadJobs;
+    std::atomic<uint8_t> m_bCanceled{0};
+    bool m_bFullReload = false;
+    std::string m_ReportAssignee;
+
+    struct NameOnlyConsumer
+    {
+        std::string name;
+    };
+    struct NameOnlyListener
+    {
+        uint32_t consumer;
+        ChangeListener listener;
+        void* userData;
+    };
+    std::vector<NameOnlyConsumer> m_NameOnlyConsumers;
+    struct RegisteredName
+    {
+        const IArtDefConsumer* consumer; // null for a name-only consumer
+        std::string name;
+    };
+    std::vector<RegisteredName> m_RegisteredNames; // every registration, in order
+    std::vector<NameOnlyListener> m_NameOnlyListeners;
 };

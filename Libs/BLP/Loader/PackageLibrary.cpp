@@ -16,17 +16,17 @@ PackageLibrary::~PackageLibrary()
     m_Arena.Release();
 }
 
-bool PackageLibrary::AcceptHeader(const uint8_t*)
+bool PackageLibrary::AcceptPackage(const uint8_t*)
 {
     return true;
 }
 
-PackageEntryRef* PackageLibrary::AllocateEntryRef(PackageAssetEntry*)
+PackageEntryRef* PackageLibrary::AllocateEntry(PackageAssetEntry*)
 {
     return new PackageEntryRef();
 }
 
-void PackageLibrary::FreeEntryRef(PackageEntryRef* reference)
+void PackageLibrary::FreeEntry(PackageEntryRef* reference)
 {
     delete reference;
 }
@@ -67,8 +67,8 @@ void PackageLibrary::DropReference(PackageEntryRef* reference)
 {
     if (--reference->m_nCount == 0)
     {
-        ReleaseEntryRef(reference);
-        FreeEntryRef(reference);
+        ReleaseEntry(reference);
+        FreeEntry(reference);
     }
 }
 
@@ -121,7 +121,7 @@ void PackageLibrary::Link()
         ++i;
     }
 
-    BeginLink();
+    LoadResources();
 
     for (EntrySlot& slot : m_Entries)
     {
@@ -153,7 +153,7 @@ void PackageLibrary::Link()
             slot.reference = shared;
             continue;
         }
-        PackageEntryRef* reference = AllocateEntryRef(slot.entry);
+        PackageEntryRef* reference = AllocateEntry(slot.entry);
         if (reference == nullptr)
             continue;
         reference->m_nNameHash = slot.nameHash;
@@ -161,15 +161,15 @@ void PackageLibrary::Link()
         reference->m_pRecord = slot.record;
         reference->m_nCount = 1;
         slot.reference = reference;
-        InitEntryRef(reference, slot.entry);
+        CreateEntry(reference, slot.entry);
     }
 
-    EndLink();
+    FinishLoad();
 }
 
 void PackageLibrary::UnlinkPackage(PackageRecord* record)
 {
-    OnPackageUnloading(record);
+    BeforePackageUnload(record);
     for (EntrySlot& slot : m_Entries)
     {
         if (slot.record != record)
@@ -180,6 +180,6 @@ void PackageLibrary::UnlinkPackage(PackageRecord* record)
         slot.entry = nullptr;
         slot.record = nullptr;
     }
-    OnPackageUnloaded(record);
+    UnloadPackage(record);
 }
 } // namespace BLP

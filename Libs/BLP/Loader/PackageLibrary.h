@@ -31,17 +31,17 @@ public:
     PackageLibrary& operator=(const PackageLibrary&) = delete;
 
     // After the magic check of every header read; false refuses the package.
-    virtual bool AcceptHeader(const uint8_t* header);
-    virtual PackageEntryRef* AllocateEntryRef(PackageAssetEntry* entry);
-    virtual void FreeEntryRef(PackageEntryRef* reference);
-    virtual void BeginLink() {}
-    virtual void EndLink() {}
-    virtual void OnPackageUnloading(PackageRecord*) {}
-    virtual void InitEntryRef(PackageEntryRef*, PackageAssetEntry*) {}
-    virtual void ReleaseEntryRef(PackageEntryRef*) {}
-    virtual void OnPackageUnloaded(PackageRecord*) {}
+    virtual bool AcceptPackage(const uint8_t* header);
+    virtual PackageEntryRef* AllocateEntry(PackageAssetEntry* entry);
+    virtual void FreeEntry(PackageEntryRef* reference);
+    virtual void LoadResources() {}
+    virtual void FinishLoad() {}
+    virtual void BeforePackageUnload(PackageRecord*) {}
+    virtual void CreateEntry(PackageEntryRef*, PackageAssetEntry*) {}
+    virtual void ReleaseEntry(PackageEntryRef*) {}
+    virtual void UnloadPackage(PackageRecord*) {}
     // Never called by the loader: the library's owner frees its reference pool.
-    virtual void FreeEntryRefPool() {}
+    virtual void Clear() {}
 
     PackageEntryRef* FindEntry(const char* name) const;
     // The reference of the first row with the hash; null when none (or not linked yet).

@@ -306,7 +306,7 @@ void PackageLoader::CompleteHeader(PackageRecord* record, uint32_t error, uint32
     Trace(ReadEvent::HeaderCompleted, record);
     const auto* header = static_cast<const uint8_t*>(record->m_pStaging);
     if (error != 0 || record->m_eStaging != PackageRecord::Staging::HeaderBuffer ||
-        !CheckPackageMagic(header) || !record->m_pLibrary->AcceptHeader(header) ||
+        !CheckPackageMagic(header) || !record->m_pLibrary->AcceptPackage(header) ||
         bytes < kPackageHeaderFieldsEnd)
     {
         FailRead(record);

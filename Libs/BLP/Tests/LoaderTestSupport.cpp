@@ -129,24 +129,24 @@ uint32_t BigDataBaseOf(const std::vector<uint8_t>& file)
 
 RecordingLibrary::~RecordingLibrary() = default;
 
-bool RecordingLibrary::AcceptHeader(const uint8_t* header)
+bool RecordingLibrary::AcceptPackage(const uint8_t* header)
 {
-    calls.push_back("AcceptHeader");
+    calls.push_back("AcceptPackage");
     uint64_t word40 = 0;
     std::memcpy(&word40, header + 40, 8);
     return !requireZeroWord40 || word40 == 0;
 }
 
-BLP::PackageEntryRef* RecordingLibrary::AllocateEntryRef(BLP::PackageAssetEntry*)
+BLP::PackageEntryRef* RecordingLibrary::AllocateEntry(BLP::PackageAssetEntry*)
 {
-    calls.push_back("AllocateEntryRef");
+    calls.push_back("AllocateEntry");
     ++liveReferences;
     return new BLP::PackageEntryRef();
 }
 
-void RecordingLibrary::FreeEntryRef(BLP::PackageEntryRef* reference)
+void RecordingLibrary::FreeEntry(BLP::PackageEntryRef* reference)
 {
-    calls.push_back("FreeEntryRef");
+    calls.push_back("FreeEntry");
     --liveReferences;
     delete reference;
 }

@@ -82,18 +82,18 @@ class RecordingLibrary final : public BLP::PackageLibrary
 public:
     ~RecordingLibrary() override;
 
-    bool AcceptHeader(const uint8_t* header) override;
-    BLP::PackageEntryRef* AllocateEntryRef(BLP::PackageAssetEntry* entry) override;
-    void FreeEntryRef(BLP::PackageEntryRef* reference) override;
-    void BeginLink() override { calls.push_back("BeginLink"); }
-    void EndLink() override { calls.push_back("EndLink"); }
-    void OnPackageUnloading(BLP::PackageRecord*) override { calls.push_back("OnPackageUnloading"); }
-    void InitEntryRef(BLP::PackageEntryRef*, BLP::PackageAssetEntry*) override
+    bool AcceptPackage(const uint8_t* header) override;
+    BLP::PackageEntryRef* AllocateEntry(BLP::PackageAssetEntry* entry) override;
+    void FreeEntry(BLP::PackageEntryRef* reference) override;
+    void LoadResources() override { calls.push_back("LoadResources"); }
+    void FinishLoad() override { calls.push_back("FinishLoad"); }
+    void BeforePackageUnload(BLP::PackageRecord*) override { calls.push_back("BeforePackageUnload"); }
+    void CreateEntry(BLP::PackageEntryRef*, BLP::PackageAssetEntry*) override
     {
-        calls.push_back("InitEntryRef");
+        calls.push_back("CreateEntry");
     }
-    void ReleaseEntryRef(BLP::PackageEntryRef*) override { calls.push_back("ReleaseEntryRef"); }
-    void OnPackageUnloaded(BLP::PackageRecord*) override { calls.push_back("OnPackageUnloaded"); }
+    void ReleaseEntry(BLP::PackageEntryRef*) override { calls.push_back("ReleaseEntry"); }
+    void UnloadPackage(BLP::PackageRecord*) override { calls.push_back("UnloadPackage"); }
 
     // The calls since the last Take, and clears them.
     std::vector<std::string> Take();

@@ -108,11 +108,11 @@ TEST_F(LoaderFixture, APassLinksTheEntriesAndCallsTheLibraryInOrder)
     EXPECT_EQ(loader.GetRecordCount(), 1u);
 
     const std::vector<std::string> calls = library.Take();
-    EXPECT_EQ(calls.front(), "AcceptHeader");
-    EXPECT_EQ(Count(calls, "AllocateEntryRef"), 2u) << "two entry objects, three names";
-    EXPECT_LT(IndexOf(calls, "BeginLink"), IndexOf(calls, "AllocateEntryRef"));
-    EXPECT_LT(IndexOf(calls, "AllocateEntryRef"), IndexOf(calls, "InitEntryRef"));
-    EXPECT_EQ(calls.back(), "EndLink");
+    EXPECT_EQ(calls.front(), "AcceptPackage");
+    EXPECT_EQ(Count(calls, "AllocateEntry"), 2u) << "two entry objects, three names";
+    EXPECT_LT(IndexOf(calls, "LoadResources"), IndexOf(calls, "AllocateEntry"));
+    EXPECT_LT(IndexOf(calls, "AllocateEntry"), IndexOf(calls, "CreateEntry"));
+    EXPECT_EQ(calls.back(), "FinishLoad");
 
     BLP::PackageEntryRef* scout = library.FindEntry("Scout");
     ASSERT_NE(scout, nullptr);
@@ -144,9 +144,9 @@ TEST_F(LoaderFixture, AReReadResolvesToTheOldVersionUntilInstalled)
     EXPECT_EQ(VersionOf(library, "Scout"), 2u);
 
     const std::vector<std::string> calls = library.Take();
-    const std::vector<std::string> expected = {"AcceptHeader",     "OnPackageUnloading", "ReleaseEntryRef",
-                                               "FreeEntryRef",     "OnPackageUnloaded",  "BeginLink",
-                                               "AllocateEntryRef", "InitEntryRef",       "EndLink"};
+    const std::vector<std::string> expected = {"AcceptPackage",     "BeforePackageUnload", "ReleaseEntry",
+                                               "FreeEntry",     "UnloadPackage",  "LoadResources",
+                                               "AllocateEntry", "CreateEntry",       "FinishLoad"};
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(library.liveReferences, 1);
 }
@@ -207,7 +207,7 @@ TEST_F(LoaderFixture, AFailedFirstLoadLeavesNoRecordAndAFailedReReadKeepsTheOldV
         EXPECT_EQ(library.FindEntry("Scout"), reference) << "references unchanged";
         EXPECT_EQ(reference->Resolve(), entry);
         EXPECT_EQ(reference->m_nCount, 1);
-        EXPECT_EQ(Count(library.Take(), "ReleaseEntryRef"), 0u);
+        EXPECT_EQ(Count(library.Take(), "ReleaseEntry"), 0u);
         loader.UnloadAll();
         EXPECT_EQ(library.liveReferences, 0);
     }

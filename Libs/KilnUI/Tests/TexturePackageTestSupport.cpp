@@ -60,7 +60,7 @@ bool LoadedBody::Load(const uint8_t* bytes, size_t size)
     return true;
 }
 
-bool UITextureTestLibrary::AcceptHeader(const uint8_t* header)
+bool UITextureTestLibrary::AcceptPackage(const uint8_t* header)
 {
     uint64_t word = 0;
     std::memcpy(&word, header + 40, sizeof(word));

@@ -35,7 +35,7 @@ private:
 class UITextureTestLibrary final : public BLP::PackageLibrary
 {
 public:
-    bool AcceptHeader(const uint8_t* header) override;
+    bool AcceptPackage(const uint8_t* header) override;
 };
 
 // Package files in a temporary folder, loaded by one loader into one library.

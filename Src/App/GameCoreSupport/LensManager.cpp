@@ -5,8 +5,9 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/LensEventRecords.h"
 #include "Events/Systems/EventSystem_Serial.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefTree.h"
+#include "Graphics/ArtDefQueries.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/TextHash.h"
 #include "Platform/Thread.h"
@@ -58,19 +59,44 @@ uint32_t NameHash(const char* name)
 }
 
 // ORs the bits of every layer a mask element names into mask.
-void AddLayerMask(const ArtDefTree::Element& maskOwner, uint64_t& mask)
+void AddLayerMask(const AssetObjects::ArtDefElement& maskOwner, uint64_t& mask)
 {
-    const ArtDefTree::Collection* layers = maskOwner.FindCollection("LayerMask");
+    const AssetObjects::ArtDefCollection* layers = maskOwner.FindChildCollection("LayerMask");
     if (!layers)
         return;
-    for (const auto& element : layers->elements)
-    {
-        if (const ArtDefTree::Element* layer = element->FindRef("LayerRef"))
+    layers->ForEachElement([&mask](const AssetObjects::ArtDefElement& element) {
+        if (const AssetObjects::ArtDefElement* layer = element.m_Fields.GetArtDefReference("LayerRef"))
         {
-            const int32_t number = layer->GetInt("LayerNumber", 0);
+            const int32_t number = layer->m_Fields.GetInt("LayerNumber", 0);
             mask |= uint64_t(1) << (static_cast<uint32_t>(number) % 64);
         }
-    }
+    });
+}
+
+// The catalogue the art describes; false (nothing built) without lenses or layers.
+bool BuildCatalogue(const AssetObjects::ArtDefSet& art, std::vector<LensDefinition>& catalogue)
+{
+    const AssetObjects::ArtDefCollection* lensElements = FindRootCollection(art, "Lens");
+    const AssetObjects::ArtDefCollection* layerElements = FindRootCollection(art, "LensLayers");
+    if (!lensElements || lensElements->Count() == 0 || !layerElements || layerElements->Count() == 0)
+        return false;
+    catalogue.clear();
+    lensElements->ForEachElement([&catalogue](const AssetObjects::ArtDefElement& element) {
+        const uint32_t id = NameHash(element.m_Name.c_str());
+        LensDefinition* entry = nullptr;
+        for (LensDefinition& existing : catalogue)
+            if (existing.id == id)
+                entry = &existing;
+        if (!entry)
+            entry = &catalogue.emplace_back(LensDefinition{id, 0, 0});
+        const AssetObjects::ArtDefElement* active = element.m_Fields.GetArtDefReference("ActiveLayers");
+        const AssetObjects::ArtDefElement* permitted = element.m_Fields.GetArtDefReference("PermissionMask");
+        if (!active || !permitted)
+            return;
+        AddLayerMask(*active, entry->activeLayers);
+        AddLayerMask(*permitted, entry->permittedLayers);
+    });
+    return true;
 }
 
 bool Post(uint32_t eventId, uint8_t layer)
@@ -111,59 +137,42 @@ LensManager::~LensManager()
     Disable();
     if (m_bArtRegistered)
         if (ArtDefManager* art = ArtDefManager::Get())
-            art->UnregisterListeners(this);
+            art->UnregisterConsumer(this);
 }
 
 void LensManager::RegisterArtDefConsumer(ArtDefManager& art)
 {
-    // Each game view registers again: one listener per manager.
-    art.UnregisterListeners(this);
-    const uint32_t consumer = art.RegisterConsumer("Lenses");
-    art.RegisterListener(consumer, &LensManager::OnLensesLoaded, this);
+    // Each game view registers again: one record per manager.
+    art.UnregisterConsumer(this);
+    art.RegisterConsumer("Lenses", this, 1);
     m_bArtRegistered = true;
-}
-
-void LensManager::OnLensesLoaded(void* manager)
-{
-    auto* lenses = static_cast<LensManager*>(manager);
-    // Loads issued from another thread are applied at the next main-thread frame, so the
-    // catalogue never changes under a script.
-    if (IsMainThread())
-        lenses->Configure(ArtDefManager::GetDefinition("Lenses"));
-    else
-        lenses->m_bConfigurePending.store(true, std::memory_order_release);
 }
 
 void LensManager::ApplyPendingConfigure()
 {
-    if (m_bConfigurePending.exchange(false, std::memory_order_acq_rel))
-        Configure(ArtDefManager::GetDefinition("Lenses"));
+    if (!m_bConfigurePending.exchange(false, std::memory_order_acq_rel))
+        return;
+    std::lock_guard<std::mutex> guard(m_PendingLock);
+    m_Catalogue.swap(m_PendingCatalogue);
+    m_PendingCatalogue.clear();
 }
 
-void LensManager::Configure(const ArtDefTree::Definition& lenses)
+void LensManager::Configure(AssetObjects::ArtDefSet& lenses)
 {
-    m_bConfigurePending.store(false, std::memory_order_relaxed);
-    const ArtDefTree::Collection* lensElements = lenses.FindCollection("Lens");
-    const ArtDefTree::Collection* layerElements = lenses.FindCollection("LensLayers");
-    if (!lensElements || lensElements->elements.empty() || !layerElements || layerElements->elements.empty())
+    std::vector<LensDefinition> catalogue;
+    if (!BuildCatalogue(lenses, catalogue))
         return;
-    m_Catalogue.clear();
-    for (const auto& element : lensElements->elements)
+    // Loads configured off the main thread apply at the next main-thread frame, so the
+    // catalogue never changes under a script.
+    if (!IsMainThread())
     {
-        const uint32_t id = Platform::HashString(element->name.c_str());
-        LensDefinition* entry = nullptr;
-        for (LensDefinition& existing : m_Catalogue)
-            if (existing.id == id)
-                entry = &existing;
-        if (!entry)
-            entry = &m_Catalogue.emplace_back(LensDefinition{id, 0, 0});
-        const ArtDefTree::Element* active = element->FindRef("ActiveLayers");
-        const ArtDefTree::Element* permitted = element->FindRef("PermissionMask");
-        if (!active || !permitted)
-            continue;
-        AddLayerMask(*active, entry->activeLayers);
-        AddLayerMask(*permitted, entry->permittedLayers);
+        std::lock_guard<std::mutex> guard(m_PendingLock);
+        m_PendingCatalogue.swap(catalogue);
+        m_bConfigurePending.store(true, std::memory_order_release);
+        return;
     }
+    m_bConfigurePending.store(false, std::memory_order_relaxed);
+    m_Catalogue.swap(catalogue);
 }
 
 void LensManager::Enable()

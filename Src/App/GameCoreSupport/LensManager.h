@@ -6,16 +6,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "App/GameCoreSupport/LensHexLists.h"
+#include "Graphics/ArtDefInterfaces.h"
 
 class ArtDefManager;
-
-namespace ArtDefTree
-{
-struct Definition;
-}
 
 namespace App
 {
@@ -33,17 +30,17 @@ struct LensLayerState
     std::vector<PlotKey> storedPlots;
 };
 
-class LensManager
+class LensManager final : public IArtDefConsumer
 {
 public:
     LensManager();
-    ~LensManager();
+    ~LensManager() override;
     LensManager(const LensManager&) = delete;
     LensManager& operator=(const LensManager&) = delete;
 
-    // Rebuilds the catalogue from the "Lenses" art; a definition without lenses or layers
-    // keeps the old one. Main thread.
-    void Configure(const ArtDefTree::Definition& lenses);
+    // Rebuilds the catalogue from the "Lenses" art; art without lenses or layers keeps the old
+    // one. Off the main thread (a load job) the new catalogue waits for ApplyPendingConfigure.
+    void Configure(AssetObjects::ArtDefSet& lenses) override;
     // Becomes the art consumer "Lenses": each load of it configures this manager. The
     // destructor drops the registration, so no load reaches a replaced manager.
     void RegisterArtDefConsumer(ArtDefManager& art);
@@ -96,7 +93,6 @@ private:
                        int32_t colour);
     void PostFocus(uint32_t eventId, uint8_t layer, PlotKey plot, uint32_t styleHash);
     void OnSystemUpdateUI(const void* record);
-    static void OnLensesLoaded(void* manager);
 
     // The toggled layers are the default lens's active layers: one word serves as both, so
     // toggling under the default lens changes what it shows.
@@ -109,6 +105,8 @@ private:
     bool m_bListening = false;
     bool m_bArtRegistered = false;
     std::atomic<bool> m_bConfigurePending{false};
+    std::mutex m_PendingLock;
+    std::vector<LensDefinition> m_PendingCatalogue;
 };
 
 // A lens record's layer as a mask bit: layer numbers wrap at 64.

@@ -31,7 +31,7 @@
 #include "GameCore/GameCore_Hash.h"
 #include "Database/Database.h"
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefValues.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/GraphicsEntryKinds.h"
 #include "Graphics/Overlays/Minimap.h"
@@ -423,11 +423,14 @@ void FOWBackgroundColor::Configure(uint8_t red, uint8_t green, uint8_t blue)
     rgb[2] = static_cast<float>(blue) / 255.0f;
 }
 
-void FOWBackgroundColor::Configure()
+void FOWBackgroundColor::Configure(AssetObjects::ArtDefSet& set)
 {
-    uint8_t color[3] = {0, 0, 0};
-    ArtDefValues::FindRGB("FOWConfig", "Default", "BackgroundColor", color);
-    Configure(color[0], color[1], color[2]);
+    ZhqVector3 color{0.0f, 0.0f, 0.0f};
+    if (const AssetObjects::ArtDefElement* element = set.FindElement("FOWConfig", "Default"))
+        element->m_Fields.GetRGB(color, "BackgroundColor", ZhqVector3{0.0f, 0.0f, 0.0f});
+    const float channels[3] = {color.x, color.y, color.z};
+    for (int channel = 0; channel < 3; ++channel)
+        rgb[channel] = std::clamp(channels[channel], 0.0f, 255.0f) / 255.0f;
 }
 
 GameViewState::GameViewState() = default;
@@ -438,7 +441,10 @@ GameViewState::~GameViewState()
     SubscribeProgramListeners(false);
     // A state set up but never shut down (start-up failed) still leaves nothing behind.
     if (ArtDefManager* art = ArtDefManager::Get())
+    {
         art->UnregisterListeners(this);
+        UnregisterArtConsumers(*art);
+    }
     Graphics::CommandStream::Destroy(m_pCommandStream);
     if (WorldViewHostOfGameView().IsBoundTo(this))
     {
@@ -888,12 +894,19 @@ void GameViewState::SetupCamera()
     WorldView_RegisterArtDefConsumers(*art);
     // The camera, the fog of war's background colour, the fog of war and the sky box load
     // their art through the manager.
-    art->RegisterConsumer("Camera");
-    const uint32_t fogBackground = art->RegisterConsumer("FOW");
-    art->RegisterListener(
-        fogBackground, [](void* state) { static_cast<GameViewState*>(state)->m_FogBackground.Configure(); }, this);
-    art->RegisterConsumer("FOW");
-    art->RegisterConsumer("SkyBox");
+    art->RegisterConsumer("Camera", &m_CameraArt, 1);
+    art->RegisterConsumer("FOW", &m_FogBackground, 1);
+    art->RegisterConsumer("FOW", &m_FogArt, 1);
+    art->RegisterConsumer("SkyBox", &m_SkyBoxArt, 1);
+}
+
+void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
+{
+    for (const IArtDefConsumer* consumer : {static_cast<const IArtDefConsumer*>(&m_FogBackground),
+                                            static_cast<const IArtDefConsumer*>(&m_CameraArt),
+                                            static_cast<const IArtDefConsumer*>(&m_FogArt),
+                                            static_cast<const IArtDefConsumer*>(&m_SkyBoxArt)})
+        art.UnregisterConsumer(consumer);
 }
 
 void GameViewState::SetupWorldView(uint32_t workerIndex, int32_t setupFlags)
@@ -1129,7 +1142,10 @@ void GameViewState::ShutdownWorldView()
     Graphics::CommandStream::Destroy(m_pCommandStream);
     m_pCommandStream = nullptr;
     if (ArtDefManager* art = ArtDefManager::Get())
+    {
         art->UnregisterListeners(this);
+        UnregisterArtConsumers(*art);
+    }
     SubscribeProgramListeners(false);
     Platform::StandInTrace::Record("GameViewState", "ShutdownWorldView");
 }

@@ -8,6 +8,7 @@
 // game ends) and once per activation (Begin, End and the frame calls while current).
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/ViewState.h"
+#include "Graphics/ArtDefInterfaces.h"
 #include "Graphics/Overlays/FOWSystem.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
@@ -33,12 +34,19 @@ namespace App
 // The fog of war's background colour, as the art consumer "FOW" configures it from the
 // "FOWConfig" collection (element "Default", RGB "BackgroundColor", 0..255 per channel);
 // black until then.
-struct FOWBackgroundColor
+// The "FOW" art consumer of the fog's background colour.
+struct FOWBackgroundColor final : public IArtDefConsumer
 {
     float rgb[3] = {0.0f, 0.0f, 0.0f};
     void Configure(uint8_t red, uint8_t green, uint8_t blue);
-    // The consumer's load: reads the colour from the art definitions (black when missing).
-    void Configure();
+    // "FOWConfig"/"Default"/"BackgroundColor", 0..255 a channel; black when missing.
+    void Configure(AssetObjects::ArtDefSet& set) override;
+};
+
+// The art consumer of a system that reads no art yet: configuring does nothing.
+struct StandInArtConsumer final : public IArtDefConsumer
+{
+    void Configure(AssetObjects::ArtDefSet&) override {}
 };
 
 class GameViewState final : public ViewState, public GameViewServices
@@ -160,6 +168,7 @@ public:
 
 private:
     friend struct GameViewConsole;
+    void UnregisterArtConsumers(ArtDefManager& art);
     void SubscribeProgramListeners(bool subscribe);
     void SubscribeActivationListeners(bool subscribe);
     void LimitCameraToRevealedBounds();
@@ -186,6 +195,9 @@ private:
     GameCamera m_Camera;
     StrategicViewScene m_StrategicScene;
     FOWBackgroundColor m_FogBackground;
+    StandInArtConsumer m_CameraArt;
+    StandInArtConsumer m_FogArt;
+    StandInArtConsumer m_SkyBoxArt;
     FOWSystem m_Fog;
     Graphics::CommandStream* m_pCommandStream = nullptr;
     int32_t m_iRenderViewSelection = kStrategicView;

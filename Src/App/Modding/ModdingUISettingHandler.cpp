@@ -1,11 +1,12 @@
 #include "App/Modding/ModdingUISettingHandler.h"
 
+#include "App/Graphics/ArtDefProvider.h"
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefProvider.h"
 #include "Modding/FilePath.h"
 #include "Modding/FileService.h"
 
 #include <string>
+#include <vector>
 
 namespace App
 {
@@ -21,19 +22,28 @@ public:
     }
     bool ApplySettings(uint32_t settingRowId) override
     {
-        ArtDefDependencies dependencies;
+        std::vector<std::u16string> dependencies;
         Collect(settingRowId, dependencies);
-        if (dependencies.GetFileCount() == 0)
+        ArtDefProvider* provider = ArtDefProvider::Get();
+        if (dependencies.empty() || provider == nullptr)
             return true;
-        bool taken = false;
-        if (ArtDefProvider* provider = ArtDefProvider::Get())
+        // The art files' packages and art definitions resolve when they are added.
+        const std::vector<ArtFile> files = LoadArtFiles(dependencies.data(), uint32_t(dependencies.size()));
+        bool added = false;
         {
-            for (uint32_t package : provider->ResolveDependencies(dependencies))
-                taken = provider->AcceptPackage(package) || taken;
+            const std::unique_ptr<ArtDefLockGuard> lock = provider->AcquireWriteLock();
+            for (const ArtFile& file : files)
+                added = provider->AddArtFileIfReady(file) || added;
         }
-        if (taken)
+        if (added)
+        {
             if (ArtDefManager* manager = ArtDefManager::Get())
-                manager->ReloadDefinitions();
+            {
+                manager->CancelLoads();
+                manager->IssueAllLoads(0);
+                manager->WaitForLoads();
+            }
+        }
         return true;
     }
     bool EndApplySettings() override
@@ -43,7 +53,7 @@ public:
     }
 
 private:
-    void Collect(uint32_t settingRowId, ArtDefDependencies& dependencies)
+    void Collect(uint32_t settingRowId, std::vector<std::u16string>& dependencies)
     {
         if (!m_framework)
             return;
@@ -60,7 +70,7 @@ private:
                 continue;
             m_framework->LogMessage((std::string("UISettingHandler - Loading ") + listed.GetUtf8()).c_str());
             if (Modding::FilePath::HasExtension(resolved, ".dep"))
-                dependencies.AddFile(resolved.GetWide());
+                dependencies.emplace_back(resolved.GetWide());
             else
                 m_framework->LogWarning("UISettingHandler - Could not load file. Unknown extension.");
         }

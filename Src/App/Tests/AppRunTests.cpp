@@ -197,10 +197,10 @@ const std::string kFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests
 // The shut-down steps every run that got past GUIInit takes, in order.
 const std::vector<std::string> kNormalShutdown = {
     "Movie Stop", "Automation Shutdown", "SteamControllerInput Delete",
-    "Vlq6App WaitJobSets", "ArtDefManager FinishLoads", "GameViewState Shutdown", "GameViewState ShutdownWorldView",
+    "Vlq6App WaitJobSets", "GameViewState Shutdown", "GameViewState ShutdownWorldView",
     "Vlq6App ShutdownViewStates", "Audio Shutdown", "Audio SaveSoundOptions", "ArxApplet Reset",
     "Vlq6App UnsubscribeFromEvents", "AppUIManager UnloadDebugContext", "UIManager Shutdown",
-    "UITextureProvider ReleaseCachedTextures", "ArtDefManager Shutdown", "ArtDefProvider Shutdown",
+    "UITextureProvider ReleaseCachedTextures",
     "RenderGlobals ReleaseRenderResources", "Vlq6App ShutdownRenderer", "PlayerColors Shutdown", "Colors Shutdown",
     "Modding Delete", "AppLuaScriptSystem Delete", "FullTextSearch Shutdown", "GameCore ShutdownApplicationSupport",
     "Vlq6App ShutdownLocalization", "Configuration Delete", "Gameplay Delete", "Localization Delete",
@@ -208,16 +208,14 @@ const std::vector<std::string> kNormalShutdown = {
     "Vlq6App FinalShutdown 0"};
 
 // FinalShutdown after a failed start: the art manager and provider first (GUIShutdown did
-// not run), then the same steps as a normal exit. Past InitialInit the databases and the
+// not run; their lines are in "ArtDef.log"), then the same steps as a normal exit. Past InitialInit the databases and the
 // file system are open and are released too.
 std::vector<std::string> FailedStartShutdown(const std::string& finalShutdown, bool pastInitialInit)
 {
     if (!pastInitialInit)
-        return {"ArtDefManager Shutdown", "ArtDefProvider Shutdown", "GameCore ShutdownApplicationSupport",
-                "Vlq6App ShutdownLocalization", "Vlq6App ShutdownDatabase", "OmbrelLiveClient Shutdown",
+        return {"GameCore ShutdownApplicationSupport", "Vlq6App ShutdownLocalization", "Vlq6App ShutdownDatabase", "OmbrelLiveClient Shutdown",
                 "Vlq6App StopSockets", finalShutdown};
-    return {"ArtDefManager Shutdown", "ArtDefProvider Shutdown", "GameCore ShutdownApplicationSupport",
-            "Vlq6App ShutdownLocalization", "Configuration Delete", "Gameplay Delete", "Localization Delete",
+    return {"GameCore ShutdownApplicationSupport", "Vlq6App ShutdownLocalization", "Configuration Delete", "Gameplay Delete", "Localization Delete",
             "Vlq6App ShutdownDatabase", "OmbrelLiveClient Shutdown", "Vlq6App StopSockets",
             "Vlq6App ReleaseFileSystem", finalShutdown};
 }
@@ -239,6 +237,16 @@ TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
     const std::string diff = "diff " + Quote(golden) + " " + Quote((Product() / "SoundOpts.txt").string());
     EXPECT_EQ(std::system((diff + " > /dev/null").c_str()), 0) << diff;
     EXPECT_TRUE(InOrder(m_trace, kNormalShutdown));
+
+    // The art provider took the shipped base art file, the UI was configured from it on the
+    // starting thread, and the manager shut down.
+    const std::vector<std::string> art = ReadLines(Logs() / "ArtDef.log");
+    EXPECT_TRUE(InOrder(art, {" Added art file 'Base: aurevant-base-1' to the ArtDefProvider.", " **** IssueAllLoads ****",
+                              " **** Shutdown ****"}))
+        << ReadFile(Logs() / "ArtDef.log");
+    EXPECT_EQ(std::count_if(art.begin(), art.end(),
+                            [](const std::string& line) { return line.rfind(" Consumer 'UI' configured in ", 0) == 0; }),
+              1);
 
     // "Database.log" has one writer, the database layer's logger: "[seconds] [Name]: text".
     const std::vector<std::string> database = ReadLines(Logs() / "Database.log");

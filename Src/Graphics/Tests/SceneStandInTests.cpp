@@ -1,5 +1,3 @@
-#include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefProvider.h"
 #include "Graphics/RenderGlobals.h"
 #include "Graphics/RenderResourceRegistry.h"
 #include "Graphics/RenderSettings.h"
@@ -88,7 +86,7 @@ TEST(SceneStandInTest, GraphicsOptionsRegisterReadAndClamp)
     EXPECT_TRUE(bloom.enableBloom);
 }
 
-TEST(SceneStandInTest, RegistryAndArtAreTraced)
+TEST(SceneStandInTest, RegistryIsTraced)
 {
     Platform::StandInTrace::Enable();
     RenderResourceRegistry* registry = RenderResourceRegistry::Create();
@@ -100,24 +98,10 @@ TEST(SceneStandInTest, RegistryAndArtAreTraced)
     RenderResourceRegistry::Destroy();
     EXPECT_EQ(RenderResourceRegistry::Get(), nullptr);
 
-    ASSERT_TRUE(ArtDefProvider::Setup("../../.."));
-    ASSERT_TRUE(ArtDefManager::Setup(ArtDefProvider::Get()));
-    EXPECT_EQ(ArtDefManager::Get()->RegisterConsumer("UI"), 1u);
-    {
-        ArtDefProvider::LoadingGuard guard(ArtDefProvider::LoadingGuard::kArtDefinitions);
-        ArtDefManager::Get()->IssueAllLoads();
-    }
-    ArtDefManager::Shutdown();
-    ArtDefProvider::Shutdown();
-    EXPECT_EQ(ArtDefManager::Get(), nullptr);
     std::vector<std::string> trace = Platform::StandInTrace::Take();
     const std::vector<std::string> expected = {
         "RenderResourceRegistry Create",  "RenderResourceRegistry Register UITexture",
-        "RenderResourceRegistry Destroy", "ArtDefProvider Setup ../../..",
-        "ArtDefManager Setup",            "ArtDefManager RegisterConsumer UI",
-        "ArtDefProvider LoadingGuard begin 0", "ArtDefManager IssueAllLoads",
-        "ArtDefProvider LoadingGuard end 0",   "ArtDefManager Shutdown",
-        "ArtDefProvider Shutdown",
+        "RenderResourceRegistry Destroy",
     };
     EXPECT_EQ(trace, expected);
     Platform::StandInTrace::Disable();

@@ -1,6 +1,7 @@
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefProvider.h"
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Platform/Utf.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
@@ -125,30 +126,34 @@ TEST_F(UnitPreviewTest, CamerasFromPreviewCamsFallBackToDefaultThenBuiltIn)
     const float builtInEye[3] = {50, -50, 50};
     const float origin[3] = {0, 0, 0};
 
-    // No definition, or no "PreviewCams": the built-in camera.
-    cameras.Configure(nullptr);
+    // An empty set, or no "PreviewCams": the built-in camera.
+    const auto configure = [&cameras](const std::string& collections) {
+        AssetObjects::ArtDefSet set;
+        ASSERT_TRUE(ArtTest::MergeDocuments({ArtTest::ArtDefDocument("UIPreview", collections)}, set));
+        cameras.Configure(set);
+    };
+    AssetObjects::ArtDefSet empty;
+    cameras.Configure(empty);
     ExpectPreviewCamera(cameras.Select(0), builtInEye, origin, 45);
-    ArtDefTree::Definition definition;
-    definition.AddCollection("Other").AddElement("Default").AddFloat("FOV", 10);
-    cameras.Configure(&definition);
+    const std::string other =
+        ArtTest::CollectionXml("Other", ArtTest::ElementXml("Default", ArtTest::FloatXml("FOV", 10)));
+    configure(other);
     EXPECT_EQ(cameras.GetCount(), 0u);
 
-    ArtDefTree::Collection& list = definition.AddCollection("PreviewCams");
-    ArtDefTree::Element& rider = list.AddElement("Rider");
-    rider.AddCoord3D("Eye", 1, 2, 3);
-    rider.AddCoord3D("At", 4, 5, 6);
-    rider.AddFloat("FOV", 30);
+    const std::string rider = ArtTest::ElementXml("Rider", ArtTest::Coord3DXml("Eye", 1, 2, 3) +
+                                                               ArtTest::Coord3DXml("At", 4, 5, 6) +
+                                                               ArtTest::FloatXml("FOV", 30));
     // Missing values keep the default camera's.
-    list.AddElement("Boat").AddFloat("FOV", 60);
-    cameras.Configure(&definition);
+    const std::string boat = ArtTest::ElementXml("Boat", ArtTest::FloatXml("FOV", 60));
+    configure(other + ArtTest::CollectionXml("PreviewCams", rider + boat));
     ASSERT_EQ(cameras.GetCount(), 2u);
     ExpectPreviewCamera(cameras.Select(Platform::HashString("Rider")), {1, 2, 3}, {4, 5, 6}, 30);
     ExpectPreviewCamera(cameras.Select(Platform::HashString("Boat")), builtInEye, origin, 60);
     // No match and no "Default": built-in.
     ExpectPreviewCamera(cameras.Select(Platform::HashString("Walker")), builtInEye, origin, 45);
 
-    list.AddElement("Default").AddCoord3D("Eye", 7, 8, 9);
-    cameras.Configure(&definition);
+    const std::string fallback = ArtTest::ElementXml("Default", ArtTest::Coord3DXml("Eye", 7, 8, 9));
+    configure(ArtTest::CollectionXml("PreviewCams", rider + boat + fallback));
     ExpectPreviewCamera(cameras.Select(Platform::HashString("Walker")), {7, 8, 9}, origin, 45);
     ExpectPreviewCamera(cameras.Select(Platform::HashString("Rider")), {1, 2, 3}, {4, 5, 6}, 30);
 }
@@ -157,8 +162,15 @@ TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
 {
     auto* manager = new KilnUI::KilnUI_UIManager();
     KilnUI::KilnUI_UIManager::SetGlobal(manager);
-    ASSERT_TRUE(ArtDefProvider::Setup("../../.."));
-    ASSERT_TRUE(ArtDefManager::Setup(ArtDefProvider::Get()));
+    ArtTest::TempFolder folder;
+    ArtTest::MemoryProvider provider;
+    provider.Consumer("UIPreview", {"Preview.artdef"}, {});
+    const std::string art = folder.Write(
+        "Preview.artdef",
+        ArtTest::ArtDefDocument("UIPreview", ArtTest::CollectionXml("PreviewCams", ArtTest::ElementXml(
+                                                                                       "Default", ArtTest::FloatXml("FOV", 20)))));
+    provider.ArtDefFiles("Preview.artdef", {Platform::Utf8ToUtf16(art)});
+    ASSERT_TRUE(ArtDefManager::Setup(&provider));
     Graphics::UnitPreview_RegisterArtDefConsumers(*ArtDefManager::Get());
 
     UnitPreviewRenderer& renderer = Renderer();
@@ -177,13 +189,10 @@ TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
     EXPECT_EQ(manager->FindExternalRendererByName("UnitPreview"), &renderer);
 
     // Art loads configure the cameras and mark the units for the next captured frame.
-    ArtDefManager::GetDefinition("UIPreview")
-        .AddCollection("PreviewCams")
-        .AddElement("Default")
-        .AddFloat("FOV", 20);
     Graphics::UnitPreview_SetUnit(view, 42);
     const uint32_t builds = renderer.GetSlot(0)->builds;
     ArtDefManager::Get()->IssueAllLoads();
+    ArtDefManager::Get()->WaitForLoads();
     EXPECT_EQ(renderer.Cameras().GetCount(), 1u);
     EXPECT_FLOAT_EQ(renderer.Cameras().Select(0).fieldOfView, 20);
     EXPECT_EQ(renderer.GetSlot(0)->builds, builds);
@@ -199,7 +208,6 @@ TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
 
     ArtDefManager::Get()->UnregisterListeners(&renderer);
     ArtDefManager::Shutdown();
-    ArtDefProvider::Shutdown();
     KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
     delete manager;
 }

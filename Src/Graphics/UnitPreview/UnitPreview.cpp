@@ -8,12 +8,6 @@ namespace Graphics
 {
 namespace
 {
-void OnCamerasLoaded(void* renderer)
-{
-    static_cast<UnitPreviewRenderer*>(renderer)->Cameras().Configure(
-        &ArtDefManager::GetDefinition("UIPreview"));
-}
-
 void OnUnitsArtChanged(void* renderer)
 {
     static_cast<UnitPreviewRenderer*>(renderer)->NotifyUnitsArtChanged();
@@ -23,7 +17,7 @@ void OnUnitsArtChanged(void* renderer)
 void UnitPreview_RegisterArtDefConsumers(ArtDefManager& manager)
 {
     UnitPreviewRenderer* renderer = &UnitPreviewRenderer::Get();
-    manager.RegisterListener(manager.RegisterConsumer("UIPreview"), &OnCamerasLoaded, renderer);
+    manager.RegisterConsumer("UIPreview", &renderer->Cameras(), 1);
     manager.RegisterListener(manager.RegisterConsumer("Units"), &OnUnitsArtChanged, renderer);
 }
 

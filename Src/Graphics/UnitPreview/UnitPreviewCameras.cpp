@@ -1,35 +1,46 @@
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefQueries.h"
 #include "Platform/TextHash.h"
 
 namespace Graphics
 {
-void UnitPreviewCameras::Configure(const ArtDefTree::Definition* definition)
+void UnitPreviewCameras::Configure(AssetObjects::ArtDefSet& set)
 {
-    m_Cameras.clear();
-    const ArtDefTree::Collection* cameras = definition ? definition->FindCollection("PreviewCams") : nullptr;
-    if (!cameras)
-        return;
-    m_Cameras.resize(cameras->elements.size());
-    for (size_t i = 0; i < cameras->elements.size(); ++i)
+    std::vector<PreviewCamera> cameras;
+    if (const AssetObjects::ArtDefCollection* list = FindRootCollection(set, "PreviewCams"))
     {
-        const ArtDefTree::Element& element = *cameras->elements[i];
-        PreviewCamera& camera = m_Cameras[i];
-        if (const ArtDefTree::Value* eye = element.FindValue("Eye", ArtDefTree::ValueKind::Coord3D))
-            for (int axis = 0; axis < 3; ++axis)
-                camera.eye[axis] = eye->coord[axis];
-        if (const ArtDefTree::Value* at = element.FindValue("At", ArtDefTree::ValueKind::Coord3D))
-            for (int axis = 0; axis < 3; ++axis)
-                camera.at[axis] = at->coord[axis];
-        if (const ArtDefTree::Value* fov = element.FindValue("FOV", ArtDefTree::ValueKind::Float))
-            camera.fieldOfView = fov->floatValue;
-        camera.nameHash = Platform::HashString(element.name.c_str());
+        list->ForEachElement([&](const AssetObjects::ArtDefElement& element) {
+            PreviewCamera& camera = cameras.emplace_back();
+            ZhqVector3 value{};
+            element.m_Fields.GetCoord3D(value, "Eye", ZhqVector3{camera.eye[0], camera.eye[1], camera.eye[2]});
+            camera.eye[0] = value.x, camera.eye[1] = value.y, camera.eye[2] = value.z;
+            element.m_Fields.GetCoord3D(value, "At", ZhqVector3{camera.at[0], camera.at[1], camera.at[2]});
+            camera.at[0] = value.x, camera.at[1] = value.y, camera.at[2] = value.z;
+            camera.fieldOfView = element.m_Fields.GetFloat("FOV", camera.fieldOfView);
+            camera.nameHash = Platform::HashString(element.m_Name.c_str() ? element.m_Name.c_str() : "");
+        });
     }
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Cameras.swap(cameras);
 }
 
-const PreviewCamera& UnitPreviewCameras::Select(uint32_t nameHash) const
+void UnitPreviewCameras::Clear()
 {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Cameras.clear();
+}
+
+size_t UnitPreviewCameras::GetCount() const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_Cameras.size();
+}
+
+PreviewCamera UnitPreviewCameras::Select(uint32_t nameHash) const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
     for (const PreviewCamera& camera : m_Cameras)
         if (camera.nameHash == nameHash)
             return camera;
@@ -37,7 +48,6 @@ const PreviewCamera& UnitPreviewCameras::Select(uint32_t nameHash) const
     for (const PreviewCamera& camera : m_Cameras)
         if (camera.nameHash == defaultHash)
             return camera;
-    static const PreviewCamera builtIn;
-    return builtIn;
+    return PreviewCamera{};
 }
 } // namespace Graphics

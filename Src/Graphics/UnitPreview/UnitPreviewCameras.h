@@ -1,15 +1,13 @@
 #pragma once
 // The preview cameras, configured from the "PreviewCams" collection of the art consumer
 // "UIPreview": each slot picks the camera named like its unit's camera, then "Default",
-// then the built-in one.
+// then the built-in one. Configure runs on a load job while the renderer selects.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
-namespace ArtDefTree
-{
-struct Definition;
-}
+#include "Graphics/ArtDefInterfaces.h"
 
 namespace Graphics
 {
@@ -21,18 +19,19 @@ struct PreviewCamera
     uint32_t nameHash = 0;     // Platform::HashString of the element's name
 };
 
-class UnitPreviewCameras
+class UnitPreviewCameras final : public IArtDefConsumer
 {
 public:
-    // Replaces the list with the definition's "PreviewCams" elements ("Eye", "At", "FOV",
-    // each falling back to the default camera's value); empty without the collection.
-    void Configure(const ArtDefTree::Definition* definition);
-    void Clear() { m_Cameras.clear(); }
+    // Replaces the list with the set's "PreviewCams" elements ("Eye", "At", "FOV", each
+    // falling back to the default camera's value); empty without the collection.
+    void Configure(AssetObjects::ArtDefSet& set) override;
+    void Clear();
     // The camera of that name hash, else the one named "Default", else the built-in default.
-    const PreviewCamera& Select(uint32_t nameHash) const;
-    size_t GetCount() const { return m_Cameras.size(); }
+    PreviewCamera Select(uint32_t nameHash) const;
+    size_t GetCount() const;
 
 private:
+    mutable std::mutex m_Lock;
     std::vector<PreviewCamera> m_Cameras;
 };
 } // namespace Graphics

@@ -8,7 +8,9 @@
 #include "App/Vlq6App.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Platform/Utf.h"
 #include "Platform/TextHash.h"
 
 #include <cstring>
@@ -124,45 +126,66 @@ protected:
 
     // Layer elements, lenses referring to mask elements; the mask elements live in a
     // collection of their own.
-    static ArtDefTree::Definition LensArt()
+    // The "Lenses" art: layers, masks naming layers (each with one reference to no layer), and
+    // lenses naming masks. Without layers: the "LensLayers" collection is left out.
+    static std::string LensArt(bool withLayers = true)
     {
-        ArtDefTree::Definition art;
-        // Collections move as the list grows; elements stay where they are.
-        std::vector<const ArtDefTree::Element*> layers;
+        using namespace ArtTest;
+        const auto reference = [](const char* name, const char* collection, const std::string& element) {
+            return "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"" + element +
+                   "\"/><m_RootCollectionName text=\"" + collection + "\"/><m_ParamName text=\"" + name +
+                   "\"/></Element>";
+        };
+        std::string layers;
         for (int32_t number : {4, 7, 30, 70})
-        {
-            ArtDefTree::Collection& collection =
-                art.collections.empty() ? art.AddCollection("LensLayers") : art.collections[0];
-            ArtDefTree::Element& element = collection.AddElement("Layer" + std::to_string(number));
-            element.AddInt("LayerNumber", number);
-            layers.push_back(&element);
-        }
-        auto layer = [&](size_t i) { return layers[i]; };
-        art.AddCollection("Masks");
-        auto mask = [&](const char* name, std::vector<size_t> of) {
-            ArtDefTree::Element& element = art.collections[1].AddElement(name);
-            ArtDefTree::Collection& entries = element.AddCollection("LayerMask");
-            for (size_t i : of)
-                entries.AddElement("Entry").AddRef("LayerRef", layer(i));
-            entries.AddElement("Dangling").AddRef("LayerRef", nullptr);
-            return &element;
+            layers += ElementXml("Layer" + std::to_string(number),
+                                 "<Element class=\"AssetObjects::IntValue\"><m_nValue>" + std::to_string(number) +
+                                     "</m_nValue><m_ParamName text=\"LayerNumber\"/></Element>");
+        std::string masks;
+        const auto mask = [&](const char* name, std::vector<int> of) {
+            std::string entries;
+            for (int number : of)
+                entries += ElementXml("Entry", reference("LayerRef", "LensLayers", "Layer" + std::to_string(number)));
+            entries += ElementXml("Dangling", reference("LayerRef", "LensLayers", "Nowhere"));
+            const std::string element = ElementXml(name, "");
+            // The mask's entries are a child collection of its element.
+            masks += "<Element><m_ChildCollections>" + CollectionXml("LayerMask", entries) +
+                     "</m_ChildCollections>" + element.substr(std::string("<Element><m_ChildCollections/>").size());
         };
-        const ArtDefTree::Element* fourSeven = mask("FourSeven", {0, 1});
-        const ArtDefTree::Element* broad = mask("Broad", {0, 1, 2, 3});
-        const ArtDefTree::Element* thirty = mask("Thirty", {2});
-        const ArtDefTree::Element* none = mask("None", {});
-        const ArtDefTree::Element* seventy = mask("Seventy", {3});
-        ArtDefTree::Collection& lenses = art.AddCollection("Lens");
-        auto lens = [&](const char* name, const ArtDefTree::Element* active, const ArtDefTree::Element* permitted) {
-            ArtDefTree::Element& element = lenses.AddElement(name);
-            element.AddRef("ActiveLayers", active);
-            element.AddRef("PermissionMask", permitted);
+        mask("FourSeven", {4, 7});
+        mask("Broad", {4, 7, 30, 70});
+        mask("Thirty", {30});
+        mask("None", {});
+        mask("Seventy", {70});
+        std::string lenses;
+        const auto lens = [&](const char* name, const char* active, const char* permitted) {
+            std::string values = reference("ActiveLayers", "Masks", active);
+            if (permitted != nullptr)
+                values += reference("PermissionMask", "Masks", permitted);
+            lenses += ElementXml(name, values);
         };
-        lens("Alpha", fourSeven, broad);
-        lens("Beta", none, thirty);
-        lens("Alpha", seventy, none); // merges into the first Alpha
-        lens("Gamma", seventy, nullptr); // without a permission mask: both masks stay zero
-        return art;
+        lens("Alpha", "FourSeven", "Broad");
+        lens("Beta", "None", "Thirty");
+        lens("Alpha", "Seventy", "None"); // merges into the first Alpha
+        lens("Gamma", "Seventy", nullptr); // without a permission mask: both masks stay zero
+        return ArtDefDocument("Lenses", (withLayers ? CollectionXml("LensLayers", layers) : std::string()) +
+                                            CollectionXml("Masks", masks) + CollectionXml("Lens", lenses));
+    }
+    static std::string OneLensArt()
+    {
+        using namespace ArtTest;
+        return ArtDefDocument(
+            "Lenses",
+            CollectionXml("LensLayers",
+                          ElementXml("Only", "<Element class=\"AssetObjects::IntValue\"><m_nValue>1</m_nValue>"
+                                             "<m_ParamName text=\"LayerNumber\"/></Element>")) +
+                CollectionXml("Lens", ElementXml("Delta", "")));
+    }
+    void ConfigureFrom(const std::string& document)
+    {
+        AssetObjects::ArtDefSet set;
+        ASSERT_TRUE(ArtTest::MergeDocuments({document}, set));
+        m_Lenses.Configure(set);
     }
 
     LensManager m_Lenses;
@@ -211,7 +234,7 @@ TEST_F(LensManagerTest, DefaultLensTogglesAndDisabledQueries)
 
 TEST_F(LensManagerTest, ConfigureAndSwitchClearsBeforeTurningOff)
 {
-    m_Lenses.Configure(LensArt());
+    ConfigureFrom(LensArt());
     const std::vector<App::LensDefinition>& catalogue = m_Lenses.GetCatalogue();
     ASSERT_EQ(catalogue.size(), 3u);
     EXPECT_EQ(catalogue[0].id, Platform::HashString("Alpha"));
@@ -250,17 +273,12 @@ TEST_F(LensManagerTest, ConfigureAndSwitchClearsBeforeTurningOff)
     // An unknown name and an art without layers change nothing.
     m_Lenses.SetActive("Nothing");
     EXPECT_TRUE(m_Lenses.IsLensActive("Beta"));
-    ArtDefTree::Definition noLayers = LensArt();
-    noLayers.collections.erase(noLayers.collections.begin());
-    m_Lenses.Configure(noLayers);
+    ConfigureFrom(LensArt(false));
     EXPECT_EQ(m_Lenses.GetCatalogue().size(), 3u);
 
     // A reconfigure to one lens leaves the current position (Beta, 1) past the catalogue:
     // a missing lens, never a dangling one.
-    ArtDefTree::Definition oneLens;
-    oneLens.AddCollection("LensLayers").AddElement("Only").AddInt("LayerNumber", 1);
-    oneLens.AddCollection("Lens").AddElement("Delta");
-    m_Lenses.Configure(oneLens);
+    ConfigureFrom(OneLensArt());
     ASSERT_EQ(m_Lenses.GetCatalogue().size(), 1u);
     EXPECT_TRUE(m_Lenses.IsPlayerLensSetToActive());
     EXPECT_FALSE(m_Lenses.IsLayerOn(30));
@@ -418,20 +436,22 @@ TEST_F(LensManagerTest, SingleRecordsCarryTheirValues)
 TEST_F(LensManagerTest, ALoadOffTheMainThreadWaitsForTheMainThread)
 {
     App::Vlq6App app; // the constructing thread is the application's main thread
-    ASSERT_TRUE(ArtDefManager::Setup(nullptr));
-    ArtDefManager::GetDefinition("Lenses") = LensArt();
+    ArtTest::TempFolder folder;
+    const std::string art = folder.Write("Lenses.artdef", LensArt());
+    ArtTest::MemoryProvider provider;
+    provider.Consumer("Lenses", {"Lenses.artdef"}, {});
+    provider.ArtDefFiles("Lenses.artdef", {Platform::Utf8ToUtf16(art)});
+    ASSERT_TRUE(ArtDefManager::Setup(&provider));
     m_Lenses.RegisterArtDefConsumer(*ArtDefManager::Get());
-    const auto loadOnAnotherThread = [] { std::thread([] { ArtDefManager::Get()->IssueAllLoads(); }).join(); };
+    // Without a running job manager the consumer job runs on the thread that issues the pass.
+    const auto loadOnAnotherThread = [] { std::thread([] { ArtDefManager::Get()->IssueLoadByConsumer("Lenses"); }).join(); };
 
     loadOnAnotherThread();
     EXPECT_TRUE(m_Lenses.GetCatalogue().empty());
     m_Lenses.Enable();
     EXPECT_EQ(m_Lenses.GetCatalogue().size(), 3u);
 
-    ArtDefTree::Definition oneLens;
-    oneLens.AddCollection("LensLayers").AddElement("Only").AddInt("LayerNumber", 1);
-    oneLens.AddCollection("Lens").AddElement("Delta");
-    ArtDefManager::GetDefinition("Lenses") = std::move(oneLens);
+    folder.Write("Lenses.artdef", OneLensArt());
     loadOnAnotherThread();
     EXPECT_EQ(m_Lenses.GetCatalogue().size(), 3u);
     m_Lenses.ApplyPendingConfigure(); // what the frame update calls
@@ -440,11 +460,10 @@ TEST_F(LensManagerTest, ALoadOffTheMainThreadWaitsForTheMainThread)
     EXPECT_EQ(m_Lenses.GetCatalogue().size(), 1u);
 
     // On the main thread a load applies at once.
-    ArtDefManager::GetDefinition("Lenses") = LensArt();
-    ArtDefManager::Get()->IssueAllLoads();
+    folder.Write("Lenses.artdef", LensArt());
+    ArtDefManager::Get()->IssueLoadByConsumer("Lenses");
     EXPECT_EQ(m_Lenses.GetCatalogue().size(), 3u);
 
     m_Lenses.Disable();
-    ArtDefManager::GetDefinition("Lenses") = ArtDefTree::Definition{};
     ArtDefManager::Shutdown();
 }

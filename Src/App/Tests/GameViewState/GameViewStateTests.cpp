@@ -22,7 +22,7 @@
 #include "Events/Events_Base.h"
 #include "App/Audio/GameSoundTriggers.h"
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefValues.h"
+#include "Graphics/Tests/ArtDefTestSupport.h"
 #include "Graphics/RenderGlobals.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Scene/BloomChain.h"
@@ -36,6 +36,7 @@
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
+#include "Platform/Utf.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -908,7 +909,6 @@ protected:
     void TearDown() override
     {
         GameSoundTriggers::Test::Reset();
-        ArtDefValues::ClearForTests();
         m_pView.reset();
         if (m_bOwnsArt)
             ArtDefManager::Shutdown();
@@ -943,6 +943,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         const std::vector<std::string> known = ConsumerNames();
         // The world view listens to the fog of war's consumer, registering it when it is new.
         const bool fogKnown = std::find(known.begin(), known.end(), "FOW") != known.end();
+        // The previewer's cameras are one process-wide consumer object, registered once.
+        const bool previewKnown = std::find(known.begin(), known.end(), "UIPreview") != known.end();
         RenderSettings bloom;
         bloom.enableBloom = true;
         App::GameViewState view;
@@ -975,7 +977,10 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
                           "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",    "GenericObject"});
         if (!fogKnown)
             consumers.push_back("FOW");
-        consumers.insert(consumers.end(), {"WorldView_Translate", "UIPreview", "Units", "Camera", "FOW", "FOW", "SkyBox"});
+        consumers.push_back("WorldView_Translate");
+        if (!previewKnown)
+            consumers.push_back("UIPreview");
+        consumers.insert(consumers.end(), {"Units", "Camera", "FOW", "FOW", "SkyBox"});
         std::vector<std::string> names = ConsumerNames();
         names.erase(names.begin(), names.begin() + consumersBefore);
         EXPECT_EQ(names, consumers);
@@ -1040,17 +1045,31 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
 // the previewer draws only while the game view is current.
 TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
 {
-    ArtDefValues::SetRGBForTests("FOWConfig", "Default", "BackgroundColor", 255, 51, 0);
+    ArtTest::TempFolder folder;
+    const std::string fog = folder.Write(
+        "FOW.artdef",
+        "<AssetObjects::ArtDefSet><m_TemplateName text=\"FOW\"/><m_RootCollections><Element>"
+        "<m_CollectionName text=\"FOWConfig\"/><Element><m_Name text=\"Default\"/><m_Fields><m_Values>"
+        "<Element class=\"AssetObjects::RGBValue\"><m_r>255</m_r><m_g>51</m_g><m_b>0</m_b>"
+        "<m_ParamName text=\"BackgroundColor\"/></Element></m_Values></m_Fields></Element></Element>"
+        "</m_RootCollections></AssetObjects::ArtDefSet>");
+    const std::string empty = folder.Write("Empty.artdef", ArtTest::ArtDefText("FOW", "FOWConfig", {}));
+    ArtTest::MemoryProvider provider;
+    provider.Consumer("FOW", {"FOW.artdef"}, {});
+    provider.ArtDefFiles("FOW.artdef", {Platform::Utf8ToUtf16(fog)});
+    ArtDefManager* art = ArtDefManager::Get();
+    art->SetProvider(&provider);
     App::GameViewState& view = StartGame();
     view.SetupCamera();
     EXPECT_EQ(view.GetFogBackground().rgb[0], 0.0f);
-    ArtDefManager::Get()->IssueAllLoads();
+    art->IssueAllLoads();
+    art->WaitForLoads();
     EXPECT_FLOAT_EQ(view.GetFogBackground().rgb[0], 1.0f);
     EXPECT_FLOAT_EQ(view.GetFogBackground().rgb[1], 0.2f);
     EXPECT_FLOAT_EQ(view.GetFogBackground().rgb[2], 0.0f);
     // Missing values: black.
-    ArtDefValues::ClearForTests();
-    ArtDefManager::Get()->IssueAllLoads();
+    provider.ArtDefFiles("FOW.artdef", {Platform::Utf8ToUtf16(empty)});
+    art->IssueLoadByConsumer("FOW");
     EXPECT_EQ(view.GetFogBackground().rgb[0], 0.0f);
 
     Platform::StandInTrace::Take();
@@ -1060,8 +1079,11 @@ TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
     EXPECT_EQ(TraceOf("ModelVisSystem"), (std::vector<std::string>{"ModelVisSystem#World ApplyQueuedMessages",
                                                                    "ModelVisSystem#Effects ApplyQueuedMessages"}));
     view.ShutdownWorldView();
-    // The state's listener went with it: loads issued now reach nobody.
-    ArtDefManager::Get()->IssueAllLoads();
+    // The state's consumers went with it: loads issued now reach nobody.
+    provider.ArtDefFiles("FOW.artdef", {Platform::Utf8ToUtf16(fog)});
+    art->IssueLoadByConsumer("FOW");
+    EXPECT_EQ(view.GetFogBackground().rgb[0], 0.0f);
+    art->SetProvider(nullptr);
 
     App::GameViewState& disabled = StartGame(App::GameViewState::kSetupWorldViewDisabled);
     Platform::StandInTrace::Take();

@@ -8,8 +8,9 @@
 #include "App/Modding/ModdingUISettingHandler.h"
 #include "App/Audio/AudioSoundbanks.h"
 #include "Audio/Tests/JournalTrace.h"
+#include "App/Graphics/ArtDefProvider.h"
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefProvider.h"
+#include "Graphics/Tests/ArtDefTestSupport.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "KilnUI/Managers/IconManager.h"
 #include "Platform/Utf.h"
@@ -418,14 +419,11 @@ TEST_F(ScriptHandlerTest, AudioBanksOfModsLoadWithTheGlobalBanksUntilTheNextRun)
     FileSystem::CatalogManager::Shutdown();
 }
 
-TEST_F(ScriptHandlerTest, ArtDependencySettingResolvesPackagesAndReloadsOnce)
+TEST_F(ScriptHandlerTest, ArtDependencySettingAddsTheArtFilesAndReloadsOnce)
 {
     const bool ownArt = ArtDefProvider::Get() == nullptr;
     if (ownArt)
-    {
-        ArtDefProvider::Setup(".");
-        ArtDefManager::Setup(ArtDefProvider::Get());
-    }
+        ArtDefManager::Setup(ArtDefProvider::Setup(u"."));
     ASSERT_NE(ArtDefManager::Get(), nullptr);
     const auto storeSetting = [this](const std::vector<std::pair<std::string, std::string>>& files) {
         m_modFolder = m_Home + "/ArtMods/Mod" + std::to_string(++m_mods);
@@ -445,32 +443,31 @@ TEST_F(ScriptHandlerTest, ArtDependencySettingResolvesPackagesAndReloadsOnce)
         const ModdingTests::StoredMod stored = ModdingTests::StoreFixtureMod(m_framework->GetDatabase(), mod);
         return stored.settings.empty() ? 0u : stored.settings[0];
     };
-    const uint32_t both = storeSetting({{"Art/One.dep", "dep"}, {"Art/Two.DEP", "dep"}, {"Art/Notes.txt", "t"}});
+    const uint32_t both = storeSetting({{"Art/One/One.dep", ArtTest::DepText("ModArtOne", "1", {}, {})},
+                                        {"Art/Two/Two.DEP", ArtTest::DepText("ModArtTwo", "2", {}, {})},
+                                        {"Art/Notes.txt", "t"}});
     const uint32_t textOnly = storeSetting({{"Art/Only.txt", "t"}});
-    const uint32_t reloads = ArtDefManager::Get()->GetReloadCount();
     std::unique_ptr<Modding::SettingHandler> handler(App::CreateUISettingHandler());
     ASSERT_TRUE(handler->BeginApplySettings(m_framework));
     m_log.clear();
-    Platform::StandInTrace::Enable();
+    ArtTest::LogCapture art;
     EXPECT_TRUE(handler->ApplySettings(both));
-    const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
-                            [](const std::string& line) { return line == "ArtDefProvider ResolveDependencies 2 -> 2"; }),
-              1);
-    EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
-                            [](const std::string& line) { return line.rfind("ArtDefProvider AcceptPackage", 0) == 0; }),
-              2);
-    EXPECT_EQ(ArtDefManager::Get()->GetReloadCount(), reloads + 1);
+    EXPECT_EQ(art.Count(" Added art file 'ModArtOne: 1' to the ArtDefProvider."), 1u);
+    EXPECT_EQ(art.Count(" Added art file 'ModArtTwo: 2' to the ArtDefProvider."), 1u);
+    EXPECT_EQ(art.Count(" **** IssueAllLoads ****"), 1u);
+    EXPECT_TRUE(handler->ApplySettings(both)) << "already active: no reload";
     EXPECT_TRUE(handler->ApplySettings(textOnly));
     EXPECT_TRUE(handler->ApplySettings(99999)); // no owning mod: nothing collected
-    EXPECT_EQ(ArtDefManager::Get()->GetReloadCount(), reloads + 1);
-    EXPECT_EQ(m_log, (std::vector<std::string>{"UISettingHandler - Loading Art/One.dep", "UISettingHandler - Loading Art/Two.DEP",
+    EXPECT_EQ(art.Count(" **** IssueAllLoads ****"), 1u);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"UISettingHandler - Loading Art/One/One.dep", "UISettingHandler - Loading Art/Two/Two.DEP",
+                                               "UISettingHandler - Loading Art/Notes.txt",
+                                               "UISettingHandler - Could not load file. Unknown extension.",
+                                               "UISettingHandler - Loading Art/One/One.dep", "UISettingHandler - Loading Art/Two/Two.DEP",
                                                "UISettingHandler - Loading Art/Notes.txt",
                                                "UISettingHandler - Could not load file. Unknown extension.",
                                                "UISettingHandler - Loading Art/Only.txt",
                                                "UISettingHandler - Could not load file. Unknown extension."}));
     EXPECT_TRUE(handler->EndApplySettings());
-    Platform::StandInTrace::Disable();
     if (ownArt)
     {
         ArtDefManager::Shutdown();
