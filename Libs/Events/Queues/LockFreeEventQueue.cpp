@@ -26,12 +26,13 @@ LockFreeHalf& FlipAndSettle(LockFreeEventQueue& queue)
     LockFreeHalf& half = queue.m_aHalves[old];
     std::atomic_ref<uint32_t> inFlight(half.m_uInFlight);
     int spins = 0;
+    // The load that sees zero acquires every poster's release of its count, so their writes
+    // into this half are visible without a separate fence (ThreadSanitizer cannot model one).
     while (inFlight.load(std::memory_order_seq_cst) != 0)
     {
         if (++spins > 64)
             YieldThread();
     }
-    std::atomic_thread_fence(std::memory_order_acquire);
     return half;
 }
 
