@@ -2,8 +2,8 @@
 // end hands it to the compile, is also accepted by the CISL compiler: the later CISL check of
 // the generated sources can then pass on them.
 #include "ShaderCompiler/Cisl/Tests/CislCompileSupport.h"
-#include "ShaderCompiler/ShaderCompiler.h"
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
+#include "ShaderCompiler/Tests/ShaderSourcesSupport.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,7 +16,6 @@
 
 namespace ShaderSourcesCislTests
 {
-using ShaderCompilerTest::OutputCapture;
 using ShaderCompilerTest::TemporaryWorkingFolder;
 
 // The stage a code block's name ends with (our sources name them ...VS, ...PS, ...CS).
@@ -76,32 +75,9 @@ TEST(ShaderSourcesCisl, EveryShaderOfOurSourcesCompilesWithCisl)
     const VertexFormatHost host;
     ASSERT_GT(host.Count(), 38u) << "the vertex formats' elements";
     TemporaryWorkingFolder folder;
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(SHADER_SOURCES_DIR))
-        if (entry.path().extension() == ".vyk")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    std::vector<const char*> names;
-    for (const std::string& file : files)
-        names.push_back(file.c_str());
-    const std::string include = std::string(SHADER_SOURCES_DIR) + "/Include";
-    const char* includes[] = {include.c_str()};
-    const VYK::PoundDefine defines[] = {{"_WINDOWS", "1"}};
-    VYK::CompileParameters params;
-    params.Flags = 13 | 0x2; // the renderer's flags, with the intermediate texts written
-    params.target = VYK::TARGET_DX12;
-    params.sz_bs_name = "ShaderAutoGen_Win64";
-    params.sz_binary_root = ".";
-    params.asz_shader_list = names.data();
-    params.n_shader_files = uint32_t(names.size());
-    params.asz_include_paths = includes;
-    params.n_include_paths = 1;
-    params.p_defines = defines;
-    params.n_defines = 1;
-    {
-        OutputCapture capture;
-        ASSERT_FALSE(VYK::RunShaderCompiler(params)) << capture.Stderr();
-    }
+    std::string errors;
+    // The renderer's flags, with the intermediate texts written.
+    ASSERT_TRUE(ShaderSourcesSupport::CompileOurShaderSources(13 | 0x2, errors)) << errors;
 
     CislCompileTest::Session session;
     int compiled = 0;
