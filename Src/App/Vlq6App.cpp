@@ -7,6 +7,7 @@
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/MainMenuState.h"
 #include "App/Modding/ModdingServicesLocal.h"
+#include "App/Network/NetworkServicesLocal.h"
 #include "App/StartupState.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/Store/SteamStats.h"
@@ -50,6 +51,7 @@ Vlq6App::Vlq6App() : m_pJobs(std::make_unique<AppJobs>())
     m_uMainThreadId = Platform::GetCurrentThreadId();
     ApplicationServicesLocal::Install(this);
     ModdingServicesLocal::Install();
+    NetworkServicesLocal::Install();
 }
 
 Vlq6App::~Vlq6App()
@@ -68,6 +70,7 @@ Vlq6App::~Vlq6App()
     m_pMainMenuState = nullptr;
     m_pInitScreenState = nullptr;
     m_pStartupState = nullptr;
+    NetworkServicesLocal::Remove();
     ModdingServicesLocal::Remove();
     ApplicationServicesLocal::Remove(this);
     if (g_app == this)

@@ -10,7 +10,7 @@
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/ModdingServices.h"
-#include "App/Network/NetworkManager.h"
+#include "App/GameCoreSupport/NetworkServices.h"
 #include "App/Tuner/Tuner2Listener.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_TypedVariantVector.h"
@@ -164,7 +164,8 @@ void WriteSaveHeader(Data::TypedVariantMap& map, const char16_t* name)
     const char* leader = nullptr;
     const char* leaderName = nullptr;
     const PlayerConfiguration* host = nullptr;
-    const int32_t hostId = NetworkManager::GetHostPlayerID();
+    App::NetworkServices* network = App::NetworkServices::Get();
+    const int32_t hostId = network ? network->GetHostPlayerID() : -1;
     if (hostId >= 0)
     {
         if (GameCore::IPlayer* player = context && names ? context->GetPlayer(hostId) : nullptr)
