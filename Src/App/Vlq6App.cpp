@@ -10,6 +10,7 @@
 #include "App/Network/NetworkServicesLocal.h"
 #include "App/StartupState.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/ScriptingServicesLocal.h"
 #include "App/Scripting/Store/SteamStats.h"
 #include "App/Scripting/Store/SteamControllerInput.h"
 #include "App/SteamCallbacks.h"
@@ -52,6 +53,7 @@ Vlq6App::Vlq6App() : m_pJobs(std::make_unique<AppJobs>())
     ApplicationServicesLocal::Install(this);
     ModdingServicesLocal::Install();
     NetworkServicesLocal::Install();
+    ScriptingServicesLocal::Install();
 }
 
 Vlq6App::~Vlq6App()
@@ -70,6 +72,7 @@ Vlq6App::~Vlq6App()
     m_pMainMenuState = nullptr;
     m_pInitScreenState = nullptr;
     m_pStartupState = nullptr;
+    ScriptingServicesLocal::Remove();
     NetworkServicesLocal::Remove();
     ModdingServicesLocal::Remove();
     ApplicationServicesLocal::Remove(this);
