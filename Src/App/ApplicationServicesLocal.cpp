@@ -1,6 +1,9 @@
 #include "App/ApplicationServicesLocal.h"
 
+#include "App/Automation/Automation.h"
+#include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 
 namespace App
@@ -138,5 +141,40 @@ GameViewServices* ApplicationServicesLocal::GetGameView() const
 bool ApplicationServicesLocal::IsUserSetupWarningSet() const
 {
     return (m_pApp->GetFlags() & Vlq6App::kFlagUserSetupWarning) != 0;
+}
+
+bool ApplicationServicesLocal::IsAutomationPaused() const
+{
+    return Automation::IsPaused();
+}
+
+void ApplicationServicesLocal::RegisterAutomationLuaFunctions(lua_State* state)
+{
+    Automation::RegisterLuaFunctions(state);
+}
+
+void ApplicationServicesLocal::UnloadAutomationScripts()
+{
+    Automation::UnloadScripts();
+}
+
+bool ApplicationServicesLocal::IsBenchmarkMeasuring() const
+{
+    return BenchmarkSystem::IsMeasuring();
+}
+
+void ApplicationServicesLocal::RegisterBenchmarkLua(lua_State* mainState, lua_State* thread)
+{
+    BenchmarkSystem::RegisterLua(mainState, thread);
+}
+
+bool ApplicationServicesLocal::IsTunerActive() const
+{
+    return Tuner2Listener::IsTunerActive();
+}
+
+void ApplicationServicesLocal::SetTunerActive(bool active)
+{
+    Tuner2Listener::SetTunerActive(active);
 }
 } // namespace App

@@ -1,5 +1,6 @@
 #pragma once
-// The application's filler of ApplicationServices: forwards each member to Vlq6App.
+// The application's filler of ApplicationServices: forwards each member to Vlq6App, and the
+// tool hooks to Automation, BenchmarkSystem and Tuner2Listener.
 #include "App/GameCoreSupport/ApplicationServices.h"
 
 namespace App
@@ -36,6 +37,13 @@ public:
     bool IsInMainMenu() const override;
     GameViewServices* GetGameView() const override;
     bool IsUserSetupWarningSet() const override;
+    bool IsAutomationPaused() const override;
+    void RegisterAutomationLuaFunctions(lua_State* state) override;
+    void UnloadAutomationScripts() override;
+    bool IsBenchmarkMeasuring() const override;
+    void RegisterBenchmarkLua(lua_State* mainState, lua_State* thread) override;
+    bool IsTunerActive() const override;
+    void SetTunerActive(bool active) override;
 
 private:
     Vlq6App* m_pApp = nullptr;

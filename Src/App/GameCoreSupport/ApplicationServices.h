@@ -18,6 +18,7 @@ class IDatabaseConnection1;
 class ConfigurationDatabase;
 class GameplayDatabase;
 class LocalizationDatabase;
+struct lua_State;
 
 namespace App
 {
@@ -81,6 +82,18 @@ public:
     virtual GameViewServices* GetGameView() const = 0;
     // The start found something wrong with the user's set-up that the UI should show.
     virtual bool IsUserSetupWarningSet() const = 0;
+
+    // The tools: automation, the benchmark and the tuner.
+    // An automation script holds the game-core updates.
+    virtual bool IsAutomationPaused() const = 0;
+    // Fills the table on top of the stack with the automation functions.
+    virtual void RegisterAutomationLuaFunctions(lua_State* state) = 0;
+    virtual void UnloadAutomationScripts() = 0;
+    // A benchmark run is measuring (saving is off meanwhile).
+    virtual bool IsBenchmarkMeasuring() const = 0;
+    virtual void RegisterBenchmarkLua(lua_State* mainState, lua_State* thread) = 0;
+    virtual bool IsTunerActive() const = 0;
+    virtual void SetTunerActive(bool active) = 0;
 
 protected:
     ~ApplicationServices() = default;

@@ -15,7 +15,6 @@
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
 #include "App/GameCoreSupport/NetworkServices.h"
 #include "App/Scripting/Store/SteamStats.h"
-#include "App/Tuner/Tuner2Listener.h"
 #include "Database/GameplayDatabase.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Queues/GameCoreEventQueue.h"
@@ -261,7 +260,8 @@ App::SteamStats* Achievements()
 // The player's record stays as it was once the remote tuner has been used in this run.
 App::SteamStats* RecordChanges()
 {
-    return Tuner2Listener::IsTunerActive() ? nullptr : Achievements();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    return app && app->IsTunerActive() ? nullptr : Achievements();
 }
 } // namespace
 

@@ -11,7 +11,6 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/ModdingServices.h"
 #include "App/GameCoreSupport/NetworkServices.h"
-#include "App/Tuner/Tuner2Listener.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_TypedVariantVector.h"
 #include "GameCore/GameContext.h"
@@ -210,7 +209,7 @@ void WriteSaveHeader(Data::TypedVariantMap& map, const char16_t* name)
         map.SetUInt(kHostForegroundColorValue, color.m_uPrimary);
         map.SetUInt(kHostBackgroundColorValue, color.m_uSecondary);
     }
-    if (Tuner2Listener::IsTunerActive())
+    if (const App::ApplicationServices* app = App::ApplicationServices::Get(); app && app->IsTunerActive())
         map.SetBool(kTunerActive, true);
 
     if (names)

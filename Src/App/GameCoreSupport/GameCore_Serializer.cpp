@@ -13,7 +13,6 @@
 #include "App/GameCoreSupport/NetworkServices.h"
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
-#include "App/Tuner/Tuner2Listener.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
@@ -656,8 +655,9 @@ int LoadGameConfiguration(LoadedStream* stream)
     if (result != kResultOk)
         return result;
     SetCurrentHeader(header);
-    if (const Data::TypedVariant* tuner = header.Find(SaveHeader::kTunerActive))
-        Tuner2Listener::SetTunerActive(tuner->m_eType == Data::dvt_Bool && tuner->m_Value.m_Payload.m_bValue);
+    App::ApplicationServices* app = App::ApplicationServices::Get();
+    if (const Data::TypedVariant* tuner = header.Find(SaveHeader::kTunerActive); tuner && app)
+        app->SetTunerActive(tuner->m_eType == Data::dvt_Bool && tuner->m_Value.m_Payload.m_bValue);
     if (GameCoreConfiguration* live = GameCoreConfiguration::Get())
         live->ResolveRequiredMods();
     State& state = Get();

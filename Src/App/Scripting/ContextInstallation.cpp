@@ -1,9 +1,8 @@
 #include "App/Scripting/ContextInstallation.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/UI/UILibrary.h"
 #include "App/GameCoreSupport/UILensLibrary.h"
-#include "App/Automation/Automation.h"
-#include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameCoreSupport/GameCoreLua.h"
 #include "App/GameCoreSupport/Lua/LuaDirtyComponents.h"
 #include "App/GameCoreSupport/Lua/LuaGameConfiguration.h"
@@ -202,7 +201,14 @@ void InstallLuaEvents(lua_State*, LuaSystem::LuaThread* thread)
 
 void InstallBenchmark(lua_State* mainState, LuaSystem::LuaThread* thread)
 {
-    BenchmarkSystem::RegisterLua(mainState, thread->GetThread());
+    if (ApplicationServices* app = ApplicationServices::Get())
+        app->RegisterBenchmarkLua(mainState, thread->GetThread());
+}
+
+void FillAutomationTable(lua_State* state)
+{
+    if (ApplicationServices* app = ApplicationServices::Get())
+        app->RegisterAutomationLuaFunctions(state);
 }
 
 void InstallOmbrelLive(lua_State* mainState, LuaSystem::LuaThread* thread)
@@ -275,7 +281,7 @@ const InstallStep* BuildSteps(size_t& count)
         {21, "Benchmark", Installer, nullptr, nullptr, &InstallBenchmark},
         {21, "Steam", Library, nullptr, &LuaSteamLibrary::Open},
         {21, "GameEvents", Installer, nullptr, nullptr, &GameEvents::InstallInContext},
-        {22, "Automation", ThreadTable, &Automation::RegisterLuaFunctions},
+        {22, "Automation", ThreadTable, &FillAutomationTable},
         {23, "OmbrelLive", Installer, nullptr, nullptr, &InstallOmbrelLive},
         {24, "GameplayFunctions", Installer, nullptr, nullptr, &InstallGameplayFunctions},
     };

@@ -1,6 +1,8 @@
 // The application's filler of ApplicationServices: there exactly while the application is,
-// and each member answers what the application call it replaces answers, whichever view
-// state is current.
+// and each member answers what the application or tool call it replaces answers, whichever
+// view state is current.
+#include "App/Automation/Automation.h"
+#include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameViewState/GameViewState.h"
@@ -8,12 +10,16 @@
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/MainMenuState.h"
 #include "App/StartupState.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "AppHost/AppHost.h"
+#include "LuaVM/LuaVM.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 TEST(ApplicationServicesLocal, InstalledExactlyWhileTheApplicationLives)
 {
@@ -135,4 +141,61 @@ TEST(ApplicationServicesLocal, ViewStateTestsAnswerAsTheApplicationInEachState)
         EXPECT_EQ(services->IsInMainMenu(), app.IsInMainMenu());
     }
     app.SetGameViewForTests(app.GetGameViewState(), initial);
+}
+
+namespace
+{
+// The keys of the table the filler leaves on top of a fresh state.
+std::vector<std::string> FilledTableKeys(void (*fill)(lua_State* state))
+{
+    lua_State* state = luaL_newstate();
+    lua_newtable(state);
+    fill(state);
+    std::vector<std::string> keys;
+    lua_pushnil(state);
+    while (lua_next(state, -2))
+    {
+        lua_pop(state, 1);
+        if (lua_type(state, -1) == LUA_TSTRING)
+            keys.emplace_back(lua_tostring(state, -1));
+    }
+    lua_close(state);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+} // namespace
+
+TEST(ApplicationServicesLocal, ToolHooksAnswerAsTheToolCalls)
+{
+    App::Vlq6App app;
+    App::ApplicationServices* services = App::ApplicationServices::Get();
+    ASSERT_NE(services, nullptr);
+
+    for (const bool active : {false, true})
+        for (const bool paused : {false, true})
+        {
+            Automation::SetActiveForTests(active);
+            Automation::SetPaused(paused);
+            EXPECT_EQ(services->IsAutomationPaused(), Automation::IsPaused()) << active << paused;
+        }
+    Automation::SetPaused(false);
+    Automation::SetActiveForTests(false);
+
+    for (const bool active : {true, false})
+    {
+        services->SetTunerActive(active);
+        EXPECT_EQ(Tuner2Listener::IsTunerActive(), active);
+        EXPECT_EQ(services->IsTunerActive(), Tuner2Listener::IsTunerActive());
+    }
+
+    EXPECT_EQ(services->IsBenchmarkMeasuring(), BenchmarkSystem::IsMeasuring());
+
+    static App::ApplicationServices* s_services = nullptr;
+    s_services = services;
+    const std::vector<std::string> viaFace =
+        FilledTableKeys([](lua_State* state) { s_services->RegisterAutomationLuaFunctions(state); });
+    EXPECT_FALSE(viaFace.empty());
+    EXPECT_EQ(viaFace, FilledTableKeys(&Automation::RegisterLuaFunctions));
+    services->UnloadAutomationScripts();
+    EXPECT_EQ(Automation::GetInputHandlerCount(), 0u);
 }

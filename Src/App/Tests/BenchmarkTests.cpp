@@ -676,7 +676,9 @@ TEST_F(BenchmarkRunTest, AIRunTextsAndMissingControls)
 
 TEST_F(BenchmarkRunTest, ScriptTableStartsRunsThroughTheHarness)
 {
-    // A context of the application's script system, with its whole installation.
+    // A context of the application's script system, with its whole installation (the
+    // application fills the tool hooks the installation reaches).
+    App::Vlq6App app;
     App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Create();
     ASSERT_NE(system, nullptr);
     std::unique_ptr<LuaSystem::LuaThread> context(system->CreateContext(0));
