@@ -1,5 +1,6 @@
 #include "App/ApplicationServicesLocal.h"
 
+#include "App/AppUIManager.h"
 #include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameViewState/GameViewState.h"
@@ -136,6 +137,12 @@ bool ApplicationServicesLocal::IsInMainMenu() const
 GameViewServices* ApplicationServicesLocal::GetGameView() const
 {
     return m_pApp->GetGameViewState();
+}
+
+double ApplicationServicesLocal::GetUITime() const
+{
+    const auto* manager = dynamic_cast<const AppUIManager*>(KilnUI::KilnUI_UIManager::GetGlobal());
+    return manager ? manager->GetUITime() : 0.0;
 }
 
 bool ApplicationServicesLocal::IsUserSetupWarningSet() const

@@ -36,6 +36,7 @@ public:
     bool IsLoadGameViewCurrent() const override;
     bool IsInMainMenu() const override;
     GameViewServices* GetGameView() const override;
+    double GetUITime() const override;
     bool IsUserSetupWarningSet() const override;
     bool IsAutomationPaused() const override;
     void RegisterAutomationLuaFunctions(lua_State* state) override;

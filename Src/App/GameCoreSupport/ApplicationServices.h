@@ -80,6 +80,8 @@ public:
     virtual bool IsInMainMenu() const = 0;
     // The game view state (whether or not it is current), or null before it exists.
     virtual GameViewServices* GetGameView() const = 0;
+    // Seconds the application's UI manager has been updated for; 0 without one.
+    virtual double GetUITime() const = 0;
     // The start found something wrong with the user's set-up that the UI should show.
     virtual bool IsUserSetupWarningSet() const = 0;
 

@@ -50,6 +50,7 @@ TEST(ApplicationServicesLocal, AccessorsForwardToTheApplication)
     EXPECT_EQ(services->GetLocalizationDatabaseConnection(), app.GetLocalizationDatabaseConnection());
     EXPECT_EQ(services->GetProductFolder(), app.GetProductFolder());
     EXPECT_EQ(services->GetAchievements(), app.GetAchievements());
+    EXPECT_EQ(services->GetUITime(), 0.0); // no UI manager of the application
 
     char expected[64] = "x", actual[64] = "y";
     app.GetVersionString(expected, sizeof expected);
