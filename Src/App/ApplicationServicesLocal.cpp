@@ -63,6 +63,51 @@ AppHost::Config& ApplicationServicesLocal::GetUserOptions()
     return m_pApp->GetUserOptions();
 }
 
+AppHost::Config& ApplicationServicesLocal::GetAppOptions()
+{
+    return m_pApp->GetAppOptions();
+}
+
+AppHost::Config& ApplicationServicesLocal::GetGraphicsOptions()
+{
+    return m_pApp->GetGraphicsOptions();
+}
+
+AppHost::Config& ApplicationServicesLocal::GetSoundOptions()
+{
+    return m_pApp->GetSoundOptions();
+}
+
+bool ApplicationServicesLocal::ApplyOptionChanges()
+{
+    return m_pApp->ApplyOptionChanges();
+}
+
+void ApplicationServicesLocal::ReloadOptions()
+{
+    m_pApp->ReloadOptions();
+}
+
+bool ApplicationServicesLocal::IsUIResolutionSupported(int32_t width, int32_t height, float scale) const
+{
+    return m_pApp->IsUIResolutionSupported(width, height, scale);
+}
+
+RenderSettings* ApplicationServicesLocal::GetRenderSettings() const
+{
+    return m_pApp->GetRenderSettings();
+}
+
+InputBindings& ApplicationServicesLocal::GetInputBindings()
+{
+    return m_pApp->GetInputBindings();
+}
+
+FullTextSearch* ApplicationServicesLocal::GetSearchEngine() const
+{
+    return m_pApp->GetSearchEngine();
+}
+
 ConfigurationDatabase* ApplicationServicesLocal::GetConfigurationDatabase() const
 {
     return m_pApp->GetConfigurationDatabase();
@@ -127,6 +172,16 @@ bool ApplicationServicesLocal::IsGameViewCurrent() const
 bool ApplicationServicesLocal::IsLoadGameViewCurrent() const
 {
     return m_pApp->IsLoadGameViewCurrent();
+}
+
+bool ApplicationServicesLocal::IsInGameView() const
+{
+    return m_pApp->IsInGameView();
+}
+
+bool ApplicationServicesLocal::IsInGameOrLoading() const
+{
+    return m_pApp->IsInGameOrLoading();
 }
 
 bool ApplicationServicesLocal::IsInMainMenu() const

@@ -21,6 +21,15 @@ public:
     bool GetAppRootFullPath(char* buffer, uint32_t capacity) const override;
     std::string GetProductFolder() const override;
     AppHost::Config& GetUserOptions() override;
+    AppHost::Config& GetAppOptions() override;
+    AppHost::Config& GetGraphicsOptions() override;
+    AppHost::Config& GetSoundOptions() override;
+    bool ApplyOptionChanges() override;
+    void ReloadOptions() override;
+    bool IsUIResolutionSupported(int32_t width, int32_t height, float scale) const override;
+    RenderSettings* GetRenderSettings() const override;
+    InputBindings& GetInputBindings() override;
+    FullTextSearch* GetSearchEngine() const override;
     ConfigurationDatabase* GetConfigurationDatabase() const override;
     GameplayDatabase* GetGameplayDatabase() const override;
     LocalizationDatabase* GetLocalizationDatabase() const override;
@@ -34,6 +43,8 @@ public:
     void SetExitOnClose(bool on) override;
     bool IsGameViewCurrent() const override;
     bool IsLoadGameViewCurrent() const override;
+    bool IsInGameView() const override;
+    bool IsInGameOrLoading() const override;
     bool IsInMainMenu() const override;
     GameViewServices* GetGameView() const override;
     double GetUITime() const override;

@@ -16,13 +16,16 @@ namespace Database
 class IDatabaseConnection1;
 } // namespace Database
 class ConfigurationDatabase;
+class FullTextSearch;
 class GameplayDatabase;
 class LocalizationDatabase;
+struct RenderSettings;
 struct lua_State;
 
 namespace App
 {
 class GameViewServices;
+class InputBindings;
 class SteamStats;
 
 // The adapter the application runs on (a copy of the scene-support layer's record).
@@ -62,6 +65,18 @@ public:
     // The product folder below the documents folder ("" before the host found it).
     virtual std::string GetProductFolder() const = 0;
     virtual AppHost::Config& GetUserOptions() = 0;
+    virtual AppHost::Config& GetAppOptions() = 0;
+    virtual AppHost::Config& GetGraphicsOptions() = 0;
+    virtual AppHost::Config& GetSoundOptions() = 0;
+    // Applies the changed options (false when a change could not be applied).
+    virtual bool ApplyOptionChanges() = 0;
+    virtual void ReloadOptions() = 0;
+    virtual bool IsUIResolutionSupported(int32_t width, int32_t height, float scale) const = 0;
+    // The renderer's settings, null before the renderer started.
+    virtual RenderSettings* GetRenderSettings() const = 0;
+    virtual InputBindings& GetInputBindings() = 0;
+    // The full-text search engine, null without one.
+    virtual FullTextSearch* GetSearchEngine() const = 0;
     virtual ConfigurationDatabase* GetConfigurationDatabase() const = 0;
     virtual GameplayDatabase* GetGameplayDatabase() const = 0;
     virtual LocalizationDatabase* GetLocalizationDatabase() const = 0;
@@ -77,6 +92,10 @@ public:
     // The game view exists and is the current state (not merely a game that is loading).
     virtual bool IsGameViewCurrent() const = 0;
     virtual bool IsLoadGameViewCurrent() const = 0;
+    // The game view is current, or the load-game state is and its game has started.
+    virtual bool IsInGameView() const = 0;
+    // The game view or the load-game state is current.
+    virtual bool IsInGameOrLoading() const = 0;
     virtual bool IsInMainMenu() const = 0;
     // The game view state (whether or not it is current), or null before it exists.
     virtual GameViewServices* GetGameView() const = 0;

@@ -28,7 +28,6 @@
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/GameEvents.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
-#include "App/Vlq6App.h"
 #include "GameCore/GameContext.h"
 #include "KilnUI/Lua/UIEnums.h"
 #include "LuaSystem/Exposure/DIra.h"
@@ -228,7 +227,7 @@ int RegisterGameplayFunctions(lua_State* state)
 // The gameplay library's own functions for a UI thread, once a game is on screen.
 void InstallGameplayFunctions(lua_State*, LuaSystem::LuaThread* thread)
 {
-    const Vlq6App* app = Vlq6App::Get();
+    const ApplicationServices* app = ApplicationServices::Get();
     if (!app || !app->IsInGameView() || !GameCore::IsGameContextActive())
         return;
     GameCore::GameContext* context = GameCore::GetGameContext();

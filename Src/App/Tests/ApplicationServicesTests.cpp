@@ -51,6 +51,21 @@ TEST(ApplicationServicesLocal, AccessorsForwardToTheApplication)
     EXPECT_EQ(services->GetProductFolder(), app.GetProductFolder());
     EXPECT_EQ(services->GetAchievements(), app.GetAchievements());
     EXPECT_EQ(services->GetUITime(), 0.0); // no UI manager of the application
+    EXPECT_EQ(&services->GetAppOptions(), &app.GetAppOptions());
+    EXPECT_EQ(&services->GetGraphicsOptions(), &app.GetGraphicsOptions());
+    EXPECT_EQ(&services->GetSoundOptions(), &app.GetSoundOptions());
+    EXPECT_EQ(&services->GetInputBindings(), &app.GetInputBindings());
+    EXPECT_EQ(services->GetRenderSettings(), app.GetRenderSettings());
+    EXPECT_EQ(services->GetSearchEngine(), app.GetSearchEngine());
+    const struct
+    {
+        int32_t width, height;
+        float scale;
+    } resolutions[] = {{1920, 1080, 1.0f}, {1920, 1080, 2.0f}, {3840, 2160, 2.0f}, {800, 600, 1.0f}, {0, 0, 1.0f}};
+    for (const auto& r : resolutions)
+        EXPECT_EQ(services->IsUIResolutionSupported(r.width, r.height, r.scale),
+                  app.IsUIResolutionSupported(r.width, r.height, r.scale))
+            << r.width << "x" << r.height << " " << r.scale;
 
     char expected[64] = "x", actual[64] = "y";
     app.GetVersionString(expected, sizeof expected);
@@ -140,6 +155,8 @@ TEST(ApplicationServicesLocal, ViewStateTestsAnswerAsTheApplicationInEachState)
                       app.GetCurrentState() == static_cast<const App::ViewState*>(app.GetGameViewState()));
         EXPECT_EQ(services->IsLoadGameViewCurrent(), app.IsLoadGameViewCurrent());
         EXPECT_EQ(services->IsInMainMenu(), app.IsInMainMenu());
+        EXPECT_EQ(services->IsInGameView(), app.IsInGameView());
+        EXPECT_EQ(services->IsInGameOrLoading(), app.IsInGameOrLoading());
     }
     app.SetGameViewForTests(app.GetGameViewState(), initial);
 }
