@@ -163,6 +163,11 @@ void ApplicationServicesLocal::SetExitOnClose(bool on)
     m_pApp->SetExitOnClose(on);
 }
 
+void ApplicationServicesLocal::RequestQuitWithExitCode(int32_t exitCode)
+{
+    m_pApp->RequestQuitWithExitCode(exitCode);
+}
+
 bool ApplicationServicesLocal::IsGameViewCurrent() const
 {
     return m_pApp->GetGameViewState() &&

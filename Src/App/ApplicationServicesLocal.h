@@ -41,6 +41,7 @@ public:
     const DeviceFindings& GetDeviceFindings() const override;
     bool ValidateMSAA(int32_t samples, int32_t quality) const override;
     void SetExitOnClose(bool on) override;
+    void RequestQuitWithExitCode(int32_t exitCode) override;
     bool IsGameViewCurrent() const override;
     bool IsLoadGameViewCurrent() const override;
     bool IsInGameView() const override;

@@ -88,6 +88,8 @@ public:
     virtual const DeviceFindings& GetDeviceFindings() const = 0;
     virtual bool ValidateMSAA(int32_t samples, int32_t quality) const = 0;
     virtual void SetExitOnClose(bool on) = 0;
+    // Ends the program at the next frame with that exit code (the first code asked for stays).
+    virtual void RequestQuitWithExitCode(int32_t exitCode) = 0;
 
     // The game view exists and is the current state (not merely a game that is loading).
     virtual bool IsGameViewCurrent() const = 0;

@@ -95,6 +95,11 @@ TEST(ApplicationServicesLocal, AccessorsForwardToTheApplication)
         services->SetExitOnClose(exitOnClose);
         EXPECT_EQ(app.GetExitOnClose(), exitOnClose);
     }
+    // The first exit code asked for stays.
+    services->RequestQuitWithExitCode(3);
+    services->RequestQuitWithExitCode(4);
+    EXPECT_NE(app.GetFlags() & App::Vlq6App::kFlagQuit, 0u);
+    EXPECT_EQ(app.GetExitCode(), 3);
 }
 
 TEST(ApplicationServicesLocal, DeviceReadsForwardToTheApplication)
