@@ -1,10 +1,16 @@
 #pragma once
 // Recording fakes of the faces the libraries above fill, for tests of this library alone: each
 // installs itself while alive, answers what a test set, and writes every call as one line.
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/ModdingServices.h"
 #include "App/GameCoreSupport/NetworkServices.h"
 #include "App/GameCoreSupport/ScriptingServices.h"
+#include "App/Input/InputBindings.h"
+#include "AppHost/AppHost.h"
+#include "AppHost/Config.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -12,6 +18,95 @@
 
 namespace FaceFakes
 {
+// The application as tests set it: folders and stores of its own, no databases, no view
+// state current, the tools idle unless a test says otherwise.
+class FakeApplicationServices final : public App::ApplicationServices
+{
+public:
+    FakeApplicationServices() { Install(this); }
+    ~FakeApplicationServices() { Install(nullptr); }
+
+    uint32_t GetMainThreadId() const override { return mainThreadId; }
+    const AppHost::MachineInfo& GetMachine() const override { return machine; }
+    void GetVersionString(char* out, uint32_t capacity) const override { Copy(version, out, capacity); }
+    void GetDocumentsFolder(char16_t* buffer, uint32_t capacity) const override
+    {
+        Copy(documents, buffer, capacity);
+    }
+    bool GetAppRootFullPath(char* buffer, uint32_t capacity) const override
+    {
+        Copy(root, buffer, capacity);
+        return !root.empty();
+    }
+    std::string GetProductFolder() const override { return productFolder; }
+    AppHost::Config& GetUserOptions() override { return userOptions; }
+    AppHost::Config& GetAppOptions() override { return appOptions; }
+    AppHost::Config& GetGraphicsOptions() override { return graphicsOptions; }
+    AppHost::Config& GetSoundOptions() override { return soundOptions; }
+    bool ApplyOptionChanges() override { return true; }
+    void ReloadOptions() override {}
+    bool IsUIResolutionSupported(int32_t, int32_t, float) const override { return true; }
+    RenderSettings* GetRenderSettings() const override { return nullptr; }
+    App::InputBindings& GetInputBindings() override { return inputBindings; }
+    FullTextSearch* GetSearchEngine() const override { return nullptr; }
+    ConfigurationDatabase* GetConfigurationDatabase() const override { return nullptr; }
+    GameplayDatabase* GetGameplayDatabase() const override { return nullptr; }
+    LocalizationDatabase* GetLocalizationDatabase() const override { return nullptr; }
+    Database::IDatabaseConnection1* GetConfigurationDatabaseConnection() const override { return nullptr; }
+    Database::IDatabaseConnection1* GetGameplayDatabaseConnection() const override { return nullptr; }
+    Database::IDatabaseConnection1* GetLocalizationDatabaseConnection() const override { return nullptr; }
+    App::SteamStats* GetAchievements() const override { return nullptr; }
+    const App::SelectedAdapter& GetSelectedAdapter() const override { return adapter; }
+    const App::DeviceFindings& GetDeviceFindings() const override { return findings; }
+    bool ValidateMSAA(int32_t samples, int32_t) const override { return samples <= findings.maxMsaaCount; }
+    void SetExitOnClose(bool on) override { exitOnClose = on; }
+    void RequestQuitWithExitCode(int32_t code) override { exitCode = code; }
+    bool IsGameViewCurrent() const override { return false; }
+    bool IsLoadGameViewCurrent() const override { return false; }
+    bool IsInGameView() const override { return false; }
+    bool IsInGameOrLoading() const override { return false; }
+    bool IsInMainMenu() const override { return inMainMenu; }
+    App::GameViewServices* GetGameView() const override { return nullptr; }
+    double GetUITime() const override { return uiTime; }
+    bool IsUserSetupWarningSet() const override { return userSetupWarning; }
+    bool IsAutomationPaused() const override { return automationPaused; }
+    void RegisterAutomationLuaFunctions(lua_State*) override {}
+    void UnloadAutomationScripts() override {}
+    bool IsBenchmarkMeasuring() const override { return benchmarkMeasuring; }
+    void RegisterBenchmarkLua(lua_State*, lua_State*) override {}
+    bool IsTunerActive() const override { return tunerActive; }
+    void SetTunerActive(bool active) override { tunerActive = active; }
+
+    uint32_t mainThreadId = 0;
+    AppHost::MachineInfo machine{};
+    std::string version = "0.0.0";
+    std::u16string documents;
+    std::string root;
+    std::string productFolder;
+    AppHost::Config userOptions, appOptions, graphicsOptions, soundOptions;
+    App::InputBindings inputBindings;
+    App::SelectedAdapter adapter;
+    App::DeviceFindings findings;
+    bool exitOnClose = false;
+    int32_t exitCode = -1;
+    bool inMainMenu = false;
+    double uiTime = 0.0;
+    bool userSetupWarning = false;
+    bool automationPaused = false;
+    bool benchmarkMeasuring = false;
+    bool tunerActive = false;
+
+private:
+    template <class Char, class Text> static void Copy(const Text& text, Char* out, uint32_t capacity)
+    {
+        if (!out || capacity == 0)
+            return;
+        const size_t length = text.size() < capacity - 1 ? text.size() : capacity - 1;
+        std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), out);
+        out[length] = Char(0);
+    }
+};
+
 class FakeNetworkServices final : public App::NetworkServices
 {
 public:

@@ -1,5 +1,6 @@
-// This library's code over the recording fakes of the faces: what it asks of the network,
-// the script host and modding, with no library above it linked.
+// This library's code over the fakes of the faces: what it asks of the application, the
+// network, the script host and modding, with no library above it linked.
+#include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/GameCoreSupport/Tests/FaceFakes.h"
@@ -14,6 +15,7 @@
 
 namespace FaceFakesTests
 {
+using FaceFakes::FakeApplicationServices;
 using FaceFakes::FakeModdingServices;
 using FaceFakes::FakeNetworkServices;
 using FaceFakes::FakeScriptingServices;
@@ -81,5 +83,17 @@ TEST(FaceFakes, GameplayScriptsReachTheScriptingAndModdingFaces)
 
     GameCoreScriptSystem::DestroyInstance();
     lua_close(main);
+}
+TEST(FaceFakes, AnAutomationPauseHoldsTheControllerOnlyThroughTheApplicationFace)
+{
+    const GameCoreController* controller = GameCoreController::Get();
+    ASSERT_FALSE(controller->IsUpdatePaused());
+    {
+        FakeApplicationServices app;
+        EXPECT_FALSE(controller->IsUpdatePaused());
+        app.automationPaused = true;
+        EXPECT_TRUE(controller->IsUpdatePaused());
+    }
+    EXPECT_FALSE(controller->IsUpdatePaused()); // no application: no tool holds it
 }
 } // namespace FaceFakesTests
