@@ -1,6 +1,10 @@
 #include "App/ApplicationServicesLocal.h"
 
+#include "App/AppUIManager.h"
+#include "App/Automation/Automation.h"
+#include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 
 namespace App
@@ -59,6 +63,51 @@ AppHost::Config& ApplicationServicesLocal::GetUserOptions()
     return m_pApp->GetUserOptions();
 }
 
+AppHost::Config& ApplicationServicesLocal::GetAppOptions()
+{
+    return m_pApp->GetAppOptions();
+}
+
+AppHost::Config& ApplicationServicesLocal::GetGraphicsOptions()
+{
+    return m_pApp->GetGraphicsOptions();
+}
+
+AppHost::Config& ApplicationServicesLocal::GetSoundOptions()
+{
+    return m_pApp->GetSoundOptions();
+}
+
+bool ApplicationServicesLocal::ApplyOptionChanges()
+{
+    return m_pApp->ApplyOptionChanges();
+}
+
+void ApplicationServicesLocal::ReloadOptions()
+{
+    m_pApp->ReloadOptions();
+}
+
+bool ApplicationServicesLocal::IsUIResolutionSupported(int32_t width, int32_t height, float scale) const
+{
+    return m_pApp->IsUIResolutionSupported(width, height, scale);
+}
+
+RenderSettings* ApplicationServicesLocal::GetRenderSettings() const
+{
+    return m_pApp->GetRenderSettings();
+}
+
+InputBindings& ApplicationServicesLocal::GetInputBindings()
+{
+    return m_pApp->GetInputBindings();
+}
+
+FullTextSearch* ApplicationServicesLocal::GetSearchEngine() const
+{
+    return m_pApp->GetSearchEngine();
+}
+
 ConfigurationDatabase* ApplicationServicesLocal::GetConfigurationDatabase() const
 {
     return m_pApp->GetConfigurationDatabase();
@@ -114,6 +163,11 @@ void ApplicationServicesLocal::SetExitOnClose(bool on)
     m_pApp->SetExitOnClose(on);
 }
 
+void ApplicationServicesLocal::RequestQuitWithExitCode(int32_t exitCode)
+{
+    m_pApp->RequestQuitWithExitCode(exitCode);
+}
+
 bool ApplicationServicesLocal::IsGameViewCurrent() const
 {
     return m_pApp->GetGameViewState() &&
@@ -123,6 +177,16 @@ bool ApplicationServicesLocal::IsGameViewCurrent() const
 bool ApplicationServicesLocal::IsLoadGameViewCurrent() const
 {
     return m_pApp->IsLoadGameViewCurrent();
+}
+
+bool ApplicationServicesLocal::IsInGameView() const
+{
+    return m_pApp->IsInGameView();
+}
+
+bool ApplicationServicesLocal::IsInGameOrLoading() const
+{
+    return m_pApp->IsInGameOrLoading();
 }
 
 bool ApplicationServicesLocal::IsInMainMenu() const
@@ -135,8 +199,49 @@ GameViewServices* ApplicationServicesLocal::GetGameView() const
     return m_pApp->GetGameViewState();
 }
 
+double ApplicationServicesLocal::GetUITime() const
+{
+    const auto* manager = dynamic_cast<const AppUIManager*>(KilnUI::KilnUI_UIManager::GetGlobal());
+    return manager ? manager->GetUITime() : 0.0;
+}
+
 bool ApplicationServicesLocal::IsUserSetupWarningSet() const
 {
     return (m_pApp->GetFlags() & Vlq6App::kFlagUserSetupWarning) != 0;
+}
+
+bool ApplicationServicesLocal::IsAutomationPaused() const
+{
+    return Automation::IsPaused();
+}
+
+void ApplicationServicesLocal::RegisterAutomationLuaFunctions(lua_State* state)
+{
+    Automation::RegisterLuaFunctions(state);
+}
+
+void ApplicationServicesLocal::UnloadAutomationScripts()
+{
+    Automation::UnloadScripts();
+}
+
+bool ApplicationServicesLocal::IsBenchmarkMeasuring() const
+{
+    return BenchmarkSystem::IsMeasuring();
+}
+
+void ApplicationServicesLocal::RegisterBenchmarkLua(lua_State* mainState, lua_State* thread)
+{
+    BenchmarkSystem::RegisterLua(mainState, thread);
+}
+
+bool ApplicationServicesLocal::IsTunerActive() const
+{
+    return Tuner2Listener::IsTunerActive();
+}
+
+void ApplicationServicesLocal::SetTunerActive(bool active)
+{
+    Tuner2Listener::SetTunerActive(active);
 }
 } // namespace App

@@ -7,8 +7,10 @@
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/MainMenuState.h"
 #include "App/Modding/ModdingServicesLocal.h"
+#include "App/Network/NetworkServicesLocal.h"
 #include "App/StartupState.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/ScriptingServicesLocal.h"
 #include "App/Scripting/Store/SteamStats.h"
 #include "App/Scripting/Store/SteamControllerInput.h"
 #include "App/SteamCallbacks.h"
@@ -50,6 +52,8 @@ Vlq6App::Vlq6App() : m_pJobs(std::make_unique<AppJobs>())
     m_uMainThreadId = Platform::GetCurrentThreadId();
     ApplicationServicesLocal::Install(this);
     ModdingServicesLocal::Install();
+    NetworkServicesLocal::Install();
+    ScriptingServicesLocal::Install();
 }
 
 Vlq6App::~Vlq6App()
@@ -68,6 +72,8 @@ Vlq6App::~Vlq6App()
     m_pMainMenuState = nullptr;
     m_pInitScreenState = nullptr;
     m_pStartupState = nullptr;
+    ScriptingServicesLocal::Remove();
+    NetworkServicesLocal::Remove();
     ModdingServicesLocal::Remove();
     ApplicationServicesLocal::Remove(this);
     if (g_app == this)

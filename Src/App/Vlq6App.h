@@ -5,6 +5,7 @@
 // switches and the ordered shut-down. Its members are defined in files by job:
 // Vlq6App.cpp (object, getters, folders), AppStartup.cpp, AppGUIInit.cpp, AppFrame.cpp,
 // AppStates.cpp, AppShutdown.cpp, AppGraphics.cpp, AppDatabase.cpp, Options/AppRuntimeOptions.cpp.
+#include "App/Audio/SoundOptionsHost.h"
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/Input/InputBindings.h"
 #include "App/ViewState.h"
@@ -77,7 +78,7 @@ struct ScreenshotRequest
     char16_t name[kNameCapacity] = {};
 };
 
-class Vlq6App final : public AppHost::IApplication
+class Vlq6App final : public AppHost::IApplication, public SoundOptionsHost
 {
     friend struct ConsoleCommands;
 
@@ -125,8 +126,8 @@ public:
     std::string GetProductFolder() const;
     bool SaveOptionsFile(AppHost::Config& store, const char* fileName);
     bool SaveAppOptions();
-    bool SaveSoundOptions();
-    bool LoadSoundOptions();
+    bool SaveSoundOptions() override;
+    bool LoadSoundOptions() override;
     bool LoadGraphicsOptions(AppHost::Config& store, bool save);
     void GetVersionString(char* out, uint32_t capacity) const;
     bool GetAppRootFullPath(char* buffer, uint32_t capacity) const;
@@ -141,7 +142,7 @@ public:
     static ArtDefManager* GetArtDefManager();
     static ArtDefProvider* GetArtDefProvider();
     AppHost::Config& GetGraphicsOptions() { return m_GraphicsOptions; }
-    AppHost::Config& GetSoundOptions() { return m_SoundOptions; }
+    AppHost::Config& GetSoundOptions() override { return m_SoundOptions; }
     AppHost::Config& GetUserOptions() { return m_UserOptions; }
 
     // ---- Start-up steps (AppStartup.cpp, AppGraphics.cpp, AppDatabase.cpp).

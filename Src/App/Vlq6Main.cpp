@@ -1,6 +1,6 @@
 // Program entry of the client: crash handling first, then the application runs through the
 // app host.
-#include "App/Version.h"
+#include "App/Benchmark/Version.h"
 #include "App/Vlq6App.h"
 #include "AppHost/AppHost.h"
 #include "Platform/Crash/DebugHelper.h"

@@ -7,7 +7,7 @@
 #include "App/Audio/AudioSoundbanks.h"
 #include "App/Audio/GameSoundTriggers.h"
 #include "App/Audio/NotificationSoundQueue.h"
-#include "App/Vlq6App.h"
+#include "App/Audio/SoundOptionsHost.h"
 #include "Events/Events_Base.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/ProfileScope.h"
@@ -40,7 +40,7 @@ bool Startup()
     return started;
 }
 
-void Shutdown(App::Vlq6App& app)
+void Shutdown(App::SoundOptionsHost& app)
 {
     // Traced: the application's shut-down order is checked through it.
     Platform::StandInTrace::Record("Audio", "Shutdown");

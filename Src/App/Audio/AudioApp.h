@@ -7,7 +7,7 @@
 
 namespace App
 {
-class Vlq6App;
+class SoundOptionsHost;
 }
 
 namespace Serialization
@@ -23,7 +23,7 @@ namespace AudioApp
 // and the console listener. Marks audio as set up either way; false when the start failed.
 bool Startup();
 // At shut-down, when "EnableAudio" was on, after the audio update job was waited for.
-void Shutdown(App::Vlq6App& app);
+void Shutdown(App::SoundOptionsHost& app);
 void OnMainMenuBegin();
 void OnMainMenuEnd();
 // strategicView: the game view's render view, for the view bank group.

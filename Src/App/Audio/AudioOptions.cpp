@@ -1,7 +1,7 @@
 #include "App/Audio/AudioOptions.h"
 
 #include "App/Audio/AudioSoundbanks.h"
-#include "App/Vlq6App.h"
+#include "App/Audio/SoundOptionsHost.h"
 #include "AppHost/Config.h"
 #include "Audio/LLAudio.h"
 #include "KilnUI/Events/UIEventPayloads.h"
@@ -96,7 +96,7 @@ void DeclareEntries(AppHost::Config& store)
     store.version = kFileVersion;
 }
 
-void Setup(App::Vlq6App& app)
+void Setup(App::SoundOptionsHost& app)
 {
     State& state = GetState();
     AppHost::Config& store = app.GetSoundOptions();

@@ -7,7 +7,7 @@
 
 namespace App
 {
-class Vlq6App;
+class SoundOptionsHost;
 }
 
 namespace AppHost
@@ -21,7 +21,7 @@ constexpr uint32_t kFileVersion = 5;
 
 // The seven entries and the version, always; when audio is set up, loads the file through the
 // application and applies it to the buses.
-void Setup(App::Vlq6App& app);
+void Setup(App::SoundOptionsHost& app);
 // The schema alone, on any store.
 void DeclareEntries(AppHost::Config& store);
 

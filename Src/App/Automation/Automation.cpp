@@ -1,9 +1,9 @@
 #include "App/Automation/Automation.h"
 
 #include "App/Automation/AutomationLog.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
-#include "App/Vlq6App.h"
 #include "AppHost/HostEvent.h"
 #include "DataVariant/Data_TypedVariantManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
@@ -187,7 +187,7 @@ void EndRun(int32_t exitCode, const char* reason)
     LogLine("Run ends with exit code %d: %s.", exitCode, reason);
     Platform::LogLinePrintf(u"Startup.log", " Automation run ends with exit code %d: %s.\r\n", exitCode,
                             reason);
-    if (App::Vlq6App* app = App::Vlq6App::Get())
+    if (App::ApplicationServices* app = App::ApplicationServices::Get())
         app->RequestQuitWithExitCode(exitCode);
 }
 
@@ -347,7 +347,7 @@ bool LoadGameViewCurrent()
 {
     if (GetState().loadGameViewCurrentForTests)
         return true;
-    App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     return app && app->IsLoadGameViewCurrent();
 }
 

@@ -16,12 +16,16 @@ namespace Database
 class IDatabaseConnection1;
 } // namespace Database
 class ConfigurationDatabase;
+class FullTextSearch;
 class GameplayDatabase;
 class LocalizationDatabase;
+struct RenderSettings;
+struct lua_State;
 
 namespace App
 {
 class GameViewServices;
+class InputBindings;
 class SteamStats;
 
 // The adapter the application runs on (a copy of the scene-support layer's record).
@@ -61,6 +65,18 @@ public:
     // The product folder below the documents folder ("" before the host found it).
     virtual std::string GetProductFolder() const = 0;
     virtual AppHost::Config& GetUserOptions() = 0;
+    virtual AppHost::Config& GetAppOptions() = 0;
+    virtual AppHost::Config& GetGraphicsOptions() = 0;
+    virtual AppHost::Config& GetSoundOptions() = 0;
+    // Applies the changed options (false when a change could not be applied).
+    virtual bool ApplyOptionChanges() = 0;
+    virtual void ReloadOptions() = 0;
+    virtual bool IsUIResolutionSupported(int32_t width, int32_t height, float scale) const = 0;
+    // The renderer's settings, null before the renderer started.
+    virtual RenderSettings* GetRenderSettings() const = 0;
+    virtual InputBindings& GetInputBindings() = 0;
+    // The full-text search engine, null without one.
+    virtual FullTextSearch* GetSearchEngine() const = 0;
     virtual ConfigurationDatabase* GetConfigurationDatabase() const = 0;
     virtual GameplayDatabase* GetGameplayDatabase() const = 0;
     virtual LocalizationDatabase* GetLocalizationDatabase() const = 0;
@@ -72,15 +88,35 @@ public:
     virtual const DeviceFindings& GetDeviceFindings() const = 0;
     virtual bool ValidateMSAA(int32_t samples, int32_t quality) const = 0;
     virtual void SetExitOnClose(bool on) = 0;
+    // Ends the program at the next frame with that exit code (the first code asked for stays).
+    virtual void RequestQuitWithExitCode(int32_t exitCode) = 0;
 
     // The game view exists and is the current state (not merely a game that is loading).
     virtual bool IsGameViewCurrent() const = 0;
     virtual bool IsLoadGameViewCurrent() const = 0;
+    // The game view is current, or the load-game state is and its game has started.
+    virtual bool IsInGameView() const = 0;
+    // The game view or the load-game state is current.
+    virtual bool IsInGameOrLoading() const = 0;
     virtual bool IsInMainMenu() const = 0;
     // The game view state (whether or not it is current), or null before it exists.
     virtual GameViewServices* GetGameView() const = 0;
+    // Seconds the application's UI manager has been updated for; 0 without one.
+    virtual double GetUITime() const = 0;
     // The start found something wrong with the user's set-up that the UI should show.
     virtual bool IsUserSetupWarningSet() const = 0;
+
+    // The tools: automation, the benchmark and the tuner.
+    // An automation script holds the game-core updates.
+    virtual bool IsAutomationPaused() const = 0;
+    // Fills the table on top of the stack with the automation functions.
+    virtual void RegisterAutomationLuaFunctions(lua_State* state) = 0;
+    virtual void UnloadAutomationScripts() = 0;
+    // A benchmark run is measuring (saving is off meanwhile).
+    virtual bool IsBenchmarkMeasuring() const = 0;
+    virtual void RegisterBenchmarkLua(lua_State* mainState, lua_State* thread) = 0;
+    virtual bool IsTunerActive() const = 0;
+    virtual void SetTunerActive(bool active) = 0;
 
 protected:
     ~ApplicationServices() = default;

@@ -1,6 +1,5 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 
-#include "App/Automation/Automation.h"
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
@@ -326,7 +325,10 @@ void GameCoreController::SetUpdatePaused(bool paused)
 
 bool GameCoreController::IsUpdatePaused() const
 {
-    return m_iPauseCount.load() != 0 || Automation::IsPaused();
+    if (m_iPauseCount.load() != 0)
+        return true;
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    return app && app->IsAutomationPaused();
 }
 
 bool GameCoreController::IsNetworkGame() const

@@ -13,10 +13,8 @@
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/GameCoreSupport/ModdingServices.h"
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
-#include "App/Network/GameSyncManagerStandIn.h"
-#include "App/Network/NetworkManager.h"
+#include "App/GameCoreSupport/NetworkServices.h"
 #include "App/Scripting/Store/SteamStats.h"
-#include "App/Tuner/Tuner2Listener.h"
 #include "Database/GameplayDatabase.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Queues/GameCoreEventQueue.h"
@@ -170,39 +168,49 @@ bool GameCoreHostServices::RequestTurnUnready(int32_t playerId, uint32_t reason,
 
 namespace
 {
-NetGameCoreMessage WrapPayload(const GameCore::NetPayload* payload)
+const void* PayloadData(const GameCore::NetPayload* payload)
 {
-    return payload ? NetGameCoreMessage(payload->data, payload->size) : NetGameCoreMessage(nullptr, 0);
+    return payload ? payload->data : nullptr;
+}
+
+uint32_t PayloadSize(const GameCore::NetPayload* payload)
+{
+    return payload ? payload->size : 0;
 }
 } // namespace
 
 int32_t GameCoreHostServices::BroadcastPayload(const GameCore::NetPayload* payload, int32_t)
 {
-    NetworkManager::BroadcastMessage(WrapPayload(payload));
+    if (App::NetworkServices* network = App::NetworkServices::Get())
+        network->BroadcastGameCoreMessage(PayloadData(payload), PayloadSize(payload));
     return 0;
 }
 
 int32_t GameCoreHostServices::SendPayloadToLocal(const GameCore::NetPayload* payload, int32_t)
 {
-    const int32_t local = NetworkManager::GetLocalPlayerID();
+    App::NetworkServices* network = App::NetworkServices::Get();
+    const int32_t local = network ? network->GetLocalPlayerID() : -1;
     if (local != -1)
-        NetSessionStandIn::SendToPlayer(WrapPayload(payload), local, 1);
+        network->SendGameCoreMessage(PayloadData(payload), PayloadSize(payload), local, 1);
     return 0;
 }
 
 int32_t GameCoreHostServices::GetLocalNetworkPlayerId()
 {
-    return NetworkManager::GetLocalPlayerID();
+    App::NetworkServices* network = App::NetworkServices::Get();
+    return network ? network->GetLocalPlayerID() : -1;
 }
 
 void* GameCoreHostServices::GetGameSyncManager()
 {
-    return FGameSyncManager::Get();
+    App::NetworkServices* network = App::NetworkServices::Get();
+    return network ? network->GetGameSyncManager() : nullptr;
 }
 
 void* GameCoreHostServices::GetAutoArchiveFactory()
 {
-    return FAutoArchiveFactory::Get();
+    App::NetworkServices* network = App::NetworkServices::Get();
+    return network ? network->GetAutoArchiveFactory() : nullptr;
 }
 
 void GameCoreHostServices::Acknowledge(uint32_t messageType)
@@ -252,7 +260,8 @@ App::SteamStats* Achievements()
 // The player's record stays as it was once the remote tuner has been used in this run.
 App::SteamStats* RecordChanges()
 {
-    return Tuner2Listener::IsTunerActive() ? nullptr : Achievements();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    return app && app->IsTunerActive() ? nullptr : Achievements();
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "App/GameCoreSupport/GameCoreLua.h"
 
-#include "App/Automation/Automation.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "GameCore/GameContext.h"
 #include "GameCore/GameCore_Hash.h"
@@ -50,7 +50,8 @@ template <typename Interface> struct Held
 int InstallAutomation(lua_State* state)
 {
     EnsureGlobalTable(state, "Automation");
-    Automation::RegisterLuaFunctions(state);
+    if (App::ApplicationServices* app = App::ApplicationServices::Get())
+        app->RegisterAutomationLuaFunctions(state);
     return 0;
 }
 

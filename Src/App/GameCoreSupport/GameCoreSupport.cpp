@@ -5,7 +5,6 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/Network/NetworkManager.h"
 #include "GameCore/GameContext.h"
 
 #include <algorithm>

@@ -8,8 +8,7 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/Network/GameSyncManagerStandIn.h"
-#include "App/Network/NetworkManager.h"
+#include "App/GameCoreSupport/NetworkServices.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Core/EventTemplate.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
@@ -142,7 +141,8 @@ void GameCoreController::SendTurnReady(bool turnStart)
     // A turn start is no longer pending even where no message goes out (a client).
     if (turnStart)
         m_TurnFlags.turnStartPending = false;
-    if (!m_bInitialized || !NetworkManager::IsHost())
+    App::NetworkServices* network = App::NetworkServices::Get();
+    if (!m_bInitialized || !network || !network->IsHost())
         return;
     std::atomic_ref<bool> outstanding(m_TurnFlags.readyMessageOutstanding);
     if (!turnStart && outstanding.load(std::memory_order_relaxed))
@@ -162,5 +162,6 @@ void GameCoreController::StartTurnSync()
     if (IsGameCoreBusy() || m_TurnFlags.syncBarrierSent)
         return;
     m_TurnFlags.syncBarrierSent = true;
-    FGameSyncManager::StartGameSyncCheck();
+    if (App::NetworkServices* network = App::NetworkServices::Get())
+        network->StartGameSyncCheck();
 }

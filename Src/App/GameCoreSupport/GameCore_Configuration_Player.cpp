@@ -7,7 +7,7 @@
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_TypeNames.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/Network/NetworkManager.h"
+#include "App/GameCoreSupport/NetworkServices.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 
 void PlayerConfiguration::RegisterKeyNames(Data::TypedVariantManager& registry)
@@ -229,8 +229,8 @@ MapPinConfiguration* PlayerConfiguration::AddMapPinAt(uint32_t x, uint32_t y, co
     pin->SetIconName(icon);
     pin->SetName(name);
     pin->SetVisibility(visibility);
-    NetPlayerInfo message(m_iId);
-    NetworkManager::BroadcastMessage(message);
+    if (App::NetworkServices* network = App::NetworkServices::Get())
+        network->BroadcastPlayerInfo(m_iId);
     return pin;
 }
 

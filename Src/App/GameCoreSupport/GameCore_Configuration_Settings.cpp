@@ -7,8 +7,8 @@
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_TypeNames.h"
+#include "App/GameCoreSupport/NetworkServices.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
-#include "App/Network/NetworkManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
 #include "Localization/Localization.h"
@@ -340,7 +340,8 @@ void GameCoreConfiguration::SetDefaultGameName()
         return;
     const bool lan = GetGameMode() == ConfigKey::LAN;
     std::string name;
-    NetworkManager::GetPlayerName(name, lan);
+    if (App::NetworkServices* network = App::NetworkServices::Get())
+        network->GetPlayerName(name, lan);
     if (lan)
     {
         std::string option = UserConfiguration::GetLANPlayerName();

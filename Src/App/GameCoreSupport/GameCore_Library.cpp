@@ -1,6 +1,6 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 
-#include "App/Automation/Automation.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCoreLua.h"
@@ -68,7 +68,8 @@ bool UnloadGameplayDll()
     controller->WaitForGameCoreIdle();
     if (!g_Slot.module)
         return true;
-    Automation::UnloadScripts();
+    if (App::ApplicationServices* app = App::ApplicationServices::Get())
+        app->UnloadAutomationScripts();
     // Scripts' GameCore holds the library's functions: the next request builds it again.
     LuaSystem::ReleaseGameCore();
     if (g_Slot.context)

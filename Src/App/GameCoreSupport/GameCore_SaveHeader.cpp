@@ -10,8 +10,7 @@
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/ModdingServices.h"
-#include "App/Network/NetworkManager.h"
-#include "App/Tuner/Tuner2Listener.h"
+#include "App/GameCoreSupport/NetworkServices.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_TypedVariantVector.h"
 #include "GameCore/GameContext.h"
@@ -164,7 +163,8 @@ void WriteSaveHeader(Data::TypedVariantMap& map, const char16_t* name)
     const char* leader = nullptr;
     const char* leaderName = nullptr;
     const PlayerConfiguration* host = nullptr;
-    const int32_t hostId = NetworkManager::GetHostPlayerID();
+    App::NetworkServices* network = App::NetworkServices::Get();
+    const int32_t hostId = network ? network->GetHostPlayerID() : -1;
     if (hostId >= 0)
     {
         if (GameCore::IPlayer* player = context && names ? context->GetPlayer(hostId) : nullptr)
@@ -209,7 +209,7 @@ void WriteSaveHeader(Data::TypedVariantMap& map, const char16_t* name)
         map.SetUInt(kHostForegroundColorValue, color.m_uPrimary);
         map.SetUInt(kHostBackgroundColorValue, color.m_uSecondary);
     }
-    if (Tuner2Listener::IsTunerActive())
+    if (const App::ApplicationServices* app = App::ApplicationServices::Get(); app && app->IsTunerActive())
         map.SetBool(kTunerActive, true);
 
     if (names)

@@ -6,28 +6,17 @@
 #include <new>
 
 #include "App/GameCoreSupport/Lua/LuaSupport.h"
+#include "App/GameCoreSupport/Lua/ScriptUILock.h"
 #include "App/GameCoreSupport/ModdingServices.h"
-#include "App/Scripting/AppLuaScriptSystem.h"
-#include "App/Scripting/AppUIEnums.h"
-#include "App/Scripting/ContextInstallation.h"
-#include "App/Scripting/GameEvents.h"
-#include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
-#include "App/Scripting/Libraries/LuaLocaleLibrary.h"
-#include "App/Scripting/Libraries/LuaPathLibrary.h"
-#include "App/Scripting/LuaDatabaseLibraries.h"
-#include "App/Scripting/LuaEvents/InstallEvents.h"
+#include "App/GameCoreSupport/ScriptingServices.h"
 #include "DataVariant/Data_TypedVariant.h"
 #include "DataVariant/Data_TypedVariantMap.h"
-#include "KilnUI/Lua/UIEnums.h"
 #include "LuaSystem/Console.h"
-#include "LuaSystem/Exposure/DIra.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/LuaLock.h"
-#include "LuaSystem/LuaOnlyEvents.h"
+#include "LuaSystem/LuaScriptSystem.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ProtectedCall.h"
-#include "LuaSystem/Sandbox.h"
-#include "LuaSystem/ThreadEnvironment.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/FileOps.h"
 #include "Platform/Format.h"
@@ -39,7 +28,6 @@ static_assert(sizeof(Data::TypedVariant) == 24, "the inline room holds 16 varian
 
 namespace
 {
-constexpr int32_t kGameplayContextKind = 1;
 constexpr int kCollectStepSize = 100;
 // Paths of at most 259 characters and the terminator.
 constexpr uint32_t kPathChars = 260;
@@ -260,65 +248,6 @@ int TypedDataVariantParameters::PushValues(lua_State* state) const
 
 namespace
 {
-void SetupLibrarySet(lua_State*, LuaSystem::LuaThread* thread)
-{
-    thread->SetupEnvironment(LuaSystem::kSandboxRestricted);
-}
-
-void InstallEventTables(lua_State*, LuaSystem::LuaThread* thread)
-{
-    thread->InstallEvents(LuaSystem::kAppEventsKey);
-}
-
-void InstallExposure(lua_State*, LuaSystem::LuaThread* thread)
-{
-    LuaSystem::InstallDIra(thread->GetThread());
-}
-
-void InstallLuaEventsTable(lua_State*, LuaSystem::LuaThread* thread)
-{
-    LuaSystem::InstallLuaEvents(thread->GetThread());
-}
-
-void InstallUIEnums(lua_State* mainState, LuaSystem::LuaThread* thread)
-{
-    LuaSystem::CProtectedCall(mainState, &GameCore::InstallUIEnumsLibrary, thread->GetThread());
-}
-
-void InstallAppUIEnums(lua_State* mainState, LuaSystem::LuaThread* thread)
-{
-    LuaSystem::CProtectedCall(mainState, &GameCore::InstallAppUIEnumsLibrary, thread->GetThread());
-}
-
-void FinishContext(lua_State*, LuaSystem::LuaThread* thread)
-{
-    thread->InstallGameCore();
-}
-
-// What a gameplay script context receives, in order.
-const App::InstallStep* GameplayContextSteps(size_t& count)
-{
-    using enum App::InstallKind;
-    static const App::InstallStep kSteps[] = {
-        {1, "SetupEnvironment", Installer, nullptr, nullptr, &SetupLibrarySet},
-        {2, "InstallEvents", Installer, nullptr, nullptr, &InstallEventTables},
-        {3, "DIra", Installer, nullptr, nullptr, &InstallExposure},
-        {4, "LuaEvents", Installer, nullptr, nullptr, &InstallLuaEventsTable},
-        {5, KilnUI::UIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallUIEnums},
-        {6, App::AppUIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallAppUIEnums},
-        {7, "Achievements", Library, nullptr, &LuaAchievementsLibrary::Open},
-        {7, "DB", Library, nullptr, &LuaDatabaseLibraries::OpenDB},
-        {7, "GameInfo", Library, nullptr, &LuaDatabaseLibraries::OpenGameInfo},
-        {7, "GlobalParameters", Library, nullptr, &LuaDatabaseLibraries::OpenGlobalParameters},
-        {7, "Path", Library, nullptr, &LuaPathLibrary::Open},
-        {7, "Locale", Library, nullptr, &LuaLocaleLibrary::Open},
-        {8, "GameCore", Installer, nullptr, nullptr, &FinishContext},
-        {9, "GameEvents", Installer, nullptr, nullptr, &GameEvents::InstallInContext},
-    };
-    count = std::size(kSteps);
-    return kSteps;
-}
-
 bool PathFits(const char16_t* path)
 {
     size_t length = 0;
@@ -350,18 +279,16 @@ void GameCoreScriptSystem::DestroyInstance()
 
 lua_State* GameCoreScriptSystem::CreateContext(const char* name)
 {
-    App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Get();
-    if (!system || !system->GetMainState())
+    App::ScriptingServices* scripting = App::ScriptingServices::Get();
+    if (!scripting || !scripting->GetMainState())
         return nullptr;
     LuaSystem::ScopedLock lock;
-    std::shared_ptr<LuaSystem::LuaThread> context(system->CreateContext(kGameplayContextKind));
+    std::shared_ptr<LuaSystem::LuaThread> context(scripting->CreateGameplayContext());
     if (!context || !context->GetThread())
         return nullptr;
     m_Contexts.push_back(context);
     context->SetStateName(name ? name : "");
-    size_t count = 0;
-    const App::InstallStep* steps = GameplayContextSteps(count);
-    App::RunContextInstallation(system->GetMainState(), context.get(), steps, count);
+    scripting->InstallGameplayContext(context.get());
     return context->GetThread();
 }
 
@@ -455,33 +382,40 @@ bool GameCoreScriptSystem::ProtectedCall(lua_State* state, int32_t argumentCount
 bool GameCoreScriptSystem::CallGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
                                          bool* result)
 {
-    return GameEvents::Call(name, Implementation(arguments), result);
+    App::ScriptingServices* scripting = App::ScriptingServices::Get();
+    if (!scripting && result)
+        *result = false; // as a Call that finds no script system
+    return scripting && scripting->CallGameEvent(name, Implementation(arguments), result);
 }
 
 bool GameCoreScriptSystem::AccumulateGameEvent(const char* name,
                                                GameCore::ITypedDataVariantParameters* arguments,
                                                float* result)
 {
-    return GameEvents::CallAccumulate(name, Implementation(arguments), result);
+    App::ScriptingServices* scripting = App::ScriptingServices::Get();
+    return scripting && scripting->AccumulateGameEvent(name, Implementation(arguments), result);
 }
 
 bool GameCoreScriptSystem::AccumulateGameEventInt(const char* name,
                                                   GameCore::ITypedDataVariantParameters* arguments,
                                                   int32_t* result)
 {
-    return GameEvents::CallAccumulateINT(name, Implementation(arguments), result);
+    App::ScriptingServices* scripting = App::ScriptingServices::Get();
+    return scripting && scripting->AccumulateGameEventInt(name, Implementation(arguments), result);
 }
 
 bool GameCoreScriptSystem::TestAllGameEvent(const char* name,
                                             GameCore::ITypedDataVariantParameters* arguments, bool* result)
 {
-    return GameEvents::CallTestAll(name, Implementation(arguments), result);
+    App::ScriptingServices* scripting = App::ScriptingServices::Get();
+    return scripting && scripting->TestAllGameEvent(name, Implementation(arguments), result);
 }
 
 bool GameCoreScriptSystem::TestAnyGameEvent(const char* name,
                                             GameCore::ITypedDataVariantParameters* arguments, bool* result)
 {
-    return GameEvents::CallTestAny(name, Implementation(arguments), result);
+    App::ScriptingServices* scripting = App::ScriptingServices::Get();
+    return scripting && scripting->TestAnyGameEvent(name, Implementation(arguments), result);
 }
 
 bool GameCoreScriptSystem::CallLuaEvent(int32_t kind, const char* name,
@@ -489,8 +423,9 @@ bool GameCoreScriptSystem::CallLuaEvent(int32_t kind, const char* name,
 {
     if (kind < 0 || kind > 2)
         return true;
-    if (App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Get(); system && system->GetMainState())
-        LuaEvents::CallInState(system->GetMainState(), name, Implementation(arguments));
+    App::ScriptingServices* scripting = App::ScriptingServices::Get();
+    if (lua_State* main = scripting ? scripting->GetMainState() : nullptr)
+        LuaEvents::CallInState(main, name, Implementation(arguments));
     return true;
 }
 
@@ -606,51 +541,6 @@ void GameCoreScriptSystem::Destroy(bool freeMemory)
     if (freeMemory)
         delete this;
 }
-
-// ---- Enum libraries
-
-namespace
-{
-int InstallEnumLibrary(lua_State* mainState, const char* name, void (*fill)(lua_State*))
-{
-    lua_State* target = nullptr;
-    if (lua_type(mainState, 1) == LUA_TLIGHTUSERDATA)
-        target = static_cast<lua_State*>(lua_touserdata(mainState, 1));
-    else if (lua_type(mainState, 1) == LUA_TUSERDATA && lua_objlen(mainState, 1) >= sizeof(lua_State*))
-        std::memcpy(&target, lua_touserdata(mainState, 1), sizeof target);
-    if (!target)
-        return luaL_error(mainState, "No script context for %s.", name);
-    lua_getglobal(mainState, name);
-    if (lua_isnil(mainState, -1))
-    {
-        lua_pop(mainState, 1);
-        lua_newtable(mainState);
-        lua_pushvalue(mainState, -1);
-        lua_setglobal(mainState, name);
-        fill(mainState);
-    }
-    if (!lua_istable(mainState, -1))
-        return luaL_error(mainState, "%s is not a table.", name);
-    const int library = lua_gettop(mainState);
-    if (LuaSystem::PushThreadEnvironment(mainState, target))
-        LuaSystem::CopyTable(mainState, library);
-    lua_settop(mainState, library - 1);
-    return 0;
-}
-} // namespace
-
-namespace GameCore
-{
-int InstallUIEnumsLibrary(lua_State* mainState)
-{
-    return InstallEnumLibrary(mainState, KilnUI::UIEnumsLibraryName(), &KilnUI::FillUIEnums);
-}
-
-int InstallAppUIEnumsLibrary(lua_State* mainState)
-{
-    return InstallEnumLibrary(mainState, App::AppUIEnumsLibraryName(), &App::FillAppUIEnums);
-}
-} // namespace GameCore
 
 namespace LuaEvents
 {

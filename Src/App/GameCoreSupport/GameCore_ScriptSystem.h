@@ -253,15 +253,6 @@ private:
     std::vector<std::shared_ptr<LuaSystem::LuaThread>> m_Contexts;
 };
 
-namespace GameCore
-{
-// The enum-library installers: C functions run in the main state with the target context's
-// state as argument 1 (light userdata, or a full userdata holding the pointer). Each builds
-// its main-state library once and copies its tables into the context's globals.
-int InstallUIEnumsLibrary(lua_State* mainState);
-int InstallAppUIEnumsLibrary(lua_State* mainState);
-} // namespace GameCore
-
 namespace LuaEvents
 {
 // Calls LuaEvents[name].Call with the list's values in the state (under the Lua lock);

@@ -10,10 +10,9 @@
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
 #include "App/GameCoreSupport/GameCore_Serializer_WorldBuilder.h"
+#include "App/GameCoreSupport/NetworkServices.h"
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
-#include "App/Network/NetworkManager.h"
-#include "App/Tuner/Tuner2Listener.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
@@ -272,8 +271,9 @@ void DoSave()
 void PrepareLoad()
 {
     SaveRequest request = GetCurrentRequest();
-    if (request.m_iLocation != SAVE_LOCATION_IO_STREAM)
-        NetworkManager::LeaveGame();
+    App::NetworkServices* network = App::NetworkServices::Get();
+    if (network && request.m_iLocation != SAVE_LOCATION_IO_STREAM)
+        network->LeaveGame();
     App::ApplicationServices* app = App::ApplicationServices::Get();
     if (app && app->GetGameView())
     {
@@ -655,8 +655,9 @@ int LoadGameConfiguration(LoadedStream* stream)
     if (result != kResultOk)
         return result;
     SetCurrentHeader(header);
-    if (const Data::TypedVariant* tuner = header.Find(SaveHeader::kTunerActive))
-        Tuner2Listener::SetTunerActive(tuner->m_eType == Data::dvt_Bool && tuner->m_Value.m_Payload.m_bValue);
+    App::ApplicationServices* app = App::ApplicationServices::Get();
+    if (const Data::TypedVariant* tuner = header.Find(SaveHeader::kTunerActive); tuner && app)
+        app->SetTunerActive(tuner->m_eType == Data::dvt_Bool && tuner->m_Value.m_Payload.m_bValue);
     if (GameCoreConfiguration* live = GameCoreConfiguration::Get())
         live->ResolveRequiredMods();
     State& state = Get();
@@ -703,8 +704,9 @@ int UnserializeGameState(LoadedStream* stream)
             if (UserConfiguration* user = UserConfiguration::Get())
                 if (const GameCoreConfiguration* configuration = GameCoreConfiguration::Get())
                     user->ReloadOptionsUnlessHotseat(configuration->GetGameMode());
-            if (request.m_iLocation != SAVE_LOCATION_IO_STREAM)
-                NetworkManager::HostGame(0);
+            App::NetworkServices* network = App::NetworkServices::Get();
+            if (network && request.m_iLocation != SAVE_LOCATION_IO_STREAM)
+                network->HostGame(0);
             Events::Queue<SequenceEvent::LoadScreenContentReady>();
             Serialization::PackageMemoryStream& reader = loaded->GetStream();
             result = ReadGameplayState(reader, loaded->Check().m_uiGameplayEnd);

@@ -1,6 +1,5 @@
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 
-#include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
@@ -361,7 +360,8 @@ void Autosave(int32_t turn)
 void OnPreTurnBegin(int32_t turn)
 {
     const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
-    if ((configuration && configuration->IsSavingDisabled()) || BenchmarkSystem::IsMeasuring())
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    if ((configuration && configuration->IsSavingDisabled()) || (app && app->IsBenchmarkMeasuring()))
         return;
     // A frequency of 0 or less means no autosaves.
     const int32_t frequency = UserConfiguration::GetAutoSaveFrequency();

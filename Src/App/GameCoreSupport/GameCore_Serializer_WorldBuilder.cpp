@@ -6,7 +6,7 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
-#include "App/Network/NetworkManager.h"
+#include "App/GameCoreSupport/NetworkServices.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_Variant_JSONSerialization.h"
 #include "Database/Database.h"
@@ -312,8 +312,9 @@ int LoadWorldBuilderMap(LoadedStream* stream)
                     // The live tree itself needs no copy (and a copy onto itself would empty it).
                     if (loaded && (!live || loaded != live->GetRoot()))
                         GameCoreConfiguration::ApplyLoadedConfiguration(*loaded);
-                    if (GetCurrentRequest().m_iLocation != SAVE_LOCATION_IO_STREAM)
-                        NetworkManager::HostGame(0);
+                    App::NetworkServices* network = App::NetworkServices::Get();
+                    if (network && GetCurrentRequest().m_iLocation != SAVE_LOCATION_IO_STREAM)
+                        network->HostGame(0);
                 }
                 else
                 {

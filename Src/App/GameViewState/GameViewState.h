@@ -57,9 +57,6 @@ public:
     static constexpr int32_t kSetupWorldViewDisabled = 0x2;
     static constexpr int32_t kPostLoadFrames = 16;
     static constexpr int32_t kHexSize = 64;
-    // Render view selection.
-    static constexpr int32_t kWorldView = 0;
-    static constexpr int32_t kStrategicView = 1;
     // Available views.
     static constexpr int32_t kStrategicOnly = 0;
     static constexpr int32_t kWorldOnly = 1;

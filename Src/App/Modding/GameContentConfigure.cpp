@@ -2,9 +2,9 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/ScriptingServices.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Scripting/GameInfo.h"
 #include "Database/ConfigurationDatabase.h"
 #include "Database/Database.h"
 #include "Database/GameplayDatabase.h"
@@ -450,7 +450,8 @@ Result& AppModdingFramework::UpdateGameContent(Result& result)
             result.flags |= Result::kSucceeded;
         else
             result.flags &= static_cast<uint8_t>(~Result::kSucceeded);
-        GameInfo::Rebuild();
+        if (App::ScriptingServices* scripting = App::ScriptingServices::Get())
+            scripting->RebuildGameInfo();
         RaiseResult<SerialEvent::AfterGameplayContentChange>(result.flags & 0x7, result.code);
     }
     else
@@ -543,7 +544,8 @@ void AppModdingFramework::PreContentChange()
     DestroyImportCatalog();
     m_gameplayScripts.clear();
     m_userInterfaces.clear();
-    GameInfo::ReleaseGameData();
+    if (App::ScriptingServices* scripting = App::ScriptingServices::Get())
+        scripting->ReleaseGameData();
 }
 
 void AppModdingFramework::OnConfigureFinished(const void* data)

@@ -1,6 +1,6 @@
 // Store invitations: from the command line or while the program runs, joined at the main menu.
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Vlq6App.h"
 
 #include "Events/Events_Base.h"
 #include "Events/Systems/SerialPayloads.h"
@@ -13,7 +13,7 @@ namespace
 {
 bool IsInMainMenu()
 {
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     return app && app->IsInMainMenu();
 }
 } // namespace

@@ -1,8 +1,8 @@
 #include "App/Network/NetworkManager.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Network/NetSessionCallbacks.h"
-#include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "DataVariant/Data_TypedVariantMap.h"
@@ -90,7 +90,7 @@ void NetworkManager::Initialize()
     if (!m_pNetlace)
         m_pNetlace = std::make_unique<NetlaceMgr>();
     // Peers compare this text in the handshake.
-    if (const App::Vlq6App* app = App::Vlq6App::Get())
+    if (const App::ApplicationServices* app = App::ApplicationServices::Get())
     {
         char version[128] = {};
         app->GetVersionString(version, sizeof version);
@@ -101,7 +101,7 @@ void NetworkManager::Initialize()
 
 void NetworkManager::SetMessageLogging()
 {
-    if (App::Vlq6App* app = App::Vlq6App::Get())
+    if (App::ApplicationServices* app = App::ApplicationServices::Get())
         FNetMessage::SetLogging(app->GetUserOptions().GetInt(AppHost::Config::SectionId("Logging"),
                                                              AppHost::Config::KeyId("NetMessageLogs")) != 0);
 }

@@ -1,11 +1,10 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreController.h"
-#include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/Scripting/AppLuaScriptContext.h"
 #include "App/Scripting/ContextInstallation.h"
 #include "App/Scripting/ScriptExposures.h"
-#include "App/Vlq6App.h"
 #include "FileSystem/Catalog/Catalog.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "LuaSystem/LuaAllocator.h"
@@ -117,9 +116,8 @@ bool AppLuaScriptSystem::GetScriptFile(int32_t index, std::vector<std::u16string
 
 void AppLuaScriptSystem::EndFrame()
 {
-    const Vlq6App* app = Vlq6App::Get();
-    const ViewState* current = app ? app->GetCurrentState() : nullptr;
-    StepAtFrameEnd(current && current == app->GetLoadGameState());
+    const ApplicationServices* app = ApplicationServices::Get();
+    StepAtFrameEnd(app && app->IsLoadGameViewCurrent());
 }
 
 bool AppLuaScriptSystem::StepAtFrameEnd(bool loadGameViewCurrent)

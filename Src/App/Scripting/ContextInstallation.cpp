@@ -1,9 +1,8 @@
 #include "App/Scripting/ContextInstallation.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/UI/UILibrary.h"
 #include "App/GameCoreSupport/UILensLibrary.h"
-#include "App/Automation/Automation.h"
-#include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameCoreSupport/GameCoreLua.h"
 #include "App/GameCoreSupport/Lua/LuaDirtyComponents.h"
 #include "App/GameCoreSupport/Lua/LuaGameConfiguration.h"
@@ -29,7 +28,6 @@
 #include "App/Scripting/LuaDatabaseLibraries.h"
 #include "App/Scripting/GameEvents.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
-#include "App/Vlq6App.h"
 #include "GameCore/GameContext.h"
 #include "KilnUI/Lua/UIEnums.h"
 #include "LuaSystem/Exposure/DIra.h"
@@ -41,6 +39,7 @@
 #include "LuaSystem/Sandbox.h"
 #include "LuaSystem/ThreadEnvironment.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace App
@@ -144,14 +143,54 @@ void InstallEnumTables(lua_State*, LuaSystem::LuaThread* thread)
     LuaSystem::InstallEnumTables(thread->GetThread());
 }
 
+// The enum-library installers: C functions run in the main state with the target context's
+// state as argument 1 (light userdata, or a full userdata holding the pointer). Each builds
+// its main-state library once and copies its tables into the context's globals.
+int InstallEnumLibrary(lua_State* mainState, const char* name, void (*fill)(lua_State*))
+{
+    lua_State* target = nullptr;
+    if (lua_type(mainState, 1) == LUA_TLIGHTUSERDATA)
+        target = static_cast<lua_State*>(lua_touserdata(mainState, 1));
+    else if (lua_type(mainState, 1) == LUA_TUSERDATA && lua_objlen(mainState, 1) >= sizeof(lua_State*))
+        std::memcpy(&target, lua_touserdata(mainState, 1), sizeof target);
+    if (!target)
+        return luaL_error(mainState, "No script context for %s.", name);
+    lua_getglobal(mainState, name);
+    if (lua_isnil(mainState, -1))
+    {
+        lua_pop(mainState, 1);
+        lua_newtable(mainState);
+        lua_pushvalue(mainState, -1);
+        lua_setglobal(mainState, name);
+        fill(mainState);
+    }
+    if (!lua_istable(mainState, -1))
+        return luaL_error(mainState, "%s is not a table.", name);
+    const int library = lua_gettop(mainState);
+    if (LuaSystem::PushThreadEnvironment(mainState, target))
+        LuaSystem::CopyTable(mainState, library);
+    lua_settop(mainState, library - 1);
+    return 0;
+}
+
+int InstallUIEnumsLibrary(lua_State* mainState)
+{
+    return InstallEnumLibrary(mainState, KilnUI::UIEnumsLibraryName(), &KilnUI::FillUIEnums);
+}
+
+int InstallAppUIEnumsLibrary(lua_State* mainState)
+{
+    return InstallEnumLibrary(mainState, App::AppUIEnumsLibraryName(), &App::FillAppUIEnums);
+}
+
 void InstallUIEnums(lua_State* mainState, LuaSystem::LuaThread* thread)
 {
-    LuaSystem::CProtectedCall(mainState, &GameCore::InstallUIEnumsLibrary, thread->GetThread());
+    LuaSystem::CProtectedCall(mainState, &InstallUIEnumsLibrary, thread->GetThread());
 }
 
 void InstallAppUIEnums(lua_State* mainState, LuaSystem::LuaThread* thread)
 {
-    LuaSystem::CProtectedCall(mainState, &GameCore::InstallAppUIEnumsLibrary, thread->GetThread());
+    LuaSystem::CProtectedCall(mainState, &InstallAppUIEnumsLibrary, thread->GetThread());
 }
 
 void InstallLuaEvents(lua_State*, LuaSystem::LuaThread* thread)
@@ -161,7 +200,14 @@ void InstallLuaEvents(lua_State*, LuaSystem::LuaThread* thread)
 
 void InstallBenchmark(lua_State* mainState, LuaSystem::LuaThread* thread)
 {
-    BenchmarkSystem::RegisterLua(mainState, thread->GetThread());
+    if (ApplicationServices* app = ApplicationServices::Get())
+        app->RegisterBenchmarkLua(mainState, thread->GetThread());
+}
+
+void FillAutomationTable(lua_State* state)
+{
+    if (ApplicationServices* app = ApplicationServices::Get())
+        app->RegisterAutomationLuaFunctions(state);
 }
 
 void InstallOmbrelLive(lua_State* mainState, LuaSystem::LuaThread* thread)
@@ -181,7 +227,7 @@ int RegisterGameplayFunctions(lua_State* state)
 // The gameplay library's own functions for a UI thread, once a game is on screen.
 void InstallGameplayFunctions(lua_State*, LuaSystem::LuaThread* thread)
 {
-    const Vlq6App* app = Vlq6App::Get();
+    const ApplicationServices* app = ApplicationServices::Get();
     if (!app || !app->IsInGameView() || !GameCore::IsGameContextActive())
         return;
     GameCore::GameContext* context = GameCore::GetGameContext();
@@ -234,9 +280,37 @@ const InstallStep* BuildSteps(size_t& count)
         {21, "Benchmark", Installer, nullptr, nullptr, &InstallBenchmark},
         {21, "Steam", Library, nullptr, &LuaSteamLibrary::Open},
         {21, "GameEvents", Installer, nullptr, nullptr, &GameEvents::InstallInContext},
-        {22, "Automation", ThreadTable, &Automation::RegisterLuaFunctions},
+        {22, "Automation", ThreadTable, &FillAutomationTable},
         {23, "OmbrelLive", Installer, nullptr, nullptr, &InstallOmbrelLive},
         {24, "GameplayFunctions", Installer, nullptr, nullptr, &InstallGameplayFunctions},
+    };
+    count = std::size(kSteps);
+    return kSteps;
+}
+
+void FinishGameplayContext(lua_State*, LuaSystem::LuaThread* thread)
+{
+    thread->InstallGameCore();
+}
+
+const InstallStep* BuildGameplaySteps(size_t& count)
+{
+    using enum InstallKind;
+    static const InstallStep kSteps[] = {
+        {1, "SetupEnvironment", Installer, nullptr, nullptr, &SetupSandbox},
+        {2, "InstallEvents", Installer, nullptr, nullptr, &InstallEventTables},
+        {3, "DIra", Installer, nullptr, nullptr, &InstallDIra},
+        {4, "LuaEvents", Installer, nullptr, nullptr, &InstallLuaEvents},
+        {5, KilnUI::UIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallUIEnums},
+        {6, AppUIEnumsLibraryName(), Installer, nullptr, nullptr, &InstallAppUIEnums},
+        {7, "Achievements", Library, nullptr, &LuaAchievementsLibrary::Open},
+        {7, "DB", Library, nullptr, &LuaDatabaseLibraries::OpenDB},
+        {7, "GameInfo", Library, nullptr, &LuaDatabaseLibraries::OpenGameInfo},
+        {7, "GlobalParameters", Library, nullptr, &LuaDatabaseLibraries::OpenGlobalParameters},
+        {7, "Path", Library, nullptr, &LuaPathLibrary::Open},
+        {7, "Locale", Library, nullptr, &LuaLocaleLibrary::Open},
+        {8, "GameCore", Installer, nullptr, nullptr, &FinishGameplayContext},
+        {9, "GameEvents", Installer, nullptr, nullptr, &GameEvents::InstallInContext},
     };
     count = std::size(kSteps);
     return kSteps;
@@ -246,6 +320,11 @@ const InstallStep* BuildSteps(size_t& count)
 const InstallStep* ContextInstallationSteps(size_t& count)
 {
     return BuildSteps(count);
+}
+
+const InstallStep* GameplayContextInstallationSteps(size_t& count)
+{
+    return BuildGameplaySteps(count);
 }
 
 void RunContextInstallation(lua_State* mainState, LuaSystem::LuaThread* thread, const InstallStep* steps,

@@ -44,6 +44,8 @@ struct InstallStep
 
 // The application's rows, in order.
 const InstallStep* ContextInstallationSteps(size_t& count);
+// What a gameplay script context receives, in order.
+const InstallStep* GameplayContextInstallationSteps(size_t& count);
 // Runs the rows for the thread under the Lua lock.
 void RunContextInstallation(lua_State* mainState, LuaSystem::LuaThread* thread, const InstallStep* steps,
                             size_t count);

@@ -1,8 +1,6 @@
 #include "App/Scripting/GameEvents.h"
 
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
-#include "KilnUI/Core/UILock.h"
-#include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/EventFactory.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaScriptSystem.h"
@@ -12,7 +10,6 @@
 #include "LuaSystem/ThreadEnvironment.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/NumberConversion.h"
-#include "Platform/Thread.h"
 
 namespace GameEvents
 {
@@ -333,23 +330,6 @@ bool RaiseForBool(const char* name, const char* method, TypedDataVariantParamete
     return ran;
 }
 } // namespace
-
-bool TakeUILockForScripts()
-{
-    if (!KilnUI::KilnUI_UIManager::GetGlobal())
-        return false;
-    if (LuaSystem::IsHeldByThisThread() &&
-        KilnUI::GetUILockOwner() != static_cast<int32_t>(Platform::GetCurrentThreadId()))
-        return false;
-    KilnUI::GetUILock();
-    return true;
-}
-
-void ReleaseUILockForScripts(bool taken)
-{
-    if (taken)
-        KilnUI::ReleaseUILock();
-}
 
 bool Install(lua_State* thread)
 {

@@ -4,6 +4,8 @@
 // and the raises Call, TestAll, TestAny, Accumulate, AccumulateINT). A raise reaches the
 // handlers of every context. The gameplay library raises through the native calls below,
 // also from its own thread.
+#include "App/GameCoreSupport/Lua/ScriptUILock.h"
+
 #include <cstdint>
 
 struct lua_State;
@@ -22,12 +24,6 @@ namespace GameEvents
 bool Install(lua_State* thread);
 // The same as a context installation step.
 void InstallInContext(lua_State* mainState, LuaSystem::LuaThread* thread);
-
-// The UI lock for native code entering Lua, taken before the Lua lock: only when a UI manager
-// exists, and not by a thread that holds the Lua lock without it (that would invert the order).
-// Returns whether it was taken; hand that to the release.
-bool TakeUILockForScripts();
-void ReleaseUILockForScripts(bool taken);
 
 // Native raises of the main state's `GameEvents`: each returns whether a handler ran and
 // gave a result. Call sets *result to false first, then to the answer; TestAll/TestAny set it

@@ -2,7 +2,7 @@
 
 #include "App/Scripting/GameInfo.h"
 #include "App/Scripting/GlobalParametersValue.h"
-#include "App/Vlq6App.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "Database/Database.h"
 #include "GameCore/GameCore_Hash.h"
 #include "LuaSystem/Libraries.h"
@@ -273,7 +273,7 @@ Database::IDatabaseConnection1* GameplayConnection()
 {
     if (g_overrideConnections)
         return g_testGameplay;
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     return app ? app->GetGameplayDatabaseConnection() : nullptr;
 }
 
@@ -281,7 +281,7 @@ Database::IDatabaseConnection1* ConfigurationConnection()
 {
     if (g_overrideConnections)
         return g_testConfiguration;
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     return app ? app->GetConfigurationDatabaseConnection() : nullptr;
 }
 

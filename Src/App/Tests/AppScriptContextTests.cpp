@@ -4,6 +4,7 @@
 #include "App/GameCoreSupport/GameCoreLua.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/ContextInstallation.h"
+#include "App/Vlq6App.h"
 #include "GameCoreSupport/GameCoreTestSupport.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
@@ -65,6 +66,8 @@ protected:
         ASSERT_NE(m_pSystem, nullptr);
     }
     void TearDown() override { App::AppLuaScriptSystem::Delete(); }
+    // Fills the tool hooks the installation reaches.
+    App::Vlq6App m_App;
     App::AppLuaScriptSystem* m_pSystem = nullptr;
 };
 

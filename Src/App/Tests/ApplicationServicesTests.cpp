@@ -1,6 +1,8 @@
 // The application's filler of ApplicationServices: there exactly while the application is,
-// and each member answers what the application call it replaces answers, whichever view
-// state is current.
+// and each member answers what the application or tool call it replaces answers, whichever
+// view state is current.
+#include "App/Automation/Automation.h"
+#include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameViewState/GameViewState.h"
@@ -8,12 +10,16 @@
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/MainMenuState.h"
 #include "App/StartupState.h"
+#include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "AppHost/AppHost.h"
+#include "LuaVM/LuaVM.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 TEST(ApplicationServicesLocal, InstalledExactlyWhileTheApplicationLives)
 {
@@ -44,6 +50,22 @@ TEST(ApplicationServicesLocal, AccessorsForwardToTheApplication)
     EXPECT_EQ(services->GetLocalizationDatabaseConnection(), app.GetLocalizationDatabaseConnection());
     EXPECT_EQ(services->GetProductFolder(), app.GetProductFolder());
     EXPECT_EQ(services->GetAchievements(), app.GetAchievements());
+    EXPECT_EQ(services->GetUITime(), 0.0); // no UI manager of the application
+    EXPECT_EQ(&services->GetAppOptions(), &app.GetAppOptions());
+    EXPECT_EQ(&services->GetGraphicsOptions(), &app.GetGraphicsOptions());
+    EXPECT_EQ(&services->GetSoundOptions(), &app.GetSoundOptions());
+    EXPECT_EQ(&services->GetInputBindings(), &app.GetInputBindings());
+    EXPECT_EQ(services->GetRenderSettings(), app.GetRenderSettings());
+    EXPECT_EQ(services->GetSearchEngine(), app.GetSearchEngine());
+    const struct
+    {
+        int32_t width, height;
+        float scale;
+    } resolutions[] = {{1920, 1080, 1.0f}, {1920, 1080, 2.0f}, {3840, 2160, 2.0f}, {800, 600, 1.0f}, {0, 0, 1.0f}};
+    for (const auto& r : resolutions)
+        EXPECT_EQ(services->IsUIResolutionSupported(r.width, r.height, r.scale),
+                  app.IsUIResolutionSupported(r.width, r.height, r.scale))
+            << r.width << "x" << r.height << " " << r.scale;
 
     char expected[64] = "x", actual[64] = "y";
     app.GetVersionString(expected, sizeof expected);
@@ -73,6 +95,11 @@ TEST(ApplicationServicesLocal, AccessorsForwardToTheApplication)
         services->SetExitOnClose(exitOnClose);
         EXPECT_EQ(app.GetExitOnClose(), exitOnClose);
     }
+    // The first exit code asked for stays.
+    services->RequestQuitWithExitCode(3);
+    services->RequestQuitWithExitCode(4);
+    EXPECT_NE(app.GetFlags() & App::Vlq6App::kFlagQuit, 0u);
+    EXPECT_EQ(app.GetExitCode(), 3);
 }
 
 TEST(ApplicationServicesLocal, DeviceReadsForwardToTheApplication)
@@ -133,6 +160,65 @@ TEST(ApplicationServicesLocal, ViewStateTestsAnswerAsTheApplicationInEachState)
                       app.GetCurrentState() == static_cast<const App::ViewState*>(app.GetGameViewState()));
         EXPECT_EQ(services->IsLoadGameViewCurrent(), app.IsLoadGameViewCurrent());
         EXPECT_EQ(services->IsInMainMenu(), app.IsInMainMenu());
+        EXPECT_EQ(services->IsInGameView(), app.IsInGameView());
+        EXPECT_EQ(services->IsInGameOrLoading(), app.IsInGameOrLoading());
     }
     app.SetGameViewForTests(app.GetGameViewState(), initial);
+}
+
+namespace
+{
+// The keys of the table the filler leaves on top of a fresh state.
+std::vector<std::string> FilledTableKeys(void (*fill)(lua_State* state))
+{
+    lua_State* state = luaL_newstate();
+    lua_newtable(state);
+    fill(state);
+    std::vector<std::string> keys;
+    lua_pushnil(state);
+    while (lua_next(state, -2))
+    {
+        lua_pop(state, 1);
+        if (lua_type(state, -1) == LUA_TSTRING)
+            keys.emplace_back(lua_tostring(state, -1));
+    }
+    lua_close(state);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+} // namespace
+
+TEST(ApplicationServicesLocal, ToolHooksAnswerAsTheToolCalls)
+{
+    App::Vlq6App app;
+    App::ApplicationServices* services = App::ApplicationServices::Get();
+    ASSERT_NE(services, nullptr);
+
+    for (const bool active : {false, true})
+        for (const bool paused : {false, true})
+        {
+            Automation::SetActiveForTests(active);
+            Automation::SetPaused(paused);
+            EXPECT_EQ(services->IsAutomationPaused(), Automation::IsPaused()) << active << paused;
+        }
+    Automation::SetPaused(false);
+    Automation::SetActiveForTests(false);
+
+    for (const bool active : {true, false})
+    {
+        services->SetTunerActive(active);
+        EXPECT_EQ(Tuner2Listener::IsTunerActive(), active);
+        EXPECT_EQ(services->IsTunerActive(), Tuner2Listener::IsTunerActive());
+    }
+
+    EXPECT_EQ(services->IsBenchmarkMeasuring(), BenchmarkSystem::IsMeasuring());
+
+    static App::ApplicationServices* s_services = nullptr;
+    s_services = services;
+    const std::vector<std::string> viaFace =
+        FilledTableKeys([](lua_State* state) { s_services->RegisterAutomationLuaFunctions(state); });
+    EXPECT_FALSE(viaFace.empty());
+    EXPECT_EQ(viaFace, FilledTableKeys(&Automation::RegisterLuaFunctions));
+    services->UnloadAutomationScripts();
+    EXPECT_EQ(Automation::GetInputHandlerCount(), 0u);
 }

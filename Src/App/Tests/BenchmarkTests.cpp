@@ -6,7 +6,7 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
-#include "App/UserFolders.h"
+#include "App/Benchmark/UserFolders.h"
 #include "App/Vlq6App.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
@@ -676,7 +676,9 @@ TEST_F(BenchmarkRunTest, AIRunTextsAndMissingControls)
 
 TEST_F(BenchmarkRunTest, ScriptTableStartsRunsThroughTheHarness)
 {
-    // A context of the application's script system, with its whole installation.
+    // A context of the application's script system, with its whole installation (the
+    // application fills the tool hooks the installation reaches).
+    App::Vlq6App app;
     App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Create();
     ASSERT_NE(system, nullptr);
     std::unique_ptr<LuaSystem::LuaThread> context(system->CreateContext(0));

@@ -4,6 +4,7 @@
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/GameEvents.h"
+#include "App/Scripting/ScriptingServicesLocal.h"
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/ErrorReporting.h"
@@ -67,6 +68,7 @@ class GameEventsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        App::ScriptingServicesLocal::Install();
         m_pSystem = App::AppLuaScriptSystem::Create();
         ASSERT_NE(m_pSystem, nullptr);
         m_A = NewContext();
@@ -79,6 +81,7 @@ protected:
         m_A.reset();
         m_B.reset();
         App::AppLuaScriptSystem::Delete();
+        App::ScriptingServicesLocal::Remove();
     }
     Context NewContext()
     {

@@ -1,7 +1,7 @@
 #include "App/Tuner/TunerListenerBase.h"
 
 #include "App/Tuner/TunerConnection.h"
-#include "App/Vlq6App.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 
@@ -84,7 +84,7 @@ void TunerListenerBase::Update(float elapsedSeconds)
 {
     if (!m_Connection)
         return;
-    if (App::Vlq6App* app = App::Vlq6App::Get(); app && app->IsLoadGameViewCurrent())
+    if (const App::ApplicationServices* app = App::ApplicationServices::Get(); app && app->IsLoadGameViewCurrent())
         return;
     float elapsed = elapsedSeconds;
     while (m_Connection && m_Connection->Update(elapsed, m_Request))

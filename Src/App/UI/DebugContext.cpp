@@ -211,15 +211,7 @@ constexpr ListenerRow kListeners[] = {
     DEBUG_LISTENER(GameCoreEvent::TurnTimings, OnTurnTimingsEvent),
 };
 #undef DEBUG_LISTENER
-
-// Guards context creation against the benchmark screen's.
-constinit Platform::SpinLock s_contextLock;
 } // namespace
-
-Platform::SpinLock& ContextCreationLock()
-{
-    return s_contextLock;
-}
 
 DebugState& State()
 {
@@ -253,7 +245,7 @@ void Load()
     KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
     if (!manager)
         return;
-    while (!s_contextLock.TryLock())
+    while (!ContextCreationLock().TryLock())
         sched_yield();
     KilnUI::ContextBase* context = manager->CreateContextBlock();
     if (context)
@@ -267,7 +259,7 @@ void Load()
         context->m_InputHandler = KilnUI::ContextBase::InputDelegate(&DebugInputHandler);
         context->SetLayer(kDebugLayer);
     }
-    s_contextLock.Unlock();
+    ContextCreationLock().Unlock();
 }
 
 void Unload()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "App/Benchmark/UIContextLock.h"
 #include "App/UI/DebugContext.h"
 #include "App/UI/ProcessMemory.h"
 
@@ -130,7 +131,6 @@ struct DebugState
 
 DebugState& State();
 KilnUI::ControlBase* Handle(Slot slot);
-Platform::SpinLock& ContextCreationLock();
 bool DebugInputHandler(const KilnUI::InputStruct& input);
 void ResetConsole();
 // Return in "ConsoleEdit" commits the line; Up and Down browse the history.

@@ -13,6 +13,10 @@ namespace App
 class GameViewServices
 {
 public:
+    // Render view selection.
+    static constexpr int32_t kWorldView = 0;
+    static constexpr int32_t kStrategicView = 1;
+
     // Ends the running game; nothing when none is running.
     virtual void Shutdown() = 0;
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "App/AppUIManager.h"
 #include "App/Applet/ArxApplet.h"
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreController.h"
@@ -286,8 +285,8 @@ namespace App::UIFunctions
 // Seconds the application's UI manager has been updated for; 0 without one.
 int GetElapsedTime(lua_State* state)
 {
-    const auto* manager = dynamic_cast<const AppUIManager*>(KilnUI::KilnUI_UIManager::GetGlobal());
-    lua_pushnumber(state, manager ? manager->GetUITime() : 0.0);
+    const ApplicationServices* app = ApplicationServices::Get();
+    lua_pushnumber(state, app ? app->GetUITime() : 0.0);
     return 1;
 }
 } // namespace App::UIFunctions

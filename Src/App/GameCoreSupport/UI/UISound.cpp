@@ -8,8 +8,8 @@
 #include "App/Audio/AudioMusic.h"
 #include "App/Audio/AudioSoundbanks.h"
 #include "App/Audio/NotificationSoundQueue.h"
-#include "App/GameViewState/GameViewState.h"
-#include "App/Vlq6App.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "Audio/LLAudio.h"
 #include "Audio/UIAudio.h"
 #include "LuaSystem/Lua/Read.h"
@@ -152,11 +152,11 @@ int StopInGameMusic(lua_State*)
 
 int HotReloadSounds(lua_State*)
 {
-    const Vlq6App* app = Vlq6App::Get();
-    const GameViewState* game = app != nullptr ? app->GetGameViewState() : nullptr;
-    const bool inGameView = game != nullptr && app->GetCurrentState() == game;
+    const ApplicationServices* app = ApplicationServices::Get();
+    const GameViewServices* game = app != nullptr ? app->GetGameView() : nullptr;
+    const bool inGameView = game != nullptr && app->IsGameViewCurrent();
     // The view group of the game view's last render view, whichever view state is current.
-    AudioApp::HotReload(inGameView, game == nullptr || game->GetRenderViewSelection() == GameViewState::kStrategicView);
+    AudioApp::HotReload(inGameView, game == nullptr || game->GetRenderViewSelection() == GameViewServices::kStrategicView);
     return 0;
 }
 

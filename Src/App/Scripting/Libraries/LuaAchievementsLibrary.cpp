@@ -3,7 +3,7 @@
 #include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
 
 #include "App/Scripting/Store/SteamStats.h"
-#include "App/Vlq6App.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "GameCore/GameCore_Hash.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
@@ -16,7 +16,7 @@ namespace
 {
 App::SteamStats* Achievements()
 {
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     return app ? app->GetAchievements() : nullptr;
 }
 

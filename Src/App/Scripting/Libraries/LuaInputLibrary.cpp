@@ -3,7 +3,7 @@
 #include "App/Scripting/Libraries/LuaInputLibrary.h"
 
 #include "App/Input/InputBindings.h"
-#include "App/Vlq6App.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
 #include "Platform/NumberConversion.h"
@@ -15,7 +15,7 @@ namespace
 {
 App::InputBindings* Bindings()
 {
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     return app ? &app->GetInputBindings() : nullptr;
 }
 

@@ -2,7 +2,7 @@
 // text with the continuation-count table; composed texts are built as plain Lua strings.
 #include "App/Scripting/Libraries/LuaLocaleLibrary.h"
 
-#include "App/Vlq6App.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "Database/Database.h"
 #include "Localization/Localization.h"
 #include "LuaSystem/Libraries.h"
@@ -412,7 +412,7 @@ int LookupBundle(lua_State* state)
 int GetAudioLanguages(lua_State* state)
 {
     lua_newtable(state);
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     Database::IDatabaseConnection1* connection = app ? app->GetLocalizationDatabaseConnection() : nullptr;
     if (!connection)
         return 1;

@@ -6,7 +6,7 @@
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Vlq6App.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
 #include "Platform/FileOps.h"
@@ -77,7 +77,7 @@ std::string RealPath(const std::string& path)
 bool IsInsideSaveFolder(const std::string& file)
 {
     std::string roots[4];
-    if (const App::Vlq6App* app = App::Vlq6App::Get())
+    if (const App::ApplicationServices* app = App::ApplicationServices::Get())
     {
         char16_t documents[kMaxPathUnits + 1] = u"";
         app->GetDocumentsFolder(documents, kMaxPathUnits + 1);
@@ -329,7 +329,7 @@ int SendChat(lua_State* state)
 // Reads the view state, not the network: it answers with or without a manager.
 int IsInGameStartedState(lua_State* state)
 {
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     lua_pushboolean(state, app && app->IsInGameOrLoading());
     return 1;
 }

@@ -3,7 +3,8 @@
 #include "App/Scripting/Libraries/LuaOptionsLibrary.h"
 
 #include "App/Input/InputBindings.h"
-#include "App/Vlq6App.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
+#include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
 #include "App/Audio/AudioOptions.h"
 #include "App/Audio/AudioSoundbanks.h"
@@ -34,16 +35,16 @@ constexpr uint32_t kOptionPathCapacity = 2048;
 struct OptionCategory
 {
     int32_t category;
-    AppHost::Config& (App::Vlq6App::*store)();
+    AppHost::Config& (App::ApplicationServices::*store)();
     const char16_t* fileName;
 };
 
 constexpr OptionCategory kCategories[] = {
-    {1, &App::Vlq6App::GetAppOptions, u"/AppOptions.txt"},
-    {2, &App::Vlq6App::GetSoundOptions, u"/SoundOpts.txt"},
-    {3, &App::Vlq6App::GetGraphicsOptions, u"/GraphicsOptions.txt"},
+    {1, &App::ApplicationServices::GetAppOptions, u"/AppOptions.txt"},
+    {2, &App::ApplicationServices::GetSoundOptions, u"/SoundOpts.txt"},
+    {3, &App::ApplicationServices::GetGraphicsOptions, u"/GraphicsOptions.txt"},
     {4, nullptr, u"/Keymap.txt"},
-    {5, &App::Vlq6App::GetUserOptions, u"/UserOptions.txt"},
+    {5, &App::ApplicationServices::GetUserOptions, u"/UserOptions.txt"},
 };
 
 const OptionCategory* FindCategory(int32_t category)
@@ -56,28 +57,28 @@ const OptionCategory* FindCategory(int32_t category)
 
 AppHost::Config* Store(int32_t category)
 {
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     const OptionCategory* row = FindCategory(category);
     if (!app || !row || !row->store)
         return nullptr;
     return &(app->*(row->store))();
 }
 
-bool BuildOptionPath(const App::Vlq6App& app, const OptionCategory& row, std::u16string& path)
+bool BuildOptionPath(const App::ApplicationServices& app, const OptionCategory& row, std::u16string& path)
 {
     char16_t folder[kOptionPathCapacity * 2];
     app.GetDocumentsFolder(folder, static_cast<uint32_t>(std::size(folder)));
     return LuaOptionsLibrary::BuildOptionPath(folder, row.category, path);
 }
 
-void LoadCategory(App::Vlq6App& app, const OptionCategory& row)
+void LoadCategory(App::ApplicationServices& app, const OptionCategory& row)
 {
     std::u16string path;
     if (BuildOptionPath(app, row, path))
         (app.*(row.store))().Load(path.c_str());
 }
 
-void SaveCategory(App::Vlq6App& app, const OptionCategory& row)
+void SaveCategory(App::ApplicationServices& app, const OptionCategory& row)
 {
     std::u16string path;
     if (BuildOptionPath(app, row, path))
@@ -85,7 +86,7 @@ void SaveCategory(App::Vlq6App& app, const OptionCategory& row)
 }
 
 // The renderer settings derived again from the graphics options.
-void ApplyGraphicsStore(App::Vlq6App& app)
+void ApplyGraphicsStore(App::ApplicationServices& app)
 {
     const AppHost::Config& graphics = app.GetGraphicsOptions();
     if (RenderSettings* settings = app.GetRenderSettings())
@@ -203,32 +204,32 @@ int GetAvailableDisplayModes(lua_State* state)
 
 int GetDisplayWidth(lua_State* state)
 {
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     if (!app)
         return 0;
-    lua_pushinteger(state, app->m_machine.screenWidth);
+    lua_pushinteger(state, app->GetMachine().screenWidth);
     return 1;
 }
 
 int GetDisplayHeight(lua_State* state)
 {
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     if (!app)
         return 0;
-    lua_pushinteger(state, app->m_machine.screenHeight);
+    lua_pushinteger(state, app->GetMachine().screenHeight);
     return 1;
 }
 
 int IsAppInMainMenuState(lua_State* state)
 {
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     lua_pushinteger(state, app && app->IsInMainMenu() ? 1 : 0);
     return 1;
 }
 
 int IsUIUpscaleAllowed(lua_State* state)
 {
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     bool allowed = false;
     if (app)
     {
@@ -299,7 +300,7 @@ int SetAudioOption(lua_State* state)
 int SetGraphicsOption(lua_State* state)
 {
     LuaOptionsLibrary::SetOptionValue(state, 3);
-    if (App::Vlq6App* app = App::Vlq6App::Get())
+    if (App::ApplicationServices* app = App::ApplicationServices::Get())
         ApplyGraphicsStore(*app);
     return 0;
 }
@@ -311,21 +312,21 @@ int GetGraphicsDefault(lua_State* state)
 
 int ApplyGraphicsOptions(lua_State* state)
 {
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     lua_pushboolean(state, app && app->ApplyOptionChanges());
     return 1;
 }
 
 int RevertResolutionChanges(lua_State*)
 {
-    if (App::Vlq6App* app = App::Vlq6App::Get())
+    if (App::ApplicationServices* app = App::ApplicationServices::Get())
         app->ReloadOptions();
     return 0;
 }
 
 int ResetOptions(lua_State*)
 {
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     if (!app)
         return 0;
     app->GetInputBindings().SetSaveSuppressed(true);
@@ -367,7 +368,7 @@ int ResetOptions(lua_State*)
 // Revert (load) or save, of every store and the key bindings, or of one category.
 template <bool Save> int LoadOrSaveOptions(lua_State* state)
 {
-    App::Vlq6App* app = App::Vlq6App::Get();
+    App::ApplicationServices* app = App::ApplicationServices::Get();
     if (lua_gettop(state) == 0)
     {
         if (!app)

@@ -2,7 +2,7 @@
 // full-text search engine. Without a running engine every call answers false (or no value).
 #include "App/Scripting/Libraries/LuaSearchLibrary.h"
 
-#include "App/Vlq6App.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "Database/FullTextSearch.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
@@ -18,7 +18,7 @@ constexpr int kDefaultMaximum = 10;
 
 FullTextSearch* Engine()
 {
-    const App::Vlq6App* app = App::Vlq6App::Get();
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
     return app ? app->GetSearchEngine() : nullptr;
 }
 

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 fs::path Fixtures()
 {
-    return fs::path(__FILE__).parent_path() / "Fixtures";
+    return fs::path(AUREVANT_SOURCE_DIR) / "Src/App/Audio/Tests/Fixtures";
 }
 
 std::string Post(const char* name)

@@ -1,4 +1,4 @@
-#include "App/UserFolders.h"
+#include "App/Benchmark/UserFolders.h"
 #include "AppHost/MachineFacts.h"
 
 #include <gtest/gtest.h>

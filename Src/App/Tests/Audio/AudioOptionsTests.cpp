@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 fs::path Golden()
 {
-    return fs::path(__FILE__).parent_path() / "Fixtures" / "SoundOpts.golden.txt";
+    return fs::path(AUREVANT_SOURCE_DIR) / "Src/App/Audio/Tests/Fixtures" / "SoundOpts.golden.txt";
 }
 
 std::string Bus(const char* name, int value)

@@ -1,6 +1,6 @@
-#include "App/UserFolders.h"
+#include "App/Benchmark/UserFolders.h"
 
-#include "App/Version.h"
+#include "App/Benchmark/Version.h"
 #include "Window/KnownFolders.h"
 
 namespace App
