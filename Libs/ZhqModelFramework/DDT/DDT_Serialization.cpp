@@ -387,6 +387,17 @@ const Reflection::TypeInfo* ClaimedRecord(const XML::Element& element, const voi
 
 // ---- XML handlers of the auxiliary types ----
 
+// The "%p" text of a pointer; a non-null one gets a leading '_', since it also names the
+// instance element and an XML name cannot start with a digit. Readers look instances up by
+// the text itself, so documents named either way read back.
+void PointerText(char (&text)[32], const void* pointer)
+{
+    if (pointer == nullptr)
+        std::snprintf(text, sizeof(text), "%p", pointer);
+    else
+        std::snprintf(text, sizeof(text), "_%p", pointer);
+}
+
 template <class E> bool WriteEnumXml(void* value, XML::Element& element, HandlerContext)
 {
     return element.SetValueString(EnumText<E>(*static_cast<const int32_t*>(value)));
@@ -414,7 +425,7 @@ template <class P> bool WritePointerXml(void* value, XML::Element& element, Hand
 {
     const void* pointer = *static_cast<void* const*>(value);
     char text[32];
-    std::snprintf(text, sizeof(text), "%p", pointer);
+    PointerText(text, pointer);
     element.SetValueString(text);
     return pointer == nullptr || XMLSerialization::WriteInstance(pointer, Record<P>(), text, element, context.context);
 }
@@ -635,7 +646,7 @@ bool WriteNodePointerXml(void* field, XML::Element& element, Serialization::Hand
 {
     const Node* node = *static_cast<Node* const*>(field);
     char text[32];
-    std::snprintf(text, sizeof(text), "%p", static_cast<const void*>(node));
+    Detail::PointerText(text, node);
     if (!Detail::AddAttribute(element, "Type", Detail::KindText(node)) || !element.SetValueString(text))
         return false;
     return node == nullptr ||
