@@ -63,6 +63,8 @@ const DestinationNode* FindTransition(const Root& graph, uint32_t currentHash, u
         source = wildcard;
     if (source == nullptr)
         return nullptr;
+    // The destinations get a budget of their own: a looping source list spent the first.
+    steps = 0;
     for (const Node* node = source->FirstChild; node != nullptr && steps < nodeLimit; ++steps)
     {
         if (node->Type == int32_t(NodeType::Destination))

@@ -120,8 +120,9 @@ uint32_t HashStateName(const char* name, size_t length);
 // The hash of the wildcard source "ANY".
 uint32_t AnyStateHash();
 
-// The destination of the transition from `currentHash` to `targetHash`, or null. Walks at
-// most `nodeLimit` nodes (the graph's node count is enough), so a damaged chain cannot loop.
+// The destination of the transition from `currentHash` to `targetHash`, or null. Each of its
+// two walks (sources, then the chosen source's children) visits at most `nodeLimit` nodes, so
+// a damaged chain cannot loop.
 const DestinationNode* FindTransition(const Root& graph, uint32_t currentHash, uint32_t targetHash,
                                       uint32_t nodeLimit = 1u << 20);
 
