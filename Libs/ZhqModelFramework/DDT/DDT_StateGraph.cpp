@@ -8,7 +8,9 @@
 
 namespace DDT::StateGraph
 {
-uint32_t HashStateName(const char* name, size_t length)
+namespace
+{
+constexpr uint32_t HashSignExtended(const char* name, size_t length)
 {
     if (name == nullptr || length == 0)
         return 0;
@@ -21,10 +23,17 @@ uint32_t HashStateName(const char* name, size_t length)
     return hash;
 }
 
+constexpr uint32_t kAnyHash = HashSignExtended("ANY", 3);
+} // namespace
+
+uint32_t HashStateName(const char* name, size_t length)
+{
+    return HashSignExtended(name, length);
+}
+
 uint32_t AnyStateHash()
 {
-    static const uint32_t s_any = HashStateName("ANY", 3);
-    return s_any;
+    return kAnyHash;
 }
 
 const Reflection::TypeInfo* RecordOfKind(int32_t type)
@@ -42,7 +51,7 @@ const Reflection::TypeInfo* RecordOfKind(int32_t type)
 const DestinationNode* FindTransition(const Root& graph, uint32_t currentHash, uint32_t targetHash,
                                       uint32_t nodeLimit)
 {
-    const uint32_t any = AnyStateHash();
+    const uint32_t any = kAnyHash;
     const Node* wildcard = nullptr;
     const Node* source = nullptr;
     uint32_t steps = 0;

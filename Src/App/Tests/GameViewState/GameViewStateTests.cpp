@@ -33,6 +33,7 @@
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
+#include "Serialization/TypeRegistry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -904,6 +905,9 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         Platform::StandInTrace::Take();
         view.SetupGameView(0, 2.5f, &bloom);
         view.SetupCamera();
+        for (const char* graphType : {"DDT::StateGraph::Root", "DDT::AnimationGraph::Root"})
+            EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(graphType)), nullptr)
+                << graphType;
         std::vector<std::string> expected = {
             "GraphicsEntryKinds RegisterAll", "GameCamera Load", "ColorKey Setup", "UnitSim Setup",
             "FOWSystem Load", "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
