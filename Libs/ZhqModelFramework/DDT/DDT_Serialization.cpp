@@ -324,19 +324,20 @@ void ResolveSelectorPackage(Selector& selector, const PackageFieldContext& conte
     const bool firstVisit = !dataSlot.done;
     const uint64_t blockBytes = SlotBytes(dataSlot);
     uint8_t* block = TakeSlot(reader, dataSlot);
-    if (firstVisit && items != nullptr)
+    // Checked on every visit: a block reached before may be shorter than these items claim.
+    for (uint32_t i = 0; items != nullptr && i < selector.ItemCount && !reader.HasFailed(); ++i)
     {
-        for (uint32_t i = 0; i < selector.ItemCount && !reader.HasFailed(); ++i)
+        const uint32_t size = AnimationGraph::ChildSize(items[i].Type);
+        if (size == 0)
+            continue;
+        if (block == nullptr || uint64_t(items[i].Offset) + size > blockBytes)
         {
-            const uint32_t size = AnimationGraph::ChildSize(items[i].Type);
-            if (size == 0)
-                continue;
-            if (block == nullptr || uint64_t(items[i].Offset) + size > blockBytes)
-            {
-                reader.Fail("selector child %u at offset %u lies outside its %llu-byte block", i, items[i].Offset,
-                            static_cast<unsigned long long>(blockBytes));
-                break;
-            }
+            reader.Fail("selector child %u at offset %u lies outside its %llu-byte block", i, items[i].Offset,
+                        static_cast<unsigned long long>(block == nullptr ? 0 : blockBytes));
+            break;
+        }
+        if (firstVisit)
+        {
             uint8_t* child = block + items[i].Offset;
             if (size == kSelectorSize)
                 ResolveSelectorPackage(*reinterpret_cast<Selector*>(child), context);

@@ -90,6 +90,7 @@ TEST(DDTHostileGraphPackages, SelectorBlocksThatLieFailTheLoad)
         {"selector child past the block", item - 4, 1, "outside"},
         {"item count of 2^31", selector - 4, 0x80000000u, "items"},
         {"one item more than stored", selector - 4, 3, "items"},
+        {"no block for the children", selector - 28, 0, "outside"},
     };
     for (const auto& c : cases)
     {
