@@ -19,6 +19,7 @@
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Database/Database.h"
 #include "Events/EventSystem_GameCore.h"
+#include "Serialization/TypeRegistry.h"
 #include "Events/Events_Base.h"
 #include "App/Audio/GameSoundTriggers.h"
 #include "Graphics/ArtDefManager.h"
@@ -33,7 +34,6 @@
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
-#include "Serialization/TypeRegistry.h"
 
 #include <algorithm>
 #include <cstdio>
