@@ -114,6 +114,40 @@ TEST(DDTAnimationGraphXml, FieldsOfTheSelectorItself)
     }
 }
 
+TEST(DDTAnimationGraphXml, ArrayChildrenInOrderExtraOnesIgnored)
+{
+    ParsedGraph parsed("<G><Layers><A><ID>1</ID></A><B><ID>2</ID></B><C><ID>3</ID></C><D><ID>4</ID></D>"
+                       "<E><ID>5</ID><Data><Item Type='Sequence'/></Data></E></Layers></G>");
+    ASSERT_TRUE(parsed.ok);
+    AG::Root graph;
+    ASSERT_TRUE(DDT::ReadGraphXml(graph, parsed.root, nullptr));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(graph.Layers[i].ID, i + 1);
+    EXPECT_EQ(graph.OrphanLayers[0].ID, 0);
+    DDT::ReleaseGraph(graph);
+}
+
+TEST(DDTAnimationGraphXml, SequenceTypeThatIsNoConstantKeepsTheValue)
+{
+    DDT::RegisterGraphTypes();
+    const struct
+    {
+        const char* text;
+        AG::SequenceType expected;
+    } cases[] = {{"<Q><Type>State</Type></Q>", AG::SequenceType::State},
+                 {"<Q><Type>state</Type></Q>", AG::SequenceType::Timeline},
+                 {"<Q><Type>UNKNOWN_ENUM_VALUE</Type></Q>", AG::SequenceType::Timeline}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ParsedGraph parsed(c.text);
+        AG::Sequence sequence;
+        sequence.Type = AG::SequenceType::Timeline;
+        XMLSerialization::ReadObject(&sequence, Serialization::GetTypeInfo<AG::Sequence>(), parsed.root, nullptr);
+        EXPECT_EQ(sequence.Type, c.expected);
+    }
+}
+
 TEST(DDTAnimationGraphXml, SelectorWithoutItemsWritesAnEmptyData)
 {
     DDT::RegisterGraphTypes();
