@@ -118,6 +118,30 @@ ReadContext::~ReadContext()
     m_Arena.Release();
 }
 
+bool ReadContext::SetEntry(String::Global name, const void* value)
+{
+    if (name.IsEmpty() || value == nullptr)
+        return false;
+    for (uint32_t i = 0; i < m_EntryCount; ++i)
+        if (m_Entries[i].name == name)
+        {
+            m_Entries[i].value = value;
+            return true;
+        }
+    if (m_EntryCount == kEntryCapacity)
+        return false;
+    m_Entries[m_EntryCount++] = Entry{name, value};
+    return true;
+}
+
+const void* ReadContext::FindEntry(String::Global name) const
+{
+    for (uint32_t i = 0; i < m_EntryCount; ++i)
+        if (m_Entries[i].name == name)
+            return m_Entries[i].value;
+    return nullptr;
+}
+
 void* ReadContext::Allocate(size_t size)
 {
     void* result = m_Arena.Allocate(size, kGranularity, m_bLimited ? &m_nBudget : nullptr);

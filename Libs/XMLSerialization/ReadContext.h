@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Types/String/Global.h"
+
 namespace XMLSerialization
 {
 // Blocks of (request + 32) rounded up to the granularity, 16-aligned, each starting with a
@@ -64,7 +66,20 @@ public:
 
     BlockArena& GetArena() { return m_Arena; }
 
+    // Named entries a caller hands to the readers (for example "Text": read editor labels).
+    // Inserts or replaces; false when the table is full or the name or value is null.
+    static constexpr uint32_t kEntryCapacity = 4;
+    bool SetEntry(String::Global name, const void* value);
+    const void* FindEntry(String::Global name) const;
+
 private:
+    struct Entry
+    {
+        String::Global name;
+        const void* value;
+    };
+    Entry m_Entries[kEntryCapacity] = {};
+    uint32_t m_EntryCount = 0;
     BlockArena m_Arena{};
     uint32_t m_Mode;
     bool m_bFailed = false;

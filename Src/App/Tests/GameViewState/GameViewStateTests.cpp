@@ -19,6 +19,7 @@
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Database/Database.h"
 #include "Events/EventSystem_GameCore.h"
+#include "Serialization/TypeRegistry.h"
 #include "Events/Events_Base.h"
 #include "App/Audio/GameSoundTriggers.h"
 #include "Graphics/ArtDefManager.h"
@@ -952,6 +953,9 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         Platform::StandInTrace::Take();
         view.SetupGameView(0, 2.5f, &bloom);
         view.SetupCamera();
+        for (const char* graphType : {"DDT::StateGraph::Root", "DDT::AnimationGraph::Root"})
+            EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(graphType)), nullptr)
+                << graphType;
         std::vector<std::string> expected = {
             "GraphicsEntryKinds RegisterAll", "GameCamera Load", "ColorKey Setup", "UnitSim Setup",
             "FOWSystem Load", "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
