@@ -64,5 +64,6 @@ bool AllocateRegisters(CompileState& state);
 bool CheckVertexFormatsAndTables(CompileState& state);
 bool NumberAllDefinitions(CompileState& state);
 bool WriteThePackage(CompileState& state);
+bool WriteGeneratedCpp(CompileState& state);
 
 } // namespace VYK

@@ -46,6 +46,7 @@ constexpr Step kSteps[] = {
     {22, "numbering", NumberAllDefinitions},
     {23, "vertex formats and renderer tables", CheckVertexFormatsAndTables},
     {24, "shader package", WriteThePackage},
+    {26, "generated C++", WriteGeneratedCpp},
 };
 
 constexpr bool StepsInOrder()
