@@ -63,13 +63,18 @@ constinit std::atomic<bool> s_compileRunning{false};
 bool RunSteps(const CompileParameters& params)
 {
     CompileState state(params);
-    for (const Step& step : kSteps)
-        if (step.run(state))
-            return true;
-    return false;
+    return RunStepsThrough(state, kSteps[std::size(kSteps) - 1].position);
 }
 
 } // namespace
+
+bool RunStepsThrough(CompileState& state, int lastPosition)
+{
+    for (const Step& step : kSteps)
+        if (step.position <= lastPosition && step.run(state))
+            return true;
+    return false;
+}
 
 bool TryBeginCompile()
 {
