@@ -12,18 +12,24 @@ namespace VYK
 namespace
 {
 
+// Formats into a small local buffer first; only a longer text is formatted a second time,
+// straight into the grown text, so nothing is ever cut.
 void AppendFormatted(std::string& text, const char* format, va_list args)
 {
-    va_list counting;
-    va_copy(counting, args);
-    const int count = std::vsnprintf(nullptr, 0, format, counting);
-    va_end(counting);
-    if (count <= 0)
-        return;
-    const size_t start = text.size();
-    text.resize(start + size_t(count) + 1);
-    std::vsnprintf(text.data() + start, size_t(count) + 1, format, args);
-    text.resize(start + size_t(count));
+    char local[512];
+    va_list retry;
+    va_copy(retry, args);
+    const int count = std::vsnprintf(local, sizeof(local), format, args);
+    if (count > 0 && size_t(count) < sizeof(local))
+        text.append(local, size_t(count));
+    else if (count > 0)
+    {
+        const size_t start = text.size();
+        text.resize(start + size_t(count) + 1);
+        std::vsnprintf(text.data() + start, size_t(count) + 1, format, retry);
+        text.resize(start + size_t(count));
+    }
+    va_end(retry);
 }
 
 } // namespace
@@ -42,11 +48,17 @@ uint32_t HashName(std::string_view text)
 
 int CppPrinter::Print(const char* format, ...)
 {
-    const size_t before = m_text.size();
     va_list args;
     va_start(args, format);
-    AppendFormatted(m_text, format, args);
+    const int count = PrintV(format, args);
     va_end(args);
+    return count;
+}
+
+int CppPrinter::PrintV(const char* format, va_list args)
+{
+    const size_t before = m_text.size();
+    AppendFormatted(m_text, format, args);
     m_started = true;
     return int(m_text.size() - before);
 }

@@ -77,6 +77,7 @@ public:
 
     // Appends formatted text; returns the characters added.
     int Print(const char* format, ...) VYK_PRINTF_LIKE(2, 3);
+    int PrintV(const char* format, va_list args);
     void AppendText(std::string_view text);
     // Appends the same formatted text to both printers (no length limit).
     static void PrintBoth(CppPrinter& first, CppPrinter& second, const char* format, ...) VYK_PRINTF_LIKE(3, 4);
@@ -93,6 +94,7 @@ public:
     // Characters plus one terminator once anything was printed; 0 when empty.
     uint32_t Length() const { return m_started ? uint32_t(m_text.size() + 1) : 0; }
     const std::string& Text() const { return m_text; }
+    std::string TakeText() { return std::move(m_text); }
     // Writes the text without its terminator; false when the file cannot be written whole.
     bool WriteToFile(const std::string& path) const;
 

@@ -72,11 +72,10 @@ void PrintFor(HeaderPrinters& out, bool fingerprinted, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    const std::string text = FormatText(format, args);
+    const int added = out.header.PrintV(format, args);
     va_end(args);
-    out.header.AppendText(text);
     if (fingerprinted)
-        out.fingerprint.AppendText(text);
+        CppPrinter::CopyTail(out.header, out.fingerprint, uint32_t(added));
 }
 
 void PrintMutableHandles(HeaderPrinters& out, bool serialized, const resizable_array<ConstantSet*>& sets)

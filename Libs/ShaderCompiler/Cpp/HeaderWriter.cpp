@@ -234,8 +234,8 @@ bool BuildHeaderText(CppOutputContext& context, const DefinitionSet& definitions
 
     if (ReportCollisions(context))
         return false;
-    header = h.Text();
-    fingerprinted = out.fingerprint.Text();
+    header = h.TakeText();
+    fingerprinted = out.fingerprint.TakeText();
     return true;
 }
 
