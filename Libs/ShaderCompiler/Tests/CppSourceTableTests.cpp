@@ -157,6 +157,15 @@ TEST(CppSourceTables, FixtureTablesMatchTheGoldenTexts)
               Golden("TablesGLES2.txt"));
 }
 
+TEST(CppSourceTables, FixtureHeaderMatchesTheGoldenText)
+{
+    TableFixture fixture;
+    fixture.set.constantSets[0]->serialized = 1;
+    const auto result = CppTestModel::BuildHeader(fixture.set);
+    ASSERT_TRUE(result.written);
+    EXPECT_EQ(result.header, Golden("FixtureDX12.h"));
+}
+
 TEST(CppSourceTables, EmptyModelGivesNullRowsAndStubs)
 {
     Model model;
