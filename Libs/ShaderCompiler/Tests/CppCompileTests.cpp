@@ -4,6 +4,7 @@
 #include "ShaderCompiler/Driver/CompileState.h"
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
 #include "ShaderCompiler/Tests/CppTestModel.h"
+#include "ShaderCompiler/Tests/OurShaderSources.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -112,48 +113,20 @@ std::string BuildAndRun(VYK::CppOutputContext& context, const std::string& heade
     return run.second;
 }
 
-std::vector<std::string> ShaderSources()
-{
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(SHADER_SOURCES_DIR))
-        if (entry.path().extension() == ".vyk")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 TEST(CppGeneratedCode, OurShaderHeaderCompilesAndItsLookupsRoundTrip)
 {
     TemporaryWorkingFolder folder;
-    const std::vector<std::string> files = ShaderSources();
-    std::vector<const char*> names;
-    for (const std::string& file : files)
-        names.push_back(file.c_str());
-    const std::string include = std::string(SHADER_SOURCES_DIR) + "/Include";
-    const char* includes[] = {include.c_str()};
-    const VYK::PoundDefine defines[] = {{"_WINDOWS", "1"}};
-    VYK::CompileParameters params;
-    params.Flags = VYK::FLAG_ENABLE_RELOAD | VYK::FLAG_DX9_SYNTAX;
-    params.target = VYK::TARGET_DX12;
-    params.sz_bs_name = "ShaderAutoGen_Win64";
-    params.sz_binary_root = ".";
-    params.sz_output_file = "Generated";
-    params.asz_shader_list = names.data();
-    params.n_shader_files = uint32_t(names.size());
-    params.asz_include_paths = includes;
-    params.n_include_paths = 1;
-    params.p_defines = defines;
-    params.n_defines = 1;
-    VYK::CompileState state(params);
+    ShaderCompilerTest::OurShaderSources sources(VYK::FLAG_ENABLE_RELOAD | VYK::FLAG_DX9_SYNTAX);
+    sources.params.sz_output_file = "Generated";
+    VYK::CompileState state(sources.params);
     {
         OutputCapture capture;
         ASSERT_FALSE(VYK::RunStepsThrough(state, 24)) << capture.Stderr();
     }
-    Hash::MD5 md5;
-    VYK::CppOutputContext context("Generated", md5);
-    std::string header;
-    std::string fingerprinted;
-    ASSERT_TRUE(VYK::BuildHeaderText(context, state.definitions, VYK::TARGET_DX12, header, fingerprinted));
+    CppTestModel::HeaderRun run(state.definitions, "Generated");
+    ASSERT_TRUE(run.written);
+    VYK::CppOutputContext& context = run.context;
+    const std::string& header = run.header;
     EXPECT_FALSE(context.packageSlotEnums.empty());
     const std::string result = BuildAndRun(context, header);
     EXPECT_TRUE(result.starts_with("0 failures of ")) << result;
@@ -163,25 +136,9 @@ TEST(CppGeneratedCode, OurShaderHeaderCompilesAndItsLookupsRoundTrip)
 TEST(CppGeneratedCode, TheCompileWritesTheHeaderBesideTheOutputPath)
 {
     TemporaryWorkingFolder folder;
-    const std::vector<std::string> files = ShaderSources();
-    std::vector<const char*> names;
-    for (const std::string& file : files)
-        names.push_back(file.c_str());
-    const std::string include = std::string(SHADER_SOURCES_DIR) + "/Include";
-    const char* includes[] = {include.c_str()};
-    const VYK::PoundDefine defines[] = {{"_WINDOWS", "1"}};
-    VYK::CompileParameters params;
-    params.Flags = VYK::FLAG_DX9_SYNTAX;
-    params.target = VYK::TARGET_DX12;
-    params.sz_bs_name = "ShaderAutoGen_Win64";
-    params.sz_binary_root = ".";
+    ShaderCompilerTest::OurShaderSources sources(VYK::FLAG_DX9_SYNTAX);
+    VYK::CompileParameters& params = sources.params;
     params.sz_output_file = "ShaderAutoGen";
-    params.asz_shader_list = names.data();
-    params.n_shader_files = uint32_t(names.size());
-    params.asz_include_paths = includes;
-    params.n_include_paths = 1;
-    params.p_defines = defines;
-    params.n_defines = 1;
     OutputCapture capture;
     ASSERT_FALSE(VYK::RunShaderCompiler(params));
     EXPECT_NE(capture.Stdout().find("writing ShaderAutoGen.h\n"), std::string::npos);
@@ -216,11 +173,10 @@ TEST(CppGeneratedCode, VeryLongNamesAreWrittenWhole)
         package->linkedSets.constantSets.Append(mutableSets[size_t(i)]);
         model.AddMethod(package->methods, longName("Method", i));
     }
-    Hash::MD5 md5;
-    VYK::CppOutputContext context("Generated", md5);
-    std::string header;
-    std::string fingerprinted;
-    ASSERT_TRUE(VYK::BuildHeaderText(context, model.set, VYK::TARGET_DX12, header, fingerprinted));
+    CppTestModel::HeaderRun run(model.set, "Generated");
+    ASSERT_TRUE(run.written);
+    VYK::CppOutputContext& context = run.context;
+    const std::string& header = run.header;
     const std::string result = BuildAndRun(context, header);
     EXPECT_TRUE(result.starts_with("0 failures of ")) << result;
     EXPECT_GT(result.size(), std::string("0 failures of 99\n").size()) << "every name is checked";

@@ -61,11 +61,10 @@ TEST(CppHeader, ConstantSetEnumsEndWithCountAndNullAndAssertOnNames)
     model.AddConstantSet("M", VYK::kConstantSetMutable);
     model.AddConstantSet("B", VYK::kConstantSetGlobal);
     model.AddConstantSet("C", VYK::kConstantSetGlobal);
-    Hash::MD5 md5;
-    VYK::CppOutputContext context("ShaderAutoGen", md5);
-    std::string header;
-    std::string fingerprinted;
-    ASSERT_TRUE(VYK::BuildHeaderText(context, model.set, VYK::TARGET_DX12, header, fingerprinted));
+    CppTestModel::HeaderRun run(model.set, "ShaderAutoGen");
+    ASSERT_TRUE(run.written);
+    VYK::CppOutputContext& context = run.context;
+    const std::string& header = run.header;
     EXPECT_TRUE(Has(header, "enum GlobalConstantSetTypes {\n    GCS_A      = 0,\n    GCS_B      = 1,\n    GCS_C      = "
                             "2,\n    GCS_COUNT  = 3,\n    GCS_NULL   = 3,\n};\n"))
         << header;
@@ -139,11 +138,10 @@ TEST(CppHeader, SlotEnumsNumberSamplersFromTwelveAndTexturesInReverse)
     VYK::ComputePackage* compute = model.AddComputePackage("Blur");
     model.AddMethod(compute->methods, "Run");
 
-    Hash::MD5 md5;
-    VYK::CppOutputContext context("ShaderAutoGen", md5);
-    std::string header;
-    std::string fingerprinted;
-    ASSERT_TRUE(VYK::BuildHeaderText(context, model.set, VYK::TARGET_DX12, header, fingerprinted));
+    CppTestModel::HeaderRun run(model.set, "ShaderAutoGen");
+    ASSERT_TRUE(run.written);
+    VYK::CppOutputContext& context = run.context;
+    const std::string& header = run.header;
     EXPECT_TRUE(Has(header, "    enum SAMPLER_SLOT {\n        Linear             = 0,\n        Point              = "
                             "1,\n        NUM_SAMPLER_SLOTS  = 2,\n    };\n"))
         << header;

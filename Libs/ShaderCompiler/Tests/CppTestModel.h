@@ -123,4 +123,20 @@ inline HeaderResult BuildHeader(const VYK::DefinitionSet& set, VYK::Target targe
     return result;
 }
 
+// The header of a model with the context the writer filled.
+struct HeaderRun
+{
+    explicit HeaderRun(const VYK::DefinitionSet& set, const char* output = "ShaderAutoGen")
+        : context(output, md5)
+    {
+        written = VYK::BuildHeaderText(context, set, VYK::TARGET_DX12, header, fingerprinted);
+    }
+
+    Hash::MD5 md5;
+    VYK::CppOutputContext context;
+    std::string header;
+    std::string fingerprinted;
+    bool written = false;
+};
+
 } // namespace CppTestModel

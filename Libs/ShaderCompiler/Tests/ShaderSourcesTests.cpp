@@ -4,6 +4,7 @@
 #include "Platform/TextHash.h"
 #include "ShaderCompiler/ShaderCompiler.h"
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
+#include "ShaderCompiler/Tests/OurShaderSources.h"
 #include "ShaderCompiler/Tests/PackageTestSupport.h"
 #include "Tools/ShaderPackageGen/ShaderAutoGenTable.h"
 
@@ -20,42 +21,14 @@ using ShaderCompilerTest::OutputCapture;
 using ShaderCompilerTest::TemporaryWorkingFolder;
 namespace AutoGen = ShaderPackageGen::AutoGen;
 
-// The sources in name order, as the build hands the folder to the compiler.
-std::vector<std::string> SourceFiles()
-{
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(SHADER_SOURCES_DIR))
-        if (entry.path().extension() == ".vyk")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class ShaderSources : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        const std::vector<std::string> files = SourceFiles();
-        std::vector<const char*> names;
-        for (const std::string& file : files)
-            names.push_back(file.c_str());
-        const std::string include = std::string(SHADER_SOURCES_DIR) + "/Include";
-        const char* includes[] = {include.c_str()};
-        const VYK::PoundDefine defines[] = {{"_WINDOWS", "1"}};
-        VYK::CompileParameters params;
-        params.Flags = 13;
-        params.target = VYK::TARGET_DX12;
-        params.sz_bs_name = "ShaderAutoGen_Win64";
-        params.sz_binary_root = ".";
-        params.asz_shader_list = names.data();
-        params.n_shader_files = uint32_t(names.size());
-        params.asz_include_paths = includes;
-        params.n_include_paths = 1;
-        params.p_defines = defines;
-        params.n_defines = 1;
+        const ShaderCompilerTest::OurShaderSources sources;
         OutputCapture capture;
-        const bool failed = VYK::RunShaderCompiler(params);
+        const bool failed = VYK::RunShaderCompiler(sources.params);
         m_stderr = capture.Stderr();
         ASSERT_FALSE(failed) << m_stderr;
         m_package = std::make_unique<LoadedPackage>("ShaderAutoGen_Win64_DX12.bs");
