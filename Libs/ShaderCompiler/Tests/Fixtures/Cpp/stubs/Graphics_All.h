@@ -26,7 +26,7 @@ typedef ZhqStubVector<12> ZhqMatrix3x4Col;
 typedef ZhqStubVector<12> ZhqMatrix3x4;
 typedef ZhqStubVector<12> ZhqMatrix4x3Col;
 typedef ZhqStubVector<2> ZhqVector2_16f;
-typedef ZhqStubVector<2> ZhqVector4_16f;
+typedef ZhqStubVector<4> ZhqVector4_16f;
 
 namespace Primitives
 {
