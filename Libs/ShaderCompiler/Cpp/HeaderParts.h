@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of the generated header, shared by the header writer's files. Private to Cpp/.
+// The sections of the generated header, shared by the header writer's files. Private to Cpp/.
 #include "ShaderCompiler/Cpp/CppPrinter.h"
 #include "ShaderCompiler/Model/Definitions.h"
 
