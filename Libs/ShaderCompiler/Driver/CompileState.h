@@ -41,6 +41,10 @@ struct CompileState
     char workingDirectory[kCompilePathSize] = {};
 };
 
+// Runs the compile's steps in their order up to the given position (24: the package); true
+// when one failed. Tests use it to keep the model of a compile.
+bool RunStepsThrough(CompileState& state, int lastPosition);
+
 // The steps that exist so far, in their fixed order. Each returns true when the compile
 // must stop with a failure.
 bool ReportCompileModes(CompileState& state);
@@ -64,5 +68,6 @@ bool AllocateRegisters(CompileState& state);
 bool CheckVertexFormatsAndTables(CompileState& state);
 bool NumberAllDefinitions(CompileState& state);
 bool WriteThePackage(CompileState& state);
+bool WriteGeneratedCpp(CompileState& state);
 
 } // namespace VYK

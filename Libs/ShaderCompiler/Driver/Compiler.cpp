@@ -46,6 +46,7 @@ constexpr Step kSteps[] = {
     {22, "numbering", NumberAllDefinitions},
     {23, "vertex formats and renderer tables", CheckVertexFormatsAndTables},
     {24, "shader package", WriteThePackage},
+    {26, "generated C++", WriteGeneratedCpp},
 };
 
 constexpr bool StepsInOrder()
@@ -62,13 +63,18 @@ constinit std::atomic<bool> s_compileRunning{false};
 bool RunSteps(const CompileParameters& params)
 {
     CompileState state(params);
-    for (const Step& step : kSteps)
-        if (step.run(state))
-            return true;
-    return false;
+    return RunStepsThrough(state, kSteps[std::size(kSteps) - 1].position);
 }
 
 } // namespace
+
+bool RunStepsThrough(CompileState& state, int lastPosition)
+{
+    for (const Step& step : kSteps)
+        if (step.position <= lastPosition && step.run(state))
+            return true;
+    return false;
+}
 
 bool TryBeginCompile()
 {

@@ -3,7 +3,7 @@
 // the generated sources can then pass on them.
 #include "ShaderCompiler/Cisl/Tests/CislCompileSupport.h"
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
-#include "ShaderCompiler/Tests/ShaderSourcesSupport.h"
+#include "ShaderCompiler/Tests/OurShaderSources.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -75,9 +75,12 @@ TEST(ShaderSourcesCisl, EveryShaderOfOurSourcesCompilesWithCisl)
     const VertexFormatHost host;
     ASSERT_GT(host.Count(), 38u) << "the vertex formats' elements";
     TemporaryWorkingFolder folder;
-    std::string errors;
-    // The renderer's flags, with the intermediate texts written.
-    ASSERT_TRUE(ShaderSourcesSupport::CompileOurShaderSources(13 | 0x2, errors)) << errors;
+    {
+        // The renderer's flags, with the intermediate texts written.
+        const ShaderCompilerTest::OurShaderSources sources(13 | 0x2);
+        ShaderCompilerTest::OutputCapture capture;
+        ASSERT_FALSE(VYK::RunShaderCompiler(sources.params)) << capture.Stderr();
+    }
 
     CislCompileTest::Session session;
     int compiled = 0;

@@ -4,8 +4,8 @@
 #include "Platform/TextHash.h"
 #include "ShaderCompiler/ShaderCompiler.h"
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
+#include "ShaderCompiler/Tests/OurShaderSources.h"
 #include "ShaderCompiler/Tests/PackageTestSupport.h"
-#include "ShaderCompiler/Tests/ShaderSourcesSupport.h"
 #include "Tools/ShaderPackageGen/ShaderAutoGenTable.h"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 namespace ShaderSourcesTests
 {
 using PackageTestSupport::LoadedPackage;
+using ShaderCompilerTest::OutputCapture;
 using ShaderCompilerTest::TemporaryWorkingFolder;
 namespace AutoGen = ShaderPackageGen::AutoGen;
 
@@ -25,7 +26,11 @@ class ShaderSources : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ShaderSourcesSupport::CompileOurShaderSources(13, m_stderr)) << m_stderr;
+        const ShaderCompilerTest::OurShaderSources sources;
+        OutputCapture capture;
+        const bool failed = VYK::RunShaderCompiler(sources.params);
+        m_stderr = capture.Stderr();
+        ASSERT_FALSE(failed) << m_stderr;
         m_package = std::make_unique<LoadedPackage>("ShaderAutoGen_Win64_DX12.bs");
         ASSERT_TRUE(m_package->accepted);
     }
