@@ -97,24 +97,6 @@ bool PathIsUsable(const TerrainDecalRecord& record)
 }
 } // namespace
 
-bool TerrainDecalRecordBefore(const TerrainDecalRecord& a, const TerrainDecalRecord& b)
-{
-    // NaN priorities order after every number, so the order stays a strict weak one.
-    const bool aNaN = std::isnan(a.priority), bNaN = std::isnan(b.priority);
-    if (aNaN != bNaN)
-        return bNaN;
-    if (!aNaN && a.priority != b.priority)
-        return a.priority < b.priority;
-    if (a.kind != b.kind)
-        return a.kind < b.kind;
-    if (a.pathTable != b.pathTable)
-        return reinterpret_cast<uintptr_t>(a.pathTable) < reinterpret_cast<uintptr_t>(b.pathTable);
-    for (int i = 0; i < 4; ++i)
-        if (a.textures[i] != b.textures[i])
-            return a.textures[i] < b.textures[i];
-    return a.rect.minX < b.rect.minX;
-}
-
 void MapDecalVertex(const TerrainDecalRecord& record, float a, float b, float& x, float& y)
 {
     if (record.pathTable)
@@ -240,14 +222,12 @@ bool TerrainDecalBatcher::DrawBatch(const TerrainDecalRecord* first, const Terra
                 continue;
             if (record->pathTable && !PathIsUsable(*record))
                 continue;
+            // Pool vertices (a, b, u, v) widen in place, then (a, b) becomes the world position.
             const uint16_t* in = static_cast<const uint16_t*>(slot->memory) + 4ull * record->firstVertex;
             float* out = buffer->mapped + 4ull * buffer->used;
-            for (uint32_t v = 0; v < count; ++v, in += 4, out += 4)
-            {
-                MapDecalVertex(*record, Math::HalfToFloat(in[0]), Math::HalfToFloat(in[1]), out[0], out[1]);
-                out[2] = Math::HalfToFloat(in[2]);
-                out[3] = Math::HalfToFloat(in[3]);
-            }
+            Math::HalfToFloatArray(out, in, 4ull * count);
+            for (uint32_t v = 0; v < count; ++v, out += 4)
+                MapDecalVertex(*record, out[0], out[1], out[0], out[1]);
             buffer->used += count;
             state.primitiveCount += record->triangleCount;
         }
@@ -294,7 +274,8 @@ TerrainDecalGatherResult TerrainDecalBatcher::GatherAndBatch(const TerrainDecalS
 
     if (count)
     {
-        std::sort(records, records + count, TerrainDecalRecordBefore);
+        std::sort(records, records + count,
+                  [](const TerrainDecalRecord& a, const TerrainDecalRecord& b) { return TerrainDecalRecordBefore(a, b); });
 
         BatchKey previous = {};
         uint32_t changes = 0;

@@ -98,7 +98,23 @@ private:
     TerrainDecalVertexPool& m_Pool;
 };
 
-// The sort of a gathering: priority (NaN last), kind, path table, T0 to T3, minimum x.
-bool TerrainDecalRecordBefore(const TerrainDecalRecord& a, const TerrainDecalRecord& b);
+// The sort of a gathering: priority (NaN last, so the order stays a strict weak one), kind,
+// path table, T0 to T3, minimum x. Inline: it is the inner step of every gathering's sort.
+inline bool TerrainDecalRecordBefore(const TerrainDecalRecord& a, const TerrainDecalRecord& b)
+{
+    const bool aNaN = a.priority != a.priority, bNaN = b.priority != b.priority;
+    if (aNaN != bNaN)
+        return bNaN;
+    if (!aNaN && a.priority != b.priority)
+        return a.priority < b.priority;
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
+    if (a.pathTable != b.pathTable)
+        return reinterpret_cast<uintptr_t>(a.pathTable) < reinterpret_cast<uintptr_t>(b.pathTable);
+    for (int i = 0; i < 4; ++i)
+        if (a.textures[i] != b.textures[i])
+            return a.textures[i] < b.textures[i];
+    return a.rect.minX < b.rect.minX;
+}
 // One pool vertex (a, b across and along the decal, u, v) in world space.
 void MapDecalVertex(const TerrainDecalRecord& record, float a, float b, float& x, float& y);
