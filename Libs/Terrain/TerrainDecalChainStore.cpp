@@ -75,14 +75,7 @@ uint32_t TerrainDecalChainStore::Query(const DecalRect& box, uint32_t layerMask,
         record.rect = {node.rect.minX + offset, node.rect.minY, node.rect.maxX + offset, node.rect.maxY};
         record.sine = node.sine / 32767.0f;
         record.cosine = node.cosine / 32767.0f;
-        record.priority = node.priority;
-        for (int i = 0; i < 4; ++i)
-            record.textures[i] = node.textures[i];
-        record.vertexPool = node.vertexPool;
-        record.secondValue = node.secondValue;
-        record.thirdValue = node.thirdValue;
-        record.triangleCount = node.triangleCount;
-        record.firstVertex = static_cast<uint32_t>(node.firstVertex);
+        CopyDecalNodeFields(node, record);
         record.kind = static_cast<uint16_t>((node.link.binWord >> kKindShift) & 7);
         record.mask = static_cast<uint8_t>((node.link.binWord >> kMaskShift) & 0xFF);
     };

@@ -85,18 +85,10 @@ uint32_t TerrainWorldDecalStore::Query(const DecalRect& box, uint32_t layerMask,
         record.rect.maxY = flipY ? node.rect.minY : node.rect.maxY;
         record.sine = (flipY ? -1.0f : 1.0f) * node.sine / 32767.0f;
         record.cosine = (flipX ? -1.0f : 1.0f) * node.cosine / 32767.0f;
-        record.priority = node.priority;
+        CopyDecalNodeFields(node, record);
         for (int i = 0; i < 4; ++i)
-        {
             record.params[i] = node.params[i];
-            record.textures[i] = node.textures[i];
-        }
-        record.vertexPool = node.vertexPool;
-        record.secondValue = node.secondValue;
         record.pathTable = node.pathTable;
-        record.thirdValue = node.thirdValue;
-        record.triangleCount = node.triangleCount;
-        record.firstVertex = static_cast<uint32_t>(node.firstVertex);
         record.kind = static_cast<uint16_t>((word >> kKindShift) & 7);
         record.mask = static_cast<uint8_t>((word >> kMaskShift) & 0xFF);
     };

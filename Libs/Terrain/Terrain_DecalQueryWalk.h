@@ -24,6 +24,19 @@ inline bool DecalRectsOverlap(const DecalRect& a, const DecalRect& b)
 // range is defined). Boxes outside that visit no bin, as the bin range has it.
 DecalRect GrowByHalfBin(const DecalBin2D& bins, const DecalRect& box);
 
+// The fields the world and chained stores carry unchanged from their nodes into a record.
+template <class Node> void CopyDecalNodeFields(const Node& node, TerrainDecalRecord& record)
+{
+    record.priority = node.priority;
+    for (int i = 0; i < 4; ++i)
+        record.textures[i] = node.textures[i];
+    record.vertexPool = node.vertexPool;
+    record.secondValue = node.secondValue;
+    record.thirdValue = node.thirdValue;
+    record.triangleCount = node.triangleCount;
+    record.firstVertex = static_cast<uint32_t>(node.firstVertex);
+}
+
 // accept(node) -> the node's mask, 0 to skip it; fill(node, offset, record) writes a hit.
 template <class Node, class Accept, class Fill>
 void TestDecalNode(DecalQueryOutput& query, float worldWidth, const Node& node, Accept& accept, Fill& fill)
