@@ -252,13 +252,13 @@ TerrainDecalGatherResult TerrainDecalBatcher::GatherAndBatch(const TerrainDecalS
                                                              Graphics::CommandStreamNode& drawList,
                                                              const TerrainDecalQuery& query, uint32_t worker)
 {
-    TerrainDecalGatherResult result = {true, 0};
+    TerrainDecalGatherResult result = {true, 0, 0};
     if (query.capacity == 0)
         return result;
     auto* records = static_cast<TerrainDecalRecord*>(
         Platform::TempHeapAllocateWithFallback(sizeof(TerrainDecalRecord) * query.capacity, 16));
     if (!records)
-        return {false, 0};
+        return {false, 0, 0};
     uint32_t count = 0;
     for (uint32_t i = 0; i < stores.GetCount(); ++i)
     {
@@ -295,7 +295,10 @@ TerrainDecalGatherResult TerrainDecalBatcher::GatherAndBatch(const TerrainDecalS
                 return;
             // A dropped batch still counts as a draw; the cell is baked again for it.
             if (!DrawBatch(records + batchStart, records + batchEnd, table, stream, drawList, query, worker))
+            {
                 result.success = false;
+                ++result.droppedBatches;
+            }
             ++result.draws;
             batchStart = batchEnd;
         };

@@ -74,6 +74,7 @@ struct TerrainDecalGatherResult
 {
     bool success; // false when the records filled the capacity or a batch was dropped
     uint32_t draws;
+    uint32_t droppedBatches; // counted in draws; the bake keeps such a cell dirty
 };
 
 class TerrainDecalBatcher
