@@ -425,21 +425,28 @@ void TerrainCacheBaker::BakeCell(const TerrainBakeRequest& request, const Terrai
     stream.AddNodeDraws(drawList.GetSlot(), 1, request.bakeSlotBit);
     stream.EndCommandSet();
 
+    // The material passes draw into cleared targets with the level-N instance.
     const uint16_t heights[2] = {m_Targets[kHeight1], m_Targets[kHeight2]};
-    for (uint16_t target : heights)
-        stream.ClearRT(target, zero);
-    stream.BeginCommandSet(SetDesc(kMaterialHeight, heights, 2, wireframe), "TerrainCacheBake_MaterialHeightPass");
-    stream.SetResource(0, topInstance);
-    MaterialDraws(request, stream, true);
-    stream.EndCommandSet();
-
     const uint16_t materials[3] = {m_Targets[kMaterial1], m_Targets[kMaterial2], m_Targets[kMaterial3]};
-    for (uint16_t target : materials)
-        stream.ClearRT(target, zero);
-    stream.BeginCommandSet(SetDesc(kMaterialBase, materials, 3, wireframe), "TerrainCacheBake_MaterialBasePass");
-    stream.SetResource(0, topInstance);
-    MaterialDraws(request, stream, false);
-    stream.EndCommandSet();
+    struct MaterialPass
+    {
+        uint16_t pipeline;
+        const uint16_t* targets;
+        uint8_t count;
+        const char* name;
+        bool heightPass;
+    };
+    const MaterialPass passes[2] = {{kMaterialHeight, heights, 2, "TerrainCacheBake_MaterialHeightPass", true},
+                                    {kMaterialBase, materials, 3, "TerrainCacheBake_MaterialBasePass", false}};
+    for (const MaterialPass& pass : passes)
+    {
+        for (uint8_t i = 0; i < pass.count; ++i)
+            stream.ClearRT(pass.targets[i], zero);
+        stream.BeginCommandSet(SetDesc(pass.pipeline, pass.targets, pass.count, wireframe), pass.name);
+        stream.SetResource(0, topInstance);
+        MaterialDraws(request, stream, pass.heightPass);
+        stream.EndCommandSet();
+    }
 
     const uint16_t resolved = m_Targets[kHeight3];
     stream.BeginCommandSet(SetDesc(kHeightResolve, &resolved, 1, 128), "TerrainCacheBake_HeightResolvePass");
