@@ -122,8 +122,12 @@ uint64_t TerrainCacheBaker::Create(const TerrainBakeDesc& desc, uint32_t worker)
     const uint32_t size = 1u << top;
 
     for (int32_t level = kTerrainCacheMinLevel; level <= kTerrainCacheMaxLevel; ++level)
+    {
+        uint16_t& constants = m_LevelConstants[level - kTerrainCacheMinLevel];
+        constants = Graphics::Renderer::CreateConstantSet(2, kLevelConstantBytes);
         m_Instances[level - kTerrainCacheMinLevel] =
-            Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, kCacheBakePackage);
+            Graphics::Renderer::CreateShaderPackageInstance(&constants, constants ? 1 : 0, kCacheBakePackage);
+    }
     const uint16_t topInstance = m_Instances[top - kTerrainCacheMinLevel];
     m_MaterialHandles = Graphics::Renderer::CreateHandleSet(kMaterialDrawKind, topInstance, nullptr, 0);
     m_ResolveHandles = Graphics::Renderer::CreateHandleSet(kResolveDrawKind, topInstance, nullptr, 0);
@@ -207,11 +211,14 @@ void TerrainCacheBaker::Release()
     if (m_NormalTable)
         Graphics::Renderer::ReleaseComputePackageInstance(m_NormalTable);
     m_MaterialHandles = m_ResolveHandles = m_NormalTable = 0;
-    for (uint16_t& instance : m_Instances)
+    for (int32_t i = 0; i < kLevels; ++i)
     {
-        if (instance)
-            Graphics::Renderer::ReleaseShaderPackageInstance(instance);
-        instance = 0;
+        // The last release of an instance also releases the constant set it was made with.
+        if (m_Instances[i])
+            Graphics::Renderer::ReleaseShaderPackageInstance(m_Instances[i]);
+        else if (m_LevelConstants[i])
+            Graphics::Renderer::ReleaseConstantSet(m_LevelConstants[i]);
+        m_Instances[i] = m_LevelConstants[i] = 0;
     }
     for (uint16_t& mask : m_BlendMasks)
         ::Release(mask);
@@ -223,6 +230,29 @@ void TerrainCacheBaker::Release()
     m_DecalPool.Release();
     m_Desc = {};
     m_bCreated = false;
+}
+
+void TerrainCacheBaker::BeginFrame(const TerrainCacheFrame& frame, Graphics::CommandStream& stream, uint32_t worker)
+{
+    (void)stream;
+    (void)worker;
+    const float border = static_cast<float>(m_Desc.border);
+    for (int32_t i = 0; i < kLevels; ++i)
+    {
+        uint8_t* block = m_LevelConstants[i] ? Graphics::Renderer::MapBuffer(m_LevelConstants[i]) : nullptr;
+        if (!block)
+            continue;
+        const float size = static_cast<float>(32 << i);
+        const float head[5] = {-2 * frame.offset[0] - 1, 2 * frame.offset[1] + 1, 2 / frame.cellEdge[0],
+                               -2 / frame.cellEdge[1], size};
+        const int32_t borders[3] = {static_cast<int32_t>(m_Desc.border), static_cast<int32_t>(m_Desc.border), 0};
+        const float inner = size + 2 * border;
+        const float scales[4] = {border / inner, border / inner, size / inner, size / inner};
+        std::memcpy(block, head, 20);
+        std::memcpy(block + 20, borders, 12);
+        std::memcpy(block + 32, scales, 16);
+        std::memcpy(block + 48, frame.matrix, 64);
+    }
 }
 
 void TerrainCacheBaker::CopySet(const TerrainCacheSet& source, const TerrainCacheSet& destination,

@@ -49,6 +49,15 @@ struct TerrainBakeSlot
     uint16_t heightInstance, heightConstants;
 };
 
+// What the frame hands the bake's per-level constants: the cell edge in world units, the bake
+// rectangle's offset in cell units and a 4x4 matrix.
+struct TerrainCacheFrame
+{
+    float cellEdge[2];
+    float offset[2];
+    float matrix[16];
+};
+
 class TerrainCacheBaker
 {
 public:
@@ -64,6 +73,16 @@ public:
     // maximum level is outside 5 to 11.
     uint64_t Create(const TerrainBakeDesc& desc, uint32_t worker);
     void Release();
+
+    // Rewrites the 112-byte constant block of each level's instance for the frame.
+    void BeginFrame(const TerrainCacheFrame& frame, Graphics::CommandStream& stream, uint32_t worker);
+    static constexpr uint32_t kLevelConstantBytes = 112;
+    uint16_t GetLevelConstants(int32_t level) const
+    {
+        return level >= kTerrainCacheMinLevel && level <= kTerrainCacheMaxLevel
+                   ? m_LevelConstants[level - kTerrainCacheMinLevel]
+                   : 0;
+    }
 
     void BakeCell(const TerrainBakeRequest& request, const TerrainBakeSlot& slot, const TerrainDecalStoreList& stores,
                   AssetSlotTable& table, Graphics::CommandStream& stream, Graphics::CommandStreamNode& drawList,
@@ -90,6 +109,7 @@ private:
     uint16_t m_Targets[10] = {};
     uint16_t m_Views[4][kLevels] = {};
     uint16_t m_Instances[kLevels] = {};
+    uint16_t m_LevelConstants[kLevels] = {}; // owned by the instances
     uint16_t m_MaterialHandles = 0;
     uint16_t m_ResolveHandles = 0;
     uint16_t m_NormalTable = 0;

@@ -306,3 +306,33 @@ TEST_F(TerrainCacheBakerTest, CompressedSetsAreEncodedMipByMipThenCopied)
     EXPECT_EQ(Count(frame, Graphics::CommandKind::CopyRenderTexture), 4u);
     compressed.Release();
 }
+
+TEST_F(TerrainCacheBakerTest, EachLevelGetsItsFrameConstants)
+{
+    TerrainCacheFrame frame = {{8, 4}, {-0.25f, -0.25f}, {}};
+    for (int i = 0; i < 16; ++i)
+        frame.matrix[i] = static_cast<float>(i);
+    m_Baker.BeginFrame(frame, *m_pStream, 0);
+    for (int32_t level = kTerrainCacheMinLevel; level <= kTerrainCacheMaxLevel; ++level)
+    {
+        SCOPED_TRACE(level);
+        ASSERT_NE(m_Baker.GetLevelConstants(level), 0);
+        const uint8_t* block = Graphics::Renderer::MapBuffer(m_Baker.GetLevelConstants(level));
+        ASSERT_NE(block, nullptr);
+        float floats[28];
+        int32_t words[28];
+        std::memcpy(floats, block, sizeof(floats));
+        std::memcpy(words, block, sizeof(words));
+        const float size = static_cast<float>(1 << level);
+        EXPECT_EQ(floats[0], -0.5f);
+        EXPECT_EQ(floats[1], 0.5f);
+        EXPECT_EQ(floats[2], 0.25f);
+        EXPECT_EQ(floats[3], -0.5f);
+        EXPECT_EQ(floats[4], size);
+        EXPECT_EQ(words[5], 4);
+        EXPECT_EQ(words[6], 4);
+        EXPECT_FLOAT_EQ(floats[8], 4 / (size + 8));
+        EXPECT_FLOAT_EQ(floats[11], size / (size + 8));
+        EXPECT_EQ(floats[12 + 15], 15.0f);
+    }
+}
