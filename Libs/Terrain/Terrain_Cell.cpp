@@ -4,14 +4,16 @@
 #include "Platform/Memory.h"
 #include "Terrain/TerrainDecalStore.h"
 
+#include <algorithm>
 #include <cassert>
+#include <vector>
 
-void TerrainCellGrid::HexToWorld(int32_t q, int32_t r, float& x, float& y) const
+void TerrainCellGrid::HexToWorld(float q, float r, float& x, float& y) const
 {
     const float(&m)[4][4] = m_Desc.hexToWorld;
-    const float fq = static_cast<float>(q), fr = static_cast<float>(r), fs = static_cast<float>(q + r);
-    x = fq * m[0][0] + fr * m[1][0] - fs * m[2][0] + m[3][0];
-    y = fq * m[0][1] + fr * m[1][1] - fs * m[2][1] + m[3][1];
+    const float s = q + r;
+    x = q * m[0][0] + r * m[1][0] - s * m[2][0] + m[3][0];
+    y = q * m[0][1] + r * m[1][1] - s * m[2][1] + m[3][1];
 }
 
 void TerrainCellGrid::Layout(const TerrainCellGridDesc& desc)
@@ -40,8 +42,8 @@ void TerrainCellGrid::Layout(const TerrainCellGridDesc& desc)
             cell.s = -(cell.q + cell.r);
             const int32_t q2 = cell.q + desc.cellWidth;
             const int32_t r2 = desc.cellHeight * (y + 1) - (q2 >> 1);
-            HexToWorld(cell.q, cell.r, cell.box.minX, cell.box.minY);
-            HexToWorld(q2, r2, cell.box.maxX, cell.box.maxY);
+            HexToWorld(static_cast<float>(cell.q), static_cast<float>(cell.r), cell.box.minX, cell.box.minY);
+            HexToWorld(static_cast<float>(q2), static_cast<float>(r2), cell.box.maxX, cell.box.maxY);
             cell.box.minZ = cell.meshBox.minZ = desc.minHeight;
             cell.box.maxZ = cell.meshBox.maxZ = desc.maxHeight;
         }
@@ -85,20 +87,29 @@ void TerrainCellGrid::MarkDecalDirty(const TerrainDecalStoreList& stores)
 void TerrainCellGrid::ReleaseMeshes()
 {
     m_bLaidOut = false;
+    // Cells share their chunks' buffers and hold one reference together: each handle goes once.
+    std::vector<uint32_t> vertexBuffers, indexBuffers;
     for (uint32_t i = 0; i < m_uCount; ++i)
     {
         TerrainCell& cell = m_pCells[i];
         cell.fixedSet = nullptr;
         cell.viewSet = nullptr;
-        if (cell.renderMesh.vertexBuffer)
-            Graphics::Renderer::ReleaseVertexBuffer(cell.renderMesh.vertexBuffer);
-        if (cell.bakeMesh.vertexBuffer)
-            Graphics::Renderer::ReleaseVertexBuffer(cell.bakeMesh.vertexBuffer);
-        if (cell.renderMesh.indexBuffer)
-            Graphics::Renderer::ReleaseIndexBuffer(cell.renderMesh.indexBuffer);
-        if (cell.bakeMesh.indexBuffer)
-            Graphics::Renderer::ReleaseIndexBuffer(cell.bakeMesh.indexBuffer);
+        for (uint32_t handle : {cell.renderMesh.vertexBuffer, cell.bakeMesh.vertexBuffer})
+            if (handle)
+                vertexBuffers.push_back(handle);
+        for (uint32_t handle : {cell.renderMesh.indexBuffer, cell.bakeMesh.indexBuffer})
+            if (handle)
+                indexBuffers.push_back(handle);
         cell.renderMesh.vertexBuffer = cell.bakeMesh.vertexBuffer = 0;
         cell.renderMesh.indexBuffer = cell.bakeMesh.indexBuffer = 0;
     }
+    for (std::vector<uint32_t>* handles : {&vertexBuffers, &indexBuffers})
+    {
+        std::sort(handles->begin(), handles->end());
+        handles->erase(std::unique(handles->begin(), handles->end()), handles->end());
+    }
+    for (uint32_t handle : vertexBuffers)
+        Graphics::Renderer::ReleaseVertexBuffer(handle);
+    for (uint32_t handle : indexBuffers)
+        Graphics::Renderer::ReleaseIndexBuffer(handle);
 }

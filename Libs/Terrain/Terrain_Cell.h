@@ -26,8 +26,8 @@ struct TerrainCellBox
 struct TerrainCellQuadrant
 {
     TerrainCellBox box;
-    uint32_t firstIndex;
-    uint32_t indexCount;
+    uint32_t firstIndex; // in the render index list
+    uint32_t triangleCount;
 };
 
 struct TerrainCellMaterialRange
@@ -94,7 +94,7 @@ public:
     void ReleaseMeshes();
 
     // World (x, y) of a hex.
-    void HexToWorld(int32_t q, int32_t r, float& x, float& y) const;
+    void HexToWorld(float q, float r, float& x, float& y) const;
 
 private:
     TerrainCell* m_pCells = nullptr;
