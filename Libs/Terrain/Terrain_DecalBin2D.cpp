@@ -203,3 +203,22 @@ DecalBinLink* DecalBin2D::GetBinHead(int32_t column, int32_t row) const
     const int64_t r = ((static_cast<int64_t>(row) % m_iBinsY) + m_iBinsY) % m_iBinsY;
     return m_ppHeads[c + static_cast<int64_t>(m_iBinsX) * r];
 }
+
+void DecalBin2D::MarkRangeChanged(const DecalRect& box)
+{
+    if (!m_pChanged)
+        return;
+    const DecalBinRange range = GetBinRange(box);
+    // Past one full turn of columns every bin of the rows is already marked.
+    const int32_t endColumn =
+        range.endColumn - range.firstColumn > m_iBinsX ? range.firstColumn + m_iBinsX : range.endColumn;
+    for (int32_t row = range.firstRow; row < range.endRow; ++row)
+        for (int32_t column = range.firstColumn; column < endColumn; ++column)
+            m_pChanged[column % m_iBinsX + m_iBinsX * (row % m_iBinsY)] = 1;
+}
+
+void DecalBin2D::ClearChanged()
+{
+    if (m_pChanged)
+        Platform::MemZero(m_pChanged, m_uChangedCount);
+}

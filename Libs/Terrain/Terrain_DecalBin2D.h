@@ -59,6 +59,11 @@ public:
     DecalBinLink* GetLink(void* node) const { return reinterpret_cast<DecalBinLink*>(static_cast<char*>(node) + m_uLinkOffset); }
 
     bool IsBinChanged(uint32_t bin) const { return bin < m_uChangedCount && m_pChanged[bin] != 0; }
+    // Sets the changed byte of every bin of the box's bin range (columns and rows modulo).
+    void MarkRangeChanged(const DecalRect& box);
+    void ClearChanged();
+    // Initialised over a finite rectangle of positive size: stores refuse decals otherwise.
+    bool HasArea() const { return m_ppHeads && m_fBinSize[0] > 0 && m_fBinSize[1] > 0; }
     int32_t GetCount() const { return m_iCount; }
     int32_t GetBinsX() const { return m_iBinsX; }
     int32_t GetBinsY() const { return m_iBinsY; }
