@@ -33,6 +33,10 @@ public:
     uint32_t m_Padding204 = 0;
 };
 
+// Pointers to effects store the effect's own class: a package that names another class there
+// loads the pointer as null.
+AUREVANT_PACKAGE_DYNAMIC_TYPE(VFXPackageEntry)
+
 // The header of an effect package: a model package that owns its effect entries (separate
 // heap objects; the vector's own array may lie in the package).
 class VFXPackage : public ModelPackage
