@@ -338,13 +338,19 @@ void FreeLoadedCamera(const BLP::Package& package)
                 Granny::FreeFile(wonder->m_pCameraFile->m_pFile.Get());
 }
 
+std::vector<uint8_t> WriteBehaviorPackage(ModelPackage& source, CameraFile& camera)
+{
+    BuildBehaviorPackage(source, camera);
+    std::vector<uint8_t> bytes = EntryTest::Write(&source, Serialization::GetTypeInfo<ModelPackage>(), {});
+    ForgetCamera(source);
+    return bytes;
+}
+
 TEST(EffectEntryRoundTrip, BehavioursAndTheCameraFileComeBack)
 {
     CameraFile camera;
     ModelPackage source;
-    BuildBehaviorPackage(source, camera);
-    const std::vector<uint8_t> bytes = EntryTest::Write(&source, Serialization::GetTypeInfo<ModelPackage>(), {});
-    ForgetCamera(source);
+    const std::vector<uint8_t> bytes = WriteBehaviorPackage(source, camera);
     ASSERT_FALSE(bytes.empty());
 
     PackageTest::LoadedPackage loaded;
@@ -382,9 +388,7 @@ TEST(EffectEntryRoundTrip, EveryPrefixIsRefusedOrLoadsWhole)
 {
     CameraFile camera;
     ModelPackage source;
-    BuildBehaviorPackage(source, camera);
-    const std::vector<uint8_t> bytes = EntryTest::Write(&source, Serialization::GetTypeInfo<ModelPackage>(), {});
-    ForgetCamera(source);
+    const std::vector<uint8_t> bytes = WriteBehaviorPackage(source, camera);
     ASSERT_FALSE(bytes.empty());
     const size_t step = bytes.size() > 4000 ? 3 : 1;
     for (size_t length = 0; length < bytes.size(); length += step)
