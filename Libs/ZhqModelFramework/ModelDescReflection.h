@@ -6,6 +6,7 @@
 #include "Serialization/Package/ValueTypes.h"
 #include "ZhqModelFramework/BehaviorDesc.h"
 #include "ZhqModelFramework/ContainerDesc.h"
+#include "ZhqModelFramework/PackagedKitRecords.h"
 
 AUREVANT_REFLECT(ZhqModel::ContainerDesc::Material, void, AUREVANT_FIELD(m_UserData))
 AUREVANT_REFLECT(ZhqModel::ContainerDesc::Mesh, void,
@@ -20,12 +21,44 @@ AUREVANT_REFLECT(ZhqModel::ContainerDesc, void,
                  AUREVANT_FIELD(m_Meshes) AUREVANT_FIELD(m_PrimGroups) AUREVANT_FIELD(m_Materials)
                  AUREVANT_FIELD(m_UserData))
 
-AUREVANT_REFLECT(ZhqModelFramework::BehaviorDesc::Trigger, void, AUREVANT_FIELD(m_Words))
-AUREVANT_REFLECT(ZhqModelFramework::BehaviorDesc::Pair, void, AUREVANT_FIELD(m_Words))
-AUREVANT_REFLECT(ZhqModelFramework::BehaviorDesc::Quad, void, AUREVANT_FIELD(m_Words))
-AUREVANT_REFLECT(ZhqModelFramework::BehaviorDesc::MeshBinding, void, AUREVANT_FIELD(m_Words))
-AUREVANT_REFLECT_NAMED(ZhqModelFramework::BehaviorDesc::TimelineSet, "TimelineSet", void,
-                       AUREVANT_FIELD(Name) AUREVANT_FIELD(Triggers) AUREVANT_FIELD(Timelines))
+AUREVANT_REFLECT_NAMED(TimelineSet::Trigger, "TimelineSet::Trigger", void,
+                       AUREVANT_FIELD(StartTime)
+                       AUREVANT_FIELD(Duration)
+                       AUREVANT_FIELD(SpecialBoneIndex)
+                       AUREVANT_FIELD(AttachmentPointNameHash)
+                       AUREVANT_FIELD(Data))
+AUREVANT_REFLECT_NAMED(TimelineSet::Timeline, "TimelineSet::Timeline", void,
+                       AUREVANT_FIELD(TimelineID) AUREVANT_FIELD(TriggerStart) AUREVANT_FIELD(TriggerCount)
+                       AUREVANT_FIELD(Duration))
+AUREVANT_REFLECT_NAMED(TimelineSet, "TimelineSet", void,
+                       AUREVANT_FIELD(Triggers) AUREVANT_FIELD(Timelines) AUREVANT_FIELD(Name))
+
+AUREVANT_REFLECT_NAMED(ZhqModelFramework::BehaviorDesc::BoneLabel, "Types::pair<uint32,uint32>", void,
+                       AUREVANT_FIELD(first) AUREVANT_FIELD(second))
+AUREVANT_REFLECT(ZhqModelFramework::BehaviorDesc::AnimationDesc, void,
+                 AUREVANT_FIELD(nSourceType) AUREVANT_FIELD(nSourceIndex))
+// The stored field order, not the offset order.
+AUREVANT_REFLECT(ZhqModelFramework::BehaviorDesc::MeshBinding, void,
+                 AUREVANT_FIELD(nFromSkeleton)
+                 AUREVANT_FIELD(nToSkeleton)
+                 AUREVANT_FIELD(nToStart)
+                 AUREVANT_FIELD(nFromStart)
+                 AUREVANT_FIELD(nFromCount)
+                 AUREVANT_FIELD(nToCount)
+                 AUREVANT_FIELD(nTransformElementsPerBone)
+                 AUREVANT_FIELD(nStateMask)
+                 AUREVANT_FIELD(_PAD))
+AUREVANT_REFLECT(ZhqModelFramework::BehaviorDesc::ModelInfo, void,
+                 AUREVANT_FIELD(nBoneLabelCount)
+                 AUREVANT_FIELD(nBoneLabelStart)
+                 AUREVANT_FIELD(nSpecialBoneStart)
+                 AUREVANT_FIELD(nSpecialBoneCount)
+                 AUREVANT_FIELD(nMeshBindingStart)
+                 AUREVANT_FIELD(nMeshBindingCount)
+                 AUREVANT_FIELD(nStateMask))
+AUREVANT_REFLECT(ZhqModelFramework::BehaviorDesc::SlotBinding, void,
+                 AUREVANT_FIELD(nSlotIndex) AUREVANT_FIELD(nItemIndex))
+// The three words from 280 on are not described; they travel with the record.
 AUREVANT_REFLECT(ZhqModelFramework::BehaviorDesc, void,
                  AUREVANT_FIELD(m_pDSG)
                  AUREVANT_FIELD(m_Timelines)

@@ -13,14 +13,14 @@ using Policy = Serialization::StaticPackageVectorPolicy;
 
 // An exact heap copy of a vector of plain elements; empty for an empty source or when the
 // block cannot be had.
-template <class E> void CopyPlain(BLP::BLPVector<E>& destination, const BLP::BLPVector<E>& source)
+template <class V> void CopyPlain(V& destination, const V& source)
 {
     std::memset(static_cast<void*>(&destination), 0, sizeof(destination));
     const uint32_t count = source.Size();
     if (count == 0 || !destination.Reserve(count, true))
         return;
     std::memcpy(static_cast<void*>(destination.Data()), static_cast<const void*>(source.Data()),
-                size_t(count) * sizeof(E));
+                size_t(count) * sizeof(*source.Data()));
     destination.m_nCurrSize = count;
 }
 
@@ -107,13 +107,38 @@ bool ReserveContainerDescs(BLP::BLPVector<ContainerDesc>& containers, uint32_t c
 
 namespace ZhqModelFramework
 {
-BehaviorDesc::BehaviorDesc(const BehaviorDesc& other)
-    : m_pDSG(other.m_pDSG), m_nWord280(other.m_nWord280), m_nWord282(other.m_nWord282),
-      m_nWord284(other.m_nWord284)
+namespace
 {
-    m_Timelines.Name.Assign(other.m_Timelines.Name.c_str(), other.m_Timelines.Name.Length());
-    CopyPlain(m_Timelines.Triggers, other.m_Timelines.Triggers);
-    CopyPlain(m_Timelines.Timelines, other.m_Timelines.Timelines);
+void CopyTimelines(TimelineSet& destination, const TimelineSet& source)
+{
+    destination.Name.Assign(source.Name.c_str(), source.Name.Length());
+    CopyPlain(destination.Triggers, source.Triggers);
+    CopyPlain(destination.Timelines, source.Timelines);
+    // The plain copy shares the identifiers: give each copy its own.
+    for (uint32_t i = 0; i < destination.Timelines.Size(); ++i)
+    {
+        const BLP::PackageString& id = source.Timelines[i].TimelineID;
+        ::new (static_cast<void*>(&destination.Timelines[i].TimelineID)) BLP::PackageString(id.c_str(), id.Length());
+    }
+}
+
+void ReleaseTimelines(TimelineSet& timelines)
+{
+    BLP::ReleasePackageString(timelines.Name);
+    timelines.Triggers.m_nCurrSize = 0;
+    for (TimelineSet::Timeline& timeline : timelines.Timelines)
+        BLP::ReleasePackageString(timeline.TimelineID);
+    timelines.Timelines.m_nCurrSize = 0;
+    timelines.Timelines.Release();
+    timelines.Triggers.Release();
+}
+} // namespace
+
+BehaviorDesc::BehaviorDesc(const BehaviorDesc& other)
+    : m_pDSG(other.m_pDSG), m_nSlotCount(other.m_nSlotCount), m_nSlotBindingCount(other.m_nSlotBindingCount),
+      m_nReserved(other.m_nReserved)
+{
+    CopyTimelines(m_Timelines, other.m_Timelines);
     CopyPlain(m_Animations, other.m_Animations);
     CopyPlain(m_SpecialBoneIDs, other.m_SpecialBoneIDs);
     CopyPlain(m_SpecialBoneOffsets, other.m_SpecialBoneOffsets);
@@ -135,17 +160,18 @@ bool ReserveBehaviorDescs(BLP::BLPVector<BehaviorDesc>& behaviors, uint32_t coun
 
 BehaviorDesc::~BehaviorDesc()
 {
-    BLP::ReleasePackageString(m_Timelines.Name);
-    m_Timelines.Triggers.Release();
-    m_Timelines.Timelines.Release();
-    m_Animations.Release();
-    m_SpecialBoneIDs.Release();
-    m_SpecialBoneOffsets.Release();
-    m_MeshBindingBoneIDs.Release();
-    m_BoneLabels.Release();
-    m_MeshBindings.Release();
-    m_SlotBindings.Release();
-    m_ModelInfo.Release();
+    m_pDSG.m_p = nullptr;
+    ReleaseTimelines(m_Timelines);
+    m_nSlotCount = 0;
+    m_nSlotBindingCount = 0;
     m_GrannyModels.Release();
+    m_ModelInfo.Release();
+    m_SlotBindings.Release();
+    m_MeshBindings.Release();
+    m_BoneLabels.Release();
+    m_MeshBindingBoneIDs.Release();
+    m_SpecialBoneOffsets.Release();
+    m_SpecialBoneIDs.Release();
+    m_Animations.Release();
 }
 } // namespace ZhqModelFramework

@@ -1,5 +1,6 @@
 // The naming operations of the entry classes, the index checks of the entries that hold
 // texture pointers, and the start-up registration.
+#include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/MapEntryReflection.h"
 #include "BLP/Entries/ModelPackageReflection.h"
@@ -36,6 +37,7 @@ void RegisterEntryDescriptors()
         RegisterMapEntryDescriptors();
         RegisterModelPackageDescriptors();
         RegisterLeaderEntryDescriptors();
+        RegisterEffectEntryDescriptors();
         return true;
     }();
     (void)s_done;

@@ -33,7 +33,7 @@
 #include "Graphics/ArtDefManager.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/CommandStream.h"
-#include "Graphics/GraphicsEntryKinds.h"
+#include "Graphics/Libraries/RegisterGraphicsPackageTypes.h"
 #include "Graphics/Overlays/Minimap.h"
 #include "Graphics/RenderGlobals.h"
 #include "Graphics/RenderSettings.h"
@@ -825,7 +825,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
             m_bUIOnlyRendering = graphics.GetInt(debugId, uiOnlyId) != 0;
     }
     SubscribeProgramListeners(true);
-    GraphicsEntryKinds::RegisterAll();
+    RegisterGraphicsPackageTypes();
     // A zeroed description whose fifth word, the command-set count, is 2.
     Graphics::CommandStreamDesc streamDesc{};
     streamDesc.commandSets = 2;

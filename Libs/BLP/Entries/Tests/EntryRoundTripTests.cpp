@@ -79,7 +79,7 @@ TEST(EntryRoundTrip, EveryEntryComesBackAsItsClassInPlace)
     ASSERT_EQ(tower->m_BehaviorDesc.Size(), 1u);
     EXPECT_STREQ(tower->m_BehaviorDesc[0].m_Timelines.Name.c_str(), "Idle");
     EXPECT_EQ(tower->m_BehaviorDesc[0].m_SpecialBoneIDs[0], 7);
-    EXPECT_EQ(tower->m_BehaviorDesc[0].m_nWord284, 9u);
+    EXPECT_EQ(tower->m_BehaviorDesc[0].m_nReserved, 9u);
     EXPECT_EQ(tower->m_ModelAABBs[0].m_v3Max.z, 3.0f);
     EXPECT_EQ(tower->m_AssetStateNames[0], BLP::HashName("Built"));
     EXPECT_EQ(tower->m_pFOWAsset.Get(), nullptr);

@@ -84,7 +84,7 @@ void FillLandmark(LandmarkPackageEntry& landmark, ValueTest::StringPool& strings
     ZhqModelFramework::BehaviorDesc& behavior = *landmark.m_BehaviorDesc.PushBack();
     behavior.m_Timelines.Name.Assign("Idle");
     behavior.m_SpecialBoneIDs.PushBack(7);
-    behavior.m_nWord284 = 9;
+    behavior.m_nReserved = 9;
     landmark.m_ModelAABBs.PushBack(ZhqBoundBox{{0, 0, 0}, {1, 2, 3}});
     landmark.m_AssetStateNames.PushBack(BLP::HashName("Built"));
 }

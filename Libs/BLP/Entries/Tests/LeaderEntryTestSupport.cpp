@@ -76,7 +76,7 @@ void BuildSample(BLP::Package& package)
     }
     actor->behavior_desc.m_Timelines.Name.Assign("Greeting");
     actor->behavior_desc.m_SpecialBoneIDs.PushBack(12);
-    actor->behavior_desc.m_nWord280 = 5;
+    actor->behavior_desc.m_nSlotCount = 5;
     LeaderHeadPackageEntry::CamInfo& camera = actor->game_cam_info;
     camera.film_gate_width = 36.0f;
     camera.film_gate_height = 24.0f;

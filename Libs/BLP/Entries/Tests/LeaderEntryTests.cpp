@@ -147,7 +147,7 @@ TEST(LeaderEntryRoundTrip, EveryFieldComesBackBitForBitThroughTheLoader)
         const ZhqModelFramework::BehaviorDesc& behavior = loaded->behavior_desc;
         EXPECT_STREQ(behavior.m_Timelines.Name.c_str(), source->behavior_desc.m_Timelines.Name.c_str());
         EXPECT_EQ(behavior.m_SpecialBoneIDs.Size(), source->behavior_desc.m_SpecialBoneIDs.Size());
-        EXPECT_EQ(behavior.m_nWord280, source->behavior_desc.m_nWord280);
+        EXPECT_EQ(behavior.m_nSlotCount, source->behavior_desc.m_nSlotCount);
         EXPECT_TRUE(loaded->CheckIndices(*package));
     }
     const auto* actor = Find<LeaderHeadPackageEntry>(*package, "ActorA");

@@ -555,7 +555,7 @@ TEST(DescriptionVectors, GrowingCopiesBehavioursAndMovesContainers)
             behaviors.m_nCurrSize = i + 1;
             behavior.m_Timelines.Name.Assign(i == 3 ? "" : "Run");
             behavior.m_SpecialBoneIDs.PushBack(int32_t(i));
-            behavior.m_nWord282 = uint16_t(i + 10);
+            behavior.m_nSlotBindingCount = uint16_t(i + 10);
         }
         const int32_t* oldBones = behaviors[1].m_SpecialBoneIDs.Data();
         ASSERT_TRUE(ZhqModelFramework::ReserveBehaviorDescs(behaviors, c.wanted, c.exact));
@@ -564,7 +564,7 @@ TEST(DescriptionVectors, GrowingCopiesBehavioursAndMovesContainers)
         EXPECT_STREQ(behaviors[2].m_Timelines.Name.c_str(), "Run");
         EXPECT_TRUE(behaviors[3].m_Timelines.Name.IsSharedEmpty());
         EXPECT_EQ(behaviors[1].m_SpecialBoneIDs[0], 1);
-        EXPECT_EQ(behaviors[3].m_nWord282, 13u);
+        EXPECT_EQ(behaviors[3].m_nSlotBindingCount, 13u);
         if (c.capacity != 4)
         {
             EXPECT_NE(behaviors[1].m_SpecialBoneIDs.Data(), oldBones) << "copied, not shared";

@@ -38,6 +38,8 @@
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"
+#include "Serialization/Reflection/TypeInfo.h"
+#include "Serialization/TypeRegistry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -877,7 +879,7 @@ namespace GameViewStateTests
 std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
-        "GraphicsEntryKinds", "GameCamera", "ColorKey",     "UnitSim",  "FOWSystem",  "SkyBox",
+        "GameCamera", "ColorKey",     "UnitSim",  "FOWSystem",  "SkyBox",
         "GameLighting",       "LeaderScreen", "TerrainArtConsumer", "TerrainContext", "BloomChain", "StrategicViewScene",
         "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
@@ -957,13 +959,20 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
             EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(graphType)), nullptr)
                 << graphType;
         std::vector<std::string> expected = {
-            "GraphicsEntryKinds RegisterAll", "GameCamera Load", "ColorKey Setup", "UnitSim Setup",
+            "GameCamera Load", "ColorKey Setup", "UnitSim Setup",
             "FOWSystem Load", "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
             "TerrainArtConsumer Load 1 0", "BloomChain Create"};
         if (both)
             expected.push_back("StrategicViewScene Init");
         expected.insert(expected.end(), {"StrategicView Load", "Minimap Load", "LeaderScreen RegisterArtDefConsumers"});
         EXPECT_EQ(PresentationTrace(), expected);
+        // The graphics package types are known by name before any art is loaded.
+        for (const char* type : {"WonderMoviePackageEntry", "ModelPackageEntry", "VFXPackage"})
+        {
+            const Reflection::TypeInfo* info = Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(type));
+            ASSERT_NE(info, nullptr) << type;
+            EXPECT_STREQ(info->name.m_sz, type);
+        }
         EXPECT_TRUE(WorldView_IsLoaded());
         EXPECT_NE(view.GetCommandStream(), nullptr);
         EXPECT_TRUE(view.GetFogSystem().IsLoaded());

@@ -105,19 +105,53 @@ def entry_layouts():
                                     ("m_PrimGroups", blp_vector(CONTAINER + "::PrimGroup"), 80),
                                     ("m_Materials", blp_vector(CONTAINER + "::Material"), 104),
                                     ("m_UserData", collection, 128)]))
-    for name, count in [("Trigger", 7), ("Pair", 2), ("Quad", 4), ("MeshBinding", 5)]:
-        words("%s::%s" % (BEHAVIOR, name), count)
-        vector("%s::%s" % (BEHAVIOR, name))
-    pair, quad = BEHAVIOR + "::Pair", BEHAVIOR + "::Quad"
-    add(("TimelineSet", 56, 0, None, [("Name", PACKAGE_STRING, 0), ("Triggers", blp_vector(BEHAVIOR + "::Trigger"), 8),
-                                       ("Timelines", blp_vector(pair), 32)]),
+    def package_vector(element):
+        """The behaviour records' vectors: the engine vector over the package policy."""
+        name = "Types::Vector<%s, Types::LinearAlloc::DefaultPackage>" % element
+        block = "LinearAlloc::LinearBlock<%s>" % element
+        add(*pointer_types(element))
+        add((block, 16, 0, None, [("pBlock", "ptr64<%s>" % element, 0), ("nElements", "uint32", 8)]),
+            (name, 24, 0, None, [("m_kBlock", block, 0), ("m_nCurrSize", "uint32", 16)]))
+        return name
+
+    def plain(name, size, fields):
+        add((name, size, 0, None, fields))
+        return package_vector(name)
+
+    u8, u16, u32 = "uint8", "uint16", "uint32"
+    add((u8, 1, TRAIT_PLAIN, None, []), (u16, 2, TRAIT_PLAIN, None, []))
+    add(("uint32[2]", 8, TRAIT_FIXED_ARRAY, u32, []))
+    triggers = plain("TimelineSet::Trigger", 28, [("StartTime", "float", 4), ("Duration", "float", 8),
+                                                  ("SpecialBoneIndex", u32, 12),
+                                                  ("AttachmentPointNameHash", u32, 16), ("Data", "uint32[2]", 20)])
+    timelines = plain("TimelineSet::Timeline", 24, [("TimelineID", PACKAGE_STRING, 0), ("TriggerStart", u32, 8),
+                                                    ("TriggerCount", u32, 12), ("Duration", "float", 16)])
+    animations = plain(BEHAVIOR + "::AnimationDesc", 8, [("nSourceType", u32, 0), ("nSourceIndex", u32, 4)])
+    labels = plain("Types::pair<uint32,uint32>", 8, [("first", u32, 0), ("second", u32, 4)])
+    bindings = plain(BEHAVIOR + "::MeshBinding", 20, [
+        ("nFromSkeleton", u8, 0), ("nToSkeleton", u8, 1), ("nToStart", u32, 4), ("nFromStart", u32, 8),
+        ("nFromCount", u16, 12), ("nToCount", u16, 14), ("nTransformElementsPerBone", u8, 2),
+        ("nStateMask", u32, 16), ("_PAD", u8, 3)])
+    infos = plain(BEHAVIOR + "::ModelInfo", 16, [
+        ("nBoneLabelCount", u16, 2), ("nBoneLabelStart", u16, 0), ("nSpecialBoneStart", u16, 4),
+        ("nSpecialBoneCount", u16, 6), ("nMeshBindingStart", u16, 8), ("nMeshBindingCount", u16, 10),
+        ("nStateMask", u32, 12)])
+    slots = plain(BEHAVIOR + "::SlotBinding", 4, [("nSlotIndex", u16, 0), ("nItemIndex", u16, 2)])
+    rows = [("mRow%d" % i, "ZhqVector4", 16 * i) for i in range(4)]
+    add(("ZhqVector4", 16, 0, None, [(c, "float", 4 * i) for i, c in enumerate("xyzw")]))
+    matrices = plain("ZhqMatrixRow", 64, rows)
+    bones = package_vector("int32")
+    # The kit models stay unnamed here: the behaviour holds none.
+    models = package_vector("PackagePtr64<Granny::PackageModel>")
+    add(("TimelineSet", 56, 0, None, [("Triggers", triggers, 8), ("Timelines", timelines, 32),
+                                       ("Name", PACKAGE_STRING, 0)]),
         (BEHAVIOR, 288, 0, None, [
             ("m_pDSG", "BLP::RuntimePtrVoid", 0), ("m_Timelines", "TimelineSet", 8),
-            ("m_Animations", blp_vector(pair), 64), ("m_SpecialBoneIDs", blp_vector("int32"), 88),
-            ("m_SpecialBoneOffsets", blp_vector(quad), 112), ("m_MeshBindingBoneIDs", blp_vector("int32"), 136),
-            ("m_BoneLabels", blp_vector(pair), 160), ("m_MeshBindings", blp_vector(BEHAVIOR + "::MeshBinding"), 184),
-            ("m_SlotBindings", blp_vector("uint32"), 208), ("m_ModelInfo", blp_vector(quad), 232),
-            ("m_GrannyModels", blp_vector(pair), 256)]))
+            ("m_Animations", animations, 64), ("m_SpecialBoneIDs", bones, 88),
+            ("m_SpecialBoneOffsets", matrices, 112), ("m_MeshBindingBoneIDs", bones, 136),
+            ("m_BoneLabels", labels, 160), ("m_MeshBindings", bindings, 184),
+            ("m_SlotBindings", slots, 208), ("m_ModelInfo", infos, 232),
+            ("m_GrannyModels", models, 256)]))
     for element in [CONTAINER, BEHAVIOR, "ZhqBoundBox", "uint32", "int32", "DecalDesc", "ZhqVector2", "ZhqUInt2",
                     "uint16", "AttachmentPointCookData"]:
         vector(element)
