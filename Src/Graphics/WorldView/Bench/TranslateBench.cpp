@@ -12,6 +12,12 @@
 
 using namespace TranslateFixture;
 
+std::filesystem::path TranslateFixture::ArtFolder()
+{
+    // Run from anywhere in the tree: the fixtures sit beside the tests of this folder.
+    return std::filesystem::path(__FILE__).parent_path().parent_path() / "Tests" / "Data";
+}
+
 namespace
 {
 constexpr int32_t kWidth = 106;
@@ -21,6 +27,8 @@ void Configure(benchmark::State& run)
 {
     const FakeCatalog catalog = SmallCatalog();
     const FixtureArt art = SmallArt();
+    if (!art.Read())
+        run.SkipWithError("the art fixtures did not read");
     WorldViewTranslate translate;
     for (auto _ : run)
     {
