@@ -64,6 +64,8 @@ public:
     // Rebuilds from the merged art and the host's gameplay catalogue.
     void Configure(AssetObjects::ArtDefSet& art) override;
     void Configure(const AssetObjects::ArtDefSet& art, const GameplayTypes& types);
+    // Game art: configured again in each game.
+    bool LoadsOnlyInGame() const override { return true; }
     // Empties every table (as constructed).
     void Clear();
 

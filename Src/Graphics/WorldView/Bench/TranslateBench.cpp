@@ -14,7 +14,8 @@ using namespace TranslateFixture;
 
 std::filesystem::path TranslateFixture::ArtFolder()
 {
-    // Run from anywhere in the tree: the fixtures sit beside the tests of this folder.
+    // The fixtures beside this folder's tests; the release build names them from the repository
+    // root, so the benchmark runs from there.
     return std::filesystem::path(__FILE__).parent_path().parent_path() / "Tests" / "Data";
 }
 

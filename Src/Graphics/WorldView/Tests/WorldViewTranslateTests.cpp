@@ -268,6 +268,9 @@ TEST(WorldViewTranslateTest, TheManagerConfiguresTheRegisteredTranslatorFromItsA
     WorldViewTranslate::Register(*manager);
     WorldViewTranslate::Register(*manager); // a second Create: still one record
     manager->IssueAllLoads(0);
+    EXPECT_FALSE(manager->IsConsumerLoaded(&translate)) << "game art: not before a game";
+    manager->SetInGame(true);
+    manager->IssueAllLoads(0);
     manager->WaitForLoads();
     EXPECT_TRUE(manager->IsConsumerLoaded(&translate));
     EXPECT_EQ(manager->GetConsumerRecordCount(), 1u);
