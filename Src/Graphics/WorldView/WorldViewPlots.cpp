@@ -1,4 +1,5 @@
 // The creation steps that turn the game's map into per-plot world-view data.
+#include "Graphics/ArtDefManager.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewHost.h"
@@ -123,6 +124,11 @@ void CreatePlotLandmarkGrid(WorldViewState& state)
         state.plotLandmarkSink = std::make_unique<StandInLandmarkSink>(state);
     state.plotLandmarks.Bind(&WorldViewTranslate::Get(), state.plotLandmarkSink.get());
     const GameplayTypes types = ReadTypes();
+    // Without art for the translator no pass configures it (and none writes it now): the name
+    // tables still come from this game's catalogue.
+    const ArtDefManager* art = ArtDefManager::Get();
+    if (!art || !art->IsConsumerLoaded(&WorldViewTranslate::Get()))
+        BuildTranslateNameTables(WorldViewTranslate::Get(), types);
     for (int32_t y = 0; y < Height(state); ++y)
         for (int32_t x = 0; x < Width(state); ++x)
         {

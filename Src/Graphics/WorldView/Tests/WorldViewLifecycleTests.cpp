@@ -506,6 +506,9 @@ TEST_F(WorldViewCoreTest, CreationReadsTheLibrarysPlotsAndDropsUnknownIndices)
     // No query answers: land everywhere; the lake has fresh water.
     EXPECT_EQ(State().featureGridFlags.words[3 * 8 + 3], (2u << 24) | (1u << 26));
     EXPECT_EQ(State().waterPlots.At(3, 3)->waterClass, kWaterLake);
+    // No art configured the translator: its name tables come from the catalogue.
+    EXPECT_EQ(WorldViewTranslate::Get().GetBuildingNameHash(1), Platform::HashString("BUILDING_GATE"));
+    WorldViewTranslate::Get().Clear();
     WorldView_Shutdown();
     EXPECT_EQ(grid.Width(), 0);
     EXPECT_TRUE(State().featureGridFlags.words.empty());
