@@ -27,11 +27,6 @@
 
 class AssetLibrary;
 
-namespace ArtDefTree
-{
-struct Definition;
-}
-
 class ArtDefManager
 {
 public:
@@ -95,13 +90,13 @@ public:
     bool IsConsumerLoaded(const IArtDefConsumer* consumer) const;
     uint32_t GetExpectedLoads() const { return m_nExpectedLoads.load(); }
 
-    // ---- Name-only consumers of systems that still read ArtDefTree definitions (the world
-    // view's): ids count from 1, listeners run at the start of each IssueAllLoads.
+    // ---- Name-only consumers of stand-in systems that read no art yet (most of the world
+    // view's, the minimap's, the strategic view's): ids count from 1, listeners run at the start
+    // of each IssueAllLoads.
     using ChangeListener = void (*)(void* userData);
     uint32_t RegisterConsumer(const char* name);
     void RegisterListener(uint32_t consumer, ChangeListener listener, void* userData);
     void UnregisterListeners(void* userData);
-    static ArtDefTree::Definition& GetDefinition(const char* consumer);
     // Every consumer registered, real or name-only, in registration order.
     uint32_t GetConsumerCount() const;
     const char* GetConsumerName(uint32_t index) const;

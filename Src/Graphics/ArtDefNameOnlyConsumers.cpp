@@ -1,12 +1,6 @@
-// Consumers known by name only: systems that still read the in-memory ArtDefTree
-// definitions (the world view's) register names and change listeners here; the listeners run
-// at the start of each IssueAllLoads.
+// Consumers known by name only: stand-in systems that read no art yet register names and
+// change listeners here; the listeners run at the start of each IssueAllLoads.
 #include "Graphics/ArtDefManagerRecords.h"
-
-#include "Graphics/ArtDefTree.h"
-
-#include <map>
-#include <mutex>
 
 uint32_t ArtDefManager::RegisterConsumer(const char* name)
 {
@@ -34,17 +28,6 @@ void ArtDefManager::RunNameOnlyListeners()
     const std::vector<NameOnlyListener> listeners = m_NameOnlyListeners;
     for (const NameOnlyListener& entry : listeners)
         entry.listener(entry.userData);
-}
-
-ArtDefTree::Definition& ArtDefManager::GetDefinition(const char* consumer)
-{
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<ArtDefTree::Definition>> definitions;
-    std::lock_guard<std::mutex> guard(lock);
-    std::unique_ptr<ArtDefTree::Definition>& definition = definitions[consumer ? consumer : ""];
-    if (!definition)
-        definition = std::make_unique<ArtDefTree::Definition>();
-    return *definition;
 }
 
 uint32_t ArtDefManager::GetConsumerCount() const

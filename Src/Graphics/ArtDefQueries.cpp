@@ -1,6 +1,7 @@
 #include "Graphics/ArtDefQueries.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "BLP/AssetObjects/ValueSet.h"
 
 const AssetObjects::ArtDefCollection* FindRootCollection(const AssetObjects::ArtDefSet& set, const char* name)
 {
@@ -13,4 +14,26 @@ const AssetObjects::ArtDefCollection* FindRootCollection(const AssetObjects::Art
             return found;
     }
     return nullptr;
+}
+
+const AssetObjects::ArtDefElement* FirstElement(const AssetObjects::ArtDefCollection* collection)
+{
+    const AssetObjects::ArtDefElement* first = nullptr;
+    if (collection != nullptr)
+        collection->ForEachElement([&first](const AssetObjects::ArtDefElement& element) {
+            if (first == nullptr)
+                first = &element;
+        });
+    return first;
+}
+
+const char* FindReferencedName(const AssetObjects::ValueSet& fields, const char* valueName)
+{
+    const AssetObjects::Value* value = fields.FindValue(valueName);
+    if (value == nullptr || value->m_eType != AssetObjects::ValueType::ARTDEF_REF)
+        return nullptr;
+    const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(*value);
+    const AssetObjects::String& name =
+        reference.m_pElement != nullptr ? reference.m_pElement->m_Name : reference.m_ElementName;
+    return name.IsEmpty() ? nullptr : name.c_str();
 }

@@ -8,3 +8,15 @@ class ArtDefSet;
 
 // The first merged root collection of that name, of whichever template; null when none.
 const AssetObjects::ArtDefCollection* FindRootCollection(const AssetObjects::ArtDefSet& set, const char* name);
+
+namespace AssetObjects
+{
+class ArtDefElement;
+class ValueSet;
+}
+
+// The collection's first element; null for none.
+const AssetObjects::ArtDefElement* FirstElement(const AssetObjects::ArtDefCollection* collection);
+// The name of the element an ARTDEF_REF value names: the bound element's, else the name the
+// value wrote (its target may lie in art this set did not load); null when absent or empty.
+const char* FindReferencedName(const AssetObjects::ValueSet& fields, const char* valueName);

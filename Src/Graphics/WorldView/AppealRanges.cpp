@@ -1,14 +1,15 @@
 #include "Graphics/WorldView/AppealRanges.h"
 
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Platform/TextHash.h"
 
-void BuildAppealRanges(const ArtDefTree::Collection& root, std::vector<AppealRange>& out)
+void BuildAppealRanges(const AssetObjects::ArtDefCollection& root, std::vector<AppealRange>& out)
 {
     out.clear();
-    for (const auto& element : root.elements)
-        out.push_back({element->name, element->GetInt("Appeal Min", 0), element->GetInt("Appeal Max", 0),
-                       Platform::HashString(element->name.c_str())});
+    root.ForEachElement([&out](const AssetObjects::ArtDefElement& element) {
+        out.push_back({element.m_Name.c_str(), element.m_Fields.GetInt("Appeal Min", 0),
+                       element.m_Fields.GetInt("Appeal Max", 0), Platform::HashString(element.m_Name.c_str())});
+    });
 }
 
 uint32_t FindAppealTag(const std::vector<AppealRange>& ranges, int32_t appeal)

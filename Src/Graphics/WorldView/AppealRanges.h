@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace ArtDefTree
+namespace AssetObjects
 {
-struct Collection;
+class ArtDefCollection;
 }
 
 struct AppealRange
@@ -17,5 +17,5 @@ struct AppealRange
     uint32_t tag = 0; // the element's art name hash
 };
 
-void BuildAppealRanges(const ArtDefTree::Collection& root, std::vector<AppealRange>& out);
+void BuildAppealRanges(const AssetObjects::ArtDefCollection& root, std::vector<AppealRange>& out);
 uint32_t FindAppealTag(const std::vector<AppealRange>& ranges, int32_t appeal);

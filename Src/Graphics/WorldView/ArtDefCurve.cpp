@@ -1,25 +1,26 @@
 #include "Graphics/WorldView/ArtDefCurve.h"
 
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Platform/Allocator.h"
 
 #include <algorithm>
 
-void ArtDefCurve_Read(ArtDefCurve& curve, const char* valueName, const ArtDefTree::Collection* collection,
+void ArtDefCurve_Read(ArtDefCurve& curve, const char* valueName, const AssetObjects::ArtDefCollection* collection,
                       Platform::Allocator& allocator)
 {
     curve = ArtDefCurve{};
-    if (!collection || collection->elements.empty() || collection->elements.size() > UINT32_MAX)
+    if (!collection || collection->Count() == 0)
         return;
-    const uint32_t count = static_cast<uint32_t>(collection->elements.size());
+    const uint32_t count = collection->Count();
     auto* points = static_cast<ArtDefCurvePoint*>(allocator.Allocate(sizeof(ArtDefCurvePoint) * count, 16));
     if (!points)
         return;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const ArtDefTree::Element& element = *collection->elements[i];
-        points[i] = {element.GetFloat("Time", 0.0f), valueName ? element.GetFloat(valueName, 0.0f) : 0.0f};
-    }
+    uint32_t i = 0;
+    collection->ForEachElement([&](const AssetObjects::ArtDefElement& element) {
+        if (i < count)
+            points[i++] = {element.m_Fields.GetFloat("Time", 0.0f),
+                           valueName ? element.m_Fields.GetFloat(valueName, 0.0f) : 0.0f};
+    });
     std::stable_sort(points, points + count,
                      [](const ArtDefCurvePoint& a, const ArtDefCurvePoint& b) { return a.time < b.time; });
     curve.count = count;

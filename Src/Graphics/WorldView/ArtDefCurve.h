@@ -3,9 +3,9 @@
 // and one value field, as (time, value) pairs sorted by time.
 #include <cstdint>
 
-namespace ArtDefTree
+namespace AssetObjects
 {
-struct Collection;
+class ArtDefCollection;
 }
 namespace Platform
 {
@@ -28,6 +28,6 @@ struct ArtDefCurve
 // One pair per element, in collection order, then a stable sort by time (equal times keep
 // their order). A missing "Time" or value reads 0.0. A null or empty collection, or an
 // allocator that gives nothing, leaves count 0 and no storage.
-void ArtDefCurve_Read(ArtDefCurve& curve, const char* valueName, const ArtDefTree::Collection* collection,
+void ArtDefCurve_Read(ArtDefCurve& curve, const char* valueName, const AssetObjects::ArtDefCollection* collection,
                       Platform::Allocator& allocator);
 void ArtDefCurve_DegreesToRadians(ArtDefCurve& curve);

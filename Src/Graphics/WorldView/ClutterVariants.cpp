@@ -1,34 +1,33 @@
 #include "Graphics/WorldView/ClutterVariants.h"
 
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefQueries.h"
 #include "Graphics/WorldView/WorldViewTranslate.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Platform/TextHash.h"
 
-void BuildClutterVariants(const ArtDefTree::Collection& root, const char* otherReference, int32_t ownerKind,
+void BuildClutterVariants(const AssetObjects::ArtDefCollection& root, const char* otherReference, int32_t ownerKind,
                           int32_t otherKind, const GameplayTypes& types, std::vector<ClutterVariantRecord>& out)
 {
     out.clear();
-    for (const auto& element : root.elements)
-    {
-        const ArtDefTree::Collection* variants = element->FindCollection("ClutterVariants");
+    root.ForEachElement([&](const AssetObjects::ArtDefElement& element) {
+        const AssetObjects::ArtDefCollection* variants = element.FindChildCollection("ClutterVariants");
         if (!variants)
-            continue;
-        const uint32_t owner = GameCore::MakeHash(element->name.c_str());
+            return;
+        const uint32_t owner = GameCore::MakeHash(element.m_Name.c_str());
         // Not reset between children: a child that omits a field inherits the previous one's.
         int32_t terrain = -1;
         int32_t other = -1;
         uint32_t clutter = 0;
-        for (const auto& child : variants->elements)
-        {
-            if (const char* name = child->FindString("XrefName"))
+        variants->ForEachElement([&](const AssetObjects::ArtDefElement& child) {
+            if (const char* name = child.m_Fields.GetString("XrefName", nullptr))
                 clutter = Platform::HashString(name);
-            if (const ArtDefTree::Element* target = child->FindRef("Terrain"))
-                terrain = static_cast<int32_t>(GameCore::MakeHash(target->name.c_str()));
-            if (const ArtDefTree::Element* target = child->FindRef(otherReference))
-                other = static_cast<int32_t>(GameCore::MakeHash(target->name.c_str()));
+            if (const char* target = FindReferencedName(child.m_Fields, "Terrain"))
+                terrain = static_cast<int32_t>(GameCore::MakeHash(target));
+            if (const char* target = FindReferencedName(child.m_Fields, otherReference))
+                other = static_cast<int32_t>(GameCore::MakeHash(target));
             if (terrain == -1 && other == -1)
-                continue;
+                return;
             ClutterVariantRecord record;
             record.owner = static_cast<int32_t>(owner);
             record.terrain = terrain;
@@ -38,8 +37,8 @@ void BuildClutterVariants(const ArtDefTree::Collection& root, const char* otherR
             record.otherIndex = types.FindIndex(otherKind, static_cast<uint32_t>(other));
             record.clutter = clutter;
             out.push_back(record);
-        }
-    }
+        });
+    });
 }
 
 uint32_t ChooseClutterVariant(const std::vector<ClutterVariantRecord>& variants, int32_t owner, int32_t terrain,

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace ArtDefTree
+namespace AssetObjects
 {
-struct Collection;
+class ArtDefCollection;
 }
 class GameplayTypes;
 
@@ -22,7 +22,7 @@ struct ClutterVariantRecord
 };
 
 // `otherReference` is "Resources" for the features' variants, "Feature" for the resources'.
-void BuildClutterVariants(const ArtDefTree::Collection& root, const char* otherReference, int32_t ownerKind,
+void BuildClutterVariants(const AssetObjects::ArtDefCollection& root, const char* otherReference, int32_t ownerKind,
                           int32_t otherKind, const GameplayTypes& types, std::vector<ClutterVariantRecord>& out);
 
 // The clutter of the best-scoring variant of `owner`, 0 when none applies or it names none.

@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/ImprovementLandmarks.h"
 
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefQueries.h"
 #include "Graphics/WorldView/WorldViewTranslate.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Platform/TextHash.h"
@@ -9,42 +10,42 @@
 
 namespace
 {
-int32_t TypeKey(const std::string& name)
+int32_t TypeKey(const char* name)
 {
-    return static_cast<int32_t>(GameCore::MakeHash(name.c_str()));
+    return static_cast<int32_t>(GameCore::MakeHash(name));
 }
 
-ImprovementLandmarkRecord ReadRecord(const ArtDefTree::Element& child, const ArtDefTree::Element& landmark)
+ImprovementLandmarkRecord ReadRecord(const AssetObjects::ValueSet& child, const char* landmark)
 {
     ImprovementLandmarkRecord record;
-    if (const ArtDefTree::Element* adjacent = child.FindRef("WhenAdjacentTo"))
-        record.adjacent = TypeKey(adjacent->name);
-    record.landmark = Platform::HashString(landmark.name.c_str());
-    if (const ArtDefTree::Element* fence = child.FindRef("Fence"))
-        record.fence = Platform::HashString(fence->name.c_str());
+    if (const char* adjacent = FindReferencedName(child, "WhenAdjacentTo"))
+        record.adjacent = TypeKey(adjacent);
+    record.landmark = Platform::HashString(landmark);
+    if (const char* fence = FindReferencedName(child, "Fence"))
+        record.fence = Platform::HashString(fence);
     record.suppressResource = child.GetBool("SuppressResource", true);
     return record;
 }
 } // namespace
 
-void BuildImprovementLandmarks(const ArtDefTree::Collection& root, const GameplayTypes& types,
+void BuildImprovementLandmarks(const AssetObjects::ArtDefCollection& root, const GameplayTypes& types,
                                ImprovementLandmarkTable& table)
 {
     table.Clear();
-    for (const auto& element : root.elements)
-    {
-        const ArtDefTree::Collection* landmarks = element->FindCollection("Landmark");
-        if (!landmarks || landmarks->elements.empty())
-            continue;
+    root.ForEachElement([&table](const AssetObjects::ArtDefElement& element) {
+        const AssetObjects::ArtDefCollection* landmarks = element.FindChildCollection("Landmark");
+        if (!landmarks || landmarks->Count() == 0)
+            return;
         std::vector<ImprovementLandmarkRecord> records;
-        for (const auto& child : landmarks->elements)
-            if (const ArtDefTree::Element* landmark = child->FindRef("Xref"))
-                records.push_back(ReadRecord(*child, *landmark));
+        landmarks->ForEachElement([&records](const AssetObjects::ArtDefElement& child) {
+            if (const char* landmark = FindReferencedName(child.m_Fields, "Xref"))
+                records.push_back(ReadRecord(child.m_Fields, landmark));
+        });
         // Stored even when empty: the improvement then has an entry without records.
-        ImprovementLandmarkEntry& entry = table.Set(TypeKey(element->name));
+        ImprovementLandmarkEntry& entry = table.Set(TypeKey(element.m_Name.c_str()));
         entry.index = -1;
         entry.records = std::move(records);
-    }
+    });
     // Keys found through a hash index: a catalogue of thousands of improvements sharing one
     // hash must not make this pass quadratic. Same pairs as setting each key in turn.
     std::unordered_map<int32_t, uint32_t> positions;

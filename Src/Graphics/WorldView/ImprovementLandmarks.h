@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace ArtDefTree
+namespace AssetObjects
 {
-struct Collection;
+class ArtDefCollection;
 }
 class GameplayTypes;
 
@@ -29,5 +29,5 @@ struct ImprovementLandmarkEntry
 
 using ImprovementLandmarkTable = Types::ArrayMap<int32_t, ImprovementLandmarkEntry, 16>;
 
-void BuildImprovementLandmarks(const ArtDefTree::Collection& root, const GameplayTypes& types,
+void BuildImprovementLandmarks(const AssetObjects::ArtDefCollection& root, const GameplayTypes& types,
                                ImprovementLandmarkTable& table);

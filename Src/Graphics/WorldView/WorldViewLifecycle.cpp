@@ -1,7 +1,6 @@
 // Load, art registration, create, post-load, content hot-load, shutdown and unload of the
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefTree.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
@@ -109,12 +108,14 @@ IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
     return types;
 }
 
-// The "IndirectGrid" art was (re)loaded: new colours and intensity, then every grid follows.
-void IndirectGridArtChanged(void* data)
+// The systems configured from the merged art; the other names stay stand-ins.
+IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
 {
-    IndirectGridSystem& system = static_cast<WorldViewState*>(data)->indirectGridSystem;
-    system.Configure(ArtDefManager::GetDefinition("IndirectGrid"));
-    system.NotifyGrids();
+    if (std::strcmp(name, "IndirectGrid") == 0)
+        return &state.indirectGridSystem;
+    if (std::strcmp(name, "AOSystem") == 0)
+        return &state.ambientOcclusion;
+    return nullptr;
 }
 
 void IgnoreArtChange(void*) {}
@@ -259,7 +260,6 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.wonderMovieArt.Load();
     state.routeArt.Load();
     state.dynamicArt.Load();
-    state.ambientOcclusion.Configure(ArtDefManager::GetDefinition("AOSystem"));
     state.ambientOcclusion.Init(options);
 
     BuildDrawSettings(state);
@@ -301,7 +301,12 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         "Water",   "Wave",    "GameLighting",    "Overlay",      "UILensAsset",     "VFX",
         "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem", "GenericObject"};
     for (const char* name : kConsumers)
-        manager.RegisterConsumer(name);
+    {
+        if (IArtDefConsumer* consumer = RealConsumer(state, name))
+            manager.RegisterConsumer(name, consumer, 1);
+        else
+            manager.RegisterConsumer(name);
+    }
 
     // Each named consumer's system listens, followed by the generic-object system. The
     // listeners come with the systems; the stand-ins' do nothing.
@@ -322,7 +327,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         {"Water", "WaterContext", IgnoreArtChange},
         {"Terrain", "WaterContext", IgnoreArtChange},
         {"VFX", "VisualEffectArtConsumer", IgnoreArtChange},
-        {"IndirectGrid", "IndirectGridSystem", IndirectGridArtChanged},
+        {"IndirectGrid", "IndirectGridSystem", nullptr}, // listens below
         {"DynamicGeometry", "DynamicSystem", IgnoreArtChange},
         {"FOW", "FOWContext", IgnoreArtChange},
         {"WorldViewRoutes", "RouteSystem", IgnoreArtChange},
@@ -337,6 +342,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         listen(listener.consumer, "GenericObjectSystem", IgnoreArtChange);
     }
     listen("GenericObject", "GenericObjectSystem", IgnoreArtChange);
+    manager.RegisterListener("IndirectGrid", &state.indirectGridSystem);
     WorldViewStandIn::Record("ArtDefListener", "Global GenericObjectSystem");
     WorldViewTranslate::Register(manager);
     Graphics::UnitPreview_RegisterArtDefConsumers(manager);

@@ -1,4 +1,7 @@
 // The creation steps that turn the game's map into per-plot world-view data.
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/WorldViewTranslate.h"
@@ -58,6 +61,52 @@ std::vector<WorldViewPlotInfo> ReadPlots(const WorldViewState& state)
     return plots;
 }
 
+// The clutter layers creation fills; the event handlers keep 1 (feature) and 2 (resource).
+constexpr int32_t kTerrainClutterLayer = 0;
+constexpr int32_t kFeatureClutterLayer = 1;
+constexpr int32_t kIceClutterLayer = 3;
+
+// Per plot of the new map: its owner to the three culture overlays, its visibility into the
+// plot visibility grid, and its terrain, feature and ice clutter with that visibility.
+void ApplyPlotOwnersVisibilityAndClutter(WorldViewState& state, const std::vector<WorldViewPlotInfo>& plots,
+                                         const TerrainDescriptionGrid& grid)
+{
+    const WorldViewHost& host = WorldView_GetHost();
+    const WorldViewTranslate& translate = WorldViewTranslate::Get();
+    const uint32_t ice = Platform::HashString("CLUTTER_ICE");
+    int32_t clutterPlots = 0, icePlots = 0;
+    for (int32_t y = 0; y < Height(state); ++y)
+        for (int32_t x = 0; x < Width(state); ++x)
+        {
+            const uint64_t key = PlotLandmarkKey(x, y);
+            const WorldViewPlotInfo& plot = plots[static_cast<size_t>(y) * static_cast<size_t>(Width(state)) + static_cast<size_t>(x)];
+            if (plot.owner >= 0 && plot.owner < 64)
+                for (const Overlay* overlay : {&state.openCultureBorders, &state.religionBorder1, &state.religionBorder3})
+                    overlay->SetPlotOwner(key, plot.owner);
+            const int32_t seen = host.GetPlotVisibility(x, y);
+            const int32_t visibility = seen == 2 || seen == 1 ? seen : 0;
+            if (state.shared.plotVisibility)
+                state.shared.plotVisibility->SetVisibility(static_cast<uint8_t>(visibility), key);
+            const PlotLandmarkState* record = state.plotLandmarks.At(x, y);
+            if (!record)
+                continue;
+            const uint32_t terrain = translate.GetTerrainClutter(record->terrainType);
+            const uint32_t feature = translate.GetFeatureClutter(record->terrainType, record->featureType,
+                                                                 record->resourceType);
+            WorldView_SetPlotClutter(terrain, key, kTerrainClutterLayer, 1);
+            WorldView_SetPlotClutter(feature, key, kFeatureClutterLayer, 1);
+            clutterPlots += terrain != 0 || feature != 0;
+            // "CLUTTER_ICE" on water next to ice, unless the plot has feature clutter.
+            const bool iceNextToWater = feature == 0 && grid.NeedsIceClutter(x, y);
+            if (iceNextToWater)
+                WorldView_SetPlotClutter(ice, key, kIceClutterLayer, 1);
+            icePlots += iceNextToWater;
+            for (int32_t layer : {kTerrainClutterLayer, kFeatureClutterLayer, kIceClutterLayer})
+                WorldView_UpdatePlotClutterVisibility(key, visibility, layer);
+        }
+    WorldViewStandIn::RecordF("TerrainBuilder", "PlotClutter", "%d %d", clutterPlots, icePlots);
+}
+
 GameplayTypes ReadTypes()
 {
     GameplayTypes types;
@@ -75,6 +124,11 @@ void CreatePlotLandmarkGrid(WorldViewState& state)
         state.plotLandmarkSink = std::make_unique<StandInLandmarkSink>(state);
     state.plotLandmarks.Bind(&WorldViewTranslate::Get(), state.plotLandmarkSink.get());
     const GameplayTypes types = ReadTypes();
+    // Without art for the translator no pass configures it (and none writes it now): the name
+    // tables still come from this game's catalogue.
+    const ArtDefManager* art = ArtDefManager::Get();
+    if (!art || !art->IsConsumerLoaded(&WorldViewTranslate::Get()))
+        BuildTranslateNameTables(WorldViewTranslate::Get(), types);
     for (int32_t y = 0; y < Height(state); ++y)
         for (int32_t x = 0; x < Width(state); ++x)
         {
@@ -107,22 +161,7 @@ void BuildTerrainDescription(WorldViewState& state)
     grid.ApplyWaterFeatureClasses(input);
     WorldViewStandIn::Record("TerrainBuilder", "FeatureClasses");
 
-    // Plot clutter: terrain (layer 0), feature (layer 1), ice next to water (layer 3).
-    int32_t clutterPlots = 0, icePlots = 0;
-    for (int32_t y = 0; y < Height(state); ++y)
-        for (int32_t x = 0; x < Width(state); ++x)
-        {
-            const PlotLandmarkState* record = state.plotLandmarks.At(x, y);
-            if (!record)
-                continue;
-            const uint32_t terrain = translate.GetTerrainClutter(record->terrainType);
-            const uint32_t feature = translate.GetFeatureClutter(record->terrainType, record->featureType,
-                                                                 record->resourceType);
-            clutterPlots += terrain != 0 || feature != 0;
-            // "CLUTTER_ICE" on layer 3 unless the plot has feature clutter.
-            icePlots += feature == 0 && grid.NeedsIceClutter(x, y);
-        }
-    WorldViewStandIn::RecordF("TerrainBuilder", "PlotClutter", "%d %d", clutterPlots, icePlots);
+    ApplyPlotOwnersVisibilityAndClutter(state, plots, grid);
 
     GameplayQueryRows terrainRows, featureRows;
     host.RunGameplayQuery("Terrains", kTerrainFactsQuery, terrainRows);

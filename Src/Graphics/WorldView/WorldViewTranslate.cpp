@@ -2,7 +2,6 @@
 #include "Graphics/WorldView/WorldViewTranslate.h"
 
 #include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefTree.h"
 #include "Graphics/WorldView/WorldViewHost.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
@@ -20,11 +19,6 @@ template <typename Table> uint32_t Lookup(const Table& table, int32_t key)
 bool ValidKind(int32_t kind)
 {
     return kind >= 0 && kind < kKindCount;
-}
-
-void ConfigureFromManager(void* data)
-{
-    static_cast<WorldViewTranslate*>(data)->Configure(ManagerArtDefContext{});
 }
 } // namespace
 
@@ -84,11 +78,6 @@ int32_t GameplayTypes::FindIndex(int32_t kind, uint32_t hash) const
     return found == hashes.end() ? -1 : static_cast<int32_t>(found - hashes.begin());
 }
 
-const ArtDefTree::Collection* ManagerArtDefContext::FindRootCollection(const char* set, const char* collection) const
-{
-    return ArtDefManager::GetDefinition(set).FindCollection(collection);
-}
-
 WorldViewTranslate& WorldViewTranslate::Get()
 {
     static WorldViewTranslate translate;
@@ -97,24 +86,37 @@ WorldViewTranslate& WorldViewTranslate::Get()
 
 void WorldViewTranslate::Register(ArtDefManager& manager)
 {
-    const uint32_t consumer = manager.RegisterConsumer("WorldView_Translate");
-    manager.RegisterListener(consumer, &ConfigureFromManager, &Get());
+    // The manager keeps one record per object, so a second Create registers nothing new.
+    manager.RegisterConsumer("WorldView_Translate", &Get(), 1);
 }
 
-void WorldViewTranslate::Configure(const ArtDefConfigureContext& context)
+void WorldViewTranslate::Configure(AssetObjects::ArtDefSet& art)
 {
     GameplayTypes types;
     {
         const std::unique_ptr<WorldViewTypeCatalog> catalog = WorldView_GetHost().AcquireGameplayTypes();
         types.Read(catalog.get());
     }
-    Configure(context, types);
+    Configure(art, types);
 }
 
-void WorldViewTranslate::Configure(const ArtDefConfigureContext& context, const GameplayTypes& types)
+void WorldViewTranslate::Configure(const AssetObjects::ArtDefSet& art, const GameplayTypes& types)
 {
-    BuildTranslateTables(*this, context, types);
+    BuildTranslateTables(*this, art, types);
     BuildTranslateNameTables(*this, types);
+}
+
+void WorldViewTranslate::Clear()
+{
+    resourceClutterVariants.clear();
+    featureClutterVariants.clear();
+    improvementLandmarks.Clear();
+    appealRanges.clear();
+    for (TypeArtTable* table : {&terrainClutter, &featureClutter, &resourceClutter, &resourceLandmark,
+                                &featureLandmark, &eraLandmarkArt, &districtLandmark, &districtNames,
+                                &improvementGreatWall, &buildingNames, &routeSystemTypes, &resourceNames,
+                                &aurevantNames, &buildingDistrictFlags, &districtBuildingFlag, &terrainSnow})
+        table->Clear();
 }
 
 uint32_t WorldViewTranslate::GetTerrainClutter(int32_t terrain) const { return Lookup(terrainClutter, terrain); }

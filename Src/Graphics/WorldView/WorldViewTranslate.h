@@ -2,6 +2,7 @@
 // From gameplay types to art: small tables rebuilt whenever the art definitions are configured,
 // keyed by a type's hash and by its catalogue index in one key space, read by the world
 // view's creation, per-plot resolution and event handlers.
+#include "Graphics/ArtDefInterfaces.h"
 #include "Graphics/WorldView/AppealRanges.h"
 #include "Graphics/WorldView/ClutterVariants.h"
 #include "Graphics/WorldView/ImprovementLandmarks.h"
@@ -12,10 +13,6 @@
 
 class ArtDefManager;
 class WorldViewTypeCatalog;
-namespace ArtDefTree
-{
-struct Collection;
-}
 
 enum GameplayKind : int32_t
 {
@@ -53,34 +50,24 @@ private:
     std::vector<uint32_t> m_NameHashes[kKindCount];
 };
 
-// What `Configure` is given: the root collections of the art-definition sets.
-class ArtDefConfigureContext
-{
-public:
-    virtual ~ArtDefConfigureContext() = default;
-    virtual const ArtDefTree::Collection* FindRootCollection(const char* set, const char* collection) const = 0;
-};
-
-// The sets as the art-definition manager holds them (one definition per set name).
-class ManagerArtDefContext final : public ArtDefConfigureContext
-{
-public:
-    const ArtDefTree::Collection* FindRootCollection(const char* set, const char* collection) const override;
-};
-
 using TypeArtTable = Types::ArrayMap<int32_t, int32_t, 16>;
 
-class WorldViewTranslate
+// Configured on a job worker by the art pass; the tables are read by the world view's
+// creation and event handlers, which run after the pass.
+class WorldViewTranslate final : public IArtDefConsumer
 {
 public:
     static WorldViewTranslate& Get();
-    // Registers "WorldView_Translate" and configures the tables each time its art is loaded.
+    // Registers the process-wide object as "WorldView_Translate" (once per manager).
     static void Register(ArtDefManager& manager);
 
-    // Rebuilds from the host's gameplay catalogue.
-    void Configure(const ArtDefConfigureContext& context);
-    void Configure(const ArtDefConfigureContext& context, const GameplayTypes& types);
-    bool IsConsumerReady() const { return true; }
+    // Rebuilds from the merged art and the host's gameplay catalogue.
+    void Configure(AssetObjects::ArtDefSet& art) override;
+    void Configure(const AssetObjects::ArtDefSet& art, const GameplayTypes& types);
+    // Game art: configured again in each game.
+    bool LoadsOnlyInGame() const override { return true; }
+    // Empties every table (as constructed).
+    void Clear();
 
     // Each type lookup takes a type hash or a catalogue index; absent keys give 0 or false.
     uint32_t GetTerrainClutter(int32_t terrain) const;
@@ -127,7 +114,7 @@ public:
 };
 
 // Fills the tables of every set present in the context (the table of rows).
-void BuildTranslateTables(WorldViewTranslate& translate, const ArtDefConfigureContext& context,
+void BuildTranslateTables(WorldViewTranslate& translate, const AssetObjects::ArtDefSet& art,
                           const GameplayTypes& types);
 // Rebuilds the four name tables from the catalogue alone.
 void BuildTranslateNameTables(WorldViewTranslate& translate, const GameplayTypes& types);

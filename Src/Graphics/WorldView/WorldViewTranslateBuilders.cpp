@@ -1,6 +1,7 @@
 // The one table of rows {set, root collection, builder, fields, table} that Configure walks,
 // and the builders of the single-value tables.
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefQueries.h"
 #include "Graphics/WorldView/WorldViewTranslate.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Platform/TextHash.h"
@@ -24,7 +25,7 @@ enum class Builder : uint8_t
 
 struct Row
 {
-    const char* set;
+    const char* set; // the template the art file declares
     const char* root;
     Builder builder;
     const char* field;  // child collection or field name
@@ -74,14 +75,14 @@ constexpr NameRow kNameRows[] = {
     {&WorldViewTranslate::districtNames, kKindDistricts},
 };
 
-int32_t TypeKey(const std::string& name)
+int32_t TypeKey(const AssetObjects::String& name)
 {
     return static_cast<int32_t>(GameCore::MakeHash(name.c_str()));
 }
 
-int32_t ArtKey(const std::string& name)
+int32_t ArtKey(const char* name)
 {
-    return static_cast<int32_t>(Platform::HashString(name.c_str()));
+    return static_cast<int32_t>(Platform::HashString(name));
 }
 
 // The table's pairs as setting each key by linear search leaves them, found through a hash
@@ -122,60 +123,52 @@ void CopyToIndexKeys(TypeArtTable& table, const GameplayTypes& types, int32_t ki
             indexed.Set(i, *value);
 }
 
-const ArtDefTree::Element* FirstChild(const ArtDefTree::Element& element, const char* collection)
-{
-    const ArtDefTree::Collection* children = element.FindCollection(collection);
-    return children && !children->elements.empty() ? children->elements.front().get() : nullptr;
-}
-
-void BuildChildValues(const Row& row, const ArtDefTree::Collection& root, TypeArtTable& table,
+void BuildChildValues(const Row& row, const AssetObjects::ArtDefCollection& root, TypeArtTable& table,
                       const GameplayTypes& types)
 {
-    for (const auto& element : root.elements)
-    {
-        const ArtDefTree::Element* child = FirstChild(*element, row.field);
+    root.ForEachElement([&](const AssetObjects::ArtDefElement& element) {
+        const AssetObjects::ArtDefElement* child = FirstElement(element.FindChildCollection(row.field));
         if (!child)
-            continue;
+            return;
         if (row.builder == Builder::ChildName)
-            table.Set(TypeKey(element->name), static_cast<int32_t>(Platform::HashString(child->FindString("XrefName"))));
-        else if (const ArtDefTree::Element* target = child->FindRef("Xref"))
-            table.Set(TypeKey(element->name), ArtKey(target->name));
-    }
+            table.Set(TypeKey(element.m_Name), ArtKey(child->m_Fields.GetString("XrefName", nullptr)));
+        else if (const char* target = FindReferencedName(child->m_Fields, "Xref"))
+            table.Set(TypeKey(element.m_Name), ArtKey(target));
+    });
     CopyToIndexKeys(table, types, row.kind);
 }
 
-void BuildDirectReferences(const Row& row, const ArtDefTree::Collection& root, TypeArtTable& table,
+void BuildDirectReferences(const Row& row, const AssetObjects::ArtDefCollection& root, TypeArtTable& table,
                            const GameplayTypes& types)
 {
-    for (const auto& element : root.elements)
-    {
-        const ArtDefTree::Element* target = element->FindRef(row.field);
+    root.ForEachElement([&](const AssetObjects::ArtDefElement& element) {
+        const char* target = FindReferencedName(element.m_Fields, row.field);
         if (!target)
-            continue;
-        const int32_t value = ArtKey(target->name);
-        const int32_t typeKey = TypeKey(element->name);
+            return;
+        const int32_t value = ArtKey(target);
+        const int32_t typeKey = TypeKey(element.m_Name);
         IndexedTable indexed(table);
-        indexed.Set(ArtKey(element->name), value);
+        indexed.Set(ArtKey(element.m_Name.c_str()), value);
         indexed.Set(typeKey, value);
         for (int32_t i = 0, n = types.Count(row.kind); i < n; ++i)
             if (static_cast<int32_t>(types.Hash(row.kind, i)) == typeKey)
                 indexed.Set(i, value);
-    }
+    });
 }
 
-void BuildFlags(const Row& row, const ArtDefTree::Collection& root, TypeArtTable& table, const GameplayTypes& types)
+void BuildFlags(const Row& row, const AssetObjects::ArtDefCollection& root, TypeArtTable& table,
+                const GameplayTypes& types)
 {
-    for (const auto& element : root.elements)
-    {
-        int32_t flags = element->GetBool(row.field, false) ? 1 : 0;
-        if (row.field2 && element->GetBool(row.field2, false))
+    root.ForEachElement([&](const AssetObjects::ArtDefElement& element) {
+        int32_t flags = element.m_Fields.GetBool(row.field, false) ? 1 : 0;
+        if (row.field2 && element.m_Fields.GetBool(row.field2, false))
             flags |= 0x100;
-        table.Set(TypeKey(element->name), flags);
-    }
+        table.Set(TypeKey(element.m_Name), flags);
+    });
     CopyToIndexKeys(table, types, row.kind);
 }
 
-void BuildRow(WorldViewTranslate& translate, const Row& row, const ArtDefTree::Collection& root,
+void BuildRow(WorldViewTranslate& translate, const Row& row, const AssetObjects::ArtDefCollection& root,
               const GameplayTypes& types)
 {
     switch (row.builder)
@@ -208,13 +201,13 @@ void BuildRow(WorldViewTranslate& translate, const Row& row, const ArtDefTree::C
 }
 } // namespace
 
-void BuildTranslateTables(WorldViewTranslate& translate, const ArtDefConfigureContext& context,
+void BuildTranslateTables(WorldViewTranslate& translate, const AssetObjects::ArtDefSet& art,
                           const GameplayTypes& types)
 {
     for (const Row& row : kRows)
     {
         // An absent set keeps what its tables held.
-        const ArtDefTree::Collection* root = context.FindRootCollection(row.set, row.root);
+        const AssetObjects::ArtDefCollection* root = art.FindCollection(row.set, row.root);
         if (!root)
             continue;
         if (row.table)

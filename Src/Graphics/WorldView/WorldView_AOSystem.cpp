@@ -1,6 +1,6 @@
 #include "Graphics/WorldView/WorldView_AOSystem.h"
 
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/CullingVolumeSet.h"
 #include "Graphics/RenderSettings.h"
@@ -62,19 +62,19 @@ Graphics::DispatchDesc MakeDispatch(uint32_t x, uint32_t y, uint16_t input, uint
 }
 } // namespace
 
-void AOSystem::Configure(const ArtDefTree::Definition& provider)
+void AOSystem::Configure(const AssetObjects::ArtDefSet& art)
 {
-    const ArtDefTree::Collection* tweaks = provider.FindCollection("GraphicsTweaks", "AO Tweaks");
+    const AssetObjects::ArtDefCollection* tweaks = art.FindCollection("GraphicsTweaks", "AO Tweaks");
     if (!tweaks)
         return;
-    for (const auto& element : tweaks->elements)
-    {
-        m_Tuning.power = element->GetFloat("Power", 0.0f);
-        m_Tuning.scale = element->GetFloat("Scale", 0.0f);
-        m_Tuning.bias = element->GetFloat("Bias", 0.0f);
-        m_Tuning.min = element->GetFloat("Min", 0.0f);
-        m_Tuning.directLightingInfluence = element->GetFloat("DirectLightingInfluence", 0.0f);
-    }
+    tweaks->ForEachElement([this](const AssetObjects::ArtDefElement& element) {
+        const AssetObjects::ValueSet& fields = element.m_Fields;
+        m_Tuning.power = fields.GetFloat("Power", 0.0f);
+        m_Tuning.scale = fields.GetFloat("Scale", 0.0f);
+        m_Tuning.bias = fields.GetFloat("Bias", 0.0f);
+        m_Tuning.min = fields.GetFloat("Min", 0.0f);
+        m_Tuning.directLightingInfluence = fields.GetFloat("DirectLightingInfluence", 0.0f);
+    });
 }
 
 void AOSystem::Init(const RenderSettings& options)

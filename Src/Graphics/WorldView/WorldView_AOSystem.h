@@ -4,6 +4,7 @@
 // and the system generates occlusion into "AO_Filter1" (pixel, compute or tiled compute
 // path), optionally blurred through "AO_Filter2" and back. Its tuning comes from the "AOSystem"
 // art ("GraphicsTweaks" of type "AO Tweaks"). Main thread, except Render (the AO render job).
+#include "Graphics/ArtDefInterfaces.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
@@ -11,10 +12,6 @@
 
 struct RenderView;
 struct RenderSettings;
-namespace ArtDefTree
-{
-struct Definition;
-}
 namespace Graphics
 {
 class CommandStream;
@@ -66,7 +63,7 @@ struct AOConstantsB
 };
 static_assert(sizeof(AOConstantsA) == 80 && sizeof(AOConstantsB) == 112, "the AO shaders' blocks");
 
-class AOSystem
+class AOSystem final : public IArtDefConsumer
 {
 public:
     static constexpr uint32_t kOccluderFormat = 40; // D32_FLOAT
@@ -78,7 +75,10 @@ public:
     static constexpr uint32_t kTilesPerBlock = 256;
 
     // The tuning's last "AO Tweaks" element wins; fields it lacks read 0.0.
-    void Configure(const ArtDefTree::Definition& provider);
+    void Configure(AssetObjects::ArtDefSet& art) override { Configure(static_cast<const AssetObjects::ArtDefSet&>(art)); }
+    void Configure(const AssetObjects::ArtDefSet& art);
+    // Game art: configured again in each game.
+    bool LoadsOnlyInGame() const override { return true; }
     void Init(const RenderSettings& options);
     void ResizeTargets();
     void SetHeightRange(float minZ, float maxZ);

@@ -1,6 +1,6 @@
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
 
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Platform/Memory.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/TextHash.h"
@@ -136,35 +136,34 @@ void IndirectGrid::ReleaseColors()
     m_Size = {0, 0};
 }
 
-void IndirectGridSystem::Configure(const ArtDefTree::Definition& art)
+void IndirectGridSystem::Configure(const AssetObjects::ArtDefSet& art)
 {
+    // Template first, then the root collection, as the art files declare them.
     ReadBounceColors(art.FindCollection("Terrains", "Terrain"), m_TerrainColors);
     ReadBounceColors(art.FindCollection("Features", "Feature"), m_FeatureColors);
     ReadBounceColors(art.FindCollection("Improvements", "Improvement"), m_ImprovementColors);
-    if (const ArtDefTree::Collection* tweaks = art.FindCollection("GraphicsTweaks", "Bounce Lighting Tweaks"))
-        for (const auto& element : tweaks->elements)
-            m_fIntensity = element->GetFloat("Intensity", 0.0f);
+    if (const AssetObjects::ArtDefCollection* tweaks = art.FindCollection("GraphicsTweaks", "Bounce Lighting Tweaks"))
+        tweaks->ForEachElement([this](const AssetObjects::ArtDefElement& element) {
+            m_fIntensity = element.m_Fields.GetFloat("Intensity", 0.0f);
+        });
 }
 
-void IndirectGridSystem::ReadBounceColors(const ArtDefTree::Collection* collection, ColorMap& map)
+void IndirectGridSystem::ReadBounceColors(const AssetObjects::ArtDefCollection* collection, ColorMap& map)
 {
     if (!collection)
         return;
-    static constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
-    for (const auto& element : collection->elements)
-    {
-        const ArtDefTree::Collection* lighting = element->FindCollection("Lighting");
+    collection->ForEachElement([&map](const AssetObjects::ArtDefElement& element) {
+        const AssetObjects::ArtDefCollection* lighting = element.FindChildCollection("Lighting");
         if (!lighting)
-            continue;
-        const uint32_t key = Platform::HashString(element->name.c_str());
-        for (const auto& entry : lighting->elements)
-        {
-            float rgb[3];
-            entry->GetColor("BounceColor", rgb, kBlack);
-            const float alpha = entry->GetFloat("BounceAlpha", 0.0f);
-            map.Set(key, {Linearise(rgb[0]), Linearise(rgb[1]), Linearise(rgb[2]), alpha != 0.0f ? alpha : 1.0f});
-        }
-    }
+            return;
+        const uint32_t key = Platform::HashString(element.m_Name.c_str());
+        lighting->ForEachElement([&map, key](const AssetObjects::ArtDefElement& entry) {
+            ZhqVector3 rgb;
+            entry.m_Fields.GetRGB(rgb, "BounceColor", ZhqVector3{0.0f, 0.0f, 0.0f});
+            const float alpha = entry.m_Fields.GetFloat("BounceAlpha", 0.0f);
+            map.Set(key, {Linearise(rgb.x), Linearise(rgb.y), Linearise(rgb.z), alpha != 0.0f ? alpha : 1.0f});
+        });
+    });
 }
 
 IndirectColor IndirectGridSystem::LookupBounce(uint32_t terrain, uint32_t feature, uint32_t improvement) const

@@ -3,6 +3,7 @@
 // from its terrain, feature and improvement art, resolved once when the grid is built; models
 // sample the grid bilinearly, scaled each frame by the scene light. No locks: colours are
 // written only at build and art refresh, the frame update writes the multiplier.
+#include "Graphics/ArtDefInterfaces.h"
 #include "Types/HashTable.h"
 #include "Types/Math/SphericalHarmonics.h"
 #include "Types/Math/ZhqMatrixRow.h"
@@ -10,10 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace ArtDefTree
+namespace AssetObjects
 {
-struct Definition;
-struct Collection;
+class ArtDefCollection;
 }
 
 struct BounceColor
@@ -98,16 +98,21 @@ private:
 };
 
 // The art consumer "IndirectGrid": the bounce colours by element name hash and the bounce
-// intensity, and the grids to refresh when the art changes.
-class IndirectGridSystem
+// intensity, and the grids to refresh when the art changes (told at the end of the pass that
+// configured it again).
+class IndirectGridSystem final : public IArtDefConsumer, public IArtDefListener
 {
 public:
     using ColorMap = Types::HashTable<BounceColor>;
 
-    // Fills the three maps and the intensity from the consumer's art definition.
-    void Configure(const ArtDefTree::Definition& art);
+    // Fills the three maps and the intensity from the consumer's merged art.
+    void Configure(AssetObjects::ArtDefSet& art) override { Configure(static_cast<const AssetObjects::ArtDefSet&>(art)); }
+    void Configure(const AssetObjects::ArtDefSet& art);
+    // Game art: configured again in each game.
+    bool LoadsOnlyInGame() const override { return true; }
+    void OnArtDefChanged() override { NotifyGrids(); }
     // Reads each element's "Lighting" entries into the map; nothing when the collection is absent.
-    static void ReadBounceColors(const ArtDefTree::Collection* collection, ColorMap& map);
+    static void ReadBounceColors(const AssetObjects::ArtDefCollection* collection, ColorMap& map);
     IndirectColor LookupBounce(uint32_t terrain, uint32_t feature, uint32_t improvement) const;
 
     bool AddGrid(IndirectGrid& grid, const IndirectGridDesc& desc);

@@ -994,6 +994,10 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         if (!previewKnown)
             consumers.push_back("UIPreview");
         consumers.insert(consumers.end(), {"Units", "Camera", "FOW", "FOW", "SkyBox"});
+        // The world view's art consumers are objects of the process too: registered once.
+        for (const char* once : {"IndirectGrid", "AOSystem", "WorldView_Translate"})
+            if (std::find(known.begin(), known.end(), once) != known.end())
+                std::erase(consumers, std::string(once));
         std::vector<std::string> names = ConsumerNames();
         names.erase(names.begin(), names.begin() + consumersBefore);
         EXPECT_EQ(names, consumers);

@@ -12,6 +12,13 @@
 
 using namespace TranslateFixture;
 
+std::filesystem::path TranslateFixture::ArtFolder()
+{
+    // The fixtures beside this folder's tests; the release build names them from the repository
+    // root, so the benchmark runs from there.
+    return std::filesystem::path(__FILE__).parent_path().parent_path() / "Tests" / "Data";
+}
+
 namespace
 {
 constexpr int32_t kWidth = 106;
@@ -21,6 +28,8 @@ void Configure(benchmark::State& run)
 {
     const FakeCatalog catalog = SmallCatalog();
     const FixtureArt art = SmallArt();
+    if (!art.Read())
+        run.SkipWithError("the art fixtures did not read");
     WorldViewTranslate translate;
     for (auto _ : run)
     {

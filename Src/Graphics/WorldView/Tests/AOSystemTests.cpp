@@ -1,4 +1,4 @@
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Renderer.h"
@@ -6,6 +6,7 @@
 #include "Graphics/WorldView/Tests/CoveringView.h"
 #include "Graphics/WorldView/Tests/PythonOracle.h"
 #include "Graphics/WorldView/Tests/StartedRenderer.h"
+#include "Graphics/WorldView/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/WorldView_AOSystem.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,10 @@ TEST(AOSystem, TweaksLastElementWinsAndMissingFieldsReadZero)
     AOSystem ao;
     EXPECT_EQ(ao.GetTuning().power, 12.0f);
     EXPECT_EQ(ao.GetTuning().min, 0.101f);
-    ArtDefTree::Definition art;
-    ArtDefTree::Collection& tweaks = art.AddCollection("GraphicsTweaks");
-    tweaks.elementType = "AO Tweaks";
-    ArtDefTree::Element& first = tweaks.AddElement("A");
-    for (const char* field : {"Power", "Scale", "Bias", "Min", "DirectLightingInfluence"})
-        first.AddFloat(field, 3.0f);
-    tweaks.AddElement("B").AddFloat("Power", 5.0f);
-    ao.Configure(art);
+    // "A" sets every field to 3, then "B" only "Power" to 5.
+    const TranslateFixture::FixtureArt art({"AOTweaks.artdef"});
+    ASSERT_TRUE(art.Read());
+    ao.Configure(static_cast<const AssetObjects::ArtDefSet&>(art));
     EXPECT_EQ(ao.GetTuning().power, 5.0f);
     EXPECT_EQ(ao.GetTuning().scale, 0.0f);
     EXPECT_EQ(ao.GetTuning().bias, 0.0f);
@@ -45,7 +42,7 @@ TEST(AOSystem, TweaksLastElementWinsAndMissingFieldsReadZero)
     EXPECT_EQ(ao.GetTuning().directLightingInfluence, 0.0f);
     // Without the collection nothing changes.
     AOSystem untouched;
-    untouched.Configure(ArtDefTree::Definition{});
+    untouched.Configure(static_cast<const AssetObjects::ArtDefSet&>(TranslateFixture::FixtureArt{}));
     EXPECT_EQ(untouched.GetTuning().bias, 0.2f);
 }
 

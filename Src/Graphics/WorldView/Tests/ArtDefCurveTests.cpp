@@ -1,5 +1,6 @@
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/WorldView/ArtDefCurve.h"
+#include "Graphics/WorldView/Tests/TranslateFixture.h"
 #include "Platform/Allocator.h"
 
 #include <gtest/gtest.h>
@@ -33,21 +34,21 @@ std::vector<std::pair<float, float>> Pairs(const ArtDefCurve& curve)
     return out;
 }
 
+const AssetObjects::ArtDefCollection* CurveCollection(const TranslateFixture::FixtureArt& art, const char* name)
+{
+    EXPECT_TRUE(art.Read());
+    return static_cast<const AssetObjects::ArtDefSet&>(art).FindCollection("Curves", name);
+}
+
 TEST(ArtDefCurve, ReadsSortsByTimeAndConvertsDegrees)
 {
-    ArtDefTree::Collection collection;
-    const float times[] = {2.0f, 0.0f, 1.0f};
-    for (int i = 0; i < 3; ++i)
-    {
-        ArtDefTree::Element& e = collection.AddElement("P");
-        e.AddFloat("Time", times[i]);
-        e.AddFloat("Angle", 90.0f * static_cast<float>(i + 1));
-    }
-    // No "Time": sorts at 0, after the element already there (stable).
-    collection.AddElement("NoTime").AddFloat("Angle", 45.0f);
+    // Times 2, 0, 1, and "NoTime" last: it sorts at 0, after the element already there (stable).
+    const TranslateFixture::FixtureArt art({"Curves.artdef"});
+    const AssetObjects::ArtDefCollection* collection = CurveCollection(art, "Angles");
+    ASSERT_NE(collection, nullptr);
     CountingAllocator allocator;
     ArtDefCurve curve;
-    ArtDefCurve_Read(curve, "Angle", &collection, allocator);
+    ArtDefCurve_Read(curve, "Angle", collection, allocator);
     EXPECT_EQ(allocator.lastAlignment, 16u);
     EXPECT_EQ(Pairs(curve), (std::vector<std::pair<float, float>>{
                                 {0.0f, 180.0f}, {0.0f, 45.0f}, {1.0f, 270.0f}, {2.0f, 90.0f}}));
@@ -57,7 +58,7 @@ TEST(ArtDefCurve, ReadsSortsByTimeAndConvertsDegrees)
     allocator.Free(curve.points);
 
     // A missing value field reads 0.
-    ArtDefCurve_Read(curve, "Missing", &collection, allocator);
+    ArtDefCurve_Read(curve, "Missing", collection, allocator);
     EXPECT_EQ(curve.points[0].value, 0.0f);
     allocator.Free(curve.points);
 }
@@ -70,15 +71,14 @@ TEST(ArtDefCurve, EmptyNullAndRefusedStorageLeaveNoCurve)
     ArtDefCurve_Read(curve, "Angle", nullptr, allocator);
     EXPECT_EQ(curve.count, 0u);
     EXPECT_EQ(curve.points, nullptr);
-    ArtDefTree::Collection empty;
-    ArtDefCurve_Read(curve, "Angle", &empty, allocator);
+    const TranslateFixture::FixtureArt art({"Curves.artdef"});
+    ASSERT_NE(CurveCollection(art, "Empty"), nullptr);
+    ArtDefCurve_Read(curve, "Angle", CurveCollection(art, "Empty"), allocator);
     EXPECT_EQ(curve.count, 0u);
     EXPECT_EQ(allocator.allocations, 0); // no storage for nothing
 
-    ArtDefTree::Collection one;
-    one.AddElement("P").AddFloat("Time", 1.0f);
     allocator.refuse = true;
-    ArtDefCurve_Read(curve, "Angle", &one, allocator);
+    ArtDefCurve_Read(curve, "Angle", CurveCollection(art, "One"), allocator);
     EXPECT_EQ(curve.count, 0u);
     EXPECT_EQ(curve.points, nullptr);
     ArtDefCurve_DegreesToRadians(curve); // nothing to touch

@@ -19,38 +19,11 @@ struct VariantCase
 TEST(ClutterVariantTest, ScoresAndFallbacks)
 {
     FakeCatalog catalog = SmallCatalog();
-    FixtureArt art;
-    const ArtDefTree::Element& meadow = art.Target("TERRAIN_MEADOW");
-    const ArtDefTree::Element& steppe = art.Target("TERRAIN_STEPPE");
-    const ArtDefTree::Element& copper = art.Target("RESOURCE_COPPER");
-    const ArtDefTree::Element& unknown = art.Target("RESOURCE_UNHEARD_OF");
-    ArtDefTree::Collection& features = art.Root("Features", "Feature");
-
-    // Woods: a terrain-only variant; its default clutter.
-    ArtDefTree::Element& woods = features.AddElement("FEATURE_WOODS");
-    AddChildName(woods, "Clutter", "Clutter_Woods");
-    ArtDefTree::Element& terrainOnly = Child(woods, "ClutterVariants");
-    terrainOnly.AddRef("Terrain", &meadow);
-    terrainOnly.AddString("XrefName", "Clutter_WoodsMeadow");
-
-    // Reeds: a variant needing a resource the library does not know, then one inheriting it
-    // and adding a terrain, and two equal scores (the earlier wins).
-    ArtDefTree::Element& reeds = features.AddElement("FEATURE_REEDS");
-    ArtDefTree::Element& unknownOnly = Child(reeds, "ClutterVariants");
-    unknownOnly.AddRef("Resources", &unknown);
-    unknownOnly.AddString("XrefName", "Clutter_ReedsUnknown");
-    ArtDefTree::Element& inherited = Child(reeds, "ClutterVariants");
-    inherited.AddRef("Terrain", &steppe); // inherits the unknown resource and its clutter name
-    ArtDefTree::Element& first = Child(reeds, "ClutterVariants");
-    first.AddRef("Terrain", &meadow);
-    first.AddRef("Resources", &copper);
-    first.AddString("XrefName", "Clutter_ReedsFirst");
-    ArtDefTree::Element& second = Child(reeds, "ClutterVariants");
-    second.AddString("XrefName", "Clutter_ReedsSecond"); // same terrain and resource, inherited
-
-    // Ice: a child naming nothing adds no record.
-    ArtDefTree::Element& ice = features.AddElement("FEATURE_ICE");
-    Child(ice, "ClutterVariants").AddString("XrefName", "Clutter_Nothing");
+    // Woods: a terrain-only variant and a default clutter. Reeds: a variant needing a
+    // resource the library does not know, one inheriting it and adding a terrain, and two
+    // equal scores (the earlier wins). Ice: a child naming nothing adds no record.
+    const FixtureArt art({"FeatureVariants.artdef"});
+    ASSERT_TRUE(art.Read());
 
     WorldViewTranslate translate;
     translate.Configure(art, ReadTypes(catalog));
@@ -81,13 +54,8 @@ TEST(ClutterVariantTest, ScoresAndFallbacks)
 TEST(ClutterVariantTest, ResourceVariantsSwapTheRoles)
 {
     FakeCatalog catalog = SmallCatalog();
-    FixtureArt art;
-    const ArtDefTree::Element& woods = art.Target("FEATURE_WOODS");
-    ArtDefTree::Element& salt = art.Root("Resources", "Resource").AddElement("RESOURCE_SALT");
-    AddChildName(salt, "Clutter", "Clutter_Salt");
-    ArtDefTree::Element& variant = Child(salt, "ClutterVariants");
-    variant.AddRef("Feature", &woods);
-    variant.AddString("XrefName", "Clutter_SaltInWoods");
+    const FixtureArt art({"ResourceVariants.artdef"});
+    ASSERT_TRUE(art.Read());
     WorldViewTranslate translate;
     translate.Configure(art, ReadTypes(catalog));
     EXPECT_EQ(translate.GetResourceClutter(0, 0, 1), Art("Clutter_SaltInWoods"));
@@ -98,27 +66,10 @@ TEST(ClutterVariantTest, ResourceVariantsSwapTheRoles)
 TEST(ImprovementLandmarkTest, AdjacencyBecomesACatalogueIndex)
 {
     FakeCatalog catalog = SmallCatalog(); // HUT 0, FARM 1, MINE 2, WALL 3
-    FixtureArt art;
-    ArtDefTree::Collection& improvements = art.Root("Improvements", "Improvement");
-    const ArtDefTree::Element& hut = improvements.AddElement("IMPROVEMENT_HUT");
-    ArtDefTree::Element& mine = improvements.AddElement("IMPROVEMENT_MINE");
-    ArtDefTree::Element& stray = improvements.AddElement("IMPROVEMENT_STRAY"); // no gameplay type
-    const ArtDefTree::Element& farm = art.Target("IMPROVEMENT_FARM");          // no landmark entry
-    Child(stray, "Landmark").AddRef("Xref", &art.Target("Landmark_Stray"));
-    const_cast<ArtDefTree::Element&>(hut).AddCollection("Landmark"); // empty: no entry
-
-    ArtDefTree::Element& nextToStray = Child(mine, "Landmark");
-    nextToStray.AddRef("Xref", &art.Target("Landmark_MineStray"));
-    nextToStray.AddRef("WhenAdjacentTo", &stray);
-    ArtDefTree::Element& nextToFarm = Child(mine, "Landmark");
-    nextToFarm.AddRef("Xref", &art.Target("Landmark_MineFarm"));
-    nextToFarm.AddRef("WhenAdjacentTo", &farm);
-    nextToFarm.AddRef("Fence", &art.Target("Fence_Wood"));
-    nextToFarm.AddBool("SuppressResource", false);
-    ArtDefTree::Element& nextToMine = Child(mine, "Landmark");
-    nextToMine.AddRef("Xref", &art.Target("Landmark_MineMine"));
-    nextToMine.AddRef("WhenAdjacentTo", &mine);
-    Child(mine, "Landmark").AddRef("Fence", &art.Target("Fence_Ignored")); // no Xref: no record
+    // The mine's records: next to an element without a type, next to the farm (which has no
+    // landmark entry), next to itself, and one without "Xref" (no record).
+    const FixtureArt art({"ImprovementAdjacency.artdef"});
+    ASSERT_TRUE(art.Read());
 
     WorldViewTranslate translate;
     translate.Configure(art, ReadTypes(catalog));
@@ -146,14 +97,8 @@ TEST(ImprovementLandmarkTest, AdjacencyBecomesACatalogueIndex)
 TEST(ImprovementLandmarkTest, AdjacencyToIndexZeroMeansNone)
 {
     FakeCatalog catalog = SmallCatalog();
-    FixtureArt art;
-    ArtDefTree::Collection& improvements = art.Root("Improvements", "Improvement");
-    ArtDefTree::Element& hut = improvements.AddElement("IMPROVEMENT_HUT");
-    Child(hut, "Landmark").AddRef("Xref", &art.Target("Landmark_Hut"));
-    ArtDefTree::Element& farm = improvements.AddElement("IMPROVEMENT_FARM");
-    ArtDefTree::Element& record = Child(farm, "Landmark");
-    record.AddRef("Xref", &art.Target("Landmark_Farm"));
-    record.AddRef("WhenAdjacentTo", &hut);
+    const FixtureArt art({"ImprovementNextToHut.artdef"});
+    ASSERT_TRUE(art.Read());
     WorldViewTranslate translate;
     translate.Configure(art, ReadTypes(catalog));
     ASSERT_NE(translate.GetImprovementLandmarks(1), nullptr);
@@ -162,15 +107,8 @@ TEST(ImprovementLandmarkTest, AdjacencyToIndexZeroMeansNone)
 
 TEST(AppealTagTest, FirstRangeHoldingTheValue)
 {
-    FixtureArt art;
-    ArtDefTree::Collection& tags = art.Root("Appeal", "AppealTags");
-    ArtDefTree::Element& low = tags.AddElement("Appeal_Low");
-    low.AddInt("Appeal Min", -10);
-    low.AddInt("Appeal Max", 2);
-    ArtDefTree::Element& overlap = tags.AddElement("Appeal_Overlap");
-    overlap.AddInt("Appeal Min", 1);
-    overlap.AddInt("Appeal Max", 5);
-    tags.AddElement("Appeal_Unset"); // 0 .. 0, shadowed by Low
+    const FixtureArt art({"AppealOverlap.artdef"});
+    ASSERT_TRUE(art.Read());
     WorldViewTranslate translate;
     translate.Configure(art, GameplayTypes{});
     const struct
@@ -182,8 +120,7 @@ TEST(AppealTagTest, FirstRangeHoldingTheValue)
     for (const auto& c : cases)
         EXPECT_EQ(translate.GetAppealTag(c.appeal), c.tag ? Art(c.tag) : 0u) << c.appeal;
 
-    FixtureArt unsetOnly;
-    unsetOnly.Root("Appeal", "AppealTags").AddElement("Appeal_Unset");
+    const FixtureArt unsetOnly({"AppealUnset.artdef"});
     translate.Configure(unsetOnly, GameplayTypes{});
     EXPECT_EQ(translate.GetAppealTag(0), Art("Appeal_Unset"));
     EXPECT_EQ(translate.GetAppealTag(1), 0u);

@@ -1,4 +1,5 @@
-#include "Graphics/ArtDefTree.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/Tests/ArtDefTestSupport.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
 #include "Platform/TextHash.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace IndirectGridTests
 {
@@ -16,26 +18,36 @@ struct Lighting
     float alpha; // NaN: no "BounceAlpha" value
 };
 
-void AddElement(ArtDefTree::Collection& collection, const char* name, std::initializer_list<Lighting> entries)
+// An art element whose "Lighting" child collection holds one entry per colour (the cases are
+// parameters, so the documents are written here rather than kept as files).
+std::string LightingElement(const std::string& name, std::initializer_list<Lighting> entries)
 {
-    ArtDefTree::Element& element = collection.AddElement(name);
-    ArtDefTree::Collection& lighting = element.AddCollection("Lighting");
+    std::string items;
+    int index = 0;
     for (const Lighting& entry : entries)
     {
-        ArtDefTree::Element& e = lighting.AddElement("Entry");
-        e.AddColor("BounceColor", entry.r, entry.g, entry.b);
+        std::string values = "<Element class=\"AssetObjects::RGBValue\"><m_r>" + std::to_string(entry.r) + "</m_r><m_g>" +
+                             std::to_string(entry.g) + "</m_g><m_b>" + std::to_string(entry.b) +
+                             "</m_b><m_ParamName text=\"BounceColor\"/></Element>";
         if (!std::isnan(entry.alpha))
-            e.AddFloat("BounceAlpha", entry.alpha);
+            values += ArtTest::FloatXml("BounceAlpha", entry.alpha);
+        items += ArtTest::ElementXml("Entry" + std::to_string(index++), values);
     }
+    return "<Element><m_ChildCollections>" + ArtTest::CollectionXml("Lighting", items) + "</m_ChildCollections><m_Name text=\"" +
+           name + "\"/></Element>";
 }
 
-ArtDefTree::Collection& Typed(ArtDefTree::Definition& art, const char* name, const char* type)
+// A document of one template holding one root collection.
+std::string Typed(const std::string& templateName, const std::string& collection, const std::string& elements)
 {
-    // Room for every collection of a test, so references to earlier ones stay valid.
-    art.collections.reserve(8);
-    ArtDefTree::Collection& collection = art.AddCollection(name);
-    collection.elementType = type;
-    return collection;
+    return ArtTest::ArtDefDocument(templateName, ArtTest::CollectionXml(collection, elements));
+}
+
+void ConfigureFrom(IndirectGridSystem& system, const std::vector<std::string>& documents)
+{
+    AssetObjects::ArtDefSet art;
+    ASSERT_TRUE(ArtTest::MergeDocuments(documents, art));
+    system.Configure(art);
 }
 
 constexpr float kNoAlpha = std::numeric_limits<float>::quiet_NaN();
@@ -58,15 +70,13 @@ IndirectSceneLight WhiteLight()
 // Terrain T<x> has the grey level (x + 1) x 50 at alpha 1; the feature "F" is the given colour.
 void ConfigureFourTerrains(IndirectGridSystem& system, Lighting feature)
 {
-    ArtDefTree::Definition art;
-    ArtDefTree::Collection& terrains = Typed(art, "Terrains", "Terrain");
+    std::string terrains;
     for (int x = 0; x < 4; ++x)
     {
         const float level = 50.0f * static_cast<float>(x + 1);
-        AddElement(terrains, ("T" + std::to_string(x)).c_str(), {{level, level, level, kNoAlpha}});
+        terrains += LightingElement("T" + std::to_string(x), {{level, level, level, kNoAlpha}});
     }
-    AddElement(Typed(art, "Features", "Feature"), "F", {feature});
-    system.Configure(art);
+    ConfigureFrom(system, {Typed("Terrains", "Terrain", terrains), Typed("Features", "Feature", LightingElement("F", {feature}))});
 }
 
 float Linear(float channel)
@@ -102,17 +112,12 @@ TEST(IndirectGrid, BounceColoursAreLinearisedAndBlendedByAlpha)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ArtDefTree::Definition art;
-        ArtDefTree::Collection& terrains = Typed(art, "Terrains", "Terrain");
-        ArtDefTree::Collection& features = Typed(art, "Features", "Feature");
-        if (c.hasTerrain)
-            AddElement(terrains, "TERRAIN_GRASS", {c.terrain});
-        else
-            terrains.AddElement("TERRAIN_GRASS"); // no "Lighting" child
-        if (c.hasFeature)
-            AddElement(features, "FEATURE_FOREST", {c.feature});
+        // Without entries the terrain has no "Lighting" child.
+        const std::string terrain = c.hasTerrain ? LightingElement("TERRAIN_GRASS", {c.terrain})
+                                                 : ArtTest::ElementXml("TERRAIN_GRASS", "");
+        const std::string feature = c.hasFeature ? LightingElement("FEATURE_FOREST", {c.feature}) : "";
         IndirectGridSystem system;
-        system.Configure(art);
+        ConfigureFrom(system, {Typed("Terrains", "Terrain", terrain), Typed("Features", "Feature", feature)});
         const IndirectColor got = system.LookupBounce(Platform::HashString("TERRAIN_GRASS"),
                                                       Platform::HashString("FEATURE_FOREST"), 0);
         EXPECT_NEAR(got.r, c.expected.r, 1e-4);
@@ -123,12 +128,11 @@ TEST(IndirectGrid, BounceColoursAreLinearisedAndBlendedByAlpha)
 
 TEST(IndirectGrid, ConfigureReadsOnlyTypedCollectionsAndTheLastEntryWins)
 {
-    ArtDefTree::Definition art;
-    // The same name under the wrong element type is not read.
-    AddElement(Typed(art, "Terrains", "Feature"), "T", {{255, 0, 0, kNoAlpha}});
-    AddElement(Typed(art, "Improvements", "Improvement"), "I", {{255, 0, 0, kNoAlpha}, {0, 255, 0, kNoAlpha}});
+    // The right template with another root collection is not read.
     IndirectGridSystem system;
-    system.Configure(art);
+    ConfigureFrom(system, {Typed("Terrains", "Feature", LightingElement("T", {{255, 0, 0, kNoAlpha}})),
+                           Typed("Improvements", "Improvement",
+                                 LightingElement("I", {{255, 0, 0, kNoAlpha}, {0, 255, 0, kNoAlpha}}))});
     EXPECT_EQ(system.GetTerrainColors().Size(), 0u);
     ASSERT_EQ(system.GetImprovementColors().Size(), 1u);
     const BounceColor* last = system.GetImprovementColors().Find(Platform::HashString("I"));
@@ -156,17 +160,13 @@ TEST(IndirectGrid, TheLastTweakSetsTheIntensityAndAMissingValueGivesZero)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ArtDefTree::Definition art;
-        ArtDefTree::Collection& tweaks =
-            Typed(art, "GraphicsTweaks", c.typed ? "Bounce Lighting Tweaks" : "Other Tweaks");
+        std::string tweaks;
+        int index = 0;
         for (float value : c.intensities)
-        {
-            ArtDefTree::Element& element = tweaks.AddElement("Tweak");
-            if (!std::isnan(value))
-                element.AddFloat("Intensity", value);
-        }
+            tweaks += ArtTest::ElementXml("Tweak" + std::to_string(index++),
+                                          std::isnan(value) ? "" : ArtTest::FloatXml("Intensity", value));
         IndirectGridSystem system;
-        system.Configure(art);
+        ConfigureFrom(system, {Typed("GraphicsTweaks", c.typed ? "Bounce Lighting Tweaks" : "Other Tweaks", tweaks)});
         EXPECT_EQ(system.GetIntensity(), c.expected);
     }
 }
@@ -260,11 +260,9 @@ TEST(IndirectGrid, ArtChangesRefreshEveryListedGridAndReleaseForgetsOne)
     EXPECT_EQ(second.GetSize().width, 0);
 
     // New art: T0 turns white and the intensity halves; the listed grids follow.
-    ArtDefTree::Definition art;
-    AddElement(Typed(art, "Terrains", "Terrain"), "T0", {{255, 255, 255, kNoAlpha}});
-    ArtDefTree::Element& tweak = Typed(art, "GraphicsTweaks", "Bounce Lighting Tweaks").AddElement("Tweak");
-    tweak.AddFloat("Intensity", 0.5f);
-    system.Configure(art);
+    ConfigureFrom(system, {Typed("Terrains", "Terrain", LightingElement("T0", {{255, 255, 255, kNoAlpha}})),
+                           Typed("GraphicsTweaks", "Bounce Lighting Tweaks",
+                                 ArtTest::ElementXml("Tweak", ArtTest::FloatXml("Intensity", 0.5f)))});
     EXPECT_NE(first.GetColors()[0].g, 1.0f) << "nothing changes before the notification";
     system.NotifyGrids();
     for (IndirectGrid* grid : {&first, &third})

@@ -50,31 +50,14 @@ public:
 struct LandmarkWorld
 {
     FakeCatalog catalog = SmallCatalog();
-    FixtureArt art;
+    FixtureArt art{{"LandmarkImprovements.artdef", "LandmarkFeatures.artdef", "LandmarkResources.artdef"}};
     WorldViewTranslate translate;
     RecordingSink sink;
     PlotLandmarkGrid grid;
 
     LandmarkWorld()
     {
-        ArtDefTree::Collection& improvements = art.Root("Improvements", "Improvement");
-        ArtDefTree::Element& farm = improvements.AddElement("IMPROVEMENT_FARM");
-        ArtDefTree::Element& mine = improvements.AddElement("IMPROVEMENT_MINE");
-        ArtDefTree::Element& wall = improvements.AddElement("IMPROVEMENT_WALL");
-        Child(farm, "Landmark").AddRef("Xref", &art.Target("Landmark_Farm"));
-        ArtDefTree::Element& byFarm = Child(mine, "Landmark");
-        byFarm.AddRef("Xref", &art.Target("Landmark_MineByFarm"));
-        byFarm.AddRef("WhenAdjacentTo", &farm);
-        byFarm.AddRef("Fence", &art.Target("Fence_Mine"));
-        ArtDefTree::Element& plain = Child(mine, "Landmark");
-        plain.AddRef("Xref", &art.Target("Landmark_Mine"));
-        plain.AddBool("SuppressResource", false);
-        ArtDefTree::Element& byMine = Child(wall, "Landmark");
-        byMine.AddRef("Xref", &art.Target("Landmark_Wall"));
-        byMine.AddRef("WhenAdjacentTo", &mine);
-        ArtDefTree::Collection& features = art.Root("Features", "Feature");
-        Child(features.AddElement("FEATURE_WOODS"), "Landmark").AddRef("Xref", &art.Target("Landmark_Woods"));
-        AddChildName(art.Root("Resources", "Resource").AddElement("RESOURCE_COPPER"), "Landmark", "Landmark_Copper");
+        EXPECT_TRUE(art.Read());
         translate.Configure(art, ReadTypes(catalog));
         grid.Create(6, 5, false);
         grid.Bind(&translate, &sink);

@@ -200,8 +200,8 @@ TEST(TerrainDescriptionGridTest, FeatureGridFlagsAndQueries)
     const GameplayQueryRows terrains = {{Type("TERRAIN_16"), 0, 1}, {Type("TERRAIN_2"), 1, 0}};
     const GameplayQueryRows features = {{Type("FEATURE_WOODS"), 1}};
     ReadTerrainTypeFacts(terrains, features, facts);
-    FixtureArt art;
-    AddChildName(art.Root("Terrains", "Terrain").AddElement("TERRAIN_5"), "Snow", "Snow_Five");
+    const FixtureArt art({"TerrainSnow.artdef"});
+    ASSERT_TRUE(art.Read());
     WorldViewTranslate translate;
     translate.Configure(art, world.types);
 

@@ -1,12 +1,15 @@
 #pragma once
-// A small gameplay catalogue and art-definition sets for the type-to-art tables.
-#include "Graphics/ArtDefTree.h"
+// A small gameplay catalogue and the art fixtures of the type-to-art tables.
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefManagerRecords.h"
 #include "Graphics/WorldView/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewTranslate.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Platform/TextHash.h"
+#include "Platform/Utf.h"
 
-#include <map>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,104 +74,44 @@ inline GameplayTypes ReadTypes(const FakeCatalog& catalog)
     return types;
 }
 
-// The sets by name, each one definition.
-class FixtureArt final : public ArtDefConfigureContext
+// The folder of the ".artdef" fixtures (a header's own path names the build's include tree).
+std::filesystem::path ArtFolder();
+
+// Art read from ".artdef" fixtures by the manager's own consumer-job reader, merged and with
+// references bound, as Configure receives it.
+class FixtureArt
 {
 public:
-    std::map<std::string, ArtDefTree::Definition> sets;
+    FixtureArt() : FixtureArt(std::vector<std::string>{}) {}
+    explicit FixtureArt(const std::vector<std::string>& files)
+    {
+        const std::filesystem::path folder = ArtFolder();
+        std::vector<std::u16string> paths;
+        for (const std::string& file : files)
+            paths.push_back(Platform::Utf8ToUtf16((folder / file).string()));
+        m_Job = std::make_unique<ArtDefManager::LoadConsumerJob>(nullptr, std::move(paths), false, nullptr);
+        m_bRead = m_Job->ReadAndMerge();
+        AssetObjects::ResolveReferences(m_Job->GetSet());
+    }
+    bool Read() const { return m_bRead; }
+    operator const AssetObjects::ArtDefSet&() const { return m_Job->GetSet(); }
 
-    const ArtDefTree::Collection* FindRootCollection(const char* set, const char* collection) const override
-    {
-        const auto found = sets.find(set);
-        return found == sets.end() ? nullptr : found->second.FindCollection(collection);
-    }
-    ArtDefTree::Collection& Root(const char* set, const char* collection)
-    {
-        ArtDefTree::Definition& definition = sets[set];
-        if (ArtDefTree::Collection* existing = const_cast<ArtDefTree::Collection*>(definition.FindCollection(collection)))
-            return *existing;
-        return definition.AddCollection(collection);
-    }
-    // Art elements that references point at, kept in a set of their own.
-    const ArtDefTree::Element& Target(const char* name)
-    {
-        ArtDefTree::Collection& pool = Root("Targets", "Targets");
-        for (const auto& element : pool.elements)
-            if (element->name == name)
-                return *element;
-        return pool.AddElement(name);
-    }
+private:
+    std::unique_ptr<ArtDefManager::LoadConsumerJob> m_Job;
+    bool m_bRead = false;
 };
 
-// One child element in the named child collection of the element.
-inline ArtDefTree::Element& Child(ArtDefTree::Element& element, const char* collection, const char* name = "child")
+// Every set the translator reads.
+inline const std::vector<std::string>& SmallArtFiles()
 {
-    ArtDefTree::Collection* children = const_cast<ArtDefTree::Collection*>(element.FindCollection(collection));
-    if (!children)
-        children = &element.AddCollection(collection);
-    return children->AddElement(name);
+    static const std::vector<std::string> files = {
+        "Terrains.artdef", "Features.artdef", "Resources.artdef", "Improvements.artdef", "Buildings.artdef",
+        "Districts.artdef", "Eras.artdef",    "WorldViewRoutes.artdef", "Appeal.artdef"};
+    return files;
 }
 
-inline void AddChildName(ArtDefTree::Element& element, const char* collection, const char* xrefName)
-{
-    Child(element, collection).AddString("XrefName", xrefName);
-}
-
-// The art of the small catalogue: every set present, neutral names.
 inline FixtureArt SmallArt()
 {
-    FixtureArt art;
-    // References must stay valid: make every target first (the pool's vector must not move
-    // the sets map's nodes, which std::map guarantees).
-    ArtDefTree::Collection& terrains = art.Root("Terrains", "Terrain");
-    ArtDefTree::Element& meadow = terrains.AddElement("TERRAIN_MEADOW");
-    AddChildName(meadow, "Clutter", "Clutter_Grass");
-    AddChildName(meadow, "Clutter", "Clutter_Ignored"); // only the first child counts
-    ArtDefTree::Element& dunes = terrains.AddElement("TERRAIN_DUNES");
-    AddChildName(dunes, "Clutter", "Clutter_Sand");
-    AddChildName(dunes, "Snow", "Snow_Dunes");
-    terrains.AddElement("TERRAIN_UNKNOWN").AddCollection("Clutter").AddElement("c").AddString("XrefName", "Clutter_Lost");
-
-    ArtDefTree::Collection& features = art.Root("Features", "Feature");
-    ArtDefTree::Element& woods = features.AddElement("FEATURE_WOODS");
-    AddChildName(woods, "Clutter", "Clutter_Woods");
-    Child(woods, "Landmark").AddRef("Xref", &art.Target("Landmark_Woods"));
-    ArtDefTree::Element& reeds = features.AddElement("FEATURE_REEDS");
-    Child(reeds, "Landmark"); // no Xref: no entry
-
-    ArtDefTree::Collection& resources = art.Root("Resources", "Resource");
-    ArtDefTree::Element& copper = resources.AddElement("RESOURCE_COPPER");
-    AddChildName(copper, "Clutter", "Clutter_Copper");
-    AddChildName(copper, "Landmark", "Landmark_Copper");
-    ArtDefTree::Element& salt = resources.AddElement("RESOURCE_SALT");
-    Child(salt, "Landmark"); // no XrefName: value 0
-
-    ArtDefTree::Collection& improvements = art.Root("Improvements", "Improvement");
-    ArtDefTree::Element& wall = improvements.AddElement("IMPROVEMENT_WALL");
-    Child(wall, "GreatWall").AddRef("Xref", &art.Target("GreatWall_Stone"));
-
-    ArtDefTree::Collection& buildings = art.Root("Buildings", "Building");
-    buildings.AddElement("BUILDING_HALL").AddBool("CanAffectDistrict", true);
-    ArtDefTree::Element& gate = buildings.AddElement("BUILDING_GATE");
-    gate.AddBool("CanAffectDistrict", true);
-    gate.AddBool("IsAffectedByDistrict", true);
-
-    ArtDefTree::Collection& districts = art.Root("Districts", "District");
-    ArtDefTree::Element& harbour = districts.AddElement("DISTRICT_HARBOUR");
-    Child(harbour, "Landmark").AddRef("Xref", &art.Target("Landmark_Harbour"));
-    harbour.AddBool("CanAffectBuildings", true);
-
-    ArtDefTree::Collection& eras = art.Root("Eras", "Era");
-    eras.AddElement("ERA_SECOND").AddRef("LandmarkArtEra", &art.Target("Era_Art_Second"));
-
-    ArtDefTree::Collection& routes = art.Root("WorldViewRoutes", "GameCoreRouteTranslator");
-    routes.AddElement("ROUTE_ROAD").AddRef("RouteSystem Type", &art.Target("Route_Paved"));
-
-    ArtDefTree::Collection& appeal = art.Root("Appeal", "AppealTags");
-    ArtDefTree::Element& low = appeal.AddElement("Appeal_Low");
-    low.AddInt("Appeal Min", -10);
-    low.AddInt("Appeal Max", -1);
-    appeal.AddElement("Appeal_Zero");
-    return art;
+    return FixtureArt(SmallArtFiles());
 }
 } // namespace TranslateFixture

@@ -1,7 +1,7 @@
 // The world view's life cycle against its stand-in systems: the order of each entry point's
 // calls, the disabled world view, the culture variant table, national-park fences and the
 // refused creations.
-#include "Graphics/ArtDefTree.h"
+#include "Graphics/Tests/ArtDefTestSupport.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/Tests/TranslateFixture.h"
@@ -419,12 +419,10 @@ TEST_F(WorldViewCoreTest, ASecondCreateShutsTheFirstGameDownFirst)
 TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)
 {
     m_Host.terrainHash = Platform::HashString("TERRAIN_SNOW");
-    ArtDefTree::Definition& art = ArtDefManager::GetDefinition("IndirectGrid");
-    art.collections.clear();
-    ArtDefTree::Collection& terrains = art.AddCollection("Terrains");
-    terrains.elementType = "Terrain";
-    ArtDefTree::Element& lighting = terrains.AddElement("TERRAIN_SNOW").AddCollection("Lighting").AddElement("Snow");
-    lighting.AddColor("BounceColor", 255, 255, 255);
+    ArtTest::MemoryProvider provider;
+    provider.Consumer("IndirectGrid", {"IndirectGridSnow.artdef"}, {});
+    provider.ArtDefFiles("IndirectGridSnow.artdef",
+                         {Platform::Utf8ToUtf16((TranslateFixture::ArtFolder() / "IndirectGridSnow.artdef").string())});
 
     LoadAndCreate(MakeCreateInfo(8, 6));
     const IndirectGrid& grid = WorldView_GetIndirectGrid();
@@ -432,8 +430,9 @@ TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)
     ASSERT_EQ(grid.GetSize().height, 6);
     EXPECT_EQ(grid.GetColors()[0].g, 0.0f) << "the art is not loaded yet";
 
-    ASSERT_TRUE(ArtDefManager::Setup(nullptr));
+    ASSERT_TRUE(ArtDefManager::Setup(&provider));
     WorldView_RegisterArtDefConsumers(*ArtDefManager::Get());
+    ArtDefManager::Get()->SetInGame(true);
     ArtDefManager::Get()->IssueAllLoads();
     EXPECT_EQ(grid.GetColors()[3 + 8 * 5].g, 1.0f) << "left half: snow";
     EXPECT_EQ(grid.GetColors()[4 + 8 * 5].g, 0.0f) << "right half: no type";
@@ -451,7 +450,6 @@ TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)
     WorldView_Unload();
     EXPECT_EQ(State().indirectGridSystem.GetTerrainColors().Size(), 0u);
     ArtDefManager::Shutdown();
-    art.collections.clear();
 }
 
 TEST_F(WorldViewCoreTest, PlayerBordersRestyleOneSlotOrAllForTheLocalPlayer)
@@ -508,8 +506,72 @@ TEST_F(WorldViewCoreTest, CreationReadsTheLibrarysPlotsAndDropsUnknownIndices)
     // No query answers: land everywhere; the lake has fresh water.
     EXPECT_EQ(State().featureGridFlags.words[3 * 8 + 3], (2u << 24) | (1u << 26));
     EXPECT_EQ(State().waterPlots.At(3, 3)->waterClass, kWaterLake);
+    // No art configured the translator: its name tables come from the catalogue.
+    EXPECT_EQ(WorldViewTranslate::Get().GetBuildingNameHash(1), Platform::HashString("BUILDING_GATE"));
+    WorldViewTranslate::Get().Clear();
     WorldView_Shutdown();
     EXPECT_EQ(grid.Width(), 0);
     EXPECT_TRUE(State().featureGridFlags.words.empty());
+    WorldView_SetHost(&m_Host);
+}
+
+namespace
+{
+// Meadow on the left half, dunes on the right; owners on the first two columns (70 is no
+// player slot); visibility cycles through hidden, revealed and visible, and column 7 answers 5.
+class OwnedPlotsHost final : public FakeWorldViewHost
+{
+public:
+    std::unique_ptr<WorldViewTypeCatalog> AcquireGameplayTypes() const override
+    {
+        return std::make_unique<TranslateFixture::FakeCatalog>(TranslateFixture::SmallCatalog());
+    }
+    bool GetPlotInfo(int32_t x, int32_t, WorldViewPlotInfo& out) const override
+    {
+        out.terrain = x < 4 ? 0 : 2;
+        out.owner = x == 0 ? 3 : (x == 1 ? 70 : -1);
+        return true;
+    }
+    int32_t GetPlotVisibility(int32_t x, int32_t y) const override { return x == 7 ? 5 : (x + y) % 3; }
+};
+} // namespace
+
+TEST_F(WorldViewCoreTest, CreationGivesOwnersVisibilityAndClutterOfEveryPlot)
+{
+    OwnedPlotsHost host;
+    WorldView_SetHost(&host);
+    const TranslateFixture::FixtureArt art = TranslateFixture::SmallArt();
+    ASSERT_TRUE(art.Read());
+    WorldViewTranslate::Get().Configure(art, TranslateFixture::ReadTypes(TranslateFixture::SmallCatalog()));
+    PlotVisibilityMap& visibility = PlotVisibilityMap::Get();
+    visibility.Create(8, 6);
+    Load();
+    Platform::StandInTrace::Take();
+    ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
+    const Lines lines = Take();
+    // Owners below 64 only, to the three culture overlays: column 0's six plots.
+    for (const char* overlay : {"OpenCultureBorders", "ReligionBorder#1", "ReligionBorder#3"})
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) {
+                                    return line.rfind(std::string(overlay) + " SetPlotOwner ", 0) == 0;
+                                }),
+                  6)
+            << overlay;
+    EXPECT_EQ(CountOf(lines, "ReligionBorder#2 SetPlotOwner"), 0u);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+        {
+            const uint8_t expected = x == 7 ? 0 : static_cast<uint8_t>((x + y) % 3);
+            EXPECT_EQ(visibility.GetStates()[y * 8 + x] & PlotVisibilityMap::kStateMask, expected) << x << "," << y;
+        }
+    // Terrain clutter on layer 0 by the plot's terrain; no feature clutter.
+    const auto& clutter = State().clutterPlotStates;
+    EXPECT_EQ(clutter.GetClutter(PlotLandmarkKey(2, 3), 0), TranslateFixture::Art("Clutter_Grass"));
+    EXPECT_EQ(clutter.GetClutter(PlotLandmarkKey(5, 1), 0), TranslateFixture::Art("Clutter_Sand"));
+    EXPECT_EQ(clutter.GetClutter(PlotLandmarkKey(5, 1), 1), 0u);
+    EXPECT_EQ(CountOf(lines, "TerrainBuilder PlotClutter 48 0"), 1u);
+    WorldView_Shutdown();
+    visibility.Release();
+    WorldViewTranslate::Get().Clear();
     WorldView_SetHost(&m_Host);
 }

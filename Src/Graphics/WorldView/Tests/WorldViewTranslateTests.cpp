@@ -1,4 +1,7 @@
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/Tests/ArtDefTestSupport.h"
 #include "Graphics/WorldView/Tests/TranslateFixture.h"
+#include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Types/ArrayMap.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,11 @@
 
 using namespace TranslateFixture;
 
+std::filesystem::path TranslateFixture::ArtFolder()
+{
+    return std::filesystem::path(__FILE__).parent_path() / "Data";
+}
+
 namespace
 {
 struct Configured
@@ -16,7 +24,11 @@ struct Configured
     FixtureArt art = SmallArt();
     std::unique_ptr<WorldViewTranslate> translate = std::make_unique<WorldViewTranslate>();
 
-    Configured() { translate->Configure(art, ReadTypes(catalog)); }
+    Configured()
+    {
+        EXPECT_TRUE(art.Read());
+        translate->Configure(art, ReadTypes(catalog));
+    }
 };
 
 struct LookupCase
@@ -107,9 +119,12 @@ TEST(WorldViewTranslateTest, AnAbsentSetKeepsItsTablesWhileNamesAreRebuilt)
 {
     Configured fixture;
     WorldViewTranslate& t = *fixture.translate;
-    fixture.art.sets.erase("Eras");
+    std::vector<std::string> withoutEras = SmallArtFiles();
+    std::erase(withoutEras, "Eras.artdef");
+    const FixtureArt art(withoutEras);
+    ASSERT_TRUE(art.Read());
     fixture.catalog.names[kKindBuildings] = {"BUILDING_TOWER"};
-    t.Configure(fixture.art, ReadTypes(fixture.catalog));
+    t.Configure(art, ReadTypes(fixture.catalog));
     EXPECT_EQ(t.GetEraLandmarkArtEra(1), Art("Era_Art_Second"));
     EXPECT_EQ(t.GetBuildingNameHash(0), Art("BUILDING_TOWER"));
     EXPECT_EQ(t.GetBuildingNameHash(Type("BUILDING_GATE")), 0u);
@@ -123,9 +138,11 @@ TEST(WorldViewTranslateTest, AnAbsentSetKeepsItsTablesWhileNamesAreRebuilt)
 TEST(WorldViewTranslateTest, ALaterElementOfTheSameNameOverwrites)
 {
     Configured fixture;
-    ArtDefTree::Element& again = fixture.art.Root("Terrains", "Terrain").AddElement("TERRAIN_MEADOW");
-    AddChildName(again, "Clutter", "Clutter_Later");
-    fixture.translate->Configure(fixture.art, ReadTypes(fixture.catalog));
+    std::vector<std::string> files = SmallArtFiles();
+    files.push_back("TerrainsLater.artdef");
+    const FixtureArt art(files);
+    ASSERT_TRUE(art.Read());
+    fixture.translate->Configure(art, ReadTypes(fixture.catalog));
     EXPECT_EQ(fixture.translate->GetTerrainClutter(Type("TERRAIN_MEADOW")), Art("Clutter_Later"));
     EXPECT_EQ(fixture.translate->GetTerrainClutter(0), Art("Clutter_Later"));
 }
@@ -138,10 +155,8 @@ TEST(WorldViewTranslateTest, SeventeenTerrainsMoveTheTableToTheHeap)
         names.push_back("TERRAIN_" + std::to_string(i));
     for (const std::string& name : names)
         catalog.names[kKindTerrains].push_back(name.c_str());
-    FixtureArt art;
-    ArtDefTree::Collection& terrains = art.Root("Terrains", "Terrain");
-    for (const std::string& name : names)
-        AddChildName(terrains.AddElement(name), "Clutter", ("Clutter_" + name).c_str());
+    const FixtureArt art({"SeventeenTerrains.artdef"});
+    ASSERT_TRUE(art.Read());
     WorldViewTranslate translate;
     translate.Configure(art, ReadTypes(catalog));
     EXPECT_FALSE(translate.terrainClutter.IsInPlace());
@@ -211,11 +226,8 @@ TEST(WorldViewTranslateTest, HostileCataloguesAreBounded)
     // Every improvement of a huge catalogue sharing the hash of an element with landmarks.
     FakeCatalog same = SmallCatalog();
     same.names[kKindImprovements].assign(GameplayTypes::kMaxTypesPerKind, "IMPROVEMENT_FARM");
-    FixtureArt art;
-    ArtDefTree::Element& farmLandmark =
-        Child(art.Root("Improvements", "Improvement").AddElement("IMPROVEMENT_FARM"), "Landmark");
-    farmLandmark.AddRef("Xref", &art.Target("Landmark_Farm"));
-    farmLandmark.AddRef("WhenAdjacentTo", &art.Target("IMPROVEMENT_NOWHERE"));
+    const FixtureArt art({"ImprovementNowhere.artdef"});
+    ASSERT_TRUE(art.Read());
     translate.Configure(art, ReadTypes(same));
     ASSERT_NE(translate.GetImprovementLandmarks(65535), nullptr);
     EXPECT_EQ(translate.GetImprovementLandmarks(Type("IMPROVEMENT_FARM"))->index, 65535);
@@ -224,4 +236,50 @@ TEST(WorldViewTranslateTest, HostileCataloguesAreBounded)
     GameplayTypes none;
     none.Read(nullptr);
     EXPECT_EQ(none.Count(kKindEras), 0);
+}
+
+namespace
+{
+class CatalogueOnlyHost final : public FakeWorldViewHost
+{
+public:
+    std::unique_ptr<WorldViewTypeCatalog> AcquireGameplayTypes() const override
+    {
+        return std::make_unique<FakeCatalog>(SmallCatalog());
+    }
+};
+} // namespace
+
+TEST(WorldViewTranslateTest, TheManagerConfiguresTheRegisteredTranslatorFromItsArtFiles)
+{
+    ArtTest::MemoryProvider provider;
+    std::vector<std::string> artDefs;
+    for (const std::string& file : SmallArtFiles())
+    {
+        artDefs.push_back(file);
+        provider.ArtDefFiles(file, {Platform::Utf8ToUtf16((ArtFolder() / file).string())});
+    }
+    provider.Consumer("WorldView_Translate", artDefs, {});
+    CatalogueOnlyHost host;
+    WorldView_SetHost(&host);
+    WorldViewTranslate& translate = WorldViewTranslate::Get();
+    translate.Clear();
+    ArtDefManager* manager = ArtDefManager::Setup(&provider);
+    WorldViewTranslate::Register(*manager);
+    WorldViewTranslate::Register(*manager); // a second Create: still one record
+    manager->IssueAllLoads(0);
+    EXPECT_FALSE(manager->IsConsumerLoaded(&translate)) << "game art: not before a game";
+    manager->SetInGame(true);
+    manager->IssueAllLoads(0);
+    manager->WaitForLoads();
+    EXPECT_TRUE(manager->IsConsumerLoaded(&translate));
+    EXPECT_EQ(manager->GetConsumerRecordCount(), 1u);
+    // Tables from the merged art, indices from the host's catalogue.
+    EXPECT_EQ(translate.GetTerrainClutter(0), Art("Clutter_Grass"));
+    EXPECT_EQ(translate.GetRouteSystemType(1), Art("Route_Paved"));
+    EXPECT_EQ(translate.GetAppealTag(-5), Art("Appeal_Low"));
+    EXPECT_EQ(translate.GetBuildingNameHash(2), Art("BUILDING_TOWER"));
+    ArtDefManager::Shutdown();
+    WorldView_SetHost(nullptr);
+    translate.Clear();
 }
