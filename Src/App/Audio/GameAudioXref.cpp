@@ -14,6 +14,7 @@
 #include "Platform/TextHash.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace GameAudio
 {
@@ -23,7 +24,8 @@ using AssetObjects::ArtDefCollection;
 using AssetObjects::ArtDefElement;
 
 // Where each one-name table reads: the ArtDef and its root collection, the child collection
-// of each element (null: the element's own values) and the value.
+// of each element (null: the element's own values) and the value; and how its look-ups turn a
+// row index into a key. One row per table, in the table order.
 struct PlainSource
 {
     XrefTable table;
@@ -31,19 +33,32 @@ struct PlainSource
     const char* rootCollection;
     const char* childCollection;
     const char* value;
+    uint32_t (*typeHash)(uint32_t type);
 };
 
 constexpr PlainSource kPlainSources[] = {
-    {XrefTable::Terrains, "Terrains", "Terrain", "Audio", "XrefName"},
-    {XrefTable::Features, "Features", "Feature", "Audio", "XrefName"},
-    {XrefTable::Aurevants, "Aurevants", "Aurevant", "Audio", "XrefName"},
-    {XrefTable::Units, "Units", "Units", "Audio", "XrefName"},
-    {XrefTable::Improvements, "Improvements", "Improvement", "Audio", "XrefName"},
-    {XrefTable::Districts, "Districts", "District", "Audio", "XrefName"},
-    {XrefTable::DistrictAmbPlay, "Districts", "District", "AmbPlay", "XrefName"},
-    {XrefTable::DistrictAmbStop, "Districts", "District", "AmbStop", "XrefName"},
-    {XrefTable::Leaders, "Leaders", "Leaders", nullptr, "Audio"},
+    {XrefTable::Terrains, "Terrains", "Terrain", "Audio", "XrefName", &GameCore::GetTerrainTypeHash},
+    {XrefTable::Features, "Features", "Feature", "Audio", "XrefName", &GameCore::GetFeatureTypeHash},
+    {XrefTable::Aurevants, "Aurevants", "Aurevant", "Audio", "XrefName", &GameCore::GetAurevantTypeHash},
+    {XrefTable::Units, "Units", "Units", "Audio", "XrefName", &GameCore::GetUnitTypeHash},
+    {XrefTable::Improvements, "Improvements", "Improvement", "Audio", "XrefName",
+     &GameCore::GetImprovementTypeHash},
+    {XrefTable::Districts, "Districts", "District", "Audio", "XrefName", &GameCore::GetDistrictTypeHash},
+    {XrefTable::DistrictAmbPlay, "Districts", "District", "AmbPlay", "XrefName",
+     &GameCore::GetDistrictTypeHash},
+    {XrefTable::DistrictAmbStop, "Districts", "District", "AmbStop", "XrefName",
+     &GameCore::GetDistrictTypeHash},
+    {XrefTable::Leaders, "Leaders", "Leaders", nullptr, "Audio", &GameCore::GetLeaderTypeHash},
 };
+
+constexpr bool InTableOrder()
+{
+    for (size_t i = 0; i < std::size(kPlainSources); ++i)
+        if (size_t(kPlainSources[i].table) != i)
+            return false;
+    return std::size(kPlainSources) == size_t(XrefTable::Count);
+}
+static_assert(InTableOrder(), "one source row per table, in the table order");
 
 constexpr const char* kResourceValues[4] = {"Xref3DName", "Xref3DStop", "XrefName", "Xref3DStop"};
 
@@ -182,9 +197,9 @@ AudioXrefConsumer& Consumer()
     return AudioMiner::GetXrefConsumer();
 }
 
-std::optional<XrefEntry> FindPlain(XrefTable table, uint32_t hash)
+std::optional<XrefEntry> FindPlain(XrefTable table, uint32_t type)
 {
-    return Consumer().Find(table, hash);
+    return Consumer().Find(table, kPlainSources[size_t(table)].typeHash(type));
 }
 
 int32_t IdOrNone(const std::optional<XrefEntry>& entry)
@@ -282,22 +297,22 @@ void RegisterAudioConsumer(ArtDefManager& manager)
 
 std::optional<XrefEntry> FindTerrainEntry(uint32_t type)
 {
-    return FindPlain(XrefTable::Terrains, GameCore::GetTerrainTypeHash(type));
+    return FindPlain(XrefTable::Terrains, type);
 }
 
 std::optional<XrefEntry> FindFeatureEntry(uint32_t type)
 {
-    return FindPlain(XrefTable::Features, GameCore::GetFeatureTypeHash(type));
+    return FindPlain(XrefTable::Features, type);
 }
 
 std::optional<XrefEntry> FindAurevantEntry(uint32_t type)
 {
-    return FindPlain(XrefTable::Aurevants, GameCore::GetAurevantTypeHash(type));
+    return FindPlain(XrefTable::Aurevants, type);
 }
 
 std::optional<XrefEntry> FindUnitEntry(uint32_t type)
 {
-    return FindPlain(XrefTable::Units, GameCore::GetUnitTypeHash(type));
+    return FindPlain(XrefTable::Units, type);
 }
 
 std::optional<std::vector<GoodyHutXrefItem>> FindGoodyHutEntries(uint32_t type)
@@ -312,7 +327,7 @@ std::optional<ResourceXrefEntry> FindResourceEntry(uint32_t type)
 
 std::optional<XrefEntry> FindImprovementEntry(uint32_t type)
 {
-    return FindPlain(XrefTable::Improvements, GameCore::GetImprovementTypeHash(type));
+    return FindPlain(XrefTable::Improvements, type);
 }
 
 std::optional<EraXrefEntry> FindEraEntry(uint32_t type)
@@ -322,22 +337,22 @@ std::optional<EraXrefEntry> FindEraEntry(uint32_t type)
 
 std::optional<XrefEntry> FindDistrictEntry(uint32_t type)
 {
-    return FindPlain(XrefTable::Districts, GameCore::GetDistrictTypeHash(type));
+    return FindPlain(XrefTable::Districts, type);
 }
 
 std::optional<XrefEntry> FindDistrictAmbPlayEntry(uint32_t type)
 {
-    return FindPlain(XrefTable::DistrictAmbPlay, GameCore::GetDistrictTypeHash(type));
+    return FindPlain(XrefTable::DistrictAmbPlay, type);
 }
 
 std::optional<XrefEntry> FindDistrictAmbStopEntry(uint32_t type)
 {
-    return FindPlain(XrefTable::DistrictAmbStop, GameCore::GetDistrictTypeHash(type));
+    return FindPlain(XrefTable::DistrictAmbStop, type);
 }
 
 std::optional<XrefEntry> FindLeaderEntry(uint32_t type)
 {
-    return FindPlain(XrefTable::Leaders, GameCore::GetLeaderTypeHash(type));
+    return FindPlain(XrefTable::Leaders, type);
 }
 
 int32_t GetAurevantAudioId(uint32_t type)
