@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -250,6 +252,31 @@ TEST_F(AudioXrefConsumerTest, WithAudioOffALoadLeavesEveryTableEmpty)
         EXPECT_TRUE(tables.plain[t].empty());
     EXPECT_TRUE(tables.resources.empty() && tables.eras.empty() && tables.goodyHuts.empty());
     EXPECT_EQ(GetEraAudioId(GameCore::MakeHash("ERA_ANCIENT")), -1);
+}
+
+// A hot reload configures on an art worker while the main thread looks up: every answer is
+// the old table's or the new one's, never a torn entry.
+TEST_F(AudioXrefConsumerTest, LookUpsDuringAReloadOnAnotherThreadSeeWholeEntries)
+{
+    ASSERT_TRUE(AudioXrefTest::Configure(Consumer(), AllArtTexts()));
+    AssetObjects::ArtDefSet terrains;
+    ASSERT_TRUE(ArtTest::MergeDocuments({ArtText("Terrains")}, terrains));
+    std::atomic<bool> done{false};
+    std::thread reloads([&] {
+        for (int i = 0; i < 40; ++i)
+            Consumer().Configure(terrains);
+        done = true;
+    });
+    const uint32_t grass = GameCore::MakeHash("TERRAIN_GRASS");
+    uint32_t looks = 0;
+    while (!done || looks == 0)
+    {
+        const auto entry = FindTerrainEntry(grass);
+        ASSERT_TRUE(entry);
+        ASSERT_STREQ(entry->name, "Terrain_Grass");
+        ++looks;
+    }
+    reloads.join();
 }
 
 // Players 3 (in catalogue era 0) and 5 (era -1); the game counts how often it is asked.
