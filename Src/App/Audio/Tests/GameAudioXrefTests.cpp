@@ -307,24 +307,12 @@ public:
     int asked = 0;
 };
 
-class XrefMap final : public GameCoreStubs::Uncounted<GameCore::IMap>
-{
-public:
-    GameCore::IObject* GetPlotByIndex(int32_t) override { return nullptr; }
-    GameCore::IObject* GetPlot(int32_t, int32_t) override { return nullptr; }
-    GameCore::IObject* GetAdjacentPlot(int32_t, int32_t, int32_t) override { return nullptr; }
-    int32_t GetPlotDistance(GameCore::PlotCoordinates, GameCore::PlotCoordinates) override { return 0; }
-    GameCore::IOpaque* GetPathInterface() override { return nullptr; }
-    GameCore::IOpaque* GetAuxiliaryInterface() override { return nullptr; }
-    void GetMapRecord(GameCore::MapRecord* record) override { *record = GameCore::MapRecord{}; }
-};
-
 class XrefGame final : public GameCoreStubs::MapOnlyGame
 {
 public:
     XrefGame() : MapOnlyGame(players, map, 3) {}
     XrefPlayers players;
-    XrefMap map;
+    GameCoreStubs::EmptyMap map;
 };
 
 TEST_F(AudioXrefConsumerTest, RowIndicesGoThroughTheGameplayLibraryAndHashesDoNot)
