@@ -14,6 +14,8 @@ import sys
 import xml.etree.ElementTree as ET
 import zlib
 
+from check_ids import fnv1_lower, fnv1a
+
 NONE = 0xFFFFFFFF
 
 
@@ -21,22 +23,8 @@ def make_hash(name):
     return zlib.crc32(name.encode("utf-8")) ^ 0xFFFFFFFF
 
 
-def fnv1a(name):
-    h = 2166136261
-    for byte in name.encode("utf-8"):
-        h ^= byte
-        h = (h * 16777619) & 0xFFFFFFFF
-    return h
-
-
 def audio_id(value):
-    if not value:
-        return NONE
-    h = 2166136261
-    for byte in value.lower().encode("utf-8"):
-        h = (h * 16777619) & 0xFFFFFFFF
-        h ^= byte
-    return h
+    return fnv1_lower(value) if value else NONE
 
 
 def load(folder, art_def):
